@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Quovel's two commands:
+#   ./build.sh run [drawing]   install what is missing, build, and start the program
+#   ./build.sh test            install what is missing, build with sanitizers, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-image-formats-plugins libpolyclipping-dev zlib1g-dev libminizip-dev libexpat1-dev
+  libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+  run)
+    shift
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
+    cmake --build build/release --parallel "$jobs"
+    exec build/release/quovel "$@"
+    ;;
+  test)
+    install_missing
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+    cmake --build build/test --parallel "$jobs"
+    ctest --test-dir build/test --output-on-failure --parallel "$jobs"
+    ;;
+  *)
+    echo "usage: $0 run [drawing] | test" >&2
+    exit 2
+    ;;
+esac

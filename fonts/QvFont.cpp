@@ -1,0 +1,3 @@
+#include "fonts/QvFont.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvFont, QvRxObject, u"QvFont")

@@ -1,0 +1,42 @@
+#pragma once
+
+// The kind ids through which callers test and switch on geometric entities. Every
+// entity answers its own id and, through its base chain, those of its bases.
+enum QvGeKind : int
+{
+  kGeEntity2d = 0,
+  kGeEntity3d = 1,
+  kGeCircArc2d = 10,
+  kGeCircArc3d = 11,
+  kGeCurve2d = 14,
+  kGeCurve3d = 15,
+  kGeEllipArc2d = 16,
+  kGeEllipArc3d = 17,
+  kGeLine2d = 18,
+  kGeLine3d = 19,
+  kGeLinearEnt2d = 20,
+  kGeLinearEnt3d = 21,
+  kGeLineSeg2d = 22,
+  kGeLineSeg3d = 23,
+  kGePlanarEnt = 24,
+  kGePlane = 25,
+  kGeRay2d = 26,
+  kGeSurface = 28,
+  kGeSphere = 29,
+  kGeCylinder = 30,
+  kGeTorus = 31,
+  kGeCone = 32,
+  kGeSplineEnt2d = 33,
+  kGePolyline2d = 34,
+  kGeNurbCurve2d = 36,
+  kGeSplineEnt3d = 39,
+  kGePolyline3d = 40,
+  kGeNurbCurve3d = 42,
+  kGeCompositeCurve3d = 47,
+  kGeNurbSurface = 49,
+  kGeCachingCurve3d = 54,
+  kGeBoundBlock2d = 61,
+  kGeBoundBlock3d = 62,
+  kGeEllipCone = 73,
+  kGeEllipCylinder = 74,
+};

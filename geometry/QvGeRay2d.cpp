@@ -1,0 +1,45 @@
+#include "geometry/QvGeRay2d.h"
+
+QvGeRay2d::QvGeRay2d(const QvGePoint2d& start, const QvGePoint2d& through)
+    : QvGeLinearEnt2d(start, through)
+{
+}
+
+bool QvGeRay2d::matchesKind(QvGeKind kind) const
+{
+  return kind == kGeRay2d || QvGeLinearEnt2d::matchesKind(kind);
+}
+
+QvGeKind QvGeRay2d::kind() const
+{
+  return kGeRay2d;
+}
+
+QvGeEntity2d* QvGeRay2d::duplicate() const
+{
+  return new QvGeRay2d(*this);
+}
+
+bool QvGeRay2d::containsPoint(const QvGePoint2d& p, const QvGeTolerance& tol) const
+{
+  return QvGeLinearEnt2d::containsPoint(p, tol) && isOnByParameter(p, tol);
+}
+
+void QvGeRay2d::getParamRange(QvGeParamRange& range) const
+{
+  range.lower = 0.0;
+  range.upper = 0.0;
+  range.boundedBelow = true;
+  range.boundedAbove = false;
+}
+
+bool QvGeRay2d::getStartPoint(QvGePoint2d& p) const
+{
+  p = m_p1;
+  return true;
+}
+
+bool QvGeRay2d::getEndPoint(QvGePoint2d& p) const
+{
+  return false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "runtime/QvRxClass.h"
+
+#include <cstdint>
+
+class QvGeExtents3d;
+class QvGiDrawableTraits;
+class QvGiViewportDraw;
+class QvGiWorldDraw;
+
+// The base of everything that can be drawn; registered as "AcGiDrawable".
+class QvGiDrawable : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvGiDrawable);
+
+  virtual std::uint32_t drawableKind() const { return 0; }
+  // Returns the drawable's attribute flags.
+  virtual std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const = 0;
+  // True when the drawing needs no per-viewport drawing after it.
+  virtual bool drawInWorld(QvGiWorldDraw* worldDraw) const = 0;
+  virtual void drawInViewport(QvGiViewportDraw* viewportDraw) const = 0;
+  virtual bool hasDatabaseId() const = 0;
+  virtual std::uint32_t reservedDrawableQuery() const { return 0; }
+  // A result code; the base has no extents (eInvalidExtents) and leaves them as they are.
+  virtual int geometricExtents(QvGeExtents3d& extents) const { return eInvalidExtents; }
+};

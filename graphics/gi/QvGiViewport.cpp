@@ -1,0 +1,3 @@
+#include "graphics/gi/QvGiViewport.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvGiViewport, QvRxObject, u"QvGiViewport")

@@ -1,0 +1,3 @@
+#include "graphics/gs/QvGsModule.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvGsModule, QvRxModule, u"QvGsModule")

@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/win32/WinGdiTypes.h"
+
+#include <memory>
+
+// GDI objects of the stand-in live in one process-wide table and travel as 32-bit
+// ids, as window and device-context handles do in device properties. Id 0 is never
+// handed out; a deleted id is not reused before the counter comes round again.
+class WinGdiObject
+{
+public:
+  virtual ~WinGdiObject() = default;
+};
+
+// Enters the object into the table; 0 when the table is full.
+HGDIOBJ insertGdiObject(std::shared_ptr<WinGdiObject> object);
+
+// The object of a handle, or null for an unknown handle.
+std::shared_ptr<WinGdiObject> findGdiObject(HGDIOBJ handle);
+
+template <class T>
+std::shared_ptr<T> findGdiObjectAs(HGDIOBJ handle)
+{
+  return std::dynamic_pointer_cast<T>(findGdiObject(handle));
+}

@@ -1,0 +1,123 @@
+#pragma once
+#include "runtime/QvError.h"
+#include "runtime/QvRxObject.h"
+#include "runtime/QvString.h"
+
+#include <cstdint>
+
+class QvRxModule;
+class QvRxClass;
+
+// Fills the smart pointer with a new object of a class (or null).
+using QvPseudoConstructor = void (*)(QvRxObjectPtr* result);
+
+// Descriptor of a registered class: name, parent, pseudo-constructor, filing data
+// and the protocol extensions attached to the class from outside.
+class QvRxClass : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvRxClass);
+
+  // Returns the extension previously attached for the protocol (with its reference), or null.
+  virtual QvRxObjectPtr setProtocolExtension(const QvRxClass* protocol, QvRxObject* extension) = 0;
+  virtual QvRxObjectPtr protocolExtension(const QvRxClass* protocol) const = 0;
+  virtual QvRxObjectPtr removeProtocolExtension(const QvRxClass* protocol) = 0;
+  virtual QvRxObjectPtr instantiate() const = 0;
+  virtual QvString applicationName() const = 0;
+  virtual QvString dxfClassName() const = 0;
+  virtual QvString className() const = 0;
+  // DWG version; the maintenance version is stored through the pointer when given.
+  virtual int formatVersions(int* maintenanceVersion = nullptr) const = 0;
+  virtual std::uint32_t proxyFlagBits() const = 0;
+  virtual bool inheritsFrom(const QvRxClass* other) const = 0;
+  virtual QvRxClass* parentClass() const = 0;
+  virtual QvRxModule* owningModule() const = 0;
+  virtual QvPseudoConstructor constructorRoutine() const = 0;
+  virtual void setConstructorRoutine(QvPseudoConstructor routine) = 0;
+
+  // Creates an object of the class registered under the name; null when none is.
+  static QvRxObjectPtr findByName(const QvString& name);
+};
+
+// Creates a descriptor and enters it into the class dictionary when one exists.
+// Classes created while a module starts belong to that module and hold their
+// parent (and the parent's module) for as long as they live.
+QvRxClass* createClassDescriptor(const QvString& name, QvRxClass* parent,
+                                 QvPseudoConstructor constructor, int dwgVersion = 0,
+                                 int maintenanceVersion = 0, std::uint32_t proxyFlags = 0,
+                                 const QvString& dxfName = QvString(),
+                                 const QvString& applicationName = QvString());
+void releaseClassDescriptor(QvRxClass* descriptor);
+
+// The process-wide class dictionary, null while the runtime is down.
+class QvRxDictionary;
+QvRxDictionary* classDictionaryIfRunning();
+void setClassDictionaryPointer(QvRxDictionary* dictionary);
+
+// The module whose start is running, null outside module starts.
+QvRxModule* currentStartingModule();
+void setCurrentStartingModule(QvRxModule* module);
+
+// Filing data that a class passes to its registration.
+struct QvClassFilingData
+{
+  int dwgVersion = 0;
+  int maintenanceVersion = 0;
+  std::uint32_t proxyFlags = 0;
+  const char16_t* dxfName = u"";
+  const char16_t* applicationName = u"";
+};
+
+namespace qvdetail {
+void registerClassDescriptor(QvRxClass*& descriptor, const char16_t* name, QvRxClass* parent,
+                             QvPseudoConstructor constructor, const QvClassFilingData& filing);
+void unregisterClassDescriptor(QvRxClass*& descriptor);
+QvRxObject* queryThroughDescriptor(const QvRxClass* descriptor, const QvRxClass* protocol);
+QvRxObjectPtr makeThroughDescriptor(QvRxClass* descriptor);
+
+template <class T>
+void pseudoConstruct(QvRxObjectPtr* result)
+{
+  *result = QvRxObjectPtr::attachRaw(QvRxObjectImpl<T>::createRaw());
+}
+}
+
+// Implements QV_DECLARE_MEMBERS for ClassName with base ParentName.
+// Constructor is a QvPseudoConstructor or nullptr; Filing a QvClassFilingData.
+#define QV_DEFINE_MEMBERS_WITH(ClassName, ParentName, Name, Constructor, Filing)        \
+  QvRxClass* ClassName::s_classDescriptor = nullptr;                                   \
+  QvRxClass* ClassName::classDescriptor() { return s_classDescriptor; }                \
+  QvRxClass* ClassName::classOf() const { return s_classDescriptor; }                  \
+  QvRxObject* ClassName::queryProtocol(const QvRxClass* protocol) const                \
+  {                                                                                    \
+    if (s_classDescriptor && protocol == s_classDescriptor) {                          \
+      retain();                                                                        \
+      return const_cast<ClassName*>(this);                                             \
+    }                                                                                  \
+    if (QvRxObject* extension = qvdetail::queryThroughDescriptor(s_classDescriptor, protocol)) \
+      return extension;                                                                \
+    return ParentName::queryProtocol(protocol);                                        \
+  }                                                                                    \
+  QvSmartPtr<ClassName> ClassName::cast(const QvRxObject* object)                      \
+  {                                                                                    \
+    return QvSmartPtr<ClassName>(kQvNoCheck, object);                                  \
+  }                                                                                    \
+  void ClassName::registerClass()                                                      \
+  {                                                                                    \
+    qvdetail::registerClassDescriptor(s_classDescriptor, Name,                         \
+                                      ParentName::classDescriptor(), Constructor, Filing); \
+  }                                                                                    \
+  void ClassName::unregisterClass() { qvdetail::unregisterClassDescriptor(s_classDescriptor); } \
+  QvSmartPtr<ClassName> ClassName::makeThroughClass()                                  \
+  {                                                                                    \
+    QvRxObjectPtr made = qvdetail::makeThroughDescriptor(s_classDescriptor);           \
+    return QvSmartPtr<ClassName>(made);                                                \
+  }
+
+// A class created by name through its descriptor.
+#define QV_DEFINE_MEMBERS(ClassName, ParentName, Name)                                 \
+  QV_DEFINE_MEMBERS_WITH(ClassName, ParentName, Name,                                  \
+                         &qvdetail::pseudoConstruct<ClassName>, QvClassFilingData{})
+
+// A registered interface or abstract class without a pseudo-constructor.
+#define QV_DEFINE_RTTI_MEMBERS(ClassName, ParentName, Name)                            \
+  QV_DEFINE_MEMBERS_WITH(ClassName, ParentName, Name, nullptr, QvClassFilingData{})

@@ -1,0 +1,13 @@
+#pragma once
+#include "runtime/QvRxDictionary.h"
+
+// The three kinds of dictionary, each returned with its creation reference.
+// Locked and case-sensitive: the system registry and its class and service dictionaries.
+QvSmartPtr<QvRxDictionary> makeLockedDictionary();
+// Plain and case-sensitive: what the QvRxDictionary class makes.
+QvSmartPtr<QvRxDictionary> makePlainDictionary();
+// Plain, comparing names without regard to letter case: command names.
+QvSmartPtr<QvRxDictionary> makeCaseInsensitiveDictionary();
+
+// The pseudo-constructor of the QvRxDictionary class.
+void constructPlainDictionary(QvRxObjectPtr* result);

@@ -1,0 +1,8 @@
+#include "services/QvHostSystemServices.h"
+
+#include "services/QvStaticModuleTable.h"
+
+QvHostSystemServices::QvHostSystemServices()
+{
+  setStaticModuleMap(hostStaticModuleTable());
+}

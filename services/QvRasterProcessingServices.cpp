@@ -1,0 +1,3 @@
+#include "services/QvRasterProcessingServices.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvRasterProcessingServices, QvRxModule, u"QvRasterProcessingServices")
