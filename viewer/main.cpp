@@ -1,17 +1,21 @@
-#include "runtime/QvDbSystemServices.h"
-#include "runtime/QvRxClass.h"
-#include "runtime/QvString.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDictionary.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "services/QvHostSystemServices.h"
 
 #include <cstdio>
 
-// Starts the toolkit's runtime and reports its state.
+// Starts the toolkit's runtime with the host's services, reports its state and
+// stops it again.
 int main(int argc, char** argv)
 {
   try {
-    const QvRxClass* root = QvRxObject::classDescriptor();
-    std::printf("Quovel: toolkit runtime up; root class %s; message table ready (%s)\n",
-                root->className().toUtf8().c_str(),
-                errorMessageServices().messageText(eNotInitializedYet).toUtf8().c_str());
+    QvSmartPtr<QvHostSystemServices> services = QvRxObjectImpl<QvHostSystemServices>::createObject();
+    runtimeInit(services.get());
+    std::printf("Quovel: toolkit runtime started; %u classes registered, %u services\n",
+                classDictionary()->count(), serviceDictionary()->count());
+    runtimeShutdown();
+    std::printf("Quovel: toolkit runtime stopped\n");
     return 0;
   }
   catch (const QvError& error) {

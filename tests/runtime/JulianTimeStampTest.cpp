@@ -1,4 +1,5 @@
 #include "runtime/JulianTimeStamp.h"
+#include "QvTestSupport.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
 
@@ -17,16 +18,6 @@ namespace {
 
 using namespace std::chrono;
 
-int errorCodeOf(const std::function<void()>& action)
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 // Day numbers computed apart from the stamp, through the standard library's calendar.
 std::uint32_t julianDayOf(int y, unsigned m, unsigned d)

@@ -1,4 +1,5 @@
 #include "runtime/QvArray.h"
+#include "QvTestSupport.h"
 #include "runtime/QvString.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@ namespace {
 using IntArray = QvArray<int>;
 using StringArray = QvArray<QvString, QvObjectsAllocator<QvString>>;
 
-int errorCodeOf(const std::function<void()>& action)
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 TEST(QvArrayTest, DefaultGrowthTriplesTheLength)
 {

@@ -1,4 +1,5 @@
 #include "runtime/QvError.h"
+#include "QvTestSupport.h"
 #include "runtime/QvFlatMemStream.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,6 @@
 #include <string>
 
 namespace {
-
-int errorCodeOf(const std::function<void()>& action)
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 class FlatMemStreamTest : public ::testing::Test
 {

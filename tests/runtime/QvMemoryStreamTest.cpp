@@ -1,4 +1,5 @@
 #include "runtime/QvError.h"
+#include "QvTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvMemoryStreamImpl.h"
 
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-int errorCodeOf(const std::function<void()>& action)
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 // A bare paged stream: the same pages as the runtime's stream, with its page count in view.
 using PagedStream = QvMemoryStreamImpl<QvMemoryStreamDummyBase>;

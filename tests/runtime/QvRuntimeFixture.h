@@ -1,5 +1,6 @@
 #pragma once
 #include "runtime/QvError.h"
+#include "QvTestSupport.h"
 #include "runtime/QvRuntime.h"
 #include "services/QvHostSystemServices.h"
 
@@ -20,14 +21,3 @@ protected:
 };
 
 // The result code that an action throws, eOk when it throws nothing.
-template <class Action>
-int errorCodeOf(Action action)
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}

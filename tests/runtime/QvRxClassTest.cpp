@@ -1,4 +1,5 @@
 #include "runtime/QvRxClass.h"
+#include "QvTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,6 @@ QV_DEFINE_RTTI_MEMBERS(TestSibling, TestBase, u"TestSibling")
 QV_DEFINE_RTTI_MEMBERS(TestProtocol, QvRxObject, u"TestProtocol")
 
 
-int errorCodeOf(void (*action)())
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 class RxClassTest : public ::testing::Test
 {

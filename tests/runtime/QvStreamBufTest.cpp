@@ -1,4 +1,5 @@
 #include "runtime/QvError.h"
+#include "QvTestSupport.h"
 #include "runtime/QvFlatMemStream.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxClass.h"
@@ -9,17 +10,6 @@
 #include <vector>
 
 namespace {
-
-int errorCodeOf(const std::function<void()>& action)
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 TEST(StreamBuf, OperationsAStreamDoesNotProvideAreNotApplicable)
 {

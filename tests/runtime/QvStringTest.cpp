@@ -1,4 +1,5 @@
 #include "fonts/QvCodePageMapper.h"
+#include "QvTestSupport.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
 
@@ -17,16 +18,6 @@ std::u16string u16(const QvString& s)
   return s.toStdU16();
 }
 
-int errorCodeOf(void (*action)())
-{
-  try {
-    action();
-  }
-  catch (const QvError& error) {
-    return error.resultCode();
-  }
-  return eOk;
-}
 
 }
 
