@@ -1,7 +1,15 @@
 #include "geometry/QvGePlaneFit.h"
 
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeEllipArc3d.h"
+#include "geometry/QvGeLineSeg3d.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGeNurbCurve2d.h"
+#include "geometry/QvGeNurbCurve3d.h"
 #include "geometry/QvGePlane.h"
 #include "runtime/QvError.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -93,4 +101,136 @@ double doubledSignedArea(const QvGePoint3dArray& points)
   if (!last.coincides(first, geGlobalTolerance))
     sum += last.x * first.y - first.x * last.y;
   return sum;
+}
+
+QvGeStatus planeOfCurves(const QvGeCurve3d* const* curves, int count, QvGePlane& plane, const QvGeTolerance& tol)
+{
+  if (!curves)
+    return kGeStatusDegenerateAxes;
+  const QvGeStatus status = fitPlaneToCurves(curves, count, plane, tol);
+  if (status != kGeStatusOk)
+    return status;
+  return verifyCurvesInPlane(curves, count, plane, tol);
+}
+
+QvGeStatus fitPlaneToCurves(const QvGeCurve3d* const* curves, int count, QvGePlane& plane, const QvGeTolerance& tol)
+{
+  QvGePoint3dArray points(static_cast<std::uint32_t>(std::max(count, 0)), 8);
+  for (int i = 0; curves && i < count; ++i)
+  {
+    if (!curves[i])
+      continue;
+    const QvGeCurve3d& curve = *curves[i];
+    bool done = false;
+    switch (curve.kind())
+    {
+    case kGeCircArc3d:
+      static_cast<const QvGeCircArc3d&>(curve).fillPlane(plane);
+      done = true;
+      break;
+    case kGeEllipArc3d:
+      static_cast<const QvGeEllipArc3d&>(curve).fillPlane(plane);
+      done = true;
+      break;
+    case kGeNurbCurve3d:
+      points.clear();
+      curve.samplePointsByCount(10, points);
+      break;
+    default:
+      break;
+    }
+    QvGePoint3d start;
+    if (curve.getStartPoint(start))
+      points.append(start);
+    if (done)
+      return kGeStatusOk;
+  }
+  const QvGeStatus status = fitPlaneToPoints(points.dataOrNull(), static_cast<int>(points.length()), plane, tol);
+  if (status != kGeStatusOk)
+    return status;
+
+  // The points in the coordinates of a frame on the plane tell which way they run.
+  QvGePoint3d origin;
+  QvGeVector3d u;
+  QvGeVector3d normal;
+  plane.getOriginAxisNormal(origin, u, normal);
+  const QvGeVector3d v = normal.cross(u);
+  QvGeMatrix4x4 frame;
+  frame.assignAxes(origin, u, v, normal);
+  const QvGeMatrix4x4 toPlane = frame.inverseCopy();
+  QvGePoint3d* p = points.writableData();
+  for (std::uint32_t i = 0; i < points.length(); ++i)
+    p[i].applyMatrix(toPlane);
+  if (doubledSignedArea(points) < 0.0)
+    plane.setFromOriginAndAxes(origin, u, -v);
+  return kGeStatusOk;
+}
+
+QvGeStatus verifyCurvesInPlane(const QvGeCurve3d* const* curves, int count, const QvGePlane& plane,
+                               const QvGeTolerance& tol)
+{
+  for (int i = 0; curves && i < count; ++i)
+  {
+    if (!curves[i])
+      continue;
+    const QvGeCurve3d& curve = *curves[i];
+    bool inPlane = true;
+    switch (curve.kind())
+    {
+    case kGeCircArc3d:
+    {
+      const auto& arc = static_cast<const QvGeCircArc3d&>(curve);
+      inPlane =
+          plane.containsPoint(arc.center(), geGlobalTolerance) && arc.normal().parallelWithin(plane.normal(), tol);
+      break;
+    }
+    case kGeEllipArc3d:
+    {
+      const auto& arc = static_cast<const QvGeEllipArc3d&>(curve);
+      inPlane = plane.containsPoint(arc.centerPoint(), tol) && arc.normalVector().parallelWithin(plane.normal(), tol);
+      break;
+    }
+    case kGeLineSeg3d:
+    {
+      const auto& segment = static_cast<const QvGeLineSeg3d&>(curve);
+      inPlane = plane.containsPoint(segment.startPoint(), tol) && plane.containsPoint(segment.endPoint(), tol);
+      break;
+    }
+    case kGeNurbCurve3d:
+    {
+      const auto& nurb = static_cast<const QvGeNurbCurve3d&>(curve);
+      for (std::int32_t k = 0; k < nurb.controlPointCount() && inPlane; ++k)
+        inPlane = plane.containsPoint(nurb.controlPoint(k), tol);
+      break;
+    }
+    default:
+      break;
+    }
+    if (!inPlane)
+      return kGeStatusNonCoplanar;
+  }
+  return kGeStatusOk;
+}
+
+bool nurbCurveToPlane2d(const QvGeNurbCurve3d& curve, QvGePlane& plane, QvGeNurbCurve2d& result,
+                        const QvGeTolerance& tol)
+{
+  QvGeNurbCurve3d copy(curve);
+  if (!copy.containingPlane(plane, tol))
+    return false;
+  copy.applyMatrix(QvGeMatrix4x4::inverseFrameOfPlanarEnt(plane));
+  std::int32_t degree = 0;
+  bool rational = false;
+  bool periodic = false;
+  QvGeKnotSequence knots;
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  copy.getNurbsData(degree, rational, periodic, knots, points, weights);
+  knots.setTolerance(1e-9);
+  QvGePoint2dArray planar;
+  planar.reserve(points.length());
+  for (const QvGePoint3d& p : points)
+    planar.append(QvGePoint2d(p.x, p.y));
+  result.assignNurbsData(degree, knots, planar, weights);
+  return true;
 }

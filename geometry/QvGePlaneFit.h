@@ -2,6 +2,9 @@
 #include "geometry/QvGeArrays.h"
 #include "geometry/QvGeTolerance.h"
 
+class QvGeCurve3d;
+class QvGeNurbCurve2d;
+class QvGeNurbCurve3d;
 class QvGePlane;
 
 // Finds the plane through a set of points: kGeStatusOk, kGeStatusDegenerateAxes when
@@ -22,3 +25,23 @@ QvGeStatus normalOfPointArray(const QvGePoint3dArray& points, QvGeVector3d& norm
 // from the last point to the first unless those coincide. An empty array throws
 // QvError_InvalidIndex.
 double doubledSignedArea(const QvGePoint3dArray& points);
+
+// The plane of a list of curves: kGeStatusDegenerateAxes for a null list, else the
+// status of fitPlaneToCurves when it fails, else that of verifyCurvesInPlane.
+QvGeStatus planeOfCurves(const QvGeCurve3d* const* curves, int count, QvGePlane& plane,
+                         const QvGeTolerance& tol = geGlobalTolerance);
+// First pass: the plane of the first circular or elliptical arc, else the plane
+// through the curves' start points (a NURBS curve replaces what was collected before
+// it by ten of its samples), turned so that the points run counter-clockwise about
+// its normal.
+QvGeStatus fitPlaneToCurves(const QvGeCurve3d* const* curves, int count, QvGePlane& plane,
+                            const QvGeTolerance& tol = geGlobalTolerance);
+// Second pass: kGeStatusNonCoplanar when an arc's centre and normal, a segment's
+// ends or a NURBS curve's control points leave the plane.
+QvGeStatus verifyCurvesInPlane(const QvGeCurve3d* const* curves, int count, const QvGePlane& plane,
+                               const QvGeTolerance& tol = geGlobalTolerance);
+// A planar NURBS curve as a 2D curve in the coordinates (U, V) of its plane: the
+// curve is mapped by the inverse of the plane's frame, so that frameOfPlanarEnt(plane)
+// maps the 2D result back. False when the control points are not planar.
+bool nurbCurveToPlane2d(const QvGeNurbCurve3d& curve, QvGePlane& plane, QvGeNurbCurve2d& result,
+                        const QvGeTolerance& tol = geGlobalTolerance);
