@@ -1,12 +1,17 @@
 #include "services/QvHostSystemServices.h"
 
+#include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRxModule.h"
+#include "services/FileStreamBase.h"
 #include "services/QvStaticModuleTable.h"
+#include "services/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -74,6 +79,35 @@ TEST_F(HostSystemServicesTest, GuidTextsAreFreshRegistryForms)
     }
   }
   EXPECT_NE(first, second);
+}
+
+
+TEST_F(HostSystemServicesTest, FilesReportSizesTimesAndAccess)
+{
+  TempFolder folder;
+  const QvString name = QvString::fromUtf8(folder.write("sizes.shx", std::string(1234, 'x')));
+  const QvString missing = QvString::fromUtf8(folder.file("none.shx"));
+  EXPECT_EQ(m_services->fileSize(name), 1234);
+  EXPECT_EQ(m_services->fileSize(missing), -1);
+  EXPECT_EQ(m_services->fileSize(QvString::fromUtf8(folder.path())), -1);
+  const std::int64_t now = std::int64_t(std::time(nullptr));
+  EXPECT_LE(std::abs(m_services->modificationTime(name) - now), 60);
+  EXPECT_EQ(m_services->modificationTime(missing), -1);
+  EXPECT_TRUE(m_services->canAccessFile(name, GENERIC_READ));
+  EXPECT_TRUE(m_services->canAccessFile(name, GENERIC_READ | GENERIC_WRITE));
+  EXPECT_FALSE(m_services->canAccessFile(missing, GENERIC_READ));
+  EXPECT_FALSE(m_services->canAccessFile(QvString(), GENERIC_READ));
+  QvSmartPtr<QvStreamBuf> stream = m_services->openFileStream(name, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
+  EXPECT_EQ(stream->size(), 1234u);
+}
+
+TEST_F(HostSystemServicesTest, SystemCodePageIsTheAnsiEntryOfTheAnsiCodePage)
+{
+  EXPECT_EQ(m_services->systemCodePage(), 30);
+  m_services->setAnsiCodePage(932);
+  EXPECT_EQ(m_services->systemCodePage(), 38);
+  m_services->setAnsiCodePage(437);
+  EXPECT_EQ(m_services->systemCodePage(), 0);
 }
 
 }
