@@ -1,6 +1,7 @@
 #include "database/QvDbDatabase.h"
 
 #include "database/QvDbUndoFiler.h"
+#include "entities/QvEntityContainer.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
 
@@ -113,6 +114,9 @@ QvDbObjectId QvDbDatabase::addObject(QvDbObject* object, const QvDbObjectId& own
     undo->writeInt16(kUndoAppend);
   }
   part->m_undoCopyLevel = numActiveTransactions();
+  // Entities the object took while it had no id join the database with it.
+  if (QvEntityContainer* container = part->entityContainer())
+    container->attachToDatabase();
   return QvDbObjectId(stub);
 }
 

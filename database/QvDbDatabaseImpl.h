@@ -150,6 +150,10 @@ public:
   // The version the drawing is held at, and its maintenance version.
   std::int32_t databaseVersion = 27;
   std::int32_t databaseMaintenanceVersion = 1;
+  // A second release pair: the release never changes; a DXF header gives the
+  // maintenance version.
+  std::int32_t secondVersion = 32766;
+  std::int32_t secondMaintenanceVersion = 0;
   QvString fileName;
 
 private:

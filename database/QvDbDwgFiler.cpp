@@ -2,6 +2,8 @@
 
 #include "fileio/dwg/QvDbFilerController.h"
 
+#include <algorithm>
+
 QV_DEFINE_RTTI_MEMBERS(QvDbDwgFiler, QvDbFiler, u"QvDbDwgFiler")
 
 namespace {
@@ -28,6 +30,20 @@ std::uintptr_t QvDbDwgFiler::readPointerSized()
 void QvDbDwgFiler::writePointerSized(std::uintptr_t value)
 {
   writeBytes(&value, sizeof value);
+}
+
+void QvDbDwgFiler::readBinary(QvBinaryData& data, std::int32_t count)
+{
+  constexpr std::uint32_t kStep = 0x10000;
+  if (count < 0)
+    throw QvError(eInvalidInput);
+  data.clear();
+  for (std::uint32_t done = 0; done < std::uint32_t(count);) {
+    const std::uint32_t chunk = std::min(kStep, std::uint32_t(count) - done);
+    data.setLength(done + chunk);
+    readBytes(data.writableData() + done, chunk);
+    done += chunk;
+  }
 }
 
 void QvDbDwgFiler::addReference(const QvDbObjectId& id, int referenceType)

@@ -2,6 +2,7 @@
 #include "database/QvDbFiler.h"
 #include "database/QvDbHandle.h"
 #include "database/QvDbObjectId.h"
+#include "database/QvResBuf.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeScaleFactors.h"
@@ -78,6 +79,10 @@ class QvDbDwgFiler : public QvDbFiler
   // Queues an owned object that is neither null nor erased with the controller, which
   // loads it; other references and filers without a controller are ignored.
   virtual void addReference(const QvDbObjectId& id, int referenceType);
+
+  // Reads count bytes into the array in steps, so that a count beyond what the data
+  // holds fails at its end before a large allocation; a negative count throws 5.
+  void readBinary(QvBinaryData& data, std::int32_t count);
 
   // From AC1500 on a thickness of (almost) zero is one bit; before, always a double.
   double readThickness();

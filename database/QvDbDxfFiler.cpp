@@ -1,5 +1,7 @@
 #include "database/QvDbDxfFiler.h"
 
+#include "database/QvDbDatabase.h"
+#include "fileio/dxf/QvDxfGroupCodes.h"
 #include "geometry/QvGeTolerance.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDbDxfFiler, QvDbFiler, u"QvDbDxfFiler")
@@ -52,6 +54,152 @@ std::int32_t QvDbDxfFiler::nextCode()
 void QvDbDxfFiler::pushBackItem()
 {
   throw QvError(eNotApplicable);
+}
+
+QvSmartPtr<QvResBuf> QvDbDxfFiler::readItem()
+{
+  const int code = nextCode();
+  QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(code);
+  switch (groupCodeValueType(code)) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+  case kDxfHandleText:
+    item->setString(readStringValue());
+    break;
+  case kDxfBool:
+    item->setBool(readBool());
+    break;
+  case kDxfInt8:
+    item->setInt8(readInt8());
+    break;
+  case kDxfInt16:
+    item->setInt16(readInt16());
+    break;
+  case kDxfInt32:
+    item->setInt32(readInt32());
+    break;
+  case kDxfReal:
+    item->setDouble(readDouble());
+    break;
+  case kDxfAngle:
+    item->setDouble(readAngle());
+    break;
+  case kDxfPoint:
+    item->setPoint(readPoint3d());
+    break;
+  case kDxfBinaryChunk: {
+    QvBinaryData data;
+    readBinaryChunk(data);
+    item->setBinary(data);
+    break;
+  }
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    item->setObjectId(readObjectId());
+    break;
+  default:
+    break;
+  }
+  return item;
+}
+
+void QvDbDxfFiler::writeItem(const QvResBuf* item)
+{
+  const int code = item->restype();
+  switch (groupCodeValueType(code)) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+  case kDxfHandleText:
+    writeString(code, item->getString());
+    break;
+  case kDxfBool:
+    writeBool(code, item->getBool());
+    break;
+  case kDxfInt8:
+    writeInt8(code, item->getInt8());
+    break;
+  case kDxfInt16:
+    writeInt16(code, item->getInt16());
+    break;
+  case kDxfInt32:
+    writeInt32(code, item->getInt32());
+    break;
+  case kDxfReal:
+    writeDouble(code, item->getDouble());
+    break;
+  case kDxfAngle:
+    writeAngle(code, item->getDouble());
+    break;
+  case kDxfPoint:
+    writePoint3d(code, item->getPoint());
+    break;
+  case kDxfBinaryChunk:
+    writeBinaryData(code, item->getBinary());
+    break;
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    writeObjectId(code, item->getObjectId(database()));
+    break;
+  default:
+    break;
+  }
+}
+
+void QvDbDxfFiler::copyItem(QvDbDxfFiler* source)
+{
+  const int code = source->nextCode();
+  switch (groupCodeValueType(code)) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+  case kDxfHandleText:
+    writeString(code, source->readStringValue());
+    break;
+  case kDxfBool:
+    writeBool(code, source->readBool());
+    break;
+  case kDxfInt8:
+    writeInt8(code, source->readInt8());
+    break;
+  case kDxfInt16:
+    writeInt16(code, source->readInt16());
+    break;
+  case kDxfInt32:
+    writeInt32(code, source->readInt32());
+    break;
+  case kDxfReal:
+    writeDouble(code, source->readDouble());
+    break;
+  case kDxfAngle:
+    writeAngle(code, source->readAngle());
+    break;
+  case kDxfPoint:
+    writePoint3d(code, source->readPoint3d());
+    break;
+  case kDxfBinaryChunk: {
+    QvBinaryData data;
+    source->readBinaryChunk(data);
+    writeBinaryData(code, data);
+    break;
+  }
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    writeObjectId(code, source->readObjectId());
+    break;
+  default:
+    break;
+  }
 }
 
 void QvDbDxfFiler::writeStringIfSet(int code, const QvString& value)

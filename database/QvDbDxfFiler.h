@@ -2,6 +2,7 @@
 #include "database/QvDbFiler.h"
 #include "database/QvDbHandle.h"
 #include "database/QvDbObjectId.h"
+#include "database/QvResBuf.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeScaleFactors.h"
@@ -11,8 +12,6 @@
 #include "runtime/QvString.h"
 
 #include <cstdint>
-
-using QvBinaryData = QvArray<std::uint8_t>;
 
 // The DXF field protocol: group codes and values. Points, vectors and scales go out as
 // the groups code, code + 10 and code + 20; angles are given in radians. A precision
@@ -38,6 +37,14 @@ class QvDbDxfFiler : public QvDbFiler
   // The code of the next group; a pushed-back group is given again.
   virtual std::int32_t nextCode();
   virtual void pushBackItem();
+  // Moves to the next group and returns it as a new buffer, its value read by the
+  // code's type; a code without value type (or of the colour type) gives the code alone.
+  virtual QvSmartPtr<QvResBuf> readItem();
+  // One group from a buffer, by its code's type: a reference goes out as the id its
+  // handle has in the filer's database (65 without one); codes without value write nothing.
+  virtual void writeItem(const QvResBuf* item);
+  // Reads the next group of the source and writes it here with the same code.
+  virtual void copyItem(QvDbDxfFiler* source);
 
   virtual QvString readString() = 0;
   virtual bool readBool() = 0;

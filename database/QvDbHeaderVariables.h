@@ -1,6 +1,7 @@
 #pragma once
 #include "database/QvCmColor.h"
 #include "database/QvDbDate.h"
+#include "database/QvDbHeaderVariableCatalog.h"
 #include "database/QvDbObjectId.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
@@ -9,198 +10,18 @@
 
 #include <cstdint>
 
-// The header variables of a drawing, in the order of the header-variable table (the
-// dates, the UCS axes and each space's orthographic UCS origins among them). The
-// fields are written as they are by the readers and the defaults; the database's
-// setters check, notify and record undo.
+// The header variables of a drawing, one field per row of the catalogue and in its
+// order (QvDbHeaderVariableList.h). The readers and the defaults write the fields as
+// they are; the database's setters check, notify and record undo.
 struct QvDbHeaderVariables
 {
   // The defaults of the measurement system: imperial, or metric when metric is set.
   // FINGERPRINTGUID gets a fresh GUID from the system services, so the runtime must run.
   void setDefaults(bool metric);
 
-  double ANGBASE;
-  bool ANGDIR;
-  QvGePoint3d INSBASE;
-  QvGePoint3d EXTMIN;
-  QvGePoint3d EXTMAX;
-  QvGePoint2d LIMMIN;
-  QvGePoint2d LIMMAX;
-  bool ORTHOMODE;
-  bool REGENMODE;
-  bool FILLMODE;
-  bool QTEXTMODE;
-  bool MIRRTEXT;
-  double LTSCALE;
-  std::int16_t ATTMODE;
-  double TEXTSIZE;
-  double TRACEWID;
-  QvDbObjectId TEXTSTYLE;
-  QvDbObjectId CLAYER;
-  QvDbObjectId CELTYPE;
-  QvCmColor CECOLOR;
-  double CELTSCALE;
-  double CHAMFERA;
-  double CHAMFERB;
-  double CHAMFERC;
-  double CHAMFERD;
-  bool DISPSILH;
-  QvDbObjectId DIMSTYLE;
-  bool DIMASO;
-  bool DIMSHO;
-  std::int16_t LUNITS;
-  std::int16_t LUPREC;
-  double SKETCHINC;
-  double FILLETRAD;
-  std::int16_t AUNITS;
-  std::int16_t AUPREC;
-  QvString MENUNAME;
-  double ELEVATION;
-  double PELEVATION;
-  double THICKNESS;
-  bool LIMCHECK;
-  bool SKPOLY;
-  QvDbDate TDCREATE;
-  QvDbDate TDUPDATE;
-  // Elapsed times: days and the milliseconds of the last day.
-  QvDbDate TDINDWG;
-  QvDbDate TDUSRTIMER;
-  bool USRTIMER;
-  std::int16_t PDMODE;
-  double PDSIZE;
-  double PLINEWID;
-  bool SPLFRAME;
-  std::int16_t SPLINETYPE;
-  std::int16_t SPLINESEGS;
-  std::int16_t SURFTAB1;
-  std::int16_t SURFTAB2;
-  std::int16_t SURFTYPE;
-  std::int16_t SURFU;
-  std::int16_t SURFV;
-  std::int16_t USERI1;
-  std::int16_t USERI2;
-  std::int16_t USERI3;
-  std::int16_t USERI4;
-  std::int16_t USERI5;
-  double USERR1;
-  double USERR2;
-  double USERR3;
-  double USERR4;
-  double USERR5;
-  bool WORLDVIEW;
-  std::int16_t SHADEDGE;
-  std::int16_t SHADEDIF;
-  bool TILEMODE;
-  std::int16_t MAXACTVP;
-  QvGePoint3d PINSBASE;
-  bool PLIMCHECK;
-  QvGePoint3d PEXTMIN;
-  QvGePoint3d PEXTMAX;
-  QvGePoint2d PLIMMIN;
-  QvGePoint2d PLIMMAX;
-  QvDbObjectId UCSNAME;
-  QvDbObjectId PUCSNAME;
-  std::int16_t UNITMODE;
-  bool VISRETAIN;
-  bool PLINEGEN;
-  bool PSLTSCALE;
-  std::int16_t TREEDEPTH;
-  QvDbObjectId CMLSTYLE;
-  std::int16_t CMLJUST;
-  double CMLSCALE;
-  std::int16_t PROXYGRAPHICS;
-  std::int32_t MEASUREMENT;
-  std::int32_t CELWEIGHT;
-  std::int32_t ENDCAPS;
-  std::int32_t JOINSTYLE;
-  bool LWDISPLAY;
-  std::int32_t INSUNITS;
-  std::int16_t TSTACKALIGN;
-  std::int16_t TSTACKSIZE;
-  QvString HYPERLINKBASE;
-  QvString STYLESHEET;
-  bool XEDIT;
-  std::int32_t CEPSNTYPE;
-  QvDbObjectId CEPSNID;
-  bool PSTYLEMODE;
-  QvString FINGERPRINTGUID;
-  QvString VERSIONGUID;
-  bool EXTNAMES;
-  double PSVPSCALE;
-  bool OLESTARTUP;
-  bool PELLIPSE;
-  std::int16_t ISOLINES;
-  std::int16_t TEXTQLTY;
-  double FACETRES;
-  QvGePoint3d UCSORG;
-  QvGeVector3d UCSXDIR;
-  QvGeVector3d UCSYDIR;
-  QvDbObjectId PUCSBASE;
-  QvGePoint3d PUCSORG;
-  QvGeVector3d PUCSXDIR;
-  QvGeVector3d PUCSYDIR;
-  std::int16_t PUCSORTHOVIEW;
-  QvGePoint3d PUCSORGTOP;
-  QvGePoint3d PUCSORGBOTTOM;
-  QvGePoint3d PUCSORGLEFT;
-  QvGePoint3d PUCSORGRIGHT;
-  QvGePoint3d PUCSORGFRONT;
-  QvGePoint3d PUCSORGBACK;
-  QvDbObjectId UCSBASE;
-  std::int16_t UCSORTHOVIEW;
-  QvGePoint3d UCSORGTOP;
-  QvGePoint3d UCSORGBOTTOM;
-  QvGePoint3d UCSORGLEFT;
-  QvGePoint3d UCSORGRIGHT;
-  QvGePoint3d UCSORGFRONT;
-  QvGePoint3d UCSORGBACK;
-  std::int32_t DWGCODEPAGE;
-  std::int16_t DBCSTATE;
-  std::int16_t INTERSECTIONCOLOR;
-  bool INTERSECTIONDISPLAY;
-  std::int16_t HALOGAP;
-  std::int16_t OBSCUREDCOLOR;
-  std::int16_t OBSCUREDLTYPE;
-  std::int16_t INDEXCTL;
-  QvString PROJECTNAME;
-  std::int16_t SORTENTS;
-  bool XCLIPFRAME;
-  std::int16_t DIMASSOC;
-  std::uint8_t HIDETEXT;
-  std::uint8_t DRAWORDERCTL;
-  std::uint8_t HPINHERIT;
-  QvGePoint2d HPORIGIN;
-  std::uint8_t SOLIDHIST;
-  std::uint8_t SHOWHIST;
-  double PSOLWIDTH;
-  std::int32_t LOFTPARAM;
-  std::int32_t LOFTNORMALS;
-  double LOFTANG1;
-  double LOFTANG2;
-  double LOFTMAG1;
-  double LOFTMAG2;
-  double LATITUDE;
-  double LONGITUDE;
-  double NORTHDIRECTION;
-  std::int32_t TIMEZONE;
-  std::uint8_t LIGHTGLYPHDISPLAY;
-  std::uint8_t TILEMODELIGHTSYNCH;
-  QvCmColor INTERFERECOLOR;
-  QvDbObjectId INTERFEREOBJVS;
-  QvDbObjectId INTERFEREVPVS;
-  QvDbObjectId DRAGVS;
-  std::int32_t CSHADOW;
-  double SHADOWPLANELOCATION;
-  bool CAMERADISPLAY;
-  double LENSLENGTH;
-  double CAMERAHEIGHT;
-  double STEPSPERSEC;
-  double STEPSIZE;
-  // 3DDWFPREC: a name cannot start with its digit.
-  double DWFPREC3D;
-  double PSOLHEIGHT;
-  QvDbObjectId CMATERIAL;
-  std::uint8_t DWFFRAME;
-  std::uint8_t DGNFRAME;
-  std::uint8_t REALWORLDSCALE;
+#define QV_HEADER_FIELD(Field, Name, Type, ...) Type Field;
+#define QV_HEADER_VALUE(Name, Type, ...) Type Name;
+  QV_HEADER_VARIABLES(QV_HEADER_FIELD, QV_HEADER_VALUE)
+#undef QV_HEADER_FIELD
+#undef QV_HEADER_VALUE
 };

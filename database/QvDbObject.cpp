@@ -2,6 +2,7 @@
 
 #include "database/QvDbDatabase.h"
 #include "database/QvDbDatabaseImpl.h"
+#include "database/QvDbDwgCopyFiler.h"
 #include "database/QvDbDwgFiler.h"
 #include "database/QvDbPagingList.h"
 #include "database/QvDbUndoFiler.h"
@@ -394,31 +395,6 @@ void QvDbObject::adjustOpenNesting(bool raise)
   m_impl->adjustNesting(raise);
 }
 
-// ---- Filing ----
-
-int QvDbObject::readDwgData(QvDbDwgFiler* filer)
-{
-  requireWriteAccess();
-  return eOk;
-}
-
-void QvDbObject::writeDwgData(QvDbDwgFiler* filer) const
-{
-  requireReadAccess();
-}
-
-void QvDbObject::writeDwg(QvDbDwgFiler* filer) const
-{
-  requireReadAccess();
-  writeDwgData(filer);
-}
-
-void QvDbObject::readDwg(QvDbDwgFiler* filer)
-{
-  requireWriteAccess();
-  readDwgData(filer);
-}
-
 void QvDbObject::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass)
 {
   if (recordClass != QvDbObject::classDescriptor())
@@ -574,6 +550,25 @@ void QvDbObject::notifyListeners(TellTransient tellTransient, TellPersistent tel
     if (QvSmartPtr<QvDbObject> watcher = id.fetchObject(kForNotify, true))
       tellPersistent(watcher.get());
   }
+}
+
+void QvDbObject::copyContentsFrom(const QvRxObject* source)
+{
+  if (!source)
+    throw QvError(eNullObjectPointer);
+  const QvSmartPtr<QvDbObject> other(source);
+  QvDbDatabase* sourceDatabase = other->m_impl->m_database;
+  QvDbDatabase*& database = m_impl->m_database;
+  if (sourceDatabase && !database)
+    database = sourceDatabase;
+  else if (sourceDatabase && database && sourceDatabase != database)
+    throw QvError(eWrongDatabase);
+  QvDbDwgCopyFiler filer(database);
+  other->writeDwg(&filer);
+  filer.rewind();
+  readDwg(&filer);
+  notifyListeners([&](QvDbObjectReactor* r) { r->noteCopied(other.get(), this); },
+                  [&](QvDbObject* w) { w->watchCopied(other.get(), this); });
 }
 
 void QvDbObject::notifyOpenedForChange()

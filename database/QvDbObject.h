@@ -2,14 +2,22 @@
 #include "database/QvDbObjectId.h"
 #include "database/QvDbObjectReactor.h"
 #include "database/QvDbReactorArray.h"
+#include "database/QvXDataBlock.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "runtime/QvArray.h"
 
 #include <cstdint>
+#include <memory>
 
 class QvDbDatabase;
+class QvDbDictionary;
 class QvDbDwgFiler;
+class QvDbDxfFiler;
+class QvDbFiler;
 class QvDbUndoFiler;
+class QvDbXrecord;
+class QvEntityContainer;
+class QvGeMatrix4x4;
 class QvGsCache;
 
 // Status word of a database object.
@@ -69,6 +77,9 @@ public:
   virtual bool mayDropWhenErased() const { return true; }
   // An object that this one contains has changed.
   virtual void containerHook(QvDbObject* contained) {}
+  // The list of entities the object owns (blocks, old-style polylines, inserts); none in
+  // the base.
+  virtual QvEntityContainer* entityContainer() { return nullptr; }
 
   // 1 write (also when open for notify), 0 read, 2 notify, -1 closed.
   int openMode() const;
@@ -87,6 +98,8 @@ public:
 
   const QvDbObjectId& objectId() const { return m_id; }
   QvDbDatabase* database() const { return m_database; }
+  // For an object outside any database: the database its references and copies belong to.
+  void setDatabase(QvDbDatabase* database) { m_database = database; }
   std::int32_t referenceCount() const { return m_refCount; }
   std::int32_t undoCopyLevel() const { return m_undoCopyLevel; }
   std::int32_t changeLevel() const { return m_changeLevel; }
@@ -97,6 +110,29 @@ public:
   void adjustNesting(bool raise);
   // Lowers both recorded undo levels to the level where they are higher.
   void lowerUndoLevels(std::int32_t level);
+
+  // Extended data. A chain is a 1001 buffer with the application's name and the
+  // application's items, for each application. The empty name asks for every
+  // application; with raw references 1003 layers travel as handle texts.
+  QvXDataBlock* xdataBlock() const { return m_xdata.get(); }
+  QvSmartPtr<QvResBuf> getXData(const QvString& appName, bool rawReferences) const;
+  // Replaces the sections of the applications the chain names (a 1001 alone removes
+  // one); the others stay. The chain must start with 1001 (42); an application that is
+  // not registered, or an empty name, throws 69; a section of 16384 bytes or more 66.
+  void setXData(const QvResBuf* chain, bool rawReferences);
+  // The block in DWG form, converted first to the file's layout (classic before AC701a).
+  void writeXDataDwg(QvDbDwgFiler* filer);
+  void readXDataDwg(QvDbDwgFiler* filer);
+  // The sections after the object's groups: 1001 and the items.
+  void writeXDataDxf(QvDbDxfFiler* filer) const;
+  void readXDataDxf(QvDbDxfFiler* filer);
+  bool hasXDataToFile() const;
+  // World points, displacements, directions, distances and scale factors follow the matrix.
+  void transformXData(const QvGeMatrix4x4& matrix);
+
+  // Makes the extension dictionary when there is none (38 unless open for write),
+  // revives an erased one empty.
+  void ensureExtensionDictionary();
 
 private:
   friend class QvDbObject;
@@ -115,6 +151,7 @@ private:
   QvDbReactorArray<QvDbObjectReactor, QvSmartPtr<QvDbObjectReactor>> m_transientReactors;
   // The graphics system's cache node of the object; not counted.
   QvGsCache* m_graphicsNode = nullptr;
+  std::unique_ptr<QvXDataBlock> m_xdata;
 };
 
 // The base of every object a database can hold. Clients open objects through their
@@ -177,9 +214,56 @@ class QvDbObject : public QvGiDrawable
   virtual void watchClosed(const QvDbObjectId& objectId) {}
   virtual void watchGraphicsChanged(const QvDbObject* object) {}
 
-  // The whole object in DWG form, as copies and undo take it.
+  // The whole object in DWG form, as copies and undo take it: the fields, then the
+  // extended data (item by item for the filers that translate or collect ids).
   void writeDwg(QvDbDwgFiler* filer) const;
   void readDwg(QvDbDwgFiler* filer);
+
+  // The fields in DXF form; classes extend them, base part first. A reader's non-zero
+  // result is the object's failure.
+  virtual int readDxfData(QvDbDxfFiler* filer);
+  virtual void writeDxfData(QvDbDxfFiler* filer) const;
+  // The fields in R12 DXF form.
+  virtual int readDxfR12Data(QvDbDxfFiler* filer);
+  virtual void writeDxfR12Data(QvDbDxfFiler* filer) const;
+  // The whole object in DXF form: group 0 with the DXF name of the class it is saved as,
+  // the fields, the extended data. A file filer refuses an object changed in the
+  // current open (52).
+  virtual void writeDxf(QvDbDxfFiler* filer) const;
+  int readDxf(QvDbDxfFiler* filer);
+  // The class the object is saved as.
+  virtual QvRxClass* savingClass() const { return classOf(); }
+  // The group of the handle in DXF: 5, or 105 for dimension-style records.
+  virtual int dxfHandleCode() const { return 5; }
+  // The version the object is filed at: its class's, when it files with its class version
+  // and the filer's is older; else the filer's.
+  int filingVersion(const QvDbFiler* filer, int* maintenanceVersion = nullptr) const;
+  // How a clone of the object meets a record of the same name; the base answers 1.
+  virtual int cloningMergeStyle() const;
+
+  // Copies the contents of another object of the same class through an in-memory
+  // filer: fields, owner, reactors, extension dictionary and extended data; then tells
+  // the listeners. 13 without a source, 26 for a source of another database.
+  void copyContentsFrom(const QvRxObject* source) override;
+
+  // Extended data, after the access checks.
+  QvSmartPtr<QvResBuf> getXData(const QvString& appName = QvString()) const;
+  void setXData(const QvResBuf* chain);
+
+  // The extension dictionary; null when there is none or it is erased.
+  QvDbObjectId extensionDictionaryId() const;
+  void ensureExtensionDictionary();
+  // Erases an empty extension dictionary: true when there is none left with entries.
+  bool releaseExtensionDictionary();
+  // The xrecord under the key of the extension dictionary, made when missing; an
+  // existing one takes the merge style.
+  QvSmartPtr<QvDbXrecord> extensionXrecord(const QvString& key, int mergeStyle);
+  // The dictionary "ACAD_FIELD" of the extension dictionary and its entries.
+  QvDbObjectId fieldDictionaryId() const;
+  bool hasFieldDictionary() const { return !fieldDictionaryId().isNullId(); }
+  QvSmartPtr<QvDbDictionary> openFieldDictionary(int mode) const;
+  QvDbObjectId fieldIdByName(const QvString& propertyName) const;
+  QvSmartPtr<QvDbObject> getFieldId(const QvString& propertyName, int mode) const;
 
   // Access checks: 37 unless open for read, 38 unless open for write, 9 unless open
   // for notify. The write check records undo (a full copy once per transaction level
@@ -236,6 +320,9 @@ class QvDbObject : public QvGiDrawable
 
 protected:
   explicit QvDbObject(QvDbObjectImpl* impl);
+  // Whether the file loader has set the owner before the object is read (entities of
+  // model or paper space), so that the file form leaves the owner out.
+  virtual bool ownerSetByLoader() const { return false; }
   // For records built after the public part: the object owns the record from then on
   // unless it is detached before destruction.
   void attachImplementation(QvDbObjectImpl* impl) { m_impl = impl; }

@@ -1,82 +1,116 @@
 #include "database/QvDimensionInfo.h"
 
+#include "database/QvDbDatabase.h"
+#include "database/QvResBuf.h"
+
+#include <type_traits>
+
+namespace {
+
+constexpr int kDxfInteger = 1070;
+constexpr int kDxfReal = 1040;
+constexpr int kDxfText = 1000;
+constexpr int kDxfHandle = 1005;
+
+template <class T>
+QvSmartPtr<QvResBuf> encodeValue(const T& value)
+{
+  if constexpr (std::is_same_v<T, double>)
+    return newResBufDouble(kDxfReal, value);
+  else if constexpr (std::is_same_v<T, QvString>)
+    return newResBufString(kDxfText, value);
+  else if constexpr (std::is_same_v<T, QvCmColor>)
+    return newResBufInt16(kDxfInteger, value.colorIndex());
+  else if constexpr (std::is_same_v<T, QvDbObjectId>) {
+    QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(kDxfHandle);
+    buffer->setHandle(value.handleOf());
+    return buffer;
+  }
+  else if constexpr (std::is_same_v<T, bool>)
+    return newResBufInt16(kDxfInteger, value ? 1 : 0);
+  else
+    return newResBufInt16(kDxfInteger, std::int16_t(value));
+}
+
+template <class T>
+void decodeValue(const QvResBuf* value, QvDbDatabase* database, T& field)
+{
+  if constexpr (std::is_same_v<T, double>)
+    field = value->getDouble();
+  else if constexpr (std::is_same_v<T, QvString>)
+    field = value->getString();
+  else if constexpr (std::is_same_v<T, QvCmColor>) {
+    field = QvCmColor();
+    field.setColorIndex(value->getInt16());
+  }
+  else if constexpr (std::is_same_v<T, QvDbObjectId>) {
+    if (!database)
+      throw QvError(eNoDatabase);
+    field = database->idFromHandle(value->getHandle());
+  }
+  else if constexpr (std::is_same_v<T, bool>)
+    field = value->getInt16() != 0;
+  else
+    field = T(value->getInt16());
+}
+
+}
+
 void QvDimensionInfo::setDefaults(bool metric)
 {
-  const auto pick = [metric](auto imperial, auto metricValue) { return metric ? metricValue : imperial; };
-  QvCmColor byBlock;
-  byBlock.setColorMethod(kColorByBlock);
+#define QV_DIMENSION_DEFAULT(Name, Text, Type, Form, Range, DxfCode, Default) Name = Default;
+  QV_DIMENSION_VARIABLES(QV_DIMENSION_DEFAULT)
+#undef QV_DIMENSION_DEFAULT
+}
 
-  DIMADEC = 0;
-  DIMALT = false;
-  DIMALTD = pick(2, 3);
-  DIMALTF = pick(25.4, 0.03937007874016);
-  DIMALTRND = 0.0;
-  DIMALTTD = pick(2, 3);
-  DIMALTTZ = 0;
-  DIMALTU = 2;
-  DIMALTZ = 0;
-  DIMAPOST.setEmpty();
-  DIMASZ = pick(0.18, 2.5);
-  DIMATFIT = 3;
-  DIMAUNIT = 0;
-  DIMAZIN = 0;
-  DIMBLK = QvDbObjectId();
-  DIMBLK1 = QvDbObjectId();
-  DIMBLK2 = QvDbObjectId();
-  DIMCEN = pick(0.09, 2.5);
-  DIMCLRD = byBlock;
-  DIMCLRE = byBlock;
-  DIMCLRT = byBlock;
-  DIMDEC = pick(4, 2);
-  DIMDLE = 0.0;
-  DIMDLI = pick(0.38, 3.75);
-  DIMDSEP = pick(u'.', u',');
-  DIMEXE = pick(0.18, 1.25);
-  DIMEXO = pick(0.0625, 0.625);
-  DIMFRAC = 0;
-  DIMGAP = pick(0.09, 0.625);
-  DIMJUST = 0;
-  DIMLDRBLK = QvDbObjectId();
-  DIMLFAC = 1.0;
-  DIMLIM = false;
-  DIMLUNIT = 2;
-  DIMLWD = -2;
-  DIMLWE = -2;
-  DIMPOST.setEmpty();
-  DIMRND = 0.0;
-  DIMSAH = false;
-  DIMSCALE = 1.0;
-  DIMSD1 = false;
-  DIMSD2 = false;
-  DIMSE1 = false;
-  DIMSE2 = false;
-  DIMSOXD = false;
-  DIMTAD = pick(0, 1);
-  DIMTDEC = pick(4, 2);
-  DIMTFAC = 1.0;
-  DIMTIH = pick(true, false);
-  DIMTIX = false;
-  DIMTM = 0.0;
-  DIMTMOVE = 0;
-  DIMTOFL = pick(false, true);
-  DIMTOH = pick(true, false);
-  DIMTOL = false;
-  DIMTOLJ = pick(1, 0);
-  DIMTP = 0.0;
-  DIMTSZ = 0.0;
-  DIMTVP = 0.0;
-  DIMTXSTY = QvDbObjectId();
-  DIMTXT = pick(0.18, 2.5);
-  DIMTZIN = pick(0, 8);
-  DIMUPT = false;
-  DIMZIN = pick(0, 8);
-  DIMFXL = 1.0;
-  DIMFXLON = false;
-  DIMJOGANG = 0.7853981633974483;
-  DIMTFILL = 0;
-  DIMTFILLCLR = byBlock;
-  DIMARCSYM = 0;
-  DIMLTYPE = QvDbObjectId();
-  DIMLTEX1 = QvDbObjectId();
-  DIMLTEX2 = QvDbObjectId();
+void QvDimensionInfo::assignFrom(const QvDimensionInfo& other)
+{
+#define QV_DIMENSION_COPY(Name, ...) Name = other.Name;
+  QV_DIMENSION_VARIABLES(QV_DIMENSION_COPY)
+#undef QV_DIMENSION_COPY
+}
+
+void QvDimensionInfo::setDimfit(std::int32_t dimfit)
+{
+  static constexpr std::int16_t kAtfit[] = {0, 1, 2, 3, 3, 3};
+  static constexpr std::int16_t kTmove[] = {0, 0, 0, 0, 1, 2};
+  const bool known = dimfit >= 0 && dimfit < 6;
+  DIMATFIT = known ? kAtfit[dimfit] : 3;
+  DIMTMOVE = known ? kTmove[dimfit] : 0;
+}
+
+void QvDimensionInfo::setDimunit(std::int32_t dimunit)
+{
+  static constexpr std::int16_t kLunit[] = {1, 2, 3, 4, 5, 4, 5, 6};
+  static constexpr std::int16_t kFrac[] = {0, 0, 0, 0, 0, 2, 2, 0};
+  const bool known = dimunit >= 1 && dimunit <= 8;
+  DIMLUNIT = known ? kLunit[dimunit - 1] : 2;
+  DIMFRAC = known ? kFrac[dimunit - 1] : 2;
+}
+
+QvSmartPtr<QvResBuf> QvDimensionInfo::valueByDxfCode(int dxfCode) const
+{
+  switch (dxfCode) {
+#define QV_VALUE_OF_CODE(Name, Text, Type, Form, Range, DxfCode, Default) \
+  case DxfCode:                                                           \
+    return encodeValue(Name);
+    QV_DIMENSION_VARIABLES(QV_VALUE_OF_CODE)
+#undef QV_VALUE_OF_CODE
+  default:
+    throw QvError(eInvalidInput);
+  }
+}
+
+void QvDimensionInfo::setVarByDxfCode(int dxfCode, const QvResBuf* value, QvDbDatabase* database)
+{
+  switch (dxfCode) {
+#define QV_SET_BY_CODE(Name, Text, Type, Form, Range, DxfCode, Default) \
+  case DxfCode:                                                         \
+    decodeValue(value, database, Name);                                 \
+    return;
+    QV_DIMENSION_VARIABLES(QV_SET_BY_CODE)
+#undef QV_SET_BY_CODE
+  default:
+    throw QvError(eInvalidInput);
+  }
 }

@@ -1,14 +1,19 @@
 #pragma once
 #include "database/QvCmColor.h"
+#include "database/QvDbHeaderVariableCatalog.h"
 #include "database/QvDbObjectId.h"
+#include "runtime/QvRxObject.h"
 #include "runtime/QvString.h"
 
 #include <cstdint>
 
-// The 73 dimension variables, in the order of their names in the header-variable
-// table (DIMADEC to DIMLTEX2). The database holds one block and so does every
-// dimension style record. Arrowheads, linetypes and the text style are ids, null when
-// not set.
+class QvDbDatabase;
+class QvResBuf;
+
+// The 73 dimension variables, one field per row of the catalogue and in its order
+// (DIMADEC to DIMLTEX2, QvDbHeaderVariableList.h). The database holds one block and so
+// does every dimension style record. Arrowheads, linetypes and the text style are ids,
+// null when not set.
 class QvDimensionInfo
 {
 public:
@@ -19,80 +24,24 @@ public:
   // The defaults of the measurement system: imperial, or metric when metric is set.
   virtual void setDefaults(bool metric);
 
-  std::int16_t DIMADEC;
-  bool DIMALT;
-  std::int16_t DIMALTD;
-  double DIMALTF;
-  double DIMALTRND;
-  std::int16_t DIMALTTD;
-  std::uint8_t DIMALTTZ;
-  std::int16_t DIMALTU;
-  std::uint8_t DIMALTZ;
-  QvString DIMAPOST;
-  double DIMASZ;
-  std::int16_t DIMATFIT;
-  std::int16_t DIMAUNIT;
-  std::int16_t DIMAZIN;
-  QvDbObjectId DIMBLK;
-  QvDbObjectId DIMBLK1;
-  QvDbObjectId DIMBLK2;
-  double DIMCEN;
-  QvCmColor DIMCLRD;
-  QvCmColor DIMCLRE;
-  QvCmColor DIMCLRT;
-  std::int16_t DIMDEC;
-  double DIMDLE;
-  double DIMDLI;
-  // A character code.
-  std::int16_t DIMDSEP;
-  double DIMEXE;
-  double DIMEXO;
-  std::int16_t DIMFRAC;
-  double DIMGAP;
-  std::int16_t DIMJUST;
-  QvDbObjectId DIMLDRBLK;
-  double DIMLFAC;
-  bool DIMLIM;
-  std::int16_t DIMLUNIT;
-  // Lineweights.
-  std::int32_t DIMLWD;
-  std::int32_t DIMLWE;
-  QvString DIMPOST;
-  double DIMRND;
-  bool DIMSAH;
-  double DIMSCALE;
-  bool DIMSD1;
-  bool DIMSD2;
-  bool DIMSE1;
-  bool DIMSE2;
-  bool DIMSOXD;
-  std::int16_t DIMTAD;
-  std::int16_t DIMTDEC;
-  double DIMTFAC;
-  bool DIMTIH;
-  bool DIMTIX;
-  double DIMTM;
-  std::int16_t DIMTMOVE;
-  bool DIMTOFL;
-  bool DIMTOH;
-  bool DIMTOL;
-  std::uint8_t DIMTOLJ;
-  double DIMTP;
-  double DIMTSZ;
-  double DIMTVP;
-  QvDbObjectId DIMTXSTY;
-  double DIMTXT;
-  std::uint8_t DIMTZIN;
-  bool DIMUPT;
-  std::uint8_t DIMZIN;
-  double DIMFXL;
-  bool DIMFXLON;
-  // Radians.
-  double DIMJOGANG;
-  std::int16_t DIMTFILL;
-  QvCmColor DIMTFILLCLR;
-  std::int16_t DIMARCSYM;
-  QvDbObjectId DIMLTYPE;
-  QvDbObjectId DIMLTEX1;
-  QvDbObjectId DIMLTEX2;
+  // Copies every value of the other block.
+  void assignFrom(const QvDimensionInfo& other);
+  // From a legacy DIMFIT value: DIMATFIT and DIMTMOVE.
+  void setDimfit(std::int32_t dimfit);
+  // From a legacy DIMUNIT value: DIMLUNIT and DIMFRAC.
+  void setDimunit(std::int32_t dimunit);
+
+  // A variable by its DXF group code, in the form of dimension-style undo records and
+  // override data: 1070 for integers, flags (0 or 1), bytes, lineweights (their low 16
+  // bits) and colours (their index), 1040 for doubles, 1000 for texts, 1005 for ids
+  // (their handle). An unknown code throws 5.
+  QvSmartPtr<QvResBuf> valueByDxfCode(int dxfCode) const;
+  // Stores such a value without checks: a flag from a value that is not 0, a byte from
+  // the low 8 bits, a lineweight from the 16-bit value with its sign, a colour from its
+  // index, an id from a handle of the database (null when the database has none).
+  void setVarByDxfCode(int dxfCode, const QvResBuf* value, QvDbDatabase* database);
+
+#define QV_DIMENSION_FIELD(Name, Text, Type, ...) Type Name;
+  QV_DIMENSION_VARIABLES(QV_DIMENSION_FIELD)
+#undef QV_DIMENSION_FIELD
 };

@@ -57,6 +57,11 @@ void setClassDictionaryPointer(QvRxDictionary* dictionary);
 QvRxModule* currentStartingModule();
 void setCurrentStartingModule(QvRxModule* module);
 
+// The application name that drawing files record for the built-in database classes.
+inline constexpr const char16_t* kStandardClassApplicationName = u"AutoCAD 2000";
+// The application name recorded for the built-in symbol-table record classes.
+inline constexpr const char16_t* kStandardRecordApplicationName = u"\"AutoCAD\"";
+
 // Filing data that a class passes to its registration.
 struct QvClassFilingData
 {

@@ -347,6 +347,11 @@ QvSmartPtr<QvRxDictionary> makeCaseInsensitiveDictionary()
   return makeDictionaryOf<DictionaryImpl<CaseInsensitiveLess, QvMutexDummy>>();
 }
 
+QvSmartPtr<QvRxDictionary> makeCaseInsensitiveLockedDictionary()
+{
+  return makeDictionaryOf<DictionaryImpl<CaseInsensitiveLess, QvMutex>>();
+}
+
 void constructPlainDictionary(QvRxObjectPtr* result)
 {
   *result = makePlainDictionary();

@@ -8,6 +8,8 @@ QvSmartPtr<QvRxDictionary> makeLockedDictionary();
 QvSmartPtr<QvRxDictionary> makePlainDictionary();
 // Plain, comparing names without regard to letter case: command names.
 QvSmartPtr<QvRxDictionary> makeCaseInsensitiveDictionary();
+// Locked, comparing names without regard to letter case: the system-variable dictionaries.
+QvSmartPtr<QvRxDictionary> makeCaseInsensitiveLockedDictionary();
 
 // The pseudo-constructor of the QvRxDictionary class.
 void constructPlainDictionary(QvRxObjectPtr* result);

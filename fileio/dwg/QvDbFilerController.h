@@ -49,6 +49,11 @@ class QvDbFilerController : public QvRxObject
   bool isDone() const { return m_done; }
   void setDone(bool done) { m_done = done; }
 
+  // The object a loader is reading: what its filers report names it, and owner
+  // references read for it make it the owner.
+  const QvDbObjectId& currentObjectId() const { return m_currentObjectId; }
+  void setCurrentObjectId(const QvDbObjectId& id) { m_currentObjectId = id; }
+
   // Owned objects that filers named while reading, waiting to be loaded.
   void appendPendingReference(const QvDbObjectId& id, int referenceType);
   const QvArray<QvDbTypedId>& pendingReferences() const { return m_pending; }
@@ -62,4 +67,5 @@ private:
   std::int32_t m_streamFlag = 0;
   std::int32_t m_loaderState = 0;
   QvArray<QvDbTypedId> m_pending;
+  QvDbObjectId m_currentObjectId;
 };

@@ -1,0 +1,34 @@
+#include "database/QvDbRegAppTable.h"
+
+#include "database/QvDbDwgFiler.h"
+
+QV_DEFINE_MEMBERS_WITH(QvDbRegAppTableRecord, QvDbSymbolTableRecord, u"AcDbRegAppTableRecord",
+                       &QvDbRegAppTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"APPID", kStandardClassApplicationName}))
+QV_DEFINE_DB_FACTORY(QvDbRegAppTableRecord, QvDbRegAppTableRecordImpl)
+QV_DEFINE_MEMBERS_WITH(QvDbRegAppTable, QvDbSymbolTable, u"AcDbRegAppTable", &QvDbRegAppTable::createInstance,
+                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_DB_FACTORY(QvDbRegAppTable, QvDbRegAppTableImpl)
+
+int QvDbRegAppTableRecord::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
+    return result;
+  static_cast<QvDbRegAppTableRecordImpl*>(recordImpl())->unknownByte = filer->readUInt8();
+  return eOk;
+}
+
+void QvDbRegAppTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDwgData(filer);
+  filer->writeUInt8(static_cast<const QvDbRegAppTableRecordImpl*>(recordImpl())->unknownByte);
+}
+
+QvDbObjectId QvDbRegAppTable::ensureRecord(const QvString& name)
+{
+  const QvDbObjectId found = getAt(name);
+  if (!found.isNullId())
+    return found;
+  QvSmartPtr<QvDbRegAppTableRecord> record = QvDbRegAppTableRecord::makeObject();
+  record->setName(name);
+  return add(record.get());
+}

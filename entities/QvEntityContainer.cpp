@@ -1,0 +1,426 @@
+#include "entities/QvEntityContainer.h"
+
+#include "database/QvDbDatabase.h"
+#include "database/QvDbDwgFiler.h"
+#include "database/QvDbDxfFiler.h"
+#include "database/QvDbEntity.h"
+#include "database/QvDbHostWarnings.h"
+#include "entities/QvDbSequenceEnd.h"
+
+namespace {
+
+std::uintptr_t entryOfId(const QvDbObjectId& id)
+{
+  return reinterpret_cast<std::uintptr_t>(id.stub());
+}
+
+QvDbObjectId idOfEntry(std::uintptr_t entry)
+{
+  return QvDbObjectId(reinterpret_cast<QvIdStub*>(entry));
+}
+
+QvDbEntity* objectOfEntry(std::uintptr_t entry)
+{
+  return reinterpret_cast<QvDbEntity*>(entry);
+}
+
+}
+
+// ---- Iterator ----
+
+QvDbObjectIterator::QvDbObjectIterator(std::vector<Entry> entries)
+    : m_entries(std::move(entries))
+{
+}
+
+bool QvDbObjectIterator::isSkipped(std::size_t position) const
+{
+  const Entry& entry = m_entries[position];
+  return !entry.object && entry.id.wasErased();
+}
+
+void QvDbObjectIterator::start(bool atBeginning, bool skipErased)
+{
+  m_position = atBeginning ? 0 : std::int64_t(m_entries.size()) - 1;
+  while (skipErased && !done() && isSkipped(std::size_t(m_position)))
+    m_position += atBeginning ? 1 : -1;
+}
+
+bool QvDbObjectIterator::done() const
+{
+  return m_position < 0 || m_position >= std::int64_t(m_entries.size());
+}
+
+QvDbObjectId QvDbObjectIterator::objectId() const
+{
+  return done() ? QvDbObjectId() : m_entries[std::size_t(m_position)].id;
+}
+
+QvSmartPtr<QvDbEntity> QvDbObjectIterator::entity(int mode, bool openErased) const
+{
+  if (done())
+    return nullptr;
+  const Entry& entry = m_entries[std::size_t(m_position)];
+  if (entry.object)
+    return entry.object;
+  return QvDbEntity::cast(entry.id.fetchObject(mode, openErased).get());
+}
+
+void QvDbObjectIterator::step(bool forward, bool skipErased)
+{
+  if (done())
+    return;
+  do
+    m_position += forward ? 1 : -1;
+  while (skipErased && !done() && isSkipped(std::size_t(m_position)));
+}
+
+bool QvDbObjectIterator::seek(const QvDbObjectId& id)
+{
+  for (std::size_t position = 0; position < m_entries.size(); ++position) {
+    if (m_entries[position].id == id) {
+      m_position = std::int64_t(position);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- Container ----
+
+QvEntityContainer::QvEntityContainer(std::uint32_t pageCapacity)
+    : m_entries(pageCapacity)
+{
+}
+
+QvEntityContainer::~QvEntityContainer()
+{
+  releaseObjectPointers();
+}
+
+std::uint32_t QvEntityContainer::entityCount() const
+{
+  convertLinkedList();
+  return m_entries.length();
+}
+
+std::uintptr_t QvEntityContainer::prepareEntity(QvDbEntity* entity)
+{
+  if (!entity)
+    throw QvError(eNullObjectPointer);
+  const QvDbObjectImpl* owner = ownerImpl();
+  const QvDbObjectId ownerId = owner->objectId();
+  const QvDbObjectId entityId = entity->objectImpl()->objectId();
+  if (ownerId.isNullId()) {
+    if (!entityId.isNullId())
+      throw QvError(eOwnerNotInDatabase);
+    entity->retain();
+    m_databaseResident = false;
+    return reinterpret_cast<std::uintptr_t>(entity);
+  }
+  if (entityId.isNullId())
+    return entryOfId(owner->database()->addObject(entity, ownerId));
+  const QvDbObjectId currentOwner = entity->objectImpl()->ownerId();
+  if (currentOwner.isNullId() || entity->isMarkedCloned()) {
+    entity->upgradeFromNotifyForWrite();
+    entity->assignOwner(ownerId);
+  }
+  else if (currentOwner != ownerId) {
+    throw QvError(eAlreadyInDb);
+  }
+  return entryOfId(entityId);
+}
+
+QvDbObjectId QvEntityContainer::addEntityId(QvDbEntity* entity)
+{
+  convertLinkedList();
+  const QvDbObjectId ownerId = ownerImpl()->objectId();
+  if (ownerId.isNullId() && m_databaseResident && !m_entries.isEmpty())
+    throw QvError(eObjectNotInDatabase);
+  const std::uintptr_t entry = prepareEntity(entity);
+  m_entries.append(entry);
+  return ownerId.isNullId() ? QvDbObjectId() : idOfEntry(entry);
+}
+
+void QvEntityContainer::attachToDatabase()
+{
+  const QvDbObjectImpl* owner = ownerImpl();
+  if (m_databaseResident) {
+    if (!m_entries.isEmpty() && idOfEntry(decltype(m_entries)::at(m_entries.first())).databaseOf() != owner->database())
+      throw QvError(eIllegalReplacement);
+    return;
+  }
+  const QvDbObjectId ownerId = owner->objectId();
+  for (auto at = m_entries.first(); decltype(m_entries)::isValid(at); decltype(m_entries)::stepForward(at)) {
+    std::uintptr_t& entry = decltype(m_entries)::at(at);
+    QvSmartPtr<QvDbEntity> entity = QvSmartPtr<QvDbEntity>::attachRaw(objectOfEntry(entry));
+    QvDbObjectId id = entity->objectImpl()->objectId();
+    if (id.isNullId()) {
+      id = owner->database()->addObject(entity.get(), ownerId);
+    }
+    else {
+      entity->upgradeFromNotifyForWrite();
+      entity->assignOwner(ownerId);
+    }
+    entry = entryOfId(id);
+  }
+  m_databaseResident = true;
+}
+
+void QvEntityContainer::releaseObjectPointers()
+{
+  if (m_databaseResident)
+    return;
+  m_entries.forEach([](std::uintptr_t entry) { objectOfEntry(entry)->releaseRef(); });
+  m_entries.clear();
+  m_databaseResident = true;
+}
+
+void QvEntityContainer::clearEntities()
+{
+  releaseObjectPointers();
+  m_entries.clear();
+  m_storedFirstId = m_storedLastId = QvDbObjectId();
+}
+
+std::vector<QvDbObjectId> QvEntityContainer::liveIds() const
+{
+  convertLinkedList();
+  std::vector<QvDbObjectId> ids;
+  if (!m_databaseResident)
+    return ids;
+  m_entries.forEach([&](std::uintptr_t entry) {
+    if (!idOfEntry(entry).wasErased())
+      ids.push_back(idOfEntry(entry));
+  });
+  return ids;
+}
+
+QvSmartPtr<QvDbObjectIterator> QvEntityContainer::makeIterator(bool atBeginning, bool skipErased) const
+{
+  convertLinkedList();
+  std::vector<QvDbObjectIterator::Entry> entries;
+  entries.reserve(m_entries.length());
+  m_entries.forEach([&](std::uintptr_t entry) {
+    if (m_databaseResident)
+      entries.push_back({idOfEntry(entry), nullptr});
+    else
+      entries.push_back({QvDbObjectId(), QvSmartPtr<QvDbEntity>(objectOfEntry(entry))});
+  });
+  QvSmartPtr<QvDbObjectIterator> iterator = QvRxObjectImpl<QvDbObjectIterator>::createObject(std::move(entries));
+  iterator->start(atBeginning, skipErased);
+  return iterator;
+}
+
+QvDbObjectId QvEntityContainer::firstEntityId() const
+{
+  if (ownerImpl()->objectId().isNullId())
+    return QvDbObjectId();
+  if (!m_storedFirstId.isNullId())
+    return m_storedFirstId;
+  const std::vector<QvDbObjectId> ids = liveIds();
+  return ids.empty() ? QvDbObjectId() : ids.front();
+}
+
+void QvEntityContainer::convertLinkedList() const
+{
+  if (m_storedFirstId.isNullId())
+    return;
+  // Each entity gives up its links as it is passed, so a damaged chain that loops ends
+  // at the first entity met again.
+  QvDbObjectId id = m_storedFirstId;
+  QvDbObjectId lastReached;
+  while (!id.isNullId()) {
+    m_entries.append(entryOfId(id));
+    lastReached = id;
+    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead, true);
+    if (!object)
+      break;
+    const QvSmartPtr<QvDbEntity> entity(object.get());
+    QvDbNeighbourLinks* links = entity->entityImpl()->takeNeighbourLinks();
+    if (!links)
+      break;
+    id = links->next;
+    QvDbEntityImpl::releaseLinks(links);
+  }
+  if (lastReached != m_storedLastId)
+    warnHostForCode(ownerImpl()->database(), eInvalidInput, ownerImpl()->objectId());
+  m_storedFirstId = m_storedLastId = QvDbObjectId();
+}
+
+// ---- DWG ----
+
+void QvEntityContainer::readCountedIds(QvDbDwgFiler* filer)
+{
+  const std::int32_t count = filer->readInt32();
+  if (count < 0 || std::uint32_t(count) < m_entries.length())
+    throw QvError(eInvalidInput);
+  // Entries are overwritten from the start and appended past the end, one per id read,
+  // so that a damaged count fails at the end of the data.
+  auto at = m_entries.first();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uintptr_t entry = entryOfId(filer->readHardOwnerId());
+    if (decltype(m_entries)::isValid(at)) {
+      decltype(m_entries)::at(at) = entry;
+      decltype(m_entries)::stepForward(at);
+    }
+    else {
+      m_entries.append(entry);
+    }
+  }
+  m_storedFirstId = m_storedLastId = QvDbObjectId();
+}
+
+void QvEntityContainer::readDwgList(QvDbDwgFiler* filer)
+{
+  switch (filer->filerKind()) {
+  case kFileFiler:
+    if (filer->dwgVersion() <= kDwgR2000)
+      readLinkedListIds(filer);
+    else
+      readCountedIds(filer);
+    break;
+  case kCopyFiler: {
+    // A copy keeps the list of the receiving owner.
+    const std::int32_t count = filer->readInt32();
+    for (std::int32_t i = 0; i < count; ++i)
+      filer->readHardOwnerId();
+    break;
+  }
+  case kUndoFiler:
+    break;
+  default:
+    readCountedIds(filer);
+    break;
+  }
+}
+
+void QvEntityContainer::writeDwgList(QvDbDwgFiler* filer) const
+{
+  const int kind = filer->filerKind();
+  if (kind == kUndoFiler)
+    return;
+  if (kind == kFileFiler && filer->dwgVersion() <= kDwgR2000) {
+    writeLinkedListIds(filer);
+    return;
+  }
+  const std::vector<QvDbObjectId> ids = liveIds();
+  if (kind == kFileFiler) {
+    // The file filer sends ids to its own stream: they come first, then their count.
+    for (const QvDbObjectId& id : ids)
+      filer->writeHardOwnerId(id);
+    filer->writeInt32(std::int32_t(ids.size()));
+    return;
+  }
+  filer->writeInt32(std::int32_t(ids.size()));
+  for (const QvDbObjectId& id : ids)
+    filer->writeHardOwnerId(id);
+}
+
+void QvEntityContainer::readLinkedListIds(QvDbDwgFiler* filer)
+{
+  m_storedFirstId = filer->readHardPointerId();
+  m_storedLastId = filer->readHardPointerId();
+  convertLinkedList();
+}
+
+void QvEntityContainer::writeLinkedListIds(QvDbDwgFiler* filer) const
+{
+  const std::vector<QvDbObjectId> ids = liveIds();
+  filer->writeSoftPointerId(ids.empty() ? QvDbObjectId() : ids.front());
+  filer->writeSoftPointerId(ids.empty() ? QvDbObjectId() : ids.back());
+  const QvDbDatabase* database = ownerImpl()->database();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (const QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(ids[i].fetchObject(kForRead).get())) {
+      QvDbEntityImpl* impl = entity->entityImpl();
+      if (impl->neighbourLinks())
+        warnHostForCode(database, eSelfReference, ids[i]);
+      impl->setNeighbourLinks(i > 0 ? ids[i - 1] : QvDbObjectId(), i + 1 < ids.size() ? ids[i + 1] : QvDbObjectId());
+    }
+    filer->addReference(ids[i], kHardOwnershipRef);
+  }
+}
+
+void QvEntityContainer::writeListForUndo(QvDbDwgFiler* filer) const
+{
+  const std::vector<QvDbObjectId> ids = liveIds();
+  filer->writeInt32(std::int32_t(ids.size()));
+  for (const QvDbObjectId& id : ids)
+    filer->writeHardOwnerId(id);
+}
+
+void QvEntityContainer::readListForUndo(QvDbDwgFiler* filer)
+{
+  readCountedIds(filer);
+}
+
+// ---- Copies and DXF ----
+
+void QvEntityContainer::copyEntitiesFrom(const QvEntityContainer* other)
+{
+  if (!other)
+    return;
+  clearEntities();
+  for (const QvDbObjectId& id : other->liveIds()) {
+    const QvSmartPtr<QvDbObject> source = id.fetchObject(kForRead);
+    if (!source)
+      continue;
+    QvSmartPtr<QvDbEntity> clone(source->cloneObject().get());
+    addEntityId(clone.get());
+  }
+}
+
+void QvEntityContainer::writeEntitiesDxf(QvDbDxfFiler* filer) const
+{
+  if (filer->filerKind() != kFileFiler)
+    return;
+  for (const QvDbObjectId& id : liveIds()) {
+    if (const QvSmartPtr<QvDbObject> entity = id.fetchObject(kForRead))
+      entity->writeDxf(filer);
+  }
+}
+
+// ---- Sequence end ----
+
+void QvEntitySeqEndContainer::attachToDatabase()
+{
+  QvEntityContainer::attachToDatabase();
+  ensureSequenceEnd();
+}
+
+void QvEntitySeqEndContainer::ensureSequenceEnd()
+{
+  const QvDbObjectImpl* owner = ownerImpl();
+  const QvDbObjectId ownerId = owner->objectId();
+  if (!sequenceEndId.isNullId() || ownerId.wasErased())
+    return;
+  QvSmartPtr<QvDbSequenceEnd> sequenceEnd = QvDbSequenceEnd::makeThroughClass();
+  if (!sequenceEnd)
+    throw QvError(eNotInitializedYet);
+  if (const QvSmartPtr<QvDbEntity> ownerEntity = QvDbEntity::cast(ownerId.fetchObject(kForRead).get()))
+    sequenceEnd->setPropertiesFrom(ownerEntity.get(), false);
+  sequenceEndId = owner->database()->addObject(sequenceEnd.get(), ownerId);
+}
+
+void QvEntitySeqEndContainer::readDwgWithSequenceEnd(QvDbDwgFiler* filer)
+{
+  readDwgList(filer);
+  sequenceEndId = filer->readHardOwnerId();
+}
+
+void QvEntitySeqEndContainer::writeDwgWithSequenceEnd(QvDbDwgFiler* filer) const
+{
+  writeDwgList(filer);
+  filer->writeHardOwnerId(filer->filerKind() == kCopyFiler ? QvDbObjectId() : sequenceEndId);
+}
+
+void QvEntitySeqEndContainer::writeDxfWithSequenceEnd(QvDbDxfFiler* filer) const
+{
+  if (filer->filerKind() != kFileFiler)
+    return;
+  writeEntitiesDxf(filer);
+  if (const QvSmartPtr<QvDbObject> object = sequenceEndId.fetchObject(kForRead)) {
+    const QvSmartPtr<QvDbSequenceEnd> sequenceEnd(object.get());
+    sequenceEnd->writeDxf(filer);
+  }
+}

@@ -1,0 +1,632 @@
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+
+#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "fonts/QvCodePageMapper.h"
+#include "runtime/QvStreamBuf.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr int kCommentCode = 999;
+constexpr std::size_t kCodeLineLimit = 256;
+constexpr std::size_t kValueLineLimit = std::size_t(-1);
+constexpr std::uint32_t kChunkBytes = 127;
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+constexpr char kCaret = '^';
+
+// The blanks of the C library's isspace in the "C" locale.
+bool isBlank(char ch)
+{
+  return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+bool isDigit(char ch)
+{
+  return ch >= '0' && ch <= '9';
+}
+
+// A hexadecimal digit's value; every other character counts as 0.
+int hexDigitValue(char ch)
+{
+  if (ch >= '0' && ch <= '9')
+    return ch - '0';
+  if (ch >= 'A' && ch <= 'F')
+    return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f')
+    return ch - 'a' + 10;
+  return 0;
+}
+
+// A value read for a width keeps its low bits when it fits the width read as signed or
+// as unsigned (writers put 16-bit values either way); a value beyond both is refused
+// rather than narrowed into a small number that would pass the reader's range checks.
+template <class Unsigned>
+Unsigned narrowed(std::int64_t value)
+{
+  constexpr std::int64_t low = -(std::int64_t(std::numeric_limits<Unsigned>::max()) / 2) - 1;
+  constexpr std::int64_t high = std::numeric_limits<Unsigned>::max();
+  if (value < low || value > high)
+    throw QvError(eOutOfRange);
+  return Unsigned(value);
+}
+
+// Fixed notation keeps its trailing zeros out, but never the digit right after the point.
+void trimTrailingZeros(std::string& text)
+{
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos)
+    return;
+  std::size_t end = text.size();
+  while (end > point + 2 && text[end - 1] == '0')
+    --end;
+  text.resize(end);
+}
+
+// Scientific notation with an upper-case E and the exponent's leading zeros removed.
+std::string scientificText(double value, int digits)
+{
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits);
+  std::string text(buffer, result.ptr);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos)
+    return text;
+  std::string exponent = text.substr(e + 2);
+  exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+  return text.substr(0, e) + "E" + text[e + 1] + exponent;
+}
+
+std::string fixedText(double value, int digits)
+{
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+  return std::string(buffer, result.ptr);
+}
+
+// The caret escapes of a text read from a file: a caret and a blank stand for the caret,
+// a caret and a character below 128 for that character minus 64 (a \U+ escape counts as
+// the one character it names); the character 0 ends the text.
+QvString decodeCarets(const QvString& text)
+{
+  const char16_t* chars = text.text();
+  const std::ptrdiff_t length = text.length();
+  std::u16string out;
+  out.reserve(std::size_t(length));
+  for (std::ptrdiff_t i = 0; i < length;) {
+    const char16_t ch = chars[i];
+    if (ch == 0)
+      break;
+    if (ch != u'^' || i + 1 >= length) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    const char16_t* next = chars + i + 1;
+    const std::ptrdiff_t available = length - i - 1;
+    if (*next == u' ') {
+      out += u'^';
+      i += 2;
+      continue;
+    }
+    int named = *next;
+    std::ptrdiff_t span = 1;
+    if (isUnicodeEscape(next, available)) {
+      named = hexRunValue(next + 3);
+      span = 7;
+    }
+    else if (isMultiByteEscape(next, available)) {
+      named = 0x80;
+      span = 8;
+    }
+    if (named >= 0x80) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    const char16_t decoded = char16_t(named - 64);
+    if (decoded == 0)
+      break;
+    out += decoded;
+    i += 1 + span;
+  }
+  return QvString(out.data(), int(out.size()));
+}
+
+}
+
+// ---- Reading ----
+
+void QvDbAsciiDxfFilerImpl::seek(std::int32_t offset, std::int32_t origin)
+{
+  stream()->moveTo(offset, origin);
+  m_pending = false;
+}
+
+void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
+{
+  m_precision = digits;
+  m_zeroThreshold = digits <= 16 ? 0.5 * std::pow(10.0, -digits) : 5e-17 * std::pow(0.1, digits - 16);
+}
+
+void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit)
+{
+  QvStreamBuf* input = stream();
+  if (input->atEnd())
+    throw QvError(eEndOfFile);
+  m_value.clear();
+  while (!input->atEnd() && m_value.size() < limit) {
+    const char ch = char(input->readByte());
+    if (ch != '\r' && ch != '\n') {
+      m_value += ch;
+      continue;
+    }
+    if (!input->atEnd()) {
+      const char after = char(input->readByte());
+      if (after == ch || (after != '\r' && after != '\n'))
+        input->moveTo(-1, kSeekFromPosition);
+    }
+    return;
+  }
+}
+
+void QvDbAsciiDxfFilerImpl::readGroup()
+{
+  do {
+    readLine(kCodeLineLimit);
+    std::size_t i = 0;
+    while (i < m_value.size() && isBlank(m_value[i]))
+      ++i;
+    if (i == m_value.size() || !isDigit(m_value[i]))
+      throw QvError(eInvalidGroupCode);
+    std::uint32_t code = 0;
+    for (; i < m_value.size() && isDigit(m_value[i]); ++i)
+      code = code * 10 + std::uint32_t(m_value[i] - '0');
+    m_code = std::int16_t(code);
+    readLine(kValueLineLimit);
+  } while (m_code == kCommentCode);
+  m_pending = true;
+}
+
+void QvDbAsciiDxfFilerImpl::peekGroup()
+{
+  if (!m_pending)
+    readGroup();
+}
+
+std::int32_t QvDbAsciiDxfFilerImpl::nextCode()
+{
+  peekGroup();
+  m_pending = false;
+  return m_code;
+}
+
+bool QvDbAsciiDxfFilerImpl::atFieldsEnd()
+{
+  peekGroup();
+  return m_code == 0 || m_code == 100 || m_code == 1001;
+}
+
+bool QvDbAsciiDxfFilerImpl::atObjectEnd()
+{
+  peekGroup();
+  return m_code == 0;
+}
+
+bool QvDbAsciiDxfFilerImpl::atExtendedData()
+{
+  peekGroup();
+  return m_code == 1001;
+}
+
+bool QvDbAsciiDxfFilerImpl::atSubclass(const QvString& name)
+{
+  peekGroup();
+  if (m_code != 100 || readString() != name)
+    return false;
+  m_pending = false;
+  return true;
+}
+
+QvString QvDbAsciiDxfFilerImpl::readString()
+{
+  const int length = int(m_value.size());
+  if (usesUtf8())
+    return decodeCarets(QvString::fromUtf8(m_value));
+  return decodeCarets(QvString(m_value.data(), length, drawingCodePage()));
+}
+
+std::int64_t QvDbAsciiDxfFilerImpl::parseInteger() const
+{
+  std::size_t i = 0;
+  while (i < m_value.size() && isBlank(m_value[i]))
+    ++i;
+  bool negative = false;
+  if (i < m_value.size() && (m_value[i] == '-' || m_value[i] == '+'))
+    negative = m_value[i++] == '-';
+  // Far beyond any width read: a longer run of digits saturates.
+  constexpr std::int64_t kSaturated = std::int64_t(1) << 62;
+  std::int64_t value = 0;
+  for (; i < m_value.size() && isDigit(m_value[i]); ++i)
+    value = std::min(value * 10 + (m_value[i] - '0'), kSaturated);
+  return negative ? -value : value;
+}
+
+double QvDbAsciiDxfFilerImpl::parseDouble() const
+{
+  std::size_t i = 0;
+  while (i < m_value.size() && isBlank(m_value[i]))
+    ++i;
+  if (i < m_value.size() && m_value[i] == '+')
+    ++i;
+  double value = 0.0;
+  const auto result = std::from_chars(m_value.data() + i, m_value.data() + m_value.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+bool QvDbAsciiDxfFilerImpl::readBool()
+{
+  return parseInteger() != 0;
+}
+
+std::int8_t QvDbAsciiDxfFilerImpl::readInt8()
+{
+  return std::int8_t(narrowed<std::uint8_t>(parseInteger()));
+}
+
+std::int16_t QvDbAsciiDxfFilerImpl::readInt16()
+{
+  return std::int16_t(narrowed<std::uint16_t>(parseInteger()));
+}
+
+std::int32_t QvDbAsciiDxfFilerImpl::readInt32()
+{
+  return std::int32_t(narrowed<std::uint32_t>(parseInteger()));
+}
+
+std::uint8_t QvDbAsciiDxfFilerImpl::readUInt8()
+{
+  return narrowed<std::uint8_t>(parseInteger());
+}
+
+std::uint16_t QvDbAsciiDxfFilerImpl::readUInt16()
+{
+  return narrowed<std::uint16_t>(parseInteger());
+}
+
+std::uint32_t QvDbAsciiDxfFilerImpl::readUInt32()
+{
+  return narrowed<std::uint32_t>(parseInteger());
+}
+
+QvDbHandleValue QvDbAsciiDxfFilerImpl::readHandle()
+{
+  return QvDbHandleValue::fromText(m_value.c_str());
+}
+
+QvDbObjectId QvDbAsciiDxfFilerImpl::readObjectId()
+{
+  return resolveReference(readHandle(), m_code);
+}
+
+double QvDbAsciiDxfFilerImpl::readDouble()
+{
+  const double value = parseDouble();
+  return groupCodeValueType(m_code) == kDxfAngle ? value * kRadiansPerDegree : value;
+}
+
+double QvDbAsciiDxfFilerImpl::readAngle()
+{
+  double degrees = parseDouble();
+  if (dwgVersion() <= kDwgR12)
+    degrees -= std::floor(degrees / 360.0) * 360.0;
+  return degrees * kRadiansPerDegree;
+}
+
+bool QvDbAsciiDxfFilerImpl::takeGroupWithCode(int code)
+{
+  if (nextCode() == code)
+    return true;
+  pushBackItem();
+  return false;
+}
+
+QvGePoint3d QvDbAsciiDxfFilerImpl::readPoint3d()
+{
+  const int code = m_code;
+  QvGePoint3d point(parseDouble(), 0.0, 0.0);
+  if (!takeGroupWithCode(code + 10))
+    return point;
+  point.y = parseDouble();
+  if (!takeGroupWithCode(code + 20))
+    return point;
+  point.z = parseDouble();
+  // R12 extended data may repeat the Y and Z groups of a point.
+  if (code > 1000 && dwgVersion() <= kDwgR12 && takeGroupWithCode(code + 10)) {
+    point.y = parseDouble();
+    if (takeGroupWithCode(code + 20))
+      point.z = parseDouble();
+  }
+  return point;
+}
+
+QvGePoint2d QvDbAsciiDxfFilerImpl::readPoint2d()
+{
+  const int code = m_code;
+  QvGePoint2d point(parseDouble(), 0.0);
+  if (!takeGroupWithCode(code + 10))
+    return point;
+  point.y = parseDouble();
+  takeGroupWithCode(code + 20);
+  return point;
+}
+
+QvGeVector2d QvDbAsciiDxfFilerImpl::readVector2d()
+{
+  const int code = m_code;
+  QvGeVector2d vector(parseDouble(), 0.0);
+  if (takeGroupWithCode(code + 10))
+    vector.y = parseDouble();
+  return vector;
+}
+
+QvGeVector3d QvDbAsciiDxfFilerImpl::readVector3d()
+{
+  const int code = m_code;
+  QvGeVector3d vector(parseDouble(), 0.0, 0.0);
+  if (!takeGroupWithCode(code + 10))
+    return vector;
+  vector.y = parseDouble();
+  if (takeGroupWithCode(code + 20))
+    vector.z = parseDouble();
+  return vector;
+}
+
+QvGeScaleFactors QvDbAsciiDxfFilerImpl::readScale3d()
+{
+  const int code = m_code;
+  QvGeScaleFactors scale(parseDouble(), 1.0, 1.0);
+  if (!takeGroupWithCode(code + 10))
+    return scale;
+  scale.sy = parseDouble();
+  if (takeGroupWithCode(code + 20))
+    scale.sz = parseDouble();
+  return scale;
+}
+
+void QvDbAsciiDxfFilerImpl::readBinaryChunk(QvBinaryData& data)
+{
+  data.clear();
+  const std::size_t digits = m_value.size();
+  data.setLength(std::uint32_t((digits + 1) / 2));
+  std::uint8_t* out = data.writableData();
+  std::size_t i = 0;
+  if (digits % 2 == 1)
+    *out++ = std::uint8_t(hexDigitValue(m_value[i++]));
+  for (; i < digits; i += 2)
+    *out++ = std::uint8_t(hexDigitValue(m_value[i]) << 4 | hexDigitValue(m_value[i + 1]));
+}
+
+// ---- Writing ----
+
+void QvDbAsciiDxfFilerImpl::writeLine(const std::string& text)
+{
+  QvStreamBuf* output = stream();
+  output->writeBlock(text.data(), std::uint32_t(text.size()));
+  output->writeBlock("\r\n", 2);
+}
+
+void QvDbAsciiDxfFilerImpl::writeCodeLine(int code)
+{
+  std::string text = std::to_string(code);
+  if (text.size() < 3)
+    text.insert(0, 3 - text.size(), ' ');
+  writeLine(text);
+}
+
+void QvDbAsciiDxfFilerImpl::writeValueLine(int code, const std::string& text)
+{
+  writeCodeLine(code);
+  writeLine(text);
+}
+
+void QvDbAsciiDxfFilerImpl::writeNumberLine(int code, long long value, int width)
+{
+  std::string text = std::to_string(value);
+  if (text.size() < std::size_t(width))
+    text.insert(0, std::size_t(width) - text.size(), ' ');
+  writeValueLine(code, text);
+}
+
+std::string QvDbAsciiDxfFilerImpl::formatDouble(double value, int precision) const
+{
+  const double threshold = precision == -1 ? m_zeroThreshold : 0.5 * std::pow(10.0, -precision);
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= threshold))
+    return "0.0";
+  // Any precision beyond what a double holds only adds zeros; the bound keeps the text short.
+  int digits = std::clamp(precision == -1 ? m_precision : precision, 0, 300);
+  if (magnitude >= 1e16)
+    return scientificText(value, digits == 16 ? 15 : digits);
+  if (magnitude >= 1.0) {
+    const int integerDigits = int(std::floor(std::log10(magnitude))) + 1;
+    if (integerDigits + digits > 16)
+      digits = 16 - integerDigits;
+  }
+  std::string text = fixedText(value, digits);
+  trimTrailingZeros(text);
+  return text;
+}
+
+std::string QvDbAsciiDxfFilerImpl::formatVectorComponent(double value)
+{
+  if (!(value != 0.0) || std::isnan(value))
+    return "0.0";
+  // The decimal exponent that the E form with 16 significant digits gives decides
+  // between fixed and scientific notation.
+  const std::string scientific = scientificText(value, 15);
+  const std::size_t e = scientific.find('E');
+  if (e == std::string::npos)
+    return scientific;
+  int exponent = 0;
+  const char* exponentText = scientific.data() + e + 1;
+  std::from_chars(exponentText + (*exponentText == '+'), scientific.data() + scientific.size(), exponent);
+  if (exponent < -4 || exponent >= 16)
+    return scientific;
+  std::string text = fixedText(value, 15 - exponent);
+  trimTrailingZeros(text);
+  return text;
+}
+
+void QvDbAsciiDxfFilerImpl::writeString(int code, const QvString& value)
+{
+  const bool utf8 = usesUtf8();
+  const std::string bytes = utf8 ? value.toUtf8() : std::string(value.narrowText(), std::size_t(value.narrowLength()));
+  const int codePage = utf8 ? 0 : drawingCodePage();
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char ch = bytes[i];
+    if (!utf8 && i + 1 < bytes.size() && isLeadByteInCodePage(std::uint8_t(ch), codePage)) {
+      text += ch;
+      text += bytes[++i];
+    }
+    else if (std::uint8_t(ch) < 32) {
+      text += kCaret;
+      text += char(ch + 64);
+    }
+    else if (ch == kCaret) {
+      text += "^ ";
+    }
+    else {
+      text += ch;
+    }
+  }
+  writeValueLine(code, text);
+}
+
+void QvDbAsciiDxfFilerImpl::writeName(int code, const QvString& value)
+{
+  if (usesUtf8()) {
+    writeValueLine(code, value.toUtf8());
+    return;
+  }
+  const QvAnsiString narrow(value, drawingCodePage());
+  writeValueLine(code, std::string(narrow.text(), std::size_t(narrow.length())));
+}
+
+void QvDbAsciiDxfFilerImpl::writeBool(int code, bool value)
+{
+  writeNumberLine(code, value ? 1 : 0, 6);
+}
+
+void QvDbAsciiDxfFilerImpl::writeInt8(int code, std::int8_t value)
+{
+  writeNumberLine(code, value, 6);
+}
+
+void QvDbAsciiDxfFilerImpl::writeUInt8(int code, std::uint8_t value)
+{
+  writeNumberLine(code, value, 6);
+}
+
+void QvDbAsciiDxfFilerImpl::writeInt16(int code, std::int16_t value)
+{
+  writeNumberLine(code, value, 6);
+}
+
+void QvDbAsciiDxfFilerImpl::writeUInt16(int code, std::uint16_t value)
+{
+  writeNumberLine(code, value, 6);
+}
+
+void QvDbAsciiDxfFilerImpl::writeInt32(int code, std::int32_t value)
+{
+  writeNumberLine(code, value, 9);
+}
+
+void QvDbAsciiDxfFilerImpl::writeUInt32(int code, std::uint32_t value)
+{
+  writeNumberLine(code, std::int32_t(value), 9);
+}
+
+void QvDbAsciiDxfFilerImpl::writeHandle(int code, const QvDbHandleValue& value)
+{
+  writeValueLine(code, std::string(value.toText().narrowText()));
+}
+
+void QvDbAsciiDxfFilerImpl::writeObjectId(int code, const QvDbObjectId& id)
+{
+  writeHandle(code, id.handleOf());
+  noteReferenceWritten(code, id);
+}
+
+void QvDbAsciiDxfFilerImpl::writeAngle(int code, double radians, int precision)
+{
+  writeValueLine(code, formatDouble(radians * kDegreesPerRadian, precision));
+}
+
+void QvDbAsciiDxfFilerImpl::writeDouble(int code, double value, int precision)
+{
+  if (groupCodeValueType(code) == kDxfAngle)
+    value *= kDegreesPerRadian;
+  writeValueLine(code, formatDouble(value, precision));
+}
+
+void QvDbAsciiDxfFilerImpl::writePoint2d(int code, const QvGePoint2d& value, int precision)
+{
+  writeValueLine(code, formatDouble(value.x, precision));
+  writeValueLine(code + 10, formatDouble(value.y, precision));
+}
+
+void QvDbAsciiDxfFilerImpl::writePoint3d(int code, const QvGePoint3d& value, int precision)
+{
+  writeValueLine(code, formatDouble(value.x, precision));
+  const int repeats = code > 1000 && dwgVersion() <= kDwgR12 ? 2 : 1;
+  for (int i = 0; i < repeats; ++i) {
+    writeValueLine(code + 10, formatDouble(value.y, precision));
+    writeValueLine(code + 20, formatDouble(value.z, precision));
+  }
+}
+
+void QvDbAsciiDxfFilerImpl::writeVector2d(int code, const QvGeVector2d& value, int)
+{
+  writeValueLine(code, formatVectorComponent(value.x));
+  writeValueLine(code + 10, formatVectorComponent(value.y));
+}
+
+void QvDbAsciiDxfFilerImpl::writeVector3d(int code, const QvGeVector3d& value, int)
+{
+  writeValueLine(code, formatVectorComponent(value.x));
+  writeValueLine(code + 10, formatVectorComponent(value.y));
+  writeValueLine(code + 20, formatVectorComponent(value.z));
+}
+
+void QvDbAsciiDxfFilerImpl::writeScale3d(int code, const QvGeScaleFactors& value, int precision)
+{
+  writeValueLine(code, formatDouble(value.sx, precision));
+  writeValueLine(code + 10, formatDouble(value.sy, precision));
+  writeValueLine(code + 20, formatDouble(value.sz, precision));
+}
+
+void QvDbAsciiDxfFilerImpl::writeBinaryChunk(int code, const std::uint8_t* data, std::uint32_t length)
+{
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::uint32_t done = 0;
+  do {
+    const std::uint32_t chunk = std::min(kChunkBytes, length - done);
+    std::string text;
+    text.reserve(2 * chunk);
+    for (std::uint32_t i = 0; i < chunk; ++i) {
+      text += kHexDigits[data[done + i] >> 4];
+      text += kHexDigits[data[done + i] & 0xF];
+    }
+    writeValueLine(code, text);
+    done += chunk;
+  } while (done < length);
+}

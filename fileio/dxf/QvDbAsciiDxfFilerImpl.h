@@ -1,0 +1,94 @@
+#pragma once
+#include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
+
+#include <cstdint>
+#include <string>
+
+// The DXF filer over a text stream: each group is a code line and a value line. The
+// value line is kept as its bytes, so any typed read may parse it; strings are in the
+// drawing's code page up to AC1018 and UTF-8 after, with control characters escaped by
+// a caret. Lines written end with CR LF; lines read end with CR, LF, CR LF or LF CR.
+class QvDbAsciiDxfFilerImpl : public QvDbCommonDxfFilerImpl
+{
+public:
+  QvDbAsciiDxfFilerImpl() { m_value.reserve(1024); }
+
+  void seek(std::int32_t offset, std::int32_t origin) override;
+  int precision() const override { return m_precision; }
+  // Digits after the point of doubles written with precision -1; values below half a
+  // unit of the last digit are written as 0.0.
+  void setPrecision(int digits) override;
+  bool atFieldsEnd() override;
+  bool atObjectEnd() override;
+  bool atExtendedData() override;
+  bool atSubclass(const QvString& name) override;
+  std::int32_t nextCode() override;
+  void pushBackItem() override { m_pending = true; }
+
+  QvString readString() override;
+  bool readBool() override;
+  std::int8_t readInt8() override;
+  std::int16_t readInt16() override;
+  std::int32_t readInt32() override;
+  std::uint8_t readUInt8() override;
+  std::uint16_t readUInt16() override;
+  std::uint32_t readUInt32() override;
+  QvDbHandleValue readHandle() override;
+  QvDbObjectId readObjectId() override;
+  double readAngle() override;
+  double readDouble() override;
+  QvGePoint2d readPoint2d() override;
+  QvGePoint3d readPoint3d() override;
+  QvGeVector2d readVector2d() override;
+  QvGeVector3d readVector3d() override;
+  QvGeScaleFactors readScale3d() override;
+  void readBinaryChunk(QvBinaryData& data) override;
+
+  void writeString(int code, const QvString& value) override;
+  void writeName(int code, const QvString& value) override;
+  void writeBool(int code, bool value) override;
+  void writeInt8(int code, std::int8_t value) override;
+  void writeUInt8(int code, std::uint8_t value) override;
+  void writeInt16(int code, std::int16_t value) override;
+  void writeUInt16(int code, std::uint16_t value) override;
+  void writeInt32(int code, std::int32_t value) override;
+  void writeUInt32(int code, std::uint32_t value) override;
+  void writeHandle(int code, const QvDbHandleValue& value) override;
+  void writeObjectId(int code, const QvDbObjectId& id) override;
+  void writeAngle(int code, double radians, int precision = -1) override;
+  void writeDouble(int code, double value, int precision = -1) override;
+  void writePoint2d(int code, const QvGePoint2d& value, int precision = -1) override;
+  void writePoint3d(int code, const QvGePoint3d& value, int precision = -1) override;
+  void writeVector2d(int code, const QvGeVector2d& value, int precision = -1) override;
+  void writeVector3d(int code, const QvGeVector3d& value, int precision = -1) override;
+  void writeScale3d(int code, const QvGeScaleFactors& value, int precision = -1) override;
+  void writeBinaryChunk(int code, const std::uint8_t* data, std::uint32_t length) override;
+
+  // The text of a double as the writer formats it with the precision (-1: the filer's).
+  std::string formatDouble(double value, int precision) const;
+  // The text of a vector component: 16 significant digits.
+  static std::string formatVectorComponent(double value);
+
+private:
+  // Reads the next group unless one is pending, and leaves it pending.
+  void peekGroup();
+  void readGroup();
+  // Reads one line into the value buffer, at most limit bytes of it.
+  void readLine(std::size_t limit);
+  // The value's number under the integer rules: blanks, a sign, digits; 0 without any.
+  std::int64_t parseInteger() const;
+  double parseDouble() const;
+  // The next group must carry the code; otherwise it stays pending. True when read.
+  bool takeGroupWithCode(int code);
+
+  void writeCodeLine(int code);
+  void writeLine(const std::string& text);
+  void writeValueLine(int code, const std::string& text);
+  void writeNumberLine(int code, long long value, int width);
+
+  bool m_pending = false;
+  std::int16_t m_code = 0;
+  std::string m_value;
+  int m_precision = 16;
+  double m_zeroThreshold = 5e-17;
+};

@@ -1,0 +1,426 @@
+#include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+
+#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "fonts/QvCodePageMapper.h"
+#include "runtime/QvStreamBuf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr char kSentinel[] = "AutoCAD Binary DXF";
+constexpr std::uint32_t kSentinelLength = 18;
+constexpr std::uint32_t kFirstGroupOffset = 22;
+constexpr std::uint8_t kEscapeByte = 255;
+constexpr std::uint32_t kChunkBytes = 127;
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+// The 64-bit integers of newer files: the type table gives them no value, but their
+// eight bytes are there and are stepped over to stay aligned.
+constexpr int kFirstInt64Code = 160;
+constexpr int kLastInt64Code = 169;
+
+char lowerAscii(char ch)
+{
+  return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+}
+
+}
+
+QvDbBinaryDxfFilerImpl::QvDbBinaryDxfFilerImpl(int codeWidth)
+    : m_value(QvResBuf::newResBuf(0)), m_codeWidth(codeWidth == 1 ? 1 : 2)
+{
+}
+
+bool QvDbBinaryDxfFilerImpl::isBinaryDxf(QvStreamBuf* stream)
+{
+  const std::uint32_t kept = stream->position();
+  if (stream->size() < kSentinelLength)
+    return false;
+  char head[kSentinelLength];
+  stream->moveTo(0, kSeekFromStart);
+  stream->readBlock(head, kSentinelLength);
+  stream->moveTo(std::int32_t(kept), kSeekFromStart);
+  for (std::uint32_t i = 0; i < kSentinelLength; ++i)
+    if (lowerAscii(head[i]) != lowerAscii(kSentinel[i]))
+      return false;
+  return true;
+}
+
+int QvDbBinaryDxfFilerImpl::startOfGroups(QvStreamBuf* stream)
+{
+  stream->moveTo(std::int32_t(kFirstGroupOffset), kSeekFromStart);
+  std::uint8_t first[2];
+  stream->readBlock(first, 2);
+  stream->moveTo(std::int32_t(kFirstGroupOffset), kSeekFromStart);
+  return first[0] == 0 && first[1] == 0 ? 2 : 1;
+}
+
+// ---- Reading ----
+
+template <class T>
+T QvDbBinaryDxfFilerImpl::readScalar()
+{
+  T value;
+  stream()->readBlock(&value, sizeof value);
+  return value;
+}
+
+std::int16_t QvDbBinaryDxfFilerImpl::readCode()
+{
+  if (m_codeWidth == 2)
+    return readScalar<std::int16_t>();
+  const std::uint8_t byte = stream()->readByte();
+  return byte == kEscapeByte ? readScalar<std::int16_t>() : std::int16_t(byte);
+}
+
+std::string QvDbBinaryDxfFilerImpl::readZeroTerminated()
+{
+  QvStreamBuf* input = stream();
+  std::string text;
+  for (char ch = char(input->readByte()); ch != 0; ch = char(input->readByte()))
+    text += ch;
+  return text;
+}
+
+double QvDbBinaryDxfFilerImpl::readDoubleValue()
+{
+  return storedDouble(readScalar<double>());
+}
+
+std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
+{
+  QvStreamBuf* input = stream();
+  m_itemStart = input->position();
+  m_code = readCode();
+  int decodeCode = m_code == 1003 ? 1001 : m_code;
+  int type = groupCodeValueType(decodeCode);
+  if (type == kDxfPoint && dwgVersion() <= kDwgR12) {
+    decodeCode = 20;
+    type = kDxfReal;
+  }
+  m_value->setRestype(decodeCode);
+  switch (type) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+  case kDxfHandleText: {
+    const std::string bytes = readZeroTerminated();
+    m_value->setString(usesUtf8() ? QvString::fromUtf8(bytes)
+                                  : QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage));
+    break;
+  }
+  case kDxfBool:
+    m_value->setBool(input->readByte() != 0);
+    break;
+  case kDxfInt8: {
+    // Writers extend an 8-bit value to 16 bits with its sign or with zeros; anything
+    // else is damage, refused rather than cut to a byte that may pass a range check.
+    const std::int16_t wide = readScalar<std::int16_t>();
+    if (wide < -128 || wide > 255)
+      throw QvError(eOutOfRange);
+    m_value->setInt8(std::int8_t(wide));
+    break;
+  }
+  case kDxfInt16:
+    m_value->setInt16(readScalar<std::int16_t>());
+    break;
+  case kDxfInt32:
+    m_value->setInt32(readScalar<std::int32_t>());
+    break;
+  case kDxfReal:
+    m_value->setDouble(readDoubleValue());
+    break;
+  case kDxfAngle:
+    m_value->setDouble(readDoubleValue() * kRadiansPerDegree);
+    break;
+  case kDxfPoint: {
+    QvGePoint3d point;
+    point.x = readDoubleValue();
+    readCode();
+    point.y = readDoubleValue();
+    const std::uint32_t zCodeStart = input->position();
+    if (readCode() == m_code + 20)
+      point.z = readDoubleValue();
+    else
+      input->moveTo(std::int32_t(zCodeStart), kSeekFromStart);
+    m_value->setPoint(point);
+    break;
+  }
+  case kDxfBinaryChunk: {
+    QvBinaryData data;
+    data.setLength(input->readByte());
+    if (!data.isEmpty())
+      input->readBlock(data.writableData(), data.length());
+    m_value->setBinary(data);
+    break;
+  }
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    m_value->setHandle(QvDbHandleValue::fromText(readZeroTerminated().c_str()));
+    break;
+  default:
+    if (m_code >= kFirstInt64Code && m_code <= kLastInt64Code)
+      input->moveTo(8, kSeekFromPosition);
+    break;
+  }
+  return m_code;
+}
+
+void QvDbBinaryDxfFilerImpl::pushBackItem()
+{
+  stream()->moveTo(std::int32_t(m_itemStart), kSeekFromStart);
+}
+
+void QvDbBinaryDxfFilerImpl::seek(std::int32_t offset, std::int32_t origin)
+{
+  stream()->moveTo(offset, origin);
+}
+
+bool QvDbBinaryDxfFilerImpl::atFieldsEnd()
+{
+  const int code = nextCode();
+  pushBackItem();
+  return code == 0 || code == 100 || code == 1001;
+}
+
+bool QvDbBinaryDxfFilerImpl::atObjectEnd()
+{
+  const int code = nextCode();
+  pushBackItem();
+  return code == 0;
+}
+
+bool QvDbBinaryDxfFilerImpl::atExtendedData()
+{
+  const int code = nextCode();
+  pushBackItem();
+  return code == 1001;
+}
+
+bool QvDbBinaryDxfFilerImpl::atSubclass(const QvString& name)
+{
+  if (nextCode() == 100 && m_value->getString() == name)
+    return true;
+  pushBackItem();
+  return false;
+}
+
+QvDbObjectId QvDbBinaryDxfFilerImpl::readObjectId()
+{
+  return resolveReference(readHandle(), m_code);
+}
+
+// R12 files keep every coordinate in a group of its own: Y and, for three coordinates,
+// Z follow when their codes do.
+QvGePoint3d QvDbBinaryDxfFilerImpl::readSeparatePoint(int coordinates)
+{
+  const int code = m_code;
+  QvGePoint3d point(m_value->getDouble(), 0.0, 0.0);
+  if (nextCode() != code + 10) {
+    pushBackItem();
+    return point;
+  }
+  point.y = m_value->getDouble();
+  if (coordinates == 3) {
+    if (nextCode() == code + 20)
+      point.z = m_value->getDouble();
+    else
+      pushBackItem();
+  }
+  return point;
+}
+
+QvGePoint3d QvDbBinaryDxfFilerImpl::readPoint3d()
+{
+  if (dwgVersion() <= kDwgR12)
+    return readSeparatePoint(3);
+  return m_value->getPoint();
+}
+
+QvGePoint2d QvDbBinaryDxfFilerImpl::readPoint2d()
+{
+  if (dwgVersion() <= kDwgR12) {
+    const double x = m_value->getDouble();
+    nextCode();
+    return QvGePoint2d(x, m_value->getDouble());
+  }
+  const QvGePoint3d& point = m_value->getPoint();
+  return QvGePoint2d(point.x, point.y);
+}
+
+QvGeVector2d QvDbBinaryDxfFilerImpl::readVector2d()
+{
+  const QvGePoint2d point = readPoint2d();
+  return QvGeVector2d(point.x, point.y);
+}
+
+QvGeVector3d QvDbBinaryDxfFilerImpl::readVector3d()
+{
+  if (dwgVersion() <= kDwgR12) {
+    QvGeVector3d vector(m_value->getDouble(), 0.0, 0.0);
+    nextCode();
+    vector.y = m_value->getDouble();
+    nextCode();
+    vector.z = m_value->getDouble();
+    return vector;
+  }
+  const QvGePoint3d& point = m_value->getPoint();
+  return QvGeVector3d(point.x, point.y, point.z);
+}
+
+QvGeScaleFactors QvDbBinaryDxfFilerImpl::readScale3d()
+{
+  const QvGeVector3d vector = readVector3d();
+  return QvGeScaleFactors(vector.x, vector.y, vector.z);
+}
+
+// ---- Writing ----
+
+void QvDbBinaryDxfFilerImpl::writeBytes(const void* bytes, std::uint32_t count)
+{
+  stream()->writeBlock(bytes, count);
+}
+
+void QvDbBinaryDxfFilerImpl::writeCode(int code)
+{
+  const std::int16_t wide = std::int16_t(code);
+  if (dwgVersion() >= kDwgAC1012) {
+    writeBytes(&wide, 2);
+  }
+  else if (code >= 1000) {
+    stream()->writeByte(kEscapeByte);
+    writeBytes(&wide, 2);
+  }
+  else {
+    stream()->writeByte(std::uint8_t(code));
+  }
+}
+
+template <class T>
+void QvDbBinaryDxfFilerImpl::writeScalar(int code, T value)
+{
+  writeCode(code);
+  writeBytes(&value, sizeof value);
+}
+
+void QvDbBinaryDxfFilerImpl::writeText(int code, const std::string& text)
+{
+  writeCode(code);
+  writeBytes(text.c_str(), std::uint32_t(text.size() + 1));
+}
+
+void QvDbBinaryDxfFilerImpl::writeString(int code, const QvString& value)
+{
+  writeText(code, usesUtf8() ? value.toUtf8()
+                             : std::string(value.narrowText(), std::size_t(value.narrowLength())));
+}
+
+void QvDbBinaryDxfFilerImpl::writeBool(int code, bool value)
+{
+  writeScalar(code, std::uint8_t(value ? 1 : 0));
+}
+
+void QvDbBinaryDxfFilerImpl::writeInt8(int code, std::int8_t value)
+{
+  writeScalar(code, std::int16_t(value));
+}
+
+void QvDbBinaryDxfFilerImpl::writeUInt8(int code, std::uint8_t value)
+{
+  writeScalar(code, std::uint16_t(value));
+}
+
+void QvDbBinaryDxfFilerImpl::writeInt16(int code, std::int16_t value)
+{
+  writeScalar(code, value);
+}
+
+void QvDbBinaryDxfFilerImpl::writeUInt16(int code, std::uint16_t value)
+{
+  writeScalar(code, value);
+}
+
+void QvDbBinaryDxfFilerImpl::writeInt32(int code, std::int32_t value)
+{
+  writeScalar(code, value);
+}
+
+void QvDbBinaryDxfFilerImpl::writeUInt32(int code, std::uint32_t value)
+{
+  writeScalar(code, value);
+}
+
+void QvDbBinaryDxfFilerImpl::writeHandle(int code, const QvDbHandleValue& value)
+{
+  writeText(code, value.toText().narrowText());
+}
+
+void QvDbBinaryDxfFilerImpl::writeObjectId(int code, const QvDbObjectId& id)
+{
+  writeHandle(code, id.handleOf());
+  noteReferenceWritten(code, id);
+}
+
+void QvDbBinaryDxfFilerImpl::writeAngle(int code, double radians, int)
+{
+  writeScalar(code, radians * kDegreesPerRadian);
+}
+
+void QvDbBinaryDxfFilerImpl::writeDouble(int code, double value, int)
+{
+  writeScalar(code, value);
+}
+
+// The first coordinate under the code, each further one under 10 more.
+void QvDbBinaryDxfFilerImpl::writeCoordinates(int code, const double* values, int count)
+{
+  for (int i = 0; i < count; ++i)
+    writeScalar(code + 10 * i, values[i]);
+}
+
+void QvDbBinaryDxfFilerImpl::writePoint2d(int code, const QvGePoint2d& value, int)
+{
+  const double values[] = {value.x, value.y};
+  writeCoordinates(code, values, 2);
+}
+
+void QvDbBinaryDxfFilerImpl::writePoint3d(int code, const QvGePoint3d& value, int)
+{
+  const double values[] = {value.x, value.y, value.z};
+  writeCoordinates(code, values, 3);
+}
+
+void QvDbBinaryDxfFilerImpl::writeVector2d(int code, const QvGeVector2d& value, int)
+{
+  const double values[] = {value.x, value.y};
+  writeCoordinates(code, values, 2);
+}
+
+void QvDbBinaryDxfFilerImpl::writeVector3d(int code, const QvGeVector3d& value, int)
+{
+  const double values[] = {value.x, value.y, value.z};
+  writeCoordinates(code, values, 3);
+}
+
+void QvDbBinaryDxfFilerImpl::writeScale3d(int code, const QvGeScaleFactors& value, int)
+{
+  const double values[] = {value.sx, value.sy, value.sz};
+  writeCoordinates(code, values, 3);
+}
+
+void QvDbBinaryDxfFilerImpl::writeBinaryChunk(int code, const std::uint8_t* data, std::uint32_t length)
+{
+  for (std::uint32_t done = 0; done < length;) {
+    const std::uint32_t chunk = std::min(kChunkBytes, length - done);
+    writeCode(code);
+    stream()->writeByte(std::uint8_t(chunk));
+    writeBytes(data + done, chunk);
+    done += chunk;
+  }
+}

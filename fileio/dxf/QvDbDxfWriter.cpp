@@ -1,0 +1,3 @@
+#include "fileio/dxf/QvDbDxfWriter.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvDbDxfWriter, QvDbFilerController, u"QvDbDxfWriter")

@@ -1,0 +1,490 @@
+#include "database/QvDbBlockTable.h"
+#include "database/QvDbGroup.h"
+#include "database/QvDbLayerTableRecord.h"
+#include "database/QvDbLinetypeTable.h"
+#include "database/QvDbRegAppTable.h"
+#include "database/QvDbTextStyleTable.h"
+#include "database/QvDbUCSTable.h"
+#include "database/QvDbViewTableRecord.h"
+#include "database/QvDbViewportTable.h"
+#include "DxfGroupsSupport.h"
+#include "entities/QvDbBlockBegin.h"
+#include "fileio/dwg/QvDbFilerController.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "FilingTestSupport.h"
+#include "runtime/QvMemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class QvDbRecordsDxfTest : public FilingTest
+{
+protected:
+  void SetUp() override
+  {
+    FilingTest::SetUp();
+    QvDbFilerController::registerClass();
+    database = makeFilingDatabase();
+  }
+  void TearDown() override
+  {
+    database = nullptr;
+    QvDbFilerController::unregisterClass();
+    FilingTest::TearDown();
+  }
+
+  QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version) const
+  {
+    QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+    controller->setStream(stream);
+    controller->setFileVersion(version, 0);
+    controller->setDatabase(database.get());
+    return controller;
+  }
+  // The whole object in DXF text of the version; the object is closed first.
+  std::string dxfOf(const QvDbObjectId& id, int version = kDwgR2007) const
+  {
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), version);
+    QvSmartPtr<QvDbAsciiDxfFilerImpl> filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    filer->setController(controller.get());
+    QvSmartPtr<QvDbObject>(id.openObjectOrThrow(kForRead))->writeDxf(filer.get());
+    filer->writeString(0, u"EOF");
+    std::string bytes(stream->size(), '\0');
+    stream->toStart();
+    stream->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+    return bytes;
+  }
+  // A new object of the class read from DXF text that starts with its group 0.
+  template <class T>
+  QvSmartPtr<T> readBack(const std::string& text, int version = kDwgR2007) const
+  {
+    QvSmartPtr<T> object = T::makeObject();
+    readInto(object.get(), text, version);
+    return object;
+  }
+  // Adds the object to the database and reads it from the text.
+  void readInto(QvDbObject* object, const std::string& text, int version) const
+  {
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    stream->writeBlock(text.data(), std::uint32_t(text.size()));
+    stream->toStart();
+    QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), version);
+    QvSmartPtr<QvDbAsciiDxfFilerImpl> filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    filer->setController(controller.get());
+    EXPECT_EQ(filer->nextCode(), 0);
+    filer->readString();
+    database->addObject(object);
+    EXPECT_EQ(object->readDxf(filer.get()), eOk);
+  }
+  static std::string dxfText(std::initializer_list<std::pair<int, const char*>> groups)
+  {
+    std::string text;
+    for (const auto& [code, value] : groups)
+      text += std::to_string(code) + "\n" + value + "\n";
+    return text + "0\nEOF\n";
+  }
+  template <class Record>
+  QvDbObjectId newRecord(const QvDbObjectId& tableId, const char16_t* name, void (*setUp)(Record*)) const
+  {
+    QvSmartPtr<Record> record = addRecord<Record>(tableId, name);
+    setUp(record.get());
+    return record->selfId();
+  }
+
+  QvSmartPtr<QvDbDatabase> database;
+};
+
+std::vector<int> codesOf(const FileRecord& record)
+{
+  std::vector<int> codes;
+  for (const Group& group : record.groups)
+    codes.push_back(group.code);
+  return codes;
+}
+
+bool hasCode(const FileRecord& record, int code)
+{
+  return record.find(code) != nullptr;
+}
+
+}
+
+TEST_F(QvDbRecordsDxfTest, ViewRecordsInvertTheClipFlagAndLeaveDefaultsOut)
+{
+  const QvDbObjectId tableId = database->databaseImpl()->viewTableId;
+  const FileRecord plain = recordsOf(dxfOf(newRecord<QvDbViewTableRecord>(tableId, u"Plain", [](auto*) {}))).front();
+  EXPECT_EQ(plain.type, "VIEW");
+  EXPECT_EQ(plain.integer(71), 0);
+  EXPECT_EQ(plain.integer(72), 0);
+  EXPECT_EQ(plain.integer(73), 0);
+  for (const int code : {332, 334, 348, 110, 111, 112, 79, 146, 345, 346})
+    EXPECT_FALSE(hasCode(plain, code)) << code;
+
+  const QvDbObjectId saved = newRecord<QvDbViewTableRecord>(tableId, u"Saved", [](QvDbViewTableRecord* view) {
+    view->setUcs(QvGePoint3d::originPoint, QvGeVector3d(0, 1, 0), QvGeVector3d(-1, 0, 0));
+    view->setIsPaperspaceView(true);
+    view->setCameraLens(35.0);
+  });
+  const FileRecord ucs = recordsOf(dxfOf(saved)).front();
+  EXPECT_FALSE(hasCode(ucs, 110));
+  EXPECT_TRUE(hasCode(ucs, 111) && hasCode(ucs, 112) && hasCode(ucs, 79));
+  EXPECT_EQ(ucs.real(42), 50.0);
+  EXPECT_EQ(open<QvDbViewTableRecord>(saved, kForRead)->cameraLens(), 35.0);
+
+  QvSmartPtr<QvDbViewTableRecord> back = readBack<QvDbViewTableRecord>(dxfOf(saved));
+  EXPECT_EQ(back->getName(), QvString(u"Saved"));
+  EXPECT_TRUE(back->isPaperspaceView());
+  EXPECT_TRUE(back->ucsSaved());
+  EXPECT_TRUE(back->frontClipAtEye());
+  QvGePoint3d origin;
+  QvGeVector3d x;
+  QvGeVector3d y;
+  back->ucsAxes(origin, x, y);
+  EXPECT_TRUE(x.isEqualWithin(QvGeVector3d(0, 1, 0)));
+
+  QvSmartPtr<QvDbViewTableRecord> read = readBack<QvDbViewTableRecord>(
+      dxfText({{0, "VIEW"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbViewTableRecord"}, {2, "V"},
+               {70, "0"}, {71, "16"}, {281, "9"}, {42, "35.0"}}));
+  EXPECT_FALSE(read->frontClipAtEye());
+  EXPECT_EQ(read->shadeMode(), 0);
+  EXPECT_EQ(read->cameraLens(), 35.0);
+
+  const FileRecord r12 = recordsOf(dxfOf(saved, kDwgR12)).front();
+  EXPECT_EQ(codesOf(r12), (std::vector<int>{2, 70, 40, 10, 20, 41, 11, 21, 31, 12, 22, 32, 42, 43, 44, 50, 71}));
+}
+
+TEST_F(QvDbRecordsDxfTest, ViewportRecordsKeepTheirViewAndSettingsThroughDxf)
+{
+  const QvDbObjectId id = newRecord<QvDbViewportTableRecord>(
+      database->databaseImpl()->viewportTableId, u"*Active", [](QvDbViewportTableRecord* vport) {
+        vport->setViewHeight(20.0);
+        vport->setViewWidth(50.0);
+        vport->setViewCenter(QvGePoint2d(5, 6));
+        vport->setScreenUpperRight(QvGePoint2d(0.5, 1));
+        vport->setUcsFollow(true);
+        vport->setGridSpacing(QvGeVector2d(2, 3));
+        vport->setSnapActive(true);
+        vport->setShadeMode(2);
+        vport->vportImpl()->brightness = 0.5;
+      });
+  const std::string text = dxfOf(id);
+  const FileRecord record = recordsOf(text).front();
+  EXPECT_EQ(record.real(41), 2.5);
+  EXPECT_EQ(record.integer(71), 8 | 0);
+  QvSmartPtr<QvDbViewportTableRecord> back = readBack<QvDbViewportTableRecord>(text);
+  EXPECT_EQ(back->viewWidth(), 50.0);
+  EXPECT_EQ(back->viewCenter().y, 6.0);
+  EXPECT_EQ(back->screenUpperRight().x, 0.5);
+  EXPECT_TRUE(back->ucsFollow());
+  EXPECT_TRUE(back->frontClipAtEye());
+  EXPECT_EQ(back->gridSpacing().y, 3.0);
+  EXPECT_TRUE(back->snapActive());
+  EXPECT_EQ(back->shadeMode(), 2);
+  EXPECT_EQ(back->vportImpl()->brightness, 0.5);
+
+  const FileRecord r12 = recordsOf(dxfOf(id, kDwgR12)).front();
+  EXPECT_FALSE(hasCode(r12, 281) || hasCode(r12, 65) || hasCode(r12, 141));
+  EXPECT_TRUE(hasCode(r12, 78));
+}
+
+TEST_F(QvDbRecordsDxfTest, LayerColourNumbersCarryTheOffState)
+{
+  QvSmartPtr<QvDbLayerTableRecord> walls =
+      open<QvDbLayerTableRecord>(open<QvDbSymbolTable>(database->databaseImpl()->layerTableId, kForRead)->getAt(u"Walls"),
+                                 kForWrite);
+  walls->setIsOff(true);
+  walls->setColor([] {
+    QvCmColor color;
+    color.setColorIndex(3);
+    return color;
+  }());
+  walls->setLineWeight(25);
+  const QvDbObjectId wallsId = walls->selfId();
+  walls = nullptr;
+  const FileRecord record = recordsOf(dxfOf(wallsId)).front();
+  EXPECT_EQ(record.integer(62), -3);
+  EXPECT_EQ(record.text(6), "Continuous");
+  EXPECT_EQ(record.integer(370), 25);
+  EXPECT_FALSE(hasCode(record, 290));
+
+  struct Case
+  {
+    const char* number;
+    int index;
+    bool off;
+  } const cases[] = {{"-5", 5, true}, {"0", 7, false}, {"-256", 7, true}, {"12", 12, false}};
+  for (const Case& c : cases) {
+    QvSmartPtr<QvDbLayerTableRecord> read = readBack<QvDbLayerTableRecord>(
+        dxfText({{0, "LAYER"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "L"},
+                 {70, "0"}, {62, c.number}, {6, "Dashed"}}));
+    EXPECT_EQ(read->colorIndex(), c.index) << c.number;
+    EXPECT_EQ(read->isOff(), c.off) << c.number;
+    EXPECT_EQ(recordNameFromId(read->linetypeObjectId()), QvString(u"Dashed"));
+  }
+
+  const QvDbObjectId defpoints = newRecord<QvDbLayerTableRecord>(database->databaseImpl()->layerTableId,
+                                                                  u"defpoints", [](auto*) {});
+  EXPECT_EQ(recordsOf(dxfOf(defpoints)).front().integer(290), 0);
+  const FileRecord r12 = recordsOf(dxfOf(wallsId, kDwgR12)).front();
+  EXPECT_EQ(codesOf(r12), (std::vector<int>{2, 70, 62, 6}));
+}
+
+TEST_F(QvDbRecordsDxfTest, LinetypesCarryComplexDashesFromR13On)
+{
+  const QvDbObjectId styleId =
+      newRecord<QvDbTextStyleTableRecord>(database->databaseImpl()->textStyleTableId, u"Dash Text", [](auto*) {});
+  const QvDbObjectId id = newRecord<QvDbLinetypeTableRecord>(
+      database->databaseImpl()->linetypeTableId, u"Gas", [](QvDbLinetypeTableRecord* linetype) {
+        linetype->setDescriptionText(u"Gas line ---GAS---");
+        linetype->setNumDashes(3);
+        linetype->setPatternLength(1.5);
+        linetype->setDashLengthAt(0, 0.5);
+        QvDbLinetypeDash text;
+        text.length = -0.2;
+        text.flags = kDashText;
+        text.text = u"GAS";
+        text.offset = QvGeVector2d(-0.1, -0.05);
+        text.scale = 0.1;
+        linetype->setDashAt(1, text);
+        linetype->setDashLengthAt(2, -0.25);
+      });
+  QvSmartPtr<QvDbLinetypeTableRecord>(id.openObjectOrThrow(kForWrite))->linetypeImpl()->dashes.writableItem(1).styleId =
+      styleId;
+  const std::string text = dxfOf(id);
+  const FileRecord record = recordsOf(text).front();
+  EXPECT_EQ(record.integer(73), 3);
+  EXPECT_EQ(record.all(49).size(), 3u);
+  EXPECT_EQ(record.text(9), "GAS");
+  QvSmartPtr<QvDbLinetypeTableRecord> back = readBack<QvDbLinetypeTableRecord>(text);
+  ASSERT_EQ(back->numDashes(), 3);
+  const QvDbLinetypeDash dash = back->dashAt(1);
+  EXPECT_EQ(dash.text, QvString(u"GAS"));
+  EXPECT_EQ(dash.styleId, styleId);
+  EXPECT_TRUE(near(dash.offset.y, -0.05));
+  EXPECT_EQ(back->description(), QvString(u"Gas line ---GAS---"));
+
+  // The DWG strings area keeps the text in both of its forms.
+  for (const int version : {int(kDwgR2004), int(kDwgR2007)}) {
+    QvSmartPtr<QvDbLinetypeTableRecord> copy =
+        copyThroughFiler(open<QvDbLinetypeTableRecord>(id, kForRead).get(), version);
+    EXPECT_EQ(copy->dashAt(1).text, QvString(u"GAS")) << version;
+    EXPECT_EQ(copy->dashAt(1).styleId, styleId) << version;
+  }
+  const FileRecord r12 = recordsOf(dxfOf(id, kDwgR12)).front();
+  EXPECT_FALSE(hasCode(r12, 74) || hasCode(r12, 9));
+}
+
+TEST_F(QvDbRecordsDxfTest, StylesAndUcsRecordsRoundTrip)
+{
+  const QvDbObjectId styleId = newRecord<QvDbTextStyleTableRecord>(
+      database->databaseImpl()->textStyleTableId, u"Notes", [](QvDbTextStyleTableRecord* style) {
+        style->setTextSize(2.5);
+        style->setXScale(0.8);
+        style->setXScale(-1.0);
+        style->setObliquingAngle(0.25);
+        style->setBackwards(true);
+        style->assignFontFile(u"romans.shx");
+        style->assignBigFontFile(u"big.shx");
+      });
+  QvSmartPtr<QvDbTextStyleTableRecord> style = readBack<QvDbTextStyleTableRecord>(dxfOf(styleId));
+  EXPECT_EQ(style->textSize(), 2.5);
+  EXPECT_EQ(style->xScale(), 0.8);
+  EXPECT_TRUE(near(style->obliquingAngle(), 0.25));
+  EXPECT_TRUE(style->isBackwards());
+  EXPECT_FALSE(style->isUpsideDown());
+  EXPECT_EQ(style->bigFontFileName(), QvString(u"big.shx"));
+  EXPECT_EQ(copyThroughFiler(style.get())->fontFileName(), QvString(u"romans.shx"));
+
+  // A style that only loads a shape file may be unnamed.
+  QvSmartPtr<QvDbTextStyleTableRecord> shapes = QvDbTextStyleTableRecord::makeObject();
+  shapes->setIsShapeFile(true);
+  EXPECT_FALSE(open<QvDbSymbolTable>(database->databaseImpl()->textStyleTableId, kForWrite)->add(shapes.get()).isNullId());
+
+  const QvDbObjectId ucsId = newRecord<QvDbUCSTableRecord>(database->databaseImpl()->ucsTableId, u"North",
+                                                          [](QvDbUCSTableRecord* ucs) {
+                                                            ucs->setOrigin(QvGePoint3d(1, 2, 3));
+                                                            ucs->setUcsBaseOrigin(QvGePoint3d(4, 5, 6), kBackView);
+                                                          });
+  QvSmartPtr<QvDbUCSTableRecord> ucs = readBack<QvDbUCSTableRecord>(dxfOf(ucsId));
+  EXPECT_EQ(ucs->origin().z, 3.0);
+  EXPECT_EQ(ucs->ucsBaseOrigin(kBackView).y, 5.0);
+  EXPECT_EQ(ucs->ucsBaseOrigin(kTopView).x, 1.0);
+  EXPECT_EQ(copyThroughFiler(ucs.get())->ucsBaseOrigin(kBackView).z, 6.0);
+}
+
+TEST_F(QvDbRecordsDxfTest, DictionariesNameSomeEntriesHardOwned)
+{
+  QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::makeObject();
+  database->addObject(dictionary.get());
+  for (const char16_t* name : {u"Spatial", u"ACAD_SORTENTS", u"Other"})
+    dictionary->putEntry(name, TestEntity::makeObject().get());
+  const QvDbObjectId id = dictionary->selfId();
+  dictionary = nullptr;
+  const FileRecord record = recordsOf(dxfOf(id)).front();
+  EXPECT_FALSE(hasCode(record, 280));
+  const auto names = record.all(3);
+  ASSERT_EQ(names.size(), 3u);
+  std::vector<int> idCodes;
+  for (const Group& group : record.groups) {
+    if (group.code == 350 || group.code == 360)
+      idCodes.push_back(group.code);
+  }
+  // Name order; "SPATIAL" is hard-owned in capitals only.
+  EXPECT_EQ(names[2]->value, "Spatial");
+  EXPECT_EQ(idCodes, (std::vector<int>{360, 350, 350}));
+
+  QvSmartPtr<QvDbDictionary> read = readBack<QvDbDictionary>(
+      dxfText({{0, "DICTIONARY"}, {100, "AcDbDictionary"}, {280, "1"}, {281, "2"}, {3, "A"}, {350, "1F"},
+               {3, "a"}, {360, "2F"}, {350, "3F"}}));
+  EXPECT_TRUE(read->treatsAsHard());
+  EXPECT_EQ(read->cloningMergeStyle(), 2);
+  ASSERT_EQ(read->entries().length(), 3u);
+  EXPECT_EQ(read->entries()[2].name, QvString(u"a"));
+  EXPECT_EQ(read->entries()[2].id.handleOf().value(), 0x3Fu);
+}
+
+TEST_F(QvDbRecordsDxfTest, BlockRecordsWriteTheirReferencesAndBlocksTheirHeader)
+{
+  const QvDbObjectId tableId = database->databaseImpl()->blockTableId;
+  const QvDbObjectId modelSpace = addRecord<QvDbBlockTableRecord>(tableId, kModelSpaceName)->selfId();
+  const QvDbObjectId id = addRecord<QvDbBlockTableRecord>(tableId, u"Valve")->selfId();
+  QvDbBlockTableRecord::addBlockReferenceId(id, modelSpace);
+  QvDbBlockTableRecord::addBlockReferenceId(id, tableId);
+  QvDbBlockTableRecord::removeBlockReferenceId(id, modelSpace);
+  {
+    QvSmartPtr<QvDbBlockTableRecord> block = open<QvDbBlockTableRecord>(id, kForWrite);
+    block->addNestedXrefId(modelSpace);
+    block->blockImpl()->flags |= kRecordXrefResolved | kRecordXrefDependent;
+    block->setOrigin(QvGePoint3d(7, 8, 9));
+    block->setComments(u"Check valve");
+  }
+  const FileRecord record = recordsOf(dxfOf(id)).front();
+  EXPECT_FALSE(hasCode(record, 70) && record.integer(70) != 0);
+  EXPECT_EQ(record.all(331).size(), 2u);
+  EXPECT_EQ(record.all(331)[0]->value, "0");
+  EXPECT_EQ(record.all(332).size(), 1u);
+  EXPECT_TRUE(codesOf(recordsOf(dxfOf(id, kDwgR14)).front()).back() == 2);
+
+  QvSmartPtr<QvDbBlockTableRecord> back = readBack<QvDbBlockTableRecord>(dxfOf(id));
+  EXPECT_EQ(back->getName(), QvString(u"Valve"));
+  EXPECT_EQ(back->nestedXrefIds().length(), 1u);
+  EXPECT_FALSE(back->hasBlockReferences());
+
+  const QvDbObjectId beginId = open<QvDbBlockTableRecord>(id, kForRead)->blockImpl()->blockBeginId;
+  const FileRecord header = recordsOf(dxfOf(beginId)).front();
+  EXPECT_EQ(header.type, "BLOCK");
+  EXPECT_EQ(header.text(2), "Valve");
+  EXPECT_EQ(header.text(3), "Valve");
+  // The resolved bit belongs to external references only.
+  EXPECT_EQ(header.integer(70), kRecordXrefDependent);
+  EXPECT_EQ(header.real(10), 7.0);
+  EXPECT_EQ(header.text(4), "Check valve");
+
+  const QvDbObjectId spaceBegin = open<QvDbBlockTableRecord>(modelSpace, kForRead)->blockImpl()->blockBeginId;
+  open<QvDbBlockTableRecord>(modelSpace, kForWrite)->setXrefPathName(u"site.dwg");
+  EXPECT_EQ(recordsOf(dxfOf(spaceBegin, kDwgR14)).front().text(1), "");
+  EXPECT_EQ(recordsOf(dxfOf(spaceBegin)).front().text(1), "site.dwg");
+}
+
+TEST_F(QvDbRecordsDxfTest, GroupsKeepTheirMembersInDwgAndDxf)
+{
+  QvSmartPtr<QvDbGroup> group = QvDbGroup::makeObject();
+  database->addObject(group.get());
+  group->setName(u"Doors");
+  group->setDescription(u"All doors");
+  const QvDbObjectId first = addEntity(database.get())->selfId();
+  const QvDbObjectId second = addEntity(database.get())->selfId();
+  group->append(first);
+  group->append(second);
+  EXPECT_EQ(group->name(), QvString(u"Doors"));
+  EXPECT_TRUE(open<TestEntity>(first, kForRead)->hasPersistentReactor(group->selfId()));
+  group->setName(u"Exits");
+  EXPECT_EQ(open<QvDbDictionary>(database->databaseImpl()->groupDictionaryId, kForRead)->findEntryId(u"exits"),
+            group->selfId());
+  EXPECT_EQ(copyThroughFiler(group.get())->allEntityIds(), group->allEntityIds());
+  const QvDbObjectId id = group->selfId();
+  group = nullptr;
+  QvSmartPtr<QvDbGroup> back = readBack<QvDbGroup>(dxfOf(id));
+  EXPECT_EQ(back->description(), QvString(u"All doors"));
+  EXPECT_EQ(back->allEntityIds(), (QvArray<QvDbObjectId>{first, second}));
+  EXPECT_TRUE(back->isSelectable());
+}
+
+namespace {
+
+// A copy filer that reports the undo filer's kind.
+class UndoKindFiler : public QvDbDwgCopyFiler
+{
+public:
+  using QvDbDwgCopyFiler::QvDbDwgCopyFiler;
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+  int filerKind() const override { return kUndoFiler; }
+};
+
+struct RecordKind
+{
+  QvDbObjectId QvDbDatabaseImpl::*table;
+  QvSmartPtr<QvDbSymbolTableRecord> (*make)();
+};
+
+template <class Record>
+QvSmartPtr<QvDbSymbolTableRecord> makeRecord()
+{
+  return Record::makeObject();
+}
+
+}
+
+TEST_F(QvDbRecordsDxfTest, EveryRecordKindFilesInEveryForm)
+{
+  const RecordKind kinds[] = {
+      {&QvDbDatabaseImpl::blockTableId, &makeRecord<QvDbBlockTableRecord>},
+      {&QvDbDatabaseImpl::layerTableId, &makeRecord<QvDbLayerTableRecord>},
+      {&QvDbDatabaseImpl::linetypeTableId, &makeRecord<QvDbLinetypeTableRecord>},
+      {&QvDbDatabaseImpl::textStyleTableId, &makeRecord<QvDbTextStyleTableRecord>},
+      {&QvDbDatabaseImpl::ucsTableId, &makeRecord<QvDbUCSTableRecord>},
+      {&QvDbDatabaseImpl::viewTableId, &makeRecord<QvDbViewTableRecord>},
+      {&QvDbDatabaseImpl::viewportTableId, &makeRecord<QvDbViewportTableRecord>},
+      {&QvDbDatabaseImpl::regAppTableId, &makeRecord<QvDbRegAppTableRecord>},
+  };
+  for (const RecordKind& kind : kinds) {
+    const QvDbObjectId tableId = database->databaseImpl()->*kind.table;
+    QvSmartPtr<QvDbSymbolTableRecord> record = kind.make();
+    record->setName(u"Kept");
+    open<QvDbSymbolTable>(tableId, kForWrite)->add(record.get());
+    const std::string className = record->classOf()->className().toUtf8();
+
+    for (const int filerKind : {int(kCopyFiler), int(kUndoFiler)}) {
+      std::unique_ptr<QvDbDwgCopyFiler> filer = filerKind == kUndoFiler
+                                                    ? std::make_unique<UndoKindFiler>(database.get())
+                                                    : std::make_unique<QvDbDwgCopyFiler>(database.get());
+      record->writeDwg(filer.get());
+      filer->rewind();
+      QvSmartPtr<QvDbSymbolTableRecord> copy = kind.make();
+      database->addObject(copy.get());
+      copy->readDwg(filer.get());
+      EXPECT_EQ(copy->getName(), QvString(u"Kept")) << className << " kind " << filerKind;
+    }
+    const QvDbObjectId id = record->selfId();
+    record = nullptr;
+    for (const int version : {int(kDwgR12), int(kDwgR2007)}) {
+      QvSmartPtr<QvDbSymbolTableRecord> back = kind.make();
+      readInto(back.get(), dxfOf(id, version), version);
+      EXPECT_EQ(back->getName(), QvString(u"Kept")) << className << " " << version;
+    }
+    // The table files its name and the number of its live records.
+    const FileRecord table = recordsOf(dxfOf(tableId)).front();
+    EXPECT_EQ(table.type, "TABLE");
+    EXPECT_EQ(table.integer(70), int(open<QvDbSymbolTable>(tableId, kForRead)->recordIds().length())) << className;
+    EXPECT_EQ(recordsOf(dxfOf(tableId, kDwgR12)).front().text(2), table.text(2));
+  }
+}

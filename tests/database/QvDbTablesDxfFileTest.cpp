@@ -1,0 +1,406 @@
+#include "database/QvDbBlockTable.h"
+#include "database/QvDbLayerTableRecord.h"
+#include "database/QvDbLinetypeTable.h"
+#include "database/QvDbRegAppTable.h"
+#include "database/QvDbTextStyleTable.h"
+#include "database/QvDbUCSTable.h"
+#include "database/QvDbViewTableRecord.h"
+#include "database/QvDbViewportTable.h"
+#include "entities/QvDbBlockBegin.h"
+#include "entities/QvDbBlockEnd.h"
+#include "fileio/dwg/QvDbFilerController.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "DxfGroupsSupport.h"
+#include "FilingTestSupport.h"
+#include "QvTestSupport.h"
+#include "runtime/QvMemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+// The data files are the TABLES section of the sample drawings example_2000.dxf and
+// example_r12.dxf, their BLOCK and ENDBLK records and (for 2000) their DICTIONARY
+// objects, under a header that keeps only $ACADVER. The expected values come from a
+// reading of the group lines that is independent of the filers.
+
+namespace {
+
+std::string fileBytes(const char* name)
+{
+  std::ifstream file(testDataFile(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class QvDbTablesDxfFileTest : public FilingTest
+{
+protected:
+  void SetUp() override
+  {
+    FilingTest::SetUp();
+    QvDbFilerController::registerClass();
+  }
+  void TearDown() override
+  {
+    if (database)
+      database->databaseImpl()->setFilerController(nullptr);
+    filer = nullptr;
+    controller = nullptr;
+    database = nullptr;
+    QvDbFilerController::unregisterClass();
+    FilingTest::TearDown();
+  }
+
+  // Opens the file through a text filer over an empty database of the file's version.
+  void openFile(const char* name, int version)
+  {
+    bytes = fileBytes(name);
+    file = recordsOf(bytes);
+    database = makeDatabase(true);
+    database->databaseImpl()->undoFilerToRecord();
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+    stream->toStart();
+    controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+    controller->setStream(stream.get());
+    controller->setFileVersion(version, 0);
+    controller->setDatabase(database.get());
+    // While the controller is attached the database is being read: blocks make no
+    // markers of their own on close.
+    database->databaseImpl()->setFilerController(controller.get());
+    filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    filer->setController(controller.get());
+  }
+
+  // The value of the next group 0, the groups before it passed over.
+  std::string nextObjectType()
+  {
+    while (filer->nextCode() != 0) {
+    }
+    return filer->readString().toUtf8();
+  }
+  void skipSectionHeaderTo(const std::string& section)
+  {
+    while (nextObjectType() != "SECTION" || (filer->nextCode(), filer->readString().toUtf8()) != section) {
+    }
+  }
+  // The handle of the object whose group 0 was just read: its group 5, or the next one.
+  QvDbHandleValue objectHandle()
+  {
+    const int code = filer->nextCode();
+    const QvDbHandleValue handle = code == 5 ? filer->readHandle() : database->handseed();
+    filer->pushBackItem();
+    return handle;
+  }
+  // Every object of the classes built here joins the database under its handle before
+  // anything is read, as a loader places the objects that references name ahead.
+  void placeObjects(const std::map<std::string, QvSmartPtr<QvDbObject> (*)()>& factories)
+  {
+    for (const FileRecord& record : file) {
+      const std::string kind = record.type == "TABLE" ? "TABLE " + record.text(2) : record.type;
+      const auto made = factories.find(kind);
+      if (made == factories.end() || !record.find(5))
+        continue;
+      QvSmartPtr<QvDbObject> object = made->second();
+      database->addObject(object.get(), QvDbObjectId(), QvDbHandleValue::fromText(wide(record.text(5)).text()));
+    }
+  }
+  // Reads the object of the next group 5 (a new one of the class when the file has no
+  // handles) and leaves it open for write.
+  template <class T>
+  QvSmartPtr<T> readObject(QvSmartPtr<QvDbObject> (*make)())
+  {
+    const QvDbObjectId placed = database->idFromHandle(objectHandle());
+    QvSmartPtr<T> object;
+    if (placed.isNullId()) {
+      object = QvSmartPtr<T>(make().get());
+      database->addObject(object.get());
+    }
+    else {
+      object = QvSmartPtr<T>(placed.openObjectOrThrow(kForWrite));
+    }
+    EXPECT_EQ(object->readDxf(filer.get()), eOk);
+    return object;
+  }
+
+  // Reads the TABLES section: each table, and each record of the kinds built here, added
+  // to its table. Answers the records read, in file order, with their file records.
+  std::vector<std::pair<QvDbObjectId, const FileRecord*>> readTables()
+  {
+    placeObjects(objectFactories());
+    QvDbDatabaseImpl* data = database->databaseImpl();
+    const std::map<std::string, QvDbObjectId*> tableIds = {
+        {"VPORT", &data->viewportTableId}, {"LTYPE", &data->linetypeTableId}, {"LAYER", &data->layerTableId},
+        {"STYLE", &data->textStyleTableId}, {"VIEW", &data->viewTableId},    {"UCS", &data->ucsTableId},
+        {"APPID", &data->regAppTableId},    {"BLOCK_RECORD", &data->blockTableId},
+    };
+
+    std::vector<std::pair<QvDbObjectId, const FileRecord*>> read;
+    auto fileRecord = file.begin();
+    auto advanceTo = [&](const std::string& type) {
+      while (fileRecord != file.end() && fileRecord->type != type)
+        ++fileRecord;
+    };
+    skipSectionHeaderTo("TABLES");
+    advanceTo("TABLE");
+    QvDbObjectId tableId;
+    for (std::string type = nextObjectType(); type != "ENDSEC"; type = nextObjectType()) {
+      advanceTo(type);
+      const FileRecord* current = &*fileRecord++;
+      if (type == "TABLE") {
+        filer->nextCode();
+        const std::string name = filer->readString().toUtf8();
+        const auto made = objectFactories().find("TABLE " + name);
+        tableId = QvDbObjectId();
+        if (made == objectFactories().end())
+          continue;
+        QvSmartPtr<QvDbSymbolTable> table = readObject<QvDbSymbolTable>(made->second);
+        tableId = *tableIds.at(name) = table->selfId();
+        continue;
+      }
+      const auto made = objectFactories().find(type);
+      if (made == objectFactories().end() || tableId.isNullId())
+        continue;
+      QvSmartPtr<QvDbSymbolTableRecord> record = readObject<QvDbSymbolTableRecord>(made->second);
+      open<QvDbSymbolTable>(tableId, kForWrite)->add(record.get());
+      read.emplace_back(record->selfId(), current);
+    }
+    return read;
+  }
+
+  using Factory = QvSmartPtr<QvDbObject> (*)();
+  template <class T>
+  static QvSmartPtr<QvDbObject> make()
+  {
+    return T::makeObject();
+  }
+  static const std::map<std::string, Factory>& objectFactories()
+  {
+    static const std::map<std::string, Factory> factories = {
+        {"TABLE VPORT", &make<QvDbViewportTable>},
+        {"TABLE LTYPE", &make<QvDbLinetypeTable>},
+        {"TABLE LAYER", &make<QvDbLayerTable>},
+        {"TABLE STYLE", &make<QvDbTextStyleTable>},
+        {"TABLE VIEW", &make<QvDbViewTable>},
+        {"TABLE UCS", &make<QvDbUCSTable>},
+        {"TABLE APPID", &make<QvDbRegAppTable>},
+        {"TABLE BLOCK_RECORD", &make<QvDbBlockTable>},
+        {"VPORT", &make<QvDbViewportTableRecord>},
+        {"LTYPE", &make<QvDbLinetypeTableRecord>},
+        {"LAYER", &make<QvDbLayerTableRecord>},
+        {"STYLE", &make<QvDbTextStyleTableRecord>},
+        {"VIEW", &make<QvDbViewTableRecord>},
+        {"UCS", &make<QvDbUCSTableRecord>},
+        {"APPID", &make<QvDbRegAppTableRecord>},
+        {"BLOCK_RECORD", &make<QvDbBlockTableRecord>},
+        {"BLOCK", &make<QvDbBlockBegin>},
+        {"ENDBLK", &make<QvDbBlockEnd>},
+        {"DICTIONARY", &make<QvDbDictionary>},
+    };
+    return factories;
+  }
+
+  std::string bytes;
+  std::vector<FileRecord> file;
+  QvSmartPtr<QvDbDatabase> database;
+  QvSmartPtr<QvDbFilerController> controller;
+  QvSmartPtr<QvDbAsciiDxfFilerImpl> filer;
+};
+
+// Compares a record with the groups of its file record.
+void expectRecordAsFiled(const QvDbObjectId& id, const FileRecord& expected)
+{
+  QvSmartPtr<QvDbSymbolTableRecord> record(id.openObjectOrThrow(kForRead));
+  const std::string context = expected.type + " " + expected.text(2);
+  EXPECT_EQ(record->getName(), wide(expected.text(2))) << context;
+  if (expected.type != "BLOCK_RECORD") {
+    EXPECT_EQ(record->recordImpl()->flagsByte() & ~kRecordReferenced, expected.integer(70)) << context;
+  }
+
+  if (const QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::cast(record.get())) {
+    EXPECT_EQ(layer->colorIndex(), std::abs(expected.integer(62))) << context;
+    EXPECT_EQ(layer->isOff(), expected.integer(62) < 0) << context;
+    EXPECT_TRUE(namesEqualNoCase(recordNameFromId(layer->linetypeObjectId()), wide(expected.text(6)).text())) << context;
+    if (expected.find(370)) {
+      EXPECT_EQ(layer->lineWeight(), expected.integer(370)) << context;
+    }
+    // "Defpoints" never plots, whatever the file says.
+    const bool plots = !expected.find(290) || expected.integer(290) != 0;
+    EXPECT_EQ(layer->isPlottable(), plots && !namesEqualNoCase(wide(expected.text(2)), u"Defpoints")) << context;
+  }
+  else if (const QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::cast(record.get())) {
+    EXPECT_EQ(linetype->description(), wide(expected.text(3))) << context;
+    EXPECT_EQ(linetype->numDashes(), expected.integer(73)) << context;
+    EXPECT_TRUE(near(linetype->patternLength(), expected.real(40))) << context;
+    const auto lengths = expected.all(49);
+    for (std::size_t i = 0; i < lengths.size() && int(i) < linetype->numDashes(); ++i)
+      EXPECT_TRUE(near(linetype->dashLengthAt(int(i)), std::stod(lengths[i]->value))) << context;
+  }
+  else if (const QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::cast(record.get())) {
+    EXPECT_TRUE(near(style->textSize(), expected.real(40))) << context;
+    EXPECT_TRUE(near(style->xScale(), expected.real(41))) << context;
+    EXPECT_TRUE(near(style->obliquingAngle(), expected.real(50) * M_PI / 180.0)) << context;
+    EXPECT_EQ(style->isBackwards(), (expected.integer(71) & 2) != 0) << context;
+    EXPECT_TRUE(near(style->priorSize(), expected.real(42))) << context;
+    EXPECT_EQ(style->fontFileName(), wide(expected.text(3))) << context;
+    EXPECT_EQ(style->bigFontFileName(), wide(expected.text(4))) << context;
+    EXPECT_EQ(style->holdsShapeFile(), (expected.integer(70) & 1) != 0) << context;
+  }
+  else if (const QvSmartPtr<QvDbViewportTableRecord> vport = QvDbViewportTableRecord::cast(record.get())) {
+    EXPECT_TRUE(near(vport->screenUpperRight().x, expected.real(11))) << context;
+    EXPECT_TRUE(near(vport->viewCenter().x, expected.real(12))) << context;
+    EXPECT_TRUE(near(vport->viewCenter().y, expected.real(22))) << context;
+    EXPECT_TRUE(near(vport->viewHeight(), expected.real(40))) << context;
+    EXPECT_TRUE(near(vport->viewWidth(), expected.real(41) * expected.real(40))) << context;
+    EXPECT_TRUE(near(vport->cameraLens(), expected.real(42))) << context;
+    EXPECT_EQ(vport->vportImpl()->viewModeFlags, expected.integer(71) ^ 16) << context;
+    EXPECT_EQ(vport->circleSides(), expected.integer(72)) << context;
+    EXPECT_EQ(vport->fastZoom(), expected.integer(73) != 0) << context;
+    EXPECT_EQ(vport->vportImpl()->ucsIconFlags, expected.integer(74)) << context;
+    EXPECT_EQ(vport->snapActive(), expected.integer(75) != 0) << context;
+    EXPECT_EQ(vport->gridShown(), expected.integer(76) != 0) << context;
+    EXPECT_TRUE(near(vport->gridSpacing().x, expected.real(15))) << context;
+  }
+  else if (const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(record.get())) {
+    if (expected.find(340)) {
+      EXPECT_EQ(block->linkedLayoutId().handleOf().toText(), wide(expected.text(340))) << context;
+    }
+  }
+}
+
+}
+
+TEST_F(QvDbTablesDxfFileTest, TablesOf2000ReadAsTheFileHoldsThem)
+{
+  openFile("example_2000_tables.dxf", kDwgR2000);
+  const auto read = readTables();
+  std::map<std::string, int> counts;
+  for (const auto& [id, expected] : read) {
+    ++counts[expected->type];
+    expectRecordAsFiled(id, *expected);
+  }
+  EXPECT_EQ(counts["LAYER"], 5);
+  EXPECT_EQ(counts["LTYPE"], 3);
+  EXPECT_EQ(counts["BLOCK_RECORD"], 16);
+  EXPECT_EQ(counts["APPID"], 9);
+
+  // The names are found whatever their letter case, and the special records are kept apart.
+  QvDbDatabaseImpl* data = database->databaseImpl();
+  QvSmartPtr<QvDbBlockTable> blocks = open<QvDbBlockTable>(data->blockTableId, kForRead);
+  EXPECT_EQ(recordNameFromId(blocks->modelSpaceId()), QvString(kModelSpaceName));
+  EXPECT_EQ(recordNameFromId(blocks->paperSpaceId()), QvString(kPaperSpaceName));
+  EXPECT_EQ(recordNameFromId(open<QvDbLinetypeTable>(data->linetypeTableId, kForRead)->byLayerId()), QvString(u"ByLayer"));
+  for (const auto& [id, expected] : read) {
+    QvString upper = wide(expected->text(2));
+    upper.toUpperInPlace();
+    const QvDbObjectId tableId = QvSmartPtr<QvDbObject>(id.openObjectOrThrow(kForRead))->ownerIdChecked();
+    if (expected->type != "VPORT") {
+      EXPECT_EQ(open<QvDbSymbolTable>(tableId, kForRead)->getAt(upper), id) << expected->text(2);
+    }
+  }
+  EXPECT_FALSE(open<QvDbViewportTable>(data->viewportTableId, kForRead)->findActiveRecordId().isNullId());
+}
+
+TEST_F(QvDbTablesDxfFileTest, BlocksOf2000FindTheirRecordsAndCarryTheirHeader)
+{
+  openFile("example_2000_tables.dxf", kDwgR2000);
+  readTables();
+  skipSectionHeaderTo("BLOCKS");
+  int blocks = 0;
+  for (const FileRecord& expected : file) {
+    if (expected.type != "BLOCK")
+      continue;
+    ++blocks;
+    const std::string type = nextObjectType();
+    ASSERT_EQ(type, "BLOCK");
+    QvSmartPtr<QvDbBlockBegin> begin = readObject<QvDbBlockBegin>(&make<QvDbBlockBegin>);
+    QvSmartPtr<QvDbBlockTableRecord> record(begin->ownerIdChecked().openObjectOrThrow(kForRead));
+    const std::string context = expected.text(2);
+    EXPECT_EQ(record->getName(), wide(expected.text(2))) << context;
+    // "Has attribute definitions" follows the entities appended, not the BLOCK.
+    EXPECT_EQ(record->recordImpl()->flagsByte() & 0x1D, expected.integer(70) & 0x1D) << context;
+    EXPECT_TRUE(near(record->origin().x, expected.real(10)) && near(record->origin().y, expected.real(20)) &&
+                near(record->origin().z, expected.real(30)))
+        << context;
+    EXPECT_EQ(record->xrefPathName(), wide(expected.text(1))) << context;
+    EXPECT_EQ(begin->selfId().handleOf().toText(), wide(expected.text(5))) << context;
+    ASSERT_EQ(nextObjectType(), "ENDBLK");
+    readObject<QvDbBlockEnd>(&make<QvDbBlockEnd>);
+  }
+  EXPECT_EQ(blocks, 16);
+  EXPECT_EQ(nextObjectType(), "ENDSEC");
+}
+
+TEST_F(QvDbTablesDxfFileTest, DictionariesOf2000KeepTheirEntriesInFileOrder)
+{
+  openFile("example_2000_tables.dxf", kDwgR2000);
+  readTables();
+  skipSectionHeaderTo("OBJECTS");
+  int dictionaries = 0;
+  for (const FileRecord& expected : file) {
+    if (expected.type != "DICTIONARY")
+      continue;
+    ++dictionaries;
+    ASSERT_EQ(nextObjectType(), "DICTIONARY");
+    QvSmartPtr<QvDbDictionary> dictionary = readObject<QvDbDictionary>(&make<QvDbDictionary>);
+    const auto names = expected.all(3);
+    std::vector<const Group*> ids;
+    for (const Group& group : expected.groups) {
+      if (group.code == 350 || group.code == 360)
+        ids.push_back(&group);
+    }
+    const std::string context = expected.text(5);
+    ASSERT_EQ(dictionary->entries().length(), names.size()) << context;
+    EXPECT_EQ(dictionary->treatsAsHard(), expected.integer(280) != 0) << context;
+    if (expected.find(281)) {
+      EXPECT_EQ(dictionary->cloningMergeStyle(), expected.integer(281)) << context;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const QvDbDictItem& item = dictionary->entries()[std::uint32_t(i)];
+      EXPECT_EQ(item.name, wide(names[i]->value)) << context;
+      EXPECT_EQ(item.id.handleOf().toText(), wide(ids[i]->value)) << context;
+      QvString lower = item.name;
+      lower.toLowerInPlace();
+      EXPECT_EQ(dictionary->findEntryId(lower), item.id) << context;
+    }
+  }
+  EXPECT_EQ(dictionaries, 72);
+}
+
+TEST_F(QvDbTablesDxfFileTest, TablesAndBlocksOfR12ReadAsTheFileHoldsThem)
+{
+  openFile("example_r12_tables.dxf", kDwgR12);
+  const auto read = readTables();
+  for (const auto& [id, expected] : read)
+    expectRecordAsFiled(id, *expected);
+  EXPECT_GE(read.size(), 5u);
+
+  // An R12 file has no block records: each BLOCK makes its own.
+  QvDbDatabaseImpl* data = database->databaseImpl();
+  data->blockTableId = database->addObject(QvDbBlockTable::makeObject().get());
+  skipSectionHeaderTo("BLOCKS");
+  int blocks = 0;
+  for (const FileRecord& expected : file) {
+    if (expected.type != "BLOCK")
+      continue;
+    ++blocks;
+    ASSERT_EQ(nextObjectType(), "BLOCK");
+    QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
+    database->addObject(begin.get());
+    ASSERT_EQ(begin->readDxf(filer.get()), eOk) << expected.text(2);
+    QvSmartPtr<QvDbBlockTableRecord> record(begin->ownerIdChecked().openObjectOrThrow(kForRead));
+    EXPECT_EQ(record->getName(), wide(expected.text(2)));
+    // R12 blocks take every flag but "has attribute definitions", which the entities decide.
+    EXPECT_EQ(record->recordImpl()->flagsByte() & 0x7D, expected.integer(70) & 0x7D) << expected.text(2);
+    EXPECT_TRUE(near(record->origin().x, expected.real(10)) && near(record->origin().y, expected.real(20)));
+    ASSERT_EQ(nextObjectType(), "ENDBLK");
+  }
+  EXPECT_EQ(blocks, 40);
+  QvSmartPtr<QvDbBlockTable> table = open<QvDbBlockTable>(data->blockTableId, kForRead);
+  EXPECT_EQ(recordNameFromId(table->modelSpaceId()), QvString(u"$MODEL_SPACE"));
+  EXPECT_EQ(recordNameFromId(table->paperSpaceId()), QvString(u"$PAPER_SPACE"));
+}

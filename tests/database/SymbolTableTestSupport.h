@@ -1,0 +1,48 @@
+#pragma once
+#include "database/QvDbDictionary.h"
+#include "database/QvDbDwgCopyFiler.h"
+#include "database/QvDbSymbolTable.h"
+#include "DbTestSupport.h"
+
+#include <vector>
+
+// Runs each test with the tables, records and dictionaries registered (those the core
+// fixture has not registered already).
+class SymbolTableTest : public DatabaseTest
+{
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A database recording undo, with empty tables of every kind and a named-object
+  // dictionary holding the group dictionary, their ids set in the database.
+  static QvSmartPtr<QvDbDatabase> makeDatabaseWithTables();
+  // A new record of the class named and added to the table; the record stays open for write.
+  template <class Record>
+  static QvSmartPtr<Record> addRecord(const QvDbObjectId& tableId, const QvString& name)
+  {
+    QvSmartPtr<Record> record = Record::makeObject();
+    record->setName(name);
+    open<QvDbSymbolTable>(tableId, kForWrite)->add(record.get());
+    return record;
+  }
+  // Writes the object through a copy filer of the version and reads it back into a new
+  // object of its class, which is added to the same database and left open for write.
+  template <class T>
+  static QvSmartPtr<T> copyThroughFiler(const T* source, int version = kDwgR2007)
+  {
+    QvDbDatabase* database = source->objectImpl()->database();
+    QvDbDwgCopyFiler filer(database);
+    filer.setDwgVersion(version, 0);
+    source->writeDwg(&filer);
+    filer.rewind();
+    QvSmartPtr<T> copy = T::makeObject();
+    if (database)
+      database->addObject(copy.get());
+    copy->readDwg(&filer);
+    return copy;
+  }
+
+private:
+  std::vector<void (*)()> m_unregister;
+};

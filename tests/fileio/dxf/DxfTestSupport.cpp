@@ -1,0 +1,81 @@
+#include "DxfTestSupport.h"
+
+#include "database/QvDbDatabaseReactor.h"
+#include "database/QvDbDxfFiler.h"
+#include "database/QvDbEvalWatcherPE.h"
+#include "database/QvDbObjectReactor.h"
+#include "database/QvDbTransactionReactor.h"
+#include "database/QvResBuf.h"
+#include "fileio/dxf/QvDbDxfWriter.h"
+#include "runtime/QvMemoryStream.h"
+
+namespace {
+
+struct ClassRegistration
+{
+  QvRxClass* (*descriptor)();
+  void (*registerClass)();
+  void (*unregisterClass)();
+};
+
+template <class T>
+constexpr ClassRegistration registration()
+{
+  return {&T::classDescriptor, &T::registerClass, &T::unregisterClass};
+}
+
+// Parents before children.
+const ClassRegistration kClasses[] = {
+    registration<QvDbObject>(),           registration<QvDbObjectReactor>(),
+    registration<QvDbDatabase>(),         registration<QvDbDatabaseReactor>(),
+    registration<QvDbTransactionReactor>(), registration<QvDbEvalWatcherPE>(),
+    registration<QvDbFiler>(),            registration<QvDbDxfFiler>(),
+    registration<QvDbFilerController>(),  registration<QvDbDxfWriter>(),
+    registration<QvResBuf>(),
+};
+
+}
+
+void DxfFilerTest::SetUp()
+{
+  RuntimeTest::SetUp();
+  for (const ClassRegistration& entry : kClasses) {
+    if (!entry.descriptor()) {
+      entry.registerClass();
+      m_unregister.push_back(entry.unregisterClass);
+    }
+  }
+}
+
+void DxfFilerTest::TearDown()
+{
+  for (auto it = m_unregister.rbegin(); it != m_unregister.rend(); ++it)
+    (*it)();
+  m_unregister.clear();
+  RuntimeTest::TearDown();
+}
+
+QvSmartPtr<QvStreamBuf> DxfFilerTest::streamOf(const std::string& bytes)
+{
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+  stream->toStart();
+  return stream;
+}
+
+std::string DxfFilerTest::bytesOf(QvStreamBuf* stream)
+{
+  std::string bytes(stream->size(), '\0');
+  stream->toStart();
+  stream->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+  return bytes;
+}
+
+QvSmartPtr<QvDbFilerController> DxfFilerTest::controllerFor(QvStreamBuf* stream, int version, QvDbDatabase* database)
+{
+  QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+  controller->setStream(stream);
+  controller->setFileVersion(version, 0);
+  controller->setDatabase(database);
+  return controller;
+}

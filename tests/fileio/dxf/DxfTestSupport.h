@@ -1,0 +1,43 @@
+#pragma once
+#include "database/QvDbDatabase.h"
+#include "fileio/dwg/QvDbFilerController.h"
+#include "runtime/QvRuntimeFixture.h"
+#include "runtime/QvStreamBuf.h"
+
+#include <string>
+#include <vector>
+
+// Runs each test with the runtime, the database and the classes the DXF filers use.
+class DxfFilerTest : public RuntimeTest
+{
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A memory stream holding the bytes, at its start.
+  static QvSmartPtr<QvStreamBuf> streamOf(const std::string& bytes);
+  static std::string bytesOf(QvStreamBuf* stream);
+  // A controller over the stream that reports the version and the database.
+  static QvSmartPtr<QvDbFilerController> controllerFor(QvStreamBuf* stream, int version,
+                                                       QvDbDatabase* database = nullptr);
+  static QvSmartPtr<QvDbDatabase> makeDatabase() { return QvDbDatabase::makeThroughClass(); }
+
+private:
+  std::vector<void (*)()> m_unregister;
+};
+
+// A filer of the type over a controller of its own: the filer does not hold its
+// controller, so both are kept here.
+template <class Filer>
+struct FilerOnStream
+{
+  FilerOnStream(QvSmartPtr<QvDbFilerController> filerController, QvSmartPtr<Filer> dxfFiler)
+      : controller(std::move(filerController)), filer(std::move(dxfFiler))
+  {
+    filer->setController(controller.get());
+  }
+  Filer* operator->() const { return filer.get(); }
+
+  QvSmartPtr<QvDbFilerController> controller;
+  QvSmartPtr<Filer> filer;
+};

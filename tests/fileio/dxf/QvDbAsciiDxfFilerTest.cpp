@@ -1,0 +1,284 @@
+#include "DxfTestSupport.h"
+#include "database/QvCmColor.h"
+#include "database/QvDbDatabaseImpl.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "fileio/dxf/QvDbDxfWriter.h"
+#include "runtime/QvMemoryStream.h"
+#include "services/QvDbHostAppServices.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+// Keeps the warnings the database hands to its host.
+class WarningRecorder : public QvDbHostAppServices
+{
+public:
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+  void warningText(const QvString& text) const override { warnings.push_back(text); }
+  mutable std::vector<QvString> warnings;
+};
+
+class AsciiDxfFilerTest : public DxfFilerTest
+{
+protected:
+  static FilerOnStream<QvDbAsciiDxfFilerImpl> reader(const std::string& text, int version = kDwgR2007,
+                                                     QvDbDatabase* database = nullptr)
+  {
+    return {controllerFor(streamOf(text).get(), version, database),
+            QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject()};
+  }
+  static FilerOnStream<QvDbAsciiDxfFilerImpl> writer(int version = kDwgR2007)
+  {
+    return {controllerFor(QvMemoryStream::makeStream().get(), version),
+            QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject()};
+  }
+  static std::string written(const FilerOnStream<QvDbAsciiDxfFilerImpl>& filer)
+  {
+    return bytesOf(filer.controller->stream());
+  }
+};
+
+TEST_F(AsciiDxfFilerTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
+{
+  struct Case
+  {
+    const char* text;
+    int code;
+    double value;
+  };
+  const Case cases[] = {
+      {"  10\r\n1.5\r\n", 10, 1.5},
+      {"\t10\n1.5\n", 10, 1.5},
+      {"10abc\n2\n", 10, 2.0},
+      {"40\n\r7\n", 40, 7.0},
+      {"999\ncomment\n41\n  -2.5e1 rest\n", 41, -25.0},
+  };
+  for (const Case& entry : cases) {
+    auto filer = reader(entry.text);
+    EXPECT_EQ(filer->nextCode(), entry.code) << entry.text;
+    EXPECT_EQ(filer->readDouble(), entry.value) << entry.text;
+  }
+}
+
+TEST_F(AsciiDxfFilerTest, RefusesCodeLinesThatAreNoNumbers)
+{
+  EXPECT_EQ(errorCodeOf([&] { reader("-1\nX\n")->nextCode(); }), eInvalidGroupCode);
+  EXPECT_EQ(errorCodeOf([&] { reader("   \nX\n")->nextCode(); }), eInvalidGroupCode);
+  // CR CR ends two lines: the value of group 0 is empty and "SECTION" comes as a code.
+  auto filer = reader("0\r\rSECTION\r\n");
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->readString(), QvString());
+  EXPECT_EQ(errorCodeOf([&] { filer->nextCode(); }), eInvalidGroupCode);
+  // A code line without its value line is a truncated file.
+  EXPECT_EQ(errorCodeOf([&] { reader("0\r\n")->nextCode(); }), eEndOfFile);
+}
+
+TEST_F(AsciiDxfFilerTest, CaretEscapesSurviveReadingAndWriting)
+{
+  auto filer = reader("1\n^J^ x\n");
+  filer->nextCode();
+  EXPECT_EQ(filer->readString(), QvString(u"\n^x"));
+  auto output = writer();
+  output->writeString(1, u"\n^x");
+  EXPECT_EQ(written(output), "  1\r\n^J^ x\r\n");
+}
+
+TEST_F(AsciiDxfFilerTest, AnglesAreDegreesInTheFile)
+{
+  auto r12 = reader("50\n450\n", kDwgR12);
+  r12->nextCode();
+  EXPECT_DOUBLE_EQ(r12->readAngle(), std::numbers::pi / 2);
+  auto r2007 = reader("50\n450\n");
+  r2007->nextCode();
+  EXPECT_DOUBLE_EQ(r2007->readAngle(), 5 * std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(r2007->readDouble(), 5 * std::numbers::pi / 2);
+  auto plain = reader("40\n90\n");
+  plain->nextCode();
+  EXPECT_EQ(plain->readDouble(), 90.0);
+}
+
+TEST_F(AsciiDxfFilerTest, HandlesAreHexadecimalWithOtherCharactersAsZero)
+{
+  for (const char* text : {"5\n1f\n", "5\n1F\n"}) {
+    auto filer = reader(text);
+    filer->nextCode();
+    EXPECT_EQ(filer->readHandle().value(), 31u);
+  }
+  auto blank = reader("5\n1F \n");
+  blank->nextCode();
+  EXPECT_EQ(blank->readHandle().value(), 496u);
+  auto null = reader("330\n0\n");
+  null->nextCode();
+  EXPECT_TRUE(null->readObjectId().isNullId());
+}
+
+TEST_F(AsciiDxfFilerTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
+{
+  auto filer = reader("10\n1\n20\n2\n0\nLINE\n");
+  filer->nextCode();
+  const QvGePoint3d point = filer->readPoint3d();
+  EXPECT_EQ(point.x, 1.0);
+  EXPECT_EQ(point.y, 2.0);
+  EXPECT_EQ(point.z, 0.0);
+  EXPECT_TRUE(filer->atObjectEnd());
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->readString(), QvString(u"LINE"));
+
+  auto flat = reader("10\n1\n20\n2\n30\n3\n0\nEOF\n");
+  flat->nextCode();
+  const QvGePoint2d point2d = flat->readPoint2d();
+  EXPECT_EQ(point2d.y, 2.0);
+  EXPECT_EQ(flat->nextCode(), 0);
+
+  auto scale = reader("41\n2\n0\nEOF\n");
+  scale->nextCode();
+  const QvGeScaleFactors factors = scale->readScale3d();
+  EXPECT_EQ(factors.sx, 2.0);
+  EXPECT_EQ(factors.sy, 1.0);
+  EXPECT_EQ(factors.sz, 1.0);
+}
+
+TEST_F(AsciiDxfFilerTest, AtSubclassConsumesOnlyAnExactMarker)
+{
+  auto filer = reader("100\nAcDbentity\n100\nAcDbEntity\n8\n0\n");
+  EXPECT_FALSE(filer->atSubclass(u"AcDbEntity"));
+  EXPECT_TRUE(filer->atFieldsEnd());
+  EXPECT_EQ(filer->nextCode(), 100);
+  EXPECT_TRUE(filer->atSubclass(u"AcDbEntity"));
+  EXPECT_FALSE(filer->atFieldsEnd());
+  EXPECT_EQ(filer->nextCode(), 8);
+}
+
+TEST_F(AsciiDxfFilerTest, IntegersThatDoNotFitTheirWidthAreRefused)
+{
+  auto filer = reader("70\n70000\n");
+  filer->nextCode();
+  EXPECT_EQ(errorCodeOf([&] { filer->readInt16(); }), eOutOfRange);
+  EXPECT_EQ(filer->readInt32(), 70000);
+  auto unsignedValue = reader("70\n65535\n");
+  unsignedValue->nextCode();
+  EXPECT_EQ(unsignedValue->readUInt16(), 65535);
+  EXPECT_EQ(unsignedValue->readInt16(), -1);
+}
+
+TEST_F(AsciiDxfFilerTest, BinaryChunksAreHexadecimalLinesOf127Bytes)
+{
+  auto filer = reader("310\nABC\n");
+  filer->nextCode();
+  QvBinaryData data;
+  filer->readBinaryChunk(data);
+  EXPECT_EQ(data, (QvBinaryData{0x0A, 0xBC}));
+
+  auto output = writer();
+  const std::vector<std::uint8_t> bytes(300, 0x5A);
+  output->writeBinaryChunk(310, bytes.data(), std::uint32_t(bytes.size()));
+  output->writeBinaryChunk(310, nullptr, 0);
+  auto hex = [](int bytesCount) {
+    std::string text;
+    for (int i = 0; i < bytesCount; ++i)
+      text += "5A";
+    return text;
+  };
+  EXPECT_EQ(written(output), "310\r\n" + hex(127) + "\r\n310\r\n" + hex(127) + "\r\n310\r\n" + hex(46) +
+                                 "\r\n310\r\n\r\n");
+}
+
+TEST_F(AsciiDxfFilerTest, FormatsNumbersAsTheFileFormatDoes)
+{
+  struct Case
+  {
+    double value;
+    int precision;
+    const char* text;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case doubles[] = {
+      {1.5, -1, "1.5"},         {2.0, -1, "2.0"},
+      {0.1, -1, "0.1"},         {-3.25, -1, "-3.25"},
+      {12345.5, -1, "12345.5"}, {1e-20, -1, "0.0"},
+      {-0.0, -1, "0.0"},        {nan, -1, "0.0"},
+      {2.0004, 3, "2.0"},       {0.0004, 3, "0.0"},
+      {123456789.125, -1, "123456789.125"}, {1.2345e16, -1, "1.234500000000000E+16"},
+  };
+  auto filer = writer();
+  for (const Case& entry : doubles)
+    EXPECT_EQ(filer->formatDouble(entry.value, entry.precision), entry.text) << entry.value;
+  EXPECT_EQ(QvDbAsciiDxfFilerImpl::formatVectorComponent(0.5), "0.5");
+  EXPECT_EQ(QvDbAsciiDxfFilerImpl::formatVectorComponent(1.0), "1.0");
+  EXPECT_EQ(QvDbAsciiDxfFilerImpl::formatVectorComponent(123.25), "123.25");
+  EXPECT_EQ(QvDbAsciiDxfFilerImpl::formatVectorComponent(1e-5), "1.000000000000000E-5");
+
+  filer->writeUInt32(90, 0xFFFFFFFFu);
+  filer->writeInt16(70, -3);
+  filer->writeHandle(5, QvDbHandleValue(0x2AF));
+  filer->writeAngle(50, std::numbers::pi);
+  filer->writeDouble(51, std::numbers::pi / 2);
+  filer->writePoint3d(1011, QvGePoint3d(1, 2, 3));
+  EXPECT_EQ(written(filer), " 90\r\n       -1\r\n 70\r\n    -3\r\n  5\r\n2AF\r\n 50\r\n180.0\r\n 51\r\n90.0\r\n"
+                            "1011\r\n1.0\r\n1021\r\n2.0\r\n1031\r\n3.0\r\n");
+}
+
+TEST_F(AsciiDxfFilerTest, ColourGroupsByVersion)
+{
+  WarningRecorder host;
+  QvSmartPtr<QvDbDatabase> database = makeDatabase();
+  database->databaseImpl()->setHostServices(&host);
+  auto outOfTable = reader("62\n300\n0\nEOF\n", kDwgR2007, database.get());
+  QvCmColor color;
+  color.setColorIndex(3);
+  color.readDxfColor(outOfTable.filer.get());
+  EXPECT_TRUE(color.isByLayer());
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_EQ(host.warnings[0], QvString(u"Color index 300"));
+
+  auto trueColor = reader("62\n5\n420\n65280\n430\nUNNAMED$Leaf\n0\nEOF\n");
+  QvCmColor read;
+  read.readDxfColor(trueColor.filer.get());
+  EXPECT_EQ(read.colorWord(), 0xC200FF00u);
+  EXPECT_EQ(read.colorName(), QvString(u"Leaf"));
+
+  for (int version : {kDwgR2000, kDwgR2004}) {
+    auto output = writer(version);
+    read.writeDxfColor(output.filer.get());
+    const std::string expected = version == kDwgR2004 ? " 62\r\n     3\r\n420\r\n    65280\r\n430\r\nUNNAMED$Leaf\r\n"
+                                                      : " 62\r\n     3\r\n";
+    EXPECT_EQ(written(output), expected) << version;
+  }
+}
+
+TEST_F(AsciiDxfFilerTest, OwnedReferencesJoinTheWritersList)
+{
+  QvSmartPtr<QvDbDatabase> database = makeDatabase();
+  const QvDbObjectId owned = database->idFromHandle(0x40, true);
+  const QvDbObjectId pointed = database->idFromHandle(0x41, true);
+  QvSmartPtr<QvDbDxfWriter> dxfWriter = QvRxObjectImpl<QvDbDxfWriter>::createObject();
+  dxfWriter->setStream(QvMemoryStream::makeStream().get());
+  auto filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  filer->setController(dxfWriter.get());
+  filer->writeObjectId(360, owned);
+  filer->writeObjectId(340, pointed);
+  filer->writeObjectId(350, QvDbObjectId());
+  ASSERT_EQ(dxfWriter->objectsToWrite().length(), 1u);
+  EXPECT_EQ(dxfWriter->objectsToWrite()[0], owned);
+}
+
+TEST_F(AsciiDxfFilerTest, OwnerReferencesMakeTheObjectBeingReadTheirOwner)
+{
+  QvSmartPtr<QvDbDatabase> database = makeDatabase();
+  const QvDbObjectId reading = database->idFromHandle(0xA, true);
+  auto filer = reader("360\n2B\n340\n2C\n", kDwgR2007, database.get());
+  filer.controller->setCurrentObjectId(reading);
+  filer->nextCode();
+  const QvDbObjectId owned = filer->readObjectId();
+  filer->nextCode();
+  const QvDbObjectId pointed = filer->readObjectId();
+  EXPECT_EQ(owned.handleOf().value(), 0x2Bu);
+  EXPECT_EQ(owned.stub()->ownerId, reading);
+  EXPECT_TRUE(pointed.stub()->ownerId.isNullId());
+}
+
+}

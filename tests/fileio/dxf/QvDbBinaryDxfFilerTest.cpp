@@ -1,0 +1,139 @@
+#include "DxfTestSupport.h"
+#include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "runtime/QvMemoryStream.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The 22 bytes in front of the first group; the last two are those of the first code.
+const std::string kHeader = std::string("AutoCAD Binary DXF\r\n\x1a", 21) + '\0';
+
+std::string code16(int code)
+{
+  return std::string{char(code & 0xFF), char(code >> 8 & 0xFF)};
+}
+
+std::string doubleBytes(double value)
+{
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &value, 8);
+  return bytes;
+}
+
+class BinaryDxfFilerTest : public DxfFilerTest
+{
+protected:
+  // A filer of two-byte codes over the groups, which follow the header.
+  static FilerOnStream<QvDbBinaryDxfFilerImpl> reader(const std::string& groups, int version = kDwgR2007,
+                                                      QvDbDatabase* database = nullptr)
+  {
+    QvSmartPtr<QvStreamBuf> stream = streamOf(kHeader + groups);
+    stream->moveTo(std::int32_t(kHeader.size()), kSeekFromStart);
+    return {controllerFor(stream.get(), version, database),
+            QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(2)};
+  }
+  static FilerOnStream<QvDbBinaryDxfFilerImpl> writer(int version = kDwgR2007)
+  {
+    return {controllerFor(QvMemoryStream::makeStream().get(), version),
+            QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(2)};
+  }
+};
+
+TEST_F(BinaryDxfFilerTest, RecognisesTheSentinelAndTheCodeWidth)
+{
+  QvSmartPtr<QvStreamBuf> lower = streamOf(std::string("autocad binary dxf\r\n\x1a\0\0\0", 24));
+  EXPECT_TRUE(QvDbBinaryDxfFilerImpl::isBinaryDxf(lower.get()));
+  EXPECT_EQ(lower->position(), 0u);
+  EXPECT_EQ(QvDbBinaryDxfFilerImpl::startOfGroups(lower.get()), 2);
+  EXPECT_EQ(lower->position(), 22u);
+  EXPECT_FALSE(QvDbBinaryDxfFilerImpl::isBinaryDxf(streamOf("  0\r\nSECTION\r\n").get()));
+
+  // One-byte codes: 0 and "SECTION", then 255 escaping the code 1001.
+  QvSmartPtr<QvStreamBuf> narrow = streamOf(kHeader + std::string("\0SECTION\0\xff\xe9\x03" "APP\0", 16));
+  EXPECT_EQ(QvDbBinaryDxfFilerImpl::startOfGroups(narrow.get()), 1);
+  FilerOnStream<QvDbBinaryDxfFilerImpl> filer(controllerFor(narrow.get(), kDwgR2007),
+                                              QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(1));
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->readString(), QvString(u"SECTION"));
+  EXPECT_EQ(filer->nextCode(), 1001);
+  EXPECT_EQ(filer->readString(), QvString(u"APP"));
+}
+
+TEST_F(BinaryDxfFilerTest, DoublesThatAreNoNumbersReadAsZero)
+{
+  const double values[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::denorm_min(), -0.0};
+  std::string groups;
+  for (double value : values)
+    groups += code16(40) + doubleBytes(value);
+  auto filer = reader(groups + code16(40) + doubleBytes(2.5));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    filer->nextCode();
+    const double read = filer->readDouble();
+    EXPECT_EQ(read, 0.0);
+    EXPECT_FALSE(std::signbit(read));
+  }
+  filer->nextCode();
+  EXPECT_EQ(filer->readDouble(), 2.5);
+}
+
+TEST_F(BinaryDxfFilerTest, ValuesAreReadOnlyAsTheirCodesType)
+{
+  auto filer = reader(code16(1003) + std::string("0\0", 2) + code16(70) + std::string("\x05\x00", 2) + code16(280) +
+                      std::string("\xff\x00", 2) + code16(280) + std::string("\x07\x01", 2));
+  EXPECT_EQ(filer->nextCode(), 1003);
+  EXPECT_EQ(filer->readString(), QvString(u"0"));
+  EXPECT_EQ(errorCodeOf([&] { filer->readHandle(); }), eInvalidResBuf);
+  EXPECT_EQ(filer->nextCode(), 70);
+  EXPECT_EQ(filer->readInt32(), 5);
+  EXPECT_EQ(errorCodeOf([&] { filer->readDouble(); }), eInvalidResBuf);
+  // An 8-bit group is two bytes: the low one is the value, the high one its extension.
+  EXPECT_EQ(filer->nextCode(), 280);
+  EXPECT_EQ(filer->readUInt8(), 255);
+  EXPECT_EQ(errorCodeOf([&] { filer->nextCode(); }), eOutOfRange);
+}
+
+TEST_F(BinaryDxfFilerTest, PointsWithoutZLeaveTheNextGroup)
+{
+  auto filer = reader(code16(10) + doubleBytes(1) + code16(20) + doubleBytes(2) + code16(0) + std::string("EOF\0", 4));
+  EXPECT_EQ(filer->nextCode(), 10);
+  const QvGePoint3d point = filer->readPoint3d();
+  EXPECT_EQ(point.x, 1.0);
+  EXPECT_EQ(point.y, 2.0);
+  EXPECT_EQ(point.z, 0.0);
+  const std::int32_t before = filer->tell();
+  EXPECT_TRUE(filer->atObjectEnd());
+  EXPECT_EQ(filer->tell(), before);
+  EXPECT_EQ(filer->nextCode(), 0);
+}
+
+TEST_F(BinaryDxfFilerTest, SixtyFourBitGroupsAreSteppedOver)
+{
+  auto filer = reader(code16(160) + std::string(8, '\x01') + code16(0) + std::string("EOF\0", 4));
+  EXPECT_EQ(filer->nextCode(), 160);
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->readString(), QvString(u"EOF"));
+}
+
+TEST_F(BinaryDxfFilerTest, WritesCodesByVersionAndChunksInPieces)
+{
+  auto r12 = writer(kDwgR12);
+  r12->writeString(1001, u"A");
+  r12->writeInt16(70, 1);
+  EXPECT_EQ(bytesOf(r12.controller->stream()), std::string("\xff\xe9\x03" "A\0" "\x46\x01\x00", 8));
+
+  auto filer = writer();
+  filer->writeBinaryChunk(310, nullptr, 0);
+  EXPECT_EQ(filer.controller->stream()->size(), 0u);
+  const std::vector<std::uint8_t> bytes(128, 0x11);
+  filer->writeBinaryChunk(310, bytes.data(), 128);
+  const std::string written = bytesOf(filer.controller->stream());
+  ASSERT_EQ(written.size(), 2u + 1 + 127 + 2 + 1 + 1);
+  EXPECT_EQ(std::uint8_t(written[2]), 127);
+  EXPECT_EQ(std::uint8_t(written[2 + 1 + 127 + 2]), 1);
+}
+
+}
