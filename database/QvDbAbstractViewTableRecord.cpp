@@ -1,7 +1,7 @@
 #include "database/QvDbAbstractViewTableRecord.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
 #include "database/QvDbUCSTable.h"
 #include "geometry/QvGeTolerance.h"
 

@@ -1,7 +1,7 @@
 #include "database/QvDbBlockTable.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "database/QvDbBlockTableRecord.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
-#include "database/QvDbDxfFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
 

@@ -1,10 +1,10 @@
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 
-#include "database/QvDbUndoFiler.h"
-#include "database/QvResBuf.h"
+#include "database/filers/QvDbUndoFiler.h"
+#include "database/core/QvResBuf.h"
 #include "database/QvSysVarDictionary.h"
 #include "database/QvSysVarUndoValue.h"
-#include "database/QvSysvarErrors.h"
+#include "database/core/QvSysvarErrors.h"
 
 #include <type_traits>
 

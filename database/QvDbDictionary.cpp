@@ -1,8 +1,8 @@
 #include "database/QvDbDictionary.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
-#include "database/QvDbDxfFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbDictionary, QvDbObject, u"AcDbDictionary", &QvDbDictionary::createInstance,
                        (QvClassFilingData{19, 0, 0, u"DICTIONARY", kStandardClassApplicationName}))

@@ -1,7 +1,7 @@
 #pragma once
 #include "database/QvBaseDictionaryImpl.h"
-#include "database/QvDbObject.h"
-#include "database/QvObjectWithImpl.h"
+#include "database/core/QvDbObject.h"
+#include "database/classes/QvObjectWithImpl.h"
 #include "runtime/QvRxIterator.h"
 
 #include <cstdint>

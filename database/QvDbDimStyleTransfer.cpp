@@ -1,8 +1,8 @@
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 
 #include "database/QvDbDimStyleTableRecord.h"
-#include "database/QvDbUndoFiler.h"
-#include "database/QvResBuf.h"
+#include "database/filers/QvDbUndoFiler.h"
+#include "database/core/QvResBuf.h"
 
 namespace {
 

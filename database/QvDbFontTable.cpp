@@ -1,6 +1,6 @@
 #include "database/QvDbFontTable.h"
 
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "services/QvDbHostAppServices.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbFontTableRecord, QvDbSymbolTableRecord, u"AcDbFontTableRecord",

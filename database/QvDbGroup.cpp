@@ -1,9 +1,9 @@
 #include "database/QvDbGroup.h"
 
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/QvDbDictionary.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDwgFieldIo.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbGroup, QvDbObject, u"AcDbGroup", &QvDbGroup::createInstance,
                        (QvClassFilingData{19, 0, 0, u"GROUP", kStandardClassApplicationName}))

@@ -1,6 +1,6 @@
 #pragma once
-#include "database/QvDbObject.h"
-#include "database/QvObjectWithImpl.h"
+#include "database/core/QvDbObject.h"
+#include "database/classes/QvObjectWithImpl.h"
 #include "runtime/QvRxIterator.h"
 
 class QvDbGroupIterator;

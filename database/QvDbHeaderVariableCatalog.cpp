@@ -1,6 +1,6 @@
 #include "database/QvDbHeaderVariableCatalog.h"
 
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/QvSysVarUndoValue.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
-#include "database/QvCmColor.h"
-#include "database/QvDbDate.h"
+#include "database/core/QvCmColor.h"
+#include "database/core/QvDbDate.h"
 #include "database/QvDbHeaderVariableCatalog.h"
-#include "database/QvDbObjectId.h"
+#include "database/core/QvDbObjectId.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"

@@ -1,12 +1,12 @@
 #include "database/QvDbLayerTableRecord.h"
 
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/QvDbDictionary.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbHostWarnings.h"
-#include "database/QvDbPropertyUtils.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDbPropertyUtils.h"
 #include "database/QvDbRegAppTable.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDwgFieldIo.h"
 #include "services/QvMessageTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbLayerTableRecord, QvDbSymbolTableRecord, u"AcDbLayerTableRecord",

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvCmColor.h"
+#include "database/core/QvCmColor.h"
 #include "database/QvDbSymbolTable.h"
 
 // Bits of a layer's flags byte (DXF 70).

@@ -1,8 +1,8 @@
 #include "database/QvDbLinetypeTable.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDwgFieldIo.h"
 #include "runtime/QvAnsiString.h"
 
 #include <algorithm>

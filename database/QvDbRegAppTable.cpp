@@ -1,6 +1,6 @@
 #include "database/QvDbRegAppTable.h"
 
-#include "database/QvDbDwgFiler.h"
+#include "database/core/QvDbDwgFiler.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbRegAppTableRecord, QvDbSymbolTableRecord, u"AcDbRegAppTableRecord",
                        &QvDbRegAppTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"APPID", kStandardClassApplicationName}))

@@ -1,8 +1,8 @@
 #include "database/QvDbSymbolTable.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
-#include "database/QvDbDxfFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTable, QvDbObject, u"AcDbSymbolTable")
 QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTableIterator, QvRxObject, u"QvDbSymbolTableIterator")

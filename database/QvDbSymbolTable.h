@@ -1,7 +1,7 @@
 #pragma once
 #include "database/QvBaseDictionaryImpl.h"
 #include "database/QvDbSymbolTableRecord.h"
-#include "database/QvErrorContextWithId.h"
+#include "database/core/QvErrorContextWithId.h"
 #include "database/QvSymbolNames.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "database/QvDbSymbolTableRecord.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDxfFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDxfFiler.h"
 #include "database/QvDbSymbolTable.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDwgFieldIo.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTableRecord, QvDbObject, u"AcDbSymbolTableRecord")
 

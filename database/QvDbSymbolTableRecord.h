@@ -1,7 +1,7 @@
 #pragma once
-#include "database/QvDbObject.h"
-#include "database/QvDxfFieldTable.h"
-#include "database/QvObjectWithImpl.h"
+#include "database/core/QvDbObject.h"
+#include "database/core/QvDxfFieldTable.h"
+#include "database/classes/QvObjectWithImpl.h"
 #include "runtime/QvString.h"
 
 #include <cstdint>

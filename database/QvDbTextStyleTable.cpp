@@ -1,6 +1,6 @@
 #include "database/QvDbTextStyleTable.h"
 
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDwgFieldIo.h"
 
 
 QV_DEFINE_MEMBERS_WITH(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, u"AcDbTextStyleTableRecord",

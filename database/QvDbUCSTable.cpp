@@ -1,7 +1,7 @@
 #include "database/QvDbUCSTable.h"
 
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDwgFieldIo.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbUCSTableRecord, QvDbSymbolTableRecord, u"AcDbUCSTableRecord",
                        &QvDbUCSTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"UCS", kStandardClassApplicationName}))

@@ -1,6 +1,6 @@
 #include "database/QvDbVXTable.h"
 
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDwgFieldIo.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbVXTableRecord, QvDbSymbolTableRecord, u"AcDbVXTableRecord",
                        &QvDbVXTableRecord::createInstance,

@@ -1,8 +1,8 @@
 #include "database/QvDbViewTableRecord.h"
 
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbHostWarnings.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDwgFieldIo.h"
 #include "geometry/QvGeTolerance.h"
 #include "services/QvMessageTable.h"
 

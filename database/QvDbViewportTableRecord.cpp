@@ -1,7 +1,7 @@
 #include "database/QvDbViewportTableRecord.h"
 
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDwgFieldIo.h"
 
 
 QV_DEFINE_MEMBERS_WITH(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, u"AcDbViewportTableRecord",

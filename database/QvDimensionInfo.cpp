@@ -1,7 +1,7 @@
 #include "database/QvDimensionInfo.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvResBuf.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvResBuf.h"
 
 #include <type_traits>
 

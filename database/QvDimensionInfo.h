@@ -1,7 +1,7 @@
 #pragma once
-#include "database/QvCmColor.h"
+#include "database/core/QvCmColor.h"
 #include "database/QvDbHeaderVariableCatalog.h"
-#include "database/QvDbObjectId.h"
+#include "database/core/QvDbObjectId.h"
 #include "runtime/QvRxObject.h"
 #include "runtime/QvString.h"
 

@@ -1,7 +1,7 @@
 #include "database/QvSysVarDictionary.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvResBuf.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvResBuf.h"
 #include "fileio/dxf/QvDxfGroupCodes.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionaryImpl.h"

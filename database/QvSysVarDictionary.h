@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvSysvarConverters.h"
+#include "database/core/QvSysvarConverters.h"
 #include "runtime/QvRxObject.h"
 
 class QvCmColor;

@@ -1,6 +1,6 @@
 #pragma once
-#include "database/QvCmColor.h"
-#include "database/QvDbDwgFiler.h"
+#include "database/core/QvCmColor.h"
+#include "database/core/QvDbDwgFiler.h"
 #include "database/QvDbHeaderVariableCatalog.h"
 
 #include <cstdint>

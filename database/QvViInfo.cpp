@@ -1,6 +1,6 @@
 #include "database/QvViInfo.h"
 
-#include "database/QvDwgFieldIo.h"
+#include "database/core/QvDwgFieldIo.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "entities/QvDbBlockBegin.h"
 
 #include "database/QvDbBlockTable.h"
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbHostWarnings.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbHostWarnings.h"
 #include "services/QvMessageTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbBlockBegin, QvDbEntity, u"AcDbBlockBegin", &QvDbBlockBegin::createInstance,

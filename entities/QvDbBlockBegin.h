@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvDbEntity.h"
+#include "database/core/QvDbEntity.h"
 
 class QvDbBlockTableRecord;
 

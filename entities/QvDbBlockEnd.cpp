@@ -1,6 +1,6 @@
 #include "entities/QvDbBlockEnd.h"
 
-#include "database/QvDbDxfFiler.h"
+#include "database/core/QvDbDxfFiler.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbBlockEnd, QvDbEntity, u"AcDbBlockEnd", &QvDbBlockEnd::createInstance,
                        (QvClassFilingData{19, 0, 0, u"ENDBLK", kStandardClassApplicationName}))

@@ -1,10 +1,10 @@
 #include "entities/QvEntityContainer.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbEntity.h"
-#include "database/QvDbHostWarnings.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvDbHostWarnings.h"
 #include "entities/QvDbSequenceEnd.h"
 
 namespace {

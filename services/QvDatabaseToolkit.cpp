@@ -1,6 +1,6 @@
 #include "services/QvDatabaseToolkit.h"
 
-#include "fonts/QvFontMapper.h"
+#include "database/text/QvFontMapper.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 

@@ -1,9 +1,9 @@
 #include "services/QvDbHostAppServices.h"
 
-#include "database/QvDbDatabase.h"
-#include "database/QvDbObjectId.h"
-#include "database/QvDbPagingList.h"
-#include "fonts/QvFontMapper.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbObjectId.h"
+#include "database/core/QvDbPagingList.h"
+#include "database/text/QvFontMapper.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
 #include "services/FileStreamBase.h"

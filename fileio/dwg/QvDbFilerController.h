@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvDbObject.h"
+#include "database/core/QvDbObject.h"
 #include "runtime/QvArray.h"
 #include "runtime/QvRxClass.h"
 #include "runtime/QvStreamBuf.h"

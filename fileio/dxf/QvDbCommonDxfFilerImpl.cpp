@@ -1,6 +1,6 @@
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
 
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fileio/dxf/QvDxfGroupCodes.h"
 

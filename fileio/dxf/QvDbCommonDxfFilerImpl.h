@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvDbDxfFiler.h"
+#include "database/core/QvDbDxfFiler.h"
 
 class QvStreamBuf;
 

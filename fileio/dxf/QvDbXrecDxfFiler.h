@@ -1,6 +1,6 @@
 #pragma once
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbXrecord.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbXrecord.h"
 
 // The DXF filer whose groups are the items of one xrecord: reading delivers them one by
 // one, writing appends them, so that an object can keep its whole DXF form in an

@@ -1,7 +1,7 @@
 #include "DbTestSupport.h"
 
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbEvalWatcherPE.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEvalWatcherPE.h"
 
 std::vector<std::string> g_eventLog;
 

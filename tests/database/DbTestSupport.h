@@ -1,7 +1,7 @@
 #pragma once
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDwgFiler.h"
-#include "database/QvObjectWithImpl.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/classes/QvObjectWithImpl.h"
 #include "runtime/QvRuntimeFixture.h"
 
 #include <string>

@@ -1,11 +1,11 @@
 #include "FilingTestSupport.h"
 
-#include "database/QvDbColor.h"
-#include "database/QvDbCurve.h"
+#include "database/core/QvDbColor.h"
+#include "entities/QvDbCurve.h"
 #include "database/QvDbLayerTableRecord.h"
 #include "database/QvDbLinetypeTable.h"
 #include "database/QvDbRegAppTable.h"
-#include "database/QvDbXrecord.h"
+#include "database/core/QvDbXrecord.h"
 #include "fileio/dxf/QvDxfGroupCodes.h"
 
 QV_DEFINE_MEMBERS_WITH(TestEntity, QvDbEntity, u"TestEntity", &TestEntity::createInstance,

@@ -1,7 +1,7 @@
 #pragma once
 #include "SymbolTableTestSupport.h"
-#include "database/QvDbEntity.h"
-#include "database/QvResBuf.h"
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvResBuf.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "DbTestSupport.h"
-#include "database/QvCmColor.h"
-#include "database/QvDbDwgCopyFiler.h"
+#include "database/core/QvCmColor.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 
 namespace {
 

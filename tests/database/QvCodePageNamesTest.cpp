@@ -1,4 +1,4 @@
-#include "database/QvCodePageNames.h"
+#include "database/text/QvCodePageNames.h"
 #include "runtime/QvString.h"
 #include "QvTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "database/QvDbDatabase.h"
-#include "database/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "DbTestSupport.h"
 #include "fileio/dwg/QvDbFilerController.h"
 

@@ -1,6 +1,6 @@
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/QvDbDimStyleTableRecord.h"
-#include "database/QvResBuf.h"
+#include "database/core/QvResBuf.h"
 #include "database/QvSysVarDictionary.h"
 #include "DbTestSupport.h"
 

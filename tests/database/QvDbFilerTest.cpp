@@ -1,7 +1,7 @@
-#include "database/QvDbDate.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbUndoFiler.h"
-#include "database/QvIdFiler.h"
+#include "database/core/QvDbDate.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/filers/QvDbUndoFiler.h"
+#include "database/core/QvIdFiler.h"
 #include "DbTestSupport.h"
 #include "fileio/dwg/QvDbFilerController.h"
 

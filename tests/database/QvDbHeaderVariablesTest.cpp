@@ -1,7 +1,7 @@
-#include "database/QvDbDatabase.h"
-#include "database/QvDbUndoFiler.h"
-#include "database/QvResBuf.h"
-#include "database/QvSysvarErrors.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/filers/QvDbUndoFiler.h"
+#include "database/core/QvResBuf.h"
+#include "database/core/QvSysvarErrors.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

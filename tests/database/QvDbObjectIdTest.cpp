@@ -1,4 +1,4 @@
-#include "database/QvDbObjectId.h"
+#include "database/core/QvDbObjectId.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

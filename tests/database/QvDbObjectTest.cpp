@@ -1,5 +1,5 @@
-#include "database/QvDbEvalWatcherPE.h"
-#include "database/QvDbObject.h"
+#include "database/core/QvDbEvalWatcherPE.h"
+#include "database/core/QvDbObject.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "database/QvDbPagingList.h"
-#include "database/QvObjLoadResolver.h"
+#include "database/core/QvDbPagingList.h"
+#include "database/core/QvObjLoadResolver.h"
 #include "DbTestSupport.h"
 #include "fileio/dwg/QvDbFilerController.h"
 

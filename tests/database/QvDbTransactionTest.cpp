@@ -1,5 +1,5 @@
-#include "database/QvDbDatabase.h"
-#include "database/QvDbUndoFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/filers/QvDbUndoFiler.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

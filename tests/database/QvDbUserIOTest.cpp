@@ -1,4 +1,4 @@
-#include "database/QvDbUserIO.h"
+#include "database/text/QvDbUserIO.h"
 #include "QvTestSupport.h"
 
 #include <gtest/gtest.h>

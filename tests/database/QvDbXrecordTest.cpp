@@ -1,6 +1,6 @@
 #include "FilingTestSupport.h"
-#include "database/QvDbDwgCopyFiler.h"
-#include "database/QvDbXrecord.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/core/QvDbXrecord.h"
 #include "fileio/dxf/QvDbXrecDxfFiler.h"
 
 namespace {

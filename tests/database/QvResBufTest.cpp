@@ -1,5 +1,5 @@
 #include "FilingTestSupport.h"
-#include "database/QvDbDwgCopyFiler.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "database/QvRxClassesDictionaryImpl.h"
+#include "database/drawing/QvRxClassesDictionaryImpl.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxIterator.h"
 

@@ -1,6 +1,6 @@
-#include "database/QvDbHandle.h"
-#include "database/QvDbObjectId.h"
-#include "database/QvStubBTree.h"
+#include "database/core/QvDbHandle.h"
+#include "database/core/QvDbObjectId.h"
+#include "database/core/QvStubBTree.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

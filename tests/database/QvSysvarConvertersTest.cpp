@@ -1,7 +1,7 @@
-#include "database/QvSysvarConverters.h"
+#include "database/core/QvSysvarConverters.h"
 #include "database/QvDbRegAppTable.h"
-#include "database/QvResBuf.h"
-#include "database/QvSysvarErrors.h"
+#include "database/core/QvResBuf.h"
+#include "database/core/QvSysvarErrors.h"
 #include "runtime/JulianTimeStamp.h"
 #include "SymbolTableTestSupport.h"
 

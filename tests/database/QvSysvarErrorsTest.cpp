@@ -1,4 +1,4 @@
-#include "database/QvSysvarErrors.h"
+#include "database/core/QvSysvarErrors.h"
 #include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>

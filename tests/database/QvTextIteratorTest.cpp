@@ -1,4 +1,4 @@
-#include "database/QvTextIterator.h"
+#include "database/text/QvTextIterator.h"
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "QvTestSupport.h"

@@ -1,5 +1,5 @@
 #include "FilingTestSupport.h"
-#include "database/QvDbDwgCopyFiler.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dwg/QvDbFilerController.h"
 #include "geometry/QvGeMatrix4x4.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "database/QvDbDictionary.h"
-#include "database/QvDbDwgCopyFiler.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/QvDbSymbolTable.h"
 #include "DbTestSupport.h"
 

@@ -1,11 +1,11 @@
 #include "DxfTestSupport.h"
 
-#include "database/QvDbDatabaseReactor.h"
-#include "database/QvDbDxfFiler.h"
-#include "database/QvDbEvalWatcherPE.h"
-#include "database/QvDbObjectReactor.h"
-#include "database/QvDbTransactionReactor.h"
-#include "database/QvResBuf.h"
+#include "database/drawing/QvDbDatabaseReactor.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEvalWatcherPE.h"
+#include "database/core/QvDbObjectReactor.h"
+#include "database/core/QvDbTransactionReactor.h"
+#include "database/core/QvResBuf.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "runtime/QvMemoryStream.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "fileio/dwg/QvDbFilerController.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvStreamBuf.h"

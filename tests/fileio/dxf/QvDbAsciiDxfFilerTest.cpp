@@ -1,6 +1,6 @@
 #include "DxfTestSupport.h"
-#include "database/QvCmColor.h"
-#include "database/QvDbDatabaseImpl.h"
+#include "database/core/QvCmColor.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "runtime/QvMemoryStream.h"

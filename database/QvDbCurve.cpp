@@ -1,3 +1,0 @@
-#include "database/QvDbCurve.h"
-
-QV_DEFINE_RTTI_MEMBERS(QvDbCurve, QvDbEntity, u"AcDbCurve")

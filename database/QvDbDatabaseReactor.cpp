@@ -1,3 +1,0 @@
-#include "database/QvDbDatabaseReactor.h"
-
-QV_DEFINE_RTTI_MEMBERS(QvDbDatabaseReactor, QvRxObject, u"QvDbDatabaseReactor")

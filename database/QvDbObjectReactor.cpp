@@ -1,3 +1,0 @@
-#include "database/QvDbObjectReactor.h"
-
-QV_DEFINE_RTTI_MEMBERS(QvDbObjectReactor, QvRxObject, u"QvDbObjectReactor")

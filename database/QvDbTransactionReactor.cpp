@@ -1,3 +1,0 @@
-#include "database/QvDbTransactionReactor.h"
-
-QV_DEFINE_RTTI_MEMBERS(QvDbTransactionReactor, QvRxObject, u"QvDbTransactionReactor")

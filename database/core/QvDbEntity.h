@@ -1,0 +1,201 @@
+#pragma once
+#include "database/core/QvCmColor.h"
+#include "database/core/QvDbObject.h"
+#include "database/classes/QvObjectWithImpl.h"
+#include "runtime/EntityColor.h"
+
+#include <cstdint>
+
+class QvDbDxfFiler;
+class QvGeMatrix4x4;
+
+// Bits of an entity's flags byte.
+enum QvDbEntityFlag : std::uint8_t
+{
+  kEntityNoReceivedShadows = 0x1,
+  kEntityNoCastShadows = 0x2,
+  kEntityInvisible = 0x4,
+  // Bits 3-4: the material kind.
+  kEntityMaterialKindShift = 3,
+  kEntityMaterialKindBits = 0x18,
+};
+
+// How an entity's material is given.
+enum QvDbMaterialKind : int
+{
+  kMaterialByLayer = 0,
+  kMaterialByBlock = 1,
+  kMaterialGlobal = 2,
+  kMaterialExplicit = 3,
+};
+
+// The previous and next entity of the owner's list that an older DWG file records, kept
+// until the owner has placed the entity. Several records may share one pair.
+struct QvDbNeighbourLinks
+{
+  QvDbObjectId previous;
+  QvDbObjectId next;
+  int useCount = 1;
+};
+
+// The common data of every entity.
+class QvDbEntityImpl : public QvDbObjectImpl
+{
+public:
+  // Every entity starts with its graphics marked changed.
+  QvDbEntityImpl() { setStatus(kStatusGraphicsChanged, true); }
+  ~QvDbEntityImpl() override { releaseNeighbourLinks(); }
+
+  // Marks the change and the graphics together.
+  void setModifiedFlag(bool modified) override;
+  // The thickness of planar entities; the base has none.
+  virtual double thickness() const { return 0.0; }
+  virtual void setThickness(double thickness) {}
+
+  // The ids filled on first query when null (and stored back when the entity has a
+  // database): layer "0", linetype "ByLayer", the material of the material kind.
+  QvDbObjectId getLayerId();
+  QvDbObjectId getLinetypeId();
+  QvDbObjectId getMaterialId();
+  int materialKind() const { return (entityFlags & kEntityMaterialKindBits) >> kEntityMaterialKindShift; }
+  void setMaterialKind(int kind);
+  // The database, taken from an id when the entity has none yet.
+  void adoptDatabaseOf(const QvDbObjectId& id);
+
+  // Both null releases the pair; otherwise the record's own pair takes the ids.
+  void setNeighbourLinks(const QvDbObjectId& previous, const QvDbObjectId& next);
+  // Shares another record's pair.
+  void assignNeighbourLinks(QvDbNeighbourLinks* links);
+  // Hands the pair (with its use) to the caller and keeps none.
+  QvDbNeighbourLinks* takeNeighbourLinks();
+  const QvDbNeighbourLinks* neighbourLinks() const { return m_links; }
+  static void releaseLinks(QvDbNeighbourLinks* links);
+
+  // One DXF group of the entity part.
+  void readDxfEntityGroup(QvDbDxfFiler* filer, int code, QvBinaryData& graphics);
+
+  QvDbObjectId plotStyleNameId;
+  QvDbObjectId linetypeId;
+  QvDbObjectId materialId;
+  std::uint32_t color = std::uint32_t(kColorByLayer) << 24;
+  QvDbObjectId colorObjectId;
+  std::uint32_t transparency = 0;
+  double linetypeScale = 1.0;
+  std::int16_t lineWeight = -1;
+  QvDbObjectId layerId;
+  std::uint8_t plotStyleType = 0;
+  std::uint8_t entityFlags = 0;
+  QvBinaryData savedGraphics;
+
+private:
+  void releaseNeighbourLinks();
+
+  QvDbNeighbourLinks* m_links = nullptr;
+};
+
+// The base of every graphical object: layer, colour, transparency, linetype and its
+// scale, lineweight, plot style, material, visibility and shadows, filed in DWG and DXF
+// form after the object part.
+class QvDbEntity : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbEntity);
+
+  // The setters answer a result code, 0 on success; each starts with the write check.
+  //
+  // A named colour on an entity of a database with named objects refers to its colour
+  // object in "ACAD_COLOR" (made when missing) and keeps the nearest index; any other
+  // colour is kept as its word.
+  virtual int setColor(const QvCmColor& color, bool doSubents = true);
+  // The colour object's colour as a true colour when there is one, else the word.
+  virtual EntityColor getColor() const;
+  virtual int setColorIndex(std::int16_t index, bool doSubents = true);
+  // A colour object; its nearest index becomes the word (a null id leaves the word).
+  virtual int setColorById(const QvDbObjectId& colorId, bool doSubents = true);
+  virtual int setTransparency(std::uint32_t transparency, bool doSubents = true);
+  // Types 0 to 3 (5 beyond); the id is kept only for 3.
+  virtual int setPlotStyleByType(int type, const QvDbObjectId& id, bool doSubents = true);
+  virtual int setPlotStyleByName(const QvString& name, bool doSubents = true);
+  virtual int setLayerId(const QvDbObjectId& id, bool doSubents = true);
+  // 65 without a database, 17 for a name the layer table lacks (the plot-style names
+  // likewise).
+  virtual int setLayerByName(const QvString& name, bool doSubents = true);
+  virtual int setLinetypeId(const QvDbObjectId& id, bool doSubents = true);
+  // 65 without a database, 23 for a name the linetype table lacks.
+  virtual int setLinetypeByName(const QvString& name, bool doSubents = true);
+  virtual int setMaterialId(const QvDbObjectId& id, bool doSubents = true);
+  // 65 without a database, 23 for a name the material dictionary lacks.
+  virtual int setMaterialByName(const QvString& name, bool doSubents = true);
+  virtual int setLinetypeScale(double scale, bool doSubents = true);
+  // Invisible for exactly 1.
+  virtual int setVisibility(int visibility, bool doSubents = true);
+  virtual int setLineWeight(std::int16_t lineWeight, bool doSubents = true);
+  virtual bool castsShadows() const;
+  virtual void setCastsShadows(bool casts);
+  virtual bool receivesShadows() const;
+  virtual void setReceivesShadows(bool receives);
+  virtual bool isPlanar() const { return false; }
+  // Each geometric class transforms itself; the base answers 4.
+  virtual int transformInPlace(const QvGeMatrix4x4& matrix);
+  // A clone transformed in place, or the transformation's failure.
+  virtual int transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const;
+  // Called last by setPropertiesFromDatabase with its database.
+  virtual int databaseDefaultsHook(QvDbDatabase* database, bool doSubents) { return eOk; }
+
+  QvDbObjectId getLayerId() const;
+  QvDbObjectId getLinetypeId() const;
+  QvDbObjectId getMaterialId() const;
+  QvDbObjectId plotStyleNameId() const;
+  int plotStyleType() const;
+  std::int16_t colorIndex() const;
+  // The colour with its names: the colour object's when there is one.
+  QvCmColor fullColor() const;
+  std::uint32_t transparency() const;
+  double linetypeScale() const;
+  std::int16_t lineWeight() const;
+  int visibility() const;
+  const QvBinaryData& savedGraphics() const;
+  // The first block table record up the owner chain, null when there is none.
+  QvDbObjectId blockId() const;
+  // Whether the owner chain reaches the paper-space record before the model-space one.
+  bool isInPaperSpace() const;
+  // Copies layer, colour, transparency, linetype and its scale, lineweight, plot style,
+  // flags and material of the other entity.
+  void setPropertiesFrom(const QvDbEntity* other, bool doSubents = true);
+  // The current properties of the database (the entity's own, else the one given): 65
+  // without either, 26 when both exist and differ.
+  int setPropertiesFromDatabase(QvDbDatabase* database = nullptr, bool doSubents = true);
+  // Extended data follows the entity's transformation.
+  void transformXData(const QvGeMatrix4x4& matrix);
+
+  // The entity part of the copy form, through an in-memory filer: the destination takes
+  // the source's database and its properties.
+  static void copyEntityPartFrom(const QvDbEntity* source, QvDbEntity* destination);
+  // The neighbours a file recorded, null when there are none.
+  QvDbObjectId linkedPreviousEntityId() const;
+  QvDbObjectId linkedNextEntityId() const;
+
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  // Partial records of the entity class carry one value and change nothing.
+  void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
+
+  QvDbEntityImpl* entityImpl() const { return static_cast<QvDbEntityImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbEntity(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+  bool ownerSetByLoader() const override;
+
+private:
+  // The entity's own fields in DWG form, without the object part.
+  void readEntityPart(QvDbDwgFiler* filer);
+  void writeEntityPart(QvDbDwgFiler* filer) const;
+  void writeLinetypeName(QvDbDxfFiler* filer, bool upperCase) const;
+  void repairLoadedReferences(QvDbDwgFiler* filer);
+};

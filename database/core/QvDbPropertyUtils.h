@@ -1,0 +1,38 @@
+#pragma once
+#include "database/core/QvDbObjectId.h"
+#include "database/core/QvResBuf.h"
+
+#include <cstdint>
+
+class QvDbDatabase;
+class QvDbObject;
+class QvDbSymbolTable;
+
+// Lineweights in hundredths of a millimetre, with -1 ByLayer, -2 ByBlock, -3 Default.
+inline constexpr std::int16_t kLineweightByLayer = -1;
+inline constexpr std::int16_t kLineweightByBlock = -2;
+inline constexpr std::int16_t kLineweightByDefault = -3;
+
+// The 5-bit index files store a lineweight as: a value outside the table (0 included)
+// gives 0; -1, -2, -3 give 29, 30, 31.
+std::uint8_t lineweightToIndex(std::int32_t lineweight);
+// The lineweight of an index (the byte taken as signed): 24 to 29 and anything outside
+// 0 to 31 give ByLayer.
+std::int32_t indexToLineweight(std::uint8_t index);
+// The entity's reading of the index: 24 to 27 and anything outside 0 to 31 give 0, 28
+// and 29 ByLayer.
+std::int16_t entityLineweightFromIndex(std::uint8_t index);
+
+// Records by their position in a table (as proxy graphics name them): the default id for
+// a position the table does not have (a negative index is none).
+QvDbObjectId tableRecordIdAt(const QvDbSymbolTable* table, std::int32_t index, const QvDbObjectId& defaultId);
+QvDbObjectId layerIdAt(const QvDbDatabase* database, std::int32_t index, const QvDbObjectId& defaultId);
+QvDbObjectId linetypeIdAt(const QvDbDatabase* database, std::int32_t index, const QvDbObjectId& defaultId);
+// The record's position in its table; QvError_InvalidKey when the table does not hold it.
+std::int16_t tableIndexOf(const QvDbSymbolTable* table, const QvDbObjectId& id);
+std::int16_t layerIndexOf(const QvDbDatabase* database, const QvDbObjectId& id);
+std::int16_t linetypeIndexOf(const QvDbDatabase* database, const QvDbObjectId& id);
+
+// Appends the chain to the object's extended data of the application "ACAD" (made
+// when it has none) and stores it back.
+void addAcadXData(QvDbObject* object, QvResBuf* chain);

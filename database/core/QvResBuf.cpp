@@ -1,0 +1,533 @@
+#include "database/core/QvResBuf.h"
+
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "fileio/dxf/QvDxfGroupCodes.h"
+
+#include <cstring>
+#include <new>
+
+QV_DEFINE_MEMBERS(QvResBuf, QvRxObject, u"QvResBuf")
+
+namespace {
+
+// Makes and destroys the value storage of one family of value types.
+struct type_factory
+{
+  virtual void constructValue(void* storage) const = 0;
+  virtual void destroyValue(void* storage) const = 0;
+};
+
+// Plain values: the 8 bytes themselves.
+struct mem_factory final : type_factory
+{
+  void constructValue(void* storage) const override { std::memset(storage, 0, 8); }
+  void destroyValue(void*) const override {}
+};
+
+// A value object built in the storage.
+template <class T>
+struct factory_for final : type_factory
+{
+  static_assert(sizeof(T) <= 8 && alignof(T) <= 8);
+  void constructValue(void* storage) const override { new (storage) T(); }
+  void destroyValue(void* storage) const override { std::launder(static_cast<T*>(storage))->~T(); }
+};
+
+// A value object of its own allocation, its pointer in the storage.
+template <class T>
+struct ptr_factory_for final : type_factory
+{
+  void constructValue(void* storage) const override { *static_cast<T**>(storage) = new T(); }
+  void destroyValue(void* storage) const override { delete *static_cast<T**>(storage); }
+};
+
+const mem_factory kMemFactory;
+const factory_for<QvString> kStringFactory;
+const factory_for<QvBinaryData> kBinaryFactory;
+const ptr_factory_for<QvGePoint3d> kPointFactory;
+const ptr_factory_for<QvCmColor> kColorFactory;
+
+// The factory of each value type, by type number.
+const type_factory* const kFactories[] = {
+    &kMemFactory,    &kStringFactory, &kStringFactory, &kMemFactory,    &kMemFactory,
+    &kMemFactory,    &kMemFactory,    &kMemFactory,    &kMemFactory,    &kPointFactory,
+    &kBinaryFactory, &kStringFactory, &kStringFactory, &kMemFactory,    &kMemFactory,
+    &kMemFactory,    &kMemFactory,    &kMemFactory,    &kColorFactory,
+};
+static_assert(std::size(kFactories) == kDxfColor + 1);
+
+const type_factory* factoryForRestype(int restype)
+{
+  return kFactories[groupCodeValueType(restype)];
+}
+
+}
+
+QvResBuf::~QvResBuf()
+{
+  factoryForRestype(m_restype)->destroyValue(m_value);
+  // A long chain dies in this loop: each buffer is let go with its next link already
+  // taken out, so no destructor reaches further than one buffer.
+  QvSmartPtr<QvResBuf> link = std::move(m_next);
+  while (link && link->referenceCount() == 1) {
+    QvSmartPtr<QvResBuf> following = std::move(link->m_next);
+    link = std::move(following);
+  }
+}
+
+QvSmartPtr<QvResBuf> QvResBuf::newResBuf(int restype)
+{
+  QvSmartPtr<QvResBuf> buffer = makeThroughClass();
+  buffer->setRestype(restype);
+  return buffer;
+}
+
+void QvResBuf::setRestype(int restype)
+{
+  const type_factory* current = factoryForRestype(m_restype);
+  const type_factory* wanted = factoryForRestype(restype);
+  if (current != wanted) {
+    current->destroyValue(m_value);
+    wanted->constructValue(m_value);
+  }
+  m_restype = restype;
+}
+
+QvResBuf* QvResBuf::setNext(QvResBuf* next)
+{
+  m_next = next;
+  return next;
+}
+
+QvResBuf* QvResBuf::last(QvResBuf* chain)
+{
+  if (!chain)
+    throw QvError(eNullObjectPointer);
+  while (chain->m_next)
+    chain = chain->m_next.get();
+  return chain;
+}
+
+QvResBuf* QvResBuf::insertAfter(QvResBuf* chain)
+{
+  if (!chain)
+    return chain;
+  QvSmartPtr<QvResBuf> tail = std::move(m_next);
+  last(chain)->m_next = std::move(tail);
+  m_next = chain;
+  return chain;
+}
+
+void QvResBuf::copyContentsFrom(const QvRxObject* source)
+{
+  const QvSmartPtr<QvResBuf> other(source);
+  setRestype(other->m_restype);
+  switch (valueType()) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+  case kDxfHandleText:
+    setString(other->getString());
+    break;
+  case kDxfBool:
+  case kDxfInt8:
+  case kDxfInt16:
+  case kDxfInt32:
+  case kDxfReal:
+  case kDxfAngle:
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    std::memcpy(m_value, other->m_value, sizeof m_value);
+    break;
+  case kDxfPoint:
+    setPoint(other->getPoint());
+    break;
+  case kDxfBinaryChunk:
+    setBinary(other->getBinary());
+    break;
+  case kDxfColor:
+    setColor(other->getColor());
+    break;
+  default:
+    throw QvError(eInvalidGroupCode);
+  }
+}
+
+// ---- Typed access ----
+
+int QvResBuf::valueType() const
+{
+  return groupCodeValueType(m_restype);
+}
+
+void QvResBuf::requireType(bool accepted) const
+{
+  if (!accepted)
+    throw QvError_InvalidResBuf();
+}
+
+template <class T>
+T* QvResBuf::cell() const
+{
+  return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(m_value)));
+}
+
+template <class T>
+T QvResBuf::scalar() const
+{
+  T value;
+  std::memcpy(&value, m_value, sizeof value);
+  return value;
+}
+
+template <class T>
+void QvResBuf::setScalar(T value)
+{
+  std::memcpy(m_value, &value, sizeof value);
+}
+
+QvString QvResBuf::getString() const
+{
+  requireType(isTextValueType(valueType()));
+  return *cell<QvString>();
+}
+
+void QvResBuf::setString(const QvString& value)
+{
+  requireType(isTextValueType(valueType()));
+  *cell<QvString>() = value;
+}
+
+bool QvResBuf::getBool() const
+{
+  const int type = valueType();
+  if (type == kDxfBool)
+    return scalar<std::uint8_t>() != 0;
+  requireType(type == kDxfInt16);
+  return scalar<std::int16_t>() != 0;
+}
+
+void QvResBuf::setBool(bool value)
+{
+  requireType(valueType() == kDxfBool);
+  setScalar(std::uint8_t(value ? 1 : 0));
+}
+
+std::int8_t QvResBuf::getInt8() const
+{
+  const int type = valueType();
+  requireType(type == kDxfInt8 || type == kDxfInt16);
+  return std::int8_t(scalar<std::int16_t>());
+}
+
+void QvResBuf::setInt8(std::int8_t value)
+{
+  requireType(valueType() == kDxfInt8);
+  setScalar(std::int16_t(value));
+}
+
+std::int16_t QvResBuf::getInt16() const
+{
+  const int type = valueType();
+  requireType(type == kDxfInt8 || type == kDxfInt16);
+  return scalar<std::int16_t>();
+}
+
+void QvResBuf::setInt16(std::int16_t value)
+{
+  requireType(valueType() == kDxfInt16);
+  setScalar(value);
+}
+
+std::int32_t QvResBuf::getInt32() const
+{
+  const int type = valueType();
+  if (type == kDxfInt32)
+    return scalar<std::int32_t>();
+  requireType(type == kDxfInt8 || type == kDxfInt16);
+  return scalar<std::int16_t>();
+}
+
+void QvResBuf::setInt32(std::int32_t value)
+{
+  requireType(valueType() == kDxfInt32);
+  setScalar(value);
+}
+
+double QvResBuf::getDouble() const
+{
+  const int type = valueType();
+  requireType(type == kDxfReal || type == kDxfAngle);
+  return scalar<double>();
+}
+
+void QvResBuf::setDouble(double value)
+{
+  const int type = valueType();
+  requireType(type == kDxfReal || type == kDxfAngle);
+  setScalar(value);
+}
+
+const QvGePoint3d& QvResBuf::getPoint() const
+{
+  if (valueType() != kDxfPoint)
+    throw QvError(eInvalidGroupCode);
+  return **cell<QvGePoint3d*>();
+}
+
+void QvResBuf::setPoint(const QvGePoint3d& point)
+{
+  requireType(valueType() == kDxfPoint);
+  **cell<QvGePoint3d*>() = point;
+}
+
+void QvResBuf::setPoint2d(const QvGePoint2d& point)
+{
+  requireType(valueType() == kDxfPoint);
+  QvGePoint3d& stored = **cell<QvGePoint3d*>();
+  stored.x = point.x;
+  stored.y = point.y;
+}
+
+const QvBinaryData& QvResBuf::getBinary() const
+{
+  if (valueType() != kDxfBinaryChunk)
+    throw QvError(eInvalidGroupCode);
+  return *cell<QvBinaryData>();
+}
+
+void QvResBuf::setBinary(const QvBinaryData& data)
+{
+  requireType(valueType() == kDxfBinaryChunk);
+  *cell<QvBinaryData>() = data;
+}
+
+QvDbHandleValue QvResBuf::getHandle() const
+{
+  const int type = valueType();
+  if (type == kDxfLayerName || type == kDxfHandleText)
+    return QvDbHandleValue::fromText(cell<QvString>()->text());
+  requireType(isReferenceValueType(type));
+  return scalar<std::uint64_t>();
+}
+
+void QvResBuf::setHandle(const QvDbHandleValue& handle)
+{
+  const int type = valueType();
+  if (type == kDxfLayerName || type == kDxfHandleText) {
+    *cell<QvString>() = handle.toText();
+    return;
+  }
+  requireType(isReferenceValueType(type));
+  setScalar(handle.value());
+}
+
+QvDbObjectId QvResBuf::getObjectId(QvDbDatabase* database) const
+{
+  if (!database)
+    throw QvError(eNoDatabase);
+  return database->idFromHandle(getHandle(), false);
+}
+
+void QvResBuf::setObjectId(const QvDbObjectId& id)
+{
+  setHandle(id.handleOf());
+}
+
+const QvCmColor& QvResBuf::getColor() const
+{
+  requireType(valueType() == kDxfColor);
+  return **cell<QvCmColor*>();
+}
+
+void QvResBuf::setColor(const QvCmColor& color)
+{
+  requireType(valueType() == kDxfColor);
+  **cell<QvCmColor*>() = color;
+}
+
+// ---- Makers ----
+
+QvSmartPtr<QvResBuf> newResBufString(int restype, const QvString& value)
+{
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  buffer->setString(value);
+  return buffer;
+}
+
+QvSmartPtr<QvResBuf> newResBufInt8(int restype, std::int8_t value)
+{
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  buffer->setInt8(value);
+  return buffer;
+}
+
+QvSmartPtr<QvResBuf> newResBufInt16(int restype, std::int16_t value)
+{
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  buffer->setInt16(value);
+  return buffer;
+}
+
+QvSmartPtr<QvResBuf> newResBufInt32(int restype, std::int32_t value)
+{
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  buffer->setInt32(value);
+  return buffer;
+}
+
+QvSmartPtr<QvResBuf> newResBufDouble(int restype, double value)
+{
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  buffer->setDouble(value);
+  return buffer;
+}
+
+QvSmartPtr<QvResBuf> newResBufPoint(int restype, const QvGePoint3d& value)
+{
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  buffer->setPoint(value);
+  return buffer;
+}
+
+QvSmartPtr<QvResBuf> buildResBufChain(std::initializer_list<QvSmartPtr<QvResBuf>> buffers)
+{
+  QvSmartPtr<QvResBuf> head;
+  QvResBuf* tail = nullptr;
+  for (const QvSmartPtr<QvResBuf>& buffer : buffers) {
+    if (tail)
+      tail = tail->setNext(buffer.get());
+    else
+      head = buffer, tail = buffer.get();
+  }
+  return head;
+}
+
+// ---- DWG form ----
+
+void writeResBufToDwg(const QvResBuf* buffer, QvDbDwgFiler* filer)
+{
+  filer->writeInt16(std::int16_t(buffer->restype()));
+  switch (groupCodeValueType(buffer->restype())) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+    filer->writeString(buffer->getString());
+    break;
+  case kDxfBool:
+    filer->writeBool(buffer->getBool());
+    break;
+  case kDxfInt8:
+    filer->writeInt8(buffer->getInt8());
+    break;
+  case kDxfInt16:
+    filer->writeInt16(buffer->getInt16());
+    break;
+  case kDxfInt32:
+    filer->writeInt32(buffer->getInt32());
+    break;
+  case kDxfReal:
+  case kDxfAngle:
+    filer->writeDouble(buffer->getDouble());
+    break;
+  case kDxfPoint:
+    filer->writePoint3d(buffer->getPoint());
+    break;
+  case kDxfBinaryChunk: {
+    const QvBinaryData& data = buffer->getBinary();
+    filer->writeInt32(std::int32_t(data.length()));
+    filer->writeBytes(data.dataOrNull(), data.length());
+    break;
+  }
+  case kDxfHandleText:
+  case kDxfSoftPointer:
+    filer->writeSoftPointerId(buffer->getObjectId(filer->database()));
+    break;
+  case kDxfObjectReference:
+    filer->writeHandle(buffer->getHandle());
+    break;
+  case kDxfHardPointer:
+    filer->writeHardPointerId(buffer->getObjectId(filer->database()));
+    break;
+  case kDxfSoftOwner:
+    filer->writeSoftOwnerId(buffer->getObjectId(filer->database()));
+    break;
+  case kDxfHardOwner:
+    filer->writeHardOwnerId(buffer->getObjectId(filer->database()));
+    break;
+  case kDxfColor:
+    buffer->getColor().writeDwgColor(filer);
+    break;
+  default:
+    break;
+  }
+}
+
+QvSmartPtr<QvResBuf> readResBufFromDwg(QvDbDwgFiler* filer)
+{
+  const int restype = filer->readInt16();
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
+  switch (groupCodeValueType(restype)) {
+  case kDxfName:
+  case kDxfString:
+  case kDxfLayerName:
+    buffer->setString(filer->readString());
+    break;
+  case kDxfBool:
+    buffer->setBool(filer->readBool());
+    break;
+  case kDxfInt8:
+    buffer->setInt8(filer->readInt8());
+    break;
+  case kDxfInt16:
+    buffer->setInt16(filer->readInt16());
+    break;
+  case kDxfInt32:
+    buffer->setInt32(filer->readInt32());
+    break;
+  case kDxfReal:
+  case kDxfAngle:
+    buffer->setDouble(filer->readDouble());
+    break;
+  case kDxfPoint:
+    buffer->setPoint(filer->readPoint3d());
+    break;
+  case kDxfBinaryChunk: {
+    QvBinaryData data;
+    filer->readBinary(data, filer->readInt32());
+    buffer->setBinary(data);
+    break;
+  }
+  case kDxfHandleText:
+  case kDxfSoftPointer:
+    buffer->setObjectId(filer->readSoftPointerId());
+    break;
+  case kDxfObjectReference:
+    buffer->setHandle(filer->readHandle());
+    break;
+  case kDxfHardPointer:
+    buffer->setObjectId(filer->readHardPointerId());
+    break;
+  case kDxfSoftOwner:
+    buffer->setObjectId(filer->readSoftOwnerId());
+    break;
+  case kDxfHardOwner:
+    buffer->setObjectId(filer->readHardOwnerId());
+    break;
+  case kDxfColor: {
+    QvCmColor color;
+    color.readDwgColor(filer);
+    buffer->setColor(color);
+    break;
+  }
+  default:
+    if (restype != -1)
+      throw QvError(eInvalidGroupCode);
+    break;
+  }
+  return buffer;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "database/core/QvDbHandle.h"
+
+#include <cstdint>
+
+class QvDbDatabase;
+struct QvIdStub;
+
+// The id stubs of one database by handle: a B-tree whose nodes hold up to 22 stubs in
+// ascending handle order. The tree owns its stubs; they are only ever added, and are
+// freed with the tree.
+class QvStubBTree
+{
+public:
+  static constexpr int kMaxKeys = 22;
+
+  struct Node
+  {
+    int count = 0;
+    QvIdStub* keys[kMaxKeys] = {};
+    // Child i leads to the handles between key i - 1 and key i; a leaf's are all null.
+    Node* children[kMaxKeys + 1] = {};
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block);
+  };
+
+  QvStubBTree() = default;
+  QvStubBTree(const QvStubBTree&) = delete;
+  QvStubBTree& operator=(const QvStubBTree&) = delete;
+  // Detaches every stub's object (objects that others still hold leave the database),
+  // releases the stubs' references and frees the stubs.
+  ~QvStubBTree();
+
+  QvIdStub* find(QvDbHandleValue handle) const;
+  // False, with nothing changed, when a stub of the same handle is in the tree.
+  bool insert(QvIdStub* stub);
+  // A new stub of the database for the handle; an existing handle throws 11 and
+  // changes nothing.
+  QvIdStub* newStub(QvDbDatabase* database, QvDbHandleValue handle);
+
+  // Greater than every handle in the tree; 1 in an empty tree.
+  QvDbHandleValue nextHandle() const { return m_nextHandle; }
+  std::uint32_t stubCount() const { return m_stubCount; }
+  const Node* root() const { return m_root; }
+
+private:
+  Node* m_root = nullptr;
+  std::uint64_t m_nextHandle = 1;
+  std::uint32_t m_stubCount = 0;
+};

@@ -1,0 +1,624 @@
+#include "database/core/QvXDataIterator.h"
+
+#include "database/core/QvXDataBlock.h"
+
+#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/QvDbSymbolTable.h"
+#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "services/QvHostSystemServices.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kBraceCode = 1002;
+constexpr std::uint32_t kMaxBinaryChunk = 255;
+constexpr std::uint32_t kMaxStringUnits = 0xFFFF;
+constexpr std::uint8_t kFillByte = 0xCD;
+
+std::uint16_t readUInt16(const std::uint8_t* bytes)
+{
+  return std::uint16_t(bytes[0] | bytes[1] << 8);
+}
+
+void writeUInt16(std::uint8_t* bytes, std::uint32_t value)
+{
+  bytes[0] = std::uint8_t(value);
+  bytes[1] = std::uint8_t(value >> 8);
+}
+
+template <class T>
+T load(const std::uint8_t* bytes)
+{
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+template <class T>
+void store(std::uint8_t* bytes, const T& value)
+{
+  std::memcpy(bytes, &value, sizeof value);
+}
+
+}
+
+// ---- Classic layout ----
+
+void QvXDataIteratorImpl::setRange(std::uint32_t start, std::uint32_t end)
+{
+  m_start = start;
+  m_end = end;
+  moveTo(start);
+}
+
+void QvXDataIteratorImpl::moveTo(std::uint32_t position)
+{
+  m_position = position;
+  m_sizeKnown = false;
+}
+
+std::uint32_t QvXDataIteratorImpl::limit() const
+{
+  return std::min(m_bytes->length(), m_end);
+}
+
+bool QvXDataIteratorImpl::atEnd() const
+{
+  return m_bytes->isEmpty() || m_position >= m_bytes->length() || m_position >= m_end;
+}
+
+void QvXDataIteratorImpl::next()
+{
+  moveTo(m_position + dataSize() + headerSize());
+}
+
+int QvXDataIteratorImpl::curRestype() const
+{
+  if (m_position >= m_bytes->length())
+    throw QvError_InvalidIndex();
+  return (*m_bytes)[m_position] + kFirstXDataCode;
+}
+
+void QvXDataIteratorImpl::setCurRestype(int code)
+{
+  if (m_position >= m_bytes->length())
+    throw QvError_InvalidIndex();
+  m_bytes->writableItem(m_position) = std::uint8_t(code - kFirstXDataCode);
+}
+
+int QvXDataIteratorImpl::packedType(int code) const
+{
+  if (code < kFirstXDataCode || code > kLastXDataCode || code == kXDataAppNameCode)
+    return kDxfNoValue;
+  return groupCodeValueType(code);
+}
+
+bool QvXDataIteratorImpl::isStringType(int code, int type) const
+{
+  return (type == kDxfName || type == kDxfString) && code != kBraceCode;
+}
+
+std::uint32_t QvXDataIteratorImpl::dataSize()
+{
+  if (!m_sizeKnown) {
+    m_cachedSize = computeDataSize();
+    m_sizeKnown = true;
+  }
+  return m_cachedSize;
+}
+
+std::uint32_t QvXDataIteratorImpl::computeDataSize()
+{
+  const int code = curRestype();
+  const int type = packedType(code);
+  std::uint32_t size;
+  if (type == kDxfNoValue)
+    throw QvError(eInvalidGroupCode);
+  if (isStringType(code, type))
+    size = stringSize();
+  else if (type == kDxfBinaryChunk)
+    size = std::uint32_t(*value(1)) + 1;
+  else if (code == kBraceCode || type == kDxfBool || type == kDxfInt8)
+    size = 1;
+  else if (type == kDxfInt16)
+    size = 2;
+  else if (type == kDxfInt32)
+    size = 4;
+  else if (type == kDxfPoint)
+    size = 24;
+  else if (type == kDxfColor)
+    size = 0;
+  else
+    size = 8;
+  value(size);
+  return size;
+}
+
+std::uint32_t QvXDataIteratorImpl::narrowStringSize() const
+{
+  return std::uint32_t(readUInt16(value(2))) + 3;
+}
+
+std::uint32_t QvXDataIteratorImpl::wideStringSize() const
+{
+  return 2 * std::uint32_t(readUInt16(value(2))) + 2;
+}
+
+const std::uint8_t* QvXDataIteratorImpl::value(std::uint32_t size) const
+{
+  const std::uint64_t valueEnd = std::uint64_t(m_position) + headerSize() + size;
+  if (valueEnd > limit())
+    throw QvError_InvalidIndex();
+  return m_bytes->begin() + m_position + headerSize();
+}
+
+std::uint8_t* QvXDataIteratorImpl::writableValue(std::uint32_t size)
+{
+  value(size);
+  return m_bytes->writableData() + m_position + headerSize();
+}
+
+std::uint8_t* QvXDataIteratorImpl::allocItem(std::uint32_t size)
+{
+  const std::uint32_t itemStart = m_position;
+  if (itemStart == m_bytes->length()) {
+    m_bytes->setLengthFill(itemStart + headerSize() + size, kFillByte);
+  }
+  else {
+    m_sizeKnown = false;
+    const std::uint32_t oldSize = dataSize();
+    const std::uint32_t valueStart = itemStart + headerSize();
+    if (size > oldSize) {
+      m_bytes->insertRange(m_bytes->begin() + valueStart + oldSize, size - oldSize, kFillByte);
+      if (m_end != UINT32_MAX)
+        m_end += size - oldSize;
+    }
+    else if (size < oldSize) {
+      m_bytes->removeSubArray(valueStart + size, valueStart + oldSize - 1);
+      if (m_end != UINT32_MAX)
+        m_end -= oldSize - size;
+    }
+  }
+  m_cachedSize = size;
+  m_sizeKnown = true;
+  return m_bytes->writableData() + itemStart + headerSize();
+}
+
+QvString QvXDataIteratorImpl::narrowString() const
+{
+  const std::uint32_t count = readUInt16(value(2));
+  const std::uint8_t* text = value(count + 3);
+  return QvString(reinterpret_cast<const char*>(text + 3), int(count), text[2]);
+}
+
+void QvXDataIteratorImpl::setNarrowString(int code, const QvString& text)
+{
+  const std::uint32_t count = std::uint32_t(text.narrowLength());
+  if (count > kMaxStringUnits)
+    throw QvError(eStringTooLong);
+  std::uint8_t* at = allocItem(count + 3);
+  writeUInt16(at, count);
+  at[2] = std::uint8_t(databaseSystemServices()->systemCodePage());
+  std::memcpy(at + 3, text.narrowText(), count);
+  setCurRestype(code);
+}
+
+QvString QvXDataIteratorImpl::wideString() const
+{
+  const std::uint32_t count = readUInt16(value(2));
+  const std::uint8_t* units = value(2 * count + 2) + 2;
+  std::u16string text(count, u'\0');
+  for (std::uint32_t i = 0; i < count; ++i)
+    text[i] = char16_t(units[2 * i] | units[2 * i + 1] << 8);
+  return QvString(text.data(), int(count));
+}
+
+void QvXDataIteratorImpl::setWideString(int code, const QvString& text)
+{
+  const std::uint32_t count = std::uint32_t(text.length());
+  if (count > kMaxStringUnits)
+    throw QvError(eStringTooLong);
+  std::uint8_t* at = allocItem(2 * count + 2);
+  writeUInt16(at, count);
+  const char16_t* units = text.text();
+  for (std::uint32_t i = 0; i < count; ++i)
+    writeUInt16(at + 2 + 2 * i, units[i]);
+  setCurRestype(code);
+}
+
+// A 1002 item is one byte: 0 for "{", 1 for "}".
+QvString QvXDataIteratorImpl::getString()
+{
+  if (curRestype() == kBraceCode)
+    return QvString(*value(1) ? u"}" : u"{");
+  return narrowString();
+}
+
+void QvXDataIteratorImpl::setString(int code, const QvString& text)
+{
+  if (code != kBraceCode) {
+    setNarrowString(code, text);
+    return;
+  }
+  *allocItem(1) = text.length() > 0 && text[0] == u'}' ? 1 : 0;
+  setCurRestype(code);
+}
+
+QvDbHandleValue QvXDataIteratorImpl::handleFromBytes(bool mostSignificantFirst) const
+{
+  const std::uint8_t* bytes = value(8);
+  std::uint64_t handle = 0;
+  for (int i = 0; i < 8; ++i)
+    handle |= std::uint64_t(bytes[i]) << (mostSignificantFirst ? 8 * (7 - i) : 8 * i);
+  return handle;
+}
+
+void QvXDataIteratorImpl::setHandleBytes(int code, const QvDbHandleValue& handle, bool mostSignificantFirst)
+{
+  std::uint8_t* bytes = allocItem(8);
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = std::uint8_t(handle.value() >> (mostSignificantFirst ? 8 * (7 - i) : 8 * i));
+  setCurRestype(code);
+}
+
+QvDbHandleValue QvXDataIteratorImpl::getHandle()
+{
+  return handleFromBytes(true);
+}
+
+void QvXDataIteratorImpl::setHandle(int code, const QvDbHandleValue& handle)
+{
+  setHandleBytes(code, handle, true);
+}
+
+std::int8_t QvXDataIteratorImpl::getInt8()
+{
+  return std::int8_t(*value(1));
+}
+
+std::int16_t QvXDataIteratorImpl::getInt16()
+{
+  return load<std::int16_t>(value(2));
+}
+
+std::int32_t QvXDataIteratorImpl::getInt32()
+{
+  return load<std::int32_t>(value(4));
+}
+
+double QvXDataIteratorImpl::getDouble()
+{
+  return storedDouble(load<double>(value(8)));
+}
+
+QvGePoint3d QvXDataIteratorImpl::getPoint()
+{
+  const std::uint8_t* bytes = value(24);
+  return QvGePoint3d(storedDouble(load<double>(bytes)), storedDouble(load<double>(bytes + 8)),
+                     storedDouble(load<double>(bytes + 16)));
+}
+
+QvBinaryData QvXDataIteratorImpl::getBinary()
+{
+  const std::uint32_t count = *value(1);
+  const std::uint8_t* bytes = value(count + 1) + 1;
+  QvBinaryData data;
+  data.setLength(count);
+  if (count)
+    std::memcpy(data.writableData(), bytes, count);
+  return data;
+}
+
+void QvXDataIteratorImpl::setInt8(int code, std::int8_t value)
+{
+  store(allocItem(1), value);
+  setCurRestype(code);
+}
+
+void QvXDataIteratorImpl::setInt16(int code, std::int16_t value)
+{
+  store(allocItem(2), value);
+  setCurRestype(code);
+}
+
+void QvXDataIteratorImpl::setInt32(int code, std::int32_t value)
+{
+  store(allocItem(4), value);
+  setCurRestype(code);
+}
+
+void QvXDataIteratorImpl::setDouble(int code, double value)
+{
+  store(allocItem(8), value);
+  setCurRestype(code);
+}
+
+void QvXDataIteratorImpl::setPoint(int code, const QvGePoint3d& point)
+{
+  std::uint8_t* bytes = allocItem(24);
+  store(bytes, point.x);
+  store(bytes + 8, point.y);
+  store(bytes + 16, point.z);
+  setCurRestype(code);
+}
+
+void QvXDataIteratorImpl::setBinary(int code, const QvBinaryData& data)
+{
+  if (data.length() > kMaxBinaryChunk)
+    throw QvError(eInvalidInput);
+  std::uint8_t* bytes = allocItem(data.length() + 1);
+  bytes[0] = std::uint8_t(data.length());
+  if (!data.isEmpty())
+    std::memcpy(bytes + 1, data.begin(), data.length());
+  setCurRestype(code);
+}
+
+// ---- R21 layout ----
+
+QvString QvXDataR21IteratorImpl::getString()
+{
+  return curRestype() == kBraceCode ? QvXDataIteratorImpl::getString() : wideString();
+}
+
+void QvXDataR21IteratorImpl::setString(int code, const QvString& text)
+{
+  if (code == kBraceCode)
+    QvXDataIteratorImpl::setString(code, text);
+  else
+    setWideString(code, text);
+}
+
+// ---- The public iterator ----
+
+QvXDataIterator::QvXDataIterator(bool classicLayout, QvBinaryData* bytes, QvDbDatabase* database, bool rawReferences)
+    : m_impl(classicLayout ? std::make_unique<QvXDataIteratorImpl>(bytes, database)
+                           : std::make_unique<QvXDataR21IteratorImpl>(bytes, database))
+{
+  m_impl->setRawReferences(rawReferences);
+}
+
+bool QvXDataIterator::seekRestype(int code, bool fromStart)
+{
+  if (fromStart)
+    start();
+  for (; !atEnd(); next())
+    if (curRestype() == code)
+      return true;
+  return false;
+}
+
+bool QvXDataIterator::seekString(int code, const QvString& text, bool fromStart)
+{
+  for (bool found = seekRestype(code, fromStart); found; found = seekRestype(code, false)) {
+    const int type = m_impl->packedType(code);
+    if ((type == kDxfName || type == kDxfString) && m_impl->getString() == text)
+      return true;
+    next();
+  }
+  return false;
+}
+
+QvDbHandleValue QvXDataIterator::layerHandle(const QvString& name) const
+{
+  const QvDbDatabase* database = m_impl->database();
+  if (!database)
+    return QvDbHandleValue();
+  return symbolTableRecordId(database->databaseImpl()->layerTableId, name).handleOf();
+}
+
+QvString QvXDataIterator::layerName(const QvDbHandleValue& handle) const
+{
+  QvDbDatabase* database = m_impl->database();
+  if (!database || handle.isNull())
+    return QvString();
+  return symbolTableRecordName(database->idFromHandle(handle, false));
+}
+
+QvSmartPtr<QvResBuf> QvXDataIterator::getCurResbuf()
+{
+  const int code = curRestype();
+  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(code);
+  switch (m_impl->packedType(code)) {
+  case kDxfName:
+  case kDxfString:
+    buffer->setString(m_impl->getString());
+    break;
+  case kDxfBool:
+    buffer->setBool(m_impl->getInt8() != 0);
+    break;
+  case kDxfInt8:
+    buffer->setInt8(m_impl->getInt8());
+    break;
+  case kDxfInt16:
+    buffer->setInt16(m_impl->getInt16());
+    break;
+  case kDxfInt32:
+    buffer->setInt32(m_impl->getInt32());
+    break;
+  case kDxfReal:
+  case kDxfAngle:
+    buffer->setDouble(m_impl->getDouble());
+    break;
+  case kDxfPoint:
+    buffer->setPoint(m_impl->getPoint());
+    break;
+  case kDxfBinaryChunk:
+    buffer->setBinary(m_impl->getBinary());
+    break;
+  case kDxfLayerName:
+    buffer->setString(m_impl->rawReferences() ? m_impl->getHandle().toText() : layerName(m_impl->getHandle()));
+    break;
+  case kDxfHandleText:
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    buffer->setHandle(m_impl->getHandle());
+    break;
+  default:
+    throw QvError(eInvalidGroupCode);
+  }
+  next();
+  return buffer;
+}
+
+void QvXDataIterator::setFromResbuf(const QvResBuf* buffer)
+{
+  const int code = buffer->restype();
+  switch (m_impl->packedType(code)) {
+  case kDxfName:
+  case kDxfString:
+    m_impl->setString(code, buffer->getString());
+    break;
+  case kDxfBool:
+    m_impl->setInt8(code, buffer->getBool() ? 1 : 0);
+    break;
+  case kDxfInt8:
+    m_impl->setInt8(code, buffer->getInt8());
+    break;
+  case kDxfInt16:
+    m_impl->setInt16(code, buffer->getInt16());
+    break;
+  case kDxfInt32:
+    m_impl->setInt32(code, buffer->getInt32());
+    break;
+  case kDxfReal:
+  case kDxfAngle:
+    m_impl->setDouble(code, buffer->getDouble());
+    break;
+  case kDxfPoint:
+    m_impl->setPoint(code, buffer->getPoint());
+    break;
+  case kDxfBinaryChunk:
+    m_impl->setBinary(code, buffer->getBinary());
+    break;
+  case kDxfLayerName:
+    m_impl->setHandle(code, m_impl->rawReferences() ? buffer->getHandle() : layerHandle(buffer->getString()));
+    break;
+  case kDxfHandleText:
+  case kDxfObjectReference:
+  case kDxfSoftPointer:
+  case kDxfHardPointer:
+  case kDxfSoftOwner:
+  case kDxfHardOwner:
+    m_impl->setHandle(code, buffer->getHandle());
+    break;
+  default:
+    break;
+  }
+  next();
+}
+
+bool QvXDataIterator::appendFromDxf(QvDbDxfFiler* filer)
+{
+  const int code = filer->nextCode();
+  switch (m_impl->packedType(code)) {
+  case kDxfName:
+  case kDxfString:
+    m_impl->setString(code, filer->readString());
+    break;
+  case kDxfBool:
+    m_impl->setInt8(code, filer->readBool() ? 1 : 0);
+    break;
+  case kDxfInt8:
+    m_impl->setInt8(code, filer->readInt8());
+    break;
+  case kDxfInt16:
+    m_impl->setInt16(code, filer->readInt16());
+    break;
+  case kDxfInt32:
+    m_impl->setInt32(code, filer->readInt32());
+    break;
+  case kDxfReal:
+    m_impl->setDouble(code, filer->readDouble());
+    break;
+  case kDxfAngle:
+    m_impl->setDouble(code, filer->readAngle());
+    break;
+  case kDxfPoint:
+    m_impl->setPoint(code, filer->readPoint3d());
+    break;
+  case kDxfBinaryChunk: {
+    QvBinaryData data;
+    filer->readBinaryChunk(data);
+    if (data.length() > kMaxBinaryChunk)
+      return false;
+    m_impl->setBinary(code, data);
+    break;
+  }
+  case kDxfLayerName:
+    m_impl->setHandle(code, layerHandle(filer->readString()));
+    break;
+  case kDxfHandleText:
+    m_impl->setHandle(code, filer->readHandle());
+    break;
+  default:
+    return false;
+  }
+  next();
+  return true;
+}
+
+bool QvXDataIterator::writeCurrentToDxf(QvDbDxfFiler* filer)
+{
+  const int code = curRestype();
+  switch (m_impl->packedType(code)) {
+  case kDxfName:
+  case kDxfString:
+    filer->writeString(code, m_impl->getString());
+    break;
+  case kDxfBool:
+    filer->writeBool(code, m_impl->getInt8() != 0);
+    break;
+  case kDxfInt8:
+    filer->writeInt8(code, m_impl->getInt8());
+    break;
+  case kDxfInt16:
+    filer->writeInt16(code, m_impl->getInt16());
+    break;
+  case kDxfInt32:
+    filer->writeInt32(code, m_impl->getInt32());
+    break;
+  case kDxfReal:
+    filer->writeDouble(code, m_impl->getDouble());
+    break;
+  case kDxfAngle:
+    filer->writeAngle(code, m_impl->getDouble());
+    break;
+  case kDxfPoint:
+    filer->writePoint3d(code, m_impl->getPoint());
+    break;
+  case kDxfBinaryChunk:
+    filer->writeBinaryData(code, m_impl->getBinary());
+    break;
+  case kDxfLayerName: {
+    const QvString name = layerName(m_impl->getHandle());
+    if (!name.isEmpty())
+      filer->writeString(code, name);
+    break;
+  }
+  case kDxfHandleText:
+    filer->writeHandle(code, m_impl->getHandle());
+    break;
+  default:
+    return false;
+  }
+  next();
+  return true;
+}
+
+QvBinaryData convertXDataItems(const QvBinaryData& items, bool fromClassic, QvDbDatabase* database)
+{
+  QvBinaryData source = items;
+  QvBinaryData converted;
+  QvXDataIterator reader(fromClassic, &source, database, true);
+  QvXDataIterator writer(!fromClassic, &converted, database, true);
+  for (reader.start(); !reader.atEnd();) {
+    const QvSmartPtr<QvResBuf> item = reader.getCurResbuf();
+    writer.setFromResbuf(item.get());
+  }
+  return converted;
+}

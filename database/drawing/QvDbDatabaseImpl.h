@@ -1,0 +1,175 @@
+#pragma once
+#include "database/QvDbHeaderVariables.h"
+#include "database/core/QvDbObject.h"
+#include "database/core/QvDbReactorArray.h"
+#include "database/QvDimensionInfo.h"
+#include "database/drawing/QvRxClassesDictionaryImpl.h"
+#include "database/core/QvStubBTree.h"
+
+#include <cstdint>
+#include <memory>
+
+class QvDbDatabaseReactor;
+class QvDbFilerController;
+class QvDbHostAppServices;
+class QvDbPageController;
+class QvDbPagingList;
+class QvDbTransactionReactor;
+class QvDbUndoFiler;
+
+// Bits of the database's undo flag word.
+enum QvDbUndoFlag : std::uint32_t
+{
+  // Replaying a level record leaves the object's undo levels alone.
+  kUndoKeepLevels = 0x1,
+  // The current change may be recorded in partial records.
+  kUndoPartialRecording = 0x2,
+  // The next write check writes a record whatever the object's undo copy level.
+  kUndoForceCopy = 0x4,
+};
+
+// The data of a database: its dimension variables, its own object part, the classes
+// of the drawing, the undo recorder, reactors and transactions, the handle tree, the
+// ids of its tables, dictionaries and standard records, the header variables and the
+// reserved words of the DWG header.
+class QvDbDatabaseImpl : public QvDimensionInfo, public QvDbObjectImpl
+{
+public:
+  // Empty: imperial header defaults with code page 0, no tables, undo suspended once
+  // (the contents of a new drawing, or a load, end the suspension).
+  QvDbDatabaseImpl();
+  // Drops the paging list and the transaction list, then the handle tree with every
+  // object that only the database held, then the database's own stub.
+  ~QvDbDatabaseImpl() override;
+
+  // The dimension defaults, then the header defaults.
+  void setDefaults(bool metric) override;
+
+  QvDbHeaderVariables& header() { return m_header; }
+  const QvDbHeaderVariables& header() const { return m_header; }
+  QvStubBTree& handleTree() { return *m_handleTree; }
+  QvRxClassesDictionaryImpl& classes() { return m_classes; }
+  const QvRxClassesDictionaryImpl& classes() const { return m_classes; }
+
+  QvDbHostAppServices* hostServices() const { return m_hostServices; }
+  void setHostServices(QvDbHostAppServices* services) { m_hostServices = services; }
+
+  // Undo.
+  bool undoSuspended() const { return nestingCount() > 0; }
+  bool hasUndoFlag(std::uint32_t bits) const { return (m_undoFlags & bits) != 0; }
+  void setUndoFlag(std::uint32_t bits, bool on) { m_undoFlags = on ? m_undoFlags | bits : m_undoFlags & ~bits; }
+  // The recorder when one has been made.
+  QvDbUndoFiler* undoFiler() const { return m_undoFiler.get(); }
+  // The recorder, made when missing; null while undo is suspended.
+  QvDbUndoFiler* undoFilerToRecord();
+
+  // Reactors and transactions.
+  QvDbReactorArray<QvDbDatabaseReactor>& reactors() { return m_reactors; }
+  QvDbReactorArray<QvDbTransactionReactor>& transactionReactors() { return m_transactionReactors; }
+  std::int32_t transactionDepth() const { return m_transactionDepth; }
+  void setTransactionDepth(std::int32_t depth) { m_transactionDepth = depth; }
+  // Objects changed under the current transactions, oldest first, each held with a
+  // reference.
+  void addTransactionResident(QvDbObject* object) { m_residents.append(QvSmartPtr<QvDbObject>(object)); }
+  const QvArray<QvSmartPtr<QvDbObject>>& transactionResidents() const { return m_residents; }
+  // Hands the whole list to the caller, leaving it empty.
+  QvArray<QvSmartPtr<QvDbObject>> takeTransactionResidents();
+
+  // The load or save under way.
+  QvDbFilerController* filerController() const { return m_filerController; }
+  void setFilerController(QvDbFilerController* controller) { m_filerController = controller; }
+  // A controller is attached and has not finished.
+  bool hasActiveLoader() const;
+
+  // The paging list of a page controller that the host offers (null when it offers
+  // none); made once, after the database has been read.
+  void ensurePagingList(QvDbPageController* controller);
+  void dropPagingList();
+  QvDbPagingList* pagingList() const { return m_pagingList.get(); }
+
+  QvDbHandleValue handseedFloor() const { return m_handseedFloor; }
+  // Only raises: handles in use are never handed out again.
+  void setHandseedFloor(QvDbHandleValue floor) { m_handseedFloor = floor; }
+
+  // The release the file was read from, 27 for a new drawing, and its maintenance version.
+  int fileVersionRead() const { return m_fileVersionRead; }
+  int maintenanceVersionRead() const { return m_maintenanceVersionRead; }
+  void setVersionRead(int version, int maintenanceVersion);
+
+  // Tables, dictionaries and standard records: null until made or read.
+  QvDbObjectId fontTableId;
+  QvDbObjectId namedObjectsDictionaryId;
+  QvDbObjectId groupDictionaryId;
+  QvDbObjectId mlineStyleDictionaryId;
+  QvDbObjectId layoutDictionaryId;
+  QvDbObjectId plotSettingsDictionaryId;
+  QvDbObjectId colorDictionaryId;
+  QvDbObjectId materialDictionaryId;
+  QvDbObjectId visualStyleDictionaryId;
+  QvDbObjectId tableStyleDictionaryId;
+  QvDbObjectId plotStyleNameDictionaryId;
+  QvDbObjectId blockTableId;
+  QvDbObjectId dimStyleTableId;
+  QvDbObjectId layerTableId;
+  QvDbObjectId linetypeTableId;
+  QvDbObjectId textStyleTableId;
+  QvDbObjectId ucsTableId;
+  QvDbObjectId viewTableId;
+  QvDbObjectId viewportTableId;
+  QvDbObjectId regAppTableId;
+  QvDbObjectId vxTableId;
+  QvDbObjectId modelSpaceId;
+  QvDbObjectId acadRegAppId;
+  QvDbObjectId standardTextStyleId;
+  QvDbObjectId standardDimStyleId;
+  QvDbObjectId layerZeroId;
+  QvDbObjectId linetypeByLayerId;
+  QvDbObjectId linetypeByBlockId;
+  QvDbObjectId linetypeContinuousId;
+  QvDbObjectId materialByLayerId;
+  QvDbObjectId materialByBlockId;
+  QvDbObjectId materialGlobalId;
+  // The viewport-entity-header reference of R2000 and older headers.
+  QvDbObjectId vxHeaderId;
+  QvDbObjectId ucsOrthoRefId;
+  QvDbObjectId paperUcsOrthoRefId;
+  // The "*U" block record made on request.
+  QvDbObjectId anonymousBlockId;
+
+  // Reserved words of the DWG header, kept as a new drawing has them until a file's
+  // header replaces them.
+  double reservedReals[4] = {412148564080.0, 1.0, 1.0, 1.0};
+  QvString reservedTexts[4] = {u"m", QvString(), QvString(), QvString()};
+  std::int32_t reservedLongs[2] = {0, 0};
+  std::int16_t reservedShort = 0;
+  std::uint16_t fileOriginMarker[4] = {0, 0, 0, 0};
+  // The two bytes after the version in R13 to R15 file headers.
+  std::int32_t fileHeaderBytes[2] = {0, 0};
+  // -1 before any load, then 1 when the DXF loader read the drawing, else 0.
+  std::int32_t sourceKind = -1;
+  // The version the drawing is held at, and its maintenance version.
+  std::int32_t databaseVersion = 27;
+  std::int32_t databaseMaintenanceVersion = 1;
+  // A second release pair: the release never changes; a DXF header gives the
+  // maintenance version.
+  std::int32_t secondVersion = 32766;
+  std::int32_t secondMaintenanceVersion = 0;
+  QvString fileName;
+
+private:
+  QvStaticRxObject<QvRxClassesDictionaryImpl> m_classes;
+  std::uint32_t m_undoFlags = kUndoPartialRecording;
+  QvSmartPtr<QvDbUndoFiler> m_undoFiler;
+  QvDbHostAppServices* m_hostServices = nullptr;
+  QvDbReactorArray<QvDbDatabaseReactor> m_reactors;
+  QvDbReactorArray<QvDbTransactionReactor> m_transactionReactors;
+  std::int32_t m_transactionDepth = 0;
+  QvArray<QvSmartPtr<QvDbObject>> m_residents;
+  std::unique_ptr<QvStubBTree> m_handleTree;
+  QvDbFilerController* m_filerController = nullptr;
+  std::unique_ptr<QvDbPagingList> m_pagingList;
+  QvDbHeaderVariables m_header;
+  std::int32_t m_fileVersionRead = 27;
+  std::int32_t m_maintenanceVersionRead = 1;
+  QvDbHandleValue m_handseedFloor;
+};
