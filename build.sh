@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-image-formats-plugins libpolyclipping-dev zlib1g-dev libminizip-dev libexpat1-dev
-  libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev)
+  libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev locales)
 
 install_missing() {
   local missing=()
@@ -23,6 +23,15 @@ install_missing() {
   fi
 }
 
+# The tests check that formatting ignores a process locale with a decimal comma.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8' && return
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "de_DE.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen de_DE.UTF-8
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
@@ -35,6 +44,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
+    ensure_test_locale
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
     cmake --build build/test --parallel "$jobs"
     ctest --test-dir build/test --output-on-failure --parallel "$jobs"
