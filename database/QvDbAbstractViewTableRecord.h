@@ -10,6 +10,9 @@ public:
   // Set when the UCS block holds a UCS saved with the view.
   bool ucsSaved = false;
   double viewWidth = 1.0;
+
+  // The object's checks, then a view width above 0 (1.0 when repaired).
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // The common base of VIEW and VPORT records: a stored view of the drawing with its

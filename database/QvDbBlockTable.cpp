@@ -1,12 +1,12 @@
 #include "database/QvDbBlockTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 
 #include <utility>
 
-QV_DEFINE_MEMBERS_WITH(QvDbBlockTable, QvDbSymbolTable, u"AcDbBlockTable", &QvDbBlockTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTable, QvDbSymbolTable, 48)
 QV_DEFINE_DB_FACTORY(QvDbBlockTable, QvDbBlockTableImpl)
 
 namespace {

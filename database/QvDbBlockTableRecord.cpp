@@ -1,6 +1,7 @@
 #include "database/QvDbBlockTableRecord.h"
 
 #include "database/QvDbBlockTable.h"
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
@@ -9,9 +10,7 @@
 #include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbSequenceEnd.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbBlockTableRecord, QvDbSymbolTableRecord, u"AcDbBlockTableRecord",
-                       &QvDbBlockTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"BLOCK_RECORD", kStandardRecordApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTableRecord, QvDbSymbolTableRecord, 49)
 QV_DEFINE_DB_FACTORY(QvDbBlockTableRecord, QvDbBlockTableRecordImpl)
 
 using BlockImpl = QvDbBlockTableRecordImpl;

@@ -63,6 +63,9 @@ public:
   void setNameFromFile(const QvString& newName, int release);
   // Gives an asterisk name its number: the position in the table for -1.
   void completeAnonymousName(int number);
+  // The object's checks, then the BLOCK and ENDBLK entities (an erased one comes back,
+  // a missing or foreign one is made anew) and line breaks in the description.
+  void audit(QvDbAuditInfo* info) override;
 
   std::uint32_t blockFlags = kBlockAnonymousNamePending;
   QvDbObjectId layoutId;

@@ -17,7 +17,7 @@ namespace {
 template <class T>
 void checkRange(int index, const T& value)
 {
-  const QvSysVarRange& range = sysVarSpec(index).range;
+  const QvSysVarRange& range = sysVarDescription(index).range;
   if (!range.limited)
     return;
   if constexpr (std::is_integral_v<T>) {
@@ -67,30 +67,30 @@ void notifyByName(QvDbDatabase* database, const char16_t* name, bool changed)
 template <class T>
 void updateHeaderVariable(QvDbDatabase* database, int index, T QvDbHeaderVariables::*field, const T& value)
 {
-  const QvSysVarSpec& spec = sysVarSpec(index);
+  const QvSysVarDescription& variable = sysVarDescription(index);
   checkRange(index, value);
   T& stored = database->databaseImpl()->header().*field;
   if (sameValue(stored, value))
     return;
   const char16_t* name = headerVariableNameTable[index];
-  if (spec.isNamed())
+  if (variable.isNamed())
     notifyByName(database, name, false);
-  notifyVariable(database, spec.willChange);
+  notifyVariable(database, variable.willChange);
   database->requireWriteAccess(false, true);
   if (QvDbUndoFiler* undo = database->undoFilerIfRecording()) {
     QvDbDatabase::writeUndoHead(undo, std::int16_t(kUndoFirstHeaderVariable + index));
-    writeSysVarUndoValue(undo, spec.undoForm, stored);
+    writeSysVarUndoValue(undo, variable.undoForm, stored);
   }
   stored = value;
-  if (spec.isNamed())
+  if (variable.isNamed())
     notifyByName(database, name, true);
-  notifyVariable(database, spec.changed);
+  notifyVariable(database, variable.changed);
 }
 
 template <class T>
 void updateDimensionVariable(QvDbDatabase* database, int index, T QvDimensionInfo::*field, const T& value)
 {
-  const QvSysVarSpec& spec = sysVarSpec(index);
+  const QvSysVarDescription& variable = sysVarDescription(index);
   checkRange(index, value);
   database->requireWriteAccess(false, true);
   const char16_t* name = headerVariableNameTable[index];
@@ -100,10 +100,10 @@ void updateDimensionVariable(QvDbDatabase* database, int index, T QvDimensionInf
     writeResBufToDwg(sysVarValue(database, index).get(), undo);
   }
   notifyByName(database, name, false);
-  notifyVariable(database, spec.willChange);
+  notifyVariable(database, variable.willChange);
   static_cast<QvDimensionInfo&>(*database->databaseImpl()).*field = value;
   notifyByName(database, name, true);
-  notifyVariable(database, spec.changed);
+  notifyVariable(database, variable.changed);
 }
 
 // ---- The UCS of model and paper space ----
@@ -313,7 +313,9 @@ void QvDbDatabase::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recor
   }
   default:
     if (kind >= kUndoFirstHeaderVariable && kind < kUndoFirstHeaderVariable + kHeaderVariableCount)
-      sysVarSpec(kind - kUndoFirstHeaderVariable).replayUndo(this, filer);
+      sysVarDescription(kind - kUndoFirstHeaderVariable).replayUndo(this, filer);
+    else
+      replayDatabaseRecord(filer, kind);
     return;
   }
 }

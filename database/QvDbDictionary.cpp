@@ -1,11 +1,11 @@
 #include "database/QvDbDictionary.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbDictionary, QvDbObject, u"AcDbDictionary", &QvDbDictionary::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"DICTIONARY", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbDictionary, QvDbObject, 42)
 QV_DEFINE_DB_FACTORY(QvDbDictionary, QvDbDictionaryImpl)
 QV_DEFINE_RTTI_MEMBERS(QvDbDictionaryIterator, QvRxIterator, u"QvDbDictionaryIterator")
 

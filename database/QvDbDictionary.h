@@ -33,6 +33,9 @@ public:
   // Appends an entry without looking for its name, as files and anonymous names do.
   void appendEntry(const QvString& name, const QvDbObjectId& id) { appendUnsorted(QvDbDictItem{name, id}); }
   void clearEntries() { clearItems(); }
+  // The object's checks, then the merge style (0 to 5) and the entries whose objects
+  // cannot be opened, which a repair removes.
+  void audit(QvDbAuditInfo* info) override;
 
   bool treatAsHard = false;
   // Duplicate-record cloning of the clone operations, 0 to 5.

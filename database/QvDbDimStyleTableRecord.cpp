@@ -1,8 +1,8 @@
 #include "database/QvDbDimStyleTableRecord.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbDimStyleTableRecord, QvDbSymbolTableRecord, u"AcDbDimStyleTableRecord",
-                       &QvDbDimStyleTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"DIMSTYLE", kStandardClassApplicationName}))
+#include "database/classes/QvDbClassTable.h"
+
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbDimStyleTableRecord, QvDbSymbolTableRecord, 69)
 QV_DEFINE_DB_FACTORY(QvDbDimStyleTableRecord, QvDbDimStyleTableRecordImpl)
 
 const QvDimensionInfo& QvDbDimStyleTableRecord::dimensionVariables() const

@@ -1,13 +1,12 @@
 #include "database/QvDbFontTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "services/QvDbHostAppServices.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbFontTableRecord, QvDbSymbolTableRecord, u"AcDbFontTableRecord",
-                       &QvDbFontTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"FONT", kStandardRecordApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbFontTableRecord, QvDbSymbolTableRecord, 55)
 QV_DEFINE_DB_FACTORY(QvDbFontTableRecord, QvDbSymbolTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbFontTable, QvDbSymbolTable, u"AcDbFontTable", &QvDbFontTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"FONT", kStandardRecordApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbFontTable, QvDbSymbolTable, 54)
 QV_DEFINE_DB_FACTORY(QvDbFontTable, QvDbFontTableImpl)
 
 void QvDbFontTable::addDefaultFontRecord()

@@ -1,12 +1,12 @@
 #include "database/QvDbGroup.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/QvDbDictionary.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbGroup, QvDbObject, u"AcDbGroup", &QvDbGroup::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"GROUP", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbGroup, QvDbObject, 72)
 QV_DEFINE_DB_FACTORY(QvDbGroup, QvDbGroupImpl)
 QV_DEFINE_RTTI_MEMBERS(QvDbGroupIterator, QvRxObject, u"QvDbGroupIterator")
 

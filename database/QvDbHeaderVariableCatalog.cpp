@@ -13,7 +13,7 @@ void replayHeaderUndo(QvDbDatabase* database, QvDbDwgFiler* filer)
   (database->*Update)(readSysVarUndoValue<T>(filer, Form));
 }
 
-const QvSysVarSpec kSpecs[kSysVarIndexedCount] = {
+const QvSysVarDescription kSpecs[kSysVarIndexedCount] = {
 #define QV_HEADER_SPEC(Field, Name, Type, Undo, Form, Range, Default)                                      \
   {.form = QvSysVarForm::Form,                                                                            \
    .range = Range,                                                                                        \
@@ -48,7 +48,7 @@ const char16_t* const headerVariableNameTable[kSysVarNameCount] = {
     u"DIMSTYLE",
 };
 
-const QvSysVarSpec& sysVarSpec(int index)
+const QvSysVarDescription& sysVarDescription(int index)
 {
   return kSpecs[index];
 }

@@ -97,7 +97,7 @@ using QvSysVarNote = void (QvDbDatabaseReactor::*)(const QvDbDatabase* database)
 
 // What the generic setter protocols and the dictionary need to know of an indexed
 // variable.
-struct QvSysVarSpec
+struct QvSysVarDescription
 {
   QvSysVarForm form;
   QvSysVarRange range;
@@ -113,4 +113,4 @@ struct QvSysVarSpec
 };
 
 // The description of an indexed variable; index below kSysVarIndexedCount.
-const QvSysVarSpec& sysVarSpec(int index);
+const QvSysVarDescription& sysVarDescription(int index);

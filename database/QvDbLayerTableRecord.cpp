@@ -1,5 +1,6 @@
 #include "database/QvDbLayerTableRecord.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/QvDbDictionary.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -9,12 +10,9 @@
 #include "database/core/QvDwgFieldIo.h"
 #include "services/QvMessageTable.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbLayerTableRecord, QvDbSymbolTableRecord, u"AcDbLayerTableRecord",
-                       &QvDbLayerTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"LAYER", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayerTableRecord, QvDbSymbolTableRecord, 51)
 QV_DEFINE_DB_FACTORY(QvDbLayerTableRecord, QvDbLayerTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbLayerTable, QvDbSymbolTable, u"AcDbLayerTable", &QvDbLayerTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayerTable, QvDbSymbolTable, 50)
 QV_DEFINE_DB_FACTORY(QvDbLayerTable, QvDbLayerTableImpl)
 
 using LayerImpl = QvDbLayerTableRecordImpl;

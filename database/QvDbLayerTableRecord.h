@@ -27,6 +27,10 @@ public:
   bool plotFlag = true;
   bool isOff = false;
   bool isInUse = true;
+
+  // The object's checks, then the colour (an index 1 to 255 or a true colour), the
+  // linetype and the plot style; a repair gives colour 7, "Continuous" or no plot style.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // A layer: the display and plot properties that entities on it take when theirs are

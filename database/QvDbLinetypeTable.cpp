@@ -1,5 +1,6 @@
 #include "database/QvDbLinetypeTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
@@ -9,12 +10,9 @@
 #include <cstring>
 #include <vector>
 
-QV_DEFINE_MEMBERS_WITH(QvDbLinetypeTableRecord, QvDbSymbolTableRecord, u"AcDbLinetypeTableRecord",
-                       &QvDbLinetypeTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"LTYPE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLinetypeTableRecord, QvDbSymbolTableRecord, 57)
 QV_DEFINE_DB_FACTORY(QvDbLinetypeTableRecord, QvDbLinetypeTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbLinetypeTable, QvDbSymbolTable, u"AcDbLinetypeTable", &QvDbLinetypeTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLinetypeTable, QvDbSymbolTable, 56)
 QV_DEFINE_DB_FACTORY(QvDbLinetypeTable, QvDbLinetypeTableImpl)
 
 // ---- Record ----
@@ -357,6 +355,10 @@ void QvDbLinetypeTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
 
 namespace {
 
+// The 16-bit indexes of the linetypes kept outside the record list.
+constexpr std::uint16_t kByBlockIndex = 32766;
+constexpr std::uint16_t kByLayerIndex = 32767;
+
 bool isByBlockName(const QvString& name)
 {
   return namesEqualNoCase(name, kLinetypeByBlockName);
@@ -410,6 +412,33 @@ QvArray<QvDbObjectId> QvDbLinetypeTable::recordIds() const
   for (const QvDbObjectId& id : QvDbSymbolTable::recordIds())
     ids.append(id);
   return ids;
+}
+
+QvDbObjectId QvDbLinetypeTable::recordIdAt(std::uint32_t position) const
+{
+  requireReadAccess();
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  if (position == kByBlockIndex || position == kByLayerIndex) {
+    const QvDbObjectId& special = position == kByBlockIndex ? d->byBlockId : d->byLayerId;
+    if (special.isNullId())
+      throw QvError_InvalidIndex();
+    return special;
+  }
+  return QvDbSymbolTable::recordIdAt(position);
+}
+
+std::uint16_t QvDbLinetypeTable::indexOfRecord(const QvDbObjectId& id) const
+{
+  requireReadAccess();
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  if (!id.isNullId() && id == d->byBlockId)
+    return kByBlockIndex;
+  if (!id.isNullId() && id == d->byLayerId)
+    return kByLayerIndex;
+  const std::uint16_t index = QvDbSymbolTable::indexOfRecord(id);
+  if (index == kByBlockIndex || index == kByLayerIndex)
+    throw QvError(eOutOfRange);
+  return index;
 }
 
 QvDbObjectId QvDbLinetypeTable::add(QvDbSymbolTableRecord* record)

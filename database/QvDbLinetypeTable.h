@@ -100,6 +100,10 @@ class QvDbLinetypeTable : public QvDbSymbolTable
   bool hasId(const QvDbObjectId& id) const override;
   QvDbObjectId add(QvDbSymbolTableRecord* record) override;
   QvArray<QvDbObjectId> recordIds() const override;
+  // ByBlock and ByLayer, outside the record list, have the indexes 32766 and 32767; a
+  // listed record at those positions has no index (eOutOfRange).
+  QvDbObjectId recordIdAt(std::uint32_t position) const override;
+  std::uint16_t indexOfRecord(const QvDbObjectId& id) const override;
   QvDbObjectId byBlockId() const;
   QvDbObjectId byLayerId() const;
 

@@ -1,12 +1,11 @@
 #include "database/QvDbRegAppTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDwgFiler.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbRegAppTableRecord, QvDbSymbolTableRecord, u"AcDbRegAppTableRecord",
-                       &QvDbRegAppTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"APPID", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRegAppTableRecord, QvDbSymbolTableRecord, 67)
 QV_DEFINE_DB_FACTORY(QvDbRegAppTableRecord, QvDbRegAppTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbRegAppTable, QvDbSymbolTable, u"AcDbRegAppTable", &QvDbRegAppTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRegAppTable, QvDbSymbolTable, 66)
 QV_DEFINE_DB_FACTORY(QvDbRegAppTable, QvDbRegAppTableImpl)
 
 int QvDbRegAppTableRecord::readDwgData(QvDbDwgFiler* filer)

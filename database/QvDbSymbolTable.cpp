@@ -4,6 +4,8 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 
+#include <limits>
+
 QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTable, QvDbObject, u"AcDbSymbolTable")
 QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTableIterator, QvRxObject, u"QvDbSymbolTableIterator")
 
@@ -93,6 +95,9 @@ std::uint16_t QvDbSymbolTable::indexOfRecord(const QvDbObjectId& id) const
   const std::int64_t position = tableImpl()->positionOfRecord(id);
   if (position < 0)
     throw QvError_InvalidKey();
+  // Cut to 16 bits the index would name another record.
+  if (position > std::numeric_limits<std::uint16_t>::max())
+    throw QvError(eOutOfRange);
   return std::uint16_t(position);
 }
 
@@ -296,51 +301,44 @@ QvDbObjectId symbolTableRecordId(const QvDbObjectId& tableId, const QvString& na
 
 namespace {
 
-// A standard record through the database's cache, looked up again while the cached id is
-// null or erased.
-QvDbObjectId cachedRecordId(const QvDbDatabase* database, QvDbObjectId QvDbDatabaseImpl::*cache,
-                            QvDbObjectId QvDbDatabaseImpl::*table, const char16_t* name)
+// A standard record of the database, or the null id while the database or the table that
+// holds the record is missing (as during a load).
+QvDbObjectId standardRecordId(const QvDbDatabase* database, QvDbObjectId QvDbDatabaseImpl::*table,
+                              QvDbObjectId (QvDbDatabase::*record)() const)
 {
-  if (!database)
+  if (!database || (database->databaseImpl()->*table).wasErased())
     return QvDbObjectId();
-  QvDbDatabaseImpl* data = database->databaseImpl();
-  QvDbObjectId& cached = data->*cache;
-  if (cached.wasErased())
-    cached = symbolTableRecordId(data->*table, name);
-  return cached;
+  return (database->*record)();
 }
 
 }
 
 QvDbObjectId modelSpaceRecordId(const QvDbDatabase* database)
 {
-  return cachedRecordId(database, &QvDbDatabaseImpl::modelSpaceId, &QvDbDatabaseImpl::blockTableId, kModelSpaceName);
+  return standardRecordId(database, &QvDbDatabaseImpl::blockTableId, &QvDbDatabase::modelSpaceRecordId);
 }
 
 QvDbObjectId paperSpaceRecordId(const QvDbDatabase* database)
 {
-  return database ? symbolTableRecordId(database->databaseImpl()->blockTableId, kPaperSpaceName) : QvDbObjectId();
+  return standardRecordId(database, &QvDbDatabaseImpl::blockTableId, &QvDbDatabase::paperSpaceRecordId);
 }
 
 QvDbObjectId layerZeroRecordId(const QvDbDatabase* database)
 {
-  return cachedRecordId(database, &QvDbDatabaseImpl::layerZeroId, &QvDbDatabaseImpl::layerTableId, kLayerZeroName);
+  return standardRecordId(database, &QvDbDatabaseImpl::layerTableId, &QvDbDatabase::layerZeroId);
 }
 
 QvDbObjectId byLayerLinetypeId(const QvDbDatabase* database)
 {
-  return cachedRecordId(database, &QvDbDatabaseImpl::linetypeByLayerId, &QvDbDatabaseImpl::linetypeTableId,
-                        kLinetypeByLayerName);
+  return standardRecordId(database, &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabase::byLayerLinetypeId);
 }
 
 QvDbObjectId byBlockLinetypeId(const QvDbDatabase* database)
 {
-  return cachedRecordId(database, &QvDbDatabaseImpl::linetypeByBlockId, &QvDbDatabaseImpl::linetypeTableId,
-                        kLinetypeByBlockName);
+  return standardRecordId(database, &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabase::byBlockLinetypeId);
 }
 
 QvDbObjectId continuousLinetypeId(const QvDbDatabase* database)
 {
-  return cachedRecordId(database, &QvDbDatabaseImpl::linetypeContinuousId, &QvDbDatabaseImpl::linetypeTableId,
-                        kLinetypeContinuousName);
+  return standardRecordId(database, &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabase::continuousLinetypeId);
 }

@@ -78,10 +78,12 @@ class QvDbSymbolTable : public QvDbObject
   virtual QvDbObjectId add(QvDbSymbolTableRecord* record);
   // An iterator over the records in table order.
   QvSmartPtr<QvDbSymbolTableIterator> makeIterator(bool atBeginning = true, bool skipErased = true) const;
-  // The record at a position of the record list; QvError_InvalidIndex past the end.
-  QvDbObjectId recordIdAt(std::uint32_t position) const;
-  // The 16-bit position of a record in the record list; QvError_InvalidKey when absent.
-  std::uint16_t indexOfRecord(const QvDbObjectId& id) const;
+  // The record at a 16-bit index: its position in the record list. QvError_InvalidIndex
+  // when the index holds no record.
+  virtual QvDbObjectId recordIdAt(std::uint32_t position) const;
+  // The 16-bit index of a record (recordIdAt answers the record for it); QvError_InvalidKey
+  // when absent, eOutOfRange for a record whose position no index reaches.
+  virtual std::uint16_t indexOfRecord(const QvDbObjectId& id) const;
   // Every record in table order, the records kept outside the name index first.
   virtual QvArray<QvDbObjectId> recordIds() const;
 

@@ -1,14 +1,12 @@
 #include "database/QvDbTextStyleTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDwgFieldIo.h"
 
 
-QV_DEFINE_MEMBERS_WITH(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, u"AcDbTextStyleTableRecord",
-                       &QvDbTextStyleTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"STYLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
 QV_DEFINE_DB_FACTORY(QvDbTextStyleTableRecord, QvDbTextStyleTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbTextStyleTable, QvDbSymbolTable, u"AcDbTextStyleTable",
-                       &QvDbTextStyleTable::createInstance, (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTable, QvDbSymbolTable, 52)
 QV_DEFINE_DB_FACTORY(QvDbTextStyleTable, QvDbTextStyleTableImpl)
 
 using StyleImpl = QvDbTextStyleTableRecordImpl;

@@ -1,13 +1,12 @@
 #include "database/QvDbUCSTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbUCSTableRecord, QvDbSymbolTableRecord, u"AcDbUCSTableRecord",
-                       &QvDbUCSTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"UCS", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbUCSTableRecord, QvDbSymbolTableRecord, 63)
 QV_DEFINE_DB_FACTORY(QvDbUCSTableRecord, QvDbUCSTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbUCSTable, QvDbSymbolTable, u"AcDbUCSTable", &QvDbUCSTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbUCSTable, QvDbSymbolTable, 62)
 QV_DEFINE_DB_FACTORY(QvDbUCSTable, QvDbUCSTableImpl)
 
 QvGePoint3d QvDbUCSTableRecord::origin() const

@@ -1,13 +1,11 @@
 #include "database/QvDbVXTable.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDwgFieldIo.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbVXTableRecord, QvDbSymbolTableRecord, u"AcDbVXTableRecord",
-                       &QvDbVXTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"VX_TABLE_RECORD", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbVXTableRecord, QvDbSymbolTableRecord, 71)
 QV_DEFINE_DB_FACTORY(QvDbVXTableRecord, QvDbVXTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbVXTable, QvDbSymbolTable, u"AcDbVXTable", &QvDbVXTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbVXTable, QvDbSymbolTable, 70)
 QV_DEFINE_DB_FACTORY(QvDbVXTable, QvDbVXTableImpl)
 
 bool QvDbVXTableRecord::isOn() const

@@ -1,5 +1,6 @@
 #include "database/QvDbViewTableRecord.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDwgFieldIo.h"
@@ -7,11 +8,9 @@
 #include "services/QvMessageTable.h"
 
 
-QV_DEFINE_MEMBERS_WITH(QvDbViewTableRecord, QvDbAbstractViewTableRecord, u"AcDbViewTableRecord",
-                       &QvDbViewTableRecord::createInstance, (QvClassFilingData{19, 0, 0, u"VIEW", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewTableRecord, QvDbAbstractViewTableRecord, 61)
 QV_DEFINE_DB_FACTORY(QvDbViewTableRecord, QvDbViewTableRecordImpl)
-QV_DEFINE_MEMBERS_WITH(QvDbViewTable, QvDbSymbolTable, u"AcDbViewTable", &QvDbViewTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewTable, QvDbSymbolTable, 60)
 QV_DEFINE_DB_FACTORY(QvDbViewTable, QvDbViewTableImpl)
 
 bool QvDbViewTableRecord::isPaperspaceView() const

@@ -11,6 +11,9 @@ public:
 
   bool cameraPlottable = false;
   QvDbObjectId liveSectionId;
+
+  // The view's checks, then a paper-space view's lens length of exactly 50.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // A named view of the drawing, with the UCS saved with it.

@@ -1,9 +1,9 @@
 #include "database/QvDbViewportTable.h"
 
 #include "database/QvSymbolNames.h"
+#include "database/classes/QvDbClassTable.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbViewportTable, QvDbSymbolTable, u"AcDbViewportTable", &QvDbViewportTable::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"TABLE", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewportTable, QvDbSymbolTable, 64)
 QV_DEFINE_DB_FACTORY(QvDbViewportTable, QvDbViewportTableImpl)
 
 QvDbObjectId QvDbViewportTable::add(QvDbSymbolTableRecord* record)

@@ -1,12 +1,11 @@
 #include "database/QvDbViewportTableRecord.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 
 
-QV_DEFINE_MEMBERS_WITH(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, u"AcDbViewportTableRecord",
-                       &QvDbViewportTableRecord::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"VPORT", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, 65)
 QV_DEFINE_DB_FACTORY(QvDbViewportTableRecord, QvDbViewportTableRecordImpl)
 
 using VportImpl = QvDbViewportTableRecordImpl;

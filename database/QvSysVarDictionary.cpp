@@ -241,7 +241,7 @@ void registerDimSysVars()
     name.toUpperInPlace();
     const Accessors& accessors = kIndexed[index];
     putEntry(name, accessors.get, index == kSysVarDIMADEC ? &setDIMADECChecked : accessors.set,
-             sysVarSpec(index).form);
+             sysVarDescription(index).form);
   }
   registerHeaderSysVars();
 }

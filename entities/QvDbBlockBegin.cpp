@@ -1,14 +1,15 @@
 #include "entities/QvDbBlockBegin.h"
 
 #include "database/QvDbBlockTable.h"
+#include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "services/QvMessageTable.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbBlockBegin, QvDbEntity, u"AcDbBlockBegin", &QvDbBlockBegin::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"BLOCK", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockBegin, QvDbEntity, 4)
 QV_DEFINE_DB_FACTORY(QvDbBlockBegin, QvDbBlockBeginImpl)
 
 namespace {
@@ -124,7 +125,7 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
   const QvDbObjectId self = objectImpl()->objectId();
   const int version = filer->dwgVersion();
   if (header.name.isEmpty()) {
-    header.name = QvString::format(u"%ls_%d", u"$QVT_AUDIT_GENERATED", 0);
+    header.name = auditUniqueName(0);
     warnHostAboutObject(database, self, messageText(292) + u" - " + header.name);
   }
   if (!database)

@@ -1,9 +1,9 @@
 #include "entities/QvDbBlockEnd.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbBlockEnd, QvDbEntity, u"AcDbBlockEnd", &QvDbBlockEnd::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"ENDBLK", kStandardClassApplicationName}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockEnd, QvDbEntity, 5)
 QV_DEFINE_DB_FACTORY(QvDbBlockEnd, QvDbBlockEndImpl)
 
 int QvDbBlockEnd::readDxfData(QvDbDxfFiler* filer)

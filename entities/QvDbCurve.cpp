@@ -1,3 +1,3 @@
 #include "entities/QvDbCurve.h"
 
-QV_DEFINE_RTTI_MEMBERS(QvDbCurve, QvDbEntity, u"AcDbCurve")
+QV_DEFINE_MEMBERS_WITH(QvDbCurve, QvDbEntity, u"AcDbCurve", nullptr, (QvClassFilingData{19, 0, 0, u"", u""}))

@@ -1,5 +1,6 @@
 #include "entities/QvDbSequenceEnd.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbSequenceEnd, QvDbEntity, u"AcDbSequenceEnd", &QvDbSequenceEnd::createInstance,
-                       (QvClassFilingData{19, 0, 0, u"SEQEND", kStandardClassApplicationName}))
+#include "database/classes/QvDbClassTable.h"
+
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbSequenceEnd, QvDbEntity, 6)
 QV_DEFINE_DB_FACTORY(QvDbSequenceEnd, QvDbSequenceEndImpl)

@@ -26,66 +26,6 @@ QvDbEntity* objectOfEntry(std::uintptr_t entry)
 
 }
 
-// ---- Iterator ----
-
-QvDbObjectIterator::QvDbObjectIterator(std::vector<Entry> entries)
-    : m_entries(std::move(entries))
-{
-}
-
-bool QvDbObjectIterator::isSkipped(std::size_t position) const
-{
-  const Entry& entry = m_entries[position];
-  return !entry.object && entry.id.wasErased();
-}
-
-void QvDbObjectIterator::start(bool atBeginning, bool skipErased)
-{
-  m_position = atBeginning ? 0 : std::int64_t(m_entries.size()) - 1;
-  while (skipErased && !done() && isSkipped(std::size_t(m_position)))
-    m_position += atBeginning ? 1 : -1;
-}
-
-bool QvDbObjectIterator::done() const
-{
-  return m_position < 0 || m_position >= std::int64_t(m_entries.size());
-}
-
-QvDbObjectId QvDbObjectIterator::objectId() const
-{
-  return done() ? QvDbObjectId() : m_entries[std::size_t(m_position)].id;
-}
-
-QvSmartPtr<QvDbEntity> QvDbObjectIterator::entity(int mode, bool openErased) const
-{
-  if (done())
-    return nullptr;
-  const Entry& entry = m_entries[std::size_t(m_position)];
-  if (entry.object)
-    return entry.object;
-  return QvDbEntity::cast(entry.id.fetchObject(mode, openErased).get());
-}
-
-void QvDbObjectIterator::step(bool forward, bool skipErased)
-{
-  if (done())
-    return;
-  do
-    m_position += forward ? 1 : -1;
-  while (skipErased && !done() && isSkipped(std::size_t(m_position)));
-}
-
-bool QvDbObjectIterator::seek(const QvDbObjectId& id)
-{
-  for (std::size_t position = 0; position < m_entries.size(); ++position) {
-    if (m_entries[position].id == id) {
-      m_position = std::int64_t(position);
-      return true;
-    }
-  }
-  return false;
-}
-
 // ---- Container ----
 
 QvEntityContainer::QvEntityContainer(std::uint32_t pageCapacity)
@@ -198,16 +138,13 @@ std::vector<QvDbObjectId> QvEntityContainer::liveIds() const
 
 QvSmartPtr<QvDbObjectIterator> QvEntityContainer::makeIterator(bool atBeginning, bool skipErased) const
 {
-  convertLinkedList();
-  std::vector<QvDbObjectIterator::Entry> entries;
-  entries.reserve(m_entries.length());
-  m_entries.forEach([&](std::uintptr_t entry) {
-    if (m_databaseResident)
-      entries.push_back({idOfEntry(entry), nullptr});
-    else
-      entries.push_back({QvDbObjectId(), QvSmartPtr<QvDbEntity>(objectOfEntry(entry))});
-  });
-  QvSmartPtr<QvDbObjectIterator> iterator = QvRxObjectImpl<QvDbObjectIterator>::createObject(std::move(entries));
+  QvSmartPtr<QvDbObjectIterator> iterator;
+  if (!m_storedFirstId.isNullId())
+    iterator = QvRxObjectImpl<QvDbAc15ListObjectIteratorImpl>::createObject(m_storedFirstId, m_storedLastId);
+  else if (m_databaseResident)
+    iterator = QvRxObjectImpl<QvDbObjectIteratorImpl>::createObject(&m_entries);
+  else
+    iterator = QvRxObjectImpl<QvDbNonDBROObjectIteratorImpl>::createObject(&m_entries);
   iterator->start(atBeginning, skipErased);
   return iterator;
 }

@@ -269,6 +269,6 @@ QvGeExtents3d& QvGeCircArc3d::extendExtents(QvGeExtents3d& extents) const
   if (std::fabs(m_radius) > 1e-10)
     QvGeEllipArc3d(*this).extendExtents(extents);
   else
-    extents = QvGeExtents3d(m_center, m_center);
+    extents.addPoint(m_center);
   return extents;
 }

@@ -1,107 +1,124 @@
-#include "runtime/QvRxClass.h"
+#include "runtime/QvRxClassImpl.h"
 
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxModule.h"
 
-namespace {
-
-QvRxDictionary* g_classDictionary = nullptr;
-QvRxModule* g_startingModule = nullptr;
-
 // One attached protocol extension; the list is singly linked from the descriptor.
-struct ExtensionNode
+struct QvRxExtensionNode
 {
   QvSmartPtr<QvRxClass> protocol;
   QvRxObjectPtr extension;
-  ExtensionNode* next = nullptr;
+  QvRxExtensionNode* next = nullptr;
 
   static void* operator new(std::size_t size) { return allocateMemory(size); }
   static void operator delete(void* block) { freeMemory(block); }
 };
 
-// The protocol-extension layer with the defaults of a descriptor that has no
-// name, parent, module or constructor of its own.
-class QvRxClassProtocolExtImpl : public QvRxClass
+QvRxClassProtocolExtImpl::~QvRxClassProtocolExtImpl()
 {
-public:
-  ~QvRxClassProtocolExtImpl() override
-  {
-    while (ExtensionNode* node = m_extensions) {
-      m_extensions = node->next;
-      delete node;
-    }
-  }
-
-  QvRxObjectPtr setProtocolExtension(const QvRxClass* protocol, QvRxObject* extension) override
-  {
-    if (!extension)
-      return removeProtocolExtension(protocol);
-    if (ExtensionNode* node = find(protocol)) {
-      QvRxObjectPtr previous = node->extension;
-      node->extension.assignObject(extension);
-      return previous;
-    }
-    auto* node = new ExtensionNode;
-    node->protocol.assignObject(const_cast<QvRxClass*>(protocol));
-    node->extension.assignObject(extension);
-    node->next = m_extensions;
-    m_extensions = node;
-    return QvRxObjectPtr();
-  }
-
-  QvRxObjectPtr protocolExtension(const QvRxClass* protocol) const override
-  {
-    const ExtensionNode* node = find(protocol);
-    return node ? node->extension : QvRxObjectPtr();
-  }
-
-  QvRxObjectPtr removeProtocolExtension(const QvRxClass* protocol) override
-  {
-    ExtensionNode** link = &m_extensions;
-    while (*link && (*link)->protocol.get() != protocol)
-      link = &(*link)->next;
-    ExtensionNode* node = *link;
-    if (!node)
-      return QvRxObjectPtr();
-    QvRxObjectPtr removed = node->extension;
-    *link = node->next;
+  while (QvRxExtensionNode* node = m_extensions) {
+    m_extensions = node->next;
     delete node;
-    return removed;
   }
+}
 
-  QvRxObjectPtr instantiate() const override { return QvRxObjectPtr(); }
-  QvString applicationName() const override { return QvString(); }
-  QvString dxfClassName() const override { return QvString(); }
-  int formatVersions(int* maintenanceVersion) const override
-  {
-    if (maintenanceVersion)
-      *maintenanceVersion = 0;
-    return 0;
+QvRxObjectPtr QvRxClassProtocolExtImpl::setProtocolExtension(const QvRxClass* protocol,
+                                                             QvRxObject* extension)
+{
+  if (!extension)
+    return removeProtocolExtension(protocol);
+  if (QvRxExtensionNode* node = find(protocol)) {
+    QvRxObjectPtr previous = node->extension;
+    node->extension.assignObject(extension);
+    return previous;
   }
-  std::uint32_t proxyFlagBits() const override { return 0; }
+  auto* node = new QvRxExtensionNode;
+  node->protocol.assignObject(const_cast<QvRxClass*>(protocol));
+  node->extension.assignObject(extension);
+  node->next = m_extensions;
+  m_extensions = node;
+  return QvRxObjectPtr();
+}
 
-  bool inheritsFrom(const QvRxClass* other) const override
-  {
-    for (const QvRxClass* cls = this; cls; cls = cls->parentClass())
-      if (cls == other)
-        return true;
-    return false;
-  }
+QvRxObjectPtr QvRxClassProtocolExtImpl::protocolExtension(const QvRxClass* protocol) const
+{
+  const QvRxExtensionNode* node = find(protocol);
+  return node ? node->extension : QvRxObjectPtr();
+}
 
-  QvPseudoConstructor constructorRoutine() const override { return nullptr; }
-  void setConstructorRoutine(QvPseudoConstructor) override { throw QvError(eNotApplicable); }
+QvRxObjectPtr QvRxClassProtocolExtImpl::removeProtocolExtension(const QvRxClass* protocol)
+{
+  QvRxExtensionNode** link = &m_extensions;
+  while (*link && (*link)->protocol.get() != protocol)
+    link = &(*link)->next;
+  QvRxExtensionNode* node = *link;
+  if (!node)
+    return QvRxObjectPtr();
+  QvRxObjectPtr removed = node->extension;
+  *link = node->next;
+  delete node;
+  return removed;
+}
 
-private:
-  ExtensionNode* find(const QvRxClass* protocol) const
-  {
-    ExtensionNode* node = m_extensions;
-    while (node && node->protocol.get() != protocol)
-      node = node->next;
-    return node;
-  }
+int QvRxClassProtocolExtImpl::formatVersions(int* maintenanceVersion) const
+{
+  if (maintenanceVersion)
+    *maintenanceVersion = 0;
+  return 0;
+}
 
-  ExtensionNode* m_extensions = nullptr;
-};
+bool QvRxClassProtocolExtImpl::inheritsFrom(const QvRxClass* other) const
+{
+  for (const QvRxClass* cls = this; cls; cls = cls->parentClass())
+    if (cls == other)
+      return true;
+  return false;
+}
+
+QvRxExtensionNode* QvRxClassProtocolExtImpl::find(const QvRxClass* protocol) const
+{
+  QvRxExtensionNode* node = m_extensions;
+  while (node && node->protocol.get() != protocol)
+    node = node->next;
+  return node;
+}
+
+void QvDxfClassImpl::initClassDescriptor(QvRxModule* module, QvRxClass* parent,
+                                         QvPseudoConstructor constructor, const QvString& name,
+                                         const QvString& dxfName, const QvString& applicationName,
+                                         int dwgVersion, int maintenanceVersion,
+                                         std::uint32_t proxyFlags)
+{
+  m_module = module;
+  m_parent = parent;
+  m_constructor = constructor;
+  m_name = name;
+  m_dxfName = dxfName;
+  m_applicationName = applicationName;
+  m_proxyFlags = proxyFlags;
+  m_maintenanceVersion = static_cast<std::uint16_t>(maintenanceVersion);
+  m_dwgVersion = static_cast<std::uint16_t>(dwgVersion);
+}
+
+QvRxObjectPtr QvDxfClassImpl::instantiate() const
+{
+  QvRxObjectPtr result;
+  if (m_constructor)
+    m_constructor(&result);
+  return result;
+}
+
+int QvDxfClassImpl::formatVersions(int* maintenanceVersion) const
+{
+  if (maintenanceVersion)
+    *maintenanceVersion = m_maintenanceVersion;
+  return m_dwgVersion;
+}
+
+namespace {
+
+QvRxDictionary* g_classDictionary = nullptr;
+QvRxModule* g_startingModule = nullptr;
 
 // The descriptor of QvRxObject itself: static, never counted, never in the class dictionary.
 class QvRootClassImpl : public QvRxClassProtocolExtImpl
@@ -110,55 +127,6 @@ public:
   QvString className() const override { return QvString(u"QvRxObject"); }
   QvRxClass* parentClass() const override { return nullptr; }
   QvRxModule* owningModule() const override { return nullptr; }
-};
-
-// Every descriptor that registration creates.
-class QvDxfClassImpl : public QvRxClassProtocolExtImpl
-{
-public:
-  QvDxfClassImpl(QvRxModule* module, QvRxClass* parent, QvPseudoConstructor constructor,
-                 const QvString& name, const QvString& dxfName, const QvString& applicationName,
-                 std::uint32_t proxyFlags, int maintenanceVersion, int dwgVersion)
-      : m_module(module), m_parent(parent), m_constructor(constructor), m_name(name),
-        m_dxfName(dxfName), m_applicationName(applicationName), m_proxyFlags(proxyFlags),
-        m_maintenanceVersion(static_cast<std::uint16_t>(maintenanceVersion)),
-        m_dwgVersion(static_cast<std::uint16_t>(dwgVersion))
-  {
-  }
-
-  QvRxObjectPtr instantiate() const override
-  {
-    QvRxObjectPtr result;
-    if (m_constructor)
-      m_constructor(&result);
-    return result;
-  }
-  QvPseudoConstructor constructorRoutine() const override { return m_constructor; }
-  void setConstructorRoutine(QvPseudoConstructor routine) override { m_constructor = routine; }
-
-  QvString className() const override { return m_name; }
-  QvString dxfClassName() const override { return m_dxfName; }
-  QvString applicationName() const override { return m_applicationName; }
-  int formatVersions(int* maintenanceVersion) const override
-  {
-    if (maintenanceVersion)
-      *maintenanceVersion = m_maintenanceVersion;
-    return m_dwgVersion;
-  }
-  std::uint32_t proxyFlagBits() const override { return m_proxyFlags; }
-  QvRxClass* parentClass() const override { return m_parent; }
-  QvRxModule* owningModule() const override { return m_module; }
-
-private:
-  QvRxModule* m_module;
-  QvRxClass* m_parent;
-  QvPseudoConstructor m_constructor;
-  QvString m_name;
-  QvString m_dxfName;
-  QvString m_applicationName;
-  std::uint32_t m_proxyFlags;
-  std::uint16_t m_maintenanceVersion;
-  std::uint16_t m_dwgVersion;
 };
 
 // A module-owned class keeps its parent, and the parent's module when that is another one.
@@ -207,9 +175,9 @@ QvRxClass* createClassDescriptor(const QvString& name, QvRxClass* parent,
                                  const QvString& dxfName, const QvString& applicationName)
 {
   QvRxModule* module = currentStartingModule();
-  QvRxClass* descriptor = QvRxObjectImpl<QvDxfClassImpl>::createRaw(
-      module, parent, constructor, name, dxfName, applicationName, proxyFlags,
-      maintenanceVersion, dwgVersion);
+  QvDxfClassImpl* descriptor = QvRxObjectImpl<QvDxfClassImpl>::createRaw();
+  descriptor->initClassDescriptor(module, parent, constructor, name, dxfName, applicationName,
+                                  dwgVersion, maintenanceVersion, proxyFlags);
   if (module) {
     if (parent)
       parent->retain();

@@ -86,9 +86,9 @@ void pseudoConstruct(QvRxObjectPtr* result)
 }
 }
 
-// Implements QV_DECLARE_MEMBERS for ClassName with base ParentName.
-// Constructor is a QvPseudoConstructor or nullptr; Filing a QvClassFilingData.
-#define QV_DEFINE_MEMBERS_WITH(ClassName, ParentName, Name, Constructor, Filing)        \
+// Implements QV_DECLARE_MEMBERS for ClassName with base ParentName, all but the
+// registration routines.
+#define QV_DEFINE_CLASS_MEMBERS(ClassName, ParentName)                                 \
   QvRxClass* ClassName::s_classDescriptor = nullptr;                                   \
   QvRxClass* ClassName::classDescriptor() { return s_classDescriptor; }                \
   QvRxClass* ClassName::classOf() const { return s_classDescriptor; }                  \
@@ -106,17 +106,22 @@ void pseudoConstruct(QvRxObjectPtr* result)
   {                                                                                    \
     return QvSmartPtr<ClassName>(kQvNoCheck, object);                                  \
   }                                                                                    \
-  void ClassName::registerClass()                                                      \
-  {                                                                                    \
-    qvdetail::registerClassDescriptor(s_classDescriptor, Name,                         \
-                                      ParentName::classDescriptor(), Constructor, Filing); \
-  }                                                                                    \
-  void ClassName::unregisterClass() { qvdetail::unregisterClassDescriptor(s_classDescriptor); } \
   QvSmartPtr<ClassName> ClassName::makeThroughClass()                                  \
   {                                                                                    \
     QvRxObjectPtr made = qvdetail::makeThroughDescriptor(s_classDescriptor);           \
     return QvSmartPtr<ClassName>(made);                                                \
   }
+
+// Implements QV_DECLARE_MEMBERS for ClassName with base ParentName.
+// Constructor is a QvPseudoConstructor or nullptr; Filing a QvClassFilingData.
+#define QV_DEFINE_MEMBERS_WITH(ClassName, ParentName, Name, Constructor, Filing)        \
+  QV_DEFINE_CLASS_MEMBERS(ClassName, ParentName)                                       \
+  void ClassName::registerClass()                                                      \
+  {                                                                                    \
+    qvdetail::registerClassDescriptor(s_classDescriptor, Name,                         \
+                                      ParentName::classDescriptor(), Constructor, Filing); \
+  }                                                                                    \
+  void ClassName::unregisterClass() { qvdetail::unregisterClassDescriptor(s_classDescriptor); }
 
 // A class created by name through its descriptor.
 #define QV_DEFINE_MEMBERS(ClassName, ParentName, Name)                                 \

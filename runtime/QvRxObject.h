@@ -282,6 +282,8 @@ public:                                                                      \
   static void registerClass();                                               \
   static void unregisterClass();                                             \
   static QvSmartPtr<ClassName> makeThroughClass();                           \
+  /* The pointer itself, for a module that fills descriptors it keeps. */    \
+  static QvRxClass** descriptorVariable() { return &s_classDescriptor; }    \
                                                                              \
 private:                                                                     \
   static QvRxClass* s_classDescriptor;                                       \

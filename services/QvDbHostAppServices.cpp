@@ -182,16 +182,23 @@ QvRxClass* QvDbHostAppServices::databaseDescriptor() const
 
 QvSmartPtr<QvDbDatabase> QvDbHostAppServices::makeDatabase(bool createDefaults, int measurement)
 {
-  // TODO: make the contents of a new drawing once the symbol tables and dictionaries exist.
-  if (createDefaults)
-    raiseError(eNotImplemented);
   const QvRxClass* descriptor = databaseDescriptor();
   if (!descriptor)
     raiseError(eNotInitializedYet);
   QvSmartPtr<QvDbDatabase> database(descriptor->instantiate());
   database->databaseImpl()->setHostServices(this);
-  database->databaseImpl()->header().DWGCODEPAGE = systemServices()->systemCodePage();
+  if (createDefaults)
+    database->createDefaultContents(measurement);
+  else
+    database->databaseImpl()->header().DWGCODEPAGE = systemServices()->systemCodePage();
   return database;
+}
+
+QvDbPlotSettingsValidator* QvDbHostAppServices::plotValidator()
+{
+  if (!m_plotValidator)
+    m_plotValidator = QvRxObjectImpl<QvDbPlotSettingsValidator>::createObject();
+  return m_plotValidator.get();
 }
 
 QvSmartPtr<QvDbDatabase> QvDbHostAppServices::openDrawingFile(const QvString& path, bool allowCodePageConversion,

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/QvRxClass.h"
 #include "runtime/QvString.h"
+#include "views/QvDbPlotSettingsValidator.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -145,11 +146,12 @@ class QvDbHostAppServices : public QvRxObject
 
   // The class new databases are made of.
   virtual QvRxClass* databaseDescriptor() const;
-  // A new database bound to these services. Without default contents only its code
-  // page is set (the system's), ready for a reader to fill. The contents of a new
-  // drawing (tables, dictionaries, layouts) are not made yet: asking for them throws
-  // eNotImplemented.
+  // A new database bound to these services: with default contents a new drawing of the
+  // measurement system (0 imperial, else metric); without, only its code page is set
+  // (the system's), ready for a reader to fill.
   virtual QvSmartPtr<QvDbDatabase> makeDatabase(bool createDefaults, int measurement);
+  // The plot-settings validator, made on first request and kept.
+  virtual QvDbPlotSettingsValidator* plotValidator();
   // Reads a drawing file into a new database: the file is opened for reading with the
   // share mode, a password given is remembered for it, and the file's first bytes pick
   // its reader. A file that cannot be opened throws as the system services' open does;
@@ -190,6 +192,7 @@ private:
   mutable std::mutex m_passwordMutex;
   std::map<std::u16string, QvString> m_passwords;
   QvDbHostAppProgressMeter m_progressMeter;
+  QvSmartPtr<QvDbPlotSettingsValidator> m_plotValidator;
 
 #define QV_HOST_SETTING_FIELD(Type, Name, Default) Type m_##Name = Default;
   QV_HOST_SETTINGS(QV_HOST_SETTING_FIELD)

@@ -4,7 +4,7 @@
 #include "graphics/gs/WinGDIModule.h"
 #include "graphics/gs/WinGDIPDFModule.h"
 #include "runtime/QvRxStaticModule.h"
-#include "services/RxRasterServicesModule.h"
+#include "services/RasterServicesModule.h"
 #include "solids/ModelerModule.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr QvStaticModuleEntry kStaticModules[] = {
     {u"WinGDI", &QvRxStaticModule<WinGDIModule>::create},
     {u"QvOleItemHandler", &QvRxStaticModule<QvOleItemHandlerModule>::create},
-    {u"RxRasterServices", &QvRxStaticModule<RxRasterServicesModule>::create},
+    {u"RxRasterServices", &QvRxStaticModule<RasterServicesModule>::create},
     {u"ModelerGeometry", &QvRxStaticModule<ModelerModule>::create},
     {u"WinGDIPDF", &QvRxStaticModule<WinGDIPDFModule>::create},
     {nullptr, nullptr},

@@ -6,7 +6,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/QvDbSymbolTable.h"
 
-QV_DEFINE_RTTI_MEMBERS(QvDbEntity, QvDbObject, u"AcDbEntity")
+QV_DEFINE_MEMBERS_WITH(QvDbEntity, QvDbObject, u"AcDbEntity", nullptr, (QvClassFilingData{19, 0, 0, u"", u""}))
 
 namespace {
 
@@ -40,8 +40,9 @@ QvDbObjectId namedDictionaryId(QvDbDatabase* database, const char16_t* key)
   return writable->setAt(key, made.get());
 }
 
-// The colour object filed under the colour's names text, made when missing.
-QvDbObjectId namedColorId(QvDbDatabase* database, const QvCmColor& color)
+}
+
+QvDbObjectId namedColorObjectId(QvDbDatabase* database, const QvCmColor& color)
 {
   QvDbObjectId& colorsId = database->databaseImpl()->colorDictionaryId;
   if (colorsId.isNullId() || colorsId.wasErased())
@@ -58,6 +59,8 @@ QvDbObjectId namedColorId(QvDbDatabase* database, const QvCmColor& color)
   made->setColor(color);
   return writable->setAt(key, made.get());
 }
+
+namespace {
 
 // The entry of a name in one of the database's dictionaries.
 QvDbObjectId dictionaryEntry(const QvDbObjectId& dictionaryId, const QvString& name)
@@ -167,7 +170,7 @@ int QvDbEntity::setColor(const QvCmColor& color, bool)
   requireWriteAccess();
   QvDbEntityImpl* d = entityImpl();
   if (!color.colorName().isEmpty() && d->database()) {
-    const QvDbObjectId colorId = namedColorId(d->database(), color);
+    const QvDbObjectId colorId = namedColorObjectId(d->database(), color);
     if (!colorId.isNullId()) {
       d->color = nearestIndexWord(color);
       d->colorObjectId = colorId;

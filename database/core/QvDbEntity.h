@@ -2,12 +2,18 @@
 #include "database/core/QvCmColor.h"
 #include "database/core/QvDbObject.h"
 #include "database/classes/QvObjectWithImpl.h"
+#include "geometry/QvGeArrays.h"
 #include "runtime/EntityColor.h"
 
 #include <cstdint>
 
+class QvDbBlockTableRecord;
 class QvDbDxfFiler;
+class QvDbEntity;
+class QvGeExtents3d;
+class QvDbHostAppServices;
 class QvGeMatrix4x4;
+class QvGeVector3d;
 
 // Bits of an entity's flags byte.
 enum QvDbEntityFlag : std::uint8_t
@@ -28,6 +34,10 @@ enum QvDbMaterialKind : int
   kMaterialGlobal = 2,
   kMaterialExplicit = 3,
 };
+
+// The colour object filed in "ACAD_COLOR" under the colour's names text, made (with
+// the dictionary) when missing; null when the database has no named-objects dictionary.
+QvDbObjectId namedColorObjectId(QvDbDatabase* database, const QvCmColor& color);
 
 // The previous and next entity of the owner's list that an older DWG file records, kept
 // until the owner has placed the entity. Several records may share one pair.
@@ -73,6 +83,30 @@ public:
 
   // One DXF group of the entity part.
   void readDxfEntityGroup(QvDbDxfFiler* filer, int code, QvBinaryData& graphics);
+
+  // The stored graphics of the entity for the file version: the entity drawn into a
+  // graphics recorder, as int32 total size, int32 record count and the records.
+  void saveGraphics(const QvDbEntity* entity, QvBinaryData& bytes, int version) const;
+
+  // Round-trip data (QvDbRoundTrip.cpp): the object part, then writeRoundTripXData or
+  // readRoundTripXData. The entity's own part keeps what versions before R2000 (the
+  // lineweight), R2004 (a true colour) and R2007 (material and shadows) cannot hold as
+  // records in its "ACAD" extended data, and takes them back out when reading.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  void writeRoundTripXData(QvDbEntity* entity, int mode, int version);
+  void readRoundTripXData(QvDbEntity* entity, int mode, int version);
+
+  // The object's checks, then plot style, colour, linetype scale, linetype and layer.
+  void audit(QvDbAuditInfo* info) override;
+  // Indexes 0 to 256 are valid. Another counts as an error found, reported (without an
+  // object) when services are given, and becomes 256 when the audit repairs.
+  static bool auditColorIndex(std::int16_t& index, QvDbAuditInfo* info, const QvDbHostAppServices* services);
+  // A colour by index whose index fails the check becomes ByLayer when the audit repairs.
+  static bool auditColor(QvCmColor& color, QvDbAuditInfo* info, const QvDbHostAppServices* services);
+  // The unit vector of a normal: (0, 0, 1) for one of no length. A change is reported
+  // for the object of the id, to the audit or, without one, as a host warning.
+  static QvGeVector3d auditNormalVector(const QvGeVector3d& normal, QvDbAuditInfo* info, const QvDbObjectId& id);
 
   QvDbObjectId plotStyleNameId;
   QvDbObjectId linetypeId;
@@ -173,6 +207,45 @@ class QvDbEntity : public QvDbObject
   // The neighbours a file recorded, null when there are none.
   QvDbObjectId linkedPreviousEntityId() const;
   QvDbObjectId linkedNextEntityId() const;
+
+  // ---- Drawing, extents and explode (QvDbEntityDrawing.cpp) ----
+  //
+  // Sub-entity traits get, after the read check, the layer, the colour word, the
+  // linetype, the lineweight, the linetype scale, the thickness and the plot style, as
+  // they are (by layer and by block included). Answers kDrawableIsAnEntity, with
+  // kDrawableIsInvisible for an invisible entity.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+  // Draws the stored graphics through the QvDbEntityWithGrDataPE of the class; without
+  // one draws nothing and answers true.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The extents of what the entity draws; eNullExtents when it draws nothing.
+  int geometricExtents(QvGeExtents3d& extents) const override;
+  // The simpler entities the entity is made of; the base has none (eNotApplicable).
+  virtual int explode(QvArray<QvRxObjectPtr>& pieces) const;
+  // The simple entities the entity's drawing makes; eCannotExplodeEntity for none.
+  int explodeGeometry(QvArray<QvRxObjectPtr>& pieces) const;
+  // Appends the pieces of explode (or explodeGeometry) to the block and their ids to the
+  // array when one is given; a failing explode adds nothing and is the answer.
+  int explodeToBlock(QvDbBlockTableRecord* block, QvArray<QvDbObjectId>* ids = nullptr) const;
+  int explodeGeometryToBlock(QvDbBlockTableRecord* block, QvArray<QvDbObjectId>* ids = nullptr) const;
+  // Replaces an entity that the file version cannot hold by what its drawing makes:
+  // nothing erases it; one piece takes its place (its identity when handOver is set or
+  // the piece is in a database, else the piece is the replacement); several need a
+  // block reference, which throws eNotInitializedYet while no block reference class is
+  // in the toolkit.
+  static int explodeToEntities(QvSmartPtr<QvDbEntity>& replacement, QvDbEntity* entity, int version, bool handOver);
+
+  // Grips, stretch and snap points through the QvDbGripPointsPE of the class; without
+  // one eNotImplemented, but the moves translate the entity by the offset of the first
+  // index's point from its grip (an index outside either array throws
+  // QvError_InvalidIndex; no index at all answers eInvalidInput).
+  virtual int gripPoints(QvGePoint3dArray& points) const;
+  virtual int moveGrips(const QvGePoint3dArray& points, const QvArray<std::int32_t>& indices);
+  virtual int stretchPoints(QvGePoint3dArray& points) const;
+  virtual int moveStretchPoints(const QvGePoint3dArray& points, const QvArray<std::int32_t>& indices);
+  virtual int snapPoints(int snapMode, std::int32_t selectionMarker, const QvGePoint3d& pickPoint,
+                         const QvGePoint3d& lastPoint, const QvGeMatrix4x4& worldToEye, QvGePoint3dArray& points,
+                         const QvGeMatrix4x4& insertion) const;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

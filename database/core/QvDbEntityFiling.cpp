@@ -384,8 +384,11 @@ void QvDbEntityImpl::readDxfEntityGroup(QvDbDxfFiler* filer, int code, QvBinaryD
     break;
   }
   case kPaperSpaceCode: {
+    // Only an entity the reader placed in model space for want of an owner moves: the
+    // block a file names as owner (a paper layout's own block, say) holds.
+    const bool placedByReader = ownerId().isNullId() || ownerId() == modelSpaceRecordId(owner);
     const QvDbObjectId paperSpace = paperSpaceRecordId(owner);
-    if (filer->readInt16() != 0 && !paperSpace.isNullId() && !objectId().isNullId())
+    if (filer->readInt16() != 0 && placedByReader && !paperSpace.isNullId() && !objectId().isNullId())
       setOwnerId(paperSpace);
     break;
   }

@@ -48,3 +48,8 @@ QvDbHandleValue QvDbHandleValue::fromText(const char* text)
 {
   return parseHex(text);
 }
+
+QvString QvDbHandleValue::auditText() const
+{
+  return u"(" + toText() + u")";
+}

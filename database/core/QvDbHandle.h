@@ -20,6 +20,8 @@ public:
 
   // Upper-case hexadecimal without leading zeros; 0 gives "0".
   QvString toText() const;
+  // The text between parentheses, as audit reports name ids.
+  QvString auditText() const;
 
   // Hexadecimal text as DXF writes it. Every character shifts the value by one digit;
   // characters that are not hexadecimal digits count as 0, and digits beyond the

@@ -399,7 +399,8 @@ void QvDbObject::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordC
 {
   if (recordClass != QvDbObject::classDescriptor())
     throw QvError(eNotThatKindOfClass);
-  switch (filer->readInt16()) {
+  const std::int16_t opcode = filer->readInt16();
+  switch (opcode) {
   case kUndoUnerase:
     setErased(false);
     break;
@@ -413,6 +414,13 @@ void QvDbObject::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordC
   case kUndoAppendUnerase:
     m_impl->setStatus(kStatusAppendUndone, true);
     setErased(false);
+    break;
+  case kUndoHandOver:
+  case kUndoSwapIds:
+  case kUndoSwapIds + 1:
+  case kUndoSwapIds + 2:
+  case kUndoSwapIdsLast:
+    replayIdentityUndo(filer, opcode);
     break;
   case kUndoLevels: {
     const std::int32_t changeLevel = filer->readInt32();

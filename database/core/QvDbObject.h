@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 
+class QvDbAuditInfo;
 class QvDbDatabase;
 class QvDbDictionary;
 class QvDbDwgFiler;
 class QvDbDxfFiler;
 class QvDbFiler;
+class QvDbIdentityObserver;
 class QvDbUndoFiler;
 class QvDbXrecord;
 class QvEntityContainer;
@@ -54,6 +56,12 @@ enum QvDbObjectUndoOpcode : std::int16_t
   kUndoErase = 1,
   kUndoAppend = 2,
   kUndoAppendUnerase = 3,
+  // The identity was handed over: the class of the former holder and its observer's record.
+  kUndoHandOver = 4,
+  // Ids were swapped with the other id: 5, plus 1 when the extended data were swapped,
+  // plus 2 when the extension dictionaries were.
+  kUndoSwapIds = 5,
+  kUndoSwapIdsLast = 8,
   kUndoLevels = 9,
 };
 
@@ -80,6 +88,24 @@ public:
   // The list of entities the object owns (blocks, old-style polylines, inserts); none in
   // the base.
   virtual QvEntityContainer* entityContainer() { return nullptr; }
+  // Follows hand-overs of the object's identity; none in the base.
+  virtual QvDbIdentityObserver* identityObserver() { return nullptr; }
+
+  // Round-trip data (QvDbRoundTrip.cpp): what a file of an older version cannot hold,
+  // written before the object is saved in that version (mode 0 for a file save) and read
+  // back after such a file has been loaded.
+  virtual void writeRoundTripData(QvDbObject* object, int mode, int version);
+  virtual void readRoundTripData(QvDbObject* object, int mode, int version);
+  // Whether the extended data of the application (its name compared without case) hold
+  // a 1000 item of exactly the text.
+  bool hasXDataText(const QvString& appName, const QvString& text) const;
+  // Checks the object's references and, when the audit repairs, repairs them: the
+  // extension dictionary, the persistent reactors, then the extended data. Classes add
+  // their own checks after the base's.
+  virtual void audit(QvDbAuditInfo* info);
+  // Checks each application of the extended data: its registered-application record,
+  // the group codes of its items and the handles its 1003 and 1005 items name.
+  virtual void auditXData(QvDbAuditInfo* info);
 
   // 1 write (also when open for notify), 0 read, 2 notify, -1 closed.
   int openMode() const;
@@ -187,6 +213,31 @@ class QvDbObject : public QvGiDrawable
   virtual void closeHook() {}
   // A result code; 0 allows the erase state to change.
   virtual int erasePermission(bool erasing) const { return eOk; }
+
+  // ---- Identity (QvDbObjectIdentity.cpp) ----
+  //
+  // Exchanges ids, and so handles and every reference held elsewhere, with the object of
+  // the other id of the same database; each object keeps its owner, its reactors and its
+  // contents, and what each owns names its new id. With swapXData the extended data, with
+  // swapExtensionDictionaries the extension dictionaries stay with the ids. Recorded for
+  // undo. eIllegalReplacement when either has no id (nothing changes), eWrongDatabase for
+  // an object of another database.
+  void swapIdWith(const QvDbObjectId& otherId, bool swapXData, bool swapExtensionDictionaries);
+  // Gives the identity (id, handle, owner, persistent reactors) to an object outside any
+  // database, which takes this object's place; this object leaves the database, open for
+  // write and new. With the flags the extended data and the extension dictionary go along.
+  // Recorded for undo. eIllegalReplacement when this object has no id or the new one has.
+  void handOverIdentityTo(QvDbObject* newObject, bool transferXData, bool transferExtensionDictionary);
+  // Let classes move their own state first.
+  virtual void idSwapHook(const QvDbObjectId& otherId, bool swapXData, bool swapExtensionDictionaries) {}
+  virtual void handOverHook(QvDbObject* newObject) {}
+  // The object that stands for this one in files of an older version: a new object, or
+  // the id of an existing one; the base names none.
+  virtual void versionReplacement(int version, QvSmartPtr<QvDbObject>& newObject, QvDbObjectId& existingId) const {}
+
+  // The audit of the object: its implementation's check, under write access when the
+  // audit repairs (an object found sound keeps its unchanged state), else read access.
+  virtual void auditObject(QvDbAuditInfo* info);
 
   // The fields in DWG form; classes extend them, base part first.
   virtual int readDwgData(QvDbDwgFiler* filer);
@@ -340,6 +391,9 @@ private:
   // The close that the release of the last client reference runs; it never throws.
   void closeOnRelease();
   void destroyOnLastRelease();
+
+  // Replays the undo records of hand-overs and id swaps.
+  void replayIdentityUndo(QvDbDwgFiler* filer, std::int16_t opcode);
 
   template <class TellTransient, class TellPersistent>
   void notifyListeners(TellTransient tellTransient, TellPersistent tellPersistent);

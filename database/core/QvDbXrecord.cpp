@@ -1,5 +1,6 @@
 #include "database/core/QvDbXrecord.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -8,8 +9,7 @@
 
 #include <cstring>
 
-QV_DEFINE_MEMBERS_WITH(QvDbXrecord, QvDbObject, u"AcDbXrecord", &QvDbXrecord::createInstance,
-                       (QvClassFilingData{0, 0, 0, u"XRECORD", u"ObjectDBX Classes"}))
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbXrecord, QvDbObject, 79)
 QV_DEFINE_DB_FACTORY(QvDbXrecord, QvDbXrecordImpl)
 
 namespace {

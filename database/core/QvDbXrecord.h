@@ -63,6 +63,10 @@ struct QvDbXrecordImpl : QvDbObjectImpl
   std::uint8_t cloningFlags = 0x81;
   bool classicLayout = false;
   QvBinaryData data;
+
+  // The object's checks, then a merge style above 5 and data holding a group code
+  // without value, which a repair empties.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // An object holding a chain of result buffers for applications, packed in one byte array

@@ -11,8 +11,15 @@
 
 #include <cstdint>
 
+class QvDbAuditInfo;
+class QvDbBlockTableRecord;
 class QvDbDatabaseImpl;
+class QvDbDictionaryVar;
 class QvDbDimStyleTableRecord;
+class QvDbFontTable;
+class QvDbIdMapping;
+class QvResBuf;
+struct QvDbSecurityRecord;
 class QvDbHostAppServices;
 class QvDbUndoFiler;
 
@@ -20,9 +27,25 @@ class QvDbUndoFiler;
 // its operands.
 enum QvDbDatabaseUndoKind : std::int16_t
 {
+  // Markers: the end of a marked step, a marked step, undo recording toggled on or off.
+  kUndoMarkEnd = -4,
+  kUndoMark = -3,
+  kUndoToggledOn = -2,
+  kUndoToggledOff = -1,
+  // The undo filer's recording switch.
+  kUndoSwitchRecording = 0,
   // A dimension variable: the address of its name text, its old value as a result buffer.
   kUndoDimensionVariable = 1,
-  // The dimension variables a dimension style replaced: (group code, old value) pairs.
+  // The file version and its maintenance version.
+  kUndoFileVersion = 2,
+  // The layout that was current.
+  kUndoCurrentLayout = 3,
+  // A block record's external reference before it was loaded, or unloaded: its id,
+  // whether it held a drawing, its unloaded flag.
+  kUndoXrefLoad = 4,
+  kUndoXrefUnload = 5,
+  // Dimension variables set together, as a dimension style replaces them: (group code,
+  // old value) pairs ending with code 0.
   kUndoDimStyleVariables = 6,
   // The five values of the model-space, or the paper-space, UCS.
   kUndoModelUcs = 7,
@@ -105,6 +128,117 @@ class QvDbDatabase : public QvDbObject
   // The number of ids the database holds.
   std::uint32_t approximateObjectCount() const;
 
+  // The header section in DWG form (QvDbDwgHeaderSection.cpp): the header and dimension
+  // variables, the ids of the tables, dictionaries and standard records, by the filer's
+  // version and kind. Reading hands the R13 and R14 arrowhead block names to scratch
+  // texts; the loaders call the implementation's reader to keep them.
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+
+  // ---- Contents of a new drawing (QvDbDatabaseContents.cpp) ----
+
+  // Gives an empty database the tables, dictionaries, standard records, the spaces with
+  // their layouts and the current values: all of them for a new drawing (measurement
+  // 0 imperial, else metric), the part a file cannot be relied on to hold while a DXF
+  // or R12 loader is attached. Ends the undo suspension of a new database.
+  void createDefaultContents(std::int32_t measurement);
+
+  // ---- Tables, dictionaries and standard records (QvDbDatabaseIds.cpp) ----
+
+  QvDbObjectId blockTableId() const;
+  QvDbObjectId layerTableId() const;
+  QvDbObjectId textStyleTableId() const;
+  QvDbObjectId linetypeTableId() const;
+  QvDbObjectId viewTableId() const;
+  QvDbObjectId ucsTableId() const;
+  QvDbObjectId viewportTableId() const;
+  QvDbObjectId regAppTableId() const;
+  QvDbObjectId dimStyleTableId() const;
+  QvDbObjectId namedObjectsDictionaryId() const;
+
+  // Standard records, cached and looked up again while the cache reads as erased; null
+  // when the record does not exist. The table is opened as ids are (14 for a null
+  // table id, 49 for an erased one).
+  QvDbObjectId layerZeroId() const;
+  QvDbObjectId modelSpaceRecordId() const;
+  // Asked of the block table on every call.
+  QvDbObjectId paperSpaceRecordId() const;
+  QvDbObjectId regAppAcadId() const;
+  // Each of the three refills the ByLayer and ByBlock caches from the table.
+  QvDbObjectId continuousLinetypeId() const;
+  QvDbObjectId byLayerLinetypeId() const;
+  QvDbObjectId byBlockLinetypeId() const;
+  // From "ACAD_MATERIAL", which they never make; each refills all three.
+  QvDbObjectId byLayerMaterialId() const;
+  QvDbObjectId byBlockMaterialId() const;
+  QvDbObjectId globalMaterialId() const;
+
+  // Entries of the named-objects dictionary, cached like the records; with
+  // createIfMissing a missing one is made and entered.
+  QvDbObjectId groupDictionaryId(bool createIfMissing = true) const;
+  // Made holding the standard multiline style.
+  QvDbObjectId mlineStyleDictionaryId(bool createIfMissing = true) const;
+  QvDbObjectId layoutDictionaryId(bool createIfMissing = true) const;
+  QvDbObjectId plotSettingsDictionaryId(bool createIfMissing = true) const;
+  QvDbObjectId colorDictionaryId(bool createIfMissing = true) const;
+  QvDbObjectId materialDictionaryId(bool createIfMissing = true) const;
+  QvDbObjectId visualStyleDictionaryId(bool createIfMissing = true) const;
+  QvDbObjectId tableStyleDictionaryId(bool createIfMissing = true) const;
+  // Made as a dictionary with the "Normal" placeholder as its default entry; null,
+  // cache untouched, when the named-objects dictionary cannot be opened.
+  QvDbObjectId plotStyleNameDictionaryId(bool createIfMissing = true) const;
+  // "ACAD_SECTION_MANAGER", never cached nor made.
+  QvDbObjectId sectionManagerId() const;
+
+  // The first live record of the table in table order; null for an empty table.
+  QvDbObjectId firstTextStyleId() const;
+  QvDbObjectId firstDimStyleId() const;
+  // Layer "Defpoints"; with createIfMissing added when no live layer has the name.
+  QvDbObjectId defpointsLayerId(bool createIfMissing);
+  // Adds a registered application of the name; false when the table has it already.
+  bool registerApplicationName(const QvString& name);
+  // The R12 font table open for write, made and added when the database has none.
+  QvSmartPtr<QvDbFontTable> fontTable();
+
+  // ---- Layouts (views/QvDbLayoutManager.cpp) ----
+
+  // "*Model_Space" while TILEMODE is on, else the paper-space record.
+  virtual QvDbObjectId activeLayoutBlockId();
+  // The layout linked to the active block.
+  virtual QvDbObjectId currentLayoutId();
+  // Null when the layout dictionary has no such name.
+  virtual QvDbObjectId findLayoutNamed(const QvString& name);
+  // Makes the layout current: a paper layout's block becomes the paper-space block and
+  // TILEMODE follows the kind of layout.
+  virtual void setCurrentLayoutById(const QvDbObjectId& layoutId);
+
+  // ---- Database-level operations (QvDbDatabaseOperations.cpp) ----
+
+  QvString drawingFilePath() const;
+  bool hasFlag10() const;
+  void setSecurityRecord(const QvDbSecurityRecord& record);
+  const QvDbSecurityRecord& securityRecord() const;
+  // The orthographic UCS origin of a view kind: 1 top, 2 bottom, 3 front, 4 back,
+  // 5 left, 6 right; any other kind throws 5.
+  QvGePoint3d ucsOriginForView(std::int32_t viewKind) const;
+  QvGePoint3d paperUcsOriginForView(std::int32_t viewKind) const;
+  // The variable of the name in "AcDbVariableDictionary" opened in the mode, null when
+  // missing; opening for write makes the dictionary and the variable when missing.
+  QvSmartPtr<QvDbDictionaryVar> dictionaryVariable(const QvString& name, int mode);
+  // Before objects are cloned from the mapping's source database into its destination:
+  // maps the source's tables, standard records and standard dictionaries onto the
+  // destination's, making the destination's "Defpoints" and standard dictionaries the
+  // source has when they are missing. Once per pair of databases; 65 without a source.
+  static void mapDatabaseRoots(QvDbIdMapping& mapping);
+
+  // Checks the whole drawing and, when the audit info asks for it, repairs it: the
+  // header, every object reachable by ownership from the nine tables and the
+  // named-objects dictionary (each object's own check and its owned objects' owner
+  // ids), then block references that show their own block through a chain of blocks.
+  // Ends with the two summary lines. A null info throws 13.
+  void audit(QvDbAuditInfo* info);
+  void auditObject(QvDbAuditInfo* info) override { audit(info); }
+
   // ---- Header and dimension variables (QvDbHeaderVariableList.h) ----
   //
   // Getters read the stored value; they ask for no open state and tell nobody.
@@ -165,11 +299,34 @@ class QvDbDatabase : public QvDbObject
 
   // Starts a partial undo record of the database: its class tag, then the kind.
   static void writeUndoHead(QvDbDwgFiler* filer, std::int16_t kind);
+
+  // ---- Database undo records (QvDbDatabaseUndo.cpp) ----
+  //
+  // Each takes write access of the database (or of the record's database) and writes
+  // its record only while undo is recorded.
+
+  // The version the drawing is held at; the old version and maintenance version are
+  // recorded, the maintenance version stays.
+  void setFileVersion(std::int32_t version);
+  // Written before a block record's external reference is loaded or unloaded.
+  static void recordXrefLoadUndo(QvDbBlockTableRecord* record);
+  static void recordXrefUnloadUndo(QvDbBlockTableRecord* record);
+  void recordUndoMarkEnd();
+  // A chain of (group code, value) buffers of dimension variables ending with code 0.
+  void recordDimVarBatch(const QvResBuf* chain);
+  // Undo markers; inside a transaction they throw 100 (the toggle only while bit 0 of
+  // the database flags is clear). The toggle sets or clears database flag 0x8.
+  void recordUndoToggle(bool on);
+  void recordUndoMark();
   // Replays the database's own partial undo records (header and dimension variables,
   // dimension styles, UCS); records of the object part go to the object's replay.
   void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
 
 private:
+  // Replays the database's own records other than those of variables; a kind it does
+  // not know is passed over.
+  void replayDatabaseRecord(QvDbDwgFiler* filer, std::int16_t kind);
+  void replayXrefRecord(QvDbDwgFiler* filer, std::int16_t kind);
   // Sets the recorded dimension variables back, recording the values they replace.
   void replayDimStyleUndo(QvDbDwgFiler* filer);
   // The last steps of setting DIMSTYLE: reactors told by name, undo record, store.

@@ -26,7 +26,29 @@ enum QvDbUndoFlag : std::uint32_t
   kUndoPartialRecording = 0x2,
   // The next write check writes a record whatever the object's undo copy level.
   kUndoForceCopy = 0x4,
+  // The last undo toggle switched recording on.
+  kUndoToggledOnFlag = 0x8,
+  // The R18 loader reads one more record of the file.
+  kDatabaseReadsExtraRecord = 0x10,
+  // Cleared when a marked step is replayed.
+  kUndoMarkPending = 0x20,
 };
+
+// The fields of a drawing's security section in file order; the DWG reader gives them
+// their meaning.
+struct QvDbSecurityRecord
+{
+  std::int32_t firstWord = 0;
+  QvString firstText;
+  std::int32_t secondWord = 0;
+  QvString secondText;
+  std::int32_t thirdWord = 0;
+  std::int32_t fourthWord = 0;
+  QvString texts[5];
+};
+
+class QvDbAuditInfo;
+class QvDbLinetypeTable;
 
 // The data of a database: its dimension variables, its own object part, the classes
 // of the drawing, the undo recorder, reactors and transactions, the handle tree, the
@@ -44,6 +66,10 @@ public:
 
   // The dimension defaults, then the header defaults.
   void setDefaults(bool metric) override;
+  // The header audit: the standard records, the header variables that name objects or
+  // must lie in a range, the layout dictionary and the variable dictionary entry.
+  // Repairs store the values directly, without notification or undo.
+  void audit(QvDbAuditInfo* info) override;
 
   QvDbHeaderVariables& header() { return m_header; }
   const QvDbHeaderVariables& header() const { return m_header; }
@@ -90,6 +116,27 @@ public:
   QvDbHandleValue handseedFloor() const { return m_handseedFloor; }
   // Only raises: handles in use are never handed out again.
   void setHandseedFloor(QvDbHandleValue floor) { m_handseedFloor = floor; }
+
+  // The header section of a DWG filer into the header, the dimension variables and the
+  // ids (QvDbDwgHeaderSection.cpp), stored as read: no checks, notifications or undo.
+  // R13 and R14 name the arrowhead blocks; their names go to the three texts.
+  void readDwgHeader(QvDbDwgFiler* filer, QvString& dimblkName, QvString& dimblk1Name, QvString& dimblk2Name);
+  // The words after the variables of a file's header section: after R13 the four
+  // file-origin marker words, after R2000 three more items that are dropped. An
+  // improperly read item ends the trailer where it stands.
+  void readHeaderTrailer(QvDbDwgFiler* filer);
+
+  // After a load: makes the standard records and dictionaries that are missing (the
+  // linetypes ByBlock, ByLayer and Continuous, a standard text style and dimension style,
+  // "*Active", the named-objects, group and multiline-style dictionaries with the
+  // standard multiline style, the registered application "ACAD") and points the header
+  // at them. Each finding is counted and reported through the audit info when there is
+  // one; its fix flag then decides the repairs, else fix does.
+  void ensureDefaultRecords(QvDbAuditInfo* audit, bool fix);
+  // Reports the missing linetype and, when fixing, adds it to the table open for write;
+  // answers its id, null when not fixing.
+  QvDbObjectId addMissingLinetype(QvDbAuditInfo* audit, bool fix, QvDbLinetypeTable* table, const QvString& name,
+                                  const QvString& description);
 
   // The release the file was read from, 27 for a new drawing, and its maintenance version.
   int fileVersionRead() const { return m_fileVersionRead; }
@@ -155,6 +202,7 @@ public:
   std::int32_t secondVersion = 32766;
   std::int32_t secondMaintenanceVersion = 0;
   QvString fileName;
+  QvDbSecurityRecord securityRecord;
 
 private:
   QvStaticRxObject<QvRxClassesDictionaryImpl> m_classes;

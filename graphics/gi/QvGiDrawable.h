@@ -8,6 +8,13 @@ class QvGiDrawableTraits;
 class QvGiViewportDraw;
 class QvGiWorldDraw;
 
+// Flags a drawable answers when it sets its attributes.
+enum QvGiDrawableFlag : std::uint32_t
+{
+  kDrawableIsAnEntity = 0x1,
+  kDrawableIsInvisible = 0x10,
+};
+
 // The base of everything that can be drawn; registered as "AcGiDrawable".
 class QvGiDrawable : public QvRxObject
 {

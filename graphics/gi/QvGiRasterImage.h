@@ -19,6 +19,20 @@ class QvGiRasterImage : public QvRxObject
   virtual std::uint32_t scanLineSize() const;
   // Stores 0 through both pointers and returns 0: no resolution is known.
   virtual int resolutionInfo(double* xPerPixel, double* yPerPixel) const;
+
+  // The palette of an image of 8 bits per pixel or fewer; entries hold red in bits
+  // 0-7, green in 8-15, blue in 16-23 and alpha in 24-31. None by default.
+  virtual std::uint32_t paletteCount() const { return 0; }
+  virtual std::uint32_t paletteEntry(std::uint32_t index) const { throw QvError_InvalidIndex(); }
+  // Copies rowCount rows of scanLineSize bytes each, from row firstRow on, in the
+  // layout of a device-independent bitmap: row 0 is the bottom row; pixels below 8
+  // bits are packed from the most significant bit; 24-bit pixels hold blue, green and
+  // red bytes, 32-bit pixels blue, green, red and alpha. Rows past the image throw
+  // QvError_InvalidIndex; an image without pixels of its own throws eNotApplicable.
+  virtual void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const
+  {
+    throw QvError(eNotApplicable);
+  }
 };
 
 // The protocol extension through which raster images are converted; none is

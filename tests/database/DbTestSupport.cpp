@@ -63,6 +63,19 @@ void DatabaseTest::SetUp()
   RuntimeTest::SetUp();
   g_eventLog.clear();
   TestMarkerImpl::destroyed = 0;
+  registerDatabaseClasses();
+  TestMarker::registerClass();
+}
+
+void DatabaseTest::TearDown()
+{
+  TestMarker::unregisterClass();
+  unregisterDatabaseClasses();
+  RuntimeTest::TearDown();
+}
+
+void DatabaseTest::registerDatabaseClasses()
+{
   QvDbObject::registerClass();
   QvDbObjectReactor::registerClass();
   QvDbDatabase::registerClass();
@@ -72,12 +85,10 @@ void DatabaseTest::SetUp()
   QvDbFiler::registerClass();
   QvDbDwgFiler::registerClass();
   QvDbDxfFiler::registerClass();
-  TestMarker::registerClass();
 }
 
-void DatabaseTest::TearDown()
+void DatabaseTest::unregisterDatabaseClasses()
 {
-  TestMarker::unregisterClass();
   QvDbDxfFiler::unregisterClass();
   QvDbDwgFiler::unregisterClass();
   QvDbFiler::unregisterClass();
@@ -87,7 +98,6 @@ void DatabaseTest::TearDown()
   QvDbDatabase::unregisterClass();
   QvDbObjectReactor::unregisterClass();
   QvDbObject::unregisterClass();
-  RuntimeTest::TearDown();
 }
 
 QvSmartPtr<QvDbDatabase> DatabaseTest::makeDatabase(bool recordUndo)

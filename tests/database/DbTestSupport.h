@@ -98,6 +98,10 @@ class DatabaseTest : public RuntimeTest
 protected:
   void SetUp() override;
   void TearDown() override;
+  // The classes the tests stand on, besides the test marker: here the object base, its
+  // reactors, the database and the filers.
+  virtual void registerDatabaseClasses();
+  virtual void unregisterDatabaseClasses();
 
   // A new empty database; with recordUndo its initial undo suspension is ended, as
   // the contents of a new drawing end it.

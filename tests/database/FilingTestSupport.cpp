@@ -1,11 +1,8 @@
 #include "FilingTestSupport.h"
 
-#include "database/core/QvDbColor.h"
-#include "entities/QvDbCurve.h"
 #include "database/QvDbLayerTableRecord.h"
 #include "database/QvDbLinetypeTable.h"
 #include "database/QvDbRegAppTable.h"
-#include "database/core/QvDbXrecord.h"
 #include "fileio/dxf/QvDxfGroupCodes.h"
 
 QV_DEFINE_MEMBERS_WITH(TestEntity, QvDbEntity, u"TestEntity", &TestEntity::createInstance,
@@ -13,33 +10,6 @@ QV_DEFINE_MEMBERS_WITH(TestEntity, QvDbEntity, u"TestEntity", &TestEntity::creat
 QV_DEFINE_DB_FACTORY(TestEntity, QvDbEntityImpl)
 
 namespace {
-
-struct ClassRegistration
-{
-  QvRxClass* (*descriptor)();
-  void (*registerClass)();
-  void (*unregisterClass)();
-};
-
-template <class T>
-constexpr ClassRegistration registration()
-{
-  return {&T::classDescriptor, &T::registerClass, &T::unregisterClass};
-}
-
-// Parents before children.
-const ClassRegistration kClasses[] = {
-    registration<QvResBuf>(),
-    registration<QvDbLayerTable>(),
-    registration<QvDbLayerTableRecord>(),
-    registration<QvDbLinetypeTable>(),
-    registration<QvDbLinetypeTableRecord>(),
-    registration<QvDbXrecord>(),
-    registration<QvDbColor>(),
-    registration<QvDbEntity>(),
-    registration<QvDbCurve>(),
-    registration<TestEntity>(),
-};
 
 template <class Record>
 void addRecords(const QvDbObjectId& tableId, std::initializer_list<const char16_t*> names)
@@ -57,19 +27,12 @@ void addRecords(const QvDbObjectId& tableId, std::initializer_list<const char16_
 void FilingTest::SetUp()
 {
   SymbolTableTest::SetUp();
-  for (const ClassRegistration& entry : kClasses) {
-    if (!entry.descriptor()) {
-      entry.registerClass();
-      m_unregisterMine.push_back(entry.unregisterClass);
-    }
-  }
+  TestEntity::registerClass();
 }
 
 void FilingTest::TearDown()
 {
-  for (auto it = m_unregisterMine.rbegin(); it != m_unregisterMine.rend(); ++it)
-    (*it)();
-  m_unregisterMine.clear();
+  TestEntity::unregisterClass();
   SymbolTableTest::TearDown();
 }
 

@@ -19,8 +19,7 @@ protected:
   }
 };
 
-// Runs each test with result buffers, entities, xrecords and colour objects registered
-// besides the tables.
+// Runs each test with the database module started and the test entity registered.
 class FilingTest : public SymbolTableTest
 {
 protected:
@@ -35,7 +34,4 @@ protected:
   // The result buffers of a chain as "code:value" texts, values in the form the test
   // compares them in.
   static std::vector<std::string> describe(const QvResBuf* chain);
-
-private:
-  std::vector<void (*)()> m_unregisterMine;
 };

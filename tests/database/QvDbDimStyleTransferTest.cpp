@@ -2,7 +2,7 @@
 #include "database/QvDbDimStyleTableRecord.h"
 #include "database/core/QvResBuf.h"
 #include "database/QvSysVarDictionary.h"
-#include "DbTestSupport.h"
+#include "SymbolTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +10,10 @@
 
 namespace {
 
-class DimStyleTransferTest : public DatabaseTest
+// The dimension-style record comes with the database module.
+class DimStyleTransferTest : public SymbolTableTest
 {
 protected:
-  void SetUp() override
-  {
-    DatabaseTest::SetUp();
-    m_registersResBuf = !QvResBuf::classDescriptor();
-    if (m_registersResBuf)
-      QvResBuf::registerClass();
-    m_registersRecord = !QvDbSymbolTableRecord::classDescriptor();
-    if (m_registersRecord)
-      QvDbSymbolTableRecord::registerClass();
-    QvDbDimStyleTableRecord::registerClass();
-  }
-  void TearDown() override
-  {
-    QvDbDimStyleTableRecord::unregisterClass();
-    if (m_registersRecord)
-      QvDbSymbolTableRecord::unregisterClass();
-    if (m_registersResBuf)
-      QvResBuf::unregisterClass();
-    DatabaseTest::TearDown();
-  }
-
   // A style of the database whose values are the defaults but for those the caller sets.
   static QvDbObjectId addStyle(QvDbDatabase* database, void (*change)(QvDimensionInfo&))
   {
@@ -43,9 +23,6 @@ protected:
     style->setDimensionVariables(values);
     return database->addObject(style.get());
   }
-
-  bool m_registersResBuf = false;
-  bool m_registersRecord = false;
 };
 
 class NameReactor : public RecordingDatabaseReactor

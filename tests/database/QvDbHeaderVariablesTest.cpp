@@ -187,7 +187,7 @@ TEST_F(HeaderVariablesTest, EveryRangeTakesItsBoundsAndRefusesWhatLiesBeyond)
   }
   // The table covers every variable of the catalogue that has a range.
   for (int index = 0; index < kSysVarIndexedCount; ++index) {
-    if (sysVarSpec(index).range.limited)
+    if (sysVarDescription(index).range.limited)
       EXPECT_EQ(tested.count(narrow(headerVariableNameTable[index])), 1u) << narrow(headerVariableNameTable[index]);
   }
 }

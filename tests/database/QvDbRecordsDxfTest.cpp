@@ -30,13 +30,11 @@ protected:
   void SetUp() override
   {
     FilingTest::SetUp();
-    QvDbFilerController::registerClass();
     database = makeFilingDatabase();
   }
   void TearDown() override
   {
     database = nullptr;
-    QvDbFilerController::unregisterClass();
     FilingTest::TearDown();
   }
 

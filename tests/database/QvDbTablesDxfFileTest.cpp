@@ -39,11 +39,6 @@ std::string fileBytes(const char* name)
 class QvDbTablesDxfFileTest : public FilingTest
 {
 protected:
-  void SetUp() override
-  {
-    FilingTest::SetUp();
-    QvDbFilerController::registerClass();
-  }
   void TearDown() override
   {
     if (database)
@@ -51,7 +46,6 @@ protected:
     filer = nullptr;
     controller = nullptr;
     database = nullptr;
-    QvDbFilerController::unregisterClass();
     FilingTest::TearDown();
   }
 
@@ -311,7 +305,8 @@ TEST_F(QvDbTablesDxfFileTest, BlocksOf2000FindTheirRecordsAndCarryTheirHeader)
   readTables();
   skipSectionHeaderTo("BLOCKS");
   int blocks = 0;
-  for (const FileRecord& expected : file) {
+  for (auto expectedAt = file.begin(); expectedAt != file.end(); ++expectedAt) {
+    const FileRecord& expected = *expectedAt;
     if (expected.type != "BLOCK")
       continue;
     ++blocks;
@@ -329,7 +324,14 @@ TEST_F(QvDbTablesDxfFileTest, BlocksOf2000FindTheirRecordsAndCarryTheirHeader)
     EXPECT_EQ(record->xrefPathName(), wide(expected.text(1))) << context;
     EXPECT_EQ(begin->selfId().handleOf().toText(), wide(expected.text(5))) << context;
     ASSERT_EQ(nextObjectType(), "ENDBLK");
-    readObject<QvDbBlockEnd>(&make<QvDbBlockEnd>);
+    QvSmartPtr<QvDbBlockEnd> end = readObject<QvDbBlockEnd>(&make<QvDbBlockEnd>);
+    // The block record that group 330 names owns the end, also where group 67 flags a
+    // paper layout's block.
+    ASSERT_NE(expectedAt + 1, file.end()) << context;
+    const FileRecord& endRecord = *(expectedAt + 1);
+    ASSERT_EQ(endRecord.type, "ENDBLK") << context;
+    EXPECT_EQ(end->ownerIdChecked().handleOf().toText(), wide(endRecord.text(330))) << context;
+    EXPECT_EQ(end->ownerIdChecked(), begin->ownerIdChecked()) << context;
   }
   EXPECT_EQ(blocks, 16);
   EXPECT_EQ(nextObjectType(), "ENDSEC");

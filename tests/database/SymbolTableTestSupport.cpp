@@ -1,9 +1,7 @@
 #include "SymbolTableTestSupport.h"
 
-#include "database/QvDbAbstractViewTableRecord.h"
 #include "database/QvDbBlockTable.h"
 #include "database/QvDbFontTable.h"
-#include "database/QvDbGroup.h"
 #include "database/QvDbLayerTableRecord.h"
 #include "database/QvDbLinetypeTable.h"
 #include "database/QvDbRegAppTable.h"
@@ -12,80 +10,19 @@
 #include "database/QvDbVXTable.h"
 #include "database/QvDbViewTableRecord.h"
 #include "database/QvDbViewportTable.h"
-#include "entities/QvDbBlockBegin.h"
-#include "entities/QvDbBlockEnd.h"
-#include "entities/QvDbSequenceEnd.h"
+#include "database/classes/QvAcadModule.h"
+#include "runtime/QvRxDynamicLinker.h"
 
-namespace {
-
-struct ClassRegistration
+void SymbolTableTest::registerDatabaseClasses()
 {
-  QvRxClass* (*descriptor)();
-  void (*registerClass)();
-  void (*unregisterClass)();
-};
-
-template <class T>
-constexpr ClassRegistration registration()
-{
-  return {&T::classDescriptor, &T::registerClass, &T::unregisterClass};
+  m_databaseModule = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
 }
 
-// Parents before children.
-const ClassRegistration kClasses[] = {
-    registration<QvDbSymbolTable>(),
-    registration<QvDbSymbolTableRecord>(),
-    registration<QvDbSymbolTableIterator>(),
-    registration<QvDbDictionary>(),
-    registration<QvDbDictionaryIterator>(),
-    registration<QvDbAbstractViewTableRecord>(),
-    registration<QvDbViewportTable>(),
-    registration<QvDbViewportTableRecord>(),
-    registration<QvDbViewTable>(),
-    registration<QvDbViewTableRecord>(),
-    registration<QvDbUCSTable>(),
-    registration<QvDbUCSTableRecord>(),
-    registration<QvDbRegAppTable>(),
-    registration<QvDbRegAppTableRecord>(),
-    registration<QvDbFontTable>(),
-    registration<QvDbFontTableRecord>(),
-    registration<QvDbLayerTable>(),
-    registration<QvDbLayerTableRecord>(),
-    registration<QvDbLinetypeTable>(),
-    registration<QvDbLinetypeTableRecord>(),
-    registration<QvDbTextStyleTable>(),
-    registration<QvDbTextStyleTableRecord>(),
-    registration<QvDbBlockTable>(),
-    registration<QvDbBlockTableRecord>(),
-    registration<QvDbVXTable>(),
-    registration<QvDbVXTableRecord>(),
-    registration<QvDbGroup>(),
-    registration<QvDbGroupIterator>(),
-    registration<QvDbEntity>(),
-    registration<QvDbBlockBegin>(),
-    registration<QvDbBlockEnd>(),
-    registration<QvDbSequenceEnd>(),
-};
-
-}
-
-void SymbolTableTest::SetUp()
+void SymbolTableTest::unregisterDatabaseClasses()
 {
-  DatabaseTest::SetUp();
-  for (const ClassRegistration& entry : kClasses) {
-    if (!entry.descriptor()) {
-      entry.registerClass();
-      m_unregister.push_back(entry.unregisterClass);
-    }
-  }
-}
-
-void SymbolTableTest::TearDown()
-{
-  for (auto it = m_unregister.rbegin(); it != m_unregister.rend(); ++it)
-    (*it)();
-  m_unregister.clear();
-  DatabaseTest::TearDown();
+  if (m_databaseModule)
+    moduleRegistry()->dropModule(m_databaseModule->loadName());
+  m_databaseModule = nullptr;
 }
 
 QvSmartPtr<QvDbDatabase> SymbolTableTest::makeDatabaseWithTables()

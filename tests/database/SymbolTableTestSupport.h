@@ -4,15 +4,12 @@
 #include "database/QvDbSymbolTable.h"
 #include "DbTestSupport.h"
 
-#include <vector>
-
-// Runs each test with the tables, records and dictionaries registered (those the core
-// fixture has not registered already).
+// Runs each test with the database module started: every database class registered.
 class SymbolTableTest : public DatabaseTest
 {
 protected:
-  void SetUp() override;
-  void TearDown() override;
+  void registerDatabaseClasses() override;
+  void unregisterDatabaseClasses() override;
 
   // A database recording undo, with empty tables of every kind and a named-object
   // dictionary holding the group dictionary, their ids set in the database.
@@ -44,5 +41,5 @@ protected:
   }
 
 private:
-  std::vector<void (*)()> m_unregister;
+  QvRxModule* m_databaseModule = nullptr;
 };

@@ -185,6 +185,14 @@ TEST(QvGeCircArc3dTest, ExtentsMatchDenseSampling)
   quarter.extendExtents(extents);
   expectNear(extents.minPoint(), QvGePoint3d(0.0, 0.0, 0.0), 1e-15);
   expectNear(extents.maxPoint(), QvGePoint3d(1.0, 1.0, 0.0), 1e-15);
+
+  // A point-sized arc adds its centre to what was collected before.
+  QvGeCircArc3d dot;
+  dot.assignArc(QvGePoint3d(5.0, 5.0, 5.0), QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, 0.0, 0.0,
+                kGeHalfPi);
+  dot.extendExtents(extents);
+  expectNear(extents.minPoint(), QvGePoint3d(0.0, 0.0, 0.0), 1e-15);
+  expectNear(extents.maxPoint(), QvGePoint3d(5.0, 5.0, 5.0), 1e-15);
 }
 
 TEST(QvGeCircArc3dTest, SamplingAndHostileAngles)

@@ -1,5 +1,6 @@
 #include "runtime/JulianTimeStamp.h"
 #include "QvTestSupport.h"
+#include "ZoneGuard.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
 
@@ -7,17 +8,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 
 namespace {
 
 using namespace std::chrono;
-
 
 // Day numbers computed apart from the stamp, through the standard library's calendar.
 std::uint32_t julianDayOf(int y, unsigned m, unsigned d)
@@ -62,31 +59,6 @@ void expectStamp(const JulianTimeStamp& stamp, std::uint32_t day, std::uint32_t 
   EXPECT_EQ(stamp.julianDay(), day);
   EXPECT_EQ(stamp.milliseconds(), milliseconds);
 }
-
-// Runs a test in a fixed time zone, given as a POSIX TZ rule, and puts the process's
-// zone back afterwards.
-class ZoneGuard
-{
-public:
-  explicit ZoneGuard(const char* zone)
-  {
-    if (const char* current = std::getenv("TZ"))
-      m_saved = current;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard()
-  {
-    if (m_saved)
-      setenv("TZ", m_saved->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::optional<std::string> m_saved;
-};
 
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 

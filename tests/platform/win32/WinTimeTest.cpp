@@ -1,12 +1,9 @@
 #include "platform/win32/WinTime.h"
+#include "ZoneGuard.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <optional>
-#include <string>
 
 namespace {
 
@@ -23,31 +20,6 @@ FILETIME fileTimeOf(std::uint64_t ticks)
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 // 100-nanosecond ticks from 1601 to 1970: the published offset between the two epochs.
 constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
-
-// Runs a test in a fixed time zone, given as a POSIX TZ rule, and puts the process's
-// zone back afterwards.
-class ZoneGuard
-{
-public:
-  explicit ZoneGuard(const char* zone)
-  {
-    if (const char* current = std::getenv("TZ"))
-      m_saved = current;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard()
-  {
-    if (m_saved)
-      setenv("TZ", m_saved->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::optional<std::string> m_saved;
-};
 
 TEST(WinTime, SystemTimesToCountsAndBack)
 {

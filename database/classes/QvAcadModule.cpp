@@ -1,0 +1,543 @@
+#include "database/classes/QvAcadModule.h"
+
+#include "database/QvDbAbstractViewTableRecord.h"
+#include "database/QvDbDictionary.h"
+#include "database/objects/QvDbDictionaryWithDefault.h"
+#include "database/QvDbGroup.h"
+#include "database/QvDbSymbolTable.h"
+#include "database/QvDbSymbolTableRecord.h"
+#include "database/QvSysVarDictionary.h"
+#include "database/classes/QvDbClassTable.h"
+#include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbColor.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEntityWithGrDataPE.h"
+#include "database/core/QvDbEvalWatcherPE.h"
+#include "database/core/QvDbFiler.h"
+#include "database/core/QvDbGripPointsPE.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/core/QvDbObjectReactor.h"
+#include "database/core/QvDbTransactionReactor.h"
+#include "database/core/QvResBuf.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseReactor.h"
+#include "database/text/QvDbUserIO.h"
+#include "entities/QvDbCurve.h"
+#include "fileio/dwg/QvDbFilerController.h"
+#include "fileio/dxf/QvDbDxfWriter.h"
+#include "fonts/QvShxBigFont.h"
+#include "graphics/gi/QvGiContextForDbDatabase.h"
+#include "graphics/gi/QvGiSelfGdiDrawable.h"
+#include "graphics/gs/QvGsDevice.h"
+#include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/aux/QvDbPlotSettings.h"
+#include "runtime/QvEdCommandStack.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDictionary.h"
+#include "runtime/QvRxStaticModule.h"
+#include "runtime/QvStreamBuf.h"
+#include "services/QvDbHostAppServices.h"
+#include "services/QvRxRasterServices.h"
+
+namespace {
+
+QvRxModule* g_currentDatabaseModule = nullptr;
+
+using Routine = void (*)();
+
+// Start-up, in this order: the runtime events and the editor; the parents of the
+// class registration table; the table; the database, file-layer and service classes;
+// the proxy classes and the protocol extensions with the field, render and selection
+// classes.
+constexpr Routine kEventClasses[] = {
+    &qvpending::QvRxEvent::registerClass,
+    &qvpending::QvEditor::registerClass,
+    &qvpending::QvRxEventImpl::registerClass,
+    &qvpending::QvEditorImpl::registerClass,
+    &qvpending::QvDbFontServices::registerClass,
+    &qvpending::QvDbDatabaseCollection::registerClass,
+    &qvpending::QvAveModule::registerClass,
+};
+
+constexpr Routine kTableParents[] = {
+    &QvDbObject::registerClass,
+    &qvpending::QvBagFilerModule::registerClass,
+    &QvDbEntity::registerClass,
+    &QvDbCurve::registerClass,
+    &QvDbSymbolTable::registerClass,
+    &QvDbSymbolTableRecord::registerClass,
+    &QvDbPlotSettings::registerClass,
+    &qvpending::QvDbPlotSettingsValidatorPE::registerClass,
+    &qvpending::AcDbAbstractViewTable::registerClass,
+    &QvDbAbstractViewTableRecord::registerClass,
+    &qvpending::AcDbVertex::registerClass,
+    &qvpending::AcDbDimension::registerClass,
+    &qvpending::QvDbDimensionRecomputePE::registerClass,
+    &qvpending::AcDbFrame::registerClass,
+    &qvpending::AcDbIdBuffer::registerClass,
+};
+
+constexpr Routine kClasses[] = {
+    &qvpending::QvDbDxfBase::registerClass,
+    &qvpending::QvDbDxfDimension::registerClass,
+    &qvpending::QvDbDxfInsert::registerClass,
+    &qvpending::QvDbDxfPolyline::registerClass,
+    &qvpending::QvDbDxfVertex::registerClass,
+    &QvDbFiler::registerClass,
+    &QvDbDwgFiler::registerClass,
+    &qvpending::HatchXDataFiler::registerClass,
+    &qvpending::QvModelerGeometry::registerClass,
+    &qvpending::QvModelerGeometryCreator::registerClass,
+    &qvpending::QvOleItemHandler::registerClass,
+    &qvpending::QvOleItemHandlerBase::registerClass,
+    &qvpending::AcDbImage::registerClass,
+    &qvpending::AcDbRasterImage::registerClass,
+    &qvpending::AcDbWipeout::registerClass,
+    &qvpending::AcDbWipeoutVariables::registerClass,
+    &qvpending::QvDummyModelerGeometry::registerClass,
+    &qvpending::QvHatchPatternManager::registerClass,
+    &qvpending::QvModelerGeometryOnDemand::registerClass,
+    &QvDbSymbolTableIterator::registerClass,
+    &qvpending::QvDbBlockTableIterator::registerClass,
+    &qvpending::QvDbLinetypeTableIterator::registerClass,
+    &qvpending::CAseDLPNTableRecord::registerClass,
+    &QvDbDictionaryIterator::registerClass,
+    &QvDbDictionaryWithDefault::registerClass,
+    &qvpending::AcDbDimAssoc::registerClass,
+    &qvpending::QvDbOsnapPointRef::registerClass,
+    &qvpending::QvValue::registerClass,
+    &qvpending::QvFieldValue::registerClass,
+    &QvDbGroupIterator::registerClass,
+    &qvpending::QvDbBlockChangeIteratorImpl::registerClass,
+    &QvDbObjectReactor::registerClass,
+    &qvpending::AcDbProxyEntityData::registerClass,
+    &qvpending::AcDbArcAlignedText::registerClass,
+    &qvpending::AcDbRasterImageDefReactor::registerClass,
+    &qvpending::AcDbRasterVariables::registerClass,
+    &qvpending::QvDbXrecordIterator::registerClass,
+    &QvDbFilerController::registerClass,
+    &qvpending::QvDwgFileController::registerClass,
+    &qvpending::QvStreamWithCrc::registerClass,
+    &qvpending::QvStreamWithCrc16::registerClass,
+    &qvpending::QvDwgInController::registerClass,
+    &qvpending::QvDwgFileLoader::registerClass,
+    &qvpending::QvDwgR12FileLoader::registerClass,
+    &qvpending::QvDwgR12FileWriter::registerClass,
+    &qvpending::QvDwgR12Loader::registerClass,
+    &qvpending::QvDwgR12Recover::registerClass,
+    &qvpending::QvDwgR18FileLoader::registerClass,
+    &qvpending::QvDwgR18FileRecover::registerClass,
+    &qvpending::QvDwgR21FileLoader::registerClass,
+    &qvpending::QvDwgFileWriter::registerClass,
+    &qvpending::QvDwgR18FileWriter::registerClass,
+    &qvpending::QvStreamWithCrc32::registerClass,
+    &qvpending::QvDwgRecover::registerClass,
+    &qvpending::QvDwgStream::registerClass,
+    &qvpending::QvDwgFileSplitStream::registerClass,
+    &qvpending::QvDwgR21FileSplitStream::registerClass,
+    &qvpending::QvDbDxfLoader::registerClass,
+    &QvDbDxfWriter::registerClass,
+    &qvpending::QvDbDeepCloneFiler::registerClass,
+    &qvpending::QvDbWblockCloneFiler::registerClass,
+    &qvpending::QvDbBlockIterator::registerClass,
+    &qvpending::QvDbFilteredBlockIterator::registerClass,
+    &qvpending::AcDbIndex::registerClass,
+    &qvpending::AcDbFilter::registerClass,
+    &qvpending::AcDbSpatialIndex::registerClass,
+    &qvpending::AcDbSpatialFilter::registerClass,
+    &qvpending::AcDbLayerFilter::registerClass,
+    &qvpending::AcDbLayerIndex::registerClass,
+    &QvDbDatabase::registerClass,
+    &QvDbDatabaseReactor::registerClass,
+    &QvDbDxfFiler::registerClass,
+    &qvpending::QvDbGraphNode::registerClass,
+    &qvpending::QvDbIdMapping::registerClass,
+    &qvpending::QvDbIdMappingIter::registerClass,
+    &qvpending::QvDbIdMappingImpl::registerClass,
+    &qvpending::QvDbIdMappingIterImpl::registerClass,
+    &QvDbObjectIterator::registerClass,
+    &QvRxRasterServices::registerClass,
+    &qvpending::QvDbRasterImageDefTransReactor::registerClass,
+    &qvpending::AcDbRasterImageDef::registerClass,
+    &qvpending::QvDbSelectionSetIterator::registerClass,
+    &qvpending::QvDbSelectionSet::registerClass,
+    &QvDbTransactionReactor::registerClass,
+    &qvpending::QvDbXlateFilerImpl::registerClass,
+    &qvpending::QvDbXrefGraphNode::registerClass,
+    &QvGiContextForDbDatabase::registerClass,
+    &qvpending::QvGsLayoutHelper::registerClass,
+    &qvpending::QvGsPaperLayoutHelper::registerClass,
+    &qvpending::QvGsModelLayoutHelper::registerClass,
+    &qvpending::QvLyLayerFilterManager::registerClass,
+    &qvpending::QvLyLayerFilterManagerImpl::registerClass,
+    &qvpending::AcLyLayerFilter::registerClass,
+    &qvpending::QvLyRootFilter::registerClass,
+    &qvpending::AcLyLayerGroup::registerClass,
+    &qvpending::QvLyInUseFilter::registerClass,
+    &qvpending::QvFileDependencyInfo::registerClass,
+    &qvpending::QvFileDependencyManager::registerClass,
+    &qvpending::QvProxyClass::registerClass,
+    &qvpending::QvDbDatabaseSummaryInfo::registerClass,
+    &qvpending::QvDbSummaryInfoImpl::registerClass,
+    &qvpending::QvXDataIterator::registerClass,
+    &QvShxBigFont::registerClass,
+    &qvpending::QvRxEventReactor::registerClass,
+    &qvpending::QvEditorReactor::registerClass,
+    &QvDbHostAppServices::registerClass,
+    &QvResBuf::registerClass,
+    &qvpending::QvDbCommandContext::registerClass,
+    &qvpending::QvCrypt::registerClass,
+    &QvDbUserIO::registerClass,
+    &qvpending::AcDbProxyEntityWrapper::registerClass,
+    &qvpending::AcDbProxyObjectWrapper::registerClass,
+    &qvpending::AcDbDxfZombieEntity::registerClass,
+    &qvpending::AcDbDxfZombieObject::registerClass,
+    &QvDbDictionaryVar::registerClass,
+    &QvDbColor::registerClass,
+    &qvpending::AcDbTable::registerClass,
+    &qvpending::AcDbTableStyle::registerClass,
+    &qvpending::AcDbVisualStyle::registerClass,
+    &qvpending::AcDbField::registerClass,
+    &qvpending::AcDbFieldList::registerClass,
+    &qvpending::AcDbLightList::registerClass,
+    &qvpending::AcDbSortentsTable::registerClass,
+    &qvpending::AcDbMaterial::registerClass,
+    &qvpending::RText::registerClass,
+    &qvpending::AcDbArcDimension::registerClass,
+    &qvpending::AcDbRadialDimensionLarge::registerClass,
+    &qvpending::QvDbLayoutManagerReactor::registerClass,
+    &qvpending::QvTrueTypeFont::registerClass,
+    &qvpending::QvAbstractViewPE::registerClass,
+    &qvpending::QvDbAbstractViewportData::registerClass,
+    &qvpending::AcDbHelix::registerClass,
+    &qvpending::AcDbUnderlayDefinition::registerClass,
+    &qvpending::AcDbDwfDefinition::registerClass,
+    &qvpending::AcDbDgnDefinition::registerClass,
+    &qvpending::AcDbUnderlayReference::registerClass,
+    &qvpending::AcDbDwfReference::registerClass,
+    &qvpending::AcDbDgnReference::registerClass,
+    &qvpending::QvDbUnderlayItem::registerClass,
+    &qvpending::QvDbUnderlayFile::registerClass,
+    &qvpending::QvDbUnderlayHostPE::registerClass,
+    &qvpending::AcDbSurface::registerClass,
+    &qvpending::AcDbSweptSurface::registerClass,
+    &qvpending::AcDbPlaneSurface::registerClass,
+    &qvpending::AcDbRevolvedSurface::registerClass,
+    &qvpending::AcDbExtrudedSurface::registerClass,
+    &qvpending::AcDbLoftedSurface::registerClass,
+    &qvpending::AcDbLight::registerClass,
+    &qvpending::AcDbSection::registerClass,
+    &qvpending::AcDbSectionSettings::registerClass,
+    &qvpending::AcDbSectionManager::registerClass,
+    &qvpending::AcDbSun::registerClass,
+    &qvpending::AcDbDataTable::registerClass,
+    &qvpending::QvDbDataColumn::registerClass,
+    &qvpending::QvDbDataCell::registerClass,
+};
+
+constexpr Routine kExtensionClasses[] = {
+    &qvpending::AcDbProxyObject::registerClass,
+    &qvpending::AcDbProxyEntity::registerClass,
+    &qvpending::QvDbProxyExt::registerClass,
+    &QvDbEntityWithGrDataPE::registerClass,
+    &qvpending::QvDbEntityHyperlinkPE::registerClass,
+    &QvDbGripPointsPE::registerClass,
+    &QvDbEvalWatcherPE::registerClass,
+    &qvpending::QvDbDimensionRecomputePELoader::registerClass,
+    &qvpending::QvDbCurvePE::registerClass,
+    &qvpending::QvFdFieldEvaluator::registerClass,
+    &qvpending::QvFdFieldEvaluatorLoader::registerClass,
+    &qvpending::QvFdFieldReactor::registerClass,
+    &qvpending::QvFdFieldEngine::registerClass,
+    &qvpending::QvFdFieldResult::registerClass,
+    &qvpending::AcDbRenderSettings::registerClass,
+    &qvpending::AcDbMentalRayRenderSettings::registerClass,
+    &qvpending::QvDbSelectionFilter::registerClass,
+    &qvpending::QvDbSelectionMethod::registerClass,
+    &qvpending::QvDbVisualSelection::registerClass,
+    &qvpending::QvDbParametrizedSFilter::registerClass,
+};
+
+// Shut-down, in this order: everything but the table, its parents and the event
+// classes; the table; its parents; the event classes.
+constexpr Routine kClassesToStop[] = {
+    &qvpending::QvDbParametrizedSFilter::unregisterClass,
+    &qvpending::QvDbSelectionFilter::unregisterClass,
+    &qvpending::QvDbVisualSelection::unregisterClass,
+    &qvpending::QvDbSelectionMethod::unregisterClass,
+    &qvpending::AcDbRenderSettings::unregisterClass,
+    &qvpending::AcDbMentalRayRenderSettings::unregisterClass,
+    &qvpending::QvFdFieldEvaluator::unregisterClass,
+    &qvpending::QvFdFieldEvaluatorLoader::unregisterClass,
+    &qvpending::QvFdFieldReactor::unregisterClass,
+    &qvpending::QvFdFieldEngine::unregisterClass,
+    &qvpending::QvFdFieldResult::unregisterClass,
+    &qvpending::QvDbCurvePE::unregisterClass,
+    &qvpending::QvDbDimensionRecomputePELoader::unregisterClass,
+    &QvDbEvalWatcherPE::unregisterClass,
+    &QvDbEntityWithGrDataPE::unregisterClass,
+    &qvpending::QvDbProxyExt::unregisterClass,
+    &qvpending::AcDbProxyObject::unregisterClass,
+    &qvpending::AcDbProxyEntity::unregisterClass,
+    &qvpending::QvDbAbstractViewportData::unregisterClass,
+    &qvpending::QvAbstractViewPE::unregisterClass,
+    &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
+    &qvpending::QvTrueTypeFont::unregisterClass,
+    &qvpending::QvDbLayoutManagerReactor::unregisterClass,
+    &QvDbGripPointsPE::unregisterClass,
+    &qvpending::QvDbDxfBase::unregisterClass,
+    &qvpending::QvDbDxfDimension::unregisterClass,
+    &qvpending::QvDbDxfInsert::unregisterClass,
+    &qvpending::QvDbDxfPolyline::unregisterClass,
+    &qvpending::QvDbDxfVertex::unregisterClass,
+    &qvpending::HatchXDataFiler::unregisterClass,
+    &qvpending::QvModelerGeometry::unregisterClass,
+    &qvpending::QvModelerGeometryCreator::unregisterClass,
+    &qvpending::QvOleItemHandlerBase::unregisterClass,
+    &qvpending::QvOleItemHandler::unregisterClass,
+    &qvpending::AcDbImage::unregisterClass,
+    &qvpending::AcDbRasterImage::unregisterClass,
+    &qvpending::AcDbWipeout::unregisterClass,
+    &qvpending::AcDbWipeoutVariables::unregisterClass,
+    &qvpending::QvDummyModelerGeometry::unregisterClass,
+    &qvpending::QvHatchPatternManager::unregisterClass,
+    &qvpending::QvModelerGeometryOnDemand::unregisterClass,
+    &qvpending::QvDbBlockTableIterator::unregisterClass,
+    &qvpending::QvDbLinetypeTableIterator::unregisterClass,
+    &QvDbSymbolTableIterator::unregisterClass,
+    &qvpending::CAseDLPNTableRecord::unregisterClass,
+    &QvDbDictionaryIterator::unregisterClass,
+    &QvDbDictionaryWithDefault::unregisterClass,
+    &qvpending::AcDbDimAssoc::unregisterClass,
+    &qvpending::QvDbOsnapPointRef::unregisterClass,
+    &qvpending::QvFieldValue::unregisterClass,
+    &QvDbGroupIterator::unregisterClass,
+    &qvpending::QvDbBlockChangeIteratorImpl::unregisterClass,
+    &QvDbObjectReactor::unregisterClass,
+    &qvpending::AcDbProxyEntityData::unregisterClass,
+    &qvpending::AcDbArcAlignedText::unregisterClass,
+    &qvpending::AcDbRasterImageDefReactor::unregisterClass,
+    &qvpending::AcDbRasterVariables::unregisterClass,
+    &qvpending::QvDbXrecordIterator::unregisterClass,
+    &qvpending::QvDwgFileController::unregisterClass,
+    &qvpending::QvStreamWithCrc::unregisterClass,
+    &qvpending::QvStreamWithCrc16::unregisterClass,
+    &qvpending::QvDwgFileLoader::unregisterClass,
+    &qvpending::QvDwgInController::unregisterClass,
+    &qvpending::QvDwgR12FileLoader::unregisterClass,
+    &qvpending::QvDwgR12FileWriter::unregisterClass,
+    &qvpending::QvDwgR12Loader::unregisterClass,
+    &qvpending::QvDwgR12Recover::unregisterClass,
+    &qvpending::QvDwgR18FileLoader::unregisterClass,
+    &qvpending::QvDwgR18FileRecover::unregisterClass,
+    &qvpending::QvDwgR18FileWriter::unregisterClass,
+    &qvpending::QvDwgR21FileLoader::unregisterClass,
+    &qvpending::QvStreamWithCrc32::unregisterClass,
+    &qvpending::QvDwgRecover::unregisterClass,
+    &QvDbDwgFiler::unregisterClass,
+    &qvpending::QvDwgStream::unregisterClass,
+    &qvpending::QvDwgFileWriter::unregisterClass,
+    &qvpending::QvDwgR21FileSplitStream::unregisterClass,
+    &qvpending::QvDwgFileSplitStream::unregisterClass,
+    &qvpending::QvDbDxfLoader::unregisterClass,
+    &QvDbDxfWriter::unregisterClass,
+    &qvpending::QvDbDeepCloneFiler::unregisterClass,
+    &qvpending::QvDbWblockCloneFiler::unregisterClass,
+    &qvpending::QvDbBlockIterator::unregisterClass,
+    &qvpending::QvDbFilteredBlockIterator::unregisterClass,
+    &qvpending::AcDbLayerFilter::unregisterClass,
+    &qvpending::AcDbLayerIndex::unregisterClass,
+    &qvpending::AcDbSpatialIndex::unregisterClass,
+    &qvpending::AcDbSpatialFilter::unregisterClass,
+    &qvpending::AcDbIndex::unregisterClass,
+    &qvpending::AcDbFilter::unregisterClass,
+    &QvDbDatabase::unregisterClass,
+    &QvDbDatabaseReactor::unregisterClass,
+    &QvDbFilerController::unregisterClass,
+    &QvDbFiler::unregisterClass,
+    &QvDbDxfFiler::unregisterClass,
+    &qvpending::QvDbGraphNode::unregisterClass,
+    &qvpending::QvDbIdMapping::unregisterClass,
+    &qvpending::QvDbIdMappingIter::unregisterClass,
+    &qvpending::QvDbIdMappingImpl::unregisterClass,
+    &qvpending::QvDbIdMappingIterImpl::unregisterClass,
+    &QvDbObjectIterator::unregisterClass,
+    &QvRxRasterServices::unregisterClass,
+    &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
+    &qvpending::AcDbRasterImageDef::unregisterClass,
+    &qvpending::QvDbSelectionSetIterator::unregisterClass,
+    &qvpending::QvDbSelectionSet::unregisterClass,
+    &QvDbTransactionReactor::unregisterClass,
+    &qvpending::QvDbXlateFilerImpl::unregisterClass,
+    &qvpending::QvDbXrefGraphNode::unregisterClass,
+    &QvGiContextForDbDatabase::unregisterClass,
+    &qvpending::QvGsLayoutHelper::unregisterClass,
+    &qvpending::QvGsPaperLayoutHelper::unregisterClass,
+    &qvpending::QvGsModelLayoutHelper::unregisterClass,
+    &qvpending::QvLyLayerFilterManagerImpl::unregisterClass,
+    &qvpending::QvLyLayerFilterManager::unregisterClass,
+    &qvpending::QvLyRootFilter::unregisterClass,
+    &qvpending::QvLyInUseFilter::unregisterClass,
+    &qvpending::AcLyLayerFilter::unregisterClass,
+    &qvpending::AcLyLayerGroup::unregisterClass,
+    &qvpending::QvFileDependencyInfo::unregisterClass,
+    &qvpending::QvFileDependencyManager::unregisterClass,
+    &qvpending::QvProxyClass::unregisterClass,
+    &qvpending::QvDbDatabaseSummaryInfo::unregisterClass,
+    &qvpending::QvDbSummaryInfoImpl::unregisterClass,
+    &qvpending::QvXDataIterator::unregisterClass,
+    &QvShxBigFont::unregisterClass,
+    &qvpending::QvRxEventReactor::unregisterClass,
+    &qvpending::QvEditorReactor::unregisterClass,
+    &QvDbHostAppServices::unregisterClass,
+    &QvResBuf::unregisterClass,
+    &qvpending::QvDbCommandContext::unregisterClass,
+    &qvpending::QvCrypt::unregisterClass,
+    &QvDbUserIO::unregisterClass,
+    &qvpending::AcDbProxyEntityWrapper::unregisterClass,
+    &qvpending::AcDbProxyObjectWrapper::unregisterClass,
+    &qvpending::AcDbDxfZombieEntity::unregisterClass,
+    &qvpending::AcDbDxfZombieObject::unregisterClass,
+    &QvDbDictionaryVar::unregisterClass,
+    &QvDbColor::unregisterClass,
+    &qvpending::AcDbTable::unregisterClass,
+    &qvpending::AcDbTableStyle::unregisterClass,
+    &qvpending::AcDbVisualStyle::unregisterClass,
+    &qvpending::AcDbField::unregisterClass,
+    &qvpending::AcDbFieldList::unregisterClass,
+    &qvpending::AcDbLightList::unregisterClass,
+    &qvpending::AcDbSortentsTable::unregisterClass,
+    &qvpending::AcDbMaterial::unregisterClass,
+    &qvpending::RText::unregisterClass,
+    &qvpending::AcDbArcDimension::unregisterClass,
+    &qvpending::AcDbRadialDimensionLarge::unregisterClass,
+    &qvpending::AcDbHelix::unregisterClass,
+    &qvpending::AcDbUnderlayDefinition::unregisterClass,
+    &qvpending::AcDbDwfDefinition::unregisterClass,
+    &qvpending::AcDbDgnDefinition::unregisterClass,
+    &qvpending::AcDbUnderlayReference::unregisterClass,
+    &qvpending::AcDbDwfReference::unregisterClass,
+    &qvpending::AcDbDgnReference::unregisterClass,
+    &qvpending::QvDbUnderlayItem::unregisterClass,
+    &qvpending::QvDbUnderlayFile::unregisterClass,
+    &qvpending::QvDbUnderlayHostPE::unregisterClass,
+    &qvpending::AcDbSurface::unregisterClass,
+    &qvpending::AcDbSweptSurface::unregisterClass,
+    &qvpending::AcDbPlaneSurface::unregisterClass,
+    &qvpending::AcDbRevolvedSurface::unregisterClass,
+    &qvpending::AcDbExtrudedSurface::unregisterClass,
+    &qvpending::AcDbLoftedSurface::unregisterClass,
+    &qvpending::AcDbLight::unregisterClass,
+    &qvpending::AcDbDataTable::unregisterClass,
+    &qvpending::QvDbDataColumn::unregisterClass,
+    &qvpending::QvDbDataCell::unregisterClass,
+    &qvpending::AcDbSection::unregisterClass,
+    &qvpending::AcDbSectionSettings::unregisterClass,
+    &qvpending::AcDbSectionManager::unregisterClass,
+    &qvpending::AcDbSun::unregisterClass,
+};
+
+constexpr Routine kTableParentsToStop[] = {
+    &qvpending::AcDbIdBuffer::unregisterClass,
+    &qvpending::AcDbFrame::unregisterClass,
+    &qvpending::AcDbVertex::unregisterClass,
+    &qvpending::AcDbDimension::unregisterClass,
+    &qvpending::QvDbDimensionRecomputePE::unregisterClass,
+    &QvDbAbstractViewTableRecord::unregisterClass,
+    &qvpending::AcDbAbstractViewTable::unregisterClass,
+    &QvDbPlotSettings::unregisterClass,
+    &qvpending::QvDbPlotSettingsValidatorPE::unregisterClass,
+    &QvDbSymbolTableRecord::unregisterClass,
+    &QvDbSymbolTable::unregisterClass,
+    &QvDbEntity::unregisterClass,
+    &QvDbCurve::unregisterClass,
+    &qvpending::QvBagFilerModule::unregisterClass,
+    &QvDbObject::unregisterClass,
+    &qvpending::QvValue::unregisterClass,
+};
+
+constexpr Routine kEventClassesToStop[] = {
+    &qvpending::QvAveModule::unregisterClass,
+    &qvpending::QvDbDatabaseCollection::unregisterClass,
+    &qvpending::QvDbFontServices::unregisterClass,
+    &qvpending::QvRxEventImpl::unregisterClass,
+    &qvpending::QvEditorImpl::unregisterClass,
+    &qvpending::QvEditor::unregisterClass,
+    &qvpending::QvRxEvent::unregisterClass,
+};
+
+template <std::size_t N>
+void runAll(const Routine (&routines)[N])
+{
+  for (Routine routine : routines)
+    routine();
+}
+
+// Classes registered while the module starts belong to it, whoever calls the start.
+class StartingModuleScope
+{
+public:
+  explicit StartingModuleScope(QvRxModule* module)
+      : m_outer(currentStartingModule())
+  {
+    setCurrentStartingModule(module);
+  }
+  ~StartingModuleScope() { setCurrentStartingModule(m_outer); }
+  StartingModuleScope(const StartingModuleScope&) = delete;
+  StartingModuleScope& operator=(const StartingModuleScope&) = delete;
+
+private:
+  QvRxModule* m_outer;
+};
+
+}
+
+QvAcadModule::QvAcadModule()
+{
+  setDatabaseClassMap(&m_classMap);
+}
+
+QvAcadModule::~QvAcadModule()
+{
+  if (databaseModule() != &m_classMap)
+    return;
+  // A module deleted while its classes are registered (the linker deletes one whose
+  // start failed) must not leave its entries in the class dictionary.
+  unregisterClassTable();
+  setDatabaseClassMap(nullptr);
+}
+
+void QvAcadModule::startModule()
+{
+  g_currentDatabaseModule = this;
+  StartingModuleScope starting(this);
+  runAll(kEventClasses);
+  registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
+  runAll(kTableParents);
+  registerClassTable();
+  runAll(kClasses);
+  runAll(kExtensionClasses);
+  registerDimSysVars();
+}
+
+void QvAcadModule::stopModule()
+{
+  unregisterSysVarDictionaries();
+  runAll(kClassesToStop);
+  unregisterClassTable();
+  runAll(kTableParentsToStop);
+  registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
+  runAll(kEventClassesToStop);
+  g_currentDatabaseModule = nullptr;
+}
+
+QvRxModule* createDatabaseModule(const QvString& name)
+{
+  return QvRxStaticModule<QvAcadModule>::create(name);
+}
+
+QvRxModule* currentDatabaseModule()
+{
+  return g_currentDatabaseModule;
+}

@@ -1,0 +1,320 @@
+#pragma once
+#include "runtime/QvRxClass.h"
+
+// Classes that the database module registers while their code is not built yet. Each
+// is known to the runtime by its descriptor alone: name, parent and filing data, no
+// pseudo-constructor, so creating one by name gives nothing. When a class is built,
+// its own class block takes its place in the module's lists and the entry here goes.
+
+class QvDbDwgFiler;
+class QvDbEntity;
+class QvDbFilerController;
+class QvDbObject;
+class QvDbObjectReactor;
+class QvDbSymbolTable;
+class QvDbSymbolTableIterator;
+class QvEdCommandContext;
+class QvFont;
+class QvGiSelfGdiDrawable;
+class QvGsDevice;
+class QvRxModule;
+class QvStreamBuf;
+
+template <class Traits>
+class QvPendingClass
+{
+public:
+  static QvRxClass* classDescriptor() { return s_descriptor; }
+  static QvRxClass** descriptorVariable() { return &s_descriptor; }
+  static void registerClass()
+  {
+    qvdetail::registerClassDescriptor(s_descriptor, Traits::kName, Traits::Parent::classDescriptor(),
+                                      nullptr, Traits::kFiling);
+  }
+  static void unregisterClass() { qvdetail::unregisterClassDescriptor(s_descriptor); }
+
+private:
+  static inline QvRxClass* s_descriptor = nullptr;
+};
+
+// A pending class registered by name: its registered name, its parent and, after the
+// parent, the filing data (DWG version, maintenance version, proxy flags, DXF name,
+// application name; zeros and empty names when omitted).
+#define QV_PENDING_CLASS(Name, ParentClass, ...)                                         \
+  struct Name##Traits                                                                      \
+  {                                                                                      \
+    using Parent = ParentClass;                                                          \
+    static constexpr const char16_t* kName = u"" #Name;                                  \
+    static constexpr QvClassFilingData kFiling{__VA_ARGS__};                             \
+  };                                                                                     \
+  using Name = QvPendingClass<Name##Traits>;
+
+// A pending class of the class registration table, whose row gives its data.
+#define QV_PENDING_TABLE_CLASS(Name)                                                     \
+  struct Name##Traits                                                                      \
+  {                                                                                      \
+  };                                                                                     \
+  using Name = QvPendingClass<Name##Traits>;
+
+namespace qvpending {
+
+inline constexpr const char16_t* kObjectDbxApplication = u"ObjectDBX Classes";
+inline constexpr const char16_t* kRasterApplication = u"ISM";
+inline constexpr const char16_t* kSceneApplication = u"SCENEOE";
+// The application names of extension classes name the extension, its product and a
+// contact, joined by "|".
+inline constexpr const char16_t* kWipeoutApplication = u"WipeOut|Quovel|quovel@example.org";
+inline constexpr const char16_t* kArcTextApplication = u"ATEXT|Quovel|quovel@example.org";
+inline constexpr const char16_t* kRTextApplication = u"RText|Quovel|quovel@example.org";
+inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel associative dimensions";
+
+// Rows of the class registration table.
+QV_PENDING_TABLE_CLASS(AcDbText)
+QV_PENDING_TABLE_CLASS(AcDbAttribute)
+QV_PENDING_TABLE_CLASS(AcDbAttributeDefinition)
+QV_PENDING_TABLE_CLASS(AcDbBlockReference)
+QV_PENDING_TABLE_CLASS(AcDbMInsertBlock)
+QV_PENDING_TABLE_CLASS(AcDb2dVertex)
+QV_PENDING_TABLE_CLASS(AcDb3dPolylineVertex)
+QV_PENDING_TABLE_CLASS(AcDbPolygonMeshVertex)
+QV_PENDING_TABLE_CLASS(AcDbPolyFaceMeshVertex)
+QV_PENDING_TABLE_CLASS(AcDbFaceRecord)
+QV_PENDING_TABLE_CLASS(AcDb2dPolyline)
+QV_PENDING_TABLE_CLASS(AcDb3dPolyline)
+QV_PENDING_TABLE_CLASS(AcDbArc)
+QV_PENDING_TABLE_CLASS(AcDbCircle)
+QV_PENDING_TABLE_CLASS(AcDbLine)
+QV_PENDING_TABLE_CLASS(AcDbOrdinateDimension)
+QV_PENDING_TABLE_CLASS(AcDbRotatedDimension)
+QV_PENDING_TABLE_CLASS(AcDbAlignedDimension)
+QV_PENDING_TABLE_CLASS(AcDb3PointAngularDimension)
+QV_PENDING_TABLE_CLASS(AcDb2LineAngularDimension)
+QV_PENDING_TABLE_CLASS(AcDbRadialDimension)
+QV_PENDING_TABLE_CLASS(AcDbDiametricDimension)
+QV_PENDING_TABLE_CLASS(AcDbPoint)
+QV_PENDING_TABLE_CLASS(AcDbFace)
+QV_PENDING_TABLE_CLASS(AcDbPolyFaceMesh)
+QV_PENDING_TABLE_CLASS(AcDbPolygonMesh)
+QV_PENDING_TABLE_CLASS(AcDbSolid)
+QV_PENDING_TABLE_CLASS(AcDbTrace)
+QV_PENDING_TABLE_CLASS(AcDbShape)
+QV_PENDING_TABLE_CLASS(AcDbViewport)
+QV_PENDING_TABLE_CLASS(AcDbEllipse)
+QV_PENDING_TABLE_CLASS(AcDbSpline)
+QV_PENDING_TABLE_CLASS(AcDbRegion)
+QV_PENDING_TABLE_CLASS(AcDb3dSolid)
+QV_PENDING_TABLE_CLASS(AcDbBody)
+QV_PENDING_TABLE_CLASS(AcDbRay)
+QV_PENDING_TABLE_CLASS(AcDbXline)
+QV_PENDING_TABLE_CLASS(AcDbOleFrame)
+QV_PENDING_TABLE_CLASS(AcDbMText)
+QV_PENDING_TABLE_CLASS(AcDbLeader)
+QV_PENDING_TABLE_CLASS(AcDbFcf)
+QV_PENDING_TABLE_CLASS(AcDbMline)
+QV_PENDING_TABLE_CLASS(AcDbOle2Frame)
+QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
+QV_PENDING_TABLE_CLASS(AcDbPolyline)
+QV_PENDING_TABLE_CLASS(AcDbHatch)
+QV_PENDING_TABLE_CLASS(AcDbVbaProject)
+
+// Runtime events, the editor and the services the module publishes.
+QV_PENDING_CLASS(QvRxEvent, QvRxObject)
+QV_PENDING_CLASS(QvEditor, QvRxEvent)
+QV_PENDING_CLASS(QvRxEventImpl, QvEditor)
+QV_PENDING_CLASS(QvEditorImpl, QvRxEventImpl)
+QV_PENDING_CLASS(QvDbFontServices, QvRxObject)
+QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
+QV_PENDING_CLASS(QvAveModule, QvRxModule)
+QV_PENDING_CLASS(QvRxEventReactor, QvRxObject)
+QV_PENDING_CLASS(QvEditorReactor, QvRxEventReactor)
+QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
+
+// Parents of table rows and other abstract bases.
+QV_PENDING_CLASS(QvBagFilerModule, QvRxModule)
+QV_PENDING_CLASS(QvDbPlotSettingsValidatorPE, QvRxObject)
+QV_PENDING_CLASS(AcDbAbstractViewTable, QvDbSymbolTable, 19)
+QV_PENDING_CLASS(AcDbVertex, QvDbEntity)
+QV_PENDING_CLASS(AcDbDimension, QvDbEntity)
+QV_PENDING_CLASS(QvDbDimensionRecomputePE, QvRxObject)
+QV_PENDING_CLASS(AcDbFrame, QvDbEntity)
+QV_PENDING_CLASS(AcDbIdBuffer, QvDbObject, 20, 0, 0x8000, u"IDBUFFER", kObjectDbxApplication)
+
+// DXF loading placeholders and filers.
+QV_PENDING_CLASS(QvDbDxfBase, QvDbEntity)
+QV_PENDING_CLASS(QvDbDxfDimension, QvDbDxfBase)
+QV_PENDING_CLASS(QvDbDxfInsert, QvDbDxfBase)
+QV_PENDING_CLASS(QvDbDxfPolyline, QvDbDxfBase)
+QV_PENDING_CLASS(QvDbDxfVertex, QvDbDxfBase)
+QV_PENDING_CLASS(QvDbDxfLoader, QvDbFilerController)
+QV_PENDING_CLASS(HatchXDataFiler, QvDbDwgFiler)
+QV_PENDING_CLASS(QvDbDeepCloneFiler, QvDbDwgFiler)
+QV_PENDING_CLASS(QvDbWblockCloneFiler, QvDbDeepCloneFiler)
+QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
+
+// DWG files: controllers, loaders, writers and their streams.
+QV_PENDING_CLASS(QvDwgFileController, QvDbFilerController)
+QV_PENDING_CLASS(QvDwgInController, QvDwgFileController)
+QV_PENDING_CLASS(QvDwgFileLoader, QvDwgInController)
+QV_PENDING_CLASS(QvDwgRecover, QvDwgInController)
+QV_PENDING_CLASS(QvDwgR12FileLoader, QvDwgFileController)
+QV_PENDING_CLASS(QvDwgR12Loader, QvDwgR12FileLoader)
+QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12FileLoader)
+QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
+QV_PENDING_CLASS(QvDwgR18FileLoader, QvDwgFileLoader)
+QV_PENDING_CLASS(QvDwgR18FileRecover, QvDwgR18FileLoader)
+QV_PENDING_CLASS(QvDwgR21FileLoader, QvDwgR18FileLoader)
+QV_PENDING_CLASS(QvDwgFileWriter, QvDwgFileController)
+QV_PENDING_CLASS(QvDwgR18FileWriter, QvDwgFileWriter)
+QV_PENDING_CLASS(QvStreamWithCrc, QvStreamBuf)
+QV_PENDING_CLASS(QvStreamWithCrc16, QvStreamWithCrc)
+QV_PENDING_CLASS(QvStreamWithCrc32, QvStreamWithCrc)
+QV_PENDING_CLASS(QvDwgStream, QvDbDwgFiler)
+QV_PENDING_CLASS(QvDwgFileSplitStream, QvDwgStream)
+QV_PENDING_CLASS(QvDwgR21FileSplitStream, QvDwgFileSplitStream)
+QV_PENDING_CLASS(QvCrypt, QvRxObject)
+
+// Solids and surfaces.
+QV_PENDING_CLASS(QvModelerGeometry, QvRxObject)
+QV_PENDING_CLASS(QvModelerGeometryCreator, QvRxObject)
+QV_PENDING_CLASS(QvDummyModelerGeometry, QvModelerGeometry)
+QV_PENDING_CLASS(QvModelerGeometryOnDemand, QvModelerGeometry)
+QV_PENDING_CLASS(AcDbSurface, QvDbEntity, 26, 0, 4095, u"SURFACE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbSweptSurface, AcDbSurface, 26, 0, 4093, u"SWEPTSURFACE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbPlaneSurface, AcDbSurface, 26, 0, 4095, u"PLANESURFACE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbRevolvedSurface, AcDbSurface, 26, 0, 4093, u"REVOLVEDSURFACE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbExtrudedSurface, AcDbSurface, 26, 0, 4093, u"EXTRUDEDSURFACE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbLoftedSurface, AcDbSurface, 26, 0, 4093, u"LOFTEDSURFACE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbHelix, AcDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplication)
+
+// Images, OLE, proxies.
+QV_PENDING_CLASS(QvOleItemHandler, QvGiSelfGdiDrawable)
+QV_PENDING_CLASS(QvOleItemHandlerBase, QvOleItemHandler)
+QV_PENDING_CLASS(AcDbImage, QvDbEntity)
+QV_PENDING_CLASS(AcDbRasterImage, AcDbImage, 21, 0, 0x807F, u"IMAGE", kRasterApplication)
+QV_PENDING_CLASS(AcDbRasterImageDef, QvDbObject, 21, 0, 0x8000, u"IMAGEDEF", kRasterApplication)
+QV_PENDING_CLASS(AcDbRasterImageDefReactor, QvDbObject, 21, 0, 0x8001, u"IMAGEDEF_REACTOR", kRasterApplication)
+QV_PENDING_CLASS(AcDbRasterVariables, QvDbObject, 21, 0, 0x8000, u"RASTERVARIABLES", kRasterApplication)
+QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
+QV_PENDING_CLASS(AcDbProxyEntityData, QvDbObject, 23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName)
+QV_PENDING_CLASS(QvProxyClass, QvRxClass)
+QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",
+                 kStandardClassApplicationName)
+QV_PENDING_CLASS(AcDbProxyObjectWrapper, QvDbObject, 23, 49, 0, u"ACAD_PROXY_OBJECT_WRAPPER",
+                 kStandardClassApplicationName)
+QV_PENDING_CLASS(AcDbDxfZombieEntity, QvDbEntity, 21, 49, 0, u"DbDxfZombieEntity", u"AutoCAD")
+QV_PENDING_CLASS(AcDbDxfZombieObject, QvDbObject, 21, 49, 0, u"DxfZombieObject", u"AutoCAD")
+QV_PENDING_CLASS(AcDbProxyObject, QvDbObject, 0, 0, 0, u"ACAD_PROXY_OBJECT", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbProxyEntity, QvDbEntity, 0, 0, 0, u"ACAD_PROXY_ENTITY", kObjectDbxApplication)
+QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
+
+// Text, wipeouts, fonts and hatches.
+QV_PENDING_CLASS(AcDbWipeout, AcDbRasterImage, 23, 0, 0x807F, u"WIPEOUT", kWipeoutApplication)
+QV_PENDING_CLASS(AcDbWipeoutVariables, QvDbObject, 23, 0, 0, u"WIPEOUTVARIABLES", kWipeoutApplication)
+QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
+QV_PENDING_CLASS(RText, QvDbEntity, 23, 0, 0, u"RTEXT", kRTextApplication)
+QV_PENDING_CLASS(QvTrueTypeFont, QvFont)
+QV_PENDING_CLASS(QvHatchPatternManager, QvRxObject)
+
+// Symbol-table and dictionary helpers, ids and the external-reference graph.
+QV_PENDING_CLASS(QvDbBlockTableIterator, QvDbSymbolTableIterator)
+QV_PENDING_CLASS(QvDbLinetypeTableIterator, QvDbSymbolTableIterator)
+QV_PENDING_CLASS(CAseDLPNTableRecord, QvDbObject, 19, 0, 1, u"OBJECT_PTR", u"ASE-LPNTableRecord")
+QV_PENDING_CLASS(QvDbXrecordIterator, QvRxObject)
+QV_PENDING_CLASS(QvXDataIterator, QvRxObject)
+QV_PENDING_CLASS(QvDbGraphNode, QvRxObject)
+QV_PENDING_CLASS(QvDbXrefGraphNode, QvDbGraphNode)
+QV_PENDING_CLASS(QvDbIdMapping, QvRxObject)
+QV_PENDING_CLASS(QvDbIdMappingImpl, QvDbIdMapping)
+QV_PENDING_CLASS(QvDbIdMappingIter, QvRxObject)
+QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
+
+// Dimensions.
+QV_PENDING_CLASS(AcDbDimAssoc, QvDbObject, 19, 0, 0, u"DIMASSOC", kDimAssocApplication)
+QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
+QV_PENDING_CLASS(AcDbArcDimension, AcDbDimension, 25, 0, 0x401, u"ARC_DIMENSION", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbRadialDimensionLarge, AcDbDimension, 25, 0, 0x401, u"LARGE_RADIAL_DIMENSION",
+                 kObjectDbxApplication)
+QV_PENDING_CLASS(QvDbDimensionRecomputePELoader, QvDbDimensionRecomputePE)
+
+// Tables and table styles.
+QV_PENDING_CLASS(AcDbTable, AcDbBlockReference, 25, 0, 0x401, u"ACAD_TABLE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbTableStyle, QvDbObject, 25, 0, 0xFFF, u"TABLESTYLE", kObjectDbxApplication)
+
+// Indexes, filters, values, fields, data tables and auxiliary objects.
+QV_PENDING_CLASS(QvValue, QvRxObject)
+QV_PENDING_CLASS(QvFieldValue, QvValue)
+QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
+QV_PENDING_CLASS(QvDbBlockIterator, QvRxObject)
+QV_PENDING_CLASS(QvDbFilteredBlockIterator, QvDbBlockIterator)
+QV_PENDING_CLASS(AcDbIndex, QvDbObject, 20, 0, 0, u"INDEX", kStandardClassApplicationName)
+QV_PENDING_CLASS(AcDbFilter, QvDbObject)
+QV_PENDING_CLASS(AcDbSpatialIndex, AcDbIndex, 20, 0, 0, u"SPATIAL_INDEX", kStandardClassApplicationName)
+QV_PENDING_CLASS(AcDbSpatialFilter, AcDbFilter, 20, 0, 0, u"SPATIAL_FILTER", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbLayerFilter, AcDbFilter, 20, 0, 0x8000, u"LAYER_FILTER", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbLayerIndex, AcDbIndex, 20, 0, 0x8000, u"LAYER_INDEX", kObjectDbxApplication)
+QV_PENDING_CLASS(QvLyLayerFilterManager, QvRxObject)
+QV_PENDING_CLASS(QvLyLayerFilterManagerImpl, QvLyLayerFilterManager)
+QV_PENDING_CLASS(AcLyLayerFilter, QvRxObject, 0, 0, 0, u"AcLyLayerFilter")
+QV_PENDING_CLASS(QvLyRootFilter, AcLyLayerFilter)
+QV_PENDING_CLASS(AcLyLayerGroup, AcLyLayerFilter, 0, 0, 0, u"AcLyLayerGroup")
+QV_PENDING_CLASS(QvLyInUseFilter, AcLyLayerFilter)
+QV_PENDING_CLASS(QvFileDependencyInfo, QvRxObject)
+QV_PENDING_CLASS(QvFileDependencyManager, QvRxObject)
+QV_PENDING_CLASS(QvDbDatabaseSummaryInfo, QvRxObject)
+QV_PENDING_CLASS(QvDbSummaryInfoImpl, QvDbDatabaseSummaryInfo)
+QV_PENDING_CLASS(AcDbField, QvDbObject, 25, 0, 0x480, u"FIELD", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbFieldList, QvDbObject, 25, 0, 0x480, u"FIELDLIST", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbSortentsTable, QvDbObject, 20, 0, 0x8000, u"SORTENTSTABLE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbDataTable, QvDbObject, 23, 20, 0, u"DATATABLE", kObjectDbxApplication)
+QV_PENDING_CLASS(QvDbDataColumn, QvRxObject)
+QV_PENDING_CLASS(QvDbDataCell, QvRxObject)
+QV_PENDING_CLASS(QvDbEntityHyperlinkPE, QvRxObject)
+QV_PENDING_CLASS(QvFdFieldEvaluator, QvRxObject)
+QV_PENDING_CLASS(QvFdFieldEvaluatorLoader, QvRxObject)
+QV_PENDING_CLASS(QvFdFieldReactor, QvRxObject)
+QV_PENDING_CLASS(QvFdFieldEngine, QvRxObject)
+QV_PENDING_CLASS(QvFdFieldResult, QvRxObject)
+
+// Render, section and underlay objects.
+QV_PENDING_CLASS(AcDbVisualStyle, QvDbObject, 26, 0, 0xFFF, u"VISUALSTYLE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbLightList, QvDbObject, 27, 0, 0, u"LIGHTLIST", kSceneApplication)
+QV_PENDING_CLASS(AcDbMaterial, QvDbObject, 23, 14, 0x400, u"MATERIAL", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbUnderlayDefinition, QvDbObject, 26, 0, 0x481, u"UNDERLAYDEFINITION", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbDwfDefinition, AcDbUnderlayDefinition, 26, 0, 0x481, u"DWFDEFINITION", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbDgnDefinition, AcDbUnderlayDefinition, 26, 0, 0x481, u"DGNDEFINITION", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbUnderlayReference, QvDbEntity, 26, 0, 0x481, u"UNDERLAYREFERENCE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbDwfReference, AcDbUnderlayReference, 26, 0, 0x481, u"DWFREFERENCE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbDgnReference, AcDbUnderlayReference, 26, 0, 0x481, u"DGNREFERENCE", kObjectDbxApplication)
+QV_PENDING_CLASS(QvDbUnderlayItem, QvRxObject)
+QV_PENDING_CLASS(QvDbUnderlayFile, QvRxObject)
+QV_PENDING_CLASS(QvDbUnderlayHostPE, QvRxObject)
+QV_PENDING_CLASS(AcDbLight, QvDbEntity, 27, 1, 0x401, u"LIGHT", kSceneApplication)
+QV_PENDING_CLASS(AcDbSection, QvDbEntity, 26, 0, 0x401, u"SECTIONOBJECT", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbSectionSettings, QvDbObject, 26, 0, 0x400, u"SECTION_SETTINGS", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbSectionManager, QvDbObject, 26, 0, 0x400, u"SECTION_MANAGER", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbSun, QvDbObject, 27, 1, 0x400, u"SUN", kSceneApplication)
+QV_PENDING_CLASS(AcDbRenderSettings, QvDbObject, 27, 1, 0x400, u"RENDERSETTINGS", kSceneApplication)
+QV_PENDING_CLASS(AcDbMentalRayRenderSettings, AcDbRenderSettings, 27, 1, 0x400, u"MENTALRAYRENDERSETTINGS",
+                 kSceneApplication)
+
+// Views, layouts and selection.
+QV_PENDING_CLASS(QvDbSelectionSetIterator, QvRxObject)
+QV_PENDING_CLASS(QvDbSelectionSet, QvRxObject)
+QV_PENDING_CLASS(QvGsLayoutHelper, QvGsDevice)
+QV_PENDING_CLASS(QvGsPaperLayoutHelper, QvGsLayoutHelper)
+QV_PENDING_CLASS(QvGsModelLayoutHelper, QvGsLayoutHelper)
+QV_PENDING_CLASS(QvDbLayoutManagerReactor, QvRxObject)
+QV_PENDING_CLASS(QvAbstractViewPE, QvRxObject)
+QV_PENDING_CLASS(QvDbAbstractViewportData, QvAbstractViewPE)
+QV_PENDING_CLASS(QvDbSelectionFilter, QvRxObject)
+QV_PENDING_CLASS(QvDbParametrizedSFilter, QvDbSelectionFilter)
+QV_PENDING_CLASS(QvDbSelectionMethod, QvRxObject)
+QV_PENDING_CLASS(QvDbVisualSelection, QvDbSelectionMethod)
+
+// Protocol extensions of entities.
+QV_PENDING_CLASS(QvDbCurvePE, QvRxObject)
+
+}
+
+#undef QV_PENDING_CLASS
+#undef QV_PENDING_TABLE_CLASS

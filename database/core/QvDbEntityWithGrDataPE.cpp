@@ -1,0 +1,3 @@
+#include "database/core/QvDbEntityWithGrDataPE.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvDbEntityWithGrDataPE, QvRxObject, u"QvDbEntityWithGrDataPE")

@@ -1,0 +1,61 @@
+#pragma once
+#include "database/classes/QvObjectWithImpl.h"
+#include "database/core/QvCmColor.h"
+#include "database/core/QvDbObject.h"
+#include "runtime/QvArray.h"
+
+#include <cstdint>
+
+// One of the parallel lines of a multiline style.
+struct MlineStyleElement
+{
+  QvCmColor color;
+  QvDbObjectId linetypeId;
+  // From the centre line, positive to the left of the direction of travel.
+  double offset = 0.0;
+};
+
+class QvDbMlineStyleImpl : public QvDbObjectImpl
+{
+public:
+  // Appends without checks; answers the new element's index.
+  int addElement(double offset, const QvCmColor& color, const QvDbObjectId& linetypeId);
+
+  QvString name;
+  QvString description;
+  QvCmColor fillColor;
+  double startAngle = 1.5707963267948966;
+  double endAngle = 1.5707963267948966;
+  std::uint16_t flags = 0;
+  QvArray<MlineStyleElement> elements;
+};
+
+// What a multiline looks like: its elements in the order they were added, fill and caps.
+class QvDbMlineStyle : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbMlineStyle);
+  QV_DECLARE_DB_FACTORY(QvDbMlineStyle);
+
+  QvString styleName() const;
+  // A name of 32 characters or more, or with a space, throws 5 before anything changes.
+  void setStyleName(const QvString& name);
+  int elementCount() const;
+  MlineStyleElement elementAt(int index) const;
+  // Answers the new element's index; -1, and nothing added, when the style already
+  // has 16 elements.
+  int appendElement(double offset, const QvCmColor& color, const QvDbObjectId& linetypeId);
+
+  QvDbMlineStyleImpl* mlineStyleImpl() const { return static_cast<QvDbMlineStyleImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbMlineStyle(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+};
+
+// Fewer than 32 characters (an escape counting as one) and no space; the empty name is valid.
+bool isValidMlineStyleName(const QvString& name);
+// A new style named "Standard" with the elements at +0.5 and -0.5, colour ByLayer, in
+// the linetype; not yet in any dictionary.
+QvSmartPtr<QvDbMlineStyle> makeStandardMlineStyle(const QvDbObjectId& linetypeId);

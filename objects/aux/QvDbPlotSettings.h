@@ -1,0 +1,52 @@
+#pragma once
+#include "database/classes/QvObjectWithImpl.h"
+#include "database/core/QvDbObject.h"
+
+#include <cstdint>
+
+// Bits of the plot settings flags (DXF 70).
+enum QvDbPlotSettingsFlag : std::uint16_t
+{
+  kPlotCentered = 0x4,
+  kPlotUseStandardScale = 0x10,
+  kPlotModelType = 0x400,
+};
+
+class QvDbPlotSettingsImpl : public QvDbObjectImpl
+{
+public:
+  std::uint16_t flags = 0;
+  // 0 inches, 1 millimetres, 2 pixels.
+  std::int16_t paperUnits = 0;
+  // 0 display, 1 extents, 2 limits, 3 view, 4 window, 5 layout.
+  std::int16_t plotType = 5;
+  std::int16_t standardScaleType = 0;
+  double standardScaleFactor = 1.0;
+  double customScaleNumerator = 1.0;
+  double customScaleDenominator = 1.0;
+};
+
+// A page setup: how a layout, or a named setup of its own, goes to paper.
+class QvDbPlotSettings : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbPlotSettings);
+  QV_DECLARE_DB_FACTORY(QvDbPlotSettings);
+
+  // Whether the settings are those of the model layout.
+  bool getModelType() const;
+  void setModelType(bool model);
+  std::int16_t getPlotType() const;
+  std::int16_t getPaperUnits() const;
+  bool getUseStandardScale() const;
+  std::int16_t getStdScaleType() const;
+  double getStdScaleFactor() const;
+  void getCustomScale(double& numerator, double& denominator) const;
+
+  QvDbPlotSettingsImpl* plotSettingsImpl() const { return static_cast<QvDbPlotSettingsImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbPlotSettings(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+};

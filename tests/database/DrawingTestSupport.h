@@ -1,0 +1,13 @@
+#pragma once
+#include "SymbolTableTestSupport.h"
+#include "services/QvDbHostAppServices.h"
+
+// Runs each test with the database module started and host services that make databases.
+class DrawingTest : public SymbolTableTest
+{
+protected:
+  // A new drawing of the measurement system made by the host services, recording undo.
+  QvSmartPtr<QvDbDatabase> newDrawing(int measurement = 0);
+
+  QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+};

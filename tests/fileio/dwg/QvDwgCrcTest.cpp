@@ -1,0 +1,82 @@
+#include "fileio/dwg/QvDwgCrc.h"
+
+#include "DwgFileTestSupport.h"
+#include "fileio/dwg/QvDwgStream.h"
+#include "runtime/QvFlatMemStream.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The CRC of the format is the reflected 0xA001 CRC-16, whose published check value
+// for "123456789" from 0 is 0xBB3D.
+TEST(QvDwgCrcTest, MatchesThePublishedCheckValue)
+{
+  const std::string text = "123456789";
+  EXPECT_EQ(dwgCrc8(0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0xBB3D);
+  EXPECT_EQ(dwgCrc8(kDwgSectionCrcSeed, nullptr, 0), kDwgSectionCrcSeed);
+}
+
+TEST(QvDwgCrcTest, MatchesTheCrcsOfRealFiles)
+{
+  // The file header's CRC runs from 0 over everything before it and is then mixed with
+  // a constant of the number of section locators.
+  const std::map<std::size_t, std::uint16_t> mixByLocatorCount = {{3, 0xA598}, {4, 0x8101}, {5, 0x3CC4}, {6, 0x8461}};
+  for (const char* name : kCutDwgFiles) {
+    SCOPED_TRACE(name);
+    const DwgCutFile file(name);
+    const std::uint16_t stored = std::uint16_t(littleEndianAt(file.bytes, file.fileHeaderCrcOffset, 2));
+    const std::uint16_t crc = dwgCrc8(0, file.bytes.data(), file.fileHeaderCrcOffset);
+    EXPECT_EQ(crc ^ mixByLocatorCount.at(file.locators.size()), stored);
+
+    // The header section: its size and data, checked through the bit stream...
+    QvDwgStream stream;
+    stream.attachBuffer(file.bytes.data(), std::uint32_t(file.bytes.size()));
+    stream.seekBits(std::uint64_t(file.headerDataEnd()) * 8);
+    EXPECT_NO_THROW(stream.checkCrc(kDwgSectionCrcSeed, file.headerSection + 16));
+
+    // ...and through a CRC stream, which runs on over the stored CRC to 0.
+    std::vector<std::uint8_t> section = file.bytesAt(file.headerSection + 16, file.headerDataSize + 6);
+    auto crcStream = QvStreamWithCrc16::wrap(
+        QvFlatMemStream::makeStream(section.data(), std::uint32_t(section.size())).get());
+    crcStream->setCrc(kDwgSectionCrcSeed);
+    std::vector<std::uint8_t> copy(section.size());
+    crcStream->readBlock(copy.data(), std::uint32_t(copy.size()));
+    EXPECT_NO_THROW(crcStream->checkZero());
+    EXPECT_EQ(queryCrc16Stream(crcStream.get()), crcStream.get());
+
+    // A changed byte of the data fails both checks.
+    std::vector<std::uint8_t> damaged = file.bytes;
+    damaged[file.headerDataStart() + 7] ^= 0x10;
+    QvDwgStream damagedStream;
+    damagedStream.attachBuffer(damaged.data(), std::uint32_t(damaged.size()));
+    damagedStream.seekBits(std::uint64_t(file.headerDataEnd()) * 8);
+    EXPECT_EQ(errorCodeOf([&] { damagedStream.checkCrc(kDwgSectionCrcSeed, file.headerSection + 16); }),
+              eDwgCrcDoesNotMatch);
+    section[11] ^= 0x10;
+    auto damagedCrcStream = QvStreamWithCrc16::wrap(
+        QvFlatMemStream::makeStream(section.data(), std::uint32_t(section.size())).get());
+    damagedCrcStream->setCrc(kDwgSectionCrcSeed);
+    damagedCrcStream->readBlock(copy.data(), std::uint32_t(copy.size()));
+    EXPECT_EQ(errorCodeOf([&] { damagedCrcStream->checkZero(); }), eDwgCrcDoesNotMatch);
+  }
+}
+
+TEST(QvDwgCrcTest, WrittenCrcReadsBack)
+{
+  QvDwgStream stream;
+  stream.writeRawLong(7);
+  stream.writeBitShort(1000);
+  stream.writeCrc(kDwgSectionCrcSeed, 0);
+  EXPECT_EQ(stream.bitLength() % 8, 0u);
+  stream.seekBits(0);
+  stream.readRawLong();
+  stream.readBitShort();
+  EXPECT_NO_THROW(stream.checkCrc(kDwgSectionCrcSeed, 0));
+  EXPECT_TRUE(stream.isExhausted());
+  EXPECT_EQ(queryCrc16Stream(QvFlatMemStream::makeStream(nullptr, 0).get()), nullptr);
+}
+
+}

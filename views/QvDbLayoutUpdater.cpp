@@ -1,0 +1,7 @@
+#include "views/QvDbLayoutUpdater.h"
+
+QvDbLayoutUpdater* layoutUpdaterInstance()
+{
+  static QvDbLayoutUpdater updater;
+  return &updater;
+}
