@@ -110,6 +110,24 @@ QvSysvarConverter converterOf(Form form)
     return &convertCodePageName;
   case Form::Separator:
     return &convertSeparatorChar;
+  case Form::TextStyle:
+    return &convertTextStyleName;
+  case Form::Layer:
+    return &convertLayerName;
+  case Form::Linetype:
+    return &convertLinetypeName;
+  case Form::DimStyle:
+    return &convertDimStyleName;
+  case Form::Ucs:
+    return &convertUcsName;
+  case Form::MlineStyle:
+    return &convertMlineStyleName;
+  case Form::Material:
+    return &convertMaterialName;
+  case Form::VisualStyle:
+    return &convertVisualStyleName;
+  case Form::Arrowhead:
+    return &convertArrowheadName;
   default:
     return nullptr;
   }

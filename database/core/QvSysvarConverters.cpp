@@ -8,6 +8,8 @@
 #include "database/core/QvResBuf.h"
 #include "database/core/QvSysvarErrors.h"
 #include "database/text/QvTextIterator.h"
+#include "entities/QvDbMlineStyle.h"
+#include "entities/QvDimArrowheads.h"
 #include "runtime/JulianTimeStamp.h"
 
 void convertBoolShort(QvDbDatabase* database, QvResBuf* buffer, int direction)
@@ -87,6 +89,61 @@ void convertDictionaryEntryName(QvDbDatabase* database, QvResBuf* buffer, int di
     idResBuf(dictionary->findEntryId(buffer->getString()), buffer);
   else
     stringResBuf(dictionary->entryNameOf(buffer->getObjectId(dictionaryId.databaseOf())), buffer);
+}
+
+void convertTextStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertSymbolName(database, buffer, direction, database->textStyleTableId());
+}
+
+void convertLayerName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertSymbolName(database, buffer, direction, database->layerTableId());
+}
+
+void convertLinetypeName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertSymbolName(database, buffer, direction, database->linetypeTableId());
+}
+
+void convertDimStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertSymbolName(database, buffer, direction, database->dimStyleTableId());
+}
+
+void convertUcsName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertSymbolName(database, buffer, direction, database->ucsTableId());
+}
+
+void convertMaterialName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertDictionaryEntryName(database, buffer, direction, database->materialDictionaryId());
+}
+
+void convertVisualStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  convertDictionaryEntryName(database, buffer, direction, database->visualStyleDictionaryId());
+}
+
+void convertMlineStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  if (direction == kSysvarToStored) {
+    const QvSmartPtr<QvDbDictionary> styles(database->mlineStyleDictionaryId().openObjectOrThrow(kForRead));
+    idResBuf(styles->findEntryId(buffer->getString()), buffer);
+  }
+  else {
+    const QvSmartPtr<QvDbMlineStyle> style(buffer->getObjectId(database).openObjectOrThrow(kForRead));
+    stringResBuf(style->styleName(), buffer);
+  }
+}
+
+void convertArrowheadName(QvDbDatabase* database, QvResBuf* buffer, int direction)
+{
+  if (direction == kSysvarToStored)
+    idResBuf(getArrowheadBlockId(database, buffer->getString()), buffer);
+  else
+    stringResBuf(arrowheadDisplayName(recordNameFromId(buffer->getObjectId(database))), buffer);
 }
 
 void boolResBuf(bool value, QvResBuf* buffer)

@@ -56,6 +56,21 @@ void convertSymbolName(QvDbDatabase* database, QvResBuf* buffer, int direction, 
 void convertDictionaryEntryName(QvDbDatabase* database, QvResBuf* buffer, int direction,
                                 const QvDbObjectId& dictionaryId);
 
+// Names of the drawing's records and entries (5005) and their ids (330), each through its
+// table or dictionary (the dictionaries made when missing).
+void convertTextStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+void convertLayerName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+void convertLinetypeName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+void convertDimStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+void convertUcsName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+void convertMaterialName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+void convertVisualStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+// A multiline style's name and the style's id in the multiline-style dictionary.
+void convertMlineStyleName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+// An arrowhead's name and the id of the block that draws it; the block's name reads
+// back without the leading underscore of predefined arrowheads.
+void convertArrowheadName(QvDbDatabase* database, QvResBuf* buffer, int direction);
+
 // Stored values as result buffers: each sets the restype, then the value.
 void boolResBuf(bool value, QvResBuf* buffer);
 void int8ResBuf(std::int8_t value, QvResBuf* buffer);
