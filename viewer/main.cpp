@@ -1,22 +1,52 @@
+#include "database/classes/QvAcadModule.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
-#include "runtime/QvRxDynamicLinker.h"
+#include "runtime/QvRxObject.h"
+#include "services/FileStreamBase.h"
+#include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
+#include "services/ViewerHostAppServices.h"
 
 #include <cstdio>
 
-// Starts the toolkit's runtime with the host's services, reports its state and
-// stops it again.
+namespace {
+
+// Makes a new drawing and, when a path is given, reads that drawing, reporting each.
+// Returns the program's exit status.
+int reportDrawings(ViewerHostAppServices& host, const char* path)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  std::printf("Quovel: a new drawing holds %u objects\n", drawing->approximateObjectCount());
+  if (!path)
+    return 0;
+  try {
+    const QvSmartPtr<QvDbDatabase> opened =
+        host.openDrawingFile(QvString::fromUtf8(path), true, false, kShareDenyWrite, QvString());
+    std::printf("Quovel: %s holds %u objects\n", path, opened->approximateObjectCount());
+    return 0;
+  }
+  catch (const QvError& error) {
+    std::fprintf(stderr, "Quovel: cannot open %s: %s\n", path, error.messageText().toUtf8().c_str());
+    return 1;
+  }
+}
+
+}
+
+// Starts the drawing-database toolkit with the program's services, reports its state,
+// makes a new drawing, reads the drawing named on the command line, and stops again.
 int main(int argc, char** argv)
 {
   try {
-    QvSmartPtr<QvHostSystemServices> services = QvRxObjectImpl<QvHostSystemServices>::createObject();
-    runtimeInit(services.get());
-    std::printf("Quovel: toolkit runtime started; %u classes registered, %u services\n",
-                classDictionary()->count(), serviceDictionary()->count());
-    runtimeShutdown();
-    std::printf("Quovel: toolkit runtime stopped\n");
-    return 0;
+    QvStaticRxObject<ViewerHostAppServices> host;
+    startDatabaseToolkit(host.systemServices(), &createDatabaseModule);
+    std::printf("Quovel: toolkit started; %u classes registered, %u services\n", classDictionary()->count(),
+                serviceDictionary()->count());
+    const int status = reportDrawings(host, argc > 1 ? argv[1] : nullptr);
+    stopDatabaseToolkit();
+    std::printf("Quovel: toolkit stopped\n");
+    return status;
   }
   catch (const QvError& error) {
     std::fprintf(stderr, "Quovel: %s\n", error.messageText().toUtf8().c_str());
