@@ -616,4 +616,47 @@ TEST_F(QvDbDwgHeaderSectionTest, HeaderSectionsOfRealFilesMatchTheirDxfTwins)
   }
 }
 
+// Damaged sections, cut short or with bits changed, end in the toolkit's error or read
+// through; nothing reads outside the data.
+TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
+{
+  const DwgCutFile file("example_2000_header.dwg");
+  const std::uint64_t start = file.headerDataStart() * kBitsPerByte;
+  const std::uint64_t end = file.headerDataEnd() * kBitsPerByte;
+  const auto read = [&](std::vector<std::uint8_t> bytes, std::uint64_t endBit) {
+    QvSmartPtr<QvDbDatabase> database = makeDatabase();
+    QvDbDatabaseImpl* data = database->databaseImpl();
+    FileFiler in(kDwgR2000, database.get());
+    in.filer->openOnBuffer(bytes.data(), std::uint32_t(bytes.size()), in.controller.get());
+    QvDwgStream& bits = in.filer->bits();
+    bits.setBitLength(endBit);
+    bits.seekBits(start);
+    QvString arrowNames[3];
+    try {
+      data->readDwgHeader(in.filer.get(), arrowNames[0], arrowNames[1], arrowNames[2]);
+      data->readHeaderTrailer(in.filer.get());
+    }
+    catch (const QvError& error) {
+      return error.resultCode();
+    }
+    return 0;
+  };
+
+  int failures = 0;
+  for (std::uint64_t cut = start; cut < end; cut += 97)
+    failures += read(file.bytes, cut) == eEndOfFile;
+  EXPECT_GT(failures, 0);
+
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint8_t> bytes = file.bytes;
+    for (int flip = 0; flip < 4; ++flip) {
+      seed = seed * 1103515245u + 12345u;
+      const std::uint64_t bit = start + (seed >> 8) % (end - start);
+      bytes[bit / kBitsPerByte] ^= std::uint8_t(0x80 >> (bit % kBitsPerByte));
+    }
+    read(bytes, end);
+  }
+}
+
 }
