@@ -52,8 +52,13 @@ protected:
   // Opens the file through a text filer over an empty database of the file's version.
   void openFile(const char* name, int version)
   {
-    bytes = fileBytes(name);
+    openBytes(fileBytes(name), version);
     file = recordsOf(bytes);
+  }
+  // Opens the text through a text filer, without reading its records for the tests.
+  void openBytes(std::string text, int version)
+  {
+    bytes = std::move(text);
     database = makeDatabase(true);
     database->databaseImpl()->undoFilerToRecord();
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
@@ -164,6 +169,24 @@ protected:
       read.emplace_back(record->selfId(), current);
     }
     return read;
+  }
+
+  // Reads every object of the kinds built here into a new object of its class, until
+  // the end of the file or the first error of the filer.
+  void readEveryObject()
+  {
+    try {
+      for (std::string type = nextObjectType(); type != "EOF"; type = nextObjectType()) {
+        const auto made = objectFactories().find(type);
+        if (made == objectFactories().end())
+          continue;
+        QvSmartPtr<QvDbObject> object = made->second();
+        database->addObject(object.get());
+        object->readDxf(filer.get());
+      }
+    }
+    catch (const QvError&) {
+    }
   }
 
   using Factory = QvSmartPtr<QvDbObject> (*)();
@@ -405,4 +428,25 @@ TEST_F(QvDbTablesDxfFileTest, TablesAndBlocksOfR12ReadAsTheFileHoldsThem)
   QvSmartPtr<QvDbBlockTable> table = open<QvDbBlockTable>(data->blockTableId, kForRead);
   EXPECT_EQ(recordNameFromId(table->modelSpaceId()), QvString(u"$MODEL_SPACE"));
   EXPECT_EQ(recordNameFromId(table->paperSpaceId()), QvString(u"$PAPER_SPACE"));
+}
+
+// Damaged files (characters changed into digits, signs, blanks and line ends; files cut
+// short) end in the toolkit's errors or read through, within the data.
+TEST_F(QvDbTablesDxfFileTest, DamagedFilesFailCleanly)
+{
+  const std::string original = fileBytes("example_2000_tables.dxf");
+  static const char kDamage[] = "0123456789-.eE \n";
+  std::uint32_t seed = 2026;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int round = 0; round < 60; ++round) {
+    std::string damaged = original;
+    for (int change = 0; change < 6; ++change)
+      damaged[next() % damaged.size()] = kDamage[next() % (sizeof kDamage - 1)];
+    if (round % 3 == 0)
+      damaged.resize(next() % damaged.size());
+    openBytes(damaged, kDwgR2000);
+    readEveryObject();
+    TearDown();
+    SetUp();
+  }
 }
