@@ -68,44 +68,23 @@ QvSmartPtr<QvResBuf> QvDbXrecordIterator::getCurResbuf() const
 {
   const int code = m_impl->curRestype();
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(code);
-  switch (m_impl->packedType(code)) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText:
-    buffer->setString(m_impl->getString());
-    break;
-  case kDxfBool:
-    buffer->setBool(m_impl->getInt8() != 0);
-    break;
-  case kDxfInt8:
-    buffer->setInt8(m_impl->getInt8());
-    break;
-  case kDxfInt16:
-    buffer->setInt16(m_impl->getInt16());
-    break;
-  case kDxfInt32:
-    buffer->setInt32(m_impl->getInt32());
-    break;
-  case kDxfReal:
-  case kDxfAngle:
-    buffer->setDouble(m_impl->getDouble());
-    break;
-  case kDxfPoint:
-    buffer->setPoint(m_impl->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    buffer->setBinary(m_impl->getBinary());
-    break;
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    buffer->setHandle(m_impl->getHandle());
-    break;
-  default:
-    break;
+  const int type = m_impl->packedType(code);
+  if (!m_impl->copyPlainValueTo(type, buffer.get())) {
+    switch (type) {
+    case kDxfLayerName:
+    case kDxfHandleText:
+      buffer->setString(m_impl->getString());
+      break;
+    case kDxfObjectReference:
+    case kDxfSoftPointer:
+    case kDxfHardPointer:
+    case kDxfSoftOwner:
+    case kDxfHardOwner:
+      buffer->setHandle(m_impl->getHandle());
+      break;
+    default:
+      break;
+    }
   }
   return buffer;
 }
@@ -113,44 +92,23 @@ QvSmartPtr<QvResBuf> QvDbXrecordIterator::getCurResbuf() const
 void QvDbXrecordIterator::appendResbuf(const QvResBuf* buffer)
 {
   const int code = buffer->restype();
-  switch (m_impl->packedType(code)) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText:
-    m_impl->setString(code, buffer->getString());
-    break;
-  case kDxfBool:
-    m_impl->setInt8(code, buffer->getBool() ? 1 : 0);
-    break;
-  case kDxfInt8:
-    m_impl->setInt8(code, buffer->getInt8());
-    break;
-  case kDxfInt16:
-    m_impl->setInt16(code, buffer->getInt16());
-    break;
-  case kDxfInt32:
-    m_impl->setInt32(code, buffer->getInt32());
-    break;
-  case kDxfReal:
-  case kDxfAngle:
-    m_impl->setDouble(code, buffer->getDouble());
-    break;
-  case kDxfPoint:
-    m_impl->setPoint(code, buffer->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    m_impl->setBinary(code, buffer->getBinary());
-    break;
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    m_impl->setHandle(code, buffer->getHandle());
-    break;
-  default:
-    break;
+  const int type = m_impl->packedType(code);
+  if (!m_impl->setPlainValue(type, code, buffer)) {
+    switch (type) {
+    case kDxfLayerName:
+    case kDxfHandleText:
+      m_impl->setString(code, buffer->getString());
+      break;
+    case kDxfObjectReference:
+    case kDxfSoftPointer:
+    case kDxfHardPointer:
+    case kDxfSoftOwner:
+    case kDxfHardOwner:
+      m_impl->setHandle(code, buffer->getHandle());
+      break;
+    default:
+      break;
+    }
   }
   m_impl->next();
 }

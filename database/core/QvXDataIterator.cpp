@@ -416,50 +416,95 @@ QvString QvXDataIterator::layerName(const QvDbHandleValue& handle) const
   return symbolTableRecordName(database->idFromHandle(handle, false));
 }
 
+bool QvXDataIteratorImpl::copyPlainValueTo(int type, QvResBuf* buffer)
+{
+  switch (type) {
+  case kDxfName:
+  case kDxfString:
+    buffer->setString(getString());
+    return true;
+  case kDxfBool:
+    buffer->setBool(getInt8() != 0);
+    return true;
+  case kDxfInt8:
+    buffer->setInt8(getInt8());
+    return true;
+  case kDxfInt16:
+    buffer->setInt16(getInt16());
+    return true;
+  case kDxfInt32:
+    buffer->setInt32(getInt32());
+    return true;
+  case kDxfReal:
+  case kDxfAngle:
+    buffer->setDouble(getDouble());
+    return true;
+  case kDxfPoint:
+    buffer->setPoint(getPoint());
+    return true;
+  case kDxfBinaryChunk:
+    buffer->setBinary(getBinary());
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool QvXDataIteratorImpl::setPlainValue(int type, int code, const QvResBuf* buffer)
+{
+  switch (type) {
+  case kDxfName:
+  case kDxfString:
+    setString(code, buffer->getString());
+    return true;
+  case kDxfBool:
+    setInt8(code, buffer->getBool() ? 1 : 0);
+    return true;
+  case kDxfInt8:
+    setInt8(code, buffer->getInt8());
+    return true;
+  case kDxfInt16:
+    setInt16(code, buffer->getInt16());
+    return true;
+  case kDxfInt32:
+    setInt32(code, buffer->getInt32());
+    return true;
+  case kDxfReal:
+  case kDxfAngle:
+    setDouble(code, buffer->getDouble());
+    return true;
+  case kDxfPoint:
+    setPoint(code, buffer->getPoint());
+    return true;
+  case kDxfBinaryChunk:
+    setBinary(code, buffer->getBinary());
+    return true;
+  default:
+    return false;
+  }
+}
+
 QvSmartPtr<QvResBuf> QvXDataIterator::getCurResbuf()
 {
   const int code = curRestype();
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(code);
-  switch (m_impl->packedType(code)) {
-  case kDxfName:
-  case kDxfString:
-    buffer->setString(m_impl->getString());
-    break;
-  case kDxfBool:
-    buffer->setBool(m_impl->getInt8() != 0);
-    break;
-  case kDxfInt8:
-    buffer->setInt8(m_impl->getInt8());
-    break;
-  case kDxfInt16:
-    buffer->setInt16(m_impl->getInt16());
-    break;
-  case kDxfInt32:
-    buffer->setInt32(m_impl->getInt32());
-    break;
-  case kDxfReal:
-  case kDxfAngle:
-    buffer->setDouble(m_impl->getDouble());
-    break;
-  case kDxfPoint:
-    buffer->setPoint(m_impl->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    buffer->setBinary(m_impl->getBinary());
-    break;
-  case kDxfLayerName:
-    buffer->setString(m_impl->rawReferences() ? m_impl->getHandle().toText() : layerName(m_impl->getHandle()));
-    break;
-  case kDxfHandleText:
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    buffer->setHandle(m_impl->getHandle());
-    break;
-  default:
-    throw QvError(eInvalidGroupCode);
+  const int type = m_impl->packedType(code);
+  if (!m_impl->copyPlainValueTo(type, buffer.get())) {
+    switch (type) {
+    case kDxfLayerName:
+      buffer->setString(m_impl->rawReferences() ? m_impl->getHandle().toText() : layerName(m_impl->getHandle()));
+      break;
+    case kDxfHandleText:
+    case kDxfObjectReference:
+    case kDxfSoftPointer:
+    case kDxfHardPointer:
+    case kDxfSoftOwner:
+    case kDxfHardOwner:
+      buffer->setHandle(m_impl->getHandle());
+      break;
+    default:
+      throw QvError(eInvalidGroupCode);
+    }
   }
   next();
   return buffer;
@@ -468,46 +513,23 @@ QvSmartPtr<QvResBuf> QvXDataIterator::getCurResbuf()
 void QvXDataIterator::setFromResbuf(const QvResBuf* buffer)
 {
   const int code = buffer->restype();
-  switch (m_impl->packedType(code)) {
-  case kDxfName:
-  case kDxfString:
-    m_impl->setString(code, buffer->getString());
-    break;
-  case kDxfBool:
-    m_impl->setInt8(code, buffer->getBool() ? 1 : 0);
-    break;
-  case kDxfInt8:
-    m_impl->setInt8(code, buffer->getInt8());
-    break;
-  case kDxfInt16:
-    m_impl->setInt16(code, buffer->getInt16());
-    break;
-  case kDxfInt32:
-    m_impl->setInt32(code, buffer->getInt32());
-    break;
-  case kDxfReal:
-  case kDxfAngle:
-    m_impl->setDouble(code, buffer->getDouble());
-    break;
-  case kDxfPoint:
-    m_impl->setPoint(code, buffer->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    m_impl->setBinary(code, buffer->getBinary());
-    break;
-  case kDxfLayerName:
-    m_impl->setHandle(code, m_impl->rawReferences() ? buffer->getHandle() : layerHandle(buffer->getString()));
-    break;
-  case kDxfHandleText:
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    m_impl->setHandle(code, buffer->getHandle());
-    break;
-  default:
-    break;
+  const int type = m_impl->packedType(code);
+  if (!m_impl->setPlainValue(type, code, buffer)) {
+    switch (type) {
+    case kDxfLayerName:
+      m_impl->setHandle(code, m_impl->rawReferences() ? buffer->getHandle() : layerHandle(buffer->getString()));
+      break;
+    case kDxfHandleText:
+    case kDxfObjectReference:
+    case kDxfSoftPointer:
+    case kDxfHardPointer:
+    case kDxfSoftOwner:
+    case kDxfHardOwner:
+      m_impl->setHandle(code, buffer->getHandle());
+      break;
+    default:
+      break;
+    }
   }
   next();
 }

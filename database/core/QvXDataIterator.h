@@ -51,6 +51,12 @@ public:
   // At most 255 bytes: the count is one byte (5 beyond).
   void setBinary(int code, const QvBinaryData& data);
 
+  // The current value into a buffer, or a buffer's value stored under the code, for
+  // the value types extended data and xrecords hold alike (names, strings, integers,
+  // reals, points, binary chunks); false, nothing done, for the other types.
+  bool copyPlainValueTo(int type, QvResBuf* buffer);
+  bool setPlainValue(int type, int code, const QvResBuf* buffer);
+
   // Position, range and caches.
   void start() { moveTo(m_start); }
   void setRange(std::uint32_t start, std::uint32_t end);
