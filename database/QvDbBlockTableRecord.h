@@ -64,7 +64,8 @@ public:
   // Gives an asterisk name its number: the position in the table for -1.
   void completeAnonymousName(int number);
   // The object's checks, then the BLOCK and ENDBLK entities (an erased one comes back,
-  // a missing or foreign one is made anew) and line breaks in the description.
+  // a missing or foreign one is made anew), line breaks in the description, the entity
+  // list, and the attribute-definitions flag of a layout's block.
   void audit(QvDbAuditInfo* info) override;
 
   std::uint32_t blockFlags = kBlockAnonymousNamePending;

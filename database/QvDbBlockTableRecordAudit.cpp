@@ -10,6 +10,8 @@ constexpr int kMessageInvalid = 188;
 constexpr int kMessageCreated = 206;
 constexpr int kMessageUnerased = 210;
 constexpr int kMessageRecordComment = 289;
+constexpr int kMessageSetToFalse = 202;
+constexpr int kMessageLayoutWithAttributeDefinitionsFlag = 290;
 
 // The messages of one of the two marker entities.
 struct MarkerMessages
@@ -81,6 +83,18 @@ void QvDbBlockTableRecordImpl::audit(QvDbAuditInfo* info)
                      auditMessage(database(), kMessageInvalid), repaired);
     if (repair)
       description = repaired;
+  }
+
+  checkAndRepairList(info);
+
+  // Appending never sets the flag on a layout's block: a set flag came from the file.
+  if (!layoutId.isNullId() && hasFlag(kBlockHasAttributeDefinitions)) {
+    ++errors;
+    const QvString setToFalse = auditMessage(database(), kMessageSetToFalse);
+    info->printError(record.get(), auditMessage(database(), kMessageLayoutWithAttributeDefinitionsFlag), setToFalse,
+                     setToFalse);
+    if (repair)
+      setFlag(kBlockHasAttributeDefinitions, false);
   }
 
   if (errors > 0) {

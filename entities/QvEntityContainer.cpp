@@ -1,11 +1,14 @@
 #include "entities/QvEntityContainer.h"
 
 #include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "entities/QvDbSequenceEnd.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +26,54 @@ QvDbEntity* objectOfEntry(std::uintptr_t entry)
 {
   return reinterpret_cast<QvDbEntity*>(entry);
 }
+
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageRemoved = 207;
+constexpr int kMessageRepaired = 209;
+constexpr int kMessageMultipleEntries = 353;
+constexpr int kMessageLastEntityMismatch = 354;
+constexpr int kMessageInvalidSubentity = 356;
+
+// Takes the entity's list links and answers the id they lead to in the direction, or the
+// null id when the entity has none (an entity passed before has given them up).
+QvDbObjectId takeNeighbour(const QvSmartPtr<QvDbObject>& object, bool forward)
+{
+  const QvSmartPtr<QvDbEntity> entity(object.get());
+  QvDbNeighbourLinks* links = entity->entityImpl()->takeNeighbourLinks();
+  if (!links)
+    return QvDbObjectId();
+  const QvDbObjectId neighbour = forward ? links->next : links->previous;
+  QvDbEntityImpl::releaseLinks(links);
+  return neighbour;
+}
+
+// Clears the marks of the ids a list check has marked, however the check ends.
+class SeenMarks
+{
+public:
+  SeenMarks() = default;
+  SeenMarks(const SeenMarks&) = delete;
+  SeenMarks& operator=(const SeenMarks&) = delete;
+  ~SeenMarks()
+  {
+    for (QvIdStub* stub : m_marked)
+      stub->flags &= ~kStubSeenInList;
+  }
+
+  // Marks the id; answers whether it was marked already.
+  bool markSeen(const QvDbObjectId& id)
+  {
+    QvIdStub* stub = id.stub();
+    if (stub->flags & kStubSeenInList)
+      return true;
+    stub->flags |= kStubSeenInList;
+    m_marked.push_back(stub);
+    return false;
+  }
+
+private:
+  std::vector<QvIdStub*> m_marked;
+};
 
 }
 
@@ -159,30 +210,112 @@ QvDbObjectId QvEntityContainer::firstEntityId() const
   return ids.empty() ? QvDbObjectId() : ids.front();
 }
 
-void QvEntityContainer::convertLinkedList() const
+void QvEntityContainer::appendForwardChain(QvDbObjectId& lastReached) const
 {
-  if (m_storedFirstId.isNullId())
-    return;
   // Each entity gives up its links as it is passed, so a damaged chain that loops ends
   // at the first entity met again.
   QvDbObjectId id = m_storedFirstId;
-  QvDbObjectId lastReached;
   while (!id.isNullId()) {
     m_entries.append(entryOfId(id));
     lastReached = id;
     const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead, true);
     if (!object)
       break;
-    const QvSmartPtr<QvDbEntity> entity(object.get());
-    QvDbNeighbourLinks* links = entity->entityImpl()->takeNeighbourLinks();
-    if (!links)
-      break;
-    id = links->next;
-    QvDbEntityImpl::releaseLinks(links);
+    id = takeNeighbour(object, true);
   }
+}
+
+void QvEntityContainer::convertLinkedList() const
+{
+  if (m_storedFirstId.isNullId())
+    return;
+  QvDbObjectId lastReached;
+  appendForwardChain(lastReached);
   if (lastReached != m_storedLastId)
     warnHostForCode(ownerImpl()->database(), eInvalidInput, ownerImpl()->objectId());
   m_storedFirstId = m_storedLastId = QvDbObjectId();
+}
+
+void QvEntityContainer::convertLinkedListAudited(QvDbAuditInfo* info) const
+{
+  if (m_storedFirstId.isNullId())
+    return;
+  QvDbObjectId lastReached;
+  // A member that is no entity ends the walk; what it reached stays in the list.
+  try {
+    appendForwardChain(lastReached);
+  }
+  catch (const QvError&) {
+  }
+  if (lastReached != m_storedLastId) {
+    const QvDbDatabase* database = ownerImpl()->database();
+    const QvSmartPtr<QvDbObject> owner = ownerImpl()->objectId().fetchObject(kForRead, true);
+    info->printError(owner.get(),
+                     auditMessage(database, kMessageLastEntityMismatch, auditIdText(lastReached).text(),
+                                  auditIdText(m_storedLastId).text()),
+                     auditMessage(database, kMessageInvalid), auditMessage(database, kMessageRepaired));
+    info->addErrorsFound(1);
+    info->addErrorsFixed(1);
+    // The backward walk meets the tail in reverse; it joins the array in forward order.
+    // A member that is no entity ends it as in the forward walk.
+    std::vector<QvDbObjectId> tail;
+    try {
+      for (QvDbObjectId id = m_storedLastId; !id.isNullId() && id != lastReached;) {
+        const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead, true);
+        if (!object)
+          break;
+        tail.push_back(id);
+        id = takeNeighbour(object, false);
+      }
+    }
+    catch (const QvError&) {
+    }
+    std::for_each(tail.rbegin(), tail.rend(), [this](const QvDbObjectId& id) { m_entries.append(entryOfId(id)); });
+  }
+  m_storedFirstId = m_storedLastId = QvDbObjectId();
+}
+
+void QvEntityContainer::checkAndRepairList(QvDbAuditInfo* info)
+{
+  convertLinkedListAudited(info);
+  if (!m_databaseResident)
+    return;
+  const QvDbDatabase* database = ownerImpl()->database();
+  const QvSmartPtr<QvDbObject> owner = ownerImpl()->objectId().fetchObject(kForRead, true);
+  const bool repair = info->repairsErrors();
+  std::int32_t errors = 0;
+  const auto report = [&](const QvString& finding) {
+    ++errors;
+    info->printError(owner.get(), finding, auditMessage(database, kMessageInvalid),
+                     auditMessage(database, kMessageRemoved));
+  };
+
+  SeenMarks marks;
+  for (auto at = m_entries.first(); decltype(m_entries)::isValid(at); decltype(m_entries)::stepForward(at)) {
+    std::uintptr_t& entry = decltype(m_entries)::at(at);
+    const QvDbObjectId id = idOfEntry(entry);
+    if (id.wasErased())
+      continue;
+    // A repeated member has had its class judged at its first entry.
+    if (marks.markSeen(id)) {
+      report(auditMessage(database, kMessageMultipleEntries, auditIdText(id).text()));
+      if (repair)
+        entry = entryOfId(QvDbObjectId());
+      continue;
+    }
+    const QvSmartPtr<QvDbObject> entity = id.fetchObject(kForRead);
+    if (entity && !acceptsEntityClass(entity->classOf())) {
+      report(auditMessage(database, kMessageInvalidSubentity, auditObjectText(entity.get()).text()));
+      if (repair)
+        entry = entryOfId(QvDbObjectId());
+    }
+  }
+
+  if (errors > 0) {
+    info->addErrorsFound(errors);
+    if (repair)
+      info->addErrorsFixed(errors);
+  }
 }
 
 // ---- DWG ----
@@ -254,11 +387,14 @@ void QvEntityContainer::writeDwgList(QvDbDwgFiler* filer) const
     filer->writeHardOwnerId(id);
 }
 
-void QvEntityContainer::readLinkedListIds(QvDbDwgFiler* filer)
+void QvEntityContainer::readLinkedListIds(QvDbDwgFiler* filer, QvDbAuditInfo* recovery)
 {
   m_storedFirstId = filer->readHardPointerId();
   m_storedLastId = filer->readHardPointerId();
-  convertLinkedList();
+  if (recovery)
+    convertLinkedListAudited(recovery);
+  else
+    convertLinkedList();
 }
 
 void QvEntityContainer::writeLinkedListIds(QvDbDwgFiler* filer) const

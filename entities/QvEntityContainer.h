@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class QvDbAuditInfo;
 class QvDbDwgFiler;
 class QvDbDxfFiler;
 class QvDbEntity;
@@ -47,7 +48,9 @@ public:
   // the ids read), undo nothing.
   void readDwgList(QvDbDwgFiler* filer);
   void writeDwgList(QvDbDwgFiler* filer) const;
-  void readLinkedListIds(QvDbDwgFiler* filer);
+  // The linked form, converted at once: with the audit's repair when the load recovers a
+  // damaged drawing and gives its audit information.
+  void readLinkedListIds(QvDbDwgFiler* filer, QvDbAuditInfo* recovery = nullptr);
   void writeLinkedListIds(QvDbDwgFiler* filer) const;
   void writeListForUndo(QvDbDwgFiler* filer) const;
   void readListForUndo(QvDbDwgFiler* filer);
@@ -57,6 +60,13 @@ public:
   // Turns the linked form into the array by following the entities' list links; a chain
   // that ends before the stored last id is reported to the host.
   void convertLinkedList() const;
+  // The conversion during an audit: a chain that ends before the stored last id is
+  // reported and completed by walking back from that id through the previous links.
+  void convertLinkedListAudited(QvDbAuditInfo* info) const;
+  // The owner's audit of its list: converts a linked list, then reports every repeated
+  // member and every member of a class the owner does not accept; a repair puts the null
+  // id in their place.
+  void checkAndRepairList(QvDbAuditInfo* info);
   // Pointer form: releases every held entity and takes the list as resident.
   void releaseObjectPointers();
   // Frees every page; held entities are released.
@@ -71,6 +81,9 @@ protected:
 private:
   // Reads a count and as many hard-owned ids into the array, overwriting from the start.
   void readCountedIds(QvDbDwgFiler* filer);
+  // Appends the ids of the chain from the stored first id, each entity giving up its
+  // links; lastReached follows the walk even when an error ends it.
+  void appendForwardChain(QvDbObjectId& lastReached) const;
 
   mutable QvDbEntityList m_entries;
   mutable QvDbObjectId m_storedFirstId;

@@ -209,6 +209,7 @@ constexpr MessageEntry kMessages[] = {
     {287, u"BlockEndId"},
     {288, u"BlockEnd OwnerId %ls"},
     {289, u"Character(s) in record comment"},
+    {290, u"Layout BlockTableRecord has alerted hasAttributeDefinitions flag"},
     {292, u"Record name is empty"},
     {295, u"Duplicate record name \"%ls\""},
     {314, u"Unknown System Variable %ls"},

@@ -23,6 +23,8 @@ enum QvIdStubFlag : std::uint32_t
   // Closed after a change: its data differs from what was read.
   kStubChanged = 0x1,
   kStubErased = 0x2,
+  // Met once already in the entity list being checked; cleared when the check ends.
+  kStubSeenInList = 0x4,
   // The id stands for the stub kept in item kStubItemRedirect.
   kStubRedirected = 0x100,
   // Optional items, one bit each, counted upward from the first.

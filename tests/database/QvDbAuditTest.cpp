@@ -10,6 +10,7 @@
 #include "database/QvDbViewTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -157,6 +158,29 @@ struct Damage
 QvDbObjectId ownerOf(const QvDbObjectId& id)
 {
   return QvSmartPtr<QvDbObject>(id.openObjectOrThrow(kForRead))->ownerIdChecked();
+}
+
+// The members of the block in their order, null entries left out.
+std::vector<QvDbObjectId> listed(const QvDbObjectId& blockId)
+{
+  std::vector<QvDbObjectId> ids;
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+  for (auto it = block->makeEntityIterator(); !it->done(); it->step())
+    ids.push_back(it->objectId());
+  return ids;
+}
+
+// Gives the block's list one more entry, as a damaged file may.
+void listAgain(QvDbDatabase* database, const QvDbObjectId& blockId, const QvDbObjectId& extra)
+{
+  std::vector<QvDbObjectId> ids = listed(blockId);
+  ids.push_back(extra);
+  QvDbDwgCopyFiler filer(database);
+  filer.writeInt32(std::int32_t(ids.size()));
+  for (const QvDbObjectId& id : ids)
+    filer.writeHardOwnerId(id);
+  filer.rewind();
+  QvSmartPtr<QvDbBlockTableRecord>(blockId.openObjectOrThrow(kForWrite))->blockImpl()->readListForUndo(&filer);
 }
 
 const Damage kDamages[] = {
@@ -394,6 +418,55 @@ const Damage kDamages[] = {
        const QvSmartPtr<QvDbBlockTableRecord> block(id.openObjectOrThrow(kForRead));
        return block->blockImpl()->blockBeginId.wasErased() || block->comments() != QvString(u"two lines");
      }},
+
+    {"a block lists one of its entities twice",
+     [](QvDbDatabase* database) {
+       const QvDbObjectId entity = addEntity(database, database->modelSpaceRecordId());
+       listAgain(database, database->modelSpaceRecordId(), entity);
+       return entity;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& entity) {
+       return std::vector<std::string>{nameOf(database->modelSpaceRecordId()) + " | Multiple entries of reference " +
+                                       idText(entity) + " | Invalid | Removed"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& entity) {
+       const std::vector<QvDbObjectId> ids = listed(database->modelSpaceRecordId());
+       return std::count(ids.begin(), ids.end(), entity) != 1;
+     }},
+
+    {"a block lists its own BLOCK entity",
+     [](QvDbDatabase* database) {
+       const QvDbObjectId space = database->modelSpaceRecordId();
+       const QvDbObjectId begin =
+           QvSmartPtr<QvDbBlockTableRecord>(space.openObjectOrThrow(kForRead))->blockImpl()->blockBeginId;
+       listAgain(database, space, begin);
+       return begin;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& begin) {
+       return std::vector<std::string>{nameOf(database->modelSpaceRecordId()) + " | Invalid subentity type " +
+                                       nameOf(begin) + " | Invalid | Removed"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& begin) {
+       const std::vector<QvDbObjectId> ids = listed(database->modelSpaceRecordId());
+       return std::find(ids.begin(), ids.end(), begin) != ids.end();
+     }},
+
+    {"a layout's block has the attribute-definitions flag",
+     [](QvDbDatabase* database) {
+       const QvDbObjectId paper = database->paperSpaceRecordId();
+       QvSmartPtr<QvDbBlockTableRecord>(paper.openObjectOrThrow(kForWrite))
+           ->blockImpl()
+           ->setFlag(kBlockHasAttributeDefinitions, true);
+       return paper;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& paper) {
+       return std::vector<std::string>{
+           nameOf(paper) + " | Layout BlockTableRecord has alerted hasAttributeDefinitions flag | Set to False | "
+                           "Set to False"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& paper) {
+       return QvSmartPtr<QvDbBlockTableRecord>(paper.openObjectOrThrow(kForRead))->hasAttributeDefinitions();
+     }},
 };
 
 TEST_F(AuditTest, EachDamageIsReportedAndRepairedOnlyWhenAsked)
@@ -421,6 +494,38 @@ TEST_F(AuditTest, EachDamageIsReportedAndRepairedOnlyWhenAsked)
 
     EXPECT_EQ(audit(true)->lines, std::vector<std::string>{});
   }
+}
+
+TEST_F(AuditTest, ALinkedListWhoseChainBreaksIsCompletedFromItsLastEntity)
+{
+  std::vector<QvDbObjectId> ids;
+  for (int i = 0; i < 4; ++i)
+    ids.push_back(addEntity(m_database.get(), modelSpace()));
+  const auto link = [&](int index, const QvDbObjectId& previous, const QvDbObjectId& next) {
+    open<QvDbEntity>(ids[std::size_t(index)], kForRead)->entityImpl()->setNeighbourLinks(previous, next);
+  };
+  // The forward chain ends after the second entity; the stored last one leads back to it.
+  link(0, QvDbObjectId(), ids[1]);
+  link(1, ids[0], QvDbObjectId());
+  link(2, ids[1], ids[3]);
+  link(3, ids[2], QvDbObjectId());
+  QvDbDwgCopyFiler stored(m_database.get());
+  stored.writeHardPointerId(ids[0]);
+  stored.writeHardPointerId(ids[3]);
+  stored.rewind();
+  const QvSmartPtr<QvDbBlockTableRecord> rebuilt = addRecord<QvDbBlockTableRecord>(data()->blockTableId, u"Rebuilt");
+
+  // The chain is repaired whether or not the audit fixes errors.
+  RecordingAuditInfo info(false);
+  rebuilt->blockImpl()->readLinkedListIds(&stored, &info);
+  EXPECT_EQ(info.lines, std::vector<std::string>{nameOf(rebuilt->selfId()) + " | Last entity " + idText(ids[1]) +
+                                                 " does not match to last reference " + idText(ids[3]) +
+                                                 " in container | Invalid | Repaired"});
+  EXPECT_EQ(info.errorsFound(), 1);
+  EXPECT_EQ(info.errorsFixed(), 1);
+  EXPECT_EQ(listed(rebuilt->selfId()), ids);
+  for (const QvDbObjectId& id : ids)
+    EXPECT_EQ(open<QvDbEntity>(id, kForRead)->entityImpl()->neighbourLinks(), nullptr);
 }
 
 TEST_F(AuditTest, AnXrecordWithAGroupCodeWithoutValueIsEmptiedOrFailsItsWalk)
