@@ -140,3 +140,28 @@ TEST_F(DxfSampleFilesTest, GroupsWrittenInEitherFormReadBackTheSame)
 }
 
 }
+
+// Damaged files (bytes changed, files cut short) end in the toolkit's errors or read
+// through, within the data, in either form.
+TEST_F(DxfSampleFilesTest, DamagedFilesFailCleanly)
+{
+  std::uint32_t seed = 1214;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  // The binary sentinel and its code-width probe stay whole.
+  const std::size_t kKept = 32;
+  for (const bool binary : {false, true}) {
+    const std::string original = fileBytes(binary ? "example_2000_records.dxfb" : "example_2000_records.dxf");
+    for (int round = 0; round < 40; ++round) {
+      std::string damaged = original;
+      for (int change = 0; change < 6; ++change)
+        damaged[kKept + next() % (damaged.size() - kKept)] = char(next());
+      if (round % 3 == 0)
+        damaged.resize(kKept + next() % (damaged.size() - kKept));
+      try {
+        binary ? readBinary(damaged) : readText(damaged);
+      }
+      catch (const QvError&) {
+      }
+    }
+  }
+}
