@@ -382,6 +382,11 @@ void QvEntityContainer::writeDwgList(QvDbDwgFiler* filer) const
     filer->writeInt32(std::int32_t(ids.size()));
     return;
   }
+  writeCountedIds(filer, ids);
+}
+
+void QvEntityContainer::writeCountedIds(QvDbDwgFiler* filer, const std::vector<QvDbObjectId>& ids)
+{
   filer->writeInt32(std::int32_t(ids.size()));
   for (const QvDbObjectId& id : ids)
     filer->writeHardOwnerId(id);
@@ -416,10 +421,7 @@ void QvEntityContainer::writeLinkedListIds(QvDbDwgFiler* filer) const
 
 void QvEntityContainer::writeListForUndo(QvDbDwgFiler* filer) const
 {
-  const std::vector<QvDbObjectId> ids = liveIds();
-  filer->writeInt32(std::int32_t(ids.size()));
-  for (const QvDbObjectId& id : ids)
-    filer->writeHardOwnerId(id);
+  writeCountedIds(filer, liveIds());
 }
 
 void QvEntityContainer::readListForUndo(QvDbDwgFiler* filer)

@@ -81,6 +81,8 @@ protected:
 private:
   // Reads a count and as many hard-owned ids into the array, overwriting from the start.
   void readCountedIds(QvDbDwgFiler* filer);
+  // Writes the count, then the ids as hard owners: the form readCountedIds reads.
+  static void writeCountedIds(QvDbDwgFiler* filer, const std::vector<QvDbObjectId>& ids);
   // Appends the ids of the chain from the stored first id, each entity giving up its
   // links; lastReached follows the walk even when an error ends it.
   void appendForwardChain(QvDbObjectId& lastReached) const;

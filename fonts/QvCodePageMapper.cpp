@@ -16,21 +16,14 @@ namespace {
 // What the system code page 0 stands for until the user's settings can name another.
 constexpr int kSystemDefaultCodePage = 1252;
 
-constexpr std::array<char16_t, 128> makeIdentityTable()
-{
-  std::array<char16_t, 128> table{};
-  for (int i = 0; i < 128; ++i)
-    table[i] = static_cast<char16_t>(0x80 + i);
-  return table;
-}
-constexpr std::array<char16_t, 128> kIdentityTable = makeIdentityTable();
 constexpr std::array<char16_t, 128> kAllZeroTable{};
 
 constexpr QvLeadByteRange kShiftJisLeadBytes[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
 constexpr QvLeadByteRange kEastAsianLeadBytes[] = {{0x81, 0xFE}};
 
 const QvCodePageDescriptor kDescriptors[QvCodePageRegistry::kCodePageCount] = {
-    {0, u"undefined", 0, kIdentityTable.data(), nullptr, 0},
+    // Each byte the character of the same value, which is what ISO 8859-1 maps.
+    {0, u"undefined", 0, kIso8859_1Bytes, nullptr, 0},
     {1, u"ascii", 20127, kAllZeroTable.data(), nullptr, 0},
     {2, u"iso8859_1", 28591, kIso8859_1Bytes, nullptr, 0},
     {3, u"iso8859_2", 28592, kIso8859_2Bytes, nullptr, 0},

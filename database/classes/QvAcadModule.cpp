@@ -500,6 +500,9 @@ QvAcadModule::QvAcadModule()
 
 QvAcadModule::~QvAcadModule()
 {
+  // A start that failed leaves this module current; it must not outlive the module.
+  if (g_currentDatabaseModule == this)
+    g_currentDatabaseModule = nullptr;
   if (databaseModule() != &m_classMap)
     return;
   // A module deleted while its classes are registered (the linker deletes one whose

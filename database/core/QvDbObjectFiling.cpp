@@ -215,20 +215,16 @@ void QvDbObject::readDwg(QvDbDwgFiler* filer)
     return;
   }
   d->m_xdata.reset();
-  QvSmartPtr<QvResBuf> head;
-  QvResBuf* tail = nullptr;
+  QvResBufChainBuilder chain;
   for (QvSmartPtr<QvResBuf> item = readResBufFromDwg(filer); item->restype() != kEndOfResBufs;
        item = readResBufFromDwg(filer)) {
     // Extended data holds nothing else; a neutral or damaged filer ends here.
     if (item->restype() < kFirstXDataCode || item->restype() > kLastXDataCode)
       throw QvError(eInvalidGroupCode);
-    if (tail)
-      tail = tail->setNext(item.get());
-    else
-      head = item, tail = item.get();
+    chain.append(item);
   }
-  if (head)
-    d->setXData(head.get(), true);
+  if (chain.head())
+    d->setXData(chain.head().get(), true);
 }
 
 int QvDbObject::filingVersion(const QvDbFiler* filer, int* maintenanceVersion) const

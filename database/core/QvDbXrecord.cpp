@@ -130,16 +130,10 @@ QvDbXrecordIterator QvDbXrecord::newDataIterator(QvDbDatabase* database) const
 QvSmartPtr<QvResBuf> QvDbXrecord::dataChain(QvDbDatabase* database, int* result) const
 {
   QvDbXrecordIterator items = newDataIterator(database);
-  QvSmartPtr<QvResBuf> head;
-  QvResBuf* tail = nullptr;
+  QvResBufChainBuilder chain;
   try {
-    for (; !items.atEnd(); items.next()) {
-      const QvSmartPtr<QvResBuf> item = items.getCurResbuf();
-      if (tail)
-        tail = tail->setNext(item.get());
-      else
-        head = item, tail = item.get();
-    }
+    for (; !items.atEnd(); items.next())
+      chain.append(items.getCurResbuf());
   }
   catch (const QvError& error) {
     if (!result)
@@ -149,7 +143,7 @@ QvSmartPtr<QvResBuf> QvDbXrecord::dataChain(QvDbDatabase* database, int* result)
   }
   if (result)
     *result = eOk;
-  return head;
+  return chain.head();
 }
 
 void QvDbXrecord::setDataChain(const QvResBuf* chain, QvDbDatabase* database)
@@ -244,20 +238,16 @@ int QvDbXrecord::readDwgData(QvDbDwgFiler* filer)
   QvDbObject::readDwgData(filer);
   QvDbXrecordImpl* d = xrecordImpl();
   if (filer->filerKind() >= kIdXlateFiler && (d->cloningFlags & kTranslateReferencesBit)) {
-    QvSmartPtr<QvResBuf> head;
-    QvResBuf* tail = nullptr;
+    QvResBufChainBuilder chain;
     for (;;) {
       // A filer that holds no data (its position never moves) gives no end marker.
       const std::int32_t before = filer->tellBits();
       QvSmartPtr<QvResBuf> item = readResBufFromDwg(filer);
       if (item->restype() == kEndOfResBufs || filer->tellBits() == before)
         break;
-      if (tail)
-        tail = tail->setNext(item.get());
-      else
-        head = item, tail = item.get();
+      chain.append(item);
     }
-    setDataChain(head.get(), filer->database());
+    setDataChain(chain.head().get(), filer->database());
   }
   else {
     d->classicLayout = filer->dwgVersion() < kDwgAC701a;

@@ -396,15 +396,18 @@ QvSmartPtr<QvResBuf> newResBufPoint(int restype, const QvGePoint3d& value)
 
 QvSmartPtr<QvResBuf> buildResBufChain(std::initializer_list<QvSmartPtr<QvResBuf>> buffers)
 {
-  QvSmartPtr<QvResBuf> head;
-  QvResBuf* tail = nullptr;
-  for (const QvSmartPtr<QvResBuf>& buffer : buffers) {
-    if (tail)
-      tail = tail->setNext(buffer.get());
-    else
-      head = buffer, tail = buffer.get();
-  }
-  return head;
+  QvResBufChainBuilder chain;
+  for (const QvSmartPtr<QvResBuf>& buffer : buffers)
+    chain.append(buffer);
+  return chain.head();
+}
+
+void QvResBufChainBuilder::append(const QvSmartPtr<QvResBuf>& buffer)
+{
+  if (m_tail)
+    m_tail = m_tail->setNext(buffer.get());
+  else
+    m_head = buffer, m_tail = buffer.get();
 }
 
 // ---- DWG form ----

@@ -121,6 +121,19 @@ QvSmartPtr<QvResBuf> newResBufPoint(int restype, const QvGePoint3d& value);
 // Builds a chain from the buffers given, in order; returns its first buffer.
 QvSmartPtr<QvResBuf> buildResBufChain(std::initializer_list<QvSmartPtr<QvResBuf>> buffers);
 
+// Builds a chain one buffer at a time, linking each behind the last in constant time.
+class QvResBufChainBuilder
+{
+public:
+  void append(const QvSmartPtr<QvResBuf>& buffer);
+  // The first buffer; null while nothing was appended.
+  const QvSmartPtr<QvResBuf>& head() const { return m_head; }
+
+private:
+  QvSmartPtr<QvResBuf> m_head;
+  QvResBuf* m_tail = nullptr;
+};
+
 // One buffer in DWG form: its code as a 16-bit value, then its value by type. A
 // reference goes out as the id of its handle in the filer's database. Reading a code
 // without a value type other than -1 (the end marker of a sequence) throws 41.

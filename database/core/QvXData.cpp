@@ -54,28 +54,21 @@ QvSmartPtr<QvResBuf> QvDbObjectImpl::getXData(const QvString& appName, bool rawR
 {
   if (!m_xdata)
     return nullptr;
-  QvSmartPtr<QvResBuf> head;
-  QvResBuf* tail = nullptr;
-  auto append = [&](const QvSmartPtr<QvResBuf>& item) {
-    if (tail)
-      tail = tail->setNext(item.get());
-    else
-      head = item, tail = item.get();
-  };
+  QvResBufChainBuilder chain;
   QvXDataEntry entry;
   for (std::uint32_t at = 0; m_xdata->entryAt(at, entry); at = entry.end()) {
     const QvString name = entryAppName(entry, m_xdata->appsById);
     if (!appName.isEmpty() && name.compareNoCase(appName) != 0)
       continue;
-    append(newResBufString(kXDataAppNameCode, name));
+    chain.append(newResBufString(kXDataAppNameCode, name));
     QvXDataIterator items(m_xdata->classicLayout, &m_xdata->bytes, m_database, rawReferences);
     items.setRange(entry.dataOffset, entry.end());
     while (!items.atEnd())
-      append(items.getCurResbuf());
+      chain.append(items.getCurResbuf());
     if (!appName.isEmpty())
       break;
   }
-  return head;
+  return chain.head();
 }
 
 void QvDbObjectImpl::setXData(const QvResBuf* chain, bool rawReferences)

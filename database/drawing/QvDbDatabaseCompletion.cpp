@@ -10,6 +10,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
+#include "database/drawing/QvDbStandardRecords.h"
 #include "entities/QvDbMlineStyle.h"
 
 namespace {
@@ -91,7 +92,9 @@ bool isTextStyleOfText(const QvDbObjectId& id)
   return !style->holdsShapeFile();
 }
 
-QvDbObjectId addTextStyle(QvDbTextStyleTable* table, std::int32_t measurement)
+}
+
+QvDbObjectId addStandardTextStyle(QvDbSymbolTable* table, std::int32_t measurement)
 {
   QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
   style->setName(kStandardName);
@@ -101,6 +104,23 @@ QvDbObjectId addTextStyle(QvDbTextStyleTable* table, std::int32_t measurement)
   return id;
 }
 
+QvDbObjectId addStandardDimStyle(QvDbSymbolTable* table, std::int32_t measurement, const QvDbObjectId& textStyleId)
+{
+  QvSmartPtr<QvDbDimStyleTableRecord> style = QvDbDimStyleTableRecord::makeObject();
+  style->setName(dimStyleStandardName(measurement));
+  QvDimensionInfo values;
+  values.setDefaults(measurement != 0);
+  values.DIMTXSTY = textStyleId;
+  style->setDimensionVariables(values);
+  return table->add(style.get());
+}
+
+QvDbObjectId addActiveViewport(QvDbSymbolTable* table, std::int32_t measurement)
+{
+  QvSmartPtr<QvDbViewportTableRecord> active = QvDbViewportTableRecord::makeObject();
+  active->setName(kActiveViewportName);
+  active->setDefaults(measurement);
+  return table->add(active.get());
 }
 
 QvDbObjectId QvDbDatabaseImpl::addMissingLinetype(QvDbAuditInfo* audit, bool fix, QvDbLinetypeTable* table,
@@ -151,7 +171,7 @@ void QvDbDatabaseImpl::ensureDefaultRecords(QvDbAuditInfo* audit, bool fix)
     if (standard.isNullId()) {
       findings.report(findings.message(kMessageTextStyleMissing));
       if (findings.fixing()) {
-        standard = addTextStyle(styles.get(), measurement);
+        standard = addStandardTextStyle(styles.get(), measurement);
         findings.repaired();
       }
     }
@@ -166,20 +186,13 @@ void QvDbDatabaseImpl::ensureDefaultRecords(QvDbAuditInfo* audit, bool fix)
 
   {
     QvSmartPtr<QvDbDimStyleTable> styles(dimStyleTableId.openObjectOrThrow(kForWrite));
-    const QvString name = dimStyleStandardName(measurement);
-    QvDbObjectId standard = styles->getAt(name);
+    QvDbObjectId standard = styles->getAt(dimStyleStandardName(measurement));
     if (standard.isNullId())
       standard = firstRecordWhere(styles.get(), [](const QvDbObjectId&) { return true; });
     if (standard.isNullId()) {
       findings.report(styles.get(), findings.message(kMessageDimStyleMissing));
       if (findings.fixing()) {
-        QvSmartPtr<QvDbDimStyleTableRecord> style = QvDbDimStyleTableRecord::makeObject();
-        style->setName(name);
-        QvDimensionInfo values;
-        values.setDefaults(measurement != 0);
-        values.DIMTXSTY = standardTextStyleId;
-        style->setDimensionVariables(values);
-        standard = styles->add(style.get());
+        standard = addStandardDimStyle(styles.get(), measurement, standardTextStyleId);
         findings.repaired();
       }
     }
@@ -193,10 +206,7 @@ void QvDbDatabaseImpl::ensureDefaultRecords(QvDbAuditInfo* audit, bool fix)
     if (viewports->findActiveRecordId().isNullId()) {
       findings.report(viewports.get(), findings.message(kMessageViewportMissing));
       if (findings.fixing()) {
-        QvSmartPtr<QvDbViewportTableRecord> active = QvDbViewportTableRecord::makeObject();
-        active->setName(kActiveViewportName);
-        active->setDefaults(measurement);
-        viewports->add(active.get());
+        addActiveViewport(viewports.get(), measurement);
         findings.repaired();
       }
     }

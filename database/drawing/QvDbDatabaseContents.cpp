@@ -14,6 +14,7 @@
 #include "database/QvDbViewTableRecord.h"
 #include "database/QvDbViewportTable.h"
 #include "database/drawing/QvDbStandardNames.h"
+#include "database/drawing/QvDbStandardRecords.h"
 #include "entities/QvDbMlineStyle.h"
 #include "fileio/dwg/QvDbFilerController.h"
 #include "services/QvDbHostAppServices.h"
@@ -117,14 +118,8 @@ void QvDbDatabase::createDefaultContents(std::int32_t measurement)
       layer->setPlotStyleNameId(normalId);
       layerZero = layer->objectImpl()->objectId();
     }
-    {
-      QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
-      style->setName(kStandardName);
-      style->setDefaults(measurement);
-      QvSmartPtr<QvDbSymbolTable>(data->textStyleTableId.openObjectOrThrow(kForWrite))->add(style.get());
-      style->assignFontFile(u"txt");
-      standardStyle = style->objectImpl()->objectId();
-    }
+    standardStyle = addStandardTextStyle(
+        QvSmartPtr<QvDbSymbolTable>(data->textStyleTableId.openObjectOrThrow(kForWrite)).get(), measurement);
     registerApplicationName(kAcadApplicationName);
     if (handseed() == kSkippedHandle)
       data->setHandseedFloor(kSkippedHandle + 1);
@@ -176,24 +171,17 @@ void QvDbDatabase::createDefaultContents(std::int32_t measurement)
     QvSmartPtr<QvDbLayout>(createLayoutForBlock(this, u"Layout2", secondPaperSpace).openObjectOrThrow(kForWrite))
         ->setTabPosition(2);
 
-    QvSmartPtr<QvDbDimStyleTableRecord> dimStyle = QvDbDimStyleTableRecord::makeObject();
-    dimStyle->setName(dimStyleStandardName(measurement));
-    QvDimensionInfo variables;
-    variables.setDefaults(measurement != 0);
-    variables.DIMTXSTY = standardStyle;
-    dimStyle->setDimensionVariables(variables);
-    standardDimStyle = QvSmartPtr<QvDbSymbolTable>(data->dimStyleTableId.openObjectOrThrow(kForWrite))->add(dimStyle.get());
+    standardDimStyle = addStandardDimStyle(
+        QvSmartPtr<QvDbSymbolTable>(data->dimStyleTableId.openObjectOrThrow(kForWrite)).get(), measurement,
+        standardStyle);
   }
 
   fonts->addDefaultFontRecord();
   fonts = nullptr;
 
-  if (!reading) {
-    QvSmartPtr<QvDbViewportTableRecord> active = QvDbViewportTableRecord::makeObject();
-    active->setName(kActiveViewportName);
-    active->setDefaults(measurement);
-    QvSmartPtr<QvDbSymbolTable>(data->viewportTableId.openObjectOrThrow(kForWrite))->add(active.get());
-  }
+  if (!reading)
+    addActiveViewport(QvSmartPtr<QvDbSymbolTable>(data->viewportTableId.openObjectOrThrow(kForWrite)).get(),
+                      measurement);
 
   updateCLAYER(layerZero);
   updateTEXTSTYLE(standardStyle);

@@ -4,7 +4,6 @@
 #include "runtime/QvError.h"
 #include "runtime/QvStreamBuf.h"
 
-
 void QvDbUndoFiler::switchRecording(std::int32_t on)
 {
   if (!m_recordingLocked)

@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgStream.h"
 
 #include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dxf/QvDxfGroupCodes.h"
 #include "runtime/QvAnsiString.h"
 #include "runtime/QvError.h"
 
@@ -28,13 +29,6 @@ std::uint64_t swapBytes(std::uint64_t value, unsigned byteCount)
   for (unsigned i = 0; i < byteCount; ++i)
     swapped |= ((value >> (8 * (byteCount - 1 - i))) & 0xFF) << (8 * i);
   return swapped;
-}
-
-// Denormals, infinities and NaN from a file are not trusted.
-double cleanDouble(double value)
-{
-  const unsigned exponent = unsigned(std::bit_cast<std::uint64_t>(value) >> 52) & 0x7FF;
-  return exponent == 0 || exponent == 0x7FF ? 0.0 : value;
 }
 
 unsigned bytesNeeded(std::uint64_t value)
@@ -243,7 +237,7 @@ void QvDwgStream::writeRawLong(std::uint32_t value)
 
 double QvDwgStream::readRawDouble()
 {
-  return cleanDouble(std::bit_cast<double>(swapBytes(takeBits(64), 8)));
+  return storedDouble(std::bit_cast<double>(swapBytes(takeBits(64), 8)));
 }
 
 void QvDwgStream::writeRawDouble(double value)
@@ -414,7 +408,7 @@ double QvDwgStream::readDefaultedDouble(double defaultValue)
     bytes[i] = readRawChar();
   double value;
   std::memcpy(&value, bytes, 8);
-  return cleanDouble(value);
+  return storedDouble(value);
 }
 
 void QvDwgStream::writeDefaultedDouble(double value, double defaultValue)

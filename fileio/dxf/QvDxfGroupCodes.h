@@ -40,6 +40,6 @@ constexpr bool isReferenceValueType(int type)
   return type >= kDxfObjectReference && type <= kDxfHardOwner;
 }
 
-// A double as packed data and binary DXF files store it: zero, subnormal, infinite and
-// NaN bit patterns (exponent bits all 0 or all 1) read as 0.0.
+// A double as packed data, DWG bit streams and binary DXF files store it: zero,
+// subnormal, infinite and NaN bit patterns (exponent bits all 0 or all 1) read as 0.0.
 double storedDouble(double value);

@@ -101,6 +101,18 @@ void QvGrDataSaver::beginRecord(std::int32_t opcode, std::uint64_t size)
   ++m_recordCount;
 }
 
+void QvGrDataSaver::writeInt32Record(std::int32_t opcode, std::int32_t value)
+{
+  beginRecord(opcode, kHeaderSize + kIntSize);
+  writeInt32(value);
+}
+
+void QvGrDataSaver::writeDoubleRecord(std::int32_t opcode, double value)
+{
+  beginRecord(opcode, kHeaderSize + kDoubleSize);
+  writeDouble(value);
+}
+
 void QvGrDataSaver::writeInt32(std::int32_t value)
 {
   const auto bits = std::uint32_t(value);
@@ -145,66 +157,55 @@ void QvGrDataSaver::writePoints(std::int32_t count, const QvGePoint3d* points)
 void QvGrDataSaver::setColorIndex(std::int16_t index)
 {
   QvGiBaseVectorizer::setColorIndex(index);
-  beginRecord(kOpColorIndex, kHeaderSize + kIntSize);
-  writeInt32(std::uint16_t(index));
+  writeInt32Record(kOpColorIndex, std::uint16_t(index));
 }
 
 void QvGrDataSaver::setPackedColor(std::uint32_t packedColor)
 {
   QvGiBaseVectorizer::setPackedColor(packedColor);
-  beginRecord(kOpPackedColor, kHeaderSize + kIntSize);
-  writeInt32(std::int32_t(packedColor));
+  writeInt32Record(kOpPackedColor, std::int32_t(packedColor));
 }
 
 void QvGrDataSaver::setLayerId(const QvDbObjectId& layerId)
 {
   QvGiBaseVectorizer::setLayerId(layerId);
-  const std::int16_t index = layerIndexOf(requireDatabase(), layerId);
-  beginRecord(kOpLayer, kHeaderSize + kIntSize);
-  writeInt32(index);
+  writeInt32Record(kOpLayer, layerIndexOf(requireDatabase(), layerId));
 }
 
 void QvGrDataSaver::setLinetypeId(const QvDbObjectId& linetypeId)
 {
   QvGiBaseVectorizer::setLinetypeId(linetypeId);
-  const std::int16_t index = linetypeIndexOf(requireDatabase(), linetypeId);
-  beginRecord(kOpLinetype, kHeaderSize + kIntSize);
-  writeInt32(index);
+  writeInt32Record(kOpLinetype, linetypeIndexOf(requireDatabase(), linetypeId));
 }
 
 void QvGrDataSaver::setSubentMarker(std::int32_t marker)
 {
   QvGiBaseVectorizer::setSubentMarker(marker);
-  beginRecord(kOpSubentMarker, kHeaderSize + kIntSize);
-  writeInt32(marker);
+  writeInt32Record(kOpSubentMarker, marker);
 }
 
 void QvGrDataSaver::setFillKind(int fillKind)
 {
   QvGiBaseVectorizer::setFillKind(fillKind);
-  beginRecord(kOpFillKind, kHeaderSize + kIntSize);
-  writeInt32(fillKind);
+  writeInt32Record(kOpFillKind, fillKind);
 }
 
 void QvGrDataSaver::setLwValue(std::int16_t lineweight)
 {
   QvGiBaseVectorizer::setLwValue(lineweight);
-  beginRecord(kOpLineweight, kHeaderSize + kIntSize);
-  writeInt32(lineweight);
+  writeInt32Record(kOpLineweight, lineweight);
 }
 
 void QvGrDataSaver::setDashScale(double linetypeScale)
 {
   QvGiBaseVectorizer::setDashScale(linetypeScale);
-  beginRecord(kOpLinetypeScale, kHeaderSize + kDoubleSize);
-  writeDouble(linetypeScale);
+  writeDoubleRecord(kOpLinetypeScale, linetypeScale);
 }
 
 void QvGrDataSaver::setExtrusionDepth(double thickness)
 {
   QvGiBaseVectorizer::setExtrusionDepth(thickness);
-  beginRecord(kOpThickness, kHeaderSize + kDoubleSize);
-  writeDouble(thickness);
+  writeDoubleRecord(kOpThickness, thickness);
 }
 
 void QvGrDataSaver::setPlotStyleRef(int type, const QvDbObjectId& plotStyleId)

@@ -62,6 +62,9 @@ public:
 private:
   // Writes the header of a record of that many bytes (the header included).
   void beginRecord(std::int32_t opcode, std::uint64_t size);
+  // A whole record of one value.
+  void writeInt32Record(std::int32_t opcode, std::int32_t value);
+  void writeDoubleRecord(std::int32_t opcode, double value);
   void writeInt32(std::int32_t value);
   void writeDouble(double value);
   void writePoint(const QvGePoint3d& point);

@@ -1,6 +1,7 @@
 #include "database/classes/QvAcadModule.h"
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbDwgClassMap.h"
+#include "database/classes/QvDbPendingClasses.h"
 #include "database/QvDbDictionary.h"
 #include "database/QvDbSymbolTable.h"
 #include "database/QvDbSymbolTableRecord.h"
@@ -490,6 +491,18 @@ TEST_F(DatabaseModuleLifetimeTest, ADeletedModuleLeavesNoEntryBehind)
   EXPECT_EQ(databaseModule(), nullptr);
   EXPECT_EQ(QvDbDictionary::classDescriptor(), nullptr);
   EXPECT_EQ(classNames(), before);
+}
+
+// A start that fails at its first class leaves the module current until it is deleted.
+TEST_F(DatabaseModuleLifetimeTest, ADeletedModuleIsNoLongerCurrent)
+{
+  qvpending::QvRxEvent::registerClass();
+  QvRxModule* module = createDatabaseModule(QvString(u"QV_Db"));
+  EXPECT_EQ(errorCodeOf([&] { module->startModule(); }), eExtendedError);
+  EXPECT_EQ(currentDatabaseModule(), module);
+  module->destroyModule();
+  EXPECT_EQ(currentDatabaseModule(), nullptr);
+  qvpending::QvRxEvent::unregisterClass();
 }
 
 }
