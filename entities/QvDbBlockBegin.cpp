@@ -1,13 +1,13 @@
 #include "entities/QvDbBlockBegin.h"
 
-#include "database/QvDbBlockTable.h"
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
-#include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
-#include "services/QvMessageTable.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "runtime/QvMessageTable.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockBegin, QvDbEntity, 4)
 QV_DEFINE_DB_FACTORY(QvDbBlockBegin, QvDbBlockBeginImpl)

@@ -1,7 +1,7 @@
 #include "entities/QvDimArrowheads.h"
 
-#include "database/QvDbSymbolTable.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "runtime/QvError.h"
 
 QvDbObjectId getArrowheadBlockId(QvDbDatabase* database, const QvString& name)

@@ -1,12 +1,14 @@
 #include "runtime/QvDbSystemServices.h"
 
 #include "platform/win32/WinGuid.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
+#include "runtime/QvMessageTable.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
-#include "services/QvMessageTable.h"
 
 #include <memory>
+#include <string_view>
 
 QvString QvDbSystemServices::messageTextV(int resultCode, va_list* arguments) const
 {
@@ -66,10 +68,28 @@ QvString QvDbSystemServices::moduleNameForApp(const QvString& applicationName) c
   return name + u".drx";
 }
 
+QvSmartPtr<QvStreamBuf> QvDbSystemServices::openFileStream(const QvString& name, std::uint32_t access,
+                                                           int shareMode, std::uint32_t creation) const
+{
+  throw QvError_FileNotFound(name);
+}
+
+int QvDbSystemServices::systemCodePage() const
+{
+  // The "ansi_" entries: other names share some numbers (dos932 and ansi_932).
+  for (unsigned id = 0; id < QvCodePageRegistry::kCodePageCount; ++id) {
+    const QvCodePageDescriptor& descriptor = QvCodePageRegistry::codePageDescriptor(id);
+    if (descriptor.systemCodePage == m_ansiCodePage &&
+        std::u16string_view(descriptor.name).starts_with(u"ansi_"))
+      return descriptor.id;
+  }
+  return 0;
+}
+
 const QvDbSystemServices& errorMessageServices()
 {
   static QvStaticRxObject<QvDbSystemServices> defaults;
   if (runtimeIsRunning())
-    return *hostSystemServices();
+    return *databaseSystemServices();
   return defaults;
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include "runtime/QvRxObject.h"
+#include "runtime/QvStreamBuf.h"
 #include "runtime/QvString.h"
 
 #include <cstdarg>
+#include <cstdint>
 
 class QvRxModule;
 
@@ -27,6 +29,32 @@ public:
   virtual QvString moduleNameForApp(const QvString& applicationName) const;
   // Hands a warning to the host; these defaults drop it.
   virtual void warningText(const QvString& text) const {}
+
+  // The file services that the database calls. The runtime has no file system of its
+  // own: its defaults find no file, and the host's services supply the real ones.
+  //
+  // Whether the file exists as a regular file that can be opened with the access
+  // (a mask of GENERIC_READ and GENERIC_WRITE).
+  virtual bool canAccessFile(const QvString& name, std::uint32_t access) const { return false; }
+  // A new stream on the file. Never null: failures throw (the default
+  // QvError_FileNotFound).
+  virtual QvSmartPtr<QvStreamBuf> openFileStream(const QvString& name, std::uint32_t access,
+                                                  int shareMode, std::uint32_t creation) const;
+  // The file's size in bytes, -1 when there is no such file.
+  virtual std::int64_t fileSize(const QvString& name) const { return -1; }
+  // The file's last modification in seconds since 1970 (universal), -1 when unreadable.
+  virtual std::int64_t modificationTime(const QvString& name) const { return -1; }
+
+  // The drawing code-page id of the system's ANSI code page: what a new drawing's
+  // DWGCODEPAGE and classic extended-data strings take.
+  virtual int systemCodePage() const;
+  // The system's ANSI code page as a Windows code-page number; 1252 unless the
+  // program's settings name another.
+  int ansiCodePage() const { return m_ansiCodePage; }
+  void setAnsiCodePage(int windowsCodePage) { m_ansiCodePage = windowsCodePage; }
+
+private:
+  int m_ansiCodePage = 1252;
 };
 
 // The services that describe errors: the running runtime's, else the defaults, so

@@ -1,7 +1,7 @@
 #include "runtime/QvFormat.h"
 
-#include "fonts/QvCodePageMapper.h"
 #include "runtime/QvArray.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 #include "runtime/QvWideChar.h"
 

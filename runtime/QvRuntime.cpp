@@ -1,20 +1,5 @@
 #include "runtime/QvRuntime.h"
 
-#include "fonts/QvFont.h"
-#include "graphics/gi/QvGiCommonDraw.h"
-#include "graphics/gi/QvGiContext.h"
-#include "graphics/gi/QvGiDrawable.h"
-#include "graphics/gi/QvGiDrawableTraits.h"
-#include "graphics/gi/QvGiGeometry.h"
-#include "graphics/gi/QvGiMaterialTexture.h"
-#include "graphics/gi/QvGiMetafile.h"
-#include "graphics/gi/QvGiRasterImage.h"
-#include "graphics/gi/QvGiSelfGdiDrawable.h"
-#include "graphics/gi/QvGiViewport.h"
-#include "graphics/gs/QvGsDevice.h"
-#include "graphics/gs/QvGsModel.h"
-#include "graphics/gs/QvGsModule.h"
-#include "graphics/gs/QvPsPlotStyle.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvMemoryStream.h"
@@ -22,24 +7,16 @@
 #include "runtime/QvRxDynamicLinker.h"
 #include "runtime/QvRxProtocolReactor.h"
 #include "runtime/QvStreamBuf.h"
-#include "services/QvRasterProcessingServices.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <vector>
 
 namespace {
 
-struct ClassRegistration
-{
-  void (*registerClass)();
-  void (*unregisterClass)();
-};
-
-#define QV_CLASS_REGISTRATION(ClassName) {&ClassName::registerClass, &ClassName::unregisterClass}
-
 // Registered before the class dictionary exists: looking them up by name finds nothing.
-constexpr ClassRegistration kCoreClasses[] = {
+constexpr QvClassRegistration kCoreClasses[] = {
     QV_CLASS_REGISTRATION(QvRxClass),
     QV_CLASS_REGISTRATION(QvRxIterator),
     QV_CLASS_REGISTRATION(QvRxDictionaryIterator),
@@ -51,56 +28,22 @@ constexpr ClassRegistration kCoreClasses[] = {
 // Indexes into kCoreClasses in the order of their unregistration.
 constexpr std::size_t kCoreShutdownOrder[] = {4, 5, 6, 3, 2, 1, 0};
 
-// Entered into the class dictionary. The protocol reactor classes come last and leave
-// first.
-constexpr ClassRegistration kInterfaceClasses[] = {
+// The runtime's own interface classes, entered into the class dictionary with the runs
+// of the layers above between them (QvInterfaceClasses).
+constexpr QvClassRegistration kCommandStackClasses[] = {
     QV_CLASS_REGISTRATION(QvEdCommandContext),
     QV_CLASS_REGISTRATION(QvEdCommand),
     QV_CLASS_REGISTRATION(QvEdCommandStackReactor),
     QV_CLASS_REGISTRATION(GroupHolder),
     QV_CLASS_REGISTRATION(QvEdCommandStack),
     QV_CLASS_REGISTRATION(QvEdUserIO),
-    QV_CLASS_REGISTRATION(QvGiContext),
-    QV_CLASS_REGISTRATION(QvGiMetafile),
-    QV_CLASS_REGISTRATION(QvGiRasterImage),
-    QV_CLASS_REGISTRATION(QvRasterConvertPE),
-    QV_CLASS_REGISTRATION(QvRasterProcessingServices),
-    QV_CLASS_REGISTRATION(QvGiCommonDraw),
-    QV_CLASS_REGISTRATION(QvGiWorldDraw),
-    QV_CLASS_REGISTRATION(QvGiViewportDraw),
-    QV_CLASS_REGISTRATION(QvGiGeometry),
-    QV_CLASS_REGISTRATION(QvGiViewportGeometry),
-    QV_CLASS_REGISTRATION(QvGiWorldGeometry),
-    QV_CLASS_REGISTRATION(QvGiDrawable),
-    QV_CLASS_REGISTRATION(QvGiDrawableTraits),
-    QV_CLASS_REGISTRATION(QvGiSubEntityTraits),
-    QV_CLASS_REGISTRATION(QvGiMaterialTraits),
-    QV_CLASS_REGISTRATION(QvGiLayerTraits),
-    QV_CLASS_REGISTRATION(QvGiLinetypeTraits),
-    QV_CLASS_REGISTRATION(QvGiTextStyleTraits),
-    QV_CLASS_REGISTRATION(QvGiLightTraits),
-    QV_CLASS_REGISTRATION(QvGiViewportTraits),
-    QV_CLASS_REGISTRATION(QvGiStandardLightTraits),
-    QV_CLASS_REGISTRATION(QvGiPointLightTraits),
-    QV_CLASS_REGISTRATION(QvGiSpotLightTraits),
-    QV_CLASS_REGISTRATION(QvGiDistantLightTraits),
-    QV_CLASS_REGISTRATION(QvGiViewport),
-    QV_CLASS_REGISTRATION(QvGsDevice),
-    QV_CLASS_REGISTRATION(QvGsView),
-    QV_CLASS_REGISTRATION(QvGsModel),
-    QV_CLASS_REGISTRATION(QvGiSelfGdiDrawable),
+};
+constexpr QvClassRegistration kStreamClasses[] = {
     QV_CLASS_REGISTRATION(QvStreamBuf),
     QV_CLASS_REGISTRATION(QvMemoryStream),
-    QV_CLASS_REGISTRATION(QvFont),
-    QV_CLASS_REGISTRATION(QvGiMaterialTexture),
-    QV_CLASS_REGISTRATION(QvGiProceduralTexture),
-    QV_CLASS_REGISTRATION(QvGiWoodTexture),
-    QV_CLASS_REGISTRATION(QvGiMarbleTexture),
-    QV_CLASS_REGISTRATION(QvGsLight),
-    QV_CLASS_REGISTRATION(QvGsModule),
-    QV_CLASS_REGISTRATION(QvPsPlotStyleServices),
-    QV_CLASS_REGISTRATION(QvPsPlotStyleTable),
-    QV_CLASS_REGISTRATION(QvPsPlotStyle),
+};
+// Last in and first out.
+constexpr QvClassRegistration kProtocolReactorClasses[] = {
     QV_CLASS_REGISTRATION(QvRxProtocolReactor),
     QV_CLASS_REGISTRATION(QvRxProtocolReactorIterator),
     QV_CLASS_REGISTRATION(QvRxProtocolReactorList),
@@ -108,10 +51,20 @@ constexpr ClassRegistration kInterfaceClasses[] = {
     QV_CLASS_REGISTRATION(QvRxProtocolReactorManager),
     QV_CLASS_REGISTRATION(QvRxProtocolReactorManagerFactory),
 };
-constexpr std::size_t kProtocolReactorClassesStart = std::size(kInterfaceClasses) - 6;
-static_assert(std::size(kInterfaceClasses) == 53);
 
-#undef QV_CLASS_REGISTRATION
+// The interface classes of the running start-up, in their order of registration.
+std::vector<QvClassRegistration> g_interfaceClasses;
+
+std::vector<QvClassRegistration> interfaceClassesInOrder(const QvInterfaceClasses& layers)
+{
+  std::vector<QvClassRegistration> classes;
+  for (std::span<const QvClassRegistration> run :
+       {std::span<const QvClassRegistration>(kCommandStackClasses), layers.drawing,
+        std::span<const QvClassRegistration>(kStreamClasses), layers.fontsAndStyles,
+        std::span<const QvClassRegistration>(kProtocolReactorClasses)})
+    classes.insert(classes.end(), run.begin(), run.end());
+  return classes;
+}
 
 // Held while the runtime is up; one more reference per nested start-up.
 QvSmartPtr<QvRxDynamicLinker> g_linker;
@@ -124,17 +77,16 @@ struct StartProgress
   bool reactorManagerService = false;
 };
 
-template <std::size_t N>
-void registerClasses(const ClassRegistration (&classes)[N], std::size_t& registered)
+void registerClasses(std::span<const QvClassRegistration> classes, std::size_t& registered)
 {
-  for (; registered < N; ++registered)
+  for (; registered < classes.size(); ++registered)
     classes[registered].registerClass();
 }
 
 void unregisterClasses(std::size_t first, std::size_t end)
 {
   for (std::size_t i = first; i < end; ++i)
-    kInterfaceClasses[i].unregisterClass();
+    g_interfaceClasses[i].unregisterClass();
 }
 
 // Shut-down in its fixed order, from wherever start-up got to.
@@ -143,6 +95,8 @@ void tearDown(const StartProgress& progress)
   if (progress.reactorManagerService)
     serviceDictionary()->removeByName(QvString(kProtocolReactorManagerService));
   const std::size_t registered = progress.interfaceClasses;
+  const std::size_t kProtocolReactorClassesStart =
+      g_interfaceClasses.size() - std::size(kProtocolReactorClasses);
   if (registered > kProtocolReactorClassesStart)
     unregisterClasses(kProtocolReactorClassesStart, registered);
   unregisterClasses(0, std::min(registered, kProtocolReactorClassesStart));
@@ -156,6 +110,7 @@ void tearDown(const StartProgress& progress)
   for (std::size_t index : kCoreShutdownOrder)
     if (index < progress.coreClasses)
       kCoreClasses[index].unregisterClass();
+  g_interfaceClasses.clear();
 }
 
 QvSmartPtr<QvRxDictionary> registryEntry(const char16_t* name)
@@ -165,7 +120,7 @@ QvSmartPtr<QvRxDictionary> registryEntry(const char16_t* name)
 
 }
 
-bool runtimeInit(QvDbSystemServices* services)
+bool runtimeInit(QvDbSystemServices* services, const QvInterfaceClasses& layerClasses)
 {
   if (g_linker) {
     g_linker->retain();
@@ -175,6 +130,7 @@ bool runtimeInit(QvDbSystemServices* services)
     throw QvError(eInvalidInput);
   setClassDictionaryPointer(nullptr);
   StartProgress progress;
+  g_interfaceClasses = interfaceClassesInOrder(layerClasses);
   try {
     registerClasses(kCoreClasses, progress.coreClasses);
     g_linker = createDynamicLinker(services);
@@ -182,7 +138,7 @@ bool runtimeInit(QvDbSystemServices* services)
     root->setItem(QvString(kClassDictionaryKey), makeLockedDictionary().get());
     root->setItem(QvString(kServiceDictionaryKey), makeLockedDictionary().get());
     setClassDictionaryPointer(classDictionary().get());
-    registerClasses(kInterfaceClasses, progress.interfaceClasses);
+    registerClasses(g_interfaceClasses, progress.interfaceClasses);
     serviceDictionary()->setItem(QvString(kProtocolReactorManagerService),
                                  makeProtocolReactorManagerFactory().get());
     progress.reactorManagerService = true;
@@ -206,7 +162,7 @@ void runtimeShutdown()
   }
   StartProgress everything;
   everything.coreClasses = std::size(kCoreClasses);
-  everything.interfaceClasses = std::size(kInterfaceClasses);
+  everything.interfaceClasses = g_interfaceClasses.size();
   everything.reactorManagerService = true;
   tearDown(everything);
 }
@@ -223,7 +179,7 @@ QvRxDynamicLinker* moduleRegistry()
   return g_linker.get();
 }
 
-QvDbSystemServices* hostSystemServices()
+QvDbSystemServices* databaseSystemServices()
 {
   return moduleRegistry()->servicesObject().get();
 }

@@ -1,15 +1,37 @@
 #pragma once
 #include "runtime/QvRxObject.h"
 
+#include <span>
+
 class QvDbSystemServices;
 class QvRxDictionary;
 class QvRxDynamicLinker;
 
+// One class's registration and unregistration at start-up and shut-down.
+struct QvClassRegistration
+{
+  void (*registerClass)();
+  void (*unregisterClass)();
+};
+#define QV_CLASS_REGISTRATION(ClassName) \
+  QvClassRegistration { &ClassName::registerClass, &ClassName::unregisterClass }
+
+// The interface classes that the layers above the runtime own and that the runtime's
+// start-up enters into the class dictionary in their fixed place among its own: the
+// drawing interfaces after the command-stack classes, the font, texture, light and
+// plot-style interfaces after the stream classes. A layer that is not linked leaves
+// its runs empty.
+struct QvInterfaceClasses
+{
+  std::span<const QvClassRegistration> drawing;
+  std::span<const QvClassRegistration> fontsAndStyles;
+};
+
 // Starts the object runtime with the host's system services: registers the runtime's
-// classes, creates the dynamic linker and fills the system registry with the class
+// classes with those of the layers above, creates the dynamic linker and fills the system registry with the class
 // and service dictionaries. True when it started the runtime; false when the runtime
 // was running, in which case one more runtimeShutdown is needed to stop it.
-bool runtimeInit(QvDbSystemServices* services);
+bool runtimeInit(QvDbSystemServices* services, const QvInterfaceClasses& layerClasses = {});
 
 // Undoes one runtimeInit; the last one unloads the unused modules and tears the
 // runtime down. Throws eNotInitializedYet when the runtime is down, and
@@ -21,7 +43,7 @@ bool runtimeIsRunning();
 
 // The following throw eNotInitializedYet while the runtime is down; none adds a reference.
 QvRxDynamicLinker* moduleRegistry();
-QvDbSystemServices* hostSystemServices();
+QvDbSystemServices* databaseSystemServices();
 QvRxDictionary* registryRoot();
 
 // The registry's class and service dictionaries; null when absent.

@@ -1,8 +1,8 @@
 #include "runtime/QvString.h"
 
-#include "fonts/QvCodePageMapper.h"
 #include "runtime/QvAllocator.h"
 #include "runtime/QvArray.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 #include "runtime/QvFormat.h"
 #include "runtime/QvWideChar.h"

@@ -1,6 +1,7 @@
 #include "services/QvDatabaseToolkit.h"
 
 #include "database/text/QvFontMapper.h"
+#include "graphics/QvGraphicsInterfaceClasses.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 
@@ -20,7 +21,7 @@ void startDatabaseToolkit(QvDbSystemServices* services, QvModuleEntryRoutine dat
     g_databaseModule->retain();
     return;
   }
-  runtimeInit(services);
+  runtimeInit(services, graphicsInterfaceClasses());
   try {
     QvRxModule* module = obtainStaticModule(QvString(u"QV_Db"), databaseModuleEntry);
     if (!module)

@@ -1,15 +1,12 @@
 #include "services/QvHostSystemServices.h"
 
-#include "fonts/QvCodePageMapper.h"
+#include "database/host/FileStreamBase.h"
+#include "database/host/QvFileSearch.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
-#include "runtime/QvRuntime.h"
-#include "services/FileStreamBase.h"
-#include "services/QvFileSearch.h"
 #include "services/QvStaticModuleTable.h"
 
 #include <string>
-#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,24 +55,4 @@ std::int64_t QvHostSystemServices::modificationTime(const QvString& name) const
 {
   struct stat status;
   return statFile(name, status) ? std::int64_t(status.st_mtime) : -1;
-}
-
-int QvHostSystemServices::systemCodePage() const
-{
-  // The "ansi_" entries: other names share some numbers (dos932 and ansi_932).
-  for (unsigned id = 0; id < QvCodePageRegistry::kCodePageCount; ++id) {
-    const QvCodePageDescriptor& descriptor = QvCodePageRegistry::codePageDescriptor(id);
-    if (descriptor.systemCodePage == m_ansiCodePage &&
-        std::u16string_view(descriptor.name).starts_with(u"ansi_"))
-      return descriptor.id;
-  }
-  return 0;
-}
-
-QvHostSystemServices* databaseSystemServices()
-{
-  auto* services = dynamic_cast<QvHostSystemServices*>(hostSystemServices());
-  if (!services)
-    raiseError(eNotThatKindOfClass);
-  return services;
 }

@@ -1,9 +1,10 @@
 #include "services/RasterServicesModule.h"
 
+#include "database/host/FileStreamBase.h"
 #include "platform/QvRasterDecoder.h"
 #include "platform/win32/WinFileTypes.h"
-#include "services/FileStreamBase.h"
-#include "services/QvHostSystemServices.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvRuntime.h"
 
 #include <cstring>
 #include <utility>
@@ -93,7 +94,7 @@ QvSmartPtr<QvGiRasterImage> RasterServicesModule::loadRasterImage(const QvString
 {
   if (path.isEmpty())
     throw QvError(eNoFileName);
-  QvHostSystemServices* services = databaseSystemServices();
+  QvDbSystemServices* services = databaseSystemServices();
   if (services->fileSize(path) < 0)
     throw QvError_FileNotFound(path);
   const QvSmartPtr<QvStreamBuf> stream = services->openFileStream(path, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);

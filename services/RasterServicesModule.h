@@ -1,5 +1,5 @@
 #pragma once
-#include "services/QvRxRasterServices.h"
+#include "graphics/gi/QvRxRasterServices.h"
 
 // The raster services module: image files decode through the platform's image readers
 // into images held in memory.

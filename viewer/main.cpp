@@ -1,12 +1,12 @@
 #include "database/classes/QvAcadModule.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/FileStreamBase.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxObject.h"
-#include "services/FileStreamBase.h"
 #include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
-#include "services/ViewerHostAppServices.h"
+#include "viewer/ViewerHostAppServices.h"
 
 #include <cstdio>
 

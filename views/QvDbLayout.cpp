@@ -1,11 +1,11 @@
 #include "views/QvDbLayout.h"
 
-#include "database/QvDbBlockTableRecord.h"
-#include "database/QvDbDictionary.h"
-#include "database/QvSymbolNames.h"
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvSymbolNames.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayout, QvDbPlotSettings, 82)
 QV_DEFINE_DB_FACTORY(QvDbLayout, QvDbLayoutImpl)

@@ -1,6 +1,6 @@
-#include "database/QvDbBlockTable.h"
-#include "database/QvDbDictionary.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTable.h"
 #include "views/QvDbLayout.h"
 
 QvDbObjectId QvDbDatabase::activeLayoutBlockId()

@@ -2,8 +2,8 @@
 
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
-#include "fileio/dwg/QvDbFilerController.h"
 #include "runtime/QvColorTable.h"
 #include "runtime/QvDbSystemServices.h"
 

@@ -1,10 +1,10 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvIdFiler.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbBlockTableRecord.h"
-#include "database/QvDbDictionary.h"
-#include "fileio/dwg/QvDbFilerController.h"
-#include "services/QvDbHostAppServices.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "views/QvDbLayout.h"
 
 #include <deque>

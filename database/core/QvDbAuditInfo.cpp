@@ -2,8 +2,8 @@
 
 #include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "runtime/QvDbSystemServices.h"
-#include "services/QvDbHostAppServices.h"
 
 #include <cstdarg>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/core/QvDbObjectId.h"
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvString.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "database/core/QvDbDwgFiler.h"
 
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/core/QvDbFilerController.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "database/core/QvDbDxfFiler.h"
 
+#include "database/core/QvDxfGroupCodes.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
 #include "geometry/QvGeTolerance.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDbDxfFiler, QvDbFiler, u"QvDbDxfFiler")

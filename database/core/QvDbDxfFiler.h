@@ -1,8 +1,8 @@
 #pragma once
 #include "database/core/QvDbFiler.h"
-#include "database/core/QvDbHandle.h"
-#include "database/core/QvDbObjectId.h"
 #include "database/core/QvResBuf.h"
+#include "database/ids/QvDbHandle.h"
+#include "database/ids/QvDbObjectId.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeScaleFactors.h"

@@ -1,10 +1,10 @@
 #include "database/core/QvDbEntity.h"
 
 #include "database/core/QvDbColor.h"
-#include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbDictionary.h"
 #include "database/core/QvDbDwgFiler.h"
-#include "database/QvDbSymbolTable.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbEntity, QvDbObject, u"AcDbEntity", nullptr, (QvClassFilingData{19, 0, 0, u"", u""}))
 

@@ -1,12 +1,12 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbDictionary.h"
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
 #include "geometry/QvGeVector3d.h"
-#include "services/QvDbHostAppServices.h"
 
 #include <cmath>
 

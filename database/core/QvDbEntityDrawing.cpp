@@ -1,16 +1,16 @@
 #include "database/core/QvDbEntity.h"
 
-#include "database/QvDbBlockTableRecord.h"
 #include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvDbGripPointsPE.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/graphics/QvGiDrawObjectForExplode.h"
+#include "database/graphics/QvGrDataSaver.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "geometry/QvGeExtents3d.h"
-#include "graphics/gi/QvGiContextForDbDatabase.h"
-#include "graphics/gi/QvGiDrawObjectForExplode.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
-#include "graphics/gi/QvGrDataSaver.h"
 #include "runtime/QvMemoryStream.h"
-#include "services/QvDbHostAppServices.h"
 
 namespace {
 

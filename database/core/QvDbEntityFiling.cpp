@@ -1,11 +1,11 @@
 #include "database/core/QvDbEntity.h"
 
-#include "database/drawing/QvDbDatabase.h"
-#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
-#include "database/QvDbSymbolTable.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/tables/QvDbSymbolTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "database/core/QvDbFiler.h"
 
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/core/QvDbFilerController.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDbFiler, QvRxObject, u"QvDbFiler")
 

@@ -1,9 +1,9 @@
 #include "database/core/QvDbHostWarnings.h"
 
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
-#include "services/QvDbHostAppServices.h"
 
 QvString objectDescription(const QvDbObjectId& id)
 {
@@ -19,7 +19,7 @@ void warnHost(const QvDbDatabase* database, const QvString& text)
   if (QvDbHostAppServices* services = database ? database->hostServices() : nullptr)
     services->warningText(text);
   else if (runtimeIsRunning())
-    hostSystemServices()->warningText(text);
+    databaseSystemServices()->warningText(text);
 }
 
 void warnHostForCode(const QvDbDatabase* database, int code, const QvDbObjectId& id)

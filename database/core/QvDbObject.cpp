@@ -1,10 +1,10 @@
 #include "database/core/QvDbObject.h"
 
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbPagingList.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
-#include "database/core/QvDbDwgFiler.h"
-#include "database/core/QvDbPagingList.h"
 #include "database/filers/QvDbUndoFiler.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
@@ -37,7 +37,7 @@ private:
 void reportReleaseError(const QvError& error)
 {
   if (runtimeIsRunning())
-    hostSystemServices()->warningText(error.messageText());
+    databaseSystemServices()->warningText(error.messageText());
 }
 
 }

@@ -1,8 +1,8 @@
 #pragma once
-#include "database/core/QvDbObjectId.h"
 #include "database/core/QvDbObjectReactor.h"
 #include "database/core/QvDbReactorArray.h"
 #include "database/core/QvXDataBlock.h"
+#include "database/ids/QvDbObjectId.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "runtime/QvArray.h"
 

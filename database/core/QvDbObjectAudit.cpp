@@ -1,10 +1,10 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbObject.h"
+#include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvXDataIterator.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbDictionary.h"
-#include "database/QvDbRegAppTable.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "database/tables/QvDbRegAppTable.h"
 
 #include <algorithm>
 

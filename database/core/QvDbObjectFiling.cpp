@@ -1,13 +1,13 @@
 #include "database/core/QvDbObject.h"
 
-#include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbDictionary.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
-#include "database/QvDbSymbolTable.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/core/QvErrorContextWithId.h"
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "database/core/QvDbObjectId.h"
 #include "database/core/QvLinkedArray.h"
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "database/core/QvDbPagingList.h"
 
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/core/QvDbFilerController.h"
 
 struct QvDbPagingList::Node
 {

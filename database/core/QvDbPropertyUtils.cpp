@@ -1,7 +1,7 @@
 #include "database/core/QvDbPropertyUtils.h"
 
 #include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbSymbolTable.h"
+#include "database/tables/QvDbSymbolTable.h"
 
 #include <iterator>
 

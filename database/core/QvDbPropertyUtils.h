@@ -1,6 +1,6 @@
 #pragma once
-#include "database/core/QvDbObjectId.h"
 #include "database/core/QvResBuf.h"
+#include "database/ids/QvDbObjectId.h"
 
 #include <cstdint>
 

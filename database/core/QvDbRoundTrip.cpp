@@ -1,11 +1,11 @@
 #include "database/core/QvDbEntity.h"
 
-#include "database/QvDbDictionary.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "services/QvDbHostAppServices.h"
+#include "database/host/QvDbHostAppServices.h"
 
 #include <algorithm>
 #include <vector>

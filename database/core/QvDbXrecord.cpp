@@ -1,11 +1,11 @@
 #include "database/core/QvDbXrecord.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "database/core/QvDxfGroupCodes.h"
+#include "database/drawing/QvDbDatabase.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/core/QvDbObjectId.h"
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvError.h"
 
 // The context of an error that names an object: its description is the code's text,

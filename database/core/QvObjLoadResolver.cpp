@@ -1,8 +1,8 @@
 #include "database/core/QvObjLoadResolver.h"
 
+#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
-#include "fileio/dwg/QvDbFilerController.h"
 
 QvRxObject* QvObjLoadResolver::queryProtocol(const QvRxClass* protocol) const
 {

@@ -1,8 +1,8 @@
 #include "database/core/QvResBuf.h"
 
-#include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "database/core/QvDxfGroupCodes.h"
+#include "database/drawing/QvDbDatabase.h"
 
 #include <cstring>
 #include <new>

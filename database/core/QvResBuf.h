@@ -1,7 +1,7 @@
 #pragma once
 #include "database/core/QvCmColor.h"
-#include "database/core/QvDbHandle.h"
-#include "database/core/QvDbObjectId.h"
+#include "database/ids/QvDbHandle.h"
+#include "database/ids/QvDbObjectId.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "runtime/QvArray.h"

@@ -1,6 +1,6 @@
 #include "database/core/QvStubBTree.h"
 
-#include "database/core/QvDbObjectId.h"
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/core/QvDbHandle.h"
+#include "database/ids/QvDbHandle.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbObject.h"
-#include "database/QvDbSymbolTable.h"
+#include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvErrorContextWithId.h"
 #include "database/core/QvXDataIterator.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "geometry/QvGeMatrix4x4.h"
 
 namespace {

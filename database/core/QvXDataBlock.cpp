@@ -1,6 +1,6 @@
 #include "database/core/QvXDataBlock.h"
 
-#include "fonts/QvCodePageMapper.h"
+#include "runtime/QvCodePageMapper.h"
 
 #include <cstring>
 

@@ -2,11 +2,12 @@
 
 #include "database/core/QvXDataBlock.h"
 
-#include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbDxfFiler.h"
-#include "database/QvDbSymbolTable.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
-#include "services/QvHostSystemServices.h"
+#include "database/core/QvDxfGroupCodes.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvRuntime.h"
 
 #include <cstring>
 

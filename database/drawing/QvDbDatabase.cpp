@@ -62,7 +62,7 @@ int QvDbDatabase::releaseRef() const
   }
   catch (const QvError& error) {
     if (runtimeIsRunning())
-      hostSystemServices()->warningText(error.messageText());
+      databaseSystemServices()->warningText(error.messageText());
   }
   delete this;
   return 0;

@@ -1,10 +1,10 @@
 #pragma once
 #include "database/core/QvCmColor.h"
-#include "database/drawing/QvDbDatabaseReactor.h"
 #include "database/core/QvDbDate.h"
-#include "database/QvDbHeaderVariableCatalog.h"
 #include "database/core/QvDbObject.h"
 #include "database/core/QvDbTransactionReactor.h"
+#include "database/drawing/QvDbDatabaseReactor.h"
+#include "database/variables/QvDbHeaderVariableCatalog.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"

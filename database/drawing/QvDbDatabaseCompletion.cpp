@@ -1,17 +1,17 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 
-#include "database/QvDbDictionary.h"
-#include "database/QvDbDimStyleTable.h"
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
-#include "database/QvDbRegAppTable.h"
-#include "database/QvDbTextStyleTable.h"
-#include "database/QvDbViewportTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/drawing/QvDbStandardRecords.h"
-#include "entities/QvDbMlineStyle.h"
+#include "database/tables/QvDbDimStyleTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "objects/styles/QvDbMlineStyle.h"
 
 namespace {
 

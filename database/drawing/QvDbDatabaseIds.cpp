@@ -1,14 +1,14 @@
 #include "database/drawing/QvDbDatabase.h"
 
-#include "database/QvDbBlockTable.h"
-#include "database/objects/QvDbDictionaryWithDefault.h"
-#include "database/QvDbFontTable.h"
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
-#include "database/objects/QvDbPlaceHolder.h"
-#include "database/QvDbRegAppTable.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbStandardNames.h"
-#include "entities/QvDbMlineStyle.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbFontTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "objects/styles/QvDbMlineStyle.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 
-#include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbPagingList.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbUndoFiler.h"
-#include "fileio/dwg/QvDbFilerController.h"
 
 QvDbDatabaseImpl::QvDbDatabaseImpl()
     : m_handleTree(std::make_unique<QvStubBTree>())

@@ -1,10 +1,10 @@
 #pragma once
-#include "database/QvDbHeaderVariables.h"
 #include "database/core/QvDbObject.h"
 #include "database/core/QvDbReactorArray.h"
-#include "database/QvDimensionInfo.h"
-#include "database/drawing/QvRxClassesDictionaryImpl.h"
 #include "database/core/QvStubBTree.h"
+#include "database/drawing/QvRxClassesDictionaryImpl.h"
+#include "database/variables/QvDbHeaderVariables.h"
+#include "database/variables/QvDimensionInfo.h"
 
 #include <cstdint>
 #include <memory>

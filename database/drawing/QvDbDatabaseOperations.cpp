@@ -1,8 +1,8 @@
 #include "database/drawing/QvDbDatabase.h"
 
-#include "database/objects/QvDbDictionaryWithDefault.h"
-#include "database/drawing/QvDbStandardNames.h"
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 
 namespace {

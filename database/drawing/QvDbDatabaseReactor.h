@@ -1,5 +1,5 @@
 #pragma once
-#include "database/QvDbHeaderVariableList.h"
+#include "database/variables/QvDbHeaderVariableList.h"
 #include "runtime/QvRxClass.h"
 
 class QvDbDatabase;

@@ -1,8 +1,8 @@
 #include "database/drawing/QvDbDatabase.h"
 
-#include "database/QvDbBlockTableRecord.h"
 #include "database/core/QvResBuf.h"
 #include "database/filers/QvDbUndoFiler.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "database/drawing/QvDbDatabase.h"
 
-#include "database/QvDbDictionary.h"
-#include "database/QvDbSymbolTable.h"
 #include "database/core/QvDbDate.h"
 #include "database/core/QvDbPropertyUtils.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvXDataBlock.h"
-#include "services/QvDbHostAppServices.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbSymbolTable.h"
 
 #include <array>
 #include <type_traits>

@@ -1,5 +1,5 @@
 #pragma once
-#include "fonts/QvCodePageMapper.h"
+#include "runtime/QvCodePageMapper.h"
 
 class QvString;
 

@@ -1,9 +1,9 @@
 #include "database/text/QvTextIterator.h"
 
 #include "database/text/QvCodePageNames.h"
-#include "fonts/QvCodePageMapper.h"
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 
 #include <cstdint>

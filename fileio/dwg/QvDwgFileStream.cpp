@@ -1,7 +1,7 @@
 #include "fileio/dwg/QvDwgFileStream.h"
 
+#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "fileio/dwg/QvDbFilerController.h"
 
 namespace {
 

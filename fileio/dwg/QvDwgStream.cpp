@@ -1,7 +1,7 @@
 #include "fileio/dwg/QvDwgStream.h"
 
+#include "database/core/QvDxfGroupCodes.h"
 #include "fileio/dwg/QvDwgCrc.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
 #include "runtime/QvAnsiString.h"
 #include "runtime/QvError.h"
 

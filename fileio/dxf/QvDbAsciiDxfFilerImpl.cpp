@@ -1,7 +1,7 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 
-#include "fileio/dxf/QvDxfGroupCodes.h"
-#include "fonts/QvCodePageMapper.h"
+#include "database/core/QvDxfGroupCodes.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvStreamBuf.h"
 
 #include <algorithm>

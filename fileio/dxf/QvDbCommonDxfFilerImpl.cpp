@@ -1,8 +1,8 @@
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
 
+#include "database/core/QvDxfGroupCodes.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
 
 namespace {
 

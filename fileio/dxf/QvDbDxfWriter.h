@@ -1,5 +1,5 @@
 #pragma once
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/core/QvDbFilerController.h"
 
 // The controller that writes a whole DXF file. Only its class and its list of owned
 // objects still to be written are part of the toolkit: the file filers append to the

@@ -1,6 +1,6 @@
 #pragma once
+#include "database/host/QvDbHostAppServices.h"
 #include "SymbolTableTestSupport.h"
-#include "services/QvDbHostAppServices.h"
 
 // Runs each test with the database module started and host services that make databases.
 class DrawingTest : public SymbolTableTest

@@ -1,9 +1,9 @@
 #include "FilingTestSupport.h"
 
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
-#include "database/QvDbRegAppTable.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "database/core/QvDxfGroupCodes.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
 
 QV_DEFINE_MEMBERS_WITH(TestEntity, QvDbEntity, u"TestEntity", &TestEntity::createInstance,
                        (QvClassFilingData{27, 0, 0, u"TESTENTITY", u"QvTest"}))

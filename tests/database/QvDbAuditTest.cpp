@@ -3,11 +3,11 @@
 
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbXrecord.h"
-#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/drawing/QvDbStandardNames.h"
-#include "database/QvDbBlockTableRecord.h"
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbViewTableRecord.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbViewTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "database/QvDbBlockTable.h"
+#include "database/tables/QvDbBlockTable.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
 #include "FilingTestSupport.h"

@@ -1,15 +1,15 @@
 #include "DrawingTestSupport.h"
 #include "QvTestSupport.h"
 
-#include "database/QvDbDimStyleTable.h"
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
-#include "database/objects/QvDbPlaceHolder.h"
-#include "database/QvDbRegAppTable.h"
-#include "database/QvDbTextStyleTable.h"
-#include "database/QvDbViewportTable.h"
 #include "database/core/QvDbAuditInfo.h"
-#include "entities/QvDbMlineStyle.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
+#include "database/tables/QvDbDimStyleTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "objects/styles/QvDbMlineStyle.h"
 
 #include <gtest/gtest.h>
 

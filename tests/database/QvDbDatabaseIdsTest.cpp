@@ -1,14 +1,14 @@
 #include "DrawingTestSupport.h"
 #include "QvTestSupport.h"
 
-#include "database/objects/QvDbDictionaryWithDefault.h"
-#include "database/QvDbFontTable.h"
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
-#include "database/objects/QvDbPlaceHolder.h"
-#include "database/QvDbRegAppTable.h"
-#include "database/QvDbTextStyleTable.h"
-#include "entities/QvDbMlineStyle.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
+#include "database/tables/QvDbFontTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "objects/styles/QvDbMlineStyle.h"
 
 #include <gtest/gtest.h>
 

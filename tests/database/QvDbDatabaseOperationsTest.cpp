@@ -1,8 +1,8 @@
 #include "DrawingTestSupport.h"
 #include "QvTestSupport.h"
 
-#include "database/objects/QvDbDictionaryWithDefault.h"
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "DbTestSupport.h"
-#include "fileio/dwg/QvDbFilerController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "DrawingTestSupport.h"
 #include "QvTestSupport.h"
 
-#include "database/QvDbBlockTable.h"
 #include "database/core/QvResBuf.h"
 #include "database/filers/QvDbUndoFiler.h"
+#include "database/tables/QvDbBlockTable.h"
 #include "views/QvDbLayout.h"
 
 #include <gtest/gtest.h>

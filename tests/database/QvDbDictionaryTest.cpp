@@ -1,4 +1,4 @@
-#include "database/QvDbDictionary.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "SymbolTableTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "database/drawing/QvDbDatabase.h"
-#include "database/QvDbDimStyleTableRecord.h"
 #include "database/core/QvResBuf.h"
-#include "database/QvSysVarDictionary.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
+#include "database/variables/QvSysVarDictionary.h"
 #include "SymbolTableTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "database/QvDbBlockTableRecord.h"
 #include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvDbGripPointsPE.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "FilingTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
-#include "FilingTestSupport.h"
 
 #include <gtest/gtest.h>
 

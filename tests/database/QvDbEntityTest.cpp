@@ -1,10 +1,10 @@
-#include "FilingTestSupport.h"
 #include "database/core/QvDbColor.h"
-#include "database/QvDbDictionary.h"
-#include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbPropertyUtils.h"
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "FilingTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "database/core/QvDbDate.h"
 #include "database/core/QvDbDxfFiler.h"
-#include "database/filers/QvDbUndoFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvIdFiler.h"
+#include "database/filers/QvDbUndoFiler.h"
 #include "DbTestSupport.h"
-#include "fileio/dwg/QvDbFilerController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "database/core/QvResBuf.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbUndoFiler.h"
-#include "database/core/QvResBuf.h"
-#include "database/core/QvSysvarErrors.h"
+#include "database/variables/QvSysvarErrors.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "database/QvDbLayerTableRecord.h"
-#include "database/QvDbLinetypeTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
 #include "FilingTestSupport.h"
 
 #include <gtest/gtest.h>

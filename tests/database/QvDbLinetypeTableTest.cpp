@@ -1,5 +1,5 @@
-#include "database/QvDbLinetypeTable.h"
 #include "database/core/QvDbPropertyUtils.h"
+#include "database/tables/QvDbLinetypeTable.h"
 #include "FilingTestSupport.h"
 #include "QvTestSupport.h"
 

@@ -1,9 +1,9 @@
-#include "FilingTestSupport.h"
-#include "database/QvDbDictionary.h"
-#include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbXrecord.h"
-#include "fileio/dwg/QvDbFilerController.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "FilingTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "database/core/QvDbObjectId.h"
+#include "database/ids/QvDbObjectId.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "database/QvDbBlockTableRecord.h"
 #include "database/core/QvDbObjectIterator.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "FilingTestSupport.h"
 
 #include <gtest/gtest.h>

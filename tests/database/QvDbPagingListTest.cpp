@@ -1,7 +1,7 @@
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbPagingList.h"
 #include "database/core/QvObjLoadResolver.h"
 #include "DbTestSupport.h"
-#include "fileio/dwg/QvDbFilerController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "database/host/QvDbHostAppServices.h"
 #include "FilingTestSupport.h"
-#include "services/QvDbHostAppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "database/QvDbRegAppTable.h"
-#include "database/QvDbUCSTable.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "database/tables/QvDbUCSTable.h"
 #include "SymbolTableTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "database/QvDbUCSTable.h"
-#include "database/QvDbViewTableRecord.h"
-#include "database/QvDbViewportTable.h"
+#include "database/tables/QvDbUCSTable.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "database/tables/QvDbViewTableRecord.h"
 #include "SymbolTableTestSupport.h"
 
 #include <gtest/gtest.h>

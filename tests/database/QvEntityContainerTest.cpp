@@ -1,4 +1,4 @@
-#include "database/QvDbBlockTable.h"
+#include "database/tables/QvDbBlockTable.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "FilingTestSupport.h"
 

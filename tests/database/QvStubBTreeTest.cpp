@@ -1,6 +1,6 @@
-#include "database/core/QvDbHandle.h"
-#include "database/core/QvDbObjectId.h"
 #include "database/core/QvStubBTree.h"
+#include "database/ids/QvDbHandle.h"
+#include "database/ids/QvDbObjectId.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>

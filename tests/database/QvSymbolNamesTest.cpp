@@ -1,4 +1,4 @@
-#include "database/QvSymbolNames.h"
+#include "database/tables/QvSymbolNames.h"
 
 #include <gtest/gtest.h>
 

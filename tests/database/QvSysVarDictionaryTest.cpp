@@ -1,11 +1,11 @@
-#include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvResBuf.h"
-#include "database/QvSysVarDictionary.h"
-#include "database/core/QvSysvarErrors.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/variables/QvSysVarDictionary.h"
+#include "database/variables/QvSysvarErrors.h"
 #include "DbTestSupport.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
-#include "services/QvDbHostAppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "database/core/QvSysvarConverters.h"
-#include "database/QvDbRegAppTable.h"
 #include "database/core/QvResBuf.h"
-#include "database/core/QvSysvarErrors.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "database/variables/QvSysvarConverters.h"
+#include "database/variables/QvSysvarErrors.h"
 #include "runtime/JulianTimeStamp.h"
 #include "SymbolTableTestSupport.h"
 

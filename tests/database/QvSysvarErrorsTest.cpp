@@ -1,4 +1,4 @@
-#include "database/core/QvSysvarErrors.h"
+#include "database/variables/QvSysvarErrors.h"
 #include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "DrawingTestSupport.h"
 #include "QvTestSupport.h"
 
-#include "database/QvDbBlockTable.h"
-#include "database/QvDbBlockTableRecord.h"
-#include "database/QvSysVarDictionary.h"
 #include "database/core/QvResBuf.h"
-#include "database/core/QvSysvarConverters.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/variables/QvSysvarConverters.h"
+#include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDimArrowheads.h"
 #include "runtime/QvRxDictionary.h"
 

@@ -1,7 +1,7 @@
-#include "FilingTestSupport.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
-#include "fileio/dwg/QvDbFilerController.h"
+#include "FilingTestSupport.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "runtime/QvMemoryStream.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "database/QvDbDictionary.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
-#include "database/QvDbSymbolTable.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "DbTestSupport.h"
 
 // Runs each test with the database module started: every database class registered.

@@ -1,6 +1,6 @@
 #include "platform/QvSettingsStore.h"
 
-#include "services/TempFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
-#include "runtime/QvError.h"
+#include "graphics/QvGraphicsInterfaceClasses.h"
 #include "QvTestSupport.h"
+#include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 #include "services/QvHostSystemServices.h"
 
@@ -10,7 +11,7 @@
 class RuntimeTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { ASSERT_TRUE(runtimeInit(m_services.get())); }
+  void SetUp() override { ASSERT_TRUE(runtimeInit(m_services.get(), graphicsInterfaceClasses())); }
   void TearDown() override
   {
     while (runtimeIsRunning())

@@ -1,7 +1,8 @@
+#include "graphics/QvGraphicsInterfaceClasses.h"
 #include "runtime/QvRuntime.h"
 
-#include "QvRuntimeFixture.h"
 #include "graphics/gs/QvGsDevice.h"
+#include "QvRuntimeFixture.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxDynamicLinker.h"
@@ -52,12 +53,12 @@ TEST_F(RuntimeTest, RegistryHoldsTheInterfaceClassesButNotTheCoreOnes)
   EXPECT_TRUE(registryRoot()->comparesCase());
   QvRxObjectPtr factory = serviceDictionary()->itemByName(QvString(kProtocolReactorManagerService));
   EXPECT_FALSE(QvSmartPtr<QvRxProtocolReactorManagerFactory>(kQvNoCheck, factory.get()).isNull());
-  EXPECT_EQ(hostSystemServices(), m_services.get());
+  EXPECT_EQ(databaseSystemServices(), m_services.get());
 }
 
 TEST_F(RuntimeTest, NestedStartUpsNeedAsManyShutDowns)
 {
-  EXPECT_FALSE(runtimeInit(m_services.get()));
+  EXPECT_FALSE(runtimeInit(m_services.get(), graphicsInterfaceClasses()));
   EXPECT_EQ(classDictionary()->count(), 53u);
   runtimeShutdown();
   EXPECT_TRUE(runtimeIsRunning());
@@ -86,12 +87,12 @@ TEST_F(RuntimeTest, FailedStartUpUndoesWhatItDid)
 {
   runtimeShutdown();
   QvGsView::registerClass();
-  EXPECT_EQ(errorCodeOf([&] { runtimeInit(m_services.get()); }), eExtendedError);
+  EXPECT_EQ(errorCodeOf([&] { runtimeInit(m_services.get(), graphicsInterfaceClasses()); }), eExtendedError);
   EXPECT_FALSE(runtimeIsRunning());
   EXPECT_EQ(QvRxClass::classDescriptor(), nullptr);
   EXPECT_EQ(QvGsDevice::classDescriptor(), nullptr);
   QvGsView::unregisterClass();
-  EXPECT_TRUE(runtimeInit(m_services.get()));
+  EXPECT_TRUE(runtimeInit(m_services.get(), graphicsInterfaceClasses()));
 }
 
 // Services that mark the texts they give, to show whose texts describe errors.
@@ -108,7 +109,7 @@ TEST(RuntimeDownTest, ErrorsAreDescribedByTheHostWhileUpAndByTheDefaultsWhileDow
 {
   EXPECT_EQ(QvError(eInvalidInput).messageText(), QvString(u"Invalid input"));
   QvSmartPtr<MarkingServices> services = QvRxObjectImpl<MarkingServices>::createObject();
-  ASSERT_TRUE(runtimeInit(services.get()));
+  ASSERT_TRUE(runtimeInit(services.get(), graphicsInterfaceClasses()));
   EXPECT_EQ(QvError(eInvalidInput).messageText(), QvString(u"host: Invalid input"));
   runtimeShutdown();
   EXPECT_EQ(QvError(eNotInitializedYet).messageText(), QvString(u"Not initialized yet"));

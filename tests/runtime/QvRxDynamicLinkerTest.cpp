@@ -1,3 +1,4 @@
+#include "graphics/QvGraphicsInterfaceClasses.h"
 #include "runtime/QvRxDynamicLinker.h"
 
 #include "QvRuntimeFixture.h"
@@ -138,7 +139,7 @@ protected:
     g_events.clear();
     g_stopFails = false;
     g_builtModules = 0;
-    ASSERT_TRUE(runtimeInit(m_services.get()));
+    ASSERT_TRUE(runtimeInit(m_services.get(), graphicsInterfaceClasses()));
     m_reactor = QvRxObjectImpl<RecordingReactor>::createObject();
     moduleRegistry()->registerReactor(m_reactor.get());
   }

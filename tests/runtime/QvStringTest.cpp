@@ -1,5 +1,5 @@
-#include "fonts/QvCodePageMapper.h"
 #include "QvTestSupport.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
 

@@ -42,7 +42,7 @@ TEST(QvDatabaseToolkitTest, StartsCountAndTheLastStopEndsTheRuntime)
   startDatabaseToolkit(&services, &QvRxStaticModule<CountingModule>::create);
   startDatabaseToolkit(&services, &QvRxStaticModule<CountingModule>::create);
   EXPECT_TRUE(runtimeIsRunning());
-  EXPECT_EQ(hostSystemServices(), &services);
+  EXPECT_EQ(databaseSystemServices(), &services);
   ASSERT_NE(databaseModuleObject(), nullptr);
   EXPECT_EQ(databaseModuleObject()->loadName(), QvString(u"StaticModules/QV_Db"));
   EXPECT_EQ(g_starts, 1);

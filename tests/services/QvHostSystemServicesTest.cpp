@@ -1,11 +1,11 @@
 #include "services/QvHostSystemServices.h"
 
+#include "database/host/FileStreamBase.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRxModule.h"
-#include "services/FileStreamBase.h"
 #include "services/QvStaticModuleTable.h"
-#include "services/TempFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

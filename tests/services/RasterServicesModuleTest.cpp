@@ -1,10 +1,11 @@
-#include "services/QvRxRasterServices.h"
+#include "graphics/gi/QvRxRasterServices.h"
+#include "graphics/QvGraphicsInterfaceClasses.h"
 
 #include "QvTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRuntime.h"
 #include "services/QvHostSystemServices.h"
-#include "services/TempFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ class RasterServicesTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    runtimeInit(&m_services);
+    runtimeInit(&m_services, graphicsInterfaceClasses());
     // The database module registers the interface when it starts.
     QvRxRasterServices::registerClass();
     m_raster = obtainRasterServices();

@@ -1,6 +1,6 @@
 #pragma once
+#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "fileio/dwg/QvDbFilerController.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvStreamBuf.h"
 

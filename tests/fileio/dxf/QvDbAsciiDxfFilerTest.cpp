@@ -1,10 +1,10 @@
-#include "DxfTestSupport.h"
 #include "database/core/QvCmColor.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "DxfTestSupport.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "runtime/QvMemoryStream.h"
-#include "services/QvDbHostAppServices.h"
 
 #include <cmath>
 #include <limits>

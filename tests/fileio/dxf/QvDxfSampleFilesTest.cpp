@@ -1,8 +1,8 @@
+#include "database/core/QvDxfGroupCodes.h"
 #include "DxfTestSupport.h"
-#include "QvTestSupport.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
-#include "fileio/dxf/QvDxfGroupCodes.h"
+#include "QvTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
+#include "database/graphics/QvGiDrawObjectForExplode.h"
+#include "database/graphics/QvGrDataSaver.h"
 #include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
-#include "graphics/gi/QvGiDrawObjectForExplode.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
-#include "graphics/gi/QvGrDataSaver.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRuntimeFixture.h"
 

@@ -1,7 +1,7 @@
 #include "platform/win32/RegistryKey.h"
 
 #include "platform/QvSettingsStore.h"
-#include "services/TempFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

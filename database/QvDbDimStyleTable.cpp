@@ -1,6 +1,0 @@
-#include "database/QvDbDimStyleTable.h"
-
-#include "database/classes/QvDbClassTable.h"
-
-QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbDimStyleTable, QvDbSymbolTable, 68)
-QV_DEFINE_DB_FACTORY(QvDbDimStyleTable, QvDbDimStyleTableImpl)

@@ -1,0 +1,57 @@
+// Opening and unloading objects through their ids: the operations of the id that
+// reach into the object and its database.
+#include "database/core/QvDbObject.h"
+#include "database/ids/QvDbObjectId.h"
+#include "runtime/QvError.h"
+
+QvSmartPtr<QvDbObject> QvDbObjectId::fetchObject(int mode, bool openErased) const
+{
+  if (!m_stub)
+    return nullptr;
+  if (m_stub->flags & kStubRedirected)
+    return QvDbObjectId(m_stub).resolveRedirect().fetchObject(mode, openErased);
+  if (!openErased && wasErased())
+    return nullptr;
+
+  QvSmartPtr<QvDbObject> object;
+  if (m_stub->object)
+    object = QvSmartPtr<QvDbObject>(kQvNoCheck, m_stub->object.get());
+  if (object)
+    object->openThroughId(*this, mode);
+  else
+    m_stub->flags |= kStubLost;
+  if (m_stub->object.get() != object.get())
+    m_stub->object = object;
+  return object;
+}
+
+QvSmartPtr<QvDbObject> QvDbObjectId::openObjectOrThrow(int mode, bool openErased) const
+{
+  if (!m_stub)
+    throw QvError(eNullObjectId);
+  QvSmartPtr<QvDbObject> object = fetchObject(mode, openErased);
+  if (!object)
+    throw QvError(openErased ? eWasPermanentlyErased : eWasErased);
+  return object;
+}
+
+void QvDbObjectId::unloadObject() const
+{
+  if (!m_stub || !m_stub->object || m_stub->object->referenceCount() <= 1 ||
+      (m_stub->flags & (kStubInFile | kStubKeepAttached)))
+    return;
+  // A plain type test rather than a protocol query: it must work while the database
+  // dies, whether or not the classes are still registered, and never load anything.
+  auto* object = dynamic_cast<QvDbObject*>(m_stub->object.get());
+  if (!object)
+    return;
+  if (object->selfIdUnchecked().stub() == m_stub)
+    object->leaveDatabase();
+  m_stub->object = nullptr;
+}
+
+void QvDbObjectId::markLostAndUnload() const
+{
+  m_stub->flags |= kStubLost;
+  unloadObject();
+}

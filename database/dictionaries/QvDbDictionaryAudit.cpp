@@ -1,0 +1,61 @@
+#include "database/core/QvDbAuditInfo.h"
+#include "database/dictionaries/QvDbDictionary.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kLowestMergeStyle = 0;
+constexpr std::int32_t kHighestMergeStyle = 5;
+constexpr std::int32_t kDefaultMergeStyle = 1;
+
+constexpr int kMessageNotInRange = 183;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageSetToInteger = 194;
+constexpr int kMessageRemoved = 207;
+constexpr int kMessageMergeStyle = 234;
+constexpr int kMessageEntryObject = 351;
+
+}
+
+void QvDbDictionaryImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbObjectImpl::audit(info);
+  const QvSmartPtr<QvDbObject> self = objectId().openObjectOrThrow(kForRead);
+  const QvDbDatabase* owner = database();
+  const bool repair = info->repairsErrors();
+  std::int32_t errors = 0;
+
+  if (mergeStyle < kLowestMergeStyle || mergeStyle > kHighestMergeStyle) {
+    info->printError(self.get(), auditMessage(owner, kMessageMergeStyle, int(mergeStyle)),
+                     auditMessage(owner, kMessageNotInRange, int(kLowestMergeStyle), int(kHighestMergeStyle)),
+                     auditMessage(owner, kMessageSetToInteger, int(kDefaultMergeStyle)));
+    errors = 1;
+    if (repair)
+      mergeStyle = kDefaultMergeStyle;
+  }
+
+  sortIfNeeded();
+  std::vector<QvDbObjectId> unopenable;
+  for (std::uint32_t place = 0; place < indexLength(); ++place) {
+    const QvDbObjectId id = items()[positionAt(place)].id;
+    if (!id.isNullId() && !id.fetchObject(kForRead))
+      unopenable.push_back(id);
+  }
+  for (const QvDbObjectId& id : unopenable) {
+    const std::int64_t place = placeOfId(id);
+    if (place < 0)
+      continue;
+    ++errors;
+    info->printError(self.get(), auditMessage(owner, kMessageEntryObject, auditTextOfId(id).text()),
+                     auditMessage(owner, kMessageInvalid), auditMessage(owner, kMessageRemoved));
+    if (repair)
+      dropAtPlace(std::uint32_t(place));
+  }
+
+  if (errors > 0) {
+    info->addErrorsFound(errors);
+    if (repair)
+      info->addErrorsFixed(errors);
+  }
+}

@@ -1,0 +1,18 @@
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
+
+QV_DEFINE_MEMBERS_WITH(QvDbDictionaryWithDefault, QvDbDictionary, u"AcDbDictionaryWithDefault",
+                       &QvDbDictionaryWithDefault::createInstance,
+                       (QvClassFilingData{22, 42, 0, u"ACDBDICTIONARYWDFLT", u"ObjectDBX Classes"}))
+QV_DEFINE_DB_FACTORY(QvDbDictionaryWithDefault, QvDbDictionaryWithDefaultImpl)
+
+QvDbObjectId QvDbDictionaryWithDefault::defaultEntryId() const
+{
+  requireReadAccess();
+  return defaultImpl()->defaultEntry;
+}
+
+void QvDbDictionaryWithDefault::setDefaultEntryId(const QvDbObjectId& id)
+{
+  requireWriteAccess();
+  defaultImpl()->defaultEntry = id;
+}

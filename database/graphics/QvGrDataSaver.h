@@ -1,0 +1,79 @@
+#pragma once
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
+#include "runtime/QvStreamBuf.h"
+
+#include <cstdint>
+
+class QvDbDatabase;
+
+// Records drawing as stored graphics: every traits or geometry call becomes one record
+// (int32 size in bytes including this header, int32 opcode, the values little-endian)
+// appended to the stream, and counts one. The traits setters also keep their values,
+// so that the current traits stay those of the recording. Primitives without a record
+// of their own here are not recorded.
+class QvGrDataSaver : public QvGiBaseVectorizer
+{
+public:
+  QvGrDataSaver();
+  ~QvGrDataSaver() override;
+
+  int regenKind() const override { return kGiSaveWorldDrawForProxy; }
+
+  // The stream (held with a reference), the database whose tables and dictionaries
+  // name the records' layers, linetypes and plot styles, and the file version recorded
+  // for.
+  void setup(QvStreamBuf* stream, QvDbDatabase* database, int targetVersion);
+  std::int32_t recordCount() const { return m_recordCount; }
+  int targetVersion() const { return m_targetVersion; }
+
+  void setColorIndex(std::int16_t index) override;
+  void setPackedColor(std::uint32_t packedColor) override;
+  // The position of the record in its table; eInvalidKey for one the table lacks.
+  void setLayerId(const QvDbObjectId& layerId) override;
+  void setLinetypeId(const QvDbObjectId& linetypeId) override;
+  void setSubentMarker(std::int32_t marker) override;
+  void setFillKind(int fillKind) override;
+  void setLwValue(std::int16_t lineweight) override;
+  void setDashScale(double linetypeScale) override;
+  void setExtrusionDepth(double thickness) override;
+  // The type, then the position of the id in the plot-style-name dictionary (the last
+  // entry that holds it; 0 when none does).
+  void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId) override;
+  void setMaterialId(const QvDbObjectId& materialId) override;
+
+  void pushModelMatrix(const QvGeMatrix4x4& matrix) override;
+  void pushModelNormal(const QvGeVector3d& normal) override;
+  void popModelMatrix() override;
+  void setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override;
+  void drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal) override;
+  void drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third) override;
+  void drawArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
+               double sweepAngle, int arcType) override;
+  void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end,
+                      int arcType) override;
+  // Opcode 32 with the normal, 6 without.
+  void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                    std::int32_t subentMarker) override;
+  void drawPolygon(std::int32_t count, const QvGePoint3d* points) override;
+  void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override;
+  void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) override;
+
+private:
+  // Writes the header of a record of that many bytes (the header included).
+  void beginRecord(std::int32_t opcode, std::uint64_t size);
+  // A whole record of one value.
+  void writeInt32Record(std::int32_t opcode, std::int32_t value);
+  void writeDoubleRecord(std::int32_t opcode, double value);
+  void writeInt32(std::int32_t value);
+  void writeDouble(double value);
+  void writePoint(const QvGePoint3d& point);
+  void writeVector(const QvGeVector3d& vector);
+  void writePoints(std::int32_t count, const QvGePoint3d* points);
+  QvDbDatabase* requireDatabase() const;
+
+  QvStaticRxObject<QvGiContextForDbDatabase> m_context;
+  QvSmartPtr<QvStreamBuf> m_stream;
+  std::int32_t m_recordCount = 0;
+  int m_targetVersion = 27;
+};

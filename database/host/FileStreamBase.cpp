@@ -1,0 +1,361 @@
+#include "database/host/FileStreamBase.h"
+
+#include "database/host/QvFileSearch.h"
+#include "platform/win32/WinFileTypes.h"
+#include "runtime/QvError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kBufferSize = 64 * 1024;
+
+// One open of a file by a stream of this process, for the share-mode checks.
+struct ShareEntry
+{
+  dev_t device;
+  ino_t inode;
+  bool reads;
+  bool writes;
+  int shareMode;
+  int handle;
+};
+
+std::mutex g_shareMutex;
+std::vector<ShareEntry> g_shares;
+
+bool othersMayRead(int shareMode)
+{
+  return shareMode != kShareDenyReadWrite && shareMode != kShareDenyRead;
+}
+
+bool othersMayWrite(int shareMode)
+{
+  return shareMode != kShareDenyReadWrite && shareMode != kShareDenyWrite;
+}
+
+// Both opens must allow what the other does.
+bool compatible(const ShareEntry& a, const ShareEntry& b)
+{
+  return (!a.reads || othersMayRead(b.shareMode)) && (!a.writes || othersMayWrite(b.shareMode)) &&
+         (!b.reads || othersMayRead(a.shareMode)) && (!b.writes || othersMayWrite(a.shareMode));
+}
+
+bool registerShare(const ShareEntry& entry)
+{
+  std::lock_guard lock(g_shareMutex);
+  for (const ShareEntry& other : g_shares)
+    if (other.device == entry.device && other.inode == entry.inode && !compatible(other, entry))
+      return false;
+  g_shares.push_back(entry);
+  return true;
+}
+
+void unregisterShare(int handle)
+{
+  std::lock_guard lock(g_shareMutex);
+  std::erase_if(g_shares, [handle](const ShareEntry& entry) { return entry.handle == handle; });
+}
+
+int openFlags(bool reads, bool writes, std::uint32_t creation)
+{
+  // Non-blocking, so that a name that leads to a pipe cannot hang the open; the flag is
+  // cleared once the file is known to be a regular one.
+  int flags = O_CLOEXEC | O_NONBLOCK | (reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY);
+  switch (creation) {
+  case CREATE_NEW:
+    return flags | O_CREAT | O_EXCL;
+  case CREATE_ALWAYS:
+  case OPEN_ALWAYS:
+    return flags | O_CREAT;
+  case OPEN_EXISTING:
+    return flags;
+  case TRUNCATE_EXISTING:
+    if (!writes)
+      raiseError(eInvalidInput);
+    return flags;
+  default:
+    raiseError(eInvalidInput);
+  }
+}
+
+}
+
+std::uint32_t FileStreamBase::openFile(const QvString& name, std::uint32_t access, int shareMode,
+                                       std::uint32_t creation)
+{
+  if (name.isEmpty())
+    raiseError(eNoFileName);
+  if (isOpen())
+    raiseError(eInvalidInput);
+  const bool reads = (access & GENERIC_READ) != 0;
+  const bool writes = (access & GENERIC_WRITE) != 0;
+  if (!reads && !writes)
+    raiseError(eInvalidInput);
+  const int flags = openFlags(reads, writes, creation);
+
+  const std::string path = systemPathOf(name);
+  if (path.empty())
+    throw QvError_FileException(eCantOpenFile, name);
+  const int handle = ::open(path.c_str(), flags, 0666);
+  if (handle < 0)
+    throw QvError_FileException(errno == ENOENT || errno == ENOTDIR ? eFileInternalError : eCantOpenFile,
+                                name);
+  bool shared = false;
+  auto refuse = [&](int resultCode) {
+    if (shared)
+      unregisterShare(handle);
+    ::close(handle);
+    throw QvError_FileException(resultCode, name);
+  };
+  struct stat status;
+  if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0)
+    refuse(eCantOpenFile);
+  shared = registerShare({status.st_dev, status.st_ino, reads, writes, shareMode, handle});
+  if (!shared)
+    refuse(eCantOpenFile);
+  // Only now may the file be emptied: an open that the sharing refuses changes nothing.
+  const bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
+  if (truncates && status.st_size > 0 && ::ftruncate(handle, 0) != 0)
+    refuse(eCantOpenFile);
+  const std::int64_t size = truncates ? 0 : status.st_size;
+  if (size > std::numeric_limits<std::uint32_t>::max())
+    refuse(eOutOfRange);
+  m_handle = handle;
+  m_name = name;
+  m_shareMode = shareMode;
+  return std::uint32_t(size);
+}
+
+void FileStreamBase::closeFile()
+{
+  if (m_handle >= 0) {
+    unregisterShare(m_handle);
+    if (m_written)
+      ::fsync(m_handle);
+    ::close(m_handle);
+  }
+  m_handle = -1;
+  m_name.setEmpty();
+  m_shareMode = 0;
+  m_failed = false;
+  m_written = false;
+}
+
+void FileStreamBase::raiseFileError(int resultCode) const
+{
+  throw QvError_FileException(resultCode, m_name);
+}
+
+void MappedFileStream::open(const QvString& name, int shareMode, std::uint32_t creation)
+{
+  const std::uint32_t size = openFile(name, GENERIC_READ, shareMode, creation);
+  // An empty file has nothing to map.
+  if (size > 0) {
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m_handle, 0);
+    if (view == MAP_FAILED) {
+      closeFile();
+      throw QvError_FileException(eCantOpenFile, name);
+    }
+    m_view = static_cast<const std::uint8_t*>(view);
+  }
+  m_size = size;
+  m_position = 0;
+}
+
+void MappedFileStream::close()
+{
+  if (m_view)
+    ::munmap(const_cast<std::uint8_t*>(m_view), m_size);
+  m_view = nullptr;
+  m_size = 0;
+  m_position = 0;
+  closeFile();
+}
+
+std::uint32_t MappedFileStream::moveTo(std::int32_t offset, int origin)
+{
+  m_position = streamSeekTarget(offset, origin, m_position, m_size);
+  return m_position;
+}
+
+std::uint8_t MappedFileStream::readByte()
+{
+  if (m_position >= m_size)
+    raiseFileError(eEndOfFile);
+  return m_view[m_position++];
+}
+
+void MappedFileStream::readBlock(void* destination, std::uint32_t count)
+{
+  if (count > m_size - m_position)
+    raiseFileError(eEndOfFile);
+  if (count > 0)
+    std::memcpy(destination, m_view + m_position, count);
+  m_position += count;
+}
+
+void Win32FileStream::open(const QvString& name, std::uint32_t access, int shareMode,
+                           std::uint32_t creation)
+{
+  m_size = openFile(name, access, shareMode, creation);
+  m_canRead = (access & GENERIC_READ) != 0;
+  m_canWrite = (access & GENERIC_WRITE) != 0;
+  m_position = 0;
+  m_buffer.resize(kBufferSize);
+  m_bufferStart = 0;
+  m_bufferLength = 0;
+  m_bufferDirty = false;
+}
+
+void Win32FileStream::close()
+{
+  if (isOpen() && !m_failed) {
+    try {
+      flushBuffer();
+    }
+    catch (const QvError&) {
+      // The failed flag is set: the bytes are lost, as closing cannot report it.
+    }
+  }
+  m_bufferLength = 0;
+  m_bufferDirty = false;
+  m_size = 0;
+  m_position = 0;
+  closeFile();
+}
+
+Win32FileStream::~Win32FileStream()
+{
+  close();
+}
+
+std::uint32_t Win32FileStream::moveTo(std::int32_t offset, int origin)
+{
+  m_position = streamSeekTarget(offset, origin, m_position, m_size);
+  return m_position;
+}
+
+void Win32FileStream::flushBuffer()
+{
+  if (!m_bufferDirty)
+    return;
+  for (std::uint32_t done = 0; done < m_bufferLength;) {
+    const ssize_t written =
+        ::pwrite(m_handle, m_buffer.data() + done, m_bufferLength - done, off_t(m_bufferStart) + done);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      m_failed = true;
+      raiseFileError(eFileInternalError);
+    }
+    done += std::uint32_t(written);
+  }
+  m_bufferDirty = false;
+  m_written = true;
+}
+
+void Win32FileStream::fillBuffer(std::uint32_t offset)
+{
+  flushBuffer();
+  const std::uint32_t wanted = std::min(kBufferSize, m_size - offset);
+  std::uint32_t got = 0;
+  while (got < wanted) {
+    const ssize_t count = ::pread(m_handle, m_buffer.data() + got, wanted - got, off_t(offset) + got);
+    if (count < 0 && errno == EINTR)
+      continue;
+    // A file cut short by somebody else ends the read as the end of file would.
+    if (count <= 0)
+      raiseFileError(count == 0 ? eEndOfFile : eFileInternalError);
+    got += std::uint32_t(count);
+  }
+  m_bufferStart = offset;
+  m_bufferLength = got;
+}
+
+void Win32FileStream::readBlock(void* destination, std::uint32_t count)
+{
+  if (!m_canRead)
+    raiseError(eNotApplicable);
+  if (count > m_size - m_position)
+    raiseFileError(eEndOfFile);
+  auto* out = static_cast<std::uint8_t*>(destination);
+  while (count > 0) {
+    if (!bufferHolds(m_position))
+      fillBuffer(m_position);
+    const std::uint32_t inBuffer = m_bufferStart + m_bufferLength - m_position;
+    const std::uint32_t chunk = std::min(count, inBuffer);
+    std::memcpy(out, m_buffer.data() + (m_position - m_bufferStart), chunk);
+    out += chunk;
+    m_position += chunk;
+    count -= chunk;
+  }
+}
+
+void Win32FileStream::writeBlock(const void* source, std::uint32_t count)
+{
+  if (!m_canWrite)
+    raiseError(eNotApplicable);
+  if (count > std::numeric_limits<std::uint32_t>::max() - m_position)
+    raiseFileError(eOutOfRange);
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  while (count > 0) {
+    // The buffer takes the bytes when the position lies inside or right behind what it
+    // mirrors and it has room; otherwise it starts over at the position.
+    const bool joins = m_position >= m_bufferStart && m_position - m_bufferStart <= m_bufferLength &&
+                       m_position - m_bufferStart < kBufferSize;
+    if (!joins) {
+      flushBuffer();
+      m_bufferStart = m_position;
+      m_bufferLength = 0;
+    }
+    const std::uint32_t offset = m_position - m_bufferStart;
+    const std::uint32_t chunk = std::min(count, kBufferSize - offset);
+    std::memcpy(m_buffer.data() + offset, in, chunk);
+    m_bufferLength = std::max(m_bufferLength, offset + chunk);
+    m_bufferDirty = true;
+    in += chunk;
+    m_position += chunk;
+    count -= chunk;
+    m_size = std::max(m_size, m_position);
+  }
+}
+
+void Win32FileStream::cutAtPosition()
+{
+  if (!m_canWrite)
+    raiseError(eNotApplicable);
+  flushBuffer();
+  if (::ftruncate(m_handle, m_position) != 0)
+    raiseFileError(eFileInternalError);
+  m_written = true;
+  m_size = m_position;
+  if (m_bufferStart >= m_size)
+    m_bufferLength = 0;
+  else
+    m_bufferLength = std::min(m_bufferLength, m_size - m_bufferStart);
+}
+
+QvSmartPtr<FileStreamBase> openFileStreamOn(const QvString& name, std::uint32_t access,
+                                            int shareMode, std::uint32_t creation)
+{
+  if ((access & (GENERIC_READ | GENERIC_WRITE)) == GENERIC_READ) {
+    QvSmartPtr<MappedFileStream> stream = QvRxObjectImpl<MappedFileStream>::createObject();
+    stream->open(name, shareMode, creation);
+    return stream;
+  }
+  QvSmartPtr<Win32FileStream> stream = QvRxObjectImpl<Win32FileStream>::createObject();
+  stream->open(name, access, shareMode, creation);
+  return stream;
+}

@@ -1,0 +1,297 @@
+#include "database/host/QvDbHostAppServices.h"
+
+#include "database/core/QvDbPagingList.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "database/host/QvDwgVersion.h"
+#include "database/host/QvFileSearch.h"
+#include "database/host/QvFontFileIndex.h"
+#include "database/ids/QvDbObjectId.h"
+#include "database/text/QvFontMapper.h"
+#include "platform/win32/WinFileTypes.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvError.h"
+#include "runtime/QvRuntime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The extension of the name's last part, dot included, in upper case; empty without one.
+QvString upperExtension(const QvString& name)
+{
+  const QvString bare = bareFileName(name);
+  const int dot = bare.findLastChar(u'.');
+  if (dot < 0)
+    return QvString();
+  QvString extension = bare.tailFrom(dot);
+  extension.toUpperInPlace();
+  return extension;
+}
+
+bool searchesSupportFolders(int hint)
+{
+  return hint == kFindFontFile || hint == kFindShapeFile || hint == kFindTrueTypeFile ||
+         hint == kFindPatternFile;
+}
+
+// The folders of the "ACAD" environment variable.
+std::vector<QvString> supportFolders()
+{
+  std::vector<QvString> folders;
+  const char* value = std::getenv("ACAD");
+  if (!value)
+    return folders;
+  const QvString text = QvString::fromUtf8(value);
+  for (int start = 0; start <= text.length();) {
+    int end = text.findCharAfter(u';', start);
+    if (end < 0)
+      end = text.length();
+    if (end > start)
+      folders.push_back(text.substring(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
+// The object's class name and handle, as the audit names objects; an object still in
+// the file has only its handle.
+QvString objectDescription(const QvDbObjectId& id)
+{
+  QvString text;
+  if (const QvIdStub* stub = id.stub(); stub && stub->object && !(stub->flags & kStubInFile))
+    if (const QvRxClass* objectClass = stub->object->classOf())
+      text = objectClass->className();
+  return text + u"(" + id.handleOf().toText() + u")";
+}
+
+}
+
+QV_DEFINE_RTTI_MEMBERS(QvDbHostAppServices, QvRxObject, u"QvDbHostAppServices")
+
+std::uint32_t QvDbHostAppServices::hatchLineLimit() const
+{
+  const std::int32_t density = getMAXHATCHDENSITY();
+  return density < 0 ? 0 : std::uint32_t(density);
+}
+
+QvDbSystemServices* QvDbHostAppServices::systemServices() const
+{
+  return databaseSystemServices();
+}
+
+QvString QvDbHostAppServices::messageForCode(int code, ...) const
+{
+  va_list arguments;
+  va_start(arguments, code);
+  QvString text = messageForCodeV(code, &arguments);
+  va_end(arguments);
+  return text;
+}
+
+QvString QvDbHostAppServices::messageForCodeV(int code, va_list* arguments) const
+{
+  return errorMessageServices().messageTextV(code, arguments);
+}
+
+void QvDbHostAppServices::warningText(const QvString& text) const
+{
+  systemServices()->warningText(text);
+}
+
+void QvDbHostAppServices::describeResult(int code, const QvDbObjectId& id) const
+{
+  QvString text = messageForCodeV(code, nullptr);
+  if (!id.isNullId())
+    text += u": " + objectDescription(id);
+  warningText(text);
+}
+
+QvString QvDbHostAppServices::withDefaultExtension(const QvString& fileName, int hint)
+{
+  if (!upperExtension(fileName).isEmpty())
+    return fileName;
+  if (hint == kFindTrueTypeFile)
+    return fileName + u".ttf";
+  if (hint == kFindShapeFile)
+    return fileName + u".shx";
+  return fileName;
+}
+
+QvString QvDbHostAppServices::supportFileName(const QvString& bareName, int& hint)
+{
+  if (!searchesSupportFolders(hint))
+    return bareName;
+  const QvString extension = upperExtension(bareName);
+  if (extension == u".TTF" || extension == u".TTC") {
+    hint = kFindTrueTypeFile;
+    return bareName;
+  }
+  if (extension == u".SHX" || extension == u".PAT")
+    return bareName;
+  return bareName + (hint == kFindPatternFile ? u".pat" : u".shx");
+}
+
+QvString QvDbHostAppServices::locateFile(const QvString& fileName, QvDbDatabase* database, int hint) const
+{
+  if (fileName.isEmpty())
+    return QvString();
+  const QvString name = withDefaultExtension(fileName, hint);
+  QvString found = findReadableFile(name);
+  if (!found.isEmpty())
+    return found;
+  QvString bare = bareFileName(name);
+  found = findReadableFile(bare);
+  if (!found.isEmpty())
+    return found;
+
+  if (searchesSupportFolders(hint)) {
+    bare = supportFileName(bare, hint);
+    for (const QvString& folder : supportFolders()) {
+      found = findReadableFile(joinPath(folder, bare));
+      if (!found.isEmpty())
+        return found;
+    }
+  }
+  if (hint != kFindTrueTypeFile && database) {
+    const QvString folder = folderOf(database->databaseImpl()->fileName);
+    if (!folder.isEmpty()) {
+      if (!isAbsolutePath(name)) {
+        found = findReadableFile(joinPath(folder, name));
+        if (!found.isEmpty())
+          return found;
+      }
+      found = findReadableFile(joinPath(folder, bare));
+      if (!found.isEmpty())
+        return found;
+    }
+  }
+  if (hint == kFindFontFile || hint == kFindTrueTypeFile) {
+    found = QvFontFileIndex::systemFonts().findFile(bare);
+    if (!found.isEmpty() && isReadableFile(found))
+      return found;
+  }
+  return QvString();
+}
+
+QvRxClass* QvDbHostAppServices::databaseDescriptor() const
+{
+  return QvDbDatabase::classDescriptor();
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::makeDatabase(bool createDefaults, int measurement)
+{
+  const QvRxClass* descriptor = databaseDescriptor();
+  if (!descriptor)
+    raiseError(eNotInitializedYet);
+  QvSmartPtr<QvDbDatabase> database(descriptor->instantiate());
+  database->databaseImpl()->setHostServices(this);
+  if (createDefaults)
+    database->createDefaultContents(measurement);
+  else
+    database->databaseImpl()->header().DWGCODEPAGE = systemServices()->systemCodePage();
+  return database;
+}
+
+QvDbPlotSettingsValidator* QvDbHostAppServices::plotValidator()
+{
+  if (!m_plotValidator)
+    m_plotValidator = QvRxObjectImpl<QvDbPlotSettingsValidator>::createObject();
+  return m_plotValidator.get();
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::openDrawingFile(const QvString& path, bool allowCodePageConversion,
+                                                              bool partialLoad, int shareMode,
+                                                              const QvString& password)
+{
+  QvSmartPtr<QvStreamBuf> stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
+  if (!password.isEmpty())
+    rememberPassword(path, password);
+  QvSmartPtr<QvDbDatabase> database = makeDatabase(false, 0);
+  database->databaseImpl()->fileName = path;
+  // A DWG file begins with its release name; any other file is read as DXF.
+  char release[7] = {};
+  stream->readBlock(release, std::min<std::uint32_t>(6, stream->size()));
+  if (release[0] == 'A' && release[1] == 'C' && dwgVersionFromName(release) == kDwgVersionUnknown)
+    raiseError(eInvalidDwgVersion);
+  // TODO: hand the stream to the database's reader once the DWG and DXF loaders exist.
+  raiseError(eNotImplemented);
+}
+
+QvString QvDbHostAppServices::fallbackFontName(const QvString& fontName, int hint) const
+{
+  if (hint == kFindTrueTypeFile)
+    return QvString();
+  if (!isFontMapLoaded()) {
+    const QvString mapFile = fontMapFileName();
+    if (!mapFile.isEmpty() && systemServices()->canAccessFile(mapFile, GENERIC_READ))
+      loadFontMap(systemServices()->openFileStream(mapFile, GENERIC_READ, kShareDenyNone, OPEN_EXISTING).get());
+  }
+  if (!isFontMapLoaded())
+    return QvString();
+  return mapFontName(fontName, true);
+}
+
+QvString QvDbHostAppServices::replacementFontName(const QvString& fontName, int hint) const
+{
+  if (hint == kFindTrueTypeFile || hint == kFindImageFile)
+    return QvString();
+  if (hint == kFindFontFile && (fontName.compareNoCase(u"gdt") == 0 || fontName.compareNoCase(u"gdt.shx") == 0))
+    return QvString();
+  return defaultFontName();
+}
+
+bool QvDbHostAppServices::trueTypeFileByFace(const QvString& face, bool bold, bool italic,
+                                             QvString& fileName, QvString* fullPath) const
+{
+  return false;
+}
+
+QvDbHostAppProgressMeter* QvDbHostAppServices::acquireProgressMeter()
+{
+  return &m_progressMeter;
+}
+
+void QvDbHostAppServices::returnProgressMeter(QvDbHostAppProgressMeter* meter)
+{
+}
+
+void QvDbHostAppServices::rememberPassword(const QvString& drawingPath, const QvString& password)
+{
+  std::lock_guard lock(m_passwordMutex);
+  m_passwords[drawingPath.toStdU16()] = password;
+}
+
+bool QvDbHostAppServices::cachedPassword(const QvString& drawingPath, QvString& password) const
+{
+  std::lock_guard lock(m_passwordMutex);
+  const auto entry = m_passwords.find(drawingPath.toStdU16());
+  if (entry == m_passwords.end())
+    return false;
+  password = entry->second;
+  return true;
+}
+
+void QvDbHostAppServices::forgetPasswords()
+{
+  std::lock_guard lock(m_passwordMutex);
+  m_passwords.clear();
+}
+
+QvString QvDbHostAppServices::passwordForDrawing(const QvString& drawingPath)
+{
+  QvString password;
+  if (cachedPassword(drawingPath, password))
+    return password;
+  if (!askPassword(drawingPath, password) || password.isEmpty())
+    throw QvError_FileException(ePasswordRequired, drawingPath);
+  rememberPassword(drawingPath, password);
+  return password;
+}
+
+QvSmartPtr<QvDbPageController> QvDbHostAppServices::pageController() const
+{
+  return nullptr;
+}

@@ -1,6 +1,0 @@
-#include "database/objects/QvDbPlaceHolder.h"
-
-#include "database/classes/QvDbClassTable.h"
-
-QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbPlaceHolder, QvDbObject, 80)
-QV_DEFINE_DB_FACTORY(QvDbPlaceHolder, QvDbObjectImpl)

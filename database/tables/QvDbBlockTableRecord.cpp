@@ -1,0 +1,538 @@
+#include "database/tables/QvDbBlockTableRecord.h"
+
+#include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEntity.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/filers/QvDbUndoFiler.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "entities/QvDbBlockBegin.h"
+#include "entities/QvDbBlockEnd.h"
+#include "entities/QvDbSequenceEnd.h"
+
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTableRecord, QvDbSymbolTableRecord, 49)
+QV_DEFINE_DB_FACTORY(QvDbBlockTableRecord, QvDbBlockTableRecordImpl)
+
+using BlockImpl = QvDbBlockTableRecordImpl;
+
+namespace {
+
+// Partial undo code of the full name.
+constexpr std::int16_t kUndoFullName = 0;
+
+// Whether the class is the named one or derives from it; the classes of other areas are
+// known here by their names.
+bool classIsOrDerivesFrom(const QvRxClass* entityClass, const char16_t* className)
+{
+  for (const QvRxClass* c = entityClass; c; c = c->parentClass()) {
+    if (c->className() == className)
+      return true;
+  }
+  return false;
+}
+
+bool isModelOrPaperSpaceName(const QvString& name)
+{
+  return namesEqualNoCase(name, kModelSpaceName) || namesEqualNoCase(name, kPaperSpaceName);
+}
+
+int databaseRelease(const QvDbDatabase* database)
+{
+  return database ? database->databaseImpl()->databaseVersion : kDwgR2007;
+}
+
+QvSmartPtr<QvDbBlockTable> owningBlockTable(const BlockImpl* d, int mode)
+{
+  const QvDbObjectId owner = d->ownerId();
+  return owner.isNullId() ? QvSmartPtr<QvDbBlockTable>() : QvDbBlockTable::cast(owner.fetchObject(mode).get());
+}
+
+// The model- or paper-space record of its table, which keeps its name unnumbered.
+bool isSpaceRecordOf(const QvDbBlockTable* table, const QvDbObjectId& id)
+{
+  const QvDbBlockTableImpl* t = table->blockTableImpl();
+  return !id.isNullId() && (id == t->modelSpaceId || id == t->paperSpaceId);
+}
+
+}
+
+// ---- Names ----
+
+bool splitAnonymousName(const QvString& name, QvString& prefix, int release)
+{
+  prefix = name;
+  if (name.isEmpty() || name[0] != u'*')
+    return true;
+  QvString upper = name;
+  upper.toUpperInPlace();
+  for (const QvString& space : {paperSpaceName(release), modelSpaceName(release)}) {
+    QvString upperSpace = space;
+    upperSpace.toUpperInPlace();
+    if (upper.findText(upperSpace.text()) == 0) {
+      prefix = space;
+      return true;
+    }
+  }
+  if (name.findOneOf(u"0123456789") == 2) {
+    prefix = name.firstChars(2);
+    return true;
+  }
+  return release < 17;
+}
+
+void BlockImpl::setNameDirect(const QvString& newName)
+{
+  name = newName;
+  fullName = newName;
+}
+
+void BlockImpl::setNameFromFile(const QvString& newName, int release)
+{
+  QvString prefix;
+  const bool split = splitAnonymousName(newName, prefix, release);
+  blockFlags = split ? blockFlags & ~kBlockAnonymousNamePending : blockFlags | kBlockAnonymousNamePending;
+  name = prefix;
+  fullName = newName;
+}
+
+void BlockImpl::completeAnonymousName(int number)
+{
+  if (name.isEmpty() || name[0] != u'*')
+    return;
+  if (blockFlags & kBlockAnonymousNamePending) {
+    QvString prefix;
+    name = splitAnonymousName(name, prefix, databaseRelease(database())) ? prefix : name.firstChars(2);
+  }
+  if (number < 0) {
+    const QvSmartPtr<QvDbBlockTable> table = owningBlockTable(this, kForRead);
+    if (!table || isSpaceRecordOf(table.get(), objectId()))
+      return;
+    number = table->indexOfRecord(objectId());
+  }
+  fullName = QvString::format(u"%ls%d", name.text(), number);
+}
+
+void BlockImpl::assignName(const QvString& newName)
+{
+  if (newName == name)
+    return;
+  if (newName.isEmpty())
+    throw QvError(eEmptyRecordName);
+  bool anonymous = false;
+  if (newName[0] == u'*' && !isModelOrPaperSpaceName(newName)) {
+    if (newName.length() > 2)
+      throw QvError(eInvalidBlockName);
+    anonymous = true;
+  }
+  setFlag(kBlockAnonymous, anonymous);
+
+  const QvDbObjectId self = objectId();
+  const QvSmartPtr<QvDbBlockTable> table = self.isNullId() ? nullptr : owningBlockTable(this, kForWrite);
+  if (table) {
+    QvDbBlockTableImpl* t = table->blockTableImpl();
+    const std::int64_t position = t->positionOfRecord(self);
+    const QvString candidate = anonymous && position >= 0 && !isSpaceRecordOf(table.get(), self)
+                                   ? QvString::format(u"%ls%d", newName.text(), int(position))
+                                   : newName;
+    const QvDbObjectId holder = table->getAt(candidate);
+    if (!holder.isNullId() && holder != self)
+      throw QvError_DuplicateRecordName(holder);
+    const std::int64_t place = t->placeOfRecord(self, fullName);
+    if (place >= 0) {
+      const std::uint32_t taken = t->takeIndexPlace(std::uint32_t(place));
+      setNameDirect(candidate);
+      t->putIndexPlace(taken, candidate);
+      name = newName;
+      return;
+    }
+  }
+  setNameDirect(newName);
+  markOwnerIndexStale();
+}
+
+bool BlockImpl::renameForXref(int cloneContext, int duplicateHandling, const QvString& recordName, int number,
+                              const QvString& xrefName)
+{
+  if (flags & (kBlockExternalReference | kBlockOverlay))
+    return false;
+  if (!(flags & kBlockAnonymous))
+    QvDbSymbolTableRecordImpl::renameForXref(cloneContext, duplicateHandling, recordName, number, xrefName);
+  else if (cloneContext == 4 && duplicateHandling == 3)
+    name = name + u"|REF";
+  fullName = name;
+  return true;
+}
+
+bool BlockImpl::acceptsEntityClass(const QvRxClass* entityClass) const
+{
+  if (!entityClass || !entityClass->inheritsFrom(QvDbEntity::classDescriptor()))
+    return false;
+  for (const char16_t* refused : {u"AcDbBlockBegin", u"AcDbBlockEnd", u"AcDbSequenceEnd", u"AcDbVertex",
+                                  u"AcDbFaceRecord", u"AcDbAttribute"}) {
+    if (classIsOrDerivesFrom(entityClass, refused))
+      return false;
+  }
+  return true;
+}
+
+// ---- Entities ----
+
+QvDbObjectId QvDbBlockTableRecord::appendEntity(QvDbEntity* entity)
+{
+  requireWriteAccess();
+  BlockImpl* d = blockImpl();
+  if (entity && !d->acceptsEntityClass(entity->classOf()))
+    throw QvError(eIllegalEntityType);
+  const QvDbObjectId id = d->addEntityId(entity);
+  if (!d->hasFlag(kBlockHasAttributeDefinitions) && d->layoutId.isNullId() &&
+      classIsOrDerivesFrom(entity->classOf(), u"AcDbAttributeDefinition"))
+    d->setFlag(kBlockHasAttributeDefinitions, true);
+  return id;
+}
+
+QvSmartPtr<QvDbObjectIterator> QvDbBlockTableRecord::makeEntityIterator(bool atBeginning, bool skipErased,
+                                                                        bool sortedByDrawOrder) const
+{
+  requireReadAccess();
+  const BlockImpl* d = blockImpl();
+  if (d->xrefDatabase) {
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace =
+        QvDbBlockTableRecord::cast(modelSpaceRecordId(d->xrefDatabase.get()).fetchObject(kForRead).get());
+    if (modelSpace)
+      return modelSpace->makeEntityIterator(atBeginning, skipErased, sortedByDrawOrder);
+  }
+  return d->makeIterator(atBeginning, skipErased);
+}
+
+template <class Marker>
+QvSmartPtr<Marker> QvDbBlockTableRecord::markerEntity(QvDbObjectId BlockImpl::*field, int mode)
+{
+  BlockImpl* d = blockImpl();
+  if ((d->*field).isNullId()) {
+    if (!d->database())
+      return nullptr;
+    if (!canWrite())
+      d->objectId().fetchObject(kForWrite);
+    // The marker belongs to the record's structure: making it records no undo.
+    adjustOpenNesting(true);
+    try {
+      requireWriteAccess();
+    }
+    catch (...) {
+      adjustOpenNesting(false);
+      throw;
+    }
+    adjustOpenNesting(false);
+    QvSmartPtr<Marker> made = Marker::makeThroughClass();
+    if (!made)
+      throw QvError(eNotInitializedYet);
+    d->*field = d->database()->addObject(made.get(), d->objectId());
+  }
+  return QvSmartPtr<Marker>((d->*field).openObjectOrThrow(mode));
+}
+
+QvSmartPtr<QvDbBlockBegin> QvDbBlockTableRecord::blockBeginEntity(int mode)
+{
+  return markerEntity<QvDbBlockBegin>(&BlockImpl::blockBeginId, mode);
+}
+
+QvSmartPtr<QvDbBlockEnd> QvDbBlockTableRecord::blockEndEntity(int mode)
+{
+  return markerEntity<QvDbBlockEnd>(&BlockImpl::blockEndId, mode);
+}
+
+void QvDbBlockTableRecord::closeHook()
+{
+  const BlockImpl* d = blockImpl();
+  if (!isModified() || !d->database() || d->database()->isSaving())
+    return;
+  if (d->blockBeginId.isNullId())
+    blockBeginEntity(kForRead);
+  if (d->blockEndId.isNullId())
+    blockEndEntity(kForRead);
+}
+
+void QvDbBlockTableRecord::clearEntityList()
+{
+  requireWriteAccess();
+  blockImpl()->clearEntities();
+}
+
+// ---- Accessors ----
+
+void QvDbBlockTableRecord::setRecordFlag(std::uint8_t bit, bool on)
+{
+  requireWriteAccess();
+  blockImpl()->setFlag(bit, on);
+}
+
+bool QvDbBlockTableRecord::isAnonymous() const
+{
+  requireReadAccess();
+  return blockImpl()->hasFlag(kBlockAnonymous);
+}
+
+bool QvDbBlockTableRecord::hasAttributeDefinitions() const
+{
+  requireReadAccess();
+  return blockImpl()->hasFlag(kBlockHasAttributeDefinitions);
+}
+
+bool QvDbBlockTableRecord::isFromExternalReference() const
+{
+  requireReadAccess();
+  return blockImpl()->hasFlag(kBlockExternalReference);
+}
+
+bool QvDbBlockTableRecord::isFromOverlayReference() const
+{
+  requireReadAccess();
+  return blockImpl()->hasFlag(kBlockOverlay);
+}
+
+bool QvDbBlockTableRecord::isMarkedUnloaded() const
+{
+  requireReadAccess();
+  return (blockImpl()->blockFlags & kBlockUnloaded) != 0;
+}
+
+QvDbObjectId QvDbBlockTableRecord::linkedLayoutId() const
+{
+  requireReadAccess();
+  return blockImpl()->layoutId;
+}
+
+void QvDbBlockTableRecord::setLinkedLayoutId(const QvDbObjectId& id)
+{
+  requireWriteAccess();
+  blockImpl()->layoutId = id;
+}
+
+bool QvDbBlockTableRecord::hasLinkedLayout() const
+{
+  return !linkedLayoutId().isNullId();
+}
+
+QvGePoint3d QvDbBlockTableRecord::origin() const
+{
+  requireReadAccess();
+  return blockImpl()->origin;
+}
+
+void QvDbBlockTableRecord::setOrigin(const QvGePoint3d& origin)
+{
+  requireWriteAccess();
+  blockImpl()->origin = origin;
+}
+
+QvString QvDbBlockTableRecord::comments() const
+{
+  requireReadAccess();
+  return blockImpl()->description;
+}
+
+void QvDbBlockTableRecord::setComments(const QvString& description)
+{
+  requireWriteAccess();
+  blockImpl()->description = description;
+}
+
+QvString QvDbBlockTableRecord::xrefPathName() const
+{
+  requireReadAccess();
+  return blockImpl()->xrefPath;
+}
+
+void QvDbBlockTableRecord::setXrefPathName(const QvString& path)
+{
+  requireWriteAccess();
+  blockImpl()->xrefPath = path;
+}
+
+QvDbDatabase* QvDbBlockTableRecord::attachedXrefDatabase() const
+{
+  requireReadAccess();
+  return blockImpl()->xrefDatabase.get();
+}
+
+void QvDbBlockTableRecord::attachXrefDatabase(QvDbDatabase* database)
+{
+  requireWriteAccess();
+  BlockImpl* d = blockImpl();
+  d->xrefDatabase.assignObject(database);
+  if (database)
+    d->origin = database->databaseImpl()->header().INSBASE;
+  d->setFlag(kRecordXrefResolved, database != nullptr);
+  d->blockFlags &= ~kBlockLoadFailed;
+}
+
+int QvDbBlockTableRecord::xrefState() const
+{
+  requireReadAccess();
+  const BlockImpl* d = blockImpl();
+  if (!d->hasFlag(kBlockExternalReference))
+    return 0;
+  if (d->blockFlags & kBlockUnloaded)
+    return 2;
+  if (!d->hasFlag(kRecordReferenced)) {
+    QvArray<QvDbObjectId> references;
+    const_cast<QvDbBlockTableRecord*>(this)->blockReferenceIds(references);
+    if (references.isEmpty())
+      return 3;
+  }
+  if (d->hasFlag(kRecordXrefResolved))
+    return 1;
+  return (d->blockFlags & kBlockFileNotFound) ? 4 : 5;
+}
+
+std::int16_t QvDbBlockTableRecord::insertUnits() const
+{
+  requireReadAccess();
+  return blockImpl()->insertUnits;
+}
+
+void QvDbBlockTableRecord::setInsertUnits(std::int16_t units)
+{
+  requireWriteAccess();
+  blockImpl()->insertUnits = units;
+}
+
+std::uint8_t QvDbBlockTableRecord::scalingMode() const
+{
+  requireReadAccess();
+  return blockImpl()->blockScaling;
+}
+
+void QvDbBlockTableRecord::setScalingMode(std::uint8_t mode)
+{
+  requireWriteAccess();
+  blockImpl()->blockScaling = mode;
+}
+
+bool QvDbBlockTableRecord::isExplodable() const
+{
+  requireReadAccess();
+  return blockImpl()->explodable;
+}
+
+void QvDbBlockTableRecord::setExplodable(bool explodable)
+{
+  requireWriteAccess();
+  blockImpl()->explodable = explodable;
+}
+
+QvArray<QvDbObjectId> QvDbBlockTableRecord::nestedXrefIds() const
+{
+  requireReadAccess();
+  return blockImpl()->nestedXrefIds;
+}
+
+void QvDbBlockTableRecord::addNestedXrefId(const QvDbObjectId& id)
+{
+  requireWriteAccess();
+  blockImpl()->nestedXrefIds.append(id);
+}
+
+void QvDbBlockTableRecord::clearNestedXrefIds()
+{
+  requireWriteAccess();
+  blockImpl()->nestedXrefIds.clear();
+}
+
+// ---- References ----
+
+void QvDbBlockTableRecord::blockReferenceIds(QvArray<QvDbObjectId>& ids, bool directOnly, bool forceValidity)
+{
+  ids.clear();
+  if (forceValidity) {
+    if (!blockImpl()->database())
+      throw QvError(eNoDatabase);
+    requireWriteAccess();
+  }
+  else {
+    requireReadAccess();
+  }
+  auto liveReferences = [](const BlockImpl* block, auto visit) {
+    block->blockReferences.forEach([&](const QvDbObjectId& id) {
+      if (!id.wasErased())
+        visit(id);
+    });
+  };
+  if (directOnly) {
+    liveReferences(blockImpl(), [&](const QvDbObjectId& id) { ids.append(id); });
+    return;
+  }
+  // The blocks that own the references show this block too; each is visited once.
+  QvArray<QvDbObjectId> work{blockImpl()->objectId()};
+  for (std::uint32_t i = 0; i < work.length(); ++i) {
+    const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(work[i].fetchObject(kForRead).get());
+    if (!block)
+      continue;
+    liveReferences(block->blockImpl(), [&](const QvDbObjectId& id) {
+      ids.append(id);
+      const QvSmartPtr<QvDbObject> reference = id.fetchObject(kForRead);
+      if (!reference || !classIsOrDerivesFrom(reference->classOf(), u"AcDbBlockReference"))
+        return;
+      const QvDbObjectId owner = reference->objectImpl()->ownerId();
+      if (!owner.isNullId() && std::find(work.begin(), work.end(), owner) == work.end())
+        work.append(owner);
+    });
+  }
+}
+
+bool QvDbBlockTableRecord::hasBlockReferences() const
+{
+  requireReadAccess();
+  return !blockImpl()->blockReferences.isEmpty();
+}
+
+bool QvDbBlockTableRecord::addBlockReferenceId(const QvDbObjectId& blockId, const QvDbObjectId& referenceId)
+{
+  if (blockId.isNullId() || referenceId.isNullId())
+    return false;
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForWrite, true));
+  BlockImpl* d = block->blockImpl();
+  d->blockReferences.append(referenceId);
+  // A reference brings an erased block back, without erase notifications.
+  if (blockId.wasErased())
+    d->setErasedFlag(false);
+  return true;
+}
+
+void QvDbBlockTableRecord::removeBlockReferenceId(const QvDbObjectId& blockId, const QvDbObjectId& referenceId)
+{
+  if (blockId.isNullId() || referenceId.isNullId())
+    return;
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForWrite, true));
+  QvLinkedArray<QvDbObjectId>& references = block->blockImpl()->blockReferences;
+  for (auto at = references.first(); references.isValid(at); references.stepForward(at)) {
+    if (references.at(at) == referenceId) {
+      references.at(at) = QvDbObjectId();
+      return;
+    }
+  }
+}
+
+// ---- Undo ----
+
+void QvDbBlockTableRecord::setFullNameWithUndo(const QvString& name)
+{
+  requireWriteAccess(false, true);
+  if (QvDbUndoFiler* undo = undoFilerIfRecording()) {
+    undo->writePointerSized(reinterpret_cast<std::uintptr_t>(QvDbBlockTableRecord::classDescriptor()));
+    undo->writeInt16(kUndoFullName);
+    undo->writeString(blockImpl()->fullName);
+  }
+  blockImpl()->fullName = name;
+  blockImpl()->markOwnerIndexStale();
+}
+
+void QvDbBlockTableRecord::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass)
+{
+  if (recordClass != QvDbBlockTableRecord::classDescriptor()) {
+    QvDbSymbolTableRecord::replayPartialUndo(filer, recordClass);
+    return;
+  }
+  if (filer->readInt16() == kUndoFullName)
+    setFullNameWithUndo(filer->readString());
+}

@@ -1,0 +1,476 @@
+#include "database/tables/QvDbLinetypeTable.h"
+
+#include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDwgFieldIo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "runtime/QvAnsiString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLinetypeTableRecord, QvDbSymbolTableRecord, 57)
+QV_DEFINE_DB_FACTORY(QvDbLinetypeTableRecord, QvDbLinetypeTableRecordImpl)
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLinetypeTable, QvDbSymbolTable, 56)
+QV_DEFINE_DB_FACTORY(QvDbLinetypeTable, QvDbLinetypeTableImpl)
+
+// ---- Record ----
+
+QvString QvDbLinetypeTableRecord::description() const
+{
+  requireReadAccess();
+  return linetypeImpl()->description;
+}
+
+void QvDbLinetypeTableRecord::setDescriptionText(const QvString& text)
+{
+  requireWriteAccess();
+  linetypeImpl()->description = text;
+}
+
+double QvDbLinetypeTableRecord::patternLength() const
+{
+  requireReadAccess();
+  return linetypeImpl()->patternLength;
+}
+
+void QvDbLinetypeTableRecord::setPatternLength(double length)
+{
+  requireWriteAccess();
+  linetypeImpl()->patternLength = length;
+}
+
+std::uint8_t QvDbLinetypeTableRecord::alignment() const
+{
+  requireReadAccess();
+  return linetypeImpl()->alignment;
+}
+
+void QvDbLinetypeTableRecord::setAlignment(std::uint8_t alignment)
+{
+  requireWriteAccess();
+  linetypeImpl()->alignment = alignment;
+}
+
+int QvDbLinetypeTableRecord::numDashes() const
+{
+  requireReadAccess();
+  return int(linetypeImpl()->dashes.length());
+}
+
+void QvDbLinetypeTableRecord::setNumDashes(int count)
+{
+  requireWriteAccess();
+  if (count < 0)
+    throw QvError(eInvalidInput);
+  QvArray<QvDbLinetypeDash>& dashes = linetypeImpl()->dashes;
+  dashes.setLength(std::uint32_t(count));
+}
+
+QvDbLinetypeDash QvDbLinetypeTableRecord::dashAt(int index) const
+{
+  requireReadAccess();
+  const QvArray<QvDbLinetypeDash>& dashes = linetypeImpl()->dashes;
+  if (index < 0 || std::uint32_t(index) >= dashes.length())
+    throw QvError_InvalidIndex();
+  return dashes[std::uint32_t(index)];
+}
+
+QvDbLinetypeDash& QvDbLinetypeTableRecord::writableDash(int index)
+{
+  requireWriteAccess();
+  QvArray<QvDbLinetypeDash>& dashes = linetypeImpl()->dashes;
+  if (index < 0 || std::uint32_t(index) >= dashes.length())
+    throw QvError_InvalidIndex();
+  return dashes.writableItem(std::uint32_t(index));
+}
+
+void QvDbLinetypeTableRecord::setDashAt(int index, const QvDbLinetypeDash& dash)
+{
+  writableDash(index) = dash;
+}
+
+double QvDbLinetypeTableRecord::dashLengthAt(int index) const
+{
+  return dashAt(index).length;
+}
+
+void QvDbLinetypeTableRecord::setDashLengthAt(int index, double length)
+{
+  writableDash(index).length = length;
+}
+
+// ---- DWG ----
+
+namespace {
+
+// The texts of text dashes travel in one area after the dashes: 256 narrow bytes up to
+// R2004, 512 bytes of UTF-16 from R2007 (only when a dash is a text). A dash's shape
+// number holds the byte offset of its zero-terminated text.
+std::uint32_t stringsAreaSize(int version, const QvArray<QvDbLinetypeDash>& dashes)
+{
+  if (version <= kDwgR2004)
+    return 256;
+  const bool anyText = std::any_of(dashes.begin(), dashes.end(), [](const QvDbLinetypeDash& dash) {
+    return (dash.flags & kDashText) != 0;
+  });
+  return anyText ? 512 : 0;
+}
+
+int drawingCodePage(const QvDbDwgFiler* filer)
+{
+  const QvDbDatabase* database = filer->database();
+  return database ? database->databaseImpl()->header().DWGCODEPAGE : 0;
+}
+
+// Packs the texts and answers the offset each text dash carries (0 for the others).
+std::vector<std::int16_t> packTexts(const QvArray<QvDbLinetypeDash>& dashes, std::vector<std::uint8_t>& area,
+                                    bool wide, int codePage)
+{
+  std::vector<std::int16_t> offsets(dashes.length(), 0);
+  std::size_t used = 0;
+  for (std::uint32_t i = 0; i < dashes.length(); ++i) {
+    if (!(dashes[i].flags & kDashText))
+      continue;
+    std::vector<std::uint8_t> bytes;
+    if (wide) {
+      for (char16_t ch : dashes[i].text.toStdU16()) {
+        bytes.push_back(std::uint8_t(ch & 0xFF));
+        bytes.push_back(std::uint8_t(ch >> 8));
+      }
+    }
+    else {
+      const QvAnsiString narrow(dashes[i].text, codePage);
+      bytes.assign(narrow.text(), narrow.text() + narrow.length());
+    }
+    const std::size_t terminator = wide ? 2 : 1;
+    // A text that does not fit is cut; the terminator always fits.
+    const std::size_t room = area.size() > used + terminator ? area.size() - used - terminator : 0;
+    const std::size_t length = std::min(bytes.size(), room) & (wide ? ~std::size_t(1) : ~std::size_t(0));
+    offsets[i] = std::int16_t(used);
+    std::memcpy(area.data() + used, bytes.data(), length);
+    used += length + terminator;
+    if (used >= area.size())
+      break;
+  }
+  return offsets;
+}
+
+QvString unpackText(const std::vector<std::uint8_t>& area, std::int16_t offset, bool wide, int codePage)
+{
+  if (offset < 0 || std::size_t(offset) >= area.size())
+    return QvString();
+  if (wide) {
+    std::u16string text;
+    for (std::size_t i = std::size_t(offset) & ~std::size_t(1); i + 1 < area.size(); i += 2) {
+      const char16_t ch = char16_t(area[i] | (area[i + 1] << 8));
+      if (!ch)
+        break;
+      text.push_back(ch);
+    }
+    return QvString(text.c_str(), int(text.size()));
+  }
+  const char* start = reinterpret_cast<const char*>(area.data()) + offset;
+  const std::size_t length = strnlen(start, area.size() - std::size_t(offset));
+  return QvString(start, int(length), codePage);
+}
+
+template <class Io, class Dash, class ShapeNumber>
+void fileDash(Io& io, Dash& dash, ShapeNumber& shapeNumber)
+{
+  io.real(dash.length);
+  io.int16(shapeNumber);
+  io.real(dash.offset.x);
+  io.real(dash.offset.y);
+  io.real(dash.scale);
+  io.real(dash.rotation);
+  io.int16(dash.flags);
+}
+
+}
+
+int QvDbLinetypeTableRecord::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
+    return result;
+  QvDbLinetypeTableRecordImpl* d = linetypeImpl();
+  QvDwgIn io(filer);
+  io.string(d->description);
+  io.real(d->patternLength);
+  io.uint8(d->alignment);
+  const std::uint8_t count = filer->readUInt8();
+  d->dashes.clear();
+  for (std::uint8_t i = 0; i < count; ++i) {
+    QvDbLinetypeDash dash;
+    fileDash(io, dash, dash.shapeNumber);
+    d->dashes.append(dash);
+  }
+  const int version = filer->dwgVersion();
+  std::vector<std::uint8_t> area(stringsAreaSize(version, d->dashes));
+  if (!area.empty())
+    filer->readBytes(area.data(), std::uint32_t(area.size()));
+  for (std::uint32_t i = 0; i < d->dashes.length(); ++i) {
+    QvDbLinetypeDash& dash = d->dashes.writableItem(i);
+    if (dash.flags & kDashText)
+      dash.text = unpackText(area, dash.shapeNumber, version > kDwgR2004, drawingCodePage(filer));
+    io.hardPointer(dash.styleId);
+  }
+  return eOk;
+}
+
+void QvDbLinetypeTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDwgData(filer);
+  const QvDbLinetypeTableRecordImpl* d = linetypeImpl();
+  const int version = filer->dwgVersion();
+  std::vector<std::uint8_t> area(stringsAreaSize(version, d->dashes), 0);
+  const std::vector<std::int16_t> textOffsets = packTexts(d->dashes, area, version > kDwgR2004, drawingCodePage(filer));
+  // The count is a byte: a longer pattern is cut.
+  const std::uint32_t count = std::min<std::uint32_t>(d->dashes.length(), 255);
+  QvDwgOut io(filer);
+  io.string(d->description);
+  io.real(d->patternLength);
+  io.uint8(d->alignment);
+  filer->writeUInt8(std::uint8_t(count));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const QvDbLinetypeDash& dash = d->dashes[i];
+    const std::int16_t shapeNumber = (dash.flags & kDashText) ? textOffsets[i] : dash.shapeNumber;
+    fileDash(io, dash, shapeNumber);
+  }
+  if (!area.empty())
+    filer->writeBytes(area.data(), std::uint32_t(area.size()));
+  for (std::uint32_t i = 0; i < count; ++i)
+    io.hardPointer(d->dashes[i].styleId);
+}
+
+// ---- DXF ----
+
+bool QvDbLinetypeTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+{
+  QvDbLinetypeTableRecordImpl* d = linetypeImpl();
+  QvArray<QvDbLinetypeDash>& dashes = d->dashes;
+  // The groups after 49 describe the dash it began.
+  auto lastDash = [&]() -> QvDbLinetypeDash* {
+    return dashes.isEmpty() ? nullptr : &dashes.lastItemMutable();
+  };
+  switch (code) {
+  case 3:
+    d->description = filer->readString();
+    return true;
+  case 72:
+    d->alignment = std::uint8_t(filer->readInt16());
+    return true;
+  case 73:
+    // The count is implied by the 49 groups that follow.
+    filer->readInt16();
+    dashes.clear();
+    return true;
+  case 40:
+    d->patternLength = filer->readDouble();
+    return true;
+  case 49: {
+    QvDbLinetypeDash dash;
+    dash.length = filer->readDouble();
+    dashes.append(dash);
+    return true;
+  }
+  default:
+    break;
+  }
+  QvDbLinetypeDash* dash = form == kDxfCurrent ? lastDash() : nullptr;
+  if (!dash)
+    return false;
+  switch (code) {
+  case 74:
+    dash->flags = filer->readInt16();
+    return true;
+  case 75:
+    dash->shapeNumber = filer->readInt16();
+    return true;
+  case 340:
+    dash->styleId = filer->readObjectId();
+    return true;
+  case 46:
+    dash->scale = filer->readDouble();
+    return true;
+  case 50:
+    dash->rotation = filer->readAngle();
+    return true;
+  case 44:
+    dash->offset.x = filer->readDouble();
+    return true;
+  case 45:
+    dash->offset.y = filer->readDouble();
+    return true;
+  case 9:
+    dash->text = filer->readString();
+    return true;
+  default:
+    return false;
+  }
+}
+
+namespace {
+
+void writeLinetypeDxf(QvDbDxfFiler* filer, const QvDbLinetypeTableRecordImpl* d, bool complexDashes)
+{
+  filer->writeString(3, d->description);
+  filer->writeInt16(72, d->alignment);
+  filer->writeInt16(73, std::int16_t(d->dashes.length()));
+  filer->writeDouble(40, d->patternLength);
+  for (const QvDbLinetypeDash& dash : d->dashes) {
+    filer->writeDouble(49, dash.length);
+    if (!complexDashes)
+      continue;
+    filer->writeInt16(74, dash.flags);
+    if (dash.flags == 0)
+      continue;
+    filer->writeInt16(75, (dash.flags & kDashText) ? std::int16_t(0) : dash.shapeNumber);
+    filer->writeObjectId(340, dash.styleId);
+    filer->writeDouble(46, dash.scale);
+    filer->writeAngle(50, dash.rotation);
+    filer->writeDouble(44, dash.offset.x);
+    filer->writeDouble(45, dash.offset.y);
+    if (dash.flags & kDashText)
+      filer->writeString(9, dash.text);
+  }
+}
+
+}
+
+void QvDbLinetypeTableRecord::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDxfData(filer);
+  writeLinetypeDxf(filer, linetypeImpl(), true);
+}
+
+void QvDbLinetypeTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDxfR12Data(filer);
+  writeLinetypeDxf(filer, linetypeImpl(), false);
+}
+
+// ---- Table ----
+
+namespace {
+
+// The 16-bit indexes of the linetypes kept outside the record list.
+constexpr std::uint16_t kByBlockIndex = 32766;
+constexpr std::uint16_t kByLayerIndex = 32767;
+
+bool isByBlockName(const QvString& name)
+{
+  return namesEqualNoCase(name, kLinetypeByBlockName);
+}
+
+bool isByLayerName(const QvString& name)
+{
+  return namesEqualNoCase(name, kLinetypeByLayerName);
+}
+
+}
+
+QvDbObjectId QvDbLinetypeTable::getAt(const QvString& name, bool includeErased) const
+{
+  requireReadAccess();
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  if (isByBlockName(name) || isByLayerName(name)) {
+    const QvDbObjectId& special = isByBlockName(name) ? d->byBlockId : d->byLayerId;
+    return includeErased || !special.wasErased() ? special : QvDbObjectId();
+  }
+  return QvDbSymbolTable::getAt(name, includeErased);
+}
+
+bool QvDbLinetypeTable::hasId(const QvDbObjectId& id) const
+{
+  requireReadAccess();
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  return !id.isNullId() && (id == d->byBlockId || id == d->byLayerId || QvDbSymbolTable::hasId(id));
+}
+
+QvDbObjectId QvDbLinetypeTable::byBlockId() const
+{
+  requireReadAccess();
+  return linetypeTableImpl()->byBlockId;
+}
+
+QvDbObjectId QvDbLinetypeTable::byLayerId() const
+{
+  requireReadAccess();
+  return linetypeTableImpl()->byLayerId;
+}
+
+QvArray<QvDbObjectId> QvDbLinetypeTable::recordIds() const
+{
+  QvArray<QvDbObjectId> ids;
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  for (const QvDbObjectId& special : {d->byBlockId, d->byLayerId}) {
+    if (!special.isNullId())
+      ids.append(special);
+  }
+  for (const QvDbObjectId& id : QvDbSymbolTable::recordIds())
+    ids.append(id);
+  return ids;
+}
+
+QvDbObjectId QvDbLinetypeTable::recordIdAt(std::uint32_t position) const
+{
+  requireReadAccess();
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  if (position == kByBlockIndex || position == kByLayerIndex) {
+    const QvDbObjectId& special = position == kByBlockIndex ? d->byBlockId : d->byLayerId;
+    if (special.isNullId())
+      throw QvError_InvalidIndex();
+    return special;
+  }
+  return QvDbSymbolTable::recordIdAt(position);
+}
+
+std::uint16_t QvDbLinetypeTable::indexOfRecord(const QvDbObjectId& id) const
+{
+  requireReadAccess();
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  if (!id.isNullId() && id == d->byBlockId)
+    return kByBlockIndex;
+  if (!id.isNullId() && id == d->byLayerId)
+    return kByLayerIndex;
+  const std::uint16_t index = QvDbSymbolTable::indexOfRecord(id);
+  if (index == kByBlockIndex || index == kByLayerIndex)
+    throw QvError(eOutOfRange);
+  return index;
+}
+
+QvDbObjectId QvDbLinetypeTable::add(QvDbSymbolTableRecord* record)
+{
+  checkRecordToAdd(record);
+  const QvString name = record->recordImpl()->getName();
+  const bool byBlock = isByBlockName(name);
+  if (!byBlock && !isByLayerName(name))
+    return QvDbSymbolTable::add(record);
+  requireNameFree(name);
+  QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  const QvDbObjectId id = adoptRecord(record);
+  QvDbDatabaseImpl* data = d->database()->databaseImpl();
+  (byBlock ? d->byBlockId : d->byLayerId) = id;
+  (byBlock ? data->linetypeByBlockId : data->linetypeByLayerId) = id;
+  return id;
+}
+
+int QvDbLinetypeTable::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbSymbolTable::readDwgData(filer))
+    return result;
+  QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  d->byBlockId = filer->readHardOwnerId();
+  d->byLayerId = filer->readHardOwnerId();
+  return eOk;
+}
+
+void QvDbLinetypeTable::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbSymbolTable::writeDwgData(filer);
+  const QvDbLinetypeTableImpl* d = linetypeTableImpl();
+  filer->writeHardOwnerId(d->byBlockId);
+  filer->writeHardOwnerId(d->byLayerId);
+}

@@ -1,0 +1,100 @@
+#pragma once
+#include "database/classes/QvObjectWithImpl.h"
+#include "database/core/QvDbObject.h"
+#include "database/core/QvDxfFieldTable.h"
+#include "runtime/QvString.h"
+
+#include <cstdint>
+
+class QvDbSymbolTable;
+
+// Bits of a record's flags byte (DXF group 70) that every record shares.
+enum QvDbRecordFlag : std::uint8_t
+{
+  // The record depends on an external reference (its block id is set).
+  kRecordXrefDependent = 0x10,
+  // The external reference it depends on is resolved.
+  kRecordXrefResolved = 0x20,
+  // Referenced; every new record has it, and DXF never carries it.
+  kRecordReferenced = 0x40,
+};
+
+// The data every record shares: its name, its flags byte and the external-reference
+// block it depends on.
+class QvDbSymbolTableRecordImpl : public QvDbObjectImpl
+{
+public:
+  // Whether the record belongs to model space (a VIEW record of paper space answers false).
+  virtual bool isModelSpaceRecord() const { return true; }
+  // The name the record is known by, in its table's index and in files.
+  virtual QvString getName() const { return name; }
+  // Stores the name and tells the owning table that its name order may be stale.
+  virtual void assignName(const QvString& newName);
+  // Renames a record taken over from an external drawing: "xref|name" when attaching
+  // (clone context 4) with duplicate-record handling 3, else "xref$number$name".
+  // Answers whether the record was renamed.
+  virtual bool renameForXref(int cloneContext, int duplicateHandling, const QvString& recordName, int number,
+                             const QvString& xrefName);
+  // The clone step of attaching: a dependent record is marked resolved.
+  virtual void markDependentResolved();
+
+  std::uint8_t flagsByte() const { return flags; }
+  void setFlagsByte(std::uint8_t value) { flags = value; }
+  bool hasFlag(std::uint8_t bit) const { return (flags & bit) != 0; }
+  void setFlag(std::uint8_t bit, bool on) { flags = on ? std::uint8_t(flags | bit) : std::uint8_t(flags & ~bit); }
+  // Marks the owning table's name index as needing a sort.
+  void markOwnerIndexStale() const;
+  // Whether DXF carries the flags byte as group 70 (block records use 70 otherwise).
+  virtual bool dxfFilesFlags() const { return true; }
+
+  QvString name;
+  std::uint8_t flags = kRecordReferenced;
+  QvDbObjectId xrefBlockId;
+};
+
+// The base of every record of a symbol table.
+class QvDbSymbolTableRecord : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbSymbolTableRecord);
+
+  QvString getName() const;
+  void setName(const QvString& name);
+  bool isDependent() const;
+  bool isResolved() const;
+  QvDbObjectId xrefBlockId() const;
+  // Stores the external-reference block and sets the dependent flag, or clears it for
+  // the null id.
+  void setXrefBlockId(const QvDbObjectId& id);
+
+  // Unerasing a record whose name another live record of its table holds answers
+  // eDuplicateRecordName.
+  int erasePermission(bool erasing) const override;
+  // Name, the shared flags and the external-reference block. Reading a dependent record
+  // from a file while VISRETAIN is off erases it and answers eWasErased.
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  // The object part, the "AcDbSymbolTableRecord" part (whose groups are passed over),
+  // then the record class's part: its own groups, name (2) and flags (70).
+  int readDxfData(QvDbDxfFiler* filer) override;
+  // The object part, the two subclass markers, name and flags without the referenced bit.
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+
+  QvDbSymbolTableRecordImpl* recordImpl() const { return static_cast<QvDbSymbolTableRecordImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbSymbolTableRecord(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+  // The table that owns the record, opened for read; null outside a table.
+  QvSmartPtr<QvDbSymbolTable> owningTable() const;
+  // A group of the record's own DXF part, read into the record; false when the record
+  // has no field of the code (the record base then takes 2 and 70).
+  virtual bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) { return false; }
+};
+
+// The name of the record behind an id, erased records included; empty when the id opens
+// to no record.
+QvString recordNameFromId(const QvDbObjectId& id);

@@ -1,0 +1,238 @@
+#include "database/tables/QvDbTextStyleTable.h"
+
+#include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDwgFieldIo.h"
+
+
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
+QV_DEFINE_DB_FACTORY(QvDbTextStyleTableRecord, QvDbTextStyleTableRecordImpl)
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTable, QvDbSymbolTable, 52)
+QV_DEFINE_DB_FACTORY(QvDbTextStyleTable, QvDbTextStyleTableImpl)
+
+using StyleImpl = QvDbTextStyleTableRecordImpl;
+
+namespace {
+
+// The style's own groups, in output order; the same in both DXF forms.
+const QvDxfField<StyleImpl> kStyleFields[] = {
+    {40, QvDxfValue::kReal, &StyleImpl::textSize},
+    {41, QvDxfValue::kReal, &StyleImpl::xScale},
+    {50, QvDxfValue::kAngle, &StyleImpl::obliquingAngle},
+    {71, QvDxfValue::kInt16, &StyleImpl::generationFlags},
+    {42, QvDxfValue::kReal, &StyleImpl::priorSize},
+    {3, QvDxfValue::kString, &StyleImpl::fileName},
+    {4, QvDxfValue::kString, &StyleImpl::bigFontFileName},
+};
+
+template <class Io, class Impl>
+void fileStyle(Io& io, Impl& d)
+{
+  io.flagBit(d.flags, std::uint8_t(kStyleVertical));
+  io.flagBit(d.flags, std::uint8_t(kStyleShapeFile));
+  io.real(d.textSize);
+  io.real(d.xScale);
+  io.real(d.obliquingAngle);
+  io.uint8(d.generationFlags);
+  io.real(d.priorSize);
+  io.string(d.fileName);
+  io.string(d.bigFontFileName);
+}
+
+}
+
+void QvDbTextStyleTableRecord::setDefaults(int measurement)
+{
+  requireWriteAccess();
+  StyleImpl* d = styleImpl();
+  d->textSize = 0.0;
+  d->obliquingAngle = 0.0;
+  d->xScale = 1.0;
+  d->generationFlags = 0;
+  d->priorSize = measurement == 0 ? 0.2 : 2.5;
+}
+
+void QvDbTextStyleTableRecord::setStyleFlag(std::uint8_t bit, bool on)
+{
+  requireWriteAccess();
+  styleImpl()->setFlag(bit, on);
+}
+
+void QvDbTextStyleTableRecord::setGenerationFlag(std::uint8_t bit, bool on)
+{
+  requireWriteAccess();
+  std::uint8_t& flags = styleImpl()->generationFlags;
+  flags = on ? std::uint8_t(flags | bit) : std::uint8_t(flags & ~bit);
+}
+
+bool QvDbTextStyleTableRecord::holdsShapeFile() const
+{
+  requireReadAccess();
+  return styleImpl()->hasFlag(kStyleShapeFile);
+}
+
+void QvDbTextStyleTableRecord::setIsShapeFile(bool shapeFile) { setStyleFlag(kStyleShapeFile, shapeFile); }
+
+bool QvDbTextStyleTableRecord::isVertical() const
+{
+  requireReadAccess();
+  return styleImpl()->hasFlag(kStyleVertical);
+}
+
+void QvDbTextStyleTableRecord::setVertical(bool vertical) { setStyleFlag(kStyleVertical, vertical); }
+
+bool QvDbTextStyleTableRecord::isBackwards() const
+{
+  requireReadAccess();
+  return (styleImpl()->generationFlags & kTextBackwards) != 0;
+}
+
+void QvDbTextStyleTableRecord::setBackwards(bool backwards) { setGenerationFlag(kTextBackwards, backwards); }
+
+bool QvDbTextStyleTableRecord::isUpsideDown() const
+{
+  requireReadAccess();
+  return (styleImpl()->generationFlags & kTextUpsideDown) != 0;
+}
+
+void QvDbTextStyleTableRecord::setUpsideDown(bool upsideDown) { setGenerationFlag(kTextUpsideDown, upsideDown); }
+
+double QvDbTextStyleTableRecord::textSize() const
+{
+  requireReadAccess();
+  return styleImpl()->textSize;
+}
+
+void QvDbTextStyleTableRecord::setTextSize(double size)
+{
+  requireWriteAccess();
+  styleImpl()->textSize = size;
+}
+
+double QvDbTextStyleTableRecord::xScale() const
+{
+  requireReadAccess();
+  return styleImpl()->xScale;
+}
+
+void QvDbTextStyleTableRecord::setXScale(double factor)
+{
+  requireWriteAccess();
+  if (factor > 0.0)
+    styleImpl()->xScale = factor;
+}
+
+double QvDbTextStyleTableRecord::obliquingAngle() const
+{
+  requireReadAccess();
+  return styleImpl()->obliquingAngle;
+}
+
+void QvDbTextStyleTableRecord::setObliquingAngle(double angle)
+{
+  requireWriteAccess();
+  styleImpl()->obliquingAngle = angle;
+}
+
+double QvDbTextStyleTableRecord::priorSize() const
+{
+  requireReadAccess();
+  return styleImpl()->priorSize;
+}
+
+void QvDbTextStyleTableRecord::setPriorSize(double size)
+{
+  requireWriteAccess();
+  styleImpl()->priorSize = size;
+}
+
+QvString QvDbTextStyleTableRecord::fontFileName() const
+{
+  requireReadAccess();
+  return styleImpl()->fileName;
+}
+
+void QvDbTextStyleTableRecord::assignFontFile(const QvString& fileName)
+{
+  requireWriteAccess();
+  styleImpl()->fileName = fileName;
+}
+
+QvString QvDbTextStyleTableRecord::bigFontFileName() const
+{
+  requireReadAccess();
+  return styleImpl()->bigFontFileName;
+}
+
+void QvDbTextStyleTableRecord::assignBigFontFile(const QvString& fileName)
+{
+  requireWriteAccess();
+  styleImpl()->bigFontFileName = fileName;
+}
+
+void QvDbTextStyleTableRecord::setFont(const QvString& typeface, bool bold, bool italic, int charset,
+                                       int pitchAndFamily)
+{
+  requireWriteAccess();
+  StyleImpl* d = styleImpl();
+  d->typeface = typeface;
+  d->bold = bold;
+  d->italic = italic;
+  d->charset = charset;
+  d->pitchAndFamily = pitchAndFamily;
+}
+
+void QvDbTextStyleTableRecord::font(QvString& typeface, bool& bold, bool& italic, int& charset,
+                                    int& pitchAndFamily) const
+{
+  requireReadAccess();
+  const StyleImpl* d = styleImpl();
+  typeface = d->typeface;
+  bold = d->bold;
+  italic = d->italic;
+  charset = d->charset;
+  pitchAndFamily = d->pitchAndFamily;
+}
+
+int QvDbTextStyleTableRecord::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
+    return result;
+  QvDwgIn io(filer);
+  fileStyle(io, *styleImpl());
+  return eOk;
+}
+
+void QvDbTextStyleTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDwgData(filer);
+  QvDwgOut io(filer);
+  fileStyle(io, std::as_const(*styleImpl()));
+}
+
+bool QvDbTextStyleTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+{
+  return readDxfField<StyleImpl>(filer, code, *styleImpl(), kStyleFields, form);
+}
+
+void QvDbTextStyleTableRecord::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDxfData(filer);
+  writeDxfFields<StyleImpl>(filer, *styleImpl(), kStyleFields, kDxfCurrent);
+}
+
+void QvDbTextStyleTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDxfR12Data(filer);
+  writeDxfFields<StyleImpl>(filer, *styleImpl(), kStyleFields, kDxfR12);
+}
+
+QvDbObjectId QvDbTextStyleTable::add(QvDbSymbolTableRecord* record)
+{
+  checkRecordToAdd(record);
+  const QvSmartPtr<QvDbTextStyleTableRecord> style(record);
+  if (!style->styleImpl()->hasFlag(kStyleShapeFile))
+    return QvDbSymbolTable::add(record);
+  const QvDbObjectId id = adoptRecord(record);
+  tableImpl()->insertRecord(id, record->recordImpl()->getName());
+  return id;
+}

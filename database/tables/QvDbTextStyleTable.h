@@ -1,0 +1,107 @@
+#pragma once
+#include "database/tables/QvDbSymbolTable.h"
+
+// Flag bits of a text style record.
+enum QvDbTextStyleFlag : std::uint8_t
+{
+  kStyleShapeFile = 0x1,
+  kStyleVertical = 0x4,
+};
+
+// Bits of the text generation flags (DXF 71).
+enum QvDbTextGenerationFlag : std::uint8_t
+{
+  kTextBackwards = 0x2,
+  kTextUpsideDown = 0x4,
+};
+
+class QvDbTextStyleTableRecordImpl : public QvDbSymbolTableRecordImpl
+{
+public:
+  // 0 leaves the height to each text.
+  double textSize = 0.0;
+  double xScale = 1.0;
+  double obliquingAngle = 0.0;
+  std::uint8_t generationFlags = 0;
+  double priorSize = 0.2;
+  QvString fileName;
+  QvString bigFontFileName;
+  // The TrueType font the style names, when it names one.
+  QvString typeface;
+  bool bold = false;
+  bool italic = false;
+  int charset = 0;
+  int pitchAndFamily = 0;
+};
+
+// A text style: its font files, fixed height, width factor, slant and text generation.
+class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
+{
+  QV_DECLARE_MEMBERS(QvDbTextStyleTableRecord);
+  QV_DECLARE_DB_FACTORY(QvDbTextStyleTableRecord);
+
+  // The values of a new style of the measurement system (0 imperial, else metric).
+  void setDefaults(int measurement);
+
+  bool holdsShapeFile() const;
+  void setIsShapeFile(bool shapeFile);
+  bool isVertical() const;
+  void setVertical(bool vertical);
+  bool isBackwards() const;
+  void setBackwards(bool backwards);
+  bool isUpsideDown() const;
+  void setUpsideDown(bool upsideDown);
+  double textSize() const;
+  void setTextSize(double size);
+  double xScale() const;
+  // A factor that is not above 0 is not taken.
+  void setXScale(double factor);
+  double obliquingAngle() const;
+  void setObliquingAngle(double angle);
+  double priorSize() const;
+  void setPriorSize(double size);
+  QvString fontFileName() const;
+  void assignFontFile(const QvString& fileName);
+  QvString bigFontFileName() const;
+  void assignBigFontFile(const QvString& fileName);
+  void setFont(const QvString& typeface, bool bold, bool italic, int charset, int pitchAndFamily);
+  void font(QvString& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const;
+
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+
+  QvDbTextStyleTableRecordImpl* styleImpl() const { return static_cast<QvDbTextStyleTableRecordImpl*>(recordImpl()); }
+
+protected:
+  explicit QvDbTextStyleTableRecord(QvDbObjectImpl* impl)
+      : QvDbSymbolTableRecord(impl)
+  {
+  }
+  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
+
+private:
+  void setStyleFlag(std::uint8_t bit, bool on);
+  void setGenerationFlag(std::uint8_t bit, bool on);
+};
+
+class QvDbTextStyleTableImpl : public QvDbSymbolTableImpl
+{
+public:
+  QvString dxfTableName() const override { return u"STYLE"; }
+  QvRxClass* recordClass() const override { return QvDbTextStyleTableRecord::classDescriptor(); }
+};
+
+// The text style table. Styles that only load a shape file may be unnamed and share
+// names: they join the table without the name checks.
+class QvDbTextStyleTable : public QvDbSymbolTable
+{
+  QV_DECLARE_MEMBERS(QvDbTextStyleTable);
+  QV_DECLARE_DB_FACTORY(QvDbTextStyleTable);
+
+  QvDbObjectId add(QvDbSymbolTableRecord* record) override;
+
+protected:
+  using QvDbSymbolTable::QvDbSymbolTable;
+};

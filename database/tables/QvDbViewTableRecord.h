@@ -1,0 +1,65 @@
+#pragma once
+#include "database/tables/QvDbAbstractViewTableRecord.h"
+
+// Flag bit of a VIEW record: the view belongs to paper space.
+inline constexpr std::uint8_t kViewPaperSpace = 0x1;
+
+class QvDbViewTableRecordImpl : public QvDbAbstractViewTableRecordImpl
+{
+public:
+  bool isModelSpaceRecord() const override { return (flags & kViewPaperSpace) == 0; }
+
+  bool cameraPlottable = false;
+  QvDbObjectId liveSectionId;
+
+  // The view's checks, then a paper-space view's lens length of exactly 50.
+  void audit(QvDbAuditInfo* info) override;
+};
+
+// A named view of the drawing, with the UCS saved with it.
+class QvDbViewTableRecord : public QvDbAbstractViewTableRecord
+{
+  QV_DECLARE_MEMBERS(QvDbViewTableRecord);
+  QV_DECLARE_DB_FACTORY(QvDbViewTableRecord);
+
+  bool isPaperspaceView() const;
+  void setIsPaperspaceView(bool paperSpace);
+  // Clears the UCS-saved flag; the UCS fields stay.
+  void disassociateUcs();
+  bool isCameraPlottable() const;
+  void setIsCameraPlottable(bool plottable);
+  QvDbObjectId liveSectionId() const;
+  void setLiveSectionId(const QvDbObjectId& id);
+
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  // A paper-space view goes out with lens length 50 (and a warning to the host) when
+  // it has another: other readers fail on such files. The record keeps its own.
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+
+  QvDbViewTableRecordImpl* viewRecordImpl() const { return static_cast<QvDbViewTableRecordImpl*>(recordImpl()); }
+
+protected:
+  explicit QvDbViewTableRecord(QvDbObjectImpl* impl)
+      : QvDbAbstractViewTableRecord(impl)
+  {
+  }
+  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
+};
+
+class QvDbViewTableImpl : public QvDbSymbolTableImpl
+{
+public:
+  QvString dxfTableName() const override { return u"VIEW"; }
+  QvRxClass* recordClass() const override { return QvDbViewTableRecord::classDescriptor(); }
+};
+
+class QvDbViewTable : public QvDbAbstractViewTable
+{
+  QV_DECLARE_MEMBERS(QvDbViewTable);
+  QV_DECLARE_DB_FACTORY(QvDbViewTable);
+
+protected:
+  using QvDbAbstractViewTable::QvDbAbstractViewTable;
+};

@@ -1,0 +1,80 @@
+#pragma once
+#include "database/core/QvCmColor.h"
+#include "database/ids/QvDbObjectId.h"
+#include "geometry/QvGePoint2d.h"
+#include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
+
+#include <cstdint>
+
+class QvDbDwgFiler;
+
+// Orthographic UCS kinds: none, then top, bottom, front, back, left and right.
+enum QvDbOrthographicView : std::int32_t
+{
+  kNonOrthoView = 0,
+  kTopView = 1,
+  kBottomView = 2,
+  kFrontView = 3,
+  kBackView = 4,
+  kLeftView = 5,
+  kRightView = 6,
+};
+
+// The user coordinate system kept with a view, a viewport or a layout.
+struct QvUCSInfo
+{
+  QvGePoint3d ucsOrigin = QvGePoint3d::originPoint;
+  QvGeVector3d ucsXAxis{1.0, 0.0, 0.0};
+  QvGeVector3d ucsYAxis{0.0, 1.0, 0.0};
+  std::int32_t orthographicType = kNonOrthoView;
+  double ucsElevation = 0.0;
+  // The UCS the orthographic type is relative to.
+  QvDbObjectId baseUcsId;
+  // The UCS record the UCS was taken from.
+  QvDbObjectId namedUcsId;
+};
+
+// Bits of the view-mode flags.
+enum QvDbViewModeFlag : std::uint8_t
+{
+  kViewPerspective = 0x1,
+  kViewFrontClipOn = 0x2,
+  kViewBackClipOn = 0x4,
+  // The front clipping plane passes through the camera; DXF group 71 carries the
+  // opposite sense.
+  kViewFrontClipAtEye = 0x10,
+};
+
+// The stored view of VIEW and VPORT records and of viewport entities.
+struct QvViInfo : QvUCSInfo
+{
+  QvGePoint2d viewCenter = QvGePoint2d::originPoint;
+  QvGeVector3d viewDirection{0.0, 0.0, 1.0};
+  QvGePoint3d viewTarget = QvGePoint3d::originPoint;
+  double viewHeight = 1.0;
+  double lensLength = 50.0;
+  double frontClip = 0.0;
+  double backClip = 0.0;
+  double twistAngle = 0.0;
+  // 0 to 6.
+  std::uint8_t renderMode = 0;
+  QvDbObjectId backgroundId;
+  QvDbObjectId visualStyleId;
+  bool defaultLightingOn = true;
+  std::uint8_t defaultLightingType = 1;
+  double brightness = 0.0;
+  double contrast = 0.0;
+  QvCmColor ambientColor;
+  // Owned hard: the sun object.
+  QvDbObjectId sunId;
+  std::uint16_t gridMajor = 5;
+  std::uint8_t viewModeFlags = kViewFrontClipAtEye;
+};
+
+// The view block in DWG form: centre, target, direction, twist, lens, clips, the four
+// view-mode bits; the render mode from AC1500; the background, visual style, lighting
+// and sun from the 2007 format. For 2000 and 2004 targets the sun is announced to the
+// filer as owned without being written.
+void readViInfoDwg(QvDbDwgFiler* filer, QvViInfo& info);
+void writeViInfoDwg(QvDbDwgFiler* filer, const QvViInfo& info);

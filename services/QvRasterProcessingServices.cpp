@@ -1,3 +1,0 @@
-#include "services/QvRasterProcessingServices.h"
-
-QV_DEFINE_RTTI_MEMBERS(QvRasterProcessingServices, QvRxModule, u"QvRasterProcessingServices")

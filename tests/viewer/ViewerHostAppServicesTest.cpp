@@ -1,0 +1,111 @@
+#include "viewer/ViewerHostAppServices.h"
+
+#include "platform/QvSettingsStore.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class ViewerHostAppServicesTest : public ::testing::Test
+{
+protected:
+  ViewerHostAppServicesTest() { setSettingsFolders(m_user.path(), m_machine.path()); }
+  ~ViewerHostAppServicesTest() override { setSettingsFolders({}, {}); }
+
+  static std::vector<std::string> folders()
+  {
+    QvArray<QvString> read;
+    read.append(QvString(u"left over"));
+    ViewerHostAppServices::readFontFolders(read);
+    std::vector<std::string> texts;
+    for (const QvString& folder : read)
+      texts.push_back(folder.toUtf8());
+    return texts;
+  }
+
+  TempFolder m_user;
+  TempFolder m_machine;
+};
+
+TEST_F(ViewerHostAppServicesTest, FontFoldersComeFromTheMachineElseTheUser)
+{
+  EXPECT_TRUE(folders().empty());
+  writeSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath", u"C:\\Fonts\\;;D:\\More\\;rest");
+  EXPECT_EQ(folders(), (std::vector<std::string>{"C:\\Fonts\\", "", "D:\\More\\", "rest"}));
+  writeSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath", u"");
+  EXPECT_EQ(folders().size(), 4u);
+  writeSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath", u"/shx/;");
+  EXPECT_EQ(folders(), (std::vector<std::string>{"/shx/"}));
+  // A value beyond 780 bytes cannot be read, so the user's counts.
+  writeSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath", std::u16string(390, u'x'));
+  EXPECT_EQ(folders().size(), 4u);
+}
+
+TEST_F(ViewerHostAppServicesTest, FontsAreAlsoSoughtInTheConfiguredFolders)
+{
+  TempFolder fonts;
+  const std::string bigFont = fonts.write("ShX/BIGFONT.SHX", "shapes");
+  std::string configured = fonts.path() + "/shx/";
+  std::replace(configured.begin(), configured.end(), '/', '\\');
+  QvStaticRxObject<ViewerHostAppServices> services;
+  services.fontFolders().append(QvString());
+  services.fontFolders().append(QvString::fromUtf8(configured));
+  const struct
+  {
+    const char* name;
+    int hint;
+    bool found;
+  } cases[] = {{"bigfont", kFindShapeFile, true},   {"BigFont", kFindFontFile, true},
+               {"bigfont.shx", kFindFontMapFile, true}, {"bigfont.shx", kFindImageFile, false},
+               {"bigfont.ttf", kFindFontFile, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(services.locateFile(QvString::fromUtf8(c.name), nullptr, c.hint),
+              QvString::fromUtf8(c.found ? bigFont : std::string()))
+        << c.name << " " << c.hint;
+}
+
+TEST_F(ViewerHostAppServicesTest, ProgressShowsWholePercentsWhileEnabled)
+{
+  QvStaticRxObject<ViewerHostAppServices> services;
+  std::vector<int> shown;
+  services.progressMeter().setDisplay([&](int percent) { shown.push_back(percent); });
+  QvDbHostAppProgressMeter* meter = services.acquireProgressMeter();
+  meter->start(QvString(u"Loading"));
+  meter->setLimit(8);
+  for (int i = 0; i < 3; ++i)
+    meter->step();
+  progressMeterEnabled = false;
+  meter->step();
+  progressMeterEnabled = true;
+  for (int i = 0; i < 6; ++i)
+    meter->step();
+  meter->stop();
+  services.returnProgressMeter(meter);
+  EXPECT_EQ(shown, (std::vector<int>{12, 25, 37, 62, 75, 87, 100, 0}));
+}
+
+TEST_F(ViewerHostAppServicesTest, SettingsAndServicesOfTheProgram)
+{
+  m_user.write("Parlinq/Quovel/win.ini", "[Quovel]\nEnable%20Double%20Buffer=0\n");
+  QvStaticRxObject<ViewerHostAppServices> services;
+  EXPECT_FALSE(services.doubleBufferEnabled());
+  EXPECT_TRUE(services.wantsCrcCheck());
+  EXPECT_EQ(staticModuleMap()[2].name, QvString(u"RxRasterServices"));
+  EXPECT_EQ(services.systemServices()->systemCodePage(), 30);
+
+  QvString file;
+  QvString path;
+  EXPECT_FALSE(services.trueTypeFileByFace(QvString(u"No Such Face"), false, false, file, &path));
+  // The system's fonts differ between machines: a face that is there gives both forms.
+  if (services.trueTypeFileByFace(QvString(u"dejavu sans"), true, false, file, &path)) {
+    EXPECT_EQ(file, QvString(u"DejaVuSans-Bold.ttf"));
+    EXPECT_TRUE(path.findText(u"/DejaVuSans-Bold.ttf") > 0);
+  }
+}
+
+}

@@ -1,0 +1,147 @@
+#include "viewer/ViewerHostAppServices.h"
+
+#include "database/host/QvFileSearch.h"
+#include "database/host/QvFontFileIndex.h"
+#include "platform/QvSettingsStore.h"
+#include "platform/win32/RegistryKey.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+std::atomic<bool> progressMeterEnabled{true};
+
+namespace {
+
+// Free faces drawn with the metrics of common system faces, for drawings whose text
+// styles name faces this system does not have.
+struct FaceSubstitute
+{
+  const char16_t* face;
+  const char16_t* substitute;
+};
+
+constexpr FaceSubstitute kFaceSubstitutes[] = {
+    {u"Arial", u"Liberation Sans"},
+    {u"Arial Narrow", u"Liberation Sans Narrow"},
+    {u"Helvetica", u"Liberation Sans"},
+    {u"Times New Roman", u"Liberation Serif"},
+    {u"Times", u"Liberation Serif"},
+    {u"Courier New", u"Liberation Mono"},
+    {u"Courier", u"Liberation Mono"},
+    {u"Calibri", u"Carlito"},
+    {u"Cambria", u"Caladea"},
+};
+
+bool searchesFontFolders(int hint)
+{
+  return hint == kFindFontFile || hint == kFindShapeFile || hint == kFindTrueTypeFile ||
+         hint == kFindPatternFile || hint == kFindFontMapFile;
+}
+
+// The value of "FontPath" under one root, empty when the key cannot be opened or the
+// value does not fit its 780 bytes.
+QvString fontPathValue(HKEY root, REGSAM access)
+{
+  RegistryKey key;
+  if (key.open(root, u"SOFTWARE\\Quovel", access) != ERROR_SUCCESS)
+    return QvString();
+  std::array<char16_t, 390> buffer{};
+  DWORD byteCount = sizeof buffer;
+  if (key.queryValue(buffer.data(), u"FontPath", &byteCount) != ERROR_SUCCESS)
+    return QvString();
+  buffer.back() = 0;
+  return QvString(buffer.data());
+}
+
+}
+
+void ViewerProgressMeter::start(const QvString& displayText)
+{
+  m_done = 0;
+  m_shown = -1;
+}
+
+void ViewerProgressMeter::stop()
+{
+  m_shown = -1;
+  if (m_display)
+    m_display(0);
+}
+
+void ViewerProgressMeter::step()
+{
+  ++m_done;
+  if (m_limit <= 0)
+    return;
+  show(int(std::min<std::int64_t>(std::int64_t(m_done) * 100 / m_limit, 100)));
+}
+
+void ViewerProgressMeter::setLimit(int stepCount)
+{
+  m_limit = stepCount;
+}
+
+void ViewerProgressMeter::show(int percent)
+{
+  if (!progressMeterEnabled.load() || !m_display || percent == m_shown)
+    return;
+  m_shown = percent;
+  m_display(percent);
+}
+
+ViewerHostAppServices::ViewerHostAppServices()
+    : m_doubleBuffer(readProfileInt(u"Quovel", u"Enable Double Buffer", 1) != 0)
+{
+  readFontFolders(m_fontFolders);
+}
+
+QvHostSystemServices* ViewerHostAppServices::systemServices() const
+{
+  return const_cast<QvStaticRxObject<QvHostSystemServices>*>(&m_systemServices);
+}
+
+QvString ViewerHostAppServices::locateFile(const QvString& fileName, QvDbDatabase* database, int hint) const
+{
+  const QvString found = QvDbHostAppServices::locateFile(fileName, database, hint);
+  if (!found.isEmpty() || fileName.isEmpty() || !searchesFontFolders(hint))
+    return found;
+  const QvString name = supportFileName(bareFileName(withDefaultExtension(fileName, hint)), hint);
+  for (const QvString& folder : m_fontFolders) {
+    if (folder.isEmpty())
+      continue;
+    const QvString inFolder = findReadableFile(joinPath(nativePath(folder), name));
+    if (!inFolder.isEmpty())
+      return inFolder;
+  }
+  return QvString();
+}
+
+bool ViewerHostAppServices::trueTypeFileByFace(const QvString& face, bool bold, bool italic,
+                                               QvString& fileName, QvString* fullPath) const
+{
+  QvFontFileIndex& fonts = QvFontFileIndex::systemFonts();
+  QvString path = fonts.findFace(face, bold, italic);
+  for (const FaceSubstitute& entry : kFaceSubstitutes)
+    if (path.isEmpty() && face.compareNoCase(entry.face) == 0)
+      path = fonts.findFace(QvString(entry.substitute), bold, italic);
+  if (path.isEmpty())
+    return false;
+  fileName = bareFileName(path);
+  if (fullPath)
+    *fullPath = path;
+  return true;
+}
+
+void ViewerHostAppServices::readFontFolders(QvArray<QvString>& folders)
+{
+  folders.clear();
+  QvString text = fontPathValue(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
+  if (text.isEmpty())
+    text = fontPathValue(HKEY_CURRENT_USER, KEY_READ);
+  int start = 0;
+  for (int end; (end = text.findCharAfter(u';', start)) >= 0; start = end + 1)
+    folders.append(text.substring(start, end - start));
+  if (start < text.length())
+    folders.append(text.tailFrom(start));
+}

@@ -1,0 +1,75 @@
+#pragma once
+#include "database/host/QvDbHostAppServices.h"
+#include "runtime/QvArray.h"
+#include "services/QvHostSystemServices.h"
+
+#include <atomic>
+#include <functional>
+
+// While false, the toolkit's progress steps leave the program's progress display alone;
+// find text clears it for its search.
+extern std::atomic<bool> progressMeterEnabled;
+
+// The program's progress meter: each step shows the whole percent reached through the
+// display routine the main window installs, while progressMeterEnabled is set; stop
+// shows 0.
+class ViewerProgressMeter : public QvDbHostAppProgressMeter
+{
+public:
+  void start(const QvString& displayText) override;
+  void stop() override;
+  void step() override;
+  void setLimit(int stepCount) override;
+
+  // Receives the percent to show; none installed shows nothing.
+  void setDisplay(std::function<void(int percent)> display) { m_display = std::move(display); }
+
+private:
+  void show(int percent);
+
+  std::function<void(int)> m_display;
+  int m_limit = 0;
+  int m_done = 0;
+  int m_shown = -1;
+};
+
+// The program's host services, with the system services they own: warnings are dropped,
+// loaders check CRCs, fonts are also looked for in the font folders the user configured,
+// TrueType faces are found among the system's font files, and progress goes to the
+// program's meter.
+class ViewerHostAppServices : public QvDbHostAppServices
+{
+public:
+  // Reads the double-buffer switch of the profile and the font folders.
+  ViewerHostAppServices();
+
+  // The system services these services own: the toolkit is to be started on them.
+  QvHostSystemServices* systemServices() const override;
+  void warningText(const QvString& text) const override {}
+  bool wantsCrcCheck() const override { return true; }
+  // The base search first; then, for fonts, shapes, TrueType, patterns and font maps,
+  // the configured font folders with the base search's extension rule.
+  QvString locateFile(const QvString& fileName, QvDbDatabase* database, int hint) const override;
+  // The face through a metric-compatible substitute when no file carries it itself.
+  bool trueTypeFileByFace(const QvString& face, bool bold, bool italic, QvString& fileName,
+                          QvString* fullPath = nullptr) const override;
+  QvDbHostAppProgressMeter* acquireProgressMeter() override { return &m_progressMeter; }
+  ViewerProgressMeter& progressMeter() { return m_progressMeter; }
+
+  // The profile's "Enable Double Buffer" (1 unless it says otherwise).
+  bool doubleBufferEnabled() const { return m_doubleBuffer; }
+
+  // The folders (each ending in a backslash) searched for shape and big fonts.
+  QvArray<QvString>& fontFolders() { return m_fontFolders; }
+  const QvArray<QvString>& fontFolders() const { return m_fontFolders; }
+  // Fills the array from the "FontPath" value of "SOFTWARE\Quovel" (the machine's key,
+  // else the user's when the machine's cannot be opened or holds no text): the pieces
+  // between ";", and a non-empty rest after the last one.
+  static void readFontFolders(QvArray<QvString>& folders);
+
+private:
+  QvStaticRxObject<QvHostSystemServices> m_systemServices;
+  ViewerProgressMeter m_progressMeter;
+  QvArray<QvString> m_fontFolders;
+  bool m_doubleBuffer = true;
+};
