@@ -56,150 +56,97 @@ void QvDbDxfFiler::pushBackItem()
   throw QvError(eNotApplicable);
 }
 
+namespace {
+
+// How the values of a value type travel between a DXF filer and a result buffer.
+struct DxfItemTransfer
+{
+  void (*read)(QvDbDxfFiler* filer, QvResBuf* item);
+  void (*write)(QvDbDxfFiler* filer, int code, const QvResBuf* item);
+  // A copy that bypasses the buffer; without one, copies go through a buffer.
+  void (*copy)(QvDbDxfFiler* source, QvDbDxfFiler* destination, int code) = nullptr;
+};
+
+constexpr DxfItemTransfer kNoValue = {[](QvDbDxfFiler*, QvResBuf*) {}, [](QvDbDxfFiler*, int, const QvResBuf*) {}};
+constexpr DxfItemTransfer kText = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setString(filer->readStringValue()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeString(code, item->getString()); }};
+constexpr DxfItemTransfer kBoolValue = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setBool(filer->readBool()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeBool(code, item->getBool()); }};
+constexpr DxfItemTransfer kInt8Value = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setInt8(filer->readInt8()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeInt8(code, item->getInt8()); }};
+constexpr DxfItemTransfer kInt16Value = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setInt16(filer->readInt16()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeInt16(code, item->getInt16()); }};
+constexpr DxfItemTransfer kInt32Value = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setInt32(filer->readInt32()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeInt32(code, item->getInt32()); }};
+constexpr DxfItemTransfer kRealValue = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setDouble(filer->readDouble()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeDouble(code, item->getDouble()); }};
+constexpr DxfItemTransfer kAngleValue = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setDouble(filer->readAngle()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeAngle(code, item->getDouble()); }};
+constexpr DxfItemTransfer kPointValue = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setPoint(filer->readPoint3d()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writePoint3d(code, item->getPoint()); }};
+constexpr DxfItemTransfer kBinaryValue = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) {
+      QvBinaryData data;
+      filer->readBinaryChunk(data);
+      item->setBinary(data);
+    },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) { filer->writeBinaryData(code, item->getBinary()); }};
+constexpr DxfItemTransfer kReference = {
+    [](QvDbDxfFiler* filer, QvResBuf* item) { item->setObjectId(filer->readObjectId()); },
+    [](QvDbDxfFiler* filer, int code, const QvResBuf* item) {
+      filer->writeObjectId(code, item->getObjectId(filer->database()));
+    },
+    // The id itself: a buffer holds only the handle, which the destination's database
+    // would have to look up.
+    [](QvDbDxfFiler* source, QvDbDxfFiler* destination, int code) {
+      destination->writeObjectId(code, source->readObjectId());
+    }};
+
+// By value type number; a colour has no DXF item of its own.
+constexpr const DxfItemTransfer* kTransfers[] = {
+    &kNoValue,  &kText,        &kText,      &kBoolValue, &kInt8Value, &kInt16Value, &kInt32Value,
+    &kRealValue, &kAngleValue, &kPointValue, &kBinaryValue, &kText,   &kText,       &kReference,
+    &kReference, &kReference,  &kReference, &kReference, &kNoValue,
+};
+static_assert(std::size(kTransfers) == kDxfColor + 1);
+
+const DxfItemTransfer& transferOf(int code)
+{
+  return *kTransfers[groupCodeValueType(code)];
+}
+
+}
+
 QvSmartPtr<QvResBuf> QvDbDxfFiler::readItem()
 {
   const int code = nextCode();
   QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(code);
-  switch (groupCodeValueType(code)) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText:
-    item->setString(readStringValue());
-    break;
-  case kDxfBool:
-    item->setBool(readBool());
-    break;
-  case kDxfInt8:
-    item->setInt8(readInt8());
-    break;
-  case kDxfInt16:
-    item->setInt16(readInt16());
-    break;
-  case kDxfInt32:
-    item->setInt32(readInt32());
-    break;
-  case kDxfReal:
-    item->setDouble(readDouble());
-    break;
-  case kDxfAngle:
-    item->setDouble(readAngle());
-    break;
-  case kDxfPoint:
-    item->setPoint(readPoint3d());
-    break;
-  case kDxfBinaryChunk: {
-    QvBinaryData data;
-    readBinaryChunk(data);
-    item->setBinary(data);
-    break;
-  }
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    item->setObjectId(readObjectId());
-    break;
-  default:
-    break;
-  }
+  transferOf(code).read(this, item.get());
   return item;
 }
 
 void QvDbDxfFiler::writeItem(const QvResBuf* item)
 {
-  const int code = item->restype();
-  switch (groupCodeValueType(code)) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText:
-    writeString(code, item->getString());
-    break;
-  case kDxfBool:
-    writeBool(code, item->getBool());
-    break;
-  case kDxfInt8:
-    writeInt8(code, item->getInt8());
-    break;
-  case kDxfInt16:
-    writeInt16(code, item->getInt16());
-    break;
-  case kDxfInt32:
-    writeInt32(code, item->getInt32());
-    break;
-  case kDxfReal:
-    writeDouble(code, item->getDouble());
-    break;
-  case kDxfAngle:
-    writeAngle(code, item->getDouble());
-    break;
-  case kDxfPoint:
-    writePoint3d(code, item->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    writeBinaryData(code, item->getBinary());
-    break;
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    writeObjectId(code, item->getObjectId(database()));
-    break;
-  default:
-    break;
-  }
+  transferOf(item->restype()).write(this, item->restype(), item);
 }
 
 void QvDbDxfFiler::copyItem(QvDbDxfFiler* source)
 {
   const int code = source->nextCode();
-  switch (groupCodeValueType(code)) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText:
-    writeString(code, source->readStringValue());
-    break;
-  case kDxfBool:
-    writeBool(code, source->readBool());
-    break;
-  case kDxfInt8:
-    writeInt8(code, source->readInt8());
-    break;
-  case kDxfInt16:
-    writeInt16(code, source->readInt16());
-    break;
-  case kDxfInt32:
-    writeInt32(code, source->readInt32());
-    break;
-  case kDxfReal:
-    writeDouble(code, source->readDouble());
-    break;
-  case kDxfAngle:
-    writeAngle(code, source->readAngle());
-    break;
-  case kDxfPoint:
-    writePoint3d(code, source->readPoint3d());
-    break;
-  case kDxfBinaryChunk: {
-    QvBinaryData data;
-    source->readBinaryChunk(data);
-    writeBinaryData(code, data);
-    break;
-  }
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    writeObjectId(code, source->readObjectId());
-    break;
-  default:
-    break;
-  }
+  const DxfItemTransfer& transfer = transferOf(code);
+  if (transfer.copy)
+    return transfer.copy(source, this, code);
+  const QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(code);
+  transfer.read(source, item.get());
+  transfer.write(this, code, item.get());
 }
 
 void QvDbDxfFiler::writeStringIfSet(int code, const QvString& value)

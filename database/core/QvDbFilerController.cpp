@@ -1,5 +1,7 @@
 #include "database/core/QvDbFilerController.h"
 
+#include "database/drawing/QvDbDatabase.h"
+
 
 QV_DEFINE_RTTI_MEMBERS(QvDbFilerController, QvRxObject, u"QvDbFilerController")
 
@@ -35,4 +37,26 @@ void QvDbFilerController::setFileVersion(int version, int maintenanceVersion)
 void QvDbFilerController::appendPendingReference(const QvDbObjectId& id, int referenceType)
 {
   m_pending.append(QvDbTypedId{id, referenceType});
+}
+
+int drawingTextCodePage(const QvDbDatabase* database)
+{
+  constexpr int kAnsi1252CodePage = 30;
+  return database ? database->databaseImpl()->header().DWGCODEPAGE : kAnsi1252CodePage;
+}
+
+QvDbObjectId resolveReadReference(QvDbDatabase* database, const QvDbFilerController* controller,
+                                  const QvDbHandleValue& handle, bool ownership)
+{
+  if (handle.isNull())
+    return QvDbObjectId();
+  if (!database)
+    throw QvError(eNoDatabase);
+  const QvDbObjectId id = database->idFromHandle(handle, true);
+  if (ownership && controller) {
+    const QvDbObjectId reading = controller->currentObjectId();
+    if (!reading.isNullId())
+      id.stub()->ownerId = reading;
+  }
+  return id;
 }

@@ -69,3 +69,11 @@ private:
   QvArray<QvDbTypedId> m_pending;
   QvDbObjectId m_currentObjectId;
 };
+
+// The code page of a drawing's texts: its DWGCODEPAGE, or "ANSI_1252" without a drawing.
+int drawingTextCodePage(const QvDbDatabase* database);
+
+// The id a reference read from a file names, a stub while its object is not read yet.
+// An ownership reference makes the object the controller is reading the owner.
+QvDbObjectId resolveReadReference(QvDbDatabase* database, const QvDbFilerController* controller,
+                                  const QvDbHandleValue& handle, bool ownership);

@@ -1,102 +1,118 @@
 #pragma once
 #include "database/core/QvCmColor.h"
 #include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDxfGroup.h"
 
 #include <cstdint>
+#include <type_traits>
 
-// One declaration of a class's DWG fields serves both directions: the class writes a
-// template that visits its fields in filing order, and runs it with QvDwgIn to read them
-// from a filer or with QvDwgOut (over its const data) to write them.
-class QvDwgIn
+// One declaration of a class's fields serves every filer: the class writes a template
+// that visits its fields in DWG filing order, each call naming the DWG form by its name
+// and the DXF group by its argument, and runs it with QvDwgIn to read a DWG filer (the
+// copy and undo filers among them), QvDwgOut over its const data to write one, or the
+// DXF walkers of QvDxfFieldIo.h. Steps that are not a plain field go through dwg() and
+// dxf() with a routine per direction.
+template <bool Reading>
+class QvDwgIo
 {
 public:
-  static constexpr bool kReading = true;
+  static constexpr bool kReading = Reading;
+  static constexpr bool kDwg = true;
+  template <class T>
+  using Ref = std::conditional_t<Reading, T&, const T&>;
 
-  explicit QvDwgIn(QvDbDwgFiler* filer)
+  explicit QvDwgIo(QvDbDwgFiler* filer)
       : m_filer(filer)
   {
   }
   QvDbDwgFiler* filer() const { return m_filer; }
+  int version() const { return m_filer->dwgVersion(); }
+  // Whether the fields a condition guards are visited: a reader of DWG has the fields
+  // the condition reads already.
+  static bool when(bool condition) { return condition; }
 
-  void boolean(bool& value) { value = m_filer->readBool(); }
-  void uint8(std::uint8_t& value) { value = m_filer->readUInt8(); }
-  void int16(std::int16_t& value) { value = m_filer->readInt16(); }
-  void int32(std::int32_t& value) { value = m_filer->readInt32(); }
-  void real(double& value) { value = m_filer->readDouble(); }
-  void string(QvString& value) { value = m_filer->readString(); }
-  void point2d(QvGePoint2d& value) { value = m_filer->readPoint2d(); }
-  void point3d(QvGePoint3d& value) { value = m_filer->readPoint3d(); }
-  void vector2d(QvGeVector2d& value) { value = m_filer->readVector2d(); }
-  void vector3d(QvGeVector3d& value) { value = m_filer->readVector3d(); }
-  void softPointer(QvDbObjectId& id) { id = m_filer->readSoftPointerId(); }
-  void hardPointer(QvDbObjectId& id) { id = m_filer->readHardPointerId(); }
-  void softOwner(QvDbObjectId& id) { id = m_filer->readSoftOwnerId(); }
-  void hardOwner(QvDbObjectId& id) { id = m_filer->readHardOwnerId(); }
-  void color(QvCmColor& value) { value.readDwgColor(m_filer); }
+  void boolean(Ref<bool> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readBool, &QvDbDwgFiler::writeBool); }
+  void uint8(Ref<std::uint8_t> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readUInt8, &QvDbDwgFiler::writeUInt8); }
+  void int16(Ref<std::int16_t> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readInt16, &QvDbDwgFiler::writeInt16); }
+  void int32(Ref<std::int32_t> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readInt32, &QvDbDwgFiler::writeInt32); }
+  void real(Ref<double> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readDouble, &QvDbDwgFiler::writeDouble); }
+  void string(Ref<QvString> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readString, &QvDbDwgFiler::writeString); }
+  void point2d(Ref<QvGePoint2d> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readPoint2d, &QvDbDwgFiler::writePoint2d); }
+  void point3d(Ref<QvGePoint3d> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readPoint3d, &QvDbDwgFiler::writePoint3d); }
+  void vector2d(Ref<QvGeVector2d> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readVector2d, &QvDbDwgFiler::writeVector2d); }
+  void vector3d(Ref<QvGeVector3d> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readVector3d, &QvDbDwgFiler::writeVector3d); }
+  void softPointer(Ref<QvDbObjectId> id, const QvDxfGroup& group = {}) { file(group, id, &QvDbDwgFiler::readSoftPointerId, &QvDbDwgFiler::writeSoftPointerId); }
+  void hardPointer(Ref<QvDbObjectId> id, const QvDxfGroup& group = {}) { file(group, id, &QvDbDwgFiler::readHardPointerId, &QvDbDwgFiler::writeHardPointerId); }
+  void softOwner(Ref<QvDbObjectId> id, const QvDxfGroup& group = {}) { file(group, id, &QvDbDwgFiler::readSoftOwnerId, &QvDbDwgFiler::writeSoftOwnerId); }
+  void hardOwner(Ref<QvDbObjectId> id, const QvDxfGroup& group = {}) { file(group, id, &QvDbDwgFiler::readHardOwnerId, &QvDbDwgFiler::writeHardOwnerId); }
+  void color(Ref<QvCmColor> value, const QvDxfGroup& group = {})
+  {
+    if (group.notInDwg)
+      return;
+    if constexpr (Reading)
+      value.readDwgColor(m_filer);
+    else
+      value.writeDwgColor(m_filer);
+  }
   // One bit of a flag word, filed as a bool.
-  template <class T>
-  void flagBit(T& flags, T bit)
+  template <class F, class T>
+  void flagBit(F& flags, T bit)
   {
-    flags = m_filer->readBool() ? T(flags | bit) : T(flags & ~bit);
+    if constexpr (Reading)
+      flags = m_filer->readBool() ? F(flags | bit) : F(flags & ~bit);
+    else
+      m_filer->writeBool((flags & bit) != 0);
   }
-  // A 16-bit value kept in a field of another integer type.
+  // A 16-bit or 8-bit value kept in a field of another integer type.
   template <class T>
-  void int16As(T& value)
+  void int16As(T& value, const QvDxfGroup& group = {})
   {
-    value = T(m_filer->readInt16());
+    fileAs<std::int16_t>(group, value, &QvDbDwgFiler::readInt16, &QvDbDwgFiler::writeInt16);
   }
   template <class T>
-  void uint8As(T& value)
+  void uint8As(T& value, const QvDxfGroup& group = {})
   {
-    value = T(m_filer->readUInt8());
+    fileAs<std::uint8_t>(group, value, &QvDbDwgFiler::readUInt8, &QvDbDwgFiler::writeUInt8);
+  }
+  // A DWG step of its own: the reader runs read(filer), the writer write(filer).
+  template <class Read, class Write>
+  void dwg(Read&& read, Write&& write)
+  {
+    if constexpr (Reading)
+      read(m_filer);
+    else
+      write(m_filer);
+  }
+  // A DXF step of its own: nothing in DWG.
+  template <class Read, class Write>
+  void dxf(const QvDxfGroup&, Read&&, Write&&)
+  {
   }
 
 private:
+  template <class T, class Read, class Write>
+  void file(const QvDxfGroup& group, T& value, Read read, Write write)
+  {
+    if (group.notInDwg)
+      return;
+    if constexpr (Reading)
+      value = (m_filer->*read)();
+    else
+      (m_filer->*write)(value);
+  }
+  template <class Stored, class T, class Read, class Write>
+  void fileAs(const QvDxfGroup& group, T& value, Read read, Write write)
+  {
+    if (group.notInDwg)
+      return;
+    if constexpr (Reading)
+      value = std::remove_const_t<T>((m_filer->*read)());
+    else
+      (m_filer->*write)(Stored(value));
+  }
+
   QvDbDwgFiler* m_filer;
 };
 
-class QvDwgOut
-{
-public:
-  static constexpr bool kReading = false;
-
-  explicit QvDwgOut(QvDbDwgFiler* filer)
-      : m_filer(filer)
-  {
-  }
-  QvDbDwgFiler* filer() const { return m_filer; }
-
-  void boolean(const bool& value) { m_filer->writeBool(value); }
-  void uint8(const std::uint8_t& value) { m_filer->writeUInt8(value); }
-  void int16(const std::int16_t& value) { m_filer->writeInt16(value); }
-  void int32(const std::int32_t& value) { m_filer->writeInt32(value); }
-  void real(const double& value) { m_filer->writeDouble(value); }
-  void string(const QvString& value) { m_filer->writeString(value); }
-  void point2d(const QvGePoint2d& value) { m_filer->writePoint2d(value); }
-  void point3d(const QvGePoint3d& value) { m_filer->writePoint3d(value); }
-  void vector2d(const QvGeVector2d& value) { m_filer->writeVector2d(value); }
-  void vector3d(const QvGeVector3d& value) { m_filer->writeVector3d(value); }
-  void softPointer(const QvDbObjectId& id) { m_filer->writeSoftPointerId(id); }
-  void hardPointer(const QvDbObjectId& id) { m_filer->writeHardPointerId(id); }
-  void softOwner(const QvDbObjectId& id) { m_filer->writeSoftOwnerId(id); }
-  void hardOwner(const QvDbObjectId& id) { m_filer->writeHardOwnerId(id); }
-  void color(const QvCmColor& value) { value.writeDwgColor(m_filer); }
-  template <class T>
-  void flagBit(const T& flags, T bit)
-  {
-    m_filer->writeBool((flags & bit) != 0);
-  }
-  template <class T>
-  void int16As(const T& value)
-  {
-    m_filer->writeInt16(std::int16_t(value));
-  }
-  template <class T>
-  void uint8As(const T& value)
-  {
-    m_filer->writeUInt8(std::uint8_t(value));
-  }
-
-private:
-  QvDbDwgFiler* m_filer;
-};
+using QvDwgIn = QvDwgIo<true>;
+using QvDwgOut = QvDwgIo<false>;

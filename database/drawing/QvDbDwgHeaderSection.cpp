@@ -244,6 +244,77 @@ void propertyFlags(Io& io, Header& header)
   }
 }
 
+// The items paper space and model space each file, in the same order: base point,
+// extents, limits, elevation and the space's UCS with its origins per orthographic view.
+struct SpaceItems
+{
+  using H = QvDbHeaderVariables;
+  QvGePoint3d H::*insertionBase;
+  QvGePoint3d H::*extentsMin;
+  QvGePoint3d H::*extentsMax;
+  QvGePoint2d H::*limitsMin;
+  QvGePoint2d H::*limitsMax;
+  double H::*elevation;
+  QvGePoint3d H::*ucsOrigin;
+  QvGeVector3d H::*ucsXDir;
+  QvGeVector3d H::*ucsYDir;
+  QvDbObjectId H::*ucsName;
+  QvDbObjectId QvDbDatabaseImpl::*ucsOrthoRef;
+  std::int16_t H::*ucsOrthoView;
+  QvDbObjectId H::*ucsBase;
+  // Top, bottom, left, right, front, back.
+  QvGePoint3d H::*orthoOrigins[6];
+};
+
+constexpr SpaceItems kPaperSpaceItems = {
+    &QvDbHeaderVariables::PINSBASE,      &QvDbHeaderVariables::PEXTMIN,       &QvDbHeaderVariables::PEXTMAX,
+    &QvDbHeaderVariables::PLIMMIN,       &QvDbHeaderVariables::PLIMMAX,       &QvDbHeaderVariables::PELEVATION,
+    &QvDbHeaderVariables::PUCSORG,       &QvDbHeaderVariables::PUCSXDIR,      &QvDbHeaderVariables::PUCSYDIR,
+    &QvDbHeaderVariables::PUCSNAME,      &QvDbDatabaseImpl::paperUcsOrthoRefId, &QvDbHeaderVariables::PUCSORTHOVIEW,
+    &QvDbHeaderVariables::PUCSBASE,
+    {&QvDbHeaderVariables::PUCSORGTOP, &QvDbHeaderVariables::PUCSORGBOTTOM, &QvDbHeaderVariables::PUCSORGLEFT,
+     &QvDbHeaderVariables::PUCSORGRIGHT, &QvDbHeaderVariables::PUCSORGFRONT, &QvDbHeaderVariables::PUCSORGBACK},
+};
+
+constexpr SpaceItems kModelSpaceItems = {
+    &QvDbHeaderVariables::INSBASE,       &QvDbHeaderVariables::EXTMIN,        &QvDbHeaderVariables::EXTMAX,
+    &QvDbHeaderVariables::LIMMIN,        &QvDbHeaderVariables::LIMMAX,        &QvDbHeaderVariables::ELEVATION,
+    &QvDbHeaderVariables::UCSORG,        &QvDbHeaderVariables::UCSXDIR,       &QvDbHeaderVariables::UCSYDIR,
+    &QvDbHeaderVariables::UCSNAME,       &QvDbDatabaseImpl::ucsOrthoRefId,    &QvDbHeaderVariables::UCSORTHOVIEW,
+    &QvDbHeaderVariables::UCSBASE,
+    {&QvDbHeaderVariables::UCSORGTOP, &QvDbHeaderVariables::UCSORGBOTTOM, &QvDbHeaderVariables::UCSORGLEFT,
+     &QvDbHeaderVariables::UCSORGRIGHT, &QvDbHeaderVariables::UCSORGFRONT, &QvDbHeaderVariables::UCSORGBACK},
+};
+
+template <class Io>
+void fileSpace(HeaderPass<Io>& pass, const SpaceItems& items)
+{
+  Io& io = pass.io;
+  auto& header = pass.data.header();
+  const bool values = !pass.referencesOnly;
+  if (values) {
+    io.point3d(header.*items.insertionBase);
+    io.point3d(header.*items.extentsMin);
+    io.point3d(header.*items.extentsMax);
+    io.point2d(header.*items.limitsMin);
+    io.point2d(header.*items.limitsMax);
+    io.real(header.*items.elevation);
+    io.point3d(header.*items.ucsOrigin);
+    io.vector3d(header.*items.ucsXDir);
+    io.vector3d(header.*items.ucsYDir);
+  }
+  io.hardPointer(header.*items.ucsName);
+  if (pass.version <= kDwgR14)
+    return;
+  io.hardPointer(pass.data.*items.ucsOrthoRef);
+  if (values)
+    io.int16(header.*items.ucsOrthoView);
+  io.hardPointer(header.*items.ucsBase);
+  if (values)
+    for (QvGePoint3d QvDbHeaderVariables::*origin : items.orthoOrigins)
+      io.point3d(header.*origin);
+}
+
 template <class Io>
 void fileHeaderSection(HeaderPass<Io>& pass)
 {
@@ -389,64 +460,14 @@ void fileHeaderSection(HeaderPass<Io>& pass)
   io.hardPointer(header.DIMSTYLE);
   io.hardPointer(header.CMLSTYLE);
 
-  // Paper space.
-  if (values) {
-    if (v > kDwgR14)
-      io.real(header.PSVPSCALE);
-    io.point3d(header.PINSBASE);
-    io.point3d(header.PEXTMIN);
-    io.point3d(header.PEXTMAX);
-    io.point2d(header.PLIMMIN);
-    io.point2d(header.PLIMMAX);
-    io.real(header.PELEVATION);
-    io.point3d(header.PUCSORG);
-    io.vector3d(header.PUCSXDIR);
-    io.vector3d(header.PUCSYDIR);
-  }
-  io.hardPointer(header.PUCSNAME);
-  if (v > kDwgR14) {
-    io.hardPointer(data.paperUcsOrthoRefId);
-    if (values)
-      io.int16(header.PUCSORTHOVIEW);
-    io.hardPointer(header.PUCSBASE);
-    if (values) {
-      io.point3d(header.PUCSORGTOP);
-      io.point3d(header.PUCSORGBOTTOM);
-      io.point3d(header.PUCSORGLEFT);
-      io.point3d(header.PUCSORGRIGHT);
-      io.point3d(header.PUCSORGFRONT);
-      io.point3d(header.PUCSORGBACK);
-    }
-  }
-
-  // Model space.
-  if (values) {
-    io.point3d(header.INSBASE);
-    io.point3d(header.EXTMIN);
-    io.point3d(header.EXTMAX);
-    io.point2d(header.LIMMIN);
-    io.point2d(header.LIMMAX);
-    io.real(header.ELEVATION);
-    io.point3d(header.UCSORG);
-    io.vector3d(header.UCSXDIR);
-    io.vector3d(header.UCSYDIR);
-  }
-  io.hardPointer(header.UCSNAME);
-  if (v > kDwgR14) {
-    io.hardPointer(data.ucsOrthoRefId);
-    if (values)
-      io.int16(header.UCSORTHOVIEW);
-    io.hardPointer(header.UCSBASE);
-    if (values) {
-      io.point3d(header.UCSORGTOP);
-      io.point3d(header.UCSORGBOTTOM);
-      io.point3d(header.UCSORGLEFT);
-      io.point3d(header.UCSORGRIGHT);
-      io.point3d(header.UCSORGFRONT);
-      io.point3d(header.UCSORGBACK);
-      io.string(data.DIMPOST);
-      io.string(data.DIMAPOST);
-    }
+  // Paper space, then model space.
+  if (values && v > kDwgR14)
+    io.real(header.PSVPSCALE);
+  fileSpace(pass, kPaperSpaceItems);
+  fileSpace(pass, kModelSpaceItems);
+  if (values && v > kDwgR14) {
+    io.string(data.DIMPOST);
+    io.string(data.DIMAPOST);
   }
 
   // Dimension variables of R13 and R14.

@@ -1,5 +1,6 @@
 #include "database/host/QvDbHostAppServices.h"
 
+#include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPagingList.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/FileStreamBase.h"
@@ -54,17 +55,6 @@ std::vector<QvString> supportFolders()
     start = end + 1;
   }
   return folders;
-}
-
-// The object's class name and handle, as the audit names objects; an object still in
-// the file has only its handle.
-QvString objectDescription(const QvDbObjectId& id)
-{
-  QvString text;
-  if (const QvIdStub* stub = id.stub(); stub && stub->object && !(stub->flags & kStubInFile))
-    if (const QvRxClass* objectClass = stub->object->classOf())
-      text = objectClass->className();
-  return text + u"(" + id.handleOf().toText() + u")";
 }
 
 }

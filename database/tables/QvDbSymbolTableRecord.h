@@ -1,7 +1,8 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
+#include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbObject.h"
-#include "database/core/QvDxfFieldTable.h"
+#include "database/core/QvDxfGroup.h"
 #include "runtime/QvString.h"
 
 #include <cstdint>
@@ -98,3 +99,34 @@ protected:
 // The name of the record behind an id, erased records included; empty when the id opens
 // to no record.
 QvString recordNameFromId(const QvDbObjectId& id);
+
+// The filing members of a record class whose own part is the declaration Fields (see
+// QvDwgFieldIo.h), run over the Impl that impl() answers: DWG in and out (the copy filer
+// among them), both DXF forms out, and the record's own DXF groups in.
+#define QV_RECORD_FIELDS_FILING(Record, Base, impl, Fields)                         \
+  int Record::readDwgData(QvDbDwgFiler* filer)                                      \
+  {                                                                                 \
+    if (const int result = Base::readDwgData(filer))                                \
+      return result;                                                                \
+    readDwgFields<Fields>(filer, *impl());                                          \
+    return eOk;                                                                     \
+  }                                                                                 \
+  void Record::writeDwgData(QvDbDwgFiler* filer) const                              \
+  {                                                                                 \
+    Base::writeDwgData(filer);                                                      \
+    writeDwgFields<Fields>(filer, std::as_const(*impl()));                          \
+  }                                                                                 \
+  bool Record::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)       \
+  {                                                                                 \
+    return readDxfFields<Fields>(filer, code, form, *impl());                       \
+  }                                                                                 \
+  void Record::writeDxfData(QvDbDxfFiler* filer) const                              \
+  {                                                                                 \
+    Base::writeDxfData(filer);                                                      \
+    writeDxfFields<Fields>(filer, kDxfCurrent, std::as_const(*impl()));             \
+  }                                                                                 \
+  void Record::writeDxfR12Data(QvDbDxfFiler* filer) const                           \
+  {                                                                                 \
+    Base::writeDxfR12Data(filer);                                                   \
+    writeDxfFields<Fields>(filer, kDxfR12, std::as_const(*impl()));                 \
+  }

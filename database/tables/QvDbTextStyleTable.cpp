@@ -1,7 +1,7 @@
 #include "database/tables/QvDbTextStyleTable.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
@@ -13,30 +13,23 @@ using StyleImpl = QvDbTextStyleTableRecordImpl;
 
 namespace {
 
-// The style's own groups, in output order; the same in both DXF forms.
-const QvDxfField<StyleImpl> kStyleFields[] = {
-    {40, QvDxfValue::kReal, &StyleImpl::textSize},
-    {41, QvDxfValue::kReal, &StyleImpl::xScale},
-    {50, QvDxfValue::kAngle, &StyleImpl::obliquingAngle},
-    {71, QvDxfValue::kInt16, &StyleImpl::generationFlags},
-    {42, QvDxfValue::kReal, &StyleImpl::priorSize},
-    {3, QvDxfValue::kString, &StyleImpl::fileName},
-    {4, QvDxfValue::kString, &StyleImpl::bigFontFileName},
-};
-
-template <class Io, class Impl>
-void fileStyle(Io& io, Impl& d)
+// The style's part: DWG and both DXF forms file it in the same order.
+struct StyleFields
 {
-  io.flagBit(d.flags, std::uint8_t(kStyleVertical));
-  io.flagBit(d.flags, std::uint8_t(kStyleShapeFile));
-  io.real(d.textSize);
-  io.real(d.xScale);
-  io.real(d.obliquingAngle);
-  io.uint8(d.generationFlags);
-  io.real(d.priorSize);
-  io.string(d.fileName);
-  io.string(d.bigFontFileName);
-}
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.flagBit(d.flags, std::uint8_t(kStyleVertical));
+    io.flagBit(d.flags, std::uint8_t(kStyleShapeFile));
+    io.real(d.textSize, 40);
+    io.real(d.xScale, 41);
+    io.real(d.obliquingAngle, 50);
+    io.uint8(d.generationFlags, 71);
+    io.real(d.priorSize, 42);
+    io.string(d.fileName, 3);
+    io.string(d.bigFontFileName, 4);
+  }
+};
 
 }
 
@@ -193,38 +186,7 @@ void QvDbTextStyleTableRecord::font(QvString& typeface, bool& bold, bool& italic
   pitchAndFamily = d->pitchAndFamily;
 }
 
-int QvDbTextStyleTableRecord::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
-    return result;
-  QvDwgIn io(filer);
-  fileStyle(io, *styleImpl());
-  return eOk;
-}
-
-void QvDbTextStyleTableRecord::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDwgData(filer);
-  QvDwgOut io(filer);
-  fileStyle(io, std::as_const(*styleImpl()));
-}
-
-bool QvDbTextStyleTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
-{
-  return readDxfField<StyleImpl>(filer, code, *styleImpl(), kStyleFields, form);
-}
-
-void QvDbTextStyleTableRecord::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDxfData(filer);
-  writeDxfFields<StyleImpl>(filer, *styleImpl(), kStyleFields, kDxfCurrent);
-}
-
-void QvDbTextStyleTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDxfR12Data(filer);
-  writeDxfFields<StyleImpl>(filer, *styleImpl(), kStyleFields, kDxfR12);
-}
+QV_RECORD_FIELDS_FILING(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, styleImpl, StyleFields)
 
 QvDbObjectId QvDbTextStyleTable::add(QvDbSymbolTableRecord* record)
 {

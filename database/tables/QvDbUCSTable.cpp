@@ -2,7 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbUCSTableRecord, QvDbSymbolTableRecord, 63)
 QV_DEFINE_DB_FACTORY(QvDbUCSTableRecord, QvDbUCSTableRecordImpl)
@@ -72,68 +72,30 @@ void QvDbUCSTableRecord::setUcsBaseOrigin(const QvGePoint3d& origin, std::int32_
 
 namespace {
 
-template <class Io, class Impl>
-void fileUcs(Io& io, Impl& d)
-{
-  io.point3d(d.ucsOrigin);
-  io.vector3d(d.ucsXAxis);
-  io.vector3d(d.ucsYAxis);
-  if (io.filer()->dwgVersion() <= kDwgR14)
-    return;
-  io.real(d.ucsElevation);
-  io.int16As(d.orthographicType);
-  io.hardPointer(d.baseUcsId);
-  io.hardPointer(d.namedUcsId);
-  std::int16_t count = std::int16_t(d.orthoOrigins.length());
-  io.int16(count);
-  if constexpr (Io::kReading) {
-    d.orthoOrigins.clear();
-    for (std::int16_t i = 0; i < count; ++i) {
-      QvDbUcsOrthoOrigin kept{};
-      io.int16(kept.type);
-      io.point3d(kept.origin);
-      d.orthoOrigins.append(kept);
-    }
-  }
-  else {
-    for (const QvDbUcsOrthoOrigin& kept : d.orthoOrigins) {
-      io.int16(kept.type);
-      io.point3d(kept.origin);
-    }
-  }
-}
-
-}
-
-int QvDbUCSTableRecord::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
-    return result;
-  QvDwgIn io(filer);
-  fileUcs(io, *ucsImpl());
-  return eOk;
-}
-
-void QvDbUCSTableRecord::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDwgData(filer);
-  QvDwgOut io(filer);
-  fileUcs(io, std::as_const(*ucsImpl()));
-}
-
-// ---- DXF ----
-
-namespace {
-
 using UcsImpl = QvDbUCSTableRecordImpl;
 
-bool baseUcsSet(const UcsImpl& d, QvDbDxfFiler*)
+// The origins kept per orthographic type: DWG files their count and the pairs, DXF a
+// type (71) followed by its origin (13) for each.
+void readOrthoOriginsDwg(UcsImpl& d, QvDbDwgFiler* filer)
 {
-  return !d.baseUcsId.isNullId();
+  const std::int16_t count = filer->readInt16();
+  d.orthoOrigins.clear();
+  for (std::int16_t i = 0; i < count; ++i) {
+    const std::int16_t type = filer->readInt16();
+    d.orthoOrigins.append(QvDbUcsOrthoOrigin{type, filer->readPoint3d()});
+  }
 }
 
-// The origins kept per orthographic type: 71 the type, 13 its origin.
-void writeOrthoOrigins(const UcsImpl& d, QvDbDxfFiler* filer)
+void writeOrthoOriginsDwg(const UcsImpl& d, QvDbDwgFiler* filer)
+{
+  filer->writeInt16(std::int16_t(d.orthoOrigins.length()));
+  for (const QvDbUcsOrthoOrigin& kept : d.orthoOrigins) {
+    filer->writeInt16(kept.type);
+    filer->writePoint3d(kept.origin);
+  }
+}
+
+void writeOrthoOriginsDxf(const UcsImpl& d, QvDbDxfFiler* filer)
 {
   for (const QvDbUcsOrthoOrigin& kept : d.orthoOrigins) {
     filer->writeInt16(71, kept.type);
@@ -153,34 +115,29 @@ void readOrthoOrigin(UcsImpl& d, QvDbDxfFiler* filer)
     d.orthoOrigins.lastItemMutable().origin = origin;
 }
 
-const QvDxfField<UcsImpl> kUcsFields[] = {
-    {10, QvDxfValue::kPoint, &UcsImpl::ucsOrigin},
-    {11, QvDxfValue::kPoint, &UcsImpl::ucsXAxis},
-    {12, QvDxfValue::kPoint, &UcsImpl::ucsYAxis},
-    {79, QvDxfValue::kInt16, &UcsImpl::orthographicType, kDxfCurrent, 22},
-    {146, QvDxfValue::kReal, &UcsImpl::ucsElevation, kDxfCurrent, 22},
-    {346, QvDxfValue::kId, &UcsImpl::baseUcsId, kDxfCurrent, 22, &baseUcsSet},
-    {71, QvDxfValue::kInt16, &UcsImpl::orthographicType, kDxfCurrent, 22, nullptr, &writeOrthoOrigins,
-     &readOrthoType},
-    {13, QvDxfValue::kPoint, &UcsImpl::ucsOrigin, kDxfCurrent, 22, nullptr, [](const UcsImpl&, QvDbDxfFiler*) {},
-     &readOrthoOrigin},
+struct UcsFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.point3d(d.ucsOrigin, 10);
+    io.vector3d(d.ucsXAxis, 11);
+    io.vector3d(d.ucsYAxis, 12);
+    if (io.version() <= kDwgR14)
+      return;
+    // DXF files the type before the elevation, DWG after it.
+    io.int16As(d.orthographicType, QvDxfGroup(79).currentOnly().dxfOnly());
+    io.real(d.ucsElevation, QvDxfGroup(146).currentOnly());
+    io.int16As(d.orthographicType);
+    io.hardPointer(d.baseUcsId, QvDxfGroup(346).currentOnly().ifSet());
+    io.hardPointer(d.namedUcsId);
+    io.dwg([&](auto* filer) { readOrthoOriginsDwg(d, filer); }, [&](auto* filer) { writeOrthoOriginsDwg(d, filer); });
+    io.dxf(QvDxfGroup(71).currentOnly(), [&](auto* filer) { readOrthoType(d, filer); },
+           [&](auto* filer) { writeOrthoOriginsDxf(d, filer); });
+    io.dxf(QvDxfGroup(13).currentOnly(), [&](auto* filer) { readOrthoOrigin(d, filer); }, [](auto*) {});
+  }
 };
 
 }
 
-bool QvDbUCSTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
-{
-  return readDxfField<UcsImpl>(filer, code, *ucsImpl(), kUcsFields, form);
-}
-
-void QvDbUCSTableRecord::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDxfData(filer);
-  writeDxfFields<UcsImpl>(filer, *ucsImpl(), kUcsFields, kDxfCurrent);
-}
-
-void QvDbUCSTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDxfR12Data(filer);
-  writeDxfFields<UcsImpl>(filer, *ucsImpl(), kUcsFields, kDxfR12);
-}
+QV_RECORD_FIELDS_FILING(QvDbUCSTableRecord, QvDbSymbolTableRecord, ucsImpl, UcsFields)

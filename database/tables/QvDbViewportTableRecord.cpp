@@ -2,7 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, 65)
@@ -146,69 +146,7 @@ QV_VPORT_ACCESSORS(QvGeVector2d, gridSpacing, setGridSpacing, gridSpacing)
 QV_VPORT_ACCESSORS(QvGePoint2d, snapBasePoint, setSnapBasePoint, snapBase)
 #undef QV_VPORT_ACCESSORS
 
-// ---- DWG ----
-
-namespace {
-
-template <class Io, class Impl>
-void fileVport(Io& io, Impl& d)
-{
-  const int version = io.filer()->dwgVersion();
-  io.point2d(d.lowerLeft);
-  io.point2d(d.upperRight);
-  io.flagBit(d.viewModeFlags, kViewUcsFollow);
-  io.int16(d.circleSides);
-  io.boolean(d.fastZoom);
-  io.flagBit(d.ucsIconFlags, std::uint8_t(kUcsIconVisible));
-  io.flagBit(d.ucsIconFlags, std::uint8_t(kUcsIconAtOrigin));
-  io.boolean(d.gridOn);
-  io.vector2d(d.gridSpacing);
-  io.boolean(d.snapOn);
-  io.boolean(d.isometricSnap);
-  io.int16(d.snapIsoPair);
-  io.real(d.snapAngle);
-  io.point2d(d.snapBase);
-  io.vector2d(d.snapSpacing);
-  if (version > kDwgR14) {
-    // A bit of the format that carries nothing here.
-    bool unused = false;
-    io.boolean(unused);
-    io.boolean(d.ucsSaved);
-    io.point3d(d.ucsOrigin);
-    io.vector3d(d.ucsXAxis);
-    io.vector3d(d.ucsYAxis);
-    io.real(d.ucsElevation);
-    io.int16As(d.orthographicType);
-  }
-  if (version > kDwgR2004) {
-    io.int16As(d.gridFlags);
-    io.int16As(d.gridMajor);
-  }
-  if (version > kDwgR14) {
-    io.hardPointer(d.namedUcsId);
-    io.hardPointer(d.baseUcsId);
-  }
-}
-
-}
-
-int QvDbViewportTableRecord::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbAbstractViewTableRecord::readDwgData(filer))
-    return result;
-  QvDwgIn io(filer);
-  fileVport(io, *vportImpl());
-  return eOk;
-}
-
-void QvDbViewportTableRecord::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbAbstractViewTableRecord::writeDwgData(filer);
-  QvDwgOut io(filer);
-  fileVport(io, std::as_const(*vportImpl()));
-}
-
-// ---- DXF ----
+// ---- Filing ----
 
 namespace {
 
@@ -223,77 +161,81 @@ void readAspectRatio(VportImpl& d, QvDbDxfFiler* filer)
   d.viewWidth = filer->readDouble() * d.viewHeight;
 }
 
-bool namedUcsSet(const VportImpl& d, QvDbDxfFiler*) { return !d.namedUcsId.isNullId(); }
-bool orthographicBaseSet(const VportImpl& d, QvDbDxfFiler*)
+// DXF files the base's viewing groups among the viewport's own, and the snap and grid
+// settings in an order of their own; a field is declared at each place where the two
+// orders part.
+struct VportFields
 {
-  return d.orthographicType != kNonOrthoView && !d.baseUcsId.isNullId();
-}
-bool backgroundSet(const VportImpl& d, QvDbDxfFiler*) { return !d.backgroundId.isNullId(); }
-bool visualStyleSet(const VportImpl& d, QvDbDxfFiler*) { return !d.visualStyleId.isNullId(); }
-bool sunSet(const VportImpl& d, QvDbDxfFiler*) { return !d.sunId.isNullId(); }
-
-// Output order; the groups from 281 on are written from AC1500, those from 332 on from
-// the 2007 format.
-const QvDxfField<VportImpl> kVportFields[] = {
-    {10, QvDxfValue::kPoint, &VportImpl::lowerLeft},
-    {11, QvDxfValue::kPoint, &VportImpl::upperRight},
-    {12, QvDxfValue::kPoint, &VportImpl::viewCenter},
-    {13, QvDxfValue::kPoint, &VportImpl::snapBase},
-    {14, QvDxfValue::kPoint, &VportImpl::snapSpacing},
-    {15, QvDxfValue::kPoint, &VportImpl::gridSpacing},
-    {16, QvDxfValue::kPoint, &VportImpl::viewDirection},
-    {17, QvDxfValue::kPoint, &VportImpl::viewTarget},
-    {40, QvDxfValue::kReal, &VportImpl::viewHeight},
-    {41, QvDxfValue::kReal, &VportImpl::viewWidth, kDxfBoth, 0, nullptr, &writeAspectRatio, &readAspectRatio},
-    {42, QvDxfValue::kReal, &VportImpl::lensLength},
-    {43, QvDxfValue::kReal, &VportImpl::frontClip},
-    {44, QvDxfValue::kReal, &VportImpl::backClip},
-    {50, QvDxfValue::kAngle, &VportImpl::snapAngle},
-    {51, QvDxfValue::kAngle, &VportImpl::twistAngle},
-    {71, QvDxfValue::kViewMode, &VportImpl::viewModeFlags},
-    {72, QvDxfValue::kInt16, &VportImpl::circleSides},
-    {73, QvDxfValue::kInt16, &VportImpl::fastZoom},
-    {74, QvDxfValue::kInt16, &VportImpl::ucsIconFlags},
-    {75, QvDxfValue::kInt16, &VportImpl::snapOn},
-    {76, QvDxfValue::kInt16, &VportImpl::gridOn},
-    {77, QvDxfValue::kInt16, &VportImpl::isometricSnap},
-    {78, QvDxfValue::kInt16, &VportImpl::snapIsoPair},
-    {281, QvDxfValue::kUInt8, &VportImpl::renderMode, kDxfCurrent, 22},
-    {65, QvDxfValue::kInt16, &VportImpl::ucsSaved, kDxfCurrent, 22},
-    {110, QvDxfValue::kPrecisePoint, &VportImpl::ucsOrigin, kDxfCurrent, 22},
-    {111, QvDxfValue::kPrecisePoint, &VportImpl::ucsXAxis, kDxfCurrent, 22},
-    {112, QvDxfValue::kPrecisePoint, &VportImpl::ucsYAxis, kDxfCurrent, 22},
-    {345, QvDxfValue::kId, &VportImpl::namedUcsId, kDxfCurrent, 22, &namedUcsSet},
-    {346, QvDxfValue::kId, &VportImpl::baseUcsId, kDxfCurrent, 22, &orthographicBaseSet},
-    {79, QvDxfValue::kInt16, &VportImpl::orthographicType, kDxfCurrent, 22},
-    {146, QvDxfValue::kReal, &VportImpl::ucsElevation, kDxfCurrent, 22},
-    {332, QvDxfValue::kId, &VportImpl::backgroundId, kDxfCurrent, 26, &backgroundSet},
-    {348, QvDxfValue::kId, &VportImpl::visualStyleId, kDxfCurrent, 26, &visualStyleSet},
-    {60, QvDxfValue::kInt16, &VportImpl::gridFlags, kDxfCurrent, 26},
-    {61, QvDxfValue::kInt16, &VportImpl::gridMajor, kDxfCurrent, 26},
-    {292, QvDxfValue::kBool, &VportImpl::defaultLightingOn, kDxfCurrent, 26},
-    {282, QvDxfValue::kUInt8, &VportImpl::defaultLightingType, kDxfCurrent, 26},
-    {141, QvDxfValue::kReal, &VportImpl::brightness, kDxfCurrent, 26},
-    {142, QvDxfValue::kReal, &VportImpl::contrast, kDxfCurrent, 26},
-    {63, QvDxfValue::kColor, &VportImpl::ambientColor, kDxfCurrent, 26},
-    {361, QvDxfValue::kId, &VportImpl::sunId, kDxfCurrent, 26, &sunSet},
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.point2d(d.lowerLeft, 10);
+    io.point2d(d.upperRight, 11);
+    io.point2d(d.viewCenter, QvDxfGroup(12).dxfOnly());
+    io.point2d(d.snapBase, QvDxfGroup(13).dxfOnly());
+    io.vector2d(d.snapSpacing, QvDxfGroup(14).dxfOnly());
+    io.vector2d(d.gridSpacing, QvDxfGroup(15).dxfOnly());
+    io.vector3d(d.viewDirection, QvDxfGroup(16).dxfOnly());
+    io.point3d(d.viewTarget, QvDxfGroup(17).dxfOnly());
+    io.real(d.viewHeight, QvDxfGroup(40).dxfOnly());
+    io.dxf(QvDxfGroup(41), [&](auto* filer) { readAspectRatio(d, filer); },
+           [&](auto* filer) { writeAspectRatio(d, filer); });
+    io.real(d.lensLength, QvDxfGroup(42).dxfOnly());
+    io.real(d.frontClip, QvDxfGroup(43).dxfOnly());
+    io.real(d.backClip, QvDxfGroup(44).dxfOnly());
+    io.real(d.snapAngle, QvDxfGroup(50).dxfOnly());
+    io.real(d.twistAngle, QvDxfGroup(51).dxfOnly());
+    io.uint8(d.viewModeFlags, QvDxfGroup(71).dxfOnly().inverting(kViewFrontClipAtEye));
+    io.flagBit(d.viewModeFlags, kViewUcsFollow);
+    io.int16(d.circleSides, 72);
+    io.boolean(d.fastZoom, 73);
+    io.flagBit(d.ucsIconFlags, std::uint8_t(kUcsIconVisible));
+    io.flagBit(d.ucsIconFlags, std::uint8_t(kUcsIconAtOrigin));
+    io.uint8(d.ucsIconFlags, QvDxfGroup(74).dxfOnly());
+    io.boolean(d.snapOn, QvDxfGroup(75).dxfOnly());
+    io.boolean(d.gridOn, 76);
+    io.vector2d(d.gridSpacing);
+    io.boolean(d.snapOn);
+    io.boolean(d.isometricSnap, 77);
+    io.int16(d.snapIsoPair, 78);
+    io.real(d.snapAngle);
+    io.point2d(d.snapBase);
+    io.vector2d(d.snapSpacing);
+    if (io.version() > kDwgR14) {
+      io.uint8(d.renderMode, QvDxfGroup(281).currentOnly().dxfOnly());
+      // A bit of the DWG format that carries nothing here.
+      bool unused = false;
+      io.boolean(unused);
+      io.boolean(d.ucsSaved, QvDxfGroup(65).currentOnly());
+      io.point3d(d.ucsOrigin, QvDxfGroup(110).currentOnly().precise());
+      io.vector3d(d.ucsXAxis, QvDxfGroup(111).currentOnly().precise());
+      io.vector3d(d.ucsYAxis, QvDxfGroup(112).currentOnly().precise());
+      io.hardPointer(d.namedUcsId, QvDxfGroup(345).currentOnly().dxfOnly().ifSet());
+      if (io.when(d.orthographicType != kNonOrthoView))
+        io.hardPointer(d.baseUcsId, QvDxfGroup(346).currentOnly().dxfOnly().ifSet());
+      io.int16As(d.orthographicType, QvDxfGroup(79).currentOnly().dxfOnly());
+      io.real(d.ucsElevation, QvDxfGroup(146).currentOnly());
+      io.int16As(d.orthographicType);
+    }
+    if (io.version() > kDwgR2004) {
+      io.hardPointer(d.backgroundId, QvDxfGroup(332).currentOnly().dxfOnly().ifSet());
+      io.hardPointer(d.visualStyleId, QvDxfGroup(348).currentOnly().dxfOnly().ifSet());
+      io.int16As(d.gridFlags, QvDxfGroup(60).currentOnly());
+      io.int16As(d.gridMajor, QvDxfGroup(61).currentOnly());
+      io.boolean(d.defaultLightingOn, QvDxfGroup(292).currentOnly().dxfOnly());
+      io.uint8(d.defaultLightingType, QvDxfGroup(282).currentOnly().dxfOnly());
+      io.real(d.brightness, QvDxfGroup(141).currentOnly().dxfOnly());
+      io.real(d.contrast, QvDxfGroup(142).currentOnly().dxfOnly());
+      io.color(d.ambientColor, QvDxfGroup(63).currentOnly().dxfOnly());
+      io.hardOwner(d.sunId, QvDxfGroup(361).currentOnly().dxfOnly().ifSet());
+    }
+    if (io.version() > kDwgR14) {
+      io.hardPointer(d.namedUcsId);
+      io.hardPointer(d.baseUcsId);
+    }
+  }
 };
 
 }
 
-bool QvDbViewportTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
-{
-  return readDxfField<VportImpl>(filer, code, *vportImpl(), kVportFields, form);
-}
-
-void QvDbViewportTableRecord::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbAbstractViewTableRecord::writeDxfData(filer);
-  writeDxfFields<VportImpl>(filer, *vportImpl(), kVportFields, kDxfCurrent);
-}
-
-void QvDbViewportTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  QvDbAbstractViewTableRecord::writeDxfR12Data(filer);
-  writeDxfFields<VportImpl>(filer, *vportImpl(), kVportFields, kDxfR12);
-}
+QV_RECORD_FIELDS_FILING(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, vportImpl, VportFields)

@@ -3,12 +3,6 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 
-namespace {
-
-constexpr int kAnsi1252CodePage = 30;
-
-}
-
 void QvDwgFileStream::openOnBuffer(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller)
 {
   m_bits.attachBuffer(data, size);
@@ -37,8 +31,7 @@ std::int32_t QvDwgFileStream::tellBits() const
 
 int QvDwgFileStream::textCodePage() const
 {
-  const QvDbDatabase* owner = database();
-  return owner ? owner->databaseImpl()->header().DWGCODEPAGE : kAnsi1252CodePage;
+  return drawingTextCodePage(database());
 }
 
 QvDbHandleValue QvDwgFileStream::readResolvedHandle()
@@ -50,19 +43,10 @@ QvDbHandleValue QvDwgFileStream::readResolvedHandle()
 
 QvDbObjectId QvDwgFileStream::readId(int referenceType)
 {
-  const QvDbHandleValue handle = readResolvedHandle();
-  if (handle.isNull())
-    return QvDbObjectId();
-  QvDbDatabase* owner = database();
-  if (!owner)
-    throw QvError(eNoDatabase);
-  const QvDbObjectId id = owner->idFromHandle(handle, true);
-  if (referenceType & kSoftOwnershipRef) {
-    const QvDbObjectId reading = m_controller->currentObjectId();
-    if (!reading.isNullId())
-      id.stub()->ownerId = reading;
+  const bool ownership = (referenceType & kSoftOwnershipRef) != 0;
+  const QvDbObjectId id = resolveReadReference(database(), m_controller, readResolvedHandle(), ownership);
+  if (ownership && !id.isNullId())
     addReference(id, referenceType);
-  }
   return id;
 }
 

@@ -1,13 +1,11 @@
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
 
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 
 namespace {
-
-// The code page of a database without one: "ANSI_1252".
-constexpr int kAnsi1252CodePage = 30;
 
 bool isOwnerReference(int code)
 {
@@ -32,24 +30,15 @@ QvStreamBuf* QvDbCommonDxfFilerImpl::stream() const
 
 int QvDbCommonDxfFilerImpl::drawingCodePage() const
 {
-  const QvDbDatabase* owner = database();
-  return owner ? owner->databaseImpl()->header().DWGCODEPAGE : kAnsi1252CodePage;
+  return drawingTextCodePage(database());
 }
 
 QvDbObjectId QvDbCommonDxfFilerImpl::resolveReference(QvDbHandleValue handle, int code) const
 {
-  if (handle.isNull())
-    return QvDbObjectId();
-  QvDbDatabase* owner = database();
-  if (!owner)
-    throw QvError(eNoDatabase);
-  const QvDbObjectId id = owner->idFromHandle(handle, true);
-  if (m_controller && isOwnerReference(code)) {
-    const QvDbObjectId reading = m_controller->currentObjectId();
-    if (!reading.isNullId())
-      id.stub()->ownerId = reading;
+  const bool ownership = isOwnerReference(code);
+  const QvDbObjectId id = resolveReadReference(database(), m_controller, handle, ownership);
+  if (ownership && m_controller && !id.isNullId())
     id.fetchObject(kForRead);
-  }
   return id;
 }
 
