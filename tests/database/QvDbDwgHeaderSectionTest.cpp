@@ -386,7 +386,7 @@ struct DxfHeader
 {
   explicit DxfHeader(const std::string& name)
   {
-    const std::vector<std::uint8_t> bytes = fileBytes(testDataFile(name));
+    const std::vector<std::uint8_t> bytes = fileBytes(sampleFile(name));
     const std::vector<FileRecord> records = recordsOf(std::string(bytes.begin(), bytes.end()));
     std::vector<Group>* current = nullptr;
     for (const Group& group : records.at(0).groups) {
@@ -516,7 +516,7 @@ const std::pair<const char*, QvDbObjectId Data::*> kTables[] = {
 // carries more editing time and extents worked out anew. There the drawing's own values,
 // decoded by hand from its bytes, stand in.
 const std::map<std::string, std::set<std::string>> kResavedInTwin = {
-    {"example_2000_header.dwg", {"$TDINDWG", "$TDUSRTIMER", "$EXTMIN", "$EXTMAX"}}};
+    {"example_2000.dwg", {"$TDINDWG", "$TDUSRTIMER", "$EXTMIN", "$EXTMAX"}}};
 
 void checkResavedValues(const Data& data)
 {
@@ -530,9 +530,9 @@ void checkResavedValues(const Data& data)
 
 TEST_F(QvDbDwgHeaderSectionTest, HeaderSectionsOfRealFilesMatchTheirDxfTwins)
 {
-  for (const char* name : kCutDwgFiles) {
+  for (const char* name : kSampleDwgFiles) {
     SCOPED_TRACE(name);
-    const DwgCutFile file(name);
+    const DwgSampleFile file(name);
     ASSERT_EQ(file.locators.at(0).number, 0);
     EXPECT_EQ(file.bytesAt(file.headerSection, 16), kHeaderSentinel);
     EXPECT_EQ(file.bytesAt(file.headerDataEnd() + 2, 16), kHeaderEndSentinel);
@@ -620,7 +620,7 @@ TEST_F(QvDbDwgHeaderSectionTest, HeaderSectionsOfRealFilesMatchTheirDxfTwins)
 // through; nothing reads outside the data.
 TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
 {
-  const DwgCutFile file("example_2000_header.dwg");
+  const DwgSampleFile file("example_2000.dwg");
   const std::uint64_t start = file.headerDataStart() * kBitsPerByte;
   const std::uint64_t end = file.headerDataEnd() * kBitsPerByte;
   const auto read = [&](std::vector<std::uint8_t> bytes, std::uint64_t endBit) {

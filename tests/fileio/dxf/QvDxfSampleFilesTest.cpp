@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -119,6 +120,20 @@ protected:
 
   QvSmartPtr<QvDbDatabase> m_database;
 };
+
+// A sample or fixture that is not there fails the test that asks for it, naming it.
+TEST(TestFiles, AMissingFileFailsWithItsPath)
+{
+  EXPECT_TRUE(std::filesystem::is_regular_file(sampleFile("example_2000.dxfb")));
+  try {
+    sampleFile("r12/no such drawing.dxf");
+    ADD_FAILURE() << "no error for a missing sample";
+  }
+  catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("r12/no such drawing.dxf"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(testDataFile("no such fixture.dxf"), std::runtime_error);
+}
 
 TEST_F(DxfSampleFilesTest, TextAndBinaryFilesGiveTheSameGroups)
 {
