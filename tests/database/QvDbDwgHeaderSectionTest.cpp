@@ -616,8 +616,9 @@ TEST_F(QvDbDwgHeaderSectionTest, HeaderSectionsOfRealFilesMatchTheirDxfTwins)
   }
 }
 
-// Damaged sections, cut short or with bits changed, end in the toolkit's error or read
-// through; nothing reads outside the data.
+// Damaged sections end in the toolkit's error or read through, nothing read outside the
+// data: a section cut short in eEndOfFile, changed bits in eEndOfFile or
+// eDwgNeedsRecovery when they break a code or a count.
 TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
 {
   const DwgSampleFile file("example_2000.dwg");
@@ -642,10 +643,9 @@ TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
     return 0;
   };
 
-  int failures = 0;
+  EXPECT_EQ(read(file.bytes, end), eOk);
   for (std::uint64_t cut = start; cut < end; cut += 97)
-    failures += read(file.bytes, cut) == eEndOfFile;
-  EXPECT_GT(failures, 0);
+    EXPECT_EQ(read(file.bytes, cut), eEndOfFile) << cut;
 
   std::uint32_t seed = 12345;
   for (int round = 0; round < 200; ++round) {
@@ -655,7 +655,8 @@ TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
       const std::uint64_t bit = start + (seed >> 8) % (end - start);
       bytes[bit / kBitsPerByte] ^= std::uint8_t(0x80 >> (bit % kBitsPerByte));
     }
-    read(bytes, end);
+    const int result = read(bytes, end);
+    EXPECT_TRUE(result == eOk || result == eEndOfFile || result == eDwgNeedsRecovery) << round << " " << result;
   }
 }
 
