@@ -8,20 +8,20 @@ namespace {
 
 constexpr int kNotThatKindOfClassMessage = 462;
 
-class QvFileExceptionContext : public QvDefaultErrorContext
+class QvDetailErrorContext : public QvDefaultErrorContext
 {
 public:
-  QvFileExceptionContext(int code, const QvString& fileName)
-      : QvDefaultErrorContext(code), m_fileName(fileName)
+  QvDetailErrorContext(int code, const QvString& detail)
+      : QvDefaultErrorContext(code), m_detail(detail)
   {
   }
   QvString description() const override
   {
-    return QvDefaultErrorContext::description() + u" " + m_fileName;
+    return QvDefaultErrorContext::description() + u" " + m_detail;
   }
 
 private:
-  QvString m_fileName;
+  QvString m_detail;
 };
 
 class QvError_NotThatKindOfClassContext : public QvErrorContext
@@ -94,8 +94,8 @@ QvError_NotThatKindOfClass::QvError_NotThatKindOfClass(const QvRxClass* objectCl
 {
 }
 
-QvError_FileException::QvError_FileException(int resultCode, const QvString& fileName)
-    : QvError(QvRxObjectImpl<QvFileExceptionContext>::createObject(resultCode, fileName).get())
+QvError_WithDetail::QvError_WithDetail(int resultCode, const QvString& detail)
+    : QvError(QvRxObjectImpl<QvDetailErrorContext>::createObject(resultCode, detail).get())
 {
 }
 

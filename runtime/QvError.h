@@ -78,10 +78,21 @@ public:
   }
 };
 
-class QvError_FileException : public QvError
+// An error whose description ends with a detail of where it arose: a file's name, a
+// line of a file.
+class QvError_WithDetail : public QvError
 {
 public:
-  QvError_FileException(int resultCode, const QvString& fileName);
+  QvError_WithDetail(int resultCode, const QvString& detail);
+};
+
+class QvError_FileException : public QvError_WithDetail
+{
+public:
+  QvError_FileException(int resultCode, const QvString& fileName)
+      : QvError_WithDetail(resultCode, fileName)
+  {
+  }
 };
 
 class QvError_FileNotFound : public QvError_FileException

@@ -10,22 +10,32 @@ QV_DEFINE_RTTI_MEMBERS(QvStreamBuf, QvRxObject, u"QvStreamBuf")
 
 std::uint32_t streamSeekTarget(std::int32_t offset, int origin, std::uint32_t position, std::uint32_t size)
 {
-  std::int64_t target = offset;
+  return std::uint32_t(seekTarget64(offset, origin, position, size));
+}
+
+std::uint64_t seekTarget64(std::int64_t offset, int origin, std::uint64_t position, std::uint64_t size)
+{
+  std::uint64_t base = 0;
   switch (origin) {
   case kSeekFromStart:
     break;
   case kSeekFromPosition:
-    target += position;
+    base = position;
     break;
   case kSeekFromEnd:
-    target += size;
+    base = size;
     break;
   default:
     raiseError(eInvalidInput);
   }
-  if (target < 0 || target > size)
+  // The offset's magnitude as unsigned: -offset itself would overflow for the least one.
+  const std::uint64_t magnitude = offset < 0 ? std::uint64_t(-(offset + 1)) + 1 : std::uint64_t(offset);
+  if (offset < 0 ? magnitude > base : base > size || magnitude > size - base)
     raiseError(eEndOfFile);
-  return std::uint32_t(target);
+  const std::uint64_t target = offset < 0 ? base - magnitude : base + magnitude;
+  if (target > size)
+    raiseError(eEndOfFile);
+  return target;
 }
 
 QvString QvStreamBuf::streamName() const

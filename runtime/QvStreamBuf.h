@@ -47,3 +47,5 @@ protected:
 // than the three throws eInvalidInput, a target before the start or past the size
 // eEndOfFile.
 std::uint32_t streamSeekTarget(std::int32_t offset, int origin, std::uint32_t position, std::uint32_t size);
+// The same over 64-bit positions (bit streams), no sum overflowing on the way.
+std::uint64_t seekTarget64(std::int64_t offset, int origin, std::uint64_t position, std::uint64_t size);

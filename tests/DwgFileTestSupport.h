@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-// The project's cut copies of R13 to R2000 sample drawings (tests/data/NAME_header.dwg):
-// the file header of the original, up to its end sentinel, followed directly by the
-// original's header section. They are read here byte by byte, apart from the code
-// under test.
+// The R13 to R2000 sample drawings, read here byte by byte, apart from the code under
+// test: the file header with its section locators, and the header section where the
+// first locator points.
 
 inline std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
 {
@@ -42,10 +41,10 @@ struct DwgSectionLocator
 // The file header: the release text at 0, the code page (RS) at 0x13, the count of
 // section locators (RL) at 0x15 and the locators from 0x19 (RC number, RL seeker, RL
 // size), then the header's CRC (RS) and a 16-byte sentinel.
-struct DwgCutFile
+struct DwgSampleFile
 {
-  explicit DwgCutFile(const std::string& name)
-      : bytes(fileBytes(testDataFile(name)))
+  explicit DwgSampleFile(const std::string& name)
+      : bytes(fileBytes(sampleFile(name)))
   {
     releaseText.assign(bytes.begin(), bytes.begin() + 6);
     codePage = int(littleEndianAt(bytes, 0x13, 2));
@@ -55,7 +54,7 @@ struct DwgCutFile
       locators.push_back({bytes.at(at), littleEndianAt(bytes, at + 1, 4), littleEndianAt(bytes, at + 5, 4)});
     }
     fileHeaderCrcOffset = std::uint32_t(0x19 + 9 * count);
-    headerSection = fileHeaderCrcOffset + 2 + 16;
+    headerSection = locators.at(0).seeker;
     headerDataSize = littleEndianAt(bytes, headerSection + 16, 4);
   }
 
@@ -71,10 +70,9 @@ struct DwgCutFile
   int codePage = 0;
   std::vector<DwgSectionLocator> locators;
   std::uint32_t fileHeaderCrcOffset = 0;
-  // Where the header section's start sentinel lies in the cut file.
+  // Where the header section's start sentinel lies.
   std::uint32_t headerSection = 0;
   std::uint32_t headerDataSize = 0;
 };
 
-inline const char* const kCutDwgFiles[] = {"example_r13_header.dwg", "example_r14_header.dwg",
-                                           "example_2000_header.dwg"};
+inline const char* const kSampleDwgFiles[] = {"example_r13.dwg", "example_r14.dwg", "example_2000.dwg"};

@@ -17,15 +17,16 @@ int errorCodeOf(Action action)
   return eOk;
 }
 
-// A file of the project's own test data.
-inline std::filesystem::path testDataFile(const std::string& name)
-{
-  return std::filesystem::path(QV_TEST_DATA_DIR) / name;
-}
+// The folders of the project's own test data, of the shared sample drawings beside
+// the checkout (../shared/samples) and of the checkout itself, from the generated
+// QvTestPaths.cpp.
+const char* testDataFolder();
+const char* samplesFolder();
+const char* sourceFolder();
 
-// A file of the shared sample drawings beside the project; empty when they are not on this machine.
-inline std::filesystem::path sampleFile(const std::string& name)
-{
-  const std::filesystem::path path = std::filesystem::path(QV_SAMPLES_DIR) / name;
-  return std::filesystem::exists(path) ? path : std::filesystem::path();
-}
+// A file of the project's own test data; a missing one throws, failing the test.
+std::filesystem::path testDataFile(const std::string& name);
+
+// A file of the shared sample drawings; a missing one (or a missing sample folder)
+// throws with its path, failing the test.
+std::filesystem::path sampleFile(const std::string& name);

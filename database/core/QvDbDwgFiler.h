@@ -27,8 +27,9 @@ class QvDbDwgFiler : public QvDbFiler
 {
   QV_DECLARE_MEMBERS(QvDbDwgFiler);
 
-  virtual void seekBits(std::int32_t offset, std::int32_t origin) = 0;
-  virtual std::int32_t tellBits() const = 0;
+  // Positions in 64 bits: a bit stream passes 2^31 bits at 256 MiB.
+  virtual void seekBits(std::int64_t offset, std::int32_t origin) = 0;
+  virtual std::int64_t tellBits() const = 0;
 
   virtual bool readBool() = 0;
   virtual QvString readString() = 0;

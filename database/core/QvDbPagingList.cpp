@@ -27,7 +27,9 @@ std::unique_ptr<QvDbPagingList> QvDbPagingList::make(QvDbPageController* control
 QvDbPagingList::QvDbPagingList(std::uint32_t mode, QvDbPageController* controller, const QvDbObjectId& anchor)
     : m_mode(mode), m_controller(controller), m_anchor(anchor)
 {
-  anchor.stub()->setItem(kStubItemPager, new Node{anchor, anchor});
+  std::unique_ptr<Node> node(new Node{anchor, anchor});
+  anchor.stub()->setItem(kStubItemPager, node.get());
+  node.release();
 }
 
 QvDbPagingList::~QvDbPagingList()
@@ -52,8 +54,11 @@ QvDbPagingList::Node* QvDbPagingList::moveToMostRecent(const QvDbObjectId& id)
     nodeOf(node->next)->previous = node->previous;
   }
   else {
-    node = new Node;
-    id.stub()->setItem(kStubItemPager, node);
+    // Storing the item may need memory of the stub's own: the node stays owned here
+    // until the stub holds it.
+    auto fresh = std::make_unique<Node>();
+    id.stub()->setItem(kStubItemPager, fresh.get());
+    node = fresh.release();
   }
   Node* anchor = nodeOf(m_anchor);
   node->next = m_anchor;

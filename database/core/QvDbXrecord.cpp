@@ -241,7 +241,7 @@ int QvDbXrecord::readDwgData(QvDbDwgFiler* filer)
     QvResBufChainBuilder chain;
     for (;;) {
       // A filer that holds no data (its position never moves) gives no end marker.
-      const std::int32_t before = filer->tellBits();
+      const std::int64_t before = filer->tellBits();
       QvSmartPtr<QvResBuf> item = readResBufFromDwg(filer);
       if (item->restype() == kEndOfResBufs || filer->tellBits() == before)
         break;

@@ -19,7 +19,7 @@ constexpr CodeRange kCodeRanges[] = {
     {0, 4, kDxfString},         {5, 5, kDxfHandleText},      {6, 8, kDxfName},
     {9, 9, kDxfString},         {10, 19, kDxfPoint},         {20, 49, kDxfReal},
     {50, 59, kDxfAngle},        {60, 79, kDxfInt16},         {90, 99, kDxfInt32},
-    {100, 100, kDxfString},     {102, 102, kDxfString},      {105, 105, kDxfHandleText},
+    {100, 100, kDxfString},     {101, 102, kDxfString},      {105, 105, kDxfHandleText},
     {110, 119, kDxfPoint},      {140, 149, kDxfReal},        {170, 179, kDxfInt16},
     {210, 213, kDxfPoint},      {220, 220, kDxfReal},        {221, 223, kDxfPoint},
     {230, 230, kDxfReal},       {231, 233, kDxfPoint},       {270, 279, kDxfInt16},

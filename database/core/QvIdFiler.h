@@ -14,8 +14,8 @@ public:
   void setController(QvDbFilerController* controller) override { m_controller = controller; }
   QvDbFilerController* controller() const override { return m_controller; }
 
-  void seekBits(std::int32_t offset, std::int32_t origin) override {}
-  std::int32_t tellBits() const override { return 0; }
+  void seekBits(std::int64_t offset, std::int32_t origin) override {}
+  std::int64_t tellBits() const override { return 0; }
 
   bool readBool() override { return false; }
   QvString readString() override { return QvString(); }

@@ -3,6 +3,8 @@
 #include "runtime/QvError.h"
 #include "runtime/QvStreamBuf.h"
 
+#include <limits>
+
 int QvDbDwgCopyFiler::dwgVersion(int* maintenanceVersion) const
 {
   if (maintenanceVersion)
@@ -16,18 +18,18 @@ void QvDbDwgCopyFiler::setDwgVersion(int version, int maintenanceVersion)
   m_maintenanceVersion = maintenanceVersion;
 }
 
-void QvDbDwgCopyFiler::seekBits(std::int32_t offset, std::int32_t origin)
+void QvDbDwgCopyFiler::seekBits(std::int64_t offset, std::int32_t origin)
 {
   if (origin != kSeekFromStart)
     throw QvError(eInvalidInput);
-  if (offset < 0 || std::uint32_t(offset) > m_data.size())
+  if (offset < 0 || std::uint64_t(offset) > m_data.size() || offset > std::numeric_limits<std::int32_t>::max())
     throw QvError(eEndOfFile);
-  m_data.moveTo(offset, kSeekFromStart);
+  m_data.moveTo(std::int32_t(offset), kSeekFromStart);
 }
 
-std::int32_t QvDbDwgCopyFiler::tellBits() const
+std::int64_t QvDbDwgCopyFiler::tellBits() const
 {
-  return std::int32_t(m_data.position());
+  return m_data.position();
 }
 
 bool QvDbDwgCopyFiler::readBool()

@@ -35,8 +35,8 @@ public:
 
   // Origin 0 only: the offset must lie within the data (29 past its end); any other
   // origin throws 5.
-  void seekBits(std::int32_t offset, std::int32_t origin) override;
-  std::int32_t tellBits() const override;
+  void seekBits(std::int64_t offset, std::int32_t origin) override;
+  std::int64_t tellBits() const override;
   void rewind() { seekBits(0, kSeekFromStart); }
 
   bool readBool() override;

@@ -77,7 +77,9 @@ void QvDbUndoFiler::replayObjectRecord(const QvDbObjectId& id, bool fullCopy, st
   }
 }
 
-void QvDbUndoFiler::seekBits(std::int32_t offset, std::int32_t origin)
+void QvDbUndoFiler::seekBits(std::int64_t offset, std::int32_t origin)
 {
-  data().moveTo(offset, origin);
+  // The undo data is a byte stream of 32-bit positions.
+  auto& stream = data();
+  stream.moveTo(std::int32_t(seekTarget64(offset, origin, stream.position(), stream.size())), kSeekFromStart);
 }

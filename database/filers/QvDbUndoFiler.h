@@ -40,7 +40,7 @@ public:
   void undoToTransactionLevel(std::int32_t level);
 
   // Moves from any origin, as replay walks the records.
-  void seekBits(std::int32_t offset, std::int32_t origin) override;
+  void seekBits(std::int64_t offset, std::int32_t origin) override;
 
 private:
   static constexpr std::uint32_t kNoRecord = UINT32_MAX;

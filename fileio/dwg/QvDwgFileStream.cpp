@@ -2,6 +2,7 @@
 
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "runtime/QvStreamBuf.h"
 
 void QvDwgFileStream::openOnBuffer(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller)
 {
@@ -9,24 +10,14 @@ void QvDwgFileStream::openOnBuffer(const std::uint8_t* data, std::uint32_t size,
   m_controller = controller;
 }
 
-void QvDwgFileStream::seekBits(std::int32_t offset, std::int32_t origin)
+void QvDwgFileStream::seekBits(std::int64_t offset, std::int32_t origin)
 {
-  std::int64_t base = 0;
-  if (origin == kSeekFromPosition)
-    base = std::int64_t(m_bits.tellBits());
-  else if (origin == kSeekFromEnd)
-    base = std::int64_t(m_bits.bitLength());
-  else if (origin != kSeekFromStart)
-    throw QvError(eInvalidInput);
-  const std::int64_t target = base + offset;
-  if (target < 0)
-    throw QvError(eEndOfFile);
-  m_bits.seekBits(std::uint64_t(target));
+  m_bits.seekBits(seekTarget64(offset, origin, m_bits.tellBits(), m_bits.bitLength()));
 }
 
-std::int32_t QvDwgFileStream::tellBits() const
+std::int64_t QvDwgFileStream::tellBits() const
 {
-  return std::int32_t(m_bits.tellBits());
+  return std::int64_t(m_bits.tellBits());
 }
 
 int QvDwgFileStream::textCodePage() const

@@ -28,8 +28,8 @@ public:
   QvDbFilerController* controller() const override { return m_controller; }
 
   // Bit positions: origin 0 from the start, 1 from the position, 2 from the end.
-  void seekBits(std::int32_t offset, std::int32_t origin) override;
-  std::int32_t tellBits() const override;
+  void seekBits(std::int64_t offset, std::int32_t origin) override;
+  std::int64_t tellBits() const override;
 
   bool readBool() override;
   QvString readString() override;

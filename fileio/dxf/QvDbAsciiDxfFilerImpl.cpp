@@ -14,7 +14,11 @@ namespace {
 
 constexpr int kCommentCode = 999;
 constexpr std::size_t kCodeLineLimit = 256;
-constexpr std::size_t kValueLineLimit = std::size_t(-1);
+// Real values stay far below (texts come in groups of 250 characters, binary chunks in
+// lines of 254 digits); the cap keeps one damaged or hostile line from taking the memory.
+constexpr std::size_t kValueLineLimit = std::size_t(4) << 20;
+// Group codes are 16-bit numbers.
+constexpr std::int32_t kLargestGroupCode = std::numeric_limits<std::int16_t>::max();
 constexpr std::uint32_t kChunkBytes = 127;
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
@@ -144,8 +148,15 @@ QvString decodeCarets(const QvString& text)
 
 void QvDbAsciiDxfFilerImpl::seek(std::int32_t offset, std::int32_t origin)
 {
-  stream()->moveTo(offset, origin);
+  m_line = stream()->moveTo(offset, origin) == 0 ? 0 : kUnknownLine;
   m_pending = false;
+}
+
+QvError QvDbAsciiDxfFilerImpl::lineError(int resultCode) const
+{
+  if (m_line == kUnknownLine)
+    return QvError(resultCode);
+  return QvError_WithDetail(resultCode, QvString::format(u"(line %lld)", static_cast<long long>(m_line)));
 }
 
 void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
@@ -154,15 +165,19 @@ void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
   m_zeroThreshold = digits <= 16 ? 0.5 * std::pow(10.0, -digits) : 5e-17 * std::pow(0.1, digits - 16);
 }
 
-void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit)
+void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit, int tooLongCode)
 {
   QvStreamBuf* input = stream();
+  if (m_line != kUnknownLine)
+    ++m_line;
   if (input->atEnd())
-    throw QvError(eEndOfFile);
+    throw lineError(eEndOfFile);
   m_value.clear();
-  while (!input->atEnd() && m_value.size() < limit) {
+  while (!input->atEnd()) {
     const char ch = char(input->readByte());
     if (ch != '\r' && ch != '\n') {
+      if (m_value.size() == limit)
+        throw lineError(tooLongCode);
       m_value += ch;
       continue;
     }
@@ -178,17 +193,25 @@ void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit)
 void QvDbAsciiDxfFilerImpl::readGroup()
 {
   do {
-    readLine(kCodeLineLimit);
+    readLine(kCodeLineLimit, eInvalidGroupCode);
     std::size_t i = 0;
     while (i < m_value.size() && isBlank(m_value[i]))
       ++i;
     if (i == m_value.size() || !isDigit(m_value[i]))
-      throw QvError(eInvalidGroupCode);
-    std::uint32_t code = 0;
-    for (; i < m_value.size() && isDigit(m_value[i]); ++i)
-      code = code * 10 + std::uint32_t(m_value[i] - '0');
+      throw lineError(eInvalidGroupCode);
+    std::int32_t code = 0;
+    for (; i < m_value.size() && isDigit(m_value[i]); ++i) {
+      code = code * 10 + (m_value[i] - '0');
+      if (code > kLargestGroupCode)
+        throw lineError(eInvalidGroupCode);
+    }
+    // Blanks may follow the number, nothing else.
+    while (i < m_value.size() && isBlank(m_value[i]))
+      ++i;
+    if (i != m_value.size())
+      throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
-    readLine(kValueLineLimit);
+    readLine(kValueLineLimit, eStringTooLong);
   } while (m_code == kCommentCode);
   m_pending = true;
 }
@@ -249,11 +272,14 @@ std::int64_t QvDbAsciiDxfFilerImpl::parseInteger() const
   bool negative = false;
   if (i < m_value.size() && (m_value[i] == '-' || m_value[i] == '+'))
     negative = m_value[i++] == '-';
-  // Far beyond any width read: a longer run of digits saturates.
-  constexpr std::int64_t kSaturated = std::int64_t(1) << 62;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
-  for (; i < m_value.size() && isDigit(m_value[i]); ++i)
-    value = std::min(value * 10 + (m_value[i] - '0'), kSaturated);
+  for (; i < m_value.size() && isDigit(m_value[i]); ++i) {
+    const int digit = m_value[i] - '0';
+    if (value > (kLargest - digit) / 10)
+      throw lineError(eOutOfRange);
+    value = value * 10 + digit;
+  }
   return negative ? -value : value;
 }
 

@@ -8,6 +8,8 @@
 // value line is kept as its bytes, so any typed read may parse it; strings are in the
 // drawing's code page up to AC1018 and UTF-8 after, with control characters escaped by
 // a caret. Lines written end with CR LF; lines read end with CR, LF, CR LF or LF CR.
+// Errors of reading name the line, counted from where reading began (or the start
+// after a seek to it).
 class QvDbAsciiDxfFilerImpl : public QvDbCommonDxfFilerImpl
 {
 public:
@@ -73,9 +75,13 @@ private:
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();
-  // Reads one line into the value buffer, at most limit bytes of it.
-  void readLine(std::size_t limit);
+  // Reads one line into the value buffer; a line longer than limit bytes throws
+  // tooLongCode.
+  void readLine(std::size_t limit, int tooLongCode);
+  // The error with the number of the line last read, when it is known.
+  QvError lineError(int resultCode) const;
   // The value's number under the integer rules: blanks, a sign, digits; 0 without any.
+  // A number beyond 64 bits throws eOutOfRange.
   std::int64_t parseInteger() const;
   double parseDouble() const;
   // The next group must carry the code; otherwise it stays pending. True when read.
@@ -86,7 +92,11 @@ private:
   void writeValueLine(int code, const std::string& text);
   void writeNumberLine(int code, long long value, int width);
 
+  static constexpr std::int64_t kUnknownLine = -1;
+
   bool m_pending = false;
+  // The number of the line last read.
+  std::int64_t m_line = 0;
   std::int16_t m_code = 0;
   std::string m_value;
   int m_precision = 16;

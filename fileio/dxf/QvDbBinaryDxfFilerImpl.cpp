@@ -165,8 +165,11 @@ std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
     m_value->setHandle(QvDbHandleValue::fromText(readZeroTerminated().c_str()));
     break;
   default:
-    if (m_code >= kFirstInt64Code && m_code <= kLastInt64Code)
-      input->moveTo(8, kSeekFromPosition);
+    // A code without a value type leaves no way to find the next group: the filer has
+    // lost step, and what follows is no longer groups.
+    if (m_code < kFirstInt64Code || m_code > kLastInt64Code)
+      throw QvError(eInvalidGroupCode);
+    input->moveTo(8, kSeekFromPosition);
     break;
   }
   return m_code;
@@ -217,23 +220,32 @@ QvDbObjectId QvDbBinaryDxfFilerImpl::readObjectId()
 }
 
 // R12 files keep every coordinate in a group of its own: Y and, for three coordinates,
-// Z follow when their codes do.
+// Z follow when their codes do. Extended data may repeat the Y and Z groups of a point,
+// as the text form does.
 QvGePoint3d QvDbBinaryDxfFilerImpl::readSeparatePoint(int coordinates)
 {
   const int code = m_code;
   QvGePoint3d point(m_value->getDouble(), 0.0, 0.0);
-  if (nextCode() != code + 10) {
-    pushBackItem();
+  if (!takeGroupWithCode(code + 10))
     return point;
-  }
   point.y = m_value->getDouble();
-  if (coordinates == 3) {
-    if (nextCode() == code + 20)
-      point.z = m_value->getDouble();
-    else
-      pushBackItem();
+  if (coordinates == 3 && takeGroupWithCode(code + 20)) {
+    point.z = m_value->getDouble();
+    if (code > 1000 && takeGroupWithCode(code + 10)) {
+      point.y = m_value->getDouble();
+      if (takeGroupWithCode(code + 20))
+        point.z = m_value->getDouble();
+    }
   }
   return point;
+}
+
+bool QvDbBinaryDxfFilerImpl::takeGroupWithCode(int code)
+{
+  if (nextCode() == code)
+    return true;
+  pushBackItem();
+  return false;
 }
 
 QvGePoint3d QvDbBinaryDxfFilerImpl::readPoint3d()
@@ -394,6 +406,9 @@ void QvDbBinaryDxfFilerImpl::writePoint3d(int code, const QvGePoint3d& value, in
 {
   const double values[] = {value.x, value.y, value.z};
   writeCoordinates(code, values, 3);
+  // R12 extended data repeats the Y and Z groups, as the text form does.
+  if (code > 1000 && dwgVersion() <= kDwgR12)
+    writeCoordinates(code + 10, values + 1, 2);
 }
 
 void QvDbBinaryDxfFilerImpl::writeVector2d(int code, const QvGeVector2d& value, int)

@@ -8,7 +8,8 @@
 // code (two bytes, or one with 255 escaping a two-byte code) and its value in binary
 // form by the code's type. Each group is decoded whole when it is reached, into one
 // buffer that the typed reads take their value from; pushing back moves the stream
-// back to the group's start.
+// back to the group's start. A code without a value type, or a stream that ends inside
+// a group, fails (eInvalidGroupCode, eEndOfFile): past either the groups are lost.
 class QvDbBinaryDxfFilerImpl : public QvDbCommonDxfFilerImpl
 {
 public:
@@ -78,6 +79,8 @@ private:
   T readScalar();
   // Reads every coordinate group of an R12 point after X: Y and Z when their codes follow.
   QvGePoint3d readSeparatePoint(int coordinates);
+  // The next group must carry the code; otherwise the stream moves back. True when read.
+  bool takeGroupWithCode(int code);
 
   void writeCode(int code);
   void writeBytes(const void* bytes, std::uint32_t count);

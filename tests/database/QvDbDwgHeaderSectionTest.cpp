@@ -386,7 +386,7 @@ struct DxfHeader
 {
   explicit DxfHeader(const std::string& name)
   {
-    const std::vector<std::uint8_t> bytes = fileBytes(testDataFile(name));
+    const std::vector<std::uint8_t> bytes = fileBytes(sampleFile(name));
     const std::vector<FileRecord> records = recordsOf(std::string(bytes.begin(), bytes.end()));
     std::vector<Group>* current = nullptr;
     for (const Group& group : records.at(0).groups) {
@@ -516,7 +516,7 @@ const std::pair<const char*, QvDbObjectId Data::*> kTables[] = {
 // carries more editing time and extents worked out anew. There the drawing's own values,
 // decoded by hand from its bytes, stand in.
 const std::map<std::string, std::set<std::string>> kResavedInTwin = {
-    {"example_2000_header.dwg", {"$TDINDWG", "$TDUSRTIMER", "$EXTMIN", "$EXTMAX"}}};
+    {"example_2000.dwg", {"$TDINDWG", "$TDUSRTIMER", "$EXTMIN", "$EXTMAX"}}};
 
 void checkResavedValues(const Data& data)
 {
@@ -530,9 +530,9 @@ void checkResavedValues(const Data& data)
 
 TEST_F(QvDbDwgHeaderSectionTest, HeaderSectionsOfRealFilesMatchTheirDxfTwins)
 {
-  for (const char* name : kCutDwgFiles) {
+  for (const char* name : kSampleDwgFiles) {
     SCOPED_TRACE(name);
-    const DwgCutFile file(name);
+    const DwgSampleFile file(name);
     ASSERT_EQ(file.locators.at(0).number, 0);
     EXPECT_EQ(file.bytesAt(file.headerSection, 16), kHeaderSentinel);
     EXPECT_EQ(file.bytesAt(file.headerDataEnd() + 2, 16), kHeaderEndSentinel);
@@ -616,11 +616,12 @@ TEST_F(QvDbDwgHeaderSectionTest, HeaderSectionsOfRealFilesMatchTheirDxfTwins)
   }
 }
 
-// Damaged sections, cut short or with bits changed, end in the toolkit's error or read
-// through; nothing reads outside the data.
+// Damaged sections end in the toolkit's error or read through, nothing read outside the
+// data: a section cut short in eEndOfFile, changed bits in eEndOfFile or
+// eDwgNeedsRecovery when they break a code or a count.
 TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
 {
-  const DwgCutFile file("example_2000_header.dwg");
+  const DwgSampleFile file("example_2000.dwg");
   const std::uint64_t start = file.headerDataStart() * kBitsPerByte;
   const std::uint64_t end = file.headerDataEnd() * kBitsPerByte;
   const auto read = [&](std::vector<std::uint8_t> bytes, std::uint64_t endBit) {
@@ -642,10 +643,9 @@ TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
     return 0;
   };
 
-  int failures = 0;
+  EXPECT_EQ(read(file.bytes, end), eOk);
   for (std::uint64_t cut = start; cut < end; cut += 97)
-    failures += read(file.bytes, cut) == eEndOfFile;
-  EXPECT_GT(failures, 0);
+    EXPECT_EQ(read(file.bytes, cut), eEndOfFile) << cut;
 
   std::uint32_t seed = 12345;
   for (int round = 0; round < 200; ++round) {
@@ -655,7 +655,8 @@ TEST_F(QvDbDwgHeaderSectionTest, DamagedSectionsFailCleanly)
       const std::uint64_t bit = start + (seed >> 8) % (end - start);
       bytes[bit / kBitsPerByte] ^= std::uint8_t(0x80 >> (bit % kBitsPerByte));
     }
-    read(bytes, end);
+    const int result = read(bytes, end);
+    EXPECT_TRUE(result == eOk || result == eEndOfFile || result == eDwgNeedsRecovery) << round << " " << result;
   }
 }
 

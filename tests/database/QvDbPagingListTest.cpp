@@ -2,8 +2,14 @@
 #include "database/core/QvDbPagingList.h"
 #include "database/core/QvObjLoadResolver.h"
 #include "DbTestSupport.h"
+#include "runtime/QvAllocator.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -93,6 +99,39 @@ TEST_F(PagingTest, TheRingKeepsTheLeastRecentlyUsedFirst)
   data->dropPagingList();
   for (const QvDbObjectId& id : {a, b, c, database->objectImpl()->objectId()})
     EXPECT_FALSE(id.stub()->hasItem(kStubItemPager));
+}
+
+// When the stub cannot store the pager item (its own allocation fails), the node made
+// for it is freed and the ring stays as it was; the next note succeeds.
+TEST_F(PagingTest, AFailedItemAllocationLeavesNoNodeBehind)
+{
+  QvSmartPtr<QvDbDatabase> database = makeDatabase();
+  QvSmartPtr<TestPageController> paging = QvRxObjectImpl<TestPageController>::createObject(2u);
+  QvDbDatabaseImpl* data = database->databaseImpl();
+  data->ensurePagingList(paging.get());
+  QvDbPagingList* ring = data->pagingList();
+  ASSERT_NE(ring, nullptr);
+  const QvDbObjectId anchor = database->objectImpl()->objectId();
+
+  // With one item inline, a second one takes the stub two allocations of its own.
+  const QvDbObjectId id = database->idFromHandle(0xA, true);
+  int redirect = 0;
+  id.stub()->setItem(kStubItemRedirect, &redirect);
+  failAllocationAfter(1);
+  EXPECT_THROW(ring->noteClosed(id), std::bad_alloc);
+  failAllocationAfter(-1);
+  EXPECT_FALSE(id.stub()->hasItem(kStubItemPager));
+  EXPECT_EQ(id.stub()->item(kStubItemRedirect), &redirect);
+  EXPECT_EQ(ring->leastRecent(), anchor);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+
+  ring->noteClosed(id);
+  EXPECT_EQ(ring->leastRecent(), id);
+  EXPECT_EQ(ring->moreRecentThan(id), anchor);
+  data->dropPagingList();
+  EXPECT_EQ(id.stub()->removeItem(kStubItemRedirect), &redirect);
 }
 
 TEST_F(PagingTest, AnObjectWaitingInTheFileIsReadOnItsFirstOpening)

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,21 +173,20 @@ protected:
   }
 
   // Reads every object of the kinds built here into a new object of its class, until
-  // the end of the file or the first error of the filer.
-  void readEveryObject()
+  // the end of the file or the first error thrown: that error's code, else eOk. Blocks
+  // are passed over: they need the block records placed, which this reading does not do.
+  int readEveryObject()
   {
-    try {
+    return errorCodeOf([&] {
       for (std::string type = nextObjectType(); type != "EOF"; type = nextObjectType()) {
         const auto made = objectFactories().find(type);
-        if (made == objectFactories().end())
+        if (made == objectFactories().end() || type == "BLOCK" || type == "ENDBLK")
           continue;
         QvSmartPtr<QvDbObject> object = made->second();
         database->addObject(object.get());
         object->readDxf(filer.get());
       }
-    }
-    catch (const QvError&) {
-    }
+    });
   }
 
   using Factory = QvSmartPtr<QvDbObject> (*)();
@@ -431,11 +431,21 @@ TEST_F(QvDbTablesDxfFileTest, TablesAndBlocksOfR12ReadAsTheFileHoldsThem)
 }
 
 // Damaged files (characters changed into digits, signs, blanks and line ends; files cut
-// short) end in the toolkit's errors or read through, within the data.
+// short) end in the reader's errors or read through, within the data: the whole file
+// reads through, a file cut short ends in eEndOfFile.
 TEST_F(QvDbTablesDxfFileTest, DamagedFilesFailCleanly)
 {
   const std::string original = fileBytes("example_2000_tables.dxf");
+  const auto readBytes = [this](const std::string& bytes) {
+    openBytes(bytes, kDwgR2000);
+    const int result = readEveryObject();
+    TearDown();
+    SetUp();
+    return result;
+  };
+  EXPECT_EQ(readBytes(original), eOk);
   static const char kDamage[] = "0123456789-.eE \n";
+  const std::set<int> kDamageErrors = {eOk, eEndOfFile, eInvalidGroupCode, eOutOfRange};
   std::uint32_t seed = 2026;
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
   for (int round = 0; round < 60; ++round) {
@@ -444,9 +454,11 @@ TEST_F(QvDbTablesDxfFileTest, DamagedFilesFailCleanly)
       damaged[next() % damaged.size()] = kDamage[next() % (sizeof kDamage - 1)];
     if (round % 3 == 0)
       damaged.resize(next() % damaged.size());
-    openBytes(damaged, kDwgR2000);
-    readEveryObject();
-    TearDown();
-    SetUp();
+    EXPECT_EQ(kDamageErrors.count(readBytes(damaged)), 1u) << round;
+  }
+  // Cut before its last group, "0" and "EOF".
+  for (int round = 0; round < 8; ++round) {
+    const std::size_t size = next() % (original.size() - 10);
+    EXPECT_EQ(readBytes(original.substr(0, size)), eEndOfFile) << size;
   }
 }

@@ -1,7 +1,9 @@
-#include "FilingTestSupport.h"
-#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/core/QvDbXrecord.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dxf/QvDbXrecDxfFiler.h"
+#include "FilingTestSupport.h"
+
+#include <utility>
 
 namespace {
 
@@ -107,13 +109,15 @@ TEST_F(XrecordTest, MergeStylesBeyondTheFlagsAreKeptInvalid)
 
 TEST_F(XrecordTest, HostileByteCountsFailAtTheEndOfTheData)
 {
-  for (std::int32_t count : {-1, 0x7FFFFFFF}) {
+  // A negative count is refused as such; a count past the data at the data's end.
+  const std::pair<std::int32_t, int> cases[] = {{-1, eInvalidInput}, {0x7FFFFFFF, eEndOfFile}};
+  for (const auto& [count, error] : cases) {
     QvDbDwgCopyFiler filer(m_database.get());
     m_xrecord->QvDbObject::writeDwgData(&filer);
     filer.writeInt32(count);
     filer.writeInt16(1);
     filer.rewind();
-    EXPECT_NE(errorCodeOf([&] { m_xrecord->readDwgData(&filer); }), eOk);
+    EXPECT_EQ(errorCodeOf([&] { m_xrecord->readDwgData(&filer); }), error) << count;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,98 +43,74 @@ std::unique_ptr<char[]> exactBlock(const std::string& text)
   return block;
 }
 
-// A single-byte code page's bytes 0x80-0xFF as its published mapping gives them (0 for
-// unassigned bytes), and the bytes where the mapper's table departs from it on purpose.
-struct PublishedSingleByteTable
+// Each single-byte code page that has a byte table, by its name in glibc's iconv, the
+// reference here. ownUnassigned: the table gives the bytes iconv leaves unassigned their
+// own values, as Windows does for the ISO code pages.
+struct IconvCodePage
 {
   int codePage;
-  char16_t published[128];
-  std::vector<std::pair<int, char16_t>> departures;
+  const char* iconvName;
+  bool ownUnassigned;
 };
 
-const PublishedSingleByteTable kPublishedTables[] = {
-    {6,  // ISO 8859-5
-     {
-         0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
-         0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
-         0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095, 0x0096, 0x0097,
-         0x0098, 0x0099, 0x009A, 0x009B, 0x009C, 0x009D, 0x009E, 0x009F,
-         0x00A0, 0x0401, 0x0402, 0x0403, 0x0404, 0x0405, 0x0406, 0x0407,
-         0x0408, 0x0409, 0x040A, 0x040B, 0x040C, 0x00AD, 0x040E, 0x040F,
-         0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-         0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-         0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-         0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-         0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-         0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-         0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-         0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-         0x2116, 0x0451, 0x0452, 0x0453, 0x0454, 0x0455, 0x0456, 0x0457,
-         0x0458, 0x0459, 0x045A, 0x045B, 0x045C, 0x00A7, 0x045E, 0x045F,
-     },
-     {}},
-    {27,  // code page 866
-     {
-         0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-         0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-         0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-         0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-         0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-         0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-         0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-         0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-         0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-         0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-         0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-         0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-         0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-         0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-         0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
-         0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
-     },
-     {}},
-    {29,  // Windows-1251
-     {
-         0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-         0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-         0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-         0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-         0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-         0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-         0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-         0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-         0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-         0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-         0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-         0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-         0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-         0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-         0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-         0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-     },
-     {{0x88, 0}}},
-    {23,  // Mac OS Roman
-     {
-         0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
-         0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-         0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-         0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-         0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
-         0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-         0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
-         0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-         0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-         0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-         0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-         0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-         0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
-         0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-         0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
-         0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
-     },
-     // The mapping before the euro sign, without the maker's logo.
-     {{0xBD, 0x2126}, {0xDB, 0x00A4}, {0xF0, 0}}},
+const IconvCodePage kIconvCodePages[] = {
+    {2, "ISO-8859-1", false}, {3, "ISO-8859-2", false}, {4, "ISO-8859-3", true}, {5, "ISO-8859-4", false},
+    {6, "ISO-8859-5", false}, {7, "ISO-8859-6", true},  {8, "ISO-8859-7", true}, {9, "ISO-8859-8", true},
+    {10, "ISO-8859-9", false}, {11, "CP437", false},    {12, "CP850", false},    {13, "CP852", false},
+    {14, "CP855", false},     {15, "CP857", false},     {16, "CP860", false},    {17, "CP861", false},
+    {18, "CP863", false},     {19, "CP864", false},     {20, "CP865", false},    {21, "CP869", false},
+    {23, "MACINTOSH", false}, {27, "CP866", false},     {28, "CP1250", false},   {29, "CP1251", false},
+    {30, "CP1252", false},    {32, "CP1253", false}, {33, "CP1254", false},  {34, "CP1255", false},
+    {35, "CP1256", false},    {36, "CP1257", false},    {37, "CP874", false},
 };
+
+// Where a byte table departs from iconv on purpose, and why.
+struct Departure
+{
+  int codePage;
+  int byte;
+  char16_t table;
+};
+
+const Departure kDepartures[] = {
+    // The Windows tables are the editions before the euro sign; Windows-1256 gained
+    // Urdu letters with it, and Windows-1252 its small z with caron.
+    {28, 0x80, 0}, {29, 0x88, 0}, {30, 0x80, 0}, {32, 0x80, 0}, {33, 0x80, 0}, {34, 0x80, 0},
+    {35, 0x80, 0}, {35, 0x8A, 0}, {35, 0x8F, 0}, {35, 0x98, 0}, {35, 0x9A, 0}, {35, 0x9F, 0},
+    {35, 0xAA, 0}, {35, 0xC0, 0}, {35, 0xFF, 0}, {36, 0x80, 0}, {37, 0x80, 0}, {30, 0x9E, 0},
+    // Windows-1252 carries the letters of Windows-1250 where it has none of its own.
+    {30, 0x8D, 0x0164}, {30, 0x8F, 0x0179},
+    // Windows maps 0xCA of Windows-1255 to the point holam haser for vav; iconv has none.
+    {34, 0xCA, 0x05BA},
+    // ISO 8859-7 in its first edition: modifier letters for the quotation marks, and no
+    // euro, drachma or ypogegrammeni (2003), so their bytes hold their own values.
+    {8, 0xA1, 0x02BD}, {8, 0xA2, 0x02BC}, {8, 0xA4, 0x00A4}, {8, 0xA5, 0x00A5}, {8, 0xAA, 0x00AA},
+    // ISO 8859-8 in its first edition: the overline, and no direction marks (1999).
+    {9, 0xAF, 0x203E}, {9, 0xFD, 0x00FD}, {9, 0xFE, 0x00FE},
+    // Mac OS Roman before the euro: the ohm and currency signs, and no maker's logo;
+    // 0xC6 is the increment of the maker's published mapping, where glibc has a Delta.
+    {23, 0xBD, 0x2126}, {23, 0xDB, 0x00A4}, {23, 0xF0, 0}, {23, 0xC6, 0x2206},
+};
+
+// The character iconv makes of one byte, 0 when the byte is unassigned.
+char16_t iconvCharacter(const char* name, std::uint8_t byte)
+{
+  const iconv_t converter = iconv_open("UTF-16LE", name);
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << name;
+  if (converter == reinterpret_cast<iconv_t>(-1))
+    return 0;
+  char input = static_cast<char>(byte);
+  char16_t output[4] = {};
+  char* in = &input;
+  char* out = reinterpret_cast<char*>(output);
+  std::size_t inLeft = 1;
+  std::size_t outLeft = sizeof output;
+  // Converters that combine letters and marks hold the letter back until the flush.
+  const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                         iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+  iconv_close(converter);
+  return converted && outLeft == sizeof output - 2 ? output[0] : char16_t(0);
+}
 
 }
 
@@ -181,36 +158,33 @@ TEST(QvCodePageMapper, CharsetsAndBigFonts)
   EXPECT_EQ(QvCodePageRegistry::bigFontKind(QvString(u"romans.shx")), -1);
 }
 
-// Each family's single-byte code page against its published mapping: the fallback
-// table byte for byte, and the platform conversion both ways for every assigned byte.
-TEST(QvCodePageMapper, SingleByteTablesFollowThePublishedMappings)
+// Each single-byte code page's byte table against glibc's iconv, byte for byte, but for
+// the departures above; and the mapper's conversion both ways: iconv's character where
+// it has one, else the table's.
+TEST(QvCodePageMapper, SingleByteTablesFollowIconv)
 {
-  for (const PublishedSingleByteTable& table : kPublishedTables) {
-    SCOPED_TRACE(table.codePage);
-    const char16_t* fallback = QvCodePageRegistry::codePageDescriptor(table.codePage).byteTable;
-    ASSERT_NE(fallback, nullptr);
-    for (int i = 0; i < 128; ++i) {
-      char16_t expected = table.published[i];
-      for (const auto& [byte, value] : table.departures) {
-        if (byte == 0x80 + i)
-          expected = value;
+  for (const IconvCodePage& page : kIconvCodePages) {
+    SCOPED_TRACE(page.iconvName);
+    const char16_t* table = QvCodePageRegistry::codePageDescriptor(page.codePage).byteTable;
+    ASSERT_NE(table, nullptr);
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      SCOPED_TRACE(testing::Message() << std::hex << byte);
+      const char16_t reference = iconvCharacter(page.iconvName, static_cast<std::uint8_t>(byte));
+      char16_t expected = reference == 0 && page.ownUnassigned ? char16_t(byte) : reference;
+      for (const Departure& departure : kDepartures) {
+        if (departure.codePage == page.codePage && departure.byte == byte)
+          expected = departure.table;
       }
-      EXPECT_EQ(fallback[i], expected) << std::hex << 0x80 + i;
-    }
-    // The platform's Mac OS Roman converter knows its own edition; the other three
-    // agree with the published mappings everywhere.
-    if (table.codePage == 23)
-      continue;
-    for (int i = 0; i < 128; ++i) {
-      const char16_t published = table.published[i];
-      if (published == 0)
-        continue;
+      EXPECT_EQ(table[byte - 0x80], expected);
+
       char16_t ch = 0;
-      EXPECT_EQ(codePageToUnicode(static_cast<std::uint16_t>(0x80 + i), table.codePage, &ch), eOk);
-      EXPECT_EQ(ch, published) << std::hex << 0x80 + i;
-      std::uint16_t code = 0;
-      EXPECT_EQ(unicodeToCodePage(published, table.codePage, &code), eOk);
-      EXPECT_EQ(code, 0x80 + i);
+      EXPECT_EQ(codePageToUnicode(static_cast<std::uint16_t>(byte), page.codePage, &ch), eOk);
+      EXPECT_EQ(ch, reference != 0 ? reference : table[byte - 0x80]);
+      if (reference != 0) {
+        std::uint16_t code = 0;
+        EXPECT_EQ(unicodeToCodePage(reference, page.codePage, &code), eOk);
+        EXPECT_EQ(code, byte);
+      }
     }
   }
 }

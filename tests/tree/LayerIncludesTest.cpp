@@ -1,5 +1,6 @@
 // The layers of the README's table: a source file includes only headers of its own layer
 // and of the layers below it.
+#include "QvTestSupport.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ std::vector<std::string> layerViolations(const fs::path& root)
 
 TEST(LayerIncludesTest, TheTreeIncludesOnlyDownward)
 {
-  const fs::path root(QV_SOURCE_DIR);
+  const fs::path root(sourceFolder());
   const std::vector<Layer> layers = readLayers(root / "README.md");
   ASSERT_GE(layers.size(), 7u);
   EXPECT_EQ(layers.front().folders, std::vector<std::string>{"platform/"});
@@ -120,7 +121,7 @@ TEST(LayerIncludesTest, TheTreeIncludesOnlyDownward)
 TEST(LayerIncludesTest, APlantedUpwardIncludeAndAStrayFolderAreFound)
 {
   TempFolder tree;
-  fs::copy_file(fs::path(QV_SOURCE_DIR) / "README.md", fs::path(tree.path()) / "README.md");
+  fs::copy_file(fs::path(sourceFolder()) / "README.md", fs::path(tree.path()) / "README.md");
   tree.write("geometry/Down.cpp", "#include \"runtime/QvError.h\"\n#include <vector>\n");
   tree.write("database/core/Same.cpp", "#include \"entities/QvDbCurve.h\"\n");
   tree.write("runtime/Up.cpp", "#include \"runtime/QvError.h\"\n#include \"database/core/QvDbObject.h\"\n");

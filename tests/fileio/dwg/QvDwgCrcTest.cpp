@@ -24,9 +24,9 @@ TEST(QvDwgCrcTest, MatchesTheCrcsOfRealFiles)
   // The file header's CRC runs from 0 over everything before it and is then mixed with
   // a constant of the number of section locators.
   const std::map<std::size_t, std::uint16_t> mixByLocatorCount = {{3, 0xA598}, {4, 0x8101}, {5, 0x3CC4}, {6, 0x8461}};
-  for (const char* name : kCutDwgFiles) {
+  for (const char* name : kSampleDwgFiles) {
     SCOPED_TRACE(name);
-    const DwgCutFile file(name);
+    const DwgSampleFile file(name);
     const std::uint16_t stored = std::uint16_t(littleEndianAt(file.bytes, file.fileHeaderCrcOffset, 2));
     const std::uint16_t crc = dwgCrc8(0, file.bytes.data(), file.fileHeaderCrcOffset);
     EXPECT_EQ(crc ^ mixByLocatorCount.at(file.locators.size()), stored);

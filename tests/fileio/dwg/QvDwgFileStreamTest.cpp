@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -214,6 +215,61 @@ TEST_F(QvDwgFileStreamTest, PositionsAndShortDataFailCleanly)
   // A count from the data larger than the data fails at its end, not at the allocation.
   QvBinaryData data;
   EXPECT_EQ(errorCodeOf([&] { filer->readBinary(data, 0x7FFFFFFF); }), eEndOfFile);
+}
+
+// The position arithmetic of seekBits in 64 bits, at and past 2^31 and 2^32 bits (256 and
+// 512 MiB, too large to hold in a test): nothing wraps, and no sum overflows.
+TEST_F(QvDwgFileStreamTest, BitPositionsCountPastThirtyTwoBits)
+{
+  constexpr std::uint64_t k2To32 = std::uint64_t(1) << 32;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  struct Case
+  {
+    std::int64_t offset;
+    int origin;
+    std::uint64_t position;
+    std::uint64_t end;
+    std::uint64_t target;  // kError: the seek fails with eEndOfFile
+  };
+  constexpr std::uint64_t kError = ~std::uint64_t(0);
+  const Case cases[] = {
+      {std::int64_t(k2To32) + 5, kSeekFromStart, 0, 2 * k2To32, k2To32 + 5},
+      {1, kSeekFromPosition, k2To32 - 1, 2 * k2To32, k2To32},
+      {std::int64_t(k2To32), kSeekFromPosition, k2To32 / 2, 2 * k2To32, k2To32 + k2To32 / 2},
+      {-1, kSeekFromEnd, 0, 5 * k2To32, 5 * k2To32 - 1},
+      {-std::int64_t(k2To32) - 7, kSeekFromPosition, k2To32 + 7, 2 * k2To32, 0},
+      {-std::int64_t(k2To32) - 8, kSeekFromPosition, k2To32 + 7, 2 * k2To32, kError},
+      {1, kSeekFromEnd, 2 * k2To32, 2 * k2To32, kError},
+      {kMost, kSeekFromPosition, 8, 2 * k2To32, kError},
+      {kMost, kSeekFromEnd, ~std::uint64_t(0) - 1, ~std::uint64_t(0) - 1, kError},
+      {kLeast, kSeekFromPosition, k2To32, 2 * k2To32, kError},
+      {kLeast, kSeekFromEnd, ~std::uint64_t(0), ~std::uint64_t(0), ~std::uint64_t(0) + kLeast},
+      // A position past an end moved back: back within the end is fine, forward is not.
+      {-2, kSeekFromPosition, k2To32 + 4, k2To32, kError},
+      {-8, kSeekFromPosition, k2To32 + 4, k2To32, k2To32 - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " from " << c.origin << " at " << c.position);
+    if (c.target == kError) {
+      EXPECT_EQ(errorCodeOf([&] { seekTarget64(c.offset, c.origin, c.position, c.end); }), eEndOfFile);
+    }
+    else {
+      EXPECT_EQ(seekTarget64(c.offset, c.origin, c.position, c.end), c.target);
+    }
+  }
+  EXPECT_EQ(errorCodeOf([&] { seekTarget64(0, 3, 0, k2To32); }), eInvalidInput);
+
+  // The filer moves in 64-bit steps over what it holds.
+  FilerOfVersion stream(23, nullptr);
+  stream.filer->writeInt32(7);
+  stream.rewind();
+  QvDbDwgFiler* filer = stream.filer.get();
+  EXPECT_EQ(errorCodeOf([&] { filer->seekBits(std::int64_t(k2To32), kSeekFromStart); }), eEndOfFile);
+  EXPECT_EQ(errorCodeOf([&] { filer->seekBits(kLeast, kSeekFromEnd); }), eEndOfFile);
+  filer->seekBits(-std::int64_t(stream.filer->bits().bitLength()), kSeekFromEnd);
+  EXPECT_EQ(filer->tellBits(), 0);
+  EXPECT_EQ(filer->readInt32(), 7);
 }
 
 TEST_F(QvDwgFileStreamTest, OnlyFileFilersHaveABitStream)

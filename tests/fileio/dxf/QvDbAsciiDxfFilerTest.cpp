@@ -53,7 +53,7 @@ TEST_F(AsciiDxfFilerTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
   const Case cases[] = {
       {"  10\r\n1.5\r\n", 10, 1.5},
       {"\t10\n1.5\n", 10, 1.5},
-      {"10abc\n2\n", 10, 2.0},
+      {"10 \t\n2\n", 10, 2.0},
       {"40\n\r7\n", 40, 7.0},
       {"999\ncomment\n41\n  -2.5e1 rest\n", 41, -25.0},
   };
@@ -75,6 +75,75 @@ TEST_F(AsciiDxfFilerTest, RefusesCodeLinesThatAreNoNumbers)
   EXPECT_EQ(errorCodeOf([&] { filer->nextCode(); }), eInvalidGroupCode);
   // A code line without its value line is a truncated file.
   EXPECT_EQ(errorCodeOf([&] { reader("0\r\n")->nextCode(); }), eEndOfFile);
+}
+
+// The description of the error that the action throws, empty when it throws none.
+template <class Action>
+std::string errorTextOf(Action action)
+{
+  try {
+    action();
+  }
+  catch (const QvError& error) {
+    return error.messageText().toUtf8();
+  }
+  return std::string();
+}
+
+// A damaged code line fails with the number of its line: trailing characters, a code
+// beyond 16 bits, and a line longer than any code; blanks around the number are fine.
+TEST_F(AsciiDxfFilerTest, DamagedCodeLinesFailNamingTheLine)
+{
+  struct Case
+  {
+    std::string codeLine;
+    int result;
+  };
+  const Case cases[] = {
+      {"8x", eInvalidGroupCode},
+      {"10abc", eInvalidGroupCode},
+      {"8 8", eInvalidGroupCode},
+      {"65536", eInvalidGroupCode},
+      {"32768", eInvalidGroupCode},
+      {"99999999999999999999", eInvalidGroupCode},
+      {std::string(300, '1'), eInvalidGroupCode},
+      {" 32767 ", eOk},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.codeLine);
+    // Lines 1 to 4 are a comment and a group; the code line is line 5.
+    auto filer = reader("999\nnote\n0\nSECTION\n" + entry.codeLine + "\nvalue\n0\nEOF\n");
+    EXPECT_EQ(filer->nextCode(), 0);
+    int code = -1;
+    const std::string text = errorTextOf([&] { code = filer->nextCode(); });
+    if (entry.result == eOk) {
+      EXPECT_EQ(code, 32767);
+      EXPECT_EQ(filer->nextCode(), 0);
+      continue;
+    }
+    EXPECT_EQ(errorCodeOf([&] { reader(entry.codeLine + "\nvalue\n")->nextCode(); }), entry.result);
+    EXPECT_NE(text.find("(line 5)"), std::string::npos) << text;
+  }
+}
+
+// A value line may be 4 MiB long; a longer one fails rather than taking the memory.
+TEST_F(AsciiDxfFilerTest, ValueLinesHaveALengthCap)
+{
+  const std::size_t kCap = std::size_t(4) << 20;
+  auto longest = reader("1\n" + std::string(kCap, 'a') + "\n0\nEOF\n");
+  EXPECT_EQ(longest->nextCode(), 1);
+  EXPECT_EQ(longest->readString().length(), int(kCap));
+  EXPECT_EQ(longest->nextCode(), 0);
+  auto tooLong = reader("0\nSECTION\n1\n" + std::string(kCap + 1, 'a') + "\n");
+  tooLong->nextCode();
+  try {
+    tooLong->nextCode();
+    ADD_FAILURE() << "no error for a line past the cap";
+  }
+  catch (const QvError& error) {
+    EXPECT_EQ(error.resultCode(), eStringTooLong);
+    EXPECT_NE(error.messageText().toUtf8().find("(line 4)"), std::string::npos);
+  }
 }
 
 TEST_F(AsciiDxfFilerTest, CaretEscapesSurviveReadingAndWriting)
@@ -155,6 +224,22 @@ TEST_F(AsciiDxfFilerTest, AtSubclassConsumesOnlyAnExactMarker)
 
 TEST_F(AsciiDxfFilerTest, IntegersThatDoNotFitTheirWidthAreRefused)
 {
+  // Runs of digits past 64 bits are refused before they overflow, whatever the width.
+  for (const char* digits : {"12345678901234567890", "-99999999999999999999", "9223372036854775808",
+                             "000000000000000000000000000000000000000000000000000000012345678901234567890"}) {
+    SCOPED_TRACE(digits);
+    auto huge = reader(std::string("0\nLINE\n90\n") + digits + "\n");
+    huge->nextCode();
+    huge->nextCode();
+    EXPECT_EQ(errorCodeOf([&] { huge->readInt32(); }), eOutOfRange);
+    EXPECT_EQ(errorCodeOf([&] { huge->readBool(); }), eOutOfRange);
+    EXPECT_NE(errorTextOf([&] { huge->readUInt8(); }).find("(line 4)"), std::string::npos);
+  }
+  auto largest = reader("90\n-9223372036854775807\n");
+  largest->nextCode();
+  EXPECT_EQ(errorCodeOf([&] { largest->readInt32(); }), eOutOfRange);
+  EXPECT_TRUE(largest->readBool());
+
   auto filer = reader("70\n70000\n");
   filer->nextCode();
   EXPECT_EQ(errorCodeOf([&] { filer->readInt16(); }), eOutOfRange);

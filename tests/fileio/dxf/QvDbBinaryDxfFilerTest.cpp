@@ -118,6 +118,48 @@ TEST_F(BinaryDxfFilerTest, SixtyFourBitGroupsAreSteppedOver)
   EXPECT_EQ(filer->readString(), QvString(u"EOF"));
 }
 
+// Group 101 of newer files marks an embedded object and carries a text; the groups
+// after it read in step.
+TEST_F(BinaryDxfFilerTest, EmbeddedObjectMarkersCarryAText)
+{
+  auto filer = reader(code16(0) + std::string("MTEXT\0", 6) + code16(101) + std::string("Embedded Object\0", 16) +
+                      code16(70) + std::string("\x01\x00", 2) + code16(10) + doubleBytes(1) + code16(20) +
+                      doubleBytes(2) + code16(0) + std::string("EOF\0", 4));
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->nextCode(), 101);
+  EXPECT_EQ(filer->readString(), QvString(u"Embedded Object"));
+  EXPECT_EQ(filer->nextCode(), 70);
+  EXPECT_EQ(filer->readInt16(), 1);
+  EXPECT_EQ(filer->nextCode(), 10);
+  EXPECT_EQ(filer->readPoint3d().y, 2.0);
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->readString(), QvString(u"EOF"));
+}
+
+// A filer that can no longer find the next group fails instead of reading on: at a code
+// without a value type, and where the stream ends inside a group or before "EOF".
+TEST_F(BinaryDxfFilerTest, GroupsThatLoseStepFail)
+{
+  for (const int code : {-1, 85, 103, 999, 1006, 1072, 5011, 32767}) {
+    auto filer = reader(code16(0) + std::string("LINE\0", 5) + code16(code) + std::string(8, '\0') + code16(0) +
+                        std::string("EOF\0", 4));
+    EXPECT_EQ(filer->nextCode(), 0);
+    EXPECT_EQ(errorCodeOf([&] { filer->nextCode(); }), eInvalidGroupCode) << code;
+  }
+
+  const std::string groups = code16(0) + std::string("LINE\0", 5) + code16(70) + std::string("\x01\x00", 2) +
+                             code16(90) + std::string(4, '\x01') + code16(10) + doubleBytes(1) + code16(20) +
+                             doubleBytes(2) + code16(30) + doubleBytes(3) + code16(290) + std::string(1, '\x01') +
+                             code16(310) + std::string("\x02\xAB\xCD", 3) + code16(0) + std::string("EOF\0", 4);
+  const auto readToEnd = [](FilerOnStream<QvDbBinaryDxfFilerImpl> filer) {
+    while (filer->nextCode() != 0 || filer->readString() != QvString(u"EOF")) {
+    }
+  };
+  EXPECT_EQ(errorCodeOf([&] { readToEnd(reader(groups)); }), eOk);
+  for (std::size_t size = 0; size < groups.size(); ++size)
+    EXPECT_EQ(errorCodeOf([&] { readToEnd(reader(groups.substr(0, size))); }), eEndOfFile) << size;
+}
+
 TEST_F(BinaryDxfFilerTest, WritesCodesByVersionAndChunksInPieces)
 {
   auto r12 = writer(kDwgR12);

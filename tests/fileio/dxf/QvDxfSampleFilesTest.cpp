@@ -8,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -90,28 +92,29 @@ protected:
     DxfFilerTest::TearDown();
   }
 
-  Items readText(const std::string& bytes)
+  Items readText(const std::string& bytes, int version = kDwgR2000)
   {
-    FilerOnStream<QvDbAsciiDxfFilerImpl> filer(controllerFor(streamOf(bytes).get(), kDwgR2000, m_database.get()),
+    FilerOnStream<QvDbAsciiDxfFilerImpl> filer(controllerFor(streamOf(bytes).get(), version, m_database.get()),
                                                QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject());
     return readAll(filer.filer.get());
   }
-  Items readBinary(const std::string& bytes)
+  Items readBinary(const std::string& bytes, int version = kDwgR2000)
   {
     QvSmartPtr<QvStreamBuf> stream = streamOf(bytes);
     EXPECT_TRUE(QvDbBinaryDxfFilerImpl::isBinaryDxf(stream.get()));
     const int width = QvDbBinaryDxfFilerImpl::startOfGroups(stream.get());
-    FilerOnStream<QvDbBinaryDxfFilerImpl> filer(controllerFor(stream.get(), kDwgR2000, m_database.get()),
+    FilerOnStream<QvDbBinaryDxfFilerImpl> filer(controllerFor(stream.get(), version, m_database.get()),
                                                 QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(width));
     return readAll(filer.filer.get());
   }
   // The items written through a filer of the type, as bytes.
   template <class Filer>
-  std::string writeAll(const Items& items, QvSmartPtr<Filer> filer, const std::string& header = std::string())
+  std::string writeAll(const Items& items, QvSmartPtr<Filer> filer, const std::string& header = std::string(),
+                       int version = kDwgR2000)
   {
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
     stream->writeBlock(header.data(), std::uint32_t(header.size()));
-    FilerOnStream<Filer> output(controllerFor(stream.get(), kDwgR2000, m_database.get()), filer);
+    FilerOnStream<Filer> output(controllerFor(stream.get(), version, m_database.get()), filer);
     for (const QvSmartPtr<QvResBuf>& item : items)
       output->writeItem(item.get());
     return bytesOf(stream.get());
@@ -119,6 +122,20 @@ protected:
 
   QvSmartPtr<QvDbDatabase> m_database;
 };
+
+// A sample or fixture that is not there fails the test that asks for it, naming it.
+TEST(TestFiles, AMissingFileFailsWithItsPath)
+{
+  EXPECT_TRUE(std::filesystem::is_regular_file(sampleFile("example_2000.dxfb")));
+  try {
+    sampleFile("r12/no such drawing.dxf");
+    ADD_FAILURE() << "no error for a missing sample";
+  }
+  catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("r12/no such drawing.dxf"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(testDataFile("no such fixture.dxf"), std::runtime_error);
+}
 
 TEST_F(DxfSampleFilesTest, TextAndBinaryFilesGiveTheSameGroups)
 {
@@ -141,27 +158,113 @@ TEST_F(DxfSampleFilesTest, GroupsWrittenInEitherFormReadBackTheSame)
 
 }
 
-// Damaged files (bytes changed, files cut short) end in the toolkit's errors or read
-// through, within the data, in either form.
+// One R12 drawing's groups in text and in binary form (one-byte codes, 255 escaping the
+// codes past 255), with extended-data points whose Y and Z groups repeat as R12 writes
+// them: both forms read as the same items, each point whole.
+TEST_F(DxfSampleFilesTest, R12TextAndBinaryFormsGiveTheSameGroups)
+{
+  enum Kind { kText, kShort, kLong, kReal };
+  struct Group
+  {
+    int code;
+    Kind kind;
+    std::string value;
+  };
+  const Group groups[] = {
+      {0, kText, "SECTION"}, {2, kText, "ENTITIES"}, {0, kText, "LINE"},   {8, kText, "0"},
+      {62, kShort, "1"},     {10, kReal, "1.5"},     {20, kReal, "2.5"},   {30, kReal, "0.0"},
+      {11, kReal, "4.0"},    {21, kReal, "5.0"},     {31, kReal, "6.0"},   {1001, kText, "APP"},
+      {1000, kText, "note"}, {1010, kReal, "7.0"},   {1020, kReal, "8.0"}, {1030, kReal, "9.0"},
+      {1020, kReal, "8.0"},  {1030, kReal, "9.0"},   {1013, kReal, "-1.0"}, {1023, kReal, "-2.0"},
+      {1033, kReal, "-3.0"}, {1023, kReal, "-2.0"},  {1033, kReal, "-3.0"}, {1040, kReal, "0.5"},
+      {1070, kShort, "3"},   {1071, kLong, "70000"}, {0, kText, "ENDSEC"}, {0, kText, "EOF"},
+  };
+  std::string text;
+  std::string binary = std::string("AutoCAD Binary DXF\r\n\x1a", 21) + '\0';
+  for (const Group& group : groups) {
+    text += std::to_string(group.code) + "\r\n" + group.value + "\r\n";
+    if (group.code < 255) {
+      binary += char(group.code);
+    }
+    else {
+      binary += '\xff';
+      binary += std::string{char(group.code & 0xFF), char(group.code >> 8)};
+    }
+    const auto append = [&binary](auto value) { binary.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    switch (group.kind) {
+    case kText:
+      binary += group.value + '\0';
+      break;
+    case kShort:
+      append(std::int16_t(std::stoi(group.value)));
+      break;
+    case kLong:
+      append(std::int32_t(std::stol(group.value)));
+      break;
+    case kReal:
+      append(std::stod(group.value));
+      break;
+    }
+  }
+
+  const Items fromText = readText(text, kDwgR12);
+  const Items fromBinary = readBinary(binary, kDwgR12);
+  ASSERT_EQ(fromText.size(), 16u);
+  EXPECT_EQ(fromText[9]->restype(), 1010);
+  const auto coordinates = [](const QvGePoint3d& p) { return std::vector<double>{p.x, p.y, p.z}; };
+  EXPECT_EQ(coordinates(fromText[9]->getPoint()), (std::vector<double>{7.0, 8.0, 9.0}));
+  EXPECT_EQ(coordinates(fromText[10]->getPoint()), (std::vector<double>{-1.0, -2.0, -3.0}));
+  EXPECT_EQ(fromText[11]->restype(), 1040);
+  expectSameItems(fromText, fromBinary);
+
+  // Written again in binary R12 form, the points keep their repeated groups.
+  const std::string written =
+      writeAll(fromText, QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(1), binary.substr(0, 22), kDwgR12);
+  EXPECT_EQ(written, binary);
+  expectSameItems(fromText, readBinary(written, kDwgR12));
+}
+
+// Damaged files end in the error their damage calls for, in either form: a file cut
+// short in eEndOfFile, a code line that is no code in eInvalidGroupCode; bytes changed
+// at random in one of the reader's errors, or read through.
 TEST_F(DxfSampleFilesTest, DamagedFilesFailCleanly)
 {
   std::uint32_t seed = 1214;
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
-  // The binary sentinel and its code-width probe stay whole.
+  // The binary sentinel and its code-width probe stay whole; a cut takes at least the
+  // final "EOF" group.
   const std::size_t kKept = 32;
+  const std::size_t kLastGroup = 16;
+  const std::set<int> kDamageErrors = {eOk, eEndOfFile, eInvalidGroupCode, eOutOfRange};
   for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
     const std::string original = fileBytes(binary ? "example_2000_records.dxfb" : "example_2000_records.dxf");
-    for (int round = 0; round < 40; ++round) {
+    const auto read = [&](const std::string& bytes) {
+      return errorCodeOf([&] { binary ? readBinary(bytes) : readText(bytes); });
+    };
+    for (int round = 0; round < 10; ++round) {
+      const std::size_t size = kKept + next() % (original.size() - kKept - kLastGroup);
+      EXPECT_EQ(read(original.substr(0, size)), eEndOfFile) << size;
+    }
+    for (int round = 0; round < 30; ++round) {
       std::string damaged = original;
       for (int change = 0; change < 6; ++change)
         damaged[kKept + next() % (damaged.size() - kKept)] = char(next());
       if (round % 3 == 0)
         damaged.resize(kKept + next() % (damaged.size() - kKept));
-      try {
-        binary ? readBinary(damaged) : readText(damaged);
-      }
-      catch (const QvError&) {
-      }
+      EXPECT_EQ(kDamageErrors.count(read(damaged)), 1u) << round;
     }
   }
+
+  // The second group of each form is the handle, group 5: "5x" is no code, nor is 85.
+  std::string text = fileBytes("example_2000_records.dxf");
+  const std::size_t handleLine = text.find("ENDBLK\r\n  5\r\n");
+  ASSERT_EQ(handleLine, 5u);
+  text.insert(handleLine + 11, "x");
+  EXPECT_EQ(errorCodeOf([&] { readText(text); }), eInvalidGroupCode);
+  std::string binaryBytes = fileBytes("example_2000_records.dxfb");
+  const std::size_t handleCode = binaryBytes.find(std::string("ENDBLK\0\x05\0", 9));
+  ASSERT_EQ(handleCode, 24u);
+  binaryBytes[handleCode + 7] = char(85);
+  EXPECT_EQ(errorCodeOf([&] { readBinary(binaryBytes); }), eInvalidGroupCode);
 }
