@@ -4,13 +4,13 @@
 
 namespace {
 
-// A missing file fails the test that asked for it: a fixture or sample that is not
-// there is a broken checkout, never a reason to pass.
+// A missing file or folder fails the test that asked for it: a fixture or sample that
+// is not there is a broken checkout, never a reason to pass.
 std::filesystem::path existingFile(const char* folder, const std::string& name)
 {
   const std::filesystem::path path = std::filesystem::path(folder) / name;
-  if (!std::filesystem::is_regular_file(path))
-    throw std::runtime_error("missing test file: " + path.string());
+  if (!std::filesystem::exists(path))
+    throw std::runtime_error("missing test file or folder: " + path.string());
   return path;
 }
 

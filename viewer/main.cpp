@@ -1,6 +1,8 @@
 #include "database/classes/QvAcadModule.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxObject.h"
@@ -24,6 +26,21 @@ int reportDrawings(ViewerHostAppServices& host, const char* path)
     const QvSmartPtr<QvDbDatabase> opened =
         host.openDrawingFile(QvString::fromUtf8(path), true, false, kShareDenyWrite, QvString());
     std::printf("Quovel: %s holds %u objects\n", path, opened->approximateObjectCount());
+    int maintenance = 0;
+    const int release = opened->fileVersionAsRead(&maintenance);
+    std::printf("Quovel: release %d (maintenance %d)\n", release, maintenance);
+    const QvDbDatabaseImpl* data = opened->databaseImpl();
+    const struct
+    {
+      const char* what;
+      QvDbObjectId table;
+    } tables[] = {{"layers", data->layerTableId}, {"blocks", data->blockTableId}};
+    for (const auto& table : tables) {
+      const QvSmartPtr<QvDbSymbolTable> records(table.table.openObjectOrThrow(kForRead));
+      std::printf("Quovel: %u %s\n", records->recordIds().length(), table.what);
+    }
+    const QvSmartPtr<QvDbDictionary> layouts(opened->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+    std::printf("Quovel: %u layouts\n", layouts->numEntries());
     return 0;
   }
   catch (const QvError& error) {

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDwgFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -165,4 +166,46 @@ void QvDbLayout::takePaperSpaceSettings()
   d->extentsMax = database->currentPEXTMAX();
   setLayoutFlag(kLayoutPaperLinetypeScaling, database->currentPSLTSCALE());
   setLayoutFlag(kLayoutLimitsChecking, database->currentPLIMCHECK());
+}
+
+namespace {
+
+template <class Io, class Impl>
+void fileLayout(Io& io, Impl& d)
+{
+  io.string(d.name);
+  io.int16As(d.tabPosition);
+  io.int16As(d.layoutFlags);
+  io.point3d(d.ucsOrigin);
+  io.point2d(d.limitsMin);
+  io.point2d(d.limitsMax);
+  io.point3d(d.insertionBase);
+  io.vector3d(d.ucsXAxis);
+  io.vector3d(d.ucsYAxis);
+  io.real(d.elevation);
+  io.int16(d.orthoViewType);
+  io.point3d(d.extentsMin);
+  io.point3d(d.extentsMax);
+  io.softPointer(d.ownedBlock);
+  io.softPointer(d.lastActiveViewport);
+  io.hardPointer(d.baseUcs);
+  io.hardPointer(d.namedUcs);
+}
+
+}
+
+int QvDbLayout::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbPlotSettings::readDwgData(filer))
+    return result;
+  QvDwgIn io(filer);
+  fileLayout(io, *layoutImpl());
+  return eOk;
+}
+
+void QvDbLayout::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbPlotSettings::writeDwgData(filer);
+  QvDwgOut io(filer);
+  fileLayout(io, std::as_const(*layoutImpl()));
 }

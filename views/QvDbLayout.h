@@ -1,6 +1,7 @@
 #pragma once
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
 #include "objects/aux/QvDbPlotSettings.h"
 
 #include <cstdint>
@@ -24,6 +25,15 @@ public:
   QvGePoint3d insertionBase;
   QvGePoint3d extentsMin;
   QvGePoint3d extentsMax;
+  // The layout's own UCS and the viewport last active in it.
+  QvGePoint3d ucsOrigin;
+  QvGeVector3d ucsXAxis = QvGeVector3d::xAxisVector;
+  QvGeVector3d ucsYAxis = QvGeVector3d::yAxisVector;
+  double elevation = 0.0;
+  std::int16_t orthoViewType = 0;
+  QvDbObjectId lastActiveViewport;
+  QvDbObjectId namedUcs;
+  QvDbObjectId baseUcs;
   std::uint16_t layoutFlags = kLayoutPaperLinetypeScaling;
   std::int32_t tabPosition = 0;
   QvString name;
@@ -63,6 +73,10 @@ class QvDbLayout : public QvDbPlotSettings
   void takeModelSpaceSettings();
   void takePaperSpaceSettings();
 
+  // The DWG form of R13 to R2000 files, after the page's.
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+
   QvDbLayoutImpl* layoutImpl() const { return static_cast<QvDbLayoutImpl*>(objectImpl()); }
 
 protected:
@@ -82,3 +96,7 @@ QvSmartPtr<QvDbLayout> newLayoutObject();
 // A new layout of the name bound to the block and entered into the layout dictionary;
 // answers its id. A refused name throws 112.
 QvDbObjectId createLayoutForBlock(QvDbDatabase* database, const QvString& name, const QvDbObjectId& blockId);
+// After a drawing is read: links each layout of the layout dictionary with its block
+// (a layout without a block is erased, an entry that is no layout removed) and makes
+// "Model" for "*Model_Space" and "Layout1" for the paper-space block when they have none.
+void ensureLayoutsAfterLoad(QvDbDatabase* database);

@@ -3,6 +3,8 @@
 #include "database/tables/QvDbBlockTable.h"
 #include "views/QvDbLayout.h"
 
+#include <vector>
+
 QvDbObjectId QvDbDatabase::activeLayoutBlockId()
 {
   return currentTILEMODE() ? modelSpaceRecordId() : paperSpaceRecordId();
@@ -38,4 +40,43 @@ void QvDbDatabase::setCurrentLayoutById(const QvDbObjectId& layoutId)
     blocks->makePaperSpaceBlock(blockId);
   }
   updateTILEMODE(model);
+}
+
+void ensureLayoutsAfterLoad(QvDbDatabase* database)
+{
+  const QvDbObjectId modelSpace = database->modelSpaceRecordId();
+  const QvDbObjectId paperSpace = database->paperSpaceRecordId();
+  bool modelFound = false;
+  bool paperFound = false;
+  {
+    QvSmartPtr<QvDbDictionary> layouts(database->layoutDictionaryId(true).openObjectOrThrow(kForWrite));
+    std::vector<QvDbObjectId> strays;
+    for (const QvDbDictItem& entry : layouts->entries()) {
+      if (entry.id.isNullId())
+        continue;
+      const QvSmartPtr<QvDbObject> object = entry.id.fetchObject(kForWrite);
+      const QvSmartPtr<QvDbLayout> layout = object ? QvDbLayout::cast(object.get()) : nullptr;
+      if (!layout) {
+        strays.push_back(entry.id);
+        continue;
+      }
+      const QvDbObjectId blockId = layout->ownedBlockId();
+      const QvSmartPtr<QvDbObject> blockObject = blockId.fetchObject(kForWrite);
+      const QvSmartPtr<QvDbBlockTableRecord> block =
+          blockObject ? QvDbBlockTableRecord::cast(blockObject.get()) : nullptr;
+      if (!block) {
+        layout->setErased(true);
+        continue;
+      }
+      modelFound = modelFound || blockId == modelSpace;
+      paperFound = paperFound || blockId == paperSpace;
+      block->setLinkedLayoutId(entry.id);
+    }
+    for (const QvDbObjectId& id : strays)
+      layouts->dropEntryById(id);
+  }
+  if (!modelFound && !modelSpace.isNullId())
+    createLayoutForBlock(database, u"Model", modelSpace);
+  if (!paperFound && !paperSpace.isNullId())
+    createLayoutForBlock(database, u"Layout1", paperSpace);
 }

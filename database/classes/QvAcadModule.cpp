@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbColor.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -13,6 +14,7 @@
 #include "database/core/QvDbObjectIterator.h"
 #include "database/core/QvDbObjectReactor.h"
 #include "database/core/QvDbTransactionReactor.h"
+#include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvResBuf.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
@@ -27,6 +29,7 @@
 #include "database/text/QvDbUserIO.h"
 #include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDbCurve.h"
+#include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fonts/QvShxBigFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
@@ -117,11 +120,11 @@ constexpr Routine kClasses[] = {
     &qvpending::AcDbRasterVariables::registerClass,
     &qvpending::QvDbXrecordIterator::registerClass,
     &QvDbFilerController::registerClass,
-    &qvpending::QvDwgFileController::registerClass,
+    &QvDwgFileController::registerClass,
     &qvpending::QvStreamWithCrc::registerClass,
     &qvpending::QvStreamWithCrc16::registerClass,
-    &qvpending::QvDwgInController::registerClass,
-    &qvpending::QvDwgFileLoader::registerClass,
+    &QvDwgInController::registerClass,
+    &QvDwgFileLoader::registerClass,
     &qvpending::QvDwgR12FileLoader::registerClass,
     &qvpending::QvDwgR12FileWriter::registerClass,
     &qvpending::QvDwgR12Loader::registerClass,
@@ -177,7 +180,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvLyInUseFilter::registerClass,
     &qvpending::QvFileDependencyInfo::registerClass,
     &qvpending::QvFileDependencyManager::registerClass,
-    &qvpending::QvProxyClass::registerClass,
+    &QvProxyClass::registerClass,
     &qvpending::QvDbDatabaseSummaryInfo::registerClass,
     &qvpending::QvDbSummaryInfoImpl::registerClass,
     &qvpending::QvXDataIterator::registerClass,
@@ -257,11 +260,15 @@ constexpr Routine kExtensionClasses[] = {
     &qvpending::QvDbSelectionMethod::registerClass,
     &qvpending::QvDbVisualSelection::registerClass,
     &qvpending::QvDbParametrizedSFilter::registerClass,
+    &QvDbUnbuiltObject::registerClass,
+    &QvDbUnbuiltEntity::registerClass,
 };
 
 // Shut-down, in this order: everything but the table, its parents and the event
 // classes; the table; its parents; the event classes.
 constexpr Routine kClassesToStop[] = {
+    &QvDbUnbuiltEntity::unregisterClass,
+    &QvDbUnbuiltObject::unregisterClass,
     &qvpending::QvDbParametrizedSFilter::unregisterClass,
     &qvpending::QvDbSelectionFilter::unregisterClass,
     &qvpending::QvDbVisualSelection::unregisterClass,
@@ -320,11 +327,11 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::AcDbRasterImageDefReactor::unregisterClass,
     &qvpending::AcDbRasterVariables::unregisterClass,
     &qvpending::QvDbXrecordIterator::unregisterClass,
-    &qvpending::QvDwgFileController::unregisterClass,
+    &QvDwgFileController::unregisterClass,
     &qvpending::QvStreamWithCrc::unregisterClass,
     &qvpending::QvStreamWithCrc16::unregisterClass,
-    &qvpending::QvDwgFileLoader::unregisterClass,
-    &qvpending::QvDwgInController::unregisterClass,
+    &QvDwgFileLoader::unregisterClass,
+    &QvDwgInController::unregisterClass,
     &qvpending::QvDwgR12FileLoader::unregisterClass,
     &qvpending::QvDwgR12FileWriter::unregisterClass,
     &qvpending::QvDwgR12Loader::unregisterClass,
@@ -383,7 +390,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::AcLyLayerGroup::unregisterClass,
     &qvpending::QvFileDependencyInfo::unregisterClass,
     &qvpending::QvFileDependencyManager::unregisterClass,
-    &qvpending::QvProxyClass::unregisterClass,
+    &QvProxyClass::unregisterClass,
     &qvpending::QvDbDatabaseSummaryInfo::unregisterClass,
     &qvpending::QvDbSummaryInfoImpl::unregisterClass,
     &qvpending::QvXDataIterator::unregisterClass,

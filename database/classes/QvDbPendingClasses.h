@@ -9,6 +9,9 @@
 class QvDbDwgFiler;
 class QvDbEntity;
 class QvDbFilerController;
+class QvDwgFileController;
+class QvDwgFileLoader;
+class QvDwgInController;
 class QvDbObject;
 class QvDbObjectReactor;
 class QvDbSymbolTable;
@@ -152,9 +155,6 @@ QV_PENDING_CLASS(QvDbWblockCloneFiler, QvDbDeepCloneFiler)
 QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
 
 // DWG files: controllers, loaders, writers and their streams.
-QV_PENDING_CLASS(QvDwgFileController, QvDbFilerController)
-QV_PENDING_CLASS(QvDwgInController, QvDwgFileController)
-QV_PENDING_CLASS(QvDwgFileLoader, QvDwgInController)
 QV_PENDING_CLASS(QvDwgRecover, QvDwgInController)
 QV_PENDING_CLASS(QvDwgR12FileLoader, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR12Loader, QvDwgR12FileLoader)
@@ -196,7 +196,6 @@ QV_PENDING_CLASS(AcDbRasterImageDefReactor, QvDbObject, 21, 0, 0x8001, u"IMAGEDE
 QV_PENDING_CLASS(AcDbRasterVariables, QvDbObject, 21, 0, 0x8000, u"RASTERVARIABLES", kRasterApplication)
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
 QV_PENDING_CLASS(AcDbProxyEntityData, QvDbObject, 23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName)
-QV_PENDING_CLASS(QvProxyClass, QvRxClass)
 QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",
                  kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyObjectWrapper, QvDbObject, 23, 49, 0, u"ACAD_PROXY_OBJECT_WRAPPER",

@@ -42,6 +42,9 @@ class QvDbDwgFiler : public QvDbFiler
   // 64 bits, through readBytes.
   virtual std::uintptr_t readPointerSized();
   virtual double readDouble() = 0;
+  // A double that files keep raw (RD) rather than bit-coded; other filers take it as
+  // any double.
+  virtual double readRawDouble() { return readDouble(); }
   virtual QvDbHandleValue readHandle() = 0;
   virtual QvDbObjectId readSoftOwnerId() = 0;
   virtual QvDbObjectId readHardOwnerId() = 0;
@@ -64,6 +67,7 @@ class QvDbDwgFiler : public QvDbFiler
   virtual void writeInt32(std::int32_t value) = 0;
   virtual void writePointerSized(std::uintptr_t value);
   virtual void writeDouble(double value) = 0;
+  virtual void writeRawDouble(double value) { writeDouble(value); }
   virtual void writeHandle(const QvDbHandleValue& value) = 0;
   virtual void writeSoftOwnerId(const QvDbObjectId& id) = 0;
   virtual void writeHardOwnerId(const QvDbObjectId& id) = 0;

@@ -1,9 +1,83 @@
 #include "database/core/QvDbFilerController.h"
 
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/host/QvDwgVersion.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDictionary.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "runtime/QvRxModule.h"
 
+#include <cstring>
 
 QV_DEFINE_RTTI_MEMBERS(QvDbFilerController, QvRxObject, u"QvDbFilerController")
+
+namespace {
+
+constexpr int kFirstClassNumber = 500;
+constexpr std::uint32_t kReleaseNameLength = 6;
+
+// The loader classes by release, the normal one and the recovering one.
+struct LoaderChoice
+{
+  int lastVersion;
+  const char16_t* loader;
+  const char16_t* recoverer;
+};
+
+constexpr LoaderChoice kLoaders[] = {
+    {kDwgVersionAC1009, u"QvDwgR12Loader", u"QvDwgR12Recover"},
+    {kDwgVersionAC1015, u"QvDwgFileLoader", u"QvDwgRecover"},
+    {kDwgVersionAC1018, u"QvDwgR18FileLoader", u"QvDwgR18FileRecover"},
+    {kDwgVersionAC1021, u"QvDwgR21FileLoader", u"QvDwgR21FileLoader"},
+};
+
+// A controller made by the class registered under the name; null when none is
+// registered or its class makes nothing yet.
+QvSmartPtr<QvDbFilerController> makeLoader(const char16_t* className)
+{
+  const QvRxObjectPtr made = QvRxClass::findByName(className);
+  return QvSmartPtr<QvDbFilerController>(kQvNoCheck, made.get());
+}
+
+}
+
+QvSmartPtr<QvDbFilerController> QvDbFilerController::createLoader(QvStreamBuf* stream, bool recover)
+{
+  if (!stream)
+    throw QvError(eNullObjectPointer);
+  char release[kReleaseNameLength + 1] = {};
+  stream->toStart();
+  const std::uint32_t length = std::min(kReleaseNameLength, stream->size());
+  stream->readBlock(release, length);
+  stream->toStart();
+
+  QvSmartPtr<QvDbFilerController> loader;
+  int version = kDwgVersionUnknown;
+  if (length < 2 || std::strncmp(release, "AC", 2) != 0) {
+    loader = makeLoader(u"QvDbDxfLoader");
+  }
+  else {
+    version = dwgVersionFromName(release);
+    if (version == kDwgVersionUnknown)
+      throw QvError(eInvalidDwgVersion);
+    for (const LoaderChoice& choice : kLoaders) {
+      if (version > choice.lastVersion)
+        continue;
+      if (recover)
+        loader = makeLoader(choice.recoverer);
+      if (!loader)
+        loader = makeLoader(choice.loader);
+      break;
+    }
+  }
+  if (!loader)
+    throw QvError(eNotImplemented);
+  loader->setStream(stream);
+  if (version != kDwgVersionUnknown)
+    loader->setFileVersion(version, 0);
+  return loader;
+}
 
 int QvDbFilerController::dwgVersion(int* maintenanceVersion) const
 {
@@ -28,6 +102,113 @@ QvSmartPtr<QvDbObject> QvDbFilerController::loadObjectAt(std::uint64_t)
   return nullptr;
 }
 
+void QvDbFilerController::attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter)
+{
+  if (!database)
+    throw QvError(eNullObjectPointer);
+  m_database = database;
+  m_meter = meter;
+  database->databaseImpl()->setFilerController(this);
+}
+
+QvDbDatabase* QvDbFilerController::detachDatabase()
+{
+  QvDbDatabase* database = m_database;
+  m_done = true;
+  // The database may hold the last reference to this controller.
+  QvSmartPtr<QvDbFilerController> keep(this);
+  if (database && database->databaseImpl()->filerController() == this)
+    database->databaseImpl()->setFilerController(nullptr);
+  return database;
+}
+
+void QvDbFilerController::finish()
+{
+  loadObjects();
+  completeLoad();
+  detachDatabase();
+}
+
+void QvDbFilerController::startMeter(const QvString& text)
+{
+  if (m_meter)
+    m_meter->start(text);
+}
+
+void QvDbFilerController::setMeterLimit(int steps)
+{
+  if (m_meter)
+    m_meter->setLimit(steps);
+}
+
+void QvDbFilerController::meterStep()
+{
+  if (m_meter)
+    m_meter->step();
+}
+
+void QvDbFilerController::stopMeter()
+{
+  if (m_meter)
+    m_meter->stop();
+}
+
+QvRxClass* QvDbFilerController::classByNumber(int classNumber) const
+{
+  if (!m_database || classNumber < kFirstClassNumber)
+    return nullptr;
+  const QvRxClassesDictionaryImpl& classes = m_database->databaseImpl()->classes();
+  const std::uint32_t index = std::uint32_t(classNumber - kFirstClassNumber);
+  if (index >= classes.count())
+    return nullptr;
+  return static_cast<QvRxClass*>(classes.itemAt(index).get());
+}
+
+int QvDbFilerController::classNumberOf(const QvRxClass* drawingClass) const
+{
+  if (m_database && drawingClass) {
+    const QvRxClassesDictionaryImpl& classes = m_database->databaseImpl()->classes();
+    const std::int32_t index = classes.indexOf(drawingClass->className());
+    if (index >= 0 && classes.itemAt(std::uint32_t(index)).get() == drawingClass)
+      return index + kFirstClassNumber;
+  }
+  throw QvError(eInvalidKey);
+}
+
+QvRxClass* QvDbFilerController::bindFileClass(QvRxClass* record, int classNumber)
+{
+  if (!record)
+    throw QvError(eNullObjectPointer);
+  if (!m_database)
+    throw QvError(eNoDatabase);
+  const QvString name = record->className();
+  QvRxObjectPtr registered;
+  if (QvSmartPtr<QvRxDictionary> classes = classDictionary())
+    registered = classes->itemByName(name);
+  if (!registered) {
+    const QvString application = record->applicationName();
+    const int bar = application.findFirstChar(u'|');
+    const QvString moduleName = bar < 0 ? application : application.firstChars(bar);
+    if (!moduleName.isEmpty()) {
+      try {
+        if (QvRxDynamicLinker* linker = moduleRegistry())
+          linker->obtainModule(moduleName, true);
+      }
+      catch (const QvError&) {
+        // A module that cannot be had leaves the record standing for the class.
+      }
+      if (QvSmartPtr<QvRxDictionary> classes = classDictionary())
+        registered = classes->itemByName(name);
+    }
+  }
+  QvRxClass* bound = registered ? static_cast<QvRxClass*>(registered.get()) : record;
+  if (classNumber < 0)
+    m_database->registerDrawingClass(bound, true);
+  else
+    m_database->placeClassAtNumber(classNumber, bound);
+  return bound;
+}
+
 void QvDbFilerController::setFileVersion(int version, int maintenanceVersion)
 {
   m_fileVersion = version;
@@ -37,6 +218,27 @@ void QvDbFilerController::setFileVersion(int version, int maintenanceVersion)
 void QvDbFilerController::appendPendingReference(const QvDbObjectId& id, int referenceType)
 {
   m_pending.append(QvDbTypedId{id, referenceType});
+}
+
+QvDbObjectId QvDbFilerController::takePendingReference()
+{
+  if (m_pendingFront >= m_pending.length()) {
+    m_pending.clear();
+    m_pendingFront = 0;
+    return QvDbObjectId();
+  }
+  return m_pending[m_pendingFront++].id;
+}
+
+void QvDbFilerController::loadPendingObjects(const QvIdStub* stub)
+{
+  while (!stub || stub->ownerId.isNullId()) {
+    const QvDbObjectId id = takePendingReference();
+    if (id.isNullId())
+      return;
+    if (id.stub()->flags & kStubInFile)
+      id.fetchObject(kForRead, true);
+  }
 }
 
 int drawingTextCodePage(const QvDbDatabase* database)

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class QvDbAuditInfo;
 class QvDbDatabase;
+class QvDbHostAppProgressMeter;
 
 // An id with the type of reference that named it.
 struct QvDbTypedId
@@ -16,14 +18,24 @@ struct QvDbTypedId
 };
 
 // Drives the reading or saving of one drawing: holds the stream, knows the file's
-// version and hands objects to the loaders. The database keeps it as its active
-// controller while the load or save lasts.
+// version and hands objects to the loaders. From attachDatabase to detachDatabase the
+// database keeps it, counted, as its active controller; a drawing loaded partially
+// keeps it after the read so that objects still in the file can be read when opened.
 class QvDbFilerController : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvDbFilerController);
 
   // Releases the stream.
   ~QvDbFilerController() override = default;
+
+  // The loader of a stream, chosen by its first bytes and made through its registered
+  // class: DXF (text or binary) unless the stream starts with "AC"; else by the release
+  // the first six bytes name: R12 and older, R13 to R2000, 2004, 2007 and later, each
+  // with its recovering loader when recover is set (the normal one stands in while the
+  // recovering one is not built). A release the system does not know throws
+  // eInvalidDwgVersion; a loader whose class makes nothing yet eNotImplemented. The
+  // loader holds the stream, at its start, and the release number.
+  static QvSmartPtr<QvDbFilerController> createLoader(QvStreamBuf* stream, bool recover);
 
   // The file's version; the maintenance version is stored through the pointer when given.
   virtual int dwgVersion(int* maintenanceVersion = nullptr) const;
@@ -36,8 +48,44 @@ class QvDbFilerController : public QvRxObject
   // The object whose data begins at the offset of the file, null when none is read.
   // The base reads nothing.
   virtual QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset);
+  // Reads every object still in the file; the base has none.
+  virtual void loadObjects() {}
   // Whether objects are read from the file when they are first opened.
   virtual bool readsOnDemand() const { return false; }
+  // Whether the drawing may stay partly in the file after the read; true in the base.
+  virtual bool supportsPartialLoading() const { return true; }
+
+  // The audit record of a recovering load, null otherwise.
+  QvDbAuditInfo* auditInfo() const { return m_auditInfo; }
+  virtual void setAuditInfo(QvDbAuditInfo* info) { m_auditInfo = info; }
+  // Binds controller and database: the database keeps a counted reference to the
+  // controller, the controller keeps the meter (may be null). Loaders read the file's
+  // structure here.
+  virtual void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter);
+  // The database lets go of the controller; answers it.
+  QvDbDatabase* detachDatabase();
+  // What a load does once its objects are there (or, loading partially, can be read
+  // when opened); nothing in the base.
+  virtual void completeLoad() {}
+  // The whole load after the attach: every object, the completion, then the detach.
+  virtual void finish();
+
+  // The progress meter given at the attach, told only when there is one.
+  void startMeter(const QvString& text);
+  void setMeterLimit(int steps);
+  void meterStep();
+  void stopMeter();
+
+  // The class of a DWG class number: the database's class-list entry at number - 500,
+  // null outside the list.
+  QvRxClass* classByNumber(int classNumber) const;
+  // The class number of a class of the database's list; eInvalidKey when it is not there.
+  int classNumberOf(const QvRxClass* drawingClass) const;
+  // Enters a class record read from a file into the database's class list at the class
+  // number (-1 appends): the registered class of the record's name when there is one;
+  // else, after an attempt to load the module named by the record's application name up
+  // to its first "|", the registered class again; else the record itself.
+  QvRxClass* bindFileClass(QvRxClass* record, int classNumber);
 
   QvDbDatabase* database() const { return m_database; }
   void setDatabase(QvDbDatabase* database) { m_database = database; }
@@ -48,6 +96,15 @@ class QvDbFilerController : public QvRxObject
   // that the database is being read or written.
   bool isDone() const { return m_done; }
   void setDone(bool done) { m_done = done; }
+  // Set while a loader reads objects.
+  bool isLoading() const { return m_loading != 0; }
+  void setLoading(bool loading) { m_loading = loading ? 1 : 0; }
+  // Whether texts may be converted from the file's code page.
+  bool convertsCodePage() const { return m_convertsCodePage; }
+  void setConvertsCodePage(bool convert) { m_convertsCodePage = convert; }
+  // The host's answer to partial loading: set when the drawing stays partly in the file.
+  bool loadsPartially() const { return m_loadsPartially; }
+  void setLoadsPartially(bool partial) { m_loadsPartially = partial; }
 
   // The object a loader is reading: what its filers report names it, and owner
   // references read for it make it the owner.
@@ -57,16 +114,27 @@ class QvDbFilerController : public QvRxObject
   // Owned objects that filers named while reading, waiting to be loaded.
   void appendPendingReference(const QvDbObjectId& id, int referenceType);
   const QvArray<QvDbTypedId>& pendingReferences() const { return m_pending; }
+  // Takes the first waiting id off the list, null when it is empty.
+  QvDbObjectId takePendingReference();
+  // Loads the waiting objects still in the file, front first, until the stub has
+  // received an owner (a null stub: until the list is empty).
+  void loadPendingObjects(const QvIdStub* stub);
 
 private:
   QvDbDatabase* m_database = nullptr;
   QvSmartPtr<QvStreamBuf> m_stream;
+  QvDbAuditInfo* m_auditInfo = nullptr;
+  QvDbHostAppProgressMeter* m_meter = nullptr;
   int m_fileVersion = 27;
   int m_maintenanceVersion = 1;
   bool m_done = false;
+  std::uint8_t m_loading = 0;
+  bool m_convertsCodePage = false;
+  bool m_loadsPartially = false;
   std::int32_t m_streamFlag = 0;
   std::int32_t m_loaderState = 0;
   QvArray<QvDbTypedId> m_pending;
+  std::uint32_t m_pendingFront = 0;
   QvDbObjectId m_currentObjectId;
 };
 

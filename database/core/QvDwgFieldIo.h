@@ -36,6 +36,7 @@ public:
   void int16(Ref<std::int16_t> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readInt16, &QvDbDwgFiler::writeInt16); }
   void int32(Ref<std::int32_t> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readInt32, &QvDbDwgFiler::writeInt32); }
   void real(Ref<double> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readDouble, &QvDbDwgFiler::writeDouble); }
+  void rawReal(Ref<double> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readRawDouble, &QvDbDwgFiler::writeRawDouble); }
   void string(Ref<QvString> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readString, &QvDbDwgFiler::writeString); }
   void point2d(Ref<QvGePoint2d> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readPoint2d, &QvDbDwgFiler::writePoint2d); }
   void point3d(Ref<QvGePoint3d> value, const QvDxfGroup& group = {}) { file(group, value, &QvDbDwgFiler::readPoint3d, &QvDbDwgFiler::writePoint3d); }

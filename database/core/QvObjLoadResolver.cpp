@@ -12,14 +12,14 @@ QvRxObject* QvObjLoadResolver::queryProtocol(const QvRxClass* protocol) const
   QvDbFilerController* controller = m_source->databaseImpl()->filerController();
   if (!controller)
     return nullptr;
+  // The loaded object takes this resolver's place in the stub, releasing it.
+  const QvSmartPtr<const QvObjLoadResolver> keep(this);
   QvSmartPtr<QvDbObject> object = controller->loadObjectAt(m_fileOffset);
   if (!object)
     return nullptr;
   object->objectImpl()->setStatus(kStatusOpenForRead | kStatusOpenForWrite, false);
-  // The loaded object is not in its stub yet: the reference read here is the one the
-  // caller gets, handed over without a release that would close the object.
-  if (object->classOf() && object->classOf()->inheritsFrom(protocol))
-    return object.detach();
+  // The protocol is asked of the object itself: a stand-in of a class not built yet
+  // answers to its class's name but is none of that class's own types.
   return object->queryProtocol(protocol);
 }
 

@@ -120,6 +120,26 @@ QvDbObjectId QvDbDatabase::addObject(QvDbObject* object, const QvDbObjectId& own
   return QvDbObjectId(stub);
 }
 
+void QvDbDatabase::bindLoadedObject(QvDbObject* object, const QvDbObjectId& id)
+{
+  QvIdStub* stub = id.stub();
+  QvDbObjectImpl* part = object->objectImpl();
+  part->m_database = this;
+  part->m_id = id;
+  stub->object = object;
+  stub->flags &= ~(kStubErased | kStubLost | kStubInFile);
+}
+
+void QvDbDatabase::dropLoadedObject(QvDbObject* object, const QvDbObjectId& id)
+{
+  QvIdStub* stub = id.stub();
+  if (stub->object.get() == object)
+    stub->object = nullptr;
+  stub->flags = (stub->flags & ~kStubInFile) | kStubLost;
+  object->objectImpl()->m_id = QvDbObjectId();
+  object->objectImpl()->m_database = nullptr;
+}
+
 QvDbObjectId QvDbDatabase::idFromHandle(QvDbHandleValue handle, bool create)
 {
   if (handle.isNull()) {

@@ -19,6 +19,7 @@ class QvDbDimStyleTableRecord;
 class QvDbFontTable;
 class QvDbIdMapping;
 class QvResBuf;
+class QvStreamBuf;
 struct QvDbSecurityRecord;
 class QvDbHostAppServices;
 class QvDbUndoFiler;
@@ -99,6 +100,12 @@ class QvDbDatabase : public QvDbObject
   // existing handle throws 11 and leaves the object as it was.
   QvDbObjectId addObject(QvDbObject* object, const QvDbObjectId& ownerId = QvDbObjectId(),
                          QvDbHandleValue handle = QvDbHandleValue());
+  // A loader's object takes the place of the stub that held it in the file: the stub
+  // holds it and loses its erased, lost and in-file flags, the object takes the id and
+  // the database. dropLoadedObject undoes that for an object that could not be read,
+  // leaving the id lost.
+  void bindLoadedObject(QvDbObject* object, const QvDbObjectId& id);
+  void dropLoadedObject(QvDbObject* object, const QvDbObjectId& id);
   // The id of a handle; with create, an unknown handle gets a new stub (handle 0
   // then throws 5).
   QvDbObjectId idFromHandle(QvDbHandleValue handle, bool create = false);
@@ -134,6 +141,16 @@ class QvDbDatabase : public QvDbObject
   // texts; the loaders call the implementation's reader to keep them.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+
+  // ---- Reading a drawing (QvDbDatabaseReading.cpp) ----
+
+  // Reads the drawing of the stream into this empty database through the loader its
+  // first bytes choose: with an audit record the recovering loader, the record then
+  // told message 395 and the drawing audited with it; otherwise, when partialLoad is
+  // asked and the loader allows it, objects stay in the file until they are opened.
+  // R13 to R2000 drawings are then held at version 27 with their layouts completed. A
+  // drawing that cannot be read throws, after an audit record has been told why.
+  void readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAuditInfo* audit, const QvString& password);
 
   // ---- Contents of a new drawing (QvDbDatabaseContents.cpp) ----
 

@@ -15,6 +15,8 @@ QvDbDatabaseImpl::QvDbDatabaseImpl()
 
 QvDbDatabaseImpl::~QvDbDatabaseImpl()
 {
+  // Nothing is read from the file while the drawing goes.
+  setFilerController(nullptr);
   dropPagingList();
   m_residents.clear();
   m_handleTree.reset();
@@ -46,6 +48,12 @@ QvArray<QvSmartPtr<QvDbObject>> QvDbDatabaseImpl::takeTransactionResidents()
   QvArray<QvSmartPtr<QvDbObject>> residents = m_residents;
   m_residents.clear();
   return residents;
+}
+
+void QvDbDatabaseImpl::setFilerController(QvDbFilerController* controller)
+{
+  m_filerController = controller;
+  m_filerControllerReference = controller;
 }
 
 bool QvDbDatabaseImpl::hasActiveLoader() const

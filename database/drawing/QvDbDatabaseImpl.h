@@ -101,9 +101,9 @@ public:
   // Hands the whole list to the caller, leaving it empty.
   QvArray<QvSmartPtr<QvDbObject>> takeTransactionResidents();
 
-  // The load or save under way.
+  // The load or save under way, held with a reference (null holds none).
   QvDbFilerController* filerController() const { return m_filerController; }
-  void setFilerController(QvDbFilerController* controller) { m_filerController = controller; }
+  void setFilerController(QvDbFilerController* controller);
   // A controller is attached and has not finished.
   bool hasActiveLoader() const;
 
@@ -215,6 +215,7 @@ private:
   QvArray<QvSmartPtr<QvDbObject>> m_residents;
   std::unique_ptr<QvStubBTree> m_handleTree;
   QvDbFilerController* m_filerController = nullptr;
+  QvRxObjectPtr m_filerControllerReference;
   std::unique_ptr<QvDbPagingList> m_pagingList;
   QvDbHeaderVariables m_header;
   std::int32_t m_fileVersionRead = 27;

@@ -196,18 +196,19 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::openDrawingFile(const QvString& pa
                                                               bool partialLoad, int shareMode,
                                                               const QvString& password)
 {
-  QvSmartPtr<QvStreamBuf> stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
   if (!password.isEmpty())
     rememberPassword(path, password);
+  return readFile(path, shareMode, partialLoad, password);
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readFile(const QvString& path, int shareMode, bool partialLoad,
+                                                       const QvString& password)
+{
+  QvSmartPtr<QvStreamBuf> stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
   QvSmartPtr<QvDbDatabase> database = makeDatabase(false, 0);
   database->databaseImpl()->fileName = path;
-  // A DWG file begins with its release name; any other file is read as DXF.
-  char release[7] = {};
-  stream->readBlock(release, std::min<std::uint32_t>(6, stream->size()));
-  if (release[0] == 'A' && release[1] == 'C' && dwgVersionFromName(release) == kDwgVersionUnknown)
-    raiseError(eInvalidDwgVersion);
-  // TODO: hand the stream to the database's reader once the DWG and DXF loaders exist.
-  raiseError(eNotImplemented);
+  database->readFromStream(stream.get(), partialLoad, nullptr, password);
+  return database;
 }
 
 QvString QvDbHostAppServices::fallbackFontName(const QvString& fontName, int hint) const

@@ -152,12 +152,16 @@ class QvDbHostAppServices : public QvRxObject
   virtual QvSmartPtr<QvDbDatabase> makeDatabase(bool createDefaults, int measurement);
   // The plot-settings validator, made on first request and kept.
   virtual QvDbPlotSettingsValidator* plotValidator();
-  // Reads a drawing file into a new database: the file is opened for reading with the
-  // share mode, a password given is remembered for it, and the file's first bytes pick
-  // its reader. A file that cannot be opened throws as the system services' open does;
-  // a file that begins with "AC" and names no release throws 27 (eInvalidDwgVersion).
+  // Reads a drawing file into a new database: a password given is remembered for the
+  // file, then readFile reads it.
   virtual QvSmartPtr<QvDbDatabase> openDrawingFile(const QvString& path, bool allowCodePageConversion,
                                                    bool partialLoad, int shareMode, const QvString& password);
+  // The file is opened for reading with the share mode and read into a new database
+  // through the reader its first bytes choose (QvDbDatabase::readFromStream). A file
+  // that cannot be opened throws as the system services' open does; a file that begins
+  // with "AC" and names no release the system knows throws 27 (eInvalidDwgVersion).
+  virtual QvSmartPtr<QvDbDatabase> readFile(const QvString& path, int shareMode, bool partialLoad,
+                                            const QvString& password);
 
   // A meter for long work; every meter goes back through returnProgressMeter.
   virtual QvDbHostAppProgressMeter* acquireProgressMeter();

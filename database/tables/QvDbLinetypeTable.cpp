@@ -181,8 +181,8 @@ void fileDash(Io& io, Dash& dash, ShapeNumber& shapeNumber)
 {
   io.real(dash.length);
   io.int16(shapeNumber);
-  io.real(dash.offset.x);
-  io.real(dash.offset.y);
+  io.rawReal(dash.offset.x);
+  io.rawReal(dash.offset.y);
   io.real(dash.scale);
   io.real(dash.rotation);
   io.int16(dash.flags);

@@ -25,9 +25,8 @@ int QvDwgFileStream::textCodePage() const
   return drawingTextCodePage(database());
 }
 
-QvDbHandleValue QvDwgFileStream::readResolvedHandle()
+QvDbHandleValue QvDwgFileStream::resolveHandle(const QvDwgHandleRef& reference) const
 {
-  const QvDwgHandleRef reference = m_bits.readHandleRef();
   const QvDbHandleValue objectHandle = m_controller ? m_controller->currentObjectId().handleOf() : QvDbHandleValue();
   return reference.resolve(objectHandle);
 }
@@ -35,7 +34,8 @@ QvDbHandleValue QvDwgFileStream::readResolvedHandle()
 QvDbObjectId QvDwgFileStream::readId(int referenceType)
 {
   const bool ownership = (referenceType & kSoftOwnershipRef) != 0;
-  const QvDbObjectId id = resolveReadReference(database(), m_controller, readResolvedHandle(), ownership);
+  const QvDbHandleValue handle = resolveHandle(referenceBits().readHandleRef());
+  const QvDbObjectId id = resolveReadReference(database(), m_controller, handle, ownership);
   if (ownership && !id.isNullId())
     addReference(id, referenceType);
   return id;
@@ -48,7 +48,7 @@ bool QvDwgFileStream::readBool()
 
 QvString QvDwgFileStream::readString()
 {
-  return m_bits.readText(dwgVersion(), textCodePage());
+  return textBits().readText(dwgVersion(), textCodePage());
 }
 
 void QvDwgFileStream::readBytes(void* buffer, std::uint32_t count)
@@ -81,9 +81,14 @@ double QvDwgFileStream::readDouble()
   return m_bits.readBitDouble();
 }
 
+double QvDwgFileStream::readRawDouble()
+{
+  return m_bits.readRawDouble();
+}
+
 QvDbHandleValue QvDwgFileStream::readHandle()
 {
-  return readResolvedHandle();
+  return resolveHandle(m_bits.readHandleRef());
 }
 
 QvDbObjectId QvDwgFileStream::readSoftOwnerId()
@@ -160,7 +165,7 @@ void QvDwgFileStream::writeBool(bool value)
 
 void QvDwgFileStream::writeString(const QvString& value)
 {
-  m_bits.writeText(value, dwgVersion(), textCodePage());
+  textBits().writeText(value, dwgVersion(), textCodePage());
 }
 
 void QvDwgFileStream::writeBytes(const void* buffer, std::uint32_t count)
@@ -193,6 +198,11 @@ void QvDwgFileStream::writeDouble(double value)
   m_bits.writeBitDouble(value);
 }
 
+void QvDwgFileStream::writeRawDouble(double value)
+{
+  m_bits.writeRawDouble(value);
+}
+
 void QvDwgFileStream::writeHandle(const QvDbHandleValue& value)
 {
   m_bits.writeHandleRef(0, value.value());
@@ -200,22 +210,22 @@ void QvDwgFileStream::writeHandle(const QvDbHandleValue& value)
 
 void QvDwgFileStream::writeSoftOwnerId(const QvDbObjectId& id)
 {
-  m_bits.writeHandleRef(kDwgRefSoftOwner, id.handleOf().value());
+  referenceBits().writeHandleRef(kDwgRefSoftOwner, id.handleOf().value());
 }
 
 void QvDwgFileStream::writeHardOwnerId(const QvDbObjectId& id)
 {
-  m_bits.writeHandleRef(kDwgRefHardOwner, id.handleOf().value());
+  referenceBits().writeHandleRef(kDwgRefHardOwner, id.handleOf().value());
 }
 
 void QvDwgFileStream::writeSoftPointerId(const QvDbObjectId& id)
 {
-  m_bits.writeHandleRef(kDwgRefSoftPointer, id.handleOf().value());
+  referenceBits().writeHandleRef(kDwgRefSoftPointer, id.handleOf().value());
 }
 
 void QvDwgFileStream::writeHardPointerId(const QvDbObjectId& id)
 {
-  m_bits.writeHandleRef(kDwgRefHardPointer, id.handleOf().value());
+  referenceBits().writeHandleRef(kDwgRefHardPointer, id.handleOf().value());
 }
 
 void QvDwgFileStream::writePoint2d(const QvGePoint2d& value)

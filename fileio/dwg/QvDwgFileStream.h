@@ -39,6 +39,7 @@ public:
   std::int16_t readInt16() override;
   std::int32_t readInt32() override;
   double readDouble() override;
+  double readRawDouble() override;
   QvDbHandleValue readHandle() override;
   QvDbObjectId readSoftOwnerId() override;
   QvDbObjectId readHardOwnerId() override;
@@ -60,6 +61,7 @@ public:
   void writeInt16(std::int16_t value) override;
   void writeInt32(std::int32_t value) override;
   void writeDouble(double value) override;
+  void writeRawDouble(double value) override;
   void writeHandle(const QvDbHandleValue& value) override;
   void writeSoftOwnerId(const QvDbObjectId& id) override;
   void writeHardOwnerId(const QvDbObjectId& id) override;
@@ -71,10 +73,16 @@ public:
   void writeVector3d(const QvGeVector3d& value) override;
   void writeScale3d(const QvGeScaleFactors& value) override;
 
+protected:
+  // Where ids and texts are read and written: the one bit stream here; a split stream
+  // keeps them apart from the other fields.
+  virtual QvDwgStream& referenceBits() { return m_bits; }
+  virtual QvDwgStream& textBits() { return m_bits; }
+
 private:
   // The code page of narrow texts: the database's, else Windows-1252.
   int textCodePage() const;
-  QvDbHandleValue readResolvedHandle();
+  QvDbHandleValue resolveHandle(const QvDwgHandleRef& reference) const;
   QvDbObjectId readId(int referenceType);
 
   QvDwgStream m_bits;

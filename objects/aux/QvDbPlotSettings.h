@@ -1,6 +1,7 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbObject.h"
+#include "geometry/QvGePoint2d.h"
 
 #include <cstdint>
 
@@ -24,6 +25,21 @@ public:
   double standardScaleFactor = 1.0;
   double customScaleNumerator = 1.0;
   double customScaleDenominator = 1.0;
+  // The page as files keep it: names, margins (left, bottom, right, top), paper,
+  // origin, rotation, window, view, style sheet and image origin.
+  QvString pageSetupName;
+  QvString plotConfigurationName;
+  double margins[4] = {0.0, 0.0, 0.0, 0.0};
+  double paperWidth = 0.0;
+  double paperHeight = 0.0;
+  QvString canonicalMediaName;
+  QvGePoint2d plotOrigin;
+  std::int16_t plotRotation = 0;
+  QvGePoint2d windowMin;
+  QvGePoint2d windowMax;
+  QvString plotViewName;
+  QvString styleSheetName;
+  QvGePoint2d paperImageOrigin;
 };
 
 // A page setup: how a layout, or a named setup of its own, goes to paper.
@@ -41,6 +57,10 @@ class QvDbPlotSettings : public QvDbObject
   std::int16_t getStdScaleType() const;
   double getStdScaleFactor() const;
   void getCustomScale(double& numerator, double& denominator) const;
+
+  // The DWG form of R13 to R2000 files (the plot view by name).
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
 
   QvDbPlotSettingsImpl* plotSettingsImpl() const { return static_cast<QvDbPlotSettingsImpl*>(objectImpl()); }
 

@@ -173,12 +173,13 @@ const char* const kStartAfterTable[] = {
     "QvDbDimensionRecomputePELoader", "QvDbCurvePE", "QvFdFieldEvaluator",
     "QvFdFieldEvaluatorLoader", "QvFdFieldReactor", "QvFdFieldEngine", "QvFdFieldResult",
     "AcDbRenderSettings", "AcDbMentalRayRenderSettings", "QvDbSelectionFilter",
-    "QvDbSelectionMethod", "QvDbVisualSelection", "QvDbParametrizedSFilter",
+    "QvDbSelectionMethod", "QvDbVisualSelection", "QvDbParametrizedSFilter", "QvDbUnbuiltObject",
+    "QvDbUnbuiltEntity",
 };
 
 // Stop before the table.
 const char* const kStopBeforeTable[] = {
-    "QvDbParametrizedSFilter", "QvDbSelectionFilter", "QvDbVisualSelection", "QvDbSelectionMethod",
+    "QvDbUnbuiltEntity", "QvDbUnbuiltObject", "QvDbParametrizedSFilter", "QvDbSelectionFilter", "QvDbVisualSelection", "QvDbSelectionMethod",
     "AcDbRenderSettings", "AcDbMentalRayRenderSettings", "QvFdFieldEvaluator",
     "QvFdFieldEvaluatorLoader", "QvFdFieldReactor", "QvFdFieldEngine", "QvFdFieldResult",
     "QvDbCurvePE", "QvDbDimensionRecomputePELoader", "QvDbEvalWatcherPE", "QvDbEntityWithGrDataPE",

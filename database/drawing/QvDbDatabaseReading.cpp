@@ -1,0 +1,84 @@
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/host/QvDwgVersion.h"
+#include "views/QvDbLayout.h"
+#include "views/QvDbLayoutUpdater.h"
+
+namespace {
+
+constexpr int kDwgFileMessage = 143;
+constexpr int kFailedMessage = 393;
+constexpr int kAuditRecoveredMessage = 395;
+
+// The host's meter for the length of a read, given back however the read ends.
+class MeterLease
+{
+public:
+  explicit MeterLease(QvDbHostAppServices* host)
+      : m_host(host), m_meter(host ? host->acquireProgressMeter() : nullptr)
+  {
+  }
+  ~MeterLease()
+  {
+    if (m_host && m_meter)
+      m_host->returnProgressMeter(m_meter);
+  }
+  MeterLease(const MeterLease&) = delete;
+  MeterLease& operator=(const MeterLease&) = delete;
+  QvDbHostAppProgressMeter* meter() const { return m_meter; }
+
+private:
+  QvDbHostAppServices* m_host;
+  QvDbHostAppProgressMeter* m_meter;
+};
+
+}
+
+void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAuditInfo* audit,
+                                  const QvString& password)
+{
+  QvSmartPtr<QvDbFilerController> loader = QvDbFilerController::createLoader(stream, audit != nullptr);
+  loader->setAuditInfo(audit);
+  const bool partial = partialLoad && !audit && loader->supportsPartialLoading();
+  loader->setLoadsPartially(partial);
+  try {
+    MeterLease lease(hostServices());
+    // Reading fills the drawing as the file has it: nothing is recorded for undo.
+    m_data->adjustNesting(true);
+    struct NestingEnd
+    {
+      QvDbDatabaseImpl* data;
+      ~NestingEnd() { data->adjustNesting(false); }
+    } nestingEnd{m_data};
+    loader->attachDatabase(this, lease.meter());
+    if (partial) {
+      loader->completeLoad();
+      loader->setDone(true);
+    }
+    else {
+      loader->finish();
+    }
+  }
+  catch (const QvError& error) {
+    loader->detachDatabase();
+    if (audit)
+      audit->printError(auditMessage(this, kDwgFileMessage), error.messageText(), QvString(),
+                        auditMessage(this, kFailedMessage));
+    throw;
+  }
+  if (audit) {
+    audit->printInfo(auditMessage(this, kAuditRecoveredMessage));
+    this->audit(audit);
+  }
+  const int version = loader->dwgVersion();
+  if (version >= kDwgVersionAC1010 && version <= kDwgVersionAC1015) {
+    m_data->databaseVersion = kDwgVersionAC1021;
+    ensureLayoutsAfterLoad(this);
+  }
+  if (!m_data->reactors().contains(layoutUpdaterInstance()))
+    addReactor(layoutUpdaterInstance());
+  // A new database starts with undo suspended once; the read ends that.
+  m_data->adjustNesting(false);
+}

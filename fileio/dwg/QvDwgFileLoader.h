@@ -1,0 +1,72 @@
+#pragma once
+#include "fileio/dwg/QvDwgFileController.h"
+
+#include <cstdint>
+#include <vector>
+
+class QvDwgFileSplitStream;
+
+// The loader of R13 to R2000 drawings. Its attach reads the file's structure: the file
+// header and its section locators, the header variables, the classes, the object map
+// (each id then holds a load resolver), the second header and the template; objects
+// are read in map order by loadObjects, or one by one when their ids are first opened.
+// Every size, count and address read is checked against the file before it is used; a
+// section's check value that does not match throws eDwgCrcDoesNotMatch, and structure
+// that cannot be right eDwgNeedsRecovery.
+class QvDwgFileLoader : public QvDwgInController
+{
+  QV_DECLARE_MEMBERS(QvDwgFileLoader);
+
+  // One entry of the object map: the id and the file address of its record.
+  struct MapEntry
+  {
+    QvDbObjectId id;
+    std::uint32_t address = 0;
+  };
+
+  void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
+  // The object of the record at the address: its handle must name an id of the map
+  // that waits for that record. A record that cannot be read leaves its id lost and
+  // throws.
+  QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override;
+  void loadObjects() override;
+  // The R13 and R14 arrowhead names become blocks, and the standard records that are
+  // missing are made.
+  void completeLoad() override;
+  bool readsOnDemand() const override { return loadsPartially(); }
+
+  const std::vector<MapEntry>& objectMap() const { return m_map; }
+  // The objects whose class read less or more than their record holds.
+  const std::vector<QvDbObjectId>& improperlyReadIds() const { return m_improperlyRead; }
+
+private:
+  void readFileHeader();
+  void checkLocators();
+  // Moves to the address and reads a sentinel-framed section's data (a 32-bit size, the
+  // bytes, the check value), checked against the locator's size.
+  std::vector<std::uint8_t> readFramedSection(int number, const std::uint8_t* sentinel, const std::uint8_t* endSentinel);
+  void readHeaderSection();
+  void readClassesSection();
+  void readObjectMap();
+  void readSecondHeader();
+  void readTemplate();
+  void readAuxiliarySections();
+  void moveTo(std::uint32_t address);
+  std::uint8_t readByte();
+  std::uint16_t readShort();
+  std::uint32_t readLong();
+  // The object's common part after its type and handle: extended data, an entity's
+  // saved graphics and owner.
+  void readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity);
+  // The class's own fields: the result code of their reader's failure, else eOk.
+  static int errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer);
+  QvDbObjectId spaceRecordId(bool paperSpace);
+
+  QvSmartPtr<QvStreamWithCrc16> m_crcStream;
+  std::uint32_t m_fileSize = 0;
+  std::vector<MapEntry> m_map;
+  std::vector<QvDbObjectId> m_improperlyRead;
+  QvString m_arrowheadNames[3];
+  QvDbObjectId m_modelSpaceId;
+  QvDbObjectId m_paperSpaceId;
+};

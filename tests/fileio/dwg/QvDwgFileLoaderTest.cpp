@@ -1,0 +1,172 @@
+#include "fileio/dwg/QvDwgFileLoader.h"
+
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbUnbuiltObject.h"
+#include "DwgFileTestSupport.h"
+#include "DwgLoadingTestSupport.h"
+#include "fileio/dwg/QvDwgStream.h"
+#include "runtime/QvFlatMemStream.h"
+#include "TempFolder.h"
+
+#include <iterator>
+
+namespace {
+
+// Loaded partially, each drawing keeps its loader; every id of its object map then
+// reads its object when first opened, a stand-in for the classes not built yet.
+TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
+{
+  for (const std::string& name : kR13ToR2000Samples) {
+    SCOPED_TRACE(name);
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = readSample(name, true); }), eOk);
+    const auto* loader = dynamic_cast<QvDwgFileLoader*>(drawing->databaseImpl()->filerController());
+    ASSERT_NE(loader, nullptr);
+    ASSERT_FALSE(loader->objectMap().empty());
+    for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
+      QvSmartPtr<QvDbObject> object;
+      EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
+      EXPECT_TRUE(object) << std::hex << entry.id.handleOf().value();
+    }
+  }
+}
+
+}
+
+namespace {
+
+// A copy of a sample drawing, changed by the test, read from memory.
+class DamagedDrawingTest : public DwgLoadingTest
+{
+protected:
+  void SetUp() override
+  {
+    const std::filesystem::path path = sampleFile("sample_2000.dwg");
+    ASSERT_FALSE(path.empty()) << "missing sample sample_2000.dwg";
+    original = fileBytes(path);
+    ASSERT_GT(original.size(), 0x80u);
+  }
+  // The result code of reading the bytes in full, with the audit record when given.
+  int readCode(std::vector<std::uint8_t> bytes, QvDbAuditInfo* audit = nullptr)
+  {
+    return errorCodeOf([&] {
+      QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+      drawing->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), false,
+                              audit, QvString());
+    });
+  }
+  std::uint32_t at(std::size_t offset) const { return littleEndianAt(original, offset, 4); }
+  std::vector<std::uint8_t> flipped(std::size_t offset) const
+  {
+    std::vector<std::uint8_t> copy = original;
+    copy.at(offset) ^= 0x5A;
+    return copy;
+  }
+
+  std::vector<std::uint8_t> original;
+};
+
+TEST_F(DamagedDrawingTest, TruncatedCopiesFailWithAResultCode)
+{
+  ASSERT_EQ(readCode(original), eOk);
+  const std::size_t points[] = {0, 3, 6, 12, 0x19, 0x40, 0x60, 0x61, 0x100, 0x200};
+  std::vector<std::size_t> lengths(std::begin(points), std::end(points));
+  for (std::size_t step = 1; step < 24; ++step)
+    lengths.push_back(original.size() * step / 24);
+  lengths.push_back(original.size() - 1);
+  for (const std::size_t length : lengths) {
+    SCOPED_TRACE(length);
+    std::vector<std::uint8_t> cut(original.begin(), original.begin() + std::ptrdiff_t(length));
+    EXPECT_NE(readCode(cut), eOk);
+  }
+}
+
+TEST_F(DamagedDrawingTest, AFlippedByteFailsItsCheckValue)
+{
+  // The file header's locators begin at 0x19: header, classes, object map.
+  const std::uint32_t classes = at(0x19 + 9 + 1);
+  const std::uint32_t map = at(0x19 + 18 + 1);
+  const std::uint32_t firstObject = map + 4;
+  const struct
+  {
+    const char* where;
+    std::size_t offset;
+    int code;
+  } cases[] = {
+      {"code page", 0x13, eDwgCrcDoesNotMatch},
+      {"locator address", 0x19 + 1, eDwgCrcDoesNotMatch},
+      {"locator size", 0x19 + 9 + 5, eDwgCrcDoesNotMatch},
+      {"class record", classes + 24, eDwgCrcDoesNotMatch},
+      {"class sentinel", classes + 3, eDwgNeedsRecovery},
+      {"map page entry", map + 6, eDwgCrcDoesNotMatch},
+      {"map page size", map, eDwgNeedsRecovery},
+      {"release name", 4, eInvalidDwgVersion},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(readCode(flipped(c.offset)), c.code);
+  }
+  // An object's record: the map's first entry gives its address.
+  std::vector<std::uint8_t> entries(original.begin() + firstObject - 2, original.begin() + firstObject + 8);
+  QvDwgStream page;
+  page.attachBuffer(entries.data() + 2, 8);
+  page.readModularChar();
+  const std::int32_t objectAddress = page.readSignedModularChar();
+  EXPECT_EQ(readCode(flipped(std::size_t(objectAddress) + 6)), eDwgCrcDoesNotMatch);
+}
+
+// Keeps every line an audit reports.
+struct RecordingAudit : QvDbAuditInfo
+{
+  void printError(const QvString& name, const QvString& value, const QvString&, const QvString&) override
+  {
+    errors.push_back(name.toUtf8() + ": " + value.toUtf8());
+  }
+  void printInfo(const QvString& text) override { infos.push_back(text.toUtf8()); }
+  std::vector<std::string> errors;
+  std::vector<std::string> infos;
+};
+
+TEST_F(DamagedDrawingTest, AnAuditedReadIsAuditedAndAFailedOneReported)
+{
+  RecordingAudit audit;
+  EXPECT_EQ(readCode(original, &audit), eOk);
+  ASSERT_GE(audit.infos.size(), 2u);
+  EXPECT_EQ(audit.infos.front(), "Audit recovered database.");
+  RecordingAudit failed;
+  EXPECT_EQ(readCode(flipped(0x13), &failed), eDwgCrcDoesNotMatch);
+  ASSERT_EQ(failed.errors.size(), 1u);
+  EXPECT_EQ(failed.errors.front(), "Dwg file: CRC does not match");
+}
+
+TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
+{
+  TempFolder folder;
+  const struct
+  {
+    const char* bytes;
+    int code;
+  } cases[] = {
+      {"AC1032", eInvalidDwgVersion}, {"AC1027", eInvalidDwgVersion}, {"AC1024", eInvalidDwgVersion},
+      {"AC1009", eNotImplemented},    {"AC1018", eNotImplemented},    {"AC1021", eNotImplemented},
+      {"  0\nSECTION\n", eNotImplemented},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string path = folder.write("drawing.dwg", std::string(c.bytes) + std::string(64, '\0'));
+    EXPECT_EQ(errorCodeOf([&] { m_host.readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString()); }),
+              c.code);
+  }
+  // The real newer drawings of the samples are refused the same way.
+  for (const char* name : {"2010", "2013", "2018"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(sampleFile(name))) {
+      if (entry.path().extension() != ".dwg")
+        continue;
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(errorCodeOf([&] { m_host.readFile(QvString::fromUtf8(entry.path().string()), kShareDenyWrite, false, QvString()); }),
+                eInvalidDwgVersion);
+    }
+  }
+}
+
+}
