@@ -178,7 +178,6 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
 {
   requireWriteAccess();
   BlockHeader header;
-  QvBinaryData unused;
   while (!filer->atObjectEnd() && !filer->atExtendedData()) {
     const int code = filer->nextCode();
     switch (code) {
@@ -204,7 +203,7 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
       header.flags = std::uint8_t(filer->readInt16());
       break;
     default:
-      entityImpl()->readDxfEntityGroup(filer, code, unused);
+      readDxfR12Group(code, filer);
       break;
     }
   }

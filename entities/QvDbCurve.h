@@ -1,14 +1,81 @@
 #pragma once
 #include "database/core/QvDbEntity.h"
+#include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
 
-// An entity that is a curve: the base of lines, arcs, circles, polylines and splines.
+#include <memory>
+
+class QvGeCurve3d;
+
+// An entity that is a curve: the base of lines, arcs, circles, ellipses, splines,
+// polylines, rays and construction lines. Its operations answer a result code (0 on
+// success) and deliver points and vectors in world coordinates through their
+// out-parameters, which a failure leaves as they were.
 class QvDbCurve : public QvDbEntity
 {
   QV_DECLARE_MEMBERS(QvDbCurve);
+
+  // Whether the start and end points coincide; a point that cannot be had counts as the
+  // origin.
+  virtual bool isClosedCurve() const;
+  virtual bool isPeriodicCurve() const { return false; }
+  virtual int startParameter(double& parameter) const = 0;
+  virtual int endParameter(double& parameter) const = 0;
+  virtual int startPointOut(QvGePoint3d& point) const = 0;
+  virtual int endPointOut(QvGePoint3d& point) const = 0;
+  virtual int pointForParameter(double parameter, QvGePoint3d& point) const = 0;
+  // eInvalidInput for a point off the curve.
+  virtual int parameterForPoint(const QvGePoint3d& point, double& parameter) const = 0;
+  // The length along the curve from its start.
+  virtual int distanceForParameter(double parameter, double& distance) const = 0;
+  virtual int parameterForDistance(double distance, double& parameter) const = 0;
+  // The composites: the first step's failure is the answer, else the second step's.
+  virtual int distanceForPoint(const QvGePoint3d& point, double& distance) const;
+  virtual int pointForDistance(double distance, QvGePoint3d& point) const;
+  virtual int firstDerivativeAtPoint(const QvGePoint3d& point, QvGeVector3d& derivative) const;
+  virtual int firstDerivative(double parameter, QvGeVector3d& derivative) const = 0;
+  virtual int secondDerivativeAtPoint(const QvGePoint3d& point, QvGeVector3d& derivative) const;
+  virtual int secondDerivative(double parameter, QvGeVector3d& derivative) const { return eNotImplemented; }
+  // The area the closed curve bounds (an open one: closed by its chord).
+  virtual int areaOut(double& area) const { return eNotImplemented; }
+  // New curves of the pieces between the sorted parameters, appended to the array; no
+  // curve of the toolkit serves it yet.
+  virtual int splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& pieces) const
+  {
+    return eNotImplemented;
+  }
 
 protected:
   explicit QvDbCurve(QvDbObjectImpl* impl)
       : QvDbEntity(impl)
   {
   }
+};
+
+// A curve whose operations come from the geometry library's curve of the same shape:
+// the parameter is that curve's own, the distance its arc length.
+class QvDbGeCurveBased : public QvDbCurve
+{
+public:
+  int startParameter(double& parameter) const override;
+  int endParameter(double& parameter) const override;
+  int startPointOut(QvGePoint3d& point) const override;
+  int endPointOut(QvGePoint3d& point) const override;
+  // eInvalidInput outside the parameter range.
+  int pointForParameter(double parameter, QvGePoint3d& point) const override;
+  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;
+  int distanceForParameter(double parameter, double& distance) const override;
+  int parameterForDistance(double distance, double& parameter) const override;
+  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;
+  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+
+  // The curve in world coordinates, after the read check; null when the entity holds
+  // none it can describe (a spline without data).
+  virtual std::unique_ptr<QvGeCurve3d> worldCurve() const = 0;
+
+protected:
+  using QvDbCurve::QvDbCurve;
+
+private:
+  int derivative(double parameter, int order, QvGeVector3d& derivative) const;
 };

@@ -23,9 +23,14 @@
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbVXTable.h"
+#include "entities/QvDbArc.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
+#include "entities/QvDbCircle.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbLine.h"
+#include "entities/QvDbPoint.h"
+#include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/styles/QvDbMlineStyle.h"
@@ -81,9 +86,9 @@ constexpr ClassTableRow kRows[] = {
     QV_PENDING_ROW(14, AcDbFaceRecord, u"VERTEX", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(15, AcDb2dPolyline, u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(16, AcDb3dPolyline, u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(17, AcDbArc, u"ARC", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(18, AcDbCircle, u"CIRCLE", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(19, AcDbLine, u"LINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(17, QvDbArc, u"AcDbArc", u"ARC", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(18, QvDbCircle, u"AcDbCircle", u"CIRCLE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(19, QvDbLine, u"AcDbLine", u"LINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(20, AcDbOrdinateDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
     QV_PENDING_ROW(21, AcDbRotatedDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
     QV_PENDING_ROW(22, AcDbAlignedDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
@@ -91,7 +96,7 @@ constexpr ClassTableRow kRows[] = {
     QV_PENDING_ROW(24, AcDb2LineAngularDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
     QV_PENDING_ROW(25, AcDbRadialDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
     QV_PENDING_ROW(26, AcDbDiametricDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(27, AcDbPoint, u"POINT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(27, QvDbPoint, u"AcDbPoint", u"POINT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(28, AcDbFace, u"3DFACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(29, AcDbPolyFaceMesh, u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(30, AcDbPolygonMesh, u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
@@ -104,8 +109,8 @@ constexpr ClassTableRow kRows[] = {
     QV_PENDING_ROW(37, AcDbRegion, u"REGION", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(38, AcDb3dSolid, u"3DSOLID", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(39, AcDbBody, u"BODY", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(40, AcDbRay, u"RAY", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(41, AcDbXline, u"XLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(40, QvDbRay, u"AcDbRay", u"RAY", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(41, QvDbXline, u"AcDbXline", u"XLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(42, QvDbDictionary, u"AcDbDictionary", u"DICTIONARY", kApp2000, QvDbObject, 19, 0, 0),
     QV_PENDING_ROW(43, AcDbOleFrame, u"OLEFRAME", kApp2000, qvpending::AcDbFrame, 19, 0, 0),
     QV_PENDING_ROW(44, AcDbMText, u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),

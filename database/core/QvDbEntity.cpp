@@ -119,6 +119,13 @@ QvDbObjectId QvDbEntityImpl::getMaterialId()
   return materialId;
 }
 
+void QvDbEntityImpl::fillDefaultIds()
+{
+  getLayerId();
+  getLinetypeId();
+  getMaterialId();
+}
+
 void QvDbEntityImpl::setMaterialKind(int kind)
 {
   entityFlags = std::uint8_t((entityFlags & ~kEntityMaterialKindBits) | (kind << kEntityMaterialKindShift & kEntityMaterialKindBits));
@@ -156,7 +163,7 @@ void QvDbEntityImpl::assignNeighbourLinks(QvDbNeighbourLinks* links)
   m_links = links;
 }
 
-QvDbNeighbourLinks* QvDbEntityImpl::takeNeighbourLinks()
+QvDbNeighbourLinks* QvDbEntityImpl::takeNeighbourLinks() const
 {
   QvDbNeighbourLinks* links = m_links;
   m_links = nullptr;
@@ -405,13 +412,17 @@ std::int16_t QvDbEntity::colorIndex() const
   return EntityColor(entityImpl()->color).toIndexed();
 }
 
+QvCmColor QvDbEntityImpl::fullColor() const
+{
+  if (const QvSmartPtr<QvDbColor> object = QvDbColor::cast(colorObjectId.fetchObject(kForRead).get()))
+    return object->color();
+  return QvCmColor::fromWord(color);
+}
+
 QvCmColor QvDbEntity::fullColor() const
 {
   requireReadAccess();
-  const QvDbEntityImpl* d = entityImpl();
-  if (const QvSmartPtr<QvDbColor> object = QvDbColor::cast(d->colorObjectId.fetchObject(kForRead).get()))
-    return object->color();
-  return QvCmColor::fromWord(d->color);
+  return entityImpl()->fullColor();
 }
 
 std::uint32_t QvDbEntity::transparency() const
@@ -464,12 +475,17 @@ QvDbObjectId QvDbEntity::blockId() const
 
 bool QvDbEntity::isInPaperSpace() const
 {
-  const QvDbDatabase* database = owningDatabase();
-  const QvDbObjectId paperSpace = paperSpaceRecordId(database);
+  requireReadAccess();
+  return entityImpl()->isInPaperSpace();
+}
+
+bool QvDbEntityImpl::isInPaperSpace() const
+{
+  const QvDbObjectId paperSpace = paperSpaceRecordId(database());
   if (paperSpace.isNullId())
     return false;
-  const QvDbObjectId modelSpace = modelSpaceRecordId(database);
-  QvDbObjectId owner = ownerIdChecked();
+  const QvDbObjectId modelSpace = modelSpaceRecordId(database());
+  QvDbObjectId owner = ownerId();
   for (int step = 0; step < kOwnerChainLimit && !owner.isNullId(); ++step) {
     if (owner == paperSpace)
       return true;

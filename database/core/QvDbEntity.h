@@ -1,7 +1,7 @@
 #pragma once
+#include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvCmColor.h"
 #include "database/core/QvDbObject.h"
-#include "database/classes/QvObjectWithImpl.h"
 #include "geometry/QvGeArrays.h"
 #include "runtime/EntityColor.h"
 
@@ -67,6 +67,9 @@ public:
   QvDbObjectId getLayerId();
   QvDbObjectId getLinetypeId();
   QvDbObjectId getMaterialId();
+  // Stores the three ids as the queries fill them, so that every form files them as the
+  // queries answer them.
+  void fillDefaultIds();
   int materialKind() const { return (entityFlags & kEntityMaterialKindBits) >> kEntityMaterialKindShift; }
   void setMaterialKind(int kind);
   // The database, taken from an id when the entity has none yet.
@@ -76,13 +79,16 @@ public:
   void setNeighbourLinks(const QvDbObjectId& previous, const QvDbObjectId& next);
   // Shares another record's pair.
   void assignNeighbourLinks(QvDbNeighbourLinks* links);
-  // Hands the pair (with its use) to the caller and keeps none.
-  QvDbNeighbourLinks* takeNeighbourLinks();
+  // Hands the pair (with its use) to the caller and keeps none: writing a file gives the
+  // links away, even from an entity open for read.
+  QvDbNeighbourLinks* takeNeighbourLinks() const;
   const QvDbNeighbourLinks* neighbourLinks() const { return m_links; }
   static void releaseLinks(QvDbNeighbourLinks* links);
 
-  // One DXF group of the entity part.
-  void readDxfEntityGroup(QvDbDxfFiler* filer, int code, QvBinaryData& graphics);
+  // The colour object's colour when there is one, else the word.
+  QvCmColor fullColor() const;
+  // Whether the owner chain reaches the paper-space record before the model-space one.
+  bool isInPaperSpace() const;
 
   // The stored graphics of the entity for the file version: the entity drawn into a
   // graphics recorder, as int32 total size, int32 record count and the records.
@@ -124,7 +130,7 @@ public:
 private:
   void releaseNeighbourLinks();
 
-  QvDbNeighbourLinks* m_links = nullptr;
+  mutable QvDbNeighbourLinks* m_links = nullptr;
 };
 
 // The base of every graphical object: layer, colour, transparency, linetype and its
@@ -247,10 +253,13 @@ class QvDbEntity : public QvDbObject
                          const QvGePoint3d& lastPoint, const QvGeMatrix4x4& worldToEye, QvGePoint3dArray& points,
                          const QvGeMatrix4x4& insertion) const;
 
+  // The entity part is one declaration of fields (QvDbEntityFiling.cpp); a class
+  // derived from the entity declares its own part with QV_ENTITY_FIELDS_FILING.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
+  // An R12 entity starts in model space; its groups come in one run (readDxfR12Group).
   int readDxfR12Data(QvDbDxfFiler* filer) override;
   void writeDxfR12Data(QvDbDxfFiler* filer) const override;
   // Partial records of the entity class carry one value and change nothing.
@@ -264,11 +273,58 @@ protected:
   {
   }
   bool ownerSetByLoader() const override;
+  // One group of an R12 entity: a class takes the codes its own fields declare and hands
+  // the others to its base, down to the entity part. False when no field takes the code.
+  virtual bool readDxfR12Group(int code, QvDbDxfFiler* filer);
 
 private:
   // The entity's own fields in DWG form, without the object part.
   void readEntityPart(QvDbDwgFiler* filer);
   void writeEntityPart(QvDbDwgFiler* filer) const;
-  void writeLinetypeName(QvDbDxfFiler* filer, bool upperCase) const;
   void repairLoadedReferences(QvDbDwgFiler* filer);
 };
+
+// The filing members of an entity class, declared in its class body.
+#define QV_DECLARE_ENTITY_FIELDS_FILING()                       \
+public:                                                         \
+  int readDwgData(QvDbDwgFiler* filer) override;                \
+  void writeDwgData(QvDbDwgFiler* filer) const override;        \
+  int readDxfData(QvDbDxfFiler* filer) override;                \
+  void writeDxfData(QvDbDxfFiler* filer) const override;        \
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;     \
+                                                                \
+protected:                                                      \
+  bool readDxfR12Group(int code, QvDbDxfFiler* filer) override; \
+                                                                \
+public:
+
+// Their definitions for a class whose own part is the declaration Fields (see
+// QvDwgFieldIo.h), run over the Impl that impl() answers, after the base's part: DWG in
+// and out (the copy filer among them), the DXF section under the class's name, and the
+// R12 groups, which the class takes before its base. The expanding file includes
+// QvDxfFieldIo.h.
+#define QV_ENTITY_FIELDS_FILING(Entity, Base, impl, Fields)                            \
+  QV_DWG_FIELDS_FILING(Entity, Base, impl, Fields)                                     \
+  int Entity::readDxfData(QvDbDxfFiler* filer)                                         \
+  {                                                                                    \
+    if (const int result = Base::readDxfData(filer))                                   \
+      return result;                                                                   \
+    readDxfSection<Fields>(filer, Entity::classDescriptor()->className(), *impl());    \
+    return eOk;                                                                        \
+  }                                                                                    \
+  void Entity::writeDxfData(QvDbDxfFiler* filer) const                                 \
+  {                                                                                    \
+    Base::writeDxfData(filer);                                                         \
+    writeDxfSection<Fields>(filer, Entity::classDescriptor()->className(),             \
+                            std::as_const(*impl()));                                   \
+  }                                                                                    \
+  bool Entity::readDxfR12Group(int code, QvDbDxfFiler* filer)                          \
+  {                                                                                    \
+    return readDxfFields<Fields>(filer, code, kDxfR12, *impl()) ||                     \
+           Base::readDxfR12Group(code, filer);                                         \
+  }                                                                                    \
+  void Entity::writeDxfR12Data(QvDbDxfFiler* filer) const                              \
+  {                                                                                    \
+    Base::writeDxfR12Data(filer);                                                      \
+    writeDxfFields<Fields>(filer, kDxfR12, std::as_const(*impl()));                    \
+  }

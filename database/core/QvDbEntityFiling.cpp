@@ -3,26 +3,14 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/tables/QvDbSymbolTable.h"
 
 namespace {
 
-constexpr int kLinetypeCode = 6;
-constexpr int kLayerCode = 8;
-constexpr int kThicknessCode = 39;
-constexpr int kLinetypeScaleCode = 48;
-constexpr int kInvisibleCode = 60;
-constexpr int kColorCode = 62;
-constexpr int kPaperSpaceCode = 67;
-constexpr int kShadowCode = 284;
 constexpr int kGraphicsCode = 310;
-constexpr int kMaterialCode = 347;
-constexpr int kLineweightCode = 370;
-constexpr int kPlotStyleTypeCode = 380;
-constexpr int kPlotStyleIdCode = 390;
-constexpr int kTransparencyCode = 440;
 
 // The colour word of the DWG form from AC1018 on.
 constexpr std::uint16_t kColorIndexBits = 0x1FF;
@@ -38,6 +26,8 @@ constexpr int kStandardByBlock = 1;
 constexpr int kStandardThird = 2;
 constexpr int kExplicitId = 3;
 
+using EntityImpl = QvDbEntityImpl;
+
 // The filers that carry an entity's saved graphics: copies, undo and clones.
 bool carriesSavedGraphics(int kind)
 {
@@ -45,22 +35,18 @@ bool carriesSavedGraphics(int kind)
          kind == kWblockCloneFiler;
 }
 
-// A value of two bits, the high one first.
-void writeTwoBits(QvDbDwgFiler* filer, int value)
+// A value of two bits: the high one first, or (plot styles) the low one first.
+void writeTwoBits(QvDbDwgFiler* filer, int value, bool highFirst = true)
 {
-  filer->writeBool((value & 2) != 0);
-  filer->writeBool((value & 1) != 0);
+  filer->writeBool((value & (highFirst ? 2 : 1)) != 0);
+  filer->writeBool((value & (highFirst ? 1 : 2)) != 0);
 }
 
-int readTwoBits(QvDbDwgFiler* filer)
+int readTwoBits(QvDbDwgFiler* filer, bool highFirst = true)
 {
-  const int high = filer->readBool() ? 2 : 0;
-  return high | (filer->readBool() ? 1 : 0);
-}
-
-void setFlag(std::uint8_t& flags, std::uint8_t bit, bool on)
-{
-  flags = on ? flags | bit : flags & ~bit;
+  const int first = filer->readBool() ? 1 : 0;
+  const int second = filer->readBool() ? 1 : 0;
+  return highFirst ? first << 1 | second : second << 1 | first;
 }
 
 std::uint32_t indexWord(std::int16_t index)
@@ -95,12 +81,12 @@ QvDbObjectId standardLinetype(int value, const QvDbDatabase* database)
 }
 
 // Which of the standard materials the material is, or kExplicitId.
-int materialValue(const QvDbEntityImpl* d)
+int materialValue(const EntityImpl& d)
 {
-  const QvDbDatabase* database = d->database();
+  const QvDbDatabase* database = d.database();
   const QvDbDatabaseImpl* data = database ? database->databaseImpl() : nullptr;
-  const QvDbObjectId& id = d->materialId;
-  const int kind = d->materialKind();
+  const QvDbObjectId& id = d.materialId;
+  const int kind = d.materialKind();
   const QvDbObjectId standards[] = {data ? data->materialByLayerId : QvDbObjectId(),
                                     data ? data->materialByBlockId : QvDbObjectId(),
                                     data ? data->materialGlobalId : QvDbObjectId()};
@@ -115,6 +101,347 @@ bool isUsableReference(const QvDbObjectId& id)
 {
   return !id.isNullId() && id.hasObjectInMemory() && !id.wasErased();
 }
+
+// ---- DWG steps ----
+
+// Up to R14 a bit says "ByLayer", else the linetype's id follows.
+void readLinetypeR14(EntityImpl& d, QvDbDwgFiler* filer)
+{
+  d.linetypeId = filer->readBool() ? byLayerLinetypeId(d.database()) : filer->readHardPointerId();
+}
+
+void writeLinetypeR14(const EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const bool byLayer = linetypeValue(d.linetypeId, d.database()) == kStandardByLayer;
+  filer->writeBool(byLayer);
+  if (!byLayer)
+    filer->writeHardPointerId(d.linetypeId);
+}
+
+// The file form from AC1500 on gives the standard linetypes, materials and plot-style
+// types in two bits, the id only for 3.
+void readStandardLinetype(EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const int value = readTwoBits(filer);
+  d.linetypeId = value == kExplicitId ? filer->readHardPointerId() : standardLinetype(value, d.database());
+}
+
+void writeStandardLinetype(const EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const int value = linetypeValue(d.linetypeId, d.database());
+  writeTwoBits(filer, value);
+  if (value == kExplicitId)
+    filer->writeHardPointerId(d.linetypeId);
+}
+
+void readStandardMaterial(EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const int value = readTwoBits(filer);
+  d.setMaterialKind(value);
+  d.materialId = value == kExplicitId ? filer->readHardPointerId() : QvDbObjectId();
+}
+
+void writeStandardMaterial(const EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const int value = materialValue(d);
+  writeTwoBits(filer, value);
+  if (value == kExplicitId)
+    filer->writeHardPointerId(d.materialId);
+}
+
+void readPlotStyleBits(EntityImpl& d, QvDbDwgFiler* filer)
+{
+  d.plotStyleType = std::uint8_t(readTwoBits(filer, false));
+  d.plotStyleNameId = d.plotStyleType == kPlotStyleById ? filer->readHardPointerId() : QvDbObjectId();
+}
+
+void writePlotStyleBits(const EntityImpl& d, QvDbDwgFiler* filer)
+{
+  writeTwoBits(filer, d.plotStyleType, false);
+  if (d.plotStyleType == kPlotStyleById)
+    filer->writeHardPointerId(d.plotStyleNameId);
+}
+
+// Files up to R2000 record the neighbours in the owner's list: one bit when they are the
+// handles either side of the entity's own, else both ids.
+void readNeighbourLinks(EntityImpl& d, QvDbDwgFiler* filer)
+{
+  QvDbObjectId previous;
+  QvDbObjectId next;
+  if (filer->readBool()) {
+    const std::uint64_t own = d.objectId().handleOf();
+    if (QvDbDatabase* database = d.database()) {
+      previous = own > 1 ? database->idFromHandle(own - 1, false) : QvDbObjectId();
+      next = database->idFromHandle(own + 1, false);
+    }
+  }
+  else {
+    previous = filer->readSoftPointerId();
+    next = filer->readSoftPointerId();
+  }
+  d.setNeighbourLinks(previous, next);
+}
+
+void writeNeighbourLinks(const EntityImpl& d, QvDbDwgFiler* filer)
+{
+  // The links go out once: a second write finds none.
+  QvDbNeighbourLinks* links = d.takeNeighbourLinks();
+  const QvDbObjectId previous = links ? links->previous : QvDbObjectId();
+  const QvDbObjectId next = links ? links->next : QvDbObjectId();
+  EntityImpl::releaseLinks(links);
+  const std::uint64_t own = d.objectId().handleOf();
+  const bool adjacent = links && previous.handleOf() == own - 1 && next.handleOf() == own + 1;
+  filer->writeBool(adjacent);
+  if (!adjacent) {
+    filer->writeSoftPointerId(previous);
+    filer->writeSoftPointerId(next);
+  }
+}
+
+// Up to R2000 the colour is its index; from AC1018 on a word whose high bits say what
+// follows: a true colour or the colour object's id, and a transparency.
+void readDwgColor(EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const std::uint16_t word = std::uint16_t(filer->readInt16());
+  d.colorObjectId = QvDbObjectId();
+  if (filer->dwgVersion() <= kDwgR2000) {
+    d.color = indexWord(checkedColorIndex(std::int16_t(word), filer));
+    return;
+  }
+  d.color = indexWord(checkedColorIndex(std::int16_t(word & kColorIndexBits), filer));
+  if (word & kTrueColorFollows) {
+    if (word & kColorObjectFollows)
+      d.colorObjectId = filer->readHardPointerId();
+    else
+      d.color = std::uint32_t(filer->readInt32());
+  }
+  d.transparency = (word & kTransparencyFollows) ? std::uint32_t(filer->readInt32()) : 0;
+}
+
+void writeDwgColor(const EntityImpl& d, QvDbDwgFiler* filer)
+{
+  const EntityColor color(d.color);
+  if (filer->dwgVersion() <= kDwgR2000) {
+    filer->writeInt16(color.toIndexed());
+    return;
+  }
+  std::uint16_t word = std::uint16_t(color.toIndexed()) & kColorIndexBits;
+  if (d.transparency >> 24)
+    word |= kTransparencyFollows;
+  if (!d.colorObjectId.isNullId() && !d.colorObjectId.wasErased())
+    word |= kTrueColorFollows | kColorObjectFollows;
+  else if (color.colorMethod() == kColorByColor)
+    word |= kTrueColorFollows;
+  filer->writeInt16(std::int16_t(word));
+  if (word & kTrueColorFollows) {
+    if (word & kColorObjectFollows)
+      filer->writeHardPointerId(d.colorObjectId);
+    else
+      filer->writeInt32(std::int32_t(d.color));
+  }
+  if (word & kTransparencyFollows)
+    filer->writeInt32(std::int32_t(d.transparency));
+}
+
+// ---- DXF steps ----
+
+QvDbDatabase* requireDatabase(const EntityImpl& d)
+{
+  if (!d.database())
+    throw QvError(eNoDatabase);
+  return d.database();
+}
+
+// A name the drawing lacks gives layer "0" or the "ByLayer" linetype.
+void readLayerName(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const QvString name = filer->readString();
+  QvDbDatabase* database = requireDatabase(d);
+  const QvDbObjectId id = symbolTableRecordId(database->databaseImpl()->layerTableId, name);
+  d.layerId = id.isNullId() ? layerZeroRecordId(database) : id;
+}
+
+void readLinetypeName(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const QvString name = filer->readString();
+  QvDbDatabase* database = requireDatabase(d);
+  const QvDbObjectId id = symbolTableRecordId(database->databaseImpl()->linetypeTableId, name);
+  d.linetypeId = id.isNullId() ? byLayerLinetypeId(database) : id;
+}
+
+// "ByLayer" is left out; files up to R14 name the other standard linetypes in capitals.
+void writeLinetypeName(const EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const bool capitals = filer->dwgVersion() <= kDwgR14;
+  switch (linetypeValue(d.linetypeId, d.database())) {
+  case kStandardByLayer:
+    return;
+  case kStandardByBlock:
+    filer->writeName(6, capitals ? u"BYBLOCK" : kLinetypeByBlockName);
+    return;
+  case kStandardThird:
+    filer->writeName(6, capitals ? u"CONTINUOUS" : kLinetypeContinuousName);
+    return;
+  default:
+    filer->writeName(6, symbolTableRecordName(d.linetypeId));
+    return;
+  }
+}
+
+// Only an entity the reader placed in model space for want of an owner moves: the block
+// a file names as owner (a paper layout's own block, say) holds.
+void readPaperSpace(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const QvDbDatabase* database = d.database();
+  const bool placedByReader = d.ownerId().isNullId() || d.ownerId() == modelSpaceRecordId(database);
+  const QvDbObjectId paperSpace = paperSpaceRecordId(database);
+  if (filer->readInt16() != 0 && placedByReader && !paperSpace.isNullId() && !d.objectId().isNullId())
+    d.setOwnerId(paperSpace);
+}
+
+void readColor(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  filer->pushBackItem();
+  QvCmColor read;
+  read.readDxfColor(filer);
+  d.color = read.colorWord();
+  d.colorObjectId = QvDbObjectId();
+}
+
+void writeColor(const EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const QvCmColor color = d.fullColor();
+  if (filer->includesDefaultValues() || !color.isByLayer())
+    color.writeDxfColor(filer);
+}
+
+// R12 knows colour indexes only.
+void writeColorIndex(const EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const EntityColor color(d.color);
+  if (color.colorMethod() != kColorByLayer && color.toIndexed() != kColorIndexByLayer)
+    filer->writeInt16(62, color.toIndexed());
+}
+
+void readMaterial(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  d.materialId = filer->readObjectId();
+  d.setMaterialKind(kMaterialExplicit);
+  d.adoptDatabaseOf(d.materialId);
+}
+
+void writeMaterial(const EntityImpl& d, QvDbDxfFiler* filer)
+{
+  if (filer->includesDefaultValues() || materialValue(d) != kStandardByLayer)
+    filer->writeObjectId(347, d.materialId);
+}
+
+// A plot style by id goes out as the id (390), any other but 0 as its type (380).
+void readPlotStyleId(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  d.plotStyleNameId = filer->readObjectId();
+  d.plotStyleType = kPlotStyleById;
+}
+
+void readPlotStyleType(EntityImpl& d, QvDbDxfFiler* filer)
+{
+  const std::int16_t type = filer->readInt16();
+  if (type >= 0 && type <= kPlotStyleById)
+    d.plotStyleType = std::uint8_t(type);
+}
+
+// The entity part. DXF files its groups first, in their order; DWG then files the fields
+// in an order of its own per version and filer kind: the file form packs the standard
+// linetypes, materials and plot styles into two bits, while copies keep every id and
+// the whole flags byte.
+struct EntityFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    const int version = io.version();
+    io.dxf(QvDxfGroup(67), [&](auto* filer) { readPaperSpace(d, filer); },
+           [&](auto* filer) {
+             if (d.isInPaperSpace())
+               filer->writeInt16(67, 1);
+           });
+    io.dxf(QvDxfGroup(8), [&](auto* filer) { readLayerName(d, filer); },
+           [&](auto* filer) { filer->writeName(8, symbolTableRecordName(d.layerId)); });
+    io.dxf(QvDxfGroup(6), [&](auto* filer) { readLinetypeName(d, filer); },
+           [&](auto* filer) { writeLinetypeName(d, filer); });
+    if (version >= kDwgAC701a)
+      io.dxf(QvDxfGroup(347).currentOnly(), [&](auto* filer) { readMaterial(d, filer); },
+             [&](auto* filer) { writeMaterial(d, filer); });
+    io.dxf(QvDxfGroup(62).currentOnly(), [&](auto* filer) { readColor(d, filer); },
+           [&](auto* filer) { writeColor(d, filer); });
+    io.dxfOut(QvDxfGroup(62).r12Only(), [&](auto* filer) { writeColorIndex(d, filer); });
+    if (version > kDwgR2000 && io.when(d.transparency >> 24))
+      io.int32As(d.transparency, QvDxfGroup(440).currentOnly().dxfOnly());
+    io.int16Flag(d.entityFlags, kEntityInvisible, QvDxfGroup(60).currentOnly().dxfOnly().orDefault(0));
+    io.real(d.linetypeScale, QvDxfGroup(48).currentOnly().dxfOnly().orDefault(1.0));
+    if (version >= kDwgAC1500) {
+      io.int16(d.lineWeight, QvDxfGroup(370).currentOnly().dxfOnly().orDefault(-1));
+      io.dxf(QvDxfGroup(390).currentOnly(), [&](auto* filer) { readPlotStyleId(d, filer); },
+             [&](auto* filer) {
+               if (d.plotStyleType == kPlotStyleById)
+                 filer->writeObjectId(390, d.plotStyleNameId);
+             });
+      io.dxf(QvDxfGroup(380).currentOnly(), [&](auto* filer) { readPlotStyleType(d, filer); },
+             [&](auto* filer) {
+               if (d.plotStyleType != 0 && d.plotStyleType != kPlotStyleById)
+                 filer->writeInt16(380, d.plotStyleType);
+             });
+      if (version >= kDwgAC701a)
+        io.uint8Bits(d.entityFlags, kShadowBits, QvDxfGroup(284).currentOnly().dxfOnly().orDefault(0));
+    }
+    // A thickness where a file places it among the entity's groups.
+    io.dxf(QvDxfGroup(39), [&](auto* filer) { d.setThickness(filer->readDouble()); }, [](auto*) {});
+
+    const bool fileForm = io.filerKind() == kFileFiler;
+    if (version <= kDwgR14) {
+      io.hardPointer(d.layerId);
+      io.dwg([&](auto* filer) { readLinetypeR14(d, filer); }, [&](auto* filer) { writeLinetypeR14(d, filer); });
+    }
+    if (fileForm && version <= kDwgR2000)
+      io.dwg([&](auto* filer) { readNeighbourLinks(d, filer); }, [&](auto* filer) { writeNeighbourLinks(d, filer); });
+    io.dwg([&](auto* filer) { readDwgColor(d, filer); }, [&](auto* filer) { writeDwgColor(d, filer); });
+    io.real(d.linetypeScale);
+    if (version <= kDwgR14) {
+      io.int16Flag(d.entityFlags, kEntityInvisible);
+    }
+    else if (fileForm) {
+      io.hardPointer(d.layerId);
+      io.dwg([&](auto* filer) { readStandardLinetype(d, filer); },
+             [&](auto* filer) { writeStandardLinetype(d, filer); });
+      if (version >= kDwgAC701a) {
+        io.dwg([&](auto* filer) { readStandardMaterial(d, filer); },
+               [&](auto* filer) { writeStandardMaterial(d, filer); });
+        io.uint8Bits(d.entityFlags, kShadowBits);
+      }
+      io.dwg([&](auto* filer) { readPlotStyleBits(d, filer); }, [&](auto* filer) { writePlotStyleBits(d, filer); });
+      io.int16Flag(d.entityFlags, kEntityInvisible);
+      io.dwg([&](auto* filer) { d.lineWeight = entityLineweightFromIndex(filer->readUInt8()); },
+             [&](auto* filer) { filer->writeUInt8(lineweightToIndex(d.lineWeight)); });
+    }
+    else {
+      io.hardPointer(d.layerId);
+      io.hardPointer(d.linetypeId);
+      io.hardPointer(d.plotStyleNameId);
+      if (version >= kDwgAC701a)
+        io.hardPointer(d.materialId);
+      io.uint8(d.entityFlags);
+      io.int16(d.lineWeight);
+      // Copies, undo and clones keep the plot style type too, so that they lose nothing.
+      io.uint8(d.plotStyleType);
+      if constexpr (Io::kReading) {
+        if (d.plotStyleType > kPlotStyleById)
+          d.plotStyleType = 0;
+      }
+    }
+    if (carriesSavedGraphics(io.filerKind()))
+      io.binary(d.savedGraphics);
+  }
+};
 
 }
 
@@ -135,185 +462,15 @@ void QvDbEntity::writeDwgData(QvDbDwgFiler* filer) const
 
 void QvDbEntity::writeEntityPart(QvDbDwgFiler* filer) const
 {
-  QvDbEntityImpl* d = entityImpl();
-  const QvDbDatabase* database = d->database();
-  const int kind = filer->filerKind();
-  const int version = filer->dwgVersion();
-  const bool invisible = (d->entityFlags & kEntityInvisible) != 0;
-
-  if (version <= kDwgR14) {
-    filer->writeHardPointerId(d->getLayerId());
-    const bool byLayer = d->linetypeId.isNullId() || d->linetypeId == byLayerLinetypeId(database);
-    filer->writeBool(byLayer);
-    if (!byLayer)
-      filer->writeHardPointerId(d->linetypeId);
-  }
-
-  if (kind == kFileFiler && version <= kDwgR2000) {
-    // The links go out once: a second write finds none.
-    QvDbNeighbourLinks* links = d->takeNeighbourLinks();
-    const bool linked = links != nullptr;
-    const QvDbObjectId previous = linked ? links->previous : QvDbObjectId();
-    const QvDbObjectId next = linked ? links->next : QvDbObjectId();
-    QvDbEntityImpl::releaseLinks(links);
-    const std::uint64_t own = d->objectId().handleOf();
-    const bool adjacent = linked && previous.handleOf() == own - 1 && next.handleOf() == own + 1;
-    filer->writeBool(adjacent);
-    if (!adjacent) {
-      filer->writeSoftPointerId(previous);
-      filer->writeSoftPointerId(next);
-    }
-  }
-
-  const EntityColor color(d->color);
-  if (version <= kDwgR2000) {
-    filer->writeInt16(color.toIndexed());
-  }
-  else {
-    std::uint16_t word = std::uint16_t(color.toIndexed()) & kColorIndexBits;
-    if (d->transparency >> 24)
-      word |= kTransparencyFollows;
-    if (!d->colorObjectId.isNullId() && !d->colorObjectId.wasErased())
-      word |= kTrueColorFollows | kColorObjectFollows;
-    else if (color.colorMethod() == kColorByColor)
-      word |= kTrueColorFollows;
-    filer->writeInt16(std::int16_t(word));
-    if (word & kTrueColorFollows) {
-      if (word & kColorObjectFollows)
-        filer->writeHardPointerId(d->colorObjectId);
-      else
-        filer->writeInt32(std::int32_t(d->color));
-    }
-    if (word & kTransparencyFollows)
-      filer->writeInt32(std::int32_t(d->transparency));
-  }
-  filer->writeDouble(d->linetypeScale);
-
-  if (version <= kDwgR14) {
-    filer->writeInt16(invisible ? 1 : 0);
-  }
-  else if (kind == kFileFiler) {
-    filer->writeHardPointerId(d->getLayerId());
-    const int linetype = linetypeValue(d->linetypeId, database);
-    writeTwoBits(filer, linetype);
-    if (linetype == kExplicitId)
-      filer->writeHardPointerId(d->linetypeId);
-    if (version >= kDwgAC701a) {
-      const int material = materialValue(d);
-      writeTwoBits(filer, material);
-      if (material == kExplicitId)
-        filer->writeHardPointerId(d->materialId);
-      filer->writeUInt8(d->entityFlags & kShadowBits);
-    }
-    const int plotStyle = d->plotStyleType;
-    filer->writeBool((plotStyle & 1) != 0);
-    filer->writeBool((plotStyle & 2) != 0);
-    if (plotStyle == kPlotStyleById)
-      filer->writeHardPointerId(d->plotStyleNameId);
-    filer->writeInt16(invisible ? 1 : 0);
-    filer->writeUInt8(lineweightToIndex(d->lineWeight));
-  }
-  else {
-    filer->writeHardPointerId(d->layerId);
-    filer->writeHardPointerId(d->getLinetypeId());
-    filer->writeHardPointerId(d->plotStyleNameId);
-    if (version >= kDwgAC701a)
-      filer->writeHardPointerId(d->materialId);
-    filer->writeUInt8(d->entityFlags);
-    filer->writeInt16(d->lineWeight);
-    // Copies, undo and clones keep the plot style type too, so that they lose nothing.
-    filer->writeUInt8(d->plotStyleType);
-  }
-
-  if (carriesSavedGraphics(kind)) {
-    filer->writeInt32(std::int32_t(d->savedGraphics.length()));
-    if (!d->savedGraphics.isEmpty())
-      filer->writeBytes(d->savedGraphics.begin(), d->savedGraphics.length());
-  }
+  entityImpl()->fillDefaultIds();
+  writeDwgFields<EntityFields>(filer, std::as_const(*entityImpl()));
 }
 
 void QvDbEntity::readEntityPart(QvDbDwgFiler* filer)
 {
-  QvDbEntityImpl* d = entityImpl();
-  QvDbDatabase* database = d->database();
-  const int kind = filer->filerKind();
-  const int version = filer->dwgVersion();
-
-  if (version <= kDwgR14) {
-    d->layerId = filer->readHardPointerId();
-    d->linetypeId = filer->readBool() ? byLayerLinetypeId(database) : filer->readHardPointerId();
-  }
-
-  if (kind == kFileFiler && version <= kDwgR2000) {
-    QvDbObjectId previous;
-    QvDbObjectId next;
-    if (filer->readBool()) {
-      const std::uint64_t own = d->objectId().handleOf();
-      if (database) {
-        previous = own > 1 ? database->idFromHandle(own - 1, false) : QvDbObjectId();
-        next = database->idFromHandle(own + 1, false);
-      }
-    }
-    else {
-      previous = filer->readSoftPointerId();
-      next = filer->readSoftPointerId();
-    }
-    d->setNeighbourLinks(previous, next);
-  }
-
-  const std::uint16_t colorValue = std::uint16_t(filer->readInt16());
-  d->colorObjectId = QvDbObjectId();
-  if (version <= kDwgR2000) {
-    d->color = indexWord(checkedColorIndex(std::int16_t(colorValue), filer));
-  }
-  else {
-    d->color = indexWord(checkedColorIndex(std::int16_t(colorValue & kColorIndexBits), filer));
-    if (colorValue & kTrueColorFollows) {
-      if (colorValue & kColorObjectFollows)
-        d->colorObjectId = filer->readHardPointerId();
-      else
-        d->color = std::uint32_t(filer->readInt32());
-    }
-    d->transparency = (colorValue & kTransparencyFollows) ? std::uint32_t(filer->readInt32()) : 0;
-  }
-  d->linetypeScale = filer->readDouble();
-
-  if (version <= kDwgR14) {
-    setFlag(d->entityFlags, kEntityInvisible, filer->readInt16() != 0);
-  }
-  else if (kind == kFileFiler) {
-    d->layerId = filer->readHardPointerId();
-    const int linetype = readTwoBits(filer);
-    d->linetypeId = linetype == kExplicitId ? filer->readHardPointerId() : standardLinetype(linetype, database);
-    if (version >= kDwgAC701a) {
-      const int material = readTwoBits(filer);
-      d->setMaterialKind(material);
-      d->materialId = material == kExplicitId ? filer->readHardPointerId() : QvDbObjectId();
-      d->entityFlags = std::uint8_t((d->entityFlags & ~kShadowBits) | (filer->readUInt8() & kShadowBits));
-    }
-    const int low = filer->readBool() ? 1 : 0;
-    const int plotStyle = low | (filer->readBool() ? 2 : 0);
-    d->plotStyleType = std::uint8_t(plotStyle);
-    d->plotStyleNameId = plotStyle == kPlotStyleById ? filer->readHardPointerId() : QvDbObjectId();
-    setFlag(d->entityFlags, kEntityInvisible, (filer->readInt16() & 1) != 0);
-    d->lineWeight = entityLineweightFromIndex(filer->readUInt8());
-  }
-  else {
-    d->layerId = filer->readHardPointerId();
-    d->linetypeId = filer->readHardPointerId();
-    d->plotStyleNameId = filer->readHardPointerId();
-    if (version >= kDwgAC701a)
-      d->materialId = filer->readHardPointerId();
-    d->entityFlags = filer->readUInt8();
-    d->lineWeight = filer->readInt16();
-    const std::uint8_t plotStyle = filer->readUInt8();
-    d->plotStyleType = plotStyle <= kPlotStyleById ? plotStyle : 0;
-  }
-
-  if (kind == kFileFiler)
+  readDwgFields<EntityFields>(filer, *entityImpl());
+  if (filer->filerKind() == kFileFiler)
     repairLoadedReferences(filer);
-  if (carriesSavedGraphics(kind))
-    filer->readBinary(d->savedGraphics, filer->readInt32());
 }
 
 // A layer or linetype that a file names but the drawing lacks gives way to layer "0" or
@@ -346,88 +503,6 @@ void QvDbEntity::copyEntityPartFrom(const QvDbEntity* source, QvDbEntity* destin
 
 // ---- DXF form ----
 
-void QvDbEntityImpl::readDxfEntityGroup(QvDbDxfFiler* filer, int code, QvBinaryData& graphics)
-{
-  QvDbDatabase* owner = database();
-  switch (code) {
-  case kLinetypeCode:
-  case kLayerCode: {
-    const QvString name = filer->readString();
-    if (!owner)
-      throw QvError(eNoDatabase);
-    const QvDbDatabaseImpl* data = owner->databaseImpl();
-    if (code == kLinetypeCode) {
-      const QvDbObjectId id = symbolTableRecordId(data->linetypeTableId, name);
-      linetypeId = id.isNullId() ? byLayerLinetypeId(owner) : id;
-    }
-    else {
-      const QvDbObjectId id = symbolTableRecordId(data->layerTableId, name);
-      layerId = id.isNullId() ? layerZeroRecordId(owner) : id;
-    }
-    break;
-  }
-  case kThicknessCode:
-    setThickness(filer->readDouble());
-    break;
-  case kLinetypeScaleCode:
-    linetypeScale = filer->readDouble();
-    break;
-  case kInvisibleCode:
-    setFlag(entityFlags, kEntityInvisible, filer->readInt16() != 0);
-    break;
-  case kColorCode: {
-    filer->pushBackItem();
-    QvCmColor read;
-    read.readDxfColor(filer);
-    color = read.colorWord();
-    colorObjectId = QvDbObjectId();
-    break;
-  }
-  case kPaperSpaceCode: {
-    // Only an entity the reader placed in model space for want of an owner moves: the
-    // block a file names as owner (a paper layout's own block, say) holds.
-    const bool placedByReader = ownerId().isNullId() || ownerId() == modelSpaceRecordId(owner);
-    const QvDbObjectId paperSpace = paperSpaceRecordId(owner);
-    if (filer->readInt16() != 0 && placedByReader && !paperSpace.isNullId() && !objectId().isNullId())
-      setOwnerId(paperSpace);
-    break;
-  }
-  case kShadowCode:
-    entityFlags = std::uint8_t((entityFlags & ~kShadowBits) | (filer->readInt8() & kShadowBits));
-    break;
-  case kGraphicsCode: {
-    QvBinaryData chunk;
-    filer->readBinaryChunk(chunk);
-    for (std::uint8_t byte : chunk)
-      graphics.append(byte);
-    break;
-  }
-  case kMaterialCode:
-    materialId = filer->readObjectId();
-    setMaterialKind(kMaterialExplicit);
-    adoptDatabaseOf(materialId);
-    break;
-  case kLineweightCode:
-    lineWeight = filer->readInt16();
-    break;
-  case kPlotStyleTypeCode: {
-    const std::int16_t type = filer->readInt16();
-    if (type >= 0 && type <= kPlotStyleById)
-      plotStyleType = std::uint8_t(type);
-    break;
-  }
-  case kPlotStyleIdCode:
-    plotStyleNameId = filer->readObjectId();
-    plotStyleType = kPlotStyleById;
-    break;
-  case kTransparencyCode:
-    transparency = std::uint32_t(filer->readInt32());
-    break;
-  default:
-    break;
-  }
-}
-
 int QvDbEntity::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbObject::readDxfData(filer))
@@ -442,88 +517,53 @@ int QvDbEntity::readDxfData(QvDbDxfFiler* filer)
     if (!modelSpace.isNullId())
       assignOwner(modelSpace);
   }
+  // Saved graphics replace the entity's own only when the file carries some.
   QvBinaryData graphics;
-  while (!filer->atFieldsEnd())
-    d->readDxfEntityGroup(filer, filer->nextCode(), graphics);
+  while (!filer->atFieldsEnd()) {
+    const int code = filer->nextCode();
+    if (code == kGraphicsCode) {
+      QvBinaryData chunk;
+      filer->readBinaryChunk(chunk);
+      for (std::uint8_t byte : chunk)
+        graphics.append(byte);
+    }
+    else {
+      readDxfFields<EntityFields>(filer, code, kDxfCurrent, *d);
+    }
+  }
   if (!graphics.isEmpty())
     d->savedGraphics = graphics;
   return eOk;
 }
 
-void QvDbEntity::writeLinetypeName(QvDbDxfFiler* filer, bool upperCase) const
-{
-  QvDbEntityImpl* d = entityImpl();
-  const QvDbDatabase* database = d->database();
-  switch (linetypeValue(d->linetypeId, database)) {
-  case kStandardByLayer:
-    return;
-  case kStandardByBlock:
-    filer->writeName(kLinetypeCode, upperCase ? u"BYBLOCK" : kLinetypeByBlockName);
-    return;
-  case kStandardThird:
-    filer->writeName(kLinetypeCode, upperCase ? u"CONTINUOUS" : kLinetypeContinuousName);
-    return;
-  default:
-    filer->writeName(kLinetypeCode, symbolTableRecordName(d->linetypeId));
-    return;
-  }
-}
-
 void QvDbEntity::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
-  QvDbEntityImpl* d = entityImpl();
-  const int version = filer->dwgVersion();
-  const bool defaults = filer->includesDefaultValues();
-  filer->writeSubclassMarker(u"AcDbEntity");
-  if (isInPaperSpace())
-    filer->writeInt16(kPaperSpaceCode, 1);
-  filer->writeName(kLayerCode, symbolTableRecordName(d->getLayerId()));
-  writeLinetypeName(filer, version <= kDwgR14);
-  if (version >= kDwgAC701a && (defaults || materialValue(d) != kStandardByLayer))
-    filer->writeObjectId(kMaterialCode, d->getMaterialId());
-  const QvCmColor color = fullColor();
-  if (defaults || !color.isByLayer())
-    color.writeDxfColor(filer);
-  if (version > kDwgR2000 && (d->transparency >> 24))
-    filer->writeInt32(kTransparencyCode, std::int32_t(d->transparency));
-  if (d->entityFlags & kEntityInvisible)
-    filer->writeInt16(kInvisibleCode, 1);
-  filer->writeDoubleIfNotDefault(kLinetypeScaleCode, d->linetypeScale, 1.0);
-  if (version >= kDwgAC1500) {
-    filer->writeInt16IfNotDefault(kLineweightCode, d->lineWeight, -1);
-    if (d->plotStyleType == kPlotStyleById)
-      filer->writeObjectId(kPlotStyleIdCode, d->plotStyleNameId);
-    else if (d->plotStyleType != 0)
-      filer->writeInt16(kPlotStyleTypeCode, d->plotStyleType);
-    if (version >= kDwgAC701a)
-      filer->writeInt8IfNotDefault(kShadowCode, std::int8_t(d->entityFlags & kShadowBits), 0);
-  }
+  entityImpl()->fillDefaultIds();
+  writeDxfSection<EntityFields>(filer, u"AcDbEntity", std::as_const(*entityImpl()));
 }
 
 int QvDbEntity::readDxfR12Data(QvDbDxfFiler* filer)
 {
   requireWriteAccess();
-  QvDbEntityImpl* d = entityImpl();
-  const QvDbObjectId modelSpace = modelSpaceRecordId(d->database());
+  const QvDbObjectId modelSpace = modelSpaceRecordId(entityImpl()->database());
   if (!modelSpace.isNullId())
     assignOwner(modelSpace);
-  // Graphics chunks have no place in R12 entities.
-  QvBinaryData dropped;
   while (!filer->atObjectEnd() && !filer->atExtendedData())
-    d->readDxfEntityGroup(filer, filer->nextCode(), dropped);
+    readDxfR12Group(filer->nextCode(), filer);
   return eOk;
+}
+
+// Files of other writers that say R12 may carry the newer groups of the entity part:
+// they are taken as in the current form.
+bool QvDbEntity::readDxfR12Group(int code, QvDbDxfFiler* filer)
+{
+  return readDxfFields<EntityFields>(filer, code, kDxfBoth, *entityImpl());
 }
 
 void QvDbEntity::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfR12Data(filer);
-  QvDbEntityImpl* d = entityImpl();
-  if (isInPaperSpace())
-    filer->writeInt16(kPaperSpaceCode, 1);
-  filer->writeName(kLayerCode, symbolTableRecordName(d->getLayerId()));
-  writeLinetypeName(filer, true);
-  const EntityColor color(d->color);
-  if (color.colorMethod() != kColorByLayer && color.toIndexed() != kColorIndexByLayer)
-    filer->writeInt16(kColorCode, color.toIndexed());
+  entityImpl()->fillDefaultIds();
+  writeDxfFields<EntityFields>(filer, kDxfR12, std::as_const(*entityImpl()));
 }

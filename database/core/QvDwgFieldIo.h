@@ -10,8 +10,9 @@
 // that visits its fields in DWG filing order, each call naming the DWG form by its name
 // and the DXF group by its argument, and runs it with QvDwgIn to read a DWG filer (the
 // copy and undo filers among them), QvDwgOut over its const data to write one, or the
-// DXF walkers of QvDxfFieldIo.h. Steps that are not a plain field go through dwg() and
-// dxf() with a routine per direction.
+// DXF walkers of QvDxfFieldIo.h. Steps that are not a plain field go through dwg(),
+// dxf() and dxfOut() with a routine per direction. Branches test version() and
+// filerKind(): the DWG forms of files and of in-memory copies may differ.
 template <bool Reading>
 class QvDwgIo
 {
@@ -27,6 +28,7 @@ public:
   }
   QvDbDwgFiler* filer() const { return m_filer; }
   int version() const { return m_filer->dwgVersion(); }
+  int filerKind() const { return m_filer->filerKind(); }
   // Whether the fields a condition guards are visited: a reader of DWG has the fields
   // the condition reads already.
   static bool when(bool condition) { return condition; }
@@ -55,16 +57,50 @@ public:
     else
       value.writeDwgColor(m_filer);
   }
-  // One bit of a flag word, filed as a bool.
-  template <class F, class T>
-  void flagBit(F& flags, T bit)
+  // A byte array: DWG gives its 32-bit count and the bytes, DXF chunks of at most 127
+  // bytes under the group's code, which a reader appends to the array.
+  void binary(Ref<QvBinaryData> data, const QvDxfGroup& group = {})
   {
-    if constexpr (Reading)
-      flags = m_filer->readBool() ? F(flags | bit) : F(flags & ~bit);
-    else
-      m_filer->writeBool((flags & bit) != 0);
+    if (group.notInDwg)
+      return;
+    if constexpr (Reading) {
+      m_filer->readBinary(data, m_filer->readInt32());
+    }
+    else {
+      m_filer->writeInt32(std::int32_t(data.length()));
+      if (!data.isEmpty())
+        m_filer->writeBytes(data.begin(), data.length());
+    }
   }
-  // A 16-bit or 8-bit value kept in a field of another integer type.
+  // One bit of a flag word, filed as a bool (or a 16-bit 1 or 0); DXF gives it as the
+  // group's value, any value but 0 setting it.
+  template <class F, class T>
+  void flagBit(F& flags, T bit, const QvDxfGroup& group = {})
+  {
+    fileFlag(group, flags, bit, &QvDbDwgFiler::readBool, &QvDbDwgFiler::writeBool);
+  }
+  template <class F, class T>
+  void int16Flag(F& flags, T bit, const QvDxfGroup& group = {})
+  {
+    fileFlag(group, flags, bit, &QvDbDwgFiler::readInt16, &QvDbDwgFiler::writeInt16);
+  }
+  // The bits of the mask of a flag word, filed as a byte; reading keeps the other bits.
+  template <class F, class T>
+  void uint8Bits(F& flags, T mask, const QvDxfGroup& group = {})
+  {
+    if (group.notInDwg)
+      return;
+    if constexpr (Reading)
+      flags = F((flags & ~mask) | (m_filer->readUInt8() & mask));
+    else
+      m_filer->writeUInt8(std::uint8_t(flags & mask));
+  }
+  // A 32-, 16- or 8-bit value kept in a field of another integer type.
+  template <class T>
+  void int32As(T& value, const QvDxfGroup& group = {})
+  {
+    fileAs<std::int32_t>(group, value, &QvDbDwgFiler::readInt32, &QvDbDwgFiler::writeInt32);
+  }
   template <class T>
   void int16As(T& value, const QvDxfGroup& group = {})
   {
@@ -89,6 +125,11 @@ public:
   void dxf(const QvDxfGroup&, Read&&, Write&&)
   {
   }
+  // A DXF group only written here, left to the caller when read: nothing in DWG.
+  template <class Write>
+  void dxfOut(const QvDxfGroup&, Write&&)
+  {
+  }
 
 private:
   template <class T, class Read, class Write>
@@ -111,9 +152,36 @@ private:
     else
       (m_filer->*write)(Stored(value));
   }
+  template <class F, class T, class Read, class Write>
+  void fileFlag(const QvDxfGroup& group, F& flags, T bit, Read read, Write write)
+  {
+    if (group.notInDwg)
+      return;
+    if constexpr (Reading)
+      flags = (m_filer->*read)() ? F(flags | bit) : F(flags & ~bit);
+    else
+      (m_filer->*write)((flags & bit) != 0);
+  }
 
   QvDbDwgFiler* m_filer;
 };
 
 using QvDwgIn = QvDwgIo<true>;
 using QvDwgOut = QvDwgIo<false>;
+
+// The DWG filing members of a class whose own part is the declaration Fields, run over
+// the Impl that impl() answers after the base's part; the expanding file includes
+// QvDxfFieldIo.h for the run helpers.
+#define QV_DWG_FIELDS_FILING(Class, Base, impl, Fields)      \
+  int Class::readDwgData(QvDbDwgFiler* filer)                \
+  {                                                          \
+    if (const int result = Base::readDwgData(filer))         \
+      return result;                                         \
+    readDwgFields<Fields>(filer, *impl());                   \
+    return eOk;                                              \
+  }                                                          \
+  void Class::writeDwgData(QvDbDwgFiler* filer) const        \
+  {                                                          \
+    Base::writeDwgData(filer);                               \
+    writeDwgFields<Fields>(filer, std::as_const(*impl()));   \
+  }

@@ -4,6 +4,7 @@
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfGroupCodes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -37,6 +38,21 @@ bool isDefault(const T& value, const QvDxfGroup& group)
     return value.isZeroLength();
   else
     return false;
+}
+
+// How many coordinates a point or vector type has; 0 for other types.
+template <class T>
+constexpr int kCoordinates = std::is_same_v<T, QvGePoint3d> || std::is_same_v<T, QvGeVector3d>   ? 3
+                             : std::is_same_v<T, QvGePoint2d> || std::is_same_v<T, QvGeVector2d> ? 2
+                                                                                                 : 0;
+
+template <class T>
+double& coordinate(T& value, int axis)
+{
+  if constexpr (kCoordinates<T> == 3)
+    return axis == 0 ? value.x : axis == 1 ? value.y : value.z;
+  else
+    return axis == 0 ? value.x : value.y;
 }
 
 template <class T>
@@ -147,6 +163,7 @@ public:
   }
   QvDbDxfFiler* filer() const { return m_filer; }
   int version() const { return m_filer->dwgVersion(); }
+  int filerKind() const { return m_filer->filerKind(); }
   static bool when(bool condition) { return condition; }
 
   template <class T>
@@ -173,9 +190,32 @@ public:
   void softOwner(const QvDbObjectId& id, const QvDxfGroup& group = {}) { field(id, group); }
   void hardOwner(const QvDbObjectId& id, const QvDxfGroup& group = {}) { field(id, group); }
   void color(const QvCmColor& value, const QvDxfGroup& group = {}) { field(value, group); }
-  template <class F, class T>
-  void flagBit(const F&, T)
+  void binary(const QvBinaryData& data, const QvDxfGroup& group = {})
   {
+    if (!group.inDxf(m_form))
+      return;
+    for (std::uint32_t offset = 0; offset < data.length(); offset += kBinaryChunk)
+      m_filer->writeBinaryChunk(group.code, data.begin() + offset, std::min(kBinaryChunk, data.length() - offset));
+  }
+  template <class F, class T>
+  void flagBit(const F& flags, T bit, const QvDxfGroup& group = {})
+  {
+    field((flags & bit) != 0, group);
+  }
+  template <class F, class T>
+  void int16Flag(const F& flags, T bit, const QvDxfGroup& group = {})
+  {
+    flagBit(flags, bit, group);
+  }
+  template <class F, class T>
+  void uint8Bits(const F& flags, T mask, const QvDxfGroup& group = {})
+  {
+    field(std::uint8_t(flags & mask), group);
+  }
+  template <class T>
+  void int32As(const T& value, const QvDxfGroup& group = {})
+  {
+    field(value, group);
   }
   template <class T>
   void int16As(const T& value, const QvDxfGroup& group = {})
@@ -194,11 +234,18 @@ public:
   template <class Read, class Write>
   void dxf(const QvDxfGroup& group, Read&&, Write&& write)
   {
+    dxfOut(group, write);
+  }
+  template <class Write>
+  void dxfOut(const QvDxfGroup& group, Write&& write)
+  {
     if (group.inDxf(m_form))
       write(m_filer);
   }
 
 private:
+  static constexpr std::uint32_t kBinaryChunk = 127;
+
   QvDbDxfFiler* m_filer;
   QvDxfForm m_form;
 };
@@ -209,13 +256,16 @@ public:
   static constexpr bool kReading = true;
   static constexpr bool kDwg = false;
 
+  // An R12 file gives each coordinate of a point as a group of its own (code, code + 10,
+  // code + 20), which a binary file does not pair up: they are taken one at a time.
   QvDxfIn(QvDbDxfFiler* filer, int code, QvDxfForm form)
-      : m_filer(filer), m_code(code), m_form(form)
+      : m_filer(filer), m_code(code), m_form(form), m_splitPoints(filer->dwgVersion() <= kDwgR12)
   {
   }
   QvDbDxfFiler* filer() const { return m_filer; }
   // A reader takes the groups of every version, in any order: it visits every branch.
   static int version() { return kDwgUnknown; }
+  int filerKind() const { return m_filer->filerKind(); }
   static bool when(bool) { return true; }
   // Whether a field took the group.
   bool taken() const { return m_taken; }
@@ -223,8 +273,7 @@ public:
   template <class T>
   void field(T& value, const QvDxfGroup& group)
   {
-    if (claims(group))
-      qvdetail::readDxfValue(m_filer, group, value);
+    take(value, group);
   }
   void boolean(bool& value, const QvDxfGroup& group = {}) { field(value, group); }
   void uint8(std::uint8_t& value, const QvDxfGroup& group = {}) { field(value, group); }
@@ -241,9 +290,38 @@ public:
   void softOwner(QvDbObjectId& id, const QvDxfGroup& group = {}) { field(id, group); }
   void hardOwner(QvDbObjectId& id, const QvDxfGroup& group = {}) { field(id, group); }
   void color(QvCmColor& value, const QvDxfGroup& group = {}) { field(value, group); }
-  template <class F, class T>
-  void flagBit(F&, T)
+  void binary(QvBinaryData& data, const QvDxfGroup& group = {})
   {
+    if (!claims(group))
+      return;
+    QvBinaryData chunk;
+    m_filer->readBinaryChunk(chunk);
+    for (std::uint8_t byte : chunk)
+      data.append(byte);
+  }
+  template <class F, class T>
+  void flagBit(F& flags, T bit, const QvDxfGroup& group = {})
+  {
+    std::int32_t value = 0;
+    if (take(value, group))
+      flags = value != 0 ? F(flags | bit) : F(flags & ~bit);
+  }
+  template <class F, class T>
+  void int16Flag(F& flags, T bit, const QvDxfGroup& group = {})
+  {
+    flagBit(flags, bit, group);
+  }
+  template <class F, class T>
+  void uint8Bits(F& flags, T mask, const QvDxfGroup& group = {})
+  {
+    std::uint8_t value = 0;
+    if (take(value, group))
+      flags = F((flags & ~mask) | (value & mask));
+  }
+  template <class T>
+  void int32As(T& value, const QvDxfGroup& group = {})
+  {
+    field(value, group);
   }
   template <class T>
   void int16As(T& value, const QvDxfGroup& group = {})
@@ -265,11 +343,39 @@ public:
     if (claims(group))
       read(m_filer);
   }
+  template <class Write>
+  void dxfOut(const QvDxfGroup&, Write&&)
+  {
+  }
 
 private:
-  bool claims(const QvDxfGroup& group)
+  // Reads the group into the value when the field declares its code; answers whether it did.
+  template <class T>
+  bool take(T& value, const QvDxfGroup& group)
   {
-    if (m_taken || group.code != m_code || !(group.forms & m_form))
+    if constexpr (qvdetail::kCoordinates<T> > 0) {
+      if (m_splitPoints)
+        return takeCoordinate(value, group);
+    }
+    if (!claims(group))
+      return false;
+    qvdetail::readDxfValue(m_filer, group, value);
+    return true;
+  }
+  template <class T>
+  bool takeCoordinate(T& value, const QvDxfGroup& group)
+  {
+    for (int axis = 0; axis < qvdetail::kCoordinates<T>; ++axis) {
+      if (claims(group, 10 * axis)) {
+        qvdetail::coordinate(value, axis) = m_filer->readDouble();
+        return true;
+      }
+    }
+    return false;
+  }
+  bool claims(const QvDxfGroup& group, int codeOffset = 0)
+  {
+    if (m_taken || group.code < 0 || group.code + codeOffset != m_code || !(group.forms & m_form))
       return false;
     m_taken = true;
     return true;
@@ -278,6 +384,7 @@ private:
   QvDbDxfFiler* m_filer;
   int m_code;
   QvDxfForm m_form;
+  bool m_splitPoints;
   bool m_taken = false;
 };
 
@@ -311,4 +418,22 @@ void writeDxfFields(QvDbDxfFiler* filer, QvDxfForm form, const Impl& data)
 {
   QvDxfOut io(filer, form);
   Fields{}(io, data);
+}
+
+// The section of a class in the current form: its subclass marker, then its groups. A
+// reader without the marker in front reads nothing; groups no field declares are passed over.
+template <class Fields, class Impl>
+void readDxfSection(QvDbDxfFiler* filer, const QvString& marker, Impl& data)
+{
+  if (!filer->atSubclass(marker))
+    return;
+  while (!filer->atFieldsEnd())
+    readDxfFields<Fields>(filer, filer->nextCode(), kDxfCurrent, data);
+}
+
+template <class Fields, class Impl>
+void writeDxfSection(QvDbDxfFiler* filer, const QvString& marker, const Impl& data)
+{
+  filer->writeSubclassMarker(marker);
+  writeDxfFields<Fields>(filer, kDxfCurrent, data);
 }

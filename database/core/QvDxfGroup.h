@@ -23,6 +23,8 @@ struct QvDxfGroup
 
   // Not in R12 files.
   constexpr QvDxfGroup currentOnly() const { return with(&QvDxfGroup::forms, std::uint8_t(kDxfCurrent)); }
+  // In R12 files only.
+  constexpr QvDxfGroup r12Only() const { return with(&QvDxfGroup::forms, std::uint8_t(kDxfR12)); }
   constexpr QvDxfGroup dxfOnly() const { return with(&QvDxfGroup::notInDwg, true); }
   // Left out while the value is null or empty.
   constexpr QvDxfGroup ifSet() const { return with(&QvDxfGroup::skipUnset, true); }

@@ -104,18 +104,7 @@ QvString recordNameFromId(const QvDbObjectId& id);
 // QvDwgFieldIo.h), run over the Impl that impl() answers: DWG in and out (the copy filer
 // among them), both DXF forms out, and the record's own DXF groups in.
 #define QV_RECORD_FIELDS_FILING(Record, Base, impl, Fields)                         \
-  int Record::readDwgData(QvDbDwgFiler* filer)                                      \
-  {                                                                                 \
-    if (const int result = Base::readDwgData(filer))                                \
-      return result;                                                                \
-    readDwgFields<Fields>(filer, *impl());                                          \
-    return eOk;                                                                     \
-  }                                                                                 \
-  void Record::writeDwgData(QvDbDwgFiler* filer) const                              \
-  {                                                                                 \
-    Base::writeDwgData(filer);                                                      \
-    writeDwgFields<Fields>(filer, std::as_const(*impl()));                          \
-  }                                                                                 \
+  QV_DWG_FIELDS_FILING(Record, Base, impl, Fields)                                  \
   bool Record::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)       \
   {                                                                                 \
     return readDxfFields<Fields>(filer, code, form, *impl());                       \

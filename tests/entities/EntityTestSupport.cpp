@@ -1,0 +1,193 @@
+#include "EntityTestSupport.h"
+
+#include "database/classes/QvAcadModule.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "fileio/dwg/QvDwgFileStream.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "runtime/QvMemoryStream.h"
+#include "runtime/QvRxDynamicLinker.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A filer of the form over the controller, which the caller keeps.
+QvSmartPtr<QvDbDxfFiler> dxfFilerOf(DxfForm form, QvDbFilerController* controller)
+{
+  QvSmartPtr<QvDbDxfFiler> filer;
+  if (form == DxfForm::binary)
+    filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(2);
+  else
+    filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  filer->setController(controller);
+  return filer;
+}
+
+}
+
+void EntityTest::SetUp()
+{
+  RuntimeTest::SetUp();
+  m_module = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
+  m_host = QvRxObjectImpl<RecordingHost>::createObject();
+  m_host->warnings = &m_warnings;
+  m_database = m_host->makeDatabase(true, 0);
+}
+
+void EntityTest::TearDown()
+{
+  m_database = nullptr;
+  m_host = nullptr;
+  if (m_module)
+    moduleRegistry()->dropModule(m_module->loadName());
+  RuntimeTest::TearDown();
+}
+
+QvDbObjectId EntityTest::addToModelSpace(QvDbEntity* entity)
+{
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(m_database.get()).openObjectOrThrow(kForWrite));
+  return modelSpace->appendEntity(entity);
+}
+
+QvSmartPtr<QvDbFilerController> EntityTest::controllerOver(QvStreamBuf* stream, int version)
+{
+  QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+  controller->setStream(stream);
+  controller->setFileVersion(version, 0);
+  controller->setDatabase(m_database.get());
+  return controller;
+}
+
+EntityTest::DwgBits EntityTest::writeDwgBits(const QvDbObject* source, int version)
+{
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(nullptr, version);
+  QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
+  filer->setController(controller.get());
+  source->writeDwgData(filer.get());
+  return {filer->bits().buffer(), filer->bits().bitLength()};
+}
+
+void EntityTest::readDwgInto(QvDbObject* target, const DwgBits& bits, int version)
+{
+  addToModelSpace(static_cast<QvDbEntity*>(target));
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(nullptr, version);
+  QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
+  filer->openOnBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()), controller.get());
+  filer->bits().setBitLength(bits.bitLength);
+  EXPECT_EQ(target->readDwgData(filer.get()), eOk);
+  // Every bit written is read back.
+  EXPECT_EQ(std::uint64_t(filer->tellBits()), bits.bitLength);
+}
+
+std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form)
+{
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? kDwgR12 : kDwgR2007);
+  QvSmartPtr<QvDbDxfFiler> filer = dxfFilerOf(form, controller.get());
+  // The object is still open for write: its parts are written as writeDxf would.
+  filer->writeString(0, object->classOf()->dxfClassName());
+  if (form == DxfForm::r12)
+    object->writeDxfR12Data(filer.get());
+  else
+    object->writeDxfData(filer.get());
+  filer->writeString(0, u"EOF");
+  std::string bytes(stream->size(), '\0');
+  stream->toStart();
+  stream->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+  return bytes;
+}
+
+void EntityTest::readDxfInto(QvDbObject* target, const std::string& bytes, DxfForm form)
+{
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+  stream->toStart();
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? kDwgR12 : kDwgR2007);
+  QvSmartPtr<QvDbDxfFiler> filer = dxfFilerOf(form, controller.get());
+  EXPECT_EQ(filer->nextCode(), 0);
+  filer->readString();
+  addToModelSpace(static_cast<QvDbEntity*>(target));
+  EXPECT_EQ(target->readDxf(filer.get()), eOk);
+}
+
+int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int version)
+{
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  const std::string whole = text + "0\nEOF\n";
+  stream->writeBlock(whole.data(), std::uint32_t(whole.size()));
+  stream->toStart();
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), version);
+  QvSmartPtr<QvDbDxfFiler> filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  filer->setController(controller.get());
+  EXPECT_EQ(filer->nextCode(), 0);
+  filer->readString();
+  addToModelSpace(static_cast<QvDbEntity*>(target));
+  return target->readDxf(filer.get());
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& file)
+{
+  std::ifstream in(sampleFile(file));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string trimmed(const std::string& text)
+{
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+}
+
+std::string sampleEntityText(const std::string& file, const std::string& handle)
+{
+  const std::vector<std::string> lines = linesOf(file);
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 2) {
+    if (trimmed(lines[i]) != "0" || trimmed(lines[i + 2]) != "5" || lines[i + 3] != handle)
+      continue;
+    std::string text = "0\n" + lines[i + 1] + "\n";
+    for (std::size_t j = i + 2; j + 1 < lines.size() && trimmed(lines[j]) != "0"; j += 2)
+      text += trimmed(lines[j]) + "\n" + lines[j + 1] + "\n";
+    return text;
+  }
+  return std::string();
+}
+
+std::map<std::string, std::string> sampleDump(const std::string& file)
+{
+  std::map<std::string, std::string> values;
+  for (const std::string& line : linesOf(file)) {
+    const std::size_t equals = line.find(" = ");
+    if (line.rfind(";   ", 0) != 0 || equals == std::string::npos)
+      continue;
+    std::string name = line.substr(4, equals - 4);
+    if (const std::size_t note = name.find(" ("); note != std::string::npos)
+      name.resize(note);
+    values[name] = line.substr(equals + 3);
+  }
+  return values;
+}
+
+std::vector<double> dumpNumbers(const std::string& value)
+{
+  std::string text = value;
+  for (char& c : text)
+    if (c == '(' || c == ')')
+      c = ' ';
+  std::istringstream in(text);
+  std::vector<double> numbers;
+  for (double number; in >> number;)
+    numbers.push_back(number);
+  return numbers;
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvDbFiler.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "runtime/QvRuntimeFixture.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The DWG versions of the round trips: one of each branch of the file form.
+inline constexpr int kDwgBranches[] = {kDwgAC1012, kDwgR14, kDwgR2000, kDwgR2004, kDwgR2007};
+
+// The DXF forms of the round trips.
+enum class DxfForm
+{
+  text,
+  binary,
+  r12,
+};
+inline constexpr DxfForm kDxfForms[] = {DxfForm::text, DxfForm::binary, DxfForm::r12};
+
+// Runs each test with the database module started and a new drawing made by the host.
+class EntityTest : public RuntimeTest
+{
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Adds the entity to the drawing's model space; it stays open for write.
+  QvDbObjectId addToModelSpace(QvDbEntity* entity);
+
+  // Writes the entity through the DWG file filer of the version and reads it back into a
+  // new entity of its class in the same drawing.
+  template <class T>
+  QvSmartPtr<T> throughDwg(const T* source, int version)
+  {
+    QvSmartPtr<T> copy = T::makeObject();
+    readDwgInto(copy.get(), writeDwgBits(source, version), version);
+    return copy;
+  }
+  // The same through a DXF file of the form: R12 files are written as R12, the others as
+  // R2007.
+  template <class T>
+  QvSmartPtr<T> throughDxf(const T* source, DxfForm form)
+  {
+    QvSmartPtr<T> copy = T::makeObject();
+    readDxfInto(copy.get(), dxfOf(source, form), form);
+    return copy;
+  }
+  // A new entity read from the DXF text of one object, its group 0 first.
+  template <class T>
+  QvSmartPtr<T> fromDxfText(const std::string& text, int version = kDwgR2007)
+  {
+    QvSmartPtr<T> entity = T::makeObject();
+    m_lastResult = readDxfTextInto(entity.get(), text, version);
+    return entity;
+  }
+  // The bytes of the object in the DXF form.
+  std::string dxfOf(const QvDbObject* object, DxfForm form);
+  int lastResult() const { return m_lastResult; }
+
+  QvSmartPtr<QvDbDatabase> m_database;
+  // The warnings the host was given.
+  std::vector<std::string> m_warnings;
+
+private:
+  struct DwgBits
+  {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t bitLength = 0;
+  };
+  DwgBits writeDwgBits(const QvDbObject* source, int version);
+  void readDwgInto(QvDbObject* target, const DwgBits& bits, int version);
+  void readDxfInto(QvDbObject* target, const std::string& bytes, DxfForm form);
+  int readDxfTextInto(QvDbObject* target, const std::string& text, int version);
+  QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version);
+
+  // Host services that keep the warnings in the test's list.
+  class RecordingHost : public QvDbHostAppServices
+  {
+  public:
+    void warningText(const QvString& text) const override { warnings->push_back(text.toUtf8()); }
+    std::vector<std::string>* warnings = nullptr;
+  };
+
+  QvRxModule* m_module = nullptr;
+  QvSmartPtr<RecordingHost> m_host;
+  int m_lastResult = eOk;
+};
+
+// One entity of a sample DXF file: the text of its groups from its group 0 to the next
+// object's, found by its handle; empty when the file lacks it.
+std::string sampleEntityText(const std::string& file, const std::string& handle);
+
+// The property dump beside a sample drawing (NAME.txt): each property's text by its name.
+std::map<std::string, std::string> sampleDump(const std::string& file);
+// A value of the dump: a number, or the coordinates of a point "(x y z)".
+std::vector<double> dumpNumbers(const std::string& value);
