@@ -231,6 +231,7 @@ constexpr MessageEntry kMessages[] = {
     {353, u"Multiple entries of reference %ls"},
     {354, u"Last entity %ls does not match to last reference %ls in container"},
     {356, u"Invalid subentity type %ls"},
+    {357, u"Vertex index %d"},
     {362, u"BlockTableRecord %ls is erased"},
     {363, u"BlockTableRecord %ls"},
     {364, u"BlockTableRecord %ls is missing"},

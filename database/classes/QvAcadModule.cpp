@@ -29,6 +29,7 @@
 #include "database/text/QvDbUserIO.h"
 #include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fonts/QvShxBigFont.h"
@@ -74,7 +75,7 @@ constexpr Routine kTableParents[] = {
     &qvpending::QvDbPlotSettingsValidatorPE::registerClass,
     &qvpending::AcDbAbstractViewTable::registerClass,
     &QvDbAbstractViewTableRecord::registerClass,
-    &qvpending::AcDbVertex::registerClass,
+    &QvDbVertex::registerClass,
     &qvpending::AcDbDimension::registerClass,
     &qvpending::QvDbDimensionRecomputePE::registerClass,
     &qvpending::AcDbFrame::registerClass,
@@ -448,7 +449,7 @@ constexpr Routine kClassesToStop[] = {
 constexpr Routine kTableParentsToStop[] = {
     &qvpending::AcDbIdBuffer::unregisterClass,
     &qvpending::AcDbFrame::unregisterClass,
-    &qvpending::AcDbVertex::unregisterClass,
+    &QvDbVertex::unregisterClass,
     &qvpending::AcDbDimension::unregisterClass,
     &qvpending::QvDbDimensionRecomputePE::unregisterClass,
     &QvDbAbstractViewTableRecord::unregisterClass,

@@ -23,15 +23,22 @@
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbVXTable.h"
+#include "entities/QvDb3dPolyline.h"
+#include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbFace.h"
+#include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
+#include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "entities/QvDbTrace.h"
+#include "entities/QvDbVertex.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/styles/QvDbMlineStyle.h"
 #include "runtime/QvRxDictionary.h"
@@ -79,13 +86,13 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(6, QvDbSequenceEnd, u"AcDbSequenceEnd", u"SEQEND", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(7, AcDbBlockReference, u"INSERT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(8, AcDbMInsertBlock, u"INSERT", kApp2000, qvpending::AcDbBlockReference, 19, 0, 0),
-    QV_PENDING_ROW(10, AcDb2dVertex, u"VERTEX", kApp2000, qvpending::AcDbVertex, 19, 0, 0),
-    QV_PENDING_ROW(11, AcDb3dPolylineVertex, u"VERTEX", kApp2000, qvpending::AcDbVertex, 19, 0, 0),
-    QV_PENDING_ROW(12, AcDbPolygonMeshVertex, u"VERTEX", kApp2000, qvpending::AcDbVertex, 19, 0, 0),
-    QV_PENDING_ROW(13, AcDbPolyFaceMeshVertex, u"VERTEX", kApp2000, qvpending::AcDbVertex, 19, 0, 0),
-    QV_PENDING_ROW(14, AcDbFaceRecord, u"VERTEX", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(10, AcDb2dVertex, u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(11, QvDb3dPolylineVertex, u"AcDb3dPolylineVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_PENDING_ROW(12, AcDbPolygonMeshVertex, u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(13, QvDbPolyFaceMeshVertex, u"AcDbPolyFaceMeshVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(14, QvDbFaceRecord, u"AcDbFaceRecord", u"VERTEX", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(15, AcDb2dPolyline, u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(16, AcDb3dPolyline, u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(16, QvDb3dPolyline, u"AcDb3dPolyline", u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(17, QvDbArc, u"AcDbArc", u"ARC", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(18, QvDbCircle, u"AcDbCircle", u"CIRCLE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(19, QvDbLine, u"AcDbLine", u"LINE", kApp2000, QvDbCurve, 19, 0, 0),
@@ -97,11 +104,11 @@ constexpr ClassTableRow kRows[] = {
     QV_PENDING_ROW(25, AcDbRadialDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
     QV_PENDING_ROW(26, AcDbDiametricDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
     QV_ROW(27, QvDbPoint, u"AcDbPoint", u"POINT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(28, AcDbFace, u"3DFACE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(29, AcDbPolyFaceMesh, u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(28, QvDbFace, u"AcDbFace", u"3DFACE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(29, QvDbPolyFaceMesh, u"AcDbPolyFaceMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(30, AcDbPolygonMesh, u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(31, AcDbSolid, u"SOLID", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(32, AcDbTrace, u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(31, QvDbSolid, u"AcDbSolid", u"SOLID", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(32, QvDbTrace, u"AcDbTrace", u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(34, AcDbViewport, u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(35, AcDbEllipse, u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),

@@ -20,6 +20,9 @@ enum QvDbFilerKind : int
 // DWG versions as filers report them.
 enum QvDbDwgVersion : int
 {
+  // R10 and R11, the oldest forms the DXF writers know apart.
+  kDwgAC1004 = 11,
+  kDwgAC1005 = 12,
   kDwgR12 = 16,
   kDwgAC1012 = 19,
   kDwgAC1013 = 20,

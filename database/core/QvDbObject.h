@@ -281,7 +281,9 @@ class QvDbObject : public QvGiDrawable
   // the fields, the extended data. A file filer refuses an object changed in the
   // current open (52).
   virtual void writeDxf(QvDbDxfFiler* filer) const;
-  int readDxf(QvDbDxfFiler* filer);
+  // Owners of entities that follow their record in files (old-style polylines) read
+  // those after their own fields.
+  virtual int readDxf(QvDbDxfFiler* filer);
   // The class the object is saved as.
   virtual QvRxClass* savingClass() const { return classOf(); }
   // The group of the handle in DXF: 5, or 105 for dimension-style records.

@@ -1,0 +1,67 @@
+#include "entities/QvPolylineBaseImpl.h"
+
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbHostWarnings.h"
+
+namespace {
+
+constexpr int kMessageInvalidSubentity = 356;
+// Filer kind 3 reads the header alone.
+constexpr int kHeaderOnlyFiler = 3;
+
+}
+
+void QvPolylineBaseImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbEntityImpl::audit(info);
+  checkAndRepairList(info);
+}
+
+std::vector<QvSmartPtr<QvDbEntity>> QvPolylineBaseImpl::openMembers(int mode) const
+{
+  // The iterator also walks a list held in pointer form, outside any database.
+  std::vector<QvSmartPtr<QvDbEntity>> members;
+  for (const QvSmartPtr<QvDbObjectIterator> it = makeIterator(); !it->done(); it->step()) {
+    if (QvSmartPtr<QvDbEntity> member = it->entity(mode))
+      members.push_back(std::move(member));
+  }
+  return members;
+}
+
+void QvPolylineBaseImpl::readVertexSequence(QvDbDxfFiler* filer)
+{
+  if (filer->filerKind() == kHeaderOnlyFiler)
+    return;
+  QvDbFilerController* controller = filer->controller();
+  for (;;) {
+    if (filer->nextCode() != 0)
+      throw QvError(eBadDxfSequence);
+    const QvString name = filer->readString();
+    filer->pushBackItem();
+    // A controller that reads nothing would leave the sequence where it stands.
+    const std::int32_t before = filer->tell();
+    const QvSmartPtr<QvDbObject> object = controller ? controller->loadObjectAt(0) : QvSmartPtr<QvDbObject>();
+    if (!object && filer->tell() == before)
+      throw QvError(eBadDxfSequence);
+    if (name == u"SEQEND") {
+      if (object) {
+        sequenceEndId = object->objectImpl()->objectId();
+        object->assignOwner(objectId());
+      }
+      return;
+    }
+    if (!object)
+      continue;
+    // A loaded object that is not an entity throws QvError_NotThatKindOfClass here.
+    const QvSmartPtr<QvDbEntity> entity(object.get());
+    if (acceptsEntityClass(entity->classOf())) {
+      entity->assignOwner(QvDbObjectId());
+      addEntityId(entity.get());
+    }
+    else {
+      warnHost(database(), auditMessage(database(), kMessageInvalidSubentity, auditObjectText(entity.get()).text()));
+    }
+  }
+}
