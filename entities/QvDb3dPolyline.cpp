@@ -3,6 +3,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "entities/QvDb3dPolylineVertex.h"
+#include "entities/QvDbLine.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
@@ -169,6 +170,23 @@ QvGePoint3dArray QvDb3dPolyline::curvePoints() const
       points.append(vertex->position());
   }
   return points;
+}
+
+int QvDb3dPolyline::explode(QvArray<QvRxObjectPtr>& pieces) const
+{
+  QvGePoint3dArray points = curvePoints();
+  if (points.length() < 2)
+    return eDegenerateGeometry;
+  if (isClosed())
+    points.append(points[0]);
+  for (std::uint32_t i = 1; i < points.length(); ++i) {
+    QvSmartPtr<QvDbLine> line = QvDbLine::instantiate();
+    line->setPropertiesFrom(this);
+    line->putStartPoint(points[i - 1]);
+    line->putEndPoint(points[i]);
+    pieces.append(QvRxObjectPtr(line.get()));
+  }
+  return eOk;
 }
 
 bool QvDb3dPolyline::drawInWorld(QvGiWorldDraw* worldDraw) const

@@ -37,6 +37,8 @@ class QvDb3dPolyline : public QvOldStylePolyline<QvDbCurve>
 
   // Draws the curve's points as one polyline, closed back to the first when closed.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // One line a segment in vertex order, the closing one last; control vertices skipped.
+  int explode(QvArray<QvRxObjectPtr>& pieces) const override;
   // Every vertex follows the matrix, then the extended data; any matrix is accepted.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 

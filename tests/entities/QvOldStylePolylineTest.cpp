@@ -1,4 +1,5 @@
 #include "entities/QvDb3dPolyline.h"
+#include "entities/QvDbLine.h"
 
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbFace.h"
@@ -159,6 +160,31 @@ TEST_F(QvOldStylePolylineTest, ThreeDPolylineCurveOperations)
   QvSmartPtr<QvDb3dPolyline> empty = added<QvDb3dPolyline>();
   EXPECT_EQ(empty->endParameter(parameter), eDegenerateGeometry);
   EXPECT_EQ(empty->startPointOut(point), eDegenerateGeometry);
+}
+
+TEST_F(QvOldStylePolylineTest, ThreeDPolylinesExplodeIntoLinesInVertexOrder)
+{
+  for (const bool closed : {false, true}) {
+    QvSmartPtr<QvDb3dPolyline> polyline = polyline3d(closed);
+    QvGePoint3dArray corners;
+    for (double parameter = 0.0; parameter <= (closed ? 3.0 : 2.0); parameter += 1.0) {
+      QvGePoint3d point;
+      ASSERT_EQ(polyline->pointForParameter(parameter, point), eOk);
+      corners.append(point);
+    }
+    QvArray<QvRxObjectPtr> pieces;
+    ASSERT_EQ(polyline->explode(pieces), eOk);
+    ASSERT_EQ(pieces.length(), corners.length() - 1);
+    for (std::uint32_t i = 0; i < pieces.length(); ++i) {
+      const QvSmartPtr<QvDbLine> line(pieces[i].get());
+      ASSERT_FALSE(line.isNull());
+      EXPECT_TRUE(line->startPoint().coincides(corners[i]));
+      EXPECT_TRUE(line->endPoint().coincides(corners[i + 1]));
+      EXPECT_EQ(line->getLayerId(), polyline->getLayerId());
+    }
+  }
+  QvArray<QvRxObjectPtr> pieces;
+  EXPECT_EQ(added<QvDb3dPolyline>()->explode(pieces), eDegenerateGeometry);
 }
 
 TEST_F(QvOldStylePolylineTest, AHiddenFaceEdgeSurvivesFilingAndExplode)
