@@ -61,7 +61,10 @@ void writeDxfValue(QvDbDxfFiler* filer, const QvDxfGroup& group, const T& value)
   const int code = group.code;
   const int type = groupCodeValueType(code);
   if constexpr (std::is_same_v<T, QvString>) {
-    filer->writeString(code, value);
+    if (group.isName)
+      filer->writeName(code, value);
+    else
+      filer->writeString(code, value);
   }
   else if constexpr (std::is_same_v<T, QvCmColor>) {
     value.writeDxfColor(filer, code - 62);
@@ -197,6 +200,14 @@ public:
     for (std::uint32_t offset = 0; offset < data.length(); offset += kBinaryChunk)
       m_filer->writeBinaryChunk(group.code, data.begin() + offset, std::min(kBinaryChunk, data.length() - offset));
   }
+  template <class Array, class ElementFields>
+  void elements(const Array& items, ElementFields fields, const QvDxfGroup& first)
+  {
+    if (!first.inDxf(m_form))
+      return;
+    for (const auto& item : items)
+      fields(*this, item);
+  }
   template <class F, class T>
   void flagBit(const F& flags, T bit, const QvDxfGroup& group = {})
   {
@@ -298,6 +309,19 @@ public:
     m_filer->readBinaryChunk(chunk);
     for (std::uint8_t byte : chunk)
       data.append(byte);
+  }
+  template <class Array, class ElementFields>
+  void elements(Array& items, ElementFields fields, const QvDxfGroup& first)
+  {
+    if (m_taken)
+      return;
+    if (first.code == m_code && (first.forms & m_form))
+      items.append(typename Array::value_type());
+    else if (items.isEmpty())
+      return;
+    QvDxfIn element(m_filer, m_code, m_form);
+    fields(element, items.lastItemMutable());
+    m_taken = element.taken();
   }
   template <class F, class T>
   void flagBit(F& flags, T bit, const QvDxfGroup& group = {})

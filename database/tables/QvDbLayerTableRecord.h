@@ -93,9 +93,6 @@ protected:
 
 private:
   void setLayerFlag(std::uint8_t bit, bool on);
-  // The colour number of DXF: negative for a layer that is off.
-  void readDxfColorNumber(QvDbDxfFiler* filer);
-  void writeDxfColorNumber(QvDbDxfFiler* filer) const;
 };
 
 class QvDbLayerTableImpl : public QvDbSymbolTableImpl

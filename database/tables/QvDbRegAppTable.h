@@ -16,12 +16,17 @@ class QvDbRegAppTableRecord : public QvDbSymbolTableRecord
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+
+  QvDbRegAppTableRecordImpl* appImpl() const { return static_cast<QvDbRegAppTableRecordImpl*>(recordImpl()); }
 
 protected:
   explicit QvDbRegAppTableRecord(QvDbObjectImpl* impl)
       : QvDbSymbolTableRecord(impl)
   {
   }
+  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 };
 
 class QvDbRegAppTableImpl : public QvDbSymbolTableImpl

@@ -1,6 +1,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/dictionaries/QvDbGroup.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbDimStyleTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "database/tables/QvDbRegAppTable.h"
@@ -453,6 +454,7 @@ TEST_F(QvDbRecordsDxfTest, EveryRecordKindFilesInEveryForm)
       {&QvDbDatabaseImpl::viewTableId, &makeRecord<QvDbViewTableRecord>},
       {&QvDbDatabaseImpl::viewportTableId, &makeRecord<QvDbViewportTableRecord>},
       {&QvDbDatabaseImpl::regAppTableId, &makeRecord<QvDbRegAppTableRecord>},
+      {&QvDbDatabaseImpl::dimStyleTableId, &makeRecord<QvDbDimStyleTableRecord>},
   };
   for (const RecordKind& kind : kinds) {
     const QvDbObjectId tableId = database->databaseImpl()->*kind.table;
