@@ -40,21 +40,6 @@ bool isDefault(const T& value, const QvDxfGroup& group)
     return false;
 }
 
-// How many coordinates a point or vector type has; 0 for other types.
-template <class T>
-constexpr int kCoordinates = std::is_same_v<T, QvGePoint3d> || std::is_same_v<T, QvGeVector3d>   ? 3
-                             : std::is_same_v<T, QvGePoint2d> || std::is_same_v<T, QvGeVector2d> ? 2
-                                                                                                 : 0;
-
-template <class T>
-double& coordinate(T& value, int axis)
-{
-  if constexpr (kCoordinates<T> == 3)
-    return axis == 0 ? value.x : axis == 1 ? value.y : value.z;
-  else
-    return axis == 0 ? value.x : value.y;
-}
-
 template <class T>
 void writeDxfValue(QvDbDxfFiler* filer, const QvDxfGroup& group, const T& value)
 {
@@ -267,10 +252,8 @@ public:
   static constexpr bool kReading = true;
   static constexpr bool kDwg = false;
 
-  // An R12 file gives each coordinate of a point as a group of its own (code, code + 10,
-  // code + 20), which a binary file does not pair up: they are taken one at a time.
   QvDxfIn(QvDbDxfFiler* filer, int code, QvDxfForm form)
-      : m_filer(filer), m_code(code), m_form(form), m_splitPoints(filer->dwgVersion() <= kDwgR12)
+      : m_filer(filer), m_code(code), m_form(form)
   {
   }
   QvDbDxfFiler* filer() const { return m_filer; }
@@ -377,29 +360,14 @@ private:
   template <class T>
   bool take(T& value, const QvDxfGroup& group)
   {
-    if constexpr (qvdetail::kCoordinates<T> > 0) {
-      if (m_splitPoints)
-        return takeCoordinate(value, group);
-    }
     if (!claims(group))
       return false;
     qvdetail::readDxfValue(m_filer, group, value);
     return true;
   }
-  template <class T>
-  bool takeCoordinate(T& value, const QvDxfGroup& group)
+  bool claims(const QvDxfGroup& group)
   {
-    for (int axis = 0; axis < qvdetail::kCoordinates<T>; ++axis) {
-      if (claims(group, 10 * axis)) {
-        qvdetail::coordinate(value, axis) = m_filer->readDouble();
-        return true;
-      }
-    }
-    return false;
-  }
-  bool claims(const QvDxfGroup& group, int codeOffset = 0)
-  {
-    if (m_taken || group.code < 0 || group.code + codeOffset != m_code || !(group.forms & m_form))
+    if (m_taken || group.code != m_code || !(group.forms & m_form))
       return false;
     m_taken = true;
     return true;
@@ -408,7 +376,6 @@ private:
   QvDbDxfFiler* m_filer;
   int m_code;
   QvDxfForm m_form;
-  bool m_splitPoints;
   bool m_taken = false;
 };
 
