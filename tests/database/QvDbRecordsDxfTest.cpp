@@ -25,20 +25,9 @@
 
 namespace {
 
-class QvDbRecordsDxfTest : public FilingTest
+class QvDbRecordsDxfTest : public FilingDatabaseTest
 {
 protected:
-  void SetUp() override
-  {
-    FilingTest::SetUp();
-    database = makeFilingDatabase();
-  }
-  void TearDown() override
-  {
-    database = nullptr;
-    FilingTest::TearDown();
-  }
-
   QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version) const
   {
     QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
@@ -97,8 +86,6 @@ protected:
     setUp(record.get());
     return record->selfId();
   }
-
-  QvSmartPtr<QvDbDatabase> database;
 };
 
 std::vector<int> codesOf(const FileRecord& record)
