@@ -331,46 +331,46 @@ void QvResBuf::setColor(const QvCmColor& color)
 
 // ---- Makers ----
 
-QvSmartPtr<QvResBuf> newResBufString(int restype, const QvString& value)
+namespace {
+
+template <class T, void (QvResBuf::*Set)(T)>
+QvSmartPtr<QvResBuf> newResBufWith(int restype, T value)
 {
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setString(value);
+  (buffer.get()->*Set)(value);
   return buffer;
+}
+
+}
+
+QvSmartPtr<QvResBuf> newResBufString(int restype, const QvString& value)
+{
+  return newResBufWith<const QvString&, &QvResBuf::setString>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufInt8(int restype, std::int8_t value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setInt8(value);
-  return buffer;
+  return newResBufWith<std::int8_t, &QvResBuf::setInt8>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufInt16(int restype, std::int16_t value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setInt16(value);
-  return buffer;
+  return newResBufWith<std::int16_t, &QvResBuf::setInt16>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufInt32(int restype, std::int32_t value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setInt32(value);
-  return buffer;
+  return newResBufWith<std::int32_t, &QvResBuf::setInt32>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufDouble(int restype, double value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setDouble(value);
-  return buffer;
+  return newResBufWith<double, &QvResBuf::setDouble>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufPoint(int restype, const QvGePoint3d& value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setPoint(value);
-  return buffer;
+  return newResBufWith<const QvGePoint3d&, &QvResBuf::setPoint>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> buildResBufChain(std::initializer_list<QvSmartPtr<QvResBuf>> buffers)

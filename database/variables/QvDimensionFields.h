@@ -21,9 +21,10 @@ void fileLegacyDimunit(Io& io, Dims& dims)
          [&](auto* filer) { filer->writeInt16(dims.legacyDimunit()); });
 }
 
-// R13 and R14: the switches and small integers, several of them bytes.
+// Tolerances, limits, text inside and outside, suppressed extension lines: every version
+// files these switches in a row.
 template <class Io, class Dims>
-void fileDimensionSwitchesR14(Io& io, Dims& d)
+void fileDimensionLeadingSwitches(Io& io, Dims& d)
 {
   io.boolean(d.DIMTOL);
   io.boolean(d.DIMLIM);
@@ -31,6 +32,13 @@ void fileDimensionSwitchesR14(Io& io, Dims& d)
   io.boolean(d.DIMTOH);
   io.boolean(d.DIMSE1);
   io.boolean(d.DIMSE2);
+}
+
+// R13 and R14: the switches and small integers, several of them bytes.
+template <class Io, class Dims>
+void fileDimensionSwitchesR14(Io& io, Dims& d)
+{
+  fileDimensionLeadingSwitches(io, d);
   io.boolean(d.DIMALT);
   io.boolean(d.DIMTOFL);
   io.boolean(d.DIMSAH);
@@ -78,12 +86,7 @@ void fileDimensionValues(Io& io, Dims& d, Names& arrowBlockNames)
     io.color(d.DIMTFILLCLR);
   }
   if (v > kDwgR14) {
-    io.boolean(d.DIMTOL);
-    io.boolean(d.DIMLIM);
-    io.boolean(d.DIMTIH);
-    io.boolean(d.DIMTOH);
-    io.boolean(d.DIMSE1);
-    io.boolean(d.DIMSE2);
+    fileDimensionLeadingSwitches(io, d);
     io.int16(d.DIMTAD);
     io.int16As(d.DIMZIN);
     io.int16(d.DIMAZIN);
