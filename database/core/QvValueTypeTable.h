@@ -62,23 +62,23 @@ struct QvValueTypeRow
 
   // Between DXF filers and result buffers; a copy between two filers that bypasses the
   // buffer (references: a buffer would hold only the handle).
-  void (*readDxf)(QvDbDxfFiler* filer, QvResBuf* item);
-  void (*writeDxf)(QvDbDxfFiler* filer, int code, const QvResBuf* item);
-  void (*copyDxf)(QvDbDxfFiler* source, QvDbDxfFiler* destination, int code);
+  void (*readDxf)(QvDbDxfFiler* filer, QvResBuf* item) = nullptr;
+  void (*writeDxf)(QvDbDxfFiler* filer, int code, const QvResBuf* item) = nullptr;
+  void (*copyDxf)(QvDbDxfFiler* source, QvDbDxfFiler* destination, int code) = nullptr;
 
   // Between DWG filers and result buffers: references go out as the id of their handle
   // in the filer's database.
-  void (*readDwg)(QvDbDwgFiler* filer, QvResBuf* item);
-  void (*writeDwg)(QvDbDwgFiler* filer, const QvResBuf* item);
+  void (*readDwg)(QvDbDwgFiler* filer, QvResBuf* item) = nullptr;
+  void (*writeDwg)(QvDbDwgFiler* filer, const QvResBuf* item) = nullptr;
 
   // Packed items: the bytes of a value of fixed size (text and byte arrays count their
   // own), and its transfer between the current item and a result buffer or a DXF
   // filer. Packing from DXF answers false when the value does not fit.
-  std::uint8_t packedSize;
-  void (*unpack)(QvXDataIteratorImpl& items, QvResBuf* item);
-  void (*pack)(QvXDataIteratorImpl& items, int code, const QvResBuf* item);
-  bool (*packFromDxf)(QvXDataIteratorImpl& items, int code, QvDbDxfFiler* filer);
-  void (*unpackToDxf)(QvXDataIteratorImpl& items, int code, QvDbDxfFiler* filer);
+  std::uint8_t packedSize = 0;
+  void (*unpack)(QvXDataIteratorImpl& items, QvResBuf* item) = nullptr;
+  void (*pack)(QvXDataIteratorImpl& items, int code, const QvResBuf* item) = nullptr;
+  bool (*packFromDxf)(QvXDataIteratorImpl& items, int code, QvDbDxfFiler* filer) = nullptr;
+  void (*unpackToDxf)(QvXDataIteratorImpl& items, int code, QvDbDxfFiler* filer) = nullptr;
 };
 
 const QvValueTypeRow& valueTypeRow(int type);
