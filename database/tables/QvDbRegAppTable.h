@@ -14,10 +14,7 @@ class QvDbRegAppTableRecord : public QvDbSymbolTableRecord
   QV_DECLARE_MEMBERS(QvDbRegAppTableRecord);
   QV_DECLARE_DB_FACTORY(QvDbRegAppTableRecord);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbRegAppTableRecordImpl* appImpl() const { return static_cast<QvDbRegAppTableRecordImpl*>(recordImpl()); }
 
@@ -26,7 +23,6 @@ protected:
       : QvDbSymbolTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 };
 
 class QvDbRegAppTableImpl : public QvDbSymbolTableImpl
