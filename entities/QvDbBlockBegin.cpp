@@ -2,9 +2,8 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
-#include "database/core/QvDbDwgFiler.h"
-#include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "runtime/QvMessageTable.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr std::uint8_t kXrefFlags = kBlockExternalReference | kBlockOverlay | kRecordXrefResolved | kRecordReferenced;
 
-// The header values a BLOCK carries in DXF.
+// The header values a BLOCK carries; its block record holds them.
 struct BlockHeader
 {
   QvString name;
@@ -25,6 +24,41 @@ struct BlockHeader
   QvGePoint3d basePoint = QvGePoint3d::originPoint;
   std::uint8_t flags = 0;
   bool unloaded = false;
+  // What an R12 BLOCK gives of the entity part.
+  bool paperSpace = false;
+  QvString layerName;
+};
+
+// A DWG file carries the name alone. DXF gives the header with the name twice (3 only
+// written); an R12 file gives the paper-space flag and the layer first, and files of
+// the oldest versions a base point in 2D.
+struct BlockHeaderFields
+{
+  template <class Io, class Header>
+  void operator()(Io& io, Header& h) const
+  {
+    const int version = io.version();
+    if (io.filerKind() == kFileFiler)
+      io.string(h.name);
+    io.dxf(QvDxfGroup(67).r12Only(), [](auto*) {},
+           [&](auto* filer) {
+             if (h.paperSpace)
+               filer->writeInt16(67, 1);
+           });
+    io.dxfOut(QvDxfGroup(8).r12Only(), [&](auto* filer) { filer->writeName(8, h.layerName); });
+    io.string(h.name, QvDxfGroup(2).dxfOnly().symbolName());
+    io.uint8(h.flags, QvDxfGroup(70).dxfOnly());
+    io.boolean(h.unloaded, QvDxfGroup(71).currentOnly().dxfOnly());
+    if (version < 12)
+      io.dxfOut(QvDxfGroup(10), [&](auto* filer) { filer->writePoint2d(10, QvGePoint2d(h.basePoint.x, h.basePoint.y)); });
+    else
+      io.point3d(h.basePoint, QvDxfGroup(10).dxfOnly());
+    if (version > 13) {
+      io.dxfOut(QvDxfGroup(3), [&](auto* filer) { filer->writeName(3, h.name); });
+      io.string(h.path, QvDxfGroup(1).dxfOnly());
+    }
+    io.string(h.description, QvDxfGroup(4).currentOnly().dxfOnly().ifSet().symbolName());
+  }
 };
 
 // The path group: older files carry none for the model- and paper-space blocks.
@@ -34,6 +68,33 @@ QvString pathForVersion(const QvDbBlockTableRecord* record, int version)
   if (version < kDwgAC1500 && (namesEqualNoCase(name, kModelSpaceName) || namesEqualNoCase(name, kPaperSpaceName)))
     return QvString();
   return record->xrefPathName();
+}
+
+// The header as a form writes it: the flags a BLOCK shows depend on the form and, in
+// R12, on the version.
+BlockHeader headerOf(const QvDbBlockTableRecord* record, QvDxfForm form, int version)
+{
+  const QvDbBlockTableRecordImpl* block = record->blockImpl();
+  BlockHeader header;
+  header.name = record->getName();
+  header.path = pathForVersion(record, version);
+  header.description = block->description;
+  header.basePoint = block->origin;
+  header.unloaded = (block->blockFlags & kBlockUnloaded) != 0;
+  const bool xref = block->hasFlag(kBlockExternalReference);
+  if (form == kDxfCurrent) {
+    header.flags = block->flags & (kBlockAnonymous | kBlockHasAttributeDefinitions | kRecordXrefDependent);
+    if (xref)
+      header.flags |= block->flags & kXrefFlags;
+  }
+  else {
+    header.flags = block->flags & (kBlockAnonymous | kBlockHasAttributeDefinitions);
+    if (xref)
+      header.flags |= block->flags & (kBlockExternalReference | kRecordXrefResolved | kRecordReferenced);
+    if (version > 13)
+      header.flags |= block->flags & kRecordXrefDependent;
+  }
+  return header;
 }
 
 QvString messageText(int code)
@@ -60,9 +121,9 @@ int QvDbBlockBegin::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
-  if (filer->filerKind() != kFileFiler)
-    return eOk;
-  const QvString name = filer->readString();
+  BlockHeader header;
+  readDwgFields<BlockHeaderFields>(filer, header);
+  const QvString& name = header.name;
   if (name.isEmpty() || name[0] != u'*')
     return eOk;
   const QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForWrite);
@@ -81,10 +142,12 @@ int QvDbBlockBegin::readDwgData(QvDbDwgFiler* filer)
 void QvDbBlockBegin::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbEntity::writeDwgData(filer);
-  if (filer->filerKind() != kFileFiler)
-    return;
-  const QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForRead);
-  filer->writeString(record ? record->getName() : QvString());
+  BlockHeader header;
+  if (filer->filerKind() == kFileFiler) {
+    if (const QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForRead))
+      header.name = record->getName();
+  }
+  writeDwgFields<BlockHeaderFields>(filer, header);
 }
 
 // ---- DXF ----
@@ -93,33 +156,11 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfData(filer))
     return result;
+  BlockHeader header;
   if (!filer->atSubclass(u"AcDbBlockBegin"))
     return eOk;
-  BlockHeader header;
-  while (!filer->atFieldsEnd()) {
-    switch (filer->nextCode()) {
-    case 1:
-      header.path = filer->readString();
-      break;
-    case 2:
-      header.name = filer->readString();
-      break;
-    case 4:
-      header.description = filer->readString();
-      break;
-    case 10:
-      header.basePoint = filer->readPoint3d();
-      break;
-    case 70:
-      header.flags = std::uint8_t(filer->readInt16());
-      break;
-    case 71:
-      header.unloaded = (filer->readInt16() & 1) != 0;
-      break;
-    default:
-      break;
-    }
-  }
+  while (!filer->atFieldsEnd())
+    readDxfFields<BlockHeaderFields>(filer, filer->nextCode(), kDxfCurrent, header);
 
   QvDbDatabase* database = objectImpl()->database();
   const QvDbObjectId self = objectImpl()->objectId();
@@ -156,22 +197,9 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
 void QvDbBlockBegin::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
-  const QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForRead);
   filer->writeSubclassMarker(u"AcDbBlockBegin");
-  if (!record)
-    return;
-  const QvDbBlockTableRecordImpl* block = record->blockImpl();
-  const QvString name = record->getName();
-  std::uint8_t flags = block->flags & (kBlockAnonymous | kBlockHasAttributeDefinitions | kRecordXrefDependent);
-  if (block->hasFlag(kBlockExternalReference))
-    flags |= block->flags & kXrefFlags;
-  filer->writeName(2, name);
-  filer->writeInt16(70, flags);
-  filer->writeInt16(71, (block->blockFlags & kBlockUnloaded) ? 1 : 0);
-  filer->writePoint3d(10, block->origin);
-  filer->writeName(3, name);
-  filer->writeString(1, pathForVersion(record.get(), filer->dwgVersion()));
-  filer->writeStringIfSet(4, block->description);
+  if (const QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForRead))
+    writeDxfFields<BlockHeaderFields>(filer, kDxfCurrent, headerOf(record.get(), kDxfCurrent, filer->dwgVersion()));
 }
 
 int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
@@ -180,32 +208,8 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
   BlockHeader header;
   while (!filer->atObjectEnd() && !filer->atExtendedData()) {
     const int code = filer->nextCode();
-    switch (code) {
-    case 1:
-      header.path = filer->readString();
-      break;
-    case 2:
-      header.name = filer->readString();
-      break;
-    case 3:
-    case 67:
-      break;
-    case 10:
-      header.basePoint.x = filer->readDouble();
-      break;
-    case 20:
-      header.basePoint.y = filer->readDouble();
-      break;
-    case 30:
-      header.basePoint.z = filer->readDouble();
-      break;
-    case 70:
-      header.flags = std::uint8_t(filer->readInt16());
-      break;
-    default:
+    if (!readDxfFields<BlockHeaderFields>(filer, code, kDxfR12, header))
       readDxfR12Group(code, filer);
-      break;
-    }
   }
 
   QvDbDatabase* database = objectImpl()->database();
@@ -236,30 +240,14 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
   return eOk;
 }
 
+// An R12 BLOCK gives of the entity part only its paper-space flag and layer.
 void QvDbBlockBegin::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
   const QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForRead);
   if (!record)
     return;
-  const QvDbBlockTableRecordImpl* block = record->blockImpl();
-  const int version = filer->dwgVersion();
-  if (record->objectImpl()->objectId() == paperSpaceRecordId(objectImpl()->database()))
-    filer->writeInt16(67, 1);
-  filer->writeName(8, recordNameFromId(entityImpl()->getLayerId()));
-  const QvString name = record->getName();
-  filer->writeName(2, name);
-  std::uint8_t flags = block->flags & (kBlockAnonymous | kBlockHasAttributeDefinitions);
-  if (block->hasFlag(kBlockExternalReference))
-    flags |= block->flags & (kBlockExternalReference | kRecordXrefResolved | kRecordReferenced);
-  if (version > 13)
-    flags |= block->flags & kRecordXrefDependent;
-  filer->writeInt16(70, flags);
-  if (version < 12)
-    filer->writePoint2d(10, QvGePoint2d(block->origin.x, block->origin.y));
-  else
-    filer->writePoint3d(10, block->origin);
-  if (version > 13) {
-    filer->writeName(3, name);
-    filer->writeString(1, pathForVersion(record.get(), version));
-  }
+  BlockHeader header = headerOf(record.get(), kDxfR12, filer->dwgVersion());
+  header.paperSpace = record->objectImpl()->objectId() == paperSpaceRecordId(objectImpl()->database());
+  header.layerName = recordNameFromId(entityImpl()->getLayerId());
+  writeDxfFields<BlockHeaderFields>(filer, kDxfR12, header);
 }

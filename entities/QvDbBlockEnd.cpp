@@ -1,21 +1,22 @@
 #include "entities/QvDbBlockEnd.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockEnd, QvDbEntity, 5)
 QV_DEFINE_DB_FACTORY(QvDbBlockEnd, QvDbBlockEndImpl)
 
-int QvDbBlockEnd::readDxfData(QvDbDxfFiler* filer)
+namespace {
+
+// The marker has no fields of its own: DXF gives its subclass marker alone.
+struct BlockEndFields
 {
-  if (const int result = QvDbEntity::readDxfData(filer))
-    return result;
-  filer->atSubclass(u"AcDbBlockEnd");
-  return eOk;
+  template <class Io, class Impl>
+  void operator()(Io&, Impl&) const
+  {
+  }
+};
+
 }
 
-void QvDbBlockEnd::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbEntity::writeDxfData(filer);
-  filer->writeSubclassMarker(u"AcDbBlockEnd");
-}
+QV_ENTITY_FIELDS_FILING(QvDbBlockEnd, QvDbEntity, entityImpl, BlockEndFields)

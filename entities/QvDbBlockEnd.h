@@ -11,9 +11,8 @@ class QvDbBlockEnd : public QvDbEntity
   QV_DECLARE_MEMBERS(QvDbBlockEnd);
   QV_DECLARE_DB_FACTORY(QvDbBlockEnd);
 
-  // The entity part, then the subclass marker "AcDbBlockEnd" when present.
-  int readDxfData(QvDbDxfFiler* filer) override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
+  // The entity part, then the subclass marker "AcDbBlockEnd".
+  QV_DECLARE_ENTITY_FIELDS_FILING()
 
 protected:
   explicit QvDbBlockEnd(QvDbObjectImpl* impl)

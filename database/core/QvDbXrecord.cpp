@@ -5,6 +5,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvValueTypeTable.h"
 #include "database/drawing/QvDbDatabase.h"
 
 #include <cstring>
@@ -68,48 +69,16 @@ QvSmartPtr<QvResBuf> QvDbXrecordIterator::getCurResbuf() const
 {
   const int code = m_impl->curRestype();
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(code);
-  const int type = m_impl->packedType(code);
-  if (!m_impl->copyPlainValueTo(type, buffer.get())) {
-    switch (type) {
-    case kDxfLayerName:
-    case kDxfHandleText:
-      buffer->setString(m_impl->getString());
-      break;
-    case kDxfObjectReference:
-    case kDxfSoftPointer:
-    case kDxfHardPointer:
-    case kDxfSoftOwner:
-    case kDxfHardOwner:
-      buffer->setHandle(m_impl->getHandle());
-      break;
-    default:
-      break;
-    }
-  }
+  if (const auto unpack = valueTypeRow(m_impl->packedType(code)).unpack)
+    unpack(*m_impl, buffer.get());
   return buffer;
 }
 
 void QvDbXrecordIterator::appendResbuf(const QvResBuf* buffer)
 {
   const int code = buffer->restype();
-  const int type = m_impl->packedType(code);
-  if (!m_impl->setPlainValue(type, code, buffer)) {
-    switch (type) {
-    case kDxfLayerName:
-    case kDxfHandleText:
-      m_impl->setString(code, buffer->getString());
-      break;
-    case kDxfObjectReference:
-    case kDxfSoftPointer:
-    case kDxfHardPointer:
-    case kDxfSoftOwner:
-    case kDxfHardOwner:
-      m_impl->setHandle(code, buffer->getHandle());
-      break;
-    default:
-      break;
-    }
-  }
+  if (const auto pack = valueTypeRow(m_impl->packedType(code)).pack)
+    pack(*m_impl, code, buffer);
   m_impl->next();
 }
 
@@ -169,20 +138,8 @@ void QvDbXrecord::appendData(const QvResBuf* chain, QvDbDatabase* database)
     else if (type == kDxfBinaryChunk) {
       size += item->getBinary().length() + 1;
     }
-    else if (type == kDxfBool || type == kDxfInt8) {
-      size += 1;
-    }
-    else if (type == kDxfInt16) {
-      size += 2;
-    }
-    else if (type == kDxfInt32) {
-      size += 4;
-    }
-    else if (type == kDxfPoint) {
-      size += 24;
-    }
-    else if (type != kDxfNoValue && type != kDxfColor) {
-      size += 8;
+    else if (valueTypeRow(type).pack) {
+      size += valueTypeRow(type).packedSize;
     }
   }
   if (size <= UINT32_MAX)
@@ -315,9 +272,8 @@ int QvDbXrecord::readDxfData(QvDbDxfFiler* filer)
   QvDbXrecordIterator items(false, &d->data, d->database());
   while (!filer->atFieldsEnd()) {
     const QvSmartPtr<QvResBuf> item = filer->readItem();
-    const int type = groupCodeValueType(item->restype());
     // A group the packed data cannot hold is dropped rather than failing the object.
-    if (type == kDxfNoValue || type == kDxfColor)
+    if (!valueTypeOfCode(item->restype()).pack)
       warnHostForCode(d->database(), eInvalidGroupCode, d->objectId());
     else
       items.appendResbuf(item.get());

@@ -72,6 +72,22 @@ public:
         m_filer->writeBytes(data.begin(), data.length());
     }
   }
+  // The elements of an array, each filed by the declaration ElementFields; the caller
+  // files their count, and a reader sizes the array first. A DXF reader appends an element
+  // at the group `first`, the first that each element writes, and files the other groups
+  // of the declaration in the last element.
+  template <class Array, class ElementFields>
+  void elements(Array& items, ElementFields fields, const QvDxfGroup& first = {})
+  {
+    if (first.notInDwg)
+      return;
+    for (std::uint32_t i = 0; i < items.length(); ++i) {
+      if constexpr (Reading)
+        fields(*this, items.writableItem(i));
+      else
+        fields(*this, items[i]);
+    }
+  }
   // One bit of a flag word, filed as a bool (or a 16-bit 1 or 0); DXF gives it as the
   // group's value, any value but 0 setting it.
   template <class F, class T>

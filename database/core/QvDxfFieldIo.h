@@ -40,28 +40,16 @@ bool isDefault(const T& value, const QvDxfGroup& group)
     return false;
 }
 
-// How many coordinates a point or vector type has; 0 for other types.
-template <class T>
-constexpr int kCoordinates = std::is_same_v<T, QvGePoint3d> || std::is_same_v<T, QvGeVector3d>   ? 3
-                             : std::is_same_v<T, QvGePoint2d> || std::is_same_v<T, QvGeVector2d> ? 2
-                                                                                                 : 0;
-
-template <class T>
-double& coordinate(T& value, int axis)
-{
-  if constexpr (kCoordinates<T> == 3)
-    return axis == 0 ? value.x : axis == 1 ? value.y : value.z;
-  else
-    return axis == 0 ? value.x : value.y;
-}
-
 template <class T>
 void writeDxfValue(QvDbDxfFiler* filer, const QvDxfGroup& group, const T& value)
 {
   const int code = group.code;
   const int type = groupCodeValueType(code);
   if constexpr (std::is_same_v<T, QvString>) {
-    filer->writeString(code, value);
+    if (group.isName)
+      filer->writeName(code, value);
+    else
+      filer->writeString(code, value);
   }
   else if constexpr (std::is_same_v<T, QvCmColor>) {
     value.writeDxfColor(filer, code - 62);
@@ -180,6 +168,8 @@ public:
   void int16(const std::int16_t& value, const QvDxfGroup& group = {}) { field(value, group); }
   void int32(const std::int32_t& value, const QvDxfGroup& group = {}) { field(value, group); }
   void real(const double& value, const QvDxfGroup& group = {}) { field(value, group); }
+  // DXF has one form of a double: the DWG raw form files as any other.
+  void rawReal(const double& value, const QvDxfGroup& group = {}) { field(value, group); }
   void string(const QvString& value, const QvDxfGroup& group = {}) { field(value, group); }
   void point2d(const QvGePoint2d& value, const QvDxfGroup& group = {}) { field(value, group); }
   void point3d(const QvGePoint3d& value, const QvDxfGroup& group = {}) { field(value, group); }
@@ -196,6 +186,14 @@ public:
       return;
     for (std::uint32_t offset = 0; offset < data.length(); offset += kBinaryChunk)
       m_filer->writeBinaryChunk(group.code, data.begin() + offset, std::min(kBinaryChunk, data.length() - offset));
+  }
+  template <class Array, class ElementFields>
+  void elements(const Array& items, ElementFields fields, const QvDxfGroup& first)
+  {
+    if (!first.inDxf(m_form))
+      return;
+    for (const auto& item : items)
+      fields(*this, item);
   }
   template <class F, class T>
   void flagBit(const F& flags, T bit, const QvDxfGroup& group = {})
@@ -256,10 +254,8 @@ public:
   static constexpr bool kReading = true;
   static constexpr bool kDwg = false;
 
-  // An R12 file gives each coordinate of a point as a group of its own (code, code + 10,
-  // code + 20), which a binary file does not pair up: they are taken one at a time.
   QvDxfIn(QvDbDxfFiler* filer, int code, QvDxfForm form)
-      : m_filer(filer), m_code(code), m_form(form), m_splitPoints(filer->dwgVersion() <= kDwgR12)
+      : m_filer(filer), m_code(code), m_form(form)
   {
   }
   QvDbDxfFiler* filer() const { return m_filer; }
@@ -280,6 +276,7 @@ public:
   void int16(std::int16_t& value, const QvDxfGroup& group = {}) { field(value, group); }
   void int32(std::int32_t& value, const QvDxfGroup& group = {}) { field(value, group); }
   void real(double& value, const QvDxfGroup& group = {}) { field(value, group); }
+  void rawReal(double& value, const QvDxfGroup& group = {}) { field(value, group); }
   void string(QvString& value, const QvDxfGroup& group = {}) { field(value, group); }
   void point2d(QvGePoint2d& value, const QvDxfGroup& group = {}) { field(value, group); }
   void point3d(QvGePoint3d& value, const QvDxfGroup& group = {}) { field(value, group); }
@@ -298,6 +295,19 @@ public:
     m_filer->readBinaryChunk(chunk);
     for (std::uint8_t byte : chunk)
       data.append(byte);
+  }
+  template <class Array, class ElementFields>
+  void elements(Array& items, ElementFields fields, const QvDxfGroup& first)
+  {
+    if (m_taken)
+      return;
+    if (first.code == m_code && (first.forms & m_form))
+      items.append(typename Array::value_type());
+    else if (items.isEmpty())
+      return;
+    QvDxfIn element(m_filer, m_code, m_form);
+    fields(element, items.lastItemMutable());
+    m_taken = element.taken();
   }
   template <class F, class T>
   void flagBit(F& flags, T bit, const QvDxfGroup& group = {})
@@ -353,29 +363,14 @@ private:
   template <class T>
   bool take(T& value, const QvDxfGroup& group)
   {
-    if constexpr (qvdetail::kCoordinates<T> > 0) {
-      if (m_splitPoints)
-        return takeCoordinate(value, group);
-    }
     if (!claims(group))
       return false;
     qvdetail::readDxfValue(m_filer, group, value);
     return true;
   }
-  template <class T>
-  bool takeCoordinate(T& value, const QvDxfGroup& group)
+  bool claims(const QvDxfGroup& group)
   {
-    for (int axis = 0; axis < qvdetail::kCoordinates<T>; ++axis) {
-      if (claims(group, 10 * axis)) {
-        qvdetail::coordinate(value, axis) = m_filer->readDouble();
-        return true;
-      }
-    }
-    return false;
-  }
-  bool claims(const QvDxfGroup& group, int codeOffset = 0)
-  {
-    if (m_taken || group.code < 0 || group.code + codeOffset != m_code || !(group.forms & m_form))
+    if (m_taken || group.code != m_code || !(group.forms & m_form))
       return false;
     m_taken = true;
     return true;
@@ -384,7 +379,6 @@ private:
   QvDbDxfFiler* m_filer;
   int m_code;
   QvDxfForm m_form;
-  bool m_splitPoints;
   bool m_taken = false;
 };
 

@@ -28,6 +28,9 @@ struct QvDxfGroup
   constexpr QvDxfGroup dxfOnly() const { return with(&QvDxfGroup::notInDwg, true); }
   // Left out while the value is null or empty.
   constexpr QvDxfGroup ifSet() const { return with(&QvDxfGroup::skipUnset, true); }
+  // A text written as a symbol name: in the drawing's code page, without the escapes of
+  // free text.
+  constexpr QvDxfGroup symbolName() const { return with(&QvDxfGroup::isName, true); }
   // Points and vectors with 16 significant digits.
   constexpr QvDxfGroup precise() const { return with(&QvDxfGroup::digits, std::int8_t(16)); }
   // Integer bits that travel inverted.
@@ -46,6 +49,7 @@ struct QvDxfGroup
   std::uint8_t forms = kDxfBoth;
   bool notInDwg = false;
   bool skipUnset = false;
+  bool isName = false;
   bool hasDefault = false;
   std::int8_t digits = -1;
   std::uint8_t invertedBits = 0;

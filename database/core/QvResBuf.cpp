@@ -2,6 +2,7 @@
 
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvValueTypeTable.h"
 #include "database/drawing/QvDbDatabase.h"
 
 #include <cstring>
@@ -11,10 +12,11 @@ QV_DEFINE_MEMBERS(QvResBuf, QvRxObject, u"QvResBuf")
 
 namespace {
 
-// Makes and destroys the value storage of one family of value types.
+// Makes, copies and destroys the value storage of one family of value types.
 struct type_factory
 {
   virtual void constructValue(void* storage) const = 0;
+  virtual void copyValue(void* storage, const void* source) const = 0;
   virtual void destroyValue(void* storage) const = 0;
 };
 
@@ -22,6 +24,7 @@ struct type_factory
 struct mem_factory final : type_factory
 {
   void constructValue(void* storage) const override { std::memset(storage, 0, 8); }
+  void copyValue(void* storage, const void* source) const override { std::memcpy(storage, source, 8); }
   void destroyValue(void*) const override {}
 };
 
@@ -31,6 +34,10 @@ struct factory_for final : type_factory
 {
   static_assert(sizeof(T) <= 8 && alignof(T) <= 8);
   void constructValue(void* storage) const override { new (storage) T(); }
+  void copyValue(void* storage, const void* source) const override
+  {
+    *std::launder(static_cast<T*>(storage)) = *std::launder(static_cast<const T*>(source));
+  }
   void destroyValue(void* storage) const override { std::launder(static_cast<T*>(storage))->~T(); }
 };
 
@@ -39,6 +46,10 @@ template <class T>
 struct ptr_factory_for final : type_factory
 {
   void constructValue(void* storage) const override { *static_cast<T**>(storage) = new T(); }
+  void copyValue(void* storage, const void* source) const override
+  {
+    **static_cast<T**>(storage) = **static_cast<T* const*>(source);
+  }
   void destroyValue(void* storage) const override { delete *static_cast<T**>(storage); }
 };
 
@@ -48,18 +59,15 @@ const factory_for<QvBinaryData> kBinaryFactory;
 const ptr_factory_for<QvGePoint3d> kPointFactory;
 const ptr_factory_for<QvCmColor> kColorFactory;
 
-// The factory of each value type, by type number.
+// The factory of each storage.
 const type_factory* const kFactories[] = {
-    &kMemFactory,    &kStringFactory, &kStringFactory, &kMemFactory,    &kMemFactory,
-    &kMemFactory,    &kMemFactory,    &kMemFactory,    &kMemFactory,    &kPointFactory,
-    &kBinaryFactory, &kStringFactory, &kStringFactory, &kMemFactory,    &kMemFactory,
-    &kMemFactory,    &kMemFactory,    &kMemFactory,    &kColorFactory,
+    &kMemFactory, &kStringFactory, &kMemFactory, &kPointFactory, &kBinaryFactory, &kColorFactory,
 };
-static_assert(std::size(kFactories) == kDxfColor + 1);
+static_assert(std::size(kFactories) == std::size_t(QvValueStorage::Color) + 1);
 
 const type_factory* factoryForRestype(int restype)
 {
-  return kFactories[groupCodeValueType(restype)];
+  return kFactories[std::size_t(valueTypeOfCode(restype).storage)];
 }
 
 }
@@ -123,38 +131,9 @@ void QvResBuf::copyContentsFrom(const QvRxObject* source)
 {
   const QvSmartPtr<QvResBuf> other(source);
   setRestype(other->m_restype);
-  switch (valueType()) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText:
-    setString(other->getString());
-    break;
-  case kDxfBool:
-  case kDxfInt8:
-  case kDxfInt16:
-  case kDxfInt32:
-  case kDxfReal:
-  case kDxfAngle:
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    std::memcpy(m_value, other->m_value, sizeof m_value);
-    break;
-  case kDxfPoint:
-    setPoint(other->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    setBinary(other->getBinary());
-    break;
-  case kDxfColor:
-    setColor(other->getColor());
-    break;
-  default:
+  if (valueTypeOfCode(m_restype).storage == QvValueStorage::None)
     throw QvError(eInvalidGroupCode);
-  }
+  factoryForRestype(m_restype)->copyValue(m_value, other->m_value);
 }
 
 // ---- Typed access ----
@@ -352,46 +331,46 @@ void QvResBuf::setColor(const QvCmColor& color)
 
 // ---- Makers ----
 
-QvSmartPtr<QvResBuf> newResBufString(int restype, const QvString& value)
+namespace {
+
+template <class T, void (QvResBuf::*Set)(T)>
+QvSmartPtr<QvResBuf> newResBufWith(int restype, T value)
 {
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setString(value);
+  (buffer.get()->*Set)(value);
   return buffer;
+}
+
+}
+
+QvSmartPtr<QvResBuf> newResBufString(int restype, const QvString& value)
+{
+  return newResBufWith<const QvString&, &QvResBuf::setString>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufInt8(int restype, std::int8_t value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setInt8(value);
-  return buffer;
+  return newResBufWith<std::int8_t, &QvResBuf::setInt8>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufInt16(int restype, std::int16_t value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setInt16(value);
-  return buffer;
+  return newResBufWith<std::int16_t, &QvResBuf::setInt16>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufInt32(int restype, std::int32_t value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setInt32(value);
-  return buffer;
+  return newResBufWith<std::int32_t, &QvResBuf::setInt32>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufDouble(int restype, double value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setDouble(value);
-  return buffer;
+  return newResBufWith<double, &QvResBuf::setDouble>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> newResBufPoint(int restype, const QvGePoint3d& value)
 {
-  QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  buffer->setPoint(value);
-  return buffer;
+  return newResBufWith<const QvGePoint3d&, &QvResBuf::setPoint>(restype, value);
 }
 
 QvSmartPtr<QvResBuf> buildResBufChain(std::initializer_list<QvSmartPtr<QvResBuf>> buffers)
@@ -415,122 +394,17 @@ void QvResBufChainBuilder::append(const QvSmartPtr<QvResBuf>& buffer)
 void writeResBufToDwg(const QvResBuf* buffer, QvDbDwgFiler* filer)
 {
   filer->writeInt16(std::int16_t(buffer->restype()));
-  switch (groupCodeValueType(buffer->restype())) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-    filer->writeString(buffer->getString());
-    break;
-  case kDxfBool:
-    filer->writeBool(buffer->getBool());
-    break;
-  case kDxfInt8:
-    filer->writeInt8(buffer->getInt8());
-    break;
-  case kDxfInt16:
-    filer->writeInt16(buffer->getInt16());
-    break;
-  case kDxfInt32:
-    filer->writeInt32(buffer->getInt32());
-    break;
-  case kDxfReal:
-  case kDxfAngle:
-    filer->writeDouble(buffer->getDouble());
-    break;
-  case kDxfPoint:
-    filer->writePoint3d(buffer->getPoint());
-    break;
-  case kDxfBinaryChunk: {
-    const QvBinaryData& data = buffer->getBinary();
-    filer->writeInt32(std::int32_t(data.length()));
-    filer->writeBytes(data.dataOrNull(), data.length());
-    break;
-  }
-  case kDxfHandleText:
-  case kDxfSoftPointer:
-    filer->writeSoftPointerId(buffer->getObjectId(filer->database()));
-    break;
-  case kDxfObjectReference:
-    filer->writeHandle(buffer->getHandle());
-    break;
-  case kDxfHardPointer:
-    filer->writeHardPointerId(buffer->getObjectId(filer->database()));
-    break;
-  case kDxfSoftOwner:
-    filer->writeSoftOwnerId(buffer->getObjectId(filer->database()));
-    break;
-  case kDxfHardOwner:
-    filer->writeHardOwnerId(buffer->getObjectId(filer->database()));
-    break;
-  case kDxfColor:
-    buffer->getColor().writeDwgColor(filer);
-    break;
-  default:
-    break;
-  }
+  if (const auto write = valueTypeOfCode(buffer->restype()).writeDwg)
+    write(filer, buffer);
 }
 
 QvSmartPtr<QvResBuf> readResBufFromDwg(QvDbDwgFiler* filer)
 {
   const int restype = filer->readInt16();
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(restype);
-  switch (groupCodeValueType(restype)) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-    buffer->setString(filer->readString());
-    break;
-  case kDxfBool:
-    buffer->setBool(filer->readBool());
-    break;
-  case kDxfInt8:
-    buffer->setInt8(filer->readInt8());
-    break;
-  case kDxfInt16:
-    buffer->setInt16(filer->readInt16());
-    break;
-  case kDxfInt32:
-    buffer->setInt32(filer->readInt32());
-    break;
-  case kDxfReal:
-  case kDxfAngle:
-    buffer->setDouble(filer->readDouble());
-    break;
-  case kDxfPoint:
-    buffer->setPoint(filer->readPoint3d());
-    break;
-  case kDxfBinaryChunk: {
-    QvBinaryData data;
-    filer->readBinary(data, filer->readInt32());
-    buffer->setBinary(data);
-    break;
-  }
-  case kDxfHandleText:
-  case kDxfSoftPointer:
-    buffer->setObjectId(filer->readSoftPointerId());
-    break;
-  case kDxfObjectReference:
-    buffer->setHandle(filer->readHandle());
-    break;
-  case kDxfHardPointer:
-    buffer->setObjectId(filer->readHardPointerId());
-    break;
-  case kDxfSoftOwner:
-    buffer->setObjectId(filer->readSoftOwnerId());
-    break;
-  case kDxfHardOwner:
-    buffer->setObjectId(filer->readHardOwnerId());
-    break;
-  case kDxfColor: {
-    QvCmColor color;
-    color.readDwgColor(filer);
-    buffer->setColor(color);
-    break;
-  }
-  default:
-    if (restype != -1)
-      throw QvError(eInvalidGroupCode);
-    break;
-  }
+  if (const auto read = valueTypeOfCode(restype).readDwg)
+    read(filer, buffer.get());
+  else if (restype != -1)
+    throw QvError(eInvalidGroupCode);
   return buffer;
 }

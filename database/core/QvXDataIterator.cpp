@@ -4,6 +4,7 @@
 
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvValueTypeTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "runtime/QvDbSystemServices.h"
@@ -121,18 +122,10 @@ std::uint32_t QvXDataIteratorImpl::computeDataSize()
     size = stringSize();
   else if (type == kDxfBinaryChunk)
     size = std::uint32_t(*value(1)) + 1;
-  else if (code == kBraceCode || type == kDxfBool || type == kDxfInt8)
+  else if (code == kBraceCode)
     size = 1;
-  else if (type == kDxfInt16)
-    size = 2;
-  else if (type == kDxfInt32)
-    size = 4;
-  else if (type == kDxfPoint)
-    size = 24;
-  else if (type == kDxfColor)
-    size = 0;
   else
-    size = 8;
+    size = valueTypeRow(type).packedSize;
   value(size);
   return size;
 }
@@ -401,112 +394,28 @@ bool QvXDataIterator::seekString(int code, const QvString& text, bool fromStart)
   return false;
 }
 
-QvDbHandleValue QvXDataIterator::layerHandle(const QvString& name) const
+QvDbHandleValue QvXDataIteratorImpl::layerHandle(const QvString& name) const
 {
-  const QvDbDatabase* database = m_impl->database();
-  if (!database)
+  if (!m_database)
     return QvDbHandleValue();
-  return symbolTableRecordId(database->databaseImpl()->layerTableId, name).handleOf();
+  return symbolTableRecordId(m_database->databaseImpl()->layerTableId, name).handleOf();
 }
 
-QvString QvXDataIterator::layerName(const QvDbHandleValue& handle) const
+QvString QvXDataIteratorImpl::layerName(const QvDbHandleValue& handle) const
 {
-  QvDbDatabase* database = m_impl->database();
-  if (!database || handle.isNull())
+  if (!m_database || handle.isNull())
     return QvString();
-  return symbolTableRecordName(database->idFromHandle(handle, false));
-}
-
-bool QvXDataIteratorImpl::copyPlainValueTo(int type, QvResBuf* buffer)
-{
-  switch (type) {
-  case kDxfName:
-  case kDxfString:
-    buffer->setString(getString());
-    return true;
-  case kDxfBool:
-    buffer->setBool(getInt8() != 0);
-    return true;
-  case kDxfInt8:
-    buffer->setInt8(getInt8());
-    return true;
-  case kDxfInt16:
-    buffer->setInt16(getInt16());
-    return true;
-  case kDxfInt32:
-    buffer->setInt32(getInt32());
-    return true;
-  case kDxfReal:
-  case kDxfAngle:
-    buffer->setDouble(getDouble());
-    return true;
-  case kDxfPoint:
-    buffer->setPoint(getPoint());
-    return true;
-  case kDxfBinaryChunk:
-    buffer->setBinary(getBinary());
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool QvXDataIteratorImpl::setPlainValue(int type, int code, const QvResBuf* buffer)
-{
-  switch (type) {
-  case kDxfName:
-  case kDxfString:
-    setString(code, buffer->getString());
-    return true;
-  case kDxfBool:
-    setInt8(code, buffer->getBool() ? 1 : 0);
-    return true;
-  case kDxfInt8:
-    setInt8(code, buffer->getInt8());
-    return true;
-  case kDxfInt16:
-    setInt16(code, buffer->getInt16());
-    return true;
-  case kDxfInt32:
-    setInt32(code, buffer->getInt32());
-    return true;
-  case kDxfReal:
-  case kDxfAngle:
-    setDouble(code, buffer->getDouble());
-    return true;
-  case kDxfPoint:
-    setPoint(code, buffer->getPoint());
-    return true;
-  case kDxfBinaryChunk:
-    setBinary(code, buffer->getBinary());
-    return true;
-  default:
-    return false;
-  }
+  return symbolTableRecordName(m_database->idFromHandle(handle, false));
 }
 
 QvSmartPtr<QvResBuf> QvXDataIterator::getCurResbuf()
 {
   const int code = curRestype();
   QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(code);
-  const int type = m_impl->packedType(code);
-  if (!m_impl->copyPlainValueTo(type, buffer.get())) {
-    switch (type) {
-    case kDxfLayerName:
-      buffer->setString(m_impl->rawReferences() ? m_impl->getHandle().toText() : layerName(m_impl->getHandle()));
-      break;
-    case kDxfHandleText:
-    case kDxfObjectReference:
-    case kDxfSoftPointer:
-    case kDxfHardPointer:
-    case kDxfSoftOwner:
-    case kDxfHardOwner:
-      buffer->setHandle(m_impl->getHandle());
-      break;
-    default:
-      throw QvError(eInvalidGroupCode);
-    }
-  }
+  const auto unpack = valueTypeRow(m_impl->packedType(code)).unpack;
+  if (!unpack)
+    throw QvError(eInvalidGroupCode);
+  unpack(*m_impl, buffer.get());
   next();
   return buffer;
 }
@@ -514,73 +423,17 @@ QvSmartPtr<QvResBuf> QvXDataIterator::getCurResbuf()
 void QvXDataIterator::setFromResbuf(const QvResBuf* buffer)
 {
   const int code = buffer->restype();
-  const int type = m_impl->packedType(code);
-  if (!m_impl->setPlainValue(type, code, buffer)) {
-    switch (type) {
-    case kDxfLayerName:
-      m_impl->setHandle(code, m_impl->rawReferences() ? buffer->getHandle() : layerHandle(buffer->getString()));
-      break;
-    case kDxfHandleText:
-    case kDxfObjectReference:
-    case kDxfSoftPointer:
-    case kDxfHardPointer:
-    case kDxfSoftOwner:
-    case kDxfHardOwner:
-      m_impl->setHandle(code, buffer->getHandle());
-      break;
-    default:
-      break;
-    }
-  }
+  if (const auto pack = valueTypeRow(m_impl->packedType(code)).pack)
+    pack(*m_impl, code, buffer);
   next();
 }
 
 bool QvXDataIterator::appendFromDxf(QvDbDxfFiler* filer)
 {
   const int code = filer->nextCode();
-  switch (m_impl->packedType(code)) {
-  case kDxfName:
-  case kDxfString:
-    m_impl->setString(code, filer->readString());
-    break;
-  case kDxfBool:
-    m_impl->setInt8(code, filer->readBool() ? 1 : 0);
-    break;
-  case kDxfInt8:
-    m_impl->setInt8(code, filer->readInt8());
-    break;
-  case kDxfInt16:
-    m_impl->setInt16(code, filer->readInt16());
-    break;
-  case kDxfInt32:
-    m_impl->setInt32(code, filer->readInt32());
-    break;
-  case kDxfReal:
-    m_impl->setDouble(code, filer->readDouble());
-    break;
-  case kDxfAngle:
-    m_impl->setDouble(code, filer->readAngle());
-    break;
-  case kDxfPoint:
-    m_impl->setPoint(code, filer->readPoint3d());
-    break;
-  case kDxfBinaryChunk: {
-    QvBinaryData data;
-    filer->readBinaryChunk(data);
-    if (data.length() > kMaxBinaryChunk)
-      return false;
-    m_impl->setBinary(code, data);
-    break;
-  }
-  case kDxfLayerName:
-    m_impl->setHandle(code, layerHandle(filer->readString()));
-    break;
-  case kDxfHandleText:
-    m_impl->setHandle(code, filer->readHandle());
-    break;
-  default:
+  const auto pack = valueTypeRow(m_impl->packedType(code)).packFromDxf;
+  if (!pack || !pack(*m_impl, code, filer))
     return false;
-  }
   next();
   return true;
 }
@@ -588,47 +441,10 @@ bool QvXDataIterator::appendFromDxf(QvDbDxfFiler* filer)
 bool QvXDataIterator::writeCurrentToDxf(QvDbDxfFiler* filer)
 {
   const int code = curRestype();
-  switch (m_impl->packedType(code)) {
-  case kDxfName:
-  case kDxfString:
-    filer->writeString(code, m_impl->getString());
-    break;
-  case kDxfBool:
-    filer->writeBool(code, m_impl->getInt8() != 0);
-    break;
-  case kDxfInt8:
-    filer->writeInt8(code, m_impl->getInt8());
-    break;
-  case kDxfInt16:
-    filer->writeInt16(code, m_impl->getInt16());
-    break;
-  case kDxfInt32:
-    filer->writeInt32(code, m_impl->getInt32());
-    break;
-  case kDxfReal:
-    filer->writeDouble(code, m_impl->getDouble());
-    break;
-  case kDxfAngle:
-    filer->writeAngle(code, m_impl->getDouble());
-    break;
-  case kDxfPoint:
-    filer->writePoint3d(code, m_impl->getPoint());
-    break;
-  case kDxfBinaryChunk:
-    filer->writeBinaryData(code, m_impl->getBinary());
-    break;
-  case kDxfLayerName: {
-    const QvString name = layerName(m_impl->getHandle());
-    if (!name.isEmpty())
-      filer->writeString(code, name);
-    break;
-  }
-  case kDxfHandleText:
-    filer->writeHandle(code, m_impl->getHandle());
-    break;
-  default:
+  const auto unpack = valueTypeRow(m_impl->packedType(code)).unpackToDxf;
+  if (!unpack)
     return false;
-  }
+  unpack(*m_impl, code, filer);
   next();
   return true;
 }

@@ -51,11 +51,12 @@ public:
   // At most 255 bytes: the count is one byte (5 beyond).
   void setBinary(int code, const QvBinaryData& data);
 
-  // The current value into a buffer, or a buffer's value stored under the code, for
-  // the value types extended data and xrecords hold alike (names, strings, integers,
-  // reals, points, binary chunks); false, nothing done, for the other types.
-  bool copyPlainValueTo(int type, QvResBuf* buffer);
-  bool setPlainValue(int type, int code, const QvResBuf* buffer);
+  // Whether an item of the code holds text (the value types' rows ask it for layer
+  // names and handle texts, which extended data keeps as handles).
+  bool holdsText(int code) const { return isStringType(code, packedType(code)); }
+  // A layer's handle by its name in the database, and back; null and empty without one.
+  QvDbHandleValue layerHandle(const QvString& name) const;
+  QvString layerName(const QvDbHandleValue& handle) const;
 
   // Position, range and caches.
   void start() { moveTo(m_start); }
@@ -148,9 +149,6 @@ public:
   bool writeCurrentToDxf(QvDbDxfFiler* filer);
 
 private:
-  QvDbHandleValue layerHandle(const QvString& name) const;
-  QvString layerName(const QvDbHandleValue& handle) const;
-
   std::unique_ptr<QvXDataIteratorImpl> m_impl;
 };
 

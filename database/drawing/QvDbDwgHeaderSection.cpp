@@ -7,6 +7,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/variables/QvDimensionFields.h"
 
 #include <array>
 #include <type_traits>
@@ -167,43 +168,6 @@ void bareHandle(Io& io, QvDbHandleValue& value)
     value = io.filer()->readHandle();
   else
     io.filer()->writeHandle(value);
-}
-
-std::uint8_t legacyDimfit(const QvDimensionInfo& dims)
-{
-  static constexpr std::uint8_t kByTextMove[] = {0, 4, 5};
-  if (dims.DIMATFIT < 0 || dims.DIMATFIT > 3 || dims.DIMTMOVE < 0 || dims.DIMTMOVE > 2)
-    return 3;
-  return dims.DIMTMOVE == 0 ? std::uint8_t(dims.DIMATFIT) : kByTextMove[dims.DIMTMOVE];
-}
-
-std::int16_t legacyDimunit(const QvDimensionInfo& dims)
-{
-  static constexpr std::int16_t kDecimalFractions[] = {1, 2, 3, 4, 5, 8};
-  static constexpr std::int16_t kStackedFractions[] = {1, 2, 3, 6, 7, 8};
-  if (dims.DIMLUNIT < 1 || dims.DIMLUNIT > 6 || dims.DIMFRAC < 0 || dims.DIMFRAC > 2)
-    return 2;
-  return (dims.DIMFRAC == 2 ? kStackedFractions : kDecimalFractions)[dims.DIMLUNIT - 1];
-}
-
-// DIMFIT (RC) and DIMUNIT (BS), the R13 and R14 forms of DIMATFIT with DIMTMOVE and of
-// DIMLUNIT with DIMFRAC.
-template <class Io, class Dims>
-void dimfit(Io& io, Dims& dims)
-{
-  if constexpr (Io::kReading)
-    dims.setDimfit(io.filer()->readUInt8());
-  else
-    io.filer()->writeUInt8(legacyDimfit(dims));
-}
-
-template <class Io, class Dims>
-void dimunit(Io& io, Dims& dims)
-{
-  if constexpr (Io::kReading)
-    dims.setDimunit(io.filer()->readInt16());
-  else
-    io.filer()->writeInt16(legacyDimunit(dims));
 }
 
 std::uint8_t lineweightIndexOf(std::int32_t lineweight)
@@ -470,135 +434,18 @@ void fileHeaderSection(HeaderPass<Io>& pass)
     io.string(data.DIMAPOST);
   }
 
-  // Dimension variables of R13 and R14.
+  // Dimension variables.
   if (v <= kDwgR14) {
-    if (values) {
-      io.boolean(data.DIMTOL);
-      io.boolean(data.DIMLIM);
-      io.boolean(data.DIMTIH);
-      io.boolean(data.DIMTOH);
-      io.boolean(data.DIMSE1);
-      io.boolean(data.DIMSE2);
-      io.boolean(data.DIMALT);
-      io.boolean(data.DIMTOFL);
-      io.boolean(data.DIMSAH);
-      io.boolean(data.DIMTIX);
-      io.boolean(data.DIMSOXD);
-      io.uint8As(data.DIMALTD);
-      io.uint8(data.DIMZIN);
-      io.boolean(data.DIMSD1);
-      io.boolean(data.DIMSD2);
-      io.uint8(data.DIMTOLJ);
-      io.uint8As(data.DIMJUST);
-      dimfit(io, data);
-      io.boolean(data.DIMUPT);
-      io.uint8(data.DIMTZIN);
-      io.uint8(data.DIMALTZ);
-      io.uint8(data.DIMALTTZ);
-      io.uint8As(data.DIMTAD);
-      dimunit(io, data);
-      io.int16(data.DIMAUNIT);
-      io.int16(data.DIMDEC);
-      io.int16(data.DIMTDEC);
-      io.int16(data.DIMALTU);
-      io.int16(data.DIMALTTD);
-    }
-    io.hardPointer(data.DIMTXSTY);
+    if (values)
+      fileDimensionSwitchesR14(io, data);
+    fileDimensionIds(io, data);
   }
-
-  // Dimension variables, common part.
-  if (values) {
-    io.real(data.DIMSCALE);
-    io.real(data.DIMASZ);
-    io.real(data.DIMEXO);
-    io.real(data.DIMDLI);
-    io.real(data.DIMEXE);
-    io.real(data.DIMRND);
-    io.real(data.DIMDLE);
-    io.real(data.DIMTP);
-    io.real(data.DIMTM);
-    if (v > kDwgR2004) {
-      io.real(data.DIMFXL);
-      io.real(data.DIMJOGANG);
-      io.int16(data.DIMTFILL);
-      io.color(data.DIMTFILLCLR);
-    }
-    if (v > kDwgR14) {
-      io.boolean(data.DIMTOL);
-      io.boolean(data.DIMLIM);
-      io.boolean(data.DIMTIH);
-      io.boolean(data.DIMTOH);
-      io.boolean(data.DIMSE1);
-      io.boolean(data.DIMSE2);
-      io.int16(data.DIMTAD);
-      io.int16As(data.DIMZIN);
-      io.int16(data.DIMAZIN);
-    }
-    if (v > kDwgR2004)
-      io.int16(data.DIMARCSYM);
-    io.real(data.DIMTXT);
-    io.real(data.DIMCEN);
-    io.real(data.DIMTSZ);
-    io.real(data.DIMALTF);
-    io.real(data.DIMLFAC);
-    io.real(data.DIMTVP);
-    io.real(data.DIMTFAC);
-    io.real(data.DIMGAP);
-    if (v <= kDwgR14) {
-      io.string(data.DIMPOST);
-      io.string(data.DIMAPOST);
-      for (QvString& name : pass.arrowBlockNames)
-        io.string(name);
-    }
-    else {
-      io.real(data.DIMALTRND);
-      io.boolean(data.DIMALT);
-      io.int16(data.DIMALTD);
-      io.boolean(data.DIMTOFL);
-      io.boolean(data.DIMSAH);
-      io.boolean(data.DIMTIX);
-      io.boolean(data.DIMSOXD);
-    }
-    io.color(data.DIMCLRD);
-    io.color(data.DIMCLRE);
-    io.color(data.DIMCLRT);
-  }
-
-  // Dimension variables of AC1500 and later.
+  if (values)
+    fileDimensionValues(io, data, pass.arrowBlockNames);
   if (v > kDwgR14) {
-    if (values) {
-      io.int16(data.DIMADEC);
-      io.int16(data.DIMDEC);
-      io.int16(data.DIMTDEC);
-      io.int16(data.DIMALTU);
-      io.int16(data.DIMALTTD);
-      io.int16(data.DIMAUNIT);
-      io.int16(data.DIMFRAC);
-      io.int16(data.DIMLUNIT);
-      io.int16(data.DIMDSEP);
-      io.int16(data.DIMTMOVE);
-      io.int16(data.DIMJUST);
-      io.boolean(data.DIMSD1);
-      io.boolean(data.DIMSD2);
-      io.int16As(data.DIMTOLJ);
-      io.int16As(data.DIMTZIN);
-      io.int16As(data.DIMALTZ);
-      io.int16As(data.DIMALTTZ);
-      io.boolean(data.DIMUPT);
-      io.int16(data.DIMATFIT);
-      if (v > kDwgR2004)
-        io.boolean(data.DIMFXLON);
-    }
-    io.hardPointer(data.DIMTXSTY);
-    io.hardPointer(data.DIMLDRBLK);
-    io.hardPointer(data.DIMBLK);
-    io.hardPointer(data.DIMBLK1);
-    io.hardPointer(data.DIMBLK2);
-    if (v > kDwgR2004) {
-      io.hardPointer(data.DIMLTYPE);
-      io.hardPointer(data.DIMLTEX1);
-      io.hardPointer(data.DIMLTEX2);
-    }
+    if (values)
+      fileDimensionIntegers(io, data);
+    fileDimensionIds(io, data);
     if (values) {
       io.int16As(data.DIMLWD);
       io.int16As(data.DIMLWE);

@@ -170,6 +170,7 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
   // anew.
   int readDxfData(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
 
   QvDbBlockTableRecordImpl* blockImpl() const { return static_cast<QvDbBlockTableRecordImpl*>(recordImpl()); }
 

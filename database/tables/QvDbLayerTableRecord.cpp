@@ -4,7 +4,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbRegAppTable.h"
@@ -260,166 +260,164 @@ void QvDbLayerTableRecord::setDescription(const QvString& description)
   setXData(chain.get());
 }
 
-// ---- DWG ----
+// ---- Filing ----
 
-int QvDbLayerTableRecord::readDwgData(QvDbDwgFiler* filer)
+namespace {
+
+bool isPlottable(const LayerImpl& d)
 {
-  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
-    return result;
-  LayerImpl* d = layerImpl();
-  QvDwgIn io(filer);
-  const int version = filer->dwgVersion();
-  if (version < kDwgAC1500) {
-    io.flagBit(d->flags, std::uint8_t(kLayerFrozen));
-    io.boolean(d->isOff);
-    io.flagBit(d->flags, std::uint8_t(kLayerFrozenInNewViewports));
-    io.flagBit(d->flags, std::uint8_t(kLayerLocked));
-  }
-  else {
-    const std::int16_t word = filer->readInt16();
-    d->setFlag(kLayerFrozen, word & kWordFrozen);
-    d->isOff = (word & kWordOff) != 0;
-    d->setFlag(kLayerFrozenInNewViewports, word & kWordFrozenInNewViewports);
-    d->setFlag(kLayerLocked, word & kWordLocked);
-    d->plotFlag = (word & kWordPlottable) != 0;
-    d->lineWeight = entityLineweightFromIndex(std::uint8_t((word & kWordLineweightBits) >> kWordLineweightShift));
-    io.hardPointer(d->plotStyleNameId);
-  }
-  io.color(d->layerColor);
-  if (version > kDwgR2004)
-    io.hardPointer(d->materialId);
-  io.hardPointer(d->linetypeId);
-  if (d->linetypeId.isNullId()) {
-    // A layer always names its linetype: a missing one is reported and taken as ByLayer.
-    warnHostForCode(d->database(), eUndefinedLineType, d->objectId());
-    d->linetypeId = byLayerLinetypeId(d->database());
-  }
-  return eOk;
+  return !isDefpoints(d.name) && d.plotFlag;
 }
 
-void QvDbLayerTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+// From AC1500 on one word holds the states, the plot flag and the lineweight's index.
+void readFlagWord(LayerImpl& d, QvDbDwgFiler* filer)
 {
-  QvDbSymbolTableRecord::writeDwgData(filer);
-  const LayerImpl* d = layerImpl();
-  QvDwgOut io(filer);
-  const int version = filer->dwgVersion();
-  if (version < kDwgAC1500) {
-    io.flagBit(d->flags, std::uint8_t(kLayerFrozen));
-    io.boolean(d->isOff);
-    io.flagBit(d->flags, std::uint8_t(kLayerFrozenInNewViewports));
-    io.flagBit(d->flags, std::uint8_t(kLayerLocked));
-  }
-  else {
-    std::int16_t word = std::int16_t(lineweightToIndex(d->lineWeight) << kWordLineweightShift);
-    word |= d->hasFlag(kLayerFrozen) ? kWordFrozen : 0;
-    word |= d->isOff ? kWordOff : 0;
-    word |= d->hasFlag(kLayerFrozenInNewViewports) ? kWordFrozenInNewViewports : 0;
-    word |= d->hasFlag(kLayerLocked) ? kWordLocked : 0;
-    word |= isPlottable() ? kWordPlottable : 0;
-    filer->writeInt16(word);
-    io.hardPointer(d->plotStyleNameId);
-  }
-  io.color(d->layerColor);
-  if (version > kDwgR2004)
-    io.hardPointer(materialId());
-  io.hardPointer(linetypeObjectId());
+  const std::int16_t word = filer->readInt16();
+  d.setFlag(kLayerFrozen, word & kWordFrozen);
+  d.isOff = (word & kWordOff) != 0;
+  d.setFlag(kLayerFrozenInNewViewports, word & kWordFrozenInNewViewports);
+  d.setFlag(kLayerLocked, word & kWordLocked);
+  d.plotFlag = (word & kWordPlottable) != 0;
+  d.lineWeight = entityLineweightFromIndex(std::uint8_t((word & kWordLineweightBits) >> kWordLineweightShift));
 }
 
-// ---- DXF ----
-
-void QvDbLayerTableRecord::readDxfColorNumber(QvDbDxfFiler* filer)
+void writeFlagWord(const LayerImpl& d, QvDbDwgFiler* filer)
 {
-  LayerImpl* d = layerImpl();
+  std::int16_t word = std::int16_t(lineweightToIndex(d.lineWeight) << kWordLineweightShift);
+  word |= d.hasFlag(kLayerFrozen) ? kWordFrozen : 0;
+  word |= d.isOff ? kWordOff : 0;
+  word |= d.hasFlag(kLayerFrozenInNewViewports) ? kWordFrozenInNewViewports : 0;
+  word |= d.hasFlag(kLayerLocked) ? kWordLocked : 0;
+  word |= isPlottable(d) ? kWordPlottable : 0;
+  filer->writeInt16(word);
+}
+
+// A layer always names its linetype: a file without one is reported and read as ByLayer;
+// a layer without one is written as "Continuous".
+void readLinetypeId(LayerImpl& d, QvDbDwgFiler* filer)
+{
+  d.linetypeId = filer->readHardPointerId();
+  if (d.linetypeId.isNullId()) {
+    warnHostForCode(d.database(), eUndefinedLineType, d.objectId());
+    d.linetypeId = byLayerLinetypeId(d.database());
+  }
+}
+
+QvDbObjectId linetypeOf(const LayerImpl& d)
+{
+  return d.linetypeId.isNullId() ? continuousLinetypeId(d.database()) : d.linetypeId;
+}
+
+QvString linetypeNameOf(const LayerImpl& d)
+{
+  return d.linetypeId.isNullId() ? QvString(kLinetypeContinuousName) : recordNameFromId(d.linetypeId);
+}
+
+void readLinetypeName(LayerImpl& d, QvDbDxfFiler* filer)
+{
+  d.linetypeId =
+      symbolTableRecordId(d.database() ? d.database()->databaseImpl()->linetypeTableId : QvDbObjectId(), filer->readString());
+}
+
+// Without a material of its own a layer in a database has the global one.
+QvDbObjectId materialOf(const LayerImpl& d)
+{
+  if (!d.materialId.isNullId() || !d.database())
+    return d.materialId;
+  return d.database()->databaseImpl()->materialGlobalId;
+}
+
+// DXF gives the colour index negative for a layer that is off.
+void readColorNumber(LayerImpl& d, QvDbDxfFiler* filer)
+{
   int number = filer->readInt16();
   if (number < 0) {
-    d->isOff = true;
+    d.isOff = true;
     number = -number;
   }
   if (number < 1 || number > 255) {
-    warnHostAboutObject(d->database(), d->objectId(), QvString::format(messageTableText(212), number));
+    warnHostAboutObject(d.database(), d.objectId(), QvString::format(messageTableText(212), number));
     number = 7;
   }
-  d->layerColor.setColorIndex(std::int16_t(number));
+  d.layerColor.setColorIndex(std::int16_t(number));
 }
 
-void QvDbLayerTableRecord::writeDxfColorNumber(QvDbDxfFiler* filer) const
+void writeColorNumber(const LayerImpl& d, QvDbDxfFiler* filer)
 {
-  const LayerImpl* d = layerImpl();
-  const std::int16_t index = d->layerColor.colorIndex();
-  filer->writeInt16(62, d->isOff ? std::int16_t(-index) : index);
+  const std::int16_t index = d.layerColor.colorIndex();
+  filer->writeInt16(62, d.isOff ? std::int16_t(-index) : index);
 }
 
-bool QvDbLayerTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+// The true colour and its names follow the index; the colour reads its own groups.
+void readTrueColor(LayerImpl& d, QvDbDxfFiler* filer)
 {
-  LayerImpl* d = layerImpl();
-  switch (code) {
-  case 6:
-    d->linetypeId = symbolTableRecordId(d->database() ? d->database()->databaseImpl()->linetypeTableId : QvDbObjectId(),
-                                        filer->readString());
-    return true;
-  case 62:
-    readDxfColorNumber(filer);
-    return true;
-  default:
-    break;
-  }
-  if (form != kDxfCurrent)
-    return false;
-  switch (code) {
-  case 290:
-    d->plotFlag = filer->readBool();
-    return true;
-  case 347:
-    d->materialId = filer->readObjectId();
-    return true;
-  case 370:
-    d->lineWeight = filer->readInt16();
-    return true;
-  case 390:
-    d->plotStyleNameId = filer->readObjectId();
-    return true;
-  case 420:
-  case 430: {
-    // The true colour and its names follow the index; the colour reads its own groups.
-    const std::int16_t index = d->layerColor.colorIndex();
-    filer->pushBackItem();
-    QvCmColor color;
-    color.setColorIndex(index);
-    color.readDxfColor(filer, 0);
-    d->layerColor = color;
-    return true;
-  }
-  default:
-    return false;
-  }
+  const std::int16_t index = d.layerColor.colorIndex();
+  filer->pushBackItem();
+  QvCmColor color;
+  color.setColorIndex(index);
+  color.readDxfColor(filer, 0);
+  d.layerColor = color;
 }
 
-void QvDbLayerTableRecord::writeDxfData(QvDbDxfFiler* filer) const
+void writeTrueColor(const LayerImpl& d, QvDbDxfFiler* filer)
 {
-  QvDbSymbolTableRecord::writeDxfData(filer);
-  const LayerImpl* d = layerImpl();
-  const int version = filer->dwgVersion();
-  writeDxfColorNumber(filer);
-  if (version > kDwgR2000 && d->layerColor.isByColor()) {
-    filer->writeInt32(420, std::int32_t(d->layerColor.colorWord() & 0xFFFFFF));
-    if (!d->layerColor.colorName().isEmpty())
-      filer->writeString(430, d->layerColor.namesText());
-  }
-  filer->writeName(6, d->linetypeId.isNullId() ? QvString(kLinetypeContinuousName) : recordNameFromId(d->linetypeId));
-  if (version <= kDwgR14)
+  if (!d.layerColor.isByColor())
     return;
-  if (!isPlottable())
-    filer->writeBool(290, false);
-  filer->writeInt16(370, d->lineWeight);
-  filer->writeObjectId(390, d->plotStyleNameId);
-  if (version > kDwgR2004)
-    filer->writeObjectId(347, materialId());
+  filer->writeInt32(420, std::int32_t(d.layerColor.colorWord() & 0xFFFFFF));
+  if (!d.layerColor.colorName().isEmpty())
+    filer->writeString(430, d.layerColor.namesText());
 }
 
-void QvDbLayerTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
+// DXF files the colour and the linetype first; DWG the states, the colour, the material
+// and the linetype.
+struct LayerFields
 {
-  QvDbSymbolTableRecord::writeDxfR12Data(filer);
-  const LayerImpl* d = layerImpl();
-  writeDxfColorNumber(filer);
-  filer->writeName(6, d->linetypeId.isNullId() ? QvString(kLinetypeContinuousName) : recordNameFromId(d->linetypeId));
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    const int version = io.version();
+    io.dxf(QvDxfGroup(62), [&](auto* filer) { readColorNumber(d, filer); },
+           [&](auto* filer) { writeColorNumber(d, filer); });
+    if (version > kDwgR2000) {
+      io.dxf(QvDxfGroup(420).currentOnly(), [&](auto* filer) { readTrueColor(d, filer); },
+             [&](auto* filer) { writeTrueColor(d, filer); });
+      io.dxf(QvDxfGroup(430).currentOnly(), [&](auto* filer) { readTrueColor(d, filer); }, [](auto*) {});
+    }
+    io.dxf(QvDxfGroup(6), [&](auto* filer) { readLinetypeName(d, filer); },
+           [&](auto* filer) { filer->writeName(6, linetypeNameOf(d)); });
+    if (version > kDwgR14) {
+      // Only a layer that does not plot says so; "Defpoints" never plots.
+      io.dxf(QvDxfGroup(290).currentOnly(), [&](auto* filer) { d.plotFlag = filer->readBool(); },
+             [&](auto* filer) {
+               if (!isPlottable(d))
+                 filer->writeBool(290, false);
+             });
+      io.int16(d.lineWeight, QvDxfGroup(370).currentOnly().dxfOnly());
+      io.hardPointer(d.plotStyleNameId, QvDxfGroup(390).currentOnly().dxfOnly());
+      if (version > kDwgR2004)
+        io.dxf(QvDxfGroup(347).currentOnly(), [&](auto* filer) { d.materialId = filer->readObjectId(); },
+               [&](auto* filer) { filer->writeObjectId(347, materialOf(d)); });
+    }
+
+    if (version < kDwgAC1500) {
+      io.flagBit(d.flags, std::uint8_t(kLayerFrozen));
+      io.boolean(d.isOff);
+      io.flagBit(d.flags, std::uint8_t(kLayerFrozenInNewViewports));
+      io.flagBit(d.flags, std::uint8_t(kLayerLocked));
+    }
+    else {
+      io.dwg([&](auto* filer) { readFlagWord(d, filer); }, [&](auto* filer) { writeFlagWord(d, filer); });
+      io.hardPointer(d.plotStyleNameId);
+    }
+    io.color(d.layerColor);
+    if (version > kDwgR2004)
+      io.dwg([&](auto* filer) { d.materialId = filer->readHardPointerId(); },
+             [&](auto* filer) { filer->writeHardPointerId(materialOf(d)); });
+    io.dwg([&](auto* filer) { readLinetypeId(d, filer); },
+           [&](auto* filer) { filer->writeHardPointerId(linetypeOf(d)); });
+  }
+};
+
 }
+
+QV_RECORD_FIELDS_FILING(QvDbLayerTableRecord, QvDbSymbolTableRecord, layerImpl, LayerFields)

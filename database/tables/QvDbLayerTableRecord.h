@@ -77,10 +77,7 @@ class QvDbLayerTableRecord : public QvDbSymbolTableRecord
   QvString description() const;
   void setDescription(const QvString& description);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbLayerTableRecordImpl* layerImpl() const { return static_cast<QvDbLayerTableRecordImpl*>(recordImpl()); }
 
@@ -89,13 +86,9 @@ protected:
       : QvDbSymbolTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 
 private:
   void setLayerFlag(std::uint8_t bit, bool on);
-  // The colour number of DXF: negative for a layer that is off.
-  void readDxfColorNumber(QvDbDxfFiler* filer);
-  void writeDxfColorNumber(QvDbDxfFiler* filer) const;
 };
 
 class QvDbLayerTableImpl : public QvDbSymbolTableImpl

@@ -2,7 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "runtime/QvAnsiString.h"
 
@@ -101,7 +101,7 @@ void QvDbLinetypeTableRecord::setDashLengthAt(int index, double length)
   writableDash(index).length = length;
 }
 
-// ---- DWG ----
+// ---- Filing ----
 
 namespace {
 
@@ -176,180 +176,105 @@ QvString unpackText(const std::vector<std::uint8_t>& area, std::int16_t offset, 
   return QvString(start, int(length), codePage);
 }
 
-template <class Io, class Dash, class ShapeNumber>
-void fileDash(Io& io, Dash& dash, ShapeNumber& shapeNumber)
-{
-  io.real(dash.length);
-  io.int16(shapeNumber);
-  io.rawReal(dash.offset.x);
-  io.rawReal(dash.offset.y);
-  io.real(dash.scale);
-  io.real(dash.rotation);
-  io.int16(dash.flags);
-}
+using LinetypeImpl = QvDbLinetypeTableRecordImpl;
 
-}
-
-int QvDbLinetypeTableRecord::readDwgData(QvDbDwgFiler* filer)
+// One dash. DXF gives the details of a dash that has flags, from R13 on; DWG files the
+// shape number (for a text dash the offset of its text in the strings area) and the
+// details, and the style ids after all the dashes.
+struct DashFields
 {
-  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
-    return result;
-  QvDbLinetypeTableRecordImpl* d = linetypeImpl();
-  QvDwgIn io(filer);
-  io.string(d->description);
-  io.real(d->patternLength);
-  io.uint8(d->alignment);
-  const std::uint8_t count = filer->readUInt8();
-  d->dashes.clear();
-  for (std::uint8_t i = 0; i < count; ++i) {
-    QvDbLinetypeDash dash;
-    fileDash(io, dash, dash.shapeNumber);
-    d->dashes.append(dash);
+  template <class Io, class Dash>
+  void operator()(Io& io, Dash& dash) const
+  {
+    io.real(dash.length, 49);
+    io.int16(dash.flags, QvDxfGroup(74).currentOnly().dxfOnly());
+    if (io.when(dash.flags != 0)) {
+      io.dxf(QvDxfGroup(75).currentOnly(), [&](auto* filer) { dash.shapeNumber = filer->readInt16(); },
+             [&](auto* filer) { filer->writeInt16(75, (dash.flags & kDashText) ? std::int16_t(0) : dash.shapeNumber); });
+      io.hardPointer(dash.styleId, QvDxfGroup(340).currentOnly().dxfOnly());
+      io.real(dash.scale, QvDxfGroup(46).currentOnly().dxfOnly());
+      io.real(dash.rotation, QvDxfGroup(50).currentOnly().dxfOnly());
+      io.real(dash.offset.x, QvDxfGroup(44).currentOnly().dxfOnly());
+      io.real(dash.offset.y, QvDxfGroup(45).currentOnly().dxfOnly());
+      if (io.when(dash.flags & kDashText))
+        io.string(dash.text, QvDxfGroup(9).currentOnly().dxfOnly());
+    }
+    io.int16(dash.shapeNumber);
+    io.rawReal(dash.offset.x);
+    io.rawReal(dash.offset.y);
+    io.real(dash.scale);
+    io.real(dash.rotation);
+    io.int16(dash.flags);
   }
+};
+
+void readDashesDwg(LinetypeImpl& d, QvDbDwgFiler* filer)
+{
+  d.dashes.clear();
+  d.dashes.setLength(filer->readUInt8());
+  QvDwgIn io(filer);
+  io.elements(d.dashes, DashFields{});
   const int version = filer->dwgVersion();
-  std::vector<std::uint8_t> area(stringsAreaSize(version, d->dashes));
+  std::vector<std::uint8_t> area(stringsAreaSize(version, d.dashes));
   if (!area.empty())
     filer->readBytes(area.data(), std::uint32_t(area.size()));
-  for (std::uint32_t i = 0; i < d->dashes.length(); ++i) {
-    QvDbLinetypeDash& dash = d->dashes.writableItem(i);
+  for (std::uint32_t i = 0; i < d.dashes.length(); ++i) {
+    QvDbLinetypeDash& dash = d.dashes.writableItem(i);
     if (dash.flags & kDashText)
       dash.text = unpackText(area, dash.shapeNumber, version > kDwgR2004, drawingCodePage(filer));
-    io.hardPointer(dash.styleId);
+    dash.styleId = filer->readHardPointerId();
   }
-  return eOk;
 }
 
-void QvDbLinetypeTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+void writeDashesDwg(const LinetypeImpl& d, QvDbDwgFiler* filer)
 {
-  QvDbSymbolTableRecord::writeDwgData(filer);
-  const QvDbLinetypeTableRecordImpl* d = linetypeImpl();
   const int version = filer->dwgVersion();
-  std::vector<std::uint8_t> area(stringsAreaSize(version, d->dashes), 0);
-  const std::vector<std::int16_t> textOffsets = packTexts(d->dashes, area, version > kDwgR2004, drawingCodePage(filer));
+  std::vector<std::uint8_t> area(stringsAreaSize(version, d.dashes), 0);
+  const std::vector<std::int16_t> textOffsets = packTexts(d.dashes, area, version > kDwgR2004, drawingCodePage(filer));
   // The count is a byte: a longer pattern is cut.
-  const std::uint32_t count = std::min<std::uint32_t>(d->dashes.length(), 255);
-  QvDwgOut io(filer);
-  io.string(d->description);
-  io.real(d->patternLength);
-  io.uint8(d->alignment);
-  filer->writeUInt8(std::uint8_t(count));
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const QvDbLinetypeDash& dash = d->dashes[i];
-    const std::int16_t shapeNumber = (dash.flags & kDashText) ? textOffsets[i] : dash.shapeNumber;
-    fileDash(io, dash, shapeNumber);
+  QvArray<QvDbLinetypeDash> filed;
+  for (std::uint32_t i = 0; i < d.dashes.length() && i < 255; ++i) {
+    filed.append(d.dashes[i]);
+    if (d.dashes[i].flags & kDashText)
+      filed.lastItemMutable().shapeNumber = textOffsets[i];
   }
+  filer->writeUInt8(std::uint8_t(filed.length()));
+  QvDwgOut io(filer);
+  io.elements(filed, DashFields{});
   if (!area.empty())
     filer->writeBytes(area.data(), std::uint32_t(area.size()));
-  for (std::uint32_t i = 0; i < count; ++i)
-    io.hardPointer(d->dashes[i].styleId);
+  for (const QvDbLinetypeDash& dash : filed)
+    filer->writeHardPointerId(dash.styleId);
 }
 
-// ---- DXF ----
-
-bool QvDbLinetypeTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+// The dashes that follow make the count.
+void readDashCount(LinetypeImpl& d, QvDbDxfFiler* filer)
 {
-  QvDbLinetypeTableRecordImpl* d = linetypeImpl();
-  QvArray<QvDbLinetypeDash>& dashes = d->dashes;
-  // The groups after 49 describe the dash it began.
-  auto lastDash = [&]() -> QvDbLinetypeDash* {
-    return dashes.isEmpty() ? nullptr : &dashes.lastItemMutable();
-  };
-  switch (code) {
-  case 3:
-    d->description = filer->readString();
-    return true;
-  case 72:
-    d->alignment = std::uint8_t(filer->readInt16());
-    return true;
-  case 73:
-    // The count is implied by the 49 groups that follow.
-    filer->readInt16();
-    dashes.clear();
-    return true;
-  case 40:
-    d->patternLength = filer->readDouble();
-    return true;
-  case 49: {
-    QvDbLinetypeDash dash;
-    dash.length = filer->readDouble();
-    dashes.append(dash);
-    return true;
-  }
-  default:
-    break;
-  }
-  QvDbLinetypeDash* dash = form == kDxfCurrent ? lastDash() : nullptr;
-  if (!dash)
-    return false;
-  switch (code) {
-  case 74:
-    dash->flags = filer->readInt16();
-    return true;
-  case 75:
-    dash->shapeNumber = filer->readInt16();
-    return true;
-  case 340:
-    dash->styleId = filer->readObjectId();
-    return true;
-  case 46:
-    dash->scale = filer->readDouble();
-    return true;
-  case 50:
-    dash->rotation = filer->readAngle();
-    return true;
-  case 44:
-    dash->offset.x = filer->readDouble();
-    return true;
-  case 45:
-    dash->offset.y = filer->readDouble();
-    return true;
-  case 9:
-    dash->text = filer->readString();
-    return true;
-  default:
-    return false;
-  }
+  filer->readInt16();
+  d.dashes.clear();
 }
 
-namespace {
-
-void writeLinetypeDxf(QvDbDxfFiler* filer, const QvDbLinetypeTableRecordImpl* d, bool complexDashes)
+// DXF gives the dash count (73) before the pattern length, DWG after; a DXF reader takes
+// the count from the dashes that follow.
+struct LinetypeFields
 {
-  filer->writeString(3, d->description);
-  filer->writeInt16(72, d->alignment);
-  filer->writeInt16(73, std::int16_t(d->dashes.length()));
-  filer->writeDouble(40, d->patternLength);
-  for (const QvDbLinetypeDash& dash : d->dashes) {
-    filer->writeDouble(49, dash.length);
-    if (!complexDashes)
-      continue;
-    filer->writeInt16(74, dash.flags);
-    if (dash.flags == 0)
-      continue;
-    filer->writeInt16(75, (dash.flags & kDashText) ? std::int16_t(0) : dash.shapeNumber);
-    filer->writeObjectId(340, dash.styleId);
-    filer->writeDouble(46, dash.scale);
-    filer->writeAngle(50, dash.rotation);
-    filer->writeDouble(44, dash.offset.x);
-    filer->writeDouble(45, dash.offset.y);
-    if (dash.flags & kDashText)
-      filer->writeString(9, dash.text);
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.string(d.description, 3);
+    io.real(d.patternLength);
+    io.uint8(d.alignment, 72);
+    io.dwg([&](auto* filer) { readDashesDwg(d, filer); }, [&](auto* filer) { writeDashesDwg(d, filer); });
+    io.dxf(QvDxfGroup(73), [&](auto* filer) { readDashCount(d, filer); },
+           [&](auto* filer) { filer->writeInt16(73, std::int16_t(d.dashes.length())); });
+    io.real(d.patternLength, QvDxfGroup(40).dxfOnly());
+    io.elements(d.dashes, DashFields{}, QvDxfGroup(49).dxfOnly());
   }
-}
+};
 
 }
 
-void QvDbLinetypeTableRecord::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDxfData(filer);
-  writeLinetypeDxf(filer, linetypeImpl(), true);
-}
-
-void QvDbLinetypeTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDxfR12Data(filer);
-  writeLinetypeDxf(filer, linetypeImpl(), false);
-}
+QV_RECORD_FIELDS_FILING(QvDbLinetypeTableRecord, QvDbSymbolTableRecord, linetypeImpl, LinetypeFields)
 
 // ---- Table ----
 

@@ -57,10 +57,7 @@ class QvDbLinetypeTableRecord : public QvDbSymbolTableRecord
   double dashLengthAt(int index) const;
   void setDashLengthAt(int index, double length);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbLinetypeTableRecordImpl* linetypeImpl() const
   {
@@ -72,7 +69,6 @@ protected:
       : QvDbSymbolTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 
 private:
   QvDbLinetypeDash& writableDash(int index);

@@ -1,26 +1,28 @@
 #include "database/tables/QvDbRegAppTable.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRegAppTableRecord, QvDbSymbolTableRecord, 67)
 QV_DEFINE_DB_FACTORY(QvDbRegAppTableRecord, QvDbRegAppTableRecordImpl)
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRegAppTable, QvDbSymbolTable, 66)
 QV_DEFINE_DB_FACTORY(QvDbRegAppTable, QvDbRegAppTableImpl)
 
-int QvDbRegAppTableRecord::readDwgData(QvDbDwgFiler* filer)
+namespace {
+
+// DXF gives the record its name and flags only.
+struct RegAppFields
 {
-  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
-    return result;
-  static_cast<QvDbRegAppTableRecordImpl*>(recordImpl())->unknownByte = filer->readUInt8();
-  return eOk;
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.uint8(d.unknownByte);
+  }
+};
+
 }
 
-void QvDbRegAppTableRecord::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDwgData(filer);
-  filer->writeUInt8(static_cast<const QvDbRegAppTableRecordImpl*>(recordImpl())->unknownByte);
-}
+QV_RECORD_FIELDS_FILING(QvDbRegAppTableRecord, QvDbSymbolTableRecord, appImpl, RegAppFields)
 
 QvDbObjectId QvDbRegAppTable::ensureRecord(const QvString& name)
 {

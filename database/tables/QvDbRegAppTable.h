@@ -14,8 +14,9 @@ class QvDbRegAppTableRecord : public QvDbSymbolTableRecord
   QV_DECLARE_MEMBERS(QvDbRegAppTableRecord);
   QV_DECLARE_DB_FACTORY(QvDbRegAppTableRecord);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
+
+  QvDbRegAppTableRecordImpl* appImpl() const { return static_cast<QvDbRegAppTableRecordImpl*>(recordImpl()); }
 
 protected:
   explicit QvDbRegAppTableRecord(QvDbObjectImpl* impl)

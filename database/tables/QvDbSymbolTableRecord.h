@@ -100,11 +100,28 @@ protected:
 // to no record.
 QvString recordNameFromId(const QvDbObjectId& id);
 
-// The filing members of a record class whose own part is the declaration Fields (see
+// The filing members of a record class, declared in its class body.
+#define QV_DECLARE_RECORD_FIELDS_FILING()                                          \
+public:                                                                            \
+  int readDwgData(QvDbDwgFiler* filer) override;                                   \
+  void writeDwgData(QvDbDwgFiler* filer) const override;                           \
+  void writeDxfData(QvDbDxfFiler* filer) const override;                           \
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;                        \
+                                                                                   \
+protected:                                                                         \
+  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;    \
+                                                                                   \
+public:
+
+// Their definitions for a record class whose own part is the declaration Fields (see
 // QvDwgFieldIo.h), run over the Impl that impl() answers: DWG in and out (the copy filer
 // among them), both DXF forms out, and the record's own DXF groups in.
-#define QV_RECORD_FIELDS_FILING(Record, Base, impl, Fields)                         \
-  QV_DWG_FIELDS_FILING(Record, Base, impl, Fields)                                  \
+#define QV_RECORD_FIELDS_FILING(Record, Base, impl, Fields) \
+  QV_DWG_FIELDS_FILING(Record, Base, impl, Fields)          \
+  QV_RECORD_DXF_FIELDS_FILING(Record, Base, impl, Fields)
+
+// The DXF members alone, for a record whose DWG filing has steps around its fields.
+#define QV_RECORD_DXF_FIELDS_FILING(Record, Base, impl, Fields)                     \
   bool Record::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)       \
   {                                                                                 \
     return readDxfFields<Fields>(filer, code, form, *impl());                       \

@@ -67,10 +67,7 @@ class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
   void setFont(const QvString& typeface, bool bold, bool italic, int charset, int pitchAndFamily);
   void font(QvString& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const;
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbTextStyleTableRecordImpl* styleImpl() const { return static_cast<QvDbTextStyleTableRecordImpl*>(recordImpl()); }
 
@@ -79,7 +76,6 @@ protected:
       : QvDbSymbolTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 
 private:
   void setStyleFlag(std::uint8_t bit, bool on);

@@ -31,10 +31,7 @@ class QvDbUCSTableRecord : public QvDbSymbolTableRecord
   QvGePoint3d ucsBaseOrigin(std::int32_t orthographicType) const;
   void setUcsBaseOrigin(const QvGePoint3d& origin, std::int32_t orthographicType);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbUCSTableRecordImpl* ucsImpl() const { return static_cast<QvDbUCSTableRecordImpl*>(recordImpl()); }
 
@@ -43,7 +40,6 @@ protected:
       : QvDbSymbolTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 };
 
 class QvDbUCSTableImpl : public QvDbSymbolTableImpl

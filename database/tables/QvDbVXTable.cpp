@@ -1,7 +1,7 @@
 #include "database/tables/QvDbVXTable.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbVXTableRecord, QvDbSymbolTableRecord, 71)
 QV_DEFINE_DB_FACTORY(QvDbVXTableRecord, QvDbVXTableRecordImpl)
@@ -46,28 +46,17 @@ void QvDbVXTableRecord::setPreviousVxId(const QvDbObjectId& id)
 
 namespace {
 
-template <class Io, class Impl>
-void fileVx(Io& io, Impl& d)
+struct VxFields
 {
-  io.boolean(d.isOn);
-  io.hardPointer(d.viewportId);
-  io.hardPointer(d.previousVxId);
-}
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.boolean(d.isOn);
+    io.hardPointer(d.viewportId);
+    io.hardPointer(d.previousVxId);
+  }
+};
 
 }
 
-int QvDbVXTableRecord::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
-    return result;
-  QvDwgIn io(filer);
-  fileVx(io, *vxImpl());
-  return eOk;
-}
-
-void QvDbVXTableRecord::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbSymbolTableRecord::writeDwgData(filer);
-  QvDwgOut io(filer);
-  fileVx(io, std::as_const(*vxImpl()));
-}
+QV_DWG_FIELDS_FILING(QvDbVXTableRecord, QvDbSymbolTableRecord, vxImpl, VxFields)

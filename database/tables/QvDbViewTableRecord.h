@@ -31,12 +31,9 @@ class QvDbViewTableRecord : public QvDbAbstractViewTableRecord
   QvDbObjectId liveSectionId() const;
   void setLiveSectionId(const QvDbObjectId& id);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  // A paper-space view goes out with lens length 50 (and a warning to the host) when
-  // it has another: other readers fail on such files. The record keeps its own.
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  // In DXF a paper-space view goes out with lens length 50 (and a warning to the host)
+  // when it has another: other readers fail on such files. The record keeps its own.
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbViewTableRecordImpl* viewRecordImpl() const { return static_cast<QvDbViewTableRecordImpl*>(recordImpl()); }
 
@@ -45,7 +42,6 @@ protected:
       : QvDbAbstractViewTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 };
 
 class QvDbViewTableImpl : public QvDbSymbolTableImpl

@@ -81,10 +81,7 @@ class QvDbViewportTableRecord : public QvDbAbstractViewTableRecord
   // Needs only read access: the tag is not part of the drawing.
   void setTransientTag(std::uint32_t tag);
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbViewportTableRecordImpl* vportImpl() const { return static_cast<QvDbViewportTableRecordImpl*>(recordImpl()); }
 
@@ -93,7 +90,6 @@ protected:
       : QvDbAbstractViewTableRecord(impl)
   {
   }
-  bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) override;
 
 private:
   template <class T>

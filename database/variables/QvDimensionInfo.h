@@ -30,6 +30,9 @@ public:
   void setDimfit(std::int32_t dimfit);
   // From a legacy DIMUNIT value: DIMLUNIT and DIMFRAC.
   void setDimunit(std::int32_t dimunit);
+  // The legacy values of the current ones: 3 and 2 for values out of their ranges.
+  std::uint8_t legacyDimfit() const;
+  std::int16_t legacyDimunit() const;
 
   // A variable by its DXF group code, in the form of dimension-style undo records and
   // override data: 1070 for integers, flags (0 or 1), bytes, lineweights (their low 16

@@ -2,6 +2,7 @@
 
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvResBuf.h"
+#include "database/core/QvValueTypeTable.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "runtime/QvRuntime.h"
@@ -97,40 +98,30 @@ constexpr QvSysVarSetter setterOf(Write)
     return [](QvDbDatabase* database, const QvResBuf* value) { Write{}(database, readStored<F, T>(database, value)); };
 }
 
+// The converters of the forms that have one.
+struct FormConverter
+{
+  Form form;
+  QvSysvarConverter converter;
+};
+
+constexpr FormConverter kConverters[] = {
+    {Form::Flag, &convertBoolShort},         {Form::Byte, &convertInt8Short},
+    {Form::Colour, &convertColorText},       {Form::CodePage, &convertCodePageName},
+    {Form::Separator, &convertSeparatorChar}, {Form::TextStyle, &convertTextStyleName},
+    {Form::Layer, &convertLayerName},        {Form::Linetype, &convertLinetypeName},
+    {Form::DimStyle, &convertDimStyleName},  {Form::Ucs, &convertUcsName},
+    {Form::MlineStyle, &convertMlineStyleName}, {Form::Material, &convertMaterialName},
+    {Form::VisualStyle, &convertVisualStyleName}, {Form::Arrowhead, &convertArrowheadName},
+};
+
 QvSysvarConverter converterOf(Form form)
 {
-  switch (form) {
-  case Form::Flag:
-    return &convertBoolShort;
-  case Form::Byte:
-    return &convertInt8Short;
-  case Form::Colour:
-    return &convertColorText;
-  case Form::CodePage:
-    return &convertCodePageName;
-  case Form::Separator:
-    return &convertSeparatorChar;
-  case Form::TextStyle:
-    return &convertTextStyleName;
-  case Form::Layer:
-    return &convertLayerName;
-  case Form::Linetype:
-    return &convertLinetypeName;
-  case Form::DimStyle:
-    return &convertDimStyleName;
-  case Form::Ucs:
-    return &convertUcsName;
-  case Form::MlineStyle:
-    return &convertMlineStyleName;
-  case Form::Material:
-    return &convertMaterialName;
-  case Form::VisualStyle:
-    return &convertVisualStyleName;
-  case Form::Arrowhead:
-    return &convertArrowheadName;
-  default:
-    return nullptr;
+  for (const FormConverter& entry : kConverters) {
+    if (entry.form == form)
+      return entry.converter;
   }
+  return nullptr;
 }
 
 // ---- The entries ----
@@ -319,17 +310,14 @@ void setSysVarValue(QvDbDatabase* database, int index, const QvResBuf* value)
   setter(database, value);
 }
 
+// A colour buffer, or a colour index in a 16-bit one.
 QvCmColor resBufToColor(const QvResBuf* value)
 {
-  switch (groupCodeValueType(value->restype())) {
-  case kDxfInt16: {
-    QvCmColor color;
-    color.setColorIndex(value->getInt16());
-    return color;
-  }
-  case kDxfColor:
+  if (valueTypeOfCode(value->restype()).storage == QvValueStorage::Color)
     return value->getColor();
-  default:
+  if (groupCodeValueType(value->restype()) != kDxfInt16)
     throw QvError_InvalidResBuf();
-  }
+  QvCmColor color;
+  color.setColorIndex(value->getInt16());
+  return color;
 }

@@ -1,6 +1,6 @@
 #include "database/variables/QvSysvarErrors.h"
 
-#include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvValueTypeTable.h"
 #include "database/variables/QvSysvarConverters.h"
 #include "runtime/QvDbSystemServices.h"
 
@@ -21,21 +21,16 @@ QvString QvErrorContextWithName::description() const
 QvString QvInvalidSysvarValueErrCtx::description() const
 {
   const QvDbSystemServices& services = errorMessageServices();
-  switch (groupCodeValueType(m_lowerBound->restype())) {
-  case kDxfInt8:
-  case kDxfInt16:
-  case kDxfInt32: {
+  const QvNumberKind number = valueTypeOfCode(m_lowerBound->restype()).number;
+  if (number == QvNumberKind::Integer) {
     const std::int32_t lower = m_lowerBound->getInt32();
     const std::int32_t upper = m_upperBound->getInt32();
     const bool twoValues = std::int64_t{lower} == std::int64_t{upper} - 1;
     return services.messageText(twoValues ? kRequiresOneOfTwo : kRequiresIntegerBetween, lower, upper);
   }
-  case kDxfReal:
-  case kDxfAngle:
+  if (number == QvNumberKind::Real)
     return services.messageText(kRequiresRealBetween, m_lowerBound->getDouble(), m_upperBound->getDouble());
-  default:
-    return services.messageTextV(eInvalidInput, nullptr);
-  }
+  return services.messageTextV(eInvalidInput, nullptr);
 }
 
 QvError_InvalidSysvarValue::QvError_InvalidSysvarValue(const QvString& name, std::int32_t lowerBound,

@@ -1,6 +1,7 @@
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvValueTypeTable.h"
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvStreamBuf.h"
 
@@ -102,76 +103,61 @@ std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
     type = kDxfReal;
   }
   m_value->setRestype(decodeCode);
-  switch (type) {
-  case kDxfName:
-  case kDxfString:
-  case kDxfLayerName:
-  case kDxfHandleText: {
-    const std::string bytes = readZeroTerminated();
-    m_value->setString(usesUtf8() ? QvString::fromUtf8(bytes)
-                                  : QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage));
-    break;
-  }
-  case kDxfBool:
-    m_value->setBool(input->readByte() != 0);
-    break;
-  case kDxfInt8: {
-    // Writers extend an 8-bit value to 16 bits with its sign or with zeros; anything
-    // else is damage, refused rather than cut to a byte that may pass a range check.
-    const std::int16_t wide = readScalar<std::int16_t>();
-    if (wide < -128 || wide > 255)
-      throw QvError(eOutOfRange);
-    m_value->setInt8(std::int8_t(wide));
-    break;
-  }
-  case kDxfInt16:
-    m_value->setInt16(readScalar<std::int16_t>());
-    break;
-  case kDxfInt32:
-    m_value->setInt32(readScalar<std::int32_t>());
-    break;
-  case kDxfReal:
-    m_value->setDouble(readDoubleValue());
-    break;
-  case kDxfAngle:
-    m_value->setDouble(readDoubleValue() * kRadiansPerDegree);
-    break;
-  case kDxfPoint: {
-    QvGePoint3d point;
-    point.x = readDoubleValue();
-    readCode();
-    point.y = readDoubleValue();
-    const std::uint32_t zCodeStart = input->position();
-    if (readCode() == m_code + 20)
-      point.z = readDoubleValue();
-    else
-      input->moveTo(std::int32_t(zCodeStart), kSeekFromStart);
-    m_value->setPoint(point);
-    break;
-  }
-  case kDxfBinaryChunk: {
-    QvBinaryData data;
-    data.setLength(input->readByte());
-    if (!data.isEmpty())
-      input->readBlock(data.writableData(), data.length());
-    m_value->setBinary(data);
-    break;
-  }
-  case kDxfObjectReference:
-  case kDxfSoftPointer:
-  case kDxfHardPointer:
-  case kDxfSoftOwner:
-  case kDxfHardOwner:
-    m_value->setHandle(QvDbHandleValue::fromText(readZeroTerminated().c_str()));
-    break;
-  default:
-    // A code without a value type leaves no way to find the next group: the filer has
-    // lost step, and what follows is no longer groups.
-    if (m_code < kFirstInt64Code || m_code > kLastInt64Code)
-      throw QvError(eInvalidGroupCode);
-    input->moveTo(8, kSeekFromPosition);
-    break;
-  }
+  // How a value of each binary form is read.
+  using Reader = void (*)(QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input);
+  static constexpr Reader kReaders[] = {
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) {
+        // A code without a value type leaves no way to find the next group: the filer
+        // has lost step, and what follows is no longer groups.
+        if (filer.m_code < kFirstInt64Code || filer.m_code > kLastInt64Code)
+          throw QvError(eInvalidGroupCode);
+        input->moveTo(8, kSeekFromPosition);
+      },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
+        const std::string bytes = filer.readZeroTerminated();
+        filer.m_value->setString(filer.usesUtf8() ? QvString::fromUtf8(bytes)
+                                                  : QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage));
+      },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) { filer.m_value->setBool(input->readByte() != 0); },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
+        // Writers extend an 8-bit value to 16 bits with its sign or with zeros; anything
+        // else is damage, refused rather than cut to a byte that may pass a range check.
+        const std::int16_t wide = filer.readScalar<std::int16_t>();
+        if (wide < -128 || wide > 255)
+          throw QvError(eOutOfRange);
+        filer.m_value->setInt8(std::int8_t(wide));
+      },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setInt16(filer.readScalar<std::int16_t>()); },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setInt32(filer.readScalar<std::int32_t>()); },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setDouble(filer.readDoubleValue()); },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
+        filer.m_value->setDouble(filer.readDoubleValue() * kRadiansPerDegree);
+      },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) {
+        QvGePoint3d point;
+        point.x = filer.readDoubleValue();
+        filer.readCode();
+        point.y = filer.readDoubleValue();
+        const std::uint32_t zCodeStart = input->position();
+        if (filer.readCode() == filer.m_code + 20)
+          point.z = filer.readDoubleValue();
+        else
+          input->moveTo(std::int32_t(zCodeStart), kSeekFromStart);
+        filer.m_value->setPoint(point);
+      },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) {
+        QvBinaryData data;
+        data.setLength(input->readByte());
+        if (!data.isEmpty())
+          input->readBlock(data.writableData(), data.length());
+        filer.m_value->setBinary(data);
+      },
+      [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
+        filer.m_value->setHandle(QvDbHandleValue::fromText(filer.readZeroTerminated().c_str()));
+      },
+  };
+  static_assert(std::size(kReaders) == std::size_t(QvBinaryDxfForm::Handle) + 1);
+  kReaders[std::size_t(valueTypeRow(type).binaryDxf)](*this, input);
   return m_code;
 }
 

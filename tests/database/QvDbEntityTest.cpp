@@ -42,18 +42,7 @@ protected:
   QvSmartPtr<TestEntity> dressedEntity()
   {
     QvSmartPtr<TestEntity> entity = addEntity(m_database.get());
-    QvCmColor color;
-    color.setRGB(10, 200, 30);
-    entity->setColor(color);
-    entity->setLayerId(layer(u"Walls"));
-    entity->setLinetypeId(linetype(u"Dashed"));
-    entity->setLinetypeScale(2.5);
-    entity->setLineWeight(35);
-    entity->setTransparency(0x02000080);
-    entity->setVisibility(1);
-    entity->setPlotStyleByType(2, QvDbObjectId());
-    entity->setCastsShadows(false);
-    entity->setXData(buildResBufChain({newResBufString(1001, u"APP"), newResBufString(1000, u"kept")}).get());
+    dressEntity(entity.get());
     return entity;
   }
 

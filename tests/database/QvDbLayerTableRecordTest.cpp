@@ -6,20 +6,9 @@
 
 namespace {
 
-class QvDbLayerTableRecordTest : public FilingTest
+class QvDbLayerTableRecordTest : public FilingDatabaseTest
 {
 protected:
-  void SetUp() override
-  {
-    FilingTest::SetUp();
-    database = makeFilingDatabase();
-  }
-  void TearDown() override
-  {
-    database = nullptr;
-    FilingTest::TearDown();
-  }
-
   QvSmartPtr<QvDbLayerTableRecord> layer(const char16_t* name)
   {
     return addRecord<QvDbLayerTableRecord>(database->databaseImpl()->layerTableId, name);
@@ -28,8 +17,6 @@ protected:
   {
     return open<QvDbSymbolTable>(database->databaseImpl()->linetypeTableId, kForRead)->getAt(name);
   }
-
-  QvSmartPtr<QvDbDatabase> database;
 };
 
 }

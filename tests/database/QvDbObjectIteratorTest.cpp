@@ -11,20 +11,9 @@ namespace {
 
 using Ids = std::vector<QvDbObjectId>;
 
-class ObjectIteratorTest : public FilingTest
+class ObjectIteratorTest : public FilingDatabaseTest
 {
 protected:
-  void SetUp() override
-  {
-    FilingTest::SetUp();
-    database = makeFilingDatabase();
-  }
-  void TearDown() override
-  {
-    database = nullptr;
-    FilingTest::TearDown();
-  }
-
   // A block of that many new entities, its list in chunks of 16.
   QvSmartPtr<QvDbBlockTableRecord> blockOf(int count, Ids& ids, const char16_t* name = u"Parts")
   {
@@ -48,8 +37,6 @@ protected:
     std::reverse(ids.begin(), ids.end());
     return ids;
   }
-
-  QvSmartPtr<QvDbDatabase> database;
 };
 
 TEST_F(ObjectIteratorTest, WalksBothWaysAcrossTheChunksOfABlock)

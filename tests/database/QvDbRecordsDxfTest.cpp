@@ -1,6 +1,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/dictionaries/QvDbGroup.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbDimStyleTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "database/tables/QvDbRegAppTable.h"
@@ -24,20 +25,9 @@
 
 namespace {
 
-class QvDbRecordsDxfTest : public FilingTest
+class QvDbRecordsDxfTest : public FilingDatabaseTest
 {
 protected:
-  void SetUp() override
-  {
-    FilingTest::SetUp();
-    database = makeFilingDatabase();
-  }
-  void TearDown() override
-  {
-    database = nullptr;
-    FilingTest::TearDown();
-  }
-
   QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version) const
   {
     QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
@@ -96,8 +86,6 @@ protected:
     setUp(record.get());
     return record->selfId();
   }
-
-  QvSmartPtr<QvDbDatabase> database;
 };
 
 std::vector<int> codesOf(const FileRecord& record)
@@ -453,6 +441,7 @@ TEST_F(QvDbRecordsDxfTest, EveryRecordKindFilesInEveryForm)
       {&QvDbDatabaseImpl::viewTableId, &makeRecord<QvDbViewTableRecord>},
       {&QvDbDatabaseImpl::viewportTableId, &makeRecord<QvDbViewportTableRecord>},
       {&QvDbDatabaseImpl::regAppTableId, &makeRecord<QvDbRegAppTableRecord>},
+      {&QvDbDatabaseImpl::dimStyleTableId, &makeRecord<QvDbDimStyleTableRecord>},
   };
   for (const RecordKind& kind : kinds) {
     const QvDbObjectId tableId = database->databaseImpl()->*kind.table;

@@ -1,5 +1,6 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbDimStyleTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "database/tables/QvDbRegAppTable.h"
@@ -137,6 +138,7 @@ protected:
         {"VPORT", &data->viewportTableId}, {"LTYPE", &data->linetypeTableId}, {"LAYER", &data->layerTableId},
         {"STYLE", &data->textStyleTableId}, {"VIEW", &data->viewTableId},    {"UCS", &data->ucsTableId},
         {"APPID", &data->regAppTableId},    {"BLOCK_RECORD", &data->blockTableId},
+        {"DIMSTYLE", &data->dimStyleTableId},
     };
 
     std::vector<std::pair<QvDbObjectId, const FileRecord*>> read;
@@ -206,6 +208,7 @@ protected:
         {"TABLE UCS", &make<QvDbUCSTable>},
         {"TABLE APPID", &make<QvDbRegAppTable>},
         {"TABLE BLOCK_RECORD", &make<QvDbBlockTable>},
+        {"TABLE DIMSTYLE", &make<QvDbDimStyleTable>},
         {"VPORT", &make<QvDbViewportTableRecord>},
         {"LTYPE", &make<QvDbLinetypeTableRecord>},
         {"LAYER", &make<QvDbLayerTableRecord>},
@@ -214,6 +217,7 @@ protected:
         {"UCS", &make<QvDbUCSTableRecord>},
         {"APPID", &make<QvDbRegAppTableRecord>},
         {"BLOCK_RECORD", &make<QvDbBlockTableRecord>},
+        {"DIMSTYLE", &make<QvDbDimStyleTableRecord>},
         {"BLOCK", &make<QvDbBlockBegin>},
         {"ENDBLK", &make<QvDbBlockEnd>},
         {"DICTIONARY", &make<QvDbDictionary>},
@@ -282,6 +286,31 @@ void expectRecordAsFiled(const QvDbObjectId& id, const FileRecord& expected)
     EXPECT_EQ(vport->gridShown(), expected.integer(76) != 0) << context;
     EXPECT_TRUE(near(vport->gridSpacing().x, expected.real(15))) << context;
   }
+  else if (const QvSmartPtr<QvDbDimStyleTableRecord> dimStyle = QvDbDimStyleTableRecord::cast(record.get())) {
+    // A variable a file leaves out holds its imperial default.
+    const QvDimensionInfo& dims = dimStyle->dimensionVariables();
+    const QvDimensionInfo imperial;
+    const auto expectedReal = [&](int code, double QvDimensionInfo::*field) {
+      return expected.find(code) ? expected.real(code) : imperial.*field;
+    };
+    for (const auto& [code, field] : {std::pair{40, &QvDimensionInfo::DIMSCALE}, {41, &QvDimensionInfo::DIMASZ},
+                                      {42, &QvDimensionInfo::DIMEXO}, {43, &QvDimensionInfo::DIMDLI},
+                                      {140, &QvDimensionInfo::DIMTXT}, {143, &QvDimensionInfo::DIMALTF},
+                                      {147, &QvDimensionInfo::DIMGAP}})
+      EXPECT_TRUE(near(dims.*field, expectedReal(code, field))) << context << " " << code;
+    const auto integers = [](const QvDimensionInfo& d) {
+      return std::vector<int>{d.DIMTIH, d.DIMTAD, d.DIMZIN, d.DIMALTD, d.DIMTOFL, d.DIMDEC, d.DIMDSEP, d.DIMTOLJ, d.DIMTZIN};
+    };
+    const int integerCodes[] = {73, 77, 78, 171, 172, 271, 278, 283, 284};
+    for (std::size_t i = 0; i < std::size(integerCodes); ++i) {
+      const int code = integerCodes[i];
+      EXPECT_EQ(integers(dims)[i], expected.find(code) ? expected.integer(code) : integers(imperial)[i])
+          << context << " " << code;
+    }
+    if (expected.find(340)) {
+      EXPECT_EQ(dims.DIMTXSTY.handleOf().toText(), wide(expected.text(340))) << context;
+    }
+  }
   else if (const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(record.get())) {
     if (expected.find(340)) {
       EXPECT_EQ(block->linkedLayoutId().handleOf().toText(), wide(expected.text(340))) << context;
@@ -304,6 +333,7 @@ TEST_F(QvDbTablesDxfFileTest, TablesOf2000ReadAsTheFileHoldsThem)
   EXPECT_EQ(counts["LTYPE"], 3);
   EXPECT_EQ(counts["BLOCK_RECORD"], 16);
   EXPECT_EQ(counts["APPID"], 9);
+  EXPECT_EQ(counts["DIMSTYLE"], 1);
 
   // The names are found whatever their letter case, and the special records are kept apart.
   QvDbDatabaseImpl* data = database->databaseImpl();

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvAcadModule.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbDimStyleTable.h"
 #include "database/tables/QvDbFontTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
@@ -41,6 +42,7 @@ QvSmartPtr<QvDbDatabase> SymbolTableTest::makeDatabaseWithTables()
   data->viewTableId = addTable(QvDbViewTable::makeObject());
   data->ucsTableId = addTable(QvDbUCSTable::makeObject());
   data->regAppTableId = addTable(QvDbRegAppTable::makeObject());
+  data->dimStyleTableId = addTable(QvDbDimStyleTable::makeObject());
   data->fontTableId = addTable(QvDbFontTable::makeObject());
   data->namedObjectsDictionaryId = addTable(QvDbDictionary::makeObject());
   {
