@@ -28,6 +28,7 @@
 #include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbEllipse.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbRay.h"
@@ -104,7 +105,7 @@ constexpr ClassTableRow kRows[] = {
     QV_PENDING_ROW(32, AcDbTrace, u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(34, AcDbViewport, u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(35, AcDbEllipse, u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(35, QvDbEllipse, u"AcDbEllipse", u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(36, AcDbSpline, u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(37, AcDbRegion, u"REGION", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(38, AcDb3dSolid, u"3DSOLID", kApp2000, QvDbEntity, 19, 0, 0),

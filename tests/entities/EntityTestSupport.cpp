@@ -9,6 +9,7 @@
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxDynamicLinker.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -190,4 +191,26 @@ std::vector<double> dumpNumbers(const std::string& value)
   for (double number; in >> number;)
     numbers.push_back(number);
   return numbers;
+}
+
+void expectDumpValue(double actual, double expected, const std::string& what)
+{
+  const double unit = expected == 0.0 ? 1e-9 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 5);
+  EXPECT_NEAR(actual, expected, unit * 1.0001) << what;
+}
+
+void expectDumpPoint(const QvGePoint3d& actual, const std::string& dumpText, const std::string& what)
+{
+  const std::vector<double> expected = dumpNumbers(dumpText);
+  ASSERT_EQ(expected.size(), 3u) << what;
+  expectDumpValue(actual.x, expected[0], what + ".x");
+  expectDumpValue(actual.y, expected[1], what + ".y");
+  expectDumpValue(actual.z, expected[2], what + ".z");
+}
+
+double dumpNumber(const std::string& value)
+{
+  const std::vector<double> numbers = dumpNumbers(value);
+  EXPECT_EQ(numbers.size(), 1u) << value;
+  return numbers.empty() ? 0.0 : numbers[0];
 }

@@ -6,6 +6,8 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "runtime/QvRuntimeFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -99,3 +101,10 @@ std::string sampleEntityText(const std::string& file, const std::string& handle)
 std::map<std::string, std::string> sampleDump(const std::string& file);
 // A value of the dump: a number, or the coordinates of a point "(x y z)".
 std::vector<double> dumpNumbers(const std::string& value);
+
+// Equal to the dump's value to the six significant digits it prints.
+void expectDumpValue(double actual, double expected, const std::string& what);
+// A point of the dump "(x y z)", each coordinate to six digits.
+void expectDumpPoint(const QvGePoint3d& actual, const std::string& dumpText, const std::string& what);
+// A dump value that is a single number.
+double dumpNumber(const std::string& value);

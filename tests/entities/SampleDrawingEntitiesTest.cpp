@@ -1,0 +1,72 @@
+#include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbEllipse.h"
+#include "EntityTestSupport.h"
+#include "fileio/dwg/DwgLoadingTestSupport.h"
+#include "fileio/dwg/QvDwgFileLoader.h"
+
+#include <map>
+
+// The ellipses, splines and lightweight polylines of the 2000 sample drawings, read
+// through the DWG loader, against the property dumps saved beside them.
+
+namespace {
+
+class SampleDrawingEntitiesTest : public DwgLoadingTest
+{
+protected:
+  // The entity of the handle in the sample, of the class T; it fails the test when the
+  // drawing or the entity is missing, or the loader read it improperly.
+  template <class T>
+  QvSmartPtr<T> loadedEntity(const std::string& sample, const std::string& handleText)
+  {
+    m_drawing = readSample(sample);
+    const auto* loader = dynamic_cast<QvDwgFileLoader*>(m_drawing->databaseImpl()->filerController());
+    if (loader)
+      EXPECT_TRUE(loader->improperlyReadIds().empty()) << sample;
+    const QvDbObjectId id = m_drawing->idFromHandle(QvDbHandleValue(std::stoull(handleText, nullptr, 16)));
+    QvSmartPtr<T> entity(T::cast(id.openObjectOrThrow(kForRead).get()));
+    EXPECT_TRUE(entity) << sample << " " << handleText;
+    return entity;
+  }
+  // The handle and layer of the dump: the handle the entity was asked by, its layer's name.
+  static void expectLayer(const QvDbEntity* entity, std::map<std::string, std::string>& dump)
+  {
+    EXPECT_EQ("\"" + symbolTableRecordName(entity->getLayerId()).toUtf8() + "\"", dump["Layer"]);
+  }
+  static std::string dumpHandle(std::map<std::string, std::string>& dump)
+  {
+    return dump["Handle"].substr(1, dump["Handle"].size() - 2);
+  }
+
+  QvSmartPtr<QvDbDatabase> m_drawing;
+};
+
+TEST_F(SampleDrawingEntitiesTest, EllipseEqualsItsDump)
+{
+  auto dump = sampleDump("2000/Ellipse.txt");
+  QvSmartPtr<QvDbEllipse> ellipse = loadedEntity<QvDbEllipse>("2000/Ellipse.dwg", dumpHandle(dump));
+  ASSERT_TRUE(ellipse);
+  expectLayer(ellipse.get(), dump);
+  expectDumpPoint(ellipse->center(), dump["Center"], "Center");
+  expectDumpPoint(QvGePoint3d::originPoint + ellipse->majorAxis(), dump["MajorAxis"], "MajorAxis");
+  expectDumpPoint(QvGePoint3d::originPoint + ellipse->minorAxis(), dump["MinorAxis"], "MinorAxis");
+  expectDumpPoint(QvGePoint3d::originPoint + ellipse->normal(), dump["Extrusion"], "Extrusion");
+  expectDumpValue(ellipse->majorRadius(), dumpNumber(dump["MajorRadius"]), "MajorRadius");
+  expectDumpValue(ellipse->minorRadius(), dumpNumber(dump["MinorRadius"]), "MinorRadius");
+  expectDumpValue(ellipse->radiusRatio(), dumpNumber(dump["RadiusRatio"]), "RadiusRatio");
+  expectDumpValue(ellipse->startParam(), dumpNumber(dump["StartParameter"]), "StartParameter");
+  expectDumpValue(ellipse->endParam(), dumpNumber(dump["EndParameter"]), "EndParameter");
+  expectDumpValue(ellipse->startAngle(), dumpNumber(dump["StartAngle"]), "StartAngle");
+  expectDumpValue(ellipse->endAngle(), dumpNumber(dump["EndAngle"]), "EndAngle");
+  QvGePoint3d start;
+  QvGePoint3d end;
+  ASSERT_EQ(ellipse->startPointOut(start), eOk);
+  ASSERT_EQ(ellipse->endPointOut(end), eOk);
+  expectDumpPoint(start, dump["StartPoint"], "StartPoint");
+  expectDumpPoint(end, dump["EndPoint"], "EndPoint");
+  double area = 0.0;
+  ASSERT_EQ(ellipse->areaOut(area), eOk);
+  expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+}
+
+}
