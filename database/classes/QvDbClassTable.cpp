@@ -33,6 +33,7 @@
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "entities/QvDbSpline.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/styles/QvDbMlineStyle.h"
 #include "runtime/QvRxDictionary.h"
@@ -106,7 +107,7 @@ constexpr ClassTableRow kRows[] = {
     QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(34, AcDbViewport, u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(35, QvDbEllipse, u"AcDbEllipse", u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(36, AcDbSpline, u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(36, QvDbSpline, u"AcDbSpline", u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(37, AcDbRegion, u"REGION", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(38, AcDb3dSolid, u"3DSOLID", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(39, AcDbBody, u"BODY", kApp2000, QvDbEntity, 19, 0, 0),

@@ -1,5 +1,6 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbEllipse.h"
+#include "entities/QvDbSpline.h"
 #include "EntityTestSupport.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
@@ -66,6 +67,55 @@ TEST_F(SampleDrawingEntitiesTest, EllipseEqualsItsDump)
   expectDumpPoint(end, dump["EndPoint"], "EndPoint");
   double area = 0.0;
   ASSERT_EQ(ellipse->areaOut(area), eOk);
+  expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+}
+
+// The dump lists the first values of an array: each equals the entity's in turn.
+void expectLeadingValues(const std::vector<double>& actual, const std::string& dumpText, const std::string& what)
+{
+  const std::vector<double> expected = dumpNumbers(dumpText);
+  ASSERT_FALSE(expected.empty()) << what;
+  ASSERT_GE(actual.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    expectDumpValue(actual[i], expected[i], what + "[" + std::to_string(i) + "]");
+}
+
+std::vector<double> coordinatesOf(const QvGePoint3dArray& points)
+{
+  std::vector<double> values;
+  for (const QvGePoint3d& point : points)
+    values.insert(values.end(), {point.x, point.y, point.z});
+  return values;
+}
+
+// The sample spline is kept as fit data: its knots and control points are those the
+// saving program computed from them.
+TEST_F(SampleDrawingEntitiesTest, SplineEqualsItsDump)
+{
+  auto dump = sampleDump("2000/Spline.txt");
+  QvSmartPtr<QvDbSpline> spline = loadedEntity<QvDbSpline>("2000/Spline.dwg", dumpHandle(dump));
+  ASSERT_TRUE(spline);
+  expectLayer(spline.get(), dump);
+  const NurbsData data = nurbsOf(spline.get());
+  EXPECT_EQ(data.degree, int(dumpNumber(dump["Degree"])));
+  EXPECT_EQ(data.rational, dumpNumber(dump["IsRational"]) != 0.0);
+  EXPECT_EQ(data.periodic, dumpNumber(dump["IsPeriodic"]) != 0.0);
+  EXPECT_EQ(spline->isClosedCurve(), dumpNumber(dump["Closed"]) != 0.0);
+  EXPECT_EQ(spline->numControlPoints(), int(dumpNumber(dump["NumberOfControlPoints"])));
+  EXPECT_EQ(spline->numFitPoints(), int(dumpNumber(dump["NumberOfFitPoints"])));
+  expectLeadingValues(std::vector<double>(data.knots.begin(), data.knots.end()), dump["Knots"], "Knots");
+  expectLeadingValues(coordinatesOf(data.points), dump["ControlPoints"], "ControlPoints");
+  QvGePoint3dArray fitPoints;
+  QvGeVector3d startTangent;
+  QvGeVector3d endTangent;
+  double fitTolerance = 0.0;
+  ASSERT_TRUE(spline->getFitData(fitPoints, startTangent, endTangent, fitTolerance));
+  expectLeadingValues(coordinatesOf(fitPoints), dump["FitPoints"], "FitPoints");
+  expectDumpPoint(QvGePoint3d::originPoint + startTangent, dump["StartTangent"], "StartTangent");
+  expectDumpPoint(QvGePoint3d::originPoint + endTangent, dump["EndTangent"], "EndTangent");
+  expectDumpValue(fitTolerance, dumpNumber(dump["FitTolerance"]), "FitTolerance");
+  double area = 0.0;
+  ASSERT_EQ(spline->areaOut(area), eOk);
   expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
 }
 
