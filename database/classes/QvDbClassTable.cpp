@@ -31,6 +31,7 @@
 #include "entities/QvDbEllipse.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
+#include "entities/QvDbPolyline.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "entities/QvDbSpline.h"
@@ -145,7 +146,7 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(73, QvDbMlineStyle, u"AcDbMlineStyle", u"MLINESTYLE", kApp2000, QvDbObject, 19, 0, 0),
     QV_PENDING_ROW(74, AcDbOle2Frame, u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_PENDING_ROW(76, AcDbLongTransaction, u"DUMMY", u"DUMMY", QvDbObject, 22, 42, 0),
-    QV_PENDING_ROW(77, AcDbPolyline, u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
+    QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
     QV_PENDING_ROW(78, AcDbHatch, u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
     QV_ROW(79, QvDbXrecord, u"AcDbXrecord", u"XRECORD", kApp2000, QvDbObject, 21, 0, 0x8000),
     QV_ROW(80, QvDbPlaceHolder, u"AcDbPlaceHolder", u"ACDBPLACEHOLDER", kObjectDbx, QvDbObject, 22, 42, 0),

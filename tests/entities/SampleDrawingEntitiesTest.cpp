@@ -1,10 +1,12 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbEllipse.h"
+#include "entities/QvDbPolyline.h"
 #include "entities/QvDbSpline.h"
 #include "EntityTestSupport.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 
+#include <algorithm>
 #include <map>
 
 // The ellipses, splines and lightweight polylines of the 2000 sample drawings, read
@@ -20,14 +22,21 @@ protected:
   template <class T>
   QvSmartPtr<T> loadedEntity(const std::string& sample, const std::string& handleText)
   {
-    m_drawing = readSample(sample);
-    const auto* loader = dynamic_cast<QvDwgFileLoader*>(m_drawing->databaseImpl()->filerController());
-    if (loader)
-      EXPECT_TRUE(loader->improperlyReadIds().empty()) << sample;
+    // Read partially, the loader stays and reads the entity when it is opened.
+    m_drawing = readSample(sample, true);
     const QvDbObjectId id = m_drawing->idFromHandle(QvDbHandleValue(std::stoull(handleText, nullptr, 16)));
     QvSmartPtr<T> entity(T::cast(id.openObjectOrThrow(kForRead).get()));
     EXPECT_TRUE(entity) << sample << " " << handleText;
+    checkReadProperly(sample, id);
     return entity;
+  }
+  // The loader read the object's record to its end.
+  void checkReadProperly(const std::string& sample, const QvDbObjectId& id)
+  {
+    const auto* loader = dynamic_cast<QvDwgFileLoader*>(m_drawing->databaseImpl()->filerController());
+    ASSERT_NE(loader, nullptr);
+    const auto& improper = loader->improperlyReadIds();
+    EXPECT_EQ(std::find(improper.begin(), improper.end(), id), improper.end()) << sample;
   }
   // The handle and layer of the dump: the handle the entity was asked by, its layer's name.
   static void expectLayer(const QvDbEntity* entity, std::map<std::string, std::string>& dump)
@@ -117,6 +126,64 @@ TEST_F(SampleDrawingEntitiesTest, SplineEqualsItsDump)
   double area = 0.0;
   ASSERT_EQ(spline->areaOut(area), eOk);
   expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+}
+
+// The sample polyline, polygon and donut: coordinates, flags, area and length.
+TEST_F(SampleDrawingEntitiesTest, LightweightPolylinesEqualTheirDumps)
+{
+  for (const char* name : {"Polyline", "Polygon", "Donut"}) {
+    SCOPED_TRACE(name);
+    auto dump = sampleDump(std::string("2000/") + name + ".txt");
+    QvSmartPtr<QvDbPolyline> polyline = loadedEntity<QvDbPolyline>(std::string("2000/") + name + ".dwg", dumpHandle(dump));
+    ASSERT_TRUE(polyline);
+    expectLayer(polyline.get(), dump);
+    std::vector<double> coordinates;
+    for (std::uint32_t i = 0; i < polyline->numVerts(); ++i)
+      coordinates.insert(coordinates.end(), {polyline->pointAt2d(i).x, polyline->pointAt2d(i).y});
+    expectLeadingValues(coordinates, dump["Coordinates"], "Coordinates");
+    EXPECT_EQ(polyline->isClosed(), dumpNumber(dump["Closed"]) != 0.0);
+    expectDumpValue(polyline->constantWidth(), dumpNumber(dump["ConstantWidth"]), "ConstantWidth");
+    expectDumpValue(polyline->elevation(), dumpNumber(dump["Elevation"]), "Elevation");
+    expectDumpValue(polyline->thickness(), dumpNumber(dump["Thickness"]), "Thickness");
+    EXPECT_EQ(polyline->hasPlinegen(), dumpNumber(dump["LinetypeGeneration"]) != 0.0);
+    expectDumpPoint(QvGePoint3d::originPoint + polyline->normal(), dump["Extrusion"], "Extrusion");
+    double area = 0.0;
+    double end = 0.0;
+    double length = 0.0;
+    ASSERT_EQ(polyline->areaOut(area), eOk);
+    polyline->endParameter(end);
+    ASSERT_EQ(polyline->distanceForParameter(end, length), eOk);
+    expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+    expectDumpValue(length, dumpNumber(dump["Length"]), "Length");
+  }
+}
+
+// Every ellipse, spline and lightweight polyline of the R13 to 2000 samples loads as its
+// class, its record read to the end; example_2000 holds as many as its DXF twin lists.
+TEST_F(SampleDrawingEntitiesTest, EverySampleEntityLoadsAsItsClass)
+{
+  for (const std::string& sample : kR13ToR2000Samples) {
+    SCOPED_TRACE(sample);
+    m_drawing = readSample(sample, true);
+    const auto* loader = dynamic_cast<QvDwgFileLoader*>(m_drawing->databaseImpl()->filerController());
+    ASSERT_NE(loader, nullptr);
+    std::map<std::string, int> counts;
+    for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
+      QvSmartPtr<QvDbObject> object = entry.id.openObjectOrThrow(kForRead, true);
+      const std::string name = object->classOf()->dxfClassName().toUtf8();
+      const bool real = QvDbEllipse::cast(object.get()) || QvDbSpline::cast(object.get()) || QvDbPolyline::cast(object.get());
+      if (name != "LWPOLYLINE" && name != "SPLINE" && name != "ELLIPSE")
+        continue;
+      counts[name] += 1;
+      EXPECT_TRUE(real) << name;
+      checkReadProperly(name, entry.id);
+    }
+    if (sample == "example_2000.dwg") {
+      EXPECT_EQ(counts["LWPOLYLINE"], 11);
+      EXPECT_EQ(counts["SPLINE"], 2);
+      EXPECT_EQ(counts["ELLIPSE"], 1);
+    }
+  }
 }
 
 }
