@@ -1,6 +1,8 @@
 #include "entities/QvDbArc.h"
+#include "entities/QvDbEllipse.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/QvDbSpline.h"
 #include "EntityTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -106,6 +108,11 @@ TEST_F(QvDbPolylineTest, EveryFormGivesTheSameObjectBack)
     expectSamePolyline(throughDxf(dressed.get(), form).get(), dressed.get());
     expectSamePolyline(throughDxf(wide.get(), form).get(), wide.get());
   }
+  // In-memory copies too.
+  QvSmartPtr<QvDbPolyline> copy = QvDbPolyline::makeObject();
+  addToModelSpace(copy.get());
+  copy->copyContentsFrom(dressed.get());
+  expectSamePolyline(copy.get(), dressed.get());
   // R12 holds a lightweight polyline only as an old-style polyline, not built here.
   EXPECT_EQ(throughDxf(dressed.get(), DxfForm::r12)->numVerts(), 0u);
   EXPECT_TRUE(m_warnings.empty());
@@ -308,6 +315,22 @@ TEST_F(QvDbPolylineTest, SampleGroupsRead)
   EXPECT_EQ(raised->elevation(), 2.0);
   EXPECT_LT(raised->pointAt(1).distance(QvGePoint3d(6, 8, 2)), 1e-12);
   EXPECT_FALSE(raised->isClosed());
+}
+
+TEST_F(QvDbPolylineTest, InstantiateNeedsTheRegisteredClasses)
+{
+  EXPECT_TRUE(QvDbPolyline::instantiate());
+  EXPECT_TRUE(QvDbSpline::instantiate());
+  EXPECT_TRUE(QvDbEllipse::instantiate());
+  // Explode makes its lines through their class.
+  QvSmartPtr<QvDbPolyline> square = bulgedSquare();
+  QvDbLine::unregisterClass();
+  QvArray<QvRxObjectPtr> pieces;
+  EXPECT_EQ(errorCodeOf([&] { square->explode(pieces); }), eNotInitializedYet);
+  QvDbLine::registerClass();
+  QvDbPolyline::unregisterClass();
+  EXPECT_EQ(errorCodeOf([] { QvDbPolyline::instantiate(); }), eNotInitializedYet);
+  QvDbPolyline::registerClass();
 }
 
 }

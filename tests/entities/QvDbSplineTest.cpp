@@ -2,6 +2,7 @@
 #include "entities/QvDbSpline.h"
 #include "EntityTestSupport.h"
 #include "geometry/QvGeCurve3d.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,21 @@ TEST_F(QvDbSplineTest, EveryFormGivesTheSameObjectBack)
   EXPECT_TRUE(m_warnings.empty());
 }
 
+// In-memory copies keep the flags byte (the helix's bit among them), the fit data and
+// the control data as they are.
+TEST_F(QvDbSplineTest, CopiesKeepTheFlagsAndBothData)
+{
+  QvSmartPtr<QvDbSpline> spline = fitSpline();
+  spline->setSplineFlags(spline->splineFlags() | kSplineHelixRebuilt);
+  addToModelSpace(spline.get());
+  QvSmartPtr<QvDbSpline> back = QvDbSpline::makeObject();
+  addToModelSpace(back.get());
+  back->copyContentsFrom(spline.get());
+  EXPECT_EQ(back->splineFlags(), kSplineHasFitData | kSplineHelixRebuilt);
+  EXPECT_EQ(back->numFitPoints(), 4);
+  EXPECT_TRUE(samePoints(nurbsOf(back.get()).points, nurbsOf(spline.get()).points));
+}
+
 // Data that makes no NURBS curve: putNurbsData refuses it, a file's is dropped with a
 // report before the curve code sees it.
 TEST_F(QvDbSplineTest, InconsistentDataIsRefused)
@@ -221,6 +237,12 @@ TEST_F(QvDbSplineTest, CurveOperationsOfARationalCircle)
   ASSERT_EQ(circle->pointForParameter(parameter, point), eOk);
   EXPECT_LT(point.distance(QvGePoint3d(1.0, 3.0, 0.0)), 1e-9);
   EXPECT_EQ(circle->pointForParameter(1.5, point), eInvalidInput);
+  // Drawn as chords through points of the curve: its box within their deviation.
+  addToModelSpace(circle.get());
+  QvGeExtents3d extents;
+  ASSERT_EQ(circle->geometricExtents(extents), eOk);
+  EXPECT_LT(extents.minPoint().distance(QvGePoint3d(-1, -1, 0)), 1e-2);
+  EXPECT_LT(extents.maxPoint().distance(QvGePoint3d(3, 3, 0)), 1e-2);
 
   // Split in three, the pieces run end to end and their lengths add up.
   QvArray<QvRxObjectPtr> pieces;
