@@ -658,7 +658,7 @@ int QvDbPolyline::transformInPlace(const QvGeMatrix4x4& matrix)
   return eOk;
 }
 
-int QvDbPolyline::explode(QvArray<QvRxObjectPtr>& pieces) const
+int QvDbPolyline::explode(QvArray<QvRxObjectPtr>& made) const
 {
   requireReadAccess();
   const QvDbPolylineImpl* d = impl();
@@ -673,7 +673,7 @@ int QvDbPolyline::explode(QvArray<QvRxObjectPtr>& pieces) const
       line->putEndPoint(d->toWorld(segment.endPoint()));
       line->putNormal(d->normal);
       line->putThickness(planarOf(*d).thickness);
-      pieces.append(QvRxObjectPtr(line.get()));
+      made.append(QvRxObjectPtr(line.get()));
       continue;
     }
     // An arc runs counter-clockwise about the normal: a clockwise segment's ends swap.
@@ -687,7 +687,7 @@ int QvDbPolyline::explode(QvArray<QvRxObjectPtr>& pieces) const
     arc->putStartAngle(segment.sweep() > 0.0 ? start : end);
     arc->putEndAngle(segment.sweep() > 0.0 ? end : start);
     arc->putThickness(planarOf(*d).thickness);
-    pieces.append(QvRxObjectPtr(arc.get()));
+    made.append(QvRxObjectPtr(arc.get()));
   }
   return eOk;
 }

@@ -126,7 +126,7 @@ class QvDbPolyline : public QvDbCurve
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
   // Lines for straight segments and arcs for bulged ones, in vertex order, with the
   // polyline's properties, normal and thickness; segments of no length are left out.
-  int explode(QvArray<QvRxObjectPtr>& pieces) const override;
+  int explode(QvArray<QvRxObjectPtr>& made) const override;
 
   bool isClosedCurve() const override;
   int startParameter(double& parameter) const override;

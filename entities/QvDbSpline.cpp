@@ -531,8 +531,8 @@ constexpr double kGaussNodes[] = {-0.9061798459386640, -0.5384693101056831, 0.0,
                                   0.9061798459386640};
 constexpr double kGaussWeights[] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
                                     0.2369268850561891};
-// Pieces of each knot span: the integrand is a rational function of high degree.
-constexpr int kAreaPiecesPerSpan = 16;
+// Steps of each knot span: the integrand is a rational function of high degree.
+constexpr int kAreaStepsPerSpan = 16;
 
 }
 
@@ -553,9 +553,9 @@ int QvDbSpline::areaOut(double& area) const
     const double to = std::min(knots[i + 1], end);
     if (!(to > from))
       continue;
-    const double step = (to - from) / kAreaPiecesPerSpan;
-    for (int piece = 0; piece < kAreaPiecesPerSpan; ++piece) {
-      const double middle = from + step * (piece + 0.5);
+    const double step = (to - from) / kAreaStepsPerSpan;
+    for (int part = 0; part < kAreaStepsPerSpan; ++part) {
+      const double middle = from + step * (part + 0.5);
       for (int node = 0; node < 5; ++node) {
         QvGeVector3dArray derivatives;
         const QvGePoint3d point = curve->evaluateWithDerivatives(middle + 0.5 * step * kGaussNodes[node], 1, derivatives);
@@ -612,7 +612,7 @@ int QvDbSpline::transformInPlace(const QvGeMatrix4x4& matrix)
   return eOk;
 }
 
-int QvDbSpline::splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& pieces) const
+int QvDbSpline::splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& made) const
 {
   requireReadAccess();
   std::unique_ptr<QvGeNurbCurve3d> rest = impl()->nurbCurve();
@@ -637,8 +637,8 @@ int QvDbSpline::splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvR
   }
   curves.push_back(std::move(rest));
   for (const std::unique_ptr<QvGeNurbCurve3d>& curve : curves) {
-    QvSmartPtr<QvDbSpline> piece = makeObject();
-    piece->setPropertiesFrom(this);
+    QvSmartPtr<QvDbSpline> split = makeObject();
+    split->setPropertiesFrom(this);
     std::int32_t degree = 0;
     bool rational = false;
     bool periodic = false;
@@ -646,9 +646,9 @@ int QvDbSpline::splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvR
     QvGePoint3dArray points;
     QvGeDoubleArray weights;
     curve->getNurbsData(degree, rational, periodic, knots, points, weights);
-    piece->putNurbsData(degree, rational, false, false, points, knots.values(), weights, impl()->controlTolerance,
+    split->putNurbsData(degree, rational, false, false, points, knots.values(), weights, impl()->controlTolerance,
                         impl()->knotTolerance);
-    pieces.append(QvRxObjectPtr(piece.get()));
+    made.append(QvRxObjectPtr(split.get()));
   }
   return eOk;
 }

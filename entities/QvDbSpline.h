@@ -106,10 +106,10 @@ class QvDbSpline : public QvDbGeCurveBased
   // The area between the curve and its chord (the whole area of a closed one), for a
   // planar spline.
   int areaOut(double& area) const override;
-  // New splines of the pieces between the sorted parameters, with the spline's
+  // New splines of the spans between the sorted parameters, with the spline's
   // properties; parameters at or outside the ends are passed over; eInvalidInput for
   // parameters out of order.
-  int splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& pieces) const override;
+  int splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& made) const override;
 
 protected:
   explicit QvDbSpline(QvDbObjectImpl* impl)

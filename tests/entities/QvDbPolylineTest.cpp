@@ -124,15 +124,15 @@ TEST_F(QvDbPolylineTest, ABulgedSquareExplodesInOrder)
 {
   QvSmartPtr<QvDbPolyline> square = bulgedSquare();
   square->setThickness(0.5);
-  QvArray<QvRxObjectPtr> pieces;
-  ASSERT_EQ(square->explode(pieces), eOk);
-  ASSERT_EQ(pieces.length(), 4u);
+  QvArray<QvRxObjectPtr> made;
+  ASSERT_EQ(square->explode(made), eOk);
+  ASSERT_EQ(made.length(), 4u);
   const bool isArc[] = {false, true, false, true};
   for (std::uint32_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const QvGePoint3d from = square->pointAt(i);
     const QvGePoint3d to = square->pointAt((i + 1) % 4);
-    QvSmartPtr<QvDbCurve> curve = QvDbCurve::cast(pieces[i].get());
+    QvSmartPtr<QvDbCurve> curve = QvDbCurve::cast(made[i].get());
     ASSERT_TRUE(curve);
     EXPECT_EQ(bool(QvDbArc::cast(curve.get())), isArc[i]);
     EXPECT_EQ(bool(QvDbLine::cast(curve.get())), !isArc[i]);
@@ -144,7 +144,7 @@ TEST_F(QvDbPolylineTest, ABulgedSquareExplodesInOrder)
     const bool reversed = i == 3;
     EXPECT_LT(start.distance(reversed ? to : from), 1e-12);
     EXPECT_LT(end.distance(reversed ? from : to), 1e-12);
-    // The middle of each piece is the middle of its side.
+    // The middle of each curve made is the middle of its side.
     double endParameter = 0.0;
     double length = 0.0;
     QvGePoint3d middle;
@@ -153,7 +153,7 @@ TEST_F(QvDbPolylineTest, ABulgedSquareExplodesInOrder)
     curve->pointForDistance(length / 2, middle);
     EXPECT_LT(middle.distance(squareOutlinePoint(i + 0.5)), 1e-9);
   }
-  QvSmartPtr<QvDbArc> inward = QvDbArc::cast(pieces[3].get());
+  QvSmartPtr<QvDbArc> inward = QvDbArc::cast(made[3].get());
   EXPECT_NEAR(inward->radius(), 1.25, 1e-12);
   EXPECT_LT(inward->center().distance(QvGePoint3d(-0.75, 1, 0)), 1e-12);
   EXPECT_EQ(inward->thickness(), 0.5);
@@ -325,8 +325,8 @@ TEST_F(QvDbPolylineTest, InstantiateNeedsTheRegisteredClasses)
   // Explode makes its lines through their class.
   QvSmartPtr<QvDbPolyline> square = bulgedSquare();
   QvDbLine::unregisterClass();
-  QvArray<QvRxObjectPtr> pieces;
-  EXPECT_EQ(errorCodeOf([&] { square->explode(pieces); }), eNotInitializedYet);
+  QvArray<QvRxObjectPtr> made;
+  EXPECT_EQ(errorCodeOf([&] { square->explode(made); }), eNotInitializedYet);
   QvDbLine::registerClass();
   QvDbPolyline::unregisterClass();
   EXPECT_EQ(errorCodeOf([] { QvDbPolyline::instantiate(); }), eNotInitializedYet);

@@ -244,30 +244,30 @@ TEST_F(QvDbSplineTest, CurveOperationsOfARationalCircle)
   EXPECT_LT(extents.minPoint().distance(QvGePoint3d(-1, -1, 0)), 1e-2);
   EXPECT_LT(extents.maxPoint().distance(QvGePoint3d(3, 3, 0)), 1e-2);
 
-  // Split in three, the pieces run end to end and their lengths add up.
-  QvArray<QvRxObjectPtr> pieces;
-  ASSERT_EQ(circle->splitAtParameters({0.0, 0.3, 0.6}, pieces), eOk);
-  ASSERT_EQ(pieces.length(), 3u);
+  // Split in three, the new splines run end to end and their lengths add up.
+  QvArray<QvRxObjectPtr> made;
+  ASSERT_EQ(circle->splitAtParameters({0.0, 0.3, 0.6}, made), eOk);
+  ASSERT_EQ(made.length(), 3u);
   double total = 0.0;
   QvGePoint3d previousEnd;
   circle->startPointOut(previousEnd);
-  for (const QvRxObjectPtr& object : pieces) {
-    QvSmartPtr<QvDbSpline> piece = QvDbSpline::cast(object.get());
-    ASSERT_TRUE(piece);
+  for (const QvRxObjectPtr& object : made) {
+    QvSmartPtr<QvDbSpline> split = QvDbSpline::cast(object.get());
+    ASSERT_TRUE(split);
     QvGePoint3d start;
     QvGePoint3d end;
-    double pieceEnd = 0.0;
-    double pieceLength = 0.0;
-    piece->startPointOut(start);
-    piece->endPointOut(end);
-    piece->endParameter(pieceEnd);
-    piece->distanceForParameter(pieceEnd, pieceLength);
+    double splitEnd = 0.0;
+    double splitLength = 0.0;
+    split->startPointOut(start);
+    split->endPointOut(end);
+    split->endParameter(splitEnd);
+    split->distanceForParameter(splitEnd, splitLength);
     EXPECT_LT(start.distance(previousEnd), 1e-9);
     previousEnd = end;
-    total += pieceLength;
+    total += splitLength;
   }
   EXPECT_NEAR(total, 4 * kPi, 1e-8);
-  EXPECT_EQ(circle->splitAtParameters({0.6, 0.3}, pieces), eInvalidInput);
+  EXPECT_EQ(circle->splitAtParameters({0.6, 0.3}, made), eInvalidInput);
 }
 
 // A conformal matrix moves the fit data along; another drops it and moves the control
