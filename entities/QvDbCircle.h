@@ -21,9 +21,6 @@ public:
   double radius = 1.0;
 };
 
-// The result code of a transformation a circle or arc cannot follow.
-inline constexpr int eCannotScaleNonUniformly = 75;
-
 // The DXF and DWG fields of the circle part, shared by the arc.
 struct QvCircleFields
 {

@@ -65,6 +65,76 @@ int QvDbCurve::secondDerivativeAtPoint(const QvGePoint3d& point, QvGeVector3d& d
   return secondDerivative(parameter, derivative);
 }
 
+// ---- Lengths along a curve ----
+
+namespace {
+
+// The 7-point Gauss-Legendre nodes and weights on [-1, 1], by symmetry from the middle.
+constexpr double kGaussNodes[] = {0.0, 0.4058451513773972, 0.7415311855993945, 0.9491079123427585};
+constexpr double kGaussWeights[] = {0.4179591836734694, 0.3818300505051189, 0.2797053914892767,
+                                    0.1294849661688697};
+constexpr int kMaxHalvings = 24;
+
+double speedAt(const QvGeCurve3d& curve, double parameter)
+{
+  QvGeVector3dArray derivatives;
+  curve.evaluateWithDerivatives(parameter, 1, derivatives);
+  return derivatives.isEmpty() ? 0.0 : derivatives[0].norm();
+}
+
+double gaussLength(const QvGeCurve3d& curve, double from, double to)
+{
+  const double middle = 0.5 * (from + to);
+  const double half = 0.5 * (to - from);
+  double sum = kGaussWeights[0] * speedAt(curve, middle);
+  for (int i = 1; i < 4; ++i)
+    sum += kGaussWeights[i] * (speedAt(curve, middle - half * kGaussNodes[i]) + speedAt(curve, middle + half * kGaussNodes[i]));
+  return sum * half;
+}
+
+double adaptiveLength(const QvGeCurve3d& curve, double from, double to, double whole, double tolerance, int depth)
+{
+  const double middle = 0.5 * (from + to);
+  const double left = gaussLength(curve, from, middle);
+  const double right = gaussLength(curve, middle, to);
+  if (depth >= kMaxHalvings || std::fabs(left + right - whole) <= tolerance)
+    return left + right;
+  return adaptiveLength(curve, from, middle, left, 0.5 * tolerance, depth + 1) +
+         adaptiveLength(curve, middle, to, right, 0.5 * tolerance, depth + 1);
+}
+
+}
+
+double curveLengthBetween(const QvGeCurve3d& curve, double from, double to)
+{
+  if (!(to > from))
+    return 0.0;
+  const double whole = gaussLength(curve, from, to);
+  return adaptiveLength(curve, from, to, whole, 1e-12 * std::max(whole, 1e-300), 0);
+}
+
+double curveParameterAtLength(const QvGeCurve3d& curve, double from, double to, double distance)
+{
+  if (distance <= 0.0)
+    return from;
+  // Newton steps kept inside a shrinking bracket, bisecting when a step leaves it.
+  double low = from;
+  double high = to;
+  double parameter = from + (to - from) * std::min(1.0, distance / std::max(curveLengthBetween(curve, from, to), 1e-300));
+  for (int step = 0; step < 100 && high - low > 1e-15 * std::max(1.0, std::fabs(high)); ++step) {
+    const double error = curveLengthBetween(curve, from, parameter) - distance;
+    if (std::fabs(error) <= 1e-12 * std::max(1.0, distance))
+      return parameter;
+    (error > 0.0 ? high : low) = parameter;
+    const double speed = speedAt(curve, parameter);
+    double next = speed > 0.0 ? parameter - error / speed : 0.5 * (low + high);
+    if (!(next > low && next < high))
+      next = 0.5 * (low + high);
+    parameter = next;
+  }
+  return parameter;
+}
+
 // ---- Curves on the geometry library ----
 
 namespace {
@@ -127,11 +197,21 @@ int QvDbGeCurveBased::pointForParameter(double parameter, QvGePoint3d& point) co
 int QvDbGeCurveBased::parameterForPoint(const QvGePoint3d& point, double& parameter) const
 {
   return onWorldCurve(this, [&](const QvGeCurve3d& curve, const QvGeParamRange& range) {
-    const double found = curve.paramAtPoint(point);
     QvGePoint3d start;
-    curve.getStartPoint(start);
+    const bool hasStart = curve.getStartPoint(start);
     const double size =
         std::max(1.0, point.distance(QvGePoint3d::originPoint) + start.distance(QvGePoint3d::originPoint));
+    // The ends first: a search rounded past an end would put them a period away.
+    if (hasStart && start.distance(point) <= kOnCurveTolerance * size) {
+      parameter = range.lower;
+      return eOk;
+    }
+    QvGePoint3d end;
+    if (curve.getEndPoint(end) && end.distance(point) <= kOnCurveTolerance * size) {
+      parameter = range.upper;
+      return eOk;
+    }
+    const double found = curve.paramAtPoint(point);
     if (outsideRange(range, found) || curve.evaluate(found).distance(point) > kOnCurveTolerance * size)
       return eInvalidInput;
     parameter = found;
@@ -144,7 +224,7 @@ int QvDbGeCurveBased::distanceForParameter(double parameter, double& distance) c
   return onWorldCurve(this, [&](const QvGeCurve3d& curve, const QvGeParamRange& range) {
     if (outsideRange(range, parameter))
       return eInvalidInput;
-    distance = curve.lengthBetween(range.lower, parameter);
+    distance = curveLengthBetween(curve, range.lower, parameter);
     return eOk;
   });
 }
@@ -152,10 +232,10 @@ int QvDbGeCurveBased::distanceForParameter(double parameter, double& distance) c
 int QvDbGeCurveBased::parameterForDistance(double distance, double& parameter) const
 {
   return onWorldCurve(this, [&](const QvGeCurve3d& curve, const QvGeParamRange& range) {
-    const double length = curve.lengthBetween(range.lower, range.upper);
+    const double length = curveLengthBetween(curve, range.lower, range.upper);
     if (distance < 0.0 || distance > length * (1.0 + kParameterTolerance))
       return eInvalidInput;
-    parameter = curve.paramAtDistance(range.lower, distance, true);
+    parameter = curveParameterAtLength(curve, range.lower, range.upper, distance);
     return eOk;
   });
 }

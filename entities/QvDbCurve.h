@@ -7,6 +7,17 @@
 
 class QvGeCurve3d;
 
+// The result code of a transformation a curve cannot follow.
+inline constexpr int eCannotScaleNonUniformly = 75;
+
+// The length of a smooth curve between two parameters (from ≤ to): its speed integrated
+// by Gauss-Legendre rules, halving the interval where they disagree, to about 1e-12 of the
+// length.
+double curveLengthBetween(const QvGeCurve3d& curve, double from, double to);
+// The parameter in [from, to] at which the length from `from` reaches the distance
+// (clamped to the interval).
+double curveParameterAtLength(const QvGeCurve3d& curve, double from, double to, double distance);
+
 // An entity that is a curve: the base of lines, arcs, circles, ellipses, splines,
 // polylines, rays and construction lines. Its operations answer a result code (0 on
 // success) and deliver points and vectors in world coordinates through their

@@ -30,13 +30,16 @@
 #include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbEllipse.h"
 #include "entities/QvDbFace.h"
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyFaceMesh.h"
+#include "entities/QvDbPolyline.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "entities/QvDbSpline.h"
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
 #include "objects/aux/QvDbPlotSettings.h"
@@ -111,8 +114,8 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(32, QvDbTrace, u"AcDbTrace", u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(34, AcDbViewport, u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(35, AcDbEllipse, u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(36, AcDbSpline, u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(35, QvDbEllipse, u"AcDbEllipse", u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(36, QvDbSpline, u"AcDbSpline", u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(37, AcDbRegion, u"REGION", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(38, AcDb3dSolid, u"3DSOLID", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(39, AcDbBody, u"BODY", kApp2000, QvDbEntity, 19, 0, 0),
@@ -150,7 +153,7 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(73, QvDbMlineStyle, u"AcDbMlineStyle", u"MLINESTYLE", kApp2000, QvDbObject, 19, 0, 0),
     QV_PENDING_ROW(74, AcDbOle2Frame, u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_PENDING_ROW(76, AcDbLongTransaction, u"DUMMY", u"DUMMY", QvDbObject, 22, 42, 0),
-    QV_PENDING_ROW(77, AcDbPolyline, u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
+    QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
     QV_PENDING_ROW(78, AcDbHatch, u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
     QV_ROW(79, QvDbXrecord, u"AcDbXrecord", u"XRECORD", kApp2000, QvDbObject, 21, 0, 0x8000),
     QV_ROW(80, QvDbPlaceHolder, u"AcDbPlaceHolder", u"ACDBPLACEHOLDER", kObjectDbx, QvDbObject, 22, 42, 0),

@@ -1,4 +1,5 @@
 #pragma once
+#include "entities/QvDbSpline.h"
 #include "runtime/QvRxClass.h"
 
 // Classes that the database module registers while their code is not built yet. Each
@@ -90,8 +91,6 @@ QV_PENDING_TABLE_CLASS(AcDbDiametricDimension)
 QV_PENDING_TABLE_CLASS(AcDbPolygonMesh)
 QV_PENDING_TABLE_CLASS(AcDbShape)
 QV_PENDING_TABLE_CLASS(AcDbViewport)
-QV_PENDING_TABLE_CLASS(AcDbEllipse)
-QV_PENDING_TABLE_CLASS(AcDbSpline)
 QV_PENDING_TABLE_CLASS(AcDbRegion)
 QV_PENDING_TABLE_CLASS(AcDb3dSolid)
 QV_PENDING_TABLE_CLASS(AcDbBody)
@@ -102,7 +101,6 @@ QV_PENDING_TABLE_CLASS(AcDbFcf)
 QV_PENDING_TABLE_CLASS(AcDbMline)
 QV_PENDING_TABLE_CLASS(AcDbOle2Frame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
-QV_PENDING_TABLE_CLASS(AcDbPolyline)
 QV_PENDING_TABLE_CLASS(AcDbHatch)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
@@ -169,7 +167,7 @@ QV_PENDING_CLASS(AcDbPlaneSurface, AcDbSurface, 26, 0, 4095, u"PLANESURFACE", kO
 QV_PENDING_CLASS(AcDbRevolvedSurface, AcDbSurface, 26, 0, 4093, u"REVOLVEDSURFACE", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbExtrudedSurface, AcDbSurface, 26, 0, 4093, u"EXTRUDEDSURFACE", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbLoftedSurface, AcDbSurface, 26, 0, 4093, u"LOFTEDSURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbHelix, AcDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplication)
 
 // Images, OLE, proxies.
 QV_PENDING_CLASS(QvOleItemHandler, QvGiSelfGdiDrawable)

@@ -3,12 +3,14 @@
 #include "database/classes/QvAcadModule.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbSpline.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxDynamicLinker.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -70,16 +72,29 @@ EntityTest::DwgBits EntityTest::writeDwgBits(const QvDbObject* source, int versi
   return {filer->bits().buffer(), filer->bits().bitLength()};
 }
 
-void EntityTest::readDwgInto(QvDbObject* target, const DwgBits& bits, int version)
+EntityTest::DwgReader EntityTest::dwgReaderInto(QvDbObject* target, const DwgBits& bits, int version)
 {
   addToModelSpace(static_cast<QvDbEntity*>(target));
-  QvSmartPtr<QvDbFilerController> controller = controllerOver(nullptr, version);
-  QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
-  filer->openOnBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()), controller.get());
-  filer->bits().setBitLength(bits.bitLength);
-  EXPECT_EQ(target->readDwgData(filer.get()), eOk);
+  DwgReader reader{controllerOver(nullptr, version), QvRxObjectImpl<QvDwgFileStream>::createObject()};
+  reader.filer->openOnBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()), reader.controller.get());
+  reader.filer->bits().setBitLength(bits.bitLength);
+  return reader;
+}
+
+void EntityTest::readDwgInto(QvDbObject* target, const DwgBits& bits, int version)
+{
+  const DwgReader reader = dwgReaderInto(target, bits, version);
+  EXPECT_EQ(target->readDwgData(reader.filer.get()), eOk);
   // Every bit written is read back.
-  EXPECT_EQ(std::uint64_t(filer->tellBits()), bits.bitLength);
+  EXPECT_EQ(std::uint64_t(reader.filer->tellBits()), bits.bitLength);
+}
+
+int EntityTest::readDwgCode(QvDbObject* target, const DwgBits& bits, int version)
+{
+  const DwgReader reader = dwgReaderInto(target, bits, version);
+  int result = eOk;
+  const int thrown = errorCodeOf([&] { result = target->readDwgData(reader.filer.get()); });
+  return thrown != eOk ? thrown : result;
 }
 
 std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form)
@@ -190,4 +205,34 @@ std::vector<double> dumpNumbers(const std::string& value)
   for (double number; in >> number;)
     numbers.push_back(number);
   return numbers;
+}
+
+void expectDumpValue(double actual, double expected, const std::string& what)
+{
+  const double unit = expected == 0.0 ? 1e-9 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 5);
+  EXPECT_NEAR(actual, expected, unit * 1.0001) << what;
+}
+
+void expectDumpPoint(const QvGePoint3d& actual, const std::string& dumpText, const std::string& what)
+{
+  const std::vector<double> expected = dumpNumbers(dumpText);
+  ASSERT_EQ(expected.size(), 3u) << what;
+  expectDumpValue(actual.x, expected[0], what + ".x");
+  expectDumpValue(actual.y, expected[1], what + ".y");
+  expectDumpValue(actual.z, expected[2], what + ".z");
+}
+
+double dumpNumber(const std::string& value)
+{
+  const std::vector<double> numbers = dumpNumbers(value);
+  EXPECT_EQ(numbers.size(), 1u) << value;
+  return numbers.empty() ? 0.0 : numbers[0];
+}
+
+NurbsData nurbsOf(const QvDbSpline* spline)
+{
+  NurbsData data;
+  spline->getNurbsData(data.degree, data.rational, data.closed, data.periodic, data.points, data.knots, data.weights,
+                       data.pointTolerance, data.knotTolerance);
+  return data;
 }

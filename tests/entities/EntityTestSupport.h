@@ -4,11 +4,17 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "fileio/dwg/QvDwgFileStream.h"
 #include "runtime/QvRuntimeFixture.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+class QvDbSpline;
 
 // The DWG versions of the round trips: one of each branch of the file form.
 inline constexpr int kDwgBranches[] = {kDwgAC1012, kDwgR14, kDwgR2000, kDwgR2004, kDwgR2007};
@@ -40,6 +46,16 @@ protected:
     QvSmartPtr<T> copy = T::makeObject();
     readDwgInto(copy.get(), writeDwgBits(source, version), version);
     return copy;
+  }
+  // The result code of reading into a new entity of the class the DWG form of the
+  // source without its last bits: what a record cut short gives.
+  template <class T>
+  int readCutDwg(const T* source, int version, std::uint64_t droppedBits)
+  {
+    DwgBits bits = writeDwgBits(source, version);
+    bits.bitLength -= std::min(bits.bitLength, droppedBits);
+    QvSmartPtr<T> copy = T::makeObject();
+    return readDwgCode(copy.get(), bits, version);
   }
   // The same through a DXF file of the form: R12 files are written as R12, the others as
   // R2007.
@@ -73,7 +89,15 @@ private:
     std::uint64_t bitLength = 0;
   };
   DwgBits writeDwgBits(const QvDbObject* source, int version);
+  // A DWG file filer over the bits whose reads go into the target, added to the drawing.
+  struct DwgReader
+  {
+    QvSmartPtr<QvDbFilerController> controller;
+    QvSmartPtr<QvDwgFileStream> filer;
+  };
+  DwgReader dwgReaderInto(QvDbObject* target, const DwgBits& bits, int version);
   void readDwgInto(QvDbObject* target, const DwgBits& bits, int version);
+  int readDwgCode(QvDbObject* target, const DwgBits& bits, int version);
   void readDxfInto(QvDbObject* target, const std::string& bytes, DxfForm form);
   int readDxfTextInto(QvDbObject* target, const std::string& text, int version);
   QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version);
@@ -99,3 +123,25 @@ std::string sampleEntityText(const std::string& file, const std::string& handle)
 std::map<std::string, std::string> sampleDump(const std::string& file);
 // A value of the dump: a number, or the coordinates of a point "(x y z)".
 std::vector<double> dumpNumbers(const std::string& value);
+
+// Equal to the dump's value to the six significant digits it prints.
+void expectDumpValue(double actual, double expected, const std::string& what);
+// A point of the dump "(x y z)", each coordinate to six digits.
+void expectDumpPoint(const QvGePoint3d& actual, const std::string& dumpText, const std::string& what);
+// A dump value that is a single number.
+double dumpNumber(const std::string& value);
+
+// The NURBS data of a spline, as getNurbsData gives it.
+struct NurbsData
+{
+  std::int32_t degree = 0;
+  bool rational = false;
+  bool closed = false;
+  bool periodic = false;
+  QvGePoint3dArray points;
+  QvGeDoubleArray knots;
+  QvGeDoubleArray weights;
+  double pointTolerance = 0.0;
+  double knotTolerance = 0.0;
+};
+NurbsData nurbsOf(const QvDbSpline* spline);

@@ -20,22 +20,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Equal to the dump's value to the six significant digits it prints.
-void expectDumpValue(double actual, double expected, const std::string& what)
-{
-  const double unit = expected == 0.0 ? 1e-9 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 5);
-  EXPECT_NEAR(actual, expected, unit * 1.0001) << what;
-}
-
-void expectDumpPoint(const QvGePoint3d& actual, const std::string& dumpText, const std::string& what)
-{
-  const std::vector<double> expected = dumpNumbers(dumpText);
-  ASSERT_EQ(expected.size(), 3u) << what;
-  expectDumpValue(actual.x, expected[0], what + ".x");
-  expectDumpValue(actual.y, expected[1], what + ".y");
-  expectDumpValue(actual.z, expected[2], what + ".z");
-}
-
 bool samePoint(const QvGePoint3d& a, const QvGePoint3d& b)
 {
   return a.distance(b) <= 1e-12 * std::max(1.0, a.distance(QvGePoint3d::originPoint));
