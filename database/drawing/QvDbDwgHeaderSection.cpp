@@ -169,43 +169,6 @@ void bareHandle(Io& io, QvDbHandleValue& value)
     io.filer()->writeHandle(value);
 }
 
-std::uint8_t legacyDimfit(const QvDimensionInfo& dims)
-{
-  static constexpr std::uint8_t kByTextMove[] = {0, 4, 5};
-  if (dims.DIMATFIT < 0 || dims.DIMATFIT > 3 || dims.DIMTMOVE < 0 || dims.DIMTMOVE > 2)
-    return 3;
-  return dims.DIMTMOVE == 0 ? std::uint8_t(dims.DIMATFIT) : kByTextMove[dims.DIMTMOVE];
-}
-
-std::int16_t legacyDimunit(const QvDimensionInfo& dims)
-{
-  static constexpr std::int16_t kDecimalFractions[] = {1, 2, 3, 4, 5, 8};
-  static constexpr std::int16_t kStackedFractions[] = {1, 2, 3, 6, 7, 8};
-  if (dims.DIMLUNIT < 1 || dims.DIMLUNIT > 6 || dims.DIMFRAC < 0 || dims.DIMFRAC > 2)
-    return 2;
-  return (dims.DIMFRAC == 2 ? kStackedFractions : kDecimalFractions)[dims.DIMLUNIT - 1];
-}
-
-// DIMFIT (RC) and DIMUNIT (BS), the R13 and R14 forms of DIMATFIT with DIMTMOVE and of
-// DIMLUNIT with DIMFRAC.
-template <class Io, class Dims>
-void dimfit(Io& io, Dims& dims)
-{
-  if constexpr (Io::kReading)
-    dims.setDimfit(io.filer()->readUInt8());
-  else
-    io.filer()->writeUInt8(legacyDimfit(dims));
-}
-
-template <class Io, class Dims>
-void dimunit(Io& io, Dims& dims)
-{
-  if constexpr (Io::kReading)
-    dims.setDimunit(io.filer()->readInt16());
-  else
-    io.filer()->writeInt16(legacyDimunit(dims));
-}
-
 std::uint8_t lineweightIndexOf(std::int32_t lineweight)
 {
   const std::uint8_t index = lineweightToIndex(lineweight);
@@ -473,35 +436,7 @@ void fileHeaderSection(HeaderPass<Io>& pass)
   // Dimension variables of R13 and R14.
   if (v <= kDwgR14) {
     if (values) {
-      io.boolean(data.DIMTOL);
-      io.boolean(data.DIMLIM);
-      io.boolean(data.DIMTIH);
-      io.boolean(data.DIMTOH);
-      io.boolean(data.DIMSE1);
-      io.boolean(data.DIMSE2);
-      io.boolean(data.DIMALT);
-      io.boolean(data.DIMTOFL);
-      io.boolean(data.DIMSAH);
-      io.boolean(data.DIMTIX);
-      io.boolean(data.DIMSOXD);
-      io.uint8As(data.DIMALTD);
-      io.uint8(data.DIMZIN);
-      io.boolean(data.DIMSD1);
-      io.boolean(data.DIMSD2);
-      io.uint8(data.DIMTOLJ);
-      io.uint8As(data.DIMJUST);
-      dimfit(io, data);
-      io.boolean(data.DIMUPT);
-      io.uint8(data.DIMTZIN);
-      io.uint8(data.DIMALTZ);
-      io.uint8(data.DIMALTTZ);
-      io.uint8As(data.DIMTAD);
-      dimunit(io, data);
-      io.int16(data.DIMAUNIT);
-      io.int16(data.DIMDEC);
-      io.int16(data.DIMTDEC);
-      io.int16(data.DIMALTU);
-      io.int16(data.DIMALTTD);
+      fileR14DimensionSettings(io, data);
     }
     io.hardPointer(data.DIMTXSTY);
   }

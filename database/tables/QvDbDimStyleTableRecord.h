@@ -17,6 +17,11 @@ class QvDbDimStyleTableRecord : public QvDbSymbolTableRecord
   // Takes over every value, after the write check with a full undo copy.
   void setDimensionVariables(const QvDimensionInfo& values);
 
+  // The record's part, then the variables in the form of the file's release
+  // (QvDbDimStyleTableRecordFiling.cpp).
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+
 protected:
   explicit QvDbDimStyleTableRecord(QvDbObjectImpl* impl)
       : QvDbSymbolTableRecord(impl)

@@ -79,6 +79,23 @@ void QvDimensionInfo::setDimfit(std::int32_t dimfit)
   DIMTMOVE = known ? kTmove[dimfit] : 0;
 }
 
+std::uint8_t QvDimensionInfo::dimfit() const
+{
+  static constexpr std::uint8_t kByTextMove[] = {0, 4, 5};
+  if (DIMATFIT < 0 || DIMATFIT > 3 || DIMTMOVE < 0 || DIMTMOVE > 2)
+    return 3;
+  return DIMTMOVE == 0 ? std::uint8_t(DIMATFIT) : kByTextMove[DIMTMOVE];
+}
+
+std::int16_t QvDimensionInfo::dimunit() const
+{
+  static constexpr std::int16_t kDecimalFractions[] = {1, 2, 3, 4, 5, 8};
+  static constexpr std::int16_t kStackedFractions[] = {1, 2, 3, 6, 7, 8};
+  if (DIMLUNIT < 1 || DIMLUNIT > 6 || DIMFRAC < 0 || DIMFRAC > 2)
+    return 2;
+  return (DIMFRAC == 2 ? kStackedFractions : kDecimalFractions)[DIMLUNIT - 1];
+}
+
 void QvDimensionInfo::setDimunit(std::int32_t dimunit)
 {
   static constexpr std::int16_t kLunit[] = {1, 2, 3, 4, 5, 4, 5, 6};

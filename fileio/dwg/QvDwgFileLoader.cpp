@@ -514,3 +514,4 @@ void QvDwgFileLoader::completeLoad()
   data->ensureDefaultRecords(auditInfo(), true);
   setLoading(false);
 }
+

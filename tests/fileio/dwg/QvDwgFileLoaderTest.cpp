@@ -14,7 +14,8 @@
 namespace {
 
 // Loaded partially, each drawing keeps its loader; every id of its object map then
-// reads its object when first opened, a stand-in for the classes not built yet.
+// reads its object when first opened, a stand-in for the classes not built yet, and
+// every record is read to its end.
 TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
 {
   for (const std::string& name : kR13ToR2000Samples) {
@@ -29,6 +30,9 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
       EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
       EXPECT_TRUE(object) << std::hex << entry.id.handleOf().value();
     }
+    // Every class read its record exactly, stand-ins included.
+    for (const QvDbObjectId& id : loader->improperlyReadIds())
+      ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();
   }
 }
 
