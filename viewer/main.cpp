@@ -1,6 +1,7 @@
 #include "database/classes/QvAcadModule.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbObjectCounts.h"
 #include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "runtime/QvRuntime.h"
@@ -29,6 +30,8 @@ int reportDrawings(ViewerHostAppServices& host, const char* path)
     int maintenance = 0;
     const int release = opened->fileVersionAsRead(&maintenance);
     std::printf("Quovel: release %d (maintenance %d)\n", release, maintenance);
+    for (const QvDbClassCount& entry : objectCountsByClass(opened.get()))
+      std::printf("Quovel: %6u %s\n", entry.count, entry.objectClass->className().toUtf8().c_str());
     const QvDbDatabaseImpl* data = opened->databaseImpl();
     const struct
     {

@@ -16,6 +16,7 @@
 #include "database/core/QvDbTransactionReactor.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvResBuf.h"
+#include "database/core/QvRxEvent.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/dictionaries/QvDbGroup.h"
@@ -55,10 +56,10 @@ using Routine = void (*)();
 // the proxy classes and the protocol extensions with the field, render and selection
 // classes.
 constexpr Routine kEventClasses[] = {
-    &qvpending::QvRxEvent::registerClass,
-    &qvpending::QvEditor::registerClass,
-    &qvpending::QvRxEventImpl::registerClass,
-    &qvpending::QvEditorImpl::registerClass,
+    &QvRxEvent::registerClass,
+    &QvEditor::registerClass,
+    &QvRxEventImpl::registerClass,
+    &QvEditorImpl::registerClass,
     &qvpending::QvDbFontServices::registerClass,
     &qvpending::QvDbDatabaseCollection::registerClass,
     &qvpending::QvAveModule::registerClass,
@@ -122,8 +123,8 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbXrecordIterator::registerClass,
     &QvDbFilerController::registerClass,
     &QvDwgFileController::registerClass,
-    &qvpending::QvStreamWithCrc::registerClass,
-    &qvpending::QvStreamWithCrc16::registerClass,
+    &QvStreamWithCrc::registerClass,
+    &QvStreamWithCrc16::registerClass,
     &QvDwgInController::registerClass,
     &QvDwgFileLoader::registerClass,
     &qvpending::QvDwgR12FileLoader::registerClass,
@@ -135,7 +136,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgR21FileLoader::registerClass,
     &qvpending::QvDwgFileWriter::registerClass,
     &qvpending::QvDwgR18FileWriter::registerClass,
-    &qvpending::QvStreamWithCrc32::registerClass,
+    &QvStreamWithCrc32::registerClass,
     &qvpending::QvDwgRecover::registerClass,
     &qvpending::QvDwgStream::registerClass,
     &qvpending::QvDwgFileSplitStream::registerClass,
@@ -186,7 +187,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbSummaryInfoImpl::registerClass,
     &qvpending::QvXDataIterator::registerClass,
     &QvShxBigFont::registerClass,
-    &qvpending::QvRxEventReactor::registerClass,
+    &QvRxEventReactor::registerClass,
     &qvpending::QvEditorReactor::registerClass,
     &QvDbHostAppServices::registerClass,
     &QvResBuf::registerClass,
@@ -329,8 +330,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::AcDbRasterVariables::unregisterClass,
     &qvpending::QvDbXrecordIterator::unregisterClass,
     &QvDwgFileController::unregisterClass,
-    &qvpending::QvStreamWithCrc::unregisterClass,
-    &qvpending::QvStreamWithCrc16::unregisterClass,
+    &QvStreamWithCrc::unregisterClass,
+    &QvStreamWithCrc16::unregisterClass,
     &QvDwgFileLoader::unregisterClass,
     &QvDwgInController::unregisterClass,
     &qvpending::QvDwgR12FileLoader::unregisterClass,
@@ -341,7 +342,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgR18FileRecover::unregisterClass,
     &qvpending::QvDwgR18FileWriter::unregisterClass,
     &qvpending::QvDwgR21FileLoader::unregisterClass,
-    &qvpending::QvStreamWithCrc32::unregisterClass,
+    &QvStreamWithCrc32::unregisterClass,
     &qvpending::QvDwgRecover::unregisterClass,
     &QvDbDwgFiler::unregisterClass,
     &qvpending::QvDwgStream::unregisterClass,
@@ -396,7 +397,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbSummaryInfoImpl::unregisterClass,
     &qvpending::QvXDataIterator::unregisterClass,
     &QvShxBigFont::unregisterClass,
-    &qvpending::QvRxEventReactor::unregisterClass,
+    &QvRxEventReactor::unregisterClass,
     &qvpending::QvEditorReactor::unregisterClass,
     &QvDbHostAppServices::unregisterClass,
     &QvResBuf::unregisterClass,
@@ -469,10 +470,10 @@ constexpr Routine kEventClassesToStop[] = {
     &qvpending::QvAveModule::unregisterClass,
     &qvpending::QvDbDatabaseCollection::unregisterClass,
     &qvpending::QvDbFontServices::unregisterClass,
-    &qvpending::QvRxEventImpl::unregisterClass,
-    &qvpending::QvEditorImpl::unregisterClass,
-    &qvpending::QvEditor::unregisterClass,
-    &qvpending::QvRxEvent::unregisterClass,
+    &QvRxEventImpl::unregisterClass,
+    &QvEditorImpl::unregisterClass,
+    &QvEditor::unregisterClass,
+    &QvRxEvent::unregisterClass,
 };
 
 template <std::size_t N>
@@ -524,6 +525,7 @@ void QvAcadModule::startModule()
   g_currentDatabaseModule = this;
   StartingModuleScope starting(this);
   runAll(kEventClasses);
+  publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
   runAll(kTableParents);
   registerClassTable();
@@ -539,6 +541,7 @@ void QvAcadModule::stopModule()
   unregisterClassTable();
   runAll(kTableParentsToStop);
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
+  withdrawRxEventSource();
   runAll(kEventClassesToStop);
   g_currentDatabaseModule = nullptr;
 }

@@ -21,6 +21,7 @@ class QvEdCommandContext;
 class QvFont;
 class QvGiSelfGdiDrawable;
 class QvGsDevice;
+class QvRxEventReactor;
 class QvRxModule;
 class QvStreamBuf;
 
@@ -104,15 +105,10 @@ QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 QV_PENDING_TABLE_CLASS(AcDbHatch)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
-// Runtime events, the editor and the services the module publishes.
-QV_PENDING_CLASS(QvRxEvent, QvRxObject)
-QV_PENDING_CLASS(QvEditor, QvRxEvent)
-QV_PENDING_CLASS(QvRxEventImpl, QvEditor)
-QV_PENDING_CLASS(QvEditorImpl, QvRxEventImpl)
+// The editor reactor and the services the module publishes.
 QV_PENDING_CLASS(QvDbFontServices, QvRxObject)
 QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
-QV_PENDING_CLASS(QvRxEventReactor, QvRxObject)
 QV_PENDING_CLASS(QvEditorReactor, QvRxEventReactor)
 QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
 
@@ -148,9 +144,6 @@ QV_PENDING_CLASS(QvDwgR18FileRecover, QvDwgR18FileLoader)
 QV_PENDING_CLASS(QvDwgR21FileLoader, QvDwgR18FileLoader)
 QV_PENDING_CLASS(QvDwgFileWriter, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR18FileWriter, QvDwgFileWriter)
-QV_PENDING_CLASS(QvStreamWithCrc, QvStreamBuf)
-QV_PENDING_CLASS(QvStreamWithCrc16, QvStreamWithCrc)
-QV_PENDING_CLASS(QvStreamWithCrc32, QvStreamWithCrc)
 QV_PENDING_CLASS(QvDwgStream, QvDbDwgFiler)
 QV_PENDING_CLASS(QvDwgFileSplitStream, QvDwgStream)
 QV_PENDING_CLASS(QvDwgR21FileSplitStream, QvDwgFileSplitStream)

@@ -43,8 +43,26 @@ public:
   QvDbHandleValue nextHandle() const { return m_nextHandle; }
   std::uint32_t stubCount() const { return m_stubCount; }
   const Node* root() const { return m_root; }
+  // Calls visit with each stub in ascending handle order.
+  template <class Visit>
+  void forEachStub(Visit visit) const
+  {
+    visitNode(m_root, visit);
+  }
 
 private:
+  template <class Visit>
+  static void visitNode(const Node* node, Visit& visit)
+  {
+    if (!node)
+      return;
+    for (int i = 0; i < node->count; ++i) {
+      visitNode(node->children[i], visit);
+      visit(node->keys[i]);
+    }
+    visitNode(node->children[node->count], visit);
+  }
+
   Node* m_root = nullptr;
   std::uint64_t m_nextHandle = 1;
   std::uint32_t m_stubCount = 0;

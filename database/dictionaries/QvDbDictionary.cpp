@@ -250,7 +250,7 @@ int QvDbDictionary::readDwgData(QvDbDwgFiler* filer)
   const int kind = filer->filerKind();
   const std::int32_t count = filer->readInt32();
   int maintenance = 0;
-  const int version = filer->dwgVersion(&maintenance);
+  const int version = filingVersion(filer, &maintenance);
   if (version > kDwgR14)
     d->mergeStyle = filer->readInt16();
   if (version > kDwgAC1012 && !(version == kDwgAC1013 && maintenance <= 4))
@@ -275,7 +275,7 @@ void QvDbDictionary::writeDwgData(QvDbDwgFiler* filer) const
   QvDbObject::writeDwgData(filer);
   const QvDbDictionaryImpl* d = dictionaryImpl();
   const int kind = filer->filerKind();
-  const int version = filer->dwgVersion();
+  const int version = filingVersion(filer);
   // A wblock clone does not carry the entries of a soft-owning dictionary.
   const std::uint32_t count = (kind == kWblockCloneFiler && !d->treatAsHard) ? 0 : d->items().length();
   filer->writeInt32(std::int32_t(count));

@@ -1,5 +1,7 @@
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 
+#include "database/core/QvDbDwgFiler.h"
+
 QV_DEFINE_MEMBERS_WITH(QvDbDictionaryWithDefault, QvDbDictionary, u"AcDbDictionaryWithDefault",
                        &QvDbDictionaryWithDefault::createInstance,
                        (QvClassFilingData{22, 42, 0, u"ACDBDICTIONARYWDFLT", u"ObjectDBX Classes"}))
@@ -15,4 +17,18 @@ void QvDbDictionaryWithDefault::setDefaultEntryId(const QvDbObjectId& id)
 {
   requireWriteAccess();
   defaultImpl()->defaultEntry = id;
+}
+
+int QvDbDictionaryWithDefault::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbDictionary::readDwgData(filer))
+    return result;
+  defaultImpl()->defaultEntry = filer->readHardPointerId();
+  return eOk;
+}
+
+void QvDbDictionaryWithDefault::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbDictionary::writeDwgData(filer);
+  filer->writeHardPointerId(defaultImpl()->defaultEntry);
 }

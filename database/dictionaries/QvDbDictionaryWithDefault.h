@@ -4,6 +4,10 @@
 class QvDbDictionaryWithDefaultImpl : public QvDbDictionaryImpl
 {
 public:
+  // Files of releases before the class's own give it the class's form (the merge style
+  // and the hard-owner flag are there).
+  QvDbDictionaryWithDefaultImpl() { setStatus(kStatusFilesWithClassVersion, true); }
+
   QvDbObjectId defaultEntry;
 };
 
@@ -16,6 +20,10 @@ class QvDbDictionaryWithDefault : public QvDbDictionary
 
   QvDbObjectId defaultEntryId() const;
   void setDefaultEntryId(const QvDbObjectId& id);
+
+  // The dictionary's part, then the default entry as a hard pointer.
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
 
 protected:
   using QvDbDictionary::QvDbDictionary;

@@ -1,5 +1,6 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvRxEvent.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvDwgVersion.h"
@@ -43,6 +44,8 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
   loader->setAuditInfo(audit);
   const bool partial = partialLoad && !audit && loader->supportsPartialLoading();
   loader->setLoadsPartially(partial);
+  if (partial)
+    raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->partialLoadBegins(this); });
   try {
     MeterLease lease(hostServices());
     // Reading fills the drawing as the file has it: nothing is recorded for undo.

@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgCrc.h"
 
 #include "runtime/QvError.h"
+#include "runtime/QvRxClass.h"
 
 #include <array>
 
@@ -20,12 +21,40 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 
 constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
 
+constexpr std::array<std::uint32_t, 256> makeCrc32Table()
+{
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t value = i;
+    for (int bit = 0; bit < 8; ++bit)
+      value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    table[i] = value;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint32_t, 256> kCrc32Table = makeCrc32Table();
+
+template <class Wrapper>
+QvSmartPtr<Wrapper> wrapStream(QvStreamBuf* stream)
+{
+  if (!stream)
+    throw QvError(eNullObjectPointer);
+  QvSmartPtr<Wrapper> wrapper = QvRxObjectImpl<Wrapper>::createObject();
+  wrapper->setWrapped(stream);
+  return wrapper;
+}
+
 std::uint16_t stepCrc(std::uint16_t crc, std::uint8_t byte)
 {
   return std::uint16_t((crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]);
 }
 
 }
+
+QV_DEFINE_RTTI_MEMBERS(QvStreamWithCrc, QvStreamBuf, u"QvStreamWithCrc")
+QV_DEFINE_MEMBERS(QvStreamWithCrc16, QvStreamWithCrc, u"QvStreamWithCrc16")
+QV_DEFINE_MEMBERS(QvStreamWithCrc32, QvStreamWithCrc, u"QvStreamWithCrc32")
 
 std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t size)
 {
@@ -34,11 +63,54 @@ std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t 
   return seed;
 }
 
+std::uint32_t dwgCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
+{
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i)
+    crc = (crc >> 8) ^ kCrc32Table[(crc ^ data[i]) & 0xFF];
+  return ~crc;
+}
+
+QvString QvStreamWithCrc::streamName() const
+{
+  return inner()->streamName();
+}
+
+QvStreamBuf* QvStreamWithCrc::inner() const
+{
+  if (!m_stream)
+    throw QvError(eNullObjectPointer);
+  return m_stream.get();
+}
+
+std::uint8_t QvStreamWithCrc::readByte()
+{
+  const std::uint8_t byte = inner()->readByte();
+  runCrc(&byte, 1);
+  return byte;
+}
+
+void QvStreamWithCrc::readBlock(void* destination, std::uint32_t count)
+{
+  inner()->readBlock(destination, count);
+  runCrc(static_cast<const std::uint8_t*>(destination), count);
+}
+
+void QvStreamWithCrc::writeByte(std::uint8_t value)
+{
+  inner()->writeByte(value);
+  runCrc(&value, 1);
+}
+
+void QvStreamWithCrc::writeBlock(const void* source, std::uint32_t count)
+{
+  inner()->writeBlock(source, count);
+  runCrc(static_cast<const std::uint8_t*>(source), count);
+}
+
 QvSmartPtr<QvStreamWithCrc16> QvStreamWithCrc16::wrap(QvStreamBuf* stream)
 {
-  if (!stream)
-    throw QvError(eNullObjectPointer);
-  return QvRxObjectImpl<QvStreamWithCrc16>::createObject(stream);
+  return wrapStream<QvStreamWithCrc16>(stream);
 }
 
 void QvStreamWithCrc16::checkZero() const
@@ -47,29 +119,9 @@ void QvStreamWithCrc16::checkZero() const
     throw QvError(eDwgCrcDoesNotMatch);
 }
 
-std::uint8_t QvStreamWithCrc16::readByte()
+QvSmartPtr<QvStreamWithCrc32> QvStreamWithCrc32::wrap(QvStreamBuf* stream)
 {
-  const std::uint8_t byte = m_stream->readByte();
-  m_crc = stepCrc(m_crc, byte);
-  return byte;
-}
-
-void QvStreamWithCrc16::readBlock(void* destination, std::uint32_t count)
-{
-  m_stream->readBlock(destination, count);
-  m_crc = dwgCrc8(m_crc, static_cast<const std::uint8_t*>(destination), count);
-}
-
-void QvStreamWithCrc16::writeByte(std::uint8_t value)
-{
-  m_stream->writeByte(value);
-  m_crc = stepCrc(m_crc, value);
-}
-
-void QvStreamWithCrc16::writeBlock(const void* source, std::uint32_t count)
-{
-  m_stream->writeBlock(source, count);
-  m_crc = dwgCrc8(m_crc, static_cast<const std::uint8_t*>(source), count);
+  return wrapStream<QvStreamWithCrc32>(stream);
 }
 
 QvStreamWithCrc16* queryCrc16Stream(QvStreamBuf* stream)

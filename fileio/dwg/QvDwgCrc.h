@@ -10,12 +10,49 @@
 inline constexpr std::uint16_t kDwgSectionCrcSeed = 0xC0C1;
 std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t size);
 
-// A stream that runs the CRC over every byte read or written through it, forwarding
-// everything to the stream it wraps. Running on over a stored CRC (low byte first)
-// brings the value to 0, which is how readers check a section they have passed.
-class QvStreamWithCrc16 : public QvStreamBuf
+// The common reflected CRC-32 (polynomial 0xEDB88320) of the 2004 format's header block:
+// run from 0xFFFFFFFF and inverted at the end; the value passed and returned is the
+// inverted one, so that runs can be chained from 0.
+std::uint32_t dwgCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+
+// A stream that runs a check value over every byte read or written through it,
+// forwarding everything to the stream it wraps (a wrapper without a stream throws
+// eNullObjectPointer).
+class QvStreamWithCrc : public QvStreamBuf
 {
-public:
+  QV_DECLARE_MEMBERS(QvStreamWithCrc);
+
+  QvStreamBuf* wrapped() const { return m_stream.get(); }
+  void setWrapped(QvStreamBuf* stream) { m_stream = stream; }
+
+  QvString streamName() const override;
+  bool atEnd() override { return inner()->atEnd(); }
+  std::uint32_t position() override { return inner()->position(); }
+  std::uint32_t size() override { return inner()->size(); }
+  void cutAtPosition() override { inner()->cutAtPosition(); }
+  void toStart() override { inner()->toStart(); }
+  std::uint32_t moveTo(std::int32_t offset, int origin) override { return inner()->moveTo(offset, origin); }
+  std::uint8_t readByte() override;
+  void readBlock(void* destination, std::uint32_t count) override;
+  void writeByte(std::uint8_t value) override;
+  void writeBlock(const void* source, std::uint32_t count) override;
+
+protected:
+  QvStreamWithCrc() = default;
+  QvStreamBuf* inner() const;
+  // Runs the check value over bytes that passed.
+  virtual void runCrc(const std::uint8_t* data, std::size_t size) = 0;
+
+private:
+  QvSmartPtr<QvStreamBuf> m_stream;
+};
+
+// The 16-bit CRC of drawing files. Running on over a stored CRC (low byte first)
+// brings the value to 0, which is how readers check a section they have passed.
+class QvStreamWithCrc16 : public QvStreamWithCrc
+{
+  QV_DECLARE_MEMBERS(QvStreamWithCrc16);
+
   // The CRC starts at 0; the wrapper holds a reference to the stream.
   static QvSmartPtr<QvStreamWithCrc16> wrap(QvStreamBuf* stream);
 
@@ -23,30 +60,30 @@ public:
   void setCrc(std::uint16_t seed) { m_crc = seed; }
   // Throws eDwgCrcDoesNotMatch unless the running value is 0.
   void checkZero() const;
-  QvStreamBuf* wrapped() const { return m_stream.get(); }
-
-  QvString streamName() const override { return m_stream->streamName(); }
-  bool atEnd() override { return m_stream->atEnd(); }
-  std::uint32_t position() override { return m_stream->position(); }
-  std::uint32_t size() override { return m_stream->size(); }
-  void cutAtPosition() override { m_stream->cutAtPosition(); }
-  void toStart() override { m_stream->toStart(); }
-  std::uint32_t moveTo(std::int32_t offset, int origin) override { return m_stream->moveTo(offset, origin); }
-  std::uint8_t readByte() override;
-  void readBlock(void* destination, std::uint32_t count) override;
-  void writeByte(std::uint8_t value) override;
-  void writeBlock(const void* source, std::uint32_t count) override;
 
 protected:
-  explicit QvStreamWithCrc16(QvStreamBuf* stream)
-      : m_stream(stream)
-  {
-  }
+  void runCrc(const std::uint8_t* data, std::size_t size) override { m_crc = dwgCrc8(m_crc, data, size); }
 
 private:
-  QvSmartPtr<QvStreamBuf> m_stream;
   std::uint16_t m_crc = 0;
 };
 
-// The stream as a CRC stream; null when it is none.
+// The CRC-32 of the 2004 format's header block, from 0 (see dwgCrc32).
+class QvStreamWithCrc32 : public QvStreamWithCrc
+{
+  QV_DECLARE_MEMBERS(QvStreamWithCrc32);
+
+  static QvSmartPtr<QvStreamWithCrc32> wrap(QvStreamBuf* stream);
+
+  std::uint32_t crc() const { return m_crc; }
+  void setCrc(std::uint32_t seed) { m_crc = seed; }
+
+protected:
+  void runCrc(const std::uint8_t* data, std::size_t size) override { m_crc = dwgCrc32(m_crc, data, size); }
+
+private:
+  std::uint32_t m_crc = 0;
+};
+
+// The stream as a CRC-16 stream; null when it is none.
 QvStreamWithCrc16* queryCrc16Stream(QvStreamBuf* stream);

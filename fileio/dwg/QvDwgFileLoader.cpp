@@ -5,6 +5,7 @@
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvObjLoadResolver.h"
+#include "database/core/QvRxEvent.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -102,6 +103,7 @@ void QvDwgFileLoader::attachDatabase(QvDbDatabase* database, QvDbHostAppProgress
   readObjectMap();
   readAuxiliarySections();
   stopMeter();
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dwgFileOpened(database, stream()->streamName()); });
 }
 
 // ---- Raw reads ----
@@ -412,6 +414,8 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
     throw;
   }
   setCurrentObjectId(reading);
+  if (classRead == eOk)
+    readRoundTrip(object.get());
   // A class whose file form fails, or reads less or more than its record holds, keeps
   // what it read; the host and the audit are told.
   if (classRead != eOk || !filer->isFullyRead()) {
@@ -451,6 +455,17 @@ void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& f
   }
 }
 
+void QvDwgFileLoader::readRoundTrip(QvDbObject* object)
+{
+  try {
+    object->objectImpl()->readRoundTripData(object, 0, dwgVersion());
+  }
+  catch (const QvError& error) {
+    // The object keeps what its record held; the data for newer releases is lost.
+    warnHostForCode(database(), error.resultCode(), object->objectImpl()->objectId());
+  }
+}
+
 int QvDwgFileLoader::errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer)
 {
   try {
@@ -474,6 +489,8 @@ void QvDwgFileLoader::loadObjects()
   while (!takePendingReference().isNullId()) {
   }
   stopMeter();
+  QvDbDatabase* drawing = database();
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->initialDwgLoadComplete(drawing); });
 }
 
 void QvDwgFileLoader::completeLoad()
@@ -497,3 +514,4 @@ void QvDwgFileLoader::completeLoad()
   data->ensureDefaultRecords(auditInfo(), true);
   setLoading(false);
 }
+

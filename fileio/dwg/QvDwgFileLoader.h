@@ -58,6 +58,9 @@ private:
   // The object's common part after its type and handle: extended data, an entity's
   // saved graphics and owner.
   void readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity);
+  // Takes back what the file's release keeps for newer ones (the round trip); a failure
+  // is reported to the host and leaves the object as read.
+  void readRoundTrip(QvDbObject* object);
   // The class's own fields: the result code of their reader's failure, else eOk.
   static int errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer);
   QvDbObjectId spaceRecordId(bool paperSpace);

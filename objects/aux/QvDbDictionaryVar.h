@@ -22,6 +22,10 @@ class QvDbDictionaryVar : public QvDbObject
   QvString value() const;
   void setValue(const QvString& value);
 
+  // After the object part: the schema as a byte, then the value.
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+
 protected:
   explicit QvDbDictionaryVar(QvDbObjectImpl* impl)
       : QvDbObject(impl)

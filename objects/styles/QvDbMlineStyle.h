@@ -45,6 +45,12 @@ class QvDbMlineStyle : public QvDbObject
   // has 16 elements.
   int appendElement(double offset, const QvCmColor& color, const QvDbObjectId& linetypeId);
 
+  // After the object part: name, description, flags on the file's bits, fill colour,
+  // angles and the elements; a file keeps an element's linetype as its index in the
+  // linetype table, every other filer as a hard pointer. Reading replaces the elements.
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+
   QvDbMlineStyleImpl* mlineStyleImpl() const { return static_cast<QvDbMlineStyleImpl*>(objectImpl()); }
 
 protected:

@@ -3,6 +3,7 @@
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvRxEvent.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
@@ -422,7 +423,8 @@ TEST_F(DatabaseModuleTest, ClassesWithAConstructorAreMadeThroughTheirDescriptors
     made.insert(it->currentName().toUtf8());
   }
   for (const char* name : {"AcDbDictionary", "AcDbBlockBegin", "AcDbLayerTableRecord", "AcDbViewportTable",
-                           "AcDbGroup", "AcDbXrecord", "AcDbColor", "QvResBuf", "QvDbDatabase"})
+                           "AcDbGroup", "AcDbXrecord", "AcDbColor", "QvResBuf", "QvDbDatabase", "QvEditorImpl",
+                           "QvStreamWithCrc16", "QvStreamWithCrc32"})
     EXPECT_EQ(made.count(name), 1u) << name;
 }
 
@@ -469,7 +471,12 @@ TEST_F(DatabaseModuleTest, StopLeavesTheRuntimeAsBeforeTheStart)
 {
   EXPECT_FALSE(registryRoot()->itemByName(QvString(kRegisteredCommandsKey)).isNull());
   EXPECT_FALSE(registryRoot()->itemByName(QvString(u"QVDB_SYSVARDICT")).isNull());
+  const QvSmartPtr<QvRxEvent> events = rxEventInstance();
+  ASSERT_TRUE(events);
+  EXPECT_EQ(registryRoot()->itemByName(QvString(kEditorRegistryKey)).get(), events.get());
   dropModule();
+  EXPECT_FALSE(rxEventInstance());
+  EXPECT_TRUE(registryRoot()->itemByName(QvString(kEditorRegistryKey)).isNull());
   EXPECT_EQ(classNames(), before);
   EXPECT_EQ(databaseModule(), nullptr);
   EXPECT_EQ(currentDatabaseModule(), nullptr);
@@ -497,13 +504,13 @@ TEST_F(DatabaseModuleLifetimeTest, ADeletedModuleLeavesNoEntryBehind)
 // A start that fails at its first class leaves the module current until it is deleted.
 TEST_F(DatabaseModuleLifetimeTest, ADeletedModuleIsNoLongerCurrent)
 {
-  qvpending::QvRxEvent::registerClass();
+  QvRxEvent::registerClass();
   QvRxModule* module = createDatabaseModule(QvString(u"QV_Db"));
   EXPECT_EQ(errorCodeOf([&] { module->startModule(); }), eExtendedError);
   EXPECT_EQ(currentDatabaseModule(), module);
   module->destroyModule();
   EXPECT_EQ(currentDatabaseModule(), nullptr);
-  qvpending::QvRxEvent::unregisterClass();
+  QvRxEvent::unregisterClass();
 }
 
 }

@@ -97,6 +97,9 @@ TEST(QvStubBTreeTest, ThousandsOfHandlesInScrambledOrderAreFoundAndKeepTheTreeSh
   std::vector<std::uint64_t> inOrder;
   checkNode(tree.root(), true, inOrder);
   EXPECT_TRUE(std::equal(inOrder.begin(), inOrder.end(), inserted.begin(), inserted.end()));
+  std::vector<std::uint64_t> visited;
+  tree.forEachStub([&](const QvIdStub* stub) { visited.push_back(stub->handle.value()); });
+  EXPECT_TRUE(std::equal(visited.begin(), visited.end(), inserted.begin(), inserted.end()));
 
   for (std::uint64_t handle = 0; handle <= 3 * kCount + 2; ++handle) {
     const QvIdStub* stub = tree.find(handle);

@@ -70,7 +70,7 @@ int layerOf(const std::vector<Layer>& layers, const std::string& path)
 }
 
 // Every include of the tree's sources that the layers do not allow, as "file -> header",
-// and every source outside the layers' folders.
+// and every source outside the layers' folders; the tests and benchmarks use the toolkit from above.
 std::vector<std::string> layerViolations(const fs::path& root)
 {
   const std::vector<Layer> layers = readLayers(root / "README.md");
@@ -79,7 +79,8 @@ std::vector<std::string> layerViolations(const fs::path& root)
     return {"README.md has no layer table"};
   for (const fs::directory_entry& top : fs::directory_iterator(root)) {
     const std::string topName = top.path().filename().string();
-    if (!top.is_directory() || topName.starts_with('.') || topName == "tests" || topName == "build")
+    if (!top.is_directory() || topName.starts_with('.') || topName == "tests" || topName == "bench" ||
+        topName == "build")
       continue;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path())) {
       const std::string extension = entry.path().extension().string();

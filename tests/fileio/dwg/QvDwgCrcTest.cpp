@@ -19,6 +19,23 @@ TEST(QvDwgCrcTest, MatchesThePublishedCheckValue)
   EXPECT_EQ(dwgCrc8(kDwgSectionCrcSeed, nullptr, 0), kDwgSectionCrcSeed);
 }
 
+// The 2004 format's CRC-32 is the common one: "123456789" checks to 0xCBF43926, and runs
+// chain, through the function and through a stream that passes the bytes written.
+TEST(QvDwgCrcTest, Crc32MatchesThePublishedCheckValueAndChains)
+{
+  const std::string text = "123456789";
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  EXPECT_EQ(dwgCrc32(0, bytes, text.size()), 0xCBF43926u);
+  EXPECT_EQ(dwgCrc32(dwgCrc32(0, bytes, 4), bytes + 4, 5), 0xCBF43926u);
+  std::vector<std::uint8_t> buffer(text.size());
+  auto stream = QvStreamWithCrc32::wrap(QvFlatMemStream::makeStream(buffer.data(), std::uint32_t(buffer.size())).get());
+  stream->writeByte(bytes[0]);
+  stream->writeBlock(bytes + 1, std::uint32_t(text.size() - 1));
+  EXPECT_EQ(stream->crc(), 0xCBF43926u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), text);
+  EXPECT_EQ(queryCrc16Stream(stream.get()), nullptr);
+}
+
 TEST(QvDwgCrcTest, MatchesTheCrcsOfRealFiles)
 {
   // The file header's CRC runs from 0 over everything before it and is then mixed with

@@ -2,6 +2,7 @@
 
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbUnbuiltObject.h"
+#include "database/core/QvRxEvent.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgStream.h"
@@ -13,7 +14,8 @@
 namespace {
 
 // Loaded partially, each drawing keeps its loader; every id of its object map then
-// reads its object when first opened, a stand-in for the classes not built yet.
+// reads its object when first opened, a stand-in for the classes not built yet, and
+// every record is read to its end.
 TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
 {
   for (const std::string& name : kR13ToR2000Samples) {
@@ -28,7 +30,47 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
       EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
       EXPECT_TRUE(object) << std::hex << entry.id.handleOf().value();
     }
+    // Every class read its record exactly, stand-ins included.
+    for (const QvDbObjectId& id : loader->improperlyReadIds())
+      ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();
   }
+}
+
+// Notes the events the loaders raise, with the drawing each names.
+class LoadEventLog : public QvRxEventReactor
+{
+public:
+  void dwgFileOpened(QvDbDatabase* database, const QvString& fileName) override
+  {
+    events.push_back("opened " + std::filesystem::path(fileName.toUtf8()).filename().string());
+    databases.push_back(database);
+  }
+  void initialDwgLoadComplete(QvDbDatabase* database) override
+  {
+    events.push_back("loaded");
+    databases.push_back(database);
+  }
+  void partialLoadBegins(QvDbDatabase* database) override
+  {
+    events.push_back("partial");
+    databases.push_back(database);
+  }
+  std::vector<std::string> events;
+  std::vector<QvDbDatabase*> databases;
+};
+
+TEST_F(DwgLoadingTest, TheLoaderRaisesItsEvents)
+{
+  const QvSmartPtr<LoadEventLog> log = QvRxObjectImpl<LoadEventLog>::createObject();
+  rxEventInstance()->addEventReactor(log.get());
+  const QvSmartPtr<QvDbDatabase> full = readSample("sample_2000.dwg");
+  EXPECT_EQ(log->events, (std::vector<std::string>{"opened sample_2000.dwg", "loaded"}));
+  EXPECT_EQ(log->databases, (std::vector<QvDbDatabase*>{full.get(), full.get()}));
+  log->events.clear();
+  // Loaded partially, the drawing's objects are not all read: no completion event.
+  const QvSmartPtr<QvDbDatabase> partial = readSample("sample_2000.dwg", true);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"partial", "opened sample_2000.dwg"}));
+  rxEventInstance()->removeEventReactor(log.get());
 }
 
 }

@@ -1,0 +1,104 @@
+#pragma once
+#include "runtime/QvRxClass.h"
+#include "runtime/QvString.h"
+
+#include <vector>
+
+class QvDbDatabase;
+
+// Told of drawing-level events by the process-wide event source: a DWG file opened and
+// its objects loaded, a partial load beginning, databases made and destroyed, DXF input.
+// Every notification does nothing unless a reactor overrides it.
+class QvRxEventReactor : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvRxEventReactor);
+
+  virtual void dwgFileOpened(QvDbDatabase* database, const QvString& fileName) {}
+  virtual void initialDwgLoadComplete(QvDbDatabase* database) {}
+  virtual void databaseConstructed(QvDbDatabase* database) {}
+  virtual void databaseToBeDestroyed(QvDbDatabase* database) {}
+  virtual void dxfInStarted(QvDbDatabase* database) {}
+  virtual void dxfInAborted(QvDbDatabase* database) {}
+  virtual void dxfInCompleted(QvDbDatabase* database) {}
+  virtual void partialLoadBegins(QvDbDatabase* database) {}
+};
+
+// An event source: reactors are added once and told in the order they were added.
+class QvRxEvent : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvRxEvent);
+
+  // A reactor already added is not added again; the source holds a reference.
+  virtual void addEventReactor(QvRxEventReactor* reactor) = 0;
+  // A reactor that was not added is ignored.
+  virtual void removeEventReactor(QvRxEventReactor* reactor) = 0;
+};
+
+class QvEditor : public QvRxEvent
+{
+  QV_DECLARE_MEMBERS(QvEditor);
+};
+
+// The source's reactor list and the raising of an event over it.
+class QvRxEventImpl : public QvEditor
+{
+  QV_DECLARE_MEMBERS(QvRxEventImpl);
+
+  // Releases the reactors, the last added first.
+  ~QvRxEventImpl() override;
+
+  void addEventReactor(QvRxEventReactor* reactor) override;
+  void removeEventReactor(QvRxEventReactor* reactor) override;
+  bool hasReactor(const QvRxEventReactor* reactor) const;
+
+  // Tells each reactor of the list as it was when the event began that is still in the
+  // list: one removed by an earlier reactor is not told, one added is told from the
+  // next event on.
+  template <class Notify>
+  void raise(Notify notify)
+  {
+    const std::vector<QvSmartPtr<QvRxEventReactor>> reactors = m_reactors;
+    for (const QvSmartPtr<QvRxEventReactor>& reactor : reactors)
+      if (hasReactor(reactor.get()))
+        notify(reactor.get());
+  }
+
+protected:
+  QvRxEventImpl() = default;
+
+private:
+  std::vector<QvSmartPtr<QvRxEventReactor>> m_reactors;
+};
+
+// The source the database module makes at its start and enters in the system registry.
+class QvEditorImpl : public QvRxEventImpl
+{
+  QV_DECLARE_MEMBERS(QvEditorImpl);
+};
+
+// The registry's names of the source.
+inline constexpr const char16_t* kEditorRegistryKey = u"QvEditor";
+inline constexpr const char16_t* kRxEventRegistryKey = u"QvRxEvent";
+
+// The event source of the system registry; null when there is none or the entry is no
+// event source.
+QvSmartPtr<QvRxEvent> rxEventInstance();
+
+// Raises an event: nothing without a source; a source that is not a QvRxEventImpl
+// throws eNotThatKindOfClass.
+template <class Notify>
+void raiseRxEvent(Notify notify)
+{
+  const QvSmartPtr<QvRxEvent> source = rxEventInstance();
+  if (!source)
+    return;
+  const QvSmartPtr<QvRxEventImpl> impl = QvRxEventImpl::cast(source.get());
+  if (!impl)
+    throw QvError(eNotThatKindOfClass);
+  impl->raise(notify);
+}
+
+// The module's start and stop: the source made through its class and entered under
+// both names, and both entries removed again.
+void publishRxEventSource();
+void withdrawRxEventSource();
