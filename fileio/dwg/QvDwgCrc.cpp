@@ -34,6 +34,37 @@ std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t 
   return seed;
 }
 
+std::uint32_t dwgCrc32(const std::uint8_t* data, std::size_t size)
+{
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::uint32_t dwgPageChecksum(std::uint32_t seed, const std::uint8_t* data, std::size_t size)
+{
+  constexpr std::size_t kChunk = 0x15B0;
+  constexpr std::uint32_t kModulus = 0xFFF1;
+  std::uint32_t low = seed & 0xFFFF;
+  std::uint32_t high = seed >> 16;
+  while (size > 0) {
+    const std::size_t chunk = size < kChunk ? size : kChunk;
+    for (std::size_t i = 0; i < chunk; ++i) {
+      low += data[i];
+      high += low;
+    }
+    low %= kModulus;
+    high %= kModulus;
+    data += chunk;
+    size -= chunk;
+  }
+  return high << 16 | low;
+}
+
 QvSmartPtr<QvStreamWithCrc16> QvStreamWithCrc16::wrap(QvStreamBuf* stream)
 {
   if (!stream)

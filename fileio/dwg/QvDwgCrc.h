@@ -10,6 +10,14 @@
 inline constexpr std::uint16_t kDwgSectionCrcSeed = 0xC0C1;
 std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t size);
 
+// The common reflected CRC-32 (0xEDB88320, from all ones, inverted at the end): the
+// check of the 2004 format's encrypted file header.
+std::uint32_t dwgCrc32(const std::uint8_t* data, std::size_t size);
+
+// The seeded sum check of the 2004 format's pages: two 16-bit sums, the bytes and the
+// running totals, each reduced modulo 0xFFF1 after every 0x15B0 bytes.
+std::uint32_t dwgPageChecksum(std::uint32_t seed, const std::uint8_t* data, std::size_t size);
+
 // A stream that runs the CRC over every byte read or written through it, forwarding
 // everything to the stream it wraps. Running on over a stored CRC (low byte first)
 // brings the value to 0, which is how readers check a section they have passed.
