@@ -31,7 +31,7 @@ constexpr std::uint64_t kMaxExpansion = 0x100;
 
 std::uint32_t u32(const std::uint8_t* at)
 {
-  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+  return dwgUInt32At(at);
 }
 
 std::uint64_t u64(const std::uint8_t* at)
@@ -165,15 +165,26 @@ std::size_t dwgR18Decompress(const std::uint8_t* input, std::size_t inputSize, s
 
 // ---- File header ----
 
-std::vector<std::uint8_t> QvDwgR18Container::readBytes(std::uint64_t address, std::uint64_t count) const
+std::uint32_t dwgUInt32At(const std::uint8_t* at)
 {
-  if (address > m_fileSize || count > m_fileSize - address)
+  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+
+std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count)
+{
+  const std::uint64_t size = stream->size();
+  if (address > size || count > size - address)
     damaged();
   std::vector<std::uint8_t> bytes(count);
-  m_stream->moveTo(std::int32_t(address), kSeekFromStart);
+  stream->moveTo(std::int32_t(address), kSeekFromStart);
   if (count)
-    m_stream->readBlock(bytes.data(), std::uint32_t(count));
+    stream->readBlock(bytes.data(), std::uint32_t(count));
   return bytes;
+}
+
+std::vector<std::uint8_t> QvDwgR18Container::readBytes(std::uint64_t address, std::uint64_t count) const
+{
+  return readDwgFileBytes(m_stream, address, count);
 }
 
 void QvDwgR18Container::open(QvStreamBuf* stream)

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// The 32-bit little-endian value at the bytes.
+std::uint32_t dwgUInt32At(const std::uint8_t* at);
+// count bytes of the stream from the address; a range past the stream's end throws
+// eDwgNeedsRecovery before anything is allocated.
+std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count);
+
 // Expands the compressed data of a 2004-format page into the output: literal runs and
 // copies from the output written so far, ending at the end opcode. A copy from before
 // the output's start, output past its size, input that ends before the end opcode or an
