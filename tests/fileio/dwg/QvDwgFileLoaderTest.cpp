@@ -4,6 +4,7 @@
 #include "database/core/QvDbUnbuiltObject.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
+#include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvFlatMemStream.h"
 #include "TempFolder.h"
@@ -139,6 +140,23 @@ TEST_F(DamagedDrawingTest, AnAuditedReadIsAuditedAndAFailedOneReported)
   EXPECT_EQ(readCode(flipped(0x13), &failed), eDwgCrcDoesNotMatch);
   ASSERT_EQ(failed.errors.size(), 1u);
   EXPECT_EQ(failed.errors.front(), "Dwg file: CRC does not match");
+}
+
+TEST_F(DamagedDrawingTest, AFailedPageChecksumOfA2004DrawingIsAudited)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("2004/Line.dwg"));
+  std::uint64_t headerPage = 0;
+  {
+    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvDwgR18Container container;
+    container.open(stream.get());
+    headerPage = container.page(container.section("AcDb:Header")->pages.at(0).pageId).address;
+  }
+  bytes.at(headerPage + 40) ^= 0x5A;
+  RecordingAudit audit;
+  EXPECT_EQ(readCode(bytes, &audit), eDwgCrcDoesNotMatch);
+  ASSERT_EQ(audit.errors.size(), 1u);
+  EXPECT_EQ(audit.errors.front(), "Dwg file: CRC does not match");
 }
 
 TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
