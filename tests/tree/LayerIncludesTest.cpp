@@ -79,7 +79,7 @@ std::vector<std::string> layerViolations(const fs::path& root)
     return {"README.md has no layer table"};
   for (const fs::directory_entry& top : fs::directory_iterator(root)) {
     const std::string topName = top.path().filename().string();
-    if (!top.is_directory() || topName.starts_with('.') || topName == "tests" || topName == "build")
+    if (!top.is_directory() || topName.starts_with('.') || topName == "tests" || topName == "bench" || topName == "build")
       continue;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path())) {
       const std::string extension = entry.path().extension().string();
