@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgPreview.h"
 
 #include "fileio/dwg/QvDwgR18Container.h"
+#include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvError.h"
 
 #include <cstring>
@@ -42,47 +43,24 @@ int infoHeaderField(const std::vector<std::uint8_t>& bitmap, std::size_t at)
 }
 
 // The texts of the properties: a 16-bit count of bytes that includes a closing zero.
-class SummaryReader
+QvString readCountedText(QvDwgStream& in, int codePage)
 {
-public:
-  SummaryReader(const std::vector<std::uint8_t>& bytes, int codePage)
-      : m_bytes(bytes), m_codePage(codePage)
-  {
-  }
-  std::uint32_t take(std::size_t count)
-  {
-    if (count > m_bytes.size() - m_at)
-      throw QvError(eDwgNeedsRecovery);
-    std::uint32_t value = 0;
-    for (std::size_t i = count; i-- > 0;)
-      value = value << 8 | m_bytes[m_at + i];
-    m_at += count;
-    return value;
-  }
-  QvString text()
-  {
-    const std::size_t count = take(2);
-    if (count > m_bytes.size() - m_at)
-      throw QvError(eDwgNeedsRecovery);
-    const char* start = reinterpret_cast<const char*>(m_bytes.data() + m_at);
-    m_at += count;
-    const std::size_t length = strnlen(start, count);
-    return length ? QvString(start, int(length), m_codePage) : QvString();
-  }
-  QvDwgSummaryInfo::Time time()
-  {
-    QvDwgSummaryInfo::Time value;
-    value.day = take(4);
-    value.milliseconds = take(4);
-    return value;
-  }
-  std::size_t left() const { return m_bytes.size() - m_at; }
+  const std::uint16_t count = in.readRawShort();
+  if (count > in.bitsRemaining() / 8)
+    throw QvError(eDwgNeedsRecovery);
+  std::vector<char> bytes(count);
+  in.readRawBytes(bytes.data(), count);
+  const std::size_t length = strnlen(bytes.data(), count);
+  return length ? QvString(bytes.data(), int(length), codePage) : QvString();
+}
 
-private:
-  const std::vector<std::uint8_t>& m_bytes;
-  int m_codePage;
-  std::size_t m_at = 0;
-};
+QvDwgSummaryInfo::Time readTime(QvDwgStream& in)
+{
+  QvDwgSummaryInfo::Time value;
+  value.day = in.readRawLong();
+  value.milliseconds = in.readRawLong();
+  return value;
+}
 
 }
 
@@ -135,21 +113,23 @@ QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
   QvDwgSummaryInfo info;
   if (bytes.empty())
     return info;
-  SummaryReader in(bytes, container.codePage());
+  QvDwgStream in;
+  in.attachBuffer(bytes.data(), std::uint32_t(bytes.size()));
+  const int codePage = container.codePage();
   QvString* const texts[] = {&info.title,    &info.subject,     &info.author,         &info.keywords,
                              &info.comments, &info.lastSavedBy, &info.revisionNumber, &info.hyperlinkBase};
   for (QvString* text : texts)
-    *text = in.text();
-  info.totalEditingTime = in.time();
-  info.created = in.time();
-  info.updated = in.time();
-  const std::size_t count = in.take(2);
+    *text = readCountedText(in, codePage);
+  info.totalEditingTime = readTime(in);
+  info.created = readTime(in);
+  info.updated = readTime(in);
+  const std::size_t count = in.readRawShort();
   // Each property takes at least its two counts.
-  if (count > in.left() / 4)
+  if (count > in.bitsRemaining() / 8 / 4)
     throw QvError(eDwgNeedsRecovery);
   for (std::size_t i = 0; i < count; ++i) {
-    QvString name = in.text();
-    info.customProperties.emplace_back(std::move(name), in.text());
+    QvString name = readCountedText(in, codePage);
+    info.customProperties.emplace_back(std::move(name), readCountedText(in, codePage));
   }
   return info;
 }

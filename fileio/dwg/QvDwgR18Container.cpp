@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgR18Container.h"
 
 #include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@ constexpr std::uint32_t kDataHeaderSize = 32;
 constexpr std::uint32_t kSectionNameSize = 64;
 constexpr std::uint32_t kDescriptionSize = 8 + 6 * 4 + kSectionNameSize;
 constexpr std::uint32_t kPageEntrySize = 16;
+// A gap's entry in the page map: parent, left, right and a zero.
+constexpr std::uint32_t kGapLinksSize = 16;
 constexpr std::uint32_t kStored = 1;
 constexpr std::uint32_t kCompressed = 2;
 // Security flags: section data, properties encrypted.
@@ -263,14 +266,14 @@ std::vector<std::uint8_t> QvDwgR18Container::readSystemPage(std::uint64_t addres
 void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCount)
 {
   const std::vector<std::uint8_t> data = readSystemPage(address, kPageMapType);
+  QvDwgStream in;
+  in.attachBuffer(data.data(), std::uint32_t(data.size()));
   std::uint64_t where = kPagesStart;
-  std::size_t at = 0;
-  for (std::uint32_t i = 0; i < entryCount && at + 8 <= data.size(); ++i) {
-    const std::int32_t id = std::int32_t(u32(&data[at]));
-    const std::uint32_t size = u32(&data[at + 4]);
-    at += 8;
+  for (std::uint32_t i = 0; i < entryCount && !in.isExhausted(); ++i) {
+    const std::int32_t id = std::int32_t(in.readRawLong());
+    const std::uint32_t size = in.readRawLong();
     if (id < 0)
-      at += 16;
+      in.seekBits(in.tellBits() + kGapLinksSize * 8);
     else
       m_pages.push_back(PageSpan{std::uint32_t(id), where, size});
     // The last page's stated size may reach past the file's end, which the repeated
@@ -296,31 +299,37 @@ const QvDwgR18Container::PageSpan& QvDwgR18Container::page(std::uint32_t id) con
 void QvDwgR18Container::readSectionMap(std::uint32_t pageId)
 {
   const std::vector<std::uint8_t> data = readSystemPage(page(pageId).address, kSectionMapType);
-  if (data.size() < 20)
+  QvDwgStream in;
+  in.attachBuffer(data.data(), std::uint32_t(data.size()));
+  const std::uint32_t count = in.readRawLong();
+  // Page size and its kin, then the count again.
+  in.seekBits(in.tellBits() + 4 * 4 * 8);
+  if (count > in.bitsRemaining() / 8 / kDescriptionSize)
     damaged();
-  const std::uint32_t count = u32(&data[0]);
-  if (count > (data.size() - 20) / kDescriptionSize)
-    damaged();
-  std::size_t at = 20;
   m_sections.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (data.size() - at < kDescriptionSize)
-      damaged();
-    const std::uint8_t* d = &data[at];
     QvDwgR18Section section;
-    section.size = u64(d);
-    const std::uint32_t pageCount = u32(d + 8);
-    section.maxPageSize = u32(d + 12);
-    section.compression = u32(d + 20);
-    section.id = u32(d + 24);
-    section.encrypted = u32(d + 28);
-    const char* name = reinterpret_cast<const char*>(d + 32);
+    section.size = in.readRawLong();
+    section.size |= std::uint64_t(in.readRawLong()) << 32;
+    const std::uint32_t pageCount = in.readRawLong();
+    section.maxPageSize = in.readRawLong();
+    in.readRawLong();
+    section.compression = in.readRawLong();
+    section.id = in.readRawLong();
+    section.encrypted = in.readRawLong();
+    char name[kSectionNameSize];
+    in.readRawBytes(name, kSectionNameSize);
     section.name.assign(name, strnlen(name, kSectionNameSize));
-    at += kDescriptionSize;
-    if (pageCount > (data.size() - at) / kPageEntrySize)
+    if (pageCount > in.bitsRemaining() / 8 / kPageEntrySize)
       damaged();
-    for (std::uint32_t p = 0; p < pageCount; ++p, at += kPageEntrySize)
-      section.pages.push_back(QvDwgR18SectionPage{u32(&data[at]), u32(&data[at + 4]), u64(&data[at + 8])});
+    for (std::uint32_t p = 0; p < pageCount; ++p) {
+      QvDwgR18SectionPage entry;
+      entry.pageId = in.readRawLong();
+      entry.dataSize = in.readRawLong();
+      entry.start = in.readRawLong();
+      entry.start |= std::uint64_t(in.readRawLong()) << 32;
+      section.pages.push_back(entry);
+    }
     if (section.encrypted == 1 || section.name == "AcDb:Security")
       throw QvError(ePasswordRequired);
     m_sections.push_back(std::move(section));
