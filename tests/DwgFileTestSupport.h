@@ -75,4 +75,13 @@ struct DwgSampleFile
   std::uint32_t headerDataSize = 0;
 };
 
+// The 2004-format drawings of the shared samples.
+inline const std::vector<std::string> kR2004Samples = {
+    "example_2004.dwg",    "2004/Arc.dwg",     "2004/Constraints.dwg", "2004/ConstructionLine.dwg",
+    "2004/Donut.dwg",      "2004/Ellipse.dwg", "2004/HatchG.dwg",      "2004/Helix.dwg",
+    "2004/Leader.dwg",     "2004/Line.dwg",    "2004/Multiline.dwg",   "2004/Point.dwg",
+    "2004/PolyLine3D.dwg", "2004/Polygon.dwg", "2004/Polyline.dwg",    "2004/RAY.dwg",
+    "2004/Spline.dwg",     "2004/Text.dwg",    "2004/circle.dwg",
+};
+
 inline const char* const kSampleDwgFiles[] = {"example_r13.dwg", "example_r14.dwg", "example_2000.dwg"};

@@ -7,6 +7,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvSymbolNames.h"
+#include "runtime/QvError.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayout, QvDbPlotSettings, 82)
 QV_DEFINE_DB_FACTORY(QvDbLayout, QvDbLayoutImpl)
@@ -170,6 +171,9 @@ void QvDbLayout::takePaperSpaceSettings()
 
 namespace {
 
+// A bound on a file's count of layout viewports, far past any real drawing.
+constexpr std::int32_t kMaxLayoutViewports = 0x10000;
+
 template <class Io, class Impl>
 void fileLayout(Io& io, Impl& d)
 {
@@ -186,10 +190,27 @@ void fileLayout(Io& io, Impl& d)
   io.int16(d.orthoViewType);
   io.point3d(d.extentsMin);
   io.point3d(d.extentsMax);
+  const bool keepsViewports = io.version() > kDwgR2000;
+  std::int32_t viewportCount = std::int32_t(d.viewportIds.length());
+  if (keepsViewports)
+    io.int32(viewportCount);
   io.softPointer(d.ownedBlock);
   io.softPointer(d.lastActiveViewport);
   io.hardPointer(d.baseUcs);
   io.hardPointer(d.namedUcs);
+  if (!keepsViewports)
+    return;
+  if constexpr (Io::kReading) {
+    if (viewportCount < 0 || viewportCount > kMaxLayoutViewports)
+      throw QvError(eDwgNeedsRecovery);
+    d.viewportIds.setLength(std::uint32_t(viewportCount));
+  }
+  for (std::uint32_t i = 0; i < d.viewportIds.length(); ++i) {
+    if constexpr (Io::kReading)
+      io.softPointer(d.viewportIds.writableItem(i));
+    else
+      io.softPointer(d.viewportIds[i]);
+  }
 }
 
 }

@@ -3,6 +3,7 @@
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "runtime/QvArray.h"
 
 #include <cstdint>
 
@@ -38,6 +39,8 @@ public:
   std::int32_t tabPosition = 0;
   QvString name;
   QvDbObjectId ownedBlock;
+  // The viewports of the layout, which files keep from the 2004 format on.
+  QvArray<QvDbObjectId> viewportIds;
 };
 
 // One tab of a drawing: a page setup bound to the block table record that holds the

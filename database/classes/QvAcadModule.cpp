@@ -32,6 +32,7 @@
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
+#include "fileio/dwg/QvDwgR18FileLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fonts/QvShxBigFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
@@ -131,7 +132,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgR12FileWriter::registerClass,
     &qvpending::QvDwgR12Loader::registerClass,
     &qvpending::QvDwgR12Recover::registerClass,
-    &qvpending::QvDwgR18FileLoader::registerClass,
+    &QvDwgR18FileLoader::registerClass,
     &qvpending::QvDwgR18FileRecover::registerClass,
     &qvpending::QvDwgR21FileLoader::registerClass,
     &qvpending::QvDwgFileWriter::registerClass,
@@ -338,7 +339,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgR12FileWriter::unregisterClass,
     &qvpending::QvDwgR12Loader::unregisterClass,
     &qvpending::QvDwgR12Recover::unregisterClass,
-    &qvpending::QvDwgR18FileLoader::unregisterClass,
+    &QvDwgR18FileLoader::unregisterClass,
     &qvpending::QvDwgR18FileRecover::unregisterClass,
     &qvpending::QvDwgR18FileWriter::unregisterClass,
     &qvpending::QvDwgR21FileLoader::unregisterClass,

@@ -12,6 +12,7 @@ class QvDbEntity;
 class QvDbFilerController;
 class QvDwgFileController;
 class QvDwgFileLoader;
+class QvDwgR18FileLoader;
 class QvDwgInController;
 class QvDbObject;
 class QvDbObjectReactor;
@@ -139,7 +140,6 @@ QV_PENDING_CLASS(QvDwgR12FileLoader, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR12Loader, QvDwgR12FileLoader)
 QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12FileLoader)
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
-QV_PENDING_CLASS(QvDwgR18FileLoader, QvDwgFileLoader)
 QV_PENDING_CLASS(QvDwgR18FileRecover, QvDwgR18FileLoader)
 QV_PENDING_CLASS(QvDwgR21FileLoader, QvDwgR18FileLoader)
 QV_PENDING_CLASS(QvDwgFileWriter, QvDwgFileController)

@@ -108,6 +108,26 @@ void QvStreamWithCrc::writeBlock(const void* source, std::uint32_t count)
   runCrc(static_cast<const std::uint8_t*>(source), count);
 }
 
+std::uint32_t dwgPageChecksum(std::uint32_t seed, const std::uint8_t* data, std::size_t size)
+{
+  constexpr std::size_t kChunk = 0x15B0;
+  constexpr std::uint32_t kModulus = 0xFFF1;
+  std::uint32_t low = seed & 0xFFFF;
+  std::uint32_t high = seed >> 16;
+  while (size > 0) {
+    const std::size_t chunk = size < kChunk ? size : kChunk;
+    for (std::size_t i = 0; i < chunk; ++i) {
+      low += data[i];
+      high += low;
+    }
+    low %= kModulus;
+    high %= kModulus;
+    data += chunk;
+    size -= chunk;
+  }
+  return high << 16 | low;
+}
+
 QvSmartPtr<QvStreamWithCrc16> QvStreamWithCrc16::wrap(QvStreamBuf* stream)
 {
   return wrapStream<QvStreamWithCrc16>(stream);

@@ -15,6 +15,10 @@ std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t 
 // inverted one, so that runs can be chained from 0.
 std::uint32_t dwgCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
+// The seeded sum check of the 2004 format's pages: two 16-bit sums, the bytes and the
+// running totals, each reduced modulo 0xFFF1 after every 0x15B0 bytes.
+std::uint32_t dwgPageChecksum(std::uint32_t seed, const std::uint8_t* data, std::size_t size);
+
 // A stream that runs a check value over every byte read or written through it,
 // forwarding everything to the stream it wraps (a wrapper without a stream throws
 // eNullObjectPointer).

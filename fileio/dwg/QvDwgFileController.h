@@ -1,6 +1,7 @@
 #pragma once
 #include "database/core/QvDbFilerController.h"
 #include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dwg/QvDwgPreview.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,8 @@ class QvDwgFileController : public QvDbFilerController
   QvStreamWithCrc16* crc16StreamOf() const;
 
   std::uint32_t previewAddress() const { return m_previewAddress; }
+  // The file's preview block, read from the stream without loading the drawing.
+  QvDwgPreviewImage readPreviewImage() const { return readDwgPreviewImage(stream()); }
   const QvDwgSectionLocator& locator(int number) const { return m_locators[number]; }
 
 protected:

@@ -96,14 +96,22 @@ void QvDwgFileLoader::attachDatabase(QvDbDatabase* database, QvDbHostAppProgress
   m_fileSize = stream()->size();
   setLoading(true);
   startMeter(u"Loading drawing structure...");
-  readFileHeader();
-  checkLocators();
-  readHeaderSection();
-  readClassesSection();
-  readObjectMap();
-  readAuxiliarySections();
+  readFileStructure();
   stopMeter();
   raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dwgFileOpened(database, stream()->streamName()); });
+}
+
+void QvDwgFileLoader::readFileStructure()
+{
+  readFileHeader();
+  checkLocators();
+  readHeaderSection(readLocatedSection(kDwgHeaderSection));
+  readClassesSection(readLocatedSection(kDwgClassesSection));
+  const QvDwgSectionLocator& map = m_locators[kDwgObjectMapSection];
+  moveTo(map.address);
+  // Objects lie between the file header and the map.
+  readObjectMap(readChunkToBuffer(map.size), map.address);
+  readAuxiliarySections();
 }
 
 // ---- Raw reads ----
@@ -164,6 +172,12 @@ void QvDwgFileLoader::readFileHeader()
   if (!matches(readChunkToBuffer(kSentinelSize), kFileHeaderEnd))
     throw QvError(eDwgNeedsRecovery);
 
+  applyFileHeader(version, maintenance, writerRelease, writerMaintenance, codePage);
+}
+
+void QvDwgFileLoader::applyFileHeader(int version, int maintenance, std::uint8_t writerRelease,
+                                      std::uint8_t writerMaintenance, std::uint16_t codePage)
+{
   setFileVersion(version, maintenance);
   QvDbDatabaseImpl* data = database()->databaseImpl();
   data->setVersionRead(version, maintenance);
@@ -189,30 +203,39 @@ void QvDwgFileLoader::checkLocators()
   }
 }
 
-std::vector<std::uint8_t> QvDwgFileLoader::readFramedSection(int number, const std::uint8_t* sentinel,
-                                                           const std::uint8_t* endSentinel)
+std::vector<std::uint8_t> QvDwgFileLoader::readLocatedSection(int number)
 {
   const QvDwgSectionLocator& where = m_locators[number];
-  if (where.size < kFrameSize)
-    throw QvError(eDwgNeedsRecovery);
   moveTo(where.address);
-  if (std::memcmp(readChunkToBuffer(kSentinelSize).data(), sentinel, kSentinelSize) != 0)
-    throw QvError(eDwgNeedsRecovery);
-  m_crcStream->setCrc(kDwgSectionCrcSeed);
-  const std::uint32_t size = readLong();
-  if (size > where.size - kFrameSize)
-    throw QvError(eDwgNeedsRecovery);
-  std::vector<std::uint8_t> data = readChunkToBuffer(size);
-  readShort();
-  m_crcStream->checkZero();
-  if (std::memcmp(readChunkToBuffer(kSentinelSize).data(), endSentinel, kSentinelSize) != 0)
-    throw QvError(eDwgNeedsRecovery);
-  return data;
+  return readChunkToBuffer(where.size);
 }
 
-void QvDwgFileLoader::readHeaderSection()
+namespace {
+
+// A sentinel-framed section's data: a 32-bit size, the bytes, the check value.
+std::vector<std::uint8_t> unframeSection(const std::vector<std::uint8_t>& bytes, const std::uint8_t* sentinel,
+                                         const std::uint8_t* endSentinel)
 {
-  std::vector<std::uint8_t> data = readFramedSection(kDwgHeaderSection, kHeaderStart, kHeaderEnd);
+  if (bytes.size() < kFrameSize || std::memcmp(bytes.data(), sentinel, kSentinelSize) != 0)
+    throw QvError(eDwgNeedsRecovery);
+  const std::uint8_t* sizeField = bytes.data() + kSentinelSize;
+  const std::uint32_t size = sizeField[0] | sizeField[1] << 8 | sizeField[2] << 16 | std::uint32_t(sizeField[3]) << 24;
+  if (size > bytes.size() - kFrameSize)
+    throw QvError(eDwgNeedsRecovery);
+  // Run over the size field, the data and the stored check, the CRC comes to 0.
+  if (dwgCrc8(kDwgSectionCrcSeed, sizeField, 4 + std::size_t(size) + kCrcSize) != 0)
+    throw QvError(eDwgCrcDoesNotMatch);
+  const std::uint8_t* end = sizeField + 4 + size + kCrcSize;
+  if (std::memcmp(end, endSentinel, kSentinelSize) != 0)
+    throw QvError(eDwgNeedsRecovery);
+  return std::vector<std::uint8_t>(sizeField + 4, sizeField + 4 + size);
+}
+
+}
+
+void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section)
+{
+  const std::vector<std::uint8_t> data = unframeSection(section, kHeaderStart, kHeaderEnd);
   QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
   filer->openOnBuffer(data.data(), std::uint32_t(data.size()), this);
   QvDbDatabaseImpl* impl = database()->databaseImpl();
@@ -220,16 +243,29 @@ void QvDwgFileLoader::readHeaderSection()
   impl->readHeaderTrailer(filer.get());
 }
 
-void QvDwgFileLoader::readClassesSection()
+// From the 2004 format on the records follow a preamble naming the highest class number
+// and carry counts after their fields; before, they fill the data.
+void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
 {
-  std::vector<std::uint8_t> data = readFramedSection(kDwgClassesSection, kClassesStart, kClassesEnd);
+  const std::vector<std::uint8_t> data = unframeSection(section, kClassesStart, kClassesEnd);
   QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
   filer->openOnBuffer(data.data(), std::uint32_t(data.size()), this);
   QvDwgStream& bits = filer->bits();
+  const bool counted = dwgVersion() >= kDwgR2004;
+  int remaining = -1;
+  if (counted) {
+    const int highest = bits.readBitShort();
+    bits.readRawChar();
+    bits.readRawChar();
+    bits.readBit();
+    remaining = highest >= kFirstClassNumber - 1 ? highest - (kFirstClassNumber - 1) : -2;
+    if (remaining < 0 || remaining > kLastClassNumber)
+      throw QvError(eDwgNeedsRecovery);
+  }
   // The last byte may hold padding bits only; every record is longer than a byte.
   const std::uint64_t limit = data.empty() ? 0 : (data.size() - 1) * kBitsPerByte;
   const QvRxClassesDictionaryImpl& classes = database()->databaseImpl()->classes();
-  while (bits.tellBits() < limit) {
+  while (counted ? remaining-- > 0 : bits.tellBits() < limit) {
     const int number = bits.readBitShort();
     const std::uint32_t proxyFlags = std::uint16_t(bits.readBitShort());
     const QvString application = filer->readString();
@@ -237,6 +273,14 @@ void QvDwgFileLoader::readClassesSection()
     const QvString dxfName = filer->readString();
     const bool wasProxy = bits.readBit();
     const bool isEntity = bits.readBitShort() == kEntityClassMark;
+    if (counted) {
+      // Instances, the release and maintenance that wrote the class, two zeros.
+      bits.readBitLong();
+      bits.readBitShort();
+      bits.readBitShort();
+      bits.readBitLong();
+      bits.readBitLong();
+    }
     // Numbers only grow: a lower one would move a class already placed.
     if (number < kFirstClassNumber + int(classes.count()) || number > kLastClassNumber || className.isEmpty())
       throw QvError(eDwgNeedsRecovery);
@@ -246,28 +290,28 @@ void QvDwgFileLoader::readClassesSection()
   }
 }
 
-void QvDwgFileLoader::readObjectMap()
+// Pages of a big-endian size that counts itself, the entries and a big-endian check;
+// handles and addresses are deltas from 0 on each page.
+void QvDwgFileLoader::readObjectMap(const std::vector<std::uint8_t>& bytes, std::uint64_t objectsEnd)
 {
-  const QvDwgSectionLocator& where = m_locators[kDwgObjectMapSection];
-  const std::uint64_t end = std::uint64_t(where.address) + where.size;
   QvDbDatabase* drawing = database();
-  moveTo(where.address);
   startMeter(u"Loading object map...");
-  while (stream()->position() < end) {
-    m_crcStream->setCrc(kDwgSectionCrcSeed);
-    const std::vector<std::uint8_t>& sizeBytes = readChunkToBuffer(2);
-    const std::uint32_t pageSize = std::uint32_t(sizeBytes[0]) << 8 | sizeBytes[1];
-    if (pageSize < 2 || pageSize + kCrcSize - 2 > end - stream()->position())
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 2)
       throw QvError(eDwgNeedsRecovery);
-    const std::vector<std::uint8_t> entries = readChunkToBuffer(pageSize - 2);
-    const std::uint16_t computed = m_crcStream->crc();
-    const std::vector<std::uint8_t>& check = readChunkToBuffer(kCrcSize);
+    const std::uint32_t pageSize = std::uint32_t(bytes[at]) << 8 | bytes[at + 1];
+    if (pageSize < 2 || pageSize + kCrcSize > bytes.size() - at)
+      throw QvError(eDwgNeedsRecovery);
+    const std::uint16_t computed = dwgCrc8(kDwgSectionCrcSeed, &bytes[at], pageSize);
+    const std::uint8_t* check = &bytes[at + pageSize];
     if ((std::uint16_t(check[0]) << 8 | check[1]) != computed)
       throw QvError(eDwgCrcDoesNotMatch);
-    if (entries.empty())
+    if (pageSize == 2)
       break;
     QvDwgStream page;
-    page.attachBuffer(entries.data(), std::uint32_t(entries.size()));
+    page.attachBuffer(&bytes[at + 2], pageSize - 2);
+    at += pageSize + kCrcSize;
     std::uint64_t handle = 0;
     std::int64_t address = 0;
     while (!page.isExhausted()) {
@@ -276,8 +320,7 @@ void QvDwgFileLoader::readObjectMap()
       if (handleStep > ~handle)
         throw QvError(eDwgNeedsRecovery);
       handle += handleStep;
-      // Objects lie between the file header and the map.
-      if (handle == 0 || address <= 0 || address >= std::int64_t(where.address))
+      if (handle == 0 || address <= 0 || std::uint64_t(address) >= objectsEnd)
         throw QvError(eDwgNeedsRecovery);
       const QvDbObjectId id = drawing->idFromHandle(handle, true);
       QvIdStub* stub = id.stub();
@@ -341,9 +384,18 @@ void QvDwgFileLoader::readTemplate()
   if (where.address == 0 || where.size == 0)
     return;
   moveTo(where.address);
-  const std::uint16_t descriptionSize = readShort();
-  readChunkToBuffer(descriptionSize);
-  const std::uint16_t measurement = readShort();
+  readTemplate(readChunkToBuffer(where.size));
+}
+
+// A counted description, then MEASUREMENT.
+void QvDwgFileLoader::readTemplate(const std::vector<std::uint8_t>& bytes)
+{
+  if (bytes.size() < 2)
+    return;
+  const std::size_t descriptionSize = bytes[0] | bytes[1] << 8;
+  if (bytes.size() - 2 < descriptionSize + 2)
+    throw QvError(eDwgNeedsRecovery);
+  const std::uint16_t measurement = bytes[2 + descriptionSize] | bytes[3 + descriptionSize] << 8;
   if (measurement <= 1)
     database()->databaseImpl()->header().MEASUREMENT = measurement;
 }
@@ -363,27 +415,8 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
   QvDbDatabase* drawing = database();
   if (!drawing)
     return nullptr;
-  const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
-  if (offset == 0 || offset >= mapAddress)
-    throw QvError(eDwgNeedsRecovery);
-  moveTo(std::uint32_t(offset));
-  m_crcStream->setCrc(kDwgSectionCrcSeed);
-  const std::uint16_t low = readShort();
-  std::uint32_t size = low & ~kSizeContinues;
-  if (low & kSizeContinues) {
-    const std::uint16_t high = readShort();
-    if (high & kSizeContinues)
-      throw QvError(eDwgNeedsRecovery);
-    size += high * kSizeWordRange;
-  }
-  // An object's record ends before the map.
-  const std::uint32_t left = mapAddress - stream()->position();
-  if (size == 0 || size > left || left - size < kCrcSize)
-    throw QvError(eDwgNeedsRecovery);
-  const std::vector<std::uint8_t> record = readChunkToBuffer(size);
-  readShort();
-  m_crcStream->checkZero();
-
+  const std::vector<std::uint8_t> record = readObjectRecord(offset);
+  const std::uint32_t size = std::uint32_t(record.size());
   QvSmartPtr<QvDwgFileSplitStream> filer = QvRxObjectImpl<QvDwgFileSplitStream>::createObject();
   filer->openObject(record.data(), size, this);
   QvDwgStream& bits = filer->bits();
@@ -431,6 +464,52 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
   id.stub()->flags |= kStubCleanSinceLoad;
   meterStep();
   return object;
+}
+
+std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset)
+{
+  // An object's record ends before the map.
+  const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
+  if (offset == 0 || offset >= mapAddress)
+    throw QvError(eDwgNeedsRecovery);
+  moveTo(std::uint32_t(offset));
+  const std::uint32_t left = mapAddress - std::uint32_t(offset);
+  std::vector<std::uint8_t> sizeBytes = readChunkToBuffer(std::min<std::uint32_t>(left, 4));
+  const std::uint32_t headerSize = recordSizeBytes(sizeBytes.data(), sizeBytes.size());
+  moveTo(std::uint32_t(offset));
+  const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes.data(), headerSize) + kCrcSize));
+  return checkedRecord(bytes.data(), bytes.size());
+}
+
+// The size of a record is one or two 15-bit words: the count of bytes it takes.
+std::uint32_t QvDwgFileLoader::recordSizeBytes(const std::uint8_t* bytes, std::size_t available)
+{
+  if (available < 2)
+    throw QvError(eDwgNeedsRecovery);
+  if (!(bytes[1] & 0x80))
+    return 2;
+  if (available < 4 || (bytes[3] & 0x80))
+    throw QvError(eDwgNeedsRecovery);
+  return 4;
+}
+
+std::uint32_t QvDwgFileLoader::recordSize(const std::uint8_t* bytes, std::uint32_t sizeBytes)
+{
+  std::uint32_t size = (bytes[0] | bytes[1] << 8) & ~std::uint32_t(kSizeContinues);
+  if (sizeBytes == 4)
+    size += std::uint32_t(bytes[2] | bytes[3] << 8) * kSizeWordRange;
+  return size;
+}
+
+std::vector<std::uint8_t> QvDwgFileLoader::checkedRecord(const std::uint8_t* bytes, std::size_t available)
+{
+  const std::uint32_t headerSize = recordSizeBytes(bytes, available);
+  const std::uint32_t size = recordSize(bytes, headerSize);
+  if (size == 0 || size > available - headerSize || available - headerSize - size < kCrcSize)
+    throw QvError(eDwgNeedsRecovery);
+  if (dwgCrc8(kDwgSectionCrcSeed, bytes, headerSize + size + kCrcSize) != 0)
+    throw QvError(eDwgCrcDoesNotMatch);
+  return std::vector<std::uint8_t>(bytes + headerSize, bytes + headerSize + size);
 }
 
 void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity)

@@ -39,15 +39,31 @@ class QvDwgFileLoader : public QvDwgInController
   // The objects whose class read less or more than their record holds.
   const std::vector<QvDbObjectId>& improperlyReadIds() const { return m_improperlyRead; }
 
+protected:
+  // The file's structure, from attachDatabase: file header, sections, object map.
+  virtual void readFileStructure();
+  // The bit-coded part of the object record at the offset, its size and check value
+  // checked.
+  virtual std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset);
+  // The record at the bytes: its size (one or two 15-bit words), the bit-coded part and
+  // the CRC over both, all within the bytes available.
+  static std::vector<std::uint8_t> checkedRecord(const std::uint8_t* bytes, std::size_t available);
+  void applyFileHeader(int version, int maintenance, std::uint8_t writerRelease, std::uint8_t writerMaintenance,
+                       std::uint16_t codePage);
+  // The header variables and the classes out of their sentinel-framed sections.
+  void readHeaderSection(const std::vector<std::uint8_t>& section);
+  void readClassesSection(const std::vector<std::uint8_t>& section);
+  // The map's pages; every address lies before objectsEnd.
+  void readObjectMap(const std::vector<std::uint8_t>& bytes, std::uint64_t objectsEnd);
+  void readTemplate(const std::vector<std::uint8_t>& bytes);
+
 private:
+  static std::uint32_t recordSizeBytes(const std::uint8_t* bytes, std::size_t available);
+  static std::uint32_t recordSize(const std::uint8_t* bytes, std::uint32_t sizeBytes);
   void readFileHeader();
   void checkLocators();
-  // Moves to the address and reads a sentinel-framed section's data (a 32-bit size, the
-  // bytes, the check value), checked against the locator's size.
-  std::vector<std::uint8_t> readFramedSection(int number, const std::uint8_t* sentinel, const std::uint8_t* endSentinel);
-  void readHeaderSection();
-  void readClassesSection();
-  void readObjectMap();
+  // The bytes of the section the locator names.
+  std::vector<std::uint8_t> readLocatedSection(int number);
   void readSecondHeader();
   void readTemplate();
   void readAuxiliarySections();

@@ -83,13 +83,20 @@ void filePlotSettings(Io& io, Impl& d)
   io.int16(d.plotType);
   bitDoublePoint(io, d.windowMin);
   bitDoublePoint(io, d.windowMax);
-  io.string(d.plotViewName);
+  if (io.version() <= kDwgR2000)
+    io.string(d.plotViewName);
   io.real(d.customScaleNumerator);
   io.real(d.customScaleDenominator);
   io.string(d.styleSheetName);
   io.int16(d.standardScaleType);
   io.real(d.standardScaleFactor);
   bitDoublePoint(io, d.paperImageOrigin);
+  if (io.version() > kDwgR2000) {
+    io.int16(d.shadePlotMode);
+    io.int16(d.shadePlotResolution);
+    io.int16(d.shadePlotCustomDpi);
+    io.hardPointer(d.plotViewId);
+  }
 }
 
 }

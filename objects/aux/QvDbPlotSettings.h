@@ -37,9 +37,15 @@ public:
   std::int16_t plotRotation = 0;
   QvGePoint2d windowMin;
   QvGePoint2d windowMax;
+  // The named view plotted: by name up to the 2000 format, by id from 2004 on.
   QvString plotViewName;
+  QvDbObjectId plotViewId;
   QvString styleSheetName;
   QvGePoint2d paperImageOrigin;
+  // From the 2004 format on: how shaded viewports plot.
+  std::int16_t shadePlotMode = 0;
+  std::int16_t shadePlotResolution = 2;
+  std::int16_t shadePlotCustomDpi = 300;
 };
 
 // A page setup: how a layout, or a named setup of its own, goes to paper.

@@ -1,6 +1,7 @@
 #include "EntityTestSupport.h"
 
 #include "database/classes/QvAcadModule.h"
+#include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbSpline.h"
@@ -46,6 +47,11 @@ void EntityTest::TearDown()
   if (m_module)
     moduleRegistry()->dropModule(m_module->loadName());
   RuntimeTest::TearDown();
+}
+
+QvSmartPtr<QvDbDatabase> EntityTest::readSampleDrawing(const std::string& name)
+{
+  return m_host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
 }
 
 QvDbObjectId EntityTest::addToModelSpace(QvDbEntity* entity)

@@ -77,6 +77,8 @@ protected:
   // The bytes of the object in the DXF form.
   std::string dxfOf(const QvDbObject* object, DxfForm form);
   int lastResult() const { return m_lastResult; }
+  // A sample drawing read whole through the host, as the program opens it.
+  QvSmartPtr<QvDbDatabase> readSampleDrawing(const std::string& name);
 
   QvSmartPtr<QvDbDatabase> m_database;
   // The warnings the host was given.

@@ -5,6 +5,7 @@
 #include "database/core/QvRxEvent.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
+#include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvFlatMemStream.h"
 #include "TempFolder.h"
@@ -18,7 +19,9 @@ namespace {
 // every record is read to its end.
 TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
 {
-  for (const std::string& name : kR13ToR2000Samples) {
+  std::vector<std::string> names = kR13ToR2000Samples;
+  names.insert(names.end(), kR2004Samples.begin(), kR2004Samples.end());
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = readSample(name, true); }), eOk);
@@ -181,6 +184,23 @@ TEST_F(DamagedDrawingTest, AnAuditedReadIsAuditedAndAFailedOneReported)
   EXPECT_EQ(failed.errors.front(), "Dwg file: CRC does not match");
 }
 
+TEST_F(DamagedDrawingTest, AFailedPageChecksumOfA2004DrawingIsAudited)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("2004/Line.dwg"));
+  std::uint64_t headerPage = 0;
+  {
+    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvDwgR18Container container;
+    container.open(stream.get());
+    headerPage = container.page(container.section("AcDb:Header")->pages.at(0).pageId).address;
+  }
+  bytes.at(headerPage + 40) ^= 0x5A;
+  RecordingAudit audit;
+  EXPECT_EQ(readCode(bytes, &audit), eDwgCrcDoesNotMatch);
+  ASSERT_EQ(audit.errors.size(), 1u);
+  EXPECT_EQ(audit.errors.front(), "Dwg file: CRC does not match");
+}
+
 TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
 {
   TempFolder folder;
@@ -190,7 +210,7 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
     int code;
   } cases[] = {
       {"AC1032", eInvalidDwgVersion}, {"AC1027", eInvalidDwgVersion}, {"AC1024", eInvalidDwgVersion},
-      {"AC1009", eNotImplemented},    {"AC1018", eNotImplemented},    {"AC1021", eNotImplemented},
+      {"AC1009", eNotImplemented},    {"AC1018", eEndOfFile},         {"AC1021", eNotImplemented},
       {"  0\nSECTION\n", eNotImplemented},
   };
   for (const auto& c : cases) {
@@ -208,6 +228,37 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
       EXPECT_EQ(errorCodeOf([&] { m_host.readFile(QvString::fromUtf8(entry.path().string()), kShareDenyWrite, false, QvString()); }),
                 eInvalidDwgVersion);
     }
+  }
+}
+
+}
+
+namespace {
+
+// Through the host as the program opens files: a 2004 drawing protected by a password
+// is refused with its result, a damaged one fails with a result code.
+TEST_F(DwgLoadingTest, Damaged2004DrawingsAreRefusedCleanly)
+{
+  TempFolder folder;
+  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2004/Leader.dwg"));
+  const auto codeOf = [&](const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder.write("drawing.dwg", std::string(bytes.begin(), bytes.end()));
+    return errorCodeOf([&] { m_host.readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString()); });
+  };
+  ASSERT_EQ(codeOf(original), eOk);
+  std::vector<std::uint8_t> protectedCopy = original;
+  protectedCopy.at(0x18) |= 0x02;
+  EXPECT_EQ(codeOf(protectedCopy), ePasswordRequired);
+  for (std::size_t step = 1; step < 16; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_NE(codeOf(std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(original.size() * step / 16))), eOk);
+  }
+  // Flipped bytes all over the file (some in padding or sections not read): a drawing
+  // or a result code, never a fault.
+  for (std::size_t offset = 0x100; offset < original.size(); offset += 251) {
+    std::vector<std::uint8_t> copy = original;
+    copy[offset] ^= 0x5A;
+    codeOf(copy);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <set>
 
-// Each R13 to R2000 sample with a DXF twin: the tables' record names and the keys of the
+// Each R13 to 2004 sample with a DXF twin: the tables' record names and the keys of the
 // named-objects dictionary equal those the twin lists, read from its group lines. The
 // twins were written by other programs: names of anonymous blocks are numbered anew,
 // R13 and R14 twins give names in capitals and cut long registered-application names,
@@ -27,7 +27,8 @@ const struct
     {"example_r13", false},     {"example_r14", false},     {"example_2000", true},
     {"sample_2000", false},     {"r14/Leader", false},      {"2000/Constraints", true},
     {"2000/Leader", true},      {"2000/PolyLine2D", true},  {"2000/PolyLine3D", true},
-    {"2000/entities-2d", true}, {"2000/entities-3d", true},
+    {"2000/entities-2d", true}, {"2000/entities-3d", true}, {"example_2004", true},
+    {"2004/Constraints", true}, {"2004/Leader", true},
 };
 
 // The DXF record type of each table's records and the database's table id.

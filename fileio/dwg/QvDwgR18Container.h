@@ -1,0 +1,99 @@
+#pragma once
+#include "runtime/QvStreamBuf.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The 32-bit little-endian value at the bytes.
+std::uint32_t dwgUInt32At(const std::uint8_t* at);
+// count bytes of the stream from the address; a range past the stream's end throws
+// eDwgNeedsRecovery before anything is allocated.
+std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count);
+
+// Expands the compressed data of a 2004-format page into the output: literal runs and
+// copies from the output written so far, ending at the end opcode. A copy from before
+// the output's start, output past its size, input that ends before the end opcode or an
+// opcode that is none throw eDwgNeedsRecovery. Answers the bytes written.
+std::size_t dwgR18Decompress(const std::uint8_t* input, std::size_t inputSize, std::uint8_t* output,
+                             std::size_t outputSize);
+
+// One page of a section: its page id, its data's size on disk and where its data lies
+// in the section.
+struct QvDwgR18SectionPage
+{
+  std::uint32_t pageId = 0;
+  std::uint32_t dataSize = 0;
+  std::uint64_t start = 0;
+};
+
+// A section described by the section map.
+struct QvDwgR18Section
+{
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint32_t maxPageSize = 0;
+  std::uint32_t compression = 0;
+  std::uint32_t id = 0;
+  std::uint32_t encrypted = 0;
+  std::vector<QvDwgR18SectionPage> pages;
+};
+
+// The paged container of 2004-format files: the file header with its encrypted block,
+// the page map (page id to file address), the section map, and sections assembled from
+// their data pages. Every address, size and count read is checked against the file
+// before it is used; a page whose checksum fails throws eDwgCrcDoesNotMatch, structure
+// that cannot be right eDwgNeedsRecovery, a file protected by a password
+// ePasswordRequired.
+class QvDwgR18Container
+{
+public:
+  // Reads the file header, the page map and the section map from the stream, which the
+  // container uses from then on without holding it.
+  void open(QvStreamBuf* stream);
+
+  int maintenanceVersion() const { return m_maintenance; }
+  std::uint8_t writerRelease() const { return m_writerRelease; }
+  std::uint8_t writerMaintenance() const { return m_writerMaintenance; }
+  std::uint16_t codePage() const { return m_codePage; }
+  std::uint32_t previewAddress() const { return m_previewAddress; }
+  std::uint32_t summaryInfoAddress() const { return m_summaryAddress; }
+  const std::vector<QvDwgR18Section>& sections() const { return m_sections; }
+  // The section of the name; null when there is none.
+  const QvDwgR18Section* section(const char* name) const;
+  // The section's content, assembled from its pages; a missing section throws
+  // eDwgNeedsRecovery unless optional (then it gives no bytes).
+  std::vector<std::uint8_t> readSection(const char* name, bool optional = false) const;
+
+  // A page's file address and size on disk; eDwgNeedsRecovery when the map lacks it.
+  struct PageSpan
+  {
+    std::uint32_t id = 0;
+    std::uint64_t address = 0;
+    std::uint32_t size = 0;
+  };
+  const PageSpan& page(std::uint32_t id) const;
+
+private:
+  void readFileHeader();
+  void readPageMap(std::uint64_t address, std::uint32_t pageCount);
+  void readSectionMap(std::uint32_t pageId);
+  // A system page of the type at the address, checked and expanded.
+  std::vector<std::uint8_t> readSystemPage(std::uint64_t address, std::uint32_t type) const;
+  std::vector<std::uint8_t> readBytes(std::uint64_t address, std::uint64_t count) const;
+  void readDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,
+                    std::vector<std::uint8_t>& content) const;
+
+  QvStreamBuf* m_stream = nullptr;
+  std::uint64_t m_fileSize = 0;
+  int m_maintenance = 0;
+  std::uint8_t m_writerRelease = 0;
+  std::uint8_t m_writerMaintenance = 0;
+  std::uint16_t m_codePage = 0;
+  std::uint32_t m_securityFlags = 0;
+  std::uint32_t m_previewAddress = 0;
+  std::uint32_t m_summaryAddress = 0;
+  std::vector<PageSpan> m_pages;
+  std::vector<QvDwgR18Section> m_sections;
+};

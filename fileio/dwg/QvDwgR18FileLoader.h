@@ -1,0 +1,26 @@
+#pragma once
+#include "fileio/dwg/QvDwgFileLoader.h"
+#include "fileio/dwg/QvDwgR18Container.h"
+
+#include <cstdint>
+#include <vector>
+
+// The loader of 2004-format drawings: the paged container's named sections in place of
+// the locators. The header variables, the classes, the objects' data and the object map
+// (whose addresses are offsets into the objects' data) are read at the attach, then the
+// template; objects are read from the objects' data as the R13 to R2000 loader reads
+// them from the file. A drawing protected by a password throws ePasswordRequired.
+class QvDwgR18FileLoader : public QvDwgFileLoader
+{
+  QV_DECLARE_MEMBERS(QvDwgR18FileLoader);
+
+  const QvDwgR18Container& container() const { return m_container; }
+
+protected:
+  void readFileStructure() override;
+  std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
+
+private:
+  QvDwgR18Container m_container;
+  std::vector<std::uint8_t> m_objects;
+};
