@@ -12,6 +12,7 @@
 #include "objects/styles/QvDbMlineStyle.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
+#include "ZoneGuard.h"
 
 #include <cctype>
 #include <cmath>
@@ -171,6 +172,24 @@ TEST_F(DwgTwinTest, HeaderVariablesEqualTheTwins)
     // R13 and R14 twins carry fewer variables.
     EXPECT_GT(compared, 120);
   });
+}
+
+
+// R13 and R14 headers keep local times. example_r14 is example_2000 saved in R14 form:
+// read in the zone the drawing was made in, its creation time is the local and the
+// universal one that example_2000's twin gives.
+TEST_F(DwgTwinTest, R14CreationTimesAreLocal)
+{
+  const DxfTwin twin = readDxfTwin(sampleFile("example_2000.dxf"));
+  const ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = readSample("example_r14.dwg"); }), eOk);
+  for (const char* variable : {"TDCREATE", "TDUCREATE"}) {
+    SCOPED_TRACE(variable);
+    const Value expected = valueOf(twin.header.at(variable).front().get());
+    const Value actual = valueOf(getSysVar(drawing.get(), QvString::fromUtf8(variable)).get());
+    EXPECT_TRUE(matches(actual, expected)) << shown(actual) << "/ twin " << shown(expected);
+  }
 }
 
 
