@@ -1,3 +1,4 @@
+#include "database/classes/QvDbDwgClassMap.h"
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/drawing/QvDbObjectCounts.h"
@@ -391,6 +392,33 @@ TEST_F(DwgTwinTest, ObjectCountsEqualTheTwins)
     }
     EXPECT_EQ(loaded, expected);
   });
+}
+
+
+// A drawing's classes are those its file lists, in the file's order, which its twin's
+// CLASSES section repeats. Objects added to a drawing note their classes there, but
+// never the database module's fixed classes: a new drawing lists none of them.
+TEST_F(DwgTwinTest, ClassesEqualTheFilesClasses)
+{
+  forEachTwin([&](const std::string& name, const DxfTwin& twin, QvDbDatabase* drawing) {
+    if (kSavedApart.count(name))
+      return;
+    std::vector<std::string> expected;
+    for (const DxfTwinRecord& record : twin.records)
+      if (record.section == "CLASSES")
+        expected.push_back(record.text(2));
+    std::vector<std::string> loaded;
+    const QvRxClassesDictionaryImpl& classes = drawing->databaseImpl()->classes();
+    for (std::uint32_t i = 0; i < classes.count(); ++i)
+      loaded.push_back(classes.nameAt(i).toUtf8());
+    EXPECT_EQ(loaded, expected);
+  });
+  const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, 0);
+  const QvRxClassesDictionaryImpl& classes = drawing->databaseImpl()->classes();
+  for (std::uint32_t i = 0; i < classes.count(); ++i) {
+    const QvSmartPtr<QvRxClass> entry(kQvNoCheck, classes.itemAt(i).get());
+    EXPECT_FALSE(databaseModule()->holds(entry.get())) << classes.nameAt(i).toUtf8();
+  }
 }
 
 }
