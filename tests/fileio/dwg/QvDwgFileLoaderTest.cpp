@@ -2,6 +2,8 @@
 
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbUnbuiltObject.h"
+#include "database/core/QvStubBTree.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/core/QvRxEvent.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
@@ -209,6 +211,38 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
                 eInvalidDwgVersion);
     }
   }
+}
+
+}
+
+namespace {
+
+// example_r13 and example_r14 are one drawing saved in both releases: R13 keeps each
+// dictionary's hard-owner flag in its "ACAD" extended data, which the read takes back,
+// R14 in the record itself.
+TEST_F(DwgLoadingTest, R13DictionariesTakeTheirHardOwnerFlagBack)
+{
+  const QvSmartPtr<QvDbDatabase> r13 = readSample("example_r13.dwg");
+  const QvSmartPtr<QvDbDatabase> r14 = readSample("example_r14.dwg");
+  std::vector<QvIdStub*> stubs;
+  r13->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) { stubs.push_back(stub); });
+  int compared = 0;
+  int hard = 0;
+  for (QvIdStub* stub : stubs) {
+    const QvSmartPtr<QvDbDictionary> dictionary(kQvNoCheck, QvDbObjectId(stub).fetchObject(kForRead).get());
+    if (!dictionary)
+      continue;
+    SCOPED_TRACE(stub->handle.value());
+    EXPECT_FALSE(dictionary->objectImpl()->hasXDataText(u"ACAD", u"TREAT_AS_HARD"));
+    const QvSmartPtr<QvDbDictionary> twin(kQvNoCheck, r14->idFromHandle(stub->handle, false).fetchObject(kForRead).get());
+    if (!twin)
+      continue;
+    EXPECT_EQ(dictionary->dictionaryImpl()->treatAsHard, twin->dictionaryImpl()->treatAsHard);
+    hard += twin->dictionaryImpl()->treatAsHard ? 1 : 0;
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+  EXPECT_GT(hard, 0);
 }
 
 }
