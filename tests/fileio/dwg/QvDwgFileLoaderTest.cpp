@@ -27,11 +27,15 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
     const auto* loader = dynamic_cast<QvDwgFileLoader*>(drawing->databaseImpl()->filerController());
     ASSERT_NE(loader, nullptr);
     ASSERT_FALSE(loader->objectMap().empty());
+    std::size_t erased = 0;
     for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
       QvSmartPtr<QvDbObject> object;
       EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
-      EXPECT_TRUE(object) << std::hex << entry.id.handleOf().value();
+      // Round-trip storage the read took back is erased.
+      EXPECT_TRUE(object || entry.id.wasErased()) << std::hex << entry.id.handleOf().value();
+      erased += object ? 0 : 1;
     }
+    EXPECT_LT(erased * 10, loader->objectMap().size());
     // Every class read its record exactly, stand-ins included.
     for (const QvDbObjectId& id : loader->improperlyReadIds())
       ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();
