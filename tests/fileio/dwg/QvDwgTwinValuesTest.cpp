@@ -5,6 +5,7 @@
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
+#include "database/tables/QvRecordOrigin.h"
 #include "database/text/QvCodePageNames.h"
 #include "database/variables/QvSysVarDictionary.h"
 #include "DwgLoadingTestSupport.h"
@@ -124,6 +125,11 @@ Value valueOf(const QvResBuf* item, QvDbDatabase* database = nullptr)
   return value;
 }
 
+
+std::vector<double> toVector(const QvGePoint3d& point)
+{
+  return {point.x, point.y, point.z};
+}
 
 bool matches(const Value& loaded, const Value& twin)
 {
@@ -419,6 +425,29 @@ TEST_F(DwgTwinTest, ClassesEqualTheFilesClasses)
     const QvSmartPtr<QvRxClass> entry(kQvNoCheck, classes.itemAt(i).get());
     EXPECT_FALSE(databaseModule()->holds(entry.get())) << classes.nameAt(i).toUtf8();
   }
+}
+
+
+// A block's origin is the base point its twin's BLOCK gives (group 10).
+TEST_F(DwgTwinTest, BlockOriginsEqualTheTwins)
+{
+  forEachTwin([&](const std::string& name, const DxfTwin& twin, QvDbDatabase* drawing) {
+    const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+    int compared = 0;
+    for (const DxfTwinRecord& record : twin.records) {
+      if (record.type != "BLOCK" || record.text(2).empty() || record.text(2)[0] == '*')
+        continue;
+      const QvDbObjectId id = blocks->getAt(QvString::fromUtf8(record.text(2)));
+      const QvSmartPtr<QvDbSymbolTableRecord> block(id.fetchObject(kForRead));
+      if (!block && kSavedApart.count(name))
+        continue;
+      ASSERT_TRUE(block) << record.text(2);
+      expectSame(Value{toVector(recordOriginPoint(block->recordImpl())), {}}, record.find(10), record.text(2));
+      ++compared;
+    }
+    if (name == "example_2000")
+      EXPECT_GT(compared, 1);
+  });
 }
 
 }
