@@ -40,6 +40,11 @@ int QvDbDwgClassMap::typeNumberOf(const QvRxClass* descriptor) const
   return 0;
 }
 
+bool QvDbDwgClassMap::holds(const QvRxClass* descriptor) const
+{
+  return descriptor >= &m_entries[0] && descriptor < &m_entries[kEntryCount];
+}
+
 QvDbDwgClassMap* databaseModule()
 {
   return g_classMap;

@@ -30,6 +30,8 @@ public:
   // The DWG object type number of a class: its entry's number, 498 or 499 for the
   // proxy classes, else 0.
   int typeNumberOf(const QvRxClass* descriptor) const;
+  // Whether the descriptor is one of the entries.
+  bool holds(const QvRxClass* descriptor) const;
 
 private:
   Entry m_entries[kEntryCount];

@@ -36,6 +36,10 @@ public:
   // The object's checks, then the merge style (0 to 5) and the entries whose objects
   // cannot be opened, which a repair removes.
   void audit(QvDbAuditInfo* info) override;
+  // After a file of an older release is read (QvDbDictionaryRoundTrip.cpp): the object's
+  // round trip; the hard-owner flag that R13 files keep in the "ACAD" extended data; then,
+  // outside a load, the entries' round trips.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 
   bool treatAsHard = false;
   // Duplicate-record cloning of the clone operations, 0 to 5.

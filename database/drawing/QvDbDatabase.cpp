@@ -1,5 +1,6 @@
 #include "database/drawing/QvDbDatabase.h"
 
+#include "database/classes/QvDbDwgClassMap.h"
 #include "database/filers/QvDbUndoFiler.h"
 #include "entities/QvEntityContainer.h"
 #include "runtime/QvDbSystemServices.h"
@@ -203,8 +204,13 @@ void QvDbDatabase::placeClassAtNumber(int classNumber, QvRxClass* drawingClass)
 
 void QvDbDatabase::noteObjectClass(const QvDbObject* object)
 {
-  if (QvRxClass* objectClass = object->classOf())
-    m_data->classes().setItem(objectClass->className(), objectClass);
+  QvRxClass* objectClass = object->classOf();
+  // The fixed classes of the database module have type numbers of their own: a drawing's
+  // classes never list them.
+  const QvDbDwgClassMap* fixedClasses = databaseModule();
+  if (!objectClass || (fixedClasses && fixedClasses->holds(objectClass)))
+    return;
+  m_data->classes().setItem(objectClass->className(), objectClass);
 }
 
 // ---- Transactions ----

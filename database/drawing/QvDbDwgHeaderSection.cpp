@@ -161,6 +161,31 @@ void date(Io& io, Date& value)
     writeJulianPair(io.filer(), value);
 }
 
+// R13 and R14 headers keep the creation and update times in local time: they are read
+// into the universal stamps through the zone, as files without universal times are,
+// and written back the same way. A stamp the zone cannot convert stays as it is.
+template <class Io, class Date>
+void localDate(Io& io, Date& value)
+{
+  JulianTimeStamp stamp;
+  if constexpr (!Io::kReading)
+    stamp = value;
+  else
+    stamp = readJulianPair(io.filer());
+  try {
+    if constexpr (Io::kReading)
+      stamp.localToUtc();
+    else
+      stamp.utcToLocal();
+  }
+  catch (const QvError&) {
+  }
+  if constexpr (Io::kReading)
+    static_cast<JulianTimeStamp&>(value) = stamp;
+  else
+    writeJulianPair(io.filer(), stamp);
+}
+
 template <class Io>
 void bareHandle(Io& io, QvDbHandleValue& value)
 {
@@ -402,8 +427,14 @@ void fileHeaderSection(HeaderPass<Io>& pass)
     io.real(header.CMLSCALE);
     io.real(header.CELTSCALE);
     io.string(header.MENUNAME);
-    date(io, header.TDUCREATE);
-    date(io, header.TDUUPDATE);
+    if (v <= kDwgR14) {
+      localDate(io, header.TDUCREATE);
+      localDate(io, header.TDUUPDATE);
+    }
+    else {
+      date(io, header.TDUCREATE);
+      date(io, header.TDUUPDATE);
+    }
     if (v > kDwgR2000) {
       for (int i = 0; i < 3; ++i)
         unkept(io, std::int32_t(0));

@@ -19,8 +19,8 @@ struct StyleFields
   template <class Io, class Impl>
   void operator()(Io& io, Impl& d) const
   {
-    io.flagBit(d.flags, std::uint8_t(kStyleVertical));
     io.flagBit(d.flags, std::uint8_t(kStyleShapeFile));
+    io.flagBit(d.flags, std::uint8_t(kStyleVertical));
     io.real(d.textSize, 40);
     io.real(d.xScale, 41);
     io.real(d.obliquingAngle, 50);

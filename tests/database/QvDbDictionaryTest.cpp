@@ -1,3 +1,4 @@
+#include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "SymbolTableTestSupport.h"
 
@@ -202,4 +203,31 @@ TEST_F(QvDbDictionaryTest, UndoKeepsHolesAndWblockDropsSoftEntries)
       EXPECT_EQ(copy->entries().length(), expected) << "kind " << kind << " hard " << hard;
     }
   }
+}
+
+// The round trip of older releases: the full names of shortened entries come back from
+// the "EXTNAMES" group of the round-trip xrecord, which goes with the data it held and
+// the extension dictionary with it; R13's "TREAT_AS_HARD" becomes the hard-owner flag.
+TEST_F(QvDbDictionaryTest, RoundTripDataOfOlderReleasesComesBack)
+{
+  put(u"SHORT_NAME", "s");
+  put(u"Other", "o");
+  database->registerApplicationName(u"ACAD");
+  dictionary->extensionXrecord(u"ACAD_XREC_ROUNDTRIP", 1)
+      ->setDataChain(buildResBufChain({newResBufString(102, u"EXTNAMES"), newResBufString(1, u"SHORT_NAME"),
+                                       newResBufString(2, u"A name longer than thirty-one characters")})
+                         .get());
+  dictionary->setXData(buildResBufChain({newResBufString(1001, u"ACAD"), newResBufString(1000, u"TREAT_AS_HARD"),
+                                          newResBufInt16(1070, 1)})
+                           .get());
+  QvDbDictionaryImpl* d = dictionary->dictionaryImpl();
+  d->readRoundTripData(dictionary.get(), 0, kDwgAC1012);
+  EXPECT_EQ(names(false), (std::vector<std::string>{"A name longer than thirty-one characters", "Other"}));
+  EXPECT_TRUE(dictionary->extensionDictionaryId().isNullId());
+  EXPECT_TRUE(d->treatAsHard);
+  EXPECT_FALSE(d->hasXDataText(u"ACAD", u"TREAT_AS_HARD"));
+  // A short name without its full one is damaged data.
+  dictionary->extensionXrecord(u"ACAD_XREC_ROUNDTRIP", 1)
+      ->setDataChain(buildResBufChain({newResBufString(102, u"EXTNAMES"), newResBufString(1, u"Other")}).get());
+  EXPECT_EQ(errorCodeOf([&] { d->readRoundTripData(dictionary.get(), 0, kDwgR14); }), eInvalidResBuf);
 }

@@ -169,6 +169,9 @@ TEST_F(SampleDrawingEntitiesTest, EverySampleEntityLoadsAsItsClass)
     ASSERT_NE(loader, nullptr);
     std::map<std::string, int> counts;
     for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
+      // Round-trip records that the load took back are gone for good.
+      if (entry.id.wasErased() && !entry.id.hasObjectInMemory())
+        continue;
       QvSmartPtr<QvDbObject> object = entry.id.openObjectOrThrow(kForRead, true);
       const std::string name = object->classOf()->dxfClassName().toUtf8();
       const bool real = QvDbEllipse::cast(object.get()) || QvDbSpline::cast(object.get()) || QvDbPolyline::cast(object.get());

@@ -3,6 +3,8 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvRxEvent.h"
+#include "database/core/QvStubBTree.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgR18Container.h"
@@ -28,11 +30,15 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
     const auto* loader = dynamic_cast<QvDwgFileLoader*>(drawing->databaseImpl()->filerController());
     ASSERT_NE(loader, nullptr);
     ASSERT_FALSE(loader->objectMap().empty());
+    std::size_t erased = 0;
     for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
       QvSmartPtr<QvDbObject> object;
       EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
-      EXPECT_TRUE(object) << std::hex << entry.id.handleOf().value();
+      // Round-trip storage the read took back is erased.
+      EXPECT_TRUE(object || entry.id.wasErased()) << std::hex << entry.id.handleOf().value();
+      erased += object ? 0 : 1;
     }
+    EXPECT_LT(erased * 10, loader->objectMap().size());
     // Every class read its record exactly, stand-ins included.
     for (const QvDbObjectId& id : loader->improperlyReadIds())
       ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();
@@ -260,6 +266,34 @@ TEST_F(DwgLoadingTest, Damaged2004DrawingsAreRefusedCleanly)
     copy[offset] ^= 0x5A;
     codeOf(copy);
   }
+}
+
+// example_r13 and example_r14 are one drawing saved in both releases: R13 keeps each
+// dictionary's hard-owner flag in its "ACAD" extended data, which the read takes back,
+// R14 in the record itself.
+TEST_F(DwgLoadingTest, R13DictionariesTakeTheirHardOwnerFlagBack)
+{
+  const QvSmartPtr<QvDbDatabase> r13 = readSample("example_r13.dwg");
+  const QvSmartPtr<QvDbDatabase> r14 = readSample("example_r14.dwg");
+  std::vector<QvIdStub*> stubs;
+  r13->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) { stubs.push_back(stub); });
+  int compared = 0;
+  int hard = 0;
+  for (QvIdStub* stub : stubs) {
+    const QvSmartPtr<QvDbDictionary> dictionary(kQvNoCheck, QvDbObjectId(stub).fetchObject(kForRead).get());
+    if (!dictionary)
+      continue;
+    SCOPED_TRACE(stub->handle.value());
+    EXPECT_FALSE(dictionary->objectImpl()->hasXDataText(u"ACAD", u"TREAT_AS_HARD"));
+    const QvSmartPtr<QvDbDictionary> twin(kQvNoCheck, r14->idFromHandle(stub->handle, false).fetchObject(kForRead).get());
+    if (!twin)
+      continue;
+    EXPECT_EQ(dictionary->dictionaryImpl()->treatAsHard, twin->dictionaryImpl()->treatAsHard);
+    hard += twin->dictionaryImpl()->treatAsHard ? 1 : 0;
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+  EXPECT_GT(hard, 0);
 }
 
 }
