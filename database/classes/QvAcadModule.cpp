@@ -31,6 +31,7 @@
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
+#include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fonts/QvShxBigFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
@@ -140,7 +141,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgStream::registerClass,
     &qvpending::QvDwgFileSplitStream::registerClass,
     &qvpending::QvDwgR21FileSplitStream::registerClass,
-    &qvpending::QvDbDxfLoader::registerClass,
+    &QvDbDxfLoader::registerClass,
     &QvDbDxfWriter::registerClass,
     &qvpending::QvDbDeepCloneFiler::registerClass,
     &qvpending::QvDbWblockCloneFiler::registerClass,
@@ -348,7 +349,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgFileWriter::unregisterClass,
     &qvpending::QvDwgR21FileSplitStream::unregisterClass,
     &qvpending::QvDwgFileSplitStream::unregisterClass,
-    &qvpending::QvDbDxfLoader::unregisterClass,
+    &QvDbDxfLoader::unregisterClass,
     &QvDbDxfWriter::unregisterClass,
     &qvpending::QvDbDeepCloneFiler::unregisterClass,
     &qvpending::QvDbWblockCloneFiler::unregisterClass,

@@ -5,9 +5,11 @@
 #include "runtime/QvStreamBuf.h"
 
 #include <cstdint>
+#include <functional>
 
 class QvDbAuditInfo;
 class QvDbDatabase;
+class QvDbDxfFiler;
 class QvDbHostAppProgressMeter;
 
 // An id with the type of reference that named it.
@@ -140,6 +142,12 @@ private:
 
 // The code page of a drawing's texts: its DWGCODEPAGE, or "ANSI_1252" without a drawing.
 int drawingTextCodePage(const QvDbDatabase* database);
+
+// Reads the records that follow an owner's in a DXF file, up to and including SEQEND,
+// each through the filer's controller: the visitor gets each object read (null for a
+// skipped record) and whether it is the SEQEND. A record that does not start with a 0
+// group, or that the controller cannot move past, throws eBadDxfSequence.
+void readDxfSequence(QvDbDxfFiler* filer, const std::function<void(const QvSmartPtr<QvDbObject>&, bool)>& visit);
 
 // The id a reference read from a file names, a stub while its object is not read yet.
 // An ownership reference makes the object the controller is reading the owner.
