@@ -6,11 +6,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QvDbAuditInfo;
 class QvDbDatabase;
 class QvDbDxfFiler;
 class QvDbHostAppProgressMeter;
+
+// Work that needs the whole file read, such as a reference by a name that the file may
+// define later: a reader queues it with its controller, and a loader that defers work
+// runs it once every section is read, last queued first.
+class QvDxfLoadResolver
+{
+public:
+  virtual ~QvDxfLoadResolver() = default;
+  virtual void resolve(QvDbDatabase* database) = 0;
+};
 
 // An id with the type of reference that named it.
 struct QvDbTypedId
@@ -52,6 +63,9 @@ class QvDbFilerController : public QvRxObject
   virtual QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset);
   // Reads every object still in the file; the base has none.
   virtual void loadObjects() {}
+  // Takes the resolver to run when the file is read; false (and the resolver dropped)
+  // for a controller that defers nothing.
+  virtual bool addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver) { return false; }
   // Whether objects are read from the file when they are first opened.
   virtual bool readsOnDemand() const { return false; }
   // Whether the drawing may stay partly in the file after the read; true in the base.

@@ -256,9 +256,10 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName)
   return registeredClass(className ? className : classFromFlags(dxfName, flags, rows));
 }
 
-void QvDbDxfLoader::addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver)
+bool QvDbDxfLoader::addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver)
 {
   m_resolvers.push_back(std::move(resolver));
+  return true;
 }
 
 void QvDbDxfLoader::runLoadResolvers()

@@ -15,15 +15,6 @@
 class QvDbBlockTableRecord;
 class QvDbSymbolTable;
 
-// Work that needs the whole file read: a reader queues it, the loader runs it once the
-// sections are read, last queued first.
-class QvDxfLoadResolver
-{
-public:
-  virtual ~QvDxfLoadResolver() = default;
-  virtual void resolve(QvDbDatabase* database) = 0;
-};
-
 // Reads one whole DXF drawing, text or binary, into a database: the header, the class
 // records, the tables with their records, the blocks, the entities and the objects.
 // Each record becomes an object of the class its DXF name stands for and reads its own
@@ -54,7 +45,7 @@ class QvDbDxfLoader : public QvDbFilerController
   QvRxClass* findClassItemByDxfName(const QvString& dxfName) const;
   QvSmartPtr<QvDbObject> createObjectByDxfName(const QvString& dxfName);
 
-  void addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver);
+  bool addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver) override;
 
   // The header values that name records, and the active viewport's view values, held
   // until the tables are read.

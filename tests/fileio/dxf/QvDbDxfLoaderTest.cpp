@@ -1,5 +1,12 @@
 #include "../dwg/DwgLoadingTestSupport.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbSymbolTable.h"
 
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,14 @@ const std::vector<std::string> kDxfSamples = {
 
 using QvDbDxfLoaderTest = DwgLoadingTest;
 
+const std::pair<const char*, QvDbObjectId QvDbDatabaseImpl::*> kTableIds[] = {
+    {"LAYER", &QvDbDatabaseImpl::layerTableId},     {"LTYPE", &QvDbDatabaseImpl::linetypeTableId},
+    {"STYLE", &QvDbDatabaseImpl::textStyleTableId}, {"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId},
+    {"VIEW", &QvDbDatabaseImpl::viewTableId},       {"UCS", &QvDbDatabaseImpl::ucsTableId},
+    {"VPORT", &QvDbDatabaseImpl::viewportTableId},  {"APPID", &QvDbDatabaseImpl::regAppTableId},
+    {"DIMSTYLE", &QvDbDatabaseImpl::dimStyleTableId},
+};
+
 TEST_F(QvDbDxfLoaderTest, EverySampleOpens)
 {
   for (const std::string& name : kDxfSamples) {
@@ -34,5 +49,142 @@ TEST_F(QvDbDxfLoaderTest, EverySampleOpens)
     catch (const QvError& error) {
       ADD_FAILURE() << error.resultCode() << " " << error.messageText().toUtf8();
     }
+  }
+}
+
+namespace {
+
+// One drawing as the comparisons see it: header values, each table's record names with
+// their flags, the root dictionary's keys and the count of objects of each built class.
+struct DrawingSummary
+{
+  std::map<std::string, std::string> header;
+  std::map<std::string, std::map<std::string, int>> tables;
+  std::set<std::string> rootKeys;
+  std::map<std::string, int> classCounts;
+};
+
+std::string nameOf(const QvDbObjectId& id)
+{
+  return id.isNullId() ? std::string() : symbolTableRecordName(id).toUtf8();
+}
+
+std::string text(double value)
+{
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", value);
+  return buffer;
+}
+
+std::string text(const QvGePoint3d& point)
+{
+  return text(point.x) + "," + text(point.y) + "," + text(point.z);
+}
+
+DrawingSummary summaryOf(QvDbDatabase* drawing)
+{
+  DrawingSummary summary;
+  // Each class of the summary counts its objects, the classes not built yet none.
+  auto& h = summary.header;
+  h["LUNITS"] = std::to_string(drawing->currentLUNITS());
+  h["LUPREC"] = std::to_string(drawing->currentLUPREC());
+  h["AUNITS"] = std::to_string(drawing->currentAUNITS());
+  h["ATTMODE"] = std::to_string(drawing->currentATTMODE());
+  h["PDMODE"] = std::to_string(drawing->currentPDMODE());
+  h["MEASUREMENT"] = std::to_string(drawing->currentMEASUREMENT());
+  h["CELWEIGHT"] = std::to_string(drawing->currentCELWEIGHT());
+  h["FILLMODE"] = std::to_string(drawing->currentFILLMODE());
+  h["LTSCALE"] = text(drawing->currentLTSCALE());
+  h["TEXTSIZE"] = text(drawing->currentTEXTSIZE());
+  h["DIMSCALE"] = text(drawing->currentDIMSCALE());
+  h["DIMASZ"] = text(drawing->currentDIMASZ());
+  h["DIMTXT"] = text(drawing->currentDIMTXT());
+  h["ANGBASE"] = text(drawing->currentANGBASE());
+  h["INSBASE"] = text(drawing->currentINSBASE());
+  h["CLAYER"] = nameOf(drawing->currentCLAYER());
+  h["CELTYPE"] = nameOf(drawing->currentCELTYPE());
+  h["TEXTSTYLE"] = nameOf(drawing->currentTEXTSTYLE());
+  h["DIMSTYLE"] = nameOf(drawing->currentDIMSTYLE());
+  h["DWGCODEPAGE"] = std::to_string(drawing->currentDWGCODEPAGE());
+
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  for (const auto& [name, table] : kTableIds) {
+    auto& records = summary.tables[name];
+    const QvSmartPtr<QvDbSymbolTable> opened((data->*table).openObjectOrThrow(kForRead));
+    for (const QvDbObjectId& id : opened->recordIds()) {
+      if (id.wasErased())
+        continue;
+      const QvSmartPtr<QvDbSymbolTableRecord> record(id.openObjectOrThrow(kForRead));
+      std::string recordName = record->getName().toUtf8();
+      // Anonymous block names are numbered anew by each writer; the DWG loader drops
+      // the dimension blocks that no dimension references while dimensions are not built.
+      if (recordName.size() > 2 && recordName[0] == '*' && std::isdigit(static_cast<unsigned char>(recordName.back())))
+        recordName = recordName.substr(0, 2) + "#" + std::to_string(records.size());
+      if (recordName.rfind("*D#", 0) == 0)
+        continue;
+      // The referenced bit is the loader's, not the file's. A shape file's style is
+      // flagged 4 by the DWG reader and 1 in its DXF twin: styles compare by name.
+      records[recordName] = name == std::string("STYLE") ? 0 : record->recordImpl()->flagsByte() & 0x0F;
+    }
+  }
+  const QvSmartPtr<QvDbDictionary> root(data->namedObjectsDictionaryId.openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : root->entries())
+    if (!entry.id.isNullId())
+      summary.rootKeys.insert(entry.name.toUtf8());
+  // Entries through which writers carry data between their own releases come and go
+  // between saves.
+  for (const char* roundTrip : {"ACDBHEADERROUNDTRIPXREC", "ACDB_RECOMPOSE_DATA", "AcDsDecomposeData"})
+    summary.rootKeys.erase(roundTrip);
+
+  const std::uint64_t last = std::min<std::uint64_t>(data->handleTree().nextHandle().value(), 1u << 22);
+  for (std::uint64_t handle = 1; handle < last; ++handle) {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(handle));
+    if (id.isNullId() || id.wasErased())
+      continue;
+    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+    if (object && object->classOf()->constructorRoutine())
+      ++summary.classCounts[object->classOf()->className().toUtf8()];
+  }
+  return summary;
+}
+
+}
+
+// The DWG and DXF forms of one drawing give the same drawing, as do the binary and text
+// DXF forms, as far as the saves agree. The classes left out differ between the forms:
+// a DWG file keeps the VX table, dictionaries and xrecords that DXF files leave out; the binary
+// twin was saved apart (its variable dictionary differs); the DXF loader keeps one
+// layout fewer (see the closing note of the load issue).
+TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
+{
+  const std::vector<std::string> dwgOnly = {"AcDbVXTable", "AcDbVXTableRecord", "AcDbDictionary", "AcDbXrecord",
+                                            "AcDbBlockTableRecord", "AcDbLayout"};
+  const std::vector<std::string> savedApart = {"AcDbDictionary", "AcDbDictionaryVar", "AcDbXrecord"};
+  const struct
+  {
+    const char* first;
+    const char* second;
+    const std::vector<std::string>& leftOut;
+  } twins[] = {
+      {"example_2000.dwg", "example_2000.dxf", dwgOnly},
+      {"2000/entities-2d.dwg", "2000/entities-2d.dxf", dwgOnly},
+      {"2000/PolyLine3D.dwg", "2000/PolyLine3D.dxf", dwgOnly},
+      {"example_2000.dxf", "example_2000.dxfb", savedApart},
+  };
+  for (const auto& twin : twins) {
+    SCOPED_TRACE(std::string(twin.first) + " ~ " + twin.second);
+    DrawingSummary a = summaryOf(readSample(twin.first).get());
+    DrawingSummary b = summaryOf(readSample(twin.second).get());
+    for (const std::string& name : twin.leftOut) {
+      a.classCounts.erase(name);
+      b.classCounts.erase(name);
+    }
+    EXPECT_EQ(a.header, b.header);
+    EXPECT_EQ(a.tables, b.tables);
+    EXPECT_EQ(a.rootKeys, b.rootKeys);
+    for (const auto& [name, count] : a.classCounts)
+      EXPECT_EQ(count, b.classCounts[name]) << name;
+    for (const auto& [name, count] : b.classCounts)
+      EXPECT_EQ(count, a.classCounts[name]) << name;
   }
 }
