@@ -5,6 +5,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbUnbuiltObject.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
@@ -343,6 +344,7 @@ void QvDbDxfLoader::loadDrawing()
     report(u"Dwg file", u"File too short", QvString(), QvString());
   }
   if (empty) {
+    makeMissingTables();
     data->ensureDefaultRecords(auditInfo(), true);
     if (version > kDwgVersionAC1015)
       ensureLayoutsAfterLoad(drawing);
@@ -357,6 +359,29 @@ void QvDbDxfLoader::loadDrawing()
   for (QvDbObjectId QvDbDatabaseImpl::*table : kBoundTables)
     bindXrefDependentRecords(data->*table);
   stopMeter();
+}
+
+void QvDbDxfLoader::makeMissingTables()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  for (const TableKind& kind : kTableKinds) {
+    if (!(data->*kind.id).isNullId())
+      continue;
+    QvRxClass* tableClass = registeredClass(kind.className);
+    const QvSmartPtr<QvDbObject> table(kQvNoCheck, tableClass ? tableClass->instantiate().get() : nullptr);
+    if (!table)
+      throw QvError(eNotInitializedYet);
+    data->*kind.id = drawing->addObject(table.get());
+    report(u"Database", kind.name, u"Missing table", u"Created");
+  }
+  if (drawing->modelSpaceRecordId().isNullId() || drawing->paperSpaceRecordId().isNullId())
+    makeSpaces();
+  if (data->namedObjectsDictionaryId.isNullId()) {
+    const QvSmartPtr<QvDbDictionary> root = QvDbDictionary::makeObject();
+    data->namedObjectsDictionaryId = drawing->addObject(root.get());
+    report(u"Database", u"Named objects dictionary", u"Missing", u"Created");
+  }
 }
 
 void QvDbDxfLoader::loadSections(bool r12)
@@ -617,26 +642,15 @@ void QvDbDxfLoader::readEntitiesSection()
 {
   QvDbDatabase* drawing = database();
   QvDbDatabaseImpl* data = drawing->databaseImpl();
-  QvDbObjectId modelSpace = drawing->modelSpaceRecordId();
-  QvDbObjectId paperSpace = drawing->paperSpaceRecordId();
+  // A file without a BLOCK_RECORD table before its entities leaves the database without
+  // a block table.
+  const bool hasBlocks = !data->blockTableId.isNullId();
+  QvDbObjectId modelSpace = hasBlocks ? drawing->modelSpaceRecordId() : QvDbObjectId();
+  QvDbObjectId paperSpace = hasBlocks ? drawing->paperSpaceRecordId() : QvDbObjectId();
   if (modelSpace.isNullId() || paperSpace.isNullId()) {
-    QvSmartPtr<QvDbBlockTable> blocks;
-    if (data->blockTableId.isNullId()) {
-      blocks = QvDbBlockTable::makeObject();
-      data->blockTableId = drawing->addObject(blocks.get());
-    }
-    else {
-      blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
-    }
-    const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
-    for (int i = 0; i < 2; ++i) {
-      QvDbObjectId& space = i == 0 ? modelSpace : paperSpace;
-      if (!space.isNullId())
-        continue;
-      QvSmartPtr<QvDbBlockTableRecord> record = QvDbBlockTableRecord::makeObject();
-      record->setName(names[i]);
-      space = blocks->add(record.get());
-    }
+    makeSpaces();
+    modelSpace = drawing->modelSpaceRecordId();
+    paperSpace = drawing->paperSpaceRecordId();
   }
   QvSmartPtr<QvDbBlockTableRecord> spaces[] = {QvSmartPtr<QvDbBlockTableRecord>(modelSpace.openObjectOrThrow(kForWrite)),
                                                 QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
@@ -653,6 +667,28 @@ void QvDbDxfLoader::readEntitiesSection()
       }
     }
   });
+}
+
+void QvDbDxfLoader::makeSpaces()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  QvSmartPtr<QvDbBlockTable> blocks;
+  if (data->blockTableId.isNullId()) {
+    blocks = QvDbBlockTable::makeObject();
+    data->blockTableId = drawing->addObject(blocks.get());
+  }
+  else {
+    blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
+  }
+  const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
+  for (const QvString& name : names) {
+    if (!blocks->getAt(name).isNullId())
+      continue;
+    QvSmartPtr<QvDbBlockTableRecord> record = QvDbBlockTableRecord::makeObject();
+    record->setName(name);
+    blocks->add(record.get());
+  }
 }
 
 void QvDbDxfLoader::readObjectsSection()

@@ -88,6 +88,9 @@ private:
   void readBlocksSection();
   void readEntitiesSection();
   void readObjectsSection();
+  // The tables, and the model and paper space, that a file left out.
+  void makeMissingTables();
+  void makeSpaces();
   // Each record up to ENDSEC, read and handed over (null when it was skipped).
   void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit);
   QvDbHandleValue readRecordHandle();

@@ -1,10 +1,20 @@
 #include "../dwg/DwgLoadingTestSupport.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "database/tables/QvDbViewportTableRecord.h"
+#include "runtime/QvMemoryStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -187,4 +197,180 @@ TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
     for (const auto& [name, count] : b.classCounts)
       EXPECT_EQ(count, a.classCounts[name]) << name;
   }
+}
+
+namespace {
+
+// Counts what a recovering load reports.
+class CountingAudit : public QvDbAuditInfo
+{
+public:
+  void printError(const QvString& name, const QvString& value, const QvString& validation,
+                  const QvString& action) override
+  {
+    reports.push_back(name.toUtf8() + "|" + value.toUtf8() + "|" + validation.toUtf8() + "|" + action.toUtf8());
+  }
+  std::vector<std::string> reports;
+};
+
+std::string sampleBytes(const std::string& name)
+{
+  std::ifstream in(sampleFile(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A small R2000 drawing of this test: a LAYER table before the LTYPE table, a layer on a
+// linetype defined later, a VPORT table without "*Active", no $SNAPUNIT, and two lines
+// that claim the same handle.
+const std::string kSmallDrawing =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n100\n9\n$LUNITS\n70\n3\n0\nENDSEC\n"
+    "0\nSECTION\n2\nTABLES\n"
+    "0\nTABLE\n2\nVPORT\n5\n8\n100\nAcDbSymbolTable\n70\n0\n0\nENDTAB\n"
+    "0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n"
+    "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n70\n0\n62\n3\n6\nDASHED\n"
+    "0\nENDTAB\n"
+    "0\nTABLE\n2\nLTYPE\n5\n5\n100\nAcDbSymbolTable\n70\n1\n"
+    "0\nLTYPE\n5\n11\n330\n5\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n2\nDASHED\n70\n0\n3\nDashed\n72\n65\n73\n0\n40\n0.0\n"
+    "0\nENDTAB\n"
+    "0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+    "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n100\nAcDbLine\n10\n1\n20\n1\n30\n0\n11\n2\n21\n2\n31\n0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+}
+
+class QvDbDxfDamageTest : public DwgLoadingTest
+{
+protected:
+  // Reads the bytes as a drawing, recovering when an audit is given.
+  QvSmartPtr<QvDbDatabase> read(const std::string& bytes, QvDbAuditInfo* audit = nullptr)
+  {
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+    stream->toStart();
+    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    drawing->readFromStream(stream.get(), false, audit, QvString());
+    return drawing;
+  }
+  // The message of the error the read throws, empty when it throws none.
+  std::string errorText(const std::string& bytes)
+  {
+    try {
+      read(bytes);
+    }
+    catch (const QvError& error) {
+      return error.messageText().toUtf8();
+    }
+    return std::string();
+  }
+};
+
+TEST_F(QvDbDxfDamageTest, TruncatedCopiesFailWithAResultCodeOrRecover)
+{
+  for (const char* name : {"2007/Line.dxf", "example_r12.dxf", "example_2000.dxfb"}) {
+    const std::string bytes = sampleBytes(name);
+    const int cuts = bytes.size() > 500000 ? 8 : 40;
+    for (int i = 1; i < cuts; ++i) {
+      const std::string cut = bytes.substr(0, bytes.size() * std::size_t(i) / std::size_t(cuts));
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut.size()));
+      const int code = errorCodeOf([&] { read(cut); });
+      EXPECT_NE(code, eOk);
+      CountingAudit audit;
+      const int recovered = errorCodeOf([&] { read(cut, &audit); });
+      if (recovered == eOk) {
+        EXPECT_FALSE(audit.reports.empty());
+      }
+    }
+  }
+}
+
+TEST_F(QvDbDxfDamageTest, DamagedGroupsFailNamingWhereTheyAre)
+{
+  const std::string text = sampleBytes("2007/Line.dxf");
+  // A group code made into a word: the message names its line.
+  const std::size_t layer = text.find("\n  8\r\n");
+  ASSERT_NE(layer, std::string::npos);
+  std::string badCode = text;
+  badCode.replace(layer + 1, 3, " x8");
+  const std::string message = errorText(badCode);
+  EXPECT_NE(message.find("(line "), std::string::npos) << message;
+  EXPECT_EQ(errorCodeOf([&] { read(badCode); }), eInvalidGroupCode);
+
+  // A record name far longer than any the format has: the record is skipped with a
+  // report, or the load fails.
+  CountingAudit audit;
+  const std::string longName = replaced(text, "\nLINE\r\n", "\n" + std::string(100000, 'L') + "\r\n");
+  if (errorCodeOf([&] { read(longName, &audit); }) == eOk) {
+    EXPECT_FALSE(audit.reports.empty());
+  }
+
+  // A binary file cut inside a group: the message names the group's offset.
+  const std::string binary = sampleBytes("example_2018.dxfb");
+  const std::string binaryMessage = errorText(binary.substr(0, binary.size() / 2));
+  EXPECT_NE(binaryMessage.find("(offset "), std::string::npos) << binaryMessage;
+}
+
+TEST_F(QvDbDxfDamageTest, SectionsOutOfOrderAndAMissingEof)
+{
+  const std::string text = sampleBytes("2007/Line.dxf");
+  // The ENTITIES section moved in front of the TABLES section: the loader makes the
+  // spaces the entities need, and the file's own block records then fail cleanly or load.
+  const std::size_t tables = text.find("SECTION\r\n  2\r\nTABLES");
+  const std::size_t entities = text.find("SECTION\r\n  2\r\nENTITIES");
+  const std::size_t objects = text.find("SECTION\r\n  2\r\nOBJECTS");
+  ASSERT_TRUE(tables != std::string::npos && entities != std::string::npos && objects != std::string::npos);
+  const std::string reordered = text.substr(0, tables) + text.substr(entities, objects - entities) +
+                                text.substr(tables, entities - tables) + text.substr(objects);
+  CountingAudit reorderedAudit;
+  if (errorCodeOf([&] { read(reordered, &reorderedAudit); }) == eOk) {
+    EXPECT_FALSE(reorderedAudit.reports.empty());
+  }
+
+  const std::string withoutEof = text.substr(0, text.rfind("  0\r\nEOF"));
+  EXPECT_EQ(errorCodeOf([&] { read(withoutEof); }), eEndOfFile);
+  CountingAudit audit;
+  EXPECT_EQ(errorCodeOf([&] { read(withoutEof, &audit); }), eOk);
+  EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "Dwg file|File too short||"), audit.reports.end());
+}
+
+TEST_F(QvDbDxfDamageTest, NamesHandlesAndViewsSettleWhenTheFileIsRead)
+{
+  CountingAudit audit;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(kSmallDrawing, &audit); }), eOk);
+  EXPECT_EQ(drawing->currentLUNITS(), 3);
+
+  // The layer names a linetype of a table that follows it.
+  const QvSmartPtr<QvDbLayerTableRecord> walls(
+      symbolTableRecordId(drawing->databaseImpl()->layerTableId, u"WALLS").openObjectOrThrow(kForRead));
+  EXPECT_EQ(symbolTableRecordName(walls->linetypeObjectId()).toUtf8(), "DASHED");
+
+  // The second line's handle was taken: it gets a new one, and the audit says so.
+  const QvDbObjectId first = drawing->idFromHandle(QvDbHandleValue(0x20));
+  ASSERT_FALSE(first.isNullId());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  int lines = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step())
+    ++lines;
+  EXPECT_EQ(lines, 2);
+  EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "LINE|(20)|Handle in use|New handle"),
+            audit.reports.end());
+
+  // Without "*Active" and $SNAPUNIT the active viewport is made with the default spacing.
+  const QvSmartPtr<QvDbViewportTable> viewports(drawing->databaseImpl()->viewportTableId.openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbViewportTableRecord> active(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
+  EXPECT_GT(active->snapSpacing().x, 0.0);
+
+  // Without an audit record the same drawing loads as well.
+  EXPECT_EQ(errorCodeOf([&] { read(kSmallDrawing); }), eOk);
 }
