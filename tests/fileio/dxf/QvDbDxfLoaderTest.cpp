@@ -374,3 +374,29 @@ TEST_F(QvDbDxfDamageTest, NamesHandlesAndViewsSettleWhenTheFileIsRead)
   // Without an audit record the same drawing loads as well.
   EXPECT_EQ(errorCodeOf([&] { read(kSmallDrawing); }), eOk);
 }
+
+// A file of only an ENTITIES section reads as R12 over the default drawing: the standard
+// records are there, the current layer is the first layer, and the entity lands in model
+// space with a new handle.
+TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
+{
+  const std::string entitiesOnly =
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\nFF\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(entitiesOnly); }), eOk);
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  EXPECT_FALSE(symbolTableRecordId(data->layerTableId, u"0").isNullId());
+  EXPECT_FALSE(symbolTableRecordId(data->textStyleTableId, u"Standard").isNullId());
+  EXPECT_FALSE(symbolTableRecordId(data->linetypeTableId, u"Continuous").isNullId());
+  EXPECT_FALSE(symbolTableRecordId(data->regAppTableId, u"ACAD").isNullId());
+  EXPECT_EQ(nameOf(drawing->currentDIMSTYLE()), "Standard");
+  EXPECT_EQ(nameOf(drawing->currentCLAYER()), "0");
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  int lines = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step()) {
+    // Without $HANDSEED the file's handles are not kept.
+    EXPECT_NE(it->objectId().handleOf(), QvDbHandleValue(0xFF));
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1);
+}
