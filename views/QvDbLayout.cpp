@@ -2,7 +2,9 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -170,27 +172,32 @@ void QvDbLayout::takePaperSpaceSettings()
 
 namespace {
 
-template <class Io, class Impl>
-void fileLayout(Io& io, Impl& d)
+// DWG files the fields in this order; DXF files them as the "AcDbLayout" section after
+// the page's, each under its group.
+struct LayoutFields
 {
-  io.string(d.name);
-  io.int16As(d.tabPosition);
-  io.int16As(d.layoutFlags);
-  io.point3d(d.ucsOrigin);
-  io.point2d(d.limitsMin);
-  io.point2d(d.limitsMax);
-  io.point3d(d.insertionBase);
-  io.vector3d(d.ucsXAxis);
-  io.vector3d(d.ucsYAxis);
-  io.real(d.elevation);
-  io.int16(d.orthoViewType);
-  io.point3d(d.extentsMin);
-  io.point3d(d.extentsMax);
-  io.softPointer(d.ownedBlock);
-  io.softPointer(d.lastActiveViewport);
-  io.hardPointer(d.baseUcs);
-  io.hardPointer(d.namedUcs);
-}
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.string(d.name, QvDxfGroup(1));
+    io.int16As(d.tabPosition, QvDxfGroup(71));
+    io.int16As(d.layoutFlags, QvDxfGroup(70));
+    io.point3d(d.ucsOrigin, QvDxfGroup(13));
+    io.point2d(d.limitsMin, QvDxfGroup(10));
+    io.point2d(d.limitsMax, QvDxfGroup(11));
+    io.point3d(d.insertionBase, QvDxfGroup(12));
+    io.vector3d(d.ucsXAxis, QvDxfGroup(16));
+    io.vector3d(d.ucsYAxis, QvDxfGroup(17));
+    io.real(d.elevation, QvDxfGroup(146));
+    io.int16(d.orthoViewType, QvDxfGroup(76));
+    io.point3d(d.extentsMin, QvDxfGroup(14));
+    io.point3d(d.extentsMax, QvDxfGroup(15));
+    io.softPointer(d.ownedBlock, QvDxfGroup(330));
+    io.softPointer(d.lastActiveViewport, QvDxfGroup(331));
+    io.hardPointer(d.baseUcs, QvDxfGroup(346));
+    io.hardPointer(d.namedUcs, QvDxfGroup(345));
+  }
+};
 
 }
 
@@ -198,14 +205,25 @@ int QvDbLayout::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbPlotSettings::readDwgData(filer))
     return result;
-  QvDwgIn io(filer);
-  fileLayout(io, *layoutImpl());
+  readDwgFields<LayoutFields>(filer, *layoutImpl());
+  return eOk;
+}
+
+int QvDbLayout::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbPlotSettings::readDxfData(filer))
+    return result;
+  // The page's own groups are not read from DXF yet.
+  if (filer->atSubclass(u"AcDbPlotSettings")) {
+    while (!filer->atFieldsEnd())
+      filer->nextCode();
+  }
+  readDxfSection<LayoutFields>(filer, u"AcDbLayout", *layoutImpl());
   return eOk;
 }
 
 void QvDbLayout::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbPlotSettings::writeDwgData(filer);
-  QvDwgOut io(filer);
-  fileLayout(io, std::as_const(*layoutImpl()));
+  writeDwgFields<LayoutFields>(filer, std::as_const(*layoutImpl()));
 }

@@ -9,6 +9,7 @@
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "runtime/QvMemoryStream.h"
+#include "views/QvDbLayout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,6 +72,8 @@ struct DrawingSummary
   std::map<std::string, std::string> header;
   std::map<std::string, std::map<std::string, int>> tables;
   std::set<std::string> rootKeys;
+  // Each layout's name with its tab position and the name of its block.
+  std::set<std::string> layouts;
   std::map<std::string, int> classCounts;
 };
 
@@ -141,6 +144,16 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
   for (const QvDbDictItem& entry : root->entries())
     if (!entry.id.isNullId())
       summary.rootKeys.insert(entry.name.toUtf8());
+  const QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : layouts->entries()) {
+    if (entry.id.isNullId())
+      continue;
+    const QvSmartPtr<QvDbLayout> layout(entry.id.openObjectOrThrow(kForRead));
+    std::string block = nameOf(layout->ownedBlockId());
+    if (block.size() > 2 && block[0] == '*' && std::isdigit(static_cast<unsigned char>(block.back())))
+      block = block.substr(0, 2);
+    summary.layouts.insert(layout->getLayoutName().toUtf8() + "@" + std::to_string(layout->tabPosition()) + ":" + block);
+  }
   // Entries through which writers carry data between their own releases come and go
   // between saves.
   for (const char* roundTrip : {"ACDBHEADERROUNDTRIPXREC", "ACDB_RECOMPOSE_DATA", "AcDsDecomposeData"})
@@ -163,12 +176,11 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
 // The DWG and DXF forms of one drawing give the same drawing, as do the binary and text
 // DXF forms, as far as the saves agree. The classes left out differ between the forms:
 // a DWG file keeps the VX table, dictionaries and xrecords that DXF files leave out; the binary
-// twin was saved apart (its variable dictionary differs); the DXF loader keeps one
-// layout fewer (see the closing note of the load issue).
+// twin was saved apart (its variable dictionary differs).
 TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
 {
   const std::vector<std::string> dwgOnly = {"AcDbVXTable", "AcDbVXTableRecord", "AcDbDictionary", "AcDbXrecord",
-                                            "AcDbBlockTableRecord", "AcDbLayout"};
+                                            "AcDbBlockTableRecord"};
   const std::vector<std::string> savedApart = {"AcDbDictionary", "AcDbDictionaryVar", "AcDbXrecord"};
   const struct
   {
@@ -192,6 +204,7 @@ TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
     EXPECT_EQ(a.header, b.header);
     EXPECT_EQ(a.tables, b.tables);
     EXPECT_EQ(a.rootKeys, b.rootKeys);
+    EXPECT_EQ(a.layouts, b.layouts);
     for (const auto& [name, count] : a.classCounts)
       EXPECT_EQ(count, b.classCounts[name]) << name;
     for (const auto& [name, count] : b.classCounts)
