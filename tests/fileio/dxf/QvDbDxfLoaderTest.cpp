@@ -243,7 +243,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // A small R2000 drawing of this test: a LAYER table before the LTYPE table, a layer on a
 // linetype defined later, a VPORT table without "*Active", no $SNAPUNIT, and two lines
-// that claim the same handle.
+// that claim the same handle, the second on a linetype the file never defines.
 const std::string kSmallDrawing =
     "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n100\n9\n$LUNITS\n70\n3\n0\nENDSEC\n"
     "0\nSECTION\n2\nTABLES\n"
@@ -257,7 +257,7 @@ const std::string kSmallDrawing =
     "0\nENDSEC\n"
     "0\nSECTION\n2\nENTITIES\n"
     "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
-    "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n100\nAcDbLine\n10\n1\n20\n1\n30\n0\n11\n2\n21\n2\n31\n0\n"
+    "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n6\nNOSUCH\n100\nAcDbLine\n10\n1\n20\n1\n30\n0\n11\n2\n21\n2\n31\n0\n"
     "0\nENDSEC\n0\nEOF\n";
 
 }
@@ -378,6 +378,11 @@ TEST_F(QvDbDxfDamageTest, NamesHandlesAndViewsSettleWhenTheFileIsRead)
   EXPECT_EQ(lines, 2);
   EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "LINE|(20)|Handle in use|New handle"),
             audit.reports.end());
+
+  // The unknown linetype is reported and the line is drawn ByLayer.
+  EXPECT_EQ(std::count_if(audit.reports.begin(), audit.reports.end(),
+                          [](const std::string& report) { return report.rfind("Linetype NOSUCH|", 0) == 0; }),
+            1);
 
   // Without "*Active" and $SNAPUNIT the active viewport is made with the default spacing.
   const QvSmartPtr<QvDbViewportTable> viewports(drawing->databaseImpl()->viewportTableId.openObjectOrThrow(kForRead));
