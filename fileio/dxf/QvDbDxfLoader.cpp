@@ -37,6 +37,7 @@ constexpr int kNameCode = 2;
 constexpr int kSubclassCode = 100;
 constexpr int kFlagsCode = 70;
 constexpr int kRowCountCode = 71;
+constexpr int kMaxNesting = 16;
 
 std::u16string classKey(const QvString& dxfName)
 {
@@ -772,6 +773,16 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
   if (m_filer->nextCode() != 0)
     throw QvError(eInvalidGroupCode);
   const QvString dxfName = m_filer->readString();
+  // Records read records of their own (vertices, attributes): a file that nests them
+  // without end must not take the stack.
+  if (m_nesting >= kMaxNesting)
+    throw QvError(eBadDxfSequence);
+  struct Nesting
+  {
+    int& depth;
+    explicit Nesting(int& value) : depth(++value) {}
+    ~Nesting() { --depth; }
+  } nesting(m_nesting);
   const QvDbObjectId reading = currentObjectId();
   setCurrentObjectId(QvDbObjectId());
   const QvDbObjectId id = claimId(readRecordHandle(), dxfName);

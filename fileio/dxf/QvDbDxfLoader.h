@@ -115,4 +115,6 @@ private:
   std::uint32_t m_progressCount = 0;
   std::uint32_t m_progressStep = 1;
   bool m_r12DefaultsMade = false;
+  // Records being read inside one another.
+  int m_nesting = 0;
 };

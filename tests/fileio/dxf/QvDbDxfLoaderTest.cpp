@@ -333,6 +333,15 @@ TEST_F(QvDbDxfDamageTest, DamagedGroupsFailNamingWhereTheyAre)
   EXPECT_NE(binaryMessage.find("(offset "), std::string::npos) << binaryMessage;
 }
 
+TEST_F(QvDbDxfDamageTest, PolylinesNestedWithoutEndFailCleanly)
+{
+  std::string nested = "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < 20000; ++i)
+    nested += "0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n";
+  nested += "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+  EXPECT_EQ(errorCodeOf([&] { read(nested); }), eBadDxfSequence);
+}
+
 TEST_F(QvDbDxfDamageTest, SectionsOutOfOrderAndAMissingEof)
 {
   const std::string text = sampleBytes("2007/Line.dxf");
