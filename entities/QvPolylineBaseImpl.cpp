@@ -34,18 +34,8 @@ void QvPolylineBaseImpl::readVertexSequence(QvDbDxfFiler* filer)
 {
   if (filer->filerKind() == kHeaderOnlyFiler)
     return;
-  QvDbFilerController* controller = filer->controller();
-  for (;;) {
-    if (filer->nextCode() != 0)
-      throw QvError(eBadDxfSequence);
-    const QvString name = filer->readString();
-    filer->pushBackItem();
-    // A controller that reads nothing would leave the sequence where it stands.
-    const std::int32_t before = filer->tell();
-    const QvSmartPtr<QvDbObject> object = controller ? controller->loadObjectAt(0) : QvSmartPtr<QvDbObject>();
-    if (!object && filer->tell() == before)
-      throw QvError(eBadDxfSequence);
-    if (name == u"SEQEND") {
+  readDxfSequence(filer, [&](const QvSmartPtr<QvDbObject>& object, bool end) {
+    if (end) {
       if (object) {
         sequenceEndId = object->objectImpl()->objectId();
         object->assignOwner(objectId());
@@ -53,7 +43,7 @@ void QvPolylineBaseImpl::readVertexSequence(QvDbDxfFiler* filer)
       return;
     }
     if (!object)
-      continue;
+      return;
     // A loaded object that is not an entity throws QvError_NotThatKindOfClass here.
     const QvSmartPtr<QvDbEntity> entity(object.get());
     if (acceptsEntityClass(entity->classOf())) {
@@ -63,5 +53,5 @@ void QvPolylineBaseImpl::readVertexSequence(QvDbDxfFiler* filer)
     else {
       warnHost(database(), auditMessage(database(), kMessageInvalidSubentity, auditObjectText(entity.get()).text()));
     }
-  }
+  });
 }

@@ -2,12 +2,16 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvSymbolNames.h"
 #include "runtime/QvError.h"
+
+#include <type_traits>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayout, QvDbPlotSettings, 82)
 QV_DEFINE_DB_FACTORY(QvDbLayout, QvDbLayoutImpl)
@@ -171,47 +175,59 @@ void QvDbLayout::takePaperSpaceSettings()
 
 namespace {
 
-// A bound on a file's count of layout viewports, far past any real drawing.
-constexpr std::int32_t kMaxLayoutViewports = 0x10000;
-
-template <class Io, class Impl>
-void fileLayout(Io& io, Impl& d)
+// DWG files the fields in this order; DXF files them as the "AcDbLayout" section after
+// the page's, each under its group.
+struct LayoutFields
 {
-  io.string(d.name);
-  io.int16As(d.tabPosition);
-  io.int16As(d.layoutFlags);
-  io.point3d(d.ucsOrigin);
-  io.point2d(d.limitsMin);
-  io.point2d(d.limitsMax);
-  io.point3d(d.insertionBase);
-  io.vector3d(d.ucsXAxis);
-  io.vector3d(d.ucsYAxis);
-  io.real(d.elevation);
-  io.int16(d.orthoViewType);
-  io.point3d(d.extentsMin);
-  io.point3d(d.extentsMax);
-  const bool keepsViewports = io.version() > kDwgR2000;
-  std::int32_t viewportCount = std::int32_t(d.viewportIds.length());
-  if (keepsViewports)
-    io.int32(viewportCount);
-  io.softPointer(d.ownedBlock);
-  io.softPointer(d.lastActiveViewport);
-  io.hardPointer(d.baseUcs);
-  io.hardPointer(d.namedUcs);
-  if (!keepsViewports)
-    return;
-  if constexpr (Io::kReading) {
-    if (viewportCount < 0 || viewportCount > kMaxLayoutViewports)
-      throw QvError(eDwgNeedsRecovery);
-    d.viewportIds.setLength(std::uint32_t(viewportCount));
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.string(d.name, QvDxfGroup(1));
+    io.int16As(d.tabPosition, QvDxfGroup(71));
+    io.int16As(d.layoutFlags, QvDxfGroup(70));
+    io.point3d(d.ucsOrigin, QvDxfGroup(13));
+    io.point2d(d.limitsMin, QvDxfGroup(10));
+    io.point2d(d.limitsMax, QvDxfGroup(11));
+    io.point3d(d.insertionBase, QvDxfGroup(12));
+    io.vector3d(d.ucsXAxis, QvDxfGroup(16));
+    io.vector3d(d.ucsYAxis, QvDxfGroup(17));
+    io.real(d.elevation, QvDxfGroup(146));
+    io.int16(d.orthoViewType, QvDxfGroup(76));
+    io.point3d(d.extentsMin, QvDxfGroup(14));
+    io.point3d(d.extentsMax, QvDxfGroup(15));
+    // From the 2004 format on, DWG keeps the layout's viewports: their count here, their
+    // ids after the UCSs.
+    std::int32_t viewportCount = std::int32_t(d.viewportIds.length());
+    io.dwg([&](auto* filer) { if (keepsViewports(filer)) viewportCount = filer->readInt32(); },
+           [&](auto* filer) { if (keepsViewports(filer)) filer->writeInt32(viewportCount); });
+    io.softPointer(d.ownedBlock, QvDxfGroup(330));
+    io.softPointer(d.lastActiveViewport, QvDxfGroup(331));
+    io.hardPointer(d.baseUcs, QvDxfGroup(346));
+    io.hardPointer(d.namedUcs, QvDxfGroup(345));
+    io.dwg(
+        [&](auto* filer) {
+          if constexpr (!std::is_const_v<Impl>) {
+            if (!keepsViewports(filer))
+              return;
+            if (viewportCount < 0 || viewportCount > kMaxLayoutViewports)
+              throw QvError(eDwgNeedsRecovery);
+            d.viewportIds.setLength(std::uint32_t(viewportCount));
+            for (std::uint32_t i = 0; i < d.viewportIds.length(); ++i)
+              d.viewportIds.setAt(i, filer->readSoftPointerId());
+          }
+        },
+        [&](auto* filer) {
+          if (keepsViewports(filer))
+            for (const QvDbObjectId& id : d.viewportIds)
+              filer->writeSoftPointerId(id);
+        });
   }
-  for (std::uint32_t i = 0; i < d.viewportIds.length(); ++i) {
-    if constexpr (Io::kReading)
-      io.softPointer(d.viewportIds.writableItem(i));
-    else
-      io.softPointer(d.viewportIds[i]);
-  }
-}
+
+private:
+  static bool keepsViewports(QvDbDwgFiler* filer) { return filer->dwgVersion() > kDwgR2000; }
+  // A bound on a file's count of layout viewports, far past any real drawing.
+  static constexpr std::int32_t kMaxLayoutViewports = 0x10000;
+};
 
 }
 
@@ -219,14 +235,25 @@ int QvDbLayout::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbPlotSettings::readDwgData(filer))
     return result;
-  QvDwgIn io(filer);
-  fileLayout(io, *layoutImpl());
+  readDwgFields<LayoutFields>(filer, *layoutImpl());
+  return eOk;
+}
+
+int QvDbLayout::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbPlotSettings::readDxfData(filer))
+    return result;
+  // The page's own groups are not read from DXF yet.
+  if (filer->atSubclass(u"AcDbPlotSettings")) {
+    while (!filer->atFieldsEnd())
+      filer->nextCode();
+  }
+  readDxfSection<LayoutFields>(filer, u"AcDbLayout", *layoutImpl());
   return eOk;
 }
 
 void QvDbLayout::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbPlotSettings::writeDwgData(filer);
-  QvDwgOut io(filer);
-  fileLayout(io, std::as_const(*layoutImpl()));
+  writeDwgFields<LayoutFields>(filer, std::as_const(*layoutImpl()));
 }

@@ -79,6 +79,8 @@ class QvDbLayout : public QvDbPlotSettings
   // The DWG form of R13 to R2000 files, after the page's.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // The "AcDbLayout" section after the page's groups, which are passed over.
+  int readDxfData(QvDbDxfFiler* filer) override;
 
   QvDbLayoutImpl* layoutImpl() const { return static_cast<QvDbLayoutImpl*>(objectImpl()); }
 

@@ -33,6 +33,7 @@
 #include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
+#include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fonts/QvShxBigFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
@@ -142,7 +143,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgStream::registerClass,
     &qvpending::QvDwgFileSplitStream::registerClass,
     &qvpending::QvDwgR21FileSplitStream::registerClass,
-    &qvpending::QvDbDxfLoader::registerClass,
+    &QvDbDxfLoader::registerClass,
     &QvDbDxfWriter::registerClass,
     &qvpending::QvDbDeepCloneFiler::registerClass,
     &qvpending::QvDbWblockCloneFiler::registerClass,
@@ -350,7 +351,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgFileWriter::unregisterClass,
     &qvpending::QvDwgR21FileSplitStream::unregisterClass,
     &qvpending::QvDwgFileSplitStream::unregisterClass,
-    &qvpending::QvDbDxfLoader::unregisterClass,
+    &QvDbDxfLoader::unregisterClass,
     &QvDbDxfWriter::unregisterClass,
     &qvpending::QvDbDeepCloneFiler::unregisterClass,
     &qvpending::QvDbWblockCloneFiler::unregisterClass,

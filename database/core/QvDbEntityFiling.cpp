@@ -1,6 +1,8 @@
 #include "database/core/QvDbEntity.h"
 
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
 #include "database/core/QvDxfFieldIo.h"
@@ -261,12 +263,24 @@ void readLayerName(EntityImpl& d, QvDbDxfFiler* filer)
   d.layerId = id.isNullId() ? layerZeroRecordId(database) : id;
 }
 
+// A linetype the drawing lacks is reported: to the audit of a recovering load, else as
+// a warning naming the entity.
 void readLinetypeName(EntityImpl& d, QvDbDxfFiler* filer)
 {
   const QvString name = filer->readString();
   QvDbDatabase* database = requireDatabase(d);
   const QvDbObjectId id = symbolTableRecordId(database->databaseImpl()->linetypeTableId, name);
   d.linetypeId = id.isNullId() ? byLayerLinetypeId(database) : id;
+  if (!id.isNullId() || name.isEmpty())
+    return;
+  if (QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr) {
+    audit->addErrorsFound(1);
+    audit->addErrorsFixed(1);
+    audit->printError(u"Linetype " + name, auditIdText(d.objectId()), u"Invalid", u"ByLayer");
+  }
+  else {
+    warnHostForCode(database, eUndefinedLineType, d.objectId());
+  }
 }
 
 // "ByLayer" is left out; files up to R14 name the other standard linetypes in capitals.

@@ -1,5 +1,6 @@
 #include "database/core/QvDbFilerController.h"
 
+#include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvDwgVersion.h"
@@ -261,4 +262,23 @@ QvDbObjectId resolveReadReference(QvDbDatabase* database, const QvDbFilerControl
       id.stub()->ownerId = reading;
   }
   return id;
+}
+
+void readDxfSequence(QvDbDxfFiler* filer, const std::function<void(const QvSmartPtr<QvDbObject>&, bool)>& visit)
+{
+  QvDbFilerController* controller = filer->controller();
+  for (;;) {
+    if (filer->nextCode() != 0)
+      throw QvError(eBadDxfSequence);
+    const bool end = filer->readString().compareNoCase(u"SEQEND") == 0;
+    filer->pushBackItem();
+    // A controller that reads nothing would leave the sequence where it stands.
+    const std::int32_t before = filer->tell();
+    const QvSmartPtr<QvDbObject> object = controller ? controller->loadObjectAt(0) : QvSmartPtr<QvDbObject>();
+    if (!object && filer->tell() == before)
+      throw QvError(eBadDxfSequence);
+    visit(object, end);
+    if (end)
+      return;
+  }
 }

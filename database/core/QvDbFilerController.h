@@ -5,10 +5,23 @@
 #include "runtime/QvStreamBuf.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QvDbAuditInfo;
 class QvDbDatabase;
+class QvDbDxfFiler;
 class QvDbHostAppProgressMeter;
+
+// Work that needs the whole file read, such as a reference by a name that the file may
+// define later: a reader queues it with its controller, and a loader that defers work
+// runs it once every section is read, last queued first.
+class QvDxfLoadResolver
+{
+public:
+  virtual ~QvDxfLoadResolver() = default;
+  virtual void resolve(QvDbDatabase* database) = 0;
+};
 
 // An id with the type of reference that named it.
 struct QvDbTypedId
@@ -50,6 +63,9 @@ class QvDbFilerController : public QvRxObject
   virtual QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset);
   // Reads every object still in the file; the base has none.
   virtual void loadObjects() {}
+  // Takes the resolver to run when the file is read; false (and the resolver dropped)
+  // for a controller that defers nothing.
+  virtual bool addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver) { return false; }
   // Whether objects are read from the file when they are first opened.
   virtual bool readsOnDemand() const { return false; }
   // Whether the drawing may stay partly in the file after the read; true in the base.
@@ -140,6 +156,12 @@ private:
 
 // The code page of a drawing's texts: its DWGCODEPAGE, or "ANSI_1252" without a drawing.
 int drawingTextCodePage(const QvDbDatabase* database);
+
+// Reads the records that follow an owner's in a DXF file, up to and including SEQEND,
+// each through the filer's controller: the visitor gets each object read (null for a
+// skipped record) and whether it is the SEQEND. A record that does not start with a 0
+// group, or that the controller cannot move past, throws eBadDxfSequence.
+void readDxfSequence(QvDbDxfFiler* filer, const std::function<void(const QvSmartPtr<QvDbObject>&, bool)>& visit);
 
 // The id a reference read from a file names, a stub while its object is not read yet.
 // An ownership reference makes the object the controller is reading the owner.

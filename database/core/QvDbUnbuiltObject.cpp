@@ -1,6 +1,9 @@
 #include "database/core/QvDbUnbuiltObject.h"
 
 #include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/tables/QvDbSymbolTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbUnbuiltObject, QvDbObject, u"QvDbUnbuiltObject", &QvDbUnbuiltObject::createInstance,
                        QvClassFilingData{})
@@ -78,6 +81,47 @@ void writeOwnFields(QvDbDwgFiler* filer, const QvDbUnbuiltData& data)
   }
 }
 
+// The groups left of the record, kept as read.
+void keepDxfGroups(QvDbDxfFiler* filer, QvDbUnbuiltData& data)
+{
+  data.dxfGroups.clear();
+  while (!filer->atObjectEnd() && !filer->atExtendedData())
+    data.dxfGroups.push_back(filer->readItem());
+}
+
+constexpr int kEntitiesFollowCode = 66;
+
+// Whether records of a sequence follow: always after a polyline, after an insert when
+// its group 66 says so.
+bool sequenceFollows(const QvDbUnbuiltData& data)
+{
+  const QvString dxfName = data.standsFor ? data.standsFor->dxfClassName() : QvString();
+  if (dxfName == u"POLYLINE")
+    return true;
+  if (dxfName != u"INSERT")
+    return false;
+  for (const QvSmartPtr<QvResBuf>& group : data.dxfGroups)
+    if (group->restype() == kEntitiesFollowCode)
+      return group->getInt16() != 0;
+  return false;
+}
+
+// The records up to and including SEQEND, each loaded by the controller and owned by
+// the stand-in.
+void readSequenceOf(QvDbDxfFiler* filer, QvDbEntity* owner, QvDbUnbuiltData& data)
+{
+  data.sequence.clear();
+  if (!sequenceFollows(data) || filer->filerKind() != kFileFiler)
+    return;
+  const QvDbObjectId ownerId = owner->objectImpl()->objectId();
+  readDxfSequence(filer, [&](const QvSmartPtr<QvDbObject>& object, bool) {
+    if (!object)
+      return;
+    object->assignOwner(ownerId);
+    data.sequence.push_back(object->objectImpl()->objectId());
+  });
+}
+
 using UnbuiltObject = StandIn<QvDbUnbuiltObject, QvDbUnbuiltObjectImpl>;
 using UnbuiltEntity = StandIn<QvDbUnbuiltEntity, QvDbUnbuiltEntityImpl>;
 
@@ -113,6 +157,21 @@ void QvDbUnbuiltObject::writeDwgData(QvDbDwgFiler* filer) const
   writeOwnFields(filer, static_cast<QvDbUnbuiltObjectImpl*>(objectImpl())->unbuilt);
 }
 
+int QvDbUnbuiltObject::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbObject::readDxfData(filer))
+    return result;
+  keepDxfGroups(filer, static_cast<QvDbUnbuiltObjectImpl*>(objectImpl())->unbuilt);
+  return eOk;
+}
+
+int QvDbUnbuiltObject::readDxfR12Data(QvDbDxfFiler* filer)
+{
+  requireWriteAccess();
+  keepDxfGroups(filer, static_cast<QvDbUnbuiltObjectImpl*>(objectImpl())->unbuilt);
+  return eOk;
+}
+
 QvSmartPtr<QvDbUnbuiltEntity> QvDbUnbuiltEntity::makeFor(QvRxClass* standsFor)
 {
   return makeStandIn<QvDbUnbuiltEntity, QvDbUnbuiltEntityImpl>(standsFor);
@@ -141,6 +200,41 @@ void QvDbUnbuiltEntity::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbEntity::writeDwgData(filer);
   writeOwnFields(filer, static_cast<QvDbUnbuiltEntityImpl*>(objectImpl())->unbuilt);
+}
+
+int QvDbUnbuiltEntity::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbEntity::readDxfData(filer))
+    return result;
+  QvDbUnbuiltData& data = static_cast<QvDbUnbuiltEntityImpl*>(objectImpl())->unbuilt;
+  keepDxfGroups(filer, data);
+  return eOk;
+}
+
+int QvDbUnbuiltEntity::readDxfR12Data(QvDbDxfFiler* filer)
+{
+  requireWriteAccess();
+  const QvDbObjectId modelSpace = modelSpaceRecordId(objectImpl()->database());
+  if (!modelSpace.isNullId())
+    assignOwner(modelSpace);
+  QvDbUnbuiltData& data = static_cast<QvDbUnbuiltEntityImpl*>(objectImpl())->unbuilt;
+  data.dxfGroups.clear();
+  // The entity part takes its groups; the others are kept.
+  while (!filer->atObjectEnd() && !filer->atExtendedData()) {
+    if (readDxfR12Group(filer->nextCode(), filer))
+      continue;
+    filer->pushBackItem();
+    data.dxfGroups.push_back(filer->readItem());
+  }
+  return eOk;
+}
+
+int QvDbUnbuiltEntity::readDxf(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbEntity::readDxf(filer))
+    return result;
+  readSequenceOf(filer, this, static_cast<QvDbUnbuiltEntityImpl*>(objectImpl())->unbuilt);
+  return eOk;
 }
 
 QvSmartPtr<QvDbObject> makeUnbuiltObject(QvRxClass* standsFor)

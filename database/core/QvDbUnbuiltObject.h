@@ -1,17 +1,22 @@
 #pragma once
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvResBuf.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
 
 #include <vector>
 
 // What a stand-in keeps of an object whose class is registered but not built yet: the
 // class, the bits of its own fields (after the common object or entity part) and the
-// references of its own handle part, so that nothing of the file is lost.
+// references of its own handle part, or from DXF the groups after the common part and
+// the records of the sequence that follows it (vertices or attributes up to SEQEND), so
+// that nothing of the file is lost.
 struct QvDbUnbuiltData
 {
   QvRxClass* standsFor = nullptr;
   QvDwgBitBuffer ownBits;
   std::vector<QvDwgReadReference> ownReferences;
+  std::vector<QvSmartPtr<QvResBuf>> dxfGroups;
+  std::vector<QvDbObjectId> sequence;
 };
 
 class QvDbUnbuiltObjectImpl : public QvDbObjectImpl
@@ -41,6 +46,8 @@ class QvDbUnbuiltObject : public QvDbObject
   const QvDbUnbuiltData& unbuiltData() const;
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
 
 protected:
   explicit QvDbUnbuiltObject(QvDbObjectImpl* impl)
@@ -59,6 +66,12 @@ class QvDbUnbuiltEntity : public QvDbEntity
   const QvDbUnbuiltData& unbuiltData() const;
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // Entity part, then the groups kept.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
+  // After the record and its extended data, a polyline, and an insert whose attributes
+  // follow, read their sequence of records through the filer's controller.
+  int readDxf(QvDbDxfFiler* filer) override;
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override { return 0; }
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override { return true; }
   void drawInViewport(QvGiViewportDraw* viewportDraw) const override {}

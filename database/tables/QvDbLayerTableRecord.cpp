@@ -2,11 +2,13 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbRegAppTable.h"
 #include "runtime/QvMessageTable.h"
 
@@ -313,10 +315,33 @@ QvString linetypeNameOf(const LayerImpl& d)
   return d.linetypeId.isNullId() ? QvString(kLinetypeContinuousName) : recordNameFromId(d.linetypeId);
 }
 
+// Sets a layer's linetype by name once the file is read: its LTYPE table may follow.
+class LinetypeDxfLoadResolver : public QvDxfLoadResolver
+{
+public:
+  LinetypeDxfLoadResolver(const QvDbObjectId& layerId, const QvString& linetypeName)
+      : m_layerId(layerId), m_linetypeName(linetypeName)
+  {
+  }
+  void resolve(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbLayerTableRecord> layer(kQvNoCheck, m_layerId.fetchObject(kForWrite).get());
+    if (layer)
+      static_cast<LayerImpl*>(layer->objectImpl())->linetypeId =
+          symbolTableRecordId(database->databaseImpl()->linetypeTableId, m_linetypeName);
+  }
+
+private:
+  QvDbObjectId m_layerId;
+  QvString m_linetypeName;
+};
+
 void readLinetypeName(LayerImpl& d, QvDbDxfFiler* filer)
 {
-  d.linetypeId =
-      symbolTableRecordId(d.database() ? d.database()->databaseImpl()->linetypeTableId : QvDbObjectId(), filer->readString());
+  const QvString name = filer->readString();
+  d.linetypeId = symbolTableRecordId(d.database() ? d.database()->databaseImpl()->linetypeTableId : QvDbObjectId(), name);
+  if (d.linetypeId.isNullId() && !name.isEmpty() && filer->controller() && d.database())
+    filer->controller()->addLoadResolver(std::make_unique<LinetypeDxfLoadResolver>(d.objectId(), name));
 }
 
 // Without a material of its own a layer in a database has the global one.

@@ -148,8 +148,22 @@ QvString decodeCarets(const QvString& text)
 
 void QvDbAsciiDxfFilerImpl::seek(std::int32_t offset, std::int32_t origin)
 {
-  m_line = stream()->moveTo(offset, origin) == 0 ? 0 : kUnknownLine;
+  const std::uint32_t position = stream()->moveTo(offset, origin);
+  m_line = position == 0 ? 0 : kUnknownLine;
+  for (const LineMark& mark : m_marks)
+    if (mark.offset >= 0 && std::uint32_t(mark.offset) == position)
+      m_line = mark.line;
   m_pending = false;
+}
+
+std::int32_t QvDbAsciiDxfFilerImpl::tell() const
+{
+  LineMark mark{QvDbCommonDxfFilerImpl::tell(), m_line};
+  if (m_pending)
+    mark = LineMark{m_groupStart, m_groupLine};
+  m_marks[m_nextMark] = mark;
+  m_nextMark = (m_nextMark + 1) % kLineMarks;
+  return mark.offset;
 }
 
 QvError QvDbAsciiDxfFilerImpl::lineError(int resultCode) const
@@ -193,6 +207,8 @@ void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit, int tooLongCode)
 void QvDbAsciiDxfFilerImpl::readGroup()
 {
   do {
+    m_groupStart = QvDbCommonDxfFilerImpl::tell();
+    m_groupLine = m_line;
     readLine(kCodeLineLimit, eInvalidGroupCode);
     std::size_t i = 0;
     while (i < m_value.size() && isBlank(m_value[i]))

@@ -16,6 +16,9 @@ public:
   QvDbAsciiDxfFilerImpl() { m_value.reserve(1024); }
 
   void seek(std::int32_t offset, std::int32_t origin) override;
+  // The start of a pending group, else the stream's position. The line there is kept,
+  // so that a seek back to it still names lines in its errors.
+  std::int32_t tell() const override;
   int precision() const override { return m_precision; }
   // Digits after the point of doubles written with precision -1; values below half a
   // unit of the last digit are written as 0.0.
@@ -93,10 +96,22 @@ private:
   void writeNumberLine(int code, long long value, int width);
 
   static constexpr std::int64_t kUnknownLine = -1;
+  static constexpr std::size_t kLineMarks = 8;
+
+  struct LineMark
+  {
+    std::int32_t offset = -1;
+    std::int64_t line = kUnknownLine;
+  };
 
   bool m_pending = false;
   // The number of the line last read.
   std::int64_t m_line = 0;
+  // Where the group last read starts, and the line before it.
+  std::int32_t m_groupStart = 0;
+  std::int64_t m_groupLine = 0;
+  mutable LineMark m_marks[kLineMarks];
+  mutable std::size_t m_nextMark = 0;
   std::int16_t m_code = 0;
   std::string m_value;
   int m_precision = 16;

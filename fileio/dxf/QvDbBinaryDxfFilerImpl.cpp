@@ -93,6 +93,17 @@ double QvDbBinaryDxfFilerImpl::readDoubleValue()
 
 std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
 {
+  try {
+    return decodeGroup();
+  }
+  catch (const QvError& error) {
+    // The reader's message names where the damaged group starts.
+    throw QvError_WithDetail(error.resultCode(), QvString::format(u"(offset %u)", unsigned(m_itemStart)));
+  }
+}
+
+std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
+{
   QvStreamBuf* input = stream();
   m_itemStart = input->position();
   m_code = readCode();

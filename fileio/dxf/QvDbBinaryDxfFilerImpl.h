@@ -72,6 +72,8 @@ public:
   void writeBinaryChunk(int code, const std::uint8_t* data, std::uint32_t length) override;
 
 private:
+  // Reads the next group whole into the value buffer; answers its code.
+  std::int32_t decodeGroup();
   std::int16_t readCode();
   std::string readZeroTerminated();
   double readDoubleValue();

@@ -217,7 +217,7 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
   } cases[] = {
       {"AC1032", eInvalidDwgVersion}, {"AC1027", eInvalidDwgVersion}, {"AC1024", eInvalidDwgVersion},
       {"AC1009", eNotImplemented},    {"AC1018", eEndOfFile},         {"AC1021", eNotImplemented},
-      {"  0\nSECTION\n", eNotImplemented},
+      {"  0\nSECTION\n", eInvalidGroupCode},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -1,0 +1,451 @@
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDxfGroupCodes.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbStandardNames.h"
+#include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbDimStyleTable.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "database/tables/QvDbUCSTable.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "database/tables/QvDbViewportTableRecord.h"
+#include "database/text/QvCodePageNames.h"
+#include "database/variables/QvDbHeaderVariableList.h"
+#include "entities/QvDimArrowheads.h"
+#include "fileio/dxf/QvDbDxfLoader.h"
+
+#include <map>
+#include <string>
+#include <type_traits>
+
+// The HEADER section: each variable is a 9 group with its name, then its value groups.
+// The readers of the variables come from the catalogue of header and dimension
+// variables; a few variables that name records or the active viewport's view are held
+// until the tables are read.
+
+namespace {
+
+constexpr int kVariableNameCode = 9;
+
+// Newer releases whose DXF groups read as the latest form the system knows.
+constexpr const char* kNewerDxfReleases[] = {"AC1024", "AC1027", "AC1032"};
+
+struct HeaderContext
+{
+  QvDbDxfLoader& loader;
+  QvDbDxfFiler* filer;
+  QvDbDatabase* database;
+  QvDbDxfLoader::PendingHeader& pending;
+};
+
+using HeaderReader = void (*)(HeaderContext& context, const QvString& name);
+
+// The value group just reached, whatever its code, as a buffer of its code's type.
+QvSmartPtr<QvResBuf> valueItem(QvDbDxfFiler* filer)
+{
+  filer->pushBackItem();
+  return filer->readItem();
+}
+
+double numberOf(const QvResBuf* item)
+{
+  switch (groupCodeValueType(item->restype())) {
+  case kDxfBool: return item->getBool() ? 1.0 : 0.0;
+  case kDxfInt8:
+  case kDxfInt16: return item->getInt16();
+  case kDxfInt32: return item->getInt32();
+  case kDxfReal:
+  case kDxfAngle: return item->getDouble();
+  default: throw QvError(eInvalidGroupCode);
+  }
+}
+
+template <class T>
+T valueOf(HeaderContext& context)
+{
+  const QvSmartPtr<QvResBuf> item = valueItem(context.filer);
+  if constexpr (std::is_same_v<T, bool>)
+    return numberOf(item.get()) != 0.0;
+  else if constexpr (std::is_arithmetic_v<T>)
+    return T(numberOf(item.get()));
+  else if constexpr (std::is_same_v<T, QvString>)
+    return item->getString();
+  else if constexpr (std::is_same_v<T, QvGePoint3d>)
+    return item->getPoint();
+  else if constexpr (std::is_same_v<T, QvGePoint2d>)
+    return QvGePoint2d(item->getPoint().x, item->getPoint().y);
+  else if constexpr (std::is_same_v<T, QvGeVector3d>)
+    return QvGeVector3d(item->getPoint().x, item->getPoint().y, item->getPoint().z);
+  else if constexpr (std::is_same_v<T, QvCmColor>) {
+    QvCmColor color;
+    color.setColorIndex(std::int16_t(numberOf(item.get())));
+    return color;
+  }
+  else if constexpr (std::is_same_v<T, QvDbDate>) {
+    QvDbDate date;
+    date.setFromJulianDate(numberOf(item.get()));
+    return date;
+  }
+  else {
+    static_assert(std::is_same_v<T, QvDbObjectId>);
+    const QvDbHandleValue handle = item->getHandle();
+    return handle.isNull() ? QvDbObjectId() : context.database->idFromHandle(handle, true);
+  }
+}
+
+void reportValue(HeaderContext& context, const QvString& name, const QvString& validation)
+{
+  if (QvDbAuditInfo* audit = context.loader.auditInfo()) {
+    audit->addErrorsFound(1);
+    audit->addErrorsFixed(1);
+    audit->printError(u"Header", name, validation, u"Ignored");
+  }
+}
+
+// Stores the value as read; a number outside the variable's range keeps the default.
+template <class T>
+void store(HeaderContext& context, const QvString& name, T& field, const QvSysVarRange& range)
+{
+  const T value = valueOf<T>(context);
+  if constexpr (std::is_arithmetic_v<T>) {
+    if (range.limited && (double(value) < range.minimum || double(value) > range.maximum)) {
+      reportValue(context, name, u"Out of range");
+      return;
+    }
+  }
+  field = value;
+}
+
+// Variables whose value names a record: held until the tables are read.
+constexpr const char16_t* kPendingNames[] = {
+    u"CLAYER",  u"CELTYPE",  u"CMLSTYLE", u"DIMBLK",   u"DIMBLK1",     u"DIMBLK2",  u"DIMLDRBLK",
+    u"DIMSTYLE", u"DIMTXSTY", u"TEXTSTYLE", u"UCSNAME", u"UCSBASE",    u"UCSORTHOREF", u"PUCSNAME",
+    u"PUCSBASE", u"PUCSORTHOREF", u"DIMLTYPE", u"DIMLTEX1", u"DIMLTEX2",
+};
+
+void holdName(HeaderContext& context, const QvString& name)
+{
+  const QvString value = valueOf<QvString>(context);
+  context.pending.names[std::u16string(name.text() + 1, std::size_t(name.length() - 1))] = value;
+}
+
+void skipValue(HeaderContext&, const QvString&) {}
+
+struct SpecialRow
+{
+  const char16_t* name;
+  HeaderReader read;
+};
+
+#define QV_VIEW_VALUE(Name, Field, Type) \
+  {u"$" Name, [](HeaderContext& c, const QvString&) { c.pending.Field = valueOf<Type>(c); }}
+
+// The variables that are not stored as the catalogue declares them.
+const SpecialRow kSpecialRows[] = {
+    {u"$ACADVER", &skipValue},
+    {u"$ACADMAINTVER", &skipValue},
+    {u"$HANDSEED", &skipValue},
+    {u"$TDCREATE", &skipValue},
+    {u"$TDUPDATE", &skipValue},
+    {u"$MENU", [](HeaderContext& c, const QvString&) { c.database->databaseImpl()->header().MENUNAME = valueOf<QvString>(c); }},
+    {u"$OBSCOLOR", [](HeaderContext& c, const QvString& name) {
+       store(c, name, c.database->databaseImpl()->header().OBSCUREDCOLOR, QV_RANGE(0, 257));
+     }},
+    {u"$OBSLTYPE", [](HeaderContext& c, const QvString& name) {
+       store(c, name, c.database->databaseImpl()->header().OBSCUREDLTYPE, QV_RANGE(0, 11));
+     }},
+    {u"$DWGCODEPAGE", [](HeaderContext& c, const QvString&) {
+       const int codePage = codePageFromName(valueOf<QvString>(c));
+       if (codePage >= 0)
+         c.database->databaseImpl()->header().DWGCODEPAGE = codePage;
+     }},
+    QV_VIEW_VALUE(u"VIEWCTR", viewCenter, QvGePoint2d),
+    QV_VIEW_VALUE(u"VIEWSIZE", viewHeight, double),
+    QV_VIEW_VALUE(u"VIEWDIR", viewDirection, QvGeVector3d),
+    QV_VIEW_VALUE(u"SNAPMODE", snapMode, std::int16_t),
+    {u"$SNAPUNIT", [](HeaderContext& c, const QvString&) {
+       const QvGePoint2d unit = valueOf<QvGePoint2d>(c);
+       c.pending.snapUnit = QvGeVector2d(unit.x, unit.y);
+       c.pending.snapUnitGiven = true;
+     }},
+    QV_VIEW_VALUE(u"SNAPBASE", snapBase, QvGePoint2d),
+    QV_VIEW_VALUE(u"SNAPANG", snapAngle, double),
+    {u"$SNAPSTYLE", [](HeaderContext& c, const QvString&) { c.pending.snapStyle = valueOf<std::int16_t>(c); }},
+    QV_VIEW_VALUE(u"SNAPISOPAIR", snapIsoPair, std::int16_t),
+    QV_VIEW_VALUE(u"GRIDMODE", gridMode, std::int16_t),
+    {u"$GRIDUNIT", [](HeaderContext& c, const QvString&) {
+       const QvGePoint2d unit = valueOf<QvGePoint2d>(c);
+       c.pending.gridUnit = QvGeVector2d(unit.x, unit.y);
+     }},
+    QV_VIEW_VALUE(u"FASTZOOM", fastZoom, std::int16_t),
+};
+
+#undef QV_VIEW_VALUE
+
+// The readers by upper-case name: the catalogue's rows, then the special ones.
+const std::map<std::u16string, HeaderReader>& headerReaders()
+{
+  static const std::map<std::u16string, HeaderReader> readers = [] {
+    std::map<std::u16string, HeaderReader> rows;
+#define QV_HEADER_ROW(Field, Name, Type, Undo, Form, Range, Default)                              \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
+    store(c, name, c.database->databaseImpl()->header().Field, Range);                             \
+  };
+#define QV_HEADER_VALUE_ROW(Name, Type, Form, Default)                                            \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
+    store(c, name, c.database->databaseImpl()->header().Name, QvSysVarRange{});                    \
+  };
+#define QV_DIMENSION_ROW(Name, Text, Type, Form, Range, DxfCode, Default)                        \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
+    store(c, name, static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name, Range);        \
+  };
+    QV_HEADER_VARIABLES(QV_HEADER_ROW, QV_HEADER_VALUE_ROW)
+    QV_DIMENSION_VARIABLES(QV_DIMENSION_ROW)
+#undef QV_HEADER_ROW
+#undef QV_HEADER_VALUE_ROW
+#undef QV_DIMENSION_ROW
+    // The catalogue's field name of 3DDWFPREC is not the variable's.
+    rows.erase(u"$DWFPREC3D");
+    rows[u"$3DDWFPREC"] = [](HeaderContext& c, const QvString& name) {
+      store(c, name, c.database->databaseImpl()->header().DWFPREC3D, QV_RANGE(1, 6));
+    };
+    for (const char16_t* name : kPendingNames)
+      rows[std::u16string(u"$") + name] = &holdName;
+    for (const SpecialRow& row : kSpecialRows)
+      rows[row.name] = row.read;
+    return rows;
+  }();
+  return readers;
+}
+
+}
+
+std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& handseed)
+{
+  std::int32_t position = 0;
+  for (;;) {
+    const int code = m_filer->nextCode();
+    if (code == 0) {
+      if (m_filer->readString().compareNoCase(u"SECTION") != 0 || m_filer->nextCode() != 2 ||
+          m_filer->readString().compareNoCase(u"HEADER") != 0)
+        return position;
+      position = m_filer->tell();
+    }
+    else if (code == kVariableNameCode) {
+      QvString name = m_filer->readString();
+      name.stripTrailingBlanks();
+      m_filer->nextCode();
+      if (name.compareNoCase(u"$ACADVER") == 0) {
+        const QvString text = m_filer->readString();
+        version = dwgVersionFromName(text);
+        for (const char* newer : kNewerDxfReleases)
+          if (text.compareNarrow(newer) == 0)
+            version = kDwgVersionAC1021;
+      }
+      else if (name.compareNoCase(u"$HANDSEED") == 0) {
+        handseed = m_filer->readHandle();
+      }
+    }
+  }
+}
+
+void QvDbDxfLoader::readHeaderSection()
+{
+  HeaderContext context{*this, m_filer.get(), database(), m_pending};
+  const auto& readers = headerReaders();
+  while (!m_filer->atFieldsEnd()) {
+    if (m_filer->nextCode() != kVariableNameCode)
+      throw QvError(eInvalidGroupCode);
+    QvString name = m_filer->readString();
+    m_filer->nextCode();
+    name.stripTrailingBlanks();
+    name.toUpperInPlace();
+    const auto reader = readers.find(std::u16string(name.text(), std::size_t(name.length())));
+    if (reader != readers.end()) {
+      try {
+        reader->second(context, name);
+        continue;
+      }
+      catch (const QvError& error) {
+        // A value of the wrong kind is damage the rest of the header survives.
+        if (error.resultCode() != eInvalidGroupCode && error.resultCode() != eNotThatKindOfClass &&
+            error.resultCode() != eInvalidInput)
+          throw;
+        reportValue(context, name, u"Invalid value");
+      }
+    }
+    else {
+      reportValue(context, name, u"Unknown variable");
+    }
+    int code = m_filer->nextCode();
+    while (code != 0 && code != kVariableNameCode)
+      code = m_filer->nextCode();
+    m_filer->pushBackItem();
+  }
+}
+
+// ---- Completion ----
+
+namespace {
+
+QvString pendingName(const QvDbDxfLoader::PendingHeader& pending, const char16_t* name)
+{
+  const auto found = pending.names.find(name);
+  return found == pending.names.end() ? QvString() : found->second;
+}
+
+// The record of the name, else the table's first live record.
+QvDbObjectId recordOrFirst(const QvDbObjectId& tableId, const QvString& name)
+{
+  const QvSmartPtr<QvDbSymbolTable> table(tableId.openObjectOrThrow(kForRead));
+  if (!name.isEmpty()) {
+    const QvDbObjectId id = table->getAt(name);
+    if (!id.isNullId())
+      return id;
+  }
+  const QvArray<QvDbObjectId> ids = table->recordIds();
+  for (std::uint32_t i = 0; i < ids.length(); ++i)
+    if (!ids[i].wasErased())
+      return ids[i];
+  return QvDbObjectId();
+}
+
+// A held name and the setter of the variable its id goes to.
+struct IdSetter
+{
+  const char16_t* name;
+  void (QvDbDatabase::*update)(QvDbObjectId);
+};
+
+QvDbObjectId recordNamed(const QvDbObjectId& tableId, const QvString& name)
+{
+  return name.isEmpty() ? QvDbObjectId() : symbolTableRecordId(tableId, name);
+}
+
+}
+
+void QvDbDxfLoader::applyPendingHeaderValues()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  const PendingHeader& p = m_pending;
+
+  drawing->updateCLAYER(recordOrFirst(data->layerTableId, pendingName(p, u"CLAYER")));
+  drawing->updateCELTYPE(recordOrFirst(data->linetypeTableId, pendingName(p, u"CELTYPE")));
+
+  if (const QvString style = pendingName(p, u"CMLSTYLE"); !style.isEmpty()) {
+    const QvSmartPtr<QvDbDictionary> styles(kQvNoCheck, drawing->mlineStyleDictionaryId(true).fetchObject(kForRead).get());
+    const QvDbObjectId id = styles ? styles->findEntryId(style) : QvDbObjectId();
+    if (!id.isNullId())
+      drawing->updateCMLSTYLE(id);
+  }
+
+  const IdSetter arrowheads[] = {
+      {u"DIMBLK", &QvDbDatabase::updateDIMBLK},
+      {u"DIMBLK1", &QvDbDatabase::updateDIMBLK1},
+      {u"DIMBLK2", &QvDbDatabase::updateDIMBLK2},
+      {u"DIMLDRBLK", &QvDbDatabase::updateDIMLDRBLK},
+  };
+  for (const IdSetter& arrowhead : arrowheads) {
+    const QvString name = pendingName(p, arrowhead.name);
+    if (!name.isEmpty() && name != u".")
+      (drawing->*arrowhead.update)(getArrowheadBlockId(drawing, name));
+  }
+
+  if (const QvDbObjectId style = recordNamed(data->dimStyleTableId, pendingName(p, u"DIMSTYLE")); !style.isNullId())
+    data->header().DIMSTYLE = style;
+  if (const QvString style = pendingName(p, u"TEXTSTYLE"); !style.isEmpty())
+    drawing->updateTEXTSTYLE(recordNamed(data->textStyleTableId, style));
+  if (const QvString style = pendingName(p, u"DIMTXSTY"); !style.isEmpty())
+    drawing->updateDIMTXSTY(recordNamed(data->textStyleTableId, style));
+
+  data->header().UCSNAME = recordNamed(data->ucsTableId, pendingName(p, u"UCSNAME"));
+  data->header().PUCSNAME = recordNamed(data->ucsTableId, pendingName(p, u"PUCSNAME"));
+  data->header().UCSBASE = recordNamed(data->ucsTableId, pendingName(p, u"UCSBASE"));
+  data->header().PUCSBASE = recordNamed(data->ucsTableId, pendingName(p, u"PUCSBASE"));
+
+  const IdSetter linetypes[] = {
+      {u"DIMLTYPE", &QvDbDatabase::updateDIMLTYPE},
+      {u"DIMLTEX1", &QvDbDatabase::updateDIMLTEX1},
+      {u"DIMLTEX2", &QvDbDatabase::updateDIMLTEX2},
+  };
+  for (const IdSetter& linetype : linetypes)
+    if (const QvDbObjectId id = recordNamed(data->linetypeTableId, pendingName(p, linetype.name)); !id.isNullId())
+      (drawing->*linetype.update)(id);
+
+  // The header's view values make the active viewport of a drawing that has none.
+  QvSmartPtr<QvDbViewportTable> viewports(data->viewportTableId.openObjectOrThrow(kForWrite));
+  if (!viewports->findActiveRecordId().isNullId())
+    return;
+  QvSmartPtr<QvDbViewportTableRecord> active = QvDbViewportTableRecord::makeObject();
+  active->setName(kActiveViewportName);
+  viewports->add(active.get());
+  active->setViewCenter(p.viewCenter);
+  if (p.viewHeight > 0.0)
+    active->setViewHeight(p.viewHeight);
+  if (!p.viewDirection.isZeroLength())
+    active->setViewDirectionVector(p.viewDirection);
+  active->setSnapActive(p.snapMode != 0);
+  // Without a usable snap spacing the record keeps its default one.
+  if (p.snapUnitGiven && p.snapUnit.x >= 1e-13 && p.snapUnit.y >= 1e-13)
+    active->setSnapSpacing(p.snapUnit);
+  active->setSnapBasePoint(p.snapBase);
+  active->setSnapRotation(p.snapAngle);
+  active->setIsometricSnap(p.snapStyle != 0);
+  active->setSnapIsoPair(p.snapIsoPair);
+  active->setGridShown(p.gridMode != 0);
+  if (p.gridUnit.x >= 1e-13 && p.gridUnit.y >= 1e-13)
+    active->setGridSpacing(p.gridUnit);
+  active->setFastZoom(p.fastZoom != 0);
+}
+
+void QvDbDxfLoader::createR12DefaultRecords()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+
+  QvSmartPtr<QvDbLayerTable> layers(data->layerTableId.openObjectOrThrow(kForWrite));
+  if (!layers->has(kLayerZeroName)) {
+    QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::makeObject();
+    layer->setName(kLayerZeroName);
+    layers->add(layer.get());
+  }
+
+  QvSmartPtr<QvDbTextStyleTable> styles(data->textStyleTableId.openObjectOrThrow(kForWrite));
+  QvDbObjectId standardStyle = styles->getAt(kStandardName);
+  if (standardStyle.isNullId()) {
+    QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+    style->setName(kStandardName);
+    style->setDefaults(0);
+    standardStyle = styles->add(style.get());
+    style->assignFontFile(u"txt");
+  }
+
+  drawing->regAppAcadId();
+
+  QvSmartPtr<QvDbLinetypeTable> linetypes(data->linetypeTableId.openObjectOrThrow(kForWrite));
+  if (!linetypes->has(kLinetypeContinuousName)) {
+    QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
+    linetype->setName(kLinetypeContinuousName);
+    linetype->setDescriptionText(u"Solid line");
+    linetypes->add(linetype.get());
+  }
+
+  QvSmartPtr<QvDbDimStyleTable> dimStyles(data->dimStyleTableId.openObjectOrThrow(kForWrite));
+  QvDbObjectId current = recordOrFirst(data->dimStyleTableId, kStandardName);
+  if (current.isNullId()) {
+    QvSmartPtr<QvDbDimStyleTableRecord> style = QvDbDimStyleTableRecord::makeObject();
+    style->setName(kStandardName);
+    QvDimensionInfo values = style->dimensionVariables();
+    values.setDefaults(false);
+    values.DIMTXSTY = standardStyle;
+    style->setDimensionVariables(values);
+    current = dimStyles->add(style.get());
+  }
+  data->header().DIMSTYLE = current;
+}

@@ -1,0 +1,855 @@
+#include "fileio/dxf/QvDbDxfLoader.h"
+
+#include "database/classes/QvProxyClass.h"
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDbUnbuiltObject.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbSymbolTableRecord.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "database/tables/QvSymbolNames.h"
+#include "entities/QvDbBlockBegin.h"
+#include "entities/QvDbBlockEnd.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDictionary.h"
+#include "runtime/QvRxIterator.h"
+#include "runtime/QvStreamBuf.h"
+#include "views/QvDbLayout.h"
+
+#include <algorithm>
+
+QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
+
+namespace {
+
+constexpr int kHandleCode = 5;
+constexpr int kDimStyleHandleCode = 105;
+constexpr int kNameCode = 2;
+constexpr int kSubclassCode = 100;
+constexpr int kFlagsCode = 70;
+constexpr int kRowCountCode = 71;
+constexpr int kMaxNesting = 16;
+
+std::u16string classKey(const QvString& dxfName)
+{
+  QvString key = dxfName;
+  key.toLowerInPlace();
+  return std::u16string(key.text(), std::size_t(key.length()));
+}
+
+QvRxClass* registeredClass(const char16_t* className)
+{
+  const QvSmartPtr<QvRxDictionary> classes = classDictionary();
+  if (!classes)
+    return nullptr;
+  const QvRxObjectPtr found = classes->itemByName(className);
+  return static_cast<QvRxClass*>(found.get());
+}
+
+// The DXF names that stand for several classes: which one a record is comes from its
+// last known subclass marker, or in files without markers from its flags.
+struct SharedNameKind
+{
+  const char16_t* dxfName;
+  const char16_t* marker;
+  const char16_t* className;
+};
+
+constexpr SharedNameKind kSharedNameKinds[] = {
+    {u"POLYLINE", u"AcDb2dPolyline", u"AcDb2dPolyline"},
+    {u"POLYLINE", u"AcDb3dPolyline", u"AcDb3dPolyline"},
+    {u"POLYLINE", u"AcDbPolyFaceMesh", u"AcDbPolyFaceMesh"},
+    {u"POLYLINE", u"AcDbPolygonMesh", u"AcDbPolygonMesh"},
+    {u"VERTEX", u"AcDb2dVertex", u"AcDb2dVertex"},
+    {u"VERTEX", u"AcDb3dPolylineVertex", u"AcDb3dPolylineVertex"},
+    {u"VERTEX", u"AcDbPolygonMeshVertex", u"AcDbPolygonMeshVertex"},
+    {u"VERTEX", u"AcDbPolyFaceMeshVertex", u"AcDbPolyFaceMeshVertex"},
+    {u"VERTEX", u"AcDbFaceRecord", u"AcDbFaceRecord"},
+    {u"INSERT", u"AcDbBlockReference", u"AcDbBlockReference"},
+    {u"INSERT", u"AcDbMInsertBlock", u"AcDbMInsertBlock"},
+    {u"DIMENSION", u"AcDbAlignedDimension", u"AcDbAlignedDimension"},
+    {u"DIMENSION", u"AcDbRotatedDimension", u"AcDbRotatedDimension"},
+    {u"DIMENSION", u"AcDb2LineAngularDimension", u"AcDb2LineAngularDimension"},
+    {u"DIMENSION", u"AcDb3PointAngularDimension", u"AcDb3PointAngularDimension"},
+    {u"DIMENSION", u"AcDbDiametricDimension", u"AcDbDiametricDimension"},
+    {u"DIMENSION", u"AcDbRadialDimension", u"AcDbRadialDimension"},
+    {u"DIMENSION", u"AcDbOrdinateDimension", u"AcDbOrdinateDimension"},
+};
+
+// The dimension classes by the type in the low three bits of an R12 dimension's flags.
+constexpr const char16_t* kDimensionByType[] = {
+    u"AcDbRotatedDimension",   u"AcDbAlignedDimension", u"AcDb2LineAngularDimension",
+    u"AcDbDiametricDimension", u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
+    u"AcDbOrdinateDimension",  u"AcDbRotatedDimension",
+};
+
+// The class of a marker-less record of a shared name, by its flags (70) and, for an
+// insert, its row count (71).
+const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std::int32_t rows)
+{
+  if (dxfName.compareNoCase(u"POLYLINE") == 0) {
+    if (flags & 64)
+      return u"AcDbPolyFaceMesh";
+    if (flags & 16)
+      return u"AcDbPolygonMesh";
+    return flags & 8 ? u"AcDb3dPolyline" : u"AcDb2dPolyline";
+  }
+  if (dxfName.compareNoCase(u"VERTEX") == 0) {
+    if ((flags & 128) && (flags & 64))
+      return u"AcDbPolyFaceMeshVertex";
+    if (flags & 128)
+      return u"AcDbFaceRecord";
+    if (flags & 64)
+      return u"AcDbPolygonMeshVertex";
+    return flags & 32 ? u"AcDb3dPolylineVertex" : u"AcDb2dVertex";
+  }
+  if (dxfName.compareNoCase(u"INSERT") == 0)
+    return flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
+  return kDimensionByType[flags & 7];
+}
+
+bool isSharedName(const QvString& dxfName)
+{
+  return std::any_of(std::begin(kSharedNameKinds), std::end(kSharedNameKinds),
+                     [&](const SharedNameKind& kind) { return dxfName.compareNoCase(kind.dxfName) == 0; });
+}
+
+// The database tables that TABLE records fill, with the classes made for them.
+struct TableKind
+{
+  const char16_t* name;
+  QvDbObjectId QvDbDatabaseImpl::*id;
+  const char16_t* className;
+};
+
+constexpr TableKind kTableKinds[] = {
+    {u"VPORT", &QvDbDatabaseImpl::viewportTableId, u"AcDbViewportTable"},
+    {u"LTYPE", &QvDbDatabaseImpl::linetypeTableId, u"AcDbLinetypeTable"},
+    {u"LAYER", &QvDbDatabaseImpl::layerTableId, u"AcDbLayerTable"},
+    {u"STYLE", &QvDbDatabaseImpl::textStyleTableId, u"AcDbTextStyleTable"},
+    {u"VIEW", &QvDbDatabaseImpl::viewTableId, u"AcDbViewTable"},
+    {u"UCS", &QvDbDatabaseImpl::ucsTableId, u"AcDbUCSTable"},
+    {u"APPID", &QvDbDatabaseImpl::regAppTableId, u"AcDbRegAppTable"},
+    {u"DIMSTYLE", &QvDbDatabaseImpl::dimStyleTableId, u"AcDbDimStyleTable"},
+    {u"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId, u"AcDbBlockTable"},
+};
+
+// The tables whose external-reference dependent records are bound after the load.
+constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
+    &QvDbDatabaseImpl::blockTableId,  &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::layerTableId,
+    &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId, &QvDbDatabaseImpl::ucsTableId,
+    &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
+};
+
+// Binds a new object to an id that may already stand for it (references read ahead).
+void placeObject(QvDbDatabase* database, QvDbObject* object, const QvDbObjectId& id)
+{
+  database->bindLoadedObject(object, id);
+  database->noteObjectClass(object);
+}
+
+}
+
+QvDbDxfLoader::QvDbDxfLoader()
+{
+  if (const QvSmartPtr<QvRxDictionary> classes = classDictionary()) {
+    for (QvSmartPtr<QvRxDictionaryIterator> it = classes->makeIterator(1); it && !it->atEnd(); it->advance()) {
+      auto* descriptor = static_cast<QvRxClass*>(it->currentObject().get());
+      if (descriptor && !descriptor->dxfClassName().isEmpty())
+        setClassForDxfName(descriptor->dxfClassName(), descriptor);
+    }
+  }
+  if (QvRxClass* line = registeredClass(u"AcDbLine"))
+    setClassForDxfName(u"3DLINE", line);
+  if (QvRxClass* proxy = registeredClass(u"AcDbProxyEntity"))
+    setClassForDxfName(u"ACAD_ZOMBIE_ENTITY", proxy);
+  if (QvRxClass* proxy = registeredClass(u"AcDbProxyObject"))
+    setClassForDxfName(u"ACAD_ZOMBIE_OBJECT", proxy);
+}
+
+QvDbDxfLoader::~QvDbDxfLoader()
+{
+  if (m_filer)
+    m_filer->setController(nullptr);
+}
+
+void QvDbDxfLoader::setStream(QvStreamBuf* stream)
+{
+  QvDbFilerController::setStream(stream);
+  if (m_filer)
+    m_filer->setController(nullptr);
+  m_filer = nullptr;
+  if (!stream)
+    return;
+  if (QvDbBinaryDxfFilerImpl::isBinaryDxf(stream)) {
+    m_filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(QvDbBinaryDxfFilerImpl::startOfGroups(stream));
+  }
+  else {
+    stream->toStart();
+    m_filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  }
+  m_filer->setController(this);
+}
+
+// ---- Class table ----
+
+void QvDbDxfLoader::setClassForDxfName(const QvString& dxfName, QvRxClass* recordClass)
+{
+  m_classes[classKey(dxfName)] = recordClass;
+}
+
+QvRxClass* QvDbDxfLoader::findClassItemByDxfName(const QvString& dxfName) const
+{
+  const auto found = m_classes.find(classKey(dxfName));
+  return found == m_classes.end() ? nullptr : found->second.get();
+}
+
+QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfName)
+{
+  QvRxClass* recordClass = isSharedName(dxfName) ? classFromRecord(dxfName) : findClassItemByDxfName(dxfName);
+  if (!recordClass)
+    return nullptr;
+  // A class record of the file makes the registered class of its name when there is one.
+  if (auto* fileClass = dynamic_cast<QvProxyClass*>(recordClass)) {
+    if (QvRxClass* registered = registeredClass(fileClass->className().text()))
+      recordClass = registered;
+  }
+  QvSmartPtr<QvDbObject> object(kQvNoCheck, recordClass->instantiate().get());
+  if (!object)
+    object = makeUnbuiltObject(recordClass);
+  return object;
+}
+
+QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName)
+{
+  const std::int32_t start = m_filer->tell();
+  const char16_t* className = nullptr;
+  std::int32_t flags = 0;
+  std::int32_t rows = 0;
+  bool flagsRead = false;
+  bool rowsRead = false;
+  while (!m_filer->atObjectEnd()) {
+    const int code = m_filer->nextCode();
+    if (code == kSubclassCode) {
+      const QvString marker = m_filer->readString();
+      for (const SharedNameKind& kind : kSharedNameKinds)
+        if (dxfName.compareNoCase(kind.dxfName) == 0 && marker == kind.marker)
+          className = kind.className;
+    }
+    else if (code == kFlagsCode && !flagsRead) {
+      flags = m_filer->readInt16();
+      flagsRead = true;
+    }
+    else if (code == kRowCountCode && !rowsRead) {
+      rows = m_filer->readInt16();
+      rowsRead = true;
+    }
+  }
+  m_filer->seek(start, kSeekFromStart);
+  return registeredClass(className ? className : classFromFlags(dxfName, flags, rows));
+}
+
+bool QvDbDxfLoader::addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver)
+{
+  m_resolvers.push_back(std::move(resolver));
+  return true;
+}
+
+void QvDbDxfLoader::runLoadResolvers()
+{
+  std::vector<std::unique_ptr<QvDxfLoadResolver>> queued;
+  queued.swap(m_resolvers);
+  for (auto it = queued.rbegin(); it != queued.rend(); ++it)
+    (*it)->resolve(database());
+}
+
+// ---- Loading ----
+
+void QvDbDxfLoader::finish()
+{
+  if (!m_filer || !database())
+    throw QvError(eNoDatabase);
+  setLoading(true);
+  loadDrawing();
+  setLoading(false);
+  detachDatabase();
+}
+
+void QvDbDxfLoader::report(const QvString& item, const QvString& value, const QvString& validation,
+                           const QvString& action)
+{
+  if (QvDbAuditInfo* audit = auditInfo()) {
+    audit->addErrorsFound(1);
+    audit->addErrorsFixed(1);
+    audit->printError(item, value, validation, action);
+  }
+  else {
+    warnHost(database(), item + u" " + value + u": " + validation + u", " + action);
+  }
+}
+
+void QvDbDxfLoader::progress()
+{
+  const std::uint32_t target = std::uint32_t(m_filer->tell()) / m_progressStep;
+  while (m_progressCount < target && m_progressCount < 100) {
+    meterStep();
+    ++m_progressCount;
+  }
+}
+
+void QvDbDxfLoader::loadDrawing()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  startMeter(u"Loading DXF file...");
+  m_progressCount = 0;
+  m_progressStep = std::max<std::uint32_t>(stream()->size() / 100, 1);
+  setMeterLimit(100);
+  const bool empty = data->blockTableId.isNullId();
+
+  int version = kDwgVersionAC1009;
+  QvDbHandleValue seed;
+  const std::int32_t start = m_filer->tell();
+  const std::int32_t headerAt = scanHeaderVersion(version, seed);
+  m_filer->seek(start, kSeekFromStart);
+  if (version == kDwgVersionUnknown)
+    throw QvError(eInvalidDwgVersion);
+  setFileVersion(version, 0);
+  if (empty) {
+    data->databaseVersion = version;
+    drawing->setFileVersion(version);
+    if (!seed.isNull())
+      data->setHandseedFloor(seed);
+    if (version <= kDwgVersionAC1009)
+      drawing->createDefaultContents(0);
+    if (headerAt != 0) {
+      m_filer->seek(headerAt, kSeekFromStart);
+      readHeaderSection();
+    }
+  }
+  try {
+    loadSections(version <= kDwgVersionAC1009 && empty);
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eEndOfFile || !auditInfo())
+      throw;
+    report(u"Dwg file", u"File too short", QvString(), QvString());
+  }
+  if (empty) {
+    makeMissingTables();
+    data->ensureDefaultRecords(auditInfo(), true);
+    if (version > kDwgVersionAC1015)
+      ensureLayoutsAfterLoad(drawing);
+    for (const QvDbObjectId& space : {drawing->modelSpaceRecordId(), drawing->paperSpaceRecordId()}) {
+      QvSmartPtr<QvDbBlockTableRecord> record(space.openObjectOrThrow(kForWrite));
+      record->blockBeginEntity(kForRead);
+      record->blockEndEntity(kForRead);
+    }
+    applyPendingHeaderValues();
+  }
+  runLoadResolvers();
+  for (QvDbObjectId QvDbDatabaseImpl::*table : kBoundTables)
+    bindXrefDependentRecords(data->*table);
+  stopMeter();
+}
+
+void QvDbDxfLoader::makeMissingTables()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  for (const TableKind& kind : kTableKinds) {
+    if (!(data->*kind.id).isNullId())
+      continue;
+    QvRxClass* tableClass = registeredClass(kind.className);
+    const QvSmartPtr<QvDbObject> table(kQvNoCheck, tableClass ? tableClass->instantiate().get() : nullptr);
+    if (!table)
+      throw QvError(eNotInitializedYet);
+    data->*kind.id = drawing->addObject(table.get());
+    report(u"Database", kind.name, u"Missing table", u"Created");
+  }
+  if (drawing->modelSpaceRecordId().isNullId() || drawing->paperSpaceRecordId().isNullId())
+    makeSpaces();
+  if (data->namedObjectsDictionaryId.isNullId()) {
+    const QvSmartPtr<QvDbDictionary> root = QvDbDictionary::makeObject();
+    data->namedObjectsDictionaryId = drawing->addObject(root.get());
+    report(u"Database", u"Named objects dictionary", u"Missing", u"Created");
+  }
+}
+
+void QvDbDxfLoader::loadSections(bool r12)
+{
+  for (QvString name = nextSection(); !name.isEmpty(); name = nextSection()) {
+    const bool readsRecords = name == u"TABLES" || name == u"BLOCKS" || name == u"ENTITIES" || name == u"OBJECTS";
+    if (r12 && !m_r12DefaultsMade && readsRecords && name != u"TABLES") {
+      createR12DefaultRecords();
+      m_r12DefaultsMade = true;
+    }
+    if (name == u"CLASSES")
+      readClassesSection();
+    else if (name == u"TABLES")
+      readTablesSection();
+    else if (name == u"BLOCKS")
+      readBlocksSection();
+    else if (name == u"ENTITIES")
+      readEntitiesSection();
+    else if (name == u"OBJECTS")
+      readObjectsSection();
+    else
+      continue;
+    if (r12 && !m_r12DefaultsMade && name == u"TABLES") {
+      createR12DefaultRecords();
+      m_r12DefaultsMade = true;
+    }
+    progress();
+  }
+  if (r12 && !m_r12DefaultsMade) {
+    createR12DefaultRecords();
+    m_r12DefaultsMade = true;
+  }
+}
+
+QvString QvDbDxfLoader::nextSection()
+{
+  for (;;) {
+    if (m_filer->nextCode() != 0)
+      continue;
+    const QvString value = m_filer->readString();
+    if (value.compareNoCase(u"EOF") == 0)
+      return QvString();
+    if (value.compareNoCase(u"SECTION") != 0)
+      continue;
+    if (m_filer->nextCode() != kNameCode)
+      throw QvError(eBadDxfSequence);
+    return m_filer->readString();
+  }
+}
+
+// The value of the 0 group that must come next, upper-cased.
+static QvString recordStart(QvDbDxfFiler* filer)
+{
+  if (filer->nextCode() != 0)
+    throw QvError(eInvalidGroupCode);
+  QvString value = filer->readString();
+  value.toUpperInPlace();
+  return value;
+}
+
+void QvDbDxfLoader::skipToNextRecord()
+{
+  while (m_filer->nextCode() != 0) {
+  }
+  m_filer->pushBackItem();
+}
+
+void QvDbDxfLoader::readClassesSection()
+{
+  for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
+    if (value != u"CLASS")
+      throw QvError(eBadDxfSequence);
+    QvString dxfName, className, application;
+    std::uint32_t proxyFlags = 0;
+    bool wasProxy = true;
+    bool isEntity = false;
+    while (!m_filer->atObjectEnd()) {
+      switch (m_filer->nextCode()) {
+      case 1: dxfName = m_filer->readString(); break;
+      case 2: className = m_filer->readString(); break;
+      case 3: application = m_filer->readString(); break;
+      case 90: proxyFlags = std::uint32_t(m_filer->readInt32()); break;
+      case 280: wasProxy = m_filer->readInt16() != 0; break;
+      case 281: isEntity = m_filer->readInt16() != 0; break;
+      default: break;
+      }
+    }
+    QvSmartPtr<QvProxyClass> record = newProxyClassObject();
+    record->setFromRecord(application, className, dxfName, wasProxy, isEntity, proxyFlags);
+    bindFileClass(record.get(), -1);
+    if (!dxfName.isEmpty())
+      setClassForDxfName(dxfName, record.get());
+  }
+}
+
+void QvDbDxfLoader::readTablesSection()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
+    if (value != u"TABLE")
+      throw QvError(eBadDxfSequence);
+    while (m_filer->nextCode() != kNameCode) {
+    }
+    QvString name = m_filer->readString();
+    name.toUpperInPlace();
+    const QvDbHandleValue handle = readRecordHandle();
+    const TableKind* kind = nullptr;
+    for (const TableKind& candidate : kTableKinds)
+      if (name == candidate.name)
+        kind = &candidate;
+    if (!kind) {
+      report(u"Database", QvString::format(u"Unknown Symbol Table %ls", name.text()), u"Invalid", u"Ignored");
+      for (;;) {
+        while (m_filer->nextCode() != 0) {
+        }
+        if (m_filer->readString().compareNoCase(u"ENDTAB") == 0)
+          break;
+      }
+      continue;
+    }
+    QvDbObjectId id = data->*kind->id;
+    QvSmartPtr<QvDbSymbolTable> table;
+    if (id.isNullId()) {
+      id = claimId(handle, name);
+      QvRxClass* tableClass = registeredClass(kind->className);
+      table = QvSmartPtr<QvDbSymbolTable>(tableClass ? tableClass->instantiate() : QvRxObjectPtr());
+      if (!table)
+        throw QvError(eNotInitializedYet);
+      placeObject(drawing, table.get(), id);
+      data->*kind->id = id;
+    }
+    else {
+      table = QvSmartPtr<QvDbSymbolTable>(id.openObjectOrThrow(kForWrite));
+    }
+    const QvDbObjectId reading = currentObjectId();
+    setCurrentObjectId(id);
+    table->readDxf(m_filer.get());
+    setCurrentObjectId(reading);
+    readTableRecords(table.get());
+    progress();
+  }
+}
+
+void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table)
+{
+  for (;;) {
+    if (m_filer->nextCode() != 0)
+      throw QvError(eInvalidGroupCode);
+    const QvString type = m_filer->readString();
+    if (type.compareNoCase(u"ENDTAB") == 0)
+      return;
+    m_filer->pushBackItem();
+    // Files of R12 and older are read over a database with the standard records: a
+    // record of the same name is read into the one there.
+    if (dwgVersion() <= kDwgVersionAC1009) {
+      const std::int32_t start = m_filer->tell();
+      m_filer->nextCode();
+      m_filer->readString();
+      const QvString name = peekName();
+      const QvDbObjectId existing = name.isEmpty() ? QvDbObjectId() : table->getAt(name);
+      if (!existing.isNullId()) {
+        QvSmartPtr<QvDbObject> record = existing.openObjectOrThrow(kForWrite);
+        const QvDbObjectId reading = currentObjectId();
+        setCurrentObjectId(existing);
+        record->readDxf(m_filer.get());
+        setCurrentObjectId(reading);
+        skipToNextRecord();
+        continue;
+      }
+      m_filer->seek(start, kSeekFromStart);
+    }
+    const QvSmartPtr<QvDbObject> record = loadObjectAt(0);
+    if (record)
+      addRecord(table, record.get());
+  }
+}
+
+void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
+{
+  QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, object);
+  if (!record || !record->classOf()->inheritsFrom(table->tableImpl()->recordClass())) {
+    report(table->tableImpl()->dxfTableName(), auditIdText(object->objectImpl()->objectId()), u"Invalid", u"Skip");
+    return;
+  }
+  try {
+    table->add(record.get());
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eDuplicateRecordName)
+      throw;
+    report(table->tableImpl()->dxfTableName(), record->getName(), u"Duplicate record name", u"Skip");
+  }
+}
+
+void QvDbDxfLoader::readBlocksSection()
+{
+  QvDbDatabase* drawing = database();
+  for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
+    if (value != u"BLOCK")
+      throw QvError(eBadDxfSequence);
+    QvDbObjectId recordId;
+    QvDbHandleValue handle;
+    if (dwgVersion() > kDwgVersionAC1009) {
+      handle = readRecordHandle();
+    }
+    else {
+      const QvString name = peekName();
+      if (!name.isEmpty())
+        recordId = symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
+      handle = drawing->handseed();
+    }
+    QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
+    const QvDbObjectId beginId = claimId(handle, u"BLOCK");
+    placeObject(drawing, begin.get(), beginId);
+    if (!recordId.isNullId())
+      begin->assignOwner(recordId);
+    setCurrentObjectId(beginId);
+    begin->readDxf(m_filer.get());
+    setCurrentObjectId(QvDbObjectId());
+    const QvDbObjectId ownerId = begin->objectImpl()->ownerId();
+    if (ownerId.isNullId())
+      throw QvError(eBadDxfSequence);
+    QvSmartPtr<QvDbBlockTableRecord> record(ownerId.openObjectOrThrow(kForWrite));
+    record->blockImpl()->blockBeginId = beginId;
+    begin = nullptr;
+
+    for (;;) {
+      const QvString type = recordStart(m_filer.get());
+      if (type == u"ENDBLK")
+        break;
+      m_filer->pushBackItem();
+      const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
+      if (!object)
+        continue;
+      // A block holds entities only; anything else stays in the database unowned.
+      const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, object.get());
+      if (!entity) {
+        report(u"BLOCK", auditIdText(object->objectImpl()->objectId()), u"Not an entity", u"Skip");
+        continue;
+      }
+      entity->assignOwner(QvDbObjectId());
+      record->appendEntity(entity.get());
+    }
+    const QvDbObjectId endId = claimId(readRecordHandle(), u"ENDBLK");
+    QvSmartPtr<QvDbBlockEnd> end = QvDbBlockEnd::makeObject();
+    placeObject(drawing, end.get(), endId);
+    setCurrentObjectId(endId);
+    end->readDxf(m_filer.get());
+    setCurrentObjectId(QvDbObjectId());
+    end->assignOwner(ownerId);
+    record->blockImpl()->blockEndId = endId;
+    progress();
+  }
+}
+
+void QvDbDxfLoader::readEntitiesSection()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  // A file without a BLOCK_RECORD table before its entities leaves the database without
+  // a block table.
+  const bool hasBlocks = !data->blockTableId.isNullId();
+  QvDbObjectId modelSpace = hasBlocks ? drawing->modelSpaceRecordId() : QvDbObjectId();
+  QvDbObjectId paperSpace = hasBlocks ? drawing->paperSpaceRecordId() : QvDbObjectId();
+  if (modelSpace.isNullId() || paperSpace.isNullId()) {
+    makeSpaces();
+    modelSpace = drawing->modelSpaceRecordId();
+    paperSpace = drawing->paperSpaceRecordId();
+  }
+  QvSmartPtr<QvDbBlockTableRecord> spaces[] = {QvSmartPtr<QvDbBlockTableRecord>(modelSpace.openObjectOrThrow(kForWrite)),
+                                                QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
+  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object) {
+    if (!object)
+      return;
+    const QvSmartPtr<QvDbEntity> entity(object);
+    const QvDbObjectId owner = entity->objectImpl()->ownerId();
+    for (QvSmartPtr<QvDbBlockTableRecord>& space : spaces) {
+      if (owner == space->objectImpl()->objectId()) {
+        entity->assignOwner(QvDbObjectId());
+        space->appendEntity(entity.get());
+        break;
+      }
+    }
+  });
+}
+
+void QvDbDxfLoader::makeSpaces()
+{
+  QvDbDatabase* drawing = database();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  QvSmartPtr<QvDbBlockTable> blocks;
+  if (data->blockTableId.isNullId()) {
+    blocks = QvDbBlockTable::makeObject();
+    data->blockTableId = drawing->addObject(blocks.get());
+  }
+  else {
+    blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
+  }
+  const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
+  for (const QvString& name : names) {
+    if (!blocks->getAt(name).isNullId())
+      continue;
+    QvSmartPtr<QvDbBlockTableRecord> record = QvDbBlockTableRecord::makeObject();
+    record->setName(name);
+    blocks->add(record.get());
+  }
+}
+
+void QvDbDxfLoader::readObjectsSection()
+{
+  bool first = true;
+  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object) {
+    if (object && first)
+      database()->databaseImpl()->namedObjectsDictionaryId = object->objectImpl()->objectId();
+    first = false;
+  });
+}
+
+void QvDbDxfLoader::readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit)
+{
+  while (recordStart(m_filer.get()) != u"ENDSEC") {
+    m_filer->pushBackItem();
+    const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
+    skipToNextRecord();
+    visit(object);
+  }
+}
+
+QvDbHandleValue QvDbDxfLoader::readRecordHandle()
+{
+  QvDbDatabase* drawing = database();
+  if (dwgVersion() > kDwgVersionAC1009) {
+    const int code = m_filer->nextCode();
+    if (code == kHandleCode || code == kDimStyleHandleCode) {
+      const QvDbHandleValue handle = m_filer->readHandle();
+      if (!handle.isNull())
+        return handle;
+    }
+    else {
+      m_filer->pushBackItem();
+    }
+    return drawing->handseed();
+  }
+  if (drawing->databaseImpl()->handseedFloor().isNull())
+    return drawing->handseed();
+  const std::int32_t start = m_filer->tell();
+  QvDbHandleValue found;
+  while (found.isNull() && !m_filer->atFieldsEnd()) {
+    const int code = m_filer->nextCode();
+    if (code == kHandleCode || code == kDimStyleHandleCode)
+      found = m_filer->readHandle();
+  }
+  m_filer->seek(start, kSeekFromStart);
+  if (found.isNull() || !drawing->idFromHandle(found).isNullId())
+    return drawing->handseed();
+  return found;
+}
+
+QvDbObjectId QvDbDxfLoader::claimId(const QvDbHandleValue& handle, const QvString& dxfName)
+{
+  QvDbDatabase* drawing = database();
+  const QvDbObjectId id = drawing->idFromHandle(handle, true);
+  if (!id.stub()->object)
+    return id;
+  // Two records claim the handle: the later one gets a new handle.
+  report(dxfName, auditIdText(id), u"Handle in use", u"New handle");
+  return drawing->idFromHandle(drawing->handseed(), true);
+}
+
+QvString QvDbDxfLoader::peekName()
+{
+  const std::int32_t start = m_filer->tell();
+  QvString name;
+  while (name.isEmpty() && !m_filer->atFieldsEnd()) {
+    if (m_filer->nextCode() == kNameCode)
+      name = m_filer->readString();
+  }
+  m_filer->seek(start, kSeekFromStart);
+  return name;
+}
+
+QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
+{
+  QvDbDatabase* drawing = database();
+  if (position != 0)
+    m_filer->seek(std::int32_t(position), kSeekFromStart);
+  if (m_filer->nextCode() != 0)
+    throw QvError(eInvalidGroupCode);
+  const QvString dxfName = m_filer->readString();
+  // Records read records of their own (vertices, attributes): a file that nests them
+  // without end must not take the stack.
+  if (m_nesting >= kMaxNesting)
+    throw QvError(eBadDxfSequence);
+  struct Nesting
+  {
+    int& depth;
+    explicit Nesting(int& value) : depth(++value) {}
+    ~Nesting() { --depth; }
+  } nesting(m_nesting);
+  const QvDbObjectId reading = currentObjectId();
+  setCurrentObjectId(QvDbObjectId());
+  const QvDbObjectId id = claimId(readRecordHandle(), dxfName);
+  setCurrentObjectId(id);
+  struct Restore
+  {
+    QvDbDxfLoader* loader;
+    QvDbObjectId id;
+    ~Restore() { loader->setCurrentObjectId(id); }
+  } restore{this, reading};
+
+  QvSmartPtr<QvDbObject> object = createObjectByDxfName(dxfName);
+  int result = eDwgObjectImproperlyRead;
+  if (object) {
+    placeObject(drawing, object.get(), id);
+    const std::int32_t start = m_filer->tell();
+    try {
+      result = object->readDxf(m_filer.get());
+    }
+    catch (const QvError&) {
+      if (!auditInfo())
+        throw;
+      result = eDwgObjectImproperlyRead;
+    }
+    if (result == 1) {
+      // The class asks to be kept as it was read: a stand-in of it reads the groups again.
+      QvSmartPtr<QvDbObject> standIn = makeUnbuiltObject(object->classOf());
+      drawing->dropLoadedObject(object.get(), id);
+      object = standIn;
+      placeObject(drawing, object.get(), id);
+      m_filer->seek(start, kSeekFromStart);
+      result = object->readDxf(m_filer.get());
+    }
+    if (result == eOk)
+      object = id.fetchObject(kForWrite);
+    else
+      drawing->dropLoadedObject(object.get(), id);
+  }
+  if (result != eOk || !object) {
+    report(dxfName, auditIdText(id), u"Invalid", u"Skip");
+    skipToNextRecord();
+    object = nullptr;
+  }
+  progress();
+  return object;
+}
+
+void QvDbDxfLoader::bindXrefDependentRecords(const QvDbObjectId& tableId)
+{
+  if (tableId.isNullId())
+    return;
+  QvDbDatabase* drawing = database();
+  const QvSmartPtr<QvDbSymbolTable> table(tableId.openObjectOrThrow(kForRead));
+  const QvArray<QvDbObjectId> ids = table->recordIds();
+  for (std::uint32_t i = 0; i < ids.length(); ++i) {
+    if (ids[i].wasErased())
+      continue;
+    QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, ids[i].fetchObject(kForWrite).get());
+    if (!record || !record->isDependent())
+      continue;
+    if (const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, record.get()); style && style->holdsShapeFile()) {
+      style->setErased(true);
+      continue;
+    }
+    const QvString name = record->getName();
+    const int bar = name.findFirstChar(u'|');
+    if (bar > 0)
+      record->setXrefBlockId(symbolTableRecordId(drawing->databaseImpl()->blockTableId, name.firstChars(bar)));
+  }
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
+#include "geometry/QvGePoint2d.h"
+#include "geometry/QvGeVector2d.h"
+#include "geometry/QvGeVector3d.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QvDbBlockTableRecord;
+class QvDbSymbolTable;
+
+// Reads one whole DXF drawing, text or binary, into a database: the header, the class
+// records, the tables with their records, the blocks, the entities and the objects.
+// Each record becomes an object of the class its DXF name stands for and reads its own
+// groups through the filer; a record whose class is not built yet becomes a stand-in
+// of that class that keeps every group. The loader is the filer's controller, so that
+// readers reach loadObjectAt and the class table through it.
+class QvDbDxfLoader : public QvDbFilerController
+{
+  QV_DECLARE_MEMBERS(QvDbDxfLoader);
+
+  QvDbDxfLoader();
+  ~QvDbDxfLoader() override;
+
+  // Makes the filer of the stream: the binary one when it starts with the binary
+  // sentinel, else the text one.
+  void setStream(QvStreamBuf* stream) override;
+  // The object whose 0 group comes next (at the position when it is not 0); null when
+  // the record was skipped.
+  QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t position) override;
+  // Reads the whole file, completes the database and detaches it.
+  void finish() override;
+  bool supportsPartialLoading() const override { return false; }
+
+  QvDbDxfFiler* filer() const { return m_filer.get(); }
+
+  // The class table: DXF names, compared without regard to case, to classes.
+  void setClassForDxfName(const QvString& dxfName, QvRxClass* recordClass);
+  QvRxClass* findClassItemByDxfName(const QvString& dxfName) const;
+  QvSmartPtr<QvDbObject> createObjectByDxfName(const QvString& dxfName);
+
+  bool addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver) override;
+
+  // The header values that name records, and the active viewport's view values, held
+  // until the tables are read.
+  struct PendingHeader
+  {
+    std::map<std::u16string, QvString> names;
+    QvGePoint2d viewCenter;
+    double viewHeight = 0.0;
+    QvGeVector3d viewDirection;
+    std::int16_t snapMode = 0;
+    QvGeVector2d snapUnit;
+    QvGePoint2d snapBase;
+    double snapAngle = 0.0;
+    std::int16_t snapStyle = 0;
+    std::int16_t snapIsoPair = 0;
+    std::int16_t gridMode = 0;
+    QvGeVector2d gridUnit;
+    std::int16_t fastZoom = 0;
+    bool snapUnitGiven = false;
+  };
+  const PendingHeader& pendingHeader() const { return m_pending; }
+
+  // Reads from the filer's position: the position after a leading HEADER section's name
+  // (0 when the file does not begin with one); the version and handle seed found there.
+  std::int32_t scanHeaderVersion(int& version, QvDbHandleValue& handseed);
+  // The HEADER section's variables, the filer standing after the section's name.
+  void readHeaderSection();
+  // After the sections: the held header names become ids, the active viewport is made.
+  void applyPendingHeaderValues();
+  // The standard records an R12 file may leave out.
+  void createR12DefaultRecords();
+
+private:
+  void loadDrawing();
+  void loadSections(bool r12);
+  QvString nextSection();
+  void readClassesSection();
+  void readTablesSection();
+  void readTableRecords(QvDbSymbolTable* table);
+  void readBlocksSection();
+  void readEntitiesSection();
+  void readObjectsSection();
+  // The tables, and the model and paper space, that a file left out.
+  void makeMissingTables();
+  void makeSpaces();
+  // Each record up to ENDSEC, read and handed over (null when it was skipped).
+  void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit);
+  QvDbHandleValue readRecordHandle();
+  QvString peekName();
+  void skipToNextRecord();
+  // The class a record of a DXF name that stands for several classes belongs to, learnt
+  // from its subclass markers or flags; the position is kept.
+  QvRxClass* classFromRecord(const QvString& dxfName);
+  // The id of a handle, or of a new handle when another object holds that one.
+  QvDbObjectId claimId(const QvDbHandleValue& handle, const QvString& dxfName);
+  void report(const QvString& item, const QvString& value, const QvString& validation, const QvString& action);
+  void progress();
+  void runLoadResolvers();
+  void bindXrefDependentRecords(const QvDbObjectId& tableId);
+  // A record read into a table: added, or read over the default record of its name.
+  void addRecord(QvDbSymbolTable* table, QvDbObject* record);
+
+  QvSmartPtr<QvDbDxfFiler> m_filer;
+  std::map<std::u16string, QvSmartPtr<QvRxClass>> m_classes;
+  std::vector<std::unique_ptr<QvDxfLoadResolver>> m_resolvers;
+  PendingHeader m_pending;
+  std::uint32_t m_progressCount = 0;
+  std::uint32_t m_progressStep = 1;
+  bool m_r12DefaultsMade = false;
+  // Records being read inside one another.
+  int m_nesting = 0;
+};

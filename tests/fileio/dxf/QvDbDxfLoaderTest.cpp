@@ -1,0 +1,429 @@
+#include "../dwg/DwgLoadingTestSupport.h"
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "database/tables/QvDbViewportTableRecord.h"
+#include "runtime/QvMemoryStream.h"
+#include "views/QvDbLayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Every DXF drawing of the shared samples, text and binary, R1.4 to 2018.
+const std::vector<std::string> kDxfSamples = {
+    "r2.6/dim.dxf", "r2.6/entities.dxf", "r2.10/block.dxf", "r2.10/entities.dxf",
+    "r9/entities.dxf", "r10/entities.dxf", "r10/tmp_line.dxf", "r11/Constraints_12.dxf", "r11/entities-2d.dxf",
+    "r11/entities-3d.dxf", "r12/Constraints.dxf", "r12/Leader.dxf", "example_r12.dxf", "r13/v.dxf",
+    "example_r13.dxf", "r14/Leader.dxf", "example_r14.dxf", "sample_r14.dxf", "2000/Constraints.dxf",
+    "2000/Leader.dxf", "2000/PolyLine2D.dxf", "2000/PolyLine3D.dxf", "2000/entities-2d.dxf", "2000/entities-3d.dxf",
+    "example_2000.dxf", "example_2000.dxfb", "sample_2000.dxf", "2004/Constraints.dxf", "2004/Leader.dxf",
+    "example_2004.dxf", "sample_2004.dxf", "2007/Arc.dxf", "2007/Constraints.dxf", "2007/ConstructionLine.dxf",
+    "2007/Donut.dxf", "2007/Ellipse.dxf", "2007/Helix.dxf", "2007/Leader.dxf", "2007/Line.dxf",
+    "2007/Polygon.dxf", "2007/Polyline.dxf", "2007/RAY.dxf", "2007/Text.dxf", "2007/circle.dxf",
+    "example_2007.dxf", "sample_2007.dxf", "2010/Constraints.dxf", "2010/Leader.dxf", "example_2010.dxf",
+    "sample_2010.dxf", "2013/Constraints.dxf", "2013/Leader.dxf", "example_2013.dxf", "sample_2013.dxf",
+    "2018/Constraints.dxf", "2018/Leader.dxf", "2018/LiveSection1.dxf", "example_2018.dxf", "example_2018.dxfb",
+    "sample_2018.dxf",
+};
+
+using QvDbDxfLoaderTest = DwgLoadingTest;
+
+const std::pair<const char*, QvDbObjectId QvDbDatabaseImpl::*> kTableIds[] = {
+    {"LAYER", &QvDbDatabaseImpl::layerTableId},     {"LTYPE", &QvDbDatabaseImpl::linetypeTableId},
+    {"STYLE", &QvDbDatabaseImpl::textStyleTableId}, {"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId},
+    {"VIEW", &QvDbDatabaseImpl::viewTableId},       {"UCS", &QvDbDatabaseImpl::ucsTableId},
+    {"VPORT", &QvDbDatabaseImpl::viewportTableId},  {"APPID", &QvDbDatabaseImpl::regAppTableId},
+    {"DIMSTYLE", &QvDbDatabaseImpl::dimStyleTableId},
+};
+
+TEST_F(QvDbDxfLoaderTest, EverySampleOpens)
+{
+  for (const std::string& name : kDxfSamples) {
+    SCOPED_TRACE(name);
+    try {
+      const QvSmartPtr<QvDbDatabase> drawing = readSample(name);
+      ASSERT_TRUE(drawing);
+      EXPECT_FALSE(drawing->modelSpaceRecordId().isNullId());
+    }
+    catch (const QvError& error) {
+      ADD_FAILURE() << error.resultCode() << " " << error.messageText().toUtf8();
+    }
+  }
+}
+
+namespace {
+
+// One drawing as the comparisons see it: header values, each table's record names with
+// their flags, the root dictionary's keys and the count of objects of each built class.
+struct DrawingSummary
+{
+  std::map<std::string, std::string> header;
+  std::map<std::string, std::map<std::string, int>> tables;
+  std::set<std::string> rootKeys;
+  // Each layout's name with its tab position and the name of its block.
+  std::set<std::string> layouts;
+  std::map<std::string, int> classCounts;
+};
+
+std::string nameOf(const QvDbObjectId& id)
+{
+  return id.isNullId() ? std::string() : symbolTableRecordName(id).toUtf8();
+}
+
+std::string text(double value)
+{
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", value);
+  return buffer;
+}
+
+std::string text(const QvGePoint3d& point)
+{
+  return text(point.x) + "," + text(point.y) + "," + text(point.z);
+}
+
+DrawingSummary summaryOf(QvDbDatabase* drawing)
+{
+  DrawingSummary summary;
+  // Each class of the summary counts its objects, the classes not built yet none.
+  auto& h = summary.header;
+  h["LUNITS"] = std::to_string(drawing->currentLUNITS());
+  h["LUPREC"] = std::to_string(drawing->currentLUPREC());
+  h["AUNITS"] = std::to_string(drawing->currentAUNITS());
+  h["ATTMODE"] = std::to_string(drawing->currentATTMODE());
+  h["PDMODE"] = std::to_string(drawing->currentPDMODE());
+  h["MEASUREMENT"] = std::to_string(drawing->currentMEASUREMENT());
+  h["CELWEIGHT"] = std::to_string(drawing->currentCELWEIGHT());
+  h["FILLMODE"] = std::to_string(drawing->currentFILLMODE());
+  h["LTSCALE"] = text(drawing->currentLTSCALE());
+  h["TEXTSIZE"] = text(drawing->currentTEXTSIZE());
+  h["DIMSCALE"] = text(drawing->currentDIMSCALE());
+  h["DIMASZ"] = text(drawing->currentDIMASZ());
+  h["DIMTXT"] = text(drawing->currentDIMTXT());
+  h["ANGBASE"] = text(drawing->currentANGBASE());
+  h["INSBASE"] = text(drawing->currentINSBASE());
+  h["CLAYER"] = nameOf(drawing->currentCLAYER());
+  h["CELTYPE"] = nameOf(drawing->currentCELTYPE());
+  h["TEXTSTYLE"] = nameOf(drawing->currentTEXTSTYLE());
+  h["DIMSTYLE"] = nameOf(drawing->currentDIMSTYLE());
+  h["DWGCODEPAGE"] = std::to_string(drawing->currentDWGCODEPAGE());
+
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  for (const auto& [name, table] : kTableIds) {
+    auto& records = summary.tables[name];
+    const QvSmartPtr<QvDbSymbolTable> opened((data->*table).openObjectOrThrow(kForRead));
+    for (const QvDbObjectId& id : opened->recordIds()) {
+      if (id.wasErased())
+        continue;
+      const QvSmartPtr<QvDbSymbolTableRecord> record(id.openObjectOrThrow(kForRead));
+      std::string recordName = record->getName().toUtf8();
+      // Anonymous block names are numbered anew by each writer; the DWG loader drops
+      // the dimension blocks that no dimension references while dimensions are not built.
+      if (recordName.size() > 2 && recordName[0] == '*' && std::isdigit(static_cast<unsigned char>(recordName.back())))
+        recordName = recordName.substr(0, 2) + "#" + std::to_string(records.size());
+      if (recordName.rfind("*D#", 0) == 0)
+        continue;
+      // The referenced bit is the loader's, not the file's. A shape file's style is
+      // flagged 4 by the DWG reader and 1 in its DXF twin: styles compare by name.
+      records[recordName] = name == std::string("STYLE") ? 0 : record->recordImpl()->flagsByte() & 0x0F;
+    }
+  }
+  const QvSmartPtr<QvDbDictionary> root(data->namedObjectsDictionaryId.openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : root->entries())
+    if (!entry.id.isNullId())
+      summary.rootKeys.insert(entry.name.toUtf8());
+  const QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : layouts->entries()) {
+    if (entry.id.isNullId())
+      continue;
+    const QvSmartPtr<QvDbLayout> layout(entry.id.openObjectOrThrow(kForRead));
+    std::string block = nameOf(layout->ownedBlockId());
+    if (block.size() > 2 && block[0] == '*' && std::isdigit(static_cast<unsigned char>(block.back())))
+      block = block.substr(0, 2);
+    summary.layouts.insert(layout->getLayoutName().toUtf8() + "@" + std::to_string(layout->tabPosition()) + ":" + block);
+  }
+  // Entries through which writers carry data between their own releases come and go
+  // between saves.
+  for (const char* roundTrip : {"ACDBHEADERROUNDTRIPXREC", "ACDB_RECOMPOSE_DATA", "AcDsDecomposeData"})
+    summary.rootKeys.erase(roundTrip);
+
+  const std::uint64_t last = std::min<std::uint64_t>(data->handleTree().nextHandle().value(), 1u << 22);
+  for (std::uint64_t handle = 1; handle < last; ++handle) {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(handle));
+    if (id.isNullId() || id.wasErased())
+      continue;
+    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+    if (object && object->classOf()->constructorRoutine())
+      ++summary.classCounts[object->classOf()->className().toUtf8()];
+  }
+  return summary;
+}
+
+}
+
+// The DWG and DXF forms of one drawing give the same drawing, as do the binary and text
+// DXF forms, as far as the saves agree. The classes left out differ between the forms:
+// a DWG file keeps the VX table, dictionaries and xrecords that DXF files leave out; the binary
+// twin was saved apart (its variable dictionary differs).
+TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
+{
+  const std::vector<std::string> dwgOnly = {"AcDbVXTable", "AcDbVXTableRecord", "AcDbDictionary", "AcDbXrecord",
+                                            "AcDbBlockTableRecord"};
+  const std::vector<std::string> savedApart = {"AcDbDictionary", "AcDbDictionaryVar", "AcDbXrecord"};
+  const struct
+  {
+    const char* first;
+    const char* second;
+    const std::vector<std::string>& leftOut;
+  } twins[] = {
+      {"example_2000.dwg", "example_2000.dxf", dwgOnly},
+      {"2000/entities-2d.dwg", "2000/entities-2d.dxf", dwgOnly},
+      {"2000/PolyLine3D.dwg", "2000/PolyLine3D.dxf", dwgOnly},
+      {"example_2000.dxf", "example_2000.dxfb", savedApart},
+  };
+  for (const auto& twin : twins) {
+    SCOPED_TRACE(std::string(twin.first) + " ~ " + twin.second);
+    DrawingSummary a = summaryOf(readSample(twin.first).get());
+    DrawingSummary b = summaryOf(readSample(twin.second).get());
+    for (const std::string& name : twin.leftOut) {
+      a.classCounts.erase(name);
+      b.classCounts.erase(name);
+    }
+    EXPECT_EQ(a.header, b.header);
+    EXPECT_EQ(a.tables, b.tables);
+    EXPECT_EQ(a.rootKeys, b.rootKeys);
+    EXPECT_EQ(a.layouts, b.layouts);
+    for (const auto& [name, count] : a.classCounts)
+      EXPECT_EQ(count, b.classCounts[name]) << name;
+    for (const auto& [name, count] : b.classCounts)
+      EXPECT_EQ(count, a.classCounts[name]) << name;
+  }
+}
+
+namespace {
+
+// Counts what a recovering load reports.
+class CountingAudit : public QvDbAuditInfo
+{
+public:
+  void printError(const QvString& name, const QvString& value, const QvString& validation,
+                  const QvString& action) override
+  {
+    reports.push_back(name.toUtf8() + "|" + value.toUtf8() + "|" + validation.toUtf8() + "|" + action.toUtf8());
+  }
+  std::vector<std::string> reports;
+};
+
+std::string sampleBytes(const std::string& name)
+{
+  std::ifstream in(sampleFile(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A small R2000 drawing of this test: a LAYER table before the LTYPE table, a layer on a
+// linetype defined later, a VPORT table without "*Active", no $SNAPUNIT, and two lines
+// that claim the same handle, the second on a linetype the file never defines.
+const std::string kSmallDrawing =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n100\n9\n$LUNITS\n70\n3\n0\nENDSEC\n"
+    "0\nSECTION\n2\nTABLES\n"
+    "0\nTABLE\n2\nVPORT\n5\n8\n100\nAcDbSymbolTable\n70\n0\n0\nENDTAB\n"
+    "0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n"
+    "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n70\n0\n62\n3\n6\nDASHED\n"
+    "0\nENDTAB\n"
+    "0\nTABLE\n2\nLTYPE\n5\n5\n100\nAcDbSymbolTable\n70\n1\n"
+    "0\nLTYPE\n5\n11\n330\n5\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n2\nDASHED\n70\n0\n3\nDashed\n72\n65\n73\n0\n40\n0.0\n"
+    "0\nENDTAB\n"
+    "0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+    "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n6\nNOSUCH\n100\nAcDbLine\n10\n1\n20\n1\n30\n0\n11\n2\n21\n2\n31\n0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+}
+
+class QvDbDxfDamageTest : public DwgLoadingTest
+{
+protected:
+  // Reads the bytes as a drawing, recovering when an audit is given.
+  QvSmartPtr<QvDbDatabase> read(const std::string& bytes, QvDbAuditInfo* audit = nullptr)
+  {
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+    stream->toStart();
+    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    drawing->readFromStream(stream.get(), false, audit, QvString());
+    return drawing;
+  }
+  // The message of the error the read throws, empty when it throws none.
+  std::string errorText(const std::string& bytes)
+  {
+    try {
+      read(bytes);
+    }
+    catch (const QvError& error) {
+      return error.messageText().toUtf8();
+    }
+    return std::string();
+  }
+};
+
+TEST_F(QvDbDxfDamageTest, TruncatedCopiesFailWithAResultCodeOrRecover)
+{
+  for (const char* name : {"2007/Line.dxf", "example_r12.dxf", "example_2000.dxfb"}) {
+    const std::string bytes = sampleBytes(name);
+    const int cuts = bytes.size() > 500000 ? 8 : 40;
+    for (int i = 1; i < cuts; ++i) {
+      const std::string cut = bytes.substr(0, bytes.size() * std::size_t(i) / std::size_t(cuts));
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut.size()));
+      const int code = errorCodeOf([&] { read(cut); });
+      EXPECT_NE(code, eOk);
+      CountingAudit audit;
+      const int recovered = errorCodeOf([&] { read(cut, &audit); });
+      if (recovered == eOk) {
+        EXPECT_FALSE(audit.reports.empty());
+      }
+    }
+  }
+}
+
+TEST_F(QvDbDxfDamageTest, DamagedGroupsFailNamingWhereTheyAre)
+{
+  const std::string text = sampleBytes("2007/Line.dxf");
+  // A group code made into a word: the message names its line.
+  const std::size_t layer = text.find("\n  8\r\n");
+  ASSERT_NE(layer, std::string::npos);
+  std::string badCode = text;
+  badCode.replace(layer + 1, 3, " x8");
+  const std::string message = errorText(badCode);
+  EXPECT_NE(message.find("(line "), std::string::npos) << message;
+  EXPECT_EQ(errorCodeOf([&] { read(badCode); }), eInvalidGroupCode);
+
+  // A record name far longer than any the format has: the record is skipped with a
+  // report, or the load fails.
+  CountingAudit audit;
+  const std::string longName = replaced(text, "\nLINE\r\n", "\n" + std::string(100000, 'L') + "\r\n");
+  if (errorCodeOf([&] { read(longName, &audit); }) == eOk) {
+    EXPECT_FALSE(audit.reports.empty());
+  }
+
+  // A binary file cut inside a group: the message names the group's offset.
+  const std::string binary = sampleBytes("example_2018.dxfb");
+  const std::string binaryMessage = errorText(binary.substr(0, binary.size() / 2));
+  EXPECT_NE(binaryMessage.find("(offset "), std::string::npos) << binaryMessage;
+}
+
+TEST_F(QvDbDxfDamageTest, PolylinesNestedWithoutEndFailCleanly)
+{
+  std::string nested = "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < 20000; ++i)
+    nested += "0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n";
+  nested += "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+  EXPECT_EQ(errorCodeOf([&] { read(nested); }), eBadDxfSequence);
+}
+
+TEST_F(QvDbDxfDamageTest, SectionsOutOfOrderAndAMissingEof)
+{
+  const std::string text = sampleBytes("2007/Line.dxf");
+  // The ENTITIES section moved in front of the TABLES section: the loader makes the
+  // spaces the entities need, and the file's own block records then fail cleanly or load.
+  const std::size_t tables = text.find("SECTION\r\n  2\r\nTABLES");
+  const std::size_t entities = text.find("SECTION\r\n  2\r\nENTITIES");
+  const std::size_t objects = text.find("SECTION\r\n  2\r\nOBJECTS");
+  ASSERT_TRUE(tables != std::string::npos && entities != std::string::npos && objects != std::string::npos);
+  const std::string reordered = text.substr(0, tables) + text.substr(entities, objects - entities) +
+                                text.substr(tables, entities - tables) + text.substr(objects);
+  CountingAudit reorderedAudit;
+  if (errorCodeOf([&] { read(reordered, &reorderedAudit); }) == eOk) {
+    EXPECT_FALSE(reorderedAudit.reports.empty());
+  }
+
+  const std::string withoutEof = text.substr(0, text.rfind("  0\r\nEOF"));
+  EXPECT_EQ(errorCodeOf([&] { read(withoutEof); }), eEndOfFile);
+  CountingAudit audit;
+  EXPECT_EQ(errorCodeOf([&] { read(withoutEof, &audit); }), eOk);
+  EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "Dwg file|File too short||"), audit.reports.end());
+}
+
+TEST_F(QvDbDxfDamageTest, NamesHandlesAndViewsSettleWhenTheFileIsRead)
+{
+  CountingAudit audit;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(kSmallDrawing, &audit); }), eOk);
+  EXPECT_EQ(drawing->currentLUNITS(), 3);
+
+  // The layer names a linetype of a table that follows it.
+  const QvSmartPtr<QvDbLayerTableRecord> walls(
+      symbolTableRecordId(drawing->databaseImpl()->layerTableId, u"WALLS").openObjectOrThrow(kForRead));
+  EXPECT_EQ(symbolTableRecordName(walls->linetypeObjectId()).toUtf8(), "DASHED");
+
+  // The second line's handle was taken: it gets a new one, and the audit says so.
+  const QvDbObjectId first = drawing->idFromHandle(QvDbHandleValue(0x20));
+  ASSERT_FALSE(first.isNullId());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  int lines = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step())
+    ++lines;
+  EXPECT_EQ(lines, 2);
+  EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "LINE|(20)|Handle in use|New handle"),
+            audit.reports.end());
+
+  // The unknown linetype is reported and the line is drawn ByLayer.
+  EXPECT_EQ(std::count_if(audit.reports.begin(), audit.reports.end(),
+                          [](const std::string& report) { return report.rfind("Linetype NOSUCH|", 0) == 0; }),
+            1);
+
+  // Without "*Active" and $SNAPUNIT the active viewport is made with the default spacing.
+  const QvSmartPtr<QvDbViewportTable> viewports(drawing->databaseImpl()->viewportTableId.openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbViewportTableRecord> active(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
+  EXPECT_GT(active->snapSpacing().x, 0.0);
+
+  // Without an audit record the same drawing loads as well.
+  EXPECT_EQ(errorCodeOf([&] { read(kSmallDrawing); }), eOk);
+}
+
+// A file of only an ENTITIES section reads as R12 over the default drawing: the standard
+// records are there, the current layer is the first layer, and the entity lands in model
+// space with a new handle.
+TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
+{
+  const std::string entitiesOnly =
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\nFF\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(entitiesOnly); }), eOk);
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  EXPECT_FALSE(symbolTableRecordId(data->layerTableId, u"0").isNullId());
+  EXPECT_FALSE(symbolTableRecordId(data->textStyleTableId, u"Standard").isNullId());
+  EXPECT_FALSE(symbolTableRecordId(data->linetypeTableId, u"Continuous").isNullId());
+  EXPECT_FALSE(symbolTableRecordId(data->regAppTableId, u"ACAD").isNullId());
+  EXPECT_EQ(nameOf(drawing->currentDIMSTYLE()), "Standard");
+  EXPECT_EQ(nameOf(drawing->currentCLAYER()), "0");
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  int lines = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step()) {
+    // Without $HANDSEED the file's handles are not kept.
+    EXPECT_NE(it->objectId().handleOf(), QvDbHandleValue(0xFF));
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1);
+}
