@@ -45,17 +45,8 @@ class QvDb3dPolyline : public QvOldStylePolyline<QvDbCurve>
   // The curve operations, each answering a result code: 82 (degenerate) without a
   // segment or vertex, 5 (invalid input) for a parameter, distance or point off the curve.
   bool isClosedCurve() const override;
-  int startParameter(double& parameter) const override;
-  int endParameter(double& parameter) const override;
-  int startPointOut(QvGePoint3d& point) const override;
-  int endPointOut(QvGePoint3d& point) const override;
-  int pointForParameter(double parameter, QvGePoint3d& point) const override;
-  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;
-  int distanceForParameter(double parameter, double& distance) const override;
-  int parameterForDistance(double distance, double& parameter) const override;
-  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;
-  // Straight segments: the zero vector.
-  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+  // The second derivative of straight segments is the zero vector.
+  QV_DECLARE_CURVE_PARAMETER_OPERATIONS()
 
   QvDb3dPolylineImpl* poly3dImpl() const { return static_cast<QvDb3dPolylineImpl*>(objectImpl()); }
 

@@ -63,22 +63,26 @@ protected:
   }
 };
 
+// The parameter operations that every concrete curve gives, declared in its class body.
+#define QV_DECLARE_CURVE_PARAMETER_OPERATIONS()                                              \
+  int startParameter(double& parameter) const override;                                      \
+  int endParameter(double& parameter) const override;                                        \
+  int startPointOut(QvGePoint3d& point) const override;                                      \
+  int endPointOut(QvGePoint3d& point) const override;                                        \
+  int pointForParameter(double parameter, QvGePoint3d& point) const override;                \
+  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;         \
+  int distanceForParameter(double parameter, double& distance) const override;               \
+  int parameterForDistance(double distance, double& parameter) const override;               \
+  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;            \
+  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+
 // A curve whose operations come from the geometry library's curve of the same shape:
 // the parameter is that curve's own, the distance its arc length.
 class QvDbGeCurveBased : public QvDbCurve
 {
 public:
-  int startParameter(double& parameter) const override;
-  int endParameter(double& parameter) const override;
-  int startPointOut(QvGePoint3d& point) const override;
-  int endPointOut(QvGePoint3d& point) const override;
-  // eInvalidInput outside the parameter range.
-  int pointForParameter(double parameter, QvGePoint3d& point) const override;
-  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;
-  int distanceForParameter(double parameter, double& distance) const override;
-  int parameterForDistance(double distance, double& parameter) const override;
-  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;
-  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+  // A parameter outside the range gives eInvalidInput.
+  QV_DECLARE_CURVE_PARAMETER_OPERATIONS()
 
   // The curve in world coordinates, after the read check; null when the entity holds
   // none it can describe (a spline without data).

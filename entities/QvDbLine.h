@@ -34,16 +34,7 @@ class QvDbLine : public QvDbCurve
   bool isPlanar() const override { return true; }
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
-  int startParameter(double& parameter) const override;
-  int startPointOut(QvGePoint3d& point) const override;
-  int endPointOut(QvGePoint3d& point) const override;
-  int endParameter(double& parameter) const override;
-  int pointForParameter(double parameter, QvGePoint3d& point) const override;
-  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;
-  int distanceForParameter(double parameter, double& distance) const override;
-  int parameterForDistance(double distance, double& parameter) const override;
-  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;
-  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+  QV_DECLARE_CURVE_PARAMETER_OPERATIONS()
   int areaOut(double& area) const override;
 
 protected:

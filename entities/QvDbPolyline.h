@@ -129,16 +129,7 @@ class QvDbPolyline : public QvDbCurve
   int explode(QvArray<QvRxObjectPtr>& made) const override;
 
   bool isClosedCurve() const override;
-  int startParameter(double& parameter) const override;
-  int endParameter(double& parameter) const override;
-  int startPointOut(QvGePoint3d& point) const override;
-  int endPointOut(QvGePoint3d& point) const override;
-  int pointForParameter(double parameter, QvGePoint3d& point) const override;
-  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;
-  int distanceForParameter(double parameter, double& distance) const override;
-  int parameterForDistance(double distance, double& parameter) const override;
-  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;
-  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+  QV_DECLARE_CURVE_PARAMETER_OPERATIONS()
   // The area the outline bounds, closed by its chord when open.
   int areaOut(double& area) const override;
 

@@ -36,18 +36,9 @@ class QvDbRay : public QvDbCurve
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 
   bool isClosedCurve() const override { return false; }
-  int startParameter(double& parameter) const override;
-  int endParameter(double& parameter) const override;
-  int startPointOut(QvGePoint3d& point) const override;
-  int endPointOut(QvGePoint3d& point) const override;
-  int pointForParameter(double parameter, QvGePoint3d& point) const override;
-  // The distance along the direction; eInvalidInput for a point not ahead of the base
-  // point (written all the same).
-  int parameterForPoint(const QvGePoint3d& point, double& parameter) const override;
-  int distanceForParameter(double parameter, double& distance) const override;
-  int parameterForDistance(double distance, double& parameter) const override;
-  int firstDerivative(double parameter, QvGeVector3d& derivative) const override;
-  int secondDerivative(double parameter, QvGeVector3d& derivative) const override;
+  // parameterForPoint: the distance along the direction; eInvalidInput for a point not
+  // ahead of the base point (written all the same).
+  QV_DECLARE_CURVE_PARAMETER_OPERATIONS()
   int areaOut(double& area) const override;
 
 protected:
