@@ -1,0 +1,209 @@
+#pragma once
+#include "graphics/gi/QvGiConveyorGeometry.h"
+#include "runtime/QvArray.h"
+#include "runtime/QvRxClass.h"
+
+#include <cstdint>
+
+class QvGiContext;
+class QvGiDrawable;
+class QvGiPathNode;
+class QvGiSubEntityTraits;
+class QvGiViewport;
+class QvGsView;
+struct SubEntityTraitsRecord;
+
+// Where a stage sends its geometry.
+class QvGiConveyorOutput
+{
+public:
+  virtual ~QvGiConveyorOutput() = default;
+  virtual void setTarget(QvGiConveyorGeometry& geometry) = 0;
+  virtual QvGiConveyorGeometry* target() const = 0;
+};
+
+// Where a stage takes geometry from: attaching a source points it at the stage.
+class QvGiConveyorInput
+{
+public:
+  virtual ~QvGiConveyorInput() = default;
+  virtual void attachSource(QvGiConveyorOutput& source) = 0;
+  // Removes the first source with that address; an unknown source is ignored.
+  virtual void detachSource(QvGiConveyorOutput& source) = 0;
+};
+
+// The outputs attached to an input, by address and in attachment order.
+class QvGiConveyorSources
+{
+public:
+  void attach(QvGiConveyorOutput& source, QvGiConveyorGeometry& target);
+  void detach(QvGiConveyorOutput& source);
+  // Points every source at the target, in attachment order.
+  void retarget(QvGiConveyorGeometry& target) const;
+  std::uint32_t count() const { return m_sources.length(); }
+  QvGiConveyorOutput* at(std::uint32_t index) const { return m_sources[index]; }
+
+private:
+  QvArray<QvGiConveyorOutput*> m_sources;
+};
+
+// A stage of the conveyor: one object that is a node, an input, an output and a
+// geometry.
+class QvGiConveyorNode : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvGiConveyorNode);
+
+  virtual QvGiConveyorInput& inputSide() = 0;
+  virtual QvGiConveyorOutput& outputSide() = 0;
+};
+
+// The base of concrete stages: each primitive passes on to the target unchanged
+// unless the stage overrides it. Sources send to the stage's own geometry, or,
+// while the stage is transparent, straight to its target, so a transparent
+// stage costs nothing per primitive.
+class QvGiConveyorStage : public QvGiConveyorNode, public QvGiConveyorGeometry
+{
+public:
+  QvGiConveyorStage();
+  QvGiConveyorStage(const QvGiConveyorStage&) = delete;
+  QvGiConveyorStage& operator=(const QvGiConveyorStage&) = delete;
+
+  QvGiConveyorInput& inputSide() override { return m_input; }
+  QvGiConveyorOutput& outputSide() override { return m_output; }
+  // Null until the owner sets one.
+  QvGiConveyorGeometry* target() const { return m_target; }
+  const QvGiConveyorSources& sources() const { return m_sources; }
+
+  void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
+                      std::uint32_t endSegment) override;
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                    const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
+  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                   const QvGeVector3d* extrusion) override;
+  void emitXline(const QvGePoint3d& first, const QvGePoint3d& second) override;
+  void emitRay(const QvGePoint3d& base, const QvGePoint3d& through) override;
+  void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override;
+  void emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                         const QvGeVector3d* extrusion) override;
+  void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                  const QvGeVector3d* extrusion) override;
+  void emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end, std::int32_t arcKind,
+                      const QvGeVector3d* extrusion) override;
+  void emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
+               double sweepAngle, std::int32_t arcKind, const QvGeVector3d* extrusion) override;
+  void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                       const QvGeVector3d* extrusion) override;
+  void emitNurbs(const QvGeNurbCurve3d& curve) override;
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
+                 const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override;
+  void emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
+
+protected:
+  // Whether sources send past this stage straight to its target.
+  virtual bool isTransparent() const { return false; }
+  // The geometry sources send to; call updateSources when the answer changes.
+  QvGiConveyorGeometry& entryGeometry();
+  void updateSources() { m_sources.retarget(entryGeometry()); }
+  // The target, or the empty geometry while none is set.
+  QvGiConveyorGeometry& destination() const { return m_target ? *m_target : *sharedEmptyGeometry; }
+
+private:
+  class Input : public QvGiConveyorInput
+  {
+  public:
+    explicit Input(QvGiConveyorStage& stage)
+        : m_stage(stage)
+    {
+    }
+    void attachSource(QvGiConveyorOutput& source) override;
+    void detachSource(QvGiConveyorOutput& source) override;
+
+  private:
+    QvGiConveyorStage& m_stage;
+  };
+  class Output : public QvGiConveyorOutput
+  {
+  public:
+    explicit Output(QvGiConveyorStage& stage)
+        : m_stage(stage)
+    {
+    }
+    void setTarget(QvGiConveyorGeometry& geometry) override;
+    QvGiConveyorGeometry* target() const override { return m_stage.m_target; }
+
+  private:
+    QvGiConveyorStage& m_stage;
+  };
+
+  Input m_input;
+  Output m_output;
+  QvGiConveyorSources m_sources;
+  QvGiConveyorGeometry* m_target = nullptr;
+};
+
+// A junction without geometry: whatever is attached sends straight to the
+// connector's target, and re-targeting the connector re-targets all of them.
+class QvGiConveyorConnector : public QvGiConveyorInput, public QvGiConveyorOutput
+{
+public:
+  void attachSource(QvGiConveyorOutput& source) override { m_sources.attach(source, *m_target); }
+  void detachSource(QvGiConveyorOutput& source) override { m_sources.detach(source); }
+  void setTarget(QvGiConveyorGeometry& geometry) override;
+  QvGiConveyorGeometry* target() const override { return m_target; }
+  const QvGiConveyorSources& sources() const { return m_sources; }
+
+private:
+  QvGiConveyorSources m_sources;
+  QvGiConveyorGeometry* m_target = sharedEmptyGeometry;
+};
+
+// The output its owner sends primitives through into the stage it is attached
+// to.
+class QvGiConveyorEntryPoint : public QvGiConveyorOutput
+{
+public:
+  void setTarget(QvGiConveyorGeometry& geometry) override { m_target = &geometry; }
+  QvGiConveyorGeometry* target() const override { return m_target; }
+  QvGiConveyorGeometry& geometry() const { return *m_target; }
+
+private:
+  QvGiConveyorGeometry* m_target = sharedEmptyGeometry;
+};
+
+// What a stage may ask of the vectorizer that feeds it.
+class QvGiConveyorContext
+{
+public:
+  virtual ~QvGiConveyorContext() = default;
+  virtual QvGiContext* drawContext() const = 0;
+  virtual QvGiSubEntityTraits& traitsInterface() const = 0;
+  // The resolved traits of the geometry that follows.
+  virtual const SubEntityTraitsRecord& currentEffectiveTraits() const = 0;
+  virtual const QvGiPathNode* currentDrawableDesc() const = 0;
+  virtual const QvGiDrawable* drawableInProgress() const = 0;
+  virtual QvGiViewport* viewportInterface() const = 0;
+  virtual QvGsView* owningView() const = 0;
+  // Called before each primitive leaves the vectorizer.
+  virtual void applyEffectiveTraits() = 0;
+  virtual bool abortRequested() const = 0;
+};
+
+// The tessellation tolerance a stage may use where it replaces a curve by
+// segments.
+class QvGiDeviation
+{
+public:
+  virtual ~QvGiDeviation() = default;
+  // The largest chord deviation for the kind of curve at the point.
+  virtual double deviationFor(std::int32_t kind, const QvGePoint3d& point) const = 0;
+};
