@@ -4,10 +4,13 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "entities/QvDbLoadChecks.h"
 
 namespace {
 
 constexpr int kMessageInvalidSubentity = 356;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageRemoved = 207;
 // Filer kind 3 reads the header alone.
 constexpr int kHeaderOnlyFiler = 3;
 
@@ -51,7 +54,16 @@ void QvPolylineBaseImpl::readVertexSequence(QvDbDxfFiler* filer)
       addEntityId(entity.get());
     }
     else {
-      warnHost(database(), auditMessage(database(), kMessageInvalidSubentity, auditObjectText(entity.get()).text()));
+      const QvString value = auditMessage(database(), kMessageInvalidSubentity, auditObjectText(entity.get()).text());
+      if (QvDbAuditInfo* info = loadAuditOf(this)) {
+        info->addErrorsFound(1);
+        info->addErrorsFixed(1);
+        info->printError(objectId().fetchObject(kForRead, true).get(), value,
+                         auditMessage(database(), kMessageInvalid), auditMessage(database(), kMessageRemoved));
+      }
+      else {
+        warnHost(database(), value);
+      }
     }
   });
 }

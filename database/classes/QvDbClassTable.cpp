@@ -23,6 +23,8 @@
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbVXTable.h"
+#include "entities/QvDb2dPolyline.h"
+#include "entities/QvDb2dVertex.h"
 #include "entities/QvDb3dPolyline.h"
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbArc.h"
@@ -36,6 +38,7 @@
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyFaceMesh.h"
+#include "entities/QvDbPolygonMesh.h"
 #include "entities/QvDbPolyline.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
@@ -89,12 +92,12 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(6, QvDbSequenceEnd, u"AcDbSequenceEnd", u"SEQEND", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(7, AcDbBlockReference, u"INSERT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(8, AcDbMInsertBlock, u"INSERT", kApp2000, qvpending::AcDbBlockReference, 19, 0, 0),
-    QV_PENDING_ROW(10, AcDb2dVertex, u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(10, QvDb2dVertex, u"AcDb2dVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
     QV_ROW(11, QvDb3dPolylineVertex, u"AcDb3dPolylineVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
-    QV_PENDING_ROW(12, AcDbPolygonMeshVertex, u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(12, QvDbPolygonMeshVertex, u"AcDbPolygonMeshVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
     QV_ROW(13, QvDbPolyFaceMeshVertex, u"AcDbPolyFaceMeshVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
     QV_ROW(14, QvDbFaceRecord, u"AcDbFaceRecord", u"VERTEX", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(15, AcDb2dPolyline, u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(15, QvDb2dPolyline, u"AcDb2dPolyline", u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(16, QvDb3dPolyline, u"AcDb3dPolyline", u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(17, QvDbArc, u"AcDbArc", u"ARC", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(18, QvDbCircle, u"AcDbCircle", u"CIRCLE", kApp2000, QvDbCurve, 19, 0, 0),
@@ -109,7 +112,7 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(27, QvDbPoint, u"AcDbPoint", u"POINT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(28, QvDbFace, u"AcDbFace", u"3DFACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(29, QvDbPolyFaceMesh, u"AcDbPolyFaceMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(30, AcDbPolygonMesh, u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(30, QvDbPolygonMesh, u"AcDbPolygonMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(31, QvDbSolid, u"AcDbSolid", u"SOLID", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(32, QvDbTrace, u"AcDbTrace", u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),

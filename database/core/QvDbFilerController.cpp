@@ -9,7 +9,9 @@
 #include "runtime/QvRxDynamicLinker.h"
 #include "runtime/QvRxModule.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 QV_DEFINE_RTTI_MEMBERS(QvDbFilerController, QvRxObject, u"QvDbFilerController")
 
@@ -264,14 +266,36 @@ QvDbObjectId resolveReadReference(QvDbDatabase* database, const QvDbFilerControl
   return id;
 }
 
+namespace {
+
+// The records that close the data around a sequence.
+constexpr const char16_t* kDataEndNames[] = {u"EOF", u"ENDSEC", u"ENDBLK"};
+
+}
+
 void readDxfSequence(QvDbDxfFiler* filer, const std::function<void(const QvSmartPtr<QvDbObject>&, bool)>& visit)
 {
   QvDbFilerController* controller = filer->controller();
   for (;;) {
-    if (filer->nextCode() != 0)
+    // The data may end, or its section or block close, before a SEQEND comes: the
+    // sequence ends there and the closing record stays for the reader.
+    std::int32_t code = 0;
+    try {
+      code = filer->nextCode();
+    }
+    catch (const QvError& error) {
+      if (error.resultCode() == eEndOfFile)
+        return;
+      throw;
+    }
+    if (code != 0)
       throw QvError(eBadDxfSequence);
-    const bool end = filer->readString().compareNoCase(u"SEQEND") == 0;
+    const QvString name = filer->readString();
     filer->pushBackItem();
+    if (std::any_of(std::begin(kDataEndNames), std::end(kDataEndNames),
+                    [&](const char16_t* end) { return name.compareNoCase(end) == 0; }))
+      return;
+    const bool end = name.compareNoCase(u"SEQEND") == 0;
     // A controller that reads nothing would leave the sequence where it stands.
     const std::int32_t before = filer->tell();
     const QvSmartPtr<QvDbObject> object = controller ? controller->loadObjectAt(0) : QvSmartPtr<QvDbObject>();

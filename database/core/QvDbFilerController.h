@@ -159,8 +159,9 @@ int drawingTextCodePage(const QvDbDatabase* database);
 
 // Reads the records that follow an owner's in a DXF file, up to and including SEQEND,
 // each through the filer's controller: the visitor gets each object read (null for a
-// skipped record) and whether it is the SEQEND. A record that does not start with a 0
-// group, or that the controller cannot move past, throws eBadDxfSequence.
+// skipped record) and whether it is the SEQEND. The end of the data, or an EOF, ENDSEC
+// or ENDBLK record (left unread), ends the sequence as well. A record that does not
+// start with a 0 group, or that the controller cannot move past, throws eBadDxfSequence.
 void readDxfSequence(QvDbDxfFiler* filer, const std::function<void(const QvSmartPtr<QvDbObject>&, bool)>& visit);
 
 // The id a reference read from a file names, a stub while its object is not read yet.

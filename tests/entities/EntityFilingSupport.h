@@ -8,12 +8,47 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "FilingTestSupport.h"
+#include "QvTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <string>
+#include <vector>
+
+// The lines of a sample's record with the handle and the records that follow it up to
+// and including its SEQEND, then EOF.
+inline std::string cutSequence(const std::string& sample, const std::string& handle)
+{
+  std::ifstream in(sampleFile(sample));
+  EXPECT_TRUE(in) << sample;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+  }
+  auto trimmed = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
+  std::string cut;
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 2) {
+    if (trimmed(lines[i]) != "0" || lines[i + 1] != "POLYLINE" || lines[i + 3] != handle)
+      continue;
+    bool inSequenceEnd = false;
+    for (std::size_t j = i; j + 1 < lines.size(); j += 2) {
+      if (trimmed(lines[j]) == "0" && j > i && (inSequenceEnd || lines[j + 1] == "SEQEND")) {
+        if (inSequenceEnd)
+          break;
+        inSequenceEnd = true;
+      }
+      cut += lines[j] + "\n" + lines[j + 1] + "\n";
+    }
+    return cut + "0\nEOF\n";
+  }
+  ADD_FAILURE() << "no POLYLINE " << handle << " in " << sample;
+  return cut;
+}
 
 // The DWG versions whose forms differ: R13, R14, R2000, R2004, R2007.
 inline constexpr int kDwgVersions[] = {kDwgAC1012, kDwgR14, kDwgR2000, kDwgR2004, kDwgR2007};
@@ -24,6 +59,7 @@ class SequenceController : public QvDbFilerController
 {
 public:
   void expect(std::initializer_list<QvRxClass*> classes) { m_classes.assign(classes); }
+  void expect(const std::vector<QvRxClass*>& classes) { m_classes.assign(classes.begin(), classes.end()); }
   void setFiler(QvDbDxfFiler* filer) { m_filer = filer; }
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t) override
   {

@@ -31,38 +31,6 @@ bool samePoints(const std::vector<QvGePoint3d>& a, const std::vector<QvGePoint3d
   });
 }
 
-// The lines of a sample's record with the handle and the records that follow it up to
-// and including its SEQEND, then EOF.
-std::string cutSequence(const std::string& sample, const std::string& handle)
-{
-  std::ifstream in(sampleFile(sample));
-  EXPECT_TRUE(in) << sample;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    lines.push_back(line);
-  }
-  auto trimmed = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
-  std::string cut;
-  for (std::size_t i = 0; i + 3 < lines.size(); i += 2) {
-    if (trimmed(lines[i]) != "0" || lines[i + 1] != "POLYLINE" || lines[i + 3] != handle)
-      continue;
-    bool inSequenceEnd = false;
-    for (std::size_t j = i; j + 1 < lines.size(); j += 2) {
-      if (trimmed(lines[j]) == "0" && j > i && (inSequenceEnd || lines[j + 1] == "SEQEND")) {
-        if (inSequenceEnd)
-          break;
-        inSequenceEnd = true;
-      }
-      cut += lines[j] + "\n" + lines[j + 1] + "\n";
-    }
-    return cut + "0\nEOF\n";
-  }
-  ADD_FAILURE() << "no POLYLINE " << handle << " in " << sample;
-  return cut;
-}
-
 class QvOldStylePolylineTest : public EntityFilingTest
 {
 protected:
