@@ -126,4 +126,21 @@ TEST_F(QvRecordRoundTripTest, RecordsAndBlocksTakeBackFullNamesEditFlagsAndInser
   EXPECT_TRUE(edit->isErased());
 }
 
+
+// R14 and older files mark an unloaded external reference and keep an old reference list
+// in the block's extension dictionary; both go, and the dictionary with them.
+TEST_F(QvRecordRoundTripTest, AnExternalReferenceTakesBackItsUnloadedState)
+{
+  const auto block = addRecord<QvDbBlockTableRecord>(database->databaseImpl()->blockTableId, u"PLAN");
+  QvDbBlockTableRecordImpl* b = static_cast<QvDbBlockTableRecordImpl*>(block->recordImpl());
+  b->flags |= kBlockExternalReference;
+  block->ensureExtensionDictionary();
+  const QvSmartPtr<QvDbDictionary> extension = open<QvDbDictionary>(block->extensionDictionaryId(), kForWrite);
+  for (const char16_t* key : {u"ACAD_UNLOAD", u"ACAD_BLKREFS"})
+    extension->putEntry(key, QvDbXrecord::makeObject().get());
+  extension->close();
+  b->readRoundTripData(block.get(), 0, kDwgR14);
+  EXPECT_TRUE(b->blockFlags & kBlockUnloaded);
+  EXPECT_TRUE(block->extensionDictionaryId().isNullId());
+}
 }
