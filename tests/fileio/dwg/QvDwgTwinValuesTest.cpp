@@ -472,43 +472,67 @@ TEST_F(DwgTwinTest, BlockOriginsEqualTheTwins)
 
 namespace {
 
-// R14 keeps record names in capitals of at most 31 characters and files the full names
-// for newer releases in the records' round-trip xrecords. example_r14 is example_2000
-// saved in R14 form: its records take back the names that example_2000's twin gives, and
-// a layer takes back that it does not plot.
+// R13 and R14 keep record names in capitals of at most 31 characters and file the full
+// names for newer releases in the records' round-trip xrecords. The drawings saved again
+// in the 2000 format give the names the records take back.
+const struct
+{
+  const char* drawing;
+  const char* newerTwin;
+  int mixedCaseNames;
+} kSavedAgain[] = {
+    {"example_r13", "example_2000", 8},
+    {"example_r14", "example_2000", 8},
+    {"r14/Leader", "2000/Leader", 4},
+};
+
+// The loaded records of the tables by name in capitals; none keeps its long names.
+std::map<std::string, std::string> loadedNamesByCapitals(QvDbDatabase* drawing, const QvDbObjectId& tableId)
+{
+  std::map<std::string, std::string> loaded;
+  const QvSmartPtr<QvDbSymbolTable> records(tableId.openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : records->recordIds()) {
+    const QvSmartPtr<QvDbSymbolTableRecord> record(id.fetchObject(kForRead));
+    if (!record)
+      continue;
+    const std::string name = record->recordImpl()->getName().toUtf8();
+    loaded.emplace(upper(name), name);
+    const QvRoundTripXrecord kept(record.get());
+    EXPECT_EQ(kept.findGroup(u"EXTNAMES"), kept.items().size()) << name;
+  }
+  return loaded;
+}
+
 TEST_F(DwgTwinTest, R14RecordsTakeBackTheirFullNames)
 {
-  const DxfTwin twin = readDxfTwin(sampleFile("example_2000.dxf"));
+  for (const auto& sample : kSavedAgain) {
+    SCOPED_TRACE(sample.drawing);
+    const DxfTwin twin = readDxfTwin(sampleFile(std::string(sample.newerTwin) + ".dxf"));
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = readSample(std::string(sample.drawing) + ".dwg"); }), eOk);
+    int renamed = 0;
+    for (const auto& table : kFlaggedTables) {
+      SCOPED_TRACE(table.type);
+      const std::map<std::string, std::string> loaded =
+          loadedNamesByCapitals(drawing.get(), drawing->databaseImpl()->*table.table);
+      for (const DxfTwinRecord& record : twin.records) {
+        if (record.section != "TABLES" || record.type != table.type)
+          continue;
+        const std::string name = record.text(2);
+        const auto found = loaded.find(shortenedName(name));
+        const auto full = loaded.find(upper(name));
+        if (found == loaded.end() && full == loaded.end())
+          continue;
+        EXPECT_EQ((full != loaded.end() ? full : found)->second, name);
+        renamed += name != upper(name);
+      }
+    }
+    EXPECT_GE(renamed, sample.mixedCaseNames);
+  }
+
+  // A layer takes back that it does not plot, blocks their names.
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = readSample("example_r14.dwg"); }), eOk);
-  int renamed = 0;
-  for (const auto& table : kFlaggedTables) {
-    SCOPED_TRACE(table.type);
-    std::map<std::string, std::string> loaded;
-    const QvSmartPtr<QvDbSymbolTable> records((drawing->databaseImpl()->*table.table).openObjectOrThrow(kForRead));
-    for (const QvDbObjectId& id : records->recordIds()) {
-      const QvSmartPtr<QvDbSymbolTableRecord> record(id.fetchObject(kForRead));
-      if (!record)
-        continue;
-      const std::string name = record->recordImpl()->getName().toUtf8();
-      loaded.emplace(upper(name), name);
-      const QvRoundTripXrecord kept(record.get());
-      EXPECT_EQ(kept.findGroup(u"EXTNAMES"), kept.items().size()) << name;
-    }
-    for (const DxfTwinRecord& record : twin.records) {
-      if (record.section != "TABLES" || record.type != table.type)
-        continue;
-      const std::string name = record.text(2);
-      const auto found = loaded.find(shortenedName(name));
-      const auto full = loaded.find(upper(name));
-      if (found == loaded.end() && full == loaded.end())
-        continue;
-      EXPECT_EQ((full != loaded.end() ? full : found)->second, name);
-      renamed += name != upper(name);
-    }
-  }
-  EXPECT_GE(renamed, 8);
-
   const QvSmartPtr<QvDbSymbolTable> layers(drawing->databaseImpl()->layerTableId.openObjectOrThrow(kForRead));
   const QvSmartPtr<QvDbLayerTableRecord> defpoints(layers->getAt(u"Defpoints").fetchObject(kForRead));
   ASSERT_TRUE(defpoints);
