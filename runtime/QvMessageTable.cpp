@@ -196,6 +196,7 @@ constexpr MessageEntry kMessages[] = {
     {252, u"X-axis direction"},
     {256, u"MLineStyleId %ls"},
     {265, u"Number of points in clipping boundary %d"},
+    {267, u"Viewport corners out of range, set to the whole display"},
     {270, u"Snap X increment %g"},
     {271, u"Snap Y increment %g"},
     {274, u"ViewWidth %g"},

@@ -1,6 +1,7 @@
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/core/QvResBuf.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 
@@ -10,74 +11,18 @@ namespace {
 
 constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kTreatAsHardRecord = u"TREAT_AS_HARD";
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
-constexpr const char16_t* kLongNamesGroup = u"EXTNAMES";
-constexpr int kGroupCode = 102;
-constexpr int kShortNameCode = 1;
-constexpr int kFullNameCode = 2;
 constexpr int kTextCode = 1000;
 constexpr int kInt16Code = 1070;
 // Releases whose dictionaries have no hard-owner flag: AC1010 to AC1012.
 constexpr int kFirstFlaglessVersion = 17;
-
-struct LongName
-{
-  QvString shortName;
-  QvString fullName;
-};
-
-// Cuts the "EXTNAMES" group out of the round-trip xrecord of the extension dictionary
-// and answers its pairs; an xrecord left empty is erased, and so is an extension
-// dictionary left empty. A short name without its full name throws eInvalidResBuf.
-std::vector<LongName> takeLongNames(QvDbObject* object, const QvDbObjectId& extensionId)
-{
-  std::vector<LongName> names;
-  const QvSmartPtr<QvDbDictionary> extension(kQvNoCheck, extensionId.fetchObject(kForWrite).get());
-  if (!extension)
-    return names;
-  if (const QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, extension->openEntry(kRoundTripKey, kForWrite).get()); xrecord) {
-    const QvSmartPtr<QvResBuf> chain = xrecord->dataChain();
-    QvResBuf* before = nullptr;
-    QvResBuf* group = chain.get();
-    while (group && !(group->restype() == kGroupCode && group->getString() == kLongNamesGroup)) {
-      before = group;
-      group = group->nextInChain();
-    }
-    if (group) {
-      QvResBuf* after = group->nextInChain();
-      while (after && after->restype() == kShortNameCode) {
-        QvResBuf* full = after->nextInChain();
-        if (!full || full->restype() != kFullNameCode)
-          throw QvError(eInvalidResBuf);
-        names.push_back(LongName{after->getString(), full->getString()});
-        after = full->nextInChain();
-      }
-      const QvSmartPtr<QvResBuf> rest(after);
-      if (before)
-        before->setNext(after);
-      const QvResBuf* remaining = before ? chain.get() : rest.get();
-      if (remaining)
-        xrecord->setDataChain(remaining);
-      else
-        xrecord->setErased(true);
-    }
-    if (xrecord->isErased())
-      extension->remove(kRoundTripKey);
-  }
-  if (extension->numEntries() == 0)
-    object->releaseExtensionDictionary();
-  return names;
-}
 
 }
 
 void QvDbDictionaryImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::readRoundTripData(object, mode, version);
-  if (const QvDbObjectId extensionId = object->extensionDictionaryId(); !extensionId.isNullId()) {
-    for (const LongName& name : takeLongNames(object, extensionId))
-      static_cast<QvDbDictionary*>(object)->renameEntry(name.shortName, name.fullName);
-  }
+  for (const QvLongName& name : takeLongNames(object))
+    static_cast<QvDbDictionary*>(object)->renameEntry(name.shortName, name.fullName);
   if (version >= kFirstFlaglessVersion && version <= kDwgAC1012) {
     // The first item after the application name that carries the record, and its value.
     const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);

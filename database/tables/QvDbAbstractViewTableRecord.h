@@ -13,6 +13,8 @@ public:
 
   // The object's checks, then a view width above 0 (1.0 when repaired).
   void audit(QvDbAuditInfo* info) override;
+  // The record's part, then the sun's own round trip.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // The common base of VIEW and VPORT records: a stored view of the drawing with its

@@ -67,6 +67,13 @@ public:
   // a missing or foreign one is made anew), line breaks in the description, the entity
   // list, and the attribute-definitions flag of a layout's block.
   void audit(QvDbAuditInfo* info) override;
+  // What files up to the 2004 format keep for newer ones: R14 and older drop the old
+  // reference list ("ACAD_BLKREFS") and mark an external reference unloaded by
+  // "ACAD_UNLOAD"; then the edit flags ("AcDbBlockTableRecordData" / "Edit") and the
+  // insert units ("DesignCenter Data" in the "ACAD" extended data); then the record's part.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // The full name as a name read from a file of the current release.
+  void takeFullName(const QvString& fullName) override;
 
   std::uint32_t blockFlags = kBlockAnonymousNamePending;
   QvDbObjectId layoutId;

@@ -31,6 +31,11 @@ public:
   // The object's checks, then the colour (an index 1 to 255 or a true colour), the
   // linetype and the plot style; a repair gives colour 7, "Continuous" or no plot style.
   void audit(QvDbAuditInfo* info) override;
+  // The record's part, then the groups that files of older releases keep in the
+  // round-trip xrecord: "LINEWEIGHT", "PLOTSTYLENAMESTR" and "PLOTBIT" (a malformed one
+  // drops the rest of the data), "COLORACI", "COLORTRUE", "COLORNAME" and "MATERIAL" (a
+  // value of another type throws eInvalidResBuf).
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // A layer: the display and plot properties that entities on it take when theirs are

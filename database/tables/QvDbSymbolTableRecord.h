@@ -47,6 +47,12 @@ public:
   void markOwnerIndexStale() const;
   // Whether DXF carries the flags byte as group 70 (block records use 70 otherwise).
   virtual bool dxfFilesFlags() const { return true; }
+  // After a file of an older release is read (QvRecordRoundTrip.cpp): the object's part,
+  // then the full name that the release had to shorten ("EXTNAMES" in the round-trip
+  // xrecord) replaces the name read.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // Takes the full name of a name a file of an older release shortened.
+  virtual void takeFullName(const QvString& fullName);
 
   QvString name;
   std::uint8_t flags = kRecordReferenced;

@@ -1,14 +1,27 @@
 #include "database/tables/QvDbViewportTableRecord.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "runtime/QvMessageTable.h"
+
+#include <algorithm>
 
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, 65)
 QV_DEFINE_DB_FACTORY(QvDbViewportTableRecord, QvDbViewportTableRecordImpl)
 
 using VportImpl = QvDbViewportTableRecordImpl;
+
+namespace {
+
+constexpr int kViewportCornersMessage = 267;
+
+}
 
 template <class T>
 T QvDbViewportTableRecord::readVport(T VportImpl::*field) const
@@ -238,4 +251,49 @@ struct VportFields
 
 }
 
-QV_RECORD_FIELDS_FILING(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, vportImpl, VportFields)
+QV_RECORD_DXF_FIELDS_FILING(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, vportImpl, VportFields)
+
+int QvDbViewportTableRecord::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbAbstractViewTableRecord::readDwgData(filer))
+    return result;
+  readDwgFields<VportFields>(filer, *vportImpl());
+  checkCornersFromFile(filer);
+  return eOk;
+}
+
+void QvDbViewportTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbAbstractViewTableRecord::writeDwgData(filer);
+  writeDwgFields<VportFields>(filer, std::as_const(*vportImpl()));
+}
+
+int QvDbViewportTableRecord::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbAbstractViewTableRecord::readDxfData(filer))
+    return result;
+  checkCornersFromFile(filer);
+  return eOk;
+}
+
+void QvDbViewportTableRecord::checkCornersFromFile(QvDbFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler)
+    return;
+  VportImpl& d = *vportImpl();
+  const QvGePoint2d lowerLeft(std::clamp(d.lowerLeft.x, 0.0, 1.0), std::clamp(d.lowerLeft.y, 0.0, 1.0));
+  const QvGePoint2d upperRight(std::clamp(d.upperRight.x, 0.0, 1.0), std::clamp(d.upperRight.y, 0.0, 1.0));
+  const bool ordered = lowerLeft.x < upperRight.x && lowerLeft.y < upperRight.y;
+  const QvGePoint2d checkedLowerLeft = ordered ? lowerLeft : QvGePoint2d::originPoint;
+  const QvGePoint2d checkedUpperRight = ordered ? upperRight : QvGePoint2d(1.0, 1.0);
+  if (checkedLowerLeft.x == d.lowerLeft.x && checkedLowerLeft.y == d.lowerLeft.y &&
+      checkedUpperRight.x == d.upperRight.x && checkedUpperRight.y == d.upperRight.y)
+    return;
+  d.lowerLeft = checkedLowerLeft;
+  d.upperRight = checkedUpperRight;
+  QvDbFilerController* controller = filer->controller();
+  if (QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr)
+    audit->printError(this, messageTableText(kViewportCornersMessage), QvString(), QvString());
+  else
+    warnHostForCode(d.database(), kViewportCornersMessage, d.objectId());
+}

@@ -82,6 +82,13 @@ class QvDbViewportTableRecord : public QvDbAbstractViewTableRecord
   void setTransientTag(std::uint32_t tag);
 
   QV_DECLARE_RECORD_FIELDS_FILING()
+  // The record part, then checkCornersFromFile.
+  int readDxfData(QvDbDxfFiler* filer) override;
+
+  // A file's corners are brought into [0, 1], and a lower-left corner that is not below
+  // and left of the upper-right one gives the whole display; a repair is reported as
+  // message 267 to the audit of a recovering load, else to the host.
+  void checkCornersFromFile(QvDbFiler* filer);
 
   QvDbViewportTableRecordImpl* vportImpl() const { return static_cast<QvDbViewportTableRecordImpl*>(recordImpl()); }
 

@@ -16,6 +16,8 @@ constexpr std::uint32_t kPreviewAddressAt = 13;
 constexpr std::uint32_t kEntrySize = 9;
 // The information header: its size, then the signed width and height.
 constexpr std::size_t kInfoHeaderMinimum = 12;
+constexpr std::uint32_t kAppInfoFormat = 3;
+constexpr std::uint32_t kAppInfoChecksumSize = 16;
 
 enum PreviewEntry : std::uint8_t
 {
@@ -52,6 +54,19 @@ QvString readCountedText(QvDwgStream& in, int codePage)
   in.readRawBytes(bytes.data(), count);
   const std::size_t length = strnlen(bytes.data(), count);
   return length ? QvString(bytes.data(), int(length), codePage) : QvString();
+}
+
+// A 16-bit count of UTF-16 units that includes a closing zero, then the units.
+QvString readCountedWideText(QvDwgStream& in)
+{
+  const std::uint16_t count = in.readRawShort();
+  if (count > in.bitsRemaining() / 16)
+    throw QvError(eDwgNeedsRecovery);
+  std::u16string units(count, u'\0');
+  for (char16_t& unit : units)
+    unit = char16_t(in.readRawShort());
+  const std::size_t length = units.find(u'\0');
+  return QvString(units.data(), int(length == std::u16string::npos ? units.size() : length));
 }
 
 QvDwgSummaryInfo::Time readTime(QvDwgStream& in)
@@ -130,6 +145,31 @@ QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
   for (std::size_t i = 0; i < count; ++i) {
     QvString name = readCountedText(in, codePage);
     info.customProperties.emplace_back(std::move(name), readCountedText(in, codePage));
+  }
+  return info;
+}
+
+QvDwgAppInfo readDwgAppInfo(QvStreamBuf* stream)
+{
+  QvDwgR18Container container;
+  container.open(stream);
+  const std::vector<std::uint8_t> bytes = container.readSection("AcDb:AppInfo", true);
+  QvDwgAppInfo info;
+  if (bytes.empty())
+    return info;
+  QvDwgStream in;
+  in.attachBuffer(bytes.data(), std::uint32_t(bytes.size()));
+  if (in.readRawLong() != kAppInfoFormat)
+    throw QvError(eDwgNeedsRecovery);
+  info.listName = readCountedWideText(in);
+  const std::uint32_t count = in.readRawLong();
+  // Each text takes at least its checksum and its count.
+  if (count > in.bitsRemaining() / 8 / (kAppInfoChecksumSize + 2))
+    throw QvError(eDwgNeedsRecovery);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t checksum[kAppInfoChecksumSize];
+    in.readRawBytes(checksum, kAppInfoChecksumSize);
+    info.texts.push_back(readCountedWideText(in));
   }
   return info;
 }

@@ -53,3 +53,17 @@ struct QvDwgSummaryInfo
 // Faults of the container throw as it does; a section shorter than its texts throws
 // eDwgNeedsRecovery.
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream);
+
+// The application information of a 2004-format file: the name of its list and the texts
+// of the program that wrote the file (its version, a comment, its product information).
+struct QvDwgAppInfo
+{
+  QvString listName;
+  std::vector<QvString> texts;
+};
+
+// Reads the AppInfo section of a 2004-format file through the container's maps only: a
+// format word, the list name, a count of texts and each text after its 16-byte checksum,
+// the texts in UTF-16. A file without the section gives empty information; a section of
+// another format or shorter than its texts throws eDwgNeedsRecovery.
+QvDwgAppInfo readDwgAppInfo(QvStreamBuf* stream);

@@ -181,6 +181,19 @@ TEST_F(QvDbRecordsDxfTest, ViewportRecordsKeepTheirViewAndSettingsThroughDxf)
   EXPECT_TRUE(hasCode(r12, 78));
 }
 
+// A file whose viewport corners cross gives the whole display.
+TEST_F(QvDbRecordsDxfTest, ViewportCornersFromAFileAreChecked)
+{
+  const QvDbObjectId id = newRecord<QvDbViewportTableRecord>(
+      database->databaseImpl()->viewportTableId, u"*Active", [](QvDbViewportTableRecord* vport) {
+        vport->setScreenLowerLeft(QvGePoint2d(0.6, 0.0));
+        vport->setScreenUpperRight(QvGePoint2d(0.5, 1.0));
+      });
+  QvSmartPtr<QvDbViewportTableRecord> back = readBack<QvDbViewportTableRecord>(dxfOf(id));
+  EXPECT_EQ(back->screenLowerLeft().x, 0.0);
+  EXPECT_EQ(back->screenUpperRight().x, 1.0);
+}
+
 TEST_F(QvDbRecordsDxfTest, LayerColourNumbersCarryTheOffState)
 {
   QvSmartPtr<QvDbLayerTableRecord> walls =

@@ -38,7 +38,10 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
       EXPECT_TRUE(object || entry.id.wasErased()) << std::hex << entry.id.handleOf().value();
       erased += object ? 0 : 1;
     }
-    EXPECT_LT(erased * 10, loader->objectMap().size());
+    // R13 and R14 records file their full names in xrecords of their own extension
+    // dictionaries, which the read takes back and erases with the dictionaries.
+    const std::size_t erasedShare = loader->dwgVersion() <= kDwgR14 ? 4 : 10;
+    EXPECT_LT(erased * erasedShare, loader->objectMap().size());
     // Every class read its record exactly, stand-ins included.
     for (const QvDbObjectId& id : loader->improperlyReadIds())
       ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -123,6 +124,38 @@ TEST(DwgPreviewTest, SummaryInfoEqualsTheTwinsHeader)
     EXPECT_NEAR(julian(info.created), std::stod(twinHeaderValue(twin, "$TDUCREATE")), 1e-6);
     EXPECT_LE(julian(info.updated), std::stod(twinHeaderValue(twin, "$TDUUPDATE")) + 1e-6);
     EXPECT_GT(julian(info.updated), julian(info.created));
+  }
+}
+
+}
+
+namespace {
+
+// The application information of every 2004 drawing: the list's name, and the writer's
+// version, comment and, from some writers, product information whose registry version
+// is the version's first two numbers (the text escapes its quotes).
+TEST(DwgPreviewTest, AppInfoNamesTheWriter)
+{
+  for (const std::filesystem::path& path : previewSamples()) {
+    std::vector<std::uint8_t> bytes = fileBytes(path);
+    if (std::string(bytes.begin(), bytes.begin() + 6) != "AC1018")
+      continue;
+    SCOPED_TRACE(path.string());
+    QvDwgAppInfo info;
+    ASSERT_EQ(errorCodeOf([&] { info = fromBytes(bytes, readDwgAppInfo); }), eOk);
+    EXPECT_EQ(info.listName, QvString(u"AppInfoDataList"));
+    ASSERT_GE(info.texts.size(), 2u);
+    ASSERT_LE(info.texts.size(), 3u);
+    const std::string version = info.texts[0].toUtf8();
+    ASSERT_FALSE(version.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version[0]))) << version;
+    EXPECT_FALSE(info.texts[1].isEmpty());
+    if (info.texts.size() == 3) {
+      const std::string product = info.texts[2].toUtf8();
+      const std::string release = version.substr(0, version.find('.', version.find('.') + 1));
+      EXPECT_EQ(product.rfind("\"<ProductInformation ", 0), 0u) << product;
+      EXPECT_NE(product.find("registry_version=\\\"" + release + "\\\""), std::string::npos) << product;
+    }
   }
 }
 

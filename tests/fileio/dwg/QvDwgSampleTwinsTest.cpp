@@ -69,13 +69,23 @@ std::set<std::string> twinNames(const std::vector<FileRecord>& records, const st
   return names;
 }
 
-std::set<std::string> loadedNames(const QvDbObjectId& tableId)
+// R13 and R14 keep record names without spaces, of at most 31 characters, and file the
+// full names, which the drawing takes back; their twins give the short form.
+constexpr std::size_t kShortNameLength = 31;
+
+std::set<std::string> loadedNames(const QvDbObjectId& tableId, bool shortForm)
 {
   std::set<std::string> names;
   QvSmartPtr<QvDbSymbolTable> table(tableId.openObjectOrThrow(kForRead));
   for (const QvDbObjectId& id : table->recordIds()) {
-    if (!id.wasErased())
-      names.insert(comparable(symbolTableRecordName(id).toUtf8()));
+    if (id.wasErased())
+      continue;
+    std::string name = symbolTableRecordName(id).toUtf8();
+    if (shortForm) {
+      std::replace(name.begin(), name.end(), ' ', '_');
+      name.resize(std::min(name.size(), kShortNameLength));
+    }
+    names.insert(comparable(name));
   }
   return names;
 }
@@ -111,7 +121,8 @@ TEST_F(DwgLoadingTest, TablesAndRootDictionaryEqualTheDxfTwins)
     QvDbDatabaseImpl* data = drawing->databaseImpl();
     for (const auto& table : kTables) {
       SCOPED_TRACE(table.recordType);
-      std::set<std::string> loaded = loadedNames(data->*table.table);
+      const bool shortForm = base.find("r13") != std::string::npos || base.find("r14") != std::string::npos;
+      std::set<std::string> loaded = loadedNames(data->*table.table, shortForm);
       std::set<std::string> expected = twinNames(twin, table.recordType);
       if (std::string(table.recordType) == "BLOCK_RECORD") {
         // Unreferenced anonymous dimension blocks do not survive the load.

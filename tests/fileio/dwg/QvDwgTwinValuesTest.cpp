@@ -1,8 +1,10 @@
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
 #include "database/tables/QvRecordOrigin.h"
@@ -16,6 +18,7 @@
 #include "runtime/QvRxDictionary.h"
 #include "ZoneGuard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -66,6 +69,19 @@ std::string upper(std::string text)
   for (char& c : text)
     c = char(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// R13 and R14 keep record names in capitals without spaces, of at most 31 characters:
+// their twins give that form of the full names that the drawings take back.
+constexpr std::size_t kShortNameLength = 31;
+
+std::string shortenedName(std::string name)
+{
+  name = upper(name);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  if (name.size() > kShortNameLength)
+    name.resize(kShortNameLength);
+  return name;
 }
 
 std::string hexOf(std::uint64_t value)
@@ -173,7 +189,9 @@ TEST_F(DwgTwinTest, HeaderVariablesEqualTheTwins)
       Value expected = valueOf(items.front().get());
       if (variable == "DWGCODEPAGE")
         expected = Value{{double(codePageFromName(items.front()->getString()))}, {}};
-      const Value actual = valueOf(loaded.get(), drawing);
+      Value actual = valueOf(loaded.get(), drawing);
+      if (twin.header.at("ACADVER").front()->getString().toUtf8() <= std::string("AC1014"))
+        std::transform(actual.texts.begin(), actual.texts.end(), actual.texts.begin(), shortenedName);
       EXPECT_TRUE(matches(actual, expected)) << variable << ": " << shown(actual) << "/ twin " << shown(expected);
     }
     // R13 and R14 twins carry fewer variables.
@@ -448,6 +466,80 @@ TEST_F(DwgTwinTest, BlockOriginsEqualTheTwins)
     if (name == "example_2000")
       EXPECT_GT(compared, 1);
   });
+}
+
+}
+
+namespace {
+
+// R13 and R14 keep record names in capitals of at most 31 characters and file the full
+// names for newer releases in the records' round-trip xrecords. The drawings saved again
+// in the 2000 format give the names the records take back.
+const struct
+{
+  const char* drawing;
+  const char* newerTwin;
+  int mixedCaseNames;
+} kSavedAgain[] = {
+    {"example_r13", "example_2000", 8},
+    {"example_r14", "example_2000", 8},
+    {"r14/Leader", "2000/Leader", 4},
+};
+
+// The loaded records of the tables by name in capitals; none keeps its long names.
+std::map<std::string, std::string> loadedNamesByCapitals(QvDbDatabase* drawing, const QvDbObjectId& tableId)
+{
+  std::map<std::string, std::string> loaded;
+  const QvSmartPtr<QvDbSymbolTable> records(tableId.openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : records->recordIds()) {
+    const QvSmartPtr<QvDbSymbolTableRecord> record(id.fetchObject(kForRead));
+    if (!record)
+      continue;
+    const std::string name = record->recordImpl()->getName().toUtf8();
+    loaded.emplace(upper(name), name);
+    const QvRoundTripXrecord kept(record.get());
+    EXPECT_EQ(kept.findGroup(u"EXTNAMES"), kept.items().size()) << name;
+  }
+  return loaded;
+}
+
+TEST_F(DwgTwinTest, R14RecordsTakeBackTheirFullNames)
+{
+  for (const auto& sample : kSavedAgain) {
+    SCOPED_TRACE(sample.drawing);
+    const DxfTwin twin = readDxfTwin(sampleFile(std::string(sample.newerTwin) + ".dxf"));
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = readSample(std::string(sample.drawing) + ".dwg"); }), eOk);
+    int renamed = 0;
+    for (const auto& table : kFlaggedTables) {
+      SCOPED_TRACE(table.type);
+      const std::map<std::string, std::string> loaded =
+          loadedNamesByCapitals(drawing.get(), drawing->databaseImpl()->*table.table);
+      for (const DxfTwinRecord& record : twin.records) {
+        if (record.section != "TABLES" || record.type != table.type)
+          continue;
+        const std::string name = record.text(2);
+        const auto found = loaded.find(shortenedName(name));
+        const auto full = loaded.find(upper(name));
+        if (found == loaded.end() && full == loaded.end())
+          continue;
+        EXPECT_EQ((full != loaded.end() ? full : found)->second, name);
+        renamed += name != upper(name);
+      }
+    }
+    EXPECT_GE(renamed, sample.mixedCaseNames);
+  }
+
+  // A layer takes back that it does not plot, blocks their names.
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = readSample("example_r14.dwg"); }), eOk);
+  const QvSmartPtr<QvDbSymbolTable> layers(drawing->databaseImpl()->layerTableId.openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbLayerTableRecord> defpoints(layers->getAt(u"Defpoints").fetchObject(kForRead));
+  ASSERT_TRUE(defpoints);
+  EXPECT_FALSE(defpoints->layerImpl()->plotFlag);
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  EXPECT_FALSE(blocks->getAt(u"bloko").isNullId());
+  EXPECT_EQ(recordNameFromId(modelSpaceRecordId(drawing.get())), QvString(u"*Model_Space"));
 }
 
 }

@@ -1,0 +1,102 @@
+#include "database/core/QvRoundTripXrecord.h"
+
+#include "database/core/QvDbXrecord.h"
+#include "database/dictionaries/QvDbDictionary.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
+constexpr const char16_t* kLongNamesGroup = u"EXTNAMES";
+constexpr int kGroupCode = 102;
+constexpr int kShortNameCode = 1;
+constexpr int kFullNameCode = 2;
+
+}
+
+QvRoundTripXrecord::QvRoundTripXrecord(QvDbObject* object)
+    : m_object(object)
+{
+  const QvDbObjectId extensionId = object->extensionDictionaryId();
+  if (extensionId.isNullId())
+    return;
+  m_extension = QvSmartPtr<QvDbDictionary>(kQvNoCheck, extensionId.fetchObject(kForWrite).get());
+  if (!m_extension)
+    return;
+  m_xrecord = QvSmartPtr<QvDbXrecord>(kQvNoCheck, m_extension->openEntry(kRoundTripKey, kForWrite).get());
+  if (!m_xrecord)
+    return;
+  const QvSmartPtr<QvResBuf> chain = m_xrecord->dataChain();
+  for (QvResBuf* item = chain.get(); item; item = item->nextInChain())
+    m_items.push_back(QvSmartPtr<QvResBuf>(item));
+}
+
+QvRoundTripXrecord::~QvRoundTripXrecord() = default;
+
+std::size_t QvRoundTripXrecord::findGroup(const char16_t* key, std::size_t from) const
+{
+  for (std::size_t i = from; i < m_items.size(); ++i)
+    if (m_items[i]->restype() == kGroupCode && m_items[i]->getString() == key)
+      return i;
+  return m_items.size();
+}
+
+bool QvRoundTripXrecord::followedBy(std::size_t position, std::initializer_list<int> codes) const
+{
+  std::size_t at = position;
+  for (const int code : codes) {
+    if (++at >= m_items.size() || m_items[at]->restype() != code)
+      return false;
+  }
+  return true;
+}
+
+void QvRoundTripXrecord::cut(std::size_t first, std::size_t last)
+{
+  last = std::min(last, m_items.size());
+  if (first >= last)
+    return;
+  m_items.erase(m_items.begin() + std::ptrdiff_t(first), m_items.begin() + std::ptrdiff_t(last));
+  m_changed = true;
+}
+
+void QvRoundTripXrecord::store()
+{
+  if (!m_xrecord || !m_changed)
+    return;
+  m_changed = false;
+  if (m_items.empty()) {
+    m_xrecord->setErased(true);
+    m_extension->remove(kRoundTripKey);
+    m_xrecord = nullptr;
+  }
+  else {
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+      m_items[i]->setNext(i + 1 < m_items.size() ? m_items[i + 1].get() : nullptr);
+    m_xrecord->setDataChain(m_items.front().get());
+  }
+  if (m_extension->numEntries() == 0) {
+    m_extension = nullptr;
+    m_object->releaseExtensionDictionary();
+  }
+}
+
+std::vector<QvLongName> takeLongNames(QvDbObject* object)
+{
+  std::vector<QvLongName> names;
+  QvRoundTripXrecord xrecord(object);
+  const std::size_t group = xrecord.findGroup(kLongNamesGroup);
+  if (group == xrecord.items().size())
+    return names;
+  std::size_t after = group + 1;
+  while (after < xrecord.items().size() && xrecord.at(after).restype() == kShortNameCode) {
+    if (!xrecord.followedBy(after, {kFullNameCode}))
+      throw QvError(eInvalidResBuf);
+    names.push_back(QvLongName{xrecord.at(after).getString(), xrecord.at(after + 1).getString()});
+    after += 2;
+  }
+  xrecord.cut(group, after);
+  xrecord.store();
+  return names;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "database/core/QvResBuf.h"
+#include "runtime/QvString.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+class QvDbDictionary;
+class QvDbObject;
+class QvDbXrecord;
+
+// The "ACAD_XREC_ROUNDTRIP" xrecord of an object's extension dictionary, which files of
+// older releases fill with what they cannot hold: groups of a 102 key followed by their
+// values. Readers take their groups out of items(); store() puts back what remains,
+// erasing an xrecord left empty and releasing an extension dictionary left empty.
+class QvRoundTripXrecord
+{
+public:
+  explicit QvRoundTripXrecord(QvDbObject* object);
+  ~QvRoundTripXrecord();
+  QvRoundTripXrecord(const QvRoundTripXrecord&) = delete;
+  QvRoundTripXrecord& operator=(const QvRoundTripXrecord&) = delete;
+
+  bool exists() const { return m_xrecord != nullptr; }
+  const std::vector<QvSmartPtr<QvResBuf>>& items() const { return m_items; }
+  // The position of the 102 item of the key at or after from; items().size() when none.
+  std::size_t findGroup(const char16_t* key, std::size_t from = 0) const;
+  // Whether the items after the one at position carry these group codes.
+  bool followedBy(std::size_t position, std::initializer_list<int> codes) const;
+  const QvResBuf& at(std::size_t position) const { return *m_items[position]; }
+  // Takes out the items [first, last).
+  void cut(std::size_t first, std::size_t last);
+  // Writes back the remaining items when something was cut.
+  void store();
+
+private:
+  QvDbObject* m_object;
+  QvSmartPtr<QvDbDictionary> m_extension;
+  QvSmartPtr<QvDbXrecord> m_xrecord;
+  std::vector<QvSmartPtr<QvResBuf>> m_items;
+  bool m_changed = false;
+};
+
+// A name that a file of an older release shortened, with the full name kept for newer ones.
+struct QvLongName
+{
+  QvString shortName;
+  QvString fullName;
+};
+
+// Takes the "EXTNAMES" group (102 "EXTNAMES", then pairs of 1 short name and 2 full name)
+// out of the object's round-trip xrecord. A short name without its full name throws
+// eInvalidResBuf.
+std::vector<QvLongName> takeLongNames(QvDbObject* object);
