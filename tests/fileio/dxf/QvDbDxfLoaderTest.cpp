@@ -1,5 +1,6 @@
 #include "../dwg/DwgLoadingTestSupport.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
@@ -12,12 +13,15 @@
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,9 +139,8 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
         recordName = recordName.substr(0, 2) + "#" + std::to_string(records.size());
       if (recordName.rfind("*D#", 0) == 0)
         continue;
-      // The referenced bit is the loader's, not the file's. A shape file's style is
-      // flagged 4 by the DWG reader and 1 in its DXF twin: styles compare by name.
-      records[recordName] = name == std::string("STYLE") ? 0 : record->recordImpl()->flagsByte() & 0x0F;
+      // The whole flags byte: the referenced bit that DXF never carries included.
+      records[recordName] = record->recordImpl()->flagsByte();
     }
   }
   const QvSmartPtr<QvDbDictionary> root(data->namedObjectsDictionaryId.openObjectOrThrow(kForRead));
@@ -239,6 +242,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   if (at != std::string::npos)
     text.replace(at, from.size(), to);
   return text;
+}
+
+// The point a text DXF header gives a variable: its 10, 20 and 30 groups.
+QvGePoint3d headerPoint(std::string bytes, const std::string& variable)
+{
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+  std::istringstream lines(bytes.substr(bytes.find("\n" + variable + "\n") + 1));
+  std::string line;
+  std::getline(lines, line);
+  double xyz[3] = {0.0, 0.0, 0.0};
+  for (double& value : xyz) {
+    std::getline(lines, line);
+    std::getline(lines, line);
+    value = std::stod(line);
+  }
+  return QvGePoint3d(xyz[0], xyz[1], xyz[2]);
 }
 
 // A small R2000 drawing of this test: a LAYER table before the LTYPE table, a layer on a
@@ -426,4 +445,65 @@ TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
     ++lines;
   }
   EXPECT_EQ(lines, 1);
+}
+
+// The extents a drawing keeps are the ones its file's header gives, in either form.
+TEST_F(QvDbDxfLoaderTest, ExtentsAreTheFilesOwn)
+{
+  for (const char* name : {"2000/entities-2d.dxf", "sample_2000.dxf", "example_2000.dxf", "example_r12.dxf",
+                           "example_r14.dxf", "example_2018.dxf", "2000/entities-2d.dwg"}) {
+    SCOPED_TRACE(name);
+    std::string twin = name;
+    twin.replace(twin.rfind('.'), std::string::npos, ".dxf");
+    const std::string header = sampleBytes(twin);
+    const QvSmartPtr<QvDbDatabase> drawing = readSample(name);
+    const struct
+    {
+      QvGePoint3d loaded;
+      const char* variable;
+    } extents[] = {{drawing->currentEXTMIN(), "$EXTMIN"}, {drawing->currentEXTMAX(), "$EXTMAX"}};
+    for (const auto& extent : extents) {
+      const QvGePoint3d expected = headerPoint(header, extent.variable);
+      EXPECT_NEAR(extent.loaded.x, expected.x, 1e-9 * std::max(1.0, std::fabs(expected.x))) << extent.variable;
+      EXPECT_NEAR(extent.loaded.y, expected.y, 1e-9 * std::max(1.0, std::fabs(expected.y))) << extent.variable;
+      EXPECT_NEAR(extent.loaded.z, expected.z, 1e-9 * std::max(1.0, std::fabs(expected.z))) << extent.variable;
+    }
+  }
+}
+
+// 2007/Line.dxf with its line, and a copy of it, on a layer the file never defines and
+// in a colour of a colour book: the layer is made once, at the end of the load, and
+// holds both lines; the colour keeps its book entry in the colour dictionary.
+TEST_F(QvDbDxfDamageTest, NamedLayersAndColourBooksSettleWhenTheFileIsRead)
+{
+  const std::string text = sampleBytes("2007/Line.dxf");
+  const std::size_t start = text.find("  0\r\nLINE\r\n");
+  const std::size_t end = text.find("  0\r\nENDSEC\r\n", start);
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
+  const std::string line = replaced(text.substr(start, end - start), "  8\r\n0\r\n100\r\n",
+                                    "  8\r\nGhost\r\n 62\r\n     5\r\n420\r\n  1193046\r\n430\r\nNOTES$Blue Hour\r\n100\r\n");
+  const std::string drawingBytes = text.substr(0, start) + line + replaced(line, "1CA", "1CB") + text.substr(end);
+
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(drawingBytes); }), eOk);
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  const QvDbObjectId ghost = symbolTableRecordId(data->layerTableId, u"Ghost");
+  ASSERT_FALSE(ghost.isNullId());
+  const QvSmartPtr<QvDbSymbolTable> layers(data->layerTableId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(layers->recordIds().length(), 2u);
+
+  const QvSmartPtr<QvDbDictionary> colors(drawing->colorDictionaryId(false).openObjectOrThrow(kForRead));
+  const QvDbObjectId book = colors->getAt(u"NOTES$Blue Hour");
+  ASSERT_FALSE(book.isNullId());
+  for (const char* handle : {"1CA", "1CB"}) {
+    SCOPED_TRACE(handle);
+    const QvSmartPtr<QvDbEntity> entity(
+        drawing->idFromHandle(QvDbHandleValue(std::stoull(handle, nullptr, 16))).openObjectOrThrow(kForRead));
+    EXPECT_EQ(entity->entityImpl()->layerId, ghost);
+    EXPECT_EQ(entity->entityImpl()->colorObjectId, book);
+    const QvCmColor color = entity->fullColor();
+    EXPECT_EQ(color.colorName().toUtf8(), "Blue Hour");
+    EXPECT_EQ(color.bookName().toUtf8(), "NOTES");
+    EXPECT_EQ((std::array<int, 3>{color.red(), color.green(), color.blue()}), (std::array<int, 3>{0x12, 0x34, 0x56}));
+  }
 }
