@@ -25,23 +25,6 @@
 #include <string>
 #include <vector>
 
-// Every DXF drawing of the shared samples, text and binary, R1.4 to 2018.
-const std::vector<std::string> kDxfSamples = {
-    "r2.6/dim.dxf", "r2.6/entities.dxf", "r2.10/block.dxf", "r2.10/entities.dxf",
-    "r9/entities.dxf", "r10/entities.dxf", "r10/tmp_line.dxf", "r11/Constraints_12.dxf", "r11/entities-2d.dxf",
-    "r11/entities-3d.dxf", "r12/Constraints.dxf", "r12/Leader.dxf", "example_r12.dxf", "r13/v.dxf",
-    "example_r13.dxf", "r14/Leader.dxf", "example_r14.dxf", "sample_r14.dxf", "2000/Constraints.dxf",
-    "2000/Leader.dxf", "2000/PolyLine2D.dxf", "2000/PolyLine3D.dxf", "2000/entities-2d.dxf", "2000/entities-3d.dxf",
-    "example_2000.dxf", "example_2000.dxfb", "sample_2000.dxf", "2004/Constraints.dxf", "2004/Leader.dxf",
-    "example_2004.dxf", "sample_2004.dxf", "2007/Arc.dxf", "2007/Constraints.dxf", "2007/ConstructionLine.dxf",
-    "2007/Donut.dxf", "2007/Ellipse.dxf", "2007/Helix.dxf", "2007/Leader.dxf", "2007/Line.dxf",
-    "2007/Polygon.dxf", "2007/Polyline.dxf", "2007/RAY.dxf", "2007/Text.dxf", "2007/circle.dxf",
-    "example_2007.dxf", "sample_2007.dxf", "2010/Constraints.dxf", "2010/Leader.dxf", "example_2010.dxf",
-    "sample_2010.dxf", "2013/Constraints.dxf", "2013/Leader.dxf", "example_2013.dxf", "sample_2013.dxf",
-    "2018/Constraints.dxf", "2018/Leader.dxf", "2018/LiveSection1.dxf", "example_2018.dxf", "example_2018.dxfb",
-    "sample_2018.dxf",
-};
-
 using QvDbDxfLoaderTest = DwgLoadingTest;
 
 const std::pair<const char*, QvDbObjectId QvDbDatabaseImpl::*> kTableIds[] = {
@@ -118,6 +101,10 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
   h["DIMTXT"] = text(drawing->currentDIMTXT());
   h["ANGBASE"] = text(drawing->currentANGBASE());
   h["INSBASE"] = text(drawing->currentINSBASE());
+  h["UCSORG"] = text(drawing->currentUCSORG());
+  h["UCSXDIR"] = text(QvGePoint3d::originPoint + drawing->currentUCSXDIR());
+  h["UCSYDIR"] = text(QvGePoint3d::originPoint + drawing->currentUCSYDIR());
+  h["ELEVATION"] = text(drawing->currentELEVATION());
   h["CLAYER"] = nameOf(drawing->currentCLAYER());
   h["CELTYPE"] = nameOf(drawing->currentCELTYPE());
   h["TEXTSTYLE"] = nameOf(drawing->currentTEXTSTYLE());
@@ -506,4 +493,35 @@ TEST_F(QvDbDxfDamageTest, NamedLayersAndColourBooksSettleWhenTheFileIsRead)
     EXPECT_EQ(color.bookName().toUtf8(), "NOTES");
     EXPECT_EQ((std::array<int, 3>{color.red(), color.green(), color.blue()}), (std::array<int, 3>{0x12, 0x34, 0x56}));
   }
+}
+
+// 2007/Line.dxf with its active viewport keeping a UCS turned 30 degrees, raised to
+// elevation 2.5 and followed by the view, where the header keeps the world UCS: the
+// viewport's UCS becomes the drawing's, and the view looks down on it in plan.
+TEST_F(QvDbDxfDamageTest, TheActiveViewportsUcsBecomesTheDrawings)
+{
+  const double c = std::sqrt(3.0) / 2.0;
+  const std::string turned = replaced(
+      replaced(sampleBytes("2007/Line.dxf"),
+               " 71\r\n     0\r\n 72\r\n  1000\r\n", " 71\r\n     8\r\n 72\r\n  1000\r\n"),
+      "110\r\n0.0\r\n120\r\n0.0\r\n130\r\n0.0\r\n111\r\n1.0\r\n121\r\n0.0\r\n131\r\n0.0\r\n112\r\n0.0\r\n122\r\n1.0\r\n"
+      "132\r\n0.0\r\n 79\r\n     0\r\n146\r\n0.0\r\n",
+      "110\r\n10.0\r\n120\r\n20.0\r\n130\r\n5.0\r\n111\r\n" + text(c) + "\r\n121\r\n0.5\r\n131\r\n0.0\r\n112\r\n-0.5\r\n122\r\n" +
+          text(c) + "\r\n132\r\n0.0\r\n 79\r\n     0\r\n146\r\n2.5\r\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(turned); }), eOk);
+  EXPECT_EQ(text(drawing->currentUCSORG()), "10,20,5");
+  EXPECT_EQ(text(QvGePoint3d::originPoint + drawing->currentUCSXDIR()), text(QvGePoint3d(c, 0.5, 0.0)));
+  EXPECT_EQ(text(QvGePoint3d::originPoint + drawing->currentUCSYDIR()), text(QvGePoint3d(-0.5, c, 0.0)));
+  EXPECT_EQ(drawing->currentELEVATION(), 2.5);
+
+  const QvSmartPtr<QvDbViewportTable> viewports(drawing->databaseImpl()->viewportTableId.openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbViewportTableRecord> active(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
+  EXPECT_EQ(text(QvGePoint3d::originPoint + active->viewDirection()), "0,0,1");
+  EXPECT_NEAR(active->twistAngle(), 2.0 * std::acos(-1.0) * 11.0 / 12.0, 1e-9);
+
+  // The untouched file keeps the world UCS its header and viewport agree on.
+  const QvSmartPtr<QvDbDatabase> world = read(sampleBytes("2007/Line.dxf"));
+  EXPECT_EQ(text(world->currentUCSORG()), "0,0,0");
+  EXPECT_EQ(text(QvGePoint3d::originPoint + world->currentUCSXDIR()), "1,0,0");
 }
