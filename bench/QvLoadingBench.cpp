@@ -4,16 +4,23 @@
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "DwgSamples.h"
+#include "QvGeneratedDxf.h"
 #include "QvTestSupport.h"
 #include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 
-// Reads each R13 to R2000 sample drawing in full, as the program opens a drawing, and
-// reports the objects read per second.
+// Reads drawings in full, as the program opens a drawing: the R13 to R2000 DWG samples,
+// every DXF sample, and DXF drawings of 10,000 to 1,000,000 entities that this program
+// writes, text and binary, to show how load time and memory grow with size. Reports the
+// objects read per second, the heap the loaded drawing holds and the process's peak
+// resident size so far (the generated drawings run smallest first).
 
 namespace {
 
@@ -30,15 +37,35 @@ std::uint32_t objectCount(QvDbDatabase* drawing)
   return total;
 }
 
-void loadDrawing(benchmark::State& state, const QvString& path)
+double heapInUse()
+{
+  const struct mallinfo2 heap = mallinfo2();
+  return double(heap.uordblks + heap.hblkhd);
+}
+
+double peakResidentBytes()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) * 1024.0;
+}
+
+// Times each read; the drawing is let go with the clock stopped. The objects are
+// counted in the drawing itself, or given for a generated one.
+void loadDrawing(benchmark::State& state, const QvString& path, std::uint32_t objects)
 {
   QvStaticRxObject<QvDbHostAppServices> host;
-  std::uint32_t objects = 0;
+  double heldBytes = 0.0;
   try {
-    objects = objectCount(readDrawing(host, path).get());
+    if (objects == 0)
+      objects = objectCount(readDrawing(host, path).get());
     for (auto _ : state) {
+      const double before = heapInUse();
       QvSmartPtr<QvDbDatabase> drawing = readDrawing(host, path);
-      benchmark::DoNotOptimize(drawing.get());
+      state.PauseTiming();
+      heldBytes = heapInUse() - before;
+      drawing.release();
+      state.ResumeTiming();
     }
   }
   catch (const QvError& error) {
@@ -47,6 +74,38 @@ void loadDrawing(benchmark::State& state, const QvString& path)
   }
   state.counters["objects"] = objects;
   state.counters["objects/s"] = benchmark::Counter(objects, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["heldMB"] = heldBytes / 1e6;
+  state.counters["peakRssMB"] = peakResidentBytes() / 1e6;
+  state.counters["fileMB"] = double(std::filesystem::file_size(path.toUtf8())) / 1e6;
+}
+
+void registerSample(const std::string& name)
+{
+  const QvString path = QvString::fromUtf8(sampleFile(name).string());
+  benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) { loadDrawing(state, path, 0); })
+      ->Unit(benchmark::kMillisecond);
+}
+
+// The generated drawing's objects: its entities beside those of the drawing it grows from.
+void registerGenerated(const std::filesystem::path& folder, std::uint32_t entities, bool binary)
+{
+  const std::string name = "generated_" + std::to_string(entities) + (binary ? ".dxfb" : ".dxf");
+  const std::filesystem::path file = folder / name;
+  const QvString path = QvString::fromUtf8(file.string());
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [file, path, entities, binary](benchmark::State& state) {
+                                 try {
+                                   writeGeneratedDxf(file, entities, binary);
+                                 }
+                                 catch (const QvError& error) {
+                                   state.SkipWithError(error.messageText().toUtf8().c_str());
+                                   return;
+                                 }
+                                 loadDrawing(state, path, 0);
+                                 std::filesystem::remove(file);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(entities >= 1000000 ? 1 : 3);
 }
 
 }
@@ -56,11 +115,14 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   QvStaticRxObject<QvHostSystemServices> system;
   startDatabaseToolkit(&system, &createDatabaseModule);
-  for (const std::string& name : kR13ToR2000Samples) {
-    const QvString path = QvString::fromUtf8(sampleFile(name).string());
-    benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) { loadDrawing(state, path); })
-        ->Unit(benchmark::kMillisecond);
-  }
+  for (const std::string& name : kR13ToR2000Samples)
+    registerSample(name);
+  for (const std::string& name : kDxfSamples)
+    registerSample(name);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  for (const std::uint32_t entities : {10000u, 100000u, 1000000u})
+    for (const bool binary : {false, true})
+      registerGenerated(folder, entities, binary);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stopDatabaseToolkit();

@@ -8,6 +8,7 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 
 namespace {
@@ -254,13 +255,52 @@ QvDbDatabase* requireDatabase(const EntityImpl& d)
   return d.database();
 }
 
-// A name the drawing lacks gives layer "0" or the "ByLayer" linetype.
+// The entity of an id, open for write; null when the id holds no entity.
+QvSmartPtr<QvDbEntity> entityForWrite(const QvDbObjectId& id)
+{
+  return QvDbEntity::cast(id.fetchObject(kForWrite).get());
+}
+
+// Puts an entity on a layer that the file names but had not defined when the entity
+// was read: the layer is made when the whole file still lacks it.
+class MissingLayerReferenceResolver : public QvDxfLoadResolver
+{
+public:
+  MissingLayerReferenceResolver(const QvString& layerName, const QvDbObjectId& entityId)
+      : m_layerName(layerName), m_entityId(entityId)
+  {
+  }
+  void resolve(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbEntity> entity = entityForWrite(m_entityId);
+    if (!entity)
+      return;
+    const QvDbObjectId tableId = database->databaseImpl()->layerTableId;
+    QvDbObjectId layerId = symbolTableRecordId(tableId, m_layerName);
+    if (layerId.isNullId()) {
+      const QvSmartPtr<QvDbLayerTable> layers(tableId.openObjectOrThrow(kForWrite));
+      const QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::makeObject();
+      layer->setName(m_layerName);
+      layerId = layers->add(layer.get());
+    }
+    entity->entityImpl()->layerId = layerId;
+  }
+
+private:
+  QvString m_layerName;
+  QvDbObjectId m_entityId;
+};
+
+// A layer the drawing lacks: layer "0" meanwhile, and the named layer once the whole
+// file is read when the loader defers work.
 void readLayerName(EntityImpl& d, QvDbDxfFiler* filer)
 {
   const QvString name = filer->readString();
   QvDbDatabase* database = requireDatabase(d);
   const QvDbObjectId id = symbolTableRecordId(database->databaseImpl()->layerTableId, name);
   d.layerId = id.isNullId() ? layerZeroRecordId(database) : id;
+  if (id.isNullId() && !name.isEmpty() && filer->controller() && !d.objectId().isNullId())
+    filer->controller()->addLoadResolver(std::make_unique<MissingLayerReferenceResolver>(name, d.objectId()));
 }
 
 // A linetype the drawing lacks is reported: to the audit of a recovering load, else as
@@ -313,6 +353,29 @@ void readPaperSpace(EntityImpl& d, QvDbDxfFiler* filer)
     d.setOwnerId(paperSpace);
 }
 
+// Binds an entity's colour to the colour-book entry its name gives ("book$colour"), in
+// the drawing's colour dictionary, made when missing.
+class ColorNameDxfLoadResolver : public QvDxfLoadResolver
+{
+public:
+  ColorNameDxfLoadResolver(const QvDbObjectId& entityId, const QvCmColor& color)
+      : m_entityId(entityId), m_color(color)
+  {
+  }
+  void resolve(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbEntity> entity = entityForWrite(m_entityId);
+    if (!entity)
+      return;
+    database->colorDictionaryId(true);
+    entity->setColor(m_color);
+  }
+
+private:
+  QvDbObjectId m_entityId;
+  QvCmColor m_color;
+};
+
 void readColor(EntityImpl& d, QvDbDxfFiler* filer)
 {
   filer->pushBackItem();
@@ -320,6 +383,8 @@ void readColor(EntityImpl& d, QvDbDxfFiler* filer)
   read.readDxfColor(filer);
   d.color = read.colorWord();
   d.colorObjectId = QvDbObjectId();
+  if (!read.colorName().isEmpty() && filer->controller() && !d.objectId().isNullId())
+    filer->controller()->addLoadResolver(std::make_unique<ColorNameDxfLoadResolver>(d.objectId(), read));
 }
 
 void writeColor(const EntityImpl& d, QvDbDxfFiler* filer)

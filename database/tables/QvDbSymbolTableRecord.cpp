@@ -162,7 +162,7 @@ int QvDbSymbolTableRecord::readDxfData(QvDbDxfFiler* filer)
     if (code == 2)
       d->name = filer->readString();
     else if (code == 70)
-      d->flags = std::uint8_t(filer->readInt16());
+      d->setFlagsFromDxf(filer->readInt16());
   }
   return eOk;
 }
@@ -189,7 +189,7 @@ int QvDbSymbolTableRecord::readDxfR12Data(QvDbDxfFiler* filer)
     if (code == 2)
       d->name = filer->readString();
     else if (code == 70)
-      d->flags = std::uint8_t(filer->readInt16());
+      d->setFlagsFromDxf(filer->readInt16());
   }
   return eOk;
 }

@@ -43,6 +43,11 @@ public:
   void setFlagsByte(std::uint8_t value) { flags = value; }
   bool hasFlag(std::uint8_t bit) const { return (flags & bit) != 0; }
   void setFlag(std::uint8_t bit, bool on) { flags = on ? std::uint8_t(flags | bit) : std::uint8_t(flags & ~bit); }
+  // The flags byte as DXF group 70 gives it: the referenced bit stays the record's own.
+  void setFlagsFromDxf(std::int16_t value)
+  {
+    flags = std::uint8_t((std::uint8_t(value) & ~kRecordReferenced) | (flags & kRecordReferenced));
+  }
   // Marks the owning table's name index as needing a sort.
   void markOwnerIndexStale() const;
   // Whether DXF carries the flags byte as group 70 (block records use 70 otherwise).

@@ -1,6 +1,9 @@
 #include "database/tables/QvDbViewportTable.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvSymbolNames.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewportTable, QvDbSymbolTable, 64)
@@ -24,4 +27,20 @@ QvDbObjectId QvDbViewportTable::findActiveRecordId() const
       return it->getRecordId();
   }
   return QvDbObjectId();
+}
+
+void QvDbViewportTable::closeHook()
+{
+  QvDbDatabase* database = objectImpl()->database();
+  if (!isModified() || isUndoing() || !database || !database->currentTILEMODE())
+    return;
+  // The controller attached to the database saves it unless it is reading a file.
+  const QvDbFilerController* controller = database->databaseImpl()->filerController();
+  if (database->isSaving() && !(controller && controller->isLoading()))
+    return;
+  const QvDbObjectId active = findActiveRecordId();
+  if (active.isNullId())
+    return;
+  const QvSmartPtr<QvDbViewportTableRecord> record(active.openObjectOrThrow(kForWrite));
+  syncDatabaseUcsFromViewport(record.get());
 }

@@ -20,6 +20,9 @@ class QvDbViewportTable : public QvDbAbstractViewTable
   QvDbObjectId add(QvDbSymbolTableRecord* record) override;
   // The first record in table order named "*Active" (letter case ignored); null when none.
   QvDbObjectId findActiveRecordId() const;
+  // A table changed while open hands the "*Active" viewport's UCS to the database while
+  // model space is the current layout (not while undoing or saving).
+  void closeHook() override;
 
 protected:
   using QvDbAbstractViewTable::QvDbAbstractViewTable;

@@ -7,9 +7,14 @@
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "geometry/QvGeAngle.h"
+#include "geometry/QvGeVector3d.h"
 #include "runtime/QvMessageTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbViewportTableRecord, QvDbAbstractViewTableRecord, 65)
@@ -296,4 +301,49 @@ void QvDbViewportTableRecord::checkCornersFromFile(QvDbFiler* filer)
     audit->printError(this, messageTableText(kViewportCornersMessage), QvString(), QvString());
   else
     warnHostForCode(d.database(), kViewportCornersMessage, d.objectId());
+}
+
+namespace {
+
+// Looks straight down the UCS's z axis, its x axis pointing right on screen.
+void showInPlanView(QvDbViewportTableRecord* record, const QvGeVector3d& xAxis, const QvGeVector3d& yAxis)
+{
+  const QvGeVector3d direction = xAxis.cross(yAxis).unitCopy();
+  QvGeVector3d screenX;
+  arbitraryAxisOrthoVector(direction, screenX);
+  const QvGeVector3d screenY = direction.cross(screenX);
+  record->setViewDirectionVector(direction);
+  const double angle = std::atan2(xAxis.dot(screenY), xAxis.dot(screenX));
+  record->setTwistAngle(angle > 0.0 ? kGeTwoPi - angle : -angle);
+}
+
+}
+
+void syncDatabaseUcsFromViewport(QvDbViewportTableRecord* record)
+{
+  QvDbDatabase* database = record->objectImpl()->database();
+  if (!database || !record->ucsSaved())
+    return;
+  QvGePoint3d origin;
+  QvGeVector3d xAxis;
+  QvGeVector3d yAxis;
+  record->ucsAxes(origin, xAxis, yAxis);
+  std::int32_t orthographicType = 0;
+  if (!record->isUcsOrthographic(orthographicType, database))
+    orthographicType = 0;
+  database->updateELEVATION(record->ucsElevation());
+  if (!database->updateUCS(origin, xAxis, yAxis, record->ucsName(), orthographicType))
+    return;
+  const QvSmartPtr<QvDbViewportTable> table(record->objectImpl()->ownerId().openObjectOrThrow(kForRead));
+  const QvDbObjectId own = record->objectImpl()->objectId();
+  if (record->ucsFollow())
+    showInPlanView(record, xAxis, yAxis);
+  for (const QvDbObjectId& id : table->recordIds()) {
+    if (id == own || id.wasErased())
+      continue;
+    if (!QvSmartPtr<QvDbViewportTableRecord>(id.openObjectOrThrow(kForRead))->ucsFollow())
+      continue;
+    const QvSmartPtr<QvDbViewportTableRecord> other(id.openObjectOrThrow(kForWrite));
+    showInPlanView(other.get(), xAxis, yAxis);
+  }
 }

@@ -105,3 +105,8 @@ private:
   void writeVport(T QvDbViewportTableRecordImpl::*field, const T& value);
   void setFlag(std::uint8_t QvDbViewportTableRecordImpl::*field, std::uint8_t bit, bool on);
 };
+
+// A viewport that keeps a UCS of its own gives it to the database: ELEVATION, then the
+// model-space UCS (orthographic only when relative to UCSBASE). When that changed the
+// UCS, the viewports of the record's table that follow the UCS show it in plan view.
+void syncDatabaseUcsFromViewport(QvDbViewportTableRecord* record);

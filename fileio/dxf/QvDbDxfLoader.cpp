@@ -505,19 +505,17 @@ void QvDbDxfLoader::readTablesSection()
       continue;
     }
     QvDbObjectId id = data->*kind->id;
-    QvSmartPtr<QvDbSymbolTable> table;
     if (id.isNullId()) {
       id = claimId(handle, name);
       QvRxClass* tableClass = registeredClass(kind->className);
-      table = QvSmartPtr<QvDbSymbolTable>(tableClass ? tableClass->instantiate() : QvRxObjectPtr());
-      if (!table)
+      const QvSmartPtr<QvDbSymbolTable> made(tableClass ? tableClass->instantiate() : QvRxObjectPtr());
+      if (!made)
         throw QvError(eNotInitializedYet);
-      placeObject(drawing, table.get(), id);
+      placeObject(drawing, made.get(), id);
       data->*kind->id = id;
     }
-    else {
-      table = QvSmartPtr<QvDbSymbolTable>(id.openObjectOrThrow(kForWrite));
-    }
+    // Open for write as a table that was there: closing it runs the table's close hook.
+    const QvSmartPtr<QvDbSymbolTable> table(id.openObjectOrThrow(kForWrite));
     const QvDbObjectId reading = currentObjectId();
     setCurrentObjectId(id);
     table->readDxf(m_filer.get());

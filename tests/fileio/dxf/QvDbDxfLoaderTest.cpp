@@ -1,5 +1,6 @@
 #include "../dwg/DwgLoadingTestSupport.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
@@ -12,31 +13,17 @@
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
-
-// Every DXF drawing of the shared samples, text and binary, R1.4 to 2018.
-const std::vector<std::string> kDxfSamples = {
-    "r2.6/dim.dxf", "r2.6/entities.dxf", "r2.10/block.dxf", "r2.10/entities.dxf",
-    "r9/entities.dxf", "r10/entities.dxf", "r10/tmp_line.dxf", "r11/Constraints_12.dxf", "r11/entities-2d.dxf",
-    "r11/entities-3d.dxf", "r12/Constraints.dxf", "r12/Leader.dxf", "example_r12.dxf", "r13/v.dxf",
-    "example_r13.dxf", "r14/Leader.dxf", "example_r14.dxf", "sample_r14.dxf", "2000/Constraints.dxf",
-    "2000/Leader.dxf", "2000/PolyLine2D.dxf", "2000/PolyLine3D.dxf", "2000/entities-2d.dxf", "2000/entities-3d.dxf",
-    "example_2000.dxf", "example_2000.dxfb", "sample_2000.dxf", "2004/Constraints.dxf", "2004/Leader.dxf",
-    "example_2004.dxf", "sample_2004.dxf", "2007/Arc.dxf", "2007/Constraints.dxf", "2007/ConstructionLine.dxf",
-    "2007/Donut.dxf", "2007/Ellipse.dxf", "2007/Helix.dxf", "2007/Leader.dxf", "2007/Line.dxf",
-    "2007/Polygon.dxf", "2007/Polyline.dxf", "2007/RAY.dxf", "2007/Text.dxf", "2007/circle.dxf",
-    "example_2007.dxf", "sample_2007.dxf", "2010/Constraints.dxf", "2010/Leader.dxf", "example_2010.dxf",
-    "sample_2010.dxf", "2013/Constraints.dxf", "2013/Leader.dxf", "example_2013.dxf", "sample_2013.dxf",
-    "2018/Constraints.dxf", "2018/Leader.dxf", "2018/LiveSection1.dxf", "example_2018.dxf", "example_2018.dxfb",
-    "sample_2018.dxf",
-};
 
 using QvDbDxfLoaderTest = DwgLoadingTest;
 
@@ -114,6 +101,10 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
   h["DIMTXT"] = text(drawing->currentDIMTXT());
   h["ANGBASE"] = text(drawing->currentANGBASE());
   h["INSBASE"] = text(drawing->currentINSBASE());
+  h["UCSORG"] = text(drawing->currentUCSORG());
+  h["UCSXDIR"] = text(QvGePoint3d::originPoint + drawing->currentUCSXDIR());
+  h["UCSYDIR"] = text(QvGePoint3d::originPoint + drawing->currentUCSYDIR());
+  h["ELEVATION"] = text(drawing->currentELEVATION());
   h["CLAYER"] = nameOf(drawing->currentCLAYER());
   h["CELTYPE"] = nameOf(drawing->currentCELTYPE());
   h["TEXTSTYLE"] = nameOf(drawing->currentTEXTSTYLE());
@@ -135,9 +126,8 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
         recordName = recordName.substr(0, 2) + "#" + std::to_string(records.size());
       if (recordName.rfind("*D#", 0) == 0)
         continue;
-      // The referenced bit is the loader's, not the file's. A shape file's style is
-      // flagged 4 by the DWG reader and 1 in its DXF twin: styles compare by name.
-      records[recordName] = name == std::string("STYLE") ? 0 : record->recordImpl()->flagsByte() & 0x0F;
+      // The whole flags byte: the referenced bit that DXF never carries included.
+      records[recordName] = record->recordImpl()->flagsByte();
     }
   }
   const QvSmartPtr<QvDbDictionary> root(data->namedObjectsDictionaryId.openObjectOrThrow(kForRead));
@@ -239,6 +229,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   if (at != std::string::npos)
     text.replace(at, from.size(), to);
   return text;
+}
+
+// The point a text DXF header gives a variable: its 10, 20 and 30 groups.
+QvGePoint3d headerPoint(std::string bytes, const std::string& variable)
+{
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+  std::istringstream lines(bytes.substr(bytes.find("\n" + variable + "\n") + 1));
+  std::string line;
+  std::getline(lines, line);
+  double xyz[3] = {0.0, 0.0, 0.0};
+  for (double& value : xyz) {
+    std::getline(lines, line);
+    std::getline(lines, line);
+    value = std::stod(line);
+  }
+  return QvGePoint3d(xyz[0], xyz[1], xyz[2]);
 }
 
 // A small R2000 drawing of this test: a LAYER table before the LTYPE table, a layer on a
@@ -426,4 +432,96 @@ TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
     ++lines;
   }
   EXPECT_EQ(lines, 1);
+}
+
+// The extents a drawing keeps are the ones its file's header gives, in either form.
+TEST_F(QvDbDxfLoaderTest, ExtentsAreTheFilesOwn)
+{
+  for (const char* name : {"2000/entities-2d.dxf", "sample_2000.dxf", "example_2000.dxf", "example_r12.dxf",
+                           "example_r14.dxf", "example_2018.dxf", "2000/entities-2d.dwg"}) {
+    SCOPED_TRACE(name);
+    std::string twin = name;
+    twin.replace(twin.rfind('.'), std::string::npos, ".dxf");
+    const std::string header = sampleBytes(twin);
+    const QvSmartPtr<QvDbDatabase> drawing = readSample(name);
+    const struct
+    {
+      QvGePoint3d loaded;
+      const char* variable;
+    } extents[] = {{drawing->currentEXTMIN(), "$EXTMIN"}, {drawing->currentEXTMAX(), "$EXTMAX"}};
+    for (const auto& extent : extents) {
+      const QvGePoint3d expected = headerPoint(header, extent.variable);
+      EXPECT_NEAR(extent.loaded.x, expected.x, 1e-9 * std::max(1.0, std::fabs(expected.x))) << extent.variable;
+      EXPECT_NEAR(extent.loaded.y, expected.y, 1e-9 * std::max(1.0, std::fabs(expected.y))) << extent.variable;
+      EXPECT_NEAR(extent.loaded.z, expected.z, 1e-9 * std::max(1.0, std::fabs(expected.z))) << extent.variable;
+    }
+  }
+}
+
+// 2007/Line.dxf with its line, and a copy of it, on a layer the file never defines and
+// in a colour of a colour book: the layer is made once, at the end of the load, and
+// holds both lines; the colour keeps its book entry in the colour dictionary.
+TEST_F(QvDbDxfDamageTest, NamedLayersAndColourBooksSettleWhenTheFileIsRead)
+{
+  const std::string text = sampleBytes("2007/Line.dxf");
+  const std::size_t start = text.find("  0\r\nLINE\r\n");
+  const std::size_t end = text.find("  0\r\nENDSEC\r\n", start);
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
+  const std::string line = replaced(text.substr(start, end - start), "  8\r\n0\r\n100\r\n",
+                                    "  8\r\nGhost\r\n 62\r\n     5\r\n420\r\n  1193046\r\n430\r\nNOTES$Blue Hour\r\n100\r\n");
+  const std::string drawingBytes = text.substr(0, start) + line + replaced(line, "1CA", "1CB") + text.substr(end);
+
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(drawingBytes); }), eOk);
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  const QvDbObjectId ghost = symbolTableRecordId(data->layerTableId, u"Ghost");
+  ASSERT_FALSE(ghost.isNullId());
+  const QvSmartPtr<QvDbSymbolTable> layers(data->layerTableId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(layers->recordIds().length(), 2u);
+
+  const QvSmartPtr<QvDbDictionary> colors(drawing->colorDictionaryId(false).openObjectOrThrow(kForRead));
+  const QvDbObjectId book = colors->getAt(u"NOTES$Blue Hour");
+  ASSERT_FALSE(book.isNullId());
+  for (const char* handle : {"1CA", "1CB"}) {
+    SCOPED_TRACE(handle);
+    const QvSmartPtr<QvDbEntity> entity(
+        drawing->idFromHandle(QvDbHandleValue(std::stoull(handle, nullptr, 16))).openObjectOrThrow(kForRead));
+    EXPECT_EQ(entity->entityImpl()->layerId, ghost);
+    EXPECT_EQ(entity->entityImpl()->colorObjectId, book);
+    const QvCmColor color = entity->fullColor();
+    EXPECT_EQ(color.colorName().toUtf8(), "Blue Hour");
+    EXPECT_EQ(color.bookName().toUtf8(), "NOTES");
+    EXPECT_EQ((std::array<int, 3>{color.red(), color.green(), color.blue()}), (std::array<int, 3>{0x12, 0x34, 0x56}));
+  }
+}
+
+// 2007/Line.dxf with its active viewport keeping a UCS turned 30 degrees, raised to
+// elevation 2.5 and followed by the view, where the header keeps the world UCS: the
+// viewport's UCS becomes the drawing's, and the view looks down on it in plan.
+TEST_F(QvDbDxfDamageTest, TheActiveViewportsUcsBecomesTheDrawings)
+{
+  const double c = std::sqrt(3.0) / 2.0;
+  const std::string turned = replaced(
+      replaced(sampleBytes("2007/Line.dxf"),
+               " 71\r\n     0\r\n 72\r\n  1000\r\n", " 71\r\n     8\r\n 72\r\n  1000\r\n"),
+      "110\r\n0.0\r\n120\r\n0.0\r\n130\r\n0.0\r\n111\r\n1.0\r\n121\r\n0.0\r\n131\r\n0.0\r\n112\r\n0.0\r\n122\r\n1.0\r\n"
+      "132\r\n0.0\r\n 79\r\n     0\r\n146\r\n0.0\r\n",
+      "110\r\n10.0\r\n120\r\n20.0\r\n130\r\n5.0\r\n111\r\n" + text(c) + "\r\n121\r\n0.5\r\n131\r\n0.0\r\n112\r\n-0.5\r\n122\r\n" +
+          text(c) + "\r\n132\r\n0.0\r\n 79\r\n     0\r\n146\r\n2.5\r\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(turned); }), eOk);
+  EXPECT_EQ(text(drawing->currentUCSORG()), "10,20,5");
+  EXPECT_EQ(text(QvGePoint3d::originPoint + drawing->currentUCSXDIR()), text(QvGePoint3d(c, 0.5, 0.0)));
+  EXPECT_EQ(text(QvGePoint3d::originPoint + drawing->currentUCSYDIR()), text(QvGePoint3d(-0.5, c, 0.0)));
+  EXPECT_EQ(drawing->currentELEVATION(), 2.5);
+
+  const QvSmartPtr<QvDbViewportTable> viewports(drawing->databaseImpl()->viewportTableId.openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbViewportTableRecord> active(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
+  EXPECT_EQ(text(QvGePoint3d::originPoint + active->viewDirection()), "0,0,1");
+  EXPECT_NEAR(active->twistAngle(), 2.0 * std::acos(-1.0) * 11.0 / 12.0, 1e-9);
+
+  // The untouched file keeps the world UCS its header and viewport agree on.
+  const QvSmartPtr<QvDbDatabase> world = read(sampleBytes("2007/Line.dxf"));
+  EXPECT_EQ(text(world->currentUCSORG()), "0,0,0");
+  EXPECT_EQ(text(QvGePoint3d::originPoint + world->currentUCSXDIR()), "1,0,0");
 }
