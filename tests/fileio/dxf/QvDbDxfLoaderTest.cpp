@@ -525,3 +525,14 @@ TEST_F(QvDbDxfDamageTest, TheActiveViewportsUcsBecomesTheDrawings)
   EXPECT_EQ(text(world->currentUCSORG()), "0,0,0");
   EXPECT_EQ(text(QvGePoint3d::originPoint + world->currentUCSXDIR()), "1,0,0");
 }
+
+// The R1.4 interchange file is no group file ("EXTENTS,1" lines of comma-separated
+// values): its first line is no group code, and the read fails with that result.
+TEST_F(QvDbDxfDamageTest, TheR14InterchangeFormatFailsCleanly)
+{
+  const std::string interchange = sampleBytes("r1.4/entities.dxf");
+  ASSERT_EQ(interchange.rfind("EXTENTS,1", 0), 0u);
+  EXPECT_EQ(errorCodeOf([&] { read(interchange); }), eInvalidGroupCode);
+  CountingAudit audit;
+  EXPECT_EQ(errorCodeOf([&] { read(interchange, &audit); }), eInvalidGroupCode);
+}
