@@ -520,8 +520,24 @@ TEST_F(QvDbDxfDamageTest, TheActiveViewportsUcsBecomesTheDrawings)
   EXPECT_EQ(text(QvGePoint3d::originPoint + active->viewDirection()), "0,0,1");
   EXPECT_NEAR(active->twistAngle(), 2.0 * std::acos(-1.0) * 11.0 / 12.0, 1e-9);
 
-  // The untouched file keeps the world UCS its header and viewport agree on.
-  const QvSmartPtr<QvDbDatabase> world = read(sampleBytes("2007/Line.dxf"));
-  EXPECT_EQ(text(world->currentUCSORG()), "0,0,0");
-  EXPECT_EQ(text(QvGePoint3d::originPoint + world->currentUCSXDIR()), "1,0,0");
+  // The untouched file keeps the world UCS its header and viewport agree on, as does
+  // the turned one while a paper layout is current.
+  const std::string paperCurrent = replaced(turned, "$TILEMODE\r\n 70\r\n     1\r\n", "$TILEMODE\r\n 70\r\n     0\r\n");
+  for (const std::string& bytes : {sampleBytes("2007/Line.dxf"), paperCurrent}) {
+    const QvSmartPtr<QvDbDatabase> world = read(bytes);
+    EXPECT_EQ(text(world->currentUCSORG()), "0,0,0");
+    EXPECT_EQ(text(QvGePoint3d::originPoint + world->currentUCSXDIR()), "1,0,0");
+    EXPECT_EQ(world->currentELEVATION(), 0.0);
+  }
+}
+
+// The R1.4 interchange file is no group file ("EXTENTS,1" lines of comma-separated
+// values): its first line is no group code, and the read fails with that result.
+TEST_F(QvDbDxfDamageTest, TheR14InterchangeFormatFailsCleanly)
+{
+  const std::string interchange = sampleBytes("r1.4/entities.dxf");
+  ASSERT_EQ(interchange.rfind("EXTENTS,1", 0), 0u);
+  EXPECT_EQ(errorCodeOf([&] { read(interchange); }), eInvalidGroupCode);
+  CountingAudit audit;
+  EXPECT_EQ(errorCodeOf([&] { read(interchange, &audit); }), eInvalidGroupCode);
 }
