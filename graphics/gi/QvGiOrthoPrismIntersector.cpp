@@ -28,6 +28,11 @@ QvGePoint2d flat(const QvGePoint3d& p)
   return {p.x, p.y};
 }
 
+bool isFinite(const QvGePoint3d& p)
+{
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 // The 2D cross product at the ring's lowest vertex: negative when the ring turns
 // clockwise.
 double turnAtLowest(const QvGePoint2d* ring, std::uint32_t n)
@@ -291,7 +296,7 @@ void QvGiOrthoPrismIntersector::sinkPolyline(std::int32_t count, const QvGePoint
 
   if (count == 1) {
     const QvGePoint3d& p = points[0];
-    if (!insideBoundary(p) || (m_clipLowerZ && p.z <= m_lowerZ) || (m_clipUpperZ && p.z >= m_upperZ))
+    if (!isFinite(p) || !insideBoundary(p) || (m_clipLowerZ && p.z <= m_lowerZ) || (m_clipUpperZ && p.z >= m_upperZ))
       m_segmentsCut = true;
     else
       emit(1, points);
@@ -302,6 +307,10 @@ void QvGiOrthoPrismIntersector::sinkPolyline(std::int32_t count, const QvGePoint
   for (std::int32_t i = 0; i + 1 < count; ++i) {
     const QvGePoint3d& u = points[i];
     const QvGePoint3d& v = points[i + 1];
+    if (!isFinite(u) || !isFinite(v)) {
+      m_segmentsCut = true;
+      continue;
+    }
     if (bounded && (std::max(u.x, v.x) < m_boundaryMin.x || std::min(u.x, v.x) > m_boundaryMax.x ||
                     std::max(u.y, v.y) < m_boundaryMin.y || std::min(u.y, v.y) > m_boundaryMax.y)) {
       m_segmentsCut = true;
@@ -374,6 +383,10 @@ void QvGiOrthoPrismIntersector::sinkPolyline(std::int32_t count, const QvGePoint
 void QvGiOrthoPrismIntersector::clipPolygonAgainstPrism(std::int32_t count, const QvGePoint3d* points,
                                                         QvGiContourList3d& contours)
 {
+  if (count > 0 && !std::all_of(points, points + count, isFinite)) {
+    m_polygonsCut = true;
+    return;
+  }
   QvGeVector3d normal;
   if (count < 3 || normalOfPoints(points, count, &normal, kClipTolerance) != kGeStatusOk)
     return;

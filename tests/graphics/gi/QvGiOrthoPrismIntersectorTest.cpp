@@ -1,4 +1,5 @@
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
+#include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSegmentClipping.h"
 
 #include "graphics/gi/RecordingGeometry.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -519,12 +521,15 @@ TEST(QvGiOrthoPrismIntersectorTest, MeshTrianglesCarryTheirCornersAttributesOrBl
     }
   }
 
-  // Without vertex data the pieces carry none.
+  // Without vertex data the pieces carry none, and without a face normal no face
+  // data.
   Fixture bare;
   bare.stage.set(QvGePoint2dArray{{-1, -1}, {1, 3}}, false, 0.0, false, 0.0);
   bare.stage.emitMesh(2, 2, vertices, nullptr, nullptr, nullptr);
-  for (const RecordedPrimitive& p : bare.sink.primitives())
+  for (const RecordedPrimitive& p : bare.sink.primitives()) {
     EXPECT_FALSE(p.hasVertexData);
+    EXPECT_FALSE(p.hasFaces);
+  }
 }
 
 TEST(QvGiOrthoPrismIntersectorTest, CollinearTriangleStillGivesOneAttributeAVertex)
@@ -543,6 +548,109 @@ TEST(QvGiOrthoPrismIntersectorTest, CollinearTriangleStillGivesOneAttributeAVert
   ASSERT_EQ(colorsOut.length(), 1u);
   EXPECT_TRUE(normalsOut[0].isEqualWithin({0, 0, 1}));
   EXPECT_EQ(colorsOut[0], 0xC2030303u);
+}
+
+// An image of 8 x 4 pixels.
+class Image : public QvGiRasterImage
+{
+public:
+  std::uint32_t pixelWidth() const override { return 8; }
+  std::uint32_t pixelHeight() const override { return 4; }
+  std::uint32_t colorDepth() const override { return 8; }
+  std::uint32_t scanLinesAlignment() const override { return 4; }
+};
+
+TEST(QvGiOrthoPrismIntersectorTest, ImagesGoOncePerContourWithTheirPixelBoundary)
+{
+  const QvStaticRxObject<Image> image;
+  Fixture f;
+  // One pixel is one unit square; the image is 8 x 4 units.
+  f.stage.set(QvGePoint2dArray{{-1, -1}, {20, 20}}, false, 0.0, false, 0.0);
+  f.stage.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, image, nullptr, 0, 3, 50, 60, 7);
+  ASSERT_EQ(f.sink.kinds(), "raster");
+  const std::vector<QvGePoint2d> whole{{0, 0}, {8, 0}, {8, 4}, {0, 4}};
+  ASSERT_EQ(f.sink[0].boundary.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_TRUE(f.sink[0].boundary[k].coincides(whole[k], kTol)) << k;
+  EXPECT_EQ(f.sink[0].transparency, 3u);
+  EXPECT_EQ(f.sink[0].fade, 7.0);
+
+  // An arch whose legs stand over both ends of the image and whose top passes above.
+  f.sink.clear();
+  f.stage.set(QvGePoint2dArray{{-1, -1}, {2, -1}, {2, 6}, {6, 6}, {6, -1}, {9, -1}, {9, 9}, {-1, 9}}, false, 0.0, false,
+              0.0);
+  f.stage.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, image, nullptr, 0, 0, 50, 50, 0);
+  ASSERT_EQ(f.sink.kinds(), "raster,raster");
+  double area = 0.0;
+  for (const RecordedPrimitive& p : f.sink.primitives()) {
+    std::vector<QvGePoint3d> ring;
+    for (const QvGePoint2d& q : p.boundary)
+      ring.push_back({q.x, q.y, 0});
+    area += flatArea(ring, nullptr, std::int32_t(ring.size()));
+  }
+  EXPECT_NEAR(area, 2 * 2 * 4.0, 1e-9);
+}
+
+TEST(QvGiOrthoPrismIntersectorTest, UprightPolygonsAndFacesAreCutAtTheWallsOverTheirTrace)
+{
+  // A wall in the plane y = 5 from x = -5 to 15, z 0 to 4, across the box 0..10.
+  const QvGePoint3d wall[] = {{-5, 5, 0}, {15, 5, 0}, {15, 5, 4}, {-5, 5, 4}};
+  Fixture f;
+  f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, true, 3.0);
+  f.stage.emitPolygon(4, wall, nullptr, nullptr);
+  ASSERT_EQ(f.sink.kinds(), "polygon");
+  for (const QvGePoint3d& p : f.sink[0].points) {
+    EXPECT_TRUE(insideBox(p, 0, 0, 10, 10));
+    EXPECT_LE(p.z, 3.0 + 1e-9);
+  }
+  const std::vector<QvGePoint3d>& cut = f.sink[0].points;
+  double side = 0.0;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const QvGePoint3d& a = cut[i];
+    const QvGePoint3d& b = cut[(i + 1) % cut.size()];
+    side += a.x * b.z - b.x * a.z;
+  }
+  EXPECT_NEAR(std::fabs(side) / 2, 30.0, 1e-9);
+
+  // The same wall as a shell face with two 2 x 2 holes, one at x 7..9 inside the
+  // box and one at x 12..14 outside it: the 30 kept less the inner hole's 4.
+  const QvGePoint3d vertices[] = {{-5, 5, 0}, {15, 5, 0}, {15, 5, 4}, {-5, 5, 4}, {7, 5, 1},  {9, 5, 1},
+                                  {9, 5, 3},  {7, 5, 3},  {12, 5, 1}, {14, 5, 1}, {14, 5, 3}, {12, 5, 3}};
+  const std::int32_t faces[] = {4, 0, 1, 2, 3, -4, 4, 5, 6, 7, -4, 8, 9, 10, 11};
+  f.sink.clear();
+  f.stage.emitShell(12, vertices, 15, faces, nullptr, nullptr, nullptr);
+  ASSERT_EQ(f.sink.kinds(), "shell");
+  const RecordedPrimitive& shell = f.sink[0];
+  double area = 0.0;
+  for (std::size_t i = 0; i < shell.faceList.size(); i += 1 + std::abs(shell.faceList[i])) {
+    const std::int32_t n = shell.faceList[i];
+    double twice = 0.0;
+    for (std::int32_t k = 0; k < std::abs(n); ++k) {
+      const QvGePoint3d& a = shell.points[std::size_t(shell.faceList[i + 1 + k])];
+      const QvGePoint3d& b = shell.points[std::size_t(shell.faceList[i + 1 + (k + 1) % std::abs(n)])];
+      EXPECT_TRUE(insideBox(a, 0, 0, 10, 10));
+      twice += a.x * b.z - b.x * a.z;
+    }
+    area += (n > 0 ? 0.5 : -0.5) * std::fabs(twice);
+  }
+  EXPECT_NEAR(area, 30.0 - 4.0, 1e-9);
+}
+
+TEST(QvGiOrthoPrismIntersectorTest, NonFinitePointsAreDropped)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const QvGePoint3d polyline[] = {{1, 1, 0}, {2, 2, 0}, {nan, 3, 0}, {4, 4, 0}, {5, 4, 0}};
+  Fixture f;
+  f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+  f.stage.emitPolyline(5, polyline, nullptr, nullptr, -1);
+  ASSERT_EQ(f.sink.kinds(), "polyline,polyline");
+  EXPECT_EQ(f.sink[0].points.size(), 2u);
+  EXPECT_TRUE(f.sink[1].points[0].coincides({4, 4, 0}));
+
+  f.sink.clear();
+  const QvGePoint3d polygon[] = {{1, 1, 0}, {5, 1, 0}, {5, std::numeric_limits<double>::infinity(), 0}};
+  f.stage.emitPolygon(3, polygon, nullptr, nullptr);
+  EXPECT_EQ(f.sink.size(), 0u);
 }
 
 } // namespace
