@@ -661,6 +661,9 @@ void QvGiOrthoPrismIntersector::emitRay(const QvGePoint3d& base, const QvGePoint
 bool QvGiOrthoPrismIntersector::clipCurve(const QvGeCurve3d& curve, double deviation, bool planar,
                                           const QvGeVector3d* normal, const QvGeVector3d* extrusion)
 {
+  // A curve of no finite size cannot be sampled: it is dropped as wholly cut away.
+  if (!std::isfinite(deviation))
+    return true;
   QvGeParamRange range;
   curve.getParamRange(range);
   QvGePoint3dArray samples;
@@ -689,10 +692,14 @@ bool QvGiOrthoPrismIntersector::clipCurve(const QvGeCurve3d& curve, double devia
 
 namespace {
 
-// A deviation for curves the table leaves at zero: a thousandth of their size.
+// A deviation for curves the table leaves at zero: a thousandth of their size; and
+// never below a millionth of it, which bounds a circle to a few thousand points.
 double usableDeviation(double deviation, double size)
 {
-  return deviation > 0.0 ? deviation : 1e-3 * size;
+  const double scale = std::fabs(size);
+  if (!std::isfinite(scale))
+    return scale;
+  return deviation > 0.0 ? std::max(deviation, 1e-6 * scale) : 1e-3 * scale;
 }
 
 } // namespace

@@ -647,7 +647,15 @@ TEST(QvGiOrthoPrismIntersectorTest, NonFinitePointsAreDropped)
   EXPECT_EQ(f.sink[0].points.size(), 2u);
   EXPECT_TRUE(f.sink[1].points[0].coincides({4, 4, 0}));
 
+  // A circle of no finite size is dropped, not sampled.
   f.sink.clear();
+  for (const QvArray<double>& table : {QvArray<double>(), QvArray<double>{0.01, 0.01}}) {
+    f.stage.setDeviationTable(table);
+    f.stage.emitCircle({5, 5, 0}, nan, {0, 0, 1}, nullptr);
+    f.stage.emitCircle({5, 5, 0}, std::numeric_limits<double>::infinity(), {0, 0, 1}, nullptr);
+  }
+  EXPECT_EQ(f.sink.size(), 0u);
+
   const QvGePoint3d polygon[] = {{1, 1, 0}, {5, 1, 0}, {5, std::numeric_limits<double>::infinity(), 0}};
   f.stage.emitPolygon(3, polygon, nullptr, nullptr);
   EXPECT_EQ(f.sink.size(), 0u);
