@@ -190,7 +190,7 @@ void QvGrDataSaver::setFillKind(int fillKind)
   writeInt32Record(kOpFillKind, fillKind);
 }
 
-void QvGrDataSaver::setLwValue(std::int16_t lineweight)
+void QvGrDataSaver::setLwValue(std::int32_t lineweight)
 {
   QvGiBaseVectorizer::setLwValue(lineweight);
   writeInt32Record(kOpLineweight, lineweight);

@@ -34,7 +34,7 @@ public:
   void setLinetypeId(const QvDbObjectId& linetypeId) override;
   void setSubentMarker(std::int32_t marker) override;
   void setFillKind(int fillKind) override;
-  void setLwValue(std::int16_t lineweight) override;
+  void setLwValue(std::int32_t lineweight) override;
   void setDashScale(double linetypeScale) override;
   void setExtrusionDepth(double thickness) override;
   // The type, then the position of the id in the plot-style-name dictionary (the last

@@ -22,7 +22,7 @@ public:
   void setLinetypeId(const QvDbObjectId& linetypeId) override { m_owner.setLinetypeId(linetypeId); }
   void setSubentMarker(std::int32_t marker) override { m_owner.setSubentMarker(marker); }
   void setFillKind(int fillKind) override { m_owner.setFillKind(fillKind); }
-  void setLwValue(std::int16_t lineweight) override { m_owner.setLwValue(lineweight); }
+  void setLwValue(std::int32_t lineweight) override { m_owner.setLwValue(lineweight); }
   void setDashScale(double linetypeScale) override { m_owner.setDashScale(linetypeScale); }
   void setExtrusionDepth(double thickness) override { m_owner.setExtrusionDepth(thickness); }
   void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId) override
@@ -31,11 +31,11 @@ public:
   }
   void setMaterialId(const QvDbObjectId& materialId) override { m_owner.setMaterialId(materialId); }
 
-  std::int16_t colorIndex() const override { return EntityColor(traits().packedColor).toIndexed(); }
-  std::uint32_t packedColor() const override { return traits().packedColor; }
+  std::int16_t colorIndex() const override { return EntityColor(traits().color).toIndexed(); }
+  std::uint32_t packedColor() const override { return traits().color; }
   QvDbObjectId layerId() const override { return traits().layerId; }
   QvDbObjectId linetypeId() const override { return traits().linetypeId; }
-  std::int16_t lwValue() const override { return traits().lineweight; }
+  std::int32_t lwValue() const override { return traits().lineweight; }
   double dashScale() const override { return traits().linetypeScale; }
   double extrusionDepth() const override { return traits().thickness; }
   int plotStyleType() const override { return traits().plotStyleType; }
@@ -44,7 +44,7 @@ public:
   QvDbObjectId materialId() const override { return traits().materialId; }
 
 private:
-  const QvGiSubEntityTraitsData& traits() const { return m_owner.m_traits; }
+  const SubEntityTraitsRecord& traits() const { return m_owner.m_traits; }
 
   QvGiBaseVectorizer& m_owner;
 };
@@ -78,8 +78,7 @@ public:
   {
     m_owner.drawArc(centre, radius, normal, startVector, sweepAngle, arcType);
   }
-  void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end,
-                      int arcType) override
+  void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end, int arcType) override
   {
     m_owner.drawArc3Points(start, middle, end, arcType);
   }
@@ -102,7 +101,8 @@ private:
 };
 
 QvGiBaseVectorizer::QvGiBaseVectorizer()
-    : m_traitsPort(std::make_unique<TraitsPort>(*this)), m_geometryPort(std::make_unique<GeometryPort>(*this))
+    : m_traitsPort(std::make_unique<TraitsPort>(*this))
+    , m_geometryPort(std::make_unique<GeometryPort>(*this))
 {
 }
 
@@ -134,12 +134,12 @@ void QvGiBaseVectorizer::setColorIndex(std::int16_t index)
 {
   EntityColor color;
   color.assignIndex(index);
-  m_traits.packedColor = color.word();
+  m_traits.color = color.word();
 }
 
 void QvGiBaseVectorizer::setPackedColor(std::uint32_t packedColor)
 {
-  m_traits.packedColor = packedColor;
+  m_traits.color = packedColor;
 }
 
 void QvGiBaseVectorizer::setLayerId(const QvDbObjectId& layerId)
@@ -154,7 +154,7 @@ void QvGiBaseVectorizer::setLinetypeId(const QvDbObjectId& linetypeId)
 
 void QvGiBaseVectorizer::setSubentMarker(std::int32_t marker)
 {
-  m_traits.subentMarker = marker;
+  m_subentMarker = marker;
 }
 
 void QvGiBaseVectorizer::setFillKind(int fillKind)
@@ -162,7 +162,7 @@ void QvGiBaseVectorizer::setFillKind(int fillKind)
   m_traits.fillKind = fillKind;
 }
 
-void QvGiBaseVectorizer::setLwValue(std::int16_t lineweight)
+void QvGiBaseVectorizer::setLwValue(std::int32_t lineweight)
 {
   m_traits.lineweight = lineweight;
 }
@@ -226,12 +226,12 @@ bool QvGiBaseVectorizer::drawNested(const QvGiDrawable* drawable)
   const NestingScope nesting(*this);
   if (nesting.tooDeep())
     return true;
-  const QvGiSubEntityTraitsData saved = m_traits;
+  const SubEntityTraitsRecord saved = m_traits;
   const std::size_t depth = m_modelToWorld.size();
   struct Restore
   {
     QvGiBaseVectorizer& vectorizer;
-    const QvGiSubEntityTraitsData& traits;
+    const SubEntityTraitsRecord& traits;
     std::size_t depth;
     ~Restore()
     {

@@ -32,7 +32,7 @@ public:
   QvGiWorldGeometry& worldGeometry() const override;
 
   void setDrawContext(QvGiContext* context) { m_context = context; }
-  const QvGiSubEntityTraitsData& traitsData() const { return m_traits; }
+  const SubEntityTraitsRecord& traitsData() const { return m_traits; }
 
   // Sub-entity traits.
   virtual void setColorIndex(std::int16_t index);
@@ -41,7 +41,7 @@ public:
   virtual void setLinetypeId(const QvDbObjectId& linetypeId);
   virtual void setSubentMarker(std::int32_t marker);
   virtual void setFillKind(int fillKind);
-  virtual void setLwValue(std::int16_t lineweight);
+  virtual void setLwValue(std::int32_t lineweight);
   virtual void setDashScale(double linetypeScale);
   virtual void setExtrusionDepth(double thickness);
   virtual void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId);
@@ -62,8 +62,7 @@ public:
                        const QvGeVector3d& startVector, double sweepAngle, int arcType)
   {
   }
-  virtual void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end,
-                              int arcType)
+  virtual void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end, int arcType)
   {
   }
   virtual void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
@@ -107,8 +106,9 @@ private:
   std::unique_ptr<TraitsPort> m_traitsPort;
   std::unique_ptr<GeometryPort> m_geometryPort;
   QvSmartPtr<QvGiContext> m_context;
-  QvGiSubEntityTraitsData m_traits;
+  SubEntityTraitsRecord m_traits;
   // The model-to-world matrix after each push.
   std::vector<QvGeMatrix4x4> m_modelToWorld;
+  std::int32_t m_subentMarker = -1;
   int m_nestingDepth = 0;
 };

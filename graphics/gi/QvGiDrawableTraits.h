@@ -18,21 +18,51 @@ enum QvGiFillKind : int
   kFillNever = 2,
 };
 
-// The values of the sub-entity traits. By-layer and by-block values are kept as given:
-// resolving them is the consumer's task.
-struct QvGiSubEntityTraitsData
+// Bits of SubEntityTraitsRecord::flags.
+enum QvGiTraitsFlag : std::uint32_t
 {
-  std::uint32_t packedColor = std::uint32_t(kColorByLayer) << 24;
+  // The layer is off, or not plotted while plotting.
+  kTraitsHidden = 0x1,
+  // The layer is frozen or not shown in the view.
+  kTraitsNotShown = 0x2,
+};
+
+// Lineweight values that defer to something else.
+enum QvGiLineweightRule : std::int32_t
+{
+  kGiLineweightByLayer = -1,
+  kGiLineweightByBlock = -2,
+  kGiLineweightDefault = -3,
+};
+
+// Plot style reference kinds; any other value names the style by its id.
+enum QvGiPlotStyleRule : std::int32_t
+{
+  kGiPlotStyleByLayer = 0,
+  kGiPlotStyleByBlock = 1,
+  kGiPlotStyleById = 2,
+};
+
+// The sub-entity traits a traits implementation keeps, and the resolved copy the
+// conveyor reads back as the effective traits. The colour is a packed EntityColor word;
+// by-layer and by-block values stay as given until resolved.
+struct SubEntityTraitsRecord
+{
+  std::uint32_t flags = 0;
+  std::uint32_t color = std::uint32_t(kColorForeground) << 24;
   QvDbObjectId layerId;
   QvDbObjectId linetypeId;
-  std::int32_t subentMarker = -1;
-  int fillKind = kFillNever;
-  std::int16_t lineweight = -1;
+  std::int32_t fillKind = kFillNever;
+  std::int32_t lineweight = 0;
   double linetypeScale = 1.0;
   double thickness = 0.0;
-  int plotStyleType = 0;
+  std::int32_t plotStyleType = kGiPlotStyleById;
   QvDbObjectId plotStyleId;
   QvDbObjectId materialId;
+
+  void reset() { *this = SubEntityTraitsRecord(); }
+  bool hidden() const { return (flags & kTraitsHidden) != 0; }
+  bool notShown() const { return (flags & kTraitsNotShown) != 0; }
 };
 
 // Colour, layer, linetype, lineweight, fill and the other traits of the geometry that a
@@ -48,7 +78,7 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   virtual void setLinetypeId(const QvDbObjectId& linetypeId) = 0;
   virtual void setSubentMarker(std::int32_t marker) = 0;
   virtual void setFillKind(int fillKind) = 0;
-  virtual void setLwValue(std::int16_t lineweight) = 0;
+  virtual void setLwValue(std::int32_t lineweight) = 0;
   virtual void setDashScale(double linetypeScale) = 0;
   virtual void setExtrusionDepth(double thickness) = 0;
   virtual void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId) = 0;
@@ -59,7 +89,7 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   virtual std::uint32_t packedColor() const = 0;
   virtual QvDbObjectId layerId() const = 0;
   virtual QvDbObjectId linetypeId() const = 0;
-  virtual std::int16_t lwValue() const = 0;
+  virtual std::int32_t lwValue() const = 0;
   virtual double dashScale() const = 0;
   virtual double extrusionDepth() const = 0;
   virtual int plotStyleType() const = 0;

@@ -101,7 +101,7 @@ public:
   void setLayerId(const QvDbObjectId& id) override { log("layer:" + name(id)); }
   void setPackedColor(std::uint32_t color) override { log("color:" + std::to_string(color)); }
   void setLinetypeId(const QvDbObjectId& id) override { log("linetype:" + name(id)); }
-  void setLwValue(std::int16_t lineweight) override { log("lineweight:" + std::to_string(lineweight)); }
+  void setLwValue(std::int32_t lineweight) override { log("lineweight:" + std::to_string(lineweight)); }
   void setDashScale(double scale) override { log("scale:" + std::to_string(scale)); }
   void setExtrusionDepth(double thickness) override { log("thickness:" + std::to_string(thickness)); }
   void setPlotStyleRef(int type, const QvDbObjectId&) override { log("plotStyle:" + std::to_string(type)); }

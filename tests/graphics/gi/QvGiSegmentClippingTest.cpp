@@ -1,0 +1,95 @@
+#include "graphics/gi/QvGiSegmentClipping.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QvGeTolerance kTol(1e-8, 1e-8);
+
+const QvGePoint2dArray kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+const QvGePoint2dArray kConcave{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}};
+
+TEST(QvGiSegmentClippingTest, PointInPolygonTable)
+{
+  struct Case
+  {
+    const QvGePoint2dArray* polygon;
+    QvGePoint2d point;
+    QvGiPointPlace expected;
+  };
+  const Case cases[] = {
+      {&kSquare, {5, 5}, kGiPointInside},   {&kSquare, {-5, 5}, kGiPointOutside}, // the closing edge counts
+      {&kSquare, {0, 5}, kGiPointOnEdge}, // on the closing edge
+      {&kSquare, {10, 3}, kGiPointOnEdge},  {&kSquare, {15, 0}, kGiPointOutside}, // on a horizontal edge's extension
+      {&kConcave, {5, 8}, kGiPointOutside}, {&kConcave, {5, 2}, kGiPointInside},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pointInPolygon(c.point, c.polygon->begin(), c.polygon->length(), kTol), c.expected)
+        << c.point.x << "," << c.point.y;
+  }
+}
+
+TEST(QvGiSegmentClippingTest, SplitSegmentTable)
+{
+  struct Case
+  {
+    const QvGePoint2dArray* boundary;
+    QvGiSegment2d segment;
+    std::vector<QvGiSegment2d> pieces;
+    bool cut;
+  };
+  const Case cases[] = {
+      {&kSquare, {{-5, 5}, {15, 5}}, {{{0, 5}, {10, 5}}}, true},
+      {&kSquare, {{2, 2}, {8, 3}}, {{{2, 2}, {8, 3}}}, false},
+      {&kSquare, {{-5, -5}, {-1, 20}}, {}, true},
+      {&kSquare, {{5, 5}, {5, 15}}, {{{5, 5}, {5, 10}}}, true},
+      // Through the inner vertex of the concave polygon: a double crossing that
+      // does not leave.
+      {&kConcave, {{1, 5}, {9, 5}}, {{{1, 5}, {9, 5}}}, true},
+      // Leaving and coming back in across the notch.
+      {&kConcave, {{1, 8}, {9, 8}}, {{{1, 8}, {2, 8}}, {{8, 8}, {9, 8}}}, true},
+      // Starting on an edge and running outside.
+      {&kSquare, {{0, 5}, {-5, 5}}, {}, true},
+  };
+  for (const Case& c : cases) {
+    QvArray<QvGiSegment2d> pieces;
+    EXPECT_EQ(splitSegmentByBoundary(c.segment, *c.boundary, pieces, kTol), c.cut);
+    ASSERT_EQ(pieces.length(), c.pieces.size()) << c.segment.start.x << "," << c.segment.start.y;
+    for (std::uint32_t i = 0; i < pieces.length(); ++i) {
+      EXPECT_TRUE(pieces[i].start.coincides(c.pieces[i].start, kTol));
+      EXPECT_TRUE(pieces[i].end.coincides(c.pieces[i].end, kTol));
+    }
+  }
+}
+
+TEST(QvGiSegmentClippingTest, HalfSpaceKeepsThePlaneAndTheNormalSide)
+{
+  const QvGePoint3d planePoint(0, 0, 5);
+  const QvGeVector3d up(0, 0, 2);
+
+  QvGePoint3d a(0, 0, 5), b(4, 0, 5);
+  EXPECT_FALSE(clipSegmentByHalfSpace(a, b, planePoint, up));
+  EXPECT_TRUE(a.coincides({0, 0, 5}) && b.coincides({4, 0, 5}));
+
+  a.set(0, 0, 0);
+  b.set(0, 0, 10);
+  EXPECT_TRUE(clipSegmentByHalfSpace(a, b, planePoint, up));
+  EXPECT_TRUE(a.coincides({0, 0, 5}));
+  EXPECT_TRUE(b.coincides({0, 0, 10}));
+
+  a.set(1, 2, 0);
+  b.set(3, 4, 1);
+  EXPECT_TRUE(clipSegmentByHalfSpace(a, b, planePoint, up));
+  EXPECT_TRUE(a.coincides(QvGePoint3d()) && b.coincides(QvGePoint3d()));
+}
+
+TEST(QvGiSegmentClippingTest, TwoPointBoundaryIsItsRectangleInEitherCornerOrder)
+{
+  const QvGePoint2dArray expanded = expandedBoundary({{10, 5}, {0, 0}});
+  ASSERT_EQ(expanded.length(), 4u);
+  EXPECT_EQ(pointInPolygon({5, 2}, expanded.begin(), 4, kTol), kGiPointInside);
+  EXPECT_EQ(pointInPolygon({5, 6}, expanded.begin(), 4, kTol), kGiPointOutside);
+  EXPECT_EQ(expandedBoundary(kSquare).length(), 4u);
+}
+
+} // namespace

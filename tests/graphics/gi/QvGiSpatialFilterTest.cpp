@@ -1,0 +1,91 @@
+#include "graphics/gi/QvGiSpatialFilter.h"
+
+#include "graphics/gi/RecordingGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Fixture
+{
+  Fixture()
+  {
+    filter.insideOutput().setTarget(inside);
+    filter.straddlingOutput().setTarget(straddling);
+    filter.outsideOutput().setTarget(outside);
+    filter.input().attachSource(source);
+  }
+  // Where a polyline through the points goes: "inside", "straddling" or "outside".
+  std::string placeOf(std::vector<QvGePoint3d> points)
+  {
+    inside.clear();
+    straddling.clear();
+    outside.clear();
+    source.geometry().emitPolyline(std::int32_t(points.size()), points.data(), nullptr, nullptr, -1);
+    return inside.size() ? "inside" : straddling.size() ? "straddling" : outside.size() ? "outside" : "";
+  }
+  QvGiSpatialFilter filter;
+  RecordingGeometry inside, straddling, outside;
+  QvGiConveyorEntryPoint source;
+};
+
+TEST(QvGiSpatialFilterTest, InactiveFilterSendsItsSourcesToTheOutsideDestination)
+{
+  Fixture f;
+  EXPECT_EQ(f.source.target(), &f.outside);
+  f.filter.set({{1e20, 1e20}, {-1e20, -1e20}}, false, 0.0, false, 0.0);
+  EXPECT_EQ(f.source.target(), &f.outside);
+  f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+  EXPECT_EQ(f.source.target(), &f.filter);
+  // A source never added changes nothing when removed.
+  QvGiConveyorEntryPoint stranger;
+  f.filter.input().detachSource(stranger);
+  EXPECT_EQ(f.placeOf({{1, 1, 0}}), "inside");
+}
+
+TEST(QvGiSpatialFilterTest, PlacesByExtentsWithExactComparisons)
+{
+  Fixture f;
+  f.filter.set({{0, 0}, {10, 10}}, true, -1.0, true, 1.0);
+  struct Case
+  {
+    std::vector<QvGePoint3d> points;
+    const char* place;
+  };
+  const Case cases[] = {
+      {{{0, 0, 0}, {10, 10, 1}}, "inside"}, // touching from inside
+      {{{-5, 0, 0}, {0, 5, 0}}, "straddling"}, // touching from outside
+      {{{-5, 0, 0}, {-1, 5, 0}}, "outside"},   {{{1, 1, 0}, {2, 2, 3}}, "straddling"},
+      {{{1, 1, 2}, {2, 2, 3}}, "outside"},     {{}, "outside"}, // no extents at all
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(f.placeOf(c.points), c.place) << c.points.size();
+
+  // With no box, only Z decides.
+  f.filter.set({{1e20, 1e20}, {-1e20, -1e20}}, true, 0.0, false, 0.0);
+  EXPECT_EQ(f.placeOf({{-1e6, 5e6, 0}}), "inside");
+  EXPECT_EQ(f.placeOf({{-1e6, 5e6, -1}, {0, 0, 1}}), "straddling");
+}
+
+TEST(QvGiSpatialFilterTest, UnboundedPrimitivesStraddleAndAnUnconnectedOutputDrops)
+{
+  Fixture f;
+  f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+  f.source.geometry().emitXline({100, 100, 0}, {101, 100, 0});
+  f.source.geometry().emitRay({-100, 100, 0}, {101, 100, 0});
+  EXPECT_EQ(f.straddling.kinds(), "xline,ray");
+
+  // A circle: exact box of the circle, not of its centre.
+  f.source.geometry().emitCircle({9, 5, 0}, 2.0, {0, 0, 1}, nullptr);
+  EXPECT_EQ(f.straddling.count(RecordedPrimitive::Circle), 1u);
+  f.source.geometry().emitCircle({5, 5, 0}, 2.0, {1, 0, 0}, nullptr);
+  EXPECT_EQ(f.inside.kinds(), "circle");
+
+  f.filter.outsideOutput().setTarget(*sharedEmptyGeometry);
+  f.source.geometry().emitCircle({50, 5, 0}, 2.0, {0, 0, 1}, nullptr);
+  EXPECT_EQ(f.outside.size(), 0u);
+}
+
+} // namespace
