@@ -115,8 +115,9 @@ bool dropExtensionEntry(QvDbDictionary* extension, const char16_t* key)
 void QvDbSymbolTableRecordImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::readRoundTripData(object, mode, version);
+  // Pairs of other names, and empty full names, which no record may take, are dropped.
   for (const QvLongName& longName : takeLongNames(object))
-    if (longName.shortName.compareNoCase(getName()) == 0)
+    if (!longName.fullName.isEmpty() && longName.shortName.compareNoCase(getName()) == 0)
       takeFullName(longName.fullName);
 }
 
