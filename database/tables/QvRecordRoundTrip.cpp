@@ -127,6 +127,19 @@ void QvDbSymbolTableRecordImpl::takeFullName(const QvString& fullName)
   markOwnerIndexStale();
 }
 
+void QvDbSymbolTableImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::readRoundTripData(object, mode, version);
+  if (database() && database()->databaseImpl()->filerController())
+    return;
+  for (std::uint32_t i = 0; i < m_items.length(); ++i) {
+    if (m_items[i].wasErased())
+      continue;
+    if (const QvSmartPtr<QvDbObject> record = m_items[i].fetchObject(kForWrite))
+      record->objectImpl()->readRoundTripData(record.get(), mode, version);
+  }
+}
+
 // ---- Views ----
 
 void QvDbAbstractViewTableRecordImpl::readRoundTripData(QvDbObject* object, int mode, int version)
