@@ -96,8 +96,8 @@ void applyViewRunItem(QvDbViewTableRecordImpl* d, std::size_t step, const QvResB
 
 // ---- Blocks ----
 
-// Removes the entries of the extension dictionary, erasing their objects; answers whether
-// one was there.
+// Erases the object of the key and removes its entry from the extension dictionary;
+// answers whether there was one.
 bool dropExtensionEntry(QvDbDictionary* extension, const char16_t* key)
 {
   const QvSmartPtr<QvDbObject> entry = extension->openEntry(key, kForWrite);
