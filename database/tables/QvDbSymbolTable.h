@@ -37,6 +37,9 @@ public:
   // Puts a record position back into the name index at the place of the name.
   void putIndexPlace(std::uint32_t position, const QvString& name);
   void clearRecords() { clearItems(); }
+  // After a file of an older release is read (QvRecordRoundTrip.cpp): the table's object
+  // part, then, unless a file is being read or written, each live record's part.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
   using QvBaseDictionaryImpl<QvDbObjectId>::lowerBound;
   using QvBaseDictionaryImpl<QvDbObjectId>::nameAtPlaceIs;
 

@@ -96,8 +96,8 @@ void applyViewRunItem(QvDbViewTableRecordImpl* d, std::size_t step, const QvResB
 
 // ---- Blocks ----
 
-// Removes the entries of the extension dictionary, erasing their objects; answers whether
-// one was there.
+// Erases the object of the key and removes its entry from the extension dictionary;
+// answers whether there was one.
 bool dropExtensionEntry(QvDbDictionary* extension, const char16_t* key)
 {
   const QvSmartPtr<QvDbObject> entry = extension->openEntry(key, kForWrite);
@@ -115,8 +115,9 @@ bool dropExtensionEntry(QvDbDictionary* extension, const char16_t* key)
 void QvDbSymbolTableRecordImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::readRoundTripData(object, mode, version);
+  // Pairs of other names, and empty full names, which no record may take, are dropped.
   for (const QvLongName& longName : takeLongNames(object))
-    if (longName.shortName.compareNoCase(getName()) == 0)
+    if (!longName.fullName.isEmpty() && longName.shortName.compareNoCase(getName()) == 0)
       takeFullName(longName.fullName);
 }
 
@@ -124,6 +125,19 @@ void QvDbSymbolTableRecordImpl::takeFullName(const QvString& fullName)
 {
   name = fullName;
   markOwnerIndexStale();
+}
+
+void QvDbSymbolTableImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::readRoundTripData(object, mode, version);
+  if (database() && database()->databaseImpl()->filerController())
+    return;
+  for (std::uint32_t i = 0; i < m_items.length(); ++i) {
+    if (m_items[i].wasErased())
+      continue;
+    if (const QvSmartPtr<QvDbObject> record = m_items[i].fetchObject(kForWrite))
+      record->objectImpl()->readRoundTripData(record.get(), mode, version);
+  }
 }
 
 // ---- Views ----

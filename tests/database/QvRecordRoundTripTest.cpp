@@ -105,6 +105,18 @@ TEST_F(QvRecordRoundTripTest, RecordsAndBlocksTakeBackFullNamesEditFlagsAndInser
   EXPECT_EQ(layer->getName(), QvString(u"Tavolo 2"));
   EXPECT_EQ(open<QvDbSymbolTable>(database->databaseImpl()->layerTableId, kForRead)->getAt(u"tavolo 2"),
             layer->objectImpl()->objectId());
+  // The table's own round trip runs its records'.
+  const auto other = addRecord<QvDbLayerTableRecord>(database->databaseImpl()->layerTableId, u"TAVOLO_3");
+  keep(other.get(), {newResBufString(102, u"EXTNAMES"), newResBufString(1, u"TAVOLO_3"),
+                     newResBufString(2, u"Tavolo 3")});
+  const auto layers = open<QvDbSymbolTable>(database->databaseImpl()->layerTableId, kForWrite);
+  layers->objectImpl()->readRoundTripData(layers.get(), 0, kDwgR14);
+  EXPECT_EQ(other->getName(), QvString(u"Tavolo 3"));
+  keep(layer.get(), {newResBufString(102, u"EXTNAMES"), newResBufString(1, u"TAVOLO 2"), newResBufString(2, u""),
+                     newResBufString(1, u"OTHER"), newResBufString(2, u"Other")});
+  layer->layerImpl()->readRoundTripData(layer.get(), 0, kDwgR14);
+  EXPECT_EQ(layer->getName(), QvString(u"Tavolo 2"));
+  EXPECT_TRUE(layer->extensionDictionaryId().isNullId());
 
   const auto block = addRecord<QvDbBlockTableRecord>(database->databaseImpl()->blockTableId, u"BLOKO");
   const QvSmartPtr<QvDbDictionary> data = QvDbDictionary::makeObject();
