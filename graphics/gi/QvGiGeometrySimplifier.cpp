@@ -341,29 +341,36 @@ void QvGiGeometrySimplifier::sinkQuad(std::int32_t i0, std::int32_t i1, std::int
 
 void QvGiGeometrySimplifier::sinkPolylineByIndices(std::int32_t count, const std::int32_t* indices)
 {
-  if (count < 0)
-    throw QvError(eInvalidInput);
-  // Read before the scratch array is refilled: the current vertices may lie in it.
-  QvGePoint3dArray gathered;
-  gathered.reserve(std::uint32_t(count));
-  for (std::int32_t i = 0; i < count; ++i)
-    gathered.append(m_vertices[indices[i]]);
-  m_gathered = gathered;
+  gatherVertices(count, indices);
   sinkPolyline(count, m_gathered.begin());
 }
 
 void QvGiGeometrySimplifier::sinkPolygonByIndices(const std::int32_t* loop, const std::int32_t*,
                                                   const QvGeVector3d* normal)
 {
-  const std::int32_t count = loop[0];
+  gatherVertices(loop[0], loop + 1);
+  sinkPolygon(loop[0], m_gathered.begin(), normal);
+}
+
+void QvGiGeometrySimplifier::gatherVertices(std::int32_t count, const std::int32_t* indices)
+{
   if (count < 0)
     throw QvError(eInvalidInput);
-  QvGePoint3dArray gathered;
-  gathered.reserve(std::uint32_t(count));
+  // The current vertices may lie in the scratch array itself (a polygon of gathered
+  // points handed on as a shell): then they are read through a copy.
+  const bool aliased = !m_gathered.isEmpty() && m_vertices >= m_gathered.begin() && m_vertices < m_gathered.end();
+  if (aliased) {
+    QvGePoint3dArray gathered;
+    gathered.reserve(std::uint32_t(count));
+    for (std::int32_t i = 0; i < count; ++i)
+      gathered.append(m_vertices[indices[i]]);
+    m_gathered = gathered;
+    return;
+  }
+  m_gathered.setLength(std::uint32_t(count));
+  QvGePoint3d* out = m_gathered.writableData();
   for (std::int32_t i = 0; i < count; ++i)
-    gathered.append(m_vertices[loop[1 + i]]);
-  m_gathered = gathered;
-  sinkPolygon(count, m_gathered.begin(), normal);
+    out[i] = m_vertices[indices[i]];
 }
 
 void QvGiGeometrySimplifier::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,

@@ -150,13 +150,14 @@ protected:
   bool abortRequested() const;
 
 private:
+  // The current vertices at the indices, into the scratch array.
+  void gatherVertices(std::int32_t count, const std::int32_t* indices);
   void emitSampledArc(std::int32_t arcKind, const QvGePoint3d& centre, QvGePoint3dArray& samples,
                       const QvGeVector3d* normal, const QvGeVector3d* extrusion);
   // Applies an element's attributes; true when it is to be drawn.
   bool applyFaceAttributes(const FaceAttributes* faces, std::uint32_t face);
   bool applyEdgeAttributes(const EdgeAttributes* edges, std::uint32_t edge);
-  template <class Attributes>
-  bool applyAttributes(const Attributes* attributes, std::uint32_t element);
+  template <class Attributes> bool applyAttributes(const Attributes* attributes, std::uint32_t element);
   bool effectiveTraitsShown() const;
   void refreshTraits();
   // The face normal of a loop for projection, or zero.

@@ -235,6 +235,7 @@ struct QvGiGeometrySimplifier::LwContext
   double elevation = 0.0;
   std::optional<QvGeVector3d> normal;
   std::optional<QvGeVector3d> extrusion;
+  std::uint32_t first = 0;
   std::uint32_t end = 0;
   QvGePoint3dArray run;
   // Start corners of the next wide line when a join has placed them.
@@ -289,12 +290,16 @@ void QvGiGeometrySimplifier::emitLwPolyline(const QvGiPolyline& polyline, const 
   }
   if (firstSegment >= lw.end)
     return;
-  lw.run.reserve(lw.end - firstSegment + 1);
+  lw.first = firstSegment;
+  // An end past the segments fails at the first of them it reaches.
+  const std::uint32_t segments = polyline.segmentCount();
+  lw.run.reserve(std::min(lw.end, segments) - std::min(firstSegment, segments) + 1);
 
-  // A closed polyline's first wide line starts mitred against its last segment.
+  // A closed polyline drawn from its first segment starts mitred against its last
+  // one; a range starting later meets no segment before it.
   const bool closed = polyline.closedCurve();
-  if (closed && polyline.segmentKindAt(firstSegment) == kGiSegmentLine) {
-    const std::uint32_t last = lw.end - 1;
+  if (closed && firstSegment == 0 && segments > 0 && polyline.segmentKindAt(0) == kGiSegmentLine) {
+    const std::uint32_t last = segments - 1;
     const QvGiSegmentKind lastKind = polyline.segmentKindAt(last);
     if (lastKind == kGiSegmentArc) {
       QvGeCircArc2d arc;
@@ -356,7 +361,7 @@ void QvGiGeometrySimplifier::emitWideLine(LwContext& lw, std::uint32_t i)
   std::optional<std::uint32_t> next;
   if (i + 1 < lw.end)
     next = i + 1;
-  else if (polyline.closedCurve() && i + 1 == polyline.segmentCount())
+  else if (polyline.closedCurve() && i + 1 == polyline.segmentCount() && lw.first == 0)
     next = 0;
 
   Quad quad;

@@ -315,6 +315,8 @@ void QvGiGeometrySimplifier::emitShell(std::int32_t vertexCount, const QvGePoint
                                        const std::int32_t* faceList, const EdgeAttributes* edges,
                                        const FaceAttributes* faces, const VertexAttributes* vertexData)
 {
+  if (vertexCount < 0)
+    throw QvError(eInvalidInput);
   setVertexData(vertexCount, vertices, vertexData);
   bool edgesWanted = false;
   if (fillAndEdgeMode(edgesWanted))

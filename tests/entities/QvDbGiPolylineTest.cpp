@@ -1,11 +1,16 @@
 #include "entities/QvDbGiPolyline.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeCircArc2d.h"
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeLineSeg2d.h"
+#include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/SimplifierProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -228,6 +233,68 @@ TEST_F(EntityTest, ATransformPlacesThePolylineAndItsNormal)
   EXPECT_NEAR(distance(probe.sink[0].points[2], {1, 0, 1}), 0.0, 1e-12);
   ASSERT_TRUE(probe.sink[0].normal);
   EXPECT_NEAR((*probe.sink[0].normal - QvGeVector3d(0, -1, 0)).norm(), 0.0, 1e-12);
+}
+
+TEST_F(EntityTest, ThePolylineViewAgreesWithTheEntitysOwnCurve)
+{
+  // Tilted, raised and with bulges of both senses.
+  QvSmartPtr<QvDbPolyline> polyline =
+      makePolyline({{0, 0, 0.5}, {2, 0}, {2, 0}, {2, 2, -1.0}, {0, 2, 0, 0.5, 0.25}}, true);
+  polyline->setNormal(QvGeVector3d(1, 1, 1).unitCopy());
+  polyline->setElevation(3.0);
+  QvStaticRxObject<QvDbGiPolyline> view(polyline.get());
+  const QvGiSegmentKind kinds[] = {kGiSegmentArc, kGiSegmentCoincident, kGiSegmentLine,
+                                   kGiSegmentArc, kGiSegmentLine,       kGiSegmentEmpty};
+  for (std::uint32_t i = 0; i < 6; ++i)
+    EXPECT_EQ(view.segmentKindAt(i), kinds[i]) << i;
+  EXPECT_EQ(view.segmentCount(), 5u);
+  EXPECT_TRUE(view.anyWidths());
+  for (std::uint32_t i : {0u, 3u}) {
+    QvGeCircArc3d arc;
+    view.arcSegment3dAt(i, arc);
+    for (const double fraction : {0.0, 0.25, 0.5, 1.0}) {
+      QvGePoint3d expected;
+      ASSERT_EQ(polyline->pointForParameter(i + fraction, expected), eOk);
+      EXPECT_NEAR(distance(arc.evaluate(arc.startAngle() + fraction * arc.sweep()), expected), 0.0, 1e-9)
+          << i << " " << fraction;
+    }
+  }
+  QvGeLineSeg3d line;
+  view.lineSegment3dAt(4, line);
+  EXPECT_NEAR(distance(line.endPoint(), polyline->pointAt(0)), 0.0, 1e-12);
+  double start = 0.0;
+  double end = 0.0;
+  view.vertexWidthsAt(4, start, end);
+  EXPECT_EQ(end, 0.25);
+  EXPECT_EQ(errorCodeOf([&] { view.vertex2dAt(5); }), eInvalidIndex);
+  polyline->setClosed(false);
+  EXPECT_EQ(view.segmentKindAt(4), kGiSegmentPoint);
+  EXPECT_EQ(errorCodeOf([&] { view.lineSegment2dAt(4, *std::make_unique<QvGeLineSeg2d>()); }), eInvalidIndex);
+  EXPECT_EQ(view.sourceEntity().get(), polyline.get());
+}
+
+TEST_F(EntityTest, AClosingArcSetsTheStartCornersOfTheFirstWideLine)
+{
+  // The triangle (0, 0), (4, 0), (4, 4), closed by an arc back to the origin.
+  QvSmartPtr<QvDbPolyline> polyline = makePolyline({{0, 0}, {4, 0}, {4, 4, 0.5}}, true, 1.0);
+  QvGeCircArc2d closing;
+  closing.assignByBulge({4, 4}, {0, 0}, 0.5, false);
+  const QvGePoint3d centre(closing.center().x, closing.center().y, 0);
+  LwProbe probe;
+  probe.draw(polyline.get());
+  ASSERT_EQ(probe.sink.kinds(), "shell,shell,polygon");
+  // Both start corners of the first line lie on the radial line through the origin.
+  for (int k : {0, 1}) {
+    const QvGeVector3d toCorner = probe.sink[0].points[k] - centre;
+    EXPECT_NEAR(toCorner.cross(at(0, 0) - centre).norm(), 0.0, 1e-9) << k;
+  }
+  // A range of a closed square: its ends meet no segment outside it.
+  LwProbe ranged;
+  ranged.draw(makePolyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true, 1.0).get(), 1, 3);
+  ASSERT_EQ(ranged.sink.kinds(), "shell,shell");
+  EXPECT_NEAR(distance(ranged.sink[0].points[0], at(4.5, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(distance(ranged.sink[0].points[3], at(4.5, 4.5)), 0.0, 1e-12);
+  EXPECT_NEAR(distance(ranged.sink[1].points[2], at(0, 3.5)), 0.0, 1e-12);
 }
 
 } // namespace
