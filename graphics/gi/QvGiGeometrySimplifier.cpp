@@ -438,12 +438,15 @@ void QvGiGeometrySimplifier::emitRasterImage(const QvGePoint3d& origin, const Qv
 
   const QvGeVector3d normal = u.cross(v);
   if (m_traits) {
+    // The frame is white and filled; what was in force before comes back after it.
     const std::uint32_t previousColor = m_traits->packedColor();
+    const int previousFill = m_traits->fillKind();
     m_traits->setPackedColor(std::uint32_t(kColorByColor) << 24 | 0xFFFFFF);
     m_traits->setFillKind(kFillAlways);
     m_context->applyEffectiveTraits();
     emitPolygon(std::int32_t(frame.length()), frame.begin(), &normal, nullptr);
     m_traits->setPackedColor(previousColor);
+    m_traits->setFillKind(previousFill);
     m_context->applyEffectiveTraits();
   } else {
     emitPolygon(std::int32_t(frame.length()), frame.begin(), &normal, nullptr);

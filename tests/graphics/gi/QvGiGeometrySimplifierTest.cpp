@@ -436,6 +436,7 @@ TEST(GeometrySimplifierTest, ImagesOfferTheirRasterThenDrawAWhiteFrame)
     EXPECT_EQ(frame.traits->color, std::uint32_t(kColorByColor) << 24 | 0xFFFFFF);
     EXPECT_EQ(frame.traits->fillKind, kFillAlways);
     EXPECT_EQ(probe.context.effective.color, red);
+    EXPECT_EQ(probe.context.effective.fillKind, kFillNever);
     EXPECT_EQ(probe.imageDoneAt, 2u);
   }
 
