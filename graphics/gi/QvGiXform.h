@@ -1,0 +1,111 @@
+#pragma once
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeEllipArc3d.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGeNurbCurve3d.h"
+#include "graphics/gi/QvGiConveyorNode.h"
+
+#include <cstdint>
+#include <vector>
+
+// How a transform stage treats its matrix.
+enum class XformKind : std::int32_t
+{
+  // Every entry within 1e-10 of the identity: the stage steps out of the chain.
+  Identity = 0,
+  // Perpendicular axes of one length: circles and arcs keep their kind.
+  Conformal = 1,
+  // Anything else: circles and arcs become elliptical arcs.
+  General = 2,
+};
+
+// The stage that applies one matrix to every primitive passing through it. With the
+// identity matrix it is transparent and sees no geometry. The pointers it passes on
+// point into its own buffers and are valid only during the call.
+class QvGiXform : public QvGiConveyorStage
+{
+public:
+  void setTransform(const QvGeMatrix4x4& matrix);
+  QvGeMatrix4x4 transform() const { return m_matrix; }
+  XformKind kind() const { return m_kind; }
+  bool mirrored() const { return m_mirrored; }
+
+  void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
+                      std::uint32_t endSegment) override;
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                    const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
+  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                   const QvGeVector3d* extrusion) override;
+  void emitXline(const QvGePoint3d& first, const QvGePoint3d& second) override;
+  void emitRay(const QvGePoint3d& base, const QvGePoint3d& through) override;
+  void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override;
+  void emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                         const QvGeVector3d* extrusion) override;
+  void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                  const QvGeVector3d* extrusion) override;
+  void emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end, std::int32_t arcKind,
+                      const QvGeVector3d* extrusion) override;
+  void emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
+               double sweepAngle, std::int32_t arcKind, const QvGeVector3d* extrusion) override;
+  void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                       const QvGeVector3d* extrusion) override;
+  void emitNurbs(const QvGeNurbCurve3d& curve) override;
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
+                 const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override;
+  void emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
+
+protected:
+  bool isTransparent() const override { return m_kind == XformKind::Identity; }
+
+private:
+  QvGePoint3d mapPoint(const QvGePoint3d& point) const;
+  QvGeVector3d mapVector(const QvGeVector3d& vector) const;
+  const QvGePoint3d* mapPoints(std::int64_t count, const QvGePoint3d* points);
+  // The mapped normal, normalised, or null when it maps to exactly zero.
+  const QvGeVector3d* mapNormal(const QvGeVector3d* normal);
+  // The mapped extrusion keeping its length, or null when it maps to exactly zero.
+  const QvGeVector3d* mapExtrusion(const QvGeVector3d* extrusion);
+  // A copy of the vertex attributes with mapped normals, when they carry normals.
+  const VertexAttributes* mapVertexNormals(std::int64_t count, const VertexAttributes* vertexData);
+  // Fits an arc through three points for the general kind, or sends the points as a
+  // polyline when they define none; true when the arc is in m_circArc.
+  bool fitArc(const QvGePoint3d& p1, const QvGePoint3d& p2, const QvGePoint3d& p3, bool closeWithFirst);
+  // Sends m_circArc as an elliptical arc transformed by the matrix.
+  void sendArcAsEllipse(const QvGePoint3d* endPoints, std::int32_t arcKind, const QvGeVector3d* extrusion);
+  // The shell's face list with every loop's winding reversed, edge attributes to match.
+  void reverseLoops(std::int32_t faceListSize, const std::int32_t* faceList, const EdgeAttributes* edges);
+
+  QvGeMatrix4x4 m_matrix;
+  double m_scale = 1.0;
+  XformKind m_kind = XformKind::Identity;
+  bool m_mirrored = false;
+  std::vector<QvGePoint3d> m_points;
+  std::vector<QvGeVector3d> m_faceNormals;
+  std::vector<QvGeVector3d> m_vertexNormals;
+  std::vector<std::int32_t> m_faceList;
+  std::vector<std::uint16_t> m_edgeColors;
+  std::vector<std::uint32_t> m_edgeTrueColors;
+  std::vector<QvDbObjectId> m_edgeLayers;
+  std::vector<QvDbObjectId> m_edgeLinetypes;
+  std::vector<std::int32_t> m_edgeMarkers;
+  std::vector<std::uint8_t> m_edgeVisibility;
+  QvGeVector3d m_normal;
+  QvGeVector3d m_extrusion;
+  EdgeAttributes m_edges;
+  FaceAttributes m_faces;
+  VertexAttributes m_vertexData;
+  QvGeCircArc3d m_circArc;
+  QvGeEllipArc3d m_ellipse;
+  QvGeNurbCurve3d m_nurbs;
+  QvGePoint3d m_endPoints[2];
+};

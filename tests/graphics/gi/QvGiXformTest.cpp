@@ -1,0 +1,253 @@
+#include "graphics/gi/QvGiXform.h"
+
+#include "geometry/QvGeVector3d.h"
+#include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/RecordingGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+void expectPoint(const QvGePoint3d& actual, const QvGePoint3d& expected)
+{
+  EXPECT_NEAR(actual.x, expected.x, 1e-9);
+  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+  EXPECT_NEAR(actual.z, expected.z, 1e-9);
+}
+
+void expectVector(const QvGeVector3d& actual, const QvGeVector3d& expected)
+{
+  EXPECT_NEAR(actual.x, expected.x, 1e-9);
+  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+  EXPECT_NEAR(actual.z, expected.z, 1e-9);
+}
+
+QvGeMatrix4x4 scaling(double x, double y, double z)
+{
+  return QvGeMatrix4x4::scalingOf(QvGeVector3d(x, y, z), QvGePoint3d());
+}
+
+// A transform stage between an entry point and a recording sink.
+struct XformChain
+{
+  XformChain()
+  {
+    stage.inputSide().attachSource(entry);
+    stage.outputSide().setTarget(sink);
+  }
+  QvGiConveyorGeometry& in() { return entry.geometry(); }
+
+  QvGiConveyorEntryPoint entry;
+  QvStaticRxObject<QvGiXform> stage;
+  RecordingGeometry sink;
+};
+
+TEST(QvGiXformTest, MatricesAreClassifiedAndTheIdentityStepsOutOfTheChain)
+{
+  const struct
+  {
+    QvGeMatrix4x4 matrix;
+    XformKind kind;
+  } cases[] = {
+      {QvGeMatrix4x4(), XformKind::Identity},
+      {QvGeMatrix4x4::translationOf(QvGeVector3d(5e-11, 0, 0)), XformKind::Identity},
+      {QvGeMatrix4x4::translationOf(QvGeVector3d(2e-10, 0, 0)), XformKind::Conformal},
+      {QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d(0, 0, 1), QvGePoint3d()) * scaling(2, 2, 2),
+       XformKind::Conformal},
+      {scaling(-1, 1, 1), XformKind::Conformal},
+      {scaling(2, 1, 1), XformKind::General},
+      {scaling(1, 1, 0), XformKind::General},
+  };
+  for (const auto& c : cases) {
+    QvStaticRxObject<QvGiXform> stage;
+    stage.setTransform(c.matrix);
+    EXPECT_EQ(stage.kind(), c.kind);
+  }
+
+  XformChain chain;
+  EXPECT_EQ(chain.entry.target(), &chain.sink);
+  chain.stage.setTransform(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0)));
+  EXPECT_EQ(chain.entry.target(), static_cast<QvGiConveyorGeometry*>(&chain.stage));
+  chain.stage.setTransform(QvGeMatrix4x4());
+  EXPECT_EQ(chain.entry.target(), &chain.sink);
+  chain.stage.setTransform(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0)));
+  // A change among active kinds rewires nothing; a new target reaches the sources of an
+  // identity stage only.
+  chain.stage.setTransform(scaling(2, 1, 1));
+  EXPECT_EQ(chain.entry.target(), static_cast<QvGiConveyorGeometry*>(&chain.stage));
+  const QvGePoint3d points[] = {{1, 2, 3}, {4, 5, 6}};
+  chain.in().emitPolyline(2, points, nullptr, nullptr, 9);
+  ASSERT_EQ(chain.sink.kinds(), "polyline");
+  expectPoint(chain.sink[0].points[1], QvGePoint3d(8, 5, 6));
+  EXPECT_EQ(chain.sink[0].marker, 9);
+}
+
+TEST(QvGiXformTest, ConformalMatricesKeepCirclesAndArcs)
+{
+  XformChain chain;
+  const QvGeMatrix4x4 matrix = QvGeMatrix4x4::translationOf(QvGeVector3d(10, 0, 0)) *
+                               QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d(0, 0, 1), QvGePoint3d()) *
+                               scaling(2, 2, 2);
+  chain.stage.setTransform(matrix);
+  const QvGeVector3d thickness(0, 0, 3);
+  chain.in().emitCircle(QvGePoint3d(1, 0, 0), 1.5, QvGeVector3d(0, 0, 5), &thickness);
+  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kPi / 2, kGiArcChord, nullptr);
+  chain.in().emitArc3Points(QvGePoint3d(1, 0, 0), QvGePoint3d(0, 1, 0), QvGePoint3d(-1, 0, 0), kGiArcSector, nullptr);
+  ASSERT_EQ(chain.sink.kinds(), "circle,arc,arc3");
+  const RecordedPrimitive& circle = chain.sink[0];
+  expectPoint(circle.points[0], QvGePoint3d(10, 2, 0));
+  EXPECT_DOUBLE_EQ(circle.radius, 3.0);
+  expectVector(*circle.normal, QvGeVector3d(0, 0, 1));
+  expectVector(*circle.extrusion, QvGeVector3d(0, 0, 6));
+  const RecordedPrimitive& arc = chain.sink[1];
+  EXPECT_DOUBLE_EQ(arc.radius, 2.0);
+  expectVector(arc.startVector, QvGeVector3d(0, 2, 0));
+  expectVector(arc.normal->unitCopy(), QvGeVector3d(0, 0, 1));
+  EXPECT_DOUBLE_EQ(arc.sweep, kPi / 2);
+  EXPECT_EQ(arc.arcKind, kGiArcChord);
+  EXPECT_EQ(chain.sink[2].arcKind, kGiArcSector);
+  expectPoint(chain.sink[2].points[1], QvGePoint3d(8, 0, 0));
+
+  // Mirrored, the rebuilt normal flips so the sweep still runs the right way.
+  chain.sink.clear();
+  chain.stage.setTransform(scaling(-1, 1, 1));
+  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kPi / 2, kGiArcSimple, nullptr);
+  const RecordedPrimitive& mirrored = chain.sink[0];
+  expectVector(mirrored.startVector, QvGeVector3d(-1, 0, 0));
+  expectVector(mirrored.normal->unitCopy(), QvGeVector3d(0, 0, -1));
+  // The end of the mirrored arc is the mirror of the original end, (0, 1).
+  QvGeVector3d end = mirrored.startVector;
+  end.rotateAbout(mirrored.sweep, *mirrored.normal);
+  expectVector(end, QvGeVector3d(0, 1, 0));
+}
+
+TEST(QvGiXformTest, GeneralMatricesTurnCirclesAndArcsIntoEllipsesOrPoints)
+{
+  XformChain chain;
+  chain.stage.setTransform(scaling(2, 1, 1));
+  chain.in().emitCircle(QvGePoint3d(1, 0, 0), 1.5, QvGeVector3d(0, 0, 1), nullptr);
+  chain.in().emitCircle(QvGePoint3d(1, 1, 0), 0.0, QvGeVector3d(0, 0, 1), nullptr);
+  chain.in().emitCircle3Points(QvGePoint3d(0, 0, 0), QvGePoint3d(1, 1, 0), QvGePoint3d(2, 2, 0), nullptr);
+  chain.in().emitCircle3Points(QvGePoint3d(1, 1, 1), QvGePoint3d(1, 1, 1), QvGePoint3d(1, 1, 1), nullptr);
+  chain.in().emitArc3Points(QvGePoint3d(0, 0, 0), QvGePoint3d(1, 0, 0), QvGePoint3d(3, 0, 0), kGiArcChord, nullptr);
+  chain.in().emitArc3Points(QvGePoint3d(1, 0, 0), QvGePoint3d(0, 1, 0), QvGePoint3d(-1, 0, 0), kGiArcSimple, nullptr);
+  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kPi, kGiArcSector, nullptr);
+  ASSERT_EQ(chain.sink.kinds(), "ellipticarc,polyline,polyline,polyline,polyline,ellipticarc,ellipticarc");
+
+  const RecordedPrimitive& circle = chain.sink[0];
+  EXPECT_NEAR(circle.ellipse->majorRadius(), 3.0, 1e-9);
+  EXPECT_NEAR(circle.ellipse->minorRadius(), 1.5, 1e-9);
+  expectPoint(circle.ellipse->centerPoint(), QvGePoint3d(2, 0, 0));
+  ASSERT_EQ(circle.endPoints.size(), 2u);
+  expectPoint(circle.endPoints[0], circle.endPoints[1]);
+  EXPECT_EQ(circle.arcKind, kGiArcSimple);
+
+  EXPECT_EQ(chain.sink[1].points.size(), 1u);
+  expectPoint(chain.sink[1].points[0], QvGePoint3d(2, 1, 0));
+  ASSERT_EQ(chain.sink[2].points.size(), 3u);
+  expectPoint(chain.sink[2].points[2], QvGePoint3d(4, 2, 0));
+  EXPECT_EQ(chain.sink[3].points.size(), 3u);
+  // A chord-closed arc that cannot be fitted closes its polyline.
+  ASSERT_EQ(chain.sink[4].points.size(), 4u);
+  expectPoint(chain.sink[4].points[3], chain.sink[4].points[0]);
+
+  const RecordedPrimitive& arc3 = chain.sink[5];
+  ASSERT_EQ(arc3.endPoints.size(), 2u);
+  expectPoint(arc3.endPoints[0], QvGePoint3d(2, 0, 0));
+  expectPoint(arc3.endPoints[1], QvGePoint3d(-2, 0, 0));
+  expectPoint(arc3.ellipse->evaluate((arc3.ellipse->startAngle() + arc3.ellipse->endAngle()) / 2),
+              QvGePoint3d(0, 1, 0));
+  EXPECT_TRUE(chain.sink[6].endPoints.empty());
+  EXPECT_EQ(chain.sink[6].arcKind, kGiArcSector);
+}
+
+TEST(QvGiXformTest, NormalsAndExtrusions)
+{
+  XformChain chain;
+  chain.stage.setTransform(scaling(1, 1, 0));
+  const QvGePoint3d points[] = {{0, 0, 0}, {1, 0, 0}};
+  const QvGeVector3d normal(0, 0, 1), tall(0, 0, 3), sideways(0, 3, 0);
+  chain.in().emitPolyline(2, points, &normal, &tall, -1);
+  chain.stage.setTransform(scaling(2, 2, 2));
+  chain.in().emitPolyline(2, points, &normal, &tall, -1);
+  chain.in().emitPolygon(2, points, &normal, &sideways);
+  ASSERT_EQ(chain.sink.size(), 3u);
+  EXPECT_FALSE(chain.sink[0].normal);
+  EXPECT_FALSE(chain.sink[0].extrusion);
+  expectVector(*chain.sink[1].normal, QvGeVector3d(0, 0, 1));
+  expectVector(*chain.sink[1].extrusion, QvGeVector3d(0, 0, 6));
+  expectVector(*chain.sink[2].extrusion, QvGeVector3d(0, 6, 0));
+}
+
+TEST(QvGiXformTest, MirroringReversesShellLoopsAndTheirEdges)
+{
+  XformChain chain;
+  chain.stage.setTransform(scaling(-1, 1, 1));
+  const QvGePoint3d vertices[7] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}};
+  const std::int32_t faces[] = {4, 0, 1, 2, 3, -3, 4, 5, 6};
+  const std::uint16_t colors[] = {1, 2, 3, 4, 5, 6, 7};
+  const std::int32_t markers[] = {10, 20, 30, 40, 50, 60, 70};
+  EdgeAttributes edges;
+  edges.colorIndices = colors;
+  const QvGeVector3d faceNormal(0, 0, 1);
+  FaceAttributes faceData;
+  faceData.normals = &faceNormal;
+  chain.in().emitShell(7, vertices, 9, faces, &edges, &faceData, nullptr);
+  const RecordedPrimitive& shell = chain.sink.last();
+  EXPECT_EQ(shell.faceList, (std::vector<std::int32_t>{4, 0, 3, 2, 1, -3, 4, 6, 5}));
+  EXPECT_EQ(shell.edgeColors, (std::vector<std::uint16_t>{4, 3, 2, 1, 7, 6, 5}));
+  ASSERT_EQ(shell.faceNormals.size(), 1u);
+  expectVector(shell.faceNormals[0], QvGeVector3d(0, 0, 1));
+  expectPoint(shell.points[1], QvGePoint3d(-4, 0, 0));
+
+  // Not mirrored, the list passes as it is; a loop running past the list is refused.
+  chain.stage.setTransform(scaling(2, 2, 2));
+  edges.selectionMarkers = markers;
+  chain.in().emitShell(7, vertices, 9, faces, &edges, nullptr, nullptr);
+  EXPECT_EQ(chain.sink.last().faceList, (std::vector<std::int32_t>(std::begin(faces), std::end(faces))));
+  chain.stage.setTransform(scaling(-2, 2, 2));
+  const std::int32_t overrun[] = {4, 0, 1, 2};
+  EXPECT_THROW(chain.in().emitShell(7, vertices, 4, overrun, nullptr, nullptr, nullptr), QvError);
+}
+
+TEST(QvGiXformTest, StackedStagesComposeTheirMatricesOnLightweightPolylines)
+{
+  QvGiConveyorEntryPoint entry;
+  QvStaticRxObject<QvGiXform> first, second;
+  RecordingGeometry sink;
+  first.inputSide().attachSource(entry);
+  second.inputSide().attachSource(first.outputSide());
+  second.outputSide().setTarget(sink);
+  const QvGeMatrix4x4 a = QvGeMatrix4x4::translationOf(QvGeVector3d(1, 2, 3));
+  const QvGeMatrix4x4 b = scaling(2, 3, 4);
+  const QvGeMatrix4x4 own = QvGeMatrix4x4::rotationOf(0.3, QvGeVector3d(0, 0, 1), QvGePoint3d());
+  first.setTransform(a);
+  second.setTransform(b);
+  const QvGiPolyline* polyline = reinterpret_cast<const QvGiPolyline*>(&own);
+  entry.geometry().emitLwPolyline(*polyline, &own, 1, 3);
+  ASSERT_EQ(sink.kinds(), "lwpolyline");
+  EXPECT_TRUE(sink[0].transform->equalWithin(b * a * own));
+  EXPECT_EQ(sink[0].polyline, polyline);
+  EXPECT_EQ(sink[0].firstSegment, 1u);
+  EXPECT_EQ(sink[0].endSegment, 3u);
+
+  // Text keeps its characters and style; u and v are mapped without normalising.
+  sink.clear();
+  QvGiTextStyle style;
+  style.putTextSize(7);
+  entry.geometry().emitText(QvGePoint3d(1, 1, 1), QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), u"abc", 3, true, style,
+                            nullptr);
+  ASSERT_EQ(sink.kinds(), "text");
+  expectPoint(sink[0].points[0], QvGePoint3d(4, 9, 16));
+  expectVector(sink[0].u, QvGeVector3d(2, 0, 0));
+  expectVector(sink[0].v, QvGeVector3d(0, 3, 0));
+  EXPECT_EQ(sink[0].text, u"abc");
+  EXPECT_EQ(sink[0].style->textSize, 7);
+}
+
+} // namespace
