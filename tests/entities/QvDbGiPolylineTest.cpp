@@ -5,6 +5,7 @@
 #include "geometry/QvGeLineSeg2d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiXform.h"
 #include "graphics/gi/SimplifierProbe.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,31 @@ TEST_F(EntityTest, AClosingArcSetsTheStartCornersOfTheFirstWideLine)
   EXPECT_NEAR(distance(ranged.sink[0].points[0], at(4.5, 0)), 0.0, 1e-12);
   EXPECT_NEAR(distance(ranged.sink[0].points[3], at(4.5, 4.5)), 0.0, 1e-12);
   EXPECT_NEAR(distance(ranged.sink[1].points[2], at(0, 3.5)), 0.0, 1e-12);
+}
+
+TEST_F(EntityTest, ThroughATransformStageTheSimplifierDrawsTheTransformedPolyline)
+{
+  QvStaticRxObject<QvGiXform> stage;
+  LwProbe probe;
+  stage.outputSide().setTarget(probe);
+  stage.setTransform(QvGeMatrix4x4::scalingUniformOf(2.0, {0, 0, 0}));
+  QvStaticRxObject<QvDbGiPolyline> view(makePolyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true, 1.0).get());
+  stage.emitLwPolyline(view, nullptr, 0, 0);
+  ASSERT_EQ(probe.sink.kinds(), "shell,shell,shell,shell");
+  // Widths scale with the rest: the mitred outer corner of the origin moves to (-1, -1).
+  EXPECT_NEAR(distance(probe.sink[0].points[0], at(-1, -1)), 0.0, 1e-12);
+  EXPECT_NEAR(distance(probe.sink[0].points[2], at(7, 1)), 0.0, 1e-12);
+
+  // A circle stretched along X arrives as an ellipse and is sampled as a curve.
+  SimplifierProbe curves;
+  curves.setDeviationTable(QvArray<double>{1.0, 0.0, 0.0, 0.0, 0.0});
+  stage.outputSide().setTarget(curves);
+  stage.setTransform(QvGeMatrix4x4::scalingOf({2, 1, 1}, {0, 0, 0}));
+  stage.emitCircle({0, 0, 0}, 1.0, QvGeVector3d::zAxisVector, nullptr);
+  ASSERT_EQ(curves.sink.kinds(), "polyline");
+  EXPECT_EQ(curves.sink[0].points.size(), 33u);
+  for (const QvGePoint3d& p : curves.sink[0].points)
+    EXPECT_NEAR(p.x * p.x / 4 + p.y * p.y, 1.0, 1e-9);
 }
 
 } // namespace
