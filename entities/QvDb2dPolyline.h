@@ -113,3 +113,9 @@ private:
   // The lightweight polyline of the curve vertices, outside any database.
   QvSmartPtr<QvDbPolyline> curveOutline() const;
 };
+
+// The host's choice after a drawing of release AC1014 or older is read: with PLINETYPE 2
+// every simple or curve-fit 2D polyline whose vertices carry no extended data gives its
+// identity to a lightweight polyline of the same shape, and its vertices and SEQEND are
+// erased; spline-fit ones stay. Answers how many were replaced.
+int replaceOldPolylinesAfterLoad(QvDbDatabase* database);

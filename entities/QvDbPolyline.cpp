@@ -1,6 +1,8 @@
 #include "entities/QvDbPolyline.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "entities/QvDb2dPolyline.h"
+#include "entities/QvDb2dVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbLoadChecks.h"
@@ -544,6 +546,54 @@ double QvDbPolyline::thickness() const
 void QvDbPolyline::setThickness(double thickness)
 {
   put2dEntityThickness(this, impl(), thickness);
+}
+
+// ---- Conversion from and to the 2D polyline ----
+
+int QvDbPolyline::convertFrom(QvDbEntity* source, bool handOver)
+{
+  if (handOver && !objectImpl()->objectId().isNullId())
+    return eAlreadyInDb;
+  const QvSmartPtr<QvDb2dPolyline> polyline = QvDb2dPolyline::cast(source);
+  if (!polyline)
+    return eIllegalEntityType;
+  const int type = polyline->polyType();
+  if (type == k2dQuadSplinePoly || type == k2dCubicSplinePoly)
+    return eNotApplicable;
+  for (const QvSmartPtr<QvDbEntity>& vertex : polyline->poly2dImpl()->openMembers(kForRead))
+    if (vertex->getXData())
+      return eNotApplicable;
+  polyline->fillLightweight(this);
+  if (handOver)
+    polyline->handOverIdentityTo(this, true, true);
+  return eOk;
+}
+
+void QvDbPolyline::convertTo(QvDb2dPolyline* target) const
+{
+  requireReadAccess();
+  const QvDbPolylineImpl* d = impl();
+  target->setPropertiesFrom(this);
+  if (d->closed)
+    target->makeClosed();
+  target->setLinetypeGenerationOn(d->linetypeGeneration);
+  target->putElevation(d->elevation);
+  target->setThickness(planarOf(*d).thickness);
+  target->setNormal(d->normal);
+  target->setDefaultStartWidth(d->constantWidth);
+  target->setDefaultEndWidth(d->constantWidth);
+  for (std::uint32_t i = 0; i < d->points.length(); ++i) {
+    QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+    vertex->setPropertiesFrom(this);
+    vertex->putVertexPosition(QvGePoint3d(d->points[i].x, d->points[i].y, d->elevation));
+    vertex->setBulge(d->bulges[i]);
+    double startWidth = 0.0;
+    double endWidth = 0.0;
+    getWidthsAt(i, startWidth, endWidth);
+    vertex->setStartWidth(startWidth);
+    vertex->setEndWidth(endWidth);
+    target->addVertexEntity(vertex.get());
+  }
 }
 
 // ---- Drawing, transforms, explode ----

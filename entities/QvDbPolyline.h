@@ -3,6 +3,7 @@
 #include "entities/QvDbPlanarFields.h"
 #include "geometry/QvGeArrays.h"
 
+class QvDb2dPolyline;
 class QvDbPolylineSegment;
 
 // The record of a lightweight polyline: its vertices in the coordinates of the
@@ -114,6 +115,16 @@ class QvDbPolyline : public QvDbCurve
   void setNormal(const QvGeVector3d& normal);
   double thickness() const;
   void setThickness(double thickness);
+
+  // Takes the shape, plane and properties of a 2D polyline (the vertices that are not
+  // spline control points, with their bulges and widths). With handOver it also takes the
+  // 2D polyline's identity, which leaves the database. eAlreadyInDb when handOver is asked
+  // of a polyline in a database, eIllegalEntityType for another class, eNotApplicable for
+  // a spline-fit polyline or one whose vertices carry extended data.
+  int convertFrom(QvDbEntity* source, bool handOver);
+  // Fills the 2D polyline, which has no vertices yet, with this outline: its plane,
+  // flags, properties and a vertex for every point.
+  void convertTo(QvDb2dPolyline* target) const;
 
   bool isPlanar() const override { return true; }
   // Without widths, runs of straight segments as polylines and arcs as arcs; segments

@@ -464,3 +464,42 @@ TEST_F(QvPolygonMeshTest, MeshesKeepCountsAndVerticesInEveryFormAndRefuseErasing
 }
 
 }
+
+namespace {
+
+TEST_F(Qv2dPolylineTest, ConversionToTheLightweightPolylineAndBack)
+{
+  QvSmartPtr<QvDb2dPolyline> source = polyline({{0, 0, 0.5, 1, 2}, {4, 0, 0, 3, 3}, {4, 3}}, true);
+  QvSmartPtr<QvDbPolyline> lightweight = QvDbPolyline::instantiate();
+  ASSERT_EQ(lightweight->convertFrom(source.get(), false), eOk);
+  ASSERT_EQ(lightweight->numVerts(), 3u);
+  EXPECT_TRUE(lightweight->isClosed());
+  EXPECT_EQ(lightweight->bulgeAt(0), 0.5);
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  lightweight->getWidthsAt(1, startWidth, endWidth);
+  EXPECT_EQ(startWidth, 3.0);
+
+  // And back: the same vertices in a new 2D polyline.
+  QvSmartPtr<QvDb2dPolyline> back = added<QvDb2dPolyline>();
+  lightweight->convertTo(back.get());
+  back = reopened(back);
+  double area = 0.0;
+  double expected = 0.0;
+  ASSERT_EQ(back->areaOut(area), eOk);
+  ASSERT_EQ(source->areaOut(expected), eOk);
+  EXPECT_DOUBLE_EQ(area, expected);
+  EXPECT_TRUE(back->isClosed());
+
+  QvSmartPtr<QvDbPolyline> resident = added<QvDbPolyline>();
+  EXPECT_EQ(resident->convertFrom(source.get(), true), eAlreadyInDb);
+  EXPECT_EQ(QvDbPolyline::instantiate()->convertFrom(added<QvDbLine>().get(), false), eIllegalEntityType);
+  QvSmartPtr<QvDb2dPolyline> spline = polyline({{0, 0}, {1, 1}}, false);
+  {
+    QvSmartPtr<QvDb2dPolyline> writable(spline->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());
+    writable->setPolyType(k2dQuadSplinePoly);
+  }
+  EXPECT_EQ(QvDbPolyline::instantiate()->convertFrom(spline.get(), false), eNotApplicable);
+}
+
+}
