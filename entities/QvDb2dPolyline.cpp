@@ -193,6 +193,12 @@ int QvDb2dPolyline::readDxf(QvDbDxfFiler* filer)
   return eOk;
 }
 
+void QvDb2dPolyline::writeDxfR12Fields(QvDbDxfFiler* filer) const
+{
+  requireReadAccess();
+  writeDxfFields<Polyline2dFields>(filer, kDxfR12, std::as_const(*poly2dImpl()));
+}
+
 int QvDb2dPolyline::polyType() const
 {
   requireReadAccess();

@@ -82,6 +82,9 @@ class QvDb2dPolyline : public QvOldStylePolyline<QvDbCurve>
   // vertices (positions, bulges, widths).
   void fillLightweight(QvDbPolyline* target) const;
 
+  // The polyline's own R12 groups, without the record's name and the entity part.
+  void writeDxfR12Fields(QvDbDxfFiler* filer) const;
+
   bool isPlanar() const override { return true; }
   // Through the lightweight polyline of its curve vertices.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;

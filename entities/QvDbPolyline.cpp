@@ -6,6 +6,7 @@
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbLoadChecks.h"
+#include "entities/QvDbSequenceEnd.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -594,6 +595,30 @@ void QvDbPolyline::convertTo(QvDb2dPolyline* target) const
     vertex->setEndWidth(endWidth);
     target->addVertexEntity(vertex.get());
   }
+}
+
+void QvDbPolyline::writeDxf(QvDbDxfFiler* filer) const
+{
+  if (filer->dwgVersion() > kDwgR12 || filer->filerKind() != kFileFiler) {
+    QvDbCurve::writeDxf(filer);
+    return;
+  }
+  requireReadAccess();
+  QvSmartPtr<QvDb2dPolyline> polyline = QvDb2dPolyline::instantiate();
+  convertTo(polyline.get());
+  filer->writeString(0, u"POLYLINE");
+  QvDbCurve::writeDxfR12Data(filer);
+  polyline->writeDxfR12Fields(filer);
+  if (objectImpl()->hasXDataToFile()) {
+    filer->reservedHook();
+    objectImpl()->writeXDataDxf(filer);
+  }
+  // The vertices and the SEQEND stand outside the drawing: they carry no handle.
+  for (const QvSmartPtr<QvDbEntity>& vertex : polyline->poly2dImpl()->openMembers(kForRead))
+    vertex->writeDxf(filer);
+  QvSmartPtr<QvDbSequenceEnd> sequenceEnd = QvDbSequenceEnd::makeObject();
+  sequenceEnd->setPropertiesFrom(this);
+  sequenceEnd->writeDxf(filer);
 }
 
 // ---- Drawing, transforms, explode ----

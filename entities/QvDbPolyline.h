@@ -74,8 +74,7 @@ private:
 
 // The LWPOLYLINE entity: a planar chain of straight and arc segments with widths. Its
 // parameter is the vertex index plus the fraction along the segment that starts there.
-// R12 files hold it as an old-style polyline, which this toolkit does not have yet: its
-// R12 DXF form carries the entity's groups only.
+// R12 files hold it as an old-style 2D polyline.
 class QvDbPolyline : public QvDbCurve
 {
   QV_DECLARE_MEMBERS(QvDbPolyline);
@@ -125,6 +124,10 @@ class QvDbPolyline : public QvDbCurve
   // Fills the 2D polyline, which has no vertices yet, with this outline: its plane,
   // flags, properties and a vertex for every point.
   void convertTo(QvDb2dPolyline* target) const;
+
+  // R12 files keep the polyline as a POLYLINE record (with this polyline's handle) of
+  // 2D vertices closed by a SEQEND.
+  void writeDxf(QvDbDxfFiler* filer) const override;
 
   bool isPlanar() const override { return true; }
   // Without widths, runs of straight segments as polylines and arcs as arcs; segments

@@ -503,3 +503,48 @@ TEST_F(Qv2dPolylineTest, ConversionToTheLightweightPolylineAndBack)
 }
 
 }
+
+namespace {
+
+// R12 files know no lightweight polyline: it goes out as a POLYLINE with its handle, its
+// vertices and a SEQEND, and reads back as a 2D polyline of the same shape.
+TEST_F(Qv2dPolylineTest, LightweightPolylinesGoToR12AsOldStylePolylines)
+{
+  QvSmartPtr<QvDbPolyline> lightweight = added<QvDbPolyline>();
+  lightweight->insertVertexAt(0, QvGePoint2d(0, 0), 1.0, 0.5, 0.5);
+  lightweight->insertVertexAt(1, QvGePoint2d(2, 0), 0.0, 0.25, 0.75);
+  lightweight->insertVertexAt(2, QvGePoint2d(2, 2));
+  lightweight->setClosed(true);
+  lightweight->setElevation(3.0);
+  lightweight = reopened(lightweight);
+  const std::string handle = lightweight->objectImpl()->objectId().handleOf().toText().toUtf8();
+  for (DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+    const std::string bytes = writtenDxf(lightweight.get(), kDwgR12, form);
+    if (form == DxfForm::Text) {
+      std::string text = bytes;
+      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+      EXPECT_EQ(text.find("LWPOLYLINE"), std::string::npos);
+      EXPECT_EQ(text.find("  5\n" + handle + "\n"), text.find("POLYLINE") + 9);
+      EXPECT_EQ(text.find("  5\n", text.find("VERTEX")), std::string::npos);
+    }
+    openDxf(kDwgR12, form, bytes);
+    QvRxClass* vertex = QvDb2dVertex::classDescriptor();
+    controller->expect({vertex, vertex, vertex, QvDbSequenceEnd::classDescriptor()});
+    QvSmartPtr<QvDb2dPolyline> read = readRecord<QvDb2dPolyline>();
+    EXPECT_TRUE(read->isClosed());
+    EXPECT_EQ(read->elevation(), 3.0);
+    const auto vertices = verticesOf(read.get());
+    ASSERT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(vertices[0]->bulge(), 1.0);
+    EXPECT_EQ(vertices[0]->startWidth(), 0.5);
+    EXPECT_EQ(vertices[1]->endWidth(), 0.75);
+    EXPECT_TRUE(vertices[2]->position().coincides(QvGePoint3d(2, 2, 3)));
+    double area = 0.0;
+    double expected = 0.0;
+    ASSERT_EQ(read->areaOut(area), eOk);
+    ASSERT_EQ(lightweight->areaOut(expected), eOk);
+    EXPECT_DOUBLE_EQ(area, expected);
+  }
+}
+
+}
