@@ -548,3 +548,54 @@ TEST_F(Qv2dPolylineTest, LightweightPolylinesGoToR12AsOldStylePolylines)
 }
 
 }
+
+namespace {
+
+// A vertex on another layer or in another colour than its polyline is reported and, when
+// the audit repairs, given the polyline's; so is a curve type the polyline cannot have.
+TEST_F(Qv2dPolylineTest, AuditMatchesVerticesToTheirOwner)
+{
+  struct Case
+  {
+    const char* name;
+    const char16_t* vertexLayer;
+    std::int16_t vertexColor;
+    std::uint16_t curveType;
+    int errors;
+  } const cases[] = {
+      {"sound", u"0", 256, 5, 0},
+      {"layer", u"Walls", 256, 6, 1},
+      {"colour", u"0", 3, 8, 1},
+      {"curve type", u"0", 256, 7, 1},
+      {"all", u"Walls", 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvSmartPtr<QvDb2dPolyline> polyline = added<QvDb2dPolyline>();
+    polyline->setLayerByName(u"0");
+    for (int i = 0; i < 2; ++i) {
+      QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+      vertex->putVertexPosition(QvGePoint3d(i, 0, 0));
+      polyline->addVertexEntity(vertex.get());
+      if (i == 1) {
+        vertex->setLayerByName(c.vertexLayer);
+        vertex->setColorIndex(c.vertexColor);
+      }
+    }
+    polyline->poly2dImpl()->curveType = c.curveType;
+    for (const bool repair : {false, true}) {
+      QvDbAuditInfo audit;
+      audit.setRepairsErrors(repair);
+      polyline->poly2dImpl()->audit(&audit);
+      EXPECT_EQ(audit.errorsFound(), c.errors) << repair;
+      EXPECT_EQ(audit.errorsFixed(), repair ? c.errors : 0);
+    }
+    QvDbAuditInfo after;
+    polyline->poly2dImpl()->audit(&after);
+    EXPECT_EQ(after.errorsFound(), 0);
+    const auto vertices = verticesOf(polyline.get());
+    EXPECT_EQ(vertices[1]->getLayerId(), polyline->getLayerId());
+  }
+}
+
+}
