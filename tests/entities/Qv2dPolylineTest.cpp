@@ -9,6 +9,7 @@
 #include "entities/QvDbSequenceEnd.h"
 #include "EntityFilingSupport.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -596,6 +597,61 @@ TEST_F(Qv2dPolylineTest, AuditMatchesVerticesToTheirOwner)
     const auto vertices = verticesOf(polyline.get());
     EXPECT_EQ(vertices[1]->getLayerId(), polyline->getLayerId());
   }
+}
+
+}
+
+namespace {
+
+// Counts the primitives drawn and keeps the linetype set last.
+class CountingVectorizer : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  void setLinetypeId(const QvDbObjectId& id) override { linetype = id; }
+  void drawPolyline(std::int32_t count, const QvGePoint3d*, const QvGeVector3d*, std::int32_t) override
+  {
+    polylinePoints.push_back(count);
+  }
+  void drawPolygon(std::int32_t, const QvGePoint3d*) override { ++polygons; }
+  void drawArc(const QvGePoint3d&, double, const QvGeVector3d&, const QvGeVector3d&, double, int) override { ++arcs; }
+
+  std::vector<std::int32_t> polylinePoints;
+  int polygons = 0;
+  int arcs = 0;
+  QvDbObjectId linetype;
+};
+
+// The 2D polyline draws as the lightweight polyline of its vertices: widths as filled
+// outlines, bulges as arcs. A mesh draws its grid's edges in the continuous linetype,
+// and nothing, without failing, when it has no grid.
+TEST_F(Qv2dPolylineTest, DrawingGoesThroughTheLightweightPolyline)
+{
+  CountingVectorizer wide;
+  EXPECT_TRUE(polyline({{0, 0, 1, 1, 1}, {4, 0, 0, 1, 1}, {4, 3}}, false)->drawInWorld(&wide));
+  EXPECT_EQ(wide.polygons, 2);
+  CountingVectorizer thin;
+  EXPECT_TRUE(polyline({{0, 0, 1}, {4, 0}, {4, 3}, {0, 3}}, true)->drawInWorld(&thin));
+  EXPECT_EQ(thin.arcs, 1);
+  EXPECT_EQ(thin.polylinePoints, std::vector<std::int32_t>{4});
+  CountingVectorizer none;
+  EXPECT_TRUE(added<QvDb2dPolyline>()->drawInWorld(&none));
+  EXPECT_TRUE(none.polylinePoints.empty());
+
+  QvSmartPtr<QvDbPolygonMesh> mesh = added<QvDbPolygonMesh>();
+  mesh->setMSize(2);
+  mesh->setNSize(3);
+  CountingVectorizer empty;
+  EXPECT_TRUE(mesh->drawInWorld(&empty));
+  EXPECT_TRUE(empty.polylinePoints.empty());
+  for (int i = 0; i < 6; ++i) {
+    QvSmartPtr<QvDbPolygonMeshVertex> vertex = QvDbPolygonMeshVertex::instantiate();
+    vertex->putVertexPosition(QvGePoint3d(i % 3, i / 3, 0));
+    mesh->appendVertex(vertex.get());
+  }
+  CountingVectorizer grid;
+  EXPECT_TRUE(mesh->drawInWorld(&grid));
+  EXPECT_EQ(grid.polylinePoints, (std::vector<std::int32_t>{3, 3, 2, 2, 2}));
+  EXPECT_EQ(grid.linetype, database->continuousLinetypeId());
 }
 
 }
