@@ -459,6 +459,16 @@ TEST_F(QvPolygonMeshTest, MeshesKeepCountsAndVerticesInEveryFormAndRefuseErasing
     controller->expect(classes);
     expectSame(readRecord<QvDbPolygonMesh>().get(), "DXF " + std::to_string(version));
   }
+  // Widths and a normal in the record are read and dropped.
+  openDxf(kDwgR2000, DxfForm::Text,
+          "0\nPOLYLINE\n100\nAcDbEntity\n8\n0\n100\nAcDbPolygonMesh\n66\n1\n10\n0\n20\n0\n30\n0\n70\n16\n"
+          "40\n1\n41\n1\n210\n0\n220\n1\n230\n0\n71\n5\n72\n6\n0\nSEQEND\n100\nAcDbEntity\n8\n0\n0\nEOF\n");
+  controller->expect({QvDbSequenceEnd::classDescriptor()});
+  QvSmartPtr<QvDbPolygonMesh> read = readRecord<QvDbPolygonMesh>();
+  EXPECT_EQ(read->mSize(), 5);
+  EXPECT_EQ(read->nSize(), 6);
+  EXPECT_FALSE(read->meshImpl()->sequenceEndId.isNullId());
+
   QvSmartPtr<QvDbEntity> first(source->meshImpl()->firstEntityId().openObjectOrThrow(kForWrite).get());
   EXPECT_EQ(first->setErased(true), eObjectCannotBeErased);
   EXPECT_FALSE(first->isErased());
