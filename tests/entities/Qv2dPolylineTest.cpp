@@ -299,6 +299,22 @@ TEST_F(Qv2dPolylineTest, ExplodeTransformAndDegenerateCases)
   EXPECT_EQ(added<QvDb2dPolyline>()->explode(pieces), eDegenerateGeometry);
   EXPECT_EQ(added<QvDb2dPolyline>()->areaOut(value), eDegenerateGeometry);
 
+  EXPECT_EQ(errorCodeOf([&] { added<QvDb2dPolyline>()->setNormal(QvGeVector3d(0, 0, 1e-11)); }), eInvalidInput);
+  // The first matching flag gives the type.
+  for (const auto& [flags, type] : {std::pair{0x19, k2dControlVertex}, std::pair{0x09, k2dSplineFitVertex},
+                                    std::pair{0x03, k2dCurveFitVertex}, std::pair{0x02, k2dSimpleVertex}}) {
+    QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+    vertex->setFlags(std::uint8_t(flags));
+    EXPECT_EQ(vertex->vertexType(), type) << flags;
+  }
+  // A tangent in use turns with the vertex.
+  QvSmartPtr<QvDb2dVertex> tangent = QvDb2dVertex::instantiate();
+  tangent->setFlags(kVertexTangentUsed);
+  tangent->vertex2dImpl()->tangent = 0.25;
+  ASSERT_EQ(tangent->transformInPlace(QvGeMatrix4x4::rotationOf(0.5, QvGeVector3d::zAxisVector, QvGePoint3d::originPoint)),
+            eOk);
+  EXPECT_NEAR(tangent->tangent(), 0.75, 1e-12);
+
   QvSmartPtr<QvDb2dPolyline> wide = polyline({{0, 0, 1, 2, 2}, {4, 0, 0, 2, 2}}, false);
   QvSmartPtr<QvDb2dPolyline> writable(wide->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());
   wide = nullptr;
