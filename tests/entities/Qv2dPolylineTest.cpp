@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct VertexSpec
+struct VertexData
 {
   double x;
   double y;
@@ -32,16 +32,16 @@ struct VertexSpec
 class Qv2dPolylineTest : public EntityFilingTest
 {
 protected:
-  QvSmartPtr<QvDb2dPolyline> polyline(std::initializer_list<VertexSpec> vertices, bool closed)
+  QvSmartPtr<QvDb2dPolyline> polyline(std::initializer_list<VertexData> vertices, bool closed)
   {
     QvSmartPtr<QvDb2dPolyline> polyline = added<QvDb2dPolyline>();
-    for (const VertexSpec& spec : vertices) {
+    for (const VertexData& data : vertices) {
       QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
-      vertex->putVertexPosition(QvGePoint3d(spec.x, spec.y, 0.0));
-      vertex->setBulge(spec.bulge);
-      vertex->setStartWidth(spec.startWidth);
-      vertex->setEndWidth(spec.endWidth);
-      vertex->setFlags(spec.flags);
+      vertex->putVertexPosition(QvGePoint3d(data.x, data.y, 0.0));
+      vertex->setBulge(data.bulge);
+      vertex->setStartWidth(data.startWidth);
+      vertex->setEndWidth(data.endWidth);
+      vertex->setFlags(data.flags);
       polyline->addVertexEntity(vertex.get());
     }
     if (closed)
