@@ -3,6 +3,10 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvStubBTree.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "entities/QvDb2dVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLine.h"
@@ -187,6 +191,12 @@ int QvDb2dPolyline::readDxf(QvDbDxfFiler* filer)
       vertex->setEndWidth(d->defaultEndWidth);
   }
   return eOk;
+}
+
+void QvDb2dPolyline::writeDxfR12Fields(QvDbDxfFiler* filer) const
+{
+  requireReadAccess();
+  writeDxfFields<Polyline2dFields>(filer, kDxfR12, std::as_const(*poly2dImpl()));
 }
 
 int QvDb2dPolyline::polyType() const
@@ -529,4 +539,36 @@ int QvDb2dPolyline::areaOut(double& area) const
   if (outline->numVerts() == 0)
     return eDegenerateGeometry;
   return outline->areaOut(area);
+}
+
+// ---- Replacement by lightweight polylines ----
+
+int replaceOldPolylinesAfterLoad(QvDbDatabase* database)
+{
+  const QvDbHostAppServices* host = database ? database->hostServices() : nullptr;
+  if (!host || host->getPLINETYPE() != 2)
+    return 0;
+  std::vector<QvDbObjectId> ids;
+  database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected)))
+      ids.emplace_back(stub);
+  });
+  int replaced = 0;
+  for (const QvDbObjectId& id : ids) {
+    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+    if (!object || !QvDb2dPolyline::cast(object.get()))
+      continue;
+    const QvSmartPtr<QvDb2dPolyline> polyline(id.openObjectOrThrow(kForWrite).get());
+    const std::vector<QvSmartPtr<QvDbEntity>> members = polyline->poly2dImpl()->openMembers(kForWrite);
+    const QvDbObjectId sequenceEndId = polyline->poly2dImpl()->sequenceEndId;
+    QvSmartPtr<QvDbPolyline> lightweight = QvDbPolyline::instantiate();
+    if (lightweight->convertFrom(polyline.get(), true) != eOk)
+      continue;
+    for (const QvSmartPtr<QvDbEntity>& member : members)
+      member->setErased(true);
+    if (const QvSmartPtr<QvDbObject> sequenceEnd = sequenceEndId.fetchObject(kForWrite))
+      sequenceEnd->setErased(true);
+    ++replaced;
+  }
+  return replaced;
 }

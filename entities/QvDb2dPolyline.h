@@ -82,6 +82,9 @@ class QvDb2dPolyline : public QvOldStylePolyline<QvDbCurve>
   // vertices (positions, bulges, widths).
   void fillLightweight(QvDbPolyline* target) const;
 
+  // The polyline's own R12 groups, without the record's name and the entity part.
+  void writeDxfR12Fields(QvDbDxfFiler* filer) const;
+
   bool isPlanar() const override { return true; }
   // Through the lightweight polyline of its curve vertices.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
@@ -113,3 +116,9 @@ private:
   // The lightweight polyline of the curve vertices, outside any database.
   QvSmartPtr<QvDbPolyline> curveOutline() const;
 };
+
+// The host's choice after a drawing of release AC1014 or older is read: with PLINETYPE 2
+// every simple or curve-fit 2D polyline whose vertices carry no extended data gives its
+// identity to a lightweight polyline of the same shape, and its vertices and SEQEND are
+// erased; spline-fit ones stay. Answers how many were replaced.
+int replaceOldPolylinesAfterLoad(QvDbDatabase* database);

@@ -48,7 +48,14 @@ struct PolygonMeshFields
            [&](QvDbDxfFiler* filer) { filer->writeInt16(70, std::int16_t(d.flags | kPolylinePolygonMesh)); });
     io.dxf(QvDxfGroup(40), [](QvDbDxfFiler* filer) { filer->readDouble(); }, [](QvDbDxfFiler*) {});
     io.dxf(QvDxfGroup(41), [](QvDbDxfFiler* filer) { filer->readDouble(); }, [](QvDbDxfFiler*) {});
-    io.dxf(QvDxfGroup(210), [](QvDbDxfFiler* filer) { filer->readDouble(); },
+    io.dxf(
+        QvDxfGroup(210),
+        [](QvDbDxfFiler* filer) {
+          if (filer->dwgVersion() <= kDwgR12)
+            filer->readDouble();
+          else
+            filer->readVector3d();
+        },
            [](QvDbDxfFiler* filer) {
              if (filer->includesDefaultValues() && filer->dwgVersion() > kDwgR12)
                filer->writeVector3d(210, QvGeVector3d::zAxisVector);

@@ -1,9 +1,12 @@
 #include "entities/QvDbPolyline.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "entities/QvDb2dPolyline.h"
+#include "entities/QvDb2dVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbLoadChecks.h"
+#include "entities/QvDbSequenceEnd.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -544,6 +547,78 @@ double QvDbPolyline::thickness() const
 void QvDbPolyline::setThickness(double thickness)
 {
   put2dEntityThickness(this, impl(), thickness);
+}
+
+// ---- Conversion from and to the 2D polyline ----
+
+int QvDbPolyline::convertFrom(QvDbEntity* source, bool handOver)
+{
+  if (handOver && !objectImpl()->objectId().isNullId())
+    return eAlreadyInDb;
+  const QvSmartPtr<QvDb2dPolyline> polyline = QvDb2dPolyline::cast(source);
+  if (!polyline)
+    return eIllegalEntityType;
+  const int type = polyline->polyType();
+  if (type == k2dQuadSplinePoly || type == k2dCubicSplinePoly)
+    return eNotApplicable;
+  for (const QvSmartPtr<QvDbEntity>& vertex : polyline->poly2dImpl()->openMembers(kForRead))
+    if (vertex->getXData())
+      return eNotApplicable;
+  polyline->fillLightweight(this);
+  if (handOver)
+    polyline->handOverIdentityTo(this, true, true);
+  return eOk;
+}
+
+void QvDbPolyline::convertTo(QvDb2dPolyline* target) const
+{
+  requireReadAccess();
+  const QvDbPolylineImpl* d = impl();
+  target->setPropertiesFrom(this);
+  if (d->closed)
+    target->makeClosed();
+  target->setLinetypeGenerationOn(d->linetypeGeneration);
+  target->putElevation(d->elevation);
+  target->setThickness(planarOf(*d).thickness);
+  target->setNormal(d->normal);
+  target->setDefaultStartWidth(d->constantWidth);
+  target->setDefaultEndWidth(d->constantWidth);
+  for (std::uint32_t i = 0; i < d->points.length(); ++i) {
+    QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+    vertex->setPropertiesFrom(this);
+    vertex->putVertexPosition(QvGePoint3d(d->points[i].x, d->points[i].y, d->elevation));
+    vertex->setBulge(d->bulges[i]);
+    double startWidth = 0.0;
+    double endWidth = 0.0;
+    getWidthsAt(i, startWidth, endWidth);
+    vertex->setStartWidth(startWidth);
+    vertex->setEndWidth(endWidth);
+    target->addVertexEntity(vertex.get());
+  }
+}
+
+void QvDbPolyline::writeDxf(QvDbDxfFiler* filer) const
+{
+  if (filer->dwgVersion() > kDwgR12 || filer->filerKind() != kFileFiler) {
+    QvDbCurve::writeDxf(filer);
+    return;
+  }
+  requireReadAccess();
+  QvSmartPtr<QvDb2dPolyline> polyline = QvDb2dPolyline::instantiate();
+  convertTo(polyline.get());
+  filer->writeString(0, u"POLYLINE");
+  QvDbCurve::writeDxfR12Data(filer);
+  polyline->writeDxfR12Fields(filer);
+  if (objectImpl()->hasXDataToFile()) {
+    filer->reservedHook();
+    objectImpl()->writeXDataDxf(filer);
+  }
+  // The vertices and the SEQEND stand outside the drawing: they carry no handle.
+  for (const QvSmartPtr<QvDbEntity>& vertex : polyline->poly2dImpl()->openMembers(kForRead))
+    vertex->writeDxf(filer);
+  QvSmartPtr<QvDbSequenceEnd> sequenceEnd = QvDbSequenceEnd::makeObject();
+  sequenceEnd->setPropertiesFrom(this);
+  sequenceEnd->writeDxf(filer);
 }
 
 // ---- Drawing, transforms, explode ----

@@ -3,6 +3,7 @@
 #include "entities/QvDbPlanarFields.h"
 #include "geometry/QvGeArrays.h"
 
+class QvDb2dPolyline;
 class QvDbPolylineSegment;
 
 // The record of a lightweight polyline: its vertices in the coordinates of the
@@ -73,8 +74,7 @@ private:
 
 // The LWPOLYLINE entity: a planar chain of straight and arc segments with widths. Its
 // parameter is the vertex index plus the fraction along the segment that starts there.
-// R12 files hold it as an old-style polyline, which this toolkit does not have yet: its
-// R12 DXF form carries the entity's groups only.
+// R12 files hold it as an old-style 2D polyline.
 class QvDbPolyline : public QvDbCurve
 {
   QV_DECLARE_MEMBERS(QvDbPolyline);
@@ -114,6 +114,20 @@ class QvDbPolyline : public QvDbCurve
   void setNormal(const QvGeVector3d& normal);
   double thickness() const;
   void setThickness(double thickness);
+
+  // Takes the shape, plane and properties of a 2D polyline (the vertices that are not
+  // spline control points, with their bulges and widths). With handOver it also takes the
+  // 2D polyline's identity, which leaves the database. eAlreadyInDb when handOver is asked
+  // of a polyline in a database, eIllegalEntityType for another class, eNotApplicable for
+  // a spline-fit polyline or one whose vertices carry extended data.
+  int convertFrom(QvDbEntity* source, bool handOver);
+  // Fills the 2D polyline, which has no vertices yet, with this outline: its plane,
+  // flags, properties and a vertex for every point.
+  void convertTo(QvDb2dPolyline* target) const;
+
+  // R12 files keep the polyline as a POLYLINE record (with this polyline's handle) of
+  // 2D vertices closed by a SEQEND.
+  void writeDxf(QvDbDxfFiler* filer) const override;
 
   bool isPlanar() const override { return true; }
   // Without widths, runs of straight segments as polylines and arcs as arcs; segments

@@ -4,15 +4,31 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLoadChecks.h"
 
 namespace {
 
 constexpr int kMessageInvalidSubentity = 356;
+constexpr int kMessageLayerMismatch = 335;
+constexpr int kMessageLinetypeMismatch = 336;
+constexpr int kMessageColorMismatch = 337;
+constexpr int kMessageShouldMatchOwner = 338;
+constexpr int kMessageSetToLayer = 339;
+constexpr int kMessageSetToLinetype = 340;
+constexpr int kMessageSetToNumber = 194;
+constexpr int kMessageCurveType = 360;
+constexpr int kMessageCurveTypes = 361;
 constexpr int kMessageInvalid = 188;
 constexpr int kMessageRemoved = 207;
 // Filer kind 3 reads the header alone.
 constexpr int kHeaderOnlyFiler = 3;
+
+// An id as the reports name it: its handle in parentheses, "(0)" for none.
+QvString idText(const QvDbObjectId& id)
+{
+  return QvString::format(u"(%ls)", id.isNullId() ? u"0" : id.handleOf().toText().text());
+}
 
 }
 
@@ -20,6 +36,54 @@ void QvPolylineBaseImpl::audit(QvDbAuditInfo* info)
 {
   QvDbEntityImpl::audit(info);
   checkAndRepairList(info);
+  const bool repair = info->repairsErrors();
+  const QvSmartPtr<QvDbEntity> self(kQvNoCheck, objectId().fetchObject(kForRead, true).get());
+  if (!self)
+    return;
+  const QvDbObjectId layer = self->getLayerId();
+  const QvDbObjectId linetype = self->getLinetypeId();
+  QvDbDatabase* db = database();
+  std::int32_t errors = 0;
+  for (const QvSmartPtr<QvDbEntity>& member : openMembers(kForRead)) {
+    if (classInherits(member->classOf(), QvDbFaceRecord::classDescriptor()))
+      continue;
+    QvDbEntityImpl* m = member->entityImpl();
+    if (member->getLayerId() != layer) {
+      ++errors;
+      info->printError(member.get(), auditMessage(db, kMessageLayerMismatch, idText(member->getLayerId()).text()),
+                       auditMessage(db, kMessageShouldMatchOwner),
+                       auditMessage(db, kMessageSetToLayer, idText(layer).text()));
+      if (repair)
+        m->layerId = layer;
+    }
+    if (member->getLinetypeId() != linetype) {
+      ++errors;
+      info->printError(member.get(),
+                       auditMessage(db, kMessageLinetypeMismatch, idText(member->getLinetypeId()).text()),
+                       auditMessage(db, kMessageShouldMatchOwner),
+                       auditMessage(db, kMessageSetToLinetype, idText(linetype).text()));
+      if (repair)
+        m->linetypeId = linetype;
+    }
+    if (m->color != color) {
+      ++errors;
+      info->printError(member.get(), auditMessage(db, kMessageColorMismatch, int(member->colorIndex())),
+                       auditMessage(db, kMessageShouldMatchOwner),
+                       auditMessage(db, kMessageSetToNumber, int(self->colorIndex())));
+      if (repair)
+        m->color = color;
+    }
+  }
+  if (curveType != 0 && curveType != 5 && curveType != 6 && curveType != 8) {
+    ++errors;
+    info->printError(self.get(), auditMessage(db, kMessageCurveType, int(curveType)),
+                     auditMessage(db, kMessageCurveTypes, 0, 5, 6, 8), auditMessage(db, kMessageSetToNumber, 0));
+    if (repair)
+      curveType = 0;
+  }
+  info->addErrorsFound(errors);
+  if (repair)
+    info->addErrorsFixed(errors);
 }
 
 std::vector<QvSmartPtr<QvDbEntity>> QvPolylineBaseImpl::openMembers(int mode) const

@@ -313,13 +313,17 @@ int QvDbObject::readDxfR12Data(QvDbDxfFiler* filer)
 void QvDbObject::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
   requireReadAccess();
-  filer->writeHandle(dxfHandleCode(), m_impl->m_id.handleOf());
+  // An object outside any database, written in another's place, has no handle.
+  if (!m_impl->m_id.isNullId())
+    filer->writeHandle(dxfHandleCode(), m_impl->m_id.handleOf());
 }
 
 void QvDbObject::writeDxf(QvDbDxfFiler* filer) const
 {
   requireReadAccess();
-  if (filer->filerKind() == kFileFiler && hasStatus(kStatusModified))
+  // A drawing's object still open for write is not saved; one outside any drawing,
+  // written in another's place, is.
+  if (filer->filerKind() == kFileFiler && hasStatus(kStatusModified) && !m_impl->m_id.isNullId())
     throw QvError_WasOpenForWrite(m_impl->m_id);
   filer->writeString(0, savingClass()->dxfClassName());
   if (filer->dwgVersion() <= kDwgR12)

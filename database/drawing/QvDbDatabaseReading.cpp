@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvDwgVersion.h"
+#include "entities/QvDb2dPolyline.h"
 #include "views/QvDbLayout.h"
 #include "views/QvDbLayoutUpdater.h"
 
@@ -63,6 +64,8 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     else {
       loader->finish();
     }
+    if (loader->dwgVersion() <= kDwgVersionAC1014)
+      replaceOldPolylinesAfterLoad(this);
   }
   catch (const QvError& error) {
     loader->detachDatabase();

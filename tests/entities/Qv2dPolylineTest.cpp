@@ -9,6 +9,7 @@
 #include "entities/QvDbSequenceEnd.h"
 #include "EntityFilingSupport.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct VertexSpec
+struct VertexData
 {
   double x;
   double y;
@@ -31,16 +32,16 @@ struct VertexSpec
 class Qv2dPolylineTest : public EntityFilingTest
 {
 protected:
-  QvSmartPtr<QvDb2dPolyline> polyline(std::initializer_list<VertexSpec> vertices, bool closed)
+  QvSmartPtr<QvDb2dPolyline> polyline(std::initializer_list<VertexData> vertices, bool closed)
   {
     QvSmartPtr<QvDb2dPolyline> polyline = added<QvDb2dPolyline>();
-    for (const VertexSpec& spec : vertices) {
+    for (const VertexData& data : vertices) {
       QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
-      vertex->putVertexPosition(QvGePoint3d(spec.x, spec.y, 0.0));
-      vertex->setBulge(spec.bulge);
-      vertex->setStartWidth(spec.startWidth);
-      vertex->setEndWidth(spec.endWidth);
-      vertex->setFlags(spec.flags);
+      vertex->putVertexPosition(QvGePoint3d(data.x, data.y, 0.0));
+      vertex->setBulge(data.bulge);
+      vertex->setStartWidth(data.startWidth);
+      vertex->setEndWidth(data.endWidth);
+      vertex->setFlags(data.flags);
       polyline->addVertexEntity(vertex.get());
     }
     if (closed)
@@ -298,6 +299,22 @@ TEST_F(Qv2dPolylineTest, ExplodeTransformAndDegenerateCases)
   EXPECT_EQ(added<QvDb2dPolyline>()->explode(pieces), eDegenerateGeometry);
   EXPECT_EQ(added<QvDb2dPolyline>()->areaOut(value), eDegenerateGeometry);
 
+  EXPECT_EQ(errorCodeOf([&] { added<QvDb2dPolyline>()->setNormal(QvGeVector3d(0, 0, 1e-11)); }), eInvalidInput);
+  // The first matching flag gives the type.
+  for (const auto& [flags, type] : {std::pair{0x19, k2dControlVertex}, std::pair{0x09, k2dSplineFitVertex},
+                                    std::pair{0x03, k2dCurveFitVertex}, std::pair{0x02, k2dSimpleVertex}}) {
+    QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+    vertex->setFlags(std::uint8_t(flags));
+    EXPECT_EQ(vertex->vertexType(), type) << flags;
+  }
+  // A tangent in use turns with the vertex.
+  QvSmartPtr<QvDb2dVertex> tangent = QvDb2dVertex::instantiate();
+  tangent->setFlags(kVertexTangentUsed);
+  tangent->vertex2dImpl()->tangent = 0.25;
+  ASSERT_EQ(tangent->transformInPlace(QvGeMatrix4x4::rotationOf(0.5, QvGeVector3d::zAxisVector, QvGePoint3d::originPoint)),
+            eOk);
+  EXPECT_NEAR(tangent->tangent(), 0.75, 1e-12);
+
   QvSmartPtr<QvDb2dPolyline> wide = polyline({{0, 0, 1, 2, 2}, {4, 0, 0, 2, 2}}, false);
   QvSmartPtr<QvDb2dPolyline> writable(wide->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());
   wide = nullptr;
@@ -458,9 +475,209 @@ TEST_F(QvPolygonMeshTest, MeshesKeepCountsAndVerticesInEveryFormAndRefuseErasing
     controller->expect(classes);
     expectSame(readRecord<QvDbPolygonMesh>().get(), "DXF " + std::to_string(version));
   }
+  // Widths and a normal in the record are read and dropped.
+  openDxf(kDwgR2000, DxfForm::Text,
+          "0\nPOLYLINE\n100\nAcDbEntity\n8\n0\n100\nAcDbPolygonMesh\n66\n1\n10\n0\n20\n0\n30\n0\n70\n16\n"
+          "40\n1\n41\n1\n210\n0\n220\n1\n230\n0\n71\n5\n72\n6\n0\nSEQEND\n100\nAcDbEntity\n8\n0\n0\nEOF\n");
+  controller->expect({QvDbSequenceEnd::classDescriptor()});
+  QvSmartPtr<QvDbPolygonMesh> read = readRecord<QvDbPolygonMesh>();
+  EXPECT_EQ(read->mSize(), 5);
+  EXPECT_EQ(read->nSize(), 6);
+  EXPECT_FALSE(read->meshImpl()->sequenceEndId.isNullId());
+
   QvSmartPtr<QvDbEntity> first(source->meshImpl()->firstEntityId().openObjectOrThrow(kForWrite).get());
   EXPECT_EQ(first->setErased(true), eObjectCannotBeErased);
   EXPECT_FALSE(first->isErased());
+}
+
+}
+
+namespace {
+
+TEST_F(Qv2dPolylineTest, ConversionToTheLightweightPolylineAndBack)
+{
+  QvSmartPtr<QvDb2dPolyline> source = polyline({{0, 0, 0.5, 1, 2}, {4, 0, 0, 3, 3}, {4, 3}}, true);
+  QvSmartPtr<QvDbPolyline> lightweight = QvDbPolyline::instantiate();
+  ASSERT_EQ(lightweight->convertFrom(source.get(), false), eOk);
+  ASSERT_EQ(lightweight->numVerts(), 3u);
+  EXPECT_TRUE(lightweight->isClosed());
+  EXPECT_EQ(lightweight->bulgeAt(0), 0.5);
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  lightweight->getWidthsAt(1, startWidth, endWidth);
+  EXPECT_EQ(startWidth, 3.0);
+
+  // And back: the same vertices in a new 2D polyline.
+  QvSmartPtr<QvDb2dPolyline> back = added<QvDb2dPolyline>();
+  lightweight->convertTo(back.get());
+  back = reopened(back);
+  double area = 0.0;
+  double expected = 0.0;
+  ASSERT_EQ(back->areaOut(area), eOk);
+  ASSERT_EQ(source->areaOut(expected), eOk);
+  EXPECT_DOUBLE_EQ(area, expected);
+  EXPECT_TRUE(back->isClosed());
+
+  QvSmartPtr<QvDbPolyline> resident = added<QvDbPolyline>();
+  EXPECT_EQ(resident->convertFrom(source.get(), true), eAlreadyInDb);
+  EXPECT_EQ(QvDbPolyline::instantiate()->convertFrom(added<QvDbLine>().get(), false), eIllegalEntityType);
+  QvSmartPtr<QvDb2dPolyline> spline = polyline({{0, 0}, {1, 1}}, false);
+  {
+    QvSmartPtr<QvDb2dPolyline> writable(spline->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());
+    writable->setPolyType(k2dQuadSplinePoly);
+  }
+  EXPECT_EQ(QvDbPolyline::instantiate()->convertFrom(spline.get(), false), eNotApplicable);
+}
+
+}
+
+namespace {
+
+// R12 files know no lightweight polyline: it goes out as a POLYLINE with its handle, its
+// vertices and a SEQEND, and reads back as a 2D polyline of the same shape.
+TEST_F(Qv2dPolylineTest, LightweightPolylinesGoToR12AsOldStylePolylines)
+{
+  QvSmartPtr<QvDbPolyline> lightweight = added<QvDbPolyline>();
+  lightweight->insertVertexAt(0, QvGePoint2d(0, 0), 1.0, 0.5, 0.5);
+  lightweight->insertVertexAt(1, QvGePoint2d(2, 0), 0.0, 0.25, 0.75);
+  lightweight->insertVertexAt(2, QvGePoint2d(2, 2));
+  lightweight->setClosed(true);
+  lightweight->setElevation(3.0);
+  lightweight = reopened(lightweight);
+  const std::string handle = lightweight->objectImpl()->objectId().handleOf().toText().toUtf8();
+  for (DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+    const std::string bytes = writtenDxf(lightweight.get(), kDwgR12, form);
+    if (form == DxfForm::Text) {
+      std::string text = bytes;
+      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+      EXPECT_EQ(text.find("LWPOLYLINE"), std::string::npos);
+      EXPECT_EQ(text.find("  5\n" + handle + "\n"), text.find("POLYLINE") + 9);
+      EXPECT_EQ(text.find("  5\n", text.find("VERTEX")), std::string::npos);
+    }
+    openDxf(kDwgR12, form, bytes);
+    QvRxClass* vertex = QvDb2dVertex::classDescriptor();
+    controller->expect({vertex, vertex, vertex, QvDbSequenceEnd::classDescriptor()});
+    QvSmartPtr<QvDb2dPolyline> read = readRecord<QvDb2dPolyline>();
+    EXPECT_TRUE(read->isClosed());
+    EXPECT_EQ(read->elevation(), 3.0);
+    const auto vertices = verticesOf(read.get());
+    ASSERT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(vertices[0]->bulge(), 1.0);
+    EXPECT_EQ(vertices[0]->startWidth(), 0.5);
+    EXPECT_EQ(vertices[1]->endWidth(), 0.75);
+    EXPECT_TRUE(vertices[2]->position().coincides(QvGePoint3d(2, 2, 3)));
+    double area = 0.0;
+    double expected = 0.0;
+    ASSERT_EQ(read->areaOut(area), eOk);
+    ASSERT_EQ(lightweight->areaOut(expected), eOk);
+    EXPECT_DOUBLE_EQ(area, expected);
+  }
+}
+
+}
+
+namespace {
+
+// A vertex on another layer or in another colour than its polyline is reported and, when
+// the audit repairs, given the polyline's; so is a curve type the polyline cannot have.
+TEST_F(Qv2dPolylineTest, AuditMatchesVerticesToTheirOwner)
+{
+  struct Case
+  {
+    const char* name;
+    const char16_t* vertexLayer;
+    std::int16_t vertexColor;
+    std::uint16_t curveType;
+    int errors;
+  } const cases[] = {
+      {"sound", u"0", 256, 5, 0},
+      {"layer", u"Walls", 256, 6, 1},
+      {"colour", u"0", 3, 8, 1},
+      {"curve type", u"0", 256, 7, 1},
+      {"all", u"Walls", 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvSmartPtr<QvDb2dPolyline> polyline = added<QvDb2dPolyline>();
+    polyline->setLayerByName(u"0");
+    for (int i = 0; i < 2; ++i) {
+      QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+      vertex->putVertexPosition(QvGePoint3d(i, 0, 0));
+      polyline->addVertexEntity(vertex.get());
+      if (i == 1) {
+        vertex->setLayerByName(c.vertexLayer);
+        vertex->setColorIndex(c.vertexColor);
+      }
+    }
+    polyline->poly2dImpl()->curveType = c.curveType;
+    for (const bool repair : {false, true}) {
+      QvDbAuditInfo audit;
+      audit.setRepairsErrors(repair);
+      polyline->poly2dImpl()->audit(&audit);
+      EXPECT_EQ(audit.errorsFound(), c.errors) << repair;
+      EXPECT_EQ(audit.errorsFixed(), repair ? c.errors : 0);
+    }
+    QvDbAuditInfo after;
+    polyline->poly2dImpl()->audit(&after);
+    EXPECT_EQ(after.errorsFound(), 0);
+    const auto vertices = verticesOf(polyline.get());
+    EXPECT_EQ(vertices[1]->getLayerId(), polyline->getLayerId());
+  }
+}
+
+}
+
+namespace {
+
+// Counts the primitives drawn and keeps the linetype set last.
+class CountingVectorizer : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  void setLinetypeId(const QvDbObjectId& id) override { linetype = id; }
+  void drawPolyline(std::int32_t count, const QvGePoint3d*, const QvGeVector3d*, std::int32_t) override
+  {
+    polylinePoints.push_back(count);
+  }
+  void drawPolygon(std::int32_t, const QvGePoint3d*) override { ++polygons; }
+  void drawArc(const QvGePoint3d&, double, const QvGeVector3d&, const QvGeVector3d&, double, int) override { ++arcs; }
+
+  std::vector<std::int32_t> polylinePoints;
+  int polygons = 0;
+  int arcs = 0;
+  QvDbObjectId linetype;
+};
+
+// The 2D polyline draws as the lightweight polyline of its vertices: widths as filled
+// outlines, bulges as arcs. A mesh draws its grid's edges in the continuous linetype,
+// and nothing, without failing, when it has no grid.
+TEST_F(Qv2dPolylineTest, DrawingGoesThroughTheLightweightPolyline)
+{
+  CountingVectorizer wide;
+  EXPECT_TRUE(polyline({{0, 0, 1, 1, 1}, {4, 0, 0, 1, 1}, {4, 3}}, false)->drawInWorld(&wide));
+  EXPECT_EQ(wide.polygons, 2);
+  CountingVectorizer thin;
+  EXPECT_TRUE(polyline({{0, 0, 1}, {4, 0}, {4, 3}, {0, 3}}, true)->drawInWorld(&thin));
+  EXPECT_EQ(thin.arcs, 1);
+  EXPECT_EQ(thin.polylinePoints, std::vector<std::int32_t>{4});
+  CountingVectorizer none;
+  EXPECT_TRUE(added<QvDb2dPolyline>()->drawInWorld(&none));
+  EXPECT_TRUE(none.polylinePoints.empty());
+
+  QvSmartPtr<QvDbPolygonMesh> mesh = added<QvDbPolygonMesh>();
+  mesh->setMSize(2);
+  mesh->setNSize(3);
+  CountingVectorizer empty;
+  EXPECT_TRUE(mesh->drawInWorld(&empty));
+  EXPECT_TRUE(empty.polylinePoints.empty());
+  for (int i = 0; i < 6; ++i) {
+    QvSmartPtr<QvDbPolygonMeshVertex> vertex = QvDbPolygonMeshVertex::instantiate();
+    vertex->putVertexPosition(QvGePoint3d(i % 3, i / 3, 0));
+    mesh->appendVertex(vertex.get());
+  }
+  CountingVectorizer grid;
+  EXPECT_TRUE(mesh->drawInWorld(&grid));
+  EXPECT_EQ(grid.polylinePoints, (std::vector<std::int32_t>{3, 3, 2, 2, 2}));
+  EXPECT_EQ(grid.linetype, database->continuousLinetypeId());
 }
 
 }

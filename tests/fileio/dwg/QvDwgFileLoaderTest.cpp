@@ -23,6 +23,9 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
 {
   std::vector<std::string> names = kR13ToR2000Samples;
   names.insert(names.end(), kR2004Samples.begin(), kR2004Samples.end());
+  // The 2D polylines of R13 and R14 drawings stay: the host's replacement by lightweight
+  // polylines would erase their vertices.
+  m_host.setPLINETYPE(0);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     QvSmartPtr<QvDbDatabase> drawing;

@@ -7,6 +7,7 @@
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbPolygonMesh.h"
+#include "entities/QvDbPolyline.h"
 #include "entities/QvDbSequenceEnd.h"
 
 #include <fstream>
@@ -174,6 +175,45 @@ TEST_F(OldStylePolylineSamplesTest, R11PolylinesReadAsTwoDimensionalPolylines)
     QvGePoint3d end;
     ASSERT_EQ(polylines[0]->endPointOut(end), eOk);
     EXPECT_TRUE(end.coincides(QvGePoint3d(7, 7, 2)));
+  }
+}
+
+// With PLINETYPE 2, a drawing of R14 or older gives each simple and curve-fit 2D
+// polyline's place to a lightweight polyline of the same vertices.
+TEST_F(OldStylePolylineSamplesTest, HostSettingTwoReplacesOldPolylinesOfOlderReleases)
+{
+  for (const char* name : {"example_r13.dwg", "r11/entities-2d.dxf"}) {
+    SCOPED_TRACE(name);
+    m_host.setPLINETYPE(0);
+    const QvSmartPtr<QvDbDatabase> original = readSample(name);
+    const auto kept = objectsByHandle(original.get());
+    m_host.setPLINETYPE(2);
+    const QvSmartPtr<QvDbDatabase> drawing = readSample(name);
+    const auto replaced = objectsByHandle(drawing.get());
+    int polylines = 0;
+    for (const auto& [handle, object] : kept) {
+      const QvSmartPtr<QvDb2dPolyline> old(kQvNoCheck, object.get());
+      if (!old)
+        continue;
+      ++polylines;
+      // R11 files have no handles: the loads number their objects alike.
+      const auto found = replaced.find(handle);
+      ASSERT_NE(found, replaced.end());
+      const QvSmartPtr<QvDbPolyline> lightweight(kQvNoCheck, found->second.get());
+      ASSERT_TRUE(lightweight) << found->second->classOf()->className().toUtf8();
+      const std::vector<VertexValues> vertices = verticesOf(old->poly2dImpl());
+      ASSERT_EQ(lightweight->numVerts(), vertices.size());
+      EXPECT_EQ(lightweight->isClosed(), old->isClosed());
+      EXPECT_EQ(lightweight->elevation(), old->elevation());
+      const std::vector<QvSmartPtr<QvDbEntity>> members = old->poly2dImpl()->openMembers(kForRead);
+      for (std::uint32_t i = 0; i < vertices.size(); ++i) {
+        const QvSmartPtr<QvDb2dVertex> vertex(members[i].get());
+        EXPECT_TRUE(lightweight->pointAt(i).coincides(old->vertexPositionInWorld(vertex.get())));
+        EXPECT_EQ(lightweight->bulgeAt(i), vertices[i].bulge);
+        EXPECT_TRUE(replaced.find(vertex->objectImpl()->objectId().handleOf().value()) == replaced.end());
+      }
+    }
+    EXPECT_GT(polylines, 0);
   }
 }
 
