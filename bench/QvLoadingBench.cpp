@@ -11,8 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-// Reads each R13 to R2000 sample drawing in full, as the program opens a drawing, and
+// Reads each R13 to 2007 sample drawing in full, as the program opens a drawing, and
 // reports the objects read per second.
 
 namespace {
@@ -56,7 +58,10 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   QvStaticRxObject<QvHostSystemServices> system;
   startDatabaseToolkit(&system, &createDatabaseModule);
-  for (const std::string& name : kR13ToR2000Samples) {
+  std::vector<std::string> names = kR13ToR2000Samples;
+  names.insert(names.end(), kR2004Samples.begin(), kR2004Samples.end());
+  names.insert(names.end(), kR2007Samples.begin(), kR2007Samples.end());
+  for (const std::string& name : names) {
     const QvString path = QvString::fromUtf8(sampleFile(name).string());
     benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) { loadDrawing(state, path); })
         ->Unit(benchmark::kMillisecond);
