@@ -2,6 +2,8 @@
 
 #include "runtime/QvError.h"
 
+#include <vector>
+
 namespace {
 
 constexpr std::uint16_t kSizeContinues = 0x8000;
@@ -14,17 +16,32 @@ constexpr std::uint64_t kLargestSize = (std::uint64_t(1) << (kLowWordBits + kSiz
   throw QvError(eDwgNeedsRecovery);
 }
 
+// count bits (at most 8) at the bit position, most significant first; the caller keeps
+// the position within the bytes.
+unsigned bitsAt(const std::vector<std::uint8_t>& bytes, std::uint64_t position, int count)
+{
+  unsigned value = 0;
+  for (int i = 0; i < count; ++i, ++position)
+    value = value << 1 | ((bytes[position / 8] >> (7 - position % 8)) & 1);
+  return value;
+}
+
+// A raw 16-bit word at the bit position: its low byte first.
+std::uint16_t wordAt(const std::vector<std::uint8_t>& bytes, std::uint64_t position)
+{
+  return std::uint16_t(bitsAt(bytes, position, 8) | bitsAt(bytes, position + 8, 8) << 8);
+}
+
 }
 
 QvDwgStringTrailer splitStringTrailer(const QvDwgStream& bits, std::uint64_t dataStart, std::uint64_t dataEnd)
 {
-  if (dataEnd <= dataStart || dataEnd > bits.buffer().size() * 8)
+  // Read in place: the trailer of every record is looked for.
+  const std::vector<std::uint8_t>& bytes = bits.buffer();
+  if (dataEnd <= dataStart || dataEnd > bytes.size() * 8)
     damaged();
-  QvDwgStream probe;
-  probe.attachBuffer(bits.buffer().data(), std::uint32_t(bits.buffer().size()));
-  probe.seekBits(dataEnd - 1);
   QvDwgStringTrailer trailer;
-  trailer.hasStrings = probe.readBit();
+  trailer.hasStrings = bitsAt(bytes, dataEnd - 1, 1) != 0;
   trailer.stringStart = trailer.stringEnd = dataEnd - 1;
   if (!trailer.hasStrings)
     return trailer;
@@ -32,14 +49,12 @@ QvDwgStringTrailer splitStringTrailer(const QvDwgStream& bits, std::uint64_t dat
   if (sizeStart - dataStart < kSizeWordBits)
     damaged();
   sizeStart -= kSizeWordBits;
-  probe.seekBits(sizeStart);
-  std::uint64_t size = probe.readRawShort();
+  std::uint64_t size = wordAt(bytes, sizeStart);
   if (size & kSizeContinues) {
     if (sizeStart - dataStart < kSizeWordBits)
       damaged();
     sizeStart -= kSizeWordBits;
-    probe.seekBits(sizeStart);
-    size = (size & ~std::uint64_t(kSizeContinues)) | std::uint64_t(probe.readRawShort()) << kLowWordBits;
+    size = (size & ~std::uint64_t(kSizeContinues)) | std::uint64_t(wordAt(bytes, sizeStart)) << kLowWordBits;
   }
   if (size > sizeStart - dataStart)
     damaged();
