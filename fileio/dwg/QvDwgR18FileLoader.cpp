@@ -26,7 +26,11 @@ void QvDwgR18FileLoader::readFileStructure()
   const int version = dwgVersionFromName(release);
   if (version != dwgVersion() || version != formatVersion())
     throw QvError(eInvalidDwgVersion);
-  m_container = openDwgPagedContainer(stream());
+  // The container checks its pages itself: it reads the file past the running CRC.
+  QvStreamBuf* file = stream();
+  if (const auto crc = crc16StreamOf(); crc && crc->wrapped())
+    file = crc->wrapped();
+  m_container = openDwgPagedContainer(file);
   const QvDwgPagedContainer& paged = *m_container;
   applyFileHeader(version, paged.maintenanceVersion(), paged.writerRelease(), paged.writerMaintenance(),
                   paged.codePage());
