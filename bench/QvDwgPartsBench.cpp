@@ -1,7 +1,7 @@
-// The parts of a drawing file read on their own: the 2004 container, and the preview and
-// properties that the browser shows.
+// The parts of a drawing file read on their own: the 2004 and 2007 containers, and the
+// preview and properties that the browser shows.
+#include "fileio/dwg/QvDwgPagedContainer.h"
 #include "fileio/dwg/QvDwgPreview.h"
-#include "fileio/dwg/QvDwgR18Container.h"
 #include "QvTestSupport.h"
 #include "runtime/QvFlatMemStream.h"
 
@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,32 +21,33 @@ std::vector<std::uint8_t> bytesOf(const char* name)
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The 2004 container of a drawing: file header, maps, and every section assembled.
-void assemble2004Sections(benchmark::State& state)
+// The container of a drawing: file header, maps, and every section assembled.
+void assembleSections(benchmark::State& state, const char* name)
 {
-  std::vector<std::uint8_t> bytes = bytesOf("example_2004.dwg");
+  std::vector<std::uint8_t> bytes = bytesOf(name);
   for (auto _ : state) {
     QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
-    QvDwgR18Container container;
-    container.open(stream.get());
-    for (const QvDwgR18Section& section : container.sections())
-      benchmark::DoNotOptimize(container.readSection(section.name.c_str()).data());
+    const std::unique_ptr<QvDwgPagedContainer> container = openDwgPagedContainer(stream.get());
+    for (const std::string& section : container->sectionNames())
+      benchmark::DoNotOptimize(container->readSection(section.c_str()).data());
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
-BENCHMARK(assemble2004Sections);
+BENCHMARK_CAPTURE(assembleSections, 2004, "example_2004.dwg");
+BENCHMARK_CAPTURE(assembleSections, 2007, "example_2007.dwg");
 
-// What the browser reads of a 2004 drawing: its preview and its properties.
-void previewAndProperties(benchmark::State& state)
+// What the browser reads of a drawing: its preview and its properties.
+void previewAndProperties(benchmark::State& state, const char* name)
 {
-  std::vector<std::uint8_t> bytes = bytesOf("example_2004.dwg");
+  std::vector<std::uint8_t> bytes = bytesOf(name);
   for (auto _ : state) {
     QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
     benchmark::DoNotOptimize(readDwgPreviewImage(stream.get()).bitmap.data());
     benchmark::DoNotOptimize(readDwgSummaryInfo(stream.get()).created.day);
   }
 }
-BENCHMARK(previewAndProperties);
+BENCHMARK_CAPTURE(previewAndProperties, 2004, "example_2004.dwg");
+BENCHMARK_CAPTURE(previewAndProperties, 2007, "example_2007.dwg");
 
 }
 

@@ -15,8 +15,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
-// Reads drawings in full, as the program opens a drawing: the R13 to R2000 DWG samples,
+// Reads drawings in full, as the program opens a drawing: the R13 to 2007 DWG samples,
 // every DXF sample, and DXF drawings of 10,000 to 1,000,000 entities that this program
 // writes, text and binary, to show how load time and memory grow with size. Reports the
 // objects read per second, the heap the loaded drawing holds and the process's peak
@@ -115,10 +116,9 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   QvStaticRxObject<QvHostSystemServices> system;
   startDatabaseToolkit(&system, &createDatabaseModule);
-  for (const std::string& name : kR13ToR2000Samples)
-    registerSample(name);
-  for (const std::string& name : kDxfSamples)
-    registerSample(name);
+  for (const auto* samples : {&kR13ToR2000Samples, &kR2004Samples, &kR2007Samples, &kDxfSamples})
+    for (const std::string& name : *samples)
+      registerSample(name);
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   for (const std::uint32_t entities : {10000u, 100000u, 1000000u})
     for (const bool binary : {false, true})

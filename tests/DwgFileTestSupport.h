@@ -1,5 +1,9 @@
 #pragma once
+#include "DwgSamples.h"
 #include "QvTestSupport.h"
+#include "runtime/QvResult.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -75,13 +79,31 @@ struct DwgSampleFile
   std::uint32_t headerDataSize = 0;
 };
 
-// The 2004-format drawings of the shared samples.
-inline const std::vector<std::string> kR2004Samples = {
-    "example_2004.dwg",    "2004/Arc.dwg",     "2004/Constraints.dwg", "2004/ConstructionLine.dwg",
-    "2004/Donut.dwg",      "2004/Ellipse.dwg", "2004/HatchG.dwg",      "2004/Helix.dwg",
-    "2004/Leader.dwg",     "2004/Line.dwg",    "2004/Multiline.dwg",   "2004/Point.dwg",
-    "2004/PolyLine3D.dwg", "2004/Polygon.dwg", "2004/Polyline.dwg",    "2004/RAY.dwg",
-    "2004/Spline.dwg",     "2004/Text.dwg",    "2004/circle.dwg",
+// A crafted compressed stream: the output expected, or empty when the stream is an error.
+struct DecompressionCase
+{
+  const char* what;
+  std::vector<std::uint8_t> input;
+  std::size_t room;
+  std::string expected;
 };
+
+// Each case through the decompressor (input, size, output, room -> bytes written).
+template <class Decompress>
+void expectDecompressions(const std::vector<DecompressionCase>& cases, Decompress decompress)
+{
+  for (const DecompressionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> out(c.room);
+    std::size_t written = 0;
+    const int code = errorCodeOf([&] { written = decompress(c.input.data(), c.input.size(), out.data(), out.size()); });
+    if (c.expected.empty()) {
+      EXPECT_EQ(code, eDwgNeedsRecovery);
+      continue;
+    }
+    ASSERT_EQ(code, eOk);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + std::ptrdiff_t(written)), c.expected);
+  }
+}
 
 inline const char* const kSampleDwgFiles[] = {"example_r13.dwg", "example_r14.dwg", "example_2000.dwg"};

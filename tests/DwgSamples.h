@@ -29,3 +29,21 @@ inline const std::vector<std::string> kDxfSamples = {
     "2018/Constraints.dxf", "2018/Leader.dxf", "2018/LiveSection1.dxf", "example_2018.dxf", "example_2018.dxfb",
     "sample_2018.dxf",
 };
+
+// The 2004-format drawings of the shared samples.
+inline const std::vector<std::string> kR2004Samples = {
+    "example_2004.dwg",    "2004/Arc.dwg",     "2004/Constraints.dwg", "2004/ConstructionLine.dwg",
+    "2004/Donut.dwg",      "2004/Ellipse.dwg", "2004/HatchG.dwg",      "2004/Helix.dwg",
+    "2004/Leader.dwg",     "2004/Line.dwg",    "2004/Multiline.dwg",   "2004/Point.dwg",
+    "2004/PolyLine3D.dwg", "2004/Polygon.dwg", "2004/Polyline.dwg",    "2004/RAY.dwg",
+    "2004/Spline.dwg",     "2004/Text.dwg",    "2004/circle.dwg",
+};
+
+// The 2007-format drawings of the shared samples.
+inline const std::vector<std::string> kR2007Samples = {
+    "example_2007.dwg",    "2007/Arc.dwg",     "2007/Constraints.dwg", "2007/ConstructionLine.dwg",
+    "2007/Donut.dwg",      "2007/Ellipse.dwg", "2007/Helix.dwg",       "2007/Leader.dwg",
+    "2007/Line.dwg",       "2007/Multiline.dwg", "2007/Point.dwg",     "2007/PolyLine3D.dwg",
+    "2007/Polygon.dwg",    "2007/Polyline.dwg", "2007/RAY.dwg",        "2007/Spline.dwg",
+    "2007/Text.dwg",       "2007/circle.dwg",
+};

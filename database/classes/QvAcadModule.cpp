@@ -33,6 +33,7 @@
 #include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
+#include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "fonts/QvShxBigFont.h"
@@ -135,7 +136,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgR12Recover::registerClass,
     &QvDwgR18FileLoader::registerClass,
     &qvpending::QvDwgR18FileRecover::registerClass,
-    &qvpending::QvDwgR21FileLoader::registerClass,
+    &QvDwgR21FileLoader::registerClass,
     &qvpending::QvDwgFileWriter::registerClass,
     &qvpending::QvDwgR18FileWriter::registerClass,
     &QvStreamWithCrc32::registerClass,
@@ -343,7 +344,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDwgR18FileLoader::unregisterClass,
     &qvpending::QvDwgR18FileRecover::unregisterClass,
     &qvpending::QvDwgR18FileWriter::unregisterClass,
-    &qvpending::QvDwgR21FileLoader::unregisterClass,
+    &QvDwgR21FileLoader::unregisterClass,
     &QvStreamWithCrc32::unregisterClass,
     &qvpending::QvDwgRecover::unregisterClass,
     &QvDbDwgFiler::unregisterClass,

@@ -694,9 +694,10 @@ void QvDbDatabaseImpl::readDwgHeader(QvDbDwgFiler* filer, QvString& dimblkName, 
 
 void QvDbDatabaseImpl::readHeaderTrailer(QvDbDwgFiler* filer)
 {
-  // No checksum service is looked for: the four marker words are always read.
+  // No checksum service is looked for: the four marker words are always read. The
+  // 2007 format's data part ends with the header's last variable.
   const int version = filer->dwgVersion();
-  if (version <= kDwgAC1012)
+  if (version <= kDwgAC1012 || version >= kDwgR2007)
     return;
   try {
     for (std::uint16_t& word : fileOriginMarker)

@@ -107,15 +107,25 @@ template <class Io, class Impl>
 void fileRecordBase(Io& io, Impl& d)
 {
   // The referenced bit, the resolved state as the external-reference index word
-  // (0 or 256), the dependent bit, then the block the record depends on.
+  // (0 or 256), the dependent bit, then the block the record depends on. From the 2007
+  // format on only the word is kept: every record counts as referenced, and one that
+  // depends on an external reference is resolved.
   io.string(d.name);
-  io.flagBit(d.flags, std::uint8_t(kRecordReferenced));
+  const bool bits = io.version() <= kDwgR2004;
+  if (bits)
+    io.flagBit(d.flags, std::uint8_t(kRecordReferenced));
   std::int16_t resolved = (d.flags & kRecordXrefResolved) ? 256 : 0;
   io.int16(resolved);
-  io.flagBit(d.flags, std::uint8_t(kRecordXrefDependent));
+  if (bits)
+    io.flagBit(d.flags, std::uint8_t(kRecordXrefDependent));
   io.hardPointer(d.xrefBlockId);
-  if constexpr (Io::kReading)
+  if constexpr (Io::kReading) {
     d.setFlag(kRecordXrefResolved, resolved != 0);
+    if (!bits) {
+      d.setFlag(kRecordReferenced, true);
+      d.setFlag(kRecordXrefDependent, resolved != 0);
+    }
+  }
 }
 
 }

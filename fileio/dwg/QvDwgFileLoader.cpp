@@ -233,11 +233,25 @@ std::vector<std::uint8_t> unframeSection(const std::vector<std::uint8_t>& bytes,
 
 }
 
+// From the 2007 format on the data begins with its size in bits, after which the
+// handles follow; the texts lie in a string part before them, as in object records.
+QvSmartPtr<QvDwgFileStream> QvDwgFileLoader::openSectionData(const std::vector<std::uint8_t>& data)
+{
+  if (dwgVersion() < kDwgR2007) {
+    QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
+    filer->openOnBuffer(data.data(), std::uint32_t(data.size()), this);
+    return filer;
+  }
+  QvSmartPtr<QvDwgFileSplitStream> filer = QvRxObjectImpl<QvDwgFileSplitStream>::createObject();
+  filer->openObject(data.data(), std::uint32_t(data.size()), this);
+  filer->setDataEnd(filer->bits().readRawLong());
+  return filer;
+}
+
 void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section)
 {
   const std::vector<std::uint8_t> data = unframeSection(section, kHeaderStart, kHeaderEnd);
-  QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
-  filer->openOnBuffer(data.data(), std::uint32_t(data.size()), this);
+  const QvSmartPtr<QvDwgFileStream> filer = openSectionData(data);
   QvDbDatabaseImpl* impl = database()->databaseImpl();
   impl->readDwgHeader(filer.get(), m_arrowheadNames[0], m_arrowheadNames[1], m_arrowheadNames[2]);
   impl->readHeaderTrailer(filer.get());
@@ -248,8 +262,7 @@ void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section
 void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
 {
   const std::vector<std::uint8_t> data = unframeSection(section, kClassesStart, kClassesEnd);
-  QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
-  filer->openOnBuffer(data.data(), std::uint32_t(data.size()), this);
+  const QvSmartPtr<QvDwgFileStream> filer = openSectionData(data);
   QvDwgStream& bits = filer->bits();
   const bool counted = dwgVersion() >= kDwgR2004;
   int remaining = -1;
@@ -387,12 +400,12 @@ void QvDwgFileLoader::readTemplate()
   readTemplate(readChunkToBuffer(where.size));
 }
 
-// A counted description, then MEASUREMENT.
+// A counted description (bytes, UTF-16 units from the 2007 format on), then MEASUREMENT.
 void QvDwgFileLoader::readTemplate(const std::vector<std::uint8_t>& bytes)
 {
   if (bytes.size() < 2)
     return;
-  const std::size_t descriptionSize = bytes[0] | bytes[1] << 8;
+  const std::size_t descriptionSize = std::size_t(bytes[0] | bytes[1] << 8) * (dwgVersion() >= kDwgR2007 ? 2 : 1);
   if (bytes.size() - 2 < descriptionSize + 2)
     throw QvError(eDwgNeedsRecovery);
   const std::uint16_t measurement = bytes[2 + descriptionSize] | bytes[3 + descriptionSize] << 8;

@@ -5,6 +5,7 @@
 #include <vector>
 
 class QvDwgFileSplitStream;
+class QvDwgFileStream;
 
 // The loader of R13 to R2000 drawings. Its attach reads the file's structure: the file
 // header and its section locators, the header variables, the classes, the object map
@@ -52,6 +53,8 @@ protected:
                        std::uint16_t codePage);
   // The header variables and the classes out of their sentinel-framed sections.
   void readHeaderSection(const std::vector<std::uint8_t>& section);
+  // A filer over a header or classes section's data.
+  QvSmartPtr<QvDwgFileStream> openSectionData(const std::vector<std::uint8_t>& data);
   void readClassesSection(const std::vector<std::uint8_t>& section);
   // The map's pages; every address lies before objectsEnd.
   void readObjectMap(const std::vector<std::uint8_t>& bytes, std::uint64_t objectsEnd);

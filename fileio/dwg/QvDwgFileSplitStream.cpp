@@ -2,13 +2,11 @@
 
 #include "database/core/QvDbFilerController.h"
 #include "database/ids/QvDbHandle.h"
+#include "fileio/dwg/QvDwgR21FileSplitStream.h"
 
 namespace {
 
 constexpr std::uint64_t kBitsPerByte = 8;
-// The string part's size field: a 16-bit word, a second one when its top bit is set.
-constexpr std::uint16_t kSizeContinues = 0x8000;
-constexpr int kSizeWordBits = 16;
 
 }
 
@@ -35,44 +33,27 @@ void QvDwgFileSplitStream::setDataEnd(std::uint64_t bit)
   bits().setBitLength(m_dataEnd);
 }
 
-// The last bit of the data part says whether strings are there; before it lies their
-// size in bits, in one or two words, and before that the strings themselves. The data
-// part then ends where the strings begin.
+// The 2007 format's texts lie in a trailer at the end of the data part, which then ends
+// where they begin.
 void QvDwgFileSplitStream::findStringPart()
 {
-  if (m_dataEnd < 1)
-    throw QvError(eDwgNeedsRecovery);
-  QvDwgStream probe;
-  probe.attachBuffer(bits().buffer().data(), std::uint32_t(bits().buffer().size()));
-  probe.seekBits(m_dataEnd - 1);
-  m_hasStringPart = probe.readBit();
-  if (!m_hasStringPart) {
-    m_dataEnd -= 1;
-    return;
+  const QvDwgStringTrailer trailer = splitStringTrailer(bits(), bits().tellBits(), m_dataEnd);
+  m_hasStringPart = trailer.hasStrings;
+  if (m_hasStringPart) {
+    m_stringBits.attachBuffer(bits().buffer().data(), std::uint32_t(bits().buffer().size()));
+    m_stringBits.setBitLength(trailer.stringEnd);
+    m_stringBits.seekBits(trailer.stringStart);
   }
-  if (m_dataEnd < 1 + kSizeWordBits)
-    throw QvError(eDwgNeedsRecovery);
-  std::uint64_t sizeStart = m_dataEnd - 1 - kSizeWordBits;
-  probe.seekBits(sizeStart);
-  std::uint64_t size = probe.readRawShort();
-  if (size & kSizeContinues) {
-    if (sizeStart < kSizeWordBits)
-      throw QvError(eDwgNeedsRecovery);
-    sizeStart -= kSizeWordBits;
-    probe.seekBits(sizeStart);
-    size = (size & ~std::uint64_t(kSizeContinues)) | std::uint64_t(probe.readRawShort()) << 15;
-  }
-  if (size > sizeStart || sizeStart - size < bits().tellBits())
-    throw QvError(eDwgNeedsRecovery);
-  m_stringBits.attachBuffer(bits().buffer().data(), std::uint32_t(bits().buffer().size()));
-  m_stringBits.setBitLength(sizeStart);
-  m_stringBits.seekBits(sizeStart - size);
-  m_dataEnd = sizeStart - size;
+  m_dataEnd = trailer.stringStart;
 }
 
 QvDwgBitBuffer QvDwgFileSplitStream::readRemainingData()
 {
-  return bits().readRemainingBits();
+  if (!m_dataEndSet || dwgVersion() < kDwgR2007)
+    return bits().readRemainingBits();
+  // The texts not yet read go with the data, in a trailer of their own.
+  const QvDwgBitBuffer data = bits().readRemainingBits();
+  return mergeStringTrailer(data, m_hasStringPart ? m_stringBits.readRemainingBits() : QvDwgBitBuffer());
 }
 
 std::vector<QvDwgReadReference> QvDwgFileSplitStream::readRemainingReferences()

@@ -31,7 +31,8 @@ public:
   std::uint64_t dataEnd() const { return m_dataEnd; }
   bool hasDataEnd() const { return m_dataEndSet; }
 
-  // Every bit of the data part from the position on; the position moves to its end.
+  // Every bit of the data part from the position on; the position moves to its end. In
+  // the 2007 format the texts not yet read follow in their trailer (mergeStringTrailer).
   QvDwgBitBuffer readRemainingData();
   // Every reference left in the handle part, up to its last whole byte.
   std::vector<QvDwgReadReference> readRemainingReferences();

@@ -1,10 +1,12 @@
 #include "fileio/dwg/QvDwgPreview.h"
 
-#include "fileio/dwg/QvDwgR18Container.h"
+#include "fileio/dwg/QvDwgPagedContainer.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,12 +46,20 @@ int infoHeaderField(const std::vector<std::uint8_t>& bitmap, std::size_t at)
   return value < 0 ? -value : value;
 }
 
-// The texts of the properties: a 16-bit count of bytes that includes a closing zero.
-QvString readCountedText(QvDwgStream& in, int codePage)
+// The texts of the properties: a 16-bit count that includes a closing zero, of bytes in
+// the drawing's code page, or of UTF-16 units in the 2007 format.
+QvString readCountedText(QvDwgStream& in, int codePage, bool wide)
 {
   const std::uint16_t count = in.readRawShort();
-  if (count > in.bitsRemaining() / 8)
+  if (count > in.bitsRemaining() / (wide ? 16 : 8))
     throw QvError(eDwgNeedsRecovery);
+  if (wide) {
+    std::u16string units(count, u'\0');
+    for (char16_t& unit : units)
+      unit = char16_t(in.readRawShort());
+    units.resize(std::min<std::size_t>(units.find(u'\0'), count));
+    return units.empty() ? QvString() : QvString(units.c_str(), int(units.size()));
+  }
   std::vector<char> bytes(count);
   in.readRawBytes(bytes.data(), count);
   const std::size_t length = strnlen(bytes.data(), count);
@@ -122,19 +132,19 @@ QvDwgPreviewImage readDwgPreviewImage(QvStreamBuf* stream)
 
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
 {
-  QvDwgR18Container container;
-  container.open(stream);
-  const std::vector<std::uint8_t> bytes = container.readSection("AcDb:SummaryInfo", true);
+  const std::unique_ptr<QvDwgPagedContainer> container = openDwgPagedContainer(stream);
+  const std::vector<std::uint8_t> bytes = container->readSection("AcDb:SummaryInfo", true);
   QvDwgSummaryInfo info;
   if (bytes.empty())
     return info;
   QvDwgStream in;
   in.attachBuffer(bytes.data(), std::uint32_t(bytes.size()));
-  const int codePage = container.codePage();
+  const int codePage = container->codePage();
+  const bool wide = container->hasWideTexts();
   QvString* const texts[] = {&info.title,    &info.subject,     &info.author,         &info.keywords,
                              &info.comments, &info.lastSavedBy, &info.revisionNumber, &info.hyperlinkBase};
   for (QvString* text : texts)
-    *text = readCountedText(in, codePage);
+    *text = readCountedText(in, codePage, wide);
   info.totalEditingTime = readTime(in);
   info.created = readTime(in);
   info.updated = readTime(in);
@@ -143,8 +153,8 @@ QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
   if (count > in.bitsRemaining() / 8 / 4)
     throw QvError(eDwgNeedsRecovery);
   for (std::size_t i = 0; i < count; ++i) {
-    QvString name = readCountedText(in, codePage);
-    info.customProperties.emplace_back(std::move(name), readCountedText(in, codePage));
+    QvString name = readCountedText(in, codePage, wide);
+    info.customProperties.emplace_back(std::move(name), readCountedText(in, codePage, wide));
   }
   return info;
 }

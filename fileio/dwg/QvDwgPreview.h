@@ -25,8 +25,9 @@ struct QvDwgPreviewImage
 // not there or not whole throws eDwgNeedsRecovery, a file too short eEndOfFile.
 QvDwgPreviewImage readDwgPreviewImage(QvStreamBuf* stream);
 
-// The drawing properties of a 2004-format file: its texts in the drawing's code page,
-// the times as Julian day and milliseconds, and the custom properties.
+// The drawing properties of a 2004 or 2007-format file: its texts (in the drawing's code
+// page in 2004, UTF-16 in 2007), the times as Julian day and milliseconds, and the
+// custom properties.
 struct QvDwgSummaryInfo
 {
   QvString title;
@@ -48,10 +49,10 @@ struct QvDwgSummaryInfo
   std::vector<std::pair<QvString, QvString>> customProperties;
 };
 
-// Reads the drawing properties of a 2004-format file from its SummaryInfo section,
-// through the container's maps only; a file without the section gives empty properties.
-// Faults of the container throw as it does; a section shorter than its texts throws
-// eDwgNeedsRecovery.
+// Reads the drawing properties of a 2004 or 2007-format file from its SummaryInfo
+// section, through the container's maps only; a file without the section gives empty
+// properties. Another release throws eInvalidDwgVersion; faults of the container throw
+// as it does; a section shorter than its texts throws eDwgNeedsRecovery.
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream);
 
 // The application information of a 2004-format file: the name of its list and the texts

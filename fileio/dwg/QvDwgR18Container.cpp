@@ -39,7 +39,7 @@ std::uint32_t u32(const std::uint8_t* at)
 
 std::uint64_t u64(const std::uint8_t* at)
 {
-  return std::uint64_t(u32(at)) | std::uint64_t(u32(at + 4)) << 32;
+  return dwgUInt64At(at);
 }
 
 void put32(std::uint8_t* at, std::uint32_t value)
@@ -53,21 +53,12 @@ void put32(std::uint8_t* at, std::uint32_t value)
   throw QvError(eDwgNeedsRecovery);
 }
 
-// The reading side of the decompressor: every byte taken is checked to be there.
-class Expander
+// The 2004 decompressor's counts on top of the checked cursors.
+class Expander : public QvDwgExpansion
 {
 public:
-  Expander(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize)
-      : m_in(in), m_inSize(inSize), m_out(out), m_outSize(outSize)
-  {
-  }
+  using QvDwgExpansion::QvDwgExpansion;
 
-  std::uint8_t next()
-  {
-    if (m_read >= m_inSize)
-      damaged();
-    return m_in[m_read++];
-  }
   // The count of a run of zero bytes, 0xFF each, ended by a non-zero byte b: the sum
   // plus b. Capped by the output, so the count cannot wrap.
   std::size_t extended()
@@ -93,29 +84,12 @@ public:
   }
   void literal(std::size_t count)
   {
-    if (count > m_inSize - m_read || count > m_outSize - m_written)
-      damaged();
-    std::memcpy(m_out + m_written, m_in + m_read, count);
-    m_read += count;
-    m_written += count;
+    const std::uint8_t* from = nullptr;
+    std::uint8_t* to = nullptr;
+    takeLiteral(count, from, to);
+    if (count)
+      std::memcpy(to, from, count);
   }
-  // Byte by byte: an overlapping copy repeats what it has just written.
-  void copy(std::size_t length, std::size_t offset)
-  {
-    if (offset == 0 || offset > m_written || length > m_outSize - m_written)
-      damaged();
-    for (std::size_t i = 0; i < length; ++i, ++m_written)
-      m_out[m_written] = m_out[m_written - offset];
-  }
-  std::size_t written() const { return m_written; }
-
-private:
-  const std::uint8_t* m_in;
-  std::size_t m_inSize;
-  std::uint8_t* m_out;
-  std::size_t m_outSize;
-  std::size_t m_read = 0;
-  std::size_t m_written = 0;
 };
 
 constexpr std::uint8_t kEndOpcode = 0x11;
@@ -168,23 +142,6 @@ std::size_t dwgR18Decompress(const std::uint8_t* input, std::size_t inputSize, s
 
 // ---- File header ----
 
-std::uint32_t dwgUInt32At(const std::uint8_t* at)
-{
-  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-
-std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count)
-{
-  const std::uint64_t size = stream->size();
-  if (address > size || count > size - address)
-    damaged();
-  std::vector<std::uint8_t> bytes(count);
-  stream->moveTo(std::int32_t(address), kSeekFromStart);
-  if (count)
-    stream->readBlock(bytes.data(), std::uint32_t(count));
-  return bytes;
-}
-
 std::vector<std::uint8_t> QvDwgR18Container::readBytes(std::uint64_t address, std::uint64_t count) const
 {
   return readDwgFileBytes(m_stream, address, count);
@@ -204,13 +161,7 @@ void QvDwgR18Container::readFileHeader()
   if (m_fileSize < kPagesStart)
     throw QvError(eEndOfFile);
   const std::vector<std::uint8_t> head = readBytes(0, kPagesStart);
-  m_maintenance = head[0x0B];
-  m_previewAddress = u32(&head[0x0D]);
-  m_writerRelease = head[0x11];
-  m_writerMaintenance = head[0x12];
-  m_codePage = std::uint16_t(head[0x13] | head[0x14] << 8);
-  m_securityFlags = u32(&head[0x18]);
-  m_summaryAddress = u32(&head[0x20]);
+  readCommonFileHeader(head.data());
 
   // The block is XORed with the bytes of a linear congruential sequence from 1.
   std::uint8_t block[kEncryptedSize];
@@ -336,13 +287,14 @@ void QvDwgR18Container::readSectionMap(std::uint32_t pageId)
   }
 }
 
+std::vector<std::string> QvDwgR18Container::sectionNames() const
+{
+  return dwgSectionNames(m_sections);
+}
+
 const QvDwgR18Section* QvDwgR18Container::section(const char* name) const
 {
-  for (const QvDwgR18Section& section : m_sections) {
-    if (section.name == name)
-      return &section;
-  }
-  return nullptr;
+  return findDwgSection(m_sections, name);
 }
 
 void QvDwgR18Container::readDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,

@@ -1,16 +1,10 @@
 #pragma once
-#include "runtime/QvStreamBuf.h"
+#include "fileio/dwg/QvDwgPagedContainer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The 32-bit little-endian value at the bytes.
-std::uint32_t dwgUInt32At(const std::uint8_t* at);
-// count bytes of the stream from the address; a range past the stream's end throws
-// eDwgNeedsRecovery before anything is allocated.
-std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count);
 
 // Expands the compressed data of a 2004-format page into the output: literal runs and
 // copies from the output written so far, ending at the end opcode. A copy from before
@@ -46,25 +40,18 @@ struct QvDwgR18Section
 // before it is used; a page whose checksum fails throws eDwgCrcDoesNotMatch, structure
 // that cannot be right eDwgNeedsRecovery, a file protected by a password
 // ePasswordRequired.
-class QvDwgR18Container
+class QvDwgR18Container : public QvDwgPagedContainer
 {
 public:
-  // Reads the file header, the page map and the section map from the stream, which the
-  // container uses from then on without holding it.
-  void open(QvStreamBuf* stream);
+  // Reads the file header, the page map and the section map.
+  void open(QvStreamBuf* stream) override;
+  std::vector<std::uint8_t> readSection(const char* name, bool optional = false) const override;
+  std::vector<std::string> sectionNames() const override;
+  bool hasWideTexts() const override { return false; }
 
-  int maintenanceVersion() const { return m_maintenance; }
-  std::uint8_t writerRelease() const { return m_writerRelease; }
-  std::uint8_t writerMaintenance() const { return m_writerMaintenance; }
-  std::uint16_t codePage() const { return m_codePage; }
-  std::uint32_t previewAddress() const { return m_previewAddress; }
-  std::uint32_t summaryInfoAddress() const { return m_summaryAddress; }
   const std::vector<QvDwgR18Section>& sections() const { return m_sections; }
   // The section of the name; null when there is none.
   const QvDwgR18Section* section(const char* name) const;
-  // The section's content, assembled from its pages; a missing section throws
-  // eDwgNeedsRecovery unless optional (then it gives no bytes).
-  std::vector<std::uint8_t> readSection(const char* name, bool optional = false) const;
 
   // A page's file address and size on disk; eDwgNeedsRecovery when the map lacks it.
   struct PageSpan
@@ -87,13 +74,6 @@ private:
 
   QvStreamBuf* m_stream = nullptr;
   std::uint64_t m_fileSize = 0;
-  int m_maintenance = 0;
-  std::uint8_t m_writerRelease = 0;
-  std::uint8_t m_writerMaintenance = 0;
-  std::uint16_t m_codePage = 0;
-  std::uint32_t m_securityFlags = 0;
-  std::uint32_t m_previewAddress = 0;
-  std::uint32_t m_summaryAddress = 0;
   std::vector<PageSpan> m_pages;
   std::vector<QvDwgR18Section> m_sections;
 };

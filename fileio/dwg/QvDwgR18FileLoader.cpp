@@ -11,6 +11,11 @@ constexpr std::uint32_t kReleaseNameSize = 6;
 
 }
 
+int QvDwgR18FileLoader::formatVersion() const
+{
+  return kDwgVersionAC1018;
+}
+
 void QvDwgR18FileLoader::readFileStructure()
 {
   char release[kReleaseNameSize + 1] = {};
@@ -19,17 +24,22 @@ void QvDwgR18FileLoader::readFileStructure()
   stream()->toStart();
   stream()->readBlock(release, kReleaseNameSize);
   const int version = dwgVersionFromName(release);
-  if (version != dwgVersion() || version != kDwgVersionAC1018)
+  if (version != dwgVersion() || version != formatVersion())
     throw QvError(eInvalidDwgVersion);
-  m_container.open(stream());
-  applyFileHeader(version, m_container.maintenanceVersion(), m_container.writerRelease(),
-                  m_container.writerMaintenance(), m_container.codePage());
-  m_previewAddress = m_container.previewAddress();
-  readHeaderSection(m_container.readSection("AcDb:Header"));
-  readClassesSection(m_container.readSection("AcDb:Classes"));
-  m_objects = m_container.readSection("AcDb:AcDbObjects");
-  readObjectMap(m_container.readSection("AcDb:Handles"), m_objects.size());
-  readTemplate(m_container.readSection("AcDb:Template", true));
+  // The container checks its pages itself: it reads the file past the running CRC.
+  QvStreamBuf* file = stream();
+  if (const auto crc = crc16StreamOf(); crc && crc->wrapped())
+    file = crc->wrapped();
+  m_container = openDwgPagedContainer(file);
+  const QvDwgPagedContainer& paged = *m_container;
+  applyFileHeader(version, paged.maintenanceVersion(), paged.writerRelease(), paged.writerMaintenance(),
+                  paged.codePage());
+  m_previewAddress = paged.previewAddress();
+  readHeaderSection(paged.readSection("AcDb:Header"));
+  readClassesSection(paged.readSection("AcDb:Classes"));
+  m_objects = paged.readSection("AcDb:AcDbObjects");
+  readObjectMap(paged.readSection("AcDb:Handles"), m_objects.size());
+  readTemplate(paged.readSection("AcDb:Template", true));
 }
 
 std::vector<std::uint8_t> QvDwgR18FileLoader::readObjectRecord(std::uint64_t offset)

@@ -1,8 +1,9 @@
 #pragma once
 #include "fileio/dwg/QvDwgFileLoader.h"
-#include "fileio/dwg/QvDwgR18Container.h"
+#include "fileio/dwg/QvDwgPagedContainer.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The loader of 2004-format drawings: the paged container's named sections in place of
@@ -14,13 +15,16 @@ class QvDwgR18FileLoader : public QvDwgFileLoader
 {
   QV_DECLARE_MEMBERS(QvDwgR18FileLoader);
 
-  const QvDwgR18Container& container() const { return m_container; }
+  // The container, once the attach has opened it.
+  const QvDwgPagedContainer* container() const { return m_container.get(); }
 
 protected:
   void readFileStructure() override;
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
+  // The file version this loader reads.
+  virtual int formatVersion() const;
 
 private:
-  QvDwgR18Container m_container;
+  std::unique_ptr<QvDwgPagedContainer> m_container;
   std::vector<std::uint8_t> m_objects;
 };

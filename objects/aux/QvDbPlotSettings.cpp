@@ -97,6 +97,8 @@ void filePlotSettings(Io& io, Impl& d)
     io.int16(d.shadePlotCustomDpi);
     io.hardPointer(d.plotViewId);
   }
+  if (io.version() > kDwgR2004)
+    io.softPointer(d.shadePlotId);
 }
 
 }

@@ -46,6 +46,8 @@ public:
   std::int16_t shadePlotMode = 0;
   std::int16_t shadePlotResolution = 2;
   std::int16_t shadePlotCustomDpi = 300;
+  // The visual style or render preset the page shades its plot with (2007 format on).
+  QvDbObjectId shadePlotId;
 };
 
 // A page setup: how a layout, or a named setup of its own, goes to paper.

@@ -207,56 +207,59 @@ TEST_F(QvDbSimpleCurvesTest, SampleEntitiesEqualTheirDumps)
   }
 }
 
-// The entities of the 2004 sample drawings, loaded from the DWG files, equal the
-// property dumps beside them.
-TEST_F(QvDbSimpleCurvesTest, EntitiesOf2004DrawingsEqualTheirDumps)
+// The entities of the 2004 and 2007 sample drawings, loaded from the DWG files, equal
+// the property dumps beside them.
+TEST_F(QvDbSimpleCurvesTest, EntitiesOf2004And2007DrawingsEqualTheirDumps)
 {
-  const auto entityOf = [&](const std::string& name, std::map<std::string, std::string>& dump,
-                            QvSmartPtr<QvDbDatabase>& drawing) {
-    dump = sampleDump("2004/" + name + ".txt");
-    drawing = readSampleDrawing("2004/" + name + ".dwg");
-    const std::string handle = dump["Handle"].substr(1, dump["Handle"].size() - 2);
-    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(std::stoull(handle, nullptr, 16)));
-    return QvSmartPtr<QvDbEntity>(id.openObjectOrThrow(kForRead));
-  };
-  std::map<std::string, std::string> dump;
-  QvSmartPtr<QvDbDatabase> drawing;
-  {
-    QvSmartPtr<QvDbLine> line(entityOf("Line", dump, drawing));
-    ASSERT_TRUE(line);
-    expectDumpPoint(line->startPoint(), dump["StartPoint"], "StartPoint");
-    expectDumpPoint(line->endPoint(), dump["EndPoint"], "EndPoint");
-  }
-  {
-    QvSmartPtr<QvDbCircle> circle(entityOf("circle", dump, drawing));
-    ASSERT_TRUE(circle);
-    expectDumpPoint(circle->center(), dump["Center"], "Center");
-    expectDumpValue(circle->radius(), dumpNumbers(dump["Radius"])[0], "Radius");
-  }
-  {
-    QvSmartPtr<QvDbArc> arc(entityOf("Arc", dump, drawing));
-    ASSERT_TRUE(arc);
-    expectDumpPoint(arc->center(), dump["Center"], "Center");
-    expectDumpValue(arc->radius(), dumpNumbers(dump["Radius"])[0], "Radius");
-    expectDumpValue(arc->startAngle(), dumpNumbers(dump["StartAngle"])[0], "StartAngle");
-    expectDumpValue(arc->endAngle(), dumpNumbers(dump["EndAngle"])[0], "EndAngle");
-  }
-  {
-    QvSmartPtr<QvDbPoint> point(entityOf("Point", dump, drawing));
-    ASSERT_TRUE(point);
-    expectDumpPoint(point->position(), dump["Coordinates"], "Coordinates");
-  }
-  {
-    QvSmartPtr<QvDbRay> ray(entityOf("RAY", dump, drawing));
-    ASSERT_TRUE(ray);
-    expectDumpPoint(ray->basePoint(), dump["BasePoint"], "BasePoint");
-    expectDumpPoint(QvGePoint3d::originPoint + ray->unitDir(), dump["DirectionVector"], "DirectionVector");
-  }
-  {
-    QvSmartPtr<QvDbXline> xline(entityOf("ConstructionLine", dump, drawing));
-    ASSERT_TRUE(xline);
-    expectDumpPoint(xline->basePoint(), dump["BasePoint"], "BasePoint");
-    expectDumpPoint(QvGePoint3d::originPoint + xline->unitDir(), dump["DirectionVector"], "DirectionVector");
+  for (const std::string folder : {"2004/", "2007/"}) {
+    SCOPED_TRACE(folder);
+    const auto entityOf = [&](const std::string& name, std::map<std::string, std::string>& dump,
+                              QvSmartPtr<QvDbDatabase>& drawing) {
+      dump = sampleDump(folder + name + ".txt");
+      drawing = readSampleDrawing(folder + name + ".dwg");
+      const std::string handle = dump["Handle"].substr(1, dump["Handle"].size() - 2);
+      const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(std::stoull(handle, nullptr, 16)));
+      return QvSmartPtr<QvDbEntity>(id.openObjectOrThrow(kForRead));
+    };
+    std::map<std::string, std::string> dump;
+    QvSmartPtr<QvDbDatabase> drawing;
+    {
+      QvSmartPtr<QvDbLine> line(entityOf("Line", dump, drawing));
+      ASSERT_TRUE(line);
+      expectDumpPoint(line->startPoint(), dump["StartPoint"], "StartPoint");
+      expectDumpPoint(line->endPoint(), dump["EndPoint"], "EndPoint");
+    }
+    {
+      QvSmartPtr<QvDbCircle> circle(entityOf("circle", dump, drawing));
+      ASSERT_TRUE(circle);
+      expectDumpPoint(circle->center(), dump["Center"], "Center");
+      expectDumpValue(circle->radius(), dumpNumbers(dump["Radius"])[0], "Radius");
+    }
+    {
+      QvSmartPtr<QvDbArc> arc(entityOf("Arc", dump, drawing));
+      ASSERT_TRUE(arc);
+      expectDumpPoint(arc->center(), dump["Center"], "Center");
+      expectDumpValue(arc->radius(), dumpNumbers(dump["Radius"])[0], "Radius");
+      expectDumpValue(arc->startAngle(), dumpNumbers(dump["StartAngle"])[0], "StartAngle");
+      expectDumpValue(arc->endAngle(), dumpNumbers(dump["EndAngle"])[0], "EndAngle");
+    }
+    {
+      QvSmartPtr<QvDbPoint> point(entityOf("Point", dump, drawing));
+      ASSERT_TRUE(point);
+      expectDumpPoint(point->position(), dump["Coordinates"], "Coordinates");
+    }
+    {
+      QvSmartPtr<QvDbRay> ray(entityOf("RAY", dump, drawing));
+      ASSERT_TRUE(ray);
+      expectDumpPoint(ray->basePoint(), dump["BasePoint"], "BasePoint");
+      expectDumpPoint(QvGePoint3d::originPoint + ray->unitDir(), dump["DirectionVector"], "DirectionVector");
+    }
+    {
+      QvSmartPtr<QvDbXline> xline(entityOf("ConstructionLine", dump, drawing));
+      ASSERT_TRUE(xline);
+      expectDumpPoint(xline->basePoint(), dump["BasePoint"], "BasePoint");
+      expectDumpPoint(QvGePoint3d::originPoint + xline->unitDir(), dump["DirectionVector"], "DirectionVector");
+    }
   }
 }
 

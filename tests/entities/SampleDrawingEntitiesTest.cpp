@@ -1,4 +1,5 @@
 #include "database/tables/QvDbSymbolTable.h"
+#include "DwgFileTestSupport.h"
 #include "entities/QvDbEllipse.h"
 #include "entities/QvDbPolyline.h"
 #include "entities/QvDbSpline.h"
@@ -9,10 +10,12 @@
 #include <algorithm>
 #include <map>
 
-// The ellipses, splines and lightweight polylines of the 2000 sample drawings, read
-// through the DWG loader, against the property dumps saved beside them.
+// The ellipses, splines and lightweight polylines of the 2000 and 2007 sample drawings,
+// read through the DWG loader, against the property dumps saved beside them.
 
 namespace {
+
+const char* const kDumpFolders[] = {"2000/", "2007/"};
 
 class SampleDrawingEntitiesTest : public DwgLoadingTest
 {
@@ -53,30 +56,33 @@ protected:
 
 TEST_F(SampleDrawingEntitiesTest, EllipseEqualsItsDump)
 {
-  auto dump = sampleDump("2000/Ellipse.txt");
-  QvSmartPtr<QvDbEllipse> ellipse = loadedEntity<QvDbEllipse>("2000/Ellipse.dwg", dumpHandle(dump));
-  ASSERT_TRUE(ellipse);
-  expectLayer(ellipse.get(), dump);
-  expectDumpPoint(ellipse->center(), dump["Center"], "Center");
-  expectDumpPoint(QvGePoint3d::originPoint + ellipse->majorAxis(), dump["MajorAxis"], "MajorAxis");
-  expectDumpPoint(QvGePoint3d::originPoint + ellipse->minorAxis(), dump["MinorAxis"], "MinorAxis");
-  expectDumpPoint(QvGePoint3d::originPoint + ellipse->normal(), dump["Extrusion"], "Extrusion");
-  expectDumpValue(ellipse->majorRadius(), dumpNumber(dump["MajorRadius"]), "MajorRadius");
-  expectDumpValue(ellipse->minorRadius(), dumpNumber(dump["MinorRadius"]), "MinorRadius");
-  expectDumpValue(ellipse->radiusRatio(), dumpNumber(dump["RadiusRatio"]), "RadiusRatio");
-  expectDumpValue(ellipse->startParam(), dumpNumber(dump["StartParameter"]), "StartParameter");
-  expectDumpValue(ellipse->endParam(), dumpNumber(dump["EndParameter"]), "EndParameter");
-  expectDumpValue(ellipse->startAngle(), dumpNumber(dump["StartAngle"]), "StartAngle");
-  expectDumpValue(ellipse->endAngle(), dumpNumber(dump["EndAngle"]), "EndAngle");
-  QvGePoint3d start;
-  QvGePoint3d end;
-  ASSERT_EQ(ellipse->startPointOut(start), eOk);
-  ASSERT_EQ(ellipse->endPointOut(end), eOk);
-  expectDumpPoint(start, dump["StartPoint"], "StartPoint");
-  expectDumpPoint(end, dump["EndPoint"], "EndPoint");
-  double area = 0.0;
-  ASSERT_EQ(ellipse->areaOut(area), eOk);
-  expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+  for (const std::string folder : kDumpFolders) {
+    SCOPED_TRACE(folder);
+    auto dump = sampleDump(folder + "Ellipse.txt");
+    QvSmartPtr<QvDbEllipse> ellipse = loadedEntity<QvDbEllipse>(folder + "Ellipse.dwg", dumpHandle(dump));
+    ASSERT_TRUE(ellipse);
+    expectLayer(ellipse.get(), dump);
+    expectDumpPoint(ellipse->center(), dump["Center"], "Center");
+    expectDumpPoint(QvGePoint3d::originPoint + ellipse->majorAxis(), dump["MajorAxis"], "MajorAxis");
+    expectDumpPoint(QvGePoint3d::originPoint + ellipse->minorAxis(), dump["MinorAxis"], "MinorAxis");
+    expectDumpPoint(QvGePoint3d::originPoint + ellipse->normal(), dump["Extrusion"], "Extrusion");
+    expectDumpValue(ellipse->majorRadius(), dumpNumber(dump["MajorRadius"]), "MajorRadius");
+    expectDumpValue(ellipse->minorRadius(), dumpNumber(dump["MinorRadius"]), "MinorRadius");
+    expectDumpValue(ellipse->radiusRatio(), dumpNumber(dump["RadiusRatio"]), "RadiusRatio");
+    expectDumpValue(ellipse->startParam(), dumpNumber(dump["StartParameter"]), "StartParameter");
+    expectDumpValue(ellipse->endParam(), dumpNumber(dump["EndParameter"]), "EndParameter");
+    expectDumpValue(ellipse->startAngle(), dumpNumber(dump["StartAngle"]), "StartAngle");
+    expectDumpValue(ellipse->endAngle(), dumpNumber(dump["EndAngle"]), "EndAngle");
+    QvGePoint3d start;
+    QvGePoint3d end;
+    ASSERT_EQ(ellipse->startPointOut(start), eOk);
+    ASSERT_EQ(ellipse->endPointOut(end), eOk);
+    expectDumpPoint(start, dump["StartPoint"], "StartPoint");
+    expectDumpPoint(end, dump["EndPoint"], "EndPoint");
+    double area = 0.0;
+    ASSERT_EQ(ellipse->areaOut(area), eOk);
+    expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+  }
 }
 
 // The dump lists the first values of an array: each equals the entity's in turn.
@@ -101,68 +107,77 @@ std::vector<double> coordinatesOf(const QvGePoint3dArray& points)
 // saving program computed from them.
 TEST_F(SampleDrawingEntitiesTest, SplineEqualsItsDump)
 {
-  auto dump = sampleDump("2000/Spline.txt");
-  QvSmartPtr<QvDbSpline> spline = loadedEntity<QvDbSpline>("2000/Spline.dwg", dumpHandle(dump));
-  ASSERT_TRUE(spline);
-  expectLayer(spline.get(), dump);
-  const NurbsData data = nurbsOf(spline.get());
-  EXPECT_EQ(data.degree, int(dumpNumber(dump["Degree"])));
-  EXPECT_EQ(data.rational, dumpNumber(dump["IsRational"]) != 0.0);
-  EXPECT_EQ(data.periodic, dumpNumber(dump["IsPeriodic"]) != 0.0);
-  EXPECT_EQ(spline->isClosedCurve(), dumpNumber(dump["Closed"]) != 0.0);
-  EXPECT_EQ(spline->numControlPoints(), int(dumpNumber(dump["NumberOfControlPoints"])));
-  EXPECT_EQ(spline->numFitPoints(), int(dumpNumber(dump["NumberOfFitPoints"])));
-  expectLeadingValues(std::vector<double>(data.knots.begin(), data.knots.end()), dump["Knots"], "Knots");
-  expectLeadingValues(coordinatesOf(data.points), dump["ControlPoints"], "ControlPoints");
-  QvGePoint3dArray fitPoints;
-  QvGeVector3d startTangent;
-  QvGeVector3d endTangent;
-  double fitTolerance = 0.0;
-  ASSERT_TRUE(spline->getFitData(fitPoints, startTangent, endTangent, fitTolerance));
-  expectLeadingValues(coordinatesOf(fitPoints), dump["FitPoints"], "FitPoints");
-  expectDumpPoint(QvGePoint3d::originPoint + startTangent, dump["StartTangent"], "StartTangent");
-  expectDumpPoint(QvGePoint3d::originPoint + endTangent, dump["EndTangent"], "EndTangent");
-  expectDumpValue(fitTolerance, dumpNumber(dump["FitTolerance"]), "FitTolerance");
-  double area = 0.0;
-  ASSERT_EQ(spline->areaOut(area), eOk);
-  expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+  for (const std::string folder : kDumpFolders) {
+    SCOPED_TRACE(folder);
+    auto dump = sampleDump(folder + "Spline.txt");
+    QvSmartPtr<QvDbSpline> spline = loadedEntity<QvDbSpline>(folder + "Spline.dwg", dumpHandle(dump));
+    ASSERT_TRUE(spline);
+    expectLayer(spline.get(), dump);
+    const NurbsData data = nurbsOf(spline.get());
+    EXPECT_EQ(data.degree, int(dumpNumber(dump["Degree"])));
+    EXPECT_EQ(data.rational, dumpNumber(dump["IsRational"]) != 0.0);
+    EXPECT_EQ(data.periodic, dumpNumber(dump["IsPeriodic"]) != 0.0);
+    EXPECT_EQ(spline->isClosedCurve(), dumpNumber(dump["Closed"]) != 0.0);
+    EXPECT_EQ(spline->numControlPoints(), int(dumpNumber(dump["NumberOfControlPoints"])));
+    EXPECT_EQ(spline->numFitPoints(), int(dumpNumber(dump["NumberOfFitPoints"])));
+    expectLeadingValues(std::vector<double>(data.knots.begin(), data.knots.end()), dump["Knots"], "Knots");
+    expectLeadingValues(coordinatesOf(data.points), dump["ControlPoints"], "ControlPoints");
+    QvGePoint3dArray fitPoints;
+    QvGeVector3d startTangent;
+    QvGeVector3d endTangent;
+    double fitTolerance = 0.0;
+    ASSERT_TRUE(spline->getFitData(fitPoints, startTangent, endTangent, fitTolerance));
+    expectLeadingValues(coordinatesOf(fitPoints), dump["FitPoints"], "FitPoints");
+    expectDumpPoint(QvGePoint3d::originPoint + startTangent, dump["StartTangent"], "StartTangent");
+    expectDumpPoint(QvGePoint3d::originPoint + endTangent, dump["EndTangent"], "EndTangent");
+    expectDumpValue(fitTolerance, dumpNumber(dump["FitTolerance"]), "FitTolerance");
+    double area = 0.0;
+    ASSERT_EQ(spline->areaOut(area), eOk);
+    expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+  }
 }
 
 // The sample polyline, polygon and donut: coordinates, flags, area and length.
 TEST_F(SampleDrawingEntitiesTest, LightweightPolylinesEqualTheirDumps)
 {
-  for (const char* name : {"Polyline", "Polygon", "Donut"}) {
-    SCOPED_TRACE(name);
-    auto dump = sampleDump(std::string("2000/") + name + ".txt");
-    QvSmartPtr<QvDbPolyline> polyline = loadedEntity<QvDbPolyline>(std::string("2000/") + name + ".dwg", dumpHandle(dump));
-    ASSERT_TRUE(polyline);
-    expectLayer(polyline.get(), dump);
-    std::vector<double> coordinates;
-    for (std::uint32_t i = 0; i < polyline->numVerts(); ++i)
-      coordinates.insert(coordinates.end(), {polyline->pointAt2d(i).x, polyline->pointAt2d(i).y});
-    expectLeadingValues(coordinates, dump["Coordinates"], "Coordinates");
-    EXPECT_EQ(polyline->isClosed(), dumpNumber(dump["Closed"]) != 0.0);
-    expectDumpValue(polyline->constantWidth(), dumpNumber(dump["ConstantWidth"]), "ConstantWidth");
-    expectDumpValue(polyline->elevation(), dumpNumber(dump["Elevation"]), "Elevation");
-    expectDumpValue(polyline->thickness(), dumpNumber(dump["Thickness"]), "Thickness");
-    EXPECT_EQ(polyline->hasPlinegen(), dumpNumber(dump["LinetypeGeneration"]) != 0.0);
-    expectDumpPoint(QvGePoint3d::originPoint + polyline->normal(), dump["Extrusion"], "Extrusion");
-    double area = 0.0;
-    double end = 0.0;
-    double length = 0.0;
-    ASSERT_EQ(polyline->areaOut(area), eOk);
-    polyline->endParameter(end);
-    ASSERT_EQ(polyline->distanceForParameter(end, length), eOk);
-    expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
-    expectDumpValue(length, dumpNumber(dump["Length"]), "Length");
+  for (const std::string folder : kDumpFolders) {
+    SCOPED_TRACE(folder);
+    for (const char* name : {"Polyline", "Polygon", "Donut"}) {
+      SCOPED_TRACE(name);
+      auto dump = sampleDump(folder + name + ".txt");
+      QvSmartPtr<QvDbPolyline> polyline = loadedEntity<QvDbPolyline>(folder + name + ".dwg", dumpHandle(dump));
+      ASSERT_TRUE(polyline);
+      expectLayer(polyline.get(), dump);
+      std::vector<double> coordinates;
+      for (std::uint32_t i = 0; i < polyline->numVerts(); ++i)
+        coordinates.insert(coordinates.end(), {polyline->pointAt2d(i).x, polyline->pointAt2d(i).y});
+      expectLeadingValues(coordinates, dump["Coordinates"], "Coordinates");
+      EXPECT_EQ(polyline->isClosed(), dumpNumber(dump["Closed"]) != 0.0);
+      expectDumpValue(polyline->constantWidth(), dumpNumber(dump["ConstantWidth"]), "ConstantWidth");
+      expectDumpValue(polyline->elevation(), dumpNumber(dump["Elevation"]), "Elevation");
+      expectDumpValue(polyline->thickness(), dumpNumber(dump["Thickness"]), "Thickness");
+      EXPECT_EQ(polyline->hasPlinegen(), dumpNumber(dump["LinetypeGeneration"]) != 0.0);
+      expectDumpPoint(QvGePoint3d::originPoint + polyline->normal(), dump["Extrusion"], "Extrusion");
+      double area = 0.0;
+      double end = 0.0;
+      double length = 0.0;
+      ASSERT_EQ(polyline->areaOut(area), eOk);
+      polyline->endParameter(end);
+      ASSERT_EQ(polyline->distanceForParameter(end, length), eOk);
+      expectDumpValue(area, dumpNumber(dump["Area"]), "Area");
+      expectDumpValue(length, dumpNumber(dump["Length"]), "Length");
+    }
   }
 }
 
-// Every ellipse, spline and lightweight polyline of the R13 to 2000 samples loads as its
-// class, its record read to the end; example_2000 holds as many as its DXF twin lists.
+// Every ellipse, spline and lightweight polyline of the R13 to 2000 and 2007 samples
+// loads as its class, its record read to the end; example_2000 and example_2007 hold as
+// many as their DXF twins list.
 TEST_F(SampleDrawingEntitiesTest, EverySampleEntityLoadsAsItsClass)
 {
-  for (const std::string& sample : kR13ToR2000Samples) {
+  std::vector<std::string> samples = kR13ToR2000Samples;
+  samples.insert(samples.end(), kR2007Samples.begin(), kR2007Samples.end());
+  for (const std::string& sample : samples) {
     SCOPED_TRACE(sample);
     m_drawing = readSample(sample, true);
     const auto* loader = dynamic_cast<QvDwgFileLoader*>(m_drawing->databaseImpl()->filerController());
@@ -181,7 +196,7 @@ TEST_F(SampleDrawingEntitiesTest, EverySampleEntityLoadsAsItsClass)
       EXPECT_TRUE(real) << name;
       checkReadProperly(name, entry.id);
     }
-    if (sample == "example_2000.dwg") {
+    if (sample == "example_2000.dwg" || sample == "example_2007.dwg") {
       EXPECT_EQ(counts["LWPOLYLINE"], 11);
       EXPECT_EQ(counts["SPLINE"], 2);
       EXPECT_EQ(counts["ELLIPSE"], 1);

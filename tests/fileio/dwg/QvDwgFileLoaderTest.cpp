@@ -5,9 +5,11 @@
 #include "database/core/QvRxEvent.h"
 #include "database/core/QvStubBTree.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgR18Container.h"
+#include "fileio/dwg/QvDwgR21FileSplitStream.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvFlatMemStream.h"
 #include "TempFolder.h"
@@ -23,6 +25,7 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
 {
   std::vector<std::string> names = kR13ToR2000Samples;
   names.insert(names.end(), kR2004Samples.begin(), kR2004Samples.end());
+  names.insert(names.end(), kR2007Samples.begin(), kR2007Samples.end());
   // The 2D polylines of R13 and R14 drawings stay: the host's replacement by lightweight
   // polylines would erase their vertices.
   m_host.setPLINETYPE(0);
@@ -222,7 +225,7 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
     int code;
   } cases[] = {
       {"AC1032", eInvalidDwgVersion}, {"AC1027", eInvalidDwgVersion}, {"AC1024", eInvalidDwgVersion},
-      {"AC1009", eNotImplemented},    {"AC1018", eEndOfFile},         {"AC1021", eNotImplemented},
+      {"AC1009", eNotImplemented},    {"AC1018", eEndOfFile},         {"AC1021", eEndOfFile},
       {"  0\nSECTION\n", eInvalidGroupCode},
   };
   for (const auto& c : cases) {
@@ -247,30 +250,34 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
 
 namespace {
 
-// Through the host as the program opens files: a 2004 drawing protected by a password
-// is refused with its result, a damaged one fails with a result code.
-TEST_F(DwgLoadingTest, Damaged2004DrawingsAreRefusedCleanly)
+// Through the host as the program opens files: a 2004 or 2007 drawing protected by a
+// password is refused with its result, a damaged one fails with a result code.
+TEST_F(DwgLoadingTest, Damaged2004And2007DrawingsAreRefusedCleanly)
 {
   TempFolder folder;
-  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2004/Leader.dwg"));
   const auto codeOf = [&](const std::vector<std::uint8_t>& bytes) {
     const std::string path = folder.write("drawing.dwg", std::string(bytes.begin(), bytes.end()));
     return errorCodeOf([&] { m_host.readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString()); });
   };
-  ASSERT_EQ(codeOf(original), eOk);
-  std::vector<std::uint8_t> protectedCopy = original;
-  protectedCopy.at(0x18) |= 0x02;
-  EXPECT_EQ(codeOf(protectedCopy), ePasswordRequired);
-  for (std::size_t step = 1; step < 16; ++step) {
-    SCOPED_TRACE(step);
-    EXPECT_NE(codeOf(std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(original.size() * step / 16))), eOk);
-  }
-  // Flipped bytes all over the file (some in padding or sections not read): a drawing
-  // or a result code, never a fault.
-  for (std::size_t offset = 0x100; offset < original.size(); offset += 251) {
-    std::vector<std::uint8_t> copy = original;
-    copy[offset] ^= 0x5A;
-    codeOf(copy);
+  for (const char* sample : {"2004/Leader.dwg", "2007/Leader.dwg"}) {
+    SCOPED_TRACE(sample);
+    const std::vector<std::uint8_t> original = fileBytes(sampleFile(sample));
+    ASSERT_EQ(codeOf(original), eOk);
+    std::vector<std::uint8_t> protectedCopy = original;
+    protectedCopy.at(0x18) |= 0x02;
+    EXPECT_EQ(codeOf(protectedCopy), ePasswordRequired);
+    for (std::size_t step = 1; step < 16; ++step) {
+      SCOPED_TRACE(step);
+      EXPECT_NE(codeOf(std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(original.size() * step / 16))), eOk);
+    }
+    // Flipped bytes all over the file (some in padding or sections not read): a drawing
+    // or a result code, never a fault.
+    const std::size_t stride = std::string(sample).rfind("2004", 0) == 0 ? 251 : original.size() / 40;
+    for (std::size_t offset = 0x100; offset < original.size(); offset += stride) {
+      std::vector<std::uint8_t> copy = original;
+      copy[offset] ^= 0x5A;
+      codeOf(copy);
+    }
   }
 }
 
@@ -300,6 +307,31 @@ TEST_F(DwgLoadingTest, R13DictionariesTakeTheirHardOwnerFlagBack)
   }
   EXPECT_GT(compared, 20);
   EXPECT_GT(hard, 0);
+}
+
+}
+
+namespace {
+
+// The texts of 2007 drawings are UTF-16, in the string part that a stand-in keeps with
+// the bits of its own fields: a dimension block of example_2007 holds the text of its
+// twin's group 1, the degree sign in the escaped form that both files store.
+TEST_F(DwgLoadingTest, TextsOf2007DrawingsAreWide)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSample("example_2007.dwg");
+  const QvSmartPtr<QvDbUnbuiltEntity> text =
+      QvDbUnbuiltEntity::cast(drawing->idFromHandle(QvDbHandleValue(0x44C)).openObjectOrThrow(kForRead).get());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->classOf()->dxfClassName().toUtf8(), "MTEXT");
+  EXPECT_EQ(symbolTableRecordName(text->getLayerId()).toUtf8(), "Tavolo 3");
+  const QvDwgBitBuffer& bits = text->unbuiltData().ownBits;
+  QvDwgStream own;
+  own.attachBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()));
+  own.setBitLength(bits.bitCount);
+  const QvDwgStringTrailer trailer = splitStringTrailer(own, 0, bits.bitCount);
+  ASSERT_TRUE(trailer.hasStrings);
+  own.seekBits(trailer.stringStart);
+  EXPECT_EQ(own.readWideText().toUtf8(), "108\\U+00B0");
 }
 
 }

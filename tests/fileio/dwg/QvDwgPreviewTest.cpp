@@ -107,12 +107,13 @@ std::string twinHeaderValue(const std::vector<std::uint8_t>& twin, const std::st
   return text.substr(at + 1, end - at - 1);
 }
 
-// The drawing properties of the 2004 drawings with twins: the last saver as the twin's
+// The drawing properties of the 2004 and 2007 drawings with twins: the last saver as the twin's
 // header names it, the creation time as its universal creation time, and an update no
 // later than the twin's (the twins were saved after their drawings).
 TEST(DwgPreviewTest, SummaryInfoEqualsTheTwinsHeader)
 {
-  for (const char* base : {"example_2004", "2004/Leader", "2004/Constraints"}) {
+  for (const char* base :
+       {"example_2004", "2004/Leader", "2004/Constraints", "example_2007", "2007/Leader", "2007/Constraints"}) {
     SCOPED_TRACE(base);
     std::vector<std::uint8_t> bytes = fileBytes(sampleFile(std::string(base) + ".dwg"));
     const std::vector<std::uint8_t> twin = fileBytes(sampleFile(std::string(base) + ".dxf"));

@@ -26,21 +26,26 @@ struct OpenedFile
   QvDwgR18Container container;
 };
 
-// Every sample's sections assemble: the header and classes start with their sentinels,
-// the objects' data with its 0x0DCA word, and the object map ends with an empty page.
-TEST(DwgR18ContainerTest, TheSamplesSectionsAssemble)
+// Every 2004 and 2007 sample's sections assemble: the header and classes start with
+// their sentinels, the objects' data with its 0x0DCA word, and the object map ends with
+// an empty page.
+TEST(DwgPagedContainerTest, TheSamplesSectionsAssemble)
 {
-  for (const std::string& name : kR2004Samples) {
+  std::vector<std::string> names = kR2004Samples;
+  names.insert(names.end(), kR2007Samples.begin(), kR2007Samples.end());
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::vector<std::uint8_t> header, classes, objects, handles;
     ASSERT_EQ(errorCodeOf([&] {
-                OpenedFile file(fileBytes(sampleFile(name)));
-                header = file.container.readSection("AcDb:Header");
-                classes = file.container.readSection("AcDb:Classes");
-                objects = file.container.readSection("AcDb:AcDbObjects");
-                handles = file.container.readSection("AcDb:Handles");
-                for (const QvDwgR18Section& section : file.container.sections())
-                  file.container.readSection(section.name.c_str());
+                std::vector<std::uint8_t> bytes = fileBytes(sampleFile(name));
+                QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+                const std::unique_ptr<QvDwgPagedContainer> container = openDwgPagedContainer(stream.get());
+                header = container->readSection("AcDb:Header");
+                classes = container->readSection("AcDb:Classes");
+                objects = container->readSection("AcDb:AcDbObjects");
+                handles = container->readSection("AcDb:Handles");
+                for (const std::string& section : container->sectionNames())
+                  container->readSection(section.c_str());
               }),
               eOk);
     ASSERT_GE(header.size(), 16u);
@@ -51,7 +56,6 @@ TEST(DwgR18ContainerTest, TheSamplesSectionsAssemble)
     EXPECT_EQ(littleEndianAt(handles, handles.size() - 4, 2), 0x0200u);
   }
 }
-
 }
 
 namespace {
@@ -59,13 +63,7 @@ namespace {
 // Crafted compressed streams: the output expected, or an error.
 TEST(DwgR18DecompressTest, CraftedStreams)
 {
-  const struct
-  {
-    const char* what;
-    std::vector<std::uint8_t> input;
-    std::size_t room;
-    std::string expected;  // empty: the stream is an error
-  } cases[] = {
+  const std::vector<DecompressionCase> cases = {
       {"literal run", {0x01, 'a', 'b', 'c', 'd', 0x11}, 8, "abcd"},
       {"long literal run", {0x00, 0x01, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 0x11}, 32, "abcdefghijklmnopqrs"},
       {"short copy", {0x01, 'a', 'b', 'c', 'd', 0x5C, 0x00, 0x11}, 8, "abcdabcd"},
@@ -83,18 +81,7 @@ TEST(DwgR18DecompressTest, CraftedStreams)
       {"not an opcode", {0x01, 'a', 'b', 'c', 'd', 0x05, 0x11}, 16, ""},
       {"empty input", {}, 16, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> out(c.room);
-    std::size_t written = 0;
-    const int code = errorCodeOf([&] { written = dwgR18Decompress(c.input.data(), c.input.size(), out.data(), out.size()); });
-    if (c.expected.empty()) {
-      EXPECT_EQ(code, eDwgNeedsRecovery);
-      continue;
-    }
-    ASSERT_EQ(code, eOk);
-    EXPECT_EQ(std::string(out.begin(), out.begin() + std::ptrdiff_t(written)), c.expected);
-  }
+  expectDecompressions(cases, &dwgR18Decompress);
 }
 
 // The sample's encrypted block, decrypted apart from the code under test.

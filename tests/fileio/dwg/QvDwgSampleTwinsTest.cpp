@@ -8,7 +8,7 @@
 #include <cctype>
 #include <set>
 
-// Each R13 to 2004 sample with a DXF twin: the tables' record names and the keys of the
+// Each R13 to 2007 sample with a DXF twin: the tables' record names and the keys of the
 // named-objects dictionary equal those the twin lists, read from its group lines. The
 // twins were written by other programs: names of anonymous blocks are numbered anew,
 // R13 and R14 twins give names in capitals and cut long registered-application names,
@@ -28,7 +28,10 @@ const struct
     {"sample_2000", false},     {"r14/Leader", false},      {"2000/Constraints", true},
     {"2000/Leader", true},      {"2000/PolyLine2D", true},  {"2000/PolyLine3D", true},
     {"2000/entities-2d", true}, {"2000/entities-3d", true}, {"example_2004", true},
-    {"2004/Constraints", true}, {"2004/Leader", true},
+    {"2004/Constraints", true}, {"2004/Leader", true},      {"example_2007", true},     {"2007/Arc", true},
+    {"2007/Constraints", true}, {"2007/ConstructionLine", true}, {"2007/Donut", true}, {"2007/Ellipse", true},
+    {"2007/Helix", true},       {"2007/Leader", true},      {"2007/Line", true},        {"2007/Polygon", true},
+    {"2007/Polyline", true},    {"2007/RAY", true},         {"2007/Text", true},        {"2007/circle", true},
 };
 
 // The DXF record type of each table's records and the database's table id.

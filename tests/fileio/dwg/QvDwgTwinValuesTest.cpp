@@ -25,16 +25,19 @@
 #include <set>
 #include <sstream>
 
-// Each R13 to R2000 sample with a DXF twin, read through the text DXF filer: its header
-// values, the flags of its table records, its styles and variables field by field and
-// its objects counted by class equal the twin's, where both can hold the same.
+// Each R13 to R2000 and 2007 sample with a DXF twin, read through the text DXF filer:
+// its header values, the flags of its table records, its styles and variables field by
+// field and its objects counted by class equal the twin's, where both can hold the same.
 
 namespace {
 
 // The samples with a DXF twin.
 const char* const kTwinned[] = {
     "example_r13",      "example_r14",     "r14/Leader",      "sample_2000",      "example_2000",     "2000/Constraints",
-    "2000/Leader",      "2000/PolyLine2D", "2000/PolyLine3D", "2000/entities-2d", "2000/entities-3d",
+    "2000/Leader",      "2000/PolyLine2D", "2000/PolyLine3D", "2000/entities-2d", "2000/entities-3d", "example_2007",
+    "2007/Arc",         "2007/Constraints", "2007/ConstructionLine", "2007/Donut", "2007/Ellipse",    "2007/Helix",
+    "2007/Leader",      "2007/Line",       "2007/Polygon",    "2007/Polyline",    "2007/RAY",         "2007/Text",
+    "2007/circle",
 };
 
 // Twins saved apart from their drawings: objects made by the later save are not in the
@@ -63,6 +66,18 @@ protected:
 // made in its own zone from the universal ones the drawing holds, and the times that
 // its save stamped anew.
 const std::set<std::string> kSavedTimes = {"TDCREATE", "TDUPDATE", "TDUUPDATE", "TDINDWG", "TDUSRTIMER"};
+
+// The 2007 twins' writer gives values of its own: XCLIPFRAME, which it keeps as a
+// dictionary variable, its default in the header; the interference visual styles that
+// a drawing leaves null, its standard styles.
+bool twinWriterGivesItsOwn(const std::string& sample, const std::string& variable, QvDbDatabase* drawing)
+{
+  if (sample.find("2007") == std::string::npos)
+    return false;
+  const QvDbHeaderVariables& header = drawing->databaseImpl()->header();
+  return variable == "XCLIPFRAME" || (variable == "INTERFEREOBJVS" && header.INTERFEREOBJVS.isNullId()) ||
+         (variable == "INTERFEREVPVS" && header.INTERFEREVPVS.isNullId());
+}
 
 std::string upper(std::string text)
 {
@@ -129,6 +144,7 @@ Value valueOf(const QvResBuf* item, QvDbDatabase* database = nullptr)
       value.texts = {hexOf(item->getHandle().value())};
       if (database) {
         const QvDbObjectId id = item->getObjectId(database);
+        value.texts.push_back(hexOf(id.handleOf().value()));
         value.texts.push_back(upper(recordNameFromId(id).toUtf8()));
         if (const QvSmartPtr<QvDbMlineStyle> style = QvDbMlineStyle::cast(id.fetchObject(kForRead).get()))
           value.texts.push_back(upper(style->styleName().toUtf8()));
@@ -180,7 +196,7 @@ TEST_F(DwgTwinTest, HeaderVariablesEqualTheTwins)
   forEachTwin([&](const std::string& name, const DxfTwin& twin, QvDbDatabase* drawing) {
     int compared = 0;
     for (const auto& [variable, items] : twin.header) {
-      if (items.empty() || kSavedTimes.count(variable))
+      if (items.empty() || kSavedTimes.count(variable) || twinWriterGivesItsOwn(name, variable, drawing))
         continue;
       QvSmartPtr<QvResBuf> loaded;
       if (errorCodeOf([&] { loaded = getSysVar(drawing, QvString::fromUtf8(variable)); }) != eOk || !loaded)
@@ -402,8 +418,9 @@ TEST_F(DwgTwinTest, ObjectCountsEqualTheTwins)
     for (const DxfTwinRecord& record : twin.records)
       if (record.section != "HEADER" && record.section != "CLASSES" && built.count(record.type))
         ++expected[record.type];
-    // The VX table.
-    ++expected["TABLE"];
+    // The VX table, which files keep up to the 2000 format.
+    if (drawing->databaseImpl()->fileVersionRead() <= kDwgR2000)
+      ++expected["TABLE"];
     std::map<std::string, std::uint32_t> loaded;
     for (const QvDbClassCount& entry : objectCountsByClass(drawing)) {
       const std::string type = upper(entry.objectClass->dxfClassName().toUtf8());
@@ -433,8 +450,13 @@ TEST_F(DwgTwinTest, ClassesEqualTheFilesClasses)
         expected.push_back(record.text(2));
     std::vector<std::string> loaded;
     const QvRxClassesDictionaryImpl& classes = drawing->databaseImpl()->classes();
-    for (std::uint32_t i = 0; i < classes.count(); ++i)
-      loaded.push_back(classes.nameAt(i).toUtf8());
+    for (std::uint32_t i = 0; i < classes.count(); ++i) {
+      // The 2007 twins' writer leaves out the classes its own release builds in.
+      const std::string className = classes.nameAt(i).toUtf8();
+      const bool builtInByWriter = className == "AcDbPlaceHolder" || className == "AcDbLayout";
+      if (!(builtInByWriter && name.find("2007") != std::string::npos))
+        loaded.push_back(className);
+    }
     EXPECT_EQ(loaded, expected);
   });
   const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, 0);

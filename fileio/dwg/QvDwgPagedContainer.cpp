@@ -1,0 +1,94 @@
+#include "fileio/dwg/QvDwgPagedContainer.h"
+
+#include "database/host/QvDwgVersion.h"
+#include "fileio/dwg/QvDwgR18Container.h"
+#include "fileio/dwg/QvDwgR21Container.h"
+#include "runtime/QvError.h"
+
+namespace {
+
+constexpr std::uint32_t kReleaseNameSize = 6;
+
+}
+
+std::uint32_t dwgUInt32At(const std::uint8_t* at)
+{
+  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+
+std::uint64_t dwgUInt64At(const std::uint8_t* at)
+{
+  return std::uint64_t(dwgUInt32At(at)) | std::uint64_t(dwgUInt32At(at + 4)) << 32;
+}
+
+std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count)
+{
+  const std::uint64_t size = stream->size();
+  if (address > size || count > size - address)
+    throw QvError(eDwgNeedsRecovery);
+  std::vector<std::uint8_t> bytes(count);
+  stream->moveTo(std::int32_t(address), kSeekFromStart);
+  if (count)
+    stream->readBlock(bytes.data(), std::uint32_t(count));
+  return bytes;
+}
+
+std::uint8_t QvDwgExpansion::next()
+{
+  if (m_read >= m_inSize)
+    throw QvError(eDwgNeedsRecovery);
+  return m_in[m_read++];
+}
+
+void QvDwgExpansion::copy(std::size_t length, std::size_t offset)
+{
+  if (offset == 0 || offset > m_written || length > m_outSize - m_written)
+    throw QvError(eDwgNeedsRecovery);
+  for (std::size_t i = 0; i < length; ++i, ++m_written)
+    m_out[m_written] = m_out[m_written - offset];
+}
+
+void QvDwgExpansion::takeLiteral(std::size_t count, const std::uint8_t*& from, std::uint8_t*& to)
+{
+  if (count > m_inSize - m_read || count > m_outSize - m_written)
+    throw QvError(eDwgNeedsRecovery);
+  from = m_in + m_read;
+  to = m_out + m_written;
+  m_read += count;
+  m_written += count;
+}
+
+void QvDwgPagedContainer::readCommonFileHeader(const std::uint8_t* head)
+{
+  m_maintenance = head[0x0B];
+  m_previewAddress = dwgUInt32At(&head[0x0D]);
+  m_writerRelease = head[0x11];
+  m_writerMaintenance = head[0x12];
+  m_codePage = std::uint16_t(head[0x13] | head[0x14] << 8);
+  m_securityFlags = dwgUInt32At(&head[0x18]);
+  m_summaryAddress = dwgUInt32At(&head[0x20]);
+}
+
+std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream)
+{
+  if (!stream)
+    throw QvError(eNullObjectPointer);
+  if (stream->size() < kReleaseNameSize)
+    throw QvError(eEndOfFile);
+  char release[kReleaseNameSize + 1] = {};
+  stream->toStart();
+  stream->readBlock(release, kReleaseNameSize);
+  std::unique_ptr<QvDwgPagedContainer> container;
+  switch (dwgVersionFromName(release)) {
+  case kDwgVersionAC1018:
+    container = std::make_unique<QvDwgR18Container>();
+    break;
+  case kDwgVersionAC1021:
+    container = std::make_unique<QvDwgR21Container>();
+    break;
+  default:
+    throw QvError(eInvalidDwgVersion);
+  }
+  container->open(stream);
+  return container;
+}

@@ -1,0 +1,111 @@
+#pragma once
+#include "runtime/QvStreamBuf.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The 32-bit and 64-bit little-endian values at the bytes.
+std::uint32_t dwgUInt32At(const std::uint8_t* at);
+std::uint64_t dwgUInt64At(const std::uint8_t* at);
+// count bytes of the stream from the address; a range past the stream's end throws
+// eDwgNeedsRecovery before anything is allocated.
+std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count);
+
+// The bounds-checked cursors of the decompressors: every input byte taken and every
+// output byte written is checked to be there; a fault throws eDwgNeedsRecovery.
+class QvDwgExpansion
+{
+public:
+  QvDwgExpansion(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize)
+      : m_in(in), m_inSize(inSize), m_out(out), m_outSize(outSize)
+  {
+  }
+
+  bool exhausted() const { return m_read >= m_inSize; }
+  std::uint8_t next();
+  // Byte by byte: an overlapping copy repeats what it has just written.
+  void copy(std::size_t length, std::size_t offset);
+  std::size_t written() const { return m_written; }
+
+protected:
+  // Takes count input bytes for a literal run and answers them with the place of their
+  // output, after checking that both are there.
+  void takeLiteral(std::size_t count, const std::uint8_t*& from, std::uint8_t*& to);
+
+  const std::uint8_t* m_in;
+  std::size_t m_inSize;
+  std::uint8_t* m_out;
+  std::size_t m_outSize;
+  std::size_t m_read = 0;
+  std::size_t m_written = 0;
+};
+
+// The section of the name in a section map's list; null when there is none.
+template <class Section>
+const Section* findDwgSection(const std::vector<Section>& sections, const char* name)
+{
+  for (const Section& section : sections) {
+    if (section.name == name)
+      return &section;
+  }
+  return nullptr;
+}
+
+template <class Section>
+std::vector<std::string> dwgSectionNames(const std::vector<Section>& sections)
+{
+  std::vector<std::string> names;
+  for (const Section& section : sections)
+    names.push_back(section.name);
+  return names;
+}
+
+// The paged container of 2004 and 2007-format files, as the loaders and the readers of
+// drawing properties use it: the file header's values and the named sections, each
+// assembled from its pages. Every address, size and count read is checked against the
+// file before it is used; structure that cannot be right throws eDwgNeedsRecovery, a
+// file protected by a password ePasswordRequired.
+class QvDwgPagedContainer
+{
+public:
+  virtual ~QvDwgPagedContainer() = default;
+
+  // Reads the file header and the maps from the stream, which the container uses from
+  // then on without holding it.
+  virtual void open(QvStreamBuf* stream) = 0;
+  // The section's content; a missing section throws eDwgNeedsRecovery unless optional
+  // (then it gives no bytes).
+  virtual std::vector<std::uint8_t> readSection(const char* name, bool optional = false) const = 0;
+  // Whether the texts of the sections outside the bit streams are UTF-16 (2007) rather
+  // than bytes of the drawing's code page (2004).
+  virtual bool hasWideTexts() const = 0;
+  // The names of the sections the section map lists, in its order.
+  virtual std::vector<std::string> sectionNames() const = 0;
+
+  int maintenanceVersion() const { return m_maintenance; }
+  std::uint8_t writerRelease() const { return m_writerRelease; }
+  std::uint8_t writerMaintenance() const { return m_writerMaintenance; }
+  std::uint16_t codePage() const { return m_codePage; }
+  std::uint32_t previewAddress() const { return m_previewAddress; }
+  std::uint32_t summaryInfoAddress() const { return m_summaryAddress; }
+
+protected:
+  // The values of the first 0x2C bytes, which both formats share.
+  void readCommonFileHeader(const std::uint8_t* head);
+
+  int m_maintenance = 0;
+  std::uint8_t m_writerRelease = 0;
+  std::uint8_t m_writerMaintenance = 0;
+  std::uint16_t m_codePage = 0;
+  std::uint32_t m_securityFlags = 0;
+  std::uint32_t m_previewAddress = 0;
+  std::uint32_t m_summaryAddress = 0;
+};
+
+// The container of the stream's release, opened: the 2004 one for "AC1018", the 2007 one
+// for "AC1021"; another release throws eInvalidDwgVersion, a stream too short to name
+// one eEndOfFile.
+std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream);

@@ -1,0 +1,491 @@
+#include "fileio/dwg/QvDwgR21Container.h"
+
+#include "runtime/QvError.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kFileHeaderSize = 0x80;
+constexpr std::uint64_t kPagesStart = 0x480;
+constexpr std::size_t kCodewordSize = 255;
+// Data bytes per codeword: of the file header block and the maps, of data pages.
+constexpr std::size_t kSystemDataBytes = 239;
+constexpr std::size_t kPageDataBytes = 251;
+constexpr std::size_t kHeaderCodewords = 3;
+// The header block: three checks, the compressed length and a zero, then the data.
+constexpr std::size_t kHeaderDataAt = 32;
+constexpr std::size_t kHeaderFieldsSize = 0x110;
+// The stored copies of the maps' data; more would only be a way to make reads huge.
+constexpr std::uint64_t kMaxCorrectionFactor = 16;
+// A section map entry: eight 64-bit values before the name; a page entry: seven.
+constexpr std::size_t kSectionEntrySize = 8 * 8;
+constexpr std::size_t kPageEntrySize = 7 * 8;
+constexpr std::uint64_t kStoredEncoding = 1;
+constexpr std::uint64_t kCodedEncoding = 4;
+// Security flags: section data, properties encrypted.
+constexpr std::uint32_t kEncryptedFlags = 0x03;
+// What a byte stored on disk may expand to at most: a bound for sizes that the file
+// states beside its data, checked before they are allocated.
+constexpr std::uint64_t kMaxExpansion = 0x100;
+
+[[noreturn]] void damaged()
+{
+  throw QvError(eDwgNeedsRecovery);
+}
+
+std::uint64_t u64(const std::uint8_t* at)
+{
+  return dwgUInt64At(at);
+}
+
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t step)
+{
+  return (value + step - 1) / step * step;
+}
+
+// ---- Decompression ----
+
+// The order in which a literal run's last r bytes (r below 32) are written: runs of
+// consecutive input indexes, each a start and a count.
+struct LiteralRun
+{
+  std::uint8_t start;
+  std::uint8_t count;
+};
+using LiteralOrder = std::array<LiteralRun, 7>;
+
+constexpr std::array<LiteralOrder, 32> kLiteralOrders = {{
+    {},
+    {{{0, 1}}},
+    {{{1, 1}, {0, 1}}},
+    {{{2, 1}, {1, 1}, {0, 1}}},
+    {{{0, 4}}},
+    {{{4, 1}, {0, 4}}},
+    {{{5, 1}, {1, 4}, {0, 1}}},
+    {{{6, 1}, {5, 1}, {1, 4}, {0, 1}}},
+    {{{0, 8}}},
+    {{{8, 1}, {0, 8}}},
+    {{{9, 1}, {1, 8}, {0, 1}}},
+    {{{10, 1}, {9, 1}, {1, 8}, {0, 1}}},
+    {{{8, 4}, {0, 8}}},
+    {{{12, 1}, {8, 4}, {0, 8}}},
+    {{{13, 1}, {9, 4}, {1, 8}, {0, 1}}},
+    {{{14, 1}, {13, 1}, {9, 4}, {1, 8}, {0, 1}}},
+    {{{8, 8}, {0, 8}}},
+    {{{9, 8}, {8, 1}, {0, 8}}},
+    {{{17, 1}, {9, 8}, {1, 8}, {0, 1}}},
+    {{{18, 1}, {17, 1}, {16, 1}, {8, 8}, {0, 8}}},
+    {{{16, 4}, {8, 8}, {0, 8}}},
+    {{{20, 1}, {16, 4}, {8, 8}, {0, 8}}},
+    {{{21, 1}, {20, 1}, {16, 4}, {8, 8}, {0, 8}}},
+    {{{22, 1}, {21, 1}, {20, 1}, {16, 4}, {8, 8}, {0, 8}}},
+    {{{16, 8}, {8, 8}, {0, 8}}},
+    {{{17, 8}, {16, 1}, {8, 8}, {0, 8}}},
+    {{{25, 1}, {17, 8}, {16, 1}, {8, 8}, {0, 8}}},
+    {{{26, 1}, {25, 1}, {17, 8}, {16, 1}, {8, 8}, {0, 8}}},
+    {{{24, 4}, {16, 8}, {8, 8}, {0, 8}}},
+    {{{28, 1}, {24, 4}, {16, 8}, {8, 8}, {0, 8}}},
+    {{{29, 1}, {28, 1}, {24, 4}, {16, 8}, {8, 8}, {0, 8}}},
+    {{{30, 1}, {26, 4}, {18, 8}, {10, 8}, {2, 8}, {1, 1}, {0, 1}}},
+}};
+
+// Each order writes every one of its r bytes once.
+constexpr bool literalOrdersArePermutations()
+{
+  for (std::size_t r = 0; r < kLiteralOrders.size(); ++r) {
+    std::array<int, 32> seen{};
+    std::size_t total = 0;
+    for (const LiteralRun& run : kLiteralOrders[r]) {
+      for (std::size_t i = run.start; i < std::size_t(run.start) + run.count; ++i) {
+        if (i >= r || seen[i]++)
+          return false;
+      }
+      total += run.count;
+    }
+    if (total != r)
+      return false;
+  }
+  return true;
+}
+static_assert(literalOrdersArePermutations());
+
+constexpr std::size_t kLiteralBlock = 32;
+constexpr std::size_t kLiteralQuarter = 8;
+
+// The 2007 decompressor's literal runs on top of the checked cursors.
+class Expander : public QvDwgExpansion
+{
+public:
+  using QvDwgExpansion::QvDwgExpansion;
+
+  // The length of a literal run from its opcode; a byte, then 16-bit words, extend it.
+  std::size_t literalLength(std::uint8_t opcode)
+  {
+    std::size_t length = std::size_t(opcode) + 8;
+    if (length == 0x17) {
+      const std::uint8_t b = next();
+      length += b;
+      if (b == 0xFF) {
+        std::size_t word = 0;
+        do {
+          word = next();
+          word |= std::size_t(next()) << 8;
+          length += word;
+        } while (word == 0xFFFF);
+      }
+    }
+    return length;
+  }
+  // The input's blocks of 32 bytes come out as their quarters backwards; the rest in the
+  // order of its length.
+  void literal(std::size_t length)
+  {
+    const std::uint8_t* from = nullptr;
+    std::uint8_t* to = nullptr;
+    takeLiteral(length, from, to);
+    for (; length >= kLiteralBlock; length -= kLiteralBlock, from += kLiteralBlock) {
+      for (std::size_t q = kLiteralBlock; q > 0; q -= kLiteralQuarter, to += kLiteralQuarter)
+        std::memcpy(to, from + q - kLiteralQuarter, kLiteralQuarter);
+    }
+    for (const LiteralRun& run : kLiteralOrders[length]) {
+      std::memcpy(to, from + run.start, run.count);
+      to += run.count;
+    }
+  }
+};
+
+// A copy instruction: its length and distance back, and the last byte it read, whose
+// low three bits count the literals after it.
+struct CopyInstruction
+{
+  std::size_t length = 0;
+  std::size_t offset = 0;
+  std::uint8_t last = 0;
+};
+
+CopyInstruction decodeCopy(Expander& x, std::uint8_t opcode)
+{
+  CopyInstruction c;
+  switch (opcode >> 4) {
+  case 0: {
+    const std::uint8_t b1 = x.next();
+    const std::uint8_t b2 = x.next();
+    c.length = (opcode & 0x0F) + 0x13 + (b2 & 0x80 ? 0x10 : 0);
+    c.offset = (std::size_t(b2 & 0x78) << 5) + b1 + 1;
+    c.last = b2;
+    break;
+  }
+  case 1: {
+    const std::uint8_t b1 = x.next();
+    const std::uint8_t b2 = x.next();
+    c.length = (opcode & 0x0F) + 3;
+    c.offset = (std::size_t(b2 & 0xF8) << 5) + b1 + 1;
+    c.last = b2;
+    break;
+  }
+  case 2: {
+    const std::uint8_t b1 = x.next();
+    const std::uint8_t b2 = x.next();
+    c.offset = b1 | std::size_t(b2) << 8;
+    const std::uint8_t b3 = x.next();
+    if (opcode & 8) {
+      const std::uint8_t b4 = x.next();
+      c.length = (opcode & 7) + (std::size_t(b3) << 3) + (std::size_t(b4 & 0xF8) << 8) + 0x100;
+      c.offset += 1;
+      c.last = b4;
+    }
+    else {
+      c.length = (opcode & 7) + (b3 & 0xF8);
+      c.last = b3;
+    }
+    break;
+  }
+  default: {
+    const std::uint8_t b1 = x.next();
+    c.length = opcode >> 4;
+    c.offset = (std::size_t(b1 & 0xF8) << 1) + (opcode & 0x0F) + 1;
+    c.last = b1;
+    break;
+  }
+  }
+  return c;
+}
+
+}
+
+std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, std::uint8_t* output,
+                             std::size_t outputSize)
+{
+  Expander x(input, inputSize, output, outputSize);
+  std::uint8_t opcode = x.next();
+  std::size_t literals = 0;
+  if ((opcode & 0xF0) == 0x20) {
+    x.next();
+    x.next();
+    literals = x.next() & 7;
+    if (literals == 0)
+      damaged();
+  }
+  while (!x.exhausted()) {
+    if (literals == 0)
+      literals = x.literalLength(opcode);
+    x.literal(literals);
+    literals = 0;
+    if (x.exhausted())
+      break;
+    opcode = x.next();
+    for (;;) {
+      const CopyInstruction c = decodeCopy(x, opcode);
+      x.copy(c.length, c.offset);
+      literals = c.last & 7;
+      if (literals != 0 || x.exhausted())
+        break;
+      opcode = x.next();
+      if (opcode >> 4 == 0)
+        break;
+      if (opcode >= 0xF0)
+        opcode &= 0x0F;
+    }
+  }
+  return x.written();
+}
+
+std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_t storedSize, std::size_t codewords,
+                                          std::size_t dataBytes)
+{
+  if (dataBytes > kCodewordSize || codewords > storedSize / kCodewordSize)
+    damaged();
+  std::vector<std::uint8_t> data(codewords * dataBytes);
+  std::uint8_t* to = data.data();
+  for (std::size_t i = 0; i < codewords; ++i) {
+    for (std::size_t j = 0; j < dataBytes; ++j)
+      *to++ = stored[i + j * codewords];
+  }
+  return data;
+}
+
+// ---- File header ----
+
+void QvDwgR21Container::open(QvStreamBuf* stream)
+{
+  if (!stream)
+    throw QvError(eNullObjectPointer);
+  m_stream = stream;
+  m_fileSize = stream->size();
+  m_pages.clear();
+  m_sections.clear();
+  readFileHeader();
+}
+
+void QvDwgR21Container::readFileHeader()
+{
+  if (m_fileSize < kPagesStart)
+    throw QvError(eEndOfFile);
+  const std::vector<std::uint8_t> head = readDwgFileBytes(m_stream, 0, kFileHeaderSize);
+  readCommonFileHeader(head.data());
+  if (m_securityFlags & kEncryptedFlags)
+    throw QvError(ePasswordRequired);
+
+  const std::vector<std::uint8_t> coded =
+      readDwgFileBytes(m_stream, kFileHeaderSize, kHeaderCodewords * kCodewordSize);
+  const std::vector<std::uint8_t> block = dwgDeinterleave(coded.data(), coded.size(), kHeaderCodewords, kSystemDataBytes);
+  // A compressed length of 0 or below: the fields are stored as they are.
+  const std::int32_t compressed = std::int32_t(dwgUInt32At(&block[24]));
+  std::uint8_t fields[kHeaderFieldsSize] = {};
+  if (compressed > 0) {
+    if (std::size_t(compressed) > block.size() - kHeaderDataAt ||
+        dwgR21Decompress(&block[kHeaderDataAt], std::size_t(compressed), fields, kHeaderFieldsSize) != kHeaderFieldsSize)
+      damaged();
+  }
+  else {
+    std::memcpy(fields, &block[kHeaderDataAt], kHeaderFieldsSize);
+  }
+  // The repeated header block closes the file: a file of another size is cut or grown.
+  if (u64(fields + 0x08) != m_fileSize)
+    damaged();
+  const std::uint64_t pageMapFactor = u64(fields + 0x18);
+  const std::uint64_t pageMapOffset = u64(fields + 0x38);
+  const std::uint64_t pageMapCompressed = u64(fields + 0x50);
+  const std::uint64_t pageMapExpanded = u64(fields + 0x58);
+  const std::uint64_t sectionMapCompressed = u64(fields + 0xB0);
+  const std::uint64_t sectionMapId = u64(fields + 0xC0);
+  const std::uint64_t sectionMapExpanded = u64(fields + 0xC8);
+  const std::uint64_t sectionMapFactor = u64(fields + 0xD8);
+  if (pageMapOffset > m_fileSize - kPagesStart)
+    damaged();
+  m_pageMapAddress = kPagesStart + pageMapOffset;
+  readPageMap(m_pageMapAddress, pageMapCompressed, pageMapExpanded, pageMapFactor);
+  readSectionMap(sectionMapId, sectionMapCompressed, sectionMapExpanded, sectionMapFactor);
+}
+
+// ---- Pages ----
+
+// The data is stored factor times over, in whole 8-byte units, before it is coded.
+std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(std::uint64_t address, std::uint64_t compressedSize,
+                                                            std::uint64_t expandedSize, std::uint64_t factor) const
+{
+  if (compressedSize == 0 || compressedSize > m_fileSize || factor == 0 || factor > kMaxCorrectionFactor)
+    damaged();
+  const std::uint64_t codewords = (roundUp(compressedSize, 8) * factor + kSystemDataBytes - 1) / kSystemDataBytes;
+  const std::uint64_t storedSize = codewords * kCodewordSize;
+  if (expandedSize > storedSize * kMaxExpansion)
+    damaged();
+  const std::vector<std::uint8_t> stored = readDwgFileBytes(m_stream, address, storedSize);
+  std::vector<std::uint8_t> data = dwgDeinterleave(stored.data(), stored.size(), codewords, kSystemDataBytes);
+  if (compressedSize >= expandedSize) {
+    data.resize(expandedSize);
+    return data;
+  }
+  std::vector<std::uint8_t> expanded(expandedSize);
+  if (dwgR21Decompress(data.data(), compressedSize, expanded.data(), expanded.size()) != expandedSize)
+    damaged();
+  return expanded;
+}
+
+// Pairs of a page's size and its id; pages follow one another from 0x480 in the order
+// of the map, and an id below 0 marks a gap. An id that repeats would give one page two
+// places: the map is damaged then.
+void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
+                                    std::uint64_t factor)
+{
+  const std::vector<std::uint8_t> data = readSystemPage(address, compressedSize, expandedSize, factor);
+  std::uint64_t where = kPagesStart;
+  for (std::size_t at = 0; at + 16 <= data.size(); at += 16) {
+    const std::uint64_t size = u64(&data[at]);
+    const std::int64_t id = std::int64_t(u64(&data[at + 8]));
+    if (size > m_fileSize)
+      damaged();
+    if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{where, size}).second)
+      damaged();
+    where += size;
+  }
+}
+
+const QvDwgR21Container::PageSpan& QvDwgR21Container::page(std::uint64_t id) const
+{
+  const auto found = m_pages.find(id);
+  if (found == m_pages.end())
+    damaged();
+  return found->second;
+}
+
+// Entries follow one another to the end of the data: eight values, the name in UTF-16,
+// the pages.
+void QvDwgR21Container::readSectionMap(std::uint64_t pageId, std::uint64_t compressedSize,
+                                       std::uint64_t expandedSize, std::uint64_t factor)
+{
+  m_sectionMapAddress = page(pageId).address;
+  const std::vector<std::uint8_t> data = readSystemPage(m_sectionMapAddress, compressedSize, expandedSize, factor);
+  std::size_t at = 0;
+  while (data.size() - at >= kSectionEntrySize) {
+    const std::uint8_t* entry = &data[at];
+    QvDwgR21Section section;
+    section.size = u64(entry);
+    section.maxPageSize = u64(entry + 8);
+    section.encrypted = u64(entry + 16);
+    const std::uint64_t nameSize = u64(entry + 32);
+    section.encoding = u64(entry + 48);
+    const std::uint64_t pageCount = u64(entry + 56);
+    at += kSectionEntrySize;
+    if (nameSize > data.size() - at)
+      damaged();
+    for (std::size_t i = 0; i + 1 < nameSize; i += 2) {
+      const char16_t unit = char16_t(data[at + i] | data[at + i + 1] << 8);
+      if (unit == 0)
+        break;
+      section.name.push_back(unit < 0x80 ? char(unit) : '?');
+    }
+    at += std::size_t(nameSize);
+    if (pageCount > (data.size() - at) / kPageEntrySize)
+      damaged();
+    for (std::uint64_t p = 0; p < pageCount; ++p, at += kPageEntrySize) {
+      QvDwgR21SectionPage page;
+      page.start = u64(&data[at]);
+      page.pageId = u64(&data[at + 16]);
+      page.expandedSize = u64(&data[at + 24]);
+      page.compressedSize = u64(&data[at + 32]);
+      section.pages.push_back(page);
+    }
+    if (section.encrypted == 1 || section.name == "AcDb:Security")
+      throw QvError(ePasswordRequired);
+    m_sections.push_back(std::move(section));
+  }
+}
+
+std::vector<std::string> QvDwgR21Container::sectionNames() const
+{
+  return dwgSectionNames(m_sections);
+}
+
+const QvDwgR21Section* QvDwgR21Container::section(const char* name) const
+{
+  return findDwgSection(m_sections, name);
+}
+
+void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,
+                                     std::vector<std::uint8_t>& content) const
+{
+  const PageSpan& span = page(entry.pageId);
+  const std::uint64_t compressed = entry.compressedSize;
+  const std::uint64_t expanded = entry.expandedSize;
+  if (compressed == 0 || compressed > span.size || expanded > span.size * kMaxExpansion || entry.start > content.size())
+    damaged();
+  std::vector<std::uint8_t> data;
+  if (section.encoding == kCodedEncoding) {
+    const std::uint64_t codewords = (roundUp(compressed, 8) + kPageDataBytes - 1) / kPageDataBytes;
+    if (codewords * kCodewordSize > span.size)
+      damaged();
+    const std::vector<std::uint8_t> stored = readDwgFileBytes(m_stream, span.address, codewords * kCodewordSize);
+    data = dwgDeinterleave(stored.data(), stored.size(), codewords, kPageDataBytes);
+  }
+  else {
+    data = readDwgFileBytes(m_stream, span.address, compressed);
+  }
+  std::uint8_t* into = content.data() + entry.start;
+  const std::size_t room = std::min<std::uint64_t>(content.size() - entry.start, expanded);
+  if (compressed < expanded) {
+    std::vector<std::uint8_t> page(expanded);
+    dwgR21Decompress(data.data(), compressed, page.data(), page.size());
+    std::memcpy(into, page.data(), room);
+  }
+  else {
+    std::memcpy(into, data.data(), room);
+  }
+}
+
+std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool optional) const
+{
+  const QvDwgR21Section* found = section(name);
+  if (!found) {
+    if (optional)
+      return {};
+    damaged();
+  }
+  const QvDwgR21Section& s = *found;
+  if (s.pages.empty())
+    return {};
+  if (s.encoding != kStoredEncoding && s.encoding != kCodedEncoding)
+    damaged();
+  // Each page of the file serves a section once and expands to what its size on disk
+  // bounds (a page may expand past the section's page size): the content is bounded by
+  // the file before it is allocated.
+  std::vector<std::uint64_t> ids;
+  std::uint64_t capacity = 0;
+  for (const QvDwgR21SectionPage& entry : s.pages) {
+    const std::uint64_t size = page(entry.pageId).size;
+    if (entry.expandedSize > size * kMaxExpansion)
+      damaged();
+    capacity += entry.expandedSize;
+    ids.push_back(entry.pageId);
+  }
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end() || s.size > capacity)
+    damaged();
+  std::vector<std::uint8_t> content(s.size);
+  for (const QvDwgR21SectionPage& entry : s.pages)
+    readDataPage(s, entry, content);
+  return content;
+}

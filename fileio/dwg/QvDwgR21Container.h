@@ -1,0 +1,92 @@
+#pragma once
+#include "fileio/dwg/QvDwgPagedContainer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Expands data compressed the 2007 way into the output: literal runs, whose bytes come
+// in a shuffled order, and copies from the output written so far. A copy from before
+// the output's start, output past its size or a read past the input throw
+// eDwgNeedsRecovery. Answers the bytes written.
+std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, std::uint8_t* output,
+                             std::size_t outputSize);
+
+// The data bytes of codewords Reed-Solomon coded codewords of 255 bytes stored
+// interleaved (byte j of codeword i at i + j x codewords): the first dataBytes of each
+// codeword in turn, the parity dropped and nothing corrected. Bytes fewer than the
+// codewords take throw eDwgNeedsRecovery.
+std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_t storedSize, std::size_t codewords,
+                                          std::size_t dataBytes);
+
+// One page of a 2007 section: where its data lies in the section, its page id, its
+// size expanded and as stored.
+struct QvDwgR21SectionPage
+{
+  std::uint64_t start = 0;
+  std::uint64_t pageId = 0;
+  std::uint64_t expandedSize = 0;
+  std::uint64_t compressedSize = 0;
+};
+
+// A section described by the 2007 section map. Encoding 4: its pages are Reed-Solomon
+// coded; 1: stored as they are.
+struct QvDwgR21Section
+{
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint64_t maxPageSize = 0;
+  std::uint64_t encrypted = 0;
+  std::uint64_t encoding = 0;
+  std::vector<QvDwgR21SectionPage> pages;
+};
+
+// The paged container of 2007-format files: the file header block at 0x80 (Reed-Solomon
+// coded, compressed), the page map (page id to file address), the section map, and
+// sections assembled from their pages. The 64-bit checks of the format are not
+// verified: damage shows as structure that cannot be right, or in the checks of the
+// sections' contents.
+class QvDwgR21Container : public QvDwgPagedContainer
+{
+public:
+  void open(QvStreamBuf* stream) override;
+  std::vector<std::uint8_t> readSection(const char* name, bool optional = false) const override;
+  std::vector<std::string> sectionNames() const override;
+  bool hasWideTexts() const override { return true; }
+
+  const std::vector<QvDwgR21Section>& sections() const { return m_sections; }
+  // The section of the name; null when there is none.
+  const QvDwgR21Section* section(const char* name) const;
+
+  struct PageSpan
+  {
+    std::uint64_t address = 0;
+    std::uint64_t size = 0;
+  };
+  // A page's file address and size on disk; eDwgNeedsRecovery when the map lacks it.
+  const PageSpan& page(std::uint64_t id) const;
+  std::uint64_t pageMapAddress() const { return m_pageMapAddress; }
+  std::uint64_t sectionMapAddress() const { return m_sectionMapAddress; }
+
+private:
+  void readFileHeader();
+  // A system page at the address: its codewords de-interleaved, the copies its
+  // correction factor adds dropped, expanded.
+  std::vector<std::uint8_t> readSystemPage(std::uint64_t address, std::uint64_t compressedSize,
+                                           std::uint64_t expandedSize, std::uint64_t factor) const;
+  void readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
+                   std::uint64_t factor);
+  void readSectionMap(std::uint64_t pageId, std::uint64_t compressedSize, std::uint64_t expandedSize,
+                      std::uint64_t factor);
+  void readDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,
+                    std::vector<std::uint8_t>& content) const;
+
+  QvStreamBuf* m_stream = nullptr;
+  std::uint64_t m_fileSize = 0;
+  std::uint64_t m_pageMapAddress = 0;
+  std::uint64_t m_sectionMapAddress = 0;
+  std::map<std::uint64_t, PageSpan> m_pages;
+  std::vector<QvDwgR21Section> m_sections;
+};
