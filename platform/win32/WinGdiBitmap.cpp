@@ -138,6 +138,19 @@ GdiRgb BitmapObject::pixel(int x, int y) const { return rgbOfValue(value(x, y));
 
 void BitmapObject::setPixel(int x, int y, GdiRgb rgb) { setValue(x, y, valueOf(rgb)); }
 
+void BitmapObject::fillRow(int y, int x0, int x1, std::uint32_t value)
+{
+  if (bitsPerPixel != 32) {
+    for (int x = x0; x < x1; ++x)
+      setValue(x, y, value);
+    return;
+  }
+  std::uint8_t* p = row(y) + std::size_t(x0) * 4;
+  const std::uint8_t pixel[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), 0};
+  for (int x = x0; x < x1; ++x, p += 4)
+    std::memcpy(p, pixel, 4);
+}
+
 namespace {
 
 std::shared_ptr<BitmapObject> selectedBitmap(HDC dc)

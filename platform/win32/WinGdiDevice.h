@@ -58,6 +58,10 @@ public:
   void setValue(int x, int y, std::uint32_t value);
   GdiRgb pixel(int x, int y) const;
   void setPixel(int x, int y, GdiRgb rgb);
+  // Pixels [x0, x1) of row y set to one value.
+  void fillRow(int y, int x0, int x1, std::uint32_t value);
+  // The memory of row y, top-down.
+  std::uint8_t* rowBits(int y) const { return row(y); }
   // The pixel value that stands for the colour: the nearest table entry for depths up to 8.
   std::uint32_t valueOf(GdiRgb rgb) const;
   GdiRgb rgbOfValue(std::uint32_t value) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +41,8 @@ constexpr std::array<std::array<BYTE, 8>, 6> kHatchRows = {{
 
 std::vector<DWORD> styleLengths(const PenObject& pen)
 {
+  if (pen.kind() == PS_SOLID)
+    return {};
   if (pen.kind() == PS_USERSTYLE)
     return pen.userStyle;
   for (const CosmeticStyle& style : kCosmeticStyles)
@@ -180,8 +183,11 @@ void fillSpans(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, co
     return;
   forEachSpan(loops, fillMode, targetBounds(dc), [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
     forEachClipped(dc, y, x0, x1, [&](int row, int from, int to) {
-      if (dc.pdf && brush.style == BS_SOLID) {
-        dc.pdf->fillSpan(row, from, to, rgbOf(brush.color));
+      if (brush.style == BS_SOLID) {
+        if (dc.pdf)
+          dc.pdf->fillSpan(row, from, to, rgbOf(brush.color));
+        else
+          dc.state.bitmap->fillRow(row, from, to, dc.state.bitmap->valueOf(rgbOf(brush.color)));
         return;
       }
       GdiRgb rgb;
@@ -385,15 +391,18 @@ void strokePolyline(DcObject& dc, const GdiLoop& input, bool closed)
   const PenObject& pen = *dc.state.pen;
   if (pen.kind() == PS_NULL || input.empty())
     return;
+  if (pen.cosmetic()) {
+    const std::size_t count = input.size() + (closed && input.size() > 1 ? 1 : 0);
+    for (std::size_t i = 1; i < count; ++i) {
+      const GdiPointF& a = input[i - 1];
+      const GdiPointF& b = input[i % input.size()];
+      cosmeticLine(dc, pen, std::int64_t(a.x), std::int64_t(a.y), std::int64_t(b.x), std::int64_t(b.y));
+    }
+    return;
+  }
   GdiLoop points = input;
   if (closed && points.size() > 1)
     points.push_back(points.front());
-  if (pen.cosmetic()) {
-    for (std::size_t i = 1; i < points.size(); ++i)
-      cosmeticLine(dc, pen, std::int64_t(points[i - 1].x), std::int64_t(points[i - 1].y), std::int64_t(points[i].x),
-                   std::int64_t(points[i].y));
-    return;
-  }
   // Pixel centres sit at integer device coordinates for a pen, half a pixel off the
   // sampling points of fills.
   for (GdiPointF& p : points) {
@@ -454,23 +463,48 @@ void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, co
   const BitmapObject* target = dc.state.bitmap.get();
   const bool monoTarget = target && target->bitsPerPixel == 1 && !target->dib && source && !monoSource;
   const GdiRgb sourceBackground = rgbOf(sourceDc ? sourceDc->state.backgroundColor : RGB(255, 255, 255));
+  // The source column of each destination column, -1 outside the source.
+  const std::int64_t firstX = std::max<std::int64_t>(x0, 0), lastX = std::min<std::int64_t>(x1, dc.targetWidth());
+  std::vector<int> columns(std::size_t(std::max<std::int64_t>(lastX - firstX, 0)), -1);
+  for (std::int64_t x = firstX; usesSource && x < lastX; ++x) {
+    const std::int64_t sx = std::int64_t(std::floor(sourceRect.left + (double(x) + 0.5 - destination.left) / dw * sw));
+    columns[std::size_t(x - firstX)] = sx >= 0 && sx < source->width ? int(sx) : -1;
+  }
+  // Copies between bitmaps of one direct-colour depth move the stored values unchanged.
+  const bool sameValues = usesSource && !usesPattern && !usesDestination && code == (SRCCOPY >> 16 & 0xFF) && target &&
+                          !dc.pdf && source->bitsPerPixel == target->bitsPerPixel && source->bitsPerPixel >= 16;
+  const bool unscaled = dw == sw && dw > 0;
   for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, dc.targetHeight()); ++y) {
     const double v = (double(y) + 0.5 - destination.top) / dh;
     const std::int64_t sy = std::int64_t(std::floor(sourceRect.top + v * sh));
     if (usesSource && (sy < 0 || sy >= source->height))
       continue;
     forEachClipped(dc, y, x0, x1, [&](int row, int from, int to) {
+      if (sameValues) {
+        const std::size_t bytes = std::size_t(source->bitsPerPixel / 8);
+        const int first = columns[std::size_t(from - firstX)], last = columns[std::size_t(to - 1 - firstX)];
+        if (unscaled && first >= 0 && last >= 0) {
+          std::memcpy(target->rowBits(row) + std::size_t(from) * bytes, source->rowBits(int(sy)) + std::size_t(first) * bytes,
+                      std::size_t(to - from) * bytes);
+          return;
+        }
+        std::uint8_t* out = target->rowBits(row);
+        const std::uint8_t* in = source->rowBits(int(sy));
+        for (int x = from; x < to; ++x)
+          if (const int sx = columns[std::size_t(x - firstX)]; sx >= 0)
+            std::memcpy(out + std::size_t(x) * bytes, in + std::size_t(sx) * bytes, bytes);
+        return;
+      }
       for (int x = from; x < to; ++x) {
         GdiRgb s = 0, p = 0, d = 0;
         if (usesSource) {
-          const double u = (double(x) + 0.5 - destination.left) / dw;
-          const std::int64_t sx = std::int64_t(std::floor(sourceRect.left + u * sw));
-          if (sx < 0 || sx >= source->width)
+          const int sx = columns[std::size_t(x - firstX)];
+          if (sx < 0)
             continue;
           if (monoSource)
-            s = rgbOf(source->value(int(sx), int(sy)) ? dc.state.backgroundColor : dc.state.textColor);
+            s = rgbOf(source->value(sx, int(sy)) ? dc.state.backgroundColor : dc.state.textColor);
           else
-            s = source->pixel(int(sx), int(sy));
+            s = source->pixel(sx, int(sy));
           if (monoTarget)
             s = s == sourceBackground ? 0xFFFFFF : 0;
         }

@@ -1,6 +1,7 @@
 #include "GdiCanvas.h"
 
 #include "platform/win32/WinGdi.h"
+#include "platform/win32/WinModule.h"
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,24 @@ TEST(WinGdiDrawTest, WindowSurfacesGiveTheirDc)
   EXPECT_EQ(ReleaseDC(window, dc), 1);
   EXPECT_EQ(DestroyWindow(window), 1);
   EXPECT_EQ(GetDC(window), 0u);
+}
+
+TEST(WinGdiDrawTest, TheGradientFillIsFoundByLibraryAndName)
+{
+  const HMODULE library = LoadLibraryW(u"MSIMG32.DLL");
+  ASSERT_NE(library, 0u);
+  EXPECT_EQ(LoadLibraryA("msimg32"), library);
+  using GradientFillEntry = BOOL (*)(HDC, const TRIVERTEX*, UINT, const void*, UINT, DWORD);
+  const auto entry = reinterpret_cast<GradientFillEntry>(GetProcAddress(library, "GradientFill"));
+  ASSERT_NE(entry, nullptr);
+  GdiCanvas canvas(4, 4);
+  const TRIVERTEX corners[] = {{0, 0, 0xFF00, 0, 0, 0}, {3, 0, 0xFF00, 0, 0, 0}, {0, 3, 0xFF00, 0, 0, 0}};
+  const GRADIENT_TRIANGLE triangle{0, 1, 2};
+  EXPECT_EQ(entry(canvas.dc, corners, 3, &triangle, 1, GRADIENT_FILL_TRIANGLE), 1);
+  EXPECT_EQ(canvas.at(1, 1), kRed);
+  EXPECT_EQ(GetProcAddress(library, "AlphaBlend"), nullptr);
+  EXPECT_EQ(LoadLibraryA("gdiplus"), 0u);
+  EXPECT_EQ(FreeLibrary(library), 1);
 }
 
 }
