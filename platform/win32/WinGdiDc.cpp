@@ -1,6 +1,5 @@
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiDevice.h"
-#include "platform/win32/WinGdiPdf.h"
 
 #include <algorithm>
 #include <array>
@@ -13,12 +12,6 @@ class WindowObject : public WinGdiObject
 {
 public:
   std::shared_ptr<BitmapObject> surface;
-};
-
-struct StockEntry
-{
-  int index;
-  HGDIOBJ handle;
 };
 
 HGDIOBJ makeStock(std::shared_ptr<WinGdiObject> object)

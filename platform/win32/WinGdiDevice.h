@@ -133,7 +133,42 @@ using GdiLoop = std::vector<GdiPointF>;
 // Pixels whose centre lies inside the loops (device coordinates), as a region.
 GdiRegion regionOfLoops(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds);
 
-class PdfTarget;
+// The page behind a PDF DC, in device pixels.
+class PdfTarget
+{
+public:
+  PdfTarget(const char16_t* path, int width, int height, int dotsPerInch);
+  ~PdfTarget();
+  PdfTarget(const PdfTarget&) = delete;
+  PdfTarget& operator=(const PdfTarget&) = delete;
+
+  bool valid() const;
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  int dotsPerInch() const { return m_dotsPerInch; }
+  // The colour is red in bits 16-23, green 8-15, blue 0-7.
+  void fillSpan(int y, int x0, int x1, std::uint32_t rgb);
+  // One pixel of a blit with the ternary raster operation's index.
+  void blendPixel(int y, int x, std::uint32_t source, unsigned operation);
+  void newPage();
+
+private:
+  void flush();
+
+  struct Private;
+  std::unique_ptr<Private> d;
+  int m_width;
+  int m_height;
+  int m_dotsPerInch;
+  // A run of equal pixels waiting to be written as one rectangle.
+  int m_runY = -1;
+  int m_runX0 = 0;
+  int m_runX1 = 0;
+  std::uint32_t m_runRgb = 0;
+};
+
+// Makes the DC around a page (defined with the other DCs).
+HDC createDcOnPdf(std::shared_ptr<PdfTarget> target);
 
 struct DcState
 {

@@ -1,5 +1,4 @@
 #include "platform/win32/WinGdiDevice.h"
-#include "platform/win32/WinGdiPdf.h"
 
 #include <QPainterPath>
 #include <QPainterPathStroker>

@@ -126,6 +126,35 @@ TEST(WinGdiBitmapTest, DibSectionsOfEveryDepthBlitThroughMemoryDcs)
   }
 }
 
+TEST(WinGdiBitmapTest, ARotatedOutlineClipsABlit)
+{
+  // A diamond clip path, as a rotated image's outline, over the zoomed checker: inside
+  // it the image's pixels, outside it the background.
+  const PackedChecker image(8);
+  GdiCanvas canvas(40, 40);
+  canvas.fill(kGreen);
+  const POINT diamond[] = {{16, 0}, {32, 16}, {16, 32}, {0, 16}};
+  GdiCanvas outline(40, 40);
+  SelectObject(outline.dc, GetStockObject(NULL_PEN));
+  SelectObject(outline.dc, GetStockObject(BLACK_BRUSH));
+  Polygon(outline.dc, diamond, 4);
+  const int level = SaveDC(canvas.dc);
+  BeginPath(canvas.dc);
+  Polygon(canvas.dc, diamond, 4);
+  EndPath(canvas.dc);
+  SelectClipPath(canvas.dc, RGN_AND);
+  StretchDIBits(canvas.dc, 0, 0, 32, 32, 0, 0, 4, 4, image.bits.data(), image.header(), DIB_RGB_COLORS, SRCCOPY);
+  RestoreDC(canvas.dc, level);
+  int inside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool clipped = outline.at(x, y) == RGB(0, 0, 0);
+      inside += clipped;
+      EXPECT_EQ(canvas.at(x, y), clipped ? checker(x / 8, y / 8) : kGreen) << x << "," << y;
+    }
+  EXPECT_EQ(inside, 512);
+}
+
 TEST(WinGdiBitmapTest, BitonalImagesLeaveTheirTransparentPixelsAlone)
 {
   // The mask has the transparent index white and the other black (AND), the colour

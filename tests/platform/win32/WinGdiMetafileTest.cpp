@@ -39,6 +39,21 @@ void emr(Bytes& out, std::uint32_t type, std::initializer_list<std::int32_t> fie
     out.i32(field);
 }
 
+// A 2 x 2 DIB of 24 bits: the bottom row green, the top row blue.
+void appendDib(Bytes& out)
+{
+  out.u32(40).i32(2).i32(2).u16(1).u16(24).u32(BI_RGB).u32(16).u32(0).u32(0).u32(0).u32(0);
+  for (int row = 0; row < 2; ++row) {
+    const COLORREF color = row == 0 ? kGreen : kBlue;
+    for (int x = 0; x < 2; ++x) {
+      out.data.push_back(GetBValue(color));
+      out.data.push_back(GetGValue(color));
+      out.data.push_back(GetRValue(color));
+    }
+    out.u16(0);
+  }
+}
+
 // A 20 x 20 pixel picture: frame 200 x 200 hundredths of a millimetre on a reference
 // device of 10 pixels a millimetre, so one record unit is one reference pixel.
 std::vector<BYTE> enhancedPicture(std::int32_t polylinePoints = 2)
@@ -58,9 +73,13 @@ std::vector<BYTE> enhancedPicture(std::int32_t polylinePoints = 2)
   // POLYLINE16: bounds, count, then 16-bit points (0, 15) and (10, 15).
   emr(out, 87, {0, 0, 0, 0, polylinePoints, 15 << 16, 10 | 15 << 16});
   emr(out, 15, {19, 19, std::int32_t(kGreen)});
+  // STRETCHDIBITS of a 2 x 2 DIB to (0, 16): header after 80 bytes, pixels after 120.
+  emr(out, 81, {0, 0, 0, 0, 0, 16, 0, 0, 2, 2, 80, 40, 120, 16, DIB_RGB_COLORS, std::int32_t(SRCCOPY), 2, 2});
+  appendDib(out);
+  out.put32(out.data.size() - 136 + 4, 136);
   emr(out, 14, {0, 16, 20});
   out.put32(48, std::uint32_t(out.data.size()));
-  out.put32(52, 13);
+  out.put32(52, 14);
   return out.data;
 }
 
@@ -85,6 +104,9 @@ std::vector<BYTE> windowsPicture(bool placeable)
   record(0x020C, {20, 20});
   record(0x041B, {12, 12, 2, 2});
   record(0x041F, {0xFF00, 0x0000, 19, 19});
+  // STRETCHDIB to (0, 16), 2 x 2: the parameters last first, then the packed DIB.
+  out.u32(42).u16(0x0F43).u32(SRCCOPY).u16(DIB_RGB_COLORS).u16(2).u16(2).u16(0).u16(0).u16(2).u16(2).u16(16).u16(0);
+  appendDib(out);
   record(0x0000, {});
   return out.data;
 }
@@ -108,6 +130,8 @@ TEST(WinGdiMetafileTest, EnhancedRecordsPlayIntoTheRectangleAndLeaveTheDcAsItWas
   EXPECT_EQ(canvas.at(25, 15), kWhite);
   EXPECT_EQ(canvas.row(25, 10, 21, kBlue), "xxxxxxxxxx.");
   EXPECT_EQ(canvas.at(29, 29), kGreen);
+  EXPECT_EQ(canvas.row(26, 9, 13, kBlue), ".xx.");
+  EXPECT_EQ(canvas.row(27, 9, 13, kGreen), ".xx.");
   EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), pen);
   EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_BRUSH), brush);
   RECT box{};
@@ -141,6 +165,8 @@ TEST(WinGdiMetafileTest, OldStyleRecordsPlayOnceTheEnhancedReaderRefusesThem)
     EXPECT_EQ(canvas.at(32, 32), kRed);
     EXPECT_EQ(canvas.at(33, 33), kWhite);
     EXPECT_EQ(canvas.at(48, 48), kGreen);
+    EXPECT_EQ(canvas.row(43, 9, 15, kBlue), ".xxxx.");
+    EXPECT_EQ(canvas.row(45, 9, 15, kGreen), ".xxxx.");
     DeleteEnhMetaFile(metafile);
   }
 }
