@@ -401,7 +401,8 @@ HPEN CreatePen(int style, int width, COLORREF color)
     return 0;
   auto pen = std::make_shared<PenObject>();
   pen->style = UINT(style);
-  pen->width = std::max(width, 0);
+  // Wider than any bitmap is as wide as one.
+  pen->width = std::clamp(width, 0, int(kMaxBitmapSide));
   pen->color = color & 0xFFFFFF;
   return insertGdiObject(std::move(pen));
 }

@@ -412,7 +412,10 @@ void strokePolyline(DcObject& dc, const GdiLoop& input, bool closed)
   const double margin = width + 4;
   const RECT box{LONG(-margin), LONG(-margin), LONG(dc.targetWidth() + margin), LONG(dc.targetHeight() + margin)};
   const bool styled = pen.extended && pen.kind() != PS_SOLID && pen.kind() != PS_INSIDEFRAME;
-  const std::vector<DWORD> lengths = styled ? styleLengths(pen) : std::vector<DWORD>{};
+  std::vector<DWORD> lengths = styled ? styleLengths(pen) : std::vector<DWORD>{};
+  // A style of nothing but zero lengths would never move on: it draws solid.
+  if (std::all_of(lengths.begin(), lengths.end(), [](DWORD length) { return length == 0; }))
+    lengths.clear();
   std::vector<GdiLoop> dashes, gaps;
   dashPieces(points, lengths, box, dashes, gaps);
   const UINT cap = pen.extended ? pen.style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;

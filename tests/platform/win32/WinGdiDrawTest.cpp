@@ -103,6 +103,15 @@ TEST(WinGdiDrawTest, FillsLeaveOutTheirRightAndBottomEdges)
   EXPECT_EQ(canvas.at(6, 4), kBlue);
 }
 
+TEST(WinGdiDrawTest, AbsurdPenWidthsCoverTheBitmapWithoutFailing)
+{
+  GdiCanvas canvas(16, 16);
+  Selected pen(canvas.dc, CreatePen(PS_SOLID, 2147483647, kRed));
+  MoveToEx(canvas.dc, 8, 8, nullptr);
+  LineTo(canvas.dc, 9, 8);
+  EXPECT_EQ(canvas.count(kRed), 256);
+}
+
 TEST(WinGdiDrawTest, PolyPolygonHolesFollowTheFillMode)
 {
   GdiCanvas canvas(16, 16);
@@ -310,6 +319,14 @@ TEST(WinGdiDrawTest, GeometricPensHaveCapsJoinsAndDashes)
     MoveToEx(canvas.dc, 0, 2, nullptr);
     LineTo(canvas.dc, 11, 2);
     EXPECT_EQ(canvas.row(2, 0, 13, kRed), "x...x...x....");
+  }
+  {
+    // A style of zero lengths only draws solid rather than stepping in place.
+    const DWORD nothing[] = {0, 0};
+    Selected pen(canvas.dc, ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &ink, 2, nothing));
+    MoveToEx(canvas.dc, 0, 7, nullptr);
+    LineTo(canvas.dc, 4, 7);
+    EXPECT_EQ(canvas.row(7, 0, 6, kRed), "xxxx..");
   }
   Selected pen(canvas.dc, ExtCreatePen(PS_GEOMETRIC, 1, &ink, 0, nullptr));
   MoveToEx(canvas.dc, 0, 5, nullptr);
