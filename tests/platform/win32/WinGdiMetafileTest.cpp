@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -217,6 +218,19 @@ TEST(WinGdiMetafileTest, MutatedPicturesFailCleanly)
         EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), pen);
         DeleteEnhMetaFile(metafile);
       }
+    // Several changes at once, at places and to values of a fixed random sequence.
+    std::mt19937 random(enhanced ? 28 : 29);
+    for (int round = 0; round < 2000; ++round) {
+      std::vector<BYTE> bytes = original;
+      for (int change = 0; change < 4; ++change)
+        bytes[random() % bytes.size()] = BYTE(random());
+      if (const HENHMETAFILE metafile = make(bytes)) {
+        PlayEnhMetaFile(canvas.dc, metafile, &rect);
+        ++played;
+        EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), pen);
+        DeleteEnhMetaFile(metafile);
+      }
+    }
     EXPECT_GT(played, 0) << enhanced;
   }
   EXPECT_EQ(SetEnhMetaFileBits(0, nullptr), 0u);
