@@ -255,8 +255,8 @@ void addDot(std::vector<GdiLoop>& loops, const GdiPointF& at, double width, UINT
   loops.push_back(std::move(loop));
 }
 
-// The outline of a wide or geometric pen along the pieces, as loops filled by winding.
-std::vector<GdiLoop> strokeLoops(const std::vector<GdiLoop>& pieces, bool closed, double width, UINT cap,
+// The outline of a wide or geometric pen along the runs, as loops filled by winding.
+std::vector<GdiLoop> strokeLoops(const std::vector<GdiLoop>& runs, bool closed, double width, UINT cap,
                                  UINT join)
 {
   QPainterPathStroker stroker;
@@ -269,18 +269,18 @@ std::vector<GdiLoop> strokeLoops(const std::vector<GdiLoop>& pieces, bool closed
   stroker.setMiterLimit(5);
   std::vector<GdiLoop> loops;
   QPainterPath path;
-  for (const GdiLoop& piece : pieces) {
+  for (const GdiLoop& run : runs) {
     double length = 0;
-    for (std::size_t i = 1; i < piece.size(); ++i)
-      length += std::hypot(piece[i].x - piece[i - 1].x, piece[i].y - piece[i - 1].y);
+    for (std::size_t i = 1; i < run.size(); ++i)
+      length += std::hypot(run[i].x - run[i - 1].x, run[i].y - run[i - 1].y);
     if (length == 0) {
-      const GdiPointF& at = piece.front();
+      const GdiPointF& at = run.front();
       addDot(loops, at, width, cap, 1, 0);
       continue;
     }
-    path.moveTo(piece.front().x, piece.front().y);
-    for (std::size_t i = 1; i < piece.size(); ++i)
-      path.lineTo(piece[i].x, piece[i].y);
+    path.moveTo(run.front().x, run.front().y);
+    for (std::size_t i = 1; i < run.size(); ++i)
+      path.lineTo(run[i].x, run[i].y);
     if (closed)
       path.closeSubpath();
   }
@@ -295,9 +295,9 @@ std::vector<GdiLoop> strokeLoops(const std::vector<GdiLoop>& pieces, bool closed
   return loops;
 }
 
-// Cuts the polyline into the pieces of the dash pattern (lengths alternate dash, gap)
+// Cuts the polyline into the runs of the dash pattern (lengths alternate dash, gap)
 // within the box; the pattern still advances along the parts outside it.
-void dashPieces(const GdiLoop& points, const std::vector<DWORD>& lengths, const RECT& box, std::vector<GdiLoop>& dashes,
+void dashRuns(const GdiLoop& points, const std::vector<DWORD>& lengths, const RECT& box, std::vector<GdiLoop>& dashes,
                 std::vector<GdiLoop>& gaps)
 {
   double total = 0;
@@ -417,7 +417,7 @@ void strokePolyline(DcObject& dc, const GdiLoop& input, bool closed)
   if (std::all_of(lengths.begin(), lengths.end(), [](DWORD length) { return length == 0; }))
     lengths.clear();
   std::vector<GdiLoop> dashes, gaps;
-  dashPieces(points, lengths, box, dashes, gaps);
+  dashRuns(points, lengths, box, dashes, gaps);
   const UINT cap = pen.extended ? pen.style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;
   const UINT join = pen.extended ? pen.style & PS_JOIN_MASK : PS_JOIN_ROUND;
   const bool wholeLoop = closed && lengths.empty() && dashes.size() == 1 && dashes.front().size() == points.size();
