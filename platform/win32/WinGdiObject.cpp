@@ -35,8 +35,13 @@ public:
     // Declared before the locker, so the object dies after the table is unlocked.
     std::shared_ptr<WinGdiObject> removed;
     QMutexLocker locker(&m_mutex);
+    const auto found = m_objects.constFind(handle);
+    if (found == m_objects.constEnd())
+      return false;
+    if (found.value()->stock)
+      return true;
     removed = m_objects.take(handle);
-    return removed != nullptr;
+    return true;
   }
 
 private:

@@ -10,6 +10,9 @@ class WinGdiObject
 {
 public:
   virtual ~WinGdiObject() = default;
+
+  // Stock objects stay in the table for the life of the process; DeleteObject leaves them.
+  bool stock = false;
 };
 
 // Enters the object into the table; 0 when the table is full.

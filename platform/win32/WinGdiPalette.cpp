@@ -1,25 +1,16 @@
 #include "platform/win32/WinGdiPalette.h"
 
-#include "platform/win32/WinGdiObject.h"
-
-#include <QColor>
-#include <QList>
+#include "platform/win32/WinGdiDevice.h"
 
 #include <limits>
 
 namespace {
 
-class PaletteObject : public WinGdiObject
+int squaredDistance(const PALETTEENTRY& a, COLORREF b)
 {
-public:
-  QList<QColor> colors;
-};
-
-int squaredDistance(const QColor& a, COLORREF b)
-{
-  const int red = a.red() - GetRValue(b);
-  const int green = a.green() - GetGValue(b);
-  const int blue = a.blue() - GetBValue(b);
+  const int red = a.peRed - GetRValue(b);
+  const int green = a.peGreen - GetGValue(b);
+  const int blue = a.peBlue - GetBValue(b);
   return red * red + green * green + blue * blue;
 }
 
@@ -31,9 +22,7 @@ HPALETTE CreatePalette(const LOGPALETTE* description)
     return 0;
   auto palette = std::make_shared<PaletteObject>();
   const PALETTEENTRY* entries = description->palPalEntry;
-  palette->colors.reserve(description->palNumEntries);
-  for (WORD i = 0; i < description->palNumEntries; ++i)
-    palette->colors.append(QColor(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
+  palette->entries.assign(entries, entries + description->palNumEntries);
   return insertGdiObject(std::move(palette));
 }
 
@@ -44,12 +33,25 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color)
     return CLR_INVALID;
   UINT nearest = 0;
   int best = std::numeric_limits<int>::max();
-  for (qsizetype i = 0; i < object->colors.size(); ++i) {
-    const int distance = squaredDistance(object->colors[i], color);
+  for (std::size_t i = 0; i < object->entries.size(); ++i) {
+    const int distance = squaredDistance(object->entries[i], color);
     if (distance < best) {
       best = distance;
       nearest = UINT(i);
     }
   }
   return nearest;
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries)
+{
+  const std::shared_ptr<PaletteObject> object = findGdiObjectAs<PaletteObject>(palette);
+  if (!object)
+    return 0;
+  if (!entries)
+    return UINT(object->entries.size());
+  UINT copied = 0;
+  for (std::size_t i = start; i < object->entries.size() && copied < count; ++i)
+    entries[copied++] = object->entries[i];
+  return copied;
 }

@@ -26,3 +26,6 @@ HPALETTE CreatePalette(const LOGPALETTE* description);
 // differences, the first such entry on a tie); CLR_INVALID for a handle that names
 // no palette.
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
+
+// Copies up to count entries from start; with no buffer, the number of entries.
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);

@@ -1,0 +1,812 @@
+#include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiDevice.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+class WindowObject : public WinGdiObject
+{
+public:
+  std::shared_ptr<BitmapObject> surface;
+};
+
+HGDIOBJ makeStock(std::shared_ptr<WinGdiObject> object)
+{
+  object->stock = true;
+  return insertGdiObject(std::move(object));
+}
+
+std::shared_ptr<WinGdiObject> solidBrush(UINT style, COLORREF color)
+{
+  auto brush = std::make_shared<BrushObject>();
+  brush->style = style;
+  brush->color = color;
+  return brush;
+}
+
+std::shared_ptr<WinGdiObject> solidPen(UINT style, COLORREF color)
+{
+  auto pen = std::make_shared<PenObject>();
+  pen->style = style;
+  pen->color = color;
+  return pen;
+}
+
+// Stock objects, made on first use and never deleted.
+struct StockObjects
+{
+  std::array<HGDIOBJ, DEFAULT_PALETTE + 1> objects{};
+  HBRUSH windowBrush = 0;
+  HBITMAP monochromeBitmap = 0;
+
+  StockObjects()
+  {
+    objects[WHITE_BRUSH] = makeStock(solidBrush(BS_SOLID, RGB(255, 255, 255)));
+    objects[LTGRAY_BRUSH] = makeStock(solidBrush(BS_SOLID, RGB(192, 192, 192)));
+    objects[GRAY_BRUSH] = makeStock(solidBrush(BS_SOLID, RGB(128, 128, 128)));
+    objects[DKGRAY_BRUSH] = makeStock(solidBrush(BS_SOLID, RGB(64, 64, 64)));
+    objects[BLACK_BRUSH] = makeStock(solidBrush(BS_SOLID, RGB(0, 0, 0)));
+    objects[NULL_BRUSH] = makeStock(solidBrush(BS_NULL, 0));
+    objects[WHITE_PEN] = makeStock(solidPen(PS_SOLID, RGB(255, 255, 255)));
+    objects[BLACK_PEN] = makeStock(solidPen(PS_SOLID, RGB(0, 0, 0)));
+    objects[NULL_PEN] = makeStock(solidPen(PS_NULL, 0));
+    auto palette = std::make_shared<PaletteObject>();
+    palette->entries = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    objects[DEFAULT_PALETTE] = makeStock(palette);
+    windowBrush = makeStock(solidBrush(BS_SOLID, RGB(255, 255, 255)));
+    monochromeBitmap = makeStock(BitmapObject::make(1, 1, 1, false, false));
+  }
+};
+
+StockObjects& stock()
+{
+  static StockObjects* objects = new StockObjects;
+  return *objects;
+}
+
+HDC makeDc(DcObject::Kind kind, HBITMAP bitmap)
+{
+  auto dc = std::make_shared<DcObject>();
+  dc->kind = kind;
+  DcState& s = dc->state;
+  s.bitmapHandle = bitmap;
+  s.bitmap = findGdiObjectAs<BitmapObject>(bitmap);
+  s.penHandle = stock().objects[BLACK_PEN];
+  s.pen = findGdiObjectAs<PenObject>(s.penHandle);
+  s.brushHandle = stock().objects[WHITE_BRUSH];
+  s.brush = findGdiObjectAs<BrushObject>(s.brushHandle);
+  s.paletteHandle = stock().objects[DEFAULT_PALETTE];
+  return insertGdiObject(std::move(dc));
+}
+
+GdiPointF devicePoint(const DcObject& dc, std::int64_t x, std::int64_t y)
+{
+  return GdiPointF{double(dc.deviceX(x)), double(dc.deviceY(y))};
+}
+
+RECT wholeTarget(const DcObject& dc) { return RECT{0, 0, dc.targetWidth(), dc.targetHeight()}; }
+
+int regionKind(const GdiRegion& region)
+{
+  return region.empty() ? NULLREGION : region.rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int clipWith(DcObject& dc, const GdiRegion& region, int mode)
+{
+  const GdiRegion current = dc.state.clipped ? dc.state.clip : rectRegion(wholeTarget(dc));
+  dc.state.clip = mode == RGN_COPY ? region : combineRegions(current, region, mode);
+  dc.state.clipped = true;
+  return regionKind(dc.state.clip);
+}
+
+// Fills the loops with the brush and outlines each with the pen, or adds them to the
+// open path.
+void drawLoops(DcObject& dc, const std::vector<GdiLoop>& loops)
+{
+  if (dc.state.pathOpen) {
+    for (const GdiLoop& loop : loops) {
+      dc.state.pathLoops.push_back(loop);
+      dc.state.pathClosed.push_back(true);
+    }
+    return;
+  }
+  gdiraster::fillLoops(dc, loops, dc.state.polyFillMode, *dc.state.brush);
+  for (const GdiLoop& loop : loops) {
+    dc.stylePosition = 0;
+    gdiraster::strokePolyline(dc, loop, true);
+  }
+}
+
+GdiLoop loopOf(const DcObject& dc, const POINT* points, int count)
+{
+  GdiLoop loop;
+  loop.reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i)
+    loop.push_back(devicePoint(dc, points[i].x, points[i].y));
+  return loop;
+}
+
+}
+
+bool PenObject::cosmetic() const
+{
+  if (!extended)
+    return width <= 1;
+  if ((style & PS_TYPE_MASK) == PS_COSMETIC)
+    return true;
+  return width <= 1 && kind() != PS_USERSTYLE && (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) == 0;
+}
+
+int DcObject::targetWidth() const
+{
+  if (pdf)
+    return pdf->width();
+  return state.bitmap ? state.bitmap->width : 0;
+}
+
+int DcObject::targetHeight() const
+{
+  if (pdf)
+    return pdf->height();
+  return state.bitmap ? state.bitmap->height : 0;
+}
+
+int DcObject::bitsPerPixel() const
+{
+  if (pdf || kind == Kind::Window)
+    return 32;
+  return state.bitmap ? state.bitmap->bitsPerPixel : 1;
+}
+
+std::shared_ptr<DcObject> findDc(HDC dc) { return findGdiObjectAs<DcObject>(dc); }
+
+HDC CreateCompatibleDC(HDC) { return makeDc(DcObject::Kind::Memory, stock().monochromeBitmap); }
+
+HDC createDcOnPdf(std::shared_ptr<PdfTarget> target)
+{
+  const HDC handle = makeDc(DcObject::Kind::Pdf, 0);
+  findDc(handle)->pdf = std::move(target);
+  return handle;
+}
+
+BOOL DeleteDC(HDC dc) { return findDc(dc) && DeleteObject(dc) ? 1 : 0; }
+
+int SaveDC(HDC dc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  object->saved.push_back(object->state);
+  return int(object->saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int savedDc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  const std::int64_t level = savedDc < 0 ? std::int64_t(object->saved.size()) + 1 + savedDc : savedDc;
+  if (level < 1 || level > std::int64_t(object->saved.size()))
+    return 0;
+  object->state = object->saved[std::size_t(level - 1)];
+  object->saved.resize(std::size_t(level - 1));
+  return 1;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  const std::shared_ptr<WinGdiObject> selected = findGdiObject(handle);
+  if (!object || !selected)
+    return 0;
+  DcState& s = object->state;
+  if (auto pen = std::dynamic_pointer_cast<PenObject>(selected)) {
+    s.pen = std::move(pen);
+    return std::exchange(s.penHandle, handle);
+  }
+  if (auto brush = std::dynamic_pointer_cast<BrushObject>(selected)) {
+    s.brush = std::move(brush);
+    return std::exchange(s.brushHandle, handle);
+  }
+  if (auto bitmap = std::dynamic_pointer_cast<BitmapObject>(selected)) {
+    if (object->kind != DcObject::Kind::Memory)
+      return 0;
+    s.bitmap = std::move(bitmap);
+    // The clip of the old bitmap no longer applies.
+    s.clipped = false;
+    s.clip = {};
+    return std::exchange(s.bitmapHandle, handle);
+  }
+  if (auto region = std::dynamic_pointer_cast<RegionObject>(selected))
+    return HGDIOBJ(clipWith(*object, region->region, RGN_COPY));
+  return 0;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT type)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  switch (type) {
+  case OBJ_PEN: return object->state.penHandle;
+  case OBJ_BRUSH: return object->state.brushHandle;
+  case OBJ_BITMAP: return object->state.bitmapHandle;
+  case OBJ_PAL: return object->state.paletteHandle;
+  default: return 0;
+  }
+}
+
+HGDIOBJ GetStockObject(int index)
+{
+  return index >= 0 && index <= DEFAULT_PALETTE ? stock().objects[std::size_t(index)] : 0;
+}
+
+UINT GetObjectType(HGDIOBJ handle)
+{
+  const std::shared_ptr<WinGdiObject> object = findGdiObject(handle);
+  if (auto pen = std::dynamic_pointer_cast<PenObject>(object))
+    return pen->extended ? OBJ_EXTPEN : OBJ_PEN;
+  if (std::dynamic_pointer_cast<BrushObject>(object))
+    return OBJ_BRUSH;
+  if (std::dynamic_pointer_cast<BitmapObject>(object))
+    return OBJ_BITMAP;
+  if (std::dynamic_pointer_cast<PaletteObject>(object))
+    return OBJ_PAL;
+  if (auto dc = std::dynamic_pointer_cast<DcObject>(object))
+    return dc->kind == DcObject::Kind::Memory ? OBJ_MEMDC : OBJ_DC;
+  return 0;
+}
+
+int GetObject(HGDIOBJ handle, int size, void* buffer)
+{
+  const std::shared_ptr<WinGdiObject> object = findGdiObject(handle);
+  if (!object || !buffer || size <= 0)
+    return 0;
+  auto give = [&](const auto& value) {
+    if (std::size_t(size) < sizeof(value))
+      return 0;
+    std::memcpy(buffer, &value, sizeof(value));
+    return int(sizeof(value));
+  };
+  if (auto pen = std::dynamic_pointer_cast<PenObject>(object))
+    return give(LOGPEN{pen->style, POINT{pen->width, 0}, pen->color});
+  if (auto brush = std::dynamic_pointer_cast<BrushObject>(object))
+    return give(LOGBRUSH{brush->style, brush->color, ULONG_PTR(brush->hatch)});
+  if (auto palette = std::dynamic_pointer_cast<PaletteObject>(object))
+    return give(WORD(palette->entries.size()));
+  if (auto bitmap = std::dynamic_pointer_cast<BitmapObject>(object)) {
+    const BITMAP description{0,      bitmap->width, bitmap->height, LONG(bitmap->rowBytes), 1, WORD(bitmap->bitsPerPixel),
+                             bitmap->dib ? bitmap->bits() : nullptr};
+    if (bitmap->dib && std::size_t(size) >= sizeof(DIBSECTION)) {
+      DIBSECTION section{};
+      section.dsBm = description;
+      section.dsBmih = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), bitmap->width,
+                                        bitmap->bottomUp ? bitmap->height : -bitmap->height,
+                                        1, WORD(bitmap->bitsPerPixel), BI_RGB, DWORD(bitmap->byteSize()), 0, 0,
+                                        DWORD(bitmap->colors.size()), 0};
+      return give(section);
+    }
+    return give(description);
+  }
+  return 0;
+}
+
+int GetDeviceCaps(HDC dc, int index)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  switch (index) {
+  case HORZRES: return object->targetWidth();
+  case VERTRES: return object->targetHeight();
+  case BITSPIXEL: return object->bitsPerPixel();
+  case PLANES: return 1;
+  case LOGPIXELSX:
+  case LOGPIXELSY: return object->pdf ? object->pdf->dotsPerInch() : 96;
+  default: return 0;
+  }
+}
+
+namespace {
+
+// Sets a member of the DC's state and answers the old value, or failure without a DC.
+template <class T>
+T exchangeState(HDC dc, T DcState::*member, T value, T failure)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  return object ? std::exchange(object->state.*member, value) : failure;
+}
+
+template <class T>
+T readState(HDC dc, T DcState::*member, T failure)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  return object ? object->state.*member : failure;
+}
+
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color) { return exchangeState(dc, &DcState::textColor, color & 0xFFFFFF, CLR_INVALID); }
+COLORREF GetTextColor(HDC dc) { return readState(dc, &DcState::textColor, CLR_INVALID); }
+COLORREF SetBkColor(HDC dc, COLORREF color)
+{
+  return exchangeState(dc, &DcState::backgroundColor, color & 0xFFFFFF, CLR_INVALID);
+}
+COLORREF GetBkColor(HDC dc) { return readState(dc, &DcState::backgroundColor, CLR_INVALID); }
+
+int SetBkMode(HDC dc, int mode)
+{
+  return mode == OPAQUE || mode == TRANSPARENT ? exchangeState(dc, &DcState::backgroundMode, mode, 0) : 0;
+}
+int GetBkMode(HDC dc) { return readState(dc, &DcState::backgroundMode, 0); }
+int SetPolyFillMode(HDC dc, int mode)
+{
+  return mode == ALTERNATE || mode == WINDING ? exchangeState(dc, &DcState::polyFillMode, mode, 0) : 0;
+}
+int SetStretchBltMode(HDC dc, int mode)
+{
+  return mode >= BLACKONWHITE && mode <= HALFTONE ? exchangeState(dc, &DcState::stretchMode, mode, 0) : 0;
+}
+int SetMapMode(HDC dc, int mode) { return exchangeState(dc, &DcState::mapMode, mode, 0); }
+
+namespace {
+
+// Sets a point of the DC's state, handing back the old one; the DC, or null without one.
+std::shared_ptr<DcObject> exchangePoint(HDC dc, POINT DcState::*member, int x, int y, POINT* previous)
+{
+  std::shared_ptr<DcObject> object = findDc(dc);
+  if (object && previous)
+    *previous = object->state.*member;
+  if (object)
+    object->state.*member = POINT{x, y};
+  return object;
+}
+
+}
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+  return exchangePoint(dc, &DcState::windowOrigin, x, y, previous) ? 1 : 0;
+}
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+  return exchangePoint(dc, &DcState::viewportOrigin, x, y, previous) ? 1 : 0;
+}
+
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !findGdiObjectAs<PaletteObject>(palette))
+    return 0;
+  return std::exchange(object->state.paletteHandle, palette);
+}
+
+UINT RealizePalette(HDC dc) { return 0; }
+
+COLORREF GetSysColor(int index) { return index == COLOR_WINDOWTEXT ? RGB(0, 0, 0) : RGB(255, 255, 255); }
+
+HBRUSH GetSysColorBrush(int index)
+{
+  return index == COLOR_WINDOWTEXT ? stock().objects[BLACK_BRUSH] : stock().windowBrush;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color)
+{
+  if ((UINT(style) & PS_STYLE_MASK) > PS_INSIDEFRAME)
+    return 0;
+  auto pen = std::make_shared<PenObject>();
+  pen->style = UINT(style);
+  // Wider than any bitmap is as wide as one.
+  pen->width = std::clamp(width, 0, int(kMaxBitmapSide));
+  pen->color = color & 0xFFFFFF;
+  return insertGdiObject(std::move(pen));
+}
+
+HPEN CreatePenIndirect(const LOGPEN* pen)
+{
+  return pen ? CreatePen(int(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : 0;
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styleEntries)
+{
+  const UINT kind = style & PS_STYLE_MASK;
+  const bool user = kind == PS_USERSTYLE;
+  if (!brush || kind > PS_ALTERNATE || width > (1u << 16) || (user && (styleCount == 0 || styleCount > 16 || !styleEntries)) ||
+      (!user && styleCount != 0))
+    return 0;
+  auto pen = std::make_shared<PenObject>();
+  pen->extended = true;
+  pen->style = style;
+  pen->width = int(width);
+  pen->color = brush->lbColor & 0xFFFFFF;
+  if (user)
+    pen->userStyle.assign(styleEntries, styleEntries + styleCount);
+  return insertGdiObject(std::move(pen));
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) { return insertGdiObject(solidBrush(BS_SOLID, color & 0xFFFFFF)); }
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF color)
+{
+  if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS)
+    return 0;
+  auto brush = std::make_shared<BrushObject>();
+  brush->style = BS_HATCHED;
+  brush->color = color & 0xFFFFFF;
+  brush->hatch = hatch;
+  return insertGdiObject(std::move(brush));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap)
+{
+  const std::shared_ptr<BitmapObject> source = findGdiObjectAs<BitmapObject>(bitmap);
+  if (!source || !source->bits())
+    return 0;
+  auto brush = std::make_shared<BrushObject>();
+  brush->style = BS_PATTERN;
+  brush->pattern = BitmapObject::make(source->width, source->height, source->bitsPerPixel, source->dib, source->bottomUp);
+  if (!brush->pattern)
+    return 0;
+  std::memcpy(brush->pattern->bits(), source->bits(), source->byteSize());
+  brush->pattern->colors = source->colors;
+  return insertGdiObject(std::move(brush));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
+{
+  if (!brush)
+    return 0;
+  switch (brush->lbStyle) {
+  case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+  case BS_NULL: return insertGdiObject(solidBrush(BS_NULL, 0));
+  case BS_HATCHED: return brush->lbHatch <= ULONG_PTR(HS_DIAGCROSS) ? CreateHatchBrush(int(brush->lbHatch), brush->lbColor) : 0;
+  case BS_PATTERN: return brush->lbHatch <= 0xFFFFFFFF ? CreatePatternBrush(HBITMAP(brush->lbHatch)) : 0;
+  default: return 0;
+  }
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom)
+{
+  auto region = std::make_shared<RegionObject>();
+  region->region = rectRegion(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+  return insertGdiObject(std::move(region));
+}
+
+int SelectClipRgn(HDC dc, HRGN region)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return ERROR;
+  if (!region) {
+    object->state.clipped = false;
+    object->state.clip = {};
+    return SIMPLEREGION;
+  }
+  const std::shared_ptr<RegionObject> given = findGdiObjectAs<RegionObject>(region);
+  return given ? clipWith(*object, given->region, RGN_COPY) : ERROR;
+}
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return ERROR;
+  const RECT rect{LONG(std::clamp<std::int64_t>(object->deviceX(left), -kMaxBitmapSide, kMaxBitmapSide)),
+                  LONG(std::clamp<std::int64_t>(object->deviceY(top), -kMaxBitmapSide, kMaxBitmapSide)),
+                  LONG(std::clamp<std::int64_t>(object->deviceX(right), -kMaxBitmapSide, kMaxBitmapSide)),
+                  LONG(std::clamp<std::int64_t>(object->deviceY(bottom), -kMaxBitmapSide, kMaxBitmapSide))};
+  return clipWith(*object, rectRegion(rect), RGN_AND);
+}
+
+int GetClipBox(HDC dc, RECT* rect)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !rect)
+    return ERROR;
+  if (!object->state.clipped) {
+    *rect = wholeTarget(*object);
+    return SIMPLEREGION;
+  }
+  const std::vector<RECT>& rects = object->state.clip.rects;
+  *rect = rects.empty() ? RECT{0, 0, 0, 0} : rects.front();
+  for (const RECT& r : rects)
+    *rect = RECT{std::min(rect->left, r.left), std::min(rect->top, r.top), std::max(rect->right, r.right),
+                 std::max(rect->bottom, r.bottom)};
+  return regionKind(object->state.clip);
+}
+
+BOOL BeginPath(HDC dc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  object->state.pathOpen = true;
+  object->state.pathLoops.clear();
+  object->state.pathClosed.clear();
+  return 1;
+}
+
+BOOL EndPath(HDC dc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !object->state.pathOpen)
+    return 0;
+  object->state.pathOpen = false;
+  return 1;
+}
+
+BOOL AbortPath(HDC dc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  object->state.pathOpen = false;
+  object->state.pathLoops.clear();
+  object->state.pathClosed.clear();
+  return 1;
+}
+
+namespace {
+
+// Hands the DC's closed path, taken out of it, to the step; false while recording or
+// without a DC.
+template <class F>
+BOOL usePath(HDC dc, F&& step)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || object->state.pathOpen)
+    return 0;
+  const std::vector<GdiLoop> loops = std::exchange(object->state.pathLoops, {});
+  const std::vector<bool> closed = std::exchange(object->state.pathClosed, {});
+  step(*object, loops, closed);
+  return 1;
+}
+
+}
+
+BOOL SelectClipPath(HDC dc, int mode)
+{
+  if (mode < RGN_AND || mode > RGN_COPY)
+    return 0;
+  return usePath(dc, [mode](DcObject& object, const std::vector<GdiLoop>& loops, const std::vector<bool>&) {
+    clipWith(object, regionOfLoops(loops, object.state.polyFillMode, wholeTarget(object)), mode);
+  });
+}
+
+BOOL FillPath(HDC dc)
+{
+  return usePath(dc, [](DcObject& object, const std::vector<GdiLoop>& loops, const std::vector<bool>&) {
+    gdiraster::fillLoops(object, loops, object.state.polyFillMode, *object.state.brush);
+  });
+}
+
+BOOL StrokePath(HDC dc)
+{
+  return usePath(dc, [](DcObject& object, const std::vector<GdiLoop>& loops, const std::vector<bool>& closed) {
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      object.stylePosition = 0;
+      gdiraster::strokePolyline(object, loops[i], closed[i]);
+    }
+  });
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
+{
+  const std::shared_ptr<DcObject> object = exchangePoint(dc, &DcState::position, x, y, previous);
+  if (!object)
+    return 0;
+  object->stylePosition = 0;
+  if (object->state.pathOpen) {
+    object->state.pathLoops.push_back({devicePoint(*object, x, y)});
+    object->state.pathClosed.push_back(false);
+  }
+  return 1;
+}
+
+BOOL LineTo(HDC dc, int x, int y)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  DcState& s = object->state;
+  const GdiPointF from = devicePoint(*object, s.position.x, s.position.y), to = devicePoint(*object, x, y);
+  s.position = POINT{x, y};
+  if (s.pathOpen) {
+    if (s.pathLoops.empty() || s.pathClosed.back()) {
+      s.pathLoops.push_back({from});
+      s.pathClosed.push_back(false);
+    }
+    s.pathLoops.back().push_back(to);
+    return 1;
+  }
+  gdiraster::strokePolyline(*object, GdiLoop{from, to}, false);
+  return 1;
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !points || count < 2)
+    return 0;
+  GdiLoop loop = loopOf(*object, points, count);
+  if (object->state.pathOpen) {
+    object->state.pathLoops.push_back(std::move(loop));
+    object->state.pathClosed.push_back(false);
+    return 1;
+  }
+  object->stylePosition = 0;
+  gdiraster::strokePolyline(*object, loop, false);
+  return 1;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !points || count < 2)
+    return 0;
+  drawLoops(*object, {loopOf(*object, points, count)});
+  return 1;
+}
+
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int loops)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !points || !counts || loops < 1)
+    return 0;
+  std::vector<GdiLoop> shapes;
+  for (int i = 0; i < loops; ++i) {
+    if (counts[i] < 2)
+      return 0;
+    shapes.push_back(loopOf(*object, points, counts[i]));
+    points += counts[i];
+  }
+  drawLoops(*object, shapes);
+  return 1;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  const GdiPointF a = devicePoint(*object, std::min(left, right), std::min(top, bottom));
+  GdiPointF b = devicePoint(*object, std::max(left, right), std::max(top, bottom));
+  if (object->state.pathOpen) {
+    drawLoops(*object, {{a, {b.x, a.y}, b, {a.x, b.y}}});
+    return 1;
+  }
+  // The shape covers [left, right) x [top, bottom) with its outline inside; without a
+  // pen it is one pixel narrower and lower, as GDI draws it.
+  b = GdiPointF{b.x - 1, b.y - 1};
+  const bool nullPen = object->state.pen->kind() == PS_NULL;
+  const GdiLoop fill = nullPen ? GdiLoop{a, {b.x, a.y}, b, {a.x, b.y}} : GdiLoop{a, {b.x + 1, a.y}, {b.x + 1, b.y + 1}, {a.x, b.y + 1}};
+  gdiraster::fillLoops(*object, {fill}, ALTERNATE, *object->state.brush);
+  object->stylePosition = 0;
+  gdiraster::strokePolyline(*object, {a, {b.x, a.y}, b, {a.x, b.y}}, true);
+  return 1;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  const std::shared_ptr<BrushObject> fill = findGdiObjectAs<BrushObject>(brush);
+  if (!object || !rect || !fill)
+    return 0;
+  const GdiPointF a = devicePoint(*object, rect->left, rect->top), b = devicePoint(*object, rect->right, rect->bottom);
+  gdiraster::fillLoops(*object, {{a, {b.x, a.y}, b, {a.x, b.y}}}, ALTERNATE, *fill);
+  return 1;
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  const RECT destination{LONG(object->deviceX(x)), LONG(object->deviceY(y)), LONG(object->deviceX(x) + width),
+                         LONG(object->deviceY(y) + height)};
+  gdiraster::stretch(*object, destination, nullptr, nullptr, RECT{}, rop);
+  return 1;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return CLR_INVALID;
+  gdiraster::setPixel(*object, object->deviceX(x), object->deviceY(y), rgbOf(color));
+  GdiRgb written;
+  if (object->pdf)
+    return color & 0xFFFFFF;
+  return gdiraster::pixel(*object, object->deviceX(x), object->deviceY(y), written) ? colorRefOf(written) : CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  GdiRgb rgb;
+  if (!object || object->pdf || !gdiraster::pixel(*object, object->deviceX(x), object->deviceY(y), rgb))
+    return CLR_INVALID;
+  return colorRefOf(rgb);
+}
+
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, UINT vertexCount, const void* mesh, UINT meshCount, DWORD mode)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !vertices || !mesh || mode > GRADIENT_FILL_TRIANGLE)
+    return 0;
+  if (mode == GRADIENT_FILL_TRIANGLE) {
+    const auto* triangles = static_cast<const GRADIENT_TRIANGLE*>(mesh);
+    for (UINT i = 0; i < meshCount; ++i)
+      if (triangles[i].Vertex1 >= vertexCount || triangles[i].Vertex2 >= vertexCount || triangles[i].Vertex3 >= vertexCount)
+        return 0;
+    for (UINT i = 0; i < meshCount; ++i) {
+      const TRIVERTEX* corners[3] = {&vertices[triangles[i].Vertex1], &vertices[triangles[i].Vertex2],
+                                     &vertices[triangles[i].Vertex3]};
+      gdiraster::gradientTriangle(*object, corners);
+    }
+    return 1;
+  }
+  const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+  for (UINT i = 0; i < meshCount; ++i)
+    if (rects[i].UpperLeft >= vertexCount || rects[i].LowerRight >= vertexCount)
+      return 0;
+  for (UINT i = 0; i < meshCount; ++i)
+    gdiraster::gradientRect(*object, vertices[rects[i].UpperLeft], vertices[rects[i].LowerRight],
+                            mode == GRADIENT_FILL_RECT_V);
+  return 1;
+}
+
+HWND CreateSurfaceWindow(int width, int height)
+{
+  auto window = std::make_shared<WindowObject>();
+  window->surface = BitmapObject::make(width, height, 32, true, false);
+  return window->surface ? insertGdiObject(std::move(window)) : 0;
+}
+
+BOOL DestroyWindow(HWND window) { return findGdiObjectAs<WindowObject>(window) && DeleteObject(window) ? 1 : 0; }
+
+HDC GetDC(HWND window)
+{
+  const std::shared_ptr<WindowObject> object = findGdiObjectAs<WindowObject>(window);
+  if (!object)
+    return 0;
+  const HDC dc = makeDc(DcObject::Kind::Window, 0);
+  const std::shared_ptr<DcObject> created = findDc(dc);
+  created->window = window;
+  created->state.bitmap = object->surface;
+  return dc;
+}
+
+int ReleaseDC(HWND window, HDC dc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  return object && object->kind == DcObject::Kind::Window && object->window == window && DeleteObject(dc) ? 1 : 0;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect)
+{
+  const std::shared_ptr<WindowObject> object = findGdiObjectAs<WindowObject>(window);
+  if (!object || !rect)
+    return 0;
+  *rect = RECT{0, 0, object->surface->width, object->surface->height};
+  return 1;
+}
+
+const void* surfaceWindowBits(HWND window, int* width, int* height, int* rowBytes)
+{
+  const std::shared_ptr<WindowObject> object = findGdiObjectAs<WindowObject>(window);
+  if (!object)
+    return nullptr;
+  if (width)
+    *width = object->surface->width;
+  if (height)
+    *height = object->surface->height;
+  if (rowBytes)
+    *rowBytes = int(object->surface->rowBytes);
+  return object->surface->bits();
+}

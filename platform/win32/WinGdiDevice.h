@@ -1,0 +1,244 @@
+#pragma once
+#include "platform/win32/WinGdiObject.h"
+#include "platform/win32/WinGdiPalette.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The objects behind the GDI handles and the device-context state, shared by the
+// stand-in's sources. Drawing rasterises into the selected bitmap's own memory with
+// GDI's pixel rules; nothing here is seen by the toolkit.
+
+// A colour inside the stand-in: red in bits 16-23, green in 8-15, blue in 0-7.
+using GdiRgb = std::uint32_t;
+
+constexpr GdiRgb rgbOf(COLORREF color)
+{
+  return GdiRgb(GetRValue(color)) << 16 | GdiRgb(GetGValue(color)) << 8 | GetBValue(color);
+}
+constexpr COLORREF colorRefOf(GdiRgb rgb) { return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)); }
+
+// Largest width or height of a bitmap, and of its pixel memory in bytes.
+inline constexpr std::int64_t kMaxBitmapSide = 1 << 16;
+inline constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t(1) << 30;
+
+// Bytes of a row of width pixels, padded to 32 bits (DIBs) or 16 bits (device-dependent
+// bitmaps); 0 when the depth is not one of 1, 2, 4, 8, 16, 24 or 32 or the row is too long.
+std::uint64_t bitmapRowBytes(std::int64_t width, int bitsPerPixel, int alignBytes);
+
+// The pixels of a bitmap: device-dependent ones top-down with 16-bit row alignment, DIB
+// sections and packed DIBs as laid out by their header (bottom-up for a positive height).
+class BitmapObject : public WinGdiObject
+{
+public:
+  // Null when the size or depth is refused (see kMaxBitmapSide, kMaxBitmapBytes).
+  static std::shared_ptr<BitmapObject> make(std::int64_t width, std::int64_t height, int bitsPerPixel,
+                                            bool dib, bool bottomUp);
+  // Over memory the caller owns (a packed DIB handed to StretchDIBits), not copied.
+  static std::shared_ptr<BitmapObject> wrap(int width, int height, int bitsPerPixel, bool bottomUp,
+                                            const std::uint8_t* bits);
+
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  bool dib = false;
+  bool bottomUp = false;
+  std::size_t rowBytes = 0;
+  // Colours of the pixel values of depths up to 8 bits.
+  std::vector<GdiRgb> colors;
+
+  std::uint8_t* bits() { return m_bits; }
+  const std::uint8_t* bits() const { return m_bits; }
+  std::size_t byteSize() const { return rowBytes * std::size_t(height); }
+
+  // Pixels addressed top-down, as a device context sees them; callers keep within the size.
+  std::uint32_t value(int x, int y) const;
+  void setValue(int x, int y, std::uint32_t value);
+  GdiRgb pixel(int x, int y) const;
+  void setPixel(int x, int y, GdiRgb rgb);
+  // Pixels [x0, x1) of row y set to one value.
+  void fillRow(int y, int x0, int x1, std::uint32_t value);
+  // The memory of row y, top-down.
+  std::uint8_t* rowBits(int y) const { return row(y); }
+  // The pixel value that stands for the colour: the nearest table entry for depths up to 8.
+  std::uint32_t valueOf(GdiRgb rgb) const;
+  GdiRgb rgbOfValue(std::uint32_t value) const;
+  // To be called after the colour table changed.
+  void forgetNearest() const { m_lastRgb = 0xFFFFFFFF; }
+
+private:
+  std::uint8_t* row(int y) const { return m_bits + std::size_t(bottomUp ? height - 1 - y : y) * rowBytes; }
+
+  std::vector<std::uint8_t> m_storage;
+  std::uint8_t* m_bits = nullptr;
+  mutable GdiRgb m_lastRgb = 0xFFFFFFFF;
+  mutable std::uint32_t m_lastValue = 0;
+};
+
+class PenObject : public WinGdiObject
+{
+public:
+  UINT style = PS_SOLID;
+  int width = 0;
+  COLORREF color = 0;
+  bool extended = false;
+  std::vector<DWORD> userStyle;
+
+  UINT kind() const { return style & PS_STYLE_MASK; }
+  // Drawn as a pixel-wide line stepping pixel by pixel; otherwise stroked as an outline.
+  bool cosmetic() const;
+};
+
+class BrushObject : public WinGdiObject
+{
+public:
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+  // A copy of the pattern bitmap, taken when the brush is made.
+  std::shared_ptr<BitmapObject> pattern;
+};
+
+class PaletteObject : public WinGdiObject
+{
+public:
+  std::vector<PALETTEENTRY> entries;
+};
+
+// A clip region as rows of disjoint rectangles sorted by top, then left, in device pixels.
+struct GdiRegion
+{
+  std::vector<RECT> rects;
+  bool empty() const { return rects.empty(); }
+};
+
+class RegionObject : public WinGdiObject
+{
+public:
+  GdiRegion region;
+};
+
+GdiRegion combineRegions(const GdiRegion& a, const GdiRegion& b, int mode);
+GdiRegion rectRegion(const RECT& rect);
+
+struct GdiPointF
+{
+  double x;
+  double y;
+};
+using GdiLoop = std::vector<GdiPointF>;
+
+// Pixels whose centre lies inside the loops (device coordinates), as a region.
+GdiRegion regionOfLoops(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds);
+
+// The page behind a PDF DC, in device pixels.
+class PdfTarget
+{
+public:
+  PdfTarget(const char16_t* path, int width, int height, int dotsPerInch);
+  ~PdfTarget();
+  PdfTarget(const PdfTarget&) = delete;
+  PdfTarget& operator=(const PdfTarget&) = delete;
+
+  bool valid() const;
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  int dotsPerInch() const { return m_dotsPerInch; }
+  // The colour is red in bits 16-23, green 8-15, blue 0-7.
+  void fillSpan(int y, int x0, int x1, std::uint32_t rgb);
+  // One pixel of a blit with the ternary raster operation's index.
+  void blendPixel(int y, int x, std::uint32_t source, unsigned operation);
+  void newPage();
+
+private:
+  void flush();
+
+  struct Private;
+  std::unique_ptr<Private> d;
+  int m_width;
+  int m_height;
+  int m_dotsPerInch;
+  // A run of equal pixels waiting to be written as one rectangle.
+  int m_runY = -1;
+  int m_runX0 = 0;
+  int m_runX1 = 0;
+  std::uint32_t m_runRgb = 0;
+};
+
+// Makes the DC around a page (defined with the other DCs).
+HDC createDcOnPdf(std::shared_ptr<PdfTarget> target);
+
+struct DcState
+{
+  HBITMAP bitmapHandle = 0;
+  std::shared_ptr<BitmapObject> bitmap;
+  HPEN penHandle = 0;
+  std::shared_ptr<PenObject> pen;
+  HBRUSH brushHandle = 0;
+  std::shared_ptr<BrushObject> brush;
+  HPALETTE paletteHandle = 0;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF backgroundColor = RGB(255, 255, 255);
+  int backgroundMode = OPAQUE;
+  int polyFillMode = ALTERNATE;
+  int stretchMode = BLACKONWHITE;
+  int mapMode = MM_TEXT;
+  POINT windowOrigin{0, 0};
+  POINT viewportOrigin{0, 0};
+  POINT position{0, 0};
+  bool clipped = false;
+  GdiRegion clip;
+  // The path being recorded or the last one closed, in device coordinates.
+  bool pathOpen = false;
+  std::vector<GdiLoop> pathLoops;
+  std::vector<bool> pathClosed;
+};
+
+class DcObject : public WinGdiObject
+{
+public:
+  enum class Kind
+  {
+    Memory,
+    Window,
+    Pdf,
+  };
+
+  Kind kind = Kind::Memory;
+  HWND window = 0;
+  DcState state;
+  std::vector<DcState> saved;
+  std::shared_ptr<PdfTarget> pdf;
+  // Position within the style of a cosmetic styled pen, carried from segment to segment.
+  std::int64_t stylePosition = 0;
+
+  // Device pixels the DC draws on: its bitmap, or the page of a PDF DC.
+  int targetWidth() const;
+  int targetHeight() const;
+  int bitsPerPixel() const;
+
+  std::int64_t deviceX(std::int64_t x) const { return x - state.windowOrigin.x + state.viewportOrigin.x; }
+  std::int64_t deviceY(std::int64_t y) const { return y - state.windowOrigin.y + state.viewportOrigin.y; }
+};
+
+std::shared_ptr<DcObject> findDc(HDC dc);
+
+// Rasterisation into a DC, device coordinates; all clip to the DC's bitmap and clip region.
+namespace gdiraster {
+
+// Fills the pixels whose centres lie inside the loops with the DC's brush.
+void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush);
+// Draws the outline with the DC's pen; closed adds the segment back to the first point.
+void strokePolyline(DcObject& dc, const GdiLoop& points, bool closed);
+void setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb);
+// The colour at a device pixel; false outside the bitmap or the clip.
+bool pixel(const DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb& rgb);
+// Copies source pixels, scaled by nearest sampling, through a ternary raster operation.
+void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, const BitmapObject* source,
+             const RECT& sourceRect, DWORD rop);
+void gradientTriangle(DcObject& dc, const TRIVERTEX* corners[3]);
+void gradientRect(DcObject& dc, const TRIVERTEX& upperLeft, const TRIVERTEX& lowerRight, bool vertical);
+
+}

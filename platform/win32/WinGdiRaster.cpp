@@ -1,0 +1,631 @@
+#include "platform/win32/WinGdiDevice.h"
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRegion>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Int128 = __int128;
+
+// Dash and gap lengths of the cosmetic pen styles, in pixels.
+struct CosmeticStyle
+{
+  UINT kind;
+  std::array<DWORD, 6> lengths;
+  int count;
+};
+constexpr CosmeticStyle kCosmeticStyles[] = {
+    {PS_DASH, {18, 6}, 2},
+    {PS_DOT, {3, 3}, 2},
+    {PS_DASHDOT, {9, 6, 3, 6}, 4},
+    {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}, 6},
+    {PS_ALTERNATE, {1, 1}, 2},
+};
+
+// Rows of the 8 x 8 hatch cells, bit 7 the leftmost pixel, indexed by hatch style.
+constexpr std::array<std::array<BYTE, 8>, 6> kHatchRows = {{
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                            // HS_HORIZONTAL
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},       // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},       // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},       // HS_BDIAGONAL
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},       // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},       // HS_DIAGCROSS
+}};
+
+std::vector<DWORD> styleLengths(const PenObject& pen)
+{
+  if (pen.kind() == PS_SOLID)
+    return {};
+  if (pen.kind() == PS_USERSTYLE)
+    return pen.userStyle;
+  for (const CosmeticStyle& style : kCosmeticStyles)
+    if (style.kind == pen.kind())
+      return {style.lengths.begin(), style.lengths.begin() + style.count};
+  return {};
+}
+
+// Whether the style says "dash" at the position; gaps are the odd entries.
+bool styleOn(const std::vector<DWORD>& lengths, std::uint64_t total, std::int64_t position)
+{
+  std::uint64_t at = std::uint64_t(position % std::int64_t(total) + std::int64_t(total)) % total;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    if (at < lengths[i])
+      return i % 2 == 0;
+    at -= lengths[i];
+  }
+  return false;
+}
+
+// Walks the pixels the DC may write, row y, columns [x0, x1), through its clip.
+template <class F>
+void forEachClipped(const DcObject& dc, std::int64_t y, std::int64_t x0, std::int64_t x1, F&& f)
+{
+  if (y < 0 || y >= dc.targetHeight())
+    return;
+  x0 = std::max<std::int64_t>(x0, 0);
+  x1 = std::min<std::int64_t>(x1, dc.targetWidth());
+  if (x0 >= x1)
+    return;
+  if (!dc.state.clipped) {
+    f(int(y), int(x0), int(x1));
+    return;
+  }
+  const std::vector<RECT>& rects = dc.state.clip.rects;
+  auto it = std::partition_point(rects.begin(), rects.end(), [y](const RECT& r) { return r.bottom <= y; });
+  for (; it != rects.end() && it->top <= y; ++it) {
+    const std::int64_t from = std::max<std::int64_t>(x0, it->left);
+    const std::int64_t to = std::min<std::int64_t>(x1, it->right);
+    if (from < to)
+      f(int(y), int(from), int(to));
+  }
+}
+
+// Spans of the pixels whose centres lie inside the loops, row by row within the bounds:
+// a pixel (x, y) is sampled at (x + 0.5, y + 0.5), left edges inclusive, right exclusive.
+template <class F>
+void forEachSpan(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds, F&& f)
+{
+  struct Edge
+  {
+    double x0, y0, x1, y1;
+    int direction;
+  };
+  std::vector<Edge> edges;
+  double top = HUGE_VAL, bottom = -HUGE_VAL;
+  for (const GdiLoop& loop : loops) {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const GdiPointF& a = loop[i];
+      const GdiPointF& b = loop[(i + 1) % loop.size()];
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || a.y == b.y)
+        continue;
+      edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
+      top = std::min(top, std::min(a.y, b.y));
+      bottom = std::max(bottom, std::max(a.y, b.y));
+    }
+  }
+  if (edges.empty())
+    return;
+  const std::int64_t firstRow = std::max<std::int64_t>(bounds.top, std::int64_t(std::max(std::ceil(top - 0.5), -1.0)));
+  const std::int64_t lastRow =
+      std::min<std::int64_t>(bounds.bottom, std::int64_t(std::min(std::ceil(bottom - 0.5), 1e9)));
+  std::vector<std::pair<double, int>> crossings;
+  for (std::int64_t y = firstRow; y < lastRow; ++y) {
+    const double sy = double(y) + 0.5;
+    crossings.clear();
+    for (const Edge& e : edges)
+      if (e.y0 <= sy && sy < e.y1)
+        crossings.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.direction);
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += fillMode == WINDING ? crossings[i].second : 1;
+      const bool inside = fillMode == WINDING ? winding != 0 : (winding & 1) != 0;
+      if (!inside)
+        continue;
+      const double from = std::clamp(crossings[i].first, double(bounds.left) - 1, double(bounds.right) + 1);
+      const double to = std::clamp(crossings[i + 1].first, double(bounds.left) - 1, double(bounds.right) + 1);
+      const std::int64_t x0 = std::max<std::int64_t>(bounds.left, std::int64_t(std::ceil(from - 0.5)));
+      const std::int64_t x1 = std::min<std::int64_t>(bounds.right, std::int64_t(std::ceil(to - 0.5)));
+      if (x0 < x1)
+        f(y, x0, x1);
+    }
+  }
+}
+
+RECT targetBounds(const DcObject& dc) { return RECT{0, 0, dc.targetWidth(), dc.targetHeight()}; }
+
+// The brush's colour at a device pixel; false where it leaves the pixel alone.
+bool brushColor(const DcObject& dc, const BrushObject& brush, int x, int y, GdiRgb& rgb)
+{
+  switch (brush.style) {
+  case BS_SOLID:
+    rgb = rgbOf(brush.color);
+    return true;
+  case BS_HATCHED:
+    if (kHatchRows[std::size_t(brush.hatch)][std::size_t(y & 7)] & (0x80 >> (x & 7))) {
+      rgb = rgbOf(brush.color);
+      return true;
+    }
+    rgb = rgbOf(dc.state.backgroundColor);
+    return dc.state.backgroundMode == OPAQUE;
+  case BS_PATTERN: {
+    const BitmapObject& pattern = *brush.pattern;
+    const int px = x % pattern.width, py = y % pattern.height;
+    if (pattern.bitsPerPixel == 1 && !pattern.dib)
+      rgb = rgbOf(pattern.value(px, py) ? dc.state.backgroundColor : dc.state.textColor);
+    else
+      rgb = pattern.pixel(px, py);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+void writePixel(DcObject& dc, int x, int y, GdiRgb rgb)
+{
+  if (dc.pdf)
+    dc.pdf->fillSpan(y, x, x + 1, rgb);
+  else
+    dc.state.bitmap->setPixel(x, y, rgb);
+}
+
+void fillSpans(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush)
+{
+  if (brush.style == BS_NULL)
+    return;
+  forEachSpan(loops, fillMode, targetBounds(dc), [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    forEachClipped(dc, y, x0, x1, [&](int row, int from, int to) {
+      if (brush.style == BS_SOLID) {
+        if (dc.pdf)
+          dc.pdf->fillSpan(row, from, to, rgbOf(brush.color));
+        else
+          dc.state.bitmap->fillRow(row, from, to, dc.state.bitmap->valueOf(rgbOf(brush.color)));
+        return;
+      }
+      GdiRgb rgb;
+      for (int x = from; x < to; ++x)
+        if (brushColor(dc, brush, x, row, rgb))
+          writePixel(dc, x, row, rgb);
+    });
+  });
+}
+
+// A pixel-wide line from a to b without its last pixel, stepping along the longer axis;
+// only the steps that land on the bitmap are walked.
+void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int64_t ay, std::int64_t bx,
+                  std::int64_t by)
+{
+  const std::vector<DWORD> lengths = styleLengths(pen);
+  std::uint64_t total = 0;
+  for (DWORD length : lengths)
+    total += length;
+  const bool xMajor = std::llabs(bx - ax) >= std::llabs(by - ay);
+  const std::int64_t major0 = xMajor ? ax : ay, minor0 = xMajor ? ay : ax;
+  const std::int64_t majorDelta = xMajor ? bx - ax : by - ay, minorDelta = xMajor ? by - ay : bx - ax;
+  const std::int64_t steps = std::llabs(majorDelta);
+  const std::int64_t majorSign = majorDelta < 0 ? -1 : 1, minorSign = minorDelta < 0 ? -1 : 1;
+  const std::int64_t size = xMajor ? dc.targetWidth() : dc.targetHeight();
+  std::int64_t first = 0, last = steps;
+  if (majorSign > 0) {
+    first = std::max<std::int64_t>(0, -major0);
+    last = std::min<std::int64_t>(steps, size - major0);
+  } else {
+    first = std::max<std::int64_t>(0, major0 - (size - 1));
+    last = std::min<std::int64_t>(steps, major0 + 1);
+  }
+  const GdiRgb penRgb = rgbOf(pen.color), gapRgb = rgbOf(dc.state.backgroundColor);
+  for (std::int64_t i = first; i < last; ++i) {
+    const Int128 numerator = Int128(2) * i * std::llabs(minorDelta) + steps;
+    const std::int64_t minor = minor0 + minorSign * std::int64_t(numerator / (Int128(2) * steps));
+    const std::int64_t major = major0 + majorSign * i;
+    const std::int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
+    GdiRgb rgb = penRgb;
+    if (total && !styleOn(lengths, total, dc.stylePosition + i)) {
+      if (dc.state.backgroundMode != OPAQUE)
+        continue;
+      rgb = gapRgb;
+    }
+    forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { writePixel(dc, col, row, rgb); });
+  }
+  dc.stylePosition += steps;
+}
+
+void addDot(std::vector<GdiLoop>& loops, const GdiPointF& at, double width, UINT cap, double dx, double dy)
+{
+  const double half = width / 2;
+  if (cap == PS_ENDCAP_FLAT)
+    return;
+  GdiLoop loop;
+  if (cap == PS_ENDCAP_SQUARE) {
+    const double length = std::hypot(dx, dy);
+    const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+    for (const auto& [s, t] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+      loop.push_back({at.x + half * (s * ux - t * uy), at.y + half * (s * uy + t * ux)});
+  } else {
+    for (int i = 0; i < 16; ++i)
+      loop.push_back({at.x + half * std::cos(i * M_PI / 8), at.y + half * std::sin(i * M_PI / 8)});
+  }
+  loops.push_back(std::move(loop));
+}
+
+// The outline of a wide or geometric pen along the runs, as loops filled by winding.
+std::vector<GdiLoop> strokeLoops(const std::vector<GdiLoop>& runs, bool closed, double width, UINT cap,
+                                 UINT join)
+{
+  QPainterPathStroker stroker;
+  stroker.setWidth(width);
+  stroker.setCapStyle(cap == PS_ENDCAP_FLAT ? Qt::FlatCap : cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : Qt::RoundCap);
+  stroker.setJoinStyle(join == PS_JOIN_MITER  ? Qt::SvgMiterJoin
+                       : join == PS_JOIN_BEVEL ? Qt::BevelJoin
+                                               : Qt::RoundJoin);
+  // The miter limit counts half widths here, whole widths in the pen's terms (10).
+  stroker.setMiterLimit(5);
+  std::vector<GdiLoop> loops;
+  QPainterPath path;
+  for (const GdiLoop& run : runs) {
+    double length = 0;
+    for (std::size_t i = 1; i < run.size(); ++i)
+      length += std::hypot(run[i].x - run[i - 1].x, run[i].y - run[i - 1].y);
+    if (length == 0) {
+      const GdiPointF& at = run.front();
+      addDot(loops, at, width, cap, 1, 0);
+      continue;
+    }
+    path.moveTo(run.front().x, run.front().y);
+    for (std::size_t i = 1; i < run.size(); ++i)
+      path.lineTo(run[i].x, run[i].y);
+    if (closed)
+      path.closeSubpath();
+  }
+  if (!path.isEmpty())
+    for (const QPolygonF& polygon : stroker.createStroke(path).toFillPolygons()) {
+      GdiLoop loop;
+      loop.reserve(std::size_t(polygon.size()));
+      for (const QPointF& p : polygon)
+        loop.push_back({p.x(), p.y()});
+      loops.push_back(std::move(loop));
+    }
+  return loops;
+}
+
+// Cuts the polyline into the runs of the dash pattern (lengths alternate dash, gap)
+// within the box; the pattern still advances along the parts outside it.
+void dashRuns(const GdiLoop& points, const std::vector<DWORD>& lengths, const RECT& box, std::vector<GdiLoop>& dashes,
+                std::vector<GdiLoop>& gaps)
+{
+  double total = 0;
+  for (DWORD length : lengths)
+    total += length;
+  std::size_t index = 0;
+  double left = lengths.empty() ? HUGE_VAL : double(lengths[0]);
+  GdiLoop current;
+  auto flush = [&] {
+    if (!current.empty())
+      (index % 2 == 0 ? dashes : gaps).push_back(std::move(current));
+    current.clear();
+  };
+  auto advance = [&](double distance) {
+    // Whole cycles of the pattern are skipped at once, so a far segment costs nothing.
+    if (total > 0 && distance > total * 4)
+      distance = std::fmod(distance, total) + total;
+    while (distance >= left && !lengths.empty()) {
+      distance -= left;
+      index = (index + 1) % lengths.size();
+      left = double(lengths[index]);
+    }
+    left -= distance;
+  };
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const GdiPointF a = points[i - 1], b = points[i];
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    // Liang-Barsky against the box: the visible part of the segment is [t0, t1].
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+    for (int k = 0; k < 4 && t0 <= t1; ++k) {
+      if (p[k] == 0) {
+        if (q[k] < 0)
+          t1 = -1;
+      } else if (p[k] < 0) {
+        t0 = std::max(t0, q[k] / p[k]);
+      } else {
+        t1 = std::min(t1, q[k] / p[k]);
+      }
+    }
+    if (t0 > t1 || length == 0) {
+      flush();
+      advance(length);
+      continue;
+    }
+    if (t0 > 0) {
+      flush();
+      advance(length * t0);
+    }
+    auto at = [&](double t) { return GdiPointF{a.x + dx * t, a.y + dy * t}; };
+    double t = t0;
+    if (current.empty())
+      current.push_back(at(t));
+    while (t < t1) {
+      const double step = left / length;
+      if (t + step > t1) {
+        left -= (t1 - t) * length;
+        t = t1;
+        current.push_back(at(t));
+        break;
+      }
+      t += step;
+      current.push_back(at(t));
+      flush();
+      index = (index + 1) % std::max<std::size_t>(lengths.size(), 1);
+      left = lengths.empty() ? HUGE_VAL : double(lengths[index]);
+      current.push_back(at(t));
+    }
+    if (t1 < 1) {
+      flush();
+      advance(length * (1 - t1));
+    }
+  }
+  flush();
+}
+
+}
+
+
+namespace gdiraster {
+
+void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush)
+{
+  fillSpans(dc, loops, fillMode, brush);
+}
+
+void strokePolyline(DcObject& dc, const GdiLoop& input, bool closed)
+{
+  const PenObject& pen = *dc.state.pen;
+  if (pen.kind() == PS_NULL || input.empty())
+    return;
+  if (pen.cosmetic()) {
+    const std::size_t count = input.size() + (closed && input.size() > 1 ? 1 : 0);
+    for (std::size_t i = 1; i < count; ++i) {
+      const GdiPointF& a = input[i - 1];
+      const GdiPointF& b = input[i % input.size()];
+      cosmeticLine(dc, pen, std::int64_t(a.x), std::int64_t(a.y), std::int64_t(b.x), std::int64_t(b.y));
+    }
+    return;
+  }
+  GdiLoop points = input;
+  if (closed && points.size() > 1)
+    points.push_back(points.front());
+  // Pixel centres sit at integer device coordinates for a pen, half a pixel off the
+  // sampling points of fills.
+  for (GdiPointF& p : points) {
+    p.x += 0.5;
+    p.y += 0.5;
+  }
+  const double width = std::max(pen.width, 1);
+  const double margin = width + 4;
+  const RECT box{LONG(-margin), LONG(-margin), LONG(dc.targetWidth() + margin), LONG(dc.targetHeight() + margin)};
+  const bool styled = pen.extended && pen.kind() != PS_SOLID && pen.kind() != PS_INSIDEFRAME;
+  std::vector<DWORD> lengths = styled ? styleLengths(pen) : std::vector<DWORD>{};
+  // A style of nothing but zero lengths would never move on: it draws solid.
+  if (std::all_of(lengths.begin(), lengths.end(), [](DWORD length) { return length == 0; }))
+    lengths.clear();
+  std::vector<GdiLoop> dashes, gaps;
+  dashRuns(points, lengths, box, dashes, gaps);
+  const UINT cap = pen.extended ? pen.style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;
+  const UINT join = pen.extended ? pen.style & PS_JOIN_MASK : PS_JOIN_ROUND;
+  const bool wholeLoop = closed && lengths.empty() && dashes.size() == 1 && dashes.front().size() == points.size();
+  BrushObject ink;
+  if (!gaps.empty() && dc.state.backgroundMode == OPAQUE) {
+    ink.color = dc.state.backgroundColor;
+    fillSpans(dc, strokeLoops(gaps, false, width, PS_ENDCAP_FLAT, join), WINDING, ink);
+  }
+  ink.color = pen.color;
+  fillSpans(dc, strokeLoops(dashes, wholeLoop, width, cap, join), WINDING, ink);
+}
+
+void setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb)
+{
+  forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { writePixel(dc, col, row, rgb); });
+}
+
+bool pixel(const DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb& rgb)
+{
+  bool inside = false;
+  forEachClipped(dc, y, x, x + 1, [&](int, int, int) { inside = true; });
+  if (!inside || !dc.state.bitmap)
+    return false;
+  rgb = dc.state.bitmap->pixel(int(x), int(y));
+  return true;
+}
+
+void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, const BitmapObject* source,
+             const RECT& sourceRect, DWORD rop)
+{
+  const unsigned code = (rop >> 16) & 0xFF;
+  const bool usesSource = (((code >> 2) ^ code) & 0x33) != 0;
+  const bool usesPattern = (((code >> 4) ^ code) & 0x0F) != 0;
+  const bool usesDestination = (((code >> 1) ^ code) & 0x55) != 0;
+  if (usesSource && !source)
+    return;
+  const double dw = double(destination.right) - destination.left, dh = double(destination.bottom) - destination.top;
+  const double sw = double(sourceRect.right) - sourceRect.left, sh = double(sourceRect.bottom) - sourceRect.top;
+  if (dw == 0 || dh == 0 || (usesSource && (sw == 0 || sh == 0)))
+    return;
+  const std::int64_t y0 = std::min(destination.top, destination.bottom), y1 = std::max(destination.top, destination.bottom);
+  const std::int64_t x0 = std::min(destination.left, destination.right), x1 = std::max(destination.left, destination.right);
+  const BrushObject* brush = dc.state.brush.get();
+  const bool monoSource = source && source->bitsPerPixel == 1 && !source->dib;
+  const BitmapObject* target = dc.state.bitmap.get();
+  const bool monoTarget = target && target->bitsPerPixel == 1 && !target->dib && source && !monoSource;
+  const GdiRgb sourceBackground = rgbOf(sourceDc ? sourceDc->state.backgroundColor : RGB(255, 255, 255));
+  // The source column of each destination column, -1 outside the source.
+  const std::int64_t firstX = std::max<std::int64_t>(x0, 0), lastX = std::min<std::int64_t>(x1, dc.targetWidth());
+  std::vector<int> columns(std::size_t(std::max<std::int64_t>(lastX - firstX, 0)), -1);
+  for (std::int64_t x = firstX; usesSource && x < lastX; ++x) {
+    const std::int64_t sx = std::int64_t(std::floor(sourceRect.left + (double(x) + 0.5 - destination.left) / dw * sw));
+    columns[std::size_t(x - firstX)] = sx >= 0 && sx < source->width ? int(sx) : -1;
+  }
+  // Copies between bitmaps of one direct-colour depth move the stored values unchanged.
+  const bool sameValues = usesSource && !usesPattern && !usesDestination && code == (SRCCOPY >> 16 & 0xFF) && target &&
+                          !dc.pdf && source->bitsPerPixel == target->bitsPerPixel && source->bitsPerPixel >= 16;
+  const bool unscaled = dw == sw && dw > 0;
+  for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, dc.targetHeight()); ++y) {
+    const double v = (double(y) + 0.5 - destination.top) / dh;
+    const std::int64_t sy = std::int64_t(std::floor(sourceRect.top + v * sh));
+    if (usesSource && (sy < 0 || sy >= source->height))
+      continue;
+    forEachClipped(dc, y, x0, x1, [&](int row, int from, int to) {
+      if (sameValues) {
+        const std::size_t bytes = std::size_t(source->bitsPerPixel / 8);
+        const int first = columns[std::size_t(from - firstX)], last = columns[std::size_t(to - 1 - firstX)];
+        if (unscaled && first >= 0 && last >= 0) {
+          std::memcpy(target->rowBits(row) + std::size_t(from) * bytes, source->rowBits(int(sy)) + std::size_t(first) * bytes,
+                      std::size_t(to - from) * bytes);
+          return;
+        }
+        std::uint8_t* out = target->rowBits(row);
+        const std::uint8_t* in = source->rowBits(int(sy));
+        for (int x = from; x < to; ++x)
+          if (const int sx = columns[std::size_t(x - firstX)]; sx >= 0)
+            std::memcpy(out + std::size_t(x) * bytes, in + std::size_t(sx) * bytes, bytes);
+        return;
+      }
+      for (int x = from; x < to; ++x) {
+        GdiRgb s = 0, p = 0, d = 0;
+        if (usesSource) {
+          const int sx = columns[std::size_t(x - firstX)];
+          if (sx < 0)
+            continue;
+          if (monoSource)
+            s = rgbOf(source->value(sx, int(sy)) ? dc.state.backgroundColor : dc.state.textColor);
+          else
+            s = source->pixel(sx, int(sy));
+          if (monoTarget)
+            s = s == sourceBackground ? 0xFFFFFF : 0;
+        }
+        if (usesPattern && brush && !brushColor(dc, *brush, x, row, p))
+          p = 0;
+        if (usesDestination && target)
+          d = target->pixel(x, row);
+        if (dc.pdf && usesSource) {
+          dc.pdf->blendPixel(row, x, s, code);
+          continue;
+        }
+        GdiRgb result = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+          if (code & (1u << bit))
+            result |= ((bit & 4) ? p : ~p) & ((bit & 2) ? s : ~s) & ((bit & 1) ? d : ~d);
+        writePixel(dc, x, row, result & 0xFFFFFF);
+      }
+    });
+  }
+}
+
+void gradientTriangle(DcObject& dc, const TRIVERTEX* corners[3])
+{
+  std::int64_t xs[3], ys[3];
+  for (int i = 0; i < 3; ++i) {
+    xs[i] = dc.deviceX(corners[i]->x);
+    ys[i] = dc.deviceY(corners[i]->y);
+  }
+  // Edge functions in exact integers: a pixel (x, y) is painted when its integer point
+  // lies in the closed triangle, so every corner pixel takes its corner's own colour.
+  auto edge = [&](int a, int b, std::int64_t x, std::int64_t y) {
+    return Int128(xs[b] - xs[a]) * (y - ys[a]) - Int128(ys[b] - ys[a]) * (x - xs[a]);
+  };
+  const Int128 area = edge(0, 1, xs[2], ys[2]);
+  if (area == 0)
+    return;
+  const std::int64_t left = std::max<std::int64_t>(0, *std::min_element(xs, xs + 3));
+  const std::int64_t right = std::min<std::int64_t>(dc.targetWidth() - 1, *std::max_element(xs, xs + 3));
+  const std::int64_t top = std::max<std::int64_t>(0, *std::min_element(ys, ys + 3));
+  const std::int64_t bottom = std::min<std::int64_t>(dc.targetHeight() - 1, *std::max_element(ys, ys + 3));
+  for (std::int64_t y = top; y <= bottom; ++y)
+    forEachClipped(dc, y, left, right + 1, [&](int row, int from, int to) {
+      for (int x = from; x < to; ++x) {
+        const Int128 w[3] = {edge(1, 2, x, row), edge(2, 0, x, row), edge(0, 1, x, row)};
+        if (area > 0 ? (w[0] < 0 || w[1] < 0 || w[2] < 0) : (w[0] > 0 || w[1] > 0 || w[2] > 0))
+          continue;
+        auto channel = [&](COLOR16 TRIVERTEX::*member) {
+          const Int128 sum = w[0] * (corners[0]->*member) + w[1] * (corners[1]->*member) + w[2] * (corners[2]->*member);
+          return GdiRgb(std::int64_t(sum / area) >> 8) & 0xFF;
+        };
+        writePixel(dc, x, row, channel(&TRIVERTEX::Red) << 16 | channel(&TRIVERTEX::Green) << 8 | channel(&TRIVERTEX::Blue));
+      }
+    });
+}
+
+void gradientRect(DcObject& dc, const TRIVERTEX& upperLeft, const TRIVERTEX& lowerRight, bool vertical)
+{
+  const std::int64_t x0 = dc.deviceX(upperLeft.x), y0 = dc.deviceY(upperLeft.y);
+  const std::int64_t x1 = dc.deviceX(lowerRight.x), y1 = dc.deviceY(lowerRight.y);
+  const std::int64_t from = vertical ? y0 : x0, span = vertical ? y1 - y0 : x1 - x0;
+  if (span <= 0 || x1 <= x0 || y1 <= y0)
+    return;
+  for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, dc.targetHeight()); ++y)
+    forEachClipped(dc, y, x0, x1, [&](int row, int left, int right) {
+      for (int x = left; x < right; ++x) {
+        const std::int64_t at = (vertical ? row : x) - from;
+        auto channel = [&](COLOR16 TRIVERTEX::*member) {
+          const std::int64_t a = upperLeft.*member, b = lowerRight.*member;
+          return GdiRgb((a + (b - a) * at / span) >> 8) & 0xFF;
+        };
+        writePixel(dc, x, row, channel(&TRIVERTEX::Red) << 16 | channel(&TRIVERTEX::Green) << 8 | channel(&TRIVERTEX::Blue));
+      }
+    });
+}
+
+}
+
+GdiRegion regionOfLoops(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds)
+{
+  GdiRegion spans;
+  forEachSpan(loops, fillMode, bounds, [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    spans.rects.push_back(RECT{LONG(x0), LONG(y), LONG(x1), LONG(y + 1)});
+  });
+  return combineRegions(spans, GdiRegion{}, RGN_OR);
+}
+
+namespace {
+
+QRegion qRegionOf(const GdiRegion& region)
+{
+  QRegion result;
+  for (const RECT& r : region.rects)
+    result += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return result;
+}
+
+}
+
+GdiRegion combineRegions(const GdiRegion& a, const GdiRegion& b, int mode)
+{
+  const QRegion qa = qRegionOf(a), qb = qRegionOf(b);
+  QRegion result;
+  switch (mode) {
+  case RGN_AND: result = qa & qb; break;
+  case RGN_OR: result = qa | qb; break;
+  case RGN_XOR: result = qa ^ qb; break;
+  case RGN_DIFF: result = qa - qb; break;
+  default: result = qa; break;
+  }
+  GdiRegion out;
+  for (const QRect& r : result)
+    out.rects.push_back(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  return out;
+}
+
+GdiRegion rectRegion(const RECT& rect)
+{
+  GdiRegion region;
+  if (rect.left < rect.right && rect.top < rect.bottom)
+    region.rects.push_back(rect);
+  return region;
+}
