@@ -161,9 +161,8 @@ QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
 
 QvDwgAppInfo readDwgAppInfo(QvStreamBuf* stream)
 {
-  QvDwgR18Container container;
-  container.open(stream);
-  const std::vector<std::uint8_t> bytes = container.readSection("AcDb:AppInfo", true);
+  const std::unique_ptr<QvDwgPagedContainer> container = openDwgPagedContainer(stream);
+  const std::vector<std::uint8_t> bytes = container->readSection("AcDb:AppInfo", true);
   QvDwgAppInfo info;
   if (bytes.empty())
     return info;
