@@ -9,7 +9,9 @@
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbPolygonMeshVertex, QvDbVertex, 12)
 QV_DEFINE_DB_FACTORY(QvDbPolygonMeshVertex, QvDbPolygonMeshVertexImpl)
@@ -310,30 +312,18 @@ bool QvDbPolygonMesh::drawInWorld(QvGiWorldDraw* worldDraw) const
     return true;
   if (QvDbDatabase* database = meshImpl()->database())
     worldDraw->traitsInterface().setLinetypeId(database->continuousLinetypeId());
-  QvGiGeometry& geometry = worldDraw->geometryInterface();
-  // Runs of real points along each row, then along each column.
-  QvGePoint3dArray run;
-  const auto flush = [&] {
-    if (run.length() >= 2)
-      geometry.drawPolyline(std::int32_t(run.length()), run.begin());
-    run.clear();
-  };
-  const auto walk = [&](int lines, int length, auto pointAt) {
-    for (int line = 0; line < lines; ++line) {
-      for (int i = 0; i < length; ++i) {
-        int row = 0;
-        int column = 0;
-        pointAt(line, i, row, column);
-        if (grid.isFiller(row, column))
-          flush();
-        else
-          run.append(grid.at(row, column));
-      }
-      flush();
-    }
-  };
-  walk(grid.rows, grid.columns, [](int line, int i, int& row, int& column) { row = line, column = i; });
-  walk(grid.columns, grid.rows, [](int line, int i, int& row, int& column) { row = i, column = line; });
+  // Faces with a filler point among their corners are hidden.
+  std::vector<std::uint8_t> visibility;
+  FaceAttributes faces;
+  if (std::find(grid.filler.begin(), grid.filler.end(), true) != grid.filler.end() && grid.rows > 1 &&
+      grid.columns > 1) {
+    for (int row = 0; row + 1 < grid.rows; ++row)
+      for (int column = 0; column + 1 < grid.columns; ++column)
+        visibility.push_back(grid.faceIsReal(row, column) ? 1 : 0);
+    faces.visibility = visibility.data();
+  }
+  worldDraw->geometryInterface().drawMesh(std::uint32_t(grid.rows), std::uint32_t(grid.columns), grid.points.begin(),
+                                          nullptr, visibility.empty() ? nullptr : &faces, nullptr);
   return true;
 }
 

@@ -640,16 +640,26 @@ public:
   }
   void drawPolygon(std::int32_t, const QvGePoint3d*) override { ++polygons; }
   void drawArc(const QvGePoint3d&, double, const QvGeVector3d&, const QvGeVector3d&, double, int) override { ++arcs; }
+  void drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d*, const EdgeAttributes*,
+                const FaceAttributes* faces, const VertexAttributes*) override
+  {
+    meshSize = {rows, columns};
+    if (faces && faces->visibility)
+      faceVisibility.assign(faces->visibility, faces->visibility + (rows - 1) * (columns - 1));
+  }
 
   std::vector<std::int32_t> polylinePoints;
+  std::pair<std::uint32_t, std::uint32_t> meshSize{0, 0};
+  std::vector<std::uint8_t> faceVisibility;
   int polygons = 0;
   int arcs = 0;
   QvDbObjectId linetype;
 };
 
 // The 2D polyline draws as the lightweight polyline of its vertices: widths as filled
-// outlines, bulges as arcs. A mesh draws its grid's edges in the continuous linetype,
-// and nothing, without failing, when it has no grid.
+// outlines, bulges as arcs. A mesh draws as a mesh primitive in the continuous linetype,
+// faces touching the points that fill up an incomplete row hidden, and nothing, without
+// failing, when it has no grid.
 TEST_F(Qv2dPolylineTest, DrawingGoesThroughTheLightweightPolyline)
 {
   CountingVectorizer wide;
@@ -668,7 +678,7 @@ TEST_F(Qv2dPolylineTest, DrawingGoesThroughTheLightweightPolyline)
   mesh->setNSize(3);
   CountingVectorizer empty;
   EXPECT_TRUE(mesh->drawInWorld(&empty));
-  EXPECT_TRUE(empty.polylinePoints.empty());
+  EXPECT_EQ(empty.meshSize.first, 0u);
   for (int i = 0; i < 6; ++i) {
     QvSmartPtr<QvDbPolygonMeshVertex> vertex = QvDbPolygonMeshVertex::instantiate();
     vertex->putVertexPosition(QvGePoint3d(i % 3, i / 3, 0));
@@ -676,8 +686,23 @@ TEST_F(Qv2dPolylineTest, DrawingGoesThroughTheLightweightPolyline)
   }
   CountingVectorizer grid;
   EXPECT_TRUE(mesh->drawInWorld(&grid));
-  EXPECT_EQ(grid.polylinePoints, (std::vector<std::int32_t>{3, 3, 2, 2, 2}));
+  EXPECT_EQ(grid.meshSize, (std::pair<std::uint32_t, std::uint32_t>{2, 3}));
+  EXPECT_TRUE(grid.faceVisibility.empty());
   EXPECT_EQ(grid.linetype, database->continuousLinetypeId());
+
+  // Ten vertices of a 3 by 4 mesh fill its last row up with two points: faces 5 and 6 hide.
+  QvSmartPtr<QvDbPolygonMesh> partial = added<QvDbPolygonMesh>();
+  partial->setMSize(3);
+  partial->setNSize(4);
+  for (int i = 0; i < 10; ++i) {
+    QvSmartPtr<QvDbPolygonMeshVertex> vertex = QvDbPolygonMeshVertex::instantiate();
+    vertex->putVertexPosition(QvGePoint3d(i % 4, i / 4, 0));
+    partial->appendVertex(vertex.get());
+  }
+  CountingVectorizer filled;
+  EXPECT_TRUE(partial->drawInWorld(&filled));
+  EXPECT_EQ(filled.meshSize, (std::pair<std::uint32_t, std::uint32_t>{3, 4}));
+  EXPECT_EQ(filled.faceVisibility, (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0}));
 }
 
 }
