@@ -1,9 +1,11 @@
 #include "geometry/QvGeLineSeg2d.h"
 #include "geometry/QvGeLineSeg3d.h"
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSegmentClipping.h"
+#include "graphics/gi/QvGiTextStyle.h"
 
 #include "graphics/gi/RecordingGeometry.h"
 #include "graphics/gi/SimplifierProbe.h"
@@ -632,6 +634,56 @@ TEST(QvGiOrthoPrismIntersectorTest, WideLightweightPolylinesAreClippedAsTheirFil
   // The half of the band over the box; a centre line would have no area.
   EXPECT_GT(f.sink.count(RecordedPrimitive::Shell), 0u);
   EXPECT_NEAR(flatAreaOf(f.sink), 5.0 * 2.0, 1e-9);
+}
+
+// A drawing context that draws each character but a space as the outline of a unit
+// square.
+class SquareGlyphs : public QvGiContext
+{
+public:
+  void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                      const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool,
+                      const QvGiTextStyle&, const QvGeVector3d*) override
+  {
+    for (std::int32_t i = 0; i < length; ++i) {
+      const QvGePoint3d origin = position + u * double(i);
+      const QvGePoint3d glyph[] = {origin, origin + u, origin + u + v, origin + v, origin};
+      if (characters[i] != u' ')
+        target.emitPolyline(5, glyph, nullptr, nullptr, -1);
+    }
+  }
+};
+
+TEST(QvGiOrthoPrismIntersectorTest, TextPassesWholeUnlessCutAndNothingWhenItDrawsNothing)
+{
+  const struct
+  {
+    const char* name;
+    QvGePoint3d position;
+    const char16_t* characters;
+    // What reaches the sink.
+    std::string kinds;
+  } cases[] = {
+      {"inside", {1, 1, 0}, u"AB", "text"},
+      // The first glyph's outline leaves the box and comes back, in two pieces; the
+      // second's lies outside.
+      {"across the edge", {9.5, 1, 0}, u"AB", "polyline,polyline"},
+      {"only spaces", {1, 1, 0}, u"  ", ""},
+  };
+  for (const auto& c : cases) {
+    QvStaticRxObject<SquareGlyphs> glyphs;
+    Fixture f;
+    f.context.draw = &glyphs;
+    f.view(1, kFillNever);
+    f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+    QvGiTextStyle style;
+    style.markShxFont(true);
+    f.stage.emitText(c.position, {1, 0, 0}, {0, 1, 0}, c.characters, 2, false, style, nullptr);
+    EXPECT_EQ(f.sink.kinds(), c.kinds) << c.name;
+    for (const RecordedPrimitive& p : f.sink.primitives())
+      for (const QvGePoint3d& q : p.points)
+        EXPECT_TRUE(insideBox(q, 0, 0, 10, 10)) << c.name;
+  }
 }
 
 // An image of 8 x 4 pixels.
