@@ -2,8 +2,10 @@
 
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGePlaneFit.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSegmentClipping.h"
+#include "graphics/gi/QvGiTextStyle.h"
 #include "platform/QvPolygonClipper.h"
 
 #include <algorithm>
@@ -655,7 +657,8 @@ bool allFinite(std::initializer_list<double> values)
 } // namespace
 
 template <class Tessellate>
-bool QvGiOrthoPrismIntersector::clipTessellation(bool planar, const Tessellate& tessellate, bool* called)
+bool QvGiOrthoPrismIntersector::clipTessellation(bool planar, const Tessellate& tessellate, bool* called,
+                                                 const QvGiTextStyle* text)
 {
   // Pieces of a primitive tessellated inside another one's (an arc of a glyph)
   // land in the outer capture, and its cuts count for the outer primitive too.
@@ -689,8 +692,37 @@ bool QvGiOrthoPrismIntersector::clipTessellation(bool planar, const Tessellate& 
   m_clipCalled = outerCalled || m_clipCalled;
   if (!cut)
     return false;
-  capture.playTo(output());
+  if (text)
+    playText(capture, *text);
+  else
+    capture.playTo(output());
   return true;
+}
+
+void QvGiOrthoPrismIntersector::playText(const Capture& capture, const QvGiTextStyle& style)
+{
+  QvGiSubEntityTraits* traits = this->traits();
+  if (!traits) {
+    capture.playTo(output());
+    return;
+  }
+  // Glyphs of a typeface are outlines to fill; those of a font file are strokes,
+  // filled only where the render mode shades.
+  const int previousFill = traits->fillKind();
+  struct FillRestore
+  {
+    QvGiSubEntityTraits& traits;
+    QvGiConveyorContext& context;
+    int fill;
+    ~FillRestore()
+    {
+      traits.setFillKind(fill);
+      context.applyEffectiveTraits();
+    }
+  } restore{*traits, *context(), previousFill};
+  traits->setFillKind((style.flags & kTextStyleShxFont) && renderMode() < 3 ? kFillNever : kFillAlways);
+  context()->applyEffectiveTraits();
+  capture.playTo(output());
 }
 
 void QvGiOrthoPrismIntersector::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
@@ -767,7 +799,7 @@ void QvGiOrthoPrismIntersector::emitText(const QvGePoint3d& position, const QvGe
   bool called = false;
   if (!clipTessellation(
           true, [&] { QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion); },
-          &called) &&
+          &called, &style) &&
       called)
     output().emitText(position, u, v, characters, length, raw, style, extrusion);
 }

@@ -93,8 +93,12 @@ private:
   // Runs the simplifier's tessellation, capturing the clipped pieces; when a cut
   // touched any, plays them to the target and answers true, else answers false and
   // the caller sends the primitive on as received. Through called, whether any
-  // piece reached the clipping at all.
-  template <class Tessellate> bool clipTessellation(bool planar, const Tessellate& tessellate, bool* called = nullptr);
+  // piece reached the clipping at all. The pieces of a text are played with the
+  // fill its glyphs need.
+  template <class Tessellate>
+  bool clipTessellation(bool planar, const Tessellate& tessellate, bool* called = nullptr,
+                        const QvGiTextStyle* text = nullptr);
+  void playText(const Capture& capture, const QvGiTextStyle& style);
   void clipSimpleFace(ShellOutput& out, const QvGePoint3d* vertices, const std::int32_t* loop, std::int32_t n,
                       std::int32_t faceIndex, std::int32_t edgeBase, const EdgeAttributes* edges,
                       const FaceAttributes* faces, const VertexAttributes* vertexData);

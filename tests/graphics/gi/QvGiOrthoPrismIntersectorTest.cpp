@@ -686,6 +686,35 @@ TEST(QvGiOrthoPrismIntersectorTest, TextPassesWholeUnlessCutAndNothingWhenItDraw
   }
 }
 
+TEST(QvGiOrthoPrismIntersectorTest, CutTextIsPlayedWithTheFillItsGlyphsNeed)
+{
+  // A glyph of a typeface is filled when played; one of a font file only where the
+  // render mode shades.
+  const struct
+  {
+    bool shxFont;
+    int renderMode;
+    int fill;
+  } cases[] = {{false, 1, kFillAlways}, {true, 1, kFillNever}, {true, 3, kFillAlways}};
+  for (const auto& c : cases) {
+    QvStaticRxObject<SquareGlyphs> glyphs;
+    Fixture f;
+    f.context.draw = &glyphs;
+    f.sink.setContext(&f.context);
+    f.view(c.renderMode, kFillNever);
+    f.context.traits.record.fillKind = 5;
+    f.context.applyEffectiveTraits();
+    f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+    QvGiTextStyle style;
+    style.markShxFont(c.shxFont);
+    f.stage.emitText({9.5, 1, 0}, {1, 0, 0}, {0, 1, 0}, u"A", 1, false, style, nullptr);
+    ASSERT_GE(f.sink.size(), 1u) << c.shxFont << c.renderMode;
+    for (const RecordedPrimitive& p : f.sink.primitives())
+      EXPECT_EQ(p.traits->fillKind, c.fill) << c.shxFont << c.renderMode;
+    EXPECT_EQ(f.context.effective.fillKind, 5);
+  }
+}
+
 // An image of 8 x 4 pixels.
 class Image : public QvGiRasterImage
 {
