@@ -30,17 +30,17 @@ void QvGiConveyorSources::retarget(QvGiConveyorGeometry& target) const
     m_sources[i]->setTarget(target);
 }
 
-QvGiConveyorStage::QvGiConveyorStage()
+QvGiConveyorNodeImpl::QvGiConveyorNodeImpl()
     : m_input(*this)
     , m_output(*this)
 {
 }
 
-QvGiConveyorGeometry& QvGiConveyorStage::entryGeometry()
+QvGiConveyorGeometry& QvGiConveyorNodeImpl::entryGeometry()
 {
   if (isTransparent())
     return destination();
-  return *this;
+  return stageGeometry();
 }
 
 void QvGiConveyorStage::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
@@ -148,17 +148,17 @@ void QvGiConveyorStage::emitMetafile(const QvGePoint3d& origin, const QvGeVector
   destination().emitMetafile(origin, u, v, metafile, firstFlag, secondFlag);
 }
 
-void QvGiConveyorStage::Input::attachSource(QvGiConveyorOutput& source)
+void QvGiConveyorNodeImpl::Input::attachSource(QvGiConveyorOutput& source)
 {
   m_stage.m_sources.attach(source, m_stage.entryGeometry());
 }
 
-void QvGiConveyorStage::Input::detachSource(QvGiConveyorOutput& source)
+void QvGiConveyorNodeImpl::Input::detachSource(QvGiConveyorOutput& source)
 {
   m_stage.m_sources.detach(source);
 }
 
-void QvGiConveyorStage::Output::setTarget(QvGiConveyorGeometry& geometry)
+void QvGiConveyorNodeImpl::Output::setTarget(QvGiConveyorGeometry& geometry)
 {
   m_stage.m_target = &geometry;
   if (m_stage.isTransparent())

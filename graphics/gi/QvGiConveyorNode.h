@@ -57,16 +57,15 @@ class QvGiConveyorNode : public QvRxObject
   virtual QvGiConveyorOutput& outputSide() = 0;
 };
 
-// The base of concrete stages: each primitive passes on to the target unchanged
-// unless the stage overrides it. Sources send to the stage's own geometry, or,
-// while the stage is transparent, straight to its target, so a transparent
-// stage costs nothing per primitive.
-class QvGiConveyorStage : public QvGiConveyorNode, public QvGiConveyorGeometry
+// The wiring every stage shares: a node whose input points its sources at the
+// stage's geometry, or, while the stage is transparent, straight at its target, so
+// a transparent stage costs nothing per primitive.
+class QvGiConveyorNodeImpl : public QvGiConveyorNode
 {
 public:
-  QvGiConveyorStage();
-  QvGiConveyorStage(const QvGiConveyorStage&) = delete;
-  QvGiConveyorStage& operator=(const QvGiConveyorStage&) = delete;
+  QvGiConveyorNodeImpl();
+  QvGiConveyorNodeImpl(const QvGiConveyorNodeImpl&) = delete;
+  QvGiConveyorNodeImpl& operator=(const QvGiConveyorNodeImpl&) = delete;
 
   QvGiConveyorInput& inputSide() override { return m_input; }
   QvGiConveyorOutput& outputSide() override { return m_output; }
@@ -74,6 +73,56 @@ public:
   QvGiConveyorGeometry* target() const { return m_target; }
   const QvGiConveyorSources& sources() const { return m_sources; }
 
+protected:
+  // The geometry sources send to while the stage is not transparent.
+  virtual QvGiConveyorGeometry& stageGeometry() = 0;
+  // Whether sources send past this stage straight to its target.
+  virtual bool isTransparent() const { return false; }
+  // The geometry sources send to; call updateSources when the answer changes.
+  QvGiConveyorGeometry& entryGeometry();
+  void updateSources() { m_sources.retarget(entryGeometry()); }
+  // The target, or the empty geometry while none is set.
+  QvGiConveyorGeometry& destination() const { return m_target ? *m_target : *sharedEmptyGeometry; }
+
+private:
+  class Input : public QvGiConveyorInput
+  {
+  public:
+    explicit Input(QvGiConveyorNodeImpl& stage)
+        : m_stage(stage)
+    {
+    }
+    void attachSource(QvGiConveyorOutput& source) override;
+    void detachSource(QvGiConveyorOutput& source) override;
+
+  private:
+    QvGiConveyorNodeImpl& m_stage;
+  };
+  class Output : public QvGiConveyorOutput
+  {
+  public:
+    explicit Output(QvGiConveyorNodeImpl& stage)
+        : m_stage(stage)
+    {
+    }
+    void setTarget(QvGiConveyorGeometry& geometry) override;
+    QvGiConveyorGeometry* target() const override { return m_stage.m_target; }
+
+  private:
+    QvGiConveyorNodeImpl& m_stage;
+  };
+
+  Input m_input;
+  Output m_output;
+  QvGiConveyorSources m_sources;
+  QvGiConveyorGeometry* m_target = nullptr;
+};
+
+// The base of concrete stages: each primitive passes on to the target unchanged
+// unless the stage overrides it.
+class QvGiConveyorStage : public QvGiConveyorNodeImpl, public QvGiConveyorGeometry
+{
+public:
   void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
                       std::uint32_t endSegment) override;
   void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
@@ -109,46 +158,7 @@ public:
                     const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
 
 protected:
-  // Whether sources send past this stage straight to its target.
-  virtual bool isTransparent() const { return false; }
-  // The geometry sources send to; call updateSources when the answer changes.
-  QvGiConveyorGeometry& entryGeometry();
-  void updateSources() { m_sources.retarget(entryGeometry()); }
-  // The target, or the empty geometry while none is set.
-  QvGiConveyorGeometry& destination() const { return m_target ? *m_target : *sharedEmptyGeometry; }
-
-private:
-  class Input : public QvGiConveyorInput
-  {
-  public:
-    explicit Input(QvGiConveyorStage& stage)
-        : m_stage(stage)
-    {
-    }
-    void attachSource(QvGiConveyorOutput& source) override;
-    void detachSource(QvGiConveyorOutput& source) override;
-
-  private:
-    QvGiConveyorStage& m_stage;
-  };
-  class Output : public QvGiConveyorOutput
-  {
-  public:
-    explicit Output(QvGiConveyorStage& stage)
-        : m_stage(stage)
-    {
-    }
-    void setTarget(QvGiConveyorGeometry& geometry) override;
-    QvGiConveyorGeometry* target() const override { return m_stage.m_target; }
-
-  private:
-    QvGiConveyorStage& m_stage;
-  };
-
-  Input m_input;
-  Output m_output;
-  QvGiConveyorSources m_sources;
-  QvGiConveyorGeometry* m_target = nullptr;
+  QvGiConveyorGeometry& stageGeometry() override { return *this; }
 };
 
 // A junction without geometry: whatever is attached sends straight to the

@@ -1,19 +1,18 @@
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 
-#include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeEllipArc3d.h"
-#include "geometry/QvGeLineSeg3d.h"
-#include "geometry/QvGeNurbCurve3d.h"
 #include "geometry/QvGePlaneFit.h"
-#include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSegmentClipping.h"
+#include "graphics/gi/QvGiTextStyle.h"
 #include "platform/QvPolygonClipper.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -142,6 +141,15 @@ public:
                      e.empty() ? nullptr : e.data(), marker);
     });
   }
+  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                   const QvGeVector3d* extrusion) override
+  {
+    m_calls.push_back([pts = std::vector<QvGePoint3d>(points, points + count), n = optional(normal),
+                       e = optional(extrusion)](QvGiConveyorGeometry& g) {
+      g.emitPolygon(static_cast<std::int32_t>(pts.size()), pts.data(), n.empty() ? nullptr : n.data(),
+                    e.empty() ? nullptr : e.data());
+    });
+  }
   void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
                  const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
                  const VertexAttributes* vertexData) override
@@ -215,12 +223,6 @@ void QvGiOrthoPrismIntersector::get(QvGePoint2dArray& boundary, bool& clipLowerZ
   upperZ = m_upperZ;
 }
 
-void QvGiOrthoPrismIntersector::setDeviationTable(const QvArray<double>& deviations)
-{
-  m_deviations = deviations;
-  m_deviation = nullptr;
-}
-
 void QvGiOrthoPrismIntersector::boundaryChanged()
 {
   if (!m_boundary.isEmpty()) {
@@ -236,13 +238,6 @@ void QvGiOrthoPrismIntersector::boundaryChanged()
 QvGiConveyorGeometry& QvGiOrthoPrismIntersector::output() const
 {
   return m_capture ? *m_capture : destination();
-}
-
-double QvGiOrthoPrismIntersector::deviationFor(std::int32_t kind, const QvGePoint3d& point) const
-{
-  if (m_deviation)
-    return m_deviation->deviationFor(kind, point);
-  return static_cast<std::uint32_t>(kind) < m_deviations.length() ? m_deviations[kind] : 0.0;
 }
 
 void QvGiOrthoPrismIntersector::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
@@ -270,20 +265,13 @@ void QvGiOrthoPrismIntersector::emitPolyline(std::int32_t count, const QvGePoint
     sinkPolyline(count, points);
     return;
   }
-  // The extruded faces are clipped as a mesh of the points and their offsets.
-  if (count < 1)
-    return;
-  std::vector<QvGePoint3d> mesh;
-  mesh.reserve(2 * static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) {
-    mesh.push_back(points[i]);
-    mesh.push_back(points[i] + *extrusion);
-  }
-  emitMesh(static_cast<std::uint32_t>(count), 2, mesh.data(), nullptr, nullptr, nullptr);
+  // The extruded faces are tessellated by the simplifier and clipped as a mesh.
+  QvGiGeometrySimplifier::emitPolyline(count, points, normal, extrusion, baseMarker);
 }
 
 void QvGiOrthoPrismIntersector::sinkPolyline(std::int32_t count, const QvGePoint3d* points)
 {
+  m_clipCalled = true;
   const QvGePoint2dArray boundary = expandedBoundary(m_boundary);
   const bool bounded = !boundary.isEmpty();
   QvGiConveyorGeometry& out = output();
@@ -456,6 +444,7 @@ void QvGiOrthoPrismIntersector::clipPolygonAgainstPrism(std::int32_t count, cons
 void QvGiOrthoPrismIntersector::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                             const QvGeVector3d* extrusion)
 {
+  m_clipCalled = true;
   QvGiContourList3d contours;
   clipPolygonAgainstPrism(count, points, contours);
   QvGiConveyorGeometry& out = output();
@@ -658,72 +647,100 @@ void QvGiOrthoPrismIntersector::emitRay(const QvGePoint3d& base, const QvGePoint
     out.emitRay(base, through);
 }
 
-bool QvGiOrthoPrismIntersector::clipCurve(const QvGeCurve3d& curve, double deviation, bool planar,
-                                          const QvGeVector3d* normal, const QvGeVector3d* extrusion)
-{
-  // A curve of no finite size cannot be sampled: it is dropped as wholly cut away.
-  if (!std::isfinite(deviation))
-    return true;
-  QvGeParamRange range;
-  curve.getParamRange(range);
-  QvGePoint3dArray samples;
-  curve.samplePointsBetween(range.lower, range.upper, deviation, samples, nullptr);
-  if (curve.isClosedCurve() && !samples.isEmpty() && !samples.last().coincides(samples.first()))
-    samples.append(samples.first());
+namespace {
 
+bool allFinite(std::initializer_list<double> values)
+{
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+} // namespace
+
+template <class Tessellate>
+bool QvGiOrthoPrismIntersector::clipTessellation(bool planar, const Tessellate& tessellate, bool* called,
+                                                 const QvGiTextStyle* text)
+{
+  // Pieces of a primitive tessellated inside another one's (an arc of a glyph)
+  // land in the outer capture, and its cuts count for the outer primitive too.
+  const bool outerSegmentsCut = m_segmentsCut;
+  const bool outerPolygonsCut = m_polygonsCut;
+  const bool outerCalled = m_clipCalled;
   Capture capture;
   struct CaptureScope
   {
     QvGiConveyorGeometry*& slot;
     QvGiConveyorGeometry* saved;
-    ~CaptureScope() { slot = saved; }
-  } scope{m_capture, m_capture};
+    bool& planar;
+    ~CaptureScope()
+    {
+      slot = saved;
+      planar = false;
+    }
+  } scope{m_capture, m_capture, m_pointsArePlanar};
   m_capture = &capture;
   m_segmentsCut = false;
   m_polygonsCut = false;
+  m_clipCalled = false;
   m_pointsArePlanar = planar;
-  emitPolyline(static_cast<std::int32_t>(samples.length()), samples.dataOrNull(), normal, extrusion, -1);
+  tessellate();
   m_capture = scope.saved;
-  if (!m_segmentsCut && !m_polygonsCut)
+  const bool cut = m_segmentsCut || m_polygonsCut;
+  if (called)
+    *called = m_clipCalled;
+  m_segmentsCut = outerSegmentsCut || m_segmentsCut;
+  m_polygonsCut = outerPolygonsCut || m_polygonsCut;
+  m_clipCalled = outerCalled || m_clipCalled;
+  if (!cut)
     return false;
-  capture.playTo(output());
+  if (text)
+    playText(capture, *text);
+  else
+    capture.playTo(output());
   return true;
 }
 
-namespace {
-
-// A deviation for curves the table leaves at zero: a thousandth of their size; and
-// never below a millionth of it, which bounds a circle to a few thousand points.
-double usableDeviation(double deviation, double size)
+void QvGiOrthoPrismIntersector::playText(const Capture& capture, const QvGiTextStyle& style)
 {
-  const double scale = std::fabs(size);
-  if (!std::isfinite(scale))
-    return scale;
-  return deviation > 0.0 ? std::max(deviation, 1e-6 * scale) : 1e-3 * scale;
+  QvGiSubEntityTraits* traits = this->traits();
+  if (!traits) {
+    capture.playTo(output());
+    return;
+  }
+  // Glyphs of a typeface are outlines to fill; those of a font file are strokes,
+  // filled only where the render mode shades.
+  const int previousFill = traits->fillKind();
+  struct FillRestore
+  {
+    QvGiSubEntityTraits& traits;
+    QvGiConveyorContext& context;
+    int fill;
+    ~FillRestore()
+    {
+      traits.setFillKind(fill);
+      context.applyEffectiveTraits();
+    }
+  } restore{*traits, *context(), previousFill};
+  traits->setFillKind((style.flags & kTextStyleShxFont) && renderMode() < 3 ? kFillNever : kFillAlways);
+  context()->applyEffectiveTraits();
+  capture.playTo(output());
 }
-
-} // namespace
 
 void QvGiOrthoPrismIntersector::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
                                            const QvGeVector3d* extrusion)
 {
-  QvGeCircArc3d circle;
-  circle.assignCircle(centre, normal, radius);
-  if (!clipCurve(circle, usableDeviation(deviationFor(0, centre), radius), true, &normal, extrusion))
+  // A curve of no finite size cannot be sampled: it is dropped as wholly cut away.
+  if (!allFinite({centre.x, centre.y, centre.z, radius}))
+    return;
+  if (!clipTessellation(true, [&] { QvGiGeometrySimplifier::emitCircle(centre, radius, normal, extrusion); }))
     output().emitCircle(centre, radius, normal, extrusion);
 }
 
 void QvGiOrthoPrismIntersector::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second,
                                                   const QvGePoint3d& third, const QvGeVector3d* extrusion)
 {
-  QvGeStatus status = kGeStatusOk;
-  QvGeCircArc3d circle;
-  circle.assignThroughPoints(first, second, third, status);
-  if (status != kGeStatusOk)
+  if (!allFinite({first.x, first.y, first.z, second.x, second.y, second.z, third.x, third.y, third.z}))
     return;
-  circle.assignCircle(circle.center(), circle.normal(), circle.radius());
-  const QvGeVector3d normal = circle.normal();
-  if (!clipCurve(circle, usableDeviation(deviationFor(0, circle.center()), circle.radius()), true, &normal, extrusion))
+  if (!clipTessellation(true, [&] { QvGiGeometrySimplifier::emitCircle3Points(first, second, third, extrusion); }))
     output().emitCircle3Points(first, second, third, extrusion);
 }
 
@@ -731,9 +748,11 @@ void QvGiOrthoPrismIntersector::emitArc(const QvGePoint3d& centre, double radius
                                         const QvGeVector3d& startVector, double sweepAngle, std::int32_t arcKind,
                                         const QvGeVector3d* extrusion)
 {
-  QvGeCircArc3d arc;
-  arc.assignArc(centre, normal, startVector, radius, 0.0, sweepAngle);
-  if (!clipCurve(arc, usableDeviation(deviationFor(0, centre), radius), true, &normal, extrusion))
+  if (!allFinite({centre.x, centre.y, centre.z, radius, sweepAngle}))
+    return;
+  if (!clipTessellation(true, [&] {
+        QvGiGeometrySimplifier::emitArc(centre, radius, normal, startVector, sweepAngle, arcKind, extrusion);
+      }))
     output().emitArc(centre, radius, normal, startVector, sweepAngle, arcKind, extrusion);
 }
 
@@ -741,74 +760,46 @@ void QvGiOrthoPrismIntersector::emitArc3Points(const QvGePoint3d& start, const Q
                                                const QvGePoint3d& end, std::int32_t arcKind,
                                                const QvGeVector3d* extrusion)
 {
-  QvGeStatus status = kGeStatusOk;
-  QvGeCircArc3d arc;
-  arc.assignThroughPoints(start, onArc, end, status);
-  if (status != kGeStatusOk)
+  if (!allFinite({start.x, start.y, start.z, onArc.x, onArc.y, onArc.z, end.x, end.y, end.z}))
     return;
-  const QvGeVector3d normal = arc.normal();
-  if (!clipCurve(arc, usableDeviation(deviationFor(0, arc.center()), arc.radius()), true, &normal, extrusion))
+  if (!clipTessellation(true, [&] { QvGiGeometrySimplifier::emitArc3Points(start, onArc, end, arcKind, extrusion); }))
     output().emitArc3Points(start, onArc, end, arcKind, extrusion);
 }
 
 void QvGiOrthoPrismIntersector::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints,
                                                 std::int32_t arcKind, const QvGeVector3d* extrusion)
 {
-  const QvGeVector3d normal = arc.normalVector().unitCopy();
-  if (!clipCurve(arc, usableDeviation(deviationFor(1, arc.centerPoint()), arc.majorRadius()), true, &normal, extrusion))
+  const QvGePoint3d& centre = arc.centerPoint();
+  if (!allFinite({centre.x, centre.y, centre.z, arc.majorRadius(), arc.minorRadius()}))
+    return;
+  if (!clipTessellation(true, [&] { QvGiGeometrySimplifier::emitEllipticArc(arc, endPoints, arcKind, extrusion); }))
     output().emitEllipticArc(arc, endPoints, arcKind, extrusion);
 }
 
 void QvGiOrthoPrismIntersector::emitNurbs(const QvGeNurbCurve3d& curve)
 {
-  QvGePoint3d start;
-  curve.getStartPoint(start);
-  if (!clipCurve(curve, deviationFor(1, start), false, nullptr, nullptr))
+  if (!clipTessellation(false, [&] { QvGiGeometrySimplifier::emitNurbs(curve); }))
     output().emitNurbs(curve);
 }
 
-void QvGiOrthoPrismIntersector::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
-                                               std::uint32_t firstSegment, std::uint32_t endSegment)
+void QvGiOrthoPrismIntersector::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                                          std::int32_t shapeNumber, const QvGiTextStyle& style,
+                                          const QvGeVector3d* extrusion)
 {
-  const std::uint32_t segments = polyline.segmentCount();
-  const std::uint32_t end = endSegment == 0 ? segments : std::min(endSegment, segments);
-  QvGePoint3dArray points;
-  for (std::uint32_t i = firstSegment; i < end; ++i) {
-    switch (polyline.segmentKindAt(i)) {
-    case kGiSegmentLine: {
-      QvGeLineSeg3d line;
-      polyline.lineSegment3dAt(i, line);
-      points.append(line.startPoint());
-      points.append(line.endPoint());
-      break;
-    }
-    case kGiSegmentArc: {
-      QvGeCircArc3d arc;
-      polyline.arcSegment3dAt(i, arc);
-      QvGeParamRange range;
-      arc.getParamRange(range);
-      arc.samplePointsBetween(range.lower, range.upper, usableDeviation(deviationFor(0, arc.center()), arc.radius()),
-                              points, nullptr);
-      break;
-    }
-    default:
-      break;
-    }
-  }
-  QvGePoint3dArray path;
-  for (QvGePoint3d p : points) {
-    if (transform)
-      p = multiplyMatrixPoint(*transform, p);
-    if (path.isEmpty() || !path.last().coincides(p))
-      path.append(p);
-  }
-  QvGeVector3d normal = polyline.planeNormal();
-  QvGeVector3d extrusion = normal * polyline.thicknessValue();
-  if (transform) {
-    normal = multiplyMatrixVector(*transform, normal).unitCopy();
-    extrusion = multiplyMatrixVector(*transform, extrusion);
-  }
-  m_pointsArePlanar = true;
-  emitPolyline(static_cast<std::int32_t>(path.length()), path.dataOrNull(), &normal,
-               extrusion.isZeroLength() ? nullptr : &extrusion, -1);
+  if (!clipTessellation(true,
+                        [&] { QvGiGeometrySimplifier::emitShape(position, u, v, shapeNumber, style, extrusion); }))
+    output().emitShape(position, u, v, shapeNumber, style, extrusion);
+}
+
+void QvGiOrthoPrismIntersector::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                                         const char16_t* characters, std::int32_t length, bool raw,
+                                         const QvGiTextStyle& style, const QvGeVector3d* extrusion)
+{
+  // A text whose glyphs draw nothing (only spaces) sends nothing, not even itself.
+  bool called = false;
+  if (!clipTessellation(
+          true, [&] { QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion); },
+          &called, &style) &&
+      called)
+    output().emitText(position, u, v, characters, length, raw, style, extrusion);
 }

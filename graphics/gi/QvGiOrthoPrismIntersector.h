@@ -1,21 +1,22 @@
 #pragma once
 #include "graphics/gi/QvGiContourCuts.h"
 #include "graphics/gi/QvGiConveyorNode.h"
+#include "graphics/gi/QvGiGeometrySimplifier.h"
 #include "graphics/gi/QvGiSegmentClipping.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-class QvGeCurve3d;
-
 // The stage that cuts geometry to a prism along Z: a boundary polygon in X and Y
 // (none when empty; two points stand for the rectangle they span), optionally
 // capped by a lower and an upper Z plane. What lies inside goes on to the target.
-// Curves are tessellated and clipped; a curve that no cut touches goes on as the
-// curve it was. Metafiles pass unclipped. With no boundary and no plane the stage
-// is transparent.
-class QvGiOrthoPrismIntersector : public QvGiConveyorStage
+// The simplifier it stands on tessellates curves, text, shapes, lightweight
+// polylines and meshes, and hands the pieces back through this stage's polyline,
+// polygon, shell and triangle operations, which clip them; a curve, shape or text
+// that no cut touches goes on as it was received. Metafiles pass unclipped. With no
+// boundary and no plane the stage is transparent.
+class QvGiOrthoPrismIntersector : public QvGiConveyorNodeImpl, public QvGiGeometrySimplifier
 {
 public:
   // The intersector keeps a shared reference to the array's buffer.
@@ -23,18 +24,19 @@ public:
   void set(std::uint32_t count, const QvGePoint2d* points, bool clipLowerZ, double lowerZ, bool clipUpperZ,
            double upperZ);
   void get(QvGePoint2dArray& boundary, bool& clipLowerZ, double& lowerZ, bool& clipUpperZ, double& upperZ) const;
-  // Tessellation: a deviation object wins over the table (kind 0 circles, 1 other
-  // curves).
-  void setDeviation(const QvGiDeviation* deviation) { m_deviation = deviation; }
-  void setDeviationTable(const QvArray<double>& deviations);
-  void setConveyorContext(QvGiConveyorContext* context) { m_context = context; }
+  // Traits, render mode and text come from the context; tessellation follows the
+  // simplifier's deviation object or table.
+  void setConveyorContext(QvGiConveyorContext* context) { attachContext(context); }
 
   // The parts of a planar ring (open) inside the prism, appended to contours in the
   // ring's plane and turning as it does. A ring that spans no plane gives nothing.
   void clipPolygonAgainstPrism(std::int32_t count, const QvGePoint3d* points, QvGiContourList3d& contours);
 
   void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
-                      std::uint32_t endSegment) override;
+                      std::uint32_t endSegment) override
+  {
+    QvGiGeometrySimplifier::emitLwPolyline(polyline, transform, firstSegment, endSegment);
+  }
   void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                     const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
   void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
@@ -57,35 +59,46 @@ public:
   void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
                        const QvGeVector3d* extrusion) override;
   void emitNurbs(const QvGeNurbCurve3d& curve) override;
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
+                 const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
   void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                        const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
                        std::uint32_t transparency, double brightness, double contrast, double fade) override;
+  void emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override
+  {
+    destination().emitMetafile(origin, u, v, metafile, firstFlag, secondFlag);
+  }
+
+  // The simplifier's outputs: polylines are clipped as lines, and the triangles of
+  // a mesh being emitted as polygons, each piece a one-face shell.
+  void sinkPolyline(std::int32_t count, const QvGePoint3d* points) override;
+  void sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, const QvGeVector3d* normal) override;
 
 protected:
+  QvGiConveyorGeometry& stageGeometry() override { return *this; }
   bool isTransparent() const override { return !isActive(); }
 
 private:
   class Capture;
   struct ShellOutput;
   using LoopRef = std::pair<const std::int32_t*, std::int32_t>;
-  struct MeshInProgress
-  {
-    const QvGePoint3d* vertices = nullptr;
-    const VertexAttributes* vertexData = nullptr;
-  };
 
   bool isActive() const { return !m_boundary.isEmpty() || m_clipLowerZ || m_clipUpperZ; }
   void boundaryChanged();
   // Where pieces go: the target, or the capture of a curve being tessellated.
   QvGiConveyorGeometry& output() const;
-  void sinkPolyline(std::int32_t count, const QvGePoint3d* points);
-  void sinkTriangle(const std::int32_t* indices, const QvGeVector3d* normal);
-  double deviationFor(std::int32_t kind, const QvGePoint3d& point) const;
-  // Tessellates the curve through emitPolyline, capturing the pieces; when a cut
-  // touched any, plays them to the target and answers true, else answers false
-  // and the caller sends the curve on itself.
-  bool clipCurve(const QvGeCurve3d& curve, double deviation, bool planar, const QvGeVector3d* normal,
-                 const QvGeVector3d* extrusion);
+  // Runs the simplifier's tessellation, capturing the clipped pieces; when a cut
+  // touched any, plays them to the target and answers true, else answers false and
+  // the caller sends the primitive on as received. Through called, whether any
+  // piece reached the clipping at all. The pieces of a text are played with the
+  // fill its glyphs need.
+  template <class Tessellate>
+  bool clipTessellation(bool planar, const Tessellate& tessellate, bool* called = nullptr,
+                        const QvGiTextStyle* text = nullptr);
+  void playText(const Capture& capture, const QvGiTextStyle& style);
   void clipSimpleFace(ShellOutput& out, const QvGePoint3d* vertices, const std::int32_t* loop, std::int32_t n,
                       std::int32_t faceIndex, std::int32_t edgeBase, const EdgeAttributes* edges,
                       const FaceAttributes* faces, const VertexAttributes* vertexData);
@@ -105,16 +118,14 @@ private:
   double m_upperZ = 0.0;
   QvGePoint2d m_boundaryMin;
   QvGePoint2d m_boundaryMax;
-  const QvGiDeviation* m_deviation = nullptr;
-  QvArray<double> m_deviations;
-  QvGiConveyorContext* m_context = nullptr;
-
   bool m_pointsArePlanar = false;
   const QvGeVector3d* m_currentExtrusion = nullptr;
   const QvGeVector3d* m_currentNormal = nullptr;
   bool m_segmentsCut = false;
   bool m_polygonsCut = false;
-  MeshInProgress m_mesh;
+  bool m_clipCalled = false;
+  // While emitMesh runs, triangles come from the mesh and are clipped.
+  bool m_meshInProgress = false;
   QvGiConveyorGeometry* m_capture = nullptr;
 };
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -130,52 +129,38 @@ void QvGiOrthoPrismIntersector::emitMesh(std::uint32_t rows, std::uint32_t colum
                                          const EdgeAttributes* edges, const FaceAttributes* faces,
                                          const VertexAttributes* vertexData)
 {
-  if (rows == 0 || columns == 0 || !vertices ||
-      static_cast<std::uint64_t>(rows) * columns > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+  if (rows == 0 || columns == 0 || !vertices)
     return;
   struct MeshScope
   {
-    MeshInProgress& mesh;
-    ~MeshScope() { mesh = {}; }
-  } scope{m_mesh};
-  m_mesh = {vertices, vertexData};
+    bool& inProgress;
+    ~MeshScope() { inProgress = false; }
+  } scope{m_meshInProgress};
+  m_meshInProgress = true;
+  // The mesh's edges are clipped without the normal or extrusion of an earlier
+  // polyline.
   m_currentExtrusion = nullptr;
   m_currentNormal = nullptr;
-
-  std::int32_t face = 0;
-  for (std::uint32_t r = 0; r + 1 < rows; ++r) {
-    for (std::uint32_t c = 0; c + 1 < columns; ++c, ++face) {
-      const auto at = [columns](std::uint32_t row, std::uint32_t column) {
-        return static_cast<std::int32_t>(row * columns + column);
-      };
-      const QvGeVector3d* normal = faces && faces->normals ? &faces->normals[face] : nullptr;
-      const std::int32_t first[3] = {at(r, c), at(r, c + 1), at(r + 1, c + 1)};
-      const std::int32_t second[3] = {at(r, c), at(r + 1, c + 1), at(r + 1, c)};
-      sinkTriangle(first, normal);
-      sinkTriangle(second, normal);
-    }
-  }
-  for (std::uint32_t r = 0; r < rows && columns > 1; ++r)
-    sinkPolyline(static_cast<std::int32_t>(columns), vertices + static_cast<std::size_t>(r) * columns);
-  std::vector<QvGePoint3d> column(rows);
-  for (std::uint32_t c = 0; c < columns && rows > 1; ++c) {
-    for (std::uint32_t r = 0; r < rows; ++r)
-      column[r] = vertices[static_cast<std::size_t>(r) * columns + c];
-    sinkPolyline(static_cast<std::int32_t>(rows), column.data());
-  }
+  // The simplifier fills and outlines it as the render mode and fill say: its
+  // triangles come back through sinkTriangle, its edges through sinkPolyline.
+  QvGiGeometrySimplifier::emitMesh(rows, columns, vertices, edges, faces, vertexData);
 }
 
-void QvGiOrthoPrismIntersector::sinkTriangle(const std::int32_t* indices, const QvGeVector3d* normal)
+void QvGiOrthoPrismIntersector::sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2,
+                                             const QvGeVector3d* normal)
 {
-  if (!m_mesh.vertices)
+  // Triangles of other tessellations have no mesh to take corners from; shells and
+  // polygons are clipped before they are triangulated.
+  if (!m_meshInProgress)
     return;
-  const QvGePoint3d* vertices = m_mesh.vertices;
-  const QvGePoint3d corners[3] = {vertices[indices[0]], vertices[indices[1]], vertices[indices[2]]};
+  const QvGePoint3d* vertices = vertexList();
+  const std::int32_t indices[3] = {i0, i1, i2};
+  const QvGePoint3d corners[3] = {vertices[i0], vertices[i1], vertices[i2]};
   QvGiContourList3d contours;
   clipPolygonAgainstPrism(3, corners, contours);
   FaceAttributes faceData;
   faceData.normals = normal;
-  const VertexAttributes* meshData = m_mesh.vertexData;
+  const VertexAttributes* meshData = vertexAttributes();
   QvGiConveyorGeometry& out = output();
   for (const QvGiContour3d& contour : contours) {
     const auto e = static_cast<std::int32_t>(contour.length());
@@ -309,6 +294,7 @@ void QvGiOrthoPrismIntersector::emitShell(std::int32_t vertexCount, const QvGePo
                                           const EdgeAttributes* edges, const FaceAttributes* faces,
                                           const VertexAttributes* vertexData)
 {
+  m_clipCalled = true;
   if (vertexCount <= 0 || !vertices || faceListSize <= 0 || !faceList)
     return;
   ShellOutput out;

@@ -1,48 +1,5 @@
 #include "graphics/gi/QvGiSpatialFilter.h"
 
-#include "geometry/QvGeCircArc3d.h"
-#include "geometry/QvGeEllipArc3d.h"
-#include "geometry/QvGeNurbCurve3d.h"
-#include "graphics/gi/QvGiRasterImage.h"
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// Boxes that hold the primitive: exact for points, conservative for curves, which
-// can only make a primitive straddle that lies inside or outside.
-QvGeExtents3d pointsBox(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* extrusion = nullptr)
-{
-  QvGeExtents3d box;
-  for (std::int64_t i = 0; i < count; ++i)
-    box.addPoint(points[i]);
-  if (extrusion && box.isValidExtents())
-    box.expandByVector(*extrusion);
-  return box;
-}
-
-QvGeExtents3d circleBox(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
-                        const QvGeVector3d* extrusion)
-{
-  const QvGeVector3d n = normal.unitCopy();
-  auto half = [&](double component) {
-    return std::fabs(radius) * std::sqrt(std::max(0.0, 1.0 - component * component));
-  };
-  const QvGeVector3d reach(half(n.x), half(n.y), half(n.z));
-  QvGeExtents3d box(centre - reach, centre + reach);
-  if (extrusion)
-    box.expandByVector(*extrusion);
-  return box;
-}
-
-QvGeExtents3d arcBox(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion)
-{
-  return circleBox(arc.center(), arc.radius(), arc.normal(), extrusion);
-}
-
-} // namespace
-
 QvGiSpatialFilter::QvGiSpatialFilter()
     : m_input(*this)
 {
@@ -96,8 +53,13 @@ QvGiSpatialFilter::Place QvGiSpatialFilter::classify(const QvGeExtents3d& extent
   return inside ? kInside : (outside ? kOutside : kStraddling);
 }
 
-template <class Call> void QvGiSpatialFilter::route(const QvGeExtents3d& extents, const Call& call)
+template <class Call> void QvGiSpatialFilter::route(const Call& call)
 {
+  m_extents.replaceExtents(QvGeExtents3d());
+  call(static_cast<QvGiConveyorGeometry&>(m_extents));
+  // A primitive that leaves no extents stays with the invalid box: outside.
+  QvGeExtents3d extents;
+  m_extents.extentsOut(extents);
   QvGiConveyorGeometry* destination = m_outputs[classify(extents)].target();
   if (destination != sharedEmptyGeometry)
     call(*destination);
@@ -113,21 +75,19 @@ template <class Call> void QvGiSpatialFilter::routeUnbounded(const Call& call)
 void QvGiSpatialFilter::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
                                        std::uint32_t firstSegment, std::uint32_t endSegment)
 {
-  routeUnbounded([&](QvGiConveyorGeometry& g) { g.emitLwPolyline(polyline, transform, firstSegment, endSegment); });
+  route([&](QvGiConveyorGeometry& g) { g.emitLwPolyline(polyline, transform, firstSegment, endSegment); });
 }
 
 void QvGiSpatialFilter::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                      const QvGeVector3d* extrusion, std::int32_t baseMarker)
 {
-  route(pointsBox(count, points, extrusion),
-        [&](QvGiConveyorGeometry& g) { g.emitPolyline(count, points, normal, extrusion, baseMarker); });
+  route([&](QvGiConveyorGeometry& g) { g.emitPolyline(count, points, normal, extrusion, baseMarker); });
 }
 
 void QvGiSpatialFilter::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                     const QvGeVector3d* extrusion)
 {
-  route(pointsBox(count, points, extrusion),
-        [&](QvGiConveyorGeometry& g) { g.emitPolygon(count, points, normal, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitPolygon(count, points, normal, extrusion); });
 }
 
 void QvGiSpatialFilter::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
@@ -144,15 +104,14 @@ void QvGiSpatialFilter::emitMesh(std::uint32_t rows, std::uint32_t columns, cons
                                  const EdgeAttributes* edges, const FaceAttributes* faces,
                                  const VertexAttributes* vertexData)
 {
-  route(pointsBox(std::int64_t(rows) * columns, vertices),
-        [&](QvGiConveyorGeometry& g) { g.emitMesh(rows, columns, vertices, edges, faces, vertexData); });
+  route([&](QvGiConveyorGeometry& g) { g.emitMesh(rows, columns, vertices, edges, faces, vertexData); });
 }
 
 void QvGiSpatialFilter::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
                                   const std::int32_t* faceList, const EdgeAttributes* edges,
                                   const FaceAttributes* faces, const VertexAttributes* vertexData)
 {
-  route(pointsBox(vertexCount, vertices), [&](QvGiConveyorGeometry& g) {
+  route([&](QvGiConveyorGeometry& g) {
     g.emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
   });
 }
@@ -160,59 +119,38 @@ void QvGiSpatialFilter::emitShell(std::int32_t vertexCount, const QvGePoint3d* v
 void QvGiSpatialFilter::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
                                           const QvGeVector3d* extrusion)
 {
-  QvGeStatus status = kGeStatusOk;
-  QvGeCircArc3d circle;
-  circle.assignThroughPoints(first, second, third, status);
-  route(status == kGeStatusOk ? arcBox(circle, extrusion) : QvGeExtents3d(),
-        [&](QvGiConveyorGeometry& g) { g.emitCircle3Points(first, second, third, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitCircle3Points(first, second, third, extrusion); });
 }
 
 void QvGiSpatialFilter::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
                                    const QvGeVector3d* extrusion)
 {
-  route(circleBox(centre, radius, normal, extrusion),
-        [&](QvGiConveyorGeometry& g) { g.emitCircle(centre, radius, normal, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitCircle(centre, radius, normal, extrusion); });
 }
 
 void QvGiSpatialFilter::emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end,
                                        std::int32_t arcKind, const QvGeVector3d* extrusion)
 {
-  QvGeStatus status = kGeStatusOk;
-  QvGeCircArc3d arc;
-  arc.assignThroughPoints(start, onArc, end, status);
-  route(status == kGeStatusOk ? arcBox(arc, extrusion) : pointsBox(1, &start, extrusion),
-        [&](QvGiConveyorGeometry& g) { g.emitArc3Points(start, onArc, end, arcKind, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitArc3Points(start, onArc, end, arcKind, extrusion); });
 }
 
 void QvGiSpatialFilter::emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
                                 const QvGeVector3d& startVector, double sweepAngle, std::int32_t arcKind,
                                 const QvGeVector3d* extrusion)
 {
-  route(circleBox(centre, radius, normal, extrusion), [&](QvGiConveyorGeometry& g) {
-    g.emitArc(centre, radius, normal, startVector, sweepAngle, arcKind, extrusion);
-  });
+  route(
+      [&](QvGiConveyorGeometry& g) { g.emitArc(centre, radius, normal, startVector, sweepAngle, arcKind, extrusion); });
 }
 
 void QvGiSpatialFilter::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
                                         const QvGeVector3d* extrusion)
 {
-  const QvGeVector3d& major = arc.majorAxis();
-  const QvGeVector3d& minor = arc.minorAxis();
-  const QvGeVector3d reach(std::fabs(major.x) + std::fabs(minor.x), std::fabs(major.y) + std::fabs(minor.y),
-                           std::fabs(major.z) + std::fabs(minor.z));
-  QvGeExtents3d box(arc.centerPoint() - reach, arc.centerPoint() + reach);
-  if (extrusion)
-    box.expandByVector(*extrusion);
-  route(box, [&](QvGiConveyorGeometry& g) { g.emitEllipticArc(arc, endPoints, arcKind, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitEllipticArc(arc, endPoints, arcKind, extrusion); });
 }
 
 void QvGiSpatialFilter::emitNurbs(const QvGeNurbCurve3d& curve)
 {
-  // The curve lies in the hull of its control points.
-  QvGeExtents3d box;
-  for (std::int32_t i = 0; i < curve.controlPointCount(); ++i)
-    box.addPoint(curve.controlPoint(i));
-  route(box, [&](QvGiConveyorGeometry& g) { g.emitNurbs(curve); });
+  route([&](QvGiConveyorGeometry& g) { g.emitNurbs(curve); });
 }
 
 void QvGiSpatialFilter::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
@@ -234,10 +172,7 @@ void QvGiSpatialFilter::emitRasterImage(const QvGePoint3d& origin, const QvGeVec
                                         std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
                                         double contrast, double fade)
 {
-  const QvGeVector3d across = u * double(image.pixelWidth());
-  const QvGeVector3d up = v * double(image.pixelHeight());
-  const QvGePoint3d corners[] = {origin, origin + across, origin + up, origin + across + up};
-  route(pointsBox(4, corners), [&](QvGiConveyorGeometry& g) {
+  route([&](QvGiConveyorGeometry& g) {
     g.emitRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade);
   });
 }

@@ -1,14 +1,15 @@
 #pragma once
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiConveyorNode.h"
+#include "graphics/gi/QvGiExtCalc.h"
 
 #include <cstdint>
 
-// A stage that cuts nothing: it measures each primitive's extents and hands the
-// whole primitive to its inside, straddling or outside output, by a 2D box in X and
-// Y and optional lower and upper Z limits. Infinite lines, and primitives whose
-// extents it cannot bound (text, shapes, lightweight polylines, metafiles), always
-// straddle. With an empty box and no limit it is inactive: its sources send
+// A stage that cuts nothing: it measures each primitive's extents with an extents
+// accumulator and hands the whole primitive to its inside, straddling or outside
+// output, by a 2D box in X and Y and optional lower and upper Z limits. Infinite
+// lines, and primitives the accumulator does not measure (text, shapes, metafiles),
+// always straddle. With an empty box and no limit it is inactive: its sources send
 // straight to the outside output's destination.
 class QvGiSpatialFilter : public QvGiConveyorGeometry
 {
@@ -97,8 +98,9 @@ private:
   };
 
   QvGiConveyorGeometry& entryGeometry();
-  // Sends the primitive to the output its extents choose.
-  template <class Call> void route(const QvGeExtents3d& extents, const Call& call);
+  // Measures the primitive by calling it on the accumulator, then sends it to the
+  // output its extents choose.
+  template <class Call> void route(const Call& call);
   template <class Call> void routeUnbounded(const Call& call);
 
   Input m_input;
@@ -109,4 +111,5 @@ private:
   double m_lowerZ = 0.0;
   bool m_clipUpperZ = false;
   double m_upperZ = 0.0;
+  QvStaticRxObject<QvGiExtAccum> m_extents;
 };

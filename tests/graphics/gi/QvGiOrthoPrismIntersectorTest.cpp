@@ -1,8 +1,14 @@
+#include "geometry/QvGeLineSeg2d.h"
+#include "geometry/QvGeLineSeg3d.h"
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
+#include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSegmentClipping.h"
+#include "graphics/gi/QvGiTextStyle.h"
 
 #include "graphics/gi/RecordingGeometry.h"
+#include "graphics/gi/SimplifierProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,16 @@ public:
 struct Fixture
 {
   Fixture() { stage.outputSide().setTarget(sink); }
+  // A view of the render mode, drawing with the fill kind: these choose whether
+  // meshes come as triangles, edges or both.
+  void view(int renderMode, int fillKind)
+  {
+    context.view.setRenderMode(renderMode);
+    context.traits.record.fillKind = fillKind;
+    context.applyEffectiveTraits();
+    stage.setConveyorContext(&context);
+  }
+  ProbeContext context;
   QvStaticRxObject<QvGiOrthoPrismIntersector> stage;
   ShellRecorder sink;
 };
@@ -152,6 +168,7 @@ TEST(QvGiOrthoPrismIntersectorTest, ExtrudedPolylineGoesAsALineOnlyWhileItStaysB
   const QvGeVector3d normal(0, 0, 1);
   for (double height : {5.0, 15.0}) {
     Fixture f;
+    f.view(2, kFillAlways);
     f.stage.set(QvGePoint2dArray(), false, 0.0, true, 10.0);
     const QvGeVector3d extrusion(0, 0, height);
     f.stage.emitPolyline(3, points, &normal, &extrusion, 3);
@@ -161,8 +178,10 @@ TEST(QvGiOrthoPrismIntersectorTest, ExtrudedPolylineGoesAsALineOnlyWhileItStaysB
       EXPECT_EQ(f.sink[0].normal, normal);
       continue;
     }
-    // The walls come as clipped faces, their edges as polylines, all below 10.
+    // Filled and outlined, the walls come as clipped faces and their edges as
+    // polylines, all below 10.
     EXPECT_GT(f.sink.count(RecordedPrimitive::Shell), 0u);
+    EXPECT_GT(f.sink.count(RecordedPrimitive::Polyline), 0u);
     for (const RecordedPrimitive& p : f.sink.primitives()) {
       EXPECT_FALSE(p.extrusion.has_value());
       for (const QvGePoint3d& q : p.points)
@@ -501,10 +520,17 @@ TEST(QvGiOrthoPrismIntersectorTest, MeshTrianglesCarryTheirCornersAttributesOrBl
   VertexAttributes vertexData;
   vertexData.normals = normals;
   vertexData.trueColors = colors;
+  // The left half of the mesh, in a view of the render mode and fill kind.
+  const auto clipLeftHalf = [&](Fixture& x, int renderMode, int fillKind, const VertexAttributes* data) {
+    x.view(renderMode, fillKind);
+    x.stage.set(QvGePoint2dArray{{-1, -1}, {1, 3}}, false, 0.0, false, 0.0);
+    x.stage.emitMesh(2, 2, vertices, nullptr, nullptr, data);
+  };
   Fixture f;
-  f.stage.set(QvGePoint2dArray{{-1, -1}, {1, 3}}, false, 0.0, false, 0.0);
-  f.stage.emitMesh(2, 2, vertices, nullptr, nullptr, &vertexData);
+  clipLeftHalf(f, 0, kFillAlways, &vertexData);
+  // Filled in render mode 0: triangles only, no edges.
   ASSERT_GE(f.sink.count(RecordedPrimitive::Shell), 1u);
+  EXPECT_EQ(f.sink.count(RecordedPrimitive::Polyline), 0u);
   for (std::size_t i = 0; i < f.sink.size(); ++i) {
     const RecordedPrimitive& p = f.sink[i];
     if (p.kind != RecordedPrimitive::Shell)
@@ -524,12 +550,21 @@ TEST(QvGiOrthoPrismIntersectorTest, MeshTrianglesCarryTheirCornersAttributesOrBl
   // Without vertex data the pieces carry none, and without a face normal no face
   // data.
   Fixture bare;
-  bare.stage.set(QvGePoint2dArray{{-1, -1}, {1, 3}}, false, 0.0, false, 0.0);
-  bare.stage.emitMesh(2, 2, vertices, nullptr, nullptr, nullptr);
+  clipLeftHalf(bare, 0, kFillAlways, nullptr);
+  ASSERT_GE(bare.sink.count(RecordedPrimitive::Shell), 1u);
   for (const RecordedPrimitive& p : bare.sink.primitives()) {
     EXPECT_FALSE(p.hasVertexData);
     EXPECT_FALSE(p.hasFaces);
   }
+
+  // Unfilled in render mode 1: the clipped edges only, every point inside.
+  Fixture wire;
+  clipLeftHalf(wire, 1, kFillNever, &vertexData);
+  EXPECT_EQ(wire.sink.count(RecordedPrimitive::Shell), 0u);
+  ASSERT_GE(wire.sink.count(RecordedPrimitive::Polyline), 1u);
+  for (const RecordedPrimitive& p : wire.sink.primitives())
+    for (const QvGePoint3d& q : p.points)
+      EXPECT_LE(q.x, 1.0 + 1e-9);
 }
 
 TEST(QvGiOrthoPrismIntersectorTest, CollinearTriangleStillGivesOneAttributeAVertex)
@@ -548,6 +583,136 @@ TEST(QvGiOrthoPrismIntersectorTest, CollinearTriangleStillGivesOneAttributeAVert
   ASSERT_EQ(colorsOut.length(), 1u);
   EXPECT_TRUE(normalsOut[0].isEqualWithin({0, 0, 1}));
   EXPECT_EQ(colorsOut[0], 0xC2030303u);
+}
+
+// An open lightweight polyline of straight segments through the points, all of one
+// width.
+class WidePolyline : public QvGiPolyline
+{
+public:
+  std::uint32_t vertexCount() const override { return std::uint32_t(points.size()); }
+  bool closedCurve() const override { return false; }
+  QvGeVector3d planeNormal() const override { return QvGeVector3d::zAxisVector; }
+  double thicknessValue() const override { return 0.0; }
+  double uniformWidth() const override { return width; }
+  bool anyWidths() const override { return false; }
+  bool linetypeAcrossVertices() const override { return false; }
+  double elevationValue() const override { return 0.0; }
+  QvGiSegmentKind segmentKindAt(std::uint32_t) const override { return kGiSegmentLine; }
+  void lineSegment3dAt(std::uint32_t i, QvGeLineSeg3d& segment) const override
+  {
+    segment.assignEndPoints(QvGePoint3d(points[i].x, points[i].y, 0), QvGePoint3d(points[i + 1].x, points[i + 1].y, 0));
+  }
+  void lineSegment2dAt(std::uint32_t i, QvGeLineSeg2d& segment) const override
+  {
+    segment.assign(points[i], points[i + 1]);
+  }
+  void arcSegment3dAt(std::uint32_t, QvGeCircArc3d&) const override {}
+  void arcSegment2dAt(std::uint32_t, QvGeCircArc2d&) const override {}
+  QvGePoint2d vertex2dAt(std::uint32_t i) const override { return points[i]; }
+  double bulgeValueAt(std::uint32_t) const override { return 0.0; }
+  void vertexWidthsAt(std::uint32_t, double& startWidth, double& endWidth) const override
+  {
+    startWidth = endWidth = width;
+  }
+  QvRxObjectPtr sourceEntity() const override { return QvRxObjectPtr(); }
+
+  std::vector<QvGePoint2d> points;
+  double width = 0.0;
+};
+
+TEST(QvGiOrthoPrismIntersectorTest, WideLightweightPolylinesAreClippedAsTheirFilledOutlines)
+{
+  // A band 2 wide along y = 5 from x = -5 to 5, half of it over the box.
+  QvStaticRxObject<WidePolyline> polyline;
+  polyline.points = {{-5, 5}, {5, 5}};
+  polyline.width = 2.0;
+  Fixture f;
+  f.view(0, kFillAlways);
+  f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+  f.stage.emitLwPolyline(polyline, nullptr, 0, 0);
+  // The half of the band over the box; a centre line would have no area.
+  EXPECT_GT(f.sink.count(RecordedPrimitive::Shell), 0u);
+  EXPECT_NEAR(flatAreaOf(f.sink), 5.0 * 2.0, 1e-9);
+}
+
+// A drawing context that draws each character but a space as the outline of a unit
+// square.
+class SquareGlyphs : public QvGiContext
+{
+public:
+  void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                      const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool,
+                      const QvGiTextStyle&, const QvGeVector3d*) override
+  {
+    for (std::int32_t i = 0; i < length; ++i) {
+      const QvGePoint3d origin = position + u * double(i);
+      const QvGePoint3d glyph[] = {origin, origin + u, origin + u + v, origin + v, origin};
+      if (characters[i] != u' ')
+        target.emitPolyline(5, glyph, nullptr, nullptr, -1);
+    }
+  }
+};
+
+TEST(QvGiOrthoPrismIntersectorTest, TextPassesWholeUnlessCutAndNothingWhenItDrawsNothing)
+{
+  const struct
+  {
+    const char* name;
+    QvGePoint3d position;
+    const char16_t* characters;
+    // What reaches the sink.
+    std::string kinds;
+  } cases[] = {
+      {"inside", {1, 1, 0}, u"AB", "text"},
+      // The first glyph's outline leaves the box and comes back, in two pieces; the
+      // second's lies outside.
+      {"across the edge", {9.5, 1, 0}, u"AB", "polyline,polyline"},
+      {"only spaces", {1, 1, 0}, u"  ", ""},
+  };
+  for (const auto& c : cases) {
+    QvStaticRxObject<SquareGlyphs> glyphs;
+    Fixture f;
+    f.context.draw = &glyphs;
+    f.view(1, kFillNever);
+    f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+    QvGiTextStyle style;
+    style.markShxFont(true);
+    f.stage.emitText(c.position, {1, 0, 0}, {0, 1, 0}, c.characters, 2, false, style, nullptr);
+    EXPECT_EQ(f.sink.kinds(), c.kinds) << c.name;
+    for (const RecordedPrimitive& p : f.sink.primitives())
+      for (const QvGePoint3d& q : p.points)
+        EXPECT_TRUE(insideBox(q, 0, 0, 10, 10)) << c.name;
+  }
+}
+
+TEST(QvGiOrthoPrismIntersectorTest, CutTextIsPlayedWithTheFillItsGlyphsNeed)
+{
+  // A glyph of a typeface is filled when played; one of a font file only where the
+  // render mode shades.
+  const struct
+  {
+    bool shxFont;
+    int renderMode;
+    int fill;
+  } cases[] = {{false, 1, kFillAlways}, {true, 1, kFillNever}, {true, 3, kFillAlways}};
+  for (const auto& c : cases) {
+    QvStaticRxObject<SquareGlyphs> glyphs;
+    Fixture f;
+    f.context.draw = &glyphs;
+    f.sink.setContext(&f.context);
+    f.view(c.renderMode, kFillNever);
+    f.context.traits.record.fillKind = 5;
+    f.context.applyEffectiveTraits();
+    f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+    QvGiTextStyle style;
+    style.markShxFont(c.shxFont);
+    f.stage.emitText({9.5, 1, 0}, {1, 0, 0}, {0, 1, 0}, u"A", 1, false, style, nullptr);
+    ASSERT_GE(f.sink.size(), 1u) << c.shxFont << c.renderMode;
+    for (const RecordedPrimitive& p : f.sink.primitives())
+      EXPECT_EQ(p.traits->fillKind, c.fill) << c.shxFont << c.renderMode;
+    EXPECT_EQ(f.context.effective.fillKind, 5);
+  }
 }
 
 // An image of 8 x 4 pixels.

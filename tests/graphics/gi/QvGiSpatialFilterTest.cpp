@@ -88,4 +88,17 @@ TEST(QvGiSpatialFilterTest, UnboundedPrimitivesStraddleAndAnUnconnectedOutputDro
   EXPECT_EQ(f.outside.size(), 0u);
 }
 
+TEST(QvGiSpatialFilterTest, ArcsAreMeasuredByTheirOwnExtentsNotTheirCircles)
+{
+  // A quarter arc from (9, 2) to (2, 9) lies inside the box; its circle reaches
+  // x = -5.
+  Fixture f;
+  f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+  f.source.geometry().emitArc({2, 2, 0}, 7.0, {0, 0, 1}, {1, 0, 0}, 1.5707963267948966, 0, nullptr);
+  EXPECT_EQ(f.inside.kinds(), "arc");
+  // Three quarters of it reach past the box's lower left corner.
+  f.source.geometry().emitArc({2, 2, 0}, 7.0, {0, 0, 1}, {1, 0, 0}, 4.71238898038469, 0, nullptr);
+  EXPECT_EQ(f.straddling.kinds(), "arc");
+}
+
 } // namespace
