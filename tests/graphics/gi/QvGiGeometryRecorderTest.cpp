@@ -1,5 +1,7 @@
 #include "graphics/gi/QvGiGeometryRecorder.h"
 
+#include "graphics/gi/QvGiGeometryMetafile.h"
+
 #include "geometry/QvGeKnotSequence.h"
 #include "graphics/gi/QvGiMetafile.h"
 #include "graphics/gi/QvGiRasterImage.h"
@@ -63,7 +65,7 @@ struct AllCalls
     vertexData.trueColors = trueColors;
   }
 
-  void emit(QvGiConveyorGeometry& g, std::int32_t polylinePoints = 3)
+  void emit(QvGiConveyorGeometry& g, std::int32_t polylinePoints = 3, bool withReferences = true)
   {
     std::vector<QvGePoint3d> line;
     for (std::int32_t i = 0; i < polylinePoints; ++i)
@@ -92,6 +94,8 @@ struct AllCalls
     g.emitNurbs(QvGeNurbCurve3d(2, QvGeKnotSequence(knots), controls, weights));
     g.emitText({1, 1, 0}, {1, 0, 0}, {0, 1, 0}, u"Quovel %%d", 10, true, style, &extrusion);
     g.emitShape({2, 2, 0}, {1, 0, 0}, {0, 1, 0}, 135, style, nullptr);
+    if (!withReferences)
+      return;
     const QvGePoint2d boundary[3] = {{0, 0}, {4, 0}, {2, 2}};
     g.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, image, boundary, 3, 1, 50, 60, 10);
     g.emitMetafile({5, 5, 0}, {1, 0, 0}, {0, 1, 0}, metafile, true, false);
@@ -247,6 +251,47 @@ TEST(QvGiGeometryRecorderTest, EmptyRecorderReplaysNothing)
   RecordingGeometry sink;
   EXPECT_EQ(resultOf(recorder, sink), 0);
   EXPECT_EQ(sink.size(), 0u);
+}
+
+TEST(QvGiMetafileTest, RecordedCallsPlayBackIdenticallyAndRepeatably)
+{
+  AllCalls calls;
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  calls.emit(*metafiler, 3, false);
+  // Nothing recorded for empty point lists.
+  metafiler->emitPolyline(0, nullptr, nullptr, nullptr, -1);
+  metafiler->emitPolygon(-2, calls.grid.data(), nullptr, nullptr);
+  EXPECT_EQ(metafile->recordCount(), 14u);
+
+  QvGiGeometryRecorder direct, played;
+  calls.emit(direct, 3, false);
+  metafile->play(played, nullptr);
+  EXPECT_EQ(played.bytes(), direct.bytes());
+  // The text replays from the metafile's own copy of the style.
+  RecordingGeometry sink;
+  metafile->play(sink, nullptr);
+  metafile->play(sink, nullptr);
+  ASSERT_EQ(sink.size(), 28u);
+  EXPECT_EQ(sink[12].text, u"Quovel %%d");
+  EXPECT_NE(sink[12].style->textSize, 0.0);
+  EXPECT_EQ(sink[5].faceNormals.size(), 1u);
+
+  // An image that cannot be cloned is refused and leaves no record.
+  const QvGePoint2d corner[1] = {{0, 0}};
+  try {
+    metafiler->emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, calls.image, corner, 1, 0, 50, 50, 0);
+    ADD_FAILURE() << "an image of an unregistered class was cloned";
+  } catch (const QvError& error) {
+    EXPECT_EQ(error.resultCode(), eNotThatKindOfClass);
+  }
+  EXPECT_EQ(metafile->recordCount(), 14u);
+  metafile->clear();
+  metafiler->emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
+  sink.clear();
+  metafile->play(sink, nullptr);
+  EXPECT_EQ(sink.kinds(), "circle");
 }
 
 } // namespace
