@@ -24,6 +24,13 @@ public:
     Source source(*this);
     replayEncodedCalls(source, geometry);
   }
+  // Played into a metafiler, the call is recorded again with fresh copies.
+  void copyInto(QvGiGeometryMetafile& target) const override
+  {
+    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+    metafiler->setMetafile(&target);
+    play(*metafiler, nullptr);
+  }
   void put(const void* bytes, std::uint32_t count) override
   {
     const auto* in = static_cast<const std::uint8_t*>(bytes);
@@ -98,6 +105,8 @@ public:
     context->applyEffectiveTraits();
   }
 
+  void copyInto(QvGiGeometryMetafile& target) const override { target.addTraits(m_traits); }
+
 private:
   SubEntityTraitsRecord m_traits;
 };
@@ -113,6 +122,16 @@ void QvGiGeometryMetafile::play(QvGiConveyorGeometry& geometry, QvGiConveyorCont
 {
   for (const Record* record = m_first.get(); record; record = record->m_next.get())
     record->play(geometry, context);
+}
+
+void QvGiGeometryMetafile::copyContentsFrom(const QvRxObject* source)
+{
+  QvSmartPtr<QvGiGeometryMetafile> other = QvGiGeometryMetafile::cast(source);
+  if (!other)
+    raiseError(eNotThatKindOfClass);
+  clear();
+  for (const Record* record = other->m_first.get(); record; record = record->m_next.get())
+    record->copyInto(*this);
 }
 
 void QvGiGeometryMetafile::clear()

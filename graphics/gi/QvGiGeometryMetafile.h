@@ -1,7 +1,7 @@
 #pragma once
+#include "graphics/gi/QvGiBreakdown.h"
 #include "graphics/gi/QvGiConveyorNode.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
-#include "graphics/gi/QvGiGeometrySimplifier.h"
 #include "graphics/gi/QvGiMetafile.h"
 
 #include <memory>
@@ -18,6 +18,8 @@ class QvGiGeometryMetafile : public QvGiMetafile
     virtual ~Record() = default;
     // Geometry records call the geometry; traits records set the context's traits.
     virtual void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext* context) const = 0;
+    // Appends a copy of the record, with copies of what it owns, to another metafile.
+    virtual void copyInto(QvGiGeometryMetafile& target) const = 0;
 
   private:
     friend class QvGiGeometryMetafile;
@@ -35,6 +37,8 @@ class QvGiGeometryMetafile : public QvGiMetafile
   // A record that sets these traits and applies them when played.
   void addTraits(const SubEntityTraitsRecord& traits);
   std::uint32_t recordCount() const { return m_count; }
+  // Clones copy every record.
+  void copyContentsFrom(const QvRxObject* source) override;
 
 private:
   std::unique_ptr<Record> m_first;
@@ -96,38 +100,9 @@ class QvGiMetafiler : public QvGiConveyorStage
                     const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
 
 private:
-  // Breaks lightweight polylines down and hands the pieces back to the stage.
-  class Breakdown : public QvGiGeometrySimplifier
-  {
-  public:
-    explicit Breakdown(QvGiMetafiler& stage)
-        : m_stage(stage)
-    {
-    }
-    void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
-                      const QvGeVector3d* extrusion, std::int32_t baseMarker) override
-    {
-      m_stage.emitPolyline(count, points, normal, extrusion, baseMarker);
-    }
-    void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
-                     const QvGeVector3d* extrusion) override
-    {
-      m_stage.emitPolygon(count, points, normal, extrusion);
-    }
-    void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
-                   const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
-                   const VertexAttributes* vertexData) override
-    {
-      m_stage.emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
-    }
-
-  private:
-    QvGiMetafiler& m_stage;
-  };
-
   // Encodes one call into a new record and appends it.
   template <class Call> void record(Call call);
 
-  Breakdown m_breakdown;
+  QvGiBreakdown m_breakdown;
   QvSmartPtr<QvGiGeometryMetafile> m_metafile;
 };

@@ -6,6 +6,7 @@
 #include "graphics/gi/QvGiMetafile.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/RecordingGeometry.h"
+#include "graphics/gi/SimplifierProbe.h"
 #include "runtime/QvError.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(QvGiGeometryRecorderTest, EveryCallReplaysWithItsArgumentsAcrossPages)
   EXPECT_EQ(sink.kinds(), "polyline,polygon,xline,ray,mesh,shell,circle3,circle,arc3,arc,ellipticarc,nurbs,text,"
                           "shape,raster,metafile");
   EXPECT_EQ(sink[0].points.size(), 300u);
-  EXPECT_EQ(sink[0].points[299] - QvGePoint3d(299, -299, 0), QvGeVector3d(0, 0, 0));
+  EXPECT_EQ(sink[0].points[299], QvGePoint3d(299, -299, 0));
   EXPECT_EQ(sink[0].marker, 7);
   EXPECT_EQ(sink[0].extrusion, calls.extrusion);
   // The mesh and the shell bring their attribute arrays with their own counts.
@@ -292,6 +293,60 @@ TEST(QvGiMetafileTest, RecordedCallsPlayBackIdenticallyAndRepeatably)
   sink.clear();
   metafile->play(sink, nullptr);
   EXPECT_EQ(sink.kinds(), "circle");
+}
+
+TEST(QvGiMetafileTest, TraitsRecordsSetTheTraitsInOrderAndApplyThemOnce)
+{
+  // Traits whose setters log their order.
+  class OrderedTraits : public RecordTraits
+  {
+  public:
+    void setPackedColor(std::uint32_t c) override { log += "color,", RecordTraits::setPackedColor(c); }
+    void setFillKind(int k) override { log += "fill,", RecordTraits::setFillKind(k); }
+    void setLayerId(const QvDbObjectId& id) override { log += "layer,", RecordTraits::setLayerId(id); }
+    void setLinetypeId(const QvDbObjectId& id) override { log += "linetype,", RecordTraits::setLinetypeId(id); }
+    void setDashScale(double s) override { log += "scale,", RecordTraits::setDashScale(s); }
+    void setLwValue(std::int32_t w) override { log += "weight,", RecordTraits::setLwValue(w); }
+    void setPlotStyleRef(int t, const QvDbObjectId& id) override
+    {
+      log += "plot,", RecordTraits::setPlotStyleRef(t, id);
+    }
+    void setMaterialId(const QvDbObjectId& id) override { log += "material", RecordTraits::setMaterialId(id); }
+    std::string log;
+  };
+  class OrderedContext : public ProbeContext
+  {
+  public:
+    QvGiSubEntityTraits& traitsInterface() const override
+    {
+      return const_cast<QvStaticRxObject<OrderedTraits>&>(ordered);
+    }
+    void applyEffectiveTraits() override
+    {
+      ++applied;
+      effective = ordered.record;
+    }
+    QvStaticRxObject<OrderedTraits> ordered;
+    int applied = 0;
+  } context;
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  SubEntityTraitsRecord red;
+  red.color = 0xC2000001u;
+  red.lineweight = 35;
+  red.linetypeScale = 2.5;
+  metafile->addTraits(red);
+  metafiler->emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
+  RecordingGeometry sink;
+  sink.setContext(&context);
+  metafile->play(sink, &context);
+  EXPECT_EQ(context.ordered.log, "color,fill,layer,linetype,scale,weight,plot,material");
+  EXPECT_EQ(context.applied, 1);
+  ASSERT_EQ(sink.size(), 1u);
+  EXPECT_EQ(sink[0].traits->color, 0xC2000001u);
+  EXPECT_EQ(sink[0].traits->lineweight, 35);
+  EXPECT_EQ(sink[0].traits->linetypeScale, 2.5);
 }
 
 } // namespace
