@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "graphics/gi/QvGiTextStyle.h"
 
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
@@ -197,4 +198,35 @@ QvDbObjectId QvDbTextStyleTable::add(QvDbSymbolTableRecord* record)
   const QvDbObjectId id = adoptRecord(record);
   tableImpl()->insertRecord(id, record->recordImpl()->getName());
   return id;
+}
+
+void QvDbTextStyleTableRecord::fillGiTextStyle(QvGiTextStyle& style) const
+{
+  requireReadAccess();
+  const QvDbTextStyleTableRecordImpl* d = styleImpl();
+  if (d->fileName.length() == 0 && d->typeface.length() != 0) {
+    style.putTypeface(d->typeface, d->bold, d->italic, std::uint8_t(d->charset), std::uint8_t(d->pitchAndFamily));
+  } else {
+    style.putFontFileName(d->fileName);
+    style.putBigFontFileName(d->bigFontFileName);
+  }
+  style.putTextSize(d->textSize);
+  style.putXScale(d->xScale);
+  style.putObliqueAngle(d->obliquingAngle);
+  style.putBackward(isBackwards());
+  style.putUpsideDown(isUpsideDown());
+  style.putVertical(isVertical());
+  style.markShapeFile(holdsShapeFile());
+  style.loadFonts(d->database());
+}
+
+bool giTextStyleFromRecordId(const QvDbObjectId& id, QvGiTextStyle& style)
+{
+  if (id.isNullId())
+    return false;
+  const QvSmartPtr<QvDbTextStyleTableRecord> record(kQvNoCheck, id.fetchObject(kForRead).get());
+  if (!record)
+    return false;
+  record->fillGiTextStyle(style);
+  return true;
 }

@@ -1,5 +1,6 @@
 #include "graphics/gi/QvGiContext.h"
 
+#include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvGiContext, QvRxObject, u"QvGiContext")
@@ -13,4 +14,14 @@ void QvGiContext::shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3
   upright.putUpsideDown(false);
   const char16_t character = char16_t(shapeNumber);
   textToGeometry(target, position, u, v, &character, 1, true, upright, extrusion);
+}
+
+QvSmartPtr<QvGiDrawable> QvGiContext::openDrawable(const QvDbObjectId&) const
+{
+  return nullptr;
+}
+
+void QvGiContext::fillDefaultTextStyle(QvGiTextStyle& style) const
+{
+  style.set(u"simplex.shx", QvString(), 1.0, 1.0, 0.0, 0.0, false, false, false, false, false);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@ class QvDbDatabase;
 class QvGeVector3d;
 class QvGePoint3d;
 class QvGiConveyorGeometry;
+class QvGiDrawable;
 class QvGiTextStyle;
 
 // The drawing context that a vectorizer draws for: the database drawn and the
@@ -37,4 +39,10 @@ class QvGiContext : public QvRxObject
                                const QvGeVector3d* extrusion);
   // Whether text drawn with a typeface is filled.
   virtual bool fillTextSetting() const { return false; }
+  // The object of the id as a drawable, with a reference; null when it cannot be had.
+  virtual QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
+  // What lineweight -3 (the default) stands for.
+  virtual std::int32_t defaultLineweight() const { return 0; }
+  // The style of text drawn without one of its own.
+  virtual void fillDefaultTextStyle(QvGiTextStyle& style) const;
 };

@@ -26,9 +26,12 @@ void QvGiSelector::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix
 
 void QvGiSelector::hit()
 {
-  const QvGiPathNode* drawable = m_context ? m_context->currentDrawableDesc() : nullptr;
-  if (!drawable || !m_sink || (drawable->flags & QvGiPathNode::kStatusDone))
+  // The vectorizer's descriptors are its own objects, handed on as const: the mark
+  // goes into the descriptor it keeps.
+  const auto* drawable =
+      dynamic_cast<const QvGiLocalDrawableDesc*>(m_context ? m_context->currentDrawableDesc() : nullptr);
+  if (!drawable || !m_sink || (drawable->status & kDrawableDone))
     return;
   m_sink->reportDrawable(*drawable);
-  drawable->flags |= QvGiPathNode::kStatusDone;
+  const_cast<QvGiLocalDrawableDesc*>(drawable)->status |= kDrawableDone;
 }

@@ -13,7 +13,7 @@ public:
 
 // A terminal stage for selection passes: whatever reaches it counts as a hit, so
 // the first primitive of a drawable reports the drawable to the sink and marks its
-// descriptor done, and nothing passes on. Without a context, a current drawable or a
+// descriptor done, so the rest of the drawable is skipped; nothing passes on. Without a context, a current drawable or a
 // sink nothing is reported.
 class QvGiSelector : public QvGiConveyorStage
 {

@@ -46,7 +46,7 @@ TEST(QvGiSelectorTest, TheFirstPrimitiveOfEachDrawableReportsItOnce)
 {
   Fixture f;
   EXPECT_EQ(f.source.target(), f.selector.get());
-  QvGiPathNode first, second, silent;
+  QvGiLocalDrawableDesc first, second, silent;
   f.context.current = &silent;
   f.context.current = &first;
   const QvGePoint3d points[2] = {{0, 0, 0}, {1, 1, 0}};
@@ -57,11 +57,11 @@ TEST(QvGiSelectorTest, TheFirstPrimitiveOfEachDrawableReportsItOnce)
   // A polyline of no points is evidence of a hit from a stage in front.
   f.g().emitPolyline(0, nullptr, nullptr, nullptr, -1);
   EXPECT_EQ(f.log.reported, (std::vector<const QvGiPathNode*>{&first, &second}));
-  EXPECT_EQ(first.flags & QvGiPathNode::kStatusDone, QvGiPathNode::kStatusDone);
-  EXPECT_EQ(silent.flags, 0u);
+  EXPECT_EQ(first.status & kDrawableDone, kDrawableDone);
+  EXPECT_EQ(silent.status, 0u);
   EXPECT_EQ(f.target.size(), 0u);
   // A fresh descriptor of the same drawable is reported again.
-  QvGiPathNode again;
+  QvGiLocalDrawableDesc again;
   f.context.current = &again;
   f.g().emitRay({0, 0, 0}, {1, 0, 0});
   EXPECT_EQ(f.log.reported.size(), 3u);
@@ -71,11 +71,11 @@ TEST(QvGiSelectorTest, WithoutContextDrawableOrSinkNothingIsReported)
 {
   Fixture f;
   f.g().emitXline({0, 0, 0}, {1, 0, 0});
-  QvGiPathNode node;
+  QvGiLocalDrawableDesc node;
   f.context.current = &node;
   f.selector->setSelectionSink(nullptr);
   f.g().emitXline({0, 0, 0}, {1, 0, 0});
-  EXPECT_EQ(node.flags, 0u);
+  EXPECT_EQ(node.status, 0u);
   EXPECT_TRUE(f.log.reported.empty());
 }
 
