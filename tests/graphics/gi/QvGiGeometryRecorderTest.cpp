@@ -246,6 +246,26 @@ TEST(QvGiGeometryRecorderTest, DamagedBytesFailWithTheirCodeAfterTheWholeRecords
   EXPECT_EQ(sink.size(), 0u);
 }
 
+TEST(QvGiGeometryRecorderTest, ReplayRunsFromThePositionToTheEnd)
+{
+  QvGiGeometryRecorder recorder;
+  recorder.emitXline({0, 0, 0}, {1, 0, 0});
+  RecordingGeometry sink;
+  // Recording leaves the position at the end: nothing to replay until rewound.
+  recorder.replay(sink);
+  EXPECT_EQ(sink.size(), 0u);
+  recorder.rewind();
+  recorder.replay(sink);
+  recorder.replay(sink);
+  EXPECT_EQ(sink.kinds(), "xline");
+  // Calls recorded after a replay append, and a rewind replays them all.
+  recorder.emitRay({0, 0, 0}, {0, 1, 0});
+  recorder.rewind();
+  sink.clear();
+  recorder.replay(sink);
+  EXPECT_EQ(sink.kinds(), "xline,ray");
+}
+
 TEST(QvGiGeometryRecorderTest, EmptyRecorderReplaysNothing)
 {
   QvGiGeometryRecorder recorder;
