@@ -4,10 +4,12 @@
 
 #include "geometry/QvGeKnotSequence.h"
 #include "graphics/gi/QvGiMetafile.h"
+#include "graphics/gi/QvGiModule.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "graphics/gi/SimplifierProbe.h"
 #include "runtime/QvError.h"
+#include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,9 @@ struct AllCalls
   FaceAttributes faces;
   VertexAttributes vertexData;
   std::int32_t faceList[9] = {4, 0, 1, 2, 3, -3, 4, 5, 6};
+  // What the image and metafile calls pass.
+  const QvGiRasterImage* imageRef = &image;
+  const QvGiMetafile* metafileRef = &metafile;
 
   AllCalls()
   {
@@ -98,8 +103,8 @@ struct AllCalls
     if (!withReferences)
       return;
     const QvGePoint2d boundary[3] = {{0, 0}, {4, 0}, {2, 2}};
-    g.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, image, boundary, 3, 1, 50, 60, 10);
-    g.emitMetafile({5, 5, 0}, {1, 0, 0}, {0, 1, 0}, metafile, true, false);
+    g.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, *imageRef, boundary, 3, 1, 50, 60, 10);
+    g.emitMetafile({5, 5, 0}, {1, 0, 0}, {0, 1, 0}, *metafileRef, true, false);
   }
 };
 
@@ -266,6 +271,29 @@ TEST(QvGiGeometryRecorderTest, ReplayRunsFromThePositionToTheEnd)
   EXPECT_EQ(sink.kinds(), "xline,ray");
 }
 
+TEST(QvGiGeometryRecorderTest, EveryDamagedByteEndsInARecordOrAResultCode)
+{
+  AllCalls calls;
+  QvGiGeometryRecorder recorder;
+  calls.emit(recorder);
+  const std::vector<std::uint8_t> bytes = recorder.bytes();
+  // Each byte flipped in turn, under the sanitizers: no crash, only results.
+  for (std::uint8_t damage : {std::uint8_t(0xFF), std::uint8_t(0x80)}) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      std::vector<std::uint8_t> changed = bytes;
+      changed[at] ^= damage;
+      QvGiGeometryRecorder damaged;
+      calls.emit(damaged);
+      damaged.assignBytes(changed);
+      RecordingGeometry sink;
+      const int result = resultOf(damaged, sink);
+      // A damaged NURBS may also be refused by the curve itself (out-of-order knots).
+      ASSERT_TRUE(result == 0 || result == eEndOfFile || result == eInvalidInput || result == eGeneralModelingFailure)
+          << "byte " << at << " gave " << result;
+    }
+  }
+}
+
 TEST(QvGiGeometryRecorderTest, EmptyRecorderReplaysNothing)
 {
   QvGiGeometryRecorder recorder;
@@ -313,6 +341,38 @@ TEST(QvGiMetafileTest, RecordedCallsPlayBackIdenticallyAndRepeatably)
   sink.clear();
   metafile->play(sink, nullptr);
   EXPECT_EQ(sink.kinds(), "circle");
+}
+
+using QvGiMetafileWithModuleTest = RuntimeTest;
+
+TEST_F(QvGiMetafileWithModuleTest, AllSeventeenKindsPlayBackWithCopiesOfTheirImagesAndMetafiles)
+{
+  giModuleInstance();
+  {
+    AllCalls calls;
+    QvSmartPtr<QvGiRasterImage> image = QvGiRasterImageDesc::createObject(64, 32, 0, 1.0, 1.0);
+    QvSmartPtr<QvGiGeometryMetafile> nested = QvGiGeometryMetafile::createObject();
+    calls.imageRef = image.get();
+    calls.metafileRef = nested.get();
+    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+    metafiler->setMetafile(metafile.get());
+    calls.emit(*metafiler);
+    // A lightweight polyline arrives as the pieces it is broken into.
+    EXPECT_EQ(metafile->recordCount(), 16u);
+    RecordingGeometry sink;
+    metafile->play(sink, nullptr);
+    EXPECT_EQ(sink.kinds(), "polyline,polygon,xline,ray,mesh,shell,circle3,circle,arc3,arc,ellipticarc,nurbs,text,"
+                            "shape,raster,metafile");
+    // The image and the metafile played are the record's own copies.
+    ASSERT_NE(sink[14].image, nullptr);
+    EXPECT_NE(sink[14].image, image.get());
+    EXPECT_EQ(sink[14].image->pixelWidth(), 64u);
+    EXPECT_EQ(sink[14].boundary.size(), 3u);
+    EXPECT_NE(sink[15].metafile, nested.get());
+    EXPECT_EQ(sink[15].metafile->classOf(), QvGiGeometryMetafile::classDescriptor());
+  }
+  releaseGiModule();
 }
 
 TEST(QvGiMetafileTest, TraitsRecordsSetTheTraitsInOrderAndApplyThemOnce)
