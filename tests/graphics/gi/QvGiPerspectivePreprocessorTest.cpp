@@ -69,4 +69,21 @@ TEST(QvGiPerspectivePreprocessorTest, EnabledStageTessellatesCurvesAndPassesStra
   EXPECT_EQ(f.target[1].normal, std::nullopt);
 }
 
+TEST(QvGiPerspectivePreprocessorTest, ExtrudedPolylinesBecomeWallsWithoutExtrusions)
+{
+  Fixture f;
+  const QvGePoint3d points[2] = {{0, 0, 0}, {1, 0, 0}};
+  const QvGeVector3d extrusion(0, 0, 2);
+  f.g().emitPolyline(2, points, nullptr, &extrusion, -1);
+  ASSERT_GE(f.target.size(), 1u);
+  for (const RecordedPrimitive& piece : f.target.primitives())
+    EXPECT_EQ(piece.extrusion, std::nullopt) << RecordingGeometry::kindName(piece.kind);
+  // The walls reach up to the extrusion.
+  double top = 0;
+  for (const RecordedPrimitive& piece : f.target.primitives())
+    for (const QvGePoint3d& p : piece.points)
+      top = std::max(top, p.z);
+  EXPECT_EQ(top, 2.0);
+}
+
 } // namespace
