@@ -79,7 +79,7 @@ protected:
   // Whether sources send past this stage straight to its target.
   virtual bool isTransparent() const { return false; }
   // The geometry sources send to; call updateSources when the answer changes.
-  QvGiConveyorGeometry& entryGeometry();
+  virtual QvGiConveyorGeometry& entryGeometry();
   void updateSources() { m_sources.retarget(entryGeometry()); }
   // The target, or the empty geometry while none is set.
   QvGiConveyorGeometry& destination() const { return m_target ? *m_target : *sharedEmptyGeometry; }

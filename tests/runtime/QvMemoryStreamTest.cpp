@@ -221,6 +221,18 @@ TEST_F(PagedStreamTest, CutAtPositionFreesTheFollowingPages)
   EXPECT_EQ(stream.pageCount(), 2u);
 }
 
+TEST_F(PagedStreamTest, WritesPastFourGibibytesAreRefusedBeforeAnyPageIsAdded)
+{
+  const auto bytes = pattern(5);
+  stream.writeBlock(bytes.data(), 5);
+  EXPECT_EQ(errorCodeOf([&] { stream.writeBlock(bytes.data(), 0xFFFFFFFFu); }), eOutOfMemory);
+  EXPECT_EQ(errorCodeOf([&] { stream.writeBlock(bytes.data(), 0xFFFFFFFBu); }), eOutOfMemory);
+  EXPECT_EQ(stream.size(), 5u);
+  EXPECT_EQ(stream.position(), 5u);
+  EXPECT_EQ(stream.pageCount(), 1u);
+  EXPECT_EQ(readAll(stream), bytes);
+}
+
 TEST_F(PagedStreamTest, PageSizeIsFixedOnceThereArePages)
 {
   EXPECT_EQ(errorCodeOf([&] { stream.assignPageSize(0); }), eInvalidInput);

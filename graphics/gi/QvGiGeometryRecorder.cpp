@@ -1,0 +1,822 @@
+#include "graphics/gi/QvGiGeometryRecorder.h"
+
+#include "geometry/QvGeEllipArc3d.h"
+#include "geometry/QvGeKnotSequence.h"
+#include "geometry/QvGeNurbCurve3d.h"
+#include "geometry/QvGeTolerance.h"
+#include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiRasterImage.h"
+#include "graphics/gi/QvGiTextStyle.h"
+#include "runtime/QvError.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum Opcode : std::int32_t
+{
+  kOpCircle = 1,
+  kOpCircle3Points = 2,
+  kOpArc = 3,
+  kOpArc3Points = 4,
+  kOpPolyline = 5,
+  kOpPolygon = 7,
+  kOpMesh = 8,
+  kOpShell = 9,
+  kOpText = 11,
+  kOpShape = 12,
+  kOpNurbs = 13,
+  kOpEllipticArc = 14,
+  kOpRasterImage = 15,
+  kOpMetafile = 16,
+  kOpXline = 17,
+  kOpRay = 18,
+  kOpLwPolyline = 19,
+};
+
+const QvGeVector3d kZeroVector(0.0, 0.0, 0.0);
+
+// The element counts of the attribute arrays of a mesh or shell.
+struct AttributeCounts
+{
+  std::uint64_t edges = 0;
+  std::uint64_t faces = 0;
+  std::uint64_t vertices = 0;
+};
+
+AttributeCounts meshCounts(std::uint64_t rows, std::uint64_t columns)
+{
+  if (rows == 0 || columns == 0)
+    return {};
+  return {rows * (columns - 1) + columns * (rows - 1), (rows - 1) * (columns - 1), rows * columns};
+}
+
+// One pass over the loops: every loop's size counts as edges, a positive count
+// also as a face; a loop running past the list ends the walk.
+AttributeCounts shellCounts(std::int32_t vertexCount, std::int32_t listSize, const std::int32_t* list)
+{
+  AttributeCounts counts;
+  counts.vertices = std::uint64_t(std::max(vertexCount, 0));
+  if (!list)
+    return counts;
+  for (std::int64_t i = 0; i < listSize;) {
+    const std::int64_t n = list[i];
+    const std::int64_t size = n < 0 ? -n : n;
+    counts.edges += std::uint64_t(size);
+    counts.faces += n > 0 ? 1 : 0;
+    i += size + 1;
+  }
+  return counts;
+}
+
+class Writer
+{
+public:
+  explicit Writer(QvGiByteSink& sink)
+      : m_sink(sink)
+  {
+  }
+  template <class T> void value(T v) { m_sink.put(&v, sizeof v); }
+  void point(const QvGePoint3d& p) { values(&p.x, 3); }
+  void vector(const QvGeVector3d& v) { values(&v.x, 3); }
+  void optionalVector(const QvGeVector3d* v) { vector(v ? *v : kZeroVector); }
+  void values(const double* v, std::uint64_t count) { block(v, count * sizeof(double)); }
+  void block(const void* bytes, std::uint64_t count)
+  {
+    if (count > 0xFFFFFFFFu)
+      raiseError(eOutOfMemory);
+    if (count > 0)
+      m_sink.put(bytes, std::uint32_t(count));
+  }
+  void reference(QvGiReferenceKind kind, const void* object) { value(m_sink.reference(kind, object)); }
+  void ids(const QvDbObjectId* ids, std::uint64_t count)
+  {
+    for (std::uint64_t i = 0; i < count; ++i)
+      value(ids[i].isNullId() ? std::int32_t(-1) : m_sink.reference(QvGiReferenceKind::ObjectId, ids[i].stub()));
+  }
+  // A presence byte, then the elements when present and counted.
+  template <class T> void array(const T* elements, std::uint64_t count)
+  {
+    const bool present = elements && count > 0;
+    value(std::uint8_t(present));
+    if (present)
+      block(elements, count * sizeof(T));
+  }
+  void idArray(const QvDbObjectId* elements, std::uint64_t count)
+  {
+    const bool present = elements && count > 0;
+    value(std::uint8_t(present));
+    if (present)
+      ids(elements, count);
+  }
+
+  void edgeBlock(const EdgeAttributes* a, std::uint64_t n)
+  {
+    value(std::uint8_t(a != nullptr));
+    if (!a)
+      return;
+    array(a->colorIndices, n);
+    array(a->trueColors, n);
+    idArray(a->layerIds, n);
+    idArray(a->linetypeIds, n);
+    array(a->selectionMarkers, n);
+    array(a->visibility, n);
+  }
+  void faceBlock(const FaceAttributes* a, std::uint64_t n)
+  {
+    value(std::uint8_t(a != nullptr));
+    if (!a)
+      return;
+    array(a->colorIndices, n);
+    array(a->trueColors, n);
+    idArray(a->layerIds, n);
+    array(a->selectionMarkers, n);
+    array(a->normals, n);
+    array(a->visibility, n);
+  }
+  void vertexBlock(const VertexAttributes* a, std::uint64_t n)
+  {
+    value(std::uint8_t(a != nullptr));
+    if (!a)
+      return;
+    value(std::int16_t(a->orientation));
+    array(a->normals, n);
+    array(a->trueColors, n);
+  }
+
+private:
+  QvGiByteSink& m_sink;
+};
+
+// Reads the values of one record; every array is checked against the bytes that
+// remain before it is allocated.
+class Reader
+{
+public:
+  explicit Reader(QvGiByteSource& source)
+      : m_source(source)
+  {
+  }
+  template <class T> T value()
+  {
+    T v;
+    m_source.take(&v, sizeof v);
+    return v;
+  }
+  bool flag() { return value<std::uint8_t>() != 0; }
+  QvGePoint3d point()
+  {
+    QvGePoint3d p;
+    m_source.take(&p.x, 3 * sizeof(double));
+    return p;
+  }
+  QvGeVector3d vector()
+  {
+    QvGeVector3d v;
+    m_source.take(&v.x, 3 * sizeof(double));
+    return v;
+  }
+  // A zero vector (within the global tolerance) comes back absent.
+  const QvGeVector3d* optionalVector(QvGeVector3d& storage)
+  {
+    storage = vector();
+    return storage.isZeroLength(geGlobalTolerance) ? nullptr : &storage;
+  }
+  // A non-negative int32 count.
+  std::uint32_t count()
+  {
+    const std::int32_t n = value<std::int32_t>();
+    if (n < 0)
+      raiseError(eInvalidInput);
+    return std::uint32_t(n);
+  }
+  template <class T> void elements(std::vector<T>& into, std::uint64_t n)
+  {
+    if (n > m_source.remaining() / sizeof(T))
+      raiseError(eEndOfFile);
+    into.resize(std::size_t(n));
+    if (n > 0)
+      m_source.take(into.data(), std::uint32_t(n * sizeof(T)));
+  }
+  void points(std::vector<QvGePoint3d>& into, std::uint64_t n)
+  {
+    if (n > m_source.remaining() / (3 * sizeof(double)))
+      raiseError(eEndOfFile);
+    into.resize(std::size_t(n));
+    for (QvGePoint3d& p : into)
+      p = point();
+  }
+  template <class T> const T* reference(QvGiReferenceKind kind)
+  {
+    return static_cast<const T*>(m_source.reference(kind, value<std::int32_t>()));
+  }
+  void ids(std::vector<QvDbObjectId>& into, std::uint64_t n)
+  {
+    if (n > m_source.remaining() / sizeof(std::int32_t))
+      raiseError(eEndOfFile);
+    into.resize(std::size_t(n));
+    for (QvDbObjectId& id : into) {
+      const std::int32_t index = value<std::int32_t>();
+      id = index == -1 ? QvDbObjectId()
+                       : QvDbObjectId(static_cast<QvIdStub*>(
+                             const_cast<void*>(m_source.reference(QvGiReferenceKind::ObjectId, index))));
+    }
+  }
+  // An array behind its presence byte; null when absent or empty.
+  template <class T> const T* array(std::vector<T>& into, std::uint64_t n)
+  {
+    if (!flag() || n == 0)
+      return nullptr;
+    if constexpr (std::is_same_v<T, QvGeVector3d>) {
+      if (n > m_source.remaining() / (3 * sizeof(double)))
+        raiseError(eEndOfFile);
+      into.resize(std::size_t(n));
+      for (QvGeVector3d& v : into)
+        v = vector();
+    } else if constexpr (std::is_same_v<T, QvDbObjectId>) {
+      ids(into, n);
+    } else {
+      elements(into, n);
+    }
+    return into.data();
+  }
+
+private:
+  QvGiByteSource& m_source;
+};
+
+// The arrays of the three attribute blocks of one mesh or shell while it replays.
+struct AttributeStore
+{
+  EdgeAttributes edges;
+  FaceAttributes faces;
+  VertexAttributes vertices;
+  std::vector<std::uint16_t> edgeColors, faceColors;
+  std::vector<std::uint32_t> edgeTrueColors, faceTrueColors, vertexTrueColors;
+  std::vector<QvDbObjectId> edgeLayers, edgeLinetypes, faceLayers;
+  std::vector<std::int32_t> edgeMarkers, faceMarkers;
+  std::vector<std::uint8_t> edgeVisibility, faceVisibility;
+  std::vector<QvGeVector3d> faceNormals, vertexNormals;
+  const EdgeAttributes* edgePointer = nullptr;
+  const FaceAttributes* facePointer = nullptr;
+  const VertexAttributes* vertexPointer = nullptr;
+
+  void read(Reader& in, const AttributeCounts& n)
+  {
+    if (in.flag()) {
+      edges.colorIndices = in.array(edgeColors, n.edges);
+      edges.trueColors = in.array(edgeTrueColors, n.edges);
+      edges.layerIds = in.array(edgeLayers, n.edges);
+      edges.linetypeIds = in.array(edgeLinetypes, n.edges);
+      edges.selectionMarkers = in.array(edgeMarkers, n.edges);
+      edges.visibility = in.array(edgeVisibility, n.edges);
+      edgePointer = &edges;
+    }
+    if (in.flag()) {
+      faces.colorIndices = in.array(faceColors, n.faces);
+      faces.trueColors = in.array(faceTrueColors, n.faces);
+      faces.layerIds = in.array(faceLayers, n.faces);
+      faces.selectionMarkers = in.array(faceMarkers, n.faces);
+      faces.normals = in.array(faceNormals, n.faces);
+      faces.visibility = in.array(faceVisibility, n.faces);
+      facePointer = &faces;
+    }
+    if (in.flag()) {
+      vertices.orientation = std::uint32_t(std::int32_t(in.value<std::int16_t>()));
+      vertices.normals = in.array(vertexNormals, n.vertices);
+      vertices.trueColors = in.array(vertexTrueColors, n.vertices);
+      vertexPointer = &vertices;
+    }
+  }
+};
+
+const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
+{
+  return points.empty() ? nullptr : points.data();
+}
+
+void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
+{
+  QvGeVector3d extrusion;
+  switch (opcode) {
+  case kOpCircle: {
+    const QvGePoint3d centre = in.point();
+    const double radius = in.value<double>();
+    const QvGeVector3d normal = in.vector();
+    out.emitCircle(centre, radius, normal, in.optionalVector(extrusion));
+    return;
+  }
+  case kOpCircle3Points: {
+    const QvGePoint3d a = in.point(), b = in.point(), c = in.point();
+    out.emitCircle3Points(a, b, c, in.optionalVector(extrusion));
+    return;
+  }
+  case kOpArc: {
+    const QvGePoint3d centre = in.point();
+    const double radius = in.value<double>();
+    const QvGeVector3d normal = in.vector(), start = in.vector();
+    const double sweep = in.value<double>();
+    const std::int32_t kind = in.value<std::int16_t>();
+    out.emitArc(centre, radius, normal, start, sweep, kind, in.optionalVector(extrusion));
+    return;
+  }
+  case kOpArc3Points: {
+    const QvGePoint3d a = in.point(), b = in.point(), c = in.point();
+    const std::int32_t kind = in.value<std::int16_t>();
+    out.emitArc3Points(a, b, c, kind, in.optionalVector(extrusion));
+    return;
+  }
+  case kOpPolyline: {
+    std::vector<QvGePoint3d> points;
+    in.points(points, in.count());
+    const std::int32_t flags = in.value<std::int32_t>();
+    QvGeVector3d normal;
+    if (flags & 1)
+      normal = in.vector();
+    if (flags & 2)
+      extrusion = in.vector();
+    const std::int32_t marker = (flags & 4) ? in.value<std::int32_t>() : -1;
+    out.emitPolyline(std::int32_t(points.size()), pointsOrNull(points), (flags & 1) ? &normal : nullptr,
+                     (flags & 2) ? &extrusion : nullptr, marker);
+    return;
+  }
+  case kOpPolygon: {
+    std::vector<QvGePoint3d> points;
+    in.points(points, in.count());
+    QvGeVector3d normal = in.vector();
+    const QvGeVector3d* extrusionPointer = in.optionalVector(extrusion);
+    // With an extrusion the normal passes as read; without, a zero normal is absent.
+    const QvGeVector3d* normalPointer = extrusionPointer || !normal.isZeroLength(geGlobalTolerance) ? &normal : nullptr;
+    out.emitPolygon(std::int32_t(points.size()), pointsOrNull(points), normalPointer, extrusionPointer);
+    return;
+  }
+  case kOpMesh: {
+    const std::uint32_t rows = in.value<std::uint32_t>(), columns = in.value<std::uint32_t>();
+    std::vector<QvGePoint3d> vertices;
+    in.points(vertices, std::uint64_t(rows) * columns);
+    AttributeStore attributes;
+    attributes.read(in, meshCounts(rows, columns));
+    out.emitMesh(rows, columns, pointsOrNull(vertices), attributes.edgePointer, attributes.facePointer,
+                 attributes.vertexPointer);
+    return;
+  }
+  case kOpShell: {
+    std::vector<QvGePoint3d> vertices;
+    in.points(vertices, in.count());
+    std::vector<std::int32_t> faceList;
+    in.elements(faceList, in.count());
+    const auto vertexCount = std::int32_t(vertices.size()), listSize = std::int32_t(faceList.size());
+    AttributeStore attributes;
+    attributes.read(in, shellCounts(vertexCount, listSize, faceList.data()));
+    out.emitShell(vertexCount, pointsOrNull(vertices), listSize, faceList.empty() ? nullptr : faceList.data(),
+                  attributes.edgePointer, attributes.facePointer, attributes.vertexPointer);
+    return;
+  }
+  case kOpText: {
+    const QvGePoint3d position = in.point();
+    const QvGeVector3d u = in.vector(), v = in.vector();
+    std::vector<char16_t> characters;
+    in.elements(characters, in.count());
+    const bool raw = in.flag();
+    const auto* style = in.reference<QvGiTextStyle>(QvGiReferenceKind::TextStyle);
+    const std::u16string text(characters.begin(), characters.end());
+    out.emitText(position, u, v, text.c_str(), std::int32_t(text.size()), raw, *style, in.optionalVector(extrusion));
+    return;
+  }
+  case kOpShape: {
+    const QvGePoint3d position = in.point();
+    const QvGeVector3d u = in.vector(), v = in.vector();
+    const std::int32_t number = in.value<std::int32_t>();
+    const auto* style = in.reference<QvGiTextStyle>(QvGiReferenceKind::TextStyle);
+    out.emitShape(position, u, v, number, *style, in.optionalVector(extrusion));
+    return;
+  }
+  case kOpNurbs: {
+    const std::int32_t degree = in.value<std::int32_t>();
+    std::vector<double> knots, weights;
+    std::vector<QvGePoint3d> controlPoints;
+    in.elements(knots, in.count());
+    in.points(controlPoints, in.count());
+    in.elements(weights, in.count());
+    QvGeDoubleArray knotValues, weightValues;
+    QvGePoint3dArray controlValues;
+    for (double k : knots)
+      knotValues.append(k);
+    for (double w : weights)
+      weightValues.append(w);
+    for (const QvGePoint3d& p : controlPoints)
+      controlValues.append(p);
+    const QvGeNurbCurve3d curve(degree, QvGeKnotSequence(knotValues), controlValues, weightValues);
+    out.emitNurbs(curve);
+    return;
+  }
+  case kOpEllipticArc: {
+    const QvGePoint3d centre = in.point();
+    const QvGeVector3d major = in.vector(), minor = in.vector();
+    const double start = in.value<double>(), end = in.value<double>();
+    const std::int32_t kind = in.value<std::int16_t>();
+    const std::int16_t flags = in.value<std::int16_t>();
+    if (flags & 1)
+      extrusion = in.vector();
+    QvGePoint3d endPoints[2];
+    if (flags & 2) {
+      endPoints[0] = in.point();
+      endPoints[1] = in.point();
+    }
+    const QvGeEllipArc3d arc(centre, major, minor, major.norm(), minor.norm(), start, end);
+    out.emitEllipticArc(arc, (flags & 2) ? endPoints : nullptr, kind, (flags & 1) ? &extrusion : nullptr);
+    return;
+  }
+  case kOpRasterImage: {
+    const QvGePoint3d origin = in.point();
+    const QvGeVector3d u = in.vector(), v = in.vector();
+    const auto* image = in.reference<QvGiRasterImage>(QvGiReferenceKind::RasterImage);
+    std::vector<QvGePoint2d> boundary;
+    const std::uint32_t count = in.count();
+    std::vector<double> coordinates;
+    in.elements(coordinates, std::uint64_t(count) * 2);
+    for (std::uint32_t i = 0; i < count; ++i)
+      boundary.emplace_back(coordinates[2 * i], coordinates[2 * i + 1]);
+    const std::uint32_t transparency = in.flag() ? 1 : 0;
+    const double brightness = in.value<double>(), contrast = in.value<double>(), fade = in.value<double>();
+    out.emitRasterImage(origin, u, v, *image, boundary.empty() ? nullptr : boundary.data(),
+                        std::int32_t(boundary.size()), transparency, brightness, contrast, fade);
+    return;
+  }
+  case kOpMetafile: {
+    const QvGePoint3d origin = in.point();
+    const QvGeVector3d u = in.vector(), v = in.vector();
+    const auto* metafile = in.reference<QvGiMetafile>(QvGiReferenceKind::Metafile);
+    const bool first = in.flag();
+    const bool second = in.flag();
+    out.emitMetafile(origin, u, v, *metafile, first, second);
+    return;
+  }
+  case kOpXline:
+  case kOpRay: {
+    const QvGePoint3d a = in.point(), b = in.point();
+    if (opcode == kOpXline)
+      out.emitXline(a, b);
+    else
+      out.emitRay(a, b);
+    return;
+  }
+  case kOpLwPolyline: {
+    const auto* polyline = in.reference<QvGiPolyline>(QvGiReferenceKind::Polyline);
+    QvGeMatrix4x4 transform;
+    const bool hasTransform = in.flag();
+    if (hasTransform) {
+      std::vector<double> entries;
+      in.elements(entries, 16);
+      for (int i = 0; i < 16; ++i)
+        transform(i / 4, i % 4) = entries[std::size_t(i)];
+    }
+    const std::uint32_t first = in.value<std::uint32_t>(), end = in.value<std::uint32_t>();
+    out.emitLwPolyline(*polyline, hasTransform ? &transform : nullptr, first, end);
+    return;
+  }
+  default:
+    raiseError(eInvalidInput);
+  }
+}
+
+} // namespace
+
+std::int32_t QvGiReferenceTable::add(QvGiReferenceKind kind, const void* object)
+{
+  m_entries.push_back({kind, object});
+  return std::int32_t(m_entries.size() - 1);
+}
+
+const void* QvGiReferenceTable::at(QvGiReferenceKind kind, std::int32_t index) const
+{
+  if (index < 0 || std::size_t(index) >= m_entries.size() || m_entries[std::size_t(index)].kind != kind)
+    raiseError(eInvalidInput);
+  return m_entries[std::size_t(index)].object;
+}
+
+void QvGiCallEncoder::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
+                                     std::uint32_t firstSegment, std::uint32_t endSegment)
+{
+  Writer out(m_sink);
+  out.value(kOpLwPolyline);
+  out.reference(QvGiReferenceKind::Polyline, &polyline);
+  out.value(std::uint8_t(transform != nullptr));
+  if (transform) {
+    for (int i = 0; i < 16; ++i)
+      out.value((*transform)(i / 4, i % 4));
+  }
+  out.value(firstSegment);
+  out.value(endSegment);
+}
+
+void QvGiCallEncoder::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                                   const QvGeVector3d* extrusion, std::int32_t baseMarker)
+{
+  Writer out(m_sink);
+  const std::int32_t n = points ? std::max(count, 0) : 0;
+  out.value(kOpPolyline);
+  out.value(n);
+  for (std::int32_t i = 0; i < n; ++i)
+    out.point(points[i]);
+  const std::int32_t flags = (normal ? 1 : 0) | (extrusion ? 2 : 0) | (baseMarker != -1 ? 4 : 0);
+  out.value(flags);
+  if (normal)
+    out.vector(*normal);
+  if (extrusion)
+    out.vector(*extrusion);
+  if (flags & 4)
+    out.value(baseMarker);
+}
+
+void QvGiCallEncoder::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                                  const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  const std::int32_t n = points ? std::max(count, 0) : 0;
+  out.value(kOpPolygon);
+  out.value(n);
+  for (std::int32_t i = 0; i < n; ++i)
+    out.point(points[i]);
+  out.optionalVector(normal);
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
+{
+  Writer out(m_sink);
+  out.value(kOpXline);
+  out.point(first);
+  out.point(second);
+}
+
+void QvGiCallEncoder::emitRay(const QvGePoint3d& base, const QvGePoint3d& through)
+{
+  Writer out(m_sink);
+  out.value(kOpRay);
+  out.point(base);
+  out.point(through);
+}
+
+void QvGiCallEncoder::emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                               const EdgeAttributes* edges, const FaceAttributes* faces,
+                               const VertexAttributes* vertexData)
+{
+  Writer out(m_sink);
+  if (!vertices)
+    rows = columns = 0;
+  const AttributeCounts counts = meshCounts(rows, columns);
+  out.value(kOpMesh);
+  out.value(rows);
+  out.value(columns);
+  for (std::uint64_t i = 0; i < counts.vertices; ++i)
+    out.point(vertices[i]);
+  out.edgeBlock(edges, counts.edges);
+  out.faceBlock(faces, counts.faces);
+  out.vertexBlock(vertexData, counts.vertices);
+}
+
+void QvGiCallEncoder::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                                const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                                const VertexAttributes* vertexData)
+{
+  Writer out(m_sink);
+  const std::int32_t v = vertices ? std::max(vertexCount, 0) : 0;
+  const std::int32_t l = faceList ? std::max(faceListSize, 0) : 0;
+  const AttributeCounts counts = shellCounts(v, l, faceList);
+  out.value(kOpShell);
+  out.value(v);
+  for (std::int32_t i = 0; i < v; ++i)
+    out.point(vertices[i]);
+  out.value(l);
+  out.block(faceList, std::uint64_t(l) * sizeof(std::int32_t));
+  out.edgeBlock(edges, counts.edges);
+  out.faceBlock(faces, counts.faces);
+  out.vertexBlock(vertexData, counts.vertices);
+}
+
+void QvGiCallEncoder::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                                        const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  out.value(kOpCircle3Points);
+  out.point(first);
+  out.point(second);
+  out.point(third);
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                                 const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  out.value(kOpCircle);
+  out.point(centre);
+  out.value(radius);
+  out.vector(normal);
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end,
+                                     std::int32_t arcKind, const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  out.value(kOpArc3Points);
+  out.point(start);
+  out.point(onArc);
+  out.point(end);
+  out.value(std::int16_t(arcKind));
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                              const QvGeVector3d& startVector, double sweepAngle, std::int32_t arcKind,
+                              const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  out.value(kOpArc);
+  out.point(centre);
+  out.value(radius);
+  out.vector(normal);
+  out.vector(startVector);
+  out.value(sweepAngle);
+  out.value(std::int16_t(arcKind));
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                                      const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  out.value(kOpEllipticArc);
+  out.point(arc.centerPoint());
+  out.vector(arc.majorAxis());
+  out.vector(arc.minorAxis());
+  out.value(arc.startAngle());
+  out.value(arc.endAngle());
+  out.value(std::int16_t(arcKind));
+  out.value(std::int16_t((extrusion ? 1 : 0) | (endPoints ? 2 : 0)));
+  if (extrusion)
+    out.vector(*extrusion);
+  if (endPoints) {
+    out.point(endPoints[0]);
+    out.point(endPoints[1]);
+  }
+}
+
+void QvGiCallEncoder::emitNurbs(const QvGeNurbCurve3d& curve)
+{
+  std::int32_t degree = 0;
+  bool rational = false, periodic = false;
+  QvGeKnotSequence knots;
+  QvGePoint3dArray controlPoints;
+  QvGeDoubleArray weights;
+  curve.getNurbsData(degree, rational, periodic, knots, controlPoints, weights);
+  Writer out(m_sink);
+  out.value(kOpNurbs);
+  out.value(degree);
+  out.value(std::int32_t(knots.length()));
+  for (std::uint32_t i = 0; i < knots.length(); ++i)
+    out.value(knots[i]);
+  out.value(std::int32_t(controlPoints.length()));
+  for (std::uint32_t i = 0; i < controlPoints.length(); ++i)
+    out.point(controlPoints[i]);
+  out.value(std::int32_t(weights.length()));
+  for (std::uint32_t i = 0; i < weights.length(); ++i)
+    out.value(weights[i]);
+}
+
+void QvGiCallEncoder::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                               const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
+                               const QvGeVector3d* extrusion)
+{
+  // A negative length means the characters end at their terminator.
+  std::int32_t n = 0;
+  if (characters)
+    n = length >= 0 ? length : std::int32_t(std::char_traits<char16_t>::length(characters));
+  Writer out(m_sink);
+  out.value(kOpText);
+  out.point(position);
+  out.vector(u);
+  out.vector(v);
+  out.value(n);
+  out.block(characters, std::uint64_t(n) * sizeof(char16_t));
+  out.value(std::uint8_t(raw));
+  out.reference(QvGiReferenceKind::TextStyle, &style);
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                                std::int32_t shapeNumber, const QvGiTextStyle& style, const QvGeVector3d* extrusion)
+{
+  Writer out(m_sink);
+  out.value(kOpShape);
+  out.point(position);
+  out.vector(u);
+  out.vector(v);
+  out.value(shapeNumber);
+  out.reference(QvGiReferenceKind::TextStyle, &style);
+  out.optionalVector(extrusion);
+}
+
+void QvGiCallEncoder::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                      const QvGiRasterImage& image, const QvGePoint2d* boundary,
+                                      std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
+                                      double contrast, double fade)
+{
+  Writer out(m_sink);
+  const std::int32_t n = boundary ? std::max(boundaryCount, 0) : 0;
+  out.value(kOpRasterImage);
+  out.point(origin);
+  out.vector(u);
+  out.vector(v);
+  out.reference(QvGiReferenceKind::RasterImage, &image);
+  out.value(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    out.value(boundary[i].x);
+    out.value(boundary[i].y);
+  }
+  out.value(std::uint8_t(transparency != 0));
+  out.value(brightness);
+  out.value(contrast);
+  out.value(fade);
+}
+
+void QvGiCallEncoder::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                   const QvGiMetafile& metafile, bool firstFlag, bool secondFlag)
+{
+  Writer out(m_sink);
+  out.value(kOpMetafile);
+  out.point(origin);
+  out.vector(u);
+  out.vector(v);
+  out.reference(QvGiReferenceKind::Metafile, &metafile);
+  out.value(std::uint8_t(firstFlag));
+  out.value(std::uint8_t(secondFlag));
+}
+
+void replayEncodedCalls(QvGiByteSource& source, QvGiConveyorGeometry& destination)
+{
+  Reader in(source);
+  while (source.remaining() > 0)
+    replayOne(in, in.value<std::int32_t>(), destination);
+}
+
+QvGiGeometryRecorder::QvGiGeometryRecorder()
+    : QvGiCallEncoder(static_cast<QvGiByteSink&>(*this))
+{
+  m_stream.assignPageSize(4096);
+}
+
+void QvGiGeometryRecorder::replay(QvGiConveyorGeometry& destination)
+{
+  replayEncodedCalls(*this, destination);
+}
+
+std::vector<std::uint8_t> QvGiGeometryRecorder::bytes()
+{
+  const std::uint32_t position = m_stream.position();
+  std::vector<std::uint8_t> result(m_stream.size());
+  m_stream.toStart();
+  if (!result.empty())
+    m_stream.readBlock(result.data(), std::uint32_t(result.size()));
+  m_stream.moveTo(std::int32_t(position), 0);
+  return result;
+}
+
+void QvGiGeometryRecorder::assignBytes(const std::vector<std::uint8_t>& bytes)
+{
+  m_stream.toStart();
+  m_stream.cutAtPosition();
+  if (!bytes.empty())
+    m_stream.writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+  m_stream.toStart();
+}
+
+void QvGiGeometryRecorder::put(const void* bytes, std::uint32_t count)
+{
+  m_stream.writeBlock(bytes, count);
+}
+
+std::int32_t QvGiGeometryRecorder::reference(QvGiReferenceKind kind, const void* object)
+{
+  return m_references.add(kind, object);
+}
+
+void QvGiGeometryRecorder::take(void* bytes, std::uint32_t count)
+{
+  m_stream.readBlock(bytes, count);
+}
+
+std::uint32_t QvGiGeometryRecorder::remaining() const
+{
+  return m_stream.size() - m_stream.position();
+}
+
+const void* QvGiGeometryRecorder::reference(QvGiReferenceKind kind, std::int32_t index) const
+{
+  return m_references.at(kind, index);
+}

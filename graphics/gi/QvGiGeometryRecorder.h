@@ -1,0 +1,141 @@
+#pragma once
+#include "graphics/gi/QvGiConveyorGeometry.h"
+#include "runtime/QvMemoryStreamImpl.h"
+
+#include <cstdint>
+#include <vector>
+
+// What an encoded call refers to instead of copying: the kinds of object the
+// conveyor passes by reference.
+enum class QvGiReferenceKind : std::int32_t
+{
+  TextStyle,
+  RasterImage,
+  Metafile,
+  Polyline,
+  ObjectId,
+};
+
+// The objects an encoding refers to, numbered in the order they were met. Calls
+// keep an index into the table, never an address, so damaged bytes cannot name
+// an object that is not there.
+class QvGiReferenceTable
+{
+public:
+  std::int32_t add(QvGiReferenceKind kind, const void* object);
+  // The object at the index; eInvalidInput when there is none of that kind.
+  const void* at(QvGiReferenceKind kind, std::int32_t index) const;
+  void clear() { m_entries.clear(); }
+
+private:
+  struct Entry
+  {
+    QvGiReferenceKind kind;
+    const void* object;
+  };
+  std::vector<Entry> m_entries;
+};
+
+// Where encoded calls go.
+class QvGiByteSink
+{
+public:
+  virtual ~QvGiByteSink() = default;
+  virtual void put(const void* bytes, std::uint32_t count) = 0;
+  virtual std::int32_t reference(QvGiReferenceKind kind, const void* object) = 0;
+};
+
+// Where encoded calls come from; take throws eEndOfFile when fewer bytes remain.
+class QvGiByteSource
+{
+public:
+  virtual ~QvGiByteSource() = default;
+  virtual void take(void* bytes, std::uint32_t count) = 0;
+  virtual std::uint32_t remaining() const = 0;
+  virtual const void* reference(QvGiReferenceKind kind, std::int32_t index) const = 0;
+};
+
+// Encodes every call it receives as one record in a sink: an int32 opcode and the
+// arguments in little-endian order, arrays with their counts. Optional vectors of
+// circles, arcs, polygons, text and shapes are zero vectors when absent; polylines
+// and elliptic arcs carry presence flags. Lightweight polylines, text styles,
+// images, metafiles and object ids are kept by reference.
+class QvGiCallEncoder : public QvGiConveyorGeometry
+{
+public:
+  explicit QvGiCallEncoder(QvGiByteSink& sink)
+      : m_sink(sink)
+  {
+  }
+
+  void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
+                      std::uint32_t endSegment) override;
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                    const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
+  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                   const QvGeVector3d* extrusion) override;
+  void emitXline(const QvGePoint3d& first, const QvGePoint3d& second) override;
+  void emitRay(const QvGePoint3d& base, const QvGePoint3d& through) override;
+  void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override;
+  void emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                         const QvGeVector3d* extrusion) override;
+  void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                  const QvGeVector3d* extrusion) override;
+  void emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end, std::int32_t arcKind,
+                      const QvGeVector3d* extrusion) override;
+  void emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
+               double sweepAngle, std::int32_t arcKind, const QvGeVector3d* extrusion) override;
+  void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                       const QvGeVector3d* extrusion) override;
+  void emitNurbs(const QvGeNurbCurve3d& curve) override;
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
+                 const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override;
+  void emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
+
+private:
+  QvGiByteSink& m_sink;
+};
+
+// Makes the calls encoded in the source on the destination, record by record,
+// until no byte remains. A cut record throws eEndOfFile and an unknown opcode or
+// reference eInvalidInput; the calls before it stay made. Counts are checked
+// against the bytes that remain before anything is allocated.
+void replayEncodedCalls(QvGiByteSource& source, QvGiConveyorGeometry& destination);
+
+// A scratch destination for the calls of one conveyor operation: each call is
+// encoded into a paged memory stream of 4096-byte pages and made again, with the
+// same arguments in the same order, by replay. What the calls refer to must
+// outlive the replay.
+class QvGiGeometryRecorder : public QvGiCallEncoder, private QvGiByteSink, private QvGiByteSource
+{
+public:
+  QvGiGeometryRecorder();
+
+  // Replays from the stream's position to its end; rewind first to replay all.
+  void replay(QvGiConveyorGeometry& destination);
+  void rewind() { m_stream.toStart(); }
+  std::uint32_t byteSize() { return m_stream.size(); }
+  // The recorded bytes, and a way to put bytes back (for checks of the encoding).
+  std::vector<std::uint8_t> bytes();
+  void assignBytes(const std::vector<std::uint8_t>& bytes);
+
+private:
+  void put(const void* bytes, std::uint32_t count) override;
+  std::int32_t reference(QvGiReferenceKind kind, const void* object) override;
+  void take(void* bytes, std::uint32_t count) override;
+  std::uint32_t remaining() const override;
+  const void* reference(QvGiReferenceKind kind, std::int32_t index) const override;
+
+  mutable QvMemoryStreamImpl<QvMemoryStreamDummyBase> m_stream;
+  QvGiReferenceTable m_references;
+};

@@ -1,0 +1,97 @@
+#include "graphics/gi/QvGiModule.h"
+
+#include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiPerspectivePreprocessor.h"
+#include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiSelector.h"
+#include "runtime/QvError.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "runtime/QvRxStaticModule.h"
+
+#include <iterator>
+
+namespace {
+
+struct ModuleClass
+{
+  void (*registerClass)();
+  void (*unregisterClass)();
+};
+
+#define QV_GI_MODULE_CLASS(ClassName)                                                                                  \
+  {                                                                                                                    \
+    &ClassName::registerClass, &ClassName::unregisterClass                                                             \
+  }
+
+// Parents before the classes that derive from them; stopping runs the table backwards.
+constexpr ModuleClass kModuleClasses[] = {
+    QV_GI_MODULE_CLASS(QvGiConveyorNode),
+    QV_GI_MODULE_CLASS(QvGiConveyorEmbranchment),
+    QV_GI_MODULE_CLASS(QvGiPerspectivePreprocessor),
+    QV_GI_MODULE_CLASS(QvGiSelector),
+    QV_GI_MODULE_CLASS(QvGiMetafiler),
+    QV_GI_MODULE_CLASS(QvGiGeometryMetafile),
+    QV_GI_MODULE_CLASS(QvGiPolyline),
+};
+
+#undef QV_GI_MODULE_CLASS
+
+QvGiModuleObject* g_runningModule = nullptr;
+
+void unregisterFirst(std::size_t count)
+{
+  while (count > 0)
+    kModuleClasses[--count].unregisterClass();
+}
+
+QvRxModule* makeModule(const QvString& name)
+{
+  return QvRxStaticModule<QvGiModuleObject>::create(name);
+}
+
+} // namespace
+
+void QvGiModuleObject::startModule()
+{
+  std::size_t registered = 0;
+  try {
+    for (const ModuleClass& entry : kModuleClasses) {
+      entry.registerClass();
+      ++registered;
+    }
+  } catch (...) {
+    // A class that was registered already: leave the others as they were.
+    unregisterFirst(registered);
+    throw;
+  }
+  g_runningModule = this;
+  m_rasterProcessor = moduleRegistry()->obtainModuleForApp(QvString(u"RasterProcessor"), true);
+}
+
+void QvGiModuleObject::stopModule()
+{
+  unregisterFirst(std::size(kModuleClasses));
+  g_runningModule = nullptr;
+  m_rasterProcessor = nullptr;
+}
+
+QvGiModuleObject* giModuleInstance()
+{
+  if (!g_runningModule)
+    obtainStaticModule(QvString(u"QV_Gi"), &makeModule);
+  if (!g_runningModule)
+    raiseError(eNotInitializedYet);
+  g_runningModule->retain();
+  return g_runningModule;
+}
+
+void releaseGiModule()
+{
+  if (!g_runningModule)
+    raiseError(eNotInitializedYet);
+  if (g_runningModule->releaseRef() > 0)
+    return;
+  moduleRegistry()->dropModule(g_runningModule->loadName());
+}

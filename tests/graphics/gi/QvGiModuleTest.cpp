@@ -1,0 +1,75 @@
+#include "graphics/gi/QvGiModule.h"
+
+#include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiPerspectivePreprocessor.h"
+#include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiSelector.h"
+#include "graphics/gi/RecordingGeometry.h"
+#include "runtime/QvRuntimeFixture.h"
+#include "runtime/QvRxClass.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using QvGiModuleTest = RuntimeTest;
+
+TEST_F(QvGiModuleTest, StartingRegistersTheConveyorClassesAndTheLastReleaseUnregistersThem)
+{
+  EXPECT_EQ(QvGiSelector::classDescriptor(), nullptr);
+  QvGiModuleObject* module = giModuleInstance();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(giModuleInstance(), module);
+
+  for (const char16_t* name : {u"QvGiConveyorEmbranchment", u"QvGiPerspectivePreprocessor", u"QvGiSelector",
+                               u"QvGiMetafiler", u"QvGiGeometryMetafile"}) {
+    QvRxObjectPtr made = QvRxClass::findByName(QvString(name));
+    ASSERT_TRUE(made) << QvString(name).toUtf8();
+    EXPECT_EQ(made->classOf()->className(), QvString(name));
+  }
+  EXPECT_TRUE(QvSmartPtr<QvGiConveyorNode>(QvRxClass::findByName(QvString(u"QvGiSelector"))));
+  EXPECT_TRUE(QvGiGeometryMetafile::classDescriptor()->inheritsFrom(QvGiMetafile::classDescriptor()));
+  // Abstract classes are registered without a way to make them.
+  EXPECT_FALSE(QvRxClass::findByName(QvString(u"QvGiConveyorNode")));
+  EXPECT_FALSE(QvRxClass::findByName(QvString(u"QvGiPolyline")));
+  EXPECT_NE(QvGiPolyline::classDescriptor(), nullptr);
+
+  // A registered geometry metafile can be cloned, so the metafiler keeps nested ones.
+  QvSmartPtr<QvGiGeometryMetafile> nested = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> inner = QvGiMetafiler::createObject();
+  inner->setMetafile(nested.get());
+  inner->emitCircle({0, 0, 0}, 2, {0, 0, 1}, nullptr);
+  nested->addTraits(SubEntityTraitsRecord());
+  QvSmartPtr<QvGiGeometryMetafile> outer = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(outer.get());
+  metafiler->emitMetafile({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, *nested, true, false);
+  ASSERT_EQ(outer->recordCount(), 1u);
+  RecordingGeometry sink;
+  outer->play(sink, nullptr);
+  ASSERT_EQ(sink.size(), 1u);
+  // The record holds its own copy, with the nested metafile's records.
+  const auto* kept = static_cast<const QvGiGeometryMetafile*>(sink[0].metafile);
+  EXPECT_NE(kept, nested.get());
+  EXPECT_EQ(kept->recordCount(), 2u);
+  nested->clear();
+  RecordingGeometry inside;
+  kept->play(inside, nullptr);
+  EXPECT_EQ(inside.kinds(), "circle");
+
+  releaseGiModule();
+  EXPECT_NE(QvGiSelector::classDescriptor(), nullptr);
+  releaseGiModule();
+  EXPECT_EQ(QvGiSelector::classDescriptor(), nullptr);
+  EXPECT_EQ(QvGiConveyorNode::classDescriptor(), nullptr);
+  EXPECT_FALSE(QvRxClass::findByName(QvString(u"QvGiSelector")));
+  EXPECT_EQ(errorCodeOf([] { releaseGiModule(); }), eNotInitializedYet);
+
+  // Obtained again, it registers again.
+  giModuleInstance();
+  EXPECT_NE(QvGiSelector::classDescriptor(), nullptr);
+  releaseGiModule();
+}
+
+} // namespace
