@@ -2,6 +2,7 @@
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/TestGsModule.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRuntimeFixture.h"
 
@@ -94,26 +95,6 @@ private:
   }
 };
 
-class TestModule : public QvGsBaseModule
-{
-public:
-  void destroyModule() override {}
-  void startModule() override {}
-  void stopModule() override {}
-  QvString loadName() const override { return QvString(u"TestGs"); }
-
-  bool makeForeignDevice = false;
-
-protected:
-  QvSmartPtr<QvRxObject> createDeviceObject() override
-  {
-    if (makeForeignDevice)
-      return QvRxObjectImpl<LoggingView>::createObject();
-    return QvRxObjectImpl<QvGsBaseVectorizeDevice>::createObject();
-  }
-  QvSmartPtr<QvRxObject> createViewObject() override { return QvRxObjectImpl<LoggingView>::createObject(); }
-};
-
 class DeviceTest : public RuntimeTest
 {
 protected:
@@ -144,7 +125,7 @@ protected:
     return logging;
   }
 
-  QvStaticRxObject<TestModule> module;
+  QvStaticRxObject<TestGsModule<LoggingView>> module;
   AbortingContext context;
   // Views hold their drawables until the device goes in TearDown.
   Line line;
