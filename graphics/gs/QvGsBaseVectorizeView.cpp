@@ -64,13 +64,13 @@ public:
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
   void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override
   {
-    m_view.m_dependencyMask |= kViewPropFieldCorners;
-    QvGiBaseVectorizer::drawXline(first, second);
+    if (passesGate())
+      m_view.drawInfiniteLine(first, second, false);
   }
   void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) override
   {
-    m_view.m_dependencyMask |= kViewPropFieldCorners;
-    QvGiBaseVectorizer::drawRay(base, through);
+    if (passesGate())
+      m_view.drawInfiniteLine(base, through, true);
   }
 
 private:
@@ -115,6 +115,11 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
     , m_frozenLayers(noLayers())
 {
   m_eyeStage.inputSide().attachSource(m_vectorizer.outputPort());
+  m_lineClipper.inputSide().attachSource(m_lineEntry);
+  m_lineOutput.inputSide().attachSource(m_lineClipper.outputSide());
+  m_output.attachSource(m_eyeStage.outputSide());
+  m_output.attachSource(m_lineOutput.outputSide());
+  m_lineClipper.attachContext(&m_vectorizer);
   setCameraChangeMode(2);
   updateCamera();
   m_flags |= kViewNeedsRedraw;
@@ -123,6 +128,38 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
 QvGsBaseVectorizeView::~QvGsBaseVectorizeView()
 {
   m_eyeStage.inputSide().detachSource(m_vectorizer.outputPort());
+  m_lineClipper.inputSide().detachSource(m_lineEntry);
+  m_lineOutput.inputSide().detachSource(m_lineClipper.outputSide());
+  m_output.detachSource(m_eyeStage.outputSide());
+  m_output.detachSource(m_lineOutput.outputSide());
+}
+
+void QvGsBaseVectorizeView::setupLineClipper()
+{
+  // The field about the target, and the clip planes, which are eye z values already.
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  QvGePoint2dArray corners;
+  corners.append(QvGePoint2d(-width / 2.0, -height / 2.0));
+  corners.append(QvGePoint2d(width / 2.0, height / 2.0));
+  m_lineClipper.setBoundaryPoints(corners, isBackClipOn(), m_backClip, isFrontClipOn(), m_frontClip);
+  m_lineOutput.setTransform(m_processor.eyeToOutputMatrix());
+}
+
+void QvGsBaseVectorizeView::drawInfiniteLine(const QvGePoint3d& first, const QvGePoint3d& second, bool ray)
+{
+  m_dependencyMask |= kViewPropFieldCorners;
+  if (m_skipInfiniteLines)
+    return;
+  setupLineClipper();
+  const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix() * m_vectorizer.modelToWorldMatrix();
+  const QvGePoint3d a = transformed(toEye, first);
+  const QvGePoint3d b = transformed(toEye, second);
+  if (ray)
+    m_lineEntry.geometry().emitRay(a, b);
+  else
+    m_lineEntry.geometry().emitXline(a, b);
 }
 
 void QvGsBaseVectorizeView::setDrawingContext(QvGiContext* context)
@@ -909,8 +946,8 @@ void QvGsBaseVectorizeView::drawDrawables(bool)
 
 void QvGsBaseVectorizeView::drawViewportFrame()
 {
-  QvGiConveyorGeometry* output = m_eyeStage.target();
-  if (!isBorderVisible() || !output)
+  QvGiConveyorGeometry* output = m_output.target();
+  if (!isBorderVisible() || output == sharedEmptyGeometry)
     return;
   const QvGeMatrix4x4& eyeToOutput = m_processor.eyeToOutputMatrix();
   std::vector<QvGePoint3d> loop;
@@ -958,13 +995,13 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
   if (m_vectorizer.abortRequested())
     return;
   // Geometry goes to the accumulator alone, in eye coordinates.
-  QvGiConveyorGeometry* output = m_eyeStage.target();
-  const QvGeMatrix4x4 transform = m_eyeStage.transform();
-  m_eyeStage.setTransform(m_processor.worldToEyeMatrix());
-  m_eyeStage.outputSide().setTarget(m_extents);
+  QvGiConveyorGeometry* output = m_output.target();
+  const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
+  setEyeToOutputMatrix(QvGeMatrix4x4());
+  m_output.setTarget(m_extents);
   const auto restore = [&] {
-    m_eyeStage.outputSide().setTarget(output ? *output : *sharedEmptyGeometry);
-    m_eyeStage.setTransform(transform);
+    m_output.setTarget(*output);
+    setEyeToOutputMatrix(eyeToOutput);
   };
   try {
     for (const DrawableHolder& holder : m_drawables) {
@@ -998,9 +1035,11 @@ bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
   std::swap(kept, m_drawables);
   const std::int32_t cachedCount = m_cachedCount;
   m_cachedCount = 0;
+  m_skipInfiniteLines = true;
   const auto restore = [&] {
     std::swap(kept, m_drawables);
     m_cachedCount = cachedCount;
+    m_skipInfiniteLines = false;
   };
   try {
     beginViewDrawing();

@@ -3,6 +3,7 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
+#include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
@@ -56,7 +57,9 @@ private:
 // layers frozen in it and the drawables it shows, which it draws through its own
 // vectorizer. World geometry leaves the vectorizer into a stage that takes it to eye
 // coordinates and on through the eye-to-output matrix (identity: the output receives eye
-// coordinates) to the view's output port, where a device attaches its geometry.
+// coordinates) to the view's output port, where a device attaches its geometry. Xlines
+// and rays go to eye coordinates first and through a clipper that keeps the part in the
+// view's field and clip planes.
 // Eye coordinates: origin at the target, x the eye x axis, y up, z toward the camera.
 class QvGsBaseVectorizeView : public QvGsViewImpl
 {
@@ -79,7 +82,7 @@ public:
   QvGiBaseVectorizer& vectorizer() { return m_vectorizer; }
   QvGiModelToViewProc& processor() { return m_processor; }
   // Where the device attaches its geometry.
-  QvGiConveyorOutput& outputPort() { return m_eyeStage.outputSide(); }
+  QvGiConveyorOutput& outputPort() { return m_output; }
   // What the output receives: identity gives eye coordinates, rectMatrix × projectionMatrix
   // device pixels.
   void setEyeToOutputMatrix(const QvGeMatrix4x4& matrix);
@@ -243,6 +246,9 @@ private:
   void setClipFlag(std::uint32_t bit, bool on);
   void setClipDistance(double& stored, double distance);
   void setupDeviation();
+  void setupLineClipper();
+  // Sends an infinite line given in model coordinates through the clipper.
+  void drawInfiniteLine(const QvGePoint3d& first, const QvGePoint3d& second, bool ray);
   QvGeMatrix4x4 perspectiveMatrix() const;
   void eyeFieldCornersNoMask(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const;
   double deviationAt(std::int32_t kind, const QvGePoint3d& point) const;
@@ -254,6 +260,13 @@ private:
   QvGiModelToViewProc m_processor;
   std::unique_ptr<Deviation> m_deviationSource;
   QvStaticRxObject<QvGiXform> m_eyeStage;
+  // Infinite lines: eye points into the clipper, then eye to output.
+  QvGiConveyorEntryPoint m_lineEntry;
+  QvStaticRxObject<QvGiOrthoClipper> m_lineClipper;
+  QvStaticRxObject<QvGiXform> m_lineOutput;
+  QvGiConveyorConnector m_output;
+  // While measuring for zoom, infinite lines add nothing.
+  bool m_skipInfiniteLines = false;
   QvStaticRxObject<QvGiExtAccum> m_extents;
   bool m_hasExtents = false;
 

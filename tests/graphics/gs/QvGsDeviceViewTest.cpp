@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
+    if (infinite) {
+      worldDraw->worldGeometry().drawXline(from, to);
+      return true;
+    }
     const QvGePoint3d points[] = {from, to};
     worldDraw->worldGeometry().drawPolyline(2, points);
     return true;
@@ -42,6 +47,7 @@ public:
 
   QvGePoint3d from{0, 0, 0};
   QvGePoint3d to{10, 5, 0};
+  bool infinite = false;
   mutable int draws = 0;
 };
 
@@ -268,6 +274,35 @@ TEST_F(DeviceTest, ZoomExtentsFitsTheDrawables)
   view->addDrawable(&line, nullptr);
   EXPECT_FALSE(view->viewExtents(box));
   EXPECT_FALSE(view->zoomExtents());
+}
+
+TEST_F(DeviceTest, XlinesAreCutToTheFieldAndAddNoExtents)
+{
+  LoggingView* view = addView();
+  Line xline;
+  xline.infinite = true;
+  xline.from = QvGePoint3d(0, 1, 0);
+  xline.to = QvGePoint3d(1, 1, 0);
+  view->addDrawable(&xline, nullptr);
+  RecordingGeometry eye;
+  view->outputPort().setTarget(eye);
+  base->updateViews();
+  // The 20 × 10 field keeps x from -10 to 10.
+  ASSERT_EQ(eye.size(), 1u);
+  ASSERT_EQ(eye[0].points.size(), 2u);
+  EXPECT_NEAR(std::abs(eye[0].points[0].x - eye[0].points[1].x), 20, 1e-9);
+  EXPECT_NEAR(eye[0].points[0].y, 1, 1e-9);
+  EXPECT_NE(view->dependencyMask() & kViewPropFieldCorners, 0u);
+  QvGeExtents3d box;
+  EXPECT_FALSE(view->viewExtents(box));
+  EXPECT_EQ(eye.size(), 1u);
+  // Behind the back clip plane nothing is left.
+  view->setBackClipOn(true);
+  view->setBackClipDistance(1);
+  eye.clear();
+  base->updateViews();
+  EXPECT_EQ(eye.size(), 0u);
+  view->removeAllDrawables();
 }
 
 TEST_F(DeviceTest, DrawablesLineweightsAndCopy)
