@@ -91,7 +91,15 @@ public:
     QvGsBaseVectorizeView::drawViewportFrame();
   }
 
+  bool sceneDepthLimits(double& lowest, double& highest) const override
+  {
+    lowest = -100;
+    highest = 100;
+    return knowsDepth;
+  }
+
   Log* sink = nullptr;
+  bool knowsDepth = false;
 
 private:
   void log(const std::string& step)
@@ -229,6 +237,35 @@ TEST_F(DeviceTest, UpdateRedrawsEachInvalidViewInOrderAndDrawsInEyeOrDeviceCoord
   base->updateViews();
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(base->allViewsValid());
+}
+
+TEST_F(DeviceTest, ViewThatKnowsItsDepthMeasuresFirstAndScalesDepthToTheScene)
+{
+  LoggingView* view = addView();
+  view->knowsDepth = true;
+  line.from = QvGePoint3d(0, 0, -2);
+  line.to = QvGePoint3d(1, 0, 6);
+  view->addDrawable(&line, nullptr);
+  RecordingGeometry eye;
+  view->outputPort().setTarget(eye);
+  base->updateViews();
+  // The extents pass draws once before the stages; the draw pass does not regenerate.
+  EXPECT_EQ(log, (Log{"0:begin", "0:redraw", "0:stages", "0:draw", "0:frame", "0:end"}));
+  EXPECT_EQ(line.draws, 2);
+  EXPECT_EQ(eye.size(), 1u);
+  double front = 0;
+  double back = 0;
+  ASSERT_TRUE(view->depthRange(front, back));
+  EXPECT_DOUBLE_EQ(front, 6);
+  EXPECT_DOUBLE_EQ(back, -2);
+  // Depth runs from 0 at the front to 1 at the back; a front clip nearer than the
+  // scene's front moves the front.
+  const QvGeMatrix4x4 projection = view->projectionMatrix();
+  EXPECT_DOUBLE_EQ(projection(2, 2), -0.125);
+  EXPECT_DOUBLE_EQ(projection(2, 3), 0.75);
+  view->setFrontClipOn(true);
+  view->setFrontClipDistance(2);
+  EXPECT_DOUBLE_EQ(view->projectionMatrix()(2, 2), -0.25);
 }
 
 TEST_F(DeviceTest, AbortLeavesTheRemainingViewsInvalid)
