@@ -1,0 +1,1058 @@
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+
+#include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiDrawable.h"
+#include "runtime/QvError.h"
+#include "runtime/QvString.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kNoDeviation = 1e100;
+constexpr double kTolerance = 1e-10;
+
+const std::shared_ptr<const std::vector<QvDbObjectId>>& noLayers()
+{
+  static const auto empty = std::make_shared<const std::vector<QvDbObjectId>>();
+  return empty;
+}
+
+// A divisor that is zero or not finite stands for 1, so that a view without a field or
+// without area still has defined matrices.
+double usableDivisor(double value)
+{
+  return value != 0.0 && std::isfinite(value) ? value : 1.0;
+}
+
+// The largest power of two not above the value.
+double powerOfTwoBelow(double value)
+{
+  if (!(value > 0.0) || !std::isfinite(value))
+    return value;
+  return std::exp2(std::floor(std::log2(value)));
+}
+
+QvGePoint3d transformed(const QvGeMatrix4x4& matrix, const QvGePoint3d& point)
+{
+  QvGePoint3d result = point;
+  return result.applyMatrix(matrix);
+}
+
+// Lineweights in hundredths of a millimetre that have a table entry, by index from 1.
+constexpr std::int32_t kTableLineweights[] = {5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50, 53,
+                                              60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+
+} // namespace
+
+// The vectorizer of a view: it asks the view for the regeneration kind and for the
+// layers frozen in it, and gives the view as the owning view of its stages.
+class QvGsBaseVectorizeView::Vectorizer : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  explicit Vectorizer(QvGsBaseVectorizeView& view)
+      : m_view(view)
+  {
+  }
+  int regenKind() const override
+  {
+    m_view.m_dependencyMask |= kViewPropRegenKind;
+    return m_view.m_regenKind;
+  }
+  QvGsView* owningView() const override { return &m_view; }
+  bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
+  void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override
+  {
+    if (passesGate())
+      m_view.drawInfiniteLine(first, second, false);
+  }
+  void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) override
+  {
+    if (passesGate())
+      m_view.drawInfiniteLine(base, through, true);
+  }
+
+private:
+  QvGsBaseVectorizeView& m_view;
+};
+
+// The view as the processor's deviation source: half a pixel at the point asked.
+class QvGsBaseVectorizeView::Deviation : public QvGiDeviation
+{
+public:
+  explicit Deviation(const QvGsBaseVectorizeView& view)
+      : m_view(view)
+  {
+  }
+  double deviationFor(std::int32_t kind, const QvGePoint3d& point) const override
+  {
+    return m_view.deviation(kind, point);
+  }
+
+private:
+  const QvGsBaseVectorizeView& m_view;
+};
+
+QvGsViewImpl::~QvGsViewImpl()
+{
+  if (m_device)
+    m_device->giveBackViewId(m_viewId);
+}
+
+void QvGsViewImpl::initView(QvGsBaseVectorizeDevice* device, const GsClientViewInfo* info)
+{
+  m_device = device;
+  m_viewId = device ? device->takeViewId() : 0;
+  if (info)
+    m_clientInfo = *info;
+}
+
+QvGsBaseVectorizeView::QvGsBaseVectorizeView()
+    : m_vectorizerPtr(std::make_unique<Vectorizer>(*this))
+    , m_vectorizer(*m_vectorizerPtr)
+    , m_deviationSource(std::make_unique<Deviation>(*this))
+    , m_frozenLayers(noLayers())
+{
+  m_eyeStage.inputSide().attachSource(m_vectorizer.outputPort());
+  m_lineClipper.inputSide().attachSource(m_lineEntry);
+  m_lineOutput.inputSide().attachSource(m_lineClipper.outputSide());
+  m_output.attachSource(m_eyeStage.outputSide());
+  m_output.attachSource(m_lineOutput.outputSide());
+  m_lineClipper.attachContext(&m_vectorizer);
+  setCameraChangeMode(2);
+  updateCamera();
+  m_flags |= kViewNeedsRedraw;
+}
+
+QvGsBaseVectorizeView::~QvGsBaseVectorizeView()
+{
+  m_eyeStage.inputSide().detachSource(m_vectorizer.outputPort());
+  m_lineClipper.inputSide().detachSource(m_lineEntry);
+  m_lineOutput.inputSide().detachSource(m_lineClipper.outputSide());
+  m_output.detachSource(m_eyeStage.outputSide());
+  m_output.detachSource(m_lineOutput.outputSide());
+}
+
+void QvGsBaseVectorizeView::setupLineClipper()
+{
+  // The field about the target, and the clip planes, which are eye z values already.
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  QvGePoint2dArray corners;
+  corners.append(QvGePoint2d(-width / 2.0, -height / 2.0));
+  corners.append(QvGePoint2d(width / 2.0, height / 2.0));
+  m_lineClipper.setBoundaryPoints(corners, isBackClipOn(), m_backClip, isFrontClipOn(), m_frontClip);
+  m_lineOutput.setTransform(m_processor.eyeToOutputMatrix());
+}
+
+void QvGsBaseVectorizeView::drawInfiniteLine(const QvGePoint3d& first, const QvGePoint3d& second, bool ray)
+{
+  m_dependencyMask |= kViewPropFieldCorners;
+  if (m_skipInfiniteLines)
+    return;
+  setupLineClipper();
+  const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix() * m_vectorizer.modelToWorldMatrix();
+  const QvGePoint3d a = transformed(toEye, first);
+  const QvGePoint3d b = transformed(toEye, second);
+  if (ray)
+    m_lineEntry.geometry().emitRay(a, b);
+  else
+    m_lineEntry.geometry().emitXline(a, b);
+}
+
+void QvGsBaseVectorizeView::setDrawingContext(QvGiContext* context)
+{
+  m_vectorizer.setDrawContext(context);
+  markInvalid();
+}
+
+void QvGsBaseVectorizeView::setEyeToOutputMatrix(const QvGeMatrix4x4& matrix)
+{
+  m_processor.setEyeToOutputMatrix(matrix);
+  m_eyeStage.setTransform(matrix * m_processor.worldToEyeMatrix());
+}
+
+void QvGsBaseVectorizeView::setLineweightScale(double scale)
+{
+  if (m_lineweightTable.empty() && scale == m_lineweightScale)
+    return;
+  m_lineweightTable.clear();
+  m_lineweightScale = scale;
+  markInvalid();
+}
+
+void QvGsBaseVectorizeView::setLineweightTable(std::uint32_t count, const std::uint8_t* widths)
+{
+  m_lineweightTable.assign(widths, widths + (widths ? count : 0));
+  markInvalid();
+}
+
+std::int32_t QvGsBaseVectorizeView::lineweightToPixels(std::int32_t lineweight) const
+{
+  if (m_lineweightTable.empty())
+    return std::int32_t(lineweight * m_lineweightScale);
+  const auto* found = std::find(std::begin(kTableLineweights), std::end(kTableLineweights), lineweight);
+  const std::size_t index = found == std::end(kTableLineweights) ? 0 : std::size_t(found - kTableLineweights) + 1;
+  if (index >= m_lineweightTable.size())
+    throw QvError_InvalidIndex();
+  return m_lineweightTable[index];
+}
+
+void QvGsBaseVectorizeView::setLinetypeScaleMultiplier(double value)
+{
+  if (value == m_linetypeScaleMultiplier)
+    return;
+  m_linetypeScaleMultiplier = value;
+  markInvalid();
+}
+
+void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
+{
+  m_deviceRect = rect;
+  clearMatrixCaches();
+}
+
+void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, const QvGePoint2d& upperRight)
+{
+  m_lowerLeft = lowerLeft;
+  m_upperRight = upperRight;
+  clearMatrixCaches();
+}
+
+void QvGsBaseVectorizeView::normalizedRect(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const
+{
+  lowerLeft = m_lowerLeft;
+  upperRight = m_upperRight;
+}
+
+void QvGsBaseVectorizeView::viewDeviceRect(QvGePoint2d& corner1, QvGePoint2d& corner2) const
+{
+  const QvGeMatrix4x4 rect = rectMatrix();
+  const auto corner = [&rect](const QvGePoint2d& normalized) {
+    const QvGePoint3d point = transformed(rect, QvGePoint3d(normalized.x, normalized.y, 0.0));
+    return QvGePoint2d(std::trunc(point.x + 0.5), std::trunc(point.y + 0.5));
+  };
+  corner1 = corner(m_lowerLeft);
+  corner2 = corner(m_upperRight);
+}
+
+void QvGsBaseVectorizeView::setClipRegion(std::uint32_t loopCount, const std::int32_t* loopSizes,
+                                          const QvGePoint2d* points)
+{
+  std::vector<std::int32_t> sizes;
+  std::size_t total = 0;
+  for (std::uint32_t i = 0; i < loopCount; ++i) {
+    if (loopSizes[i] < 0)
+      throw QvError(eInvalidInput);
+    sizes.push_back(loopSizes[i]);
+    total += std::size_t(loopSizes[i]);
+  }
+  m_clipSizes = std::move(sizes);
+  m_clipPoints.assign(points, points + (points ? total : 0));
+  if (m_clipPoints.size() != total)
+    throw QvError(eInvalidInput);
+}
+
+void QvGsBaseVectorizeView::setBorderProperties(std::uint32_t color, std::int32_t width)
+{
+  m_borderColor = color;
+  m_borderWidth = width;
+}
+
+void QvGsBaseVectorizeView::borderProperties(std::uint32_t& color, std::int32_t& width) const
+{
+  color = m_borderColor;
+  width = m_borderWidth;
+}
+
+void QvGsBaseVectorizeView::setBorderVisible(bool visible)
+{
+  m_flags = visible ? m_flags | kViewBorderVisible : m_flags & ~kViewBorderVisible;
+}
+
+// Camera.
+
+void QvGsBaseVectorizeView::setCamera(const QvGePoint3d& position, const QvGePoint3d& target, const QvGeVector3d& up,
+                                      double fieldWidth, double fieldHeight, int projection)
+{
+  if (fieldWidth == 0.0 && fieldHeight == 0.0)
+    throw QvError(eInvalidInput);
+  clearMatrixCaches();
+  m_position = position;
+  m_target = target;
+  m_up = up;
+  const QvGeVector3d direction = position - target;
+  m_focalDistance = direction.norm();
+  // A camera on its target keeps the direction it had.
+  if (m_focalDistance > kTolerance)
+    m_direction = direction / m_focalDistance;
+  m_xAxis = up.cross(m_direction);
+  m_fieldWidth = fieldWidth;
+  m_fieldHeight = fieldHeight;
+  m_flags = projection == 1 ? m_flags | kViewPerspective : m_flags & ~kViewPerspective;
+  updateCamera();
+  cameraChanged();
+}
+
+void QvGsBaseVectorizeView::updateCamera()
+{
+  // The eye frame is orthonormal: x across, y the up vector made square to the
+  // direction, z the direction. An up vector along the direction gives any square x.
+  QvGeVector3d x = m_up.cross(m_direction);
+  if (x.norm() <= kTolerance)
+    x = m_direction.orthogonalVector();
+  x /= x.norm();
+  const QvGeVector3d y = m_direction.cross(x);
+  m_processor.setEyeAxes(m_target, x, y, m_direction);
+  m_eyeStage.setTransform(m_processor.eyeToOutputMatrix() * m_processor.worldToEyeMatrix());
+}
+
+void QvGsBaseVectorizeView::cameraChanged()
+{
+  if (cameraChangeMode() == 1 && owningDevice())
+    owningDevice()->invalidateAll();
+  else
+    markInvalid();
+  invalidateViewDependentGeometry();
+}
+
+void QvGsBaseVectorizeView::clipChanged()
+{
+  markInvalid();
+  invalidateViewDependentGeometry();
+}
+
+double QvGsBaseVectorizeView::viewFieldWidth() const
+{
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  return width;
+}
+
+double QvGsBaseVectorizeView::viewFieldHeight() const
+{
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  return height;
+}
+
+void QvGsBaseVectorizeView::effectiveField(double& width, double& height) const
+{
+  double w = m_fieldWidth;
+  double h = m_fieldHeight;
+  if (m_renderMode == 0 && usesPerspective()) {
+    // The lens: the field's diagonal becomes distance × 42 / focal length.
+    const double diagonal = std::hypot(w, h) * m_focalLength;
+    if (diagonal != 0.0) {
+      const double scale = (m_target - m_position).norm() * 42.0 / diagonal;
+      w *= scale;
+      h *= scale;
+    }
+  }
+  double a = (m_upperRight.y - m_lowerLeft.y) * (double(m_deviceRect.y2) - m_deviceRect.y1);
+  double b = (m_upperRight.x - m_lowerLeft.x) * (double(m_deviceRect.x2) - m_deviceRect.x1);
+  if (std::abs(a) <= 0.5)
+    a = 0.5;
+  if (std::abs(b) <= 0.5)
+    b = 0.5;
+  const double ratio = std::abs(b / a);
+  width = std::max(w, h * ratio);
+  height = std::max(h, w / ratio);
+}
+
+void QvGsBaseVectorizeView::setClipFlag(std::uint32_t bit, bool on)
+{
+  if (on == ((m_flags & bit) != 0))
+    return;
+  m_flags ^= bit;
+  clipChanged();
+}
+
+void QvGsBaseVectorizeView::setClipDistance(double& stored, double distance)
+{
+  if (distance == stored)
+    return;
+  stored = distance;
+  clipChanged();
+}
+
+double QvGsBaseVectorizeView::perspectiveFocalDistance() const
+{
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  return std::hypot(width, height) * m_focalLength / 42.0;
+}
+
+QvGeMatrix4x4 QvGsBaseVectorizeView::perspectiveMatrix() const
+{
+  QvGeMatrix4x4 matrix;
+  matrix(3, 2) = -1.0 / usableDivisor(perspectiveFocalDistance());
+  return matrix;
+}
+
+bool QvGsBaseVectorizeView::sceneDepthLimits(double&, double&) const
+{
+  return false;
+}
+
+bool QvGsBaseVectorizeView::depthRange(double& front, double& back) const
+{
+  QvGeExtents3d box;
+  if (!m_hasExtents || !m_extents.extentsOut(box))
+    return false;
+  front = box.maxPoint().z;
+  back = box.minPoint().z;
+  return true;
+}
+
+QvGeMatrix4x4 QvGsBaseVectorizeView::projectionMatrix() const
+{
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  QvGeMatrix4x4 matrix;
+  matrix(0, 0) = (m_upperRight.x - m_lowerLeft.x) / usableDivisor(width);
+  matrix(1, 1) = (m_upperRight.y - m_lowerLeft.y) / usableDivisor(height);
+  double front = 0.0;
+  double back = 0.0;
+  double lowest = 0.0;
+  double highest = 0.0;
+  if (!sceneDepthLimits(lowest, highest)) {
+    // Depth is scaled as y.
+    double t = matrix(1, 1);
+    if (matrix(0, 0) < 0 && t > 0)
+      t = -t;
+    back = 1.0 / usableDivisor(t);
+  } else if (!depthRange(front, back)) {
+    front = 1.0;
+    back = 0.0;
+  } else {
+    if (std::abs(front - back) <= kTolerance) {
+      front += 1.0;
+      back -= 1.0;
+    }
+    if (isBackClipOn() && m_backClip > back)
+      back = m_backClip;
+    if (isFrontClipOn() && m_frontClip < front)
+      front = m_frontClip;
+    if (usesPerspective()) {
+      front = std::min(front, perspectiveFocalDistance());
+      QvGePoint3d frontPoint(0, 0, front);
+      QvGePoint3d backPoint(0, 0, back);
+      applyPerspective(frontPoint);
+      applyPerspective(backPoint);
+      front = frontPoint.z;
+      back = backPoint.z;
+    }
+    front = std::min(front, highest);
+    back = std::max(back, lowest);
+    front = std::max(front, lowest);
+    back = std::min(back, highest);
+  }
+  const double depth = usableDivisor(back - front);
+  matrix(2, 2) = 1.0 / depth;
+  matrix(2, 3) = -front / depth;
+  matrix(0, 3) = (m_lowerLeft.x + m_upperRight.x) / 2.0;
+  matrix(1, 3) = (m_lowerLeft.y + m_upperRight.y) / 2.0;
+  if (usesPerspective())
+    matrix.postMultiply(perspectiveMatrix());
+  return matrix;
+}
+
+QvGeMatrix4x4 QvGsBaseVectorizeView::rectMatrix() const
+{
+  QvGeMatrix4x4 matrix;
+  matrix(0, 0) = double(m_deviceRect.x2) - m_deviceRect.x1;
+  matrix(1, 1) = double(m_deviceRect.y2) - m_deviceRect.y1;
+  matrix(0, 3) = m_deviceRect.x1;
+  matrix(1, 3) = m_deviceRect.y1;
+  double lowest = 0.0;
+  double highest = 0.0;
+  if (!sceneDepthLimits(lowest, highest))
+    matrix(2, 2) = matrix(0, 0) < 0 && matrix(1, 1) > 0 ? -matrix(1, 1) : matrix(1, 1);
+  return matrix;
+}
+
+QvGeMatrix4x4 QvGsBaseVectorizeView::worldToDeviceMatrix() const
+{
+  if (!m_worldToDeviceValid) {
+    m_worldToDevice = rectMatrix() * projectionMatrix() * worldToEyeMatrix();
+    m_worldToDeviceValid = true;
+  }
+  return m_worldToDevice;
+}
+
+QvGeMatrix4x4 QvGsBaseVectorizeView::modelToDeviceMatrix() const
+{
+  if (!m_modelToDeviceValid) {
+    m_modelToDevice = worldToDeviceMatrix() * m_vectorizer.modelToWorldMatrix();
+    m_modelToDeviceValid = true;
+  }
+  return m_modelToDevice;
+}
+
+void QvGsBaseVectorizeView::dolly(double x, double y, double z)
+{
+  clearMatrixCaches();
+  const QvGeVector3d move = m_xAxis * x + m_up * y + m_direction * z;
+  m_position += move;
+  m_target += move;
+  updateCamera();
+  cameraChanged();
+}
+
+void QvGsBaseVectorizeView::roll(double angle)
+{
+  clearMatrixCaches();
+  m_up.rotateAbout(angle, m_direction);
+  m_xAxis.rotateAbout(angle, m_direction);
+  updateCamera();
+  cameraChanged();
+}
+
+void QvGsBaseVectorizeView::orbitOrTurn(double xAngle, double yAngle, bool moveCamera)
+{
+  if (xAngle == 0.0 && yAngle == 0.0)
+    return;
+  const QvGeVector3d axisX = m_xAxis;
+  QvGeVector3d v = m_position - m_target;
+  if (xAngle != 0.0) {
+    v.rotateAbout(xAngle, axisX);
+    m_up.rotateAbout(xAngle, axisX);
+  }
+  if (yAngle != 0.0)
+    v.rotateAbout(yAngle, m_up);
+  m_direction = v.unitCopy();
+  m_xAxis = yAngle != 0.0 ? m_up.cross(m_direction) : m_xAxis;
+  if (moveCamera)
+    m_position = m_target + v;
+  else
+    m_target = m_position - v;
+  clearMatrixCaches();
+  updateCamera();
+  cameraChanged();
+}
+
+void QvGsBaseVectorizeView::orbit(double xAngle, double yAngle)
+{
+  orbitOrTurn(xAngle, yAngle, true);
+}
+
+void QvGsBaseVectorizeView::turnCamera(double xAngle, double yAngle)
+{
+  orbitOrTurn(xAngle, yAngle, false);
+}
+
+void QvGsBaseVectorizeView::scaleField(double factor)
+{
+  if (!(factor > 0.0) || (m_renderMode == 0 && usesPerspective()))
+    return;
+  m_fieldWidth /= factor;
+  m_fieldHeight /= factor;
+  clearMatrixCaches();
+  updateCamera();
+  cameraChanged();
+}
+
+bool QvGsBaseVectorizeView::zoomExtents()
+{
+  QvGeExtents3d box;
+  if (!viewExtents(box))
+    return false;
+  const double width = box.maxPoint().x - box.minPoint().x;
+  const double height = box.maxPoint().y - box.minPoint().y;
+  if (!(width > 0.0) && !(height > 0.0))
+    return false;
+  // The eye-space centre of the box becomes the target, at the same distance.
+  const QvGePoint3d centre((box.minPoint().x + box.maxPoint().x) / 2.0, (box.minPoint().y + box.maxPoint().y) / 2.0,
+                           0.0);
+  const QvGePoint3d target = transformed(m_processor.eyeToWorldMatrix(), centre);
+  const QvGeVector3d shift = target - m_target;
+  setCamera(m_position + shift, target, m_up, std::max(width, 0.0), std::max(height, 0.0), usesPerspective() ? 1 : 0);
+  return true;
+}
+
+// Viewport answers.
+
+void QvGsBaseVectorizeView::pixelsPerUnit(const QvGePoint3d&, double& x, double& y) const
+{
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  x = width != 0.0 ? std::abs((double(m_deviceRect.x2) - m_deviceRect.x1) / width * (m_upperRight.x - m_lowerLeft.x))
+                   : 0.0;
+  y = height != 0.0 ? std::abs((double(m_deviceRect.y2) - m_deviceRect.y1) / height * (m_upperRight.y - m_lowerLeft.y))
+                    : 0.0;
+}
+
+double QvGsBaseVectorizeView::twoPixelLength() const
+{
+  double x = 0.0;
+  double y = 0.0;
+  pixelsPerUnit(QvGePoint3d(), x, y);
+  const double most = std::max(std::abs(x), std::abs(y));
+  return most > 0.0 ? 2.0 / most : kNoDeviation;
+}
+
+void QvGsBaseVectorizeView::eyeFieldCornersNoMask(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const
+{
+  double width = 0.0;
+  double height = 0.0;
+  effectiveField(width, height);
+  const QvGePoint3d target = transformed(m_processor.worldToEyeMatrix(), m_target);
+  lowerLeft = QvGePoint2d(target.x - width / 2.0, target.y - height / 2.0);
+  upperRight = QvGePoint2d(target.x + width / 2.0, target.y + height / 2.0);
+}
+
+void QvGsBaseVectorizeView::eyeFieldCorners(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const
+{
+  m_dependencyMask |= kViewPropFieldCorners;
+  eyeFieldCornersNoMask(lowerLeft, upperRight);
+}
+
+bool QvGsBaseVectorizeView::applyPerspective(QvGePoint3d& point) const
+{
+  if (!usesPerspective())
+    return false;
+  m_dependencyMask |= kViewPropPerspective;
+  const double f = perspectiveFocalDistance();
+  if (!(f > point.z))
+    return false;
+  const double w = 1.0 - point.z / f;
+  point = QvGePoint3d(point.x / w, point.y / w, point.z / w);
+  return true;
+}
+
+bool QvGsBaseVectorizeView::applyInversePerspective(QvGePoint3d& point) const
+{
+  if (!usesPerspective())
+    return false;
+  m_dependencyMask |= kViewPropPerspective;
+  const double f = perspectiveFocalDistance();
+  if (std::abs(f + point.z) <= kTolerance)
+    return false;
+  const double g = f * point.z / (f + point.z);
+  const double k = 1.0 - g / f;
+  point = QvGePoint3d(point.x * k, point.y * k, g);
+  return true;
+}
+
+bool QvGsBaseVectorizeView::clipValues(bool& frontOn, bool& backOn, double& front, double& back) const
+{
+  m_dependencyMask |= kViewPropClipping;
+  frontOn = isFrontClipOn();
+  backOn = isBackClipOn();
+  front = m_frontClip;
+  back = m_backClip;
+  return frontOn || backOn;
+}
+
+bool QvGsBaseVectorizeView::layerVisible(const QvDbObjectId& layerId) const
+{
+  const bool frozen = std::find(m_frozenLayers->begin(), m_frozenLayers->end(), layerId) != m_frozenLayers->end();
+  m_dependencyMask = frozen ? m_dependencyMask | kViewPropFrozenLayers : m_dependencyMask & ~kViewPropFrozenLayers;
+  return !frozen;
+}
+
+double QvGsBaseVectorizeView::deviationAt(std::int32_t, const QvGePoint3d& point) const
+{
+  if (m_deviceRect.width() == 0 || m_deviceRect.height() == 0)
+    return kNoDeviation;
+  double x = 0.0;
+  double y = 0.0;
+  pixelsPerUnit(point, x, y);
+  const double most = std::max(std::abs(x), std::abs(y));
+  if (!(most > 0.0))
+    return kNoDeviation;
+  double value = 0.5 / most;
+  if (usesPerspective()) {
+    const double f = usableDivisor(perspectiveFocalDistance());
+    value *= 1.0 - transformed(m_processor.worldToEyeMatrix(), point).z / f;
+  }
+  return value;
+}
+
+double QvGsBaseVectorizeView::deviation(std::int32_t kind, const QvGePoint3d& point) const
+{
+  if (kind < 0 || kind > 4)
+    throw QvError_InvalidIndex();
+  m_dependencyMask |= kViewPropDeviation << kind;
+  if ((m_flags & kViewCachedDraw) && m_cachedCount != 0)
+    return m_deviations[std::size_t(kind)];
+  return deviationAt(kind, point);
+}
+
+void QvGsBaseVectorizeView::setupDeviation()
+{
+  if (m_cachedCount != 0) {
+    // Powers of two keep cached tessellations valid over small zoom changes.
+    const QvGePoint3d at = usesPerspective() ? m_target : QvGePoint3d();
+    for (std::int32_t kind = 0; kind < 5; ++kind)
+      m_deviations[std::size_t(kind)] = powerOfTwoBelow(deviationAt(kind, at));
+    m_processor.setDeviation(m_deviationSource.get());
+  } else if (usesPerspective()) {
+    m_processor.setDeviation(m_deviationSource.get());
+  } else {
+    QvArray<double> table;
+    for (std::int32_t kind = 0; kind < 5; ++kind)
+      table.append(deviationAt(kind, QvGePoint3d()));
+    m_processor.setDeviationTable(table);
+  }
+}
+
+std::int32_t QvGsBaseVectorizeView::renderMode() const
+{
+  m_dependencyMask |= kViewPropRenderMode;
+  return m_renderMode;
+}
+
+void QvGsBaseVectorizeView::setRenderMode(std::int32_t mode)
+{
+  if (mode == m_renderMode)
+    return;
+  m_renderMode = mode;
+  m_regenKind = mode == -1 ? 7 : mode == 2 ? 3 : (mode >= 3 && mode <= 6) ? 4 : 2;
+  clearMatrixCaches();
+  markInvalid();
+}
+
+// Drawables.
+
+bool QvGsBaseVectorizeView::addDrawable(QvGiDrawable* drawable, QvGsModel* model)
+{
+  if (!drawable)
+    throw QvError(eNullObjectPointer);
+  DrawableHolder holder;
+  if (drawable->hasDatabaseId() && !drawable->drawableId().isNullId())
+    holder.drawableId = drawable->drawableId();
+  else
+    holder.drawable = drawable;
+  holder.model = model;
+  if (model)
+    ++m_cachedCount;
+  m_drawables.push_back(std::move(holder));
+  return true;
+}
+
+QvSmartPtr<QvGiDrawable> QvGsBaseVectorizeView::openDrawable(const DrawableHolder& holder) const
+{
+  if (holder.drawable)
+    return holder.drawable;
+  QvGiContext* context = drawingContext();
+  return context ? context->openDrawable(holder.drawableId) : nullptr;
+}
+
+bool QvGsBaseVectorizeView::removeDrawable(QvGiDrawable* drawable)
+{
+  if (!drawable)
+    throw QvError(eNullObjectPointer);
+  for (std::size_t i = m_drawables.size(); i-- > 0;) {
+    if (openDrawable(m_drawables[i]).get() != drawable)
+      continue;
+    if (m_drawables[i].model)
+      --m_cachedCount;
+    m_drawables.erase(m_drawables.begin() + std::ptrdiff_t(i));
+    markInvalid();
+    return true;
+  }
+  return false;
+}
+
+void QvGsBaseVectorizeView::removeAllDrawables()
+{
+  m_drawables.clear();
+  m_cachedCount = 0;
+  markInvalid();
+}
+
+void QvGsBaseVectorizeView::markInvalid()
+{
+  QvGsBaseVectorizeDevice* device = owningDevice();
+  if (!device) {
+    m_flags |= kViewNeedsRedraw;
+    return;
+  }
+  for (std::uint32_t i = 0; i < device->viewCount(); ++i)
+    device->viewByIndex(i)->m_flags |= kViewNeedsRedraw;
+  // A view not yet appended is out of date too.
+  m_flags |= kViewNeedsRedraw;
+}
+
+void QvGsBaseVectorizeView::setFrozenLayers(std::vector<QvDbObjectId> layers)
+{
+  // A new list each time: records of the models share the old one. What the view
+  // shows changes, so it is redrawn and its recorded geometry dropped.
+  m_frozenLayers = std::make_shared<const std::vector<QvDbObjectId>>(std::move(layers));
+  markInvalid();
+  invalidateViewDependentGeometry();
+}
+
+void QvGsBaseVectorizeView::hideLayerInView(const QvDbObjectId& layerId)
+{
+  if (layerId.isNullId() || std::find(m_frozenLayers->begin(), m_frozenLayers->end(), layerId) != m_frozenLayers->end())
+    return;
+  std::vector<QvDbObjectId> layers = *m_frozenLayers;
+  layers.push_back(layerId);
+  setFrozenLayers(std::move(layers));
+}
+
+void QvGsBaseVectorizeView::unhideLayerInView(const QvDbObjectId& layerId)
+{
+  const auto found = std::find(m_frozenLayers->begin(), m_frozenLayers->end(), layerId);
+  if (found == m_frozenLayers->end())
+    return;
+  std::vector<QvDbObjectId> layers = *m_frozenLayers;
+  layers.erase(layers.begin() + (found - m_frozenLayers->begin()));
+  setFrozenLayers(std::move(layers));
+}
+
+void QvGsBaseVectorizeView::unhideAllLayersInView()
+{
+  if (!m_frozenLayers->empty())
+    setFrozenLayers({});
+}
+
+void QvGsBaseVectorizeView::invalidateViewDependentGeometry()
+{
+  if (m_cachedCount == 0)
+    return;
+  for (const DrawableHolder& holder : m_drawables)
+    if (auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get()))
+      model->invalidateView(viewId(), kViewPropAll);
+}
+
+void QvGsBaseVectorizeView::setCameraChangeMode(int mode)
+{
+  m_flags &= ~(kViewCameraModeZero | kViewCameraModeOne);
+  if (mode == 0)
+    m_flags |= kViewCameraModeZero;
+  else if (mode == 1)
+    m_flags |= kViewCameraModeOne;
+}
+
+int QvGsBaseVectorizeView::cameraChangeMode() const
+{
+  if (m_flags & kViewCameraModeZero)
+    return 0;
+  return (m_flags & kViewCameraModeOne) ? 1 : 2;
+}
+
+bool QvGsBaseVectorizeView::pointInView(const QvGePoint2d& point) const
+{
+  if (m_clipSizes.empty()) {
+    QvGePoint2d a;
+    QvGePoint2d b;
+    viewDeviceRect(a, b);
+    return std::min(a.x, b.x) <= point.x && point.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= point.y &&
+           point.y <= std::max(a.y, b.y);
+  }
+  // Even-odd per loop along the ray toward +x; the point is in when an odd number of
+  // loops hold it.
+  std::size_t first = 0;
+  int containing = 0;
+  for (const std::int32_t size : m_clipSizes) {
+    bool inside = false;
+    for (std::size_t i = 0; i < std::size_t(size); ++i) {
+      const QvGePoint2d& a = m_clipPoints[first + i];
+      const QvGePoint2d& b = m_clipPoints[first + (i + 1) % std::size_t(size)];
+      if ((a.y > point.y) != (b.y > point.y) && point.x < a.x + (point.y - a.y) * (b.x - a.x) / (b.y - a.y))
+        inside = !inside;
+    }
+    containing += inside ? 1 : 0;
+    first += std::size_t(size);
+  }
+  return containing % 2 == 1;
+}
+
+void QvGsBaseVectorizeView::copyViewTo(QvGsBaseVectorizeView& other) const
+{
+  other.setRenderMode(m_renderMode);
+  if (m_fieldWidth != 0.0 || m_fieldHeight != 0.0)
+    other.setCamera(m_position, m_target, m_up, m_fieldWidth, m_fieldHeight, usesPerspective() ? 1 : 0);
+  other.setNormalizedRect(m_lowerLeft, m_upperRight);
+  other.setDeviceRect(m_deviceRect);
+  other.setFrontClipOn(isFrontClipOn());
+  other.setFrontClipDistance(m_frontClip);
+  other.setBackClipOn(isBackClipOn());
+  other.setBackClipDistance(m_backClip);
+  other.setClipRegion(std::uint32_t(m_clipSizes.size()), m_clipSizes.data(), m_clipPoints.data());
+  other.setBorderVisible(isBorderVisible());
+  other.setFocalLength(m_focalLength);
+  other.setBorderProperties(m_borderColor, m_borderWidth);
+  other.unhideAllLayersInView();
+  for (const QvDbObjectId& layer : *m_frozenLayers)
+    other.hideLayerInView(layer);
+  if (!m_lineweightTable.empty())
+    other.setLineweightTable(std::uint32_t(m_lineweightTable.size()), m_lineweightTable.data());
+  else
+    other.setLineweightScale(m_lineweightScale);
+  other.setLinetypeScaleMultiplier(m_linetypeScaleMultiplier);
+}
+
+// The update cycle.
+
+void QvGsBaseVectorizeView::beginViewDrawing()
+{
+  m_eyeStage.setTransform(m_processor.eyeToOutputMatrix() * m_processor.worldToEyeMatrix());
+  setupDeviation();
+}
+
+void QvGsBaseVectorizeView::endViewDrawing() {}
+
+void QvGsBaseVectorizeView::redraw()
+{
+  if (m_cachedCount != 0) {
+    // Each model refreshes its record of this view once per frame.
+    std::vector<QvGsBaseModel*> models;
+    for (const DrawableHolder& holder : m_drawables) {
+      auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
+      if (model && std::find(models.begin(), models.end(), model) == models.end()) {
+        models.push_back(model);
+        model->updateViewRecord(*this);
+      }
+    }
+  }
+  double lowest = 0.0;
+  double highest = 0.0;
+  bool regenerate = true;
+  if (sceneDepthLimits(lowest, highest)) {
+    accumulateExtents(true);
+    regenerate = false;
+  }
+  configureStages();
+  drawDrawables(regenerate);
+  drawViewportFrame();
+  if (m_vectorizer.abortRequested())
+    m_flags |= kViewNeedsRedraw;
+  else
+    m_flags &= ~kViewNeedsRedraw;
+}
+
+void QvGsBaseVectorizeView::drawDrawables(bool)
+{
+  // Entries with a model are drawn directly until the node cache takes them; no abort
+  // check inside the pass.
+  for (const DrawableHolder& holder : m_drawables) {
+    m_flags &= ~kViewCachedDraw;
+    if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
+      m_vectorizer.drawNested(drawable.get());
+  }
+}
+
+void QvGsBaseVectorizeView::drawViewportFrame()
+{
+  QvGiConveyorGeometry* output = m_output.target();
+  if (!isBorderVisible() || output == sharedEmptyGeometry)
+    return;
+  const QvGeMatrix4x4& eyeToOutput = m_processor.eyeToOutputMatrix();
+  std::vector<QvGePoint3d> loop;
+  const auto send = [&] {
+    if (loop.empty())
+      return;
+    loop.push_back(loop.front());
+    for (QvGePoint3d& point : loop)
+      point.applyMatrix(eyeToOutput);
+    output->emitPolyline(std::int32_t(loop.size()), loop.data(), nullptr, nullptr, -1);
+    loop.clear();
+  };
+  if (m_clipSizes.empty()) {
+    QvGePoint2d lower;
+    QvGePoint2d upper;
+    eyeFieldCornersNoMask(lower, upper);
+    loop = {QvGePoint3d(lower.x, lower.y, 0), QvGePoint3d(lower.x, upper.y, 0), QvGePoint3d(upper.x, upper.y, 0),
+            QvGePoint3d(upper.x, lower.y, 0)};
+    send();
+    return;
+  }
+  // Device points back to the eye plane, through the projection without perspective.
+  const std::uint32_t flags = m_flags;
+  m_flags &= ~kViewPerspective;
+  const QvGeMatrix4x4 deviceToEye = (rectMatrix() * projectionMatrix()).inverseCopy();
+  m_flags = flags;
+  std::size_t first = 0;
+  for (const std::int32_t size : m_clipSizes) {
+    for (std::size_t i = 0; i < std::size_t(size); ++i) {
+      QvGePoint3d point =
+          transformed(deviceToEye, QvGePoint3d(m_clipPoints[first + i].x, m_clipPoints[first + i].y, 0.0));
+      point.z = 0.0;
+      applyInversePerspective(point);
+      loop.push_back(point);
+    }
+    first += std::size_t(size);
+    send();
+  }
+}
+
+void QvGsBaseVectorizeView::accumulateExtents(bool)
+{
+  m_extents.replaceExtents(QvGeExtents3d());
+  m_hasExtents = true;
+  if (m_vectorizer.abortRequested())
+    return;
+  // Geometry goes to the accumulator alone, in eye coordinates.
+  QvGiConveyorGeometry* output = m_output.target();
+  const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
+  setEyeToOutputMatrix(QvGeMatrix4x4());
+  m_output.setTarget(m_extents);
+  const auto restore = [&] {
+    m_output.setTarget(*output);
+    setEyeToOutputMatrix(eyeToOutput);
+  };
+  try {
+    for (const DrawableHolder& holder : m_drawables) {
+      m_flags &= ~kViewCachedDraw;
+      if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
+        m_vectorizer.drawNested(drawable.get());
+      if (m_vectorizer.abortRequested())
+        break;
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
+{
+  // Layouts are left out and nothing is drawn through the cache.
+  std::vector<DrawableHolder> kept;
+  for (const DrawableHolder& holder : m_drawables) {
+    const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder);
+    const QvRxClass* rxClass = drawable ? drawable->classOf() : nullptr;
+    if (rxClass && rxClass->className() == QvString(u"AcDbLayout"))
+      continue;
+    DrawableHolder plain = holder;
+    plain.model = nullptr;
+    plain.rootNode = nullptr;
+    kept.push_back(std::move(plain));
+  }
+  std::swap(kept, m_drawables);
+  const std::int32_t cachedCount = m_cachedCount;
+  m_cachedCount = 0;
+  m_skipInfiniteLines = true;
+  const auto restore = [&] {
+    std::swap(kept, m_drawables);
+    m_cachedCount = cachedCount;
+    m_skipInfiniteLines = false;
+  };
+  try {
+    beginViewDrawing();
+    accumulateExtents(false);
+    endViewDrawing();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  QvGeExtents3d eyeBox;
+  if (!m_extents.extentsOut(eyeBox))
+    return false;
+  box = eyeBox;
+  return !box.minPoint().coincides(box.maxPoint(), QvGeTolerance(kTolerance, kTolerance));
+}

@@ -1,0 +1,307 @@
+#pragma once
+#include "geometry/QvGeExtents3d.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
+#include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/QvGiModelToViewProc.h"
+#include "graphics/gi/QvGiOrthoClipper.h"
+#include "graphics/gs/QvGsDevice.h"
+#include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/QvGsModule.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// State bits of a view.
+enum QvGsViewFlags : std::uint32_t
+{
+  kViewFrontClip = 0x40,
+  kViewBackClip = 0x80,
+  kViewPerspective = 0x400,
+  kViewBorderVisible = 0x800,
+  // The drawable being drawn comes from a cache node.
+  kViewCachedDraw = 0x2000,
+  kViewNeedsRedraw = 0x4000,
+  kViewHidden = 0x8000,
+  kViewCameraModeZero = 0x10000,
+  kViewCameraModeOne = 0x20000,
+  kViewNodePlayback = 0x40000,
+};
+
+// A view ties itself to its device and client: the device hands it an id that goes back
+// when the view dies.
+class QvGsViewImpl : public QvGsView
+{
+public:
+  ~QvGsViewImpl() override;
+
+  QvGsBaseVectorizeDevice* owningDevice() const { return m_device; }
+  // Stores the device and takes an id from it (0 without one).
+  void initView(QvGsBaseVectorizeDevice* device, const GsClientViewInfo* info);
+  const GsClientViewInfo& clientViewInfo() const { return m_clientInfo; }
+  std::int32_t viewId() const { return m_viewId; }
+  QvGsBaseModule* module() const { return m_module.get(); }
+  void setModule(QvGsBaseModule* module) { m_module = module; }
+  // The device is going away: the view keeps no pointer to it.
+  void forgetDevice() { m_device = nullptr; }
+
+private:
+  QvSmartPtr<QvGsBaseModule> m_module;
+  QvGsBaseVectorizeDevice* m_device = nullptr;
+  GsClientViewInfo m_clientInfo;
+  std::int32_t m_viewId = 0;
+};
+
+// One window onto a drawing: a camera, a place on the device, clipping, a render mode,
+// layers frozen in it and the drawables it shows, which it draws through its own
+// vectorizer. World geometry leaves the vectorizer into a stage that takes it to eye
+// coordinates and on through the eye-to-output matrix (identity: the output receives eye
+// coordinates) to the view's output port, where a device attaches its geometry. Xlines
+// and rays go to eye coordinates first and through a clipper that keeps the part in the
+// view's field and clip planes.
+// Eye coordinates: origin at the target, x the eye x axis, y up, z toward the camera.
+class QvGsBaseVectorizeView : public QvGsViewImpl
+{
+public:
+  // A drawable the view shows: by id when it lives in a database, else held. The root
+  // node belongs to the node cache.
+  struct DrawableHolder
+  {
+    QvDbObjectId drawableId;
+    QvSmartPtr<QvGiDrawable> drawable;
+    QvSmartPtr<QvGsModel> model;
+    void* rootNode = nullptr;
+  };
+
+  QvGsBaseVectorizeView();
+  ~QvGsBaseVectorizeView() override;
+
+  QvGiContext* drawingContext() const { return m_vectorizer.drawContext(); }
+  void setDrawingContext(QvGiContext* context);
+  QvGiBaseVectorizer& vectorizer() { return m_vectorizer; }
+  QvGiModelToViewProc& processor() { return m_processor; }
+  // Where the device attaches its geometry.
+  QvGiConveyorOutput& outputPort() { return m_output; }
+  // What the output receives: identity gives eye coordinates, rectMatrix × projectionMatrix
+  // device pixels.
+  void setEyeToOutputMatrix(const QvGeMatrix4x4& matrix);
+  const QvGeMatrix4x4& eyeToOutputMatrix() const { return m_processor.eyeToOutputMatrix(); }
+
+  // Lineweights.
+  double lineweightScale() const { return m_lineweightScale; }
+  void setLineweightScale(double scale);
+  void setLineweightTable(std::uint32_t count, const std::uint8_t* widths);
+  const std::vector<std::uint8_t>& lineweightTable() const { return m_lineweightTable; }
+  // Through the table when there is one (QvError_InvalidIndex past its end), else by the scale.
+  std::int32_t lineweightToPixels(std::int32_t lineweight) const;
+  double lineweightToDeviceUnits(double value) const { return value * m_lineweightScale * 100.0; }
+  double linetypeScaleMultiplier() const { return m_linetypeScaleMultiplier; }
+  void setLinetypeScaleMultiplier(double value);
+
+  // Place on the device; neither invalidates.
+  void setDeviceRect(const GsDeviceRect& rect);
+  const GsDeviceRect& deviceRect() const { return m_deviceRect; }
+  void setNormalizedRect(const QvGePoint2d& lowerLeft, const QvGePoint2d& upperRight);
+  void normalizedRect(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const;
+  // The view's pixel rectangle: the normalized corners through rectMatrix, rounded.
+  void viewDeviceRect(QvGePoint2d& corner1, QvGePoint2d& corner2) const;
+  // Loops of device points, one size per loop.
+  void setClipRegion(std::uint32_t loopCount, const std::int32_t* loopSizes, const QvGePoint2d* points);
+  const std::vector<std::int32_t>& clipLoopSizes() const { return m_clipSizes; }
+  const std::vector<QvGePoint2d>& clipPoints() const { return m_clipPoints; }
+  void setBorderProperties(std::uint32_t color, std::int32_t width);
+  void borderProperties(std::uint32_t& color, std::int32_t& width) const;
+  void setBorderVisible(bool visible);
+  bool isBorderVisible() const { return (m_flags & kViewBorderVisible) != 0; }
+
+  // Camera: eInvalidInput when both field sizes are 0; projection 1 is perspective.
+  void setCamera(const QvGePoint3d& position, const QvGePoint3d& target, const QvGeVector3d& up, double fieldWidth,
+                 double fieldHeight, int projection);
+  const QvGePoint3d& cameraPosition() const { return m_position; }
+  const QvGePoint3d& cameraTarget() const { return m_target; }
+  const QvGeVector3d& cameraUp() const { return m_up; }
+  const QvGeVector3d& eyeDirection() const { return m_direction; }
+  const QvGeVector3d& eyeXAxis() const { return m_xAxis; }
+  double focalLength() const { return m_focalLength; }
+  void setFocalLength(double length) { m_focalLength = length; }
+  bool usesPerspective() const { return (m_flags & kViewPerspective) != 0; }
+  // The field widened in one direction to the view's aspect.
+  double viewFieldWidth() const;
+  double viewFieldHeight() const;
+  // Clip distances are eye z values from the target toward the camera.
+  void setFrontClipOn(bool on) { setClipFlag(kViewFrontClip, on); }
+  bool isFrontClipOn() const { return (m_flags & kViewFrontClip) != 0; }
+  void setFrontClipDistance(double distance) { setClipDistance(m_frontClip, distance); }
+  double frontClipDistance() const { return m_frontClip; }
+  void setBackClipOn(bool on) { setClipFlag(kViewBackClip, on); }
+  bool isBackClipOn() const { return (m_flags & kViewBackClip) != 0; }
+  void setBackClipDistance(double distance) { setClipDistance(m_backClip, distance); }
+  double backClipDistance() const { return m_backClip; }
+
+  // Matrices: world to eye, eye to normalized, normalized to device, and their product.
+  QvGeMatrix4x4 worldToEyeMatrix() const { return m_processor.worldToEyeMatrix(); }
+  QvGeMatrix4x4 projectionMatrix() const;
+  QvGeMatrix4x4 rectMatrix() const;
+  QvGeMatrix4x4 worldToDeviceMatrix() const;
+  QvGeMatrix4x4 modelToDeviceMatrix() const;
+  // The eye distance at which perspective divides by zero.
+  double perspectiveFocalDistance() const;
+  // A view that knows the eye depth range of its scene answers true; this one does not.
+  virtual bool sceneDepthLimits(double& lowest, double& highest) const;
+  // The eye z range of the last extents pass; false without one.
+  bool depthRange(double& front, double& back) const;
+
+  // Camera moves, in eye axes.
+  void dolly(double x, double y, double z);
+  void dollyByVector(const QvGeVector3d& v) { dolly(v.x, v.y, v.z); }
+  void roll(double angle);
+  // Moves the camera around the target.
+  void orbit(double xAngle, double yAngle);
+  // Turns the target around the camera.
+  void turnCamera(double xAngle, double yAngle);
+  // A factor above 1 zooms in; factors not above 0 do nothing.
+  void scaleField(double factor);
+  // Fits the field to the view's extents, keeping the eye direction; false when the
+  // view has nothing with extents.
+  bool zoomExtents();
+
+  // Viewport answers to drawables; each sets its dependency bit.
+  void pixelsPerUnit(const QvGePoint3d& point, double& x, double& y) const;
+  double twoPixelLength() const;
+  void eyeFieldCorners(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const;
+  bool applyPerspective(QvGePoint3d& point) const;
+  bool applyInversePerspective(QvGePoint3d& point) const;
+  bool clipValues(bool& frontOn, bool& backOn, double& front, double& back) const;
+  bool layerVisible(const QvDbObjectId& layerId) const;
+  // Half a pixel in eye units at the point (1e100 for a view without area).
+  double deviation(std::int32_t kind, const QvGePoint3d& point) const;
+  std::uint32_t dependencyMask() const { return m_dependencyMask; }
+  void setDependencyMask(std::uint32_t mask) { m_dependencyMask = mask; }
+  std::int32_t regenerationKind() const { return m_regenKind; }
+  const std::array<double, 5>& deviationValues() const { return m_deviations; }
+
+  std::int32_t renderMode() const override;
+  void setRenderMode(std::int32_t mode) override;
+
+  // Drawables: a null one throws eNullObjectPointer.
+  bool addDrawable(QvGiDrawable* drawable, QvGsModel* model);
+  bool removeDrawable(QvGiDrawable* drawable);
+  void removeAllDrawables();
+  const std::vector<DrawableHolder>& drawables() const { return m_drawables; }
+  std::int32_t cachedDrawableCount() const { return m_cachedCount; }
+
+  // Validity: invalidating one view invalidates every view of its device.
+  void markRectInvalid(const GsDeviceRect&) { markInvalid(); }
+  void markInvalid();
+  bool isUpToDate() const { return (m_flags & kViewNeedsRedraw) == 0; }
+  void hide() { m_flags |= kViewHidden; }
+  void show() { m_flags &= ~kViewHidden; }
+  bool isVisible() const { return (m_flags & kViewHidden) == 0; }
+
+  // Frozen layers; a change invalidates the view and drops its recorded geometry.
+  void hideLayerInView(const QvDbObjectId& layerId);
+  void unhideLayerInView(const QvDbObjectId& layerId);
+  void unhideAllLayersInView();
+  const std::shared_ptr<const std::vector<QvDbObjectId>>& frozenLayers() const { return m_frozenLayers; }
+  // Tells the model of every cached entry to drop what it recorded for this view.
+  void invalidateViewDependentGeometry();
+
+  // 0 invalidates nothing else after a camera change, 1 the whole device, 2 this view.
+  void setCameraChangeMode(int mode);
+  int cameraChangeMode() const;
+
+  // True when the device point lies in the view: in an odd number of clip loops, or
+  // without loops within the view's pixel rectangle, edges included.
+  bool pointInView(const QvGePoint2d& devicePoint) const;
+  // Copies the settings, not the drawables, models, device or client information.
+  void copyViewTo(QvGsBaseVectorizeView& other) const;
+
+  // The update cycle: the device brackets redraw with begin and end.
+  virtual void beginViewDrawing();
+  virtual void endViewDrawing();
+  virtual void redraw();
+  virtual void configureStages() {}
+  virtual void drawDrawables(bool regenerate);
+  virtual void drawViewportFrame();
+  // Extents of the drawables (layouts left out) in eye coordinates; false when none or a
+  // single point.
+  virtual bool viewExtents(QvGeExtents3d& box);
+  void accumulateExtents(bool regenerate);
+
+  std::uint32_t flags() const { return m_flags; }
+
+private:
+  class Vectorizer;
+  class Deviation;
+  friend class Vectorizer;
+
+  void clearMatrixCaches() { m_worldToDeviceValid = m_modelToDeviceValid = false; }
+  void updateCamera();
+  void effectiveField(double& width, double& height) const;
+  void orbitOrTurn(double xAngle, double yAngle, bool moveCamera);
+  void cameraChanged();
+  void clipChanged();
+  // A clip change invalidates the view only when it changes something.
+  void setClipFlag(std::uint32_t bit, bool on);
+  void setClipDistance(double& stored, double distance);
+  void setupDeviation();
+  void setupLineClipper();
+  // Sends an infinite line given in model coordinates through the clipper.
+  void drawInfiniteLine(const QvGePoint3d& first, const QvGePoint3d& second, bool ray);
+  QvGeMatrix4x4 perspectiveMatrix() const;
+  void eyeFieldCornersNoMask(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const;
+  double deviationAt(std::int32_t kind, const QvGePoint3d& point) const;
+  QvSmartPtr<QvGiDrawable> openDrawable(const DrawableHolder& holder) const;
+  void setFrozenLayers(std::vector<QvDbObjectId> layers);
+
+  std::unique_ptr<Vectorizer> m_vectorizerPtr;
+  QvGiBaseVectorizer& m_vectorizer;
+  QvGiModelToViewProc m_processor;
+  std::unique_ptr<Deviation> m_deviationSource;
+  QvStaticRxObject<QvGiXform> m_eyeStage;
+  // Infinite lines: eye points into the clipper, then eye to output.
+  QvGiConveyorEntryPoint m_lineEntry;
+  QvStaticRxObject<QvGiOrthoClipper> m_lineClipper;
+  QvStaticRxObject<QvGiXform> m_lineOutput;
+  QvGiConveyorConnector m_output;
+  // While measuring for zoom, infinite lines add nothing.
+  bool m_skipInfiniteLines = false;
+  QvStaticRxObject<QvGiExtAccum> m_extents;
+  bool m_hasExtents = false;
+
+  mutable QvGeMatrix4x4 m_worldToDevice;
+  mutable bool m_worldToDeviceValid = false;
+  mutable QvGeMatrix4x4 m_modelToDevice;
+  mutable bool m_modelToDeviceValid = false;
+  std::uint32_t m_borderColor = 0;
+  std::int32_t m_borderWidth = 0;
+  std::vector<DrawableHolder> m_drawables;
+  std::int32_t m_cachedCount = 0;
+  std::shared_ptr<const std::vector<QvDbObjectId>> m_frozenLayers;
+  std::vector<std::int32_t> m_clipSizes;
+  std::vector<QvGePoint2d> m_clipPoints;
+  std::vector<std::uint8_t> m_lineweightTable;
+  double m_linetypeScaleMultiplier = 1.0;
+  double m_lineweightScale = 1.0;
+  std::array<double, 5> m_deviations{};
+
+  QvGePoint3d m_position{0, 0, -1};
+  QvGePoint3d m_target;
+  QvGeVector3d m_up{0, 1, 0};
+  QvGeVector3d m_xAxis{1, 0, 0};
+  QvGeVector3d m_direction{0, 0, 1};
+  double m_frontClip = 1.0;
+  double m_backClip = 0.0;
+  double m_focalLength = 50.0;
+  double m_focalDistance = 1.0;
+  double m_fieldWidth = 0.0;
+  double m_fieldHeight = 0.0;
+  GsDeviceRect m_deviceRect;
+  QvGePoint2d m_lowerLeft{0, 0};
+  QvGePoint2d m_upperRight{1, 1};
+  std::int32_t m_renderMode = 0;
+  mutable std::uint32_t m_dependencyMask = 0;
+  std::int32_t m_regenKind = 2;
+  std::uint32_t m_flags = kViewNeedsRedraw;
+};
