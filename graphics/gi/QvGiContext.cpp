@@ -1,3 +1,16 @@
 #include "graphics/gi/QvGiContext.h"
 
+#include "graphics/gi/QvGiTextStyle.h"
+
 QV_DEFINE_RTTI_MEMBERS(QvGiContext, QvRxObject, u"QvGiContext")
+
+void QvGiContext::shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                                  const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,
+                                  const QvGeVector3d* extrusion)
+{
+  QvGiTextStyle upright(style);
+  upright.putBackward(false);
+  upright.putUpsideDown(false);
+  const char16_t character = char16_t(shapeNumber);
+  textToGeometry(target, position, u, v, &character, 1, true, upright, extrusion);
+}

@@ -1,7 +1,13 @@
 #pragma once
 #include "runtime/QvRxClass.h"
 
+#include <cstdint>
+
 class QvDbDatabase;
+class QvGeVector3d;
+class QvGePoint3d;
+class QvGiConveyorGeometry;
+class QvGiTextStyle;
 
 // The drawing context that a vectorizer draws for: the database drawn and the
 // questions the drawing asks of its surroundings.
@@ -15,4 +21,20 @@ class QvGiContext : public QvRxObject
   virtual bool isAborted() const { return false; }
   // True while the output is made for plotting.
   virtual bool isPlotGeneration() const { return false; }
+
+  // Draws the text glyph by glyph into the target as polylines, polygons and shells;
+  // a length of -1 runs to the terminating zero. This context has no glyph outlines
+  // and draws nothing.
+  virtual void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                              const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
+                              const QvGiTextStyle& style, const QvGeVector3d* extrusion)
+  {
+  }
+  // Draws the shape as a one-character raw text of the style's shape font, never
+  // backward or upside down.
+  virtual void shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                               const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,
+                               const QvGeVector3d* extrusion);
+  // Whether text drawn with a typeface is filled.
+  virtual bool fillTextSetting() const { return false; }
 };

@@ -3,6 +3,21 @@
 
 #include <cstdint>
 
+// How a 32-bit colour value is laid out: a value v decodes as
+// red = (v >> redShift) & (2^redBits - 1), and likewise for the others.
+struct QvGiPixelLayout
+{
+  std::uint8_t redShift = 0;
+  std::uint8_t redBits = 0;
+  std::uint8_t greenShift = 0;
+  std::uint8_t greenBits = 0;
+  std::uint8_t blueShift = 0;
+  std::uint8_t blueBits = 0;
+  std::uint8_t alphaShift = 0;
+  std::uint8_t alphaBits = 0;
+  std::int32_t bitsPerValue = 0;
+};
+
 // A raster image as the graphics system reads it.
 class QvGiRasterImage : public QvRxObject
 {
@@ -17,13 +32,26 @@ class QvGiRasterImage : public QvRxObject
   // Bytes per row: the bits of a row rounded up to whole bytes, then up to the
   // alignment. A row beyond 32 bits throws eOutOfMemory.
   virtual std::uint32_t scanLineSize() const;
-  // Stores 0 through both pointers and returns 0: no resolution is known.
+  // Stores 0 through both pointers and returns 0: no resolution is known. Otherwise
+  // the result is the units the resolution is given in.
   virtual int resolutionInfo(double* xPerPixel, double* yPerPixel) const;
 
   // The palette of an image of 8 bits per pixel or fewer; entries hold red in bits
   // 0-7, green in 8-15, blue in 16-23 and alpha in 24-31. None by default.
   virtual std::uint32_t paletteCount() const { return 0; }
   virtual std::uint32_t paletteEntry(std::uint32_t index) const { throw QvError_InvalidIndex(); }
+  // The palette index drawn transparent, -1 for none.
+  virtual std::int32_t transparentIndex() const { return -1; }
+  // The size of the palette data: by default four bytes an entry, laid out as
+  // pixelLayout says.
+  virtual std::uint32_t paletteByteCount() const { return paletteCount() * 4; }
+  // Copies paletteByteCount bytes of palette data; returns their count.
+  virtual std::uint32_t copyPalette(std::uint8_t* destination) const;
+  // The layout of the colour values the image exposes: of its palette entries when it
+  // has a palette, of its pixels otherwise. By default that of paletteEntry words.
+  virtual QvGiPixelLayout pixelLayout() const;
+  // The first row of pixels in memory, or null when the image keeps none to share.
+  virtual const std::uint8_t* pixelsAddress() const { return nullptr; }
   // Copies rowCount rows of scanLineSize bytes each, from row firstRow on, in the
   // layout of a device-independent bitmap: row 0 is the bottom row; pixels below 8
   // bits are packed from the most significant bit; 24-bit pixels hold blue, green and
@@ -33,6 +61,119 @@ class QvGiRasterImage : public QvRxObject
   {
     throw QvError(eNotApplicable);
   }
+};
+
+// A description of an image (size, depth, resolution, palette) without pixels. The
+// palette data is not owned: its creator keeps it alive.
+class QvGiRasterImageDesc : public QvGiRasterImage
+{
+public:
+  // A description of the given size and resolution, the rest as at construction.
+  static QvSmartPtr<QvGiRasterImage> createObject(std::uint32_t width, std::uint32_t height, int units,
+                                                  double xResolution, double yResolution);
+
+  std::uint32_t pixelWidth() const override { return m_width; }
+  std::uint32_t pixelHeight() const override { return m_height; }
+  std::uint32_t colorDepth() const override { return m_bitsPerPixel; }
+  std::uint32_t scanLinesAlignment() const override { return m_rowAlignment; }
+  // No pixels, so no rows.
+  std::uint32_t scanLineSize() const override { return 0; }
+  int resolutionInfo(double* xPerPixel, double* yPerPixel) const override;
+  // Palette bytes × 8 ÷ bits per entry.
+  std::uint32_t paletteCount() const override;
+  // Reads the entry's word by the palette layout; an index past the palette throws
+  // QvError_InvalidIndex.
+  std::uint32_t paletteEntry(std::uint32_t index) const override;
+  std::uint32_t paletteByteCount() const override { return m_paletteBytes; }
+  std::uint32_t copyPalette(std::uint8_t* destination) const override;
+  QvGiPixelLayout pixelLayout() const override { return m_paletteLayout; }
+  // Throws eNotApplicable: a description has no pixels.
+  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override;
+  // A new description with every member copied; the palette data is shared.
+  QvRxObjectPtr cloneObject() const override;
+
+  void setPixelWidth(std::uint32_t width) { m_width = width; }
+  void setPixelHeight(std::uint32_t height) { m_height = height; }
+  void setColorDepth(std::uint32_t bitsPerPixel) { m_bitsPerPixel = bitsPerPixel; }
+  void setScanLinesAlignment(std::uint32_t alignment) { m_rowAlignment = alignment; }
+  void setResolution(int units, double xResolution, double yResolution);
+  // Entries of layout.bitsPerValue bits each, byteCount bytes in all.
+  void setPalette(const std::uint8_t* data, std::uint32_t byteCount, const QvGiPixelLayout& layout);
+
+private:
+  std::uint32_t m_width = 0;
+  std::uint32_t m_height = 0;
+  std::uint32_t m_bitsPerPixel = 0;
+  std::uint32_t m_paletteBytes = 0;
+  std::uint32_t m_rowAlignment = 1;
+  QvGiPixelLayout m_paletteLayout;
+  int m_units = 0;
+  double m_xResolution = 0.0;
+  double m_yResolution = 0.0;
+  const std::uint8_t* m_paletteData = nullptr;
+};
+
+// Answers every query from the image it holds, except the transparent index, which
+// stays -1. Without an image every query throws eNotApplicable.
+class QvGiRasterImageWrapper : public QvGiRasterImage
+{
+public:
+  void setWrappedImage(const QvGiRasterImage* image);
+  const QvGiRasterImage* wrappedImage() const { return m_wrapped.get(); }
+
+  std::uint32_t pixelWidth() const override { return wrapped().pixelWidth(); }
+  std::uint32_t pixelHeight() const override { return wrapped().pixelHeight(); }
+  std::uint32_t colorDepth() const override { return wrapped().colorDepth(); }
+  std::uint32_t scanLinesAlignment() const override { return wrapped().scanLinesAlignment(); }
+  std::uint32_t scanLineSize() const override { return wrapped().scanLineSize(); }
+  int resolutionInfo(double* xPerPixel, double* yPerPixel) const override
+  {
+    return wrapped().resolutionInfo(xPerPixel, yPerPixel);
+  }
+  std::uint32_t paletteCount() const override { return wrapped().paletteCount(); }
+  std::uint32_t paletteEntry(std::uint32_t index) const override { return wrapped().paletteEntry(index); }
+  std::uint32_t paletteByteCount() const override { return wrapped().paletteByteCount(); }
+  std::uint32_t copyPalette(std::uint8_t* destination) const override { return wrapped().copyPalette(destination); }
+  QvGiPixelLayout pixelLayout() const override { return wrapped().pixelLayout(); }
+  const std::uint8_t* pixelsAddress() const override { return wrapped().pixelsAddress(); }
+  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
+  {
+    wrapped().copyScanLines(destination, firstRow, rowCount);
+  }
+
+protected:
+  const QvGiRasterImage& wrapped() const;
+
+private:
+  QvSmartPtr<QvGiRasterImage> m_wrapped;
+};
+
+// Presents a two-colour image with a palette of two chosen colours, so that a
+// black-and-white image draws in the entity's colours, optionally with one of them
+// transparent.
+class QvGiBitonalRasterTransformer : public QvGiRasterImageWrapper
+{
+public:
+  // Holds the image; its darker palette entry (entry 0 on a tie) takes the first
+  // colour, the other the second. With makeTransparent the entry of the second colour
+  // becomes the transparent index. Returns that entry's index. An image without
+  // exactly two palette entries throws eNotApplicable and stays held.
+  int setWrappedImage(const QvGiRasterImage* image, std::uint32_t firstColor, std::uint32_t secondColor,
+                      bool makeTransparent);
+
+  std::uint32_t paletteCount() const override { return 2; }
+  std::int32_t transparentIndex() const override { return m_transparentIndex; }
+  std::uint32_t paletteEntry(std::uint32_t index) const override;
+  std::uint32_t paletteByteCount() const override { return sizeof m_entries; }
+  std::uint32_t copyPalette(std::uint8_t* destination) const override;
+  // The entries are stored blue, green, red, 0 as in a device-independent bitmap.
+  QvGiPixelLayout pixelLayout() const override { return {16, 8, 8, 8, 0, 8, 24, 8, 32}; }
+
+private:
+  void setEntry(int index, std::uint32_t color);
+
+  std::uint8_t m_entries[2][4] = {};
+  std::int32_t m_transparentIndex = -1;
 };
 
 // The protocol extension through which raster images are converted; none is

@@ -8,7 +8,9 @@ class Image : public QvGiRasterImage
 {
 public:
   Image(std::uint32_t width, std::uint32_t depth, std::uint32_t alignment)
-      : m_width(width), m_depth(depth), m_alignment(alignment)
+      : m_width(width)
+      , m_depth(depth)
+      , m_alignment(alignment)
   {
   }
   std::uint32_t pixelWidth() const override { return m_width; }
@@ -32,15 +34,18 @@ TEST(RasterImageTest, RowSizesRoundToWholeBytesThenToTheAlignment)
     std::uint32_t dibBytes;
     std::uint32_t imageBytes;
   } cases[] = {
-      {1, 1, 1, 4, 1}, {1, 24, 0, 4, 3}, {2, 24, 4, 8, 8}, {0, 24, 4, 0, 0},
-      {9, 1, 2, 4, 2}, {5, 8, 3, 8, 6},
+      {1, 1, 1, 4, 1},
+      {1, 24, 0, 4, 3},
+      {2, 24, 4, 8, 8},
+      {0, 24, 4, 0, 0},
+      {9, 1, 2, 4, 2},
+      {5, 8, 3, 8, 6},
       // 2^29 pixels of 32 bits: 2 GiB, which a 32-bit product would have wrapped to 0.
       {0x20000000, 32, 1, 0x80000000, 0x80000000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scanLineBytes(c.width, c.depth), c.dibBytes) << c.width << "x" << c.depth;
-    EXPECT_EQ(QvRxObjectImpl<Image>::createObject(c.width, c.depth, c.alignment)->scanLineSize(),
-              c.imageBytes)
+    EXPECT_EQ(QvRxObjectImpl<Image>::createObject(c.width, c.depth, c.alignment)->scanLineSize(), c.imageBytes)
         << c.width << "x" << c.depth;
   }
   EXPECT_EQ(errorCodeOf([] { scanLineBytes(0xFFFFFFFF, 32); }), eOutOfMemory);
@@ -56,4 +61,131 @@ TEST(RasterImageTest, NoResolutionIsKnownByDefault)
   EXPECT_EQ(y, 0.0);
 }
 
+// A two-entry palette image of 1 bit per pixel, entries as colour words with red in
+// the low byte.
+QvSmartPtr<QvGiRasterImageDesc> twoColourImage(std::uint8_t (&palette)[8])
+{
+  QvSmartPtr<QvGiRasterImageDesc> desc = QvRxObjectImpl<QvGiRasterImageDesc>::createObject();
+  desc->setColorDepth(1);
+  desc->setPalette(palette, 8, {0, 8, 8, 8, 16, 8, 24, 8, 32});
+  return desc;
 }
+
+TEST_F(RuntimeTest, ARasterDescriptionDecodesItsPaletteByItsLayoutAndHasNoPixels)
+{
+  // Words 0x00336699 and 0x11223344, little-endian, with red at bit 16.
+  std::uint8_t palette[] = {0x99, 0x66, 0x33, 0x00, 0x44, 0x33, 0x22, 0x11};
+  QvSmartPtr<QvGiRasterImageDesc> desc = QvRxObjectImpl<QvGiRasterImageDesc>::createObject();
+  desc->setPalette(palette, 8, {16, 8, 8, 8, 0, 8, 24, 8, 32});
+  EXPECT_EQ(desc->paletteCount(), 2u);
+  EXPECT_EQ(desc->paletteEntry(0), 0x00996633u);
+  EXPECT_EQ(desc->paletteEntry(1), 0x11443322u);
+  EXPECT_EQ(errorCodeOf([&] { desc->paletteEntry(2); }), eInvalidIndex);
+  std::uint8_t copy[8] = {};
+  EXPECT_EQ(desc->copyPalette(copy), 8u);
+  EXPECT_TRUE(std::equal(copy, copy + 8, palette));
+  EXPECT_EQ(desc->transparentIndex(), -1);
+  EXPECT_EQ(desc->pixelsAddress(), nullptr);
+  EXPECT_EQ(desc->scanLineSize(), 0u);
+  std::uint8_t row[4];
+  EXPECT_EQ(errorCodeOf([&] { desc->copyScanLines(row, 0, 1); }), eNotApplicable);
+
+  // Three-byte entries: the last one reads only the bytes there are.
+  desc->setPalette(palette, 6, {0, 8, 8, 8, 16, 8, 24, 8, 24});
+  EXPECT_EQ(desc->paletteCount(), 2u);
+  EXPECT_EQ(desc->paletteEntry(1), 0x00334400u);
+  desc->setPalette(palette, 8, {});
+  EXPECT_EQ(desc->paletteCount(), 0u);
+
+  const QvSmartPtr<QvGiRasterImage> sized = QvGiRasterImageDesc::createObject(640, 480, 2, 0.5, 0.25);
+  double x = 0;
+  double y = 0;
+  EXPECT_EQ(sized->resolutionInfo(&x, &y), 2);
+  EXPECT_EQ(x, 0.5);
+  EXPECT_EQ(y, 0.25);
+  EXPECT_EQ(sized->pixelHeight(), 480u);
+  EXPECT_EQ(sized->colorDepth(), 0u);
+  EXPECT_EQ(sized->scanLinesAlignment(), 1u);
+
+  // A clone copies every member and shares the palette data.
+  desc->setPixelWidth(7);
+  desc->setPalette(palette, 8, {16, 8, 8, 8, 0, 8, 24, 8, 32});
+  const QvSmartPtr<QvGiRasterImage> clone(desc->cloneObject());
+  ASSERT_TRUE(clone);
+  EXPECT_NE(clone.get(), desc.get());
+  EXPECT_EQ(clone->pixelWidth(), 7u);
+  EXPECT_EQ(clone->paletteEntry(0), 0x00996633u);
+  palette[2] = 0x44;
+  EXPECT_EQ(clone->paletteEntry(0), 0x00996644u);
+}
+
+TEST(RasterImageTest, TheBitonalTransformerShowsTheDarkerEntryInTheFirstColour)
+{
+  const std::uint32_t red = 0x0000FF;
+  const std::uint32_t blue = 0xFF0000;
+  const struct
+  {
+    std::uint32_t entry0;
+    std::uint32_t entry1;
+    int secondIndex;
+  } cases[] = {
+      {0x000000, 0xFFFFFF, 1},
+      {0xFFFFFF, 0x000000, 0},
+      // Pure green looks brighter than pure red although its word is smaller.
+      {0x00FF00, 0x0000FF, 0},
+      // A tie leaves entry 0 in the first colour.
+      {0x808080, 0x808080, 1},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t palette[8];
+    for (int b = 0; b < 4; ++b) {
+      palette[b] = std::uint8_t(c.entry0 >> (8 * b));
+      palette[4 + b] = std::uint8_t(c.entry1 >> (8 * b));
+    }
+    QvSmartPtr<QvGiRasterImageDesc> image = twoColourImage(palette);
+    image->setPixelWidth(9);
+    QvStaticRxObject<QvGiBitonalRasterTransformer> transformer;
+    EXPECT_EQ(transformer.setWrappedImage(image.get(), red, blue, false), c.secondIndex);
+    EXPECT_EQ(transformer.transparentIndex(), -1);
+    EXPECT_EQ(transformer.paletteEntry(1 - c.secondIndex), red) << c.entry0;
+    EXPECT_EQ(transformer.paletteEntry(c.secondIndex), blue) << c.entry0;
+    EXPECT_EQ(transformer.setWrappedImage(image.get(), red, blue, true), c.secondIndex);
+    EXPECT_EQ(transformer.transparentIndex(), c.secondIndex);
+    // The rest comes from the wrapped image.
+    EXPECT_EQ(transformer.pixelWidth(), 9u);
+    EXPECT_EQ(transformer.colorDepth(), 1u);
+    EXPECT_EQ(errorCodeOf([&] { transformer.copyScanLines(palette, 0, 1); }), eNotApplicable);
+
+    // The palette is stored blue, green, red, 0 and its layout says so.
+    std::uint8_t bytes[8] = {};
+    ASSERT_EQ(transformer.paletteByteCount(), 8u);
+    EXPECT_EQ(transformer.copyPalette(bytes), 8u);
+    const QvGiPixelLayout layout = transformer.pixelLayout();
+    EXPECT_EQ(layout.bitsPerValue, 32);
+    for (int i = 0; i < 2; ++i) {
+      const std::uint32_t word = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16;
+      EXPECT_EQ((word >> layout.redShift & 0xFF) | (word >> layout.greenShift & 0xFF) << 8 |
+                    (word >> layout.blueShift & 0xFF) << 16,
+                transformer.paletteEntry(i));
+    }
+  }
+}
+
+TEST(RasterImageTest, TheBitonalTransformerRefusesImagesWithoutTwoColoursButHoldsThem)
+{
+  std::uint8_t palette[1024] = {};
+  QvSmartPtr<QvGiRasterImageDesc> image = QvRxObjectImpl<QvGiRasterImageDesc>::createObject();
+  image->setColorDepth(8);
+  image->setPalette(palette, sizeof palette, {0, 8, 8, 8, 16, 8, 24, 8, 32});
+  QvStaticRxObject<QvGiBitonalRasterTransformer> transformer;
+  EXPECT_EQ(errorCodeOf([&] { transformer.setWrappedImage(image.get(), 1, 2, true); }), eNotApplicable);
+  EXPECT_EQ(transformer.wrappedImage(), image.get());
+  EXPECT_EQ(transformer.colorDepth(), 8u);
+  EXPECT_EQ(transformer.transparentIndex(), -1);
+  // A wrapper without an image answers nothing.
+  QvStaticRxObject<QvGiRasterImageWrapper> empty;
+  EXPECT_EQ(errorCodeOf([&] { empty.pixelWidth(); }), eNotApplicable);
+  EXPECT_EQ(empty.transparentIndex(), -1);
+}
+
+} // namespace
