@@ -1,5 +1,6 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 
+#include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
@@ -19,4 +20,13 @@ void QvGiContextForDbDatabase::bindDatabase(QvDbDatabase* database)
   m_database = database;
   if (old)
     old->releaseRef();
+}
+
+// Only objects of the bound database open; an id of another drawing gives null.
+QvSmartPtr<QvGiDrawable> QvGiContextForDbDatabase::openDrawable(const QvDbObjectId& id) const
+{
+  if (!m_database || id.isNullId() || id.databaseOf() != m_database)
+    return QvSmartPtr<QvGiDrawable>();
+  QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+  return object;
 }

@@ -15,6 +15,7 @@ class QvGiContextForDbDatabase : public QvGiContext
   // Null unbinds.
   void bindDatabase(QvDbDatabase* database);
   QvDbDatabase* database() const override { return m_database; }
+  QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override;
 
 private:
   QvDbDatabase* m_database = nullptr;

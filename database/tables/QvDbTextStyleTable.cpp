@@ -2,7 +2,8 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDxfFieldIo.h"
-
+#include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiTextStyle.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
 QV_DEFINE_DB_FACTORY(QvDbTextStyleTableRecord, QvDbTextStyleTableRecordImpl)
@@ -148,6 +149,27 @@ void QvDbTextStyleTableRecord::assignFontFile(const QvString& fileName)
 {
   requireWriteAccess();
   styleImpl()->fileName = fileName;
+}
+
+std::uint32_t QvDbTextStyleTableRecord::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  auto* textStyle = dynamic_cast<QvGiTextStyleTraits*>(traits);
+  if (!textStyle)
+    return QvDbSymbolTableRecord::setDrawableAttributes(traits);
+  QvGiTextStyle style;
+  style.set(fontFileName(), bigFontFileName(), textSize(), xScale(), obliquingAngle(), 1.0, isBackwards(),
+            isUpsideDown(), isVertical(), false, false);
+  style.markShapeFile(holdsShapeFile());
+  QvString typeface;
+  bool bold = false;
+  bool italic = false;
+  int charset = 0;
+  int pitchAndFamily = 0;
+  font(typeface, bold, italic, charset, pitchAndFamily);
+  if (!typeface.isEmpty())
+    style.putTypeface(typeface, bold, italic, std::uint8_t(charset), std::uint8_t(pitchAndFamily));
+  textStyle->setTextStyle(style);
+  return 0;
 }
 
 QvString QvDbTextStyleTableRecord::bigFontFileName() const

@@ -66,6 +66,8 @@ class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
   void assignBigFontFile(const QvString& fileName);
   void setFont(const QvString& typeface, bool bold, bool italic, int charset, int pitchAndFamily);
   void font(QvString& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const;
+  // Given text style traits, sets them to this style and answers 0.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
 
   QV_DECLARE_RECORD_FIELDS_FILING()
 

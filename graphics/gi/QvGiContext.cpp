@@ -1,8 +1,14 @@
 #include "graphics/gi/QvGiContext.h"
 
+#include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvGiContext, QvRxObject, u"QvGiContext")
+
+QvSmartPtr<QvGiDrawable> QvGiContext::openDrawable(const QvDbObjectId&) const
+{
+  return QvSmartPtr<QvGiDrawable>();
+}
 
 void QvGiContext::shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                                   const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class QvDbDatabase;
+class QvDbObjectId;
+class QvGiDrawable;
 class QvGeVector3d;
 class QvGePoint3d;
 class QvGiConveyorGeometry;
@@ -17,6 +19,9 @@ class QvGiContext : public QvRxObject
 
   // The database drawn; null when none.
   virtual QvDbDatabase* database() const { return nullptr; }
+  // The object of the id as a drawable, with a reference for the caller; null when it
+  // cannot be opened. This context opens nothing.
+  virtual QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
   // True when the drawing under way should stop.
   virtual bool isAborted() const { return false; }
   // True while the output is made for plotting.
