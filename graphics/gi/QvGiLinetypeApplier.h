@@ -35,10 +35,11 @@ public:
     kOpen = 2,
   };
 
-  // More whole patterns than this on one curve, or more elements walked than
-  // kMaxElements, and the curve is drawn as one dash.
+  // More whole patterns than this on one curve, or more elements of all its patterns
+  // than kMaxElements, and the curve is drawn as one dash: the work per curve stays
+  // bounded whatever the pattern.
   static constexpr double kMaxPatterns = 50000.0;
-  static constexpr double kMaxElements = 1000000.0;
+  static constexpr double kMaxElements = 200000.0;
 
   void setDeviation(double deviation) { m_deviation = deviation; }
   double deviation() const { return m_deviation; }

@@ -21,6 +21,14 @@ constexpr double kPointTolerance = 1e-10;
 // Chord deviation until the owner sets a deviation object or table.
 constexpr double kDefaultDeviation = 0.01;
 
+bool allFinite(std::int32_t count, const QvGePoint3d* points)
+{
+  for (std::int32_t i = 0; i < count; ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+      return false;
+  return true;
+}
+
 // Restores a value on leaving the scope, also when a call throws.
 template <class T> class ScopedValue
 {
@@ -236,7 +244,8 @@ void QvGiLinetyper::beginPointList(std::int32_t count, const QvGePoint3d* points
 void QvGiLinetyper::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                  const QvGeVector3d* extrusion, std::int32_t baseMarker)
 {
-  if (bypassed() || count < 2 || !points) {
+  // Points that are not finite are for the next stages to drop.
+  if (bypassed() || count < 2 || !points || !allFinite(count, points)) {
     destination().emitPolyline(count, points, normal, extrusion, baseMarker);
     return;
   }
@@ -265,7 +274,7 @@ void QvGiLinetyper::emitPolyline(std::int32_t count, const QvGePoint3d* points, 
 void QvGiLinetyper::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                 const QvGeVector3d* extrusion)
 {
-  if (bypassed() || count < 2 || !points || m_tessellator->fillRequired()) {
+  if (bypassed() || count < 2 || !points || !allFinite(count, points) || m_tessellator->fillRequired()) {
     destination().emitPolygon(count, points, normal, extrusion);
     return;
   }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -317,6 +319,55 @@ TEST(QvGiLinetyperTest, TheLinetypeRecordIsReadOnlyWhenItsIdChanges)
   EXPECT_EQ(record.opened, 2);
   EXPECT_EQ(chain.stage.applier().dashes().length(), 2u);
   EXPECT_EQ(chain.stage.applier().dashes()[0].length, 0.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QvGiLinetyperTest, HostileGeometryAndPatternsEndInBoundedOutput)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  LinetyperChain chain;
+  chain.use(pattern({0.5, -0.25}));
+  const struct
+  {
+    const char* name;
+    std::vector<QvGePoint3d> points;
+  } shapes[] = {
+      {"coincident points", {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}},
+      {"not a number", {{0, 0, 0}, {nan, 0, 0}, {10, 0, 0}}},
+      {"not a number at the start", {{nan, nan, nan}, {10, 0, 0}}},
+      {"infinite", {{0, 0, 0}, {inf, 0, 0}}},
+      {"far apart", {{0, 0, 0}, {1e300, 0, 0}}},
+  };
+  for (const auto& s : shapes) {
+    chain.sink.clear();
+    chain.in().emitPolyline(std::int32_t(s.points.size()), s.points.data(), nullptr, nullptr, -1);
+    EXPECT_LE(chain.sink.size(), 2u) << s.name;
+  }
+  // Many elements in one pattern: walked while the elements of all repetitions stay
+  // within the cap, the curve drawn solid beyond it.
+  QvArray<LinetypeDashRecord> dense;
+  for (int i = 0; i < 20000; ++i) {
+    dense.append(element(1e-3));
+    dense.append(element(-1e-3));
+  }
+  chain.sink.clear();
+  chain.use(dense);
+  line(chain.in(), {0, 0, 0}, {1000, 0, 0});
+  EXPECT_EQ(chain.sink.size(), 1u);
+  chain.sink.clear();
+  line(chain.in(), {0, 0, 0}, {50, 0, 0});
+  EXPECT_EQ(chain.sink.size(), 20001u);
+  // A circle of no size and an arc of no sweep.
+  chain.use(pattern({0.5, -0.25}));
+  chain.stage.setAnalyticCircArcs(true);
+  chain.sink.clear();
+  chain.in().emitCircle({0, 0, 0}, 0.0, kZ, nullptr);
+  chain.in().emitArc({0, 0, 0}, 1.0, kZ, {1, 0, 0}, 0.0, kGiArcSimple, nullptr);
+  EXPECT_LE(chain.sink.size(), 2u);
 }
 
 } // namespace
