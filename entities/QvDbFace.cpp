@@ -149,7 +149,7 @@ bool QvDbFace::drawInWorld(QvGiWorldDraw* worldDraw) const
     QvGeExtents3d box;
     for (const QvGePoint3d& corner : d->corners)
       box.addPoint(corner);
-    worldDraw->worldGeometry().setDrawableExtents(box.minPoint(), box.maxPoint());
+    worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
     return true;
   }
   const QvDbDatabase* database = d->database();

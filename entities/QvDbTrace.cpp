@@ -325,7 +325,7 @@ void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* out
       if (extruded)
         box.addPoint(corner + extrusion);
     }
-    worldDraw->worldGeometry().setDrawableExtents(box.minPoint(), box.maxPoint());
+    worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
     return;
   }
   QvDbDatabase* database = d->database();

@@ -203,7 +203,7 @@ class QvDbObject : public QvGiDrawable
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override { return true; }
   void drawInViewport(QvGiViewportDraw* viewportDraw) const override {}
   bool hasDatabaseId() const override;
-  virtual QvDbObjectId drawableId() const;
+  QvDbObjectId drawableId() const override;
   virtual void attachGraphicsNode(QvGsCache* node);
   virtual QvGsCache* graphicsNode() const;
 

@@ -2,6 +2,7 @@
 
 #include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
 
@@ -22,11 +23,18 @@ void QvGiContextForDbDatabase::bindDatabase(QvDbDatabase* database)
     old->releaseRef();
 }
 
-// Only objects of the bound database open; an id of another drawing gives null.
 QvSmartPtr<QvGiDrawable> QvGiContextForDbDatabase::openDrawable(const QvDbObjectId& id) const
 {
-  if (!m_database || id.isNullId() || id.databaseOf() != m_database)
-    return QvSmartPtr<QvGiDrawable>();
-  QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
-  return object;
+  if (id.isNullId())
+    return nullptr;
+  const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+  if (!object)
+    return nullptr;
+  return QvSmartPtr<QvGiDrawable>(object);
+}
+
+std::int32_t QvGiContextForDbDatabase::defaultLineweight() const
+{
+  const QvDbHostAppServices* services = m_database ? m_database->hostServices() : nullptr;
+  return services ? services->getLWDEFAULT() : 0;
 }

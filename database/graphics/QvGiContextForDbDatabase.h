@@ -15,7 +15,11 @@ class QvGiContextForDbDatabase : public QvGiContext
   // Null unbinds.
   void bindDatabase(QvDbDatabase* database);
   QvDbDatabase* database() const override { return m_database; }
+  // Opens the object of the id for read; null for a null id or one that cannot be had,
+  // QvError_NotThatKindOfClass for an object that is not drawable.
   QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override;
+  // The host's LWDEFAULT; 0 without a database.
+  std::int32_t defaultLineweight() const override;
 
 private:
   QvDbDatabase* m_database = nullptr;

@@ -250,7 +250,7 @@ void QvGrDataSaver::popModelMatrix()
   beginRecord(kOpPopMatrix, kHeaderSize);
 }
 
-void QvGrDataSaver::setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum)
+void QvGrDataSaver::reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum)
 {
   beginRecord(kOpExtents, kHeaderSize + 2 * kPointSize);
   writePoint(minimum);

@@ -45,7 +45,7 @@ public:
   void pushModelMatrix(const QvGeMatrix4x4& matrix) override;
   void pushModelNormal(const QvGeVector3d& normal) override;
   void popModelMatrix() override;
-  void setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override;
+  void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override;
   void drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal) override;
   void drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third) override;
   void drawArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,

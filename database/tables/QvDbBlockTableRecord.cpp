@@ -3,12 +3,18 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbUndoFiler.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbSortedEntitiesIterator.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "geometry/QvGeExtents3d.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiGeometry.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTableRecord, QvDbSymbolTableRecord, 49)
 QV_DEFINE_DB_FACTORY(QvDbBlockTableRecord, QvDbBlockTableRecordImpl)
@@ -201,7 +207,72 @@ QvSmartPtr<QvDbObjectIterator> QvDbBlockTableRecord::makeEntityIterator(bool atB
     if (modelSpace)
       return modelSpace->makeEntityIterator(atBeginning, skipErased, sortedByDrawOrder);
   }
+  if (sortedByDrawOrder && !extensionDictionaryId().isNullId()) {
+    const QvSmartPtr<QvDbDictionary> dictionary(kQvNoCheck, extensionDictionaryId().fetchObject(kForRead).get());
+    const QvDbObjectId tableId = dictionary ? dictionary->findEntryId(u"ACAD_SORTENTS") : QvDbObjectId();
+    if (const QvSmartPtr<QvDbObject> table = tableId.isNullId() ? nullptr : tableId.fetchObject(kForRead);
+        table && !QvDbSortedEntitiesIterator::sortEntries(table.get()).empty()) {
+      QvSmartPtr<QvDbObjectIterator> sorted =
+          QvSmartPtr<QvDbObjectIterator>::attachRaw(new QvRxObjectImpl<QvDbSortedEntitiesIterator>(this, table.get()));
+      sorted->start(atBeginning, skipErased);
+      return sorted;
+    }
+  }
   return d->makeIterator(atBeginning, skipErased);
+}
+
+std::uint32_t QvDbBlockTableRecord::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  return QvDbSymbolTableRecord::setDrawableAttributes(traits) | 0x2;
+}
+
+bool QvDbBlockTableRecord::drawInWorld(QvGiWorldDraw* worldDraw) const
+{
+  requireReadAccess();
+  BlockImpl* d = blockImpl();
+  if (d->blockFlags & kBlockDrawing)
+    return true;
+  d->blockFlags |= kBlockDrawing;
+  struct ClearDrawing
+  {
+    BlockImpl* d;
+    ~ClearDrawing() { d->blockFlags &= ~kBlockDrawing; }
+  } clearDrawing{d};
+  // The drawing's SORTENTS chooses draw order for regeneration (bit 32).
+  const QvGiContext* context = worldDraw->drawContext();
+  const QvDbDatabase* database = context && context->database() ? context->database() : d->database();
+  const bool inDrawOrder = database && (database->currentSORTENTS() & 32) != 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = makeEntityIterator(true, true, inDrawOrder);
+       !it->done() && !worldDraw->abortRequested(); it->step(true, true)) {
+    if (const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead))
+      worldDraw->geometryInterface().drawNested(entity.get());
+  }
+  return true;
+}
+
+int QvDbBlockTableRecord::geometricExtents(QvGeExtents3d& extents) const
+{
+  requireReadAccess();
+  QvGeExtents3d box;
+  int result = eInvalidExtents;
+  for (QvSmartPtr<QvDbObjectIterator> it = makeEntityIterator(true, true, false); !it->done(); it->step(true, true)) {
+    const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+    QvGeExtents3d own;
+    if (entity && entity->geometricExtents(own) == eOk) {
+      box.addPoint(own.minPoint());
+      box.addPoint(own.maxPoint());
+      result = eOk;
+    }
+  }
+  if (result != eOk)
+    return result;
+  const QvGePoint3d origin = blockImpl()->origin;
+  if (!origin.coincides(QvGePoint3d())) {
+    const QvGeVector3d shift = origin - QvGePoint3d();
+    box = QvGeExtents3d(box.minPoint() - shift, box.maxPoint() - shift);
+  }
+  extents = box;
+  return eOk;
 }
 
 template <class Marker>

@@ -171,6 +171,15 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
   // Makes a missing BLOCK and ENDBLK after a change.
   void closeHook() override;
 
+  // The base's flags with 0x2 added.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+  // Draws each entity nested, in draw order when the drawing's SORTENTS asks for it and
+  // the block has a sort table; a block already being drawn further up draws nothing.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The box of the entities' extents, relative to the block's base point;
+  // eInvalidExtents when no entity has extents.
+  int geometricExtents(QvGeExtents3d& extents) const override;
+
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   // The preview, the reference entries and the nested external references are read

@@ -10,6 +10,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbRegAppTable.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 #include "runtime/QvMessageTable.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayerTableRecord, QvDbSymbolTableRecord, 51)
@@ -28,6 +29,8 @@ bool isDefpoints(const QvString& name)
   return namesEqualNoCase(name, u"Defpoints");
 }
 
+bool isPlottable(const LayerImpl& d);
+
 // Bits of the layer flag word of AC1500 and later DWG files.
 enum LayerWordBit : std::int16_t
 {
@@ -43,6 +46,28 @@ enum LayerWordBit : std::int16_t
 }
 
 // ---- Accessors ----
+
+std::uint32_t QvDbLayerTableRecord::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  requireReadAccess();
+  const QvSmartPtr<QvGiLayerTraits> layerTraits(traits);
+  const LayerImpl* d = layerImpl();
+  std::uint32_t flags = QvDbSymbolTableRecord::setDrawableAttributes(traits);
+  flags &= ~std::uint32_t(kLayerTakesBlockLayer | kLayerFrozenFlag | kLayerOffFlag | kLayerPlottable);
+  if (namesEqualNoCase(d->name, u"0"))
+    flags |= kLayerTakesBlockLayer;
+  if (d->hasFlag(kLayerFrozen))
+    flags |= kLayerFrozenFlag;
+  if (d->isOff)
+    flags |= kLayerOffFlag;
+  if (::isPlottable(*d))
+    flags |= kLayerPlottable;
+  layerTraits->setColor(d->layerColor.colorWord());
+  layerTraits->setPlotStyle(3, plotStyleNameId());
+  layerTraits->setLinetypeId(linetypeObjectId());
+  layerTraits->setLineweight(d->lineWeight);
+  return flags;
+}
 
 void QvDbLayerTableRecord::setLayerFlag(std::uint8_t bit, bool on)
 {

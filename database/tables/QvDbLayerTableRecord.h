@@ -82,6 +82,10 @@ class QvDbLayerTableRecord : public QvDbSymbolTableRecord
   QvString description() const;
   void setDescription(const QvString& description);
 
+  // Sets the layer's colour, plot style, linetype and lineweight into the layer traits
+  // (other traits throw QvError_NotThatKindOfClass) and returns its QvGiLayerFlag bits.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+
   QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbLayerTableRecordImpl* layerImpl() const { return static_cast<QvDbLayerTableRecordImpl*>(recordImpl()); }

@@ -157,17 +157,7 @@ std::uint32_t QvDbTextStyleTableRecord::setDrawableAttributes(QvGiDrawableTraits
   if (!textStyle)
     return QvDbSymbolTableRecord::setDrawableAttributes(traits);
   QvGiTextStyle style;
-  style.set(fontFileName(), bigFontFileName(), textSize(), xScale(), obliquingAngle(), 1.0, isBackwards(),
-            isUpsideDown(), isVertical(), false, false);
-  style.markShapeFile(holdsShapeFile());
-  QvString typeface;
-  bool bold = false;
-  bool italic = false;
-  int charset = 0;
-  int pitchAndFamily = 0;
-  font(typeface, bold, italic, charset, pitchAndFamily);
-  if (!typeface.isEmpty())
-    style.putTypeface(typeface, bold, italic, std::uint8_t(charset), std::uint8_t(pitchAndFamily));
+  fillGiTextStyle(style);
   textStyle->setTextStyle(style);
   return 0;
 }
@@ -219,4 +209,35 @@ QvDbObjectId QvDbTextStyleTable::add(QvDbSymbolTableRecord* record)
   const QvDbObjectId id = adoptRecord(record);
   tableImpl()->insertRecord(id, record->recordImpl()->getName());
   return id;
+}
+
+void QvDbTextStyleTableRecord::fillGiTextStyle(QvGiTextStyle& style) const
+{
+  requireReadAccess();
+  const QvDbTextStyleTableRecordImpl* d = styleImpl();
+  if (d->fileName.length() == 0 && d->typeface.length() != 0) {
+    style.putTypeface(d->typeface, d->bold, d->italic, std::uint8_t(d->charset), std::uint8_t(d->pitchAndFamily));
+  } else {
+    style.putFontFileName(d->fileName);
+    style.putBigFontFileName(d->bigFontFileName);
+  }
+  style.putTextSize(d->textSize);
+  style.putXScale(d->xScale);
+  style.putObliqueAngle(d->obliquingAngle);
+  style.putBackward(isBackwards());
+  style.putUpsideDown(isUpsideDown());
+  style.putVertical(isVertical());
+  style.markShapeFile(holdsShapeFile());
+  style.loadFonts(d->database());
+}
+
+bool giTextStyleFromRecordId(const QvDbObjectId& id, QvGiTextStyle& style)
+{
+  if (id.isNullId())
+    return false;
+  const QvSmartPtr<QvDbTextStyleTableRecord> record(kQvNoCheck, id.fetchObject(kForRead).get());
+  if (!record)
+    return false;
+  record->fillGiTextStyle(style);
+  return true;
 }

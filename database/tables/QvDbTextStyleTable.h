@@ -1,6 +1,8 @@
 #pragma once
 #include "database/tables/QvDbSymbolTable.h"
 
+class QvGiTextStyle;
+
 // Flag bits of a text style record.
 enum QvDbTextStyleFlag : std::uint8_t
 {
@@ -68,6 +70,9 @@ class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
   void font(QvString& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const;
   // Given text style traits, sets them to this style and answers 0.
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+  // The drawing text style of the record: its fonts (loaded), size, width factor,
+  // obliquing, mirroring, vertical and shape-file flags.
+  void fillGiTextStyle(QvGiTextStyle& style) const;
 
   QV_DECLARE_RECORD_FIELDS_FILING()
 
@@ -103,3 +108,7 @@ class QvDbTextStyleTable : public QvDbSymbolTable
 protected:
   using QvDbSymbolTable::QvDbSymbolTable;
 };
+
+// Fills the style from the text style record of the id; false, leaving the style as it
+// is, when the id opens no text style record.
+bool giTextStyleFromRecordId(const QvDbObjectId& id, QvGiTextStyle& style);

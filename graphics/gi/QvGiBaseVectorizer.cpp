@@ -3,6 +3,35 @@
 #include "graphics/gi/QvGiDrawable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kThinThickness = 1e-10;
+// Obliquing steeper than 85° either way is not applied.
+constexpr double kSteepestOblique = 1.4835298641951802;
+
+bool colorIsByBlock(std::uint32_t word)
+{
+  const EntityColor color(word);
+  return color.colorMethod() == kColorByBlock ||
+         (color.colorMethod() == kColorByACI && (word & 0xFFFF) == kColorIndexByBlock);
+}
+
+bool colorIsByLayer(std::uint32_t word)
+{
+  const EntityColor color(word);
+  return color.colorMethod() == kColorByLayer ||
+         (color.colorMethod() == kColorByACI && (word & 0xFFFF) == kColorIndexByLayer);
+}
+
+} // namespace
+
+void QvGiLayerTraitsData::reset()
+{
+  *this = QvGiLayerTraitsData();
+}
 
 // The traits interface of the vectorizer: every call goes to the vectorizer, where the
 // sinks derived from it take it.
@@ -88,12 +117,47 @@ public:
     m_owner.drawPolyline(count, points, normal, subentMarker);
   }
   void drawPolygon(std::int32_t count, const QvGePoint3d* points) override { m_owner.drawPolygon(count, points); }
+  void drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment) override
+  {
+    m_owner.drawLwPolyline(polyline, firstSegment, endSegment);
+  }
+  void drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override
+  {
+    m_owner.drawMesh(rows, columns, vertices, edges, faces, vertexData);
+  }
+  void drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override
+  {
+    m_owner.drawShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+  }
+  void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override
+  {
+    m_owner.drawTextStyled(position, normal, direction, characters, length, raw, style);
+  }
+  void drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      double height, double widthFactor, double obliqueAngle, const QvString& text) override
+  {
+    m_owner.drawTextScaled(position, normal, direction, height, widthFactor, obliqueAngle, text);
+  }
   void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override { m_owner.drawXline(first, second); }
   void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) override { m_owner.drawRay(base, through); }
-  bool drawNested(const QvGiDrawable* drawable) override { return m_owner.drawNested(drawable); }
-  void setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override
+  void drawNurbs(const QvGeNurbCurve3d& curve) override { m_owner.drawNurbs(curve); }
+  void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType) override
   {
-    m_owner.setDrawableExtents(minimum, maximum);
+    m_owner.drawEllipticArc(arc, endPoints, arcType);
+  }
+  bool drawNested(const QvGiDrawable* drawable) override { return m_owner.drawNested(drawable); }
+  void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second) override
+  {
+    m_owner.drawWorldLine(first, second);
+  }
+  const QvGiPathNode* currentDrawableDesc() const override { return m_owner.currentDrawableDesc(); }
+  void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override
+  {
+    m_owner.reportExtents(minimum, maximum);
   }
 
 private:
@@ -104,12 +168,20 @@ QvGiBaseVectorizer::QvGiBaseVectorizer()
     : m_traitsPort(std::make_unique<TraitsPort>(*this))
     , m_geometryPort(std::make_unique<GeometryPort>(*this))
 {
+  // World primitives → model connector → model transform → output connector; device
+  // primitives → entry point → device transform → output connector.
+  m_modelTransform.inputSide().attachSource(m_modelConnector);
+  m_deviceTransform.inputSide().attachSource(m_entryPoint);
+  m_outputConnector.attachSource(m_modelTransform.outputSide());
+  m_outputConnector.attachSource(m_deviceTransform.outputSide());
 }
 
 QvGiBaseVectorizer::~QvGiBaseVectorizer() = default;
 
 bool QvGiBaseVectorizer::abortRequested() const
 {
+  if (m_currentDesc && (m_currentDesc->status & kDrawableDone))
+    return true;
   return m_context && m_context->isAborted();
 }
 
@@ -128,27 +200,62 @@ QvGiWorldGeometry& QvGiBaseVectorizer::worldGeometry() const
   return *m_geometryPort;
 }
 
+void QvGiBaseVectorizer::setDrawContext(QvGiContext* context)
+{
+  m_context = context;
+  m_layerCacheKey = QvDbObjectId();
+  m_layerCacheId = QvDbObjectId();
+  m_layerTraits.reset();
+  m_traitsDirty = true;
+}
+
+const QvGiPathNode* QvGiBaseVectorizer::currentDrawableDesc() const
+{
+  if (!m_currentDesc)
+    return nullptr;
+  m_currentDesc->marker = m_subentMarker;
+  return m_currentDesc;
+}
+
+const QvGiDrawable* QvGiBaseVectorizer::drawableInProgress() const
+{
+  return m_currentDesc ? m_currentDesc->drawable : nullptr;
+}
+
 // ---- Traits ----
+
+void QvGiBaseVectorizer::setTraitsValue(bool changed)
+{
+  if (changed)
+    m_traitsDirty = true;
+}
 
 void QvGiBaseVectorizer::setColorIndex(std::int16_t index)
 {
+  const EntityColor current(m_traits.color);
+  if (current.colorMethod() != kColorByColor && current.toIndexed() == index)
+    return;
   EntityColor color;
   color.assignIndex(index);
   m_traits.color = color.word();
+  m_traitsDirty = true;
 }
 
 void QvGiBaseVectorizer::setPackedColor(std::uint32_t packedColor)
 {
+  setTraitsValue(m_traits.color != packedColor);
   m_traits.color = packedColor;
 }
 
 void QvGiBaseVectorizer::setLayerId(const QvDbObjectId& layerId)
 {
+  setTraitsValue(m_traits.layerId != layerId);
   m_traits.layerId = layerId;
 }
 
 void QvGiBaseVectorizer::setLinetypeId(const QvDbObjectId& linetypeId)
 {
+  setTraitsValue(m_traits.linetypeId != linetypeId);
   m_traits.linetypeId = linetypeId;
 }
 
@@ -159,33 +266,150 @@ void QvGiBaseVectorizer::setSubentMarker(std::int32_t marker)
 
 void QvGiBaseVectorizer::setFillKind(int fillKind)
 {
+  setTraitsValue(m_traits.fillKind != fillKind);
   m_traits.fillKind = fillKind;
 }
 
 void QvGiBaseVectorizer::setLwValue(std::int32_t lineweight)
 {
+  setTraitsValue(m_traits.lineweight != lineweight);
   m_traits.lineweight = lineweight;
 }
 
 void QvGiBaseVectorizer::setDashScale(double linetypeScale)
 {
+  setTraitsValue(m_traits.linetypeScale != linetypeScale);
   m_traits.linetypeScale = linetypeScale;
 }
 
 void QvGiBaseVectorizer::setExtrusionDepth(double thickness)
 {
+  setTraitsValue(m_traits.thickness != thickness);
   m_traits.thickness = thickness;
 }
 
 void QvGiBaseVectorizer::setPlotStyleRef(int type, const QvDbObjectId& plotStyleId)
 {
+  setTraitsValue(m_traits.plotStyleType != type || m_traits.plotStyleId != plotStyleId);
   m_traits.plotStyleType = type;
   m_traits.plotStyleId = plotStyleId;
 }
 
 void QvGiBaseVectorizer::setMaterialId(const QvDbObjectId& materialId)
 {
+  setTraitsValue(m_traits.materialId != materialId);
   m_traits.materialId = materialId;
+}
+
+QvDbObjectId QvGiBaseVectorizer::layerTraitsFor(const QvDbObjectId& layerId) const
+{
+  m_layerTraits.reset();
+  if (m_context && !layerId.isNullId()) {
+    if (const QvSmartPtr<QvGiDrawable> layer = m_context->openDrawable(layerId)) {
+      m_layerTraits.flags = layer->setDrawableAttributes(&m_layerTraits);
+      return layer->drawableId();
+    }
+  }
+  return QvDbObjectId();
+}
+
+void QvGiBaseVectorizer::resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const
+{
+  const bool plotting = m_context && m_context->isPlotGeneration();
+  const auto lookUpLayer = [&] {
+    if (traits.layerId != m_layerCacheKey) {
+      m_layerCacheKey = traits.layerId;
+      m_layerCacheId = layerTraitsFor(traits.layerId);
+    }
+    const std::uint32_t layer = m_layerTraits.flags;
+    const bool hidden = (layer & kLayerOffFlag) || (!(layer & kLayerPlottable) && plotting);
+    traits.flags = ((layer & kLayerFrozenFlag) ? kTraitsNotShown : 0u) | (hidden ? kTraitsHidden : 0u);
+  };
+  lookUpLayer();
+  if (byBlock && (m_layerTraits.flags & kLayerTakesBlockLayer)) {
+    traits.layerId = byBlock->layerId;
+    lookUpLayer();
+  }
+  if (colorIsByBlock(traits.color))
+    traits.color = byBlock ? byBlock->color : std::uint32_t(kColorForeground) << 24;
+  if (traits.lineweight == kGiLineweightByBlock)
+    traits.lineweight = byBlock ? byBlock->lineweight : 0;
+  if (traits.plotStyleType == kGiPlotStyleByBlock) {
+    traits.plotStyleType = byBlock ? byBlock->plotStyleType : kGiPlotStyleById;
+    traits.plotStyleId = byBlock ? byBlock->plotStyleId : QvDbObjectId();
+  }
+  if (colorIsByLayer(traits.color))
+    traits.color = m_layerTraits.color();
+  if (traits.lineweight == kGiLineweightByLayer)
+    traits.lineweight = m_layerTraits.lineweight();
+  if (traits.lineweight == kGiLineweightDefault)
+    traits.lineweight = m_context ? m_context->defaultLineweight() : 0;
+  if (traits.plotStyleType == kGiPlotStyleByLayer) {
+    traits.plotStyleType = m_layerTraits.plotStyleType();
+    traits.plotStyleId = m_layerTraits.plotStyleId();
+  }
+  if (!(traits.flags & kTraitsNotShown) && !layerShownInView(m_layerCacheId))
+    traits.flags |= kTraitsNotShown;
+}
+
+const SubEntityTraitsRecord& QvGiBaseVectorizer::currentEffectiveTraits() const
+{
+  if (m_traitsDirty) {
+    m_effectiveTraits = m_traits;
+    resolveTraits(m_byBlock, m_effectiveTraits);
+    m_traitsDirty = false;
+  }
+  return m_effectiveTraits;
+}
+
+std::uint32_t QvGiBaseVectorizer::applyDrawableTraits(const QvGiDrawable* drawable)
+{
+  m_traits.reset();
+  m_traitsDirty = true;
+  return drawable->setDrawableAttributes(m_traitsPort.get());
+}
+
+bool QvGiBaseVectorizer::shouldDraw(std::uint32_t attributes) const
+{
+  if ((attributes & kDrawableIsInvisible) && !(m_mode & kModeDrawInvisible))
+    return false;
+  const SubEntityTraitsRecord& traits = currentEffectiveTraits();
+  if (!(m_mode & kModeDrawNotShown) && traits.notShown())
+    return false;
+  if (!(m_mode & kModeDrawHidden) && !(attributes & (kAttributeShowHidden | kAttributeChildrenByBlock)) &&
+      traits.hidden())
+    return false;
+  return true;
+}
+
+bool QvGiBaseVectorizer::drawDrawable(std::uint32_t, const QvGiDrawable* drawable)
+{
+  const bool done = drawable->drawInWorld(this);
+  // Viewport drawing has no viewport here: the vectorizer never asks for it.
+  return done;
+}
+
+bool QvGiBaseVectorizer::passesGate()
+{
+  const SubEntityTraitsRecord& traits = currentEffectiveTraits();
+  if (!(m_mode & kModeDrawHidden) && traits.hidden())
+    return false;
+  if (!(m_mode & kModeDrawNotShown) && traits.notShown())
+    return false;
+  if (abortRequested())
+    return false;
+  applyEffectiveTraits();
+  return true;
+}
+
+const QvGeVector3d* QvGiBaseVectorizer::extrusionFor(const QvGeVector3d& normal)
+{
+  const double thickness = currentEffectiveTraits().thickness;
+  const double length = normal.norm();
+  if (std::fabs(thickness) <= kThinThickness || length == 0.0)
+    return nullptr;
+  m_extrusion = normal * (thickness / length);
+  return &m_extrusion;
 }
 
 // ---- Model transform ----
@@ -203,11 +427,14 @@ QvGeMatrix4x4 QvGiBaseVectorizer::worldToModelMatrix() const
 void QvGiBaseVectorizer::pushModelMatrix(const QvGeMatrix4x4& matrix)
 {
   m_modelToWorld.push_back(modelToWorldMatrix() * matrix);
+  m_modelTransform.setTransform(m_modelToWorld.back());
 }
 
 void QvGiBaseVectorizer::pushModelNormal(const QvGeVector3d& normal)
 {
+  // Not through pushModelMatrix, which sinks replace to record the matrix pushed.
   m_modelToWorld.push_back(modelToWorldMatrix() * QvGeMatrix4x4::frameOfNormal(normal));
+  m_modelTransform.setTransform(m_modelToWorld.back());
 }
 
 void QvGiBaseVectorizer::popModelMatrix()
@@ -215,6 +442,170 @@ void QvGiBaseVectorizer::popModelMatrix()
   if (m_modelToWorld.empty())
     throw QvError(eInvalidInput);
   m_modelToWorld.pop_back();
+  m_modelTransform.setTransform(modelToWorldMatrix());
+}
+
+// ---- Primitives ----
+
+void QvGiBaseVectorizer::drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal)
+{
+  if (passesGate())
+    worldEntry().emitCircle(centre, radius, normal, extrusionFor(normal));
+}
+
+void QvGiBaseVectorizer::drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second,
+                                           const QvGePoint3d& third)
+{
+  if (!passesGate())
+    return;
+  const QvGeVector3d normal = (second - first).unitCopy().cross((third - first).unitCopy());
+  worldEntry().emitCircle3Points(first, second, third, extrusionFor(normal));
+}
+
+void QvGiBaseVectorizer::drawArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                                 const QvGeVector3d& startVector, double sweepAngle, int arcType)
+{
+  if (passesGate())
+    worldEntry().emitArc(centre, radius, normal, startVector, sweepAngle, arcType, extrusionFor(normal));
+}
+
+void QvGiBaseVectorizer::drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end,
+                                        int arcType)
+{
+  if (!passesGate())
+    return;
+  const QvGeVector3d normal = (middle - start).unitCopy().cross((end - start).unitCopy());
+  worldEntry().emitArc3Points(start, middle, end, arcType, extrusionFor(normal));
+}
+
+void QvGiBaseVectorizer::drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                                      std::int32_t subentMarker)
+{
+  if (count <= 0 || !points || !passesGate())
+    return;
+  worldEntry().emitPolyline(count, points, normal, normal ? extrusionFor(*normal) : nullptr, subentMarker);
+}
+
+void QvGiBaseVectorizer::drawPolygon(std::int32_t count, const QvGePoint3d* points)
+{
+  if (count <= 0 || !points || !passesGate())
+    return;
+  worldEntry().emitPolygon(count, points, nullptr, nullptr);
+}
+
+void QvGiBaseVectorizer::drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment,
+                                        std::uint32_t endSegment)
+{
+  if (passesGate())
+    worldEntry().emitLwPolyline(polyline, nullptr, firstSegment, endSegment);
+}
+
+void QvGiBaseVectorizer::drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                                  const EdgeAttributes* edges, const FaceAttributes* faces,
+                                  const VertexAttributes* vertexData)
+{
+  if (passesGate())
+    worldEntry().emitMesh(rows, columns, vertices, edges, faces, vertexData);
+}
+
+void QvGiBaseVectorizer::drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                                   const std::int32_t* faceList, const EdgeAttributes* edges,
+                                   const FaceAttributes* faces, const VertexAttributes* vertexData)
+{
+  if (passesGate())
+    worldEntry().emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+}
+
+void QvGiBaseVectorizer::textBasis(const QvGeVector3d& normal, const QvGeVector3d& direction, double height,
+                                   double widthFactor, double obliqueAngle, bool mirrorX, bool mirrorY, QvGeVector3d& u,
+                                   QvGeVector3d& v)
+{
+  const double h = height == 0.0 ? 1.0 : height;
+  const double w = widthFactor == 0.0 ? 1.0 : widthFactor;
+  const QvGeMatrix4x4 frame = QvGeMatrix4x4::frameOfNormal(normal);
+  const QvGeVector3d planar = multiplyMatrixVector(QvGeMatrix4x4::inverseFrameOfNormal(normal), direction);
+  const double alpha = std::atan2(planar.y, planar.x);
+  u = QvGeVector3d(h * w, 0, 0);
+  v = QvGeVector3d(0, h, 0);
+  const bool steep = obliqueAngle >= kSteepestOblique && obliqueAngle <= 2 * std::numbers::pi - kSteepestOblique;
+  if (std::fabs(obliqueAngle) > 1e-10 && !steep)
+    v = v + u * (std::tan(obliqueAngle) / w);
+  if (mirrorX) {
+    u.x = -u.x;
+    v.x = -v.x;
+  }
+  if (mirrorY)
+    v.y = -v.y;
+  const QvGeVector3d zAxis(0, 0, 1);
+  u.rotateAbout(alpha, zAxis);
+  v.rotateAbout(alpha, zAxis);
+  u = multiplyMatrixVector(frame, u);
+  v = multiplyMatrixVector(frame, v);
+}
+
+void QvGiBaseVectorizer::drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                        const QvGeVector3d& direction, const char16_t* characters, std::int32_t length,
+                                        bool raw, const QvGiTextStyle& style)
+{
+  if (!passesGate())
+    return;
+  QvGeVector3d u, v;
+  textBasis(normal, direction, style.textSize, style.xScale, style.obliqueAngle, style.isBackward(),
+            style.isUpsideDown(), u, v);
+  // u and v carry size, width, obliquing and mirroring: the style passed on does not.
+  m_textStyle = style;
+  m_textStyle.putBackward(false);
+  m_textStyle.putUpsideDown(false);
+  m_textStyle.obliqueAngle = 0.0;
+  m_textStyle.textSize = 1.0;
+  m_textStyle.xScale = 1.0;
+  worldEntry().emitText(position, u, v, characters, length, raw, m_textStyle, extrusionFor(normal));
+}
+
+void QvGiBaseVectorizer::drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                        const QvGeVector3d& direction, double height, double widthFactor,
+                                        double obliqueAngle, const QvString& text)
+{
+  if (!passesGate())
+    return;
+  if (m_context)
+    m_context->fillDefaultTextStyle(m_textStyle);
+  QvGeVector3d u, v;
+  textBasis(normal, direction, height, widthFactor, obliqueAngle, false, false, u, v);
+  worldEntry().emitText(position, u, v, text.text(), text.length(), true, m_textStyle, extrusionFor(normal));
+}
+
+void QvGiBaseVectorizer::drawXline(const QvGePoint3d& first, const QvGePoint3d& second)
+{
+  if (passesGate())
+    worldEntry().emitXline(first, second);
+}
+
+void QvGiBaseVectorizer::drawRay(const QvGePoint3d& base, const QvGePoint3d& through)
+{
+  if (passesGate())
+    worldEntry().emitRay(base, through);
+}
+
+void QvGiBaseVectorizer::drawNurbs(const QvGeNurbCurve3d& curve)
+{
+  if (passesGate())
+    worldEntry().emitNurbs(curve);
+}
+
+void QvGiBaseVectorizer::drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType)
+{
+  if (passesGate())
+    worldEntry().emitEllipticArc(arc, endPoints, arcType, nullptr);
+}
+
+void QvGiBaseVectorizer::drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second)
+{
+  if (!passesGate())
+    return;
+  const QvGeMatrix4x4 toModel = worldToModelMatrix();
+  const QvGePoint3d points[] = {multiplyMatrixPoint(toModel, first), multiplyMatrixPoint(toModel, second)};
+  worldEntry().emitPolyline(2, points, nullptr, nullptr, -1);
 }
 
 // ---- Nested drawables ----
@@ -223,22 +614,67 @@ bool QvGiBaseVectorizer::drawNested(const QvGiDrawable* drawable)
 {
   if (!drawable)
     throw QvError(eNullObjectPointer);
+  if (abortRequested())
+    return true;
   const NestingScope nesting(*this);
   if (nesting.tooDeep())
     return true;
-  const SubEntityTraitsRecord saved = m_traits;
+
+  QvGiLocalDrawableDesc desc;
+  desc.parent = m_currentDesc;
+  desc.id = drawable->drawableId();
+  desc.drawable = drawable;
+  if (desc.parent)
+    desc.parent->marker = m_subentMarker;
+  const std::int32_t savedMarker = m_subentMarker;
   const std::size_t depth = m_modelToWorld.size();
+  const bool inherit = desc.parent && (desc.parent->attributes & kAttributeChildrenByBlock);
+  const bool inheritAll = inherit && (desc.parent->attributes & kAttributeInheritAll) == kAttributeInheritAll;
+  const SubEntityTraitsRecord savedTraits = m_traits;
+  SubEntityTraitsRecord byBlock = m_traits;
+  const SubEntityTraitsRecord* savedByBlock = m_byBlock;
+  const std::uint32_t savedMode = m_mode;
   struct Restore
   {
     QvGiBaseVectorizer& vectorizer;
-    const SubEntityTraitsRecord& traits;
+    const QvGiLocalDrawableDesc& desc;
+    std::int32_t marker;
     std::size_t depth;
+    bool inherit;
+    const SubEntityTraitsRecord& traits;
+    const SubEntityTraitsRecord* byBlock;
+    std::uint32_t mode;
     ~Restore()
     {
-      vectorizer.m_traits = traits;
-      vectorizer.m_modelToWorld.resize(std::min(depth, vectorizer.m_modelToWorld.size()));
+      if (inherit) {
+        vectorizer.m_byBlock = byBlock;
+        vectorizer.m_traits = traits;
+        vectorizer.m_traitsDirty = true;
+      }
+      vectorizer.m_mode = mode;
+      vectorizer.m_subentMarker = marker;
+      vectorizer.m_currentDesc = desc.parent;
+      if (vectorizer.m_modelToWorld.size() > depth) {
+        vectorizer.m_modelToWorld.resize(depth);
+        vectorizer.m_modelTransform.setTransform(vectorizer.modelToWorldMatrix());
+      }
     }
-  } restore{*this, saved, depth};
-  drawable->setDrawableAttributes(m_traitsPort.get());
-  return drawable->drawInWorld(this);
+  } restore{*this, desc, savedMarker, depth, inherit, savedTraits, savedByBlock, savedMode};
+  m_currentDesc = &desc;
+
+  if (inherit) {
+    resolveTraits(savedByBlock, byBlock);
+    m_byBlock = &byBlock;
+    desc.attributes = applyDrawableTraits(drawable);
+    if (!shouldDraw(desc.attributes))
+      return true;
+    if (inheritAll)
+      m_mode |= kModeInheritAll;
+    return drawDrawable(desc.attributes, drawable);
+  }
+  desc.attributes = applyDrawableTraits(drawable);
+  const std::uint32_t kind = drawable->drawableKind();
+  if (shouldDraw(desc.attributes) || (kind >= 1 && kind <= 3))
+    return drawDrawable(desc.attributes, drawable);
+  return true;
 }

@@ -1,8 +1,13 @@
 #pragma once
+#include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiConveyorNode.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/QvGiPathNode.h"
+#include "graphics/gi/QvGiTextStyle.h"
+#include "graphics/gi/QvGiXform.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,12 +15,71 @@
 
 class QvGiDrawable;
 
-// The draw context that drawables draw into: at once a world draw, its world geometry
-// and its sub-entity traits, with the current traits, the model transform stack and
-// the drawing context. The traits setters keep the values; the primitives go nowhere
-// in the base: the sinks derived from it (extents, explode, graphics recording) take
-// the primitives they need.
-class QvGiBaseVectorizer : public QvGiWorldDraw
+// The traits a layer sets when the vectorizer asks for them; not counted.
+class QvGiLayerTraitsData : public QvGiLayerTraits
+{
+public:
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+
+  std::uint32_t color() const override { return m_color; }
+  std::int32_t lineweight() const override { return m_lineweight; }
+  QvDbObjectId linetypeId() const override { return m_linetypeId; }
+  std::int32_t plotStyleType() const override { return m_plotStyleType; }
+  QvDbObjectId plotStyleId() const override { return m_plotStyleId; }
+  void setColor(std::uint32_t packedColor) override { m_color = packedColor; }
+  void setLineweight(std::int32_t lineweight) override { m_lineweight = lineweight; }
+  void setLinetypeId(const QvDbObjectId& linetypeId) override { m_linetypeId = linetypeId; }
+  void setPlotStyle(std::int32_t type, const QvDbObjectId& plotStyleId) override
+  {
+    m_plotStyleType = type;
+    m_plotStyleId = plotStyleId;
+  }
+
+  // The QvGiLayerFlag bits the layer returned.
+  std::uint32_t flags = kLayerPlottable;
+
+  void reset();
+
+private:
+  std::uint32_t m_color = std::uint32_t(kColorForeground) << 24;
+  std::int32_t m_lineweight = kGiLineweightDefault;
+  QvDbObjectId m_linetypeId;
+  std::int32_t m_plotStyleType = 3;
+  QvDbObjectId m_plotStyleId;
+};
+
+// Bits of the vectorizer's mode.
+enum QvGiVectorizerMode : std::uint32_t
+{
+  kModeNoViewportDraw = 0x1,
+  // Clip boundaries are drawn, and drawables marked invisible are drawn.
+  kModeDrawInvisible = 0x2,
+  // Geometry on hidden layers is drawn anyway.
+  kModeDrawHidden = 0x4,
+  // Geometry on layers not shown is drawn anyway.
+  kModeDrawNotShown = 0x8,
+  kModeInheritAll = 0x10,
+};
+
+// Bits of a drawable's attribute flags the vectorizer reads.
+enum QvGiAttributeBits : std::uint32_t
+{
+  kAttributeShowHidden = 0x2,
+  // The drawable's children take its values where theirs are by block.
+  kAttributeChildrenByBlock = 0x4,
+  kAttributeInheritAll = 0x85,
+};
+
+// The draw context handed to every drawable: at once a world draw, its world geometry
+// and its sub-entity traits, and the conveyor context of the stages it feeds. It
+// resolves the traits a drawable sets (by-layer and by-block values replaced, hidden
+// and frozen layers marked), skips geometry that is not to be seen, adds the extrusion
+// of thick geometry and sends the primitives down a conveyor: world primitives pass a
+// model transform stage (the model-to-world matrix) to the output port; device
+// primitives pass the output transform stage. The sinks derived from it (extents,
+// explode, graphics recording) replace the primitives they take themselves.
+class QvGiBaseVectorizer : public QvGiWorldDraw, public QvGiConveyorContext
 {
 public:
   QvGiBaseVectorizer();
@@ -24,17 +88,49 @@ public:
   QvGiBaseVectorizer& operator=(const QvGiBaseVectorizer&) = delete;
 
   int regenKind() const override { return kGiStandardDisplay; }
-  // The drawing context's abort query; false without a context.
+  // True when the current drawable is marked done, else the drawing context's answer.
   bool abortRequested() const override;
   QvGiSubEntityTraits& traitsInterface() const override;
   QvGiContext* drawContext() const override { return m_context.get(); }
   QvGiGeometry& geometryInterface() const override;
   QvGiWorldGeometry& worldGeometry() const override;
 
-  void setDrawContext(QvGiContext* context) { m_context = context; }
+  // Null stands for a context that opens nothing.
+  void setDrawContext(QvGiContext* context);
+  // The traits as the drawable set them.
   const SubEntityTraitsRecord& traitsData() const { return m_traits; }
+  // Where the geometry leaves the vectorizer.
+  QvGiConveyorOutput& outputPort() { return m_outputConnector; }
+  std::uint32_t modeFlags() const { return m_mode; }
+  void setModeFlags(std::uint32_t mode) { m_mode = mode; }
+  // The matrix applied to device-coordinate primitives.
+  void setOutputTransform(const QvGeMatrix4x4& matrix) { m_deviceTransform.setTransform(matrix); }
 
-  // Sub-entity traits.
+  // Conveyor context.
+  const SubEntityTraitsRecord& currentEffectiveTraits() const override;
+  const QvGiPathNode* currentDrawableDesc() const override;
+  const QvGiDrawable* drawableInProgress() const override;
+  QvGiViewport* viewportInterface() const override { return nullptr; }
+  QvGsView* owningView() const override { return nullptr; }
+  void applyEffectiveTraits() override {}
+
+  // Layers: opens the layer through the context and lets it set the layer traits;
+  // returns the layer's id, or null (traits at their defaults) when it cannot be had.
+  virtual QvDbObjectId layerTraitsFor(const QvDbObjectId& layerId) const;
+  const QvGiLayerTraitsData& layerTraitsRecord() const { return m_layerTraits; }
+  virtual bool layerShownInView(const QvDbObjectId&) const { return true; }
+  void invalidateEffectiveTraits() { m_traitsDirty = true; }
+  // Replaces the by-layer and by-block values of the record: by-block ones from
+  // byBlock (the enclosing drawable's resolved traits, null at top level), by-layer
+  // ones from the record's layer, and sets its hidden and not-shown flags.
+  virtual void resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const;
+  // Resets the traits and lets the drawable set its attributes; returns its flags.
+  std::uint32_t applyDrawableTraits(const QvGiDrawable* drawable);
+  // Whether a drawable with these attribute flags is to be drawn at all.
+  bool shouldDraw(std::uint32_t attributes) const;
+  bool drawDrawable(std::uint32_t attributes, const QvGiDrawable* drawable);
+
+  // Sub-entity traits: a change marks the effective traits for resolving again.
   virtual void setColorIndex(std::int16_t index);
   virtual void setPackedColor(std::uint32_t packedColor);
   virtual void setLayerId(const QvDbObjectId& layerId);
@@ -55,28 +151,42 @@ public:
   // A pop without a push throws eInvalidInput.
   virtual void popModelMatrix();
 
-  // Primitives.
-  virtual void drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal) {}
-  virtual void drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third) {}
+  // Primitives, in model coordinates; each passes the visibility gate first.
+  virtual void drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal);
+  virtual void drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third);
   virtual void drawArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
-                       const QvGeVector3d& startVector, double sweepAngle, int arcType)
-  {
-  }
-  virtual void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end, int arcType)
-  {
-  }
+                       const QvGeVector3d& startVector, double sweepAngle, int arcType);
+  virtual void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end, int arcType);
   virtual void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
-                            std::int32_t subentMarker)
-  {
-  }
-  virtual void drawPolygon(std::int32_t count, const QvGePoint3d* points) {}
-  virtual void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) {}
-  virtual void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) {}
-  virtual void setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) {}
-  // The drawable sets its attributes into the traits and draws in the world; the
-  // traits and the depth of the model transform stack are restored afterwards. Beyond
-  // kMaxNestingDepth levels (a block that holds itself) nothing more is drawn.
+                            std::int32_t subentMarker);
+  virtual void drawPolygon(std::int32_t count, const QvGePoint3d* points);
+  virtual void drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment);
+  virtual void drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                        const EdgeAttributes* edges, const FaceAttributes* faces, const VertexAttributes* vertexData);
+  virtual void drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                         const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                         const VertexAttributes* vertexData);
+  virtual void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                              const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style);
+  virtual void drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                              double height, double widthFactor, double obliqueAngle, const QvString& text);
+  virtual void drawXline(const QvGePoint3d& first, const QvGePoint3d& second);
+  virtual void drawRay(const QvGePoint3d& base, const QvGePoint3d& through);
+  virtual void drawNurbs(const QvGeNurbCurve3d& curve);
+  virtual void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType);
+  virtual void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second);
+  virtual void reportExtents(const QvGePoint3d&, const QvGePoint3d&) {}
+  // Draws the drawable inside the current one, under a descriptor of its own; where the
+  // current drawable's children inherit, its resolved traits stand for by-block values
+  // and the traits are restored afterwards. Beyond kMaxNestingDepth levels (a block
+  // that holds itself) nothing more is drawn.
   virtual bool drawNested(const QvGiDrawable* drawable);
+
+  // The u and v vectors of text: u along the baseline, h × w long, v up, h long and
+  // sheared by the oblique angle; mirrored as asked; in the plane of the normal turned to
+  // the direction.
+  static void textBasis(const QvGeVector3d& normal, const QvGeVector3d& direction, double height, double widthFactor,
+                        double obliqueAngle, bool mirrorX, bool mirrorY, QvGeVector3d& u, QvGeVector3d& v);
 
   static constexpr int kMaxNestingDepth = 100;
 
@@ -99,16 +209,40 @@ protected:
     int& m_depth;
   };
 
+  // True when the geometry that follows is to be sent: visible and not aborted.
+  bool passesGate();
+  // The extrusion of a primitive with this normal, or null for thin geometry.
+  const QvGeVector3d* extrusionFor(const QvGeVector3d& normal);
+  // The geometry world primitives are sent to.
+  QvGiConveyorGeometry& worldEntry() const { return *m_modelConnector.target(); }
+
 private:
   class TraitsPort;
   class GeometryPort;
+
+  void setTraitsValue(bool changed);
 
   std::unique_ptr<TraitsPort> m_traitsPort;
   std::unique_ptr<GeometryPort> m_geometryPort;
   QvSmartPtr<QvGiContext> m_context;
   SubEntityTraitsRecord m_traits;
+  mutable SubEntityTraitsRecord m_effectiveTraits;
+  mutable QvDbObjectId m_layerCacheKey;
+  mutable QvGiLayerTraitsData m_layerTraits;
+  mutable QvDbObjectId m_layerCacheId;
+  std::int32_t m_subentMarker = -1;
+  mutable bool m_traitsDirty = true;
+  QvGiTextStyle m_textStyle;
+  QvGeVector3d m_extrusion;
+  QvGiConveyorEntryPoint m_entryPoint;
+  QvStaticRxObject<QvGiXform> m_deviceTransform;
+  QvGiConveyorConnector m_modelConnector;
+  QvStaticRxObject<QvGiXform> m_modelTransform;
+  QvGiConveyorConnector m_outputConnector;
+  QvGiLocalDrawableDesc* m_currentDesc = nullptr;
+  std::uint32_t m_mode = kModeNoViewportDraw;
+  const SubEntityTraitsRecord* m_byBlock = nullptr;
   // The model-to-world matrix after each push.
   std::vector<QvGeMatrix4x4> m_modelToWorld;
-  std::int32_t m_subentMarker = -1;
   int m_nestingDepth = 0;
 };

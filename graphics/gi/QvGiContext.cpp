@@ -7,7 +7,12 @@ QV_DEFINE_RTTI_MEMBERS(QvGiContext, QvRxObject, u"QvGiContext")
 
 QvSmartPtr<QvGiDrawable> QvGiContext::openDrawable(const QvDbObjectId&) const
 {
-  return QvSmartPtr<QvGiDrawable>();
+  return nullptr;
+}
+
+void QvGiContext::fillDefaultTextStyle(QvGiTextStyle& style) const
+{
+  style.set(u"simplex.shx", QvString(), 1.0, 1.0, 0.0, 0.0, false, false, false, false, false);
 }
 
 void QvGiContext::shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,

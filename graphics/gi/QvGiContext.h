@@ -1,14 +1,14 @@
 #pragma once
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>
 
 class QvDbDatabase;
-class QvDbObjectId;
-class QvGiDrawable;
-class QvGeVector3d;
 class QvGePoint3d;
+class QvGeVector3d;
 class QvGiConveyorGeometry;
+class QvGiDrawable;
 class QvGiTextStyle;
 
 // The drawing context that a vectorizer draws for: the database drawn and the
@@ -19,9 +19,6 @@ class QvGiContext : public QvRxObject
 
   // The database drawn; null when none.
   virtual QvDbDatabase* database() const { return nullptr; }
-  // The object of the id as a drawable, with a reference for the caller; null when it
-  // cannot be opened. This context opens nothing.
-  virtual QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
   // True when the drawing under way should stop.
   virtual bool isAborted() const { return false; }
   // True while the output is made for plotting.
@@ -42,4 +39,10 @@ class QvGiContext : public QvRxObject
                                const QvGeVector3d* extrusion);
   // Whether text drawn with a typeface is filled.
   virtual bool fillTextSetting() const { return false; }
+  // The object of the id as a drawable, with a reference; null when it cannot be had.
+  virtual QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
+  // What lineweight -3 (the default) stands for.
+  virtual std::int32_t defaultLineweight() const { return 0; }
+  // The style of text drawn without one of its own.
+  virtual void fillDefaultTextStyle(QvGiTextStyle& style) const;
 };

@@ -4,6 +4,7 @@
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
+#include "runtime/QvError.h"
 
 #include <cstdint>
 
@@ -44,6 +45,29 @@ struct VertexAttributes
   std::uint32_t orientation = 0;
   const std::uint32_t* trueColors = nullptr;
 };
+
+// Calls visit(index) for every vertex index of every loop of a shell face list, in
+// order. A loop running past the list or an index outside [0, vertexCount) throws
+// eInvalidInput: face lists may come from a file.
+template <class Visit>
+void forEachFaceListVertex(std::int32_t vertexCount, std::int32_t faceListSize, const std::int32_t* faceList,
+                           Visit visit)
+{
+  if (!faceList)
+    return;
+  for (std::int64_t i = 0; i < faceListSize;) {
+    const std::int64_t n = faceList[i] < 0 ? -std::int64_t(faceList[i]) : std::int64_t(faceList[i]);
+    if (n > faceListSize - i - 1)
+      throw QvError(eInvalidInput);
+    for (std::int64_t k = 1; k <= n; ++k) {
+      const std::int32_t index = faceList[i + k];
+      if (index < 0 || index >= vertexCount)
+        throw QvError(eInvalidInput);
+      visit(index);
+    }
+    i += n + 1;
+  }
+}
 
 // The primitives that flow down the conveyor, stage to stage. An optional
 // argument is a null pointer when absent; an extrusion is the thickness vector

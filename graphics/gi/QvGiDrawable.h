@@ -1,4 +1,5 @@
 #pragma once
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>
@@ -27,6 +28,8 @@ class QvGiDrawable : public QvRxObject
   virtual bool drawInWorld(QvGiWorldDraw* worldDraw) const = 0;
   virtual void drawInViewport(QvGiViewportDraw* viewportDraw) const = 0;
   virtual bool hasDatabaseId() const = 0;
+  // The id of the object drawn; null for drawables outside a database.
+  virtual QvDbObjectId drawableId() const { return QvDbObjectId(); }
   virtual std::uint32_t reservedDrawableQuery() const { return 0; }
   // A result code; the base has no extents (eInvalidExtents) and leaves them as they are.
   virtual int geometricExtents(QvGeExtents3d& extents) const { return eInvalidExtents; }

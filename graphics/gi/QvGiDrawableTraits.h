@@ -106,9 +106,30 @@ class QvGiMaterialTraits : public QvGiDrawableTraits
   QV_DECLARE_MEMBERS(QvGiMaterialTraits);
 };
 
+// Bits of the flags a layer's drawable attributes return.
+enum QvGiLayerFlag : std::uint32_t
+{
+  // Layer zero: inside a block its entities take the layer of the block.
+  kLayerTakesBlockLayer = 0x200,
+  kLayerFrozenFlag = 0x400,
+  kLayerOffFlag = 0x800,
+  kLayerPlottable = 0x1000,
+};
+
+// What a layer sets when it is asked for its drawable attributes.
 class QvGiLayerTraits : public QvGiDrawableTraits
 {
   QV_DECLARE_MEMBERS(QvGiLayerTraits);
+
+  virtual std::uint32_t color() const = 0;
+  virtual std::int32_t lineweight() const = 0;
+  virtual QvDbObjectId linetypeId() const = 0;
+  virtual std::int32_t plotStyleType() const = 0;
+  virtual QvDbObjectId plotStyleId() const = 0;
+  virtual void setColor(std::uint32_t packedColor) = 0;
+  virtual void setLineweight(std::int32_t lineweight) = 0;
+  virtual void setLinetypeId(const QvDbObjectId& linetypeId) = 0;
+  virtual void setPlotStyle(std::int32_t type, const QvDbObjectId& plotStyleId) = 0;
 };
 
 // What a linetype record fills when it is asked for its pattern.

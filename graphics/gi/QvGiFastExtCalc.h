@@ -4,13 +4,18 @@
 
 class QvGeCircArc3d;
 
-// Collects the world extents of what drawables draw into it: points of polylines and
-// polygons, the exact boxes of circles and arcs, and the extents drawables report for
-// themselves. Infinite lines add nothing.
+// Collects the world extents of what drawables draw into it, without the conveyor and
+// without resolving traits or testing visibility: points of polylines, polygons,
+// meshes and shells (only the vertices a face uses), the exact boxes of circles, arcs
+// and elliptical arcs, samples of NURBS curves, the segments of lightweight polylines,
+// each widened by the thickness in force; the extents a drawable reports for itself
+// stand for the rest of its drawing. Infinite lines and text add nothing.
 class QvGiFastExtCalc : public QvGiBaseVectorizer
 {
 public:
   int regenKind() const override { return kGiForExtents; }
+  // Set by reported extents, so that the drawable's remaining drawing is skipped.
+  bool abortRequested() const override { return m_aborted; }
 
   // False, leaving the box as it is, while nothing has been collected.
   bool resultExtents(QvGeExtents3d& extents) const;
@@ -25,12 +30,38 @@ public:
   void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                     std::int32_t subentMarker) override;
   void drawPolygon(std::int32_t count, const QvGePoint3d* points) override;
-  void setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override;
+  void drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment) override;
+  void drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
+  void drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override;
+  void drawTextStyled(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const char16_t*, std::int32_t, bool,
+                      const QvGiTextStyle&) override
+  {
+  }
+  void drawTextScaled(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, double, double, double,
+                      const QvString&) override
+  {
+  }
+  void drawXline(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void drawRay(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void drawNurbs(const QvGeNurbCurve3d& curve) override;
+  void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType) override;
+  void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second) override;
+  void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override;
+  // The drawable's attributes, then its world drawing; no visibility test.
+  bool drawNested(const QvGiDrawable* drawable) override;
 
 private:
-  void addModelPoints(std::int32_t count, const QvGePoint3d* points);
+  // Adds model points, and with a normal and a thickness the points moved by it.
+  void addModelPoints(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* normal = nullptr);
   // A sector adds the centre as well.
   void addModelArc(const QvGeCircArc3d& arc, int arcType);
+  void addModelEllipse(const QvGeEllipArc3d& arc, const QvGeVector3d& normal);
+  // The thickness in force along the normal, or null for thin geometry.
+  bool thicknessAlong(const QvGeVector3d& normal, QvGeVector3d& offset) const;
 
   QvGeExtents3d m_extents;
+  bool m_aborted = false;
 };

@@ -2,11 +2,14 @@
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
+#include "graphics/gi/QvGiConveyorGeometry.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>
 
 class QvGiDrawable;
+class QvGiPathNode;
+class QvString;
 
 // How an arc is closed: not at all, through its centre, or by its chord.
 enum QvGiArcType : int
@@ -40,11 +43,34 @@ class QvGiGeometry : public QvRxObject
   virtual void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal = nullptr,
                             std::int32_t subentMarker = -1) = 0;
   virtual void drawPolygon(std::int32_t count, const QvGePoint3d* points) = 0;
+  // Segments [first, end) of the polyline, end 0 meaning all of them.
+  virtual void drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment) = 0;
+  virtual void drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                        const EdgeAttributes* edges, const FaceAttributes* faces,
+                        const VertexAttributes* vertexData) = 0;
+  virtual void drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                         const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                         const VertexAttributes* vertexData) = 0;
+  // Text in the style's font, size, width factor, oblique angle and mirroring; a length
+  // of -1 runs to the terminator.
+  virtual void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                              const char16_t* characters, std::int32_t length, bool raw,
+                              const QvGiTextStyle& style) = 0;
+  // Text in the context's default style with the height, width and oblique given.
+  virtual void drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                              double height, double widthFactor, double obliqueAngle, const QvString& text) = 0;
   // Infinite in both directions, and from the base point through the second point.
   virtual void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) = 0;
   virtual void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) = 0;
+  virtual void drawNurbs(const QvGeNurbCurve3d& curve) = 0;
+  // endPoints, when given, are the exact ends to use.
+  virtual void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType) = 0;
   // Draws the drawable with the current model transform; its world drawing's answer.
   virtual bool drawNested(const QvGiDrawable* drawable) = 0;
+  // A two-point line in world coordinates, whatever the model transform.
+  virtual void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second) = 0;
+  // The drawable being drawn, or null.
+  virtual const QvGiPathNode* currentDrawableDesc() const = 0;
 };
 
 class QvGiViewportGeometry : public QvGiGeometry
@@ -56,6 +82,7 @@ class QvGiWorldGeometry : public QvGiGeometry
 {
   QV_DECLARE_MEMBERS(QvGiWorldGeometry);
 
-  // The extents a drawable reports for itself, in model coordinates.
-  virtual void setDrawableExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) = 0;
+  // The extents a drawable reports for itself, in model coordinates, lower then upper
+  // corner; extents calculators take them instead of the drawing that follows.
+  virtual void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) = 0;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGeVector3d.h"
 #include "runtime/QvRxClass.h"
@@ -55,3 +57,23 @@ class QvGiPolyline : public QvRxObject
   // open.
   std::uint32_t segmentCount() const;
 };
+
+// Calls line(segment) or arc(arc) for segments [first, end) of the polyline, end 0 (or
+// past the last) meaning to the last; coincident, point and empty segments are skipped.
+template <class Line, class Arc>
+void forEachPolylineSegment(const QvGiPolyline& polyline, std::uint32_t first, std::uint32_t end, Line line, Arc arc)
+{
+  const std::uint32_t segments = polyline.segmentCount();
+  const std::uint32_t last = end == 0 || end > segments ? segments : end;
+  for (std::uint32_t i = first; i < last; ++i) {
+    if (polyline.segmentKindAt(i) == kGiSegmentArc) {
+      QvGeCircArc3d segment;
+      polyline.arcSegment3dAt(i, segment);
+      arc(segment);
+    } else if (polyline.segmentKindAt(i) == kGiSegmentLine) {
+      QvGeLineSeg3d segment;
+      polyline.lineSegment3dAt(i, segment);
+      line(segment);
+    }
+  }
+}

@@ -3,13 +3,17 @@
 #include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
+#include "graphics/gi/RecordingGeometry.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRuntimeFixture.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,7 +41,7 @@ public:
 
 using VectorizerTest = RuntimeTest;
 
-TEST_F(VectorizerTest, NestedDrawingLeavesTheTraitsAndTheModelTransformAsItFoundThem)
+TEST_F(VectorizerTest, NestedDrawingLeavesTheModelTransformAsItFoundIt)
 {
   QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
   vectorizer.setColorIndex(3);
@@ -55,14 +59,15 @@ TEST_F(VectorizerTest, NestedDrawingLeavesTheTraitsAndTheModelTransformAsItFound
   outer.draw = [&](QvGiWorldDraw& draw) {
     draw.worldGeometry().pushModelMatrix(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0)));
     draw.worldGeometry().drawNested(&inner);
-    EXPECT_TRUE(draw.worldGeometry().modelToWorldMatrix().equalWithin(
-        QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0))));
+    EXPECT_TRUE(
+        draw.worldGeometry().modelToWorldMatrix().equalWithin(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0))));
     draw.worldGeometry().popModelMatrix();
   };
   vectorizer.drawNested(&outer);
   EXPECT_EQ(seenColor, 5);
   EXPECT_TRUE(seenTransform.equalWithin(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 7))));
-  EXPECT_EQ(vectorizer.traitsInterface().colorIndex(), 3);
+  // Without a parent whose children inherit, the traits stay as the drawable set them.
+  EXPECT_EQ(vectorizer.traitsInterface().colorIndex(), 5);
   EXPECT_TRUE(vectorizer.modelToWorldMatrix().equalWithin(QvGeMatrix4x4::identityMatrix));
   EXPECT_EQ(errorCodeOf([&] { vectorizer.popModelMatrix(); }), eInvalidInput);
 }
@@ -99,21 +104,24 @@ TEST_F(VectorizerTest, ExtentsCoverWhatIsDrawnInWorldCoordinates)
        },
        {9, -1, 0},
        {13, 3, 0}},
-      {"upright circle", [&](QvGiWorldGeometry& g) { g.drawCircle(QvGePoint3d(0, 0, 0), 1, QvGeVector3d(1, 0, 0)); },
+      {"upright circle",
+       [&](QvGiWorldGeometry& g) { g.drawCircle(QvGePoint3d(0, 0, 0), 1, QvGeVector3d(1, 0, 0)); },
        {0, -1, -1},
        {0, 1, 1}},
       {"quarter arc",
-       [&](QvGiWorldGeometry& g) { g.drawArc(QvGePoint3d(0, 0, 0), 1, z, QvGeVector3d(1, 0, 0), kGeHalfPi, kGiArcSimple); },
+       [&](QvGiWorldGeometry& g) {
+         g.drawArc(QvGePoint3d(0, 0, 0), 1, z, QvGeVector3d(1, 0, 0), kGeHalfPi, kGiArcSimple);
+       },
        {0, 0, 0},
        {1, 1, 0}},
       {"clockwise quarter arc",
-       [&](QvGiWorldGeometry& g) { g.drawArc(QvGePoint3d(0, 0, 0), 1, z, QvGeVector3d(1, 0, 0), -kGeHalfPi, kGiArcSimple); },
+       [&](QvGiWorldGeometry& g) {
+         g.drawArc(QvGePoint3d(0, 0, 0), 1, z, QvGeVector3d(1, 0, 0), -kGeHalfPi, kGiArcSimple);
+       },
        {0, -1, 0},
        {1, 0, 0}},
       {"sector takes its centre",
-       [&](QvGiWorldGeometry& g) {
-         g.drawArc(QvGePoint3d(0, 0, 0), 1, z, QvGeVector3d(r, r, 0), 0.1, kGiArcSector);
-       },
+       [&](QvGiWorldGeometry& g) { g.drawArc(QvGePoint3d(0, 0, 0), 1, z, QvGeVector3d(r, r, 0), 0.1, kGiArcSector); },
        {0, 0, 0},
        {r, std::sin(kGePi / 4 + 0.1), 0}},
       {"circle through three points",
@@ -133,19 +141,49 @@ TEST_F(VectorizerTest, ExtentsCoverWhatIsDrawnInWorldCoordinates)
        },
        {-2, 0, 2},
        {2, 4, 6}},
-      {"reported extents", [&](QvGiWorldGeometry& g) { g.setDrawableExtents(QvGePoint3d(-1, -2, -3), QvGePoint3d(4, 5, 6)); },
+      {"reported extents stand for the rest",
+       [&](QvGiWorldGeometry& g) {
+         g.reportExtents(QvGePoint3d(-1, -2, -3), QvGePoint3d(4, 5, 6));
+         g.drawCircle(QvGePoint3d(100, 0, 0), 1, z);
+       },
        {-1, -2, -3},
        {4, 5, 6}},
+      {"thick circle", [&](QvGiWorldGeometry& g) { g.drawCircle(QvGePoint3d(0, 0, 0), 2, z); }, {-2, -2, 0}, {2, 2, 3}},
+      {"shell without its unused vertex",
+       [&](QvGiWorldGeometry& g) {
+         const QvGePoint3d vertices[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {500, 500, 500}};
+         const std::int32_t faces[] = {3, 0, 1, 2};
+         g.drawShell(4, vertices, 4, faces, nullptr, nullptr, nullptr);
+       },
+       {0, 0, 0},
+       {1, 1, 0}},
+      {"square under a quarter turn",
+       [&](QvGiWorldGeometry& g) {
+         const QvGePoint3d square[] = {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}};
+         g.pushModelMatrix(QvGeMatrix4x4::rotationOf(kGeHalfPi, z, QvGePoint3d(0, 0, 0)));
+         g.drawPolygon(4, square);
+         g.popModelMatrix();
+       },
+       {-1, 1, 0},
+       {0, 2, 0}},
   };
   for (const auto& c : cases) {
-    QvStaticRxObject<QvGiFastExtCalc> calculator;
     Probe probe;
+    probe.attributes = [&](QvGiSubEntityTraits& traits) {
+      traits.setExtrusionDepth(std::string(c.name) == "thick circle" ? 3.0 : 0.0);
+    };
     probe.draw = [&](QvGiWorldDraw& draw) { c.draw(draw.worldGeometry()); };
-    calculator.drawNested(&probe);
-    QvGeExtents3d extents;
-    ASSERT_TRUE(calculator.resultExtents(extents)) << c.name;
-    EXPECT_TRUE(extents.minPoint().coincides(c.minimum)) << c.name;
-    EXPECT_TRUE(extents.maxPoint().coincides(c.maximum)) << c.name;
+    QvStaticRxObject<QvGiFastExtCalc> fast;
+    fast.drawNested(&probe);
+    QvStaticRxObject<QvGiExtCalc> conveyor;
+    conveyor.drawNested(&probe);
+    QvGeExtents3d extents[2];
+    ASSERT_TRUE(fast.resultExtents(extents[0])) << c.name;
+    ASSERT_TRUE(conveyor.extentsOut(extents[1])) << c.name;
+    for (const QvGeExtents3d& box : extents) {
+      EXPECT_TRUE(box.minPoint().coincides(c.minimum)) << c.name << (&box == extents ? " fast" : " conveyor");
+      EXPECT_TRUE(box.maxPoint().coincides(c.maximum)) << c.name << (&box == extents ? " fast" : " conveyor");
+    }
   }
 }
 
@@ -268,4 +306,120 @@ TEST_F(VectorizerTest, TheR12ExplodeSinkSamplesEveryKindOfCurveByOneDeviation)
   EXPECT_EQ(errorCodeOf([&] { sink.drawNested(&probe); }), eNotInitializedYet);
 }
 
+// A vectorizer whose output goes to a recording sink that notes the effective traits.
+struct ConveyorFixture
+{
+  ConveyorFixture()
+  {
+    vectorizer.outputPort().setTarget(sink);
+    sink.setContext(&vectorizer);
+  }
+  // Draws through a top-level drawable that sets the thickness.
+  void draw(double thickness, std::function<void(QvGiWorldGeometry&)> drawing)
+  {
+    Probe probe;
+    probe.attributes = [&](QvGiSubEntityTraits& traits) { traits.setExtrusionDepth(thickness); };
+    probe.draw = [&](QvGiWorldDraw& draw) { drawing(draw.worldGeometry()); };
+    vectorizer.drawNested(&probe);
+  }
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  RecordingGeometry sink;
+};
+
+TEST_F(VectorizerTest, WorldPrimitivesPassTheModelTransformStageOnlyWhileOneIsPushed)
+{
+  ConveyorFixture f;
+  const QvGeVector3d z(0, 0, 1);
+  const QvGePoint3d points[] = {{1, 0, 0}, {2, 0, 0}};
+  f.draw(0.0, [&](QvGiWorldGeometry& g) {
+    g.drawPolyline(2, points);
+    g.drawPolyline(0, points);
+    g.drawPolygon(2, nullptr);
+    g.pushModelMatrix(QvGeMatrix4x4::translationOf(QvGeVector3d(0, 5, 0)) *
+                      QvGeMatrix4x4::scalingOf(QvGeVector3d(2, 1, 1), QvGePoint3d()));
+    g.drawPolyline(2, points);
+    g.drawCircle(QvGePoint3d(), 1, z);
+    g.popModelMatrix();
+    g.drawWorldLine(QvGePoint3d(7, 7, 7), QvGePoint3d(8, 8, 8));
+  });
+  ASSERT_EQ(f.sink.kinds(), "polyline,polyline,ellipticarc,polyline");
+  EXPECT_TRUE(f.sink[0].points[1].coincides(QvGePoint3d(2, 0, 0)));
+  EXPECT_TRUE(f.sink[1].points[1].coincides(QvGePoint3d(4, 5, 0)));
+  EXPECT_NEAR(f.sink[2].ellipse->majorRadius(), 2.0, 1e-12);
+  EXPECT_TRUE(f.sink[3].points[0].coincides(QvGePoint3d(7, 7, 7)));
 }
+
+TEST_F(VectorizerTest, ThickGeometryCarriesItsExtrusion)
+{
+  ConveyorFixture f;
+  const QvGePoint3d points[] = {{0, 0, 0}, {1, 0, 0}};
+  const QvGeVector3d tall(0, 0, 5);
+  f.draw(1e-11, [&](QvGiWorldGeometry& g) { g.drawCircle(QvGePoint3d(), 1, tall); });
+  f.draw(2.0, [&](QvGiWorldGeometry& g) {
+    g.drawCircle(QvGePoint3d(), 1, tall);
+    g.drawPolyline(2, points, &tall);
+    g.drawPolyline(2, points);
+    g.drawPolygon(2, points);
+    g.drawCircle3Points(QvGePoint3d(1, 0, 0), QvGePoint3d(0, 1, 0), QvGePoint3d(-1, 0, 0));
+  });
+  ASSERT_EQ(f.sink.size(), 6u);
+  EXPECT_FALSE(f.sink[0].extrusion);
+  EXPECT_TRUE(f.sink[1].extrusion->isEqualWithin(QvGeVector3d(0, 0, 2)));
+  EXPECT_TRUE(f.sink[2].extrusion->isEqualWithin(QvGeVector3d(0, 0, 2)));
+  EXPECT_FALSE(f.sink[3].extrusion);
+  EXPECT_FALSE(f.sink[4].extrusion);
+  EXPECT_NEAR(f.sink[5].extrusion->z, 2.0, 1e-12);
+  EXPECT_EQ(f.sink[1].traits->thickness, 2.0);
+}
+
+TEST_F(VectorizerTest, TextBasisCarriesSizeWidthObliqueAndMirroring)
+{
+  ConveyorFixture f;
+  const QvGeVector3d z(0, 0, 1);
+  QvGiTextStyle style;
+  style.putTextSize(2);
+  style.putXScale(0.5);
+  style.putObliqueAngle(0.2);
+  QvGiTextStyle steep = style;
+  steep.obliqueAngle = 1.5;
+  QvGiTextStyle mirrored = style;
+  mirrored.putBackward(true);
+  mirrored.putUpsideDown(true);
+  f.draw(0.0, [&](QvGiWorldGeometry& g) {
+    g.drawTextStyled(QvGePoint3d(1, 1, 0), z, QvGeVector3d(0, 3, 0), u"ab", 2, false, style);
+    g.drawTextStyled(QvGePoint3d(), z, QvGeVector3d(1, 0, 0), u"ab", 2, false, steep);
+    g.drawTextStyled(QvGePoint3d(), z, QvGeVector3d(1, 0, 0), u"ab", 2, true, mirrored);
+  });
+  ASSERT_EQ(f.sink.kinds(), "text,text,text");
+  // Turned a quarter: u runs up, v to the left, sheared along u.
+  const double shear = 2 * std::tan(0.2);
+  EXPECT_TRUE(f.sink[0].u.isEqualWithin(QvGeVector3d(0, 1, 0)));
+  EXPECT_TRUE(f.sink[0].v.isEqualWithin(QvGeVector3d(-2, shear, 0)));
+  EXPECT_EQ(f.sink[0].style->textSize, 1.0);
+  EXPECT_EQ(f.sink[0].style->xScale, 1.0);
+  EXPECT_EQ(f.sink[0].style->obliqueAngle, 0.0);
+  EXPECT_TRUE(f.sink[1].v.isEqualWithin(QvGeVector3d(0, 2, 0)));
+  EXPECT_TRUE(f.sink[2].u.isEqualWithin(QvGeVector3d(-1, 0, 0)));
+  EXPECT_TRUE(f.sink[2].v.isEqualWithin(QvGeVector3d(-shear, -2, 0)));
+  EXPECT_FALSE(f.sink[2].style->isBackward());
+  EXPECT_TRUE(f.sink[2].raw);
+}
+
+TEST_F(VectorizerTest, TopLevelByBlockValuesResolveToTheForegroundAndZero)
+{
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  vectorizer.setColorIndex(3);
+  EXPECT_EQ(EntityColor(vectorizer.currentEffectiveTraits().color).toIndexed(), 3);
+  vectorizer.setColorIndex(3);
+  EXPECT_EQ(EntityColor(vectorizer.currentEffectiveTraits().color).toIndexed(), 3);
+  // Top level: by block is the foreground, lineweight by block 0, the default the
+  // context's (0 without one).
+  vectorizer.setColorIndex(0);
+  vectorizer.setLwValue(kGiLineweightByBlock);
+  EXPECT_EQ(EntityColor(vectorizer.currentEffectiveTraits().color).colorMethod(), kColorForeground);
+  EXPECT_EQ(vectorizer.currentEffectiveTraits().lineweight, 0);
+  vectorizer.setLwValue(kGiLineweightDefault);
+  EXPECT_EQ(vectorizer.currentEffectiveTraits().lineweight, 0);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "graphics/gi/QvGiExtCalc.h"
+
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeEllipArc3d.h"
+#include "geometry/QvGeLineSeg3d.h"
+#include "geometry/QvGeNurbCurve3d.h"
+#include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiRasterImage.h"
+
+// ---- Accumulator ----
+
+bool QvGiExtAccum::extentsOut(QvGeExtents3d& extents) const
+{
+  if (!m_extents.isValidExtents())
+    return false;
+  extents = m_extents;
+  return true;
+}
+
+void QvGiExtAccum::addExtents(const QvGeExtents3d& extents)
+{
+  m_extents.addPoint(extents.minPoint());
+  m_extents.addPoint(extents.maxPoint());
+}
+
+void QvGiExtAccum::addBox(const QvGeExtents3d& box, const QvGeVector3d* extrusion)
+{
+  if (!box.isValidExtents())
+    return;
+  addExtents(box);
+  if (extrusion) {
+    m_extents.addPoint(box.minPoint() + *extrusion);
+    m_extents.addPoint(box.maxPoint() + *extrusion);
+  }
+}
+
+void QvGiExtAccum::addPoints(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* extrusion)
+{
+  if (count <= 0 || !points)
+    return;
+  QvGeExtents3d box;
+  for (std::int64_t i = 0; i < count; ++i)
+    box.addPoint(points[i]);
+  addBox(box, extrusion);
+}
+
+void QvGiExtAccum::addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion)
+{
+  QvGeExtents3d box;
+  QvGeEllipArc3d(arc).extendExtents(box);
+  addBox(box, extrusion);
+}
+
+void QvGiExtAccum::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
+                                  std::uint32_t firstSegment, std::uint32_t endSegment)
+{
+  const QvGeMatrix4x4 matrix = transform ? *transform : QvGeMatrix4x4::identityMatrix;
+  forEachPolylineSegment(
+      polyline, firstSegment, endSegment,
+      [&](const QvGeLineSeg3d& line) {
+        const QvGePoint3d points[] = {multiplyMatrixPoint(matrix, line.startPoint()),
+                                      multiplyMatrixPoint(matrix, line.endPoint())};
+        addPoints(2, points, nullptr);
+      },
+      [&](const QvGeCircArc3d& arc) {
+        QvGeEllipArc3d ellipse(arc);
+        ellipse.applyMatrix(matrix);
+        QvGeExtents3d box;
+        ellipse.extendExtents(box);
+        addBox(box, nullptr);
+      });
+}
+
+void QvGiExtAccum::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*,
+                                const QvGeVector3d* extrusion, std::int32_t)
+{
+  addPoints(count, points, extrusion);
+}
+
+void QvGiExtAccum::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*,
+                               const QvGeVector3d* extrusion)
+{
+  addPoints(count, points, extrusion);
+}
+
+void QvGiExtAccum::emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                            const EdgeAttributes*, const FaceAttributes*, const VertexAttributes*)
+{
+  addPoints(std::int64_t(rows) * columns, vertices, nullptr);
+}
+
+void QvGiExtAccum::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                             const std::int32_t* faceList, const EdgeAttributes*, const FaceAttributes*,
+                             const VertexAttributes*)
+{
+  if (!vertices)
+    return;
+  forEachFaceListVertex(vertexCount, faceListSize, faceList,
+                        [&](std::int32_t index) { m_extents.addPoint(vertices[index]); });
+}
+
+void QvGiExtAccum::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                                     const QvGeVector3d* extrusion)
+{
+  QvGeStatus status = kGeStatusOk;
+  QvGeCircArc3d arc;
+  arc.assignThroughPoints(first, second, third, status);
+  if (status != kGeStatusOk) {
+    const QvGePoint3d points[] = {first, second, third};
+    addPoints(3, points, extrusion);
+    return;
+  }
+  arc.assignCircle(arc.center(), arc.normal(), arc.radius());
+  addArc(arc, extrusion);
+}
+
+void QvGiExtAccum::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                              const QvGeVector3d* extrusion)
+{
+  QvGeCircArc3d circle;
+  circle.assignCircle(centre, normal, radius);
+  addArc(circle, extrusion);
+}
+
+void QvGiExtAccum::emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end,
+                                  std::int32_t, const QvGeVector3d* extrusion)
+{
+  QvGeStatus status = kGeStatusOk;
+  QvGeCircArc3d arc;
+  arc.assignThroughPoints(start, onArc, end, status);
+  if (status != kGeStatusOk) {
+    const QvGePoint3d points[] = {start, onArc, end};
+    addPoints(3, points, extrusion);
+    return;
+  }
+  addArc(arc, extrusion);
+}
+
+void QvGiExtAccum::emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                           const QvGeVector3d& startVector, double sweepAngle, std::int32_t arcKind,
+                           const QvGeVector3d* extrusion)
+{
+  QvGeCircArc3d arc;
+  if (sweepAngle < 0.0)
+    arc.assignArc(centre, normal, startVector, radius, sweepAngle, 0.0);
+  else
+    arc.assignArc(centre, normal, startVector, radius, 0.0, sweepAngle);
+  addArc(arc, extrusion);
+  // A sector is filled to its centre.
+  if (arcKind == kGiArcSector)
+    addPoints(1, &centre, extrusion);
+}
+
+void QvGiExtAccum::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t,
+                                   const QvGeVector3d* extrusion)
+{
+  QvGeExtents3d box;
+  arc.extendExtents(box);
+  if (endPoints) {
+    box.addPoint(endPoints[0]);
+    box.addPoint(endPoints[1]);
+  }
+  addBox(box, extrusion);
+}
+
+void QvGiExtAccum::emitNurbs(const QvGeNurbCurve3d& curve)
+{
+  if (curve.controlPointCount() == 0)
+    return;
+  QvGePoint3dArray samples;
+  curve.samplePointsBetween(curve.startParameter(), curve.endParameter(), 0.0, samples, nullptr);
+  addPoints(samples.length(), samples.dataOrNull(), nullptr);
+}
+
+void QvGiExtAccum::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                   const QvGiRasterImage& image, const QvGePoint2d* boundary,
+                                   std::int32_t boundaryCount, std::uint32_t, double, double, double)
+{
+  const auto add = [&](double x, double y) { m_extents.addPoint(origin + u * x + v * y); };
+  if (boundary && boundaryCount > 0) {
+    for (std::int32_t i = 0; i < boundaryCount; ++i)
+      add(boundary[i].x, boundary[i].y);
+    return;
+  }
+  add(-0.5, -0.5);
+  add(double(image.pixelWidth()) - 0.5, double(image.pixelHeight()) - 0.5);
+}
+
+// ---- Calculator ----
+
+QvGiExtCalc::QvGiExtCalc()
+{
+  outputPort().setTarget(m_accumulator);
+}
+
+bool QvGiExtCalc::drawNested(const QvGiDrawable* drawable)
+{
+  if (!drawable)
+    throw QvError(eNullObjectPointer);
+  const NestingScope nesting(*this);
+  if (nesting.tooDeep())
+    return true;
+  m_aborted = false;
+  drawable->setDrawableAttributes(&traitsInterface());
+  const bool result = drawable->drawInWorld(this);
+  m_aborted = false;
+  return result;
+}
+
+void QvGiExtCalc::reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum)
+{
+  const QvGePoint3d points[] = {minimum, maximum};
+  drawPolyline(2, points, nullptr, -1);
+  m_aborted = true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include "geometry/QvGeExtents3d.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
+
+// A conveyor stage that widens a box by every primitive reaching it and passes nothing
+// on. Curves add their exact boxes, lightweight polylines their segments, NURBS curves
+// their samples, an extrusion the box moved by it; infinite lines, metafiles and text
+// (whose measuring belongs to the fonts) add nothing.
+class QvGiExtAccum : public QvGiConveyorStage
+{
+public:
+  // False, leaving the box untouched, while the box is invalid.
+  bool extentsOut(QvGeExtents3d& extents) const;
+  void replaceExtents(const QvGeExtents3d& extents) { m_extents = extents; }
+  void addExtents(const QvGeExtents3d& extents);
+
+  void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
+                      std::uint32_t endSegment) override;
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                    const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
+  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                   const QvGeVector3d* extrusion) override;
+  void emitXline(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void emitRay(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override;
+  void emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                         const QvGeVector3d* extrusion) override;
+  void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                  const QvGeVector3d* extrusion) override;
+  void emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end, std::int32_t arcKind,
+                      const QvGeVector3d* extrusion) override;
+  void emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
+               double sweepAngle, std::int32_t arcKind, const QvGeVector3d* extrusion) override;
+  void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                       const QvGeVector3d* extrusion) override;
+  void emitNurbs(const QvGeNurbCurve3d& curve) override;
+  void emitText(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const char16_t*, std::int32_t, bool,
+                const QvGiTextStyle&, const QvGeVector3d*) override
+  {
+  }
+  void emitShape(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, std::int32_t, const QvGiTextStyle&,
+                 const QvGeVector3d*) override
+  {
+  }
+  // The boundary points, or the image's corner pixels' outer corners without one.
+  void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override;
+  void emitMetafile(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const QvGiMetafile&, bool,
+                    bool) override
+  {
+  }
+
+private:
+  // Adds the box and, with an extrusion, the box moved by it.
+  void addBox(const QvGeExtents3d& box, const QvGeVector3d* extrusion);
+  void addPoints(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* extrusion);
+  void addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion);
+
+  QvGeExtents3d m_extents;
+};
+
+// A vectorizer whose model transform feeds an extents accumulator: drawables drawn into
+// it leave their world box there. No traits are resolved and nothing is hidden; the
+// extents a drawable reports stand for the rest of its drawing.
+class QvGiExtCalc : public QvGiBaseVectorizer
+{
+public:
+  QvGiExtCalc();
+
+  int regenKind() const override { return kGiForExtents; }
+  bool abortRequested() const override { return m_aborted; }
+  const SubEntityTraitsRecord& currentEffectiveTraits() const override { return traitsData(); }
+  void resolveTraits(const SubEntityTraitsRecord*, SubEntityTraitsRecord&) const override {}
+  bool drawNested(const QvGiDrawable* drawable) override;
+  void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override;
+
+  QvGiExtAccum& accumulator() { return m_accumulator; }
+  bool extentsOut(QvGeExtents3d& extents) const { return m_accumulator.extentsOut(extents); }
+
+private:
+  QvStaticRxObject<QvGiExtAccum> m_accumulator;
+  bool m_aborted = false;
+};
