@@ -1,7 +1,12 @@
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "entities/QvDbCircle.h"
 #include "entities/QvDbGiPolyline.h"
+#include "entities/QvDbLine.h"
 #include "entities/QvDbPolyline.h"
 #include "EntityTestSupport.h"
 #include "graphics/gi/LinetypeProbe.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +147,95 @@ TEST_F(EntityTest, WideSegmentsAreDashedAsOutlinesOfTheirWidths)
   const QvGePoint3d outer = outline[outline.size() / 2 - 1];
   expectPoint(outer, {1 + 1.2 * std::cos(endAngle), 1.2 * std::sin(endAngle), 0}, 1e-3);
   expectVector(*arc.sink[0].extrusion, thick);
+}
+
+} // namespace
+
+namespace {
+
+// Entities drawn by the vectorizer into the linetype stage, their linetype a record of
+// the drawing.
+class LinetypedEntityTest : public EntityTest
+{
+protected:
+  void SetUp() override
+  {
+    EntityTest::SetUp();
+    drawing.bindDatabase(m_database.get());
+    vectorizer.setDrawContext(&drawing);
+    chain.context.draw = &drawing;
+    chain.stage.inputSide().attachSource(vectorizer.outputPort());
+  }
+  void TearDown() override
+  {
+    vectorizer.setDrawContext(nullptr);
+    drawing.bindDatabase(nullptr);
+    EntityTest::TearDown();
+  }
+  QvDbObjectId addLinetype(const char16_t* name, std::initializer_list<double> lengths)
+  {
+    QvSmartPtr<QvDbLinetypeTableRecord> record = QvDbLinetypeTableRecord::makeObject();
+    record->setName(name);
+    record->setNumDashes(int(lengths.size()));
+    double total = 0.0;
+    int i = 0;
+    for (double length : lengths) {
+      record->setDashLengthAt(i++, length);
+      total += std::fabs(length);
+    }
+    record->setPatternLength(total);
+    const QvSmartPtr<QvDbSymbolTable> table(m_database->linetypeTableId().openObjectOrThrow(kForWrite));
+    return table->add(record.get());
+  }
+  // Draws the entity with its linetype current at the drawing's scale times its own.
+  void draw(QvDbEntity* entity)
+  {
+    chain.stage.setLinetype(entity->getLinetypeId(), entity->linetypeScale(), 0.0);
+    vectorizer.drawNested(entity);
+  }
+
+  QvStaticRxObject<QvGiContextForDbDatabase> drawing;
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  LinetyperChain chain;
+};
+
+TEST_F(LinetypedEntityTest, LinesCirclesAndWidePolylinesOfADrawingAreDashedByTheirLinetypeRecords)
+{
+  const QvDbObjectId dashed = addLinetype(u"DASHED", {1.0, -0.5});
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  line->putStartPoint({0, 0, 0});
+  line->putEndPoint({10, 0, 0});
+  line->setLinetypeId(dashed);
+  line->setLinetypeScale(0.5);
+  draw(line.get());
+  ASSERT_EQ(chain.sink.count(RecordedPrimitive::Polyline), 14u);
+  EXPECT_NEAR(chain.sink[0].points[1].x, 0.375, 1e-9);
+
+  chain.sink.clear();
+  QvSmartPtr<QvDbCircle> circle = QvDbCircle::makeObject();
+  circle->putRadius(1.0);
+  circle->setLinetypeId(dashed);
+  circle->setLinetypeScale(0.5);
+  draw(circle.get());
+  EXPECT_EQ(chain.sink.count(RecordedPrimitive::Polyline), 8u);
+
+  chain.sink.clear();
+  QvSmartPtr<QvDbPolyline> wide = makePolyline({{0, 0, 0, 1, 1}, {10, 0}});
+  wide->setLinetypeId(dashed);
+  wide->setLinetypeScale(2.0);
+  // Through its view, as the vectorizer hands lightweight polylines on.
+  chain.stage.setLinetype(wide->getLinetypeId(), wide->linetypeScale(), 0.0);
+  QvStaticRxObject<QvDbGiPolyline> view(wide.get());
+  chain.in().emitLwPolyline(view, nullptr, 0, 0);
+  ASSERT_EQ(chain.sink.kinds(), "polygon,polygon,polygon,polygon");
+  expectPoint(chain.sink[0].points[1], {1.5, 0.5, 0});
+
+  // The drawing's Continuous linetype passes the entity's own primitive.
+  chain.sink.clear();
+  line->setLinetypeId(m_database->continuousLinetypeId());
+  draw(line.get());
+  ASSERT_EQ(chain.sink.kinds(), "polyline");
+  EXPECT_EQ(chain.sink[0].points.size(), 2u);
 }
 
 } // namespace
