@@ -1,6 +1,7 @@
 #pragma once
 #include "geometry/QvGeCurve3d.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,9 +52,11 @@ private:
 class QvGeLengthScaledCurve3d : public QvGeCurve3d
 {
 public:
+  // A factor that is not a positive number counts as 1, so that no query divides by
+  // zero or runs on not-a-number.
   QvGeLengthScaledCurve3d(const QvGeCurve3d& curve, double factor)
       : m_curve(&curve)
-      , m_factor(factor)
+      , m_factor(std::isfinite(factor) && factor > 0.0 ? factor : 1.0)
   {
   }
 

@@ -283,7 +283,7 @@ void QvGiLinetyper::dashLwSegment(const QvGiPolyline& polyline, const LwSetup& l
   auto chords = std::make_unique<QvGePolyline3d>(ellipse, curveDeviation(ellipse.centerPoint()));
   const double h = std::min((m_startWidth + m_endWidth) * 0.25, radius);
   const double factor = radius > 0.0 ? (radius + h) / radius : 1.0;
-  const QvGeLengthScaledCurve3d measured(*chords, std::isfinite(factor) && factor > 0.0 ? factor : 1.0);
+  const QvGeLengthScaledCurve3d measured(*chords, factor);
   std::unique_ptr<LinetypeWidthEvaluator> evaluator;
   if (wide) {
     QvGeParamRange range;

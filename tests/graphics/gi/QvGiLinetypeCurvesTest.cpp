@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -60,6 +61,8 @@ TEST(QvGiLinetypeCurvesTest, LengthScaledAndCompositeCurvesMeasureAlongWhatTheyH
   EXPECT_NEAR(scaled.lengthBetween(0.0, 0.5), 6.0, 1e-12);
   EXPECT_NEAR(scaled.paramAtDistance(0.0, 6.0, true), 0.5, 1e-12);
   EXPECT_EQ(errorCodeOf([&] { scaled.evaluate(0.5); }), eNotImplemented);
+  for (double factor : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    EXPECT_NEAR(QvGeLengthScaledCurve3d(segment, factor).paramAtDistance(0.0, 5.0, true), 0.5, 1e-12) << factor;
 
   std::vector<std::unique_ptr<QvGeCurve3d>> curves;
   curves.push_back(std::make_unique<QvGeLineSeg3d>(QvGePoint3d(0, 0, 0), QvGePoint3d(4, 0, 0)));
