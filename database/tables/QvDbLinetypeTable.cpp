@@ -4,6 +4,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 #include "runtime/QvAnsiString.h"
 
 #include <algorithm>
@@ -27,6 +28,37 @@ void QvDbLinetypeTableRecord::setDescriptionText(const QvString& text)
 {
   requireWriteAccess();
   linetypeImpl()->description = text;
+}
+
+std::uint32_t QvDbLinetypeTableRecord::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  auto* linetype = dynamic_cast<QvGiLinetypeTraits*>(traits);
+  if (!linetype)
+    return QvDbSymbolTableRecord::setDrawableAttributes(traits);
+  if (const QvDbDatabase* db = owningDatabase()) {
+    if (selfId() == db->continuousLinetypeId())
+      return kGiLinetypeContinuous;
+    if (selfId() == db->byLayerLinetypeId())
+      return kGiLinetypeByLayer;
+    if (selfId() == db->byBlockLinetypeId())
+      return kGiLinetypeByBlock;
+  }
+  QvArray<LinetypeDashRecord> dashes;
+  for (const QvDbLinetypeDash& dash : linetypeImpl()->dashes) {
+    LinetypeDashRecord& record = *dashes.appendSlot();
+    record.length = dash.length;
+    record.shapeScale = dash.scale;
+    record.rotation = dash.rotation;
+    record.flags = std::uint16_t(dash.flags);
+    record.shapeNumber = std::uint16_t(dash.shapeNumber);
+    record.xOffset = dash.offset.x;
+    record.yOffset = dash.offset.y;
+    record.text = dash.text;
+    record.textStyleId = dash.styleId;
+  }
+  linetype->setDashes(dashes);
+  linetype->setPatternLength(linetypeImpl()->patternLength);
+  return 0;
 }
 
 double QvDbLinetypeTableRecord::patternLength() const

@@ -57,6 +57,10 @@ class QvDbLinetypeTableRecord : public QvDbSymbolTableRecord
   double dashLengthAt(int index) const;
   void setDashLengthAt(int index, double length);
 
+  // Given linetype traits, fills them with the pattern and answers 0, or answers the
+  // kind of the Continuous, ByLayer and ByBlock linetypes without filling them.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+
   QV_DECLARE_RECORD_FIELDS_FILING()
 
   QvDbLinetypeTableRecordImpl* linetypeImpl() const

@@ -2,8 +2,8 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiTextStyle.h"
-
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
 QV_DEFINE_DB_FACTORY(QvDbTextStyleTableRecord, QvDbTextStyleTableRecordImpl)
@@ -149,6 +149,17 @@ void QvDbTextStyleTableRecord::assignFontFile(const QvString& fileName)
 {
   requireWriteAccess();
   styleImpl()->fileName = fileName;
+}
+
+std::uint32_t QvDbTextStyleTableRecord::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  auto* textStyle = dynamic_cast<QvGiTextStyleTraits*>(traits);
+  if (!textStyle)
+    return QvDbSymbolTableRecord::setDrawableAttributes(traits);
+  QvGiTextStyle style;
+  fillGiTextStyle(style);
+  textStyle->setTextStyle(style);
+  return 0;
 }
 
 QvString QvDbTextStyleTableRecord::bigFontFileName() const

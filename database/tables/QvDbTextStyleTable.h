@@ -68,6 +68,8 @@ class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
   void assignBigFontFile(const QvString& fileName);
   void setFont(const QvString& typeface, bool bold, bool italic, int charset, int pitchAndFamily);
   void font(QvString& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const;
+  // Given text style traits, sets them to this style and answers 0.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
   // The drawing text style of the record: its fonts (loaded), size, width factor,
   // obliquing, mirroring, vertical and shape-file flags.
   void fillGiTextStyle(QvGiTextStyle& style) const;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 class QvDbDatabase;
-class QvGeVector3d;
 class QvGePoint3d;
+class QvGeVector3d;
 class QvGiConveyorGeometry;
 class QvGiDrawable;
 class QvGiTextStyle;

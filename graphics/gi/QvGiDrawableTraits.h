@@ -1,9 +1,12 @@
 #pragma once
 #include "database/ids/QvDbObjectId.h"
+#include "graphics/gi/QvGiLinetypeData.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>
+
+class QvGiTextStyle;
 
 // The attributes that a drawable sets before it draws, and the traits of lights.
 class QvGiDrawableTraits : public QvRxObject
@@ -129,14 +132,38 @@ class QvGiLayerTraits : public QvGiDrawableTraits
   virtual void setPlotStyle(std::int32_t type, const QvDbObjectId& plotStyleId) = 0;
 };
 
+// What a linetype record fills when it is asked for its pattern.
 class QvGiLinetypeTraits : public QvGiDrawableTraits
 {
   QV_DECLARE_MEMBERS(QvGiLinetypeTraits);
+
+  // The sum of the absolute element lengths unless a length was set.
+  virtual double patternLength() = 0;
+  virtual QvArray<LinetypeDashRecord> dashes() const = 0;
+  virtual double scale() const { return 1.0; }
+  // Shares the array; a linetype given this way is read again on the next request.
+  virtual void setDashes(const QvArray<LinetypeDashRecord>& dashes) = 0;
+  virtual void setScale(double scale) = 0;
+  // A length within 1e-10 of zero counts as not set.
+  virtual void setPatternLength(double length) = 0;
 };
 
+// What a text style record fills when it is asked for its style.
 class QvGiTextStyleTraits : public QvGiDrawableTraits
 {
   QV_DECLARE_MEMBERS(QvGiTextStyleTraits);
+
+  virtual void textStyle(QvGiTextStyle& style) const = 0;
+  virtual void setTextStyle(const QvGiTextStyle& style) = 0;
+};
+
+// What a linetype record's setDrawableAttributes answers for the linetypes that stand
+// for another or for none, leaving the traits untouched.
+enum QvGiLinetypeKind : std::uint32_t
+{
+  kGiLinetypeByBlock = 0x200,
+  kGiLinetypeByLayer = 0x400,
+  kGiLinetypeContinuous = 0x800,
 };
 
 class QvGiLightTraits : public QvGiDrawableTraits
