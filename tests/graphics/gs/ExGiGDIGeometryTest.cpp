@@ -287,6 +287,13 @@ TEST(ExGiGDIGeometryTest, RastersOfEveryDepthDrawAlignedRotatedAndZoomed)
          [](int c, int r) {
            return POINT{24 - 4 * r - 2, 24 - 4 * c - 2};
          }},
+        // Turned by 45 degrees: diamonds of six pixels across.
+        {{16, 28, 0},
+         {3, -3, 0},
+         {-3, -3, 0},
+         [](int c, int r) {
+           return POINT{16 + 3 * (c - r), 25 - 3 * (c + r)};
+         }},
     };
     for (const auto& place : placements) {
       GdiFrame frame;
@@ -309,6 +316,21 @@ TEST(ExGiGDIGeometryTest, RastersOfEveryDepthDrawAlignedRotatedAndZoomed)
     EXPECT_EQ(frame.canvas.at(5, 20), colorOf(0, 0)) << bpp;
     EXPECT_EQ(frame.canvas.at(20, 20), colorOf(1, 0)) << bpp;
   }
+}
+
+TEST(ExGiGDIGeometryTest, ARasterBoundaryClipsTheImage)
+{
+  QvStaticRxObject<Checker> image(8);
+  GdiFrame frame;
+  frame.canvas.fill(kGreen);
+  // The top left two by two pixels, boundary points at pixel corners.
+  const QvGePoint2d boundary[] = {{-0.5, -0.5}, {1.5, 1.5}};
+  frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, boundary, 2, 0, 50, 50, 0);
+  EXPECT_EQ(frame.canvas.at(8, 8), Checker::expected(8, 0, 3));
+  EXPECT_EQ(frame.canvas.at(15, 15), Checker::expected(8, 1, 2));
+  EXPECT_EQ(frame.canvas.at(16, 10), kGreen);
+  EXPECT_EQ(frame.canvas.at(10, 16), kGreen);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
 }
 
 TEST(ExGiGDIGeometryTest, BitonalTransparentRastersLeaveTheBackground)
@@ -372,6 +394,24 @@ TEST(ExGiGDIGeometryTest, ColouredShellsFillByGradientWithExactCorners)
   EXPECT_EQ(frame.canvas.at(4, 4), kRed);
 }
 
+TEST(ExGiGDIGeometryTest, ColouredMeshesFillByGradientAndPlainOnesByTheBrush)
+{
+  const QvGePoint3d vertices[] = {{2, 29, 0}, {29, 29, 0}, {2, 2, 0}, {29, 2, 0}};
+  const std::uint32_t colors[] = {0xC20000FF, 0xC2808080, 0xC2FF0000, 0xC200FF00};
+  VertexAttributes attributes;
+  attributes.trueColors = colors;
+  GdiFrame frame(kFillAlways);
+  frame.geometry.emitMesh(2, 2, vertices, nullptr, nullptr, &attributes);
+  EXPECT_EQ(frame.canvas.at(2, 2), kRed);
+  EXPECT_EQ(frame.canvas.at(29, 2), kGreen);
+  EXPECT_EQ(frame.canvas.at(2, 29), kBlue);
+  EXPECT_EQ(frame.canvas.at(29, 29), RGB(128, 128, 128));
+  frame.canvas.fill(kWhite);
+  frame.geometry.emitMesh(2, 2, vertices, nullptr, nullptr, nullptr);
+  EXPECT_EQ(frame.canvas.at(15, 15), kRed);
+  EXPECT_EQ(frame.canvas.at(2, 2), kRed);
+}
+
 // An enhanced metafile of a 20 x 20 unit frame: a red rectangle over all of it but
 // its last row and column.
 std::vector<BYTE> redPicture()
@@ -401,6 +441,35 @@ std::vector<BYTE> redPicture()
   return out;
 }
 
+// The same as an old-style metafile with a 20 x 20 window.
+std::vector<BYTE> redWindowsPicture()
+{
+  std::vector<BYTE> out;
+  const auto word = [&](std::uint32_t v) {
+    out.push_back(BYTE(v));
+    out.push_back(BYTE(v >> 8));
+  };
+  const auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> words) {
+    const std::uint32_t size = std::uint32_t(3 + words.size());
+    word(size & 0xFFFF);
+    word(size >> 16);
+    word(function);
+    for (std::uint16_t w : words)
+      word(w);
+  };
+  for (std::uint32_t w : {1u, 9u, 0x300u, 0u, 0u, 2u, 8u, 0u, 0u})
+    word(w);
+  record(0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});
+  record(0x012D, {0});
+  record(0x02FA, {PS_NULL, 0, 0, 0, 0});
+  record(0x012D, {1});
+  record(0x020B, {0, 0});
+  record(0x020C, {20, 20});
+  record(0x041B, {20, 20, 0, 0});
+  record(0x0000, {});
+  return out;
+}
+
 class BytesMetafile : public QvGiMetafile
 {
 public:
@@ -425,7 +494,22 @@ TEST(ExGiGDIGeometryTest, MetafilesPlayIntoTheirPlacementAndBadBytesAreSkipped)
   EXPECT_EQ(frame.canvas.at(30, 30), kGreen);
   EXPECT_EQ(frame.geometry.clipDepth(), 0u);
 
+  // An old-style picture plays once the enhanced reader refuses it; in a render mode
+  // other than 0 nothing plays.
   frame.canvas.fill(kGreen);
+  metafile.bytes = redWindowsPicture();
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.at(10, 10), kRed);
+  EXPECT_EQ(frame.canvas.at(28, 28), kRed);
+  EXPECT_EQ(frame.canvas.at(30, 30), kGreen);
+  frame.canvas.fill(kGreen);
+  frame.context.view.setRenderMode(2);
+  frame.geometry.attachContext(&frame.context);
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.count(kGreen), 32 * 32);
+  frame.context.view.setRenderMode(0);
+  frame.geometry.attachContext(&frame.context);
+
   metafile.bytes.resize(30);
   frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
   EXPECT_EQ(frame.canvas.count(kGreen), 32 * 32);
