@@ -6,6 +6,7 @@
 #include "graphics/gs/gdi/ExGiGDIGeometry.h"
 #include "graphics/gs/gdi/WinGDIPDFGeometry.h"
 #include "platform/win32/GdiCanvas.h"
+#include "platform/win32/MetafileBytes.h"
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiPalette.h"
 
@@ -416,58 +417,32 @@ TEST(ExGiGDIGeometryTest, ColouredMeshesFillByGradientAndPlainOnesByTheBrush)
 // its last row and column.
 std::vector<BYTE> redPicture()
 {
-  std::vector<BYTE> out;
-  const auto emr = [&](std::uint32_t type, std::initializer_list<std::int32_t> fields) {
-    const auto put = [&](std::uint32_t v) {
-      for (int i = 0; i < 4; ++i)
-        out.push_back(BYTE(v >> (8 * i)));
-    };
-    put(type);
-    put(std::uint32_t(8 + 4 * fields.size()));
-    for (std::int32_t f : fields)
-      put(std::uint32_t(f));
-  };
-  emr(1, {0, 0, 19, 19, 0, 0, 200, 200, 0x464D4520, 0x10000, 0, 0, 3, 0, 0, 0, 1000, 1000, 100, 100});
-  emr(39, {1, BS_SOLID, std::int32_t(kRed), 0});
-  emr(37, {1});
-  emr(37, {std::int32_t(0x80000000u | NULL_PEN)});
-  emr(43, {0, 0, 20, 20});
-  emr(14, {0, 16, 20});
-  const std::uint32_t size = std::uint32_t(out.size());
-  for (int i = 0; i < 4; ++i) {
-    out[48 + i] = BYTE(size >> (8 * i));
-    out[52 + i] = BYTE(6 >> (8 * i));
-  }
-  return out;
+  Bytes out;
+  emr(out, 1, {0, 0, 19, 19, 0, 0, 200, 200, 0x464D4520, 0x10000, 0, 0, 3, 0, 0, 0, 1000, 1000, 100, 100});
+  emr(out, 39, {1, BS_SOLID, std::int32_t(kRed), 0});
+  emr(out, 37, {1});
+  emr(out, 37, {std::int32_t(0x80000000u | NULL_PEN)});
+  emr(out, 43, {0, 0, 20, 20});
+  emr(out, 14, {0, 16, 20});
+  out.put32(48, std::uint32_t(out.data.size()));
+  out.put32(52, 6);
+  return out.data;
 }
 
 // The same as an old-style metafile with a 20 x 20 window.
 std::vector<BYTE> redWindowsPicture()
 {
-  std::vector<BYTE> out;
-  const auto word = [&](std::uint32_t v) {
-    out.push_back(BYTE(v));
-    out.push_back(BYTE(v >> 8));
-  };
-  const auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> words) {
-    const std::uint32_t size = std::uint32_t(3 + words.size());
-    word(size & 0xFFFF);
-    word(size >> 16);
-    word(function);
-    for (std::uint16_t w : words)
-      word(w);
-  };
-  for (std::uint32_t w : {1u, 9u, 0x300u, 0u, 0u, 2u, 8u, 0u, 0u})
-    word(w);
-  record(0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});
-  record(0x012D, {0});
-  record(0x02FA, {PS_NULL, 0, 0, 0, 0});
-  record(0x012D, {1});
-  record(0x020B, {0, 0});
-  record(0x020C, {20, 20});
-  record(0x041B, {20, 20, 0, 0});
-  record(0x0000, {});
-  return out;
+  Bytes out;
+  out.u16(1).u16(9).u16(0x300).u32(0).u16(2).u32(8).u16(0);
+  wmfRecord(out, 0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});
+  wmfRecord(out, 0x012D, {0});
+  wmfRecord(out, 0x02FA, {PS_NULL, 0, 0, 0, 0});
+  wmfRecord(out, 0x012D, {1});
+  wmfRecord(out, 0x020B, {0, 0});
+  wmfRecord(out, 0x020C, {20, 20});
+  wmfRecord(out, 0x041B, {20, 20, 0, 0});
+  wmfRecord(out, 0x0000, {});
+  return out.data;
 }
 
 class BytesMetafile : public QvGiMetafile
