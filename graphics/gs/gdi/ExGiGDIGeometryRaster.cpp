@@ -41,6 +41,9 @@ struct SourceRows
   SourceRows(const QvGiRasterImage& image, std::uint32_t height)
   {
     rowSize = image.scanLineSize();
+    // A row shorter than its pixels would be read past its end.
+    if (std::uint64_t(rowSize) * 8 < std::uint64_t(image.pixelWidth()) * image.colorDepth())
+      throw QvError(eInvalidInput);
     if (std::uint64_t(rowSize) * height > kMaxImageBytes)
       throw QvError(eOutOfMemory);
     data = image.pixelsAddress();

@@ -365,6 +365,20 @@ TEST(ExGiGDIGeometryTest, HostileRastersAreRefusedAndDraggingDrawsNone)
   QvStaticRxObject<Checker> wide(32, 0x40000000);
   EXPECT_THROW(frame.geometry.emitRasterImage({0, 8, 0}, {1, 0, 0}, {0, -1, 0}, wide, nullptr, 0, 0, 50, 50, 0),
                QvError);
+  // Rows that claim fewer bytes than their pixels hold.
+  class ShortRows : public Checker
+  {
+  public:
+    ShortRows()
+        : Checker(24)
+    {
+    }
+    std::uint32_t scanLineSize() const override { return 4; }
+  };
+  QvStaticRxObject<ShortRows> shortRows;
+  EXPECT_THROW(frame.geometry.emitRasterImage({0, 8, 0}, {1, 0, 0}, {0, -1, 0}, shortRows, nullptr, 0, 0, 50, 50, 0),
+               QvError);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
   QvStaticRxObject<Checker> image(24);
   // Zero-length u draws nothing and leaves the clip stack alone.
   frame.geometry.emitRasterImage({0, 8, 0}, {0, 0, 0}, {0, -1, 0}, image, nullptr, 0, 0, 50, 50, 0);
