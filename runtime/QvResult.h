@@ -70,5 +70,6 @@ enum QvResult : int
   ePlotStyleInColorDependentMode = 119,
   eNotImplemented = 124,
   eCodepageNotFound = 126,
+  eArithmeticOverflow = 137,
   eExtendedError = 141,
 };

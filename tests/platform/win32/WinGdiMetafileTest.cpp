@@ -1,4 +1,5 @@
 #include "GdiCanvas.h"
+#include "MetafileBytes.h"
 
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiMetafile.h"
@@ -10,35 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Little-endian records built by hand.
-class Bytes
-{
-public:
-  Bytes& u16(std::uint32_t value)
-  {
-    data.push_back(BYTE(value));
-    data.push_back(BYTE(value >> 8));
-    return *this;
-  }
-  Bytes& u32(std::uint32_t value) { return u16(value & 0xFFFF).u16(value >> 16); }
-  Bytes& i32(std::int32_t value) { return u32(std::uint32_t(value)); }
-  void put32(std::size_t at, std::uint32_t value)
-  {
-    for (int i = 0; i < 4; ++i)
-      data[at + std::size_t(i)] = BYTE(value >> (8 * i));
-  }
-
-  std::vector<BYTE> data;
-};
-
-// An enhanced record: type, size, then 32-bit fields.
-void emr(Bytes& out, std::uint32_t type, std::initializer_list<std::int32_t> fields)
-{
-  out.u32(type).u32(std::uint32_t(8 + 4 * fields.size()));
-  for (std::int32_t field : fields)
-    out.i32(field);
-}
 
 // A 2 x 2 DIB of 24 bits: the bottom row green, the top row blue.
 void appendDib(Bytes& out)
@@ -92,10 +64,8 @@ std::vector<BYTE> windowsPicture(bool placeable)
     out.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(20).u16(20).u16(1440).u32(0).u16(0);
   }
   out.u16(1).u16(9).u16(0x300).u32(0).u16(2).u32(8).u16(0);
-  auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> words) {
-    out.u32(std::uint32_t(3 + words.size())).u16(function);
-    for (std::uint16_t word : words)
-      out.u16(word);
+  const auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> words) {
+    wmfRecord(out, function, words);
   };
   record(0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});
   record(0x012D, {0});
@@ -237,4 +207,4 @@ TEST(WinGdiMetafileTest, MutatedPicturesFailCleanly)
   EXPECT_EQ(SetWinMetaFileBits(0, nullptr, 0, nullptr), 0u);
 }
 
-}
+} // namespace

@@ -1,0 +1,477 @@
+#include "graphics/gs/gdi/ExGiGDIGeometry.h"
+
+#include "graphics/gi/QvGiConveyorNode.h"
+#include "platform/win32/WinGdi.h"
+#include "runtime/EntityColor.h"
+#include "runtime/QvError.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kStyleMask = 0x0F;
+constexpr std::uint32_t kCapJoinBits = 0x3300;
+
+// Dash and gap lengths of linetype indexes 1 to 30, in device units; a 0 is a dot.
+struct UserStyle
+{
+  std::uint32_t count;
+  DWORD entries[10];
+};
+constexpr UserStyle kUserStyles[30] = {
+    {2, {16, 9}},
+    {2, {0, 9}},
+    {4, {0, 5, 14, 5}},
+    {2, {14, 36}},
+    {2, {26, 24}},
+    {2, {38, 12}},
+    {2, {26, 75}},
+    {2, {51, 49}},
+    {2, {77, 24}},
+    {2, {31, 19}},
+    {6, {21, 5, 7, 5, 7, 5}},
+    {4, {36, 4, 6, 4}},
+    {6, {36, 4, 0, 4, 0, 4}},
+    {4, {41, 4, 0, 4}},
+    {8, {26, 4, 0, 4, 6, 4, 0, 4}},
+    {2, {0, 49}},
+    {8, {6, 2, 14, 2, 21, 2, 14, 2}},
+    {2, {7, 8}},
+    {4, {14, 2, 0, 2}},
+    {6, {14, 2, 0, 2, 0, 2}},
+    {8, {14, 2, 0, 2, 0, 2, 0, 2}},
+    {2, {0, 9}},
+    {4, {36, 4, 6, 4}},
+    {6, {36, 4, 6, 4, 6, 4}},
+    {4, {7, 2, 0, 2}},
+    {6, {7, 2, 7, 2, 0, 2}},
+    {6, {7, 2, 0, 2, 0, 2}},
+    {8, {7, 2, 7, 2, 0, 2, 0, 2}},
+    {8, {7, 2, 7, 2, 0, 2, 0, 2}},
+    {10, {7, 2, 7, 2, 0, 2, 0, 2, 0, 2}},
+};
+
+// Fill styles 64 to 74: a brush style with its hatch, or the rows of an 8 x 8
+// monochrome pattern, top row first.
+struct FillStyle
+{
+  UINT style;
+  int hatch;
+  WORD rows[8];
+};
+constexpr FillStyle kFillStyles[11] = {
+    {BS_SOLID, 0, {}},
+    {BS_PATTERN, 0, {0xFF, 0xFF, 0xC3, 0xDB, 0xDB, 0xC3, 0xFF, 0xFF}},
+    {BS_HATCHED, HS_CROSS, {}},
+    {BS_HATCHED, HS_DIAGCROSS, {}},
+    {BS_HATCHED, HS_HORIZONTAL, {}},
+    {BS_HATCHED, HS_BDIAGONAL, {}},
+    {BS_HATCHED, HS_FDIAGONAL, {}},
+    {BS_PATTERN, 0, {0x3F, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    {BS_HATCHED, HS_VERTICAL, {}},
+    {BS_NULL, 0, {}},
+    {BS_PATTERN, 0, {0x22, 0x55, 0x88, 0x55, 0x22, 0x55, 0x88, 0x55}},
+};
+constexpr int kFirstFillStyle = 64;
+constexpr int kSolidFill = 64;
+constexpr int kNoFill = 73;
+constexpr int kHighlightFill = 74;
+constexpr int kHighlightLinetype = 32;
+
+POINT roundedPoint(const QvGePoint3d& p)
+{
+  return POINT{gdiRound(p.x), gdiRound(p.y)};
+}
+
+} // namespace
+
+std::int32_t gdiRound(double value)
+{
+  if (value > 0.0) {
+    const double r = std::floor(value + 0.5);
+    return r > 2147483647.0 ? 2147483647 : std::int32_t(r);
+  }
+  const double r = std::ceil(value - 0.5);
+  return r < -2147483648.0 || std::isnan(r) ? std::int32_t(-2147483647 - 1) : std::int32_t(r);
+}
+
+std::int32_t gdiRoundChecked(double value)
+{
+  const double r = value > 0.0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+  if (!(r <= 2147483647.0 && r >= -2147483648.0))
+    throw QvError(eArithmeticOverflow);
+  return std::int32_t(r);
+}
+
+// Puts the previous pen back when a fill ends, also on an exception.
+class ExGiGDIGeometry::OutlineGuard
+{
+public:
+  explicit OutlineGuard(ExGiGDIGeometry& geometry)
+      : m_dc(geometry.m_dc)
+  {
+    if (geometry.m_fillStyle != kSolidFill && geometry.m_fillStyle != kNoFill)
+      m_previous = SelectObject(m_dc, geometry.m_nullPen);
+  }
+  ~OutlineGuard()
+  {
+    if (m_previous)
+      SelectObject(m_dc, m_previous);
+  }
+  OutlineGuard(const OutlineGuard&) = delete;
+  OutlineGuard& operator=(const OutlineGuard&) = delete;
+
+private:
+  HDC m_dc;
+  HGDIOBJ m_previous = 0;
+};
+
+ExGiGDIGeometry::ExGiGDIGeometry()
+{
+  setDeviationTable(QvArray<double>{0.5, 0.5, 0.5, 0.5, 0.5});
+  m_gradientLibrary = LoadLibraryA("msimg32");
+  if (m_gradientLibrary)
+    m_gradientEntry = reinterpret_cast<GradientFillEntry>(GetProcAddress(m_gradientLibrary, "GradientFill"));
+}
+
+ExGiGDIGeometry::~ExGiGDIGeometry()
+{
+  if (m_fillBrush.lbStyle == BS_PATTERN && m_fillBrush.lbHatch)
+    DeleteObject(HGDIOBJ(m_fillBrush.lbHatch));
+  if (m_gradientLibrary)
+    FreeLibrary(m_gradientLibrary);
+}
+
+void ExGiGDIGeometry::setPalette(const std::uint32_t* colors, std::uint16_t count)
+{
+  m_palette = colors;
+  m_paletteCount = colors ? count : 0;
+}
+
+void ExGiGDIGeometry::setOutputRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+  m_outputRect = RECT{x1, y1, x2, y2};
+}
+
+void ExGiGDIGeometry::beginFrame(HDC dc)
+{
+  m_dc = dc;
+  m_fillBrush.lbStyle = BS_SOLID;
+  m_fillBrush.lbHatch = 0;
+  m_penStyle = PS_GEOMETRIC;
+  m_penWidth = 1;
+  m_penBrush.lbStyle = BS_SOLID;
+  m_penBrush.lbHatch = 0;
+  m_userStyleCount = 0;
+  m_userStyle = nullptr;
+  m_previousBrush = SelectObject(dc, CreateBrushIndirect(&m_fillBrush));
+  m_previousPen = SelectObject(dc, makePen());
+  m_linetypeIndex = 0;
+  m_fillStyle = kSolidFill;
+  m_penValid = false;
+  m_brushValid = false;
+  m_nullPen = CreatePen(PS_NULL, 0, 0);
+  SetBkColor(dc, m_paletteCount ? m_palette[0] : 0);
+  m_backgroundMode = TRANSPARENT;
+  SetBkMode(dc, TRANSPARENT);
+}
+
+void ExGiGDIGeometry::endFrame()
+{
+  if (m_dc)
+    DeleteObject(SelectObject(m_dc, m_previousPen));
+  if (m_fillBrush.lbStyle == BS_PATTERN && m_fillBrush.lbHatch) {
+    DeleteObject(HGDIOBJ(m_fillBrush.lbHatch));
+    m_fillBrush.lbHatch = 0;
+  }
+  if (m_dc)
+    DeleteObject(SelectObject(m_dc, m_previousBrush));
+  DeleteObject(m_nullPen);
+  m_nullPen = 0;
+  m_previousPen = 0;
+  m_previousBrush = 0;
+  m_dc = 0;
+}
+
+void ExGiGDIGeometry::setColor(COLORREF color)
+{
+  if (color == m_penBrush.lbColor)
+    return;
+  m_fillBrush.lbColor = color;
+  m_penBrush.lbColor = color;
+  m_penValid = false;
+  m_brushValid = false;
+  if (m_dc)
+    SetTextColor(m_dc, color);
+}
+
+void ExGiGDIGeometry::setColorIndex(int index)
+{
+  if (index >= 0 && index < m_paletteCount)
+    setColor(m_palette[index]);
+}
+
+void ExGiGDIGeometry::setEntityColor(std::uint32_t packedColor)
+{
+  if ((packedColor >> 24) == kColorByACI) {
+    setColorIndex(int(packedColor & 0xFFFF));
+    return;
+  }
+  setColor(RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor)));
+}
+
+void ExGiGDIGeometry::setLineWidth(int pixels)
+{
+  if (pixels == m_penWidth)
+    return;
+  m_penWidth = pixels;
+  m_penValid = false;
+}
+
+void ExGiGDIGeometry::setLinetypeIndex(int index)
+{
+  if (index == m_linetypeIndex)
+    return;
+  m_linetypeIndex = index;
+  m_penValid = false;
+  if (index >= 1 && index <= 30) {
+    m_penStyle |= PS_USERSTYLE;
+    m_userStyle = kUserStyles[index - 1].entries;
+    m_userStyleCount = kUserStyles[index - 1].count;
+  } else if (index == kHighlightLinetype) {
+    m_penStyle = (m_penStyle & ~(PS_GEOMETRIC | 0x5u)) | PS_DOT;
+    m_userStyleCount = 0;
+  } else {
+    m_penStyle &= ~0x7u;
+    m_userStyleCount = 0;
+  }
+}
+
+void ExGiGDIGeometry::setPenStyleCode(std::int32_t& stored, int code, std::uint32_t mask, std::uint32_t first,
+                                      std::uint32_t second)
+{
+  if (code == stored)
+    return;
+  stored = code;
+  m_penValid = false;
+  m_penStyle &= ~mask;
+  if (code == 0)
+    m_penStyle |= first;
+  else if (code == 1)
+    m_penStyle |= second;
+}
+
+void ExGiGDIGeometry::setLineEndStyle(int code)
+{
+  setPenStyleCode(m_endStyle, code, PS_ENDCAP_MASK, PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE);
+}
+
+void ExGiGDIGeometry::setLineJoinStyle(int code)
+{
+  setPenStyleCode(m_joinStyle, code, PS_JOIN_MASK, PS_JOIN_MITER, PS_JOIN_BEVEL);
+}
+
+void ExGiGDIGeometry::setFillStyle(int code)
+{
+  if (m_solidFillsOnly && code != kHighlightFill && code != kNoFill)
+    code = kSolidFill;
+  if (code == m_fillStyle)
+    return;
+  if (m_fillBrush.lbStyle == BS_PATTERN && m_fillBrush.lbHatch) {
+    DeleteObject(HGDIOBJ(m_fillBrush.lbHatch));
+    m_fillBrush.lbHatch = 0;
+    m_fillBrush.lbStyle = BS_SOLID;
+  }
+  m_fillStyle = code;
+  m_brushValid = false;
+  if (code < kFirstFillStyle || code > kHighlightFill)
+    return;
+  const FillStyle& fill = kFillStyles[code - kFirstFillStyle];
+  m_fillBrush.lbStyle = fill.style;
+  m_fillBrush.lbHatch =
+      fill.style == BS_PATTERN ? ULONG_PTR(CreateBitmap(8, 8, 1, 1, fill.rows)) : ULONG_PTR(fill.hatch);
+}
+
+void ExGiGDIGeometry::setBackgroundMode(int mode)
+{
+  if (mode == m_backgroundMode)
+    return;
+  m_backgroundMode = mode;
+  SetBkMode(m_dc, mode);
+}
+
+bool ExGiGDIGeometry::extendedPen() const
+{
+  return (m_penStyle & kStyleMask) == PS_USERSTYLE || (m_penStyle & kCapJoinBits) != 0;
+}
+
+HPEN ExGiGDIGeometry::makePen() const
+{
+  if (extendedPen())
+    return ExtCreatePen(m_penStyle, DWORD(m_penWidth), &m_penBrush, m_userStyleCount,
+                        (m_penStyle & 0x7) ? m_userStyle : nullptr);
+  const LOGPEN pen{PS_SOLID, POINT{m_penWidth, 0}, m_penBrush.lbColor};
+  return CreatePenIndirect(&pen);
+}
+
+void ExGiGDIGeometry::applyPenAndBrush(bool simplePen)
+{
+  if (!m_penValid && m_dc) {
+    const HPEN pen = simplePen ? CreatePen(int(m_penStyle), m_penWidth, m_penBrush.lbColor) : makePen();
+    if (pen)
+      DeleteObject(SelectObject(m_dc, pen));
+  }
+  m_penValid = true;
+  if (!m_brushValid && m_dc) {
+    const HBRUSH brush = CreateBrushIndirect(&m_fillBrush);
+    if (brush)
+      DeleteObject(SelectObject(m_dc, brush));
+  }
+  m_brushValid = true;
+}
+
+void ExGiGDIGeometry::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                                   const QvGeVector3d* extrusion, std::int32_t)
+{
+  if (count <= 0 || !points)
+    return;
+  if (!extrusion || extrusion->x * extrusion->x + extrusion->y * extrusion->y <= 0.25) {
+    sinkPolyline(count, points);
+    return;
+  }
+  // The outline of the band the extrusion sweeps.
+  const POINT e0 = roundedPoint(points[0]);
+  const POINT e1 = roundedPoint(points[0] + *extrusion);
+  MoveToEx(m_dc, e0.x, e0.y, nullptr);
+  LineTo(m_dc, e1.x, e1.y);
+  for (std::int32_t i = 1; i < count; ++i) {
+    const POINT a = roundedPoint(points[i - 1]);
+    const POINT b = roundedPoint(points[i]);
+    const POINT c = roundedPoint(points[i] + *extrusion);
+    const POINT d = roundedPoint(points[i - 1] + *extrusion);
+    MoveToEx(m_dc, a.x, a.y, nullptr);
+    LineTo(m_dc, b.x, b.y);
+    LineTo(m_dc, c.x, c.y);
+    LineTo(m_dc, d.x, d.y);
+  }
+}
+
+void ExGiGDIGeometry::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
+{
+  const QvGePoint3d points[] = {first, second};
+  sinkPolyline(2, points);
+}
+
+void ExGiGDIGeometry::emitRay(const QvGePoint3d& base, const QvGePoint3d& through)
+{
+  emitXline(base, through);
+}
+
+void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                               const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
+                               const QvGeVector3d* extrusion)
+{
+  setFillStyle(kSolidFill);
+  applyPenAndBrush(false);
+  QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);
+}
+
+void ExGiGDIGeometry::sinkPolyline(std::int32_t count, const QvGePoint3d* points)
+{
+  if (count <= 0 || !points)
+    return;
+  POINT p = roundedPoint(points[0]);
+  if (count == 1) {
+    SetPixel(m_dc, p.x, p.y, m_penBrush.lbColor);
+    return;
+  }
+  MoveToEx(m_dc, p.x, p.y, nullptr);
+  for (std::int32_t i = 1; i < count; ++i) {
+    p = roundedPoint(points[i]);
+    LineTo(m_dc, p.x, p.y);
+  }
+  // A line leaves its last pixel out; a round-capped solid pen paints it.
+  if (!extendedPen())
+    LineTo(m_dc, p.x + 1, p.y);
+}
+
+void ExGiGDIGeometry::sinkPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*)
+{
+  if (count <= 0 || !points)
+    return;
+  OutlineGuard outline(*this);
+  m_points.setLength(std::uint32_t(count));
+  POINT* out = m_points.writableData();
+  for (std::int32_t i = 0; i < count; ++i)
+    out[i] = roundedPoint(points[i]);
+  Polygon(m_dc, out, count);
+}
+
+void ExGiGDIGeometry::sinkFilledShape(std::int32_t entries, const std::int32_t* loops, const QvGeVector3d* normal)
+{
+  if (!m_gradientVertices.isEmpty()) {
+    QvGiGeometrySimplifier::sinkFilledShape(entries, loops, normal);
+    return;
+  }
+  if (entries <= 0 || !loops)
+    return;
+  OutlineGuard outline(*this);
+  QvArray<int> counts;
+  m_points.clear();
+  const std::int32_t vertices = vertexCount();
+  const QvGePoint3d* list = vertexList();
+  forEachFaceListVertex(vertices, entries, loops,
+                        [&](std::int32_t index) { m_points.append(roundedPoint(list[index])); });
+  for (std::int32_t i = 0; i < entries;) {
+    const std::int32_t n = loops[i] < 0 ? -loops[i] : loops[i];
+    counts.append(n);
+    i += n + 1;
+  }
+  if (counts.length() == 1)
+    Polygon(m_dc, m_points.dataOrNull(), counts[0]);
+  else
+    PolyPolygon(m_dc, m_points.dataOrNull(), counts.dataOrNull(), int(counts.length()));
+}
+
+void ExGiGDIGeometry::sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, const QvGeVector3d*)
+{
+  (this->*m_triangleRoutine)(i0, i1, i2);
+}
+
+void ExGiGDIGeometry::drawTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2)
+{
+  const std::int32_t n = vertexCount();
+  if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n)
+    throw QvError(eInvalidInput);
+  const QvGePoint3d corners[] = {vertexList()[i0], vertexList()[i1], vertexList()[i2]};
+  sinkPolygon(3, corners, nullptr);
+}
+
+void ExGiGDIGeometry::pushClipPolygons(const POINT* points, const int* counts, int loops)
+{
+  m_clipStack.append(SaveDC(m_dc));
+  BeginPath(m_dc);
+  PolyPolygon(m_dc, points, counts, loops);
+  EndPath(m_dc);
+  SelectClipPath(m_dc, RGN_AND);
+}
+
+void ExGiGDIGeometry::pushClipRect(const POINT& lowerLeft, const POINT& upperRight)
+{
+  m_clipStack.append(SaveDC(m_dc));
+  IntersectClipRect(m_dc, lowerLeft.x, upperRight.y, upperRight.x, lowerLeft.y);
+}
+
+void ExGiGDIGeometry::popClip()
+{
+  if (m_clipStack.isEmpty())
+    return;
+  const HGDIOBJ pen = GetCurrentObject(m_dc, OBJ_PEN);
+  const HGDIOBJ brush = GetCurrentObject(m_dc, OBJ_BRUSH);
+  RestoreDC(m_dc, m_clipStack.last());
+  SelectObject(m_dc, pen);
+  SelectObject(m_dc, brush);
+  m_clipStack.removeAt(m_clipStack.length() - 1);
+  m_penValid = false;
+  m_brushValid = false;
+}

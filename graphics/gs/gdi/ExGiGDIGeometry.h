@@ -1,0 +1,152 @@
+#pragma once
+#include "graphics/gi/QvGiGeometrySimplifier.h"
+#include "platform/win32/WinGdiTypes.h"
+#include "platform/win32/WinModule.h"
+#include "runtime/QvArray.h"
+
+#include <cstdint>
+
+class QvGiCommonDraw;
+class QvGiSelfGdiDrawable;
+
+// A device coordinate as a GDI integer: halves away from zero, saturated at the
+// 32-bit limits.
+std::int32_t gdiRound(double value);
+// The same, but a value past the 32-bit limits throws eArithmeticOverflow.
+std::int32_t gdiRoundChecked(double value);
+// The bound of the parallelogram at origin spanned by u and v as left = minimum x,
+// top = minimum y, right = maximum x, bottom = maximum y, checked as gdiRoundChecked.
+RECT gdiBoundingRect(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v);
+
+// The last stage of a GDI view's conveyor: draws the simplified geometry (polylines,
+// polygons, filled faces with holes, triangles) on a device context with pens and
+// brushes made lazily from the traits the view sets, plus raster images, gradient
+// meshes and shells, metafiles and objects that draw themselves. Coordinates arrive in
+// device pixels.
+class ExGiGDIGeometry : public QvGiGeometrySimplifier
+{
+public:
+  ExGiGDIGeometry();
+  ~ExGiGDIGeometry() override;
+
+  // Conveyor outputs drawn here.
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                    const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
+  void emitXline(const QvGePoint3d& first, const QvGePoint3d& second) override;
+  void emitRay(const QvGePoint3d& base, const QvGePoint3d& through) override;
+  void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
+                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                 const VertexAttributes* vertexData) override;
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override;
+  void emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
+
+  void sinkPolyline(std::int32_t count, const QvGePoint3d* points) override;
+  void sinkPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal) override;
+  void sinkFilledShape(std::int32_t entries, const std::int32_t* loops, const QvGeVector3d* normal) override;
+  void sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, const QvGeVector3d* normal) override;
+
+  // Device side. The palette is borrowed: COLORREF entries, entry 0 the background.
+  void setPalette(const std::uint32_t* colors, std::uint16_t count);
+  void beginFrame(HDC dc);
+  void endFrame();
+  HDC dc() const { return m_dc; }
+  void setOutputRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  void setDrawSelection(bool on) { m_drawSelection = on; }
+  void setDrawDragging(bool on) { m_drawDragging = on; }
+  void setSolidFillsOnly(bool on) { m_solidFillsOnly = on; }
+
+  // Traits, set by the view on each change; they only mark the pen or brush stale.
+  void setColor(COLORREF color);
+  void setColorIndex(int index);
+  void setEntityColor(std::uint32_t packedColor);
+  void setLineWidth(int pixels);
+  // 1 to 30 a dash pattern of the fixed table, 32 the cosmetic dotted highlight pen,
+  // anything else solid.
+  void setLinetypeIndex(int index);
+  // 0 flat, 1 square, anything else round.
+  void setLineEndStyle(int code);
+  // 0 miter, 1 bevel, anything else round.
+  void setLineJoinStyle(int code);
+  // 64 solid to 74, see the fill table; 73 fills nothing.
+  void setFillStyle(int code);
+  void setBackgroundMode(int mode);
+  // Makes and selects what is stale.
+  void applyPenAndBrush(bool simplePen);
+
+  COLORREF color() const { return m_penBrush.lbColor; }
+  int lineWidth() const { return m_penWidth; }
+  std::uint32_t penStyle() const { return m_penStyle; }
+  int fillStyle() const { return m_fillStyle; }
+  std::size_t clipDepth() const { return m_clipStack.length(); }
+
+  void pushClipPolygons(const POINT* points, const int* counts, int loops);
+  void pushClipRect(const POINT& lowerLeft, const POINT& upperRight);
+  void popClip();
+
+  // An object that draws itself, into the rectangle of the parallelogram at origin.
+  void ownerDraw(QvGiCommonDraw* drawContext, const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                 const QvGiSelfGdiDrawable& drawable, bool, bool);
+
+  // Gradient fills of coloured vertices: prepared, the triangles collected, then painted.
+  bool prepareGradient(std::int32_t vertexCount, const QvGePoint3d* vertices, const VertexAttributes* vertexData);
+  void flushGradient(HDC dc);
+  bool gradientAvailable() const { return m_gradientEntry != nullptr; }
+
+private:
+  using TriangleRoutine = void (ExGiGDIGeometry::*)(std::int32_t, std::int32_t, std::int32_t);
+  using GradientFillEntry = BOOL (*)(HDC, const TRIVERTEX*, UINT, const void*, UINT, DWORD);
+  struct Triangle
+  {
+    std::int32_t index[3];
+  };
+
+  void drawTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2);
+  void collectTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2);
+  HPEN makePen() const;
+  // A user style, a flat or square cap, a bevel or miter join.
+  bool extendedPen() const;
+  // Selects the null pen unless the fill style outlines with the current pen; the
+  // destructor puts the pen back.
+  class OutlineGuard;
+  bool gradientWanted(const VertexAttributes* vertexData) const;
+  // Stores a cap or join code and puts its bits under mask: first for code 0, second for 1.
+  void setPenStyleCode(std::int32_t& stored, int code, std::uint32_t mask, std::uint32_t first, std::uint32_t second);
+
+  HMODULE m_gradientLibrary = 0;
+  GradientFillEntry m_gradientEntry = nullptr;
+  QvArray<Triangle> m_triangles;
+  QvArray<TRIVERTEX> m_gradientVertices;
+  TriangleRoutine m_triangleRoutine = &ExGiGDIGeometry::drawTriangle;
+  QvArray<int> m_clipStack;
+  HGDIOBJ m_previousPen = 0;
+  HGDIOBJ m_previousBrush = 0;
+  HPEN m_nullPen = 0;
+  QvArray<POINT> m_points;
+  LOGBRUSH m_fillBrush{BS_SOLID, 0, 0};
+  std::uint32_t m_penStyle = PS_GEOMETRIC;
+  std::int32_t m_penWidth = 1;
+  const DWORD* m_userStyle = nullptr;
+  std::uint32_t m_userStyleCount = 0;
+  LOGBRUSH m_penBrush{BS_SOLID, 0, 0};
+  const std::uint32_t* m_palette = nullptr;
+  std::uint16_t m_paletteCount = 0;
+  RECT m_outputRect{0, 0, 0, 0};
+  HDC m_dc = 0;
+  std::int32_t m_endStyle = 4;
+  std::int32_t m_joinStyle = 5;
+  std::int32_t m_linetypeIndex = 0;
+  std::int32_t m_fillStyle = 64;
+  std::int32_t m_backgroundMode = 1;
+  bool m_penValid = false;
+  bool m_brushValid = false;
+  bool m_drawSelection = false;
+  bool m_drawDragging = false;
+  bool m_solidFillsOnly = false;
+};

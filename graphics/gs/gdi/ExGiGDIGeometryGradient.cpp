@@ -1,0 +1,135 @@
+#include "graphics/gi/QvGiMetafile.h"
+#include "graphics/gi/QvGiSelfGdiDrawable.h"
+#include "graphics/gs/gdi/ExGiGDIGeometry.h"
+#include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiMetafile.h"
+
+#include <algorithm>
+#include <vector>
+
+bool ExGiGDIGeometry::gradientWanted(const VertexAttributes* vertexData) const
+{
+  return m_gradientEntry && vertexData && vertexData->trueColors && fillRequired();
+}
+
+void ExGiGDIGeometry::emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                               const EdgeAttributes* edges, const FaceAttributes* faces,
+                               const VertexAttributes* vertexData)
+{
+  const std::uint64_t count = std::uint64_t(rows) * columns;
+  if (count <= 0x7FFFFFFF && gradientWanted(vertexData) && prepareGradient(std::int32_t(count), vertices, vertexData)) {
+    QvGiGeometrySimplifier::emitMesh(rows, columns, vertices, edges, faces, vertexData);
+    flushGradient(m_dc);
+    return;
+  }
+  QvGiGeometrySimplifier::emitMesh(rows, columns, vertices, edges, faces, vertexData);
+}
+
+void ExGiGDIGeometry::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                                const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                                const VertexAttributes* vertexData)
+{
+  if (!m_drawSelection && !m_drawDragging && gradientWanted(vertexData) &&
+      prepareGradient(vertexCount, vertices, vertexData)) {
+    QvGiGeometrySimplifier::emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+    flushGradient(m_dc);
+    return;
+  }
+  QvGiGeometrySimplifier::emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+}
+
+bool ExGiGDIGeometry::prepareGradient(std::int32_t vertexCount, const QvGePoint3d* vertices,
+                                      const VertexAttributes* vertexData)
+{
+  if (!m_gradientEntry || vertexCount <= 0 || !vertices || !vertexData || !vertexData->trueColors)
+    return false;
+  m_triangleRoutine = &ExGiGDIGeometry::collectTriangle;
+  m_triangles.clear();
+  m_triangles.reserve(std::uint32_t(vertexCount));
+  m_gradientVertices.setLength(std::uint32_t(vertexCount));
+  TRIVERTEX* out = m_gradientVertices.writableData();
+  for (std::int32_t i = 0; i < vertexCount; ++i) {
+    const std::uint32_t c = vertexData->trueColors[i];
+    out[i] = TRIVERTEX{gdiRound(vertices[i].x),         gdiRound(vertices[i].y),  COLOR16(((c >> 16) & 0xFF) << 8),
+                       COLOR16(((c >> 8) & 0xFF) << 8), COLOR16((c & 0xFF) << 8), 0};
+  }
+  return true;
+}
+
+void ExGiGDIGeometry::collectTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2)
+{
+  m_triangles.append(Triangle{{i0, i1, i2}});
+}
+
+void ExGiGDIGeometry::flushGradient(HDC dc)
+{
+  static_assert(sizeof(Triangle) == sizeof(GRADIENT_TRIANGLE));
+  if (m_gradientEntry && !m_triangles.isEmpty())
+    m_gradientEntry(dc, m_gradientVertices.dataOrNull(), m_gradientVertices.length(), m_triangles.dataOrNull(),
+                    m_triangles.length(), GRADIENT_FILL_TRIANGLE);
+  m_gradientVertices.clear();
+  m_triangleRoutine = &ExGiGDIGeometry::drawTriangle;
+}
+
+RECT gdiBoundingRect(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v)
+{
+  const QvGePoint3d corners[] = {origin + u, origin + v, (origin + u) + v};
+  double minX = origin.x, maxX = origin.x, minY = origin.y, maxY = origin.y;
+  for (const QvGePoint3d& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return RECT{gdiRoundChecked(minX), gdiRoundChecked(minY), gdiRoundChecked(maxX), gdiRoundChecked(maxY)};
+}
+
+void ExGiGDIGeometry::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                   const QvGiMetafile& metafile, bool, bool)
+{
+  if (m_drawDragging || renderMode() != 0)
+    return;
+  const RECT rect = gdiBoundingRect(origin, u, v);
+  const std::uint32_t size = metafile.metafileSize();
+  if (size == 0)
+    return;
+  std::vector<BYTE> copy;
+  const BYTE* bytes = metafile.metafileData();
+  if (!bytes) {
+    copy.resize(size);
+    metafile.copyMetafileData(copy.data());
+    bytes = copy.data();
+  }
+  HENHMETAFILE handle = SetEnhMetaFileBits(size, bytes);
+  if (!handle) {
+    const std::int64_t width = std::int64_t(rect.right) - rect.left;
+    const std::int64_t height = std::int64_t(rect.bottom) - rect.top;
+    const METAFILEPICT picture{MM_ANISOTROPIC, LONG(std::min<std::int64_t>(width * 100, 0x7FFFFFFF)),
+                               LONG(std::min<std::int64_t>(height * 100, 0x7FFFFFFF)), 0};
+    handle = SetWinMetaFileBits(size, bytes, 0, &picture);
+  }
+  if (!handle)
+    return;
+  pushClipRect(POINT{rect.left, rect.bottom}, POINT{rect.right, rect.top});
+  FillRect(m_dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+  PlayEnhMetaFile(m_dc, handle, &rect);
+  popClip();
+  DeleteEnhMetaFile(handle);
+}
+
+void ExGiGDIGeometry::ownerDraw(QvGiCommonDraw* drawContext, const QvGePoint3d& origin, const QvGeVector3d& u,
+                                const QvGeVector3d& v, const QvGiSelfGdiDrawable& drawable, bool, bool)
+{
+  if (renderMode() != 0 || !m_dc)
+    return;
+  const RECT box = gdiBoundingRect(origin, u, v);
+  pushClipRect(POINT{box.left, box.bottom}, POINT{box.right, box.top});
+  // The corners as (left, bottom) and (right, top).
+  const RECT rect{box.left, box.bottom, box.right, box.top};
+  struct PopOnExit
+  {
+    ExGiGDIGeometry& geometry;
+    ~PopOnExit() { geometry.popClip(); }
+  } pop{*this};
+  drawable.drawIntoDc(drawContext, m_dc, rect);
+}

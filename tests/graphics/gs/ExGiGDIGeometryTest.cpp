@@ -1,0 +1,629 @@
+#include "graphics/gi/QvGiMetafile.h"
+#include "graphics/gi/QvGiRasterImage.h"
+#include "graphics/gi/QvGiSelfGdiDrawable.h"
+#include "graphics/gi/SimplifierProbe.h"
+#include "graphics/gs/gdi/DibSection.h"
+#include "graphics/gs/gdi/ExGiGDIGeometry.h"
+#include "graphics/gs/gdi/WinGDIPDFGeometry.h"
+#include "platform/win32/GdiCanvas.h"
+#include "platform/win32/MetafileBytes.h"
+#include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiPalette.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+const std::uint32_t kPalette[] = {kWhite, kBlack, kRed, kGreen, kBlue};
+
+// The geometry drawing on a 32 x 32 canvas within one frame, in render mode 0.
+class GdiFrame
+{
+public:
+  explicit GdiFrame(int fillKind = kFillNever)
+      : canvas(32, 32)
+  {
+    context.view.setRenderMode(0);
+    context.traits.record.fillKind = fillKind;
+    context.applyEffectiveTraits();
+    geometry.attachContext(&context);
+    geometry.setPalette(kPalette, 5);
+    geometry.setOutputRect(0, 0, 32, 32);
+    geometry.beginFrame(canvas.dc);
+    geometry.setColor(kRed);
+    geometry.applyPenAndBrush(false);
+  }
+  ~GdiFrame() { geometry.endFrame(); }
+
+  void polyline(std::initializer_list<QvGePoint3d> points)
+  {
+    const std::vector<QvGePoint3d> list(points);
+    geometry.emitPolyline(std::int32_t(list.size()), list.data(), nullptr, nullptr, -1);
+  }
+  void square(double x0, double y0, double x1, double y1)
+  {
+    const QvGePoint3d points[] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+    geometry.sinkPolygon(4, points, nullptr);
+  }
+  int countInColumn(int x, COLORREF color) const
+  {
+    int n = 0;
+    for (int y = 0; y < 32; ++y)
+      n += canvas.at(x, y) == color;
+    return n;
+  }
+
+  GdiCanvas canvas;
+  ProbeContext context;
+  ExGiGDIGeometry geometry;
+};
+
+TEST(ExGiGDIGeometryTest, RoundingGoesHalvesAwayFromZeroAndSaturates)
+{
+  const struct
+  {
+    double value;
+    std::int32_t rounded;
+  } cases[] = {{0.5, 1}, {-0.5, -1}, {2.49, 2}, {-2.5, -3}, {0.0, 0}, {3e9, 2147483647}, {-3e9, -2147483647 - 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(gdiRound(c.value), c.rounded) << c.value;
+  EXPECT_EQ(gdiRoundChecked(-2.5), -3);
+  EXPECT_THROW(gdiRoundChecked(3e9), QvError);
+}
+
+TEST(ExGiGDIGeometryTest, PolylinesPaintTheirLastPixelOnlyWithARoundSolidPen)
+{
+  GdiFrame frame;
+  frame.polyline({{2, 2, 0}, {10, 2, 0}});
+  EXPECT_EQ(frame.canvas.row(2, 0, 13, kRed), "..xxxxxxxxx..");
+  frame.polyline({{4, 6, 0}});
+  EXPECT_EQ(frame.canvas.row(6, 2, 7, kRed), "..x..");
+  frame.polyline({});
+  // A flat cap leaves the last pixel out, as GDI lines do.
+  frame.geometry.setLineEndStyle(0);
+  frame.geometry.applyPenAndBrush(false);
+  frame.polyline({{2, 9, 0}, {10, 9, 0}});
+  EXPECT_EQ(frame.canvas.at(9, 9), kRed);
+  EXPECT_EQ(frame.canvas.at(10, 9), kWhite);
+  // An extrusion of half a pixel draws the plain polyline.
+  const QvGePoint3d points[] = {{2, 12, 0}, {10, 12, 0}};
+  const QvGeVector3d half(0.3, 0.4, 0);
+  frame.geometry.emitPolyline(2, points, nullptr, &half, -1);
+  EXPECT_EQ(frame.canvas.at(2, 13), kWhite);
+  const QvGeVector3d band(0, 4, 0);
+  frame.geometry.emitPolyline(2, points, nullptr, &band, -1);
+  // The flat-capped pen covers [2, 10) whichever way a segment runs.
+  EXPECT_EQ(frame.canvas.row(16, 0, 12, kRed), "..xxxxxxxx..");
+  EXPECT_EQ(frame.canvas.at(2, 14), kRed);
+  EXPECT_EQ(frame.canvas.at(10, 14), kRed);
+}
+
+TEST(ExGiGDIGeometryTest, LineweightsBecomePenWidthsAndLinetypesDash)
+{
+  GdiFrame frame;
+  frame.geometry.setLineWidth(5);
+  frame.geometry.applyPenAndBrush(false);
+  frame.polyline({{6, 10, 0}, {26, 10, 0}});
+  EXPECT_EQ(frame.countInColumn(16, kRed), 5);
+  EXPECT_EQ(frame.canvas.at(16, 8), kRed);
+  EXPECT_EQ(frame.canvas.at(16, 12), kRed);
+
+  frame.geometry.setLineWidth(1);
+  frame.geometry.setLinetypeIndex(1);
+  frame.geometry.applyPenAndBrush(false);
+  EXPECT_EQ(frame.geometry.penStyle() & PS_STYLE_MASK, PS_USERSTYLE);
+  frame.polyline({{0, 20, 0}, {31, 20, 0}});
+  // Dashes of 16 and gaps of 9: the first dash, then a gap.
+  EXPECT_EQ(frame.canvas.at(3, 20), kRed);
+  EXPECT_EQ(frame.canvas.at(20, 20), kWhite);
+  // Index 31 is solid; 32 a cosmetic dotted pen, after which a dash style stays cosmetic.
+  frame.geometry.setLinetypeIndex(31);
+  EXPECT_EQ(frame.geometry.penStyle() & 0x7, PS_SOLID);
+  frame.geometry.setLinetypeIndex(32);
+  EXPECT_EQ(frame.geometry.penStyle() & (PS_STYLE_MASK | PS_GEOMETRIC), PS_DOT);
+  frame.geometry.setLinetypeIndex(5);
+  EXPECT_EQ(frame.geometry.penStyle() & (PS_STYLE_MASK | PS_GEOMETRIC), PS_USERSTYLE);
+}
+
+TEST(ExGiGDIGeometryTest, FillsOutlineOnlyWithSolidAndEmptyStyles)
+{
+  const struct
+  {
+    int style;
+    bool outline;
+    bool filled;
+  } cases[] = {{64, true, true},  {73, true, false}, {66, false, true},
+               {68, false, true}, {65, false, true}, {74, false, true}};
+  for (const auto& c : cases) {
+    GdiFrame frame;
+    frame.geometry.setFillStyle(c.style);
+    frame.geometry.applyPenAndBrush(false);
+    frame.square(4, 4, 20, 20);
+    // The pen strokes the right edge; a fill alone stops before it.
+    EXPECT_EQ(frame.countInColumn(20, kRed) > 0, c.outline) << c.style;
+    int inside = 0;
+    for (int y = 6; y < 18; ++y)
+      for (int x = 6; x < 18; ++x)
+        inside += frame.canvas.at(x, y) != kWhite;
+    EXPECT_EQ(inside > 0, c.filled) << c.style;
+  }
+  GdiFrame frame;
+  frame.geometry.setFillStyle(64);
+  frame.geometry.applyPenAndBrush(false);
+  frame.square(4, 4, 12, 12);
+  EXPECT_EQ(frame.canvas.count(kRed), 81);
+  // Solid-only fills keep the highlight pattern and the empty fill.
+  frame.geometry.setSolidFillsOnly(true);
+  frame.geometry.setFillStyle(66);
+  EXPECT_EQ(frame.geometry.fillStyle(), 64);
+  frame.geometry.setFillStyle(74);
+  EXPECT_EQ(frame.geometry.fillStyle(), 74);
+}
+
+TEST(ExGiGDIGeometryTest, ColoursComeFromThePaletteOrTheEntityAndWorkWithoutADc)
+{
+  ExGiGDIGeometry geometry;
+  geometry.setPalette(kPalette, 5);
+  geometry.setColorIndex(3);
+  EXPECT_EQ(geometry.color(), kGreen);
+  geometry.setColorIndex(5);
+  EXPECT_EQ(geometry.color(), kGreen);
+  geometry.setEntityColor(0xC3000004);
+  EXPECT_EQ(geometry.color(), kBlue);
+  geometry.setEntityColor(0xC2FF8000);
+  EXPECT_EQ(geometry.color(), RGB(255, 128, 0));
+  geometry.setBackgroundMode(OPAQUE);
+  geometry.applyPenAndBrush(false);
+}
+
+TEST(ExGiGDIGeometryTest, ClipsStackAndPopsKeepThePenAndBrush)
+{
+  GdiFrame frame;
+  frame.geometry.popClip();
+  frame.geometry.pushClipRect(POINT{0, 20}, POINT{10, 0});
+  frame.polyline({{0, 5, 0}, {31, 5, 0}});
+  const HGDIOBJ pen = GetCurrentObject(frame.canvas.dc, OBJ_PEN);
+  frame.geometry.popClip();
+  EXPECT_EQ(frame.canvas.at(9, 5), kRed);
+  EXPECT_EQ(frame.canvas.at(10, 5), kWhite);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  EXPECT_EQ(GetCurrentObject(frame.canvas.dc, OBJ_PEN), pen);
+  frame.polyline({{0, 7, 0}, {31, 7, 0}});
+  EXPECT_EQ(frame.canvas.at(20, 7), kRed);
+}
+
+// A 4 x 4 checker of two colours at any depth; pixel (0, 0), the bottom left, is a
+// third colour at depths of more than one bit.
+class Checker : public QvGiRasterImage
+{
+public:
+  explicit Checker(std::uint32_t bpp, std::uint32_t width = 4)
+      : m_bpp(bpp)
+      , m_width(width)
+  {
+  }
+  std::uint32_t pixelWidth() const override { return m_width; }
+  std::uint32_t pixelHeight() const override { return 4; }
+  std::uint32_t colorDepth() const override { return m_bpp; }
+  std::uint32_t scanLinesAlignment() const override { return 4; }
+  std::uint32_t paletteCount() const override { return m_bpp <= 8 ? 3 : 0; }
+  std::uint32_t paletteEntry(std::uint32_t index) const override
+  {
+    return index == 0 ? kBlue : index == 1 ? kYellow : kBlack;
+  }
+  static COLORREF expected(std::uint32_t bpp, int c, int r)
+  {
+    if (c == 0 && r == 0 && bpp > 1)
+      return kBlack;
+    return (c + r) % 2 ? kYellow : kBlue;
+  }
+  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
+  {
+    const std::uint32_t size = scanLineSize();
+    for (std::uint32_t r = firstRow; r < firstRow + rowCount; ++r) {
+      std::uint8_t* row = destination + (r - firstRow) * size;
+      std::fill(row, row + size, 0);
+      for (std::uint32_t c = 0; c < 4; ++c) {
+        const COLORREF color = expected(m_bpp, int(c), int(r));
+        const std::uint32_t index = color == kBlue ? 0 : color == kYellow ? 1 : 2;
+        if (m_bpp < 8)
+          row[c * m_bpp / 8] |= std::uint8_t(index << (8 - m_bpp - (c * m_bpp) % 8));
+        else if (m_bpp == 8)
+          row[c] = std::uint8_t(index);
+        else if (m_bpp == 16) {
+          const std::uint32_t v = (GetRValue(color) >> 3) << 10 | (GetGValue(color) >> 3) << 5 | GetBValue(color) >> 3;
+          row[c * 2] = std::uint8_t(v);
+          row[c * 2 + 1] = std::uint8_t(v >> 8);
+        } else {
+          std::uint8_t* p = row + c * (m_bpp / 8);
+          p[0] = GetBValue(color);
+          p[1] = GetGValue(color);
+          p[2] = GetRValue(color);
+        }
+      }
+    }
+  }
+
+private:
+  std::uint32_t m_bpp;
+  std::uint32_t m_width;
+};
+
+// 16-bit pixels keep five bits a channel.
+COLORREF shown(std::uint32_t bpp, COLORREF c)
+{
+  return bpp == 16 ? RGB(GetRValue(c) & 0xF8, GetGValue(c) & 0xF8, GetBValue(c) & 0xF8) : c;
+}
+
+TEST(ExGiGDIGeometryTest, RastersOfEveryDepthDrawAlignedRotatedAndZoomed)
+{
+  for (std::uint32_t bpp : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
+    QvStaticRxObject<Checker> image(bpp);
+    // The bitonal image takes the current colour for its darker entry and the
+    // background for its lighter one.
+    const auto colorOf = [&](int c, int r) {
+      const COLORREF e = Checker::expected(bpp, c, r);
+      return bpp == 1 ? (e == kBlue ? kRed : kWhite) : shown(bpp, e);
+    };
+    const struct
+    {
+      QvGePoint3d origin;
+      QvGeVector3d u, v;
+      // Device centre of image pixel (c, r).
+      POINT (*centre)(int c, int r);
+    } placements[] = {
+        {{8, 24, 0},
+         {4, 0, 0},
+         {0, -4, 0},
+         [](int c, int r) {
+           return POINT{8 + 4 * c + 2, 24 - 4 * r - 2};
+         }},
+        {{24, 24, 0},
+         {0, -4, 0},
+         {-4, 0, 0},
+         [](int c, int r) {
+           return POINT{24 - 4 * r - 2, 24 - 4 * c - 2};
+         }},
+        // Turned by 45 degrees: diamonds of six pixels across.
+        {{16, 28, 0},
+         {3, -3, 0},
+         {-3, -3, 0},
+         [](int c, int r) {
+           return POINT{16 + 3 * (c - r), 25 - 3 * (c + r)};
+         }},
+    };
+    for (const auto& place : placements) {
+      GdiFrame frame;
+      frame.canvas.fill(kGreen);
+      frame.geometry.emitRasterImage(place.origin, place.u, place.v, image, nullptr, 0, 0, 50, 50, 0);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const POINT p = place.centre(c, r);
+          EXPECT_EQ(frame.canvas.at(p.x, p.y), colorOf(c, r)) << bpp << " " << c << " " << r << " " << place.u.y;
+        }
+      EXPECT_EQ(frame.canvas.at(7, 7), kGreen);
+      EXPECT_EQ(frame.canvas.at(24, 24), kGreen);
+      EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+    }
+    // Four image pixels of 100 device pixels cover the output in four quadrants.
+    GdiFrame frame;
+    frame.geometry.emitRasterImage({-84, 116, 0}, {100, 0, 0}, {0, -100, 0}, image, nullptr, 0, 0, 50, 50, 0);
+    EXPECT_EQ(frame.canvas.at(5, 5), colorOf(0, 1)) << bpp;
+    EXPECT_EQ(frame.canvas.at(20, 5), colorOf(1, 1)) << bpp;
+    EXPECT_EQ(frame.canvas.at(5, 20), colorOf(0, 0)) << bpp;
+    EXPECT_EQ(frame.canvas.at(20, 20), colorOf(1, 0)) << bpp;
+  }
+}
+
+TEST(ExGiGDIGeometryTest, ARasterBoundaryClipsTheImage)
+{
+  QvStaticRxObject<Checker> image(8);
+  GdiFrame frame;
+  frame.canvas.fill(kGreen);
+  // The top left two by two pixels, boundary points at pixel corners.
+  const QvGePoint2d boundary[] = {{-0.5, -0.5}, {1.5, 1.5}};
+  frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, boundary, 2, 0, 50, 50, 0);
+  EXPECT_EQ(frame.canvas.at(8, 8), Checker::expected(8, 0, 3));
+  EXPECT_EQ(frame.canvas.at(15, 15), Checker::expected(8, 1, 2));
+  EXPECT_EQ(frame.canvas.at(16, 10), kGreen);
+  EXPECT_EQ(frame.canvas.at(10, 16), kGreen);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+}
+
+TEST(ExGiGDIGeometryTest, BitonalTransparentRastersLeaveTheBackground)
+{
+  QvStaticRxObject<Checker> image(1);
+  for (const QvGeVector3d& u : {QvGeVector3d(4, 0, 0), QvGeVector3d(0, -4, 0)}) {
+    GdiFrame frame;
+    frame.canvas.fill(kGreen);
+    const QvGeVector3d v = u.y == 0 ? QvGeVector3d(0, -4, 0) : QvGeVector3d(-4, 0, 0);
+    frame.geometry.emitRasterImage({u.y == 0 ? 8.0 : 24.0, 24, 0}, u, v, image, nullptr, 0, 1, 50, 50, 0);
+    int red = 0, green = 0;
+    for (int y = 8; y < 24; ++y)
+      for (int x = 8; x < 24; ++x) {
+        red += frame.canvas.at(x, y) == kRed;
+        green += frame.canvas.at(x, y) == kGreen;
+      }
+    EXPECT_EQ(red, 128) << u.y;
+    EXPECT_EQ(green, 128) << u.y;
+  }
+}
+
+TEST(ExGiGDIGeometryTest, HostileRastersAreRefusedAndDraggingDrawsNone)
+{
+  GdiFrame frame;
+  for (std::uint32_t bpp : {0u, 3u, 0xFFFFFFFFu, 64u}) {
+    QvStaticRxObject<Checker> image(bpp);
+    EXPECT_THROW(frame.geometry.emitRasterImage({0, 8, 0}, {1, 0, 0}, {0, -1, 0}, image, nullptr, 0, 0, 50, 50, 0),
+                 QvError)
+        << bpp;
+  }
+  QvStaticRxObject<Checker> wide(32, 0x40000000);
+  EXPECT_THROW(frame.geometry.emitRasterImage({0, 8, 0}, {1, 0, 0}, {0, -1, 0}, wide, nullptr, 0, 0, 50, 50, 0),
+               QvError);
+  // Rows that claim fewer bytes than their pixels hold.
+  class ShortRows : public Checker
+  {
+  public:
+    ShortRows()
+        : Checker(24)
+    {
+    }
+    std::uint32_t scanLineSize() const override { return 4; }
+  };
+  QvStaticRxObject<ShortRows> shortRows;
+  EXPECT_THROW(frame.geometry.emitRasterImage({0, 8, 0}, {1, 0, 0}, {0, -1, 0}, shortRows, nullptr, 0, 0, 50, 50, 0),
+               QvError);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  QvStaticRxObject<Checker> image(24);
+  // Zero-length u draws nothing and leaves the clip stack alone.
+  frame.geometry.emitRasterImage({0, 8, 0}, {0, 0, 0}, {0, -1, 0}, image, nullptr, 0, 0, 50, 50, 0);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  frame.geometry.setDrawDragging(true);
+  frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, nullptr, 0, 0, 50, 50, 0);
+  EXPECT_EQ(frame.canvas.count(kWhite), 32 * 32);
+}
+
+TEST(ExGiGDIGeometryTest, ColouredShellsFillByGradientWithExactCorners)
+{
+  GdiFrame frame(kFillAlways);
+  ASSERT_TRUE(frame.geometry.gradientAvailable());
+  const QvGePoint3d vertices[] = {{2, 2, 0}, {29, 2, 0}, {2, 29, 0}};
+  const std::uint32_t colors[] = {0xC2FF0000, 0xC200FF00, 0xC20000FF};
+  VertexAttributes attributes;
+  attributes.trueColors = colors;
+  const std::int32_t faces[] = {3, 0, 1, 2};
+  frame.geometry.emitShell(3, vertices, 4, faces, nullptr, nullptr, &attributes);
+  EXPECT_EQ(frame.canvas.at(2, 2), kRed);
+  EXPECT_EQ(frame.canvas.at(29, 2), kGreen);
+  EXPECT_EQ(frame.canvas.at(2, 29), kBlue);
+  EXPECT_EQ(frame.canvas.at(1, 2), kWhite);
+  // After the gradient a triangle is a polygon in the current brush again.
+  frame.canvas.fill(kWhite);
+  frame.geometry.setDrawSelection(true);
+  frame.geometry.emitShell(3, vertices, 4, faces, nullptr, nullptr, &attributes);
+  EXPECT_EQ(frame.canvas.at(4, 4), kRed);
+}
+
+TEST(ExGiGDIGeometryTest, ColouredMeshesFillByGradientAndPlainOnesByTheBrush)
+{
+  const QvGePoint3d vertices[] = {{2, 29, 0}, {29, 29, 0}, {2, 2, 0}, {29, 2, 0}};
+  const std::uint32_t colors[] = {0xC20000FF, 0xC2808080, 0xC2FF0000, 0xC200FF00};
+  VertexAttributes attributes;
+  attributes.trueColors = colors;
+  GdiFrame frame(kFillAlways);
+  frame.geometry.emitMesh(2, 2, vertices, nullptr, nullptr, &attributes);
+  EXPECT_EQ(frame.canvas.at(2, 2), kRed);
+  EXPECT_EQ(frame.canvas.at(29, 2), kGreen);
+  EXPECT_EQ(frame.canvas.at(2, 29), kBlue);
+  EXPECT_EQ(frame.canvas.at(29, 29), RGB(128, 128, 128));
+  frame.canvas.fill(kWhite);
+  frame.geometry.emitMesh(2, 2, vertices, nullptr, nullptr, nullptr);
+  EXPECT_EQ(frame.canvas.at(15, 15), kRed);
+  EXPECT_EQ(frame.canvas.at(2, 2), kRed);
+}
+
+// An enhanced metafile of a 20 x 20 unit frame: a red rectangle over all of it but
+// its last row and column.
+std::vector<BYTE> redPicture()
+{
+  Bytes out;
+  emr(out, 1, {0, 0, 19, 19, 0, 0, 200, 200, 0x464D4520, 0x10000, 0, 0, 3, 0, 0, 0, 1000, 1000, 100, 100});
+  emr(out, 39, {1, BS_SOLID, std::int32_t(kRed), 0});
+  emr(out, 37, {1});
+  emr(out, 37, {std::int32_t(0x80000000u | NULL_PEN)});
+  emr(out, 43, {0, 0, 20, 20});
+  emr(out, 14, {0, 16, 20});
+  out.put32(48, std::uint32_t(out.data.size()));
+  out.put32(52, 6);
+  return out.data;
+}
+
+// The same as an old-style metafile with a 20 x 20 window.
+std::vector<BYTE> redWindowsPicture()
+{
+  Bytes out;
+  out.u16(1).u16(9).u16(0x300).u32(0).u16(2).u32(8).u16(0);
+  wmfRecord(out, 0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});
+  wmfRecord(out, 0x012D, {0});
+  wmfRecord(out, 0x02FA, {PS_NULL, 0, 0, 0, 0});
+  wmfRecord(out, 0x012D, {1});
+  wmfRecord(out, 0x020B, {0, 0});
+  wmfRecord(out, 0x020C, {20, 20});
+  wmfRecord(out, 0x041B, {20, 20, 0, 0});
+  wmfRecord(out, 0x0000, {});
+  return out.data;
+}
+
+class BytesMetafile : public QvGiMetafile
+{
+public:
+  std::uint32_t metafileSize() const override { return std::uint32_t(bytes.size()); }
+  void copyMetafileData(std::uint8_t* destination) const override
+  {
+    std::copy(bytes.begin(), bytes.end(), destination);
+  }
+  std::vector<BYTE> bytes;
+};
+
+TEST(ExGiGDIGeometryTest, MetafilesPlayIntoTheirPlacementAndBadBytesAreSkipped)
+{
+  GdiFrame frame;
+  frame.canvas.fill(kGreen);
+  QvStaticRxObject<BytesMetafile> metafile;
+  metafile.bytes = redPicture();
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.at(10, 10), kRed);
+  EXPECT_EQ(frame.canvas.at(28, 28), kRed);
+  EXPECT_EQ(frame.canvas.at(9, 10), kGreen);
+  EXPECT_EQ(frame.canvas.at(30, 30), kGreen);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+
+  // An old-style picture plays once the enhanced reader refuses it; in a render mode
+  // other than 0 nothing plays.
+  frame.canvas.fill(kGreen);
+  metafile.bytes = redWindowsPicture();
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.at(10, 10), kRed);
+  EXPECT_EQ(frame.canvas.at(28, 28), kRed);
+  EXPECT_EQ(frame.canvas.at(30, 30), kGreen);
+  frame.canvas.fill(kGreen);
+  frame.context.view.setRenderMode(2);
+  frame.geometry.attachContext(&frame.context);
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.count(kGreen), 32 * 32);
+  frame.context.view.setRenderMode(0);
+  frame.geometry.attachContext(&frame.context);
+
+  metafile.bytes.resize(30);
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.count(kGreen), 32 * 32);
+  metafile.bytes = redPicture();
+  EXPECT_THROW(frame.geometry.emitMetafile({10, 30, 0}, {3e9, 0, 0}, {0, -20, 0}, metafile, false, false), QvError);
+}
+
+// Fills its rectangle and keeps it.
+class SelfDrawn : public QvGiSelfGdiDrawable
+{
+public:
+  void drawIntoDc(QvGiCommonDraw*, HDC dc, const RECT& given) const override
+  {
+    rect = given;
+    const HBRUSH brush = CreateSolidBrush(kBlue);
+    const RECT all{0, 0, 64, 64};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  mutable RECT rect{};
+};
+
+TEST(ExGiGDIGeometryTest, SelfDrawnObjectsDrawClippedToTheirRectangle)
+{
+  const struct
+  {
+    QvGePoint3d origin;
+    QvGeVector3d u, v;
+    RECT rect;
+  } cases[] = {{{10, 20, 0}, {30, 0, 0}, {0, 40, 0}, {10, 60, 40, 20}},
+               {{10.5, 20.5, 0}, {-0.5, 0, 0}, {0, -0.5, 0}, {10, 21, 11, 20}},
+               {{40, 60, 0}, {-30, 0, 0}, {0, -40, 0}, {10, 60, 40, 20}}};
+  for (const auto& c : cases) {
+    GdiCanvas canvas(64, 64);
+    WinGDIPDFGeometry geometry;
+    geometry.setDc(canvas.dc);
+    QvStaticRxObject<SelfDrawn> drawn;
+    EXPECT_EQ(geometry.drawSelfGdiObject(nullptr, c.origin, c.u, c.v, drawn, 0, 0), 0);
+    EXPECT_EQ(drawn.rect.left, c.rect.left);
+    EXPECT_EQ(drawn.rect.top, c.rect.top);
+    EXPECT_EQ(drawn.rect.right, c.rect.right);
+    EXPECT_EQ(drawn.rect.bottom, c.rect.bottom);
+    EXPECT_EQ(geometry.clipDepth(), 0u);
+    EXPECT_EQ(canvas.count(kBlue), (c.rect.right - c.rect.left) * (c.rect.top - c.rect.bottom));
+  }
+  GdiCanvas canvas;
+  WinGDIPDFGeometry geometry;
+  geometry.setDc(canvas.dc);
+  QvStaticRxObject<SelfDrawn> drawn;
+  EXPECT_THROW(geometry.drawSelfGdiObject(nullptr, {0, 0, 0}, {3e9, 0, 0}, {0, 1, 0}, drawn, 0, 0), QvError);
+  EXPECT_EQ(geometry.clipDepth(), 0u);
+  // Outside render mode 0 nothing is drawn and the mode comes back.
+  ProbeContext context;
+  context.view.setRenderMode(2);
+  geometry.attachContext(&context);
+  EXPECT_EQ(geometry.drawSelfGdiObject(nullptr, {0, 0, 0}, {8, 0, 0}, {0, 8, 0}, drawn, 0, 0), 2);
+  EXPECT_EQ(canvas.count(kBlue), 0);
+
+  // The same through the device geometry, which draws on a DC within a frame.
+  GdiFrame frame;
+  frame.geometry.ownerDraw(nullptr, {10, 20, 0}, {10, 0, 0}, {0, -10, 0}, drawn, false, false);
+  EXPECT_EQ(frame.canvas.count(kBlue), 100);
+}
+
+TEST(ExGiGDIGeometryTest, TheFillFlagFollowsTheFillKindWhileTheLowFlagBitsAreClear)
+{
+  const struct
+  {
+    std::uint32_t flags;
+    bool clear;
+  } words[] = {{0, true}, {4, true}, {1, false}, {2, false}, {3, false}};
+  for (const auto& w : words)
+    EXPECT_EQ(lowFlagBitsClear(w.flags), w.clear) << w.flags;
+
+  ProbeContext context;
+  WinGDIPDFGeometry geometry;
+  geometry.attachContext(&context);
+  const QvGePoint3d points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  context.effective.fillKind = kFillAlways;
+  geometry.emitPolygon(3, points, nullptr, nullptr);
+  EXPECT_TRUE(geometry.fillFlag());
+  context.effective.fillKind = kFillNever;
+  context.effective.flags = 2;
+  geometry.emitPolygon(3, points, nullptr, nullptr);
+  EXPECT_TRUE(geometry.fillFlag());
+  context.effective.flags = 0;
+  geometry.emitPolygon(3, points, nullptr, nullptr);
+  EXPECT_FALSE(geometry.fillFlag());
+}
+
+TEST(DibSectionTest, KeepsItsBitmapForAnEqualRequestAndChecksSizes)
+{
+  DibSection dib;
+  EXPECT_EQ(dib.width(), 0);
+  EXPECT_EQ(dib.scanLineSize(), 0u);
+  EXPECT_THROW(dib.create(0, 4, 24), QvError);
+  EXPECT_THROW(dib.create(4, 4, 3), QvError);
+  EXPECT_THROW(dib.create(4, 4, -8), QvError);
+  EXPECT_EQ(dib.dc(), 0u);
+  dib.create(3, 2, 24);
+  EXPECT_EQ(dib.scanLineSize(), 12u);
+  const void* bits = dib.bits();
+  dib.create(3, 2, 24);
+  EXPECT_EQ(dib.bits(), bits);
+  dib.create(33, 2, 1);
+  EXPECT_EQ(dib.width(), 33);
+  EXPECT_EQ(dib.bitsPerPixel(), 1);
+  EXPECT_EQ(dib.scanLineSize(), 8u);
+  std::vector<std::uint8_t> rows(16);
+  dib.copyScanLines(rows.data(), 0, 2);
+  EXPECT_THROW(dib.copyScanLines(rows.data(), 1, 2), QvError);
+
+  std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+  auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i)
+    log->palPalEntry[i] = PALETTEENTRY{BYTE(i), 2, 3, 0};
+  const HPALETTE palette = CreatePalette(log);
+  dib.setPalette(palette);
+  ASSERT_EQ(dib.colorTable().length(), 1024u);
+  EXPECT_EQ(dib.colorTable()[4 * 7 + 0], 3);
+  EXPECT_EQ(dib.colorTable()[4 * 7 + 1], 2);
+  EXPECT_EQ(dib.colorTable()[4 * 7 + 2], 7);
+  DeleteObject(palette);
+}
+
+} // namespace
