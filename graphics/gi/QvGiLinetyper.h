@@ -41,7 +41,8 @@ public:
 // the stage is disabled, it is transparent.
 class QvGiLinetyper : public QvGiConveyorStage, private QvGiLinetypeApplier::SegTaker
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiLinetyper);
+
   QvGiLinetyper();
   ~QvGiLinetyper() override;
 

@@ -1,7 +1,11 @@
 #include "graphics/gi/QvGiModule.h"
 
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiLinetyper.h"
+#include "graphics/gi/QvGiOrthoClipper.h"
+#include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspectivePreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiSelector.h"
@@ -29,8 +33,13 @@ struct ModuleClass
 constexpr ModuleClass kModuleClasses[] = {
     QV_GI_MODULE_CLASS(QvGiConveyorNode),
     QV_GI_MODULE_CLASS(QvGiConveyorEmbranchment),
+    QV_GI_MODULE_CLASS(QvGiExtAccum),
+    QV_GI_MODULE_CLASS(QvGiLinetyper),
+    QV_GI_MODULE_CLASS(QvGiOrthoClipper),
+    QV_GI_MODULE_CLASS(QvGiOrthoPrismIntersector),
     QV_GI_MODULE_CLASS(QvGiPerspectivePreprocessor),
     QV_GI_MODULE_CLASS(QvGiSelector),
+    QV_GI_MODULE_CLASS(QvGiXform),
     QV_GI_MODULE_CLASS(QvGiMetafiler),
     QV_GI_MODULE_CLASS(QvGiGeometryMetafile),
     QV_GI_MODULE_CLASS(QvGiPolyline),

@@ -12,7 +12,8 @@
 // Without boundary and planes the stage is transparent.
 class QvGiOrthoClipper : public QvGiConveyorStage
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiOrthoClipper);
+
   QvGiOrthoClipper();
 
   QvGiConveyorOutput& outputSide() override { return m_output; }
