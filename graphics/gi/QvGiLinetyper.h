@@ -134,7 +134,7 @@ private:
 
   std::unique_ptr<Tessellator> m_tessellator;
   QvGiConveyorContext* m_context = nullptr;
-  QvGiLinetypeApplier m_applier;
+  QvStaticRxObject<QvGiLinetypeApplier> m_applier;
   std::unique_ptr<LinetypeTraitsPort> m_linetypeTraits;
   std::unique_ptr<TextStyleTraitsPort> m_textStyleTraits;
   LinetypeData m_linetype;

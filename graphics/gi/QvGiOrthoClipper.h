@@ -94,7 +94,7 @@ private:
 
   Output m_output;
   QvStaticRxObject<QvGiOrthoPrismIntersector> m_intersector;
-  QvGiSpatialFilter m_filter;
+  QvStaticRxObject<QvGiSpatialFilter> m_filter;
   QvGiConveyorConnector m_toIntersector;
   QvGiConveyorConnector m_toFilter;
   bool m_active = false;

@@ -3,12 +3,15 @@
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiLinetypeApplier.h"
 #include "graphics/gi/QvGiLinetyper.h"
+#include "graphics/gi/QvGiModelToViewProc.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspectivePreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiSelector.h"
+#include "graphics/gi/QvGiSpatialFilter.h"
 #include "graphics/gi/QvGiXform.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "runtime/QvRuntimeFixture.h"
@@ -29,13 +32,16 @@ struct CreatableClass
 };
 
 constexpr CreatableClass kCreatableClasses[] = {
+    {u"QvGiLinetypeApplier", &QvGiLinetypeApplier::classDescriptor, false},
     {u"QvGiConveyorEmbranchment", &QvGiConveyorEmbranchment::classDescriptor, true},
     {u"QvGiExtAccum", &QvGiExtAccum::classDescriptor, true},
     {u"QvGiLinetyper", &QvGiLinetyper::classDescriptor, true},
+    {u"QvGiModelToViewProc", &QvGiModelToViewProc::classDescriptor, false},
     {u"QvGiOrthoClipper", &QvGiOrthoClipper::classDescriptor, true},
     {u"QvGiOrthoPrismIntersector", &QvGiOrthoPrismIntersector::classDescriptor, true},
     {u"QvGiPerspectivePreprocessor", &QvGiPerspectivePreprocessor::classDescriptor, true},
     {u"QvGiSelector", &QvGiSelector::classDescriptor, true},
+    {u"QvGiSpatialFilter", &QvGiSpatialFilter::classDescriptor, false},
     {u"QvGiXform", &QvGiXform::classDescriptor, true},
     {u"QvGiMetafiler", &QvGiMetafiler::classDescriptor, true},
     {u"QvGiGeometryMetafile", &QvGiGeometryMetafile::classDescriptor, false},
