@@ -9,6 +9,8 @@
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiRasterImage.h"
 
+QV_DEFINE_MEMBERS(QvGiExtAccum, QvGiConveyorNode, u"QvGiExtAccum")
+
 // ---- Accumulator ----
 
 bool QvGiExtAccum::extentsOut(QvGeExtents3d& extents) const

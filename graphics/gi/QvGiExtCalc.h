@@ -8,7 +8,8 @@
 // (whose measuring belongs to the fonts) add nothing.
 class QvGiExtAccum : public QvGiConveyorStage
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiExtAccum);
+
   // False, leaving the box untouched, while the box is invalid.
   bool extentsOut(QvGeExtents3d& extents) const;
   void replaceExtents(const QvGeExtents3d& extents) { m_extents = extents; }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+QV_DEFINE_MEMBERS(QvGiLinetypeApplier, QvRxObject, u"QvGiLinetypeApplier")
+
 namespace {
 
 constexpr double kPointTolerance = 1e-10;

@@ -1,6 +1,7 @@
 #pragma once
 #include "geometry/QvGeParamRange.h"
 #include "graphics/gi/QvGiLinetypeData.h"
+#include "runtime/QvRxClass.h"
 
 #include <cstdint>
 
@@ -10,9 +11,10 @@ class QvGeCurve3d;
 // order, as curve parameters. Whole patterns are fitted to the curve: a closed curve
 // takes a whole number of slightly stretched or compressed patterns, an open one
 // shares the rest equally between its two ends.
-class QvGiLinetypeApplier
+class QvGiLinetypeApplier : public QvRxObject
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiLinetypeApplier);
+
   // What the walker reports to.
   class SegTaker
   {

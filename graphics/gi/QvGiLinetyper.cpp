@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+QV_DEFINE_MEMBERS(QvGiLinetyper, QvGiConveyorNode, u"QvGiLinetyper")
+
 namespace {
 
 constexpr double kPointTolerance = 1e-10;

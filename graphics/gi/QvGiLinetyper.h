@@ -41,7 +41,8 @@ public:
 // the stage is disabled, it is transparent.
 class QvGiLinetyper : public QvGiConveyorStage, private QvGiLinetypeApplier::SegTaker
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiLinetyper);
+
   QvGiLinetyper();
   ~QvGiLinetyper() override;
 
@@ -133,7 +134,7 @@ private:
 
   std::unique_ptr<Tessellator> m_tessellator;
   QvGiConveyorContext* m_context = nullptr;
-  QvGiLinetypeApplier m_applier;
+  QvStaticRxObject<QvGiLinetypeApplier> m_applier;
   std::unique_ptr<LinetypeTraitsPort> m_linetypeTraits;
   std::unique_ptr<TextStyleTraitsPort> m_textStyleTraits;
   LinetypeData m_linetype;

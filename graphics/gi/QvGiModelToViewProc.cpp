@@ -2,6 +2,8 @@
 
 #include "runtime/QvError.h"
 
+QV_DEFINE_MEMBERS(QvGiModelToViewProc, QvRxObject, u"QvGiModelToViewProc")
+
 namespace {
 
 const QvGeMatrix4x4 kIdentity;

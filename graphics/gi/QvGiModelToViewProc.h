@@ -25,9 +25,10 @@ struct QvGiClipBoundary
 // leaves in output coordinates through one target. Pushed clip boundaries cut it on
 // the way, innermost first. The processor also tells tessellating stages how fine
 // to be in model and eye space.
-class QvGiModelToViewProc : public QvGiConveyorOutput, public QvGiDeviation
+class QvGiModelToViewProc : public QvRxObject, public QvGiConveyorOutput, public QvGiDeviation
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiModelToViewProc);
+
   QvGiModelToViewProc();
   ~QvGiModelToViewProc() override;
   QvGiModelToViewProc(const QvGiModelToViewProc&) = delete;

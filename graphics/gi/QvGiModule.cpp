@@ -1,10 +1,18 @@
 #include "graphics/gi/QvGiModule.h"
 
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiLinetypeApplier.h"
+#include "graphics/gi/QvGiLinetyper.h"
+#include "graphics/gi/QvGiModelToViewProc.h"
+#include "graphics/gi/QvGiOrthoClipper.h"
+#include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspectivePreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiSelector.h"
+#include "graphics/gi/QvGiSpatialFilter.h"
+#include "graphics/gi/QvGiXform.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
@@ -28,9 +36,17 @@ struct ModuleClass
 // Parents before the classes that derive from them; stopping runs the table backwards.
 constexpr ModuleClass kModuleClasses[] = {
     QV_GI_MODULE_CLASS(QvGiConveyorNode),
+    QV_GI_MODULE_CLASS(QvGiLinetypeApplier),
     QV_GI_MODULE_CLASS(QvGiConveyorEmbranchment),
+    QV_GI_MODULE_CLASS(QvGiExtAccum),
+    QV_GI_MODULE_CLASS(QvGiLinetyper),
+    QV_GI_MODULE_CLASS(QvGiModelToViewProc),
+    QV_GI_MODULE_CLASS(QvGiOrthoClipper),
+    QV_GI_MODULE_CLASS(QvGiOrthoPrismIntersector),
     QV_GI_MODULE_CLASS(QvGiPerspectivePreprocessor),
     QV_GI_MODULE_CLASS(QvGiSelector),
+    QV_GI_MODULE_CLASS(QvGiSpatialFilter),
+    QV_GI_MODULE_CLASS(QvGiXform),
     QV_GI_MODULE_CLASS(QvGiMetafiler),
     QV_GI_MODULE_CLASS(QvGiGeometryMetafile),
     QV_GI_MODULE_CLASS(QvGiPolyline),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+QV_DEFINE_MEMBERS(QvGiOrthoClipper, QvGiConveyorNode, u"QvGiOrthoClipper")
+
 namespace {
 
 // A side of a rectangle: along X, along Y, or neither.

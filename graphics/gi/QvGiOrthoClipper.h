@@ -12,7 +12,8 @@
 // Without boundary and planes the stage is transparent.
 class QvGiOrthoClipper : public QvGiConveyorStage
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiOrthoClipper);
+
   QvGiOrthoClipper();
 
   QvGiConveyorOutput& outputSide() override { return m_output; }
@@ -61,7 +62,7 @@ private:
 
   Output m_output;
   QvStaticRxObject<QvGiOrthoPrismIntersector> m_intersector;
-  QvGiSpatialFilter m_filter;
+  QvStaticRxObject<QvGiSpatialFilter> m_filter;
   QvGiConveyorConnector m_toIntersector;
   QvGiConveyorConnector m_toFilter;
   bool m_active = false;

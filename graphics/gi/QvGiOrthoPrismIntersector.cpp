@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <vector>
 
+QV_DEFINE_MEMBERS(QvGiOrthoPrismIntersector, QvGiConveyorNode, u"QvGiOrthoPrismIntersector")
+
 namespace {
 
 // Cuts, splits and plane tests work to 1e-8; coincidence of joined pieces to the

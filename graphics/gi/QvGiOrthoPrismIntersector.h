@@ -18,7 +18,8 @@
 // boundary and no plane the stage is transparent.
 class QvGiOrthoPrismIntersector : public QvGiConveyorNodeImpl, public QvGiGeometrySimplifier
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiOrthoPrismIntersector);
+
   // The intersector keeps a shared reference to the array's buffer.
   void set(const QvGePoint2dArray& boundary, bool clipLowerZ, double lowerZ, bool clipUpperZ, double upperZ);
   void set(std::uint32_t count, const QvGePoint2d* points, bool clipLowerZ, double lowerZ, bool clipUpperZ,

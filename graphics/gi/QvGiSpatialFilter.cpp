@@ -1,5 +1,7 @@
 #include "graphics/gi/QvGiSpatialFilter.h"
 
+QV_DEFINE_MEMBERS(QvGiSpatialFilter, QvRxObject, u"QvGiSpatialFilter")
+
 QvGiSpatialFilter::QvGiSpatialFilter()
     : m_input(*this)
 {

@@ -11,9 +11,10 @@
 // lines, and primitives the accumulator does not measure (text, shapes, metafiles),
 // always straddle. With an empty box and no limit it is inactive: its sources send
 // straight to the outside output's destination.
-class QvGiSpatialFilter : public QvGiConveyorGeometry
+class QvGiSpatialFilter : public QvRxObject, public QvGiConveyorGeometry
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiSpatialFilter);
+
   QvGiSpatialFilter();
   QvGiSpatialFilter(const QvGiSpatialFilter&) = delete;
   QvGiSpatialFilter& operator=(const QvGiSpatialFilter&) = delete;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+QV_DEFINE_MEMBERS(QvGiXform, QvGiConveyorNode, u"QvGiXform")
+
 namespace {
 
 constexpr double kIdentityTolerance = 1e-10;

@@ -24,7 +24,8 @@ enum class XformKind : std::int32_t
 // point into its own buffers and are valid only during the call.
 class QvGiXform : public QvGiConveyorStage
 {
-public:
+  QV_DECLARE_MEMBERS(QvGiXform);
+
   void setTransform(const QvGeMatrix4x4& matrix);
   QvGeMatrix4x4 transform() const { return m_matrix; }
   XformKind kind() const { return m_kind; }

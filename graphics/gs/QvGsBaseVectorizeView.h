@@ -257,7 +257,7 @@ private:
 
   std::unique_ptr<Vectorizer> m_vectorizerPtr;
   QvGiBaseVectorizer& m_vectorizer;
-  QvGiModelToViewProc m_processor;
+  QvStaticRxObject<QvGiModelToViewProc> m_processor;
   std::unique_ptr<Deviation> m_deviationSource;
   QvStaticRxObject<QvGiXform> m_eyeStage;
   // Infinite lines: eye points into the clipper, then eye to output.

@@ -52,7 +52,7 @@ struct Walk
     drawn = applier.apply(line, reports, QvGiLinetypeApplier::kOpen);
   }
   QvGeLineSeg3d line;
-  QvGiLinetypeApplier applier;
+  QvStaticRxObject<QvGiLinetypeApplier> applier;
   Reports reports;
   bool drawn = false;
 };
@@ -90,7 +90,7 @@ TEST(QvGiLinetypeApplierTest, OpenCurvesShareTheRestOfTheLastPatternBetweenTheir
 
 TEST(QvGiLinetypeApplierTest, PatternsStartingWithGapsGetADotInFront)
 {
-  QvGiLinetypeApplier applier;
+  QvStaticRxObject<QvGiLinetypeApplier> applier;
   applier.setLinetype(linetypeOf({-0.25, 0.5}), 1.0);
   ASSERT_EQ(applier.dashes().length(), 3u);
   EXPECT_EQ(applier.dashes()[0].length, 0.0);
@@ -112,7 +112,7 @@ TEST(QvGiLinetypeApplierTest, ClosedCurvesTakeAWholeNumberOfPatterns)
     const double half = circumference / repeats / 2;
     QvGeCircArc3d circle;
     circle.assignCircle(QvGePoint3d(), QvGeVector3d::zAxisVector, 1.0);
-    QvGiLinetypeApplier applier;
+    QvStaticRxObject<QvGiLinetypeApplier> applier;
     applier.setLinetype(linetypeOf({half, -half}), 1.0);
     Reports reports;
     ASSERT_TRUE(applier.apply(circle, reports, QvGiLinetypeApplier::kAskCurve));
@@ -161,7 +161,7 @@ TEST(QvGiLinetypeApplierTest, UnfittablePatternsDrawOneDashOrNothingAndNeverRunA
   // An interval shorter than the point tolerance is one dot.
   QvGeLineSeg3d stub(QvGePoint3d(0, 0, 0), QvGePoint3d(1, 0, 0));
   stub.setParamRange(QvGeParamRange(0.0, 5e-11));
-  QvGiLinetypeApplier applier;
+  QvStaticRxObject<QvGiLinetypeApplier> applier;
   applier.setLinetype(linetypeOf({0.5, -0.25}), 1.0);
   Reports reports;
   EXPECT_TRUE(applier.apply(stub, reports, QvGiLinetypeApplier::kOpen));
@@ -171,7 +171,7 @@ TEST(QvGiLinetypeApplierTest, UnfittablePatternsDrawOneDashOrNothingAndNeverRunA
 
 TEST(QvGiLinetypeApplierTest, AbortsStopTheWalkAndUnboundedCurvesAreRefused)
 {
-  QvGiLinetypeApplier applier;
+  QvStaticRxObject<QvGiLinetypeApplier> applier;
   applier.setLinetype(linetypeOf({0.01, -0.01}), 1.0);
   const QvGeLineSeg3d line(QvGePoint3d(0, 0, 0), QvGePoint3d(100, 0, 0));
   Reports reports;
@@ -198,7 +198,7 @@ TEST(QvGiLinetypeApplierTest, ShapesSitAtTheEndOfTheirElementWithScaledOffsets)
   gap.xOffset = 0.1;
   gap.yOffset = 0.2;
   gap.shapeScale = 0.5;
-  QvGiLinetypeApplier applier;
+  QvStaticRxObject<QvGiLinetypeApplier> applier;
   applier.setLinetype(data, 2.0);
   const QvGeLineSeg3d line(QvGePoint3d(0, 0, 0), QvGePoint3d(20, 0, 0));
   Reports reports;

@@ -35,7 +35,7 @@ struct Fixture
     EXPECT_TRUE(pieces[0].first.coincides(from, kTol)) << pieces[0].first.x << " " << pieces[0].first.y;
     EXPECT_TRUE(pieces[0].second.coincides(to, kTol)) << pieces[0].second.x << " " << pieces[0].second.y;
   }
-  QvGiModelToViewProc processor;
+  QvStaticRxObject<QvGiModelToViewProc> processor;
   RecordingGeometry sink;
   QvGiConveyorEntryPoint model;
   QvGiConveyorEntryPoint eye;

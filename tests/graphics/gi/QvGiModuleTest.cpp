@@ -1,10 +1,18 @@
 #include "graphics/gi/QvGiModule.h"
 
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiLinetypeApplier.h"
+#include "graphics/gi/QvGiLinetyper.h"
+#include "graphics/gi/QvGiModelToViewProc.h"
+#include "graphics/gi/QvGiOrthoClipper.h"
+#include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspectivePreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiSelector.h"
+#include "graphics/gi/QvGiSpatialFilter.h"
+#include "graphics/gi/QvGiXform.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxClass.h"
@@ -15,6 +23,30 @@ namespace {
 
 using QvGiModuleTest = RuntimeTest;
 
+// The classes the running module lets callers create by name.
+struct CreatableClass
+{
+  const char16_t* name;
+  QvRxClass* (*descriptor)();
+  bool conveyorNode;
+};
+
+constexpr CreatableClass kCreatableClasses[] = {
+    {u"QvGiLinetypeApplier", &QvGiLinetypeApplier::classDescriptor, false},
+    {u"QvGiConveyorEmbranchment", &QvGiConveyorEmbranchment::classDescriptor, true},
+    {u"QvGiExtAccum", &QvGiExtAccum::classDescriptor, true},
+    {u"QvGiLinetyper", &QvGiLinetyper::classDescriptor, true},
+    {u"QvGiModelToViewProc", &QvGiModelToViewProc::classDescriptor, false},
+    {u"QvGiOrthoClipper", &QvGiOrthoClipper::classDescriptor, true},
+    {u"QvGiOrthoPrismIntersector", &QvGiOrthoPrismIntersector::classDescriptor, true},
+    {u"QvGiPerspectivePreprocessor", &QvGiPerspectivePreprocessor::classDescriptor, true},
+    {u"QvGiSelector", &QvGiSelector::classDescriptor, true},
+    {u"QvGiSpatialFilter", &QvGiSpatialFilter::classDescriptor, false},
+    {u"QvGiXform", &QvGiXform::classDescriptor, true},
+    {u"QvGiMetafiler", &QvGiMetafiler::classDescriptor, true},
+    {u"QvGiGeometryMetafile", &QvGiGeometryMetafile::classDescriptor, false},
+};
+
 TEST_F(QvGiModuleTest, StartingRegistersTheConveyorClassesAndTheLastReleaseUnregistersThem)
 {
   EXPECT_EQ(QvGiSelector::classDescriptor(), nullptr);
@@ -22,13 +54,16 @@ TEST_F(QvGiModuleTest, StartingRegistersTheConveyorClassesAndTheLastReleaseUnreg
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(giModuleInstance(), module);
 
-  for (const char16_t* name : {u"QvGiConveyorEmbranchment", u"QvGiPerspectivePreprocessor", u"QvGiSelector",
-                               u"QvGiMetafiler", u"QvGiGeometryMetafile"}) {
-    QvRxObjectPtr made = QvRxClass::findByName(QvString(name));
-    ASSERT_TRUE(made) << QvString(name).toUtf8();
-    EXPECT_EQ(made->classOf()->className(), QvString(name));
+  for (const CreatableClass& entry : kCreatableClasses) {
+    SCOPED_TRACE(QvString(entry.name).toUtf8());
+    QvRxObjectPtr made = QvRxClass::findByName(QvString(entry.name));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->classOf(), entry.descriptor());
+    EXPECT_EQ(made->classOf()->className(), QvString(entry.name));
+    // The object answers for its own class and, for a stage, for the node protocol.
+    EXPECT_TRUE(QvRxObject::hasProtocol(made.get(), entry.descriptor()));
+    EXPECT_EQ(QvRxObject::hasProtocol(made.get(), QvGiConveyorNode::classDescriptor()), entry.conveyorNode);
   }
-  EXPECT_TRUE(QvSmartPtr<QvGiConveyorNode>(QvRxClass::findByName(QvString(u"QvGiSelector"))));
   EXPECT_TRUE(QvGiGeometryMetafile::classDescriptor()->inheritsFrom(QvGiMetafile::classDescriptor()));
   // Abstract classes are registered without a way to make them.
   EXPECT_FALSE(QvRxClass::findByName(QvString(u"QvGiConveyorNode")));
@@ -63,7 +98,11 @@ TEST_F(QvGiModuleTest, StartingRegistersTheConveyorClassesAndTheLastReleaseUnreg
   releaseGiModule();
   EXPECT_EQ(QvGiSelector::classDescriptor(), nullptr);
   EXPECT_EQ(QvGiConveyorNode::classDescriptor(), nullptr);
-  EXPECT_FALSE(QvRxClass::findByName(QvString(u"QvGiSelector")));
+  for (const CreatableClass& entry : kCreatableClasses) {
+    SCOPED_TRACE(QvString(entry.name).toUtf8());
+    EXPECT_EQ(entry.descriptor(), nullptr);
+    EXPECT_FALSE(QvRxClass::findByName(QvString(entry.name)));
+  }
   EXPECT_EQ(errorCodeOf([] { releaseGiModule(); }), eNotInitializedYet);
 
   // Obtained again, it registers again.

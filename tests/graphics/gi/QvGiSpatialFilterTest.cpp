@@ -26,7 +26,7 @@ struct Fixture
     source.geometry().emitPolyline(std::int32_t(points.size()), points.data(), nullptr, nullptr, -1);
     return inside.size() ? "inside" : straddling.size() ? "straddling" : outside.size() ? "outside" : "";
   }
-  QvGiSpatialFilter filter;
+  QvStaticRxObject<QvGiSpatialFilter> filter;
   RecordingGeometry inside, straddling, outside;
   QvGiConveyorEntryPoint source;
 };
