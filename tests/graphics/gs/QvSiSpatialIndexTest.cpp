@@ -71,11 +71,12 @@ struct LayoutCase
   int height;
 };
 
-std::vector<Box> straddlingRoot()
+// Twenty boxes beside the first that cross x = 5 by lowX and highX.
+std::vector<Box> straddlingRoot(double lowX, double highX)
 {
   std::vector<Box> boxes{Box({0, 0, 0}, {10, 10, 10})};
   for (int i = 0; i < 20; ++i)
-    boxes.emplace_back(QvGePoint3d(4, 0.1 * i, 1), QvGePoint3d(6, 0.1 * i + 0.05, 2));
+    boxes.emplace_back(QvGePoint3d(lowX, 0.1 * i, 1), QvGePoint3d(highX, 0.1 * i + 0.05, 2));
   return boxes;
 }
 
@@ -105,7 +106,25 @@ TEST(QvSiSpatialIndex, LayoutOfTheCasesThatShapeTheTree)
        0},
       {"21 boxes straddling the root plane stay in the root node",
        false,
-       straddlingRoot(),
+       straddlingRoot(4, 6),
+       {0, 0, 0},
+       {10, 10, 10},
+       0,
+       21,
+       0,
+       0},
+      {"boxes within the tolerance above the plane straddle it",
+       false,
+       straddlingRoot(5 + 1e-11, 6),
+       {0, 0, 0},
+       {10, 10, 10},
+       0,
+       21,
+       0,
+       0},
+      {"boxes within the tolerance below the plane straddle it",
+       false,
+       straddlingRoot(4, 5 - 1e-11),
        {0, 0, 0},
        {10, 10, 10},
        0,
