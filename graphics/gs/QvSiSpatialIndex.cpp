@@ -1,0 +1,464 @@
+#include "graphics/gs/QvSiSpatialIndex.h"
+
+#include "geometry/QvGeTolerance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double coord(const QvGePoint3d& p, int axis)
+{
+  return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+void setCoord(QvGePoint3d& p, int axis, double value)
+{
+  (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
+}
+
+double lo(const QvGeExtents3d& box, int axis)
+{
+  return coord(box.minPoint(), axis);
+}
+
+double hi(const QvGeExtents3d& box, int axis)
+{
+  return coord(box.maxPoint(), axis);
+}
+
+double pointTolerance()
+{
+  return geGlobalTolerance.equalPoint;
+}
+
+// Smallest side of a root cube, so that doubling always grows the root.
+constexpr double kMinRootSide = 1e-10;
+// Beyond this a coordinate is absurd: the empty box's own corners lie there.
+constexpr double kMaxCoordinate = 1e20;
+
+enum class Side
+{
+  lower,
+  upper,
+  straddling,
+};
+
+Side classify(const QvGeExtents3d& box, const QvGeExtents3d& nodeBox, int axis)
+{
+  const double mid = (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2;
+  const double t = pointTolerance();
+  if (lo(box, axis) > mid + t)
+    return Side::upper;
+  if (hi(box, axis) < mid - t)
+    return Side::lower;
+  return Side::straddling;
+}
+
+QvGeExtents3d half(const QvGeExtents3d& nodeBox, int axis, bool upper)
+{
+  const double mid = (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2;
+  QvGePoint3d minimum = nodeBox.minPoint();
+  QvGePoint3d maximum = nodeBox.maxPoint();
+  setCoord(upper ? minimum : maximum, axis, mid);
+  return {minimum, maximum};
+}
+
+bool removeFrom(QvArray<QvSiEntity*>& entities, QvSiEntity* entity)
+{
+  for (std::uint32_t i = 0; i < entities.length(); ++i) {
+    if (entities[i] == entity) {
+      entities.removeAt(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+class OverallSpace final : public QvSiShape
+{
+public:
+  bool contains(const QvGeExtents3d&, bool) const override { return true; }
+  bool intersects(const QvGeExtents3d&, bool) const override { return true; }
+};
+
+class NoSpace final : public QvSiShape
+{
+public:
+  bool contains(const QvGeExtents3d&, bool) const override { return false; }
+  bool intersects(const QvGeExtents3d&, bool) const override { return false; }
+};
+
+} // namespace
+
+namespace QvSi {
+
+bool Extent3d::contains(const QvGeExtents3d& box, bool) const
+{
+  for (int axis = 0; axis < 3; ++axis) {
+    if (lo(box, axis) < lo(*this, axis) || hi(box, axis) > hi(*this, axis))
+      return false;
+  }
+  return true;
+}
+
+bool Extent3d::intersects(const QvGeExtents3d& box, bool planar) const
+{
+  for (int axis = 0; axis < (planar ? 2 : 3); ++axis) {
+    if (lo(box, axis) > hi(*this, axis) || lo(*this, axis) > hi(box, axis))
+      return false;
+  }
+  return true;
+}
+
+const QvSiShape& overallSpace()
+{
+  static const OverallSpace shape;
+  return shape;
+}
+
+const QvSiShape& noSpace()
+{
+  static const NoSpace shape;
+  return shape;
+}
+
+bool isBoundedBox(const QvGeExtents3d& box)
+{
+  for (int axis = 0; axis < 3; ++axis) {
+    // Written so that NaN fails.
+    if (!(lo(box, axis) <= hi(box, axis) && lo(box, axis) >= -kMaxCoordinate && hi(box, axis) <= kMaxCoordinate))
+      return false;
+  }
+  return true;
+}
+
+struct IndexImpl::Node
+{
+  std::unique_ptr<Node> lower;
+  std::unique_ptr<Node> upper;
+  QvArray<QvSiEntity*> entities;
+
+  bool hasChildren() const { return lower != nullptr; }
+  bool isEmptyLeaf() const { return !hasChildren() && entities.isEmpty(); }
+  void makeChildren()
+  {
+    lower = std::make_unique<Node>();
+    upper = std::make_unique<Node>();
+  }
+  // Drops both children once neither holds anything.
+  void prune()
+  {
+    if (hasChildren() && lower->isEmptyLeaf() && upper->isEmptyLeaf()) {
+      lower.reset();
+      upper.reset();
+    }
+  }
+  bool removeFromSubtree(QvSiEntity* entity)
+  {
+    if (removeFrom(entities, entity))
+      return true;
+    if (!hasChildren())
+      return false;
+    const bool removed = lower->removeFromSubtree(entity) || upper->removeFromSubtree(entity);
+    if (removed)
+      prune();
+    return removed;
+  }
+  void visitAll(QvSiVisitor& visitor) const
+  {
+    for (QvSiEntity* entity : entities)
+      visitor.visit(entity, true);
+    if (hasChildren()) {
+      lower->visitAll(visitor);
+      upper->visitAll(visitor);
+    }
+  }
+  int height() const { return hasChildren() ? 1 + std::max(lower->height(), upper->height()) : 0; }
+};
+
+// The recursive walks that need the index's settings.
+struct IndexImpl::Walk
+{
+  const IndexImpl& index;
+
+  bool removeAlongPath(Node& node, const QvGeExtents3d& nodeBox, int axis, QvSiEntity* entity,
+                       const QvGeExtents3d& box) const
+  {
+    if (!node.hasChildren())
+      return node.removeFromSubtree(entity);
+    bool removed = false;
+    switch (classify(box, nodeBox, axis)) {
+    case Side::lower:
+      removed = removeAlongPath(*node.lower, half(nodeBox, axis, false), index.nextAxis(nodeBox, axis), entity, box);
+      break;
+    case Side::upper:
+      removed = removeAlongPath(*node.upper, half(nodeBox, axis, true), index.nextAxis(nodeBox, axis), entity, box);
+      break;
+    case Side::straddling:
+      removed = node.removeFromSubtree(entity);
+      break;
+    }
+    node.prune();
+    return removed;
+  }
+
+  void query(const Node& node, const QvGeExtents3d& nodeBox, int axis, const QvSiShape& shape,
+             QvSiVisitor& visitor) const
+  {
+    if (!shape.intersects(nodeBox, index.m_planar))
+      return;
+    if (shape.contains(nodeBox, index.m_planar)) {
+      node.visitAll(visitor);
+      return;
+    }
+    for (QvSiEntity* entity : node.entities) {
+      QvGeExtents3d box;
+      if (!entity->extents(box) || shape.intersects(box, index.m_planar))
+        visitor.visit(entity, false);
+    }
+    if (node.hasChildren()) {
+      const int next = index.nextAxis(nodeBox, axis);
+      query(*node.lower, half(nodeBox, axis, false), next, shape, visitor);
+      query(*node.upper, half(nodeBox, axis, true), next, shape, visitor);
+    }
+  }
+
+  void addExtents(const Node& node, const QvGeExtents3d& nodeBox, int axis, QvGeExtents3d& out) const
+  {
+    if (!node.entities.isEmpty()) {
+      out.addPoint(nodeBox.minPoint());
+      out.addPoint(nodeBox.maxPoint());
+      return;
+    }
+    if (node.hasChildren()) {
+      const int next = index.nextAxis(nodeBox, axis);
+      addExtents(*node.lower, half(nodeBox, axis, false), next, out);
+      addExtents(*node.upper, half(nodeBox, axis, true), next, out);
+    }
+  }
+};
+
+IndexImpl::IndexImpl(bool planar, int maxDepth, int nodeCapacity)
+    : m_maxDepth(maxDepth & 0xFF)
+    , m_nodeCapacity(nodeCapacity & 0xFF)
+    , m_planar(planar)
+    , m_root(std::make_unique<Node>())
+{
+}
+
+IndexImpl::~IndexImpl() = default;
+
+int IndexImpl::nextAxis(const QvGeExtents3d& box, int axis) const
+{
+  const int axes = m_planar ? 2 : 3;
+  for (int step = 1; step <= axes; ++step) {
+    const int next = (axis + step) % axes;
+    if (hi(box, next) - lo(box, next) > 0)
+      return next;
+  }
+  return (axis + 1) % axes;
+}
+
+void IndexImpl::makeCube()
+{
+  const int axes = m_planar ? 2 : 3;
+  double side = kMinRootSide;
+  for (int axis = 0; axis < axes; ++axis)
+    side = std::max(side, hi(m_rootBox, axis) - lo(m_rootBox, axis));
+  QvGePoint3d maximum = m_rootBox.maxPoint();
+  for (int axis = 0; axis < axes; ++axis)
+    setCoord(maximum, axis, lo(m_rootBox, axis) + side);
+  m_rootBox = Extent3d(m_rootBox.minPoint(), maximum);
+}
+
+void IndexImpl::growRoot(const QvGeExtents3d& box)
+{
+  const int axis = m_rootAxis == 0 ? (m_planar ? 1 : 2) : m_rootAxis - 1;
+  const double size = hi(m_rootBox, axis) - lo(m_rootBox, axis);
+  auto grown = std::make_unique<Node>();
+  QvGePoint3d minimum = m_rootBox.minPoint();
+  QvGePoint3d maximum = m_rootBox.maxPoint();
+  if (!(hi(box, axis) > hi(m_rootBox, axis))) {
+    setCoord(minimum, axis, lo(m_rootBox, axis) - size);
+    grown->upper = std::move(m_root);
+    grown->lower = std::make_unique<Node>();
+  } else {
+    setCoord(maximum, axis, hi(m_rootBox, axis) + size);
+    grown->lower = std::move(m_root);
+    grown->upper = std::make_unique<Node>();
+  }
+  m_root = std::move(grown);
+  m_rootBox = Extent3d(minimum, maximum);
+  m_rootAxis = static_cast<std::int8_t>(axis);
+}
+
+void IndexImpl::insert(QvSiEntity* entity)
+{
+  QvGeExtents3d box;
+  if (!entity->extents(box) || !isBoundedBox(box)) {
+    m_unbounded.append(entity);
+    return;
+  }
+  const bool isPoint =
+      m_rootBox.isValidExtents() && m_rootBox.minPoint().distance(m_rootBox.maxPoint()) <= pointTolerance();
+  if (!m_rootBox.isValidExtents() || isPoint) {
+    if (!m_rootBox.isValidExtents())
+      m_rootBox = Extent3d(box);
+    else
+      m_rootBox.addPoint(box.minPoint()).addPoint(box.maxPoint());
+    if (m_rootBox.minPoint().distance(m_rootBox.maxPoint()) > pointTolerance())
+      makeCube();
+  } else {
+    // A planar index neither splits nor grows on z: its root just widens to the box's z.
+    if (m_planar)
+      m_rootBox.addPoint(QvGePoint3d(lo(m_rootBox, 0), lo(m_rootBox, 1), lo(box, 2)))
+          .addPoint(QvGePoint3d(lo(m_rootBox, 0), lo(m_rootBox, 1), hi(box, 2)));
+    // Every doubling at least doubles a side of at least kMinRootSide, so with coordinates
+    // bounded by kMaxCoordinate this ends after a few hundred steps.
+    while (!m_rootBox.contains(box, m_planar))
+      growRoot(box);
+  }
+  insertInto(*m_root, m_rootBox, m_rootAxis, 0, entity, box);
+}
+
+void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth, QvSiEntity* entity,
+                           const QvGeExtents3d& box)
+{
+  Node* current = &node;
+  QvGeExtents3d currentBox = nodeBox;
+  // Iterative descent: one step per level, bounded by the maximum depth or the tree's height.
+  for (;;) {
+    if (!current->hasChildren() &&
+        (current->entities.length() < static_cast<std::uint32_t>(m_nodeCapacity) || depth >= m_maxDepth)) {
+      current->entities.append(entity);
+      return;
+    }
+    const Side side = classify(box, currentBox, axis);
+    if (side == Side::straddling) {
+      if (!current->hasChildren() && current->entities.length() + 1 > static_cast<std::uint32_t>(m_nodeCapacity))
+        split(*current, currentBox, axis, depth);
+      current->entities.append(entity);
+      return;
+    }
+    if (!current->hasChildren()) {
+      split(*current, currentBox, axis, depth);
+      if (!current->hasChildren())
+        current->makeChildren();
+    }
+    const bool upper = side == Side::upper;
+    const int next = nextAxis(currentBox, axis);
+    current = upper ? current->upper.get() : current->lower.get();
+    currentBox = half(currentBox, axis, upper);
+    axis = next;
+    ++depth;
+  }
+}
+
+void IndexImpl::split(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth)
+{
+  const QvArray<QvSiEntity*> held = node.entities;
+  node.entities.clear();
+  const int next = nextAxis(nodeBox, axis);
+  for (QvSiEntity* entity : held) {
+    QvGeExtents3d box;
+    entity->extents(box);
+    const Side side = classify(box, nodeBox, axis);
+    if (side == Side::straddling) {
+      node.entities.append(entity);
+      continue;
+    }
+    if (!node.hasChildren())
+      node.makeChildren();
+    const bool upper = side == Side::upper;
+    insertInto(upper ? *node.upper : *node.lower, half(nodeBox, axis, upper), next, depth + 1, entity, box);
+  }
+}
+
+void IndexImpl::shrinkRoot()
+{
+  while (m_root->entities.isEmpty() && m_root->hasChildren()) {
+    const bool lowerEmpty = m_root->lower->isEmptyLeaf();
+    const bool upperEmpty = m_root->upper->isEmptyLeaf();
+    if (lowerEmpty == upperEmpty)
+      break;
+    const int axis = m_rootAxis;
+    m_rootBox = Extent3d(half(m_rootBox, axis, lowerEmpty));
+    std::unique_ptr<Node> kept = std::move(lowerEmpty ? m_root->upper : m_root->lower);
+    m_root = std::move(kept);
+    m_rootAxis = static_cast<std::int8_t>((axis + 1) % (m_planar ? 2 : 3));
+  }
+  if (m_root->isEmptyLeaf())
+    m_rootBox = Extent3d();
+}
+
+bool IndexImpl::removeAnywhere(QvSiEntity* entity)
+{
+  const bool inTree = m_root->removeFromSubtree(entity);
+  if (inTree)
+    shrinkRoot();
+  return removeFrom(m_unbounded, entity) || inTree;
+}
+
+bool IndexImpl::remove(QvSiEntity* entity)
+{
+  QvGeExtents3d box;
+  if (!entity->extents(box) || !isBoundedBox(box)) {
+    if (removeFrom(m_unbounded, entity))
+      return true;
+    // Its extents may have been lost since it was inserted: no stale pointer may stay.
+    removeAnywhere(entity);
+    return false;
+  }
+  if (m_rootBox.isValidExtents() && Walk{*this}.removeAlongPath(*m_root, m_rootBox, m_rootAxis, entity, box)) {
+    shrinkRoot();
+    return true;
+  }
+  // Not where its extents lead, for instance because they changed since it was inserted.
+  removeAnywhere(entity);
+  return false;
+}
+
+void IndexImpl::query(const QvSiShape& shape, QvSiVisitor& visitor) const
+{
+  if (m_rootBox.isValidExtents())
+    Walk{*this}.query(*m_root, m_rootBox, m_rootAxis, shape, visitor);
+  for (QvSiEntity* entity : m_unbounded)
+    visitor.visit(entity, false);
+}
+
+void IndexImpl::clear()
+{
+  m_root = std::make_unique<Node>();
+  m_rootAxis = 0;
+  m_rootBox = Extent3d();
+  m_unbounded.clear();
+}
+
+bool IndexImpl::extents(QvGeExtents3d& out) const
+{
+  out = QvGeExtents3d();
+  if (!m_rootBox.isValidExtents()) {
+    out = m_rootBox;
+    return false;
+  }
+  Walk{*this}.addExtents(*m_root, m_rootBox, m_rootAxis, out);
+  return true;
+}
+
+std::uint32_t IndexImpl::rootNodeEntityCount() const
+{
+  return m_root->entities.length();
+}
+
+int IndexImpl::treeHeight() const
+{
+  return m_root->height();
+}
+
+} // namespace QvSi
+
+QvSmartPtr<QvSiSpatialIndex> QvSiSpatialIndex::create(bool planar, int maxDepth, int nodeCapacity)
+{
+  return QvRxObjectImpl<QvSi::IndexImpl>::createObject(planar, maxDepth, nodeCapacity);
+}
