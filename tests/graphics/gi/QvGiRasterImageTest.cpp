@@ -312,4 +312,22 @@ TEST(RasterImageTest, ConversionRefusesMismatchedOrShortImages)
   EXPECT_EQ(errorCodeOf([&] { converted(odd, 60, 50, 0, 0); }), eInvalidInput);
 }
 
+TEST_F(RuntimeTest, AConversionRegisteredForRasterImagesIsPreferredToTheBuiltInOne)
+{
+  class Registered : public QvRasterConvertPE
+  {
+  };
+  QvStaticRxObject<Registered> registered;
+  QvStaticRxObject<Pixels> rgb(24, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0, 0});
+  QvRxClass* imageClass = QvGiRasterImage::classDescriptor();
+  ASSERT_NE(imageClass, nullptr);
+  const QvRasterConvertPE* mine = &registered;
+  const QvRasterConvertPE* builtIn = QvRasterConvertPE::of(rgb).get();
+  EXPECT_NE(builtIn, mine);
+  imageClass->setProtocolExtension(QvRasterConvertPE::classDescriptor(), &registered);
+  EXPECT_EQ(QvRasterConvertPE::of(rgb).get(), mine);
+  imageClass->removeProtocolExtension(QvRasterConvertPE::classDescriptor());
+  EXPECT_EQ(QvRasterConvertPE::of(rgb).get(), builtIn);
+}
+
 } // namespace
