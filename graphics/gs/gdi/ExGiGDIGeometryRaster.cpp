@@ -151,6 +151,9 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
     desc->setPixelHeight(h);
     desc->setScanLinesAlignment(image.scanLinesAlignment());
     converted = QvRasterConvertPE::of(image)->convertImage(image, brightness, contrast, fade, background, *desc);
+    // The rest reads the converted image by the source's size and depth.
+    if (!converted || converted->pixelWidth() != w || converted->pixelHeight() != h || converted->colorDepth() != bpp)
+      throw QvError(eInvalidInput);
     adjusted = converted.get();
   }
   std::vector<COLORREF> palette;

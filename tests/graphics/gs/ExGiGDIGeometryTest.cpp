@@ -9,6 +9,7 @@
 #include "platform/win32/MetafileBytes.h"
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiPalette.h"
+#include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,30 @@ TEST(ExGiGDIGeometryTest, RastersTakeBrightnessContrastAndFadeButBitonalOnesIgno
       EXPECT_EQ(frame.canvas.at(4, 4), kGreen);
     }
   }
+}
+
+TEST_F(RuntimeTest, ARasterConvertedToAnotherSizeIsRefused)
+{
+  // An extension whose image has no pixels at all.
+  class Empty : public QvRasterConvertPE
+  {
+  public:
+    QvSmartPtr<QvGiRasterImage> convertImage(const QvGiRasterImage&, double, double, double, std::uint32_t,
+                                             const QvGiRasterImage&) const override
+    {
+      return QvSmartPtr<QvGiRasterImage>(QvGiRasterImageDesc::makeObject());
+    }
+  };
+  QvStaticRxObject<Empty> empty;
+  QvGiRasterImage::classDescriptor()->setProtocolExtension(QvRasterConvertPE::classDescriptor(), &empty);
+  QvStaticRxObject<Checker> image(24);
+  GdiFrame frame;
+  EXPECT_EQ(errorCodeOf([&] {
+              frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, nullptr, 0, 0, 60, 50, 0);
+            }),
+            eInvalidInput);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  QvGiRasterImage::classDescriptor()->removeProtocolExtension(QvRasterConvertPE::classDescriptor());
 }
 
 TEST(ExGiGDIGeometryTest, ARasterBoundaryClipsTheImage)
