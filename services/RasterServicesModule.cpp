@@ -12,55 +12,6 @@
 
 namespace {
 
-// The resolution unit code of metres: decoders give dots per metre.
-constexpr int kResolutionPerMeter = 3;
-
-// A decoded image held in memory.
-class DecodedRasterImage : public QvGiRasterImage
-{
-public:
-  explicit DecodedRasterImage(QvDecodedRaster&& raster)
-      : m_raster(std::move(raster))
-  {
-  }
-
-  std::uint32_t pixelWidth() const override { return m_raster.width; }
-  std::uint32_t pixelHeight() const override { return m_raster.height; }
-  std::uint32_t colorDepth() const override { return m_raster.bitsPerPixel; }
-  std::uint32_t scanLinesAlignment() const override { return 4; }
-
-  int resolutionInfo(double* xPerPixel, double* yPerPixel) const override
-  {
-    if (m_raster.dotsPerMeterX <= 0.0 || m_raster.dotsPerMeterY <= 0.0)
-      return QvGiRasterImage::resolutionInfo(xPerPixel, yPerPixel);
-    if (xPerPixel)
-      *xPerPixel = m_raster.dotsPerMeterX;
-    if (yPerPixel)
-      *yPerPixel = m_raster.dotsPerMeterY;
-    return kResolutionPerMeter;
-  }
-
-  std::uint32_t paletteCount() const override { return std::uint32_t(m_raster.palette.size()); }
-  std::uint32_t paletteEntry(std::uint32_t index) const override
-  {
-    if (index >= m_raster.palette.size())
-      throw QvError_InvalidIndex();
-    return m_raster.palette[index];
-  }
-
-  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
-  {
-    if (std::uint64_t(firstRow) + rowCount > m_raster.height)
-      throw QvError_InvalidIndex();
-    const std::size_t rowBytes = m_raster.rowBytes;
-    if (rowCount)
-      std::memcpy(destination, m_raster.pixels.data() + firstRow * rowBytes, rowCount * rowBytes);
-  }
-
-private:
-  QvDecodedRaster m_raster;
-};
-
 // The image of the bytes; null for a format no reader knows. Data that do not decode
 // throw the error that the caller makes.
 template <class DamageError>
@@ -69,7 +20,7 @@ QvSmartPtr<QvGiRasterImage> decodedImage(const std::vector<std::uint8_t>& bytes,
   QvDecodedRaster raster;
   switch (decodeRaster(bytes.data(), bytes.size(), raster)) {
   case QvRasterDecodeResult::Decoded:
-    return QvRxObjectImpl<DecodedRasterImage>::createObject(std::move(raster));
+    return QvRxObjectImpl<QvGiDecodedRasterImage>::createObject(std::move(raster));
   case QvRasterDecodeResult::UnknownFormat:
     return QvSmartPtr<QvGiRasterImage>();
   case QvRasterDecodeResult::Damaged:
@@ -88,7 +39,7 @@ std::vector<std::uint8_t> remainingBytes(QvStreamBuf* stream)
   return bytes;
 }
 
-}
+} // namespace
 
 QvSmartPtr<QvGiRasterImage> RasterServicesModule::loadRasterImage(const QvString& path) const
 {

@@ -1,8 +1,12 @@
 #include "graphics/gi/QvGiRasterImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,7 +34,152 @@ std::uint32_t luminance(std::uint32_t color)
   return 30 * (color & 0xFF) + 59 * ((color >> 8) & 0xFF) + 11 * ((color >> 16) & 0xFF);
 }
 
+// Converted pixels beyond this many bytes are refused before anything is allocated.
+constexpr std::uint64_t kMaxConvertedBytes = std::uint64_t(1) << 30;
+
+// The resolution unit code of metres: decoders give dots per metre.
+constexpr int kResolutionPerMeter = 3;
+
+// A colour word with red in the low byte, each channel adjusted; alpha is kept.
+std::uint32_t adjustedColor(std::uint32_t color, double brightness, double contrast, double fade,
+                            std::uint32_t background)
+{
+  std::uint32_t result = color & 0xFF000000u;
+  for (int shift : {0, 8, 16})
+    result |= std::uint32_t(adjustedChannel(std::uint8_t(color >> shift), brightness, contrast, fade,
+                                            std::uint8_t(background >> shift)))
+              << shift;
+  return result;
+}
+
 } // namespace
+
+std::uint8_t adjustedChannel(std::uint8_t value, double brightness, double contrast, double fade,
+                             std::uint8_t background)
+{
+  // Settings outside 0-100 act as their nearest end; contrast 100 is a step at mid grey.
+  brightness = std::clamp(brightness, 0.0, 100.0);
+  contrast = std::clamp(contrast, 0.0, 100.0);
+  fade = std::clamp(fade, 0.0, 100.0);
+  const double x = value / 255.0;
+  double y;
+  if (contrast >= 100.0)
+    y = x > 0.5 ? 1.0 : x < 0.5 ? 0.0 : 0.5;
+  else
+    y = 0.5 + (x - 0.5) * std::tan(contrast * std::numbers::pi / 200.0);
+  y = std::clamp(y + (brightness - 50.0) / 50.0, 0.0, 1.0);
+  y += (background / 255.0 - y) * fade / 100.0;
+  return std::uint8_t(std::lround(std::clamp(y, 0.0, 1.0) * 255.0));
+}
+
+QvSmartPtr<QvGiRasterImage> QvRasterConvertPE::convertImage(const QvGiRasterImage& source, double brightness,
+                                                            double contrast, double fade, std::uint32_t background,
+                                                            const QvGiRasterImage& target) const
+{
+  const std::uint32_t bpp = source.colorDepth();
+  const std::uint32_t width = source.pixelWidth();
+  const std::uint32_t height = source.pixelHeight();
+  if (target.colorDepth() != bpp || target.pixelWidth() != width || target.pixelHeight() != height)
+    throw QvError(eInvalidInput);
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    throw QvError(eInvalidInput);
+  QvDecodedRaster raster;
+  raster.width = width;
+  raster.height = height;
+  raster.bitsPerPixel = bpp;
+  const std::uint32_t alignment = target.scanLinesAlignment() ? target.scanLinesAlignment() : 1;
+  const std::uint32_t rowSize = roundedRowBytes(width, bpp, alignment);
+  raster.rowBytes = rowSize;
+  const std::uint32_t sourceRowSize = source.scanLineSize();
+  // Sizes come from files: rows must hold their pixels and fit the cap.
+  if (std::uint64_t(sourceRowSize) * 8 < std::uint64_t(width) * bpp)
+    throw QvError(eInvalidInput);
+  if (std::uint64_t(std::max(rowSize, sourceRowSize)) * height > kMaxConvertedBytes)
+    throw QvError(eOutOfMemory);
+  std::vector<std::uint8_t> copy;
+  const std::uint8_t* rows = source.pixelsAddress();
+  if (!rows) {
+    copy.resize(std::size_t(sourceRowSize) * height);
+    source.copyScanLines(copy.data(), 0, height);
+    rows = copy.data();
+  }
+  raster.pixels.assign(std::size_t(rowSize) * height, 0);
+  const std::size_t rowBytes = std::min(rowSize, sourceRowSize);
+  for (std::uint32_t r = 0; r < height; ++r)
+    std::memcpy(raster.pixels.data() + std::size_t(r) * rowSize, rows + std::size_t(r) * sourceRowSize, rowBytes);
+
+  if (bpp <= 8) {
+    // Indexed pixels stay; their colours change.
+    const std::uint32_t count = std::min<std::uint32_t>(source.paletteCount(), 1u << bpp);
+    for (std::uint32_t i = 0; i < count; ++i)
+      raster.palette.push_back(adjustedColor(source.paletteEntry(i), brightness, contrast, fade, background));
+    return QvRxObjectImpl<QvGiDecodedRasterImage>::createObject(std::move(raster), alignment);
+  }
+  // 16-bit pixels hold five bits a channel, red highest; the others blue, green, red bytes.
+  const std::uint8_t bgRgb[] = {std::uint8_t(background >> 16), std::uint8_t(background >> 8),
+                                std::uint8_t(background)};
+  for (std::uint32_t r = 0; r < height; ++r) {
+    std::uint8_t* row = raster.pixels.data() + std::size_t(r) * rowSize;
+    for (std::uint32_t c = 0; c < width; ++c) {
+      if (bpp == 16) {
+        std::uint8_t* p = row + std::size_t(c) * 2;
+        std::uint32_t value = p[0] | p[1] << 8;
+        std::uint32_t out = value & 0x8000u;
+        for (int k = 0; k < 3; ++k) {
+          const int shift = 10 - 5 * k;
+          const std::uint8_t channel8 = std::uint8_t(((value >> shift) & 0x1F) << 3);
+          out |= std::uint32_t(adjustedChannel(channel8, brightness, contrast, fade, bgRgb[2 - k]) >> 3) << shift;
+        }
+        p[0] = std::uint8_t(out);
+        p[1] = std::uint8_t(out >> 8);
+        continue;
+      }
+      std::uint8_t* p = row + std::size_t(c) * (bpp / 8);
+      for (int k = 0; k < 3; ++k)
+        p[k] = adjustedChannel(p[k], brightness, contrast, fade, bgRgb[k]);
+    }
+  }
+  return QvRxObjectImpl<QvGiDecodedRasterImage>::createObject(std::move(raster), alignment);
+}
+
+int QvGiDecodedRasterImage::resolutionInfo(double* xPerPixel, double* yPerPixel) const
+{
+  if (m_raster.dotsPerMeterX <= 0.0 || m_raster.dotsPerMeterY <= 0.0)
+    return QvGiRasterImage::resolutionInfo(xPerPixel, yPerPixel);
+  if (xPerPixel)
+    *xPerPixel = m_raster.dotsPerMeterX;
+  if (yPerPixel)
+    *yPerPixel = m_raster.dotsPerMeterY;
+  return kResolutionPerMeter;
+}
+
+std::uint32_t QvGiDecodedRasterImage::paletteEntry(std::uint32_t index) const
+{
+  if (index >= m_raster.palette.size())
+    throw QvError_InvalidIndex();
+  return m_raster.palette[index];
+}
+
+void QvGiDecodedRasterImage::copyScanLines(std::uint8_t* destination, std::uint32_t firstRow,
+                                           std::uint32_t rowCount) const
+{
+  if (std::uint64_t(firstRow) + rowCount > m_raster.height)
+    throw QvError_InvalidIndex();
+  const std::size_t rowBytes = m_raster.rowBytes;
+  if (rowCount)
+    std::memcpy(destination, m_raster.pixels.data() + firstRow * rowBytes, rowCount * rowBytes);
+}
+
+QvSmartPtr<QvRasterConvertPE> QvRasterConvertPE::of(const QvGiRasterImage& image)
+{
+  static QvStaticRxObject<QvRasterConvertPE> builtIn;
+  // Before the runtime registers the classes no extension can be found.
+  QvRxClass* protocol = QvRasterConvertPE::classDescriptor();
+  QvRxObject* registered = protocol && QvRxObject::classDescriptor() ? image.queryProtocol(protocol) : nullptr;
+  if (registered)
+    return QvSmartPtr<QvRasterConvertPE>::attachRaw(static_cast<QvRasterConvertPE*>(registered));
+  return QvSmartPtr<QvRasterConvertPE>(static_cast<QvRasterConvertPE*>(&builtIn));
+}
 
 QV_DEFINE_RTTI_MEMBERS(QvGiRasterImage, QvRxObject, u"QvGiRasterImage")
 QV_DEFINE_RTTI_MEMBERS(QvRasterConvertPE, QvRxObject, u"QvRasterConvertPE")
@@ -74,6 +223,11 @@ QvSmartPtr<QvGiRasterImage> QvGiRasterImageDesc::createObject(std::uint32_t widt
   desc->setPixelHeight(height);
   desc->setResolution(units, xResolution, yResolution);
   return QvSmartPtr<QvGiRasterImage>(desc);
+}
+
+QvSmartPtr<QvGiRasterImageDesc> QvGiRasterImageDesc::makeObject()
+{
+  return QvRxObjectImpl<QvGiRasterImageDesc>::createObject();
 }
 
 int QvGiRasterImageDesc::resolutionInfo(double* xPerPixel, double* yPerPixel) const

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/QvRasterDecoder.h"
 #include "runtime/QvRxClass.h"
 
 #include <cstdint>
@@ -71,6 +72,8 @@ public:
   // A description of the given size and resolution, the rest as at construction.
   static QvSmartPtr<QvGiRasterImage> createObject(std::uint32_t width, std::uint32_t height, int units,
                                                   double xResolution, double yResolution);
+  // An empty description, to be filled by the setters.
+  static QvSmartPtr<QvGiRasterImageDesc> makeObject();
 
   std::uint32_t pixelWidth() const override { return m_width; }
   std::uint32_t pixelHeight() const override { return m_height; }
@@ -176,12 +179,63 @@ private:
   std::int32_t m_transparentIndex = -1;
 };
 
-// The protocol extension through which raster images are converted; none is
-// registered in this system.
+// An image held in memory: rows of rowBytes bytes, bottom row first, starting at
+// multiples of the alignment; the resolution in dots per metre when the raster gives
+// one.
+class QvGiDecodedRasterImage : public QvGiRasterImage
+{
+public:
+  explicit QvGiDecodedRasterImage(QvDecodedRaster&& raster, std::uint32_t alignment = 4)
+      : m_raster(std::move(raster))
+      , m_alignment(alignment)
+  {
+  }
+
+  std::uint32_t pixelWidth() const override { return m_raster.width; }
+  std::uint32_t pixelHeight() const override { return m_raster.height; }
+  std::uint32_t colorDepth() const override { return m_raster.bitsPerPixel; }
+  std::uint32_t scanLinesAlignment() const override { return m_alignment; }
+  int resolutionInfo(double* xPerPixel, double* yPerPixel) const override;
+  std::uint32_t paletteCount() const override { return std::uint32_t(m_raster.palette.size()); }
+  // An index past the palette throws QvError_InvalidIndex.
+  std::uint32_t paletteEntry(std::uint32_t index) const override;
+  const std::uint8_t* pixelsAddress() const override { return m_raster.pixels.data(); }
+  // Rows past the image throw QvError_InvalidIndex.
+  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override;
+
+private:
+  QvDecodedRaster m_raster;
+  std::uint32_t m_alignment;
+};
+
+// The protocol extension through which raster images are converted. The built-in
+// conversion adjusts brightness, contrast and fade; each colour channel x in [0, 1]
+// becomes, with b, c and f the three settings in [0, 100] and g the background's
+// channel:
+//   y = clamp(0.5 + (x - 0.5) * tan(c * pi / 200) + (b - 50) / 50, 0, 1)
+//   result = y + (g - y) * f / 100
+// so 50, 50 and 0 keep every pixel, brightness 100 gives white and 0 black, contrast
+// 0 gives mid grey and 100 splits at mid grey, and fade 100 gives the background.
+// Images of 8 bits per pixel or fewer keep their pixels and adjust their palette.
 class QvRasterConvertPE : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvRasterConvertPE);
+
+  // A new image of target's width, height, depth and alignment holding source's
+  // pixels adjusted; background is a colour word with red in the low byte. A source
+  // whose description differs from target, or whose rows are shorter than their
+  // pixels, throws eInvalidInput; more than 1 GiB of pixels throws eOutOfMemory.
+  virtual QvSmartPtr<QvGiRasterImage> convertImage(const QvGiRasterImage& source, double brightness, double contrast,
+                                                   double fade, std::uint32_t background,
+                                                   const QvGiRasterImage& target) const;
+
+  // The extension registered for the image's class, or else the built-in one.
+  static QvSmartPtr<QvRasterConvertPE> of(const QvGiRasterImage& image);
 };
+
+// One colour channel of 0-255 adjusted as QvRasterConvertPE describes.
+std::uint8_t adjustedChannel(std::uint8_t value, double brightness, double contrast, double fade,
+                             std::uint8_t background);
 
 // Bytes per row of a device-independent bitmap: whole bytes, rounded up to a multiple
 // of 4. A row beyond 32 bits throws eOutOfMemory.

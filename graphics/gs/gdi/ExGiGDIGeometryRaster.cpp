@@ -116,7 +116,8 @@ private:
 
 void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                       const QvGiRasterImage& image, const QvGePoint2d* boundary,
-                                      std::int32_t boundaryCount, std::uint32_t transparency, double, double, double)
+                                      std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
+                                      double contrast, double fade)
 {
   if (m_drawDragging)
     return;
@@ -132,21 +133,35 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
   if (w > kMaxImageSide || h > kMaxImageSide || std::uint64_t(bitmapRowSize(w, bpp)) * h > kMaxImageBytes)
     throw QvError(eOutOfMemory);
 
-  // The palette as colours; a bitonal image takes the current colour for its darker
-  // entry and the background for its lighter one.
+  // A bitonal image draws its darker entry in the current colour and its lighter one
+  // in the background; other images take brightness, contrast and fade.
   const COLORREF background = m_paletteCount ? m_palette[0] : 0;
+  QvStaticRxObject<QvGiBitonalRasterTransformer> bitonal;
+  QvSmartPtr<QvGiRasterImage> converted;
+  const QvGiRasterImage* adjusted = &image;
+  if (bpp == 1) {
+    bitonal.setWrappedImage(&image, m_penBrush.lbColor, background, transparency != 0);
+    adjusted = &bitonal;
+  } else if (std::fabs(brightness - 50.0) > kTolerance || std::fabs(contrast - 50.0) > kTolerance ||
+             std::fabs(fade) > kTolerance) {
+    QvSmartPtr<QvGiRasterImageDesc> desc = QvGiRasterImageDesc::makeObject();
+    desc->setColorDepth(bpp);
+    desc->setPalette(nullptr, 0, image.pixelLayout());
+    desc->setPixelWidth(w);
+    desc->setPixelHeight(h);
+    desc->setScanLinesAlignment(image.scanLinesAlignment());
+    converted = QvRasterConvertPE::of(image)->convertImage(image, brightness, contrast, fade, background, *desc);
+    // The rest reads the converted image by the source's size and depth.
+    if (!converted || converted->pixelWidth() != w || converted->pixelHeight() != h || converted->colorDepth() != bpp)
+      throw QvError(eInvalidInput);
+    adjusted = converted.get();
+  }
   std::vector<COLORREF> palette;
   if (bpp <= 8) {
     palette.assign(std::size_t(1) << bpp, 0);
-    const std::uint32_t given = std::min<std::uint32_t>(image.paletteCount(), std::uint32_t(palette.size()));
+    const std::uint32_t given = std::min<std::uint32_t>(adjusted->paletteCount(), std::uint32_t(palette.size()));
     for (std::uint32_t i = 0; i < given; ++i)
-      palette[i] = image.paletteEntry(i) & 0xFFFFFF;
-    if (bpp == 1) {
-      const auto level = [](COLORREF c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF); };
-      const std::size_t dark = level(palette[1]) < level(palette[0]) ? 1 : 0;
-      palette[dark] = m_penBrush.lbColor;
-      palette[1 - dark] = background;
-    }
+      palette[i] = adjusted->paletteEntry(i) & 0xFFFFFF;
   }
   const bool transparent = bpp == 1 && transparency != 0;
   std::vector<RGBQUAD> quads;
@@ -204,7 +219,7 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
     return column >= 0 && row >= 0 && std::uint32_t(column) < w && std::uint32_t(row) < h;
   };
 
-  SourceRows source(image, h);
+  SourceRows source(*adjusted, h);
   const auto colorAt = [&](std::uint32_t column, std::uint32_t row) -> COLORREF {
     const std::uint8_t* bytes = source.row(row);
     if (bpp >= 24) {

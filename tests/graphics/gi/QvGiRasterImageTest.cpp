@@ -2,6 +2,8 @@
 
 #include "runtime/QvRuntimeFixture.h"
 
+#include <vector>
+
 namespace {
 
 class Image : public QvGiRasterImage
@@ -186,6 +188,146 @@ TEST(RasterImageTest, TheBitonalTransformerRefusesImagesWithoutTwoColoursButHold
   QvStaticRxObject<QvGiRasterImageWrapper> empty;
   EXPECT_EQ(errorCodeOf([&] { empty.pixelWidth(); }), eNotApplicable);
   EXPECT_EQ(empty.transparentIndex(), -1);
+}
+
+TEST(RasterImageTest, AdjustmentsMoveChannelsAsDocumented)
+{
+  const struct
+  {
+    double brightness, contrast, fade;
+    std::uint8_t value, background, expected;
+  } cases[] = {
+      // 50, 50, 0 keeps every value.
+      {50, 50, 0, 0, 200, 0},
+      {50, 50, 0, 77, 200, 77},
+      {50, 50, 0, 255, 0, 255},
+      // Brightness shifts by a full range at its ends.
+      {80, 50, 0, 64, 0, 217},
+      {100, 50, 0, 0, 0, 255},
+      {20, 50, 0, 192, 0, 39},
+      {0, 50, 0, 255, 0, 0},
+      // Contrast 0 flattens to mid grey, 100 splits at it, 25 keeps tan(pi / 8) of the
+      // distance from it.
+      {50, 0, 0, 0, 0, 128},
+      {50, 0, 0, 255, 0, 128},
+      {50, 100, 0, 127, 0, 0},
+      {50, 100, 0, 129, 0, 255},
+      {50, 25, 0, 0, 0, 75},
+      {50, 25, 0, 255, 0, 180},
+      // Fade blends toward the background, after brightness and contrast.
+      {50, 50, 50, 0, 200, 100},
+      {50, 50, 100, 17, 200, 200},
+      {100, 50, 100, 0, 9, 9},
+      // Settings beyond 0-100 act as their ends.
+      {150, 50, 0, 0, 0, 255},
+      {50, 50, -20, 77, 200, 77},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(adjustedChannel(c.value, c.brightness, c.contrast, c.fade, c.background), c.expected)
+        << c.brightness << " " << c.contrast << " " << c.fade << " " << int(c.value);
+}
+
+// Two pixels of any depth with their rows in memory; palette images index 0 and 1.
+class Pixels : public QvGiRasterImage
+{
+public:
+  Pixels(std::uint32_t depth, std::vector<std::uint8_t> row, std::vector<std::uint32_t> palette = {})
+      : m_depth(depth)
+      , m_row(std::move(row))
+      , m_palette(std::move(palette))
+  {
+  }
+  std::uint32_t pixelWidth() const override { return 2; }
+  std::uint32_t pixelHeight() const override { return 1; }
+  std::uint32_t colorDepth() const override { return m_depth; }
+  std::uint32_t scanLinesAlignment() const override { return 4; }
+  std::uint32_t scanLineSize() const override { return std::uint32_t(m_row.size()); }
+  std::uint32_t paletteCount() const override { return std::uint32_t(m_palette.size()); }
+  std::uint32_t paletteEntry(std::uint32_t index) const override { return m_palette.at(index); }
+  const std::uint8_t* pixelsAddress() const override { return m_row.data(); }
+
+private:
+  std::uint32_t m_depth;
+  std::vector<std::uint8_t> m_row;
+  std::vector<std::uint32_t> m_palette;
+};
+
+QvSmartPtr<QvGiRasterImage> converted(const QvGiRasterImage& image, double brightness, double contrast, double fade,
+                                      std::uint32_t background)
+{
+  QvSmartPtr<QvGiRasterImageDesc> desc = QvGiRasterImageDesc::makeObject();
+  desc->setColorDepth(image.colorDepth());
+  desc->setPixelWidth(image.pixelWidth());
+  desc->setPixelHeight(image.pixelHeight());
+  desc->setScanLinesAlignment(image.scanLinesAlignment());
+  return QvRasterConvertPE::of(image)->convertImage(image, brightness, contrast, fade, background, *desc);
+}
+
+TEST(RasterImageTest, ConversionAdjustsPixelsOrThePaletteAndKeepsTheSource)
+{
+  // Blue, green, red bytes; a fade to a background with red 0x20, green 0x40, blue 0x60.
+  QvStaticRxObject<Pixels> rgb(24, std::vector<std::uint8_t>{0, 0x80, 0xFF, 0x10, 0x20, 0x30, 0, 0});
+  QvSmartPtr<QvGiRasterImage> faded = converted(rgb, 50, 50, 100, 0x604020);
+  ASSERT_NE(faded->pixelsAddress(), nullptr);
+  EXPECT_NE(faded->pixelsAddress(), rgb.pixelsAddress());
+  EXPECT_EQ(faded->scanLineSize(), 8u);
+  const std::uint8_t* p = faded->pixelsAddress();
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 6), (std::vector<std::uint8_t>{0x60, 0x40, 0x20, 0x60, 0x40, 0x20}));
+  EXPECT_EQ(rgb.pixelsAddress()[1], 0x80);
+  QvSmartPtr<QvGiRasterImage> white = converted(rgb, 100, 50, 0, 0);
+  EXPECT_EQ(white->pixelsAddress()[3], 0xFF);
+  std::uint8_t copy[8] = {};
+  white->copyScanLines(copy, 0, 1);
+  EXPECT_EQ(copy[5], 0xFF);
+  EXPECT_EQ(errorCodeOf([&] { white->copyScanLines(copy, 1, 1); }), eInvalidIndex);
+
+  // 16-bit pixels adjust each five-bit channel: brightness 0 leaves black.
+  QvStaticRxObject<Pixels> high(16, std::vector<std::uint8_t>{0xFF, 0x7F, 0x00, 0x7C});
+  QvSmartPtr<QvGiRasterImage> black = converted(high, 0, 50, 0, 0);
+  p = black->pixelsAddress();
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+
+  // An indexed image keeps its indices and adjusts its palette, alpha untouched.
+  QvStaticRxObject<Pixels> indexed(8, std::vector<std::uint8_t>{1, 0, 0, 0},
+                                   std::vector<std::uint32_t>{0xFF000000u, 0x00FFFFFFu});
+  QvSmartPtr<QvGiRasterImage> grey = converted(indexed, 50, 0, 0, 0);
+  EXPECT_EQ(grey->paletteCount(), 2u);
+  EXPECT_EQ(grey->paletteEntry(0), 0xFF808080u);
+  EXPECT_EQ(grey->paletteEntry(1), 0x00808080u);
+  EXPECT_EQ(grey->pixelsAddress()[0], 1);
+  EXPECT_EQ(errorCodeOf([&] { grey->paletteEntry(2); }), eInvalidIndex);
+}
+
+TEST(RasterImageTest, ConversionRefusesMismatchedOrShortImages)
+{
+  QvStaticRxObject<Pixels> rgb(24, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0, 0});
+  QvSmartPtr<QvGiRasterImageDesc> desc = QvGiRasterImageDesc::makeObject();
+  desc->setColorDepth(8);
+  desc->setPixelWidth(2);
+  desc->setPixelHeight(1);
+  EXPECT_EQ(errorCodeOf([&] { QvRasterConvertPE::of(rgb)->convertImage(rgb, 60, 50, 0, 0, *desc); }), eInvalidInput);
+  QvStaticRxObject<Pixels> shortRow(24, std::vector<std::uint8_t>{1, 2, 3});
+  EXPECT_EQ(errorCodeOf([&] { converted(shortRow, 60, 50, 0, 0); }), eInvalidInput);
+  QvStaticRxObject<Pixels> odd(3, std::vector<std::uint8_t>{1, 2, 3, 4});
+  EXPECT_EQ(errorCodeOf([&] { converted(odd, 60, 50, 0, 0); }), eInvalidInput);
+}
+
+TEST_F(RuntimeTest, AConversionRegisteredForRasterImagesIsPreferredToTheBuiltInOne)
+{
+  class Registered : public QvRasterConvertPE
+  {
+  };
+  QvStaticRxObject<Registered> registered;
+  QvStaticRxObject<Pixels> rgb(24, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0, 0});
+  QvRxClass* imageClass = QvGiRasterImage::classDescriptor();
+  ASSERT_NE(imageClass, nullptr);
+  const QvRasterConvertPE* mine = &registered;
+  const QvRasterConvertPE* builtIn = QvRasterConvertPE::of(rgb).get();
+  EXPECT_NE(builtIn, mine);
+  imageClass->setProtocolExtension(QvRasterConvertPE::classDescriptor(), &registered);
+  EXPECT_EQ(QvRasterConvertPE::of(rgb).get(), mine);
+  imageClass->removeProtocolExtension(QvRasterConvertPE::classDescriptor());
+  EXPECT_EQ(QvRasterConvertPE::of(rgb).get(), builtIn);
 }
 
 } // namespace

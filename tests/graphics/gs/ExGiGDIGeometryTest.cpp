@@ -9,6 +9,7 @@
 #include "platform/win32/MetafileBytes.h"
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiPalette.h"
+#include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,8 @@ public:
   std::uint32_t pixelHeight() const override { return 4; }
   std::uint32_t colorDepth() const override { return m_bpp; }
   std::uint32_t scanLinesAlignment() const override { return 4; }
-  std::uint32_t paletteCount() const override { return m_bpp <= 8 ? 3 : 0; }
+  // A bitonal image has two entries.
+  std::uint32_t paletteCount() const override { return m_bpp == 1 ? 2 : m_bpp <= 8 ? 3 : 0; }
   std::uint32_t paletteEntry(std::uint32_t index) const override
   {
     return index == 0 ? kBlue : index == 1 ? kYellow : kBlack;
@@ -317,6 +319,70 @@ TEST(ExGiGDIGeometryTest, RastersOfEveryDepthDrawAlignedRotatedAndZoomed)
     EXPECT_EQ(frame.canvas.at(5, 20), colorOf(0, 0)) << bpp;
     EXPECT_EQ(frame.canvas.at(20, 20), colorOf(1, 0)) << bpp;
   }
+}
+
+TEST(ExGiGDIGeometryTest, RastersTakeBrightnessContrastAndFadeButBitonalOnesIgnoreThem)
+{
+  constexpr COLORREF kGrey = RGB(128, 128, 128);
+  const struct
+  {
+    double brightness, contrast, fade;
+    // What an image colour shows as; null keeps it.
+    COLORREF (*shows)(COLORREF);
+  } cases[] = {
+      {50, 50, 0, nullptr},
+      {50.00000000001, 50, 0, nullptr},
+      {100, 50, 0, [](COLORREF) { return kWhite; }},
+      {0, 50, 0, [](COLORREF) { return kBlack; }},
+      {50, 0, 0, [](COLORREF) { return kGrey; }},
+      {50, 100, 0, [](COLORREF c) { return c; }},
+      // The background is palette entry 0, white.
+      {50, 50, 100, [](COLORREF) { return kWhite; }},
+      {0, 0, 100, [](COLORREF) { return kWhite; }},
+  };
+  // Palette images adjust their palette, the others their pixels.
+  for (std::uint32_t bpp : {1u, 8u, 16u, 24u}) {
+    QvStaticRxObject<Checker> image(bpp);
+    for (const auto& k : cases) {
+      GdiFrame frame;
+      frame.canvas.fill(kGreen);
+      frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, nullptr, 0, 0, k.brightness, k.contrast,
+                                     k.fade);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const COLORREF own = Checker::expected(bpp, c, r);
+          const COLORREF expected =
+              bpp == 1 ? (own == kBlue ? kRed : kWhite) : shown(bpp, k.shows ? k.shows(own) : own);
+          EXPECT_EQ(frame.canvas.at(8 + 4 * c + 2, 24 - 4 * r - 2), expected)
+              << bpp << " " << k.brightness << " " << k.contrast << " " << k.fade << " " << c << " " << r;
+        }
+      EXPECT_EQ(frame.canvas.at(4, 4), kGreen);
+    }
+  }
+}
+
+TEST_F(RuntimeTest, ARasterConvertedToAnotherSizeIsRefused)
+{
+  // An extension whose image has no pixels at all.
+  class Empty : public QvRasterConvertPE
+  {
+  public:
+    QvSmartPtr<QvGiRasterImage> convertImage(const QvGiRasterImage&, double, double, double, std::uint32_t,
+                                             const QvGiRasterImage&) const override
+    {
+      return QvSmartPtr<QvGiRasterImage>(QvGiRasterImageDesc::makeObject());
+    }
+  };
+  QvStaticRxObject<Empty> empty;
+  QvGiRasterImage::classDescriptor()->setProtocolExtension(QvRasterConvertPE::classDescriptor(), &empty);
+  QvStaticRxObject<Checker> image(24);
+  GdiFrame frame;
+  EXPECT_EQ(errorCodeOf([&] {
+              frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, nullptr, 0, 0, 60, 50, 0);
+            }),
+            eInvalidInput);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  QvGiRasterImage::classDescriptor()->removeProtocolExtension(QvRasterConvertPE::classDescriptor());
 }
 
 TEST(ExGiGDIGeometryTest, ARasterBoundaryClipsTheImage)
