@@ -107,39 +107,7 @@ public:
   std::string kinds() const;
   static const char* kindName(RecordedPrimitive::Kind kind);
 
-  void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
-                      std::uint32_t endSegment) override;
-  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
-                    const QvGeVector3d* extrusion, std::int32_t baseMarker) override;
-  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
-                   const QvGeVector3d* extrusion) override;
-  void emitXline(const QvGePoint3d& first, const QvGePoint3d& second) override;
-  void emitRay(const QvGePoint3d& base, const QvGePoint3d& through) override;
-  void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
-                const FaceAttributes* faces, const VertexAttributes* vertexData) override;
-  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
-                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
-                 const VertexAttributes* vertexData) override;
-  void emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
-                         const QvGeVector3d* extrusion) override;
-  void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
-                  const QvGeVector3d* extrusion) override;
-  void emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end, std::int32_t arcKind,
-                      const QvGeVector3d* extrusion) override;
-  void emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
-               double sweepAngle, std::int32_t arcKind, const QvGeVector3d* extrusion) override;
-  void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
-                       const QvGeVector3d* extrusion) override;
-  void emitNurbs(const QvGeNurbCurve3d& curve) override;
-  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
-                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
-  void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
-                 const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
-  void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
-                       std::uint32_t transparency, double brightness, double contrast, double fade) override;
-  void emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override;
+  QV_CONVEYOR_GEOMETRY_OVERRIDES
 
 private:
   RecordedPrimitive& add(RecordedPrimitive::Kind kind);
