@@ -8,7 +8,7 @@
 #include "graphics/gi/QvGiModelToViewProc.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
-#include "graphics/gi/QvGiPerspectivePreprocessor.h"
+#include "graphics/gi/QvGiPerspPreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiSelector.h"
 #include "graphics/gi/QvGiSpatialFilter.h"

@@ -1,4 +1,4 @@
-#include "graphics/gi/QvGiPerspectivePreprocessor.h"
+#include "graphics/gi/QvGiPerspPreprocessor.h"
 
 QV_DEFINE_MEMBERS(QvGiPerspectivePreprocessor, QvGiConveyorNode, u"QvGiPerspectivePreprocessor")
 

@@ -1,4 +1,4 @@
-#include "graphics/gi/QvGiPerspectivePreprocessor.h"
+#include "graphics/gi/QvGiPerspPreprocessor.h"
 
 #include "geometry/QvGeKnotSequence.h"
 #include "graphics/gi/QvGiMetafile.h"
