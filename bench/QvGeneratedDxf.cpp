@@ -20,7 +20,6 @@ namespace {
 constexpr char kSkeleton[] = "2007/Line.dxf";
 // Above every handle of the skeleton.
 constexpr std::uint64_t kFirstHandle = 0x10000;
-constexpr char kBinarySentinel[] = "AutoCAD Binary DXF\r\n\x1a";
 constexpr std::uint32_t kGridWidth = 1000;
 constexpr double kSpacing = 10.0;
 
@@ -107,7 +106,7 @@ void writeGeneratedDxf(const std::filesystem::path& path, std::uint32_t entities
   QvSmartPtr<QvMemoryStream> target = QvMemoryStream::makeStream(1u << 20);
   QvSmartPtr<QvDbDxfFiler> writer;
   if (binary) {
-    target->writeBlock(kBinarySentinel, std::uint32_t(sizeof kBinarySentinel));
+    QvDbBinaryDxfFilerImpl::writeSentinel(target.get());
     writer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(2);
   }
   else {

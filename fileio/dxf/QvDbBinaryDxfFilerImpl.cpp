@@ -11,9 +11,11 @@
 
 namespace {
 
-constexpr char kSentinel[] = "AutoCAD Binary DXF";
+// The sentinel (its first 18 bytes), "\r\n", the end-of-file mark 0x1A and a zero.
+constexpr char kFileHead[] = "AutoCAD Binary DXF\r\n\x1a";
 constexpr std::uint32_t kSentinelLength = 18;
 constexpr std::uint32_t kFirstGroupOffset = 22;
+static_assert(sizeof kFileHead == kFirstGroupOffset);
 constexpr std::uint8_t kEscapeByte = 255;
 constexpr std::uint32_t kChunkBytes = 127;
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
@@ -35,6 +37,11 @@ QvDbBinaryDxfFilerImpl::QvDbBinaryDxfFilerImpl(int codeWidth)
 {
 }
 
+void QvDbBinaryDxfFilerImpl::writeSentinel(QvStreamBuf* stream)
+{
+  stream->writeBlock(kFileHead, kFirstGroupOffset);
+}
+
 bool QvDbBinaryDxfFilerImpl::isBinaryDxf(QvStreamBuf* stream)
 {
   const std::uint32_t kept = stream->position();
@@ -45,7 +52,7 @@ bool QvDbBinaryDxfFilerImpl::isBinaryDxf(QvStreamBuf* stream)
   stream->readBlock(head, kSentinelLength);
   stream->moveTo(std::int32_t(kept), kSeekFromStart);
   for (std::uint32_t i = 0; i < kSentinelLength; ++i)
-    if (lowerAscii(head[i]) != lowerAscii(kSentinel[i]))
+    if (lowerAscii(head[i]) != lowerAscii(kFileHead[i]))
       return false;
   return true;
 }

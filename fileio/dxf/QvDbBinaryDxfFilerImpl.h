@@ -19,6 +19,9 @@ public:
   // Whether the stream begins with the sentinel "AutoCAD Binary DXF" (any letter case);
   // the position is kept.
   static bool isBinaryDxf(QvStreamBuf* stream);
+  // Writes the file's first bytes: the sentinel, its line end and end-of-file mark and a
+  // zero, after which the groups begin.
+  static void writeSentinel(QvStreamBuf* stream);
   // Moves the stream to the first group and answers the code width its first bytes tell.
   static int startOfGroups(QvStreamBuf* stream);
 
