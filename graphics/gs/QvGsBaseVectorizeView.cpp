@@ -2,6 +2,7 @@
 
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gs/QvGsNode.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
 
@@ -40,6 +41,12 @@ QvGePoint3d transformed(const QvGeMatrix4x4& matrix, const QvGePoint3d& point)
   return result.applyMatrix(matrix);
 }
 
+// The regeneration kind of a render mode.
+std::int32_t regenKindOf(std::int32_t mode)
+{
+  return mode == -1 ? 7 : mode == 2 ? 3 : (mode >= 3 && mode <= 6) ? 4 : 2;
+}
+
 // Lineweights in hundredths of a millimetre that have a table entry, by index from 1.
 constexpr std::int32_t kTableLineweights[] = {5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50, 53,
                                               60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
@@ -71,6 +78,16 @@ public:
   {
     if (passesGate())
       m_view.drawInfiniteLine(base, through, true);
+  }
+  void applyEffectiveTraits() override { m_view.onTraitsModified(); }
+  // During a cached draw the layer's node is made and kept fresh first: recordings
+  // are played by the layers they were made on.
+  QvDbObjectId layerTraitsFor(const QvDbObjectId& layerId) const override
+  {
+    if (QvGsBaseModel* model = m_view.m_currentModel)
+      if (QvGsLayerNode* node = model->layerNodeFor(layerId))
+        node->refreshTraits();
+    return QvGiBaseVectorizer::layerTraitsFor(layerId);
   }
 
 private:
@@ -114,7 +131,8 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
     , m_deviationSource(std::make_unique<Deviation>(*this))
     , m_frozenLayers(noLayers())
 {
-  m_eyeStage.inputSide().attachSource(m_vectorizer.outputPort());
+  m_worldTap.inputSide().attachSource(m_vectorizer.outputPort());
+  m_eyeStage.inputSide().attachSource(m_worldTap.outputSide());
   m_lineClipper.inputSide().attachSource(m_lineEntry);
   m_lineOutput.inputSide().attachSource(m_lineClipper.outputSide());
   m_output.attachSource(m_eyeStage.outputSide());
@@ -127,7 +145,8 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
 
 QvGsBaseVectorizeView::~QvGsBaseVectorizeView()
 {
-  m_eyeStage.inputSide().detachSource(m_vectorizer.outputPort());
+  m_worldTap.inputSide().detachSource(m_vectorizer.outputPort());
+  m_eyeStage.inputSide().detachSource(m_worldTap.outputSide());
   m_lineClipper.inputSide().detachSource(m_lineEntry);
   m_lineOutput.inputSide().detachSource(m_lineClipper.outputSide());
   m_output.detachSource(m_eyeStage.outputSide());
@@ -149,7 +168,9 @@ void QvGsBaseVectorizeView::setupLineClipper()
 
 void QvGsBaseVectorizeView::drawInfiniteLine(const QvGePoint3d& first, const QvGePoint3d& second, bool ray)
 {
-  m_dependencyMask |= kViewPropFieldCorners;
+  // Cut to the field in eye coordinates: the result depends on the field and on the
+  // camera's transform.
+  m_dependencyMask |= kViewPropFieldCorners | kViewPropTransform;
   if (m_skipInfiniteLines)
     return;
   setupLineClipper();
@@ -715,10 +736,15 @@ void QvGsBaseVectorizeView::setRenderMode(std::int32_t mode)
 {
   if (mode == m_renderMode)
     return;
-  m_renderMode = mode;
-  m_regenKind = mode == -1 ? 7 : mode == 2 ? 3 : (mode >= 3 && mode <= 6) ? 4 : 2;
-  clearMatrixCaches();
+  switchRenderMode(mode);
   markInvalid();
+}
+
+void QvGsBaseVectorizeView::switchRenderMode(std::int32_t mode)
+{
+  m_renderMode = mode;
+  m_regenKind = regenKindOf(mode);
+  clearMatrixCaches();
 }
 
 // Drawables.
@@ -823,7 +849,79 @@ void QvGsBaseVectorizeView::invalidateViewDependentGeometry()
     return;
   for (const DrawableHolder& holder : m_drawables)
     if (auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get()))
-      model->invalidateView(viewId(), kViewPropAll);
+      model->invalidateView(this);
+}
+
+QvGsNode* QvGsBaseVectorizeView::rootNodeOf(DrawableHolder& holder)
+{
+  auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
+  QvGsNode* node = nullptr;
+  if (model) {
+    node = holder.drawable ? model->findNode(holder.drawable.get()) : model->findNode(holder.drawableId);
+    if (!node)
+      if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
+        node = model->nodeFor(drawable.get());
+  }
+  holder.rootNode = node;
+  return node;
+}
+
+// A cached draw of one root node: the view knows the drawable comes from the cache and
+// which model it belongs to, and takes the model's render mode; all is put back however
+// the drawing ends.
+class QvGsBaseVectorizeView::CachedDraw
+{
+public:
+  CachedDraw(QvGsBaseVectorizeView& view, QvGsBaseModel& model)
+      : m_view(view)
+      , m_previousModel(view.m_currentModel)
+      , m_mode(view.m_renderMode)
+  {
+    m_view.m_flags |= kViewCachedDraw;
+    m_view.m_currentModel = &model;
+    const std::int32_t override = model.renderModeOverride();
+    if (override != 7 && override != m_mode)
+      m_view.switchRenderMode(override);
+  }
+  ~CachedDraw()
+  {
+    if (m_view.m_renderMode != m_mode)
+      m_view.switchRenderMode(m_mode);
+    m_view.m_currentModel = m_previousModel;
+    m_view.m_flags &= ~kViewCachedDraw;
+  }
+  CachedDraw(const CachedDraw&) = delete;
+  CachedDraw& operator=(const CachedDraw&) = delete;
+
+private:
+  QvGsBaseVectorizeView& m_view;
+  QvGsBaseModel* m_previousModel;
+  std::int32_t m_mode;
+};
+
+bool QvGsBaseVectorizeView::drawCachedDrawable(const QvGiDrawable* drawable)
+{
+  // Layers that are off or not plotted are recorded; playback leaves them out.
+  const std::uint32_t mode = m_vectorizer.modeFlags();
+  m_vectorizer.setModeFlags(mode | kModeDrawHidden);
+  struct Restore
+  {
+    QvGiBaseVectorizer& vectorizer;
+    std::uint32_t mode;
+    ~Restore() { vectorizer.setModeFlags(mode); }
+  } restore{m_vectorizer, mode};
+  return m_vectorizer.drawNested(drawable);
+}
+
+void QvGsBaseVectorizeView::onTraitsModified()
+{
+  if (m_currentModel)
+    m_currentModel->onLayerChange(m_vectorizer.currentEffectiveTraits().layerId);
+}
+
+const QvSiShape& QvGsBaseVectorizeView::viewVolumeShape(const QvGeExtents3d&, std::uint32_t, const QvGePoint2d*)
+{
+  return QvSi::overallSpace();
 }
 
 void QvGsBaseVectorizeView::setCameraChangeMode(int mode)
@@ -933,11 +1031,18 @@ void QvGsBaseVectorizeView::redraw()
     m_flags &= ~kViewNeedsRedraw;
 }
 
-void QvGsBaseVectorizeView::drawDrawables(bool)
+void QvGsBaseVectorizeView::drawDrawables(bool regenerate)
 {
-  // Entries with a model are drawn directly until the node cache takes them; no abort
-  // check inside the pass.
-  for (const DrawableHolder& holder : m_drawables) {
+  // Cached entries record what is missing and play back; the others draw directly. No
+  // abort check inside the pass.
+  for (DrawableHolder& holder : m_drawables) {
+    if (QvGsNode* node = rootNodeOf(holder)) {
+      const CachedDraw cached(*this, node->model());
+      if (regenerate)
+        node->update(*this, nullptr);
+      node->display(*this);
+      continue;
+    }
     m_flags &= ~kViewCachedDraw;
     if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
       m_vectorizer.drawNested(drawable.get());
@@ -1004,10 +1109,26 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
     setEyeToOutputMatrix(eyeToOutput);
   };
   try {
-    for (const DrawableHolder& holder : m_drawables) {
-      m_flags &= ~kViewCachedDraw;
-      if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
-        m_vectorizer.drawNested(drawable.get());
+    for (DrawableHolder& holder : m_drawables) {
+      if (QvGsNode* node = rootNodeOf(holder)) {
+        // The node's extents are world ones.
+        const CachedDraw cached(*this, node->model());
+        node->update(*this, nullptr);
+        QvGeExtents3d world;
+        if (node->extents(world)) {
+          const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
+          QvGeExtents3d eye;
+          for (int corner = 0; corner < 8; ++corner)
+            eye.addPoint(transformed(toEye, QvGePoint3d((corner & 1) ? world.maxPoint().x : world.minPoint().x,
+                                                        (corner & 2) ? world.maxPoint().y : world.minPoint().y,
+                                                        (corner & 4) ? world.maxPoint().z : world.minPoint().z)));
+          m_extents.addExtents(eye);
+        }
+      } else {
+        m_flags &= ~kViewCachedDraw;
+        if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
+          m_vectorizer.drawNested(drawable.get());
+      }
       if (m_vectorizer.abortRequested())
         break;
     }

@@ -1,12 +1,14 @@
 #pragma once
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
+#include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
+#include "graphics/gs/QvSiSpatialIndex.h"
 
 #include <array>
 #include <cstdint>
@@ -61,11 +63,14 @@ private:
 // and rays go to eye coordinates first and through a clipper that keeps the part in the
 // view's field and clip planes.
 // Eye coordinates: origin at the target, x the eye x axis, y up, z toward the camera.
+class QvGsNode;
+
 class QvGsBaseVectorizeView : public QvGsViewImpl
 {
 public:
   // A drawable the view shows: by id when it lives in a database, else held. The root
-  // node belongs to the node cache.
+  // node belongs to the node cache; it is looked up in the model before each use, so a
+  // node the model dropped is never reached through it.
   struct DrawableHolder
   {
     QvDbObjectId drawableId;
@@ -83,6 +88,9 @@ public:
   QvGiModelToViewProc& processor() { return m_processor; }
   // Where the device attaches its geometry.
   QvGiConveyorOutput& outputPort() { return m_output; }
+  // A second output that sees the world geometry leaving the vectorizer; the node
+  // cache attaches its extents accumulator here while children record.
+  QvGiConveyorOutput& extentsTap() { return m_worldTap.secondOutputSide(); }
   // What the output receives: identity gives eye coordinates, rectMatrix × projectionMatrix
   // device pixels.
   void setEyeToOutputMatrix(const QvGeMatrix4x4& matrix);
@@ -183,6 +191,10 @@ public:
 
   std::int32_t renderMode() const override;
   void setRenderMode(std::int32_t mode) override;
+  // The render mode without marking it as asked for, and a switch of the mode (with its
+  // regeneration kind) for the time of one drawing, which invalidates nothing.
+  std::int32_t renderModeQuietly() const { return m_renderMode; }
+  void switchRenderMode(std::int32_t mode);
 
   // Drawables: a null one throws eNullObjectPointer.
   bool addDrawable(QvGiDrawable* drawable, QvGsModel* model);
@@ -190,6 +202,29 @@ public:
   void removeAllDrawables();
   const std::vector<DrawableHolder>& drawables() const { return m_drawables; }
   std::int32_t cachedDrawableCount() const { return m_cachedCount; }
+  // The entry's node in its model, made when missing; null for an entry without a
+  // model or whose drawable does not open.
+  QvGsNode* rootNodeOf(DrawableHolder& holder);
+
+  // The node cache's side of the view: the model whose node is drawn, the drawing of a
+  // drawable for recording (geometry on layers that are off is recorded too, since
+  // playback decides by layer), and recorded geometry, which a view that can record
+  // makes, fills and plays back; this view records nothing.
+  QvGsBaseModel* currentModel() const { return m_currentModel; }
+  bool drawCachedDrawable(const QvGiDrawable* drawable);
+  bool isAborted() const { return m_vectorizer.abortRequested(); }
+  virtual QvSmartPtr<QvRxObject> createDrawableMetafile() { return nullptr; }
+  virtual void beginDrawableMetafile(QvRxObject*) {}
+  virtual void endDrawableMetafile(QvRxObject*) {}
+  virtual void playDrawableMetafile(const QvRxObject*) {}
+  bool isNodePlayback() const { return (m_flags & kViewNodePlayback) != 0; }
+  void setNodePlayback(bool on) { m_flags = on ? m_flags | kViewNodePlayback : m_flags & ~kViewNodePlayback; }
+  // Told before each primitive leaves the vectorizer with its traits; during a cached
+  // draw the model learns the layer.
+  virtual void onTraitsModified();
+  // The shape a container queries its spatial index with for this view; the whole
+  // space, so every child is displayed.
+  const QvSiShape& viewVolumeShape(const QvGeExtents3d& extents, std::uint32_t pointCount, const QvGePoint2d* points);
 
   // Validity: invalidating one view invalidates every view of its device.
   void markRectInvalid(const GsDeviceRect&) { markInvalid(); }
@@ -255,10 +290,13 @@ private:
   QvSmartPtr<QvGiDrawable> openDrawable(const DrawableHolder& holder) const;
   void setFrozenLayers(std::vector<QvDbObjectId> layers);
 
+  class CachedDraw;
+
   std::unique_ptr<Vectorizer> m_vectorizerPtr;
   QvGiBaseVectorizer& m_vectorizer;
   QvStaticRxObject<QvGiModelToViewProc> m_processor;
   std::unique_ptr<Deviation> m_deviationSource;
+  QvStaticRxObject<QvGiConveyorEmbranchment> m_worldTap;
   QvStaticRxObject<QvGiXform> m_eyeStage;
   // Infinite lines: eye points into the clipper, then eye to output.
   QvGiConveyorEntryPoint m_lineEntry;
@@ -304,4 +342,5 @@ private:
   mutable std::uint32_t m_dependencyMask = 0;
   std::int32_t m_regenKind = 2;
   std::uint32_t m_flags = kViewNeedsRedraw;
+  QvGsBaseModel* m_currentModel = nullptr;
 };

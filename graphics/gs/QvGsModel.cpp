@@ -1,7 +1,12 @@
 #include "graphics/gs/QvGsModel.h"
 
 #include "geometry/QvGeTolerance.h"
+#include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/QvGiPathNode.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsContainerNode.h"
+#include "graphics/gs/QvGsEntityNode.h"
 #include "runtime/QvError.h"
 
 #include <limits>
@@ -135,8 +140,29 @@ const QvGsBaseModel::ViewProps& QvGsBaseModel::viewRecord(std::int32_t viewId) c
   return m_records[std::size_t(viewId)];
 }
 
-void QvGsBaseModel::invalidateView(std::int32_t viewId, std::uint32_t)
+std::uint32_t QvGsBaseModel::viewChangesOrAll(std::int32_t viewId) const
 {
+  const ViewProps* record = setRecord(viewId);
+  return record ? record->changeMask : std::uint32_t(kViewPropAll);
+}
+
+const QvGsBaseModel::ViewProps* QvGsBaseModel::setRecord(std::int32_t viewId) const
+{
+  if (viewId < 0 || std::size_t(viewId) >= m_records.size() || !m_records[std::size_t(viewId)].isSet())
+    return nullptr;
+  return &m_records[std::size_t(viewId)];
+}
+
+void QvGsBaseModel::invalidateView(QvGsView* view)
+{
+  const auto* vectorizeView = dynamic_cast<const QvGsBaseVectorizeView*>(view);
+  if (!vectorizeView)
+    throw QvError_NotThatKindOfClass(view ? view->classOf() : nullptr, QvGsView::classDescriptor());
+  for (QvGsNode* node = m_head; node; node = node->m_next)
+    node->invalidate(nullptr, vectorizeView, kViewPropAll);
+  if (m_changedLayerCount != 0)
+    refreshLayers();
+  const std::int32_t viewId = vectorizeView->viewId();
   if (viewId < 0 || std::size_t(viewId) >= m_records.size())
     return;
   if (std::size_t(viewId) + 1 == m_records.size())
@@ -145,8 +171,309 @@ void QvGsBaseModel::invalidateView(std::int32_t viewId, std::uint32_t)
     m_records[std::size_t(viewId)].regenKind = 0;
 }
 
+void QvGsBaseModel::invalidateAllNodes()
+{
+  for (QvGsNode* node = m_head; node; node = node->m_next)
+    node->invalidate(nullptr, nullptr, 0);
+}
+
 void QvGsBaseModel::invalidate(int hint)
 {
-  if (hint == 1 || hint == 2)
+  if (hint < 0 || hint > 2)
+    throw QvError(eInvalidInput);
+  if (hint == 2) {
+    invalidateAllNodes();
+    m_changedLayerCount = 0;
+  }
+  if (hint != 0)
     m_records.clear();
+}
+
+namespace {
+
+// The traits a drawable is given when the model only wants its attribute flags.
+class SubEntityTraitsStub final : public QvGiSubEntityTraits
+{
+public:
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+  void setColorIndex(std::int16_t) override {}
+  void setPackedColor(std::uint32_t) override {}
+  void setLayerId(const QvDbObjectId&) override {}
+  void setLinetypeId(const QvDbObjectId&) override {}
+  void setSubentMarker(std::int32_t) override {}
+  void setFillKind(int) override {}
+  void setLwValue(std::int32_t) override {}
+  void setDashScale(double) override {}
+  void setExtrusionDepth(double) override {}
+  void setPlotStyleRef(int, const QvDbObjectId&) override {}
+  void setMaterialId(const QvDbObjectId&) override {}
+  std::int16_t colorIndex() const override { return 0; }
+  std::uint32_t packedColor() const override { return 0; }
+  QvDbObjectId layerId() const override { return QvDbObjectId(); }
+  QvDbObjectId linetypeId() const override { return QvDbObjectId(); }
+  std::int32_t lwValue() const override { return 0; }
+  double dashScale() const override { return 1.0; }
+  double extrusionDepth() const override { return 0.0; }
+  int plotStyleType() const override { return 0; }
+  QvDbObjectId plotStyleId() const override { return QvDbObjectId(); }
+  int fillKind() const override { return kFillNever; }
+  QvDbObjectId materialId() const override { return QvDbObjectId(); }
+};
+
+bool heldById(const QvGiDrawable* drawable)
+{
+  return drawable->hasDatabaseId() && !drawable->drawableId().isNullId();
+}
+
+} // namespace
+
+QvGsBaseModel::QvGsBaseModel()
+    : m_extents(QvRxObjectImpl<QvGiExtAccum>::createObject())
+{
+}
+
+QvGsBaseModel::~QvGsBaseModel()
+{
+  m_destroying = true;
+  while (m_head)
+    detachNode(m_head);
+}
+
+QvSmartPtr<QvGiDrawable> QvGsBaseModel::openDrawable(const QvDbObjectId& id) const
+{
+  if (!m_openDrawable || id.isNullId())
+    return nullptr;
+  return m_openDrawable(id);
+}
+
+void QvGsBaseModel::adopt(QvGsNode* node)
+{
+  node->m_next = m_head;
+  if (m_head)
+    m_head->m_previous = node;
+  m_head = node;
+  if (node->hasFlag(kNodeDrawableById))
+    m_byId[node->drawableId()] = node;
+  else
+    m_byPointer[node->transientDrawable()] = node;
+}
+
+void QvGsBaseModel::forget(QvGsNode* node)
+{
+  (node->m_previous ? node->m_previous->m_next : m_head) = node->m_next;
+  if (node->m_next)
+    node->m_next->m_previous = node->m_previous;
+  node->m_previous = node->m_next = nullptr;
+  if (node->hasFlag(kNodeDrawableById)) {
+    const auto found = m_byId.find(node->drawableId());
+    if (found != m_byId.end() && found->second == node)
+      m_byId.erase(found);
+  } else {
+    const auto found = m_byPointer.find(node->transientDrawable());
+    if (found != m_byPointer.end() && found->second == node)
+      m_byPointer.erase(found);
+  }
+}
+
+QvGsNode* QvGsBaseModel::findNode(const QvDbObjectId& id) const
+{
+  const auto found = m_byId.find(id);
+  return found == m_byId.end() ? nullptr : found->second;
+}
+
+QvGsNode* QvGsBaseModel::findNode(const QvGiDrawable* drawable) const
+{
+  if (!drawable)
+    return nullptr;
+  if (heldById(drawable))
+    return findNode(drawable->drawableId());
+  const auto found = m_byPointer.find(drawable);
+  return found == m_byPointer.end() ? nullptr : found->second;
+}
+
+QvGsNode* QvGsBaseModel::makeEntityNode(const QvGiDrawable* drawable)
+{
+  auto node = std::make_unique<QvGsEntityNode>(*this, drawable);
+  adopt(node.get());
+  return node.release();
+}
+
+QvGsNode* QvGsBaseModel::nodeFor(const QvGiDrawable* drawable)
+{
+  if (!drawable)
+    throw QvError(eNullObjectPointer);
+  if (QvGsNode* node = findNode(drawable))
+    return node;
+  SubEntityTraitsStub stub;
+  if (!(drawable->setDrawableAttributes(&stub) & 0x2))
+    return makeEntityNode(drawable);
+  auto node = std::make_unique<QvGsContainerNode>(*this, drawable);
+  adopt(node.get());
+  return node.release();
+}
+
+void QvGsBaseModel::detachNode(QvGsNode* node)
+{
+  if (!node)
+    return;
+  if (auto* entity = dynamic_cast<QvGsEntityNode*>(node); entity && entity->container())
+    entity->container()->removeChild(entity);
+  if (dynamic_cast<QvGsLayerNode*>(node)) {
+    --m_layerNodeCount;
+    // Recordings point at their layers' nodes.
+    if (!m_destroying)
+      invalidateAllNodes();
+  }
+  forget(node);
+  delete node;
+}
+
+QvGsContainerNode* QvGsBaseModel::containerOf(const QvGiDrawable* parent) const
+{
+  return dynamic_cast<QvGsContainerNode*>(findNode(parent));
+}
+
+void QvGsBaseModel::onAdded(const QvGiDrawable* drawable, const QvGiDrawable* parent)
+{
+  QvGsContainerNode* container = containerOf(parent);
+  if (drawable && container && container->hasFlag(kNodeValid))
+    container->addChild(drawable);
+}
+
+void QvGsBaseModel::onAddedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId)
+{
+  onAdded(drawable, openDrawable(parentId).get());
+}
+
+void QvGsBaseModel::onModified(const QvGiDrawable* drawable, const QvGiDrawable* parent)
+{
+  QvGsNode* node = findNode(drawable);
+  if (!node)
+    return;
+  if (auto* layer = dynamic_cast<QvGsLayerNode*>(node)) {
+    if (!layer->hasFlag(kNodeValid))
+      return;
+    switch (layer->compareTraits()) {
+    case QvGsLayerNode::Change::traits:
+      ++m_changedLayerCount;
+      break;
+    case QvGsLayerNode::Change::frozen:
+      // Frozen geometry was never recorded: everything records again.
+      invalidateAllNodes();
+      break;
+    default:
+      break;
+    }
+    return;
+  }
+  node->invalidate(containerOf(parent), nullptr, 0);
+}
+
+void QvGsBaseModel::onModifiedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId)
+{
+  onModified(drawable, openDrawable(parentId).get());
+}
+
+void QvGsBaseModel::onErased(const QvGiDrawable* drawable, const QvGiDrawable* parent)
+{
+  QvGsNode* node = findNode(drawable);
+  if (!node)
+    return;
+  if (QvGsContainerNode* container = containerOf(parent); container && container->hasFlag(kNodeValid))
+    container->removeChild(node);
+  detachNode(node);
+}
+
+void QvGsBaseModel::onErasedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId)
+{
+  onErased(drawable, openDrawable(parentId).get());
+}
+
+void QvGsBaseModel::markPath(const QvGiPathNode* path, bool on)
+{
+  for (const QvGiPathNode* element = path; element; element = element->parentNode()) {
+    QvSmartPtr<QvGiDrawable> drawable(const_cast<QvGiDrawable*>(element->transientDrawable()));
+    if (!drawable)
+      drawable = openDrawable(element->persistentId());
+    if (!drawable)
+      continue;
+    QvGsNode* node = nodeFor(drawable.get());
+    const QvGiPathNode* parent = element->parentNode();
+    QvSmartPtr<QvGiDrawable> parentDrawable;
+    if (parent) {
+      parentDrawable = const_cast<QvGiDrawable*>(parent->transientDrawable());
+      if (!parentDrawable)
+        parentDrawable = openDrawable(parent->persistentId());
+    }
+    onModified(drawable.get(), parentDrawable.get());
+    node->setFlag(kNodePathMarked | kNodePathMarkedToo, on);
+  }
+}
+
+QvGsLayerNode* QvGsBaseModel::layerNodeFor(const QvDbObjectId& layerId)
+{
+  if (auto* node = dynamic_cast<QvGsLayerNode*>(findNode(layerId)))
+    return node;
+  const QvSmartPtr<QvGiDrawable> layer = openDrawable(layerId);
+  if (!layer)
+    return nullptr;
+  if (findNode(layer.get()))
+    return nullptr;
+  auto node = std::make_unique<QvGsLayerNode>(*this, layer.get());
+  adopt(node.get());
+  node->refreshTraits();
+  ++m_layerNodeCount;
+  return node.release();
+}
+
+void QvGsBaseModel::refreshLayers()
+{
+  std::vector<QvGsLayerNode*> stale;
+  for (QvGsNode* node = m_head; node; node = node->m_next)
+    if (QvGsLayerNode* layer = node->layersChanged())
+      stale.push_back(layer);
+  for (auto it = stale.rbegin(); it != stale.rend(); ++it)
+    (*it)->refreshTraits();
+  m_changedLayerCount = 0;
+}
+
+void QvGsBaseModel::refreshChangedLayers()
+{
+  if (m_changedLayerCount != 0)
+    refreshLayers();
+}
+
+void QvGsBaseModel::beginRecording(QvGsBaseVectorizeView& view, QvGsLayerRecord& first)
+{
+  m_recordingView = &view;
+  m_currentRecord = &first;
+}
+
+void QvGsBaseModel::onLayerChange(const QvDbObjectId& layerId)
+{
+  QvGsLayerRecord* record = m_currentRecord;
+  if (!record)
+    return;
+  // Geometry on the same layer goes on into the same record.
+  if (record->geometry && record->layerId == layerId)
+    return;
+  if (record->geometry) {
+    m_recordingView->endDrawableMetafile(record->geometry.get());
+    record->next = std::make_unique<QvGsLayerRecord>();
+    record = m_currentRecord = record->next.get();
+  }
+  record->geometry = m_recordingView->createDrawableMetafile();
+  if (record->geometry)
+    m_recordingView->beginDrawableMetafile(record->geometry.get());
+  record->layerId = layerId;
+  record->layerNode = layerNodeFor(layerId);
+}
+
+void QvGsBaseModel::endRecording()
+{
+  if (m_currentRecord && m_currentRecord->geometry)
+    m_recordingView->endDrawableMetafile(m_currentRecord->geometry.get());
+  m_recordingView = nullptr;
+  m_currentRecord = nullptr;
 }

@@ -6,10 +6,19 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class QvGiDrawable;
+class QvGiExtAccum;
+class QvGiPathNode;
 class QvGsBaseVectorizeView;
+class QvGsContainerNode;
+class QvGsLayerNode;
+class QvGsNode;
+class QvGsView;
 
 // The cached graphics of a set of drawables, and the lights drawn with them.
 class QvGsModel : public QvRxObject
@@ -43,12 +52,31 @@ enum QvGsViewPropBits : std::uint32_t
   kViewPropAll = 0x3ffff,
 };
 
-// The model every cache model of the system is: it keeps, per view id, the view
-// properties its recorded geometry was made for, and what changed in them since the
-// view's previous frame.
+// How a model opens a drawable it holds by id: a counted reference, null when it
+// cannot be opened.
+using QvGsOpenDrawableFn = QvSmartPtr<QvGiDrawable> (*)(const QvDbObjectId& id);
+
+// One run of recorded geometry on one layer: the layer's node (null when the layer
+// cannot be opened) and what the view recorded.
+struct QvGsLayerRecord
+{
+  QvDbObjectId layerId;
+  QvGsLayerNode* layerNode = nullptr;
+  QvSmartPtr<QvRxObject> geometry;
+  std::unique_ptr<QvGsLayerRecord> next;
+};
+
+// The model every cache model of the system is: one node per drawable it caches,
+// the layers their geometry was recorded on, and, per view id, the view properties
+// the recorded geometry was made for and what changed in them since the view's
+// previous frame. Its owner reports drawables added, modified and erased, and the
+// model drops what they cached.
 class QvGsBaseModel : public QvGsModel
 {
 public:
+  QvGsBaseModel();
+  ~QvGsBaseModel() override;
+
   struct ViewProps
   {
     std::int32_t viewId = 0;
@@ -84,12 +112,86 @@ public:
   const ViewProps& viewRecord(std::int32_t viewId) const;
   std::uint32_t viewChanges(std::int32_t viewId) const { return viewRecord(viewId).changeMask; }
   std::uint32_t viewRecordCount() const { return std::uint32_t(m_records.size()); }
-  // Drops what was recorded for the view under the mask: its record becomes unset, so
-  // the next refresh changes everything.
-  virtual void invalidateView(std::int32_t viewId, std::uint32_t mask);
-  // Hint 1 or 2 drops every view record.
+  // The view's change mask, everything when the model keeps no record of it.
+  std::uint32_t viewChangesOrAll(std::int32_t viewId) const;
+  // The view's record, null when the model keeps none that is set.
+  const ViewProps* setRecord(std::int32_t viewId) const;
+  // Drops what every node recorded for the view that depends on any view property and
+  // unsets the view's record, so the next refresh changes everything. A view that is
+  // not a vectorize view throws eNotThatKindOfClass.
+  virtual void invalidateView(QvGsView* view);
+  // 0 nothing; 1 every view record; 2 also everything every node cached. Another hint
+  // throws eInvalidInput.
   virtual void invalidate(int hint);
 
+  void setOpenDrawableFn(QvGsOpenDrawableFn fn) { m_openDrawable = fn; }
+  QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
+  void setTransform(const QvGeMatrix4x4& matrix) { m_transform = matrix; }
+  const QvGeMatrix4x4& transform() const { return m_transform; }
+  // 7: none; else the render mode a view draws this model's drawables in.
+  void setRenderModeOverride(std::int32_t mode) { m_renderModeOverride = mode; }
+  std::int32_t renderModeOverride() const { return m_renderModeOverride; }
+
+  // Notices of the owner; parent is the drawable's container, or null.
+  void onAdded(const QvGiDrawable* drawable, const QvGiDrawable* parent);
+  void onAddedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId);
+  void onModified(const QvGiDrawable* drawable, const QvGiDrawable* parent);
+  void onModifiedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId);
+  void onErased(const QvGiDrawable* drawable, const QvGiDrawable* parent);
+  void onErasedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId);
+  // Marks (or unmarks) every drawable of the path, innermost first, and drops what
+  // they cached.
+  void markPath(const QvGiPathNode* path, bool on);
+
+  // The drawable's node in this model, made when missing: a container for block-like
+  // drawables, else an entity node.
+  QvGsNode* nodeFor(const QvGiDrawable* drawable);
+  // The drawable's node, null when it has none here.
+  QvGsNode* findNode(const QvGiDrawable* drawable) const;
+  QvGsNode* findNode(const QvDbObjectId& id) const;
+  // An entity node for a drawable that has none here.
+  QvGsNode* makeEntityNode(const QvGiDrawable* drawable);
+  // Unlinks and deletes the node, taking it out of its container first.
+  void detachNode(QvGsNode* node);
+  QvGsNode* firstNode() const { return m_head; }
+  std::uint32_t nodeCount() const { return std::uint32_t(m_byId.size() + m_byPointer.size()); }
+
+  // The layer's node, made and read when missing; null when the layer does not open.
+  QvGsLayerNode* layerNodeFor(const QvDbObjectId& layerId);
+  std::int32_t layerNodeCount() const { return m_layerNodeCount; }
+  std::int32_t changedLayerCount() const { return m_changedLayerCount; }
+  // Drops the geometry recorded with stale layers, then reads those layers again.
+  void refreshChangedLayers();
+
+  // The accumulator that learns the extents of what is recorded.
+  QvGiExtAccum& extentsAccumulator() const { return *m_extents; }
+
+  // Recording by layer: each run of geometry on one layer gets a record of its own.
+  void beginRecording(QvGsBaseVectorizeView& view, QvGsLayerRecord& first);
+  void onLayerChange(const QvDbObjectId& layerId);
+  void endRecording();
+  bool isRecording() const { return m_recordingView != nullptr; }
+
 private:
+  void adopt(QvGsNode* node);
+  void forget(QvGsNode* node);
+  QvGsContainerNode* containerOf(const QvGiDrawable* parent) const;
+  // Runs layersChanged on every node, then refreshes the layers it returned, last
+  // found first.
+  void refreshLayers();
+  void invalidateAllNodes();
+
+  QvGsOpenDrawableFn m_openDrawable = nullptr;
+  QvGsNode* m_head = nullptr;
+  std::map<QvDbObjectId, QvGsNode*> m_byId;
+  std::unordered_map<const QvGiDrawable*, QvGsNode*> m_byPointer;
+  QvSmartPtr<QvGiExtAccum> m_extents;
   std::vector<ViewProps> m_records;
+  std::int32_t m_layerNodeCount = 0;
+  std::int32_t m_changedLayerCount = 0;
+  QvGsLayerRecord* m_currentRecord = nullptr;
+  QvGsBaseVectorizeView* m_recordingView = nullptr;
+  std::int32_t m_renderModeOverride = 7;
+  QvGeMatrix4x4 m_transform;
+  bool m_destroying = false;
 };

@@ -436,7 +436,8 @@ TEST_F(DeviceTest, ViewRecordsYieldChangeMasks)
 
   base->updateViews();
   EXPECT_EQ(cache->viewChanges(view->viewId()), std::uint32_t(kViewPropAll));
-  EXPECT_EQ(line.draws, 2);
+  // Both entries are the line's one node in the model: it records once.
+  EXPECT_EQ(line.draws, 1);
   view->markInvalid();
   base->updateViews();
   EXPECT_EQ(cache->viewChanges(view->viewId()), 0u);

@@ -1,0 +1,337 @@
+#include "graphics/gs/QvGsContainerNode.h"
+
+#include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsEntityNode.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvGsContainerNode, QvGsNode, u"QvGsContainerNode")
+
+// The world draw a container's drawable draws into to tell its children: each drawable
+// drawn at the top becomes a child, every primitive is dropped, and the questions of
+// drawing go to the view's vectorizer.
+class QvGsContainerNode::Collector final : public QvGiWorldDraw, public QvGiWorldGeometry
+{
+public:
+  Collector(QvGiWorldDraw& wrapped, QvGsContainerNode& container)
+      : m_wrapped(wrapped)
+      , m_container(container)
+  {
+  }
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+
+  int regenKind() const override { return m_wrapped.regenKind(); }
+  bool abortRequested() const override { return m_wrapped.abortRequested(); }
+  QvGiSubEntityTraits& traitsInterface() const override { return m_wrapped.traitsInterface(); }
+  QvGiContext* drawContext() const override { return m_wrapped.drawContext(); }
+  QvGiGeometry& geometryInterface() const override { return const_cast<Collector&>(*this); }
+  QvGiWorldGeometry& worldGeometry() const override { return const_cast<Collector&>(*this); }
+
+  QvGeMatrix4x4 modelToWorldMatrix() const override { return m_transforms.empty() ? QvGeMatrix4x4() : m_transforms.back(); }
+  QvGeMatrix4x4 worldToModelMatrix() const override { return modelToWorldMatrix().inverseCopy(); }
+  void pushModelMatrix(const QvGeMatrix4x4& matrix) override { m_transforms.push_back(modelToWorldMatrix() * matrix); }
+  void pushModelNormal(const QvGeVector3d& normal) override
+  {
+    m_transforms.push_back(modelToWorldMatrix() * QvGeMatrix4x4::frameOfNormal(normal));
+  }
+  void popModelMatrix() override
+  {
+    if (m_transforms.empty())
+      throw QvError(eInvalidInput);
+    m_transforms.pop_back();
+  }
+  void drawCircle(const QvGePoint3d&, double, const QvGeVector3d&) override {}
+  void drawCircle3Points(const QvGePoint3d&, const QvGePoint3d&, const QvGePoint3d&) override {}
+  void drawArc(const QvGePoint3d&, double, const QvGeVector3d&, const QvGeVector3d&, double, int) override {}
+  void drawArc3Points(const QvGePoint3d&, const QvGePoint3d&, const QvGePoint3d&, int) override {}
+  void drawPolyline(std::int32_t, const QvGePoint3d*, const QvGeVector3d*, std::int32_t) override {}
+  void drawPolygon(std::int32_t, const QvGePoint3d*) override {}
+  void drawLwPolyline(const QvGiPolyline&, std::uint32_t, std::uint32_t) override {}
+  void drawMesh(std::uint32_t, std::uint32_t, const QvGePoint3d*, const EdgeAttributes*, const FaceAttributes*,
+                const VertexAttributes*) override
+  {
+  }
+  void drawShell(std::int32_t, const QvGePoint3d*, std::int32_t, const std::int32_t*, const EdgeAttributes*,
+                 const FaceAttributes*, const VertexAttributes*) override
+  {
+  }
+  void drawTextStyled(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const char16_t*, std::int32_t,
+                      bool, const QvGiTextStyle&) override
+  {
+  }
+  void drawTextScaled(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, double, double, double,
+                      const QvString&) override
+  {
+  }
+  void drawXline(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void drawRay(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void drawNurbs(const QvGeNurbCurve3d&) override {}
+  void drawEllipticArc(const QvGeEllipArc3d&, const QvGePoint3d*, int) override {}
+  void drawWorldLine(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void reportExtents(const QvGePoint3d&, const QvGePoint3d&) override {}
+  const QvGiPathNode* currentDrawableDesc() const override { return nullptr; }
+  // Children are what the drawable draws at the top; what they draw in turn is theirs.
+  bool drawNested(const QvGiDrawable* drawable) override
+  {
+    if (!drawable)
+      throw QvError(eNullObjectPointer);
+    m_container.addChild(drawable);
+    return true;
+  }
+
+private:
+  QvGiWorldDraw& m_wrapped;
+  QvGsContainerNode& m_container;
+  std::vector<QvGeMatrix4x4> m_transforms;
+};
+
+namespace {
+
+// Whether a child the query did not find wholly inside the shape meets it.
+bool childMeets(QvGsEntityNode& child, bool completelyInside, const QvSiShape& shape)
+{
+  QvGeExtents3d box;
+  return completelyInside || !child.extents(box) || shape.intersects(box, false);
+}
+
+} // namespace
+
+// Displays each child the query finds, in the order found.
+class QvGsContainerNode::DisplayVisitor final : public QvSiVisitor
+{
+public:
+  DisplayVisitor(const QvSiShape& shape, QvGsBaseVectorizeView& view)
+      : m_shape(shape)
+      , m_view(view)
+  {
+  }
+  void visit(QvSiEntity* entity, bool completelyInside) override
+  {
+    auto& child = static_cast<QvGsEntityNode&>(*entity);
+    if (!m_view.isAborted() && childMeets(child, completelyInside, m_shape))
+      child.display(m_view);
+  }
+
+private:
+  const QvSiShape& m_shape;
+  QvGsBaseVectorizeView& m_view;
+};
+
+// Clears the mark of each child the query finds: those are the ones to display.
+class QvGsContainerNode::UnmarkVisitor final : public QvSiVisitor
+{
+public:
+  explicit UnmarkVisitor(const QvSiShape& shape)
+      : m_shape(shape)
+  {
+  }
+  void visit(QvSiEntity* entity, bool completelyInside) override
+  {
+    auto& child = static_cast<QvGsEntityNode&>(*entity);
+    if (childMeets(child, completelyInside, m_shape))
+      child.setFlag(kNodeMarked, false);
+  }
+
+private:
+  const QvSiShape& m_shape;
+};
+
+QvGsContainerNode::QvGsContainerNode(QvGsBaseModel& model, const QvGiDrawable* drawable)
+    : QvGsNode(model, drawable)
+    , m_index(QvSiSpatialIndex::create(false, 30, 20))
+{
+  setFlag(kNodeContainer, true);
+}
+
+QvGsContainerNode::~QvGsContainerNode()
+{
+  // The children stay with the model, free to join another container.
+  forgetChildren();
+}
+
+std::uint32_t QvGsContainerNode::childCount() const
+{
+  std::uint32_t count = 0;
+  for (const QvGsEntityNode* child = m_first; child; child = child->m_nextSibling)
+    ++count;
+  return count;
+}
+
+void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
+{
+  auto* child = dynamic_cast<QvGsEntityNode*>(model().findNode(drawable));
+  if (child) {
+    if (child->hasFlag(kNodeChildOfContainer))
+      throw QvError(eInvalidInput);
+    child->m_nextSibling = nullptr;
+    child->setFlag(kNodeMarked, true);
+  } else {
+    // A nested block-like drawable is an entity here: its geometry records as one.
+    child = static_cast<QvGsEntityNode*>(model().makeEntityNode(drawable));
+  }
+  child->setFlag(kNodeChildOfContainer, true);
+  child->m_container = this;
+  if (m_last)
+    m_last->m_nextSibling = child;
+  else
+    m_first = child;
+  m_last = child;
+  childrenChanged();
+}
+
+void QvGsContainerNode::childrenChanged()
+{
+  // Every view walks the children again: a mask kept for a view that has not walked
+  // since would let it skip the change.
+  setFlag(kNodeUpdated, false);
+  m_viewMasks.clear();
+}
+
+void QvGsContainerNode::removeChild(QvGsNode* node)
+{
+  auto* child = dynamic_cast<QvGsEntityNode*>(node);
+  if (!child || child->m_container != this)
+    return;
+  QvGsEntityNode* previous = nullptr;
+  for (QvGsEntityNode* at = m_first; at && at != child; at = at->m_nextSibling)
+    previous = at;
+  (previous ? previous->m_nextSibling : m_first) = child->m_nextSibling;
+  if (m_last == child)
+    m_last = previous;
+  if (m_resume == child)
+    m_resume = child->m_nextSibling;
+  child->m_nextSibling = nullptr;
+  child->m_container = nullptr;
+  child->setFlag(kNodeChildOfContainer, false);
+  if (child->hasFlag(kNodeUpdated)) {
+    m_index->remove(child);
+    child->setFlag(kNodeUpdated, false);
+  }
+}
+
+void QvGsContainerNode::forgetChildren()
+{
+  for (QvGsEntityNode* child = m_first; child;) {
+    QvGsEntityNode* next = child->m_nextSibling;
+    child->setFlag(kNodeUpdated | kNodeChildOfContainer, false);
+    child->m_nextSibling = nullptr;
+    child->m_container = nullptr;
+    child = next;
+  }
+  m_first = m_last = m_resume = nullptr;
+  m_index->clear();
+}
+
+void QvGsContainerNode::setViewMask(std::int32_t viewId, std::uint32_t mask)
+{
+  const std::size_t id = std::size_t(viewId);
+  if (m_viewMasks.size() <= id)
+    m_viewMasks.resize(id + 1, kViewPropAll);
+  m_viewMasks[id] = mask;
+}
+
+void QvGsContainerNode::invalidate(QvGsContainerNode*, const QvGsBaseVectorizeView* view, std::uint32_t)
+{
+  if (view) {
+    setFlag(kNodeUpdated, false);
+    setViewMask(view->viewId(), kViewPropAll);
+    return;
+  }
+  m_viewMasks.clear();
+  setFlag(kNodeValid | kNodeUpdated, false);
+  forgetChildren();
+}
+
+QvGsLayerNode* QvGsContainerNode::layersChanged()
+{
+  childrenChanged();
+  return nullptr;
+}
+
+void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode*)
+{
+  model().refreshChangedLayers();
+  if (!hasFlag(kNodeValid)) {
+    if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
+      Collector collector(view.vectorizer(), *this);
+      drawable->drawInWorld(&collector);
+    }
+    if (view.isAborted()) {
+      invalidate(nullptr, nullptr, 0);
+      return;
+    }
+    setFlag(kNodeValid, true);
+  }
+  const std::int32_t id = view.viewId();
+  const std::uint32_t changes = model().viewChangesOrAll(id);
+  if (hasFlag(kNodeUpdated)) {
+    const std::uint32_t depends = std::size_t(id) < m_viewMasks.size() ? m_viewMasks[std::size_t(id)] : kViewPropAll;
+    if (!(depends & changes))
+      return;
+  }
+  // The accumulator learns the extents of what the children record.
+  QvGiExtAccum& accumulator = model().extentsAccumulator();
+  view.extentsTap().setTarget(accumulator);
+  struct Disconnect
+  {
+    QvGsBaseVectorizeView& view;
+    ~Disconnect() { view.extentsTap().setTarget(*sharedEmptyGeometry); }
+  } disconnect{view};
+  std::uint32_t all = 0;
+  for (QvGsEntityNode* child = m_first; child; child = child->m_nextSibling) {
+    child->update(view, this);
+    if (view.isAborted()) {
+      // What was not updated stays to be updated for this view.
+      for (QvGsEntityNode* rest = child; rest; rest = rest->m_nextSibling)
+        rest->invalidate(nullptr, &view, changes);
+      setViewMask(id, kViewPropAll);
+      return;
+    }
+    all |= child->dependencyFor(id);
+    child->setFlag(kNodeMarked, true);
+  }
+  setFlag(kNodeUpdated, true);
+  setViewMask(id, all);
+}
+
+void QvGsContainerNode::displayInListOrder(QvGsBaseVectorizeView& view)
+{
+  QvGsEntityNode* child = m_first;
+  for (; child && !view.isAborted(); child = child->m_nextSibling)
+    child->display(view);
+  m_resume = child;
+}
+
+void QvGsContainerNode::display(QvGsBaseVectorizeView& view)
+{
+  QvGeExtents3d box;
+  if (!m_index->extents(box)) {
+    displayInListOrder(view);
+    return;
+  }
+  const QvSiShape& shape = view.viewVolumeShape(box, 0, nullptr);
+  if (view.renderModeQuietly() != 0) {
+    DisplayVisitor visitor(shape, view);
+    m_index->query(shape, visitor);
+    return;
+  }
+  // Drawing order: every child marked, the visible ones unmarked by the query, then
+  // the unmarked ones displayed in list order. An abort resumes where it stopped.
+  QvGsEntityNode* child = m_resume;
+  for (; child && !view.isAborted(); child = child->m_nextSibling)
+    child->setFlag(kNodeMarked, true);
+  m_resume = child;
+  if (child)
+    return;
+  UnmarkVisitor unmark(shape);
+  m_index->query(shape, unmark);
+  child = m_first;
+  for (; child && !view.isAborted(); child = child->m_nextSibling) {
+    if (!child->hasFlag(kNodeMarked)) {
+      child->display(view);
+      child->setFlag(kNodeMarked, true);
+    }
+  }
+  m_resume = child;
+}

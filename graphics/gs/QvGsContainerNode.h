@@ -1,0 +1,57 @@
+#pragma once
+#include "graphics/gs/QvGsNode.h"
+#include "graphics/gs/QvSiSpatialIndex.h"
+
+#include <cstdint>
+#include <vector>
+
+class QvGsEntityNode;
+
+// The node of a block-like drawable: its children in the order it draws them, a
+// spatial index of their extents, and per view the union of what the children's
+// geometry depends on, so that a frame in which nothing they depend on changed walks
+// no child.
+class QvGsContainerNode : public QvGsNode
+{
+  QV_DECLARE_MEMBERS(QvGsContainerNode);
+
+  QvGsContainerNode(QvGsBaseModel& model, const QvGiDrawable* drawable);
+  ~QvGsContainerNode() override;
+
+  // view null: forgets the children (they keep their geometry); else makes the next
+  // update for the view walk every child.
+  void invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask) override;
+  // Builds the children when missing, then updates those the view's changes reach.
+  void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
+  // Displays the children the view volume may see: in drawing order in render mode 0,
+  // else in the order the index finds them.
+  void display(QvGsBaseVectorizeView& view) override;
+  bool extents(QvGeExtents3d& out) const override { return m_index->extents(out); }
+  QvGsLayerNode* layersChanged() override;
+
+  // A node already in a container throws eInvalidInput.
+  void addChild(const QvGiDrawable* drawable);
+  void removeChild(QvGsNode* node);
+  QvGsEntityNode* firstChild() const { return m_first; }
+  std::uint32_t childCount() const;
+  const QvSiSpatialIndex& spatialIndex() const { return *m_index; }
+
+private:
+  friend class QvGsEntityNode;
+  class Collector;
+  class DisplayVisitor;
+  class UnmarkVisitor;
+
+  void forgetChildren();
+  // A child changed: the next update of every view walks the children.
+  void childrenChanged();
+  void setViewMask(std::int32_t viewId, std::uint32_t mask);
+  void displayInListOrder(QvGsBaseVectorizeView& view);
+
+  QvGsEntityNode* m_first = nullptr;
+  QvGsEntityNode* m_last = nullptr;
+  QvSmartPtr<QvSiSpatialIndex> m_index;
+  // Where the last display in drawing order stopped; null when it completed.
+  QvGsEntityNode* m_resume = nullptr;
+  std::vector<std::uint32_t> m_viewMasks;
+};

@@ -1,0 +1,70 @@
+#pragma once
+#include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/QvGsNode.h"
+#include "graphics/gs/QvSiSpatialIndex.h"
+
+#include <cstdint>
+#include <vector>
+
+// What one drawable drew, recorded per layer, with its extents and the view properties
+// it asked for. Geometry that asked for nothing is kept once for every view; geometry
+// that asked only for the regeneration kind once per kind; anything else per view, a
+// view borrowing another's recording when the properties it depends on are equal.
+// Entity nodes are the entries of their container's spatial index.
+class QvGsEntityNode : public QvGsNode, public QvSiEntity
+{
+  QV_DECLARE_MEMBERS(QvGsEntityNode);
+
+  // One recording: a record per run of geometry on one layer.
+  class Metafile : public QvRxObject
+  {
+  public:
+    // The view properties the drawable asked for while it was recorded.
+    std::uint32_t dependencyMask = 0;
+    QvGeExtents3d extents;
+    QvGsLayerRecord first;
+
+    // Plays each record whose layer shows.
+    void play(QvGsBaseVectorizeView& view) const;
+    // True when a record's layer node is stale.
+    bool usesChangedLayer() const;
+  };
+
+  QvGsEntityNode(QvGsBaseModel& model, const QvGiDrawable* drawable);
+  ~QvGsEntityNode() override;
+
+  void invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask) override;
+  // Records when no valid recording exists for the view, and keeps the node in the
+  // container's spatial index; an aborted recording leaves the node as it was.
+  void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
+  void display(QvGsBaseVectorizeView& view) override;
+  bool extents(QvGeExtents3d& out) const override;
+  QvGsLayerNode* layersChanged() override;
+
+  // The recording to use for the view, null when there is none (or, with checkValid,
+  // when the view's changes make its own stale and no other view's fits).
+  Metafile* metafile(const QvGsBaseVectorizeView& view, bool checkValid);
+  // Another view's recording that this view may share; it is stored for this view too.
+  Metafile* findCompatibleMetafile(const QvGsBaseVectorizeView& view);
+  void setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile);
+  // What the node's geometry depends on for the view, for its container's union.
+  std::uint32_t dependencyFor(std::int32_t viewId) const;
+  std::uint32_t metafileSlotCount() const { return std::uint32_t(m_metafiles.size()); }
+
+  QvGsEntityNode* nextSibling() const { return m_nextSibling; }
+  QvGsContainerNode* container() const { return m_container; }
+
+private:
+  friend class QvGsContainerNode;
+
+  void storeAt(std::size_t index, Metafile* metafile);
+  void convertToViewIdIndexing(const QvGsBaseVectorizeView& view);
+  void updateNodeExtents(const Metafile& recorded);
+  void play(QvGsBaseVectorizeView& view, const Metafile& metafile);
+
+  QvGsEntityNode* m_nextSibling = nullptr;
+  QvGsContainerNode* m_container = nullptr;
+  QvGeExtents3d m_extents;
+  QvSmartPtr<Metafile> m_single;
+  std::vector<QvSmartPtr<Metafile>> m_metafiles;
+};

@@ -1,0 +1,434 @@
+#include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gs/QvGsContainerNode.h"
+#include "graphics/gs/QvGsEntityNode.h"
+#include "graphics/gs/RecordingView.h"
+#include "graphics/gs/TestGsModule.h"
+#include "runtime/QvRuntimeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+// The node cache through a device whose views record what reaches their output: a
+// block's entities are recorded once and played back, by layer, until something they
+// depend on changes.
+
+namespace {
+
+// Layers live by fabricated ids; the model and the context open them from this table.
+std::map<QvIdStub*, QvGiDrawable*>& layerTable()
+{
+  static std::map<QvIdStub*, QvGiDrawable*> table;
+  return table;
+}
+
+QvSmartPtr<QvGiDrawable> openLayer(const QvDbObjectId& id)
+{
+  const auto found = layerTable().find(id.stub());
+  return found == layerTable().end() ? nullptr : QvSmartPtr<QvGiDrawable>(found->second);
+}
+
+class Layer : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  explicit Layer(QvDbHandleValue handle)
+      : m_stub(nullptr, handle)
+  {
+    layerTable()[&m_stub] = this;
+  }
+  ~Layer() override { layerTable().erase(&m_stub); }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
+  {
+    if (auto* layer = dynamic_cast<QvGiLayerTraits*>(traits)) {
+      EntityColor packed;
+      packed.assignIndex(color);
+      layer->setColor(packed.word());
+    }
+    return kLayerPlottable | (off ? std::uint32_t(kLayerOffFlag) : 0u) | (frozen ? std::uint32_t(kLayerFrozenFlag) : 0u);
+  }
+  bool drawInWorld(QvGiWorldDraw*) const override { return true; }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return true; }
+  QvDbObjectId drawableId() const override { return QvDbObjectId(const_cast<QvIdStub*>(&m_stub)); }
+
+  std::int16_t color = 7;
+  bool off = false;
+  bool frozen = false;
+
+private:
+  QvIdStub m_stub;
+};
+
+// A polyline on a layer in a colour, counting its drawings; it may ask the view for
+// the regeneration kind, or draw an xline, which depends on the view's field.
+class Entity : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  Entity(double y, const Layer* on)
+      : from(0, y, 0)
+      , to(10, y, 0)
+      , layer(on)
+  {
+  }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
+  {
+    if (auto* entity = dynamic_cast<QvGiSubEntityTraits*>(traits)) {
+      entity->setColorIndex(color);
+      entity->setLayerId(layer ? layer->drawableId() : QvDbObjectId());
+    }
+    return 0;
+  }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    ++draws;
+    if (asksRegenKind)
+      worldDraw->regenKind();
+    if (infinite) {
+      worldDraw->geometryInterface().drawXline(from, to);
+      return true;
+    }
+    const QvGePoint3d points[] = {from, to};
+    worldDraw->geometryInterface().drawPolyline(2, points);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+  QvGePoint3d from;
+  QvGePoint3d to;
+  const Layer* layer;
+  std::int16_t color = 1;
+  bool asksRegenKind = false;
+  bool infinite = false;
+  mutable int draws = 0;
+};
+
+// A block-like drawable drawing its entities in order.
+class Block : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0x2; }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    ++draws;
+    for (const Entity* entity : entities)
+      worldDraw->geometryInterface().drawNested(entity);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+  std::vector<const Entity*> entities;
+  mutable int draws = 0;
+};
+
+// Opens the layers, and answers abort once the entities have drawn a given number of
+// times.
+class Context : public QvStaticRxObject<QvGiContext>
+{
+public:
+  QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override { return openLayer(id); }
+  bool isAborted() const override
+  {
+    if (abortAfter < 0)
+      return false;
+    int total = 0;
+    for (const Entity* entity : *watched)
+      total += entity->draws;
+    return total >= abortAfter;
+  }
+  int abortAfter = -1;
+  const std::vector<const Entity*>* watched = nullptr;
+};
+
+// One drawn polyline as the sink saw it: its end points and colour.
+struct Drawn
+{
+  QvGePoint3d from;
+  QvGePoint3d to;
+  std::uint32_t color = 0;
+  bool operator==(const Drawn& other) const
+  {
+    return from.coincides(other.from) && to.coincides(other.to) && color == other.color;
+  }
+};
+
+class NodeCacheTest : public RuntimeTest
+{
+protected:
+  void SetUp() override
+  {
+    RuntimeTest::SetUp();
+    device = module.newDevice();
+    base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
+    base->setDrawingContext(&context);
+    base->setOutputRect(GsDeviceRect{0, 400, 800, 0});
+    model = base->newModel();
+    cache = dynamic_cast<QvGsBaseModel*>(model.get());
+    cache->setOpenDrawableFn(&openLayer);
+    for (const Entity* entity : {&a, &b, &c})
+      block.entities.push_back(entity);
+    context.watched = &block.entities;
+  }
+  void TearDown() override
+  {
+    views.clear();
+    base = nullptr;
+    device = nullptr;
+    cache = nullptr;
+    model = nullptr;
+    RuntimeTest::TearDown();
+  }
+
+  RecordingView* addView(const QvGsModel* with)
+  {
+    const QvSmartPtr<QvGsBaseVectorizeView> view = base->newView();
+    base->appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 40, 40, 0);
+    view->addDrawable(&block, const_cast<QvGsModel*>(with));
+    auto* recording = static_cast<RecordingView*>(view.get());
+    views.push_back(recording);
+    return recording;
+  }
+  // One frame: every view redrawn, each sink holding that frame's output.
+  void frame()
+  {
+    for (RecordingView* view : views)
+      view->sink.clear();
+    base->invalidateAll();
+    base->updateViews();
+  }
+  static std::vector<Drawn> drawn(const RecordingView& view)
+  {
+    std::vector<Drawn> out;
+    for (const RecordedPrimitive& primitive : view.sink.primitives())
+      out.push_back(Drawn{primitive.points.front(), primitive.points.back(),
+                          primitive.traits ? primitive.traits->color : 0u});
+    return out;
+  }
+  static std::uint32_t indexColor(std::int16_t index)
+  {
+    EntityColor color;
+    color.assignIndex(index);
+    return color.word();
+  }
+  std::vector<int> draws() const { return {a.draws, b.draws, c.draws}; }
+
+  QvStaticRxObject<TestGsModule<RecordingView>> module;
+  Context context;
+  Layer red{0x21};
+  Layer green{0x22};
+  Entity a{1, &red};
+  Entity b{2, &green};
+  Entity c{3, &red};
+  Block block;
+  QvSmartPtr<QvGsDevice> device;
+  QvGsBaseVectorizeDevice* base = nullptr;
+  QvSmartPtr<QvGsModel> model;
+  QvGsBaseModel* cache = nullptr;
+  std::vector<RecordingView*> views;
+};
+
+TEST_F(NodeCacheTest, SecondFrameRecordsNothingAndPlaysTheSame)
+{
+  RecordingView* view = addView(model.get());
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(block.draws, 1);
+  const std::vector<Drawn> first = drawn(*view);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_NEAR(first[1].from.y, 2, 1e-9);
+  EXPECT_EQ(first[1].color, indexColor(1));
+  // Layers met while recording have nodes; the block's children are in its index.
+  EXPECT_EQ(cache->layerNodeCount(), 2);
+  auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(&block));
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->childCount(), 3u);
+  QvGeExtents3d box;
+  ASSERT_TRUE(container->extents(box));
+  EXPECT_LE(box.minPoint().y, 1);
+  EXPECT_GE(box.maxPoint().x, 10);
+
+  const int recordings = view->recordings;
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(block.draws, 1);
+  EXPECT_EQ(view->recordings, recordings);
+  EXPECT_EQ(drawn(*view), first);
+}
+
+TEST_F(NodeCacheTest, ColourChangeRecordsThatEntityAlone)
+{
+  RecordingView* view = addView(model.get());
+  frame();
+  b.color = 5;
+  cache->onModified(&b, &block);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(block.draws, 1);
+  const std::vector<Drawn> out = drawn(*view);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].color, indexColor(1));
+  EXPECT_EQ(out[1].color, indexColor(5));
+}
+
+TEST_F(NodeCacheTest, LayersSwitchAtPlaybackAndTheirTraitsRecordAgain)
+{
+  RecordingView* view = addView(model.get());
+  frame();
+  // Off: nothing records, the red lines leave the output; on again: they are back.
+  red.off = true;
+  cache->onModified(&red, nullptr);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  ASSERT_EQ(drawn(*view).size(), 1u);
+  EXPECT_NEAR(drawn(*view)[0].from.y, 2, 1e-9);
+  red.off = false;
+  cache->onModified(&red, nullptr);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(drawn(*view).size(), 3u);
+
+  // A layer off at the first recording is recorded all the same.
+  Entity d{4, &green};
+  green.off = true;
+  cache->onModified(&green, nullptr);
+  block.entities.push_back(&d);
+  cache->onAdded(&d, &block);
+  frame();
+  EXPECT_EQ(d.draws, 1);
+  EXPECT_EQ(drawn(*view).size(), 2u);
+  green.off = false;
+  cache->onModified(&green, nullptr);
+  frame();
+  EXPECT_EQ(d.draws, 1);
+  EXPECT_EQ(drawn(*view).size(), 4u);
+
+  // A colour change of a layer drops what was recorded on it, and only that.
+  red.color = 3;
+  cache->onModified(&red, nullptr);
+  EXPECT_EQ(cache->changedLayerCount(), 1);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(d.draws, 1);
+  EXPECT_EQ(cache->changedLayerCount(), 0);
+
+  // Frozen geometry is not drawn at all: freezing and thawing record everything again.
+  red.frozen = true;
+  cache->onModified(&red, nullptr);
+  frame();
+  EXPECT_EQ(drawn(*view).size(), 2u);
+  red.frozen = false;
+  cache->onModified(&red, nullptr);
+  frame();
+  EXPECT_EQ(drawn(*view).size(), 4u);
+  EXPECT_EQ(draws(), (std::vector<int>{3, 3, 3}));
+}
+
+TEST_F(NodeCacheTest, AbortedUpdateThenFullUpdateDrawsAsAnUninterruptedOne)
+{
+  RecordingView* view = addView(model.get());
+  frame();
+  const std::vector<Drawn> uninterrupted = drawn(*view);
+
+  // Everything records again, and the update stops after the second entity drew.
+  for (int stop : {1, 2, 3}) {
+    SCOPED_TRACE(stop);
+    cache->invalidate(2);
+    const int before = a.draws + b.draws + c.draws;
+    context.abortAfter = before + stop;
+    frame();
+    EXPECT_FALSE(view->isUpToDate());
+    context.abortAfter = -1;
+    frame();
+    EXPECT_TRUE(view->isUpToDate());
+    EXPECT_EQ(drawn(*view), uninterrupted);
+    // What recorded before the abort was kept; the entity cut short drew again.
+    EXPECT_EQ(a.draws + b.draws + c.draws, before + 4);
+    frame();
+    EXPECT_EQ(drawn(*view), uninterrupted);
+  }
+}
+
+TEST_F(NodeCacheTest, RecordingsAreSharedByViewsThatDependOnTheSame)
+{
+  // Nothing asked: one recording for both views.
+  RecordingView* first = addView(model.get());
+  RecordingView* second = addView(model.get());
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(drawn(*second), drawn(*first));
+
+  // The regeneration kind: one recording per kind.
+  a.asksRegenKind = true;
+  cache->onModified(&a, &block);
+  first->setRenderMode(1);
+  second->setRenderMode(3);
+  frame();
+  EXPECT_EQ(a.draws, 3);
+  auto* node = dynamic_cast<QvGsEntityNode*>(cache->findNode(&a));
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->hasFlag(kNodeMetafileArray));
+  EXPECT_FALSE(node->hasFlag(kNodeViewIdIndexed));
+  EXPECT_EQ(node->metafileSlotCount(), 3u);
+
+  // The view's field: the second view borrows the first's recording while their
+  // cameras agree; a camera moved records for its view alone.
+  second->setRenderMode(1);
+  b.infinite = true;
+  cache->onModified(&b, &block);
+  frame();
+  EXPECT_EQ(b.draws, 2);
+  EXPECT_TRUE(dynamic_cast<QvGsEntityNode*>(cache->findNode(&b))->hasFlag(kNodeViewIdIndexed));
+  EXPECT_EQ(drawn(*second), drawn(*first));
+  first->dolly(1, 0, 0);
+  frame();
+  EXPECT_EQ(b.draws, 3);
+  EXPECT_EQ(c.draws, 1);
+
+  // A view with a frozen layer records for itself (its red entities do not draw there)
+  // and lends nothing: the other view records what it shared before, once, and lends
+  // it back when the layer thaws.
+  second->hideLayerInView(red.drawableId());
+  frame();
+  EXPECT_EQ(drawn(*second).size(), 1u);
+  EXPECT_EQ(drawn(*first).size(), 3u);
+  EXPECT_EQ(c.draws, 1);
+  second->unhideAllLayersInView();
+  frame();
+  EXPECT_EQ(drawn(*second).size(), 3u);
+  EXPECT_EQ(c.draws, 2);
+}
+
+TEST_F(NodeCacheTest, ModelNoticesKeepTheNodesInStep)
+{
+  RecordingView* view = addView(model.get());
+  frame();
+  auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(&block));
+  ASSERT_NE(container, nullptr);
+  const std::uint32_t nodes = cache->nodeCount();
+
+  // An erased child leaves the container, the index and the model.
+  block.entities.erase(block.entities.begin() + 1);
+  cache->onErased(&b, &block);
+  EXPECT_EQ(cache->findNode(&b), nullptr);
+  EXPECT_EQ(container->childCount(), 2u);
+  EXPECT_EQ(cache->nodeCount(), nodes - 1);
+  frame();
+  EXPECT_EQ(drawn(*view).size(), 2u);
+
+  // A node already in a container cannot join another; a bad hint is refused.
+  EXPECT_EQ(errorCodeOf([&] { container->addChild(&a); }), eInvalidInput);
+  EXPECT_EQ(errorCodeOf([&] { cache->invalidate(3); }), eInvalidInput);
+
+  // The view dropping its drawables and the model dropping a node it drew from are
+  // both safe: the view looks its root node up again.
+  cache->detachNode(container);
+  frame();
+  EXPECT_EQ(drawn(*view).size(), 2u);
+  EXPECT_EQ(block.draws, 2);
+}
+
+} // namespace
