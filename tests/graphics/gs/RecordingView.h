@@ -1,4 +1,6 @@
 #pragma once
+#include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
 #include "graphics/gi/QvGiXform.h"
 #include "graphics/gi/RecordingGeometry.h"
@@ -7,13 +9,15 @@
 // A view that records the geometry of cached drawables, as a device's view does: with
 // cached drawables its output receives world coordinates, which are recorded into
 // geometry metafiles (with the traits in force) and, live or played back, taken to eye
-// coordinates into the recording sink.
+// coordinates into the recording sink, whose extents are measured beside it.
 class RecordingView : public QvGsBaseVectorizeView
 {
 public:
   RecordingView()
   {
-    m_toEye.outputSide().setTarget(sink);
+    m_split.inputSide().attachSource(m_toEye.outputSide());
+    m_split.outputSide().setTarget(sink);
+    m_split.secondOutputSide().setTarget(drawnExtents);
     outputPort().setTarget(m_toEye);
     sink.setContext(&vectorizer());
     m_recorder.attachContext(&vectorizer());
@@ -56,10 +60,13 @@ public:
   }
 
   RecordingGeometry sink;
+  // The box of what reached the sink.
+  QvStaticRxObject<QvGiExtAccum> drawnExtents;
   // Recorded-geometry objects begun.
   int recordings = 0;
 
 private:
   QvStaticRxObject<QvGiXform> m_toEye;
+  QvStaticRxObject<QvGiConveyorEmbranchment> m_split;
   QvStaticRxObject<QvGiMetafiler> m_recorder;
 };

@@ -1,0 +1,128 @@
+#include "database/classes/QvAcadModule.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gs/QvGsContainerNode.h"
+#include "graphics/gs/RecordingView.h"
+#include "graphics/gs/TestGsModule.h"
+#include "runtime/QvRuntimeFixture.h"
+#include "runtime/QvRxDynamicLinker.h"
+
+#include <gtest/gtest.h>
+
+// Whole sample drawings through the node cache: model space recorded by a device's
+// view, played back, and measured as the extents calculator measures it.
+
+namespace {
+
+QvSmartPtr<QvGiDrawable> openForCache(const QvDbObjectId& id)
+{
+  if (id.isNullId())
+    return nullptr;
+  return QvSmartPtr<QvGiDrawable>(id.fetchObject(kForRead));
+}
+
+class SampleCacheTest : public RuntimeTest
+{
+protected:
+  void SetUp() override
+  {
+    RuntimeTest::SetUp();
+    m_module = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
+    m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+  }
+  void TearDown() override
+  {
+    m_host = nullptr;
+    if (m_module)
+      moduleRegistry()->dropModule(m_module->loadName());
+    RuntimeTest::TearDown();
+  }
+
+  QvSmartPtr<QvDbDatabase> read(const char* name)
+  {
+    return m_host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
+  }
+
+  QvRxModule* m_module = nullptr;
+  QvSmartPtr<QvDbHostAppServices> m_host;
+};
+
+void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, const char* what)
+{
+  EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
+  EXPECT_NEAR(actual.z, expected.z, 1e-9) << what;
+}
+
+TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
+{
+  for (const char* name : {"example_2000.dwg", "sample_2000.dwg"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = read(name);
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    context.bindDatabase(drawing.get());
+    QvGeExtents3d expected;
+    {
+      QvStaticRxObject<QvGiExtCalc> calculator;
+      calculator.setDrawContext(&context);
+      calculator.drawNested(modelSpace.get());
+      ASSERT_TRUE(calculator.extentsOut(expected));
+      calculator.setDrawContext(nullptr);
+    }
+
+    QvStaticRxObject<TestGsModule<RecordingView>> module;
+    const QvSmartPtr<QvGsDevice> device = module.newDevice();
+    auto* base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
+    base->setDrawingContext(&context);
+    base->setOutputRect(GsDeviceRect{0, 600, 800, 0});
+    const QvSmartPtr<QvGsModel> model = base->newModel();
+    auto* cache = dynamic_cast<QvGsBaseModel*>(model.get());
+    cache->setOpenDrawableFn(&openForCache);
+    const QvSmartPtr<QvGsBaseVectorizeView> made = base->newView();
+    base->appendView(made.get());
+    auto* view = static_cast<RecordingView*>(made.get());
+    // A plan view whose eye coordinates are world ones.
+    view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 10, 10, 0);
+    view->addDrawable(modelSpace.get(), model.get());
+
+    base->updateViews();
+    EXPECT_TRUE(base->allViewsValid());
+    const std::size_t drawn = view->sink.size();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_GT(view->recordings, 0);
+    QvGeExtents3d box;
+    ASSERT_TRUE(view->drawnExtents.extentsOut(box));
+    expectNear(box.minPoint(), expected.minPoint(), "minimum");
+    expectNear(box.maxPoint(), expected.maxPoint(), "maximum");
+    // The container's index holds every child inside its node boxes.
+    auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(modelSpace.get()));
+    ASSERT_NE(container, nullptr);
+    QvGeExtents3d indexed;
+    ASSERT_TRUE(container->extents(indexed));
+    EXPECT_TRUE(QvSi::Extent3d(indexed).contains(expected, false));
+
+    // The second frame plays back what the first recorded, and records nothing.
+    const int recordings = view->recordings;
+    view->sink.clear();
+    view->drawnExtents.replaceExtents(QvGeExtents3d());
+    base->invalidateAll();
+    base->updateViews();
+    EXPECT_EQ(view->recordings, recordings);
+    EXPECT_EQ(view->sink.size(), drawn);
+    ASSERT_TRUE(view->drawnExtents.extentsOut(box));
+    expectNear(box.minPoint(), expected.minPoint(), "minimum again");
+    expectNear(box.maxPoint(), expected.maxPoint(), "maximum again");
+
+    view->removeAllDrawables();
+    base->removeAllViews();
+    context.bindDatabase(nullptr);
+  }
+}
+
+} // namespace
