@@ -68,6 +68,7 @@ public:
     return m_view.m_regenKind;
   }
   QvGsView* owningView() const override { return &m_view; }
+  void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
   void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override
   {

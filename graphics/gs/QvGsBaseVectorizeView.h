@@ -257,6 +257,9 @@ public:
   virtual void endViewDrawing();
   virtual void redraw();
   virtual void configureStages() {}
+  // The traits the next primitive is drawn with are current: a device turns them into its
+  // own settings here.
+  virtual void onTraitsModified() {}
   virtual void drawDrawables(bool regenerate);
   virtual void drawViewportFrame();
   // Extents of the drawables (layouts left out) in eye coordinates; false when none or a

@@ -1,5 +1,6 @@
 #pragma once
 #include "runtime/QvRxClass.h"
+#include "runtime/QvRxDictionary.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +72,7 @@ public:
   // Redraws, in order, each visible view that is out of date and lies on the output; an
   // abort leaves the remaining views invalid.
   virtual void updateViews();
-  void setOutputRect(const GsDeviceRect& rect);
+  virtual void setOutputRect(const GsDeviceRect& rect);
   const GsDeviceRect& outputRect() const { return m_outputRect; }
 
   // A view made by the module and tied to this device, not yet appended.
@@ -89,8 +90,12 @@ public:
 
   bool setBackground(std::uint32_t color);
   std::uint32_t background() const { return m_background; }
-  void setPalette(const std::uint32_t* colors, std::uint32_t count);
+  virtual void setPalette(const std::uint32_t* colors, std::uint32_t count);
   const std::vector<std::uint32_t>& palette() const { return m_palette; }
+
+  // The dictionary of the device's named properties, with a reference added; null for a
+  // device without properties.
+  virtual QvSmartPtr<QvRxDictionary> propertyDictionary() const { return nullptr; }
 
   QvGsBaseModule* module() const { return m_module.get(); }
   void setModule(QvGsBaseModule* module);

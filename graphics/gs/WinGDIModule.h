@@ -1,11 +1,16 @@
 #pragma once
 #include "graphics/gs/QvGsModule.h"
 
-// The module of the GDI screen device. It registers nothing yet: the device is made
-// by the graphics system's own work.
-class WinGDIModule : public QvGsModule
+// The GDI module: its screen device draws into a window's device context, its bitmap
+// device into a DIB section of its own; both get the GDI view.
+class WinGDIModule : public QvGsBaseModule
 {
 public:
   void startModule() override {}
   void stopModule() override {}
+
+protected:
+  QvSmartPtr<QvRxObject> createDeviceObject() override;
+  QvSmartPtr<QvRxObject> createViewObject() override;
+  QvSmartPtr<QvRxObject> createBitmapDeviceObject() override;
 };

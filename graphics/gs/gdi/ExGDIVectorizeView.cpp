@@ -1,0 +1,243 @@
+#include "graphics/gs/gdi/ExGDIVectorizeView.h"
+
+#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "platform/win32/WinGdi.h"
+#include "runtime/EntityColor.h"
+#include "runtime/QvError.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kHighlightLinetype = 32;
+constexpr int kFillSolid = 64;
+constexpr int kFillHighlight = 74;
+constexpr int kFillNone = 73;
+
+// The traits' colour as a GDI colour: an index colour through the palette, a true colour
+// by its red, green and blue.
+COLORREF colorRefOf(std::uint32_t packedColor, const std::vector<std::uint32_t>& palette)
+{
+  const EntityColor color(packedColor);
+  if (color.colorMethod() == kColorByACI) {
+    const std::uint16_t index = std::uint16_t(color.toIndexed());
+    if (index >= palette.size())
+      throw QvError_InvalidIndex();
+    return palette[index];
+  }
+  return RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor));
+}
+
+std::uint32_t firstPaletteEntry(const std::vector<std::uint32_t>& palette)
+{
+  if (palette.empty())
+    throw QvError_InvalidIndex();
+  return palette.front();
+}
+
+} // namespace
+
+ExGDIVectorizeView::ExGDIVectorizeView()
+{
+  m_firstTransform.inputSide().attachSource(m_connector);
+  attachOutputTo(m_clipper.inputSide());
+  m_clipper.inputSide().attachSource(m_firstTransform.outputSide());
+  m_perspective.setDeviation(&processor());
+  m_perspective.inputSide().attachSource(m_clipper.outputSide());
+  m_secondTransform.inputSide().attachSource(m_perspective.outputSide());
+}
+
+ExGDIVectorizeView::~ExGDIVectorizeView()
+{
+  if (m_outputInput)
+    m_outputInput->detachSource(outputPort());
+  m_firstTransform.inputSide().detachSource(m_connector);
+  m_clipper.inputSide().detachSource(m_firstTransform.outputSide());
+  m_perspective.inputSide().detachSource(m_clipper.outputSide());
+  m_secondTransform.inputSide().detachSource(m_perspective.outputSide());
+}
+
+ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
+{
+  return dynamic_cast<ExGsGDIVectorizeDevice*>(owningDevice());
+}
+
+bool ExGDIVectorizeView::draggingActive() const
+{
+  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  return device && device->draggingDrawing();
+}
+
+void ExGDIVectorizeView::attachOutputTo(QvGiConveyorInput& input)
+{
+  if (m_outputInput)
+    m_outputInput->detachSource(outputPort());
+  input.attachSource(outputPort());
+  m_outputInput = &input;
+}
+
+void ExGDIVectorizeView::setRenderMode(std::int32_t mode)
+{
+  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (mode == 2 && !(device && device->softwareHLR()))
+    mode = 1;
+  else if (mode < -1 || mode > 2)
+    mode = 1;
+  QvGsBaseVectorizeView::setRenderMode(mode);
+}
+
+void ExGDIVectorizeView::configureStages()
+{
+  bool front = isFrontClipOn();
+  const bool back = isBackClipOn();
+  double frontDistance = frontClipDistance();
+  if (usesPerspective()) {
+    // Nothing may reach the plane where perspective divides by zero.
+    const double limit = 0.9 * perspectiveFocalDistance();
+    if (!(front && frontDistance < limit))
+      frontDistance = limit;
+    front = true;
+    m_perspective.enable(true);
+  } else {
+    m_perspective.enable(false);
+  }
+  m_clipper.setBoundary(0, nullptr, back, backClipDistance(), front, frontDistance);
+  m_clipper.attachContext(&vectorizer());
+  m_clipper.setDeviation(&processor());
+
+  const QvGeMatrix4x4 eyeToDevice = rectMatrix() * projectionMatrix();
+  if (cachedDrawableCount() != 0) {
+    m_recorder.setDeviation(processor().currentDeviation());
+    m_recorder.attachContext(&vectorizer());
+    setEyeToOutputMatrix(worldToEyeMatrix().inverseCopy());
+    attachOutputTo(m_firstTransform.inputSide());
+    m_firstTransform.setTransform(worldToEyeMatrix());
+    m_secondTransform.setTransform(eyeToDevice);
+  } else if (front || back) {
+    setEyeToOutputMatrix(QvGeMatrix4x4());
+    m_firstTransform.setTransform(QvGeMatrix4x4());
+    m_secondTransform.setTransform(eyeToDevice);
+    attachOutputTo(m_clipper.inputSide());
+  } else {
+    setEyeToOutputMatrix(eyeToDevice);
+    m_firstTransform.setTransform(QvGeMatrix4x4());
+    m_secondTransform.setTransform(QvGeMatrix4x4());
+    attachOutputTo(m_clipper.inputSide());
+  }
+  m_perspective.attachContext(&vectorizer());
+}
+
+void ExGDIVectorizeView::beginViewDrawing()
+{
+  QvGsBaseVectorizeView::beginViewDrawing();
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (!device)
+    return;
+  ExGiGDIGeometry& geometry = device->geometry();
+  geometry.attachContext(&vectorizer());
+  // The geometry receives device pixels: half a pixel of chord deviation.
+  QvArray<double> halfPixel;
+  for (int kind = 0; kind < 5; ++kind)
+    halfPixel.append(0.5);
+  geometry.setDeviationTable(halfPixel);
+  m_recorder.attachContext(&vectorizer());
+  m_secondTransform.outputSide().setTarget(geometry);
+
+  QvGePoint2d corner1;
+  QvGePoint2d corner2;
+  viewDeviceRect(corner1, corner2);
+  const LONG left = gdiRound(std::min(corner1.x, corner2.x));
+  const LONG right = gdiRound(std::max(corner1.x, corner2.x));
+  const LONG top = gdiRound(std::min(corner1.y, corner2.y));
+  const LONG bottom = gdiRound(std::max(corner1.y, corner2.y));
+  const std::vector<std::int32_t>& sizes = clipLoopSizes();
+  if (!clipPoints().empty()) {
+    std::vector<POINT> points;
+    for (const QvGePoint2d& point : clipPoints())
+      points.push_back(POINT{gdiRound(point.x), gdiRound(point.y)});
+    const std::vector<int> counts(sizes.begin(), sizes.end());
+    geometry.pushClipPolygons(points.data(), counts.data(), int(counts.size()));
+  } else {
+    geometry.pushClipRect(POINT{left, bottom}, POINT{right, top});
+  }
+  m_clipPushed = true;
+
+  const int mode = cameraChangeMode();
+  if (device->clearScreen() && mode != 0) {
+    const COLORREF color = mode == 1 ? device->background() : firstPaletteEntry(device->palette());
+    geometry.setColor(color);
+    geometry.setFillStyle(kFillSolid);
+    geometry.applyPenAndBrush(false);
+    Rectangle(device->drawingDc(), left, top, right, bottom);
+  }
+}
+
+void ExGDIVectorizeView::endViewDrawing()
+{
+  if (ExGsGDIVectorizeDevice* device = gdiDevice(); device && m_clipPushed)
+    device->geometry().popClip();
+  m_clipPushed = false;
+  QvGsBaseVectorizeView::endViewDrawing();
+}
+
+void ExGDIVectorizeView::onTraitsModified()
+{
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (!device)
+    return;
+  const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
+  if (QvGiGeometryMetafile* metafile = m_recorder.metafile())
+    metafile->addTraits(traits);
+  ExGiGDIGeometry& geometry = device->geometry();
+  const bool filled = traits.fillKind == kFillAlways;
+  if (device->selectionDrawing()) {
+    geometry.setBackgroundMode(OPAQUE);
+    geometry.setLineWidth(0);
+    geometry.setEntityColor(traits.color);
+    geometry.setLinetypeIndex(kHighlightLinetype);
+    geometry.setFillStyle(filled ? kFillHighlight : kFillNone);
+    geometry.applyPenAndBrush(true);
+    return;
+  }
+  if (device->draggingDrawing()) {
+    const std::vector<std::uint32_t>& palette = device->palette();
+    geometry.setColor(colorRefOf(traits.color, palette) ^ firstPaletteEntry(palette));
+  } else {
+    geometry.setEntityColor(traits.color);
+  }
+  geometry.setLineWidth(std::max(0, lineweightToPixels(traits.lineweight)));
+  if (flags() & kViewNodePlayback) {
+    geometry.setLinetypeIndex(kHighlightLinetype);
+    geometry.setFillStyle(filled ? kFillHighlight : kFillNone);
+    geometry.applyPenAndBrush(true);
+  } else {
+    geometry.setLinetypeIndex(0);
+    geometry.setFillStyle(filled ? kFillSolid : kFillNone);
+    geometry.applyPenAndBrush(false);
+  }
+}
+
+QvSmartPtr<QvGiGeometryMetafile> ExGDIVectorizeView::createDrawableMetafile() const
+{
+  return QvGiGeometryMetafile::createObject();
+}
+
+void ExGDIVectorizeView::beginDrawableMetafile(QvGiGeometryMetafile* metafile)
+{
+  if (metafile)
+    metafile->clear();
+  attachOutputTo(m_recorder.inputSide());
+  m_recorder.setMetafile(metafile);
+}
+
+void ExGDIVectorizeView::endDrawableMetafile(QvGiGeometryMetafile*)
+{
+  m_recorder.setMetafile(nullptr);
+  attachOutputTo(m_firstTransform.inputSide());
+}
+
+void ExGDIVectorizeView::playDrawableMetafile(const QvGiGeometryMetafile& metafile)
+{
+  metafile.play(*m_connector.target(), &vectorizer());
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiOrthoClipper.h"
+#include "graphics/gi/QvGiPerspPreprocessor.h"
+#include "graphics/gi/QvGiXform.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+
+#include <cstdint>
+
+class ExGsGDIVectorizeDevice;
+
+// The view of the GDI devices. Its output runs through stages of its own before the
+// device's GDI geometry: a clipper at the front and back planes, the perspective
+// preprocessor and a transform from eye coordinates to device pixels; a transform from
+// world to eye coordinates in front of them serves geometry the view records or plays
+// back. Each drawing clips the device to the view and clears the view's rectangle, and
+// every change of the traits becomes the geometry's pen and brush.
+class ExGDIVectorizeView : public QvGsBaseVectorizeView
+{
+public:
+  ExGDIVectorizeView();
+  ~ExGDIVectorizeView() override;
+
+  // Render mode 2 only with the device's "EnableSoftwareHLR", else 1; unknown modes are 1.
+  void setRenderMode(std::int32_t mode) override;
+  // Chooses the route of the coming draw pass: world coordinates through the first
+  // transform while cached drawables exist, eye coordinates into the clipper while a clip
+  // plane is on, else device pixels straight from the vectorizer. In every branch the
+  // view's output ends up attached to a stage that leads to the geometry.
+  void configureStages() override;
+  void beginViewDrawing() override;
+  void endViewDrawing() override;
+  void onTraitsModified() override;
+
+  // Drawable metafiles: recorded in world coordinates, played back through the first
+  // transform.
+  QvSmartPtr<QvGiGeometryMetafile> createDrawableMetafile() const;
+  void beginDrawableMetafile(QvGiGeometryMetafile* metafile);
+  void endDrawableMetafile(QvGiGeometryMetafile* metafile);
+  void playDrawableMetafile(const QvGiGeometryMetafile& metafile);
+
+  // The device's "DrawDragging" value.
+  bool draggingActive() const;
+  // The GDI device the view draws on; null without one.
+  ExGsGDIVectorizeDevice* gdiDevice() const;
+
+  const QvGiOrthoClipper& clipper() const { return m_clipper; }
+  const QvGiPerspectivePreprocessor& perspectiveStage() const { return m_perspective; }
+
+private:
+  void attachOutputTo(QvGiConveyorInput& input);
+
+  QvGiConveyorConnector m_connector;
+  QvStaticRxObject<QvGiXform> m_firstTransform;
+  QvStaticRxObject<QvGiOrthoClipper> m_clipper;
+  QvStaticRxObject<QvGiXform> m_secondTransform;
+  QvStaticRxObject<QvGiPerspectivePreprocessor> m_perspective;
+  QvStaticRxObject<QvGiMetafiler> m_recorder;
+  // Where the view's output is attached: the clipper, the first transform or the recorder.
+  QvGiConveyorInput* m_outputInput = nullptr;
+  // Whether the drawing pushed a clip on the geometry that its end pops.
+  bool m_clipPushed = false;
+};

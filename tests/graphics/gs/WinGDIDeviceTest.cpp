@@ -1,0 +1,409 @@
+#include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gs/gdi/ExGDIVectorizeView.h"
+#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "platform/win32/GdiCanvas.h"
+#include "platform/win32/WinGdi.h"
+#include "runtime/QvRuntimeFixture.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "runtime/QvRxModule.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The GDI module's devices and view: the named properties, the bitmap device as a raster
+// image, and pixel facts of small drawings rendered without any window.
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+// Entry 0 is the background a view clears to.
+const std::uint32_t kPalette[] = {kWhite, kRed, RGB(255, 255, 0), kGreen, RGB(0, 255, 255), kBlue, kBlack};
+
+// A drawable that draws what its function sends.
+class Sketch : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    draw(*worldDraw);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+  std::function<void(QvGiWorldDraw&)> draw;
+};
+
+void line(QvGiWorldDraw& draw, std::int16_t color, const QvGePoint3d& from, const QvGePoint3d& to)
+{
+  draw.traitsInterface().setColorIndex(color);
+  const QvGePoint3d points[] = {from, to};
+  draw.worldGeometry().drawPolyline(2, points);
+}
+
+void square(QvGiWorldDraw& draw, std::int16_t color, double x0, double y0, double x1, double y1, double z = 0)
+{
+  draw.traitsInterface().setColorIndex(color);
+  draw.traitsInterface().setFillKind(kFillAlways);
+  const QvGePoint3d points[] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+  draw.worldGeometry().drawPolygon(4, points);
+  draw.traitsInterface().setFillKind(kFillNever);
+}
+
+QvRxObjectPtr intValue(std::int32_t value)
+{
+  return QvRxPropDesc::int32Value(value);
+}
+
+QvRxObjectPtr boolValue(bool value)
+{
+  return QvRxPropDesc::boolValue(value);
+}
+
+const QvVariant& variant(const QvRxObjectPtr& value)
+{
+  return dynamic_cast<const QvVariant&>(*value);
+}
+
+class GdiDeviceTest : public RuntimeTest
+{
+protected:
+  void SetUp() override
+  {
+    RuntimeTest::SetUp();
+    held = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+    module = dynamic_cast<QvGsBaseModule*>(held.get());
+    ASSERT_NE(module, nullptr);
+  }
+  void TearDown() override
+  {
+    view = nullptr;
+    device = nullptr;
+    module = nullptr;
+    held = nullptr;
+    RuntimeTest::TearDown();
+  }
+
+  // A bitmap device of the size with one view whose world units are pixels: the world
+  // origin at the device's centre, y up.
+  ExGsGDIBitmapVectorizeDevice& bitmapDevice(int width = 64, int height = 64)
+  {
+    device = module->newBitmapDevice();
+    auto* bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice*>(device.get());
+    bitmap->setPalette(kPalette, std::uint32_t(std::size(kPalette)));
+    bitmap->setOutputRect(GsDeviceRect{0, 0, width, height});
+    view = bitmap->newView();
+    bitmap->appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), width, height, 0);
+    view->addDrawable(&sketch, nullptr);
+    return *bitmap;
+  }
+  COLORREF pixel(const ExGsGDIBitmapVectorizeDevice& bitmap, int x, int y) const
+  {
+    return GetPixel(bitmap.dibSection().dc(), x, y);
+  }
+  // Each pixel for which the predicate is false, as "x,y".
+  std::vector<std::string> pixelsWhere(const ExGsGDIBitmapVectorizeDevice& bitmap,
+                                       const std::function<bool(int, int, COLORREF)>& wrong) const
+  {
+    std::vector<std::string> found;
+    for (int y = 0; y < int(bitmap.pixelHeight()); ++y)
+      for (int x = 0; x < int(bitmap.pixelWidth()); ++x)
+        if (wrong(x, y, pixel(bitmap, x, y)))
+          found.push_back(std::to_string(x) + "," + std::to_string(y));
+    return found;
+  }
+
+  QvSmartPtr<QvRxModule> held;
+  QvGsBaseModule* module = nullptr;
+  QvSmartPtr<QvGsDevice> device;
+  QvSmartPtr<QvGsBaseVectorizeView> view;
+  Sketch sketch;
+};
+
+std::vector<std::string> namesOf(const QvRxDictionary& dictionary)
+{
+  std::vector<std::string> names;
+  for (std::uint32_t id = 0; id < dictionary.count(); ++id)
+    names.push_back(dictionary.nameAt(id).toUtf8());
+  return names;
+}
+
+TEST_F(GdiDeviceTest, ScreenDevicePropertiesReadAndWriteByName)
+{
+  device = module->newDevice();
+  const QvSmartPtr<QvRxDictionary> properties = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get())->propertyDictionary();
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(namesOf(*properties), (std::vector<std::string>{"DoubleBufferEnabled", "DrawSelection", "DrawDragging",
+                                                            "WindowHDC", "WindowHWND", "DPI", "ClearScreen",
+                                                            "EnableSoftwareHLR"}));
+  // Construction values, then a write and a read back of each bool.
+  const struct
+  {
+    const char16_t* name;
+    bool initial;
+  } flags[] = {{u"DoubleBufferEnabled", true}, {u"DrawSelection", false}, {u"DrawDragging", false},
+               {u"ClearScreen", true},         {u"EnableSoftwareHLR", false}};
+  for (const auto& flag : flags) {
+    SCOPED_TRACE(QvString(flag.name).toUtf8());
+    EXPECT_EQ(variant(properties->itemByName(QvString(flag.name))).readBool(), flag.initial);
+    const QvRxObjectPtr previous = properties->setItem(QvString(flag.name), boolValue(!flag.initial).get());
+    EXPECT_EQ(variant(previous).readBool(), flag.initial);
+    EXPECT_EQ(variant(properties->itemByName(QvString(flag.name))).readBool(), !flag.initial);
+    EXPECT_THROW(properties->setItem(QvString(flag.name), intValue(1).get()), QvError_InvalidVariantType);
+  }
+  // Handles are 32-bit integers; a window reads back as the window, not as a DC.
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 1);
+  const HWND window = CreateSurfaceWindow(8, 8);
+  properties->setItem(QvString(u"WindowHWND"), intValue(std::int32_t(window)).get());
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"WindowHWND"))).readInt32(), std::int32_t(window));
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"WindowHDC"))).readInt32(), 0);
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 96);
+  properties->setItem(QvString(u"DPI"), intValue(300).get());
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 96);
+  DestroyWindow(window);
+
+  // Optional names are tested first: writing an unknown one is invalid input; the
+  // dictionary cannot be renamed or shrunk.
+  EXPECT_FALSE(properties->hasName(QvString(u"EnableCaching")));
+  EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(u"EnableCaching"), boolValue(true).get()); }),
+            eInvalidInput);
+  EXPECT_EQ(errorCodeOf([&] { properties->setItemAt(8, boolValue(true).get()); }), eInvalidInput);
+  EXPECT_EQ(errorCodeOf([&] { properties->removeByName(QvString(u"DPI")); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { properties->renameAt(0, QvString(u"X")); }), eNotApplicable);
+  EXPECT_FALSE(properties->itemByName(QvString(u"EnableCaching")));
+
+  // The iterator yields every name with its current value.
+  std::vector<std::string> walked;
+  for (QvSmartPtr<QvRxDictionaryIterator> it = properties->makeIterator(1); !it->atEnd(); it->advance()) {
+    walked.push_back(it->currentName().toUtf8());
+    EXPECT_TRUE(it->currentObject()) << walked.back();
+  }
+  EXPECT_EQ(walked, namesOf(*properties));
+}
+
+TEST_F(GdiDeviceTest, BitmapDeviceOffersItsPictureAsARasterImage)
+{
+  device = module->newBitmapDevice();
+  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+  const QvSmartPtr<QvRxDictionary> properties = bitmap.propertyDictionary();
+  EXPECT_EQ(namesOf(*properties), (std::vector<std::string>{"DoubleBufferEnabled", "DrawSelection", "DrawDragging",
+                                                            "WindowHDC", "WindowHWND", "DPI", "RasterImage",
+                                                            "BitPerPixel"}));
+  EXPECT_FALSE(properties->hasName(QvString(u"ClearScreen")));
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"BitPerPixel"))).readInt32(), 0);
+  EXPECT_EQ(bitmap.pixelWidth(), 0u);
+
+  bitmap.setPalette(kPalette, std::uint32_t(std::size(kPalette)));
+  bitmap.setOutputRect(GsDeviceRect{0, 0, 100, 50});
+  EXPECT_EQ(bitmap.outputRect().y1, 50);
+  EXPECT_EQ(bitmap.outputRect().y2, 0);
+  bitmap.updateViews();
+  EXPECT_EQ(bitmap.pixelWidth(), 100u);
+  EXPECT_EQ(bitmap.pixelHeight(), 50u);
+  EXPECT_EQ(bitmap.colorDepth(), 24u);
+  EXPECT_EQ(bitmap.paletteCount(), 0u);
+  EXPECT_EQ(bitmap.scanLineSize(), 300u);
+  EXPECT_EQ(bitmap.pixelLayout().redShift, 16);
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"BitPerPixel"))).readInt32(), 24);
+
+  // The same object each time, one reference more.
+  const int references = bitmap.referenceCount();
+  const QvRxObjectPtr first = properties->itemByName(QvString(u"RasterImage"));
+  const QvRxObjectPtr second = properties->itemByName(QvString(u"RasterImage"));
+  EXPECT_EQ(variant(first).readObject().get(), variant(second).readObject().get());
+  EXPECT_EQ(dynamic_cast<QvGiRasterImage*>(variant(first).readObject().get()), &bitmap);
+  EXPECT_EQ(bitmap.referenceCount(), references + 2);
+  properties->setItem(QvString(u"RasterImage"), first.get());
+  EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(u"RasterImage"), intValue(1).get()); }),
+            eInvalidResBuf);
+  QvSmartPtr<QvRxVariant> foreign = QvRxObjectImpl<QvRxVariant>::createObject();
+  const QvSmartPtr<QvRxVariant> notAnImage = QvRxObjectImpl<QvRxVariant>::createObject();
+  foreign->storeObject(static_cast<QvRxObject*>(notAnImage.get()));
+  EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(u"RasterImage"), static_cast<QvRxObject*>(foreign.get())); }),
+            eNotThatKindOfClass);
+
+  // A width or height of zero is refused before any view is drawn.
+  bitmap.setOutputRect(GsDeviceRect{0, 0, 0, 50});
+  EXPECT_EQ(errorCodeOf([&] { bitmap.updateViews(); }), eInvalidInput);
+  // So is an output too large for a bitmap, instead of a side that wraps around.
+  bitmap.setOutputRect(GsDeviceRect{-2147483647 - 1, 0, 2147483647, 50});
+  EXPECT_EQ(errorCodeOf([&] { bitmap.updateViews(); }), eInvalidInput);
+}
+
+TEST_F(GdiDeviceTest, PaletteModeTakesTheDevicePaletteAndZeroFillsTheRest)
+{
+  device = module->newBitmapDevice();
+  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+  const QvSmartPtr<QvRxDictionary> properties = bitmap.propertyDictionary();
+  properties->setItem(QvString(u"BitPerPixel"), intValue(8).get());
+  EXPECT_TRUE(bitmap.paletteMode());
+  // Flags in the top byte are kept.
+  std::vector<std::uint32_t> colors(kPalette, kPalette + std::size(kPalette));
+  colors[3] |= 0x01000000;
+  bitmap.setPalette(colors.data(), std::uint32_t(colors.size()));
+  bitmap.setOutputRect(GsDeviceRect{0, 0, 16, 16});
+  bitmap.updateViews();
+  EXPECT_EQ(bitmap.colorDepth(), 8u);
+  ASSERT_EQ(bitmap.paletteCount(), 256u);
+  for (std::uint32_t i = 0; i < colors.size(); ++i)
+    EXPECT_EQ(bitmap.paletteEntry(i), colors[i]) << i;
+  for (std::uint32_t i = std::uint32_t(colors.size()); i < 256; ++i)
+    EXPECT_EQ(bitmap.paletteEntry(i), 0u) << i;
+  EXPECT_THROW(bitmap.paletteEntry(256), QvError_InvalidIndex);
+  properties->setItem(QvString(u"BitPerPixel"), intValue(16).get());
+  EXPECT_FALSE(bitmap.paletteMode());
+}
+
+TEST_F(GdiDeviceTest, RenderModesAndTheModuleViews)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  view->setRenderMode(2);
+  EXPECT_EQ(view->renderMode(), 1);
+  view->setRenderMode(5);
+  EXPECT_EQ(view->renderMode(), 1);
+  EXPECT_EQ(view->regenerationKind(), 2);
+  view->setRenderMode(-1);
+  EXPECT_EQ(view->renderMode(), -1);
+  EXPECT_EQ(view->regenerationKind(), 7);
+  bitmap.setSoftwareHLR(true);
+  view->setRenderMode(2);
+  EXPECT_EQ(view->renderMode(), 2);
+  EXPECT_EQ(view->regenerationKind(), 3);
+  // Screen and bitmap devices get views of one class.
+  const QvSmartPtr<QvGsDevice> screen = module->newDevice();
+  const QvSmartPtr<QvGsBaseVectorizeView> other = dynamic_cast<QvGsBaseVectorizeDevice&>(*screen).newView();
+  EXPECT_NE(dynamic_cast<ExGDIVectorizeView*>(other.get()), nullptr);
+  EXPECT_NE(dynamic_cast<ExGDIVectorizeView*>(view.get()), nullptr);
+}
+
+TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  sketch.draw = [](QvGiWorldDraw& draw) {
+    line(draw, 1, QvGePoint3d(-10, 0, 0), QvGePoint3d(10, 0, 0));
+    square(draw, 5, -20, 10, -10, 20);
+  };
+  bitmap.updateViews();
+  // The world origin is pixel (32, 32), y up; the line's first pixel is drawn and the
+  // pixels before and beyond it are not.
+  EXPECT_EQ(pixel(bitmap, 22, 32), kRed);
+  EXPECT_EQ(pixel(bitmap, 41, 32), kRed);
+  EXPECT_EQ(pixel(bitmap, 21, 32), kWhite);
+  EXPECT_EQ(pixel(bitmap, 43, 32), kWhite);
+  EXPECT_EQ(pixel(bitmap, 30, 31), kWhite);
+  EXPECT_EQ(pixel(bitmap, 30, 33), kWhite);
+  // The square covers x 12 to 22 and y 12 to 22 in pixels.
+  EXPECT_EQ(pixel(bitmap, 17, 17), kBlue);
+  EXPECT_EQ(pixel(bitmap, 13, 13), kBlue);
+  EXPECT_EQ(pixel(bitmap, 10, 17), kWhite);
+  EXPECT_EQ(pixel(bitmap, 17, 24), kWhite);
+  EXPECT_EQ(pixel(bitmap, 24, 17), kWhite);
+  const std::vector<std::string> stray = pixelsWhere(bitmap, [](int x, int y, COLORREF color) {
+    return color != kWhite && !(y == 32 && x >= 21 && x <= 43) && !(x >= 11 && x <= 23 && y >= 11 && y <= 23);
+  });
+  EXPECT_TRUE(stray.empty()) << stray.front();
+}
+
+TEST_F(GdiDeviceTest, ClippedViewsLeaveNoPixelOutsideTheirClip)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  sketch.draw = [](QvGiWorldDraw& draw) {
+    square(draw, 3, -40, -40, 40, 40);
+    line(draw, 1, QvGePoint3d(-40, -40, 0), QvGePoint3d(40, 40, 0));
+  };
+  // A clip region of two loops, the second inside the first: a frame.
+  const std::int32_t sizes[] = {4, 4};
+  const QvGePoint2d loops[] = {{8, 8}, {56, 8}, {56, 56}, {8, 56}, {24, 24}, {40, 24}, {40, 40}, {24, 40}};
+  view->setClipRegion(2, sizes, loops);
+  bitmap.updateViews();
+  const auto inFrame = [](int x, int y) {
+    const bool outer = x >= 8 && x < 56 && y >= 8 && y < 56;
+    const bool inner = x >= 24 && x < 40 && y >= 24 && y < 40;
+    return outer && !inner;
+  };
+  // Outside the clip nothing is drawn or cleared; inside, the square and the line.
+  const auto drawnColor = [](COLORREF color) { return color == kGreen || color == kRed || color == kWhite; };
+  std::vector<std::string> wrong =
+      pixelsWhere(bitmap, [&](int x, int y, COLORREF color) { return inFrame(x, y) != drawnColor(color); });
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first " << wrong.front();
+  EXPECT_EQ(pixel(bitmap, 12, 50), kGreen);
+  EXPECT_EQ(pixel(bitmap, 50, 14), kRed);
+
+  // A view on the lower left quarter of a new device draws nowhere else.
+  view = nullptr;
+  ExGsGDIBitmapVectorizeDevice& quarter = bitmapDevice();
+  view->setNormalizedRect(QvGePoint2d(0, 0), QvGePoint2d(0.5, 0.5));
+  quarter.updateViews();
+  wrong = pixelsWhere(quarter, [](int x, int y, COLORREF color) {
+    return (x >= 32 || y < 32) && (color == kGreen || color == kRed);
+  });
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " drawn outside, first " << wrong.front();
+  EXPECT_EQ(pixel(quarter, 10, 50), kGreen);
+}
+
+TEST_F(GdiDeviceTest, EveryRouteOfTheStagesReachesTheDevice)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  // A square in the plane z = 0 and a line in front of it at z = 20.
+  sketch.draw = [](QvGiWorldDraw& draw) {
+    square(draw, 5, -10, -10, 10, 10);
+    line(draw, 1, QvGePoint3d(-30, 20, 20), QvGePoint3d(30, 20, 20));
+  };
+  const auto drawn = [&] {
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+    return std::pair{pixel(bitmap, 32, 32) == kBlue, pixel(bitmap, 32, 12) == kRed};
+  };
+  // Device pixels straight from the vectorizer.
+  EXPECT_EQ(drawn(), std::pair(true, true));
+  // A front plane at z = 10 takes the line away: eye coordinates into the clipper.
+  view->setFrontClipOn(true);
+  view->setFrontClipDistance(10);
+  EXPECT_EQ(drawn(), std::pair(true, false));
+  // Back to device pixels: the output is attached again and the view draws.
+  view->setFrontClipOn(false);
+  EXPECT_EQ(drawn(), std::pair(true, true));
+  // Cached drawables: world coordinates through the first transform.
+  QvSmartPtr<QvGsModel> model = bitmap.newModel();
+  view->removeAllDrawables();
+  view->addDrawable(&sketch, model.get());
+  ASSERT_NE(view->cachedDrawableCount(), 0);
+  EXPECT_EQ(drawn(), std::pair(true, true));
+  view->removeAllDrawables();
+  view->addDrawable(&sketch, nullptr);
+  EXPECT_EQ(drawn(), std::pair(true, true));
+}
+
+TEST_F(GdiDeviceTest, SelectionDraggingAndClearing)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  const QvSmartPtr<QvRxDictionary> properties = bitmap.propertyDictionary();
+  sketch.draw = [](QvGiWorldDraw& draw) { square(draw, 1, -10, -10, 10, 10); };
+  // Dragging draws colours exclusive-or the background entry: red on white is cyan.
+  properties->setItem(QvString(u"DrawDragging"), boolValue(true).get());
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 32, 32), RGB(0, 255, 255));
+  EXPECT_TRUE(dynamic_cast<ExGDIVectorizeView&>(*view).draggingActive());
+  properties->setItem(QvString(u"DrawDragging"), boolValue(false).get());
+
+  // A camera-change mode of 1 clears to the device background, 0 not at all.
+  bitmap.setBackground(kGreen);
+  view->setCameraChangeMode(1);
+  sketch.draw = [](QvGiWorldDraw&) {};
+  bitmap.invalidateAll();
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 5, 5), kGreen);
+  bitmap.setBackground(kBlue);
+  view->setCameraChangeMode(0);
+  bitmap.invalidateAll();
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 5, 5), kGreen);
+}
+
+} // namespace
