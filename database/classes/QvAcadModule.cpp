@@ -42,6 +42,7 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/images/QvDbRasterImageDef.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -167,7 +168,7 @@ constexpr Routine kClasses[] = {
     &QvDbObjectIterator::registerClass,
     &QvRxRasterServices::registerClass,
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
-    &qvpending::AcDbRasterImageDef::registerClass,
+    &QvDbRasterImageDef::registerClass,
     &qvpending::QvDbSelectionSetIterator::registerClass,
     &qvpending::QvDbSelectionSet::registerClass,
     &QvDbTransactionReactor::registerClass,
@@ -377,7 +378,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDbObjectIterator::unregisterClass,
     &QvRxRasterServices::unregisterClass,
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
-    &qvpending::AcDbRasterImageDef::unregisterClass,
+    &QvDbRasterImageDef::unregisterClass,
     &qvpending::QvDbSelectionSetIterator::unregisterClass,
     &qvpending::QvDbSelectionSet::unregisterClass,
     &QvDbTransactionReactor::unregisterClass,
