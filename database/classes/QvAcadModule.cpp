@@ -13,6 +13,7 @@
 #include "database/core/QvDbGripPointsPE.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/core/QvDbObjectReactor.h"
+#include "database/core/QvDbSelectionSet.h"
 #include "database/core/QvDbTransactionReactor.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvResBuf.h"
@@ -169,8 +170,8 @@ constexpr Routine kClasses[] = {
     &QvRxRasterServices::registerClass,
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
     &QvDbRasterImageDef::registerClass,
-    &qvpending::QvDbSelectionSetIterator::registerClass,
-    &qvpending::QvDbSelectionSet::registerClass,
+    &QvDbSelectionSetIterator::registerClass,
+    &QvDbSelectionSet::registerClass,
     &QvDbTransactionReactor::registerClass,
     &qvpending::QvDbXlateFilerImpl::registerClass,
     &qvpending::QvDbXrefGraphNode::registerClass,
@@ -192,7 +193,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvXDataIterator::registerClass,
     &QvShxBigFont::registerClass,
     &QvRxEventReactor::registerClass,
-    &qvpending::QvEditorReactor::registerClass,
+    &QvEditorReactor::registerClass,
     &QvDbHostAppServices::registerClass,
     &QvResBuf::registerClass,
     &qvpending::QvDbCommandContext::registerClass,
@@ -379,8 +380,8 @@ constexpr Routine kClassesToStop[] = {
     &QvRxRasterServices::unregisterClass,
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
     &QvDbRasterImageDef::unregisterClass,
-    &qvpending::QvDbSelectionSetIterator::unregisterClass,
-    &qvpending::QvDbSelectionSet::unregisterClass,
+    &QvDbSelectionSetIterator::unregisterClass,
+    &QvDbSelectionSet::unregisterClass,
     &QvDbTransactionReactor::unregisterClass,
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
     &qvpending::QvDbXrefGraphNode::unregisterClass,
@@ -402,7 +403,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvXDataIterator::unregisterClass,
     &QvShxBigFont::unregisterClass,
     &QvRxEventReactor::unregisterClass,
-    &qvpending::QvEditorReactor::unregisterClass,
+    &QvEditorReactor::unregisterClass,
     &QvDbHostAppServices::unregisterClass,
     &QvResBuf::unregisterClass,
     &qvpending::QvDbCommandContext::unregisterClass,

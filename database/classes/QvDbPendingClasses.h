@@ -22,7 +22,6 @@ class QvEdCommandContext;
 class QvFont;
 class QvGiSelfGdiDrawable;
 class QvGsDevice;
-class QvRxEventReactor;
 class QvRxModule;
 class QvStreamBuf;
 
@@ -106,7 +105,6 @@ QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 QV_PENDING_CLASS(QvDbFontServices, QvRxObject)
 QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
-QV_PENDING_CLASS(QvEditorReactor, QvRxEventReactor)
 QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
 
 // Parents of table rows and other abstract bases.
@@ -266,8 +264,6 @@ QV_PENDING_CLASS(AcDbMentalRayRenderSettings, AcDbRenderSettings, 27, 1, 0x400, 
                  kSceneApplication)
 
 // Views, layouts and selection.
-QV_PENDING_CLASS(QvDbSelectionSetIterator, QvRxObject)
-QV_PENDING_CLASS(QvDbSelectionSet, QvRxObject)
 QV_PENDING_CLASS(QvGsLayoutHelper, QvGsDevice)
 QV_PENDING_CLASS(QvGsPaperLayoutHelper, QvGsLayoutHelper)
 QV_PENDING_CLASS(QvGsModelLayoutHelper, QvGsLayoutHelper)
