@@ -13,6 +13,7 @@
 #include "database/core/QvDbGripPointsPE.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/core/QvDbObjectReactor.h"
+#include "database/core/QvDbSelectionSet.h"
 #include "database/core/QvDbTransactionReactor.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvResBuf.h"
@@ -42,6 +43,7 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/images/QvDbRasterImageDef.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -167,9 +169,9 @@ constexpr Routine kClasses[] = {
     &QvDbObjectIterator::registerClass,
     &QvRxRasterServices::registerClass,
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
-    &qvpending::AcDbRasterImageDef::registerClass,
-    &qvpending::QvDbSelectionSetIterator::registerClass,
-    &qvpending::QvDbSelectionSet::registerClass,
+    &QvDbRasterImageDef::registerClass,
+    &QvDbSelectionSetIterator::registerClass,
+    &QvDbSelectionSet::registerClass,
     &QvDbTransactionReactor::registerClass,
     &qvpending::QvDbXlateFilerImpl::registerClass,
     &qvpending::QvDbXrefGraphNode::registerClass,
@@ -191,7 +193,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvXDataIterator::registerClass,
     &QvShxBigFont::registerClass,
     &QvRxEventReactor::registerClass,
-    &qvpending::QvEditorReactor::registerClass,
+    &QvEditorReactor::registerClass,
     &QvDbHostAppServices::registerClass,
     &QvResBuf::registerClass,
     &qvpending::QvDbCommandContext::registerClass,
@@ -377,9 +379,9 @@ constexpr Routine kClassesToStop[] = {
     &QvDbObjectIterator::unregisterClass,
     &QvRxRasterServices::unregisterClass,
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
-    &qvpending::AcDbRasterImageDef::unregisterClass,
-    &qvpending::QvDbSelectionSetIterator::unregisterClass,
-    &qvpending::QvDbSelectionSet::unregisterClass,
+    &QvDbRasterImageDef::unregisterClass,
+    &QvDbSelectionSetIterator::unregisterClass,
+    &QvDbSelectionSet::unregisterClass,
     &QvDbTransactionReactor::unregisterClass,
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
     &qvpending::QvDbXrefGraphNode::unregisterClass,
@@ -401,7 +403,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvXDataIterator::unregisterClass,
     &QvShxBigFont::unregisterClass,
     &QvRxEventReactor::unregisterClass,
-    &qvpending::QvEditorReactor::unregisterClass,
+    &QvEditorReactor::unregisterClass,
     &QvDbHostAppServices::unregisterClass,
     &QvResBuf::unregisterClass,
     &qvpending::QvDbCommandContext::unregisterClass,

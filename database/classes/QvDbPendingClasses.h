@@ -22,7 +22,6 @@ class QvEdCommandContext;
 class QvFont;
 class QvGiSelfGdiDrawable;
 class QvGsDevice;
-class QvRxEventReactor;
 class QvRxModule;
 class QvStreamBuf;
 
@@ -106,7 +105,6 @@ QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 QV_PENDING_CLASS(QvDbFontServices, QvRxObject)
 QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
-QV_PENDING_CLASS(QvEditorReactor, QvRxEventReactor)
 QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
 
 // Parents of table rows and other abstract bases.
@@ -161,7 +159,6 @@ QV_PENDING_CLASS(QvOleItemHandler, QvGiSelfGdiDrawable)
 QV_PENDING_CLASS(QvOleItemHandlerBase, QvOleItemHandler)
 QV_PENDING_CLASS(AcDbImage, QvDbEntity)
 QV_PENDING_CLASS(AcDbRasterImage, AcDbImage, 21, 0, 0x807F, u"IMAGE", kRasterApplication)
-QV_PENDING_CLASS(AcDbRasterImageDef, QvDbObject, 21, 0, 0x8000, u"IMAGEDEF", kRasterApplication)
 QV_PENDING_CLASS(AcDbRasterImageDefReactor, QvDbObject, 21, 0, 0x8001, u"IMAGEDEF_REACTOR", kRasterApplication)
 QV_PENDING_CLASS(AcDbRasterVariables, QvDbObject, 21, 0, 0x8000, u"RASTERVARIABLES", kRasterApplication)
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
@@ -267,8 +264,6 @@ QV_PENDING_CLASS(AcDbMentalRayRenderSettings, AcDbRenderSettings, 27, 1, 0x400, 
                  kSceneApplication)
 
 // Views, layouts and selection.
-QV_PENDING_CLASS(QvDbSelectionSetIterator, QvRxObject)
-QV_PENDING_CLASS(QvDbSelectionSet, QvRxObject)
 QV_PENDING_CLASS(QvGsLayoutHelper, QvGsDevice)
 QV_PENDING_CLASS(QvGsPaperLayoutHelper, QvGsLayoutHelper)
 QV_PENDING_CLASS(QvGsModelLayoutHelper, QvGsLayoutHelper)

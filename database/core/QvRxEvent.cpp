@@ -6,6 +6,7 @@
 #include <algorithm>
 
 QV_DEFINE_RTTI_MEMBERS(QvRxEventReactor, QvRxObject, u"QvRxEventReactor")
+QV_DEFINE_RTTI_MEMBERS(QvEditorReactor, QvRxEventReactor, u"QvEditorReactor")
 QV_DEFINE_RTTI_MEMBERS(QvRxEvent, QvRxObject, u"QvRxEvent")
 QV_DEFINE_RTTI_MEMBERS(QvEditor, QvRxEvent, u"QvEditor")
 QV_DEFINE_RTTI_MEMBERS(QvRxEventImpl, QvEditor, u"QvRxEventImpl")

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvRxClass.h"
 #include "runtime/QvString.h"
 
@@ -7,8 +8,10 @@
 class QvDbDatabase;
 
 // Told of drawing-level events by the process-wide event source: a DWG file opened and
-// its objects loaded, a partial load beginning, databases made and destroyed, DXF input.
-// Every notification does nothing unless a reactor overrides it.
+// its objects loaded, databases made and destroyed, DXF input, steps of binding external
+// references, a partial load beginning. Every notification does nothing unless a
+// reactor overrides it; those of saving, inserting, block writing, deep cloning and DXF
+// output are offered to reactors written elsewhere and nothing here raises them.
 class QvRxEventReactor : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvRxEventReactor);
@@ -17,10 +20,45 @@ class QvRxEventReactor : public QvRxObject
   virtual void initialDwgLoadComplete(QvDbDatabase* database) {}
   virtual void databaseConstructed(QvDbDatabase* database) {}
   virtual void databaseToBeDestroyed(QvDbDatabase* database) {}
+  virtual void beginDwgOpen(const QvString& fileName) {}
+  virtual void endDwgOpen(const QvString& fileName) {}
+  virtual void dwgFileClosed(QvDbDatabase* database) {}
   virtual void dxfInStarted(QvDbDatabase* database) {}
   virtual void dxfInAborted(QvDbDatabase* database) {}
   virtual void dxfInCompleted(QvDbDatabase* database) {}
+  virtual void beginSave(QvDbDatabase* database, const QvString& fileName) {}
+  virtual void saveComplete(QvDbDatabase* database, const QvString& fileName) {}
+  virtual void abortSave(QvDbDatabase* database) {}
+  virtual void beginInsert(QvDbDatabase* to, QvDbDatabase* from) {}
+  virtual void otherInsert(QvDbDatabase* to, QvDbDatabase* from) {}
+  virtual void endInsert(QvDbDatabase* to) {}
+  virtual void abortInsert(QvDbDatabase* to) {}
+  virtual void beginWblock(QvDbDatabase* to, QvDbDatabase* from) {}
+  virtual void otherWblock(QvDbDatabase* to, QvDbDatabase* from) {}
+  virtual void endWblock(QvDbDatabase* to) {}
+  virtual void abortWblock(QvDbDatabase* to) {}
+  virtual void beginDeepClone(QvDbDatabase* to) {}
+  virtual void beginDeepCloneTranslation(QvDbDatabase* to) {}
+  virtual void endDeepClone(QvDbDatabase* to) {}
+  virtual void abortDeepClone(QvDbDatabase* to) {}
+  virtual void dxfOutStarted(QvDbDatabase* database) {}
+  virtual void dxfOutCompleted(QvDbDatabase* database) {}
+  virtual void xrefBindStarted(QvDbDatabase* database) {}
+  virtual void xrefBindCompleted(QvDbDatabase* database) {}
+  virtual void xrefBindAborted(QvDbDatabase* database) {}
   virtual void partialLoadBegins(QvDbDatabase* database) {}
+};
+
+// A reactor that binding external references also tells of the steps within one bind.
+// The name is registered without a pseudo-constructor: reactors derive from it.
+class QvEditorReactor : public QvRxEventReactor
+{
+  QV_DECLARE_MEMBERS(QvEditorReactor);
+
+  virtual void xrefBindBegins(QvDbDatabase* host, QvDbDatabase* xref) {}
+  virtual void xrefBlockBinding(QvDbDatabase* host, const QvDbObjectId& blockId) {}
+  virtual void xrefBlockBound(QvDbDatabase* host, const QvDbObjectId& blockId) {}
+  virtual void xrefBindEnds(QvDbDatabase* host) {}
 };
 
 // An event source: reactors are added once and told in the order they were added.
@@ -96,6 +134,16 @@ void raiseRxEvent(Notify notify)
   if (!impl)
     throw QvError(eNotThatKindOfClass);
   impl->raise(notify);
+}
+
+// Raises an event of the editor reactors among the source's reactors.
+template <class Notify>
+void raiseEditorEvent(Notify notify)
+{
+  raiseRxEvent([&](QvRxEventReactor* reactor) {
+    if (const QvSmartPtr<QvEditorReactor> editor = QvEditorReactor::cast(reactor))
+      notify(editor.get());
+  });
 }
 
 // The module's start and stop: the source made through its class and entered under

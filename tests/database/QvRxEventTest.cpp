@@ -29,9 +29,26 @@ public:
     }
   }
 
+  void databaseToBeDestroyed(QvDbDatabase*) override
+  {
+    log->push_back(name + " destroyed");
+    if (leaveOnDestruction)
+      rxEventInstance()->removeEventReactor(this);
+  }
+
   std::string name;
   std::vector<std::string>* log = nullptr;
   std::function<void()> onEvent;
+  bool leaveOnDestruction = false;
+};
+
+// Told also of the steps within binding an external reference.
+class LoggingEditorReactor : public QvEditorReactor
+{
+public:
+  void xrefBindBegins(QvDbDatabase*, QvDbDatabase*) override { log->push_back("editor"); }
+
+  std::vector<std::string>* log = nullptr;
 };
 
 class RxEventTest : public RuntimeTest
@@ -110,6 +127,43 @@ TEST_F(RxEventTest, WithoutTheModuleOrWithAForeignEntryNothingIsRaised)
   EXPECT_FALSE(rxEventInstance());
   EXPECT_EQ(errorCodeOf([&] { raise(); }), eOk);
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(RxEventTest, OneSourceServesBothNamesAndAReactorMayLeaveDuringItsEvent)
+{
+  const QvSmartPtr<QvRxEvent> source = rxEventInstance();
+  ASSERT_TRUE(source);
+  EXPECT_EQ(registryRoot()->itemByName(QvString(kEditorRegistryKey)).get(), source.get());
+  EXPECT_TRUE(QvEditorImpl::cast(source.get()));
+  // A reactor holds a reference only while it is listed.
+  EXPECT_EQ(reactors[0]->referenceCount(), 1);
+  source->addEventReactor(reactors[0].get());
+  source->addEventReactor(reactors[1].get());
+  EXPECT_EQ(reactors[0]->referenceCount(), 2);
+  reactors[0]->leaveOnDestruction = true;
+  const auto destroyed = [] {
+    raiseRxEvent([](QvRxEventReactor* reactor) { reactor->databaseToBeDestroyed(nullptr); });
+  };
+  destroyed();
+  destroyed();
+  EXPECT_EQ(log, (std::vector<std::string>{"a destroyed", "b destroyed", "b destroyed"}));
+  EXPECT_EQ(reactors[0]->referenceCount(), 1);
+}
+
+TEST_F(RxEventTest, EditorEventsReachOnlyEditorReactors)
+{
+  const QvSmartPtr<QvRxEvent> source = rxEventInstance();
+  ASSERT_TRUE(source);
+  const QvSmartPtr<LoggingEditorReactor> editor = QvRxObjectImpl<LoggingEditorReactor>::createObject();
+  editor->log = &log;
+  source->addEventReactor(reactors[0].get());
+  source->addEventReactor(editor.get());
+  raiseEditorEvent([](QvEditorReactor* reactor) { reactor->xrefBindBegins(nullptr, nullptr); });
+  raise();
+  EXPECT_EQ(log, (std::vector<std::string>{"editor", "a"}));
+  // The editor reactor's class is named but makes nothing.
+  ASSERT_TRUE(QvEditorReactor::classDescriptor());
+  EXPECT_TRUE(QvEditorReactor::classDescriptor()->instantiate().isNull());
 }
 
 }

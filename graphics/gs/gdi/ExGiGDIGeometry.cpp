@@ -447,9 +447,14 @@ void ExGiGDIGeometry::drawTriangle(std::int32_t i0, std::int32_t i1, std::int32_
   sinkPolygon(3, corners, nullptr);
 }
 
-void ExGiGDIGeometry::pushClipPolygons(const POINT* points, const int* counts, int loops)
+void ExGiGDIGeometry::pushClipState()
 {
   m_clipStack.append(SaveDC(m_dc));
+}
+
+void ExGiGDIGeometry::pushClipPolygons(const POINT* points, const int* counts, int loops)
+{
+  pushClipState();
   BeginPath(m_dc);
   PolyPolygon(m_dc, points, counts, loops);
   EndPath(m_dc);
@@ -458,7 +463,7 @@ void ExGiGDIGeometry::pushClipPolygons(const POINT* points, const int* counts, i
 
 void ExGiGDIGeometry::pushClipRect(const POINT& lowerLeft, const POINT& upperRight)
 {
-  m_clipStack.append(SaveDC(m_dc));
+  pushClipState();
   IntersectClipRect(m_dc, lowerLeft.x, upperRight.y, upperRight.x, lowerLeft.y);
 }
 

@@ -99,6 +99,34 @@ public:
   void flushGradient(HDC dc);
   bool gradientAvailable() const { return m_gradientEntry != nullptr; }
 
+protected:
+  // Where the raster output of a variant of this stage departs from this one's.
+  struct RasterRules
+  {
+    // Images are drawn also while "DrawDragging" is set.
+    bool whileDragging = false;
+    // The image is clipped to its boundary, or to its outline without one.
+    bool clipToBoundary = true;
+    // Zoomed in, a sample beyond the 32-bit range throws eArithmeticOverflow instead of
+    // saturating.
+    bool checkedSamples = false;
+  };
+  void drawRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade,
+                       const RasterRules& rules);
+  // Plays the metafile into the bound of the parallelogram at origin when placed, else
+  // into the empty rectangle, where nothing shows.
+  void playMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool placed);
+  // The drawable into the bound of the parallelogram at origin, clipped to it.
+  void drawSelfClipped(QvGiCommonDraw* drawContext, const QvGePoint3d& origin, const QvGeVector3d& u,
+                       const QvGeVector3d& v, const QvGiSelfGdiDrawable& drawable);
+  // Saves the DC's state on the clip stack; popClip restores it.
+  void pushClipState();
+  void attachDc(HDC dc) { m_dc = dc; }
+  bool collectingTriangles() const { return m_triangleRoutine == &ExGiGDIGeometry::collectTriangle; }
+
 private:
   using TriangleRoutine = void (ExGiGDIGeometry::*)(std::int32_t, std::int32_t, std::int32_t);
   using GradientFillEntry = BOOL (*)(HDC, const TRIVERTEX*, UINT, const void*, UINT, DWORD);

@@ -87,9 +87,15 @@ RECT gdiBoundingRect(const QvGePoint3d& origin, const QvGeVector3d& u, const QvG
 void ExGiGDIGeometry::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                    const QvGiMetafile& metafile, bool, bool)
 {
+  playMetafile(origin, u, v, metafile, true);
+}
+
+void ExGiGDIGeometry::playMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                   const QvGiMetafile& metafile, bool placed)
+{
   if (m_drawDragging || renderMode() != 0)
     return;
-  const RECT rect = gdiBoundingRect(origin, u, v);
+  const RECT rect = placed ? gdiBoundingRect(origin, u, v) : RECT{0, 0, 0, 0};
   const std::uint32_t size = metafile.metafileSize();
   if (size == 0)
     return;
@@ -122,6 +128,13 @@ void ExGiGDIGeometry::ownerDraw(QvGiCommonDraw* drawContext, const QvGePoint3d& 
 {
   if (renderMode() != 0 || !m_dc)
     return;
+  drawSelfClipped(drawContext, origin, u, v, drawable);
+}
+
+void ExGiGDIGeometry::drawSelfClipped(QvGiCommonDraw* drawContext, const QvGePoint3d& origin, const QvGeVector3d& u,
+                                      const QvGeVector3d& v, const QvGiSelfGdiDrawable& drawable)
+{
+  // All four are converted before the clip changes, so an overflow leaves the DC alone.
   const RECT box = gdiBoundingRect(origin, u, v);
   pushClipRect(POINT{box.left, box.bottom}, POINT{box.right, box.top});
   // The corners as (left, bottom) and (right, top).

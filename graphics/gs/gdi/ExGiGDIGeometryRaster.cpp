@@ -119,7 +119,16 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
                                       std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
                                       double contrast, double fade)
 {
-  if (m_drawDragging)
+  drawRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade,
+                  RasterRules{});
+}
+
+void ExGiGDIGeometry::drawRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                      const QvGiRasterImage& image, const QvGePoint2d* boundary,
+                                      std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
+                                      double contrast, double fade, const RasterRules& rules)
+{
+  if (m_drawDragging && !rules.whileDragging)
     return;
   const std::uint32_t bpp = image.colorDepth();
   const std::uint32_t w = image.pixelWidth();
@@ -189,7 +198,7 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
       outline.append(toDevice(boundary[i].x, boundary[i].y));
   }
   const std::size_t depth = m_clipStack.length();
-  if (outline.length() > 2) {
+  if (rules.clipToBoundary && outline.length() > 2) {
     const int count = int(outline.length());
     pushClipPolygons(outline.dataOrNull(), &count, 1);
   }
@@ -210,12 +219,13 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
   const double det = u.x * v.y - u.y * v.x;
   if (std::fabs(det) <= kTolerance * kTolerance)
     throw QvError(eInvalidInput);
+  bool checkedRoad = false;
   const auto sample = [&](double x, double y, std::int32_t& column, std::int32_t& row) {
     const double dx = x - origin.x, dy = y - origin.y;
     const double s = (dx * v.y - dy * v.x) / det;
     const double t = (u.x * dy - u.y * dx) / det;
-    column = gdiRound(s - 0.5);
-    row = gdiRound(t - 0.5);
+    column = checkedRoad ? gdiRoundChecked(s - 0.5) : gdiRound(s - 0.5);
+    row = checkedRoad ? gdiRoundChecked(t - 0.5) : gdiRound(t - 0.5);
     return column >= 0 && row >= 0 && std::uint32_t(column) < w && std::uint32_t(row) < h;
   };
 
@@ -250,6 +260,7 @@ void ExGiGDIGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVecto
     corner(W, 0, sW0, tW0);
     corner(0, H, s0H, t0H);
     if (std::fabs(R(sW0) - R(s00)) <= 1 && std::fabs(R(t0H) - R(t00)) <= 1) {
+      checkedRoad = rules.checkedSamples;
       // Walks an edge from the colour of the sample at (0, 0) to where the colour changes.
       const auto walk = [&](bool down, std::int32_t fixed, std::int32_t limit) {
         std::int32_t c, r;

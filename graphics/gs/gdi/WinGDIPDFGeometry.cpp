@@ -1,25 +1,26 @@
 #include "graphics/gs/gdi/WinGDIPDFGeometry.h"
 
+#include "geometry/QvGeCircArc3d.h"
 #include "graphics/gi/QvGiConveyorNode.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
-#include "graphics/gi/QvGiSelfGdiDrawable.h"
-#include "graphics/gs/gdi/ExGiGDIGeometry.h"
-#include "platform/win32/WinGdi.h"
+#include "runtime/QvError.h"
 
-void WinGDIPDFGeometry::pushClipRect(const POINT& first, const POINT& second)
-{
-  m_savedStates.append(SaveDC(m_dc));
-  IntersectClipRect(m_dc, first.x, second.y, second.x, first.y);
+namespace {
+
+constexpr int kSolidFill = 64;
+
 }
 
-void WinGDIPDFGeometry::popClipRect()
+void WinGDIPDFGeometry::pushClipPolygons(const POINT*, const int*, int)
 {
-  if (m_savedStates.isEmpty())
+  pushClipState();
+}
+
+void WinGDIPDFGeometry::setFillStyle(int code)
+{
+  if (textInProgress())
     return;
-  RestoreDC(m_dc, m_savedStates.last());
-  m_savedStates.removeAt(m_savedStates.length() - 1);
-  m_penCached = false;
-  m_brushCached = false;
+  ExGiGDIGeometry::setFillStyle(code);
 }
 
 std::int32_t WinGDIPDFGeometry::drawSelfGdiObject(QvGiCommonDraw* drawContext, const QvGePoint3d& origin,
@@ -28,25 +29,89 @@ std::int32_t WinGDIPDFGeometry::drawSelfGdiObject(QvGiCommonDraw* drawContext, c
 {
   if (renderMode() != 0)
     return renderMode();
-  // All four are converted before the clip changes, so an overflow leaves the DC alone;
-  // the larger y goes to top.
-  const RECT box = gdiBoundingRect(origin, u, v);
-  const RECT rect{box.left, box.bottom, box.right, box.top};
-  pushClipRect(POINT{rect.left, rect.top}, POINT{rect.right, rect.bottom});
-  struct PopOnExit
-  {
-    WinGDIPDFGeometry& geometry;
-    ~PopOnExit() { geometry.popClipRect(); }
-  } pop{*this};
-  object.drawIntoDc(drawContext, m_dc, rect);
+  drawSelfClipped(drawContext, origin, u, v, object);
   return 0;
 }
 
-void WinGDIPDFGeometry::emitPolygon(std::int32_t, const QvGePoint3d*, const QvGeVector3d*, const QvGeVector3d*)
+void WinGDIPDFGeometry::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*,
+                                     const QvGeVector3d* extrusion, std::int32_t)
+{
+  if (count <= 0 || !points)
+    return;
+  if (extrusion && extrusion->x * extrusion->x + extrusion->y * extrusion->y > 0.25)
+    return;
+  sinkPolyline(count, points);
+}
+
+void WinGDIPDFGeometry::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                                  const std::int32_t* faceList, const EdgeAttributes* edges,
+                                  const FaceAttributes* faces, const VertexAttributes* vertexData)
+{
+  QvGiGeometrySimplifier::emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+}
+
+void WinGDIPDFGeometry::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second,
+                                          const QvGePoint3d& third, const QvGeVector3d* extrusion)
+{
+  QvGeCircArc3d arc;
+  QvGeStatus status = kGeStatusOk;
+  arc.assignThroughPoints(first, second, third, status);
+  if (status != kGeStatusOk) {
+    QvGiGeometrySimplifier::emitCircle3Points(first, second, third, extrusion);
+    return;
+  }
+  emitCircle(arc.center(), arc.radius(), QvGeVector3d::zAxisVector, extrusion);
+}
+
+void WinGDIPDFGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                                 const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
+                                 const QvGeVector3d* extrusion)
+{
+  setFillStyle(kSolidFill);
+  applyPenAndBrush(false);
+  QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);
+}
+
+void WinGDIPDFGeometry::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                        const QvGiRasterImage& image, const QvGePoint2d* boundary,
+                                        std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
+                                        double contrast, double fade)
+{
+  RasterRules rules;
+  rules.whileDragging = true;
+  rules.clipToBoundary = false;
+  rules.checkedSamples = true;
+  drawRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade, rules);
+}
+
+void WinGDIPDFGeometry::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                     const QvGiMetafile& metafile, bool firstFlag, bool)
+{
+  playMetafile(origin, u, v, metafile, firstFlag);
+}
+
+void WinGDIPDFGeometry::sinkPolygon(std::int32_t, const QvGePoint3d*, const QvGeVector3d*)
 {
   if (!context())
     return;
   const SubEntityTraitsRecord& traits = context()->currentEffectiveTraits();
   if (lowFlagBitsClear(traits.flags))
     m_fill = traits.fillKind == kFillAlways;
+}
+
+void WinGDIPDFGeometry::sinkFilledShape(std::int32_t entries, const std::int32_t* loops, const QvGeVector3d* normal)
+{
+  QvGiGeometrySimplifier::sinkFilledShape(entries, loops, normal);
+}
+
+void WinGDIPDFGeometry::sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, const QvGeVector3d* normal)
+{
+  if (collectingTriangles()) {
+    ExGiGDIGeometry::sinkTriangle(i0, i1, i2, normal);
+    return;
+  }
+  // Nothing is drawn, but the corners must lie in the vertex list.
+  const std::int32_t n = vertexCount();
+  if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n)
+    throw QvError(eInvalidInput);
 }

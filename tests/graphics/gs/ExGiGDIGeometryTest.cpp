@@ -21,11 +21,12 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 const std::uint32_t kPalette[] = {kWhite, kBlack, kRed, kGreen, kBlue};
 
-// The geometry drawing on a 32 x 32 canvas within one frame, in render mode 0.
-class GdiFrame
+// A GDI stage set up for a 32 x 32 canvas in render mode 0.
+template <class Geometry>
+class CanvasStage
 {
 public:
-  explicit GdiFrame(int fillKind = kFillNever)
+  explicit CanvasStage(int fillKind)
       : canvas(32, 32)
   {
     context.view.setRenderMode(0);
@@ -34,6 +35,20 @@ public:
     geometry.attachContext(&context);
     geometry.setPalette(kPalette, 5);
     geometry.setOutputRect(0, 0, 32, 32);
+  }
+
+  GdiCanvas canvas;
+  ProbeContext context;
+  Geometry geometry;
+};
+
+// The geometry drawing on the canvas within one frame.
+class GdiFrame : public CanvasStage<ExGiGDIGeometry>
+{
+public:
+  explicit GdiFrame(int fillKind = kFillNever)
+      : CanvasStage(fillKind)
+  {
     geometry.beginFrame(canvas.dc);
     geometry.setColor(kRed);
     geometry.applyPenAndBrush(false);
@@ -57,10 +72,6 @@ public:
       n += canvas.at(x, y) == color;
     return n;
   }
-
-  GdiCanvas canvas;
-  ProbeContext context;
-  ExGiGDIGeometry geometry;
 };
 
 TEST(ExGiGDIGeometryTest, RoundingGoesHalvesAwayFromZeroAndSaturates)
@@ -693,3 +704,141 @@ TEST(DibSectionTest, KeepsItsBitmapForAnEqualRequestAndChecksSizes)
 }
 
 } // namespace
+
+// The PDF stage on the canvas, which the device attached.
+class PdfFrame : public CanvasStage<WinGDIPDFGeometry>
+{
+public:
+  PdfFrame()
+      : CanvasStage(kFillAlways)
+  {
+    geometry.setDc(canvas.dc);
+    geometry.setColor(kRed);
+  }
+};
+
+TEST(WinGDIPDFGeometryTest, VectorGeometryLeavesTheDcUntouched)
+{
+  PdfFrame frame;
+  const HGDIOBJ pen = GetCurrentObject(frame.canvas.dc, OBJ_PEN);
+  const HGDIOBJ brush = GetCurrentObject(frame.canvas.dc, OBJ_BRUSH);
+  frame.geometry.setLineWidth(5);
+  frame.geometry.setFillStyle(66);
+  frame.geometry.applyPenAndBrush(false);
+  EXPECT_EQ(GetCurrentObject(frame.canvas.dc, OBJ_PEN), pen);
+  EXPECT_EQ(GetCurrentObject(frame.canvas.dc, OBJ_BRUSH), brush);
+  EXPECT_EQ(frame.geometry.fillStyle(), 66);
+
+  const QvGePoint3d square[] = {{2, 2, 0}, {29, 2, 0}, {29, 29, 0}, {2, 29, 0}};
+  const QvGeVector3d band(0, 4, 0);
+  frame.geometry.emitPolyline(4, square, nullptr, nullptr, -1);
+  frame.geometry.emitPolyline(4, square, nullptr, &band, -1);
+  frame.geometry.emitPolygon(4, square, nullptr, nullptr);
+  EXPECT_TRUE(frame.geometry.fillFlag());
+  frame.geometry.emitXline(square[0], square[2]);
+  frame.geometry.emitRay(square[1], square[3]);
+  frame.geometry.emitCircle({16, 16, 0}, 10, QvGeVector3d::zAxisVector, nullptr);
+  frame.geometry.emitArc({16, 16, 0}, 10, QvGeVector3d::zAxisVector, {1, 0, 0}, 3, 2, nullptr);
+  frame.geometry.emitArc3Points({6, 16, 0}, {16, 26, 0}, {26, 16, 0}, 2, nullptr);
+  frame.geometry.emitCircle3Points({6, 16, 0}, {16, 26, 0}, {26, 16, 0}, nullptr);
+  frame.geometry.emitCircle3Points({6, 16, 0}, {16, 16, 0}, {26, 16, 0}, nullptr);
+  const std::int32_t faces[] = {4, 0, 1, 2, 3};
+  frame.geometry.emitShell(4, square, 5, faces, nullptr, nullptr, nullptr);
+  frame.geometry.emitMesh(2, 2, square, nullptr, nullptr, nullptr);
+  EXPECT_EQ(frame.canvas.count(kWhite), 32 * 32);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  // A triangle outside the vertex list is refused, drawn or not.
+  EXPECT_THROW(frame.geometry.sinkTriangle(0, 1, 7, nullptr), QvError);
+}
+
+TEST(WinGDIPDFGeometryTest, RastersIgnoreTheirBoundaryAndTheDragAndKeepTheClipStack)
+{
+  QvStaticRxObject<Checker> image(8);
+  PdfFrame frame;
+  frame.canvas.fill(kGreen);
+  frame.geometry.setDrawDragging(true);
+  frame.geometry.pushClipRect(POINT{0, 32}, POINT{32, 0});
+  const QvGePoint2d boundary[] = {{-0.5, -0.5}, {1.5, 1.5}};
+  frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, boundary, 2, 0, 50, 50, 0);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(frame.canvas.at(8 + 4 * c + 2, 24 - 4 * r - 2), Checker::expected(8, c, r)) << c << " " << r;
+  EXPECT_EQ(frame.canvas.at(7, 7), kGreen);
+  EXPECT_EQ(frame.geometry.clipDepth(), 1u);
+  frame.geometry.popClipRect();
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+
+  // A view's boundary is pushed and popped in pairs but clips nothing.
+  const POINT corner[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const int count = 4;
+  frame.geometry.pushClipPolygons(corner, &count, 1);
+  frame.canvas.fill(kGreen);
+  frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, nullptr, 0, 0, 50, 50, 0);
+  EXPECT_EQ(frame.canvas.at(10, 22), Checker::expected(8, 0, 0));
+  EXPECT_EQ(frame.geometry.clipDepth(), 1u);
+  frame.geometry.popClip();
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+}
+
+TEST(WinGDIPDFGeometryTest, ZoomedInSamplesPastThe32BitRangeThrowInsteadOfSaturating)
+{
+  QvStaticRxObject<Checker> image(24);
+  PdfFrame pdf;
+  pdf.canvas.fill(kGreen);
+  EXPECT_THROW(pdf.geometry.emitRasterImage({-3e11, 116, 0}, {100, 0, 0}, {0, -100, 0}, image, nullptr, 0, 0, 50, 50, 0),
+               QvError);
+  EXPECT_EQ(pdf.canvas.count(kGreen), 32 * 32);
+  EXPECT_EQ(pdf.geometry.clipDepth(), 0u);
+  // The screen stage saturates the sample, which then lies outside the image.
+  GdiFrame screen;
+  screen.geometry.emitRasterImage({-3e11, 116, 0}, {100, 0, 0}, {0, -100, 0}, image, nullptr, 0, 0, 50, 50, 0);
+  EXPECT_EQ(screen.canvas.count(kWhite), 32 * 32);
+  // Within range the zoomed road fills as the screen stage does.
+  pdf.geometry.emitRasterImage({-84, 116, 0}, {100, 0, 0}, {0, -100, 0}, image, nullptr, 0, 0, 50, 50, 0);
+  EXPECT_EQ(pdf.canvas.at(5, 5), Checker::expected(24, 0, 1));
+  EXPECT_EQ(pdf.canvas.at(20, 20), Checker::expected(24, 1, 0));
+}
+
+TEST(WinGDIPDFGeometryTest, ColouredMeshesFillByGradientButShellsDoNot)
+{
+  const QvGePoint3d vertices[] = {{2, 29, 0}, {29, 29, 0}, {2, 2, 0}, {29, 2, 0}};
+  const std::uint32_t colors[] = {0xC20000FF, 0xC2808080, 0xC2FF0000, 0xC200FF00};
+  VertexAttributes attributes;
+  attributes.trueColors = colors;
+  PdfFrame frame;
+  ASSERT_TRUE(frame.geometry.gradientAvailable());
+  // Neither flag keeps a mesh from its gradient.
+  frame.geometry.setDrawSelection(true);
+  frame.geometry.emitMesh(2, 2, vertices, nullptr, nullptr, &attributes);
+  EXPECT_EQ(frame.canvas.at(2, 2), kRed);
+  EXPECT_EQ(frame.canvas.at(29, 2), kGreen);
+  EXPECT_EQ(frame.canvas.at(2, 29), kBlue);
+  EXPECT_EQ(frame.canvas.at(29, 29), RGB(128, 128, 128));
+
+  frame.canvas.fill(kWhite);
+  const std::int32_t faces[] = {4, 0, 1, 3, 2};
+  frame.geometry.setDrawSelection(false);
+  frame.geometry.emitShell(4, vertices, 5, faces, nullptr, nullptr, &attributes);
+  // After a gradient, triangles draw nothing again.
+  frame.geometry.emitMesh(2, 2, vertices, nullptr, nullptr, nullptr);
+  EXPECT_EQ(frame.canvas.count(kWhite), 32 * 32);
+}
+
+TEST(WinGDIPDFGeometryTest, MetafilesArePlacedOnlyWhenTheFirstFlagIsSet)
+{
+  PdfFrame frame;
+  frame.canvas.fill(kGreen);
+  QvStaticRxObject<BytesMetafile> metafile;
+  metafile.bytes = redPicture();
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, false, true);
+  // Not placed, the rectangle is not computed either, so no overflow.
+  frame.geometry.emitMetafile({10, 30, 0}, {3e9, 0, 0}, {0, -20, 0}, metafile, false, false);
+  EXPECT_EQ(frame.canvas.count(kGreen), 32 * 32);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  frame.geometry.emitMetafile({10, 30, 0}, {20, 0, 0}, {0, -20, 0}, metafile, true, false);
+  EXPECT_EQ(frame.canvas.at(10, 10), kRed);
+  EXPECT_EQ(frame.canvas.at(28, 28), kRed);
+  EXPECT_EQ(frame.canvas.at(30, 30), kGreen);
+  EXPECT_EQ(frame.geometry.clipDepth(), 0u);
+  EXPECT_THROW(frame.geometry.emitMetafile({10, 30, 0}, {3e9, 0, 0}, {0, -20, 0}, metafile, true, false), QvError);
+}
