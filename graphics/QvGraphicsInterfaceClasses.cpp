@@ -6,6 +6,7 @@
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/QvGiLightTraits.h"
 #include "graphics/gi/QvGiMaterialTexture.h"
 #include "graphics/gi/QvGiMetafile.h"
 #include "graphics/gi/QvGiRasterImage.h"

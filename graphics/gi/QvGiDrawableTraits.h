@@ -166,32 +166,7 @@ enum QvGiLinetypeKind : std::uint32_t
   kGiLinetypeContinuous = 0x800,
 };
 
-class QvGiLightTraits : public QvGiDrawableTraits
-{
-  QV_DECLARE_MEMBERS(QvGiLightTraits);
-};
-
 class QvGiViewportTraits : public QvGiDrawableTraits
 {
   QV_DECLARE_MEMBERS(QvGiViewportTraits);
-};
-
-class QvGiStandardLightTraits : public QvGiLightTraits
-{
-  QV_DECLARE_MEMBERS(QvGiStandardLightTraits);
-};
-
-class QvGiPointLightTraits : public QvGiStandardLightTraits
-{
-  QV_DECLARE_MEMBERS(QvGiPointLightTraits);
-};
-
-class QvGiSpotLightTraits : public QvGiStandardLightTraits
-{
-  QV_DECLARE_MEMBERS(QvGiSpotLightTraits);
-};
-
-class QvGiDistantLightTraits : public QvGiStandardLightTraits
-{
-  QV_DECLARE_MEMBERS(QvGiDistantLightTraits);
 };

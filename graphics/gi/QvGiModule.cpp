@@ -56,12 +56,6 @@ constexpr ModuleClass kModuleClasses[] = {
 
 QvGiModuleObject* g_runningModule = nullptr;
 
-void unregisterFirst(std::size_t count)
-{
-  while (count > 0)
-    kModuleClasses[--count].unregisterClass();
-}
-
 QvRxModule* makeModule(const QvString& name)
 {
   return QvRxStaticModule<QvGiModuleObject>::create(name);
@@ -71,43 +65,34 @@ QvRxModule* makeModule(const QvString& name)
 
 void QvGiModuleObject::startModule()
 {
-  std::size_t registered = 0;
-  try {
-    for (const ModuleClass& entry : kModuleClasses) {
-      entry.registerClass();
-      ++registered;
-    }
-  } catch (...) {
-    // A class that was registered already: leave the others as they were.
-    unregisterFirst(registered);
-    throw;
-  }
+  registerModuleClasses(kModuleClasses);
   g_runningModule = this;
   m_rasterProcessor = moduleRegistry()->obtainModuleForApp(QvString(u"RasterProcessor"), true);
 }
 
 void QvGiModuleObject::stopModule()
 {
-  unregisterFirst(std::size(kModuleClasses));
+  for (std::size_t i = std::size(kModuleClasses); i-- > 0;)
+    kModuleClasses[i].unregisterClass();
   g_runningModule = nullptr;
   m_rasterProcessor = nullptr;
 }
 
 QvGiModuleObject* giModuleInstance()
 {
-  if (!g_runningModule)
-    obtainStaticModule(QvString(u"QV_Gi"), &makeModule);
-  if (!g_runningModule)
-    raiseError(eNotInitializedYet);
-  g_runningModule->retain();
-  return g_runningModule;
+  return holdGraphicsModule(g_runningModule, u"QV_Gi", &makeModule);
 }
 
 void releaseGiModule()
 {
-  if (!g_runningModule)
+  releaseGraphicsModule(g_runningModule);
+}
+
+void releaseGraphicsModule(QvRxModule* running)
+{
+  if (!running)
     raiseError(eNotInitializedYet);
-  if (g_runningModule->releaseRef() > 0)
+  if (running->releaseRef() > 0)
     return;
-  moduleRegistry()->dropModule(g_runningModule->loadName());
+  moduleRegistry()->dropModule(running->loadName());
 }

@@ -112,6 +112,10 @@ private:
   const QvGsBaseVectorizeView& m_view;
 };
 
+// Made through its class, a view is a plain vectorize view.
+QV_DEFINE_MEMBERS_WITH(QvGsViewImpl, QvGsView, u"QvGsViewImpl", &qvdetail::pseudoConstruct<QvGsBaseVectorizeView>,
+                       QvClassFilingData{})
+
 QvGsViewImpl::~QvGsViewImpl()
 {
   if (m_device)

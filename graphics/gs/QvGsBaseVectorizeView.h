@@ -35,7 +35,8 @@ enum QvGsViewFlags : std::uint32_t
 // when the view dies.
 class QvGsViewImpl : public QvGsView
 {
-public:
+  QV_DECLARE_MEMBERS(QvGsViewImpl);
+
   ~QvGsViewImpl() override;
 
   QvGsBaseVectorizeDevice* owningDevice() const { return m_device; }

@@ -10,6 +10,7 @@
 
 QV_DEFINE_RTTI_MEMBERS(QvGsDevice, QvRxObject, u"QvGsDevice")
 QV_DEFINE_RTTI_MEMBERS(QvGsView, QvRxObject, u"QvGsView")
+QV_DEFINE_RTTI_MEMBERS(QvGsBaseVectorizeDevice, QvGsDevice, u"QvGsBaseVectorizeDevice")
 
 bool GsDeviceRect::overlaps(const GsDeviceRect& other) const
 {

@@ -59,7 +59,8 @@ private:
 // ids its views hold.
 class QvGsBaseVectorizeDevice : public QvGsDevice
 {
-public:
+  QV_DECLARE_MEMBERS(QvGsBaseVectorizeDevice);
+
   QvGsBaseVectorizeDevice();
   ~QvGsBaseVectorizeDevice() override;
 

@@ -2,11 +2,23 @@
 
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsDevice.h"
+#include "graphics/gs/QvGsModuleObject.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
 
 QV_DEFINE_RTTI_MEMBERS(QvGsModule, QvRxModule, u"QvGsModule")
+QV_DEFINE_RTTI_MEMBERS(QvGsBaseModule, QvGsModule, u"QvGsBaseModule")
+
+void QvGsBaseModule::startModule()
+{
+  gsModuleInstance();
+}
+
+void QvGsBaseModule::stopModule()
+{
+  releaseGsModule();
+}
 
 QvSmartPtr<QvGsDevice> QvGsBaseModule::adoptDevice(const QvSmartPtr<QvRxObject>& object)
 {

@@ -24,7 +24,15 @@ public:
 // view objects; the base ties each to the module and tells its reactors of new views.
 class QvGsBaseModule : public QvGsModule
 {
-public:
+  QV_DECLARE_MEMBERS(QvGsBaseModule);
+
+  // Start and stop of every concrete module run these first: the first start obtains
+  // the graphics system module "QV_Gs", every start holds it once more and every stop
+  // lets go of it once; the last stop unloads it. A stop without a start throws
+  // eNotInitializedYet.
+  void startModule() override;
+  void stopModule() override;
+
   // A screen device; a factory object that is not a device throws eNotThatKindOfClass.
   QvSmartPtr<QvGsDevice> newDevice();
   // An off-screen device, or null when the module has none.
