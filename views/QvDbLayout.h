@@ -8,8 +8,9 @@
 #include <cstdint>
 
 class QvDbDatabase;
+class QvDbEntity;
 
-// Bits of the layout flags (DXF 70).
+// Bits of the layout flags (DXF 70); other bits are kept and filed as read.
 enum QvDbLayoutFlag : std::uint16_t
 {
   // Mirrors PSLTSCALE.
@@ -21,31 +22,88 @@ enum QvDbLayoutFlag : std::uint16_t
 class QvDbLayoutImpl : public QvDbPlotSettingsImpl
 {
 public:
+  void audit(QvDbAuditInfo* info) override;
+
+  // The layout's own UCS.
+  QvGePoint3d ucsOrigin;
+  QvGeVector3d ucsXAxis = QvGeVector3d::xAxisVector;
+  QvGeVector3d ucsYAxis = QvGeVector3d::yAxisVector;
+  std::int32_t orthoUcsType = 0;
+  double elevation = 0.0;
+  QvDbObjectId baseUcs;
+  QvDbObjectId namedUcs;
   QvGePoint2d limitsMin;
   QvGePoint2d limitsMax;
   QvGePoint3d insertionBase;
   QvGePoint3d extentsMin;
   QvGePoint3d extentsMax;
-  // The layout's own UCS and the viewport last active in it.
-  QvGePoint3d ucsOrigin;
-  QvGeVector3d ucsXAxis = QvGeVector3d::xAxisVector;
-  QvGeVector3d ucsYAxis = QvGeVector3d::yAxisVector;
-  double elevation = 0.0;
-  std::int16_t orthoViewType = 0;
-  QvDbObjectId lastActiveViewport;
-  QvDbObjectId namedUcs;
-  QvDbObjectId baseUcs;
   std::uint16_t layoutFlags = kLayoutPaperLinetypeScaling;
   std::int32_t tabPosition = 0;
   QvString name;
   QvDbObjectId ownedBlock;
-  // The viewports of the layout, which files keep from the 2004 format on.
-  QvArray<QvDbObjectId> viewportIds;
+  // The viewport entities of the owned block in creation order (the first is the overall
+  // viewport, which stands for the sheet), and the same ids by last activation. The
+  // lists are in step while their lengths are equal; whoever finds them differing
+  // rebuilds them from the block.
+  QvArray<QvDbObjectId> viewportList;
+  QvArray<QvDbObjectId> activityList;
+  // Set through setStoredFlag; not filed.
+  bool storedFlag = false;
 };
 
+// Walks one of the two viewport lists of a layout, over a copy of the list taken when
+// it was made.
+class LayoutVpIter : public QvRxObject
+{
+public:
+  explicit LayoutVpIter(const QvArray<QvDbObjectId>& list)
+      : m_list(list)
+  {
+  }
+
+  void start(bool forward = true, bool skipErased = true);
+  bool done() const;
+  // "Invalid index" when done.
+  QvDbObjectId objectId() const;
+  // The current viewport opened in the mode; an object that is no entity throws
+  // "Not that kind of class".
+  QvSmartPtr<QvDbEntity> entity(int mode, bool openErased = false) const;
+  void step(bool forward = true, bool skipErased = true);
+  // Moves to the position of the entity or id; false when the list holds none.
+  bool seekEntity(const QvDbEntity* entity);
+  bool seek(const QvDbObjectId& id);
+
+private:
+  void skipNullOrErased(bool forward);
+
+  QvArray<QvDbObjectId> m_list;
+  std::int64_t m_index = 0;
+};
+
+// What a layout asks of the viewport entities of its block. The viewport entity installs
+// its own answers (setLayoutViewportAccess); the base answers for any entity of the class
+// "AcDbViewport", switched on, numbered by the groups 68 and 69 it was read with.
+class QvDbLayoutViewportAccess
+{
+public:
+  virtual ~QvDbLayoutViewportAccess() = default;
+  virtual bool isViewport(const QvDbEntity* entity) const;
+  virtual bool isSwitchedOn(const QvDbEntity* viewport) const;
+  // The numbers the viewport was read with: by activity (DXF 68), in the list (DXF 69).
+  virtual std::int16_t filedStackNumber(const QvDbEntity* viewport) const;
+  virtual std::int16_t filedListNumber(const QvDbEntity* viewport) const;
+  // The layout of a viewport that became active: the overall viewport's UCS goes to the
+  // paper-space header values, any other's to the model-space ones.
+  virtual void syncUcsToHeader(const QvDbEntity* viewport, bool overall) const {}
+};
+
+// Null restores the base answers.
+void setLayoutViewportAccess(const QvDbLayoutViewportAccess* access);
+const QvDbLayoutViewportAccess& layoutViewportAccess();
+
 // One tab of a drawing: a page setup bound to the block table record that holds the
-// layout's entities, with its name, its tab position and the page's limits, extents
-// and insertion base.
+// layout's entities, with its name, its tab position, the page's limits, extents and
+// insertion base, a UCS and the two ordered lists of the viewports of its block.
 class QvDbLayout : public QvDbPlotSettings
 {
   QV_DECLARE_MEMBERS(QvDbLayout);
@@ -54,33 +112,86 @@ class QvDbLayout : public QvDbPlotSettings
   QvString getLayoutName() const;
   // In a database the name must be valid (112) and the layout dictionary's entry is
   // renamed with it (113 when another layout has the name).
-  void setLayoutName(const QvString& name);
+  virtual void setLayoutName(const QvString& name);
   std::int32_t tabPosition() const;
-  void setTabPosition(std::int16_t position);
+  // Kept sign-extended from 16 bits.
+  virtual void setTabPosition(std::int16_t position);
   QvDbObjectId ownedBlockId() const;
-  void setOwnedBlockId(const QvDbObjectId& blockId);
-  QvGePoint2d limitsMin() const;
-  QvGePoint2d limitsMax() const;
-  QvGePoint3d insertionBase() const;
-  QvGePoint3d extentsMin() const;
-  QvGePoint3d extentsMax() const;
-  std::uint16_t layoutFlags() const;
-
+  // The viewport lists fall out of step and are rebuilt from the new block.
+  virtual void setOwnedBlockId(const QvDbObjectId& blockId);
   // Puts the layout into the database's layout dictionary (made when missing) under a
   // free name ("Layout %d" while the name is taken), with the tab position of the last
   // entry, and links the layout and the block both ways.
-  void addToLayoutDictionary(QvDbDatabase* database, const QvDbObjectId& blockId);
+  virtual void addToLayoutDictionary(QvDbDatabase* database, const QvDbObjectId& blockId);
+  virtual void setStoredFlag(bool stored);
+  bool storedFlag() const;
+
+  QvGePoint2d limitsMin() const;
+  QvGePoint2d limitsMax() const;
+  // The model layout's limits are LIMMIN/LIMMAX, the current paper layout's PLIMMIN/
+  // PLIMMAX, which the layout updater copies back; any other layout keeps its own.
+  void setLimitsMin(const QvGePoint2d& point);
+  void setLimitsMax(const QvGePoint2d& point);
+  QvGePoint3d insertionBase() const;
+  void setInsertionBase(const QvGePoint3d& point);
+  QvGePoint3d extentsMin() const;
+  QvGePoint3d extentsMax() const;
+  void setExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum);
+  std::uint16_t layoutFlags() const;
+  void setLayoutFlags(std::uint16_t flags);
+  bool psLtScale() const;
+  void setPsLtScale(bool on);
+  bool limitsChecking() const;
+  void setLimitsChecking(bool on);
+
+  // The UCS: origin and axes, its orthographic type, elevation, base and named UCS.
+  void getUcs(QvGePoint3d& origin, QvGeVector3d& xAxis, QvGeVector3d& yAxis) const;
+  void setUcs(const QvGePoint3d& origin, const QvGeVector3d& xAxis, const QvGeVector3d& yAxis);
+  std::int32_t orthoUcsType() const;
+  void setOrthoUcsType(std::int16_t type);
+  double elevation() const;
+  void setElevation(double elevation);
+  QvDbObjectId baseUcsId() const;
+  void setBaseUcsId(const QvDbObjectId& id);
+  QvDbObjectId namedUcsId() const;
+  void setNamedUcsId(const QvDbObjectId& id);
+
+  // The overall viewport, or null.
+  QvDbObjectId firstViewportId() const;
+  // The first id of the activity list, or null.
+  QvDbObjectId lastActiveViewportId() const;
+  // Moves the viewport to the front of the activity list (5 when it is not in the
+  // viewport list); in the current layout its UCS goes to the header.
+  void setActiveViewport(const QvDbObjectId& viewportId);
+  QvSmartPtr<LayoutVpIter> listViewports() const;
+  QvSmartPtr<LayoutVpIter> listViewportsByActivity() const;
+  // DXF 68 of a viewport: 0 when off or without layout, 1 for the last active, 2 on for
+  // the switched-on viewports by activity up to MAXACTVP, -1 past them.
+  static std::int16_t viewportStackNumber(const QvDbEntity* viewport);
+  // DXF 69: the one-based position in its layout's viewport list (length + 1 when
+  // absent), 0 without layout.
+  static std::int16_t viewportListNumber(const QvDbEntity* viewport);
+  // A new viewport of the block, on its first close: it joins both lists (second in
+  // activity) when they are in step.
+  static void noteViewportAdded(const QvDbEntity* viewport);
+  // The list operations change the lists without undo and need read access only.
+  void ensureListsInStep() const;
+  void resetViewportLists() const;
+  void rebuildListsFromBlock() const;
+  const QvArray<QvDbObjectId>& viewportIds() const;
+  const QvArray<QvDbObjectId>& activityIds() const;
+
   // The header values of model space (LIMMAX, INSBASE, EXTMIN, EXTMAX, LIMCHECK) or of
   // paper space (PLIMMAX, PINSBASE, PEXTMIN, PEXTMAX, PSLTSCALE, PLIMCHECK) of the
   // layout's database become the layout's.
   void takeModelSpaceSettings();
   void takePaperSpaceSettings();
 
-  // The DWG form of R13 to R2000 files, after the page's.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
-  // The "AcDbLayout" section after the page's groups, which are passed over.
+  // The plot settings' section, then "AcDbLayout".
   int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
 
   QvDbLayoutImpl* layoutImpl() const { return static_cast<QvDbLayoutImpl*>(objectImpl()); }
 
@@ -92,6 +203,9 @@ protected:
 
 private:
   void setLayoutFlag(std::uint16_t bit, bool on);
+  // 0 for a layout outside a database or of any other block, 1 for "*Model_Space", 2 for
+  // the paper-space record.
+  int headerSide() const;
 };
 
 // False when the name holds one of < > / \ " : ? * | , = `; the empty name is valid.

@@ -1,6 +1,6 @@
 #include "objects/aux/QvDbPlotSettings.h"
 
-#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbPlotSettings, QvDbObject, u"AcDbPlotSettings", &QvDbPlotSettings::createInstance,
                        (QvClassFilingData{22, 42, 0, u"PLOTSETTINGS", u"ObjectDBX Classes"}))
@@ -56,7 +56,156 @@ void QvDbPlotSettings::getCustomScale(double& numerator, double& denominator) co
   denominator = plotSettingsImpl()->customScaleDenominator;
 }
 
+std::uint16_t QvDbPlotSettings::getFlags() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->flags;
+}
+
+bool QvDbPlotSettings::getPlotCentered() const
+{
+  return (getFlags() & kPlotCentered) != 0;
+}
+
+bool QvDbPlotSettings::getPrintLineweights() const
+{
+  return (getFlags() & kPlotPrintLineweights) != 0;
+}
+
+bool QvDbPlotSettings::getShowPlotStyles() const
+{
+  return (getFlags() & kPlotShowPlotStyles) != 0;
+}
+
+bool QvDbPlotSettings::getScaleLineweights() const
+{
+  return (getFlags() & kPlotScaleLineweights) != 0;
+}
+
+bool QvDbPlotSettings::getDrawViewportsFirst() const
+{
+  return (getFlags() & kPlotDrawViewportsFirst) != 0;
+}
+
+QvString QvDbPlotSettings::getPlotSettingsName() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->pageSetupName;
+}
+
+QvString QvDbPlotSettings::getDeviceName() const
+{
+  requireReadAccess();
+  const QvString& name = plotSettingsImpl()->plotConfigurationName;
+  return name == QvString(u"none_device") ? QvString(u"None") : name;
+}
+
+QvString QvDbPlotSettings::getMediaName() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->canonicalMediaName;
+}
+
+QvString QvDbPlotSettings::getPlotViewName() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->plotViewName;
+}
+
+QvString QvDbPlotSettings::getStyleSheet() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->styleSheetName;
+}
+
+void QvDbPlotSettings::getPaperSize(double& width, double& height) const
+{
+  requireReadAccess();
+  width = plotSettingsImpl()->paperWidth;
+  height = plotSettingsImpl()->paperHeight;
+}
+
+void QvDbPlotSettings::getPlotPaperMargins(double& left, double& bottom, double& right, double& top) const
+{
+  requireReadAccess();
+  const double* margins = plotSettingsImpl()->margins;
+  left = margins[0];
+  bottom = margins[1];
+  right = margins[2];
+  top = margins[3];
+}
+
+std::int16_t QvDbPlotSettings::getPlotRotation() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->plotRotation;
+}
+
+QvGePoint2d QvDbPlotSettings::getPlotOrigin() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->plotOrigin;
+}
+
+void QvDbPlotSettings::getPlotWindow(double& xmin, double& ymin, double& xmax, double& ymax) const
+{
+  requireReadAccess();
+  const QvDbPlotSettingsImpl* d = plotSettingsImpl();
+  xmin = d->windowMin.x;
+  ymin = d->windowMin.y;
+  xmax = d->windowMax.x;
+  ymax = d->windowMax.y;
+}
+
+QvGePoint2d QvDbPlotSettings::getPaperImageOrigin() const
+{
+  requireReadAccess();
+  return plotSettingsImpl()->paperImageOrigin;
+}
+
 namespace {
+
+// The DXF section, whose order differs from the DWG form's: points travel as two
+// groups of their own.
+struct PlotSettingsDxfFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.string(d.pageSetupName, 1);
+    io.string(d.plotConfigurationName, 2);
+    io.string(d.canonicalMediaName, 4);
+    io.string(d.plotViewName, 6);
+    for (int i = 0; i < 4; ++i)
+      io.real(d.margins[i], 40 + i);
+    io.real(d.paperWidth, 44);
+    io.real(d.paperHeight, 45);
+    io.real(d.plotOrigin.x, 46);
+    io.real(d.plotOrigin.y, 47);
+    io.real(d.windowMin.x, 48);
+    io.real(d.windowMin.y, 49);
+    io.real(d.windowMax.x, 140);
+    io.real(d.windowMax.y, 141);
+    io.real(d.customScaleNumerator, 142);
+    io.real(d.customScaleDenominator, 143);
+    io.int16As(d.flags, 70);
+    io.int16(d.paperUnits, 72);
+    io.int16(d.plotRotation, 73);
+    io.int16(d.plotType, 74);
+    io.string(d.styleSheetName, 7);
+    io.int16(d.standardScaleType, 75);
+    io.real(d.standardScaleFactor, 147);
+    if (io.version() > kDwgR2000) {
+      io.int16(d.shadePlotMode, 76);
+      io.int16(d.shadePlotResolution, 77);
+      io.int16(d.shadePlotCustomDpi, 78);
+    }
+    io.real(d.paperImageOrigin.x, 148);
+    io.real(d.paperImageOrigin.y, 149);
+    if (io.version() > kDwgR2004)
+      io.softPointer(d.shadePlotId, QvDxfGroup(333).ifSet());
+  }
+};
 
 // The page's points are two bit doubles each.
 template <class Io, class Point>
@@ -116,4 +265,18 @@ void QvDbPlotSettings::writeDwgData(QvDbDwgFiler* filer) const
   QvDbObject::writeDwgData(filer);
   QvDwgOut io(filer);
   filePlotSettings(io, std::as_const(*plotSettingsImpl()));
+}
+
+int QvDbPlotSettings::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbObject::readDxfData(filer))
+    return result;
+  readDxfSection<PlotSettingsDxfFields>(filer, u"AcDbPlotSettings", *plotSettingsImpl());
+  return eOk;
+}
+
+void QvDbPlotSettings::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbObject::writeDxfData(filer);
+  writeDxfSection<PlotSettingsDxfFields>(filer, u"AcDbPlotSettings", std::as_const(*plotSettingsImpl()));
 }

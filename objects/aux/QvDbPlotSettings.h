@@ -8,9 +8,18 @@
 // Bits of the plot settings flags (DXF 70).
 enum QvDbPlotSettingsFlag : std::uint16_t
 {
+  kPlotViewportBorders = 0x1,
+  kPlotShowPlotStyles = 0x2,
   kPlotCentered = 0x4,
+  kPlotHidden = 0x8,
   kPlotUseStandardScale = 0x10,
+  kPlotPlotStyles = 0x20,
+  kPlotScaleLineweights = 0x40,
+  kPlotPrintLineweights = 0x80,
+  kPlotDrawViewportsFirst = 0x200,
   kPlotModelType = 0x400,
+  kPlotUpdatePaper = 0x800,
+  kPlotZoomToPaperOnUpdate = 0x1000,
 };
 
 class QvDbPlotSettingsImpl : public QvDbObjectImpl
@@ -65,10 +74,34 @@ class QvDbPlotSettings : public QvDbObject
   std::int16_t getStdScaleType() const;
   double getStdScaleFactor() const;
   void getCustomScale(double& numerator, double& denominator) const;
+  std::uint16_t getFlags() const;
+  bool getPlotCentered() const;
+  bool getPrintLineweights() const;
+  bool getShowPlotStyles() const;
+  bool getScaleLineweights() const;
+  bool getDrawViewportsFirst() const;
+  QvString getPlotSettingsName() const;
+  // The plot device; a stored "none_device" is reported as "None".
+  QvString getDeviceName() const;
+  // The canonical media name.
+  QvString getMediaName() const;
+  QvString getPlotViewName() const;
+  QvString getStyleSheet() const;
+  // Millimetres.
+  void getPaperSize(double& width, double& height) const;
+  void getPlotPaperMargins(double& left, double& bottom, double& right, double& top) const;
+  // Quarter turns, 0 to 3.
+  std::int16_t getPlotRotation() const;
+  QvGePoint2d getPlotOrigin() const;
+  void getPlotWindow(double& xmin, double& ymin, double& xmax, double& ymax) const;
+  QvGePoint2d getPaperImageOrigin() const;
 
   // The DWG form of R13 to R2000 files (the plot view by name).
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // The "AcDbPlotSettings" section.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
 
   QvDbPlotSettingsImpl* plotSettingsImpl() const { return static_cast<QvDbPlotSettingsImpl*>(objectImpl()); }
 
