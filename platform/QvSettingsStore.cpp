@@ -26,9 +26,11 @@ QString configFolder(QvSettingsRoot root)
   return locations.size() > 1 ? locations.at(1) : QStringLiteral("/etc/xdg");
 }
 
+QString storeFolder(QvSettingsRoot root) { return configFolder(root) + QStringLiteral("/Parlinq/Quovel"); }
+
 QString storeFile(QvSettingsRoot root, const char* fileName)
 {
-  return configFolder(root) + QStringLiteral("/Parlinq/Quovel/") + QString::fromLatin1(fileName);
+  return storeFolder(root) + QLatin1Char('/') + QString::fromLatin1(fileName);
 }
 
 QString toQString(std::u16string_view text)
@@ -143,6 +145,8 @@ int readProfileInt(std::u16string_view section, std::u16string_view key, int def
     number = -number;
   return int(std::clamp(number, -0x80000000LL, 0x7FFFFFFFLL));
 }
+
+std::string userSettingsFolder() { return storeFolder(QvSettingsRoot::User).toStdString(); }
 
 void setSettingsFolders(const std::string& userFolder, const std::string& machineFolder)
 {

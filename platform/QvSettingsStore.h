@@ -35,6 +35,10 @@ bool writeSettingsString(QvSettingsRoot root, std::u16string_view keyPath, std::
 // missing value gives the default.
 int readProfileInt(std::u16string_view section, std::u16string_view key, int defaultValue);
 
+// The folder that holds the user's files of the store ("<user config>/Parlinq/Quovel"),
+// where the program also keeps its settings file.
+std::string userSettingsFolder();
+
 // Moves every file of the store under other folders (a portable installation, a test);
 // empty names return to the defaults above.
 void setSettingsFolders(const std::string& userFolder, const std::string& machineFolder);

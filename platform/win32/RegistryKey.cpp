@@ -2,8 +2,10 @@
 
 #include "platform/QvSettingsStore.h"
 
+#include <charconv>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -45,14 +47,23 @@ LONG RegistryKey::open(HKEY root, const char16_t* subKey, REGSAM access)
   return ERROR_SUCCESS;
 }
 
-LONG RegistryKey::queryValue(char16_t* buffer, const char16_t* valueName, DWORD* byteCount)
+LONG RegistryKey::readText(const char16_t* valueName, std::u16string& text) const
 {
   if (!isOpen())
     return ERROR_INVALID_HANDLE;
-  const std::optional<std::u16string> value =
-      readSettingsString(placeOf(m_root)->root, m_path, valueName ? valueName : u"");
+  std::optional<std::u16string> value = readSettingsString(placeOf(m_root)->root, m_path, valueName ? valueName : u"");
   if (!value)
     return ERROR_FILE_NOT_FOUND;
+  text = std::move(*value);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryKey::queryValue(char16_t* buffer, const char16_t* valueName, DWORD* byteCount)
+{
+  std::u16string text;
+  if (const LONG status = readText(valueName, text); status != ERROR_SUCCESS)
+    return status;
+  const std::u16string* value = &text;
   const std::uint64_t needed = (std::uint64_t(value->size()) + 1) * sizeof(char16_t);
   const DWORD available = byteCount ? *byteCount : 0;
   if (byteCount)
@@ -64,6 +75,67 @@ LONG RegistryKey::queryValue(char16_t* buffer, const char16_t* valueName, DWORD*
     return ERROR_MORE_DATA;
   std::memcpy(buffer, value->c_str(), needed);
   return ERROR_SUCCESS;
+}
+
+LONG RegistryKey::queryDwordValue(const char16_t* valueName, DWORD* value)
+{
+  std::u16string stored;
+  if (const LONG status = readText(valueName, stored); status != ERROR_SUCCESS)
+    return status;
+  const std::u16string* text = &stored;
+  static constexpr std::u16string_view kPrefix = u"dword:";
+  if (text->size() != kPrefix.size() + 8 || std::u16string_view(*text).substr(0, kPrefix.size()) != kPrefix)
+    return ERROR_INVALID_DATA;
+  char digits[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    const char16_t c = (*text)[kPrefix.size() + i];
+    digits[i] = c < 0x80 ? char(c) : '?';
+  }
+  DWORD read = 0;
+  const std::from_chars_result result = std::from_chars(digits, digits + 8, read, 16);
+  if (result.ec != std::errc() || result.ptr != digits + 8)
+    return ERROR_INVALID_DATA;
+  if (value)
+    *value = read;
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryKey::create(HKEY root, const char16_t* subKey)
+{
+  const std::optional<RootPlace> place = placeOf(root);
+  if (!place)
+    return ERROR_INVALID_HANDLE;
+  if (!settingsWritable(place->root))
+    return ERROR_ACCESS_DENIED;
+  closeKey();
+  m_root = root;
+  m_path = place->prefix + (subKey ? subKey : u"");
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryKey::setDwordValue(const char16_t* valueName, DWORD value)
+{
+  char digits[8];
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    digits[i] = "0123456789abcdef"[value & 0xF];
+  std::u16string text = u"dword:";
+  text.append(digits, digits + 8);
+  return setText(valueName, text);
+}
+
+LONG RegistryKey::setStringValue(const char16_t* valueName, const char16_t* value)
+{
+  return setText(valueName, value ? value : u"");
+}
+
+LONG RegistryKey::setText(const char16_t* valueName, std::u16string_view text)
+{
+  if (!isOpen())
+    return ERROR_INVALID_HANDLE;
+  const QvSettingsRoot root = placeOf(m_root)->root;
+  if (!settingsWritable(root))
+    return ERROR_ACCESS_DENIED;
+  return writeSettingsString(root, m_path, valueName ? valueName : u"", text) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 void RegistryKey::closeKey()

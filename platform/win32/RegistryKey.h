@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The registry as the program's code reaches it: root keys, access masks, system error
 // codes and a key holder. Values live in the settings store (QvSettingsStore.h): the
@@ -29,6 +30,8 @@ inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
 inline constexpr LONG ERROR_MORE_DATA = 234;
+inline constexpr LONG ERROR_INVALID_DATA = 13;
+inline constexpr LONG ERROR_WRITE_FAULT = 29;
 
 // Holds one open key.
 class RegistryKey
@@ -48,11 +51,26 @@ public:
   // that does not fit gives ERROR_MORE_DATA (the buffer is then undefined); a null
   // buffer asks for the size alone.
   LONG queryValue(char16_t* buffer, const char16_t* valueName, DWORD* byteCount);
+  // A 32-bit value of the held key. The store keeps it as text "dword:" and eight
+  // hexadecimal digits, as exported registry files do; any other text is
+  // ERROR_INVALID_DATA.
+  LONG queryDwordValue(const char16_t* valueName, DWORD* value);
+
+  // Opens the sub-key for writing, making it when it is missing (the store holds a key
+  // once a value is set in it); ERROR_ACCESS_DENIED when the root's file cannot be written.
+  LONG create(HKEY root, const char16_t* subKey);
+  // Store a value in the held key, opened for writing or made by create.
+  LONG setDwordValue(const char16_t* valueName, DWORD value);
+  LONG setStringValue(const char16_t* valueName, const char16_t* value);
+
   void closeKey();
   void close() { closeKey(); }
   bool isOpen() const { return m_root != 0; }
 
 private:
+  LONG readText(const char16_t* valueName, std::u16string& text) const;
+  LONG setText(const char16_t* valueName, std::u16string_view text);
+
   HKEY m_root = 0;
   std::u16string m_path;
 };

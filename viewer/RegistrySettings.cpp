@@ -1,0 +1,97 @@
+#include "viewer/RegistrySettings.h"
+
+#include "platform/win32/RegistryKey.h"
+#include "runtime/QvString.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+std::optional<std::int32_t> loadProductValue(const char16_t* name)
+{
+  RegistryKey key;
+  DWORD value = 0;
+  if (key.open(HKEY_CURRENT_USER, kProductKey, KEY_READ) != ERROR_SUCCESS ||
+      key.queryDwordValue(name, &value) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::int32_t(value);
+}
+
+void saveProductValue(const char16_t* name, DWORD value)
+{
+  RegistryKey key;
+  if (key.create(HKEY_CURRENT_USER, kProductKey) == ERROR_SUCCESS)
+    key.setDwordValue(name, value);
+}
+
+// The default value of a key under the classes root; nothing when the key or its
+// default value is missing or does not fit 1024 bytes.
+std::optional<QvString> defaultValueOf(const char16_t* subKey)
+{
+  RegistryKey key;
+  if (key.open(HKEY_CLASSES_ROOT, subKey, KEY_READ) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::array<char16_t, 512> buffer{};
+  DWORD byteCount = sizeof buffer;
+  if (key.queryValue(buffer.data(), nullptr, &byteCount) != ERROR_SUCCESS)
+    return std::nullopt;
+  buffer.back() = 0;
+  return QvString(buffer.data());
+}
+
+// Writes the default value unless it already holds the text; false when writing failed.
+bool setDefaultValue(const char16_t* subKey, const QvString& text)
+{
+  const std::optional<QvString> present = defaultValueOf(subKey);
+  if (present && *present == text.text())
+    return true;
+  RegistryKey key;
+  return key.create(HKEY_CLASSES_ROOT, subKey) == ERROR_SUCCESS &&
+         key.setStringValue(nullptr, text.text()) == ERROR_SUCCESS;
+}
+
+}
+
+COLORREF loadBackgroundSetting()
+{
+  const std::optional<std::int32_t> value = loadProductValue(u"Background");
+  return value && *value >= 0 && *value <= 0xFFFFFF ? COLORREF(*value) : 0;
+}
+
+void saveBackgroundSetting(COLORREF colour) { saveProductValue(u"Background", colour & 0xFFFFFF); }
+
+int loadLanguageMode()
+{
+  const std::optional<std::int32_t> value = loadProductValue(u"LanguageMode");
+  return value && (*value == 0 || *value == 1) ? *value : -1;
+}
+
+void saveLanguageMode(int mode) { saveProductValue(u"LanguageMode", DWORD(mode)); }
+
+void saveRunMode(int startWithBrowser) { saveProductValue(u"RunMode", DWORD(startWithBrowser)); }
+
+void writeFileAssociation(const char16_t* programPath)
+{
+  const QvString path(programPath ? programPath : u"");
+  if (!setDefaultValue(u"Parlinq.Quovel\\Shell\\Open\\Command", QvString::format(u"\"%s\" \"%s\"", path.text(), u"%1")))
+    return;
+  if (!setDefaultValue(u"Parlinq.Quovel\\DefaultIcon", QvString::format(u"%s,3", path.text())))
+    return;
+  associateExtension(u".dxf");
+  associateExtension(u".dwg");
+}
+
+void associateExtension(const char16_t* extension)
+{
+  RegistryKey key;
+  if (key.open(HKEY_CLASSES_ROOT, extension, KEY_READ) == ERROR_SUCCESS) {
+    const std::optional<QvString> value = defaultValueOf(extension);
+    if (!value || !QString::fromUtf16(value->text(), value->length()).trimmed().isEmpty())
+      return;
+  }
+  if (key.create(HKEY_CLASSES_ROOT, extension) == ERROR_SUCCESS)
+    key.setStringValue(nullptr, kAssociationName);
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/win32/WinGdiTypes.h"
+
+// The program's own values under the current user's "SOFTWARE\Parlinq\QUOVEL", each a
+// 32-bit value, and the association of drawing files with the program. Failures are
+// silent: reads give the default, writes are skipped. Only the user's part of the
+// registry is ever written.
+
+inline constexpr const char16_t* kProductKey = u"SOFTWARE\\Parlinq\\QUOVEL";
+inline constexpr const char16_t* kAssociationName = u"Parlinq.Quovel";
+
+// "Background": the drawing background as a colour value (red in the low byte); black
+// when missing or not a colour.
+COLORREF loadBackgroundSetting();
+void saveBackgroundSetting(COLORREF colour);
+
+// "LanguageMode": 0 English, 1 German, -1 not chosen (also for any other stored value).
+int loadLanguageMode();
+void saveLanguageMode(int mode);
+
+// "RunMode": 1 when the program starts in browser mode; nothing reads it back.
+void saveRunMode(int startWithBrowser);
+
+// Associates the program with its drawings: "Parlinq.Quovel\Shell\Open\Command" holds
+// the program path and "%1", each quoted; "Parlinq.Quovel\DefaultIcon" the path and icon
+// 3; ".dxf" and ".dwg" are pointed at "Parlinq.Quovel" when they have no association.
+// A value that already holds the right text is not written again.
+void writeFileAssociation(const char16_t* programPath);
+// Points the extension's key at "Parlinq.Quovel" when the key is missing or its default
+// value is empty or blank; another program's association and a key without a default
+// value are left alone.
+void associateExtension(const char16_t* extension);
