@@ -80,7 +80,6 @@ public:
     if (passesGate())
       m_view.drawInfiniteLine(base, through, true);
   }
-  void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   // During a cached draw the layer's node is made and kept fresh first: recordings
   // are played by the layers they were made on.
   QvDbObjectId layerTraitsFor(const QvDbObjectId& layerId) const override

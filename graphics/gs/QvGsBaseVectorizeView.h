@@ -220,8 +220,8 @@ public:
   virtual void playDrawableMetafile(const QvRxObject*) {}
   bool isNodePlayback() const { return (m_flags & kViewNodePlayback) != 0; }
   void setNodePlayback(bool on) { m_flags = on ? m_flags | kViewNodePlayback : m_flags & ~kViewNodePlayback; }
-  // Told before each primitive leaves the vectorizer with its traits; during a cached
-  // draw the model learns the layer.
+  // The traits the next primitive is drawn with are current: during a cached draw the
+  // model learns the layer; a device turns them into its own settings (calling this first).
   virtual void onTraitsModified();
   // The shape a container queries its spatial index with for this view; the whole
   // space, so every child is displayed.
@@ -258,9 +258,6 @@ public:
   virtual void endViewDrawing();
   virtual void redraw();
   virtual void configureStages() {}
-  // The traits the next primitive is drawn with are current: a device turns them into its
-  // own settings here.
-  virtual void onTraitsModified() {}
   virtual void drawDrawables(bool regenerate);
   virtual void drawViewportFrame();
   // Extents of the drawables (layouts left out) in eye coordinates; false when none or a

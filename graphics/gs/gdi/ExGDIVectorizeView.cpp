@@ -183,6 +183,7 @@ void ExGDIVectorizeView::endViewDrawing()
 
 void ExGDIVectorizeView::onTraitsModified()
 {
+  QvGsBaseVectorizeView::onTraitsModified();
   ExGsGDIVectorizeDevice* device = gdiDevice();
   if (!device)
     return;
