@@ -193,8 +193,14 @@ TEST_F(EmbeddedImageDefTest, EachSaveWritesANewFileOnDisk)
   image = nullptr;
 
   const QvString path = QvString::fromUtf8(folder.file("a.dwg"));
-  for (const char* expected : {"image1.png", "image2.png"}) {
-    QvSmartPtr<EmbeddedImageDef> opened(EmbeddedImageDef::cast(id.openObjectOrThrow(kForWrite).get()));
+  // A definition open for reading is made writable.
+  const struct
+  {
+    int mode;
+    const char* expected;
+  } saves[] = {{kForRead, "image1.png"}, {kForWrite, "image2.png"}};
+  for (const auto& [mode, expected] : saves) {
+    QvSmartPtr<EmbeddedImageDef> opened(EmbeddedImageDef::cast(id.openObjectOrThrow(mode).get()));
     ASSERT_TRUE(opened);
     opened->saveBeside(path);
     EXPECT_EQ(opened->sourceFileName().toUtf8(), folder.file(expected));
