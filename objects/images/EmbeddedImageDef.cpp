@@ -80,10 +80,12 @@ void EmbeddedImageDef::saveBeside(const QvString& drawingPath)
     if (!services->canAccessFile(name, GENERIC_READ))
       break;
   }
+  // Writable before the file is made, so that a definition that cannot be changed
+  // leaves no file behind.
+  upgradeFromNotifyForWrite();
   const QvSmartPtr<QvStreamBuf> file = services->openFileStream(name, GENERIC_WRITE, kShareDenyNone, CREATE_NEW);
   data->toStart();
   data->copyRangeTo(file.get(), 0, 0);
-  upgradeFromNotifyForWrite();
   setSourceFileName(name);
   close();
 }

@@ -25,54 +25,54 @@ struct ImageDefFields
 
 }
 
-QV_DWG_FIELDS_FILING(QvDbRasterImageDef, QvDbObject, impl, ImageDefFields)
+QV_DWG_FIELDS_FILING(QvDbRasterImageDef, QvDbObject, imageDefImpl, ImageDefFields)
 
 int QvDbRasterImageDef::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbObject::readDxfData(filer))
     return result;
-  readDxfSection<ImageDefFields>(filer, classDescriptor()->className(), *impl());
+  readDxfSection<ImageDefFields>(filer, classDescriptor()->className(), *imageDefImpl());
   return eOk;
 }
 
 void QvDbRasterImageDef::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
-  writeDxfSection<ImageDefFields>(filer, classDescriptor()->className(), std::as_const(*impl()));
+  writeDxfSection<ImageDefFields>(filer, classDescriptor()->className(), std::as_const(*imageDefImpl()));
 }
 
 QvString QvDbRasterImageDef::sourceFileName() const
 {
   requireReadAccess();
-  return impl()->sourceFileName;
+  return imageDefImpl()->sourceFileName;
 }
 
 void QvDbRasterImageDef::setSourceFileName(const QvString& name)
 {
   requireWriteAccess();
-  impl()->sourceFileName = name;
+  imageDefImpl()->sourceFileName = name;
 }
 
 QvGeVector2d QvDbRasterImageDef::pixelDimensions() const
 {
   requireReadAccess();
-  return impl()->pixelDimensions;
+  return imageDefImpl()->pixelDimensions;
 }
 
 QvGeVector2d QvDbRasterImageDef::pixelSize() const
 {
   requireReadAccess();
-  return impl()->pixelSize;
+  return imageDefImpl()->pixelSize;
 }
 
 std::uint8_t QvDbRasterImageDef::resolutionUnit() const
 {
   requireReadAccess();
-  return impl()->resolutionUnit;
+  return imageDefImpl()->resolutionUnit;
 }
 
 bool QvDbRasterImageDef::isLoaded() const
 {
   requireReadAccess();
-  return impl()->loaded;
+  return imageDefImpl()->loaded;
 }

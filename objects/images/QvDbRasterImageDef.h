@@ -37,12 +37,11 @@ class QvDbRasterImageDef : public QvDbObject
   int readDxfData(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
+  QvDbRasterImageDefImpl* imageDefImpl() const { return static_cast<QvDbRasterImageDefImpl*>(objectImpl()); }
+
 protected:
   explicit QvDbRasterImageDef(QvDbObjectImpl* impl)
       : QvDbObject(impl)
   {
   }
-
-private:
-  QvDbRasterImageDefImpl* impl() const { return static_cast<QvDbRasterImageDefImpl*>(objectImpl()); }
 };

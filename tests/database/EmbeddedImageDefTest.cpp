@@ -4,6 +4,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "DxfGroupsSupport.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
+#include "FilingTestSupport.h"
 #include "objects/images/EmbeddedImageDef.h"
 #include "platform/win32/WinFileTypes.h"
 #include "QvTestSupport.h"
@@ -192,8 +193,14 @@ TEST_F(EmbeddedImageDefTest, EachSaveWritesANewFileOnDisk)
   image = nullptr;
 
   const QvString path = QvString::fromUtf8(folder.file("a.dwg"));
-  for (const char* expected : {"image1.png", "image2.png"}) {
-    QvSmartPtr<EmbeddedImageDef> opened(EmbeddedImageDef::cast(id.openObjectOrThrow(kForWrite).get()));
+  // A definition open for reading is made writable.
+  const struct
+  {
+    int mode;
+    const char* expected;
+  } saves[] = {{kForRead, "image1.png"}, {kForWrite, "image2.png"}};
+  for (const auto& [mode, expected] : saves) {
+    QvSmartPtr<EmbeddedImageDef> opened(EmbeddedImageDef::cast(id.openObjectOrThrow(mode).get()));
     ASSERT_TRUE(opened);
     opened->saveBeside(path);
     EXPECT_EQ(opened->sourceFileName().toUtf8(), folder.file(expected));
@@ -242,3 +249,46 @@ TEST_F(EmbeddedImageDefTest, SampleImageDefinitionsMatchTheirDxfTwins)
     }
   }
 }
+
+namespace {
+
+class RasterImageDefFilingTest : public FilingDatabaseTest, public testing::WithParamInterface<FilingForm>
+{
+};
+
+const FilingForm kImageDefForms[] = {
+    {"DwgR14", &throughDwgFile, kDwgR14},    {"DwgR2007", &throughDwgFile, kDwgR2007},
+    {"Copy", &throughCopyFiler, kDwgR2007},  {"DxfR2000", &throughDxfText, kDwgR2000},
+    {"BinaryDxf", &throughDxfBinary, kDwgR2007},
+};
+
+}
+
+TEST_P(RasterImageDefFilingTest, EveryFieldComesBack)
+{
+  QvSmartPtr<QvDbRasterImageDef> source = QvDbRasterImageDef::makeObject();
+  database->addObject(source.get());
+  QvDbRasterImageDefImpl* d = source->imageDefImpl();
+  d->classVersion = 3;
+  d->pixelDimensions = QvGeVector2d(640, 480);
+  d->sourceFileName = u"C:\\images\\Plan ü.png";
+  d->loaded = false;
+  d->resolutionUnit = 5;
+  d->pixelSize = QvGeVector2d(0.25, 0.5);
+  const QvDbObjectId id = source->selfId();
+  source = nullptr;
+
+  const QvSmartPtr<QvDbRasterImageDef> copy = FilingTest::passThrough<QvDbRasterImageDef>(id, GetParam());
+  const QvDbRasterImageDefImpl* back = copy->imageDefImpl();
+  EXPECT_EQ(back->classVersion, 3);
+  EXPECT_EQ(back->pixelDimensions.x, 640);
+  EXPECT_EQ(back->pixelDimensions.y, 480);
+  EXPECT_EQ(back->sourceFileName, QvString(u"C:\\images\\Plan ü.png"));
+  EXPECT_FALSE(back->loaded);
+  EXPECT_EQ(back->resolutionUnit, 5);
+  EXPECT_EQ(back->pixelSize.x, 0.25);
+  EXPECT_EQ(back->pixelSize.y, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, RasterImageDefFilingTest, testing::ValuesIn(kImageDefForms),
+                         [](const testing::TestParamInfo<FilingForm>& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 #include "graphics/gi/QvGiMetafile.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
+#include "graphics/gi/QvGiTextStyle.h"
 #include "graphics/gi/SimplifierProbe.h"
 #include "graphics/gs/gdi/DibSection.h"
 #include "graphics/gs/gdi/ExGiGDIGeometry.h"
@@ -841,4 +842,39 @@ TEST(WinGDIPDFGeometryTest, MetafilesArePlacedOnlyWhenTheFirstFlagIsSet)
   EXPECT_EQ(frame.canvas.at(30, 30), kGreen);
   EXPECT_EQ(frame.geometry.clipDepth(), 0u);
   EXPECT_THROW(frame.geometry.emitMetafile({10, 30, 0}, {3e9, 0, 0}, {0, -20, 0}, metafile, true, false), QvError);
+}
+
+// Draws each text as one glyph box, trying to change the stage's fill style meanwhile.
+class FillChangingText : public QvGiContext
+{
+public:
+  void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                      const QvGeVector3d& v, const char16_t*, std::int32_t, bool, const QvGiTextStyle&,
+                      const QvGeVector3d*) override
+  {
+    stage->setFillStyle(70);
+    const QvGePoint3d glyph[] = {position, position + u, position + u + v, position + v};
+    target.emitPolygon(4, glyph, nullptr, nullptr);
+  }
+  bool fillTextSetting() const override { return true; }
+
+  WinGDIPDFGeometry* stage = nullptr;
+};
+
+TEST(WinGDIPDFGeometryTest, TextDrawsNothingAndKeepsItsSolidFillWhileItsGlyphsAreMade)
+{
+  PdfFrame frame;
+  frame.context.traits.record.fillKind = kFillNever;
+  frame.context.applyEffectiveTraits();
+  QvStaticRxObject<FillChangingText> glyphs;
+  glyphs.stage = &frame.geometry;
+  frame.context.draw = &glyphs;
+  frame.geometry.setFillStyle(66);
+  frame.geometry.emitText({4, 4, 0}, {20, 0, 0}, {0, 20, 0}, u"A", 1, false, QvGiTextStyle(), nullptr);
+  EXPECT_EQ(frame.geometry.fillStyle(), 64);
+  // The glyph's polygon took the text's fill.
+  EXPECT_TRUE(frame.geometry.fillFlag());
+  EXPECT_EQ(frame.canvas.count(kWhite), 32 * 32);
+  frame.geometry.setFillStyle(70);
+  EXPECT_EQ(frame.geometry.fillStyle(), 70);
 }
