@@ -1,5 +1,6 @@
 #include "QvTestSupport.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -24,4 +25,16 @@ std::filesystem::path testDataFile(const std::string& name)
 std::filesystem::path sampleFile(const std::string& name)
 {
   return existingFile(samplesFolder(), name);
+}
+
+std::vector<std::string> sampleLines(const std::string& name)
+{
+  std::ifstream in(sampleFile(name), std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }

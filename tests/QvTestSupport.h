@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The result code that an action throws, eOk when it throws nothing.
 template <class Action>
@@ -30,3 +31,7 @@ std::filesystem::path testDataFile(const std::string& name);
 // A file of the shared sample drawings; a missing one (or a missing sample folder)
 // throws with its path, failing the test.
 std::filesystem::path sampleFile(const std::string& name);
+
+// The lines of a text file of the shared samples (a DXF twin, a property dump), without
+// their line ends.
+std::vector<std::string> sampleLines(const std::string& name);

@@ -49,6 +49,7 @@
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxStaticModule.h"
 #include "runtime/QvStreamBuf.h"
+#include "views/QvDbAbstractViewportData.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ using Routine = void (*)();
 // Start-up, in this order: the runtime events and the editor; the parents of the
 // class registration table; the table; the database, file-layer and service classes;
 // the proxy classes and the protocol extensions with the field, render and selection
-// classes.
+// classes; then the view protocols are attached to their hosts (detached first at
+// shut-down).
 constexpr Routine kEventClasses[] = {
     &QvRxEvent::registerClass,
     &QvEditor::registerClass,
@@ -218,8 +220,8 @@ constexpr Routine kClasses[] = {
     &qvpending::AcDbRadialDimensionLarge::registerClass,
     &qvpending::QvDbLayoutManagerReactor::registerClass,
     &qvpending::QvTrueTypeFont::registerClass,
-    &qvpending::QvAbstractViewPE::registerClass,
-    &qvpending::QvDbAbstractViewportData::registerClass,
+    &QvAbstractViewPE::registerClass,
+    &QvDbAbstractViewportData::registerClass,
     &qvpending::AcDbHelix::registerClass,
     &qvpending::AcDbUnderlayDefinition::registerClass,
     &qvpending::AcDbDwfDefinition::registerClass,
@@ -294,8 +296,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbProxyExt::unregisterClass,
     &qvpending::AcDbProxyObject::unregisterClass,
     &qvpending::AcDbProxyEntity::unregisterClass,
-    &qvpending::QvDbAbstractViewportData::unregisterClass,
-    &qvpending::QvAbstractViewPE::unregisterClass,
+    &QvDbAbstractViewportData::unregisterClass,
+    &QvAbstractViewPE::unregisterClass,
     &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
     &qvpending::QvTrueTypeFont::unregisterClass,
     &qvpending::QvDbLayoutManagerReactor::unregisterClass,
@@ -536,11 +538,13 @@ void QvAcadModule::startModule()
   registerClassTable();
   runAll(kClasses);
   runAll(kExtensionClasses);
+  attachViewProtocols();
   registerDimSysVars();
 }
 
 void QvAcadModule::stopModule()
 {
+  detachViewProtocols();
   unregisterSysVarDictionaries();
   runAll(kClassesToStop);
   unregisterClassTable();

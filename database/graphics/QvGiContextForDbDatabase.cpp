@@ -2,25 +2,30 @@
 
 #include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "views/QvDbAbstractViewportData.h"
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
 
-QvGiContextForDbDatabase::~QvGiContextForDbDatabase()
-{
-  bindDatabase(nullptr);
-}
-
-void QvGiContextForDbDatabase::bindDatabase(QvDbDatabase* database)
+void QvGiContextForDbDatabase::DatabaseHolder::setDatabase(QvDbDatabase* database)
 {
   if (database == m_database)
     return;
-  if (database)
-    database->retain();
-  QvDbDatabase* old = m_database;
+  if (m_database)
+    m_database->removeReactor(this);
   m_database = database;
-  if (old)
-    old->releaseRef();
+  if (m_database)
+    m_database->addReactor(this);
+}
+
+QvGiContextForDbDatabase::QvGiContextForDbDatabase() = default;
+
+QvGiContextForDbDatabase::~QvGiContextForDbDatabase() = default;
+
+void QvGiContextForDbDatabase::bindDatabase(QvDbDatabase* database)
+{
+  m_holder.setDatabase(database);
 }
 
 QvSmartPtr<QvGiDrawable> QvGiContextForDbDatabase::openDrawable(const QvDbObjectId& id) const
@@ -35,6 +40,42 @@ QvSmartPtr<QvGiDrawable> QvGiContextForDbDatabase::openDrawable(const QvDbObject
 
 std::int32_t QvGiContextForDbDatabase::defaultLineweight() const
 {
-  const QvDbHostAppServices* services = m_database ? m_database->hostServices() : nullptr;
+  const QvDbDatabase* drawing = database();
+  const QvDbHostAppServices* services = drawing ? drawing->hostServices() : nullptr;
   return services ? services->getLWDEFAULT() : 0;
+}
+
+bool QvGiContextForDbDatabase::fillTextSetting() const
+{
+  const QvDbDatabase* drawing = database();
+  const QvDbHostAppServices* services = drawing ? drawing->hostServices() : nullptr;
+  return services ? services->getTEXTFILL() : true;
+}
+
+double QvGiContextForDbDatabase::linetypeScale() const
+{
+  const QvDbDatabase* drawing = database();
+  return drawing ? drawing->databaseImpl()->header().LTSCALE : 1.0;
+}
+
+std::uint16_t QvGiContextForDbDatabase::isolineCount() const
+{
+  const QvDbDatabase* drawing = database();
+  return drawing ? std::uint16_t(drawing->databaseImpl()->header().ISOLINES) : 4;
+}
+
+std::uint16_t QvGiContextForDbDatabase::circleZoomPercent(const QvDbObjectId& viewportId) const
+{
+  if (viewportId.isNullId())
+    return 100;
+  const QvSmartPtr<QvDbObject> viewport = viewportId.fetchObject(kForRead);
+  if (!viewport)
+    return 100;
+  const QvSmartPtr<QvDbAbstractViewportData> data = viewHostAs<QvDbAbstractViewportData>(viewport.get());
+  return data->circleZoomPercentOf(viewport.get());
+}
+
+void QvGiContextForDbDatabase::enableGraphicsCache(bool enable)
+{
+  m_flags = enable ? (m_flags | kGraphicsCache) : (m_flags & ~kGraphicsCache);
 }

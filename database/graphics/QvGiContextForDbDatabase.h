@@ -1,26 +1,101 @@
 #pragma once
+#include "database/drawing/QvDbDatabaseReactor.h"
 #include "graphics/gi/QvGiContext.h"
+#include "runtime/EntityColor.h"
 
-// The drawing context over a database, which it holds with a reference while bound. It
-// never asks to abort.
+#include <cstdint>
+
+// What a plot style gives a drawing; the defaults are the answer without a plot-style
+// table.
+struct QvPlotStyleData
+{
+  // Colour method by colour with all 24 colour bits set.
+  std::uint32_t color = std::uint32_t(kColorByColor) << 24 | 0xFFFFFFu;
+  bool flags[3] = {false, false, false};
+  std::int16_t settings[7] = {100, -1, -1, 31, 73, 4, 5};
+  std::uint32_t words[2] = {0, 0};
+  double lineweight = -1.0;
+};
+
+// The drawing context over a database: the vectorizer's questions answered from the
+// bound database and its host services. It holds the database without a reference, as
+// a reactor that lets go when the database is destroyed. It never asks to abort.
+// Text and shapes are drawn as the base draws them.
 class QvGiContextForDbDatabase : public QvGiContext
 {
   QV_DECLARE_MEMBERS(QvGiContextForDbDatabase);
 
-  QvGiContextForDbDatabase() = default;
+  // Flag bits.
+  enum : std::uint32_t
+  {
+    kForPlotting = 0x10,
+    kGraphicsCache = 0x20,
+  };
+
+  QvGiContextForDbDatabase();
   ~QvGiContextForDbDatabase() override;
   QvGiContextForDbDatabase(const QvGiContextForDbDatabase&) = delete;
   QvGiContextForDbDatabase& operator=(const QvGiContextForDbDatabase&) = delete;
 
-  // Null unbinds.
+  // Leaves the database held before; null only detaches.
   void bindDatabase(QvDbDatabase* database);
-  QvDbDatabase* database() const override { return m_database; }
+  // Null when unbound or after the database was destroyed.
+  QvDbDatabase* database() const override { return m_holder.database(); }
   // Opens the object of the id for read; null for a null id or one that cannot be had,
   // QvError_NotThatKindOfClass for an object that is not drawable.
   QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override;
-  // The host's LWDEFAULT; 0 without a database.
+
+  // Settings: the host's LWDEFAULT and TEXTFILL, the database's LTSCALE and ISOLINES;
+  // the base answers (0, true, 1.0, 4) without a database.
   std::int32_t defaultLineweight() const override;
+  bool fillTextSetting() const override;
+  double linetypeScale() const;
+  std::uint16_t isolineCount() const;
+  bool isPlotGeneration() const override { return (m_flags & kForPlotting) != 0; }
+  // The circle zoom percent of the viewport object; 100 for a null id or an object that
+  // cannot be opened, eNotThatKindOfClass for an object that is not a viewport.
+  std::uint16_t circleZoomPercent(const QvDbObjectId& viewportId) const;
+  // No plot-style table is attached to a drawing context: kind 0, default data.
+  std::int32_t plotStyleKind() const { return 0; }
+  void plotStyleByColorIndex(std::int32_t colorIndex, QvPlotStyleData& data) const { data = QvPlotStyleData(); }
+  void plotStyleByName(const QvDbObjectId& nameId, QvPlotStyleData& data) const { data = QvPlotStyleData(); }
+
+  // Whether the drawing keeps a graphics cache.
+  void enableGraphicsCache(bool enable);
+  bool graphicsCacheEnabled() const { return (m_flags & kGraphicsCache) != 0; }
+  // The colour behind the drawing (0x00BBGGRR), the device's background: stored as
+  // given, 0 until set.
+  QvGiContextForDbDatabase& setCanvasColor(std::uint32_t color)
+  {
+    m_canvasColor = color;
+    return *this;
+  }
+  std::uint32_t canvasColor() const { return m_canvasColor; }
+  // The same colour, named for the palette the device takes with it.
+  void setPaletteBackground(std::uint32_t color) { m_canvasColor = color; }
+  std::uint32_t paletteBackground() const { return m_canvasColor; }
 
 private:
-  QvDbDatabase* m_database = nullptr;
+  // Holds the bound database as one of its reactors, without a reference.
+  class DatabaseHolder : public QvDbDatabaseReactor
+  {
+  public:
+    DatabaseHolder() = default;
+    ~DatabaseHolder() override { setDatabase(nullptr); }
+    DatabaseHolder(const DatabaseHolder&) = delete;
+    DatabaseHolder& operator=(const DatabaseHolder&) = delete;
+
+    int retain() const override { return 1; }
+    int releaseRef() const override { return 1; }
+    QvDbDatabase* database() const { return m_database; }
+    void setDatabase(QvDbDatabase* database);
+    void goodbye(const QvDbDatabase* database) override { setDatabase(nullptr); }
+
+  private:
+    QvDbDatabase* m_database = nullptr;
+  };
+
+  DatabaseHolder m_holder;
+  std::uint32_t m_flags = 0;
+  std::uint32_t m_canvasColor = 0;
 };

@@ -12,7 +12,6 @@
 #include "runtime/QvRxDynamicLinker.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -151,18 +150,6 @@ int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& file)
-{
-  std::ifstream in(sampleFile(file));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string trimmed(const std::string& text)
 {
   const std::size_t first = text.find_first_not_of(' ');
@@ -173,7 +160,7 @@ std::string trimmed(const std::string& text)
 
 std::string sampleEntityText(const std::string& file, const std::string& handle)
 {
-  const std::vector<std::string> lines = linesOf(file);
+  const std::vector<std::string> lines = sampleLines(file);
   for (std::size_t i = 0; i + 3 < lines.size(); i += 2) {
     if (trimmed(lines[i]) != "0" || trimmed(lines[i + 2]) != "5" || lines[i + 3] != handle)
       continue;
@@ -188,7 +175,7 @@ std::string sampleEntityText(const std::string& file, const std::string& handle)
 std::map<std::string, std::string> sampleDump(const std::string& file)
 {
   std::map<std::string, std::string> values;
-  for (const std::string& line : linesOf(file)) {
+  for (const std::string& line : sampleLines(file)) {
     const std::size_t equals = line.find(" = ");
     if (line.rfind(";   ", 0) != 0 || equals == std::string::npos)
       continue;
