@@ -80,14 +80,14 @@ void QvDbAbstractViewTableRecord::setViewModeBit(std::uint8_t bit, bool on)
   flags = on ? std::uint8_t(flags | bit) : std::uint8_t(flags & ~bit);
 }
 
-bool QvDbAbstractViewTableRecord::isPerspective() const { return viewModeBit(kViewPerspective); }
-void QvDbAbstractViewTableRecord::setPerspective(bool on) { setViewModeBit(kViewPerspective, on); }
-bool QvDbAbstractViewTableRecord::frontClipOn() const { return viewModeBit(kViewFrontClipOn); }
-void QvDbAbstractViewTableRecord::setFrontClipOn(bool on) { setViewModeBit(kViewFrontClipOn, on); }
-bool QvDbAbstractViewTableRecord::backClipOn() const { return viewModeBit(kViewBackClipOn); }
-void QvDbAbstractViewTableRecord::setBackClipOn(bool on) { setViewModeBit(kViewBackClipOn, on); }
-bool QvDbAbstractViewTableRecord::frontClipAtEye() const { return viewModeBit(kViewFrontClipAtEye); }
-void QvDbAbstractViewTableRecord::setFrontClipAtEye(bool atEye) { setViewModeBit(kViewFrontClipAtEye, atEye); }
+bool QvDbAbstractViewTableRecord::isPerspective() const { return viewModeBit(kViewModePerspective); }
+void QvDbAbstractViewTableRecord::setPerspective(bool on) { setViewModeBit(kViewModePerspective, on); }
+bool QvDbAbstractViewTableRecord::frontClipOn() const { return viewModeBit(kViewModeFrontClipOn); }
+void QvDbAbstractViewTableRecord::setFrontClipOn(bool on) { setViewModeBit(kViewModeFrontClipOn, on); }
+bool QvDbAbstractViewTableRecord::backClipOn() const { return viewModeBit(kViewModeBackClipOn); }
+void QvDbAbstractViewTableRecord::setBackClipOn(bool on) { setViewModeBit(kViewModeBackClipOn, on); }
+bool QvDbAbstractViewTableRecord::frontClipAtEye() const { return viewModeBit(kViewModeFrontClipAtEye); }
+void QvDbAbstractViewTableRecord::setFrontClipAtEye(bool atEye) { setViewModeBit(kViewModeFrontClipAtEye, atEye); }
 
 std::uint8_t QvDbAbstractViewTableRecord::shadeMode() const
 {

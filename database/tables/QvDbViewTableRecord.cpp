@@ -91,7 +91,7 @@ struct ViewFields
     io.real(d.frontClip, QvDxfGroup(43).dxfOnly());
     io.real(d.backClip, QvDxfGroup(44).dxfOnly());
     io.real(d.twistAngle, QvDxfGroup(50).dxfOnly());
-    io.uint8(d.viewModeFlags, QvDxfGroup(71).dxfOnly().inverting(kViewFrontClipAtEye));
+    io.uint8(d.viewModeFlags, QvDxfGroup(71).dxfOnly().inverting(kViewModeFrontClipAtEye));
     if (io.version() >= kDwgAC1500) {
       io.dxf(QvDxfGroup(281).currentOnly(), [&](auto* filer) { readShadeMode(d, filer); },
              [&](auto* filer) { filer->writeUInt8(281, d.renderMode); });

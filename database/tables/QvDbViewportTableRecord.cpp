@@ -203,7 +203,7 @@ struct VportFields
     io.real(d.backClip, QvDxfGroup(44).dxfOnly());
     io.real(d.snapAngle, QvDxfGroup(50).dxfOnly());
     io.real(d.twistAngle, QvDxfGroup(51).dxfOnly());
-    io.uint8(d.viewModeFlags, QvDxfGroup(71).dxfOnly().inverting(kViewFrontClipAtEye));
+    io.uint8(d.viewModeFlags, QvDxfGroup(71).dxfOnly().inverting(kViewModeFrontClipAtEye));
     io.flagBit(d.viewModeFlags, kViewUcsFollow);
     io.int16(d.circleSides, 72);
     io.boolean(d.fastZoom, 73);

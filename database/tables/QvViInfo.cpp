@@ -15,10 +15,10 @@ void fileViInfo(Io& io, Info& info)
   io.real(info.lensLength);
   io.real(info.frontClip);
   io.real(info.backClip);
-  io.flagBit(info.viewModeFlags, std::uint8_t(kViewPerspective));
-  io.flagBit(info.viewModeFlags, std::uint8_t(kViewFrontClipOn));
-  io.flagBit(info.viewModeFlags, std::uint8_t(kViewBackClipOn));
-  io.flagBit(info.viewModeFlags, std::uint8_t(kViewFrontClipAtEye));
+  io.flagBit(info.viewModeFlags, std::uint8_t(kViewModePerspective));
+  io.flagBit(info.viewModeFlags, std::uint8_t(kViewModeFrontClipOn));
+  io.flagBit(info.viewModeFlags, std::uint8_t(kViewModeBackClipOn));
+  io.flagBit(info.viewModeFlags, std::uint8_t(kViewModeFrontClipAtEye));
   if (version > kDwgR14)
     io.uint8(info.renderMode);
   if (version > kDwgR2004) {

@@ -38,12 +38,12 @@ struct QvUCSInfo
 // Bits of the view-mode flags.
 enum QvDbViewModeFlag : std::uint8_t
 {
-  kViewPerspective = 0x1,
-  kViewFrontClipOn = 0x2,
-  kViewBackClipOn = 0x4,
+  kViewModePerspective = 0x1,
+  kViewModeFrontClipOn = 0x2,
+  kViewModeBackClipOn = 0x4,
   // The front clipping plane passes through the camera; DXF group 71 carries the
   // opposite sense.
-  kViewFrontClipAtEye = 0x10,
+  kViewModeFrontClipAtEye = 0x10,
 };
 
 // The stored view of VIEW and VPORT records and of viewport entities.
@@ -69,7 +69,7 @@ struct QvViInfo : QvUCSInfo
   // Owned hard: the sun object.
   QvDbObjectId sunId;
   std::uint16_t gridMajor = 5;
-  std::uint8_t viewModeFlags = kViewFrontClipAtEye;
+  std::uint8_t viewModeFlags = kViewModeFrontClipAtEye;
 };
 
 // The view block in DWG form: centre, target, direction, twist, lens, clips, the four
