@@ -22,14 +22,17 @@ public:
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
   {
     if (auto* subEntity = dynamic_cast<QvGiSubEntityTraits*>(traits)) {
+      subEntity->setLayerId(layer);
       subEntity->setLinetypeId(linetype);
       subEntity->setDashScale(linetypeScale);
     }
-    return 0;
+    return attributes;
   }
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
-    if (radius > 0)
+    if (child)
+      worldDraw->worldGeometry().drawNested(child);
+    else if (radius > 0)
       worldDraw->worldGeometry().drawCircle(points.front(), radius, QvGeVector3d(0, 0, 1));
     else
       worldDraw->worldGeometry().drawPolyline(std::int32_t(points.size()), points.data());
@@ -40,8 +43,29 @@ public:
 
   std::vector<QvGePoint3d> points;
   double radius = 0.0;
+  QvDbObjectId layer;
   QvDbObjectId linetype;
   double linetypeScale = 1.0;
+  // A block-like shape draws its child instead, which takes its by-block values.
+  const QvGiDrawable* child = nullptr;
+  std::uint32_t attributes = 0;
+};
+
+// A layer whose entities' by-layer linetype is the one it names.
+class HandLayer : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
+  {
+    if (auto* layerTraits = dynamic_cast<QvGiLayerTraits*>(traits))
+      layerTraits->setLinetypeId(linetype);
+    return kLayerPlottable;
+  }
+  bool drawInWorld(QvGiWorldDraw*) const override { return true; }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+  QvDbObjectId linetype;
 };
 
 class PickLog : public QvGiSelectionSink
@@ -299,6 +323,57 @@ TEST(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
   EXPECT_EQ(draw(), std::vector<double>{10.0});
   line.linetype = newId();
   EXPECT_EQ(draw(), std::vector<double>{10.0});
+
+  // By layer: the layer's linetype dashes.
+  QvStaticRxObject<HandLinetype> byLayer;
+  byLayer.kind = kGiLinetypeByLayer;
+  QvStaticRxObject<HandLinetype> byBlock;
+  byBlock.kind = kGiLinetypeByBlock;
+  HandLayer layer;
+  layer.linetype = dashedId;
+  const QvDbObjectId byLayerId = newId();
+  const QvDbObjectId byBlockId = newId();
+  const QvDbObjectId layerId = newId();
+  context.records[byLayerId] = &byLayer;
+  context.records[byBlockId] = &byBlock;
+  context.records[layerId] = &layer;
+  line.layer = layerId;
+  line.linetype = byLayerId;
+  EXPECT_EQ(draw().size(), 4u);
+  HandLayer plainLayer;
+  plainLayer.linetype = continuousId;
+  const QvDbObjectId plainLayerId = newId();
+  context.records[plainLayerId] = &plainLayer;
+  line.layer = plainLayerId;
+  EXPECT_EQ(draw(), std::vector<double>{10.0});
+  line.layer = layerId;
+
+  // By block: the enclosing block's linetype dashes; at the top there is none.
+  line.linetype = byBlockId;
+  EXPECT_EQ(draw(), std::vector<double>{10.0});
+  Shape block;
+  block.child = &line;
+  block.attributes = kAttributeChildrenByBlock;
+  block.linetype = dashedId;
+  view.removeAllDrawables();
+  view.addDrawable(&block, nullptr);
+  EXPECT_EQ(draw().size(), 4u);
+  view.removeAllDrawables();
+}
+
+TEST(ViewLinetypeTest, LeavingRenderModeZeroTurnsTheLinetypeStageOffOnce)
+{
+  QvStaticRxObject<QvGsBaseVectorizeView> view;
+  EXPECT_TRUE(view.linetyper().isEnabled());
+  view.setRenderMode(1);
+  view.setRenderMode(2);
+  EXPECT_FALSE(view.linetyper().isEnabled());
+  view.setRenderMode(0);
+  EXPECT_TRUE(view.linetyper().isEnabled());
+  view.setRenderMode(0);
+  EXPECT_TRUE(view.linetyper().isEnabled());
+  view.setRenderMode(1);
+  EXPECT_FALSE(view.linetyper().isEnabled());
 }
 
 } // namespace
