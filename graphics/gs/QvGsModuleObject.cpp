@@ -52,12 +52,17 @@ QvRxModule* makeModule(const QvString& name)
 
 void QvGsModuleObject::startModule()
 {
+  // A failed start leaves the module as if it never started.
   g_runningModule = this;
-  giModuleInstance();
+  try {
+    giModuleInstance();
+  } catch (...) {
+    g_runningModule = nullptr;
+    throw;
+  }
   try {
     registerModuleClasses(kModuleClasses);
   } catch (...) {
-    // A class that was registered already: the module is left as if it never started.
     releaseGiModule();
     g_runningModule = nullptr;
     throw;
