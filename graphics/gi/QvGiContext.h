@@ -41,6 +41,8 @@ class QvGiContext : public QvRxObject
   virtual bool fillTextSetting() const { return false; }
   // The object of the id as a drawable, with a reference; null when it cannot be had.
   virtual QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
+  // The drawing's own linetype scale, by which every linetype scale is multiplied.
+  virtual double globalLinetypeScale() const { return 1.0; }
   // What lineweight -3 (the default) stands for.
   virtual std::int32_t defaultLineweight() const { return 0; }
   // The style of text drawn without one of its own.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -70,6 +71,12 @@ public:
   QvGsView* owningView() const override { return &m_view; }
   void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
+  void resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const override
+  {
+    QvGiBaseVectorizer::resolveTraits(byBlock, traits);
+    if ((m_view.m_flags & kViewCachedDraw) || m_view.m_renderMode == 0)
+      m_view.resolveLinetype(byBlock, traits);
+  }
   void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override
   {
     if (passesGate())
@@ -135,8 +142,14 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
     , m_deviationSource(std::make_unique<Deviation>(*this))
     , m_frozenLayers(noLayers())
 {
+  // World geometry is tapped for extents before it is dashed, and dashed before it goes
+  // to eye coordinates: the world-to-eye matrix keeps lengths, so the pattern lengths
+  // hold in either.
   m_worldTap.inputSide().attachSource(m_vectorizer.outputPort());
-  m_eyeStage.inputSide().attachSource(m_worldTap.outputSide());
+  m_linetyper.inputSide().attachSource(m_worldTap.outputSide());
+  m_eyeStage.inputSide().attachSource(m_linetyper.outputSide());
+  m_linetyper.setConveyorContext(&m_vectorizer);
+  m_linetyper.setDeviation(m_deviationSource.get());
   m_lineClipper.inputSide().attachSource(m_lineEntry);
   m_lineOutput.inputSide().attachSource(m_lineClipper.outputSide());
   m_output.attachSource(m_eyeStage.outputSide());
@@ -150,7 +163,8 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
 QvGsBaseVectorizeView::~QvGsBaseVectorizeView()
 {
   m_worldTap.inputSide().detachSource(m_vectorizer.outputPort());
-  m_eyeStage.inputSide().detachSource(m_worldTap.outputSide());
+  m_linetyper.inputSide().detachSource(m_worldTap.outputSide());
+  m_eyeStage.inputSide().detachSource(m_linetyper.outputSide());
   m_lineClipper.inputSide().detachSource(m_lineEntry);
   m_lineOutput.inputSide().detachSource(m_lineClipper.outputSide());
   m_output.detachSource(m_eyeStage.outputSide());
@@ -746,6 +760,11 @@ void QvGsBaseVectorizeView::setRenderMode(std::int32_t mode)
 
 void QvGsBaseVectorizeView::switchRenderMode(std::int32_t mode)
 {
+  // Dashes are drawn in render mode 0 only.
+  if (m_renderMode == 0 && mode != 0)
+    m_linetyper.disable();
+  else if (m_renderMode != 0 && mode == 0)
+    m_linetyper.enable();
   m_renderMode = mode;
   m_regenKind = regenKindOf(mode);
   clearMatrixCaches();
@@ -923,11 +942,6 @@ void QvGsBaseVectorizeView::onTraitsModified()
     m_currentModel->onLayerChange(m_vectorizer.currentEffectiveTraits().layerId);
 }
 
-const QvSiShape& QvGsBaseVectorizeView::viewVolumeShape(const QvGeExtents3d&, std::uint32_t, const QvGePoint2d*)
-{
-  return QvSi::overallSpace();
-}
-
 void QvGsBaseVectorizeView::setCameraChangeMode(int mode)
 {
   m_flags &= ~(kViewCameraModeZero | kViewCameraModeOne);
@@ -994,6 +1008,151 @@ void QvGsBaseVectorizeView::copyViewTo(QvGsBaseVectorizeView& other) const
   else
     other.setLineweightScale(m_lineweightScale);
   other.setLinetypeScaleMultiplier(m_linetypeScaleMultiplier);
+}
+
+void QvGsBaseVectorizeView::resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits)
+{
+  const QvGiContext* context = drawingContext();
+  const double scale = traits.linetypeScale * (context ? context->globalLinetypeScale() : 1.0);
+  if (std::abs(scale) <= kTolerance) {
+    // No scale at all: drawn solid.
+    traits.linetypeId = QvDbObjectId();
+    m_linetyper.setLinetype(traits.linetypeId, 1.0, 0.0);
+    return;
+  }
+  traits.linetypeScale = scale * m_linetypeScaleMultiplier;
+  const double shortest = twoPixelLength();
+  std::uint32_t flags = m_linetyper.setLinetype(traits.linetypeId, traits.linetypeScale, shortest);
+  if (!(flags & kLinetypeFlagContinuous) && m_renderMode == 0 && m_linetyper.isEnabled()) {
+    // A linetype that stands for another: the enclosing drawable's or the layer's.
+    if (flags & kLinetypeFlagByBlock)
+      traits.linetypeId = byBlock ? byBlock->linetypeId : QvDbObjectId();
+    else if (flags & kLinetypeFlagByLayer)
+      traits.linetypeId = m_vectorizer.layerTraitsRecord().linetypeId();
+    else
+      return;
+    flags = m_linetyper.setLinetype(traits.linetypeId, traits.linetypeScale, shortest);
+  }
+  if (flags & kLinetypeFlagContinuous)
+    traits.linetypeId = QvDbObjectId();
+}
+
+const QvSiShape& QvGsBaseVectorizeView::viewVolumeShape(const QvGeExtents3d& extents, std::uint32_t pointCount,
+                                                        const QvGePoint2d* points)
+{
+  const QvGePoint3d& low = extents.minPoint();
+  const QvGePoint3d& high = extents.maxPoint();
+  if (!(low.x <= high.x && low.y <= high.y && low.z <= high.z))
+    return QvSi::overallSpace();
+  // The depth the clip planes leave, in eye z; either end may be open.
+  double lower = -std::numeric_limits<double>::infinity();
+  double upper = std::numeric_limits<double>::infinity();
+  if (isFrontClipOn())
+    upper = usesPerspective() ? std::min(m_frontClip, perspectiveFocalDistance()) : m_frontClip;
+  if (isBackClipOn())
+    lower = m_backClip;
+  if (isFrontClipOn() && isBackClipOn() && !(upper > lower))
+    return QvSi::noSpace();
+  // The extents' own depth: their corners in eye z.
+  const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
+  double nearest = std::numeric_limits<double>::infinity();
+  double farthest = -std::numeric_limits<double>::infinity();
+  for (int corner = 0; corner < 8; ++corner) {
+    const QvGePoint3d point((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z);
+    const double z = transformed(toEye, point).z;
+    nearest = std::min(nearest, z);
+    farthest = std::max(farthest, z);
+  }
+  lower = std::max(lower, nearest);
+  upper = std::min(upper, farthest);
+  if (!(lower <= upper))
+    return QvSi::noSpace();
+  if (usesPerspective())
+    return QvSi::overallSpace();
+  // An eye box taken to the world: the eye axes are square, so its sides keep their lengths.
+  QvGePoint3d eyeLow;
+  QvGePoint3d eyeHigh;
+  if (pointCount > 0 && points) {
+    const QvGeMatrix4x4 deviceToEye = deviceToEyeMatrix();
+    QvGeExtents3d window;
+    for (std::uint32_t i = 0; i < pointCount; ++i)
+      window.addPoint(transformed(deviceToEye, QvGePoint3d(points[i].x, points[i].y, 0.0)));
+    eyeLow = QvGePoint3d(window.minPoint().x, window.minPoint().y, lower);
+    eyeHigh = QvGePoint3d(window.maxPoint().x, window.maxPoint().y, upper);
+  } else {
+    double width = 0.0;
+    double height = 0.0;
+    effectiveField(width, height);
+    eyeLow = QvGePoint3d(-width / 2.0, -height / 2.0, lower);
+    eyeHigh = QvGePoint3d(width / 2.0, height / 2.0, upper);
+  }
+  m_volume.assignTransformed(eyeLow, eyeHigh, m_processor.eyeToWorldMatrix());
+  return m_volume;
+}
+
+void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionSink& sink)
+{
+  if (usesPerspective() || pointCount == 0 || !devicePoints)
+    return;
+  beginViewDrawing();
+  // The selection works in eye coordinates: what the output receives is cut to the
+  // area and whatever is left of a drawable picks it.
+  const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
+  setEyeToOutputMatrix(QvGeMatrix4x4());
+  const QvGeMatrix4x4 deviceToEye = deviceToEyeMatrix();
+  std::vector<QvGePoint2d> area;
+  const auto addCorner = [&](double x, double y) {
+    const QvGePoint3d eye = transformed(deviceToEye, QvGePoint3d(x, y, 0.0));
+    area.emplace_back(eye.x, eye.y);
+  };
+  if (pointCount == 1) {
+    addCorner(devicePoints[0].x - 0.5, devicePoints[0].y - 0.5);
+    addCorner(devicePoints[0].x + 0.5, devicePoints[0].y + 0.5);
+  } else {
+    for (std::uint32_t i = 0; i < pointCount; ++i)
+      addCorner(devicePoints[i].x, devicePoints[i].y);
+  }
+  if (area.size() == 2) {
+    // The clipper takes a rectangle from its lower-left and upper-right corners.
+    const QvGePoint2d a = area[0];
+    const QvGePoint2d b = area[1];
+    area = {QvGePoint2d(std::min(a.x, b.x), std::min(a.y, b.y)), QvGePoint2d(std::max(a.x, b.x), std::max(a.y, b.y))};
+  }
+  QvStaticRxObject<QvGiOrthoClipper> window;
+  window.attachContext(&m_vectorizer);
+  window.setDeviation(m_deviationSource.get());
+  window.setBoundary(std::int32_t(area.size()), area.data(), isBackClipOn(), m_backClip, isFrontClipOn(), m_frontClip);
+  QvStaticRxObject<QvGiSelector> selector;
+  selector.attachContext(&m_vectorizer);
+  selector.setSelectionSink(&sink);
+  selector.inputSide().attachSource(window.outputSide());
+  QvGiConveyorGeometry* output = m_output.target();
+  window.inputSide().attachSource(m_output);
+  const auto restore = [&] {
+    window.inputSide().detachSource(m_output);
+    m_output.setTarget(*output);
+    endViewDrawing();
+    setEyeToOutputMatrix(eyeToOutput);
+  };
+  try {
+    if (!m_vectorizer.abortRequested())
+      drawEntriesDirectly();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void QvGsBaseVectorizeView::drawEntriesDirectly()
+{
+  for (const DrawableHolder& holder : m_drawables) {
+    m_flags &= ~kViewCachedDraw;
+    if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
+      m_vectorizer.drawNested(drawable.get());
+    if (m_vectorizer.abortRequested())
+      break;
+  }
 }
 
 // The update cycle.
@@ -1081,7 +1240,7 @@ void QvGsBaseVectorizeView::drawViewportFrame()
   // Device points back to the eye plane, through the projection without perspective.
   const std::uint32_t flags = m_flags;
   m_flags &= ~kViewPerspective;
-  const QvGeMatrix4x4 deviceToEye = (rectMatrix() * projectionMatrix()).inverseCopy();
+  const QvGeMatrix4x4 deviceToEye = deviceToEyeMatrix();
   m_flags = flags;
   std::size_t first = 0;
   for (const std::int32_t size : m_clipSizes) {

@@ -3,12 +3,15 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/QvGiLinetyper.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
+#include "graphics/gi/QvGiSelector.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
 #include "graphics/gs/QvSiSpatialIndex.h"
+#include "graphics/gs/QvSiBBox.h"
 
 #include <array>
 #include <cstdint>
@@ -223,9 +226,6 @@ public:
   // The traits the next primitive is drawn with are current: during a cached draw the
   // model learns the layer; a device turns them into its own settings (calling this first).
   virtual void onTraitsModified();
-  // The shape a container queries its spatial index with for this view; the whole
-  // space, so every child is displayed.
-  const QvSiShape& viewVolumeShape(const QvGeExtents3d& extents, std::uint32_t pointCount, const QvGePoint2d* points);
 
   // Validity: invalidating one view invalidates every view of its device.
   void markRectInvalid(const GsDeviceRect&) { markInvalid(); }
@@ -252,6 +252,17 @@ public:
   bool pointInView(const QvGePoint2d& devicePoint) const;
   // Copies the settings, not the drawables, models, device or client information.
   void copyViewTo(QvGsBaseVectorizeView& other) const;
+
+  // The shape a container queries its spatial index with for this view, for index
+  // extents in world coordinates: the whole space for empty extents or in perspective,
+  // nothing when the clip planes and the extents' depth leave no room, else the field
+  // (or the window of the device points) over that depth.
+  const QvSiShape& viewVolumeShape(const QvGeExtents3d& extents, std::uint32_t pointCount, const QvGePoint2d* points);
+  // Reports to the sink each drawable whose geometry, as drawn in this view, passes
+  // through the device points' area: one point picks through its pixel, two span a
+  // rectangle, more a polygon. A perspective view picks nothing.
+  void selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionSink& sink);
+  QvGiLinetyper& linetyper() { return m_linetyper; }
 
   // The update cycle: the device brackets redraw with begin and end.
   virtual void beginViewDrawing();
@@ -290,6 +301,13 @@ private:
   double deviationAt(std::int32_t kind, const QvGePoint3d& point) const;
   QvSmartPtr<QvGiDrawable> openDrawable(const DrawableHolder& holder) const;
   void setFrozenLayers(std::vector<QvDbObjectId> layers);
+  // Device pixels back to eye coordinates, through the view's rectangle and projection.
+  QvGeMatrix4x4 deviceToEyeMatrix() const { return (rectMatrix() * projectionMatrix()).inverseCopy(); }
+  // Draws each entry straight through the vectorizer, the cache left aside, stopping
+  // after an entry at which the vectorizer reports abort.
+  void drawEntriesDirectly();
+  // The linetype stage takes the linetype of each new set of traits.
+  void resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits);
 
   class CachedDraw;
 
@@ -298,6 +316,7 @@ private:
   QvStaticRxObject<QvGiModelToViewProc> m_processor;
   std::unique_ptr<Deviation> m_deviationSource;
   QvStaticRxObject<QvGiConveyorEmbranchment> m_worldTap;
+  QvStaticRxObject<QvGiLinetyper> m_linetyper;
   QvStaticRxObject<QvGiXform> m_eyeStage;
   // Infinite lines: eye points into the clipper, then eye to output.
   QvGiConveyorEntryPoint m_lineEntry;
@@ -308,6 +327,7 @@ private:
   bool m_skipInfiniteLines = false;
   QvStaticRxObject<QvGiExtAccum> m_extents;
   bool m_hasExtents = false;
+  QvSi::BBox m_volume;
 
   mutable QvGeMatrix4x4 m_worldToDevice;
   mutable bool m_worldToDeviceValid = false;

@@ -3,7 +3,9 @@
 #include "graphics/gi/QvGiLightTraits.h"
 #include "graphics/gi/QvGiModule.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/QvGsDevice.h"
+#include "graphics/gs/QvGsEntityNode.h"
 #include "graphics/gs/QvGsModule.h"
 #include "runtime/QvRxStaticModule.h"
 
@@ -28,7 +30,10 @@ struct ModuleClass
 
 // Cache node classes come first, parents before the classes that derive from them.
 constexpr ModuleClass kModuleClasses[] = {
-
+    QV_GS_MODULE_CLASS(QvGsNode, 3),
+    QV_GS_MODULE_CLASS(QvGsContainerNode, 1),
+    QV_GS_MODULE_CLASS(QvGsEntityNode, 2),
+    QV_GS_MODULE_CLASS(QvGsLayerNode, 0),
     QV_GS_MODULE_CLASS(QvGsBaseModule, 5),
     QV_GS_MODULE_CLASS(QvGsBaseVectorizeDevice, 6),
     QV_GS_MODULE_CLASS(QvGsViewImpl, 7),
@@ -52,12 +57,17 @@ QvRxModule* makeModule(const QvString& name)
 
 void QvGsModuleObject::startModule()
 {
+  // A failed start leaves the module as if it never started.
   g_runningModule = this;
-  giModuleInstance();
+  try {
+    giModuleInstance();
+  } catch (...) {
+    g_runningModule = nullptr;
+    throw;
+  }
   try {
     registerModuleClasses(kModuleClasses);
   } catch (...) {
-    // A class that was registered already: the module is left as if it never started.
     releaseGiModule();
     g_runningModule = nullptr;
     throw;

@@ -102,6 +102,13 @@ TEST_F(QvGsModuleObjectTest, AStartThatFindsAClassRegisteredFailsAndLeavesNothin
   EXPECT_EQ(errorCodeOf([] { releaseGsModule(); }), eNotInitializedYet);
   QvGiSpotLightTraitsImpl::unregisterClass();
 
+  // Nor does a start whose interface module fails to start.
+  QvGiSelector::registerClass();
+  EXPECT_EQ(errorCodeOf([] { gsModuleInstance(); }), eExtendedError);
+  EXPECT_EQ(QvGsBaseModule::classDescriptor(), nullptr);
+  EXPECT_EQ(errorCodeOf([] { releaseGsModule(); }), eNotInitializedYet);
+  QvGiSelector::unregisterClass();
+
   // With the way clear it starts.
   gsModuleInstance();
   EXPECT_NE(QvGiSpotLightTraitsImpl::classDescriptor(), nullptr);
