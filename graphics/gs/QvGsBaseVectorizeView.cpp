@@ -1097,46 +1097,47 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
 {
   m_extents.replaceExtents(QvGeExtents3d());
   m_hasExtents = true;
-  if (m_vectorizer.abortRequested())
-    return;
-  // Geometry goes to the accumulator alone, in eye coordinates.
-  QvGiConveyorGeometry* output = m_output.target();
-  const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
-  setEyeToOutputMatrix(QvGeMatrix4x4());
-  m_output.setTarget(m_extents);
-  const auto restore = [&] {
-    m_output.setTarget(*output);
-    setEyeToOutputMatrix(eyeToOutput);
-  };
-  try {
-    for (DrawableHolder& holder : m_drawables) {
-      if (QvGsNode* node = rootNodeOf(holder)) {
-        // The node's extents are world ones.
-        const CachedDraw cached(*this, node->model());
-        node->update(*this, nullptr);
-        QvGeExtents3d world;
-        if (node->extents(world)) {
-          const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
-          QvGeExtents3d eye;
-          for (int corner = 0; corner < 8; ++corner)
-            eye.addPoint(transformed(toEye, QvGePoint3d((corner & 1) ? world.maxPoint().x : world.minPoint().x,
-                                                        (corner & 2) ? world.maxPoint().y : world.minPoint().y,
-                                                        (corner & 4) ? world.maxPoint().z : world.minPoint().z)));
-          m_extents.addExtents(eye);
-        }
-      } else {
-        m_flags &= ~kViewCachedDraw;
-        if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
-          m_vectorizer.drawNested(drawable.get());
+  for (DrawableHolder& holder : m_drawables) {
+    if (m_vectorizer.abortRequested())
+      return;
+    if (QvGsNode* node = rootNodeOf(holder)) {
+      // The node records as in a draw pass; its extents are world ones.
+      const CachedDraw cached(*this, node->model());
+      node->update(*this, nullptr);
+      QvGeExtents3d world;
+      if (node->extents(world)) {
+        const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
+        QvGeExtents3d eye;
+        for (int corner = 0; corner < 8; ++corner)
+          eye.addPoint(transformed(toEye, QvGePoint3d((corner & 1) ? world.maxPoint().x : world.minPoint().x,
+                                                      (corner & 2) ? world.maxPoint().y : world.minPoint().y,
+                                                      (corner & 4) ? world.maxPoint().z : world.minPoint().z)));
+        m_extents.addExtents(eye);
       }
-      if (m_vectorizer.abortRequested())
-        break;
+      continue;
     }
-  } catch (...) {
-    restore();
-    throw;
+    m_flags &= ~kViewCachedDraw;
+    const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder);
+    if (!drawable)
+      continue;
+    // The drawable's geometry goes to the accumulator alone, in eye coordinates.
+    QvGiConveyorGeometry* output = m_output.target();
+    const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
+    setEyeToOutputMatrix(QvGeMatrix4x4());
+    m_output.setTarget(m_extents);
+    struct Restore
+    {
+      QvGsBaseVectorizeView& view;
+      QvGiConveyorGeometry& output;
+      QvGeMatrix4x4 eyeToOutput;
+      ~Restore()
+      {
+        view.m_output.setTarget(output);
+        view.setEyeToOutputMatrix(eyeToOutput);
+      }
+    } restore{*this, *output, eyeToOutput};
+    m_vectorizer.drawNested(drawable.get());
   }
-  restore();
 }
 
 bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
