@@ -231,15 +231,25 @@ void QvGsBaseVectorizeView::setLinetypeScaleMultiplier(double value)
 
 void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
 {
+  const bool changed =
+      rect.x1 != m_deviceRect.x1 || rect.y1 != m_deviceRect.y1 || rect.x2 != m_deviceRect.x2 || rect.y2 != m_deviceRect.y2;
   m_deviceRect = rect;
   clearMatrixCaches();
+  // The field's aspect and the pixel size follow the rectangle: what was recorded for
+  // the old ones is dropped.
+  if (changed)
+    invalidateViewDependentGeometry();
 }
 
 void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, const QvGePoint2d& upperRight)
 {
+  const bool changed = lowerLeft.x != m_lowerLeft.x || lowerLeft.y != m_lowerLeft.y || upperRight.x != m_upperRight.x ||
+                       upperRight.y != m_upperRight.y;
   m_lowerLeft = lowerLeft;
   m_upperRight = upperRight;
   clearMatrixCaches();
+  if (changed)
+    invalidateViewDependentGeometry();
 }
 
 void QvGsBaseVectorizeView::normalizedRect(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const

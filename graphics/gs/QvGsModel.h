@@ -60,6 +60,16 @@ using QvGsOpenDrawableFn = QvSmartPtr<QvGiDrawable> (*)(const QvDbObjectId& id);
 // cannot be opened) and what the view recorded.
 struct QvGsLayerRecord
 {
+  QvGsLayerRecord() = default;
+  // One record at a time, so a long chain does not recurse through its links.
+  ~QvGsLayerRecord()
+  {
+    while (next)
+      next = std::move(next->next);
+  }
+  QvGsLayerRecord(const QvGsLayerRecord&) = delete;
+  QvGsLayerRecord& operator=(const QvGsLayerRecord&) = delete;
+
   QvDbObjectId layerId;
   QvGsLayerNode* layerNode = nullptr;
   QvSmartPtr<QvRxObject> geometry;

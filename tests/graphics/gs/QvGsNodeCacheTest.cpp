@@ -121,8 +121,13 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
-    for (const Entity* entity : entities)
+    for (const Entity* entity : entities) {
       worldDraw->geometryInterface().drawNested(entity);
+      if (throwAfterFirst) {
+        throwAfterFirst = false;
+        throw QvError(eInvalidInput);
+      }
+    }
     return true;
   }
   void drawInViewport(QvGiViewportDraw*) const override {}
@@ -130,6 +135,7 @@ public:
 
   std::vector<const Entity*> entities;
   mutable int draws = 0;
+  mutable bool throwAfterFirst = false;
 };
 
 // Opens the layers, and answers abort once the entities have drawn a given number of
@@ -362,6 +368,32 @@ TEST_F(NodeCacheTest, AbortedUpdateThenFullUpdateDrawsAsAnUninterruptedOne)
     frame();
     EXPECT_EQ(drawn(*view), uninterrupted);
   }
+}
+
+TEST_F(NodeCacheTest, ResizingOrAFailedBuildLeavesTheCacheRight)
+{
+  // An xline is cut to the view's field: a new window size records it again, and
+  // nothing else.
+  b.infinite = true;
+  RecordingView* view = addView(model.get());
+  frame();
+  base->setOutputRect(GsDeviceRect{0, 400, 400, 0});
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 2, 1}));
+  ASSERT_EQ(drawn(*view).size(), 3u);
+  EXPECT_NEAR(drawn(*view)[1].to.x - drawn(*view)[1].from.x, 40, 1e-9);
+
+  // A block that fails while it lists its children leaves none behind: the next
+  // update lists them all.
+  cache->invalidate(2);
+  block.throwAfterFirst = true;
+  EXPECT_EQ(errorCodeOf([&] { frame(); }), eInvalidInput);
+  auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(&block));
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->childCount(), 0u);
+  frame();
+  EXPECT_EQ(container->childCount(), 3u);
+  EXPECT_EQ(drawn(*view).size(), 3u);
 }
 
 TEST_F(NodeCacheTest, AbortedDisplayResumesInDrawingOrder)
