@@ -145,6 +145,9 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
 
 QvGsBaseVectorizeView::~QvGsBaseVectorizeView()
 {
+  // A later view may take this view's id: what the models recorded for this one, and
+  // their record of it, go.
+  invalidateViewDependentGeometry();
   m_worldTap.inputSide().detachSource(m_vectorizer.outputPort());
   m_eyeStage.inputSide().detachSource(m_worldTap.outputSide());
   m_lineClipper.inputSide().detachSource(m_lineEntry);

@@ -370,7 +370,7 @@ TEST_F(NodeCacheTest, AbortedUpdateThenFullUpdateDrawsAsAnUninterruptedOne)
   }
 }
 
-TEST_F(NodeCacheTest, ResizingOrAFailedBuildLeavesTheCacheRight)
+TEST_F(NodeCacheTest, ResizedViewsReusedIdsAndFailedBuildsLeaveTheCacheRight)
 {
   // An xline is cut to the view's field: a new window size records it again, and
   // nothing else.
@@ -382,6 +382,20 @@ TEST_F(NodeCacheTest, ResizingOrAFailedBuildLeavesTheCacheRight)
   EXPECT_EQ(draws(), (std::vector<int>{1, 2, 1}));
   ASSERT_EQ(drawn(*view).size(), 3u);
   EXPECT_NEAR(drawn(*view)[1].to.x - drawn(*view)[1].from.x, 40, 1e-9);
+
+  // A view that takes a gone view's id records for itself.
+  base->removeView(view);
+  views.clear();
+  const QvSmartPtr<QvGsBaseVectorizeView> again = base->newView();
+  base->appendView(again.get());
+  EXPECT_EQ(again->viewId(), 0);
+  again->setCamera(QvGePoint3d(0, 5, 10), QvGePoint3d(0, 5, 0), QvGeVector3d(0, 1, 0), 40, 40, 0);
+  again->addDrawable(&block, model.get());
+  view = static_cast<RecordingView*>(again.get());
+  views.push_back(view);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 3, 1}));
+  EXPECT_NEAR(drawn(*view)[1].from.y, -3, 1e-9);
 
   // A block that fails while it lists its children leaves none behind: the next
   // update lists them all.
