@@ -860,9 +860,20 @@ void QvGsBaseVectorizeView::invalidateViewDependentGeometry()
 {
   if (m_cachedCount == 0)
     return;
-  for (const DrawableHolder& holder : m_drawables)
-    if (auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get()))
-      model->invalidateView(this);
+  // Once per model: the invalidation walks every node of it.
+  for (QvGsBaseModel* model : distinctModels())
+    model->invalidateView(this);
+}
+
+std::vector<QvGsBaseModel*> QvGsBaseVectorizeView::distinctModels() const
+{
+  std::vector<QvGsBaseModel*> models;
+  for (const DrawableHolder& holder : m_drawables) {
+    auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
+    if (model && std::find(models.begin(), models.end(), model) == models.end())
+      models.push_back(model);
+  }
+  return models;
 }
 
 QvGsNode* QvGsBaseVectorizeView::rootNodeOf(DrawableHolder& holder)
@@ -1019,14 +1030,8 @@ void QvGsBaseVectorizeView::redraw()
 {
   if (m_cachedCount != 0) {
     // Each model refreshes its record of this view once per frame.
-    std::vector<QvGsBaseModel*> models;
-    for (const DrawableHolder& holder : m_drawables) {
-      auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
-      if (model && std::find(models.begin(), models.end(), model) == models.end()) {
-        models.push_back(model);
-        model->updateViewRecord(*this);
-      }
-    }
+    for (QvGsBaseModel* model : distinctModels())
+      model->updateViewRecord(*this);
   }
   double lowest = 0.0;
   double highest = 0.0;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QvGsNode;
+
 // State bits of a view.
 enum QvGsViewFlags : std::uint32_t
 {
@@ -63,8 +65,6 @@ private:
 // and rays go to eye coordinates first and through a clipper that keeps the part in the
 // view's field and clip planes.
 // Eye coordinates: origin at the target, x the eye x axis, y up, z toward the camera.
-class QvGsNode;
-
 class QvGsBaseVectorizeView : public QvGsViewImpl
 {
 public:
@@ -289,6 +289,8 @@ private:
   double deviationAt(std::int32_t kind, const QvGePoint3d& point) const;
   QvSmartPtr<QvGiDrawable> openDrawable(const DrawableHolder& holder) const;
   void setFrozenLayers(std::vector<QvDbObjectId> layers);
+  // The models of the drawables, each once, in the order they first appear.
+  std::vector<QvGsBaseModel*> distinctModels() const;
 
   class CachedDraw;
 

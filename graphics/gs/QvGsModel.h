@@ -163,7 +163,6 @@ public:
   QvGsNode* makeEntityNode(const QvGiDrawable* drawable);
   // Unlinks and deletes the node, taking it out of its container first.
   void detachNode(QvGsNode* node);
-  QvGsNode* firstNode() const { return m_head; }
   std::uint32_t nodeCount() const { return std::uint32_t(m_byId.size() + m_byPointer.size()); }
 
   // The layer's node, made and read when missing; null when the layer does not open.
@@ -180,7 +179,6 @@ public:
   void beginRecording(QvGsBaseVectorizeView& view, QvGsLayerRecord& first);
   void onLayerChange(const QvDbObjectId& layerId);
   void endRecording();
-  bool isRecording() const { return m_recordingView != nullptr; }
 
 private:
   void adopt(QvGsNode* node);
