@@ -571,6 +571,12 @@ TEST_F(NodeCacheTest, ModelNoticesKeepTheNodesInStep)
   frame();
   EXPECT_EQ(drawn(*view).size(), 2u);
 
+  // Dropping the views' records keeps what depends on no view property.
+  cache->invalidate(1);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(drawn(*view).size(), 2u);
+
   // A node already in a container cannot join another; a bad hint is refused.
   EXPECT_EQ(errorCodeOf([&] { container->addChild(&a); }), eInvalidInput);
   EXPECT_EQ(errorCodeOf([&] { cache->invalidate(3); }), eInvalidInput);
