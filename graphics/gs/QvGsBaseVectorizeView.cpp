@@ -162,6 +162,9 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
 
 QvGsBaseVectorizeView::~QvGsBaseVectorizeView()
 {
+  // A later view may take this view's id: what the models recorded for this one, and
+  // their record of it, go.
+  invalidateViewDependentGeometry();
   m_worldTap.inputSide().detachSource(m_vectorizer.outputPort());
   m_linetyper.inputSide().detachSource(m_worldTap.outputSide());
   m_eyeStage.inputSide().detachSource(m_linetyper.outputSide());
@@ -249,15 +252,25 @@ void QvGsBaseVectorizeView::setLinetypeScaleMultiplier(double value)
 
 void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
 {
+  const bool changed =
+      rect.x1 != m_deviceRect.x1 || rect.y1 != m_deviceRect.y1 || rect.x2 != m_deviceRect.x2 || rect.y2 != m_deviceRect.y2;
   m_deviceRect = rect;
   clearMatrixCaches();
+  // The field's aspect and the pixel size follow the rectangle: what was recorded for
+  // the old ones is dropped.
+  if (changed)
+    invalidateViewDependentGeometry();
 }
 
 void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, const QvGePoint2d& upperRight)
 {
+  const bool changed = lowerLeft.x != m_lowerLeft.x || lowerLeft.y != m_lowerLeft.y || upperRight.x != m_upperRight.x ||
+                       upperRight.y != m_upperRight.y;
   m_lowerLeft = lowerLeft;
   m_upperRight = upperRight;
   clearMatrixCaches();
+  if (changed)
+    invalidateViewDependentGeometry();
 }
 
 void QvGsBaseVectorizeView::normalizedRect(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const
@@ -870,9 +883,20 @@ void QvGsBaseVectorizeView::invalidateViewDependentGeometry()
 {
   if (m_cachedCount == 0)
     return;
-  for (const DrawableHolder& holder : m_drawables)
-    if (auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get()))
-      model->invalidateView(this);
+  // Once per model: the invalidation walks every node of it.
+  for (QvGsBaseModel* model : distinctModels())
+    model->invalidateView(this);
+}
+
+std::vector<QvGsBaseModel*> QvGsBaseVectorizeView::distinctModels() const
+{
+  std::vector<QvGsBaseModel*> models;
+  for (const DrawableHolder& holder : m_drawables) {
+    auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
+    if (model && std::find(models.begin(), models.end(), model) == models.end())
+      models.push_back(model);
+  }
+  return models;
 }
 
 QvGsNode* QvGsBaseVectorizeView::rootNodeOf(DrawableHolder& holder)
@@ -1169,14 +1193,8 @@ void QvGsBaseVectorizeView::redraw()
 {
   if (m_cachedCount != 0) {
     // Each model refreshes its record of this view once per frame.
-    std::vector<QvGsBaseModel*> models;
-    for (const DrawableHolder& holder : m_drawables) {
-      auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
-      if (model && std::find(models.begin(), models.end(), model) == models.end()) {
-        models.push_back(model);
-        model->updateViewRecord(*this);
-      }
-    }
+    for (QvGsBaseModel* model : distinctModels())
+      model->updateViewRecord(*this);
   }
   double lowest = 0.0;
   double highest = 0.0;
@@ -1260,46 +1278,47 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
 {
   m_extents.replaceExtents(QvGeExtents3d());
   m_hasExtents = true;
-  if (m_vectorizer.abortRequested())
-    return;
-  // Geometry goes to the accumulator alone, in eye coordinates.
-  QvGiConveyorGeometry* output = m_output.target();
-  const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
-  setEyeToOutputMatrix(QvGeMatrix4x4());
-  m_output.setTarget(m_extents);
-  const auto restore = [&] {
-    m_output.setTarget(*output);
-    setEyeToOutputMatrix(eyeToOutput);
-  };
-  try {
-    for (DrawableHolder& holder : m_drawables) {
-      if (QvGsNode* node = rootNodeOf(holder)) {
-        // The node's extents are world ones.
-        const CachedDraw cached(*this, node->model());
-        node->update(*this, nullptr);
-        QvGeExtents3d world;
-        if (node->extents(world)) {
-          const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
-          QvGeExtents3d eye;
-          for (int corner = 0; corner < 8; ++corner)
-            eye.addPoint(transformed(toEye, QvGePoint3d((corner & 1) ? world.maxPoint().x : world.minPoint().x,
-                                                        (corner & 2) ? world.maxPoint().y : world.minPoint().y,
-                                                        (corner & 4) ? world.maxPoint().z : world.minPoint().z)));
-          m_extents.addExtents(eye);
-        }
-      } else {
-        m_flags &= ~kViewCachedDraw;
-        if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
-          m_vectorizer.drawNested(drawable.get());
+  for (DrawableHolder& holder : m_drawables) {
+    if (m_vectorizer.abortRequested())
+      return;
+    if (QvGsNode* node = rootNodeOf(holder)) {
+      // The node records as in a draw pass; its extents are world ones.
+      const CachedDraw cached(*this, node->model());
+      node->update(*this, nullptr);
+      QvGeExtents3d world;
+      if (node->extents(world)) {
+        const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
+        QvGeExtents3d eye;
+        for (int corner = 0; corner < 8; ++corner)
+          eye.addPoint(transformed(toEye, QvGePoint3d((corner & 1) ? world.maxPoint().x : world.minPoint().x,
+                                                      (corner & 2) ? world.maxPoint().y : world.minPoint().y,
+                                                      (corner & 4) ? world.maxPoint().z : world.minPoint().z)));
+        m_extents.addExtents(eye);
       }
-      if (m_vectorizer.abortRequested())
-        break;
+      continue;
     }
-  } catch (...) {
-    restore();
-    throw;
+    m_flags &= ~kViewCachedDraw;
+    const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder);
+    if (!drawable)
+      continue;
+    // The drawable's geometry goes to the accumulator alone, in eye coordinates.
+    QvGiConveyorGeometry* output = m_output.target();
+    const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
+    setEyeToOutputMatrix(QvGeMatrix4x4());
+    m_output.setTarget(m_extents);
+    struct Restore
+    {
+      QvGsBaseVectorizeView& view;
+      QvGiConveyorGeometry& output;
+      QvGeMatrix4x4 eyeToOutput;
+      ~Restore()
+      {
+        view.m_output.setTarget(output);
+        view.setEyeToOutputMatrix(eyeToOutput);
+      }
+    } restore{*this, *output, eyeToOutput};
+    m_vectorizer.drawNested(drawable.get());
   }
-  restore();
 }
 
 bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class QvGsNode;
+
 // State bits of a view.
 enum QvGsViewFlags : std::uint32_t
 {
@@ -67,8 +69,6 @@ private:
 // and rays go to eye coordinates first and through a clipper that keeps the part in the
 // view's field and clip planes.
 // Eye coordinates: origin at the target, x the eye x axis, y up, z toward the camera.
-class QvGsNode;
-
 class QvGsBaseVectorizeView : public QvGsViewImpl
 {
 public:
@@ -308,6 +308,8 @@ private:
   void drawEntriesDirectly();
   // The linetype stage takes the linetype of each new set of traits.
   void resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits);
+  // The models of the drawables, each once, in the order they first appear.
+  std::vector<QvGsBaseModel*> distinctModels() const;
 
   class CachedDraw;
 

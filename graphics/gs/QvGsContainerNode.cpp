@@ -255,7 +255,13 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode*)
   if (!hasFlag(kNodeValid)) {
     if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
       Collector collector(view.vectorizer(), *this);
-      drawable->drawInWorld(&collector);
+      try {
+        drawable->drawInWorld(&collector);
+      } catch (...) {
+        // Half a child list would refuse its children the next time.
+        invalidate(nullptr, nullptr, 0);
+        throw;
+      }
     }
     if (view.isAborted()) {
       invalidate(nullptr, nullptr, 0);

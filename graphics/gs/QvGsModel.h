@@ -20,10 +20,40 @@ class QvGsLayerNode;
 class QvGsNode;
 class QvGsView;
 
-// The cached graphics of a set of drawables, and the lights drawn with them.
+// How a model opens a drawable it holds by id: a counted reference, null when it
+// cannot be opened.
+using QvGsOpenDrawableFn = QvSmartPtr<QvGiDrawable> (*)(const QvDbObjectId& id);
+
+// The cached graphics of a set of drawables, and the lights drawn with them. Its owner
+// reports drawables added, modified and erased (parent: the drawable's container, or
+// null), and the model drops what they cached.
 class QvGsModel : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvGsModel);
+
+  // Set before any drawable held by id is drawn through the model.
+  virtual void setOpenDrawableFn(QvGsOpenDrawableFn fn) = 0;
+  virtual void onAddedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId) = 0;
+  virtual void onAdded(const QvGiDrawable* drawable, const QvGiDrawable* parent) = 0;
+  virtual void onModifiedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId) = 0;
+  virtual void onModified(const QvGiDrawable* drawable, const QvGiDrawable* parent) = 0;
+  virtual void onErasedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId) = 0;
+  virtual void onErased(const QvGiDrawable* drawable, const QvGiDrawable* parent) = 0;
+  // Drops what was recorded for the view that depends on any view property.
+  virtual void invalidateView(QvGsView* view) = 0;
+  // 0 nothing; 1 every view's record; 2 also everything cached.
+  virtual void invalidate(int hint) = 0;
+  virtual void setTransform(const QvGeMatrix4x4& matrix) = 0;
+  virtual QvGeMatrix4x4 transform() const = 0;
+  // Marks (or unmarks) every drawable of the path, innermost first, and drops what
+  // they cached.
+  virtual void markPath(const QvGiPathNode* path, bool on) = 0;
+  // 7: none; else the render mode a view draws this model's drawables in.
+  virtual void setRenderModeOverride(std::int32_t mode) = 0;
+  // The drawable's node in this model, made when missing.
+  virtual QvGsNode* nodeFor(const QvGiDrawable* drawable) = 0;
+  // Unlinks and deletes the node.
+  virtual void detachNode(QvGsNode* node) = 0;
 };
 
 class QvGsLight : public QvRxObject
@@ -52,14 +82,20 @@ enum QvGsViewPropBits : std::uint32_t
   kViewPropAll = 0x3ffff,
 };
 
-// How a model opens a drawable it holds by id: a counted reference, null when it
-// cannot be opened.
-using QvGsOpenDrawableFn = QvSmartPtr<QvGiDrawable> (*)(const QvDbObjectId& id);
-
 // One run of recorded geometry on one layer: the layer's node (null when the layer
 // cannot be opened) and what the view recorded.
 struct QvGsLayerRecord
 {
+  QvGsLayerRecord() = default;
+  // One record at a time, so a long chain does not recurse through its links.
+  ~QvGsLayerRecord()
+  {
+    while (next)
+      next = std::move(next->next);
+  }
+  QvGsLayerRecord(const QvGsLayerRecord&) = delete;
+  QvGsLayerRecord& operator=(const QvGsLayerRecord&) = delete;
+
   QvDbObjectId layerId;
   QvGsLayerNode* layerNode = nullptr;
   QvSmartPtr<QvRxObject> geometry;
@@ -69,8 +105,7 @@ struct QvGsLayerRecord
 // The model every cache model of the system is: one node per drawable it caches,
 // the layers their geometry was recorded on, and, per view id, the view properties
 // the recorded geometry was made for and what changed in them since the view's
-// previous frame. Its owner reports drawables added, modified and erased, and the
-// model drops what they cached.
+// previous frame.
 class QvGsBaseModel : public QvGsModel
 {
 public:
@@ -116,44 +151,36 @@ public:
   std::uint32_t viewChangesOrAll(std::int32_t viewId) const;
   // The view's record, null when the model keeps none that is set.
   const ViewProps* setRecord(std::int32_t viewId) const;
-  // Drops what every node recorded for the view that depends on any view property and
-  // unsets the view's record, so the next refresh changes everything. A view that is
-  // not a vectorize view throws eNotThatKindOfClass.
-  virtual void invalidateView(QvGsView* view);
-  // 0 nothing; 1 every view record; 2 also everything every node cached. Another hint
-  // throws eInvalidInput.
-  virtual void invalidate(int hint);
+  // Also unsets the view's record, so the next refresh changes everything. A view that
+  // is not a vectorize view throws eNotThatKindOfClass.
+  void invalidateView(QvGsView* view) override;
+  // Another hint throws eInvalidInput.
+  void invalidate(int hint) override;
 
-  void setOpenDrawableFn(QvGsOpenDrawableFn fn) { m_openDrawable = fn; }
+  void setOpenDrawableFn(QvGsOpenDrawableFn fn) override { m_openDrawable = fn; }
   QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
-  void setTransform(const QvGeMatrix4x4& matrix) { m_transform = matrix; }
-  const QvGeMatrix4x4& transform() const { return m_transform; }
-  // 7: none; else the render mode a view draws this model's drawables in.
-  void setRenderModeOverride(std::int32_t mode) { m_renderModeOverride = mode; }
+  void setTransform(const QvGeMatrix4x4& matrix) override { m_transform = matrix; }
+  QvGeMatrix4x4 transform() const override { return m_transform; }
+  void setRenderModeOverride(std::int32_t mode) override { m_renderModeOverride = mode; }
   std::int32_t renderModeOverride() const { return m_renderModeOverride; }
 
-  // Notices of the owner; parent is the drawable's container, or null.
-  void onAdded(const QvGiDrawable* drawable, const QvGiDrawable* parent);
-  void onAddedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId);
-  void onModified(const QvGiDrawable* drawable, const QvGiDrawable* parent);
-  void onModifiedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId);
-  void onErased(const QvGiDrawable* drawable, const QvGiDrawable* parent);
-  void onErasedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId);
-  // Marks (or unmarks) every drawable of the path, innermost first, and drops what
-  // they cached.
-  void markPath(const QvGiPathNode* path, bool on);
+  void onAddedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId) override;
+  void onAdded(const QvGiDrawable* drawable, const QvGiDrawable* parent) override;
+  void onModifiedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId) override;
+  void onModified(const QvGiDrawable* drawable, const QvGiDrawable* parent) override;
+  void onErasedById(const QvGiDrawable* drawable, const QvDbObjectId& parentId) override;
+  void onErased(const QvGiDrawable* drawable, const QvGiDrawable* parent) override;
+  void markPath(const QvGiPathNode* path, bool on) override;
 
-  // The drawable's node in this model, made when missing: a container for block-like
-  // drawables, else an entity node.
-  QvGsNode* nodeFor(const QvGiDrawable* drawable);
+  // A container for block-like drawables, else an entity node.
+  QvGsNode* nodeFor(const QvGiDrawable* drawable) override;
   // The drawable's node, null when it has none here.
   QvGsNode* findNode(const QvGiDrawable* drawable) const;
   QvGsNode* findNode(const QvDbObjectId& id) const;
   // An entity node for a drawable that has none here.
   QvGsNode* makeEntityNode(const QvGiDrawable* drawable);
-  // Unlinks and deletes the node, taking it out of its container first.
-  void detachNode(QvGsNode* node);
-  QvGsNode* firstNode() const { return m_head; }
+  // Takes the node out of its container first.
+  void detachNode(QvGsNode* node) override;
   std::uint32_t nodeCount() const { return std::uint32_t(m_byId.size() + m_byPointer.size()); }
 
   // The layer's node, made and read when missing; null when the layer does not open.
@@ -170,7 +197,6 @@ public:
   void beginRecording(QvGsBaseVectorizeView& view, QvGsLayerRecord& first);
   void onLayerChange(const QvDbObjectId& layerId);
   void endRecording();
-  bool isRecording() const { return m_recordingView != nullptr; }
 
 private:
   void adopt(QvGsNode* node);

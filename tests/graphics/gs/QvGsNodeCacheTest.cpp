@@ -83,6 +83,11 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
+    if (const auto* vectorizer = dynamic_cast<const QvGiBaseVectorizer*>(worldDraw))
+      if (const auto* view = dynamic_cast<const QvGsBaseVectorizeView*>(vectorizer->owningView())) {
+        seenRenderMode = view->renderModeQuietly();
+        seenNodePlayback = view->isNodePlayback();
+      }
     if (asksRegenKind)
       worldDraw->regenKind();
     if (infinite) {
@@ -103,6 +108,9 @@ public:
   bool asksRegenKind = false;
   bool infinite = false;
   mutable int draws = 0;
+  // What the view drawing it was set to.
+  mutable std::int32_t seenRenderMode = -2;
+  mutable bool seenNodePlayback = false;
 };
 
 // A block-like drawable drawing its entities in order.
@@ -113,8 +121,13 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
-    for (const Entity* entity : entities)
+    for (const Entity* entity : entities) {
       worldDraw->geometryInterface().drawNested(entity);
+      if (throwAfterFirst) {
+        throwAfterFirst = false;
+        throw QvError(eInvalidInput);
+      }
+    }
     return true;
   }
   void drawInViewport(QvGiViewportDraw*) const override {}
@@ -122,16 +135,19 @@ public:
 
   std::vector<const Entity*> entities;
   mutable int draws = 0;
+  mutable bool throwAfterFirst = false;
 };
 
 // Opens the layers, and answers abort once the entities have drawn a given number of
-// times.
+// times, or once a sink holds a given number of primitives.
 class Context : public QvStaticRxObject<QvGiContext>
 {
 public:
   QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override { return openLayer(id); }
   bool isAborted() const override
   {
+    if (watchedSink && watchedSink->size() >= sinkLimit)
+      return true;
     if (abortAfter < 0)
       return false;
     int total = 0;
@@ -141,6 +157,8 @@ public:
   }
   int abortAfter = -1;
   const std::vector<const Entity*>* watched = nullptr;
+  const RecordingGeometry* watchedSink = nullptr;
+  std::size_t sinkLimit = 0;
 };
 
 // One drawn polyline as the sink saw it: its end points and colour.
@@ -352,6 +370,140 @@ TEST_F(NodeCacheTest, AbortedUpdateThenFullUpdateDrawsAsAnUninterruptedOne)
   }
 }
 
+TEST_F(NodeCacheTest, ResizedViewsReusedIdsAndFailedBuildsLeaveTheCacheRight)
+{
+  // An xline is cut to the view's field: a new window size records it again, and
+  // nothing else.
+  b.infinite = true;
+  RecordingView* view = addView(model.get());
+  frame();
+  base->setOutputRect(GsDeviceRect{0, 400, 400, 0});
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 2, 1}));
+  ASSERT_EQ(drawn(*view).size(), 3u);
+  EXPECT_NEAR(drawn(*view)[1].to.x - drawn(*view)[1].from.x, 40, 1e-9);
+
+  // A view that takes a gone view's id records for itself.
+  base->removeView(view);
+  views.clear();
+  const QvSmartPtr<QvGsBaseVectorizeView> again = base->newView();
+  base->appendView(again.get());
+  EXPECT_EQ(again->viewId(), 0);
+  again->setCamera(QvGePoint3d(0, 5, 10), QvGePoint3d(0, 5, 0), QvGeVector3d(0, 1, 0), 40, 40, 0);
+  again->addDrawable(&block, model.get());
+  view = static_cast<RecordingView*>(again.get());
+  views.push_back(view);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 3, 1}));
+  EXPECT_NEAR(drawn(*view)[1].from.y, -3, 1e-9);
+
+  // A block that fails while it lists its children leaves none behind: the next
+  // update lists them all.
+  cache->invalidate(2);
+  block.throwAfterFirst = true;
+  EXPECT_EQ(errorCodeOf([&] { frame(); }), eInvalidInput);
+  auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(&block));
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->childCount(), 0u);
+  frame();
+  EXPECT_EQ(container->childCount(), 3u);
+  EXPECT_EQ(drawn(*view).size(), 3u);
+}
+
+TEST_F(NodeCacheTest, AbortedDisplayResumesInDrawingOrder)
+{
+  RecordingView* view = addView(model.get());
+  frame();
+  const std::vector<Drawn> uninterrupted = drawn(*view);
+  context.watchedSink = &view->sink;
+  context.sinkLimit = 1;
+  frame();
+  EXPECT_EQ(view->sink.size(), 1u);
+  EXPECT_FALSE(view->isUpToDate());
+  context.watchedSink = nullptr;
+  frame();
+  EXPECT_EQ(drawn(*view), uninterrupted);
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(NodeCacheTest, RenderModeOverrideAndMarkedPathsDrawInTheirModes)
+{
+  RecordingView* view = addView(model.get());
+  view->setRenderMode(1);
+  // The model's render mode for the time of its drawing, the view's own afterwards.
+  a.asksRegenKind = true;
+  cache->setRenderModeOverride(3);
+  frame();
+  EXPECT_EQ(a.seenRenderMode, 3);
+  EXPECT_EQ(dynamic_cast<QvGsEntityNode*>(cache->findNode(&a))->metafileSlotCount(), 3u);
+  EXPECT_EQ(view->renderModeQuietly(), 1);
+  EXPECT_TRUE(view->isUpToDate());
+  cache->setRenderModeOverride(7);
+
+  // A marked path records its drawables again, in render mode 0 with node playback.
+  QvGiLocalDrawableDesc outer;
+  outer.drawable = &block;
+  QvGiLocalDrawableDesc inner;
+  inner.parent = &outer;
+  inner.drawable = &b;
+  cache->markPath(&inner, true);
+  EXPECT_TRUE(cache->findNode(&b)->hasFlag(kNodePathMarked));
+  frame();
+  EXPECT_EQ(b.draws, 2);
+  EXPECT_EQ(b.seenRenderMode, 0);
+  EXPECT_TRUE(b.seenNodePlayback);
+  EXPECT_EQ(block.draws, 2);
+  EXPECT_EQ(view->renderModeQuietly(), 1);
+  EXPECT_FALSE(view->isNodePlayback());
+  cache->markPath(&inner, false);
+  EXPECT_FALSE(cache->findNode(&b)->hasFlag(kNodePathMarked | kNodePathMarkedToo));
+  frame();
+  EXPECT_EQ(b.seenRenderMode, 1);
+  EXPECT_FALSE(b.seenNodePlayback);
+
+  // Only vectorize views have records to drop.
+  QvStaticRxObject<QvGsView> plain;
+  EXPECT_EQ(errorCodeOf([&] { cache->invalidateView(&plain); }), eNotThatKindOfClass);
+}
+
+// A view that knows the depth of its scene: it measures before it draws, and the draw
+// pass only plays back.
+class DepthView : public RecordingView
+{
+public:
+  bool sceneDepthLimits(double& lowest, double& highest) const override
+  {
+    lowest = -100;
+    highest = 100;
+    return true;
+  }
+};
+
+TEST_F(NodeCacheTest, ExtentsPassRecordsAndTheDrawPassPlaysBack)
+{
+  QvStaticRxObject<TestGsModule<DepthView>> depthModule;
+  const QvSmartPtr<QvGsDevice> other = depthModule.newDevice();
+  auto* device = dynamic_cast<QvGsBaseVectorizeDevice*>(other.get());
+  device->setDrawingContext(&context);
+  device->setOutputRect(GsDeviceRect{0, 400, 800, 0});
+  const QvSmartPtr<QvGsBaseVectorizeView> made = device->newView();
+  device->appendView(made.get());
+  made->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 40, 40, 0);
+  made->addDrawable(&block, model.get());
+  auto* view = static_cast<DepthView*>(made.get());
+  device->updateViews();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  ASSERT_EQ(view->sink.size(), 3u);
+  EXPECT_NEAR(view->sink[2].points[1].x, 10, 1e-9);
+  EXPECT_NEAR(view->sink[2].points[1].y, 3, 1e-9);
+  double front = 0;
+  double back = 0;
+  EXPECT_TRUE(view->depthRange(front, back));
+  EXPECT_LE(back, 0);
+  EXPECT_GE(front, 0);
+  made->removeAllDrawables();
+}
+
 TEST_F(NodeCacheTest, RecordingsAreSharedByViewsThatDependOnTheSame)
 {
   // Nothing asked: one recording for both views.
@@ -417,6 +569,12 @@ TEST_F(NodeCacheTest, ModelNoticesKeepTheNodesInStep)
   EXPECT_EQ(container->childCount(), 2u);
   EXPECT_EQ(cache->nodeCount(), nodes - 1);
   frame();
+  EXPECT_EQ(drawn(*view).size(), 2u);
+
+  // Dropping the views' records keeps what depends on no view property.
+  cache->invalidate(1);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(drawn(*view).size(), 2u);
 
   // A node already in a container cannot join another; a bad hint is refused.

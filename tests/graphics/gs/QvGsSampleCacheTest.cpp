@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 // Whole sample drawings through the node cache: model space recorded by a device's
 // view, played back, and measured as the extents calculator measures it.
 
@@ -52,11 +55,11 @@ protected:
   QvSmartPtr<QvDbHostAppServices> m_host;
 };
 
-void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, const char* what)
+void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, double tolerance, const char* what)
 {
-  EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
-  EXPECT_NEAR(actual.z, expected.z, 1e-9) << what;
+  EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+  EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+  EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
 }
 
 TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
@@ -80,15 +83,24 @@ TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
     const QvSmartPtr<QvGsDevice> device = module.newDevice();
     auto* base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
     base->setDrawingContext(&context);
-    base->setOutputRect(GsDeviceRect{0, 600, 800, 0});
+
     const QvSmartPtr<QvGsModel> model = base->newModel();
     auto* cache = dynamic_cast<QvGsBaseModel*>(model.get());
     cache->setOpenDrawableFn(&openForCache);
     const QvSmartPtr<QvGsBaseVectorizeView> made = base->newView();
     base->appendView(made.get());
     auto* view = static_cast<RecordingView*>(made.get());
-    // A plan view whose eye coordinates are world ones.
-    view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 10, 10, 0);
+    // A plan view of the drawing's box: eye coordinates are world ones less the box's
+    // centre; no child is culled, and infinite lines are cut at the box.
+    const QvGePoint3d centre = expected.minPoint() + (expected.maxPoint() - expected.minPoint()) * 0.5;
+    const QvGeVector3d size = expected.maxPoint() - expected.minPoint();
+    view->setCamera(centre + QvGeVector3d(0, 0, 1), centre, QvGeVector3d(0, 1, 0), size.x, size.y, 0);
+    const QvGeVector3d toWorld = centre - QvGePoint3d();
+    // The output has the box's proportions to a pixel, so the field grows by at most a
+    // thousandth of the drawing's size.
+    const long height = std::lround(1000.0 * size.y / size.x);
+    base->setOutputRect(GsDeviceRect{0, std::int32_t(height), 1000, 0});
+    const double tolerance = 1e-3 * std::max(size.x, size.y);
     view->addDrawable(modelSpace.get(), model.get());
 
     base->updateViews();
@@ -98,8 +110,8 @@ TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
     EXPECT_GT(view->recordings, 0);
     QvGeExtents3d box;
     ASSERT_TRUE(view->drawnExtents.extentsOut(box));
-    expectNear(box.minPoint(), expected.minPoint(), "minimum");
-    expectNear(box.maxPoint(), expected.maxPoint(), "maximum");
+    expectNear(box.minPoint() + toWorld, expected.minPoint(), tolerance, "minimum");
+    expectNear(box.maxPoint() + toWorld, expected.maxPoint(), tolerance, "maximum");
     // The container's index holds every child inside its node boxes.
     auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(modelSpace.get()));
     ASSERT_NE(container, nullptr);
@@ -116,8 +128,8 @@ TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
     EXPECT_EQ(view->recordings, recordings);
     EXPECT_EQ(view->sink.size(), drawn);
     ASSERT_TRUE(view->drawnExtents.extentsOut(box));
-    expectNear(box.minPoint(), expected.minPoint(), "minimum again");
-    expectNear(box.maxPoint(), expected.maxPoint(), "maximum again");
+    expectNear(box.minPoint() + toWorld, expected.minPoint(), tolerance, "minimum again");
+    expectNear(box.maxPoint() + toWorld, expected.maxPoint(), tolerance, "maximum again");
 
     view->removeAllDrawables();
     base->removeAllViews();
