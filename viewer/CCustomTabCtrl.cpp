@@ -456,6 +456,9 @@ void CCustomTabCtrl::pressAt(const QPoint& point, Qt::KeyboardModifiers modifier
   const int hit = HitTest(point.x(), point.y());
   if (notifyClick)
     notify(kTabStripClick, hit, point);
+  // The parent may have emptied the strip while it was told of the click.
+  if (hit >= GetItemCount())
+    return;
   if (hit >= kTabStripLastButton && hit <= kTabStripFirstButton) {
     m_pressed = hit;
     m_buttonStates[buttonSlot(hit)] = 3;
@@ -480,7 +483,7 @@ void CCustomTabCtrl::pressAt(const QPoint& point, Qt::KeyboardModifiers modifier
       notify(kTabStripSelectionChanged, hit, point);
   }
   for (std::size_t i = 0; i < m_items.size(); ++i)
-    if (i < m_items.size() && m_items[i]->highlightChanged)
+    if (m_items[i]->highlightChanged)
       notify(kTabStripHighlightChanged, int(i), point);
 }
 

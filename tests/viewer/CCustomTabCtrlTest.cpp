@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,6 +29,8 @@ public:
     auto* notify = static_cast<TabStripNotifyEvent*>(event);
     records.push_back(notify->record);
     notify->result = answer;
+    if (onNotify)
+      onNotify(notify->record);
     return true;
   }
 
@@ -41,6 +44,7 @@ public:
 
   std::vector<TabStripNotify> records;
   long answer = 0;
+  std::function<void(const TabStripNotify&)> onNotify;
 };
 
 // A strip whose clock the test sets.
@@ -188,6 +192,15 @@ TEST_F(CCustomTabCtrlTest, ClicksSelectAndTellTheParent)
   EXPECT_EQ(m_parent.records[0].label[0], 0);
   EXPECT_EQ(m_parent.records[0].itemData, 0);
   EXPECT_EQ(m_strip.GetCurSel(), 1);
+}
+
+TEST_F(CCustomTabCtrlTest, AParentMayEmptyTheStripWhenToldOfAClick)
+{
+  make(600, {"Model", "Layout1", "Layout2"});
+  m_parent.onNotify = [this](const TabStripNotify&) { m_strip.DeleteAllItems(); };
+  clickAt(&m_strip, middleOf(2));
+  EXPECT_EQ(m_parent.codes(), std::vector<std::uint32_t>{kTabStripClick});
+  EXPECT_EQ(m_strip.GetCurSel(), -1);
 }
 
 TEST_F(CCustomTabCtrlTest, ScrollButtonsAndClicksMoveTheFirstVisibleTab)
