@@ -423,6 +423,35 @@ TEST_F(CCustomTabCtrlTest, ALabelIsEditedInPlaceAndTheParentDecides)
   press(Qt::Key_Escape);
   EXPECT_TRUE(m_parent.records.empty());
   EXPECT_EQ(m_strip.item(1).label, QStringLiteral("Sheet A-101"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A click on another tab ends the edit; once the parent takes the label it goes on.
+  ASSERT_EQ(m_strip.EditLabel(1, false), kTabStripOk);
+  edit = m_strip.findChild<QLineEdit*>();
+  edit->setText(QStringLiteral("B"));
+  emit edit->textEdited(edit->text());
+  m_parent.records.clear();
+  clickAt(&m_strip, middleOf(1));
+  EXPECT_TRUE(m_parent.records.empty()) << "clicks on the edited tab are ignored";
+  clickAt(&m_strip, middleOf(0));
+  EXPECT_EQ(m_parent.codes(), (std::vector<std::uint32_t>{kTabStripLabelUpdate, kTabStripClick,
+                                                          kTabStripSelectionChanged}));
+  EXPECT_EQ(m_strip.item(1).label, QStringLiteral("B"));
+  EXPECT_EQ(m_strip.GetCurSel(), 0);
+}
+
+TEST_F(CCustomTabCtrlTest, AnotherFontMeasuresTheLabelsAgain)
+{
+  make(600, {"Model", "Layout1"});
+  const int before = m_strip.item(1).outline.right - m_strip.item(1).outline.left;
+  QFont large(QStringLiteral("Liberation Sans"));
+  large.setPixelSize(24);
+  m_strip.SetControlFont(large, true);
+  EXPECT_EQ(m_strip.boldFont().weight(), QFont::Bold);
+  EXPECT_EQ(m_strip.normalFont().weight(), QFont::Normal);
+  const int after = m_strip.item(1).outline.right - m_strip.item(1).outline.left;
+  EXPECT_EQ(after, m_strip.labelWidth(QStringLiteral("Layout1")) + kHeight + 4);
+  EXPECT_GT(after, before);
 }
 
 }
