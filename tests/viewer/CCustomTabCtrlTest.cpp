@@ -321,6 +321,15 @@ TEST_F(CCustomTabCtrlTest, ItemOperationsCheckTheirIndexesAndLabels)
   m_strip.DeleteAllItems();
   EXPECT_EQ(m_strip.GetItemCount(), 0);
   EXPECT_EQ(m_strip.GetCurSel(), -1);
+
+  // Without tabs the buttons stay, and a click on the rest tells of nothing hit.
+  EXPECT_EQ(m_strip.HitTest(5, 9), kTabStripPreviousButton);
+  m_parent.records.clear();
+  clickAt(&m_strip, QPoint(300, 9));
+  ASSERT_EQ(m_parent.codes(), std::vector<std::uint32_t>{kTabStripClick});
+  EXPECT_EQ(m_parent.records[0].index, kTabStripNothing);
+  const QImage picture = m_strip.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(300, 1), m_strip.palette().color(QPalette::ButtonText));
 }
 
 TEST_F(CCustomTabCtrlTest, TheButtonsCanHideThemselvesOrComeInFours)
