@@ -514,24 +514,13 @@ void CCustomTabCtrl::stopStepTimer()
   m_stepTimer = 0;
 }
 
-bool CCustomTabCtrl::event(QEvent* event)
-{
-  // Right button presses reach the strip here too, but only the left one goes further.
-  if (event->type() == QEvent::MouseButtonPress) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton) {
-      const QPoint point = mouse->position().toPoint();
-      notify(kTabStripRightClick, HitTest(point.x(), point.y()), point);
-      return true;
-    }
-  }
-  return QWidget::event(event);
-}
-
 void CCustomTabCtrl::mousePressEvent(QMouseEvent* event)
 {
+  const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton)
-    pressAt(event->position().toPoint(), event->modifiers(), true);
+    pressAt(point, event->modifiers(), true);
+  else if (event->button() == Qt::RightButton)
+    notify(kTabStripRightClick, HitTest(point.x(), point.y()), point);
 }
 
 void CCustomTabCtrl::mouseDoubleClickEvent(QMouseEvent* event)
