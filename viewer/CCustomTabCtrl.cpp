@@ -456,6 +456,9 @@ void CCustomTabCtrl::pressAt(const QPoint& point, Qt::KeyboardModifiers modifier
   const int hit = HitTest(point.x(), point.y());
   if (notifyClick)
     notify(kTabStripClick, hit, point);
+  // The parent may have emptied the strip while it was told of the click.
+  if (hit >= GetItemCount())
+    return;
   if (hit >= kTabStripLastButton && hit <= kTabStripFirstButton) {
     m_pressed = hit;
     m_buttonStates[buttonSlot(hit)] = 3;
@@ -480,7 +483,7 @@ void CCustomTabCtrl::pressAt(const QPoint& point, Qt::KeyboardModifiers modifier
       notify(kTabStripSelectionChanged, hit, point);
   }
   for (std::size_t i = 0; i < m_items.size(); ++i)
-    if (i < m_items.size() && m_items[i]->highlightChanged)
+    if (m_items[i]->highlightChanged)
       notify(kTabStripHighlightChanged, int(i), point);
 }
 
@@ -511,24 +514,13 @@ void CCustomTabCtrl::stopStepTimer()
   m_stepTimer = 0;
 }
 
-bool CCustomTabCtrl::event(QEvent* event)
-{
-  // Right button presses reach the strip here too, but only the left one goes further.
-  if (event->type() == QEvent::MouseButtonPress) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton) {
-      const QPoint point = mouse->position().toPoint();
-      notify(kTabStripRightClick, HitTest(point.x(), point.y()), point);
-      return true;
-    }
-  }
-  return QWidget::event(event);
-}
-
 void CCustomTabCtrl::mousePressEvent(QMouseEvent* event)
 {
+  const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton)
-    pressAt(event->position().toPoint(), event->modifiers(), true);
+    pressAt(point, event->modifiers(), true);
+  else if (event->button() == Qt::RightButton)
+    notify(kTabStripRightClick, HitTest(point.x(), point.y()), point);
 }
 
 void CCustomTabCtrl::mouseDoubleClickEvent(QMouseEvent* event)

@@ -56,6 +56,8 @@ enum TabStripResult : int
 };
 
 class CCustomTabCtrl;
+class QLineEdit;
+class QPainter;
 
 // The record of one notification. The tab fields are filled only when the index is 0 or
 // more; the point is the mouse's, in the strip's coordinates, for codes 1 to 4.
@@ -163,7 +165,6 @@ protected:
   // Milliseconds of a steady clock.
   virtual std::uint32_t tickCount() const;
 
-  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -203,8 +204,8 @@ private:
   void pressAt(const QPoint& point, Qt::KeyboardModifiers modifiers, bool notifyClick);
   long notify(std::uint32_t code, int index, const QPoint& point);
   void stopStepTimer();
-  void paintTab(class QPainter& painter, const TabStripItem& tab, const QFont& font) const;
-  void paintButtons(class QPainter& painter) const;
+  void paintTab(QPainter& painter, const TabStripItem& tab, const QFont& font) const;
+  void paintButtons(QPainter& painter) const;
 
   // Label editing.
   RECT editRect(const TabStripItem& tab, const QString& measured) const;
@@ -224,6 +225,6 @@ private:
   unsigned m_controlId = 0;
   QFont m_normalFont;
   QFont m_boldFont;
-  class QLineEdit* m_edit = nullptr;
+  QLineEdit* m_edit = nullptr;
   QString m_savedLabel;
 };

@@ -10,21 +10,37 @@
 
 namespace {
 
-std::optional<std::int32_t> loadProductValue(const char16_t* name)
+constexpr const char16_t* kFileBarKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\FileBar";
+constexpr const char16_t* kMarkupBarKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\Markbar";
+// A bar no larger than any screen.
+constexpr std::int32_t kMaxBarSize = 10000;
+constexpr int kDefaultBarWidth = 200;
+
+std::optional<std::int32_t> loadUserValue(const char16_t* keyPath, const char16_t* name)
 {
   RegistryKey key;
   DWORD value = 0;
-  if (key.open(HKEY_CURRENT_USER, kProductKey, KEY_READ) != ERROR_SUCCESS ||
+  if (key.open(HKEY_CURRENT_USER, keyPath, KEY_READ) != ERROR_SUCCESS ||
       key.queryDwordValue(name, &value) != ERROR_SUCCESS)
     return std::nullopt;
   return std::int32_t(value);
 }
 
-void saveProductValue(const char16_t* name, DWORD value)
+void saveUserValue(const char16_t* keyPath, const char16_t* name, DWORD value)
 {
   RegistryKey key;
-  if (key.create(HKEY_CURRENT_USER, kProductKey) == ERROR_SUCCESS)
+  if (key.create(HKEY_CURRENT_USER, keyPath) == ERROR_SUCCESS)
     key.setDwordValue(name, value);
+}
+
+std::optional<std::int32_t> loadProductValue(const char16_t* name) { return loadUserValue(kProductKey, name); }
+
+void saveProductValue(const char16_t* name, DWORD value) { saveUserValue(kProductKey, name, value); }
+
+int loadBarValue(const char16_t* name)
+{
+  const std::optional<std::int32_t> value = loadUserValue(kFileBarKey, name);
+  return value && *value >= 0 && *value <= kMaxBarSize ? *value : 0;
 }
 
 // The default value of a key under the classes root; nothing when the key or its
@@ -69,9 +85,38 @@ int loadLanguageMode()
   return value && (*value == 0 || *value == 1) ? *value : -1;
 }
 
-void saveLanguageMode(int mode) { saveProductValue(u"LanguageMode", DWORD(mode)); }
+void saveLanguageMode(int mode)
+{
+  if (mode == 0 || mode == 1)
+    saveProductValue(u"LanguageMode", DWORD(mode));
+}
 
 void saveRunMode(int startWithBrowser) { saveProductValue(u"RunMode", DWORD(startWithBrowser)); }
+
+BarSize loadFileBarSize()
+{
+  BarSize size{loadBarValue(u"CX"), loadBarValue(u"CY")};
+  if (size.cx < 1 && size.cy < 1)
+    size.cx = kDefaultBarWidth;
+  return size;
+}
+
+void saveFileBarSize(BarSize size)
+{
+  saveUserValue(kFileBarKey, u"CX", DWORD(size.cx));
+  saveUserValue(kFileBarKey, u"CY", DWORD(size.cy));
+}
+
+void saveMarkupBarRect(const RECT& rect)
+{
+  const struct
+  {
+    const char16_t* name;
+    LONG value;
+  } values[] = {{u"Left", rect.left}, {u"Top", rect.top}, {u"Right", rect.right}, {u"Bottom", rect.bottom}};
+  for (const auto& value : values)
+    saveUserValue(kMarkupBarKey, value.name, DWORD(value.value));
+}
 
 void writeFileAssociation(const char16_t* programPath)
 {

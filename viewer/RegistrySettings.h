@@ -16,10 +16,25 @@ void saveBackgroundSetting(COLORREF colour);
 
 // "LanguageMode": 0 English, 1 German, -1 not chosen (also for any other stored value).
 int loadLanguageMode();
+// Only a chosen mode (0 or 1) is written; -1 leaves the stored value alone.
 void saveLanguageMode(int mode);
 
 // "RunMode": 1 when the program starts in browser mode; nothing reads it back.
 void saveRunMode(int startWithBrowser);
+
+// The sizes the main window keeps in the framework's profile, under the current user's
+// "Software\Local AppWizard-Generated Applications\Quovel": "FileBar" ("CX", "CY"), the
+// size of the folder bar, which both resizable bars start with, and "Markbar" ("Left",
+// "Top", "Right", "Bottom"), the markup tool bar's window rectangle.
+struct BarSize
+{
+  int cx = 0;
+  int cy = 0;
+};
+// Missing or unusable values give 0; a width of 200 when both are below 1.
+BarSize loadFileBarSize();
+void saveFileBarSize(BarSize size);
+void saveMarkupBarRect(const RECT& rect);
 
 // Associates the program with its drawings: "Parlinq.Quovel\Shell\Open\Command" holds
 // the program path and "%1", each quoted; "Parlinq.Quovel\DefaultIcon" the path and icon

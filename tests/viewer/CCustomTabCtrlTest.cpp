@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,6 +29,8 @@ public:
     auto* notify = static_cast<TabStripNotifyEvent*>(event);
     records.push_back(notify->record);
     notify->result = answer;
+    if (onNotify)
+      onNotify(notify->record);
     return true;
   }
 
@@ -41,6 +44,7 @@ public:
 
   std::vector<TabStripNotify> records;
   long answer = 0;
+  std::function<void(const TabStripNotify&)> onNotify;
 };
 
 // A strip whose clock the test sets.
@@ -190,6 +194,15 @@ TEST_F(CCustomTabCtrlTest, ClicksSelectAndTellTheParent)
   EXPECT_EQ(m_strip.GetCurSel(), 1);
 }
 
+TEST_F(CCustomTabCtrlTest, AParentMayEmptyTheStripWhenToldOfAClick)
+{
+  make(600, {"Model", "Layout1", "Layout2"});
+  m_parent.onNotify = [this](const TabStripNotify&) { m_strip.DeleteAllItems(); };
+  clickAt(&m_strip, middleOf(2));
+  EXPECT_EQ(m_parent.codes(), std::vector<std::uint32_t>{kTabStripClick});
+  EXPECT_EQ(m_strip.GetCurSel(), -1);
+}
+
 TEST_F(CCustomTabCtrlTest, ScrollButtonsAndClicksMoveTheFirstVisibleTab)
 {
   make(160, {"Layout1", "Layout2", "Layout3", "Layout4", "Layout5"});
@@ -308,6 +321,15 @@ TEST_F(CCustomTabCtrlTest, ItemOperationsCheckTheirIndexesAndLabels)
   m_strip.DeleteAllItems();
   EXPECT_EQ(m_strip.GetItemCount(), 0);
   EXPECT_EQ(m_strip.GetCurSel(), -1);
+
+  // Without tabs the buttons stay, and a click on the rest tells of nothing hit.
+  EXPECT_EQ(m_strip.HitTest(5, 9), kTabStripPreviousButton);
+  m_parent.records.clear();
+  clickAt(&m_strip, QPoint(300, 9));
+  ASSERT_EQ(m_parent.codes(), std::vector<std::uint32_t>{kTabStripClick});
+  EXPECT_EQ(m_parent.records[0].index, kTabStripNothing);
+  const QImage picture = m_strip.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(300, 1), m_strip.palette().color(QPalette::ButtonText));
 }
 
 TEST_F(CCustomTabCtrlTest, TheButtonsCanHideThemselvesOrComeInFours)
@@ -410,6 +432,35 @@ TEST_F(CCustomTabCtrlTest, ALabelIsEditedInPlaceAndTheParentDecides)
   press(Qt::Key_Escape);
   EXPECT_TRUE(m_parent.records.empty());
   EXPECT_EQ(m_strip.item(1).label, QStringLiteral("Sheet A-101"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A click on another tab ends the edit; once the parent takes the label it goes on.
+  ASSERT_EQ(m_strip.EditLabel(1, false), kTabStripOk);
+  edit = m_strip.findChild<QLineEdit*>();
+  edit->setText(QStringLiteral("B"));
+  emit edit->textEdited(edit->text());
+  m_parent.records.clear();
+  clickAt(&m_strip, middleOf(1));
+  EXPECT_TRUE(m_parent.records.empty()) << "clicks on the edited tab are ignored";
+  clickAt(&m_strip, middleOf(0));
+  EXPECT_EQ(m_parent.codes(), (std::vector<std::uint32_t>{kTabStripLabelUpdate, kTabStripClick,
+                                                          kTabStripSelectionChanged}));
+  EXPECT_EQ(m_strip.item(1).label, QStringLiteral("B"));
+  EXPECT_EQ(m_strip.GetCurSel(), 0);
+}
+
+TEST_F(CCustomTabCtrlTest, AnotherFontMeasuresTheLabelsAgain)
+{
+  make(600, {"Model", "Layout1"});
+  const int before = m_strip.item(1).outline.right - m_strip.item(1).outline.left;
+  QFont large(QStringLiteral("Liberation Sans"));
+  large.setPixelSize(24);
+  m_strip.SetControlFont(large, true);
+  EXPECT_EQ(m_strip.boldFont().weight(), QFont::Bold);
+  EXPECT_EQ(m_strip.normalFont().weight(), QFont::Normal);
+  const int after = m_strip.item(1).outline.right - m_strip.item(1).outline.left;
+  EXPECT_EQ(after, m_strip.labelWidth(QStringLiteral("Layout1")) + kHeight + 4);
+  EXPECT_GT(after, before);
 }
 
 }

@@ -73,6 +73,38 @@ TEST_F(RegistrySettingsTest, ValuesRoundTripAndUnusableOnesGiveTheDefaults)
   EXPECT_TRUE(std::filesystem::is_empty(m_machine.path())) << "nothing is written for the whole machine";
 }
 
+TEST_F(RegistrySettingsTest, AnUnchosenLanguageIsNotWritten)
+{
+  saveLanguageMode(-1);
+  EXPECT_FALSE(readSettingsString(QvSettingsRoot::User, kProductKey, u"LanguageMode"));
+  saveLanguageMode(1);
+  saveLanguageMode(-1);
+  saveLanguageMode(7);
+  EXPECT_EQ(loadLanguageMode(), 1);
+}
+
+TEST_F(RegistrySettingsTest, BarGeometryLivesInTheFrameworkProfile)
+{
+  const std::u16string fileBar = u"Software\\Local AppWizard-Generated Applications\\Quovel\\FileBar";
+  EXPECT_EQ(loadFileBarSize().cx, 200) << "both missing";
+  EXPECT_EQ(loadFileBarSize().cy, 0);
+  saveFileBarSize({250, 480});
+  EXPECT_EQ(loadFileBarSize().cx, 250);
+  EXPECT_EQ(loadFileBarSize().cy, 480);
+  EXPECT_EQ(readSettingsString(QvSettingsRoot::User, fileBar, u"CY"), u"dword:000001e0");
+  saveFileBarSize({0, 300});
+  EXPECT_EQ(loadFileBarSize().cx, 0) << "only when both are below 1 does the width default";
+  writeSettingsString(QvSettingsRoot::User, fileBar, u"CX", u"dword:ffffff00");
+  writeSettingsString(QvSettingsRoot::User, fileBar, u"CY", u"dword:7fffffff");
+  EXPECT_EQ(loadFileBarSize().cx, 200);
+  EXPECT_EQ(loadFileBarSize().cy, 0);
+
+  saveMarkupBarRect(RECT{-4, 10, 300, 40});
+  const std::u16string markBar = u"Software\\Local AppWizard-Generated Applications\\Quovel\\Markbar";
+  EXPECT_EQ(readSettingsString(QvSettingsRoot::User, markBar, u"Left"), u"dword:fffffffc");
+  EXPECT_EQ(readSettingsString(QvSettingsRoot::User, markBar, u"Bottom"), u"dword:00000028");
+}
+
 TEST_F(RegistrySettingsTest, ExtensionsWithoutAnAssociationArePointedAtTheProgram)
 {
   storeClassesValue(u".dwg", u"", u"  ");

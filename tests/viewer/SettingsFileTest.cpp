@@ -179,6 +179,12 @@ TEST_F(SettingsFileTest, DamagedOrOutOfRangeValuesKeepTheirDefaults)
     EXPECT_EQ(m_readWidths.value(i), widths[i]) << i;
 }
 
+TEST_F(SettingsFileTest, AFileTooLargeForSettingsIsLeftUnread)
+{
+  readText("<Start_PrintType>:0\n" + std::string(2 << 20, '\n'));
+  EXPECT_EQ(m_read.printArea, 1);
+}
+
 TEST_F(SettingsFileTest, AnUnfinishedBlockEndsWithTheFile)
 {
   readText("Begin Markup Text Setting\n<Markup TextHei2>:30\n<Start_PrintType>:0\n");

@@ -1,0 +1,32 @@
+#pragma once
+#include <QRect>
+#include <QStatusBar>
+
+class QProgressBar;
+
+// The main window's status bar with a progress bar in its first pane: loading and
+// searches show their progress there, and when it ends the pane shows the idle message.
+class CProgStatusBar : public QStatusBar
+{
+public:
+  // The pane's message while nothing is going on.
+  static const QString& idleMessage();
+
+  explicit CProgStatusBar(QWidget* parent = nullptr);
+
+  // A non-zero percent shows the progress bar at that position; 0 hides it and shows
+  // the idle message. The pane's text is cleared whenever the bar appears or goes.
+  void showProgress(int percent);
+
+  const QProgressBar* progressBar() const { return m_progress; }
+  // The first pane: the message area left of the permanent widgets.
+  QRect paneRect() const;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void placeProgressBar();
+
+  QProgressBar* m_progress;
+};
