@@ -9,8 +9,10 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvSymbolNames.h"
+#include "entities/QvDbViewport.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <type_traits>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayout, QvDbPlotSettings, 82)
@@ -256,4 +258,85 @@ void QvDbLayout::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbPlotSettings::writeDwgData(filer);
   writeDwgFields<LayoutFields>(filer, std::as_const(*layoutImpl()));
+}
+
+// ---- Viewports ----
+
+namespace {
+
+// The filed viewport list, else the viewports of the owned block in entity order.
+QvArray<QvDbObjectId> layoutViewports(const QvDbLayoutImpl& d)
+{
+  if (!d.viewportIds.isEmpty())
+    return d.viewportIds;
+  QvArray<QvDbObjectId> ids;
+  const QvSmartPtr<QvDbObject> object = d.ownedBlock.fetchObject(kForRead);
+  const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(object.get());
+  if (!block)
+    return ids;
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
+    if (QvDbViewport::cast(it->entity(kForRead).get()))
+      ids.append(it->objectId());
+  }
+  return ids;
+}
+
+bool isSwitchedOnViewport(const QvDbObjectId& id)
+{
+  const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+  const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(object.get());
+  return viewport && viewport->isSwitchedOn();
+}
+
+}
+
+QvDbObjectId QvDbLayout::firstViewportId() const
+{
+  requireReadAccess();
+  const QvArray<QvDbObjectId> ids = layoutViewports(*layoutImpl());
+  return ids.isEmpty() ? QvDbObjectId() : ids[0];
+}
+
+std::int16_t QvDbLayout::viewportListNumber(const QvDbObjectId& viewportId) const
+{
+  requireReadAccess();
+  const QvArray<QvDbObjectId> ids = layoutViewports(*layoutImpl());
+  const auto found = std::find(ids.begin(), ids.end(), viewportId);
+  return std::int16_t(found - ids.begin() + 1);
+}
+
+std::int16_t QvDbLayout::viewportStackNumber(const QvDbObjectId& viewportId) const
+{
+  requireReadAccess();
+  if (!isSwitchedOnViewport(viewportId))
+    return 0;
+  const QvDbLayoutImpl* d = layoutImpl();
+  if (viewportId == d->lastActiveViewport)
+    return 1;
+  const QvDbDatabase* database = d->database();
+  const int limit = database ? database->currentMAXACTVP() : 64;
+  // The activity order: the last active viewport, then the others in list order.
+  std::int16_t number = 2;
+  int index = d->lastActiveViewport.isNullId() ? 0 : 1;
+  for (const QvDbObjectId& id : layoutViewports(*d)) {
+    if (id == d->lastActiveViewport)
+      continue;
+    if (index >= limit)
+      break;
+    ++index;
+    if (!isSwitchedOnViewport(id))
+      continue;
+    if (id == viewportId)
+      return number;
+    ++number;
+  }
+  return -1;
+}
+
+void QvDbLayout::noteViewportAdded(const QvDbObjectId& viewportId)
+{
+  requireWriteAccess();
+  QvArray<QvDbObjectId>& ids = layoutImpl()->viewportIds;
+  if (!ids.isEmpty() && std::find(ids.begin(), ids.end(), viewportId) == ids.end())
+    ids.append(viewportId);
 }

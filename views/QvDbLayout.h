@@ -76,6 +76,18 @@ class QvDbLayout : public QvDbPlotSettings
   void takeModelSpaceSettings();
   void takePaperSpaceSettings();
 
+  // The viewports of the layout: the filed list, else those of its block in entity
+  // order. The first is the overall viewport (null when there is none).
+  QvDbObjectId firstViewportId() const;
+  // The one-based position of the viewport in the list, the list's length plus 1 when
+  // absent.
+  std::int16_t viewportListNumber(const QvDbObjectId& viewportId) const;
+  // The number by activity: 0 for a switched-off viewport, 1 for the last active one,
+  // then 2, 3 ... for switched-on ones in list order up to MAXACTVP, -1 beyond.
+  std::int16_t viewportStackNumber(const QvDbObjectId& viewportId) const;
+  // A new viewport of the layout's block joins a filed list.
+  void noteViewportAdded(const QvDbObjectId& viewportId);
+
   // The DWG form of R13 to R2000 files, after the page's.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
