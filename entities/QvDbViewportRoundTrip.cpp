@@ -44,7 +44,7 @@ constexpr std::uint8_t kHighestRenderMode = 6;
 // The bit of "NEWVIEWCONTROL" 280 that switches the viewport off; writers give 4 for a
 // switched-off viewport, which readers leave switched on.
 constexpr std::int32_t kViewControlOff = 0x1;
-constexpr std::int16_t kViewControlWrittenOff = 4;
+constexpr std::int8_t kViewControlWrittenOff = 4;
 
 // The view-mode bits of "MVIEW" and the status bits they stand for.
 struct ModeBit
@@ -236,7 +236,7 @@ void takeXrecordSections(QvDbViewport* viewport)
       d->orthographicType = cursor.take(79).getInt16();
       if (cursor.take(kSectionCode).getString() != kViewSection)
         throw QvError(eInvalidResBuf);
-      const std::int16_t mode = cursor.take(281).getInt16();
+      const std::int8_t mode = cursor.take(281).getInt8();
       d->renderMode = mode < 0 || mode > kHighestRenderMode ? 0 : std::uint8_t(mode);
       xrecord.cut(ucs, cursor.position());
     }
@@ -257,7 +257,7 @@ void takeXrecordSections(QvDbViewport* viewport)
   if (const std::size_t control = xrecord.findGroup(kViewControlSection); control < items.size()) {
     std::size_t end = control + 1;
     for (; end < items.size() && items[end]->restype() != kSectionCode; ++end) {
-      if (items[end]->restype() == 280 && (items[end]->getInt16() & kViewControlOff))
+      if (items[end]->restype() == 280 && (items[end]->getInt8() & kViewControlOff))
         d->status |= kViewportOff;
     }
     xrecord.cut(control, end);
@@ -388,13 +388,13 @@ void QvDbViewportImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
         sections.push_back(newResBufInt16(79, std::int16_t(orthographicType)));
       }
       sections.push_back(newResBufString(kSectionCode, kViewSection));
-      sections.push_back(newResBufInt16(281, renderMode));
+      sections.push_back(newResBufInt8(281, std::int8_t(renderMode)));
       if (!clipEntityId.isNullId()) {
         sections.push_back(newResBufString(kSectionCode, kClipSection));
         sections.push_back(idItem(330, clipEntityId));
       }
       sections.push_back(newResBufString(kSectionCode, kViewControlSection));
-      sections.push_back(newResBufInt16(280, (status & kViewportOff) ? kViewControlWrittenOff : 0));
+      sections.push_back(newResBufInt8(280, (status & kViewportOff) ? kViewControlWrittenOff : 0));
       appendToRoundTripXrecord(object, sections);
     }
   }

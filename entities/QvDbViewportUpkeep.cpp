@@ -166,9 +166,13 @@ void QvDbViewport::closeHook()
     syncUcsToHeader(listNumber() == 1);
   if (eraseStateChangedSinceOpen() && !d->clipEntityId.isNullId()) {
     const bool erased = isErased();
-    const QvSmartPtr<QvDbObject> boundary = d->clipEntityId.fetchObject(kForWrite, true);
-    if (boundary && boundary->isErased() != erased)
-      boundary->setErased(erased);
+    // The boundary that erased the viewport is still telling its watchers: it is asked
+    // for write only when its state differs.
+    bool differs = false;
+    if (const QvSmartPtr<QvDbObject> boundary = d->clipEntityId.fetchObject(kForRead, true))
+      differs = boundary->isErased() != erased;
+    if (differs)
+      d->clipEntityId.openObjectOrThrow(kForWrite, true)->setErased(erased);
   }
 }
 
