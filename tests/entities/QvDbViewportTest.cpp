@@ -6,6 +6,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbUCSTable.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbViewport.h"
 #include "EntityTestSupport.h"
@@ -708,6 +709,96 @@ TEST_F(LayoutViewportsTest, ActiveViewportGivesItsUcsToTheHeader)
   EXPECT_TRUE((follower->viewingDirection() - QvGeVector3d(1.0, 0.0, 0.0)).isZeroLength());
   EXPECT_TRUE(follower->modelTarget().coincides(QvGePoint3d::originPoint));
   EXPECT_TRUE((open(0)->viewingDirection() - QvGeVector3d(0.0, 0.0, 1.0)).isZeroLength());
+}
+
+}
+
+namespace {
+
+TEST_F(LayoutViewportsTest, NewViewportJoinsAFiledList)
+{
+  {
+    QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForWrite));
+    layout->layoutImpl()->viewportIds.append(ids[0]);
+  }
+  QvSmartPtr<QvDbViewport> added = viewportAt(QvGePoint3d::originPoint, 1.0, 1.0);
+  const QvDbObjectId id = addToPaperSpace(added.get());
+  added = nullptr;
+  const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+  const QvArray<QvDbObjectId>& list = layout->layoutImpl()->viewportIds;
+  ASSERT_EQ(list.length(), 2u);
+  EXPECT_EQ(list[1], id);
+  EXPECT_EQ(layout->viewportListNumber(id), 2);
+  EXPECT_EQ(layout->firstViewportId(), ids[0]);
+}
+
+TEST_F(LayoutViewportsTest, UcsComesFromRecordsAndOrthographicKinds)
+{
+  QvSmartPtr<QvDbUCSTableRecord> record = QvDbUCSTableRecord::makeObject();
+  record->setName(u"Turned");
+  record->setOrigin(QvGePoint3d(5.0, 6.0, 7.0));
+  record->setXAxis(QvGeVector3d(0.0, 1.0, 0.0));
+  record->setYAxis(QvGeVector3d(-1.0, 0.0, 0.0));
+  const QvSmartPtr<QvDbSymbolTable> table(m_database->databaseImpl()->ucsTableId.openObjectOrThrow(kForWrite));
+  const QvDbObjectId recordId = table->add(record.get());
+  record = nullptr;
+  QvSmartPtr<QvDbViewport> viewport = open(1, kForWrite);
+  viewport->setNamedUcs(recordId);
+  EXPECT_EQ(viewport->namedUcsId(), recordId);
+  QvGePoint3d origin;
+  QvGeVector3d xAxis;
+  QvGeVector3d yAxis;
+  viewport->ucsAxes(origin, xAxis, yAxis);
+  EXPECT_TRUE(origin.coincides(QvGePoint3d(5.0, 6.0, 7.0)));
+  EXPECT_TRUE((xAxis - QvGeVector3d(0.0, 1.0, 0.0)).isZeroLength());
+  EXPECT_THROW(viewport->setNamedUcs(QvDbObjectId()), QvError);
+
+  // An orthographic UCS of a floating viewport is relative to UCSBASE.
+  viewport->setOrthoUcs(kFrontView);
+  std::int32_t type = 0;
+  EXPECT_TRUE(viewport->orthoUcsType(type));
+  EXPECT_EQ(type, kFrontView);
+  EXPECT_TRUE(viewport->namedUcsId().isNullId());
+  viewport->ucsAxes(origin, xAxis, yAxis);
+  EXPECT_TRUE((xAxis - QvGeVector3d(1.0, 0.0, 0.0)).isZeroLength());
+  EXPECT_TRUE((yAxis - QvGeVector3d(0.0, 0.0, 1.0)).isZeroLength());
+}
+
+TEST_F(QvDbViewportTest, ViewportOfNoHeightFollowsItsBoundaryWithoutDividing)
+{
+  QvSmartPtr<QvDbLine> boundary = QvDbLine::makeObject();
+  boundary->putEndPoint(QvGePoint3d(10.0, 10.0, 0.0));
+  const QvDbObjectId boundaryId = addToPaperSpace(boundary.get());
+  boundary = nullptr;
+  QvSmartPtr<QvDbViewport> viewport = viewportAt(QvGePoint3d::originPoint, 0.0, 0.0);
+  const QvDbObjectId viewportId = addToPaperSpace(viewport.get());
+  viewport->setModelViewHeight(3.0);
+  viewport->setClipEntityId(boundaryId);
+  viewport = nullptr;
+  QvSmartPtr<QvDbLine>(boundaryId.openObjectOrThrow(kForWrite))->putEndPoint(QvGePoint3d(8.0, 12.0, 0.0));
+  viewport = QvSmartPtr<QvDbViewport>(viewportId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(viewport->paperWidth(), 8.0);
+  EXPECT_EQ(viewport->paperHeight(), 12.0);
+  EXPECT_EQ(viewport->modelViewHeight(), 3.0);
+  EXPECT_TRUE(viewport->modelViewCenter().coincides(QvGePoint2d::originPoint));
+}
+
+TEST_F(QvDbViewportTest, HeaderRecordIsFiledForPaperSpaceViewportsOnly)
+{
+  const QvDbObjectId record = addLayer(u"StandsForTheHeaderRecord");
+  for (const bool inPaperSpace : {true, false}) {
+    QvSmartPtr<QvDbViewport> viewport = viewportAt(QvGePoint3d::originPoint, 1.0, 1.0);
+    if (inPaperSpace)
+      addToPaperSpace(viewport.get());
+    else
+      addToModelSpace(viewport.get());
+    viewport->viewportImpl()->headerRecordId = record;
+    for (const int version : {kDwgR14, kDwgR2000, kDwgR2004}) {
+      const QvSmartPtr<QvDbViewport> copy = throughDwg(viewport.get(), version);
+      const bool filed = inPaperSpace && version <= kDwgR2000;
+      EXPECT_EQ(copy->viewportImpl()->headerRecordId, filed ? record : QvDbObjectId()) << inPaperSpace << version;
+    }
+  }
 }
 
 }
