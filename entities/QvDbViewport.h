@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-class QvDbLayout;
-
 // Bits of a viewport's status flags. Bits this system gives no meaning (0x8000 and
 // 0x80000 of the default among them) are kept as filed.
 enum QvDbViewportStatus : std::uint32_t

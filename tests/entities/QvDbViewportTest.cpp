@@ -802,3 +802,40 @@ TEST_F(QvDbViewportTest, HeaderRecordIsFiledForPaperSpaceViewportsOnly)
 }
 
 }
+
+namespace {
+
+TEST_F(LayoutViewportsTest, OverallViewportGivesItsUcsToPaperSpaceAndItsLayout)
+{
+  {
+    QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForWrite));
+    layout->layoutImpl()->lastActiveViewport = ids[0];
+  }
+  m_database->updateTILEMODE(false);
+  {
+    QvSmartPtr<QvDbViewport> overall = open(0, kForWrite);
+    overall->setUcsAxes(QvGePoint3d(3.0, 2.0, 1.0), QvGeVector3d(0.0, 1.0, 0.0), QvGeVector3d(-1.0, 0.0, 0.0));
+    overall->setUcsElevation(2.0);
+  }
+  const QvDbHeaderVariables& header = m_database->databaseImpl()->header();
+  EXPECT_TRUE(header.PUCSORG.coincides(QvGePoint3d(3.0, 2.0, 1.0)));
+  EXPECT_TRUE((header.PUCSXDIR - QvGeVector3d(0.0, 1.0, 0.0)).isZeroLength());
+  EXPECT_EQ(header.PELEVATION, 2.0);
+  EXPECT_TRUE(header.UCSORG.coincides(QvGePoint3d::originPoint));
+  const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+  EXPECT_TRUE(layout->layoutImpl()->ucsOrigin.coincides(QvGePoint3d(3.0, 2.0, 1.0)));
+  EXPECT_EQ(layout->layoutImpl()->elevation, 2.0);
+}
+
+TEST_F(QvDbViewportTest, PreReleaseOf2007FilesNoSnapAngleOrBase)
+{
+  const QvSmartPtr<QvDbViewport> source = filledViewport();
+  const QvSmartPtr<QvDbViewport> copy = throughDwg(source.get(), kDwgAC701a);
+  EXPECT_EQ(copy->snapAngle(), 0.0);
+  EXPECT_TRUE(copy->snapBase().coincides(QvGePoint2d::originPoint));
+  EXPECT_EQ(copy->modelViewHeight(), source->modelViewHeight());
+  EXPECT_TRUE(sameVector(copy->gridSpacing(), source->gridSpacing()));
+  EXPECT_EQ(copy->viewportImpl()->gridMajor, source->viewportImpl()->gridMajor);
+}
+
+}
