@@ -12,6 +12,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvSymbolNames.h"
+#include "entities/QvDbViewport.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
@@ -339,20 +340,6 @@ void QvDbLayout::takePaperSpaceSettings()
 
 namespace {
 
-const QvDbLayoutViewportAccess* s_viewportAccess = nullptr;
-
-// The value of a group a stand-in kept from DXF; 0 when it has none.
-std::int16_t filedGroupOf(const QvDbEntity* viewport, int code)
-{
-  const QvSmartPtr<QvDbUnbuiltEntity> standIn = QvDbUnbuiltEntity::cast(viewport);
-  if (!standIn)
-    return 0;
-  for (const QvSmartPtr<QvResBuf>& group : standIn->unbuiltData().dxfGroups)
-    if (group && group->restype() == code)
-      return group->getInt16();
-  return 0;
-}
-
 std::int64_t indexOf(const QvArray<QvDbObjectId>& list, const QvDbObjectId& id)
 {
   for (std::uint32_t i = 0; i < list.length(); ++i)
@@ -391,12 +378,28 @@ QvSmartPtr<QvDbBlockTableRecord> openBlock(const QvDbObjectId& blockId)
 template <class Visit>
 void forEachViewport(const QvDbBlockTableRecord* block, Visit visit)
 {
-  const QvDbLayoutViewportAccess& access = layoutViewportAccess();
   for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
-    const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
-    if (entity && access.isViewport(entity.get()))
-      visit(entity.get());
+    const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(it->entity(kForRead).get());
+    if (viewport)
+      visit(viewport.get());
   }
+}
+
+// The viewport of the id opened in the mode; any other object throws.
+QvSmartPtr<QvDbViewport> openViewport(const QvDbObjectId& id, int mode)
+{
+  const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(mode);
+  QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(object.get());
+  if (!viewport)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbViewport::classDescriptor());
+  return viewport;
+}
+
+bool isSwitchedOnViewport(const QvDbObjectId& id)
+{
+  const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+  const QvSmartPtr<QvDbViewport> viewport = object ? QvDbViewport::cast(object.get()) : nullptr;
+  return viewport && viewport->isSwitchedOn();
 }
 
 // The layout of the block that owns a viewport, opened in the mode; null when the owner
@@ -416,47 +419,6 @@ QvSmartPtr<QvDbLayout> layoutOfViewport(const QvDbEntity* viewport, int mode)
   return layout;
 }
 
-}
-
-bool QvDbLayoutViewportAccess::isViewport(const QvDbEntity* entity) const
-{
-  for (const QvRxClass* c = entity->classOf(); c; c = c->parentClass())
-    if (c->className() == QvString(u"AcDbViewport"))
-      return true;
-  return false;
-}
-
-bool QvDbLayoutViewportAccess::isSwitchedOn(const QvDbEntity* viewport) const
-{
-  // A stand-in read from DXF is off when its stack number is 0; one from DWG tells nothing.
-  const QvSmartPtr<QvDbUnbuiltEntity> standIn = QvDbUnbuiltEntity::cast(viewport);
-  if (!standIn)
-    return true;
-  for (const QvSmartPtr<QvResBuf>& group : standIn->unbuiltData().dxfGroups)
-    if (group && group->restype() == 68)
-      return group->getInt16() != 0;
-  return true;
-}
-
-std::int16_t QvDbLayoutViewportAccess::filedStackNumber(const QvDbEntity* viewport) const
-{
-  return filedGroupOf(viewport, 68);
-}
-
-std::int16_t QvDbLayoutViewportAccess::filedListNumber(const QvDbEntity* viewport) const
-{
-  return filedGroupOf(viewport, 69);
-}
-
-void setLayoutViewportAccess(const QvDbLayoutViewportAccess* access)
-{
-  s_viewportAccess = access;
-}
-
-const QvDbLayoutViewportAccess& layoutViewportAccess()
-{
-  static const QvDbLayoutViewportAccess s_base;
-  return s_viewportAccess ? *s_viewportAccess : s_base;
 }
 
 void QvDbLayout::ensureListsInStep() const
@@ -501,10 +463,9 @@ void QvDbLayout::rebuildListsFromBlock() const
     std::int16_t stackNumber;
   };
   std::vector<Filed> viewports;
-  const QvDbLayoutViewportAccess& access = layoutViewportAccess();
-  forEachViewport(block.get(), [&](const QvDbEntity* viewport) {
-    viewports.push_back({viewport->objectImpl()->objectId(), access.filedListNumber(viewport),
-                         access.filedStackNumber(viewport)});
+  forEachViewport(block.get(), [&](const QvDbViewport* viewport) {
+    viewports.push_back(
+        {viewport->objectImpl()->objectId(), viewport->storedListNumber(), viewport->storedStatusNumber()});
   });
   const QvDbObjectId filedActive = d->activityList.length() == 1 ? d->activityList.first() : QvDbObjectId();
   if (viewports.empty())
@@ -548,11 +509,7 @@ QvDbObjectId QvDbLayout::lastActiveViewportId() const
 
 void QvDbLayout::setActiveViewport(const QvDbObjectId& viewportId)
 {
-  const QvSmartPtr<QvDbObject> object = viewportId.openObjectOrThrow(kForRead);
-  const QvSmartPtr<QvDbEntity> viewport = QvDbEntity::cast(object.get());
-  const QvDbLayoutViewportAccess& access = layoutViewportAccess();
-  if (!viewport || !access.isViewport(viewport.get()))
-    throw QvError_NotThatKindOfClass(object->classOf(), QvDbEntity::classDescriptor());
+  openViewport(viewportId, kForRead);
   if (indexOf(viewportIds(), viewportId) < 0)
     throw QvError(eInvalidInput);
   requireWriteAccess();
@@ -561,7 +518,7 @@ void QvDbLayout::setActiveViewport(const QvDbObjectId& viewportId)
   // The current layout owns the block TILEMODE names.
   const int side = headerSide();
   if (side != 0 && (side == 1) == d->database()->currentTILEMODE())
-    access.syncUcsToHeader(viewport.get(), viewportId == firstOf(d->viewportList));
+    openViewport(viewportId, kForWrite)->syncUcsToHeader(viewportId == firstOf(d->viewportList));
 }
 
 QvSmartPtr<LayoutVpIter> QvDbLayout::listViewports() const
@@ -580,8 +537,8 @@ QvSmartPtr<LayoutVpIter> QvDbLayout::listViewportsByActivity() const
 
 std::int16_t QvDbLayout::viewportStackNumber(const QvDbEntity* viewport)
 {
-  const QvDbLayoutViewportAccess& access = layoutViewportAccess();
-  if (!access.isSwitchedOn(viewport))
+  const QvSmartPtr<QvDbViewport> self = QvDbViewport::cast(viewport);
+  if (!self || !self->isSwitchedOn())
     return 0;
   const QvSmartPtr<QvDbLayout> layout = layoutOfViewport(viewport, kForRead);
   if (!layout)
@@ -596,9 +553,7 @@ std::int16_t QvDbLayout::viewportStackNumber(const QvDbEntity* viewport)
   for (std::int64_t i = 1; i <= last; ++i) {
     if (activity[std::uint32_t(i)] == id)
       return number;
-    const QvSmartPtr<QvDbObject> object = activity[std::uint32_t(i)].fetchObject(kForRead);
-    const QvSmartPtr<QvDbEntity> other = object ? QvDbEntity::cast(object.get()) : nullptr;
-    if (other && access.isViewport(other.get()) && access.isSwitchedOn(other.get()))
+    if (isSwitchedOnViewport(activity[std::uint32_t(i)]))
       ++number;
   }
   return -1;
@@ -625,6 +580,8 @@ void QvDbLayout::noteViewportAdded(const QvDbEntity* viewport)
     return;
   }
   const QvDbObjectId id = viewport->objectImpl()->objectId();
+  if (indexOf(d->viewportList, id) >= 0)
+    return;
   d->viewportList.append(id);
   if (d->activityList.length() <= 1)
     d->activityList.append(id);
@@ -704,8 +661,7 @@ void QvDbLayoutImpl::audit(QvDbAuditInfo* info)
   }
   if (found) {
     const QvSmartPtr<QvDbObject> object = overall.fetchObject(kForRead);
-    const QvSmartPtr<QvDbEntity> entity = object ? QvDbEntity::cast(object.get()) : nullptr;
-    found = entity && layoutViewportAccess().isViewport(entity.get());
+    found = object && QvDbViewport::cast(object.get());
   }
   if (found)
     return;
@@ -913,3 +869,4 @@ void QvDbLayout::writeDxfData(QvDbDxfFiler* filer) const
   QvDbPlotSettings::writeDxfData(filer);
   writeDxfSection<LayoutDxfFields>(filer, u"AcDbLayout", std::as_const(*layoutImpl()));
 }
+

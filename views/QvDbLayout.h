@@ -80,27 +80,6 @@ private:
   std::int64_t m_index = 0;
 };
 
-// What a layout asks of the viewport entities of its block. The viewport entity installs
-// its own answers (setLayoutViewportAccess); the base answers for any entity of the class
-// "AcDbViewport", switched on, numbered by the groups 68 and 69 it was read with.
-class QvDbLayoutViewportAccess
-{
-public:
-  virtual ~QvDbLayoutViewportAccess() = default;
-  virtual bool isViewport(const QvDbEntity* entity) const;
-  virtual bool isSwitchedOn(const QvDbEntity* viewport) const;
-  // The numbers the viewport was read with: by activity (DXF 68), in the list (DXF 69).
-  virtual std::int16_t filedStackNumber(const QvDbEntity* viewport) const;
-  virtual std::int16_t filedListNumber(const QvDbEntity* viewport) const;
-  // The layout of a viewport that became active: the overall viewport's UCS goes to the
-  // paper-space header values, any other's to the model-space ones.
-  virtual void syncUcsToHeader(const QvDbEntity* viewport, bool overall) const {}
-};
-
-// Null restores the base answers.
-void setLayoutViewportAccess(const QvDbLayoutViewportAccess* access);
-const QvDbLayoutViewportAccess& layoutViewportAccess();
-
 // One tab of a drawing: a page setup bound to the block table record that holds the
 // layout's entities, with its name, its tab position, the page's limits, extents and
 // insertion base, a UCS and the two ordered lists of the viewports of its block.
@@ -172,7 +151,7 @@ class QvDbLayout : public QvDbPlotSettings
   // absent), 0 without layout.
   static std::int16_t viewportListNumber(const QvDbEntity* viewport);
   // A new viewport of the block, on its first close: it joins both lists (second in
-  // activity) when they are in step.
+  // activity) when they are in step; one already listed stays where it is.
   static void noteViewportAdded(const QvDbEntity* viewport);
   // The list operations change the lists without undo and need read access only.
   void ensureListsInStep() const;

@@ -5,6 +5,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
+#include "entities/QvDbViewport.h"
 #include "runtime/QvError.h"
 #include "views/QvDbLayout.h"
 
@@ -205,7 +206,6 @@ void makeLayoutCurrentInHeader(QvDbLayout* layout)
   database->updatePSLTSCALE((d->layoutFlags & kLayoutPaperLinetypeScaling) != 0);
   database->updatePLIMCHECK((d->layoutFlags & kLayoutLimitsChecking) != 0);
   database->updatePINSBASE(d->insertionBase);
-  const QvDbLayoutViewportAccess& access = layoutViewportAccess();
   const QvDbObjectId overallId = layout->firstViewportId();
   if (overallId.isNullId()) {
     // The overall viewport is made by the viewport entity's own code when it is built;
@@ -221,17 +221,17 @@ void makeLayoutCurrentInHeader(QvDbLayout* layout)
   database->updatePEXTMAX(d->extentsMax);
   if (overallId.isNullId())
     return;
-  const QvSmartPtr<QvDbObject> object = overallId.openObjectOrThrow(kForRead);
-  const QvSmartPtr<QvDbEntity> overall = QvDbEntity::cast(object.get());
-  if (!overall || !access.isViewport(overall.get()))
-    throw QvError_NotThatKindOfClass(object->classOf(), QvDbEntity::classDescriptor());
-  access.syncUcsToHeader(overall.get(), true);
+  const QvSmartPtr<QvDbObject> object = overallId.openObjectOrThrow(kForWrite);
+  const QvSmartPtr<QvDbViewport> overall = QvDbViewport::cast(object.get());
+  if (!overall)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbViewport::classDescriptor());
+  overall->syncUcsToHeader(true);
   const QvArray<QvDbObjectId>& viewportIds = layout->viewportIds();
   const QvArray<QvDbObjectId>& activity = layout->activityIds();
   if (viewportIds.length() > 1 && !activity.isEmpty()) {
     const QvDbObjectId activeId = activity[0] == overallId && activity.length() > 1 ? activity[1] : activity[0];
-    const QvSmartPtr<QvDbObject> activeObject = activeId.openObjectOrThrow(kForRead);
-    if (const QvSmartPtr<QvDbEntity> active = QvDbEntity::cast(activeObject.get()))
-      access.syncUcsToHeader(active.get(), false);
+    const QvSmartPtr<QvDbObject> activeObject = activeId.openObjectOrThrow(kForWrite);
+    if (const QvSmartPtr<QvDbViewport> active = QvDbViewport::cast(activeObject.get()))
+      active->syncUcsToHeader(false);
   }
 }

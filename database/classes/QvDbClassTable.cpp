@@ -45,6 +45,7 @@
 #include "entities/QvDbSpline.h"
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
+#include "entities/QvDbViewport.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/styles/QvDbMlineStyle.h"
 #include "runtime/QvRxDictionary.h"
@@ -116,7 +117,7 @@ constexpr ClassTableRow kRows[] = {
     QV_ROW(31, QvDbSolid, u"AcDbSolid", u"SOLID", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(32, QvDbTrace, u"AcDbTrace", u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(34, AcDbViewport, u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(34, QvDbViewport, u"AcDbViewport", u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(35, QvDbEllipse, u"AcDbEllipse", u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(36, QvDbSpline, u"AcDbSpline", u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(37, AcDbRegion, u"REGION", kApp2000, QvDbEntity, 19, 0, 0),

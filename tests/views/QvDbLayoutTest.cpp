@@ -1,10 +1,10 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbFilerController.h"
-#include "database/core/QvDbUnbuiltObject.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbUCSTable.h"
 #include "DxfGroupsSupport.h"
+#include "entities/QvDbViewport.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "FilingTestSupport.h"
@@ -50,15 +50,12 @@ protected:
     FilingDatabaseTest::TearDown();
   }
 
-  // Viewport entities (stand-ins of the viewport class) appended to the block.
+  // Viewport entities appended to the block.
   void addViewports(int count)
   {
-    const QvRxObjectPtr found = classDictionary()->itemByName(u"AcDbViewport");
-    QvRxClass* viewportClass = static_cast<QvRxClass*>(found.get());
-    ASSERT_TRUE(viewportClass);
     QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForWrite));
     for (int i = 0; i < count; ++i) {
-      QvSmartPtr<QvDbUnbuiltEntity> viewport = QvDbUnbuiltEntity::makeFor(viewportClass);
+      QvSmartPtr<QvDbViewport> viewport = QvDbViewport::makeObject();
       viewports.push_back(block->appendEntity(viewport.get()));
     }
   }
@@ -250,7 +247,8 @@ TEST_F(QvDbLayoutTest, ListMaintenance)
   addViewports(2);
   QvSmartPtr<QvDbLayout> layout = openLayout(kForWrite);
   EXPECT_EQ(idsOf(layout->viewportIds()), viewports);
-  // A new viewport joins the lists second by activity.
+  // A new viewport joins the lists second by activity when it is first closed; telling
+  // the layout again changes nothing.
   addViewports(1);
   QvDbLayout::noteViewportAdded(QvSmartPtr<QvDbEntity>(viewports[2].openObjectOrThrow(kForRead)).get());
   EXPECT_EQ(idsOf(layout->viewportIds()), viewports);
