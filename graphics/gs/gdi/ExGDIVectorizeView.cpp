@@ -1,11 +1,13 @@
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
 
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/gdi/RecOwnerDrawDc.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -240,4 +242,38 @@ void ExGDIVectorizeView::endDrawableMetafile(QvGiGeometryMetafile*)
 void ExGDIVectorizeView::playDrawableMetafile(const QvGiGeometryMetafile& metafile)
 {
   metafile.play(*m_connector.target(), &vectorizer());
+}
+
+void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                     const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed)
+{
+  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (!device || device->selectionDrawing())
+    return;
+  // Recorded as the recorded geometry is, through the eye-to-output matrix, which the
+  // playback takes to device pixels; drawn at once straight in device pixels, whatever
+  // route the other geometry takes.
+  QvGiGeometryMetafile* metafile = m_recorder.metafile();
+  const QvGeMatrix4x4 toTarget = metafile
+                                     ? eyeToOutputMatrix() * worldToEyeMatrix() * vectorizer().modelToWorldMatrix()
+                                     : worldToDeviceMatrix() * vectorizer().modelToWorldMatrix();
+  QvGePoint3d mappedOrigin = origin;
+  QvGeVector3d mappedU = u;
+  QvGeVector3d mappedV = v;
+  mappedOrigin.applyMatrix(toTarget);
+  mappedU.applyMatrix(toTarget);
+  mappedV.applyMatrix(toTarget);
+  if (metafile)
+    metafile->appendRecord(
+        std::make_unique<RecOwnerDrawDc>(mappedOrigin, mappedU, mappedV, &drawable, dcAligned, clippingAllowed));
+  else
+    drawOwnerDcOnDevice(mappedOrigin, mappedU, mappedV, drawable, dcAligned, clippingAllowed);
+}
+
+void ExGDIVectorizeView::drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                             const QvGiSelfGdiDrawable& drawable, bool dcAligned,
+                                             bool clippingAllowed)
+{
+  if (ExGsGDIVectorizeDevice* device = gdiDevice())
+    device->geometry().ownerDraw(&vectorizer(), origin, u, v, drawable, dcAligned, clippingAllowed);
 }
