@@ -260,9 +260,7 @@ void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector
   QvGePoint3d mappedOrigin = origin;
   QvGeVector3d mappedU = u;
   QvGeVector3d mappedV = v;
-  mappedOrigin.applyMatrix(toTarget);
-  mappedU.applyMatrix(toTarget);
-  mappedV.applyMatrix(toTarget);
+  RecOwnerDrawDc::mapParallelogram(toTarget, mappedOrigin, mappedU, mappedV);
   if (metafile)
     metafile->appendRecord(
         std::make_unique<RecOwnerDrawDc>(mappedOrigin, mappedU, mappedV, &drawable, dcAligned, clippingAllowed));

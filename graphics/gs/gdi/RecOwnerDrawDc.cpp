@@ -21,13 +21,10 @@ void RecOwnerDrawDc::play(QvGiConveyorGeometry&, QvGiConveyorContext* context) c
   auto* view = context ? dynamic_cast<ExGDIVectorizeView*>(context->owningView()) : nullptr;
   if (!view || !m_drawable)
     return;
-  const QvGeMatrix4x4 toDevice = view->modelToDeviceMatrix();
   QvGePoint3d origin = m_origin;
   QvGeVector3d u = m_u;
   QvGeVector3d v = m_v;
-  origin.applyMatrix(toDevice);
-  u.applyMatrix(toDevice);
-  v.applyMatrix(toDevice);
+  mapParallelogram(view->modelToDeviceMatrix(), origin, u, v);
   view->drawOwnerDcOnDevice(origin, u, v, *m_drawable, m_dcAligned, m_clippingAllowed);
 }
 
@@ -35,4 +32,12 @@ void RecOwnerDrawDc::copyInto(QvGiGeometryMetafile& target) const
 {
   target.appendRecord(
       std::make_unique<RecOwnerDrawDc>(m_origin, m_u, m_v, m_drawable.get(), m_dcAligned, m_clippingAllowed));
+}
+
+void RecOwnerDrawDc::mapParallelogram(const QvGeMatrix4x4& matrix, QvGePoint3d& origin, QvGeVector3d& u,
+                                      QvGeVector3d& v)
+{
+  origin.applyMatrix(matrix);
+  u.applyMatrix(matrix);
+  v.applyMatrix(matrix);
 }

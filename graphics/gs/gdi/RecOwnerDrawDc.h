@@ -1,4 +1,5 @@
 #pragma once
+#include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
@@ -18,6 +19,9 @@ public:
   void copyInto(QvGiGeometryMetafile& target) const override;
 
   const QvGePoint3d& origin() const { return m_origin; }
+
+  // The parallelogram at origin spanned by u and v through the matrix.
+  static void mapParallelogram(const QvGeMatrix4x4& matrix, QvGePoint3d& origin, QvGeVector3d& u, QvGeVector3d& v);
 
 private:
   QvGePoint3d m_origin;

@@ -1,3 +1,4 @@
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
@@ -524,6 +525,74 @@ TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
   sketch.draw = [&](QvGiWorldDraw&) { gdiView.playDrawableMetafile(*metafile); };
   EXPECT_EQ(frame(), std::pair(true, false));
   view->removeAllDrawables();
+}
+
+// A drawing context that generates a plot, or asks to abort once told to.
+class FrameContext : public QvStaticRxObject<QvGiContext>
+{
+public:
+  bool isAborted() const override { return aborted; }
+  bool isPlotGeneration() const override { return plot; }
+  bool aborted = false;
+  bool plot = false;
+};
+
+TEST_F(GdiDeviceTest, BackBufferFramesAreShownWholeOrNotAtAll)
+{
+  GdiCanvas canvas(32, 32);
+  FrameContext context;
+  const auto screenOn = [&](bool plot, bool doubleBuffer) {
+    view = nullptr;
+    device = module->newDevice();
+    auto& screen = dynamic_cast<ExGsScreenDevice<ExGsGDIVectorizeDevice>&>(*device);
+    const QvSmartPtr<QvRxDictionary> properties = screen.propertyDictionary();
+    properties->setItem(QvString(u"WindowHDC"), intValue(std::int32_t(canvas.dc)).get());
+    properties->setItem(QvString(u"DoubleBufferEnabled"), boolValue(doubleBuffer).get());
+    context.plot = plot;
+    context.aborted = false;
+    screen.setDrawingContext(&context);
+    screen.setPalette(kPalette, std::uint32_t(std::size(kPalette)));
+    screen.setOutputRect(GsDeviceRect{0, 32, 32, 0});
+    view = screen.newView();
+    screen.appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 32, 32, 0);
+    view->addDrawable(&sketch, nullptr);
+    canvas.fill(kWhite);
+    return &screen;
+  };
+  // The square is drawn, then the context asks to abort.
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    square(draw, 5, -4, -4, 4, 4);
+    context.aborted = true;
+  };
+
+  // An aborted frame stays in the back buffer: the DC shows nothing, and the view is
+  // drawn again at the next update.
+  ExGsGDIVectorizeDevice* screen = screenOn(false, true);
+  screen->updateViews();
+  EXPECT_TRUE(screen->hasBackBuffer());
+  EXPECT_EQ(canvas.at(16, 16), kWhite);
+  EXPECT_FALSE(screen->allViewsValid());
+  sketch.draw = [&](QvGiWorldDraw& draw) { square(draw, 5, -4, -4, 4, 4); };
+  context.aborted = false;
+  screen->updateViews();
+  EXPECT_EQ(canvas.at(16, 16), kBlue);
+  EXPECT_TRUE(screen->allViewsValid());
+
+  // For a plot, and without double buffering, frames go straight to the DC; without
+  // double buffering every update draws every view again.
+  for (const auto& [plot, doubleBuffer] : {std::pair{true, true}, std::pair{false, false}}) {
+    screen = screenOn(plot, doubleBuffer);
+    screen->updateViews();
+    EXPECT_FALSE(screen->hasBackBuffer());
+    EXPECT_EQ(screen->drawingDc(), canvas.dc);
+    EXPECT_EQ(canvas.at(16, 16), kBlue);
+    canvas.fill(kWhite);
+    screen->updateViews();
+    EXPECT_EQ(canvas.at(16, 16), doubleBuffer ? kWhite : kBlue);
+  }
+  view = nullptr;
+  device = nullptr;
 }
 
 } // namespace
