@@ -133,8 +133,9 @@ void ExGDIVectorizeView::configureStages()
 void ExGDIVectorizeView::beginViewDrawing()
 {
   QvGsBaseVectorizeView::beginViewDrawing();
+  // Outside a frame (measuring extents) there is no DC to clip or clear.
   ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device)
+  if (!device || !device->geometry().dc())
     return;
   ExGiGDIGeometry& geometry = device->geometry();
   geometry.attachContext(&vectorizer());
@@ -186,7 +187,7 @@ void ExGDIVectorizeView::endViewDrawing()
 void ExGDIVectorizeView::onTraitsModified()
 {
   ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device)
+  if (!device || !device->geometry().dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   if (QvGiGeometryMetafile* metafile = m_recorder.metafile())

@@ -285,6 +285,19 @@ TEST_F(GdiDeviceTest, RenderModesAndTheModuleViews)
   EXPECT_NE(dynamic_cast<ExGDIVectorizeView*>(view.get()), nullptr);
 }
 
+TEST_F(GdiDeviceTest, ZoomingToExtentsOutsideAFrameDrawsNothing)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  sketch.draw = [](QvGiWorldDraw& draw) { square(draw, 5, 0, 0, 16, 8); };
+  // Dragging with an index colour needs palette entries: none are asked for here.
+  bitmap.setPalette(nullptr, 0);
+  bitmap.propertyDictionary()->setItem(QvString(u"DrawDragging"), boolValue(true).get());
+  ASSERT_TRUE(view->zoomExtents());
+  EXPECT_NEAR(view->cameraTarget().x, 8, 1e-9);
+  EXPECT_NEAR(view->cameraTarget().y, 4, 1e-9);
+  EXPECT_EQ(bitmap.pixelWidth(), 0u);
+}
+
 TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
