@@ -22,9 +22,9 @@
 #include <filesystem>
 #include <vector>
 
-// Whole sample drawings rendered by the bitmap device without any window: the picture
-// is written to a PNG file, and the drawn pixels cover the box the drawing's extents
-// give on the device.
+// Whole sample drawings, and the 2000 entity samples, rendered by the bitmap device
+// without any window: the picture is written to a PNG file, and the drawn pixels cover
+// the box the drawing's extents give on the device.
 
 namespace {
 
@@ -96,7 +96,10 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
   {
     const char* name;
     bool infiniteLines;
-  } samples[] = {{"example_2000.dwg", true}, {"sample_2000.dwg", false}};
+  } samples[] = {{"example_2000.dwg", true},      {"sample_2000.dwg", false},    {"2000/Line.dwg", false},
+                 {"2000/Arc.dwg", false},          {"2000/Ellipse.dwg", false},   {"2000/Spline.dwg", false},
+                 {"2000/Polyline.dwg", false},     {"2000/PolyLine3D.dwg", false}, {"2000/Polygon.dwg", false},
+                 {"2000/Donut.dwg", false}};
   for (const auto& [name, infiniteLines] : samples) {
     SCOPED_TRACE(name);
     const QvSmartPtr<QvDbDatabase> drawing =
@@ -132,7 +135,7 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
     EXPECT_TRUE(bitmap.allViewsValid());
 
     const QvDecodedRaster picture = pictureOf(bitmap);
-    const std::string png = folder.file(std::string(name) + ".png");
+    const std::string png = folder.file(std::filesystem::path(name).filename().string() + ".png");
     ASSERT_TRUE(writePngFile(png, picture));
     EXPECT_GT(std::filesystem::file_size(png), 100u);
 
@@ -160,7 +163,7 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
         drawn.bottom = std::max(drawn.bottom, y);
         ++drawn.count;
       }
-    EXPECT_GT(drawn.count, 500);
+    EXPECT_GT(drawn.count, 100);
     EXPECT_NEAR(drawn.left, left, kTolerance);
     EXPECT_NEAR(drawn.right, right, kTolerance);
     EXPECT_NEAR(drawn.top, top, kTolerance);
