@@ -394,6 +394,12 @@ TEST_F(GdiDeviceTest, EveryRouteOfTheStagesReachesTheDevice)
   view->removeAllDrawables();
   view->addDrawable(&sketch, nullptr);
   EXPECT_EQ(drawn(), std::pair(true, true));
+  // Perspective: the camera at z = 100 sees the line at z = 20 larger, farther from the
+  // centre, and the square about the centre.
+  view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 1);
+  ASSERT_TRUE(view->usesPerspective());
+  EXPECT_EQ(drawn().first, true);
+  EXPECT_EQ(dynamic_cast<ExGDIVectorizeView&>(*view).perspectiveStage().isEnabled(), true);
 }
 
 TEST_F(GdiDeviceTest, SelectionDraggingAndClearing)
