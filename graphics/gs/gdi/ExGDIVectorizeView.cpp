@@ -1,11 +1,13 @@
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
 
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/gdi/RecOwnerDrawDc.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -131,8 +133,9 @@ void ExGDIVectorizeView::configureStages()
 void ExGDIVectorizeView::beginViewDrawing()
 {
   QvGsBaseVectorizeView::beginViewDrawing();
+  // Outside a frame (measuring extents) there is no DC to clip or clear.
   ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device)
+  if (!device || !device->geometry().dc())
     return;
   ExGiGDIGeometry& geometry = device->geometry();
   geometry.attachContext(&vectorizer());
@@ -185,7 +188,7 @@ void ExGDIVectorizeView::onTraitsModified()
 {
   QvGsBaseVectorizeView::onTraitsModified();
   ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device)
+  if (!device || !device->geometry().dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   if (QvGiGeometryMetafile* metafile = m_recorder.metafile())
@@ -241,4 +244,36 @@ void ExGDIVectorizeView::endDrawableMetafile(QvGiGeometryMetafile*)
 void ExGDIVectorizeView::playDrawableMetafile(const QvGiGeometryMetafile& metafile)
 {
   metafile.play(*m_connector.target(), &vectorizer());
+}
+
+void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                     const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed)
+{
+  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (!device || device->selectionDrawing())
+    return;
+  // Recorded as the recorded geometry is, through the eye-to-output matrix, which the
+  // playback takes to device pixels; drawn at once straight in device pixels, whatever
+  // route the other geometry takes.
+  QvGiGeometryMetafile* metafile = m_recorder.metafile();
+  const QvGeMatrix4x4 toTarget = metafile
+                                     ? eyeToOutputMatrix() * worldToEyeMatrix() * vectorizer().modelToWorldMatrix()
+                                     : worldToDeviceMatrix() * vectorizer().modelToWorldMatrix();
+  QvGePoint3d mappedOrigin = origin;
+  QvGeVector3d mappedU = u;
+  QvGeVector3d mappedV = v;
+  RecOwnerDrawDc::mapParallelogram(toTarget, mappedOrigin, mappedU, mappedV);
+  if (metafile)
+    metafile->appendRecord(
+        std::make_unique<RecOwnerDrawDc>(mappedOrigin, mappedU, mappedV, &drawable, dcAligned, clippingAllowed));
+  else
+    drawOwnerDcOnDevice(mappedOrigin, mappedU, mappedV, drawable, dcAligned, clippingAllowed);
+}
+
+void ExGDIVectorizeView::drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                             const QvGiSelfGdiDrawable& drawable, bool dcAligned,
+                                             bool clippingAllowed)
+{
+  if (ExGsGDIVectorizeDevice* device = gdiDevice())
+    device->geometry().ownerDraw(&vectorizer(), origin, u, v, drawable, dcAligned, clippingAllowed);
 }

@@ -2,6 +2,7 @@
 #include "graphics/gi/QvGiGeometryMetafile.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gi/QvGiPerspPreprocessor.h"
+#include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvGiXform.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 
@@ -38,6 +39,15 @@ public:
   void beginDrawableMetafile(QvGiGeometryMetafile* metafile);
   void endDrawableMetafile(QvGiGeometryMetafile* metafile);
   void playDrawableMetafile(const QvGiGeometryMetafile& metafile);
+
+  // An object that draws itself on a DC into the parallelogram at origin, in model
+  // coordinates: recorded while the view records a drawable, else drawn at once; nothing
+  // while the device draws for highlighting.
+  void ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                   const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
+  // Draws the object into the parallelogram given in device pixels.
+  virtual void drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                   const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
 
   // The device's "DrawDragging" value.
   bool draggingActive() const;

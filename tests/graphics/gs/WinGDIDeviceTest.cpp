@@ -1,9 +1,12 @@
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/WinGdi.h"
+#include "platform/win32/WinWindowHost.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "runtime/QvRxModule.h"
@@ -282,6 +285,19 @@ TEST_F(GdiDeviceTest, RenderModesAndTheModuleViews)
   EXPECT_NE(dynamic_cast<ExGDIVectorizeView*>(view.get()), nullptr);
 }
 
+TEST_F(GdiDeviceTest, ZoomingToExtentsOutsideAFrameDrawsNothing)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  sketch.draw = [](QvGiWorldDraw& draw) { square(draw, 5, 0, 0, 16, 8); };
+  // Dragging with an index colour needs palette entries: none are asked for here.
+  bitmap.setPalette(nullptr, 0);
+  bitmap.propertyDictionary()->setItem(QvString(u"DrawDragging"), boolValue(true).get());
+  ASSERT_TRUE(view->zoomExtents());
+  EXPECT_NEAR(view->cameraTarget().x, 8, 1e-9);
+  EXPECT_NEAR(view->cameraTarget().y, 4, 1e-9);
+  EXPECT_EQ(bitmap.pixelWidth(), 0u);
+}
+
 TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
@@ -378,6 +394,12 @@ TEST_F(GdiDeviceTest, EveryRouteOfTheStagesReachesTheDevice)
   view->removeAllDrawables();
   view->addDrawable(&sketch, nullptr);
   EXPECT_EQ(drawn(), std::pair(true, true));
+  // Perspective: the camera at z = 100 sees the line at z = 20 larger, farther from the
+  // centre, and the square about the centre.
+  view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 1);
+  ASSERT_TRUE(view->usesPerspective());
+  EXPECT_EQ(drawn().first, true);
+  EXPECT_EQ(dynamic_cast<ExGDIVectorizeView&>(*view).perspectiveStage().isEnabled(), true);
 }
 
 TEST_F(GdiDeviceTest, SelectionDraggingAndClearing)
@@ -404,6 +426,192 @@ TEST_F(GdiDeviceTest, SelectionDraggingAndClearing)
   bitmap.invalidateAll();
   bitmap.updateViews();
   EXPECT_EQ(pixel(bitmap, 5, 5), kGreen);
+}
+
+TEST_F(GdiDeviceTest, ScreenDevicePaintsItsWindow)
+{
+  const HWND window = CreateSurfaceWindow(48, 32);
+  device = module->newDevice();
+  auto& screen = dynamic_cast<ExGsScreenDevice<ExGsGDIVectorizeDevice>&>(*device);
+  screen.setPalette(kPalette, std::uint32_t(std::size(kPalette)));
+  screen.setOutputRect(GsDeviceRect{0, 32, 48, 0});
+  view = screen.newView();
+  screen.appendView(view.get());
+  view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 48, 32, 0);
+  view->addDrawable(&sketch, nullptr);
+  sketch.draw = [](QvGiWorldDraw& draw) { square(draw, 5, -8, -8, 8, 8); };
+  const QvSmartPtr<QvRxDictionary> properties = screen.propertyDictionary();
+
+  // Without a DC or a window there is nothing to draw on, at every update.
+  EXPECT_EQ(errorCodeOf([&] { screen.updateViews(); }), eNotInitializedYet);
+  EXPECT_EQ(errorCodeOf([&] { screen.updateViews(); }), eNotInitializedYet);
+
+  // Given the window, the device takes the window's DC and paints through its back buffer.
+  properties->setItem(QvString(u"WindowHWND"), intValue(std::int32_t(window)).get());
+  screen.updateViews();
+  EXPECT_TRUE(screen.tookDc());
+  EXPECT_TRUE(screen.hasBackBuffer());
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 96);
+  ASSERT_TRUE(ShowWindow(window, SW_SHOW));
+  ASSERT_TRUE(UpdateWindow(window));
+  std::vector<std::uint32_t> shown;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(grabShownWindow(window, shown, width, height));
+  ASSERT_EQ(width, 48);
+  ASSERT_EQ(height, 32);
+  EXPECT_EQ(shown[16 * 48 + 24], 0x0000FFu);
+  EXPECT_EQ(shown[2 * 48 + 2], 0xFFFFFFu);
+  EXPECT_EQ(shown[16 * 48 + 40], 0xFFFFFFu);
+
+  // A second device on the same window takes a DC of its own; the given DC of a third is
+  // used as it is and kept when the device goes.
+  QvSmartPtr<QvGsDevice> second = module->newDevice();
+  auto& other = dynamic_cast<ExGsScreenDevice<ExGsGDIVectorizeDevice>&>(*second);
+  other.propertyDictionary()->setItem(QvString(u"WindowHWND"), intValue(std::int32_t(window)).get());
+  other.setOutputRect(GsDeviceRect{0, 32, 48, 0});
+  other.updateViews();
+  EXPECT_TRUE(other.tookDc());
+  EXPECT_NE(other.windowDc(), screen.windowDc());
+  second = nullptr;
+  GdiCanvas canvas(16, 16);
+  {
+    QvSmartPtr<QvGsDevice> third = module->newDevice();
+    auto& given = dynamic_cast<ExGsScreenDevice<ExGsGDIVectorizeDevice>&>(*third);
+    given.propertyDictionary()->setItem(QvString(u"WindowHDC"), intValue(std::int32_t(canvas.dc)).get());
+    given.propertyDictionary()->setItem(QvString(u"WindowHWND"), intValue(std::int32_t(window)).get());
+    given.setOutputRect(GsDeviceRect{0, 16, 16, 0});
+    given.updateViews();
+    EXPECT_FALSE(given.tookDc());
+    EXPECT_EQ(given.windowDc(), canvas.dc);
+  }
+  EXPECT_EQ(SetPixel(canvas.dc, 0, 0, kRed), kRed);
+
+  ShowWindow(window, SW_HIDE);
+  view = nullptr;
+  device = nullptr;
+  DestroyWindow(window);
+}
+
+// An object that fills the rectangle it is given.
+class Filler : public QvStaticRxObject<QvGiSelfGdiDrawable>
+{
+public:
+  void drawIntoDc(QvGiCommonDraw*, HDC dc, const RECT& rect) const override
+  {
+    const RECT box{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                   std::max(rect.top, rect.bottom)};
+    const HBRUSH brush = CreateSolidBrush(kGreen);
+    FillRect(dc, &box, brush);
+    DeleteObject(brush);
+  }
+};
+
+TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  auto& gdiView = dynamic_cast<ExGDIVectorizeView&>(*view);
+  Filler filler;
+  const auto drawFiller = [&](QvGiWorldDraw&) {
+    gdiView.ownerDrawDc(QvGePoint3d(-8, -8, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false, true);
+  };
+  const auto frame = [&] {
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+    return std::pair{pixel(bitmap, 32, 32) == kGreen, pixel(bitmap, 20, 32) == kGreen};
+  };
+  // Drawn at once into the box the parallelogram covers, here from pixel 24 to 40.
+  sketch.draw = drawFiller;
+  EXPECT_EQ(frame(), std::pair(true, false));
+  // Not while drawing for highlighting.
+  bitmap.propertyDictionary()->setItem(QvString(u"DrawSelection"), boolValue(true).get());
+  EXPECT_EQ(frame(), std::pair(false, false));
+  bitmap.propertyDictionary()->setItem(QvString(u"DrawSelection"), boolValue(false).get());
+
+  // With cached drawables the object is recorded in world coordinates, drawing nothing,
+  // and the playback draws it where it belongs.
+  const QvSmartPtr<QvGsModel> model = bitmap.newModel();
+  view->removeAllDrawables();
+  view->addDrawable(&sketch, model.get());
+  const QvSmartPtr<QvGiGeometryMetafile> metafile = gdiView.createDrawableMetafile();
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    gdiView.beginDrawableMetafile(metafile.get());
+    drawFiller(draw);
+    gdiView.endDrawableMetafile(metafile.get());
+  };
+  EXPECT_EQ(frame(), std::pair(false, false));
+  EXPECT_EQ(metafile->recordCount(), 1u);
+  sketch.draw = [&](QvGiWorldDraw&) { gdiView.playDrawableMetafile(*metafile); };
+  EXPECT_EQ(frame(), std::pair(true, false));
+  view->removeAllDrawables();
+}
+
+// A drawing context that generates a plot, or asks to abort once told to.
+class FrameContext : public QvStaticRxObject<QvGiContext>
+{
+public:
+  bool isAborted() const override { return aborted; }
+  bool isPlotGeneration() const override { return plot; }
+  bool aborted = false;
+  bool plot = false;
+};
+
+TEST_F(GdiDeviceTest, BackBufferFramesAreShownWholeOrNotAtAll)
+{
+  GdiCanvas canvas(32, 32);
+  FrameContext context;
+  const auto screenOn = [&](bool plot, bool doubleBuffer) {
+    view = nullptr;
+    device = module->newDevice();
+    auto& screen = dynamic_cast<ExGsScreenDevice<ExGsGDIVectorizeDevice>&>(*device);
+    const QvSmartPtr<QvRxDictionary> properties = screen.propertyDictionary();
+    properties->setItem(QvString(u"WindowHDC"), intValue(std::int32_t(canvas.dc)).get());
+    properties->setItem(QvString(u"DoubleBufferEnabled"), boolValue(doubleBuffer).get());
+    context.plot = plot;
+    context.aborted = false;
+    screen.setDrawingContext(&context);
+    screen.setPalette(kPalette, std::uint32_t(std::size(kPalette)));
+    screen.setOutputRect(GsDeviceRect{0, 32, 32, 0});
+    view = screen.newView();
+    screen.appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 32, 32, 0);
+    view->addDrawable(&sketch, nullptr);
+    canvas.fill(kWhite);
+    return &screen;
+  };
+  // The square is drawn, then the context asks to abort.
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    square(draw, 5, -4, -4, 4, 4);
+    context.aborted = true;
+  };
+
+  // An aborted frame stays in the back buffer: the DC shows nothing, and the view is
+  // drawn again at the next update.
+  ExGsGDIVectorizeDevice* screen = screenOn(false, true);
+  screen->updateViews();
+  EXPECT_TRUE(screen->hasBackBuffer());
+  EXPECT_EQ(canvas.at(16, 16), kWhite);
+  EXPECT_FALSE(screen->allViewsValid());
+  sketch.draw = [&](QvGiWorldDraw& draw) { square(draw, 5, -4, -4, 4, 4); };
+  context.aborted = false;
+  screen->updateViews();
+  EXPECT_EQ(canvas.at(16, 16), kBlue);
+  EXPECT_TRUE(screen->allViewsValid());
+
+  // For a plot, and without double buffering, frames go straight to the DC; without
+  // double buffering every update draws every view again.
+  for (const auto& [plot, doubleBuffer] : {std::pair{true, true}, std::pair{false, false}}) {
+    screen = screenOn(plot, doubleBuffer);
+    screen->updateViews();
+    EXPECT_FALSE(screen->hasBackBuffer());
+    EXPECT_EQ(screen->drawingDc(), canvas.dc);
+    EXPECT_EQ(canvas.at(16, 16), kBlue);
+    canvas.fill(kWhite);
+    screen->updateViews();
+    EXPECT_EQ(canvas.at(16, 16), doubleBuffer ? kWhite : kBlue);
+  }
+  view = nullptr;
+  device = nullptr;
 }
 
 } // namespace

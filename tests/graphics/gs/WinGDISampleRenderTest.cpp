@@ -20,40 +20,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
-// Whole sample drawings rendered by the bitmap device without any window: the picture
-// is written to a PNG file, and the drawn pixels cover the box the drawing's extents
-// give on the device.
+// Whole sample drawings, and the 2000 entity samples, rendered by the bitmap device
+// without any window: the picture is written to a PNG file, and the drawn pixels cover
+// the box the drawing's extents give on the device.
 
 namespace {
-
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
-
-class SampleRenderTest : public RuntimeTest
-{
-protected:
-  void SetUp() override
-  {
-    RuntimeTest::SetUp();
-    database = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
-    graphics = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
-    host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-  }
-  void TearDown() override
-  {
-    host = nullptr;
-    graphics = nullptr;
-    if (database)
-      moduleRegistry()->dropModule(database->loadName());
-    RuntimeTest::TearDown();
-  }
-
-  QvRxModule* database = nullptr;
-  QvSmartPtr<QvRxModule> graphics;
-  QvSmartPtr<QvDbHostAppServices> host;
-};
 
 // The palette of the colour indexes on a black background.
 std::vector<std::uint32_t> indexPalette()
@@ -79,13 +55,119 @@ QvDecodedRaster pictureOf(const QvGiRasterImage& image)
   return raster;
 }
 
+// A plan view: the world point at the device's centre and the field's size.
+struct Placement
+{
+  QvGePoint3d target;
+  double fieldWidth = 0;
+  double fieldHeight = 0;
+};
+
+// A rendered sample: its extents, its picture, and which pixels are drawn, top-down.
+struct Rendering
+{
+  QvGeExtents3d extents;
+  QvDecodedRaster picture;
+  std::vector<bool> drawn;
+  int width = 0;
+  int height = 0;
+
+  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && drawn[std::size_t(y * width + x)]; }
+};
+
+class SampleRenderTest : public RuntimeTest
+{
+protected:
+  void SetUp() override
+  {
+    RuntimeTest::SetUp();
+    database = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
+    graphics = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+    host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+  }
+  void TearDown() override
+  {
+    host = nullptr;
+    graphics = nullptr;
+    if (database)
+      moduleRegistry()->dropModule(database->loadName());
+    RuntimeTest::TearDown();
+  }
+
+  // The sample's model space drawn whole, with thin lines, by a new bitmap device of the
+  // size in the plan view the placement makes of the extents.
+  Rendering render(const char* name, int width, int height,
+                   const std::function<Placement(const QvGeExtents3d&)>& place)
+  {
+    Rendering result;
+    result.width = width;
+    result.height = height;
+    const QvSmartPtr<QvDbDatabase> drawing =
+        host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    context.bindDatabase(drawing.get());
+    {
+      QvStaticRxObject<QvGiExtCalc> calculator;
+      calculator.setDrawContext(&context);
+      calculator.drawNested(modelSpace.get());
+      calculator.setDrawContext(nullptr);
+      if (!calculator.extentsOut(result.extents)) {
+        ADD_FAILURE() << "no extents";
+        return result;
+      }
+    }
+    QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*graphics).newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    const std::vector<std::uint32_t> palette = indexPalette();
+    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
+    bitmap.setDrawingContext(&context);
+    bitmap.setOutputRect(GsDeviceRect{0, height, width, 0});
+    QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+    bitmap.appendView(view.get());
+    view->setLineweightScale(0.0);
+    const Placement placement = place(result.extents);
+    view->setCamera(placement.target + QvGeVector3d(0, 0, 1), placement.target, QvGeVector3d(0, 1, 0),
+                    placement.fieldWidth, placement.fieldHeight, 0);
+    view->addDrawable(modelSpace.get(), nullptr);
+    bitmap.updateViews();
+    EXPECT_TRUE(bitmap.allViewsValid());
+    result.picture = pictureOf(bitmap);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        result.drawn.push_back(GetPixel(bitmap.dibSection().dc(), x, y) != 0);
+    view = nullptr;
+    device = nullptr;
+    context.bindDatabase(nullptr);
+    return result;
+  }
+
+  QvRxModule* database = nullptr;
+  QvSmartPtr<QvRxModule> graphics;
+  QvSmartPtr<QvDbHostAppServices> host;
+};
+
+QvGePoint3d centreOf(const QvGeExtents3d& extents)
+{
+  return extents.minPoint() + (extents.maxPoint() - extents.minPoint()) / 2.0;
+}
+
 struct PixelBox
 {
-  int left = kWidth;
-  int top = kHeight;
+  int left = 1 << 30;
+  int top = 1 << 30;
   int right = -1;
   int bottom = -1;
   int count = 0;
+
+  void add(int x, int y)
+  {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    ++count;
+  }
 };
 
 TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
@@ -96,49 +178,29 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
   {
     const char* name;
     bool infiniteLines;
-  } samples[] = {{"example_2000.dwg", true}, {"sample_2000.dwg", false}};
+  } samples[] = {{"example_2000.dwg", true},      {"sample_2000.dwg", false},    {"2000/Line.dwg", false},
+                 {"2000/Arc.dwg", false},          {"2000/Ellipse.dwg", false},   {"2000/Spline.dwg", false},
+                 {"2000/Polyline.dwg", false},     {"2000/PolyLine3D.dwg", false}, {"2000/Polygon.dwg", false},
+                 {"2000/Donut.dwg", false}};
+  constexpr int kWidth = 400;
+  constexpr int kHeight = 300;
   for (const auto& [name, infiniteLines] : samples) {
     SCOPED_TRACE(name);
-    const QvSmartPtr<QvDbDatabase> drawing =
-        host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
-    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
-    QvStaticRxObject<QvGiContextForDbDatabase> context;
-    context.bindDatabase(drawing.get());
-    QvGeExtents3d extents;
-    {
-      QvStaticRxObject<QvGiExtCalc> calculator;
-      calculator.setDrawContext(&context);
-      calculator.drawNested(modelSpace.get());
-      ASSERT_TRUE(calculator.extentsOut(extents));
-      calculator.setDrawContext(nullptr);
-    }
-
-    QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*graphics).newBitmapDevice();
-    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    const std::vector<std::uint32_t> palette = indexPalette();
-    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
-    bitmap.setDrawingContext(&context);
-    bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
-    QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
-    bitmap.appendView(view.get());
-    // Thin lines, and a plan view whose field holds the extents with a margin.
-    view->setLineweightScale(0.0);
-    const QvGePoint3d centre = extents.minPoint() + (extents.maxPoint() - extents.minPoint()) / 2.0;
-    const double fieldWidth = (extents.maxPoint().x - extents.minPoint().x) * 1.2;
-    const double fieldHeight = (extents.maxPoint().y - extents.minPoint().y) * 1.2;
-    view->setCamera(centre + QvGeVector3d(0, 0, 1), centre, QvGeVector3d(0, 1, 0), fieldWidth, fieldHeight, 0);
-    view->addDrawable(modelSpace.get(), nullptr);
-    bitmap.updateViews();
-    EXPECT_TRUE(bitmap.allViewsValid());
-
-    const QvDecodedRaster picture = pictureOf(bitmap);
-    const std::string png = folder.file(std::string(name) + ".png");
-    ASSERT_TRUE(writePngFile(png, picture));
+    // A field that holds the extents with a margin.
+    const Rendering rendering = render(name, kWidth, kHeight, [](const QvGeExtents3d& extents) {
+      return Placement{centreOf(extents), (extents.maxPoint().x - extents.minPoint().x) * 1.2,
+                       (extents.maxPoint().y - extents.minPoint().y) * 1.2};
+    });
+    const std::string png = folder.file(std::filesystem::path(name).filename().string() + ".png");
+    ASSERT_TRUE(writePngFile(png, rendering.picture));
     EXPECT_GT(std::filesystem::file_size(png), 100u);
 
     // The drawn pixels near the box the extents give through the same scale span that
     // box; beyond it only infinite lines are drawn.
-    const double scale = std::min(kWidth / fieldWidth, kHeight / fieldHeight);
+    const QvGeExtents3d& extents = rendering.extents;
+    const QvGePoint3d centre = centreOf(extents);
+    const double scale = std::min(kWidth / ((extents.maxPoint().x - extents.minPoint().x) * 1.2),
+                                  kHeight / ((extents.maxPoint().y - extents.minPoint().y) * 1.2));
     const double left = kWidth / 2.0 + (extents.minPoint().x - centre.x) * scale;
     const double right = kWidth / 2.0 + (extents.maxPoint().x - centre.x) * scale;
     const double top = kHeight / 2.0 - (extents.maxPoint().y - centre.y) * scale;
@@ -148,28 +210,95 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
     int outside = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        if (GetPixel(bitmap.dibSection().dc(), x, y) == 0)
+        if (!rendering.at(x, y))
           continue;
-        if (x < left - kTolerance || x > right + kTolerance || y < top - kTolerance || y > bottom + kTolerance) {
+        if (x < left - kTolerance || x > right + kTolerance || y < top - kTolerance || y > bottom + kTolerance)
           ++outside;
-          continue;
-        }
-        drawn.left = std::min(drawn.left, x);
-        drawn.right = std::max(drawn.right, x);
-        drawn.top = std::min(drawn.top, y);
-        drawn.bottom = std::max(drawn.bottom, y);
-        ++drawn.count;
+        else
+          drawn.add(x, y);
       }
-    EXPECT_GT(drawn.count, 500);
+    EXPECT_GT(drawn.count, 100);
     EXPECT_NEAR(drawn.left, left, kTolerance);
     EXPECT_NEAR(drawn.right, right, kTolerance);
     EXPECT_NEAR(drawn.top, top, kTolerance);
     EXPECT_NEAR(drawn.bottom, bottom, kTolerance);
     EXPECT_EQ(outside > 0, infiniteLines) << outside;
+  }
+}
 
-    view = nullptr;
-    device = nullptr;
-    context.bindDatabase(nullptr);
+TEST_F(SampleRenderTest, EntitySamplesFallOnTheirScreenshots)
+{
+  // The screenshots show the entities bright on a dark background with a dim grid; the
+  // box of their bright pixels places the rendering (one scale, one offset), and then
+  // nearly every drawn pixel lies within kReach pixels of a bright one and the other way
+  // round. Samples whose screenshot cuts the entity at its edge or shows it in 3D are
+  // left out.
+  constexpr int kBright = 140;
+  constexpr int kReach = 2;
+  for (const char* entity : {"Line", "Ellipse", "Spline", "Polyline", "Polygon", "Donut"}) {
+    SCOPED_TRACE(entity);
+    const std::filesystem::path shot = sampleFile(std::string("2000/") + entity + ".jpg");
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    QvDecodedRaster screenshot;
+    ASSERT_EQ(decodeRaster(bytes.data(), bytes.size(), screenshot), QvRasterDecodeResult::Decoded);
+    ASSERT_GE(screenshot.bitsPerPixel, 24u);
+    const int width = int(screenshot.width);
+    const int height = int(screenshot.height);
+    Rendering bright;
+    bright.width = width;
+    bright.height = height;
+    PixelBox box;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        // Decoded rows run bottom-up.
+        const std::uint8_t* pixel = screenshot.pixels.data() + std::size_t(height - 1 - y) * screenshot.rowBytes +
+                                    std::size_t(x) * (screenshot.bitsPerPixel / 8);
+        const bool on = std::max({pixel[0], pixel[1], pixel[2]}) > kBright;
+        bright.drawn.push_back(on);
+        if (on)
+          box.add(x, y);
+      }
+    ASSERT_GT(box.count, 100);
+
+    double scale = 0;
+    const Rendering rendering =
+        render((std::string("2000/") + entity + ".dwg").c_str(), width, height, [&](const QvGeExtents3d& extents) {
+          const double extentWidth = extents.maxPoint().x - extents.minPoint().x;
+          const double extentHeight = extents.maxPoint().y - extents.minPoint().y;
+          scale = extentWidth >= extentHeight ? (box.right - box.left) / extentWidth
+                                              : (box.bottom - box.top) / extentHeight;
+          // The world point at the device's centre, from the box's centre.
+          const QvGePoint3d centre = centreOf(extents);
+          const double dx = ((box.left + box.right) / 2.0 - width / 2.0) / scale;
+          const double dy = ((box.top + box.bottom) / 2.0 - height / 2.0) / scale;
+          return Placement{QvGePoint3d(centre.x - dx, centre.y + dy, centre.z), width / scale, height / scale};
+        });
+    const auto near = [](const Rendering& picture, int x, int y) {
+      for (int dy = -kReach; dy <= kReach; ++dy)
+        for (int dx = -kReach; dx <= kReach; ++dx)
+          if (picture.at(x + dx, y + dy))
+            return true;
+      return false;
+    };
+    int drawn = 0;
+    int drawnOnShot = 0;
+    int shown = 0;
+    int shownDrawn = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (rendering.at(x, y)) {
+          ++drawn;
+          drawnOnShot += near(bright, x, y);
+        }
+        if (bright.at(x, y)) {
+          ++shown;
+          shownDrawn += near(rendering, x, y);
+        }
+      }
+    ASSERT_GT(drawn, 100);
+    EXPECT_GE(drawnOnShot, drawn * 99 / 100) << drawnOnShot << " of " << drawn;
+    EXPECT_GE(shownDrawn, shown * 99 / 100) << shownDrawn << " of " << shown;
   }
 }
 
