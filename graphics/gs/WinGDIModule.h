@@ -5,10 +5,6 @@
 // device into a DIB section of its own; both get the GDI view.
 class WinGDIModule : public QvGsBaseModule
 {
-public:
-  void startModule() override {}
-  void stopModule() override {}
-
 protected:
   QvSmartPtr<QvRxObject> createDeviceObject() override;
   QvSmartPtr<QvRxObject> createViewObject() override;

@@ -77,7 +77,8 @@ TEST_F(RuntimeTest, ShutDownIsRefusedWhileAModuleIsHeld)
   QvSmartPtr<QvRxModule> held = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
   ASSERT_FALSE(held.isNull());
   EXPECT_EQ(errorCodeOf([] { runtimeShutdown(); }), eExtendedError);
-  EXPECT_EQ(classDictionary()->count(), 53u);
+  // The runtime's classes and those of the graphics modules the device module holds.
+  EXPECT_EQ(classDictionary()->count(), 78u);
   held.release();
   runtimeShutdown();
   EXPECT_FALSE(runtimeIsRunning());

@@ -186,8 +186,10 @@ TEST_F(DynamicLinkerTest, ModulesAreObtainedByExactNameFromTheStaticTable)
     EXPECT_EQ(error.resultCode(), eFileNotFound);
     EXPECT_EQ(error.messageText(), QvString(u"File not found wingdi"));
   }
-  EXPECT_EQ(g_events, (Events{"loading:WinGDI", "loaded:WinGDI", "loading:WinGDI.drx",
-                              "loaded:WinGDI.drx"}));
+  // A device module holds the graphics-system module, which holds the graphics-interface one.
+  EXPECT_EQ(g_events, (Events{"loading:WinGDI", "loading:StaticModules/QV_Gs", "loading:StaticModules/QV_Gi",
+                              "loaded:StaticModules/QV_Gi", "loaded:StaticModules/QV_Gs", "loaded:WinGDI",
+                              "loading:WinGDI.drx", "loaded:WinGDI.drx"}));
 
   QvSmartPtr<QvRxModule> raster = moduleRegistry()->obtainModuleForApp(QvString(u"  RxRasterServices "), true);
   ASSERT_FALSE(raster.isNull());

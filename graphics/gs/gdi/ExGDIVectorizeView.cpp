@@ -222,28 +222,30 @@ void ExGDIVectorizeView::onTraitsModified()
   }
 }
 
-QvSmartPtr<QvGiGeometryMetafile> ExGDIVectorizeView::createDrawableMetafile() const
+QvSmartPtr<QvRxObject> ExGDIVectorizeView::createDrawableMetafile()
 {
   return QvGiGeometryMetafile::createObject();
 }
 
-void ExGDIVectorizeView::beginDrawableMetafile(QvGiGeometryMetafile* metafile)
+void ExGDIVectorizeView::beginDrawableMetafile(QvRxObject* metafile)
 {
-  if (metafile)
-    metafile->clear();
+  auto* recording = dynamic_cast<QvGiGeometryMetafile*>(metafile);
+  if (recording)
+    recording->clear();
   attachOutputTo(m_recorder.inputSide());
-  m_recorder.setMetafile(metafile);
+  m_recorder.setMetafile(recording);
 }
 
-void ExGDIVectorizeView::endDrawableMetafile(QvGiGeometryMetafile*)
+void ExGDIVectorizeView::endDrawableMetafile(QvRxObject*)
 {
   m_recorder.setMetafile(nullptr);
   attachOutputTo(m_firstTransform.inputSide());
 }
 
-void ExGDIVectorizeView::playDrawableMetafile(const QvGiGeometryMetafile& metafile)
+void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
 {
-  metafile.play(*m_connector.target(), &vectorizer());
+  if (const auto* recording = dynamic_cast<const QvGiGeometryMetafile*>(metafile))
+    recording->play(*m_connector.target(), &vectorizer());
 }
 
 void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
@@ -252,6 +254,9 @@ void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector
   const ExGsGDIVectorizeDevice* device = gdiDevice();
   if (!device || device->selectionDrawing())
     return;
+  // The object takes the current traits as any primitive does: a cached draw then
+  // records it with its layer's geometry.
+  onTraitsModified();
   // Recorded as the recorded geometry is, through the eye-to-output matrix, which the
   // playback takes to device pixels; drawn at once straight in device pixels, whatever
   // route the other geometry takes.

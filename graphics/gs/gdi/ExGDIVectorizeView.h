@@ -35,10 +35,10 @@ public:
 
   // Drawable metafiles: recorded in world coordinates, played back through the first
   // transform.
-  QvSmartPtr<QvGiGeometryMetafile> createDrawableMetafile() const;
-  void beginDrawableMetafile(QvGiGeometryMetafile* metafile);
-  void endDrawableMetafile(QvGiGeometryMetafile* metafile);
-  void playDrawableMetafile(const QvGiGeometryMetafile& metafile);
+  QvSmartPtr<QvRxObject> createDrawableMetafile() override;
+  void beginDrawableMetafile(QvRxObject* metafile) override;
+  void endDrawableMetafile(QvRxObject* metafile) override;
+  void playDrawableMetafile(const QvRxObject* metafile) override;
 
   // An object that draws itself on a DC into the parallelogram at origin, in model
   // coordinates: recorded while the view records a drawable, else drawn at once; nothing

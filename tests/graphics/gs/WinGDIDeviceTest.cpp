@@ -528,21 +528,20 @@ TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
   EXPECT_EQ(frame(), std::pair(false, false));
   bitmap.propertyDictionary()->setItem(QvString(u"DrawSelection"), boolValue(false).get());
 
-  // With cached drawables the object is recorded in world coordinates, drawing nothing,
-  // and the playback draws it where it belongs.
+  // With cached drawables the cache records the object in world coordinates through the
+  // view's metafile and plays it back where it belongs, in later frames without drawing
+  // it again.
   const QvSmartPtr<QvGsModel> model = bitmap.newModel();
   view->removeAllDrawables();
-  view->addDrawable(&sketch, model.get());
-  const QvSmartPtr<QvGiGeometryMetafile> metafile = gdiView.createDrawableMetafile();
+  int draws = 0;
   sketch.draw = [&](QvGiWorldDraw& draw) {
-    gdiView.beginDrawableMetafile(metafile.get());
+    ++draws;
     drawFiller(draw);
-    gdiView.endDrawableMetafile(metafile.get());
   };
-  EXPECT_EQ(frame(), std::pair(false, false));
-  EXPECT_EQ(metafile->recordCount(), 1u);
-  sketch.draw = [&](QvGiWorldDraw&) { gdiView.playDrawableMetafile(*metafile); };
+  view->addDrawable(&sketch, model.get());
   EXPECT_EQ(frame(), std::pair(true, false));
+  EXPECT_EQ(frame(), std::pair(true, false));
+  EXPECT_EQ(draws, 1);
   view->removeAllDrawables();
 }
 
