@@ -60,21 +60,6 @@ constexpr ModeBit kUcsIconBits[] = {{1, kViewportUcsIconVisible}, {2, kViewportU
 
 using ItemList = std::vector<QvSmartPtr<QvResBuf>>;
 
-ItemList itemsOf(const QvSmartPtr<QvResBuf>& chain)
-{
-  ItemList items;
-  for (QvResBuf* item = chain.get(); item; item = item->nextInChain())
-    items.push_back(QvSmartPtr<QvResBuf>(item));
-  return items;
-}
-
-QvSmartPtr<QvResBuf> chainOf(const ItemList& items)
-{
-  for (std::size_t i = 0; i < items.size(); ++i)
-    items[i]->setNext(i + 1 < items.size() ? items[i + 1].get() : nullptr);
-  return items.empty() ? QvSmartPtr<QvResBuf>() : items.front();
-}
-
 std::int16_t packBits(std::uint32_t status, const ModeBit* bits, std::size_t count)
 {
   std::int16_t mode = 0;
@@ -184,7 +169,7 @@ void readViewGroup(QvDbViewport* viewport, ItemCursor& items)
 void takeViewGroup(QvDbViewport* viewport)
 {
   QvDbViewportImpl* d = viewport->viewportImpl();
-  ItemList items = itemsOf(d->getXData(kAcadApplication, false));
+  ItemList items = resBufItems(d->getXData(kAcadApplication, false));
   std::size_t start = 0;
   while (start < items.size() && !(items[start]->restype() == kTextCode && items[start]->getString() == kViewGroup))
     ++start;
@@ -202,7 +187,7 @@ void takeViewGroup(QvDbViewport* viewport)
     end = items.size();
   }
   items.erase(items.begin() + std::ptrdiff_t(start), items.begin() + std::ptrdiff_t(end));
-  d->setXData(chainOf(items).get(), false);
+  d->setXData(resBufChain(items).get(), false);
 }
 
 QvDbObjectId translatedId(const QvResBuf& item, QvDbDatabase* database)
@@ -271,12 +256,6 @@ void takeXrecordSections(QvDbViewport* viewport)
   xrecord.store();
 }
 
-bool roundTripKept(const QvDbDatabase* database)
-{
-  const QvDbHostAppServices* services = database ? database->hostServices() : nullptr;
-  return !services || services->saveRoundTrip();
-}
-
 // The "MVIEW" group of the viewport's record, "MVIEW" first.
 ItemList viewGroupItems(const QvDbViewportImpl& d)
 {
@@ -332,7 +311,7 @@ void appendToRoundTripXrecord(QvDbObject* object, const ItemList& items)
   if (items.empty())
     return;
   const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripKey, 1);
-  xrecord->appendData(chainOf(items).get());
+  xrecord->appendData(resBufChain(items).get());
 }
 
 }
@@ -365,12 +344,12 @@ void QvDbViewportImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   const bool kept = roundTripKept(drawing);
   if (version <= kDwgR14) {
-    ItemList xdata = itemsOf(getXData(kAcadApplication, false));
+    ItemList xdata = resBufItems(getXData(kAcadApplication, false));
     if (xdata.empty())
       xdata.push_back(newResBufString(kAppCode, kAcadApplication));
     for (const QvSmartPtr<QvResBuf>& item : viewGroupItems(*this))
       xdata.push_back(item);
-    setXData(chainOf(xdata).get(), false);
+    setXData(resBufChain(xdata).get(), false);
     if (mode == 0 && kept) {
       ItemList sections;
       if (version >= kDwgAC1013) {

@@ -3,6 +3,7 @@
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
@@ -41,12 +42,6 @@ constexpr std::uint8_t kShadowBits = kEntityNoReceivedShadows | kEntityNoCastSha
 
 using ItemList = std::vector<QvSmartPtr<QvResBuf>>;
 
-bool roundTripKept(const QvDbDatabase* database)
-{
-  const QvDbHostAppServices* services = database ? database->hostServices() : nullptr;
-  return !services || services->saveRoundTrip();
-}
-
 bool isText(const QvResBuf* item, const char16_t* text)
 {
   return item->restype() == kTextCode && item->getString() == text;
@@ -70,21 +65,6 @@ bool followedBy(const ItemList& items, std::size_t position, std::initializer_li
       return false;
   }
   return true;
-}
-
-ItemList itemsOf(const QvSmartPtr<QvResBuf>& chain)
-{
-  ItemList items;
-  for (QvResBuf* item = chain.get(); item; item = item->nextInChain())
-    items.push_back(QvSmartPtr<QvResBuf>(item));
-  return items;
-}
-
-QvSmartPtr<QvResBuf> chainOf(const ItemList& items)
-{
-  for (std::size_t i = 0; i < items.size(); ++i)
-    items[i]->setNext(i + 1 < items.size() ? items[i + 1].get() : nullptr);
-  return items.empty() ? nullptr : items.front();
 }
 
 // Puts the record directly after the application item of the entity's "ACAD" data.
@@ -213,7 +193,7 @@ void QvDbEntityImpl::writeRoundTripXData(QvDbEntity* entity, int mode, int versi
 
 void QvDbEntityImpl::readRoundTripXData(QvDbEntity* entity, int mode, int version)
 {
-  ItemList items = itemsOf(getXData(kAcadApplication, false));
+  ItemList items = resBufItems(getXData(kAcadApplication, false));
   bool found = false;
   const auto reportDamaged = [&] { warnHostForCode(database(), eInvalidResBuf, objectId()); };
   const auto erase = [&](std::size_t from, std::size_t count) {
@@ -289,6 +269,6 @@ void QvDbEntityImpl::readRoundTripXData(QvDbEntity* entity, int mode, int versio
   }
 
   if (found)
-    setXData(chainOf(items).get(), false);
+    setXData(resBufChain(items).get(), false);
   setStatus(kStatusGraphicsChanged, false);
 }

@@ -1,6 +1,8 @@
 #include "database/core/QvRoundTripXrecord.h"
 
 #include "database/core/QvDbXrecord.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "database/dictionaries/QvDbDictionary.h"
 
 #include <algorithm>
@@ -99,4 +101,25 @@ std::vector<QvLongName> takeLongNames(QvDbObject* object)
   xrecord.cut(group, after);
   xrecord.store();
   return names;
+}
+
+std::vector<QvSmartPtr<QvResBuf>> resBufItems(const QvSmartPtr<QvResBuf>& chain)
+{
+  std::vector<QvSmartPtr<QvResBuf>> items;
+  for (QvResBuf* item = chain.get(); item; item = item->nextInChain())
+    items.push_back(QvSmartPtr<QvResBuf>(item));
+  return items;
+}
+
+QvSmartPtr<QvResBuf> resBufChain(const std::vector<QvSmartPtr<QvResBuf>>& items)
+{
+  for (std::size_t i = 0; i < items.size(); ++i)
+    items[i]->setNext(i + 1 < items.size() ? items[i + 1].get() : nullptr);
+  return items.empty() ? QvSmartPtr<QvResBuf>() : items.front();
+}
+
+bool roundTripKept(const QvDbDatabase* database)
+{
+  const QvDbHostAppServices* services = database ? database->hostServices() : nullptr;
+  return !services || services->saveRoundTrip();
 }

@@ -6,9 +6,19 @@
 #include <initializer_list>
 #include <vector>
 
+class QvDbDatabase;
 class QvDbDictionary;
 class QvDbObject;
 class QvDbXrecord;
+
+// The items of a result-buffer chain, and the chain linked again from items (null for
+// none): round-trip readers cut groups out of extended data this way.
+std::vector<QvSmartPtr<QvResBuf>> resBufItems(const QvSmartPtr<QvResBuf>& chain);
+QvSmartPtr<QvResBuf> resBufChain(const std::vector<QvSmartPtr<QvResBuf>>& items);
+
+// Whether files of older releases written for the database keep its newer data (the
+// host's choice; true without host).
+bool roundTripKept(const QvDbDatabase* database);
 
 // The "ACAD_XREC_ROUNDTRIP" xrecord of an object's extension dictionary, which files of
 // older releases fill with what they cannot hold: groups of a 102 key followed by their
