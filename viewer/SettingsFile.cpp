@@ -230,7 +230,7 @@ private:
   std::size_t m_at = 0;
 };
 
-// Pen widths, one per comma-ended piece in line order; a piece that is not a width in
+// Pen widths, one per comma-ended item in line order; an item that is not a width in
 // range keeps the entry it stands for. Text after the last comma of a line is ignored.
 void readPenWidths(LineReader& lines, ColorIndexValues& penWidths)
 {
