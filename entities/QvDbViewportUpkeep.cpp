@@ -9,6 +9,7 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "views/QvAbstractViewPE.h"
 #include "views/QvDbLayout.h"
 
 #include <cmath>
@@ -203,7 +204,7 @@ void QvDbViewport::syncUcsToHeader(bool paperSpace)
   if (!database->updateUCS(d->ucsOrigin, d->ucsXAxis, d->ucsYAxis, d->namedUcsId, type))
     return;
   // The plan view of the UCS: its normal as direction, twisted so that the UCS X axis
-  // lies along the screen's.
+  // lies along the screen's, fitted to what the viewport shows of the drawing.
   const QvGeVector3d direction = d->ucsXAxis.cross(d->ucsYAxis).unitCopy();
   QvGeVector3d screenX;
   arbitraryAxisOrthoVector(direction, screenX);
@@ -218,6 +219,7 @@ void QvDbViewport::syncUcsToHeader(bool paperSpace)
     other->viewCenter = QvGePoint2d::originPoint;
     other->viewDirection = direction;
     other->twistAngle = twist;
+    viewHostAs<QvAbstractViewPE>(viewport)->zoomToExtents(viewport, nullptr);
   };
   showPlanView(this);
   const QvSmartPtr<QvDbBlockTableRecord> block(d->ownerId().openObjectOrThrow(kForRead));

@@ -102,3 +102,7 @@ QvSmartPtr<T> viewHostAs(const QvRxObject* view)
 #define QV_VIEW_PROTOCOL_SETTING(Class, Type, Getter, Setter, HostOf, HostGetter, HostSetter) \
   Type Class::Getter(const QvRxObject* view) const { return Type(HostOf(view)->HostGetter()); } \
   void Class::Setter(QvRxObject* view, Type value) const { HostOf(view)->HostSetter(value); }
+// The same for a setting of a class type, passed by reference.
+#define QV_VIEW_PROTOCOL_VALUE(Class, Type, Getter, Setter, HostOf, HostGetter, HostSetter)   \
+  Type Class::Getter(const QvRxObject* view) const { return HostOf(view)->HostGetter(); } \
+  void Class::Setter(QvRxObject* view, const Type& value) const { HostOf(view)->HostSetter(value); }

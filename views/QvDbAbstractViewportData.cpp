@@ -4,8 +4,10 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
+#include "entities/QvDbViewport.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "views/QvAbstractViewPeForGsView.h"
+#include "views/QvDbAbstractViewportDataForDbViewport.h"
 #include "views/QvDbAbstractViewportDataForTabRec.h"
 
 #include <cmath>
@@ -30,6 +32,7 @@ QvGeVector3d arbitraryXAxis(const QvGeVector3d& direction)
 
 // The implementations, one each for the life of the program.
 QvStaticRxObject<QvAbstractViewPeForGsView> g_gsViewProtocol;
+QvStaticRxObject<QvDbAbstractViewportDataForDbViewport> g_viewportProtocol;
 QvStaticRxObject<QvDbAbstractViewportDataForDbVpTabRec> g_vportRecordProtocol;
 QvStaticRxObject<QvDbAbstractViewportDataForDbViewTabRec> g_viewRecordProtocol;
 
@@ -43,6 +46,7 @@ struct ViewProtocolHost
 
 const ViewProtocolHost kViewProtocolHosts[] = {
     {&QvGsView::classDescriptor, &g_gsViewProtocol, false},
+    {&QvDbViewport::classDescriptor, &g_viewportProtocol, true},
     {&QvDbViewportTableRecord::classDescriptor, &g_vportRecordProtocol, true},
     {&QvDbViewTableRecord::classDescriptor, &g_viewRecordProtocol, true},
 };
@@ -119,6 +123,18 @@ bool QvDbAbstractViewportData::extentsThroughGraphicsView(const QvRxObject* view
   const QvGePoint2d& high = paperSpace ? header.PLIMMAX : header.LIMMAX;
   extents = QvGeExtents3d(QvGePoint3d(low.x, low.y, 0.0), QvGePoint3d(high.x, high.y, 0.0));
   return true;
+}
+
+QvShownUcs currentUcsOf(const QvDbDatabase* database, bool paperSpace)
+{
+  const QvDbHeaderVariables& header = database->databaseImpl()->header();
+  QvShownUcs ucs;
+  ucs.name = paperSpace ? header.PUCSNAME : header.UCSNAME;
+  ucs.origin = paperSpace ? header.PUCSORG : header.UCSORG;
+  ucs.xAxis = paperSpace ? header.PUCSXDIR : header.UCSXDIR;
+  ucs.yAxis = paperSpace ? header.PUCSYDIR : header.UCSYDIR;
+  ucs.elevation = paperSpace ? header.PELEVATION : header.ELEVATION;
+  return ucs;
 }
 
 double viewportHeightForField(double fieldWidth, double fieldHeight, double sheetWidth, double sheetHeight)

@@ -69,6 +69,20 @@ protected:
                                   QvGeExtents3d& extents) const;
 };
 
+// A UCS as a viewport shows it: a name, axes and an elevation.
+struct QvShownUcs
+{
+  QvDbObjectId name;
+  QvGePoint3d origin;
+  QvGeVector3d xAxis;
+  QvGeVector3d yAxis;
+  double elevation = 0.0;
+};
+
+// The drawing's current UCS of paper space (PUCS*, PELEVATION) or model space (UCS*,
+// ELEVATION).
+QvShownUcs currentUcsOf(const QvDbDatabase* database, bool paperSpace);
+
 // The view height a viewport of the sheet size stores for a requested field: the
 // height, raised so that the width fits the sheet's proportions when it would not. A
 // zero height or sheet size leaves the height as given.
@@ -78,6 +92,7 @@ double viewportHeightForField(double fieldWidth, double fieldHeight, double shee
 double viewportFieldWidth(double viewHeight, double sheetWidth, double sheetHeight);
 
 // Attach each implementation to its host classes, in this order: graphics views (the
-// view protocol only), VPORT records, VIEW records (both protocols); detach them.
+// view protocol only), viewport entities, VPORT records, VIEW records (both protocols);
+// detach them.
 void attachViewProtocols();
 void detachViewProtocols();

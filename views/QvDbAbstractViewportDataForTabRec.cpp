@@ -27,31 +27,15 @@ QvDbDatabase* databaseOf(const QvDbObject* object)
 
 // The UCS a VPORT record shows: its own while it keeps one (or belongs to no database),
 // else the database's current model-space UCS.
-struct ShownUcs
+QvShownUcs shownUcsOf(const VportRecord* record)
 {
-  QvDbObjectId name;
-  QvGePoint3d origin;
-  QvGeVector3d xAxis;
-  QvGeVector3d yAxis;
-  double elevation = 0.0;
-};
-
-ShownUcs shownUcsOf(const VportRecord* record)
-{
-  ShownUcs ucs;
   const QvDbDatabase* database = databaseOf(record);
-  if (record->ucsSaved() || !database) {
-    ucs.name = record->ucsName();
-    record->ucsAxes(ucs.origin, ucs.xAxis, ucs.yAxis);
-    ucs.elevation = record->ucsElevation();
-    return ucs;
-  }
-  const QvDbHeaderVariables& header = database->databaseImpl()->header();
-  ucs.name = header.UCSNAME;
-  ucs.origin = header.UCSORG;
-  ucs.xAxis = header.UCSXDIR;
-  ucs.yAxis = header.UCSYDIR;
-  ucs.elevation = header.ELEVATION;
+  if (!record->ucsSaved() && database)
+    return currentUcsOf(database, false);
+  QvShownUcs ucs;
+  ucs.name = record->ucsName();
+  record->ucsAxes(ucs.origin, ucs.xAxis, ucs.yAxis);
+  ucs.elevation = record->ucsElevation();
   return ucs;
 }
 
@@ -287,7 +271,7 @@ QvDbObjectId QvDbAbstractViewportDataForDbVpTabRec::namedUcsId(const QvRxObject*
 void QvDbAbstractViewportDataForDbVpTabRec::ucsAxesOf(const QvRxObject* view, QvGePoint3d& origin,
                                                       QvGeVector3d& xAxis, QvGeVector3d& yAxis) const
 {
-  const ShownUcs ucs = shownUcsOf(vportRecordOf(view).get());
+  const QvShownUcs ucs = shownUcsOf(vportRecordOf(view).get());
   origin = ucs.origin;
   xAxis = ucs.xAxis;
   yAxis = ucs.yAxis;
@@ -337,32 +321,9 @@ void QvDbAbstractViewportDataForDbVpTabRec::setCircleZoomPercentOf(QvRxObject* v
   vportRecordOf(view)->setCircleSides(std::int16_t(percent));
 }
 
-QvGeVector2d QvDbAbstractViewportDataForDbVpTabRec::gridSpacingOf(const QvRxObject* view) const
-{
-  return vportRecordOf(view)->gridSpacing();
-}
-
-void QvDbAbstractViewportDataForDbVpTabRec::setGridSpacingOf(QvRxObject* view, const QvGeVector2d& spacing) const
-{
-  vportRecordOf(view)->setGridSpacing(spacing);
-}
-
-QvGePoint2d QvDbAbstractViewportDataForDbVpTabRec::snapBaseOf(const QvRxObject* view) const
-{
-  return vportRecordOf(view)->snapBasePoint();
-}
-
-void QvDbAbstractViewportDataForDbVpTabRec::setSnapBaseOf(QvRxObject* view, const QvGePoint2d& base) const
-{
-  vportRecordOf(view)->setSnapBasePoint(base);
-}
-
-QvGeVector2d QvDbAbstractViewportDataForDbVpTabRec::snapSpacingOf(const QvRxObject* view) const
-{
-  return vportRecordOf(view)->snapSpacing();
-}
-
-void QvDbAbstractViewportDataForDbVpTabRec::setSnapSpacingOf(QvRxObject* view, const QvGeVector2d& spacing) const
-{
-  vportRecordOf(view)->setSnapSpacing(spacing);
-}
+#define QV_VPORT_VALUE(Type, Getter, Setter, HostGetter, HostSetter) \
+  QV_VIEW_PROTOCOL_VALUE(QvDbAbstractViewportDataForDbVpTabRec, Type, Getter, Setter, vportRecordOf, HostGetter, HostSetter)
+QV_VPORT_VALUE(QvGeVector2d, gridSpacingOf, setGridSpacingOf, gridSpacing, setGridSpacing)
+QV_VPORT_VALUE(QvGePoint2d, snapBaseOf, setSnapBaseOf, snapBasePoint, setSnapBasePoint)
+QV_VPORT_VALUE(QvGeVector2d, snapSpacingOf, setSnapSpacingOf, snapSpacing, setSnapSpacing)
+#undef QV_VPORT_VALUE

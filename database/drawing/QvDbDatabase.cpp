@@ -1,6 +1,7 @@
 #include "database/drawing/QvDbDatabase.h"
 
 #include "database/classes/QvDbDwgClassMap.h"
+#include "database/core/QvRxEvent.h"
 #include "database/filers/QvDbUndoFiler.h"
 #include "entities/QvEntityContainer.h"
 #include "runtime/QvDbSystemServices.h"
@@ -41,6 +42,7 @@ QvDbDatabase::QvDbDatabase()
   attachImplementation(m_data);
   ownStub->object = this;
   ownStub->flags |= kStubOfDatabase;
+  raiseRxEvent([this](QvRxEventReactor* reactor) { reactor->databaseConstructed(this); });
 }
 
 QvDbDatabase::~QvDbDatabase()
@@ -59,6 +61,8 @@ int QvDbDatabase::releaseRef() const
   // while it is told goodbye: that must not come back here.
   ++part->m_refCount;
   try {
+    auto* self = const_cast<QvDbDatabase*>(this);
+    raiseRxEvent([self](QvRxEventReactor* reactor) { reactor->databaseToBeDestroyed(self); });
     m_data->reactors().notify([this](QvDbDatabaseReactor* reactor) { reactor->goodbye(this); });
   }
   catch (const QvError& error) {

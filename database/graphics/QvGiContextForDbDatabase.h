@@ -50,6 +50,8 @@ class QvGiContextForDbDatabase : public QvGiContext
   std::int32_t defaultLineweight() const override;
   bool fillTextSetting() const override;
   double linetypeScale() const;
+  // The same LTSCALE, which the graphics interface multiplies every linetype scale by.
+  double globalLinetypeScale() const override { return linetypeScale(); }
   std::uint16_t isolineCount() const;
   bool isPlotGeneration() const override { return (m_flags & kForPlotting) != 0; }
   // The circle zoom percent of the viewport object; 100 for a null id or an object that

@@ -4,6 +4,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvRxEvent.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -278,9 +279,18 @@ void QvDbDxfLoader::finish()
 {
   if (!m_filer || !database())
     throw QvError(eNoDatabase);
+  QvDbDatabase* drawing = database();
   setLoading(true);
-  loadDrawing();
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInStarted(drawing); });
+  try {
+    loadDrawing();
+  }
+  catch (...) {
+    raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInAborted(drawing); });
+    throw;
+  }
   setLoading(false);
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInCompleted(drawing); });
   detachDatabase();
 }
 

@@ -42,6 +42,9 @@ protected:
     return open<QvDbSymbolTable>(database->databaseImpl()->viewportTableId, kForRead)->getAt(u"*Active");
   }
 
+  // The context as the graphics interface sees it.
+  const QvGiContext& asGiContext() const { return m_context; }
+
   QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
   QvStaticRxObject<QvGiContextForDbDatabase> m_context;
 };
@@ -67,6 +70,7 @@ TEST_F(DrawingContextTest, SamplesGiveTheirLinetypeScaleAndCircleZoom)
     m_context.bindDatabase(drawing.get());
     EXPECT_EQ(m_context.database(), drawing.get());
     EXPECT_DOUBLE_EQ(m_context.linetypeScale(), std::stod(twinValue(c.twin, "$LTSCALE", 40)));
+    EXPECT_DOUBLE_EQ(asGiContext().globalLinetypeScale(), m_context.linetypeScale());
     EXPECT_EQ(m_context.circleZoomPercent(activeViewportId(drawing.get())),
               std::stoi(twinValue(c.twin, c.activeViewport, 72)));
     EXPECT_EQ(m_context.isolineCount(), std::uint16_t(drawing->databaseImpl()->header().ISOLINES));
@@ -82,6 +86,7 @@ TEST_F(DrawingContextTest, SettingsComeFromTheHostAndTheDrawing)
   EXPECT_EQ(m_context.defaultLineweight(), 0);
   EXPECT_TRUE(m_context.fillTextSetting());
   EXPECT_DOUBLE_EQ(m_context.linetypeScale(), 1.0);
+  EXPECT_DOUBLE_EQ(asGiContext().globalLinetypeScale(), 1.0);
   EXPECT_EQ(m_context.isolineCount(), 4);
   EXPECT_FALSE(m_context.isPlotGeneration());
 
@@ -95,6 +100,7 @@ TEST_F(DrawingContextTest, SettingsComeFromTheHostAndTheDrawing)
   EXPECT_FALSE(m_context.fillTextSetting());
   EXPECT_EQ(m_context.isolineCount(), 12);
   EXPECT_DOUBLE_EQ(m_context.linetypeScale(), 2.5);
+  EXPECT_DOUBLE_EQ(asGiContext().globalLinetypeScale(), 2.5);
 
   // No plot-style table: kind 0 and the default style.
   EXPECT_EQ(m_context.plotStyleKind(), 0);

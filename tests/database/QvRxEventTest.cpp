@@ -1,10 +1,17 @@
 #include "database/classes/QvAcadModule.h"
 #include "database/core/QvRxEvent.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "QvTestSupport.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxDynamicLinker.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,6 +171,78 @@ TEST_F(RxEventTest, EditorEventsReachOnlyEditorReactors)
   // The editor reactor's class is named but makes nothing.
   ASSERT_TRUE(QvEditorReactor::classDescriptor());
   EXPECT_TRUE(QvEditorReactor::classDescriptor()->instantiate().isNull());
+}
+
+}
+
+namespace {
+
+// Notes the drawing events it is told with the database each names; holds the new
+// database for a moment, as a list of open drawings would.
+class DrawingEventReactor : public QvRxEventReactor
+{
+public:
+  void databaseConstructed(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbDatabase> held(database);
+    note("constructed", database);
+  }
+  void databaseToBeDestroyed(QvDbDatabase* database) override { note("destroyed", database); }
+  void dxfInStarted(QvDbDatabase* database) override { note("dxf started", database); }
+  void dxfInAborted(QvDbDatabase* database) override { note("dxf aborted", database); }
+  void dxfInCompleted(QvDbDatabase* database) override { note("dxf completed", database); }
+
+  void note(const char* event, QvDbDatabase* database)
+  {
+    events.push_back(event);
+    databases.push_back(database);
+  }
+
+  std::vector<std::string> events;
+  std::vector<QvDbDatabase*> databases;
+};
+
+// A drawing read from a DXF file tells its making, the DXF input and its end; a damaged
+// file tells that the input was aborted.
+TEST_F(RxEventTest, ReadingADxfFileRaisesItsEvents)
+{
+  const QvSmartPtr<QvRxEvent> source = rxEventInstance();
+  ASSERT_TRUE(source);
+  const QvSmartPtr<DrawingEventReactor> reactor = QvRxObjectImpl<DrawingEventReactor>::createObject();
+  source->addEventReactor(reactor.get());
+  const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+  const std::filesystem::path sample = sampleFile("sample_2000.dxf");
+  {
+    const QvSmartPtr<QvDbDatabase> drawing =
+        host->readFile(QvString::fromUtf8(sample.string()), kShareDenyWrite, false, QvString());
+    EXPECT_EQ(reactor->events, (std::vector<std::string>{"constructed", "dxf started", "dxf completed"}));
+    for (QvDbDatabase* told : reactor->databases)
+      EXPECT_EQ(told, drawing.get());
+  }
+  ASSERT_EQ(reactor->events.size(), 4u);
+  EXPECT_EQ(reactor->events.back(), "destroyed");
+  EXPECT_EQ(reactor->databases.back(), reactor->databases.front());
+
+  // The same file cut short in its entities.
+  const std::filesystem::path damaged = std::filesystem::temp_directory_path() / "qv_events_damaged.dxf";
+  {
+    std::ifstream in(sample, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t entities = text.find("ENTITIES");
+    ASSERT_NE(entities, std::string::npos);
+    std::ofstream(damaged, std::ios::binary) << text.substr(0, entities + 200);
+  }
+  reactor->events.clear();
+  reactor->databases.clear();
+  EXPECT_NE(errorCodeOf([&] {
+              host->readFile(QvString::fromUtf8(damaged.string()), kShareDenyWrite, false, QvString());
+            }),
+            eOk);
+  std::filesystem::remove(damaged);
+  EXPECT_EQ(reactor->events, (std::vector<std::string>{"constructed", "dxf started", "dxf aborted", "destroyed"}));
+  for (QvDbDatabase* told : reactor->databases)
+    EXPECT_EQ(told, reactor->databases.front());
+  source->removeEventReactor(reactor.get());
 }
 
 }

@@ -16,6 +16,7 @@
 #include "graphics/gi/RecordingGeometry.h"
 #include "views/QvDbLayout.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -704,10 +705,17 @@ TEST_F(LayoutViewportsTest, ActiveViewportGivesItsUcsToTheHeader)
   EXPECT_TRUE(header.UCSORG.coincides(QvGePoint3d(1.0, 2.0, 3.0)));
   EXPECT_TRUE((header.UCSXDIR - QvGeVector3d(0.0, 1.0, 0.0)).isZeroLength());
   EXPECT_EQ(header.ELEVATION, 4.0);
-  // The UCS-following viewport looks along the new Z axis at the origin.
+  // The UCS-following viewport looks along the new Z axis from the plane through the
+  // origin, fitted to the drawing: an empty one, whose extents are its limits, taken as
+  // a box about the origin of the view plane.
   const QvSmartPtr<QvDbViewport> follower = open(2);
   EXPECT_TRUE((follower->viewingDirection() - QvGeVector3d(1.0, 0.0, 0.0)).isZeroLength());
-  EXPECT_TRUE(follower->modelTarget().coincides(QvGePoint3d::originPoint));
+  const QvGeVector2d limits = header.LIMMAX - header.LIMMIN;
+  const QvGePoint2d middle = header.LIMMIN + limits / 2.0;
+  EXPECT_NEAR(follower->modelTarget().x, 0.0, 1e-9);
+  EXPECT_NEAR((follower->modelTarget() - QvGePoint3d::originPoint).norm(), QvGeVector2d(middle.x, middle.y).norm(),
+              1e-9);
+  EXPECT_NEAR(follower->modelViewHeight(), 1.02 * std::max(limits.y, limits.x * 6.0 / 8.0), 1e-9);
   EXPECT_TRUE((open(0)->viewingDirection() - QvGeVector3d(0.0, 0.0, 1.0)).isZeroLength());
 }
 

@@ -6,6 +6,7 @@
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
+#include "entities/QvDbViewport.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "GsViewProbe.h"
 #include "QvTestSupport.h"
@@ -16,8 +17,9 @@
 
 #include <numbers>
 
-// The view protocol over its three hosts: graphics views, VIEW records and VPORT
-// records, each case run on every host, and views copied between every pair of hosts.
+// The view protocol over its four hosts: graphics views, VIEW records, VPORT records and
+// viewport entities, each case run on every host, and views copied between every pair
+// of hosts.
 
 namespace {
 
@@ -28,6 +30,7 @@ enum class Host
   graphicsView,
   viewRecord,
   vportRecord,
+  viewport,
 };
 
 // What each host keeps of what the protocol gives it.
@@ -37,6 +40,7 @@ struct HostCase
   const char* name;
   bool keepsCorners;
   bool keepsFrozenLayers;
+  bool reportsFrozenLayers;
   bool keepsUcs;
   bool keepsClipAtEye;
   // A shading mode above 6: the graphics view keeps its mode, a record stores 0.
@@ -44,15 +48,20 @@ struct HostCase
 };
 
 constexpr HostCase kHosts[] = {
-    {Host::graphicsView, "graphics view", true, true, false, false, 3},
-    {Host::viewRecord, "VIEW record", false, false, true, true, 0},
-    {Host::vportRecord, "VPORT record", true, false, true, true, 0},
+    {Host::graphicsView, "graphics view", true, true, false, false, false, 3},
+    {Host::viewRecord, "VIEW record", false, false, false, true, true, 0},
+    {Host::vportRecord, "VPORT record", true, false, false, true, true, 0},
+    {Host::viewport, "viewport", false, true, true, true, true, 0},
 };
 
-// Only a graphics view keeps the layers frozen in it.
-bool layerFrozenInGraphicsViewIf(const HostCase& c, const QvRxObject* view, const QvDbObjectId& layerId)
+// Graphics views and viewports keep the layers frozen in them.
+bool layerFrozenIn(const HostCase& c, const QvRxObject* view, const QvDbObjectId& layerId)
 {
-  return c.host == Host::graphicsView && layerFrozenInGraphicsView(view, layerId);
+  if (c.host == Host::graphicsView)
+    return layerFrozenInGraphicsView(view, layerId);
+  if (c.host == Host::viewport)
+    return QvSmartPtr<QvDbViewport>(view)->isLayerFrozen(layerId);
+  return false;
 }
 
 void expectPoint(const QvGePoint3d& actual, const QvGePoint3d& expected, double tolerance = 1e-9)
@@ -90,7 +99,8 @@ protected:
 
   QvDbDatabaseImpl* data() const { return m_database->databaseImpl(); }
 
-  // A new host object; records are added to their table and stay open for write.
+  // A new host object; records are added to their table, viewports (20 by 10 on the
+  // sheet) to paper space, and stay open for write.
   QvSmartPtr<QvRxObject> make(Host host)
   {
     switch (host) {
@@ -98,10 +108,21 @@ protected:
       return makeGraphicsView();
     case Host::viewRecord:
       return QvSmartPtr<QvRxObject>(addRecord<QvDbViewTableRecord>(data()->viewTableId, nextName()).get());
+    case Host::viewport:
+      return QvSmartPtr<QvRxObject>(addViewport(20, 10).get());
     case Host::vportRecord:
       break;
     }
     return QvSmartPtr<QvRxObject>(addRecord<QvDbViewportTableRecord>(data()->viewportTableId, nextName()).get());
+  }
+  QvSmartPtr<QvDbViewport> addViewport(double width, double height)
+  {
+    const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::makeObject();
+    viewport->setPaperWidth(width);
+    viewport->setPaperHeight(height);
+    const QvSmartPtr<QvDbBlockTableRecord> paper(m_database->paperSpaceRecordId().openObjectOrThrow(kForWrite));
+    paper->appendEntity(viewport.get());
+    return viewport;
   }
   QvString nextName() { return QvString::fromUtf8("V" + std::to_string(++m_names)); }
 
@@ -189,14 +210,16 @@ TEST_F(ViewProtocolTest, FrozenLayersOnEveryHost)
     pe->setFrozenLayerIds(view.get(), ids);
     ids.setAt(0, blue);
     pe->setFrozenLayerIds(view.get(), ids);
-    EXPECT_FALSE(layerFrozenInGraphicsViewIf(c, view.get(), red));
-    EXPECT_EQ(layerFrozenInGraphicsViewIf(c, view.get(), blue), c.keepsFrozenLayers);
-    // None of these hosts reports its frozen layers: the array stays as it was.
+    EXPECT_FALSE(layerFrozenIn(c, view.get(), red));
+    EXPECT_EQ(layerFrozenIn(c, view.get(), blue), c.keepsFrozenLayers);
+    // Only a viewport reports them, after what the array holds.
     QvArray<QvDbObjectId> reported;
     reported.append(red);
     pe->frozenLayerIds(view.get(), reported);
-    ASSERT_EQ(reported.length(), 1u);
+    ASSERT_EQ(reported.length(), c.reportsFrozenLayers ? 2u : 1u);
     EXPECT_EQ(reported[0], red);
+    if (c.reportsFrozenLayers)
+      EXPECT_EQ(reported[1], blue);
   }
 }
 
@@ -368,15 +391,22 @@ TEST_F(ViewProtocolTest, RecordsStoreTargetCentreAndTwist)
       // Below the near-zero bound the offset is none.
       {{0, 1, 0}, {1e-11, -1e-11}, {1, 1, 0}, 0.0},
   };
-  for (const Host host : {Host::viewRecord, Host::vportRecord}) {
+  for (const Host host : {Host::viewRecord, Host::vportRecord, Host::viewport}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << int(host) << " up " << c.up.x << "," << c.up.y << " offset " << c.offset.x);
       const QvSmartPtr<QvRxObject> view = make(host);
       const QvSmartPtr<QvAbstractViewPE> pe = protocolOf(view.get());
       pe->setViewParameters(view.get(), QvGePoint3d(1, 1, 0), QvGeVector3d(0, 0, 1), c.up, 4, 2, false, c.offset);
-      const QvSmartPtr<QvDbAbstractViewTableRecord> record(view.get());
-      expectPoint(record->viewTarget(), c.target);
-      EXPECT_NEAR(record->twistAngle(), c.twist, 1e-12);
+      if (host == Host::viewport) {
+        const QvSmartPtr<QvDbViewport> viewport(view.get());
+        expectPoint(viewport->modelTarget(), c.target);
+        EXPECT_NEAR(viewport->twistAngle(), c.twist, 1e-12);
+      }
+      else {
+        const QvSmartPtr<QvDbAbstractViewTableRecord> record(view.get());
+        expectPoint(record->viewTarget(), c.target);
+        EXPECT_NEAR(record->twistAngle(), c.twist, 1e-12);
+      }
       expectPoint(pe->lookAtPoint(view.get()), QvGePoint3d(1, 1, 0));
       expectVector(pe->upDirection(view.get()), c.up);
     }
@@ -402,6 +432,142 @@ TEST_F(ViewProtocolTest, DegenerateRecordViews)
   ASSERT_TRUE(pe->zoomToExtents(view.get(), &line));
   EXPECT_DOUBLE_EQ(pe->fieldWidthOf(view.get()), 0.0);
   EXPECT_DOUBLE_EQ(pe->fieldHeightOf(view.get()), 4.0 * 1.02);
+}
+
+TEST_F(ViewProtocolTest, ViewportFieldFollowsItsSheetProportions)
+{
+  const QvSmartPtr<QvDbViewport> viewport = addViewport(20, 10);
+  const QvSmartPtr<QvAbstractViewPE> pe = protocolOf(viewport.get());
+  // A field too wide for the sheet raises the height; one that fits keeps it.
+  pe->setViewParameters(viewport.get(), QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(0, 1, 0), 40, 10, true,
+                        QvGeVector2d(0, 0));
+  EXPECT_DOUBLE_EQ(viewport->modelViewHeight(), 20.0);
+  EXPECT_DOUBLE_EQ(pe->fieldWidthOf(viewport.get()), 40.0);
+  EXPECT_TRUE(viewport->hasPerspective());
+  pe->setViewParameters(viewport.get(), QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(0, 1, 0), 10, 10, false,
+                        QvGeVector2d(0, 0));
+  EXPECT_DOUBLE_EQ(viewport->modelViewHeight(), 10.0);
+  EXPECT_FALSE(viewport->hasPerspective());
+  // A viewport without height on the sheet reports its view height as its width.
+  viewport->setPaperHeight(0.0);
+  EXPECT_DOUBLE_EQ(pe->fieldWidthOf(viewport.get()), 10.0);
+
+  // Directions up to 1e-10 long read as +Z.
+  viewport->setViewingDirection(QvGeVector3d(1e-11, 0, 0));
+  expectVector(pe->eyeDirection(viewport.get()), QvGeVector3d(0, 0, 1));
+  viewport->setViewingDirection(QvGeVector3d(0, 1e-9, 0));
+  expectVector(pe->eyeDirection(viewport.get()), QvGeVector3d(0, 1e-9, 0), 0.0);
+}
+
+// Each viewport setting of the protocol is one status bit of the entity.
+TEST_F(ViewProtocolTest, ViewportSettingsAreStatusBits)
+{
+  using Getter = bool (QvDbAbstractViewportData::*)(const QvRxObject*) const;
+  using Setter = void (QvDbAbstractViewportData::*)(QvRxObject*, bool) const;
+  struct Case
+  {
+    const char* name;
+    Getter get;
+    Setter set;
+    std::uint32_t bit;
+    // The protocol's sense is the bit's opposite.
+    bool inverted;
+  };
+  const Case cases[] = {
+      {"front clip", &QvDbAbstractViewportData::frontClipEnabled, &QvDbAbstractViewportData::setFrontClipEnabled,
+       kViewportFrontClip, false},
+      {"back clip", &QvDbAbstractViewportData::backClipEnabled, &QvDbAbstractViewportData::setBackClipEnabled,
+       kViewportBackClip, false},
+      {"clip at eye", &QvDbAbstractViewportData::frontClipAtEyeOn, &QvDbAbstractViewportData::setFrontClipAtEyeOn,
+       kViewportFrontClipOffEye, true},
+      {"UCS follow", &QvDbAbstractViewportData::ucsFollowOn, &QvDbAbstractViewportData::setUcsFollowOn,
+       kViewportUcsFollow, false},
+      {"UCS icon", &QvDbAbstractViewportData::ucsIconShown, &QvDbAbstractViewportData::setUcsIconShown,
+       kViewportUcsIconVisible, false},
+      {"icon at origin", &QvDbAbstractViewportData::ucsIconAtOriginOn,
+       &QvDbAbstractViewportData::setUcsIconAtOriginOn, kViewportUcsIconAtOrigin, false},
+      {"snap", &QvDbAbstractViewportData::snapOn, &QvDbAbstractViewportData::setSnapOn, kViewportSnap, false},
+      {"grid", &QvDbAbstractViewportData::gridOn, &QvDbAbstractViewportData::setGridOn, kViewportGrid, false},
+      {"isometric snap", &QvDbAbstractViewportData::isometricSnapOn, &QvDbAbstractViewportData::setIsometricSnapOn,
+       kViewportIsometricSnap, false},
+  };
+  const QvSmartPtr<QvDbViewport> viewport = addViewport(20, 10);
+  const QvSmartPtr<QvDbAbstractViewportData> pe = viewHostAs<QvDbAbstractViewportData>(viewport.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool on : {true, false}) {
+      ((*pe).*c.set)(viewport.get(), on);
+      EXPECT_EQ(((*pe).*c.get)(viewport.get()), on);
+      EXPECT_EQ((viewport->statusFlags() & c.bit) != 0, on != c.inverted);
+    }
+  }
+  // The other settings copy from a VPORT record; the tag needs the viewport readable only.
+  const QvSmartPtr<QvRxObject> vport = make(Host::vportRecord);
+  const QvSmartPtr<QvDbAbstractViewportData> vportPe = viewHostAs<QvDbAbstractViewportData>(vport.get());
+  vportPe->setCircleZoomPercentOf(vport.get(), 500);
+  vportPe->setSnapSpacingOf(vport.get(), QvGeVector2d(2, 3));
+  vportPe->setSnapBaseOf(vport.get(), QvGePoint2d(4, 5));
+  vportPe->setSnapAngleOf(vport.get(), 0.25);
+  vportPe->setIsoPlaneOf(vport.get(), 2);
+  vportPe->setGridSpacingOf(vport.get(), QvGeVector2d(6, 7));
+  vportPe->setGridOn(vport.get(), true);
+  pe->copyViewportSettingsFrom(viewport.get(), vport.get());
+  EXPECT_EQ(viewport->circleSides(), 500);
+  EXPECT_EQ(viewport->snapSpacing().y, 3.0);
+  EXPECT_EQ(viewport->snapBase().x, 4.0);
+  EXPECT_EQ(viewport->snapAngle(), 0.25);
+  EXPECT_EQ(viewport->snapIsoPair(), 2);
+  EXPECT_EQ(viewport->gridSpacing().x, 6.0);
+  EXPECT_TRUE(viewport->gridShown());
+  EXPECT_EQ(errorCodeOf([&] { pe->setSnapSpacingOf(viewport.get(), QvGeVector2d(1e-14, 1)); }), eInvalidInput);
+  const QvDbObjectId id = viewport->objectImpl()->objectId();
+  viewport->close();
+  const QvSmartPtr<QvDbObject> readable = id.openObjectOrThrow(kForRead);
+  pe->setTransientTagOf(readable.get(), 7);
+  EXPECT_EQ(pe->transientTagOf(readable.get()), 7u);
+  EXPECT_EQ(errorCodeOf([&] { pe->setGridOn(readable.get(), true); }), eNotOpenForWrite);
+}
+
+// A viewport whose UCS is not saved with it shows the drawing's: the paper-space one
+// for its layout's overall viewport, the model-space one for any other.
+TEST_F(ViewProtocolTest, ViewportShowsTheDrawingsUcsUnlessItKeepsOne)
+{
+  QvDbHeaderVariables& header = data()->header();
+  header.UCSORG = QvGePoint3d(7, 8, 9);
+  header.ELEVATION = 2.5;
+  header.PUCSORG = QvGePoint3d(1, 2, 3);
+  header.PELEVATION = 4.5;
+  QvDbObjectId overallId;
+  {
+    const QvSmartPtr<QvDbViewport> overall = addViewport(20, 10);
+    overallId = overall->objectImpl()->objectId();
+  }
+  const QvSmartPtr<QvDbViewport> floating = addViewport(20, 10);
+  const QvSmartPtr<QvDbObject> overall = overallId.openObjectOrThrow(kForWrite);
+  ASSERT_TRUE(QvSmartPtr<QvDbViewport>(overall)->isOverallViewport());
+  struct Case
+  {
+    QvRxObject* view;
+    QvGePoint3d origin;
+    double elevation;
+  };
+  for (const Case& c : {Case{overall.get(), {1, 2, 3}, 4.5}, Case{floating.get(), {7, 8, 9}, 2.5}}) {
+    const QvSmartPtr<QvAbstractViewPE> pe = protocolOf(c.view);
+    pe->setUcsByOrthographicKind(c.view, kTopView);
+    pe->setUcsElevationOf(c.view, 1.0);
+    viewHostAs<QvDbAbstractViewportData>(c.view)->setUcsSavedWithViewport(c.view, false);
+    EXPECT_TRUE(pe->definesUcs(c.view));
+    EXPECT_EQ(pe->orthographicUcsKind(c.view), 0);
+    QvGePoint3d origin;
+    QvGeVector3d xAxis;
+    QvGeVector3d yAxis;
+    pe->ucsAxesOf(c.view, origin, xAxis, yAxis);
+    expectPoint(origin, c.origin);
+    EXPECT_DOUBLE_EQ(pe->ucsElevationOf(c.view), c.elevation);
+    viewHostAs<QvDbAbstractViewportData>(c.view)->setUcsSavedWithViewport(c.view, true);
+    EXPECT_EQ(pe->orthographicUcsKind(c.view), kTopView);
+    EXPECT_DOUBLE_EQ(pe->ucsElevationOf(c.view), 1.0);
+  }
 }
 
 TEST_F(ViewProtocolTest, GraphicsViewCamera)
@@ -443,6 +609,11 @@ TEST_F(ViewProtocolTest, ObjectsOfAnotherClassAreRefused)
   EXPECT_EQ(errorCodeOf([&] { vportPe->lookAtPoint(graphics.get()); }), eNotThatKindOfClass);
   EXPECT_EQ(errorCodeOf([&] { vportPe->viewportMinCorner(named.get()); }), eNotThatKindOfClass);
   EXPECT_EQ(errorCodeOf([&] { namedPe->definesUcs(vport.get()); }), eNotThatKindOfClass);
+  const QvSmartPtr<QvRxObject> viewport = make(Host::viewport);
+  const QvSmartPtr<QvAbstractViewPE> viewportPe = protocolOf(viewport.get());
+  EXPECT_EQ(errorCodeOf([&] { viewportPe->viewportMinCorner(vport.get()); }), eNotThatKindOfClass);
+  EXPECT_EQ(errorCodeOf([&] { vportPe->lookAtPoint(viewport.get()); }), eNotThatKindOfClass);
+  EXPECT_EQ(viewHostAs<QvDbAbstractViewportData>(viewport.get()).get(), viewportPe.get());
   // The shared view block serves either record.
   EXPECT_NO_THROW(namedPe->lookAtPoint(vport.get()));
   // A graphics view carries the view protocol only; records carry both.
@@ -542,9 +713,20 @@ TEST_F(ViewProtocolTest, ExtentsOfRecords)
   expectPoint(box.minPoint(), QvGePoint3d(low.x, low.y, 0));
   expectPoint(box.maxPoint(), QvGePoint3d(high.x, high.y, 0));
 
-  // A record of no database has no drawing to measure.
+  // So does a floating viewport.
+  const QvSmartPtr<QvRxObject> viewport = make(Host::viewport);
+  QvGeExtents3d viewportBox;
+  ASSERT_TRUE(protocolOf(viewport.get())->computeViewExtents(viewport.get(), viewportBox));
+  expectPoint(viewportBox.minPoint(), QvGePoint3d(low.x, low.y, 0));
+  expectPoint(viewportBox.maxPoint(), QvGePoint3d(high.x, high.y, 0));
+
+  // A record or viewport of no database has no drawing to measure, nor a base UCS.
   const QvSmartPtr<QvDbViewportTableRecord> loose = QvDbViewportTableRecord::makeObject();
   EXPECT_EQ(errorCodeOf([&] { protocolOf(loose.get())->computeViewExtents(loose.get(), box); }), eNoDatabase);
+  const QvSmartPtr<QvDbViewport> looseViewport = QvDbViewport::makeObject();
+  const QvSmartPtr<QvAbstractViewPE> viewportPe = protocolOf(looseViewport.get());
+  EXPECT_EQ(errorCodeOf([&] { viewportPe->computeViewExtents(looseViewport.get(), box); }), eNoDatabase);
+  EXPECT_EQ(errorCodeOf([&] { viewportPe->setUcsByOrthographicKind(looseViewport.get(), kTopView); }), eNoDatabase);
 }
 
 TEST_F(ViewProtocolTest, ActiveViewportOfASampleMeasuresItsModelSpace)
