@@ -744,15 +744,33 @@ TEST_F(PdfDeviceTest, PropertyTablesReadAndWriteEveryProperty)
   EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 96);
   // A window alone gives no DC: the update draws nothing and raises nothing.
   screen.setOutputRect(GsDeviceRect{0, 8, 8, 0});
+  view = screen.newView();
+  screen.appendView(view.get());
+  view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 8, 8, 0);
+  view->addDrawable(&sketch, nullptr);
+  Filler filler;
+  sketch.draw = [&](QvGiWorldDraw&) {
+    dynamic_cast<WinGDIPDFView&>(*view).ownerDrawDc(QvGePoint3d(-2, -2, 0), QvGeVector3d(4, 0, 0),
+                                                    QvGeVector3d(0, 4, 0), filler, false, true);
+  };
   EXPECT_NO_THROW(screen.updateViews());
   EXPECT_EQ(screen.windowDc(), HDC(0));
   EXPECT_EQ(screen.geometry().dc(), HDC(0));
+  // Given a DC, the device draws on it and keeps it when it goes.
+  properties->setItem(QvString(u"DrawSelection"), boolValue(false).get());
+  properties->setItem(QvString(u"DrawDragging"), boolValue(false).get());
   GdiCanvas canvas(8, 8);
+  canvas.fill(kWhite);
   properties->setItem(QvString(u"WindowHDC"), intValue(std::int32_t(canvas.dc)).get());
   EXPECT_EQ(variant(properties->itemByName(QvString(u"WindowHDC"))).readInt32(), std::int32_t(canvas.dc));
+  screen.invalidateAll();
   screen.updateViews();
   EXPECT_EQ(screen.geometry().dc(), canvas.dc);
+  EXPECT_EQ(canvas.at(4, 4), kGreen);
+  EXPECT_EQ(canvas.at(1, 1), kWhite);
+  view = nullptr;
   device = nullptr;
+  EXPECT_EQ(SetPixel(canvas.dc, 0, 0, kRed), kRed);
   DestroyWindow(window);
 
   // The bitmap device adds its picture and depth.
