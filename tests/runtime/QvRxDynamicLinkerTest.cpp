@@ -197,6 +197,25 @@ TEST_F(DynamicLinkerTest, ModulesAreObtainedByExactNameFromTheStaticTable)
   EXPECT_TRUE(moduleRegistry()->obtainModuleForApp(QvString(u"QV_Ave"), true).isNull());
 }
 
+TEST_F(DynamicLinkerTest, BothDeviceModulesHoldTheGraphicsSystemModuleUntilTheLastGoes)
+{
+  QvSmartPtr<QvRxModule> pdf = obtain(u"WinGDIPDF");
+  ASSERT_FALSE(pdf.isNull());
+  QvSmartPtr<QvRxModule> gdi = obtain(u"WinGDI");
+  EXPECT_EQ(g_events, (Events{"loading:WinGDIPDF", "loading:StaticModules/QV_Gs", "loading:StaticModules/QV_Gi",
+                              "loaded:StaticModules/QV_Gi", "loaded:StaticModules/QV_Gs", "loaded:WinGDIPDF",
+                              "loading:WinGDI", "loaded:WinGDI"}));
+  g_events.clear();
+  pdf.release();
+  EXPECT_TRUE(moduleRegistry()->dropModule(QvString(u"WinGDIPDF")));
+  EXPECT_EQ(g_events, (Events{"unloading:WinGDIPDF", "unloaded:WinGDIPDF"}));
+  g_events.clear();
+  gdi.release();
+  EXPECT_TRUE(moduleRegistry()->dropModule(QvString(u"WinGDI")));
+  EXPECT_EQ(g_events, (Events{"unloading:WinGDI", "unloading:StaticModules/QV_Gs", "unloading:StaticModules/QV_Gi",
+                              "unloaded:StaticModules/QV_Gi", "unloaded:StaticModules/QV_Gs", "unloaded:WinGDI"}));
+}
+
 TEST_F(DynamicLinkerTest, ClassesRegisteredDuringAStartBelongToTheModule)
 {
   setStaticModuleMap(kTestModules);

@@ -67,8 +67,20 @@ ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
 
 bool ExGDIVectorizeView::draggingActive() const
 {
-  const ExGsGDIVectorizeDevice* device = gdiDevice();
-  return device && device->draggingDrawing();
+  const auto* properties = dynamic_cast<const QvCommonDeviceProps*>(owningDevice());
+  return properties && properties->drawDragging();
+}
+
+bool ExGDIVectorizeView::selectionActive() const
+{
+  const auto* properties = dynamic_cast<const QvCommonDeviceProps*>(owningDevice());
+  return properties && properties->drawSelection();
+}
+
+ExGiGDIGeometry* ExGDIVectorizeView::targetGeometry() const
+{
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  return device ? &device->geometry() : nullptr;
 }
 
 void ExGDIVectorizeView::attachOutputTo(QvGiConveyorInput& input)
@@ -134,52 +146,71 @@ void ExGDIVectorizeView::beginViewDrawing()
 {
   QvGsBaseVectorizeView::beginViewDrawing();
   // Outside a frame (measuring extents) there is no DC to clip or clear.
-  ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device || !device->geometry().dc())
+  ExGiGDIGeometry* geometry = targetGeometry();
+  if (!geometry || !geometry->dc())
     return;
-  ExGiGDIGeometry& geometry = device->geometry();
-  geometry.attachContext(&vectorizer());
+  geometry->attachContext(&vectorizer());
   // The geometry receives device pixels: half a pixel of chord deviation.
   QvArray<double> halfPixel;
   for (int kind = 0; kind < 5; ++kind)
     halfPixel.append(0.5);
-  geometry.setDeviationTable(halfPixel);
+  geometry->setDeviationTable(halfPixel);
   m_recorder.attachContext(&vectorizer());
-  m_secondTransform.outputSide().setTarget(geometry);
+  m_secondTransform.outputSide().setTarget(*geometry);
+  m_clipPushed = pushViewClip(*geometry);
 
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  const int mode = cameraChangeMode();
+  if (device && device->clearScreen() && mode != 0) {
+    POINT lowerLeft;
+    POINT upperRight;
+    viewClipCorners(lowerLeft, upperRight);
+    const COLORREF color = mode == 1 ? device->background() : firstPaletteEntry(device->palette());
+    geometry->setColor(color);
+    geometry->setFillStyle(kFillSolid);
+    geometry->applyPenAndBrush(false);
+    Rectangle(device->drawingDc(), lowerLeft.x, upperRight.y, upperRight.x, lowerLeft.y);
+  }
+}
+
+void ExGDIVectorizeView::viewClipCorners(POINT& lowerLeft, POINT& upperRight) const
+{
   QvGePoint2d corner1;
   QvGePoint2d corner2;
   viewDeviceRect(corner1, corner2);
-  const LONG left = gdiRound(std::min(corner1.x, corner2.x));
-  const LONG right = gdiRound(std::max(corner1.x, corner2.x));
-  const LONG top = gdiRound(std::min(corner1.y, corner2.y));
-  const LONG bottom = gdiRound(std::max(corner1.y, corner2.y));
+  lowerLeft = POINT{gdiRound(std::min(corner1.x, corner2.x)), gdiRound(std::max(corner1.y, corner2.y))};
+  upperRight = POINT{gdiRound(std::max(corner1.x, corner2.x)), gdiRound(std::min(corner1.y, corner2.y))};
+}
+
+void ExGDIVectorizeView::viewClipLoops(std::vector<POINT>& points, std::vector<int>& counts) const
+{
+  points.clear();
+  for (const QvGePoint2d& point : clipPoints())
+    points.push_back(POINT{gdiRound(point.x), gdiRound(point.y)});
   const std::vector<std::int32_t>& sizes = clipLoopSizes();
+  counts.assign(sizes.begin(), sizes.end());
+}
+
+bool ExGDIVectorizeView::pushViewClip(ExGiGDIGeometry& geometry)
+{
   if (!clipPoints().empty()) {
     std::vector<POINT> points;
-    for (const QvGePoint2d& point : clipPoints())
-      points.push_back(POINT{gdiRound(point.x), gdiRound(point.y)});
-    const std::vector<int> counts(sizes.begin(), sizes.end());
+    std::vector<int> counts;
+    viewClipLoops(points, counts);
     geometry.pushClipPolygons(points.data(), counts.data(), int(counts.size()));
   } else {
-    geometry.pushClipRect(POINT{left, bottom}, POINT{right, top});
+    POINT lowerLeft;
+    POINT upperRight;
+    viewClipCorners(lowerLeft, upperRight);
+    geometry.pushClipRect(lowerLeft, upperRight);
   }
-  m_clipPushed = true;
-
-  const int mode = cameraChangeMode();
-  if (device->clearScreen() && mode != 0) {
-    const COLORREF color = mode == 1 ? device->background() : firstPaletteEntry(device->palette());
-    geometry.setColor(color);
-    geometry.setFillStyle(kFillSolid);
-    geometry.applyPenAndBrush(false);
-    Rectangle(device->drawingDc(), left, top, right, bottom);
-  }
+  return true;
 }
 
 void ExGDIVectorizeView::endViewDrawing()
 {
-  if (ExGsGDIVectorizeDevice* device = gdiDevice(); device && m_clipPushed)
-    device->geometry().popClip();
+  if (ExGiGDIGeometry* geometry = targetGeometry(); geometry && m_clipPushed)
+    geometry->popClip();
   m_clipPushed = false;
   QvGsBaseVectorizeView::endViewDrawing();
 }
@@ -187,15 +218,15 @@ void ExGDIVectorizeView::endViewDrawing()
 void ExGDIVectorizeView::onTraitsModified()
 {
   QvGsBaseVectorizeView::onTraitsModified();
-  ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device || !device->geometry().dc())
+  ExGiGDIGeometry* target = targetGeometry();
+  if (!target || !target->dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   if (QvGiGeometryMetafile* metafile = m_recorder.metafile())
     metafile->addTraits(traits);
-  ExGiGDIGeometry& geometry = device->geometry();
+  ExGiGDIGeometry& geometry = *target;
   const bool filled = traits.fillKind == kFillAlways;
-  if (device->selectionDrawing()) {
+  if (selectionActive()) {
     geometry.setBackgroundMode(OPAQUE);
     geometry.setLineWidth(0);
     geometry.setEntityColor(traits.color);
@@ -204,8 +235,8 @@ void ExGDIVectorizeView::onTraitsModified()
     geometry.applyPenAndBrush(true);
     return;
   }
-  if (device->draggingDrawing()) {
-    const std::vector<std::uint32_t>& palette = device->palette();
+  if (draggingActive()) {
+    const std::vector<std::uint32_t>& palette = owningDevice()->palette();
     geometry.setColor(colorRefOf(traits.color, palette) ^ firstPaletteEntry(palette));
   } else {
     geometry.setEntityColor(traits.color);
@@ -251,8 +282,7 @@ void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
 void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                      const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed)
 {
-  const ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device || device->selectionDrawing())
+  if (!targetGeometry() || selectionActive())
     return;
   // The object takes the current traits as any primitive does: a cached draw then
   // records it with its layer's geometry.
@@ -279,6 +309,6 @@ void ExGDIVectorizeView::drawOwnerDcOnDevice(const QvGePoint3d& origin, const Qv
                                              const QvGiSelfGdiDrawable& drawable, bool dcAligned,
                                              bool clippingAllowed)
 {
-  if (ExGsGDIVectorizeDevice* device = gdiDevice())
-    device->geometry().ownerDraw(&vectorizer(), origin, u, v, drawable, dcAligned, clippingAllowed);
+  if (ExGiGDIGeometry* geometry = targetGeometry())
+    geometry->ownerDraw(&vectorizer(), origin, u, v, drawable, dcAligned, clippingAllowed);
 }

@@ -5,9 +5,12 @@
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvGiXform.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "platform/win32/WinGdiTypes.h"
 
 #include <cstdint>
+#include <vector>
 
+class ExGiGDIGeometry;
 class ExGsGDIVectorizeDevice;
 
 // The view of the GDI devices. Its output runs through stages of its own before the
@@ -49,13 +52,26 @@ public:
   virtual void drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                    const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
 
-  // The device's "DrawDragging" value.
+  // The device's "DrawDragging" value, of any GDI device.
   bool draggingActive() const;
+  // The device's "DrawSelection" value, of any GDI device.
+  bool selectionActive() const;
   // The GDI device the view draws on; null without one.
   ExGsGDIVectorizeDevice* gdiDevice() const;
+  // The GDI stage the view's stages end in: its device's; null without one.
+  virtual ExGiGDIGeometry* targetGeometry() const;
 
   const QvGiOrthoClipper& clipper() const { return m_clipper; }
   const QvGiPerspectivePreprocessor& perspectiveStage() const { return m_perspective; }
+
+protected:
+  // Clips the device to the view at the start of a drawing: to its clip loops when it has
+  // them, else to its pixel rectangle. Answers whether a clip was pushed for the end to pop.
+  virtual bool pushViewClip(ExGiGDIGeometry& geometry);
+  // The view's pixel rectangle as the lower-left and upper-right GDI points.
+  void viewClipCorners(POINT& lowerLeft, POINT& upperRight) const;
+  // The clip loops in GDI points, and the size of each loop.
+  void viewClipLoops(std::vector<POINT>& points, std::vector<int>& counts) const;
 
 private:
   void attachOutputTo(QvGiConveyorInput& input);

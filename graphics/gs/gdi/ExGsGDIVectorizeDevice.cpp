@@ -5,41 +5,12 @@
 #include "platform/win32/WinGdiObject.h"
 
 #include <algorithm>
-#include <cstring>
 
-namespace {
-
-int cappedSide(std::int64_t side)
+void setGeometryPalette(ExGiGDIGeometry& geometry, const std::vector<std::uint32_t>& palette)
 {
-  return side <= kMaxGdiOutputSide ? int(side) : 0;
+  geometry.setPalette(palette.empty() ? nullptr : palette.data(),
+                      std::uint16_t(std::min<std::size_t>(palette.size(), 0xFFFF)));
 }
-
-// "RasterImage": reads the device as its raster image; a write is checked and changes
-// nothing.
-class RasterImagePropDesc : public QvRxPropDesc
-{
-public:
-  QvString propertyName() const override { return QvString(u"RasterImage"); }
-  QvRxObjectPtr readValue(QvRxObject* object) const override
-  {
-    auto* device = dynamic_cast<ExGsGDIBitmapVectorizeDevice*>(object);
-    if (!device)
-      throw QvError(eNotThatKindOfClass);
-    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
-    value->storeObject(static_cast<QvGiRasterImage*>(device));
-    return QvRxObjectPtr(static_cast<QvRxObject*>(value.get()));
-  }
-  void writeValue(QvRxObject*, const QvRxObject* value) const override
-  {
-    const auto* variant = dynamic_cast<const QvVariant*>(value);
-    if (!variant)
-      throw QvError(eInvalidInput);
-    if (!dynamic_cast<const QvGiRasterImage*>(variant->readObject().get()))
-      throw QvError(eNotThatKindOfClass);
-  }
-};
-
-} // namespace
 
 void ExGsGDISimpleVectorizeDevice::setOutputRect(const GsDeviceRect& rect)
 {
@@ -50,10 +21,7 @@ void ExGsGDISimpleVectorizeDevice::setOutputRect(const GsDeviceRect& rect)
 void ExGsGDISimpleVectorizeDevice::setPalette(const std::uint32_t* colors, std::uint32_t count)
 {
   QvGsBaseVectorizeDevice::setPalette(colors, count);
-  const std::vector<std::uint32_t>& held = palette();
-  // The geometry counts its entries in 16 bits.
-  ExGiGDIGeometry::setPalette(held.empty() ? nullptr : held.data(),
-                              std::uint16_t(std::min<std::size_t>(held.size(), 0xFFFF)));
+  setGeometryPalette(*this, palette());
 }
 
 ExGsGDIVectorizeDevice::~ExGsGDIVectorizeDevice()
@@ -130,12 +98,12 @@ void ExGsGDIVectorizeDevice::finishFrame()
 
 int ExGsGDIVectorizeDevice::cappedOutputWidth() const
 {
-  return cappedSide(outputRect().width());
+  return cappedGdiOutputSide(outputRect().width());
 }
 
 int ExGsGDIVectorizeDevice::cappedOutputHeight() const
 {
-  return cappedSide(outputRect().height());
+  return cappedGdiOutputSide(outputRect().height());
 }
 
 HBITMAP ExGsGDIVectorizeDevice::makeBackBufferBitmap() const
@@ -197,78 +165,4 @@ void ExGsGDIVectorizeDevice::releaseBackBuffer()
     m_previousBitmap = 0;
   }
   m_drawingDc = 0;
-}
-
-// Bitmap device.
-
-ExGsGDIBitmapVectorizeDevice::~ExGsGDIBitmapVectorizeDevice()
-{
-  ExGsWin32Device::releaseContext();
-}
-
-void ExGsGDIBitmapVectorizeDevice::describeProperties(QvRxDictionary& descriptions) const
-{
-  describeWindowProperties(descriptions);
-  const QvSmartPtr<QvRxPropDesc> rasterImage(QvRxObjectImpl<RasterImagePropDesc>::createObject());
-  descriptions.setItem(QvString(u"RasterImage"), rasterImage.get());
-  addFieldProperty<ExGsGDIBitmapVectorizeDevice, std::int32_t>(
-      descriptions, u"BitPerPixel", [](const ExGsGDIBitmapVectorizeDevice& d) { return d.m_dib.bitsPerPixel(); },
-      [](ExGsGDIBitmapVectorizeDevice& d, std::int32_t bits) { d.setColorDepth(bits); });
-}
-
-void ExGsGDIBitmapVectorizeDevice::updateViews()
-{
-  const int width = cappedOutputWidth();
-  const int height = cappedOutputHeight();
-  // An output too large for a bitmap is refused as a size below 1 is.
-  m_dib.create(width, height, storedColorDepth());
-  ExGsGDIVectorizeDevice::updateViews();
-}
-
-void ExGsGDIBitmapVectorizeDevice::setOutputRect(const GsDeviceRect& rect)
-{
-  GsDeviceRect flipped = rect;
-  if (flipped.y2 > flipped.y1)
-    std::swap(flipped.y1, flipped.y2);
-  ExGsGDIVectorizeDevice::setOutputRect(flipped);
-}
-
-void ExGsGDIBitmapVectorizeDevice::createContext()
-{
-  ExGsWin32Device::releaseContext();
-  setWindowDc(m_dib.dc());
-  ExGsGDIVectorizeDevice::createContext();
-  if (gdiPalette())
-    m_dib.setPalette(gdiPalette());
-}
-
-std::uint32_t ExGsGDIBitmapVectorizeDevice::paletteEntry(std::uint32_t index) const
-{
-  const QvArray<std::uint8_t>& table = m_dib.colorTable();
-  if (index >= table.length() / 4)
-    throw QvError_InvalidIndex();
-  const std::uint8_t* entry = table.dataOrNull() + 4 * index;
-  return std::uint32_t(entry[2]) | std::uint32_t(entry[1]) << 8 | std::uint32_t(entry[0]) << 16 |
-         std::uint32_t(entry[3]) << 24;
-}
-
-std::uint32_t ExGsGDIBitmapVectorizeDevice::copyPalette(std::uint8_t* destination) const
-{
-  const QvArray<std::uint8_t>& table = m_dib.colorTable();
-  if (table.length() != 0)
-    std::memcpy(destination, table.dataOrNull(), table.length());
-  return table.length();
-}
-
-QvGiPixelLayout ExGsGDIBitmapVectorizeDevice::pixelLayout() const
-{
-  QvGiPixelLayout layout;
-  layout.redShift = 16;
-  layout.redBits = 8;
-  layout.greenShift = 8;
-  layout.greenBits = 8;
-  layout.blueShift = 0;
-  layout.blueBits = 8;
-  layout.bitsPerValue = 24;
-  return layout;
 }

@@ -1,16 +1,16 @@
 #pragma once
-#include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gs/ExGsWin32Device.h"
-#include "graphics/gs/gdi/DibSection.h"
+#include "graphics/gs/gdi/DibRasterImage.h"
 #include "graphics/gs/gdi/ExGiGDIGeometry.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "platform/win32/WinGdi.h"
 
 #include <cstdint>
+#include <vector>
 
-// The largest output width or height a device makes a bitmap for; larger outputs get no
-// back buffer and no DIB section.
-inline constexpr std::int64_t kMaxGdiOutputSide = 1 << 16;
+
+// Hands a GDI stage the device palette it borrows; the stage counts its entries in 16 bits.
+void setGeometryPalette(ExGiGDIGeometry& geometry, const std::vector<std::uint32_t>& palette);
 
 // A vectorize device joined to the GDI geometry output: the output rectangle and the
 // palette reach the geometry as they reach the device.
@@ -101,53 +101,9 @@ private:
   bool m_tookDc = false;
 };
 
-// A device drawing into a DIB section of its own whose size follows the output rectangle
-// and whose depth is "BitPerPixel"; the picture is offered as a raster image.
-class ExGsGDIBitmapVectorizeDevice : public QvGiRasterImage, public ExGsGDIVectorizeDevice
+// The GDI module's bitmap device.
+class ExGsGDIBitmapVectorizeDevice : public GdiBitmapDevice<ExGsGDIVectorizeDevice>
 {
-public:
-  ~ExGsGDIBitmapVectorizeDevice() override;
-  // One count for all of the object's sides, kept by the layer that finishes the class.
-  int retain() const override = 0;
-  int releaseRef() const override = 0;
-  int referenceCount() const override = 0;
-
-
-  // The DIB section is made for the output, then the frame is drawn.
-  void updateViews() override;
-  // The first corner always carries the larger y.
-  void setOutputRect(const GsDeviceRect& rect) override;
-
-  QvSmartPtr<QvRxDictionary> propertyDescriptions() const override { return descriptionsOf(*this); }
-  // The window properties, then "RasterImage" and "BitPerPixel".
-  void describeProperties(QvRxDictionary& descriptions) const override;
-  std::int32_t deviceColorDepth() const override { return storedColorDepth(); }
-  bool screenDeviceFlag() const override { return false; }
-  void createContext() override;
-
-  const DibSection& dibSection() const { return m_dib; }
-
-  // Raster image, read from the DIB section at the moment of the call.
-  std::uint32_t pixelWidth() const override { return std::uint32_t(m_dib.width()); }
-  std::uint32_t pixelHeight() const override { return std::uint32_t(m_dib.height()); }
-  std::uint32_t colorDepth() const override { return std::uint32_t(m_dib.bitsPerPixel()); }
-  std::uint32_t scanLinesAlignment() const override { return 4; }
-  std::uint32_t scanLineSize() const override { return m_dib.scanLineSize(); }
-  std::uint32_t paletteCount() const override { return paletteByteCount() / 4; }
-  // The colour-table entry as red, green, blue and flags from the low byte up.
-  std::uint32_t paletteEntry(std::uint32_t index) const override;
-  std::uint32_t paletteByteCount() const override { return m_dib.colorTable().length(); }
-  std::uint32_t copyPalette(std::uint8_t* destination) const override;
-  // 24-bit pixels, red at bit 16, whatever the depth.
-  QvGiPixelLayout pixelLayout() const override;
-  const std::uint8_t* pixelsAddress() const override { return static_cast<const std::uint8_t*>(m_dib.bits()); }
-  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
-  {
-    m_dib.copyScanLines(destination, firstRow, rowCount);
-  }
-
-private:
-  DibSection m_dib;
 };
 
 template <class Device>

@@ -1,9 +1,14 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/gdi/WinGDIPDFVectorizeDevice.h"
+#include "graphics/gs/gdi/WinGDIPDFView.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/WinGDIPDFModule.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinWindowHost.h"
@@ -76,10 +81,14 @@ const QvVariant& variant(const QvRxObjectPtr& value)
 class GdiDeviceTest : public RuntimeTest
 {
 protected:
+  explicit GdiDeviceTest(const char16_t* moduleName = u"WinGDI")
+      : m_moduleName(moduleName)
+  {
+  }
   void SetUp() override
   {
     RuntimeTest::SetUp();
-    held = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+    held = moduleRegistry()->obtainModule(QvString(m_moduleName), true);
     module = dynamic_cast<QvGsBaseModule*>(held.get());
     ASSERT_NE(module, nullptr);
   }
@@ -94,10 +103,11 @@ protected:
 
   // A bitmap device of the size with one view whose world units are pixels: the world
   // origin at the device's centre, y up.
-  ExGsGDIBitmapVectorizeDevice& bitmapDevice(int width = 64, int height = 64)
+  template <class Device = ExGsGDIBitmapVectorizeDevice>
+  Device& bitmapDevice(int width = 64, int height = 64)
   {
     device = module->newBitmapDevice();
-    auto* bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice*>(device.get());
+    auto* bitmap = dynamic_cast<Device*>(device.get());
     bitmap->setPalette(kPalette, std::uint32_t(std::size(kPalette)));
     bitmap->setOutputRect(GsDeviceRect{0, 0, width, height});
     view = bitmap->newView();
@@ -106,12 +116,12 @@ protected:
     view->addDrawable(&sketch, nullptr);
     return *bitmap;
   }
-  COLORREF pixel(const ExGsGDIBitmapVectorizeDevice& bitmap, int x, int y) const
+  COLORREF pixel(const DibRasterImage& bitmap, int x, int y) const
   {
     return GetPixel(bitmap.dibSection().dc(), x, y);
   }
   // Each pixel for which the predicate is false, as "x,y".
-  std::vector<std::string> pixelsWhere(const ExGsGDIBitmapVectorizeDevice& bitmap,
+  std::vector<std::string> pixelsWhere(const DibRasterImage& bitmap,
                                        const std::function<bool(int, int, COLORREF)>& wrong) const
   {
     std::vector<std::string> found;
@@ -122,6 +132,7 @@ protected:
     return found;
   }
 
+  const char16_t* m_moduleName;
   QvSmartPtr<QvRxModule> held;
   QvGsBaseModule* module = nullptr;
   QvSmartPtr<QvGsDevice> device;
@@ -611,6 +622,318 @@ TEST_F(GdiDeviceTest, BackBufferFramesAreShownWholeOrNotAtAll)
   }
   view = nullptr;
   device = nullptr;
+}
+
+
+// The PDF module's devices and view: the same fixture on "WinGDIPDF".
+class PdfDeviceTest : public GdiDeviceTest
+{
+protected:
+  PdfDeviceTest()
+      : GdiDeviceTest(u"WinGDIPDF")
+  {
+  }
+  void TearDown() override
+  {
+    if (view)
+      view->linetyper().inputSide().detachSource(tap);
+    GdiDeviceTest::TearDown();
+  }
+  // A bitmap device as the fixture makes it, with a tap that sends primitives into the
+  // view's conveyor as a drawable's geometry would.
+  WinGDIPDFBitmapDevice& pdfBitmap(int width = 64, int height = 64)
+  {
+    if (view)
+      view->linetyper().inputSide().detachSource(tap);
+    WinGDIPDFBitmapDevice& bitmap = bitmapDevice<WinGDIPDFBitmapDevice>(width, height);
+    view->linetyper().inputSide().attachSource(tap);
+    return bitmap;
+  }
+  WinGDIPDFView& pdfView() { return dynamic_cast<WinGDIPDFView&>(*view); }
+  // The picture cleared to black between frames (the PDF view never clears).
+  static void clear(const WinGDIPDFBitmapDevice& bitmap)
+  {
+    const RECT all{0, 0, LONG(bitmap.pixelWidth()), LONG(bitmap.pixelHeight())};
+    const HBRUSH black = CreateSolidBrush(kBlack);
+    FillRect(bitmap.dibSection().dc(), &all, black);
+    DeleteObject(black);
+  }
+
+  QvGiConveyorConnector tap;
+};
+
+// A 2 x 2 image of 24 bits: the left column red, the right one green.
+class Swatch : public QvGiRasterImage
+{
+public:
+  std::uint32_t pixelWidth() const override { return 2; }
+  std::uint32_t pixelHeight() const override { return 2; }
+  std::uint32_t colorDepth() const override { return 24; }
+  std::uint32_t scanLinesAlignment() const override { return 4; }
+  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
+  {
+    if (firstRow + rowCount > 2)
+      throw QvError_InvalidIndex();
+    for (std::uint32_t r = 0; r < rowCount; ++r) {
+      std::uint8_t* row = destination + r * scanLineSize();
+      const std::uint8_t pixels[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+      std::copy(pixels, pixels + 8, row);
+    }
+  }
+  QvRxObjectPtr cloneObject() const override
+  {
+    return QvRxObjectPtr(static_cast<QvRxObject*>(QvRxObjectImpl<Swatch>::createObject().get()));
+  }
+};
+
+TEST_F(PdfDeviceTest, TheModuleLoadsByNameAndMakesItsDevicesAndView)
+{
+  EXPECT_NE(dynamic_cast<WinGDIPDFModule*>(module), nullptr);
+  // Its start holds the graphics system: its classes are registered.
+  EXPECT_NE(QvGsViewImpl::classDescriptor(), nullptr);
+  device = module->newDevice();
+  EXPECT_NE(dynamic_cast<WinGDIPDFScreenDevice*>(device.get()), nullptr);
+  const QvSmartPtr<QvGsDevice> bitmap = module->newBitmapDevice();
+  EXPECT_NE(dynamic_cast<WinGDIPDFBitmapDevice*>(bitmap.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<QvGsBaseVectorizeDevice&>(*bitmap).module(), module);
+  view = dynamic_cast<QvGsBaseVectorizeDevice&>(*device).newView();
+  EXPECT_NE(dynamic_cast<WinGDIPDFView*>(view.get()), nullptr);
+
+  // Hidden-line and shaded modes fall back to wireframe.
+  const struct
+  {
+    std::int32_t mode;
+    std::int32_t reads;
+    std::int32_t kind;
+  } modes[] = {{2, 1, 2}, {5, 1, 2}, {0, 0, 2}, {-1, -1, 7}, {1, 1, 2}};
+  for (const auto& m : modes) {
+    view->setRenderMode(m.mode);
+    EXPECT_EQ(view->renderMode(), m.reads) << m.mode;
+    EXPECT_EQ(view->regenerationKind(), m.kind) << m.mode;
+  }
+}
+
+TEST_F(PdfDeviceTest, PropertyTablesReadAndWriteEveryProperty)
+{
+  const std::vector<std::string> windowNames{"DoubleBufferEnabled", "DrawSelection", "DrawDragging",
+                                        "WindowHDC",           "WindowHWND",    "DPI"};
+  device = module->newDevice();
+  auto& screen = dynamic_cast<WinGDIPDFScreenDevice&>(*device);
+  const QvSmartPtr<QvRxDictionary> properties = screen.propertyDictionary();
+  EXPECT_EQ(namesOf(*properties), windowNames);
+  for (const char16_t* name : {u"DoubleBufferEnabled", u"DrawSelection", u"DrawDragging"}) {
+    SCOPED_TRACE(QvString(name).toUtf8());
+    const bool initial = variant(properties->itemByName(QvString(name))).readBool();
+    EXPECT_EQ(variant(properties->setItem(QvString(name), boolValue(!initial).get())).readBool(), initial);
+    EXPECT_EQ(variant(properties->itemByName(QvString(name))).readBool(), !initial);
+  }
+  EXPECT_TRUE(screen.selectionDrawing());
+  EXPECT_TRUE(screen.draggingDrawing());
+  // The module's devices have neither of the first module's drawing switches.
+  for (const char16_t* name : {u"ClearScreen", u"EnableSoftwareHLR"}) {
+    EXPECT_FALSE(properties->hasName(QvString(name)));
+    EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(name), boolValue(true).get()); }), eInvalidInput);
+  }
+  // Handles; "DPI" reads the DC or window and ignores writes.
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 1);
+  const HWND window = CreateSurfaceWindow(8, 8);
+  properties->setItem(QvString(u"WindowHWND"), intValue(std::int32_t(window)).get());
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"WindowHWND"))).readInt32(), std::int32_t(window));
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"WindowHDC"))).readInt32(), 0);
+  properties->setItem(QvString(u"DPI"), intValue(300).get());
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"DPI"))).readInt32(), 96);
+  // A window alone gives no DC: the update draws nothing and raises nothing.
+  screen.setOutputRect(GsDeviceRect{0, 8, 8, 0});
+  view = screen.newView();
+  screen.appendView(view.get());
+  view->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 8, 8, 0);
+  view->addDrawable(&sketch, nullptr);
+  Filler filler;
+  sketch.draw = [&](QvGiWorldDraw&) {
+    dynamic_cast<WinGDIPDFView&>(*view).ownerDrawDc(QvGePoint3d(-2, -2, 0), QvGeVector3d(4, 0, 0),
+                                                    QvGeVector3d(0, 4, 0), filler, false, true);
+  };
+  EXPECT_NO_THROW(screen.updateViews());
+  EXPECT_EQ(screen.windowDc(), HDC(0));
+  EXPECT_EQ(screen.geometry().dc(), HDC(0));
+  // Given a DC, the device draws on it and keeps it when it goes.
+  properties->setItem(QvString(u"DrawSelection"), boolValue(false).get());
+  properties->setItem(QvString(u"DrawDragging"), boolValue(false).get());
+  GdiCanvas canvas(8, 8);
+  canvas.fill(kWhite);
+  properties->setItem(QvString(u"WindowHDC"), intValue(std::int32_t(canvas.dc)).get());
+  EXPECT_EQ(variant(properties->itemByName(QvString(u"WindowHDC"))).readInt32(), std::int32_t(canvas.dc));
+  screen.invalidateAll();
+  screen.updateViews();
+  EXPECT_EQ(screen.geometry().dc(), canvas.dc);
+  EXPECT_EQ(canvas.at(4, 4), kGreen);
+  EXPECT_EQ(canvas.at(1, 1), kWhite);
+  view = nullptr;
+  device = nullptr;
+  EXPECT_EQ(SetPixel(canvas.dc, 0, 0, kRed), kRed);
+  DestroyWindow(window);
+
+  // The bitmap device adds its picture and depth.
+  device = module->newBitmapDevice();
+  auto& bitmap = dynamic_cast<WinGDIPDFBitmapDevice&>(*device);
+  const QvSmartPtr<QvRxDictionary> bitmapProperties = bitmap.propertyDictionary();
+  std::vector<std::string> names = windowNames;
+  names.insert(names.end(), {"RasterImage", "BitPerPixel"});
+  EXPECT_EQ(namesOf(*bitmapProperties), names);
+  bitmap.setOutputRect(GsDeviceRect{0, 0, 20, 10});
+  EXPECT_EQ(bitmap.outputRect().y1, 10);
+  bitmap.updateViews();
+  const QvRxObjectPtr image = bitmapProperties->itemByName(QvString(u"RasterImage"));
+  EXPECT_EQ(dynamic_cast<QvGiRasterImage*>(variant(image).readObject().get()), &bitmap);
+  EXPECT_EQ(bitmap.pixelWidth(), 20u);
+  EXPECT_EQ(bitmap.pixelHeight(), 10u);
+  bitmapProperties->setItem(QvString(u"RasterImage"), image.get());
+  EXPECT_EQ(variant(bitmapProperties->itemByName(QvString(u"BitPerPixel"))).readInt32(), 24);
+  bitmapProperties->setItem(QvString(u"BitPerPixel"), intValue(8).get());
+  EXPECT_TRUE(bitmap.paletteMode());
+  bitmap.setPalette(kPalette, std::uint32_t(std::size(kPalette)));
+  bitmap.updateViews();
+  EXPECT_EQ(variant(bitmapProperties->itemByName(QvString(u"BitPerPixel"))).readInt32(), 8);
+  ASSERT_EQ(bitmap.paletteCount(), 256u);
+  EXPECT_EQ(bitmap.paletteEntry(1), kRed);
+  EXPECT_EQ(bitmap.paletteEntry(200), 0u);
+  // Sizes and depths a DIB section cannot take are refused before any view is drawn.
+  bitmapProperties->setItem(QvString(u"BitPerPixel"), intValue(7).get());
+  EXPECT_EQ(errorCodeOf([&] { bitmap.updateViews(); }), eInvalidInput);
+  bitmapProperties->setItem(QvString(u"BitPerPixel"), intValue(24).get());
+  bitmap.setOutputRect(GsDeviceRect{-2147483647 - 1, 0, 2147483647, 50});
+  EXPECT_EQ(errorCodeOf([&] { bitmap.updateViews(); }), eInvalidInput);
+}
+
+TEST_F(PdfDeviceTest, OnlyRasterImagesAndSelfDrawnObjectsReachThePixels)
+{
+  WinGDIPDFBitmapDevice& bitmap = pdfBitmap();
+  const QvSmartPtr<Swatch> swatch = QvRxObjectImpl<Swatch>::createObject();
+  Filler filler;
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    // Vector geometry over the whole device: none of it is drawn.
+    square(draw, 1, -32, -32, 32, 32);
+    line(draw, 5, QvGePoint3d(-32, 0, 0), QvGePoint3d(32, 0, 0));
+    draw.worldGeometry().drawCircle(QvGePoint3d(), 20, QvGeVector3d(0, 0, 1));
+    // The image, 8 units a pixel, on world (-24, 8) to (-8, 24): pixels 8 to 24 across
+    // and down.
+    tap.target()->emitRasterImage(QvGePoint3d(-24, 8, 0), QvGeVector3d(8, 0, 0), QvGeVector3d(0, 8, 0), *swatch,
+                                  nullptr, 0, 0, 50, 50, 0);
+    // The object on world (8, -24) to (24, -8): pixels 40 to 56 across and down.
+    pdfView().ownerDrawDc(QvGePoint3d(8, -24, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false,
+                          true);
+  };
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 10, 16), kRed);
+  EXPECT_EQ(pixel(bitmap, 21, 16), kGreen);
+  EXPECT_EQ(pixel(bitmap, 48, 48), kGreen);
+  const auto image = [](int x, int y) { return x >= 8 && x < 24 && y >= 8 && y < 24; };
+  const auto object = [](int x, int y) { return x >= 40 && x < 56 && y >= 40 && y < 56; };
+  const std::vector<std::string> wrong = pixelsWhere(bitmap, [&](int x, int y, COLORREF color) {
+    if (image(x, y))
+      return color != (x < 16 ? kRed : kGreen);
+    if (object(x, y))
+      return color != kGreen;
+    return color != kBlack;
+  });
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first " << wrong.front();
+
+  // Drawing for highlighting leaves out the self-drawn object.
+  clear(bitmap);
+  bitmap.propertyDictionary()->setItem(QvString(u"DrawSelection"), boolValue(true).get());
+  bitmap.invalidateAll();
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 48, 48), kBlack);
+  EXPECT_EQ(pixel(bitmap, 10, 16), kRed);
+}
+
+TEST_F(PdfDeviceTest, EveryFrameLeavesTheClipStackAsItFoundIt)
+{
+  WinGDIPDFBitmapDevice& bitmap = pdfBitmap();
+  Filler filler;
+  std::vector<std::size_t> depths;
+  sketch.draw = [&](QvGiWorldDraw&) {
+    depths.push_back(bitmap.geometry().clipDepth());
+    pdfView().ownerDrawDc(QvGePoint3d(-1000, -1000, 0), QvGeVector3d(2000, 0, 0), QvGeVector3d(0, 2000, 0), filler,
+                          false, true);
+  };
+  const auto frame = [&] {
+    clear(bitmap);
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+    return bitmap.geometry().clipDepth();
+  };
+  // One view without clip loops: nothing to clip.
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_EQ(pixel(bitmap, 1, 1), kGreen);
+  // Clip loops: the stage keeps the push and pop paired but does not clip.
+  const std::int32_t sizes[] = {4};
+  const QvGePoint2d loop[] = {{8, 8}, {56, 8}, {56, 56}, {8, 56}};
+  view->setClipRegion(1, sizes, loop);
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_EQ(pixel(bitmap, 1, 1), kGreen);
+  view->setClipRegion(0, nullptr, nullptr);
+  // Two views: each draws clipped to its own rectangle, the left half and the lower
+  // right quarter, and pops its clip at its end, in every frame.
+  view->setNormalizedRect(QvGePoint2d(0, 0), QvGePoint2d(0.5, 1));
+  const QvSmartPtr<QvGsBaseVectorizeView> second = bitmap.newView();
+  bitmap.appendView(second.get());
+  second->setNormalizedRect(QvGePoint2d(0.5, 0), QvGePoint2d(1, 0.5));
+  second->setCamera(QvGePoint3d(0, 0, 100), QvGePoint3d(), QvGeVector3d(0, 1, 0), 32, 32, 0);
+  second->addDrawable(&sketch, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    depths.clear();
+    EXPECT_EQ(frame(), 0u);
+    EXPECT_EQ(depths, (std::vector<std::size_t>{1, 1}));
+  }
+  const std::vector<std::string> wrong = pixelsWhere(bitmap, [](int x, int y, COLORREF color) {
+    const bool drawn = x < 32 || y >= 32;
+    return (color == kGreen) != drawn;
+  });
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first " << wrong.front();
+  bitmap.removeView(second.get());
+}
+
+TEST_F(PdfDeviceTest, RecordedFramesPlayBackAsTheyWereDrawn)
+{
+  const QvSmartPtr<Swatch> swatch = QvRxObjectImpl<Swatch>::createObject();
+  Filler filler;
+  int draws = 0;
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    ++draws;
+    square(draw, 1, -20, -20, 20, 20);
+    tap.target()->emitRasterImage(QvGePoint3d(-24, 8, 0), QvGeVector3d(8, 0, 0), QvGeVector3d(0, 8, 0), *swatch,
+                                  nullptr, 0, 0, 50, 50, 0);
+    pdfView().ownerDrawDc(QvGePoint3d(8, -24, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false,
+                          true);
+  };
+  const auto picture = [&](WinGDIPDFBitmapDevice& bitmap) {
+    clear(bitmap);
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+    EXPECT_EQ(bitmap.geometry().clipDepth(), 0u);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        pixels.push_back(pixel(bitmap, x, y));
+    return pixels;
+  };
+  // Drawn straight, as the reference.
+  const std::vector<COLORREF> direct = picture(pdfBitmap());
+  ASSERT_EQ(direct[16 * 64 + 10], kRed);
+  ASSERT_EQ(direct[48 * 64 + 48], kGreen);
+
+  // Through the cache: the first frame records and plays back, later frames only play
+  // back; every frame shows the same pixels.
+  WinGDIPDFBitmapDevice& cached = pdfBitmap();
+  const QvSmartPtr<QvGsModel> model = cached.newModel();
+  view->removeAllDrawables();
+  view->addDrawable(&sketch, model.get());
+  draws = 0;
+  EXPECT_EQ(picture(cached), direct);
+  EXPECT_EQ(picture(cached), direct);
+  EXPECT_EQ(draws, 1);
+  view->removeAllDrawables();
 }
 
 } // namespace
