@@ -49,6 +49,18 @@ void removeFirst(std::vector<QvDbObjectId>& ids, const QvDbObjectId& id)
   }
 }
 
+// Rebuilds the lists of a layout that a DXF file gave: its reading rebuilt them once
+// already, with the last active viewport of group 331 in front, which a plain second
+// rebuild would sort back among the others by their group 68 numbers.
+void rebuildKeepingLastActive(QvDbLayout* layout)
+{
+  QvDbLayoutImpl* d = layout->layoutImpl();
+  const QvDbObjectId lastActive = d->activityList.isEmpty() ? QvDbObjectId() : d->activityList.first();
+  d->activityList.clear();
+  d->activityList.append(lastActive);
+  layout->rebuildListsFromBlock();
+}
+
 }
 
 QvString paperSpaceBlockName(int version)
@@ -171,7 +183,7 @@ void ensureLayoutsAfterLoad(QvDbDatabase* database)
       }
       block->setLinkedLayoutId(entry.id);
       if (fromDxf)
-        layout->rebuildListsFromBlock();
+        rebuildKeepingLastActive(layout.get());
     }
     for (const QvString& name : strays)
       layouts->dropEntryByName(name);

@@ -212,3 +212,31 @@ TEST_F(QvDbLayoutRepairTest, PaperSpaceBlockName)
   EXPECT_EQ(paperSpaceBlockName(kDwgR12).toUtf8(), "$PAPER_SPACE");
   EXPECT_EQ(paperSpaceBlockName(kDwgAC1012).toUtf8(), "*Paper_Space");
 }
+
+// After a DXF read the repair rebuilds the lists from the block again, keeping the last
+// active viewport that group 331 named in front.
+TEST_F(QvDbLayoutRepairTest, DxfRepairKeepsTheLastActiveViewport)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, 0);
+  const QvDbObjectId paperSpace = drawing->paperSpaceRecordId();
+  std::vector<QvDbObjectId> viewports;
+  for (std::int16_t number : {3, 1, 2}) {
+    QvSmartPtr<QvDbViewport> viewport = QvDbViewport::makeObject();
+    viewport->viewportImpl()->storedListNumber = number;
+    viewport->viewportImpl()->storedStatusNumber = number;
+    QvSmartPtr<QvDbBlockTableRecord> block(paperSpace.openObjectOrThrow(kForWrite));
+    viewports.push_back(block->appendEntity(viewport.get()));
+  }
+  {
+    // As the layout's own DXF reading leaves it: 331 named the last viewport.
+    const QvSmartPtr<QvDbLayout> paper = layoutOf(paperSpace, kForWrite);
+    paper->resetViewportLists();
+    paper->layoutImpl()->activityList.setAt(0, viewports[0]);
+    paper->rebuildListsFromBlock();
+  }
+  drawing->databaseImpl()->sourceKind = 1;
+  ensureLayoutsAfterLoad(drawing.get());
+  const QvSmartPtr<QvDbLayout> paper = layoutOf(paperSpace);
+  EXPECT_EQ(ids(paper->viewportIds()), (std::vector<QvDbObjectId>{viewports[1], viewports[2], viewports[0]}));
+  EXPECT_EQ(ids(paper->activityIds()), (std::vector<QvDbObjectId>{viewports[0], viewports[1], viewports[2]}));
+}
