@@ -240,3 +240,57 @@ TEST_F(QvDbLayoutRepairTest, DxfRepairKeepsTheLastActiveViewport)
   EXPECT_EQ(ids(paper->viewportIds()), (std::vector<QvDbObjectId>{viewports[1], viewports[2], viewports[0]}));
   EXPECT_EQ(ids(paper->activityIds()), (std::vector<QvDbObjectId>{viewports[0], viewports[1], viewports[2]}));
 }
+
+// R14 and R13 drawings after the repair hold the layouts their 2000 re-save holds: the
+// same names, tabs, blocks, pages and viewport lists.
+TEST_F(QvDbLayoutRepairTest, OldDrawingsMatchTheir2000Resave)
+{
+  const struct
+  {
+    const char* old;
+    const char* resave;
+  } pairs[] = {{"example_r14.dwg", "example_2000.dwg"},
+               {"example_r13.dwg", "example_2000.dwg"},
+               {"r14/Constraints.dwg", "2000/Constraints.dwg"},
+               {"r14/Leader.dwg", "2000/Leader.dwg"}};
+  const auto handles = [](const QvArray<QvDbObjectId>& list) {
+    std::vector<std::string> texts;
+    for (const QvDbObjectId& id : list)
+      texts.push_back(id.isNullId() ? std::string() : id.handleOf().toText().toUtf8());
+    return texts;
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.old);
+    const QvSmartPtr<QvDbDatabase> old = readSample(pair.old);
+    const QvSmartPtr<QvDbDatabase> resave = readSample(pair.resave);
+    ASSERT_TRUE(old && resave);
+    const QvSmartPtr<QvDbDictionary> oldLayouts(old->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbDictionary> newLayouts(resave->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+    EXPECT_EQ(oldLayouts->entryCount(), newLayouts->entryCount());
+    for (const QvDbDictItem& entry : newLayouts->entries()) {
+      SCOPED_TRACE(entry.name.toUtf8());
+      const QvSmartPtr<QvDbLayout> expected(entry.id.openObjectOrThrow(kForRead));
+      const QvDbObjectId oldId = oldLayouts->getAt(entry.name);
+      ASSERT_FALSE(oldId.isNullId());
+      const QvSmartPtr<QvDbLayout> layout(oldId.openObjectOrThrow(kForRead));
+      EXPECT_EQ(layout->tabPosition(), expected->tabPosition());
+      EXPECT_EQ(layout->ownedBlockId().handleOf(), expected->ownedBlockId().handleOf());
+      EXPECT_EQ(QvSmartPtr<QvDbBlockTableRecord>(layout->ownedBlockId().openObjectOrThrow(kForRead))->linkedLayoutId(),
+                oldId);
+      // The self-reference an old file carries in the block is gone.
+      const QvDbObjectId extensionId =
+          QvSmartPtr<QvDbBlockTableRecord>(layout->ownedBlockId().openObjectOrThrow(kForRead))->extensionDictionaryId();
+      if (!extensionId.isNullId())
+        EXPECT_FALSE(QvSmartPtr<QvDbDictionary>(extensionId.openObjectOrThrow(kForRead))->has(u"ACAD_LAYOUTSELFREF"));
+      EXPECT_EQ(layout->getMediaName(), expected->getMediaName());
+      EXPECT_EQ(layout->getPlotRotation(), expected->getPlotRotation());
+      EXPECT_TRUE(layout->limitsMin().coincides(expected->limitsMin()));
+      EXPECT_TRUE(layout->limitsMax().coincides(expected->limitsMax()));
+      EXPECT_EQ(handles(layout->viewportIds()), handles(expected->viewportIds()));
+      // The model layout's last active "viewport" is the "*Active" VPORT record, which
+      // the R13 file leaves out.
+      if (layout->ownedBlockId() != old->modelSpaceRecordId())
+        EXPECT_EQ(handles(layout->activityIds()), handles(expected->activityIds()));
+    }
+  }
+}
