@@ -10,10 +10,12 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvSymbolNames.h"
 #include "entities/QvDbViewport.h"
 #include "runtime/QvError.h"
+#include "views/QvDbPlotSettingsValidator.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -29,6 +31,7 @@ constexpr int kLayoutAlreadyExists = 113;
 // "Layout %d": the name a layout takes while its own is taken.
 constexpr int kNumberedLayoutMessage = 142;
 constexpr int kMessageInvalid = 188;
+constexpr std::int16_t kMillimetrePaper = 1;
 
 }
 
@@ -42,12 +45,26 @@ QvSmartPtr<QvDbLayout> newLayoutObject()
   return QvDbLayout::makeObject();
 }
 
+QvSmartPtr<QvDbViewport> openViewportOrThrow(const QvDbObjectId& id, int mode)
+{
+  const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(mode);
+  QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(object.get());
+  if (!viewport)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbViewport::classDescriptor());
+  return viewport;
+}
+
 QvDbObjectId createLayoutForBlock(QvDbDatabase* database, const QvString& name, const QvDbObjectId& blockId)
 {
   QvSmartPtr<QvDbLayout> layout = newLayoutObject();
   if (!isValidLayoutName(name))
     throw QvError(kInvalidLayoutName);
   layout->setLayoutName(name);
+  if (database->currentMEASUREMENT() == 1) {
+    // The validator's answer is not needed: a refused change leaves inches.
+    if (QvDbPlotSettingsValidator* validator = database->hostServices() ? database->hostServices()->plotValidator() : nullptr)
+      validator->setPlotPaperUnits(layout.get(), kMillimetrePaper);
+  }
   layout->addToLayoutDictionary(database, blockId);
   return layout->objectImpl()->objectId();
 }
@@ -385,16 +402,6 @@ void forEachViewport(const QvDbBlockTableRecord* block, Visit visit)
   }
 }
 
-// The viewport of the id opened in the mode; any other object throws.
-QvSmartPtr<QvDbViewport> openViewport(const QvDbObjectId& id, int mode)
-{
-  const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(mode);
-  QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(object.get());
-  if (!viewport)
-    throw QvError_NotThatKindOfClass(object->classOf(), QvDbViewport::classDescriptor());
-  return viewport;
-}
-
 bool isSwitchedOnViewport(const QvDbObjectId& id)
 {
   const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
@@ -509,7 +516,7 @@ QvDbObjectId QvDbLayout::lastActiveViewportId() const
 
 void QvDbLayout::setActiveViewport(const QvDbObjectId& viewportId)
 {
-  openViewport(viewportId, kForRead);
+  openViewportOrThrow(viewportId, kForRead);
   if (indexOf(viewportIds(), viewportId) < 0)
     throw QvError(eInvalidInput);
   requireWriteAccess();
@@ -518,7 +525,7 @@ void QvDbLayout::setActiveViewport(const QvDbObjectId& viewportId)
   // The current layout owns the block TILEMODE names.
   const int side = headerSide();
   if (side != 0 && (side == 1) == d->database()->currentTILEMODE())
-    openViewport(viewportId, kForWrite)->syncUcsToHeader(viewportId == firstOf(d->viewportList));
+    openViewportOrThrow(viewportId, kForWrite)->syncUcsToHeader(viewportId == firstOf(d->viewportList));
 }
 
 QvSmartPtr<LayoutVpIter> QvDbLayout::listViewports() const

@@ -9,6 +9,7 @@
 
 class QvDbDatabase;
 class QvDbEntity;
+class QvDbViewport;
 
 // Bits of the layout flags (DXF 70); other bits are kept and filed as read.
 enum QvDbLayoutFlag : std::uint16_t
@@ -49,6 +50,13 @@ public:
   QvArray<QvDbObjectId> activityList;
   // Set through setStoredFlag; not filed.
   bool storedFlag = false;
+
+  // Old formats: writing for R14 or older puts a self-reference xrecord into the owned
+  // block's extension dictionary; reading takes it away (a layout without block is
+  // erased) and, for a drawing of R2000 or older read in mode 0, rebuilds the paper-space
+  // layout's viewport lists from the VX table.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // Walks one of the two viewport lists of a layout, over a copy of the list taken when
@@ -166,6 +174,31 @@ class QvDbLayout : public QvDbPlotSettings
   void takeModelSpaceSettings();
   void takePaperSpaceSettings();
 
+  // The sheet on paper-space coordinates, from the plot settings: the paper and the
+  // printable area inside its margins, each lower-left, upper-left, upper-right,
+  // lower-right at Z 0. The plot origin, shifted by the paper image origin, lies at
+  // (0, 0); lengths are divided by the plot scale and, on an inch page, by 25.4.
+  void computePaperRectangles(QvGePoint3d paper[4], QvGePoint3d printable[4]) const;
+  // The sheet's height (its width when turned a quarter) per unit of the limits'
+  // height; 0 for limits without height.
+  double paperToLimitsScale() const;
+  // No traits; the layout draws itself as a regular drawable.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+  // The sheet: the paper filled in the context's background colour with its border and
+  // the printable rectangle; nothing while measuring extents, plotting or outside a
+  // database context, nor for an unknown plot type.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The model layout: its limits; a paper layout: the switched-on floating viewports,
+  // else its limits when it has no floating viewport; with nothing to measure the
+  // default sheet (297 x 210, or 11 x 8.5 on an imperial drawing). eInvalidExtents
+  // outside a database.
+  int geometricExtents(QvGeExtents3d& extents) const override;
+
+  // The viewport lists from the VX table of a drawing of R2000 or older: the records in
+  // table order, the activity from the current record along its chain, the rest in
+  // table order. Any failure leaves the lists reset.
+  void rebuildListsFromVXTable(QvDbDatabase* database) const;
+
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   // The plot settings' section, then "AcDbLayout".
@@ -187,6 +220,11 @@ private:
   int headerSide() const;
 };
 
+// The viewport of the id opened in the mode; any other object throws "Not that kind of
+// class".
+QvSmartPtr<QvDbViewport> openViewportOrThrow(const QvDbObjectId& id, int mode);
+// The file name of the paper-space block: "$PAPER_SPACE" up to R12, else "*Paper_Space".
+QvString paperSpaceBlockName(int version);
 // False when the name holds one of < > / \ " : ? * | , = `; the empty name is valid.
 bool isValidLayoutName(const QvString& name);
 // A new layout, not yet in a database; 114 while the class is not registered.

@@ -184,6 +184,33 @@ void giveDefaultPage(QvDbLayout* layout, bool metric)
   }
 }
 
+// The viewport that stands for the sheet of a paper layout that has none: on layer "0",
+// centred on the paper limits and a little larger than they are, showing model space
+// around the same centre.
+QvSmartPtr<QvDbViewport> makeOverallViewport(QvDbLayout* layout, QvDbDatabase* database)
+{
+  QvSmartPtr<QvDbViewport> viewport = QvDbViewport::makeObject();
+  {
+    QvSmartPtr<QvDbBlockTableRecord> block(layout->layoutImpl()->ownedBlock.openObjectOrThrow(kForWrite));
+    block->appendEntity(viewport.get());
+  }
+  viewport->setPropertiesFromDatabase(database);
+  viewport->setDefaultsFromDatabase(database);
+  viewport->setLayerByName(u"0");
+  const QvGePoint2d low = database->currentPLIMMIN();
+  const QvGePoint2d high = database->currentPLIMMAX();
+  const QvGeVector2d size = high - low;
+  const QvGePoint2d center = low + size / 2.0;
+  viewport->setPaperCenter(QvGePoint3d(center.x, center.y, 0));
+  viewport->setModelViewCenter(center);
+  // The margin that keeps the sheet's edges inside the viewport.
+  const QvGeVector2d grown = size * 1.058;
+  viewport->setPaperWidth(grown.x);
+  viewport->setPaperHeight(grown.y);
+  viewport->setModelViewHeight(grown.y);
+  return viewport;
+}
+
 }
 
 void makeLayoutCurrentInHeader(QvDbLayout* layout)
@@ -206,26 +233,22 @@ void makeLayoutCurrentInHeader(QvDbLayout* layout)
   database->updatePSLTSCALE((d->layoutFlags & kLayoutPaperLinetypeScaling) != 0);
   database->updatePLIMCHECK((d->layoutFlags & kLayoutLimitsChecking) != 0);
   database->updatePINSBASE(d->insertionBase);
-  const QvDbObjectId overallId = layout->firstViewportId();
-  if (overallId.isNullId()) {
-    // The overall viewport is made by the viewport entity's own code when it is built;
-    // the sheet gets its page and limits here.
+  QvSmartPtr<QvDbViewport> overall;
+  if (layout->firstViewportId().isNullId()) {
     if (std::abs(d->paperWidth) <= 1e-10 || std::abs(d->paperHeight) <= 1e-10)
       giveDefaultPage(layout, database->currentMEASUREMENT() == 1);
+    overall = makeOverallViewport(layout, database);
   }
   else {
+    overall = openViewportOrThrow(layout->firstViewportId(), kForWrite);
     database->updatePLIMMIN(d->limitsMin);
     database->updatePLIMMAX(d->limitsMax);
   }
   database->updatePEXTMIN(d->extentsMin);
   database->updatePEXTMAX(d->extentsMax);
-  if (overallId.isNullId())
-    return;
-  const QvSmartPtr<QvDbObject> object = overallId.openObjectOrThrow(kForWrite);
-  const QvSmartPtr<QvDbViewport> overall = QvDbViewport::cast(object.get());
-  if (!overall)
-    throw QvError_NotThatKindOfClass(object->classOf(), QvDbViewport::classDescriptor());
   overall->syncUcsToHeader(true);
+  const QvDbObjectId overallId = overall->objectImpl()->objectId();
+  overall = nullptr;
   const QvArray<QvDbObjectId>& viewportIds = layout->viewportIds();
   const QvArray<QvDbObjectId>& activity = layout->activityIds();
   if (viewportIds.length() > 1 && !activity.isEmpty()) {

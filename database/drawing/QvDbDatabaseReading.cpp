@@ -79,10 +79,12 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     this->audit(audit);
   }
   const int version = loader->dwgVersion();
-  if (version >= kDwgVersionAC1010 && version <= kDwgVersionAC1015) {
+  if (version >= kDwgVersionAC1010 && version <= kDwgVersionAC1015)
     m_data->databaseVersion = kDwgVersionAC1021;
+  // Every drawing leaves the read with its model and paper layouts; the DXF loader
+  // repairs those of newer releases itself, before its references are resolved.
+  if (!(loadedFromDxf() == 1 && version > kDwgVersionAC1015))
     ensureLayoutsAfterLoad(this);
-  }
   if (!m_data->reactors().contains(layoutUpdaterInstance()))
     addReactor(layoutUpdaterInstance());
   // A new database starts with undo suspended once; the read ends that.
