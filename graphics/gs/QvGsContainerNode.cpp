@@ -160,6 +160,9 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
       throw QvError(eInvalidInput);
     child->m_nextSibling = nullptr;
     child->setFlag(kNodeMarked, true);
+    // A light whose node was made before (drawn on its own, say) is lit here too.
+    if (auto* light = dynamic_cast<QvGsLightNode*>(child); light && !light->m_lightOwner)
+      appendLight(light);
   } else if (isLightKind(drawable->drawableKind())) {
     auto* light = static_cast<QvGsLightNode*>(model().makeLightNode(drawable));
     appendLight(light);
@@ -188,9 +191,7 @@ void QvGsContainerNode::childrenChanged()
 
 void QvGsContainerNode::appendLight(QvGsLightNode* light)
 {
-  // A light belongs to one list: the node unlinks itself from it when it goes.
-  if (light->m_lightOwner && light->m_lightOwner != this)
-    light->m_lightOwner->removeLight(light);
+  // A light joins one list, which it leaves when its node goes.
   light->m_lightOwner = this;
   m_lights.push_back(light);
 }

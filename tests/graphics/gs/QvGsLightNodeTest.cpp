@@ -235,6 +235,8 @@ TEST_F(LightNodeTest, ContainersCollectLightsAndHandThemToShadingViews)
   reference.inner = &inner;
   Holder holder;
   holder.held = {&top, &reference, &dark};
+  // A light that has its node already joins the list all the same.
+  cache->nodeFor(&top);
   LitView& lit = addView(&holder);
   lit.setRenderMode(3);
   frame();
