@@ -2,6 +2,9 @@
 
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gs/QvGsContainerNode.h"
+#include "graphics/gs/QvGsEntityNode.h"
+#include "graphics/gs/QvGsLightNode.h"
 #include "graphics/gs/QvGsNode.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
@@ -69,6 +72,12 @@ public:
     return m_view.m_regenKind;
   }
   QvGsView* owningView() const override { return &m_view; }
+  bool drawNested(const QvGiDrawable* drawable) override
+  {
+    if (m_view.m_lightContainer && drawable && isLightKind(drawable->drawableKind()))
+      m_view.m_lightContainer->addLight(drawable, modelToWorldMatrix());
+    return QvGiBaseVectorizer::drawNested(drawable);
+  }
   void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
   void resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const override
@@ -1114,6 +1123,82 @@ const QvSiShape& QvGsBaseVectorizeView::viewVolumeShape(const QvGeExtents3d& ext
   return m_volume;
 }
 
+// A cached container as a selection draws it: the vectorizer pushes a descriptor for
+// the container, with its attributes and traits, as when the container draws itself,
+// so what is found is reported under it; but its children come from its spatial index,
+// each drawn when the selection volume may meet it, and those not indexed yet. A
+// container whose children are not built, or changed since its last update, draws
+// itself: its index may not hold them where they now are.
+class QvGsBaseVectorizeView::SelectedContainer final : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  SelectedContainer(QvGsBaseVectorizeView& view, QvGsContainerNode& node, const QvGiDrawable& drawable,
+                    const std::vector<QvGePoint2d>& corners)
+      : m_view(view)
+      , m_node(node)
+      , m_drawable(drawable)
+      , m_corners(corners)
+  {
+  }
+  std::uint32_t drawableKind() const override { return m_drawable.drawableKind(); }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
+  {
+    return m_drawable.setDrawableAttributes(traits);
+  }
+  bool hasDatabaseId() const override { return m_drawable.hasDatabaseId(); }
+  QvDbObjectId drawableId() const override { return m_drawable.drawableId(); }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    // The descriptor names the container itself, not this stand-in.
+    if (const auto* desc = dynamic_cast<const QvGiLocalDrawableDesc*>(m_view.m_vectorizer.currentDrawableDesc()))
+      const_cast<QvGiLocalDrawableDesc*>(desc)->drawable = &m_drawable;
+    if (!m_node.hasFlag(kNodeValid) || !m_node.hasFlag(kNodeUpdated))
+      return m_drawable.drawInWorld(worldDraw);
+    QvGeExtents3d box;
+    m_node.extents(box);
+    const QvSiShape& shape = m_view.viewVolumeShape(box, std::uint32_t(m_corners.size()), m_corners.data());
+    Visitor visitor(*this, shape);
+    m_node.spatialIndex().query(shape, visitor);
+    for (QvGsEntityNode* child = m_node.firstChild(); child && !m_view.isAborted(); child = child->nextSibling())
+      if (!child->hasFlag(kNodeUpdated))
+        draw(*child);
+    return true;
+  }
+
+private:
+  class Visitor final : public QvSiVisitor
+  {
+  public:
+    Visitor(const SelectedContainer& owner, const QvSiShape& shape)
+        : m_owner(owner)
+        , m_shape(shape)
+    {
+    }
+    void visit(QvSiEntity* entity, bool completelyInside) override
+    {
+      auto& child = static_cast<QvGsEntityNode&>(*entity);
+      if (!m_owner.m_view.isAborted() && child.mayMeet(m_shape, completelyInside))
+        m_owner.draw(child);
+    }
+
+  private:
+    const SelectedContainer& m_owner;
+    const QvSiShape& m_shape;
+  };
+
+  void draw(const QvGsEntityNode& child) const
+  {
+    if (const QvSmartPtr<QvGiDrawable> drawable = child.underlyingDrawable())
+      m_view.m_vectorizer.drawNested(drawable.get());
+  }
+
+  QvGsBaseVectorizeView& m_view;
+  QvGsContainerNode& m_node;
+  const QvGiDrawable& m_drawable;
+  const std::vector<QvGePoint2d>& m_corners;
+};
+
 void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionSink& sink)
 {
   if (usesPerspective() || pointCount == 0 || !devicePoints)
@@ -1124,17 +1209,18 @@ void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint3
   const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
   setEyeToOutputMatrix(QvGeMatrix4x4());
   const QvGeMatrix4x4 deviceToEye = deviceToEyeMatrix();
-  std::vector<QvGePoint2d> area;
-  const auto addCorner = [&](double x, double y) {
-    const QvGePoint3d eye = transformed(deviceToEye, QvGePoint3d(x, y, 0.0));
-    area.emplace_back(eye.x, eye.y);
-  };
+  // One point picks through its pixel.
+  std::vector<QvGePoint2d> corners;
   if (pointCount == 1) {
-    addCorner(devicePoints[0].x - 0.5, devicePoints[0].y - 0.5);
-    addCorner(devicePoints[0].x + 0.5, devicePoints[0].y + 0.5);
+    corners = {QvGePoint2d(devicePoints[0].x - 0.5, devicePoints[0].y - 0.5),
+               QvGePoint2d(devicePoints[0].x + 0.5, devicePoints[0].y + 0.5)};
   } else {
-    for (std::uint32_t i = 0; i < pointCount; ++i)
-      addCorner(devicePoints[i].x, devicePoints[i].y);
+    corners.assign(devicePoints, devicePoints + pointCount);
+  }
+  std::vector<QvGePoint2d> area;
+  for (const QvGePoint2d& corner : corners) {
+    const QvGePoint3d eye = transformed(deviceToEye, QvGePoint3d(corner.x, corner.y, 0.0));
+    area.emplace_back(eye.x, eye.y);
   }
   if (area.size() == 2) {
     // The clipper takes a rectangle from its lower-left and upper-right corners.
@@ -1152,15 +1238,19 @@ void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint3
   selector.inputSide().attachSource(window.outputSide());
   QvGiConveyorGeometry* output = m_output.target();
   window.inputSide().attachSource(m_output);
+  const QvGiSelector* previousSelector = m_selector;
+  m_selector = &selector;
   const auto restore = [&] {
     window.inputSide().detachSource(m_output);
     m_output.setTarget(*output);
+    m_selector = previousSelector;
+    m_flags &= ~kViewCachedDraw;
     endViewDrawing();
     setEyeToOutputMatrix(eyeToOutput);
   };
   try {
     if (!m_vectorizer.abortRequested())
-      drawEntriesDirectly();
+      drawEntriesForSelection(corners);
   } catch (...) {
     restore();
     throw;
@@ -1168,12 +1258,24 @@ void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint3
   restore();
 }
 
-void QvGsBaseVectorizeView::drawEntriesDirectly()
+void QvGsBaseVectorizeView::drawEntriesForSelection(const std::vector<QvGePoint2d>& corners)
 {
   for (const DrawableHolder& holder : m_drawables) {
+    QvGsContainerNode* container = nullptr;
+    if (auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get()))
+      container = dynamic_cast<QvGsContainerNode*>(holder.drawable ? model->findNode(holder.drawable.get())
+                                                                   : model->findNode(holder.drawableId));
+    if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder)) {
+      if (container) {
+        m_flags |= kViewCachedDraw;
+        const SelectedContainer indexed(*this, *container, *drawable, corners);
+        m_vectorizer.drawNested(&indexed);
+      } else {
+        m_flags &= ~kViewCachedDraw;
+        m_vectorizer.drawNested(drawable.get());
+      }
+    }
     m_flags &= ~kViewCachedDraw;
-    if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
-      m_vectorizer.drawNested(drawable.get());
     if (m_vectorizer.abortRequested())
       break;
   }

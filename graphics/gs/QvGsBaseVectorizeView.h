@@ -3,6 +3,7 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/QvGiLightTraits.h"
 #include "graphics/gi/QvGiLinetyper.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
@@ -10,14 +11,15 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
-#include "graphics/gs/QvSiSpatialIndex.h"
 #include "graphics/gs/QvSiBBox.h"
+#include "graphics/gs/QvSiSpatialIndex.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class QvGsContainerNode;
 class QvGsNode;
 
 // State bits of a view.
@@ -227,6 +229,31 @@ public:
   // model learns the layer; a device turns them into its own settings (calling this first).
   virtual void onTraitsModified();
 
+  // Lights a container hands over in render modes above 2, their positions and
+  // directions in world coordinates; this view does not shade and keeps none.
+  virtual void addDistantLight(const QvGiDistantLightTraitsData&) {}
+  virtual void addPointLight(const QvGiPointLightTraitsData&) {}
+  virtual void addSpotLight(const QvGiSpotLightTraitsData&) {}
+  // While it lives, lights drawn inside the drawables the view draws join the
+  // container's light list, under the transform they are drawn with.
+  class LightSearch
+  {
+  public:
+    LightSearch(QvGsBaseVectorizeView& view, QvGsContainerNode& container)
+        : m_view(view)
+        , m_previous(view.m_lightContainer)
+    {
+      m_view.m_lightContainer = &container;
+    }
+    ~LightSearch() { m_view.m_lightContainer = m_previous; }
+    LightSearch(const LightSearch&) = delete;
+    LightSearch& operator=(const LightSearch&) = delete;
+
+  private:
+    QvGsBaseVectorizeView& m_view;
+    QvGsContainerNode* m_previous;
+  };
+
   // Validity: invalidating one view invalidates every view of its device.
   void markRectInvalid(const GsDeviceRect&) { markInvalid(); }
   void markInvalid();
@@ -260,8 +287,12 @@ public:
   const QvSiShape& viewVolumeShape(const QvGeExtents3d& extents, std::uint32_t pointCount, const QvGePoint2d* points);
   // Reports to the sink each drawable whose geometry, as drawn in this view, passes
   // through the device points' area: one point picks through its pixel, two span a
-  // rectangle, more a polygon. A perspective view picks nothing.
+  // rectangle, more a polygon. A perspective view picks nothing. A cached container
+  // draws only the children its spatial index finds in the area's volume, and those
+  // not indexed yet.
   void selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionSink& sink);
+  // The select stage of the selection under way, null outside one.
+  const QvGiSelector* currentSelector() const { return m_selector; }
   QvGiLinetyper& linetyper() { return m_linetyper; }
 
   // The update cycle: the device brackets redraw with begin and end.
@@ -303,15 +334,16 @@ private:
   void setFrozenLayers(std::vector<QvDbObjectId> layers);
   // Device pixels back to eye coordinates, through the view's rectangle and projection.
   QvGeMatrix4x4 deviceToEyeMatrix() const { return (rectMatrix() * projectionMatrix()).inverseCopy(); }
-  // Draws each entry straight through the vectorizer, the cache left aside, stopping
-  // after an entry at which the vectorizer reports abort.
-  void drawEntriesDirectly();
+  // Draws each entry into the selection, stopping after an entry at which the
+  // vectorizer reports abort; corners are the device points of the selection area.
+  void drawEntriesForSelection(const std::vector<QvGePoint2d>& corners);
   // The linetype stage takes the linetype of each new set of traits.
   void resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits);
   // The models of the drawables, each once, in the order they first appear.
   std::vector<QvGsBaseModel*> distinctModels() const;
 
   class CachedDraw;
+  class SelectedContainer;
 
   std::unique_ptr<Vectorizer> m_vectorizerPtr;
   QvGiBaseVectorizer& m_vectorizer;
@@ -366,4 +398,6 @@ private:
   std::int32_t m_regenKind = 2;
   std::uint32_t m_flags = kViewNeedsRedraw;
   QvGsBaseModel* m_currentModel = nullptr;
+  QvGsContainerNode* m_lightContainer = nullptr;
+  const QvGiSelector* m_selector = nullptr;
 };

@@ -4,6 +4,9 @@
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsEntityNode.h"
+#include "graphics/gs/QvGsLightNode.h"
+
+#include <algorithm>
 
 QV_DEFINE_RTTI_MEMBERS(QvGsContainerNode, QvGsNode, u"QvGsContainerNode")
 
@@ -86,17 +89,6 @@ private:
   std::vector<QvGeMatrix4x4> m_transforms;
 };
 
-namespace {
-
-// Whether a child the query did not find wholly inside the shape meets it.
-bool childMeets(QvGsEntityNode& child, bool completelyInside, const QvSiShape& shape)
-{
-  QvGeExtents3d box;
-  return completelyInside || !child.extents(box) || shape.intersects(box, false);
-}
-
-} // namespace
-
 // Displays each child the query finds, in the order found.
 class QvGsContainerNode::DisplayVisitor final : public QvSiVisitor
 {
@@ -109,7 +101,7 @@ public:
   void visit(QvSiEntity* entity, bool completelyInside) override
   {
     auto& child = static_cast<QvGsEntityNode&>(*entity);
-    if (!m_view.isAborted() && childMeets(child, completelyInside, m_shape))
+    if (!m_view.isAborted() && child.mayMeet(m_shape, completelyInside))
       child.display(m_view);
   }
 
@@ -129,7 +121,7 @@ public:
   void visit(QvSiEntity* entity, bool completelyInside) override
   {
     auto& child = static_cast<QvGsEntityNode&>(*entity);
-    if (childMeets(child, completelyInside, m_shape))
+    if (child.mayMeet(m_shape, completelyInside))
       child.setFlag(kNodeMarked, false);
   }
 
@@ -148,6 +140,8 @@ QvGsContainerNode::~QvGsContainerNode()
 {
   // The children stay with the model, free to join another container.
   forgetChildren();
+  for (QvGsLightNode* light : m_lights)
+    light->m_lightOwner = nullptr;
 }
 
 std::uint32_t QvGsContainerNode::childCount() const
@@ -166,6 +160,13 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
       throw QvError(eInvalidInput);
     child->m_nextSibling = nullptr;
     child->setFlag(kNodeMarked, true);
+    // A light whose node was made before (drawn on its own, say) is lit here too.
+    if (auto* light = dynamic_cast<QvGsLightNode*>(child); light && !light->m_lightOwner)
+      appendLight(light);
+  } else if (isLightKind(drawable->drawableKind())) {
+    auto* light = static_cast<QvGsLightNode*>(model().makeLightNode(drawable));
+    appendLight(light);
+    child = light;
   } else {
     // A nested block-like drawable is an entity here: its geometry records as one.
     child = static_cast<QvGsEntityNode*>(model().makeEntityNode(drawable));
@@ -188,8 +189,33 @@ void QvGsContainerNode::childrenChanged()
   m_viewMasks.clear();
 }
 
+void QvGsContainerNode::appendLight(QvGsLightNode* light)
+{
+  // A light joins one list, which it leaves when its node goes.
+  light->m_lightOwner = this;
+  m_lights.push_back(light);
+}
+
+void QvGsContainerNode::addLight(const QvGiDrawable* drawable, const QvGeMatrix4x4& transform)
+{
+  if (!drawable || model().findNode(drawable))
+    return;
+  auto* light = static_cast<QvGsLightNode*>(model().makeLightNode(drawable));
+  light->setTransform(transform);
+  appendLight(light);
+}
+
+void QvGsContainerNode::removeLight(QvGsLightNode* light)
+{
+  m_lights.erase(std::remove(m_lights.begin(), m_lights.end(), light), m_lights.end());
+  if (light && light->m_lightOwner == this)
+    light->m_lightOwner = nullptr;
+}
+
 void QvGsContainerNode::removeChild(QvGsNode* node)
 {
+  if (auto* light = dynamic_cast<QvGsLightNode*>(node))
+    removeLight(light);
   auto* child = dynamic_cast<QvGsEntityNode*>(node);
   if (!child || child->m_container != this)
     return;
@@ -284,6 +310,8 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode*)
     QvGsBaseVectorizeView& view;
     ~Disconnect() { view.extentsTap().setTarget(*sharedEmptyGeometry); }
   } disconnect{view};
+  // Lights drawn inside a child while it records join the light list.
+  const QvGsBaseVectorizeView::LightSearch search(view, *this);
   std::uint32_t all = 0;
   for (QvGsEntityNode* child = m_first; child; child = child->m_nextSibling) {
     child->update(view, this);
@@ -309,8 +337,25 @@ void QvGsContainerNode::displayInListOrder(QvGsBaseVectorizeView& view)
   m_resume = child;
 }
 
+void QvGsContainerNode::lightView(QvGsBaseVectorizeView& view) const
+{
+  for (const QvGsLightNode* light : m_lights) {
+    if (!light->isOn())
+      continue;
+    const QvGsLightNode::LightData data = light->transformedLight();
+    if (const auto* distant = std::get_if<QvGiDistantLightTraitsData>(&data))
+      view.addDistantLight(*distant);
+    else if (const auto* point = std::get_if<QvGiPointLightTraitsData>(&data))
+      view.addPointLight(*point);
+    else if (const auto* spot = std::get_if<QvGiSpotLightTraitsData>(&data))
+      view.addSpotLight(*spot);
+  }
+}
+
 void QvGsContainerNode::display(QvGsBaseVectorizeView& view)
 {
+  if (view.renderModeQuietly() > 2)
+    lightView(view);
   QvGeExtents3d box;
   if (!m_index->extents(box)) {
     displayInListOrder(view);

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+class QvGeMatrix4x4;
 class QvGsEntityNode;
+class QvGsLightNode;
 
-// The node of a block-like drawable: its children in the order it draws them, a
-// spatial index of their extents, and per view the union of what the children's
-// geometry depends on, so that a frame in which nothing they depend on changed walks
-// no child.
+// The node of a block-like drawable: its children in the order it draws them, the
+// lights found among and inside them, a spatial index of their extents, and per view
+// the union of what the children's geometry depends on, so that a frame in which
+// nothing they depend on changed walks no child.
 class QvGsContainerNode : public QvGsNode
 {
   QV_DECLARE_MEMBERS(QvGsContainerNode);
@@ -24,14 +26,22 @@ class QvGsContainerNode : public QvGsNode
   // Builds the children when missing, then updates those the view's changes reach.
   void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
   // Displays the children the view volume may see: in drawing order in render mode 0,
-  // else in the order the index finds them.
+  // else in the order the index finds them; in render modes above 2 the lights that
+  // are on go to the view first.
   void display(QvGsBaseVectorizeView& view) override;
   bool extents(QvGeExtents3d& out) const override { return m_index->extents(out); }
   QvGsLayerNode* layersChanged() override;
 
-  // A node already in a container throws eInvalidInput.
+  // A node already in a container throws eInvalidInput. A light becomes a light node
+  // and joins the light list.
   void addChild(const QvGiDrawable* drawable);
   void removeChild(QvGsNode* node);
+  // A light met inside a child, under the child's transform; a light that already has
+  // a node is left as it is.
+  void addLight(const QvGiDrawable* drawable, const QvGeMatrix4x4& transform);
+  // Takes every occurrence of the node out of the light list.
+  void removeLight(QvGsLightNode* light);
+  const std::vector<QvGsLightNode*>& lights() const { return m_lights; }
   QvGsEntityNode* firstChild() const { return m_first; }
   std::uint32_t childCount() const;
   const QvSiSpatialIndex& spatialIndex() const { return *m_index; }
@@ -47,6 +57,8 @@ private:
   void childrenChanged();
   void setViewMask(std::int32_t viewId, std::uint32_t mask);
   void displayInListOrder(QvGsBaseVectorizeView& view);
+  void appendLight(QvGsLightNode* light);
+  void lightView(QvGsBaseVectorizeView& view) const;
 
   QvGsEntityNode* m_first = nullptr;
   QvGsEntityNode* m_last = nullptr;
@@ -54,4 +66,5 @@ private:
   // Where the last display in drawing order stopped; null when it completed.
   QvGsEntityNode* m_resume = nullptr;
   std::vector<std::uint32_t> m_viewMasks;
+  std::vector<QvGsLightNode*> m_lights;
 };

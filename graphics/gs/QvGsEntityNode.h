@@ -39,6 +39,12 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
   void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
   void display(QvGsBaseVectorizeView& view) override;
   bool extents(QvGeExtents3d& out) const override;
+  // Whether the node may meet a query shape that found it, wholly inside or not.
+  bool mayMeet(const QvSiShape& shape, bool completelyInside) const
+  {
+    QvGeExtents3d box;
+    return completelyInside || !extents(box) || shape.intersects(box, false);
+  }
   QvGsLayerNode* layersChanged() override;
 
   // The recording to use for the view, null when there is none (or, with checkValid,

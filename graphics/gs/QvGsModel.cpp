@@ -7,6 +7,7 @@
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/QvGsEntityNode.h"
+#include "graphics/gs/QvGsLightNode.h"
 #include "runtime/QvError.h"
 
 #include <limits>
@@ -299,6 +300,13 @@ QvGsNode* QvGsBaseModel::makeEntityNode(const QvGiDrawable* drawable)
   return node.release();
 }
 
+QvGsNode* QvGsBaseModel::makeLightNode(const QvGiDrawable* drawable)
+{
+  auto node = std::make_unique<QvGsLightNode>(*this, drawable);
+  adopt(node.get());
+  return node.release();
+}
+
 QvGsNode* QvGsBaseModel::nodeFor(const QvGiDrawable* drawable)
 {
   if (!drawable)
@@ -307,7 +315,7 @@ QvGsNode* QvGsBaseModel::nodeFor(const QvGiDrawable* drawable)
     return node;
   SubEntityTraitsStub stub;
   if (!(drawable->setDrawableAttributes(&stub) & 0x2))
-    return makeEntityNode(drawable);
+    return isLightKind(drawable->drawableKind()) ? makeLightNode(drawable) : makeEntityNode(drawable);
   auto node = std::make_unique<QvGsContainerNode>(*this, drawable);
   adopt(node.get());
   return node.release();

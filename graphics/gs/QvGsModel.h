@@ -172,13 +172,14 @@ public:
   void onErased(const QvGiDrawable* drawable, const QvGiDrawable* parent) override;
   void markPath(const QvGiPathNode* path, bool on) override;
 
-  // A container for block-like drawables, else an entity node.
+  // A container for block-like drawables, a light node for lights, else an entity node.
   QvGsNode* nodeFor(const QvGiDrawable* drawable) override;
   // The drawable's node, null when it has none here.
   QvGsNode* findNode(const QvGiDrawable* drawable) const;
   QvGsNode* findNode(const QvDbObjectId& id) const;
-  // An entity node for a drawable that has none here.
+  // An entity node, or a light node, for a drawable that has none here.
   QvGsNode* makeEntityNode(const QvGiDrawable* drawable);
+  QvGsNode* makeLightNode(const QvGiDrawable* drawable);
   // Takes the node out of its container first.
   void detachNode(QvGsNode* node) override;
   std::uint32_t nodeCount() const { return std::uint32_t(m_byId.size() + m_byPointer.size()); }

@@ -6,6 +6,7 @@
 #include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsEntityNode.h"
+#include "graphics/gs/QvGsLightNode.h"
 #include "graphics/gs/QvGsModule.h"
 #include "runtime/QvRxStaticModule.h"
 
@@ -34,6 +35,7 @@ constexpr ModuleClass kModuleClasses[] = {
     QV_GS_MODULE_CLASS(QvGsContainerNode, 1),
     QV_GS_MODULE_CLASS(QvGsEntityNode, 2),
     QV_GS_MODULE_CLASS(QvGsLayerNode, 0),
+    QV_GS_MODULE_CLASS(QvGsLightNode, 4),
     QV_GS_MODULE_CLASS(QvGsBaseModule, 5),
     QV_GS_MODULE_CLASS(QvGsBaseVectorizeDevice, 6),
     QV_GS_MODULE_CLASS(QvGsViewImpl, 7),

@@ -3,6 +3,8 @@
 #include "graphics/gi/QvGiLightTraits.h"
 #include "graphics/gi/QvGiSelector.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsContainerNode.h"
+#include "graphics/gs/QvGsLightNode.h"
 #include "graphics/gs/TestGsModule.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxClass.h"
@@ -23,6 +25,11 @@ struct ModuleClass
 };
 
 const ModuleClass kModuleClasses[] = {
+    {u"QvGsNode", &QvGsNode::classDescriptor, &QvRxObject::classDescriptor, false},
+    {u"QvGsContainerNode", &QvGsContainerNode::classDescriptor, &QvGsNode::classDescriptor, false},
+    {u"QvGsEntityNode", &QvGsEntityNode::classDescriptor, &QvGsNode::classDescriptor, false},
+    {u"QvGsLayerNode", &QvGsLayerNode::classDescriptor, &QvGsNode::classDescriptor, false},
+    {u"QvGsLightNode", &QvGsLightNode::classDescriptor, &QvGsEntityNode::classDescriptor, false},
     {u"QvGsBaseModule", &QvGsBaseModule::classDescriptor, &QvGsModule::classDescriptor, false},
     {u"QvGsBaseVectorizeDevice", &QvGsBaseVectorizeDevice::classDescriptor, &QvGsDevice::classDescriptor, false},
     {u"QvGsViewImpl", &QvGsViewImpl::classDescriptor, &QvGsView::classDescriptor, true},

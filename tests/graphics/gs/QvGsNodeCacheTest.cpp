@@ -1,10 +1,9 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gs/CacheDeviceTest.h"
 #include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/QvGsEntityNode.h"
 #include "graphics/gs/RecordingView.h"
-#include "graphics/gs/TestGsModule.h"
-#include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -173,19 +172,13 @@ struct Drawn
   }
 };
 
-class NodeCacheTest : public RuntimeTest
+class NodeCacheTest : public CacheDeviceTest<RecordingView>
 {
 protected:
   void SetUp() override
   {
     RuntimeTest::SetUp();
-    device = module.newDevice();
-    base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
-    base->setDrawingContext(&context);
-    base->setOutputRect(GsDeviceRect{0, 400, 800, 0});
-    model = base->newModel();
-    cache = dynamic_cast<QvGsBaseModel*>(model.get());
-    cache->setOpenDrawableFn(&openLayer);
+    openDevice(context, &openLayer, GsDeviceRect{0, 400, 800, 0});
     for (const Entity* entity : {&a, &b, &c})
       block.entities.push_back(entity);
     context.watched = &block.entities;
@@ -193,11 +186,7 @@ protected:
   void TearDown() override
   {
     views.clear();
-    base = nullptr;
-    device = nullptr;
-    cache = nullptr;
-    model = nullptr;
-    RuntimeTest::TearDown();
+    CacheDeviceTest::TearDown();
   }
 
   RecordingView* addView(const QvGsModel* with)
@@ -234,7 +223,6 @@ protected:
   }
   std::vector<int> draws() const { return {a.draws, b.draws, c.draws}; }
 
-  QvStaticRxObject<TestGsModule<RecordingView>> module;
   Context context;
   Layer red{0x21};
   Layer green{0x22};
@@ -242,10 +230,6 @@ protected:
   Entity b{2, &green};
   Entity c{3, &red};
   Block block;
-  QvSmartPtr<QvGsDevice> device;
-  QvGsBaseVectorizeDevice* base = nullptr;
-  QvSmartPtr<QvGsModel> model;
-  QvGsBaseModel* cache = nullptr;
   std::vector<RecordingView*> views;
 };
 
