@@ -270,6 +270,24 @@ TEST_F(LayoutHelperTest, WithoutCacheNoModelIsMade)
   EXPECT_FALSE(helper->makeViewActiveByViewportId(drawing->layerZeroId()));
 }
 
+TEST_F(LayoutHelperTest, HelperLetsGoWhenTheDatabaseGoes)
+{
+  QvSmartPtr<QvDbDatabase> drawing = read("sample_2000.dwg");
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  context.enableGraphicsCache(true);
+  QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+  const QvSmartPtr<QvGsLayoutHelper> helper =
+      makeModelLayoutHelper(&dynamic_cast<QvGsBaseVectorizeDevice&>(*device), &context);
+  ASSERT_TRUE(helper->gsModel());
+  ASSERT_FALSE(helper->layoutId().isNullId());
+  drawing = nullptr;
+  EXPECT_FALSE(helper->gsModel());
+  EXPECT_TRUE(helper->layoutId().isNullId());
+  EXPECT_FALSE(helper->underlyingDevice());
+  EXPECT_FALSE(helper->activeView());
+}
+
 TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
 {
   int layoutsSeen = 0;
@@ -353,6 +371,37 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
         EXPECT_EQ(rect.x2, expected.x2);
         EXPECT_EQ(rect.y2, expected.y2);
         rects.push_back(rect);
+        // Model units per paper unit scale the linetypes while the layout asks for it.
+        QvGsBaseVectorizeView* view = helper->viewByIndex(i);
+        EXPECT_DOUBLE_EQ(view->linetypeScaleMultiplier(), layout->psLtScale() ? view->viewFieldWidth() / w : 1.0);
+        EXPECT_EQ(view->lineweightScale(), paper->overallView()->lineweightScale());
+      }
+      // Not plotting, lineweights are hundredths of a millimetre on the sheet: the paper
+      // height over the limits' height gives millimetres per drawing unit.
+      {
+        double paperWidth = 0.0;
+        double paperHeight = 0.0;
+        layout->getPaperSize(paperWidth, paperHeight);
+        const bool turned = layout->getPlotRotation() % 2 == 1;
+        const double limitsHeight = layout->limitsMax().y - layout->limitsMin().y;
+        const double ratio = std::abs(limitsHeight) > 1e-10 ? (turned ? paperWidth : paperHeight) / limitsHeight : 0.0;
+        const double pixels = std::max(m(0, 0), m(1, 1));
+        EXPECT_NEAR(paper->overallView()->lineweightScale(), std::abs(ratio) > 1e-10 ? 0.01 / ratio * pixels : 0.0,
+                    1e-12);
+        EXPECT_EQ(paper->overallView()->linetypeScaleMultiplier(), 1.0);
+      }
+      // A point in a viewport's rectangle activates its view; one outside them all, the
+      // overall view.
+      for (std::uint32_t i = 1; i < helper->viewCount(); ++i) {
+        const GsDeviceRect& r = rects[i - 1];
+        EXPECT_TRUE(helper->makeViewActiveAt(QvGePoint2d((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2)));
+        EXPECT_EQ(helper->activeView().get(), helper->viewByIndex(i));
+      }
+      EXPECT_TRUE(helper->makeViewActiveAt(QvGePoint2d(kWidth - 1, kHeight - 1)));
+      EXPECT_EQ(helper->activeView(), paper->overallView());
+      if (!shown.empty()) {
+        EXPECT_TRUE(helper->makeViewActiveByViewportId(shown.back()->selfId()));
+        EXPECT_EQ(helper->activeView().get(), helper->viewByIndex(helper->viewCount() - 1));
       }
 
       // With the sheet and the paper-space entities taken out (from the view that draws
@@ -387,6 +436,43 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
   }
   EXPECT_GE(layoutsSeen, 2);
   EXPECT_EQ(viewportViews, 2u);
+}
+
+TEST(PaperDeviceRect, CornersRoundHalfAwayFromZeroWithinThirtyTwoBits)
+{
+  // A scaling matrix puts paper x·s at device x·s; y likewise.
+  const struct
+  {
+    double scale;
+    double x;
+    int code;
+    std::int32_t expected;
+  } cases[] = {
+      {1.0, 2.5, eOk, 3},
+      {1.0, -2.5, eOk, -3},
+      {1.0, 2.4999, eOk, 2},
+      {1.0, -0.4, eOk, 0},
+      {1.0, 2147483647.0, eOk, 2147483647},
+      {1.0, -2147483648.0, eOk, -2147483647 - 1},
+      {1.0, 2147483647.5, eArithmeticOverflow, 0},
+      {1.0, 2147483648.0, eArithmeticOverflow, 0},
+      {1.0, -2147483648.5, eArithmeticOverflow, 0},
+      {2.0, 1.25, eOk, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    QvGeMatrix4x4 m;
+    m(0, 0) = c.scale;
+    m(1, 1) = c.scale;
+    GsDeviceRect rect;
+    EXPECT_EQ(errorCodeOf([&] { rect = deviceRectOfPaper(m, QvGePoint2d(c.x, 0.0), QvGePoint2d(0.0, c.x)); }), c.code);
+    if (c.code == eOk) {
+      EXPECT_EQ(rect.x1, c.expected);
+      EXPECT_EQ(rect.y1, 0);
+      EXPECT_EQ(rect.x2, 0);
+      EXPECT_EQ(rect.y2, c.expected);
+    }
+  }
 }
 
 }
