@@ -404,6 +404,30 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
         EXPECT_EQ(helper->activeView().get(), helper->viewByIndex(helper->viewCount() - 1));
       }
 
+      // A clip outline stored for a viewport view reaches the view in device points.
+      if (!shown.empty()) {
+        const QvGePoint3d c = shown[0]->paperCenter();
+        const double r = shown[0]->paperHeight() / 3;
+        QvArray<QvGePoint3d> diamond{{c.x - r, c.y, 0}, {c.x, c.y - r, 0}, {c.x + r, c.y, 0}, {c.x, c.y + r, 0}};
+        QvArray<std::int32_t> sizes{4, 99};
+        paper->storeClipLoops(1, 1, sizes, diamond);
+        EXPECT_EQ(paper->viewportRecords()[1].loopCount, 1);
+        EXPECT_EQ(paper->viewportRecords()[1].loopSizes.length(), 1u);
+        EXPECT_EQ(errorCodeOf([&] { paper->storeClipLoops(1, 2, sizes, diamond); }), eInvalidInput);
+        helper->updateViews();
+        const std::vector<QvGePoint2d>& points = helper->viewByIndex(1)->clipPoints();
+        ASSERT_EQ(points.size(), 4u);
+        for (std::uint32_t k = 0; k < 4; ++k) {
+          const QvGePoint2d expected = throughMatrix(m, diamond[k].x, diamond[k].y);
+          EXPECT_EQ(points[k].x, roundHalfAway(expected.x));
+          EXPECT_EQ(points[k].y, roundHalfAway(expected.y));
+        }
+        const QvGePoint2d centre = throughMatrix(m, c.x, c.y);
+        const QvGePoint2d corner = throughMatrix(m, c.x - r * 0.9, c.y - r * 0.9);
+        EXPECT_TRUE(helper->viewByIndex(1)->pointInView(centre));
+        EXPECT_FALSE(helper->viewByIndex(1)->pointInView(corner));
+      }
+
       // With the sheet and the paper-space entities taken out (from the view that draws
       // them over the viewports too), only model space is drawn, and only inside the
       // viewports' rectangles.
