@@ -288,6 +288,33 @@ TEST_F(LayoutHelperTest, HelperLetsGoWhenTheDatabaseGoes)
   EXPECT_FALSE(helper->activeView());
 }
 
+TEST_F(LayoutHelperTest, PaperLayoutWithoutOverallViewportGetsOne)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvSmartPtr<QvDbBlockTableRecord> paperSpace(drawing->paperSpaceRecordId().openObjectOrThrow(kForRead));
+  const QvDbObjectId layoutId = paperSpace->linkedLayoutId();
+  QvDbObjectId erased;
+  {
+    const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+    erased = layout->firstViewportId();
+    const QvSmartPtr<QvDbEntity> overall(erased.openObjectOrThrow(kForWrite));
+    overall->setErased(true);
+  }
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+  bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+  const QvSmartPtr<QvGsLayoutHelper> helper = makePaperLayoutHelper(&bitmap, layoutId, &context);
+  ASSERT_EQ(helper->viewCount(), 1u);
+  const QvDbObjectId made = helper->viewportIdOf(helper->viewByIndex(0));
+  EXPECT_FALSE(made.isNullId());
+  EXPECT_NE(made, erased);
+  const QvSmartPtr<QvDbViewport> viewport(made.openObjectOrThrow(kForRead));
+  EXPECT_EQ(viewport->ownerIdChecked(), paperSpace->selfId());
+  EXPECT_EQ(errorCodeOf([&] { helper->updateViews(); }), eOk);
+}
+
 TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
 {
   int layoutsSeen = 0;
@@ -451,8 +478,9 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
           ++(held ? inside : outside);
         }
       EXPECT_EQ(outside, 0);
-      if (!shown.empty())
+      if (!shown.empty()) {
         EXPECT_GT(inside, 0);
+      }
       ++layoutsSeen;
       viewportViews += shown.size();
       helper = nullptr;
