@@ -50,6 +50,7 @@
 #include "runtime/QvRxStaticModule.h"
 #include "runtime/QvStreamBuf.h"
 #include "views/QvDbAbstractViewportData.h"
+#include "views/QvGsPaperLayoutHelper.h"
 
 namespace {
 
@@ -178,9 +179,9 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbXlateFilerImpl::registerClass,
     &qvpending::QvDbXrefGraphNode::registerClass,
     &QvGiContextForDbDatabase::registerClass,
-    &qvpending::QvGsLayoutHelper::registerClass,
-    &qvpending::QvGsPaperLayoutHelper::registerClass,
-    &qvpending::QvGsModelLayoutHelper::registerClass,
+    &QvGsLayoutHelper::registerClass,
+    &QvGsPaperLayoutHelper::registerClass,
+    &QvGsModelLayoutHelper::registerClass,
     &qvpending::QvLyLayerFilterManager::registerClass,
     &qvpending::QvLyLayerFilterManagerImpl::registerClass,
     &qvpending::AcLyLayerFilter::registerClass,
@@ -388,9 +389,9 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
     &qvpending::QvDbXrefGraphNode::unregisterClass,
     &QvGiContextForDbDatabase::unregisterClass,
-    &qvpending::QvGsLayoutHelper::unregisterClass,
-    &qvpending::QvGsPaperLayoutHelper::unregisterClass,
-    &qvpending::QvGsModelLayoutHelper::unregisterClass,
+    &QvGsLayoutHelper::unregisterClass,
+    &QvGsPaperLayoutHelper::unregisterClass,
+    &QvGsModelLayoutHelper::unregisterClass,
     &qvpending::QvLyLayerFilterManagerImpl::unregisterClass,
     &qvpending::QvLyLayerFilterManager::unregisterClass,
     &qvpending::QvLyRootFilter::unregisterClass,

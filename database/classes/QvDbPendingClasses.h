@@ -263,9 +263,6 @@ QV_PENDING_CLASS(AcDbMentalRayRenderSettings, AcDbRenderSettings, 27, 1, 0x400, 
                  kSceneApplication)
 
 // Views, layouts and selection.
-QV_PENDING_CLASS(QvGsLayoutHelper, QvGsDevice)
-QV_PENDING_CLASS(QvGsPaperLayoutHelper, QvGsLayoutHelper)
-QV_PENDING_CLASS(QvGsModelLayoutHelper, QvGsLayoutHelper)
 QV_PENDING_CLASS(QvDbLayoutManagerReactor, QvRxObject)
 QV_PENDING_CLASS(QvDbSelectionFilter, QvRxObject)
 QV_PENDING_CLASS(QvDbParametrizedSFilter, QvDbSelectionFilter)
