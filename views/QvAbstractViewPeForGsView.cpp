@@ -105,6 +105,9 @@ void QvAbstractViewPeForGsView::setViewParameters(QvRxObject* view, const QvGePo
     // Nothing to fit: the view keeps its field rather than losing its scale.
     fieldWidth = graphicsView->viewFieldWidth();
     fieldHeight = graphicsView->viewFieldHeight();
+    // A view that never had a field takes a unit one: the camera still holds.
+    if (fieldWidth == 0.0 && fieldHeight == 0.0)
+      fieldWidth = fieldHeight = 1.0;
   }
   graphicsView->setCamera(lookAt + eye, lookAt, up, fieldWidth, fieldHeight, perspective ? 1 : 0);
 }
