@@ -1,5 +1,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbGiPolyline.h"
 #include "entities/QvDbPolyline.h"
@@ -218,4 +220,28 @@ TEST(ClippingBoundaryLoopsTest, RunsJoinOnlyWhereAnOpenRunGoesOn)
     EXPECT_EQ(loops.loopCount, 0);
     EXPECT_TRUE(loops.loopPoints.isEmpty());
   }
+}
+
+// A clip entity on a layer that is switched off still clips.
+TEST_F(ClippingBoundaryBuilderTest, EntitiesOnLayersThatAreOffGiveTheirLoops)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, 0);
+  {
+    QvSmartPtr<QvDbSymbolTable> layers(drawing->layerTableId().openObjectOrThrow(kForWrite));
+    QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::makeObject();
+    layer->setName(u"Clips");
+    layer->setIsOff(true);
+    layers->add(layer.get());
+  }
+  QvSmartPtr<QvDbCircle> circle = QvDbCircle::instantiate();
+  circle->putRadius(2);
+  QvSmartPtr<QvDbBlockTableRecord>(drawing->modelSpaceRecordId().openObjectOrThrow(kForWrite))
+      ->appendEntity(circle.get());
+  ASSERT_EQ(circle->setLayerByName(u"Clips"), eOk);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  ClippingBoundaryBuilder builder(&context, 0.1);
+  builder.drawNested(circle.get());
+  EXPECT_EQ(builder.loops().loopCount, 1);
+  EXPECT_GT(builder.loops().loopPoints.length(), 8u);
 }
