@@ -228,6 +228,21 @@ class QvDbDatabase : public QvDbObject
   // Makes the layout current: a paper layout's block becomes the paper-space block and
   // TILEMODE follows the kind of layout.
   virtual void setCurrentLayoutById(const QvDbObjectId& layoutId);
+  // By name without regard to case; an unknown name throws 109.
+  virtual void setCurrentLayout(const QvString& name);
+  // The dictionary name of the layout of the active block (followTileMode) or of the
+  // paper-space record; empty when the dictionary has none.
+  virtual QvString findActiveLayoutName(bool followTileMode);
+  // Erases the layout and its block: 24 for an unknown name, 110 for the model layout,
+  // 111 for the only paper layout. The current paper layout hands the paper-space block
+  // to another paper layout first; TILEMODE stays as it was.
+  virtual void deleteLayout(const QvString& name);
+  // A new paper layout on a new paper-space block, without viewports yet; a refused
+  // name throws 112 before anything is made, a taken one becomes "Layout %d".
+  virtual QvDbObjectId createLayout(const QvString& name, QvDbObjectId* blockId = nullptr);
+  virtual std::int32_t countLayouts();
+  // 14 for an unknown old name, 112 for a refused new one, 113 when it is taken.
+  virtual void renameLayout(const QvString& oldName, const QvString& newName);
 
   // ---- Database-level operations (QvDbDatabaseOperations.cpp) ----
 
