@@ -691,10 +691,11 @@ bool QvDbPolyline::drawInWorld(QvGiWorldDraw* worldDraw) const
       continue;
     }
     flush();
-    // Drawn counter-clockwise from whichever end starts that way.
-    const QvGePoint2d& from = segment.sweep() > 0.0 ? segment.startPoint() : segment.endPoint();
-    geometry.drawArc(d->toWorld(segment.center()), segment.radius(), d->normal, d->toWorld(from - segment.center()),
-                     std::fabs(segment.sweep()), kGiArcSimple);
+    // Drawn from the segment's start, so that the outline stays one chain: a clockwise
+    // segment runs counter-clockwise about the reversed normal.
+    const QvGeVector3d normal = segment.sweep() > 0.0 ? d->normal : -d->normal;
+    geometry.drawArc(d->toWorld(segment.center()), segment.radius(), normal,
+                     d->toWorld(segment.startPoint() - segment.center()), std::fabs(segment.sweep()), kGiArcSimple);
   }
   flush();
   return true;

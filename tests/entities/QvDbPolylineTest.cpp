@@ -7,11 +7,14 @@
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -157,6 +160,34 @@ TEST_F(QvDbPolylineTest, ABulgedSquareExplodesInOrder)
   EXPECT_NEAR(inward->radius(), 1.25, 1e-12);
   EXPECT_LT(inward->center().distance(QvGePoint3d(-0.75, 1, 0)), 1e-12);
   EXPECT_EQ(inward->thickness(), 0.5);
+}
+
+// Keeps where each drawn arc starts and ends.
+class ArcEnds : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  void drawArc(const QvGePoint3d& center, double, const QvGeVector3d& normal, const QvGeVector3d& start, double sweep,
+               int) override
+  {
+    const QvGeVector3d end = start * std::cos(sweep) + normal.unitCopy().cross(start) * std::sin(sweep);
+    ends.emplace_back(center + start, center + end);
+  }
+  std::vector<std::pair<QvGePoint3d, QvGePoint3d>> ends;
+};
+
+// Every arc is drawn from its segment's start to its end, clockwise ones too, so that
+// the outline stays one chain.
+TEST_F(QvDbPolylineTest, ArcsAreDrawnFromTheirSegmentsStart)
+{
+  QvSmartPtr<QvDbPolyline> square = bulgedSquare();
+  ArcEnds drawn;
+  EXPECT_TRUE(square->drawInWorld(&drawn));
+  ASSERT_EQ(drawn.ends.size(), 2u);
+  for (const auto& [index, arc] : {std::pair{1u, 0u}, std::pair{3u, 1u}}) {
+    SCOPED_TRACE(index);
+    EXPECT_TRUE(drawn.ends[arc].first.coincides(square->pointAt(index)));
+    EXPECT_TRUE(drawn.ends[arc].second.coincides(square->pointAt((index + 1) % 4)));
+  }
 }
 
 TEST_F(QvDbPolylineTest, CurveOperationsOfTheBulgedSquare)
