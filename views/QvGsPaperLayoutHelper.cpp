@@ -4,10 +4,12 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbViewport.h"
+#include "views/ClippingBoundaryBuilder.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvDbAbstractViewportData.h"
 #include "views/QvDbLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -247,8 +249,31 @@ void QvGsPaperLayoutHelperImpl::syncViewAt(std::uint32_t index, const QvDbViewpo
   storeViewportCorners(index, QvGePoint2d(centre.x - halfWidth, centre.y - halfHeight),
                        QvGePoint2d(centre.x + halfWidth, centre.y + halfHeight));
 
-  // A viewport clipped by an entity keeps its rectangle (and any loops stored before)
-  // until the entity's outline is collected as loops for storeClipLoops.
+  // The overall viewport's frozen layers decide whether this viewport's clip applies.
+  QvGsBaseVectorizeView* overallView = device()->viewByIndex(std::uint32_t(m_overallIndex));
+  if (!overallView)
+    return;
+  const QvSmartPtr<QvDbObject> overallObject = viewportIdOf(overallView).fetchObject(kForRead);
+  if (!overallObject)
+    return;
+  const QvSmartPtr<QvDbViewport> overall = QvDbViewport::cast(overallObject.get());
+  if (!overall)
+    throw QvError_NotThatKindOfClass(overallObject->classOf(), QvDbViewport::classDescriptor());
+  if (overall.get() == viewport || !viewport->nonRectClipping() || overall->isLayerFrozen(viewport->getLayerId()))
+    return;
+  const QvSmartPtr<QvDbObject> clipObject = viewport->clipEntityId().fetchObject(kForRead);
+  const QvSmartPtr<QvDbEntity> clipEntity = QvDbEntity::cast(clipObject.get());
+  if (!clipEntity)
+    return;
+  // The clip entity lies in paper space: its outline is collected in paper units, at a
+  // thousandth of the viewport's larger side, finer than a pixel at any usual zoom.
+  const double side = std::max(std::abs(viewport->paperWidth()), std::abs(viewport->paperHeight()));
+  ClippingBoundaryBuilder builder(drawingContext(), side > kTolerance ? side * 1e-3 : 1e-3);
+  builder.loops().clear();
+  builder.drawNested(clipEntity.get());
+  const ClippingBoundaryBuilder::Loops& loops = builder.loops();
+  if (loops.loopCount > 0)
+    storeClipLoops(index, loops.loopCount, loops.loopSizes, loops.loopPoints);
 }
 
 QvSmartPtr<QvGsBaseVectorizeView> QvGsPaperLayoutHelperImpl::insertViewport(const QvDbViewport* viewport)
