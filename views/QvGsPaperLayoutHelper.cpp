@@ -4,10 +4,11 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbViewport.h"
+#include "views/ClippingBoundaryBuilder.h"
 #include "views/QvAbstractViewPE.h"
-#include "views/QvDbAbstractViewportData.h"
 #include "views/QvDbLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,40 +34,6 @@ QvGePoint2d toDevice(const QvGeMatrix4x4& matrix, const QvGePoint3d& point)
   QvGePoint3d device = point;
   device.applyMatrix(matrix);
   return QvGePoint2d(roundToDevice(device.x), roundToDevice(device.y));
-}
-
-// The viewport's view copied into the graphics view through the viewport's own view
-// protocol; without one, from the viewport's stored view: the target moved by the view
-// centre in the view plane, the up vector of the twist, the view height and the field
-// width in the sheet's proportions.
-void copyViewportView(QvGsBaseVectorizeView* view, const QvDbViewport* viewport)
-{
-  const QvSmartPtr<QvAbstractViewPE> to = viewHostAs<QvAbstractViewPE>(view);
-  if (QvSmartPtr<QvAbstractViewPE> from(kQvNoCheck, viewport); from) {
-    to->copyViewFrom(view, viewport);
-    return;
-  }
-  QvGeVector3d direction = viewport->viewingDirection();
-  if (direction.isZeroLength())
-    direction = QvGeVector3d::zAxisVector;
-  const QvGeVector3d up =
-      QvGeMatrix4x4::frameOfNormal(direction).yColumn().rotateAbout(viewport->twistAngle(), -direction);
-  const QvGePoint2d centre = viewport->modelViewCenter();
-  const QvGeVector3d across = up.cross(direction).unitCopy();
-  const QvGePoint3d lookAt = viewport->modelTarget() + across * centre.x + up * centre.y;
-  const double height = viewport->modelViewHeight();
-  to->setViewParameters(view, lookAt, direction, up,
-                        viewportFieldWidth(height, viewport->paperWidth(), viewport->paperHeight()), height,
-                        viewport->hasPerspective(), QvGeVector2d(0.0, 0.0));
-  to->setLensLengthOf(view, viewport->lensLength());
-  to->setViewportCorners(view, QvGePoint2d(0.0, 0.0), QvGePoint2d(1.0, 1.0));
-  to->setFrontClipEnabled(view, viewport->hasFrontClipping());
-  to->setBackClipEnabled(view, viewport->hasBackClipping());
-  to->setFrontClipDistanceOf(view, viewport->hasFrontClipping() && viewport->frontClipAtEye()
-                                       ? direction.norm()
-                                       : viewport->frontClipDistance());
-  to->setBackClipDistanceOf(view, viewport->backClipDistance());
-  to->setShadingMode(view, viewport->renderMode());
 }
 
 // The paper height (the width when the plot turns a quarter) over the limits' height;
@@ -236,7 +203,7 @@ void QvGsPaperLayoutHelperImpl::syncViewAt(std::uint32_t index, const QvDbViewpo
   QvGsBaseVectorizeView* view = device()->viewByIndex(index);
   if (!view)
     throw QvError_InvalidIndex();
-  copyViewportView(view, viewport);
+  viewHostAs<QvAbstractViewPE>(view)->copyViewFrom(view, viewport);
   QvArray<QvDbObjectId> frozen;
   viewport->frozenLayerList(frozen);
   viewHostAs<QvAbstractViewPE>(view)->setFrozenLayerIds(view, frozen);
@@ -247,8 +214,31 @@ void QvGsPaperLayoutHelperImpl::syncViewAt(std::uint32_t index, const QvDbViewpo
   storeViewportCorners(index, QvGePoint2d(centre.x - halfWidth, centre.y - halfHeight),
                        QvGePoint2d(centre.x + halfWidth, centre.y + halfHeight));
 
-  // A viewport clipped by an entity keeps its rectangle (and any loops stored before)
-  // until the entity's outline is collected as loops for storeClipLoops.
+  // The overall viewport's frozen layers decide whether this viewport's clip applies.
+  QvGsBaseVectorizeView* overallView = device()->viewByIndex(std::uint32_t(m_overallIndex));
+  if (!overallView)
+    return;
+  const QvSmartPtr<QvDbObject> overallObject = viewportIdOf(overallView).fetchObject(kForRead);
+  if (!overallObject)
+    return;
+  const QvSmartPtr<QvDbViewport> overall = QvDbViewport::cast(overallObject.get());
+  if (!overall)
+    throw QvError_NotThatKindOfClass(overallObject->classOf(), QvDbViewport::classDescriptor());
+  if (overall.get() == viewport || !viewport->nonRectClipping() || overall->isLayerFrozen(viewport->getLayerId()))
+    return;
+  const QvSmartPtr<QvDbObject> clipObject = viewport->clipEntityId().fetchObject(kForRead);
+  const QvSmartPtr<QvDbEntity> clipEntity = QvDbEntity::cast(clipObject.get());
+  if (!clipEntity)
+    return;
+  // The clip entity lies in paper space: its outline is collected in paper units, at a
+  // thousandth of the viewport's larger side, finer than a pixel at any usual zoom.
+  const double side = std::max(std::abs(viewport->paperWidth()), std::abs(viewport->paperHeight()));
+  ClippingBoundaryBuilder builder(drawingContext(), side > kTolerance ? side * 1e-3 : 1e-3);
+  builder.loops().clear();
+  builder.drawNested(clipEntity.get());
+  const ClippingBoundaryBuilder::Loops& loops = builder.loops();
+  if (loops.loopCount > 0)
+    storeClipLoops(index, loops.loopCount, loops.loopSizes, loops.loopPoints);
 }
 
 QvSmartPtr<QvGsBaseVectorizeView> QvGsPaperLayoutHelperImpl::insertViewport(const QvDbViewport* viewport)

@@ -8,6 +8,7 @@
 #include "database/tables/QvDbAbstractViewTableRecord.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbCircle.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbViewport.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
@@ -25,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // Layout helpers in front of the bitmap device, over whole sample drawings: the model
@@ -55,6 +59,27 @@ std::vector<COLORREF> pixelsOf(const ExGsGDIBitmapVectorizeDevice& device)
     for (int x = 0; x < kWidth; ++x)
       pixels.push_back(GetPixel(device.dibSection().dc(), x, y));
   return pixels;
+}
+
+// Draws the paper layout with only model space (the sheet and the paper-space entities
+// taken out, also from the view that draws them over the viewports) and counts the lit
+// pixels where held says they may be, and the others.
+std::pair<int, int> litModelSpacePixels(QvGsPaperLayoutHelperImpl& paper, const ExGsGDIBitmapVectorizeDevice& bitmap,
+                                        const std::function<bool(int, int)>& held)
+{
+  paper.overallView()->removeAllDrawables();
+  if (paper.paperBlockView())
+    paper.paperBlockView()->removeAllDrawables();
+  paper.invalidateAll();
+  paper.updateViews();
+  const std::vector<COLORREF> pixels = pixelsOf(bitmap);
+  std::pair<int, int> counts{0, 0};
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (pixels[std::size_t(y * kWidth + x)] != 0)
+        ++(held(x, y) ? counts.first : counts.second);
+    }
+  return counts;
 }
 
 // Half away from zero, as device coordinates are rounded.
@@ -121,6 +146,26 @@ protected:
     bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
     bitmap.setBackground(0);
     return device;
+  }
+
+  // The drawing's current layout behind its helper on a bitmap device of the test's size.
+  struct LayoutOnBitmap
+  {
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    QvSmartPtr<QvGsDevice> device;
+    ExGsGDIBitmapVectorizeDevice* bitmap = nullptr;
+    QvSmartPtr<QvGsLayoutHelper> helper;
+  };
+  std::unique_ptr<LayoutOnBitmap> showCurrentLayout(QvDbDatabase* drawing)
+  {
+    auto shown = std::make_unique<LayoutOnBitmap>();
+    shown->context.bindDatabase(drawing);
+    shown->context.enableGraphicsCache(true);
+    shown->device = newBitmapDevice();
+    shown->bitmap = &dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*shown->device);
+    shown->bitmap->setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+    shown->helper = makeActiveLayoutHelper(shown->bitmap, &shown->context);
+    return shown;
   }
 
   QvRxModule* databaseModule = nullptr;
@@ -353,13 +398,9 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
     for (const QvDbObjectId& layoutId : layouts) {
       SCOPED_TRACE(std::string(name) + " " + QvSmartPtr<QvDbLayout>(layoutId.openObjectOrThrow(kForRead))->getLayoutName().toUtf8());
       drawing->setCurrentLayoutById(layoutId);
-      QvStaticRxObject<QvGiContextForDbDatabase> context;
-      context.bindDatabase(drawing.get());
-      context.enableGraphicsCache(true);
-      QvSmartPtr<QvGsDevice> device = newBitmapDevice();
-      auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-      bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
-      QvSmartPtr<QvGsLayoutHelper> helper = makeActiveLayoutHelper(&bitmap, &context);
+      const std::unique_ptr<LayoutOnBitmap> onBitmap = showCurrentLayout(drawing.get());
+      auto& bitmap = *onBitmap->bitmap;
+      QvSmartPtr<QvGsLayoutHelper>& helper = onBitmap->helper;
       auto* paper = dynamic_cast<QvGsPaperLayoutHelperImpl*>(helper.get());
       ASSERT_TRUE(paper);
       EXPECT_EQ(helper->layoutId(), layoutId);
@@ -459,24 +500,12 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
       // them over the viewports too), only model space is drawn, and only inside the
       // viewports' rectangles.
       EXPECT_EQ(paper->paperBlockView() != nullptr, shown.size() > 0 && layout->getDrawViewportsFirst());
-      paper->overallView()->removeAllDrawables();
-      if (paper->paperBlockView())
-        paper->paperBlockView()->removeAllDrawables();
-      helper->invalidateAll();
-      helper->updateViews();
-      const std::vector<COLORREF> pixels = pixelsOf(bitmap);
-      int inside = 0;
-      int outside = 0;
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-          if (pixels[std::size_t(y * kWidth + x)] == 0)
-            continue;
-          const bool held = std::any_of(rects.begin(), rects.end(), [x, y](const GsDeviceRect& r) {
-            return std::min(r.x1, r.x2) <= x && x <= std::max(r.x1, r.x2) && std::min(r.y1, r.y2) <= y &&
-                   y <= std::max(r.y1, r.y2);
-          });
-          ++(held ? inside : outside);
-        }
+      const auto [inside, outside] = litModelSpacePixels(*paper, bitmap, [&rects](int x, int y) {
+        return std::any_of(rects.begin(), rects.end(), [x, y](const GsDeviceRect& r) {
+          return std::min(r.x1, r.x2) <= x && x <= std::max(r.x1, r.x2) && std::min(r.y1, r.y2) <= y &&
+                 y <= std::max(r.y1, r.y2);
+        });
+      });
       EXPECT_EQ(outside, 0);
       if (!shown.empty()) {
         EXPECT_GT(inside, 0);
@@ -488,6 +517,63 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
   }
   EXPECT_GE(layoutsSeen, 2);
   EXPECT_EQ(viewportViews, 2u);
+}
+
+// A viewport clipped by a circle of the sheet shows model space only inside the circle.
+TEST_F(LayoutHelperTest, ViewportClippedByAnEntityShowsModelSpaceOnlyInsideIt)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  QvDbObjectId layoutId;
+  {
+    const QvSmartPtr<QvDbDictionary> dictionary(drawing->layoutDictionaryId(true).openObjectOrThrow(kForRead));
+    layoutId = dictionary->getAt(u"Layout1");
+    ASSERT_FALSE(layoutId.isNullId());
+  }
+  const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+  QvGePoint2d c;
+  double radius = 0.0;
+  QvDbObjectId viewportId;
+  {
+    const QvSmartPtr<QvDbViewport> overall(layout->firstViewportId().openObjectOrThrow(kForRead));
+    c = QvGePoint2d(overall->paperCenter().x, overall->paperCenter().y);
+    radius = std::min(overall->paperWidth(), overall->paperHeight()) / 4;
+    const QvSmartPtr<QvDbSymbolTable> table(drawing->viewportTableId().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbAbstractViewTableRecord> active(table->getRecordByName(u"*Active", kForRead));
+    // The viewport's rectangle reaches well past the circle, and the model fills it.
+    viewportId = addViewport(layout->ownedBlockId(), c, radius * 3, radius * 3, active->viewCenter(),
+                             active->viewHeight() / 3);
+  }
+  QvDbObjectId circleId;
+  {
+    QvSmartPtr<QvDbCircle> circle = QvDbCircle::instantiate();
+    circle->putCenter(QvGePoint3d(c.x, c.y, 0.0));
+    circle->putRadius(radius);
+    QvSmartPtr<QvDbBlockTableRecord>(layout->ownedBlockId().openObjectOrThrow(kForWrite))->appendEntity(circle.get());
+    circleId = circle->selfId();
+  }
+  QvSmartPtr<QvDbViewport>(viewportId.openObjectOrThrow(kForWrite))->setClipEntityId(circleId);
+  drawing->setCurrentLayoutById(layoutId);
+
+  const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing.get());
+  auto& bitmap = *shown->bitmap;
+  const QvSmartPtr<QvGsLayoutHelper>& helper = shown->helper;
+  auto* paper = dynamic_cast<QvGsPaperLayoutHelperImpl*>(helper.get());
+  ASSERT_TRUE(paper);
+  ASSERT_EQ(helper->viewCount(), 2u);
+  ASSERT_EQ(helper->viewportIdOf(helper->viewByIndex(1)), viewportId);
+  EXPECT_EQ(paper->viewportRecords()[1].loopCount, 1);
+
+  // Only model space is drawn: the sheet and the paper-space entities are taken out.
+  helper->updateViews();
+  const QvGeMatrix4x4 m = paper->overallView()->worldToDeviceMatrix();
+  const QvGePoint2d centre = throughMatrix(m, c.x, c.y);
+  const double deviceRadius = throughMatrix(m, c.x + radius, c.y).distance(centre);
+  ASSERT_GT(deviceRadius, 10.0);
+  const auto [inside, outside] = litModelSpacePixels(*paper, bitmap, [&](int x, int y) {
+    return QvGePoint2d(x, y).distance(centre) <= deviceRadius + 1.0;
+  });
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 0);
 }
 
 TEST(PaperDeviceRect, CornersRoundHalfAwayFromZeroWithinThirtyTwoBits)
