@@ -28,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,19 @@ std::pair<int, int> litModelSpacePixels(QvGsPaperLayoutHelperImpl& paper, const 
         ++(held(x, y) ? counts.first : counts.second);
     }
   return counts;
+}
+
+// The drawing's layouts other than the model layout, in the dictionary's order.
+std::vector<QvDbObjectId> paperLayoutsOf(QvDbDatabase* drawing)
+{
+  std::vector<QvDbObjectId> layouts;
+  const QvSmartPtr<QvDbDictionary> dictionary(drawing->layoutDictionaryId(true).openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : dictionary->entries()) {
+    const QvSmartPtr<QvDbLayout> layout(entry.id.openObjectOrThrow(kForRead));
+    if (layout->ownedBlockId() != drawing->modelSpaceRecordId())
+      layouts.push_back(entry.id);
+  }
+  return layouts;
 }
 
 // Half away from zero, as device coordinates are rounded.
@@ -366,15 +380,7 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
   std::size_t viewportViews = 0;
   for (const char* name : {"example_2000.dwg", "sample_2000.dwg"}) {
     const QvSmartPtr<QvDbDatabase> drawing = read(name);
-    std::vector<QvDbObjectId> layouts;
-    {
-      const QvSmartPtr<QvDbDictionary> dictionary(drawing->layoutDictionaryId(true).openObjectOrThrow(kForRead));
-      for (const QvDbDictItem& entry : dictionary->entries()) {
-        const QvSmartPtr<QvDbLayout> layout(entry.id.openObjectOrThrow(kForRead));
-        if (layout->ownedBlockId() != drawing->modelSpaceRecordId())
-          layouts.push_back(entry.id);
-      }
-    }
+    const std::vector<QvDbObjectId> layouts = paperLayoutsOf(drawing.get());
     // The samples' layouts hold only their overall viewports: the first layout of the
     // example gets floating ones, over the middle of the sheet, showing the model as its
     // active viewport does, wholly and zoomed in; one is switched off, one has no view.
@@ -574,6 +580,78 @@ TEST_F(LayoutHelperTest, ViewportClippedByAnEntityShowsModelSpaceOnlyInsideIt)
   });
   EXPECT_EQ(outside, 0);
   EXPECT_GT(inside, 0);
+}
+
+// Every paper layout of the samples renders, and the sheet lies where the layout's paper
+// and the overall view put it: its fill just inside each corner, the background just
+// outside the upper-left one (the shadow falls to the lower right).
+TEST_F(LayoutHelperTest, PaperLayoutsOfTheSamplesDrawTheirSheet)
+{
+  int layoutsSeen = 0;
+  int sheetsSeen = 0;
+  int pixelsChecked = 0;
+  for (const char* name : {"example_2000.dwg", "sample_2000.dwg", "example_2004.dwg", "example_2007.dwg",
+                           "example_r14.dwg", "example_r12.dxf"}) {
+    const QvSmartPtr<QvDbDatabase> drawing = read(name);
+    const std::vector<QvDbObjectId> layouts = paperLayoutsOf(drawing.get());
+    EXPECT_FALSE(layouts.empty()) << name;
+    for (const QvDbObjectId& layoutId : layouts) {
+      const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+      SCOPED_TRACE(std::string(name) + " " + layout->getLayoutName().toUtf8());
+      drawing->setCurrentLayoutById(layoutId);
+      const std::unique_ptr<LayoutOnBitmap> onBitmap = showCurrentLayout(drawing.get());
+      auto* paper = dynamic_cast<QvGsPaperLayoutHelperImpl*>(onBitmap->helper.get());
+      ASSERT_TRUE(paper);
+      ASSERT_EQ(errorCodeOf([&] { paper->updateViews(); }), eOk);
+      const std::vector<COLORREF> pixels = pixelsOf(*onBitmap->bitmap);
+      const std::uint32_t fill = onBitmap->context.paletteBackground();
+      const COLORREF sheet = RGB(BYTE(fill >> 16), BYTE(fill >> 8), BYTE(fill));
+      const QvGeMatrix4x4 m = paper->overallView()->worldToDeviceMatrix();
+      QvGePoint3d sheetCorners[4];
+      QvGePoint3d printable[4];
+      layout->computePaperRectangles(sheetCorners, printable);
+      QvGePoint2d a = throughMatrix(m, sheetCorners[0].x, sheetCorners[0].y);
+      QvGePoint2d b = throughMatrix(m, sheetCorners[2].x, sheetCorners[2].y);
+      const double left = std::min(a.x, b.x);
+      const double right = std::max(a.x, b.x);
+      const double top = std::min(a.y, b.y);
+      const double bottom = std::max(a.y, b.y);
+      ++layoutsSeen;
+      // A layout made for an old drawing without page set-up has no paper: nothing to place.
+      double paperWidth = 0.0;
+      double paperHeight = 0.0;
+      layout->getPaperSize(paperWidth, paperHeight);
+      if (paperWidth <= 0.0 || paperHeight <= 0.0)
+        continue;
+      ++sheetsSeen;
+      ASSERT_GT(right - left, 8.0);
+      ASSERT_GT(bottom - top, 8.0);
+      const auto pixelAt = [&](double x, double y) -> COLORREF {
+        const int px = roundHalfAway(x);
+        const int py = roundHalfAway(y);
+        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight)
+          return CLR_INVALID;
+        return pixels[std::size_t(py * kWidth + px)];
+      };
+      const double in = 2.0;
+      for (const auto& [x, y, dx, dy] : {std::tuple{left, top, in, in}, std::tuple{right, top, -in, in},
+                                         std::tuple{left, bottom, in, -in}, std::tuple{right, bottom, -in, -in}}) {
+        const COLORREF colour = pixelAt(x + dx, y + dy);
+        if (colour != CLR_INVALID) {
+          EXPECT_EQ(colour, sheet) << x << "," << y;
+          ++pixelsChecked;
+        }
+      }
+      const COLORREF outside = pixelAt(left - in - 1, top - in - 1);
+      if (outside != CLR_INVALID) {
+        EXPECT_EQ(outside, COLORREF(0));
+        ++pixelsChecked;
+      }
+    }
+  }
+  EXPECT_GE(layoutsSeen, 6);
+  EXPECT_GE(sheetsSeen, 5);
+  EXPECT_GE(pixelsChecked, sheetsSeen * 4);
 }
 
 TEST(PaperDeviceRect, CornersRoundHalfAwayFromZeroWithinThirtyTwoBits)
