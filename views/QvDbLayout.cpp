@@ -5,7 +5,6 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
-#include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"

@@ -7,8 +7,6 @@
 #include "views/QvDbLayout.h"
 #include "views/QvDbLayoutUpdater.h"
 
-#include <vector>
-
 namespace {
 
 // The block the id names, open for read; "Not that kind of class" for any other object.
