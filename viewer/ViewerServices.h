@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/win32/WinGdiTypes.h"
+#include "viewer/ColorIndexValues.h"
+
+class ViewerHostAppServices;
+
+// The drawing control's services holder: the first one made starts the toolkit on the
+// program's host services and the last one gone stops it. It also keeps the control's
+// view-command state and the pen widths.
+class ViewerServices
+{
+public:
+  // View modes.
+  static constexpr int kModeNone = -1;
+  static constexpr int kModePan = 0;
+  static constexpr int kModeZoomIn = 1;
+  static constexpr int kModeZoomOut = 2;
+  static constexpr int kModeZoomWindow = 3;
+  static constexpr int kModeExtents = 4;
+
+  ViewerServices();
+  ~ViewerServices();
+  ViewerServices(const ViewerServices&) = delete;
+  ViewerServices& operator=(const ViewerServices&) = delete;
+
+  ViewerHostAppServices& hostServices() const;
+  ColorIndexValues& penWidths() { return m_penWidths; }
+  const ColorIndexValues& penWidths() const { return m_penWidths; }
+
+  // Saves the current mode and sets the new one; popDrawMode restores the saved one.
+  void pushDrawMode(int mode);
+  void popDrawMode();
+  // While tracking: a line (pan) or a rectangle (zoom window) from the start to (x, y),
+  // dotted, exclusive-or; the previous figure is drawn again first unless this is the
+  // first move, which erases it.
+  void drawRubberBand(HDC dc, int startX, int startY, int x, int y);
+
+  int commandActive = 0;
+  int mode = kModeNone;
+  int savedMode = kModeNone;
+  int tracking = 0;
+  int firstMove = 1;
+  POINT lastPoint = {};
+
+private:
+  ColorIndexValues m_penWidths;
+};
