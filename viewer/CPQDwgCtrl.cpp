@@ -317,6 +317,9 @@ void CPQDwgCtrl::setLayerOnByName(const QString& name, bool on)
     if (layer->getName().compareNoCase(wanted) == 0)
       layer->setIsOff(!on);
   }
+  // Layer records are not drawables: the views are redrawn whole.
+  if (m_screenHelper)
+    m_screenHelper->invalidateAll();
   invalidate();
 }
 
