@@ -2,9 +2,12 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "DwgCtrlTestSupport.h"
 #include "geometry/QvGePoint3d.h"
+#include "viewer/ColorIndexValues.h"
+#include "viewer/RegistrySettings.h"
 #include "WidgetTestSupport.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 // The drawing control over whole sample drawings: what it shows is what the bitmap
@@ -337,6 +340,33 @@ TEST_F(DwgCtrlTest, GrowingTheWindowKeepsTheVisiblePart)
   const Picture shown = shownPicture(control);
   EXPECT_EQ(shown.width, kWidth + 80);
   EXPECT_LE(shown.differences(bitmapPicture(control)), shown.width * shown.height / 200);
+}
+
+}
+
+namespace {
+
+TEST_F(DwgCtrlTest, DestructionWritesOnlyTheUserSettings)
+{
+  {
+    CPQDwgCtrl control;
+    EXPECT_EQ(CPQDwgCtrl::getActiveDwgCtrl(), &control);
+    control.settings().printScale = 0.5;
+    control.services().penWidths().set(3, 1.25);
+    ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+    control.setBackgroundColor(0xFFFFFF);
+  }
+  EXPECT_FALSE(CPQDwgCtrl::getActiveDwgCtrl());
+  ViewerSettings read;
+  ColorIndexValues widths;
+  readSettingsFile(settingsFilePath(), read, widths);
+  EXPECT_EQ(read.printScale, 0.5);
+  EXPECT_EQ(widths.value(3), 1.25);
+  EXPECT_EQ(loadBackgroundSetting(), 0xFFFFFFu);
+  EXPECT_TRUE(std::filesystem::is_empty(m_machine.path()));
+  // The next control starts on the stored background.
+  CPQDwgCtrl next;
+  EXPECT_EQ(next.getBackgroundColor(), 0xFFFFFFu);
 }
 
 }
