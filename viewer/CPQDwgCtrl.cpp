@@ -128,15 +128,15 @@ int CPQDwgCtrl::ImportDwf(const QString& path)
     return 0;
   }
   m_extentsTime = 0.0;
-  // The importer comes from its module; a program built without it cannot import.
-  QvSmartPtr<QvRxModule> importer;
+  // The importer is made by its module, looked up by name. None is built into this
+  // program yet, so a package fails here and the new, empty drawing stays.
   try {
-    importer = moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true);
+    if (!moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true))
+      return 0;
   }
   catch (const QvError&) {
-  }
-  if (!importer)
     return 0;
+  }
   return 0;
 }
 
