@@ -422,7 +422,9 @@ void CPQDwgCtrl::resizeEvent(QResizeEvent*)
 {
   const int newWidth = width();
   const int newHeight = height();
-  if (newWidth > 0 && newHeight > 0)
+  RECT surface{};
+  GetClientRect(m_window, &surface);
+  if (newWidth > 0 && newHeight > 0 && (surface.right != newWidth || surface.bottom != newHeight))
     ResizeSurfaceWindow(m_window, newWidth, newHeight);
   if (!m_screenHelper || newWidth == 0 || newHeight == 0)
     return;

@@ -6,6 +6,7 @@
 #include "viewer/RegistrySettings.h"
 #include "WidgetTestSupport.h"
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -100,6 +101,10 @@ TEST_F(DwgCtrlTest, ZoomAndPanMoveTheViewByTheirAmounts)
                     cursor.y() + notch.factor * (before.y - cursor.y()), "scaled about the cursor");
     EXPECT_FALSE(control.wheelBusy());
   }
+  // Points far beyond the window stay within the 32-bit pixel range.
+  const POINT far = pixelOf(control, QvGePoint3d(1e300, -1e300, 0.0));
+  EXPECT_EQ(far.x, INT_MAX);
+  EXPECT_EQ(far.y, INT_MAX);
   // Outside the window the wheel does nothing.
   const POINT before = pixelOf(control, point);
   const QPoint outside = control.mapToGlobal(QPoint(kWidth + 5, 10));
@@ -161,6 +166,7 @@ TEST_F(DwgCtrlTest, DragsPanOnlyPastFivePixels)
   const QvGePoint3d point = control.windowToWorld(100, 80);
   control.startPan();
   EXPECT_EQ(control.services().mode, ViewerServices::kModePan);
+  EXPECT_EQ(control.cursor().shape(), Qt::OpenHandCursor);
   // Slow redraws: the drag shows a rubber band and pans once on release.
   control.setExtentsTime(0.0);
   const struct
@@ -187,6 +193,7 @@ TEST_F(DwgCtrlTest, DragsPanOnlyPastFivePixels)
   }
   // The middle button leaves no view mode behind.
   EXPECT_EQ(control.services().mode, ViewerServices::kModeNone);
+  EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
 
   // Fast redraws: the middle drag pans at every move.
   control.setExtentsTime(0.1);
@@ -197,6 +204,21 @@ TEST_F(DwgCtrlTest, DragsPanOnlyPastFivePixels)
   sendMouse(&control, QEvent::MouseMove, QPoint(160, 122), Qt::MiddleButton);
   sendMouse(&control, QEvent::MouseButtonRelease, QPoint(160, 122), Qt::MiddleButton);
   expectPixelNear(pixelOf(control, point), before.x + 10, before.y + 2, "released");
+
+  // The left button pans live in pan mode; a drag that did not pan live pans on
+  // release, also at exactly the limit of 0.51 seconds.
+  control.startPan();
+  for (const double seconds : {0.1, 0.51}) {
+    SCOPED_TRACE(seconds);
+    control.setExtentsTime(seconds);
+    const POINT start = pixelOf(control, point);
+    sendMouse(&control, QEvent::MouseButtonPress, QPoint(150, 120));
+    sendMouse(&control, QEvent::MouseMove, QPoint(140, 130), Qt::LeftButton);
+    const POINT moved = pixelOf(control, point);
+    EXPECT_EQ(moved.x - start.x, seconds < 0.51 ? -10 : 0);
+    sendMouse(&control, QEvent::MouseButtonRelease, QPoint(140, 130));
+    expectPixelNear(pixelOf(control, point), start.x - 10, start.y + 10, "released");
+  }
 }
 
 TEST_F(DwgCtrlTest, ZoomWindowDragAndDragPanStep)
@@ -329,6 +351,9 @@ TEST_F(DwgCtrlTest, GrowingTheWindowKeepsTheVisiblePart)
   control.resize(kWidth - 40, kHeight - 40);
   EXPECT_EQ(control.screenLayoutHelper(), helper);
   EXPECT_EQ(control.deviceWidth(), kWidth);
+  // A window without area leaves the device alone.
+  control.resize(0, kHeight);
+  EXPECT_EQ(control.screenLayoutHelper(), helper);
   // Growing rebuilds it and keeps the centre of what was seen.
   control.resize(kWidth + 80, kHeight + 60);
   EXPECT_NE(control.screenLayoutHelper(), helper);
