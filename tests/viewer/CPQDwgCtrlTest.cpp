@@ -395,3 +395,22 @@ TEST_F(DwgCtrlTest, DestructionWritesOnlyTheUserSettings)
 }
 
 }
+
+namespace {
+
+TEST_F(DwgCtrlTest, APaintErrorDisarmsTheViewCommands)
+{
+  CPQDwgCtrl control;
+  control.resize(kWidth, kHeight);
+  // A device whose window is gone cannot draw: every update throws.
+  DestroyWindow(control.surfaceWindow());
+  ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+  control.startPan();
+  EXPECT_EQ(control.services().commandActive, 1);
+  control.show();
+  control.repaint();
+  EXPECT_EQ(control.services().commandActive, 0);
+  EXPECT_EQ(control.services().mode, ViewerServices::kModePan);
+}
+
+}
