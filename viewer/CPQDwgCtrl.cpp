@@ -34,6 +34,8 @@ QvString toQvString(const QString& text)
   return QvString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
 }
 
+QString toQString(const QvString& text) { return QString::fromUtf16(text.text(), text.length()); }
+
 // Black on white: index 0 white, every other index black.
 const std::uint32_t* monochromePalette()
 {
@@ -85,11 +87,13 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_screenHelper = nullptr;
   m_context = nullptr;
   m_database = nullptr;
+  m_lastOpenError.clear();
   try {
     m_database = m_services.hostServices().openDrawingFile(toQvString(path), false, false, kShareDenyNone, QvString());
   }
-  catch (const QvError&) {
+  catch (const QvError& error) {
     // The caller tells the user; the control shows its background.
+    m_lastOpenError = toQString(error.messageText());
   }
   m_firstPaintPending = 1;
   m_justOpened = 1;
@@ -116,25 +120,21 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   return 1;
 }
 
-int CPQDwgCtrl::ImportDwf(const QString& path)
+int CPQDwgCtrl::ImportDwf(const QString&)
 {
   m_screenHelper = nullptr;
   m_database = nullptr;
+  m_lastOpenError.clear();
   try {
     m_database = m_services.hostServices().makeDatabase(true, 0);
-  }
-  catch (const QvError&) {
-    return 0;
-  }
-  m_extentsTime = 0.0;
-  // The importer is made by its module, looked up by name. None is built into this
-  // program yet, so a package fails here and the new, empty drawing stays.
-  try {
+    m_extentsTime = 0.0;
+    // The importer comes from its module, looked up by name. None is built into this
+    // program yet, so a package fails here and the new, empty drawing stays.
     if (!moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true))
-      return 0;
+      throw QvError(eNotImplemented);
   }
-  catch (const QvError&) {
-    return 0;
+  catch (const QvError& error) {
+    m_lastOpenError = toQString(error.messageText());
   }
   return 0;
 }

@@ -37,6 +37,9 @@ public:
   // Opening: 1 when a drawing was read, else 0 (the previous drawing is gone either way).
   int OpenDwg(const QString& path);
   int ImportDwf(const QString& path);
+  // Why the last open or import failed, for the caller to tell the user; empty after a
+  // success.
+  const QString& lastOpenError() const { return m_lastOpenError; }
 
   QvDbDatabase* database() const;
   const QString& drawingPath() const;
@@ -152,6 +155,7 @@ private:
   QvSmartPtr<QvRxModule> m_gdiModule;
   HWND m_window = 0;
   QString m_drawingPath;
+  QString m_lastOpenError;
   QString m_layoutName;
   COLORREF m_background = 0;
   int m_monochrome = 0;

@@ -146,6 +146,8 @@ TEST_F(DwgCtrlTest, FailedOpensLeaveTheBackground)
   for (const std::string& path : {damaged, m_user.file("missing.dwg")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(control.OpenDwg(QString::fromStdString(path)), 0);
+    // The reason is kept for the caller to show.
+    EXPECT_FALSE(control.lastOpenError().isEmpty());
     EXPECT_FALSE(control.database());
     EXPECT_FALSE(control.screenLayoutHelper());
     EXPECT_EQ(shownPicture(control).countOther(0), 0);
@@ -155,8 +157,12 @@ TEST_F(DwgCtrlTest, FailedOpensLeaveTheBackground)
     control.panByPixels(5, 5);
     EXPECT_FALSE(control.activeView());
   }
+  // A package cannot be read yet and says so.
+  EXPECT_EQ(control.ImportDwf(QString::fromStdString(m_user.write("plan.dwf", "(DWF V06.00)"))), 0);
+  EXPECT_FALSE(control.lastOpenError().isEmpty());
   // The window stays usable.
   ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+  EXPECT_TRUE(control.lastOpenError().isEmpty());
   EXPECT_GT(shownPicture(control).countOther(0), 300);
 }
 
