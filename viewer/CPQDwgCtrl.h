@@ -1,16 +1,21 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
-#include "runtime/QvSmartPtr.h"
+#include "runtime/QvRxObject.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/ViewerServices.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include <cstdint>
 
 class QvDbDatabase;
 class QvGePoint3d;
 class QvGiContextForDbDatabase;
+class QvGsBaseVectorizeView;
 class QvGsDevice;
+class QvGsLayoutHelper;
 class QvGsView;
 class QvRxModule;
 
@@ -88,10 +93,81 @@ public:
   void readSettingsFile();
   void writeSettingsFile() const;
 
+  // The surface window the device draws into; painting shows its pixels.
+  HWND surfaceWindow() const { return m_window; }
+  // Pending view operation: -1 none, 4 zoom window armed.
+  int pendingOperation() const { return m_pendingOperation; }
+  // The duration of the first fit to extents after an open, in seconds: drags pan live
+  // only while it lies strictly between 0 and 0.51.
+  double extentsTime() const { return m_extentsTime; }
+  void setExtentsTime(double seconds) { m_extentsTime = seconds; }
+  // Mouse positions of a drag, in window pixels.
+  POINT dragStart() const { return m_dragStart; }
+  POINT dragEnd() const { return m_dragEnd; }
+  void setDragPoints(POINT start, POINT end)
+  {
+    m_dragStart = start;
+    m_dragEnd = end;
+  }
+  // The device size stored at the last set-up or growth.
+  int deviceWidth() const { return m_deviceWidth; }
+  int deviceHeight() const { return m_deviceHeight; }
+
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
+  const std::uint32_t* currentPalette() const;
+  // Sets the device's background and palette and the context's palette background by
+  // the display: monochrome shows black on white, else the background's palette.
+  template <class Device>
+  void applyColours(Device& device);
+  void applyColours();
+  void setOutputToClient();
+  // Marks the drawing for the next paint and repaints at once.
+  void invalidate();
+  void redrawNow();
+  // Shows the surface as it is, without updating the device (rubber bands).
+  void showSurface();
+  void paintDevice();
+  void finishZoomPan();
+  void zoomByFactor(double factor);
+  void afterViewChange() {}
+  QvGsBaseVectorizeView* firstView() const;
+  QPoint clientPoint(QMouseEvent* event) const;
+
+  // Destroyed last: every toolkit object below is gone before the toolkit stops.
+  ViewerServices m_services;
+  QvSmartPtr<QvDbDatabase> m_database;
+  QvSmartPtr<QvGiContextForDbDatabase> m_context;
+  QvSmartPtr<QvGsLayoutHelper> m_screenHelper;
+  QvSmartPtr<QvRxModule> m_gdiModule;
+  HWND m_window = 0;
+  QString m_drawingPath;
+  QString m_layoutName;
+  COLORREF m_background = 0;
+  int m_monochrome = 0;
+  int m_rebuildSuppressed = 0;
+  int m_deviceWidth = 0;
+  int m_deviceHeight = 0;
+  int m_justOpened = 0;
+  double m_extentsTime = 0.0;
+  int m_firstPaintPending = 1;
+  // Markup creation is not part of this control yet: always 8, none.
+  int m_markupToolMode = 8;
+  int m_pendingOperation = -1;
+  int m_wheelBusy = 0;
+  int m_dialogOpen = 0;
+  POINT m_dragStart = {};
+  POINT m_dragEnd = {};
+  // Set by invalidate: the next paint updates the device.
+  bool m_deviceDirty = true;
+  // Set while a paint is to show the surface only.
+  bool m_surfaceOnly = false;
+  ViewerSettings m_settings;
 };

@@ -28,4 +28,20 @@ public:
 
   CPQDwgCtrl& drawingControl();
   CCustomTabCtrl& tabStrip();
+  // Height of the tab strip in pixels.
+  int tabHeight() const { return m_tabHeight; }
+
+protected:
+  // A selection change of the tab strip shows the layout of the selected tab.
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void layoutChildren();
+
+  CPQDwgCtrl m_control;
+  CCustomTabCtrl m_tabs;
+  int m_tabHeight = kTabStripHeight;
+  int m_loaded = 0;
+  int m_tabsHidden = 0;
 };

@@ -34,6 +34,9 @@ public:
   // dotted, exclusive-or; the previous figure is drawn again first unless this is the
   // first move, which erases it.
   void drawRubberBand(HDC dc, int startX, int startY, int x, int y);
+  // Draws the last figure once more, which takes it off the pixels; nothing before the
+  // first move. The next rubber band starts afresh.
+  void eraseRubberBand(HDC dc, int startX, int startY);
 
   int commandActive = 0;
   int mode = kModeNone;

@@ -32,6 +32,15 @@ public:
   const QvGiDrawable* transientDrawable() const override { return drawable; }
   std::int32_t selectionMarker() const override { return marker; }
 
+  // The picked bit is bit 0 of the status: a drawable on the path to a hit is done.
+  void setPicked(bool picked)
+  {
+    if (picked)
+      status |= kDrawableDone;
+    else
+      status &= ~std::uint32_t(kDrawableDone);
+  }
+
   QvGiLocalDrawableDesc* parent = nullptr;
   QvDbObjectId id;
   const QvGiDrawable* drawable = nullptr;

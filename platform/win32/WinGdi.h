@@ -30,6 +30,10 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
+// R2_COPYPEN, R2_XORPEN or R2_NOT (0 for any other mode); the mix applies to the pixels of
+// one-pixel pens, the only lines drawn in those modes.
+int SetROP2(HDC dc, int mode);
+int GetROP2(HDC dc);
 int SetPolyFillMode(HDC dc, int mode);
 int SetStretchBltMode(HDC dc, int mode);
 int SetMapMode(HDC dc, int mode);
@@ -102,5 +106,8 @@ BOOL DestroyWindow(HWND window);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 BOOL GetClientRect(HWND window, RECT* rect);
+// Gives the surface the new size, its pixels cleared; the window's DCs draw on the new
+// pixels. FALSE for no window or a refused size, which keeps the old surface.
+BOOL ResizeSurfaceWindow(HWND window, int width, int height);
 // The surface's rows, top-down, 4 bytes a pixel (blue, green, red, unused); null for no window.
 const void* surfaceWindowBits(HWND window, int* width, int* height, int* rowBytes);

@@ -343,6 +343,12 @@ int SetBkMode(HDC dc, int mode)
   return mode == OPAQUE || mode == TRANSPARENT ? exchangeState(dc, &DcState::backgroundMode, mode, 0) : 0;
 }
 int GetBkMode(HDC dc) { return readState(dc, &DcState::backgroundMode, 0); }
+int SetROP2(HDC dc, int mode)
+{
+  return mode == R2_COPYPEN || mode == R2_XORPEN || mode == R2_NOT ? exchangeState(dc, &DcState::drawMode, mode, 0)
+                                                                    : 0;
+}
+int GetROP2(HDC dc) { return readState(dc, &DcState::drawMode, 0); }
 int SetPolyFillMode(HDC dc, int mode)
 {
   return mode == ALTERNATE || mode == WINDING ? exchangeState(dc, &DcState::polyFillMode, mode, 0) : 0;
@@ -794,6 +800,19 @@ BOOL GetClientRect(HWND window, RECT* rect)
   if (!object || !rect)
     return 0;
   *rect = RECT{0, 0, object->surface->width, object->surface->height};
+  return 1;
+}
+
+BOOL ResizeSurfaceWindow(HWND window, int width, int height)
+{
+  const std::shared_ptr<WindowObject> object = findGdiObjectAs<WindowObject>(window);
+  if (!object)
+    return 0;
+  std::shared_ptr<BitmapObject> resized = BitmapObject::make(width, height, 32, true, false);
+  if (!resized)
+    return 0;
+  // The DCs of the window share the surface object, so its contents are replaced in place.
+  *object->surface = std::move(*resized);
   return 1;
 }
 

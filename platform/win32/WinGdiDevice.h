@@ -182,6 +182,7 @@ struct DcState
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF backgroundColor = RGB(255, 255, 255);
   int backgroundMode = OPAQUE;
+  int drawMode = R2_COPYPEN;
   int polyFillMode = ALTERNATE;
   int stretchMode = BLACKONWHITE;
   int mapMode = MM_TEXT;

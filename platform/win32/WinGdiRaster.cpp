@@ -176,6 +176,16 @@ void writePixel(DcObject& dc, int x, int y, GdiRgb rgb)
     dc.state.bitmap->setPixel(x, y, rgb);
 }
 
+// A pen pixel mixed with the pixel beneath by the DC's drawing mode.
+void mixPixel(DcObject& dc, int x, int y, GdiRgb rgb)
+{
+  if (dc.state.drawMode != R2_COPYPEN && !dc.pdf) {
+    const GdiRgb beneath = dc.state.bitmap->pixel(x, y);
+    rgb = dc.state.drawMode == R2_XORPEN ? beneath ^ rgb : ~beneath & 0xFFFFFF;
+  }
+  writePixel(dc, x, y, rgb);
+}
+
 void fillSpans(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush)
 {
   if (brush.style == BS_NULL)
@@ -232,7 +242,7 @@ void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int6
         continue;
       rgb = gapRgb;
     }
-    forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { writePixel(dc, col, row, rgb); });
+    forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { mixPixel(dc, col, row, rgb); });
   }
   dc.stylePosition += steps;
 }

@@ -193,6 +193,11 @@ inline constexpr int HS_DIAGCROSS = 5;
 // Background modes, fill modes, region combination, stretch modes.
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
+
+// Mixes of a pen with the pixels beneath (SetROP2).
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_COPYPEN = 13;
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
 inline constexpr int RGN_AND = 1;

@@ -1,0 +1,440 @@
+#include "viewer/CPQDwgCtrl.h"
+
+#include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsDevice.h"
+#include "graphics/gs/QvGsModule.h"
+#include "graphics/gs/QvRxDispatchImpl.h"
+#include "platform/win32/WinGdi.h"
+#include "runtime/QvBackgroundPalette.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/RegistrySettings.h"
+#include "viewer/ViewerHostAppServices.h"
+#include "viewer/WaitCursor.h"
+#include "views/QvGsLayoutHelper.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+CPQDwgCtrl* g_activeControl = nullptr;
+
+QvString toQvString(const QString& text)
+{
+  return QvString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
+}
+
+// Black on white: index 0 white, every other index black.
+const std::uint32_t* monochromePalette()
+{
+  static const std::array<std::uint32_t, 256> palette = [] {
+    std::array<std::uint32_t, 256> entries{};
+    entries[0] = 0xFFFFFF;
+    return entries;
+  }();
+  return palette.data();
+}
+
+
+}
+
+CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
+    : QWidget(parent)
+    , m_window(CreateSurfaceWindow(std::max(1, width()), std::max(1, height())))
+    , m_background(loadBackgroundSetting())
+    , m_settings(m_background)
+{
+  setObjectName(QStringLiteral("CPQDwgCtrl"));
+  setWindowTitle(QStringLiteral("CPQDwgCtrl"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  g_activeControl = this;
+}
+
+CPQDwgCtrl::~CPQDwgCtrl()
+{
+  if (g_activeControl == this)
+    g_activeControl = nullptr;
+  writeSettingsFile();
+  m_screenHelper = nullptr;
+  m_gdiModule = nullptr;
+  saveBackgroundSetting(m_background);
+  m_context = nullptr;
+  m_database = nullptr;
+  DestroyWindow(m_window);
+}
+
+CPQDwgCtrl* CPQDwgCtrl::getActiveDwgCtrl()
+{
+  return g_activeControl;
+}
+
+int CPQDwgCtrl::OpenDwg(const QString& path)
+{
+  m_extentsTime = 0.0;
+  m_markupToolMode = 8;
+  m_screenHelper = nullptr;
+  m_context = nullptr;
+  m_database = nullptr;
+  try {
+    m_database = m_services.hostServices().openDrawingFile(toQvString(path), false, false, kShareDenyNone, QvString());
+  }
+  catch (const QvError&) {
+    // The caller tells the user; the control shows its background.
+  }
+  m_firstPaintPending = 1;
+  m_justOpened = 1;
+  CMainFrame* frame = getMainWindow();
+  if (!m_database) {
+    // The layer box must not keep naming the layers of the drawing just released.
+    if (frame)
+      frame->fillLayerCombo(nullptr);
+    invalidate();
+    return 0;
+  }
+  m_drawingPath = path;
+  SetupDevice(0);
+  fitToExtents();
+  resizeEvent(nullptr);
+  redrawNow();
+  if (frame) {
+    frame->setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
+    frame->refreshMarkupList();
+    frame->fillLayerCombo(m_database.get());
+  }
+  m_deviceWidth = width();
+  m_deviceHeight = height();
+  return 1;
+}
+
+int CPQDwgCtrl::ImportDwf(const QString& path)
+{
+  m_screenHelper = nullptr;
+  m_database = nullptr;
+  try {
+    m_database = m_services.hostServices().makeDatabase(true, 0);
+  }
+  catch (const QvError&) {
+    return 0;
+  }
+  m_extentsTime = 0.0;
+  // The importer comes from its module; a program built without it cannot import.
+  QvSmartPtr<QvRxModule> importer;
+  try {
+    importer = moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true);
+  }
+  catch (const QvError&) {
+  }
+  if (!importer)
+    return 0;
+  return 0;
+}
+
+QvDbDatabase* CPQDwgCtrl::database() const
+{
+  return m_database.get();
+}
+
+const QString& CPQDwgCtrl::drawingPath() const
+{
+  return m_drawingPath;
+}
+
+const QString& CPQDwgCtrl::layoutName() const
+{
+  return m_layoutName;
+}
+
+void CPQDwgCtrl::setLayoutName(const QString& name)
+{
+  m_layoutName = name;
+}
+
+QvSmartPtr<QvGsDevice> CPQDwgCtrl::loadGdiModule(bool skip)
+{
+  if (skip)
+    return QvSmartPtr<QvGsDevice>();
+  m_gdiModule = nullptr;
+  m_gdiModule = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+  auto* module = dynamic_cast<QvGsBaseModule*>(m_gdiModule.get());
+  return module ? module->newDevice() : QvSmartPtr<QvGsDevice>();
+}
+
+const std::uint32_t* CPQDwgCtrl::currentPalette() const
+{
+  return m_monochrome ? monochromePalette() : paletteForBackground(m_background);
+}
+
+template <class Device>
+void CPQDwgCtrl::applyColours(Device& device)
+{
+  const std::uint32_t shown = m_monochrome ? 0xFFFFFF : m_background;
+  if (m_context)
+    m_context->setPaletteBackground(shown);
+  device.setBackground(shown);
+  device.setPalette(currentPalette(), 256);
+}
+
+void CPQDwgCtrl::applyColours()
+{
+  if (m_screenHelper)
+    applyColours(*m_screenHelper);
+  else if (m_context)
+    m_context->setPaletteBackground(m_monochrome ? 0xFFFFFF : m_background);
+}
+
+void CPQDwgCtrl::setOutputToClient()
+{
+  if (m_screenHelper)
+    m_screenHelper->setOutputRect(GsDeviceRect{0, height(), width(), 0});
+}
+
+void CPQDwgCtrl::SetupDevice(int keepContext)
+{
+  if (!m_database)
+    return;
+  try {
+    m_screenHelper = nullptr;
+    if (!keepContext) {
+      m_context = nullptr;
+      m_context = QvGiContextForDbDatabase::makeThroughClass();
+      m_context->bindDatabase(m_database.get());
+      m_context->enableGraphicsCache(true);
+    }
+    const QvSmartPtr<QvGsDevice> made = loadGdiModule(false);
+    auto* device = dynamic_cast<QvGsBaseVectorizeDevice*>(made.get());
+    if (!device)
+      return;
+    if (const QvSmartPtr<QvRxDictionary> properties = device->propertyDictionary()) {
+      properties->setItem(QvString(u"WindowHWND"), QvRxPropDesc::int32Value(std::int32_t(m_window)).get());
+      for (const char16_t* flag : {u"DoubleBufferEnabled", u"EnableCaching"})
+        if (properties->hasName(QvString(flag)))
+          properties->setItem(QvString(flag), QvRxPropDesc::boolValue(true).get());
+    }
+    applyColours(*device);
+    m_screenHelper = makeActiveLayoutHelper(device, m_context.get());
+    m_deviceWidth = width();
+    m_deviceHeight = height();
+    setOutputToClient();
+  }
+  catch (const QvError&) {
+    // What was built so far stays; painting copes with a missing helper.
+  }
+}
+
+void CPQDwgCtrl::rebuildDeviceKeepingView(int keepContext)
+{
+  if (!m_database || m_rebuildSuppressed)
+    return;
+  QvGsBaseVectorizeView* view = firstView();
+  if (!view) {
+    SetupDevice(keepContext);
+    return;
+  }
+  QvGePoint3d corner1;
+  QvGePoint3d corner2;
+  try {
+    const RECT shown = viewWindowRect(view);
+    corner1 = windowToWorld(shown.left, shown.bottom);
+    corner2 = windowToWorld(shown.right, shown.top);
+  }
+  catch (const QvError&) {
+    SetupDevice(keepContext);
+    return;
+  }
+  SetupDevice(keepContext);
+  const POINT a = worldToWindow(corner1);
+  const POINT b = worldToWindow(corner2);
+  zoomToWindowRect(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+}
+
+void CPQDwgCtrl::setBackgroundColor(COLORREF colour)
+{
+  if (!m_database || colour == m_background)
+    return;
+  rebuildDeviceKeepingView(1);
+  m_background = colour;
+  applyColours();
+  setOutputToClient();
+  redrawNow();
+}
+
+COLORREF CPQDwgCtrl::getBackgroundColor() const
+{
+  return m_background;
+}
+
+void CPQDwgCtrl::toggleMonochrome()
+{
+  m_monochrome = !m_monochrome;
+  rebuildDeviceKeepingView(1);
+  applyColours();
+  if (CMainFrame* frame = getMainWindow())
+    frame->checkCommand(32825, m_monochrome != 0);
+  resizeDevice();
+  redrawNow();
+}
+
+bool CPQDwgCtrl::monochromeDisplay() const
+{
+  return m_monochrome != 0;
+}
+
+void CPQDwgCtrl::resizeDevice()
+{
+  setOutputToClient();
+  invalidate();
+}
+
+void CPQDwgCtrl::setDeviceRebuildSuppressed(bool suppressed)
+{
+  m_rebuildSuppressed = suppressed ? 1 : 0;
+}
+
+QvGsDevice* CPQDwgCtrl::screenLayoutHelper() const
+{
+  return m_screenHelper.get();
+}
+
+void CPQDwgCtrl::setLayerOnByName(const QString& name, bool on)
+{
+  if (!m_database)
+    return;
+  const QvString wanted = toQvString(name);
+  const QvSmartPtr<QvDbSymbolTable> table(m_database->layerTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : table->recordIds()) {
+    const QvSmartPtr<QvDbLayerTableRecord> layer(id.openObjectOrThrow(kForWrite));
+    if (layer->getName().compareNoCase(wanted) == 0)
+      layer->setIsOff(!on);
+  }
+  invalidate();
+}
+
+bool CPQDwgCtrl::dialogOpen() const
+{
+  return m_dialogOpen != 0;
+}
+
+void CPQDwgCtrl::setDialogOpen(bool open)
+{
+  m_dialogOpen = open ? 1 : 0;
+}
+
+ViewerServices& CPQDwgCtrl::services()
+{
+  return m_services;
+}
+
+ViewerSettings& CPQDwgCtrl::settings()
+{
+  return m_settings;
+}
+
+void CPQDwgCtrl::readSettingsFile()
+{
+  ::readSettingsFile(settingsFilePath(), m_settings, m_services.penWidths());
+}
+
+void CPQDwgCtrl::writeSettingsFile() const
+{
+  ::writeSettingsFile(settingsFolder(), m_settings, m_services.penWidths());
+}
+
+void CPQDwgCtrl::invalidate()
+{
+  m_deviceDirty = true;
+  update();
+}
+
+void CPQDwgCtrl::redrawNow()
+{
+  m_deviceDirty = true;
+  repaint();
+}
+
+void CPQDwgCtrl::showSurface()
+{
+  m_surfaceOnly = true;
+  repaint();
+  m_surfaceOnly = false;
+}
+
+void CPQDwgCtrl::paintDevice()
+{
+  if (m_screenHelper) {
+    try {
+      if (m_firstPaintPending) {
+        const WaitCursor wait;
+        m_firstPaintPending = 0;
+        m_screenHelper->updateViews();
+      } else {
+        m_screenHelper->updateViews();
+      }
+    }
+    catch (const QvError&) {
+      // Not shown; the view commands are disarmed.
+      m_services.commandActive = 0;
+    }
+    return;
+  }
+  const HDC dc = GetDC(m_window);
+  RECT client{};
+  GetClientRect(m_window, &client);
+  const HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  FillRect(dc, &client, HBRUSH(GetStockObject(m_background == 0xFFFFFF ? WHITE_BRUSH : BLACK_BRUSH)));
+  SelectObject(dc, previousPen);
+  ReleaseDC(m_window, dc);
+}
+
+void CPQDwgCtrl::paintEvent(QPaintEvent*)
+{
+  if (m_deviceDirty || !m_surfaceOnly) {
+    m_deviceDirty = false;
+    paintDevice();
+    // The device drew over any rubber band: the next one starts afresh.
+    m_services.firstMove = 1;
+  }
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  int rowBytes = 0;
+  const void* bits = surfaceWindowBits(m_window, &surfaceWidth, &surfaceHeight, &rowBytes);
+  if (!bits)
+    return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, QImage(static_cast<const uchar*>(bits), surfaceWidth, surfaceHeight, rowBytes,
+                                 QImage::Format_RGB32));
+}
+
+void CPQDwgCtrl::resizeEvent(QResizeEvent*)
+{
+  const int newWidth = width();
+  const int newHeight = height();
+  if (newWidth > 0 && newHeight > 0)
+    ResizeSurfaceWindow(m_window, newWidth, newHeight);
+  if (!m_screenHelper || newWidth == 0 || newHeight == 0)
+    return;
+  if (newWidth > m_deviceWidth || newHeight > m_deviceHeight) {
+    rebuildDeviceKeepingView(0);
+    m_deviceWidth = newWidth;
+    m_deviceHeight = newHeight;
+  }
+  setOutputToClient();
+  try {
+    if (m_screenHelper)
+      m_screenHelper->updateViews();
+  }
+  catch (const QvError&) {
+    m_services.commandActive = 0;
+  }
+  redrawNow();
+}

@@ -1,0 +1,395 @@
+#include "viewer/CPQDwgCtrl.h"
+
+#include "database/drawing/QvDbDatabase.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "platform/win32/WinGdi.h"
+#include "runtime/QvResult.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/WaitCursor.h"
+#include "views/QvAbstractViewPE.h"
+#include "views/QvGsLayoutHelper.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Drags pan live only for drawings whose first fit to extents took less than this.
+constexpr double kLivePanSeconds = 0.51;
+// A pan drag must move more than this many pixels in x or y.
+constexpr int kPanSlack = 5;
+// A zoom window narrower or lower than this does nothing.
+constexpr int kSmallestZoomWindow = 4;
+constexpr double kWheelZoomIn = 1.333;
+constexpr double kWheelZoomOut = 0.75;
+constexpr int kWheelThreshold = 100;
+
+// Half away from zero; eArithmeticOverflow outside the signed 32-bit range.
+std::int32_t roundToInt32(double value)
+{
+  const double rounded = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
+  if (!(rounded >= double(INT32_MIN) && rounded <= double(INT32_MAX)))
+    throw QvError(eArithmeticOverflow);
+  return std::int32_t(rounded);
+}
+
+// Adds 0.5 and truncates, held within the 32-bit range.
+int truncatedPixel(double value)
+{
+  const double shifted = value + 0.5;
+  if (!(shifted > double(INT_MIN)))
+    return INT_MIN;
+  if (!(shifted < double(INT_MAX)))
+    return INT_MAX;
+  return int(shifted);
+}
+
+bool livePanTime(double seconds)
+{
+  return seconds > 0.0 && seconds < kLivePanSeconds;
+}
+
+
+}
+
+QvGsBaseVectorizeView* CPQDwgCtrl::firstView() const
+{
+  return m_screenHelper && m_screenHelper->viewCount() > 0 ? m_screenHelper->viewByIndex(0) : nullptr;
+}
+
+QvGsView* CPQDwgCtrl::activeView() const
+{
+  return firstView();
+}
+
+RECT CPQDwgCtrl::viewWindowRect(QvGsView* view) const
+{
+  auto* vectorizing = dynamic_cast<QvGsBaseVectorizeView*>(view);
+  if (!vectorizing)
+    return RECT{};
+  QvGePoint2d lowerLeft;
+  QvGePoint2d upperRight;
+  vectorizing->normalizedRect(lowerLeft, upperRight);
+  const QvGeMatrix4x4 toWindow = vectorizing->rectMatrix();
+  const QvGePoint3d a = QvGePoint3d(lowerLeft.x, lowerLeft.y, 0.0).applyMatrix(toWindow);
+  const QvGePoint3d b = QvGePoint3d(upperRight.x, upperRight.y, 0.0).applyMatrix(toWindow);
+  return RECT{roundToInt32(a.x), roundToInt32(b.y), roundToInt32(b.x), roundToInt32(a.y)};
+}
+
+QvGePoint3d CPQDwgCtrl::windowToWorld(double x, double y) const
+{
+  const QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return QvGePoint3d();
+  return QvGePoint3d(x, y, 0.0).applyMatrix(view->worldToDeviceMatrix().inverseCopy());
+}
+
+POINT CPQDwgCtrl::worldToWindow(const QvGePoint3d& point) const
+{
+  const QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return POINT{};
+  const QvGePoint3d onWindow = QvGePoint3d(point).applyMatrix(view->worldToDeviceMatrix());
+  return POINT{truncatedPixel(onWindow.x), truncatedPixel(onWindow.y)};
+}
+
+int CPQDwgCtrl::fitToExtents()
+{
+  QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return 0;
+  try {
+    const auto started = std::chrono::steady_clock::now();
+    if (!viewHostAs<QvAbstractViewPE>(view)->zoomToExtents(view, nullptr))
+      return 0;
+    if (m_justOpened) {
+      m_extentsTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      m_justOpened = 0;
+    }
+    return 1;
+  }
+  catch (const QvError&) {
+    return 0;
+  }
+}
+
+void CPQDwgCtrl::zoomExtents()
+{
+  if (!m_database)
+    return;
+  m_services.commandActive = 1;
+  m_services.pushDrawMode(ViewerServices::kModeExtents);
+  fitToExtents();
+  invalidate();
+  m_markupToolMode = 8;
+  m_services.popDrawMode();
+  afterViewChange();
+}
+
+void CPQDwgCtrl::zoomByFactor(double factor)
+{
+  const WaitCursor wait;
+  m_services.commandActive = 1;
+  // The zoom's own mode is pushed so that popping returns to the armed command.
+  m_services.pushDrawMode(factor > 1.0 ? ViewerServices::kModeZoomIn : ViewerServices::kModeZoomOut);
+  try {
+    if (QvGsBaseVectorizeView* view = firstView())
+      view->scaleField(factor);
+  }
+  catch (const QvError&) {
+  }
+  invalidate();
+  m_services.popDrawMode();
+  m_markupToolMode = 8;
+}
+
+void CPQDwgCtrl::zoomIn()
+{
+  if (!m_database)
+    return;
+  zoomByFactor(2.0);
+  afterViewChange();
+}
+
+void CPQDwgCtrl::zoomOut()
+{
+  if (!m_database)
+    return;
+  zoomByFactor(0.5);
+  afterViewChange();
+}
+
+void CPQDwgCtrl::startPan()
+{
+  if (!m_database)
+    return;
+  m_services.commandActive = 1;
+  m_services.pushDrawMode(ViewerServices::kModePan);
+  setCursor(Qt::OpenHandCursor);
+  m_markupToolMode = 8;
+}
+
+void CPQDwgCtrl::startZoomWindow()
+{
+  if (!m_database)
+    return;
+  m_services.commandActive = 1;
+  m_services.pushDrawMode(ViewerServices::kModeZoomWindow);
+  m_markupToolMode = 8;
+  setCursor(Qt::CrossCursor);
+  m_pendingOperation = 4;
+}
+
+void CPQDwgCtrl::toggleFullScreen()
+{
+  CMainFrame* frame = getMainWindow();
+  if (!frame)
+    return;
+  if (frame->isFullScreen())
+    frame->leaveFullScreen();
+  else
+    frame->setViewerLayout(true);
+}
+
+int CPQDwgCtrl::zoomToWindowRect(const RECT& rect)
+{
+  const int left = std::min(rect.left, rect.right);
+  const int right = std::max(rect.left, rect.right);
+  const int top = std::min(rect.top, rect.bottom);
+  const int bottom = std::max(rect.top, rect.bottom);
+  if (right - left < kSmallestZoomWindow || bottom - top < kSmallestZoomWindow)
+    return 0;
+  QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return 0;
+  try {
+    const RECT shown = viewWindowRect(view);
+    const double shownWidth = std::abs(double(shown.right) - shown.left);
+    const double shownHeight = std::abs(double(shown.bottom) - shown.top);
+    panByPixels(int(std::lround((double(shown.left) + shown.right - left - right) / 2.0)),
+                int(std::lround((double(shown.top) + shown.bottom - top - bottom) / 2.0)));
+    view->scaleField(std::min(shownWidth / (right - left), shownHeight / (bottom - top)));
+  }
+  catch (const QvError&) {
+  }
+  return 1;
+}
+
+void CPQDwgCtrl::panByPixels(int dx, int dy, bool printView)
+{
+  // Printing keeps a view of its own; the screen's view is not moved for it.
+  if (printView)
+    return;
+  QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return;
+  try {
+    QvGeVector3d move(-double(dx), -double(dy), 0.0);
+    move.applyMatrix((view->rectMatrix() * view->projectionMatrix()).inverseCopy());
+    view->dolly(move.x, move.y, 0.0);
+  }
+  catch (const QvError&) {
+  }
+}
+
+void CPQDwgCtrl::zoomByWheel(int screenX, int screenY, int delta)
+{
+  if (!m_screenHelper)
+    return;
+  const QPoint cursor = mapFromGlobal(QPoint(screenX, screenY));
+  if (!rect().contains(cursor, true)) {
+    afterViewChange();
+    return;
+  }
+  const QvGePoint3d underCursor = windowToWorld(cursor.x(), cursor.y());
+  m_wheelBusy = 1;
+  double factor = 0.0;
+  if (delta > kWheelThreshold)
+    factor = kWheelZoomIn;
+  else if (delta < -kWheelThreshold)
+    factor = kWheelZoomOut;
+  if (factor > 0.0) {
+    zoomByFactor(factor);
+    const POINT moved = worldToWindow(underCursor);
+    panByPixels(cursor.x() - moved.x, cursor.y() - moved.y);
+  }
+  m_wheelBusy = 0;
+  afterViewChange();
+}
+
+bool CPQDwgCtrl::wheelBusy() const
+{
+  return m_wheelBusy != 0;
+}
+
+void CPQDwgCtrl::dragPanStep()
+{
+  panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
+  invalidate();
+  m_pendingOperation = -1;
+}
+
+void CPQDwgCtrl::switchLayout(const QString& name)
+{
+  if (!m_database)
+    return;
+  try {
+    m_database->setCurrentLayout(QvString(reinterpret_cast<const char16_t*>(name.utf16()), int(name.size())));
+    SetupDevice(1);
+    fitToExtents();
+  }
+  catch (const QvError&) {
+    return;
+  }
+  setOutputToClient();
+  m_layoutName = name;
+  redrawNow();
+  m_markupToolMode = 8;
+}
+
+void CPQDwgCtrl::finishZoomPan()
+{
+  switch (m_services.mode) {
+  case ViewerServices::kModePan:
+    if (std::abs(m_dragEnd.x - m_dragStart.x) <= kPanSlack && std::abs(m_dragEnd.y - m_dragStart.y) <= kPanSlack) {
+      afterViewChange();
+      return;
+    }
+    panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
+    invalidate();
+    break;
+  case ViewerServices::kModeZoomWindow:
+    if (zoomToWindowRect(RECT{m_dragStart.x, m_dragStart.y, m_dragEnd.x, m_dragEnd.y}))
+      invalidate();
+    break;
+  case ViewerServices::kModeZoomIn:
+  case ViewerServices::kModeZoomOut:
+    m_services.pushDrawMode(ViewerServices::kModeNone);
+    afterViewChange();
+    return;
+  default:
+    afterViewChange();
+    return;
+  }
+  m_pendingOperation = -1;
+  afterViewChange();
+}
+
+QPoint CPQDwgCtrl::clientPoint(QMouseEvent* event) const
+{
+  return event->position().toPoint();
+}
+
+void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
+{
+  const QPoint point = clientPoint(event);
+  const POINT at{point.x(), point.y()};
+  if (event->button() == Qt::MiddleButton) {
+    m_services.mode = ViewerServices::kModePan;
+  } else if (event->button() != Qt::LeftButton || !m_services.commandActive) {
+    return;
+  }
+  m_dragStart = m_dragEnd = at;
+  m_services.tracking = 1;
+  m_services.firstMove = 1;
+}
+
+void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+  const QPoint point = clientPoint(event);
+  const POINT at{point.x(), point.y()};
+  const Qt::MouseButtons buttons = event->buttons();
+  const bool middleOnly = buttons == Qt::MiddleButton;
+  const bool leftOnly = buttons == Qt::LeftButton;
+  if (livePanTime(m_extentsTime) &&
+      (middleOnly || (leftOnly && m_services.mode == ViewerServices::kModePan && m_markupToolMode == 8))) {
+    m_dragEnd = at;
+    dragPanStep();
+    m_dragStart = m_dragEnd = at;
+    return;
+  }
+  if (!m_services.tracking || !((m_services.commandActive && (buttons & Qt::LeftButton)) ||
+                                (buttons & Qt::MiddleButton)))
+    return;
+  const HDC dc = GetDC(m_window);
+  m_services.drawRubberBand(dc, m_dragStart.x, m_dragStart.y, at.x, at.y);
+  ReleaseDC(m_window, dc);
+  showSurface();
+}
+
+void CPQDwgCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+  const QPoint point = clientPoint(event);
+  const bool middle = event->button() == Qt::MiddleButton;
+  if (!m_database || (!middle && event->button() != Qt::LeftButton))
+    return;
+  if (m_services.tracking && !m_services.firstMove) {
+    const HDC dc = GetDC(m_window);
+    m_services.eraseRubberBand(dc, m_dragStart.x, m_dragStart.y);
+    ReleaseDC(m_window, dc);
+    showSurface();
+  }
+  // A drag that did not pan live pans now, whatever its measured redraw time.
+  const bool pannedLive = livePanTime(m_extentsTime) && (middle || m_services.mode == ViewerServices::kModePan);
+  if (middle) {
+    if (!pannedLive) {
+      m_dragEnd = POINT{point.x(), point.y()};
+      finishZoomPan();
+    }
+    m_services.tracking = 0;
+    m_services.mode = ViewerServices::kModeNone;
+    return;
+  }
+  m_dragEnd = POINT{point.x(), point.y()};
+  if (m_services.commandActive && m_services.tracking && !pannedLive)
+    finishZoomPan();
+  m_services.tracking = 0;
+}
