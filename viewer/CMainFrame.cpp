@@ -102,9 +102,10 @@ const MenuLayout kViewerMenus[] = {
 // The tool bars' buttons, 0 for a separator; the viewer's layer box takes the place of
 // its button kLayerCombo.
 const std::initializer_list<int> kViewerButtons = {
-    CMainFrame::kOpen,       CMainFrame::kPan,          CMainFrame::kZoomWindow,       CMainFrame::kZoomOut,
-    CMainFrame::kZoomIn,     CMainFrame::kZoomExtents,  CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing,
-    0,                       CMainFrame::kLayerCombo,   CMainFrame::kBackToBrowser};
+    CMainFrame::kOpen, 0,
+    CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomOut, CMainFrame::kZoomIn, CMainFrame::kZoomExtents,
+    CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
+    CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser};
 const std::initializer_list<int> kBrowserButtons = {CMainFrame::kOpen, 0, CMainFrame::kViewerMode};
 
 constexpr int kLayerComboWidth = 120;

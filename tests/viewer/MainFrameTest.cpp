@@ -244,6 +244,17 @@ TEST_F(MainFrameTest, SwitchesBetweenBrowserViewerAndFullScreen)
   }
   EXPECT_TRUE(frame().viewerMenusActive());
 
+  // White background and black and white: the background command waits while the
+  // drawing shows black on white.
+  ASSERT_EQ(control().getBackgroundColor(), 0u);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kWhiteBackground));
+  EXPECT_EQ(control().getBackgroundColor(), 0xFFFFFFu);
+  EXPECT_TRUE(frame().commandAction(CMainFrame::kWhiteBackground)->isChecked());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMonochrome));
+  EXPECT_TRUE(frame().commandAction(CMainFrame::kMonochrome)->isChecked());
+  EXPECT_FALSE(frame().runCommand(CMainFrame::kWhiteBackground));
+  EXPECT_EQ(control().getBackgroundColor(), 0xFFFFFFu);
+
   // The bar toggles check their items by the bars' visibility.
   ASSERT_TRUE(frame().runCommand(CMainFrame::kStatusBar));
   EXPECT_TRUE(frame().progressStatusBar()->isHidden());
