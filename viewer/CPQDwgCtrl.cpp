@@ -128,15 +128,15 @@ int CPQDwgCtrl::ImportDwf(const QString& path)
     return 0;
   }
   m_extentsTime = 0.0;
-  // The importer comes from its module; a program built without it cannot import.
-  QvSmartPtr<QvRxModule> importer;
+  // The importer is made by its module, looked up by name. None is built into this
+  // program yet, so a package fails here and the new, empty drawing stays.
   try {
-    importer = moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true);
+    if (!moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true))
+      return 0;
   }
   catch (const QvError&) {
-  }
-  if (!importer)
     return 0;
+  }
   return 0;
 }
 
@@ -317,6 +317,9 @@ void CPQDwgCtrl::setLayerOnByName(const QString& name, bool on)
     if (layer->getName().compareNoCase(wanted) == 0)
       layer->setIsOff(!on);
   }
+  // Layer records are not drawables: the views are redrawn whole.
+  if (m_screenHelper)
+    m_screenHelper->invalidateAll();
   invalidate();
 }
 
@@ -419,7 +422,9 @@ void CPQDwgCtrl::resizeEvent(QResizeEvent*)
 {
   const int newWidth = width();
   const int newHeight = height();
-  if (newWidth > 0 && newHeight > 0)
+  RECT surface{};
+  GetClientRect(m_window, &surface);
+  if (newWidth > 0 && newHeight > 0 && (surface.right != newWidth || surface.bottom != newHeight))
     ResizeSurfaceWindow(m_window, newWidth, newHeight);
   if (!m_screenHelper || newWidth == 0 || newHeight == 0)
     return;

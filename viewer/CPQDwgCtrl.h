@@ -138,6 +138,9 @@ private:
   void finishZoomPan();
   void zoomByFactor(double factor);
   void afterViewChange() {}
+  // The pan cursor while panning, the zoom-window cursor while zooming to a window, else
+  // the window's own.
+  void updateCursor();
   QvGsBaseVectorizeView* firstView() const;
   QPoint clientPoint(QMouseEvent* event) const;
 

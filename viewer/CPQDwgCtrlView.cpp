@@ -173,7 +173,7 @@ void CPQDwgCtrl::startPan()
     return;
   m_services.commandActive = 1;
   m_services.pushDrawMode(ViewerServices::kModePan);
-  setCursor(Qt::OpenHandCursor);
+  updateCursor();
   m_markupToolMode = 8;
 }
 
@@ -184,7 +184,7 @@ void CPQDwgCtrl::startZoomWindow()
   m_services.commandActive = 1;
   m_services.pushDrawMode(ViewerServices::kModeZoomWindow);
   m_markupToolMode = 8;
-  setCursor(Qt::CrossCursor);
+  updateCursor();
   m_pendingOperation = 4;
 }
 
@@ -323,6 +323,16 @@ void CPQDwgCtrl::finishZoomPan()
   afterViewChange();
 }
 
+void CPQDwgCtrl::updateCursor()
+{
+  if (m_services.commandActive && m_services.mode == ViewerServices::kModePan)
+    setCursor(Qt::OpenHandCursor);
+  else if (m_services.commandActive && m_services.mode == ViewerServices::kModeZoomWindow)
+    setCursor(Qt::CrossCursor);
+  else
+    unsetCursor();
+}
+
 QPoint CPQDwgCtrl::clientPoint(QMouseEvent* event) const
 {
   return event->position().toPoint();
@@ -340,6 +350,7 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
   m_dragStart = m_dragEnd = at;
   m_services.tracking = 1;
   m_services.firstMove = 1;
+  updateCursor();
 }
 
 void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
@@ -386,10 +397,12 @@ void CPQDwgCtrl::mouseReleaseEvent(QMouseEvent* event)
     }
     m_services.tracking = 0;
     m_services.mode = ViewerServices::kModeNone;
+    updateCursor();
     return;
   }
   m_dragEnd = POINT{point.x(), point.y()};
   if (m_services.commandActive && m_services.tracking && !pannedLive)
     finishZoomPan();
   m_services.tracking = 0;
+  updateCursor();
 }

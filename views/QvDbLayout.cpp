@@ -332,6 +332,7 @@ void QvDbLayout::takeModelSpaceSettings()
   requireWriteAccess();
   QvDbLayoutImpl* d = layoutImpl();
   const QvDbDatabase* database = d->database();
+  d->limitsMin = database->currentLIMMIN();
   d->limitsMax = database->currentLIMMAX();
   d->insertionBase = database->currentINSBASE();
   d->extentsMin = database->currentEXTMIN();
@@ -344,6 +345,7 @@ void QvDbLayout::takePaperSpaceSettings()
   requireWriteAccess();
   QvDbLayoutImpl* d = layoutImpl();
   const QvDbDatabase* database = d->database();
+  d->limitsMin = database->currentPLIMMIN();
   d->limitsMax = database->currentPLIMMAX();
   d->insertionBase = database->currentPINSBASE();
   d->extentsMin = database->currentPEXTMIN();

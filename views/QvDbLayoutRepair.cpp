@@ -8,6 +8,7 @@
 #include "database/tables/QvDbVXTable.h"
 #include "runtime/QvError.h"
 #include "views/QvDbLayout.h"
+#include "views/QvDbLayoutUpdater.h"
 
 #include <vector>
 
@@ -198,4 +199,15 @@ void ensureLayoutsAfterLoad(QvDbDatabase* database)
     else if (database->fileVersionAsRead() <= kDwgR2000)
       layout->rebuildListsFromVXTable(database);
   }
+  if (database->fileVersionAsRead() > kDwgR14)
+    return;
+  // A drawing of a release before layouts keeps its paper-space settings in the header
+  // alone: its paper layout takes them, and when the drawing was saved in paper space,
+  // it opens on that layout set up as a layout made current is.
+  if (paperSpace.isNullId())
+    return;
+  const QvSmartPtr<QvDbLayout> paper = openPaperLayoutForWrite(database);
+  paper->takePaperSpaceSettings();
+  if (!database->currentTILEMODE())
+    makeLayoutCurrentInHeader(paper.get());
 }

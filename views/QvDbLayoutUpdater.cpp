@@ -151,11 +151,30 @@ void QvDbLayoutUpdater::changedTILEMODE(const QvDbDatabase* database)
 
 namespace {
 
-// The page a paper layout without paper gets, by MEASUREMENT.
-void giveDefaultPage(QvDbLayout* layout, bool metric)
+// The paper limits that go with the default paper.
+void giveDefaultPaperLimits(QvDbDatabase* database, bool metric)
+{
+  if (metric) {
+    database->updatePLIMMIN(QvGePoint2d(-20, -7.5));
+    database->updatePLIMMAX(QvGePoint2d(277, 202.5));
+  }
+  else {
+    database->updatePLIMMIN(QvGePoint2d(-0.25, -0.25));
+    database->updatePLIMMAX(QvGePoint2d(10.75, 8.25));
+  }
+}
+
+}
+
+bool hasPaper(const QvDbLayout* layout)
+{
+  const QvDbLayoutImpl* d = layout->layoutImpl();
+  return std::abs(d->paperWidth) > 1e-10 && std::abs(d->paperHeight) > 1e-10;
+}
+
+void giveDefaultPaper(QvDbLayout* layout, bool metric)
 {
   QvDbLayoutImpl* d = layout->layoutImpl();
-  QvDbDatabase* database = d->database();
   d->plotConfigurationName = u"none_device";
   d->plotRotation = 1;
   d->plotType = 5;
@@ -168,8 +187,6 @@ void giveDefaultPage(QvDbLayout* layout, bool metric)
     d->margins[1] = 20;
     d->margins[2] = 7.5;
     d->margins[3] = 20;
-    database->updatePLIMMIN(QvGePoint2d(-20, -7.5));
-    database->updatePLIMMAX(QvGePoint2d(277, 202.5));
   }
   else {
     d->canonicalMediaName = u"Letter_(8.50_x_11.00_Inches)";
@@ -179,10 +196,10 @@ void giveDefaultPage(QvDbLayout* layout, bool metric)
     d->margins[1] = 6.35;
     d->margins[2] = 6.35001;
     d->margins[3] = 6.35001;
-    database->updatePLIMMIN(QvGePoint2d(-0.25, -0.25));
-    database->updatePLIMMAX(QvGePoint2d(10.75, 8.25));
   }
 }
+
+namespace {
 
 // The viewport that stands for the sheet of a paper layout that has none: on layer "0",
 // centred on the paper limits and a little larger than they are, showing model space
@@ -233,10 +250,16 @@ void makeLayoutCurrentInHeader(QvDbLayout* layout)
   database->updatePSLTSCALE((d->layoutFlags & kLayoutPaperLinetypeScaling) != 0);
   database->updatePLIMCHECK((d->layoutFlags & kLayoutLimitsChecking) != 0);
   database->updatePINSBASE(d->insertionBase);
+  // A layout without paper gets the default page; a new one also its limits, while a
+  // drawing of a release before layouts keeps the paper limits its file gave.
+  const bool metric = database->currentMEASUREMENT() == 1;
+  const bool pageGiven = !hasPaper(layout);
+  if (pageGiven)
+    giveDefaultPaper(layout, metric);
   QvSmartPtr<QvDbViewport> overall;
   if (layout->firstViewportId().isNullId()) {
-    if (std::abs(d->paperWidth) <= 1e-10 || std::abs(d->paperHeight) <= 1e-10)
-      giveDefaultPage(layout, database->currentMEASUREMENT() == 1);
+    if (pageGiven && database->fileVersionAsRead() > kDwgR14)
+      giveDefaultPaperLimits(database, metric);
     overall = makeOverallViewport(layout, database);
   }
   else {

@@ -44,3 +44,8 @@ QvSmartPtr<QvDbLayout> openActiveLayoutForWrite(const QvDbDatabase* database);
 // holds an "*Active" record; a paper layout moves its settings into the header, gets the
 // default page when it has no paper yet, and hands its viewports' UCS to the header.
 void makeLayoutCurrentInHeader(QvDbLayout* layout);
+
+// Whether the layout has a paper size.
+bool hasPaper(const QvDbLayout* layout);
+// The device, media, rotation and margins of a new paper layout: A4 (metric) or Letter.
+void giveDefaultPaper(QvDbLayout* layout, bool metric);

@@ -337,6 +337,7 @@ void QvDbDxfLoader::loadDrawing()
   if (empty) {
     data->databaseVersion = version;
     drawing->setFileVersion(version);
+    data->setVersionRead(version, 0);
     if (!seed.isNull())
       data->setHandseedFloor(seed);
     if (version <= kDwgVersionAC1009)

@@ -1,7 +1,14 @@
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "DwgCtrlTestSupport.h"
 #include "geometry/QvGePoint3d.h"
+#include "viewer/ColorIndexValues.h"
+#include "viewer/RegistrySettings.h"
+#include "WidgetTestSupport.h"
 
+#include <climits>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 // The drawing control over whole sample drawings: what it shows is what the bitmap
@@ -94,6 +101,10 @@ TEST_F(DwgCtrlTest, ZoomAndPanMoveTheViewByTheirAmounts)
                     cursor.y() + notch.factor * (before.y - cursor.y()), "scaled about the cursor");
     EXPECT_FALSE(control.wheelBusy());
   }
+  // Points far beyond the window stay within the 32-bit pixel range.
+  const POINT far = pixelOf(control, QvGePoint3d(1e300, -1e300, 0.0));
+  EXPECT_EQ(far.x, INT_MAX);
+  EXPECT_EQ(far.y, INT_MAX);
   // Outside the window the wheel does nothing.
   const POINT before = pixelOf(control, point);
   const QPoint outside = control.mapToGlobal(QPoint(kWidth + 5, 10));
@@ -141,6 +152,265 @@ TEST_F(DwgCtrlTest, FailedOpensLeaveTheBackground)
   // The window stays usable.
   ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
   EXPECT_GT(shownPicture(control).countOther(0), 300);
+}
+
+}
+
+namespace {
+
+TEST_F(DwgCtrlTest, DragsPanOnlyPastFivePixels)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  const QvGePoint3d point = control.windowToWorld(100, 80);
+  control.startPan();
+  EXPECT_EQ(control.services().mode, ViewerServices::kModePan);
+  EXPECT_EQ(control.cursor().shape(), Qt::OpenHandCursor);
+  // Slow redraws: the drag shows a rubber band and pans once on release.
+  control.setExtentsTime(0.0);
+  const struct
+  {
+    Qt::MouseButton button;
+    int dx;
+    int dy;
+    bool pans;
+  } drags[] = {{Qt::LeftButton, 5, -5, false}, {Qt::LeftButton, 6, 0, true}, {Qt::LeftButton, 0, -6, true},
+               {Qt::MiddleButton, -5, 5, false}, {Qt::MiddleButton, -7, 3, true}};
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(testing::Message() << drag.button << " " << drag.dx << " " << drag.dy);
+    const POINT before = pixelOf(control, point);
+    const Picture still = shownPicture(control);
+    sendMouse(&control, QEvent::MouseButtonPress, QPoint(150, 120), drag.button);
+    sendMouse(&control, QEvent::MouseMove, QPoint(150 + drag.dx, 120 + drag.dy), drag.button);
+    // The band is drawn over the picture, not into the view.
+    expectPixelNear(pixelOf(control, point), before.x, before.y, "while dragging");
+    sendMouse(&control, QEvent::MouseButtonRelease, QPoint(150 + drag.dx, 120 + drag.dy), drag.button);
+    const double shift = drag.pans ? 1.0 : 0.0;
+    expectPixelNear(pixelOf(control, point), before.x + shift * drag.dx, before.y + shift * drag.dy, "after");
+    if (!drag.pans)
+      EXPECT_EQ(shownPicture(control).differences(still), 0) << "the band is taken off again";
+  }
+  // The middle button leaves no view mode behind.
+  EXPECT_EQ(control.services().mode, ViewerServices::kModeNone);
+  EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+
+  // Fast redraws: the middle drag pans at every move.
+  control.setExtentsTime(0.1);
+  const POINT before = pixelOf(control, point);
+  sendMouse(&control, QEvent::MouseButtonPress, QPoint(150, 120), Qt::MiddleButton);
+  sendMouse(&control, QEvent::MouseMove, QPoint(153, 122), Qt::MiddleButton);
+  expectPixelNear(pixelOf(control, point), before.x + 3, before.y + 2, "live");
+  sendMouse(&control, QEvent::MouseMove, QPoint(160, 122), Qt::MiddleButton);
+  sendMouse(&control, QEvent::MouseButtonRelease, QPoint(160, 122), Qt::MiddleButton);
+  expectPixelNear(pixelOf(control, point), before.x + 10, before.y + 2, "released");
+
+  // The left button pans live in pan mode; a drag that did not pan live pans on
+  // release, also at exactly the limit of 0.51 seconds.
+  control.startPan();
+  for (const double seconds : {0.1, 0.51}) {
+    SCOPED_TRACE(seconds);
+    control.setExtentsTime(seconds);
+    const POINT start = pixelOf(control, point);
+    sendMouse(&control, QEvent::MouseButtonPress, QPoint(150, 120));
+    sendMouse(&control, QEvent::MouseMove, QPoint(140, 130), Qt::LeftButton);
+    const POINT moved = pixelOf(control, point);
+    EXPECT_EQ(moved.x - start.x, seconds < 0.51 ? -10 : 0);
+    sendMouse(&control, QEvent::MouseButtonRelease, QPoint(140, 130));
+    expectPixelNear(pixelOf(control, point), start.x - 10, start.y + 10, "released");
+  }
+}
+
+TEST_F(DwgCtrlTest, ZoomWindowDragAndDragPanStep)
+{
+  CPQDwgCtrl control;
+  place(control, 200, 200);
+  ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+  const QvGePoint3d corner = control.windowToWorld(40, 80);
+  control.startZoomWindow();
+  EXPECT_EQ(control.pendingOperation(), 4);
+  sendMouse(&control, QEvent::MouseButtonPress, QPoint(40, 80));
+  sendMouse(&control, QEvent::MouseMove, QPoint(120, 120), Qt::LeftButton);
+  sendMouse(&control, QEvent::MouseButtonRelease, QPoint(120, 120));
+  expectPixelNear(pixelOf(control, corner), 0, 50, "zoomed");
+  EXPECT_EQ(control.pendingOperation(), -1);
+  // The command stays armed.
+  EXPECT_NE(control.services().commandActive, 0);
+  EXPECT_EQ(control.services().mode, ViewerServices::kModeZoomWindow);
+
+  // A step without movement still redraws and forgets the pending zoom window.
+  control.startZoomWindow();
+  const POINT before = pixelOf(control, corner);
+  control.setDragPoints(POINT{60, 60}, POINT{60, 60});
+  control.dragPanStep();
+  EXPECT_EQ(control.pendingOperation(), -1);
+  expectPixelNear(pixelOf(control, corner), before.x, before.y, "no movement");
+  control.setDragPoints(POINT{60, 60}, POINT{52, 71});
+  control.dragPanStep();
+  expectPixelNear(pixelOf(control, corner), before.x - 8, before.y + 11, "step");
+  // The step leaves the command state alone.
+  EXPECT_EQ(control.services().mode, ViewerServices::kModeZoomWindow);
+  EXPECT_NE(control.services().commandActive, 0);
+}
+
+TEST_F(DwgCtrlTest, SwitchingALayerOffTakesItsPixels)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  const Picture all = shownPicture(control);
+  // Some layer of the drawing holds visible entities: switched off (by its name in
+  // another letter case) it takes pixels away, switched on it gives them back.
+  std::vector<QString> names;
+  {
+    const QvSmartPtr<QvDbSymbolTable> table(control.database()->layerTableId().openObjectOrThrow(kForRead));
+    for (const QvDbObjectId& id : table->recordIds())
+      names.push_back(QString::fromStdU16String(
+          QvSmartPtr<QvDbSymbolTableRecord>(id.openObjectOrThrow(kForRead))->getName().toStdU16()));
+  }
+  ASSERT_GT(names.size(), 1u);
+  int layersWithPixels = 0;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    control.setLayerOnByName(name.toUpper(), false);
+    const Picture off = shownPicture(control);
+    if (off.countOther(0) < all.countOther(0))
+      ++layersWithPixels;
+    EXPECT_LE(off.countOther(0), all.countOther(0));
+    control.setLayerOnByName(name.toLower(), true);
+    control.setLayerOnByName(name, true);
+    EXPECT_EQ(shownPicture(control).differences(all), 0);
+  }
+  EXPECT_GT(layersWithPixels, 0);
+  // An unknown name changes nothing.
+  control.setLayerOnByName(QStringLiteral("no such layer"), false);
+  EXPECT_EQ(shownPicture(control).differences(all), 0);
+}
+
+TEST_F(DwgCtrlTest, BackgroundChoosesThePalette)
+{
+  CPQDwgCtrl control;
+  place(control);
+  // Without a drawing the background is not changed.
+  control.setBackgroundColor(0x808080);
+  EXPECT_EQ(control.getBackgroundColor(), 0u);
+  ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+  const auto palette = [&control] {
+    return dynamic_cast<QvGsLayoutHelper&>(*control.screenLayoutHelper()).underlyingDevice()->palette();
+  };
+  const struct
+  {
+    COLORREF background;
+    std::uint32_t index7;
+  } cases[] = {{0x808080, 0x000000}, {0x7F7F7F, 0xFFFFFF}, {0x7F7F80, 0x000000}, {0xFFFFFF, 0x000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.background);
+    control.setBackgroundColor(c.background);
+    EXPECT_EQ(control.getBackgroundColor(), c.background);
+    ASSERT_EQ(palette().size(), 256u);
+    EXPECT_EQ(palette()[7], c.index7);
+    EXPECT_EQ(dynamic_cast<QvGsLayoutHelper&>(*control.screenLayoutHelper()).background(), c.background);
+    const Picture shown = shownPicture(control);
+    // The window is cleared with the palette's first entry: white on light, black on dark.
+    EXPECT_EQ(shown.at(0, 0), c.index7 ^ 0xFFFFFF);
+    EXPECT_EQ(shown.differences(bitmapPicture(control)), 0);
+  }
+  // The same colour again rebuilds nothing.
+  const QvGsDevice* helper = control.screenLayoutHelper();
+  control.setBackgroundColor(0xFFFFFF);
+  EXPECT_EQ(control.screenLayoutHelper(), helper);
+
+  // Monochrome: white background, every colour black, whatever the background.
+  control.setBackgroundColor(0x000000);
+  control.toggleMonochrome();
+  EXPECT_TRUE(control.monochromeDisplay());
+  EXPECT_EQ(palette()[0], 0xFFFFFFu);
+  for (int index = 1; index < 256; ++index)
+    EXPECT_EQ(palette()[std::size_t(index)], 0u) << index;
+  const Picture mono = shownPicture(control);
+  int black = 0;
+  for (std::uint32_t pixel : mono.pixels) {
+    EXPECT_TRUE(pixel == 0 || pixel == 0xFFFFFF) << pixel;
+    black += pixel == 0 ? 1 : 0;
+  }
+  EXPECT_GT(black, 300);
+  EXPECT_LT(black, kWidth * kHeight / 2);
+  control.toggleMonochrome();
+  EXPECT_EQ(palette()[7], 0xFFFFFFu);
+  EXPECT_EQ(shownPicture(control).at(0, 0), 0u);
+}
+
+TEST_F(DwgCtrlTest, GrowingTheWindowKeepsTheVisiblePart)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2007.dwg")), 1);
+  const QvGePoint3d centre = control.windowToWorld(kWidth / 2.0, kHeight / 2.0);
+  const QvGsDevice* helper = control.screenLayoutHelper();
+  // Shrinking keeps the device.
+  control.resize(kWidth - 40, kHeight - 40);
+  EXPECT_EQ(control.screenLayoutHelper(), helper);
+  EXPECT_EQ(control.deviceWidth(), kWidth);
+  // A window without area leaves the device alone.
+  control.resize(0, kHeight);
+  EXPECT_EQ(control.screenLayoutHelper(), helper);
+  // Growing rebuilds it and keeps the centre of what was seen.
+  control.resize(kWidth + 80, kHeight + 60);
+  EXPECT_NE(control.screenLayoutHelper(), helper);
+  EXPECT_EQ(control.deviceWidth(), kWidth + 80);
+  EXPECT_EQ(control.deviceHeight(), kHeight + 60);
+  const POINT moved = pixelOf(control, centre);
+  EXPECT_NEAR(moved.x, (kWidth + 80) / 2.0, 2.0);
+  EXPECT_NEAR(moved.y, (kHeight + 60) / 2.0, 2.0);
+  const Picture shown = shownPicture(control);
+  EXPECT_EQ(shown.width, kWidth + 80);
+  EXPECT_LE(shown.differences(bitmapPicture(control)), shown.width * shown.height / 200);
+}
+
+}
+
+namespace {
+
+TEST_F(DwgCtrlTest, DestructionWritesOnlyTheUserSettings)
+{
+  {
+    CPQDwgCtrl control;
+    EXPECT_EQ(CPQDwgCtrl::getActiveDwgCtrl(), &control);
+    control.settings().printScale = 0.5;
+    control.services().penWidths().set(3, 1.25);
+    ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+    control.setBackgroundColor(0xFFFFFF);
+  }
+  EXPECT_FALSE(CPQDwgCtrl::getActiveDwgCtrl());
+  ViewerSettings read;
+  ColorIndexValues widths;
+  readSettingsFile(settingsFilePath(), read, widths);
+  EXPECT_EQ(read.printScale, 0.5);
+  EXPECT_EQ(widths.value(3), 1.25);
+  EXPECT_EQ(loadBackgroundSetting(), 0xFFFFFFu);
+  EXPECT_TRUE(std::filesystem::is_empty(m_machine.path()));
+  // The next control starts on the stored background.
+  CPQDwgCtrl next;
+  EXPECT_EQ(next.getBackgroundColor(), 0xFFFFFFu);
+}
+
+}
+
+namespace {
+
+TEST_F(DwgCtrlTest, APaintErrorDisarmsTheViewCommands)
+{
+  CPQDwgCtrl control;
+  control.resize(kWidth, kHeight);
+  // A device whose window is gone cannot draw: every update throws.
+  DestroyWindow(control.surfaceWindow());
+  ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+  control.startPan();
+  EXPECT_EQ(control.services().commandActive, 1);
+  control.show();
+  control.repaint();
+  EXPECT_EQ(control.services().commandActive, 0);
+  EXPECT_EQ(control.services().mode, ViewerServices::kModePan);
 }
 
 }

@@ -6,9 +6,13 @@
 #include "database/tables/QvDbVXTable.h"
 #include "entities/QvDbViewport.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
+#include "TempFolder.h"
 #include "views/QvDbLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -78,13 +82,51 @@ TEST_F(QvDbLayoutRepairTest, R12DrawingsGetModelAndPaperLayouts)
       const QvSmartPtr<QvDbBlockTableRecord> block(e.block.openObjectOrThrow(kForRead));
       EXPECT_EQ(block->linkedLayoutId(), layoutId);
     }
+    // The file holds no page: made current, the layout gets the default paper by
+    // MEASUREMENT and keeps the paper limits the file gave.
+    const QvGePoint2d limitsMin = drawing->currentPLIMMIN();
+    const QvGePoint2d limitsMax = drawing->currentPLIMMAX();
     drawing->setCurrentLayoutById(layouts->getAt(u"Layout1"));
+    EXPECT_TRUE(drawing->currentPLIMMIN().coincides(limitsMin));
+    EXPECT_TRUE(drawing->currentPLIMMAX().coincides(limitsMax));
     const QvSmartPtr<QvDbLayout> paper = layoutOf(drawing->paperSpaceRecordId());
+    double width = 0;
+    double height = 0;
+    paper->getPaperSize(width, height);
+    const bool metric = drawing->currentMEASUREMENT() == 1;
+    EXPECT_DOUBLE_EQ(width, metric ? 210 : 215.9);
+    EXPECT_DOUBLE_EQ(height, metric ? 297 : 279.4);
     ASSERT_FALSE(paper->firstViewportId().isNullId());
     const QvSmartPtr<QvDbViewport> overall(paper->firstViewportId().openObjectOrThrow(kForRead));
     EXPECT_EQ(overall->objectImpl()->ownerId(), drawing->paperSpaceRecordId());
     EXPECT_TRUE(overall->isOverallViewport());
   }
+}
+
+// An old drawing saved in paper space opens on a paper layout that has its page and its
+// overall viewport, with the paper limits of the file.
+TEST_F(QvDbLayoutRepairTest, OldDrawingSavedInPaperSpaceOpensOnASetUpLayout)
+{
+  std::ifstream in(std::string(samplePath("example_r12.dxf").toUtf8()), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string tileModeOn = "$TILEMODE\n 70\n     1";
+  const std::size_t at = text.find(tileModeOn);
+  ASSERT_NE(at, std::string::npos);
+  text[at + tileModeOn.size() - 1] = '0';
+  const TempFolder folder;
+  const QvSmartPtr<QvDbDatabase> drawing = m_host.readFile(
+      QvString::fromUtf8(folder.write("paper.dxf", text)), kShareDenyWrite, false, QvString());
+  ASSERT_FALSE(drawing->currentTILEMODE());
+  const QvSmartPtr<QvDbLayout> paper = layoutOf(drawing->paperSpaceRecordId());
+  ASSERT_FALSE(paper->firstViewportId().isNullId());
+  double width = 0;
+  double height = 0;
+  paper->getPaperSize(width, height);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  const QvSmartPtr<QvDbDatabase> original = readSample("example_r12.dxf");
+  EXPECT_TRUE(drawing->currentPLIMMIN().coincides(original->currentPLIMMIN()));
+  EXPECT_TRUE(drawing->currentPLIMMAX().coincides(original->currentPLIMMAX()));
 }
 
 // A new paper layout made current gets the overall viewport, on layer "0", centred on

@@ -588,7 +588,6 @@ TEST_F(LayoutHelperTest, ViewportClippedByAnEntityShowsModelSpaceOnlyInsideIt)
 TEST_F(LayoutHelperTest, PaperLayoutsOfTheSamplesDrawTheirSheet)
 {
   int layoutsSeen = 0;
-  int sheetsSeen = 0;
   int pixelsChecked = 0;
   for (const char* name : {"example_2000.dwg", "sample_2000.dwg", "example_2004.dwg", "example_2007.dwg",
                            "example_r14.dwg", "example_r12.dxf"}) {
@@ -617,15 +616,16 @@ TEST_F(LayoutHelperTest, PaperLayoutsOfTheSamplesDrawTheirSheet)
       const double top = std::min(a.y, b.y);
       const double bottom = std::max(a.y, b.y);
       ++layoutsSeen;
-      // A layout made for an old drawing without page set-up has no paper: nothing to place.
+      // Made current, a layout has paper, also one of an old drawing without page set-up
+      // (example_r12's paper space is drawn in millimetres, its default sheet in inches:
+      // the sheet is small, but there).
       double paperWidth = 0.0;
       double paperHeight = 0.0;
       layout->getPaperSize(paperWidth, paperHeight);
-      if (paperWidth <= 0.0 || paperHeight <= 0.0)
-        continue;
-      ++sheetsSeen;
-      ASSERT_GT(right - left, 8.0);
-      ASSERT_GT(bottom - top, 8.0);
+      ASSERT_GT(paperWidth, 0.0);
+      ASSERT_GT(paperHeight, 0.0);
+      ASSERT_GT(right - left, 6.0);
+      ASSERT_GT(bottom - top, 6.0);
       const auto pixelAt = [&](double x, double y) -> COLORREF {
         const int px = roundHalfAway(x);
         const int py = roundHalfAway(y);
@@ -650,8 +650,7 @@ TEST_F(LayoutHelperTest, PaperLayoutsOfTheSamplesDrawTheirSheet)
     }
   }
   EXPECT_GE(layoutsSeen, 6);
-  EXPECT_GE(sheetsSeen, 5);
-  EXPECT_GE(pixelsChecked, sheetsSeen * 4);
+  EXPECT_GE(pixelsChecked, layoutsSeen * 4);
 }
 
 TEST(PaperDeviceRect, CornersRoundHalfAwayFromZeroWithinThirtyTwoBits)

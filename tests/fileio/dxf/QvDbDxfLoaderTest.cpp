@@ -185,8 +185,13 @@ TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
   };
   for (const auto& twin : twins) {
     SCOPED_TRACE(std::string(twin.first) + " ~ " + twin.second);
-    DrawingSummary a = summaryOf(readSample(twin.first).get());
-    DrawingSummary b = summaryOf(readSample(twin.second).get());
+    const QvSmartPtr<QvDbDatabase> first = readSample(twin.first);
+    const QvSmartPtr<QvDbDatabase> second = readSample(twin.second);
+    // Both loaders record the release they read.
+    EXPECT_EQ(first->fileVersionAsRead(), kDwgR2000);
+    EXPECT_EQ(second->fileVersionAsRead(), kDwgR2000);
+    DrawingSummary a = summaryOf(first.get());
+    DrawingSummary b = summaryOf(second.get());
     for (const std::string& name : twin.leftOut) {
       a.classCounts.erase(name);
       b.classCounts.erase(name);
