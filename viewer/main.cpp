@@ -13,6 +13,7 @@
 #include "viewer/ViewerHostAppServices.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
   CQuovelApp app;
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1)
-    app.OpenDocumentFile(arguments.at(1));
+    app.OpenDocumentFile(QFileInfo(arguments.at(1)).absoluteFilePath());
   if (!app.InitInstance())
     return 1;
   return QApplication::exec();

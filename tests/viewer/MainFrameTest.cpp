@@ -144,8 +144,9 @@ TEST_F(MainFrameTest, ShowsEachDrawingAndActsOnItThroughTheFrame)
       settle();
       EXPECT_EQ(tabs.GetCurSel(), tab);
       // A lone tab is selected from the start: the click changes nothing.
-      if (tabs.GetItemCount() > 1)
+      if (tabs.GetItemCount() > 1) {
         EXPECT_EQ(control().layoutName(), tabs.item(tab).label);
+      }
       EXPECT_GT(drawingPixels(), 200);
     }
     m_app.reset();
