@@ -36,10 +36,11 @@ constexpr KeyCommand kKeyCommands[] = {
 constexpr std::array kGermanTerritories = {QLocale::Germany, QLocale::Switzerland, QLocale::Austria,
                                            QLocale::Luxembourg, QLocale::Liechtenstein};
 
-// The drawing is left alone while a modal dialog of the program runs.
+// The drawing is left alone while a modal dialog of the program runs or a menu is open
+// (its letters choose its items).
 bool dialogRunning(const CPQDwgCtrl& control)
 {
-  return control.dialogOpen() || QApplication::activeModalWidget() != nullptr;
+  return control.dialogOpen() || QApplication::activeModalWidget() || QApplication::activePopupWidget();
 }
 
 QWidget* messageParent() { return theApp ? theApp->mainFrame() : nullptr; }

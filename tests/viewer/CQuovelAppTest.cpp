@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
@@ -66,7 +68,7 @@ TEST_F(CQuovelAppTest, SingleKeysActOnTheDrawingUnlessCtrlADialogOrTheLayerListH
     EXPECT_FALSE(frame().isFullScreen()) << key.key;
   }
 
-  // While a dialog runs or the layer list is dropped down, A does nothing.
+  // While a dialog runs, the layer list is dropped down or a menu is open, A does nothing.
   control().setDialogOpen(true);
   pressKey(Qt::Key_A);
   EXPECT_TRUE(zoomedIn(fitted));
@@ -77,6 +79,12 @@ TEST_F(CQuovelAppTest, SingleKeysActOnTheDrawingUnlessCtrlADialogOrTheLayerListH
   pressKey(Qt::Key_A);
   EXPECT_TRUE(zoomedIn(fitted));
   combo.hidePopup();
+  QMenu* menu = frame().menuBar()->actions().first()->menu();
+  menu->popup(QPoint(0, 0));
+  ASSERT_EQ(QApplication::activePopupWidget(), menu);
+  pressKey(Qt::Key_A);
+  EXPECT_TRUE(zoomedIn(fitted));
+  menu->close();
 
   EXPECT_TRUE(pressKey(Qt::Key_A));
   EXPECT_NEAR(viewWidth(), fitted, fitted * 1e-6);
