@@ -82,11 +82,15 @@ TEST_F(MainFrameTest, ShowsEachDrawingAndActsOnItThroughTheFrame)
     EXPECT_TRUE(view().browserList().isHidden());
     EXPECT_GT(drawingPixels(), 200);
 
-    // Zoom in and out by 2 about the centre, and back to the extents.
+    // The drawing was opened at the maximised size: it is fitted already.
+    const double opened = viewWidth();
     ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomExtents));
     const int shown = drawingPixels();
     const double fitted = viewWidth();
     ASSERT_GT(fitted, 0);
+    EXPECT_NEAR(opened, fitted, fitted * 1e-6);
+
+    // Zoom in and out by 2 about the centre, and back to the extents.
     const QvGePoint3d centre = centrePoint();
     ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomIn));
     EXPECT_NEAR(viewWidth(), fitted / 2, fitted * 1e-6);
