@@ -69,8 +69,8 @@ const struct
   const char* keys;
   int command;
 } kAccelerators[] = {
-    {"-", CMainFrame::kZoomOut},           {"=", CMainFrame::kZoomIn},          {"Ctrl+B", CMainFrame::kBackToBrowser},
-    {"Ctrl+O", CMainFrame::kOpen},         {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
+    {"-", CMainFrame::kZoomOut},       {"=", CMainFrame::kZoomIn},           {"Ctrl+B", CMainFrame::kBackToBrowser},
+    {"Ctrl+O", CMainFrame::kOpen},     {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
 };
 
 // The menus: title and command ids, 0 for a separator.
