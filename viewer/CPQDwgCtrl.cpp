@@ -45,7 +45,6 @@ const std::uint32_t* monochromePalette()
   return palette.data();
 }
 
-
 }
 
 CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)

@@ -110,6 +110,12 @@ TEST_F(DwgCtrlTest, ZoomAndPanMoveTheViewByTheirAmounts)
   const QPoint outside = control.mapToGlobal(QPoint(kWidth + 5, 10));
   control.zoomByWheel(outside.x(), outside.y(), 120);
   expectPixelNear(pixelOf(control, point), before.x, before.y, "outside");
+
+  // Zoom to extents frames the drawing again as the open did.
+  control.zoomExtents();
+  expectPixelNear(pixelOf(control, point), 100, 80, "extents");
+  EXPECT_EQ(control.services().mode, ViewerServices::kModeNone);
+  EXPECT_NE(control.services().commandActive, 0);
 }
 
 TEST_F(DwgCtrlTest, ZoomWindowFitsTheSmallerRatio)
