@@ -3,10 +3,28 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "viewer/browser/CFileBrowserList.h"
 #include "viewer/CDropDownToolBar.h"
+#include "viewer/CPQDwgCtrl.h"
+#include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CProgStatusBar.h"
+#include "viewer/CQuovel2005View.h"
+#include "viewer/CQuovelApp.h"
+#include "viewer/RegistrySettings.h"
+#include "viewer/ViewerHostAppServices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +32,155 @@ CMainFrame* theMainFrame = nullptr;
 
 QString toQString(const QvString& text) { return QString::fromUtf16(text.text(), text.length()); }
 
+QString translated(const char* text) { return QCoreApplication::translate("CMainFrame", text); }
+
+constexpr const char* kOpenFilter = "Drawing Files (*.DWG *.DXF *.DWF);;DWG Files (*.DWG);;DXF Files (*.DXF);;"
+                                    "DWF Files (*.DWF);;All Files (*)";
+constexpr const char* kOpenInitialName = "*.DWG; *.DXF; *.DWF";
+
+// When a command is enabled.
+enum class Enable
+{
+  Always,
+  Loaded,
+  BrowserAllowed,
+  PreviousDrawing,
+  NextDrawing,
+  NotMonochrome,
+  NotEnglish,
+  NotGerman,
+};
+
+// What a checked command shows.
+enum class Check
+{
+  None,
+  ViewerToolBar,
+  StatusBar,
+  BrowserToolBar,
+  Monochrome,
+  WhiteBackground,
+  StartWithBrowser,
+};
+
+// The accelerators of the frame, beside the shortcut texts the menus show.
+const struct
+{
+  const char* keys;
+  int command;
+} kAccelerators[] = {
+    {"-", CMainFrame::kZoomOut},       {"=", CMainFrame::kZoomIn},           {"Ctrl+B", CMainFrame::kBackToBrowser},
+    {"Ctrl+O", CMainFrame::kOpen},     {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
+};
+
+// The menus: title and command ids, 0 for a separator.
+struct MenuLayout
+{
+  const char* title;
+  std::initializer_list<int> commands;
+};
+
+const MenuLayout kBrowserMenus[] = {
+    {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kExit}},
+    {"查看(&V)",
+     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kEnglish,
+      CMainFrame::kGerman}},
+    {"帮助(&H)", {CMainFrame::kAbout}},
+};
+
+const MenuLayout kViewerMenus[] = {
+    {"文件(&F)",
+     {CMainFrame::kOpen, CMainFrame::kBackToBrowser, CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
+      CMainFrame::kExit}},
+    {"查看(&V)",
+     {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents, 0,
+      CMainFrame::kFullScreen, CMainFrame::kMonochrome, CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0,
+      CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
+    {"帮助(&H)", {CMainFrame::kAbout}},
+};
+
+// The tool bars' buttons, 0 for a separator; the viewer's layer box takes the place of
+// its button kLayerCombo.
+const std::initializer_list<int> kViewerButtons = {
+    CMainFrame::kOpen, 0,
+    CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomOut, CMainFrame::kZoomIn, CMainFrame::kZoomExtents,
+    CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
+    CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser};
+const std::initializer_list<int> kBrowserButtons = {CMainFrame::kOpen, 0, CMainFrame::kViewerMode};
+
+constexpr int kLayerComboWidth = 120;
+constexpr int kLayerComboDropHeight = 150;
+
+int commandOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
+
+CPQDwgCtrl* activeControl() { return CPQDwgCtrl::getActiveDwgCtrl(); }
+
+// The path of a drop: its first file, when that names a drawing.
+QString droppedDrawing(const QMimeData* mime)
+{
+  if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+    return QString();
+  const QUrl first = mime->urls().first();
+  if (!first.isLocalFile())
+    return QString();
+  const QString path = first.toLocalFile();
+  return CFileBrowserList::isDrawingName(path) ? path : QString();
+}
+
+}
+
+// One command: its menu text (a tab before the shortcut text), its status-bar prompt and
+// tool tip (a line feed between them), when it is enabled and checked, and what it does:
+// a frame handler or a command of the active drawing control.
+struct CMainFrame::CommandInfo
+{
+  int id;
+  const char* text;
+  const char* prompt;
+  Enable enable;
+  Check check;
+  void (CMainFrame::*handler)();
+  void (CPQDwgCtrl::*controlCommand)();
+};
+
+const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
+{
+  static const CommandInfo commands[] = {
+      {kOpen, "打开\tCtrl+O", "打开dwg文件\n打开dwg文件 Ctrl+O", Enable::Always, Check::None,
+       &CMainFrame::openDrawingDialog, nullptr},
+      {kViewerMode, "查看模式", "查看模式\n查看模式", Enable::Always, Check::None, &CMainFrame::viewerMode, nullptr},
+      {kBackToBrowser, "返回浏览\tCtrl+B", "浏览\n浏览 Ctrl+B", Enable::BrowserAllowed, Check::None,
+       &CMainFrame::backToBrowser, nullptr},
+      {kExit, "退出", "", Enable::Always, Check::None, &CMainFrame::exitProgram, nullptr},
+      {kPan, "移动\tP or R", "移动\n移动  P or R", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::startPan},
+      {kZoomWindow, "窗口缩放\tW", "窗口缩放\n窗口缩放  W", Enable::Loaded, Check::None, nullptr,
+       &CPQDwgCtrl::startZoomWindow},
+      {kZoomIn, "放大\t+", "放大\n放大  +", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::zoomIn},
+      {kZoomOut, "缩小\t-", "缩小\n缩小  -", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::zoomOut},
+      {kZoomExtents, "显示全部\tA", "充满窗口\n充满窗口 A", Enable::Loaded, Check::None, nullptr,
+       &CPQDwgCtrl::zoomExtents},
+      {kPreviousDrawing, "前一个DWG\tPageUp", "前一个dwg文件\n前一个dwg文件 Page Up", Enable::PreviousDrawing,
+       Check::None, &CMainFrame::previousDrawing, nullptr},
+      {kNextDrawing, "下一个DWG\tPageDown", "下一个dwg文件\n下一个dwg文件 Page Down", Enable::NextDrawing,
+       Check::None, &CMainFrame::nextDrawing, nullptr},
+      {kFullScreen, "全屏\tF", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::toggleFullScreen},
+      {kViewerToolBar, "工具栏", "", Enable::Always, Check::ViewerToolBar, &CMainFrame::toggleViewerToolBar, nullptr},
+      {kStatusBar, "状态栏", "", Enable::Always, Check::StatusBar, &CMainFrame::toggleStatusBar, nullptr},
+      {kBrowserToolBar, "工具栏", "", Enable::Always, Check::BrowserToolBar, &CMainFrame::toggleBrowserToolBar,
+       nullptr},
+      {kMonochrome, "黑白", "", Enable::Always, Check::Monochrome, nullptr, &CPQDwgCtrl::toggleMonochrome},
+      {kWhiteBackground, "白色背景", "白色背景", Enable::NotMonochrome, Check::WhiteBackground,
+       &CMainFrame::toggleWhiteBackground, nullptr},
+      {kStartWithBrowser, "启动浏览", "", Enable::Always, Check::StartWithBrowser, &CMainFrame::toggleStartWithBrowser,
+       nullptr},
+      {kAbout, "关于 Quovel2005", "", Enable::Always, Check::None, &CMainFrame::about, nullptr},
+      {kEnglish, "English", "", Enable::NotEnglish, Check::None, &CMainFrame::switchToEnglish, nullptr},
+      {kGerman, "Deutsch", "", Enable::NotGerman, Check::None, &CMainFrame::switchToGerman, nullptr},
+  };
+  for (const CommandInfo& info : commands)
+    if (info.id == command)
+      return &info;
+  return nullptr;
 }
 
 CMainFrame* getMainWindow() { return theMainFrame; }
@@ -21,16 +188,245 @@ CMainFrame* getMainWindow() { return theMainFrame; }
 CMainFrame::CMainFrame()
     : m_statusBar(new CProgStatusBar(this))
     , m_viewerToolBar(new CDropDownToolBar(this))
+    , m_browserToolBar(new CDropDownToolBar(this))
 {
-  setStatusBar(m_statusBar);
-  addToolBar(m_viewerToolBar);
   theMainFrame = this;
+  setWindowTitle(QStringLiteral("Quovel 2007"));
+  setStatusBar(m_statusBar);
+  m_viewerToolBar->setObjectName(QString::number(kViewerToolBar));
+  m_viewerToolBar->setWindowTitle(QStringLiteral("Quovel"));
+  m_browserToolBar->setWindowTitle(QStringLiteral("Quovel List"));
+  addToolBar(m_viewerToolBar);
+  addToolBar(m_browserToolBar);
+  createActions();
+  createMenus();
+  createToolBars();
+  m_viewerToolBar->hide();
+  attachMenus(m_browserMenus);
+  setAcceptDrops(true);
+  m_view = new CQuovel2005View(this);
+  setCentralWidget(m_view);
+  m_statusBar->showProgress(0);
+  updateCommands();
 }
 
 CMainFrame::~CMainFrame()
 {
+  if (m_view)
+    m_view->drawingControl().services().hostServices().progressMeter().setDisplay({});
+  // The view and its drawing control go while the frame they report to still stands.
+  delete m_view;
+  m_view = nullptr;
+  if (const CQuovelApp* app = CQuovelApp::instance())
+    saveLanguageMode(app->languageMode());
   if (theMainFrame == this)
     theMainFrame = nullptr;
+}
+
+void CMainFrame::createActions()
+{
+  const auto addCommand = [this](int command) {
+    if (!command || commandAction(command))
+      return;
+    auto* action = new QAction(this);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+  };
+  for (const MenuLayout& menu : kBrowserMenus)
+    std::for_each(menu.commands.begin(), menu.commands.end(), addCommand);
+  for (const MenuLayout& menu : kViewerMenus)
+    std::for_each(menu.commands.begin(), menu.commands.end(), addCommand);
+  std::for_each(kViewerButtons.begin(), kViewerButtons.end(), [&](int command) {
+    if (command != kLayerCombo)
+      addCommand(command);
+  });
+  for (const auto& accelerator : kAccelerators) {
+    auto* action = new QAction(this);
+    action->setData(accelerator.command);
+    action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.keys)));
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    const int command = accelerator.command;
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+  }
+  retranslate();
+}
+
+void CMainFrame::createMenus()
+{
+  const auto build = [this](const auto& layouts, QList<QMenu*>& menus) {
+    for (const MenuLayout& layout : layouts) {
+      auto* menu = new QMenu(this);
+      // The untranslated title, for retranslate.
+      menu->setObjectName(QString::fromUtf8(layout.title));
+      for (int command : layout.commands) {
+        if (command)
+          menu->addAction(commandAction(command));
+        else
+          menu->addSeparator();
+      }
+      connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+      menus.append(menu);
+    }
+  };
+  build(kBrowserMenus, m_browserMenus);
+  build(kViewerMenus, m_viewerMenus);
+  retranslate();
+}
+
+void CMainFrame::createToolBars()
+{
+  const auto build = [this](CDropDownToolBar* bar, std::initializer_list<int> buttons) {
+    for (int command : buttons) {
+      if (command == kLayerCombo)
+        bar->addButton(kLayerCombo, QString());
+      else if (command)
+        bar->addAction(commandAction(command));
+      else
+        bar->addSeparator();
+    }
+  };
+  build(m_viewerToolBar, kViewerButtons);
+  build(m_browserToolBar, kBrowserButtons);
+  CLayerComboBox& combo = m_viewerToolBar->layerCombo();
+  const int comboIndex = int(m_viewerToolBar->actions().indexOf(m_viewerToolBar->buttonAction(kLayerCombo)));
+  m_viewerToolBar->insertComboBox(&combo, comboIndex, kLayerCombo, kLayerComboWidth, kLayerComboDropHeight);
+  combo.setLayerSwitchHandler([this](const QString& name, bool on) { setLayerOn(name, on); });
+}
+
+void CMainFrame::retranslate()
+{
+  for (QAction* action : findChildren<QAction*>()) {
+    const CommandInfo* info = commandInfo(commandOf(action));
+    if (!info)
+      continue;
+    const QString text = translated(info->text);
+    action->setText(text);
+    action->setIconText(text.section(QLatin1Char('\t'), 0, 0));
+    const QString prompt = translated(info->prompt);
+    action->setStatusTip(prompt.section(QLatin1Char('\n'), 0, 0));
+    action->setToolTip(prompt.contains(QLatin1Char('\n')) ? prompt.section(QLatin1Char('\n'), 1)
+                                                          : action->iconText());
+  }
+  for (QMenu* menu : m_browserMenus + m_viewerMenus)
+    menu->setTitle(translated(menu->objectName().toUtf8().constData()));
+}
+
+void CMainFrame::attachMenus(const QList<QMenu*>& menus)
+{
+  menuBar()->clear();
+  for (QMenu* menu : menus)
+    menuBar()->addMenu(menu);
+}
+
+QAction* CMainFrame::commandAction(int command) const
+{
+  for (QAction* action : findChildren<QAction*>())
+    if (commandOf(action) == command)
+      return action;
+  return nullptr;
+}
+
+void CMainFrame::checkCommand(int command, bool checked)
+{
+  for (QAction* action : findChildren<QAction*>())
+    if (commandOf(action) == command) {
+      action->setCheckable(true);
+      action->setChecked(checked);
+    }
+}
+
+bool CMainFrame::commandEnabled(int command) const
+{
+  const CommandInfo* info = commandInfo(command);
+  if (!info)
+    return false;
+  const CPQDwgCtrl* control = activeControl();
+  const bool browserAllowed = m_view && !m_view->startNoBrowser();
+  const int languageMode = CQuovelApp::instance() ? CQuovelApp::instance()->languageMode() : -1;
+  switch (info->enable) {
+  case Enable::Always:
+    return true;
+  case Enable::Loaded:
+    return m_view && m_view->loaded();
+  case Enable::BrowserAllowed:
+    return browserAllowed;
+  case Enable::PreviousDrawing:
+    return browserAllowed && m_view->browserList().currentPosition() > 0;
+  case Enable::NextDrawing:
+    return browserAllowed && m_view->browserList().currentPosition() < m_view->browserList().rowCount() - 1;
+  case Enable::NotMonochrome:
+    return control && !control->monochromeDisplay();
+  case Enable::NotEnglish:
+    return languageMode != 0;
+  case Enable::NotGerman:
+    return languageMode != 1;
+  }
+  return false;
+}
+
+void CMainFrame::updateCommands()
+{
+  const CPQDwgCtrl* control = activeControl();
+  for (QAction* action : findChildren<QAction*>()) {
+    const CommandInfo* info = commandInfo(commandOf(action));
+    if (!info)
+      continue;
+    action->setEnabled(commandEnabled(info->id));
+    bool checked = false;
+    switch (info->check) {
+    case Check::None:
+      continue;
+    case Check::ViewerToolBar:
+      checked = !m_viewerToolBar->isHidden();
+      break;
+    case Check::StatusBar:
+      checked = !m_statusBar->isHidden();
+      break;
+    case Check::BrowserToolBar:
+      checked = m_toolBarShown;
+      break;
+    case Check::Monochrome:
+      checked = control && control->monochromeDisplay();
+      break;
+    case Check::WhiteBackground:
+      checked = control && control->getBackgroundColor() != 0;
+      break;
+    case Check::StartWithBrowser:
+      checked = m_view && m_view->startWithBrowser();
+      break;
+    }
+    action->setCheckable(true);
+    action->setChecked(checked);
+  }
+}
+
+bool CMainFrame::runCommand(int command)
+{
+  const CommandInfo* info = commandInfo(command);
+  if (!info || !commandEnabled(command))
+    return false;
+  if (info->handler)
+    (this->*info->handler)();
+  else if (CPQDwgCtrl* control = activeControl())
+    (control->*info->controlCommand)();
+  updateCommands();
+  return true;
+}
+
+void CMainFrame::registerView(CQuovel2005View* view)
+{
+  if (!view)
+    return;
+  m_view = view;
+  QPointer<CProgStatusBar> bar = m_statusBar;
+  view->drawingControl().services().hostServices().progressMeter().setDisplay([bar](int percent) {
+    if (!bar)
+      return;
+    bar->showProgress(percent);
+    // Loading runs on this thread: the bar is painted now, not when the events flow.
+    bar->repaint();
+  });
 }
 
 void CMainFrame::fillLayerCombo(QvDbDatabase* database)
@@ -48,45 +444,251 @@ void CMainFrame::fillLayerCombo(QvDbDatabase* database)
   }
 }
 
+void CMainFrame::setLayerOn(const QString& name, bool on)
+{
+  CPQDwgCtrl* control = activeControl();
+  if (!control || !control->database())
+    return;
+  try {
+    control->setLayerOnByName(name, on);
+  }
+  catch (const QvError& error) {
+    showMessageBox(toQString(error.messageText()));
+  }
+  control->resizeDevice();
+  control->update();
+}
+
 int CMainFrame::refreshMarkupList() { return 0; }
-
-QAction* CMainFrame::commandAction(int command) const
-{
-  for (QAction* action : findChildren<QAction*>()) {
-    if (action->data().isValid() && action->data().toInt() == command)
-      return action;
-  }
-  return nullptr;
-}
-
-void CMainFrame::checkCommand(int command, bool checked)
-{
-  if (QAction* action = commandAction(command)) {
-    action->setCheckable(true);
-    action->setChecked(checked);
-  }
-}
 
 void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(text); }
 
 bool CMainFrame::isFullScreen() const { return m_fullScreen != 0; }
 
+void CMainFrame::showViewerToolBar(bool show) { m_viewerToolBar->setVisible(show && m_toolBarShown); }
+
+void CMainFrame::showBrowserToolBar(bool show) { m_browserToolBar->setVisible(show && m_toolBarShown); }
+
+void CMainFrame::restoreWindowRect()
+{
+  if (m_savedMaximized) {
+    showMaximized();
+    return;
+  }
+  showNormal();
+  if (m_savedWindowRect.isValid())
+    setGeometry(m_savedWindowRect);
+}
+
 void CMainFrame::setViewerLayout(bool fullScreen)
 {
-  m_savedWindowRect = geometry();
+  if (m_fullScreen && !fullScreen)
+    leaveFullScreen();
+  if (!m_fullScreen) {
+    m_savedWindowRect = normalGeometry();
+    m_savedMaximized = isMaximized();
+    m_viewerToolBarShown = !m_viewerToolBar->isHidden();
+    m_statusBarShown = !m_statusBar->isHidden();
+  }
   if (fullScreen) {
+    menuBar()->hide();
     m_viewerToolBar->hide();
     m_statusBar->hide();
     showFullScreen();
+    m_fullScreen = 1;
   }
-  m_fullScreen = fullScreen ? 1 : 0;
+  else if (!m_viewerMenusActive) {
+    m_viewerMenusActive = true;
+    attachMenus(m_viewerMenus);
+  }
+  if (!m_view)
+    return;
+  m_view->viewCtrl().setTabsHidden(fullScreen);
+  m_view->showViewCtrl();
+  if (!m_view->viewerMode()) {
+    // No drawing shown: full screen keeps the browser's tool bar.
+    showViewerToolBar(false);
+    showBrowserToolBar(true);
+    updateCommands();
+    return;
+  }
+  showViewerToolBar(!fullScreen);
+  showBrowserToolBar(false);
+  updateCommands();
 }
 
 void CMainFrame::leaveFullScreen()
 {
-  showNormal();
-  setGeometry(m_savedWindowRect);
-  m_viewerToolBar->show();
-  m_statusBar->show();
   m_fullScreen = 0;
+  restoreWindowRect();
+  menuBar()->show();
+  m_viewerToolBar->setVisible(m_viewerToolBarShown);
+  m_statusBar->setVisible(m_statusBarShown);
+  // Full screen entered from the browser goes back to the browser, which alone offers
+  // the way into viewer mode without a drawing.
+  if (m_view && !m_view->viewerMode()) {
+    setBrowserLayout();
+    return;
+  }
+  m_viewerMenusActive = true;
+  attachMenus(m_viewerMenus);
+  if (m_view) {
+    m_view->viewCtrl().setTabsHidden(false);
+    m_view->showViewCtrl();
+  }
+  updateCommands();
+}
+
+void CMainFrame::setBrowserLayout()
+{
+  if (m_fullScreen) {
+    m_fullScreen = 0;
+    restoreWindowRect();
+    m_statusBar->setVisible(m_statusBarShown);
+  }
+  menuBar()->show();
+  attachMenus(m_browserMenus);
+  m_viewerMenusActive = false;
+  if (m_view) {
+    m_view->setViewerMode(false);
+    m_view->viewCtrl().setTabsHidden(false);
+    m_view->showBrowserList();
+  }
+  showViewerToolBar(false);
+  showBrowserToolBar(true);
+  updateCommands();
+}
+
+void CMainFrame::enterViewerMode(bool enter)
+{
+  if (m_view && enter)
+    setViewerLayout(false);
+}
+
+void CMainFrame::applyStartMode(bool startWithBrowser)
+{
+  if (!startWithBrowser) {
+    enterViewerMode(true);
+    return;
+  }
+  showBrowserToolBar(true);
+  showViewerToolBar(false);
+  updateCommands();
+}
+
+void CMainFrame::hideBrowserToolbar() { m_browserToolBar->hide(); }
+
+bool CMainFrame::openFromCommandLine(const QString& path) { return m_view && m_view->OpenDrawing(path); }
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+  const QString program = QCoreApplication::applicationFilePath();
+  writeFileAssociation(reinterpret_cast<const char16_t*>(program.utf16()));
+  QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (!droppedDrawing(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+  const QString path = droppedDrawing(event->mimeData());
+  event->acceptProposedAction();
+  if (!path.isEmpty() && m_view)
+    m_view->OpenDrawing(path);
+}
+
+void CMainFrame::openDrawingDialog()
+{
+  QFileDialog dialog(this);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(QString::fromLatin1(kOpenFilter).split(QStringLiteral(";;")));
+  dialog.setDefaultSuffix(QStringLiteral("dwg"));
+  dialog.selectFile(QString::fromLatin1(kOpenInitialName));
+  bool chosen = false;
+  {
+    const DialogOpenScope dialogOpen;
+    chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  }
+  if (chosen && m_view)
+    m_view->OpenDrawing(dialog.selectedFiles().first());
+}
+
+void CMainFrame::viewerMode()
+{
+  if (!m_view)
+    return;
+  m_view->setViewerMode(true);
+  m_viewerMenusActive = false;
+  setViewerLayout(false);
+}
+
+void CMainFrame::backToBrowser()
+{
+  if (!m_view || !m_view->viewerMode())
+    return;
+  const QString path = m_view->drawingControl().drawingPath();
+  m_view->browserList().showFolder(path.isEmpty() ? QString() : QFileInfo(path).absolutePath());
+  setBrowserLayout();
+  showMaximized();
+}
+
+void CMainFrame::exitProgram() { close(); }
+
+void CMainFrame::previousDrawing()
+{
+  QString path;
+  if (m_view && m_view->browserList().previousDrawingPath(path))
+    m_view->openInPlace(path);
+}
+
+void CMainFrame::nextDrawing()
+{
+  QString path;
+  if (m_view && m_view->browserList().nextDrawingPath(path))
+    m_view->openInPlace(path);
+}
+
+void CMainFrame::toggleViewerToolBar() { m_viewerToolBar->setVisible(m_viewerToolBar->isHidden()); }
+
+void CMainFrame::toggleStatusBar() { m_statusBar->setVisible(m_statusBar->isHidden()); }
+
+void CMainFrame::toggleBrowserToolBar()
+{
+  m_toolBarShown = !m_toolBarShown;
+  const bool viewer = m_view && m_view->viewerMode();
+  showViewerToolBar(viewer);
+  showBrowserToolBar(!viewer);
+}
+
+void CMainFrame::toggleWhiteBackground()
+{
+  if (CPQDwgCtrl* control = activeControl())
+    control->setBackgroundColor(control->getBackgroundColor() == 0 ? 0xFFFFFF : 0);
+}
+
+void CMainFrame::toggleStartWithBrowser()
+{
+  if (m_view)
+    m_view->setStartWithBrowser(!m_view->startWithBrowser());
+}
+
+void CMainFrame::about()
+{
+  if (CQuovelApp* app = CQuovelApp::instance())
+    app->OnAppAbout();
+}
+
+void CMainFrame::switchToEnglish() { switchLanguage(0); }
+
+void CMainFrame::switchToGerman() { switchLanguage(1); }
+
+void CMainFrame::switchLanguage(int mode)
+{
+  CQuovelApp* app = CQuovelApp::instance();
+  if (app && app->switchLanguage(mode))
+    retranslate();
 }

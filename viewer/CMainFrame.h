@@ -1,41 +1,142 @@
 #pragma once
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 
 class CDropDownToolBar;
 class CProgStatusBar;
+class CQuovel2005View;
+class QMenu;
 class QvDbDatabase;
 
 // The program's one top-level window: browser mode shows a folder's drawings, viewer
-// mode one drawing in the drawing control; viewer mode has a full-screen variant.
+// mode one drawing in the drawing control; viewer mode has a full-screen variant. Menu
+// and tool-bar commands carry their command ids in their actions' data; one update pass
+// enables and checks them by the state of the view and the drawing.
 class CMainFrame : public QMainWindow
 {
 public:
+  // The command ids of the frame's menus, tool bars and accelerators.
+  enum Command
+  {
+    kOpen = 32778,
+    kViewerMode = 32846,
+    kBackToBrowser = 32790,
+    kExit = 57665,
+    kPan = 33772,
+    kZoomWindow = 33773,
+    kZoomIn = 33774,
+    kZoomOut = 33775,
+    kZoomExtents = 32777,
+    kPreviousDrawing = 32779,
+    kNextDrawing = 32780,
+    kFullScreen = 32793,
+    kViewerToolBar = 59392,
+    kStatusBar = 59393,
+    kBrowserToolBar = 32791,
+    kMonochrome = 32825,
+    kWhiteBackground = 32811,
+    kStartWithBrowser = 32823,
+    kAbout = 57664,
+    kEnglish = 32851,
+    kGerman = 32852,
+    kLayerCombo = 879,
+  };
+
+  // Makes the menus, the tool bars, the status bar and the view with its drawing control.
   CMainFrame();
+  // Writes the language mode unless it was never chosen.
   ~CMainFrame() override;
+
+  CQuovel2005View* view() const { return m_view; }
+  void registerView(CQuovel2005View* view);
 
   // Refills the tool bar's layer box from the drawing's layer table; empties it for none.
   void fillLayerCombo(QvDbDatabase* database);
+  // Switches the named layer of the drawing on or off and redraws it.
+  void setLayerOn(const QString& name, bool on);
   // Refills the markup manager's list when that bar is shown; what the drawing control
   // put into it, else 0.
   int refreshMarkupList();
-  // Checks or unchecks the menu item of the command.
+  // Checks or unchecks the menu items and buttons of the command.
   void checkCommand(int command, bool checked);
   void setStatusText(const QString& text);
 
+  // The layouts: viewer (optionally full screen), browser, and back from full screen.
   bool isFullScreen() const;
   void setViewerLayout(bool fullScreen);
+  void setBrowserLayout();
   void leaveFullScreen();
+  // After a drawing opened: the viewer layout.
+  void enterViewerMode(bool enter);
+  // The layout chosen at start-up by the start-with-browser setting.
+  void applyStartMode(bool startWithBrowser);
+  void hideBrowserToolbar();
+
+  // Opens the drawing in the view (start-up with a drawing on the command line).
+  bool openFromCommandLine(const QString& path);
+
+  // Runs a command as its menu item or button does; false for a command that is not
+  // enabled or not known.
+  bool runCommand(int command);
+  // Enables and checks every command by the current state.
+  void updateCommands();
 
   CProgStatusBar* progressStatusBar() const { return m_statusBar; }
   CDropDownToolBar* viewerToolBar() const { return m_viewerToolBar; }
+  CDropDownToolBar* browserToolBar() const { return m_browserToolBar; }
   // The action of a menu or tool-bar command, or null.
   QAction* commandAction(int command) const;
+  // Whether the viewer's menus are the ones on the menu bar.
+  bool viewerMenusActive() const { return m_viewerMenusActive; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
+  struct CommandInfo;
+  static const CommandInfo* commandInfo(int command);
+  bool commandEnabled(int command) const;
+  void createActions();
+  void createMenus();
+  void createToolBars();
+  void retranslate();
+  void attachMenus(const QList<QMenu*>& menus);
+  void restoreWindowRect();
+  void showViewerToolBar(bool show);
+  void showBrowserToolBar(bool show);
+
+  // The command handlers.
+  void openDrawingDialog();
+  void viewerMode();
+  void backToBrowser();
+  void exitProgram();
+  void previousDrawing();
+  void nextDrawing();
+  void toggleViewerToolBar();
+  void toggleStatusBar();
+  void toggleBrowserToolBar();
+  void toggleWhiteBackground();
+  void toggleStartWithBrowser();
+  void about();
+  void switchToEnglish();
+  void switchToGerman();
+  void switchLanguage(int mode);
+
   CProgStatusBar* m_statusBar;
   CDropDownToolBar* m_viewerToolBar;
+  CDropDownToolBar* m_browserToolBar;
+  CQuovel2005View* m_view = nullptr;
+  QList<QMenu*> m_browserMenus;
+  QList<QMenu*> m_viewerMenus;
   QRect m_savedWindowRect;
+  bool m_savedMaximized = false;
+  bool m_viewerToolBarShown = false;
+  bool m_statusBarShown = true;
+  bool m_toolBarShown = true;
+  bool m_viewerMenusActive = false;
   int m_fullScreen = 0;
 };
 

@@ -9,9 +9,14 @@
 #include "runtime/QvRxObject.h"
 #include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
+#include "viewer/CQuovelApp.h"
 #include "viewer/ViewerHostAppServices.h"
 
+#include <QApplication>
+#include <QFileInfo>
+
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -52,18 +57,16 @@ int reportDrawings(ViewerHostAppServices& host, const char* path)
   }
 }
 
-}
-
-// Starts the drawing-database toolkit with the program's services, reports its state,
-// makes a new drawing, reads the drawing named on the command line, and stops again.
-int main(int argc, char** argv)
+// Starts the toolkit with the program's services, reports its state, makes a new
+// drawing, reads the drawing named, and stops again; the program's exit status.
+int reportToolkit(const char* path)
 {
   try {
     QvStaticRxObject<ViewerHostAppServices> host;
     startDatabaseToolkit(host.systemServices(), &createDatabaseModule);
     std::printf("Quovel: toolkit started; %u classes registered, %u services\n", classDictionary()->count(),
                 serviceDictionary()->count());
-    const int status = reportDrawings(host, argc > 1 ? argv[1] : nullptr);
+    const int status = reportDrawings(host, path);
     stopDatabaseToolkit();
     std::printf("Quovel: toolkit stopped\n");
     return status;
@@ -72,4 +75,22 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "Quovel: %s\n", error.messageText().toUtf8().c_str());
     return 1;
   }
+}
+
+}
+
+// "quovel [drawing]" starts the viewer, on the drawing when one is named;
+// "quovel --report [drawing]" prints what the toolkit reads from it instead.
+int main(int argc, char** argv)
+{
+  if (argc > 1 && std::strcmp(argv[1], "--report") == 0)
+    return reportToolkit(argc > 2 ? argv[2] : nullptr);
+  QApplication application(argc, argv);
+  CQuovelApp app;
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() > 1)
+    app.OpenDocumentFile(QFileInfo(arguments.at(1)).absoluteFilePath());
+  if (!app.InitInstance())
+    return 1;
+  return QApplication::exec();
 }

@@ -1,0 +1,190 @@
+#include "viewer/CQuovelApp.h"
+
+#include "viewer/CDropDownToolBar.h"
+#include "viewer/CLayerComboBox.h"
+#include "viewer/RegistrySettings.h"
+#include "ViewerAppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest/qtestspontaneevent.h>
+#include <QWheelEvent>
+
+namespace {
+
+class CQuovelAppTest : public ViewerAppTest
+{
+protected:
+  // A key press as the keyboard sends it to the drawing control.
+  bool pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+  {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&control(), &press);
+    settle();
+    return press.isAccepted();
+  }
+
+  // A wheel turn over the widget's point, with a time of its own; one from the mouse
+  // (spontaneous) goes on to the parents while they ignore it.
+  void turnWheel(QWidget* target, QPoint point, int delta, bool fromMouse = false)
+  {
+    QWheelEvent wheel(QPointF(point), QPointF(target->mapToGlobal(point)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(++m_time);
+    if (fromMouse)
+      QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(target, &wheel);
+    settle();
+  }
+
+  bool zoomedIn(double fitted) const { return viewWidth() < fitted * 0.99; }
+
+  quint64 m_time = 1000;
+};
+
+TEST_F(CQuovelAppTest, SingleKeysActOnTheDrawingUnlessCtrlADialogOrTheLayerListHoldsThem)
+{
+  start(samplePath("example_2000.dwg"));
+  ASSERT_NE(control().database(), nullptr);
+  control().zoomExtents();
+  const double fitted = viewWidth();
+
+  // Keys that are no shortcuts leave the view alone; F toggles full screen.
+  control().zoomIn();
+  ASSERT_TRUE(zoomedIn(fitted));
+  const struct
+  {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } ignored[] = {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_A, Qt::AltModifier}, {Qt::Key_F1, Qt::NoModifier},
+                 {Qt::Key_F3, Qt::NoModifier},     {Qt::Key_F8, Qt::NoModifier},  {Qt::Key_1, Qt::KeypadModifier},
+                 {Qt::Key_Delete, Qt::NoModifier}};
+  for (const auto& key : ignored) {
+    pressKey(key.key, key.modifiers);
+    EXPECT_TRUE(zoomedIn(fitted)) << key.key;
+    EXPECT_FALSE(frame().isFullScreen()) << key.key;
+  }
+
+  // While a dialog runs, the layer list is dropped down or a menu is open, A does nothing.
+  control().setDialogOpen(true);
+  pressKey(Qt::Key_A);
+  EXPECT_TRUE(zoomedIn(fitted));
+  control().setDialogOpen(false);
+  CLayerComboBox& combo = frame().viewerToolBar()->layerCombo();
+  combo.showPopup();
+  ASSERT_EQ(CLayerComboBox::openCombo(), &combo);
+  pressKey(Qt::Key_A);
+  EXPECT_TRUE(zoomedIn(fitted));
+  combo.hidePopup();
+  QMenu* menu = frame().menuBar()->actions().first()->menu();
+  menu->popup(QPoint(0, 0));
+  ASSERT_EQ(QApplication::activePopupWidget(), menu);
+  pressKey(Qt::Key_A);
+  EXPECT_TRUE(zoomedIn(fitted));
+  menu->close();
+
+  EXPECT_TRUE(pressKey(Qt::Key_A));
+  EXPECT_NEAR(viewWidth(), fitted, fitted * 1e-6);
+
+  pressKey(Qt::Key_F);
+  EXPECT_TRUE(frame().isFullScreen());
+  pressKey(Qt::Key_F);
+  EXPECT_FALSE(frame().isFullScreen());
+}
+
+TEST_F(CQuovelAppTest, PanAndZoomWindowKeysArmTheirCommands)
+{
+  start(samplePath("example_2000.dwg"));
+  for (int key : {Qt::Key_P, Qt::Key_R, Qt::Key_W}) {
+    SCOPED_TRACE(key);
+    control().services().mode = ViewerServices::kModeNone;
+    control().services().commandActive = 0;
+    pressKey(key);
+    EXPECT_EQ(control().services().commandActive, 1);
+    EXPECT_EQ(control().services().mode, key == Qt::Key_W ? ViewerServices::kModeZoomWindow : ViewerServices::kModePan);
+  }
+}
+
+TEST_F(CQuovelAppTest, WheelZoomsAboutTheCursorAndGoesOn)
+{
+  start(samplePath("example_2000.dwg"));
+  const double fitted = viewWidth();
+  EventSpy spy(QEvent::Wheel);
+  control().installEventFilter(&spy);
+  const QPoint cursor(control().width() / 3, control().height() / 3);
+  const QvGePoint3d under = control().windowToWorld(cursor.x(), cursor.y());
+
+  turnWheel(&control(), cursor, 120);
+  EXPECT_EQ(spy.count, 1);
+  EXPECT_NEAR(viewWidth(), fitted / 1.333, fitted * 1e-3);
+  const POINT kept = control().worldToWindow(under);
+  EXPECT_NEAR(kept.x, cursor.x(), 1);
+  EXPECT_NEAR(kept.y, cursor.y(), 1);
+
+  // No zoom while a dialog runs; the turn still reaches the window.
+  const double zoomed = viewWidth();
+  control().setDialogOpen(true);
+  turnWheel(&control(), cursor, 120);
+  control().setDialogOpen(false);
+  EXPECT_EQ(spy.count, 2);
+  EXPECT_NEAR(viewWidth(), zoomed, zoomed * 1e-9);
+
+  // A turn from the mouse travels up the windows that ignore it; the drawing zooms once.
+  turnWheel(&control(), cursor, -120, true);
+  EXPECT_EQ(spy.count, 3);
+  EXPECT_NEAR(viewWidth(), zoomed / 0.75, zoomed * 1e-3);
+  control().removeEventFilter(&spy);
+}
+
+TEST_F(CQuovelAppTest, GermanLocaleAsksForTheCatalogueWhenNoLanguageWasChosen)
+{
+  const struct
+  {
+    int mode;
+    QLocale locale;
+    bool wanted;
+  } cases[] = {
+      {-1, QLocale(QLocale::German, QLocale::Switzerland), true},
+      {-1, QLocale(QLocale::German, QLocale::Germany), true},
+      {-1, QLocale(QLocale::German, QLocale::Liechtenstein), true},
+      {-1, QLocale(QLocale::German, QLocale::Belgium), false},
+      {-1, QLocale(QLocale::English, QLocale::UnitedStates), false},
+      {0, QLocale(QLocale::German, QLocale::Germany), false},
+      {1, QLocale(QLocale::English, QLocale::UnitedStates), true},
+  };
+  for (const auto& entry : cases)
+    EXPECT_EQ(CQuovelApp::germanWanted(entry.mode, entry.locale), entry.wanted)
+        << entry.mode << " " << entry.locale.name().toStdString();
+}
+
+TEST_F(CQuovelAppTest, MissingCatalogueIsReportedOnceAndEnglishStays)
+{
+  start(QString(), QLocale(QLocale::German, QLocale::Austria));
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], CQuovelApp::languageFailureText());
+  EXPECT_EQ(m_app->languageMode(), -1);
+
+  // English is taken at once; German fails as at start-up; the choice is kept on close.
+  EXPECT_TRUE(frame().runCommand(CMainFrame::kEnglish));
+  EXPECT_EQ(m_app->languageMode(), 0);
+  EXPECT_FALSE(frame().commandAction(CMainFrame::kEnglish)->isEnabled());
+  EXPECT_TRUE(frame().runCommand(CMainFrame::kGerman));
+  EXPECT_EQ(m_messages.size(), 2u);
+  EXPECT_EQ(m_app->languageMode(), 0);
+  m_app.reset();
+  EXPECT_EQ(loadLanguageMode(), 0);
+}
+
+TEST_F(CQuovelAppTest, CloseWritesTheAssociationAndRunMode)
+{
+  start();
+  frame().close();
+  m_app.reset();
+  EXPECT_TRUE(settingsKeyExists(QvSettingsRoot::User, u"Software\\Classes\\Parlinq.Quovel\\Shell\\Open\\Command"));
+  EXPECT_EQ(readSettingsString(QvSettingsRoot::User, kProductKey, u"RunMode"), std::u16string(u"dword:00000000"));
+}
+
+}

@@ -1,0 +1,345 @@
+#include "viewer/CMainFrame.h"
+
+#include "viewer/browser/CFileBrowserList.h"
+#include "viewer/CDropDownToolBar.h"
+#include "viewer/CLayerComboBox.h"
+#include "viewer/ColorIndexValues.h"
+#include "viewer/CPQDwgViewCtrl.h"
+#include "viewer/CProgStatusBar.h"
+#include "viewer/SettingsFile.h"
+#include "ViewerAppTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class MainFrameTest : public ViewerAppTest
+{
+protected:
+  // Writes the settings file the program starts with.
+  void writeSettings(int startWithBrowser, int startNoBrowser)
+  {
+    ViewerSettings settings;
+    settings.startWithBrowser = startWithBrowser;
+    settings.startNoBrowser = startNoBrowser;
+    ASSERT_TRUE(writeSettingsFile(settingsFolder(), settings, ColorIndexValues()));
+  }
+
+  // Drops the files on the main window.
+  void drop(const QStringList& paths)
+  {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+      urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    const QPoint point = frame().rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &enter);
+    QDropEvent dropped(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &dropped);
+    settle();
+  }
+
+  // A copy of a sample under another name in the folder.
+  static QString copySample(const TempFolder& folder, const char* sample, const char* name)
+  {
+    const QString target = QString::fromStdString(folder.file(name));
+    EXPECT_TRUE(QFile::copy(samplePath(sample), target));
+    return target;
+  }
+
+  bool enabled(int command) const { return frame().commandAction(command)->isEnabled(); }
+};
+
+// Every sample opened from the command line shows in the window and follows the frame's
+// view commands, its layer box and its layout tabs.
+TEST_F(MainFrameTest, ShowsEachDrawingAndActsOnItThroughTheFrame)
+{
+  for (const char* sample : {"example_2000.dwg", "sample_2000.dwg", "example_2007.dwg", "example_2018.dxf"}) {
+    SCOPED_TRACE(sample);
+    start(samplePath(sample));
+    ASSERT_TRUE(m_messages.empty()) << m_messages.front().toStdString();
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_TRUE(frame().isMaximized());
+    EXPECT_EQ(control().drawingPath(), samplePath(sample));
+    EXPECT_TRUE(view().viewerMode());
+    EXPECT_TRUE(frame().viewerMenusActive());
+    EXPECT_FALSE(frame().viewerToolBar()->isHidden());
+    EXPECT_TRUE(frame().browserToolBar()->isHidden());
+    EXPECT_TRUE(view().browserList().isHidden());
+    EXPECT_GT(drawingPixels(), 200);
+
+    // The drawing was opened at the maximised size: it is fitted already.
+    const double opened = viewWidth();
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomExtents));
+    const int shown = drawingPixels();
+    const double fitted = viewWidth();
+    ASSERT_GT(fitted, 0);
+    EXPECT_NEAR(opened, fitted, fitted * 1e-6);
+
+    // Zoom in and out by 2 about the centre, and back to the extents.
+    const QvGePoint3d centre = centrePoint();
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomIn));
+    EXPECT_NEAR(viewWidth(), fitted / 2, fitted * 1e-6);
+    EXPECT_NEAR(centrePoint().distance(centre), 0, fitted * 1e-3);
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomOut));
+    EXPECT_NEAR(viewWidth(), fitted, fitted * 1e-6);
+    frame().runCommand(CMainFrame::kZoomIn);
+    frame().runCommand(CMainFrame::kZoomIn);
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomExtents));
+    EXPECT_NEAR(viewWidth(), fitted, fitted * 1e-6);
+    EXPECT_EQ(drawingPixels(), shown);
+
+    // Pan: the drawing follows a drag by the pixels dragged.
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kPan));
+    const QvGePoint3d before = centrePoint();
+    const QPoint from = control().rect().center();
+    const QPoint to = from + QPoint(40, 30);
+    sendMouse(&control(), QEvent::MouseButtonPress, from);
+    sendMouse(&control(), QEvent::MouseMove, to);
+    sendMouse(&control(), QEvent::MouseButtonRelease, to);
+    settle();
+    const POINT moved = control().worldToWindow(before);
+    EXPECT_NEAR(moved.x, to.x(), 1);
+    EXPECT_NEAR(moved.y, to.y(), 1);
+    frame().runCommand(CMainFrame::kZoomExtents);
+
+    // Layers: switching one off in the box takes its pixels away, on brings them back.
+    CLayerComboBox& combo = frame().viewerToolBar()->layerCombo();
+    ASSERT_GT(combo.count(), 0);
+    const int all = drawingPixels();
+    int fewest = all;
+    for (int index = 0; index < combo.count(); ++index) {
+      if (!combo.layerOn(index))
+        continue;
+      combo.setCurrentIndex(index);
+      const QPoint lamp(combo.contentsRect().left() + 5, combo.height() / 2);
+      clickAt(&combo, lamp);
+      EXPECT_FALSE(combo.layerOn(index));
+      const int without = drawingPixels();
+      EXPECT_LE(without, all);
+      fewest = std::min(fewest, without);
+      clickAt(&combo, lamp);
+      EXPECT_TRUE(combo.layerOn(index));
+      EXPECT_EQ(drawingPixels(), all);
+    }
+    EXPECT_LT(fewest, all);
+
+    // Each layout tab shows its layout.
+    CCustomTabCtrl& tabs = view().viewCtrl().tabStrip();
+    ASSERT_GE(tabs.GetItemCount(), 1);
+    for (int tab = tabs.GetItemCount() - 1; tab >= 0; --tab) {
+      SCOPED_TRACE(tab);
+      const RECT text = tabs.item(tab).textRect;
+      clickAt(&tabs, QPoint((text.left + text.right) / 2, (text.top + text.bottom) / 2));
+      settle();
+      EXPECT_EQ(tabs.GetCurSel(), tab);
+      // A lone tab is selected from the start: the click changes nothing.
+      if (tabs.GetItemCount() > 1) {
+        EXPECT_EQ(control().layoutName(), tabs.item(tab).label);
+      }
+      EXPECT_GT(drawingPixels(), 200);
+    }
+    m_app.reset();
+  }
+}
+
+TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
+{
+  TempFolder folder;
+  std::ifstream sample(sampleFile("example_2000.dwg"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  const QString damaged = QString::fromStdString(folder.write("Damaged Plan.dwg", bytes.substr(0, bytes.size() / 3)));
+  start();
+  EXPECT_FALSE(enabled(CMainFrame::kZoomIn));
+
+  EXPECT_FALSE(frame().openFromCommandLine(damaged));
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages[0].contains(QDir::toNativeSeparators(damaged))) << m_messages[0].toStdString();
+  EXPECT_GT(m_messages[0].section(QLatin1Char('\n'), 1).size(), 0);
+  EXPECT_EQ(control().database(), nullptr);
+  EXPECT_FALSE(enabled(CMainFrame::kZoomIn));
+
+  const QString missing = QString::fromStdString(folder.file("missing.dxf"));
+  EXPECT_FALSE(frame().openFromCommandLine(missing));
+  ASSERT_EQ(m_messages.size(), 2u);
+  EXPECT_TRUE(m_messages[1].contains(QStringLiteral("does not exist")));
+
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2000.dwg")));
+  EXPECT_EQ(m_messages.size(), 2u);
+  EXPECT_TRUE(enabled(CMainFrame::kZoomIn));
+  EXPECT_GT(drawingPixels(), 200);
+}
+
+TEST_F(MainFrameTest, DroppedFilesOpenTheFirstDrawingOnlyWithItsCaseKept)
+{
+  TempFolder folder;
+  const QString upper = copySample(folder, "example_2000.dwg", "Site PLAN.DWG");
+  const QString second = copySample(folder, "example_2018.dxf", "second.dxf");
+  const QString text = QString::fromStdString(folder.write("notes.txt", "text"));
+  start();
+
+  drop({text, second});
+  EXPECT_EQ(control().database(), nullptr);
+  EXPECT_TRUE(m_messages.empty());
+
+  drop({upper, second});
+  EXPECT_EQ(control().drawingPath(), upper);
+  EXPECT_NE(control().database(), nullptr);
+  EXPECT_TRUE(view().viewerMode());
+}
+
+TEST_F(MainFrameTest, SwitchesBetweenBrowserViewerAndFullScreen)
+{
+  TempFolder folder;
+  const QString first = copySample(folder, "example_2000.dwg", "a.dwg");
+  const QString second = copySample(folder, "example_2018.dxf", "B.DXF");
+  start(first);
+  ASSERT_NE(control().database(), nullptr);
+
+  // Back to browser shows the drawing's folder.
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kBackToBrowser));
+  settle();
+  EXPECT_FALSE(view().viewerMode());
+  EXPECT_FALSE(frame().viewerMenusActive());
+  EXPECT_FALSE(view().browserList().isHidden());
+  EXPECT_TRUE(view().viewCtrl().isHidden());
+  EXPECT_TRUE(frame().viewerToolBar()->isHidden());
+  EXPECT_FALSE(frame().browserToolBar()->isHidden());
+  EXPECT_EQ(QDir(view().browserList().folder()), QDir(QString::fromStdString(folder.path())));
+  ASSERT_EQ(view().browserList().rowCount(), 2);
+
+  // A double click opens a row; next and previous walk the list.
+  CFileBrowserList& list = view().browserList();
+  sendMouse(list.viewport(), QEvent::MouseButtonDblClick, list.visualItemRect(list.item(0)).center());
+  settle();
+  EXPECT_TRUE(view().viewerMode());
+  EXPECT_EQ(control().drawingPath(), first);
+  EXPECT_FALSE(enabled(CMainFrame::kPreviousDrawing));
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kNextDrawing));
+  EXPECT_EQ(control().drawingPath(), second);
+  EXPECT_FALSE(enabled(CMainFrame::kNextDrawing));
+  EXPECT_FALSE(frame().runCommand(CMainFrame::kNextDrawing));
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kPreviousDrawing));
+  EXPECT_EQ(control().drawingPath(), first);
+
+  // Full screen hides the bars, the menus and the tabs; leaving it brings them back.
+  for (bool fullScreen : {true, false}) {
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kFullScreen));
+    settle();
+    EXPECT_EQ(frame().isFullScreen(), fullScreen);
+    for (const QWidget* hidden : {static_cast<const QWidget*>(frame().menuBar()),
+                                  static_cast<const QWidget*>(frame().viewerToolBar()),
+                                  static_cast<const QWidget*>(frame().progressStatusBar()),
+                                  static_cast<const QWidget*>(&view().viewCtrl().tabStrip())})
+      EXPECT_EQ(hidden->isHidden(), fullScreen);
+  }
+  EXPECT_TRUE(frame().viewerMenusActive());
+
+  // White background and black and white: the background command waits while the
+  // drawing shows black on white.
+  ASSERT_EQ(control().getBackgroundColor(), 0u);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kWhiteBackground));
+  EXPECT_EQ(control().getBackgroundColor(), 0xFFFFFFu);
+  EXPECT_TRUE(frame().commandAction(CMainFrame::kWhiteBackground)->isChecked());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMonochrome));
+  EXPECT_TRUE(frame().commandAction(CMainFrame::kMonochrome)->isChecked());
+  EXPECT_FALSE(frame().runCommand(CMainFrame::kWhiteBackground));
+  EXPECT_EQ(control().getBackgroundColor(), 0xFFFFFFu);
+
+  // The bar toggles check their items by the bars' visibility.
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kStatusBar));
+  EXPECT_TRUE(frame().progressStatusBar()->isHidden());
+  EXPECT_FALSE(frame().commandAction(CMainFrame::kStatusBar)->isChecked());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kViewerToolBar));
+  EXPECT_TRUE(frame().viewerToolBar()->isHidden());
+  EXPECT_FALSE(frame().commandAction(CMainFrame::kViewerToolBar)->isChecked());
+}
+
+TEST_F(MainFrameTest, FullScreenFromTheBrowserReturnsToTheBrowser)
+{
+  writeSettings(1, 0);
+  start();
+  ASSERT_FALSE(view().viewerMode());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kFullScreen));
+  settle();
+  EXPECT_TRUE(frame().isFullScreen());
+  EXPECT_FALSE(view().viewCtrl().isHidden());
+  EXPECT_FALSE(frame().browserToolBar()->isHidden());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kFullScreen));
+  settle();
+  EXPECT_FALSE(frame().isFullScreen());
+  EXPECT_FALSE(view().browserList().isHidden());
+  EXPECT_TRUE(view().viewCtrl().isHidden());
+  EXPECT_FALSE(frame().viewerMenusActive());
+  EXPECT_FALSE(frame().browserToolBar()->isHidden());
+}
+
+TEST_F(MainFrameTest, LoadingShowsItsProgressInTheStatusBar)
+{
+  start();
+  CProgStatusBar& bar = *frame().progressStatusBar();
+  EventSpy spy(QEvent::Show);
+  const_cast<QProgressBar*>(bar.progressBar())->installEventFilter(&spy);
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2007.dwg")));
+  EXPECT_GE(spy.count, 1);
+  EXPECT_TRUE(bar.progressBar()->isHidden());
+  EXPECT_EQ(bar.currentMessage(), CProgStatusBar::idleMessage());
+}
+
+TEST_F(MainFrameTest, StartsByTheBrowserSettings)
+{
+  const struct
+  {
+    int startWithBrowser;
+    int startNoBrowser;
+    bool browserShown;
+    bool backAllowed;
+  } cases[] = {{1, 0, true, true}, {0, 0, false, true}, {0, 1, false, false}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.startWithBrowser * 10 + entry.startNoBrowser);
+    writeSettings(entry.startWithBrowser, entry.startNoBrowser);
+    start();
+    EXPECT_EQ(view().viewerMode(), !entry.browserShown);
+    EXPECT_EQ(view().browserList().isHidden(), !entry.browserShown);
+    EXPECT_EQ(view().viewCtrl().isHidden(), entry.browserShown);
+    EXPECT_EQ(frame().browserToolBar()->isHidden(), !entry.browserShown);
+    EXPECT_EQ(enabled(CMainFrame::kBackToBrowser), entry.backAllowed);
+    // Nothing is loaded: the view commands wait for a drawing.
+    for (int command : {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut,
+                        CMainFrame::kZoomExtents})
+      EXPECT_FALSE(enabled(command)) << command;
+    EXPECT_FALSE(enabled(CMainFrame::kPreviousDrawing));
+    EXPECT_EQ(frame().commandAction(CMainFrame::kStartWithBrowser)->isChecked(), entry.browserShown);
+    m_app.reset();
+  }
+}
+
+TEST_F(MainFrameTest, StartWithBrowserToggleIsKeptInTheSettingsFile)
+{
+  start();
+  ASSERT_FALSE(view().startWithBrowser());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kStartWithBrowser));
+  EXPECT_TRUE(frame().commandAction(CMainFrame::kStartWithBrowser)->isChecked());
+  m_app.reset();
+
+  ViewerSettings read;
+  ColorIndexValues widths;
+  readSettingsFile(settingsFilePath(), read, widths);
+  EXPECT_EQ(read.startWithBrowser, 1);
+}
+
+}

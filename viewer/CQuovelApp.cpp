@@ -1,0 +1,223 @@
+#include "viewer/CQuovelApp.h"
+
+#include "viewer/CLayerComboBox.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/CPQDwgCtrl.h"
+#include "viewer/CQuovel2005View.h"
+#include "viewer/RegistrySettings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTranslator>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+CQuovelApp* theApp = nullptr;
+MessageBoxHook messageBoxHook;
+
+// The single-key shortcuts on the active drawing control.
+struct KeyCommand
+{
+  int key;
+  void (CPQDwgCtrl::*command)();
+};
+constexpr KeyCommand kKeyCommands[] = {
+    {Qt::Key_A, &CPQDwgCtrl::zoomExtents},   {Qt::Key_F, &CPQDwgCtrl::toggleFullScreen},
+    {Qt::Key_P, &CPQDwgCtrl::startPan},      {Qt::Key_R, &CPQDwgCtrl::startPan},
+    {Qt::Key_W, &CPQDwgCtrl::startZoomWindow},
+};
+
+// The territories of the German user locales that select the German catalogue.
+constexpr std::array kGermanTerritories = {QLocale::Germany, QLocale::Switzerland, QLocale::Austria,
+                                           QLocale::Luxembourg, QLocale::Liechtenstein};
+
+// The drawing is left alone while a modal dialog of the program runs or a menu is open
+// (its letters choose its items).
+bool dialogRunning(const CPQDwgCtrl& control)
+{
+  return control.dialogOpen() || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+QWidget* messageParent() { return theApp ? theApp->mainFrame() : nullptr; }
+
+}
+
+DialogOpenScope::DialogOpenScope()
+    : m_control(CPQDwgCtrl::getActiveDwgCtrl())
+    , m_wasOpen(m_control && m_control->dialogOpen())
+{
+  if (m_control)
+    m_control->setDialogOpen(true);
+}
+
+DialogOpenScope::~DialogOpenScope()
+{
+  if (m_control)
+    m_control->setDialogOpen(m_wasOpen);
+}
+
+void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook = std::move(hook); }
+
+void showMessageBox(const QString& text)
+{
+  if (messageBoxHook) {
+    messageBoxHook(text);
+    return;
+  }
+  const DialogOpenScope dialogOpen;
+  QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, QMessageBox::Ok, messageParent());
+  box.exec();
+}
+
+CQuovelApp::CQuovelApp()
+    : m_languageMode(loadLanguageMode())
+{
+  theApp = this;
+  qApp->installEventFilter(this);
+}
+
+CQuovelApp::~CQuovelApp()
+{
+  qApp->removeEventFilter(this);
+  // The frame goes first: it writes the language mode on its way out.
+  m_frame.reset();
+  if (m_translatorInstalled)
+    QCoreApplication::removeTranslator(m_translator.get());
+  if (theApp == this)
+    theApp = nullptr;
+}
+
+CQuovelApp* CQuovelApp::instance() { return theApp; }
+
+const QString& CQuovelApp::title()
+{
+  static const QString text = QStringLiteral("Quovel2005");
+  return text;
+}
+
+const QString& CQuovelApp::languageFailureText()
+{
+  static const QString text = QStringLiteral("Can not found resource dll.");
+  return text;
+}
+
+bool CQuovelApp::germanWanted(int languageMode, const QLocale& userLocale)
+{
+  if (languageMode == 1)
+    return true;
+  return languageMode == -1 && userLocale.language() == QLocale::German &&
+         std::find(kGermanTerritories.begin(), kGermanTerritories.end(), userLocale.territory()) !=
+             kGermanTerritories.end();
+}
+
+bool CQuovelApp::loadLanguageLibrary()
+{
+  if (!m_translator) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QCoreApplication::applicationDirPath() + QStringLiteral("/lang/De.qm"))) {
+      showMessageBox(languageFailureText());
+      return false;
+    }
+    m_translator = std::move(translator);
+  }
+  if (!m_translatorInstalled)
+    m_translatorInstalled = QCoreApplication::installTranslator(m_translator.get());
+  m_languageMode = 1;
+  return true;
+}
+
+bool CQuovelApp::switchLanguage(int mode)
+{
+  if (mode == 1)
+    return loadLanguageLibrary();
+  if (m_translatorInstalled)
+    QCoreApplication::removeTranslator(m_translator.get());
+  m_translatorInstalled = false;
+  m_languageMode = 0;
+  return true;
+}
+
+bool CQuovelApp::InitInstance(const QLocale& userLocale)
+{
+  if (germanWanted(m_languageMode, userLocale))
+    loadLanguageLibrary();
+  QCoreApplication::setOrganizationName(QStringLiteral("Parlinq"));
+  QCoreApplication::setApplicationName(title());
+  m_frame = std::make_unique<CMainFrame>();
+  m_frame->view()->initialUpdate();
+  m_frame->show();
+  m_frame->showMaximized();
+  // The drawing is fitted to the window at its maximised size.
+  QCoreApplication::processEvents();
+  if (m_pendingOpen) {
+    m_pendingOpen = false;
+    m_frame->openFromCommandLine(m_pendingPath);
+  }
+  return true;
+}
+
+void CQuovelApp::OpenDocumentFile(const QString& path)
+{
+  m_pendingOpen = true;
+  m_pendingPath = path;
+}
+
+void CQuovelApp::OnAppAbout()
+{
+  const DialogOpenScope dialogOpen;
+  QMessageBox box(QMessageBox::NoIcon, title(),
+                  QStringLiteral("<b>Quovel 2007</b><br>Version 0.1<br><br>A viewer of DWG, DXF and DWF drawings, "
+                                 "on its own drawing-database toolkit."),
+                  QMessageBox::Ok, m_frame.get());
+  box.exec();
+}
+
+bool CQuovelApp::eventFilter(QObject* watched, QEvent* event)
+{
+  // While the layer list is dropped down, everything goes its usual way.
+  if (!watched->isWidgetType() || CLayerComboBox::openCombo())
+    return false;
+  if (event->type() == QEvent::Wheel)
+    return filterWheel(event);
+  if (event->type() == QEvent::KeyPress)
+    return filterKey(event);
+  return false;
+}
+
+bool CQuovelApp::filterWheel(QEvent* event)
+{
+  const auto* wheel = static_cast<QWheelEvent*>(event);
+  CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
+  if (!control || control->wheelBusy() || dialogRunning(*control))
+    return false;
+  const WheelTurn turn{wheel->timestamp(), wheel->globalPosition(), wheel->angleDelta()};
+  if (m_wheelSeen && turn == m_lastWheel)
+    return false;
+  m_wheelSeen = true;
+  m_lastWheel = turn;
+  const QPoint screen = wheel->globalPosition().toPoint();
+  control->zoomByWheel(screen.x(), screen.y(), wheel->angleDelta().y());
+  // The turn goes on to the window under the cursor as well.
+  return false;
+}
+
+bool CQuovelApp::filterKey(QEvent* event)
+{
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    return false;
+  CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
+  if (!control || dialogRunning(*control))
+    return false;
+  for (const KeyCommand& command : kKeyCommands)
+    if (key->key() == command.key) {
+      (control->*command.command)();
+      return true;
+    }
+  return false;
+}
