@@ -1,43 +1,31 @@
 #include "viewer/CQuovel2005View.h"
 
 #include "database/drawing/QvDbDatabase.h"
-#include "database/host/FileStreamBase.h"
 #include "viewer/browser/CFileBrowserList.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/RegistrySettings.h"
-#include "viewer/ViewerHostAppServices.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-QString toQString(const QvString& text) { return QString::fromUtf16(text.text(), text.length()); }
-
-}
-
-QString openFailureReason(const QString& path)
+// Why the drawing at the path did not open, in words for a message box.
+QString openFailureReason(const QString& path, const CPQDwgCtrl& control)
 {
   const QFileInfo file(path);
   if (!file.exists())
     return QStringLiteral("The file does not exist.");
   if (!file.isFile() || !file.isReadable())
     return QStringLiteral("The file cannot be read.");
-  CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
-  if (control && !path.endsWith(QStringLiteral(".dwf"), Qt::CaseInsensitive)) {
-    // The control drops the toolkit's error; reading again tells what it was.
-    try {
-      control->services().hostServices().openDrawingFile(QvString::fromUtf8(path.toUtf8().toStdString()), false,
-                                                         false, kShareDenyNone, QvString());
-    }
-    catch (const QvError& error) {
-      return toQString(error.messageText());
-    }
-  }
+  if (!control.lastOpenError().isEmpty())
+    return control.lastOpenError();
   return QStringLiteral("The drawing could not be read.");
+}
+
 }
 
 CQuovel2005View::CQuovel2005View(CMainFrame* frame)
@@ -115,7 +103,7 @@ bool CQuovel2005View::openDrawingFile(const QString& path)
 {
   if (m_viewCtrl->openDrawing(path))
     return true;
-  showMessageBox(QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path)));
+  showMessageBox(QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path, drawingControl())));
   return false;
 }
 
