@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Quovel's two commands:
-#   ./build.sh run [drawing]   install what is missing, build, and start the program
+#   ./build.sh run [drawing]   install what is missing, build, and start the program (its
+#                              report of the drawing where no display is there)
 #   ./build.sh test            install what is missing, build with sanitizers, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -40,6 +41,11 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
     cmake --build build/release --parallel "$jobs"
+    # Without a display the window cannot open: report what the toolkit reads instead.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "No display: reporting the drawing instead of opening the window." >&2
+      exec build/release/quovel --report "$@"
+    fi
     exec build/release/quovel "$@"
     ;;
   test)
