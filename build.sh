@@ -10,10 +10,13 @@ packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-image-formats-plugins libpolyclipping-dev zlib1g-dev libminizip-dev libexpat1-dev
   libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev locales)
+# The program's menus and messages are Chinese: the window needs a font with those glyphs.
+run_packages=(fonts-wqy-microhei)
 
+# Installs what is missing of the packages named.
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -38,7 +41,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
   run)
     shift
-    install_missing
+    install_missing "${packages[@]}" "${run_packages[@]}"
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
     cmake --build build/release --parallel "$jobs"
     # Without a display the window cannot open: report what the toolkit reads instead.
@@ -49,7 +52,7 @@ case "${1:-}" in
     exec build/release/quovel "$@"
     ;;
   test)
-    install_missing
+    install_missing "${packages[@]}"
     ensure_test_locale
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
     cmake --build build/test --parallel "$jobs"
