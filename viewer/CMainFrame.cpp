@@ -10,6 +10,7 @@
 #include "viewer/CProgStatusBar.h"
 #include "viewer/CQuovel2005View.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
 
@@ -29,8 +30,6 @@
 namespace {
 
 CMainFrame* theMainFrame = nullptr;
-
-QString toQString(const QvString& text) { return QString::fromUtf16(text.text(), text.length()); }
 
 QString translated(const char* text) { return QCoreApplication::translate("CMainFrame", text); }
 

@@ -11,9 +11,11 @@
 #include "graphics/gs/QvRxDispatchImpl.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvBackgroundPalette.h"
+#include "runtime/QvResult.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
 #include "viewer/WaitCursor.h"
@@ -28,13 +30,6 @@
 namespace {
 
 CPQDwgCtrl* g_activeControl = nullptr;
-
-QvString toQvString(const QString& text)
-{
-  return QvString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
-}
-
-QString toQString(const QvString& text) { return QString::fromUtf16(text.text(), text.length()); }
 
 // Black on white: index 0 white, every other index black.
 const std::uint32_t* monochromePalette()
@@ -83,7 +78,6 @@ CPQDwgCtrl* CPQDwgCtrl::getActiveDwgCtrl()
 int CPQDwgCtrl::OpenDwg(const QString& path)
 {
   m_extentsTime = 0.0;
-  m_markupToolMode = 8;
   m_screenHelper = nullptr;
   m_context = nullptr;
   m_database = nullptr;
@@ -124,14 +118,12 @@ int CPQDwgCtrl::ImportDwf(const QString&)
 {
   m_screenHelper = nullptr;
   m_database = nullptr;
-  m_lastOpenError.clear();
+  m_extentsTime = 0.0;
   try {
     m_database = m_services.hostServices().makeDatabase(true, 0);
-    m_extentsTime = 0.0;
-    // The importer comes from its module, looked up by name. None is built into this
-    // program yet, so a package fails here and the new, empty drawing stays.
-    if (!moduleRegistry()->obtainModule(QvString(u"QvDwfImport"), true))
-      throw QvError(eNotImplemented);
+    // No package importer is built into this program yet: the package fails and the
+    // new, empty drawing stays.
+    m_lastOpenError = toQString(QvError(eNotImplemented).messageText());
   }
   catch (const QvError& error) {
     m_lastOpenError = toQString(error.messageText());

@@ -71,7 +71,7 @@ public:
   void toggleFullScreen();
   int fitToExtents();
   int zoomToWindowRect(const RECT& rect);
-  void panByPixels(int dx, int dy, bool printView = false);
+  void panByPixels(int dx, int dy);
   void zoomByWheel(int screenX, int screenY, int delta);
   void dragPanStep();
   // Whether a wheel zoom is running; wheel messages meanwhile are dropped.
@@ -140,7 +140,6 @@ private:
   void paintDevice();
   void finishZoomPan();
   void zoomByFactor(double factor);
-  void afterViewChange() {}
   // The pan cursor while panning, the zoom-window cursor while zooming to a window, else
   // the window's own.
   void updateCursor();
@@ -165,8 +164,6 @@ private:
   int m_justOpened = 0;
   double m_extentsTime = 0.0;
   int m_firstPaintPending = 1;
-  // Markup creation is not part of this control yet: always 8, none.
-  int m_markupToolMode = 8;
   int m_pendingOperation = -1;
   int m_wheelBusy = 0;
   int m_dialogOpen = 0;

@@ -8,6 +8,7 @@
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvResult.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvGsLayoutHelper.h"
@@ -56,7 +57,6 @@ bool livePanTime(double seconds)
 {
   return seconds > 0.0 && seconds < kLivePanSeconds;
 }
-
 
 }
 
@@ -129,9 +129,7 @@ void CPQDwgCtrl::zoomExtents()
   m_services.pushDrawMode(ViewerServices::kModeExtents);
   fitToExtents();
   invalidate();
-  m_markupToolMode = 8;
   m_services.popDrawMode();
-  afterViewChange();
 }
 
 void CPQDwgCtrl::zoomByFactor(double factor)
@@ -148,7 +146,6 @@ void CPQDwgCtrl::zoomByFactor(double factor)
   }
   invalidate();
   m_services.popDrawMode();
-  m_markupToolMode = 8;
 }
 
 void CPQDwgCtrl::zoomIn()
@@ -156,7 +153,6 @@ void CPQDwgCtrl::zoomIn()
   if (!m_database)
     return;
   zoomByFactor(2.0);
-  afterViewChange();
 }
 
 void CPQDwgCtrl::zoomOut()
@@ -164,7 +160,6 @@ void CPQDwgCtrl::zoomOut()
   if (!m_database)
     return;
   zoomByFactor(0.5);
-  afterViewChange();
 }
 
 void CPQDwgCtrl::startPan()
@@ -174,7 +169,6 @@ void CPQDwgCtrl::startPan()
   m_services.commandActive = 1;
   m_services.pushDrawMode(ViewerServices::kModePan);
   updateCursor();
-  m_markupToolMode = 8;
 }
 
 void CPQDwgCtrl::startZoomWindow()
@@ -183,7 +177,6 @@ void CPQDwgCtrl::startZoomWindow()
     return;
   m_services.commandActive = 1;
   m_services.pushDrawMode(ViewerServices::kModeZoomWindow);
-  m_markupToolMode = 8;
   updateCursor();
   m_pendingOperation = 4;
 }
@@ -223,11 +216,8 @@ int CPQDwgCtrl::zoomToWindowRect(const RECT& rect)
   return 1;
 }
 
-void CPQDwgCtrl::panByPixels(int dx, int dy, bool printView)
+void CPQDwgCtrl::panByPixels(int dx, int dy)
 {
-  // Printing keeps a view of its own; the screen's view is not moved for it.
-  if (printView)
-    return;
   QvGsBaseVectorizeView* view = firstView();
   if (!view)
     return;
@@ -245,10 +235,8 @@ void CPQDwgCtrl::zoomByWheel(int screenX, int screenY, int delta)
   if (!m_screenHelper)
     return;
   const QPoint cursor = mapFromGlobal(QPoint(screenX, screenY));
-  if (!rect().contains(cursor, true)) {
-    afterViewChange();
+  if (!rect().contains(cursor, true))
     return;
-  }
   const QvGePoint3d underCursor = windowToWorld(cursor.x(), cursor.y());
   m_wheelBusy = 1;
   double factor = 0.0;
@@ -262,7 +250,6 @@ void CPQDwgCtrl::zoomByWheel(int screenX, int screenY, int delta)
     panByPixels(cursor.x() - moved.x, cursor.y() - moved.y);
   }
   m_wheelBusy = 0;
-  afterViewChange();
 }
 
 bool CPQDwgCtrl::wheelBusy() const
@@ -282,7 +269,7 @@ void CPQDwgCtrl::switchLayout(const QString& name)
   if (!m_database)
     return;
   try {
-    m_database->setCurrentLayout(QvString(reinterpret_cast<const char16_t*>(name.utf16()), int(name.size())));
+    m_database->setCurrentLayout(toQvString(name));
     SetupDevice(1);
     fitToExtents();
   }
@@ -292,17 +279,14 @@ void CPQDwgCtrl::switchLayout(const QString& name)
   setOutputToClient();
   m_layoutName = name;
   redrawNow();
-  m_markupToolMode = 8;
 }
 
 void CPQDwgCtrl::finishZoomPan()
 {
   switch (m_services.mode) {
   case ViewerServices::kModePan:
-    if (std::abs(m_dragEnd.x - m_dragStart.x) <= kPanSlack && std::abs(m_dragEnd.y - m_dragStart.y) <= kPanSlack) {
-      afterViewChange();
+    if (std::abs(m_dragEnd.x - m_dragStart.x) <= kPanSlack && std::abs(m_dragEnd.y - m_dragStart.y) <= kPanSlack)
       return;
-    }
     panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
     invalidate();
     break;
@@ -313,14 +297,11 @@ void CPQDwgCtrl::finishZoomPan()
   case ViewerServices::kModeZoomIn:
   case ViewerServices::kModeZoomOut:
     m_services.pushDrawMode(ViewerServices::kModeNone);
-    afterViewChange();
     return;
   default:
-    afterViewChange();
     return;
   }
   m_pendingOperation = -1;
-  afterViewChange();
 }
 
 void CPQDwgCtrl::updateCursor()
@@ -361,7 +342,7 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const bool middleOnly = buttons == Qt::MiddleButton;
   const bool leftOnly = buttons == Qt::LeftButton;
   if (livePanTime(m_extentsTime) &&
-      (middleOnly || (leftOnly && m_services.mode == ViewerServices::kModePan && m_markupToolMode == 8))) {
+      (middleOnly || (leftOnly && m_services.mode == ViewerServices::kModePan))) {
     m_dragEnd = at;
     dragPanStep();
     m_dragStart = m_dragEnd = at;

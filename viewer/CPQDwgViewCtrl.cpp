@@ -2,6 +2,7 @@
 
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "views/QvDbLayout.h"
 
@@ -13,11 +14,6 @@
 namespace {
 
 const QString kModelTab = QStringLiteral("Model");
-
-QString toQString(const QvString& text)
-{
-  return QString::fromUtf16(text.text(), text.length());
-}
 
 }
 

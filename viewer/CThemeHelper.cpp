@@ -3,6 +3,7 @@
 #include "runtime/QvAnsiString.h"
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvString.h"
+#include "viewer/QtStrings.h"
 
 #include <array>
 
@@ -121,8 +122,7 @@ QImage CThemeHelper::loadStyleBitmap(const QString& fileName) const
 
 std::string CThemeHelper::styleBitmapName(const QString& fileName)
 {
-  const QvString wide(reinterpret_cast<const char16_t*>(fileName.utf16()), int(fileName.size()));
-  const QvAnsiString narrow(wide, kDefaultNarrowCodePage);
+  const QvAnsiString narrow(toQvString(fileName), kDefaultNarrowCodePage);
   std::string name(narrow.text(), std::size_t(narrow.length()));
   for (char& c : name)
     if (c == '\\' || c == '.')

@@ -2,6 +2,7 @@
 
 #include "platform/win32/RegistryKey.h"
 #include "runtime/QvString.h"
+#include "viewer/QtStrings.h"
 
 #include <QString>
 
@@ -134,7 +135,7 @@ void associateExtension(const char16_t* extension)
   RegistryKey key;
   if (key.open(HKEY_CLASSES_ROOT, extension, KEY_READ) == ERROR_SUCCESS) {
     const std::optional<QvString> value = defaultValueOf(extension);
-    if (!value || !QString::fromUtf16(value->text(), value->length()).trimmed().isEmpty())
+    if (!value || !toQString(*value).trimmed().isEmpty())
       return;
   }
   if (key.create(HKEY_CLASSES_ROOT, extension) == ERROR_SUCCESS)

@@ -13,6 +13,7 @@
 #include "entities/QvDbViewport.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvColorTable.h"
 #include "runtime/QvRuntimeFixture.h"
@@ -41,16 +42,6 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-
-std::vector<std::uint32_t> indexPalette()
-{
-  std::vector<std::uint32_t> palette(kColorTableSize);
-  for (int i = 1; i < kColorTableSize; ++i) {
-    const std::uint32_t rgb = colorOfIndex(i);
-    palette[std::size_t(i)] = RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
-  }
-  return palette;
-}
 
 // The device's pixels, top-down.
 std::vector<COLORREF> pixelsOf(const ExGsGDIBitmapVectorizeDevice& device)
@@ -127,41 +118,9 @@ QvDbObjectId addViewport(const QvDbObjectId& blockId, const QvGePoint2d& centre,
   return viewport->selfId();
 }
 
-class LayoutHelperTest : public RuntimeTest
+class LayoutHelperTest : public SampleDeviceTest
 {
 protected:
-  void SetUp() override
-  {
-    RuntimeTest::SetUp();
-    databaseModule = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
-    graphics = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
-    host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-  }
-  void TearDown() override
-  {
-    host = nullptr;
-    graphics = nullptr;
-    if (databaseModule)
-      moduleRegistry()->dropModule(databaseModule->loadName());
-    RuntimeTest::TearDown();
-  }
-
-  QvSmartPtr<QvDbDatabase> read(const char* name)
-  {
-    return host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
-  }
-
-  // A bitmap device of the test's size on black, with the colour-index palette.
-  QvSmartPtr<QvGsDevice> newBitmapDevice()
-  {
-    QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*graphics).newBitmapDevice();
-    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    const std::vector<std::uint32_t> palette = indexPalette();
-    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
-    bitmap.setBackground(0);
-    return device;
-  }
-
   // The drawing's current layout behind its helper on a bitmap device of the test's size.
   struct LayoutOnBitmap
   {
@@ -181,10 +140,6 @@ protected:
     shown->helper = makeActiveLayoutHelper(shown->bitmap, &shown->context);
     return shown;
   }
-
-  QvRxModule* databaseModule = nullptr;
-  QvSmartPtr<QvRxModule> graphics;
-  QvSmartPtr<QvDbHostAppServices> host;
 };
 
 TEST_F(LayoutHelperTest, ModelLayoutDrawsWhatTheDeviceDrawsForModelSpace)

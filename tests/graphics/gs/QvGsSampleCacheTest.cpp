@@ -8,6 +8,7 @@
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/RecordingView.h"
+#include "graphics/gs/SampleDeviceTestSupport.h"
 #include "graphics/gs/TestGsModule.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDynamicLinker.h"
@@ -29,31 +30,7 @@ QvSmartPtr<QvGiDrawable> openForCache(const QvDbObjectId& id)
   return QvSmartPtr<QvGiDrawable>(id.fetchObject(kForRead));
 }
 
-class SampleCacheTest : public RuntimeTest
-{
-protected:
-  void SetUp() override
-  {
-    RuntimeTest::SetUp();
-    m_module = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
-    m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-  }
-  void TearDown() override
-  {
-    m_host = nullptr;
-    if (m_module)
-      moduleRegistry()->dropModule(m_module->loadName());
-    RuntimeTest::TearDown();
-  }
-
-  QvSmartPtr<QvDbDatabase> read(const char* name)
-  {
-    return m_host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
-  }
-
-  QvRxModule* m_module = nullptr;
-  QvSmartPtr<QvDbHostAppServices> m_host;
-};
+using SampleCacheTest = SampleDeviceTest;
 
 void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, double tolerance, const char* what)
 {

@@ -8,6 +8,7 @@
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/QvRasterEncoder.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvColorTable.h"
@@ -30,17 +31,6 @@
 // the box the drawing's extents give on the device.
 
 namespace {
-
-// The palette of the colour indexes on a black background.
-std::vector<std::uint32_t> indexPalette()
-{
-  std::vector<std::uint32_t> palette(kColorTableSize);
-  for (int i = 1; i < kColorTableSize; ++i) {
-    const std::uint32_t rgb = colorOfIndex(i);
-    palette[std::size_t(i)] = RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
-  }
-  return palette;
-}
 
 // The rows of the device's picture in the layout of a decoded raster.
 QvDecodedRaster pictureOf(const QvGiRasterImage& image)
@@ -75,25 +65,9 @@ struct Rendering
   bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && drawn[std::size_t(y * width + x)]; }
 };
 
-class SampleRenderTest : public RuntimeTest
+class SampleRenderTest : public SampleDeviceTest
 {
 protected:
-  void SetUp() override
-  {
-    RuntimeTest::SetUp();
-    database = obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule);
-    graphics = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
-    host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-  }
-  void TearDown() override
-  {
-    host = nullptr;
-    graphics = nullptr;
-    if (database)
-      moduleRegistry()->dropModule(database->loadName());
-    RuntimeTest::TearDown();
-  }
-
   // The sample's model space drawn whole, with thin lines, by a new bitmap device of the
   // size in the plan view the placement makes of the extents.
   Rendering render(const char* name, int width, int height,
@@ -102,8 +76,7 @@ protected:
     Rendering result;
     result.width = width;
     result.height = height;
-    const QvSmartPtr<QvDbDatabase> drawing =
-        host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
+    const QvSmartPtr<QvDbDatabase> drawing = read(name);
     const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
     QvStaticRxObject<QvGiContextForDbDatabase> context;
     context.bindDatabase(drawing.get());
@@ -117,10 +90,8 @@ protected:
         return result;
       }
     }
-    QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*graphics).newBitmapDevice();
+    QvSmartPtr<QvGsDevice> device = newBitmapDevice();
     auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    const std::vector<std::uint32_t> palette = indexPalette();
-    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
     bitmap.setDrawingContext(&context);
     bitmap.setOutputRect(GsDeviceRect{0, height, width, 0});
     QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
@@ -141,10 +112,6 @@ protected:
     context.bindDatabase(nullptr);
     return result;
   }
-
-  QvRxModule* database = nullptr;
-  QvSmartPtr<QvRxModule> graphics;
-  QvSmartPtr<QvDbHostAppServices> host;
 };
 
 QvGePoint3d centreOf(const QvGeExtents3d& extents)
