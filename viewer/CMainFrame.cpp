@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -207,6 +208,20 @@ CMainFrame::CMainFrame()
   setCentralWidget(m_view);
   m_statusBar->showProgress(0);
   updateCommands();
+  setGeometry(defaultNormalGeometry());
+}
+
+QRect CMainFrame::defaultNormalGeometry()
+{
+  // Where the window system does not maximise (no window manager, some tiling ones) the
+  // window keeps its normal size: most of the screen, centred, rather than its size hint.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return QRect(0, 0, 1024, 768);
+  const QRect available = screen->availableGeometry();
+  QRect rect(QPoint(), available.size() * 0.9);
+  rect.moveCenter(available.center());
+  return rect;
 }
 
 CMainFrame::~CMainFrame()

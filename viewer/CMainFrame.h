@@ -98,6 +98,7 @@ protected:
 private:
   struct CommandInfo;
   static const CommandInfo* commandInfo(int command);
+  static QRect defaultNormalGeometry();
   bool commandEnabled(int command) const;
   void createActions();
   void createMenus();

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QUrl>
 
 #include <fstream>
@@ -63,6 +64,20 @@ protected:
 
   bool enabled(int command) const { return frame().commandAction(command)->isEnabled(); }
 };
+
+// Where the window system does not maximise, the frame keeps its normal size: most of
+// the screen, never the few pixels its tool bars and menus ask for.
+TEST_F(MainFrameTest, NormalSizeCoversMostOfTheScreen)
+{
+  start();
+  frame().showNormal();
+  settle();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect normal = frame().normalGeometry();
+  EXPECT_GE(normal.width(), available.width() * 3 / 4);
+  EXPECT_GE(normal.height(), available.height() * 3 / 4);
+  EXPECT_TRUE(available.contains(normal.center()));
+}
 
 // Every sample opened from the command line shows in the window and follows the frame's
 // view commands, its layer box and its layout tabs.
