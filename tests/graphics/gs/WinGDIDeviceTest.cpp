@@ -638,10 +638,11 @@ public:
 TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
-  auto& gdiView = dynamic_cast<ExGDIVectorizeView&>(*view);
   Filler filler;
-  const auto drawFiller = [&](QvGiWorldDraw&) {
-    gdiView.ownerDrawDc(QvGePoint3d(-8, -8, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false, true);
+  // Through the viewport geometry of a per-viewport drawing.
+  const auto drawFiller = [&](QvGiViewportDraw& draw) {
+    draw.viewportGeometry().viewOwnerDraw(QvGePoint3d(-8, -8, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0),
+                                          filler, false, true);
   };
   const auto frame = [&] {
     bitmap.invalidateAll();
@@ -649,7 +650,7 @@ TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
     return std::pair{pixel(bitmap, 32, 32) == kGreen, pixel(bitmap, 20, 32) == kGreen};
   };
   // Drawn at once into the box the parallelogram covers, here from pixel 24 to 40.
-  sketch.draw = drawFiller;
+  sketch.drawPerViewport = drawFiller;
   EXPECT_EQ(frame(), std::pair(true, false));
   // Not while drawing for highlighting.
   bitmap.propertyDictionary()->setItem(QvString(u"DrawSelection"), boolValue(true).get());
@@ -662,7 +663,7 @@ TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
   const QvSmartPtr<QvGsModel> model = bitmap.newModel();
   view->removeAllDrawables();
   int draws = 0;
-  sketch.draw = [&](QvGiWorldDraw& draw) {
+  sketch.drawPerViewport = [&](QvGiViewportDraw& draw) {
     ++draws;
     drawFiller(draw);
   };
