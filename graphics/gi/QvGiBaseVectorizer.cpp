@@ -82,8 +82,7 @@ private:
 };
 
 // A geometry interface of the vectorizer, passing every call to the vectorizer.
-template <class Interface>
-class QvGiBaseVectorizer::GeometryForwarder : public Interface
+template <class Interface> class QvGiBaseVectorizer::GeometryForwarder : public Interface
 {
 public:
   explicit GeometryForwarder(QvGiBaseVectorizer& owner)

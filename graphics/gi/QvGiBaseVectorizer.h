@@ -214,8 +214,8 @@ public:
   virtual void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                             const QvGiMetafile& metafile, bool firstFlag, bool secondFlag);
   // Nothing here: a device view that draws such objects replaces it.
-  virtual void viewOwnerDraw(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&,
-                             const QvGiSelfGdiDrawable&, bool, bool)
+  virtual void viewOwnerDraw(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const QvGiSelfGdiDrawable&,
+                             bool, bool)
   {
   }
   // Draws the drawable inside the current one, under a descriptor of its own; where the
@@ -262,8 +262,7 @@ protected:
 
 private:
   class TraitsPort;
-  template <class Interface>
-  class GeometryForwarder;
+  template <class Interface> class GeometryForwarder;
   class GeometryPort;
   class ViewportGeometryPort;
   class ViewportDrawPort;

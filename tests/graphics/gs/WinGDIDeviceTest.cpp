@@ -433,8 +433,8 @@ TEST_F(GdiDeviceTest, EyeAndDevicePointsOfAViewportDrawingLandOnTheirPixels)
   sketch.drawPerViewport = [&](QvGiViewportDraw& draw) {
     QvGiViewport& viewport = draw.viewport();
     EXPECT_TRUE(viewport.cameraTarget().coincides(target));
-    EXPECT_TRUE(multiplyMatrixPoint(viewport.modelToEyeTransform(), QvGePoint3d(90, 50, 0))
-                    .coincides(QvGePoint3d(-10, 0, 0)));
+    EXPECT_TRUE(
+        multiplyMatrixPoint(viewport.modelToEyeTransform(), QvGePoint3d(90, 50, 0)).coincides(QvGePoint3d(-10, 0, 0)));
     draw.traitsInterface().setColorIndex(1);
     const QvGePoint3d eyeLine[] = {{-10, 0, 0}, {10, 0, 0}};
     draw.viewportGeometry().viewPolylineA(2, eyeLine);
