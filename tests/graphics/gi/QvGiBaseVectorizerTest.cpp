@@ -506,6 +506,26 @@ TEST_F(VectorizerTest, ClipBoundariesCutWhatFollowsAndNestedOnesCutToBoth)
     EXPECT_NEAR(std::max(f.sink[i].points[0].x, f.sink[i].points[1].x), expectedX[i][1], 1e-9);
   }
 
+  // A boundary in a clip space of its own, here moved by 100 along x, with a front plane
+  // at z = 1 there: what lies in front is dropped.
+  f.sink.clear();
+  QvGiClipBoundary moved = outer;
+  moved.toClipSpace = QvGeMatrix4x4::translationOf(QvGeVector3d(-100, 0, 0));
+  moved.frontClip = true;
+  moved.frontZ = 1.0;
+  const QvGePoint3d far[] = {{80, 0, 0}, {120, 0, 0}};
+  const QvGePoint3d raised[] = {{80, 0, 5}, {120, 0, 5}};
+  probe.draw = [&](QvGiWorldDraw& draw) {
+    draw.worldGeometry().beginClipBoundary(moved);
+    draw.worldGeometry().drawPolyline(2, far);
+    draw.worldGeometry().drawPolyline(2, raised);
+    draw.worldGeometry().endClipBoundary();
+  };
+  f.vectorizer.drawNested(&probe);
+  ASSERT_EQ(f.sink.kinds(), "polyline");
+  EXPECT_NEAR(std::min(f.sink[0].points[0].x, f.sink[0].points[1].x), 90, 1e-9);
+  EXPECT_NEAR(std::max(f.sink[0].points[0].x, f.sink[0].points[1].x), 110, 1e-9);
+
   // With kModeDrawInvisible the boundary itself is drawn: a closed rectangle in colour 7,
   // after which the drawable's colour is in force again.
   f.sink.clear();
