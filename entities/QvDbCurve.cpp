@@ -1,5 +1,6 @@
 #include "entities/QvDbCurve.h"
 
+#include "entities/QvDbCurvePE.h"
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeParamRange.h"
 
@@ -22,6 +23,12 @@ bool outsideRange(const QvGeParamRange& range, double parameter)
          (range.boundedAbove && parameter > range.upper + slack);
 }
 
+}
+
+int QvDbCurve::splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& pieces) const
+{
+  const QvSmartPtr<QvDbCurvePE> extension(kQvNoCheck, this);
+  return extension ? extension->splitAtParameters(this, parameters, pieces) : eNotImplemented;
 }
 
 bool QvDbCurve::isClosedCurve() const

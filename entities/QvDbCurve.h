@@ -49,12 +49,9 @@ class QvDbCurve : public QvDbEntity
   virtual int secondDerivative(double parameter, QvGeVector3d& derivative) const { return eNotImplemented; }
   // The area the closed curve bounds (an open one: closed by its chord).
   virtual int areaOut(double& area) const { return eNotImplemented; }
-  // New curves of the pieces between the sorted parameters, appended to the array; no
-  // curve of the toolkit serves it yet.
-  virtual int splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& pieces) const
-  {
-    return eNotImplemented;
-  }
+  // New curves of the pieces between the sorted parameters, appended to the array. The
+  // base forwards to the class's QvDbCurvePE extension: eNotImplemented without one.
+  virtual int splitAtParameters(const QvGeDoubleArray& parameters, QvArray<QvRxObjectPtr>& pieces) const;
 
 protected:
   explicit QvDbCurve(QvDbObjectImpl* impl)

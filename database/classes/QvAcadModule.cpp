@@ -31,6 +31,7 @@
 #include "database/text/QvDbUserIO.h"
 #include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbCurvePE.h"
 #include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
@@ -258,7 +259,7 @@ constexpr Routine kExtensionClasses[] = {
     &QvDbGripPointsPE::registerClass,
     &QvDbEvalWatcherPE::registerClass,
     &qvpending::QvDbDimensionRecomputePELoader::registerClass,
-    &qvpending::QvDbCurvePE::registerClass,
+    &QvDbCurvePE::registerClass,
     &qvpending::QvFdFieldEvaluator::registerClass,
     &qvpending::QvFdFieldEvaluatorLoader::registerClass,
     &qvpending::QvFdFieldReactor::registerClass,
@@ -290,7 +291,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvFdFieldReactor::unregisterClass,
     &qvpending::QvFdFieldEngine::unregisterClass,
     &qvpending::QvFdFieldResult::unregisterClass,
-    &qvpending::QvDbCurvePE::unregisterClass,
+    &QvDbCurvePE::unregisterClass,
     &qvpending::QvDbDimensionRecomputePELoader::unregisterClass,
     &QvDbEvalWatcherPE::unregisterClass,
     &QvDbEntityWithGrDataPE::unregisterClass,

@@ -268,10 +268,6 @@ QV_PENDING_CLASS(QvDbSelectionFilter, QvRxObject)
 QV_PENDING_CLASS(QvDbParametrizedSFilter, QvDbSelectionFilter)
 QV_PENDING_CLASS(QvDbSelectionMethod, QvRxObject)
 QV_PENDING_CLASS(QvDbVisualSelection, QvDbSelectionMethod)
-
-// Protocol extensions of entities.
-QV_PENDING_CLASS(QvDbCurvePE, QvRxObject)
-
 }
 
 #undef QV_PENDING_CLASS

@@ -58,10 +58,10 @@ double QvGiContextForDbDatabase::linetypeScale() const
   return drawing ? drawing->databaseImpl()->header().LTSCALE : 1.0;
 }
 
-std::uint16_t QvGiContextForDbDatabase::isolineCount() const
+std::int32_t QvGiContextForDbDatabase::isolineCount() const
 {
   const QvDbDatabase* drawing = database();
-  return drawing ? std::uint16_t(drawing->databaseImpl()->header().ISOLINES) : 4;
+  return drawing ? drawing->databaseImpl()->header().ISOLINES : kDefaultIsolineCount;
 }
 
 std::uint16_t QvGiContextForDbDatabase::circleZoomPercent(const QvDbObjectId& viewportId) const

@@ -52,7 +52,7 @@ class QvGiContextForDbDatabase : public QvGiContext
   double linetypeScale() const;
   // The same LTSCALE, which the graphics interface multiplies every linetype scale by.
   double globalLinetypeScale() const override { return linetypeScale(); }
-  std::uint16_t isolineCount() const;
+  std::int32_t isolineCount() const override;
   bool isPlotGeneration() const override { return (m_flags & kForPlotting) != 0; }
   // The circle zoom percent of the viewport object; 100 for a null id or an object that
   // cannot be opened, eNotThatKindOfClass for an object that is not a viewport.

@@ -1,6 +1,7 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiModelToViewProc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@ public:
   void setLinetypeId(const QvDbObjectId& linetypeId) override { m_owner.setLinetypeId(linetypeId); }
   void setSubentMarker(std::int32_t marker) override { m_owner.setSubentMarker(marker); }
   void setFillKind(int fillKind) override { m_owner.setFillKind(fillKind); }
+  void setFillBasePlane(const QvGePlane* plane) override { m_owner.setFillBasePlane(plane); }
   void setLwValue(std::int32_t lineweight) override { m_owner.setLwValue(lineweight); }
   void setDashScale(double linetypeScale) override { m_owner.setDashScale(linetypeScale); }
   void setExtrusionDepth(double thickness) override { m_owner.setExtrusionDepth(thickness); }
@@ -68,8 +70,9 @@ public:
   double dashScale() const override { return traits().linetypeScale; }
   double extrusionDepth() const override { return traits().thickness; }
   int plotStyleType() const override { return traits().plotStyleType; }
-  QvDbObjectId plotStyleId() const override { return traits().plotStyleId; }
+  QvDbObjectId plotStyleRefId() const override { return traits().plotStyleId; }
   int fillKind() const override { return traits().fillKind; }
+  bool fillBasePlane(QvGePlane& plane) const override { return m_owner.fillBasePlane(plane); }
   QvDbObjectId materialId() const override { return traits().materialId; }
 
 private:
@@ -78,11 +81,11 @@ private:
   QvGiBaseVectorizer& m_owner;
 };
 
-// The world geometry of the vectorizer, passing every call to the vectorizer.
-class QvGiBaseVectorizer::GeometryPort final : public QvGiWorldGeometry
+// A geometry interface of the vectorizer, passing every call to the vectorizer.
+template <class Interface> class QvGiBaseVectorizer::GeometryForwarder : public Interface
 {
 public:
-  explicit GeometryPort(QvGiBaseVectorizer& owner)
+  explicit GeometryForwarder(QvGiBaseVectorizer& owner)
       : m_owner(owner)
   {
   }
@@ -150,15 +153,85 @@ public:
     m_owner.drawEllipticArc(arc, endPoints, arcType);
   }
   bool drawNested(const QvGiDrawable* drawable) override { return m_owner.drawNested(drawable); }
+  void beginClipBoundary(const QvGiClipBoundary& boundary) override { m_owner.beginClipBoundary(boundary); }
+  void endClipBoundary() override { m_owner.endClipBoundary(); }
   void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second) override
   {
     m_owner.drawWorldLine(first, second);
   }
   const QvGiPathNode* currentDrawableDesc() const override { return m_owner.currentDrawableDesc(); }
+
+protected:
+  QvGiBaseVectorizer& m_owner;
+};
+
+class QvGiBaseVectorizer::GeometryPort final : public GeometryForwarder<QvGiWorldGeometry>
+{
+public:
+  using GeometryForwarder::GeometryForwarder;
   void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override
   {
     m_owner.reportExtents(minimum, maximum);
   }
+};
+
+class QvGiBaseVectorizer::ViewportGeometryPort final : public GeometryForwarder<QvGiViewportGeometry>
+{
+public:
+  using GeometryForwarder::GeometryForwarder;
+  void viewPolylineA(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolylineA(count, points); }
+  void viewPolygonA(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolygonA(count, points); }
+  void viewPolylineB(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolylineB(count, points); }
+  void viewPolygonB(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolygonB(count, points); }
+  void viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override
+  {
+    m_owner.viewRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade);
+  }
+  void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override
+  {
+    m_owner.viewMetafile(origin, u, v, metafile, firstFlag, secondFlag);
+  }
+  void viewOwnerDraw(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                     const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override
+  {
+    m_owner.viewOwnerDraw(origin, u, v, drawable, dcAligned, clippingAllowed);
+  }
+};
+
+// The viewport draw of the vectorizer: the common answers are the vectorizer's, the
+// geometry its viewport geometry.
+class QvGiBaseVectorizer::ViewportDrawPort final : public QvGiViewportDraw
+{
+public:
+  explicit ViewportDrawPort(QvGiBaseVectorizer& owner)
+      : m_owner(owner)
+  {
+  }
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+
+  int regenKind() const override { return m_owner.regenKind(); }
+  bool abortRequested() const override { return m_owner.abortRequested(); }
+  QvGiSubEntityTraits& traitsInterface() const override { return m_owner.traitsInterface(); }
+  QvGiContext* drawContext() const override { return m_owner.drawContext(); }
+  QvGiGeometry& geometryInterface() const override { return m_owner.viewportGeometry(); }
+  bool draggingActive() const override { return m_owner.draggingActive(); }
+  double deviationAt(std::int32_t kind, const QvGePoint3d& point) const override
+  {
+    return m_owner.deviationAt(kind, point);
+  }
+  std::int32_t contextSetting() const override { return m_owner.contextSetting(); }
+  QvGiViewport& viewport() const override
+  {
+    QvGiViewport* viewport = m_owner.viewportInterface();
+    if (!viewport)
+      throw QvError(eNotApplicable);
+    return *viewport;
+  }
+  QvGiViewportGeometry& viewportGeometry() const override { return m_owner.viewportGeometry(); }
 
 private:
   QvGiBaseVectorizer& m_owner;
@@ -167,13 +240,20 @@ private:
 QvGiBaseVectorizer::QvGiBaseVectorizer()
     : m_traitsPort(std::make_unique<TraitsPort>(*this))
     , m_geometryPort(std::make_unique<GeometryPort>(*this))
+    , m_viewportGeometryPort(std::make_unique<ViewportGeometryPort>(*this))
+    , m_viewportDrawPort(std::make_unique<ViewportDrawPort>(*this))
+    , m_processor(QvRxObjectImpl<QvGiModelToViewProc>::createObject())
 {
-  // World primitives → model connector → model transform → output connector; device
-  // primitives → entry point → device transform → output connector.
-  m_modelTransform.inputSide().attachSource(m_modelConnector);
-  m_deviceTransform.inputSide().attachSource(m_entryPoint);
-  m_outputConnector.attachSource(m_modelTransform.outputSide());
-  m_outputConnector.attachSource(m_deviceTransform.outputSide());
+  // Model primitives → model connector → processor's model input; eye and device
+  // primitives → their input transforms → processor's second input, which takes output
+  // coordinates (the processor's own eye frame stays the identity); processor → output
+  // connector.
+  m_processor->modelInputSide().attachSource(m_modelConnector);
+  m_eyeTransform.inputSide().attachSource(m_eyeEntry);
+  m_deviceTransform.inputSide().attachSource(m_deviceEntry);
+  m_processor->eyeInputSide().attachSource(m_eyeTransform.outputSide());
+  m_processor->eyeInputSide().attachSource(m_deviceTransform.outputSide());
+  m_outputConnector.attachSource(m_processor->outputSide());
 }
 
 QvGiBaseVectorizer::~QvGiBaseVectorizer() = default;
@@ -198,6 +278,21 @@ QvGiGeometry& QvGiBaseVectorizer::geometryInterface() const
 QvGiWorldGeometry& QvGiBaseVectorizer::worldGeometry() const
 {
   return *m_geometryPort;
+}
+
+QvGiViewportDraw& QvGiBaseVectorizer::viewportDraw() const
+{
+  return *m_viewportDrawPort;
+}
+
+QvGiViewportGeometry& QvGiBaseVectorizer::viewportGeometry() const
+{
+  return *m_viewportGeometryPort;
+}
+
+std::int32_t QvGiBaseVectorizer::contextSetting() const
+{
+  return m_context ? m_context->isolineCount() : QvGiContext::kDefaultIsolineCount;
 }
 
 void QvGiBaseVectorizer::setDrawContext(QvGiContext* context)
@@ -268,6 +363,26 @@ void QvGiBaseVectorizer::setFillKind(int fillKind)
 {
   setTraitsValue(m_traits.fillKind != fillKind);
   m_traits.fillKind = fillKind;
+}
+
+void QvGiBaseVectorizer::setFillBasePlane(const QvGePlane* plane)
+{
+  const bool wasSet = (m_mode & kModeFillPlane) != 0;
+  setTraitsValue(plane || wasSet);
+  if (plane) {
+    m_fillPlane = *plane;
+    m_mode |= kModeFillPlane;
+  } else {
+    m_mode &= ~kModeFillPlane;
+  }
+}
+
+bool QvGiBaseVectorizer::fillBasePlane(QvGePlane& plane) const
+{
+  if (!(m_mode & kModeFillPlane))
+    return false;
+  plane = m_fillPlane;
+  return true;
 }
 
 void QvGiBaseVectorizer::setLwValue(std::int32_t lineweight)
@@ -365,6 +480,7 @@ const SubEntityTraitsRecord& QvGiBaseVectorizer::currentEffectiveTraits() const
 std::uint32_t QvGiBaseVectorizer::applyDrawableTraits(const QvGiDrawable* drawable)
 {
   m_traits.reset();
+  m_mode &= ~kModeFillPlane;
   m_traitsDirty = true;
   return drawable->setDrawableAttributes(m_traitsPort.get());
 }
@@ -385,7 +501,8 @@ bool QvGiBaseVectorizer::shouldDraw(std::uint32_t attributes) const
 bool QvGiBaseVectorizer::drawDrawable(std::uint32_t, const QvGiDrawable* drawable)
 {
   const bool done = drawable->drawInWorld(this);
-  // Viewport drawing has no viewport here: the vectorizer never asks for it.
+  if (!done && !(m_mode & kModeNoViewportDraw))
+    drawable->drawInViewport(m_viewportDrawPort.get());
   return done;
 }
 
@@ -414,35 +531,95 @@ const QvGeVector3d* QvGiBaseVectorizer::extrusionFor(const QvGeVector3d& normal)
 
 // ---- Model transform ----
 
-QvGeMatrix4x4 QvGiBaseVectorizer::modelToWorldMatrix() const
-{
-  return m_modelToWorld.empty() ? QvGeMatrix4x4::identityMatrix : m_modelToWorld.back();
-}
-
 QvGeMatrix4x4 QvGiBaseVectorizer::worldToModelMatrix() const
 {
   return modelToWorldMatrix().inverseCopy();
 }
 
+QvGeMatrix4x4 QvGiBaseVectorizer::modelToWorldMatrix() const
+{
+  return m_processor->modelToWorldMatrix();
+}
+
+void QvGiBaseVectorizer::setClipDeviation(const QvGiDeviation* deviation)
+{
+  m_processor->setDeviation(deviation);
+}
+
 void QvGiBaseVectorizer::pushModelMatrix(const QvGeMatrix4x4& matrix)
 {
-  m_modelToWorld.push_back(modelToWorldMatrix() * matrix);
-  m_modelTransform.setTransform(m_modelToWorld.back());
+  m_processor->pushModelTransform(matrix);
+  ++m_modelDepth;
 }
 
 void QvGiBaseVectorizer::pushModelNormal(const QvGeVector3d& normal)
 {
   // Not through pushModelMatrix, which sinks replace to record the matrix pushed.
-  m_modelToWorld.push_back(modelToWorldMatrix() * QvGeMatrix4x4::frameOfNormal(normal));
-  m_modelTransform.setTransform(m_modelToWorld.back());
+  m_processor->pushModelTransform(QvGeMatrix4x4::frameOfNormal(normal));
+  ++m_modelDepth;
 }
 
 void QvGiBaseVectorizer::popModelMatrix()
 {
-  if (m_modelToWorld.empty())
+  if (m_modelDepth == 0)
     throw QvError(eInvalidInput);
-  m_modelToWorld.pop_back();
-  m_modelTransform.setTransform(modelToWorldMatrix());
+  m_processor->popModelTransform();
+  --m_modelDepth;
+}
+
+void QvGiBaseVectorizer::unwindTo(std::size_t modelDepth, std::size_t clipDepth)
+{
+  for (; m_clipDepth > clipDepth; --m_clipDepth)
+    m_processor->popClipBoundary();
+  for (; m_modelDepth > modelDepth; --m_modelDepth)
+    m_processor->popModelTransform();
+}
+
+// ---- Clip boundaries ----
+
+void QvGiBaseVectorizer::drawClipBoundary(const QvGiClipBoundary& boundary)
+{
+  // The boundary is in clip space: back through the inverse clip and block transforms.
+  const QvGeMatrix4x4 toModel = boundary.inverseBlockTransform * boundary.toClipSpace.inverseCopy();
+  const QvGePoint2dArray& corners = boundary.points;
+  std::vector<QvGePoint2d> loop;
+  if (corners.length() == 2) {
+    const QvGePoint2d& a = corners[0];
+    const QvGePoint2d& b = corners[1];
+    loop = {a, QvGePoint2d(a.x, b.y), b, QvGePoint2d(b.x, a.y)};
+  } else {
+    loop.assign(corners.begin(), corners.end());
+  }
+  if (loop.empty())
+    return;
+  loop.push_back(loop.front());
+  std::vector<QvGePoint3d> points;
+  for (const QvGePoint2d& corner : loop)
+    points.push_back(multiplyMatrixPoint(toModel, QvGePoint3d(corner.x, corner.y, 0.0)));
+  const std::uint32_t color = m_traits.color;
+  const QvDbObjectId linetype = m_traits.linetypeId;
+  setColorIndex(7);
+  setLinetypeId(QvDbObjectId());
+  applyEffectiveTraits();
+  worldEntry().emitPolyline(std::int32_t(points.size()), points.data(), nullptr, nullptr, -1);
+  setPackedColor(color);
+  setLinetypeId(linetype);
+}
+
+void QvGiBaseVectorizer::beginClipBoundary(const QvGiClipBoundary& boundary)
+{
+  if (boundary.drawBoundary || (m_mode & kModeDrawInvisible))
+    drawClipBoundary(boundary);
+  m_processor->pushClipBoundary(boundary);
+  ++m_clipDepth;
+}
+
+void QvGiBaseVectorizer::endClipBoundary()
+{
+  if (m_clipDepth == 0)
+    throw QvError(eNotApplicable);
+  m_processor->popClipBoundary();
+  --m_clipDepth;
 }
 
 // ---- Primitives ----
@@ -608,6 +785,57 @@ void QvGiBaseVectorizer::drawWorldLine(const QvGePoint3d& first, const QvGePoint
   worldEntry().emitPolyline(2, points, nullptr, nullptr, -1);
 }
 
+// ---- Viewport primitives ----
+
+void QvGiBaseVectorizer::sendViewPoints(QvGiConveyorEntryPoint& entry, std::int32_t count, const QvGePoint3d* points,
+                                        bool polygon)
+{
+  if (count <= 0 || !points || !passesGate())
+    return;
+  onViewDependentGeometry();
+  if (polygon)
+    entry.geometry().emitPolygon(count, points, nullptr, nullptr);
+  else
+    entry.geometry().emitPolyline(count, points, nullptr, nullptr, -1);
+}
+
+void QvGiBaseVectorizer::viewPolylineA(std::int32_t count, const QvGePoint3d* points)
+{
+  sendViewPoints(m_eyeEntry, count, points, false);
+}
+
+void QvGiBaseVectorizer::viewPolygonA(std::int32_t count, const QvGePoint3d* points)
+{
+  sendViewPoints(m_eyeEntry, count, points, true);
+}
+
+void QvGiBaseVectorizer::viewPolylineB(std::int32_t count, const QvGePoint3d* points)
+{
+  sendViewPoints(m_deviceEntry, count, points, false);
+}
+
+void QvGiBaseVectorizer::viewPolygonB(std::int32_t count, const QvGePoint3d* points)
+{
+  sendViewPoints(m_deviceEntry, count, points, true);
+}
+
+void QvGiBaseVectorizer::viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                         const QvGiRasterImage& image, const QvGePoint2d* boundary,
+                                         std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
+                                         double contrast, double fade)
+{
+  if (passesGate())
+    worldEntry().emitRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast,
+                                 fade);
+}
+
+void QvGiBaseVectorizer::viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                      const QvGiMetafile& metafile, bool firstFlag, bool secondFlag)
+{
+  if (passesGate())
+    worldEntry().emitMetafile(origin, u, v, metafile, firstFlag, secondFlag);
+}
+
 // ---- Nested drawables ----
 
 bool QvGiBaseVectorizer::drawNested(const QvGiDrawable* drawable)
@@ -627,7 +855,8 @@ bool QvGiBaseVectorizer::drawNested(const QvGiDrawable* drawable)
   if (desc.parent)
     desc.parent->marker = m_subentMarker;
   const std::int32_t savedMarker = m_subentMarker;
-  const std::size_t depth = m_modelToWorld.size();
+  const std::size_t modelDepth = m_modelDepth;
+  const std::size_t clipDepth = m_clipDepth;
   const bool inherit = desc.parent && (desc.parent->attributes & kAttributeChildrenByBlock);
   const bool inheritAll = inherit && (desc.parent->attributes & kAttributeInheritAll) == kAttributeInheritAll;
   const SubEntityTraitsRecord savedTraits = m_traits;
@@ -639,7 +868,8 @@ bool QvGiBaseVectorizer::drawNested(const QvGiDrawable* drawable)
     QvGiBaseVectorizer& vectorizer;
     const QvGiLocalDrawableDesc& desc;
     std::int32_t marker;
-    std::size_t depth;
+    std::size_t modelDepth;
+    std::size_t clipDepth;
     bool inherit;
     const SubEntityTraitsRecord& traits;
     const SubEntityTraitsRecord* byBlock;
@@ -654,12 +884,10 @@ bool QvGiBaseVectorizer::drawNested(const QvGiDrawable* drawable)
       vectorizer.m_mode = mode;
       vectorizer.m_subentMarker = marker;
       vectorizer.m_currentDesc = desc.parent;
-      if (vectorizer.m_modelToWorld.size() > depth) {
-        vectorizer.m_modelToWorld.resize(depth);
-        vectorizer.m_modelTransform.setTransform(vectorizer.modelToWorldMatrix());
-      }
+      // What the drawable left pushed.
+      vectorizer.unwindTo(modelDepth, clipDepth);
     }
-  } restore{*this, desc, savedMarker, depth, inherit, savedTraits, savedByBlock, savedMode};
+  } restore{*this, desc, savedMarker, modelDepth, clipDepth, inherit, savedTraits, savedByBlock, savedMode};
   m_currentDesc = &desc;
 
   if (inherit) {

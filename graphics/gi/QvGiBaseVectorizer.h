@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+class QvGiDeviation;
 class QvGiDrawable;
+class QvGiModelToViewProc;
 
 // The traits a layer sets when the vectorizer asks for them; not counted.
 class QvGiLayerTraitsData : public QvGiLayerTraits
@@ -60,6 +62,8 @@ enum QvGiVectorizerMode : std::uint32_t
   // Geometry on layers not shown is drawn anyway.
   kModeDrawNotShown = 0x8,
   kModeInheritAll = 0x10,
+  // A fill plane is set.
+  kModeFillPlane = 0x20,
 };
 
 // Bits of a drawable's attribute flags the vectorizer reads.
@@ -71,14 +75,16 @@ enum QvGiAttributeBits : std::uint32_t
   kAttributeInheritAll = 0x85,
 };
 
-// The draw context handed to every drawable: at once a world draw, its world geometry
-// and its sub-entity traits, and the conveyor context of the stages it feeds. It
-// resolves the traits a drawable sets (by-layer and by-block values replaced, hidden
+// The draw context handed to every drawable: at once a world draw and a viewport draw,
+// their geometry and sub-entity traits, and the conveyor context of the stages it feeds.
+// It resolves the traits a drawable sets (by-layer and by-block values replaced, hidden
 // and frozen layers marked), skips geometry that is not to be seen, adds the extrusion
-// of thick geometry and sends the primitives down a conveyor: world primitives pass a
-// model transform stage (the model-to-world matrix) to the output port; device
-// primitives pass the output transform stage. The sinks derived from it (extents,
-// explode, graphics recording) replace the primitives they take themselves.
+// of thick geometry and sends the primitives through its model-to-view processor to the
+// output port: model primitives under the model transform, eye and device primitives
+// through their input transforms. The processor cuts all of them to the clip boundaries
+// a drawable begins. The output is in world coordinates, or in whatever space the input
+// transforms name. The sinks derived from it (extents, explode, graphics recording)
+// replace the primitives they take themselves.
 class QvGiBaseVectorizer : public QvGiWorldDraw, public QvGiConveyorContext
 {
 public:
@@ -94,6 +100,14 @@ public:
   QvGiContext* drawContext() const override { return m_context.get(); }
   QvGiGeometry& geometryInterface() const override;
   QvGiWorldGeometry& worldGeometry() const override;
+  bool draggingActive() const override { return false; }
+  // 0: only a view knows its pixels.
+  double deviationAt(std::int32_t, const QvGePoint3d&) const override { return 0.0; }
+  // The drawing context's isoline count.
+  std::int32_t contextSetting() const override;
+  // The viewport draw handed to a drawable's per-viewport drawing.
+  QvGiViewportDraw& viewportDraw() const;
+  QvGiViewportGeometry& viewportGeometry() const;
 
   // Null stands for a context that opens nothing.
   void setDrawContext(QvGiContext* context);
@@ -103,8 +117,13 @@ public:
   QvGiConveyorOutput& outputPort() { return m_outputConnector; }
   std::uint32_t modeFlags() const { return m_mode; }
   void setModeFlags(std::uint32_t mode) { m_mode = mode; }
-  // The matrix applied to device-coordinate primitives.
-  void setOutputTransform(const QvGeMatrix4x4& matrix) { m_deviceTransform.setTransform(matrix); }
+  // The matrices that take eye-coordinate and device-coordinate primitives into the
+  // output space (identity at first).
+  void setEyeInputTransform(const QvGeMatrix4x4& eyeToOutput) { m_eyeTransform.setTransform(eyeToOutput); }
+  void setDeviceInputTransform(const QvGeMatrix4x4& deviceToOutput) { m_deviceTransform.setTransform(deviceToOutput); }
+  // The processor's deviation source, for the curves its clip boundaries cut; in output
+  // units at output points.
+  void setClipDeviation(const QvGiDeviation* deviation);
 
   // Conveyor context.
   const SubEntityTraitsRecord& currentEffectiveTraits() const override;
@@ -137,6 +156,9 @@ public:
   virtual void setLinetypeId(const QvDbObjectId& linetypeId);
   virtual void setSubentMarker(std::int32_t marker);
   virtual void setFillKind(int fillKind);
+  // A copy of the plane is kept until the next plane, a null one or the next drawable.
+  virtual void setFillBasePlane(const QvGePlane* plane);
+  bool fillBasePlane(QvGePlane& plane) const;
   virtual void setLwValue(std::int32_t lineweight);
   virtual void setDashScale(double linetypeScale);
   virtual void setExtrusionDepth(double thickness);
@@ -176,6 +198,26 @@ public:
   virtual void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType);
   virtual void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second);
   virtual void reportExtents(const QvGePoint3d&, const QvGePoint3d&) {}
+  // Draws the boundary (colour 7, solid) when it asks to be drawn or kModeDrawInvisible
+  // is set, then cuts what follows to it; an end without a begin throws eNotApplicable.
+  virtual void beginClipBoundary(const QvGiClipBoundary& boundary);
+  virtual void endClipBoundary();
+
+  // Viewport primitives: each passes the visibility gate first.
+  virtual void viewPolylineA(std::int32_t count, const QvGePoint3d* points);
+  virtual void viewPolygonA(std::int32_t count, const QvGePoint3d* points);
+  virtual void viewPolylineB(std::int32_t count, const QvGePoint3d* points);
+  virtual void viewPolygonB(std::int32_t count, const QvGePoint3d* points);
+  virtual void viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                               const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                               std::uint32_t transparency, double brightness, double contrast, double fade);
+  virtual void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                            const QvGiMetafile& metafile, bool firstFlag, bool secondFlag);
+  // Nothing here: a device view that draws such objects replaces it.
+  virtual void viewOwnerDraw(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const QvGiSelfGdiDrawable&,
+                             bool, bool)
+  {
+  }
   // Draws the drawable inside the current one, under a descriptor of its own; where the
   // current drawable's children inherit, its resolved traits stand for by-block values
   // and the traits are restored afterwards. Beyond kMaxNestingDepth levels (a block
@@ -209,6 +251,8 @@ protected:
     int& m_depth;
   };
 
+  // Eye or device geometry is about to be sent: what is drawn depends on the view.
+  virtual void onViewDependentGeometry() {}
   // True when the geometry that follows is to be sent: visible and not aborted.
   bool passesGate();
   // The extrusion of a primitive with this normal, or null for thin geometry.
@@ -218,12 +262,23 @@ protected:
 
 private:
   class TraitsPort;
+  template <class Interface> class GeometryForwarder;
   class GeometryPort;
+  class ViewportGeometryPort;
+  class ViewportDrawPort;
 
   void setTraitsValue(bool changed);
+  // The boundary as a closed polyline in colour 7, solid; the traits stay as they were.
+  void drawClipBoundary(const QvGiClipBoundary& boundary);
+  // Eye or device points, after the gate, into their entry as a polyline or a polygon.
+  void sendViewPoints(QvGiConveyorEntryPoint& entry, std::int32_t count, const QvGePoint3d* points, bool polygon);
+  // Pops model transforms and clip boundaries down to the depths given.
+  void unwindTo(std::size_t modelDepth, std::size_t clipDepth);
 
   std::unique_ptr<TraitsPort> m_traitsPort;
   std::unique_ptr<GeometryPort> m_geometryPort;
+  std::unique_ptr<ViewportGeometryPort> m_viewportGeometryPort;
+  std::unique_ptr<ViewportDrawPort> m_viewportDrawPort;
   QvSmartPtr<QvGiContext> m_context;
   SubEntityTraitsRecord m_traits;
   mutable SubEntityTraitsRecord m_effectiveTraits;
@@ -234,15 +289,19 @@ private:
   mutable bool m_traitsDirty = true;
   QvGiTextStyle m_textStyle;
   QvGeVector3d m_extrusion;
-  QvGiConveyorEntryPoint m_entryPoint;
+  QvGiConveyorEntryPoint m_eyeEntry;
+  QvStaticRxObject<QvGiXform> m_eyeTransform;
+  QvGiConveyorEntryPoint m_deviceEntry;
   QvStaticRxObject<QvGiXform> m_deviceTransform;
   QvGiConveyorConnector m_modelConnector;
-  QvStaticRxObject<QvGiXform> m_modelTransform;
+  QvSmartPtr<QvGiModelToViewProc> m_processor;
   QvGiConveyorConnector m_outputConnector;
   QvGiLocalDrawableDesc* m_currentDesc = nullptr;
   std::uint32_t m_mode = kModeNoViewportDraw;
   const SubEntityTraitsRecord* m_byBlock = nullptr;
-  // The model-to-world matrix after each push.
-  std::vector<QvGeMatrix4x4> m_modelToWorld;
+  QvGePlane m_fillPlane;
+  // Model transforms and clip boundaries pushed.
+  std::size_t m_modelDepth = 0;
+  std::size_t m_clipDepth = 0;
   int m_nestingDepth = 0;
 };

@@ -1,9 +1,14 @@
 #pragma once
+#include "geometry/QvGePoint3d.h"
 #include "runtime/QvRxClass.h"
+
+#include <cstdint>
 
 class QvGiContext;
 class QvGiGeometry;
 class QvGiSubEntityTraits;
+class QvGiViewport;
+class QvGiViewportGeometry;
 class QvGiWorldGeometry;
 
 // Why a drawable is drawn, as regenKind reports it.
@@ -29,6 +34,13 @@ class QvGiCommonDraw : public QvRxObject
   virtual QvGiSubEntityTraits& traitsInterface() const = 0;
   virtual QvGiContext* drawContext() const = 0;
   virtual QvGiGeometry& geometryInterface() const = 0;
+  // True while the drawing follows the pointer.
+  virtual bool draggingActive() const = 0;
+  // The largest chord deviation allowed for the kind of curve (the QvGiDeviation kinds)
+  // at the world point, in world units; 0 where no view sets one.
+  virtual double deviationAt(std::int32_t kind, const QvGePoint3d& point) const = 0;
+  // The number of isolines the drawing draws curved surfaces with.
+  virtual std::int32_t contextSetting() const = 0;
 };
 
 class QvGiWorldDraw : public QvGiCommonDraw
@@ -38,7 +50,13 @@ class QvGiWorldDraw : public QvGiCommonDraw
   virtual QvGiWorldGeometry& worldGeometry() const = 0;
 };
 
+// Drawing for one viewport: the viewport can be asked about its camera and pixels, and
+// the geometry can be given in eye or device coordinates.
 class QvGiViewportDraw : public QvGiCommonDraw
 {
   QV_DECLARE_MEMBERS(QvGiViewportDraw);
+
+  // The viewport drawn; eNotApplicable where there is none (outside a device view).
+  virtual QvGiViewport& viewport() const = 0;
+  virtual QvGiViewportGeometry& viewportGeometry() const = 0;
 };

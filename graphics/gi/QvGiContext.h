@@ -45,6 +45,9 @@ class QvGiContext : public QvRxObject
   virtual double globalLinetypeScale() const { return 1.0; }
   // What lineweight -3 (the default) stands for.
   virtual std::int32_t defaultLineweight() const { return 0; }
+  // The number of isolines curved surfaces are drawn with.
+  virtual std::int32_t isolineCount() const { return kDefaultIsolineCount; }
+  static constexpr std::int32_t kDefaultIsolineCount = 4;
   // The style of text drawn without one of its own.
   virtual void fillDefaultTextStyle(QvGiTextStyle& style) const;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class QvGePlane;
 class QvGiTextStyle;
 
 // The attributes that a drawable sets before it draws, and the traits of lights.
@@ -81,6 +82,9 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   virtual void setLinetypeId(const QvDbObjectId& linetypeId) = 0;
   virtual void setSubentMarker(std::int32_t marker) = 0;
   virtual void setFillKind(int fillKind) = 0;
+  // The plane of the filled geometry that follows, null for none: a view then fills it
+  // only where it faces the viewer. Kept by the implementations that honour it.
+  virtual void setFillBasePlane(const QvGePlane*) {}
   virtual void setLwValue(std::int32_t lineweight) = 0;
   virtual void setDashScale(double linetypeScale) = 0;
   virtual void setExtrusionDepth(double thickness) = 0;
@@ -96,8 +100,10 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   virtual double dashScale() const = 0;
   virtual double extrusionDepth() const = 0;
   virtual int plotStyleType() const = 0;
-  virtual QvDbObjectId plotStyleId() const = 0;
+  virtual QvDbObjectId plotStyleRefId() const = 0;
   virtual int fillKind() const = 0;
+  // False, the plane untouched, when no fill plane is set.
+  virtual bool fillBasePlane(QvGePlane&) const { return false; }
   virtual QvDbObjectId materialId() const = 0;
 };
 

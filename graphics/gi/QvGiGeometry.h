@@ -9,7 +9,9 @@
 
 class QvGiDrawable;
 class QvGiPathNode;
+class QvGiSelfGdiDrawable;
 class QvString;
+struct QvGiClipBoundary;
 
 // How an arc is closed: not at all, through its centre, or by its chord.
 enum QvGiArcType : int
@@ -67,15 +69,39 @@ class QvGiGeometry : public QvRxObject
   virtual void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType) = 0;
   // Draws the drawable with the current model transform; its world drawing's answer.
   virtual bool drawNested(const QvGiDrawable* drawable) = 0;
+  // The geometry that follows, up to the matching end, is cut to the boundary; a
+  // boundary inside another is cut to both. A drawable ends every boundary it begins.
+  virtual void beginClipBoundary(const QvGiClipBoundary& boundary) = 0;
+  virtual void endClipBoundary() = 0;
   // A two-point line in world coordinates, whatever the model transform.
   virtual void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second) = 0;
   // The drawable being drawn, or null.
   virtual const QvGiPathNode* currentDrawableDesc() const = 0;
 };
 
+// The geometry of a per-viewport drawing: besides model coordinates, polylines and
+// polygons in the viewport's eye coordinates or in device pixels, and images, metafiles
+// and objects that draw themselves on the device.
 class QvGiViewportGeometry : public QvGiGeometry
 {
   QV_DECLARE_MEMBERS(QvGiViewportGeometry);
+
+  // Points in eye coordinates.
+  virtual void viewPolylineA(std::int32_t count, const QvGePoint3d* points) = 0;
+  virtual void viewPolygonA(std::int32_t count, const QvGePoint3d* points) = 0;
+  // Points in device pixels.
+  virtual void viewPolylineB(std::int32_t count, const QvGePoint3d* points) = 0;
+  virtual void viewPolygonB(std::int32_t count, const QvGePoint3d* points) = 0;
+  // The image and the metafile on the parallelogram at origin, in model coordinates.
+  virtual void viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                               const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                               std::uint32_t transparency, double brightness, double contrast, double fade) = 0;
+  virtual void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                            const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) = 0;
+  // An object that draws itself on the device into the parallelogram at origin, in model
+  // coordinates; where no device draws such objects, nothing.
+  virtual void viewOwnerDraw(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                             const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) = 0;
 };
 
 class QvGiWorldGeometry : public QvGiGeometry

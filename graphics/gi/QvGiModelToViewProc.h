@@ -1,24 +1,10 @@
 #pragma once
+#include "graphics/gi/QvGiClipBoundary.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gi/QvGiXform.h"
 
 #include <cstdint>
 #include <memory>
-
-// A clip boundary that a clipping drawable hands the vectorizer: boundary points in
-// clip space, the matrix into clip space and the inverse of the block transform,
-// and the front (upper Z) and back (lower Z) planes.
-struct QvGiClipBoundary
-{
-  QvGePoint2dArray points;
-  QvGeMatrix4x4 toClipSpace;
-  QvGeMatrix4x4 inverseBlockTransform;
-  double frontZ = 0.0;
-  double backZ = 0.0;
-  bool frontClip = false;
-  bool drawBoundary = false;
-  bool backClip = false;
-};
 
 // The head of a vectorizer's conveyor. Geometry enters in model coordinates (what
 // drawables draw, under the pushed model transforms) or in eye coordinates, and

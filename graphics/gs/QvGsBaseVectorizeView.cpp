@@ -2,6 +2,7 @@
 
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiViewport.h"
 #include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/QvGsEntityNode.h"
 #include "graphics/gs/QvGsLightNode.h"
@@ -72,6 +73,20 @@ public:
     return m_view.m_regenKind;
   }
   QvGsView* owningView() const override { return &m_view; }
+  QvGiViewport* viewportInterface() const override { return &m_view.viewport(); }
+  bool draggingActive() const override { return m_view.draggingActive(); }
+  // Half a pixel of the view at the point, as every tessellation of the view uses.
+  double deviationAt(std::int32_t kind, const QvGePoint3d& point) const override
+  {
+    return m_view.deviation(kind, point);
+  }
+  void onViewDependentGeometry() override { m_view.m_dependencyMask |= kViewPropTransform; }
+  void viewOwnerDraw(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                     const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override
+  {
+    if (passesGate())
+      m_view.ownerDrawDc(origin, u, v, drawable, dcAligned, clippingAllowed);
+  }
   bool drawNested(const QvGiDrawable* drawable) override
   {
     if (m_view.m_lightContainer && drawable && isLightKind(drawable->drawableKind()))
@@ -83,8 +98,10 @@ public:
   void resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const override
   {
     QvGiBaseVectorizer::resolveTraits(byBlock, traits);
-    if ((m_view.m_flags & kViewCachedDraw) || m_view.m_renderMode == 0)
+    if ((m_view.m_flags & kViewCachedDraw) || m_view.m_renderMode == 0) {
+      m_view.resolveFill(traits);
       m_view.resolveLinetype(byBlock, traits);
+    }
   }
   void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override
   {
@@ -127,6 +144,74 @@ private:
   const QvGsBaseVectorizeView& m_view;
 };
 
+// The view as drawables ask about it; each answer that depends on a view setting marks
+// that setting as one the drawing depends on.
+class QvGsBaseVectorizeView::ViewportPort final : public QvGiViewport
+{
+public:
+  explicit ViewportPort(QvGsBaseVectorizeView& view)
+      : m_view(view)
+  {
+  }
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+
+  QvGeMatrix4x4 modelToEyeTransform() const override
+  {
+    return worldToEyeTransform() * m_view.m_vectorizer.modelToWorldMatrix();
+  }
+  QvGeMatrix4x4 eyeToModelTransform() const override { return modelToEyeTransform().inverseCopy(); }
+  QvGeMatrix4x4 worldToEyeTransform() const override
+  {
+    m_view.m_dependencyMask |= kViewPropTransform;
+    return m_view.m_processor.worldToEyeMatrix();
+  }
+  QvGeMatrix4x4 eyeToWorldTransform() const override { return worldToEyeTransform().inverseCopy(); }
+  bool isPerspective() const override { return m_view.usesPerspective(); }
+  bool applyPerspective(QvGePoint3d& point) const override { return m_view.applyPerspective(point); }
+  bool applyInversePerspective(QvGePoint3d& point) const override { return m_view.applyInversePerspective(point); }
+  void pixelsPerUnit(const QvGePoint3d& point, double& x, double& y) const override
+  {
+    m_view.pixelsPerUnit(point, x, y);
+  }
+  QvGePoint3d cameraLocation() const override
+  {
+    m_view.m_dependencyMask |= kViewPropCameraPosition;
+    return m_view.cameraPosition();
+  }
+  QvGePoint3d cameraTarget() const override
+  {
+    m_view.m_dependencyMask |= kViewPropCameraTarget;
+    return m_view.cameraTarget();
+  }
+  QvGeVector3d cameraUpVector() const override
+  {
+    m_view.m_dependencyMask |= kViewPropCameraUp;
+    return m_view.cameraUp();
+  }
+  QvGeVector3d viewDirection() const override
+  {
+    m_view.m_dependencyMask |= kViewPropViewDirection;
+    return m_view.eyeDirection();
+  }
+  std::int32_t viewportId() const override { return m_view.viewId(); }
+  std::int32_t windowId() const override { return m_view.clientViewInfo().windowNumber & 0xFFFF; }
+  void eyeFieldCorners(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const override
+  {
+    m_view.eyeFieldCorners(lowerLeft, upperRight);
+  }
+  bool frontAndBackClipValues(bool& frontOn, bool& backOn, double& front, double& back) const override
+  {
+    return m_view.clipValues(frontOn, backOn, front, back);
+  }
+  double linetypeScaleMultiplier() const override { return m_view.linetypeScaleMultiplier(); }
+  double twoPixelLength() const override { return m_view.twoPixelLength(); }
+  bool layerVisible(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
+
+private:
+  QvGsBaseVectorizeView& m_view;
+};
+
 // Made through its class, a view is a plain vectorize view.
 QV_DEFINE_MEMBERS_WITH(QvGsViewImpl, QvGsView, u"QvGsViewImpl", &qvdetail::pseudoConstruct<QvGsBaseVectorizeView>,
                        QvClassFilingData{})
@@ -149,6 +234,7 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
     : m_vectorizerPtr(std::make_unique<Vectorizer>(*this))
     , m_vectorizer(*m_vectorizerPtr)
     , m_deviationSource(std::make_unique<Deviation>(*this))
+    , m_viewportPort(std::make_unique<ViewportPort>(*this))
     , m_frozenLayers(noLayers())
 {
   // World geometry is tapped for extents before it is dashed, and dashed before it goes
@@ -164,6 +250,8 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
   m_output.attachSource(m_eyeStage.outputSide());
   m_output.attachSource(m_lineOutput.outputSide());
   m_lineClipper.attachContext(&m_vectorizer);
+  // A view has a viewport: drawables draw for it too.
+  m_vectorizer.setModeFlags(m_vectorizer.modeFlags() & ~kModeNoViewportDraw);
   setCameraChangeMode(2);
   updateCamera();
   m_flags |= kViewNeedsRedraw;
@@ -211,6 +299,11 @@ void QvGsBaseVectorizeView::drawInfiniteLine(const QvGePoint3d& first, const QvG
     m_lineEntry.geometry().emitRay(a, b);
   else
     m_lineEntry.geometry().emitXline(a, b);
+}
+
+QvGiViewport& QvGsBaseVectorizeView::viewport() const
+{
+  return *m_viewportPort;
 }
 
 void QvGsBaseVectorizeView::setDrawingContext(QvGiContext* context)
@@ -1043,6 +1136,21 @@ void QvGsBaseVectorizeView::copyViewTo(QvGsBaseVectorizeView& other) const
   other.setLinetypeScaleMultiplier(m_linetypeScaleMultiplier);
 }
 
+void QvGsBaseVectorizeView::resolveFill(SubEntityTraitsRecord& traits) const
+{
+  QvGePlane plane;
+  if (m_renderMode != 0 || traits.fillKind != kFillAlways || !m_vectorizer.fillBasePlane(plane))
+    return;
+  m_dependencyMask |= kViewPropViewDirection;
+  QvGePoint3d origin;
+  QvGeVector3d axis;
+  QvGeVector3d normal;
+  plane.getOriginAxisNormal(origin, axis, normal);
+  normal = multiplyMatrixVector(m_vectorizer.modelToWorldMatrix(), normal);
+  const bool facing = normal.cross(m_direction).norm() <= kTolerance * normal.norm();
+  traits.fillKind = facing ? kFillAlways : kFillNever;
+}
+
 void QvGsBaseVectorizeView::resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits)
 {
   const QvGiContext* context = drawingContext();
@@ -1287,6 +1395,14 @@ void QvGsBaseVectorizeView::beginViewDrawing()
 {
   m_eyeStage.setTransform(m_processor.eyeToOutputMatrix() * m_processor.worldToEyeMatrix());
   setupDeviation();
+  setupVectorizerInputs();
+}
+
+void QvGsBaseVectorizeView::setupVectorizerInputs()
+{
+  m_vectorizer.setEyeInputTransform(m_processor.eyeToWorldMatrix());
+  m_vectorizer.setDeviceInputTransform(worldToDeviceMatrix().inverseCopy());
+  m_vectorizer.setClipDeviation(m_deviationSource.get());
 }
 
 void QvGsBaseVectorizeView::endViewDrawing() {}

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class QvGiSelfGdiDrawable;
+class QvGiViewport;
 class QvGsContainerNode;
 class QvGsNode;
 
@@ -91,6 +93,8 @@ public:
   QvGiContext* drawingContext() const { return m_vectorizer.drawContext(); }
   void setDrawingContext(QvGiContext* context);
   QvGiBaseVectorizer& vectorizer() { return m_vectorizer; }
+  // What the view answers to drawables about itself.
+  QvGiViewport& viewport() const;
   QvGiModelToViewProc& processor() { return m_processor; }
   // Where the device attaches its geometry.
   QvGiConveyorOutput& outputPort() { return m_output; }
@@ -188,6 +192,14 @@ public:
   bool applyInversePerspective(QvGePoint3d& point) const;
   bool clipValues(bool& frontOn, bool& backOn, double& front, double& back) const;
   bool layerVisible(const QvDbObjectId& layerId) const;
+  // True while the view draws for dragging; the base view never does.
+  virtual bool draggingActive() const { return false; }
+  // An object that draws itself on a DC into the parallelogram at origin, in model
+  // coordinates; nothing in a view without a DC.
+  virtual void ownerDrawDc(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const QvGiSelfGdiDrawable&,
+                           bool, bool)
+  {
+  }
   // Half a pixel in eye units at the point (1e100 for a view without area).
   double deviation(std::int32_t kind, const QvGePoint3d& point) const;
   std::uint32_t dependencyMask() const { return m_dependencyMask; }
@@ -312,6 +324,7 @@ public:
 private:
   class Vectorizer;
   class Deviation;
+  class ViewportPort;
   friend class Vectorizer;
 
   void clearMatrixCaches() { m_worldToDeviceValid = m_modelToDeviceValid = false; }
@@ -324,6 +337,9 @@ private:
   void setClipFlag(std::uint32_t bit, bool on);
   void setClipDistance(double& stored, double distance);
   void setupDeviation();
+  // Eye and device primitives of the vectorizer come out, as the rest, in world
+  // coordinates, and curves it clips are cut within the view's deviation.
+  void setupVectorizerInputs();
   void setupLineClipper();
   // Sends an infinite line given in model coordinates through the clipper.
   void drawInfiniteLine(const QvGePoint3d& first, const QvGePoint3d& second, bool ray);
@@ -337,6 +353,9 @@ private:
   // Draws each entry into the selection, stopping after an entry at which the
   // vectorizer reports abort; corners are the device points of the selection area.
   void drawEntriesForSelection(const std::vector<QvGePoint2d>& corners);
+  // Filled geometry with a fill plane is filled, in render mode 0, only where the plane
+  // faces the viewer.
+  void resolveFill(SubEntityTraitsRecord& traits) const;
   // The linetype stage takes the linetype of each new set of traits.
   void resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits);
   // The models of the drawables, each once, in the order they first appear.
@@ -349,6 +368,7 @@ private:
   QvGiBaseVectorizer& m_vectorizer;
   QvStaticRxObject<QvGiModelToViewProc> m_processor;
   std::unique_ptr<Deviation> m_deviationSource;
+  std::unique_ptr<ViewportPort> m_viewportPort;
   QvStaticRxObject<QvGiConveyorEmbranchment> m_worldTap;
   QvStaticRxObject<QvGiLinetyper> m_linetyper;
   QvStaticRxObject<QvGiXform> m_eyeStage;

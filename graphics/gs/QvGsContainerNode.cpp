@@ -30,6 +30,12 @@ public:
   QvGiContext* drawContext() const override { return m_wrapped.drawContext(); }
   QvGiGeometry& geometryInterface() const override { return const_cast<Collector&>(*this); }
   QvGiWorldGeometry& worldGeometry() const override { return const_cast<Collector&>(*this); }
+  bool draggingActive() const override { return m_wrapped.draggingActive(); }
+  double deviationAt(std::int32_t kind, const QvGePoint3d& point) const override
+  {
+    return m_wrapped.deviationAt(kind, point);
+  }
+  std::int32_t contextSetting() const override { return m_wrapped.contextSetting(); }
 
   QvGeMatrix4x4 modelToWorldMatrix() const override { return m_transforms.empty() ? QvGeMatrix4x4() : m_transforms.back(); }
   QvGeMatrix4x4 worldToModelMatrix() const override { return modelToWorldMatrix().inverseCopy(); }
@@ -72,6 +78,8 @@ public:
   void drawNurbs(const QvGeNurbCurve3d&) override {}
   void drawEllipticArc(const QvGeEllipArc3d&, const QvGePoint3d*, int) override {}
   void drawWorldLine(const QvGePoint3d&, const QvGePoint3d&) override {}
+  void beginClipBoundary(const QvGiClipBoundary&) override {}
+  void endClipBoundary() override {}
   void reportExtents(const QvGePoint3d&, const QvGePoint3d&) override {}
   const QvGiPathNode* currentDrawableDesc() const override { return nullptr; }
   // Children are what the drawable draws at the top; what they draw in turn is theirs.

@@ -217,7 +217,7 @@ public:
   double dashScale() const override { return 1.0; }
   double extrusionDepth() const override { return 0.0; }
   int plotStyleType() const override { return 0; }
-  QvDbObjectId plotStyleId() const override { return QvDbObjectId(); }
+  QvDbObjectId plotStyleRefId() const override { return QvDbObjectId(); }
   int fillKind() const override { return kFillNever; }
   QvDbObjectId materialId() const override { return QvDbObjectId(); }
 };

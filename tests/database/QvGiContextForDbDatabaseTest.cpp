@@ -73,7 +73,7 @@ TEST_F(DrawingContextTest, SamplesGiveTheirLinetypeScaleAndCircleZoom)
     EXPECT_DOUBLE_EQ(asGiContext().globalLinetypeScale(), m_context.linetypeScale());
     EXPECT_EQ(m_context.circleZoomPercent(activeViewportId(drawing.get())),
               std::stoi(twinValue(c.twin, c.activeViewport, 72)));
-    EXPECT_EQ(m_context.isolineCount(), std::uint16_t(drawing->databaseImpl()->header().ISOLINES));
+    EXPECT_EQ(m_context.isolineCount(), drawing->databaseImpl()->header().ISOLINES);
     EXPECT_EQ(m_context.defaultLineweight(), 25);
     EXPECT_TRUE(m_context.fillTextSetting());
   }

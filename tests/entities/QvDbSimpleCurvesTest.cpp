@@ -2,6 +2,7 @@
 #include "database/ids/QvDbHandle.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbCircle.h"
+#include "entities/QvDbCurvePE.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbRay.h"
@@ -349,6 +350,43 @@ TEST_F(QvDbSimpleCurvesTest, CurveOperationsOfTheBase)
   EXPECT_LT(point.distance(QvGePoint3d(0.0, 2.0, 0.0)), 1e-9);
   QvArray<QvRxObjectPtr> pieces;
   EXPECT_EQ(circle->splitAtParameters(QvGeDoubleArray(), pieces), eNotImplemented);
+}
+
+// A curve extension that splits nothing but tells what it was asked.
+class RecordingCurvePE : public QvStaticRxObject<QvDbCurvePE>
+{
+public:
+  int splitAtParameters(const QvDbCurve* curve, const QvGeDoubleArray& parameters,
+                        QvArray<QvRxObjectPtr>& pieces) const override
+  {
+    asked = curve;
+    askedParameters = parameters;
+    pieces.append(QvRxObjectPtr(const_cast<QvDbCurve*>(curve)));
+    return eOk;
+  }
+  mutable const QvDbCurve* asked = nullptr;
+  mutable QvGeDoubleArray askedParameters;
+};
+
+TEST_F(QvDbSimpleCurvesTest, ForwardedCurveOperationsReachTheExtensionOfTheirClass)
+{
+  QvSmartPtr<QvDbCircle> circle = QvDbCircle::makeObject();
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  RecordingCurvePE extension;
+  QvDbCircle::classDescriptor()->setProtocolExtension(QvDbCurvePE::classDescriptor(), &extension);
+  QvArray<QvRxObjectPtr> pieces;
+  const int circleResult = circle->splitAtParameters(QvGeDoubleArray{0.25, 0.5}, pieces);
+  // Another class without an extension is not served.
+  const int lineResult = line->splitAtParameters(QvGeDoubleArray{0.5}, pieces);
+  QvDbCircle::classDescriptor()->removeProtocolExtension(QvDbCurvePE::classDescriptor());
+  EXPECT_EQ(circleResult, eOk);
+  EXPECT_EQ(extension.asked, circle.get());
+  EXPECT_EQ(extension.askedParameters, (QvGeDoubleArray{0.25, 0.5}));
+  ASSERT_EQ(pieces.length(), 1u);
+  EXPECT_EQ(pieces[0].get(), circle.get());
+  EXPECT_EQ(lineResult, eNotImplemented);
+  EXPECT_EQ(circle->splitAtParameters(QvGeDoubleArray{0.5}, pieces), eNotImplemented);
+  EXPECT_EQ(pieces.length(), 1u);
 }
 
 TEST_F(QvDbSimpleCurvesTest, AuditsRepairRadiusAndNormal)

@@ -47,13 +47,13 @@ public:
   // coordinates: recorded while the view records a drawable, else drawn at once; nothing
   // while the device draws for highlighting.
   void ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                   const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
+                   const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override;
   // Draws the object into the parallelogram given in device pixels.
   virtual void drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                    const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
 
   // The device's "DrawDragging" value, of any GDI device.
-  bool draggingActive() const;
+  bool draggingActive() const override;
   // The device's "DrawSelection" value, of any GDI device.
   bool selectionActive() const;
   // The GDI device the view draws on; null without one.

@@ -2,6 +2,7 @@
 #include "database/graphics/QvGrDataSaver.h"
 #include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
+#include "graphics/gi/QvGiClipBoundary.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
@@ -24,6 +25,8 @@ class Probe : public QvStaticRxObject<QvGiDrawable>
 public:
   std::function<void(QvGiSubEntityTraits&)> attributes = [](QvGiSubEntityTraits&) {};
   std::function<void(QvGiWorldDraw&)> draw = [](QvGiWorldDraw&) {};
+  // When set, the world drawing asks for a per-viewport drawing, which this draws.
+  std::function<void(QvGiViewportDraw&)> drawPerViewport;
 
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
   {
@@ -33,9 +36,13 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     draw(*worldDraw);
-    return true;
+    return !drawPerViewport;
   }
-  void drawInViewport(QvGiViewportDraw*) const override {}
+  void drawInViewport(QvGiViewportDraw* viewportDraw) const override
+  {
+    if (drawPerViewport)
+      drawPerViewport(*viewportDraw);
+  }
   bool hasDatabaseId() const override { return false; }
 };
 
@@ -423,3 +430,117 @@ TEST_F(VectorizerTest, TopLevelByBlockValuesResolveToTheForegroundAndZero)
 }
 
 } // namespace
+
+TEST_F(VectorizerTest, ViewportDrawingSendsEyeAndDevicePointsThroughTheirInputTransforms)
+{
+  ConveyorFixture f;
+  f.vectorizer.setEyeInputTransform(QvGeMatrix4x4::translationOf(QvGeVector3d(100, 0, 0)));
+  f.vectorizer.setDeviceInputTransform(QvGeMatrix4x4::scalingOf(QvGeVector3d(2, 2, 2), QvGePoint3d()));
+  const QvGePoint3d points[] = {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}};
+  int viewportDraws = 0;
+  Probe probe;
+  probe.drawPerViewport = [&](QvGiViewportDraw& draw) {
+    ++viewportDraws;
+    // A plain vectorizer has no viewport, no dragging and no pixels.
+    EXPECT_EQ(errorCodeOf([&] { draw.viewport(); }), eNotApplicable);
+    EXPECT_FALSE(draw.draggingActive());
+    EXPECT_EQ(draw.deviationAt(1, QvGePoint3d()), 0.0);
+    EXPECT_EQ(draw.contextSetting(), 4);
+    QvGiViewportGeometry& geometry = draw.viewportGeometry();
+    EXPECT_EQ(&draw.geometryInterface(), &geometry);
+    geometry.viewPolylineA(2, points);
+    geometry.viewPolygonB(3, points);
+    geometry.viewPolylineB(0, points);
+    geometry.viewPolygonA(3, nullptr);
+    // The model transform does not touch eye or device points.
+    geometry.pushModelMatrix(QvGeMatrix4x4::translationOf(QvGeVector3d(0, 50, 0)));
+    geometry.viewPolylineA(2, points);
+    geometry.drawPolyline(2, points);
+    geometry.popModelMatrix();
+  };
+  // Mode bit 0 (set at construction) keeps the per-viewport drawing off.
+  f.vectorizer.drawNested(&probe);
+  EXPECT_EQ(viewportDraws, 0);
+  f.vectorizer.setModeFlags(0);
+  f.vectorizer.drawNested(&probe);
+  EXPECT_EQ(viewportDraws, 1);
+  ASSERT_EQ(f.sink.kinds(), "polyline,polygon,polyline,polyline");
+  EXPECT_TRUE(f.sink[0].points[1].coincides(QvGePoint3d(102, 0, 0)));
+  EXPECT_TRUE(f.sink[1].points[2].coincides(QvGePoint3d(4, 2, 0)));
+  EXPECT_TRUE(f.sink[2].points[0].coincides(QvGePoint3d(101, 0, 0)));
+  EXPECT_TRUE(f.sink[3].points[0].coincides(QvGePoint3d(1, 50, 0)));
+}
+
+TEST_F(VectorizerTest, ClipBoundariesCutWhatFollowsAndNestedOnesCutToBoth)
+{
+  ConveyorFixture f;
+  QvGiClipBoundary outer;
+  outer.points = QvGePoint2dArray{QvGePoint2d(-10, -10), QvGePoint2d(10, 10)};
+  QvGiClipBoundary inner;
+  inner.points = QvGePoint2dArray{QvGePoint2d(0, -30), QvGePoint2d(30, -30), QvGePoint2d(30, 30), QvGePoint2d(0, 30)};
+  const QvGePoint3d across[] = {{-20, 0, 0}, {20, 0, 0}};
+  Probe probe;
+  probe.attributes = [](QvGiSubEntityTraits& traits) { traits.setColorIndex(3); };
+  probe.draw = [&](QvGiWorldDraw& draw) {
+    QvGiWorldGeometry& geometry = draw.worldGeometry();
+    geometry.beginClipBoundary(outer);
+    geometry.drawPolyline(2, across);
+    geometry.beginClipBoundary(inner);
+    geometry.drawPolyline(2, across);
+    geometry.endClipBoundary();
+    geometry.drawPolyline(2, across);
+    geometry.endClipBoundary();
+    geometry.drawPolyline(2, across);
+    EXPECT_EQ(errorCodeOf([&] { geometry.endClipBoundary(); }), eNotApplicable);
+    // A boundary the drawable leaves open ends with it.
+    geometry.beginClipBoundary(inner);
+  };
+  f.vectorizer.drawNested(&probe);
+  f.vectorizer.drawPolyline(2, across, nullptr, -1);
+  ASSERT_EQ(f.sink.kinds(), "polyline,polyline,polyline,polyline,polyline");
+  const double expectedX[][2] = {{-10, 10}, {0, 10}, {-10, 10}, {-20, 20}, {-20, 20}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(f.sink[i].points.size(), 2u);
+    EXPECT_NEAR(std::min(f.sink[i].points[0].x, f.sink[i].points[1].x), expectedX[i][0], 1e-9);
+    EXPECT_NEAR(std::max(f.sink[i].points[0].x, f.sink[i].points[1].x), expectedX[i][1], 1e-9);
+  }
+
+  // A boundary in a clip space of its own, here moved by 100 along x, with a front plane
+  // at z = 1 there: what lies in front is dropped.
+  f.sink.clear();
+  QvGiClipBoundary moved = outer;
+  moved.toClipSpace = QvGeMatrix4x4::translationOf(QvGeVector3d(-100, 0, 0));
+  moved.frontClip = true;
+  moved.frontZ = 1.0;
+  const QvGePoint3d far[] = {{80, 0, 0}, {120, 0, 0}};
+  const QvGePoint3d raised[] = {{80, 0, 5}, {120, 0, 5}};
+  probe.draw = [&](QvGiWorldDraw& draw) {
+    draw.worldGeometry().beginClipBoundary(moved);
+    draw.worldGeometry().drawPolyline(2, far);
+    draw.worldGeometry().drawPolyline(2, raised);
+    draw.worldGeometry().endClipBoundary();
+  };
+  f.vectorizer.drawNested(&probe);
+  ASSERT_EQ(f.sink.kinds(), "polyline");
+  EXPECT_NEAR(std::min(f.sink[0].points[0].x, f.sink[0].points[1].x), 90, 1e-9);
+  EXPECT_NEAR(std::max(f.sink[0].points[0].x, f.sink[0].points[1].x), 110, 1e-9);
+
+  // With kModeDrawInvisible the boundary itself is drawn: a closed rectangle in colour 7,
+  // after which the drawable's colour is in force again.
+  f.sink.clear();
+  f.vectorizer.setModeFlags(f.vectorizer.modeFlags() | kModeDrawInvisible);
+  probe.draw = [&](QvGiWorldDraw& draw) {
+    draw.worldGeometry().beginClipBoundary(outer);
+    draw.worldGeometry().drawPolyline(2, across);
+    draw.worldGeometry().endClipBoundary();
+  };
+  f.vectorizer.drawNested(&probe);
+  ASSERT_EQ(f.sink.kinds(), "polyline,polyline");
+  const std::vector<QvGePoint3d> frame = {{-10, -10, 0}, {-10, 10, 0}, {10, 10, 0}, {10, -10, 0}, {-10, -10, 0}};
+  ASSERT_EQ(f.sink[0].points.size(), frame.size());
+  for (std::size_t i = 0; i < frame.size(); ++i)
+    EXPECT_TRUE(f.sink[0].points[i].coincides(frame[i])) << i;
+  EXPECT_EQ(EntityColor(f.sink[0].traits->color).toIndexed(), 7);
+  EXPECT_EQ(EntityColor(f.sink[1].traits->color).toIndexed(), 3);
+}

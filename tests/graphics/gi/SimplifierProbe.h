@@ -43,7 +43,7 @@ public:
   double dashScale() const override { return record.linetypeScale; }
   double extrusionDepth() const override { return record.thickness; }
   int plotStyleType() const override { return record.plotStyleType; }
-  QvDbObjectId plotStyleId() const override { return record.plotStyleId; }
+  QvDbObjectId plotStyleRefId() const override { return record.plotStyleId; }
   int fillKind() const override { return record.fillKind; }
   QvDbObjectId materialId() const override { return record.materialId; }
 

@@ -1,7 +1,10 @@
+#include "geometry/QvGePlane.h"
+#include "graphics/gi/QvGiClipBoundary.h"
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
+#include "graphics/gi/QvGiViewport.h"
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/gdi/WinGDIPDFVectorizeDevice.h"
@@ -20,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The GDI module's devices and view: the named properties, the bitmap device as a raster
@@ -31,20 +35,27 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 // Entry 0 is the background a view clears to.
 const std::uint32_t kPalette[] = {kWhite, kRed, RGB(255, 255, 0), kGreen, RGB(0, 255, 255), kBlue, kBlack};
 
-// A drawable that draws what its function sends.
+// A drawable that draws what its functions send; with a per-viewport function the world
+// drawing asks for a per-viewport drawing.
 class Sketch : public QvStaticRxObject<QvGiDrawable>
 {
 public:
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
-    draw(*worldDraw);
-    return true;
+    if (draw)
+      draw(*worldDraw);
+    return !drawPerViewport;
   }
-  void drawInViewport(QvGiViewportDraw*) const override {}
+  void drawInViewport(QvGiViewportDraw* viewportDraw) const override
+  {
+    if (drawPerViewport)
+      drawPerViewport(*viewportDraw);
+  }
   bool hasDatabaseId() const override { return false; }
 
   std::function<void(QvGiWorldDraw&)> draw;
+  std::function<void(QvGiViewportDraw&)> drawPerViewport;
 };
 
 void line(QvGiWorldDraw& draw, std::int16_t color, const QvGePoint3d& from, const QvGePoint3d& to)
@@ -413,6 +424,112 @@ TEST_F(GdiDeviceTest, EveryRouteOfTheStagesReachesTheDevice)
   EXPECT_EQ(dynamic_cast<ExGDIVectorizeView&>(*view).perspectiveStage().isEnabled(), true);
 }
 
+TEST_F(GdiDeviceTest, EyeAndDevicePointsOfAViewportDrawingLandOnTheirPixels)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  // Eye coordinates are world coordinates less the target here.
+  const QvGePoint3d target(100, 50, 0);
+  view->setCamera(target + QvGeVector3d(0, 0, 100), target, QvGeVector3d(0, 1, 0), 64, 64, 0);
+  sketch.drawPerViewport = [&](QvGiViewportDraw& draw) {
+    QvGiViewport& viewport = draw.viewport();
+    EXPECT_TRUE(viewport.cameraTarget().coincides(target));
+    EXPECT_TRUE(
+        multiplyMatrixPoint(viewport.modelToEyeTransform(), QvGePoint3d(90, 50, 0)).coincides(QvGePoint3d(-10, 0, 0)));
+    draw.traitsInterface().setColorIndex(1);
+    const QvGePoint3d eyeLine[] = {{-10, 0, 0}, {10, 0, 0}};
+    draw.viewportGeometry().viewPolylineA(2, eyeLine);
+    draw.traitsInterface().setColorIndex(5);
+    draw.traitsInterface().setFillKind(kFillAlways);
+    const QvGePoint3d pixelSquare[] = {{5, 5, 0}, {15, 5, 0}, {15, 15, 0}, {5, 15, 0}};
+    draw.viewportGeometry().viewPolygonB(4, pixelSquare);
+  };
+  const auto drawn = [&] {
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+    return std::tuple{pixel(bitmap, 30, 32) == kRed, pixel(bitmap, 10, 10) == kBlue,
+                      pixel(bitmap, 30, 28) == kWhite && pixel(bitmap, 10, 17) == kWhite};
+  };
+  // Every route of the view's stages: device pixels straight, eye coordinates into the
+  // clipper of a front plane, and world coordinates recorded by a cache.
+  EXPECT_EQ(drawn(), std::tuple(true, true, true));
+  view->setFrontClipOn(true);
+  view->setFrontClipDistance(10);
+  EXPECT_EQ(drawn(), std::tuple(true, true, true));
+  view->setFrontClipOn(false);
+  QvSmartPtr<QvGsModel> model = bitmap.newModel();
+  view->removeAllDrawables();
+  view->addDrawable(&sketch, model.get());
+  EXPECT_EQ(drawn(), std::tuple(true, true, true));
+}
+
+TEST_F(GdiDeviceTest, ADrawableThatClipsItselfDrawsOnlyInsideItsBoundaries)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  QvGiClipBoundary outer;
+  outer.points = QvGePoint2dArray{QvGePoint2d(-10, -10), QvGePoint2d(10, 10)};
+  QvGiClipBoundary inner;
+  inner.points = QvGePoint2dArray{QvGePoint2d(0, -30), QvGePoint2d(30, -30), QvGePoint2d(30, 30), QvGePoint2d(0, 30)};
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    draw.worldGeometry().beginClipBoundary(outer);
+    square(draw, 3, -30, -30, 30, 30);
+    draw.worldGeometry().beginClipBoundary(inner);
+    square(draw, 1, -30, -30, 30, 30);
+    draw.worldGeometry().endClipBoundary();
+    draw.worldGeometry().endClipBoundary();
+    line(draw, 5, QvGePoint3d(-20, 20, 0), QvGePoint3d(20, 20, 0));
+  };
+  bitmap.updateViews();
+  // World (x, y) is pixel (32 + x, 32 - y): green left of x = 0 and red right of it,
+  // within x and y of ±10; the line after the boundaries is whole.
+  EXPECT_EQ(pixel(bitmap, 27, 32), kGreen);
+  EXPECT_EQ(pixel(bitmap, 37, 32), kRed);
+  EXPECT_EQ(pixel(bitmap, 37, 25), kRed);
+  EXPECT_EQ(pixel(bitmap, 13, 12), kBlue);
+  EXPECT_EQ(pixel(bitmap, 51, 12), kBlue);
+  const std::vector<std::string> outside = pixelsWhere(bitmap, [](int x, int y, COLORREF color) {
+    const bool inBox = x >= 21 && x <= 43 && y >= 21 && y <= 43;
+    return color != kWhite && !inBox && y != 12;
+  });
+  EXPECT_TRUE(outside.empty()) << outside.size() << " drawn outside, first " << outside.front();
+}
+
+TEST_F(GdiDeviceTest, AFilledPlaneIsFilledOnlyWhereItFacesTheViewer)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  const QvGePlane plane(QvGePoint3d(), QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0));
+  sketch.draw = [&](QvGiWorldDraw& draw) {
+    QvGiSubEntityTraits& traits = draw.traitsInterface();
+    QvGePlane kept;
+    EXPECT_FALSE(traits.fillBasePlane(kept));
+    traits.setFillBasePlane(&plane);
+    EXPECT_TRUE(traits.fillBasePlane(kept));
+    square(draw, 5, -20, -20, 20, 20);
+  };
+  const auto centreFilled = [&] {
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+    return pixel(bitmap, 32, 32) == kBlue;
+  };
+  EXPECT_TRUE(centreFilled());
+  // Seen at 45 degrees the plane is drawn as its outline.
+  view->setCamera(QvGePoint3d(0, -100, 100), QvGePoint3d(), QvGeVector3d(0, 1, 1), 64, 64, 0);
+  EXPECT_FALSE(centreFilled());
+}
+
+TEST_F(GdiDeviceTest, DeviationIsHalfAPixelAtEveryZoom)
+{
+  bitmapDevice();
+  const QvGiCommonDraw& draw = view->vectorizer();
+  // 64 pixels over a field of 64 units: half a unit; each zoom in shrinks it as the pixel.
+  double zoom = 1.0;
+  for (const double factor : {1.0, 2.0, 4.0}) {
+    view->scaleField(factor);
+    zoom *= factor;
+    EXPECT_DOUBLE_EQ(draw.deviationAt(1, QvGePoint3d(3, 4, 0)), 0.5 / zoom) << zoom;
+  }
+  EXPECT_EQ(errorCodeOf([&] { draw.deviationAt(5, QvGePoint3d()); }), eInvalidIndex);
+}
+
 TEST_F(GdiDeviceTest, SelectionDraggingAndClearing)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
@@ -521,10 +638,11 @@ public:
 TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
-  auto& gdiView = dynamic_cast<ExGDIVectorizeView&>(*view);
   Filler filler;
-  const auto drawFiller = [&](QvGiWorldDraw&) {
-    gdiView.ownerDrawDc(QvGePoint3d(-8, -8, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false, true);
+  // Through the viewport geometry of a per-viewport drawing.
+  const auto drawFiller = [&](QvGiViewportDraw& draw) {
+    draw.viewportGeometry().viewOwnerDraw(QvGePoint3d(-8, -8, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0),
+                                          filler, false, true);
   };
   const auto frame = [&] {
     bitmap.invalidateAll();
@@ -532,7 +650,7 @@ TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
     return std::pair{pixel(bitmap, 32, 32) == kGreen, pixel(bitmap, 20, 32) == kGreen};
   };
   // Drawn at once into the box the parallelogram covers, here from pixel 24 to 40.
-  sketch.draw = drawFiller;
+  sketch.drawPerViewport = drawFiller;
   EXPECT_EQ(frame(), std::pair(true, false));
   // Not while drawing for highlighting.
   bitmap.propertyDictionary()->setItem(QvString(u"DrawSelection"), boolValue(true).get());
@@ -545,7 +663,7 @@ TEST_F(GdiDeviceTest, SelfDrawnObjectsAreDrawnOrRecordedAndPlayedBack)
   const QvSmartPtr<QvGsModel> model = bitmap.newModel();
   view->removeAllDrawables();
   int draws = 0;
-  sketch.draw = [&](QvGiWorldDraw& draw) {
+  sketch.drawPerViewport = [&](QvGiViewportDraw& draw) {
     ++draws;
     drawFiller(draw);
   };

@@ -1,0 +1,3 @@
+#include "entities/QvDbCurvePE.h"
+
+QV_DEFINE_RTTI_MEMBERS(QvDbCurvePE, QvRxObject, u"QvDbCurvePE")
