@@ -160,6 +160,15 @@ inline std::vector<DwgMapEntry> objectMapOf(const DwgSampleFile& file)
   }
 }
 
+// Where the record of the object with the handle starts; 0 when the map lacks it.
+inline std::uint32_t objectAddress(const DwgSampleFile& file, std::uint64_t handle)
+{
+  for (const DwgMapEntry& entry : objectMapOf(file))
+    if (entry.handle == handle)
+      return entry.address;
+  return 0;
+}
+
 // An object's record as bits, most significant first in each byte: the size (MS, 2 or
 // 4 bytes) before them and the CRC after them stay where they are.
 struct DwgObjectRecordBits
@@ -241,4 +250,63 @@ struct DwgObjectRecordBits
   std::uint32_t address = 0;
   std::uint32_t sizeBytes = 2;
   std::vector<bool> bits;
+};
+
+// Steps over the bit-coded fields of a record, from a bit on: each step answers the
+// value it passed (a BD's two-bit code, a BS's value).
+struct DwgBitCursor
+{
+  std::uint32_t take(int count)
+  {
+    const std::uint32_t value = record.valueAt(at, count);
+    at += std::size_t(count);
+    return value;
+  }
+  // BS: a 16-bit (low byte first), an 8-bit or no value after its code.
+  std::uint32_t shortValue()
+  {
+    const std::uint32_t code = take(2);
+    if (code == 0) {
+      const std::uint32_t low = take(8);
+      return low | take(8) << 8;
+    }
+    return code == 1 ? take(8) : code == 2 ? 0 : 256;
+  }
+  // BL: a 32-bit, an 8-bit or no value after its code.
+  void longValue()
+  {
+    const std::uint32_t code = take(2);
+    at += code == 0 ? 32 : code == 1 ? 8 : 0;
+  }
+  // BD: a whole double only after the code 0.
+  std::uint32_t doubleValue()
+  {
+    const std::uint32_t code = take(2);
+    at += code == 0 ? 64 : 0;
+    return code;
+  }
+  // H: a code and a count of bytes in four bits each, then the bytes.
+  void handle()
+  {
+    take(4);
+    at += 8 * std::size_t(take(4));
+  }
+  // TV before the 2007 format: a BS count of bytes, then the bytes.
+  void text() { at += 8 * std::size_t(shortValue()); }
+  // The object part of an R2000 record after its data size: its handle, the extended
+  // data (sizes with an application handle and the bytes, up to a size 0) and the
+  // reactor count.
+  void objectPart()
+  {
+    at = record.typeEnd() + 32;
+    handle();
+    for (std::uint32_t size = shortValue(); size != 0; size = shortValue()) {
+      handle();
+      at += 8 * std::size_t(size);
+    }
+    longValue();
+  }
+
+  const DwgObjectRecordBits& record;
+  std::size_t at = 0;
 };

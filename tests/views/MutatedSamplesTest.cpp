@@ -153,11 +153,7 @@ TEST_F(MutatedSampleTest, LightweightPolylineRecordEndingInsideItsVerticesKeepsT
   }
   ASSERT_NE(handle, 0u);
   DwgSampleFile file("example_2000.dwg");
-  std::uint32_t address = 0;
-  for (const DwgMapEntry& entry : objectMapOf(file))
-    if (entry.handle == handle)
-      address = entry.address;
-  DwgObjectRecordBits record(file.bytes, address);
+  DwgObjectRecordBits record(file.bytes, objectAddress(file, handle));
   ASSERT_EQ(record.type(), 77u);
   record.cutDataEnd(1);
   record.writeInto(file.bytes, dwgCrc8);
@@ -222,6 +218,45 @@ TEST_F(MutatedSampleTest, ViewValuesOfTheActiveViewportAreCheckedOnLoad)
     EXPECT_TRUE(warningHost.warned(c.reported));
     expectCurrentLayoutDraws(drawing.get());
   }
+}
+
+// The R2000 form of the same record: its view direction (0, 0, 1) made (0, 0, 0) by the
+// code of its last coordinate.
+TEST_F(MutatedSampleTest, ZeroViewDirectionOfAnR2000ActiveViewportIsReplacedOnLoad)
+{
+  std::uint64_t handle = 0;
+  {
+    const QvSmartPtr<QvDbDatabase> original = read("example_2000.dwg");
+    const QvSmartPtr<QvDbSymbolTable> table(original->viewportTableId().openObjectOrThrow(kForRead));
+    handle = table->getAt(u"*Active").handleOf().value();
+  }
+  DwgSampleFile file("example_2000.dwg");
+  DwgObjectRecordBits record(file.bytes, objectAddress(file, handle));
+  ASSERT_EQ(record.type(), 65u);
+  DwgBitCursor cursor{record};
+  cursor.objectPart();
+  // The record's name, xref bits and index; the view's height and width, centre (2RD)
+  // and target (3BD).
+  cursor.text();
+  cursor.take(1);
+  cursor.shortValue();
+  cursor.take(1);
+  cursor.doubleValue();
+  cursor.doubleValue();
+  cursor.at += 128;
+  for (int i = 0; i < 3; ++i)
+    cursor.doubleValue();
+  // 0.0, 0.0 and 1.0 in their two-bit codes; the last becomes 0.0.
+  ASSERT_EQ(record.valueAt(cursor.at, 6), 0b101001u);
+  record.setValueAt(cursor.at + 4, 2, 2);
+  record.writeInto(file.bytes, dwgCrc8);
+
+  const QvSmartPtr<QvDbDatabase> drawing = open("view.dwg", std::string(file.bytes.begin(), file.bytes.end()));
+  const QvSmartPtr<QvDbSymbolTable> table(drawing->viewportTableId().openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbAbstractViewTableRecord> active(table->getRecordByName(u"*Active", kForRead).get());
+  EXPECT_TRUE(active->viewDirection() == QvGeVector3d::zAxisVector);
+  EXPECT_TRUE(warningHost.warned("ViewDirection"));
+  expectCurrentLayoutDraws(drawing.get());
 }
 
 // A reference to the last handle of the space leaves handles for new objects: a new
