@@ -9,6 +9,7 @@
 #include "DwgFileTestSupport.h"
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/QvDbViewport.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "geometry/QvGeVector3d.h"
 #include "QvTestSupport.h"
@@ -218,6 +219,29 @@ TEST_F(MutatedSampleTest, ViewValuesOfTheActiveViewportAreCheckedOnLoad)
     EXPECT_TRUE(warningHost.warned(c.reported));
     expectCurrentLayoutDraws(drawing.get());
   }
+}
+
+// A paper layout's viewport entity with a view direction and a twist no view can be made
+// of: both replaced on load and reported, and the layout draws.
+TEST_F(MutatedSampleTest, ViewValuesOfAViewportEntityAreCheckedOnLoad)
+{
+  DxfLines dxf("example_2000.dxf");
+  const std::size_t viewport = dxf.find("0", "VIEWPORT", dxf.find("2", "ENTITIES"));
+  const std::uint64_t handle = std::stoull(dxf.lines.at(dxf.find("5", std::string(), viewport) + 1), nullptr, 16);
+  dxf.lines.at(dxf.find("16", std::string(), viewport) + 1) = "nan";
+  dxf.lines.at(dxf.find("51", std::string(), viewport) + 1) = "-1e15";
+  const QvSmartPtr<QvDbDatabase> drawing = open("viewport.dxf", dxf.text());
+  QvDbObjectId layoutId;
+  {
+    const QvSmartPtr<QvDbViewport> read = openByHandle<QvDbViewport>(drawing.get(), handle);
+    EXPECT_TRUE(read->viewingDirection() == QvGeVector3d::zAxisVector);
+    EXPECT_LE(std::fabs(read->twistAngle()), 2.0 * std::numbers::pi);
+    layoutId = QvSmartPtr<QvDbBlockTableRecord>(read->blockId().openObjectOrThrow(kForRead))->linkedLayoutId();
+  }
+  EXPECT_TRUE(warningHost.warned("ViewDirection"));
+  EXPECT_TRUE(warningHost.warned("TwistAngle"));
+  drawing->setCurrentLayoutById(layoutId);
+  expectCurrentLayoutDraws(drawing.get());
 }
 
 // The R2000 form of the same record: its view direction (0, 0, 1) made (0, 0, 0) by the
