@@ -8,12 +8,6 @@
 // reading the entity's database; null when nothing audits the load.
 QvDbAuditInfo* loadAuditOf(const QvDbObjectImpl* record);
 
-// A repair of the object of the id: with an audit, one error found (and fixed when
-// fixed is set) with its value, validation and fix texts; without one, the value and the
-// fix as a warning to the host.
-void reportRepair(QvDbAuditInfo* info, const QvDbObjectId& id, const QvString& value, const QvString& validation,
-                  const QvString& fix, bool fixed = true);
-
 // A count read from a file must be 0 or more and leave each of its items at least
 // minimumBits of the data left to read: another throws eDwgNeedsRecovery before anything
 // is reserved. Filers of memory (copies, undo) are trusted.

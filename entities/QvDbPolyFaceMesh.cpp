@@ -3,11 +3,14 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbFace.h"
 #include "entities/QvDbFaceRecord.h"
 
 #include <cstdlib>
+#include <vector>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbPolyFaceMesh, QvDbEntity, 29)
 QV_DEFINE_DB_FACTORY(QvDbPolyFaceMesh, QvDbPolyFaceMeshImpl)
@@ -85,28 +88,38 @@ bool QvDbPolyFaceMeshImpl::acceptsEntityClass(const QvRxClass* entityClass) cons
 void QvDbPolyFaceMeshImpl::audit(QvDbAuditInfo* info)
 {
   QvPolylineBaseImpl::audit(info);
-  const bool repair = info->repairsErrors();
+  checkFaceIndexes(info, info->repairsErrors());
+}
+
+void QvDbPolyFaceMeshImpl::checkFaceIndexes(QvDbAuditInfo* info, bool repair)
+{
   const MeshMembers members(*this, repair ? kForWrite : kForRead);
   const int vertices = int(members.positions.length());
-  std::int32_t errors = 0;
   for (const QvSmartPtr<QvDbFaceRecord>& face : members.faces) {
     for (std::int16_t& index : face->faceImpl()->indexes) {
       if (std::abs(index) <= vertices)
         continue;
-      ++errors;
-      info->printError(face.get(), auditMessage(database(), kMessageVertexIndex, int(index)),
-                       auditMessage(database(), kMessageNotInRange, 1, vertices),
-                       auditMessage(database(), kMessageSetToZero));
+      reportRepair(info, face->faceImpl()->objectId(), auditMessage(database(), kMessageVertexIndex, int(index)),
+                   auditMessage(database(), kMessageNotInRange, 1, vertices),
+                   auditMessage(database(), kMessageSetToZero), repair);
       if (repair) {
         face->requireWriteAccess();
         index = 0;
       }
     }
   }
-  if (errors > 0) {
-    info->addErrorsFound(errors);
-    if (repair)
-      info->addErrorsFixed(errors);
+}
+
+void dropStrayFaceIndexesAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info)
+{
+  std::vector<QvDbObjectId> meshes;
+  database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected)) && QvDbPolyFaceMesh::cast(stub->object.get()))
+      meshes.emplace_back(stub);
+  });
+  for (const QvDbObjectId& id : meshes) {
+    const QvSmartPtr<QvDbPolyFaceMesh> mesh(id.openObjectOrThrow(kForRead));
+    mesh->meshImpl()->checkFaceIndexes(info, true);
   }
 }
 

@@ -10,9 +10,11 @@ class QvDbPolyFaceMeshImpl : public QvPolylineBaseImpl
 public:
   QvDbPolyFaceMeshImpl() { flags = kPolylinePolyFaceMesh; }
   bool acceptsEntityClass(const QvRxClass* entityClass) const override;
-  // The polyline's checks, then every face corner that names no vertex of the list is
-  // reported and, when the audit repairs, dropped.
+  // The polyline's checks, then checkFaceIndexes, repairing when the audit repairs.
   void audit(QvDbAuditInfo* info) override;
+  // Every face corner that names no vertex of the list is reported (to the host without
+  // an audit) and, when repairing, dropped: its index becomes 0.
+  void checkFaceIndexes(QvDbAuditInfo* info, bool repair);
 
   std::int16_t vertexCount = 0;
   std::int16_t faceCount = 0;
@@ -52,3 +54,8 @@ protected:
   {
   }
 };
+
+// After a load: the face corners of every loaded mesh of the database that name no vertex
+// of its list are dropped and reported to the load's audit (to the host without one).
+// Meshes a partial load left in the file are checked by drawing, which skips such corners.
+void dropStrayFaceIndexesAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info);

@@ -39,6 +39,10 @@ constexpr std::uint32_t kRawPointBits = 128;
 constexpr std::uint32_t kBulgeBits = 2;
 constexpr std::uint32_t kWidthPairBits = 4;
 
+constexpr int kMessageNameAndInteger = 218;
+constexpr int kMessageSetToInteger = 194;
+constexpr int kMessageHasOnlyVertices = 358;
+
 // Bits of DXF group 70.
 constexpr std::int16_t kDxfClosed = 1;
 constexpr std::int16_t kDxfPlinegen = 128;
@@ -71,22 +75,30 @@ void readPolylineDwg(QvDbPolylineImpl& d, QvDbDwgFiler* filer)
   d.bulges.clear();
   d.startWidths.clear();
   d.endWidths.clear();
-  // From AC1500 on each point after the first is given against the one before.
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (packed && i > 0) {
-      const QvGePoint2d& previous = d.points.last();
-      const double x = bits->readDefaultedDouble(previous.x);
-      d.points.append(QvGePoint2d(x, bits->readDefaultedDouble(previous.y)));
+  try {
+    // From AC1500 on each point after the first is given against the one before.
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (packed && i > 0) {
+        const QvGePoint2d& previous = d.points.last();
+        const double x = bits->readDefaultedDouble(previous.x);
+        d.points.append(QvGePoint2d(x, bits->readDefaultedDouble(previous.y)));
+      }
+      else {
+        d.points.append(filer->readPoint2d());
+      }
     }
-    else {
-      d.points.append(filer->readPoint2d());
+    for (std::int32_t i = 0; i < count; ++i)
+      d.bulges.append(i < bulgeCount ? filer->readDouble() : 0.0);
+    for (std::int32_t i = 0; i < widthCount; ++i) {
+      d.startWidths.append(filer->readDouble());
+      d.endWidths.append(filer->readDouble());
     }
   }
-  for (std::int32_t i = 0; i < count; ++i)
-    d.bulges.append(i < bulgeCount ? filer->readDouble() : 0.0);
-  for (std::int32_t i = 0; i < widthCount; ++i) {
-    d.startWidths.append(filer->readDouble());
-    d.endWidths.append(filer->readDouble());
+  catch (const QvError&) {
+    // A record that ends inside its lists keeps the whole vertices it holds, with
+    // bulges and widths to match; the loader reports it as improperly read.
+    d.fitListsToVertices();
+    throw;
   }
 }
 
@@ -181,7 +193,8 @@ struct PolylineFields
     auto& data = const_cast<QvDbPolylineImpl&>(static_cast<const QvDbPolylineImpl&>(d));
     io.dwg([&](QvDbDwgFiler* filer) { readPolylineDwg(data, filer); },
            [&](QvDbDwgFiler* filer) { writePolylineDwg(d, filer); });
-    io.dxfOut(QvDxfGroup(90).currentOnly(), [&](QvDbDxfFiler* filer) { filer->writeInt32(90, std::int32_t(d.points.length())); });
+    io.dxf(QvDxfGroup(90).currentOnly(), [&](QvDbDxfFiler* filer) { data.declaredVertexCount = filer->readInt32(); },
+           [&](QvDbDxfFiler* filer) { filer->writeInt32(90, std::int32_t(d.points.length())); });
     io.dxf(
         QvDxfGroup(70).currentOnly(),
         [&](QvDbDxfFiler* filer) {
@@ -321,6 +334,20 @@ double QvDbPolylineSegment::areaTerm() const
 
 int QvDbPolylineImpl::finishLoad(QvDbEntity* entity)
 {
+  if (declaredVertexCount > std::int32_t(points.length())) {
+    const QvDbDatabase* owner = database();
+    const std::int32_t count = std::int32_t(points.length());
+    reportRepair(loadAuditOf(this), objectId(),
+                 auditMessage(owner, kMessageNameAndInteger, u"Number of vertices", declaredVertexCount),
+                 auditMessage(owner, kMessageHasOnlyVertices, count), auditMessage(owner, kMessageSetToInteger, count));
+  }
+  declaredVertexCount = -1;
+  fitListsToVertices();
+  return QvDbPlanarImpl<>::finishLoad(entity);
+}
+
+void QvDbPolylineImpl::fitListsToVertices()
+{
   bulges.setLengthFill(points.length(), 0.0);
   if (hasVertexWidths()) {
     startWidths.setLengthFill(points.length(), 0.0);
@@ -332,7 +359,6 @@ int QvDbPolylineImpl::finishLoad(QvDbEntity* entity)
       endWidths.clear();
     }
   }
-  return QvDbPlanarImpl<>::finishLoad(entity);
 }
 
 std::uint32_t QvDbPolylineImpl::segmentCount() const

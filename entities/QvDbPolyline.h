@@ -14,9 +14,12 @@ class QvDbPolylineSegment;
 class QvDbPolylineImpl : public QvDbPlanarImpl<>
 {
 public:
-  // The planar checks, then the arrays set in step: bulges one per vertex, widths none
-  // or one pair per vertex (none when all are 0 with no constant width).
+  // A record that held fewer vertices than its count (DXF group 90) is reported, then
+  // the lists are fitted and the planar checks made.
   int finishLoad(QvDbEntity* entity);
+  // The lists set in step with the vertices: bulges one per vertex, widths none or one
+  // pair per vertex (none when all are 0 with no constant width).
+  void fitListsToVertices();
   bool hasVertexWidths() const { return !startWidths.isEmpty(); }
   // The segments, in vertex order; a closed polyline's last runs back to the first
   // vertex.
@@ -34,6 +37,8 @@ public:
   bool closed = false;
   // Linetype patterns run on across the vertices.
   bool linetypeGeneration = false;
+  // The vertex count a DXF record states, while it is read; -1 otherwise.
+  std::int32_t declaredVertexCount = -1;
 };
 
 // One segment of a lightweight polyline in the coordinates of its plane: straight, or

@@ -314,6 +314,7 @@ int QvDbViewport::readDwgData(QvDbDwgFiler* filer)
   d->frozenLayers.setLength(0);
   readDwgFields<ViewportDwgFields>(filer, *d);
   limitRenderMode(*d);
+  checkViewFromFile(filer, d->objectId(), *d);
   return eOk;
 }
 
@@ -336,6 +337,7 @@ int QvDbViewport::readDxfData(QvDbDxfFiler* filer)
   while (!filer->atFieldsEnd())
     readDxfFields<ViewportDxfFields>(filer, filer->nextCode(), kDxfCurrent, *d);
   limitRenderMode(*d);
+  checkViewFromFile(filer, d->objectId(), *d);
   queueRoundTrip(filer, *d);
   return eOk;
 }

@@ -1,5 +1,6 @@
 #include "database/core/QvDbAuditInfo.h"
 
+#include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
@@ -142,4 +143,17 @@ QvString auditMessage(const QvDbDatabase* database, int code, ...)
                            : errorMessageServices().messageTextV(code, &arguments);
   va_end(arguments);
   return text;
+}
+
+void reportRepair(QvDbAuditInfo* info, const QvDbObjectId& id, const QvString& value, const QvString& validation,
+                  const QvString& fix, bool fixed)
+{
+  if (!info) {
+    warnHostAboutObject(id.databaseOf(), id, value + u" " + fix);
+    return;
+  }
+  info->addErrorsFound(1);
+  if (fixed)
+    info->addErrorsFixed(1);
+  info->printError(id.fetchObject(kForRead, true).get(), value, validation, fix);
 }

@@ -58,6 +58,12 @@ private:
   std::unique_ptr<Record> m_record;
 };
 
+// A repair of the object of the id: with an audit, one error found (and fixed when
+// fixed is set) with its value, validation and fix texts; without one, the value and the
+// fix as a warning to the host.
+void reportRepair(QvDbAuditInfo* info, const QvDbObjectId& id, const QvString& value, const QvString& validation,
+                  const QvString& fix, bool fixed = true);
+
 // "(0)" for the null id, else the handle in hexadecimal between parentheses.
 QvString auditIdText(const QvDbObjectId& id);
 // "Null" for no object, else its class name followed by auditIdText of its id.

@@ -132,9 +132,7 @@ QvIdStub* QvStubBTree::newStub(QvDbDatabase* database, QvDbHandleValue handle)
     throw QvError(eHandleExists);
   }
   ++m_stubCount;
-  // The largest handle leaves no handle above it: the next one stays there, so that
-  // handing it out fails as a duplicate instead of wrapping to "no handle".
-  if (m_nextHandle <= handle.value())
-    m_nextHandle = handle.value() == UINT64_MAX ? UINT64_MAX : handle.value() + 1;
+  if (m_nextHandle <= handle.value() && handle.value() < kSeedCeiling)
+    m_nextHandle = handle.value() + 1;
   return stub;
 }

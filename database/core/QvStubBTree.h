@@ -13,6 +13,10 @@ class QvStubBTree
 {
 public:
   static constexpr int kMaxKeys = 22;
+  // Handles from here to the top of the space never raise the next handle: a stray
+  // handle near the top (from a damaged file) would otherwise leave no handle to give a
+  // new object. A drawing never counts up to it.
+  static constexpr std::uint64_t kSeedCeiling = std::uint64_t(1) << 63;
 
   struct Node
   {
@@ -39,7 +43,7 @@ public:
   // changes nothing.
   QvIdStub* newStub(QvDbDatabase* database, QvDbHandleValue handle);
 
-  // Greater than every handle in the tree; 1 in an empty tree.
+  // Greater than every handle in the tree below kSeedCeiling; 1 without one.
   QvDbHandleValue nextHandle() const { return m_nextHandle; }
   std::uint32_t stubCount() const { return m_stubCount; }
   const Node* root() const { return m_root; }

@@ -162,7 +162,9 @@ QvDbHandleValue QvDbDatabase::handseed() const
 {
   const std::uint64_t next = m_data->handleTree().nextHandle();
   const std::uint64_t floor = m_data->handseedFloor();
-  return next > floor ? next : floor;
+  // A file's HANDSEED from the top of the handle space is no seed: the tree's handles
+  // above it could not be told apart from the new objects'.
+  return next > floor || floor >= QvStubBTree::kSeedCeiling ? next : floor;
 }
 
 bool QvDbDatabase::isSaving() const

@@ -5,6 +5,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvDwgVersion.h"
 #include "entities/QvDb2dPolyline.h"
+#include "entities/QvDbPolyFaceMesh.h"
 #include "views/QvDbLayout.h"
 #include "views/QvDbLayoutUpdater.h"
 
@@ -63,6 +64,7 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     }
     else {
       loader->finish();
+      dropStrayFaceIndexesAfterLoad(this, audit);
     }
     if (loader->dwgVersion() <= kDwgVersionAC1014)
       replaceOldPolylinesAfterLoad(this);

@@ -232,6 +232,23 @@ int QvDbAbstractViewTableRecord::readDwgData(QvDbDwgFiler* filer)
   d->viewHeight = filer->readDouble();
   d->viewWidth = filer->readDouble();
   readViInfoDwg(filer, *d);
+  checkViewFromFile(filer, d->objectId(), *d, &d->viewWidth);
+  return eOk;
+}
+
+int QvDbAbstractViewTableRecord::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbSymbolTableRecord::readDxfData(filer))
+    return result;
+  checkViewFromFile(filer, viewImpl()->objectId(), *viewImpl(), &viewImpl()->viewWidth);
+  return eOk;
+}
+
+int QvDbAbstractViewTableRecord::readDxfR12Data(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbSymbolTableRecord::readDxfR12Data(filer))
+    return result;
+  checkViewFromFile(filer, viewImpl()->objectId(), *viewImpl(), &viewImpl()->viewWidth);
   return eOk;
 }
 

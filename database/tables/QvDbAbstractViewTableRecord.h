@@ -75,9 +75,12 @@ class QvDbAbstractViewTableRecord : public QvDbSymbolTableRecord
   // The UCS of a UCS record, which becomes the named UCS.
   void setUcsFromRecord(const QvDbObjectId& ucsRecordId);
 
-  // The record base, view height and width, then the view block.
+  // The record base, view height and width, then the view block; the view values are
+  // checked (checkViewFromFile) as each read ends.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
 
   QvDbAbstractViewTableRecordImpl* viewImpl() const
   {

@@ -1,8 +1,26 @@
 #include "database/tables/QvViInfo.h"
 
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDwgFieldIo.h"
+#include "geometry/QvGeTolerance.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace {
+
+constexpr double kTurn = 2.0 * std::numbers::pi;
+constexpr double kDefaultLength = 1.0;
+constexpr double kDefaultLens = 50.0;
+
+constexpr int kMessageNameAndReal = 219;
+constexpr int kMessageNotPositive = 179;
+constexpr int kMessageNotInRealRange = 184;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageSetToReal = 193;
+constexpr int kMessageSetToZAxis = 200;
+constexpr int kMessageSetToDefault = 205;
 
 template <class Io, class Info>
 void fileViInfo(Io& io, Info& info)
@@ -49,4 +67,60 @@ void writeViInfoDwg(QvDbDwgFiler* filer, const QvViInfo& info)
 {
   QvDwgOut io(filer);
   fileViInfo(io, info);
+}
+
+void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info, double* viewWidth)
+{
+  if (filer->filerKind() != kFileFiler)
+    return;
+  const QvDbDatabase* database = filer->database();
+  QvDbFilerController* controller = filer->controller();
+  QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr;
+  const auto report = [&](const char16_t* name, double value, int validation, const QvString& fix) {
+    reportRepair(audit, id, auditMessage(database, kMessageNameAndReal, name, value),
+                 validation == kMessageNotInRealRange ? auditMessage(database, validation, -kTurn, kTurn)
+                                                      : auditMessage(database, validation),
+                 fix);
+  };
+  const auto checkLength = [&](const char16_t* name, double& length, double fallback) {
+    if (std::isfinite(length) && length > 0.0)
+      return;
+    report(name, length, kMessageNotPositive, auditMessage(database, kMessageSetToReal, fallback));
+    length = fallback;
+  };
+  const auto checkFinite = [&](const char16_t* name, double& value, double fallback) {
+    if (std::isfinite(value))
+      return;
+    report(name, value, kMessageInvalid, auditMessage(database, kMessageSetToReal, fallback));
+    value = fallback;
+  };
+
+  // A point's or vector's length is not finite when one of its coordinates is not (or
+  // when it lies beyond the double range).
+  const QvGeVector3d& direction = info.viewDirection;
+  const double directionLength = std::hypot(direction.x, direction.y, direction.z);
+  if (!std::isfinite(directionLength) || direction.isZeroLength(geZeroTolerance)) {
+    report(u"ViewDirection", directionLength, kMessageInvalid, auditMessage(database, kMessageSetToZAxis));
+    info.viewDirection = QvGeVector3d::zAxisVector;
+  }
+  const QvGePoint3d& target = info.viewTarget;
+  if (const double distance = std::hypot(target.x, target.y, target.z); !std::isfinite(distance)) {
+    report(u"ViewTarget", distance, kMessageInvalid, auditMessage(database, kMessageSetToDefault));
+    info.viewTarget = QvGePoint3d::originPoint;
+  }
+  if (const double distance = std::hypot(info.viewCenter.x, info.viewCenter.y); !std::isfinite(distance)) {
+    report(u"ViewCenter", distance, kMessageInvalid, auditMessage(database, kMessageSetToDefault));
+    info.viewCenter = QvGePoint2d::originPoint;
+  }
+  if (!(std::fabs(info.twistAngle) <= kTurn)) {
+    const double reduced = std::isfinite(info.twistAngle) ? std::fmod(info.twistAngle, kTurn) : 0.0;
+    report(u"TwistAngle", info.twistAngle, kMessageNotInRealRange, auditMessage(database, kMessageSetToReal, reduced));
+    info.twistAngle = reduced;
+  }
+  checkLength(u"ViewHeight", info.viewHeight, kDefaultLength);
+  if (viewWidth)
+    checkLength(u"ViewWidth", *viewWidth, kDefaultLength);
+  checkLength(u"LensLength", info.lensLength, kDefaultLens);
+  checkFinite(u"FrontClip", info.frontClip, 0.0);
+  checkFinite(u"BackClip", info.backClip, 0.0);
 }

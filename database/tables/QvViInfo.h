@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QvDbDwgFiler;
+class QvDbFiler;
 
 // Orthographic UCS kinds: none, then top, bottom, front, back, left and right.
 enum QvDbOrthographicView : std::int32_t
@@ -78,3 +79,12 @@ struct QvViInfo : QvUCSInfo
 // filer as owned without being written.
 void readViInfoDwg(QvDbDwgFiler* filer, QvViInfo& info);
 void writeViInfoDwg(QvDbDwgFiler* filer, const QvViInfo& info);
+
+// The view values a file gave, each replaced where no view can be made of it: a
+// non-finite centre or target by the origin, a non-finite or zero-length direction by
+// (0, 0, 1), a twist beyond a turn by its remainder (0 when not finite), a non-finite or
+// non-positive height (and width, when given) by 1, such a lens length by 50 and
+// non-finite clip distances by 0. Each repair is reported to the load's audit (to the
+// host without one) against the object of the id. Only file filers are checked: copies
+// and undo hold what the program set.
+void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info, double* viewWidth = nullptr);

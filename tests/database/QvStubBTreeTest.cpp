@@ -131,13 +131,19 @@ TEST(QvStubBTreeTest, ExistingHandlesAreRefusedWithoutChange)
   EXPECT_EQ(tree.find(5), first);
 }
 
-TEST(QvStubBTreeTest, TheLargestHandleDoesNotWrapTheNextHandleToZero)
+TEST(QvStubBTreeTest, HandlesAtTheTopOfTheSpaceLeaveTheNextHandleBelow)
 {
   QvStubBTree tree;
-  tree.newStub(nullptr, UINT64_MAX);
-  EXPECT_EQ(tree.nextHandle().value(), UINT64_MAX);
-  // Handing the next handle out fails as a duplicate rather than giving "no handle".
-  EXPECT_EQ(errorCodeOf([&] { tree.newStub(nullptr, tree.nextHandle()); }), eHandleExists);
+  tree.newStub(nullptr, 0x40);
+  for (const std::uint64_t top : {UINT64_MAX, UINT64_MAX - 1, QvStubBTree::kSeedCeiling}) {
+    tree.newStub(nullptr, top);
+    EXPECT_EQ(tree.nextHandle().value(), 0x41u) << top;
+  }
+  // The next handle is free: handing it out makes a new stub and moves it on.
+  EXPECT_EQ(errorCodeOf([&] { tree.newStub(nullptr, tree.nextHandle()); }), eOk);
+  EXPECT_EQ(tree.nextHandle().value(), 0x42u);
+  tree.newStub(nullptr, QvStubBTree::kSeedCeiling - 1);
+  EXPECT_EQ(tree.nextHandle().value(), QvStubBTree::kSeedCeiling);
 }
 
 using IdFromHandleTest = DatabaseTest;

@@ -7,6 +7,8 @@
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "EntityFilingSupport.h"
+#include "geometry/QvGeExtents3d.h"
+#include "geometry/QvGeMatrix4x4.h"
 
 #include <algorithm>
 #include <fstream>
@@ -193,13 +195,25 @@ TEST_F(QvOldStylePolylineTest, AHiddenFaceEdgeSurvivesFilingAndExplode)
   EXPECT_TRUE(exploded->getVertexAt(2).coincides(QvGePoint3d(1, 1, 0)));
 }
 
-TEST_F(QvOldStylePolylineTest, AuditDropsFaceIndexesOutsideTheVertexList)
+TEST_F(QvOldStylePolylineTest, FaceIndexesOutsideTheVertexListArePassedByUntilAnAuditDropsThem)
 {
   QvSmartPtr<QvDbPolyFaceMesh> mesh = squareMesh();
   {
     QvSmartPtr<QvDbFaceRecord> face(firstFace(mesh.get())->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());
     face->putVertexIndex(3, -9);
   }
+  // Until then explode, extents and transform pass the corner by.
+  QvArray<QvRxObjectPtr> faces;
+  ASSERT_EQ(mesh->explode(faces), eOk);
+  ASSERT_EQ(faces.length(), 1u);
+  EXPECT_TRUE(QvSmartPtr<QvDbFace>(faces[0].get())->getVertexAt(3).coincides(QvGePoint3d(1, 1, 0)));
+  QvGeExtents3d extents;
+  EXPECT_EQ(mesh->geometricExtents(extents), eOk);
+  {
+    QvSmartPtr<QvDbPolyFaceMesh> moved(mesh->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());
+    EXPECT_EQ(moved->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0))), eOk);
+  }
+
   QvDbAuditInfo check;
   mesh->meshImpl()->audit(&check);
   EXPECT_EQ(check.errorsFound(), 1);

@@ -18,6 +18,7 @@
 #include "runtime/QvColorTable.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDynamicLinker.h"
+#include "views/LayoutOnBitmapSupport.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvDbLayout.h"
 #include "views/QvGsLayoutHelper.h"
@@ -118,27 +119,12 @@ QvDbObjectId addViewport(const QvDbObjectId& blockId, const QvGePoint2d& centre,
   return viewport->selfId();
 }
 
-class LayoutHelperTest : public SampleDeviceTest
+class LayoutHelperTest : public LayoutOnBitmapTest
 {
 protected:
-  // The drawing's current layout behind its helper on a bitmap device of the test's size.
-  struct LayoutOnBitmap
-  {
-    QvStaticRxObject<QvGiContextForDbDatabase> context;
-    QvSmartPtr<QvGsDevice> device;
-    ExGsGDIBitmapVectorizeDevice* bitmap = nullptr;
-    QvSmartPtr<QvGsLayoutHelper> helper;
-  };
   std::unique_ptr<LayoutOnBitmap> showCurrentLayout(QvDbDatabase* drawing)
   {
-    auto shown = std::make_unique<LayoutOnBitmap>();
-    shown->context.bindDatabase(drawing);
-    shown->context.enableGraphicsCache(true);
-    shown->device = newBitmapDevice();
-    shown->bitmap = &dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*shown->device);
-    shown->bitmap->setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
-    shown->helper = makeActiveLayoutHelper(shown->bitmap, &shown->context);
-    return shown;
+    return LayoutOnBitmapTest::showCurrentLayout(drawing, kWidth, kHeight);
   }
 };
 
