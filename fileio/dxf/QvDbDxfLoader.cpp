@@ -27,6 +27,7 @@
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <set>
 
 QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
 
@@ -39,6 +40,12 @@ constexpr int kSubclassCode = 100;
 constexpr int kFlagsCode = 70;
 constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
+constexpr int kPaperSpaceCode = 67;
+constexpr int kXDataTextCode = 1000;
+
+// The applications whose extended data keep the true name of a block record written
+// under an anonymous one.
+constexpr const char16_t* kTrueNameApplications[] = {u"ACDBDYNAMICBLOCKTRUENAME", u"ACDBDYNAMICBLOCKTRUENAME2"};
 
 std::u16string classKey(const QvString& dxfName)
 {
@@ -577,6 +584,8 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     report(table->tableImpl()->dxfTableName(), auditIdText(object->objectImpl()->objectId()), u"Invalid", u"Skip");
     return;
   }
+  if (const QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, table); blocks)
+    nameStandInSpace(blocks.get(), QvSmartPtr<QvDbBlockTableRecord>(record).get());
   try {
     table->add(record.get());
   }
@@ -584,6 +593,35 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     if (error.resultCode() != eDuplicateRecordName)
       throw;
     report(table->tableImpl()->dxfTableName(), record->getName(), u"Duplicate record name", u"Skip");
+  }
+}
+
+void QvDbDxfLoader::nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record)
+{
+  const QvString name = record->getName();
+  if (name.isEmpty() || name[0] != u'*')
+    return;
+  const struct
+  {
+    const QvString& spaceName;
+    QvDbObjectId id;
+  } spaces[] = {{modelSpaceName(dwgVersion()), table->modelSpaceId()},
+                {paperSpaceName(dwgVersion()), table->paperSpaceId()}};
+  for (const char16_t* application : kTrueNameApplications) {
+    const QvSmartPtr<QvResBuf> chain = record->objectImpl()->getXData(application, false);
+    for (const QvResBuf* item = chain.get(); item; item = item->nextInChain()) {
+      if (item->restype() != kXDataTextCode)
+        continue;
+      for (const auto& space : spaces) {
+        if (space.id.isNullId() && item->getString().compareNoCase(space.spaceName) == 0 &&
+            name.compareNoCase(space.spaceName) != 0) {
+          report(u"BLOCK_RECORD", auditIdText(record->objectImpl()->objectId()), name + u" stands in for a space",
+                 space.spaceName);
+          record->blockImpl()->setNameDirect(space.spaceName);
+          return;
+        }
+      }
+    }
   }
 }
 
@@ -662,21 +700,46 @@ void QvDbDxfLoader::readEntitiesSection()
     modelSpace = drawing->modelSpaceRecordId();
     paperSpace = drawing->paperSpaceRecordId();
   }
-  QvSmartPtr<QvDbBlockTableRecord> spaces[] = {QvSmartPtr<QvDbBlockTableRecord>(modelSpace.openObjectOrThrow(kForWrite)),
-                                                QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
-  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object) {
+  const QvSmartPtr<QvDbBlockTableRecord> spaces[] = {
+      QvSmartPtr<QvDbBlockTableRecord>(modelSpace.openObjectOrThrow(kForWrite)),
+      QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
+  // Owners other than the spaces that entities named, each reported once.
+  std::set<std::uint64_t> strangeOwners;
+  while (recordStart(m_filer.get()) != u"ENDSEC") {
+    m_filer->pushBackItem();
+    const std::int32_t start = m_filer->tell();
+    const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
+    skipToNextRecord();
     if (!object)
-      return;
+      continue;
+    // An entity of this section belongs to model space, or to paper space when its
+    // group 67 says so, whatever owner it names.
     const QvSmartPtr<QvDbEntity> entity(object);
     const QvDbObjectId owner = entity->objectImpl()->ownerId();
-    for (QvSmartPtr<QvDbBlockTableRecord>& space : spaces) {
-      if (owner == space->objectImpl()->objectId()) {
-        entity->assignOwner(QvDbObjectId());
-        space->appendEntity(entity.get());
-        break;
-      }
+    const QvSmartPtr<QvDbBlockTableRecord>* space = std::find_if(
+        std::begin(spaces), std::end(spaces), [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
+    if (space == std::end(spaces)) {
+      space = &spaces[recordInPaperSpace(start) ? 1 : 0];
+      if (!owner.isNullId() && strangeOwners.insert(owner.handleOf().value()).second)
+        report(u"ENTITIES", auditIdText(owner), u"Owner is no space", (*space)->getName());
     }
-  });
+    entity->assignOwner(QvDbObjectId());
+    (*space)->appendEntity(entity.get());
+  }
+}
+
+bool QvDbDxfLoader::recordInPaperSpace(std::int32_t start)
+{
+  const std::int32_t end = m_filer->tell();
+  m_filer->seek(start, kSeekFromStart);
+  m_filer->nextCode();
+  bool paper = false;
+  while (!m_filer->atObjectEnd()) {
+    if (m_filer->nextCode() == kPaperSpaceCode)
+      paper = m_filer->readInt16() != 0;
+  }
+  m_filer->seek(end, kSeekFromStart);
+  return paper;
 }
 
 void QvDbDxfLoader::makeSpaces()

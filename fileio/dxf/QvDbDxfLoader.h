@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QvDbBlockTable;
 class QvDbBlockTableRecord;
 class QvDbSymbolTable;
 
@@ -107,6 +108,12 @@ private:
   void bindXrefDependentRecords(const QvDbObjectId& tableId);
   // A record read into a table: added, or read over the default record of its name.
   void addRecord(QvDbSymbolTable* table, QvDbObject* record);
+  // A block record written under an anonymous name whose extended data give it the true
+  // name of a space the table lacks takes that name, and with it the space's place.
+  void nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record);
+  // Whether the record whose 0 group starts at the position carries a non-zero group
+  // 67; the filer's position is kept.
+  bool recordInPaperSpace(std::int32_t start);
 
   QvSmartPtr<QvDbDxfFiler> m_filer;
   std::map<std::u16string, QvSmartPtr<QvRxClass>> m_classes;
