@@ -20,6 +20,7 @@
 #include "entities/QvDbBlockEnd.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxIterator.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
 
@@ -157,6 +159,112 @@ constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
     &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId, &QvDbDatabaseImpl::ucsTableId,
     &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
 };
+
+constexpr int kByteCountCode = 90;
+constexpr int kThumbnailChunkCode = 310;
+// The thumbnail's bitmap: an information header of at least 40 bytes (its size, the
+// signed width and height, planes, bits per pixel, compression, image size, two
+// resolutions, colours used), the colour table and the pixels.
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kBitFieldMasksSize = 12;
+
+std::uint32_t littleEndian(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size)
+{
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;)
+    value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// Whether the bytes hold the whole bitmap their information header describes: its
+// colour table and, uncompressed, every row of pixels, or compressed, the image size.
+bool holdsWholeBitmap(const std::vector<std::uint8_t>& bitmap)
+{
+  if (bitmap.size() < kInfoHeaderSize)
+    return false;
+  const std::uint64_t headerSize = littleEndian(bitmap, 0, 4);
+  const std::int64_t width = std::int32_t(littleEndian(bitmap, 4, 4));
+  const std::int64_t height = std::int32_t(littleEndian(bitmap, 8, 4));
+  const std::uint32_t planes = littleEndian(bitmap, 12, 2);
+  const std::uint32_t depth = littleEndian(bitmap, 14, 2);
+  const std::uint32_t compression = littleEndian(bitmap, 16, 4);
+  const std::uint64_t imageSize = littleEndian(bitmap, 20, 4);
+  const std::uint64_t colours = littleEndian(bitmap, 32, 4);
+  constexpr std::uint32_t kDepths[] = {1, 4, 8, 16, 24, 32};
+  if (headerSize < kInfoHeaderSize || width <= 0 || height == 0 || planes != 1 ||
+      std::find(std::begin(kDepths), std::end(kDepths), depth) == std::end(kDepths))
+    return false;
+  std::uint64_t table = 4 * (colours ? colours : depth <= 8 ? 1u << depth : 0u);
+  if (compression == kBitFields && headerSize == kInfoHeaderSize)
+    table += kBitFieldMasksSize;
+  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+  const std::uint64_t pixels =
+      compression == 0 || compression == kBitFields ? (std::uint64_t(width) * depth + 31) / 32 * 4 * rows : imageSize;
+  return headerSize + table + pixels <= bitmap.size();
+}
+
+constexpr std::uint32_t kSearchBlock = 1024;
+constexpr std::string_view kSectionWord = "SECTION";
+// How far before the word a text file's code line may begin: blanks, "0" and a line end.
+constexpr std::uint32_t kCodeLineReach = 16;
+
+// The offset of the last occurrence of the word in the stream, read backward in blocks
+// that overlap by the word's length less one; -1 when it does not occur.
+std::int64_t lastOccurrence(QvStreamBuf* input, std::string_view word)
+{
+  std::string block;
+  for (std::uint32_t end = input->size(); end >= word.size();) {
+    const std::uint32_t from = end > kSearchBlock ? end - kSearchBlock : 0;
+    block.resize(end - from);
+    input->moveTo(std::int32_t(from), kSeekFromStart);
+    input->readBlock(block.data(), std::uint32_t(block.size()));
+    if (const std::size_t at = block.rfind(word); at != std::string::npos)
+      return std::int64_t(from) + std::int64_t(at);
+    if (from == 0)
+      break;
+    end = from + std::uint32_t(word.size()) - 1;
+  }
+  return -1;
+}
+
+// Where the 0 group of the file's last section starts: the last "SECTION" of the file
+// is the value of a 0 group, after its code line ("0" alone between blanks) in a text
+// file and after its two code bytes, ending in a zero, in a binary one. -1 when the
+// last "SECTION" is no such value: a thumbnail's own bytes never hold the word.
+std::int64_t lastSectionStart(QvStreamBuf* input, bool binary)
+{
+  const std::int64_t at = lastOccurrence(input, kSectionWord);
+  if (at < 0)
+    return -1;
+  const std::uint32_t from = std::uint32_t(std::max<std::int64_t>(0, at - kCodeLineReach));
+  const std::uint32_t end = std::min<std::uint32_t>(input->size(), std::uint32_t(at + kSectionWord.size() + 1));
+  std::string bytes(end - from, '\0');
+  input->moveTo(std::int32_t(from), kSeekFromStart);
+  input->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+  const std::string_view before(bytes.data(), std::size_t(at - from));
+  const std::string_view after = std::string_view(bytes).substr(before.size() + kSectionWord.size());
+  if (binary)
+    return before.ends_with(std::string_view("\0\0", 2)) && after == std::string_view("\0", 1) ? at - 2 : -1;
+  const auto isLineEnd = [](char ch) { return ch == '\r' || ch == '\n'; };
+  if (after.empty() || !isLineEnd(after[0]))
+    return -1;
+  // Back over the line end before the word (one or two characters) to the code line,
+  // which begins after the line end before it, or at the start of the file.
+  std::size_t codeEnd = before.size();
+  for (int i = 0; i < 2 && codeEnd > 0 && isLineEnd(before[codeEnd - 1]); ++i)
+    --codeEnd;
+  if (codeEnd == before.size() || codeEnd == 0)
+    return -1;
+  const std::size_t lineEnd = before.find_last_of("\r\n", codeEnd - 1);
+  if (lineEnd == std::string_view::npos && from != 0)
+    return -1;
+  const std::size_t codeStart = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+  std::string_view code = before.substr(codeStart, codeEnd - codeStart);
+  code.remove_prefix(std::min(code.size(), code.find_first_not_of(" \t")));
+  code.remove_suffix(code.size() - std::min(code.size(), code.find_last_not_of(" \t") + 1));
+  return code == "0" ? std::int64_t(from + codeStart) : -1;
+}
 
 // Binds a new object to an id that may already stand for it (references read ahead).
 void placeObject(QvDbDatabase* database, QvDbObject* object, const QvDbObjectId& id)
@@ -410,6 +518,10 @@ void QvDbDxfLoader::loadSections(bool r12)
     if (r12 && !m_r12DefaultsMade && readsRecords && name != u"TABLES") {
       createR12DefaultRecords();
       m_r12DefaultsMade = true;
+    }
+    if (name == u"THUMBNAILIMAGE") {
+      keepThumbnail();
+      continue;
     }
     if (name == u"CLASSES")
       readClassesSection();
@@ -772,6 +884,61 @@ void QvDbDxfLoader::readObjectsSection()
       database()->databaseImpl()->namedObjectsDictionaryId = object->objectImpl()->objectId();
     first = false;
   });
+}
+
+void QvDbDxfLoader::keepThumbnail()
+{
+  std::vector<std::uint8_t>& bitmap = database()->databaseImpl()->previewImage.bitmap;
+  try {
+    bitmap = readThumbnail();
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eDwgNeedsRecovery)
+      throw;
+    bitmap.clear();
+    report(u"THUMBNAILIMAGE", QvString(), u"Invalid", u"Ignored");
+  }
+}
+
+std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
+{
+  const auto* text = dynamic_cast<const QvDbAsciiDxfFilerImpl*>(m_filer.get());
+  std::int64_t count = -1;
+  std::vector<std::uint8_t> bitmap;
+  QvBinaryData chunk;
+  while (!m_filer->atFieldsEnd()) {
+    const int code = m_filer->nextCode();
+    if (code == kByteCountCode) {
+      count = m_filer->readInt32();
+    }
+    else if (code == kThumbnailChunkCode) {
+      if (text && !text->valueIsHexadecimal())
+        throw QvError(eDwgNeedsRecovery);
+      m_filer->readBinaryChunk(chunk);
+      bitmap.insert(bitmap.end(), chunk.begin(), chunk.end());
+    }
+  }
+  if (count != std::int64_t(bitmap.size()) || !holdsWholeBitmap(bitmap))
+    throw QvError(eDwgNeedsRecovery);
+  return bitmap;
+}
+
+void QvDbDxfLoader::readPrologueForPreview(QvDwgPreviewImage& preview)
+{
+  QvStreamBuf* input = stream();
+  if (!input || !m_filer)
+    throw QvError(eNullObjectPointer);
+  int version = kDwgVersionAC1009;
+  QvDbHandleValue seed;
+  if (scanHeaderVersion(version, seed) == 0 || version <= kDwgVersionAC1014 || version == kDwgVersionUnknown)
+    return;
+  setFileVersion(version, 0);
+  const std::int64_t start = lastSectionStart(input, QvDbBinaryDxfFilerImpl::isBinaryDxf(input));
+  if (start < 0)
+    return;
+  m_filer->seek(std::int32_t(start), kSeekFromStart);
+  if (nextSection() == u"THUMBNAILIMAGE")
+    preview.bitmap = readThumbnail();
 }
 
 void QvDbDxfLoader::readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit)

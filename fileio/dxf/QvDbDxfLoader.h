@@ -37,6 +37,11 @@ class QvDbDxfLoader : public QvDbFilerController
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t position) override;
   // Reads the whole file, completes the database and detaches it.
   void finish() override;
+  // The thumbnail of a file of R2000 or later, found from the end of the file without
+  // reading the drawing: the bitmap of its last section when that is THUMBNAILIMAGE.
+  // Older files and files without one give none; a damaged thumbnail throws
+  // eDwgNeedsRecovery.
+  void readPrologueForPreview(QvDwgPreviewImage& preview) override;
   bool supportsPartialLoading() const override { return false; }
 
   QvDbDxfFiler* filer() const { return m_filer.get(); }
@@ -89,6 +94,14 @@ private:
   void readBlocksSection();
   void readEntitiesSection();
   void readObjectsSection();
+  // The THUMBNAILIMAGE section into the database's preview image; a damaged one leaves
+  // none and is reported.
+  void keepThumbnail();
+  // The bitmap of a THUMBNAILIMAGE section, the filer after the section's name: its
+  // chunks (310) joined. Chunks that are not whole hexadecimal text, bytes that differ
+  // from the count (90), or a bitmap shorter than its information header states throw
+  // eDwgNeedsRecovery.
+  std::vector<std::uint8_t> readThumbnail();
   // The tables, and the model and paper space, that a file left out.
   void makeMissingTables();
   void makeSpaces();

@@ -9,6 +9,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
+#include "DxfTestSupport.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "geometry/QvGeExtents3d.h"
 #include "runtime/QvMemoryStream.h"
@@ -210,18 +211,6 @@ TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
 }
 
 namespace {
-
-// Counts what a recovering load reports.
-class CountingAudit : public QvDbAuditInfo
-{
-public:
-  void printError(const QvString& name, const QvString& value, const QvString& validation,
-                  const QvString& action) override
-  {
-    reports.push_back(name.toUtf8() + "|" + value.toUtf8() + "|" + validation.toUtf8() + "|" + action.toUtf8());
-  }
-  std::vector<std::string> reports;
-};
 
 std::string sampleBytes(const std::string& name)
 {
