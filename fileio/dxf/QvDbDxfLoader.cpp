@@ -43,6 +43,7 @@ constexpr int kFlagsCode = 70;
 constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
 constexpr int kPaperSpaceCode = 67;
+constexpr int kOwnerCode = 330;
 constexpr int kXDataTextCode = 1000;
 
 // The applications whose extended data keep the true name of a block record written
@@ -730,6 +731,7 @@ void QvDbDxfLoader::nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord
           report(u"BLOCK_RECORD", auditIdText(record->objectImpl()->objectId()), name + u" stands in for a space",
                  space.spaceName);
           record->blockImpl()->setNameDirect(space.spaceName);
+          m_standIns.push_back(record->objectImpl()->objectId());
           return;
         }
       }
@@ -754,20 +756,30 @@ void QvDbDxfLoader::readBlocksSection()
         recordId = symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
       handle = drawing->handseed();
     }
-    QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
-    const QvDbObjectId beginId = claimId(handle, u"BLOCK");
-    placeObject(drawing, begin.get(), beginId);
-    if (!recordId.isNullId())
-      begin->assignOwner(recordId);
-    setCurrentObjectId(beginId);
-    begin->readDxf(m_filer.get());
-    setCurrentObjectId(QvDbObjectId());
-    const QvDbObjectId ownerId = begin->objectImpl()->ownerId();
-    if (ownerId.isNullId())
-      throw QvError(eBadDxfSequence);
+    // The BLOCK and ENDBLK of a record that stands in for a space name it by its
+    // anonymous name: they are skipped, and the space's own are made when the file is read.
+    const QvDbObjectId standIn = standInOwner();
+    QvDbObjectId ownerId = standIn;
+    QvDbObjectId beginId;
+    if (!standIn.isNullId()) {
+      skipToNextRecord();
+    }
+    else {
+      const QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
+      beginId = claimId(handle, u"BLOCK");
+      placeObject(drawing, begin.get(), beginId);
+      if (!recordId.isNullId())
+        begin->assignOwner(recordId);
+      setCurrentObjectId(beginId);
+      begin->readDxf(m_filer.get());
+      setCurrentObjectId(QvDbObjectId());
+      ownerId = begin->objectImpl()->ownerId();
+      if (ownerId.isNullId())
+        throw QvError(eBadDxfSequence);
+    }
     QvSmartPtr<QvDbBlockTableRecord> record(ownerId.openObjectOrThrow(kForWrite));
-    record->blockImpl()->blockBeginId = beginId;
-    begin = nullptr;
+    if (standIn.isNullId())
+      record->blockImpl()->blockBeginId = beginId;
 
     for (;;) {
       const QvString type = recordStart(m_filer.get());
@@ -785,6 +797,10 @@ void QvDbDxfLoader::readBlocksSection()
       }
       entity->assignOwner(QvDbObjectId());
       record->appendEntity(entity.get());
+    }
+    if (!standIn.isNullId()) {
+      skipToNextRecord();
+      continue;
     }
     const QvDbObjectId endId = claimId(readRecordHandle(), u"ENDBLK");
     QvSmartPtr<QvDbBlockEnd> end = QvDbBlockEnd::makeObject();
@@ -838,6 +854,21 @@ void QvDbDxfLoader::readEntitiesSection()
     entity->assignOwner(QvDbObjectId());
     (*space)->appendEntity(entity.get());
   }
+}
+
+QvDbObjectId QvDbDxfLoader::standInOwner()
+{
+  if (m_standIns.empty())
+    return QvDbObjectId();
+  const std::int32_t start = m_filer->tell();
+  QvDbHandleValue owner;
+  while (owner.isNull() && !m_filer->atFieldsEnd()) {
+    if (m_filer->nextCode() == kOwnerCode)
+      owner = m_filer->readHandle();
+  }
+  m_filer->seek(start, kSeekFromStart);
+  const QvDbObjectId id = owner.isNull() ? QvDbObjectId() : database()->idFromHandle(owner);
+  return std::find(m_standIns.begin(), m_standIns.end(), id) != m_standIns.end() ? id : QvDbObjectId();
 }
 
 bool QvDbDxfLoader::recordInPaperSpace(std::int32_t start)

@@ -124,6 +124,9 @@ private:
   // A block record written under an anonymous name whose extended data give it the true
   // name of a space the table lacks takes that name, and with it the space's place.
   void nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record);
+  // The record that stands in for a space when the BLOCK being read names it as its
+  // owner (group 330), else null; the filer's position is kept.
+  QvDbObjectId standInOwner();
   // Whether the record whose 0 group starts at the position carries a non-zero group
   // 67; the filer's position is kept.
   bool recordInPaperSpace(std::int32_t start);
@@ -135,6 +138,8 @@ private:
   std::uint32_t m_progressCount = 0;
   std::uint32_t m_progressStep = 1;
   bool m_r12DefaultsMade = false;
+  // Block records read under an anonymous name that stand in for a space.
+  std::vector<QvDbObjectId> m_standIns;
   // Records being read inside one another.
   int m_nesting = 0;
 };

@@ -655,10 +655,13 @@ TEST_F(QvDbDxfLoaderTest, EveryDxfHoldsTheEntitiesItsSectionsList)
 
 // The R14 drawing whose model-space record is written as an anonymous block, its true
 // name only in its extended data: the entities of its ENTITIES section land in model
-// space, which measures as the drawing.
+// space, which measures as the drawing, and the block table holds the file's sixteen
+// block records, none made for the anonymous name of the model space's BLOCK.
 TEST_F(QvDbDxfLoaderTest, AnAnonymousModelSpaceRecordHoldsTheEntities)
 {
   const QvSmartPtr<QvDbDatabase> drawing = readSample("example_r14.dxf");
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(blocks->recordIds().length(), 16u);
   const EntityCounts listed = listedEntities(sampleFile("example_r14.dxf"));
   EXPECT_GT(listed.modelSpace, 60);
   EXPECT_EQ(entityCount(drawing->modelSpaceRecordId()), listed.modelSpace);
