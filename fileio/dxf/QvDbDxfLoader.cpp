@@ -860,13 +860,12 @@ QvDbObjectId QvDbDxfLoader::standInOwner()
 {
   if (m_standIns.empty())
     return QvDbObjectId();
-  const std::int32_t start = m_filer->tell();
   QvDbHandleValue owner;
-  while (owner.isNull() && !m_filer->atFieldsEnd()) {
-    if (m_filer->nextCode() == kOwnerCode)
+  peekGroups(false, [&](int code) {
+    if (code == kOwnerCode)
       owner = m_filer->readHandle();
-  }
-  m_filer->seek(start, kSeekFromStart);
+    return !owner.isNull();
+  });
   const QvDbObjectId id = owner.isNull() ? QvDbObjectId() : database()->idFromHandle(owner);
   return std::find(m_standIns.begin(), m_standIns.end(), id) != m_standIns.end() ? id : QvDbObjectId();
 }
@@ -877,10 +876,11 @@ bool QvDbDxfLoader::recordInPaperSpace(std::int32_t start)
   m_filer->seek(start, kSeekFromStart);
   m_filer->nextCode();
   bool paper = false;
-  while (!m_filer->atObjectEnd()) {
-    if (m_filer->nextCode() == kPaperSpaceCode)
+  peekGroups(true, [&](int code) {
+    if (code == kPaperSpaceCode)
       paper = m_filer->readInt16() != 0;
-  }
+    return code == kPaperSpaceCode;
+  });
   m_filer->seek(end, kSeekFromStart);
   return paper;
 }
@@ -999,14 +999,12 @@ QvDbHandleValue QvDbDxfLoader::readRecordHandle()
   }
   if (drawing->databaseImpl()->handseedFloor().isNull())
     return drawing->handseed();
-  const std::int32_t start = m_filer->tell();
   QvDbHandleValue found;
-  while (found.isNull() && !m_filer->atFieldsEnd()) {
-    const int code = m_filer->nextCode();
+  peekGroups(false, [&](int code) {
     if (code == kHandleCode || code == kDimStyleHandleCode)
       found = m_filer->readHandle();
-  }
-  m_filer->seek(start, kSeekFromStart);
+    return !found.isNull();
+  });
   if (found.isNull() || !drawing->idFromHandle(found).isNullId())
     return drawing->handseed();
   return found;
@@ -1025,14 +1023,23 @@ QvDbObjectId QvDbDxfLoader::claimId(const QvDbHandleValue& handle, const QvStrin
 
 QvString QvDbDxfLoader::peekName()
 {
-  const std::int32_t start = m_filer->tell();
   QvString name;
-  while (name.isEmpty() && !m_filer->atFieldsEnd()) {
-    if (m_filer->nextCode() == kNameCode)
+  peekGroups(false, [&](int code) {
+    if (code == kNameCode)
       name = m_filer->readString();
+    return !name.isEmpty();
+  });
+  return name;
+}
+
+void QvDbDxfLoader::peekGroups(bool wholeRecord, const std::function<bool(int code)>& take)
+{
+  const std::int32_t start = m_filer->tell();
+  while (!(wholeRecord ? m_filer->atObjectEnd() : m_filer->atFieldsEnd())) {
+    if (take(m_filer->nextCode()))
+      break;
   }
   m_filer->seek(start, kSeekFromStart);
-  return name;
 }
 
 QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)

@@ -109,6 +109,10 @@ private:
   void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit);
   QvDbHandleValue readRecordHandle();
   QvString peekName();
+  // Reads ahead through the groups of the record being read, handing each code to take
+  // until it answers true: up to the record's end, or with wholeRecord false up to its
+  // first subclass marker or extended data. The filer's position is kept.
+  void peekGroups(bool wholeRecord, const std::function<bool(int code)>& take);
   void skipToNextRecord();
   // The class a record of a DXF name that stands for several classes belongs to, learnt
   // from its subclass markers or flags; the position is kept.
