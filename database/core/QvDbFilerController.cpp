@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvDwgVersion.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxDynamicLinker.h"
@@ -80,6 +81,13 @@ QvSmartPtr<QvDbFilerController> QvDbFilerController::createLoader(QvStreamBuf* s
   if (version != kDwgVersionUnknown)
     loader->setFileVersion(version, 0);
   return loader;
+}
+
+QvDwgPreviewImage readDrawingPreview(QvStreamBuf* stream)
+{
+  QvDwgPreviewImage preview;
+  QvDbFilerController::createLoader(stream, false)->readPrologueForPreview(preview);
+  return preview;
 }
 
 int QvDbFilerController::dwgVersion(int* maintenanceVersion) const

@@ -12,6 +12,7 @@ class QvDbAuditInfo;
 class QvDbDatabase;
 class QvDbDxfFiler;
 class QvDbHostAppProgressMeter;
+struct QvDwgPreviewImage;
 
 // Work that needs the whole file read, such as a reference by a name that the file may
 // define later: a reader queues it with its controller, and a loader that defers work
@@ -85,6 +86,9 @@ class QvDbFilerController : public QvRxObject
   virtual void completeLoad() {}
   // The whole load after the attach: every object, the completion, then the detach.
   virtual void finish();
+  // Instead of a load: fills the preview with the preview image the file keeps, read on
+  // its own without the drawing. The base reads none; a damaged image throws.
+  virtual void readPrologueForPreview(QvDwgPreviewImage& preview) {}
 
   // The progress meter given at the attach, told only when there is one.
   void startMeter(const QvString& text);
@@ -153,6 +157,11 @@ private:
   std::uint32_t m_pendingFront = 0;
   QvDbObjectId m_currentObjectId;
 };
+
+// The preview image a drawing file keeps, read without loading the drawing by the
+// loader the file's first bytes choose: empty for a file that keeps none. A file the
+// loaders refuse, or a damaged image, throws its result code.
+QvDwgPreviewImage readDrawingPreview(QvStreamBuf* stream);
 
 // The code page of a drawing's texts: its DWGCODEPAGE, or "ANSI_1252" without a drawing.
 int drawingTextCodePage(const QvDbDatabase* database);

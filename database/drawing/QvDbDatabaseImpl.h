@@ -5,6 +5,7 @@
 #include "database/drawing/QvRxClassesDictionaryImpl.h"
 #include "database/variables/QvDbHeaderVariables.h"
 #include "database/variables/QvDimensionInfo.h"
+#include "fileio/dwg/QvDwgPreview.h"
 
 #include <cstdint>
 #include <memory>
@@ -203,6 +204,8 @@ public:
   std::int32_t secondMaintenanceVersion = 0;
   QvString fileName;
   QvDbSecurityRecord securityRecord;
+  // The preview image a loader kept from the file (a DXF file's thumbnail).
+  QvDwgPreviewImage previewImage;
 
 private:
   QvStaticRxObject<QvRxClassesDictionaryImpl> m_classes;

@@ -36,7 +36,7 @@ class QvDwgFileController : public QvDbFilerController
 
   std::uint32_t previewAddress() const { return m_previewAddress; }
   // The file's preview block, read from the stream without loading the drawing.
-  QvDwgPreviewImage readPreviewImage() const { return readDwgPreviewImage(stream()); }
+  void readPrologueForPreview(QvDwgPreviewImage& preview) override { preview = readDwgPreviewImage(stream()); }
   const QvDwgSectionLocator& locator(int number) const { return m_locators[number]; }
 
 protected:

@@ -454,6 +454,13 @@ void QvDbAsciiDxfFilerImpl::readBinaryChunk(QvBinaryData& data)
     *out++ = std::uint8_t(hexDigitValue(m_value[i]) << 4 | hexDigitValue(m_value[i + 1]));
 }
 
+bool QvDbAsciiDxfFilerImpl::valueIsHexadecimal() const
+{
+  return m_value.size() % 2 == 0 && std::all_of(m_value.begin(), m_value.end(), [](char ch) {
+           return isDigit(ch) || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+         });
+}
+
 // ---- Writing ----
 
 void QvDbAsciiDxfFilerImpl::writeLine(const std::string& text)

@@ -48,6 +48,9 @@ public:
   QvGeVector3d readVector3d() override;
   QvGeScaleFactors readScale3d() override;
   void readBinaryChunk(QvBinaryData& data) override;
+  // Whether the value read is a whole binary chunk: hexadecimal digits, two per byte
+  // (the chunk read takes any other character as 0).
+  bool valueIsHexadecimal() const;
 
   void writeString(int code, const QvString& value) override;
   void writeName(int code, const QvString& value) override;

@@ -20,6 +20,7 @@
 #include "entities/QvDbBlockEnd.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxIterator.h"
@@ -27,6 +28,8 @@
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
 
@@ -39,6 +42,13 @@ constexpr int kSubclassCode = 100;
 constexpr int kFlagsCode = 70;
 constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
+constexpr int kPaperSpaceCode = 67;
+constexpr int kOwnerCode = 330;
+constexpr int kXDataTextCode = 1000;
+
+// The applications whose extended data keep the true name of a block record written
+// under an anonymous one.
+constexpr const char16_t* kTrueNameApplications[] = {u"ACDBDYNAMICBLOCKTRUENAME", u"ACDBDYNAMICBLOCKTRUENAME2"};
 
 std::u16string classKey(const QvString& dxfName)
 {
@@ -150,6 +160,112 @@ constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
     &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId, &QvDbDatabaseImpl::ucsTableId,
     &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
 };
+
+constexpr int kByteCountCode = 90;
+constexpr int kThumbnailChunkCode = 310;
+// The thumbnail's bitmap: an information header of at least 40 bytes (its size, the
+// signed width and height, planes, bits per pixel, compression, image size, two
+// resolutions, colours used), the colour table and the pixels.
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kBitFieldMasksSize = 12;
+
+std::uint32_t littleEndian(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size)
+{
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;)
+    value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// Whether the bytes hold the whole bitmap their information header describes: its
+// colour table and, uncompressed, every row of pixels, or compressed, the image size.
+bool holdsWholeBitmap(const std::vector<std::uint8_t>& bitmap)
+{
+  if (bitmap.size() < kInfoHeaderSize)
+    return false;
+  const std::uint64_t headerSize = littleEndian(bitmap, 0, 4);
+  const std::int64_t width = std::int32_t(littleEndian(bitmap, 4, 4));
+  const std::int64_t height = std::int32_t(littleEndian(bitmap, 8, 4));
+  const std::uint32_t planes = littleEndian(bitmap, 12, 2);
+  const std::uint32_t depth = littleEndian(bitmap, 14, 2);
+  const std::uint32_t compression = littleEndian(bitmap, 16, 4);
+  const std::uint64_t imageSize = littleEndian(bitmap, 20, 4);
+  const std::uint64_t colours = littleEndian(bitmap, 32, 4);
+  constexpr std::uint32_t kDepths[] = {1, 4, 8, 16, 24, 32};
+  if (headerSize < kInfoHeaderSize || width <= 0 || height == 0 || planes != 1 ||
+      std::find(std::begin(kDepths), std::end(kDepths), depth) == std::end(kDepths))
+    return false;
+  std::uint64_t table = 4 * (colours ? colours : depth <= 8 ? 1u << depth : 0u);
+  if (compression == kBitFields && headerSize == kInfoHeaderSize)
+    table += kBitFieldMasksSize;
+  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+  const std::uint64_t pixels =
+      compression == 0 || compression == kBitFields ? (std::uint64_t(width) * depth + 31) / 32 * 4 * rows : imageSize;
+  return headerSize + table + pixels <= bitmap.size();
+}
+
+constexpr std::uint32_t kSearchBlock = 1024;
+constexpr std::string_view kSectionWord = "SECTION";
+// How far before the word a text file's code line may begin: blanks, "0" and a line end.
+constexpr std::uint32_t kCodeLineReach = 16;
+
+// The offset of the last occurrence of the word in the stream, read backward in blocks
+// that overlap by the word's length less one; -1 when it does not occur.
+std::int64_t lastOccurrence(QvStreamBuf* input, std::string_view word)
+{
+  std::string block;
+  for (std::uint32_t end = input->size(); end >= word.size();) {
+    const std::uint32_t from = end > kSearchBlock ? end - kSearchBlock : 0;
+    block.resize(end - from);
+    input->moveTo(std::int32_t(from), kSeekFromStart);
+    input->readBlock(block.data(), std::uint32_t(block.size()));
+    if (const std::size_t at = block.rfind(word); at != std::string::npos)
+      return std::int64_t(from) + std::int64_t(at);
+    if (from == 0)
+      break;
+    end = from + std::uint32_t(word.size()) - 1;
+  }
+  return -1;
+}
+
+// Where the 0 group of the file's last section starts: the last "SECTION" of the file
+// is the value of a 0 group, after its code line ("0" alone between blanks) in a text
+// file and after its two code bytes, ending in a zero, in a binary one. -1 when the
+// last "SECTION" is no such value: a thumbnail's own bytes never hold the word.
+std::int64_t lastSectionStart(QvStreamBuf* input, bool binary)
+{
+  const std::int64_t at = lastOccurrence(input, kSectionWord);
+  if (at < 0)
+    return -1;
+  const std::uint32_t from = std::uint32_t(std::max<std::int64_t>(0, at - kCodeLineReach));
+  const std::uint32_t end = std::min<std::uint32_t>(input->size(), std::uint32_t(at + kSectionWord.size() + 1));
+  std::string bytes(end - from, '\0');
+  input->moveTo(std::int32_t(from), kSeekFromStart);
+  input->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+  const std::string_view before(bytes.data(), std::size_t(at - from));
+  const std::string_view after = std::string_view(bytes).substr(before.size() + kSectionWord.size());
+  if (binary)
+    return before.ends_with(std::string_view("\0\0", 2)) && after == std::string_view("\0", 1) ? at - 2 : -1;
+  const auto isLineEnd = [](char ch) { return ch == '\r' || ch == '\n'; };
+  if (after.empty() || !isLineEnd(after[0]))
+    return -1;
+  // Back over the line end before the word (one or two characters) to the code line,
+  // which begins after the line end before it, or at the start of the file.
+  std::size_t codeEnd = before.size();
+  for (int i = 0; i < 2 && codeEnd > 0 && isLineEnd(before[codeEnd - 1]); ++i)
+    --codeEnd;
+  if (codeEnd == before.size() || codeEnd == 0)
+    return -1;
+  const std::size_t lineEnd = before.find_last_of("\r\n", codeEnd - 1);
+  if (lineEnd == std::string_view::npos && from != 0)
+    return -1;
+  const std::size_t codeStart = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+  std::string_view code = before.substr(codeStart, codeEnd - codeStart);
+  code.remove_prefix(std::min(code.size(), code.find_first_not_of(" \t")));
+  code.remove_suffix(code.size() - std::min(code.size(), code.find_last_not_of(" \t") + 1));
+  return code == "0" ? std::int64_t(from + codeStart) : -1;
+}
 
 // Binds a new object to an id that may already stand for it (references read ahead).
 void placeObject(QvDbDatabase* database, QvDbObject* object, const QvDbObjectId& id)
@@ -404,6 +520,10 @@ void QvDbDxfLoader::loadSections(bool r12)
       createR12DefaultRecords();
       m_r12DefaultsMade = true;
     }
+    if (name == u"THUMBNAILIMAGE") {
+      keepThumbnail();
+      continue;
+    }
     if (name == u"CLASSES")
       readClassesSection();
     else if (name == u"TABLES")
@@ -577,6 +697,8 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     report(table->tableImpl()->dxfTableName(), auditIdText(object->objectImpl()->objectId()), u"Invalid", u"Skip");
     return;
   }
+  if (const QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, table); blocks)
+    nameStandInSpace(blocks.get(), QvSmartPtr<QvDbBlockTableRecord>(record).get());
   try {
     table->add(record.get());
   }
@@ -584,6 +706,36 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     if (error.resultCode() != eDuplicateRecordName)
       throw;
     report(table->tableImpl()->dxfTableName(), record->getName(), u"Duplicate record name", u"Skip");
+  }
+}
+
+void QvDbDxfLoader::nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record)
+{
+  const QvString name = record->getName();
+  if (name.isEmpty() || name[0] != u'*')
+    return;
+  const struct
+  {
+    const QvString& spaceName;
+    QvDbObjectId id;
+  } spaces[] = {{modelSpaceName(dwgVersion()), table->modelSpaceId()},
+                {paperSpaceName(dwgVersion()), table->paperSpaceId()}};
+  for (const char16_t* application : kTrueNameApplications) {
+    const QvSmartPtr<QvResBuf> chain = record->objectImpl()->getXData(application, false);
+    for (const QvResBuf* item = chain.get(); item; item = item->nextInChain()) {
+      if (item->restype() != kXDataTextCode)
+        continue;
+      for (const auto& space : spaces) {
+        if (space.id.isNullId() && item->getString().compareNoCase(space.spaceName) == 0 &&
+            name.compareNoCase(space.spaceName) != 0) {
+          report(u"BLOCK_RECORD", auditIdText(record->objectImpl()->objectId()), name + u" stands in for a space",
+                 space.spaceName);
+          record->blockImpl()->setNameDirect(space.spaceName);
+          m_standIns.push_back(record->objectImpl()->objectId());
+          return;
+        }
+      }
+    }
   }
 }
 
@@ -604,20 +756,30 @@ void QvDbDxfLoader::readBlocksSection()
         recordId = symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
       handle = drawing->handseed();
     }
-    QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
-    const QvDbObjectId beginId = claimId(handle, u"BLOCK");
-    placeObject(drawing, begin.get(), beginId);
-    if (!recordId.isNullId())
-      begin->assignOwner(recordId);
-    setCurrentObjectId(beginId);
-    begin->readDxf(m_filer.get());
-    setCurrentObjectId(QvDbObjectId());
-    const QvDbObjectId ownerId = begin->objectImpl()->ownerId();
-    if (ownerId.isNullId())
-      throw QvError(eBadDxfSequence);
+    // The BLOCK and ENDBLK of a record that stands in for a space name it by its
+    // anonymous name: they are skipped, and the space's own are made when the file is read.
+    const QvDbObjectId standIn = standInOwner();
+    QvDbObjectId ownerId = standIn;
+    QvDbObjectId beginId;
+    if (!standIn.isNullId()) {
+      skipToNextRecord();
+    }
+    else {
+      const QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
+      beginId = claimId(handle, u"BLOCK");
+      placeObject(drawing, begin.get(), beginId);
+      if (!recordId.isNullId())
+        begin->assignOwner(recordId);
+      setCurrentObjectId(beginId);
+      begin->readDxf(m_filer.get());
+      setCurrentObjectId(QvDbObjectId());
+      ownerId = begin->objectImpl()->ownerId();
+      if (ownerId.isNullId())
+        throw QvError(eBadDxfSequence);
+    }
     QvSmartPtr<QvDbBlockTableRecord> record(ownerId.openObjectOrThrow(kForWrite));
-    record->blockImpl()->blockBeginId = beginId;
-    begin = nullptr;
+    if (standIn.isNullId())
+      record->blockImpl()->blockBeginId = beginId;
 
     for (;;) {
       const QvString type = recordStart(m_filer.get());
@@ -635,6 +797,10 @@ void QvDbDxfLoader::readBlocksSection()
       }
       entity->assignOwner(QvDbObjectId());
       record->appendEntity(entity.get());
+    }
+    if (!standIn.isNullId()) {
+      skipToNextRecord();
+      continue;
     }
     const QvDbObjectId endId = claimId(readRecordHandle(), u"ENDBLK");
     QvSmartPtr<QvDbBlockEnd> end = QvDbBlockEnd::makeObject();
@@ -662,21 +828,61 @@ void QvDbDxfLoader::readEntitiesSection()
     modelSpace = drawing->modelSpaceRecordId();
     paperSpace = drawing->paperSpaceRecordId();
   }
-  QvSmartPtr<QvDbBlockTableRecord> spaces[] = {QvSmartPtr<QvDbBlockTableRecord>(modelSpace.openObjectOrThrow(kForWrite)),
-                                                QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
-  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object) {
+  const QvSmartPtr<QvDbBlockTableRecord> spaces[] = {
+      QvSmartPtr<QvDbBlockTableRecord>(modelSpace.openObjectOrThrow(kForWrite)),
+      QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
+  // Owners other than the spaces that entities named, each reported once.
+  std::set<std::uint64_t> strangeOwners;
+  while (recordStart(m_filer.get()) != u"ENDSEC") {
+    m_filer->pushBackItem();
+    const std::int32_t start = m_filer->tell();
+    const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
+    skipToNextRecord();
     if (!object)
-      return;
+      continue;
+    // An entity of this section belongs to model space, or to paper space when its
+    // group 67 says so, whatever owner it names.
     const QvSmartPtr<QvDbEntity> entity(object);
     const QvDbObjectId owner = entity->objectImpl()->ownerId();
-    for (QvSmartPtr<QvDbBlockTableRecord>& space : spaces) {
-      if (owner == space->objectImpl()->objectId()) {
-        entity->assignOwner(QvDbObjectId());
-        space->appendEntity(entity.get());
-        break;
-      }
+    const QvSmartPtr<QvDbBlockTableRecord>* space = std::find_if(
+        std::begin(spaces), std::end(spaces), [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
+    if (space == std::end(spaces)) {
+      space = &spaces[recordInPaperSpace(start) ? 1 : 0];
+      if (!owner.isNullId() && strangeOwners.insert(owner.handleOf().value()).second)
+        report(u"ENTITIES", auditIdText(owner), u"Owner is no space", (*space)->getName());
     }
+    entity->assignOwner(QvDbObjectId());
+    (*space)->appendEntity(entity.get());
+  }
+}
+
+QvDbObjectId QvDbDxfLoader::standInOwner()
+{
+  if (m_standIns.empty())
+    return QvDbObjectId();
+  QvDbHandleValue owner;
+  peekGroups(false, [&](int code) {
+    if (code == kOwnerCode)
+      owner = m_filer->readHandle();
+    return !owner.isNull();
   });
+  const QvDbObjectId id = owner.isNull() ? QvDbObjectId() : database()->idFromHandle(owner);
+  return std::find(m_standIns.begin(), m_standIns.end(), id) != m_standIns.end() ? id : QvDbObjectId();
+}
+
+bool QvDbDxfLoader::recordInPaperSpace(std::int32_t start)
+{
+  const std::int32_t end = m_filer->tell();
+  m_filer->seek(start, kSeekFromStart);
+  m_filer->nextCode();
+  bool paper = false;
+  peekGroups(true, [&](int code) {
+    if (code == kPaperSpaceCode)
+      paper = m_filer->readInt16() != 0;
+    return code == kPaperSpaceCode;
+  });
+  m_filer->seek(end, kSeekFromStart);
+  return paper;
 }
 
 void QvDbDxfLoader::makeSpaces()
@@ -711,6 +917,61 @@ void QvDbDxfLoader::readObjectsSection()
   });
 }
 
+void QvDbDxfLoader::keepThumbnail()
+{
+  std::vector<std::uint8_t>& bitmap = database()->databaseImpl()->previewImage.bitmap;
+  try {
+    bitmap = readThumbnail();
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eDwgNeedsRecovery)
+      throw;
+    bitmap.clear();
+    report(u"THUMBNAILIMAGE", QvString(), u"Invalid", u"Ignored");
+  }
+}
+
+std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
+{
+  const auto* text = dynamic_cast<const QvDbAsciiDxfFilerImpl*>(m_filer.get());
+  std::int64_t count = -1;
+  std::vector<std::uint8_t> bitmap;
+  QvBinaryData chunk;
+  while (!m_filer->atFieldsEnd()) {
+    const int code = m_filer->nextCode();
+    if (code == kByteCountCode) {
+      count = m_filer->readInt32();
+    }
+    else if (code == kThumbnailChunkCode) {
+      if (text && !text->valueIsHexadecimal())
+        throw QvError(eDwgNeedsRecovery);
+      m_filer->readBinaryChunk(chunk);
+      bitmap.insert(bitmap.end(), chunk.begin(), chunk.end());
+    }
+  }
+  if (count != std::int64_t(bitmap.size()) || !holdsWholeBitmap(bitmap))
+    throw QvError(eDwgNeedsRecovery);
+  return bitmap;
+}
+
+void QvDbDxfLoader::readPrologueForPreview(QvDwgPreviewImage& preview)
+{
+  QvStreamBuf* input = stream();
+  if (!input || !m_filer)
+    throw QvError(eNullObjectPointer);
+  int version = kDwgVersionAC1009;
+  QvDbHandleValue seed;
+  if (scanHeaderVersion(version, seed) == 0 || version <= kDwgVersionAC1014 || version == kDwgVersionUnknown)
+    return;
+  setFileVersion(version, 0);
+  const std::int64_t start = lastSectionStart(input, QvDbBinaryDxfFilerImpl::isBinaryDxf(input));
+  if (start < 0)
+    return;
+  m_filer->seek(std::int32_t(start), kSeekFromStart);
+  if (nextSection() == u"THUMBNAILIMAGE")
+    preview.bitmap = readThumbnail();
+}
+
 void QvDbDxfLoader::readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit)
 {
   while (recordStart(m_filer.get()) != u"ENDSEC") {
@@ -738,14 +999,12 @@ QvDbHandleValue QvDbDxfLoader::readRecordHandle()
   }
   if (drawing->databaseImpl()->handseedFloor().isNull())
     return drawing->handseed();
-  const std::int32_t start = m_filer->tell();
   QvDbHandleValue found;
-  while (found.isNull() && !m_filer->atFieldsEnd()) {
-    const int code = m_filer->nextCode();
+  peekGroups(false, [&](int code) {
     if (code == kHandleCode || code == kDimStyleHandleCode)
       found = m_filer->readHandle();
-  }
-  m_filer->seek(start, kSeekFromStart);
+    return !found.isNull();
+  });
   if (found.isNull() || !drawing->idFromHandle(found).isNullId())
     return drawing->handseed();
   return found;
@@ -764,14 +1023,23 @@ QvDbObjectId QvDbDxfLoader::claimId(const QvDbHandleValue& handle, const QvStrin
 
 QvString QvDbDxfLoader::peekName()
 {
-  const std::int32_t start = m_filer->tell();
   QvString name;
-  while (name.isEmpty() && !m_filer->atFieldsEnd()) {
-    if (m_filer->nextCode() == kNameCode)
+  peekGroups(false, [&](int code) {
+    if (code == kNameCode)
       name = m_filer->readString();
+    return !name.isEmpty();
+  });
+  return name;
+}
+
+void QvDbDxfLoader::peekGroups(bool wholeRecord, const std::function<bool(int code)>& take)
+{
+  const std::int32_t start = m_filer->tell();
+  while (!(wholeRecord ? m_filer->atObjectEnd() : m_filer->atFieldsEnd())) {
+    if (take(m_filer->nextCode()))
+      break;
   }
   m_filer->seek(start, kSeekFromStart);
-  return name;
 }
 
 QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)

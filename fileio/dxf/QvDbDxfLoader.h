@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QvDbBlockTable;
 class QvDbBlockTableRecord;
 class QvDbSymbolTable;
 
@@ -36,6 +37,11 @@ class QvDbDxfLoader : public QvDbFilerController
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t position) override;
   // Reads the whole file, completes the database and detaches it.
   void finish() override;
+  // The thumbnail of a file of R2000 or later, found from the end of the file without
+  // reading the drawing: the bitmap of its last section when that is THUMBNAILIMAGE.
+  // Older files and files without one give none; a damaged thumbnail throws
+  // eDwgNeedsRecovery.
+  void readPrologueForPreview(QvDwgPreviewImage& preview) override;
   bool supportsPartialLoading() const override { return false; }
 
   QvDbDxfFiler* filer() const { return m_filer.get(); }
@@ -88,6 +94,14 @@ private:
   void readBlocksSection();
   void readEntitiesSection();
   void readObjectsSection();
+  // The THUMBNAILIMAGE section into the database's preview image; a damaged one leaves
+  // none and is reported.
+  void keepThumbnail();
+  // The bitmap of a THUMBNAILIMAGE section, the filer after the section's name: its
+  // chunks (310) joined. Chunks that are not whole hexadecimal text, bytes that differ
+  // from the count (90), or a bitmap shorter than its information header states throw
+  // eDwgNeedsRecovery.
+  std::vector<std::uint8_t> readThumbnail();
   // The tables, and the model and paper space, that a file left out.
   void makeMissingTables();
   void makeSpaces();
@@ -95,6 +109,10 @@ private:
   void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit);
   QvDbHandleValue readRecordHandle();
   QvString peekName();
+  // Reads ahead through the groups of the record being read, handing each code to take
+  // until it answers true: up to the record's end, or with wholeRecord false up to its
+  // first subclass marker or extended data. The filer's position is kept.
+  void peekGroups(bool wholeRecord, const std::function<bool(int code)>& take);
   void skipToNextRecord();
   // The class a record of a DXF name that stands for several classes belongs to, learnt
   // from its subclass markers or flags; the position is kept.
@@ -107,6 +125,15 @@ private:
   void bindXrefDependentRecords(const QvDbObjectId& tableId);
   // A record read into a table: added, or read over the default record of its name.
   void addRecord(QvDbSymbolTable* table, QvDbObject* record);
+  // A block record written under an anonymous name whose extended data give it the true
+  // name of a space the table lacks takes that name, and with it the space's place.
+  void nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record);
+  // The record that stands in for a space when the BLOCK being read names it as its
+  // owner (group 330), else null; the filer's position is kept.
+  QvDbObjectId standInOwner();
+  // Whether the record whose 0 group starts at the position carries a non-zero group
+  // 67; the filer's position is kept.
+  bool recordInPaperSpace(std::int32_t start);
 
   QvSmartPtr<QvDbDxfFiler> m_filer;
   std::map<std::u16string, QvSmartPtr<QvRxClass>> m_classes;
@@ -115,6 +142,8 @@ private:
   std::uint32_t m_progressCount = 0;
   std::uint32_t m_progressStep = 1;
   bool m_r12DefaultsMade = false;
+  // Block records read under an anonymous name that stand in for a space.
+  std::vector<QvDbObjectId> m_standIns;
   // Records being read inside one another.
   int m_nesting = 0;
 };

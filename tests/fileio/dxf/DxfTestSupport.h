@@ -1,4 +1,5 @@
 #pragma once
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "runtime/QvRuntimeFixture.h"
@@ -40,4 +41,16 @@ struct FilerOnStream
 
   QvSmartPtr<QvDbFilerController> controller;
   QvSmartPtr<Filer> filer;
+};
+
+// Keeps what a recovering load reports, each as "item|value|validation|action".
+class CountingAudit : public QvDbAuditInfo
+{
+public:
+  void printError(const QvString& name, const QvString& value, const QvString& validation,
+                  const QvString& action) override
+  {
+    reports.push_back(name.toUtf8() + "|" + value.toUtf8() + "|" + validation.toUtf8() + "|" + action.toUtf8());
+  }
+  std::vector<std::string> reports;
 };

@@ -9,6 +9,9 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
+#include "DxfTestSupport.h"
+#include "fileio/dxf/QvDbDxfLoader.h"
+#include "geometry/QvGeExtents3d.h"
 #include "runtime/QvMemoryStream.h"
 #include "views/QvDbLayout.h"
 
@@ -208,18 +211,6 @@ TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
 }
 
 namespace {
-
-// Counts what a recovering load reports.
-class CountingAudit : public QvDbAuditInfo
-{
-public:
-  void printError(const QvString& name, const QvString& value, const QvString& validation,
-                  const QvString& action) override
-  {
-    reports.push_back(name.toUtf8() + "|" + value.toUtf8() + "|" + validation.toUtf8() + "|" + action.toUtf8());
-  }
-  std::vector<std::string> reports;
-};
 
 std::string sampleBytes(const std::string& name)
 {
@@ -545,4 +536,153 @@ TEST_F(QvDbDxfDamageTest, TheR14InterchangeFormatFailsCleanly)
   EXPECT_EQ(errorCodeOf([&] { read(interchange); }), eInvalidGroupCode);
   CountingAudit audit;
   EXPECT_EQ(errorCodeOf([&] { read(interchange, &audit); }), eInvalidGroupCode);
+}
+
+namespace {
+
+// The entities a DXF file's sections list, counted from its groups: the records of its
+// ENTITIES section, in paper space when their group 67 is not 0, and those between each
+// BLOCK and ENDBLK of its BLOCKS section. Vertices, attributes and sequence ends belong
+// to the record before them; REPEAT and ENDREP of R2 files only mark records to repeat.
+struct EntityCounts
+{
+  int modelSpace = 0;
+  int paperSpace = 0;
+  int blocks = 0;
+  bool operator==(const EntityCounts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntityCounts& counts)
+{
+  return out << counts.modelSpace << " in model space, " << counts.paperSpace << " in paper space, " << counts.blocks
+             << " in blocks";
+}
+
+EntityCounts listedEntities(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+  stream->toStart();
+  const QvSmartPtr<QvDbDxfLoader> loader(kQvNoCheck, QvDbFilerController::createLoader(stream.get(), false).get());
+  QvDbDxfFiler* filer = loader->filer();
+  const std::set<std::string> notEntities = {"VERTEX", "ATTRIB", "SEQEND", "REPEAT", "ENDREP"};
+  EntityCounts counts;
+  std::string section;
+  bool inBlock = false;
+  // The record being read is an entity of the ENTITIES section, counted in model space.
+  bool inModelSpace = false;
+  for (;;) {
+    const int code = filer->nextCode();
+    if (code == 67 && inModelSpace && filer->readInt16() != 0) {
+      --counts.modelSpace;
+      ++counts.paperSpace;
+      inModelSpace = false;
+    }
+    if (code != 0)
+      continue;
+    inModelSpace = false;
+    const std::string record = filer->readString().toUtf8();
+    if (record == "EOF")
+      return counts;
+    if (record == "SECTION") {
+      filer->nextCode();
+      section = filer->readString().toUtf8();
+    }
+    else if (record == "ENDSEC") {
+      section.clear();
+    }
+    else if (section == "BLOCKS" && (record == "BLOCK" || record == "ENDBLK")) {
+      inBlock = record == "BLOCK";
+    }
+    else if (notEntities.count(record) == 0) {
+      if (section == "ENTITIES") {
+        ++counts.modelSpace;
+        inModelSpace = true;
+      }
+      else if (section == "BLOCKS" && inBlock) {
+        ++counts.blocks;
+      }
+    }
+  }
+}
+
+int entityCount(const QvDbObjectId& blockId)
+{
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+  int count = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+    ++count;
+  return count;
+}
+
+// What a loaded drawing holds in model space, in the current paper space and in every
+// other block.
+EntityCounts heldEntities(QvDbDatabase* drawing)
+{
+  const QvDbObjectId modelSpace = drawing->modelSpaceRecordId();
+  const QvDbObjectId paperSpace = drawing->paperSpaceRecordId();
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  EntityCounts counts;
+  for (const QvDbObjectId& id : blocks->recordIds())
+    (id == modelSpace ? counts.modelSpace : id == paperSpace ? counts.paperSpace : counts.blocks) += entityCount(id);
+  return counts;
+}
+
+}
+
+// Every shared DXF, text and binary, holds after loading the entities its sections list,
+// in the spaces and blocks that list them.
+TEST_F(QvDbDxfLoaderTest, EveryDxfHoldsTheEntitiesItsSectionsList)
+{
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sampleFile("r12").parent_path())) {
+    const std::string extension = entry.path().extension().string();
+    // The R1.4 interchange format has no groups to count.
+    if ((extension == ".dxf" || extension == ".dxfb") && entry.path().parent_path().filename() != "r1.4")
+      paths.push_back(entry.path());
+  }
+  ASSERT_GE(paths.size(), 60u);
+  for (const std::filesystem::path& path : paths) {
+    SCOPED_TRACE(path.string());
+    const EntityCounts listed = listedEntities(path);
+    EXPECT_GT(listed.modelSpace + listed.paperSpace + listed.blocks, 0);
+    const QvSmartPtr<QvDbDatabase> drawing = m_host.readFile(QvString::fromUtf8(path.string()), kShareDenyWrite, false, QvString());
+    EXPECT_EQ(heldEntities(drawing.get()), listed);
+  }
+}
+
+// The R14 drawing whose model-space record is written as an anonymous block, its true
+// name only in its extended data: the entities of its ENTITIES section land in model
+// space, which measures as the drawing, and the block table holds the file's sixteen
+// block records, none made for the anonymous name of the model space's BLOCK.
+TEST_F(QvDbDxfLoaderTest, AnAnonymousModelSpaceRecordHoldsTheEntities)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSample("example_r14.dxf");
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(blocks->recordIds().length(), 16u);
+  const EntityCounts listed = listedEntities(sampleFile("example_r14.dxf"));
+  EXPECT_GT(listed.modelSpace, 60);
+  EXPECT_EQ(entityCount(drawing->modelSpaceRecordId()), listed.modelSpace);
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  QvGeExtents3d extents;
+  ASSERT_EQ(modelSpace->geometricExtents(extents), eOk);
+  EXPECT_TRUE(extents.isValidExtents());
+  EXPECT_GT(extents.maxPoint().x, extents.minPoint().x);
+}
+
+// The same R14 drawing without the extended data that names its stand-in record: the
+// entities still land in model space, the record stays an empty block and the audit
+// names it once.
+TEST_F(QvDbDxfDamageTest, EntitiesNamingAnOwnerThatIsNoSpaceLandInTheirSpace)
+{
+  const std::string unnamed = replaced(sampleBytes("example_r14.dxf"),
+                                       "*U\r\n1001\r\nACDBDYNAMICBLOCKTRUENAME2\r\n1000\r\n*MODEL_SPACE\r\n", "*U\r\n");
+  CountingAudit audit;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(unnamed, &audit); }), eOk);
+  EXPECT_EQ(entityCount(drawing->modelSpaceRecordId()), listedEntities(sampleFile("example_r14.dxf")).modelSpace);
+  EXPECT_EQ(entityCount(drawing->idFromHandle(QvDbHandleValue(0x1F))), 0);
+  EXPECT_EQ(std::count(audit.reports.begin(), audit.reports.end(), "ENTITIES|(1F)|Owner is no space|*Model_Space"), 1);
 }

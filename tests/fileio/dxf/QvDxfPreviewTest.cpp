@@ -1,0 +1,218 @@
+#include "../dwg/DwgLoadingTestSupport.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "DwgFileTestSupport.h"
+#include "DxfTestSupport.h"
+#include "fileio/dwg/QvDwgPreview.h"
+#include "runtime/QvFlatMemStream.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A text DXF's thumbnail as its lines give it: the count of group 90 and the bytes of
+// the 310 lines of its THUMBNAILIMAGE section; no count without such a section.
+struct Thumbnail
+{
+  std::optional<std::uint32_t> count;
+  std::vector<std::uint8_t> bytes;
+};
+
+Thumbnail thumbnailOf(const std::vector<std::uint8_t>& file)
+{
+  std::vector<std::string> lines(1);
+  for (const std::uint8_t byte : file) {
+    if (byte == '\n')
+      lines.emplace_back();
+    else if (byte != '\r')
+      lines.back() += char(byte);
+  }
+  Thumbnail thumbnail;
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    if (lines[i] != "THUMBNAILIMAGE" || lines[i - 2] != "SECTION")
+      continue;
+    for (std::size_t j = i + 1; j + 1 < lines.size() && std::stoi(lines[j]) != 0; j += 2) {
+      if (std::stoi(lines[j]) == 90)
+        thumbnail.count = std::uint32_t(std::stoul(lines[j + 1]));
+      for (std::size_t k = 0; std::stoi(lines[j]) == 310 && k + 1 < lines[j + 1].size(); k += 2)
+        thumbnail.bytes.push_back(std::uint8_t(std::stoul(lines[j + 1].substr(k, 2), nullptr, 16)));
+    }
+  }
+  return thumbnail;
+}
+
+class DxfPreviewTest : public DwgLoadingTest
+{
+protected:
+  // The preview read through the loader the bytes choose, with the result code.
+  static int readPreview(std::vector<std::uint8_t>& bytes, QvDwgPreviewImage& preview)
+  {
+    const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    return errorCodeOf([&] { preview = readDrawingPreview(stream.get()); });
+  }
+  // The drawing loaded from the bytes, recovering when an audit is given.
+  QvSmartPtr<QvDbDatabase> load(std::vector<std::uint8_t>& bytes, QvDbAuditInfo* audit = nullptr)
+  {
+    const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    drawing->readFromStream(stream.get(), false, audit, QvString());
+    return drawing;
+  }
+  // A bitmap's size in pixels as its information header states it.
+  static std::pair<int, int> statedSize(const std::vector<std::uint8_t>& bitmap)
+  {
+    return {int(littleEndianAt(bitmap, 4, 4)), int(littleEndianAt(bitmap, 8, 4))};
+  }
+};
+
+// Every shared DXF: a THUMBNAILIMAGE section whose chunks hold the bytes its count
+// states gives them as the preview, read on its own and kept by a load; 2000/PolyLine3D
+// is such a file. The chunks of sample_2000.dxf each repeat the first and fall short of
+// its count: no preview, and a clean result code. example_2000.dxf and the others keep
+// no thumbnail.
+TEST_F(DxfPreviewTest, ThumbnailsGiveTheirStatedBitmap)
+{
+  const struct
+  {
+    const char* name;
+    std::uint32_t count;
+    int width;
+    int height;
+  } stated[] = {{"2000/PolyLine3D.dxf", 28968, 256, 109}, {"sample_2000.dxf", 17007, 0, 0}, {"example_2000.dxf", 0, 0, 0}};
+  for (const auto& file : stated) {
+    SCOPED_TRACE(file.name);
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(file.name));
+    EXPECT_EQ(thumbnailOf(bytes).count.value_or(0), file.count);
+    QvDwgPreviewImage preview;
+    EXPECT_EQ(readPreview(bytes, preview), file.width ? eOk : file.count ? eDwgNeedsRecovery : eOk);
+    EXPECT_EQ(preview.bitmap.size(), file.width ? file.count : 0u);
+    EXPECT_EQ(std::pair(preview.width(), preview.height()), std::pair(file.width, file.height));
+    const QvSmartPtr<QvDbDatabase> drawing = load(bytes);
+    EXPECT_EQ(drawing->databaseImpl()->previewImage.bitmap, preview.bitmap);
+  }
+
+  std::size_t withPreview = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sampleFile("r12").parent_path())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".dxf" && extension != ".dxfb")
+      continue;
+    SCOPED_TRACE(entry.path().string());
+    std::vector<std::uint8_t> bytes = fileBytes(entry.path());
+    const Thumbnail thumbnail = thumbnailOf(bytes);
+    QvDwgPreviewImage preview;
+    const int code = readPreview(bytes, preview);
+    // The R1.4 interchange format has no groups.
+    if (entry.path().parent_path().filename() == "r1.4")
+      continue;
+    if (thumbnail.count == thumbnail.bytes.size()) {
+      ASSERT_EQ(code, eOk);
+      EXPECT_EQ(preview.bitmap, thumbnail.bytes);
+      EXPECT_EQ(std::pair(preview.width(), preview.height()), statedSize(thumbnail.bytes));
+      EXPECT_GT(preview.width() * preview.height(), 0);
+      ++withPreview;
+    }
+    else {
+      EXPECT_EQ(code, thumbnail.count ? eDwgNeedsRecovery : eOk);
+      EXPECT_TRUE(preview.bitmap.empty());
+    }
+  }
+  EXPECT_EQ(withPreview, 1u);
+}
+
+// A binary copy of example_2000.dxfb given PolyLine3D's thumbnail as its last section:
+// read on its own and kept by a load, as in a text file.
+TEST_F(DxfPreviewTest, BinaryFilesGiveTheirThumbnail)
+{
+  const std::vector<std::uint8_t> thumbnail = thumbnailOf(fileBytes(sampleFile("2000/PolyLine3D.dxf"))).bytes;
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dxfb"));
+  const std::vector<std::uint8_t> eof = {0, 0, 'E', 'O', 'F', 0};
+  ASSERT_TRUE(std::equal(eof.begin(), eof.end(), bytes.end() - 6));
+  bytes.resize(bytes.size() - eof.size());
+  const auto code = [&](int value) { bytes.insert(bytes.end(), {std::uint8_t(value), std::uint8_t(value >> 8)}); };
+  const auto text = [&](int group, const std::string& value) {
+    code(group);
+    bytes.insert(bytes.end(), value.begin(), value.end() + 1);
+  };
+  text(0, "SECTION");
+  text(2, "THUMBNAILIMAGE");
+  code(90);
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(std::uint8_t(thumbnail.size() >> shift));
+  for (std::size_t done = 0; done < thumbnail.size(); done += 127) {
+    const std::size_t chunk = std::min<std::size_t>(127, thumbnail.size() - done);
+    code(310);
+    bytes.push_back(std::uint8_t(chunk));
+    bytes.insert(bytes.end(), thumbnail.begin() + std::ptrdiff_t(done), thumbnail.begin() + std::ptrdiff_t(done + chunk));
+  }
+  text(0, "ENDSEC");
+  bytes.insert(bytes.end(), eof.begin(), eof.end());
+
+  QvDwgPreviewImage preview;
+  ASSERT_EQ(readPreview(bytes, preview), eOk);
+  EXPECT_EQ(preview.bitmap, thumbnail);
+  EXPECT_EQ(std::pair(preview.width(), preview.height()), std::pair(256, 109));
+  EXPECT_EQ(load(bytes)->databaseImpl()->previewImage.bitmap, thumbnail);
+}
+
+// Copies of 2000/PolyLine3D.dxf with a damaged thumbnail give no preview and a result
+// code; the drawing loads whole, and a recovering load reports the thumbnail.
+TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
+{
+  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2000/PolyLine3D.dxf"));
+  const std::string text(original.begin(), original.end());
+  const std::size_t section = text.find("THUMBNAILIMAGE\r\n");
+  const std::size_t count = text.find(" 90\r\n", section);
+  const std::size_t chunk = text.find("310\r\n", section) + 5;
+  const std::size_t lastChunk = text.rfind("310\r\n");
+  ASSERT_TRUE(section != std::string::npos && count != std::string::npos && lastChunk > chunk);
+  const std::size_t countEnd = text.find("\r\n", count + 5) + 2;
+  const std::string lastLine = text.substr(lastChunk + 5, text.find("\r\n", lastChunk + 5) - lastChunk - 5);
+  const std::size_t shorter = thumbnailOf(original).bytes.size() - lastLine.size() / 2;
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {
+      {"a digit that is no hexadecimal digit", std::string(text).replace(chunk + 7, 1, "G")},
+      {"an odd count of digits", std::string(text).erase(chunk + 7, 1)},
+      {"a count beyond the chunks", std::string(text).replace(count + 5, countEnd - count - 7, "    28969")},
+      {"a bitmap cut short of its rows",
+       std::string(text)
+           .erase(lastChunk, lastLine.size() + 7)
+           .replace(count + 5, countEnd - count - 7, "    " + std::to_string(shorter))},
+  };
+  const QvSmartPtr<QvDbDatabase> whole = readSample("2000/PolyLine3D.dxf");
+  const std::uint32_t objects = whole->approximateObjectCount();
+  for (const auto& copy : damaged) {
+    SCOPED_TRACE(copy.what);
+    std::vector<std::uint8_t> bytes(copy.bytes.begin(), copy.bytes.end());
+    ASSERT_NE(bytes, original);
+    QvDwgPreviewImage preview;
+    EXPECT_EQ(readPreview(bytes, preview), eDwgNeedsRecovery);
+    EXPECT_TRUE(preview.bitmap.empty());
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = load(bytes); }), eOk);
+    EXPECT_TRUE(drawing->databaseImpl()->previewImage.bitmap.empty());
+    EXPECT_EQ(drawing->approximateObjectCount(), objects);
+    CountingAudit audit;
+    ASSERT_EQ(errorCodeOf([&] { load(bytes, &audit); }), eOk);
+    EXPECT_EQ(std::count(audit.reports.begin(), audit.reports.end(), "THUMBNAILIMAGE||Invalid|Ignored"), 1);
+  }
+}
+
+// One entry gives the preview of either kind of drawing: a DWG file's preview block
+// through the same call.
+TEST_F(DxfPreviewTest, DwgFilesGiveTheirPreviewBlockThroughTheSameCall)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  QvDwgPreviewImage preview;
+  ASSERT_EQ(readPreview(bytes, preview), eOk);
+  const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+  EXPECT_FALSE(preview.bitmap.empty());
+  EXPECT_EQ(preview.bitmap, readDwgPreviewImage(stream.get()).bitmap);
+}
+
+}
