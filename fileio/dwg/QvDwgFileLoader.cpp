@@ -258,7 +258,9 @@ void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section
 }
 
 // From the 2004 format on the records follow a preamble naming the highest class number
-// and carry counts after their fields; before, they fill the data.
+// and carry counts after their fields; before, they fill the data. The records end with
+// the data in any case: some writers name a highest number beyond the records they
+// write.
 void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
 {
   const std::vector<std::uint8_t> data = unframeSection(section, kClassesStart, kClassesEnd);
@@ -276,9 +278,8 @@ void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& sectio
       throw QvError(eDwgNeedsRecovery);
   }
   // The last byte may hold padding bits only; every record is longer than a byte.
-  const std::uint64_t limit = data.empty() ? 0 : (data.size() - 1) * kBitsPerByte;
   const QvRxClassesDictionaryImpl& classes = database()->databaseImpl()->classes();
-  while (counted ? remaining-- > 0 : bits.tellBits() < limit) {
+  while ((!counted || remaining-- > 0) && bits.bitsRemaining() > kBitsPerByte) {
     const int number = bits.readBitShort();
     const std::uint32_t proxyFlags = std::uint16_t(bits.readBitShort());
     const QvString application = filer->readString();

@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgR18Container.h"
 
 #include "DwgFileTestSupport.h"
+#include "DwgPagedFileSupport.h"
 #include "runtime/QvError.h"
 #include "runtime/QvFlatMemStream.h"
 
@@ -84,18 +85,6 @@ TEST(DwgR18DecompressTest, CraftedStreams)
   expectDecompressions(cases, &dwgR18Decompress);
 }
 
-// The sample's encrypted block, decrypted apart from the code under test.
-std::vector<std::uint8_t> decryptedBlock(const std::vector<std::uint8_t>& bytes)
-{
-  std::vector<std::uint8_t> block;
-  std::uint32_t state = 1;
-  for (std::size_t i = 0; i < 0x6C; ++i) {
-    state = state * 0x343FD + 0x269EC3;
-    block.push_back(std::uint8_t(bytes.at(0x80 + i) ^ (state >> 16)));
-  }
-  return block;
-}
-
 int openCode(std::vector<std::uint8_t> bytes, bool everySection = true)
 {
   return errorCodeOf([&] {
@@ -111,7 +100,7 @@ TEST(DwgR18ContainerTest, DamagedCopiesFailWithTheirResultCodes)
 {
   const std::vector<std::uint8_t> original = fileBytes(sampleFile("2004/Line.dwg"));
   ASSERT_EQ(openCode(original), eOk);
-  const std::vector<std::uint8_t> block = decryptedBlock(original);
+  const std::vector<std::uint8_t> block = dwgR18HeaderBlockXor(&original.at(0x80));
   const std::size_t pageMap = littleEndianAt(block, 0x54, 4) + 0x100;
   // The first data page follows the file header.
   const struct
@@ -143,6 +132,44 @@ TEST(DwgR18ContainerTest, DamagedCopiesFailWithTheirResultCodes)
     std::vector<std::uint8_t> copy = original;
     copy[offset] ^= 0xFF;
     openCode(copy);
+  }
+}
+
+// A page of the page map that claims a size past the file's end fails at the map,
+// before the container reserves more than the file holds, though its section states a
+// page size that such a page could expand to. The same section page size with true page
+// sizes is read.
+TEST(DwgR18ContainerTest, PageSizesBeyondTheFileFailBeforeAnythingIsReserved)
+{
+  DwgR18FileWriter writer("example_2004.dwg");
+  findPagedSection(writer.sections, "AcDb:AcDbObjects")->maxPageSize = 0x400000;
+  const std::uint32_t objectsPage = writer.firstPageId("AcDb:AcDbObjects");
+  const struct
+  {
+    const char* what;
+    std::uint64_t claimed;
+    int code;
+  } cases[] = {
+      {"true sizes", 0, eOk},
+      {"past the end", 0x1000000, eDwgNeedsRecovery},
+      {"wrapping the running sum", 0xFFFFFFFF, eDwgNeedsRecovery},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writer.claimedSizes.clear();
+    if (c.claimed)
+      writer.claimedSizes[objectsPage] = c.claimed;
+    std::vector<std::uint8_t> bytes = writer.write();
+    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvDwgR18Container container;
+    EXPECT_EQ(errorCodeOf([&] {
+                container.open(stream.get());
+                for (const QvDwgR18Section& section : container.sections())
+                  container.readSection(section.name.c_str());
+              }),
+              c.code);
+    if (c.code != eOk)
+      EXPECT_LE(container.largestReservation(), bytes.size());
   }
 }
 
