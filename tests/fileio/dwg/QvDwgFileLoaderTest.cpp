@@ -354,11 +354,12 @@ std::map<std::string, std::uint32_t> objectCounts(QvDbDatabase* drawing)
   return counts;
 }
 
-// The preamble of a 2004 classes section (its data from byte 20 of the framed section)
-// names the highest class number in a bit short: its code, then a byte or a short.
-void claimMoreClasses(std::vector<std::uint8_t>& framed, std::uint32_t extra)
+// The preamble of a classes section (its data from byte 20 of the framed section, 24 in
+// the 2007 format) names the highest class number in a bit short: its code, then a byte
+// or a short.
+void claimMoreClasses(std::vector<std::uint8_t>& framed, std::size_t dataStart, std::uint32_t extra)
 {
-  const std::size_t preamble = 20 * 8;
+  const std::size_t preamble = dataStart * 8;
   const std::uint32_t code = bitsAt(framed, preamble, 2);
   ASSERT_TRUE(code == 0 || code == 1);
   if (code == 1) {
@@ -379,16 +380,20 @@ void claimMoreClasses(std::vector<std::uint8_t>& framed, std::uint32_t extra)
 // there are read, and the drawing opens with every object of the untouched sample.
 TEST_F(DwgLoadingTest, AClassesPreambleClaimingMoreClassesIsNoDamage)
 {
-  std::vector<std::uint8_t> original = fileBytes(sampleFile("example_2004.dwg"));
-  const std::map<std::string, std::uint32_t> expected = objectCounts(readBytes(original).get());
-  DwgR18FileWriter writer("example_2004.dwg");
-  std::vector<std::uint8_t> rewritten = writer.write();
-  ASSERT_EQ(objectCounts(readBytes(rewritten).get()), expected);
-  claimMoreClasses(findPagedSection(writer.sections, "AcDb:Classes")->content, 40);
-  std::vector<std::uint8_t> claiming = writer.write();
-  QvSmartPtr<QvDbDatabase> drawing;
-  ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(claiming); }), eOk);
-  EXPECT_EQ(objectCounts(drawing.get()), expected);
+  const auto expectOpens = [&](auto writer, const std::string& sample, std::size_t dataStart) {
+    SCOPED_TRACE(sample);
+    std::vector<std::uint8_t> original = fileBytes(sampleFile(sample));
+    const std::map<std::string, std::uint32_t> expected = objectCounts(readBytes(original).get());
+    std::vector<std::uint8_t> rewritten = writer.write();
+    ASSERT_EQ(objectCounts(readBytes(rewritten).get()), expected);
+    claimMoreClasses(findPagedSection(writer.sections, "AcDb:Classes")->content, dataStart, 40);
+    std::vector<std::uint8_t> claiming = writer.write();
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(claiming); }), eOk);
+    EXPECT_EQ(objectCounts(drawing.get()), expected);
+  };
+  expectOpens(DwgR18FileWriter("example_2004.dwg"), "example_2004.dwg", 20);
+  expectOpens(DwgR21FileWriter("example_2007.dwg"), "example_2007.dwg", 24);
 }
 
 // A security section as a drawing saved with security settings holds it: three words,
@@ -410,11 +415,11 @@ std::vector<std::uint8_t> securitySection(const std::string& provider)
 // flags say its data is encrypted; encrypted properties refuse only the properties.
 TEST_F(DwgLoadingTest, OnlyADrawingWhoseDataIsEncryptedIsRefused)
 {
-  DwgR18FileWriter writer("2004/Line.dwg");
-  std::uint32_t id = 0;
-  for (const DwgPagedSection& section : writer.sections)
-    id = std::max(id, section.id);
-  writer.sections.push_back({"AcDb:Security", securitySection("Test Cryptographic Provider"), 0x7400, 1, id + 1, 0});
+  DwgR18FileWriter r18("2004/Line.dwg");
+  DwgR21FileWriter r21("2007/Line.dwg");
+  for (DwgPagedFileWriter* writer : {static_cast<DwgPagedFileWriter*>(&r18), static_cast<DwgPagedFileWriter*>(&r21)})
+    writer->sections.push_back({"AcDb:Security", securitySection("Test Cryptographic Provider"), 0x400, 1,
+                                std::uint32_t(writer->sections.size())});
   const struct
   {
     std::uint32_t flags;
@@ -428,21 +433,22 @@ TEST_F(DwgLoadingTest, OnlyADrawingWhoseDataIsEncryptedIsRefused)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
-    writer.securityFlags = c.flags;
-    std::vector<std::uint8_t> bytes = writer.write();
-    QvSmartPtr<QvDbDatabase> drawing;
-    ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), c.code);
-    const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
-    EXPECT_EQ(errorCodeOf([&] { readDwgSummaryInfo(stream.get()); }), c.propertiesCode);
-    if (c.code != eOk)
-      continue;
-    EXPECT_FALSE(objectCounts(drawing.get()).empty());
-    const QvDbSecurityRecord& record = drawing->securityRecord();
-    EXPECT_EQ(record.firstWord, std::int32_t(c.flags));
-    EXPECT_EQ(record.secondWord, 1);
-    EXPECT_EQ(record.secondText.toUtf8(), "Test Cryptographic Provider");
-    EXPECT_EQ(record.thirdWord, 0x6801);
-    EXPECT_EQ(record.fourthWord, 40);
+    r18.securityFlags = r21.securityFlags = c.flags;
+    for (std::vector<std::uint8_t> bytes : {r18.write(), r21.write()}) {
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), c.code);
+      const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+      EXPECT_EQ(errorCodeOf([&] { readDwgSummaryInfo(stream.get()); }), c.propertiesCode);
+      if (c.code != eOk)
+        continue;
+      EXPECT_FALSE(objectCounts(drawing.get()).empty());
+      const QvDbSecurityRecord& record = drawing->securityRecord();
+      EXPECT_EQ(record.firstWord, std::int32_t(c.flags));
+      EXPECT_EQ(record.secondWord, 1);
+      EXPECT_EQ(record.secondText.toUtf8(), "Test Cryptographic Provider");
+      EXPECT_EQ(record.thirdWord, 0x6801);
+      EXPECT_EQ(record.fourthWord, 40);
+    }
   }
 }
 

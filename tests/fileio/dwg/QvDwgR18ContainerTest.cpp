@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -57,6 +58,39 @@ TEST(DwgPagedContainerTest, TheSamplesSectionsAssemble)
     EXPECT_EQ(littleEndianAt(handles, handles.size() - 4, 2), 0x0200u);
   }
 }
+}
+
+// A page of the page map that claims a size past the file's end fails at the map,
+// before the container reserves more than the file holds, though the sections state what
+// such a page could expand to (raised by raise(writer)): a 2004 section its page size, a
+// 2007 section its size.
+TEST(DwgPagedContainerTest, PageSizesBeyondTheFileFailBeforeAnythingIsReserved)
+{
+  const auto expectRefused = [](auto writer, auto* containerKind, auto raise, std::uint64_t pastTheEnd,
+                                std::uint64_t wrapping) {
+    using Container = std::remove_pointer_t<decltype(containerKind)>;
+    std::vector<std::uint8_t> bytes = writer.write();
+    Container untouched;
+    ASSERT_EQ(readEverySection(untouched, bytes), eOk);
+    raise(writer);
+    for (const std::uint64_t claimed : {pastTheEnd, wrapping}) {
+      SCOPED_TRACE(claimed);
+      writer.claimedSizes[writer.firstPageId("AcDb:AcDbObjects")] = claimed;
+      bytes = writer.write();
+      Container container;
+      EXPECT_EQ(readEverySection(container, bytes), eDwgNeedsRecovery);
+      EXPECT_LE(container.largestReservation(), bytes.size());
+    }
+  };
+  const auto objectsOf = [](DwgPagedFileWriter& writer) { return findPagedSection(writer.sections, "AcDb:AcDbObjects"); };
+  expectRefused(DwgR18FileWriter("example_2004.dwg"), static_cast<QvDwgR18Container*>(nullptr),
+                [&](DwgPagedFileWriter& writer) { objectsOf(writer)->maxPageSize = 0x400000; }, 0x1000000, 0xFFFFFFFF);
+  // A 2007 page map states sizes in 64 bits: one of the file's size passes on its own.
+  DwgR21FileWriter r21("example_2007.dwg");
+  const std::uint64_t fileSize = r21.write().size();
+  expectRefused(r21, static_cast<QvDwgR21Container*>(nullptr),
+                [&](DwgPagedFileWriter& writer) { objectsOf(writer)->statedSize = 16 * fileSize; }, fileSize,
+                ~std::uint64_t(0) - 0x1000);
 }
 
 namespace {
@@ -132,44 +166,6 @@ TEST(DwgR18ContainerTest, DamagedCopiesFailWithTheirResultCodes)
     std::vector<std::uint8_t> copy = original;
     copy[offset] ^= 0xFF;
     openCode(copy);
-  }
-}
-
-// A page of the page map that claims a size past the file's end fails at the map,
-// before the container reserves more than the file holds, though its section states a
-// page size that such a page could expand to. The same section page size with true page
-// sizes is read.
-TEST(DwgR18ContainerTest, PageSizesBeyondTheFileFailBeforeAnythingIsReserved)
-{
-  DwgR18FileWriter writer("example_2004.dwg");
-  findPagedSection(writer.sections, "AcDb:AcDbObjects")->maxPageSize = 0x400000;
-  const std::uint32_t objectsPage = writer.firstPageId("AcDb:AcDbObjects");
-  const struct
-  {
-    const char* what;
-    std::uint64_t claimed;
-    int code;
-  } cases[] = {
-      {"true sizes", 0, eOk},
-      {"past the end", 0x1000000, eDwgNeedsRecovery},
-      {"wrapping the running sum", 0xFFFFFFFF, eDwgNeedsRecovery},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    writer.claimedSizes.clear();
-    if (c.claimed)
-      writer.claimedSizes[objectsPage] = c.claimed;
-    std::vector<std::uint8_t> bytes = writer.write();
-    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
-    QvDwgR18Container container;
-    EXPECT_EQ(errorCodeOf([&] {
-                container.open(stream.get());
-                for (const QvDwgR18Section& section : container.sections())
-                  container.readSection(section.name.c_str());
-              }),
-              c.code);
-    if (c.code != eOk)
-      EXPECT_LE(container.largestReservation(), bytes.size());
   }
 }
 
