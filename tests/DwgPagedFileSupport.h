@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-// 2004 and 2007 sample drawings taken apart into their named sections and written again
-// as new files, so that a test can change a section's content, add a section or state
-// page sizes that the file does not have; every check value the reader verifies is
-// computed anew.
+// 2004 and 2007 sample drawings taken apart into their named sections (by the containers,
+// which read every untouched sample) and written again as new files, so that a test can
+// change a section's content, add a section or state page sizes that the file does not
+// have; every check value the reader verifies is computed anew.
 
 inline void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int size)
 {

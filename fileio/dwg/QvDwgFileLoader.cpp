@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 QV_DEFINE_MEMBERS(QvDwgFileLoader, QvDwgInController, u"QvDwgFileLoader")
 
@@ -424,7 +425,19 @@ QvDbObjectId QvDwgFileLoader::spaceRecordId(bool paperSpace)
   return cached;
 }
 
+// Objects are also read after the open, when first opened: an allocation that fails
+// there fails the object's read as a damaged record does.
 QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
+{
+  try {
+    return readObjectAt(offset);
+  }
+  catch (const std::bad_alloc&) {
+    throw QvError(eOutOfMemory);
+  }
+}
+
+QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
 {
   QvDbDatabase* drawing = database();
   if (!drawing)
@@ -455,7 +468,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
     readObjectBody(object.get(), *filer, isEntity);
     classRead = errorCodeOfClassRead(object.get(), *filer);
   }
-  catch (const QvError&) {
+  catch (...) {
     setCurrentObjectId(reading);
     drawing->dropLoadedObject(object.get(), id);
     throw;

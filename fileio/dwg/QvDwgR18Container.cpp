@@ -226,12 +226,12 @@ void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCo
   for (std::uint32_t i = 0; i < entryCount && !in.isExhausted(); ++i) {
     const std::int32_t id = std::int32_t(in.readRawLong());
     const std::uint32_t size = in.readRawLong();
-    const std::uint64_t address = where;
+    const std::uint64_t start = where;
     const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize);
     if (id < 0)
       in.seekBits(in.tellBits() + kGapLinksSize * 8);
     else
-      m_pages.push_back(PageSpan{std::uint32_t(id), address, std::uint32_t(span)});
+      m_pages.push_back(PageSpan{std::uint32_t(id), start, std::uint32_t(span)});
   }
   std::sort(m_pages.begin(), m_pages.end(), [](const PageSpan& a, const PageSpan& b) { return a.id < b.id; });
   const auto repeated =

@@ -26,10 +26,10 @@ constexpr std::size_t kPageEntrySize = 7 * 8;
 constexpr std::uint64_t kStoredEncoding = 1;
 constexpr std::uint64_t kCodedEncoding = 4;
 // What a byte stored on disk may expand to at most: a bound for sizes that the file
-// states beside its data, checked before they are reserved. A page takes at least one
-// 255-byte codeword on disk, rounded up to 256 bytes, and expands to at most its
-// section's page size, below 0x10000 bytes (0xF800 for the objects): 0x100 times its
-// size on disk covers that, as it does the 2004 format's runs.
+// states beside its data, checked before they are reserved. A coded page takes at least
+// one codeword on disk (255 bytes, rounded up to 256) and common writers expand none past
+// 0xF800 bytes, their largest section page size: 0x100 times its size on disk covers
+// that, as it bounds the 2004 format's runs.
 constexpr std::uint64_t kMaxExpansion = 0x100;
 
 [[noreturn]] void damaged()
@@ -348,8 +348,8 @@ std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(std::uint64_t addres
 
 // Pairs of a page's size and its id; pages follow one another from 0x480 in the order
 // of the map, and an id below 0 marks a gap. Each page lies within the file
-// (takeDwgPageSpan), so the spans add up to no more than the file. An id that repeats would give one page two
-// places: the map is damaged then.
+// (takeDwgPageSpan), so the spans add up to no more than the file. An id that repeats
+// would give one page two places: the map is damaged then.
 void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
                                     std::uint64_t factor)
 {
@@ -358,9 +358,9 @@ void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compres
   for (std::size_t at = 0; at + 16 <= data.size(); at += 16) {
     const std::uint64_t size = u64(&data[at]);
     const std::int64_t id = std::int64_t(u64(&data[at + 8]));
-    const std::uint64_t address = where;
+    const std::uint64_t start = where;
     const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize);
-    if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{address, span}).second)
+    if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{start, span}).second)
       damaged();
   }
 }

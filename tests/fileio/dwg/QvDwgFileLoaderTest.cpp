@@ -468,6 +468,19 @@ TEST_F(DwgLoadingTest, AFailedAllocationEndsTheReadWithAResultCode)
   }
   EXPECT_GT(failed, 0);
   EXPECT_EQ(errorCodeOf([&] { readSample("2004/Line.dwg"); }), eOk);
+  // Objects read when first opened fail alike.
+  const QvSmartPtr<QvDbDatabase> partial = readSample("2004/Line.dwg", true);
+  const auto* loader = dynamic_cast<QvDwgFileLoader*>(partial->databaseImpl()->filerController());
+  ASSERT_NE(loader, nullptr);
+  failed = 0;
+  for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
+    failAllocationAfter(2);
+    const int code = errorCodeOf([&] { entry.id.fetchObject(kForRead, true); });
+    failAllocationAfter(-1);
+    EXPECT_TRUE(code == eOutOfMemory || code == eOk) << code;
+    failed += code == eOutOfMemory;
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }
