@@ -149,7 +149,8 @@ class QvDbDatabase : public QvDbObject
   // told message 395 and the drawing audited with it; otherwise, when partialLoad is
   // asked and the loader allows it, objects stay in the file until they are opened.
   // R13 to R2000 drawings are then held at version 27 with their layouts completed. A
-  // drawing that cannot be read throws, after an audit record has been told why.
+  // drawing that cannot be read throws, after an audit record has been told why; memory
+  // that runs out while reading throws eOutOfMemory.
   void readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAuditInfo* audit, const QvString& password);
 
   // ---- Contents of a new drawing (QvDbDatabaseContents.cpp) ----

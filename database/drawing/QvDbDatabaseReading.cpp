@@ -9,6 +9,8 @@
 #include "views/QvDbLayout.h"
 #include "views/QvDbLayoutUpdater.h"
 
+#include <new>
+
 namespace {
 
 constexpr int kDwgFileMessage = 143;
@@ -36,6 +38,15 @@ private:
   QvDbHostAppServices* m_host;
   QvDbHostAppProgressMeter* m_meter;
 };
+
+// A read that failed: the loader lets the drawing go, and the audit record is told why.
+void failRead(QvDbDatabase* drawing, QvDbFilerController* loader, QvDbAuditInfo* audit, const QvError& error)
+{
+  loader->detachDatabase();
+  if (audit)
+    audit->printError(auditMessage(drawing, kDwgFileMessage), error.messageText(), QvString(),
+                      auditMessage(drawing, kFailedMessage));
+}
 
 }
 
@@ -70,11 +81,14 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
       replaceOldPolylinesAfterLoad(this);
   }
   catch (const QvError& error) {
-    loader->detachDatabase();
-    if (audit)
-      audit->printError(auditMessage(this, kDwgFileMessage), error.messageText(), QvString(),
-                        auditMessage(this, kFailedMessage));
+    failRead(this, loader.get(), audit, error);
     throw;
+  }
+  catch (const std::bad_alloc&) {
+    // A file may ask for more memory than there is: the read fails like any other.
+    const QvError error(eOutOfMemory);
+    failRead(this, loader.get(), audit, error);
+    throw error;
   }
   if (audit) {
     audit->printInfo(auditMessage(this, kAuditRecoveredMessage));

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -204,11 +205,18 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::openDrawingFile(const QvString& pa
 QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readFile(const QvString& path, int shareMode, bool partialLoad,
                                                        const QvString& password)
 {
-  QvSmartPtr<QvStreamBuf> stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
-  QvSmartPtr<QvDbDatabase> database = makeDatabase(false, 0);
-  database->databaseImpl()->fileName = path;
-  database->readFromStream(stream.get(), partialLoad, nullptr, password);
-  return database;
+  // Memory that runs out while the file is opened fails the open like a damaged file;
+  // the read itself lets its drawing go first.
+  try {
+    QvSmartPtr<QvStreamBuf> stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
+    QvSmartPtr<QvDbDatabase> database = makeDatabase(false, 0);
+    database->databaseImpl()->fileName = path;
+    database->readFromStream(stream.get(), partialLoad, nullptr, password);
+    return database;
+  }
+  catch (const std::bad_alloc&) {
+    throw QvError(eOutOfMemory);
+  }
 }
 
 QvString QvDbHostAppServices::fallbackFontName(const QvString& fontName, int hint) const

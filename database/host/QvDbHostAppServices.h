@@ -159,7 +159,8 @@ class QvDbHostAppServices : public QvRxObject
   // The file is opened for reading with the share mode and read into a new database
   // through the reader its first bytes choose (QvDbDatabase::readFromStream). A file
   // that cannot be opened throws as the system services' open does; a file that begins
-  // with "AC" and names no release the system knows throws 27 (eInvalidDwgVersion).
+  // with "AC" and names no release the system knows throws 27 (eInvalidDwgVersion);
+  // memory that runs out throws eOutOfMemory.
   virtual QvSmartPtr<QvDbDatabase> readFile(const QvString& path, int shareMode, bool partialLoad,
                                             const QvString& password);
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 QV_DEFINE_MEMBERS(QvDwgFileLoader, QvDwgInController, u"QvDwgFileLoader")
 
@@ -258,7 +259,9 @@ void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section
 }
 
 // From the 2004 format on the records follow a preamble naming the highest class number
-// and carry counts after their fields; before, they fill the data.
+// and carry counts after their fields; before, they fill the data. The records end with
+// the data in any case: some writers name a highest number beyond the records they
+// write.
 void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
 {
   const std::vector<std::uint8_t> data = unframeSection(section, kClassesStart, kClassesEnd);
@@ -276,9 +279,8 @@ void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& sectio
       throw QvError(eDwgNeedsRecovery);
   }
   // The last byte may hold padding bits only; every record is longer than a byte.
-  const std::uint64_t limit = data.empty() ? 0 : (data.size() - 1) * kBitsPerByte;
   const QvRxClassesDictionaryImpl& classes = database()->databaseImpl()->classes();
-  while (counted ? remaining-- > 0 : bits.tellBits() < limit) {
+  while ((!counted || remaining-- > 0) && bits.bitsRemaining() > kBitsPerByte) {
     const int number = bits.readBitShort();
     const std::uint32_t proxyFlags = std::uint16_t(bits.readBitShort());
     const QvString application = filer->readString();
@@ -423,7 +425,19 @@ QvDbObjectId QvDwgFileLoader::spaceRecordId(bool paperSpace)
   return cached;
 }
 
+// Objects are also read after the open, when first opened: an allocation that fails
+// there fails the object's read as a damaged record does.
 QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
+{
+  try {
+    return readObjectAt(offset);
+  }
+  catch (const std::bad_alloc&) {
+    throw QvError(eOutOfMemory);
+  }
+}
+
+QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
 {
   QvDbDatabase* drawing = database();
   if (!drawing)
@@ -454,7 +468,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
     readObjectBody(object.get(), *filer, isEntity);
     classRead = errorCodeOfClassRead(object.get(), *filer);
   }
-  catch (const QvError&) {
+  catch (...) {
     setCurrentObjectId(reading);
     drawing->dropLoadedObject(object.get(), id);
     throw;

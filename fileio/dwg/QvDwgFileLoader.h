@@ -28,7 +28,7 @@ class QvDwgFileLoader : public QvDwgInController
   void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
   // The object of the record at the address: its handle must name an id of the map
   // that waits for that record. A record that cannot be read leaves its id lost and
-  // throws.
+  // throws; memory that runs out throws eOutOfMemory.
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override;
   void loadObjects() override;
   // The R13 and R14 arrowhead names become blocks, and the standard records that are
@@ -61,6 +61,7 @@ protected:
   void readTemplate(const std::vector<std::uint8_t>& bytes);
 
 private:
+  QvSmartPtr<QvDbObject> readObjectAt(std::uint64_t offset);
   static std::uint32_t recordSizeBytes(const std::uint8_t* bytes, std::size_t available);
   static std::uint32_t recordSize(const std::uint8_t* bytes, std::uint32_t sizeBytes);
   void readFileHeader();

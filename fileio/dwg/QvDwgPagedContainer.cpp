@@ -5,9 +5,13 @@
 #include "fileio/dwg/QvDwgR21Container.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kReleaseNameSize = 6;
+constexpr std::uint32_t kDataEncrypted = 0x01;
+constexpr std::uint32_t kPropertiesEncrypted = 0x02;
 
 }
 
@@ -31,6 +35,15 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
   if (count)
     stream->readBlock(bytes.data(), std::uint32_t(count));
   return bytes;
+}
+
+std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize)
+{
+  if (where >= fileSize)
+    throw QvError(eDwgNeedsRecovery);
+  const std::uint64_t span = std::min(size, fileSize - where);
+  where = span < size ? fileSize : where + size;
+  return span;
 }
 
 std::uint8_t QvDwgExpansion::next()
@@ -58,6 +71,12 @@ void QvDwgExpansion::takeLiteral(std::size_t count, const std::uint8_t*& from, s
   m_written += count;
 }
 
+std::vector<std::uint8_t> QvDwgPagedContainer::reserveBuffer(std::uint64_t size) const
+{
+  m_largestReservation = std::max(m_largestReservation, size);
+  return std::vector<std::uint8_t>(size);
+}
+
 void QvDwgPagedContainer::readCommonFileHeader(const std::uint8_t* head)
 {
   m_maintenance = head[0x0B];
@@ -67,6 +86,17 @@ void QvDwgPagedContainer::readCommonFileHeader(const std::uint8_t* head)
   m_codePage = std::uint16_t(head[0x13] | head[0x14] << 8);
   m_securityFlags = dwgUInt32At(&head[0x18]);
   m_summaryAddress = dwgUInt32At(&head[0x20]);
+}
+
+bool QvDwgPagedContainer::dataEncrypted() const
+{
+  return (m_securityFlags & kDataEncrypted) != 0;
+}
+
+bool QvDwgPagedContainer::isSectionEncrypted(const std::string& name, std::uint64_t encrypted) const
+{
+  const bool property = name == "AcDb:Preview" || name == "AcDb:SummaryInfo";
+  return encrypted == 1 || (m_securityFlags & (property ? kPropertiesEncrypted : kDataEncrypted)) != 0;
 }
 
 std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream)

@@ -13,6 +13,12 @@ std::uint64_t dwgUInt64At(const std::uint8_t* at);
 // count bytes of the stream from the address; a range past the stream's end throws
 // eDwgNeedsRecovery before anything is allocated.
 std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t address, std::uint64_t count);
+// The part within the file of the page of a page map that starts at where and states
+// the size; where moves to the next page. A page that starts at or past the file's end
+// throws eDwgNeedsRecovery. Only the last page may reach past the end (common writers
+// state its size over the repeated header block that closes the file): where moves to
+// the end then, so a page after it fails. The spans add up to no more than the file.
+std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize);
 
 // The bounds-checked cursors of the decompressors: every input byte taken and every
 // output byte written is checked to be there; a fault throws eDwgNeedsRecovery.
@@ -67,7 +73,7 @@ std::vector<std::string> dwgSectionNames(const std::vector<Section>& sections)
 // drawing properties use it: the file header's values and the named sections, each
 // assembled from its pages. Every address, size and count read is checked against the
 // file before it is used; structure that cannot be right throws eDwgNeedsRecovery, a
-// file protected by a password ePasswordRequired.
+// file whose data is encrypted ePasswordRequired, as does reading an encrypted section.
 class QvDwgPagedContainer
 {
 public:
@@ -91,10 +97,25 @@ public:
   std::uint16_t codePage() const { return m_codePage; }
   std::uint32_t previewAddress() const { return m_previewAddress; }
   std::uint32_t summaryInfoAddress() const { return m_summaryAddress; }
+  // The security flags of the file header (data encrypted 0x01, properties encrypted
+  // 0x02, signed 0x10, time-stamped 0x20).
+  std::uint32_t securityFlags() const { return m_securityFlags; }
+  // The largest buffer the container has reserved for data whose size the file states
+  // (expanded pages, assembled sections), in bytes.
+  std::uint64_t largestReservation() const { return m_largestReservation; }
 
 protected:
+  // Every buffer whose size the file states is reserved here, after the size has been
+  // checked against the file.
+  std::vector<std::uint8_t> reserveBuffer(std::uint64_t size) const;
   // The values of the first 0x2C bytes, which both formats share.
   void readCommonFileHeader(const std::uint8_t* head);
+  // Whether the flags say the drawing's data is encrypted: the file is refused then.
+  bool dataEncrypted() const;
+  // Whether the section of the name cannot be read without the password: its own flag
+  // (encrypted 1) says so, or the security flags do for the drawing's properties
+  // (AcDb:Preview and AcDb:SummaryInfo) or for its data (every other section).
+  bool isSectionEncrypted(const std::string& name, std::uint64_t encrypted) const;
 
   int m_maintenance = 0;
   std::uint8_t m_writerRelease = 0;
@@ -103,6 +124,9 @@ protected:
   std::uint32_t m_securityFlags = 0;
   std::uint32_t m_previewAddress = 0;
   std::uint32_t m_summaryAddress = 0;
+
+private:
+  mutable std::uint64_t m_largestReservation = 0;
 };
 
 // The container of the stream's release, opened: the 2004 one for "AC1018", the 2007 one

@@ -26,10 +26,11 @@ constexpr std::uint32_t kPageEntrySize = 16;
 constexpr std::uint32_t kGapLinksSize = 16;
 constexpr std::uint32_t kStored = 1;
 constexpr std::uint32_t kCompressed = 2;
-// Security flags: section data, properties encrypted.
-constexpr std::uint32_t kEncryptedFlags = 0x03;
-// One input byte yields at most 0xFF output bytes of a run; a bound for sizes stated
-// beside compressed data.
+// A compressed byte yields at most 0xFF output bytes: the longest output per input
+// byte is a zero byte of a run count, which adds 0xFF to a copy's length, and every
+// opcode with its offset bytes yields less per byte. So a page, header included, expands
+// to less than 0x100 times its size on disk: the bound of every size stated beside
+// compressed data, checked before the size is reserved.
 constexpr std::uint64_t kMaxExpansion = 0x100;
 
 std::uint32_t u32(const std::uint8_t* at)
@@ -176,7 +177,7 @@ void QvDwgR18Container::readFileHeader()
   put32(block + 0x68, 0);
   if (dwgCrc32(0, block, kEncryptedSize) != stored)
     throw QvError(eDwgCrcDoesNotMatch);
-  if (m_securityFlags & kEncryptedFlags)
+  if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
   const std::uint32_t gapCount = u32(block + 0x3C);
@@ -206,14 +207,16 @@ std::vector<std::uint8_t> QvDwgR18Container::readSystemPage(std::uint64_t addres
   const std::uint32_t seed = dwgPageChecksum(0, header.data(), header.size());
   if (dwgPageChecksum(seed, data.data(), data.size()) != checksum)
     throw QvError(eDwgCrcDoesNotMatch);
-  std::vector<std::uint8_t> expanded(expandedSize);
+  std::vector<std::uint8_t> expanded = reserveBuffer(expandedSize);
   if (dwgR18Decompress(data.data(), data.size(), expanded.data(), expanded.size()) != expandedSize)
     damaged();
   return expanded;
 }
 
 // Pages follow one another from 0x100 in the order of the map; a gap is space between
-// pages. Ids that repeat would give one page two places: the map is damaged then.
+// pages. Each page lies within the file (takeDwgPageSpan), so the spans add up to no
+// more than the file. Ids that repeat would give one page two places: the map is
+// damaged then.
 void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCount)
 {
   const std::vector<std::uint8_t> data = readSystemPage(address, kPageMapType);
@@ -223,13 +226,12 @@ void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCo
   for (std::uint32_t i = 0; i < entryCount && !in.isExhausted(); ++i) {
     const std::int32_t id = std::int32_t(in.readRawLong());
     const std::uint32_t size = in.readRawLong();
+    const std::uint64_t start = where;
+    const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize);
     if (id < 0)
       in.seekBits(in.tellBits() + kGapLinksSize * 8);
     else
-      m_pages.push_back(PageSpan{std::uint32_t(id), where, size});
-    // The last page's stated size may reach past the file's end, which the repeated
-    // header block closes: reads of a page check what is there.
-    where += size;
+      m_pages.push_back(PageSpan{std::uint32_t(id), start, std::uint32_t(span)});
   }
   std::sort(m_pages.begin(), m_pages.end(), [](const PageSpan& a, const PageSpan& b) { return a.id < b.id; });
   const auto repeated =
@@ -281,8 +283,6 @@ void QvDwgR18Container::readSectionMap(std::uint32_t pageId)
       entry.start |= std::uint64_t(in.readRawLong()) << 32;
       section.pages.push_back(entry);
     }
-    if (section.encrypted == 1 || section.name == "AcDb:Security")
-      throw QvError(ePasswordRequired);
     m_sections.push_back(std::move(section));
   }
 }
@@ -338,6 +338,8 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
     damaged();
   }
   const QvDwgR18Section& s = *found;
+  if (isSectionEncrypted(s.name, s.encrypted))
+    throw QvError(ePasswordRequired);
   // A section may state a size without having pages (the template of some files): it
   // holds nothing then.
   if (s.pages.empty())
@@ -358,7 +360,7 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
   const std::uint64_t capacity = std::uint64_t(s.pages.size()) * s.maxPageSize;
   if (s.size > capacity)
     damaged();
-  std::vector<std::uint8_t> content(capacity);
+  std::vector<std::uint8_t> content = reserveBuffer(capacity);
   for (const QvDwgR18SectionPage& entry : s.pages) {
     if (entry.start >= capacity)
       damaged();

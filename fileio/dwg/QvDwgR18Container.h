@@ -38,7 +38,7 @@ struct QvDwgR18Section
 // the page map (page id to file address), the section map, and sections assembled from
 // their data pages. Every address, size and count read is checked against the file
 // before it is used; a page whose checksum fails throws eDwgCrcDoesNotMatch, structure
-// that cannot be right eDwgNeedsRecovery, a file protected by a password
+// that cannot be right eDwgNeedsRecovery, a file whose data is encrypted
 // ePasswordRequired.
 class QvDwgR18Container : public QvDwgPagedContainer
 {

@@ -1,13 +1,45 @@
 #include "fileio/dwg/QvDwgR18FileLoader.h"
 
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
+#include "fileio/dwg/QvDwgStream.h"
+
+#include <cstring>
 
 QV_DEFINE_MEMBERS(QvDwgR18FileLoader, QvDwgFileLoader, u"QvDwgR18FileLoader")
 
 namespace {
 
 constexpr std::uint32_t kReleaseNameSize = 6;
+
+// The security section of a drawing saved with security settings: three words (0x0C, 0
+// and a mark), the cryptographic provider's id and its name (a byte count, the bytes),
+// the algorithm id, the key length, then the encrypted test data (a byte count, the
+// bytes). The record keeps the flags of the file header, the provider's id and name, the
+// algorithm id and the key length; the password and the signature's texts are not in
+// the file.
+QvDbSecurityRecord readSecurityRecord(const std::vector<std::uint8_t>& section, std::uint32_t flags, int codePage)
+{
+  QvDwgStream in;
+  in.attachBuffer(section.data(), std::uint32_t(section.size()));
+  in.readRawLong();
+  in.readRawLong();
+  in.readRawLong();
+  QvDbSecurityRecord record;
+  record.firstWord = std::int32_t(flags);
+  record.secondWord = std::int32_t(in.readRawLong());
+  const std::uint32_t nameSize = in.readRawLong();
+  if (nameSize > in.bitsRemaining() / 8)
+    throw QvError(eDwgNeedsRecovery);
+  std::vector<char> name(nameSize);
+  in.readRawBytes(name.data(), nameSize);
+  const std::size_t length = strnlen(name.data(), nameSize);
+  record.secondText = length ? QvString(name.data(), int(length), codePage) : QvString();
+  record.thirdWord = std::int32_t(in.readRawLong());
+  record.fourthWord = std::int32_t(in.readRawLong());
+  return record;
+}
 
 }
 
@@ -35,6 +67,9 @@ void QvDwgR18FileLoader::readFileStructure()
   applyFileHeader(version, paged.maintenanceVersion(), paged.writerRelease(), paged.writerMaintenance(),
                   paged.codePage());
   m_previewAddress = paged.previewAddress();
+  const std::vector<std::uint8_t> security = paged.readSection("AcDb:Security", true);
+  if (!security.empty())
+    database()->setSecurityRecord(readSecurityRecord(security, paged.securityFlags(), paged.codePage()));
   readHeaderSection(paged.readSection("AcDb:Header"));
   readClassesSection(paged.readSection("AcDb:Classes"));
   m_objects = paged.readSection("AcDb:AcDbObjects");

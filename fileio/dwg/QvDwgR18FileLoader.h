@@ -10,7 +10,8 @@
 // the locators. The header variables, the classes, the objects' data and the object map
 // (whose addresses are offsets into the objects' data) are read at the attach, then the
 // template; objects are read from the objects' data as the R13 to R2000 loader reads
-// them from the file. A drawing protected by a password throws ePasswordRequired.
+// them from the file. A drawing whose data is encrypted throws ePasswordRequired; the
+// record of a security section is kept (QvDbDatabase::securityRecord).
 class QvDwgR18FileLoader : public QvDwgFileLoader
 {
   QV_DECLARE_MEMBERS(QvDwgR18FileLoader);

@@ -25,10 +25,11 @@ constexpr std::size_t kSectionEntrySize = 8 * 8;
 constexpr std::size_t kPageEntrySize = 7 * 8;
 constexpr std::uint64_t kStoredEncoding = 1;
 constexpr std::uint64_t kCodedEncoding = 4;
-// Security flags: section data, properties encrypted.
-constexpr std::uint32_t kEncryptedFlags = 0x03;
 // What a byte stored on disk may expand to at most: a bound for sizes that the file
-// states beside its data, checked before they are allocated.
+// states beside its data, checked before they are reserved. A coded page takes at least
+// one codeword on disk (255 bytes, rounded up to 256) and common writers expand none past
+// 0xF800 bytes, their largest section page size: 0x100 times its size on disk covers
+// that, as it bounds the 2004 format's runs.
 constexpr std::uint64_t kMaxExpansion = 0x100;
 
 [[noreturn]] void damaged()
@@ -286,7 +287,7 @@ void QvDwgR21Container::readFileHeader()
     throw QvError(eEndOfFile);
   const std::vector<std::uint8_t> head = readDwgFileBytes(m_stream, 0, kFileHeaderSize);
   readCommonFileHeader(head.data());
-  if (m_securityFlags & kEncryptedFlags)
+  if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
   const std::vector<std::uint8_t> coded =
@@ -339,15 +340,16 @@ std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(std::uint64_t addres
     data.resize(expandedSize);
     return data;
   }
-  std::vector<std::uint8_t> expanded(expandedSize);
+  std::vector<std::uint8_t> expanded = reserveBuffer(expandedSize);
   if (dwgR21Decompress(data.data(), compressedSize, expanded.data(), expanded.size()) != expandedSize)
     damaged();
   return expanded;
 }
 
 // Pairs of a page's size and its id; pages follow one another from 0x480 in the order
-// of the map, and an id below 0 marks a gap. An id that repeats would give one page two
-// places: the map is damaged then.
+// of the map, and an id below 0 marks a gap. Each page lies within the file
+// (takeDwgPageSpan), so the spans add up to no more than the file. An id that repeats
+// would give one page two places: the map is damaged then.
 void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
                                     std::uint64_t factor)
 {
@@ -356,11 +358,10 @@ void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compres
   for (std::size_t at = 0; at + 16 <= data.size(); at += 16) {
     const std::uint64_t size = u64(&data[at]);
     const std::int64_t id = std::int64_t(u64(&data[at + 8]));
-    if (size > m_fileSize)
+    const std::uint64_t start = where;
+    const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize);
+    if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{start, span}).second)
       damaged();
-    if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{where, size}).second)
-      damaged();
-    where += size;
   }
 }
 
@@ -409,8 +410,6 @@ void QvDwgR21Container::readSectionMap(std::uint64_t pageId, std::uint64_t compr
       page.compressedSize = u64(&data[at + 32]);
       section.pages.push_back(page);
     }
-    if (section.encrypted == 1 || section.name == "AcDb:Security")
-      throw QvError(ePasswordRequired);
     m_sections.push_back(std::move(section));
   }
 }
@@ -447,7 +446,7 @@ void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwg
   std::uint8_t* into = content.data() + entry.start;
   const std::size_t room = std::min<std::uint64_t>(content.size() - entry.start, expanded);
   if (compressed < expanded) {
-    std::vector<std::uint8_t> page(expanded);
+    std::vector<std::uint8_t> page = reserveBuffer(expanded);
     dwgR21Decompress(data.data(), compressed, page.data(), page.size());
     std::memcpy(into, page.data(), room);
   }
@@ -465,6 +464,8 @@ std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool 
     damaged();
   }
   const QvDwgR21Section& s = *found;
+  if (isSectionEncrypted(s.name, s.encrypted))
+    throw QvError(ePasswordRequired);
   if (s.pages.empty())
     return {};
   if (s.encoding != kStoredEncoding && s.encoding != kCodedEncoding)
@@ -484,7 +485,7 @@ std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool 
   std::sort(ids.begin(), ids.end());
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end() || s.size > capacity)
     damaged();
-  std::vector<std::uint8_t> content(s.size);
+  std::vector<std::uint8_t> content = reserveBuffer(s.size);
   for (const QvDwgR21SectionPage& entry : s.pages)
     readDataPage(s, entry, content);
   return content;

@@ -5,6 +5,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "DwgSamples.h"
 #include "QvTestSupport.h"
+#include "runtime/QvFlatMemStream.h"
 #include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
 
@@ -32,6 +33,15 @@ protected:
   QvSmartPtr<QvDbDatabase> readSample(const std::string& name, bool partial = false)
   {
     return m_host.readFile(samplePath(name), kShareDenyWrite, partial, QvString());
+  }
+
+  // The drawing of the bytes, read in full as a file's are.
+  QvSmartPtr<QvDbDatabase> readBytes(std::vector<std::uint8_t>& bytes)
+  {
+    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    drawing->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), false,
+                            nullptr, QvString());
+    return drawing;
   }
 
   static inline QvStaticRxObject<QvHostSystemServices> s_system;

@@ -5,16 +5,23 @@
 #include "database/core/QvRxEvent.h"
 #include "database/core/QvStubBTree.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
+#include "DwgPagedFileSupport.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgR21FileSplitStream.h"
 #include "fileio/dwg/QvDwgStream.h"
+#include "runtime/QvAllocator.h"
 #include "runtime/QvFlatMemStream.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -264,7 +271,7 @@ TEST_F(DwgLoadingTest, Damaged2004And2007DrawingsAreRefusedCleanly)
     const std::vector<std::uint8_t> original = fileBytes(sampleFile(sample));
     ASSERT_EQ(codeOf(original), eOk);
     std::vector<std::uint8_t> protectedCopy = original;
-    protectedCopy.at(0x18) |= 0x02;
+    protectedCopy.at(0x18) |= 0x01;
     EXPECT_EQ(codeOf(protectedCopy), ePasswordRequired);
     for (std::size_t step = 1; step < 16; ++step) {
       SCOPED_TRACE(step);
@@ -332,6 +339,148 @@ TEST_F(DwgLoadingTest, TextsOf2007DrawingsAreWide)
   ASSERT_TRUE(trailer.hasStrings);
   own.seekBits(trailer.stringStart);
   EXPECT_EQ(own.readWideText().toUtf8(), "108\\U+00B0");
+}
+
+}
+
+namespace {
+
+// The objects of a drawing that are not erased, by class name.
+std::map<std::string, std::uint32_t> objectCounts(QvDbDatabase* drawing)
+{
+  std::map<std::string, std::uint32_t> counts;
+  for (const QvDbClassCount& entry : objectCountsByClass(drawing))
+    counts[entry.objectClass->className().toUtf8()] += entry.count;
+  return counts;
+}
+
+// The preamble of a classes section (its data from byte 20 of the framed section, 24 in
+// the 2007 format) names the highest class number in a bit short: its code, then a byte
+// or a short.
+void claimMoreClasses(std::vector<std::uint8_t>& framed, std::size_t dataStart, std::uint32_t extra)
+{
+  const std::size_t preamble = dataStart * 8;
+  const std::uint32_t code = bitsAt(framed, preamble, 2);
+  ASSERT_TRUE(code == 0 || code == 1);
+  if (code == 1) {
+    const std::uint32_t highest = bitsAt(framed, preamble + 2, 8) + extra;
+    ASSERT_LT(highest, 0x100u);
+    putBits(framed, preamble + 2, highest, 8);
+  }
+  else {
+    const std::uint32_t low = bitsAt(framed, preamble + 2, 8);
+    const std::uint32_t highest = (low | bitsAt(framed, preamble + 10, 8) << 8) + extra;
+    putBits(framed, preamble + 2, highest & 0xFF, 8);
+    putBits(framed, preamble + 10, highest >> 8, 8);
+  }
+  refreshFramedSectionCrc(framed);
+}
+
+// Some writers name a highest class number beyond the records they write: the records
+// there are read, and the drawing opens with every object of the untouched sample.
+TEST_F(DwgLoadingTest, AClassesPreambleClaimingMoreClassesIsNoDamage)
+{
+  const auto expectOpens = [&](auto writer, const std::string& sample, std::size_t dataStart) {
+    SCOPED_TRACE(sample);
+    std::vector<std::uint8_t> original = fileBytes(sampleFile(sample));
+    const std::map<std::string, std::uint32_t> expected = objectCounts(readBytes(original).get());
+    std::vector<std::uint8_t> rewritten = writer.write();
+    ASSERT_EQ(objectCounts(readBytes(rewritten).get()), expected);
+    claimMoreClasses(findPagedSection(writer.sections, "AcDb:Classes")->content, dataStart, 40);
+    std::vector<std::uint8_t> claiming = writer.write();
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(claiming); }), eOk);
+    EXPECT_EQ(objectCounts(drawing.get()), expected);
+  };
+  expectOpens(DwgR18FileWriter("example_2004.dwg"), "example_2004.dwg", 20);
+  expectOpens(DwgR21FileWriter("example_2007.dwg"), "example_2007.dwg", 24);
+}
+
+// A security section as a drawing saved with security settings holds it: three words,
+// the provider's id and name, the algorithm, the key length, the encrypted test data.
+std::vector<std::uint8_t> securitySection(const std::string& provider)
+{
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t word : {0x0Cu, 0u, 0xDDBAADDu, 1u, std::uint32_t(provider.size() + 1)})
+    appendLittleEndian(bytes, word, 4);
+  bytes.insert(bytes.end(), provider.begin(), provider.end());
+  bytes.push_back(0);
+  for (std::uint32_t word : {0x6801u, 40u, 16u})
+    appendLittleEndian(bytes, word, 4);
+  bytes.resize(bytes.size() + 16, 0xA5);
+  return bytes;
+}
+
+// A drawing with a security section opens and keeps its record unless the security
+// flags say its data is encrypted; encrypted properties refuse only the properties.
+TEST_F(DwgLoadingTest, OnlyADrawingWhoseDataIsEncryptedIsRefused)
+{
+  DwgR18FileWriter r18("2004/Line.dwg");
+  DwgR21FileWriter r21("2007/Line.dwg");
+  for (DwgPagedFileWriter* writer : {static_cast<DwgPagedFileWriter*>(&r18), static_cast<DwgPagedFileWriter*>(&r21)})
+    writer->sections.push_back({"AcDb:Security", securitySection("Test Cryptographic Provider"), 0x400, 1,
+                                std::uint32_t(writer->sections.size())});
+  const struct
+  {
+    std::uint32_t flags;
+    int code;
+    int propertiesCode;
+  } cases[] = {
+      {0x00, eOk, eOk},
+      {0x02, eOk, ePasswordRequired},
+      {0x01, ePasswordRequired, ePasswordRequired},
+      {0x03, ePasswordRequired, ePasswordRequired},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    r18.securityFlags = r21.securityFlags = c.flags;
+    for (std::vector<std::uint8_t> bytes : {r18.write(), r21.write()}) {
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), c.code);
+      const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+      EXPECT_EQ(errorCodeOf([&] { readDwgSummaryInfo(stream.get()); }), c.propertiesCode);
+      if (c.code != eOk)
+        continue;
+      EXPECT_FALSE(objectCounts(drawing.get()).empty());
+      const QvDbSecurityRecord& record = drawing->securityRecord();
+      EXPECT_EQ(record.firstWord, std::int32_t(c.flags));
+      EXPECT_EQ(record.secondWord, 1);
+      EXPECT_EQ(record.secondText.toUtf8(), "Test Cryptographic Provider");
+      EXPECT_EQ(record.thirdWord, 0x6801);
+      EXPECT_EQ(record.fourthWord, 40);
+    }
+  }
+}
+
+// An allocation that fails anywhere in a read ends the read with eOutOfMemory at the
+// host's open, never the program; the next read of the same file succeeds.
+TEST_F(DwgLoadingTest, AFailedAllocationEndsTheReadWithAResultCode)
+{
+  const QvString path = samplePath("2004/Line.dwg");
+  int failed = 0;
+  for (const int count : {0, 10, 100, 1000, 5000, 20000}) {
+    SCOPED_TRACE(count);
+    failAllocationAfter(count);
+    const int code = errorCodeOf([&] { m_host.readFile(path, kShareDenyWrite, false, QvString()); });
+    failAllocationAfter(-1);
+    EXPECT_TRUE(code == eOutOfMemory || code == eOk) << code;
+    failed += code == eOutOfMemory;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(errorCodeOf([&] { readSample("2004/Line.dwg"); }), eOk);
+  // Objects read when first opened fail alike.
+  const QvSmartPtr<QvDbDatabase> partial = readSample("2004/Line.dwg", true);
+  const auto* loader = dynamic_cast<QvDwgFileLoader*>(partial->databaseImpl()->filerController());
+  ASSERT_NE(loader, nullptr);
+  failed = 0;
+  for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
+    failAllocationAfter(2);
+    const int code = errorCodeOf([&] { entry.id.fetchObject(kForRead, true); });
+    failAllocationAfter(-1);
+    EXPECT_TRUE(code == eOutOfMemory || code == eOk) << code;
+    failed += code == eOutOfMemory;
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }

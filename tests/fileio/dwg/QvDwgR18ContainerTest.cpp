@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgR18Container.h"
 
 #include "DwgFileTestSupport.h"
+#include "DwgPagedFileSupport.h"
 #include "runtime/QvError.h"
 #include "runtime/QvFlatMemStream.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -58,6 +60,39 @@ TEST(DwgPagedContainerTest, TheSamplesSectionsAssemble)
 }
 }
 
+// A page of the page map that claims a size past the file's end fails at the map,
+// before the container reserves more than the file holds, though the sections state what
+// such a page could expand to (raised by raise(writer)): a 2004 section its page size, a
+// 2007 section its size.
+TEST(DwgPagedContainerTest, PageSizesBeyondTheFileFailBeforeAnythingIsReserved)
+{
+  const auto expectRefused = [](auto writer, auto* containerKind, auto raise, std::uint64_t pastTheEnd,
+                                std::uint64_t wrapping) {
+    using Container = std::remove_pointer_t<decltype(containerKind)>;
+    std::vector<std::uint8_t> bytes = writer.write();
+    Container untouched;
+    ASSERT_EQ(readEverySection(untouched, bytes), eOk);
+    raise(writer);
+    for (const std::uint64_t claimed : {pastTheEnd, wrapping}) {
+      SCOPED_TRACE(claimed);
+      writer.claimedSizes[writer.firstPageId("AcDb:AcDbObjects")] = claimed;
+      bytes = writer.write();
+      Container container;
+      EXPECT_EQ(readEverySection(container, bytes), eDwgNeedsRecovery);
+      EXPECT_LE(container.largestReservation(), bytes.size());
+    }
+  };
+  const auto objectsOf = [](DwgPagedFileWriter& writer) { return findPagedSection(writer.sections, "AcDb:AcDbObjects"); };
+  expectRefused(DwgR18FileWriter("example_2004.dwg"), static_cast<QvDwgR18Container*>(nullptr),
+                [&](DwgPagedFileWriter& writer) { objectsOf(writer)->maxPageSize = 0x400000; }, 0x1000000, 0xFFFFFFFF);
+  // A 2007 page map states sizes in 64 bits: one of the file's size passes on its own.
+  DwgR21FileWriter r21("example_2007.dwg");
+  const std::uint64_t fileSize = r21.write().size();
+  expectRefused(r21, static_cast<QvDwgR21Container*>(nullptr),
+                [&](DwgPagedFileWriter& writer) { objectsOf(writer)->statedSize = 16 * fileSize; }, fileSize,
+                ~std::uint64_t(0) - 0x1000);
+}
+
 namespace {
 
 // Crafted compressed streams: the output expected, or an error.
@@ -84,18 +119,6 @@ TEST(DwgR18DecompressTest, CraftedStreams)
   expectDecompressions(cases, &dwgR18Decompress);
 }
 
-// The sample's encrypted block, decrypted apart from the code under test.
-std::vector<std::uint8_t> decryptedBlock(const std::vector<std::uint8_t>& bytes)
-{
-  std::vector<std::uint8_t> block;
-  std::uint32_t state = 1;
-  for (std::size_t i = 0; i < 0x6C; ++i) {
-    state = state * 0x343FD + 0x269EC3;
-    block.push_back(std::uint8_t(bytes.at(0x80 + i) ^ (state >> 16)));
-  }
-  return block;
-}
-
 int openCode(std::vector<std::uint8_t> bytes, bool everySection = true)
 {
   return errorCodeOf([&] {
@@ -111,7 +134,7 @@ TEST(DwgR18ContainerTest, DamagedCopiesFailWithTheirResultCodes)
 {
   const std::vector<std::uint8_t> original = fileBytes(sampleFile("2004/Line.dwg"));
   ASSERT_EQ(openCode(original), eOk);
-  const std::vector<std::uint8_t> block = decryptedBlock(original);
+  const std::vector<std::uint8_t> block = dwgR18HeaderBlockXor(&original.at(0x80));
   const std::size_t pageMap = littleEndianAt(block, 0x54, 4) + 0x100;
   // The first data page follows the file header.
   const struct

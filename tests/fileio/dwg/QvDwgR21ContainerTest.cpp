@@ -118,20 +118,12 @@ TEST(DwgR21StringTrailerTest, LocatorsOutsideTheDataFail)
   EXPECT_EQ(errorCodeOf([&] { splitStringTrailer(fits, 0, fits.buffer().size() * 8 + 1); }), eDwgNeedsRecovery);
 }
 
-// The result code of loading the bytes in full, sections' checks included.
-int loadCode(QvDbHostAppServices& host, std::vector<std::uint8_t> bytes)
-{
-  return errorCodeOf([&] {
-    QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(false, 0);
-    drawing->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), false,
-                            nullptr, QvString());
-  });
-}
-
 // The 2007 checks are not verified: damage shows in the structure, in the expansion and
 // in the checks of the sections' contents and the records.
 TEST_F(DwgLoadingTest, Damaged2007CopiesFailWithAResultCode)
 {
+  // The result code of loading the bytes in full, sections' checks included.
+  const auto loadCode = [&](std::vector<std::uint8_t> bytes) { return errorCodeOf([&] { readBytes(bytes); }); };
   const std::vector<std::uint8_t> original = fileBytes(sampleFile("2007/Line.dwg"));
   std::uint64_t pageMap = 0;
   std::uint64_t sectionMap = 0;
@@ -147,7 +139,7 @@ TEST_F(DwgLoadingTest, Damaged2007CopiesFailWithAResultCode)
     headerPage = container.page(container.section("AcDb:Header")->pages.at(0).pageId).address;
     objectsPage = container.page(container.section("AcDb:AcDbObjects")->pages.at(0).pageId).address;
   }
-  ASSERT_EQ(loadCode(m_host, original), eOk);
+  ASSERT_EQ(loadCode(original), eOk);
   // Byte 24 of the header block's data (de-interleaved from three codewords) is the
   // compressed fields' length; the maps and pages begin with their first opcode.
   const struct
@@ -165,15 +157,15 @@ TEST_F(DwgLoadingTest, Damaged2007CopiesFailWithAResultCode)
     SCOPED_TRACE(c.where);
     std::vector<std::uint8_t> copy = original;
     copy.at(c.offset) ^= 0x5A;
-    EXPECT_NE(loadCode(m_host, copy), eOk);
+    EXPECT_NE(loadCode(copy), eOk);
   }
   std::vector<std::uint8_t> protectedCopy = original;
   protectedCopy.at(0x18) |= 0x01;
-  EXPECT_EQ(loadCode(m_host, protectedCopy), ePasswordRequired);
+  EXPECT_EQ(loadCode(protectedCopy), ePasswordRequired);
   for (std::size_t step = 0; step < 16; ++step) {
     const std::size_t length = original.size() * step / 16;
     SCOPED_TRACE(length);
-    EXPECT_NE(loadCode(m_host, std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(length))), eOk);
+    EXPECT_NE(loadCode(std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(length))), eOk);
   }
 }
 
