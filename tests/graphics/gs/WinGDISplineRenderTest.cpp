@@ -2,7 +2,6 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbSpline.h"
-#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/win32/WinGdi.h"
@@ -20,13 +19,6 @@
 // cache, the zoomed frame uses what the first one recorded only where it is fine enough.
 
 namespace {
-
-QvSmartPtr<QvGiDrawable> openForCache(const QvDbObjectId& id)
-{
-  if (id.isNullId())
-    return nullptr;
-  return QvSmartPtr<QvGiDrawable>(id.fetchObject(kForRead));
-}
 
 // A spline's definition, evaluated by the Cox-de Boor recursion of its basis functions.
 struct Nurbs
@@ -161,13 +153,7 @@ TEST_F(SplineRenderTest, SplinesDrawWithinAPixelOfTheCurveAtExtentsAndZoomedIn)
       QvStaticRxObject<QvGiContextForDbDatabase> context;
       context.bindDatabase(drawing.get());
       QvGeExtents3d extents;
-      {
-        QvStaticRxObject<QvGiExtCalc> calculator;
-        calculator.setDrawContext(&context);
-        calculator.drawNested(modelSpace.get());
-        calculator.setDrawContext(nullptr);
-        ASSERT_TRUE(calculator.extentsOut(extents));
-      }
+      ASSERT_TRUE(drawnExtents(context, *modelSpace, extents));
       QvSmartPtr<QvGsDevice> device = newBitmapDevice();
       auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
       bitmap.setDrawingContext(&context);
