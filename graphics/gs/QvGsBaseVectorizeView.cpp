@@ -32,6 +32,12 @@ double usableDivisor(double value)
   return value != 0.0 && std::isfinite(value) ? value : 1.0;
 }
 
+// What moving the camera or the view's place on the device changes for recorded
+// geometry. The deviations are left out: the node cache compares a recording's own
+// deviations with the view's when it uses it, so that a recording stays until a zoom
+// needs finer chords.
+constexpr std::uint32_t kViewPropMoved = kViewPropAll & ~kViewPropDeviations;
+
 // The largest power of two not above the value.
 double powerOfTwoBelow(double value)
 {
@@ -361,7 +367,7 @@ void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
   // The field's aspect and the pixel size follow the rectangle: what was recorded for
   // the old ones is dropped.
   if (changed)
-    invalidateViewDependentGeometry();
+    invalidateViewDependentGeometry(kViewPropMoved);
 }
 
 void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, const QvGePoint2d& upperRight)
@@ -372,7 +378,7 @@ void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, cons
   m_upperRight = upperRight;
   clearMatrixCaches();
   if (changed)
-    invalidateViewDependentGeometry();
+    invalidateViewDependentGeometry(kViewPropMoved);
 }
 
 void QvGsBaseVectorizeView::normalizedRect(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const
@@ -469,7 +475,7 @@ void QvGsBaseVectorizeView::cameraChanged()
     owningDevice()->invalidateAll();
   else
     markInvalid();
-  invalidateViewDependentGeometry();
+  invalidateViewDependentGeometry(kViewPropMoved);
 }
 
 void QvGsBaseVectorizeView::clipChanged()
@@ -981,13 +987,13 @@ void QvGsBaseVectorizeView::unhideAllLayersInView()
     setFrozenLayers({});
 }
 
-void QvGsBaseVectorizeView::invalidateViewDependentGeometry()
+void QvGsBaseVectorizeView::invalidateViewDependentGeometry(std::uint32_t changed)
 {
   if (m_cachedCount == 0)
     return;
   // Once per model: the invalidation walks every node of it.
   for (QvGsBaseModel* model : distinctModels())
-    model->invalidateView(this);
+    model->invalidateView(*this, changed);
 }
 
 std::vector<QvGsBaseModel*> QvGsBaseVectorizeView::distinctModels() const

@@ -279,8 +279,9 @@ public:
   void unhideLayerInView(const QvDbObjectId& layerId);
   void unhideAllLayersInView();
   const std::shared_ptr<const std::vector<QvDbObjectId>>& frozenLayers() const { return m_frozenLayers; }
-  // Tells the model of every cached entry to drop what it recorded for this view.
-  void invalidateViewDependentGeometry();
+  // Tells the model of every cached entry to drop what it recorded for this view that
+  // depends on the changed properties.
+  void invalidateViewDependentGeometry(std::uint32_t changed = kViewPropAll);
 
   // 0 invalidates nothing else after a camera change, 1 the whole device, 2 this view.
   void setCameraChangeMode(int mode);

@@ -61,7 +61,8 @@ private:
 };
 
 // A polyline on a layer in a colour, counting its drawings; it may ask the view for
-// the regeneration kind, or draw an xline, which depends on the view's field.
+// the regeneration kind or for the deviation its curves would be sampled with, or draw
+// an xline, which depends on the view's field.
 class Entity : public QvStaticRxObject<QvGiDrawable>
 {
 public:
@@ -86,6 +87,8 @@ public:
       if (const auto* view = dynamic_cast<const QvGsBaseVectorizeView*>(vectorizer->owningView())) {
         seenRenderMode = view->renderModeQuietly();
         seenNodePlayback = view->isNodePlayback();
+        if (asksDeviation)
+          seenDeviation = view->deviation(QvGiGeometrySimplifier::kDeviationCurve, from);
       }
     if (asksRegenKind)
       worldDraw->regenKind();
@@ -105,11 +108,13 @@ public:
   const Layer* layer;
   std::int16_t color = 1;
   bool asksRegenKind = false;
+  bool asksDeviation = false;
   bool infinite = false;
   mutable int draws = 0;
   // What the view drawing it was set to.
   mutable std::int32_t seenRenderMode = -2;
   mutable bool seenNodePlayback = false;
+  mutable double seenDeviation = 0;
 };
 
 // A block-like drawable drawing its entities in order.
@@ -259,6 +264,28 @@ TEST_F(NodeCacheTest, SecondFrameRecordsNothingAndPlaysTheSame)
   EXPECT_EQ(block.draws, 1);
   EXPECT_EQ(view->recordings, recordings);
   EXPECT_EQ(drawn(*view), first);
+}
+
+TEST_F(NodeCacheTest, RecordingsStayUntilAZoomNeedsFinerChords)
+{
+  a.asksDeviation = true;
+  RecordingView* view = addView(model.get());
+  frame();
+  const double recordedWith = a.seenDeviation;
+  ASSERT_GT(recordedWith, 0);
+  // Panned, or zoomed out, the view needs no finer chords than those recorded.
+  view->dolly(3, 0, 0);
+  frame();
+  view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 60, 60, 0);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  // Zoomed in 8 times, the entity that asked for the deviation records again, finer,
+  // and only once.
+  view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 5, 5, 0);
+  frame();
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{2, 1, 1}));
+  EXPECT_EQ(a.seenDeviation, recordedWith / 8);
 }
 
 TEST_F(NodeCacheTest, ColourChangeRecordsThatEntityAlone)
