@@ -93,11 +93,18 @@ public:
     if (passesGate())
       m_view.ownerDrawDc(origin, u, v, drawable, dcAligned, clippingAllowed);
   }
+  // Drawn directly, a drawable that fails is left out here; recorded, its cache node
+  // leaves it out.
   bool drawNested(const QvGiDrawable* drawable) override
   {
     if (m_view.m_lightContainer && drawable && isLightKind(drawable->drawableKind()))
       m_view.m_lightContainer->addLight(drawable, modelToWorldMatrix());
-    return QvGiBaseVectorizer::drawNested(drawable);
+    if (!drawable || (m_view.m_flags & kViewCachedDraw))
+      return QvGiBaseVectorizer::drawNested(drawable);
+    bool result = true;
+    m_view.drawLeavingOutFailure(drawable->hasDatabaseId() ? drawable->drawableId() : QvDbObjectId(), drawable,
+                                 [&] { result = QvGiBaseVectorizer::drawNested(drawable); });
+    return result;
   }
   void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
@@ -1066,6 +1073,16 @@ bool QvGsBaseVectorizeView::drawCachedDrawable(const QvGiDrawable* drawable)
     ~Restore() { vectorizer.setModeFlags(mode); }
   } restore{m_vectorizer, mode};
   return m_vectorizer.drawNested(drawable);
+}
+
+void QvGsBaseVectorizeView::reportDrawingFailure(const QvDbObjectId& id, const QvGiDrawable* drawable,
+                                                 const QvError& error)
+{
+  const void* key = id.isNullId() ? static_cast<const void*>(drawable) : id.stub();
+  if (!m_reportedFailures.insert(key).second)
+    return;
+  if (const QvGiContext* context = drawingContext())
+    context->reportDrawingFailure(id, error);
 }
 
 void QvGsBaseVectorizeView::onTraitsModified()

@@ -270,17 +270,26 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   }
   QvGiExtAccum& accumulator = model().extentsAccumulator();
   accumulator.replaceExtents(QvGeExtents3d());
-  const QvSmartPtr<Metafile> recorded = QvRxObjectImpl<Metafile>::createObject();
+  QvSmartPtr<Metafile> recorded = QvRxObjectImpl<Metafile>::createObject();
   view.setDependencyMask(0);
+  bool drawn = true;
   {
     const RecordingScope recording(model(), view, recorded->first);
     if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
-      const PathMarkScope marked(view, hasFlag(kNodePathMarked));
-      view.drawCachedDrawable(drawable.get());
+      drawn = view.drawLeavingOutFailure(drawableId(), drawable.get(), [&] {
+        const PathMarkScope marked(view, hasFlag(kNodePathMarked));
+        view.drawCachedDrawable(drawable.get());
+      });
     }
   }
   if (view.isAborted())
     return;
+  if (!drawn) {
+    // What the drawable recorded before it failed goes: the node keeps an empty
+    // recording, which stands until what the drawable asked for changes.
+    recorded = QvRxObjectImpl<Metafile>::createObject();
+    accumulator.replaceExtents(QvGeExtents3d());
+  }
   recorded->dependencyMask = view.dependencyMask();
   recorded->deviations = view.deviationValues();
   if (container) {
@@ -309,7 +318,7 @@ void QvGsEntityNode::play(QvGsBaseVectorizeView& view, const Metafile& metafile)
 void QvGsEntityNode::display(QvGsBaseVectorizeView& view)
 {
   if (const Metafile* recorded = metafile(view, false))
-    play(view, *recorded);
+    view.drawLeavingOutFailure(drawableId(), transientDrawable(), [&] { play(view, *recorded); });
 }
 
 void QvGsEntityNode::invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 // The node cache through a device whose views record what reaches their output: a
@@ -61,8 +63,8 @@ private:
 };
 
 // A polyline on a layer in a colour, counting its drawings; it may ask the view for
-// the regeneration kind or for the deviation its curves would be sampled with, or draw
-// an xline, which depends on the view's field.
+// the regeneration kind or for the deviation its curves would be sampled with, draw
+// an xline, which depends on the view's field, or fail after it drew its polyline.
 class Entity : public QvStaticRxObject<QvGiDrawable>
 {
 public:
@@ -98,6 +100,8 @@ public:
     }
     const QvGePoint3d points[] = {from, to};
     worldDraw->geometryInterface().drawPolyline(2, points);
+    if (failure)
+      failure();
     return true;
   }
   void drawInViewport(QvGiViewportDraw*) const override {}
@@ -110,6 +114,7 @@ public:
   bool asksRegenKind = false;
   bool asksDeviation = false;
   bool infinite = false;
+  std::function<void()> failure;
   mutable int draws = 0;
   // What the view drawing it was set to.
   mutable std::int32_t seenRenderMode = -2;
@@ -159,7 +164,12 @@ public:
       total += entity->draws;
     return total >= abortAfter;
   }
+  void reportDrawingFailure(const QvDbObjectId&, const QvError& error) const override
+  {
+    reportedCodes.push_back(error.resultCode());
+  }
   int abortAfter = -1;
+  mutable std::vector<int> reportedCodes;
   const std::vector<const Entity*>* watched = nullptr;
   const RecordingGeometry* watchedSink = nullptr;
   std::size_t sinkLimit = 0;
@@ -286,6 +296,49 @@ TEST_F(NodeCacheTest, RecordingsStayUntilAZoomNeedsFinerChords)
   frame();
   EXPECT_EQ(draws(), (std::vector<int>{2, 1, 1}));
   EXPECT_EQ(a.seenDeviation, recordedWith / 8);
+}
+
+TEST_F(NodeCacheTest, AnEntityThatFailsIsLeftOutAndReportedOnce)
+{
+  const struct
+  {
+    const char* name;
+    std::function<void()> failure;
+    int code;
+  } failures[] = {
+      {"toolkit error", [] { throw QvError(eInvalidIndex); }, eInvalidIndex},
+      {"standard exception", [] { throw std::out_of_range("vertex"); }, eExtendedError},
+  };
+  for (const auto& failure : failures) {
+    for (const bool cached : {true, false}) {
+      SCOPED_TRACE(std::string(failure.name) + (cached ? " cached" : " drawn directly"));
+      context.reportedCodes.clear();
+      cache->invalidate(2);
+      b.failure = failure.failure;
+      RecordingView* view = addView(cached ? model.get() : nullptr);
+      // The others draw, frame after frame, zoomed or not, and the failure is reported
+      // once. Through the cache, the polyline the entity drew before it failed is left
+      // out with it; drawn directly, it has reached the output already.
+      for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+          view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 30, 30, 0);
+        EXPECT_NO_THROW(frame());
+        if (cached) {
+          EXPECT_EQ(drawn(*view), (std::vector<Drawn>{{a.from, a.to, indexColor(1)}, {c.from, c.to, indexColor(1)}}));
+        } else {
+          EXPECT_EQ(drawn(*view).size(), 3u);
+        }
+      }
+      EXPECT_EQ(context.reportedCodes, std::vector<int>{failure.code});
+      // Mended, it draws again.
+      b.failure = nullptr;
+      cache->onModified(&b, &block);
+      frame();
+      EXPECT_EQ(drawn(*view).size(), 3u);
+      base->removeView(view);
+      views.clear();
+    }
+  }
 }
 
 TEST_F(NodeCacheTest, ColourChangeRecordsThatEntityAlone)

@@ -348,6 +348,31 @@ TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
   EXPECT_TRUE(stray.empty()) << stray.front();
 }
 
+TEST_F(GdiDeviceTest, ADrawableThatFailsIsLeftOutAndTheRestDraws)
+{
+  Sketch failing;
+  failing.draw = [](QvGiWorldDraw& draw) {
+    line(draw, 3, QvGePoint3d(-10, 5, 0), QvGePoint3d(10, 5, 0));
+    throw QvError(eInvalidIndex);
+  };
+  sketch.draw = [](QvGiWorldDraw& draw) { line(draw, 1, QvGePoint3d(-10, 0, 0), QvGePoint3d(10, 0, 0)); };
+  for (const bool cached : {true, false}) {
+    SCOPED_TRACE(cached ? "cached" : "drawn directly");
+    ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+    const QvSmartPtr<QvGsModel> model = cached ? bitmap.newModel() : nullptr;
+    view->removeAllDrawables();
+    view->addDrawable(&failing, model.get());
+    view->addDrawable(&sketch, model.get());
+    EXPECT_NO_THROW(bitmap.updateViews());
+    EXPECT_EQ(pixel(bitmap, 30, 32), kRed);
+    // Recorded, the line drawn before the failure goes with it.
+    if (cached)
+      EXPECT_EQ(pixel(bitmap, 30, 27), kWhite);
+    view = nullptr;
+    device = nullptr;
+  }
+}
+
 TEST_F(GdiDeviceTest, ClippedViewsLeaveNoPixelOutsideTheirClip)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
