@@ -348,6 +348,29 @@ TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
   EXPECT_TRUE(stray.empty()) << stray.front();
 }
 
+TEST_F(GdiDeviceTest, WorldPointsNearTheDoubleRangeDrawWhatShowsOfThem)
+{
+  constexpr double kFar = 1e308;
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  sketch.draw = [](QvGiWorldDraw& draw) {
+    // A line from the origin toward a far point, at a slope of one half.
+    line(draw, 1, QvGePoint3d(0, 0, 0), QvGePoint3d(kFar, kFar / 2, 0));
+    // The quarter below and left of (-8, -8), filled, and far shapes around it.
+    square(draw, 5, -kFar, -kFar, -8, -8);
+    draw.traitsInterface().setColorIndex(3);
+    draw.worldGeometry().drawCircle(QvGePoint3d(0, 0, 0), kFar, QvGeVector3d(0, 0, 1));
+    const QvGePoint3d far[] = {{-kFar, kFar, 0}, {kFar, -kFar, 0}, {kFar, kFar, 0}};
+    draw.worldGeometry().drawPolyline(3, far);
+  };
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 48, 24), kRed);
+  EXPECT_EQ(pixel(bitmap, 62, 17), kRed);
+  EXPECT_EQ(pixel(bitmap, 48, 32), kWhite);
+  EXPECT_EQ(pixel(bitmap, 10, 10), kGreen);
+  EXPECT_EQ(pixel(bitmap, 10, 50), kBlue);
+  EXPECT_EQ(pixel(bitmap, 30, 50), kWhite);
+}
+
 TEST_F(GdiDeviceTest, ADrawableThatFailsIsLeftOutAndTheRestDraws)
 {
   Sketch failing;
