@@ -93,13 +93,13 @@ public:
     if (passesGate())
       m_view.ownerDrawDc(origin, u, v, drawable, dcAligned, clippingAllowed);
   }
-  // Drawn directly, a drawable that fails is left out here; recorded, its cache node
-  // leaves it out.
+  // Drawn directly or for a selection, a drawable that fails is left out here; while a
+  // cache node records, the node leaves out the whole of its drawable.
   bool drawNested(const QvGiDrawable* drawable) override
   {
     if (m_view.m_lightContainer && drawable && isLightKind(drawable->drawableKind()))
       m_view.m_lightContainer->addLight(drawable, modelToWorldMatrix());
-    if (!drawable || (m_view.m_flags & kViewCachedDraw))
+    if (!drawable || ((m_view.m_flags & kViewCachedDraw) && !m_view.m_selector))
       return QvGiBaseVectorizer::drawNested(drawable);
     bool result = true;
     m_view.drawLeavingOutFailure(drawable->hasDatabaseId() ? drawable->drawableId() : QvDbObjectId(), drawable,
