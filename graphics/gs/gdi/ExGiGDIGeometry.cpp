@@ -146,6 +146,8 @@ QvGePoint3d cutFrom(const QvGePoint3d& inside, const QvGePoint3d& end)
 // segment, which reaches the square within the exponent range of a double.
 bool cutToGuard(QvGePoint3d& a, QvGePoint3d& b)
 {
+  if (withinGuard(a) && withinGuard(b))
+    return true;
   if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y))
     return false;
   QvGePoint3d inside = a;
@@ -196,15 +198,20 @@ void cutLoopToGuard(std::vector<QvGePoint3d>& loop)
   }
 }
 
-// Appends the loop's points, cut to the guard square when any lies outside it, as
-// device points; returns how many.
-int appendLoop(QvArray<POINT>& out, std::vector<QvGePoint3d>& loop)
+// Appends the loop's points as device points, cut to the guard square when any lies
+// outside it; returns how many.
+int appendLoop(QvArray<POINT>& out, const QvGePoint3d* points, std::size_t count)
 {
-  if (!std::all_of(loop.begin(), loop.end(), withinGuard))
-    cutLoopToGuard(loop);
-  for (const QvGePoint3d& p : loop)
-    out.append(roundedPoint(p));
-  return int(loop.size());
+  std::vector<QvGePoint3d> cut;
+  if (!std::all_of(points, points + count, withinGuard)) {
+    cut.assign(points, points + count);
+    cutLoopToGuard(cut);
+    points = cut.data();
+    count = cut.size();
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    out.append(roundedPoint(points[i]));
+  return int(count);
 }
 
 } // namespace
@@ -521,9 +528,8 @@ void ExGiGDIGeometry::sinkPolygon(std::int32_t count, const QvGePoint3d* points,
   if (count <= 0 || !points)
     return;
   OutlineGuard outline(*this);
-  std::vector<QvGePoint3d> loop(points, points + count);
   m_points.clear();
-  const int kept = appendLoop(m_points, loop);
+  const int kept = appendLoop(m_points, points, std::size_t(count));
   if (kept > 0)
     Polygon(m_dc, m_points.dataOrNull(), kept);
 }
@@ -545,8 +551,7 @@ void ExGiGDIGeometry::sinkFilledShape(std::int32_t entries, const std::int32_t* 
   std::size_t from = 0;
   for (std::int32_t i = 0; i < entries;) {
     const std::int32_t n = loops[i] < 0 ? -loops[i] : loops[i];
-    std::vector<QvGePoint3d> loop(gathered.begin() + std::ptrdiff_t(from), gathered.begin() + std::ptrdiff_t(from + n));
-    if (const int kept = appendLoop(m_points, loop); kept > 0)
+    if (const int kept = appendLoop(m_points, gathered.data() + from, std::size_t(n)); kept > 0)
       counts.append(kept);
     from += std::size_t(n);
     i += n + 1;
