@@ -99,13 +99,17 @@ std::vector<std::vector<QvGePoint2d>> devicePaths(const std::vector<Nurbs>& spli
   return paths;
 }
 
+// The distance from the point to the nearest chain, or a bound when that is farther.
 double distanceToPaths(const std::vector<std::vector<QvGePoint2d>>& paths, double x, double y)
 {
-  double best = 1e300;
+  double best = 100;
   for (const std::vector<QvGePoint2d>& path : paths)
     for (std::size_t i = 1; i < path.size(); ++i) {
       const QvGePoint2d& a = path[i - 1];
       const QvGePoint2d& b = path[i];
+      // A link is far shorter than a pixel: one far from its start is no nearer.
+      if (std::fabs(a.x - x) > best + 1 || std::fabs(a.y - y) > best + 1)
+        continue;
       const double dx = b.x - a.x, dy = b.y - a.y;
       const double length = dx * dx + dy * dy;
       const double t = length > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
