@@ -571,11 +571,10 @@ bool QvDbSpline::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
   const std::unique_ptr<QvGeNurbCurve3d> curve = impl()->nurbCurve();
-  if (!curve)
-    return true;
-  QvGePoint3dArray points;
-  curve->samplePointsBetween(curve->startParameter(), curve->endParameter(), 0.0, points, nullptr);
-  worldDraw->geometryInterface().drawPolyline(std::int32_t(points.length()), points.begin());
+  // The curve itself goes down the conveyor, which samples it within the deviation of
+  // whatever it draws on, at every zoom.
+  if (curve)
+    worldDraw->geometryInterface().drawNurbs(*curve);
   return true;
 }
 

@@ -39,7 +39,8 @@ QvGeNurbCurve3d::QvGeNurbCurve3d(std::int32_t degree, const QvGeKnotSequence& kn
                                  const QvGePoint3dArray& controlPoints, const QvGeDoubleArray& weights, bool periodic)
     : QvGeNurbCurve3d()
 {
-  m_impl->takeControlData(degree, knots, controlPoints, weights);
+  if (m_impl->takeControlData(degree, knots, controlPoints, weights) && periodic)
+    m_impl->flags |= kNurbPeriodic;
 }
 
 QvGeNurbCurve3d::QvGeNurbCurve3d(std::int32_t degree, const QvGeKnotSequence& knots,
@@ -61,7 +62,8 @@ QvGeNurbCurve3d::QvGeNurbCurve3d(std::int32_t degree, const QvGeKnotSequence& kn
   weightArray.reserve(static_cast<std::uint32_t>(weightCount));
   for (std::int32_t i = 0; i < weightCount; ++i)
     weightArray.append(weights[i]);
-  m_impl->takeControlData(degree, knots, points, weightArray);
+  if (m_impl->takeControlData(degree, knots, points, weightArray) && periodic)
+    m_impl->flags |= kNurbPeriodic;
 }
 
 QvGeNurbCurve3d::~QvGeNurbCurve3d()
@@ -321,7 +323,8 @@ QvGeNurbCurve3d& QvGeNurbCurve3d::assignNurbsData(std::int32_t degree, const QvG
                                                   const QvGePoint3dArray& controlPoints, const QvGeDoubleArray& weights,
                                                   bool periodic)
 {
-  m_impl->assignControlData(degree, knots, controlPoints, weights);
+  if (m_impl->assignControlData(degree, knots, controlPoints, weights))
+    m_impl->flags = std::uint8_t(periodic ? m_impl->flags | kNurbPeriodic : m_impl->flags & ~kNurbPeriodic);
   return *this;
 }
 

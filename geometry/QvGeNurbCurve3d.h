@@ -24,8 +24,8 @@ class QvGeNurbCurve3d : public QvGeSplineEnt3d
 public:
   QvGeNurbCurve3d();
   QvGeNurbCurve3d(const QvGeNurbCurve3d& other);
-  // The periodic argument is accepted and not kept: every curve reports itself
-  // non-periodic.
+  // The periodic flag is kept and reported; evaluation and sampling go by the knots
+  // and control points alone.
   QvGeNurbCurve3d(std::int32_t degree, const QvGeKnotSequence& knots, const QvGePoint3dArray& controlPoints,
                   const QvGeDoubleArray& weights, bool periodic = false);
   QvGeNurbCurve3d(std::int32_t degree, const QvGeKnotSequence& knots, const QvGePoint3d* controlPoints,

@@ -1,9 +1,11 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 
+#include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "runtime/QvError.h"
 #include "views/QvDbAbstractViewportData.h"
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
@@ -36,6 +38,11 @@ QvSmartPtr<QvGiDrawable> QvGiContextForDbDatabase::openDrawable(const QvDbObject
   if (!object)
     return nullptr;
   return QvSmartPtr<QvGiDrawable>(object);
+}
+
+void QvGiContextForDbDatabase::reportDrawingFailure(const QvDbObjectId& drawableId, const QvError& error) const
+{
+  warnHostAboutObject(database(), drawableId, error.messageText());
 }
 
 std::int32_t QvGiContextForDbDatabase::defaultLineweight() const

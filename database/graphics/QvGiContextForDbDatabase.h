@@ -49,6 +49,8 @@ class QvGiContextForDbDatabase : public QvGiContext
   // the base answers (0, true, 1.0, 4) without a database.
   std::int32_t defaultLineweight() const override;
   bool fillTextSetting() const override;
+  // Warns the database's host, naming the drawable.
+  void reportDrawingFailure(const QvDbObjectId& drawableId, const QvError& error) const override;
   double linetypeScale() const;
   // The same LTSCALE, which the graphics interface multiplies every linetype scale by.
   double globalLinetypeScale() const override { return linetypeScale(); }

@@ -2,6 +2,9 @@
 
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiTextStyle.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvError.h"
+#include "runtime/QvRuntime.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvGiContext, QvRxObject, u"QvGiContext")
 
@@ -24,4 +27,10 @@ QvSmartPtr<QvGiDrawable> QvGiContext::openDrawable(const QvDbObjectId&) const
 void QvGiContext::fillDefaultTextStyle(QvGiTextStyle& style) const
 {
   style.set(u"simplex.shx", QvString(), 1.0, 1.0, 0.0, 0.0, false, false, false, false, false);
+}
+
+void QvGiContext::reportDrawingFailure(const QvDbObjectId&, const QvError& error) const
+{
+  if (runtimeIsRunning())
+    databaseSystemServices()->warningText(error.messageText());
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QvDbDatabase;
+class QvError;
 class QvGePoint3d;
 class QvGeVector3d;
 class QvGiConveyorGeometry;
@@ -50,4 +51,8 @@ class QvGiContext : public QvRxObject
   static constexpr std::int32_t kDefaultIsolineCount = 4;
   // The style of text drawn without one of its own.
   virtual void fillDefaultTextStyle(QvGiTextStyle& style) const;
+  // A drawable (by its id, null for one outside a database) failed while it drew and
+  // is left out of the frame. This context hands the error's text to the running
+  // toolkit's system services as a warning.
+  virtual void reportDrawingFailure(const QvDbObjectId& drawableId, const QvError& error) const;
 };

@@ -401,6 +401,7 @@ void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
     in.elements(knots, in.count());
     in.points(controlPoints, in.count());
     in.elements(weights, in.count());
+    const bool periodic = in.flag();
     QvGeDoubleArray knotValues, weightValues;
     QvGePoint3dArray controlValues;
     for (double k : knots)
@@ -409,7 +410,7 @@ void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
       weightValues.append(w);
     for (const QvGePoint3d& p : controlPoints)
       controlValues.append(p);
-    const QvGeNurbCurve3d curve(degree, QvGeKnotSequence(knotValues), controlValues, weightValues);
+    const QvGeNurbCurve3d curve(degree, QvGeKnotSequence(knotValues), controlValues, weightValues, periodic);
     out.emitNurbs(curve);
     return;
   }
@@ -687,6 +688,7 @@ void QvGiCallEncoder::emitNurbs(const QvGeNurbCurve3d& curve)
   out.value(std::int32_t(weights.length()));
   for (std::uint32_t i = 0; i < weights.length(); ++i)
     out.value(weights[i]);
+  out.value(std::uint8_t(periodic));
 }
 
 void QvGiCallEncoder::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,

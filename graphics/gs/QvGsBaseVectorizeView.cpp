@@ -32,6 +32,12 @@ double usableDivisor(double value)
   return value != 0.0 && std::isfinite(value) ? value : 1.0;
 }
 
+// What moving the camera or the view's place on the device changes for recorded
+// geometry. The deviations are left out: the node cache compares a recording's own
+// deviations with the view's when it uses it, so that a recording stays until a zoom
+// needs finer chords.
+constexpr std::uint32_t kViewPropMoved = kViewPropAll & ~kViewPropDeviations;
+
 // The largest power of two not above the value.
 double powerOfTwoBelow(double value)
 {
@@ -87,11 +93,18 @@ public:
     if (passesGate())
       m_view.ownerDrawDc(origin, u, v, drawable, dcAligned, clippingAllowed);
   }
+  // Drawn directly or for a selection, a drawable that fails is left out here; while a
+  // cache node records, the node leaves out the whole of its drawable.
   bool drawNested(const QvGiDrawable* drawable) override
   {
     if (m_view.m_lightContainer && drawable && isLightKind(drawable->drawableKind()))
       m_view.m_lightContainer->addLight(drawable, modelToWorldMatrix());
-    return QvGiBaseVectorizer::drawNested(drawable);
+    if (!drawable || ((m_view.m_flags & kViewCachedDraw) && !m_view.m_selector))
+      return QvGiBaseVectorizer::drawNested(drawable);
+    bool result = true;
+    m_view.drawLeavingOutFailure(drawable->hasDatabaseId() ? drawable->drawableId() : QvDbObjectId(), drawable,
+                                 [&] { result = QvGiBaseVectorizer::drawNested(drawable); });
+    return result;
   }
   void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
@@ -361,7 +374,7 @@ void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
   // The field's aspect and the pixel size follow the rectangle: what was recorded for
   // the old ones is dropped.
   if (changed)
-    invalidateViewDependentGeometry();
+    invalidateViewDependentGeometry(kViewPropMoved);
 }
 
 void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, const QvGePoint2d& upperRight)
@@ -372,7 +385,7 @@ void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, cons
   m_upperRight = upperRight;
   clearMatrixCaches();
   if (changed)
-    invalidateViewDependentGeometry();
+    invalidateViewDependentGeometry(kViewPropMoved);
 }
 
 void QvGsBaseVectorizeView::normalizedRect(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const
@@ -469,7 +482,7 @@ void QvGsBaseVectorizeView::cameraChanged()
     owningDevice()->invalidateAll();
   else
     markInvalid();
-  invalidateViewDependentGeometry();
+  invalidateViewDependentGeometry(kViewPropMoved);
 }
 
 void QvGsBaseVectorizeView::clipChanged()
@@ -981,13 +994,13 @@ void QvGsBaseVectorizeView::unhideAllLayersInView()
     setFrozenLayers({});
 }
 
-void QvGsBaseVectorizeView::invalidateViewDependentGeometry()
+void QvGsBaseVectorizeView::invalidateViewDependentGeometry(std::uint32_t changed)
 {
   if (m_cachedCount == 0)
     return;
   // Once per model: the invalidation walks every node of it.
   for (QvGsBaseModel* model : distinctModels())
-    model->invalidateView(this);
+    model->invalidateView(*this, changed);
 }
 
 std::vector<QvGsBaseModel*> QvGsBaseVectorizeView::distinctModels() const
@@ -1060,6 +1073,16 @@ bool QvGsBaseVectorizeView::drawCachedDrawable(const QvGiDrawable* drawable)
     ~Restore() { vectorizer.setModeFlags(mode); }
   } restore{m_vectorizer, mode};
   return m_vectorizer.drawNested(drawable);
+}
+
+void QvGsBaseVectorizeView::reportDrawingFailure(const QvDbObjectId& id, const QvGiDrawable* drawable,
+                                                 const QvError& error)
+{
+  const void* key = id.isNullId() ? static_cast<const void*>(drawable) : id.stub();
+  if (!m_reportedFailures.insert(key).second)
+    return;
+  if (const QvGiContext* context = drawingContext())
+    context->reportDrawingFailure(id, error);
 }
 
 void QvGsBaseVectorizeView::onTraitsModified()

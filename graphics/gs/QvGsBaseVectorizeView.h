@@ -13,10 +13,14 @@
 #include "graphics/gs/QvGsModule.h"
 #include "graphics/gs/QvSiBBox.h"
 #include "graphics/gs/QvSiSpatialIndex.h"
+#include "runtime/QvError.h"
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <new>
+#include <set>
 #include <vector>
 
 class QvGiSelfGdiDrawable;
@@ -237,6 +241,27 @@ public:
   virtual void playDrawableMetafile(const QvRxObject*) {}
   bool isNodePlayback() const { return (m_flags & kViewNodePlayback) != 0; }
   void setNodePlayback(bool on) { m_flags = on ? m_flags | kViewNodePlayback : m_flags & ~kViewNodePlayback; }
+  // Runs draw, which draws the drawable (by its id, or the drawable itself outside a
+  // database). A QvError or a standard exception thrown in it ends there and is
+  // reported: one drawable that fails is left out and the rest of the frame draws.
+  // False after a failure.
+  template <class Draw> bool drawLeavingOutFailure(const QvDbObjectId& id, const QvGiDrawable* drawable, Draw&& draw)
+  {
+    try {
+      draw();
+      return true;
+    } catch (const QvError& error) {
+      reportDrawingFailure(id, drawable, error);
+    } catch (const std::bad_alloc&) {
+      reportDrawingFailure(id, drawable, QvError(eOutOfMemory));
+    } catch (const std::exception&) {
+      reportDrawingFailure(id, drawable, QvError(eExtendedError));
+    }
+    return false;
+  }
+  // Hands the first failure of each drawable to the drawing context; later ones, in
+  // later frames, are not reported again.
+  void reportDrawingFailure(const QvDbObjectId& id, const QvGiDrawable* drawable, const QvError& error);
   // The traits the next primitive is drawn with are current: during a cached draw the
   // model learns the layer; a device turns them into its own settings (calling this first).
   virtual void onTraitsModified();
@@ -279,8 +304,9 @@ public:
   void unhideLayerInView(const QvDbObjectId& layerId);
   void unhideAllLayersInView();
   const std::shared_ptr<const std::vector<QvDbObjectId>>& frozenLayers() const { return m_frozenLayers; }
-  // Tells the model of every cached entry to drop what it recorded for this view.
-  void invalidateViewDependentGeometry();
+  // Tells the model of every cached entry to drop what it recorded for this view that
+  // depends on the changed properties.
+  void invalidateViewDependentGeometry(std::uint32_t changed = kViewPropAll);
 
   // 0 invalidates nothing else after a camera change, 1 the whole device, 2 this view.
   void setCameraChangeMode(int mode);
@@ -420,4 +446,6 @@ private:
   QvGsBaseModel* m_currentModel = nullptr;
   QvGsContainerNode* m_lightContainer = nullptr;
   const QvGiSelector* m_selector = nullptr;
+  // The drawables whose failure was reported: their id stubs, or the drawables.
+  std::set<const void*> m_reportedFailures;
 };

@@ -84,6 +84,15 @@ void QvGsEntityNode::Metafile::play(QvGsBaseVectorizeView& view) const
   }
 }
 
+bool QvGsEntityNode::Metafile::tooCoarseFor(const QvGsBaseVectorizeView& view) const
+{
+  const std::array<double, 5>& now = view.deviationValues();
+  for (std::size_t kind = 0; kind < deviations.size(); ++kind)
+    if ((dependencyMask & (kViewPropDeviation << kind)) && deviations[kind] > now[kind])
+      return true;
+  return false;
+}
+
 bool QvGsEntityNode::Metafile::usesChangedLayer() const
 {
   for (const QvGsLayerRecord* record = &first; record; record = record->next.get())
@@ -116,7 +125,7 @@ QvGsEntityNode::Metafile* QvGsEntityNode::metafile(const QvGsBaseVectorizeView& 
   if (hasFlag(kNodeViewIdIndexed)) {
     const std::size_t id = std::size_t(view.viewId());
     Metafile* entry = id < m_metafiles.size() ? m_metafiles[id].get() : nullptr;
-    if (!entry || (checkValid && (model().viewChangesOrAll(view.viewId()) & entry->dependencyMask)))
+    if (!entry || (checkValid && isStaleFor(view, *entry)))
       return findCompatibleMetafile(view);
     return entry;
   }
@@ -141,13 +150,19 @@ QvGsEntityNode::Metafile* QvGsEntityNode::findCompatibleMetafile(const QvGsBaseV
     Metafile* candidate = m_metafiles[std::size_t(otherId)].get();
     const std::uint32_t depends = candidate->dependencyMask;
     if (!record || (depends & kViewPropFrozenLayers) || !record->frozenLayers->empty() ||
-        (own->differenceMask(*record) & depends) != 0)
+        (own->differenceMask(*record) & depends & ~kViewPropDeviations) != 0 || candidate->tooCoarseFor(view))
       continue;
     const QvSmartPtr<Metafile> shared(candidate);
     storeAt(std::size_t(view.viewId()), shared.get());
     return shared.get();
   }
   return nullptr;
+}
+
+bool QvGsEntityNode::isStaleFor(const QvGsBaseVectorizeView& view, const Metafile& recorded) const
+{
+  return (model().viewChangesOrAll(view.viewId()) & recorded.dependencyMask & ~kViewPropDeviations) != 0 ||
+         recorded.tooCoarseFor(view);
 }
 
 void QvGsEntityNode::storeAt(std::size_t index, Metafile* metafile)
@@ -255,18 +270,28 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   }
   QvGiExtAccum& accumulator = model().extentsAccumulator();
   accumulator.replaceExtents(QvGeExtents3d());
-  const QvSmartPtr<Metafile> recorded = QvRxObjectImpl<Metafile>::createObject();
+  QvSmartPtr<Metafile> recorded = QvRxObjectImpl<Metafile>::createObject();
   view.setDependencyMask(0);
+  bool drawn = true;
   {
     const RecordingScope recording(model(), view, recorded->first);
     if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
-      const PathMarkScope marked(view, hasFlag(kNodePathMarked));
-      view.drawCachedDrawable(drawable.get());
+      drawn = view.drawLeavingOutFailure(drawableId(), drawable.get(), [&] {
+        const PathMarkScope marked(view, hasFlag(kNodePathMarked));
+        view.drawCachedDrawable(drawable.get());
+      });
     }
   }
   if (view.isAborted())
     return;
+  if (!drawn) {
+    // What the drawable recorded before it failed goes: the node keeps an empty
+    // recording, which stands until what the drawable asked for changes.
+    recorded = QvRxObjectImpl<Metafile>::createObject();
+    accumulator.replaceExtents(QvGeExtents3d());
+  }
   recorded->dependencyMask = view.dependencyMask();
+  recorded->deviations = view.deviationValues();
   if (container) {
     // Out of the index while the extents change.
     if (hasFlag(kNodeUpdated))
@@ -293,7 +318,7 @@ void QvGsEntityNode::play(QvGsBaseVectorizeView& view, const Metafile& metafile)
 void QvGsEntityNode::display(QvGsBaseVectorizeView& view)
 {
   if (const Metafile* recorded = metafile(view, false))
-    play(view, *recorded);
+    view.drawLeavingOutFailure(drawableId(), transientDrawable(), [&] { play(view, *recorded); });
 }
 
 void QvGsEntityNode::invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask)

@@ -3,6 +3,7 @@
 #include "graphics/gs/QvGsNode.h"
 #include "graphics/gs/QvSiSpatialIndex.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,10 +20,15 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
   class Metafile : public QvRxObject
   {
   public:
-    // The view properties the drawable asked for while it was recorded.
+    // The view properties the drawable asked for while it was recorded, and the
+    // view's deviations then.
     std::uint32_t dependencyMask = 0;
+    std::array<double, 5> deviations{};
     QvGeExtents3d extents;
     QvGsLayerRecord first;
+
+    // True when a deviation it depends on was coarser than the view's is now.
+    bool tooCoarseFor(const QvGsBaseVectorizeView& view) const;
 
     // Plays each record whose layer shows.
     void play(QvGsBaseVectorizeView& view) const;
@@ -63,6 +69,9 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
 private:
   friend class QvGsContainerNode;
 
+  // Whether the view's changes since its last frame, or a finer deviation, make the
+  // recording unfit for it.
+  bool isStaleFor(const QvGsBaseVectorizeView& view, const Metafile& recorded) const;
   void storeAt(std::size_t index, Metafile* metafile);
   void convertToViewIdIndexing(const QvGsBaseVectorizeView& view);
   void updateNodeExtents(const Metafile& recorded);

@@ -159,11 +159,16 @@ void QvGsBaseModel::invalidateView(QvGsView* view)
   const auto* vectorizeView = dynamic_cast<const QvGsBaseVectorizeView*>(view);
   if (!vectorizeView)
     throw QvError_NotThatKindOfClass(view ? view->classOf() : nullptr, QvGsView::classDescriptor());
+  invalidateView(*vectorizeView, kViewPropAll);
+}
+
+void QvGsBaseModel::invalidateView(const QvGsBaseVectorizeView& view, std::uint32_t changed)
+{
   for (QvGsNode* node = m_head; node; node = node->m_next)
-    node->invalidate(nullptr, vectorizeView, kViewPropAll);
+    node->invalidate(nullptr, &view, changed);
   if (m_changedLayerCount != 0)
     refreshLayers();
-  const std::int32_t viewId = vectorizeView->viewId();
+  const std::int32_t viewId = view.viewId();
   if (viewId < 0 || std::size_t(viewId) >= m_records.size())
     return;
   if (std::size_t(viewId) + 1 == m_records.size())

@@ -72,6 +72,9 @@ enum QvGsViewPropBits : std::uint32_t
   kViewPropPerspective = 0x10,
   // Deviation of kind k: kViewPropDeviation << k.
   kViewPropDeviation = 0x40,
+  // The deviations of all five kinds. A recording that depends on them stays while
+  // the view's deviations are not finer than those it was made with.
+  kViewPropDeviations = 0x7c0,
   kViewPropCameraPosition = 0x800,
   kViewPropCameraTarget = 0x1000,
   kViewPropCameraUp = 0x2000,
@@ -154,6 +157,8 @@ public:
   // Also unsets the view's record, so the next refresh changes everything. A view that
   // is not a vectorize view throws eNotThatKindOfClass.
   void invalidateView(QvGsView* view) override;
+  // As invalidateView, but drops only what depends on the changed properties.
+  void invalidateView(const QvGsBaseVectorizeView& view, std::uint32_t changed);
   // Another hint throws eInvalidInput.
   void invalidate(int hint) override;
 

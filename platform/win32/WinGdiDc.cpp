@@ -3,8 +3,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
+
+std::int32_t gdiRound(double value)
+{
+  if (std::isnan(value))
+    return 0;
+  constexpr double kLimit = kGdiCoordinateLimit;
+  const double rounded = value > 0.0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+  return std::int32_t(std::clamp(rounded, -kLimit, kLimit));
+}
 
 namespace {
 

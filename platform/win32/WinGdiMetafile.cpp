@@ -74,13 +74,6 @@ constexpr std::size_t kEmfHeaderSize = 88;
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kMaxObjects = 1 << 16;
 
-int saturated(double value)
-{
-  if (!(value == value))
-    return 0;
-  return int(std::clamp(std::round(value), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
 // The records' logical space mapped onto the destination: device = offset + scale * logical.
 struct AxisMap
 {
@@ -119,7 +112,7 @@ public:
     remap();
   }
 
-  POINT map(double x, double y) const { return POINT{saturated(m_x.offset + m_x.scale * x), saturated(m_y.offset + m_y.scale * y)}; }
+  POINT map(double x, double y) const { return POINT{gdiRound(m_x.offset + m_x.scale * x), gdiRound(m_y.offset + m_y.scale * y)}; }
   HDC dc() const { return m_dc; }
 
   void setWindowOrigin(double x, double y) { m_windowOrg = {x, y}; remap(); }
@@ -194,7 +187,7 @@ public:
   }
   int penWidth(std::int32_t width) const
   {
-    return width <= 1 ? std::max(width, 0) : saturated(std::min(std::fabs(m_x.scale * width), 65536.0));
+    return width <= 1 ? std::max(width, 0) : gdiRound(std::min(std::fabs(m_x.scale * width), 65536.0));
   }
 
 private:
@@ -287,8 +280,8 @@ bool stretchDib(Player& player, const BYTE* record, std::size_t recordSize, std:
   }
   std::vector<std::uint32_t> bits(std::size_t((rowBytes * rows + 3) / 4));
   std::memcpy(bits.data(), record + bitsOffset, std::size_t(rowBytes * rows));
-  StretchDIBits(player.dc(), destination.x, destination.y, saturated(double(destinationEnd.x) - destination.x),
-                saturated(double(destinationEnd.y) - destination.y), sourceX, sourceY, sourceWidth, sourceHeight,
+  StretchDIBits(player.dc(), destination.x, destination.y, gdiRound(double(destinationEnd.x) - destination.x),
+                gdiRound(double(destinationEnd.y) - destination.y), sourceX, sourceY, sourceWidth, sourceHeight,
                 bits.data(), reinterpret_cast<const BITMAPINFO*>(info.data()), usage, rop);
   return true;
 }

@@ -25,6 +25,16 @@ using HRGN = HGDIOBJ;
 using HENHMETAFILE = HGDIOBJ;
 using HWND = HGDIOBJ;
 
+// The largest device coordinate a double becomes: far beyond any device surface, and
+// small enough that sums and differences of coordinates, and the products of such
+// differences in the rasteriser, stay within their integer types.
+constexpr std::int32_t kGdiCoordinateLimit = 1 << 28;
+
+// A device coordinate as a GDI integer: rounded half away from zero and clamped to
+// ±kGdiCoordinateLimit while still a double; NaN gives 0. Every double that becomes a
+// pixel coordinate goes through here.
+std::int32_t gdiRound(double value);
+
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue)
 {
   return COLORREF(red) | COLORREF(green) << 8 | COLORREF(blue) << 16;

@@ -1,7 +1,9 @@
+#include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "QvTestSupport.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 // The drawing context over a database: the settings it answers from the drawing and
 // its host, the viewports' circle zoom, its hold on the database and its flags and
@@ -30,6 +33,14 @@ std::string twinValue(const std::string& name, const std::string& marker, int co
   throw std::runtime_error("no group " + std::to_string(code) + " after " + marker + " in " + name);
 }
 
+// Host services that keep the warnings they are given.
+class WarnedHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings.push_back(text); }
+  mutable std::vector<QvString> warnings;
+};
+
 class DrawingContextTest : public SymbolTableTest
 {
 protected:
@@ -45,7 +56,7 @@ protected:
   // The context as the graphics interface sees it.
   const QvGiContext& asGiContext() const { return m_context; }
 
-  QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+  QvSmartPtr<WarnedHost> m_host = QvRxObjectImpl<WarnedHost>::createObject();
   QvStaticRxObject<QvGiContextForDbDatabase> m_context;
 };
 
@@ -135,6 +146,21 @@ TEST_F(DrawingContextTest, CircleZoomOfMissingAndForeignObjects)
   EXPECT_EQ(errorCodeOf([&] { m_context.circleZoomPercent(layerZero); }), eNotThatKindOfClass);
   EXPECT_EQ(m_context.openDrawable(layerZero)->drawableId(), layerZero);
   EXPECT_EQ(m_context.openDrawable(spareId), nullptr);
+  m_context.bindDatabase(nullptr);
+}
+
+TEST_F(DrawingContextTest, DrawingFailuresWarnTheHostNamingTheObject)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSample("2000/Line.dwg");
+  m_context.bindDatabase(drawing.get());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(
+      drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  const QvDbObjectId line = modelSpace->makeEntityIterator()->objectId();
+  asGiContext().reportDrawingFailure(line, QvError(eInvalidIndex));
+  asGiContext().reportDrawingFailure(QvDbObjectId(), QvError(eDegenerateGeometry));
+  const QvString invalidIndex = QvError(eInvalidIndex).messageText();
+  EXPECT_EQ(m_host->warnings, (std::vector<QvString>{u"AcDbLine(" + line.handleOf().toText() + u"): " + invalidIndex,
+                                                      QvError(eDegenerateGeometry).messageText()}));
   m_context.bindDatabase(nullptr);
 }
 

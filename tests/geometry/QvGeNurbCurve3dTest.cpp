@@ -199,7 +199,7 @@ TEST(QvGeNurbCurve3dTest, DefaultCurveRangesAndEndPoints)
   curve.getNurbsData(degree, rational, periodic, knots, points, weights);
   EXPECT_EQ(degree, 3);
   EXPECT_FALSE(rational);
-  EXPECT_FALSE(periodic);
+  EXPECT_TRUE(periodic);
 
   // An open curve refuses a range beyond its knots; a set range survives control
   // edits and goes with fit edits.

@@ -121,8 +121,8 @@ const ClipEntityCase kClipEntities[] = {
      },
      true},
     {"spline as a NURBS curve", spline, distanceToCurveOf, false, ClipEntityCase::kAsNurbs, 2.0},
-    // The spline entity draws chords of its own choosing.
-    {"spline", spline, distanceToCurveOf, false, ClipEntityCase::kItself, 0.0},
+    // The spline entity draws its curve, which the builder samples within its deviation.
+    {"spline", spline, distanceToCurveOf, false, ClipEntityCase::kItself, 2.0},
 };
 
 }

@@ -5,7 +5,9 @@
 #include "runtime/EntityColor.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,17 +85,136 @@ POINT roundedPoint(const QvGePoint3d& p)
   return POINT{gdiRound(p.x), gdiRound(p.y)};
 }
 
-} // namespace
+// Lines and faces are cut to a guard square of ±kGdiCoordinateLimit pixels before
+// their points are rounded: far beyond the device, a vertex near the double range then
+// neither overflows a pixel coordinate nor bends what shows. Coordinates are halved
+// where they are subtracted, so that differences near the double range stay finite.
+constexpr double kGuard = kGdiCoordinateLimit;
 
-std::int32_t gdiRound(double value)
+bool withinGuard(const QvGePoint3d& p)
 {
-  if (value > 0.0) {
-    const double r = std::floor(value + 0.5);
-    return r > 2147483647.0 ? 2147483647 : std::int32_t(r);
-  }
-  const double r = std::ceil(value - 0.5);
-  return r < -2147483648.0 || std::isnan(r) ? std::int32_t(-2147483647 - 1) : std::int32_t(r);
+  return std::fabs(p.x) <= kGuard && std::fabs(p.y) <= kGuard;
 }
+
+// The point at t along from → to, measured from `from`.
+QvGePoint3d pointToward(const QvGePoint3d& from, const QvGePoint3d& to, double t)
+{
+  if (t == 0.0)
+    return from;
+  return QvGePoint3d(from.x + 2.0 * (t * (to.x * 0.5 - from.x * 0.5)), from.y + 2.0 * (t * (to.y * 0.5 - from.y * 0.5)),
+                     from.z);
+}
+
+// The largest t in [0, 1] up to which from + t (to − from) stays in the guard square,
+// negative when the segment misses it. Measured from `from`, so that a far `to` costs
+// no precision near `from`.
+double guardReach(const QvGePoint3d& from, const QvGePoint3d& to)
+{
+  const double dx = to.x * 0.5 - from.x * 0.5;
+  const double dy = to.y * 0.5 - from.y * 0.5;
+  const double half = kGuard * 0.5;
+  const double sides[4][2] = {{-dx, from.x * 0.5 + half}, {dx, half - from.x * 0.5}, {-dy, from.y * 0.5 + half},
+                              {dy, half - from.y * 0.5}};
+  double enter = 0.0;
+  double leave = 1.0;
+  for (const auto& [p, q] : sides) {
+    if (p == 0.0) {
+      if (q < 0.0)
+        return -1.0;
+      continue;
+    }
+    const double t = q / p;
+    if (p < 0.0)
+      enter = std::max(enter, t);
+    else
+      leave = std::min(leave, t);
+  }
+  return enter <= leave ? leave : -1.0;
+}
+
+// The end moved toward the point inside the guard square onto the square's edge, when
+// it lies beyond.
+QvGePoint3d cutFrom(const QvGePoint3d& inside, const QvGePoint3d& end)
+{
+  const double reach = guardReach(inside, end);
+  return reach < 1.0 ? pointToward(inside, end, reach) : end;
+}
+
+// Cuts the segment to the guard square; false when nothing of it lies inside, or a
+// coordinate is not a number. Both ends are cut measured from a point of the segment
+// inside the square: an end that lies there, or else a point found by halving the
+// segment, which reaches the square within the exponent range of a double.
+bool cutToGuard(QvGePoint3d& a, QvGePoint3d& b)
+{
+  if (withinGuard(a) && withinGuard(b))
+    return true;
+  if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y))
+    return false;
+  QvGePoint3d inside = a;
+  if (!withinGuard(a)) {
+    inside = b;
+    QvGePoint3d from = a;
+    QvGePoint3d to = b;
+    for (int halving = 0; !withinGuard(inside); ++halving) {
+      if (halving > 2100 || guardReach(from, to) < 0.0)
+        return false;
+      inside = QvGePoint3d(from.x * 0.5 + to.x * 0.5, from.y * 0.5 + to.y * 0.5, from.z);
+      if (guardReach(from, inside) >= 0.0)
+        to = inside;
+      else
+        from = inside;
+    }
+  }
+  a = cutFrom(inside, a);
+  b = cutFrom(inside, b);
+  return true;
+}
+
+// Cuts the closed loop to the guard square, one side at a time; each crossing is
+// measured from the edge's end inside that side.
+void cutLoopToGuard(std::vector<QvGePoint3d>& loop)
+{
+  std::vector<QvGePoint3d> kept;
+  for (int side = 0; side < 4 && !loop.empty(); ++side) {
+    const bool alongX = side < 2;
+    const double sign = side % 2 == 0 ? -1.0 : 1.0;
+    const auto coordinate = [alongX](const QvGePoint3d& p) { return alongX ? p.x : p.y; };
+    const auto inside = [&](const QvGePoint3d& p) { return sign * coordinate(p) <= kGuard; };
+    const auto crossing = [&](const QvGePoint3d& in, const QvGePoint3d& out) {
+      const double t = (sign * kGuard * 0.5 - coordinate(in) * 0.5) / (coordinate(out) * 0.5 - coordinate(in) * 0.5);
+      return pointToward(in, out, t);
+    };
+    kept.clear();
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const QvGePoint3d& p = loop[i];
+      const QvGePoint3d& q = loop[(i + 1) % loop.size()];
+      const bool pInside = inside(p);
+      if (pInside)
+        kept.push_back(p);
+      if (pInside != inside(q))
+        kept.push_back(pInside ? crossing(p, q) : crossing(q, p));
+    }
+    loop.swap(kept);
+  }
+}
+
+// Appends the loop's points as device points, cut to the guard square when any lies
+// outside it; returns how many.
+int appendLoop(QvArray<POINT>& out, const QvGePoint3d* points, std::size_t count)
+{
+  std::vector<QvGePoint3d> cut;
+  if (!std::all_of(points, points + count, withinGuard)) {
+    cut.assign(points, points + count);
+    cutLoopToGuard(cut);
+    points = cut.data();
+    count = cut.size();
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    out.append(roundedPoint(points[i]));
+  return int(count);
+}
+
+} // namespace
 
 std::int32_t gdiRoundChecked(double value)
 {
@@ -340,20 +461,31 @@ void ExGiGDIGeometry::emitPolyline(std::int32_t count, const QvGePoint3d* points
     return;
   }
   // The outline of the band the extrusion sweeps.
-  const POINT e0 = roundedPoint(points[0]);
-  const POINT e1 = roundedPoint(points[0] + *extrusion);
-  MoveToEx(m_dc, e0.x, e0.y, nullptr);
-  LineTo(m_dc, e1.x, e1.y);
+  POINT last;
+  const QvGePoint3d first[] = {points[0], points[0] + *extrusion};
+  strokeChain(2, first, last);
   for (std::int32_t i = 1; i < count; ++i) {
-    const POINT a = roundedPoint(points[i - 1]);
-    const POINT b = roundedPoint(points[i]);
-    const POINT c = roundedPoint(points[i] + *extrusion);
-    const POINT d = roundedPoint(points[i - 1] + *extrusion);
-    MoveToEx(m_dc, a.x, a.y, nullptr);
-    LineTo(m_dc, b.x, b.y);
-    LineTo(m_dc, c.x, c.y);
-    LineTo(m_dc, d.x, d.y);
+    const QvGePoint3d side[] = {points[i - 1], points[i], points[i] + *extrusion, points[i - 1] + *extrusion};
+    strokeChain(4, side, last);
   }
+}
+
+bool ExGiGDIGeometry::strokeChain(std::int32_t count, const QvGePoint3d* points, POINT& last)
+{
+  bool drawn = false;
+  for (std::int32_t i = 1; i < count; ++i) {
+    QvGePoint3d a = points[i - 1];
+    QvGePoint3d b = points[i];
+    if (!cutToGuard(a, b))
+      continue;
+    const POINT from = roundedPoint(a);
+    if (!drawn || from.x != last.x || from.y != last.y)
+      MoveToEx(m_dc, from.x, from.y, nullptr);
+    last = roundedPoint(b);
+    LineTo(m_dc, last.x, last.y);
+    drawn = true;
+  }
+  return drawn;
 }
 
 void ExGiGDIGeometry::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
@@ -380,19 +512,15 @@ void ExGiGDIGeometry::sinkPolyline(std::int32_t count, const QvGePoint3d* points
 {
   if (count <= 0 || !points)
     return;
-  POINT p = roundedPoint(points[0]);
   if (count == 1) {
+    const POINT p = roundedPoint(points[0]);
     SetPixel(m_dc, p.x, p.y, m_penBrush.lbColor);
     return;
   }
-  MoveToEx(m_dc, p.x, p.y, nullptr);
-  for (std::int32_t i = 1; i < count; ++i) {
-    p = roundedPoint(points[i]);
-    LineTo(m_dc, p.x, p.y);
-  }
   // A line leaves its last pixel out; a round-capped solid pen paints it.
-  if (!extendedPen())
-    LineTo(m_dc, p.x + 1, p.y);
+  POINT last;
+  if (strokeChain(count, points, last) && !extendedPen())
+    LineTo(m_dc, last.x + 1, last.y);
 }
 
 void ExGiGDIGeometry::sinkPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*)
@@ -400,11 +528,10 @@ void ExGiGDIGeometry::sinkPolygon(std::int32_t count, const QvGePoint3d* points,
   if (count <= 0 || !points)
     return;
   OutlineGuard outline(*this);
-  m_points.setLength(std::uint32_t(count));
-  POINT* out = m_points.writableData();
-  for (std::int32_t i = 0; i < count; ++i)
-    out[i] = roundedPoint(points[i]);
-  Polygon(m_dc, out, count);
+  m_points.clear();
+  const int kept = appendLoop(m_points, points, std::size_t(count));
+  if (kept > 0)
+    Polygon(m_dc, m_points.dataOrNull(), kept);
 }
 
 void ExGiGDIGeometry::sinkFilledShape(std::int32_t entries, const std::int32_t* loops, const QvGeVector3d* normal)
@@ -416,17 +543,21 @@ void ExGiGDIGeometry::sinkFilledShape(std::int32_t entries, const std::int32_t* 
   if (entries <= 0 || !loops)
     return;
   OutlineGuard outline(*this);
+  std::vector<QvGePoint3d> gathered;
+  const QvGePoint3d* list = vertexList();
+  forEachFaceListVertex(vertexCount(), entries, loops, [&](std::int32_t index) { gathered.push_back(list[index]); });
   QvArray<int> counts;
   m_points.clear();
-  const std::int32_t vertices = vertexCount();
-  const QvGePoint3d* list = vertexList();
-  forEachFaceListVertex(vertices, entries, loops,
-                        [&](std::int32_t index) { m_points.append(roundedPoint(list[index])); });
+  std::size_t from = 0;
   for (std::int32_t i = 0; i < entries;) {
     const std::int32_t n = loops[i] < 0 ? -loops[i] : loops[i];
-    counts.append(n);
+    if (const int kept = appendLoop(m_points, gathered.data() + from, std::size_t(n)); kept > 0)
+      counts.append(kept);
+    from += std::size_t(n);
     i += n + 1;
   }
+  if (counts.isEmpty())
+    return;
   if (counts.length() == 1)
     Polygon(m_dc, m_points.dataOrNull(), counts[0]);
   else

@@ -9,10 +9,8 @@
 class QvGiCommonDraw;
 class QvGiSelfGdiDrawable;
 
-// A device coordinate as a GDI integer: halves away from zero, saturated at the
-// 32-bit limits.
-std::int32_t gdiRound(double value);
-// The same, but a value past the 32-bit limits throws eArithmeticOverflow.
+// A device coordinate as a GDI integer, halves away from zero, where a value past the
+// 32-bit limits throws eArithmeticOverflow (gdiRound clamps instead).
 std::int32_t gdiRoundChecked(double value);
 // The bound of the parallelogram at origin spanned by u and v as left = minimum x,
 // top = minimum y, right = maximum x, bottom = maximum y, checked as gdiRoundChecked.
@@ -128,6 +126,10 @@ protected:
   bool collectingTriangles() const { return m_triangleRoutine == &ExGiGDIGeometry::collectTriangle; }
 
 private:
+  // Draws the segments of the chain, each cut to the device's guard square; true when
+  // any was drawn, with the device point it ended at.
+  bool strokeChain(std::int32_t count, const QvGePoint3d* points, POINT& last);
+
   using TriangleRoutine = void (ExGiGDIGeometry::*)(std::int32_t, std::int32_t, std::int32_t);
   using GradientFillEntry = BOOL (*)(HDC, const TRIVERTEX*, UINT, const void*, UINT, DWORD);
   struct Triangle

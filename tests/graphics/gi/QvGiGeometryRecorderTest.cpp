@@ -2,6 +2,7 @@
 
 #include "graphics/gi/QvGiGeometryMetafile.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeKnotSequence.h"
 #include "graphics/gi/QvGiMetafile.h"
 #include "graphics/gi/QvGiModule.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -269,6 +271,41 @@ TEST(QvGiGeometryRecorderTest, ReplayRunsFromThePositionToTheEnd)
   sink.clear();
   recorder.replay(sink);
   EXPECT_EQ(sink.kinds(), "xline,ray");
+}
+
+TEST(QvGiGeometryRecorderTest, NurbsReplaysWithItsPeriodicFlag)
+{
+  // A closed uniform cubic: six points with the first three repeated at the end.
+  QvGeDoubleArray knots;
+  for (int k = 0; k <= 12; ++k)
+    knots.append(k);
+  QvGePoint3dArray controls;
+  for (int i = 0; i < 9; ++i) {
+    const double angle = kGeTwoPi * (i % 6) / 6;
+    controls.append(QvGePoint3d(std::cos(angle), std::sin(angle), 0));
+  }
+  for (const bool periodic : {true, false}) {
+    SCOPED_TRACE(periodic);
+    QvGiGeometryRecorder recorder;
+    recorder.emitNurbs(QvGeNurbCurve3d(3, QvGeKnotSequence(knots), controls, QvGeDoubleArray(), periodic));
+    RecordingGeometry sink;
+    ASSERT_EQ(resultOf(recorder, sink), 0);
+    ASSERT_EQ(sink.kinds(), "nurbs");
+    std::int32_t degree = 0;
+    bool rational = true, replayedPeriodic = !periodic;
+    QvGeKnotSequence replayedKnots;
+    QvGePoint3dArray replayedControls;
+    QvGeDoubleArray weights;
+    sink[0].nurbs->getNurbsData(degree, rational, replayedPeriodic, replayedKnots, replayedControls, weights);
+    EXPECT_EQ(replayedPeriodic, periodic);
+    EXPECT_EQ(replayedControls.length(), 9u);
+    // Drawn, the curve closes on itself.
+    QvGePoint3dArray samples;
+    sink[0].nurbs->samplePointsBetween(sink[0].nurbs->startParameter(), sink[0].nurbs->endParameter(), 1e-3, samples,
+                                       nullptr);
+    ASSERT_GT(samples.length(), 8u);
+    EXPECT_LT(samples.first().distance(samples.last()), 1e-9);
+  }
 }
 
 TEST(QvGiGeometryRecorderTest, EveryDamagedByteEndsInARecordOrAResultCode)

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <limits>
 #include <vector>
 
 namespace {
@@ -81,7 +86,16 @@ TEST(ExGiGDIGeometryTest, RoundingGoesHalvesAwayFromZeroAndSaturates)
   {
     double value;
     std::int32_t rounded;
-  } cases[] = {{0.5, 1}, {-0.5, -1}, {2.49, 2}, {-2.5, -3}, {0.0, 0}, {3e9, 2147483647}, {-3e9, -2147483647 - 1}};
+  } cases[] = {{0.5, 1},
+               {-0.5, -1},
+               {2.49, 2},
+               {-2.5, -3},
+               {0.0, 0},
+               {3e9, kGdiCoordinateLimit},
+               {-3e9, -kGdiCoordinateLimit},
+               {1e308, kGdiCoordinateLimit},
+               {-std::numeric_limits<double>::infinity(), -kGdiCoordinateLimit},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases)
     EXPECT_EQ(gdiRound(c.value), c.rounded) << c.value;
   EXPECT_EQ(gdiRoundChecked(-2.5), -3);
@@ -113,6 +127,72 @@ TEST(ExGiGDIGeometryTest, PolylinesPaintTheirLastPixelOnlyWithARoundSolidPen)
   EXPECT_EQ(frame.canvas.row(16, 0, 12, kRed), "..xxxxxxxx..");
   EXPECT_EQ(frame.canvas.at(2, 14), kRed);
   EXPECT_EQ(frame.canvas.at(10, 14), kRed);
+}
+
+// Red pixels of the canvas that the predicate does not expect, as "x,y".
+std::vector<std::string> strayRed(const GdiCanvas& canvas, const std::function<bool(int, int)>& expected)
+{
+  std::vector<std::string> stray;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (canvas.at(x, y) == kRed && !expected(x, y))
+        stray.push_back(std::to_string(x) + "," + std::to_string(y));
+  return stray;
+}
+
+TEST(ExGiGDIGeometryTest, VerticesNearTheDoubleRangeDrawWhatShowsOfThem)
+{
+  constexpr double kFar = 1e308;
+  // Lines toward a far vertex keep their direction on the device; lines between two
+  // far vertices draw the part that crosses it.
+  const struct
+  {
+    const char* name;
+    std::vector<QvGePoint3d> points;
+    std::function<bool(int, int)> onLine;
+    int count;
+  } lines[] = {
+      {"to a far vertex", {{4, 4, 0}, {kFar, kFar / 2, 0}},
+       [](int x, int y) { return std::abs(2 * (y - 4) - (x - 4)) <= 1; }, 28},
+      {"from a far vertex", {{-kFar / 2, kFar, 0}, {20, 4, 0}},
+       [](int x, int y) { return std::abs(2 * (20 - x) - (y - 4)) <= 1; }, 28},
+      {"between far vertices", {{-kFar, 16, 0}, {kFar, 16, 0}}, [](int, int y) { return y == 16; }, 32},
+      {"between far corners", {{-kFar, -kFar, 0}, {kFar, kFar, 0}}, [](int x, int y) { return x == y; }, 32},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.name);
+    GdiFrame frame;
+    frame.geometry.emitPolyline(2, line.points.data(), nullptr, nullptr, -1);
+    EXPECT_EQ(frame.canvas.count(kRed), line.count);
+    const std::vector<std::string> stray = strayRed(frame.canvas, line.onLine);
+    EXPECT_TRUE(stray.empty()) << stray.front();
+  }
+
+  // Faces with far corners fill what of them shows: a polygon, a shell face with a
+  // hole, a triangle of a mesh and the band an extruded polyline sweeps.
+  GdiFrame faces(kFillAlways);
+  const QvGePoint3d quarter[] = {{16, 16, 0}, {kFar, 16, 0}, {kFar, kFar, 0}, {16, kFar, 0}};
+  faces.geometry.sinkPolygon(4, quarter, nullptr);
+  EXPECT_EQ(faces.canvas.count(kRed), 16 * 16);
+  EXPECT_EQ(faces.canvas.at(31, 31), kRed);
+  GdiFrame shell(kFillAlways);
+  const QvGePoint3d vertices[] = {{-kFar, -kFar, 0}, {kFar, -kFar, 0}, {kFar, kFar, 0}, {-kFar, kFar, 0},
+                                  {8, 8, 0},         {24, 8, 0},        {24, 24, 0},     {8, 24, 0}};
+  const std::int32_t faceList[] = {4, 0, 1, 2, 3, -4, 4, 5, 6, 7};
+  shell.geometry.emitShell(8, vertices, 10, faceList, nullptr, nullptr, nullptr);
+  EXPECT_EQ(shell.canvas.at(2, 2), kRed);
+  EXPECT_EQ(shell.canvas.at(16, 16), kWhite);
+  GdiFrame mesh(kFillAlways);
+  const QvGePoint3d grid[] = {{0, 0, 0}, {kFar, 0, 0}, {0, kFar, 0}, {kFar, kFar, 0}};
+  mesh.geometry.emitMesh(2, 2, grid, nullptr, nullptr, nullptr);
+  EXPECT_EQ(mesh.canvas.count(kRed), 32 * 32);
+  GdiFrame band;
+  const QvGePoint3d run[] = {{4, 4, 0}, {28, 4, 0}};
+  const QvGeVector3d up(0, kFar, 0);
+  band.geometry.emitPolyline(2, run, nullptr, &up, -1);
+  EXPECT_EQ(band.canvas.at(16, 4), kRed);
+  EXPECT_EQ(band.canvas.at(4, 20), kRed);
+  EXPECT_EQ(band.canvas.at(28, 20), kRed);
 }
 
 TEST(ExGiGDIGeometryTest, LineweightsBecomePenWidthsAndLinetypesDash)

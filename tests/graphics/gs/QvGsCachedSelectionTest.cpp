@@ -24,6 +24,8 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
+    if (fails)
+      throw QvError(eInvalidIndex);
     if (radius > 0) {
       worldDraw->geometryInterface().drawCircle(from, radius, QvGeVector3d(0, 0, 1));
       return true;
@@ -38,6 +40,7 @@ public:
   QvGePoint3d from;
   QvGePoint3d to;
   double radius = 0.0;
+  bool fails = false;
   mutable int draws = 0;
 };
 
@@ -213,3 +216,17 @@ TEST_F(CachedSelectionTest, PointsAndWindowsPickTheSameAsWithoutTheCache)
 }
 
 } // namespace
+
+TEST_F(CachedSelectionTest, AMarkThatFailsIsLeftOutOfTheDrawingAndThePicks)
+{
+  Mark& failing = *sheet.marks[7];
+  failing.fails = true;
+  EXPECT_NO_THROW(frame());
+  const QvGePoint3d middle = failing.from + (failing.to - failing.from) / 2.0;
+  for (QvGsBaseVectorizeView* view : {cached, direct}) {
+    Picked picked;
+    EXPECT_NO_THROW(picked = pick(*view, {pixel(middle.x, middle.y)}));
+    EXPECT_TRUE(picked.empty());
+  }
+  EXPECT_GT(expectSamePicks(), 20);
+}

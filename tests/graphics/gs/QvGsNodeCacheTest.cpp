@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 // The node cache through a device whose views record what reaches their output: a
@@ -61,7 +63,8 @@ private:
 };
 
 // A polyline on a layer in a colour, counting its drawings; it may ask the view for
-// the regeneration kind, or draw an xline, which depends on the view's field.
+// the regeneration kind or for the deviation its curves would be sampled with, draw
+// an xline, which depends on the view's field, or fail after it drew its polyline.
 class Entity : public QvStaticRxObject<QvGiDrawable>
 {
 public:
@@ -86,6 +89,8 @@ public:
       if (const auto* view = dynamic_cast<const QvGsBaseVectorizeView*>(vectorizer->owningView())) {
         seenRenderMode = view->renderModeQuietly();
         seenNodePlayback = view->isNodePlayback();
+        if (asksDeviation)
+          seenDeviation = view->deviation(QvGiGeometrySimplifier::kDeviationCurve, from);
       }
     if (asksRegenKind)
       worldDraw->regenKind();
@@ -95,6 +100,8 @@ public:
     }
     const QvGePoint3d points[] = {from, to};
     worldDraw->geometryInterface().drawPolyline(2, points);
+    if (failure)
+      failure();
     return true;
   }
   void drawInViewport(QvGiViewportDraw*) const override {}
@@ -105,11 +112,14 @@ public:
   const Layer* layer;
   std::int16_t color = 1;
   bool asksRegenKind = false;
+  bool asksDeviation = false;
   bool infinite = false;
+  std::function<void()> failure;
   mutable int draws = 0;
   // What the view drawing it was set to.
   mutable std::int32_t seenRenderMode = -2;
   mutable bool seenNodePlayback = false;
+  mutable double seenDeviation = 0;
 };
 
 // A block-like drawable drawing its entities in order.
@@ -154,7 +164,12 @@ public:
       total += entity->draws;
     return total >= abortAfter;
   }
+  void reportDrawingFailure(const QvDbObjectId&, const QvError& error) const override
+  {
+    reportedCodes.push_back(error.resultCode());
+  }
   int abortAfter = -1;
+  mutable std::vector<int> reportedCodes;
   const std::vector<const Entity*>* watched = nullptr;
   const RecordingGeometry* watchedSink = nullptr;
   std::size_t sinkLimit = 0;
@@ -259,6 +274,71 @@ TEST_F(NodeCacheTest, SecondFrameRecordsNothingAndPlaysTheSame)
   EXPECT_EQ(block.draws, 1);
   EXPECT_EQ(view->recordings, recordings);
   EXPECT_EQ(drawn(*view), first);
+}
+
+TEST_F(NodeCacheTest, RecordingsStayUntilAZoomNeedsFinerChords)
+{
+  a.asksDeviation = true;
+  RecordingView* view = addView(model.get());
+  frame();
+  const double recordedWith = a.seenDeviation;
+  ASSERT_GT(recordedWith, 0);
+  // Panned, or zoomed out, the view needs no finer chords than those recorded.
+  view->dolly(3, 0, 0);
+  frame();
+  view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 60, 60, 0);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  // Zoomed in 8 times, the entity that asked for the deviation records again, finer,
+  // and only once.
+  view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 5, 5, 0);
+  frame();
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{2, 1, 1}));
+  EXPECT_EQ(a.seenDeviation, recordedWith / 8);
+}
+
+TEST_F(NodeCacheTest, AnEntityThatFailsIsLeftOutAndReportedOnce)
+{
+  const struct
+  {
+    const char* name;
+    std::function<void()> failure;
+    int code;
+  } failures[] = {
+      {"toolkit error", [] { throw QvError(eInvalidIndex); }, eInvalidIndex},
+      {"standard exception", [] { throw std::out_of_range("vertex"); }, eExtendedError},
+  };
+  for (const auto& failure : failures) {
+    for (const bool cached : {true, false}) {
+      SCOPED_TRACE(std::string(failure.name) + (cached ? " cached" : " drawn directly"));
+      context.reportedCodes.clear();
+      cache->invalidate(2);
+      b.failure = failure.failure;
+      RecordingView* view = addView(cached ? model.get() : nullptr);
+      // The others draw, frame after frame, zoomed or not, and the failure is reported
+      // once. Through the cache, the polyline the entity drew before it failed is left
+      // out with it; drawn directly, it has reached the output already.
+      for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+          view->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 30, 30, 0);
+        EXPECT_NO_THROW(frame());
+        if (cached) {
+          EXPECT_EQ(drawn(*view), (std::vector<Drawn>{{a.from, a.to, indexColor(1)}, {c.from, c.to, indexColor(1)}}));
+        } else {
+          EXPECT_EQ(drawn(*view).size(), 3u);
+        }
+      }
+      EXPECT_EQ(context.reportedCodes, std::vector<int>{failure.code});
+      // Mended, it draws again.
+      b.failure = nullptr;
+      cache->onModified(&b, &block);
+      frame();
+      EXPECT_EQ(drawn(*view).size(), 3u);
+      base->removeView(view);
+      views.clear();
+    }
+  }
 }
 
 TEST_F(NodeCacheTest, ColourChangeRecordsThatEntityAlone)

@@ -5,7 +5,6 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
-#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/QvGsContainerNode.h"
 #include "graphics/gs/RecordingView.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
@@ -22,13 +21,6 @@
 // view, played back, and measured as the extents calculator measures it.
 
 namespace {
-
-QvSmartPtr<QvGiDrawable> openForCache(const QvDbObjectId& id)
-{
-  if (id.isNullId())
-    return nullptr;
-  return QvSmartPtr<QvGiDrawable>(id.fetchObject(kForRead));
-}
 
 using SampleCacheTest = SampleDeviceTest;
 
@@ -48,13 +40,7 @@ TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
     QvStaticRxObject<QvGiContextForDbDatabase> context;
     context.bindDatabase(drawing.get());
     QvGeExtents3d expected;
-    {
-      QvStaticRxObject<QvGiExtCalc> calculator;
-      calculator.setDrawContext(&context);
-      calculator.drawNested(modelSpace.get());
-      ASSERT_TRUE(calculator.extentsOut(expected));
-      calculator.setDrawContext(nullptr);
-    }
+    ASSERT_TRUE(drawnExtents(context, *modelSpace, expected));
 
     QvStaticRxObject<TestGsModule<RecordingView>> module;
     const QvSmartPtr<QvGsDevice> device = module.newDevice();

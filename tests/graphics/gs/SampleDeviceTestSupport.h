@@ -3,6 +3,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "platform/win32/WinGdi.h"
 #include "QvTestSupport.h"
@@ -22,6 +23,24 @@ inline std::vector<std::uint32_t> indexPalette()
     palette[std::size_t(i)] = RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
   }
   return palette;
+}
+
+// How a cache model of a sample opens the drawables it holds by id.
+inline QvSmartPtr<QvGiDrawable> openForCache(const QvDbObjectId& id)
+{
+  if (id.isNullId())
+    return nullptr;
+  return QvSmartPtr<QvGiDrawable>(id.fetchObject(kForRead));
+}
+
+// The extents of what the drawable draws in the context; false when it draws nothing.
+inline bool drawnExtents(QvGiContext& context, const QvGiDrawable& drawable, QvGeExtents3d& extents)
+{
+  QvStaticRxObject<QvGiExtCalc> calculator;
+  calculator.setDrawContext(&context);
+  calculator.drawNested(&drawable);
+  calculator.setDrawContext(nullptr);
+  return calculator.extentsOut(extents);
 }
 
 // Samples drawn by bitmap devices of the "WinGDI" module: the database module and the

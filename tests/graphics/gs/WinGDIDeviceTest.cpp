@@ -348,6 +348,54 @@ TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
   EXPECT_TRUE(stray.empty()) << stray.front();
 }
 
+TEST_F(GdiDeviceTest, WorldPointsNearTheDoubleRangeDrawWhatShowsOfThem)
+{
+  constexpr double kFar = 1e308;
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  sketch.draw = [](QvGiWorldDraw& draw) {
+    // A line from the origin toward a far point, at a slope of one half.
+    line(draw, 1, QvGePoint3d(0, 0, 0), QvGePoint3d(kFar, kFar / 2, 0));
+    // The quarter below and left of (-8, -8), filled, and far shapes around it.
+    square(draw, 5, -kFar, -kFar, -8, -8);
+    draw.traitsInterface().setColorIndex(3);
+    draw.worldGeometry().drawCircle(QvGePoint3d(0, 0, 0), kFar, QvGeVector3d(0, 0, 1));
+    const QvGePoint3d far[] = {{-kFar, kFar, 0}, {kFar, -kFar, 0}, {kFar, kFar, 0}};
+    draw.worldGeometry().drawPolyline(3, far);
+  };
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 48, 24), kRed);
+  EXPECT_EQ(pixel(bitmap, 62, 17), kRed);
+  EXPECT_EQ(pixel(bitmap, 48, 32), kWhite);
+  EXPECT_EQ(pixel(bitmap, 10, 10), kGreen);
+  EXPECT_EQ(pixel(bitmap, 10, 50), kBlue);
+  EXPECT_EQ(pixel(bitmap, 30, 50), kWhite);
+}
+
+TEST_F(GdiDeviceTest, ADrawableThatFailsIsLeftOutAndTheRestDraws)
+{
+  Sketch failing;
+  failing.draw = [](QvGiWorldDraw& draw) {
+    line(draw, 3, QvGePoint3d(-10, 5, 0), QvGePoint3d(10, 5, 0));
+    throw QvError(eInvalidIndex);
+  };
+  sketch.draw = [](QvGiWorldDraw& draw) { line(draw, 1, QvGePoint3d(-10, 0, 0), QvGePoint3d(10, 0, 0)); };
+  for (const bool cached : {true, false}) {
+    SCOPED_TRACE(cached ? "cached" : "drawn directly");
+    ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+    const QvSmartPtr<QvGsModel> model = cached ? bitmap.newModel() : nullptr;
+    view->removeAllDrawables();
+    view->addDrawable(&failing, model.get());
+    view->addDrawable(&sketch, model.get());
+    EXPECT_NO_THROW(bitmap.updateViews());
+    EXPECT_EQ(pixel(bitmap, 30, 32), kRed);
+    // Recorded, the line drawn before the failure goes with it.
+    if (cached)
+      EXPECT_EQ(pixel(bitmap, 30, 27), kWhite);
+    view = nullptr;
+    device = nullptr;
+  }
+}
+
 TEST_F(GdiDeviceTest, ClippedViewsLeaveNoPixelOutsideTheirClip)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();

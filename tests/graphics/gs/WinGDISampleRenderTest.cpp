@@ -5,7 +5,6 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
-#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
@@ -80,15 +79,9 @@ protected:
     const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
     QvStaticRxObject<QvGiContextForDbDatabase> context;
     context.bindDatabase(drawing.get());
-    {
-      QvStaticRxObject<QvGiExtCalc> calculator;
-      calculator.setDrawContext(&context);
-      calculator.drawNested(modelSpace.get());
-      calculator.setDrawContext(nullptr);
-      if (!calculator.extentsOut(result.extents)) {
-        ADD_FAILURE() << "no extents";
-        return result;
-      }
+    if (!drawnExtents(context, *modelSpace, result.extents)) {
+      ADD_FAILURE() << "no extents";
+      return result;
     }
     QvSmartPtr<QvGsDevice> device = newBitmapDevice();
     auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
