@@ -336,20 +336,30 @@ void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* out
     traits.setLinetypeId(continuousLinetypeId(database));
   if (markSubentity)
     traits.setSubentMarker(-1);
-  traits.setFillKind(database && !database->databaseImpl()->header().FILLMODE ? kFillNever : kFillAlways);
+  const bool filled = !database || database->databaseImpl()->header().FILLMODE;
+  traits.setFillKind(filled ? kFillAlways : kFillNever);
+  // A filled outline is filled only where its plane faces the viewer.
+  if (filled) {
+    QvGeVector3d uAxis;
+    arbitraryAxisOrthoVector(d->normal, uAxis);
+    const QvGePlane plane(outline[0], uAxis, d->normal.cross(uAxis));
+    traits.setFillBasePlane(&plane);
+  }
   QvGiGeometry& geometry = worldDraw->geometryInterface();
   geometry.drawPolygon(count, outline);
-  if (!extruded)
-    return;
-  QvGePoint3d top[4];
-  for (int i = 0; i < count; ++i)
-    top[i] = outline[i] + extrusion;
-  geometry.drawPolygon(count, top);
-  for (int i = 0; i < count; ++i) {
-    const int next = (i + 1) % count;
-    const QvGePoint3d side[4] = {outline[i], outline[next], top[next], top[i]};
-    geometry.drawPolygon(4, side);
+  if (extruded) {
+    QvGePoint3d top[4];
+    for (int i = 0; i < count; ++i)
+      top[i] = outline[i] + extrusion;
+    geometry.drawPolygon(count, top);
+    for (int i = 0; i < count; ++i) {
+      const int next = (i + 1) % count;
+      const QvGePoint3d side[4] = {outline[i], outline[next], top[next], top[i]};
+      geometry.drawPolygon(4, side);
+    }
   }
+  if (filled)
+    traits.setFillBasePlane(nullptr);
 }
 
 // ---- Trace and solid ----

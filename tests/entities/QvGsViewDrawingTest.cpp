@@ -3,6 +3,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "entities/QvDbLine.h"
+#include "entities/QvDbTrace.h"
 #include "EntityTestSupport.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/RecordingGeometry.h"
@@ -101,6 +102,37 @@ TEST_F(ViewDrawingTest, ModelSpaceDrawsInEyeCoordinatesWithoutFrozenLayers)
   EXPECT_NEAR(view->cameraTarget().x, -0.5, 1e-9);
   EXPECT_NEAR(view->cameraTarget().y, 2.5, 1e-9);
   EXPECT_DOUBLE_EQ(view->viewFieldHeight(), 7.0);
+}
+
+// A solid is filled where its plane faces the viewer and drawn as its outline from aside.
+TEST_F(ViewDrawingTest, ASolidIsFilledOnlyWhereItFacesTheViewer)
+{
+  QvSmartPtr<QvDbSolid> solid = QvDbSolid::makeObject();
+  const QvGePoint3d corners[4] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+  for (int i = 0; i < 4; ++i)
+    solid->putCornerPoint(i, corners[i]);
+  addToModelSpace(solid.get());
+  {
+    const QvSmartPtr<QvGiDrawable> modelSpace(modelSpaceRecordId(m_database.get()).openObjectOrThrow(kForRead));
+    view->addDrawable(modelSpace.get(), nullptr);
+  }
+  sink.setContext(&view->vectorizer());
+  struct Case
+  {
+    QvGePoint3d eye;
+    QvGeVector3d up;
+    QvGiFillKind fill;
+  };
+  const Case cases[] = {{{0, 0, 10}, {0, 1, 0}, kFillAlways},
+                        {{0, 0, -10}, {0, 1, 0}, kFillAlways},
+                        {{0, -10, 10}, {0, 1, 1}, kFillNever}};
+  for (const Case& c : cases) {
+    view->setCamera(c.eye, QvGePoint3d(), c.up, 10, 10, 0);
+    sink.clear();
+    base->updateViews();
+    ASSERT_EQ(sink.kinds(), "polygon");
+    EXPECT_EQ(sink[0].traits->fillKind, c.fill) << c.eye.y;
+  }
 }
 
 TEST_F(ViewDrawingTest, SampleDrawingsUpdateWholeAndMeasureAsTheExtentsCalculator)
