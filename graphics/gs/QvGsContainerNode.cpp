@@ -166,7 +166,6 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
   if (child) {
     if (child->hasFlag(kNodeChildOfContainer))
       throw QvError(eInvalidInput);
-    child->m_nextSibling = nullptr;
     child->setFlag(kNodeMarked, true);
     // A light whose node was made before (drawn on its own, say) is lit here too.
     if (auto* light = dynamic_cast<QvGsLightNode*>(child); light && !light->m_lightOwner)
@@ -181,6 +180,8 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
   }
   child->setFlag(kNodeChildOfContainer, true);
   child->m_container = this;
+  child->m_previousSibling = m_last;
+  child->m_nextSibling = nullptr;
   if (m_last)
     m_last->m_nextSibling = child;
   else
@@ -227,15 +228,11 @@ void QvGsContainerNode::removeChild(QvGsNode* node)
   auto* child = dynamic_cast<QvGsEntityNode*>(node);
   if (!child || child->m_container != this)
     return;
-  QvGsEntityNode* previous = nullptr;
-  for (QvGsEntityNode* at = m_first; at && at != child; at = at->m_nextSibling)
-    previous = at;
-  (previous ? previous->m_nextSibling : m_first) = child->m_nextSibling;
-  if (m_last == child)
-    m_last = previous;
+  (child->m_previousSibling ? child->m_previousSibling->m_nextSibling : m_first) = child->m_nextSibling;
+  (child->m_nextSibling ? child->m_nextSibling->m_previousSibling : m_last) = child->m_previousSibling;
   if (m_resume == child)
     m_resume = child->m_nextSibling;
-  child->m_nextSibling = nullptr;
+  child->m_previousSibling = child->m_nextSibling = nullptr;
   child->m_container = nullptr;
   child->setFlag(kNodeChildOfContainer, false);
   if (child->hasFlag(kNodeUpdated)) {
@@ -249,7 +246,7 @@ void QvGsContainerNode::forgetChildren()
   for (QvGsEntityNode* child = m_first; child;) {
     QvGsEntityNode* next = child->m_nextSibling;
     child->setFlag(kNodeUpdated | kNodeChildOfContainer, false);
-    child->m_nextSibling = nullptr;
+    child->m_previousSibling = child->m_nextSibling = nullptr;
     child->m_container = nullptr;
     child = next;
   }

@@ -77,6 +77,8 @@ private:
   void updateNodeExtents(const Metafile& recorded);
   void play(QvGsBaseVectorizeView& view, const Metafile& metafile);
 
+  // The container's children are linked both ways, so any child leaves in constant time.
+  QvGsEntityNode* m_previousSibling = nullptr;
   QvGsEntityNode* m_nextSibling = nullptr;
   QvGsContainerNode* m_container = nullptr;
   QvGeExtents3d m_extents;

@@ -241,9 +241,22 @@ QvGsBaseModel::QvGsBaseModel()
 
 QvGsBaseModel::~QvGsBaseModel()
 {
-  m_destroying = true;
-  while (m_head)
-    detachNode(m_head);
+  // Everything goes at once: the containers first, which let go of their children and
+  // lights, then every other node; no list, map or index is kept up to date meanwhile.
+  QvGsNode* rest = nullptr;
+  while (QvGsNode* node = m_head) {
+    m_head = node->m_next;
+    if (node->hasFlag(kNodeContainer)) {
+      delete node;
+    } else {
+      node->m_next = rest;
+      rest = node;
+    }
+  }
+  while (QvGsNode* node = rest) {
+    rest = node->m_next;
+    delete node;
+  }
 }
 
 QvSmartPtr<QvGiDrawable> QvGsBaseModel::openDrawable(const QvDbObjectId& id) const
@@ -335,8 +348,7 @@ void QvGsBaseModel::detachNode(QvGsNode* node)
   if (dynamic_cast<QvGsLayerNode*>(node)) {
     --m_layerNodeCount;
     // Recordings point at their layers' nodes.
-    if (!m_destroying)
-      invalidateAllNodes();
+    invalidateAllNodes();
   }
   forget(node);
   delete node;

@@ -225,5 +225,4 @@ private:
   QvGsBaseVectorizeView* m_recordingView = nullptr;
   std::int32_t m_renderModeOverride = 7;
   QvGeMatrix4x4 m_transform;
-  bool m_destroying = false;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -651,6 +652,44 @@ TEST_F(NodeCacheTest, ModelNoticesKeepTheNodesInStep)
   frame();
   EXPECT_EQ(drawn(*view).size(), 2u);
   EXPECT_EQ(block.draws, 2);
+}
+
+// Children leave their container from its end, its start or its middle; those left
+// keep their drawing order, and a child added afterwards comes last.
+TEST_F(NodeCacheTest, ErasedChildrenLeaveTheRestInDrawingOrder)
+{
+  Entity d{4, &green};
+  Entity e{5, &red};
+  Entity f{6, &green};
+  block.entities.push_back(&d);
+  block.entities.push_back(&e);
+  RecordingView* view = addView(model.get());
+  frame();
+  auto* container = dynamic_cast<QvGsContainerNode*>(cache->findNode(&block));
+  ASSERT_NE(container, nullptr);
+  const auto children = [container] {
+    std::vector<const QvGiDrawable*> out;
+    for (const QvGsEntityNode* child = container->firstChild(); child; child = child->nextSibling())
+      out.push_back(child->transientDrawable());
+    return out;
+  };
+  const auto erase = [&](const Entity& gone) {
+    block.entities.erase(std::find(block.entities.begin(), block.entities.end(), &gone));
+    cache->onErased(&gone, &block);
+  };
+  for (const Entity* gone : {&e, &a, &c})
+    erase(*gone);
+  EXPECT_EQ(children(), (std::vector<const QvGiDrawable*>{&b, &d}));
+  block.entities.push_back(&f);
+  cache->onAdded(&f, &block);
+  EXPECT_EQ(children(), (std::vector<const QvGiDrawable*>{&b, &d, &f}));
+  erase(d);
+  EXPECT_EQ(children(), (std::vector<const QvGiDrawable*>{&b, &f}));
+  frame();
+  const std::vector<Drawn> shown = drawn(*view);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NEAR(shown[0].from.y, 2, 1e-9);
+  EXPECT_NEAR(shown[1].from.y, 6, 1e-9);
 }
 
 } // namespace
