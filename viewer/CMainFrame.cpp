@@ -226,8 +226,11 @@ QRect CMainFrame::defaultNormalGeometry()
 
 CMainFrame::~CMainFrame()
 {
-  if (m_view)
-    m_view->drawingControl().services().hostServices().progressMeter().setDisplay({});
+  if (m_view) {
+    ViewerProgressMeter& meter = m_view->drawingControl().services().hostServices().progressMeter();
+    meter.setDisplay({});
+    meter.setPump({});
+  }
   // The view and its drawing control go while the frame they report to still stands.
   delete m_view;
   m_view = nullptr;
@@ -434,13 +437,15 @@ void CMainFrame::registerView(CQuovel2005View* view)
     return;
   m_view = view;
   QPointer<CProgStatusBar> bar = m_statusBar;
-  view->drawingControl().services().hostServices().progressMeter().setDisplay([bar](int percent) {
-    if (!bar)
-      return;
-    bar->showProgress(percent);
-    // Loading runs on this thread: the bar is painted now, not when the events flow.
-    bar->repaint();
+  ViewerProgressMeter& meter = view->drawingControl().services().hostServices().progressMeter();
+  meter.setDisplay([bar](int percent) {
+    if (bar)
+      bar->showProgress(percent);
   });
+  // Loading runs on this thread: while it reads, what waits to be painted (the bar, a
+  // window uncovered) is painted, and no input is taken; an open asked for meanwhile is
+  // refused by the drawing control.
+  meter.setPump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 void CMainFrame::fillLayerCombo(QvDbDatabase* database)

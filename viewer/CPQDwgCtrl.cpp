@@ -23,6 +23,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,9 @@ CPQDwgCtrl* CPQDwgCtrl::getActiveDwgCtrl()
 
 int CPQDwgCtrl::OpenDwg(const QString& path)
 {
+  if (m_opening)
+    return 0;
+  const QScopedValueRollback<bool> opening(m_opening, true);
   m_extentsTime = 0.0;
   m_screenHelper = nullptr;
   m_context = nullptr;
@@ -116,6 +120,9 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
 
 int CPQDwgCtrl::ImportDwf(const QString&)
 {
+  if (m_opening)
+    return 0;
+  const QScopedValueRollback<bool> opening(m_opening, true);
   m_screenHelper = nullptr;
   m_database = nullptr;
   m_extentsTime = 0.0;

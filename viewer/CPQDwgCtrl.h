@@ -35,8 +35,11 @@ public:
   static CPQDwgCtrl* getActiveDwgCtrl();
 
   // Opening: 1 when a drawing was read, else 0 (the previous drawing is gone either way).
+  // While a read lets events through, another open or import is refused: it returns 0
+  // and changes nothing.
   int OpenDwg(const QString& path);
   int ImportDwf(const QString& path);
+  bool isOpening() const { return m_opening; }
   // Why the last open or import failed, for the caller to tell the user; empty after a
   // success.
   const QString& lastOpenError() const { return m_lastOpenError; }
@@ -173,5 +176,7 @@ private:
   bool m_deviceDirty = true;
   // Set while a paint is to show the surface only.
   bool m_surfaceOnly = false;
+  // Set while a drawing is opened or imported.
+  bool m_opening = false;
   ViewerSettings m_settings;
 };

@@ -101,6 +101,9 @@ void CQuovel2005View::resizeEvent(QResizeEvent* event)
 
 bool CQuovel2005View::openDrawingFile(const QString& path)
 {
+  // Asked for while a drawing reads: refused without a word, the read goes on.
+  if (drawingControl().isOpening())
+    return false;
   if (m_viewCtrl->openDrawing(path))
     return true;
   showMessageBox(QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path, drawingControl())));

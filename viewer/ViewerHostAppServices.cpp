@@ -60,6 +60,7 @@ void ViewerProgressMeter::start(const QvString& displayText)
 {
   m_done = 0;
   m_shown = -1;
+  m_pumped = {};
 }
 
 void ViewerProgressMeter::stop()
@@ -72,9 +73,26 @@ void ViewerProgressMeter::stop()
 void ViewerProgressMeter::step()
 {
   ++m_done;
-  if (m_limit <= 0)
+  if (m_limit > 0)
+    show(int(std::min<std::int64_t>(std::int64_t(m_done) * 100 / m_limit, 100)));
+  pumpWhenDue();
+}
+
+void ViewerProgressMeter::pumpWhenDue()
+{
+  if (!m_pump || m_pumping || !progressMeterEnabled.load())
     return;
-  show(int(std::min<std::int64_t>(std::int64_t(m_done) * 100 / m_limit, 100)));
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_pumped < kPumpInterval)
+    return;
+  m_pumped = now;
+  m_pumping = true;
+  struct Done
+  {
+    bool& pumping;
+    ~Done() { pumping = false; }
+  } done{m_pumping};
+  m_pump();
 }
 
 void ViewerProgressMeter::setLimit(int stepCount)

@@ -4,6 +4,7 @@
 #include "services/QvHostSystemServices.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 // While false, the toolkit's progress steps leave the program's progress display alone;
@@ -12,10 +13,14 @@ extern std::atomic<bool> progressMeterEnabled;
 
 // The program's progress meter: each step shows the whole percent reached through the
 // display routine the main window installs, while progressMeterEnabled is set; stop
-// shows 0.
+// shows 0. A step also runs the pump the window installs, at the first step after start
+// and then no more often than every kPumpInterval, so that a long read still lets the
+// window paint.
 class ViewerProgressMeter : public QvDbHostAppProgressMeter
 {
 public:
+  static constexpr std::chrono::milliseconds kPumpInterval{50};
+
   void start(const QvString& displayText) override;
   void stop() override;
   void step() override;
@@ -23,11 +28,18 @@ public:
 
   // Receives the percent to show; none installed shows nothing.
   void setDisplay(std::function<void(int percent)> display) { m_display = std::move(display); }
+  // Lets pending events through; never run from inside itself.
+  void setPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
 private:
   void show(int percent);
+  void pumpWhenDue();
 
   std::function<void(int)> m_display;
+  std::function<void()> m_pump;
+  // The time of the last pump; the epoch after start, so the first step pumps.
+  std::chrono::steady_clock::time_point m_pumped;
+  bool m_pumping = false;
   int m_limit = 0;
   int m_done = 0;
   int m_shown = -1;

@@ -18,10 +18,12 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace {
@@ -313,6 +315,44 @@ TEST_F(MainFrameTest, LoadingShowsItsProgressInTheStatusBar)
   EXPECT_GE(spy.count, 1);
   EXPECT_TRUE(bar.progressBar()->isHidden());
   EXPECT_EQ(bar.currentMessage(), CProgStatusBar::idleMessage());
+}
+
+// While a drawing reads, the window paints what waits to be painted and the progress
+// bar moves; an open asked for meanwhile is refused without a word, and the drawing read
+// is the one shown.
+TEST_F(MainFrameTest, ReadingLetsTheWindowPaintAndRefusesAnotherOpen)
+{
+  start(samplePath("example_2000.dwg"));
+  CPQDwgCtrl& shown = control();
+  ASSERT_TRUE(shown.isVisible());
+  EventSpy paints(QEvent::Paint);
+  shown.installEventFilter(&paints);
+  std::set<int> readingValues;
+  int readingPaints = 0;
+  QObject::connect(frame().progressStatusBar()->progressBar(), &QProgressBar::valueChanged, [&](int value) {
+    if (shown.database())
+      return;
+    readingValues.insert(value);
+    readingPaints = paints.count;
+  });
+  int nestedControlOpen = -1;
+  int nestedFrameOpen = -1;
+  QTimer nested;
+  nested.setSingleShot(true);
+  QObject::connect(&nested, &QTimer::timeout, [&] {
+    nestedFrameOpen = frame().openFromCommandLine(samplePath("example_2004.dwg"));
+    nestedControlOpen = shown.OpenDwg(samplePath("example_2004.dwg"));
+  });
+  nested.start(0);
+  shown.update();
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2007.dwg")));
+  EXPECT_GT(readingValues.size(), 2u);
+  EXPECT_GE(readingPaints, 1);
+  EXPECT_EQ(nestedFrameOpen, 0);
+  EXPECT_EQ(nestedControlOpen, 0);
+  EXPECT_EQ(shown.drawingPath(), samplePath("example_2007.dwg"));
+  EXPECT_NE(shown.database(), nullptr);
+  EXPECT_TRUE(m_messages.empty());
 }
 
 TEST_F(MainFrameTest, StartsByTheBrowserSettings)
