@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -184,12 +185,16 @@ int main(int argc, char** argv)
   for (const auto* samples : {&kR13ToR2000Samples, &kR2004Samples, &kR2007Samples, &kDxfSamples})
     for (const std::string& name : *samples)
       registerSample(name);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  // A folder of this run's own: runs side by side must not remove each other's drawings.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qvbench_loading." + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
   for (const std::uint32_t entities : {10000u, 100000u, 1000000u})
     for (const bool binary : {false, true})
       registerGenerated(folder, entities, binary);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::filesystem::remove_all(folder);
   stopDatabaseToolkit();
   return 0;
 }
