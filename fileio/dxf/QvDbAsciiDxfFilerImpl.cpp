@@ -15,7 +15,7 @@ namespace {
 constexpr int kCommentCode = 999;
 constexpr std::size_t kCodeLineLimit = 256;
 // The bytes a line is read in at a time: most lines of a file fit one piece.
-constexpr std::uint32_t kLinePiece = 128;
+constexpr std::uint32_t kLinePiece = 64;
 // Real values stay far below (texts come in groups of 250 characters, binary chunks in
 // lines of 254 digits); the cap keeps one damaged or hostile line from taking the memory.
 constexpr std::size_t kValueLineLimit = std::size_t(4) << 20;
