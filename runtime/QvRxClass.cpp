@@ -124,7 +124,12 @@ QvRxModule* g_startingModule = nullptr;
 class QvRootClassImpl : public QvRxClassProtocolExtImpl
 {
 public:
-  QvString className() const override { return QvString(u"QvRxObject"); }
+  // One shared text: walks up the class chain (which end here) ask for it often.
+  QvString className() const override
+  {
+    static const QvString name(u"QvRxObject");
+    return name;
+  }
   QvRxClass* parentClass() const override { return nullptr; }
   QvRxModule* owningModule() const override { return nullptr; }
 };

@@ -57,23 +57,32 @@ const QvString& sharedEmptyString()
   return empty;
 }
 
-// A block of its own with n characters of room, length n and a terminator at n.
+namespace {
+
+// The characters that share the allocation of their block (allocBlock's blocks).
+char16_t* inlineTextOf(QvStringData* data)
+{
+  return reinterpret_cast<char16_t*>(data + 1);
+}
+
+}
+
+// A block of its own with n characters of room, length n and a terminator at n: the
+// header and its characters in one allocation.
 QvStringData* QvString::allocBlock(long long n)
 {
   const int length = checkedLength(n);
-  auto* wide = static_cast<char16_t*>(std::malloc((static_cast<std::size_t>(length) + 1) * sizeof(char16_t)));
-  if (!wide)
-    throw QvError(eOutOfMemory);
-  wide[length] = 0;
   void* block;
   try {
-    block = allocateMemory(sizeof(QvStringData));
+    block = allocateMemory(sizeof(QvStringData) + (static_cast<std::size_t>(length) + 1) * sizeof(char16_t));
   }
-  catch (...) {
-    std::free(wide);
-    throw;
+  catch (const std::bad_alloc&) {
+    throw QvError(eOutOfMemory);
   }
-  return new (block) QvStringData{{1}, length, length, wide, nullptr};
+  auto* data = new (block) QvStringData{{1}, length, length, nullptr, nullptr};
+  data->wide = inlineTextOf(data);
+  data->wide[length] = 0;
+  return data;
 }
 
 // A block of its own that will hold only a narrow copy.
@@ -90,7 +99,9 @@ void QvString::releaseBlock(QvStringData* data)
   if (data->count.fetch_sub(1) - 1 > 0)
     return;
   QvAnsiString::releaseText(data->narrow);
-  std::free(data->wide);
+  // Only the wide text made from a narrow copy has an allocation of its own.
+  if (data->wide != inlineTextOf(data))
+    std::free(data->wide);
   data->~QvStringData();
   freeMemory(data);
 }
@@ -820,8 +831,14 @@ std::string QvString::toUtf8() const
 
 QvString QvString::fromUtf8(std::string_view utf8)
 {
-  std::u16string wide;
-  wide.reserve(utf8.size());
+  QvString result;
+  if (utf8.empty())
+    return result;
+  // No character takes fewer bytes in UTF-8 than code units in UTF-16: the text fits
+  // a block of one unit per byte.
+  result.m_data = allocBlock(static_cast<long long>(utf8.size()));
+  char16_t* const start = result.m_data->wide;
+  char16_t* wide = start;
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -844,7 +861,7 @@ QvString QvString::fromUtf8(std::string_view utf8)
       minimum = 0x10000;
     }
     else if (lead >= 0x80) {
-      wide += u'\uFFFD';
+      *wide++ = u'\uFFFD';
       ++i;
       continue;
     }
@@ -856,18 +873,20 @@ QvString QvString::fromUtf8(std::string_view utf8)
       cp = (cp << 6) | (next & 0x3F);
     }
     if (j <= static_cast<std::size_t>(extra) || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      wide += u'\uFFFD';
+      *wide++ = u'\uFFFD';
       i += j;
       continue;
     }
     if (cp >= 0x10000) {
-      wide += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      wide += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      *wide++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *wide++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     }
     else {
-      wide += static_cast<char16_t>(cp);
+      *wide++ = static_cast<char16_t>(cp);
     }
     i += j;
   }
-  return QvString(wide.data(), checkedLength(static_cast<long long>(wide.size())));
+  *wide = 0;
+  result.m_data->length = static_cast<int>(wide - start);
+  return result;
 }

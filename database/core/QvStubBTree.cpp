@@ -1,16 +1,31 @@
 #include "database/core/QvStubBTree.h"
 
 #include "database/ids/QvDbObjectId.h"
+#include "runtime/QvAllocator.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QV_MARK_UNUSABLE(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define QV_MARK_USABLE(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define QV_MARK_UNUSABLE(address, size) ((void)(address), (void)(size))
+#define QV_MARK_USABLE(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace {
 
 using Node = QvStubBTree::Node;
 constexpr int kKeptKeys = QvStubBTree::kMaxKeys / 2;
+// Every node below the root holds at least kKeptKeys keys, so a tree of 2^32 stubs is
+// less than ten levels deep.
+constexpr int kMaxDepth = 16;
 
 // The number of keys whose handle is below the handle, scanning from the last key
 // down: a key equal to the handle sits at the answer.
@@ -49,9 +64,14 @@ QvStubBTree::~QvStubBTree()
       QvIdStub* stub = node->keys[i];
       QvDbObjectId(stub).unloadObject();
       stub->object = nullptr;
-      delete stub;
+      stub->~QvIdStub();
+      QV_MARK_UNUSABLE(stub, sizeof(QvIdStub));
     }
     delete node;
+  }
+  for (void* block : m_stubBlocks) {
+    QV_MARK_USABLE(block, kStubsPerBlock * sizeof(QvIdStub));
+    freeMemory(block);
   }
 }
 
@@ -70,19 +90,34 @@ QvIdStub* QvStubBTree::find(QvDbHandleValue handle) const
 bool QvStubBTree::insert(QvIdStub* stub)
 {
   const std::uint64_t handle = stub->handle;
-  std::vector<Node**> path{&m_root};
-  while (Node* node = *path.back()) {
+  Node** path[kMaxDepth + 1];
+  int depth = 0;
+  path[depth++] = &m_root;
+  while (Node* node = *path[depth - 1]) {
     const int i = positionIn(node, handle);
     if (i < node->count && node->keys[i]->handle == handle)
       return false;
-    path.push_back(&node->children[i]);
+    if (depth > kMaxDepth)
+      throw QvError(eOutOfMemory);
+    path[depth++] = &node->children[i];
   }
-  path.pop_back();
+  --depth;
+
+  // The nodes the insertion makes (one per full node it splits, and a new root when
+  // every node on the path is full) are had before anything changes.
+  int splits = 0;
+  while (splits < depth && (*path[depth - 1 - splits])->count == kMaxKeys)
+    ++splits;
+  std::unique_ptr<Node> made[kMaxDepth + 1];
+  const int needed = splits + (splits == depth ? 1 : 0);
+  for (int n = 0; n < needed; ++n)
+    made[n] = std::make_unique<Node>();
+  int nextMade = 0;
 
   QvIdStub* item = stub;
   Node* right = nullptr;
-  for (; !path.empty(); path.pop_back()) {
-    Node* node = *path.back();
+  for (; depth > 0; --depth) {
+    Node* node = *path[depth - 1];
     const int i = positionIn(node, item->handle);
     if (node->count < kMaxKeys) {
       std::copy_backward(node->keys + i, node->keys + node->count, node->keys + node->count + 1);
@@ -95,7 +130,7 @@ bool QvStubBTree::insert(QvIdStub* stub)
     }
     // Split the full node as if it held the item: the first half stays, the second
     // half moves to a new node, and the middle key goes up with the new node on its right.
-    auto* fresh = new Node;
+    Node* fresh = made[nextMade++].release();
     QvIdStub* keys[kMaxKeys + 1];
     Node* children[kMaxKeys + 2];
     std::copy(node->keys, node->keys + i, keys);
@@ -115,7 +150,7 @@ bool QvStubBTree::insert(QvIdStub* stub)
     item = keys[kKeptKeys];
     right = fresh;
   }
-  auto* root = new Node;
+  Node* root = made[nextMade++].release();
   root->count = 1;
   root->keys[0] = item;
   root->children[0] = m_root;
@@ -124,11 +159,35 @@ bool QvStubBTree::insert(QvIdStub* stub)
   return true;
 }
 
+void* QvStubBTree::nextStubRoom()
+{
+  const std::uint32_t slot = m_stubCount % kStubsPerBlock;
+  if (slot == 0 && m_stubCount / kStubsPerBlock == m_stubBlocks.size()) {
+    m_stubBlocks.reserve(m_stubBlocks.size() + 1);
+    void* block = allocateMemory(kStubsPerBlock * sizeof(QvIdStub));
+    QV_MARK_UNUSABLE(block, kStubsPerBlock * sizeof(QvIdStub));
+    m_stubBlocks.push_back(block);
+  }
+  return static_cast<QvIdStub*>(m_stubBlocks.back()) + slot;
+}
+
 QvIdStub* QvStubBTree::newStub(QvDbDatabase* database, QvDbHandleValue handle)
 {
-  auto* stub = new QvIdStub(database, handle);
-  if (!insert(stub)) {
-    delete stub;
+  void* room = nextStubRoom();
+  QV_MARK_USABLE(room, sizeof(QvIdStub));
+  auto* stub = ::new (room) QvIdStub(database, handle);
+  bool inserted = false;
+  try {
+    inserted = insert(stub);
+  }
+  catch (...) {
+    stub->~QvIdStub();
+    QV_MARK_UNUSABLE(room, sizeof(QvIdStub));
+    throw;
+  }
+  if (!inserted) {
+    stub->~QvIdStub();
+    QV_MARK_UNUSABLE(room, sizeof(QvIdStub));
     throw QvError(eHandleExists);
   }
   ++m_stubCount;

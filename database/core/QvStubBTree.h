@@ -2,13 +2,17 @@
 #include "database/ids/QvDbHandle.h"
 
 #include <cstdint>
+#include <vector>
 
 class QvDbDatabase;
 struct QvIdStub;
 
 // The id stubs of one database by handle: a B-tree whose nodes hold up to 22 stubs in
 // ascending handle order. The tree owns its stubs; they are only ever added, and are
-// freed with the tree.
+// freed with the tree. Stubs are made in blocks of kStubsPerBlock, so that a drawing of
+// many objects does not pay one allocation per stub; a block is freed with the tree,
+// and a stub's room stays marked unusable for the address sanitizer while no stub lives
+// in it.
 class QvStubBTree
 {
 public:
@@ -17,6 +21,7 @@ public:
   // handle near the top (from a damaged file) would otherwise leave no handle to give a
   // new object. A drawing never counts up to it.
   static constexpr std::uint64_t kSeedCeiling = std::uint64_t(1) << 63;
+  static constexpr std::uint32_t kStubsPerBlock = 256;
 
   struct Node
   {
@@ -33,7 +38,7 @@ public:
   QvStubBTree(const QvStubBTree&) = delete;
   QvStubBTree& operator=(const QvStubBTree&) = delete;
   // Detaches every stub's object (objects that others still hold leave the database),
-  // releases the stubs' references and frees the stubs.
+  // releases the stubs' references and frees the stubs and their blocks.
   ~QvStubBTree();
 
   QvIdStub* find(QvDbHandleValue handle) const;
@@ -67,7 +72,11 @@ private:
     visitNode(node->children[node->count], visit);
   }
 
+  // The room for the next stub, in the last block or a new one.
+  void* nextStubRoom();
+
   Node* m_root = nullptr;
   std::uint64_t m_nextHandle = 1;
   std::uint32_t m_stubCount = 0;
+  std::vector<void*> m_stubBlocks;
 };

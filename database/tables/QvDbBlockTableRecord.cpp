@@ -16,6 +16,9 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiGeometry.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTableRecord, QvDbSymbolTableRecord, 49)
 QV_DEFINE_DB_FACTORY(QvDbBlockTableRecord, QvDbBlockTableRecordImpl)
 
@@ -26,12 +29,13 @@ namespace {
 // Partial undo code of the full name.
 constexpr std::int16_t kUndoFullName = 0;
 
-// Whether the class is the named one or derives from it; the classes of other areas are
-// known here by their names.
-bool classIsOrDerivesFrom(const QvRxClass* entityClass, const char16_t* className)
+// Whether the class is one of the named ones or derives from one; the classes of other
+// areas are known here by their names. The class chain is walked once.
+bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<const char16_t*> classNames)
 {
   for (const QvRxClass* c = entityClass; c; c = c->parentClass()) {
-    if (c->className() == className)
+    const QvString name = c->className();
+    if (std::any_of(classNames.begin(), classNames.end(), [&](const char16_t* wanted) { return name == wanted; }))
       return true;
   }
   return false;
@@ -173,12 +177,8 @@ bool BlockImpl::acceptsEntityClass(const QvRxClass* entityClass) const
 {
   if (!entityClass || !entityClass->inheritsFrom(QvDbEntity::classDescriptor()))
     return false;
-  for (const char16_t* refused : {u"AcDbBlockBegin", u"AcDbBlockEnd", u"AcDbSequenceEnd", u"AcDbVertex",
-                                  u"AcDbFaceRecord", u"AcDbAttribute"}) {
-    if (classIsOrDerivesFrom(entityClass, refused))
-      return false;
-  }
-  return true;
+  return !classIsOrDerivesFrom(entityClass, {u"AcDbBlockBegin", u"AcDbBlockEnd", u"AcDbSequenceEnd", u"AcDbVertex",
+                                              u"AcDbFaceRecord", u"AcDbAttribute"});
 }
 
 // ---- Entities ----
@@ -191,7 +191,7 @@ QvDbObjectId QvDbBlockTableRecord::appendEntity(QvDbEntity* entity)
     throw QvError(eIllegalEntityType);
   const QvDbObjectId id = d->addEntityId(entity);
   if (!d->hasFlag(kBlockHasAttributeDefinitions) && d->layoutId.isNullId() &&
-      classIsOrDerivesFrom(entity->classOf(), u"AcDbAttributeDefinition"))
+      classIsOrDerivesFrom(entity->classOf(), {u"AcDbAttributeDefinition"}))
     d->setFlag(kBlockHasAttributeDefinitions, true);
   return id;
 }
@@ -542,7 +542,7 @@ void QvDbBlockTableRecord::blockReferenceIds(QvArray<QvDbObjectId>& ids, bool di
     liveReferences(block->blockImpl(), [&](const QvDbObjectId& id) {
       ids.append(id);
       const QvSmartPtr<QvDbObject> reference = id.fetchObject(kForRead);
-      if (!reference || !classIsOrDerivesFrom(reference->classOf(), u"AcDbBlockReference"))
+      if (!reference || !classIsOrDerivesFrom(reference->classOf(), {u"AcDbBlockReference"}))
         return;
       const QvDbObjectId owner = reference->objectImpl()->ownerId();
       if (!owner.isNullId() && std::find(work.begin(), work.end(), owner) == work.end())

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kCommentCode = 999;
 constexpr std::size_t kCodeLineLimit = 256;
+// The bytes a line is read in at a time: most lines of a file fit one piece.
+constexpr std::uint32_t kLinePiece = 64;
 // Real values stay far below (texts come in groups of 250 characters, binary chunks in
 // lines of 254 digits); the cap keeps one damaged or hostile line from taking the memory.
 constexpr std::size_t kValueLineLimit = std::size_t(4) << 20;
@@ -100,6 +102,8 @@ QvString decodeCarets(const QvString& text)
 {
   const char16_t* chars = text.text();
   const std::ptrdiff_t length = text.length();
+  if (std::none_of(chars, chars + length, [](char16_t ch) { return ch == u'^' || ch == 0; }))
+    return text;
   std::u16string out;
   out.reserve(std::size_t(length));
   for (std::ptrdiff_t i = 0; i < length;) {
@@ -184,24 +188,43 @@ void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit, int tooLongCode)
   QvStreamBuf* input = stream();
   if (m_line != kUnknownLine)
     ++m_line;
-  if (input->atEnd())
+  std::uint32_t position = input->position();
+  const std::uint32_t size = input->size();
+  if (position >= size)
     throw lineError(eEndOfFile);
   m_value.clear();
-  while (!input->atEnd()) {
-    const char ch = char(input->readByte());
-    if (ch != '\r' && ch != '\n') {
-      if (m_value.size() == limit)
-        throw lineError(tooLongCode);
-      m_value += ch;
+  // The bytes come in pieces rather than one call each; the stream is left right
+  // behind the line end.
+  char piece[kLinePiece];
+  std::uint32_t streamAt = position;
+  while (position < size) {
+    const std::uint32_t count = std::min<std::uint32_t>(kLinePiece, size - position);
+    input->readBlock(piece, count);
+    streamAt += count;
+    const char* begin = piece;
+    const char* end = piece + count;
+    const char* stop = std::find_if(begin, end, [](char ch) { return ch == '\r' || ch == '\n'; });
+    if (m_value.size() + std::size_t(stop - piece) > limit)
+      throw lineError(tooLongCode);
+    m_value.append(begin, stop);
+    position += std::uint32_t(stop - piece);
+    if (stop == end)
       continue;
+    // A line end is one character, or two different ones.
+    ++position;
+    if (stop + 1 < end) {
+      if (stop[1] != stop[0] && (stop[1] == '\r' || stop[1] == '\n'))
+        ++position;
     }
-    if (!input->atEnd()) {
+    else if (position < size) {
       const char after = char(input->readByte());
-      if (after == ch || (after != '\r' && after != '\n'))
-        input->moveTo(-1, kSeekFromPosition);
+      ++streamAt;
+      if (after != stop[0] && (after == '\r' || after == '\n'))
+        ++position;
     }
-    return;
+    break;
   }
+  input->moveTo(-std::int32_t(streamAt - position), kSeekFromPosition);
 }
 
 void QvDbAsciiDxfFilerImpl::readGroup()
@@ -266,15 +289,22 @@ bool QvDbAsciiDxfFilerImpl::atExtendedData()
 bool QvDbAsciiDxfFilerImpl::atSubclass(const QvString& name)
 {
   peekGroup();
-  if (m_code != 100 || readString() != name)
+  if (m_code != 100 || !valueIs(name))
     return false;
   m_pending = false;
   return true;
 }
 
+bool QvDbAsciiDxfFilerImpl::valueIs(const QvString& text)
+{
+  return isPlainText(m_value) ? plainTextEquals(m_value, text) : readString() == text;
+}
+
 QvString QvDbAsciiDxfFilerImpl::readString()
 {
   const int length = int(m_value.size());
+  if (isPlainText(m_value))
+    return plainTextString(m_value);
   if (usesUtf8())
     return decodeCarets(QvString::fromUtf8(m_value));
   return decodeCarets(QvString(m_value.data(), length, drawingCodePage()));

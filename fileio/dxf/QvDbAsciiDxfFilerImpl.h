@@ -78,6 +78,9 @@ public:
   static std::string formatVectorComponent(double value);
 
 private:
+  // Whether the value read is the text, compared without a string of its own when it
+  // is plain text.
+  bool valueIs(const QvString& text);
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();

@@ -33,7 +33,10 @@ char lowerAscii(char ch)
 }
 
 QvDbBinaryDxfFilerImpl::QvDbBinaryDxfFilerImpl(int codeWidth)
-    : m_value(QvResBuf::newResBuf(0)), m_codeWidth(codeWidth == 1 ? 1 : 2)
+    : m_pointValue(QvResBuf::newResBuf(10)),
+      m_otherValue(QvResBuf::newResBuf(0)),
+      m_value(m_otherValue.get()),
+      m_codeWidth(codeWidth == 1 ? 1 : 2)
 {
 }
 
@@ -84,13 +87,12 @@ std::int16_t QvDbBinaryDxfFilerImpl::readCode()
   return byte == kEscapeByte ? readScalar<std::int16_t>() : std::int16_t(byte);
 }
 
-std::string QvDbBinaryDxfFilerImpl::readZeroTerminated()
+void QvDbBinaryDxfFilerImpl::readZeroTerminated()
 {
   QvStreamBuf* input = stream();
-  std::string text;
+  m_text.clear();
   for (char ch = char(input->readByte()); ch != 0; ch = char(input->readByte()))
-    text += ch;
-  return text;
+    m_text += ch;
 }
 
 double QvDbBinaryDxfFilerImpl::readDoubleValue()
@@ -112,7 +114,16 @@ std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
 std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
 {
   QvStreamBuf* input = stream();
-  m_itemStart = input->position();
+  const std::uint32_t start = input->position();
+  // The group just pushed back is still decoded: the look-ahead of the readers
+  // (atFieldsEnd and the like) decodes each group once.
+  if (m_pushedBack && start == m_itemStart) {
+    m_pushedBack = false;
+    input->moveTo(std::int32_t(m_itemEnd - start), kSeekFromPosition);
+    return m_code;
+  }
+  m_pushedBack = false;
+  m_itemStart = start;
   m_code = readCode();
   int decodeCode = m_code == 1003 ? 1001 : m_code;
   int type = groupCodeValueType(decodeCode);
@@ -120,7 +131,9 @@ std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
     decodeCode = 20;
     type = kDxfReal;
   }
+  m_value = type == kDxfPoint ? m_pointValue.get() : m_otherValue.get();
   m_value->setRestype(decodeCode);
+  m_textPending = false;
   // How a value of each binary form is read.
   using Reader = void (*)(QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input);
   static constexpr Reader kReaders[] = {
@@ -132,9 +145,8 @@ std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
         input->moveTo(8, kSeekFromPosition);
       },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
-        const std::string bytes = filer.readZeroTerminated();
-        filer.m_value->setString(filer.usesUtf8() ? QvString::fromUtf8(bytes)
-                                                  : QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage));
+        filer.readZeroTerminated();
+        filer.m_textPending = true;
       },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) { filer.m_value->setBool(input->readByte() != 0); },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
@@ -171,22 +183,26 @@ std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
         filer.m_value->setBinary(data);
       },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
-        filer.m_value->setHandle(QvDbHandleValue::fromText(filer.readZeroTerminated().c_str()));
+        filer.readZeroTerminated();
+        filer.m_value->setHandle(QvDbHandleValue::fromText(filer.m_text.c_str()));
       },
   };
   static_assert(std::size(kReaders) == std::size_t(QvBinaryDxfForm::Handle) + 1);
   kReaders[std::size_t(valueTypeRow(type).binaryDxf)](*this, input);
+  m_itemEnd = input->position();
   return m_code;
 }
 
 void QvDbBinaryDxfFilerImpl::pushBackItem()
 {
   stream()->moveTo(std::int32_t(m_itemStart), kSeekFromStart);
+  m_pushedBack = true;
 }
 
 void QvDbBinaryDxfFilerImpl::seek(std::int32_t offset, std::int32_t origin)
 {
   stream()->moveTo(offset, origin);
+  m_pushedBack = false;
 }
 
 bool QvDbBinaryDxfFilerImpl::atFieldsEnd()
@@ -210,9 +226,22 @@ bool QvDbBinaryDxfFilerImpl::atExtendedData()
   return code == 1001;
 }
 
+QvResBuf* QvDbBinaryDxfFilerImpl::decodedValue()
+{
+  if (m_textPending) {
+    const std::string_view bytes = m_text;
+    m_value->setString(isPlainText(bytes) ? plainTextString(bytes)
+                       : usesUtf8()       ? QvString::fromUtf8(bytes)
+                                          : QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage));
+    m_textPending = false;
+  }
+  return m_value;
+}
+
 bool QvDbBinaryDxfFilerImpl::atSubclass(const QvString& name)
 {
-  if (nextCode() == 100 && m_value->getString() == name)
+  if (nextCode() == 100 &&
+      (m_textPending && isPlainText(m_text) ? plainTextEquals(m_text, name) : readString() == name))
     return true;
   pushBackItem();
   return false;

@@ -6,9 +6,9 @@
 
 // The DXF filer over a binary stream: after the 22-byte sentinel, each group is its
 // code (two bytes, or one with 255 escaping a two-byte code) and its value in binary
-// form by the code's type. Each group is decoded whole when it is reached, into one
-// buffer that the typed reads take their value from; pushing back moves the stream
-// back to the group's start. A code without a value type, or a stream that ends inside
+// form by the code's type. Each group is decoded whole when it is reached, into a
+// buffer that the typed reads take their value from (a text becomes a string when it
+// is first read as one); pushing back moves the stream back to the group's start. A code without a value type, or a stream that ends inside
 // a group, fails (eInvalidGroupCode, eEndOfFile): past either the groups are lost.
 class QvDbBinaryDxfFilerImpl : public QvDbCommonDxfFilerImpl
 {
@@ -35,24 +35,24 @@ public:
   std::int32_t nextCode() override;
   void pushBackItem() override;
 
-  QvString readString() override { return m_value->getString(); }
-  bool readBool() override { return m_value->getBool(); }
-  std::int8_t readInt8() override { return m_value->getInt8(); }
-  std::int16_t readInt16() override { return m_value->getInt16(); }
-  std::int32_t readInt32() override { return m_value->getInt32(); }
-  std::uint8_t readUInt8() override { return std::uint8_t(m_value->getInt8()); }
-  std::uint16_t readUInt16() override { return std::uint16_t(m_value->getInt16()); }
-  std::uint32_t readUInt32() override { return std::uint32_t(m_value->getInt32()); }
-  QvDbHandleValue readHandle() override { return m_value->getHandle(); }
+  QvString readString() override { return decodedValue()->getString(); }
+  bool readBool() override { return decodedValue()->getBool(); }
+  std::int8_t readInt8() override { return decodedValue()->getInt8(); }
+  std::int16_t readInt16() override { return decodedValue()->getInt16(); }
+  std::int32_t readInt32() override { return decodedValue()->getInt32(); }
+  std::uint8_t readUInt8() override { return std::uint8_t(decodedValue()->getInt8()); }
+  std::uint16_t readUInt16() override { return std::uint16_t(decodedValue()->getInt16()); }
+  std::uint32_t readUInt32() override { return std::uint32_t(decodedValue()->getInt32()); }
+  QvDbHandleValue readHandle() override { return decodedValue()->getHandle(); }
   QvDbObjectId readObjectId() override;
-  double readAngle() override { return m_value->getDouble(); }
-  double readDouble() override { return m_value->getDouble(); }
+  double readAngle() override { return decodedValue()->getDouble(); }
+  double readDouble() override { return decodedValue()->getDouble(); }
   QvGePoint2d readPoint2d() override;
   QvGePoint3d readPoint3d() override;
   QvGeVector2d readVector2d() override;
   QvGeVector3d readVector3d() override;
   QvGeScaleFactors readScale3d() override;
-  void readBinaryChunk(QvBinaryData& data) override { data = m_value->getBinary(); }
+  void readBinaryChunk(QvBinaryData& data) override { data = decodedValue()->getBinary(); }
 
   void writeString(int code, const QvString& value) override;
   void writeName(int code, const QvString& value) override { writeString(code, value); }
@@ -78,7 +78,8 @@ private:
   // Reads the next group whole into the value buffer; answers its code.
   std::int32_t decodeGroup();
   std::int16_t readCode();
-  std::string readZeroTerminated();
+  // Reads a zero-terminated value into m_text.
+  void readZeroTerminated();
   double readDoubleValue();
   template <class T>
   T readScalar();
@@ -94,8 +95,21 @@ private:
   void writeText(int code, const std::string& text);
   void writeCoordinates(int code, const double* values, int count);
 
+  // The last group decoded lies from m_itemStart to m_itemEnd; pushed back, it is given
+  // again without decoding while the stream has not moved elsewhere.
   std::uint32_t m_itemStart = 0;
+  std::uint32_t m_itemEnd = 0;
+  bool m_pushedBack = false;
   std::int16_t m_code = 0;
-  QvSmartPtr<QvResBuf> m_value;
+  // The buffer of the group read, its text made a string first when it is pending.
+  QvResBuf* decodedValue();
+  // The buffer of the group read: points have one of their own, so that groups of
+  // other types in between do not remake its value.
+  QvSmartPtr<QvResBuf> m_pointValue;
+  QvSmartPtr<QvResBuf> m_otherValue;
+  QvResBuf* m_value;
+  // The bytes of a text group whose string is not made yet.
+  std::string m_text;
+  bool m_textPending = false;
   int m_codeWidth;
 };

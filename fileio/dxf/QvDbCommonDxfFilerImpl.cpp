@@ -5,6 +5,8 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isOwnerReference(int code)
@@ -18,6 +20,27 @@ bool isOwnerReference(int code)
 std::int32_t QvDbCommonDxfFilerImpl::tell() const
 {
   return std::int32_t(stream()->position());
+}
+
+bool QvDbCommonDxfFilerImpl::isPlainText(std::string_view bytes)
+{
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char ch) { return ch >= ' ' && ch < '~' && ch != '^' && ch != '\\'; });
+}
+
+QvString QvDbCommonDxfFilerImpl::plainTextString(std::string_view bytes)
+{
+  QvString text;
+  if (!bytes.empty())
+    std::copy(bytes.begin(), bytes.end(), text.lockBufferSetLength(int(bytes.size())));
+  return text;
+}
+
+bool QvDbCommonDxfFilerImpl::plainTextEquals(std::string_view bytes, const QvString& text)
+{
+  const char16_t* chars = text.text();
+  return std::size_t(text.length()) == bytes.size() &&
+         std::equal(bytes.begin(), bytes.end(), chars, [](char byte, char16_t ch) { return char16_t(byte) == ch; });
 }
 
 QvStreamBuf* QvDbCommonDxfFilerImpl::stream() const

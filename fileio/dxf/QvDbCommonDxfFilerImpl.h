@@ -1,6 +1,8 @@
 #pragma once
 #include "database/core/QvDbDxfFiler.h"
 
+#include <string_view>
+
 class QvStreamBuf;
 
 // What the text and binary DXF file filers share: the controller whose stream, database
@@ -17,6 +19,13 @@ public:
 protected:
   // The controller's stream; 4 without one.
   QvStreamBuf* stream() const;
+  // Whether value bytes read as themselves in every encoding: printable ASCII without
+  // the caret and backslash that start escapes, and without the tilde that some
+  // double-byte code pages read as another character. Such values become strings and
+  // compare with texts without decoding.
+  static bool isPlainText(std::string_view bytes);
+  static QvString plainTextString(std::string_view bytes);
+  static bool plainTextEquals(std::string_view bytes, const QvString& text);
   // Strings of versions above AC1018 are UTF-8.
   bool usesUtf8() const { return dwgVersion() > kDwgR2004; }
   // The drawing code page of the filer's database; ANSI 1252 without one.

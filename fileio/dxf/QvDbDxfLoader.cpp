@@ -25,10 +25,12 @@
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxIterator.h"
 #include "runtime/QvStreamBuf.h"
+#include "runtime/QvWideChar.h"
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <string_view>
 
 QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
@@ -50,11 +52,12 @@ constexpr int kXDataTextCode = 1000;
 // under an anonymous one.
 constexpr const char16_t* kTrueNameApplications[] = {u"ACDBDYNAMICBLOCKTRUENAME", u"ACDBDYNAMICBLOCKTRUENAME2"};
 
+// The class table's key of a DXF name: its lower-case form.
 std::u16string classKey(const QvString& dxfName)
 {
-  QvString key = dxfName;
-  key.toLowerInPlace();
-  return std::u16string(key.text(), std::size_t(key.length()));
+  std::u16string key(dxfName.text(), std::size_t(dxfName.length()));
+  std::transform(key.begin(), key.end(), key.begin(), qvToLower);
+  return key;
 }
 
 QvRxClass* registeredClass(const char16_t* className)
@@ -326,7 +329,18 @@ void QvDbDxfLoader::setClassForDxfName(const QvString& dxfName, QvRxClass* recor
 
 QvRxClass* QvDbDxfLoader::findClassItemByDxfName(const QvString& dxfName) const
 {
-  const auto found = m_classes.find(classKey(dxfName));
+  // The names of a file's records are short: their keys are made on the stack.
+  constexpr std::size_t kShortName = 32;
+  const std::size_t length = std::size_t(dxfName.length());
+  std::u16string longKey;
+  char16_t shortKey[kShortName];
+  char16_t* key = shortKey;
+  if (length > kShortName) {
+    longKey.resize(length);
+    key = longKey.data();
+  }
+  std::transform(dxfName.text(), dxfName.text() + length, key, qvToLower);
+  const auto found = m_classes.find(std::u16string_view(key, length));
   return found == m_classes.end() ? nullptr : found->second.get();
 }
 
@@ -570,7 +584,10 @@ static QvString recordStart(QvDbDxfFiler* filer)
   if (filer->nextCode() != 0)
     throw QvError(eInvalidGroupCode);
   QvString value = filer->readString();
-  value.toUpperInPlace();
+  // Most files write the names upper-case already: the text the filer holds is kept.
+  const char16_t* chars = value.text();
+  if (std::any_of(chars, chars + value.length(), [](char16_t ch) { return qvToUpper(ch) != ch; }))
+    value.toUpperInPlace();
   return value;
 }
 

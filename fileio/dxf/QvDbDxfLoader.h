@@ -136,7 +136,7 @@ private:
   bool recordInPaperSpace(std::int32_t start);
 
   QvSmartPtr<QvDbDxfFiler> m_filer;
-  std::map<std::u16string, QvSmartPtr<QvRxClass>> m_classes;
+  std::map<std::u16string, QvSmartPtr<QvRxClass>, std::less<>> m_classes;
   std::vector<std::unique_ptr<QvDxfLoadResolver>> m_resolvers;
   PendingHeader m_pending;
   std::uint32_t m_progressCount = 0;

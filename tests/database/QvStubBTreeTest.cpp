@@ -2,11 +2,14 @@
 #include "database/ids/QvDbHandle.h"
 #include "database/ids/QvDbObjectId.h"
 #include "DbTestSupport.h"
+#include "runtime/QvAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <new>
 #include <set>
 #include <string>
 
@@ -84,10 +87,11 @@ TEST(QvStubBTreeTest, ThousandsOfHandlesInScrambledOrderAreFoundAndKeepTheTreeSh
   QvStubBTree tree;
   constexpr std::uint64_t kCount = 5000;
   std::set<std::uint64_t> inserted;
+  std::map<std::uint64_t, const QvIdStub*> made;
   // A permutation of 1..kCount (7919 is prime to kCount), spread to every third handle.
   for (std::uint64_t i = 0; i < kCount; ++i) {
     const std::uint64_t handle = 3 * ((i * 7919) % kCount + 1);
-    tree.newStub(nullptr, handle);
+    made[handle] = tree.newStub(nullptr, handle);
     inserted.insert(handle);
   }
   ASSERT_EQ(inserted.size(), kCount);
@@ -104,7 +108,8 @@ TEST(QvStubBTreeTest, ThousandsOfHandlesInScrambledOrderAreFoundAndKeepTheTreeSh
   for (std::uint64_t handle = 0; handle <= 3 * kCount + 2; ++handle) {
     const QvIdStub* stub = tree.find(handle);
     if (inserted.count(handle)) {
-      ASSERT_NE(stub, nullptr) << handle;
+      // A stub stays where it was made: ids are its address.
+      ASSERT_EQ(stub, made[handle]) << handle;
       EXPECT_EQ(stub->handle.value(), handle);
     }
     else {
@@ -129,6 +134,47 @@ TEST(QvStubBTreeTest, ExistingHandlesAreRefusedWithoutChange)
   EXPECT_EQ(tree.stubCount(), 3u);
   EXPECT_EQ(tree.nextHandle().value(), 0x21u);
   EXPECT_EQ(tree.find(5), first);
+}
+
+// An allocation that fails while a stub goes in (its room, or a node that a split
+// makes) leaves the tree as it was: every stub still found, the shape whole, and the
+// same handle can go in afterwards.
+TEST(QvStubBTreeTest, AFailedAllocationLeavesTheTreeAsItWas)
+{
+  QvStubBTree tree;
+  std::vector<std::uint64_t> handles;
+  int failures = 0;
+  for (std::uint64_t handle = 1; handle <= 3000; ++handle) {
+    for (int count = 0; count < 3; ++count) {
+      failAllocationAfter(count);
+      const bool failed = [&] {
+        try {
+          tree.newStub(nullptr, handle);
+          return false;
+        }
+        catch (const std::bad_alloc&) {
+          return true;
+        }
+      }();
+      failAllocationAfter(-1);
+      if (!failed)
+        break;
+      ++failures;
+      ASSERT_EQ(tree.find(handle), nullptr) << handle;
+      ASSERT_EQ(tree.stubCount(), handles.size()) << handle;
+      std::vector<std::uint64_t> inOrder;
+      if (tree.root())
+        checkNode(tree.root(), true, inOrder);
+      ASSERT_EQ(inOrder, handles) << handle;
+    }
+    if (!tree.find(handle))
+      tree.newStub(nullptr, handle);
+    handles.push_back(handle);
+  }
+  EXPECT_GT(failures, 0);
+  std::vector<std::uint64_t> inOrder;
+  checkNode(tree.root(), true, inOrder);
+  EXPECT_EQ(inOrder, handles);
 }
 
 TEST(QvStubBTreeTest, HandlesAtTheTopOfTheSpaceLeaveTheNextHandleBelow)

@@ -7,6 +7,7 @@
 #include "runtime/QvMemoryStream.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -62,6 +63,29 @@ TEST_F(AsciiDxfFilerTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
     EXPECT_EQ(filer->nextCode(), entry.code) << entry.text;
     EXPECT_EQ(filer->readDouble(), entry.value) << entry.text;
   }
+}
+
+// Lines are read in pieces: a line and its end may fall anywhere across them, and a
+// two-character end split between two pieces is still one end.
+TEST_F(AsciiDxfFilerTest, LinesOfAnyLengthEndAsTheirLineEndsSay)
+{
+  for (const char* lineEnd : {"\r\n", "\n\r", "\n", "\r"}) {
+    for (std::size_t length = 115; length <= 270; ++length) {
+      const std::string value(length, 'A');
+      const std::string text = std::string("1") + lineEnd + value + lineEnd + "40" + lineEnd + "2.5" + lineEnd;
+      auto filer = reader(text);
+      SCOPED_TRACE(testing::Message() << length << " " << int(lineEnd[0]) << " " << std::strlen(lineEnd));
+      ASSERT_EQ(filer->nextCode(), 1);
+      EXPECT_EQ(filer->readString().toUtf8(), value);
+      ASSERT_EQ(filer->nextCode(), 40);
+      EXPECT_EQ(filer->readDouble(), 2.5);
+      EXPECT_EQ(filer.controller->stream()->position(), text.size());
+    }
+  }
+  // Two equal characters are two line ends: the empty line between them is a value.
+  auto filer = reader("1\r\rtext\n");
+  EXPECT_EQ(filer->nextCode(), 1);
+  EXPECT_TRUE(filer->readString().isEmpty());
 }
 
 TEST_F(AsciiDxfFilerTest, RefusesCodeLinesThatAreNoNumbers)
@@ -220,6 +244,13 @@ TEST_F(AsciiDxfFilerTest, AtSubclassConsumesOnlyAnExactMarker)
   EXPECT_TRUE(filer->atSubclass(u"AcDbEntity"));
   EXPECT_FALSE(filer->atFieldsEnd());
   EXPECT_EQ(filer->nextCode(), 8);
+  // Markers that are no plain text compare as the texts they decode to.
+  for (const int version : {kDwgR2007, kDwgR2000}) {
+    auto escaped = reader(version > kDwgR2004 ? "100\nAcDb\xC3\xA9^I\n8\n0\n" : "100\nAcDb\xE9^I\n8\n0\n", version);
+    EXPECT_FALSE(escaped->atSubclass(u"AcDb\u00E9^I"));
+    EXPECT_TRUE(escaped->atSubclass(u"AcDb\u00E9\t"));
+    EXPECT_EQ(escaped->nextCode(), 8);
+  }
 }
 
 TEST_F(AsciiDxfFilerTest, IntegersThatDoNotFitTheirWidthAreRefused)

@@ -96,6 +96,42 @@ TEST_F(BinaryDxfFilerTest, ValuesAreReadOnlyAsTheirCodesType)
   EXPECT_EQ(errorCodeOf([&] { filer->nextCode(); }), eOutOfRange);
 }
 
+// Each group is decoded once; a group pushed back (as the look-ahead of atFieldsEnd
+// does) gives the same value to every kind of read, texts made into strings only when read.
+TEST_F(BinaryDxfFilerTest, GroupsPushedBackReadAsTheyWereDecoded)
+{
+  auto filer = reader(code16(100) + std::string("AcDbEntity\0", 11) + code16(8) + std::string("Wall\0", 5) +
+                      code16(5) + std::string("1F\0", 3) + code16(10) + doubleBytes(1) + code16(20) + doubleBytes(2) +
+                      code16(30) + doubleBytes(3) + code16(1) + std::string("\xC3\xA9t\xC3\xA9\0", 6) + code16(70) +
+                      std::string("\x05\x00", 2) + code16(1005) + std::string("2A\0", 3) + code16(0) +
+                      std::string("EOF\0", 4));
+  const auto again = [&](int code) {
+    EXPECT_EQ(filer->nextCode(), code);
+    filer->pushBackItem();
+    EXPECT_EQ(filer->atFieldsEnd(), code == 100 || code == 0);
+    EXPECT_EQ(filer->nextCode(), code);
+  };
+  EXPECT_FALSE(filer->atSubclass(u"AcDbentity"));
+  EXPECT_TRUE(filer->atSubclass(u"AcDbEntity"));
+  again(8);
+  EXPECT_EQ(filer->readString(), QvString(u"Wall"));
+  again(5);
+  EXPECT_EQ(filer->readHandle().value(), 0x1Fu);
+  again(10);
+  const QvGePoint3d point = filer->readPoint3d();
+  EXPECT_EQ(point.x, 1.0);
+  EXPECT_EQ(point.y, 2.0);
+  EXPECT_EQ(point.z, 3.0);
+  again(1);
+  EXPECT_EQ(filer->readString(), QvString(u"\u00E9t\u00E9"));
+  again(70);
+  EXPECT_EQ(filer->readInt16(), 5);
+  again(1005);
+  EXPECT_EQ(filer->readHandle().value(), 0x2Au);
+  again(0);
+  EXPECT_EQ(filer->readString(), QvString(u"EOF"));
+}
+
 TEST_F(BinaryDxfFilerTest, PointsWithoutZLeaveTheNextGroup)
 {
   auto filer = reader(code16(10) + doubleBytes(1) + code16(20) + doubleBytes(2) + code16(0) + std::string("EOF\0", 4));
