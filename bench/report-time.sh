@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
-# Whole-process CPU time (perf's task clock: user + sys; the least and the median of
-# several runs, as other work on the machine only adds to it) and peak memory (through
-# /usr/bin/time) of the program's report, alone and on each DWG sample: how much of a
-# small drawing's report the start-up takes. Needs perf (Debian's linux-perf).
-# Usage: bench/report-time.sh PROGRAM [RUNS]   (PROGRAM: build/release/quovel)
+# Whole-process CPU time (perf's task clock: user + sys, the least of several runs, as
+# other work on the machine only adds to it) and peak memory (through /usr/bin/time) of
+# the program's report, alone and on each DWG sample: how much of a small drawing's
+# report the start-up takes. Programs named together (a build before and after a
+# change) run in turns, so that they meet the same load. Needs perf (linux-perf).
+# Usage: bench/report-time.sh [-r RUNS] PROGRAM...   (PROGRAM: build/release/quovel)
 set -euo pipefail
-program=${1:?usage: $0 PROGRAM [RUNS]}
-runs=${2:-15}
+runs=15
+if [ "${1:-}" = "-r" ]; then
+  runs=$2
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [-r RUNS] PROGRAM..." >&2; exit 2; }
+programs=("$@")
 samples="$(cd "$(dirname "$0")/../../shared/samples" && pwd)"
-figures=$(mktemp)
-trap 'rm -f "$figures"' EXIT
+figures=$(mktemp -d)
+trap 'rm -rf "$figures"' EXIT
 
-# "least ms  median ms  peak KiB" of the report on the arguments given.
+# One "least ms  peak KiB" column per program for the report on the arguments given.
 measure() {
-  local times
-  times=$(for ((i = 0; i < runs; ++i)); do
-    perf stat -x, -e task-clock -o "$figures" "$program" --report "$@" >/dev/null 2>&1 || true
-    awk -F, '/task-clock/ {print $1}' "$figures"
-  done | sort -n | awk '{ms[NR] = $1} END {printf "%8.1f %8.1f", ms[1], ms[int((NR + 1) / 2)]}')
-  /usr/bin/time -o "$figures" -f '%M' "$program" --report "$@" >/dev/null 2>&1 || true
-  printf '%s ms %8d KiB' "$times" "$(tail -n1 "$figures")"
+  local count=${#programs[@]} i p
+  for ((i = 0; i < runs; ++i)); do
+    for ((p = 0; p < count; ++p)); do
+      perf stat -x, -e task-clock -o "$figures/stat" "${programs[p]}" --report "$@" >/dev/null 2>&1 || true
+      awk -F, '/task-clock/ {print $1}' "$figures/stat" >>"$figures/$p"
+    done
+  done
+  for ((p = 0; p < count; ++p)); do
+    /usr/bin/time -o "$figures/stat" -f '%M' "${programs[p]}" --report "$@" >/dev/null 2>&1 || true
+    printf ' %8.1f ms %7d KiB' "$(sort -n "$figures/$p" | head -n1)" "$(tail -n1 "$figures/stat")"
+    rm -f "$figures/$p"
+  done
 }
 
-printf '%-30s %8s %8s %14s\n' "drawing" "least" "median" "peak"
-printf '%-30s %s\n' "(none: start-up alone)" "$(measure)"
+for ((p = 0; p < ${#programs[@]}; ++p)); do
+  echo "program $((p + 1)): ${programs[p]}"
+done
+printf '%-26s %s\n' "drawing (KiB)" "$(for p in "${programs[@]}"; do printf ' %8s    %7s    ' "CPU" "peak"; done)"
+printf '%-26s%s\n' "none: start-up alone" "$(measure)"
 find "$samples" -name '*.dwg' -printf '%s %P\n' | sort -n | while read -r size name; do
-  printf '%-30s %s %7d KiB file\n' "$name" "$(measure "$samples/$name")" $((size / 1024))
+  printf '%-26s%s\n' "$name ($((size / 1024)))" "$(measure "$samples/$name")"
 done
