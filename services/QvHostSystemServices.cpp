@@ -4,7 +4,6 @@
 #include "database/host/QvFileSearch.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
-#include "services/QvStaticModuleTable.h"
 
 #include <string>
 
@@ -21,9 +20,9 @@ bool statFile(const QvString& name, struct stat& status)
 
 }
 
-QvHostSystemServices::QvHostSystemServices()
+QvHostSystemServices::QvHostSystemServices(const QvStaticModuleEntry* staticModules)
 {
-  setStaticModuleMap(hostStaticModuleTable());
+  setStaticModuleMap(staticModules);
 }
 
 bool QvHostSystemServices::canAccessFile(const QvString& name, std::uint32_t access) const

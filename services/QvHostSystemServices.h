@@ -1,16 +1,18 @@
 #pragma once
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvStreamBuf.h"
+#include "services/QvStaticModuleTable.h"
 
 #include <cstdint>
 
-// The host's system services: the runtime's defaults over the host's static module
-// table, which making the object installs (before the runtime starts), and the file
-// services that the database calls.
+// The host's system services: the runtime's defaults over a static module table, which
+// making the object installs (before the runtime starts), and the file services that the
+// database calls. The table is the program's choice: a program links the modules of the
+// table it names and no others.
 class QvHostSystemServices : public QvDbSystemServices
 {
 public:
-  QvHostSystemServices();
+  explicit QvHostSystemServices(const QvStaticModuleEntry* staticModules = hostStaticModuleTable());
 
   bool canAccessFile(const QvString& name, std::uint32_t access) const override;
   // Read-only access maps the file, any other is buffered (FileStreamBase.h).

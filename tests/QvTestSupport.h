@@ -19,11 +19,12 @@ int errorCodeOf(Action action)
 }
 
 // The folders of the project's own test data, of the shared sample drawings beside
-// the checkout (../shared/samples) and of the checkout itself, from the generated
-// QvTestPaths.cpp.
+// the checkout (../shared/samples), of the checkout itself and of the programs built
+// from it, from the generated QvTestPaths.cpp.
 const char* testDataFolder();
 const char* samplesFolder();
 const char* sourceFolder();
+const char* programFolder();
 
 // A file of the project's own test data; a missing one throws, failing the test.
 std::filesystem::path testDataFile(const std::string& name);

@@ -3,26 +3,26 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/host/FileStreamBase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxObject.h"
 #include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
-#include "viewer/CQuovelApp.h"
-#include "viewer/ViewerHostAppServices.h"
 
-#include <QApplication>
-#include <QFileInfo>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
 // Makes a new drawing and, when a path is given, reads that drawing, reporting each.
 // Returns the program's exit status.
-int reportDrawings(ViewerHostAppServices& host, const char* path)
+int reportDrawings(QvDbHostAppServices& host, const char* path)
 {
   const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
   std::printf("Quovel: a new drawing holds %u objects\n", drawing->approximateObjectCount());
@@ -57,13 +57,16 @@ int reportDrawings(ViewerHostAppServices& host, const char* path)
   }
 }
 
-// Starts the toolkit with the program's services, reports its state, makes a new
-// drawing, reads the drawing named, and stops again; the program's exit status.
+// Starts the toolkit on system services with the drawing modules only (the report draws
+// nothing), reports its state, makes a new drawing, reads the drawing named, and stops
+// again; the program's exit status. The toolkit's host services read as the viewer's do;
+// the viewer's own add fonts, progress and settings, which a report does not need.
 int reportToolkit(const char* path)
 {
   try {
-    QvStaticRxObject<ViewerHostAppServices> host;
-    startDatabaseToolkit(host.systemServices(), &createDatabaseModule);
+    QvStaticRxObject<QvHostSystemServices> system(drawingStaticModuleTable());
+    QvStaticRxObject<QvDbHostAppServices> host;
+    startDatabaseToolkit(&system, &createDatabaseModule);
     std::printf("Quovel: toolkit started; %u classes registered, %u services\n", classDictionary()->count(),
                 serviceDictionary()->count());
     const int status = reportDrawings(host, path);
@@ -77,20 +80,29 @@ int reportToolkit(const char* path)
   }
 }
 
+// Replaces this process by the window program beside this one, with the same arguments;
+// returns only when it cannot be started.
+int startViewer(char** argv)
+{
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string viewer = (self.parent_path() / "quovel-viewer").string();
+  if (!error)
+    ::execv(viewer.c_str(), argv);
+  std::fprintf(stderr, "Quovel: cannot start %s: %s\n", viewer.c_str(),
+               error ? error.message().c_str() : std::strerror(errno));
+  return 1;
+}
+
 }
 
 // "quovel [drawing]" starts the viewer, on the drawing when one is named;
-// "quovel --report [drawing]" prints what the toolkit reads from it instead.
+// "quovel --report [drawing]" prints what the toolkit reads from it instead. The report
+// runs here on the toolkit alone; the viewer is the program "quovel-viewer", so that a
+// report loads no Qt library.
 int main(int argc, char** argv)
 {
   if (argc > 1 && std::strcmp(argv[1], "--report") == 0)
     return reportToolkit(argc > 2 ? argv[2] : nullptr);
-  QApplication application(argc, argv);
-  CQuovelApp app;
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1)
-    app.OpenDocumentFile(QFileInfo(arguments.at(1)).absoluteFilePath());
-  if (!app.InitInstance())
-    return 1;
-  return QApplication::exec();
+  return startViewer(argv);
 }

@@ -1,8 +1,7 @@
 #include "platform/win32/WinGdiObject.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -11,42 +10,42 @@ class GdiHandleTable
 public:
   HGDIOBJ insert(std::shared_ptr<WinGdiObject> object)
   {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard locker(m_mutex);
     // Skips 0 and the ids still in use; a full table has no id left to give.
-    for (qsizetype tries = 0; tries <= m_objects.size(); ++tries) {
+    for (std::size_t tries = 0; tries <= m_objects.size(); ++tries) {
       if (++m_lastId == 0)
         ++m_lastId;
-      if (!m_objects.contains(m_lastId)) {
-        m_objects.insert(m_lastId, std::move(object));
+      if (m_objects.try_emplace(m_lastId, std::move(object)).second)
         return m_lastId;
-      }
     }
     return 0;
   }
 
   std::shared_ptr<WinGdiObject> find(HGDIOBJ handle)
   {
-    QMutexLocker locker(&m_mutex);
-    return m_objects.value(handle);
+    std::lock_guard locker(m_mutex);
+    const auto found = m_objects.find(handle);
+    return found == m_objects.end() ? nullptr : found->second;
   }
 
   bool remove(HGDIOBJ handle)
   {
     // Declared before the locker, so the object dies after the table is unlocked.
     std::shared_ptr<WinGdiObject> removed;
-    QMutexLocker locker(&m_mutex);
-    const auto found = m_objects.constFind(handle);
-    if (found == m_objects.constEnd())
+    std::lock_guard locker(m_mutex);
+    const auto found = m_objects.find(handle);
+    if (found == m_objects.end())
       return false;
-    if (found.value()->stock)
+    if (found->second->stock)
       return true;
-    removed = m_objects.take(handle);
+    removed = std::move(found->second);
+    m_objects.erase(found);
     return true;
   }
 
 private:
-  QMutex m_mutex;
-  QHash<HGDIOBJ, std::shared_ptr<WinGdiObject>> m_objects;
+  std::mutex m_mutex;
+  std::unordered_map<HGDIOBJ, std::shared_ptr<WinGdiObject>> m_objects;
   HGDIOBJ m_lastId = 0;
 };
 

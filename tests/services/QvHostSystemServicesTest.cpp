@@ -49,6 +49,19 @@ TEST_F(HostSystemServicesTest, ModulesAreFoundByTableNameWithOrWithoutDrx)
   EXPECT_THROW(m_services->findModuleObject(QvString(u"QV_Ave"), false), QvError_FileNotFound);
 }
 
+TEST_F(HostSystemServicesTest, ServicesOnTheDrawingTableHaveNoDeviceModules)
+{
+  QvStaticRxObject<QvHostSystemServices> services(drawingStaticModuleTable());
+  EXPECT_EQ(staticModuleMap(), drawingStaticModuleTable());
+  for (const char16_t* name : {u"QvOleItemHandler", u"ModelerGeometry"}) {
+    QvRxModule* module = services.findModuleObject(QvString(name), false);
+    ASSERT_NE(module, nullptr) << QvString(name).toUtf8();
+    services.deleteModuleObject(module);
+  }
+  for (const char16_t* name : {u"WinGDI", u"RxRasterServices", u"WinGDIPDF"})
+    EXPECT_THROW(services.findModuleObject(QvString(name), false), QvError_FileNotFound) << QvString(name).toUtf8();
+}
+
 TEST_F(HostSystemServicesTest, ModuleNamesOfApplicationsLoseOuterBlanksOnly)
 {
   const struct

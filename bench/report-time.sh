@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Whole-process CPU time (perf's task clock: user + sys, the least of several runs, as
+# other work on the machine only adds to it) and peak memory (through /usr/bin/time) of
+# the program's report, alone and on each DWG sample: how much of a small drawing's
+# report the start-up takes. Programs named together (a build before and after a
+# change) run in turns, so that they meet the same load. Needs perf (linux-perf).
+# Usage: bench/report-time.sh [-r RUNS] PROGRAM...   (PROGRAM: build/release/quovel)
+set -euo pipefail
+runs=15
+if [ "${1:-}" = "-r" ]; then
+  runs=$2
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [-r RUNS] PROGRAM..." >&2; exit 2; }
+programs=("$@")
+samples="$(cd "$(dirname "$0")/../../shared/samples" && pwd)"
+figures=$(mktemp -d)
+trap 'rm -rf "$figures"' EXIT
+
+# One "least ms  peak KiB" column per program for the report on the arguments given.
+measure() {
+  local count=${#programs[@]} i p
+  for ((i = 0; i < runs; ++i)); do
+    for ((p = 0; p < count; ++p)); do
+      perf stat -x, -e task-clock -o "$figures/stat" "${programs[p]}" --report "$@" >/dev/null 2>&1 || true
+      awk -F, '/task-clock/ {print $1}' "$figures/stat" >>"$figures/$p"
+    done
+  done
+  for ((p = 0; p < count; ++p)); do
+    /usr/bin/time -o "$figures/stat" -f '%M' "${programs[p]}" --report "$@" >/dev/null 2>&1 || true
+    printf ' %8.1f ms %7d KiB' "$(sort -n "$figures/$p" | head -n1)" "$(tail -n1 "$figures/stat")"
+    rm -f "$figures/$p"
+  done
+}
+
+for ((p = 0; p < ${#programs[@]}; ++p)); do
+  echo "program $((p + 1)): ${programs[p]}"
+done
+printf '%-26s %s\n' "drawing (KiB)" "$(for p in "${programs[@]}"; do printf ' %8s    %7s    ' "CPU" "peak"; done)"
+printf '%-26s%s\n' "none: start-up alone" "$(measure)"
+find "$samples" -name '*.dwg' -printf '%s %P\n' | sort -n | while read -r size name; do
+  printf '%-26s%s\n' "$name ($((size / 1024)))" "$(measure "$samples/$name")"
+done
