@@ -6,7 +6,7 @@
 #include "runtime/QvError.h"
 
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <vector>
 
 QV_DEFINE_MEMBERS(QvGiGeometryMetafile, QvGiMetafile, u"QvGiGeometryMetafile")
@@ -16,7 +16,7 @@ namespace {
 
 // One primitive: its call encoded into bytes of its own, with owned copies of the
 // text style, image or metafile the call refers to.
-class GeometryRecord : public QvGiGeometryMetafile::Record, public QvGiByteSink
+class GeometryRecord : public QvGiGeometryMetafile::Record
 {
 public:
   void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext*) const override
@@ -31,14 +31,11 @@ public:
     metafiler->setMetafile(&target);
     play(*metafiler, nullptr);
   }
-  void put(const void* bytes, std::uint32_t count) override
-  {
-    const auto* in = static_cast<const std::uint8_t*>(bytes);
-    m_bytes.insert(m_bytes.end(), in, in + count);
-  }
-  std::int32_t reference(QvGiReferenceKind kind, const void* object) override { return m_references.add(kind, object); }
+  // The encoded call, copied once at its final size.
+  void setBytes(const std::vector<std::uint8_t>& bytes) { m_bytes.assign(bytes.begin(), bytes.end()); }
+  std::int32_t reference(QvGiReferenceKind kind, const void* object) { return m_references.add(kind, object); }
 
-  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return m_styles.emplace_back(style); }
+  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return m_styles.emplace_front(style); }
   // A clone of the object that answers to T, kept with the record.
   template <class T> const T& keepClone(const QvRxObject& object)
   {
@@ -78,8 +75,35 @@ private:
 
   std::vector<std::uint8_t> m_bytes;
   QvGiReferenceTable m_references;
-  std::deque<QvGiTextStyle> m_styles;
+  // Lists, which allocate nothing while empty and never move what they hold.
+  std::forward_list<QvGiTextStyle> m_styles;
   std::vector<QvRxObjectPtr> m_clones;
+};
+
+// Where a call is encoded: its bytes into the metafiler's scratch buffer, grown once and
+// reused, its references into the record it makes.
+class ScratchSink : public QvGiByteSink
+{
+public:
+  ScratchSink(GeometryRecord& record, std::vector<std::uint8_t>& bytes)
+      : m_record(record)
+      , m_bytes(bytes)
+  {
+    m_bytes.clear();
+  }
+  void put(const void* bytes, std::uint32_t count) override
+  {
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    m_bytes.insert(m_bytes.end(), in, in + count);
+  }
+  std::int32_t reference(QvGiReferenceKind kind, const void* object) override
+  {
+    return m_record.reference(kind, object);
+  }
+
+private:
+  GeometryRecord& m_record;
+  std::vector<std::uint8_t>& m_bytes;
 };
 
 class TraitsRecord : public QvGiGeometryMetafile::Record
@@ -174,8 +198,10 @@ template <class Call> void QvGiMetafiler::record(Call call)
   if (!m_metafile)
     return;
   auto record = std::make_unique<GeometryRecord>();
-  QvGiCallEncoder encoder(*record);
+  ScratchSink sink(*record, m_scratch);
+  QvGiCallEncoder encoder(sink);
   call(*record, encoder);
+  record->setBytes(m_scratch);
   m_metafile->appendRecord(std::move(record));
 }
 
