@@ -141,6 +141,10 @@ private:
   QvDbObjectId m_cachedLinetypeId;
   double m_linetypeScale = 1.0;
   std::uint32_t m_linetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
+  // The linetype loaded before the current one, as it was then.
+  LinetypeData m_previousLinetype;
+  QvDbObjectId m_previousLinetypeId;
+  std::uint32_t m_previousLinetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
   std::int32_t m_disableCount = 0;
   bool m_analyticCircArcs = false;
   bool m_analyticCurves = false;
