@@ -5,6 +5,7 @@
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cstring>
 #include <forward_list>
 #include <vector>
@@ -32,10 +33,15 @@ public:
     play(*metafiler, nullptr);
   }
   // The encoded call, copied once at its final size.
-  void setBytes(const std::vector<std::uint8_t>& bytes) { m_bytes.assign(bytes.begin(), bytes.end()); }
-  std::int32_t reference(QvGiReferenceKind kind, const void* object) { return m_references.add(kind, object); }
+  void setBytes(const std::vector<std::uint8_t>& bytes)
+  {
+    m_size = std::uint32_t(bytes.size());
+    m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), m_bytes.get());
+  }
+  std::int32_t reference(QvGiReferenceKind kind, const void* object) { return kept().references.add(kind, object); }
 
-  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return m_styles.emplace_front(style); }
+  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return kept().styles.emplace_front(style); }
   // A clone of the object that answers to T, kept with the record.
   template <class T> const T& keepClone(const QvRxObject& object)
   {
@@ -43,7 +49,7 @@ public:
     QvSmartPtr<T> typed = T::cast(copy.get());
     if (!typed)
       raiseError(eNotThatKindOfClass);
-    m_clones.push_back(copy);
+    kept().clones.push_back(copy);
     return *typed;
   }
 
@@ -59,25 +65,40 @@ private:
     {
       if (count > remaining())
         raiseError(eEndOfFile);
-      std::memcpy(bytes, m_record.m_bytes.data() + m_position, count);
+      std::memcpy(bytes, m_record.m_bytes.get() + m_position, count);
       m_position += count;
     }
-    std::uint32_t remaining() const override { return std::uint32_t(m_record.m_bytes.size() - m_position); }
+    std::uint32_t remaining() const override { return m_record.m_size - m_position; }
     const void* reference(QvGiReferenceKind kind, std::int32_t index) const override
     {
-      return m_record.m_references.at(kind, index);
+      if (!m_record.m_kept)
+        raiseError(eInvalidInput);
+      return m_record.m_kept->references.at(kind, index);
     }
 
   private:
     const GeometryRecord& m_record;
-    std::size_t m_position = 0;
+    std::uint32_t m_position = 0;
   };
 
-  std::vector<std::uint8_t> m_bytes;
-  QvGiReferenceTable m_references;
-  // Lists, which allocate nothing while empty and never move what they hold.
-  std::forward_list<QvGiTextStyle> m_styles;
-  std::vector<QvRxObjectPtr> m_clones;
+  // What a call refers to; most calls refer to nothing, and their records hold none.
+  struct Kept
+  {
+    QvGiReferenceTable references;
+    // A list never moves what it holds.
+    std::forward_list<QvGiTextStyle> styles;
+    std::vector<QvRxObjectPtr> clones;
+  };
+  Kept& kept()
+  {
+    if (!m_kept)
+      m_kept = std::make_unique<Kept>();
+    return *m_kept;
+  }
+
+  std::unique_ptr<std::uint8_t[]> m_bytes;
+  std::uint32_t m_size = 0;
+  std::unique_ptr<Kept> m_kept;
 };
 
 // Where a call is encoded: its bytes into the metafiler's scratch buffer, grown once and
