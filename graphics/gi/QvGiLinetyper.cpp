@@ -162,6 +162,16 @@ QvGiLinetypeTraits& QvGiLinetyper::linetypeTraits()
   return *m_linetypeTraits;
 }
 
+void QvGiLinetyper::forgetLinetypes()
+{
+  m_linetype = LinetypeData();
+  m_cachedLinetypeId = QvDbObjectId();
+  m_linetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
+  m_previousLinetype = LinetypeData();
+  m_previousLinetypeId = QvDbObjectId();
+  m_previousLinetypeFlags = m_linetypeFlags;
+}
+
 std::uint32_t QvGiLinetyper::setLinetype(const QvDbObjectId& linetypeId, double scale, double minimumPatternLength)
 {
   m_linetypeScale = scale;
