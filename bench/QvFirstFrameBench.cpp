@@ -43,6 +43,13 @@ std::atomic<std::int64_t> g_liveBytes{0};
 std::atomic<std::int64_t> g_peakBytes{0};
 std::atomic<std::uint64_t> g_allocations{0};
 
+}
+
+// The address sanitizer brings its own allocator: built with it, the program counts
+// nothing.
+#ifndef __SANITIZE_ADDRESS__
+namespace {
+
 void* counted(void* block)
 {
   if (!block)
@@ -111,6 +118,7 @@ void free(void* block)
   __libc_free(block);
 }
 }
+#endif
 
 namespace {
 
