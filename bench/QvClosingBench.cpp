@@ -6,6 +6,7 @@
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
+#include "QvBenchMeasures.h"
 #include "QvGeneratedDxf.h"
 #include "runtime/QvBackgroundPalette.h"
 #include "runtime/QvRuntime.h"
@@ -15,7 +16,6 @@
 #include "views/QvGsLayoutHelper.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
 
 #include <filesystem>
 #include <string>
@@ -29,13 +29,6 @@
 // shown: the first is released, the second read and drawn.
 
 namespace {
-
-double processCpuSeconds()
-{
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // A drawing shown through the helper of its current layout on a bitmap device.
 struct ShownDrawing

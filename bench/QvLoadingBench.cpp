@@ -4,6 +4,7 @@
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "DwgSamples.h"
+#include "QvBenchMeasures.h"
 #include "QvGeneratedDxf.h"
 #include "QvTestSupport.h"
 #include "services/QvDatabaseToolkit.h"
@@ -14,8 +15,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,63 +26,7 @@
 // resident size so far (the generated drawings run smallest first), and the heap
 // allocations each read makes per object.
 
-// The allocation counter: the C library's allocation calls are replaced by forwarders
-// that count them (operator new allocates through malloc). A build with the address
-// sanitizer keeps the sanitizer's own allocator and counts nothing.
-#if !defined(__SANITIZE_ADDRESS__)
-#define QV_COUNTS_ALLOCATIONS 1
 namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-
-void* malloc(std::size_t size)
-{
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size)
-{
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-
-void* realloc(void* block, std::size_t size)
-{
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(block, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void** block, std::size_t alignment, std::size_t size)
-{
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  *block = __libc_memalign(alignment, size);
-  return *block || size == 0 ? 0 : ENOMEM;
-}
-}
-#endif
-
-namespace {
-
-std::uint64_t allocationsSoFar()
-{
-#ifdef QV_COUNTS_ALLOCATIONS
-  return g_allocations.load(std::memory_order_relaxed);
-#else
-  return 0;
-#endif
-}
 
 QvSmartPtr<QvDbDatabase> readDrawing(QvDbHostAppServices& host, const QvString& path)
 {
@@ -117,16 +60,16 @@ void loadDrawing(benchmark::State& state, const QvString& path, std::uint32_t ob
 {
   QvStaticRxObject<QvDbHostAppServices> host;
   double heldBytes = 0.0;
-  [[maybe_unused]] std::uint64_t allocations = 0;
+  std::uint64_t allocations = 0;
   try {
     if (objects == 0)
       objects = objectCount(readDrawing(host, path).get());
     for (auto _ : state) {
       const double before = heapInUse();
-      const std::uint64_t allocationsBefore = allocationsSoFar();
+      const std::uint64_t allocationsBefore = heapAllocations();
       QvSmartPtr<QvDbDatabase> drawing = readDrawing(host, path);
       state.PauseTiming();
-      allocations = allocationsSoFar() - allocationsBefore;
+      allocations = heapAllocations() - allocationsBefore;
       heldBytes = heapInUse() - before;
       drawing.release();
       state.ResumeTiming();
@@ -139,9 +82,8 @@ void loadDrawing(benchmark::State& state, const QvString& path, std::uint32_t ob
   state.counters["objects"] = objects;
   state.counters["objects/s"] = benchmark::Counter(objects, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["heldMB"] = heldBytes / 1e6;
-#ifdef QV_COUNTS_ALLOCATIONS
-  state.counters["allocs/object"] = double(allocations) / objects;
-#endif
+  if (heapCounted())
+    state.counters["allocs/object"] = double(allocations) / objects;
   state.counters["peakRssMB"] = peakResidentBytes() / 1e6;
   state.counters["fileMB"] = double(std::filesystem::file_size(path.toUtf8())) / 1e6;
 }

@@ -5,8 +5,9 @@
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <vector>
 
 QV_DEFINE_MEMBERS(QvGiGeometryMetafile, QvGiMetafile, u"QvGiGeometryMetafile")
@@ -16,7 +17,7 @@ namespace {
 
 // One primitive: its call encoded into bytes of its own, with owned copies of the
 // text style, image or metafile the call refers to.
-class GeometryRecord : public QvGiGeometryMetafile::Record, public QvGiByteSink
+class GeometryRecord : public QvGiGeometryMetafile::Record
 {
 public:
   void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext*) const override
@@ -31,14 +32,16 @@ public:
     metafiler->setMetafile(&target);
     play(*metafiler, nullptr);
   }
-  void put(const void* bytes, std::uint32_t count) override
+  // The encoded call, copied once at its final size.
+  void setBytes(const std::vector<std::uint8_t>& bytes)
   {
-    const auto* in = static_cast<const std::uint8_t*>(bytes);
-    m_bytes.insert(m_bytes.end(), in, in + count);
+    m_size = std::uint32_t(bytes.size());
+    m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), m_bytes.get());
   }
-  std::int32_t reference(QvGiReferenceKind kind, const void* object) override { return m_references.add(kind, object); }
+  std::int32_t reference(QvGiReferenceKind kind, const void* object) { return kept().references.add(kind, object); }
 
-  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return m_styles.emplace_back(style); }
+  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return kept().styles.emplace_front(style); }
   // A clone of the object that answers to T, kept with the record.
   template <class T> const T& keepClone(const QvRxObject& object)
   {
@@ -46,7 +49,7 @@ public:
     QvSmartPtr<T> typed = T::cast(copy.get());
     if (!typed)
       raiseError(eNotThatKindOfClass);
-    m_clones.push_back(copy);
+    kept().clones.push_back(copy);
     return *typed;
   }
 
@@ -62,24 +65,66 @@ private:
     {
       if (count > remaining())
         raiseError(eEndOfFile);
-      std::memcpy(bytes, m_record.m_bytes.data() + m_position, count);
+      std::memcpy(bytes, m_record.m_bytes.get() + m_position, count);
       m_position += count;
     }
-    std::uint32_t remaining() const override { return std::uint32_t(m_record.m_bytes.size() - m_position); }
+    std::uint32_t remaining() const override { return m_record.m_size - m_position; }
     const void* reference(QvGiReferenceKind kind, std::int32_t index) const override
     {
-      return m_record.m_references.at(kind, index);
+      if (!m_record.m_kept)
+        raiseError(eInvalidInput);
+      return m_record.m_kept->references.at(kind, index);
     }
 
   private:
     const GeometryRecord& m_record;
-    std::size_t m_position = 0;
+    std::uint32_t m_position = 0;
   };
 
-  std::vector<std::uint8_t> m_bytes;
-  QvGiReferenceTable m_references;
-  std::deque<QvGiTextStyle> m_styles;
-  std::vector<QvRxObjectPtr> m_clones;
+  // What a call refers to; most calls refer to nothing, and their records hold none.
+  struct Kept
+  {
+    QvGiReferenceTable references;
+    // A list never moves what it holds.
+    std::forward_list<QvGiTextStyle> styles;
+    std::vector<QvRxObjectPtr> clones;
+  };
+  Kept& kept()
+  {
+    if (!m_kept)
+      m_kept = std::make_unique<Kept>();
+    return *m_kept;
+  }
+
+  std::unique_ptr<std::uint8_t[]> m_bytes;
+  std::uint32_t m_size = 0;
+  std::unique_ptr<Kept> m_kept;
+};
+
+// Where a call is encoded: its bytes into the metafiler's scratch buffer, grown once and
+// reused, its references into the record it makes.
+class ScratchSink : public QvGiByteSink
+{
+public:
+  ScratchSink(GeometryRecord& record, std::vector<std::uint8_t>& bytes)
+      : m_record(record)
+      , m_bytes(bytes)
+  {
+    m_bytes.clear();
+  }
+  void put(const void* bytes, std::uint32_t count) override
+  {
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    m_bytes.insert(m_bytes.end(), in, in + count);
+  }
+  std::int32_t reference(QvGiReferenceKind kind, const void* object) override
+  {
+    return m_record.reference(kind, object);
+  }
+
+private:
+  GeometryRecord& m_record;
+  std::vector<std::uint8_t>& m_bytes;
 };
 
 class TraitsRecord : public QvGiGeometryMetafile::Record
@@ -174,8 +219,10 @@ template <class Call> void QvGiMetafiler::record(Call call)
   if (!m_metafile)
     return;
   auto record = std::make_unique<GeometryRecord>();
-  QvGiCallEncoder encoder(*record);
+  ScratchSink sink(*record, m_scratch);
+  QvGiCallEncoder encoder(sink);
   call(*record, encoder);
+  record->setBytes(m_scratch);
   m_metafile->appendRecord(std::move(record));
 }
 

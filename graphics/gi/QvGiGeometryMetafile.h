@@ -4,7 +4,9 @@
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiMetafile.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 // A drawing kept as a list of records played back in order: each primitive with
 // its own copy of its arguments, and the traits in force between them.
@@ -73,4 +75,6 @@ private:
 
   QvGiBreakdown m_breakdown;
   QvSmartPtr<QvGiGeometryMetafile> m_metafile;
+  // Where each call is encoded before its record takes a copy of the final size.
+  std::vector<std::uint8_t> m_scratch;
 };

@@ -18,23 +18,43 @@ bool zeroLength(double length)
   return !(length > kPointTolerance || length < -kPointTolerance);
 }
 
+// Whether an element before the last is a dash: one of length zero or more that is
+// not a shape or text of no length.
+bool hasDash(const QvArray<LinetypeDashRecord>& dashes)
+{
+  const std::uint32_t count = dashes.length();
+  for (std::uint32_t i = 0; i + 1 < count; ++i) {
+    const LinetypeDashRecord& element = dashes[i];
+    const bool zeroShape = (element.flags & (kGiDashShape | kGiDashText)) != 0 && zeroLength(element.length);
+    if (element.length >= 0.0 && !zeroShape)
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
 void QvGiLinetypeApplier::setLinetype(const LinetypeData& data, double scale)
 {
   m_flags = data.flags;
   m_patternLength = data.patternLength;
-  m_dashes = data.dashes;
   m_scale = scale;
-  const std::uint32_t count = m_dashes.length();
-  for (std::uint32_t i = 0; i + 1 < count; ++i) {
-    const LinetypeDashRecord& element = m_dashes[i];
-    const bool zeroShape = (element.flags & (kGiDashShape | kGiDashText)) != 0 && zeroLength(element.length);
-    if (element.length >= 0.0 && !zeroShape)
-      return;
+  // The dashes are set for every primitive: while they are the very array of last time
+  // (arrays copy on write, and the source held here keeps it from changing), what was
+  // made of them stands.
+  const bool sameDashes = m_dashesMade && data.dashes.begin() == m_sourceDashes.begin() &&
+                          data.dashes.length() == m_sourceDashes.length();
+  if (!sameDashes) {
+    m_sourceDashes = data.dashes;
+    m_dashes = data.dashes;
+    m_dashesMade = true;
+    m_leadingDashAdded = !hasDash(m_dashes);
+    // A pattern of gaps only starts with a dash of no length.
+    if (m_leadingDashAdded)
+      m_dashes.insertAt(0, LinetypeDashRecord());
   }
-  m_dashes.insertAt(0, LinetypeDashRecord());
-  m_flags &= ~kLinetypePatternLengthValid;
+  if (m_leadingDashAdded)
+    m_flags &= ~kLinetypePatternLengthValid;
 }
 
 bool QvGiLinetypeApplier::apply(const QvGeCurve3d& curve, SegTaker& taker, std::int32_t closure)

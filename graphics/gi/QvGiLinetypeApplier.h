@@ -70,6 +70,10 @@ private:
   std::int32_t m_flags = 0;
   double m_patternLength = 0.0;
   QvArray<LinetypeDashRecord> m_dashes;
+  // The array the dashes were made from, and whether a leading dash was added to it.
+  QvArray<LinetypeDashRecord> m_sourceDashes;
+  bool m_dashesMade = false;
+  bool m_leadingDashAdded = false;
   double m_scale = 0.0;
   double m_deviation = 0.0;
   bool m_closed = false;

@@ -14,6 +14,7 @@
 #include "graphics/gi/QvGiLinetypeCurves.h"
 
 #include <cmath>
+#include <utility>
 
 QV_DEFINE_MEMBERS(QvGiLinetyper, QvGiConveyorNode, u"QvGiLinetyper")
 
@@ -161,10 +162,29 @@ QvGiLinetypeTraits& QvGiLinetyper::linetypeTraits()
   return *m_linetypeTraits;
 }
 
+void QvGiLinetyper::forgetLinetypes()
+{
+  m_linetype = LinetypeData();
+  m_cachedLinetypeId = QvDbObjectId();
+  m_linetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
+  m_previousLinetype = LinetypeData();
+  m_previousLinetypeId = QvDbObjectId();
+  m_previousLinetypeFlags = m_linetypeFlags;
+}
+
 std::uint32_t QvGiLinetyper::setLinetype(const QvDbObjectId& linetypeId, double scale, double minimumPatternLength)
 {
   m_linetypeScale = scale;
-  if (linetypeId != m_cachedLinetypeId) {
+  if (linetypeId != m_cachedLinetypeId && !linetypeId.isNullId() && linetypeId == m_previousLinetypeId) {
+    // Entities set their own linetype and then the one it stands for, in turn: the one
+    // before is kept loaded too.
+    std::swap(m_linetype, m_previousLinetype);
+    std::swap(m_linetypeFlags, m_previousLinetypeFlags);
+    std::swap(m_cachedLinetypeId, m_previousLinetypeId);
+  } else if (linetypeId != m_cachedLinetypeId) {
+    m_previousLinetype = m_linetype;
+    m_previousLinetypeFlags = m_linetypeFlags;
+    m_previousLinetypeId = m_cachedLinetypeId;
     QvGiContext* draw = m_context ? m_context->drawContext() : nullptr;
     QvSmartPtr<QvGiDrawable> record = draw ? draw->openDrawable(linetypeId) : QvSmartPtr<QvGiDrawable>();
     if (record) {

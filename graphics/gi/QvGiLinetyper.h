@@ -51,10 +51,12 @@ class QvGiLinetyper : public QvGiConveyorStage, private QvGiLinetypeApplier::Seg
   // Not owned; the deviation object or table decides how finely curves are sampled.
   void setDeviation(const QvGiDeviation* deviation);
   void setDeviationTable(const QvArray<double>& deviations);
+  // Back to no linetype loaded, as made: ids of a drawing that may be gone are not kept.
+  void forgetLinetypes();
   // Makes the linetype of the id current at the scale (global times entity); answers
-  // the linetype flags. The record is opened only when the id changes; one that does
-  // not open counts as Continuous. A pattern whose scaled length is below the
-  // minimum is drawn continuous.
+  // the linetype flags. The record is opened only when the id changes from the current
+  // one and the one before; one that does not open counts as Continuous. A pattern
+  // whose scaled length is below the minimum is drawn continuous.
   std::uint32_t setLinetype(const QvDbObjectId& linetypeId, double scale, double minimumPatternLength);
   std::uint32_t linetypeFlags() const { return m_linetypeFlags; }
   // What a linetype record fills; setting dashes here makes the next setLinetype
@@ -141,6 +143,10 @@ private:
   QvDbObjectId m_cachedLinetypeId;
   double m_linetypeScale = 1.0;
   std::uint32_t m_linetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
+  // The linetype loaded before the current one, as it was then.
+  LinetypeData m_previousLinetype;
+  QvDbObjectId m_previousLinetypeId;
+  std::uint32_t m_previousLinetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
   std::int32_t m_disableCount = 0;
   bool m_analyticCircArcs = false;
   bool m_analyticCurves = false;

@@ -1432,6 +1432,8 @@ void QvGsBaseVectorizeView::endViewDrawing() {}
 
 void QvGsBaseVectorizeView::redraw()
 {
+  // The drawing may have changed since the last frame: no linetype id of it is kept.
+  m_linetyper.forgetLinetypes();
   if (m_cachedCount != 0) {
     // Each model refreshes its record of this view once per frame.
     for (QvGsBaseModel* model : distinctModels())
@@ -1564,6 +1566,7 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
 
 bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
 {
+  m_linetyper.forgetLinetypes();
   // Layouts are left out and nothing is drawn through the cache.
   std::vector<DrawableHolder> kept;
   for (const DrawableHolder& holder : m_drawables) {

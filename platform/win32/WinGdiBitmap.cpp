@@ -140,6 +140,23 @@ void BitmapObject::setPixel(int x, int y, GdiRgb rgb) { setValue(x, y, valueOf(r
 
 void BitmapObject::fillRow(int y, int x0, int x1, std::uint32_t value)
 {
+  if (bitsPerPixel == 24 && x1 > x0) {
+    std::uint8_t* p = row(y) + std::size_t(x0) * 3;
+    const std::uint8_t blue = std::uint8_t(value);
+    const std::uint8_t green = std::uint8_t(value >> 8);
+    const std::uint8_t red = std::uint8_t(value >> 16);
+    // Grey runs, the background among them, are one byte over and over.
+    if (blue == green && green == red) {
+      std::memset(p, blue, std::size_t(x1 - x0) * 3);
+      return;
+    }
+    for (int x = x0; x < x1; ++x, p += 3) {
+      p[0] = blue;
+      p[1] = green;
+      p[2] = red;
+    }
+    return;
+  }
   if (bitsPerPixel != 32) {
     for (int x = x0; x < x1; ++x)
       setValue(x, y, value);

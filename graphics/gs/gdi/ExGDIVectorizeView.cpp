@@ -218,15 +218,17 @@ void ExGDIVectorizeView::endViewDrawing()
 void ExGDIVectorizeView::onTraitsModified()
 {
   QvGsBaseVectorizeView::onTraitsModified();
-  ExGiGDIGeometry* target = targetGeometry();
-  if (!target || !target->dc())
+  // Called for every entity: the device is looked up once.
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (!device || !device->geometry().dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   if (QvGiGeometryMetafile* metafile = m_recorder.metafile())
     metafile->addTraits(traits);
-  ExGiGDIGeometry& geometry = *target;
+  ExGiGDIGeometry& geometry = device->geometry();
+  const QvCommonDeviceProps& properties = *device;
   const bool filled = traits.fillKind == kFillAlways;
-  if (selectionActive()) {
+  if (properties.drawSelection()) {
     geometry.setBackgroundMode(OPAQUE);
     geometry.setLineWidth(0);
     geometry.setEntityColor(traits.color);
@@ -235,8 +237,8 @@ void ExGDIVectorizeView::onTraitsModified()
     geometry.applyPenAndBrush(true);
     return;
   }
-  if (draggingActive()) {
-    const std::vector<std::uint32_t>& palette = owningDevice()->palette();
+  if (properties.drawDragging()) {
+    const std::vector<std::uint32_t>& palette = device->palette();
     geometry.setColor(colorRefOf(traits.color, palette) ^ firstPaletteEntry(palette));
   } else {
     geometry.setEntityColor(traits.color);

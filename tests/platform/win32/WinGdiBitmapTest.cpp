@@ -267,6 +267,26 @@ TEST(WinGdiBitmapTest, RowsArePaddedAndBottomUp)
   }
 }
 
+// Fills of 24-bit rows store blue, green, red in turn, grey or not, and stop at the
+// rectangle's edge.
+TEST(WinGdiBitmapTest, TwentyFourBitFillsStoreEachPixelAndStopAtTheEdge)
+{
+  for (const COLORREF colour : {RGB(90, 90, 90), RGB(1, 2, 3)}) {
+    GdiCanvas canvas(5, 2, 24);
+    const HBRUSH brush = CreateSolidBrush(colour);
+    const RECT inner{1, 0, 4, 1};
+    FillRect(canvas.dc, &inner, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(canvas.row(0, 0, 5, colour), ".xxx.");
+    EXPECT_EQ(canvas.row(1, 0, 5, colour), ".....");
+    // The top row is the last in memory, after a row of 5 pixels padded to 16 bytes.
+    const auto* pixel = static_cast<const BYTE*>(canvas.bits) + 16 + 3;
+    EXPECT_EQ(pixel[0], GetBValue(colour));
+    EXPECT_EQ(pixel[1], GetGValue(colour));
+    EXPECT_EQ(pixel[2], GetRValue(colour));
+  }
+}
+
 TEST(WinGdiBitmapTest, ColourTablesComeFromTheHeaderThePaletteOrTheCaller)
 {
   GdiCanvas canvas(4, 4, 8);

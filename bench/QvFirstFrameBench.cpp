@@ -1,0 +1,246 @@
+#include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/QvGsModule.h"
+#include "QvBenchMeasures.h"
+#include "QvGeneratedDxf.h"
+#include "runtime/QvBackgroundPalette.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDynamicLinker.h"
+#include "viewer/CPQDwgCtrl.h"
+#include "viewer/ViewerHostAppServices.h"
+#include "viewer/ViewerServices.h"
+#include "views/QvAbstractViewPE.h"
+#include "views/QvGsLayoutHelper.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// The first frame of generated drawings of 10,000 and 100,000 entities at 1280 × 800:
+// read, the layout helper on the bitmap device fitted to the extents and its first
+// update; a redraw after a pan, which plays back what the first frame recorded; and the
+// same open (read, device, fit, first frame) through the viewer's drawing control. Reports
+// the CPU seconds of each step, the allocations per entity, the heap the read alone holds
+// and the heap's peak up to the end of the first frame. Run with QT_QPA_PLATFORM=offscreen
+// where no display is there.
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+
+// A step's CPU seconds and allocations, and the heap it left held.
+struct Step
+{
+  double cpu = 0.0;
+  std::uint64_t allocations = 0;
+  std::int64_t heldBytes = 0;
+};
+
+template <class Work>
+Step measure(Work&& work)
+{
+  const std::int64_t live = heapLiveBytes();
+  const std::uint64_t allocations = heapAllocations();
+  const double started = processCpuSeconds();
+  work();
+  return Step{processCpuSeconds() - started, heapAllocations() - allocations, heapLiveBytes() - live};
+}
+
+// The heap's peak from now on, above what is live now.
+struct PeakMark
+{
+  std::int64_t base = 0;
+  PeakMark() : base(heapLiveBytes()) { markHeapPeak(); }
+  std::int64_t peakAbove() const { return heapPeakBytes() - base; }
+};
+
+double megabytes(std::int64_t bytes)
+{
+  return double(bytes) / 1e6;
+}
+
+// The generated drawing's file, written once and removed at the end.
+struct GeneratedFile
+{
+  std::filesystem::path path;
+  explicit GeneratedFile(std::uint32_t entities)
+      : path(std::filesystem::temp_directory_path() / ("qvbench_frame_" + std::to_string(entities) + ".dxf"))
+  {
+    writeGeneratedDxf(path, entities, false);
+  }
+  ~GeneratedFile() { std::filesystem::remove(path); }
+  QvString name() const { return QvString::fromUtf8(path.string()); }
+};
+
+// The drawing's current layout behind its helper on a bitmap device of the frame's size,
+// fitted to the extents.
+struct BitmapFrame
+{
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  QvSmartPtr<QvGsDevice> device;
+  QvSmartPtr<QvGsLayoutHelper> helper;
+
+  explicit BitmapFrame(QvDbDatabase* drawing)
+  {
+    context.bindDatabase(drawing);
+    context.enableGraphicsCache(true);
+    const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+    device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    bitmap.setPalette(paletteForBackground(0), 256);
+    bitmap.setBackground(0);
+    bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+    helper = makeActiveLayoutHelper(&bitmap, &context);
+    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
+    viewHostAs<QvAbstractViewPE>(view.get())->zoomToExtents(view.get(), nullptr);
+  }
+  ~BitmapFrame()
+  {
+    helper = nullptr;
+    device = nullptr;
+    context.bindDatabase(nullptr);
+  }
+  // Moves the view by a tenth of its width, as a drag pan does.
+  void pan()
+  {
+    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
+    view->dolly(view->viewFieldWidth() / 10.0, 0.0, 0.0);
+  }
+};
+
+QvSmartPtr<QvDbDatabase> readDrawing(ViewerServices& services, const GeneratedFile& file)
+{
+  return services.hostServices().readFile(file.name(), kShareDenyWrite, false, QvString());
+}
+
+void setCounters(benchmark::State& state, std::uint32_t entities, const Step& read, const Step& frame,
+                 std::int64_t peakBytes)
+{
+  state.counters["readCpuS"] = read.cpu;
+  state.counters["frameCpuS"] = frame.cpu;
+  state.counters["readAllocsPerEntity"] = double(read.allocations) / entities;
+  state.counters["frameAllocsPerEntity"] = double(frame.allocations) / entities;
+  state.counters["readHeldMB"] = megabytes(read.heldBytes);
+  state.counters["peakMB"] = megabytes(peakBytes);
+}
+
+// Read, helper, device, fit and first update, each iteration afresh; the drawing is let
+// go with the clock stopped.
+void firstFrameOnBitmap(benchmark::State& state, ViewerServices& services, std::uint32_t entities)
+{
+  const GeneratedFile file(entities);
+  Step read, frame;
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    const PeakMark mark;
+    QvSmartPtr<QvDbDatabase> drawing;
+    read = measure([&] { drawing = readDrawing(services, file); });
+    std::unique_ptr<BitmapFrame> shown;
+    frame = measure([&] {
+      shown = std::make_unique<BitmapFrame>(drawing.get());
+      shown->helper->updateViews();
+    });
+    peak = mark.peakAbove();
+    state.PauseTiming();
+    shown.reset();
+    drawing = nullptr;
+    state.ResumeTiming();
+  }
+  setCounters(state, entities, read, frame, peak);
+}
+
+// Pans and redraws the first frame's view: the graphics cache plays back what it holds.
+void panRedrawOnBitmap(benchmark::State& state, ViewerServices& services, std::uint32_t entities)
+{
+  const GeneratedFile file(entities);
+  QvSmartPtr<QvDbDatabase> drawing = readDrawing(services, file);
+  auto shown = std::make_unique<BitmapFrame>(drawing.get());
+  shown->helper->updateViews();
+  const std::uint64_t before = heapAllocations();
+  for (auto _ : state) {
+    shown->pan();
+    shown->helper->updateViews();
+  }
+  state.counters["allocsPerRedraw"] =
+      benchmark::Counter(double(heapAllocations() - before), benchmark::Counter::kAvgIterations);
+  shown.reset();
+  drawing = nullptr;
+}
+
+// The viewer's open of the drawing into a shown control, and a pan with its repaint.
+void openInControl(benchmark::State& state, std::uint32_t entities)
+{
+  const GeneratedFile file(entities);
+  const QString path = QString::fromStdString(file.path.string());
+  Step open;
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto control = std::make_unique<CPQDwgCtrl>();
+    control->resize(kWidth, kHeight);
+    control->show();
+    // Exposed, so that the open's repaint paints at once.
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    const PeakMark mark;
+    open = measure([&] {
+      if (control->OpenDwg(path) != 1)
+        state.SkipWithError(control->lastOpenError().toStdString().c_str());
+    });
+    peak = mark.peakAbove();
+    const Step pan = measure([&] {
+      control->panByPixels(kWidth / 10, 0);
+      control->repaint();
+    });
+    state.counters["panRedrawCpuS"] = pan.cpu;
+    state.PauseTiming();
+    control.reset();
+    state.ResumeTiming();
+  }
+  state.counters["openCpuS"] = open.cpu;
+  state.counters["openAllocsPerEntity"] = double(open.allocations) / entities;
+  state.counters["peakMB"] = megabytes(peak);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  QApplication application(argc, argv);
+  // Holds the toolkit started for the whole program, as the viewer does.
+  auto services = std::make_unique<ViewerServices>();
+  for (const std::uint32_t entities : {10000u, 100000u}) {
+    const std::string size = std::to_string(entities);
+    const int iterations = entities >= 100000 ? 1 : 3;
+    benchmark::RegisterBenchmark(("first_frame/bitmap/" + size).c_str(),
+                                 [&services, entities](benchmark::State& state) {
+                                   firstFrameOnBitmap(state, *services, entities);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark(("pan_redraw/bitmap/" + size).c_str(),
+                                 [&services, entities](benchmark::State& state) {
+                                   panRedrawOnBitmap(state, *services, entities);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark(("first_frame/control/" + size).c_str(),
+                                 [entities](benchmark::State& state) { openInControl(state, entities); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  services.reset();
+  return 0;
+}
