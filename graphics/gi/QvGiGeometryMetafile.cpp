@@ -5,9 +5,10 @@
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvError.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <forward_list>
+#include <type_traits>
 #include <vector>
 
 QV_DEFINE_MEMBERS(QvGiGeometryMetafile, QvGiMetafile, u"QvGiGeometryMetafile")
@@ -15,99 +16,64 @@ QV_DEFINE_MEMBERS(QvGiMetafiler, QvGiConveyorNode, u"QvGiMetafiler")
 
 namespace {
 
-// One primitive: its call encoded into bytes of its own, with owned copies of the
-// text style, image or metafile the call refers to.
-class GeometryRecord : public QvGiGeometryMetafile::Record
+enum EntryKind : std::uint32_t
 {
-public:
-  void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext*) const override
-  {
-    Source source(*this);
-    replayEncodedCalls(source, geometry);
-  }
-  // Played into a metafiler, the call is recorded again with fresh copies.
-  void copyInto(QvGiGeometryMetafile& target) const override
-  {
-    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
-    metafiler->setMetafile(&target);
-    play(*metafiler, nullptr);
-  }
-  // The encoded call, copied once at its final size.
-  void setBytes(const std::vector<std::uint8_t>& bytes)
-  {
-    m_size = std::uint32_t(bytes.size());
-    m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), m_bytes.get());
-  }
-  std::int32_t reference(QvGiReferenceKind kind, const void* object) { return kept().references.add(kind, object); }
-
-  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return kept().styles.emplace_front(style); }
-  // A clone of the object that answers to T, kept with the record.
-  template <class T> const T& keepClone(const QvRxObject& object)
-  {
-    QvRxObjectPtr copy = object.cloneObject();
-    QvSmartPtr<T> typed = T::cast(copy.get());
-    if (!typed)
-      raiseError(eNotThatKindOfClass);
-    kept().clones.push_back(copy);
-    return *typed;
-  }
-
-private:
-  class Source : public QvGiByteSource
-  {
-  public:
-    explicit Source(const GeometryRecord& record)
-        : m_record(record)
-    {
-    }
-    void take(void* bytes, std::uint32_t count) override
-    {
-      if (count > remaining())
-        raiseError(eEndOfFile);
-      std::memcpy(bytes, m_record.m_bytes.get() + m_position, count);
-      m_position += count;
-    }
-    std::uint32_t remaining() const override { return m_record.m_size - m_position; }
-    const void* reference(QvGiReferenceKind kind, std::int32_t index) const override
-    {
-      if (!m_record.m_kept)
-        raiseError(eInvalidInput);
-      return m_record.m_kept->references.at(kind, index);
-    }
-
-  private:
-    const GeometryRecord& m_record;
-    std::uint32_t m_position = 0;
-  };
-
-  // What a call refers to; most calls refer to nothing, and their records hold none.
-  struct Kept
-  {
-    QvGiReferenceTable references;
-    // A list never moves what it holds.
-    std::forward_list<QvGiTextStyle> styles;
-    std::vector<QvRxObjectPtr> clones;
-  };
-  Kept& kept()
-  {
-    if (!m_kept)
-      m_kept = std::make_unique<Kept>();
-    return *m_kept;
-  }
-
-  std::unique_ptr<std::uint8_t[]> m_bytes;
-  std::uint32_t m_size = 0;
-  std::unique_ptr<Kept> m_kept;
+  kEntryCall,
+  kEntryTraits,
+  kEntryRecord,
 };
 
-// Where a call is encoded: its bytes into the metafiler's scratch buffer, grown once and
-// reused, its references into the record it makes.
-class ScratchSink : public QvGiByteSink
+struct EntryHeader
+{
+  std::uint32_t kind;
+  std::uint32_t size;
+};
+
+static_assert(std::is_trivially_copyable_v<SubEntityTraitsRecord>, "traits are copied as bytes");
+
+SubEntityTraitsRecord traitsAt(const std::uint8_t* bytes)
+{
+  SubEntityTraitsRecord traits;
+  std::memcpy(&traits, bytes, sizeof traits);
+  return traits;
+}
+
+void applyTraits(const SubEntityTraitsRecord& recorded, QvGiConveyorContext* context)
+{
+  if (!context)
+    return;
+  QvGiSubEntityTraits& traits = context->traitsInterface();
+  traits.setPackedColor(recorded.color);
+  traits.setFillKind(recorded.fillKind);
+  traits.setLayerId(recorded.layerId);
+  traits.setLinetypeId(recorded.linetypeId);
+  traits.setDashScale(recorded.linetypeScale);
+  traits.setLwValue(recorded.lineweight);
+  traits.setPlotStyleRef(recorded.plotStyleType, recorded.plotStyleId);
+  traits.setMaterialId(recorded.materialId);
+  context->applyEffectiveTraits();
+}
+
+} // namespace
+
+// What the calls refer to, and the records of other kinds; most metafiles need none.
+struct QvGiGeometryMetafile::Kept
+{
+  QvGiReferenceTable references;
+  // A list never moves what it holds.
+  std::forward_list<QvGiTextStyle> styles;
+  std::vector<QvRxObjectPtr> clones;
+  std::vector<std::unique_ptr<Record>> records;
+};
+
+// Where a call is encoded: its bytes into a scratch buffer, grown once and reused, that
+// the metafile appends whole; its references into the metafile's table, with owned copies
+// of the text style, image or metafile the call refers to.
+class QvGiGeometryMetafile::CallSink : public QvGiByteSink
 {
 public:
-  ScratchSink(GeometryRecord& record, std::vector<std::uint8_t>& bytes)
-      : m_record(record)
+  CallSink(QvGiGeometryMetafile& metafile, std::vector<std::uint8_t>& bytes)
+      : m_metafile(metafile)
       , m_bytes(bytes)
   {
     m_bytes.clear();
@@ -119,54 +85,122 @@ public:
   }
   std::int32_t reference(QvGiReferenceKind kind, const void* object) override
   {
-    return m_record.reference(kind, object);
+    return m_metafile.kept().references.add(kind, object);
+  }
+  const QvGiTextStyle& keep(const QvGiTextStyle& style) { return m_metafile.kept().styles.emplace_front(style); }
+  // A clone of the object that answers to T, kept with the metafile.
+  template <class T> const T& keepClone(const QvRxObject& object)
+  {
+    QvRxObjectPtr copy = object.cloneObject();
+    QvSmartPtr<T> typed = T::cast(copy.get());
+    if (!typed)
+      raiseError(eNotThatKindOfClass);
+    m_metafile.kept().clones.push_back(copy);
+    return *typed;
   }
 
 private:
-  GeometryRecord& m_record;
+  QvGiGeometryMetafile& m_metafile;
   std::vector<std::uint8_t>& m_bytes;
 };
 
-class TraitsRecord : public QvGiGeometryMetafile::Record
+// The bytes of one call entry, with the metafile's references.
+class QvGiGeometryMetafile::CallSource : public QvGiByteSource
 {
 public:
-  explicit TraitsRecord(const SubEntityTraitsRecord& traits)
-      : m_traits(traits)
+  CallSource(const QvGiGeometryMetafile& metafile, const std::uint8_t* bytes, std::uint32_t size)
+      : m_metafile(metafile)
+      , m_bytes(bytes)
+      , m_size(size)
   {
   }
-  void play(QvGiConveyorGeometry&, QvGiConveyorContext* context) const override
+  void take(void* bytes, std::uint32_t count) override
   {
-    if (!context)
-      return;
-    QvGiSubEntityTraits& traits = context->traitsInterface();
-    traits.setPackedColor(m_traits.color);
-    traits.setFillKind(m_traits.fillKind);
-    traits.setLayerId(m_traits.layerId);
-    traits.setLinetypeId(m_traits.linetypeId);
-    traits.setDashScale(m_traits.linetypeScale);
-    traits.setLwValue(m_traits.lineweight);
-    traits.setPlotStyleRef(m_traits.plotStyleType, m_traits.plotStyleId);
-    traits.setMaterialId(m_traits.materialId);
-    context->applyEffectiveTraits();
+    if (count > remaining())
+      raiseError(eEndOfFile);
+    std::memcpy(bytes, m_bytes + m_position, count);
+    m_position += count;
   }
-
-  void copyInto(QvGiGeometryMetafile& target) const override { target.addTraits(m_traits); }
+  std::uint32_t remaining() const override { return m_size - m_position; }
+  const void* reference(QvGiReferenceKind kind, std::int32_t index) const override
+  {
+    if (!m_metafile.m_kept)
+      raiseError(eInvalidInput);
+    return m_metafile.m_kept->references.at(kind, index);
+  }
 
 private:
-  SubEntityTraitsRecord m_traits;
+  const QvGiGeometryMetafile& m_metafile;
+  const std::uint8_t* m_bytes;
+  std::uint32_t m_size;
+  std::uint32_t m_position = 0;
 };
 
-} // namespace
+QvGiGeometryMetafile::QvGiGeometryMetafile() = default;
+
+QvGiGeometryMetafile::~QvGiGeometryMetafile() = default;
 
 QvSmartPtr<QvGiGeometryMetafile> QvGiGeometryMetafile::createObject()
 {
   return QvRxObjectImpl<QvGiGeometryMetafile>::createObject();
 }
 
+QvGiGeometryMetafile::Kept& QvGiGeometryMetafile::kept()
+{
+  if (!m_kept)
+    m_kept = std::make_unique<Kept>();
+  return *m_kept;
+}
+
+void QvGiGeometryMetafile::appendEntry(std::uint32_t kind, const void* bytes, std::size_t size)
+{
+  if (size > 0xFFFFFFFFu)
+    raiseError(eOutOfMemory);
+  const EntryHeader header{kind, std::uint32_t(size)};
+  // Grown once by the whole entry: an entry that follows a single one sizes the buffer exactly.
+  const std::size_t offset = m_entries.size();
+  m_entries.resize(offset + sizeof header + size);
+  std::memcpy(m_entries.data() + offset, &header, sizeof header);
+  if (size > 0)
+    std::memcpy(m_entries.data() + offset + sizeof header, bytes, size);
+  ++m_count;
+}
+
+template <class Visit> void QvGiGeometryMetafile::visitEntries(Visit visit) const
+{
+  for (std::size_t offset = 0; offset < m_entries.size();) {
+    EntryHeader header;
+    std::memcpy(&header, m_entries.data() + offset, sizeof header);
+    offset += sizeof header;
+    visit(header.kind, m_entries.data() + offset, header.size);
+    offset += header.size;
+  }
+}
+
+void QvGiGeometryMetafile::playCalls(const std::uint8_t* bytes, std::uint32_t size,
+                                     QvGiConveyorGeometry& geometry) const
+{
+  CallSource source(*this, bytes, size);
+  replayEncodedCalls(source, geometry);
+}
+
+const QvGiGeometryMetafile::Record& QvGiGeometryMetafile::recordAt(const std::uint8_t* bytes) const
+{
+  std::uint32_t index;
+  std::memcpy(&index, bytes, sizeof index);
+  return *m_kept->records[index];
+}
+
 void QvGiGeometryMetafile::play(QvGiConveyorGeometry& geometry, QvGiConveyorContext* context) const
 {
-  for (const Record* record = m_first.get(); record; record = record->m_next.get())
-    record->play(geometry, context);
+  visitEntries([&](std::uint32_t kind, const std::uint8_t* bytes, std::uint32_t size) {
+    if (kind == kEntryCall)
+      playCalls(bytes, size, geometry);
+    else if (kind == kEntryTraits)
+      applyTraits(traitsAt(bytes), context);
+    else
+      recordAt(bytes).play(geometry, context);
+  });
 }
 
 void QvGiGeometryMetafile::copyContentsFrom(const QvRxObject* source)
@@ -175,33 +209,38 @@ void QvGiGeometryMetafile::copyContentsFrom(const QvRxObject* source)
   if (!other)
     raiseError(eNotThatKindOfClass);
   clear();
-  for (const Record* record = other->m_first.get(); record; record = record->m_next.get())
-    record->copyInto(*this);
+  // Calls played into a metafiler are recorded again with fresh copies of what they keep.
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(this);
+  other->visitEntries([&](std::uint32_t kind, const std::uint8_t* bytes, std::uint32_t size) {
+    if (kind == kEntryCall)
+      other->playCalls(bytes, size, *metafiler);
+    else if (kind == kEntryTraits)
+      addTraits(traitsAt(bytes));
+    else
+      other->recordAt(bytes).copyInto(*this);
+  });
+  metafiler->setMetafile(nullptr);
 }
 
 void QvGiGeometryMetafile::clear()
 {
-  // One record at a time, so a long list does not recurse through its links.
-  while (m_first)
-    m_first = std::move(m_first->m_next);
-  m_last = nullptr;
+  m_entries.clear();
+  m_kept.reset();
   m_count = 0;
 }
 
 void QvGiGeometryMetafile::appendRecord(std::unique_ptr<Record> record)
 {
-  Record* added = record.get();
-  if (m_last)
-    m_last->m_next = std::move(record);
-  else
-    m_first = std::move(record);
-  m_last = added;
-  ++m_count;
+  std::vector<std::unique_ptr<Record>>& records = kept().records;
+  const auto index = std::uint32_t(records.size());
+  records.push_back(std::move(record));
+  appendEntry(kEntryRecord, &index, sizeof index);
 }
 
 void QvGiGeometryMetafile::addTraits(const SubEntityTraitsRecord& traits)
 {
-  appendRecord(std::make_unique<TraitsRecord>(traits));
+  appendEntry(kEntryTraits, &traits, sizeof traits);
 }
 
 QvGiMetafiler::QvGiMetafiler()
@@ -214,16 +253,21 @@ QvSmartPtr<QvGiMetafiler> QvGiMetafiler::createObject()
   return QvRxObjectImpl<QvGiMetafiler>::createObject();
 }
 
+void QvGiMetafiler::setMetafile(QvGiGeometryMetafile* metafile)
+{
+  if (m_metafile && m_metafile.get() != metafile)
+    m_metafile->shrinkToFit();
+  m_metafile = metafile;
+}
+
 template <class Call> void QvGiMetafiler::record(Call call)
 {
   if (!m_metafile)
     return;
-  auto record = std::make_unique<GeometryRecord>();
-  ScratchSink sink(*record, m_scratch);
+  QvGiGeometryMetafile::CallSink sink(*m_metafile, m_scratch);
   QvGiCallEncoder encoder(sink);
-  call(*record, encoder);
-  record->setBytes(m_scratch);
-  m_metafile->appendRecord(std::move(record));
+  call(sink, encoder);
+  m_metafile->appendEntry(kEntryCall, m_scratch.data(), m_scratch.size());
 }
 
 void QvGiMetafiler::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
@@ -237,7 +281,7 @@ void QvGiMetafiler::emitPolyline(std::int32_t count, const QvGePoint3d* points, 
 {
   if (count <= 0 || !points)
     return;
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitPolyline(count, points, normal, extrusion, baseMarker); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitPolyline(count, points, normal, extrusion, baseMarker); });
 }
 
 void QvGiMetafiler::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
@@ -245,31 +289,31 @@ void QvGiMetafiler::emitPolygon(std::int32_t count, const QvGePoint3d* points, c
 {
   if (count <= 0 || !points)
     return;
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitPolygon(count, points, normal, extrusion); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitPolygon(count, points, normal, extrusion); });
 }
 
 void QvGiMetafiler::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitXline(first, second); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitXline(first, second); });
 }
 
 void QvGiMetafiler::emitRay(const QvGePoint3d& base, const QvGePoint3d& through)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitRay(base, through); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitRay(base, through); });
 }
 
 void QvGiMetafiler::emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
                              const EdgeAttributes* edges, const FaceAttributes* faces,
                              const VertexAttributes* vertexData)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitMesh(rows, columns, vertices, edges, faces, vertexData); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitMesh(rows, columns, vertices, edges, faces, vertexData); });
 }
 
 void QvGiMetafiler::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
                               const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
                               const VertexAttributes* vertexData)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) {
+  record([&](auto&, QvGiCallEncoder& e) {
     e.emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
   });
 }
@@ -277,26 +321,26 @@ void QvGiMetafiler::emitShell(std::int32_t vertexCount, const QvGePoint3d* verti
 void QvGiMetafiler::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
                                       const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitCircle3Points(first, second, third, extrusion); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitCircle3Points(first, second, third, extrusion); });
 }
 
 void QvGiMetafiler::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
                                const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitCircle(centre, radius, normal, extrusion); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitCircle(centre, radius, normal, extrusion); });
 }
 
 void QvGiMetafiler::emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end,
                                    std::int32_t arcKind, const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitArc3Points(start, onArc, end, arcKind, extrusion); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitArc3Points(start, onArc, end, arcKind, extrusion); });
 }
 
 void QvGiMetafiler::emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
                             const QvGeVector3d& startVector, double sweepAngle, std::int32_t arcKind,
                             const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) {
+  record([&](auto&, QvGiCallEncoder& e) {
     e.emitArc(centre, radius, normal, startVector, sweepAngle, arcKind, extrusion);
   });
 }
@@ -304,19 +348,19 @@ void QvGiMetafiler::emitArc(const QvGePoint3d& centre, double radius, const QvGe
 void QvGiMetafiler::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
                                     const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitEllipticArc(arc, endPoints, arcKind, extrusion); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitEllipticArc(arc, endPoints, arcKind, extrusion); });
 }
 
 void QvGiMetafiler::emitNurbs(const QvGeNurbCurve3d& curve)
 {
-  record([&](GeometryRecord&, QvGiCallEncoder& e) { e.emitNurbs(curve); });
+  record([&](auto&, QvGiCallEncoder& e) { e.emitNurbs(curve); });
 }
 
 void QvGiMetafiler::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
                              const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
                              const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord& r, QvGiCallEncoder& e) {
+  record([&](QvGiGeometryMetafile::CallSink& r, QvGiCallEncoder& e) {
     e.emitText(position, u, v, characters, length, raw, r.keep(style), extrusion);
   });
 }
@@ -324,7 +368,7 @@ void QvGiMetafiler::emitText(const QvGePoint3d& position, const QvGeVector3d& u,
 void QvGiMetafiler::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
                               std::int32_t shapeNumber, const QvGiTextStyle& style, const QvGeVector3d* extrusion)
 {
-  record([&](GeometryRecord& r, QvGiCallEncoder& e) {
+  record([&](QvGiGeometryMetafile::CallSink& r, QvGiCallEncoder& e) {
     e.emitShape(position, u, v, shapeNumber, r.keep(style), extrusion);
   });
 }
@@ -334,7 +378,7 @@ void QvGiMetafiler::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3
                                     std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
                                     double contrast, double fade)
 {
-  record([&](GeometryRecord& r, QvGiCallEncoder& e) {
+  record([&](QvGiGeometryMetafile::CallSink& r, QvGiCallEncoder& e) {
     e.emitRasterImage(origin, u, v, r.keepClone<QvGiRasterImage>(image), boundary, boundaryCount, transparency,
                       brightness, contrast, fade);
   });
@@ -343,7 +387,7 @@ void QvGiMetafiler::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3
 void QvGiMetafiler::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                  const QvGiMetafile& metafile, bool firstFlag, bool secondFlag)
 {
-  record([&](GeometryRecord& r, QvGiCallEncoder& e) {
+  record([&](QvGiGeometryMetafile::CallSink& r, QvGiCallEncoder& e) {
     e.emitMetafile(origin, u, v, r.keepClone<QvGiMetafile>(metafile), firstFlag, secondFlag);
   });
 }

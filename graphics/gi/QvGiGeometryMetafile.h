@@ -8,43 +8,56 @@
 #include <memory>
 #include <vector>
 
-// A drawing kept as a list of records played back in order: each primitive with
-// its own copy of its arguments, and the traits in force between them.
+// A drawing kept as entries played back in order: each primitive's call encoded with
+// its own copy of its arguments, and the traits in force between them. The entries
+// share one byte buffer; what calls refer to (text styles, clones) and records of other
+// kinds are kept beside it, once for the whole metafile.
 class QvGiGeometryMetafile : public QvGiMetafile
 {
   QV_DECLARE_MEMBERS(QvGiGeometryMetafile);
 
+  // An entry that is neither a call nor traits, such as an object that draws itself.
   class Record
   {
   public:
     virtual ~Record() = default;
-    // Geometry records call the geometry; traits records set the context's traits.
     virtual void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext* context) const = 0;
     // Appends a copy of the record, with copies of what it owns, to another metafile.
     virtual void copyInto(QvGiGeometryMetafile& target) const = 0;
-
-  private:
-    friend class QvGiGeometryMetafile;
-    std::unique_ptr<Record> m_next;
   };
 
-  QvGiGeometryMetafile() = default;
-  ~QvGiGeometryMetafile() override { clear(); }
+  QvGiGeometryMetafile();
+  ~QvGiGeometryMetafile() override;
   static QvSmartPtr<QvGiGeometryMetafile> createObject();
 
   void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext* context) const;
   void clear();
-  // Links the record after the last one; the metafile owns it from then on.
+  // Appends the record after the last entry; the metafile owns it from then on.
   void appendRecord(std::unique_ptr<Record> record);
-  // A record that sets these traits and applies them when played.
+  // An entry that sets these traits and applies them when played.
   void addTraits(const SubEntityTraitsRecord& traits);
   std::uint32_t recordCount() const { return m_count; }
-  // Clones copy every record.
+  // Gives back the buffer's spare room once recording ends.
+  void shrinkToFit() { m_entries.shrink_to_fit(); }
+  // Clones copy every entry.
   void copyContentsFrom(const QvRxObject* source) override;
 
 private:
-  std::unique_ptr<Record> m_first;
-  Record* m_last = nullptr;
+  friend class QvGiMetafiler;
+  struct Kept;
+  class CallSink;
+  class CallSource;
+
+  void appendEntry(std::uint32_t kind, const void* bytes, std::size_t size);
+  // Calls visit(kind, bytes, size) for each entry in order.
+  template <class Visit> void visitEntries(Visit visit) const;
+  void playCalls(const std::uint8_t* bytes, std::uint32_t size, QvGiConveyorGeometry& geometry) const;
+  const Record& recordAt(const std::uint8_t* bytes) const;
+  Kept& kept();
+
+  // Each entry a header (kind and byte count) followed by its bytes.
+  std::vector<std::uint8_t> m_entries;
+  std::unique_ptr<Kept> m_kept;
   std::uint32_t m_count = 0;
 };
 
@@ -59,7 +72,8 @@ class QvGiMetafiler : public QvGiConveyorStage
   QvGiMetafiler();
   static QvSmartPtr<QvGiMetafiler> createObject();
 
-  void setMetafile(QvGiGeometryMetafile* metafile) { m_metafile = metafile; }
+  // Attaching another metafile, or none, ends the recording of the one attached.
+  void setMetafile(QvGiGeometryMetafile* metafile);
   QvGiGeometryMetafile* metafile() const { return m_metafile.get(); }
   void setDeviation(const QvGiDeviation* deviation) { m_breakdown.setDeviation(deviation); }
   void setDeviationTable(const QvArray<double>& deviations) { m_breakdown.setDeviationTable(deviations); }
@@ -70,11 +84,11 @@ class QvGiMetafiler : public QvGiConveyorStage
   QV_CONVEYOR_GEOMETRY_OVERRIDES
 
 private:
-  // Encodes one call into a new record and appends it.
+  // Encodes one call as a new entry of the metafile.
   template <class Call> void record(Call call);
 
   QvGiBreakdown m_breakdown;
   QvSmartPtr<QvGiGeometryMetafile> m_metafile;
-  // Where each call is encoded before its record takes a copy of the final size.
+  // Where each call is encoded before the metafile appends it whole.
   std::vector<std::uint8_t> m_scratch;
 };

@@ -466,4 +466,44 @@ TEST(QvGiMetafileTest, TraitsRecordsSetTheTraitsInOrderAndApplyThemOnce)
   EXPECT_EQ(sink[0].traits->linetypeScale, 2.5);
 }
 
+// Traits, calls and the text style a call keeps share the metafile; a copy plays the
+// same sequence from copies of its own.
+TEST_F(QvGiMetafileWithModuleTest, ACopyPlaysTraitsAndCallsInTheirOrder)
+{
+  giModuleInstance();
+  {
+    AllCalls calls;
+    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+    metafiler->setMetafile(metafile.get());
+    SubEntityTraitsRecord red, blue;
+    red.color = 0xC2000001u;
+    blue.color = 0xC2000005u;
+    metafile->addTraits(red);
+    metafiler->emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
+    metafile->addTraits(blue);
+    calls.emit(*metafiler, 3, false);
+    metafiler->setMetafile(nullptr);
+
+    QvSmartPtr<QvGiGeometryMetafile> copy = QvGiGeometryMetafile::createObject();
+    copy->copyContentsFrom(metafile.get());
+    EXPECT_EQ(copy->recordCount(), metafile->recordCount());
+    ProbeContext context;
+    RecordingGeometry original, copied;
+    original.setContext(&context);
+    copied.setContext(&context);
+    metafile->play(original, &context);
+    metafile = nullptr;
+    copy->play(copied, &context);
+    ASSERT_EQ(copied.size(), 15u);
+    EXPECT_EQ(copied.kinds(), original.kinds());
+    EXPECT_EQ(copied[0].traits->color, red.color);
+    for (std::size_t i = 1; i < copied.size(); ++i)
+      EXPECT_EQ(copied[i].traits->color, blue.color) << i;
+    EXPECT_EQ(copied[13].text, u"Quovel %%d");
+    EXPECT_NE(copied[13].style->textSize, 0.0);
+  }
+  releaseGiModule();
+}
+
 } // namespace
