@@ -65,6 +65,7 @@ struct SubEntityTraitsRecord
   QvDbObjectId materialId;
 
   void reset() { *this = SubEntityTraitsRecord(); }
+  bool operator==(const SubEntityTraitsRecord&) const = default;
   bool hidden() const { return (flags & kTraitsHidden) != 0; }
   bool notShown() const { return (flags & kTraitsNotShown) != 0; }
 };

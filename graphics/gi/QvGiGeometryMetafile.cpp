@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstring>
 #include <forward_list>
-#include <type_traits>
 #include <vector>
 
 QV_DEFINE_MEMBERS(QvGiGeometryMetafile, QvGiMetafile, u"QvGiGeometryMetafile")
@@ -29,13 +28,20 @@ struct EntryHeader
   std::uint32_t size;
 };
 
-static_assert(std::is_trivially_copyable_v<SubEntityTraitsRecord>, "traits are copied as bytes");
-
-SubEntityTraitsRecord traitsAt(const std::uint8_t* bytes)
+// A traits entry holds a counted reference to its shared traits.
+const QvGiGeometryMetafile::SharedTraits& traitsAt(const std::uint8_t* bytes)
 {
-  SubEntityTraitsRecord traits;
+  const QvGiGeometryMetafile::SharedTraits* traits;
   std::memcpy(&traits, bytes, sizeof traits);
-  return traits;
+  return *traits;
+}
+
+QvSmartPtr<QvGiGeometryMetafile::SharedTraits> shareTraits(const SubEntityTraitsRecord& traits)
+{
+  QvSmartPtr<QvGiGeometryMetafile::SharedTraits> shared =
+      QvRxObjectImpl<QvGiGeometryMetafile::SharedTraits>::createObject();
+  shared->traits = traits;
+  return shared;
 }
 
 void applyTraits(const SubEntityTraitsRecord& recorded, QvGiConveyorContext* context)
@@ -138,7 +144,10 @@ private:
 
 QvGiGeometryMetafile::QvGiGeometryMetafile() = default;
 
-QvGiGeometryMetafile::~QvGiGeometryMetafile() = default;
+QvGiGeometryMetafile::~QvGiGeometryMetafile()
+{
+  clear();
+}
 
 QvSmartPtr<QvGiGeometryMetafile> QvGiGeometryMetafile::createObject()
 {
@@ -197,7 +206,7 @@ void QvGiGeometryMetafile::play(QvGiConveyorGeometry& geometry, QvGiConveyorCont
     if (kind == kEntryCall)
       playCalls(bytes, size, geometry);
     else if (kind == kEntryTraits)
-      applyTraits(traitsAt(bytes), context);
+      applyTraits(traitsAt(bytes).traits, context);
     else
       recordAt(bytes).play(geometry, context);
   });
@@ -225,6 +234,10 @@ void QvGiGeometryMetafile::copyContentsFrom(const QvRxObject* source)
 
 void QvGiGeometryMetafile::clear()
 {
+  visitEntries([](std::uint32_t kind, const std::uint8_t* bytes, std::uint32_t) {
+    if (kind == kEntryTraits)
+      traitsAt(bytes).releaseRef();
+  });
   m_entries.clear();
   m_kept.reset();
   m_count = 0;
@@ -240,7 +253,14 @@ void QvGiGeometryMetafile::appendRecord(std::unique_ptr<Record> record)
 
 void QvGiGeometryMetafile::addTraits(const SubEntityTraitsRecord& traits)
 {
-  appendEntry(kEntryTraits, &traits, sizeof traits);
+  addTraits(*shareTraits(traits));
+}
+
+void QvGiGeometryMetafile::addTraits(const SharedTraits& traits)
+{
+  const SharedTraits* shared = &traits;
+  appendEntry(kEntryTraits, &shared, sizeof shared);
+  traits.retain();
 }
 
 QvGiMetafiler::QvGiMetafiler()
@@ -258,6 +278,21 @@ void QvGiMetafiler::setMetafile(QvGiGeometryMetafile* metafile)
   if (m_metafile && m_metafile.get() != metafile)
     m_metafile->shrinkToFit();
   m_metafile = metafile;
+}
+
+void QvGiMetafiler::addTraits(const SubEntityTraitsRecord& traits)
+{
+  if (!m_metafile)
+    return;
+  for (const QvSmartPtr<QvGiGeometryMetafile::SharedTraits>& recent : m_recentTraits)
+    if (recent && recent->traits == traits) {
+      m_metafile->addTraits(*recent);
+      return;
+    }
+  QvSmartPtr<QvGiGeometryMetafile::SharedTraits>& added = m_recentTraits[m_oldestTraits];
+  added = shareTraits(traits);
+  m_oldestTraits = (m_oldestTraits + 1) % m_recentTraits.size();
+  m_metafile->addTraits(*added);
 }
 
 template <class Call> void QvGiMetafiler::record(Call call)

@@ -4,6 +4,8 @@
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiMetafile.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +28,13 @@ class QvGiGeometryMetafile : public QvGiMetafile
     virtual void copyInto(QvGiGeometryMetafile& target) const = 0;
   };
 
+  // Traits held once for every entry, in any metafile, that sets them.
+  class SharedTraits : public QvRxObject
+  {
+  public:
+    SubEntityTraitsRecord traits;
+  };
+
   QvGiGeometryMetafile();
   ~QvGiGeometryMetafile() override;
   static QvSmartPtr<QvGiGeometryMetafile> createObject();
@@ -36,6 +45,8 @@ class QvGiGeometryMetafile : public QvGiMetafile
   void appendRecord(std::unique_ptr<Record> record);
   // An entry that sets these traits and applies them when played.
   void addTraits(const SubEntityTraitsRecord& traits);
+  // The same, referring to traits that other entries may share.
+  void addTraits(const SharedTraits& traits);
   std::uint32_t recordCount() const { return m_count; }
   // Gives back the buffer's spare room once recording ends.
   void shrinkToFit() { m_entries.shrink_to_fit(); }
@@ -78,6 +89,8 @@ class QvGiMetafiler : public QvGiConveyorStage
   void setDeviation(const QvGiDeviation* deviation) { m_breakdown.setDeviation(deviation); }
   void setDeviationTable(const QvArray<double>& deviations) { m_breakdown.setDeviationTable(deviations); }
   void attachContext(QvGiConveyorContext* context) { m_breakdown.attachContext(context); }
+  // Sets the traits in the attached metafile; traits equal to ones set lately share their copy.
+  void addTraits(const SubEntityTraitsRecord& traits);
 
   // Raster images and metafiles are recorded as clones; a clone of another class throws
   // eNotThatKindOfClass and records nothing.
@@ -89,6 +102,9 @@ private:
 
   QvGiBreakdown m_breakdown;
   QvSmartPtr<QvGiGeometryMetafile> m_metafile;
+  // The traits set lately, replaced oldest first: drawables met in turn often alternate.
+  std::array<QvSmartPtr<QvGiGeometryMetafile::SharedTraits>, 4> m_recentTraits;
+  std::size_t m_oldestTraits = 0;
   // Where each call is encoded before the metafile appends it whole.
   std::vector<std::uint8_t> m_scratch;
 };

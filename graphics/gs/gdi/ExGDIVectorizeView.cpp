@@ -223,8 +223,7 @@ void ExGDIVectorizeView::onTraitsModified()
   if (!device || !device->geometry().dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
-  if (QvGiGeometryMetafile* metafile = m_recorder.metafile())
-    metafile->addTraits(traits);
+  m_recorder.addTraits(traits);
   ExGiGDIGeometry& geometry = device->geometry();
   const QvCommonDeviceProps& properties = *device;
   const bool filled = traits.fillKind == kFillAlways;

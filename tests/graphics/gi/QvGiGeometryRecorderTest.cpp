@@ -506,4 +506,33 @@ TEST_F(QvGiMetafileWithModuleTest, ACopyPlaysTraitsAndCallsInTheirOrder)
   releaseGiModule();
 }
 
+// Traits set through the metafiler are held once by every metafile that sets the same
+// ones; each metafile plays them for as long as it lives, whatever becomes of the others.
+TEST(QvGiMetafileTest, EqualTraitsAreSharedAcrossMetafiles)
+{
+  SubEntityTraitsRecord red, blue;
+  red.color = 0xC2000001u;
+  blue.color = 0xC2000005u;
+  const SubEntityTraitsRecord sequence[] = {red, blue, red, blue, red};
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  std::vector<QvSmartPtr<QvGiGeometryMetafile>> metafiles;
+  for (const SubEntityTraitsRecord& traits : sequence) {
+    metafiles.push_back(QvGiGeometryMetafile::createObject());
+    metafiler->setMetafile(metafiles.back().get());
+    metafiler->addTraits(traits);
+    metafiler->emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
+  }
+  metafiler = nullptr;
+  metafiles[0]->clear();
+  metafiles[1] = nullptr;
+  ProbeContext context;
+  for (std::size_t i = 2; i < metafiles.size(); ++i) {
+    RecordingGeometry sink;
+    sink.setContext(&context);
+    metafiles[i]->play(sink, &context);
+    ASSERT_EQ(sink.size(), 1u);
+    EXPECT_EQ(sink[0].traits->color, sequence[i].color) << i;
+  }
+}
+
 } // namespace
