@@ -358,7 +358,9 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
 void IndexImpl::split(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth)
 {
   const QvArray<QvSiEntity*> held = node.entities;
-  node.entities.clear();
+  // Back to the shared empty buffer: most split nodes keep no entity, and a cleared copy
+  // of the shared buffer would be a fresh one of its whole capacity.
+  node.entities.setCapacity(0);
   const int next = nextAxis(nodeBox, axis);
   for (QvSiEntity* entity : held) {
     QvGeExtents3d box;
