@@ -850,13 +850,9 @@ void QvDbDxfLoader::readEntitiesSection()
       QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
   // Owners other than the spaces that entities named, each reported once.
   std::set<std::uint64_t> strangeOwners;
-  while (recordStart(m_filer.get()) != u"ENDSEC") {
-    m_filer->pushBackItem();
-    const std::int32_t start = m_filer->tell();
-    const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
-    skipToNextRecord();
+  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object, std::int32_t start) {
     if (!object)
-      continue;
+      return;
     // An entity of this section belongs to model space, or to paper space when its
     // group 67 says so, whatever owner it names.
     const QvSmartPtr<QvDbEntity> entity(object);
@@ -870,7 +866,7 @@ void QvDbDxfLoader::readEntitiesSection()
     }
     entity->assignOwner(QvDbObjectId());
     (*space)->appendEntity(entity.get());
-  }
+  });
 }
 
 QvDbObjectId QvDbDxfLoader::standInOwner()
@@ -927,7 +923,7 @@ void QvDbDxfLoader::makeSpaces()
 void QvDbDxfLoader::readObjectsSection()
 {
   bool first = true;
-  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object) {
+  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object, std::int32_t) {
     if (object && first)
       database()->databaseImpl()->namedObjectsDictionaryId = object->objectImpl()->objectId();
     first = false;
@@ -989,13 +985,15 @@ void QvDbDxfLoader::readPrologueForPreview(QvDwgPreviewImage& preview)
     preview.bitmap = readThumbnail();
 }
 
-void QvDbDxfLoader::readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit)
+void QvDbDxfLoader::readSectionObjects(
+    const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit)
 {
   while (recordStart(m_filer.get()) != u"ENDSEC") {
     m_filer->pushBackItem();
+    const std::int32_t start = m_filer->tell();
     const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
     skipToNextRecord();
-    visit(object);
+    visit(object, start);
   }
 }
 

@@ -105,8 +105,9 @@ private:
   // The tables, and the model and paper space, that a file left out.
   void makeMissingTables();
   void makeSpaces();
-  // Each record up to ENDSEC, read and handed over (null when it was skipped).
-  void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&)>& visit);
+  // Each record up to ENDSEC, read and handed over (null when it was skipped) with the
+  // file position where the record starts.
+  void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit);
   QvDbHandleValue readRecordHandle();
   QvString peekName();
   // Reads ahead through the groups of the record being read, handing each code to take
