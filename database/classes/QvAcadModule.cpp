@@ -42,16 +42,13 @@
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
-#include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbPlotSettings.h"
-#include "objects/images/QvDbRasterImageDef.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxStaticModule.h"
 #include "runtime/QvStreamBuf.h"
 #include "views/QvDbAbstractViewportData.h"
-#include "views/QvGsPaperLayoutHelper.h"
 
 namespace {
 
@@ -61,7 +58,7 @@ using Routine = void (*)();
 
 // Start-up, in this order: the runtime events and the editor; the parents of the
 // class registration table; the table; the database, file-layer and service classes;
-// the proxy classes and the protocol extensions with the field, render and selection
+// the other classes of the areas (tables, entities, objects, views); the proxy classes and the protocol extensions with the field, render and selection
 // classes; then the view protocols are attached to their hosts (detached first at
 // shut-down).
 constexpr Routine kEventClasses[] = {
@@ -105,20 +102,11 @@ constexpr Routine kClasses[] = {
     &qvpending::QvModelerGeometryCreator::registerClass,
     &qvpending::QvOleItemHandler::registerClass,
     &qvpending::QvOleItemHandlerBase::registerClass,
-    &qvpending::AcDbImage::registerClass,
-    &qvpending::AcDbRasterImage::registerClass,
-    &qvpending::AcDbWipeout::registerClass,
-    &qvpending::AcDbWipeoutVariables::registerClass,
     &qvpending::QvDummyModelerGeometry::registerClass,
     &qvpending::QvHatchPatternManager::registerClass,
     &qvpending::QvModelerGeometryOnDemand::registerClass,
-    &QvDbSymbolTableIterator::registerClass,
-    &qvpending::QvDbBlockTableIterator::registerClass,
-    &qvpending::QvDbLinetypeTableIterator::registerClass,
-    &qvpending::CAseDLPNTableRecord::registerClass,
     &QvDbDictionaryIterator::registerClass,
     &QvDbDictionaryWithDefault::registerClass,
-    &qvpending::AcDbDimAssoc::registerClass,
     &qvpending::QvDbOsnapPointRef::registerClass,
     &qvpending::QvValue::registerClass,
     &qvpending::QvFieldValue::registerClass,
@@ -126,9 +114,6 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbBlockChangeIteratorImpl::registerClass,
     &QvDbObjectReactor::registerClass,
     &qvpending::AcDbProxyEntityData::registerClass,
-    &qvpending::AcDbArcAlignedText::registerClass,
-    &qvpending::AcDbRasterImageDefReactor::registerClass,
-    &qvpending::AcDbRasterVariables::registerClass,
     &qvpending::QvDbXrecordIterator::registerClass,
     &QvDbFilerController::registerClass,
     &QvDwgFileController::registerClass,
@@ -156,12 +141,6 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbWblockCloneFiler::registerClass,
     &qvpending::QvDbBlockIterator::registerClass,
     &qvpending::QvDbFilteredBlockIterator::registerClass,
-    &qvpending::AcDbIndex::registerClass,
-    &qvpending::AcDbFilter::registerClass,
-    &qvpending::AcDbSpatialIndex::registerClass,
-    &qvpending::AcDbSpatialFilter::registerClass,
-    &qvpending::AcDbLayerFilter::registerClass,
-    &qvpending::AcDbLayerIndex::registerClass,
     &QvDbDatabase::registerClass,
     &QvDbDatabaseReactor::registerClass,
     &QvDbDxfFiler::registerClass,
@@ -172,17 +151,12 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbIdMappingIterImpl::registerClass,
     &QvDbObjectIterator::registerClass,
     &QvRxRasterServices::registerClass,
-    &qvpending::QvDbRasterImageDefTransReactor::registerClass,
-    &QvDbRasterImageDef::registerClass,
     &QvDbSelectionSetIterator::registerClass,
     &QvDbSelectionSet::registerClass,
     &QvDbTransactionReactor::registerClass,
     &qvpending::QvDbXlateFilerImpl::registerClass,
     &qvpending::QvDbXrefGraphNode::registerClass,
     &QvGiContextForDbDatabase::registerClass,
-    &QvGsLayoutHelper::registerClass,
-    &QvGsPaperLayoutHelper::registerClass,
-    &QvGsModelLayoutHelper::registerClass,
     &qvpending::QvLyLayerFilterManager::registerClass,
     &qvpending::QvLyLayerFilterManagerImpl::registerClass,
     &qvpending::AcLyLayerFilter::registerClass,
@@ -207,47 +181,8 @@ constexpr Routine kClasses[] = {
     &qvpending::AcDbProxyObjectWrapper::registerClass,
     &qvpending::AcDbDxfZombieEntity::registerClass,
     &qvpending::AcDbDxfZombieObject::registerClass,
-    &QvDbDictionaryVar::registerClass,
     &QvDbColor::registerClass,
-    &qvpending::AcDbTable::registerClass,
-    &qvpending::AcDbTableStyle::registerClass,
-    &qvpending::AcDbVisualStyle::registerClass,
-    &qvpending::AcDbField::registerClass,
-    &qvpending::AcDbFieldList::registerClass,
-    &qvpending::AcDbLightList::registerClass,
-    &qvpending::AcDbSortentsTable::registerClass,
-    &qvpending::AcDbMaterial::registerClass,
-    &qvpending::RText::registerClass,
-    &qvpending::AcDbArcDimension::registerClass,
-    &qvpending::AcDbRadialDimensionLarge::registerClass,
-    &qvpending::QvDbLayoutManagerReactor::registerClass,
     &qvpending::QvTrueTypeFont::registerClass,
-    &QvAbstractViewPE::registerClass,
-    &QvDbAbstractViewportData::registerClass,
-    &qvpending::AcDbHelix::registerClass,
-    &qvpending::AcDbUnderlayDefinition::registerClass,
-    &qvpending::AcDbDwfDefinition::registerClass,
-    &qvpending::AcDbDgnDefinition::registerClass,
-    &qvpending::AcDbUnderlayReference::registerClass,
-    &qvpending::AcDbDwfReference::registerClass,
-    &qvpending::AcDbDgnReference::registerClass,
-    &qvpending::QvDbUnderlayItem::registerClass,
-    &qvpending::QvDbUnderlayFile::registerClass,
-    &qvpending::QvDbUnderlayHostPE::registerClass,
-    &qvpending::AcDbSurface::registerClass,
-    &qvpending::AcDbSweptSurface::registerClass,
-    &qvpending::AcDbPlaneSurface::registerClass,
-    &qvpending::AcDbRevolvedSurface::registerClass,
-    &qvpending::AcDbExtrudedSurface::registerClass,
-    &qvpending::AcDbLoftedSurface::registerClass,
-    &qvpending::AcDbLight::registerClass,
-    &qvpending::AcDbSection::registerClass,
-    &qvpending::AcDbSectionSettings::registerClass,
-    &qvpending::AcDbSectionManager::registerClass,
-    &qvpending::AcDbSun::registerClass,
-    &qvpending::AcDbDataTable::registerClass,
-    &qvpending::QvDbDataColumn::registerClass,
-    &qvpending::QvDbDataCell::registerClass,
 };
 
 constexpr Routine kExtensionClasses[] = {
@@ -275,8 +210,8 @@ constexpr Routine kExtensionClasses[] = {
     &QvDbUnbuiltEntity::registerClass,
 };
 
-// Shut-down, in this order: everything but the table, its parents and the event
-// classes; the table; its parents; the event classes.
+// Shut-down, in this order: the module's own classes but the table, its parents and
+// the event classes; the areas' other classes; the table; its parents; the event classes.
 constexpr Routine kClassesToStop[] = {
     &QvDbUnbuiltEntity::unregisterClass,
     &QvDbUnbuiltObject::unregisterClass,
@@ -298,11 +233,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbProxyExt::unregisterClass,
     &qvpending::AcDbProxyObject::unregisterClass,
     &qvpending::AcDbProxyEntity::unregisterClass,
-    &QvDbAbstractViewportData::unregisterClass,
-    &QvAbstractViewPE::unregisterClass,
     &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
     &qvpending::QvTrueTypeFont::unregisterClass,
-    &qvpending::QvDbLayoutManagerReactor::unregisterClass,
     &QvDbGripPointsPE::unregisterClass,
     &qvpending::QvDbDxfBase::unregisterClass,
     &qvpending::QvDbDxfDimension::unregisterClass,
@@ -314,29 +246,17 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvModelerGeometryCreator::unregisterClass,
     &qvpending::QvOleItemHandlerBase::unregisterClass,
     &qvpending::QvOleItemHandler::unregisterClass,
-    &qvpending::AcDbImage::unregisterClass,
-    &qvpending::AcDbRasterImage::unregisterClass,
-    &qvpending::AcDbWipeout::unregisterClass,
-    &qvpending::AcDbWipeoutVariables::unregisterClass,
     &qvpending::QvDummyModelerGeometry::unregisterClass,
     &qvpending::QvHatchPatternManager::unregisterClass,
     &qvpending::QvModelerGeometryOnDemand::unregisterClass,
-    &qvpending::QvDbBlockTableIterator::unregisterClass,
-    &qvpending::QvDbLinetypeTableIterator::unregisterClass,
-    &QvDbSymbolTableIterator::unregisterClass,
-    &qvpending::CAseDLPNTableRecord::unregisterClass,
     &QvDbDictionaryIterator::unregisterClass,
     &QvDbDictionaryWithDefault::unregisterClass,
-    &qvpending::AcDbDimAssoc::unregisterClass,
     &qvpending::QvDbOsnapPointRef::unregisterClass,
     &qvpending::QvFieldValue::unregisterClass,
     &QvDbGroupIterator::unregisterClass,
     &qvpending::QvDbBlockChangeIteratorImpl::unregisterClass,
     &QvDbObjectReactor::unregisterClass,
     &qvpending::AcDbProxyEntityData::unregisterClass,
-    &qvpending::AcDbArcAlignedText::unregisterClass,
-    &qvpending::AcDbRasterImageDefReactor::unregisterClass,
-    &qvpending::AcDbRasterVariables::unregisterClass,
     &qvpending::QvDbXrecordIterator::unregisterClass,
     &QvDwgFileController::unregisterClass,
     &QvStreamWithCrc::unregisterClass,
@@ -364,12 +284,6 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbWblockCloneFiler::unregisterClass,
     &qvpending::QvDbBlockIterator::unregisterClass,
     &qvpending::QvDbFilteredBlockIterator::unregisterClass,
-    &qvpending::AcDbLayerFilter::unregisterClass,
-    &qvpending::AcDbLayerIndex::unregisterClass,
-    &qvpending::AcDbSpatialIndex::unregisterClass,
-    &qvpending::AcDbSpatialFilter::unregisterClass,
-    &qvpending::AcDbIndex::unregisterClass,
-    &qvpending::AcDbFilter::unregisterClass,
     &QvDbDatabase::unregisterClass,
     &QvDbDatabaseReactor::unregisterClass,
     &QvDbFilerController::unregisterClass,
@@ -382,17 +296,12 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbIdMappingIterImpl::unregisterClass,
     &QvDbObjectIterator::unregisterClass,
     &QvRxRasterServices::unregisterClass,
-    &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
-    &QvDbRasterImageDef::unregisterClass,
     &QvDbSelectionSetIterator::unregisterClass,
     &QvDbSelectionSet::unregisterClass,
     &QvDbTransactionReactor::unregisterClass,
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
     &qvpending::QvDbXrefGraphNode::unregisterClass,
     &QvGiContextForDbDatabase::unregisterClass,
-    &QvGsLayoutHelper::unregisterClass,
-    &QvGsPaperLayoutHelper::unregisterClass,
-    &QvGsModelLayoutHelper::unregisterClass,
     &qvpending::QvLyLayerFilterManagerImpl::unregisterClass,
     &qvpending::QvLyLayerFilterManager::unregisterClass,
     &qvpending::QvLyRootFilter::unregisterClass,
@@ -417,43 +326,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::AcDbProxyObjectWrapper::unregisterClass,
     &qvpending::AcDbDxfZombieEntity::unregisterClass,
     &qvpending::AcDbDxfZombieObject::unregisterClass,
-    &QvDbDictionaryVar::unregisterClass,
     &QvDbColor::unregisterClass,
-    &qvpending::AcDbTable::unregisterClass,
-    &qvpending::AcDbTableStyle::unregisterClass,
-    &qvpending::AcDbVisualStyle::unregisterClass,
-    &qvpending::AcDbField::unregisterClass,
-    &qvpending::AcDbFieldList::unregisterClass,
-    &qvpending::AcDbLightList::unregisterClass,
-    &qvpending::AcDbSortentsTable::unregisterClass,
-    &qvpending::AcDbMaterial::unregisterClass,
-    &qvpending::RText::unregisterClass,
-    &qvpending::AcDbArcDimension::unregisterClass,
-    &qvpending::AcDbRadialDimensionLarge::unregisterClass,
-    &qvpending::AcDbHelix::unregisterClass,
-    &qvpending::AcDbUnderlayDefinition::unregisterClass,
-    &qvpending::AcDbDwfDefinition::unregisterClass,
-    &qvpending::AcDbDgnDefinition::unregisterClass,
-    &qvpending::AcDbUnderlayReference::unregisterClass,
-    &qvpending::AcDbDwfReference::unregisterClass,
-    &qvpending::AcDbDgnReference::unregisterClass,
-    &qvpending::QvDbUnderlayItem::unregisterClass,
-    &qvpending::QvDbUnderlayFile::unregisterClass,
-    &qvpending::QvDbUnderlayHostPE::unregisterClass,
-    &qvpending::AcDbSurface::unregisterClass,
-    &qvpending::AcDbSweptSurface::unregisterClass,
-    &qvpending::AcDbPlaneSurface::unregisterClass,
-    &qvpending::AcDbRevolvedSurface::unregisterClass,
-    &qvpending::AcDbExtrudedSurface::unregisterClass,
-    &qvpending::AcDbLoftedSurface::unregisterClass,
-    &qvpending::AcDbLight::unregisterClass,
-    &qvpending::AcDbDataTable::unregisterClass,
-    &qvpending::QvDbDataColumn::unregisterClass,
-    &qvpending::QvDbDataCell::unregisterClass,
-    &qvpending::AcDbSection::unregisterClass,
-    &qvpending::AcDbSectionSettings::unregisterClass,
-    &qvpending::AcDbSectionManager::unregisterClass,
-    &qvpending::AcDbSun::unregisterClass,
 };
 
 constexpr Routine kTableParentsToStop[] = {
@@ -539,6 +412,7 @@ void QvAcadModule::startModule()
   runAll(kTableParents);
   registerClassTable();
   runAll(kClasses);
+  startAreaClasses();
   runAll(kExtensionClasses);
   attachViewProtocols();
   registerDimSysVars();
@@ -549,6 +423,7 @@ void QvAcadModule::stopModule()
   detachViewProtocols();
   unregisterSysVarDictionaries();
   runAll(kClassesToStop);
+  stopAreaClasses();
   unregisterClassTable();
   runAll(kTableParentsToStop);
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));

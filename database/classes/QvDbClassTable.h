@@ -1,8 +1,9 @@
 #pragma once
 #include "runtime/QvRxClass.h"
 
-// The 78 classes of fixed DWG object type, registered from one table into the entries
-// of the database module's class map when the module starts, removed when it stops.
+// The 78 classes of fixed DWG object type, registered from the rows the database
+// folders and each area hand the module (QvDbAreaClasses) into the entries of the
+// database module's class map when the module starts, removed when it stops.
 
 // Fills the class map entries of the rows in table order, each with its parent's
 // descriptor as it is at that moment, points every row's descriptor variable at its
@@ -12,6 +13,11 @@ void registerClassTable();
 // Takes the rows' names out of the class dictionary in table order and clears their
 // variables; the entries keep their fields. Rows whose variable is clear are passed.
 void unregisterClassTable();
+
+// Registers the areas' other classes, area by area in the order each lists them;
+// stopAreaClasses unregisters them, the areas in reverse order.
+void startAreaClasses();
+void stopAreaClasses();
 
 // The register routine of one class of the table, by its type number: registers it as
 // the table does; eExtendedError when the class is registered, eNotInitializedYet while

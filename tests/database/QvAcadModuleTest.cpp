@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <set>
 #include <string>
@@ -334,24 +336,51 @@ protected:
   QvRxModule* module = nullptr;
 };
 
-TEST_F(DatabaseModuleTest, RegistersAndRemovesTheClassesInTheirFixedOrders)
+// The module registers its phases in a fixed order: the event classes and the table's
+// parents, the table, the other classes; within the table and the other classes each
+// area keeps its own order, and every class comes after its parent.
+TEST_F(DatabaseModuleTest, RegistersAndRemovesTheClassesPhaseByPhaseParentsFirst)
 {
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->loadName(), QvString(u"StaticModules/QV_Db"));
-  std::vector<std::string> started;
-  append(started, kStartBeforeTable);
   const std::vector<std::string> table = tableClassNames();
-  started.insert(started.end(), table.begin(), table.end());
-  append(started, kStartAfterTable);
-  EXPECT_EQ(recorder->entered, started);
+  const auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto listed = [](const auto& names) { return std::vector<std::string>(std::begin(names), std::end(names)); };
+  // Splits the recorded names into the phase before the table, the table and the rest.
+  const auto phases = [&](const std::vector<std::string>& names, std::size_t first) {
+    const auto tableStart = names.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto tableEnd = tableStart + static_cast<std::ptrdiff_t>(table.size());
+    return std::array<std::vector<std::string>, 3>{std::vector<std::string>(names.begin(), tableStart),
+                                                   std::vector<std::string>(tableStart, tableEnd),
+                                                   std::vector<std::string>(tableEnd, names.end())};
+  };
+  ASSERT_GE(recorder->entered.size(), std::size(kStartBeforeTable) + table.size());
+  const auto started = phases(recorder->entered, std::size(kStartBeforeTable));
+  EXPECT_EQ(started[0], listed(kStartBeforeTable));
+  EXPECT_EQ(sorted(started[1]), sorted(table));
+  EXPECT_EQ(sorted(started[2]), sorted(listed(kStartAfterTable)));
+  const std::set<std::string> ours(recorder->entered.begin(), recorder->entered.end());
+  std::set<std::string> registered;
+  for (const std::string& name : recorder->entered)
+  {
+    const QvSmartPtr<QvRxClass> descriptor = descriptorNamed(name.c_str());
+    ASSERT_NE(descriptor.get(), nullptr) << name;
+    const QvRxClass* parent = descriptor->parentClass();
+    if (parent && ours.count(parent->className().toUtf8()))
+      EXPECT_TRUE(registered.count(parent->className().toUtf8())) << name << " before its parent";
+    registered.insert(name);
+  }
   EXPECT_TRUE(recorder->removed.empty());
 
   dropModule();
-  std::vector<std::string> stopped;
-  append(stopped, kStopBeforeTable);
-  stopped.insert(stopped.end(), table.begin(), table.end());
-  append(stopped, kStopAfterTable);
-  EXPECT_EQ(recorder->removed, stopped);
+  ASSERT_GE(recorder->removed.size(), std::size(kStopBeforeTable) + table.size());
+  const auto stopped = phases(recorder->removed, std::size(kStopBeforeTable));
+  EXPECT_EQ(sorted(stopped[0]), sorted(listed(kStopBeforeTable)));
+  EXPECT_EQ(stopped[1], started[1]);
+  EXPECT_EQ(stopped[2], listed(kStopAfterTable));
 }
 
 TEST_F(DatabaseModuleTest, TableClassesAreTheEntriesOfTheirTypeNumbers)

@@ -1,0 +1,134 @@
+#include "entities/QvEntityClasses.h"
+
+#include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbEntity.h"
+#include "entities/QvDb2dPolyline.h"
+#include "entities/QvDb2dVertex.h"
+#include "entities/QvDb3dPolyline.h"
+#include "entities/QvDb3dPolylineVertex.h"
+#include "entities/QvDbArc.h"
+#include "entities/QvDbBlockBegin.h"
+#include "entities/QvDbBlockEnd.h"
+#include "entities/QvDbCircle.h"
+#include "entities/QvDbCurve.h"
+#include "entities/QvDbEllipse.h"
+#include "entities/QvDbFace.h"
+#include "entities/QvDbFaceRecord.h"
+#include "entities/QvDbLine.h"
+#include "entities/QvDbPoint.h"
+#include "entities/QvDbPolyFaceMesh.h"
+#include "entities/QvDbPolygonMesh.h"
+#include "entities/QvDbPolyline.h"
+#include "entities/QvDbRay.h"
+#include "entities/QvDbSequenceEnd.h"
+#include "entities/QvDbSpline.h"
+#include "entities/QvDbTrace.h"
+#include "entities/QvDbVertex.h"
+#include "entities/QvDbViewport.h"
+
+namespace {
+
+constexpr QvDbClassTableRow kRows[] = {
+    QV_PENDING_ROW(1, AcDbText, u"TEXT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(2, AcDbAttribute, u"ATTRIB", kApp2000, qvpending::AcDbText, 19, 0, 0),
+    QV_PENDING_ROW(3, AcDbAttributeDefinition, u"ATTDEF", kApp2000, qvpending::AcDbText, 19, 0, 0),
+    QV_ROW(4, QvDbBlockBegin, u"AcDbBlockBegin", u"BLOCK", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(5, QvDbBlockEnd, u"AcDbBlockEnd", u"ENDBLK", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(6, QvDbSequenceEnd, u"AcDbSequenceEnd", u"SEQEND", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(7, AcDbBlockReference, u"INSERT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(8, AcDbMInsertBlock, u"INSERT", kApp2000, qvpending::AcDbBlockReference, 19, 0, 0),
+    QV_ROW(10, QvDb2dVertex, u"AcDb2dVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(11, QvDb3dPolylineVertex, u"AcDb3dPolylineVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(12, QvDbPolygonMeshVertex, u"AcDbPolygonMeshVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(13, QvDbPolyFaceMeshVertex, u"AcDbPolyFaceMeshVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
+    QV_ROW(14, QvDbFaceRecord, u"AcDbFaceRecord", u"VERTEX", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(15, QvDb2dPolyline, u"AcDb2dPolyline", u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(16, QvDb3dPolyline, u"AcDb3dPolyline", u"POLYLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(17, QvDbArc, u"AcDbArc", u"ARC", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(18, QvDbCircle, u"AcDbCircle", u"CIRCLE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(19, QvDbLine, u"AcDbLine", u"LINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_PENDING_ROW(20, AcDbOrdinateDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_PENDING_ROW(21, AcDbRotatedDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_PENDING_ROW(22, AcDbAlignedDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_PENDING_ROW(23, AcDb3PointAngularDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_PENDING_ROW(24, AcDb2LineAngularDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_PENDING_ROW(25, AcDbRadialDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_PENDING_ROW(26, AcDbDiametricDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_ROW(27, QvDbPoint, u"AcDbPoint", u"POINT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(28, QvDbFace, u"AcDbFace", u"3DFACE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(29, QvDbPolyFaceMesh, u"AcDbPolyFaceMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(30, QvDbPolygonMesh, u"AcDbPolygonMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(31, QvDbSolid, u"AcDbSolid", u"SOLID", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(32, QvDbTrace, u"AcDbTrace", u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(34, QvDbViewport, u"AcDbViewport", u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(35, QvDbEllipse, u"AcDbEllipse", u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(36, QvDbSpline, u"AcDbSpline", u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_PENDING_ROW(37, AcDbRegion, u"REGION", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(38, AcDb3dSolid, u"3DSOLID", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(39, AcDbBody, u"BODY", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(40, QvDbRay, u"AcDbRay", u"RAY", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(41, QvDbXline, u"AcDbXline", u"XLINE", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_PENDING_ROW(43, AcDbOleFrame, u"OLEFRAME", kApp2000, qvpending::AcDbFrame, 19, 0, 0),
+    QV_PENDING_ROW(44, AcDbMText, u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_PENDING_ROW(46, AcDbFcf, u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_PENDING_ROW(74, AcDbOle2Frame, u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
+    QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
+    QV_PENDING_ROW(78, AcDbHatch, u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
+};
+
+constexpr QvDbClassRoutine kStart[] = {
+    &qvpending::AcDbImage::registerClass,
+    &qvpending::AcDbRasterImage::registerClass,
+    &qvpending::AcDbWipeout::registerClass,
+    &qvpending::AcDbArcAlignedText::registerClass,
+    &qvpending::AcDbTable::registerClass,
+    &qvpending::RText::registerClass,
+    &qvpending::AcDbArcDimension::registerClass,
+    &qvpending::AcDbRadialDimensionLarge::registerClass,
+    &qvpending::AcDbHelix::registerClass,
+    &qvpending::AcDbUnderlayReference::registerClass,
+    &qvpending::AcDbDwfReference::registerClass,
+    &qvpending::AcDbDgnReference::registerClass,
+    &qvpending::AcDbSurface::registerClass,
+    &qvpending::AcDbSweptSurface::registerClass,
+    &qvpending::AcDbPlaneSurface::registerClass,
+    &qvpending::AcDbRevolvedSurface::registerClass,
+    &qvpending::AcDbExtrudedSurface::registerClass,
+    &qvpending::AcDbLoftedSurface::registerClass,
+    &qvpending::AcDbLight::registerClass,
+    &qvpending::AcDbSection::registerClass,
+};
+
+constexpr QvDbClassRoutine kStop[] = {
+    &qvpending::AcDbImage::unregisterClass,
+    &qvpending::AcDbRasterImage::unregisterClass,
+    &qvpending::AcDbWipeout::unregisterClass,
+    &qvpending::AcDbArcAlignedText::unregisterClass,
+    &qvpending::AcDbTable::unregisterClass,
+    &qvpending::RText::unregisterClass,
+    &qvpending::AcDbArcDimension::unregisterClass,
+    &qvpending::AcDbRadialDimensionLarge::unregisterClass,
+    &qvpending::AcDbHelix::unregisterClass,
+    &qvpending::AcDbUnderlayReference::unregisterClass,
+    &qvpending::AcDbDwfReference::unregisterClass,
+    &qvpending::AcDbDgnReference::unregisterClass,
+    &qvpending::AcDbSurface::unregisterClass,
+    &qvpending::AcDbSweptSurface::unregisterClass,
+    &qvpending::AcDbPlaneSurface::unregisterClass,
+    &qvpending::AcDbRevolvedSurface::unregisterClass,
+    &qvpending::AcDbExtrudedSurface::unregisterClass,
+    &qvpending::AcDbLoftedSurface::unregisterClass,
+    &qvpending::AcDbLight::unregisterClass,
+    &qvpending::AcDbSection::unregisterClass,
+};
+
+}
+
+const QvDbAreaClasses& entityClasses()
+{
+  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  return kClasses;
+}

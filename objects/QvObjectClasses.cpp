@@ -1,0 +1,93 @@
+#include "objects/QvObjectClasses.h"
+
+#include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbObject.h"
+#include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/images/QvDbRasterImageDef.h"
+#include "objects/styles/QvDbMlineStyle.h"
+
+namespace {
+
+constexpr QvDbClassTableRow kRows[] = {
+    QV_ROW(73, QvDbMlineStyle, u"AcDbMlineStyle", u"MLINESTYLE", kApp2000, QvDbObject, 19, 0, 0),
+    QV_PENDING_ROW(76, AcDbLongTransaction, u"DUMMY", u"DUMMY", QvDbObject, 22, 42, 0),
+    QV_PENDING_ROW(81, AcDbVbaProject, u"VBA_PROJECT", kObjectDbx, QvDbObject, 19, 0, 0),
+};
+
+constexpr QvDbClassRoutine kStart[] = {
+    &qvpending::AcDbWipeoutVariables::registerClass,
+    &qvpending::AcDbDimAssoc::registerClass,
+    &qvpending::AcDbRasterImageDefReactor::registerClass,
+    &qvpending::AcDbRasterVariables::registerClass,
+    &qvpending::AcDbIndex::registerClass,
+    &qvpending::AcDbFilter::registerClass,
+    &qvpending::AcDbSpatialIndex::registerClass,
+    &qvpending::AcDbSpatialFilter::registerClass,
+    &qvpending::AcDbLayerFilter::registerClass,
+    &qvpending::AcDbLayerIndex::registerClass,
+    &qvpending::QvDbRasterImageDefTransReactor::registerClass,
+    &QvDbRasterImageDef::registerClass,
+    &QvDbDictionaryVar::registerClass,
+    &qvpending::AcDbTableStyle::registerClass,
+    &qvpending::AcDbVisualStyle::registerClass,
+    &qvpending::AcDbField::registerClass,
+    &qvpending::AcDbFieldList::registerClass,
+    &qvpending::AcDbLightList::registerClass,
+    &qvpending::AcDbSortentsTable::registerClass,
+    &qvpending::AcDbMaterial::registerClass,
+    &qvpending::AcDbUnderlayDefinition::registerClass,
+    &qvpending::AcDbDwfDefinition::registerClass,
+    &qvpending::AcDbDgnDefinition::registerClass,
+    &qvpending::QvDbUnderlayItem::registerClass,
+    &qvpending::QvDbUnderlayFile::registerClass,
+    &qvpending::QvDbUnderlayHostPE::registerClass,
+    &qvpending::AcDbSectionSettings::registerClass,
+    &qvpending::AcDbSectionManager::registerClass,
+    &qvpending::AcDbSun::registerClass,
+    &qvpending::AcDbDataTable::registerClass,
+    &qvpending::QvDbDataColumn::registerClass,
+    &qvpending::QvDbDataCell::registerClass,
+};
+
+constexpr QvDbClassRoutine kStop[] = {
+    &qvpending::AcDbWipeoutVariables::unregisterClass,
+    &qvpending::AcDbDimAssoc::unregisterClass,
+    &qvpending::AcDbRasterImageDefReactor::unregisterClass,
+    &qvpending::AcDbRasterVariables::unregisterClass,
+    &qvpending::AcDbLayerFilter::unregisterClass,
+    &qvpending::AcDbLayerIndex::unregisterClass,
+    &qvpending::AcDbSpatialIndex::unregisterClass,
+    &qvpending::AcDbSpatialFilter::unregisterClass,
+    &qvpending::AcDbIndex::unregisterClass,
+    &qvpending::AcDbFilter::unregisterClass,
+    &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
+    &QvDbRasterImageDef::unregisterClass,
+    &QvDbDictionaryVar::unregisterClass,
+    &qvpending::AcDbTableStyle::unregisterClass,
+    &qvpending::AcDbVisualStyle::unregisterClass,
+    &qvpending::AcDbField::unregisterClass,
+    &qvpending::AcDbFieldList::unregisterClass,
+    &qvpending::AcDbLightList::unregisterClass,
+    &qvpending::AcDbSortentsTable::unregisterClass,
+    &qvpending::AcDbMaterial::unregisterClass,
+    &qvpending::AcDbUnderlayDefinition::unregisterClass,
+    &qvpending::AcDbDwfDefinition::unregisterClass,
+    &qvpending::AcDbDgnDefinition::unregisterClass,
+    &qvpending::QvDbUnderlayItem::unregisterClass,
+    &qvpending::QvDbUnderlayFile::unregisterClass,
+    &qvpending::QvDbUnderlayHostPE::unregisterClass,
+    &qvpending::AcDbDataTable::unregisterClass,
+    &qvpending::QvDbDataColumn::unregisterClass,
+    &qvpending::QvDbDataCell::unregisterClass,
+    &qvpending::AcDbSectionSettings::unregisterClass,
+    &qvpending::AcDbSectionManager::unregisterClass,
+    &qvpending::AcDbSun::unregisterClass,
+};
+
+}
+
+const QvDbAreaClasses& objectClasses()
+{
+  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  return kClasses;
+}
