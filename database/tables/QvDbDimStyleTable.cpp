@@ -4,3 +4,10 @@
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbDimStyleTable, QvDbSymbolTable, 68)
 QV_DEFINE_DB_FACTORY(QvDbDimStyleTable, QvDbDimStyleTableImpl)
+
+QvDbObjectId QvDbDimStyleTable::add(QvDbSymbolTableRecord* record)
+{
+  const QvDbObjectId id = QvDbSymbolTable::add(record);
+  dimStyleTableImpl()->extraRecordIds.append(id);
+  return id;
+}

@@ -164,6 +164,12 @@ int QvDbSymbolTableRecord::readDxfData(QvDbDxfFiler* filer)
   }
   if (!filer->atSubclass(classOf()->className()))
     return eOk;
+  readOwnDxfFields(filer);
+  return eOk;
+}
+
+void QvDbSymbolTableRecord::readOwnDxfFields(QvDbDxfFiler* filer)
+{
   QvDbSymbolTableRecordImpl* d = recordImpl();
   while (!filer->atFieldsEnd()) {
     const int code = filer->nextCode();
@@ -174,7 +180,6 @@ int QvDbSymbolTableRecord::readDxfData(QvDbDxfFiler* filer)
     else if (code == 70)
       d->setFlagsFromDxf(filer->readInt16());
   }
-  return eOk;
 }
 
 void QvDbSymbolTableRecord::writeDxfData(QvDbDxfFiler* filer) const

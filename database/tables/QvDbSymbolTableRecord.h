@@ -105,6 +105,8 @@ protected:
   // A group of the record's own DXF part, read into the record; false when the record
   // has no field of the code (the record base then takes 2 and 70).
   virtual bool readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form) { return false; }
+  // The groups after the record class's marker, through readOwnDxfGroup, name and flags.
+  virtual void readOwnDxfFields(QvDbDxfFiler* filer);
 };
 
 // The name of the record behind an id, erased records included; empty when the id opens

@@ -2,58 +2,57 @@
 
 #include "database/core/QvResBuf.h"
 #include "database/drawing/QvDbDatabase.h"
-
-#include <type_traits>
+#include "database/variables/QvDimensionValueKinds.h"
+#include "entities/QvDimArrowheads.h"
 
 namespace {
 
-constexpr int kDxfInteger = 1070;
-constexpr int kDxfReal = 1040;
-constexpr int kDxfText = 1000;
-constexpr int kDxfHandle = 1005;
+// The codes 5, 6 and 7 name DIMBLK, DIMBLK1 and DIMBLK2 by block name.
+constexpr int kOldDimblkCode = 5;
 
-template <class T>
-QvSmartPtr<QvResBuf> encodeValue(const T& value)
-{
-  if constexpr (std::is_same_v<T, double>)
-    return newResBufDouble(kDxfReal, value);
-  else if constexpr (std::is_same_v<T, QvString>)
-    return newResBufString(kDxfText, value);
-  else if constexpr (std::is_same_v<T, QvCmColor>)
-    return newResBufInt16(kDxfInteger, value.colorIndex());
-  else if constexpr (std::is_same_v<T, QvDbObjectId>) {
-    QvSmartPtr<QvResBuf> buffer = QvResBuf::newResBuf(kDxfHandle);
-    buffer->setHandle(value.handleOf());
-    return buffer;
-  }
-  else if constexpr (std::is_same_v<T, bool>)
-    return newResBufInt16(kDxfInteger, value ? 1 : 0);
-  else
-    return newResBufInt16(kDxfInteger, std::int16_t(value));
+// The old values by DIMFIT (0 to 5) and DIMUNIT (1 to 8).
+constexpr std::int32_t kAtfitByDimfit[] = {0, 1, 2, 3, 3, 3};
+constexpr std::int32_t kTmoveByDimfit[] = {0, 0, 0, 0, 1, 2};
+constexpr std::int32_t kLunitByDimunit[] = {1, 2, 3, 4, 5, 4, 5, 6};
+constexpr std::int32_t kFracByDimunit[] = {0, 0, 0, 0, 0, 2, 2, 0};
+// DIMUNIT by DIMLUNIT (1 to 6), for DIMFRAC 0 or 1 and for DIMFRAC 2.
+constexpr std::int32_t kDimunitByLunit[] = {1, 2, 3, 4, 5, 8};
+constexpr std::int32_t kDimunitByLunitStacked[] = {1, 2, 3, 6, 7, 8};
+
 }
 
-template <class T>
-void decodeValue(const QvResBuf* value, QvDbDatabase* database, T& field)
+std::int32_t dimatfitFromDimfit(std::int32_t dimfit)
 {
-  if constexpr (std::is_same_v<T, double>)
-    field = value->getDouble();
-  else if constexpr (std::is_same_v<T, QvString>)
-    field = value->getString();
-  else if constexpr (std::is_same_v<T, QvCmColor>) {
-    field = QvCmColor();
-    field.setColorIndex(value->getInt16());
-  }
-  else if constexpr (std::is_same_v<T, QvDbObjectId>) {
-    if (!database)
-      throw QvError(eNoDatabase);
-    field = database->idFromHandle(value->getHandle());
-  }
-  else if constexpr (std::is_same_v<T, bool>)
-    field = value->getInt16() != 0;
-  else
-    field = T(value->getInt16());
+  return dimfit >= 0 && dimfit <= 5 ? kAtfitByDimfit[dimfit] : 3;
 }
 
+std::int32_t dimtmoveFromDimfit(std::int32_t dimfit)
+{
+  return dimfit >= 0 && dimfit <= 5 ? kTmoveByDimfit[dimfit] : 0;
+}
+
+std::int32_t dimfitFromAtfitAndTmove(std::int32_t dimatfit, std::int32_t dimtmove)
+{
+  if (dimatfit < 0 || dimatfit > 3 || dimtmove < 0 || dimtmove > 2)
+    return 3;
+  return dimtmove == 0 ? dimatfit : 3 + dimtmove;
+}
+
+std::int32_t dimlunitFromDimunit(std::int32_t dimunit)
+{
+  return dimunit >= 1 && dimunit <= 8 ? kLunitByDimunit[dimunit - 1] : 2;
+}
+
+std::int32_t dimfracFromDimunit(std::int32_t dimunit)
+{
+  return dimunit >= 1 && dimunit <= 8 ? kFracByDimunit[dimunit - 1] : 2;
+}
+
+std::int32_t dimunitFromLunitAndFrac(std::int32_t dimlunit, std::int32_t dimfrac)
+{
+  if (dimlunit < 1 || dimlunit > 6 || dimfrac < 0 || dimfrac > 2)
+    return 2;
+  return (dimfrac == 2 ? kDimunitByLunitStacked : kDimunitByLunit)[dimlunit - 1];
 }
 
 void QvDimensionInfo::setDefaults(bool metric)
@@ -72,37 +71,24 @@ void QvDimensionInfo::assignFrom(const QvDimensionInfo& other)
 
 void QvDimensionInfo::setDimfit(std::int32_t dimfit)
 {
-  static constexpr std::int16_t kAtfit[] = {0, 1, 2, 3, 3, 3};
-  static constexpr std::int16_t kTmove[] = {0, 0, 0, 0, 1, 2};
-  const bool known = dimfit >= 0 && dimfit < 6;
-  DIMATFIT = known ? kAtfit[dimfit] : 3;
-  DIMTMOVE = known ? kTmove[dimfit] : 0;
+  DIMATFIT = std::int16_t(dimatfitFromDimfit(dimfit));
+  DIMTMOVE = std::int16_t(dimtmoveFromDimfit(dimfit));
 }
 
 void QvDimensionInfo::setDimunit(std::int32_t dimunit)
 {
-  static constexpr std::int16_t kLunit[] = {1, 2, 3, 4, 5, 4, 5, 6};
-  static constexpr std::int16_t kFrac[] = {0, 0, 0, 0, 0, 2, 2, 0};
-  const bool known = dimunit >= 1 && dimunit <= 8;
-  DIMLUNIT = known ? kLunit[dimunit - 1] : 2;
-  DIMFRAC = known ? kFrac[dimunit - 1] : 2;
+  DIMLUNIT = std::int16_t(dimlunitFromDimunit(dimunit));
+  DIMFRAC = std::int16_t(dimfracFromDimunit(dimunit));
 }
 
 std::uint8_t QvDimensionInfo::legacyDimfit() const
 {
-  static constexpr std::uint8_t kByTextMove[] = {0, 4, 5};
-  if (DIMATFIT < 0 || DIMATFIT > 3 || DIMTMOVE < 0 || DIMTMOVE > 2)
-    return 3;
-  return DIMTMOVE == 0 ? std::uint8_t(DIMATFIT) : kByTextMove[DIMTMOVE];
+  return std::uint8_t(dimfitFromAtfitAndTmove(DIMATFIT, DIMTMOVE));
 }
 
 std::int16_t QvDimensionInfo::legacyDimunit() const
 {
-  static constexpr std::int16_t kDecimalFractions[] = {1, 2, 3, 4, 5, 8};
-  static constexpr std::int16_t kStackedFractions[] = {1, 2, 3, 6, 7, 8};
-  if (DIMLUNIT < 1 || DIMLUNIT > 6 || DIMFRAC < 0 || DIMFRAC > 2)
-    return 2;
-  return (DIMFRAC == 2 ? kStackedFractions : kDecimalFractions)[DIMLUNIT - 1];
+  return std::int16_t(dimunitFromLunitAndFrac(DIMLUNIT, DIMFRAC));
 }
 
 QvSmartPtr<QvResBuf> QvDimensionInfo::valueByDxfCode(int dxfCode) const
@@ -110,11 +96,11 @@ QvSmartPtr<QvResBuf> QvDimensionInfo::valueByDxfCode(int dxfCode) const
   switch (dxfCode) {
 #define QV_VALUE_OF_CODE(Name, Text, Type, Form, Range, DxfCode, Default) \
   case DxfCode:                                                           \
-    return encodeValue(Name);
+    return qvdimension::valueItem(Name);
     QV_DIMENSION_VARIABLES(QV_VALUE_OF_CODE)
 #undef QV_VALUE_OF_CODE
   default:
-    throw QvError(eInvalidInput);
+    return nullptr;
   }
 }
 
@@ -123,11 +109,20 @@ void QvDimensionInfo::setVarByDxfCode(int dxfCode, const QvResBuf* value, QvDbDa
   switch (dxfCode) {
 #define QV_SET_BY_CODE(Name, Text, Type, Form, Range, DxfCode, Default) \
   case DxfCode:                                                         \
-    decodeValue(value, database, Name);                                 \
+    Name = qvdimension::readValue<Type>(value, database);                          \
     return;
     QV_DIMENSION_VARIABLES(QV_SET_BY_CODE)
 #undef QV_SET_BY_CODE
+  case kOldDimblkCode:
+  case kOldDimblkCode + 1:
+  case kOldDimblkCode + 2: {
+    QvDbObjectId QvDimensionInfo::*const arrows[] = {&QvDimensionInfo::DIMBLK, &QvDimensionInfo::DIMBLK1,
+                                                      &QvDimensionInfo::DIMBLK2};
+    const QvString name = value->getString();
+    this->*arrows[dxfCode - kOldDimblkCode] = getArrowheadBlockId(database, name);
+    return;
+  }
   default:
-    throw QvError(eInvalidInput);
+    return;
   }
 }

@@ -7,8 +7,20 @@
 
 #include <cstdint>
 
+class QvDbAuditInfo;
 class QvDbDatabase;
+class QvDbObject;
 class QvResBuf;
+
+// The old combined variables of R14 and older and the pairs that replace them: DIMFIT
+// is DIMATFIT with DIMTMOVE, DIMUNIT is DIMLUNIT with DIMFRAC. A value outside its table
+// gives the fallback (DIMATFIT 3, DIMTMOVE 0, DIMFIT 3; DIMLUNIT 2, DIMFRAC 2, DIMUNIT 2).
+std::int32_t dimatfitFromDimfit(std::int32_t dimfit);
+std::int32_t dimtmoveFromDimfit(std::int32_t dimfit);
+std::int32_t dimfitFromAtfitAndTmove(std::int32_t dimatfit, std::int32_t dimtmove);
+std::int32_t dimlunitFromDimunit(std::int32_t dimunit);
+std::int32_t dimfracFromDimunit(std::int32_t dimunit);
+std::int32_t dimunitFromLunitAndFrac(std::int32_t dimlunit, std::int32_t dimfrac);
 
 // The 73 dimension variables, one field per row of the catalogue and in its order
 // (DIMADEC to DIMLTEX2, QvDbHeaderVariableList.h). The database holds one block and so
@@ -37,12 +49,23 @@ public:
   // A variable by its DXF group code, in the form of dimension-style undo records and
   // override data: 1070 for integers, flags (0 or 1), bytes, lineweights (their low 16
   // bits) and colours (their index), 1040 for doubles, 1000 for texts, 1005 for ids
-  // (their handle). An unknown code throws 5.
+  // (their handle, 0 for the null id). Null for a code that names no variable (the old
+  // 270 and 287 among them).
   QvSmartPtr<QvResBuf> valueByDxfCode(int dxfCode) const;
-  // Stores such a value without checks: a flag from a value that is not 0, a byte from
-  // the low 8 bits, a lineweight from the 16-bit value with its sign, a colour from its
-  // index, an id from a handle of the database (null when the database has none).
+  // Stores a value read in the variable's kind: a flag from a flag or a 16-bit item (not
+  // 0 is on), a byte from the low 8 bits of an 8- or 16-bit item, a 16-bit value (a
+  // lineweight widened with its sign), a real, a text, a colour from a colour or by its
+  // index, an id from a handle of the database ("No Database" without one). 5, 6 and 7
+  // name DIMBLK, DIMBLK1 and DIMBLK2 by block name, found or built as arrowheads. An
+  // item of another kind throws QvError_InvalidResBuf and stores nothing; codes that
+  // name no variable are ignored.
   void setVarByDxfCode(int dxfCode, const QvResBuf* value, QvDbDatabase* database);
+
+  // Checks the block against the audited ranges and references, reporting each finding
+  // under the owning style record (or "Database header" without one) and, when the audit
+  // repairs, putting the repair value in place. The database gives the measurement
+  // system, the tables and the message texts.
+  void auditVariables(QvDbAuditInfo* info, QvDbDatabase* database, const QvDbObject* owningRecord);
 
 #define QV_DIMENSION_FIELD(Name, Text, Type, ...) Type Name;
   QV_DIMENSION_VARIABLES(QV_DIMENSION_FIELD)

@@ -96,9 +96,10 @@ TEST_F(SysvarNameConvertersTest, ArrowheadsAreFoundWithOrWithoutTheirUnderscore)
   EXPECT_EQ(toId(&convertArrowheadName, u"ArchTick"), tickId);
   EXPECT_EQ(toId(&convertArrowheadName, u"_archtick"), tickId);
   EXPECT_EQ(toName(&convertArrowheadName, tickId), u"ArchTick");
-  EXPECT_TRUE(toId(&convertArrowheadName, u"").isNullId());
-  // A predefined arrowhead the drawing lacks needs its block built.
-  EXPECT_EQ(errorCodeOf([&] { toId(&convertArrowheadName, u"Dot"); }), eNotImplemented);
+  // The empty name is the default arrowhead, "_Closed".
+  EXPECT_EQ(recordNameFromId(toId(&convertArrowheadName, u"")), u"_Closed");
+  // A predefined arrowhead the drawing lacks has its block built.
+  EXPECT_EQ(recordNameFromId(toId(&convertArrowheadName, u"Dot")), u"_Dot");
 
   const struct
   {

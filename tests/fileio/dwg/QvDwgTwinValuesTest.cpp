@@ -261,8 +261,8 @@ void compareDimStyle(const QvDbObject* object, const DxfTwinRecord& record)
     const int code = item->restype();
     if (code < 40 || code == 100 || code == 102 || code == 105 || code == 330)
       continue;
-    QvSmartPtr<QvResBuf> loaded;
-    if (errorCodeOf([&] { loaded = dims.valueByDxfCode(code); }) != eOk)
+    const QvSmartPtr<QvResBuf> loaded = dims.valueByDxfCode(code);
+    if (!loaded)
       continue;
     expectSame(valueOf(loaded.get()), item.get(), "group " + std::to_string(code));
   }
