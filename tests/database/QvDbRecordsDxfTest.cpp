@@ -488,3 +488,48 @@ TEST_F(QvDbRecordsDxfTest, EveryRecordKindFilesInEveryForm)
     EXPECT_EQ(recordsOf(dxfOf(tableId, kDwgR12)).front().text(2), table.text(2));
   }
 }
+
+TEST_F(QvDbRecordsDxfTest, DimensionStylesWriteTheGroupsOfEachForm)
+{
+  const QvDbObjectId textStyle = symbolTableRecordId(database->databaseImpl()->textStyleTableId, u"Standard");
+  const QvDbObjectId tableId = database->databaseImpl()->dimStyleTableId;
+  const QvDbObjectId plain = newRecord<QvDbDimStyleTableRecord>(tableId, u"Plain", [](QvDbDimStyleTableRecord* r) {
+    QvDimensionInfo values = r->dimensionVariables();
+    values.DIMLUNIT = 6;
+    r->setDimensionVariables(values);
+  });
+  open<QvDbDimStyleTableRecord>(plain, kForWrite)->setDimtxsty(textStyle);
+
+  // From AC1500 on a value at its default is left out, but the text style.
+  const FileRecord current = recordsOf(dxfOf(plain, kDwgR2000)).front();
+  const std::vector<int> codes = codesOf(current);
+  EXPECT_EQ(std::vector<int>(codes.end() - 4, codes.end()), (std::vector<int>{2, 70, 277, 340}));
+
+  // R13 gives every group, DIMUNIT 8 for DIMLUNIT 6 with DIMFRAC 0, and 179 only when
+  // not 0; the old DIMUNIT reads back into both.
+  const std::string r13 = dxfOf(plain, kDwgAC1012);
+  const FileRecord old = recordsOf(r13).front();
+  EXPECT_EQ(old.integer(270), 8);
+  EXPECT_FALSE(hasCode(old, 179));
+  EXPECT_TRUE(hasCode(old, 5) && hasCode(old, 287));
+  const QvSmartPtr<QvDbDimStyleTableRecord> back = readBack<QvDbDimStyleTableRecord>(r13, kDwgAC1012);
+  EXPECT_EQ(back->dimensionVariables().DIMLUNIT, 6);
+  EXPECT_EQ(back->dimensionVariables().DIMFRAC, 0);
+  EXPECT_EQ(back->dimensionVariables().DIMTXSTY, textStyle);
+
+  // A 70 right after DIMTFILL is its colour; a colour index out of range reads as ByLayer.
+  const QvSmartPtr<QvDbDimStyleTableRecord> filled = readBack<QvDbDimStyleTableRecord>(
+      dxfText({{0, "DIMSTYLE"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbDimStyleTableRecord"}, {2, "Filled"},
+               {70, "0"}, {69, "2"}, {70, "5"}, {176, "300"}, {340, "0"}}));
+  EXPECT_EQ(filled->getName(), QvString(u"Filled"));
+  EXPECT_EQ(filled->recordImpl()->flagsByte() & ~kRecordReferenced, 0);
+  EXPECT_EQ(filled->dimensionVariables().DIMTFILL, 2);
+  EXPECT_EQ(filled->dimensionVariables().DIMTFILLCLR.colorIndex(), 5);
+  EXPECT_TRUE(filled->dimensionVariables().DIMCLRD.isByLayer());
+  const QvDbObjectId filledId = filled->selfId();
+  filled->close();
+  const FileRecord written = recordsOf(dxfOf(filledId, kDwgR2007)).front();
+  EXPECT_EQ(written.integer(69), 2);
+  ASSERT_TRUE(written.find(70, 1));
+  EXPECT_EQ(std::stoi(written.find(70, 1)->value), 5);
+}
