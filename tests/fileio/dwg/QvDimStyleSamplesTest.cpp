@@ -46,19 +46,26 @@ std::string withValue(std::string text, std::string after, const std::string& co
   for (std::size_t at = after.find('\n'); at != std::string::npos; at = after.find('\n', at + end.size()))
     after.replace(at, 1, end);
   std::size_t at = text.find(end + after + end);
-  EXPECT_NE(at, std::string::npos) << after;
-  for (at += after.size() + 2 * end.size();;) {
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << after;
+    return text;
+  }
+  for (at += after.size() + 2 * end.size(); at < text.size();) {
     const std::size_t lineEnd = text.find(end, at);
-    std::string line = text.substr(at, lineEnd - at);
-    line.erase(0, line.find_first_not_of(' '));
     const std::size_t valueStart = lineEnd + end.size();
     const std::size_t valueEnd = text.find(end, valueStart);
+    if (lineEnd == std::string::npos || valueEnd == std::string::npos)
+      break;
+    std::string line = text.substr(at, lineEnd - at);
+    line.erase(0, line.find_first_not_of(' '));
     if (line == code) {
       text.replace(valueStart, valueEnd - valueStart, value);
       return text;
     }
     at = valueEnd + end.size();
   }
+  ADD_FAILURE() << "no group " << code << " after " << after;
+  return text;
 }
 
 std::vector<std::uint8_t> toBytes(const std::string& text)
