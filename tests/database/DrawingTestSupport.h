@@ -11,3 +11,21 @@ protected:
 
   QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
 };
+
+// Each test with a new imperial drawing of its own.
+class NewDrawingTest : public DrawingTest
+{
+protected:
+  void SetUp() override
+  {
+    DrawingTest::SetUp();
+    m_drawing = newDrawing();
+  }
+  void TearDown() override
+  {
+    m_drawing = nullptr;
+    DrawingTest::TearDown();
+  }
+
+  QvSmartPtr<QvDbDatabase> m_drawing;
+};

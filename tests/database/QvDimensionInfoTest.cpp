@@ -145,22 +145,7 @@ void expectItem(const QvResBuf* item, const VariableRow& row, double value)
   }
 }
 
-class DimensionInfoTest : public DrawingTest
-{
-protected:
-  void SetUp() override
-  {
-    DrawingTest::SetUp();
-    m_drawing = newDrawing();
-  }
-  void TearDown() override
-  {
-    m_drawing = nullptr;
-    DrawingTest::TearDown();
-  }
-
-  QvSmartPtr<QvDbDatabase> m_drawing;
-};
+using DimensionInfoTest = NewDrawingTest;
 
 }
 

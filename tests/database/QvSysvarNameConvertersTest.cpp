@@ -13,20 +13,9 @@
 
 namespace {
 
-class SysvarNameConvertersTest : public DrawingTest
+class SysvarNameConvertersTest : public NewDrawingTest
 {
 protected:
-  void SetUp() override
-  {
-    DrawingTest::SetUp();
-    m_drawing = newDrawing();
-  }
-  void TearDown() override
-  {
-    m_drawing = nullptr;
-    DrawingTest::TearDown();
-  }
-
   // The id a name converts to.
   QvDbObjectId toId(QvSysvarConverter converter, const char16_t* name)
   {
@@ -44,8 +33,6 @@ protected:
     EXPECT_EQ(buffer->restype(), kSysvarString);
     return buffer->getString();
   }
-
-  QvSmartPtr<QvDbDatabase> m_drawing;
 };
 
 }
