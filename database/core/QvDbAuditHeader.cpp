@@ -387,4 +387,5 @@ void QvDbDatabaseImpl::audit(QvDbAuditInfo* info)
     if (check.repair)
       info->addErrorsFixed(check.findings);
   }
+  auditVariables(info, owner, nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,6 +304,16 @@ TEST_F(DimStyleOverridesTest, TheVariableAuditReportsRangesBlocksAndTextStyles)
   EXPECT_EQ(header.DIMADEC, 0);
   EXPECT_EQ(repair.errorsFound(), 1);
   EXPECT_EQ(repair.errorsFixed(), 1);
+
+  // The drawing's own audit checks its header's variables.
+  m_drawing->databaseImpl()->DIMADEC = -2;
+  RecordingAudit drawingAudit;
+  drawingAudit.setRepairsErrors(true);
+  m_drawing->audit(&drawingAudit);
+  EXPECT_NE(std::find(drawingAudit.lines.begin(), drawingAudit.lines.end(),
+                      "Database header|System Variable \"Dimadec\"|Not -1..8|Set to 0"),
+            drawingAudit.lines.end());
+  EXPECT_EQ(m_drawing->databaseImpl()->DIMADEC, 0);
 
   // A style of a metric drawing, not repairing: the bare label, the metric repair value.
   useDrawing(1);
