@@ -32,6 +32,14 @@ const QvDimensionInfo& QvDbDimStyleTableRecord::dimensionVariables() const
   return *styleImpl();
 }
 
+#define QV_DEFINE_READ_ACCESSOR(Name, FIELD)                                                \
+  decltype(QvDimensionInfo::FIELD) QvDbDimStyleTableRecord::get##Name() const               \
+  {                                                                                         \
+    return dimensionVariables().FIELD;                                                      \
+  }
+QV_DIMSTYLE_READ_ACCESSORS(QV_DEFINE_READ_ACCESSOR)
+#undef QV_DEFINE_READ_ACCESSOR
+
 void QvDbDimStyleTableRecord::setDimensionVariables(const QvDimensionInfo& values)
 {
   requireWriteAccess();

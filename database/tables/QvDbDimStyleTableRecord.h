@@ -17,6 +17,26 @@ public:
   bool idsChanged = false;
 };
 
+// The variables the record reads out one by one (getDimadec for DIMADEC, ...); the
+// others are read through the set's access by group code.
+#define QV_DIMSTYLE_READ_ACCESSORS(A) \
+  A(Dimadec, DIMADEC) A(Dimalt, DIMALT) A(Dimaltd, DIMALTD) A(Dimaltf, DIMALTF) \
+  A(Dimaltrnd, DIMALTRND) A(Dimalttd, DIMALTTD) A(Dimaltu, DIMALTU) A(Dimaltz, DIMALTZ) \
+  A(Dimapost, DIMAPOST) A(Dimasz, DIMASZ) A(Dimatfit, DIMATFIT) A(Dimaunit, DIMAUNIT) \
+  A(Dimazin, DIMAZIN) A(Dimblk, DIMBLK) A(Dimblk1, DIMBLK1) A(Dimblk2, DIMBLK2) \
+  A(Dimclrd, DIMCLRD) A(Dimclre, DIMCLRE) A(Dimclrt, DIMCLRT) A(Dimdec, DIMDEC) \
+  A(Dimdle, DIMDLE) A(Dimdli, DIMDLI) A(Dimdsep, DIMDSEP) A(Dimfrac, DIMFRAC) \
+  A(Dimjust, DIMJUST) A(Dimldrblk, DIMLDRBLK) A(Dimlim, DIMLIM) A(Dimlunit, DIMLUNIT) \
+  A(Dimlwd, DIMLWD) A(Dimlwe, DIMLWE) A(Dimpost, DIMPOST) A(Dimsah, DIMSAH) \
+  A(Dimscale, DIMSCALE) A(Dimsd1, DIMSD1) A(Dimsd2, DIMSD2) A(Dimse1, DIMSE1) \
+  A(Dimse2, DIMSE2) A(Dimsoxd, DIMSOXD) A(Dimtad, DIMTAD) A(Dimtdec, DIMTDEC) \
+  A(Dimtih, DIMTIH) A(Dimtix, DIMTIX) A(Dimtm, DIMTM) A(Dimtmove, DIMTMOVE) \
+  A(Dimtofl, DIMTOFL) A(Dimtoh, DIMTOH) A(Dimtol, DIMTOL) A(Dimtolj, DIMTOLJ) \
+  A(Dimtp, DIMTP) A(Dimtsz, DIMTSZ) A(Dimtvp, DIMTVP) A(Dimtxsty, DIMTXSTY) \
+  A(Dimtxt, DIMTXT) A(Dimtzin, DIMTZIN) A(Dimupt, DIMUPT) A(Dimzin, DIMZIN) \
+  A(Dimfxlon, DIMFXLON) A(Dimjogang, DIMJOGANG) A(Dimtfill, DIMTFILL) A(Dimtfillclr, DIMTFILLCLR) \
+  A(Dimarcsym, DIMARCSYM) A(Dimltype, DIMLTYPE) A(Dimltex1, DIMLTEX1) A(Dimltex2, DIMLTEX2)
+
 // A dimension style: a named record holding one whole set of the dimension variables.
 class QvDbDimStyleTableRecord : public QvDbSymbolTableRecord
 {
@@ -25,6 +45,10 @@ class QvDbDimStyleTableRecord : public QvDbSymbolTableRecord
 
   // The style's variables, after the read check.
   const QvDimensionInfo& dimensionVariables() const;
+  // One variable each, after the read check; strings and colours as copies.
+#define QV_DECLARE_READ_ACCESSOR(Name, FIELD) decltype(QvDimensionInfo::FIELD) get##Name() const;
+  QV_DIMSTYLE_READ_ACCESSORS(QV_DECLARE_READ_ACCESSOR)
+#undef QV_DECLARE_READ_ACCESSOR
   // Takes over every value, after the write check with a full undo copy.
   void setDimensionVariables(const QvDimensionInfo& values);
   // Each after the write check; each raises idsChanged, the same id stored again too.

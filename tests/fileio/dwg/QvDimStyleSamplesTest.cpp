@@ -149,8 +149,8 @@ TEST_F(DimStyleSamplesTest, StylesHoldTheValuesTheirFilesGive)
       }
       // R12 styles take the drawing's text style.
       if (r12)
-        EXPECT_EQ(dims.DIMTXSTY, drawing->currentTEXTSTYLE());
-      EXPECT_FALSE(dims.DIMTXSTY.isNullId());
+        EXPECT_EQ(style->getDimtxsty(), drawing->currentTEXTSTYLE());
+      EXPECT_FALSE(style->getDimtxsty().isNullId());
     }
     EXPECT_GT(styles, 0);
   }
