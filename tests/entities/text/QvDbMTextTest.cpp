@@ -1,5 +1,6 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbObjectIterator.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -186,4 +187,309 @@ TEST_F(MTextTest, SampleDrawingsAgreeWithTheirTwins)
     }
     EXPECT_EQ(missing, twin.onlyInTwin);
   }
+}
+
+TEST_F(MTextTest, TextSamplesMatchTheirDumps)
+{
+  for (const std::string folder : {"2000/", "2004/", "2007/"}) {
+    SCOPED_TRACE(folder);
+    auto dump = sampleDump(folder + "Text.txt");
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(folder + "Text.dwg");
+    const QvSmartPtr<QvDbMText> text = mtextOfHandle(drawing.get(), dump["Handle"].substr(1, dump["Handle"].size() - 2));
+    ASSERT_TRUE(text);
+    expectDumpPoint(text->locationPoint(), dump["InsertionPoint"], "InsertionPoint");
+    expectDumpPoint(QvGePoint3d::originPoint + text->normalVector(), dump["Extrusion"], "Extrusion");
+    expectDumpValue(text->textHeight(), dumpNumber(dump["Height"]), "Height");
+    expectDumpValue(text->width(), dumpNumber(dump["Width"]), "Width");
+    expectDumpValue(text->lineSpacingFactor(), dumpNumber(dump["LineSpacingFactor"]), "LineSpacingFactor");
+    EXPECT_EQ(text->lineSpacingStyle(), dumpNumber(dump["LineSpacingStyle"]));
+    EXPECT_EQ(text->attachment(), dumpNumber(dump["AttachmentPoint"]));
+    EXPECT_EQ(text->drawingDirection(), dumpNumber(dump["DrawingDirection"]));
+    EXPECT_EQ(text->backgroundFlags() & 1, dumpNumber(dump["BackgroundFill"]));
+    EXPECT_EQ("\"" + text->contents().toUtf8() + "\"", dump["TextString"]);
+    EXPECT_EQ("\"" + symbolTableRecordName(text->textStyle()).toUtf8() + "\"", dump["StyleName"]);
+  }
+}
+
+// Older files keep the contents from before their paragraph codes were flattened in an
+// "ACAD_MTEXT_RT" xrecord; reading takes them back and drops the record.
+TEST_F(MTextTest, OlderFilesGiveTheirParagraphFormattingBack)
+{
+  EXPECT_EQ(mtextRoundTripChecksum(QvAnsiString("abc", 0)), 590.0);
+  EXPECT_EQ(mtextRoundTripChecksum(QvAnsiString("", 0)), 0.0);
+  EXPECT_EQ(mtextRoundTripChecksum(QvAnsiString("xx\\Pxx", 0)), 2276.0);
+
+  for (const char* sample : {"example_r13.dxf", "example_r13.dwg"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const QvSmartPtr<QvDbMText> text = mtextOfHandle(drawing.get(), "1114");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->contents().toUtf8(), "xx\\P\\pxt1;xx");
+    EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+  }
+
+  // An edited text keeps its edit: the checksum no longer matches.
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r13.dxf");
+  QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+  addToModelSpace(text.get());
+  text->putContents(u"xx\\Pxy");
+  const QvSmartPtr<QvDbXrecord> record = text->extensionXrecord(u"ACAD_MTEXT_RT", 1);
+  record->setDataChain(buildResBufChain({newResBufDouble(40, 2276.0), newResBufString(1, u"xx\\P\\pxt1;xx")}).get());
+  text->mtextImpl()->readRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(text->contents().toUtf8(), "xx\\Pxy");
+  EXPECT_FALSE(text->extensionDictionaryId().isNullId());
+  text->putContents(u"xx\\Pxx");
+  text->mtextImpl()->readRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(text->contents().toUtf8(), "xx\\P\\pxt1;xx");
+  EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+}
+
+TEST_F(MTextTest, LineSpacingAndBackgroundTravelInExtendedData)
+{
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  QvDbMTextImpl* d = text->mtextImpl();
+  d->lineSpacingFactor = 1.5;
+  d->backgroundFlags = 3;
+  d->backgroundScaleFactor = 1.25;
+  d->backgroundTransparency = 7;
+  d->writeRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(xdataText(text.get()), "1001:ACAD 1000:MTEXTBEGIN 1070 1040 1000:MTEXTEND 1000:ACAD_MTEXT_BBRT 1070 1071 1070 "
+                                   "1040 1070 1071 1070 1000: 1070 1000: 1070 1071 1000:ACAD_MTEXT_BERT ");
+
+  // A second line-spacing section is cut out without being applied.
+  QvSmartPtr<QvResBuf> chain = text->getXData(u"ACAD");
+  std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(chain);
+  for (const QvSmartPtr<QvResBuf>& item : {newResBufString(1000, u"MTEXTBEGIN"), newResBufInt16(1070, 44),
+                                           newResBufDouble(1040, 3.0), newResBufString(1000, u"MTEXTEND")})
+    items.push_back(item);
+  text->setXData(resBufChain(items).get());
+  d->lineSpacingFactor = 1.0;
+  d->backgroundFlags = 0;
+  d->backgroundScaleFactor = 1.5;
+  d->backgroundTransparency = 0;
+  d->readRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_DOUBLE_EQ(d->lineSpacingFactor, 1.5);
+  EXPECT_EQ(d->backgroundFlags, 3);
+  EXPECT_DOUBLE_EQ(d->backgroundScaleFactor, 1.25);
+  EXPECT_EQ(d->backgroundTransparency, 7);
+  EXPECT_EQ(xdataText(text.get()), "");
+
+  // Factor 1 and style 1 need no section; a tag that is not a 1070 is refused.
+  d->lineSpacingFactor = 1.0;
+  d->backgroundFlags = 0;
+  d->writeRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(xdataText(text.get()), "");
+  text->setXData(buildResBufChain({newResBufString(1001, u"ACAD"), newResBufString(1000, u"MTEXTBEGIN"),
+                                   newResBufDouble(1040, 2.0), newResBufString(1000, u"MTEXTEND")})
+                     .get());
+  EXPECT_EQ(errorCodeOf([&] { d->readRoundTripData(text.get(), 0, kDwgR14); }), eInvalidResBuf);
+}
+
+TEST_F(MTextTest, FieldsSurviveDwgAndDxf)
+{
+  QvSmartPtr<QvDbMText> text = newText(5);
+  addToModelSpace(text.get());
+  text->putLocation(QvGePoint3d(1, 2, 3));
+  text->putNormal(QvGeVector3d(0, 0, -2));
+  text->putRotation(0.5);
+  text->putContents(u"{\\H2x;a}\\Pb\u00E9");
+  QvDbMTextImpl* d = text->mtextImpl();
+  d->lineSpacingFactor = 1.25;
+  d->lineSpacingStyle = 2;
+  d->definedHeight = 4.0;
+  d->backgroundFlags = 1;
+  d->backgroundScaleFactor = 1.1;
+  d->backgroundTransparency = 9;
+  for (const int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    const QvSmartPtr<QvDbMText> copy = throughDwg(text.get(), version);
+    expectNear(copy->locationPoint(), QvGePoint3d(1, 2, 3), 1e-12, "location");
+    EXPECT_TRUE(copy->normalVector().isEqualWithin(QvGeVector3d(0, 0, -1)));
+    EXPECT_TRUE(copy->xDirectionVector().isEqualWithin(text->xDirectionVector()));
+    EXPECT_EQ(copy->contents().toUtf8(), text->contents().toUtf8());
+    EXPECT_EQ(copy->attachment(), 5);
+    EXPECT_EQ(copy->textStyle(), text->textStyle());
+    EXPECT_DOUBLE_EQ(copy->lineSpacingFactor(), version >= kDwgAC1500 ? 1.25 : 1.0);
+    EXPECT_DOUBLE_EQ(copy->definedHeight(), version >= kDwgR2007 ? 4.0 : 0.0);
+    EXPECT_EQ(copy->backgroundFlags(), version >= kDwgR2004 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(copy->backgroundScaleFactor(), version >= kDwgR2004 ? 1.1 : 1.5);
+  }
+  for (const DxfForm form : {DxfForm::text, DxfForm::binary}) {
+    const QvSmartPtr<QvDbMText> copy = throughDxf(text.get(), form);
+    expectNear(copy->locationPoint(), QvGePoint3d(1, 2, 3), 1e-9, "location");
+    EXPECT_TRUE(copy->xDirectionVector().isEqualWithin(text->xDirectionVector()));
+    EXPECT_EQ(copy->contents().toUtf8(), text->contents().toUtf8());
+    EXPECT_DOUBLE_EQ(copy->lineSpacingFactor(), 1.25);
+    EXPECT_EQ(copy->lineSpacingStyle(), 2);
+    EXPECT_EQ(copy->backgroundFlags(), 1);
+    EXPECT_DOUBLE_EQ(copy->definedHeight(), 4.0);
+  }
+}
+
+TEST_F(MTextTest, DxfContentsComeInChunksOfWholeCharacters)
+{
+  struct Case
+  {
+    int length;
+    std::vector<int> chunks;
+  };
+  const Case cases[] = {{0, {0}}, {249, {249}}, {250, {250}}, {251, {250, 1}}, {500, {250, 250}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    QvSmartPtr<QvDbMText> text = newText();
+    addToModelSpace(text.get());
+    text->putContents(QvString(u'a', c.length));
+    const std::string dxf = dxfOf(text.get(), DxfForm::text);
+    std::vector<int> chunks;
+    for (const std::string& value : groupValues(dxf, 3))
+      chunks.push_back(int(value.size()));
+    const std::vector<std::string> last = groupValues(dxf, 1);
+    ASSERT_EQ(last.size(), 1u);
+    chunks.push_back(int(last.front().size()));
+    EXPECT_EQ(chunks, c.chunks);
+  }
+
+  // An escape that straddles the 250th character stays whole in its chunk.
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->putContents(QvString(u'a', 247) + u"\\U+00E9bc");
+  const std::vector<std::string> firsts = groupValues(dxfOf(text.get(), DxfForm::text), 3);
+  ASSERT_EQ(firsts.size(), 1u);
+  EXPECT_EQ(firsts.front().size(), 254u);
+
+  // A negative height goes to DXF as 0 and to DWG as it is; "Standard" is not named.
+  text->putTextHeight(-2.5);
+  const std::string dxf = dxfOf(text.get(), DxfForm::text);
+  EXPECT_EQ(groupValues(dxf, 40), std::vector<std::string>{"0.0"});
+  EXPECT_TRUE(groupValues(dxf, 7).empty());
+  EXPECT_DOUBLE_EQ(throughDwg(text.get(), kDwgR2007)->textHeight(), -2.5);
+}
+
+TEST_F(MTextTest, DxfReadRepairsAndEmptiesTheLayoutCache)
+{
+  const std::string record = "0\nMTEXT\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n1\n20\n2\n30\n0\n40\n0\n"
+                             "41\n0\n71\n1\n72\n1\n1\nabc\n";
+  const QvSmartPtr<QvDbMText> text = newText();
+  text->mtextImpl()->fragmentCache.resize(3);
+  addToModelSpace(text.get());
+  ASSERT_EQ(readDxfTextInto(text.get(), record), eOk);
+  EXPECT_TRUE(text->mtextImpl()->fragmentCache.empty());
+  EXPECT_EQ(text->contents().toUtf8(), "abc");
+  // A zero height takes the drawing's TEXTSIZE.
+  EXPECT_DOUBLE_EQ(text->textHeight(), m_database->currentTEXTSIZE());
+
+  struct Case
+  {
+    std::string groups;
+    QvGeVector3d direction;
+    QvGeVector3d normal;
+  };
+  const Case cases[] = {
+      {"50\n90\n", QvGeVector3d(0, 1, 0), QvGeVector3d(0, 0, 1)},
+      {"50\n90\n11\n2\n21\n0\n31\n0\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"50\n0.000000001\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"11\n0\n21\n0\n31\n0\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"210\n0\n220\n0\n230\n2\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"210\n0\n220\n0\n230\n0\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.groups);
+    const QvSmartPtr<QvDbMText> read = fromDxfText<QvDbMText>(record + c.groups);
+    EXPECT_EQ(lastResult(), eOk);
+    EXPECT_TRUE(read->xDirectionVector().isEqualWithin(c.direction));
+    EXPECT_TRUE(read->normalVector().isEqualWithin(c.normal));
+  }
+}
+
+TEST_F(MTextTest, AttachmentModes)
+{
+  struct Case
+  {
+    std::uint8_t attachment;
+    int horizontal;
+    int vertical;
+  };
+  const Case cases[] = {{1, 0, 3}, {2, 1, 3}, {3, 2, 3}, {4, 0, 2}, {5, 1, 2}, {6, 2, 2}, {7, 0, 1}, {8, 1, 1}, {9, 2, 1}, {0, 0, 3}, {12, 0, 3}};
+  for (const Case& c : cases) {
+    const QvSmartPtr<QvDbMText> text = newText(c.attachment);
+    EXPECT_EQ(text->horizontalMode(), c.horizontal);
+    EXPECT_EQ(text->verticalMode(), c.vertical);
+  }
+  const QvSmartPtr<QvDbMText> text = newText(7);
+  text->putHorizontalMode(1);
+  EXPECT_EQ(text->attachment(), 8);
+  text->putAttachment(3);
+  text->putVerticalMode(2);
+  EXPECT_EQ(text->attachment(), 6);
+  EXPECT_EQ(errorCodeOf([&] { text->putVerticalMode(0); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { text->putHorizontalMode(3); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { text->putNormal(QvGeVector3d(0, 0, 1e-11)); }), eInvalidInput);
+  EXPECT_EQ(text->attachment(), 6);
+}
+
+// The audit knows the nine attachment points.
+TEST_F(MTextTest, AuditFlagsAttachmentsOutsideTheNine)
+{
+  struct Case
+  {
+    std::uint8_t attachment;
+    bool flagged;
+  };
+  const Case cases[] = {{0, true}, {1, false}, {9, false}, {10, true}, {24, true}, {25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.attachment));
+    const QvSmartPtr<QvDbMText> text = newText(c.attachment);
+    addToModelSpace(text.get());
+    for (const bool repair : {false, true}) {
+      QvDbAuditInfo audit;
+      audit.setRepairsErrors(repair);
+      text->mtextImpl()->audit(&audit);
+      EXPECT_EQ(audit.errorsFound(), c.flagged ? 1 : 0);
+      EXPECT_EQ(audit.errorsFixed(), repair && c.flagged ? 1 : 0);
+    }
+    EXPECT_EQ(text->attachment(), c.flagged ? 1 : c.attachment);
+  }
+}
+
+TEST_F(MTextTest, TransformsAndMirrors)
+{
+  // Without a database a mirror cannot read MIRRTEXT: it fails before anything changes.
+  const QvSmartPtr<QvDbMText> loose = newText(1);
+  loose->putLocation(QvGePoint3d(1, 1, 0));
+  const QvGeMatrix4x4 mirrorY = QvGeMatrix4x4::scalingOf(QvGeVector3d(-1, 1, 1), QvGePoint3d::originPoint);
+  EXPECT_EQ(errorCodeOf([&] { loose->transformInPlace(mirrorY); }), eNoDatabase);
+  expectNear(loose->locationPoint(), QvGePoint3d(1, 1, 0), 0.0, "unchanged");
+  EXPECT_DOUBLE_EQ(loose->textHeight(), 2.5);
+  EXPECT_EQ(loose->transformInPlace(QvGeMatrix4x4::scalingOf(QvGeVector3d(2, 1, 1), QvGePoint3d::originPoint)), 75);
+  EXPECT_EQ(loose->transformInPlace(QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d::originPoint)), eOk);
+  EXPECT_DOUBLE_EQ(loose->textHeight(), 5.0);
+  EXPECT_DOUBLE_EQ(loose->width(), 20.0);
+
+  m_database->updateMIRRTEXT(false);
+  const QvGeMatrix4x4 mirrorX = QvGeMatrix4x4::scalingOf(QvGeVector3d(1, -1, 1), QvGePoint3d::originPoint);
+  struct Case
+  {
+    const QvGeMatrix4x4* matrix;
+    std::uint8_t before;
+    std::uint8_t after;
+  };
+  const Case cases[] = {{&mirrorY, 1, 3}, {&mirrorY, 3, 1}, {&mirrorY, 2, 2},
+                        {&mirrorX, 1, 7}, {&mirrorX, 9, 3}, {&mirrorX, 5, 5}};
+  for (const Case& c : cases) {
+    const QvSmartPtr<QvDbMText> text = newText(c.before);
+    addToModelSpace(text.get());
+    ASSERT_EQ(text->transformInPlace(*c.matrix), eOk);
+    EXPECT_EQ(text->attachment(), c.after);
+    EXPECT_TRUE(text->xDirectionVector().isEqualWithin(QvGeVector3d(1, 0, 0)));
+    EXPECT_TRUE(text->normalVector().isEqualWithin(QvGeVector3d(0, 0, 1)));
+  }
+  m_database->updateMIRRTEXT(true);
+  const QvSmartPtr<QvDbMText> text = newText(1);
+  addToModelSpace(text.get());
+  ASSERT_EQ(text->transformInPlace(mirrorY), eOk);
+  // With MIRRTEXT on the text shows mirrored: seen from behind its plane.
+  EXPECT_EQ(text->attachment(), 1);
+  EXPECT_TRUE(text->normalVector().isEqualWithin(QvGeVector3d(0, 0, -1)));
+  EXPECT_TRUE(text->xDirectionVector().isEqualWithin(QvGeVector3d(-1, 0, 0)));
 }
