@@ -3,8 +3,10 @@
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/EntityTestSupport.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -492,4 +494,85 @@ TEST_F(MTextTest, TransformsAndMirrors)
   EXPECT_EQ(text->attachment(), 1);
   EXPECT_TRUE(text->normalVector().isEqualWithin(QvGeVector3d(0, 0, -1)));
   EXPECT_TRUE(text->xDirectionVector().isEqualWithin(QvGeVector3d(-1, 0, 0)));
+}
+
+// Before R2007 the contents are narrow: a character a big font draws goes to its code
+// page as a "\M+" escape when the drawing's code page lacks it, any other as "\U+".
+TEST_F(MTextTest, ContentsAreEncodedPerBigFont)
+{
+  m_database->databaseImpl()->header().DWGCODEPAGE = 30;
+  const QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  const QvDbObjectId standard = text->textStyle();
+  ASSERT_FALSE(standard.isNullId());
+  const QvString contents(u"a\u3042\u00E9{\\fArial|b1;\u3042}");
+  EXPECT_EQ(std::string(encodeMTextForCodePage(contents, m_database.get(), standard).text()),
+            "a\\U+3042\xE9{\\fArial|b1;\\U+3042}");
+  {
+    const QvSmartPtr<QvDbTextStyleTableRecord> style(standard.openObjectOrThrow(kForWrite));
+    style->assignBigFontFile(u"bigfont.shx");
+  }
+  // A TrueType face named by a code has no big font.
+  EXPECT_EQ(std::string(encodeMTextForCodePage(contents, m_database.get(), standard).text()),
+            "a\\M+182A0\xE9{\\fArial|b1;\\U+3042}");
+}
+
+TEST_F(MTextTest, AuditRemovesAContentsRecordThatIsNoXrecord)
+{
+  const QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->ensureExtensionDictionary();
+  {
+    const QvSmartPtr<QvDbDictionary> extension(text->extensionDictionaryId().openObjectOrThrow(kForWrite));
+    extension->setAt(u"ACAD_MTEXT_RT", QvDbDictionary::makeObject().get());
+  }
+  QvDbAuditInfo report;
+  text->mtextImpl()->audit(&report);
+  EXPECT_EQ(report.errorsFound(), 1);
+  EXPECT_FALSE(text->extensionDictionaryId().isNullId());
+  QvDbAuditInfo repair;
+  repair.setRepairsErrors(true);
+  text->mtextImpl()->audit(&repair);
+  EXPECT_EQ(repair.errorsFixed(), 1);
+  EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+}
+
+// The contents of every MText of a DXF drawing are its groups 3 and 1 in file order.
+TEST_F(MTextTest, DxfTextsHoldTheirChunksInOrder)
+{
+  for (const char* sample : {"2000/Leader.dxf", "2018/LiveSection1.dxf", "example_2007.dxf"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const auto texts = mtextsOf(drawing.get());
+    EXPECT_FALSE(texts.empty());
+    for (const auto& [handle, values] : texts) {
+      SCOPED_TRACE(handle);
+      std::string chunks;
+      std::istringstream in(sampleEntityText(sample, handle));
+      std::string code;
+      std::string value;
+      while (std::getline(in, code) && std::getline(in, value)) {
+        if (!value.empty() && value.back() == '\r')
+          value.pop_back();
+        const int group = std::stoi(code);
+        if (group == 1 || group == 3)
+          chunks += value;
+      }
+      EXPECT_EQ(values.contents, chunks);
+    }
+  }
+}
+
+// A record cut short ends the read with the end of the data, at any point.
+TEST_F(MTextTest, RecordsCutShortFailCleanly)
+{
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->putContents(u"{\\H2x;a}\\Pb");
+  text->mtextImpl()->backgroundFlags = 1;
+  for (const int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    for (const std::uint64_t dropped : {1u, 9u, 70u, 300u, 600u})
+      EXPECT_EQ(readCutDwg(text.get(), version, dropped), eEndOfFile) << dropped;
+  }
 }
