@@ -789,6 +789,12 @@ int QvDbMText::transformInPlace(const QvGeMatrix4x4& matrix)
   return eOk;
 }
 
+void QvDbMText::closeHook()
+{
+  if (graphicsChanged())
+    impl()->fragmentCache.clear();
+}
+
 // ---- Round trip ----
 
 void QvDbMTextImpl::readRoundTripSections()

@@ -105,6 +105,9 @@ public:
   // Only a matrix that keeps shapes applies; a mirror needs the database's MIRRTEXT, and
   // without a database it throws eNoDatabase before anything changes.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // A close after a change of the graphics empties the layout cache; the round trip
+  // clears that mark, so the cache of the contents it puts back stays.
+  void closeHook() override;
 
   QvDbMTextImpl* mtextImpl() const { return static_cast<QvDbMTextImpl*>(objectImpl()); }
 

@@ -576,3 +576,18 @@ TEST_F(MTextTest, RecordsCutShortFailCleanly)
       EXPECT_EQ(readCutDwg(text.get(), version, dropped), eEndOfFile) << dropped;
   }
 }
+
+TEST_F(MTextTest, ClosingAfterAChangeEmptiesTheLayoutCache)
+{
+  QvSmartPtr<QvDbMText> text = newText();
+  const QvDbObjectId id = addToModelSpace(text.get());
+  text->mtextImpl()->fragmentCache.resize(2);
+  text->close();
+  EXPECT_TRUE(text->mtextImpl()->fragmentCache.empty());
+
+  text = QvDbMText::cast(id.openObjectOrThrow(kForWrite).get());
+  text->mtextImpl()->readRoundTripData(text.get(), 0, kDwgR14);
+  text->mtextImpl()->fragmentCache.resize(2);
+  text->close();
+  EXPECT_EQ(text->mtextImpl()->fragmentCache.size(), 2u);
+}
