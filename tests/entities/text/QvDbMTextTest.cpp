@@ -591,3 +591,22 @@ TEST_F(MTextTest, ClosingAfterAChangeEmptiesTheLayoutCache)
   text->close();
   EXPECT_EQ(text->mtextImpl()->fragmentCache.size(), 2u);
 }
+
+// The paragraph codes of a sample text cut it into its three lines.
+TEST_F(MTextTest, SampleParagraphsAreCutAtTheirCodes)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const QvSmartPtr<QvDbMText> text = mtextOfHandle(drawing.get(), "179");
+  ASSERT_TRUE(text);
+  const QvString contents = text->contents();
+  EXPECT_EQ(contents.toUtf8(), "Teksto granda nur por testi.\\PAlia linio.\\PAlia pli.");
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextFragment> stack(1);
+  std::vector<QvMTextParagraph> paragraphs;
+  QvMTextIterator(contents, true, drawing->currentDWGCODEPAGE()).parseFragments(fragments, stack, paragraphs, false);
+  EXPECT_EQ(paragraphs.size(), 3u);
+  std::string lines = "|";
+  for (const QvMTextFragment& f : fragments)
+    lines += f.paragraphBreak ? std::string("|") : f.characters(contents).toUtf8();
+  EXPECT_EQ(lines, "|Teksto granda nur por testi.|Alia linio.|Alia pli.");
+}
