@@ -25,6 +25,7 @@
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
+#include "entities/text/QvDbMText.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(40, QvDbRay, u"AcDbRay", u"RAY", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(41, QvDbXline, u"AcDbXline", u"XLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(43, AcDbOleFrame, u"OLEFRAME", kApp2000, qvpending::AcDbFrame, 19, 0, 0),
-    QV_PENDING_ROW(44, AcDbMText, u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(44, QvDbMText, u"AcDbMText", u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(46, AcDbFcf, u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),

@@ -144,7 +144,8 @@ int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int
   filer->setController(controller.get());
   EXPECT_EQ(filer->nextCode(), 0);
   filer->readString();
-  addToModelSpace(static_cast<QvDbEntity*>(target));
+  if (target->objectImpl()->objectId().isNullId())
+    addToModelSpace(static_cast<QvDbEntity*>(target));
   return target->readDxf(filer.get());
 }
 

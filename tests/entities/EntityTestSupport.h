@@ -74,6 +74,9 @@ protected:
     m_lastResult = readDxfTextInto(entity.get(), text, version);
     return entity;
   }
+  // Reads the DXF text of one object, its group 0 first, into the target, which joins
+  // model space first unless it is in the drawing already; answers the read's result.
+  int readDxfTextInto(QvDbObject* target, const std::string& text, int version = kDwgR2007);
   // The bytes of the object in the DXF form.
   std::string dxfOf(const QvDbObject* object, DxfForm form);
   int lastResult() const { return m_lastResult; }
@@ -101,7 +104,6 @@ private:
   void readDwgInto(QvDbObject* target, const DwgBits& bits, int version);
   int readDwgCode(QvDbObject* target, const DwgBits& bits, int version);
   void readDxfInto(QvDbObject* target, const std::string& bytes, DxfForm form);
-  int readDxfTextInto(QvDbObject* target, const std::string& text, int version);
   QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version);
 
   // Host services that keep the warnings in the test's list.

@@ -1,7 +1,6 @@
 #include "fileio/dwg/QvDwgFileLoader.h"
 
 #include "database/core/QvDbAuditInfo.h"
-#include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvRxEvent.h"
 #include "database/core/QvStubBTree.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -11,6 +10,7 @@
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "DwgPagedFileSupport.h"
+#include "entities/text/QvDbMText.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgR21FileSplitStream.h"
@@ -320,25 +320,18 @@ TEST_F(DwgLoadingTest, R13DictionariesTakeTheirHardOwnerFlagBack)
 
 namespace {
 
-// The texts of 2007 drawings are UTF-16, in the string part that a stand-in keeps with
-// the bits of its own fields: a dimension block of example_2007 holds the text of its
-// twin's group 1, the degree sign in the escaped form that both files store.
+// The texts of 2007 drawings are UTF-16, in the string part of each record: a dimension
+// block of example_2007 holds an MText with the text of its twin's group 1, the degree
+// sign in the escaped form that both files store.
 TEST_F(DwgLoadingTest, TextsOf2007DrawingsAreWide)
 {
   const QvSmartPtr<QvDbDatabase> drawing = readSample("example_2007.dwg");
-  const QvSmartPtr<QvDbUnbuiltEntity> text =
-      QvDbUnbuiltEntity::cast(drawing->idFromHandle(QvDbHandleValue(0x44C)).openObjectOrThrow(kForRead).get());
+  const QvSmartPtr<QvDbMText> text =
+      QvDbMText::cast(drawing->idFromHandle(QvDbHandleValue(0x44C)).openObjectOrThrow(kForRead).get());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->classOf()->dxfClassName().toUtf8(), "MTEXT");
   EXPECT_EQ(symbolTableRecordName(text->getLayerId()).toUtf8(), "Tavolo 3");
-  const QvDwgBitBuffer& bits = text->unbuiltData().ownBits;
-  QvDwgStream own;
-  own.attachBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()));
-  own.setBitLength(bits.bitCount);
-  const QvDwgStringTrailer trailer = splitStringTrailer(own, 0, bits.bitCount);
-  ASSERT_TRUE(trailer.hasStrings);
-  own.seekBits(trailer.stringStart);
-  EXPECT_EQ(own.readWideText().toUtf8(), "108\\U+00B0");
+  EXPECT_EQ(text->contents().toUtf8(), "108\\U+00B0");
 }
 
 }

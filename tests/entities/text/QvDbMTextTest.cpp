@@ -1,0 +1,612 @@
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/core/QvRoundTripXrecord.h"
+#include "database/core/QvDbXrecord.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "entities/text/QvDbMText.h"
+#include "entities/EntityTestSupport.h"
+#include "geometry/QvGeMatrix4x4.h"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the twins of a drawing must agree on for each MText.
+struct MTextValues
+{
+  QvGePoint3d location;
+  QvGeVector3d normal;
+  QvGeVector3d xDirection;
+  double textHeight = 0.0;
+  double width = 0.0;
+  double lineSpacingFactor = 0.0;
+  int lineSpacingStyle = 0;
+  int attachment = 0;
+  int drawingDirection = 0;
+  std::string style;
+  std::string contents;
+  std::string acadXData;
+};
+
+std::string xdataText(const QvDbObject* object)
+{
+  std::ostringstream out;
+  const QvSmartPtr<QvResBuf> chain = object->getXData(u"ACAD");
+  for (const QvResBuf* item = chain.get(); item; item = item->nextInChain()) {
+    out << item->restype();
+    if (item->restype() == 1000 || item->restype() == 1001)
+      out << ":" << item->getString().toUtf8();
+    out << " ";
+  }
+  return out.str();
+}
+
+MTextValues valuesOf(QvDbMText* text)
+{
+  MTextValues v;
+  v.location = text->locationPoint();
+  v.normal = text->normalVector();
+  v.xDirection = text->xDirectionVector();
+  v.textHeight = text->textHeight();
+  v.width = text->width();
+  v.lineSpacingFactor = text->lineSpacingFactor();
+  v.lineSpacingStyle = text->lineSpacingStyle();
+  v.attachment = text->attachment();
+  v.drawingDirection = text->drawingDirection();
+  v.style = symbolTableRecordName(text->textStyle()).toUtf8();
+  v.contents = text->contents().toUtf8();
+  v.acadXData = xdataText(text);
+  return v;
+}
+
+// Every MText of every block of the drawing, by handle.
+std::map<std::string, MTextValues> mtextsOf(QvDbDatabase* drawing)
+{
+  std::map<std::string, MTextValues> texts;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    if (blockId.wasErased())
+      continue;
+    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
+      if (const QvSmartPtr<QvDbMText> text = QvDbMText::cast(it->entity(kForWrite).get()))
+        texts[text->objectImpl()->objectId().handleOf().toText().toUtf8()] = valuesOf(text.get());
+    }
+  }
+  return texts;
+}
+
+// The MText of the handle in the drawing; null when it is something else.
+QvSmartPtr<QvDbMText> mtextOfHandle(QvDbDatabase* drawing, const std::string& handle)
+{
+  const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(std::stoull(handle, nullptr, 16)));
+  return QvDbMText::cast(id.fetchObject(kForWrite).get());
+}
+
+void expectNear(const QvGePoint3d& a, const QvGePoint3d& b, double tolerance, const std::string& what)
+{
+  EXPECT_NEAR(a.x, b.x, tolerance) << what;
+  EXPECT_NEAR(a.y, b.y, tolerance) << what;
+  EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+class MTextTest : public EntityTest
+{
+protected:
+  QvSmartPtr<QvDbMText> newText(std::uint8_t attachment = 1)
+  {
+    QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+    text->putAttachment(attachment);
+    text->putTextHeight(2.5);
+    text->putWidth(10.0);
+    text->putContents(u"abc");
+    return text;
+  }
+};
+
+// The codes of the groups of DXF text, in order.
+std::vector<int> groupCodes(const std::string& dxf)
+{
+  std::vector<int> codes;
+  std::istringstream in(dxf);
+  std::string code;
+  std::string value;
+  while (std::getline(in, code) && std::getline(in, value))
+    codes.push_back(std::stoi(code));
+  return codes;
+}
+
+std::vector<std::string> groupValues(const std::string& dxf, int wanted)
+{
+  std::vector<std::string> values;
+  std::istringstream in(dxf);
+  std::string code;
+  std::string value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    if (!value.empty() && value.back() == '\r')
+      value.pop_back();
+    if (std::stoi(code) == wanted)
+      values.push_back(value);
+  }
+  return values;
+}
+
+}
+
+TEST_F(MTextTest, SampleDrawingsAgreeWithTheirTwins)
+{
+  struct Twin
+  {
+    const char* dwg;
+    const char* dxf;
+    std::size_t count;
+    // Texts of the DXF twin that the drawing does not hold: the older twins were not
+    // saved from one and the same drawing.
+    std::size_t onlyInTwin;
+  };
+  const Twin twins[] = {
+      {"example_2000.dwg", "example_2000.dxf", 18, 0}, {"example_2004.dwg", "example_2004.dxf", 18, 0},
+      {"example_2007.dwg", "example_2007.dxf", 18, 0}, {"example_r14.dwg", "example_r14.dxf", 19, 1},
+      {"example_r13.dwg", "example_r13.dxf", 20, 1},
+  };
+  for (const Twin& twin : twins) {
+    SCOPED_TRACE(twin.dwg);
+    const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(twin.dwg);
+    const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(twin.dxf);
+    // Dimension texts live in anonymous blocks: the twin's handles find them.
+    const auto fromDxf = mtextsOf(dxf.get());
+    EXPECT_EQ(fromDxf.size(), twin.count);
+    std::size_t missing = 0;
+    for (const auto& [handle, b] : fromDxf) {
+      SCOPED_TRACE(handle);
+      const QvSmartPtr<QvDbMText> text = mtextOfHandle(dwg.get(), handle);
+      if (!text) {
+        ++missing;
+        continue;
+      }
+      const MTextValues a = valuesOf(text.get());
+      expectNear(a.location, b.location, 1e-9, "location");
+      expectNear(QvGePoint3d::originPoint + a.normal, QvGePoint3d::originPoint + b.normal, 1e-9, "normal");
+      expectNear(QvGePoint3d::originPoint + a.xDirection, QvGePoint3d::originPoint + b.xDirection, 1e-9, "direction");
+      EXPECT_NEAR(a.textHeight, b.textHeight, 1e-9);
+      EXPECT_NEAR(a.width, b.width, 1e-9);
+      EXPECT_DOUBLE_EQ(a.lineSpacingFactor, b.lineSpacingFactor);
+      EXPECT_EQ(a.lineSpacingStyle, b.lineSpacingStyle);
+      EXPECT_EQ(a.attachment, b.attachment);
+      EXPECT_EQ(a.drawingDirection, b.drawingDirection);
+      // Older twins name the standard style in capitals.
+      EXPECT_EQ(QvString::fromUtf8(a.style).compareNoCase(QvString::fromUtf8(b.style).text()), 0);
+      EXPECT_EQ(a.contents, b.contents);
+      EXPECT_EQ(a.acadXData, b.acadXData);
+      EXPECT_EQ(a.acadXData.find("MTEXTBEGIN"), std::string::npos);
+    }
+    EXPECT_EQ(missing, twin.onlyInTwin);
+  }
+}
+
+TEST_F(MTextTest, TextSamplesMatchTheirDumps)
+{
+  for (const std::string folder : {"2000/", "2004/", "2007/"}) {
+    SCOPED_TRACE(folder);
+    auto dump = sampleDump(folder + "Text.txt");
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(folder + "Text.dwg");
+    const QvSmartPtr<QvDbMText> text = mtextOfHandle(drawing.get(), dump["Handle"].substr(1, dump["Handle"].size() - 2));
+    ASSERT_TRUE(text);
+    expectDumpPoint(text->locationPoint(), dump["InsertionPoint"], "InsertionPoint");
+    expectDumpPoint(QvGePoint3d::originPoint + text->normalVector(), dump["Extrusion"], "Extrusion");
+    expectDumpValue(text->textHeight(), dumpNumber(dump["Height"]), "Height");
+    expectDumpValue(text->width(), dumpNumber(dump["Width"]), "Width");
+    expectDumpValue(text->lineSpacingFactor(), dumpNumber(dump["LineSpacingFactor"]), "LineSpacingFactor");
+    EXPECT_EQ(text->lineSpacingStyle(), dumpNumber(dump["LineSpacingStyle"]));
+    EXPECT_EQ(text->attachment(), dumpNumber(dump["AttachmentPoint"]));
+    EXPECT_EQ(text->drawingDirection(), dumpNumber(dump["DrawingDirection"]));
+    EXPECT_EQ(text->backgroundFlags() & 1, dumpNumber(dump["BackgroundFill"]));
+    EXPECT_EQ("\"" + text->contents().toUtf8() + "\"", dump["TextString"]);
+    EXPECT_EQ("\"" + symbolTableRecordName(text->textStyle()).toUtf8() + "\"", dump["StyleName"]);
+  }
+}
+
+// Older files keep the contents from before their paragraph codes were flattened in an
+// "ACAD_MTEXT_RT" xrecord; reading takes them back and drops the record.
+TEST_F(MTextTest, OlderFilesGiveTheirParagraphFormattingBack)
+{
+  EXPECT_EQ(mtextRoundTripChecksum(QvAnsiString("abc", 0)), 590.0);
+  EXPECT_EQ(mtextRoundTripChecksum(QvAnsiString("", 0)), 0.0);
+  EXPECT_EQ(mtextRoundTripChecksum(QvAnsiString("xx\\Pxx", 0)), 2276.0);
+
+  for (const char* sample : {"example_r13.dxf", "example_r13.dwg"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const QvSmartPtr<QvDbMText> text = mtextOfHandle(drawing.get(), "1114");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->contents().toUtf8(), "xx\\P\\pxt1;xx");
+    EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+  }
+
+  // An edited text keeps its edit: the checksum no longer matches.
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r13.dxf");
+  QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+  addToModelSpace(text.get());
+  text->putContents(u"xx\\Pxy");
+  const QvSmartPtr<QvDbXrecord> record = text->extensionXrecord(u"ACAD_MTEXT_RT", 1);
+  record->setDataChain(buildResBufChain({newResBufDouble(40, 2276.0), newResBufString(1, u"xx\\P\\pxt1;xx")}).get());
+  text->mtextImpl()->readRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(text->contents().toUtf8(), "xx\\Pxy");
+  EXPECT_FALSE(text->extensionDictionaryId().isNullId());
+  text->putContents(u"xx\\Pxx");
+  text->mtextImpl()->readRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(text->contents().toUtf8(), "xx\\P\\pxt1;xx");
+  EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+}
+
+TEST_F(MTextTest, LineSpacingAndBackgroundTravelInExtendedData)
+{
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  QvDbMTextImpl* d = text->mtextImpl();
+  d->lineSpacingFactor = 1.5;
+  d->backgroundFlags = 3;
+  d->backgroundScaleFactor = 1.25;
+  d->backgroundTransparency = 7;
+  d->writeRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(xdataText(text.get()), "1001:ACAD 1000:MTEXTBEGIN 1070 1040 1000:MTEXTEND 1000:ACAD_MTEXT_BBRT 1070 1071 1070 "
+                                   "1040 1070 1071 1070 1000: 1070 1000: 1070 1071 1000:ACAD_MTEXT_BERT ");
+
+  // A second line-spacing section is cut out without being applied.
+  QvSmartPtr<QvResBuf> chain = text->getXData(u"ACAD");
+  std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(chain);
+  for (const QvSmartPtr<QvResBuf>& item : {newResBufString(1000, u"MTEXTBEGIN"), newResBufInt16(1070, 44),
+                                           newResBufDouble(1040, 3.0), newResBufString(1000, u"MTEXTEND")})
+    items.push_back(item);
+  text->setXData(resBufChain(items).get());
+  d->lineSpacingFactor = 1.0;
+  d->backgroundFlags = 0;
+  d->backgroundScaleFactor = 1.5;
+  d->backgroundTransparency = 0;
+  d->readRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_DOUBLE_EQ(d->lineSpacingFactor, 1.5);
+  EXPECT_EQ(d->backgroundFlags, 3);
+  EXPECT_DOUBLE_EQ(d->backgroundScaleFactor, 1.25);
+  EXPECT_EQ(d->backgroundTransparency, 7);
+  EXPECT_EQ(xdataText(text.get()), "");
+
+  // Factor 1 and style 1 need no section; a tag that is not a 1070 is refused.
+  d->lineSpacingFactor = 1.0;
+  d->backgroundFlags = 0;
+  d->writeRoundTripData(text.get(), 0, kDwgR14);
+  EXPECT_EQ(xdataText(text.get()), "");
+  text->setXData(buildResBufChain({newResBufString(1001, u"ACAD"), newResBufString(1000, u"MTEXTBEGIN"),
+                                   newResBufDouble(1040, 2.0), newResBufString(1000, u"MTEXTEND")})
+                     .get());
+  EXPECT_EQ(errorCodeOf([&] { d->readRoundTripData(text.get(), 0, kDwgR14); }), eInvalidResBuf);
+}
+
+TEST_F(MTextTest, FieldsSurviveDwgAndDxf)
+{
+  QvSmartPtr<QvDbMText> text = newText(5);
+  addToModelSpace(text.get());
+  text->putLocation(QvGePoint3d(1, 2, 3));
+  text->putNormal(QvGeVector3d(0, 0, -2));
+  text->putRotation(0.5);
+  text->putContents(u"{\\H2x;a}\\Pb\u00E9");
+  QvDbMTextImpl* d = text->mtextImpl();
+  d->lineSpacingFactor = 1.25;
+  d->lineSpacingStyle = 2;
+  d->definedHeight = 4.0;
+  d->backgroundFlags = 1;
+  d->backgroundScaleFactor = 1.1;
+  d->backgroundTransparency = 9;
+  for (const int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    const QvSmartPtr<QvDbMText> copy = throughDwg(text.get(), version);
+    expectNear(copy->locationPoint(), QvGePoint3d(1, 2, 3), 1e-12, "location");
+    EXPECT_TRUE(copy->normalVector().isEqualWithin(QvGeVector3d(0, 0, -1)));
+    EXPECT_TRUE(copy->xDirectionVector().isEqualWithin(text->xDirectionVector()));
+    EXPECT_EQ(copy->contents().toUtf8(), text->contents().toUtf8());
+    EXPECT_EQ(copy->attachment(), 5);
+    EXPECT_EQ(copy->textStyle(), text->textStyle());
+    EXPECT_DOUBLE_EQ(copy->lineSpacingFactor(), version >= kDwgAC1500 ? 1.25 : 1.0);
+    EXPECT_DOUBLE_EQ(copy->definedHeight(), version >= kDwgR2007 ? 4.0 : 0.0);
+    EXPECT_EQ(copy->backgroundFlags(), version >= kDwgR2004 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(copy->backgroundScaleFactor(), version >= kDwgR2004 ? 1.1 : 1.5);
+  }
+  for (const DxfForm form : {DxfForm::text, DxfForm::binary}) {
+    const QvSmartPtr<QvDbMText> copy = throughDxf(text.get(), form);
+    expectNear(copy->locationPoint(), QvGePoint3d(1, 2, 3), 1e-9, "location");
+    EXPECT_TRUE(copy->xDirectionVector().isEqualWithin(text->xDirectionVector()));
+    EXPECT_EQ(copy->contents().toUtf8(), text->contents().toUtf8());
+    EXPECT_DOUBLE_EQ(copy->lineSpacingFactor(), 1.25);
+    EXPECT_EQ(copy->lineSpacingStyle(), 2);
+    EXPECT_EQ(copy->backgroundFlags(), 1);
+    EXPECT_DOUBLE_EQ(copy->definedHeight(), 4.0);
+  }
+}
+
+TEST_F(MTextTest, DxfContentsComeInChunksOfWholeCharacters)
+{
+  struct Case
+  {
+    int length;
+    std::vector<int> chunks;
+  };
+  const Case cases[] = {{0, {0}}, {249, {249}}, {250, {250}}, {251, {250, 1}}, {500, {250, 250}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    QvSmartPtr<QvDbMText> text = newText();
+    addToModelSpace(text.get());
+    text->putContents(QvString(u'a', c.length));
+    const std::string dxf = dxfOf(text.get(), DxfForm::text);
+    std::vector<int> chunks;
+    for (const std::string& value : groupValues(dxf, 3))
+      chunks.push_back(int(value.size()));
+    const std::vector<std::string> last = groupValues(dxf, 1);
+    ASSERT_EQ(last.size(), 1u);
+    chunks.push_back(int(last.front().size()));
+    EXPECT_EQ(chunks, c.chunks);
+  }
+
+  // An escape that straddles the 250th character stays whole in its chunk.
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->putContents(QvString(u'a', 247) + u"\\U+00E9bc");
+  const std::vector<std::string> firsts = groupValues(dxfOf(text.get(), DxfForm::text), 3);
+  ASSERT_EQ(firsts.size(), 1u);
+  EXPECT_EQ(firsts.front().size(), 254u);
+
+  // A negative height goes to DXF as 0 and to DWG as it is; "Standard" is not named.
+  text->putTextHeight(-2.5);
+  const std::string dxf = dxfOf(text.get(), DxfForm::text);
+  EXPECT_EQ(groupValues(dxf, 40), std::vector<std::string>{"0.0"});
+  EXPECT_TRUE(groupValues(dxf, 7).empty());
+  EXPECT_DOUBLE_EQ(throughDwg(text.get(), kDwgR2007)->textHeight(), -2.5);
+}
+
+TEST_F(MTextTest, DxfReadRepairsAndEmptiesTheLayoutCache)
+{
+  const std::string record = "0\nMTEXT\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n1\n20\n2\n30\n0\n40\n0\n"
+                             "41\n0\n71\n1\n72\n1\n1\nabc\n";
+  const QvSmartPtr<QvDbMText> text = newText();
+  text->mtextImpl()->fragmentCache.resize(3);
+  addToModelSpace(text.get());
+  ASSERT_EQ(readDxfTextInto(text.get(), record), eOk);
+  EXPECT_TRUE(text->mtextImpl()->fragmentCache.empty());
+  EXPECT_EQ(text->contents().toUtf8(), "abc");
+  // A zero height takes the drawing's TEXTSIZE.
+  EXPECT_DOUBLE_EQ(text->textHeight(), m_database->currentTEXTSIZE());
+
+  struct Case
+  {
+    std::string groups;
+    QvGeVector3d direction;
+    QvGeVector3d normal;
+  };
+  const Case cases[] = {
+      {"50\n90\n", QvGeVector3d(0, 1, 0), QvGeVector3d(0, 0, 1)},
+      {"50\n90\n11\n2\n21\n0\n31\n0\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"50\n0.000000001\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"11\n0\n21\n0\n31\n0\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"210\n0\n220\n0\n230\n2\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+      {"210\n0\n220\n0\n230\n0\n", QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.groups);
+    const QvSmartPtr<QvDbMText> read = fromDxfText<QvDbMText>(record + c.groups);
+    EXPECT_EQ(lastResult(), eOk);
+    EXPECT_TRUE(read->xDirectionVector().isEqualWithin(c.direction));
+    EXPECT_TRUE(read->normalVector().isEqualWithin(c.normal));
+  }
+}
+
+TEST_F(MTextTest, AttachmentModes)
+{
+  struct Case
+  {
+    std::uint8_t attachment;
+    int horizontal;
+    int vertical;
+  };
+  const Case cases[] = {{1, 0, 3}, {2, 1, 3}, {3, 2, 3}, {4, 0, 2}, {5, 1, 2}, {6, 2, 2}, {7, 0, 1}, {8, 1, 1}, {9, 2, 1}, {0, 0, 3}, {12, 0, 3}};
+  for (const Case& c : cases) {
+    const QvSmartPtr<QvDbMText> text = newText(c.attachment);
+    EXPECT_EQ(text->horizontalMode(), c.horizontal);
+    EXPECT_EQ(text->verticalMode(), c.vertical);
+  }
+  const QvSmartPtr<QvDbMText> text = newText(7);
+  text->putHorizontalMode(1);
+  EXPECT_EQ(text->attachment(), 8);
+  text->putAttachment(3);
+  text->putVerticalMode(2);
+  EXPECT_EQ(text->attachment(), 6);
+  EXPECT_EQ(errorCodeOf([&] { text->putVerticalMode(0); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { text->putHorizontalMode(3); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { text->putNormal(QvGeVector3d(0, 0, 1e-11)); }), eInvalidInput);
+  EXPECT_EQ(text->attachment(), 6);
+}
+
+// The audit knows the nine attachment points.
+TEST_F(MTextTest, AuditFlagsAttachmentsOutsideTheNine)
+{
+  struct Case
+  {
+    std::uint8_t attachment;
+    bool flagged;
+  };
+  const Case cases[] = {{0, true}, {1, false}, {9, false}, {10, true}, {24, true}, {25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.attachment));
+    const QvSmartPtr<QvDbMText> text = newText(c.attachment);
+    addToModelSpace(text.get());
+    for (const bool repair : {false, true}) {
+      QvDbAuditInfo audit;
+      audit.setRepairsErrors(repair);
+      text->mtextImpl()->audit(&audit);
+      EXPECT_EQ(audit.errorsFound(), c.flagged ? 1 : 0);
+      EXPECT_EQ(audit.errorsFixed(), repair && c.flagged ? 1 : 0);
+    }
+    EXPECT_EQ(text->attachment(), c.flagged ? 1 : c.attachment);
+  }
+}
+
+TEST_F(MTextTest, TransformsAndMirrors)
+{
+  // Without a database a mirror cannot read MIRRTEXT: it fails before anything changes.
+  const QvSmartPtr<QvDbMText> loose = newText(1);
+  loose->putLocation(QvGePoint3d(1, 1, 0));
+  const QvGeMatrix4x4 mirrorY = QvGeMatrix4x4::scalingOf(QvGeVector3d(-1, 1, 1), QvGePoint3d::originPoint);
+  EXPECT_EQ(errorCodeOf([&] { loose->transformInPlace(mirrorY); }), eNoDatabase);
+  expectNear(loose->locationPoint(), QvGePoint3d(1, 1, 0), 0.0, "unchanged");
+  EXPECT_DOUBLE_EQ(loose->textHeight(), 2.5);
+  EXPECT_EQ(loose->transformInPlace(QvGeMatrix4x4::scalingOf(QvGeVector3d(2, 1, 1), QvGePoint3d::originPoint)), 75);
+  EXPECT_EQ(loose->transformInPlace(QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d::originPoint)), eOk);
+  EXPECT_DOUBLE_EQ(loose->textHeight(), 5.0);
+  EXPECT_DOUBLE_EQ(loose->width(), 20.0);
+
+  m_database->updateMIRRTEXT(false);
+  const QvGeMatrix4x4 mirrorX = QvGeMatrix4x4::scalingOf(QvGeVector3d(1, -1, 1), QvGePoint3d::originPoint);
+  struct Case
+  {
+    const QvGeMatrix4x4* matrix;
+    std::uint8_t before;
+    std::uint8_t after;
+  };
+  const Case cases[] = {{&mirrorY, 1, 3}, {&mirrorY, 3, 1}, {&mirrorY, 2, 2},
+                        {&mirrorX, 1, 7}, {&mirrorX, 9, 3}, {&mirrorX, 5, 5}};
+  for (const Case& c : cases) {
+    const QvSmartPtr<QvDbMText> text = newText(c.before);
+    addToModelSpace(text.get());
+    ASSERT_EQ(text->transformInPlace(*c.matrix), eOk);
+    EXPECT_EQ(text->attachment(), c.after);
+    EXPECT_TRUE(text->xDirectionVector().isEqualWithin(QvGeVector3d(1, 0, 0)));
+    EXPECT_TRUE(text->normalVector().isEqualWithin(QvGeVector3d(0, 0, 1)));
+  }
+  m_database->updateMIRRTEXT(true);
+  const QvSmartPtr<QvDbMText> text = newText(1);
+  addToModelSpace(text.get());
+  ASSERT_EQ(text->transformInPlace(mirrorY), eOk);
+  // With MIRRTEXT on the text shows mirrored: seen from behind its plane.
+  EXPECT_EQ(text->attachment(), 1);
+  EXPECT_TRUE(text->normalVector().isEqualWithin(QvGeVector3d(0, 0, -1)));
+  EXPECT_TRUE(text->xDirectionVector().isEqualWithin(QvGeVector3d(-1, 0, 0)));
+}
+
+// Before R2007 the contents are narrow: a character a big font draws goes to its code
+// page as a "\M+" escape when the drawing's code page lacks it, any other as "\U+".
+TEST_F(MTextTest, ContentsAreEncodedPerBigFont)
+{
+  m_database->databaseImpl()->header().DWGCODEPAGE = 30;
+  const QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  const QvDbObjectId standard = text->textStyle();
+  ASSERT_FALSE(standard.isNullId());
+  const QvString contents(u"a\u3042\u00E9{\\fArial|b1;\u3042}");
+  EXPECT_EQ(std::string(encodeMTextForCodePage(contents, m_database.get(), standard).text()),
+            "a\\U+3042\xE9{\\fArial|b1;\\U+3042}");
+  {
+    const QvSmartPtr<QvDbTextStyleTableRecord> style(standard.openObjectOrThrow(kForWrite));
+    style->assignBigFontFile(u"bigfont.shx");
+  }
+  // A TrueType face named by a code has no big font.
+  EXPECT_EQ(std::string(encodeMTextForCodePage(contents, m_database.get(), standard).text()),
+            "a\\M+182A0\xE9{\\fArial|b1;\\U+3042}");
+}
+
+TEST_F(MTextTest, AuditRemovesAContentsRecordThatIsNoXrecord)
+{
+  const QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->ensureExtensionDictionary();
+  {
+    const QvSmartPtr<QvDbDictionary> extension(text->extensionDictionaryId().openObjectOrThrow(kForWrite));
+    extension->setAt(u"ACAD_MTEXT_RT", QvDbDictionary::makeObject().get());
+  }
+  QvDbAuditInfo report;
+  text->mtextImpl()->audit(&report);
+  EXPECT_EQ(report.errorsFound(), 1);
+  EXPECT_FALSE(text->extensionDictionaryId().isNullId());
+  QvDbAuditInfo repair;
+  repair.setRepairsErrors(true);
+  text->mtextImpl()->audit(&repair);
+  EXPECT_EQ(repair.errorsFixed(), 1);
+  EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+}
+
+// The contents of every MText of a DXF drawing are its groups 3 and 1 in file order.
+TEST_F(MTextTest, DxfTextsHoldTheirChunksInOrder)
+{
+  for (const char* sample : {"2000/Leader.dxf", "2018/LiveSection1.dxf", "example_2007.dxf"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const auto texts = mtextsOf(drawing.get());
+    EXPECT_FALSE(texts.empty());
+    for (const auto& [handle, values] : texts) {
+      SCOPED_TRACE(handle);
+      std::string chunks;
+      std::istringstream in(sampleEntityText(sample, handle));
+      std::string code;
+      std::string value;
+      while (std::getline(in, code) && std::getline(in, value)) {
+        if (!value.empty() && value.back() == '\r')
+          value.pop_back();
+        const int group = std::stoi(code);
+        if (group == 1 || group == 3)
+          chunks += value;
+      }
+      EXPECT_EQ(values.contents, chunks);
+    }
+  }
+}
+
+// A record cut short ends the read with the end of the data, at any point.
+TEST_F(MTextTest, RecordsCutShortFailCleanly)
+{
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->putContents(u"{\\H2x;a}\\Pb");
+  text->mtextImpl()->backgroundFlags = 1;
+  for (const int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    for (const std::uint64_t dropped : {1u, 9u, 70u, 300u, 600u})
+      EXPECT_EQ(readCutDwg(text.get(), version, dropped), eEndOfFile) << dropped;
+  }
+}
+
+TEST_F(MTextTest, ClosingAfterAChangeEmptiesTheLayoutCache)
+{
+  QvSmartPtr<QvDbMText> text = newText();
+  const QvDbObjectId id = addToModelSpace(text.get());
+  text->mtextImpl()->fragmentCache.resize(2);
+  text->close();
+  EXPECT_TRUE(text->mtextImpl()->fragmentCache.empty());
+
+  text = QvDbMText::cast(id.openObjectOrThrow(kForWrite).get());
+  text->mtextImpl()->readRoundTripData(text.get(), 0, kDwgR14);
+  text->mtextImpl()->fragmentCache.resize(2);
+  text->close();
+  EXPECT_EQ(text->mtextImpl()->fragmentCache.size(), 2u);
+}
+
+// The paragraph codes of a sample text cut it into its three lines.
+TEST_F(MTextTest, SampleParagraphsAreCutAtTheirCodes)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const QvSmartPtr<QvDbMText> text = mtextOfHandle(drawing.get(), "179");
+  ASSERT_TRUE(text);
+  const QvString contents = text->contents();
+  EXPECT_EQ(contents.toUtf8(), "Teksto granda nur por testi.\\PAlia linio.\\PAlia pli.");
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextFragment> stack(1);
+  std::vector<QvMTextParagraph> paragraphs;
+  QvMTextIterator(contents, true, drawing->currentDWGCODEPAGE()).parseFragments(fragments, stack, paragraphs, false);
+  EXPECT_EQ(paragraphs.size(), 3u);
+  std::string lines = "|";
+  for (const QvMTextFragment& f : fragments)
+    lines += f.paragraphBreak ? std::string("|") : f.characters(contents).toUtf8();
+  EXPECT_EQ(lines, "|Teksto granda nur por testi.|Alia linio.|Alia pli.");
+}
