@@ -74,12 +74,27 @@ private:
 
 } // namespace
 
-// A recording that depends on a deviation, with the view's deviations it was made at.
-class QvGsEntityNode::DeviationMetafile : public Metafile
+// A recording that depends on the regeneration kind, with the kind it was made in.
+class QvGsEntityNode::KindMetafile : public Metafile
 {
 public:
-  explicit DeviationMetafile(const std::array<double, 5>& deviations)
-      : m_deviations(deviations)
+  explicit KindMetafile(std::int32_t regenKind)
+      : m_regenKind(regenKind)
+  {
+  }
+  std::int32_t regenKind() const override { return m_regenKind; }
+
+private:
+  std::int32_t m_regenKind;
+};
+
+// A recording that depends on a deviation, with the view's deviations it was made at.
+class QvGsEntityNode::DeviationMetafile : public KindMetafile
+{
+public:
+  DeviationMetafile(std::int32_t regenKind, const std::array<double, 5>& deviations)
+      : KindMetafile(regenKind)
+      , m_deviations(deviations)
   {
   }
 
@@ -92,11 +107,15 @@ private:
 
 QvSmartPtr<QvGsEntityNode::Metafile> QvGsEntityNode::Metafile::make(QvGsLayerRecord&& records,
                                                                     std::uint32_t dependencyMask,
+                                                                    std::int32_t regenKind,
                                                                     const std::array<double, 5>& deviations)
 {
+  const std::int32_t kind = (dependencyMask & kViewPropRegenKind) ? regenKind : 0;
   QvSmartPtr<Metafile> made;
   if (dependencyMask & kViewPropDeviations)
-    made = QvRxObjectImpl<DeviationMetafile>::createObject(deviations);
+    made = QvRxObjectImpl<DeviationMetafile>::createObject(kind, deviations);
+  else if (kind != 0)
+    made = QvRxObjectImpl<KindMetafile>::createObject(kind);
   else
     made = QvRxObjectImpl<Metafile>::createObject();
   made->first = std::move(records);
@@ -177,8 +196,10 @@ QvGsEntityNode::Metafile* QvGsEntityNode::metafile(const QvGsBaseVectorizeView& 
 {
   // Geometry shared between views was recorded without frozen layers: a view with
   // frozen layers records its own.
-  if (!hasFlag(kNodeMetafileArray))
-    return hasFrozenLayers(view) ? nullptr : single();
+  if (!hasFlag(kNodeMetafileArray)) {
+    Metafile* one = hasFrozenLayers(view) ? nullptr : single();
+    return one && (one->regenKind() == 0 || one->regenKind() == view.regenerationKind()) ? one : nullptr;
+  }
   if (hasFlag(kNodeViewIdIndexed)) {
     const Slot* slot = slotAt(std::size_t(view.viewId()));
     if (!slot || (checkValid && isStaleFor(view, *slot->metafile)))
@@ -234,10 +255,28 @@ void QvGsEntityNode::storeAt(std::size_t index, const Slot& slot)
   all[index] = slot;
 }
 
+bool QvGsEntityNode::keepsAsSingle(const Metafile& metafile) const
+{
+  if (hasFlag(kNodeMetafileArray))
+    return false;
+  const Metafile* one = single();
+  return !one || one->regenKind() == 0 || one->regenKind() == metafile.regenKind();
+}
+
+void QvGsEntityNode::moveSingleToSlot()
+{
+  const Metafile* one = single();
+  if (!one || one->dependencyMask != kViewPropRegenKind)
+    return;
+  const Slot moved{QvSmartPtr<Metafile>(const_cast<Metafile*>(one)), m_extents};
+  storeAt(std::size_t(one->regenKind() - 2), moved);
+}
+
 void QvGsEntityNode::convertToViewIdIndexing(const QvGsBaseVectorizeView& view)
 {
   if (hasFlag(kNodeViewIdIndexed))
     return;
+  moveSingleToSlot();
   if (hasFlag(kNodeMetafileArray)) {
     // Each view's entry by regeneration kind moves to the view's id, unless the view
     // has frozen layers.
@@ -270,10 +309,11 @@ void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* me
   const Slot slot{QvSmartPtr<Metafile>(metafile), extents};
   if (hasFlag(kNodeViewIdIndexed)) {
     storeAt(std::size_t(view.viewId()), slot);
-  } else if (depends == 0) {
+  } else if (depends == 0 || (depends == kViewPropRegenKind && keepsAsSingle(*metafile))) {
     m_recorded = metafile;
     setFlag(kNodeMetafileArray, false);
   } else if (depends == kViewPropRegenKind) {
+    moveSingleToSlot();
     storeAt(std::size_t(view.regenerationKind() - 2), slot);
   } else {
     convertToViewIdIndexing(view);
@@ -285,7 +325,7 @@ void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* me
 std::uint32_t QvGsEntityNode::dependencyFor(std::int32_t viewId) const
 {
   if (!hasFlag(kNodeMetafileArray))
-    return 0;
+    return single() ? single()->dependencyMask & kViewPropRegenKind : 0;
   if (!hasFlag(kNodeViewIdIndexed))
     return kViewPropRegenKind;
   // A view that has nothing here yet depends on everything.
@@ -349,7 +389,7 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
     accumulator.replaceExtents(QvGeExtents3d());
   }
   const QvSmartPtr<Metafile> recorded =
-      Metafile::make(std::move(records), view.dependencyMask(), view.deviationValues());
+      Metafile::make(std::move(records), view.dependencyMask(), view.regenerationKind(), view.deviationValues());
   if (container) {
     // Out of the index while the extents change.
     if (hasFlag(kNodeUpdated))

@@ -21,10 +21,10 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
   class Metafile : public QvRxObject
   {
   public:
-    // Takes over the records; the view's deviations are kept only when the drawable
-    // asked for one.
+    // Takes over the records; the view's regeneration kind and deviations are kept only
+    // when the drawable asked for them.
     static QvSmartPtr<Metafile> make(QvGsLayerRecord&& records, std::uint32_t dependencyMask,
-                                     const std::array<double, 5>& deviations);
+                                     std::int32_t regenKind, const std::array<double, 5>& deviations);
 
     QvGsLayerRecord first;
     std::uint32_t dependencyMask = 0;
@@ -36,6 +36,8 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
     void play(QvGsBaseVectorizeView& view) const;
     // True when a record's layer node is stale.
     bool usesChangedLayer() const;
+    // The regeneration kind it was recorded in; 0 when it does not depend on it.
+    virtual std::int32_t regenKind() const { return 0; }
 
   protected:
     // The view's deviations when it was recorded; null when it depends on none.
@@ -75,6 +77,7 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
 
 private:
   friend class QvGsContainerNode;
+  class KindMetafile;
   class DeviationMetafile;
   class SlotArray;
 
@@ -95,6 +98,11 @@ private:
   void storeAt(std::size_t index, const Slot& slot);
   // The slot at index, null when there is none or it holds no recording.
   Slot* slotAt(std::size_t index) const;
+  // Whether the recording, which depends on the regeneration kind alone, may be the one
+  // recording: there is none yet, or the one there is was made in the same kind.
+  bool keepsAsSingle(const Metafile& metafile) const;
+  // The one recording, when it depends on the regeneration kind, goes to its kind's slot.
+  void moveSingleToSlot();
   void convertToViewIdIndexing(const QvGsBaseVectorizeView& view);
   void updateNodeExtents(const QvGeExtents3d& recorded);
   void play(QvGsBaseVectorizeView& view, const Metafile& metafile);
