@@ -29,7 +29,7 @@
 // update; a redraw after a pan, which plays back what the first frame recorded; and the
 // same open (read, device, fit, first frame) through the viewer's drawing control. Reports
 // the CPU seconds of each step, the allocations per entity, the heap the read alone holds
-// and the heap's peak up to the end of the first frame. Run with QT_QPA_PLATFORM=offscreen
+// and the heap's peak up to the end of the first frame, also as a multiple of the former. Run with QT_QPA_PLATFORM=offscreen
 // where no display is there.
 
 namespace {
@@ -131,6 +131,8 @@ void setCounters(benchmark::State& state, std::uint32_t entities, const Step& re
   state.counters["frameAllocsPerEntity"] = double(frame.allocations) / entities;
   state.counters["readHeldMB"] = megabytes(read.heldBytes);
   state.counters["peakMB"] = megabytes(peakBytes);
+  // The goal: a peak of at most twice what the read holds.
+  state.counters["peakPerReadHeld"] = read.heldBytes > 0 ? double(peakBytes) / double(read.heldBytes) : 0.0;
 }
 
 // Read, helper, device, fit and first update, each iteration afresh; the drawing is let
