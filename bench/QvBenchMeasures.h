@@ -8,6 +8,8 @@
 
 // Seconds of CPU time the process has used.
 double processCpuSeconds();
+// The most bytes the process has held resident at once.
+double peakResidentBytes();
 
 // Whether this build counts the heap.
 bool heapCounted();

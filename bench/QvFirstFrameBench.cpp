@@ -15,7 +15,6 @@
 #include "views/QvGsLayoutHelper.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 
@@ -24,12 +23,12 @@
 #include <filesystem>
 #include <string>
 
-// The first frame of generated drawings of 10,000 and 100,000 entities at 1280 × 800:
+// The first frame of generated drawings of 10,000 to 1,000,000 entities at 1280 × 800:
 // read, the layout helper on the bitmap device fitted to the extents and its first
 // update; a redraw after a pan, which plays back what the first frame recorded; and the
 // same open (read, device, fit, first frame) through the viewer's drawing control. Reports
 // the CPU seconds of each step, the allocations per entity, the heap the read alone holds
-// and the heap's peak up to the end of the first frame. Run with QT_QPA_PLATFORM=offscreen
+// and the heap's peak up to the end of the first frame, also as a multiple of the former. Run with QT_QPA_PLATFORM=offscreen
 // where no display is there.
 
 namespace {
@@ -131,6 +130,9 @@ void setCounters(benchmark::State& state, std::uint32_t entities, const Step& re
   state.counters["frameAllocsPerEntity"] = double(frame.allocations) / entities;
   state.counters["readHeldMB"] = megabytes(read.heldBytes);
   state.counters["peakMB"] = megabytes(peakBytes);
+  // The goal: a peak of at most twice what the read holds.
+  state.counters["peakRssMB"] = peakResidentBytes() / 1e6;
+  state.counters["peakPerReadHeld"] = read.heldBytes > 0 ? double(peakBytes) / double(read.heldBytes) : 0.0;
 }
 
 // Read, helper, device, fit and first update, each iteration afresh; the drawing is let
@@ -219,7 +221,7 @@ int main(int argc, char** argv)
   QApplication application(argc, argv);
   // Holds the toolkit started for the whole program, as the viewer does.
   auto services = std::make_unique<ViewerServices>();
-  for (const std::uint32_t entities : {10000u, 100000u}) {
+  for (const std::uint32_t entities : {10000u, 100000u, 1000000u}) {
     const std::string size = std::to_string(entities);
     const int iterations = entities >= 100000 ? 1 : 3;
     benchmark::RegisterBenchmark(("first_frame/bitmap/" + size).c_str(),

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,13 +44,6 @@ double heapInUse()
 {
   const struct mallinfo2 heap = mallinfo2();
   return double(heap.uordblks + heap.hblkhd);
-}
-
-double peakResidentBytes()
-{
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) * 1024.0;
 }
 
 // Times each read; the drawing is let go with the clock stopped. The objects are

@@ -5,7 +5,9 @@
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <forward_list>
 #include <vector>
@@ -22,11 +24,10 @@ enum EntryKind : std::uint32_t
   kEntryRecord,
 };
 
-struct EntryHeader
-{
-  std::uint32_t kind;
-  std::uint32_t size;
-};
+// An entry's header: the kind in the top two bits, the byte count below.
+using EntryHeader = std::uint32_t;
+constexpr unsigned kKindShift = 30;
+constexpr std::uint32_t kSizeMask = (1u << kKindShift) - 1;
 
 // A traits entry holds a counted reference to its shared traits.
 const QvGiGeometryMetafile::SharedTraits& traitsAt(const std::uint8_t* bytes)
@@ -147,6 +148,27 @@ QvGiGeometryMetafile::QvGiGeometryMetafile() = default;
 QvGiGeometryMetafile::~QvGiGeometryMetafile()
 {
   clear();
+  std::free(m_entries);
+}
+
+void QvGiGeometryMetafile::resizeBuffer(std::uint32_t capacity)
+{
+  if (capacity == 0) {
+    std::free(m_entries);
+    m_entries = nullptr;
+  } else {
+    void* grown = std::realloc(m_entries, capacity);
+    if (!grown)
+      raiseError(eOutOfMemory);
+    m_entries = static_cast<std::uint8_t*>(grown);
+  }
+  m_capacity = capacity;
+}
+
+void QvGiGeometryMetafile::shrinkToFit()
+{
+  if (m_size < m_capacity)
+    resizeBuffer(m_size);
 }
 
 QvSmartPtr<QvGiGeometryMetafile> QvGiGeometryMetafile::createObject()
@@ -163,26 +185,31 @@ QvGiGeometryMetafile::Kept& QvGiGeometryMetafile::kept()
 
 void QvGiGeometryMetafile::appendEntry(std::uint32_t kind, const void* bytes, std::size_t size)
 {
-  if (size > 0xFFFFFFFFu)
+  const std::size_t needed = std::size_t(m_size) + sizeof(EntryHeader) + size;
+  if (size > kSizeMask || needed > 0xFFFFFFFFu)
     raiseError(eOutOfMemory);
-  const EntryHeader header{kind, std::uint32_t(size)};
-  // Grown once by the whole entry: an entry that follows a single one sizes the buffer exactly.
-  const std::size_t offset = m_entries.size();
-  m_entries.resize(offset + sizeof header + size);
-  std::memcpy(m_entries.data() + offset, &header, sizeof header);
+  if (needed > m_capacity) {
+    // Grown once by the whole entry: an entry that follows a single one sizes the buffer exactly.
+    const std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(needed, 2 * std::size_t(m_capacity)), 0xFFFFFFFFu);
+    resizeBuffer(std::uint32_t(capacity));
+  }
+  const EntryHeader header = kind << kKindShift | std::uint32_t(size);
+  std::memcpy(m_entries + m_size, &header, sizeof header);
   if (size > 0)
-    std::memcpy(m_entries.data() + offset + sizeof header, bytes, size);
+    std::memcpy(m_entries + m_size + sizeof header, bytes, size);
+  m_size = std::uint32_t(needed);
   ++m_count;
 }
 
 template <class Visit> void QvGiGeometryMetafile::visitEntries(Visit visit) const
 {
-  for (std::size_t offset = 0; offset < m_entries.size();) {
+  for (std::uint32_t offset = 0; offset < m_size;) {
     EntryHeader header;
-    std::memcpy(&header, m_entries.data() + offset, sizeof header);
+    std::memcpy(&header, m_entries + offset, sizeof header);
     offset += sizeof header;
-    visit(header.kind, m_entries.data() + offset, header.size);
-    offset += header.size;
+    const std::uint32_t size = header & kSizeMask;
+    visit(header >> kKindShift, m_entries + offset, size);
+    offset += size;
   }
 }
 
@@ -238,7 +265,7 @@ void QvGiGeometryMetafile::clear()
     if (kind == kEntryTraits)
       traitsAt(bytes).releaseRef();
   });
-  m_entries.clear();
+  m_size = 0;
   m_kept.reset();
   m_count = 0;
 }

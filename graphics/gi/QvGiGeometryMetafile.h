@@ -49,7 +49,7 @@ class QvGiGeometryMetafile : public QvGiMetafile
   void addTraits(const SharedTraits& traits);
   std::uint32_t recordCount() const { return m_count; }
   // Gives back the buffer's spare room once recording ends.
-  void shrinkToFit() { m_entries.shrink_to_fit(); }
+  void shrinkToFit();
   // Clones copy every entry.
   void copyContentsFrom(const QvRxObject* source) override;
 
@@ -60,14 +60,20 @@ private:
   class CallSource;
 
   void appendEntry(std::uint32_t kind, const void* bytes, std::size_t size);
+  // Moves the entries into a block of capacity bytes; 0 frees it.
+  void resizeBuffer(std::uint32_t capacity);
   // Calls visit(kind, bytes, size) for each entry in order.
   template <class Visit> void visitEntries(Visit visit) const;
   void playCalls(const std::uint8_t* bytes, std::uint32_t size, QvGiConveyorGeometry& geometry) const;
   const Record& recordAt(const std::uint8_t* bytes) const;
   Kept& kept();
 
-  // Each entry a header (kind and byte count) followed by its bytes.
-  std::vector<std::uint8_t> m_entries;
+  // Each entry a header (kind and byte count in one word) followed by its bytes, in a
+  // block of the C library's that grows by doubling; the object stays small since a
+  // cache keeps one per recorded run of geometry.
+  std::uint8_t* m_entries = nullptr;
+  std::uint32_t m_size = 0;
+  std::uint32_t m_capacity = 0;
   std::unique_ptr<Kept> m_kept;
   std::uint32_t m_count = 0;
 };

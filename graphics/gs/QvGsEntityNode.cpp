@@ -74,6 +74,55 @@ private:
 
 } // namespace
 
+// A recording that depends on the regeneration kind, with the kind it was made in.
+class QvGsEntityNode::KindMetafile : public Metafile
+{
+public:
+  explicit KindMetafile(std::int32_t regenKind)
+      : m_regenKind(regenKind)
+  {
+  }
+  std::int32_t regenKind() const override { return m_regenKind; }
+
+private:
+  std::int32_t m_regenKind;
+};
+
+// A recording that depends on a deviation, with the view's deviations it was made at.
+class QvGsEntityNode::DeviationMetafile : public KindMetafile
+{
+public:
+  DeviationMetafile(std::int32_t regenKind, const std::array<double, 5>& deviations)
+      : KindMetafile(regenKind)
+      , m_deviations(deviations)
+  {
+  }
+
+protected:
+  const std::array<double, 5>* deviations() const override { return &m_deviations; }
+
+private:
+  std::array<double, 5> m_deviations;
+};
+
+QvSmartPtr<QvGsEntityNode::Metafile> QvGsEntityNode::Metafile::make(QvGsLayerRecord&& records,
+                                                                    std::uint32_t dependencyMask,
+                                                                    std::int32_t regenKind,
+                                                                    const std::array<double, 5>& deviations)
+{
+  const std::int32_t kind = (dependencyMask & kViewPropRegenKind) ? regenKind : 0;
+  QvSmartPtr<Metafile> made;
+  if (dependencyMask & kViewPropDeviations)
+    made = QvRxObjectImpl<DeviationMetafile>::createObject(kind, deviations);
+  else if (kind != 0)
+    made = QvRxObjectImpl<KindMetafile>::createObject(kind);
+  else
+    made = QvRxObjectImpl<Metafile>::createObject();
+  made->first = std::move(records);
+  made->dependencyMask = dependencyMask;
+  return made;
+}
+
 void QvGsEntityNode::Metafile::play(QvGsBaseVectorizeView& view) const
 {
   const QvGiContext* context = view.drawingContext();
@@ -86,9 +135,12 @@ void QvGsEntityNode::Metafile::play(QvGsBaseVectorizeView& view) const
 
 bool QvGsEntityNode::Metafile::tooCoarseFor(const QvGsBaseVectorizeView& view) const
 {
+  const std::array<double, 5>* recorded = deviations();
+  if (!recorded)
+    return false;
   const std::array<double, 5>& now = view.deviationValues();
-  for (std::size_t kind = 0; kind < deviations.size(); ++kind)
-    if ((dependencyMask & (kViewPropDeviation << kind)) && deviations[kind] > now[kind])
+  for (std::size_t kind = 0; kind < now.size(); ++kind)
+    if ((dependencyMask & (kViewPropDeviation << kind)) && (*recorded)[kind] > now[kind])
       return true;
   return false;
 }
@@ -116,23 +168,48 @@ bool QvGsEntityNode::extents(QvGeExtents3d& out) const
   return true;
 }
 
+// A node's recordings kept per regeneration kind or view.
+class QvGsEntityNode::SlotArray : public QvRxObject
+{
+public:
+  std::vector<Slot> slots;
+};
+
+QvGsEntityNode::Metafile* QvGsEntityNode::single() const
+{
+  return hasFlag(kNodeMetafileArray) ? nullptr : static_cast<Metafile*>(m_recorded.get());
+}
+
+std::vector<QvGsEntityNode::Slot>& QvGsEntityNode::slots() const
+{
+  return static_cast<SlotArray&>(*m_recorded).slots;
+}
+
+QvGsEntityNode::Slot* QvGsEntityNode::slotAt(std::size_t index) const
+{
+  if (!hasFlag(kNodeMetafileArray) || index >= slots().size() || !slots()[index].metafile)
+    return nullptr;
+  return &slots()[index];
+}
+
 QvGsEntityNode::Metafile* QvGsEntityNode::metafile(const QvGsBaseVectorizeView& view, bool checkValid)
 {
   // Geometry shared between views was recorded without frozen layers: a view with
   // frozen layers records its own.
-  if (!hasFlag(kNodeMetafileArray))
-    return hasFrozenLayers(view) ? nullptr : m_single.get();
+  if (!hasFlag(kNodeMetafileArray)) {
+    Metafile* one = hasFrozenLayers(view) ? nullptr : single();
+    return one && (one->regenKind() == 0 || one->regenKind() == view.regenerationKind()) ? one : nullptr;
+  }
   if (hasFlag(kNodeViewIdIndexed)) {
-    const std::size_t id = std::size_t(view.viewId());
-    Metafile* entry = id < m_metafiles.size() ? m_metafiles[id].get() : nullptr;
-    if (!entry || (checkValid && isStaleFor(view, *entry)))
+    const Slot* slot = slotAt(std::size_t(view.viewId()));
+    if (!slot || (checkValid && isStaleFor(view, *slot->metafile)))
       return findCompatibleMetafile(view);
-    return entry;
+    return slot->metafile.get();
   }
   if (hasFrozenLayers(view))
     return nullptr;
-  const std::size_t index = std::size_t(view.regenerationKind() - 2);
-  return index < m_metafiles.size() ? m_metafiles[index].get() : nullptr;
+  const Slot* slot = slotAt(std::size_t(view.regenerationKind() - 2));
+  return slot ? slot->metafile.get() : nullptr;
 }
 
 QvGsEntityNode::Metafile* QvGsEntityNode::findCompatibleMetafile(const QvGsBaseVectorizeView& view)
@@ -144,17 +221,18 @@ QvGsEntityNode::Metafile* QvGsEntityNode::findCompatibleMetafile(const QvGsBaseV
   for (std::uint32_t i = device->viewCount(); i-- > 0;) {
     const QvGsBaseVectorizeView* other = device->viewByIndex(i);
     const std::int32_t otherId = other->viewId();
-    if (otherId == view.viewId() || std::size_t(otherId) >= m_metafiles.size() || !m_metafiles[std::size_t(otherId)])
+    const Slot* candidate = otherId == view.viewId() ? nullptr : slotAt(std::size_t(otherId));
+    if (!candidate)
       continue;
     const QvGsBaseModel::ViewProps* record = model().setRecord(otherId);
-    Metafile* candidate = m_metafiles[std::size_t(otherId)].get();
-    const std::uint32_t depends = candidate->dependencyMask;
+    const std::uint32_t depends = candidate->metafile->dependencyMask;
     if (!record || (depends & kViewPropFrozenLayers) || !record->frozenLayers->empty() ||
-        (own->differenceMask(*record) & depends & ~kViewPropDeviations) != 0 || candidate->tooCoarseFor(view))
+        (own->differenceMask(*record) & depends & ~kViewPropDeviations) != 0 ||
+        candidate->metafile->tooCoarseFor(view))
       continue;
-    const QvSmartPtr<Metafile> shared(candidate);
-    storeAt(std::size_t(view.viewId()), shared.get());
-    return shared.get();
+    const Slot shared = *candidate;
+    storeAt(std::size_t(view.viewId()), shared);
+    return shared.metafile.get();
   }
   return nullptr;
 }
@@ -165,44 +243,62 @@ bool QvGsEntityNode::isStaleFor(const QvGsBaseVectorizeView& view, const Metafil
          recorded.tooCoarseFor(view);
 }
 
-void QvGsEntityNode::storeAt(std::size_t index, Metafile* metafile)
+void QvGsEntityNode::storeAt(std::size_t index, const Slot& slot)
 {
   if (!hasFlag(kNodeMetafileArray)) {
-    m_single = nullptr;
-    m_metafiles.clear();
+    m_recorded = QvRxObjectImpl<SlotArray>::createObject();
     setFlag(kNodeMetafileArray, true);
   }
-  if (m_metafiles.size() <= index)
-    m_metafiles.resize(index + 1);
-  m_metafiles[index] = metafile;
+  std::vector<Slot>& all = slots();
+  if (all.size() <= index)
+    all.resize(index + 1);
+  all[index] = slot;
+}
+
+bool QvGsEntityNode::keepsAsSingle(const Metafile& metafile) const
+{
+  if (hasFlag(kNodeMetafileArray))
+    return false;
+  const Metafile* one = single();
+  return !one || one->regenKind() == 0 || one->regenKind() == metafile.regenKind();
+}
+
+void QvGsEntityNode::moveSingleToSlot()
+{
+  const Metafile* one = single();
+  if (!one || one->dependencyMask != kViewPropRegenKind)
+    return;
+  const Slot moved{QvSmartPtr<Metafile>(const_cast<Metafile*>(one)), m_extents};
+  storeAt(std::size_t(one->regenKind() - 2), moved);
 }
 
 void QvGsEntityNode::convertToViewIdIndexing(const QvGsBaseVectorizeView& view)
 {
   if (hasFlag(kNodeViewIdIndexed))
     return;
+  moveSingleToSlot();
   if (hasFlag(kNodeMetafileArray)) {
     // Each view's entry by regeneration kind moves to the view's id, unless the view
     // has frozen layers.
     const QvGsBaseVectorizeDevice* device = view.owningDevice();
-    std::vector<QvSmartPtr<Metafile>> byView(device ? device->viewCount() : 0);
+    std::vector<Slot> byView(device ? device->viewCount() : 0);
     for (std::uint32_t i = device ? device->viewCount() : 0; i-- > 0;) {
       const QvGsBaseVectorizeView* other = device->viewByIndex(i);
-      const std::size_t kindIndex = std::size_t(other->regenerationKind() - 2);
+      const Slot* byKind = slotAt(std::size_t(other->regenerationKind() - 2));
       const QvGsBaseModel::ViewProps* record = model().setRecord(other->viewId());
-      if (kindIndex >= m_metafiles.size() || !m_metafiles[kindIndex] || !record || !record->frozenLayers->empty())
+      if (!byKind || !record || !record->frozenLayers->empty())
         continue;
       const std::size_t id = std::size_t(other->viewId());
       if (byView.size() <= id)
         byView.resize(id + 1);
-      byView[id] = m_metafiles[kindIndex];
+      byView[id] = *byKind;
     }
-    m_metafiles = std::move(byView);
+    slots() = std::move(byView);
   }
   setFlag(kNodeViewIdIndexed, true);
 }
 
-void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile)
+void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile, const QvGeExtents3d& extents)
 {
   // What a view with frozen layers recorded lacks their geometry: it depends on the
   // frozen layers, so that thawing them drops it.
@@ -210,48 +306,50 @@ void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* me
   if (frozen)
     metafile->dependencyMask |= kViewPropFrozenLayers;
   const std::uint32_t depends = metafile->dependencyMask;
+  const Slot slot{QvSmartPtr<Metafile>(metafile), extents};
   if (hasFlag(kNodeViewIdIndexed)) {
-    storeAt(std::size_t(view.viewId()), metafile);
-  } else if (depends == 0) {
-    m_metafiles.clear();
+    storeAt(std::size_t(view.viewId()), slot);
+  } else if (depends == 0 || (depends == kViewPropRegenKind && keepsAsSingle(*metafile))) {
+    m_recorded = metafile;
     setFlag(kNodeMetafileArray, false);
-    m_single = metafile;
   } else if (depends == kViewPropRegenKind) {
-    storeAt(std::size_t(view.regenerationKind() - 2), metafile);
+    moveSingleToSlot();
+    storeAt(std::size_t(view.regenerationKind() - 2), slot);
   } else {
     convertToViewIdIndexing(view);
-    storeAt(std::size_t(view.viewId()), metafile);
+    storeAt(std::size_t(view.viewId()), slot);
   }
+  updateNodeExtents(extents);
 }
 
 std::uint32_t QvGsEntityNode::dependencyFor(std::int32_t viewId) const
 {
   if (!hasFlag(kNodeMetafileArray))
-    return 0;
+    return single() ? single()->dependencyMask & kViewPropRegenKind : 0;
   if (!hasFlag(kNodeViewIdIndexed))
     return kViewPropRegenKind;
-  const std::size_t id = std::size_t(viewId);
   // A view that has nothing here yet depends on everything.
-  return id < m_metafiles.size() && m_metafiles[id] ? m_metafiles[id]->dependencyMask : kViewPropAll;
+  const Slot* slot = slotAt(std::size_t(viewId));
+  return slot ? slot->metafile->dependencyMask : kViewPropAll;
 }
 
-void QvGsEntityNode::updateNodeExtents(const Metafile& recorded)
+void QvGsEntityNode::updateNodeExtents(const QvGeExtents3d& recorded)
 {
-  if (!hasFlag(kNodeMetafileArray) || m_metafiles.size() < 2) {
-    m_extents = recorded.extents;
+  if (!hasFlag(kNodeMetafileArray) || slots().size() < 2) {
+    m_extents = recorded;
     return;
   }
   QvGeExtents3d all;
   bool first = true;
-  for (const QvSmartPtr<Metafile>& entry : m_metafiles) {
-    if (!entry)
+  for (const Slot& slot : slots()) {
+    if (!slot.metafile)
       continue;
     if (first) {
-      all = entry->extents;
+      all = slot.extents;
       first = false;
-    } else if (isValidBox(entry->extents)) {
-      all.addPoint(entry->extents.minPoint());
-      all.addPoint(entry->extents.maxPoint());
+    } else if (isValidBox(slot.extents)) {
+      all.addPoint(slot.extents.minPoint());
+      all.addPoint(slot.extents.maxPoint());
     }
   }
   m_extents = all;
@@ -270,11 +368,11 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   }
   QvGiExtAccum& accumulator = model().extentsAccumulator();
   accumulator.replaceExtents(QvGeExtents3d());
-  QvSmartPtr<Metafile> recorded = QvRxObjectImpl<Metafile>::createObject();
+  QvGsLayerRecord records;
   view.setDependencyMask(0);
   bool drawn = true;
   {
-    const RecordingScope recording(model(), view, recorded->first);
+    const RecordingScope recording(model(), view, records);
     if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
       drawn = view.drawLeavingOutFailure(drawableId(), drawable.get(), [&] {
         const PathMarkScope marked(view, hasFlag(kNodePathMarked));
@@ -287,11 +385,11 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   if (!drawn) {
     // What the drawable recorded before it failed goes: the node keeps an empty
     // recording, which stands until what the drawable asked for changes.
-    recorded = QvRxObjectImpl<Metafile>::createObject();
+    records = QvGsLayerRecord();
     accumulator.replaceExtents(QvGeExtents3d());
   }
-  recorded->dependencyMask = view.dependencyMask();
-  recorded->deviations = view.deviationValues();
+  const QvSmartPtr<Metafile> recorded =
+      Metafile::make(std::move(records), view.dependencyMask(), view.regenerationKind(), view.deviationValues());
   if (container) {
     // Out of the index while the extents change.
     if (hasFlag(kNodeUpdated))
@@ -301,10 +399,8 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   }
   QvGeExtents3d box;
   const bool hasBox = accumulator.extentsOut(box);
-  recorded->extents = box;
   setFlag(kNodeValid, hasBox);
-  setMetafile(view, recorded.get());
-  updateNodeExtents(*recorded);
+  setMetafile(view, recorded.get(), box);
   if (container)
     container->m_index->insert(this);
 }
@@ -324,15 +420,14 @@ void QvGsEntityNode::display(QvGsBaseVectorizeView& view)
 void QvGsEntityNode::invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask)
 {
   if (view) {
-    const std::size_t id = std::size_t(view->viewId());
-    if (hasFlag(kNodeViewIdIndexed) && id < m_metafiles.size() && m_metafiles[id] &&
-        (m_metafiles[id]->dependencyMask & mask))
-      m_metafiles[id] = nullptr;
+    Slot* slot = hasFlag(kNodeViewIdIndexed) ? slotAt(std::size_t(view->viewId())) : nullptr;
+    if (slot && (slot->metafile->dependencyMask & mask))
+      slot->metafile = nullptr;
   } else if (hasFlag(kNodeMetafileArray)) {
-    m_metafiles.clear();
+    slots().clear();
     setFlag(kNodeViewIdIndexed, false);
   } else {
-    m_single = nullptr;
+    m_recorded = nullptr;
   }
   if (container)
     container->childrenChanged();
@@ -341,17 +436,18 @@ void QvGsEntityNode::invalidate(QvGsContainerNode* container, const QvGsBaseVect
 QvGsLayerNode* QvGsEntityNode::layersChanged()
 {
   if (!hasFlag(kNodeMetafileArray)) {
-    if (m_single && m_single->usesChangedLayer())
-      m_single = nullptr;
+    if (single() && single()->usesChangedLayer())
+      m_recorded = nullptr;
     return nullptr;
   }
-  for (std::size_t i = 0; i < m_metafiles.size(); ++i) {
-    if (!m_metafiles[i] || !m_metafiles[i]->usesChangedLayer())
+  std::vector<Slot>& all = slots();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!all[i].metafile || !all[i].metafile->usesChangedLayer())
       continue;
-    const QvSmartPtr<Metafile> stale = m_metafiles[i];
-    for (std::size_t j = i; j < m_metafiles.size(); ++j)
-      if (m_metafiles[j] == stale)
-        m_metafiles[j] = nullptr;
+    const QvSmartPtr<Metafile> stale = all[i].metafile;
+    for (std::size_t j = i; j < all.size(); ++j)
+      if (all[j].metafile == stale)
+        all[j].metafile = nullptr;
   }
   return nullptr;
 }

@@ -16,16 +16,18 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
 {
   QV_DECLARE_MEMBERS(QvGsEntityNode);
 
-  // One recording: a record per run of geometry on one layer.
+  // One recording: a record per run of geometry on one layer, and the view properties
+  // the drawable asked for while it was recorded.
   class Metafile : public QvRxObject
   {
   public:
-    // The view properties the drawable asked for while it was recorded, and the
-    // view's deviations then.
-    std::uint32_t dependencyMask = 0;
-    std::array<double, 5> deviations{};
-    QvGeExtents3d extents;
+    // Takes over the records; the view's regeneration kind and deviations are kept only
+    // when the drawable asked for them.
+    static QvSmartPtr<Metafile> make(QvGsLayerRecord&& records, std::uint32_t dependencyMask,
+                                     std::int32_t regenKind, const std::array<double, 5>& deviations);
+
     QvGsLayerRecord first;
+    std::uint32_t dependencyMask = 0;
 
     // True when a deviation it depends on was coarser than the view's is now.
     bool tooCoarseFor(const QvGsBaseVectorizeView& view) const;
@@ -34,6 +36,12 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
     void play(QvGsBaseVectorizeView& view) const;
     // True when a record's layer node is stale.
     bool usesChangedLayer() const;
+    // The regeneration kind it was recorded in; 0 when it does not depend on it.
+    virtual std::int32_t regenKind() const { return 0; }
+
+  protected:
+    // The view's deviations when it was recorded; null when it depends on none.
+    virtual const std::array<double, 5>* deviations() const { return nullptr; }
   };
 
   QvGsEntityNode(QvGsBaseModel& model, const QvGiDrawable* drawable);
@@ -58,23 +66,45 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
   Metafile* metafile(const QvGsBaseVectorizeView& view, bool checkValid);
   // Another view's recording that this view may share; it is stored for this view too.
   Metafile* findCompatibleMetafile(const QvGsBaseVectorizeView& view);
-  void setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile);
+  // Stores the recording for the view; extents are what it drew.
+  void setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile, const QvGeExtents3d& extents);
   // What the node's geometry depends on for the view, for its container's union.
   std::uint32_t dependencyFor(std::int32_t viewId) const;
-  std::uint32_t metafileSlotCount() const { return std::uint32_t(m_metafiles.size()); }
+  std::uint32_t metafileSlotCount() const { return hasFlag(kNodeMetafileArray) ? std::uint32_t(slots().size()) : 0; }
 
   QvGsEntityNode* nextSibling() const { return m_nextSibling; }
   QvGsContainerNode* container() const { return m_container; }
 
 private:
   friend class QvGsContainerNode;
+  class KindMetafile;
+  class DeviationMetafile;
+  class SlotArray;
+
+  // A recording kept per regeneration kind or view, with the extents of what it drew.
+  struct Slot
+  {
+    QvSmartPtr<Metafile> metafile;
+    QvGeExtents3d extents;
+  };
 
   // Whether the view's changes since its last frame, or a finer deviation, make the
   // recording unfit for it.
   bool isStaleFor(const QvGsBaseVectorizeView& view, const Metafile& recorded) const;
-  void storeAt(std::size_t index, Metafile* metafile);
+  // The one recording for every view, null with kNodeMetafileArray.
+  Metafile* single() const;
+  // With kNodeMetafileArray: by view id (kNodeViewIdIndexed), else by regeneration kind.
+  std::vector<Slot>& slots() const;
+  void storeAt(std::size_t index, const Slot& slot);
+  // The slot at index, null when there is none or it holds no recording.
+  Slot* slotAt(std::size_t index) const;
+  // Whether the recording, which depends on the regeneration kind alone, may be the one
+  // recording: there is none yet, or the one there is was made in the same kind.
+  bool keepsAsSingle(const Metafile& metafile) const;
+  // The one recording, when it depends on the regeneration kind, goes to its kind's slot.
+  void moveSingleToSlot();
   void convertToViewIdIndexing(const QvGsBaseVectorizeView& view);
-  void updateNodeExtents(const Metafile& recorded);
+  void updateNodeExtents(const QvGeExtents3d& recorded);
   void play(QvGsBaseVectorizeView& view, const Metafile& metafile);
 
   // The container's children are linked both ways, so any child leaves in constant time.
@@ -82,6 +112,7 @@ private:
   QvGsEntityNode* m_nextSibling = nullptr;
   QvGsContainerNode* m_container = nullptr;
   QvGeExtents3d m_extents;
-  QvSmartPtr<Metafile> m_single;
-  std::vector<QvSmartPtr<Metafile>> m_metafiles;
+  // The one recording, or with kNodeMetafileArray the slot array: one field keeps the
+  // node small, as a drawing has a node per entity.
+  QvSmartPtr<QvRxObject> m_recorded;
 };

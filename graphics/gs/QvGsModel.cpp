@@ -273,7 +273,7 @@ void QvGsBaseModel::adopt(QvGsNode* node)
     m_head->m_previous = node;
   m_head = node;
   if (node->hasFlag(kNodeDrawableById))
-    m_byId[node->drawableId()] = node;
+    m_byId.insert(node);
   else
     m_byPointer[node->transientDrawable()] = node;
 }
@@ -285,9 +285,7 @@ void QvGsBaseModel::forget(QvGsNode* node)
     node->m_next->m_previous = node->m_previous;
   node->m_previous = node->m_next = nullptr;
   if (node->hasFlag(kNodeDrawableById)) {
-    const auto found = m_byId.find(node->drawableId());
-    if (found != m_byId.end() && found->second == node)
-      m_byId.erase(found);
+    m_byId.erase(node);
   } else {
     const auto found = m_byPointer.find(node->transientDrawable());
     if (found != m_byPointer.end() && found->second == node)
@@ -297,8 +295,7 @@ void QvGsBaseModel::forget(QvGsNode* node)
 
 QvGsNode* QvGsBaseModel::findNode(const QvDbObjectId& id) const
 {
-  const auto found = m_byId.find(id);
-  return found == m_byId.end() ? nullptr : found->second;
+  return m_byId.find(id);
 }
 
 QvGsNode* QvGsBaseModel::findNode(const QvGiDrawable* drawable) const
@@ -481,7 +478,7 @@ void QvGsBaseModel::onLayerChange(const QvDbObjectId& layerId)
   if (!record)
     return;
   // Geometry on the same layer goes on into the same record.
-  if (record->geometry && record->layerId == layerId)
+  if (record->geometry && m_currentLayerId == layerId)
     return;
   if (record->geometry) {
     m_recordingView->endDrawableMetafile(record->geometry.get());
@@ -491,7 +488,7 @@ void QvGsBaseModel::onLayerChange(const QvDbObjectId& layerId)
   record->geometry = m_recordingView->createDrawableMetafile();
   if (record->geometry)
     m_recordingView->beginDrawableMetafile(record->geometry.get());
-  record->layerId = layerId;
+  m_currentLayerId = layerId;
   record->layerNode = layerNodeFor(layerId);
 }
 

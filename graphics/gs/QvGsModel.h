@@ -2,11 +2,11 @@
 #include "database/ids/QvDbObjectId.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint2d.h"
+#include "graphics/gs/QvGsNodeTable.h"
 #include "runtime/QvRxClass.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +90,19 @@ enum QvGsViewPropBits : std::uint32_t
 struct QvGsLayerRecord
 {
   QvGsLayerRecord() = default;
+  QvGsLayerRecord(QvGsLayerRecord&& other) noexcept
+      : layerNode(other.layerNode)
+      , geometry(std::move(other.geometry))
+      , next(std::move(other.next))
+  {
+  }
+  QvGsLayerRecord& operator=(QvGsLayerRecord&& other) noexcept
+  {
+    layerNode = other.layerNode;
+    geometry = std::move(other.geometry);
+    next = std::move(other.next);
+    return *this;
+  }
   // One record at a time, so a long chain does not recurse through its links.
   ~QvGsLayerRecord()
   {
@@ -99,7 +112,6 @@ struct QvGsLayerRecord
   QvGsLayerRecord(const QvGsLayerRecord&) = delete;
   QvGsLayerRecord& operator=(const QvGsLayerRecord&) = delete;
 
-  QvDbObjectId layerId;
   QvGsLayerNode* layerNode = nullptr;
   QvSmartPtr<QvRxObject> geometry;
   std::unique_ptr<QvGsLayerRecord> next;
@@ -215,13 +227,15 @@ private:
 
   QvGsOpenDrawableFn m_openDrawable = nullptr;
   QvGsNode* m_head = nullptr;
-  std::map<QvDbObjectId, QvGsNode*> m_byId;
+  QvGsNodeTable m_byId;
   std::unordered_map<const QvGiDrawable*, QvGsNode*> m_byPointer;
   QvSmartPtr<QvGiExtAccum> m_extents;
   std::vector<ViewProps> m_records;
   std::int32_t m_layerNodeCount = 0;
   std::int32_t m_changedLayerCount = 0;
   QvGsLayerRecord* m_currentRecord = nullptr;
+  // The layer of the current record.
+  QvDbObjectId m_currentLayerId;
   QvGsBaseVectorizeView* m_recordingView = nullptr;
   std::int32_t m_renderModeOverride = 7;
   QvGeMatrix4x4 m_transform;

@@ -8,6 +8,7 @@ QV_DEFINE_RTTI_MEMBERS(QvGsLayerNode, QvGsNode, u"QvGsLayerNode")
 
 QvGsNode::QvGsNode(QvGsBaseModel& model, const QvGiDrawable* drawable)
     : m_model(model)
+    , m_drawable(nullptr)
 {
   if (drawable->hasDatabaseId() && !drawable->drawableId().isNullId()) {
     m_drawableId = drawable->drawableId();

@@ -67,8 +67,9 @@ class QvGsNode : public QvGsCache
 
   // The drawable, opened through the model when held by id; null when it cannot be.
   QvSmartPtr<QvGiDrawable> underlyingDrawable() const;
-  const QvDbObjectId& drawableId() const { return m_drawableId; }
-  const QvGiDrawable* transientDrawable() const { return m_drawable; }
+  // The null id for a drawable held by pointer; null for one held by id.
+  const QvDbObjectId& drawableId() const { return hasFlag(kNodeDrawableById) ? m_drawableId : QvDbObjectId::kNull; }
+  const QvGiDrawable* transientDrawable() const { return hasFlag(kNodeDrawableById) ? nullptr : m_drawable; }
   std::uint32_t flags() const { return m_flags; }
   bool hasFlag(std::uint32_t bit) const { return (m_flags & bit) != 0; }
   void setFlag(std::uint32_t bit, bool on) { m_flags = on ? m_flags | bit : m_flags & ~bit; }
@@ -83,8 +84,12 @@ private:
   QvGsNode* m_previous = nullptr;
   QvGsNode* m_next = nullptr;
   QvGsBaseModel& m_model;
-  QvDbObjectId m_drawableId;
-  const QvGiDrawable* m_drawable = nullptr;
+  // kNodeDrawableById tells which one the node holds.
+  union
+  {
+    QvDbObjectId m_drawableId;
+    const QvGiDrawable* m_drawable;
+  };
   std::uint32_t m_flags = 0;
 };
 

@@ -64,6 +64,16 @@ QvGeExtents3d half(const QvGeExtents3d& nodeBox, int axis, bool upper)
   return {minimum, maximum};
 }
 
+// A node's entities grow by a few at a time: an index keeps one entry per entity of a
+// drawing, and most nodes hold far fewer than the split capacity.
+void appendTo(QvArray<QvSiEntity*>& entities, QvSiEntity* entity)
+{
+  constexpr std::uint32_t kGrowthStep = 4;
+  if (entities.length() == entities.capacity())
+    entities.setCapacity(entities.length() + kGrowthStep);
+  entities.append(entity);
+}
+
 bool removeFrom(QvArray<QvSiEntity*>& entities, QvSiEntity* entity)
 {
   for (std::uint32_t i = 0; i < entities.length(); ++i) {
@@ -331,14 +341,14 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
   for (;;) {
     if (!current->hasChildren() &&
         (current->entities.length() < static_cast<std::uint32_t>(m_nodeCapacity) || depth >= m_maxDepth)) {
-      current->entities.append(entity);
+      appendTo(current->entities, entity);
       return;
     }
     const Side side = classify(box, currentBox, axis);
     if (side == Side::straddling) {
       if (!current->hasChildren() && current->entities.length() + 1 > static_cast<std::uint32_t>(m_nodeCapacity))
         split(*current, currentBox, axis, depth);
-      current->entities.append(entity);
+      appendTo(current->entities, entity);
       return;
     }
     if (!current->hasChildren()) {
@@ -367,7 +377,7 @@ void IndexImpl::split(Node& node, const QvGeExtents3d& nodeBox, int axis, int de
     entity->extents(box);
     const Side side = classify(box, nodeBox, axis);
     if (side == Side::straddling) {
-      node.entities.append(entity);
+      appendTo(node.entities, entity);
       continue;
     }
     if (!node.hasChildren())

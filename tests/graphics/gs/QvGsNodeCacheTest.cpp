@@ -500,7 +500,12 @@ TEST_F(NodeCacheTest, RenderModeOverrideAndMarkedPathsDrawInTheirModes)
   cache->setRenderModeOverride(3);
   frame();
   EXPECT_EQ(a.seenRenderMode, 3);
-  EXPECT_EQ(dynamic_cast<QvGsEntityNode*>(cache->findNode(&a))->metafileSlotCount(), 3u);
+  // One recording, kept for the override's regeneration kind: the view's own kind finds none.
+  auto* node = dynamic_cast<QvGsEntityNode*>(cache->findNode(&a));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->metafileSlotCount(), 0u);
+  EXPECT_EQ(node->dependencyFor(view->viewId()), std::uint32_t(kViewPropRegenKind));
+  EXPECT_EQ(node->metafile(*view, false), nullptr);
   EXPECT_EQ(view->renderModeQuietly(), 1);
   EXPECT_TRUE(view->isUpToDate());
   cache->setRenderModeOverride(7);

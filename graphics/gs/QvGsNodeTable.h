@@ -1,0 +1,39 @@
+#pragma once
+#include "database/ids/QvDbObjectId.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QvGsNode;
+
+// The nodes of a model held by id, found by the id: open addressing over the node
+// pointers themselves, each node's own id the key, at most four slots in five full. A
+// byte of each node's hash kept beside its slot spares a probe the node's id. The hash
+// is the redirected-to stub's address, so ids that compare equal hash alike.
+class QvGsNodeTable
+{
+public:
+  // The node whose id equals id, null when there is none.
+  QvGsNode* find(const QvDbObjectId& id) const;
+  // Takes the place of a node with an equal id.
+  void insert(QvGsNode* node);
+  // Takes the node out; another node with an equal id stays.
+  void erase(QvGsNode* node);
+  std::size_t size() const { return m_count; }
+
+private:
+  struct Hash
+  {
+    std::size_t home;
+    std::uint8_t tag;
+  };
+  Hash hashOf(const QvDbObjectId& id) const;
+  void place(QvGsNode* node, const Hash& hash);
+  void grow();
+
+  // Empty slots are null; the size is zero or a power of two.
+  std::vector<QvGsNode*> m_slots;
+  std::vector<std::uint8_t> m_tags;
+  std::size_t m_count = 0;
+};
