@@ -261,7 +261,9 @@ void QvDbHatchImpl::audit(QvDbAuditInfo* info)
     if (repair)
       info->addErrorsFixed(1);
   };
+  // Without repair the ids found wrong stay; the flag is wrong when no id is in order.
   if (associative) {
+    bool anySource = false;
     for (Loop& loop : loops) {
       for (std::uint32_t i = 0; i < loop.sourceIds.length();) {
         const QvDbObjectId id = loop.sourceIds[i];
@@ -274,6 +276,7 @@ void QvDbHatchImpl::audit(QvDbAuditInfo* info)
         else if (!source->hasPersistentReactor(objectId()))
           description = auditMessage(owner, kMessageMissingReactor, auditObjectText(source.get()).text());
         if (description.isEmpty()) {
+          anySource = true;
           ++i;
           continue;
         }
@@ -284,9 +287,6 @@ void QvDbHatchImpl::audit(QvDbAuditInfo* info)
           ++i;
       }
     }
-    bool anySource = false;
-    for (const Loop& loop : loops)
-      anySource = anySource || !loop.sourceIds.isEmpty();
     if (!anySource) {
       finding(auditMessage(owner, kMessageNoSources), kMessageInvalid, kMessageSetToFalse);
       if (repair)
