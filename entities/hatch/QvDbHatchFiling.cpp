@@ -176,6 +176,7 @@ void QvDbHatchImpl::readDwgFields(QvDbDwgFiler* filer)
       readSourceIds(filer, loop);
     return;
   }
+  patternDefinition.clear();
   if (filer->dwgVersion() > kDwgR2000) {
     gradient = filer->readInt32() != 0;
     filer->readInt32();
@@ -213,7 +214,6 @@ void QvDbHatchImpl::readDwgFields(QvDbDwgFiler* filer)
     patternScale = filer->readDouble();
     patternDouble = filer->readBool();
     const std::int32_t lineCount = checkedDwgCount(filer, filer->readInt16(), kPatternLineBits);
-    patternDefinition.clear();
     patternDefinition.reserve(std::uint32_t(lineCount));
     for (std::int32_t i = 0; i < lineCount; ++i)
       patternDefinition.append(readPatternLineDwg(filer));
