@@ -1,10 +1,12 @@
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
+#include "database/core/QvResBuf.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
+#include "views/QvDbAbstractViewportData.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,36 @@ TEST_F(QvHatchPatternTest, PatternNamesAndUserDefinedLines)
   user->impl()->patternDouble = true;
   user->impl()->patternDefinition.clear();
   expectRows(user->patternLines(), {{0, 0, 0, 0, 2, {}}, {90, 0, 0, -2, 0, {}}});
+}
+
+// The lines run along the x axis of the active view's UCS, from the pattern origin the
+// extended data of "ACAD" gives.
+TEST_F(QvHatchPatternTest, PatternLinesFollowTheViewAndTheOrigin)
+{
+  const double turn = 30.0 * kDegree;
+  {
+    const QvSmartPtr<QvDbViewportTable> table(m_database->viewportTableId().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbViewportTableRecord> active(table->findActiveRecordId().openObjectOrThrow(kForWrite));
+    viewHostAs<QvDbAbstractViewportData>(active.get())
+        ->setUcsByAxes(active.get(), QvGePoint3d::originPoint, QvGeVector3d(std::cos(turn), std::sin(turn), 0),
+                       QvGeVector3d(-std::sin(turn), std::cos(turn), 0));
+  }
+  QvSmartPtr<QvDbHatch> hatch = QvDbHatch::makeObject();
+  addToModelSpace(hatch.get());
+  QvSmartPtr<QvResBuf> origin = QvResBuf::newResBuf(1010);
+  origin->setPoint(QvGePoint3d(5, 7, 0));
+  hatch->setXData(buildResBufChain({newResBufString(1001, u"ACAD"), origin}).get());
+  hatch->putPatternByName(kHatchPredefined, u"DASH");
+  EXPECT_TRUE(hatch->patternOrigin().coincides(QvGePoint2d(5, 7)));
+  QvGeVector2d offset(0.125, 0.125);
+  offset.rotate(turn);
+  const QvGePoint2d base = QvGePoint2d() + QvGeVector2d(5, 7).rotate(turn);
+  const QvHatchPattern lines = hatch->patternLines();
+  ASSERT_EQ(lines.length(), 1u);
+  EXPECT_NEAR(std::cos(lines[0].angle), std::cos(turn), 1e-12);
+  EXPECT_NEAR(std::sin(lines[0].angle), std::sin(turn), 1e-12);
+  EXPECT_TRUE(lines[0].basePoint.coincides(base, QvGeTolerance(1e-12, 1e-12)));
+  EXPECT_TRUE(lines[0].offset.isEqualWithin(offset, QvGeTolerance(1e-12, 1e-12)));
 }
 
 // Without an active viewport record, or in a layout without viewports, the pattern lies
