@@ -13,7 +13,6 @@
 
 class QvDbAuditInfo;
 class QvDbHatch;
-class QvGeMatrix3x3;
 class QvGePlane;
 
 // Result codes of the hatch.
