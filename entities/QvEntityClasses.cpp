@@ -25,6 +25,7 @@
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
+#include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbMText.h"
 
 namespace {
@@ -77,7 +78,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(74, AcDbOle2Frame, u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
-    QV_PENDING_ROW(78, AcDbHatch, u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
+    QV_ROW(78, QvDbHatch, u"AcDbHatch", u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
 };
 
 constexpr QvDbClassRoutine kStart[] = {

@@ -158,6 +158,11 @@ bool QvGeNurbCurve2d::isRational() const
   return m_impl->isRational();
 }
 
+bool QvGeNurbCurve2d::isPeriodic() const
+{
+  return (m_impl->flags & kNurbPeriodic) != 0;
+}
+
 const QvGeDoubleArray& QvGeNurbCurve2d::weights() const
 {
   return m_impl->weights;

@@ -48,6 +48,8 @@ public:
   std::int32_t controlPointCount() const;
   QvGePoint2d controlPoint(std::int32_t index) const;
   bool isRational() const;
+  // The periodic flag the curve was made with.
+  bool isPeriodic() const;
   const QvGeDoubleArray& weights() const;
   QvGeNurbCurve2d& assignNurbsData(std::int32_t degree, const QvGeKnotSequence& knots,
                                    const QvGePoint2dArray& controlPoints, const QvGeDoubleArray& weights);

@@ -33,6 +33,7 @@
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbCurvePE.h"
 #include "entities/QvDbVertex.h"
+#include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
 #include "fileio/dwg/QvDwgR21FileLoader.h"
@@ -103,7 +104,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvOleItemHandler::registerClass,
     &qvpending::QvOleItemHandlerBase::registerClass,
     &qvpending::QvDummyModelerGeometry::registerClass,
-    &qvpending::QvHatchPatternManager::registerClass,
+    &QvHatchPatternManager::registerClass,
     &qvpending::QvModelerGeometryOnDemand::registerClass,
     &QvDbDictionaryIterator::registerClass,
     &QvDbDictionaryWithDefault::registerClass,
@@ -247,7 +248,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvOleItemHandlerBase::unregisterClass,
     &qvpending::QvOleItemHandler::unregisterClass,
     &qvpending::QvDummyModelerGeometry::unregisterClass,
-    &qvpending::QvHatchPatternManager::unregisterClass,
+    &QvHatchPatternManager::unregisterClass,
     &qvpending::QvModelerGeometryOnDemand::unregisterClass,
     &QvDbDictionaryIterator::unregisterClass,
     &QvDbDictionaryWithDefault::unregisterClass,

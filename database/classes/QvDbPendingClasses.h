@@ -96,7 +96,6 @@ QV_PENDING_TABLE_CLASS(AcDbFcf)
 QV_PENDING_TABLE_CLASS(AcDbMline)
 QV_PENDING_TABLE_CLASS(AcDbOle2Frame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
-QV_PENDING_TABLE_CLASS(AcDbHatch)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
 // The editor reactor and the services the module publishes.
@@ -177,7 +176,6 @@ QV_PENDING_CLASS(AcDbWipeoutVariables, QvDbObject, 23, 0, 0, u"WIPEOUTVARIABLES"
 QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
 QV_PENDING_CLASS(RText, QvDbEntity, 23, 0, 0, u"RTEXT", kRTextApplication)
 QV_PENDING_CLASS(QvTrueTypeFont, QvFont)
-QV_PENDING_CLASS(QvHatchPatternManager, QvRxObject)
 
 // Symbol-table and dictionary helpers, ids and the external-reference graph.
 QV_PENDING_CLASS(QvDbBlockTableIterator, QvDbSymbolTableIterator)

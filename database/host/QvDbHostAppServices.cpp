@@ -193,6 +193,15 @@ QvDbPlotSettingsValidator* QvDbHostAppServices::plotValidator()
   return m_plotValidator.get();
 }
 
+QvHatchPatternManager* QvDbHostAppServices::hatchPatternManager()
+{
+  if (!m_hatchPatternManager) {
+    m_hatchPatternManager = QvHatchPatternManager::makeThroughClass();
+    m_hatchPatternManager->setHostServices(this);
+  }
+  return m_hatchPatternManager.get();
+}
+
 QvSmartPtr<QvDbDatabase> QvDbHostAppServices::openDrawingFile(const QvString& path, bool allowCodePageConversion,
                                                               bool partialLoad, int shareMode,
                                                               const QvString& password)

@@ -1,4 +1,5 @@
 #pragma once
+#include "entities/hatch/QvHatchPatternManager.h"
 #include "runtime/QvRxClass.h"
 #include "runtime/QvString.h"
 #include "views/QvDbPlotSettingsValidator.h"
@@ -152,6 +153,8 @@ class QvDbHostAppServices : public QvRxObject
   virtual QvSmartPtr<QvDbDatabase> makeDatabase(bool createDefaults, int measurement);
   // The plot-settings validator, made on first request and kept.
   virtual QvDbPlotSettingsValidator* plotValidator();
+  // The hatch pattern manager, made on first request with these services to find files.
+  virtual QvHatchPatternManager* hatchPatternManager();
   // Reads a drawing file into a new database: a password given is remembered for the
   // file, then readFile reads it.
   virtual QvSmartPtr<QvDbDatabase> openDrawingFile(const QvString& path, bool allowCodePageConversion,
@@ -198,6 +201,7 @@ private:
   std::map<std::u16string, QvString> m_passwords;
   QvDbHostAppProgressMeter m_progressMeter;
   QvSmartPtr<QvDbPlotSettingsValidator> m_plotValidator;
+  QvSmartPtr<QvHatchPatternManager> m_hatchPatternManager;
 
 #define QV_HOST_SETTING_FIELD(Type, Name, Default) Type m_##Name = Default;
   QV_HOST_SETTINGS(QV_HOST_SETTING_FIELD)

@@ -10,6 +10,7 @@
 #include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 #include "services/QvHostSystemServices.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -178,30 +179,6 @@ TEST(QvDbHostAppServicesTest, ResultsAreWarnedWithTheirText)
   services.describeResult(61, QvDbObjectId(&stub));
   EXPECT_EQ(services.warnings, QvString(u"Entity references itself: (1F)"));
 }
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnvironment
-{
-public:
-  ScopedEnvironment(const char* name, const std::string& value)
-      : m_name(name)
-  {
-    if (const char* old = std::getenv(name))
-      m_old = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment()
-  {
-    if (m_old.empty())
-      ::unsetenv(m_name);
-    else
-      ::setenv(m_name, m_old.c_str(), 1);
-  }
-
-private:
-  const char* m_name;
-  std::string m_old;
-};
 
 TEST(QvDbHostAppServicesTest, LocateFileFollowsTheSearchRulesWithoutLetterCase)
 {

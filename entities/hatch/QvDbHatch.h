@@ -1,0 +1,239 @@
+#pragma once
+#include "database/core/QvCmColor.h"
+#include "database/core/QvDbEntity.h"
+#include "entities/hatch/QvHatchPatternLine.h"
+#include "geometry/QvGeArrays.h"
+#include "geometry/QvGeCurve2d.h"
+#include "geometry/QvGePolyline2d.h"
+#include "geometry/QvGeVector3d.h"
+#include "objects/aux/QvHatchBoundaryFilers.h"
+
+#include <memory>
+#include <vector>
+
+class QvDbAuditInfo;
+class QvDbHatch;
+class QvGePlane;
+
+// Result codes of the hatch.
+inline constexpr int eGradientHatchRepaired = 68;
+inline constexpr int eBadHatchPattern = 132;
+
+// Bits of a boundary loop's flags. Other bits are kept and filed as they are.
+enum QvDbHatchLoopFlag : std::int32_t
+{
+  // The loop is one polyline with bulges; without it the loop is a chain of edges.
+  kHatchLoopPolyline = 0x2,
+  // The loop was derived; the hatch then files a pixel size.
+  kHatchLoopDerived = 0x4,
+  // The loop is the box around a text.
+  kHatchLoopTextbox = 0x8,
+};
+
+// How the hatch treats nested loops (DXF group 75).
+enum QvDbHatchStyle : std::int32_t
+{
+  kHatchStyleNormal = 0,
+  kHatchStyleOuter = 1,
+  kHatchStyleIgnore = 2,
+};
+
+// A pattern name as a hatch is given it: the name without a ",_I" or ",_O" suffix, the
+// style the suffix asks for (-1 for none), and whether it names the solid fill.
+struct QvHatchPatternName
+{
+  QvString name;
+  std::int32_t style = -1;
+  bool solid = false;
+};
+QvHatchPatternName parseHatchPatternName(const QvString& name);
+
+// Places pattern lines given in pattern units: each line turned by the angle and scaled
+// about (0, 0), then moved to the origin; its offset, given along and across the line,
+// becomes a vector of the plane.
+void transformPatternLines(QvHatchPattern& lines, const QvGePoint2d& origin, double scale, double angle);
+
+// The record of a hatch: plane, boundary loops, pattern or fill, gradient, and the
+// pattern definition lines placed in the plane.
+class QvDbHatchImpl : public QvDbEntityImpl
+{
+public:
+  // One boundary loop: a polyline, or a chain of 2D edges owned by the loop; copies are
+  // deep (a polyline copy shares its vertex and bulge buffers until one of them writes).
+  class Loop
+  {
+  public:
+    Loop() = default;
+    Loop(const Loop& other);
+    Loop& operator=(const Loop& other);
+    Loop(Loop&&) noexcept = default;
+    Loop& operator=(Loop&&) noexcept = default;
+    virtual ~Loop() = default;
+
+    bool isPolyline() const { return (flags & kHatchLoopPolyline) != 0; }
+    // Orders the edges into one closed chain, each starting where the one before ends,
+    // turning edges that run the other way; the first edge stays first. A polyline must
+    // be closed. Anything that does not close throws eInvalidInput.
+    void checkClosedChain();
+
+    QvArray<QvDbObjectId> sourceIds;
+    std::int32_t flags = 0;
+    std::unique_ptr<QvGePolyline2d> polyline;
+    std::vector<std::unique_ptr<QvGeCurve2d>> edges;
+  };
+
+  // Empties the generated strokes.
+  void clearCaches();
+  // The pattern definition lines, made first when there are none and the scale is not
+  // within 1e-10 of 0; may stay empty.
+  const QvHatchPattern& patternLines(const QvGePoint2d& origin);
+  // Maps plane, loops, seeds, pattern and strokes through any matrix; circular arcs of a
+  // matrix that does not keep shapes become elliptical arcs, and polylines with bulges
+  // edge loops.
+  int transformBy(const QvGeMatrix4x4& matrix);
+  // The checks of the entity, then of the source objects, the pattern and the polyline
+  // boundaries.
+  void audit(QvDbAuditInfo* info) override;
+
+  // The two gradient colours as red, green, blue bytes; eInvalidIndex when there are
+  // fewer than two (after the first is given when there is one).
+  void gradientColorsRgb(std::uint8_t rgb[6]) const;
+  // The gradient kind from the name (1 spherical, 2 hemispherical, 3 curved, 4 linear,
+  // 5 cylinder, 0 another) and whether an "INV" prefix inverts it.
+  void gradientKind(int& kind, bool& inverted) const;
+  // The gradient parameter in [0, 1] of the point, over the box of the two corners;
+  // eInvalidInput for a kind outside 1 to 5.
+  double gradientValueAt(const QvGePoint2d& minimum, const QvGePoint2d& maximum, const QvGePoint2d& point, int kind,
+                         bool inverted) const;
+
+  // The hatch fields of the DWG form after the entity's, and the DXF groups after the
+  // subclass marker; readers take hostile data and end with finishRead.
+  void readDwgFields(QvDbDwgFiler* filer);
+  void writeDwgFields(QvDbDwgFiler* filer, const QvGePoint2d& origin);
+  int readDxfFields(QvDbDxfFiler* filer, QvDbHatch* hatch);
+  void writeDxfFields(QvDbDxfFiler* filer, const QvGePoint2d& origin);
+  // The end of every read: an associative hatch gets a seed point, and a gradient
+  // becomes a solid predefined fill, reported to the load's audit, else to the host.
+  void finishRead(QvDbHatch* hatch);
+
+  bool hasDerivedLoop() const;
+
+  QvGeVector3d normal = QvGeVector3d::zAxisVector;
+  double elevation = 0.0;
+  QvString patternName;
+  std::vector<Loop> loops;
+  // The gradient angle too.
+  double patternAngle = 0.0;
+  // The spacing of a user-defined pattern.
+  double patternScale = 1.0;
+  bool associative = true;
+  bool solidFill = false;
+  bool gradient = false;
+  bool patternDouble = false;
+  double pixelSize = 0.0;
+  QvGePoint2dArray seedPoints;
+  std::int32_t hatchStyle = kHatchStyleNormal;
+  std::int32_t patternType = kHatchUserDefined;
+  QvGePoint2dArray strokeStarts;
+  QvGePoint2dArray strokeEnds;
+  bool singleColor = true;
+  double gradientShift = 0.0;
+  double gradientTint = 0.0;
+  QvString gradientName;
+  QvArray<QvCmColor> gradientColors;
+  QvGeDoubleArray gradientValues;
+  QvHatchPattern patternDefinition;
+
+private:
+  // The lines of the pattern in pattern units: the user-defined line (twice when
+  // double), else the pattern manager's.
+  QvHatchPattern sourcePatternLines() const;
+  // The plane's frame of the hatch: the view's coordinate system origin in the plane and
+  // the angle of its x axis there, the world frame without a view.
+  void viewFrame(const QvGePoint2d& origin, QvGePoint2d& placedOrigin, double& axisAngle) const;
+};
+
+// The HATCH entity: an area of the plane bounded by loops of polylines or 2D edges and
+// filled with a pattern of dashed lines, a solid colour or a gradient.
+class QvDbHatch : public QvDbEntity
+{
+  QV_DECLARE_MEMBERS(QvDbHatch);
+  QV_DECLARE_DB_FACTORY(QvDbHatch);
+
+public:
+  static QvSmartPtr<QvDbHatch> instantiate();
+
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+
+  QvGeVector3d normal() const;
+  // Stored as given.
+  void setNormal(const QvGeVector3d& normal);
+  double elevation() const;
+  void setElevation(double elevation);
+  bool isPlanar() const override { return true; }
+  // The plane at elevation along the unit normal, with the normal's arbitrary-axis frame.
+  int containingPlane(QvGePlane& plane) const;
+
+  // A polyline loop (flags must hold kHatchLoopPolyline, else eNotApplicable) sharing
+  // the arrays; a last vertex on the first is dropped; no vertex throws eInvalidIndex.
+  void addPolylineBoundary(std::int32_t flags, const QvGePoint2dArray& vertices, const QvGeDoubleArray& bulges);
+  // An edge loop (flags without kHatchLoopPolyline, else eNotApplicable) that owns the
+  // edges; a solid hatch orders them into a closed chain first (eInvalidInput when they
+  // do not close).
+  void appendEdgeLoop(std::int32_t flags, std::vector<std::unique_ptr<QvGeCurve2d>> edges);
+  std::uint32_t numLoops() const;
+  // The loop at the index; eInvalidIndex past the end.
+  const QvDbHatchImpl::Loop& loopAt(std::uint32_t index) const;
+
+  bool associative() const;
+  // Clearing it detaches the hatch from every source object it can open and forgets them.
+  void putAssociativeFlag(bool associative);
+  void dropAllSourceIds();
+  bool isSolidFill() const;
+  // A predefined, user-defined or custom pattern, or the solid fill ("SOLID" or "_SOLID"
+  // in any case, predefined only, else eInvalidInput); a ",_I" or ",_O" suffix sets the
+  // style. A pattern that yields no lines throws eBadHatchPattern.
+  void putPatternByName(std::int32_t patternType, const QvString& name);
+  QvString patternName() const;
+  std::int32_t patternType() const;
+  double patternAngle() const;
+  // eNotApplicable on a solid fill.
+  void setPatternAngle(double angle);
+  double patternScale() const;
+  // eInvalidInput on a solid fill or a user-defined pattern.
+  void setPatternScale(double scale);
+  bool patternDouble() const;
+  std::int32_t hatchStyle() const;
+  void setHatchStyle(std::int32_t style);
+  const QvGePoint2dArray& seedPoints() const;
+  // The point of the first 1010 group of the "ACAD" extended data, else (0, 0).
+  QvGePoint2d patternOrigin() const;
+  // The pattern definition lines in the plane, made when missing.
+  QvHatchPattern patternLines() const;
+
+  virtual bool isGradient() const;
+  virtual bool isHatch() const;
+  QvString gradientName() const;
+  const QvArray<QvCmColor>& gradientColors() const;
+  const QvGeDoubleArray& gradientValues() const;
+  double gradientShift() const;
+  double gradientTint() const;
+  bool isSingleColorGradient() const;
+
+  // Only matrices that keep shapes: another answers eCannotScaleNonUniformly and
+  // changes nothing.
+  int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // Any matrix.
+  int transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const override;
+
+  QvDbHatchImpl* impl() const { return static_cast<QvDbHatchImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbHatch(QvDbObjectImpl* impl)
+      : QvDbEntity(impl)
+  {
+  }
+};
