@@ -19,12 +19,14 @@
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbPolygonMesh.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/QvDbRasterImage.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "entities/QvDbSpline.h"
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
+#include "entities/QvDbWipeout.h"
 
 namespace {
 
@@ -80,9 +82,9 @@ constexpr QvDbClassTableRow kRows[] = {
 };
 
 constexpr QvDbClassRoutine kStart[] = {
-    &qvpending::AcDbImage::registerClass,
-    &qvpending::AcDbRasterImage::registerClass,
-    &qvpending::AcDbWipeout::registerClass,
+    &QvDbImage::registerClass,
+    &QvDbRasterImage::registerClass,
+    &QvDbWipeout::registerClass,
     &qvpending::AcDbArcAlignedText::registerClass,
     &qvpending::AcDbTable::registerClass,
     &qvpending::RText::registerClass,
@@ -103,9 +105,9 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
-    &qvpending::AcDbImage::unregisterClass,
-    &qvpending::AcDbRasterImage::unregisterClass,
-    &qvpending::AcDbWipeout::unregisterClass,
+    &QvDbImage::unregisterClass,
+    &QvDbRasterImage::unregisterClass,
+    &QvDbWipeout::unregisterClass,
     &qvpending::AcDbArcAlignedText::unregisterClass,
     &qvpending::AcDbTable::unregisterClass,
     &qvpending::RText::unregisterClass,
