@@ -1,10 +1,17 @@
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/QvFileSearch.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbRasterImage.h"
+#include "entities/QvDbWipeout.h"
 #include "EntityTestSupport.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "objects/images/QvDbRasterImageDefReactor.h"
+#include "objects/images/QvDbRasterVariables.h"
+#include "objects/images/QvDbWipeoutVariables.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
+#include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/RecordingGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +44,56 @@ std::vector<QvSmartPtr<QvDbRasterImage>> modelSpaceImages(QvDbDatabase* drawing)
 
 class QvDbRasterImageTest : public EntityTest
 {
+protected:
+  void SetUp() override
+  {
+    EntityTest::SetUp();
+    context.bindDatabase(m_database.get());
+    vectorizer.setDrawContext(&context);
+    vectorizer.outputPort().setTarget(sink);
+    // Drawn per viewport too, as views draw.
+    vectorizer.setModeFlags(0);
+  }
+  void TearDown() override
+  {
+    vectorizer.setDrawContext(nullptr);
+    context.bindDatabase(nullptr);
+    EntityTest::TearDown();
+  }
+
+  // A definition of a 200 by 100 image held in memory, in the drawing.
+  QvDbObjectId addDefinition()
+  {
+    QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+    definition->replaceImage(QvGiRasterImageDesc::createObject(200, 100, 0, 0.0, 0.0).get());
+    return m_database->addObject(definition.get(), m_database->namedObjectsDictionaryId());
+  }
+  // A 200 by 100 image of unit pixels at the origin, in model space and closed.
+  QvSmartPtr<QvDbRasterImage> addImage(std::uint8_t options)
+  {
+    QvSmartPtr<QvDbRasterImage> image = QvDbRasterImage::makeObject();
+    image->setDefinitionId(addDefinition());
+    EXPECT_TRUE(image->setPlacement(QvGePoint3d(), QvGeVector3d(200, 0, 0), QvGeVector3d(0, 100, 0)));
+    image->changeDisplayOptions(options, true);
+    addToModelSpace(image.get());
+    image->close();
+    return image;
+  }
+  void setFrameSetting(std::int16_t setting)
+  {
+    QvDbRasterVariables::fetchRasterVariables(m_database.get(), kForWrite)->setImageFrameSetting(setting);
+  }
+  // What the drawable's drawing sends out, by kind.
+  std::string drawn(const QvGiDrawable* drawable)
+  {
+    sink.clear();
+    vectorizer.drawNested(drawable);
+    return sink.kinds();
+  }
+
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  RecordingGeometry sink;
 };
 
 TEST_F(QvDbRasterImageTest, LeaderSamplesPlaceFiveClippedImagesOfOneDefinition)
@@ -78,6 +135,179 @@ TEST_F(QvDbRasterImageTest, LeaderSamplesPlaceFiveClippedImagesOfOneDefinition)
     std::sort(clipCounts.begin(), clipCounts.end());
     EXPECT_EQ(clipCounts, (std::vector<std::uint32_t>{4, 5, 6, 6, 7}));
   }
+}
+
+TEST_F(QvDbRasterImageTest, DefinitionsTakeSizeAndPixelSizeFromTheirImage)
+{
+  const struct
+  {
+    std::uint32_t width, height;
+    int unit;
+    double xResolution, yResolution;
+    double pixelU, pixelV;
+  } cases[] = {
+      {200, 100, 0, 0.0, 0.0, 0.005, 0.005},
+      {100, 50, 5, 100.0, 50.0, 0.254, 0.508},
+      {0, 10, 0, 0.0, 0.0, 0.0, 0.0},
+      {10, 10, 2, 4.0, 8.0, 2.5, 1.25},
+      {10, 10, 6, 1.0, 2.0, 304.8, 152.4},
+      {10, 10, 7, 2.0, 4.0, 0.5, 0.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+    definition->replaceImage(
+        QvGiRasterImageDesc::createObject(c.width, c.height, c.unit, c.xResolution, c.yResolution).get());
+    EXPECT_EQ(definition->pixelDimensions().x, c.width);
+    EXPECT_EQ(definition->pixelDimensions().y, c.height);
+    EXPECT_EQ(definition->resolutionUnit(), c.unit);
+    EXPECT_NEAR(definition->pixelSize().x, c.pixelU, 1e-12);
+    EXPECT_NEAR(definition->pixelSize().y, c.pixelV, 1e-12);
+  }
+  EXPECT_EQ(errorCodeOf([] { QvDbRasterImageDef::millimetresPerUnit(0); }), eInvalidInput);
+}
+
+TEST_F(QvDbRasterImageTest, FramesAndPicturesFollowTheFrameSettingAndTheDisplayOptions)
+{
+  const struct
+  {
+    std::int16_t frame;
+    std::uint8_t options;
+    const char* kinds;
+  } cases[] = {
+      {0, kImageShow | kImageShowUnaligned, "raster"},
+      {1, kImageShow | kImageShowUnaligned, "raster,polyline"},
+      {2, kImageShow | kImageShowUnaligned, "polyline,raster"},
+      {0, 0, ""},
+      {1, 0, "polyline"},
+      {2, kImageShowUnaligned, "polyline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame << " " << int(c.options));
+    setFrameSetting(c.frame);
+    const QvSmartPtr<QvDbRasterImage> image = addImage(c.options);
+    EXPECT_EQ(drawn(image.get()), c.kinds);
+  }
+
+  // Clip points go along with option 4 only, transparency with option 8.
+  setFrameSetting(0);
+  const QvSmartPtr<QvDbRasterImage> image = addImage(kImageShow | kImageShowUnaligned);
+  for (const std::uint8_t options : {0, kImageClip | kImageTransparent}) {
+    QvSmartPtr<QvDbRasterImage> open(image->selfId().openObjectOrThrow(kForWrite));
+    open->changeDisplayOptions(kImageClip | kImageTransparent, options != 0);
+    open->close();
+    ASSERT_EQ(drawn(image.get()), "raster");
+    EXPECT_EQ(sink[0].boundary.size(), options ? 2u : 0u);
+    EXPECT_EQ(sink[0].transparency, options ? 1u : 0u);
+    EXPECT_EQ(sink[0].brightness, 50.0);
+  }
+}
+
+TEST_F(QvDbRasterImageTest, FirstCloseLinksTheImageToItsDefinitionAndClipsToTheWholeImage)
+{
+  const QvSmartPtr<QvDbRasterImage> image = addImage(kImageShow);
+  const QvSmartPtr<QvDbRasterImageDef> definition(image->definitionId().openObjectOrThrow(kForRead));
+  EXPECT_TRUE(definition->hasPersistentReactor(image->reactorId()));
+  EXPECT_TRUE(QvDbRasterImageDefReactor::cast(image->reactorId().openObjectOrThrow(kForRead).get()));
+  const QvGePoint2dArray& clip = image->clipPoints();
+  ASSERT_EQ(clip.length(), 2u);
+  EXPECT_EQ(clip[1].x, 199.5);
+  EXPECT_EQ(clip[1].y, 99.5);
+  // Extents are the frame's corners, whatever the clip boundary.
+  QvGeExtents3d extents;
+  ASSERT_EQ(image->geometricExtents(extents), eOk);
+  EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(200, 100, 0)));
+}
+
+TEST_F(QvDbRasterImageTest, PolygonClipsTravelClosedThroughDwgAndDxf)
+{
+  const QvSmartPtr<QvDbRasterImage> image = addImage(kImageShow | kImageClip);
+  QvGePoint2dArray polygon;
+  for (const QvGePoint2d& point : {QvGePoint2d(1, 1), QvGePoint2d(150, 2), QvGePoint2d(120, 90), QvGePoint2d(3, 80),
+                                   QvGePoint2d(1, 1)})
+    polygon.append(point);
+  {
+    QvSmartPtr<QvDbRasterImage> open(image->selfId().openObjectOrThrow(kForWrite));
+    open->assignClipPoints(polygon);
+  }
+  for (const int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    const QvSmartPtr<QvDbRasterImage> copy = throughDwg(image.get(), version);
+    ASSERT_EQ(copy->clipPoints().length(), 5u);
+    EXPECT_EQ(copy->clipPoints()[2].x, 120.0);
+    EXPECT_EQ(copy->clipPoints()[4].y, 1.0);
+    EXPECT_TRUE(copy->definitionId() == image->definitionId());
+  }
+  const QvSmartPtr<QvDbRasterImage> copy = throughDxf(image.get(), DxfForm::text);
+  EXPECT_EQ(copy->clipPoints().length(), 5u);
+  // All points are written, the closing one too.
+  const std::string text = dxfOf(image.get(), DxfForm::text);
+  const std::size_t count = text.find("\n 91");
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_EQ(std::stoi(text.substr(text.find('\n', count + 1) + 1)), 5);
+
+  // A count of 40000 only reserves room: the points read decide.
+  const QvSmartPtr<QvDbRasterImage> read = fromDxfText<QvDbRasterImage>(
+      "  0\nIMAGE\n100\nAcDbEntity\n  8\n0\n100\nAcDbRasterImage\n 13\n10.0\n 23\n10.0\n 91\n40000\n"
+      " 14\n0.0\n 24\n0.0\n 14\n5.0\n 24\n0.0\n 14\n0.0\n 24\n0.0\n  0\nEOF\n");
+  EXPECT_EQ(lastResult(), eOk);
+  EXPECT_EQ(read->clipPoints().length(), 3u);
+}
+
+TEST_F(QvDbRasterImageTest, ClipCountsBeyondTheRecordFailBeforeAnythingIsReserved)
+{
+  QvSmartPtr<QvDbRasterImage> image = addImage(kImageShow | kImageClip);
+  QvGePoint2dArray polygon;
+  for (std::uint32_t i = 0; i < 100; ++i)
+    polygon.append(QvGePoint2d(i * 1.37, (i % 7) * 2.9));
+  polygon.append(polygon.first());
+  {
+    QvSmartPtr<QvDbRasterImage> open(image->selfId().openObjectOrThrow(kForWrite));
+    open->assignClipPoints(polygon);
+  }
+  // Clip vertices are raw points of 128 bits: 150 bits left cannot hold 100 of them.
+  for (const int version : kDwgBranches)
+    EXPECT_EQ(readCutDwg(image.get(), version, 100 * 128 - 150), eDwgNeedsRecovery) << version;
+}
+
+TEST_F(QvDbRasterImageTest, WipeoutsFillWithTheCanvasAndFrameAsTheirVariablesSay)
+{
+  // Without the variables frames show; reading does not make them, writing does.
+  EXPECT_FALSE(QvDbWipeoutVariables::fetchWipeoutVariables(m_database.get(), kForRead));
+  EXPECT_FALSE(QvDbWipeoutVariables::fetchWipeoutVariables(nullptr, kForWrite));
+  QvSmartPtr<QvDbWipeout> wipeout = QvDbWipeout::makeObject();
+  ASSERT_TRUE(wipeout->setPlacement(QvGePoint3d(10, 20, 0), QvGeVector3d(4, 0, 0), QvGeVector3d(0, 2, 0)));
+  wipeout->changeDisplayOptions(kImageShow | kImageClip, true);
+  addToModelSpace(wipeout.get());
+  wipeout->close();
+  context.setCanvasColor(0x00332211);
+  sink.setContext(&vectorizer);
+  EXPECT_EQ(drawn(wipeout.get()), "polygon,polyline");
+  // The default boundary: four corners filled, five framed.
+  EXPECT_EQ(sink[0].points.size(), 4u);
+  EXPECT_EQ(sink[0].traits->color, 0xC2112233u);
+  EXPECT_EQ(sink[1].points.size(), 5u);
+  EXPECT_TRUE(sink[1].points[2].coincides(QvGePoint3d(14, 22, 0)));
+  EXPECT_NE(sink[1].traits->color, 0xC2112233u);
+  for (const auto& [setting, kinds] : {std::pair{1, "polygon,polyline"}, {0, "polygon"}, {2, "polygon"}}) {
+    QvDbWipeoutVariables::fetchWipeoutVariables(m_database.get(), kForWrite)->setFrameSetting(std::int16_t(setting));
+    EXPECT_EQ(drawn(wipeout.get()), kinds) << setting;
+  }
+  // Extents see only the frame.
+  QvStaticRxObject<QvGiExtCalc> extents;
+  extents.setDrawContext(&context);
+  extents.drawNested(wipeout.get());
+  extents.setDrawContext(nullptr);
+  QvGeExtents3d box;
+  ASSERT_TRUE(extents.extentsOut(box));
+  EXPECT_TRUE(box.minPoint().coincides(QvGePoint3d(10, 20, 0)));
+  EXPECT_TRUE(box.maxPoint().coincides(QvGePoint3d(14, 22, 0)));
+
+  // A damaged size reads as one pixel.
+  const QvSmartPtr<QvDbWipeout> read = fromDxfText<QvDbWipeout>(
+      "  0\nWIPEOUT\n100\nAcDbEntity\n  8\n0\n100\nAcDbWipeout\n 13\n0.0\n 23\n0.2\n  0\nEOF\n");
+  EXPECT_EQ(read->imageSizeFromDefinition(true).x, 1.0);
+  EXPECT_EQ(read->imageSizeFromDefinition(true).y, 1.0);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "entities/QvDbLine.h"
 #include "entities/QvDbRasterImage.h"
+#include "entities/QvDbWipeout.h"
+#include "objects/images/QvDbWipeoutVariables.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/QvRasterEncoder.h"
 #include "TempFolder.h"
@@ -128,6 +131,124 @@ TEST_F(WinGDIImageRenderTest, ImagesDrawTheirFileInsideTheirClipPolygonsOnly)
     EXPECT_GT(deepInside, 1000);
     // Frames and the leaders' lines cross some of the image.
     EXPECT_GT(deepInsideShown, deepInside * 9 / 10);
+  }
+}
+
+// Pixels of a rendering counted against the outlines of polygons: drawn deep inside one
+// of them (farther than the edge from its outline) and drawn on an outline.
+struct PolygonCounts
+{
+  int deep = 0;
+  int deepDrawn = 0;
+  int onOutline = 0;
+  int onOutlineDrawn = 0;
+};
+
+PolygonCounts countAgainst(const Rendering& rendering, const std::vector<DevicePolygon>& polygons, double edge)
+{
+  PolygonCounts counts;
+  for (int y = 0; y < rendering.height; ++y)
+    for (int x = 0; x < rendering.width; ++x) {
+      bool deep = false;
+      bool outline = false;
+      for (const DevicePolygon& polygon : polygons) {
+        const double distance = distanceToOutline(polygon, x + 0.5, y + 0.5);
+        deep = deep || (insidePolygon(polygon, x + 0.5, y + 0.5) && distance > edge);
+        outline = outline || distance <= 0.5;
+      }
+      counts.deep += deep;
+      counts.deepDrawn += deep && rendering.at(x, y);
+      counts.onOutline += outline;
+      counts.onOutlineDrawn += outline && rendering.at(x, y);
+    }
+  return counts;
+}
+
+// A copy of the wipeout's shape and layer, for the end of the drawing order.
+QvSmartPtr<QvDbWipeout> copyOf(const QvDbWipeout& wipeout)
+{
+  QvSmartPtr<QvDbWipeout> copy = QvDbWipeout::makeObject();
+  QvGePoint3d origin;
+  QvGeVector3d u;
+  QvGeVector3d v;
+  wipeout.placement(origin, u, v);
+  EXPECT_TRUE(copy->setPlacement(origin, u, v));
+  copy->assignClipPoints(wipeout.clipPoints());
+  copy->changeDisplayOptions(kImageShow | kImageClip, true);
+  copy->setLayerId(wipeout.getLayerId());
+  return copy;
+}
+
+TEST_F(WinGDIImageRenderTest, WipeoutsHideWhatLiesBehindThemAndFrameAsTheirVariablesSay)
+{
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  constexpr double kEdge = 2.0;
+  for (const char* sample : {"example_2000.dwg", "example_2004.dwg", "example_2007.dwg", "example_2000.dxf",
+                             "example_2004.dxf", "example_2007.dxf"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing = read(sample);
+    std::vector<QvSmartPtr<QvDbWipeout>> wipeouts;
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step())
+      if (QvSmartPtr<QvDbWipeout> wipeout = QvDbWipeout::cast(it->entity(kForRead).get()))
+        wipeouts.push_back(wipeout);
+    ASSERT_EQ(wipeouts.size(), 2u);
+    // Every rendering shows the box of both wipeouts.
+    QvGeExtents3d covered;
+    for (const QvSmartPtr<QvDbWipeout>& wipeout : wipeouts)
+      for (const QvGePoint3d& point : wipeout->boundaryVertices())
+        covered.addPoint(point);
+    const QvGeVector3d size = covered.maxPoint() - covered.minPoint();
+    const Placement field{covered.minPoint() + size / 2.0, size.x * 1.1, size.y * 1.1};
+    const auto place = [&](const QvGeExtents3d&) { return field; };
+    const auto counts = [&](const std::vector<DevicePolygon>& polygons) {
+      return countAgainst(renderModelSpace(drawing.get(), kWidth, kHeight, place), polygons, kEdge);
+    };
+    const Rendering framed = renderModelSpace(drawing.get(), kWidth, kHeight, place);
+    std::vector<DevicePolygon> polygons;
+    for (const QvSmartPtr<QvDbWipeout>& wipeout : wipeouts) {
+      DevicePolygon polygon;
+      for (const QvGePoint3d& point : wipeout->boundaryVertices())
+        polygon.push_back(framed.devicePoint(point));
+      polygons.push_back(polygon);
+    }
+
+    // The file's variables show frames (1); 0 and 2 do not.
+    const PolygonCounts shown = countAgainst(framed, polygons, kEdge);
+    EXPECT_GT(shown.onOutlineDrawn * 3, shown.onOutline);
+    for (const std::int16_t setting : {0, 2}) {
+      QvDbWipeoutVariables::fetchWipeoutVariables(drawing.get(), kForWrite)->setFrameSetting(setting);
+      EXPECT_LT(counts(polygons).onOutlineDrawn * 10, shown.onOutlineDrawn) << setting;
+    }
+
+    // Lines across both wipeouts, then copies of the wipeouts after them in the drawing
+    // order: inside the wipeouts nothing shows, until the copies go.
+    std::vector<QvSmartPtr<QvDbWipeout>> copies;
+    {
+      QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
+      const QvGePoint3d low = covered.minPoint();
+      const QvGePoint3d high = covered.maxPoint();
+      for (int i = 0; i <= 200; ++i) {
+        QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+        const double y = low.y + (high.y - low.y) * i / 200.0;
+        line->putStartPoint(QvGePoint3d(low.x, y, 0));
+        line->putEndPoint(QvGePoint3d(high.x, y, 0));
+        line->setColorIndex(3);
+        space->appendEntity(line.get());
+      }
+      for (const QvSmartPtr<QvDbWipeout>& wipeout : wipeouts) {
+        copies.push_back(copyOf(*wipeout));
+        space->appendEntity(copies.back().get());
+        QvSmartPtr<QvDbWipeout>(wipeout->selfId().openObjectOrThrow(kForWrite))->setErased(true);
+      }
+    }
+    const PolygonCounts hidden = counts(polygons);
+    EXPECT_GT(hidden.deep, 300);
+    EXPECT_EQ(hidden.deepDrawn, 0);
+    for (const QvSmartPtr<QvDbWipeout>& copy : copies)
+      QvSmartPtr<QvDbWipeout>(copy->selfId().openObjectOrThrow(kForWrite))->setErased(true);
+    EXPECT_GT(counts(polygons).deepDrawn, hidden.deep / 2);
   }
 }
 
