@@ -1,3 +1,4 @@
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/QvFileSearch.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -9,6 +10,7 @@
 #include "objects/images/QvDbRasterImageDefReactor.h"
 #include "objects/images/QvDbRasterVariables.h"
 #include "objects/images/QvDbWipeoutVariables.h"
+#include "TempFolder.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/RecordingGeometry.h"
@@ -16,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include <sys/stat.h>
 #include <vector>
 
 // Raster images: the IMAGEs of the sample drawings with their definition, their filing
@@ -308,6 +313,41 @@ TEST_F(QvDbRasterImageTest, WipeoutsFillWithTheCanvasAndFrameAsTheirVariablesSay
       "  0\nWIPEOUT\n100\nAcDbEntity\n  8\n0\n100\nAcDbWipeout\n 13\n0.0\n 23\n0.2\n  0\nEOF\n");
   EXPECT_EQ(read->imageSizeFromDefinition(true).x, 1.0);
   EXPECT_EQ(read->imageSizeFromDefinition(true).y, 1.0);
+}
+
+// Host services whose search answers the name as it is given.
+class LiteralSearchHost : public QvDbHostAppServices
+{
+public:
+  QvString locateFile(const QvString& fileName, QvDbDatabase*, int) const override { return fileName; }
+};
+
+TEST_F(QvDbRasterImageTest, DefinitionsReadOnlyRegularFiles)
+{
+  TempFolder folder;
+  const std::string pipe = folder.file("pipe.png");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string directory = folder.file("folder.png");
+  std::filesystem::create_directory(directory);
+  const std::string regular = folder.file("picture.png");
+  std::filesystem::copy_file(testDataFile("raster_rgb_3x2.png"), regular);
+  const QvSmartPtr<LiteralSearchHost> host = QvRxObjectImpl<LiteralSearchHost>::createObject();
+  QvDbHostAppServices* ownHost = m_database->hostServices();
+  m_database->databaseImpl()->setHostServices(host.get());
+  // A pipe without a writer would block the read for ever.
+  for (const auto& [path, read] : {std::pair{pipe, false}, {directory, false}, {regular, true}}) {
+    SCOPED_TRACE(path);
+    QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+    m_database->addObject(definition.get(), m_database->namedObjectsDictionaryId());
+    definition->setSourceFileName(QvString::fromUtf8(path));
+    const QvSmartPtr<QvGiRasterImage> image = definition->acquireImage();
+    EXPECT_EQ(image != nullptr, read);
+    if (image) {
+      EXPECT_EQ(definition->pixelDimensions().x, 3.0);
+      EXPECT_EQ(definition->pixelDimensions().y, 2.0);
+    }
+  }
+  m_database->databaseImpl()->setHostServices(ownHost);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "entities/QvDbLine.h"
 #include "entities/QvDbRasterImage.h"
 #include "entities/QvDbWipeout.h"
+#include "objects/images/QvDbRasterImageDef.h"
 #include "objects/images/QvDbWipeoutVariables.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/QvRasterEncoder.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr COLORREF kImageColor = RGB(0x20, 0xC0, 0x60);
 
-// A picture of one colour, written as PNG under the name.
-void writeSolidPicture(const std::string& path, std::uint32_t width, std::uint32_t height)
+// A picture of one colour.
+QvDecodedRaster solidPicture(std::uint32_t width, std::uint32_t height)
 {
   QvDecodedRaster raster;
   raster.width = width;
@@ -36,7 +37,7 @@ void writeSolidPicture(const std::string& path, std::uint32_t width, std::uint32
       pixel[1] = GetGValue(kImageColor);
       pixel[2] = GetRValue(kImageColor);
     }
-  ASSERT_TRUE(writePngFile(path, raster));
+  return raster;
 }
 
 using DevicePolygon = std::vector<QvGePoint2d>;
@@ -83,7 +84,7 @@ TEST_F(WinGDIImageRenderTest, ImagesDrawTheirFileInsideTheirClipPolygonsOnly)
     const std::string copy = folder.file(std::filesystem::path(sample).filename().string());
     std::filesystem::copy_file(sampleFile(sample), copy);
     // The definition names a folder of another machine; its bare name lies beside the copy.
-    writeSolidPicture(folder.file("your name.jpeg"), 300, 168);
+    ASSERT_TRUE(writePngFile(folder.file("your name.jpeg"), solidPicture(300, 168)));
     const QvSmartPtr<QvDbDatabase> drawing =
         host->readFile(QvString::fromUtf8(copy), kShareDenyWrite, false, QvString());
 
@@ -249,6 +250,52 @@ TEST_F(WinGDIImageRenderTest, WipeoutsHideWhatLiesBehindThemAndFrameAsTheirVaria
     for (const QvSmartPtr<QvDbWipeout>& copy : copies)
       QvSmartPtr<QvDbWipeout>(copy->selfId().openObjectOrThrow(kForWrite))->setErased(true);
     EXPECT_GT(counts(polygons).deepDrawn, hidden.deep / 2);
+  }
+}
+
+TEST_F(WinGDIImageRenderTest, ImagesTurnedAgainstTheScreenShowOnlyWhereOptionTwoAllowsIt)
+{
+  const struct
+  {
+    double degrees;
+    std::uint8_t options;
+    bool shown;
+  } cases[] = {
+      {0, kImageShow, true},
+      {30, kImageShow, false},
+      {90, kImageShow, true},
+      {30, kImageShow | kImageShowUnaligned, true},
+      {0, kImageShowUnaligned, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " " << int(c.options));
+    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
+    QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+    definition->replaceImage(QvRxObjectImpl<QvGiDecodedRasterImage>::createObject(solidPicture(20, 10)).get());
+    const QvDbObjectId definitionId = drawing->addObject(definition.get(), drawing->namedObjectsDictionaryId());
+    definition->close();
+    QvSmartPtr<QvDbRasterImage> image = QvDbRasterImage::makeObject();
+    image->setPropertiesFromDatabase(drawing.get());
+    image->setDefinitionId(definitionId);
+    const QvGeMatrix4x4 turn = QvGeMatrix4x4::rotationOf(c.degrees * M_PI / 180.0, QvGeVector3d::zAxisVector,
+                                                          QvGePoint3d::originPoint);
+    QvGeVector3d u(20, 0, 0);
+    QvGeVector3d v(0, 10, 0);
+    ASSERT_TRUE(image->setPlacement(QvGePoint3d::originPoint, u.applyMatrix(turn), v.applyMatrix(turn)));
+    image->changeDisplayOptions(c.options, true);
+    {
+      QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
+      space->appendEntity(image.get());
+    }
+    image->close();
+    const Rendering rendering = renderModelSpace(drawing.get(), 120, 120, [](const QvGeExtents3d&) {
+      return Placement{QvGePoint3d::originPoint, 60.0, 60.0};
+    });
+    int shown = 0;
+    for (int y = 0; y < rendering.height; ++y)
+      for (int x = 0; x < rendering.width; ++x)
+        shown += rendering.colorAt(x, y) == kImageColor;
+    EXPECT_EQ(shown > 100, c.shown) << shown;
   }
 }
 
