@@ -15,6 +15,7 @@
 #include "entities/QvDbFace.h"
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLine.h"
+#include "entities/QvDbOle2Frame.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbPolygonMesh.h"
@@ -76,7 +77,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(46, AcDbFcf, u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(74, AcDbOle2Frame, u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
+    QV_ROW(74, QvDbOle2Frame, u"AcDbOle2Frame", u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
     QV_PENDING_ROW(78, AcDbHatch, u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
 };

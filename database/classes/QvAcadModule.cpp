@@ -32,6 +32,7 @@
 #include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbCurvePE.h"
+#include "entities/QvOleItemHandler.h"
 #include "entities/QvDbVertex.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
@@ -100,8 +101,8 @@ constexpr Routine kClasses[] = {
     &qvpending::HatchXDataFiler::registerClass,
     &qvpending::QvModelerGeometry::registerClass,
     &qvpending::QvModelerGeometryCreator::registerClass,
-    &qvpending::QvOleItemHandler::registerClass,
-    &qvpending::QvOleItemHandlerBase::registerClass,
+    &QvOleItemHandler::registerClass,
+    &QvOleItemHandlerBase::registerClass,
     &qvpending::QvDummyModelerGeometry::registerClass,
     &qvpending::QvHatchPatternManager::registerClass,
     &qvpending::QvModelerGeometryOnDemand::registerClass,
@@ -244,8 +245,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::HatchXDataFiler::unregisterClass,
     &qvpending::QvModelerGeometry::unregisterClass,
     &qvpending::QvModelerGeometryCreator::unregisterClass,
-    &qvpending::QvOleItemHandlerBase::unregisterClass,
-    &qvpending::QvOleItemHandler::unregisterClass,
+    &QvOleItemHandlerBase::unregisterClass,
+    &QvOleItemHandler::unregisterClass,
     &qvpending::QvDummyModelerGeometry::unregisterClass,
     &qvpending::QvHatchPatternManager::unregisterClass,
     &qvpending::QvModelerGeometryOnDemand::unregisterClass,

@@ -94,7 +94,6 @@ QV_PENDING_TABLE_CLASS(AcDbMText)
 QV_PENDING_TABLE_CLASS(AcDbLeader)
 QV_PENDING_TABLE_CLASS(AcDbFcf)
 QV_PENDING_TABLE_CLASS(AcDbMline)
-QV_PENDING_TABLE_CLASS(AcDbOle2Frame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 QV_PENDING_TABLE_CLASS(AcDbHatch)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
@@ -153,8 +152,6 @@ QV_PENDING_CLASS(AcDbLoftedSurface, AcDbSurface, 26, 0, 4093, u"LOFTEDSURFACE", 
 QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplication)
 
 // Images, OLE, proxies.
-QV_PENDING_CLASS(QvOleItemHandler, QvGiSelfGdiDrawable)
-QV_PENDING_CLASS(QvOleItemHandlerBase, QvOleItemHandler)
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
 QV_PENDING_CLASS(AcDbProxyEntityData, QvDbObject, 23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",

@@ -1,10 +1,12 @@
 #include "entities/QvDbLine.h"
+#include "entities/QvDbOle2Frame.h"
 #include "entities/QvDbRasterImage.h"
 #include "entities/QvDbWipeout.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "objects/images/QvDbWipeoutVariables.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/QvRasterEncoder.h"
+#include "OleFrameFixtures.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,94 @@ TEST_F(WinGDIImageRenderTest, ImagesTurnedAgainstTheScreenShowOnlyWhereOptionTwo
       for (int x = 0; x < rendering.width; ++x)
         shown += rendering.colorAt(x, y) == kImageColor;
     EXPECT_EQ(shown > 100, c.shown) << shown;
+  }
+}
+
+// An old-style metafile that fills its 100 by 50 window with a rectangle of the colour,
+// padded past the size a compound document keeps in sectors of its own.
+std::vector<std::uint8_t> filledMetafile(COLORREF color)
+{
+  std::vector<std::uint16_t> words = {1, 9, 0x300, 0, 0, 1, 0, 0, 0};
+  const auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> parameters) {
+    const std::uint32_t size = 3 + std::uint32_t(parameters.size());
+    words.insert(words.end(), {std::uint16_t(size), std::uint16_t(size >> 16), function});
+    words.insert(words.end(), parameters);
+  };
+  record(0x020B, {0, 0});
+  record(0x020C, {50, 100});
+  record(0x02FC, {0, std::uint16_t(color & 0xFFFF), std::uint16_t(color >> 16), 0});
+  record(0x012D, {0});
+  record(0x041B, {50, 100, 0, 0});
+  for (int i = 0; i < 600; ++i)
+    record(0x0102, {1});
+  record(0, {});
+  words[3] = std::uint16_t(words.size());
+  words[4] = std::uint16_t(words.size() >> 16);
+  words[7] = 7;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t word : words)
+    bytes.insert(bytes.end(), {std::uint8_t(word), std::uint8_t(word >> 8)});
+  return bytes;
+}
+
+TEST_F(WinGDIImageRenderTest, OleFramesDrawTheirPictureInTheirFrame)
+{
+  constexpr COLORREF kDibColor = RGB(0x30, 0x90, 0xD0);
+  constexpr COLORREF kMetafileColor = RGB(0xD0, 0x40, 0x20);
+  const struct
+  {
+    const char* what;
+    std::vector<std::uint8_t> document;
+    COLORREF color;
+    bool pictured;
+  } cases[] = {
+      {"bitmap", olefixtures::compoundDocument(u"\x02OlePres000",
+                                               olefixtures::presentation(8, 6000, 4000,
+                                                                         olefixtures::solidDib(64, 24, 0x30, 0x90, 0xD0))),
+       kDibColor, true},
+      {"metafile", olefixtures::compoundDocument(u"\x02OlePres000",
+                                                 olefixtures::presentation(3, 6000, 4000, filledMetafile(kMetafileColor))),
+       kMetafileColor, true},
+      // No readable picture: the outline alone.
+      {"damaged", std::vector<std::uint8_t>(600, 0xD0), kDibColor, false},
+  };
+  // The frame spans (0, 0) to (60, 40) of a 100 by 100 field on 200 by 200 pixels.
+  const double corners[8] = {0, 40, 60, 40, 60, 0, 0, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
+    QvSmartPtr<QvDbOle2Frame> frame = QvDbOle2Frame::makeObject();
+    frame->setPropertiesFromDatabase(drawing.get());
+    const std::vector<std::uint8_t> block = olefixtures::oleBlock(corners, 1, c.document);
+    QvOleBlockReader in(block.data(), block.size(), eEndOfFile);
+    frame->frameImpl()->readOleBlock(in);
+    {
+      QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
+      space->appendEntity(frame.get());
+    }
+    frame->close();
+    const Rendering rendering = renderModelSpace(drawing.get(), 200, 200, [](const QvGeExtents3d&) {
+      return Placement{QvGePoint3d(30, 20, 0), 100.0, 100.0};
+    });
+    int inside = 0;
+    int outside = 0;
+    int outline = 0;
+    for (int y = 0; y < rendering.height; ++y)
+      for (int x = 0; x < rendering.width; ++x) {
+        // The frame covers x 40 to 160 and y 60 to 140 on the device.
+        const bool within = x > 42 && x < 158 && y > 62 && y < 138;
+        const bool beyond = x < 38 || x > 162 || y < 58 || y > 142;
+        const bool painted = rendering.colorAt(x, y) == c.color;
+        inside += within && painted;
+        outside += beyond && painted;
+        outline += !within && !beyond && rendering.at(x, y);
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(outline, 300);
+    if (c.pictured)
+      EXPECT_GT(inside, 115 * 75 * 9 / 10);
+    else
+      EXPECT_EQ(inside, 0);
   }
 }
 
