@@ -218,13 +218,13 @@ QvOlePresentation readOlePresentation(const std::uint8_t* bytes, std::size_t siz
   const std::uint8_t* data = in.take(dataSize);
   switch (format) {
   case kFormatMetafilePicture:
-    presentation.kind = QvOlePresentation::Metafile;
+    presentation.kind = QvGiSelfPicture::Metafile;
     break;
   case kFormatDib:
-    presentation.kind = QvOlePresentation::Dib;
+    presentation.kind = QvGiSelfPicture::Dib;
     break;
   case kFormatEnhancedMetafile:
-    presentation.kind = QvOlePresentation::EnhancedMetafile;
+    presentation.kind = QvGiSelfPicture::EnhancedMetafile;
     break;
   default:
     return presentation;

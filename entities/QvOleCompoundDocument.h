@@ -1,4 +1,6 @@
 #pragma once
+#include "graphics/gi/QvGiSelfGdiDrawable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,15 +46,7 @@ private:
 // The picture an OLE object keeps of itself, for containers that cannot run it.
 struct QvOlePresentation
 {
-  enum Kind
-  {
-    None,
-    // An old-style metafile, without the placeable header.
-    Metafile,
-    Dib,
-    EnhancedMetafile,
-  };
-  Kind kind = None;
+  QvGiSelfPicture::Kind kind = QvGiSelfPicture::None;
   // The picture's size in hundredths of a millimetre, as the presentation gives it.
   std::int32_t width = 0;
   std::int32_t height = 0;

@@ -1,13 +1,7 @@
 #include "entities/QvOleItemHandlerModule.h"
 
-#include "platform/win32/WinGdi.h"
-#include "platform/win32/WinGdiMetafile.h"
 #include "runtime/QvError.h"
 #include "runtime/QvRxDictionary.h"
-
-#include <algorithm>
-#include <cstring>
-#include <limits>
 
 namespace {
 
@@ -28,30 +22,6 @@ QvSmartPtr<QvRxClass> handlerClass()
   if (!found)
     raiseError(eNotInitializedYet);
   return found;
-}
-
-// Draws the packed device-independent bitmap stretched onto the box; a header that
-// asks for more bytes than there are, or a form not drawn here, draws nothing.
-void drawPackedDib(HDC dc, const RECT& box, const std::vector<std::uint8_t>& dib)
-{
-  BITMAPINFOHEADER header;
-  if (dib.size() < sizeof header)
-    return;
-  std::memcpy(&header, dib.data(), sizeof header);
-  const std::uint32_t depth = header.biBitCount;
-  if (header.biSize < sizeof header || header.biSize > dib.size() || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == std::numeric_limits<LONG>::min() || header.biPlanes != 1 || header.biCompression != BI_RGB ||
-      (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
-    return;
-  const std::uint64_t colors = header.biClrUsed ? header.biClrUsed : depth <= 8 ? 1u << depth : 0u;
-  const std::uint64_t bitsOffset = header.biSize + colors * 4;
-  const std::uint64_t rowBytes = (std::uint64_t(header.biWidth) * depth + 31) / 32 * 4;
-  const std::uint64_t rows = std::uint64_t(header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight);
-  if (colors > 256 || bitsOffset > dib.size() || rowBytes * rows > dib.size() - bitsOffset)
-    return;
-  StretchDIBits(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, int(header.biWidth),
-                int(rows), dib.data() + bitsOffset, reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS,
-                SRCCOPY);
 }
 
 } // namespace
@@ -89,34 +59,10 @@ const QvOlePresentation& QvOleItemHandlerModule::Handler::presentation() const
   return *m_presentation;
 }
 
-void QvOleItemHandlerModule::Handler::drawIntoDc(QvGiCommonDraw*, HDC dc, const RECT& rect) const
+QvGiSelfPicture QvOleItemHandlerModule::Handler::selfPicture() const
 {
   const QvOlePresentation& picture = presentation();
-  if (picture.kind == QvOlePresentation::None || picture.data.empty())
-    return;
-  const RECT box{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
-                 std::max(rect.top, rect.bottom)};
-  // The picture draws on the window's colour, as an object draws itself.
-  const HBRUSH paper = CreateSolidBrush(RGB(255, 255, 255));
-  FillRect(dc, &box, paper);
-  DeleteObject(paper);
-  if (picture.kind == QvOlePresentation::Dib) {
-    drawPackedDib(dc, box, picture.data);
-    return;
-  }
-  const UINT size = UINT(picture.data.size());
-  HENHMETAFILE metafile = 0;
-  if (picture.kind == QvOlePresentation::Metafile) {
-    const METAFILEPICT frame{MM_ANISOTROPIC, picture.width, picture.height, 0};
-    metafile = SetWinMetaFileBits(size, picture.data.data(), 0, &frame);
-  }
-  else {
-    metafile = SetEnhMetaFileBits(size, picture.data.data());
-  }
-  if (!metafile)
-    return;
-  PlayEnhMetaFile(dc, metafile, &box);
-  DeleteEnhMetaFile(metafile);
+  return QvGiSelfPicture{picture.kind, picture.data.data(), picture.data.size()};
 }
 
 void QvOleItemHandlerModule::startModule()

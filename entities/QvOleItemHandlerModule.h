@@ -15,10 +15,10 @@ public:
   void startModule() override;
   void stopModule() override;
 
-  // The handler this module makes: it keeps the compound document and draws the
-  // picture the embedded object keeps of itself (an old-style or enhanced metafile or a
-  // device-independent bitmap) into the frame's rectangle; without a readable picture
-  // it draws nothing, and the frame shows its outline. It holds the module from its
+  // The handler this module makes: it keeps the compound document and gives the device
+  // the picture the embedded object keeps of itself (an old-style or enhanced metafile
+  // or a device-independent bitmap) to draw into the frame's rectangle; without a
+  // readable picture nothing is drawn, and the frame shows its outline. It holds the module from its
   // making to its end, so the module outlives every handler.
   class Handler : public QvOleItemHandlerBase
   {
@@ -31,7 +31,7 @@ public:
     std::uint32_t storageSize() const override { return std::uint32_t(m_storage.size()); }
     void writeStorage(QvOleBlockWriter& out) const override { out.bytes(m_storage.data(), m_storage.size()); }
     void readStorage(std::uint32_t count, QvOleBlockReader& in) override;
-    void drawIntoDc(QvGiCommonDraw* drawContext, HDC dc, const RECT& rect) const override;
+    QvGiSelfPicture selfPicture() const override;
     // The picture of the document, read once; None when it has none or is damaged.
     const QvOlePresentation& presentation() const;
 

@@ -52,7 +52,7 @@ TEST_F(QvDbOle2FrameTest, FramesKeepTheirBlockThroughDxfAndDwgAndFindTheirPictur
   // The module's handler reads the document's picture.
   const auto* handler = dynamic_cast<const QvOleItemHandlerModule::Handler*>(frame->itemHandler());
   ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(handler->presentation().kind, QvOlePresentation::Dib);
+  EXPECT_EQ(handler->presentation().kind, QvGiSelfPicture::Dib);
   EXPECT_EQ(handler->presentation().width, 2000);
 
   // The same 90 and 310 groups come back, 32 bytes to a chunk.
