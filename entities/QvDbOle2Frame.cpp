@@ -106,6 +106,14 @@ std::vector<std::uint8_t> QvDbOle2FrameImpl::oleBlock() const
   return bytes;
 }
 
+void QvDbOle2FrameImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  if (version <= kDwgR12)
+    object->setErased(true);
+  else
+    QvDbEntityImpl::writeRoundTripData(object, mode, version);
+}
+
 bool QvDbOle2FrameImpl::isInModelSpace() const
 {
   QvDbDatabase* drawing = database();

@@ -25,6 +25,8 @@ public:
   std::uint16_t extraWord2 = 0;
   QvSmartPtr<QvOleItemHandler> itemHandler;
 
+  // R12 and older files have no OLE frames: the frame is erased.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   // The handler, made through its class when the frame has none.
   QvOleItemHandler& handler();
   // The OLE block: header bytes, corners, kept words, the model-space flag, the item.

@@ -27,6 +27,13 @@ void repairSize(QvDbRasterImageImpl* d)
 
 }
 
+void QvDbWipeoutImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbRasterImageImpl::writeRoundTripData(object, mode, version);
+  if (version <= kDwgR12)
+    object->setErased(true);
+}
+
 bool QvDbWipeout::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();

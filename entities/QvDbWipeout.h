@@ -3,6 +3,9 @@
 
 class QvDbWipeoutImpl : public QvDbRasterImageImpl
 {
+public:
+  // R12 and older files have no wipeouts: the wipeout is erased.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // An image without a picture ("WIPEOUT"): its boundary is filled with the background

@@ -1,5 +1,6 @@
 #include "database/core/QvResBuf.h"
 #include "entities/QvDbOle2Frame.h"
+#include "entities/QvDbWipeout.h"
 #include "entities/QvOleItemHandlerModule.h"
 #include "EntityTestSupport.h"
 #include "OleFrameFixtures.h"
@@ -99,6 +100,10 @@ TEST_F(QvDbOle2FrameTest, DamagedBlocksEraseTheFrameWithAWarning)
     ASSERT_EQ(m_warnings.size(), 1u);
     EXPECT_EQ(m_warnings[0], QvError(eEndOfFile).messageText().toUtf8());
   }
+  // A DWG record cut inside its block fails without reading past it.
+  const QvSmartPtr<QvDbOle2Frame> frame = fromDxfText<QvDbOle2Frame>(frameText(block, block.size()));
+  for (const int version : kDwgBranches)
+    EXPECT_NE(readCutDwg(frame.get(), version, 8 * 1000), eOk) << version;
 }
 
 TEST_F(QvDbOle2FrameTest, NewFramesNumberTheirItemsAndFramesReadRaiseTheCounter)
@@ -128,6 +133,20 @@ TEST_F(QvDbOle2FrameTest, NewFramesNumberTheirItemsAndFramesReadRaiseTheCounter)
   addToModelSpace(next.get());
   next->close();
   EXPECT_EQ(number(*next), 8u);
+}
+
+TEST_F(QvDbOle2FrameTest, SavesToR12AndOlderEraseFramesAndWipeouts)
+{
+  for (const int version : {kDwgAC1005, kDwgR12, kDwgAC1012, kDwgR2000}) {
+    SCOPED_TRACE(version);
+    for (QvSmartPtr<QvDbEntity> entity : {QvSmartPtr<QvDbEntity>(QvDbOle2Frame::makeObject()),
+                                          QvSmartPtr<QvDbEntity>(QvDbWipeout::makeObject())}) {
+      const QvDbObjectId id = addToModelSpace(entity.get());
+      entity->objectImpl()->writeRoundTripData(entity.get(), 0, version);
+      entity->close();
+      EXPECT_EQ(id.wasErased(), version <= kDwgR12);
+    }
+  }
 }
 
 } // namespace
