@@ -1,5 +1,6 @@
 #include "entities/QvDbRasterImage.h"
 
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -23,6 +24,13 @@ QV_DEFINE_MEMBERS_WITH(QvDbRasterImage, QvDbImage, u"AcDbRasterImage", &QvDbRast
 QV_DEFINE_DB_FACTORY(QvDbRasterImage, QvDbRasterImageImpl)
 
 namespace {
+
+// Audit message numbers.
+constexpr int kMessageClipPointCount = 265;
+constexpr int kMessageNotAtLeast = 186;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageSetToNull = 204;
+constexpr int kMessageSetToDefault = 205;
 
 // A DXF group 91 reserves room for at most this many clip points.
 constexpr std::int32_t kMaxReservedClipPoints = 32767;
@@ -74,6 +82,35 @@ void QvDbRasterImageImpl::setDefaultClip()
   clipPoints.clear();
   clipPoints.append(QvGePoint2d(-0.5, -0.5));
   clipPoints.append(QvGePoint2d(imageSize.x - 0.5, imageSize.y - 0.5));
+}
+
+void QvDbRasterImageImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbImageImpl::audit(info);
+  const QvDbDatabase* owner = database();
+  const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForRead, true);
+  std::int32_t found = 0;
+  if (clipPoints.length() < 2) {
+    ++found;
+    info->printError(self.get(), auditMessage(owner, kMessageClipPointCount, int(clipPoints.length())),
+                     auditMessage(owner, kMessageNotAtLeast, 2), auditMessage(owner, kMessageSetToDefault));
+    if (info->repairsErrors())
+      setDefaultClip();
+  }
+  if (!reactorId.isNullId()) {
+    const QvSmartPtr<QvDbObject> reactor = reactorId.fetchObject(kForRead, true);
+    if (!QvDbRasterImageDefReactor::cast(reactor.get())) {
+      ++found;
+      const QvString named = QvString::format(u"An image entity's reactor \"%ls\"",
+                                              auditTextOfId(reactorId).text());
+      info->printError(self.get(), named, auditMessage(owner, kMessageInvalid), auditMessage(owner, kMessageSetToNull));
+      if (info->repairsErrors())
+        reactorId = QvDbObjectId();
+    }
+  }
+  info->addErrorsFound(found);
+  if (info->repairsErrors())
+    info->addErrorsFixed(found);
 }
 
 // ---- Accessors ----

@@ -70,6 +70,9 @@ public:
   QvGeMatrix4x4 pixelToModel(double width, double height) const;
   // The whole image of the cached size as clip boundary.
   void setDefaultClip();
+  // The entity's checks, then a clip boundary of two points or more and a reactor that
+  // is one.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // An image placed in the drawing ("IMAGE"): the picture of a raster image definition on

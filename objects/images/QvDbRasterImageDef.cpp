@@ -1,6 +1,7 @@
 #include "objects/images/QvDbRasterImageDef.h"
 
 #include "objects/images/ImageObjectFiling.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvFileSearch.h"
@@ -30,6 +31,12 @@ struct ImageDefFields
 };
 
 constexpr double kZeroWidth = 1e-10;
+// Class versions from here on are not known.
+constexpr std::int32_t kFirstUnknownVersion = 128;
+// Audit message numbers.
+constexpr int kMessageClassVersion = 229;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageSetToNumber = 194;
 
 }
 
@@ -77,6 +84,21 @@ bool QvDbRasterImageDefImpl::loadImageFile()
   }
   loadFailed = !image;
   return !loadFailed;
+}
+
+void QvDbRasterImageDefImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbObjectImpl::audit(info);
+  if (classVersion < kFirstUnknownVersion)
+    return;
+  const QvDbDatabase* owner = database();
+  info->addErrorsFound(1);
+  info->printError(objectId().fetchObject(kForRead, true).get(), auditMessage(owner, kMessageClassVersion, classVersion),
+                   auditMessage(owner, kMessageInvalid), auditMessage(owner, kMessageSetToNumber, 0));
+  if (info->repairsErrors()) {
+    classVersion = 0;
+    info->addErrorsFixed(1);
+  }
 }
 
 // ---- Definition ----

@@ -26,6 +26,8 @@ public:
   // Reads the file found for the source file name through the raster services; true
   // when an image is held afterwards. Errors end the attempt quietly.
   bool loadImageFile();
+  // The object's checks, then a class version below 128.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // The definition of a raster image: the image file a drawing's images show, with the

@@ -1,4 +1,5 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/QvFileSearch.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -348,6 +349,32 @@ TEST_F(QvDbRasterImageTest, DefinitionsReadOnlyRegularFiles)
     }
   }
   m_database->databaseImpl()->setHostServices(ownHost);
+}
+
+TEST_F(QvDbRasterImageTest, AuditRepairsClipBoundariesReactorsAndClassVersions)
+{
+  // An image without its first close has no clip boundary; its reactor is no reactor.
+  QvSmartPtr<QvDbRasterImage> image = QvDbRasterImage::makeObject();
+  addToModelSpace(image.get());
+  QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+  m_database->addObject(definition.get(), m_database->namedObjectsDictionaryId());
+  definition->imageDefImpl()->classVersion = 128;
+  image->imageImpl()->reactorId = definition->objectImpl()->objectId();
+  for (const bool repair : {false, true}) {
+    SCOPED_TRACE(repair);
+    QvDbAuditInfo imageAudit;
+    imageAudit.setRepairsErrors(repair);
+    image->imageImpl()->audit(&imageAudit);
+    EXPECT_EQ(imageAudit.errorsFound(), 2);
+    EXPECT_EQ(imageAudit.errorsFixed(), repair ? 2 : 0);
+    QvDbAuditInfo definitionAudit;
+    definitionAudit.setRepairsErrors(repair);
+    definition->imageDefImpl()->audit(&definitionAudit);
+    EXPECT_EQ(definitionAudit.errorsFound(), 1);
+  }
+  EXPECT_EQ(image->imageImpl()->clipPoints.length(), 2u);
+  EXPECT_TRUE(image->imageImpl()->reactorId.isNullId());
+  EXPECT_EQ(definition->imageDefImpl()->classVersion, 0);
 }
 
 } // namespace
