@@ -15,16 +15,19 @@
 #include "entities/QvDbFace.h"
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLine.h"
+#include "entities/QvDbOle2Frame.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbPolygonMesh.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/QvDbRasterImage.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "entities/QvDbSpline.h"
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
+#include "entities/QvDbWipeout.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbMText.h"
 
@@ -76,15 +79,15 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(46, AcDbFcf, u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(74, AcDbOle2Frame, u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
+    QV_ROW(74, QvDbOle2Frame, u"AcDbOle2Frame", u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
     QV_ROW(78, QvDbHatch, u"AcDbHatch", u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
 };
 
 constexpr QvDbClassRoutine kStart[] = {
-    &qvpending::AcDbImage::registerClass,
-    &qvpending::AcDbRasterImage::registerClass,
-    &qvpending::AcDbWipeout::registerClass,
+    &QvDbImage::registerClass,
+    &QvDbRasterImage::registerClass,
+    &QvDbWipeout::registerClass,
     &qvpending::AcDbArcAlignedText::registerClass,
     &qvpending::AcDbTable::registerClass,
     &qvpending::RText::registerClass,
@@ -105,9 +108,9 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
-    &qvpending::AcDbImage::unregisterClass,
-    &qvpending::AcDbRasterImage::unregisterClass,
-    &qvpending::AcDbWipeout::unregisterClass,
+    &QvDbImage::unregisterClass,
+    &QvDbRasterImage::unregisterClass,
+    &QvDbWipeout::unregisterClass,
     &qvpending::AcDbArcAlignedText::unregisterClass,
     &qvpending::AcDbTable::unregisterClass,
     &qvpending::RText::unregisterClass,

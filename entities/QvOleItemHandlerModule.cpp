@@ -39,6 +39,32 @@ QvOleItemHandlerModule::Handler::~Handler()
     m_module->releaseRef();
 }
 
+void QvOleItemHandlerModule::Handler::readStorage(std::uint32_t count, QvOleBlockReader& in)
+{
+  const std::uint8_t* bytes = in.take(count);
+  m_storage.assign(bytes, bytes + count);
+  m_presentation.reset();
+}
+
+const QvOlePresentation& QvOleItemHandlerModule::Handler::presentation() const
+{
+  if (!m_presentation) {
+    try {
+      m_presentation = readOlePresentation(m_storage.data(), m_storage.size());
+    }
+    catch (const QvError&) {
+      m_presentation = QvOlePresentation();
+    }
+  }
+  return *m_presentation;
+}
+
+QvGiSelfPicture QvOleItemHandlerModule::Handler::selfPicture() const
+{
+  const QvOlePresentation& picture = presentation();
+  return QvGiSelfPicture{picture.kind, picture.data.data(), picture.data.size()};
+}
+
 void QvOleItemHandlerModule::startModule()
 {
   QvSmartPtr<QvRxClass> descriptor = handlerClass();

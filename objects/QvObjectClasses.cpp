@@ -4,6 +4,9 @@
 #include "database/core/QvDbObject.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/images/QvDbRasterImageDef.h"
+#include "objects/images/QvDbRasterImageDefReactor.h"
+#include "objects/images/QvDbRasterVariables.h"
+#include "objects/images/QvDbWipeoutVariables.h"
 #include "objects/styles/QvDbMlineStyle.h"
 
 namespace {
@@ -15,10 +18,10 @@ constexpr QvDbClassTableRow kRows[] = {
 };
 
 constexpr QvDbClassRoutine kStart[] = {
-    &qvpending::AcDbWipeoutVariables::registerClass,
+    &QvDbWipeoutVariables::registerClass,
     &qvpending::AcDbDimAssoc::registerClass,
-    &qvpending::AcDbRasterImageDefReactor::registerClass,
-    &qvpending::AcDbRasterVariables::registerClass,
+    &QvDbRasterImageDefReactor::registerClass,
+    &QvDbRasterVariables::registerClass,
     &qvpending::AcDbIndex::registerClass,
     &qvpending::AcDbFilter::registerClass,
     &qvpending::AcDbSpatialIndex::registerClass,
@@ -50,10 +53,10 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
-    &qvpending::AcDbWipeoutVariables::unregisterClass,
+    &QvDbWipeoutVariables::unregisterClass,
     &qvpending::AcDbDimAssoc::unregisterClass,
-    &qvpending::AcDbRasterImageDefReactor::unregisterClass,
-    &qvpending::AcDbRasterVariables::unregisterClass,
+    &QvDbRasterImageDefReactor::unregisterClass,
+    &QvDbRasterVariables::unregisterClass,
     &qvpending::AcDbLayerFilter::unregisterClass,
     &qvpending::AcDbLayerIndex::unregisterClass,
     &qvpending::AcDbSpatialIndex::unregisterClass,

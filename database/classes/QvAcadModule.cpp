@@ -33,6 +33,7 @@
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbCurvePE.h"
 #include "entities/QvDbVertex.h"
+#include "entities/QvOleItemHandler.h"
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
@@ -101,8 +102,8 @@ constexpr Routine kClasses[] = {
     &qvpending::HatchXDataFiler::registerClass,
     &qvpending::QvModelerGeometry::registerClass,
     &qvpending::QvModelerGeometryCreator::registerClass,
-    &qvpending::QvOleItemHandler::registerClass,
-    &qvpending::QvOleItemHandlerBase::registerClass,
+    &QvOleItemHandler::registerClass,
+    &QvOleItemHandlerBase::registerClass,
     &qvpending::QvDummyModelerGeometry::registerClass,
     &QvHatchPatternManager::registerClass,
     &qvpending::QvModelerGeometryOnDemand::registerClass,
@@ -245,8 +246,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::HatchXDataFiler::unregisterClass,
     &qvpending::QvModelerGeometry::unregisterClass,
     &qvpending::QvModelerGeometryCreator::unregisterClass,
-    &qvpending::QvOleItemHandlerBase::unregisterClass,
-    &qvpending::QvOleItemHandler::unregisterClass,
+    &QvOleItemHandlerBase::unregisterClass,
+    &QvOleItemHandler::unregisterClass,
     &qvpending::QvDummyModelerGeometry::unregisterClass,
     &QvHatchPatternManager::unregisterClass,
     &qvpending::QvModelerGeometryOnDemand::unregisterClass,

@@ -64,7 +64,6 @@ private:
 namespace qvpending {
 
 inline constexpr const char16_t* kObjectDbxApplication = u"ObjectDBX Classes";
-inline constexpr const char16_t* kRasterApplication = u"ISM";
 inline constexpr const char16_t* kSceneApplication = u"SCENEOE";
 // The application names of extension classes name the extension, its product and a
 // contact, joined by "|".
@@ -94,7 +93,6 @@ QV_PENDING_TABLE_CLASS(AcDbOleFrame)
 QV_PENDING_TABLE_CLASS(AcDbLeader)
 QV_PENDING_TABLE_CLASS(AcDbFcf)
 QV_PENDING_TABLE_CLASS(AcDbMline)
-QV_PENDING_TABLE_CLASS(AcDbOle2Frame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
@@ -152,12 +150,6 @@ QV_PENDING_CLASS(AcDbLoftedSurface, AcDbSurface, 26, 0, 4093, u"LOFTEDSURFACE", 
 QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplication)
 
 // Images, OLE, proxies.
-QV_PENDING_CLASS(QvOleItemHandler, QvGiSelfGdiDrawable)
-QV_PENDING_CLASS(QvOleItemHandlerBase, QvOleItemHandler)
-QV_PENDING_CLASS(AcDbImage, QvDbEntity)
-QV_PENDING_CLASS(AcDbRasterImage, AcDbImage, 21, 0, 0x807F, u"IMAGE", kRasterApplication)
-QV_PENDING_CLASS(AcDbRasterImageDefReactor, QvDbObject, 21, 0, 0x8001, u"IMAGEDEF_REACTOR", kRasterApplication)
-QV_PENDING_CLASS(AcDbRasterVariables, QvDbObject, 21, 0, 0x8000, u"RASTERVARIABLES", kRasterApplication)
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
 QV_PENDING_CLASS(AcDbProxyEntityData, QvDbObject, 23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",
@@ -171,8 +163,6 @@ QV_PENDING_CLASS(AcDbProxyEntity, QvDbEntity, 0, 0, 0, u"ACAD_PROXY_ENTITY", kOb
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.
-QV_PENDING_CLASS(AcDbWipeout, AcDbRasterImage, 23, 0, 0x807F, u"WIPEOUT", kWipeoutApplication)
-QV_PENDING_CLASS(AcDbWipeoutVariables, QvDbObject, 23, 0, 0, u"WIPEOUTVARIABLES", kWipeoutApplication)
 QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
 QV_PENDING_CLASS(RText, QvDbEntity, 23, 0, 0, u"RTEXT", kRTextApplication)
 QV_PENDING_CLASS(QvTrueTypeFont, QvFont)

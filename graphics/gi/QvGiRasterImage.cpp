@@ -160,6 +160,13 @@ std::uint32_t QvGiDecodedRasterImage::paletteEntry(std::uint32_t index) const
   return m_raster.palette[index];
 }
 
+QvRxObjectPtr QvGiDecodedRasterImage::cloneObject() const
+{
+  const QvSmartPtr<QvGiRasterImageWrapper> copy = QvRxObjectImpl<QvGiRasterImageWrapper>::createObject();
+  copy->setWrappedImage(this);
+  return copy;
+}
+
 void QvGiDecodedRasterImage::copyScanLines(std::uint8_t* destination, std::uint32_t firstRow,
                                            std::uint32_t rowCount) const
 {

@@ -202,6 +202,8 @@ public:
   const std::uint8_t* pixelsAddress() const override { return m_raster.pixels.data(); }
   // Rows past the image throw QvError_InvalidIndex.
   void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override;
+  // The image never changes: a copy is a wrapper that holds it and shares its pixels.
+  QvRxObjectPtr cloneObject() const override;
 
 private:
   QvDecodedRaster m_raster;

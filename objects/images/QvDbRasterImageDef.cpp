@@ -1,6 +1,13 @@
 #include "objects/images/QvDbRasterImageDef.h"
 
-#include "database/core/QvDxfFieldIo.h"
+#include "objects/images/ImageObjectFiling.h"
+#include "database/core/QvDbAuditInfo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/host/QvFileSearch.h"
+#include "graphics/gi/QvRxRasterServices.h"
+
+#include <cmath>
 
 QV_DEFINE_MEMBERS_WITH(QvDbRasterImageDef, QvDbObject, u"AcDbRasterImageDef", &QvDbRasterImageDef::createInstance,
                        (QvClassFilingData{21, 0, 0x8000, u"IMAGEDEF", u"ISM"}))
@@ -23,22 +30,107 @@ struct ImageDefFields
   }
 };
 
+constexpr double kZeroWidth = 1e-10;
+// Class versions from here on are not known.
+constexpr std::int32_t kFirstUnknownVersion = 128;
+// Audit message numbers.
+constexpr int kMessageClassVersion = 229;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageSetToNumber = 194;
+
 }
 
-QV_DWG_FIELDS_FILING(QvDbRasterImageDef, QvDbObject, imageDefImpl, ImageDefFields)
+QV_OBJECT_FIELDS_FILING(QvDbRasterImageDef, QvDbObject, imageDefImpl, ImageDefFields)
 
-int QvDbRasterImageDef::readDxfData(QvDbDxfFiler* filer)
+// ---- Record ----
+
+void QvDbRasterImageDefImpl::holdImage(QvGiRasterImage* newImage)
 {
-  if (const int result = QvDbObject::readDxfData(filer))
-    return result;
-  readDxfSection<ImageDefFields>(filer, classDescriptor()->className(), *imageDefImpl());
-  return eOk;
+  image = QvSmartPtr<QvGiRasterImage>(newImage);
+  if (!image)
+    return;
+  loaded = true;
+  const double width = image->pixelWidth();
+  pixelDimensions = QvGeVector2d(width, image->pixelHeight());
+  double xResolution = 0.0;
+  double yResolution = 0.0;
+  const int unit = image->resolutionInfo(&xResolution, &yResolution);
+  resolutionUnit = std::uint8_t(unit);
+  if (unit != 0 && xResolution > 0.0 && yResolution > 0.0) {
+    const double factor = QvDbRasterImageDef::millimetresPerUnit(unit);
+    pixelSize = QvGeVector2d(factor / xResolution, factor / yResolution);
+  }
+  else if (std::fabs(width) > kZeroWidth)
+    pixelSize = QvGeVector2d(1.0 / width, 1.0 / width);
+  else
+    pixelSize = QvGeVector2d(0.0, 0.0);
 }
 
-void QvDbRasterImageDef::writeDxfData(QvDbDxfFiler* filer) const
+bool QvDbRasterImageDefImpl::loadImageFile()
 {
-  QvDbObject::writeDxfData(filer);
-  writeDxfSection<ImageDefFields>(filer, classDescriptor()->className(), std::as_const(*imageDefImpl()));
+  if (image)
+    return true;
+  loaded = true;
+  QvDbDatabase* drawing = database();
+  const QvDbHostAppServices* host = drawing ? drawing->hostServices() : nullptr;
+  const QvString path = host ? host->locateFile(QvString(sourceFileName), drawing, kFindImageFile) : QvString();
+  try {
+    // Whatever a host's search answers, only a regular file is opened: a pipe or a
+    // device would block the read or never end it.
+    if (isReadableFile(path))
+      holdImage(obtainRasterServices()->loadRasterImage(path).get());
+  }
+  catch (const QvError&) {
+  }
+  loadFailed = !image;
+  return !loadFailed;
+}
+
+void QvDbRasterImageDefImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbObjectImpl::audit(info);
+  if (classVersion < kFirstUnknownVersion)
+    return;
+  const QvDbDatabase* owner = database();
+  info->addErrorsFound(1);
+  info->printError(objectId().fetchObject(kForRead, true).get(), auditMessage(owner, kMessageClassVersion, classVersion),
+                   auditMessage(owner, kMessageInvalid), auditMessage(owner, kMessageSetToNumber, 0));
+  if (info->repairsErrors()) {
+    classVersion = 0;
+    info->addErrorsFixed(1);
+  }
+}
+
+// ---- Definition ----
+
+double QvDbRasterImageDef::millimetresPerUnit(int unit)
+{
+  switch (unit) {
+  case 0:
+    throw QvError(eInvalidInput);
+  case 2:
+    return 10.0;
+  case 3:
+    return 1000.0;
+  case 4:
+    return 1000000.0;
+  case 5:
+    return 25.4;
+  case 6:
+    return 25.4 * 12.0;
+  case 9:
+    return 25.4 * 1e-6;
+  case 12:
+    return 1e-6;
+  case 14:
+    return 100.0;
+  case 15:
+    return 10000.0;
+  case 16:
+    return 100000.0;
+  default:
+    return 1.0;
+  }
 }
 
 QvString QvDbRasterImageDef::sourceFileName() const
@@ -50,7 +142,11 @@ QvString QvDbRasterImageDef::sourceFileName() const
 void QvDbRasterImageDef::setSourceFileName(const QvString& name)
 {
   requireWriteAccess();
-  imageDefImpl()->sourceFileName = name;
+  QvDbRasterImageDefImpl* d = imageDefImpl();
+  if (d->sourceFileName == name)
+    return;
+  d->sourceFileName = name;
+  d->loadFailed = false;
 }
 
 QvGeVector2d QvDbRasterImageDef::pixelDimensions() const
@@ -75,4 +171,19 @@ bool QvDbRasterImageDef::isLoaded() const
 {
   requireReadAccess();
   return imageDefImpl()->loaded;
+}
+
+QvSmartPtr<QvGiRasterImage> QvDbRasterImageDef::acquireImage() const
+{
+  requireReadAccess();
+  QvDbRasterImageDefImpl* d = imageDefImpl();
+  if (d->loaded && !d->loadFailed && !d->image)
+    d->loadImageFile();
+  return d->image;
+}
+
+void QvDbRasterImageDef::replaceImage(QvGiRasterImage* image)
+{
+  requireWriteAccess();
+  imageDefImpl()->holdImage(image);
 }

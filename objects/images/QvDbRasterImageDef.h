@@ -2,6 +2,7 @@
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbObject.h"
 #include "geometry/QvGeVector2d.h"
+#include "graphics/gi/QvGiRasterImage.h"
 
 #include <cstdint>
 
@@ -14,23 +15,48 @@ public:
   bool loaded = true;
   std::uint8_t resolutionUnit = 0;
   QvGeVector2d pixelSize{1.0, 1.0};
+  // The image read from the file, held for the images that show it.
+  QvSmartPtr<QvGiRasterImage> image;
+  // The last attempt to read the file left no image: no further attempt is made until
+  // the file name changes.
+  bool loadFailed = false;
+
+  // Holds the image and takes its size, resolution unit and pixel size.
+  void holdImage(QvGiRasterImage* newImage);
+  // Reads the file found for the source file name through the raster services; true
+  // when an image is held afterwards. Errors end the attempt quietly.
+  bool loadImageFile();
+  // The object's checks, then a class version below 128.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // The definition of a raster image: the image file a drawing's images show, with the
 // image's size in pixels, the size of one pixel in drawing units and its resolution
-// unit, as the file keeps them. Loading the image itself is left to the raster services.
+// unit. The image is read on first demand through the raster services.
 class QvDbRasterImageDef : public QvDbObject
 {
   QV_DECLARE_MEMBERS(QvDbRasterImageDef);
   QV_DECLARE_DB_FACTORY(QvDbRasterImageDef);
 
+  // Millimetres per resolution unit, for the units images report: unit 0 (none) throws
+  // eInvalidInput, unknown units give 1.
+  static double millimetresPerUnit(int unit);
+  // The name under which the named-objects dictionary keeps the image definitions.
+  static constexpr const char16_t* kDictionaryName = u"ACAD_IMAGE_DICT";
+
   QvString sourceFileName() const;
-  // Makes the name the definition's image file.
+  // Makes the name the definition's image file; a name that differs (letter case
+  // counts) allows a new attempt to read it.
   void setSourceFileName(const QvString& name);
   QvGeVector2d pixelDimensions() const;
   QvGeVector2d pixelSize() const;
   std::uint8_t resolutionUnit() const;
   bool isLoaded() const;
+  // The image, read from its file on first demand while none is held and no attempt
+  // failed; null when there is none.
+  QvSmartPtr<QvGiRasterImage> acquireImage() const;
+  // Holds the image (or none) and takes its size and resolution.
+  void replaceImage(QvGiRasterImage* image);
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

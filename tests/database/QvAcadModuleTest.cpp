@@ -7,6 +7,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
+#include "entities/QvOleItemHandlerModule.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDictionary.h"
@@ -323,6 +324,10 @@ protected:
 
   void dropModule()
   {
+    // Making an OLE item handler starts the handler module, which holds the module of the
+    // handler class while it runs: it goes first.
+    if (oleItemHandlerModule())
+      moduleRegistry()->dropModule(QvString(u"QvOleItemHandler"));
     EXPECT_TRUE(moduleRegistry()->dropModule(module->loadName()));
     module = nullptr;
   }

@@ -117,7 +117,11 @@ protected:
   // into the empty rectangle, where nothing shows.
   void playMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                     const QvGiMetafile& metafile, bool placed);
-  // The drawable into the bound of the parallelogram at origin, clipped to it.
+  // Plays an enhanced metafile, or else an old-style one, into the rectangle on the
+  // window's colour; bytes that are neither draw nothing.
+  void playMetafileBytes(const BYTE* bytes, std::uint32_t size, const RECT& rect);
+  // The drawable into the bound of the parallelogram at origin, clipped to it: the
+  // picture it keeps of itself when it keeps one, else its own drawing.
   void drawSelfClipped(QvGiCommonDraw* drawContext, const QvGePoint3d& origin, const QvGeVector3d& u,
                        const QvGeVector3d& v, const QvGiSelfGdiDrawable& drawable);
   // Saves the DC's state on the clip stack; popClip restores it.

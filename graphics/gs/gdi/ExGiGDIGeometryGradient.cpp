@@ -5,7 +5,42 @@
 #include "platform/win32/WinGdiMetafile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
+
+namespace {
+
+// Draws the packed device-independent bitmap stretched onto the box; a header that
+// asks for more bytes than there are, or a form not drawn here, draws nothing.
+void drawPackedDib(HDC dc, const RECT& box, const std::uint8_t* dib, std::size_t size)
+{
+  BITMAPINFOHEADER header;
+  if (size < sizeof header)
+    return;
+  std::memcpy(&header, dib, sizeof header);
+  const std::uint32_t depth = header.biBitCount;
+  if (header.biSize < sizeof header || header.biSize > size || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == std::numeric_limits<LONG>::min() || header.biPlanes != 1 || header.biCompression != BI_RGB ||
+      (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
+    return;
+  const std::uint64_t colors = header.biClrUsed ? header.biClrUsed : depth <= 8 ? 1u << depth : 0u;
+  const std::uint64_t bitsOffset = header.biSize + colors * 4;
+  const std::uint64_t rowBytes = (std::uint64_t(header.biWidth) * depth + 31) / 32 * 4;
+  const std::uint64_t rows = std::uint64_t(header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight);
+  if (colors > 256 || bitsOffset > size || rowBytes * rows > size - bitsOffset)
+    return;
+  // The header is copied to an aligned block with room for the colours the bits use.
+  std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+  std::memcpy(info.data(), dib, std::size_t(std::min<std::uint64_t>(bitsOffset, info.size())));
+  reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biSize = sizeof header;
+  std::memcpy(info.data() + sizeof header, dib + header.biSize, std::size_t(colors * 4));
+  StretchDIBits(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, int(header.biWidth),
+                int(rows), dib + bitsOffset, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                SRCCOPY);
+}
+
+}
 
 bool ExGiGDIGeometry::gradientWanted(const VertexAttributes* vertexData) const
 {
@@ -106,6 +141,11 @@ void ExGiGDIGeometry::playMetafile(const QvGePoint3d& origin, const QvGeVector3d
     metafile.copyMetafileData(copy.data());
     bytes = copy.data();
   }
+  playMetafileBytes(bytes, size, rect);
+}
+
+void ExGiGDIGeometry::playMetafileBytes(const BYTE* bytes, std::uint32_t size, const RECT& rect)
+{
   HENHMETAFILE handle = SetEnhMetaFileBits(size, bytes);
   if (!handle) {
     const std::int64_t width = std::int64_t(rect.right) - rect.left;
@@ -144,5 +184,15 @@ void ExGiGDIGeometry::drawSelfClipped(QvGiCommonDraw* drawContext, const QvGePoi
     ExGiGDIGeometry& geometry;
     ~PopOnExit() { geometry.popClip(); }
   } pop{*this};
-  drawable.drawIntoDc(drawContext, m_dc, rect);
+  const QvGiSelfPicture picture = drawable.selfPicture();
+  if (picture.kind == QvGiSelfPicture::None || !picture.bytes || picture.size > 0xFFFFFFFFu) {
+    drawable.drawIntoDc(drawContext, m_dc, rect);
+    return;
+  }
+  if (picture.kind == QvGiSelfPicture::Dib) {
+    FillRect(m_dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    drawPackedDib(m_dc, box, picture.bytes, picture.size);
+    return;
+  }
+  playMetafileBytes(picture.bytes, std::uint32_t(picture.size), box);
 }

@@ -1,4 +1,6 @@
+#include "graphics/gi/QvGiGeometryMetafile.h"
 #include "graphics/gi/QvGiRasterImage.h"
+#include "graphics/gi/RecordingGeometry.h"
 
 #include "runtime/QvRuntimeFixture.h"
 
@@ -328,6 +330,31 @@ TEST_F(RuntimeTest, AConversionRegisteredForRasterImagesIsPreferredToTheBuiltInO
   EXPECT_EQ(QvRasterConvertPE::of(rgb).get(), mine);
   imageClass->removeProtocolExtension(QvRasterConvertPE::classDescriptor());
   EXPECT_EQ(QvRasterConvertPE::of(rgb).get(), builtIn);
+}
+
+// A view that caches records the images its drawables show: an image read from a file
+// is kept by the metafile as a copy that shares its pixels, and plays back as itself.
+TEST_F(RuntimeTest, DecodedImagesAreRecordedIntoMetafilesSharingTheirPixels)
+{
+  QvDecodedRaster raster;
+  raster.width = 3;
+  raster.height = 2;
+  raster.bitsPerPixel = 24;
+  raster.rowBytes = 12;
+  raster.pixels.assign(24, 0x5A);
+  const QvSmartPtr<QvGiRasterImage> image = QvRxObjectImpl<QvGiDecodedRasterImage>::createObject(std::move(raster));
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  metafiler->emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, *image, nullptr, 0, 0, 50, 50, 0);
+  metafiler->setMetafile(nullptr);
+  ASSERT_EQ(metafile->recordCount(), 1u);
+  RecordingGeometry sink;
+  metafile->play(sink, nullptr);
+  ASSERT_EQ(sink.kinds(), "raster");
+  EXPECT_EQ(sink[0].image->pixelsAddress(), image->pixelsAddress());
+  EXPECT_EQ(sink[0].image->pixelWidth(), 3u);
+  EXPECT_EQ(sink[0].image->colorDepth(), 24u);
 }
 
 } // namespace

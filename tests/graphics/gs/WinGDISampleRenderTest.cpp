@@ -31,79 +31,13 @@
 
 namespace {
 
-// The rows of the device's picture in the layout of a decoded raster.
-QvDecodedRaster pictureOf(const QvGiRasterImage& image)
-{
-  QvDecodedRaster raster;
-  raster.width = image.pixelWidth();
-  raster.height = image.pixelHeight();
-  raster.bitsPerPixel = image.colorDepth();
-  raster.rowBytes = image.scanLineSize();
-  raster.pixels.resize(std::size_t(raster.rowBytes) * raster.height);
-  image.copyScanLines(raster.pixels.data(), 0, raster.height);
-  return raster;
-}
-
-// A plan view: the world point at the device's centre and the field's size.
-struct Placement
-{
-  QvGePoint3d target;
-  double fieldWidth = 0;
-  double fieldHeight = 0;
-};
-
-// A rendered sample: its extents, its picture, and which pixels are drawn, top-down.
-struct Rendering
-{
-  QvGeExtents3d extents;
-  QvDecodedRaster picture;
-  std::vector<bool> drawn;
-  int width = 0;
-  int height = 0;
-
-  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && drawn[std::size_t(y * width + x)]; }
-};
-
 class SampleRenderTest : public SampleDeviceTest
 {
 protected:
-  // The sample's model space drawn whole, with thin lines, by a new bitmap device of the
-  // size in the plan view the placement makes of the extents.
   Rendering render(const char* name, int width, int height,
                    const std::function<Placement(const QvGeExtents3d&)>& place)
   {
-    Rendering result;
-    result.width = width;
-    result.height = height;
-    const QvSmartPtr<QvDbDatabase> drawing = read(name);
-    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
-    QvStaticRxObject<QvGiContextForDbDatabase> context;
-    context.bindDatabase(drawing.get());
-    if (!drawnExtents(context, *modelSpace, result.extents)) {
-      ADD_FAILURE() << "no extents";
-      return result;
-    }
-    QvSmartPtr<QvGsDevice> device = newBitmapDevice();
-    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    bitmap.setDrawingContext(&context);
-    bitmap.setOutputRect(GsDeviceRect{0, height, width, 0});
-    QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
-    bitmap.appendView(view.get());
-    view->setLineweightScale(0.0);
-    const Placement placement = place(result.extents);
-    view->setCamera(placement.target + QvGeVector3d(0, 0, 1), placement.target, QvGeVector3d(0, 1, 0),
-                    placement.fieldWidth, placement.fieldHeight, 0);
-    view->addDrawable(modelSpace.get(), nullptr);
-    bitmap.updateViews();
-    EXPECT_TRUE(bitmap.allViewsValid());
-    result.picture = pictureOf(bitmap);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        result.drawn.push_back(GetPixel(bitmap.dibSection().dc(), x, y) != 0);
-    view = nullptr;
-    device = nullptr;
-    context.bindDatabase(nullptr);
-    return result;
+    return renderModelSpace(read(name).get(), width, height, place);
   }
 };
 

@@ -1,0 +1,48 @@
+#pragma once
+#include "database/classes/QvObjectWithImpl.h"
+#include "database/core/QvDbObject.h"
+
+#include <cstdint>
+
+class QvDbRasterVariablesImpl : public QvDbObjectImpl
+{
+public:
+  std::int32_t classVersion = 0;
+  // 0 no frame, 1 the frame drawn after the image, 2 before it.
+  std::int16_t imageFrame = 1;
+  // 0 draft, 1 high.
+  std::int16_t imageQuality = 1;
+  // The unit of inserted images: 0 none, 1 mm, 2 cm, 3 m, 4 km, 5 inch, 6 foot, 7 yard, 8 mile.
+  std::int16_t units = 0;
+};
+
+// The drawing-wide settings of raster images ("ACAD_IMAGE_VARS" of the named objects):
+// how image frames show, the image quality and the insertion unit.
+class QvDbRasterVariables : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbRasterVariables);
+  QV_DECLARE_DB_FACTORY(QvDbRasterVariables);
+
+  static constexpr const char16_t* kDictionaryName = u"ACAD_IMAGE_VARS";
+  // The drawing's object, opened in the mode; made and entered when it is missing and
+  // the mode is for write, else null when missing.
+  static QvSmartPtr<QvDbRasterVariables> fetchRasterVariables(QvDbDatabase* database, int mode);
+
+  std::int16_t imageFrameSetting() const;
+  void setImageFrameSetting(std::int16_t setting);
+  std::int16_t imageQuality() const;
+  std::int16_t units() const;
+
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+
+  QvDbRasterVariablesImpl* variablesImpl() const { return static_cast<QvDbRasterVariablesImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbRasterVariables(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+};
