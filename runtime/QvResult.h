@@ -17,6 +17,7 @@ enum QvResult : int
   eKeyNotFound = 17,
   eDuplicateKey = 18,
   eInvalidIndex = 19,
+  eCharacterNotFound = 20,
   eAlreadyInDb = 21,
   eInvalidExtents = 22,
   eInvalidSymbolTableName = 23,
