@@ -38,6 +38,8 @@
 #include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
+#include "database/host/QvDbFontServices.h"
+#include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvRxRasterServices.h"
@@ -66,7 +68,7 @@ constexpr Routine kEventClasses[] = {
     &QvEditor::registerClass,
     &QvRxEventImpl::registerClass,
     &QvEditorImpl::registerClass,
-    &qvpending::QvDbFontServices::registerClass,
+    &QvDbFontServices::start,
     &qvpending::QvDbDatabaseCollection::registerClass,
     &qvpending::QvAveModule::registerClass,
 };
@@ -353,7 +355,7 @@ constexpr Routine kTableParentsToStop[] = {
 constexpr Routine kEventClassesToStop[] = {
     &qvpending::QvAveModule::unregisterClass,
     &qvpending::QvDbDatabaseCollection::unregisterClass,
-    &qvpending::QvDbFontServices::unregisterClass,
+    &QvDbFontServices::stop,
     &QvRxEventImpl::unregisterClass,
     &QvEditorImpl::unregisterClass,
     &QvEditor::unregisterClass,
@@ -408,6 +410,7 @@ void QvAcadModule::startModule()
 {
   g_currentDatabaseModule = this;
   StartingModuleScope starting(this);
+  initFontTable();
   runAll(kEventClasses);
   publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
@@ -431,6 +434,7 @@ void QvAcadModule::stopModule()
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
   withdrawRxEventSource();
   runAll(kEventClassesToStop);
+  uninitFontTable();
   g_currentDatabaseModule = nullptr;
 }
 

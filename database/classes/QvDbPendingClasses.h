@@ -101,7 +101,6 @@ QV_PENDING_TABLE_CLASS(AcDbHatch)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
 // The editor reactor and the services the module publishes.
-QV_PENDING_CLASS(QvDbFontServices, QvRxObject)
 QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
 QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
