@@ -51,6 +51,7 @@ enum QvResult : int
   eNoDatabase = 65,
   eXdataSizeExceeded = 66,
   eInvalidRegApp = 69,
+  eRecordNotInTable = 70,
   eOwnerNotInDatabase = 73,
   eObjectNotInDatabase = 76,
   eGeneralModelingFailure = 79,

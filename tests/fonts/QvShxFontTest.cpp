@@ -70,10 +70,10 @@ TEST(QvShxFont, HeaderKinds)
     std::string header;
     int flags;
   } cases[] = {
-      {"AutoCAD-86 shapes 1.0\r\n\x1A", kFontShapes10},
-      {"AutoCAD-86 shapes 1.1\r\n\x1A", kFontShapes11 | kFontShapesFile11},
-      {"AutoCAD-86 unifont 1.0\r\n\x1A", kFontUnifont},
-      {"AutoCAD-86 bigfont 1.0\r\n\x1A", kFontBigFont},
+      {"TestFont86 shapes 1.0\r\n\x1A", kFontShapes10},
+      {"TestFont86 shapes 1.1\r\n\x1A", kFontShapes11 | kFontShapesFile11},
+      {"TestFont86 unifont 1.0\r\n\x1A", kFontUnifont},
+      {"TestFont86 bigfont 1.0\r\n\x1A", kFontBigFont},
       {"version 1.1 of nothing\r\n\x1A", kFontShapes11},
       {"a drawing, not a font..\r\n\x1A", 0},
   };

@@ -88,6 +88,6 @@ TEST(QvStrokeFont, SystemStrokeFontsLoadAndOtherTextDoesNot)
     EXPECT_GE(draw(*font, 'H').geometry.size(), 2u) << path;
     EXPECT_TRUE(font->hasCharacter(258)) << path;
   }
-  for (const char* text : {"", "hello", "  12 3JZ", "   1  2J", "AutoCAD-86 shapes 1.0\r\n\x1A"})
+  for (const char* text : {"", "hello", "  12 3JZ", "   1  2J", "TestFont86 shapes 1.0\r\n\x1A"})
     EXPECT_FALSE(loadStrokeFont(text)) << text;
 }

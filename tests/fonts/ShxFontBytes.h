@@ -18,7 +18,7 @@ class ShxFontBytes
 {
 public:
   static std::vector<std::uint8_t> shapeFont(const std::vector<TestShape>& shapes,
-                                             const std::string& header = "AutoCAD-86 shapes 1.0\r\n\x1A")
+                                             const std::string& header = "TestFont86 shapes 1.0\r\n\x1A")
   {
     ShxFontBytes out(header);
     out.word(shapes.empty() ? 0 : shapes.front().number);
@@ -35,7 +35,7 @@ public:
 
   static std::vector<std::uint8_t> unifont(const std::vector<TestShape>& shapes)
   {
-    ShxFontBytes out("AutoCAD-86 unifont 1.0\r\n\x1A");
+    ShxFontBytes out("TestFont86 unifont 1.0\r\n\x1A");
     out.word(std::uint16_t(shapes.size()));
     for (const TestShape& shape : shapes) {
       out.word(shape.number);
@@ -53,7 +53,7 @@ public:
   static std::vector<std::uint8_t> bigFont(const std::vector<Range>& ranges, std::uint8_t height,
                                            const std::vector<TestShape>& shapes)
   {
-    ShxFontBytes out("AutoCAD-86 bigfont 1.0\r\n\x1A");
+    ShxFontBytes out("TestFont86 bigfont 1.0\r\n\x1A");
     out.word(0);
     out.word(std::uint16_t(shapes.size()));
     out.word(std::uint16_t(ranges.size()));

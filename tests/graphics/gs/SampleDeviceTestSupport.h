@@ -5,6 +5,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "platform/QvRasterDecoder.h"
 #include "platform/win32/WinGdi.h"
 #include "QvTestSupport.h"
 #include "runtime/QvColorTable.h"
@@ -23,6 +24,19 @@ inline std::vector<std::uint32_t> indexPalette()
     palette[std::size_t(i)] = RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
   }
   return palette;
+}
+
+// The rows of the device's picture in the layout of a decoded raster.
+inline QvDecodedRaster pictureOf(const QvGiRasterImage& image)
+{
+  QvDecodedRaster raster;
+  raster.width = image.pixelWidth();
+  raster.height = image.pixelHeight();
+  raster.bitsPerPixel = image.colorDepth();
+  raster.rowBytes = image.scanLineSize();
+  raster.pixels.resize(std::size_t(raster.rowBytes) * raster.height);
+  image.copyScanLines(raster.pixels.data(), 0, raster.height);
+  return raster;
 }
 
 // How a cache model of a sample opens the drawables it holds by id.

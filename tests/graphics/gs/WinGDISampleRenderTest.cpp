@@ -31,19 +31,6 @@
 
 namespace {
 
-// The rows of the device's picture in the layout of a decoded raster.
-QvDecodedRaster pictureOf(const QvGiRasterImage& image)
-{
-  QvDecodedRaster raster;
-  raster.width = image.pixelWidth();
-  raster.height = image.pixelHeight();
-  raster.bitsPerPixel = image.colorDepth();
-  raster.rowBytes = image.scanLineSize();
-  raster.pixels.resize(std::size_t(raster.rowBytes) * raster.height);
-  image.copyScanLines(raster.pixels.data(), 0, raster.height);
-  return raster;
-}
-
 // A plan view: the world point at the device's centre and the field's size.
 struct Placement
 {
