@@ -14,6 +14,9 @@ packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
 run_packages=(fonts-wqy-microhei)
 # Stroke fonts that stand in for missing shape fonts of drawings; the tests read them too.
 packages+=(hershey-fonts-data)
+# TrueType glyphs through FreeType, faces found through fontconfig; the faces that stand in
+# for the drawings' common ones and for CJK text (the tests draw with them).
+packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
 
 # Installs what is missing of the packages named.
 install_missing() {

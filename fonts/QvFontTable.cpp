@@ -4,6 +4,7 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/QvStrokeFont.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
@@ -70,8 +71,16 @@ void QvFontTable::add(const QvString& key, QvFont* font)
 QvSmartPtr<QvFont> QvFontTable::loadFont(const QvString& path)
 {
   QvString key;
-  if (!shxFileKey(path, key))
-    return loadFaceFont(QvFontDescriptor(), path);
+  if (!shxFileKey(path, key)) {
+    // The face of a TrueType file is known once the file is read; a face read before wins.
+    const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
+    if (!font->createFont(path, QvFontDescriptor()))
+      return {};
+    QvFontDescriptor described;
+    font->describe(described);
+    add(fontKey(described), font.get());
+    return find(fontKey(described));
+  }
   if (QvSmartPtr<QvFont> font = find(key))
     return font;
   QvSmartPtr<QvFont> font = loadShapeFile(path);
@@ -82,7 +91,14 @@ QvSmartPtr<QvFont> QvFontTable::loadFont(const QvString& path)
 
 QvSmartPtr<QvFont> QvFontTable::loadFaceFont(const QvFontDescriptor& descriptor, const QvString& path)
 {
-  return {};
+  const QvString key = fontKey(descriptor);
+  if (QvSmartPtr<QvFont> font = find(key))
+    return font;
+  const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
+  if (!font->createFont(path, descriptor))
+    return {};
+  add(key, font.get());
+  return find(key);
 }
 
 QvSmartPtr<QvFont> QvFontTable::loadShapeFile(const QvString& path) const

@@ -41,6 +41,7 @@
 #include "database/host/QvDbFontServices.h"
 #include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
@@ -185,7 +186,7 @@ constexpr Routine kClasses[] = {
     &qvpending::AcDbDxfZombieEntity::registerClass,
     &qvpending::AcDbDxfZombieObject::registerClass,
     &QvDbColor::registerClass,
-    &qvpending::QvTrueTypeFont::registerClass,
+    &QvTrueTypeFont::registerClass,
 };
 
 constexpr Routine kExtensionClasses[] = {
@@ -237,7 +238,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::AcDbProxyObject::unregisterClass,
     &qvpending::AcDbProxyEntity::unregisterClass,
     &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
-    &qvpending::QvTrueTypeFont::unregisterClass,
+    &QvTrueTypeFont::unregisterClass,
     &QvDbGripPointsPE::unregisterClass,
     &qvpending::QvDbDxfBase::unregisterClass,
     &qvpending::QvDbDxfDimension::unregisterClass,

@@ -175,7 +175,6 @@ QV_PENDING_CLASS(AcDbWipeout, AcDbRasterImage, 23, 0, 0x807F, u"WIPEOUT", kWipeo
 QV_PENDING_CLASS(AcDbWipeoutVariables, QvDbObject, 23, 0, 0, u"WIPEOUTVARIABLES", kWipeoutApplication)
 QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
 QV_PENDING_CLASS(RText, QvDbEntity, 23, 0, 0, u"RTEXT", kRTextApplication)
-QV_PENDING_CLASS(QvTrueTypeFont, QvFont)
 QV_PENDING_CLASS(QvHatchPatternManager, QvRxObject)
 
 // Symbol-table and dictionary helpers, ids and the external-reference graph.

@@ -5,6 +5,7 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -225,6 +226,13 @@ void QvDbFontServices::loadStyleFonts(QvGiTextStyle& style, QvDbDatabase* databa
     return;
   }
 
+  if (!style.font->isShxFont()) {
+    // The face as the system resolved it; character set and pitch stay as asked.
+    QvFontDescriptor described;
+    static_cast<QvTrueTypeFont*>(style.font.get())->describe(described);
+    style.fontDescriptor.typeface = described.typeface;
+    style.fontDescriptor.flags = (style.fontDescriptor.flags & ~(3u << 24)) | (described.flags & 3u << 24);
+  }
   QvShxFont* mainFont = style.font->isShxFont() ? static_cast<QvShxFont*>(style.font.get()) : nullptr;
   if (!mainFont || style.bigFontFileName().isEmpty())
     return;

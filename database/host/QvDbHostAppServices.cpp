@@ -7,6 +7,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "database/host/QvFileSearch.h"
 #include "database/host/QvFontFileIndex.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "database/ids/QvDbObjectId.h"
 #include "database/text/QvFontMapper.h"
 #include "platform/win32/WinFileTypes.h"
@@ -275,7 +276,13 @@ QvString QvDbHostAppServices::strokeFontStandIn(const QvString& fontName)
 bool QvDbHostAppServices::trueTypeFileByFace(const QvString& face, bool bold, bool italic,
                                              QvString& fileName, QvString* fullPath) const
 {
-  return false;
+  const QvString path = trueTypeFileOfFace(face, bold, italic);
+  if (path.isEmpty())
+    return false;
+  fileName = bareFileName(path);
+  if (fullPath)
+    *fullPath = path;
+  return true;
 }
 
 QvDbHostAppProgressMeter* QvDbHostAppServices::acquireProgressMeter()

@@ -143,8 +143,8 @@ class QvDbHostAppServices : public QvRxObject
   // The stroke-font file that stands in for a shape font of that name (".shx" or none);
   // empty when none does.
   static QvString strokeFontStandIn(const QvString& fontName);
-  // The TrueType file that carries a typeface: its file name, and its full path when
-  // asked. False when no file carries it; these services know no files.
+  // The TrueType file that carries a typeface, or a face of the same metrics: its file
+  // name, and its full path when asked, as fontconfig finds it. False when none does.
   virtual bool trueTypeFileByFace(const QvString& face, bool bold, bool italic, QvString& fileName,
                                   QvString* fullPath = nullptr) const;
 

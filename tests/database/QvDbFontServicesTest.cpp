@@ -154,3 +154,20 @@ TEST_F(FontServicesTest, BigFontBesideTheDrawingFallsBackOnTheMainFont)
   EXPECT_FALSE(missing.bigFont);
   EXPECT_TRUE(missing.font);
 }
+
+TEST_F(FontServicesTest, TrueTypeStylesResolveToTheirStandIns)
+{
+  for (const char* drawing : {"2007/Arc.dxf", "2000/Leader.dxf"}) {
+    SCOPED_TRACE(drawing);
+    const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile(drawing).string());
+    const QvGiTextStyle style = styleOf(database.get(), u"Standard");
+    ASSERT_TRUE(style.font);
+    EXPECT_FALSE(style.font->isShxFont());
+    EXPECT_EQ(style.font->above(), 1000.0);
+    EXPECT_EQ(style.fontDescriptor.typeface.toUtf8(), "Liberation Sans");
+    EXPECT_FALSE(style.bigFont);
+  }
+  // The same face is one font.
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile("2007/Arc.dxf").string());
+  EXPECT_EQ(styleOf(database.get(), u"Standard").font.get(), styleOf(database.get(), u"Annotative").font.get());
+}

@@ -197,3 +197,31 @@ TEST_F(TextRenderTest, ShapeDrawsFromTheShapeFileBesideTheDrawing)
   QvStaticRxObject<AfterColor> drawn(shape.get());
   expectPicture(drawing.get(), drawn, at - QvGeVector3d(2.0, 1.5, 0), 6.0, 120, 120, "shape-diode");
 }
+
+TEST_F(TextRenderTest, TrueTypeFacesDrawFilled)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2007/Arc.dxf");
+  QvStaticRxObject<TextLines> lines;
+  const struct
+  {
+    const char16_t* file;
+    const char16_t* face;
+    const char16_t* text;
+    double y;
+  } kLines[] = {
+      {u"arial.ttf", nullptr, u"Arial: AVO 8%%d", 12.0},
+      {nullptr, u"Times New Roman", u"Times: Bag @ 30%%p", 6.0},
+      {nullptr, u"WenQuanYi Micro Hei", u"\u4E2D\u6587 CJK", 0.0},
+  };
+  for (const auto& line : kLines) {
+    QvGiTextStyle style;
+    if (line.file)
+      style.putFontFileName(QvString(line.file));
+    else
+      style.putTypeface(QvString(line.face), false, false, 0, 0);
+    style.putTextSize(4.0);
+    style.loadFonts(drawing.get());
+    lines.lines.push_back({QvGePoint3d(0, line.y, 0), line.text, style});
+  }
+  expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 440, 96, "truetype-lines");
+}
