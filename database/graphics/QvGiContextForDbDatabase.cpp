@@ -47,6 +47,8 @@ QvGePoint2d walkGlyphs(const QvGiTextStyle& style, const char16_t* characters, s
   QvShxBigFont* bigFont = style.bigFont && (style.bigFont->flags() & kFontBigFont) != 0
                               ? static_cast<QvShxBigFont*>(style.bigFont.get())
                               : nullptr;
+  // A face standing in for a missing big font draws the characters the shape font lacks.
+  QvFont* standIn = style.bigFont && !style.bigFont->isShxFont() && font->isShxFont() ? style.bigFont.get() : nullptr;
   QvTextIterator iterator(characters, length, raw, style.codePage, font->flags(), bigFont);
   QvCharacterDrawParams params;
   params.tracking = style.tracking;
@@ -62,7 +64,9 @@ QvGePoint2d walkGlyphs(const QvGiTextStyle& style, const char16_t* characters, s
     params.flags = flags;
     if (!raw)
       params.flags |= (iterator.underline() ? kCharUnderline : 0) | (iterator.overline() ? kCharOverline : 0);
-    QvFont& drawing = iterator.inBigFont() && bigFont ? *bigFont : *font;
+    QvFont& drawing = iterator.inBigFont() && bigFont                         ? *bigFont
+                      : standIn && code >= 0x80 && !font->hasCharacter(code) ? *standIn
+                                                                              : *font;
     const double height = drawing.above() != 0.0 ? drawing.above() : 1.0;
     QvGePoint2d advance;
     glyph(drawing, code, params, pen, 1.0 / height, advance);
@@ -93,6 +97,12 @@ public:
   {
     for (std::int32_t i = 0; i < count; ++i)
       add(points[i]);
+  }
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t, const std::int32_t*,
+                 const EdgeAttributes*, const FaceAttributes*, const VertexAttributes*) override
+  {
+    for (std::int32_t i = 0; i < vertexCount; ++i)
+      add(vertices[i]);
   }
   void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d&, const QvGeVector3d*) override
   {

@@ -16,6 +16,8 @@ namespace {
 
 // The big-font kind of the name-mapping and replacement calls.
 constexpr int kMapBigFont = 4;
+// The face that draws the text of a big font that is missing (fonts-wqy-microhei).
+constexpr const char16_t* kCjkStandInFace = u"WenQuanYi Micro Hei";
 
 QvString withoutLeadingBlanks(const QvString& name)
 {
@@ -237,11 +239,14 @@ void QvDbFontServices::loadStyleFonts(QvGiTextStyle& style, QvDbDatabase* databa
   if (!mainFont || style.bigFontFileName().isEmpty())
     return;
   const QvString bigPath = bigFontFilePath(style, database);
-  if (bigPath.isEmpty())
+  const QvSmartPtr<QvFont> big = bigPath.isEmpty() ? QvSmartPtr<QvFont>() : table->loadFont(bigPath);
+  if (!big || !big->isShxFont() || (big->flags() & kFontBigFont) == 0) {
+    // A missing big font: double-byte text draws with the CJK face.
+    QvFontDescriptor cjk;
+    cjk.typeface = QvString(kCjkStandInFace);
+    style.bigFont = table->loadFaceFont(cjk, QvString());
     return;
-  const QvSmartPtr<QvFont> big = table->loadFont(bigPath);
-  if (!big || !big->isShxFont() || (big->flags() & kFontBigFont) == 0)
-    return;
+  }
   auto* bigFont = static_cast<QvShxBigFont*>(big.get());
   bigFont->setFileName(style.bigFontFileName());
   bigFont->setMainFont(mainFont);

@@ -1,4 +1,5 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbTextStyleTable.h"
@@ -146,13 +147,28 @@ TEST_F(FontServicesTest, BigFontBesideTheDrawingFallsBackOnTheMainFont)
   EXPECT_EQ(bigFont->fileName(), QvString(u"bigtest.shx"));
   EXPECT_EQ(bigFont->mainFont(), style.font.get());
   EXPECT_TRUE(bigFont->isEscapeByte(0x81));
-  // A big font that is missing leaves the style without one.
+  // A big font that is missing is stood in for by the CJK face, which draws the
+  // characters the shape font lacks.
   QvGiTextStyle missing;
   missing.putFontFileName(QvString(u"txt"));
   missing.putBigFontFileName(QvString(u"gbcbig.shx"));
   missing.loadFonts(database.get());
-  EXPECT_FALSE(missing.bigFont);
-  EXPECT_TRUE(missing.font);
+  ASSERT_TRUE(missing.bigFont);
+  EXPECT_FALSE(missing.bigFont->isShxFont());
+  EXPECT_TRUE(missing.font->isShxFont());
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database.get());
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(missing, u"\u4E2D\u6587", -1, false, false, minimum, maximum, &end);
+  EXPECT_GT(maximum.x - minimum.x, missing.textSize);
+  EXPECT_GT(maximum.y - minimum.y, 0.5 * missing.textSize);
+  // Without the stand-in they are the shape font's question marks, narrower.
+  QvGiTextStyle shapesOnly = missing;
+  shapesOnly.bigFont = nullptr;
+  QvGePoint3d questionEnd;
+  context.measureTextExtents(shapesOnly, u"\u4E2D\u6587", -1, false, false, minimum, maximum, &questionEnd);
+  EXPECT_LT(questionEnd.x, end.x);
+  context.bindDatabase(nullptr);
 }
 
 TEST_F(FontServicesTest, TrueTypeStylesResolveToTheirStandIns)
