@@ -12,6 +12,11 @@ packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
   libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev locales)
 # The program's menus and messages are Chinese: the window needs a font with those glyphs.
 run_packages=(fonts-wqy-microhei)
+# Stroke fonts that stand in for missing shape fonts of drawings; the tests read them too.
+packages+=(hershey-fonts-data)
+# TrueType glyphs through FreeType, faces found through fontconfig; the faces that stand in
+# for the drawings' common ones and for CJK text (the tests draw with them).
+packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
 
 # Installs what is missing of the packages named.
 install_missing() {

@@ -23,6 +23,7 @@
 #include "entities/QvDbRasterImage.h"
 #include "entities/QvDbRay.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "entities/QvDbShape.h"
 #include "entities/QvDbSpline.h"
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
@@ -65,7 +66,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(30, QvDbPolygonMesh, u"AcDbPolygonMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(31, QvDbSolid, u"AcDbSolid", u"SOLID", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(32, QvDbTrace, u"AcDbTrace", u"TRACE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(33, AcDbShape, u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(33, QvDbShape, u"AcDbShape", u"SHAPE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(34, QvDbViewport, u"AcDbViewport", u"VIEWPORT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(35, QvDbEllipse, u"AcDbEllipse", u"ELLIPSE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(36, QvDbSpline, u"AcDbSpline", u"SPLINE", kApp2000, QvDbCurve, 19, 0, 0),

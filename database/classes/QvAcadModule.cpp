@@ -40,7 +40,10 @@
 #include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
+#include "database/host/QvDbFontServices.h"
+#include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
@@ -68,7 +71,7 @@ constexpr Routine kEventClasses[] = {
     &QvEditor::registerClass,
     &QvRxEventImpl::registerClass,
     &QvEditorImpl::registerClass,
-    &qvpending::QvDbFontServices::registerClass,
+    &QvDbFontServices::start,
     &qvpending::QvDbDatabaseCollection::registerClass,
     &qvpending::QvAveModule::registerClass,
 };
@@ -171,6 +174,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbDatabaseSummaryInfo::registerClass,
     &qvpending::QvDbSummaryInfoImpl::registerClass,
     &qvpending::QvXDataIterator::registerClass,
+    &QvShxFont::registerClass,
     &QvShxBigFont::registerClass,
     &QvRxEventReactor::registerClass,
     &QvEditorReactor::registerClass,
@@ -184,7 +188,7 @@ constexpr Routine kClasses[] = {
     &qvpending::AcDbDxfZombieEntity::registerClass,
     &qvpending::AcDbDxfZombieObject::registerClass,
     &QvDbColor::registerClass,
-    &qvpending::QvTrueTypeFont::registerClass,
+    &QvTrueTypeFont::registerClass,
 };
 
 constexpr Routine kExtensionClasses[] = {
@@ -236,7 +240,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::AcDbProxyObject::unregisterClass,
     &qvpending::AcDbProxyEntity::unregisterClass,
     &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
-    &qvpending::QvTrueTypeFont::unregisterClass,
+    &QvTrueTypeFont::unregisterClass,
     &QvDbGripPointsPE::unregisterClass,
     &qvpending::QvDbDxfBase::unregisterClass,
     &qvpending::QvDbDxfDimension::unregisterClass,
@@ -317,6 +321,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbSummaryInfoImpl::unregisterClass,
     &qvpending::QvXDataIterator::unregisterClass,
     &QvShxBigFont::unregisterClass,
+    &QvShxFont::unregisterClass,
     &QvRxEventReactor::unregisterClass,
     &QvEditorReactor::unregisterClass,
     &QvDbHostAppServices::unregisterClass,
@@ -353,7 +358,7 @@ constexpr Routine kTableParentsToStop[] = {
 constexpr Routine kEventClassesToStop[] = {
     &qvpending::QvAveModule::unregisterClass,
     &qvpending::QvDbDatabaseCollection::unregisterClass,
-    &qvpending::QvDbFontServices::unregisterClass,
+    &QvDbFontServices::stop,
     &QvRxEventImpl::unregisterClass,
     &QvEditorImpl::unregisterClass,
     &QvEditor::unregisterClass,
@@ -408,6 +413,7 @@ void QvAcadModule::startModule()
 {
   g_currentDatabaseModule = this;
   StartingModuleScope starting(this);
+  initFontTable();
   runAll(kEventClasses);
   publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
@@ -431,6 +437,7 @@ void QvAcadModule::stopModule()
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
   withdrawRxEventSource();
   runAll(kEventClassesToStop);
+  uninitFontTable();
   g_currentDatabaseModule = nullptr;
 }
 

@@ -85,7 +85,6 @@ QV_PENDING_TABLE_CLASS(AcDb3PointAngularDimension)
 QV_PENDING_TABLE_CLASS(AcDb2LineAngularDimension)
 QV_PENDING_TABLE_CLASS(AcDbRadialDimension)
 QV_PENDING_TABLE_CLASS(AcDbDiametricDimension)
-QV_PENDING_TABLE_CLASS(AcDbShape)
 QV_PENDING_TABLE_CLASS(AcDbRegion)
 QV_PENDING_TABLE_CLASS(AcDb3dSolid)
 QV_PENDING_TABLE_CLASS(AcDbBody)
@@ -97,7 +96,6 @@ QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
 // The editor reactor and the services the module publishes.
-QV_PENDING_CLASS(QvDbFontServices, QvRxObject)
 QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
 QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
@@ -165,7 +163,6 @@ QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 // Text, wipeouts, fonts and hatches.
 QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
 QV_PENDING_CLASS(RText, QvDbEntity, 23, 0, 0, u"RTEXT", kRTextApplication)
-QV_PENDING_CLASS(QvTrueTypeFont, QvFont)
 
 // Symbol-table and dictionary helpers, ids and the external-reference graph.
 QV_PENDING_CLASS(QvDbBlockTableIterator, QvDbSymbolTableIterator)

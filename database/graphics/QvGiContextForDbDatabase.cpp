@@ -5,10 +5,131 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/text/QvTextIterator.h"
+#include "fonts/QvFontFlags.h"
+#include "fonts/QvShxBigFont.h"
+#include "geometry/QvGeCircArc3d.h"
+#include "graphics/gi/QvGiTextStyle.h"
+#include "graphics/gi/QvGiXform.h"
 #include "runtime/QvError.h"
 #include "views/QvDbAbstractViewportData.h"
 
+#include <algorithm>
+#include <cmath>
+
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
+
+namespace {
+
+// The style with its fonts loaded for the database: the style itself when they are, else
+// the copy, loaded.
+const QvGiTextStyle& loadedStyle(const QvGiTextStyle& style, QvDbDatabase* database, QvGiTextStyle& copy)
+{
+  if (style.fontsLoaded() && style.font)
+    return style;
+  copy = style;
+  copy.markFontsLoaded(false);
+  copy.loadFonts(database);
+  return copy;
+}
+
+// Walks the glyphs of a text: glyph(font, code, params, pen, scale, advance) draws one,
+// with pen the glyph's origin at a text height of 1 and scale what takes the font's units
+// there; it fills advance in font units. The end of the last advance comes back.
+template <class Glyph>
+QvGePoint2d walkGlyphs(const QvGiTextStyle& style, const char16_t* characters, std::int32_t length, bool raw,
+                       std::uint8_t flags, Glyph glyph)
+{
+  QvGePoint2d pen;
+  QvFont* font = style.font.get();
+  if (!characters || length == 0 || !font)
+    return pen;
+  QvShxBigFont* bigFont = style.bigFont && (style.bigFont->flags() & kFontBigFont) != 0
+                              ? static_cast<QvShxBigFont*>(style.bigFont.get())
+                              : nullptr;
+  // A face standing in for a missing big font draws the characters the shape font lacks.
+  QvFont* standIn = style.bigFont && !style.bigFont->isShxFont() && font->isShxFont() ? style.bigFont.get() : nullptr;
+  QvTextIterator iterator(characters, length, raw, style.codePage, font->flags(), bigFont);
+  QvCharacterDrawParams params;
+  params.tracking = style.tracking;
+  flags |= style.isVertical() ? kCharVertical : 0;
+  if (raw) {
+    flags |= (style.flags & kTextStyleUnderlined) != 0 ? kCharUnderline : 0;
+    flags |= (style.flags & kTextStyleOverlined) != 0 ? kCharOverline : 0;
+  }
+  for (;;) {
+    const char16_t code = iterator.decodeNext();
+    if (code == 0)
+      break;
+    params.flags = flags;
+    if (!raw)
+      params.flags |= (iterator.underline() ? kCharUnderline : 0) | (iterator.overline() ? kCharOverline : 0);
+    QvFont& drawing = iterator.inBigFont() && bigFont                         ? *bigFont
+                      : standIn && code >= 0x80 && !font->hasCharacter(code) ? *standIn
+                                                                              : *font;
+    const double height = drawing.above() != 0.0 ? drawing.above() : 1.0;
+    QvGePoint2d advance;
+    glyph(drawing, code, params, pen, 1.0 / height, advance);
+    pen = QvGePoint2d(pen.x + advance.x / height, pen.y + advance.y / height);
+    if (iterator.endReached())
+      break;
+  }
+  return pen;
+}
+
+// Collects the box of what glyphs draw, each point placed by the glyph's offset and scale.
+class GlyphExtents : public QvGiEmptyGeometry
+{
+public:
+  void place(const QvGePoint2d& offset, double scale)
+  {
+    m_offset = offset;
+    m_scale = scale;
+  }
+  void add(const QvGePoint3d& p)
+  {
+    const QvGePoint2d q(m_offset.x + p.x * m_scale, m_offset.y + p.y * m_scale);
+    m_minimum = QvGePoint2d(std::min(m_minimum.x, q.x), std::min(m_minimum.y, q.y));
+    m_maximum = QvGePoint2d(std::max(m_maximum.x, q.x), std::max(m_maximum.y, q.y));
+  }
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, const QvGeVector3d*,
+                    std::int32_t) override
+  {
+    for (std::int32_t i = 0; i < count; ++i)
+      add(points[i]);
+  }
+  void emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t, const std::int32_t*,
+                 const EdgeAttributes*, const FaceAttributes*, const VertexAttributes*) override
+  {
+    for (std::int32_t i = 0; i < vertexCount; ++i)
+      add(vertices[i]);
+  }
+  void emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d&, const QvGeVector3d*) override
+  {
+    add(QvGePoint3d(centre.x - radius, centre.y - radius, 0.0));
+    add(QvGePoint3d(centre.x + radius, centre.y + radius, 0.0));
+  }
+  void emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end, std::int32_t,
+                      const QvGeVector3d*) override
+  {
+    // Points along the arc, close enough for the box of a glyph.
+    const QvGeCircArc3d arc(start, middle, end);
+    constexpr int kSteps = 32;
+    for (int i = 0; i <= kSteps; ++i)
+      add(arc.evaluate(arc.startAngle() + arc.sweep() * i / kSteps));
+  }
+  bool empty() const { return m_minimum.x > m_maximum.x; }
+  const QvGePoint2d& minimum() const { return m_minimum; }
+  const QvGePoint2d& maximum() const { return m_maximum; }
+
+private:
+  QvGePoint2d m_offset;
+  double m_scale = 1.0;
+  QvGePoint2d m_minimum{1e20, 1e20};
+  QvGePoint2d m_maximum{-1e20, -1e20};
+};
+
+} // namespace
 
 void QvGiContextForDbDatabase::DatabaseHolder::setDatabase(QvDbDatabase* database)
 {
@@ -85,4 +206,78 @@ std::uint16_t QvGiContextForDbDatabase::circleZoomPercent(const QvDbObjectId& vi
 void QvGiContextForDbDatabase::enableGraphicsCache(bool enable)
 {
   m_flags = enable ? (m_flags | kGraphicsCache) : (m_flags & ~kGraphicsCache);
+}
+
+void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position,
+                                              const QvGeVector3d& u, const QvGeVector3d& v,
+                                              const char16_t* characters, std::int32_t length, bool raw,
+                                              const QvGiTextStyle& style, const QvGeVector3d* extrusion)
+{
+  QvGiTextStyle copy;
+  const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
+  QvGeMatrix4x4 base;
+  base.assignAxes(position, u, v, u.cross(v));
+  QvStaticRxObject<QvGiXform> glyphPlacement;
+  QvGiConveyorEntryPoint entry;
+  glyphPlacement.inputSide().attachSource(entry);
+  glyphPlacement.outputSide().setTarget(target);
+  walkGlyphs(loaded, characters, length, raw, 0,
+             [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
+                 double scale, QvGePoint2d& advance) {
+               glyphPlacement.setTransform(base * QvGeMatrix4x4::translationOf(QvGeVector3d(pen.x, pen.y, 0.0)) *
+                                           QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
+               font.drawCharacter(code, advance, entry.geometry(), params);
+             });
+}
+
+void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, const char16_t* characters,
+                                                  std::int32_t length, bool raw, bool withPenMoves,
+                                                  QvGePoint3d& minimum, QvGePoint3d& maximum,
+                                                  QvGePoint3d* endPosition) const
+{
+  QvGiTextStyle copy;
+  const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
+  GlyphExtents extents;
+  const QvGePoint2d end =
+      walkGlyphs(loaded, characters, length, raw, withPenMoves ? kCharExtentsOnly : 0,
+                 [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
+                     double scale, QvGePoint2d& advance) {
+                   extents.place(pen, scale);
+                   QvCharacterDrawParams drawn = params;
+                   drawn.flags &= std::uint8_t(~kCharExtentsOnly);
+                   font.drawCharacter(code, advance, extents, drawn);
+                   if ((params.flags & kCharExtentsOnly) != 0) {
+                     // Pen moves count: the glyph's origin and the end of its advance.
+                     extents.add(QvGePoint3d::originPoint);
+                     extents.add(QvGePoint3d(advance.x, advance.y, 0.0));
+                   }
+                 });
+  // From a text height of 1 to the style's size, width and slant.
+  const double size = loaded.textSize;
+  const double slant = std::tan(loaded.obliqueAngle);
+  const auto toText = [&](const QvGePoint2d& p) {
+    return QvGePoint3d((p.x + p.y * slant) * size * loaded.xScale, p.y * size, 0.0);
+  };
+  if (endPosition)
+    *endPosition = toText(end);
+  if (extents.empty()) {
+    minimum = maximum = QvGePoint3d::originPoint;
+    return;
+  }
+  const QvGePoint3d a = toText(extents.minimum());
+  const QvGePoint3d b = toText(QvGePoint2d(extents.maximum().x, extents.minimum().y));
+  const QvGePoint3d c = toText(extents.maximum());
+  const QvGePoint3d d = toText(QvGePoint2d(extents.minimum().x, extents.maximum().y));
+  minimum = QvGePoint3d(std::min({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y}), 0.0);
+  maximum = QvGePoint3d(std::max({a.x, b.x, c.x, d.x}), std::max({a.y, b.y, c.y, d.y}), 0.0);
+}
+
+void QvGiContextForDbDatabase::measureShapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber,
+                                                   QvGePoint3d& minimum, QvGePoint3d& maximum) const
+{
+  QvGiTextStyle upright(style);
+  upright.putBackward(false);
+  upright.putUpsideDown(false);
+  const char16_t character = char16_t(shapeNumber);
+  measureTextExtents(upright, &character, 1, true, false, minimum, maximum, nullptr);
 }

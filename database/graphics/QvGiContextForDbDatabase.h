@@ -20,7 +20,8 @@ struct QvPlotStyleData
 // The drawing context over a database: the vectorizer's questions answered from the
 // bound database and its host services. It holds the database without a reference, as
 // a reactor that lets go when the database is destroyed. It never asks to abort.
-// Text and shapes are drawn as the base draws them.
+// Text and shapes draw glyph by glyph in the fonts of their style, loaded for the bound
+// database.
 class QvGiContextForDbDatabase : public QvGiContext
 {
   QV_DECLARE_MEMBERS(QvGiContextForDbDatabase);
@@ -49,6 +50,21 @@ class QvGiContextForDbDatabase : public QvGiContext
   // the base answers (0, true, 1.0, 4) without a database.
   std::int32_t defaultLineweight() const override;
   bool fillTextSetting() const override;
+  // Each glyph scaled from font units by the font's height above the baseline, the
+  // characters walked by the text iterator, double-byte codes drawn in the big font.
+  void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                      const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
+                      const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  // The box of the text's glyphs in the plane of the text (text height and width factor
+  // applied, the origin at the start of the baseline) and the end of its last advance;
+  // both corners at the origin when nothing draws. With pen moves, the moves of a shape
+  // font's pen count as well.
+  void measureTextExtents(const QvGiTextStyle& style, const char16_t* characters, std::int32_t length, bool raw,
+                          bool withPenMoves, QvGePoint3d& minimum, QvGePoint3d& maximum,
+                          QvGePoint3d* endPosition) const;
+  // The same for one shape of the style's shape font.
+  void measureShapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber, QvGePoint3d& minimum,
+                           QvGePoint3d& maximum) const;
   // Warns the database's host, naming the drawable.
   void reportDrawingFailure(const QvDbObjectId& drawableId, const QvError& error) const override;
   double linetypeScale() const;

@@ -7,6 +7,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "database/host/QvFileSearch.h"
 #include "database/host/QvFontFileIndex.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "database/ids/QvDbObjectId.h"
 #include "database/text/QvFontMapper.h"
 #include "platform/win32/WinFileTypes.h"
@@ -120,7 +121,7 @@ QvString QvDbHostAppServices::supportFileName(const QvString& bareName, int& hin
     hint = kFindTrueTypeFile;
     return bareName;
   }
-  if (extension == u".SHX" || extension == u".PAT")
+  if (extension == u".SHX" || extension == u".PAT" || extension == u".JHF")
     return bareName;
   return bareName + (hint == kFindPatternFile ? u".pat" : u".shx");
 }
@@ -248,13 +249,49 @@ QvString QvDbHostAppServices::replacementFontName(const QvString& fontName, int 
     return QvString();
   if (hint == kFindFontFile && (fontName.compareNoCase(u"gdt") == 0 || fontName.compareNoCase(u"gdt.shx") == 0))
     return QvString();
-  return defaultFontName();
+  const QvString standIn = strokeFontStandIn(fontName);
+  if (!standIn.isEmpty())
+    return standIn;
+  const QvString defaultStandIn = strokeFontStandIn(defaultFontName());
+  return defaultStandIn.isEmpty() ? defaultFontName() : defaultStandIn;
+}
+
+QvString QvDbHostAppServices::strokeFontStandIn(const QvString& fontName)
+{
+  // The stroke fonts of the system's Hershey data that stand in for missing shape fonts
+  // of their kind.
+  static constexpr struct
+  {
+    const char16_t* shapeFont;
+    const char16_t* strokeFont;
+  } kStandIns[] = {
+      {u"txt", u"rowmans.jhf"},       {u"simplex", u"rowmans.jhf"},   {u"romans", u"rowmans.jhf"},
+      {u"romand", u"rowmand.jhf"},    {u"romanc", u"rowmant.jhf"},    {u"romant", u"rowmant.jhf"},
+      {u"scripts", u"scripts.jhf"},   {u"scriptc", u"scriptc.jhf"},   {u"greeks", u"greeks.jhf"},
+      {u"greekc", u"greekc.jhf"},     {u"italic", u"timesi.jhf"},     {u"italicc", u"timesi.jhf"},
+      {u"italict", u"timesi.jhf"},    {u"gothice", u"gothiceng.jhf"}, {u"gothicg", u"gothicger.jhf"},
+      {u"gothici", u"gothicita.jhf"}, {u"monotxt", u"rowmans.jhf"},   {u"isocp", u"rowmans.jhf"},
+  };
+  QvString name = bareFileName(fontName);
+  if (upperExtension(name) == u".SHX")
+    name = name.substring(0, name.length() - 4);
+  for (const auto& standIn : kStandIns) {
+    if (name.compareNoCase(standIn.shapeFont) == 0)
+      return QvString(standIn.strokeFont);
+  }
+  return QvString();
 }
 
 bool QvDbHostAppServices::trueTypeFileByFace(const QvString& face, bool bold, bool italic,
                                              QvString& fileName, QvString* fullPath) const
 {
-  return false;
+  const QvString path = trueTypeFileOfFace(face, bold, italic);
+  if (path.isEmpty())
+    return false;
+  fileName = bareFileName(path);
+  if (fullPath)
+    *fullPath = path;
+  return true;
 }
 
 QvDbHostAppProgressMeter* QvDbHostAppServices::acquireProgressMeter()

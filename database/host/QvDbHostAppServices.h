@@ -138,10 +138,14 @@ class QvDbHostAppServices : public QvRxObject
   // loads the one fontMapFileName names, when it names a readable file.
   virtual QvString fallbackFontName(const QvString& fontName, int hint) const;
   // The font to use instead of a missing one: none for TrueType and images, none for
-  // the "gdt" shape font, else defaultFontName.
+  // the "gdt" shape font; the stroke font of the shape font's kind (strokeFontStandIn),
+  // else that of defaultFontName, else defaultFontName.
   virtual QvString replacementFontName(const QvString& fontName, int hint) const;
-  // The TrueType file that carries a typeface: its file name, and its full path when
-  // asked. False when no file carries it; these services know no files.
+  // The stroke-font file that stands in for a shape font of that name (".shx" or none);
+  // empty when none does.
+  static QvString strokeFontStandIn(const QvString& fontName);
+  // The TrueType file that carries a typeface, or a face of the same metrics: its file
+  // name, and its full path when asked, as fontconfig finds it. False when none does.
   virtual bool trueTypeFileByFace(const QvString& face, bool bold, bool italic, QvString& fileName,
                                   QvString* fullPath = nullptr) const;
 

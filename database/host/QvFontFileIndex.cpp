@@ -315,6 +315,7 @@ std::vector<std::string> systemFontFolders()
     const std::size_t colon = dirs.find(':');
     const std::string dir(dirs.substr(0, colon));
     appendFolder(folders, dir.c_str(), "/fonts");
+    appendFolder(folders, dir.c_str(), "/hershey-fonts");
     dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
   }
   return folders;

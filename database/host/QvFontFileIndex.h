@@ -63,5 +63,6 @@ private:
 };
 
 // The folders the system keeps fonts in: $XDG_DATA_HOME/fonts (or ~/.local/share/fonts),
-// ~/.fonts and "fonts" in each of $XDG_DATA_DIRS (or /usr/local/share and /usr/share).
+// ~/.fonts and "fonts" and "hershey-fonts" (stroke fonts) in each of $XDG_DATA_DIRS (or
+// /usr/local/share and /usr/share).
 std::vector<std::string> systemFontFolders();

@@ -1,5 +1,8 @@
 #include "graphics/gi/QvGiTextStyle.h"
 
+#include "fonts/QvFontServices.h"
+#include "fonts/QvFontTable.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -8,6 +11,12 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // 85°: obliquing steeper than this, either way, is refused.
 constexpr double kSteepestOblique = 1.4835298641951802;
 } // namespace
+
+QvGiTextStyle::QvGiTextStyle()
+{
+  if (QvFontTable* table = QvFontTable::instance())
+    font = table->defaultFont();
+}
 
 void QvGiTextStyle::set(const QvString& fontFileName, const QvString& bigFontFileName, double size, double scale,
                         double oblique, double trackingValue, bool backward, bool upsideDown, bool vertical,
@@ -81,7 +90,13 @@ QvString QvGiTextStyle::typeface(bool& bold, bool& italic, std::uint8_t& charset
   return fontDescriptor.typeface;
 }
 
-void QvGiTextStyle::loadFonts(QvDbDatabase*)
+void QvGiTextStyle::loadFonts(QvDbDatabase* database)
 {
+  if (fontsLoaded())
+    return;
+  if (const QvSmartPtr<QvFontServices> services = QvFontServices::running()) {
+    services->loadStyleFonts(*this, database);
+    markShxFont(!font || font->isShxFont());
+  }
   markFontsLoaded(true);
 }

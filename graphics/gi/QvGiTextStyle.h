@@ -29,7 +29,8 @@ enum QvGiTextStyleFlag : std::uint16_t
 class QvGiTextStyle
 {
 public:
-  QvGiTextStyle() = default;
+  // The font is the built-in default font while the font table exists.
+  QvGiTextStyle();
   QvGiTextStyle(const QvGiTextStyle&) = default;
   QvGiTextStyle& operator=(const QvGiTextStyle&) = default;
   virtual ~QvGiTextStyle() = default;
@@ -66,8 +67,8 @@ public:
   bool isVertical() const { return (flags & kTextStyleVertical) != 0; }
   bool fontsLoaded() const { return (flags & kTextStyleFontsLoaded) != 0; }
 
-  // Resolves the fonts for the current names once; without font services to resolve
-  // them the style keeps the fonts it has and counts as loaded.
+  // Resolves the fonts for the current names once through the running font services;
+  // without them the style keeps the fonts it has and counts as loaded.
   virtual void loadFonts(QvDbDatabase* database);
 
   QvFontDescriptor fontDescriptor;

@@ -88,10 +88,13 @@ TEST(QvDbHostAppServicesTest, ReplacementFontsSkipTrueTypeImagesAndGdt)
     int hint;
     const char16_t* replacement;
   } cases[] = {
-      {u"txt", kFindFontFile, u"simplex.shx"},     {u"GDT", kFindFontFile, u""},
-      {u"Gdt.Shx", kFindFontFile, u""},            {u"gdt", kFindShapeFile, u"simplex.shx"},
+      {u"txt", kFindFontFile, u"rowmans.jhf"},     {u"GDT", kFindFontFile, u""},
+      {u"Gdt.Shx", kFindFontFile, u""},            {u"gdt", kFindShapeFile, u"rowmans.jhf"},
       {u"arial.ttf", kFindTrueTypeFile, u""},      {u"logo.png", kFindImageFile, u""},
-      {u"hatch.pat", kFindPatternFile, u"simplex.shx"},
+      {u"hatch.pat", kFindPatternFile, u"rowmans.jhf"},
+      {u"C:\\fonts\\ROMAND.SHX", kFindFontFile, u"rowmand.jhf"},
+      {u"romant.shx", kFindFontFile, u"rowmant.jhf"},
+      {u"GOST 2.303-68.shx", kFindFontFile, u"rowmans.jhf"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(services.replacementFontName(QvString(c.name), c.hint), QvString(c.replacement))

@@ -1,6 +1,7 @@
 #include "database/text/QvTextIterator.h"
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
+#include "fonts/ShxFontBytes.h"
 #include "QvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,12 @@ std::unique_ptr<char16_t[]> exactBlock(const std::u16string& text)
 // A Japanese big font with the two escape ranges of Shift-JIS and a few characters.
 QvSmartPtr<QvShxBigFont> makeBigFont()
 {
+  static std::vector<std::uint8_t> bytes =
+      ShxFontBytes::bigFont({{0x81, 0x9F}, {0xE0, 0xFC}}, 8, {{0x8140, "", {}}, {0x82A0, "", {}}, {0x88EA, "", {}}});
+  const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(bytes);
   QvSmartPtr<QvShxBigFont> font = QvRxObjectImpl<QvShxBigFont>::createObject();
+  font->initialize(stream.get());
   font->setFileName(QvString(u"BIGFONT.SHX"));
-  font->addEscapeRange(0x81, 0x9F);
-  font->addEscapeRange(0xE0, 0xFC);
-  for (const std::uint16_t code : {0x8140, 0x82A0, 0x88EA})
-    font->addCharacter(code);
   return font;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 #include "database/classes/QvAcadModule.h"
-#include "database/graphics/QvGiContextForDbDatabase.h"
-#include "database/tables/QvDbBlockTableRecord.h"
-#include "database/tables/QvDbSymbolTable.h"
-#include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "platform/QvRasterDecoder.h"
 #include "platform/win32/WinGdi.h"
 #include "QvTestSupport.h"
@@ -34,6 +34,19 @@ inline std::vector<std::uint32_t> indexPalette()
   return palette;
 }
 
+// The rows of the device's picture in the layout of a decoded raster.
+inline QvDecodedRaster pictureOf(const QvGiRasterImage& image)
+{
+  QvDecodedRaster raster;
+  raster.width = image.pixelWidth();
+  raster.height = image.pixelHeight();
+  raster.bitsPerPixel = image.colorDepth();
+  raster.rowBytes = image.scanLineSize();
+  raster.pixels.resize(std::size_t(raster.rowBytes) * raster.height);
+  image.copyScanLines(raster.pixels.data(), 0, raster.height);
+  return raster;
+}
+
 // How a cache model of a sample opens the drawables it holds by id.
 inline QvSmartPtr<QvGiDrawable> openForCache(const QvDbObjectId& id)
 {
@@ -50,19 +63,6 @@ inline bool drawnExtents(QvGiContext& context, const QvGiDrawable& drawable, QvG
   calculator.drawNested(&drawable);
   calculator.setDrawContext(nullptr);
   return calculator.extentsOut(extents);
-}
-
-// The rows of the device's picture in the layout of a decoded raster.
-inline QvDecodedRaster pictureOf(const QvGiRasterImage& image)
-{
-  QvDecodedRaster raster;
-  raster.width = image.pixelWidth();
-  raster.height = image.pixelHeight();
-  raster.bitsPerPixel = image.colorDepth();
-  raster.rowBytes = image.scanLineSize();
-  raster.pixels.resize(std::size_t(raster.rowBytes) * raster.height);
-  image.copyScanLines(raster.pixels.data(), 0, raster.height);
-  return raster;
 }
 
 // A plan view: the world point at the device's centre and the field's size.

@@ -1,0 +1,216 @@
+#include "entities/QvDbShape.h"
+
+#include "database/classes/QvDbClassTable.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "fonts/QvShxFont.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/QvGiTextStyle.h"
+
+#include <cmath>
+#include <numbers>
+
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbShape, QvDbEntity, 33)
+QV_DEFINE_DB_FACTORY(QvDbShape, QvDbShapeImpl)
+
+namespace {
+
+// The shape font of a shape-file style whose shape file was loaded; null otherwise.
+QvSmartPtr<QvShxFont> shapeFontOf(const QvDbObjectId& styleId, QvGiTextStyle& style)
+{
+  if (styleId.isNullId() || !giTextStyleFromRecordId(styleId, style))
+    return {};
+  if (!style.isShapeFile() || (style.flags & kTextStyleShapeLoaded) == 0 || !style.font || !style.font->isShxFont())
+    return {};
+  return QvSmartPtr<QvShxFont>(static_cast<QvShxFont*>(style.font.get()));
+}
+
+std::uint16_t shapeNumberInStyle(const QvDbObjectId& styleId, const QvString& name)
+{
+  QvGiTextStyle style;
+  const QvSmartPtr<QvShxFont> font = shapeFontOf(styleId, style);
+  return font && !name.isEmpty() ? font->shapeNumber(name) : 0;
+}
+
+struct ShapeFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    dxfThicknessField(io, d);
+    io.point3d(d.position, QvDxfGroup(10));
+    io.real(d.size, QvDxfGroup(40));
+    auto& shape = const_cast<QvDbShapeImpl&>(static_cast<const QvDbShapeImpl&>(d));
+    io.dxf(
+        QvDxfGroup(2).dxfOnly(), [&](QvDbDxfFiler* filer) { resolveShapeByName(shape, filer->readString()); },
+        [&](QvDbDxfFiler* filer) { filer->writeString(2, shape.name); });
+    io.real(d.rotation, QvDxfGroup(50).orDefault(0.0));
+    io.real(d.widthFactor, QvDxfGroup(41).orDefault(1.0));
+    io.real(d.oblique, QvDxfGroup(51).orDefault(0.0));
+    io.real(planarOf(d).thickness);
+    io.int16(d.shapeNumber);
+    QvGeVector3d& normal = const_cast<QvGeVector3d&>(planarOf(d).normal);
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          normal = filer->readVector3d();
+          // A normal along the Z axis is exactly +1 or -1 long.
+          if (normal.x == 0.0 && normal.y == 0.0)
+            normal.z = normal.z < 0.0 ? -1.0 : 1.0;
+        },
+        [&](QvDbDwgFiler* filer) { filer->writeVector3d(normal); });
+    io.dxf(
+        QvDxfGroup(210), [&](QvDbDxfFiler* filer) { normal = filer->readVector3d(); },
+        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16); });
+    io.hardPointer(d.styleId);
+  }
+};
+
+}
+
+QV_CHECKED_FIELDS_FILING(QvDbShape, QvDbEntity, impl, ShapeFields)
+
+int resolveShapeByName(QvDbShapeImpl& shape, const QvString& name)
+{
+  shape.shapeNumber = 0;
+  shape.name = name;
+  shape.shapeNumber = std::int16_t(shapeNumberInStyle(shape.styleId, name));
+  QvDbDatabase* database = shape.database();
+  if (shape.shapeNumber == 0 && database) {
+    const QvSmartPtr<QvDbSymbolTable> styles(database->textStyleTableId().fetchObject(kForRead));
+    for (auto it = styles ? styles->makeIterator() : nullptr; it && !it->done(); it->step()) {
+      if (const std::uint16_t number = shapeNumberInStyle(it->getRecordId(), name)) {
+        shape.styleId = it->getRecordId();
+        shape.shapeNumber = std::int16_t(number);
+        break;
+      }
+    }
+  }
+  return shape.shapeNumber != 0 ? eOk : eRecordNotInTable;
+}
+
+void QvDbShapeImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbPlanarImpl<>::audit(info);
+  if (!name.isEmpty() || (!styleId.isNullId() && shapeNumber != 0))
+    return;
+  info->addErrorsFound(1);
+  info->printError(objectId().fetchObject(kForRead, true).get(),
+                   QvString(styleId.isNullId() ? u"Shape style (font file) is not set" : u"Shape number is not set"),
+                   QvString(u"Invalid"), QvString(u"Removed"));
+  if (info->repairsErrors()) {
+    info->addErrorsFixed(1);
+    if (const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForWrite, true))
+      self->setErased(true);
+  }
+}
+
+std::int16_t QvDbShape::shapeNumber() const
+{
+  requireReadAccess();
+  return impl()->shapeNumber;
+}
+
+QvDbObjectId QvDbShape::styleId() const
+{
+  requireReadAccess();
+  return impl()->styleId;
+}
+
+QvGePoint3d QvDbShape::worldPosition() const
+{
+  requireReadAccess();
+  return multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(impl()->normal), impl()->position);
+}
+
+double QvDbShape::size() const
+{
+  requireReadAccess();
+  return impl()->size;
+}
+
+double QvDbShape::rotation() const
+{
+  requireReadAccess();
+  return impl()->rotation;
+}
+
+double QvDbShape::widthFactor() const
+{
+  requireReadAccess();
+  return impl()->widthFactor;
+}
+
+QvString QvDbShape::name() const
+{
+  requireReadAccess();
+  QvDbShapeImpl* d = impl();
+  if (d->name.isEmpty() && d->shapeNumber != 0) {
+    QvGiTextStyle style;
+    if (const QvSmartPtr<QvShxFont> font = shapeFontOf(d->styleId, style))
+      d->name = font->shapeName(std::uint16_t(d->shapeNumber));
+  }
+  return d->name;
+}
+
+int QvDbShape::setShapeByName(const QvString& name)
+{
+  requireWriteAccess();
+  return resolveShapeByName(*impl(), name);
+}
+
+bool QvDbShape::drawInWorld(QvGiWorldDraw* worldDraw) const
+{
+  requireReadAccess();
+  const QvDbShapeImpl* d = impl();
+  QvGiTextStyle style;
+  if (!shapeFontOf(d->styleId, style) || d->shapeNumber == 0)
+    return true;
+  style.putTextSize(d->size);
+  style.putXScale(d->widthFactor);
+  style.putObliqueAngle(d->oblique);
+  style.putBackward(false);
+  style.putUpsideDown(false);
+  QvGiGeometry& geometry = worldDraw->geometryInterface();
+  geometry.pushModelMatrix(QvGeMatrix4x4::translationOf(worldPosition() - QvGePoint3d::originPoint) *
+                           QvGeMatrix4x4::frameOfNormal(d->normal) *
+                           QvGeMatrix4x4::rotationOf(d->rotation, QvGeVector3d::zAxisVector, QvGePoint3d::originPoint));
+  const char16_t character = char16_t(std::uint16_t(d->shapeNumber));
+  geometry.drawTextStyled(QvGePoint3d::originPoint, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, &character, 1,
+                          true, style);
+  geometry.popModelMatrix();
+  return true;
+}
+
+int QvDbShape::transformInPlace(const QvGeMatrix4x4& matrix)
+{
+  requireWriteAccess();
+  QvDbShapeImpl* d = impl();
+  const QvGeMatrix4x4 oldFrame = QvGeMatrix4x4::frameOfNormal(d->normal);
+  if (const int result = d->transformPlanarData(matrix))
+    return result;
+  const QvGeMatrix4x4 toNew = QvGeMatrix4x4::inverseFrameOfNormal(d->normal) * matrix * oldFrame;
+  QvGeVector3d x(std::cos(d->rotation), std::sin(d->rotation), 0.0);
+  x = x * (d->size * d->widthFactor);
+  QvGeVector3d y(std::cos(d->rotation - d->oblique + std::numbers::pi / 2.0),
+                 std::sin(d->rotation - d->oblique + std::numbers::pi / 2.0), 0.0);
+  y = y * d->size;
+  x = multiplyMatrixVector(toNew, x);
+  y = multiplyMatrixVector(toNew, y);
+  d->position = multiplyMatrixPoint(toNew, d->position);
+  const double twoPi = 2.0 * std::numbers::pi;
+  double rotation = std::atan2(x.y, x.x);
+  if (rotation < 0.0)
+    rotation += twoPi;
+  d->rotation = rotation;
+  d->oblique = rotation - (std::atan2(y.y, y.x) - std::numbers::pi / 2.0);
+  d->oblique = std::remainder(d->oblique, twoPi);
+  d->size = std::sqrt(y.x * y.x + y.y * y.y);
+  // A shape of size 0 keeps its width factor rather than divide by zero.
+  if (d->size > 0.0)
+    d->widthFactor = std::sqrt(x.x * x.x + x.y * x.y) / d->size;
+  transformXData(matrix);
+  return eOk;
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include "fonts/QvFont.h"
+#include "fonts/QvFontDescriptor.h"
+#include "runtime/QvMutex.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// A TrueType or OpenType face read through FreeType, in units that put the top of the
+// capital A 1000 above the baseline. Each character's outline becomes closed contours the
+// first time it is drawn, kept, and drawn as a filled shell whose holes are the contours
+// inside others.
+class QvTrueTypeFont : public QvFont
+{
+  QV_DECLARE_MEMBERS(QvTrueTypeFont);
+
+  QvTrueTypeFont();
+  ~QvTrueTypeFont() override;
+
+  // Reads the face of the file, or, without a file, the face the descriptor's typeface
+  // names (or a face of the same metrics standing in for it); false when there is none.
+  bool createFont(const QvString& path, const QvFontDescriptor& descriptor);
+  // The face's family, bold and italic into the descriptor; the other bits stay.
+  void describe(QvFontDescriptor& descriptor) const;
+
+  int initialize(QvStreamBuf*) override { return eOk; }
+  int drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGiConveyorGeometry& geometry,
+                    const QvCharacterDrawParams& params) override;
+  int drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance, QvGiCommonDraw& draw,
+                          const QvCharacterDrawParams& params) override;
+  double above() const override { return m_above; }
+  double below() const override { return m_below; }
+  int availableChars(std::vector<std::uint16_t>&) const override { return 0; }
+  bool hasCharacter(std::uint16_t) const override { return false; }
+  double height() const override { return m_height; }
+  double underlinePosition(double textSize) const override { return textSize * m_below / (m_above != 0.0 ? m_above : 1.0); }
+  double overlinePosition(double textSize) const override { return textSize * m_ascent / (m_above != 0.0 ? m_above : 1.0); }
+  bool isShxFont() const override { return false; }
+  double averageWidth() const override { return m_averageWidth; }
+
+  // One character's outline: closed contours, the shell's face list and the advance.
+  struct Glyph : QvPolyPolygon3d
+  {
+    std::vector<std::int32_t> faceList;
+    QvGePoint2d advance;
+  };
+  // The glyph of the code, made on first use; null when the face has none.
+  const Glyph* glyph(std::uint16_t code);
+
+private:
+  struct Face;
+
+  template <class Sink>
+  int drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params, Sink&& sink);
+
+  mutable QvMutex m_lock;
+  std::unique_ptr<Face> m_face;
+  std::map<std::uint16_t, std::unique_ptr<Glyph>> m_glyphs;
+  double m_scale = 1.0;
+  double m_above = 1000.0;
+  double m_below = 0.0;
+  double m_ascent = 0.0;
+  double m_height = 0.0;
+  double m_averageWidth = 0.0;
+};
+
+// The file of the face the family names with the weight and slant, through fontconfig:
+// the family itself or a face of the same metrics standing in for it; empty when none.
+QvString trueTypeFileOfFace(const QvString& family, bool bold, bool italic);
+// The face list of a shell of closed contours: each contour not inside another, followed
+// by the contours directly inside it as holes, largest first.
+std::vector<std::int32_t> contourFaceList(const QvPolyPolygon3d& contours);

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Writes QvBuiltinStrokeFont.cpp, the stroke data of the built-in fonts, from the roman
+# simplex font of the Debian package hershey-fonts-data (see BUILTIN-FONT-LICENCE.txt).
+# Run once from this folder; the output is kept as source.
+set -e
+data=${1:-/usr/share/hershey-fonts/rowmans.jhf}
+{
+  echo '// Written by make_builtin_stroke_font.sh from the roman simplex stroke font of'
+  echo '// hershey-fonts-data; the data'"'"'s licence and acknowledgements are in'
+  echo '// BUILTIN-FONT-LICENCE.txt.'
+  echo '#include "fonts/QvBuiltinStrokeFont.h"'
+  echo
+  echo 'const std::string_view kBuiltinStrokeFontText = R"STROKES('
+  cat "$data"
+  echo ')STROKES";'
+} > QvBuiltinStrokeFont.cpp

@@ -1,0 +1,189 @@
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "fonts/QvFontFlags.h"
+#include "fonts/QvFontTable.h"
+#include "fonts/QvShxBigFont.h"
+#include "fonts/ShxFontBytes.h"
+#include "graphics/gi/QvGiTextStyle.h"
+#include "QvTestSupport.h"
+#include "SymbolTableTestSupport.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+// The fonts text styles of real drawings resolve to: the file beside the drawing when
+// there is one, the system's stroke font of the kind when it is missing, the built-in
+// fonts when nothing is found or the file is damaged.
+
+namespace {
+
+const TestShape kInformation{0, "test font", {21, 6, 2}};
+
+class FontServicesTest : public SymbolTableTest
+{
+protected:
+  QvSmartPtr<QvDbDatabase> readDrawing(const std::string& path)
+  {
+    return m_host->readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString());
+  }
+  // The drawing's style of that name, filled as text draws with it.
+  static QvGiTextStyle styleOf(QvDbDatabase* database, const char16_t* name)
+  {
+    const QvDbObjectId id = open<QvDbSymbolTable>(database->databaseImpl()->textStyleTableId, kForRead)->getAt(name);
+    QvGiTextStyle style;
+    EXPECT_TRUE(giTextStyleFromRecordId(id, style)) << QvString(name).toUtf8();
+    return style;
+  }
+  // A copy of the sample in the temporary folder, beside which tests put font files.
+  std::string copySample(const std::string& name) const
+  {
+    const std::string copy = m_folder.file(std::filesystem::path(name).filename().string());
+    std::filesystem::copy_file(sampleFile(name), copy);
+    return copy;
+  }
+  void writeFont(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+  {
+    m_folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+
+  QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+  TempFolder m_folder;
+};
+
+std::string fileNameOf(const QvString& path)
+{
+  return std::filesystem::path(path.toUtf8()).filename().string();
+}
+
+} // namespace
+
+TEST_F(FontServicesTest, SampleStylesResolveToStrokeFonts)
+{
+  const struct
+  {
+    const char* drawing;
+    const char16_t* style;
+    const char* strokeFile;
+  } cases[] = {
+      {"example_2000.dxf", u"Standard", "rowmans.jhf"},
+      {"r13/v.dxf", u"STANDARD", "rowmand.jhf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawing);
+    const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile(c.drawing).string());
+    const QvGiTextStyle style = styleOf(database.get(), c.style);
+    EXPECT_TRUE(style.fontsLoaded());
+    EXPECT_EQ(fileNameOf(style.loadedFontPath), c.strokeFile);
+    ASSERT_TRUE(style.font);
+    EXPECT_TRUE(style.font->isShxFont());
+    EXPECT_EQ(style.font->above(), 21.0);
+    EXPECT_TRUE(style.font->hasCharacter('A'));
+    EXPECT_FALSE(style.bigFont);
+  }
+  // The shape file of a linetype, missing here, draws with the built-in font.
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile("2000/PolyLine2D.dxf").string());
+  QvGiTextStyle shapes;
+  shapes.putFontFileName(QvString(u"GOST 2.303-68.shx"));
+  shapes.markShapeFile(true);
+  shapes.loadFonts(database.get());
+  EXPECT_EQ(shapes.font.get(), QvFontTable::instance()->defaultFont().get());
+  // "gdt" gets the font of tolerance symbols; any other missing name the stroke font
+  // that stands in for the host's default font.
+  for (const char16_t* name : {u"GDT", u"gdt.shx"}) {
+    QvGiTextStyle style;
+    style.putFontFileName(QvString(name));
+    style.loadFonts(database.get());
+    EXPECT_EQ(style.font.get(), QvFontTable::instance()->gdtFont().get()) << QvString(name).toUtf8();
+    EXPECT_NE(style.font->flags() & kFontToleranceSymbols, 0);
+  }
+  QvGiTextStyle unknown;
+  unknown.putFontFileName(QvString(u"nosuchfont.shx"));
+  unknown.loadFonts(database.get());
+  EXPECT_EQ(fileNameOf(unknown.loadedFontPath), "rowmans.jhf");
+  EXPECT_EQ(unknown.font->flags() & kFontToleranceSymbols, 0);
+}
+
+TEST_F(FontServicesTest, AFontFileBesideTheDrawingWinsAndADamagedOneDrawsBuiltIn)
+{
+  const std::string drawing = copySample("example_2000.dxf");
+  writeFont("txt.shx", ShxFontBytes::shapeFont({kInformation, {65, "A", {0x10}}}));
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(drawing);
+  const QvGiTextStyle style = styleOf(database.get(), u"Standard");
+  EXPECT_EQ(style.loadedFontPath.toUtf8(), m_folder.file("txt.shx"));
+  ASSERT_TRUE(style.font);
+  EXPECT_TRUE(style.font->hasCharacter(65));
+  EXPECT_FALSE(style.font->hasCharacter(66));
+
+  // A font file whose index runs past its end draws with the built-in font, every time.
+  std::vector<std::uint8_t> damaged = ShxFontBytes::shapeFont({kInformation, {65, "A", {0x10}}});
+  damaged[24 + 4] = 0xFF;
+  writeFont("romand.shx", damaged);
+  for (int round = 0; round < 2; ++round) {
+    QvGiTextStyle romand;
+    romand.putFontFileName(QvString(u"romand"));
+    romand.loadFonts(database.get());
+    EXPECT_EQ(romand.font.get(), QvFontTable::instance()->defaultFont().get());
+    EXPECT_EQ(romand.loadedFontPath.toUtf8(), m_folder.file("romand.shx"));
+  }
+}
+
+TEST_F(FontServicesTest, BigFontBesideTheDrawingFallsBackOnTheMainFont)
+{
+  const std::string drawing = copySample("example_2000.dxf");
+  writeFont("txt.shx", ShxFontBytes::shapeFont({kInformation, {65, "A", {0x10}}}));
+  writeFont("bigtest.shx", ShxFontBytes::bigFont({{0x81, 0x9F}}, 8, {{0x8140, "K", {7, 65}}}));
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(drawing);
+  QvGiTextStyle style;
+  style.putFontFileName(QvString(u"txt"));
+  style.putBigFontFileName(QvString(u"bigtest.shx"));
+  style.loadFonts(database.get());
+  ASSERT_TRUE(style.bigFont);
+  auto* bigFont = static_cast<QvShxBigFont*>(style.bigFont.get());
+  EXPECT_EQ(bigFont->fileName(), QvString(u"bigtest.shx"));
+  EXPECT_EQ(bigFont->mainFont(), style.font.get());
+  EXPECT_TRUE(bigFont->isEscapeByte(0x81));
+  // A big font that is missing is stood in for by the CJK face, which draws the
+  // characters the shape font lacks.
+  QvGiTextStyle missing;
+  missing.putFontFileName(QvString(u"txt"));
+  missing.putBigFontFileName(QvString(u"gbcbig.shx"));
+  missing.loadFonts(database.get());
+  ASSERT_TRUE(missing.bigFont);
+  EXPECT_FALSE(missing.bigFont->isShxFont());
+  EXPECT_TRUE(missing.font->isShxFont());
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database.get());
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(missing, u"\u4E2D\u6587", -1, false, false, minimum, maximum, &end);
+  EXPECT_GT(maximum.x - minimum.x, missing.textSize);
+  EXPECT_GT(maximum.y - minimum.y, 0.5 * missing.textSize);
+  // Without the stand-in they are the shape font's question marks, narrower.
+  QvGiTextStyle shapesOnly = missing;
+  shapesOnly.bigFont = nullptr;
+  QvGePoint3d questionEnd;
+  context.measureTextExtents(shapesOnly, u"\u4E2D\u6587", -1, false, false, minimum, maximum, &questionEnd);
+  EXPECT_LT(questionEnd.x, end.x);
+  context.bindDatabase(nullptr);
+}
+
+TEST_F(FontServicesTest, TrueTypeStylesResolveToTheirStandIns)
+{
+  for (const char* drawing : {"2007/Arc.dxf", "2000/Leader.dxf"}) {
+    SCOPED_TRACE(drawing);
+    const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile(drawing).string());
+    const QvGiTextStyle style = styleOf(database.get(), u"Standard");
+    ASSERT_TRUE(style.font);
+    EXPECT_FALSE(style.font->isShxFont());
+    EXPECT_EQ(style.font->above(), 1000.0);
+    EXPECT_EQ(style.fontDescriptor.typeface.toUtf8(), "Liberation Sans");
+    EXPECT_FALSE(style.bigFont);
+  }
+  // The same face is one font.
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile("2007/Arc.dxf").string());
+  EXPECT_EQ(styleOf(database.get(), u"Standard").font.get(), styleOf(database.get(), u"Annotative").font.get());
+}

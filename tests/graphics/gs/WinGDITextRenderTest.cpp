@@ -1,0 +1,227 @@
+#include "database/classes/QvAcadModule.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/FileStreamBase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbShape.h"
+#include "fonts/ShxFontBytes.h"
+#include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/QvGiTextStyle.h"
+#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/SampleDeviceTestSupport.h"
+#include "platform/QvRasterDecoder.h"
+#include "platform/QvRasterEncoder.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+// Text and shapes drawn glyph by glyph on the bitmap device, pixel for pixel as the
+// pictures in tests/data/text, which this code made. QV_WRITE_GOLDEN=1 writes them anew.
+
+namespace {
+
+// Lines of text in styles, drawn by hand.
+class TextLines : public QvGiDrawable
+{
+public:
+  struct Line
+  {
+    QvGePoint3d position;
+    std::u16string text;
+    QvGiTextStyle style;
+  };
+
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    worldDraw->traitsInterface().setColorIndex(2);
+    for (const Line& line : lines)
+      worldDraw->geometryInterface().drawTextStyled(line.position, QvGeVector3d::zAxisVector,
+                                                    QvGeVector3d::xAxisVector, line.text.c_str(), -1, false,
+                                                    line.style);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+  std::vector<Line> lines;
+};
+
+// Draws another drawable after a colour of its own: the device starts each frame with the
+// colour of the background, and colour 7 would not change it.
+class AfterColor : public QvGiDrawable
+{
+public:
+  explicit AfterColor(const QvGiDrawable* drawable)
+      : m_drawable(drawable)
+  {
+  }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    worldDraw->traitsInterface().setColorIndex(2);
+    worldDraw->geometryInterface().drawNested(m_drawable);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+private:
+  const QvGiDrawable* m_drawable;
+};
+
+class TextRenderTest : public SampleDeviceTest
+{
+protected:
+  // The drawable on a bitmap device of the size, the field's lower left corner at the
+  // corner given, compared with the picture of the name.
+  void expectPicture(QvDbDatabase* drawing, QvGiDrawable& drawable, const QvGePoint3d& corner,
+                     double fieldWidth, int width, int height, const std::string& name)
+  {
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    context.bindDatabase(drawing);
+    QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    bitmap.setDrawingContext(&context);
+    bitmap.setOutputRect(GsDeviceRect{0, height, width, 0});
+    QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+    bitmap.appendView(view.get());
+    view->setLineweightScale(0.0);
+    const double fieldHeight = fieldWidth * height / width;
+    const QvGePoint3d target = corner + QvGeVector3d(fieldWidth / 2, fieldHeight / 2, 0);
+    view->setCamera(target + QvGeVector3d(0, 0, 1), target, QvGeVector3d(0, 1, 0), fieldWidth, fieldHeight, 0);
+    view->addDrawable(&drawable, nullptr);
+    bitmap.updateViews();
+    const QvDecodedRaster picture = pictureOf(bitmap);
+    view = nullptr;
+    device = nullptr;
+    context.bindDatabase(nullptr);
+
+    const std::string file = "text/" + name + ".png";
+    const char* write = std::getenv("QV_WRITE_GOLDEN");
+    if (write && std::string(write) == "1") {
+      ASSERT_TRUE(writePngFile(std::string(testDataFolder()) + "/" + file, picture));
+      return;
+    }
+    std::ifstream in(testDataFile(file), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QvDecodedRaster expected;
+    decodeRaster(bytes.data(), bytes.size(), expected);
+    ASSERT_EQ(expected.width, picture.width);
+    ASSERT_EQ(expected.height, picture.height);
+    // Compared as drawn or not drawn, pixel by pixel.
+    int drawn = 0;
+    int differing = 0;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+      for (std::uint32_t x = 0; x < picture.width; ++x) {
+        const bool mine = pixelSet(picture, x, y);
+        drawn += mine;
+        differing += mine != pixelSet(expected, x, y);
+      }
+    }
+    EXPECT_GT(drawn, 100) << name;
+    EXPECT_EQ(differing, 0) << name;
+  }
+
+  static bool pixelSet(const QvDecodedRaster& raster, std::uint32_t x, std::uint32_t y)
+  {
+    const std::uint32_t bytesPerPixel = raster.bitsPerPixel / 8;
+    const std::uint8_t* pixel = raster.pixels.data() + std::size_t(y) * raster.rowBytes + x * bytesPerPixel;
+    for (std::uint32_t i = 0; i < std::min(bytesPerPixel, 3u); ++i)
+      if (pixel[i] != 0)
+        return true;
+    return false;
+  }
+};
+
+} // namespace
+
+TEST_F(TextRenderTest, StrokeFontsDrawLinesOfText)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dxf");
+  QvStaticRxObject<TextLines> lines;
+  const struct
+  {
+    const char16_t* font;
+    const char16_t* text;
+    double y;
+  } kLines[] = {
+      {u"txt", u"Quovel 12.5%%d %%p0.1 %%c20", 12.0},
+      {u"romand.shx", u"%%uDuplex%%u text, AVA", 6.0},
+      {u"nosuchfont", u"g j q y: 0123456789", 0.0},
+  };
+  for (const auto& line : kLines) {
+    QvGiTextStyle style;
+    style.putFontFileName(QvString(line.font));
+    style.putTextSize(4.0);
+    style.loadFonts(drawing.get());
+    lines.lines.push_back({QvGePoint3d(0, line.y, 0), line.text, style});
+  }
+  expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 440, 96, "stroke-lines");
+}
+
+TEST_F(TextRenderTest, ShapeDrawsFromTheShapeFileBesideTheDrawing)
+{
+  TempFolder folder;
+  const std::string copy = folder.file("entities-2d.dwg");
+  std::filesystem::copy_file(sampleFile("2000/entities-2d.dwg"), copy);
+  QvSmartPtr<QvDbDatabase> drawing =
+      host->readFile(QvString::fromUtf8(copy), kShareDenyWrite, false, QvString());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvSmartPtr<QvDbShape> shape;
+  for (auto it = modelSpace->makeEntityIterator(); !it->done() && !shape; it->step())
+    shape = QvDbShape::cast(it->entity(kForRead).get());
+  ASSERT_TRUE(shape);
+  const std::vector<std::uint8_t> font = ShxFontBytes::shapeFont({
+      {0, "es", {4, 0, 2}},
+      {std::uint16_t(shape->shapeNumber()), "DIODE", {0x44, 8, 4, 0xFE, 8, 0xFC, 0xFE, 2, 8, 4, 0, 1, 0x44, 10, 2, 0x00}},
+  });
+  const QvGePoint3d at = shape->worldPosition();
+  shape = nullptr;
+  // Without its shape file nothing draws; read again beside it, the shape draws.
+  folder.write("es.shx", std::string(font.begin(), font.end()));
+  drawing = host->readFile(QvString::fromUtf8(copy), kShareDenyWrite, false, QvString());
+  const QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  for (auto it = space->makeEntityIterator(); !it->done() && !shape; it->step())
+    shape = QvDbShape::cast(it->entity(kForRead).get());
+  ASSERT_TRUE(shape);
+  QvStaticRxObject<AfterColor> drawn(shape.get());
+  expectPicture(drawing.get(), drawn, at - QvGeVector3d(2.0, 1.5, 0), 6.0, 120, 120, "shape-diode");
+}
+
+TEST_F(TextRenderTest, TrueTypeFacesDrawFilled)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2007/Arc.dxf");
+  QvStaticRxObject<TextLines> lines;
+  const struct
+  {
+    const char16_t* file;
+    const char16_t* face;
+    const char16_t* text;
+    double y;
+  } kLines[] = {
+      {u"arial.ttf", nullptr, u"Arial: AVO 8%%d", 12.0},
+      {nullptr, u"Times New Roman", u"Times: Bag @ 30%%p", 6.0},
+      {nullptr, u"WenQuanYi Micro Hei", u"\u4E2D\u6587 CJK", 0.0},
+  };
+  for (const auto& line : kLines) {
+    QvGiTextStyle style;
+    if (line.file)
+      style.putFontFileName(QvString(line.file));
+    else
+      style.putTypeface(QvString(line.face), false, false, 0, 0);
+    style.putTextSize(4.0);
+    style.loadFonts(drawing.get());
+    lines.lines.push_back({QvGePoint3d(0, line.y, 0), line.text, style});
+  }
+  expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 440, 96, "truetype-lines");
+}
