@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,24 +161,31 @@ void FileStreamBase::raiseFileError(int resultCode) const
 void MappedFileStream::open(const QvString& name, int shareMode, std::uint32_t creation)
 {
   const std::uint32_t size = openFile(name, GENERIC_READ, shareMode, creation);
-  // An empty file has nothing to map.
-  if (size > 0) {
-    void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m_handle, 0);
-    if (view == MAP_FAILED) {
+  // The whole file is read now rather than mapped: another program may shorten or
+  // rewrite the file while the drawing is open (nothing here stops it), and a mapping
+  // would then fault on the pages it lost.
+  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size > 0 ? size : 1]);
+  std::uint32_t got = 0;
+  while (got < size) {
+    const ssize_t count = ::pread(m_handle, bytes.get() + got, size - got, off_t(got));
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count < 0) {
       closeFile();
       throw QvError_FileException(eCantOpenFile, name);
     }
-    m_view = static_cast<const std::uint8_t*>(view);
+    if (count == 0)
+      break;
+    got += std::uint32_t(count);
   }
-  m_size = size;
+  m_view = std::move(bytes);
+  m_size = got;
   m_position = 0;
 }
 
 void MappedFileStream::close()
 {
-  if (m_view)
-    ::munmap(const_cast<std::uint8_t*>(m_view), m_size);
-  m_view = nullptr;
+  m_view.reset();
   m_size = 0;
   m_position = 0;
   closeFile();
@@ -202,7 +209,7 @@ void MappedFileStream::readBlock(void* destination, std::uint32_t count)
   if (count > m_size - m_position)
     raiseFileError(eEndOfFile);
   if (count > 0)
-    std::memcpy(destination, m_view + m_position, count);
+    std::memcpy(destination, m_view.get() + m_position, count);
   m_position += count;
 }
 

@@ -2,6 +2,7 @@
 #include "runtime/QvStreamBuf.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Share modes of a file open: what other opens of the same file may do while this one
@@ -52,7 +53,8 @@ protected:
   int m_shareMode = 0;
 };
 
-// The stream of a file opened for reading only: the whole file mapped into memory.
+// The stream of a file opened for reading only: the whole file read into memory when it
+// opens, so that later changes to the file by others cannot reach what is read.
 class MappedFileStream : public FileStreamBase
 {
 public:
@@ -70,7 +72,7 @@ protected:
   ~MappedFileStream() override { close(); }
 
 private:
-  const std::uint8_t* m_view = nullptr;
+  std::unique_ptr<std::uint8_t[]> m_view;
   std::uint32_t m_size = 0;
   std::uint32_t m_position = 0;
 };

@@ -67,6 +67,19 @@ TEST_F(FileStreamTest, ReadOnlyOpensAreMappedAndReadWithSeeks)
   EXPECT_EQ(stream->readByte(), '1');
 }
 
+// Another program may shorten or rewrite a drawing while it is open: what the open
+// stream reads stays what the file held when it opened.
+TEST_F(FileStreamTest, AReadOnlyStreamKeepsItsBytesWhenTheFileIsCutUnderIt)
+{
+  const std::string original(3 * 4096 + 17, 'x');
+  const QvString name = write("shared.dwg", original);
+  QvSmartPtr<FileStreamBase> stream = openFileStreamOn(name, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
+  std::filesystem::resize_file(name.toUtf8(), 0);
+  std::string read(original.size(), '\0');
+  stream->readBlock(read.data(), std::uint32_t(read.size()));
+  EXPECT_EQ(read, original);
+}
+
 TEST_F(FileStreamTest, ReadingPastTheEndFailsWithoutMoving)
 {
   const QvString name = write("short.dxf", "0\nEOF");
