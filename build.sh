@@ -10,12 +10,11 @@ packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-image-formats-plugins libpolyclipping-dev zlib1g-dev libminizip-dev libexpat1-dev
   libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev locales)
-# The program's menus and messages are Chinese: the window needs a font with those glyphs.
-run_packages=(fonts-wqy-microhei)
 # Stroke fonts that stand in for missing shape fonts of drawings; the tests read them too.
 packages+=(hershey-fonts-data)
 # TrueType glyphs through FreeType, faces found through fontconfig; the faces that stand in
-# for the drawings' common ones and for CJK text (the tests draw with them).
+# for the drawings' common ones and for CJK text (the tests draw with them; the window's
+# menus and messages are Chinese and need the CJK face too).
 packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
 
 # Installs what is missing of the packages named.
@@ -46,7 +45,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
   run)
     shift
-    install_missing "${packages[@]}" "${run_packages[@]}"
+    install_missing "${packages[@]}"
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
     cmake --build build/release --parallel "$jobs"
     # Without a display the window cannot open: report what the toolkit reads instead.
