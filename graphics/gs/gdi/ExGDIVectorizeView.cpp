@@ -3,7 +3,6 @@
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/gdi/RecOwnerDrawDc.h"
 #include "platform/win32/WinGdi.h"
-#include "runtime/EntityColor.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
@@ -17,16 +16,14 @@ constexpr int kFillSolid = 64;
 constexpr int kFillHighlight = 74;
 constexpr int kFillNone = 73;
 
-// The traits' colour as a GDI colour: an index colour through the palette, a true colour
-// by its red, green and blue.
+// The traits' colour as a GDI colour: an index colour (the foreground too) through the
+// palette, a true colour by its red, green and blue.
 COLORREF colorRefOf(std::uint32_t packedColor, const std::vector<std::uint32_t>& palette)
 {
-  const EntityColor color(packedColor);
-  if (color.colorMethod() == kColorByACI) {
-    const std::uint16_t index = std::uint16_t(color.toIndexed());
-    if (index >= palette.size())
+  if (const int index = paletteIndexOf(packedColor); index >= 0) {
+    if (std::size_t(index) >= palette.size())
       throw QvError_InvalidIndex();
-    return palette[index];
+    return palette[std::size_t(index)];
   }
   return RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor));
 }

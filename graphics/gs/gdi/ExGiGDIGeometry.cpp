@@ -247,6 +247,18 @@ private:
   HGDIOBJ m_previous = 0;
 };
 
+int paletteIndexOf(std::uint32_t packedColor)
+{
+  switch (EntityColor(packedColor).colorMethod()) {
+  case kColorByACI:
+    return int(packedColor & 0xFFFF);
+  case kColorForeground:
+    return kColorIndexForeground;
+  default:
+    return -1;
+  }
+}
+
 ExGiGDIGeometry::ExGiGDIGeometry()
 {
   setDeviationTable(QvArray<double>{0.5, 0.5, 0.5, 0.5, 0.5});
@@ -334,8 +346,8 @@ void ExGiGDIGeometry::setColorIndex(int index)
 
 void ExGiGDIGeometry::setEntityColor(std::uint32_t packedColor)
 {
-  if ((packedColor >> 24) == kColorByACI) {
-    setColorIndex(int(packedColor & 0xFFFF));
+  if (const int index = paletteIndexOf(packedColor); index >= 0) {
+    setColorIndex(index);
     return;
   }
   setColor(RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor)));
