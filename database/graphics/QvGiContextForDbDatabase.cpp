@@ -9,6 +9,9 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "geometry/QvGeCircArc3d.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "graphics/gi/QvGiXform.h"
 #include "runtime/QvError.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
 
@@ -228,6 +232,75 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
                                            QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
                font.drawCharacter(code, advance, entry.geometry(), params);
              });
+}
+
+QvGePoint3d QvGiContextForDbDatabase::drawTextThroughDraw(QvGiCommonDraw& draw, const char16_t* characters,
+                                                          std::int32_t length, const QvGiTextStyle& style,
+                                                          std::uint32_t flags) const
+{
+  QvGiGeometry& geometry = draw.geometryInterface();
+  const QvGeMatrix4x4 modelToWorld = geometry.modelToWorldMatrix();
+  if (!characters || length == 0)
+    return multiplyMatrixPoint(modelToWorld, QvGePoint3d::originPoint);
+  QvGiTextStyle copy;
+  const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
+
+  // From a text height of 1 to the style's size, width, slant and mirroring.
+  constexpr double kSteepestSlant = 1.4835298641951802; // 85 degrees
+  const double size = loaded.textSize;
+  QvGeMatrix4x4 plane = QvGeMatrix4x4::scalingOf(QvGeVector3d(size * loaded.xScale, size, size), QvGePoint3d::originPoint);
+  const double angle = loaded.obliqueAngle;
+  if (angle != 0.0 && (angle < kSteepestSlant || angle > 2.0 * std::numbers::pi - kSteepestSlant)) {
+    QvGeMatrix4x4 shear;
+    shear(0, 1) = std::tan(angle);
+    plane.preMultiply(shear);
+  }
+  plane.preMultiply(QvGeMatrix4x4::scalingOf(QvGeVector3d(loaded.isBackward() ? -1.0 : 1.0,
+                                                          loaded.isUpsideDown() ? -1.0 : 1.0, 1.0),
+                                             QvGePoint3d::originPoint));
+
+  // Glyphs draw without linetype, and their thickness is scaled with them by the main
+  // font's glyph transform; both come back afterwards.
+  QvGiSubEntityTraits& traits = draw.traitsInterface();
+  const QvDbObjectId linetype = traits.linetypeId();
+  const double thickness = traits.extrusionDepth();
+  const double fontHeight = loaded.font && loaded.font->above() != 0.0 ? loaded.font->above() : 1.0;
+  const double glyphScale = size / fontHeight;
+  struct Restore
+  {
+    QvGiSubEntityTraits& traits;
+    QvDbObjectId linetype;
+    double thickness;
+    ~Restore()
+    {
+      traits.setLinetypeId(linetype);
+      traits.setExtrusionDepth(thickness);
+    }
+  } restore{traits, linetype, thickness};
+  traits.setLinetypeId(QvDbObjectId());
+  if (std::fabs(thickness) > 1e-10 && glyphScale != 0.0)
+    traits.setExtrusionDepth(thickness / glyphScale);
+
+  const bool raw = (flags & 0x4) != 0;
+  std::uint8_t fontFlags = (flags & 0x8) != 0 ? kCharExtentsOnly : 0;
+  if (!raw && draw.regenKind() == kGiForExtents) {
+    fontFlags |= (loaded.flags & kTextStyleUnderlined) != 0 ? kCharUnderline : 0;
+    fontFlags |= (loaded.flags & kTextStyleOverlined) != 0 ? kCharOverline : 0;
+  }
+  const QvGePoint2d end =
+      walkGlyphs(loaded, characters, length, raw, fontFlags,
+                 [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
+                     double scale, QvGePoint2d& advance) {
+                   geometry.pushModelMatrix(plane * QvGeMatrix4x4::translationOf(QvGeVector3d(pen.x, pen.y, 0.0)) *
+                                            QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
+                   struct Pop
+                   {
+                     QvGiGeometry& geometry;
+                     ~Pop() { geometry.popModelMatrix(); }
+                   } pop{geometry};
+                   font.drawCharacterToDraw(code, advance, draw, params);
+                 });
+  return multiplyMatrixPoint(modelToWorld * plane, QvGePoint3d(end.x, end.y, 0.0));
 }
 
 void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, const char16_t* characters,

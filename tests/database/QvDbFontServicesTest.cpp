@@ -7,6 +7,10 @@
 #include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/ShxFontBytes.h"
+#include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiFastExtCalc.h"
+#include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "QvTestSupport.h"
 #include "SymbolTableTestSupport.h"
@@ -14,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <numbers>
 
 // The fonts text styles of real drawings resolve to: the file beside the drawing when
 // there is one, the system's stroke font of the kind when it is missing, the built-in
@@ -53,6 +60,22 @@ protected:
 
   QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
   TempFolder m_folder;
+};
+
+// A drawable whose world drawing is the function given.
+class DrawingProbe : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  std::function<void(QvGiWorldDraw&)> draw;
+
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    draw(*worldDraw);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
 };
 
 std::string fileNameOf(const QvString& path)
@@ -186,4 +209,66 @@ TEST_F(FontServicesTest, TrueTypeStylesResolveToTheirStandIns)
   // The same face is one font.
   const QvSmartPtr<QvDbDatabase> database = readDrawing(sampleFile("2007/Arc.dxf").string());
   EXPECT_EQ(styleOf(database.get(), u"Standard").font.get(), styleOf(database.get(), u"Annotative").font.get());
+}
+
+TEST_F(FontServicesTest, TextThroughADrawTakesTheStyleAndKeepsTheDrawsTraits)
+{
+  // "L": up the font's full height of 21, back down with the pen up, 10 along the baseline.
+  const std::string drawing = copySample("example_2000.dxf");
+  writeFont("txt.shx", ShxFontBytes::shapeFont({kInformation, {76, "L", {0xF4, 0x64, 2, 8, 0, 0xEB, 1, 0xA0}}}));
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(drawing);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database.get());
+  const double k = 2.0 / 21.0;
+  const double slant = 2.0 * std::tan(std::numbers::pi / 6.0);
+  const struct
+  {
+    const char* name;
+    double widthFactor;
+    double obliqueAngle;
+    bool backward;
+    bool upsideDown;
+    double thickness;
+    QvGePoint3d minimum;
+    QvGePoint3d maximum;
+    double endX;
+  } cases[] = {
+      {"plain", 1.0, 0.0, false, false, 0.0, {0, 0, 0}, {10 * k, 2, 0}, 10 * k},
+      {"wide", 3.0, 0.0, false, false, 0.0, {0, 0, 0}, {30 * k, 2, 0}, 30 * k},
+      {"oblique", 1.0, std::numbers::pi / 6.0, false, false, 0.0, {0, 0, 0}, {slant, 2, 0}, 10 * k},
+      {"too steep to slant", 1.0, 1.5, false, false, 0.0, {0, 0, 0}, {10 * k, 2, 0}, 10 * k},
+      {"backward", 1.0, 0.0, true, false, 0.0, {-10 * k, 0, 0}, {0, 2, 0}, -10 * k},
+      {"upside down", 1.0, 0.0, false, true, 0.0, {0, -2, 0}, {10 * k, 0, 0}, 10 * k},
+      {"thick", 1.0, 0.0, false, false, 0.5, {0, 0, 0}, {10 * k, 2, 0.5}, 10 * k},
+  };
+  const QvDbObjectId linetype = database->databaseImpl()->linetypeByLayerId;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvGiTextStyle style;
+    style.set(QvString(u"txt"), QvString(), 2.0, c.widthFactor, c.obliqueAngle, 1.0, c.backward, c.upsideDown,
+              false, false, false);
+    QvGePoint3d end;
+    DrawingProbe probe;
+    probe.draw = [&](QvGiWorldDraw& draw) {
+      QvGiSubEntityTraits& traits = draw.traitsInterface();
+      traits.setLinetypeId(linetype);
+      traits.setExtrusionDepth(c.thickness);
+      // Drawn where a model transform puts the origin; the end comes back in world terms.
+      draw.geometryInterface().pushModelMatrix(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 0)));
+      end = context.drawTextThroughDraw(draw, u"L", -1, style, 0);
+      draw.geometryInterface().popModelMatrix();
+      EXPECT_EQ(traits.linetypeId(), linetype);
+      EXPECT_EQ(traits.extrusionDepth(), c.thickness);
+    };
+    QvStaticRxObject<QvGiFastExtCalc> extents;
+    extents.drawNested(&probe);
+    QvGeExtents3d box;
+    ASSERT_TRUE(extents.resultExtents(box));
+    const QvGeVector3d shift(5, 0, 0);
+    EXPECT_TRUE(box.minPoint().coincides(c.minimum + shift)) << box.minPoint().x << " " << box.minPoint().y;
+    EXPECT_TRUE(box.maxPoint().coincides(c.maximum + shift)) << box.maxPoint().x << " " << box.maxPoint().y
+                                                             << " " << box.maxPoint().z;
+    EXPECT_TRUE(end.coincides(QvGePoint3d(5 + c.endX, 0, 0))) << end.x;
+  }
+  context.bindDatabase(nullptr);
 }
