@@ -62,6 +62,18 @@ protected:
   TempFolder m_folder;
 };
 
+// Host services that count the files they are asked to find.
+class CountingHost : public QvDbHostAppServices
+{
+public:
+  QvString locateFile(const QvString& fileName, QvDbDatabase* database, int hint) const override
+  {
+    ++searches;
+    return QvDbHostAppServices::locateFile(fileName, database, hint);
+  }
+  mutable int searches = 0;
+};
+
 // A drawable whose world drawing is the function given.
 class DrawingProbe : public QvStaticRxObject<QvGiDrawable>
 {
@@ -271,4 +283,35 @@ TEST_F(FontServicesTest, TextThroughADrawTakesTheStyleAndKeepsTheDrawsTraits)
     EXPECT_TRUE(end.coincides(QvGePoint3d(5 + c.endX, 0, 0))) << end.x;
   }
   context.bindDatabase(nullptr);
+}
+
+TEST_F(FontServicesTest, AStyleRecordLoadsItsFontsOnceForItsNames)
+{
+  const QvSmartPtr<CountingHost> host = QvRxObjectImpl<CountingHost>::createObject();
+  const QvSmartPtr<QvDbDatabase> database =
+      host->readFile(QvString::fromUtf8(sampleFile("example_2000.dxf").string()), kShareDenyWrite, false, QvString());
+  const QvDbObjectId id =
+      open<QvDbSymbolTable>(database->databaseImpl()->textStyleTableId, kForRead)->getAt(u"Standard");
+  QvGiTextStyle first;
+  ASSERT_TRUE(giTextStyleFromRecordId(id, first));
+  const int searches = host->searches;
+  EXPECT_GT(searches, 0);
+  QvGiTextStyle second;
+  ASSERT_TRUE(giTextStyleFromRecordId(id, second));
+  EXPECT_EQ(host->searches, searches);
+  EXPECT_EQ(second.font.get(), first.font.get());
+  EXPECT_EQ(second.loadedFontPath, first.loadedFontPath);
+  EXPECT_TRUE(second.fontsLoaded());
+
+  // New names are resolved again; the sizes always come from the record.
+  {
+    const QvSmartPtr<QvDbTextStyleTableRecord> record(kQvNoCheck, id.fetchObject(kForWrite).get());
+    record->assignFontFile(QvString(u"romand"));
+    record->setTextSize(3.0);
+  }
+  QvGiTextStyle renamed;
+  ASSERT_TRUE(giTextStyleFromRecordId(id, renamed));
+  EXPECT_GT(host->searches, searches);
+  EXPECT_EQ(fileNameOf(renamed.loadedFontPath), "rowmand.jhf");
+  EXPECT_EQ(renamed.textSize, 3.0);
 }
