@@ -53,7 +53,8 @@ class QvGiContextForDbDatabase : public QvGiContext
   std::int32_t defaultLineweight() const override;
   bool fillTextSetting() const override;
   // Each glyph scaled from font units by the font's height above the baseline, the
-  // characters walked by the text iterator, double-byte codes drawn in the big font.
+  // characters walked by the text iterator, double-byte codes drawn in the big font. The
+  // curves of shape-font glyphs carry the extrusion given, unscaled.
   void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                       const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
                       const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;

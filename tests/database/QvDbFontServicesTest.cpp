@@ -7,6 +7,7 @@
 #include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/ShxFontBytes.h"
+#include "graphics/gi/QvGiConveyorGeometry.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
@@ -314,4 +315,49 @@ TEST_F(FontServicesTest, AStyleRecordLoadsItsFontsOnceForItsNames)
   EXPECT_GT(host->searches, searches);
   EXPECT_EQ(fileNameOf(renamed.loadedFontPath), "rowmand.jhf");
   EXPECT_EQ(renamed.textSize, 3.0);
+}
+
+TEST_F(FontServicesTest, ShapeFontGlyphsCarryTheExtrusionOfTheirText)
+{
+  // What glyphs reach a conveyor geometry: the extrusions of curves, and shells.
+  struct Glyphs : QvGiEmptyGeometry
+  {
+    void emitPolyline(std::int32_t, const QvGePoint3d*, const QvGeVector3d*, const QvGeVector3d* extrusion,
+                      std::int32_t) override
+    {
+      extrusions.push_back(extrusion ? *extrusion : QvGeVector3d());
+    }
+    void emitShell(std::int32_t, const QvGePoint3d*, std::int32_t, const std::int32_t*, const EdgeAttributes*,
+                   const FaceAttributes*, const VertexAttributes*) override
+    {
+      ++shells;
+    }
+    std::vector<QvGeVector3d> extrusions;
+    int shells = 0;
+  };
+  const std::string drawing = copySample("example_2000.dxf");
+  writeFont("txt.shx", ShxFontBytes::shapeFont({kInformation, {76, "L", {0xF4, 0x64, 2, 8, 0, 0xEB, 1, 0xA0}}}));
+  const QvSmartPtr<QvDbDatabase> database = readDrawing(drawing);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database.get());
+  const QvGeVector3d extrusion(0, 0, 0.5);
+  const QvGeVector3d u(2, 0, 0), v(0, 2, 0);
+
+  QvGiTextStyle shapes;
+  shapes.putFontFileName(QvString(u"txt"));
+  Glyphs strokes;
+  context.textToGeometry(strokes, QvGePoint3d::originPoint, u, v, u"L", -1, true, shapes, &extrusion);
+  ASSERT_FALSE(strokes.extrusions.empty());
+  for (const QvGeVector3d& carried : strokes.extrusions)
+    EXPECT_TRUE(carried == extrusion) << carried.z;
+
+  // Glyphs of a typeface are outlines and fills, drawn flat.
+  QvGiTextStyle face;
+  face.putTypeface(QvString(u"Arial"), false, false, 0, 0);
+  Glyphs outlines;
+  context.textToGeometry(outlines, QvGePoint3d::originPoint, u, v, u"L", -1, true, face, &extrusion);
+  EXPECT_EQ(outlines.shells, 1);
+  for (const QvGeVector3d& carried : outlines.extrusions)
+    EXPECT_TRUE(carried.isZeroLength());
+  context.bindDatabase(nullptr);
 }
