@@ -587,7 +587,10 @@ int QvShxFont::drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance, QvG
   struct
   {
     QvGiGeometry& geometry;
-    void polyline(int count, const QvGePoint3d* points) { geometry.drawPolyline(count, points); }
+    void polyline(int count, const QvGePoint3d* points)
+    {
+      geometry.drawPolyline(count, points, &QvGeVector3d::zAxisVector);
+    }
     void arc(const QvGePoint3d& s, const QvGePoint3d& m, const QvGePoint3d& e)
     {
       geometry.drawArc3Points(s, m, e, kGiArcSimple);

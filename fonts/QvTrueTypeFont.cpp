@@ -374,7 +374,10 @@ int QvTrueTypeFont::drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance
     {
       geometry.drawShell(count, points, size, faces, nullptr, nullptr, nullptr);
     }
-    void polyline(std::int32_t count, const QvGePoint3d* points) { geometry.drawPolyline(count, points); }
+    void polyline(std::int32_t count, const QvGePoint3d* points)
+    {
+      geometry.drawPolyline(count, points, &QvGeVector3d::zAxisVector);
+    }
   } sink{draw.geometryInterface()};
   return drawGlyph(code, advance, params, sink);
 }

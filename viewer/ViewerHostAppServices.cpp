@@ -1,7 +1,6 @@
 #include "viewer/ViewerHostAppServices.h"
 
 #include "database/host/QvFileSearch.h"
-#include "database/host/QvFontFileIndex.h"
 #include "platform/QvSettingsStore.h"
 #include "platform/win32/RegistryKey.h"
 
@@ -12,26 +11,6 @@
 std::atomic<bool> progressMeterEnabled{true};
 
 namespace {
-
-// Free faces drawn with the metrics of common system faces, for drawings whose text
-// styles name faces this system does not have.
-struct FaceSubstitute
-{
-  const char16_t* face;
-  const char16_t* substitute;
-};
-
-constexpr FaceSubstitute kFaceSubstitutes[] = {
-    {u"Arial", u"Liberation Sans"},
-    {u"Arial Narrow", u"Liberation Sans Narrow"},
-    {u"Helvetica", u"Liberation Sans"},
-    {u"Times New Roman", u"Liberation Serif"},
-    {u"Times", u"Liberation Serif"},
-    {u"Courier New", u"Liberation Mono"},
-    {u"Courier", u"Liberation Mono"},
-    {u"Calibri", u"Carlito"},
-    {u"Cambria", u"Caladea"},
-};
 
 bool searchesFontFolders(int hint)
 {
@@ -133,22 +112,6 @@ QvString ViewerHostAppServices::locateFile(const QvString& fileName, QvDbDatabas
       return inFolder;
   }
   return QvString();
-}
-
-bool ViewerHostAppServices::trueTypeFileByFace(const QvString& face, bool bold, bool italic,
-                                               QvString& fileName, QvString* fullPath) const
-{
-  QvFontFileIndex& fonts = QvFontFileIndex::systemFonts();
-  QvString path = fonts.findFace(face, bold, italic);
-  for (const FaceSubstitute& entry : kFaceSubstitutes)
-    if (path.isEmpty() && face.compareNoCase(entry.face) == 0)
-      path = fonts.findFace(QvString(entry.substitute), bold, italic);
-  if (path.isEmpty())
-    return false;
-  fileName = bareFileName(path);
-  if (fullPath)
-    *fullPath = path;
-  return true;
 }
 
 void ViewerHostAppServices::readFontFolders(QvArray<QvString>& folders)

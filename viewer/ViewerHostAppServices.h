@@ -62,9 +62,6 @@ public:
   // The base search first; then, for fonts, shapes, TrueType, patterns and font maps,
   // the configured font folders with the base search's extension rule.
   QvString locateFile(const QvString& fileName, QvDbDatabase* database, int hint) const override;
-  // The face through a metric-compatible substitute when no file carries it itself.
-  bool trueTypeFileByFace(const QvString& face, bool bold, bool italic, QvString& fileName,
-                          QvString* fullPath = nullptr) const override;
   QvDbHostAppProgressMeter* acquireProgressMeter() override { return &m_progressMeter; }
   ViewerProgressMeter& progressMeter() { return m_progressMeter; }
 

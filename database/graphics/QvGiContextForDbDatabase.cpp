@@ -9,6 +9,9 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "geometry/QvGeCircArc3d.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "graphics/gi/QvGiXform.h"
 #include "runtime/QvError.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
 
@@ -129,6 +133,112 @@ private:
   QvGePoint2d m_maximum{-1e20, -1e20};
 };
 
+// Passes every primitive on to the target, curves with the extrusion it carries in place
+// of their own (none when it carries none): glyphs take the thickness of their text.
+class GlyphExtrusion : public QvGiConveyorGeometry
+{
+public:
+  GlyphExtrusion(QvGiConveyorGeometry& target, const QvGeVector3d* extrusion)
+      : m_target(target)
+      , m_extrusion(extrusion)
+  {
+  }
+  QV_CONVEYOR_GEOMETRY_OVERRIDES
+
+private:
+  QvGiConveyorGeometry& m_target;
+  const QvGeVector3d* m_extrusion;
+};
+
+void GlyphExtrusion::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
+                                    std::uint32_t firstSegment, std::uint32_t endSegment)
+{
+  m_target.emitLwPolyline(polyline, transform, firstSegment, endSegment);
+}
+void GlyphExtrusion::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                                  const QvGeVector3d*, std::int32_t baseMarker)
+{
+  m_target.emitPolyline(count, points, normal, m_extrusion, baseMarker);
+}
+void GlyphExtrusion::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
+                                 const QvGeVector3d* extrusion)
+{
+  m_target.emitPolygon(count, points, normal, extrusion);
+}
+void GlyphExtrusion::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
+{
+  m_target.emitXline(first, second);
+}
+void GlyphExtrusion::emitRay(const QvGePoint3d& base, const QvGePoint3d& through)
+{
+  m_target.emitRay(base, through);
+}
+void GlyphExtrusion::emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices,
+                              const EdgeAttributes* edges, const FaceAttributes* faces,
+                              const VertexAttributes* vertexData)
+{
+  m_target.emitMesh(rows, columns, vertices, edges, faces, vertexData);
+}
+void GlyphExtrusion::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
+                               const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
+                               const VertexAttributes* vertexData)
+{
+  m_target.emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+}
+void GlyphExtrusion::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
+                                       const QvGeVector3d*)
+{
+  m_target.emitCircle3Points(first, second, third, m_extrusion);
+}
+void GlyphExtrusion::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                                const QvGeVector3d*)
+{
+  m_target.emitCircle(centre, radius, normal, m_extrusion);
+}
+void GlyphExtrusion::emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onArc, const QvGePoint3d& end,
+                                    std::int32_t arcKind, const QvGeVector3d*)
+{
+  m_target.emitArc3Points(start, onArc, end, arcKind, m_extrusion);
+}
+void GlyphExtrusion::emitArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
+                             const QvGeVector3d& startVector, double sweepAngle, std::int32_t arcKind,
+                             const QvGeVector3d*)
+{
+  m_target.emitArc(centre, radius, normal, startVector, sweepAngle, arcKind, m_extrusion);
+}
+void GlyphExtrusion::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                                     const QvGeVector3d*)
+{
+  m_target.emitEllipticArc(arc, endPoints, arcKind, m_extrusion);
+}
+void GlyphExtrusion::emitNurbs(const QvGeNurbCurve3d& curve)
+{
+  m_target.emitNurbs(curve);
+}
+void GlyphExtrusion::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                              const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
+                              const QvGeVector3d* extrusion)
+{
+  m_target.emitText(position, u, v, characters, length, raw, style, extrusion);
+}
+void GlyphExtrusion::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                               std::int32_t shapeNumber, const QvGiTextStyle& style, const QvGeVector3d* extrusion)
+{
+  m_target.emitShape(position, u, v, shapeNumber, style, extrusion);
+}
+void GlyphExtrusion::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                     const QvGiRasterImage& image, const QvGePoint2d* boundary,
+                                     std::int32_t boundaryCount, std::uint32_t transparency, double brightness,
+                                     double contrast, double fade)
+{
+  m_target.emitRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade);
+}
+void GlyphExtrusion::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                                  const QvGiMetafile& metafile, bool firstFlag, bool secondFlag)
+{
+  m_target.emitMetafile(origin, u, v, metafile, firstFlag, secondFlag);
+}
+
 } // namespace
 
 void QvGiContextForDbDatabase::DatabaseHolder::setDatabase(QvDbDatabase* database)
@@ -217,10 +327,12 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
   const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
   QvGeMatrix4x4 base;
   base.assignAxes(position, u, v, u.cross(v));
+  // Shape-font glyphs are drawn with the text's thickness.
+  GlyphExtrusion extruded(target, (loaded.flags & kTextStyleShxFont) != 0 ? extrusion : nullptr);
   QvStaticRxObject<QvGiXform> glyphPlacement;
   QvGiConveyorEntryPoint entry;
   glyphPlacement.inputSide().attachSource(entry);
-  glyphPlacement.outputSide().setTarget(target);
+  glyphPlacement.outputSide().setTarget(extruded);
   walkGlyphs(loaded, characters, length, raw, 0,
              [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
                  double scale, QvGePoint2d& advance) {
@@ -228,6 +340,75 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
                                            QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
                font.drawCharacter(code, advance, entry.geometry(), params);
              });
+}
+
+QvGePoint3d QvGiContextForDbDatabase::drawTextThroughDraw(QvGiCommonDraw& draw, const char16_t* characters,
+                                                          std::int32_t length, const QvGiTextStyle& style,
+                                                          std::uint32_t flags) const
+{
+  QvGiGeometry& geometry = draw.geometryInterface();
+  const QvGeMatrix4x4 modelToWorld = geometry.modelToWorldMatrix();
+  if (!characters || length == 0)
+    return multiplyMatrixPoint(modelToWorld, QvGePoint3d::originPoint);
+  QvGiTextStyle copy;
+  const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
+
+  // From a text height of 1 to the style's size, width, slant and mirroring.
+  constexpr double kSteepestSlant = 1.4835298641951802; // 85 degrees
+  const double size = loaded.textSize;
+  QvGeMatrix4x4 plane = QvGeMatrix4x4::scalingOf(QvGeVector3d(size * loaded.xScale, size, size), QvGePoint3d::originPoint);
+  const double angle = loaded.obliqueAngle;
+  if (angle != 0.0 && (angle < kSteepestSlant || angle > 2.0 * std::numbers::pi - kSteepestSlant)) {
+    QvGeMatrix4x4 shear;
+    shear(0, 1) = std::tan(angle);
+    plane.preMultiply(shear);
+  }
+  plane.preMultiply(QvGeMatrix4x4::scalingOf(QvGeVector3d(loaded.isBackward() ? -1.0 : 1.0,
+                                                          loaded.isUpsideDown() ? -1.0 : 1.0, 1.0),
+                                             QvGePoint3d::originPoint));
+
+  // Glyphs draw without linetype, and their thickness is scaled with them by the main
+  // font's glyph transform; both come back afterwards.
+  QvGiSubEntityTraits& traits = draw.traitsInterface();
+  const QvDbObjectId linetype = traits.linetypeId();
+  const double thickness = traits.extrusionDepth();
+  const double fontHeight = loaded.font && loaded.font->above() != 0.0 ? loaded.font->above() : 1.0;
+  const double glyphScale = size / fontHeight;
+  struct Restore
+  {
+    QvGiSubEntityTraits& traits;
+    QvDbObjectId linetype;
+    double thickness;
+    ~Restore()
+    {
+      traits.setLinetypeId(linetype);
+      traits.setExtrusionDepth(thickness);
+    }
+  } restore{traits, linetype, thickness};
+  traits.setLinetypeId(QvDbObjectId());
+  if (std::fabs(thickness) > 1e-10 && glyphScale != 0.0)
+    traits.setExtrusionDepth(thickness / glyphScale);
+
+  const bool raw = (flags & 0x4) != 0;
+  std::uint8_t fontFlags = (flags & 0x8) != 0 ? kCharExtentsOnly : 0;
+  if (!raw && draw.regenKind() == kGiForExtents) {
+    fontFlags |= (loaded.flags & kTextStyleUnderlined) != 0 ? kCharUnderline : 0;
+    fontFlags |= (loaded.flags & kTextStyleOverlined) != 0 ? kCharOverline : 0;
+  }
+  const QvGePoint2d end =
+      walkGlyphs(loaded, characters, length, raw, fontFlags,
+                 [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
+                     double scale, QvGePoint2d& advance) {
+                   geometry.pushModelMatrix(plane * QvGeMatrix4x4::translationOf(QvGeVector3d(pen.x, pen.y, 0.0)) *
+                                            QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
+                   struct Pop
+                   {
+                     QvGiGeometry& geometry;
+                     ~Pop() { geometry.popModelMatrix(); }
+                   } pop{geometry};
+                   font.drawCharacterToDraw(code, advance, draw, params);
+                 });
+  return multiplyMatrixPoint(modelToWorld * plane, QvGePoint3d(end.x, end.y, 0.0));
 }
 
 void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, const char16_t* characters,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QvGiCommonDraw;
+
 // What a plot style gives a drawing; the defaults are the answer without a plot-style
 // table.
 struct QvPlotStyleData
@@ -51,10 +53,18 @@ class QvGiContextForDbDatabase : public QvGiContext
   std::int32_t defaultLineweight() const override;
   bool fillTextSetting() const override;
   // Each glyph scaled from font units by the font's height above the baseline, the
-  // characters walked by the text iterator, double-byte codes drawn in the big font.
+  // characters walked by the text iterator, double-byte codes drawn in the big font. The
+  // curves of shape-font glyphs carry the extrusion given, unscaled.
   void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                       const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
                       const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  // Draws the text glyph by glyph through the draw's geometry, in the plane of its model
+  // transform from the origin: the style's size, width factor, oblique angle (only below
+  // 85 degrees either way) and mirroring applied, without linetype, a thickness counted in
+  // model units. Flag 0x4 takes the text raw, 0x8 counts the moves of a shape font's pen
+  // for extents. The end of the last advance comes back in world coordinates.
+  QvGePoint3d drawTextThroughDraw(QvGiCommonDraw& draw, const char16_t* characters, std::int32_t length,
+                                  const QvGiTextStyle& style, std::uint32_t flags) const;
   // The box of the text's glyphs in the plane of the text (text height and width factor
   // applied, the origin at the start of the baseline) and the end of its last advance;
   // both corners at the origin when nothing draws. With pen moves, the moves of a shape

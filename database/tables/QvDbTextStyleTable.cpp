@@ -3,7 +3,6 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
-#include "graphics/gi/QvGiTextStyle.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
 QV_DEFINE_DB_FACTORY(QvDbTextStyleTableRecord, QvDbTextStyleTableRecordImpl)
@@ -211,10 +210,25 @@ QvDbObjectId QvDbTextStyleTable::add(QvDbSymbolTableRecord* record)
   return id;
 }
 
+namespace {
+
+constexpr std::uint16_t kLoadingFlags = kTextStyleShapeFile | kTextStyleShxFont | kTextStyleFontsLoaded |
+                                        kTextStyleShapeLoaded;
+
+// Whether the two styles ask the font services for the same fonts.
+bool sameFontNames(const QvGiTextStyle& a, const QvGiTextStyle& b)
+{
+  return a.fontDescriptor.flags == b.fontDescriptor.flags && a.fontDescriptor.fileName == b.fontDescriptor.fileName &&
+         a.fontDescriptor.typeface == b.fontDescriptor.typeface && a.bigFontFileName() == b.bigFontFileName() &&
+         (a.flags & kLoadingFlags) == (b.flags & kLoadingFlags);
+}
+
+}
+
 void QvDbTextStyleTableRecord::fillGiTextStyle(QvGiTextStyle& style) const
 {
   requireReadAccess();
-  const QvDbTextStyleTableRecordImpl* d = styleImpl();
+  StyleImpl* d = styleImpl();
   if (d->fileName.length() == 0 && d->typeface.length() != 0) {
     style.putTypeface(d->typeface, d->bold, d->italic, std::uint8_t(d->charset), std::uint8_t(d->pitchAndFamily));
   } else {
@@ -228,7 +242,19 @@ void QvDbTextStyleTableRecord::fillGiTextStyle(QvGiTextStyle& style) const
   style.putUpsideDown(isUpsideDown());
   style.putVertical(isVertical());
   style.markShapeFile(holdsShapeFile());
-  style.loadFonts(d->database());
+
+  QvDbDatabase* database = d->database();
+  if (!d->loadedFonts || d->loadedFonts->database != database || !sameFontNames(d->loadedFonts->named, style)) {
+    StyleImpl::LoadedFonts fonts{style, database, style};
+    fonts.loaded.loadFonts(database);
+    d->loadedFonts = std::move(fonts);
+  }
+  const QvGiTextStyle& loaded = d->loadedFonts->loaded;
+  style.fontDescriptor = loaded.fontDescriptor;
+  style.font = loaded.font;
+  style.bigFont = loaded.bigFont;
+  style.loadedFontPath = loaded.loadedFontPath;
+  style.flags = std::uint16_t((style.flags & ~kLoadingFlags) | (loaded.flags & kLoadingFlags));
 }
 
 bool giTextStyleFromRecordId(const QvDbObjectId& id, QvGiTextStyle& style)

@@ -1,7 +1,8 @@
 #pragma once
 #include "database/tables/QvDbSymbolTable.h"
+#include "graphics/gi/QvGiTextStyle.h"
 
-class QvGiTextStyle;
+#include <optional>
 
 // Flag bits of a text style record.
 enum QvDbTextStyleFlag : std::uint8_t
@@ -34,6 +35,16 @@ public:
   bool italic = false;
   int charset = 0;
   int pitchAndFamily = 0;
+
+  // The fonts the style's names resolved to in its database, kept so that filling a style
+  // again does not search again while the names and the database stay the same.
+  struct LoadedFonts
+  {
+    QvGiTextStyle named;
+    const QvDbDatabase* database = nullptr;
+    QvGiTextStyle loaded;
+  };
+  std::optional<LoadedFonts> loadedFonts;
 };
 
 // A text style: its font files, fixed height, width factor, slant and text generation.
@@ -70,8 +81,8 @@ class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
   void font(QvString& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const;
   // Given text style traits, sets them to this style and answers 0.
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
-  // The drawing text style of the record: its fonts (loaded), size, width factor,
-  // obliquing, mirroring, vertical and shape-file flags.
+  // The drawing text style of the record: its fonts (loaded once for its names and kept),
+  // size, width factor, obliquing, mirroring, vertical and shape-file flags.
   void fillGiTextStyle(QvGiTextStyle& style) const;
 
   QV_DECLARE_RECORD_FIELDS_FILING()

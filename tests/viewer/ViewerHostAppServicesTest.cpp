@@ -101,11 +101,10 @@ TEST_F(ViewerHostAppServicesTest, SettingsAndServicesOfTheProgram)
   QvString file;
   QvString path;
   EXPECT_FALSE(services.trueTypeFileByFace(QvString(u"No Such Face"), false, false, file, &path));
-  // The system's fonts differ between machines: a face that is there gives both forms.
-  if (services.trueTypeFileByFace(QvString(u"dejavu sans"), true, false, file, &path)) {
-    EXPECT_EQ(file, QvString(u"DejaVuSans-Bold.ttf"));
-    EXPECT_TRUE(path.findText(u"/DejaVuSans-Bold.ttf") > 0);
-  }
+  // A face the system lacks is answered by the installed face of its metrics, in both forms.
+  ASSERT_TRUE(services.trueTypeFileByFace(QvString(u"Arial"), true, false, file, &path));
+  EXPECT_EQ(file, QvString(u"LiberationSans-Bold.ttf"));
+  EXPECT_TRUE(path.findText(u"/LiberationSans-Bold.ttf") > 0);
 }
 
 }
