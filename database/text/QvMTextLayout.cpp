@@ -23,6 +23,16 @@ struct Measure
   double underlineEnd = 0.0;
   double overlineStart = 0.0;
   double overlineEnd = 0.0;
+  // A stacked fragment: the boxes of its two parts and the size of the whole.
+  double upperWidth = 0.0;
+  double lowerWidth = 0.0;
+  double upperHeight = 0.0;
+  double lowerHeight = 0.0;
+  double upperMinX = 0.0;
+  double lowerMinX = 0.0;
+  double upperMaxX = 0.0;
+  double stackWidth = 0.0;
+  double stackHeight = 0.0;
 };
 
 // The values that space one line from the one before.
@@ -114,6 +124,67 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
     m.overlineEnd = stop - start + m.overlineStart;
   }
   return m;
+}
+
+// The two parts of a stack measured as text, then the whole: a fraction ('/') and a
+// tolerance ('^') stack them over each other, the wider part setting the width; a
+// diagonal fraction ('#') puts them side by side.
+Measure measureStack(const QvGiContextForDbDatabase& context, const QvMTextFragment& fragment)
+{
+  const Measure upper = measureFragment(context, fragment, fragment.stackUpper());
+  Measure m = measureFragment(context, fragment, fragment.stackLower());
+  m.trailingBlankWidth = m.overhang = 0.0;
+  m.underlineStart = m.underlineEnd = m.overlineStart = m.overlineEnd = 0.0;
+  m.upperWidth = upper.inkWidth;
+  m.upperHeight = upper.boxMax.y - upper.boxMin.y;
+  m.upperMinX = upper.boxMin.x;
+  m.upperMaxX = upper.boxMax.x;
+  m.lowerWidth = m.inkWidth;
+  m.lowerHeight = m.boxMax.y - m.boxMin.y;
+  m.lowerMinX = m.boxMin.x;
+  m.stackHeight = m.upperHeight + m.lowerHeight;
+  if (fragment.stackKind == u'#') {
+    m.stackWidth = m.inkWidth = m.lowerWidth + upper.advance;
+    m.advance += upper.advance;
+  } else {
+    m.stackWidth = m.inkWidth = std::max(m.upperWidth, m.lowerWidth);
+    m.advance = std::max(upper.advance, m.advance);
+    m.stackHeight += fragment.textSize / 3.0;
+  }
+  return m;
+}
+
+// Where the parts of a stack at the position go, with the bar or slash that joins them;
+// the upper part first.
+void splitStack(const QvMTextFragment& f, const Measure& m, const QvGePoint3d& position,
+                QvMTextPlacedFragment& upper, QvMTextPlacedFragment& lower)
+{
+  const double x = position.x;
+  const double middle = position.y + m.stackHeight / 2.0;
+  upper.text = f.stackUpper();
+  lower.text = f.stackLower();
+  if (f.stackKind == u'#') {
+    upper.position = QvGePoint3d(x - m.upperMinX, middle, 0.0);
+    lower.position = QvGePoint3d(x + m.upperMaxX - m.upperMinX + f.textSize / 3.0 - m.lowerMinX, position.y, 0.0);
+    // A slash twice the text size long at about 55 degrees.
+    const double angle = 0.959931;
+    const QvGePoint3d centre(x + m.upperMaxX - m.upperMinX + f.textSize / 6.0, middle, 0.0);
+    const QvGeVector3d half(f.textSize * std::cos(angle), f.textSize * std::sin(angle), 0.0);
+    upper.hasUnderline = true;
+    upper.underline[0] = centre - half;
+    upper.underline[1] = centre + half;
+    return;
+  }
+  const bool fraction = f.stackKind == u'/';
+  lower.position = QvGePoint3d((fraction ? x + m.stackWidth / 2.0 - m.lowerWidth / 2.0 : x) - m.lowerMinX,
+                               middle - f.textSize / 6.0 - m.lowerHeight, 0.0);
+  upper.position = QvGePoint3d((fraction ? x + m.stackWidth / 2.0 - m.upperWidth / 2.0 : x) - m.upperMinX,
+                               lower.position.y + f.textSize / 6.0 + m.stackHeight / 2.0, 0.0);
+  if (fraction) {
+    upper.hasUnderline = true;
+    upper.underline[0] = QvGePoint3d(x, middle, 0.0);
+    upper.underline[1] = QvGePoint3d(x + m.stackWidth, middle, 0.0);
+  }
 }
 
 // The extra room "at least" spacing leaves under a line for its tallest text.
@@ -248,7 +319,7 @@ private:
     } else if (hasContent(f)) {
       if (!f.fontsLoaded())
         f.loadFonts(m_context.database());
-      m = measureFragment(m_context, f, f.characters(m_in.contents));
+      m = f.isStacked ? measureStack(m_context, f) : measureFragment(m_context, f, f.characters(m_in.contents));
     } else {
       return;
     }
@@ -262,14 +333,14 @@ private:
     }
     m_lastWrapped = false;
     const QvString characters = f.characters(m_in.contents);
-    if (!f.tabMark && !m_paragraphStart && m_line.fragments.empty() && !characters.isEmpty() && characters[0] == u' ' &&
-        !lines.empty()) {
+    if (!f.tabMark && !f.isStacked && !m_paragraphStart && m_line.fragments.empty() && !characters.isEmpty() &&
+        characters[0] == u' ' && !lines.empty()) {
       // The blanks a wrap leaves at the start of a line take no room.
       if (m.trailingBlankWidth >= m.inkWidth)
         return;
     }
     if (f.isStacked)
-      m_measured.stackHeight = std::max(m_measured.stackHeight, m.boxMax.y - m.boxMin.y);
+      m_measured.stackHeight = std::max(m_measured.stackHeight, m.stackHeight);
     if (!f.tabMark) {
       m_measured.maxTextSize = std::max(m_measured.maxTextSize, f.textSize);
       m_measured.lowest = std::min(m_measured.lowest, m.boxMin.y);
@@ -378,8 +449,23 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
       const QvMTextFragment& f = fragments[line.fragments[k]];
       const Measure& m = breaker.m_measures[line.fragments[k]];
       QvGePoint3d position(left + line.x[k], baseline, 0.0);
+      const double fragmentHeight = f.isStacked ? m.stackHeight : f.textSize;
       if (f.alignment == 1 || f.alignment == 2)
-        position.y += (alignHeight - f.textSize) / (f.alignment == 1 ? 2.0 : 1.0);
+        position.y += (alignHeight - fragmentHeight) / (f.alignment == 1 ? 2.0 : 1.0);
+      if (f.isStacked) {
+        close();
+        QvMTextPlacedFragment part;
+        part.style = f;
+        part.style.putUnderlined(false);
+        part.style.putOverlined(false);
+        part.color = f.color;
+        QvMTextPlacedFragment upper = part;
+        splitStack(f, m, position, upper, part);
+        for (QvMTextPlacedFragment* piece : {&upper, &part})
+          if (!piece->text.isEmpty() || piece->hasUnderline)
+            out.fragments.push_back(*piece);
+        continue;
+      }
       const bool opens = !open || f.startsNewRun || f.tabMark ||
                          std::abs(position.y - open->position.y) > kTolerance;
       if (opens) {
@@ -404,13 +490,8 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
           open->overline[1] = open->overline[0];
         }
       }
-      if (f.isStacked) {
-        open->text += f.stackUpper();
-        open->text += u'/';
-        open->text += f.stackLower();
-      } else if (!f.tabMark) {
+      if (!f.tabMark)
         open->text += f.characters(in.contents);
-      }
       lastX = position.x;
       lastMeasure = &m;
     }

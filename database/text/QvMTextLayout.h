@@ -28,7 +28,8 @@ struct QvMTextLayoutInput
 
 // One run of text of one line, placed on its baseline in the MText's own frame (the
 // insertion point at the origin, x along the text), with the underline and overline it
-// carries as segments rather than as style flags.
+// carries as segments rather than as style flags. The upper part of a stack carries its
+// fraction bar or slash as its underline.
 struct QvMTextPlacedFragment
 {
   QvGiTextStyle style;

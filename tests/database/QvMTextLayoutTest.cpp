@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 // MText laid out in a monospace shape font written by the test: every letter is a square
@@ -183,5 +184,36 @@ TEST_F(MTextLayoutTest, EmptyContentsGiveNoLine)
     EXPECT_TRUE(result.fragments.empty());
     EXPECT_DOUBLE_EQ(result.actualWidth, 0.0);
     EXPECT_DOUBLE_EQ(result.actualHeight, style == 2 ? 1.0 / 3.0 : 0.0);
+  }
+}
+
+TEST_F(MTextLayoutTest, StacksSplitIntoTheirPartsWithBarOrSlash)
+{
+  // Parts 0.8 high, stacked a sixth of the text height from the middle of the stack.
+  const struct
+  {
+    const char16_t* contents;
+    const char* expected;
+    // The line the upper part carries, when it has one.
+    QvGePoint3d from;
+    QvGePoint3d to;
+  } cases[] = {
+      {u"x\\Sab/c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1.5,-1 [y]@3,-1 ", {1.0, -1.0 / 30.0, 0.0}, {3.0, -1.0 / 30.0, 0.0}},
+      {u"x\\Sab^c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1,-1 [y]@3,-1 ", {}, {}},
+      {u"x\\Sab#c;y", "[x]@0,-1 [ab]@1,-0.2 [c]@3.33333,-1 [y]@4,-1 ",
+       {3.0 + 1.0 / 6.0 - std::cos(0.959931), -0.2 - std::sin(0.959931), 0.0},
+       {3.0 + 1.0 / 6.0 + std::cos(0.959931), -0.2 + std::sin(0.959931), 0.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, 0.0);
+    EXPECT_EQ(placed(result), c.expected);
+    ASSERT_EQ(result.fragments.size(), 4u);
+    const QvMTextPlacedFragment& upper = result.fragments[1];
+    EXPECT_EQ(upper.hasUnderline, c.from.distance(c.to) > 0.0);
+    if (upper.hasUnderline) {
+      EXPECT_NEAR(upper.underline[0].distance(c.from), 0.0, 1e-9);
+      EXPECT_NEAR(upper.underline[1].distance(c.to), 0.0, 1e-9);
+    }
   }
 }
