@@ -29,7 +29,8 @@ QvSmartPtr<QvShxFont> monospaceFont()
 class MTextLayoutTest : public ::testing::Test
 {
 protected:
-  QvMTextLayout layout(const char16_t* contents, double width, int attachment = 1, int spacingStyle = 2)
+  QvMTextLayout layout(const char16_t* contents, double width, int attachment = 1, int spacingStyle = 2,
+                       double height = 1.0)
   {
     QvMTextLayoutInput in;
     in.contents = contents;
@@ -37,7 +38,7 @@ protected:
     in.style.markShxFont(true);
     in.style.markFontsLoaded(true);
     in.width = width;
-    in.textHeight = 1.0;
+    in.textHeight = height;
     in.attachment = attachment;
     in.lineSpacingStyle = spacingStyle;
     return layoutMText(m_context, in);
@@ -216,4 +217,22 @@ TEST_F(MTextLayoutTest, StacksSplitIntoTheirPartsWithBarOrSlash)
       EXPECT_NEAR(upper.underline[1].distance(c.to), 0.0, 1e-9);
     }
   }
+}
+
+TEST_F(MTextLayoutTest, OddContentsAndSizesLayOutWithoutFault)
+{
+  // Unterminated and empty stacks, stray breaks and tabs, a huge indent, sizes of zero,
+  // below zero or not numbers: every case lays out, with finite sizes where the input
+  // is finite.
+  const char16_t* contents[] = {u"\\S/;\\S;\\Sab", u"\\P\\P\t\t\\P", u"\\pi-50,l1e300;ab\tcd ef",
+                                u"\\H0;a\\H-2;b\\Sx#;c", u"   \\P   \\P"};
+  const double sizes[][2] = {{0.0, 1.0}, {-5.0, 1.0}, {3.0, 0.0}, {1.0, -1.0}, {std::nan(""), 1.0}};
+  for (const char16_t* text : contents)
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(QvString(text).toUtf8() + " " + std::to_string(size[0]) + " " + std::to_string(size[1]));
+      const QvMTextLayout result = layout(text, size[0], 0, 1, size[1]);
+      EXPECT_FALSE(std::isnan(result.actualHeight));
+      for (const QvMTextPlacedFragment& f : result.fragments)
+        EXPECT_FALSE(std::isnan(f.position.y));
+    }
 }
