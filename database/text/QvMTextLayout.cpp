@@ -23,6 +23,11 @@ struct Measure
   double underlineEnd = 0.0;
   double overlineStart = 0.0;
   double overlineEnd = 0.0;
+  // What slanted text reaches beyond its pen on the left and right, and the shift that
+  // brings text slanted backwards to its pen.
+  double leftOverhang = 0.0;
+  double rightOverhang = 0.0;
+  double slantCorrection = 0.0;
   // A stacked fragment: the boxes of its two parts and the size of the whole.
   double upperWidth = 0.0;
   double lowerWidth = 0.0;
@@ -111,6 +116,23 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
     m.trailingBlankWidth = m.inkWidth - (maximum.x - minimum.x);
   }
   m.overhang = m.advance - (fragment.hasDoubleByte ? m.boxMax.x : m.inkWidth);
+  if (std::abs(fragment.obliqueAngle) > kTolerance) {
+    const double slant = std::tan(fragment.obliqueAngle) * fragment.textSize;
+    if (!shx)
+      (slant >= 0.0 ? m.rightOverhang : m.leftOverhang) = slant;
+    else {
+      // The ink alone, without the pen's moves.
+      QvGePoint3d inkMin, inkMax;
+      context.measureTextExtents(style, characters.text(), characters.length(), true, false, inkMin, inkMax,
+                                 nullptr);
+      if (slant >= 0.0) {
+        m.rightOverhang = std::max(0.0, inkMax.x - m.advance);
+      } else {
+        m.slantCorrection = slant - inkMin.x;
+        m.leftOverhang = slant;
+      }
+    }
+  }
   const double start = shx ? m.boxMin.x : 0.0;
   const double stop = (shx ? m.inkWidth : m.advance) - m.trailingBlankWidth + start;
   if (underlined) {
@@ -134,6 +156,7 @@ Measure measureStack(const QvGiContextForDbDatabase& context, const QvMTextFragm
   const Measure upper = measureFragment(context, fragment, fragment.stackUpper());
   Measure m = measureFragment(context, fragment, fragment.stackLower());
   m.trailingBlankWidth = m.overhang = 0.0;
+  m.leftOverhang = m.rightOverhang = m.slantCorrection = 0.0;
   m.underlineStart = m.underlineEnd = m.overlineStart = m.overlineEnd = 0.0;
   m.upperWidth = upper.inkWidth;
   m.upperHeight = upper.boxMax.y - upper.boxMin.y;
@@ -445,10 +468,30 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
         open->overline[1].x = lastX + lastMeasure->overlineEnd;
       open = nullptr;
     };
+    // Slanted runs beside upright ones move the pen by what they overhang.
+    double shift = 0.0;
+    double bearing = 0.0;
     for (std::size_t k = 0; k < line.fragments.size(); ++k) {
       const QvMTextFragment& f = fragments[line.fragments[k]];
       const Measure& m = breaker.m_measures[line.fragments[k]];
-      QvGePoint3d position(left + line.x[k], baseline, 0.0);
+      if (k == 0 && !f.isStacked) {
+        shift -= isShx(f) ? (f.hasDoubleByte ? 0.0 : m.boxMin.x) : m.boxMin.x + m.leftOverhang;
+        if (std::abs(f.obliqueAngle) <= kTolerance)
+          bearing = std::min(0.0, m.boxMin.x);
+      } else if (k > 0 && f.startsNewRun && !fragments[line.fragments[k - 1]].isStacked) {
+        const QvMTextFragment& before = fragments[line.fragments[k - 1]];
+        const Measure& previous = breaker.m_measures[line.fragments[k - 1]];
+        shift -= bearing;
+        bearing = 0.0;
+        const double slant = std::abs(before.obliqueAngle) > kTolerance
+                                 ? std::tan(before.obliqueAngle) * before.textSize
+                                 : 0.0;
+        if (!f.isStacked || slant >= 0.0)
+          shift += previous.slantCorrection + previous.rightOverhang - m.leftOverhang;
+        else
+          shift += previous.slantCorrection - slant;
+      }
+      QvGePoint3d position(left + line.x[k] + shift, baseline, 0.0);
       const double fragmentHeight = f.isStacked ? m.stackHeight : f.textSize;
       if (f.alignment == 1 || f.alignment == 2)
         position.y += (alignHeight - fragmentHeight) / (f.alignment == 1 ? 2.0 : 1.0);

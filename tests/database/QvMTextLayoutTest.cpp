@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 // MText laid out in a monospace shape font written by the test: every letter is a square
@@ -235,4 +236,14 @@ TEST_F(MTextLayoutTest, OddContentsAndSizesLayOutWithoutFault)
       for (const QvMTextPlacedFragment& f : result.fragments)
         EXPECT_FALSE(std::isnan(f.position.y));
     }
+}
+
+TEST_F(MTextLayoutTest, SlantedRunsPushTheNextRunByTheirOverhang)
+{
+  // The slanted square of b reaches 0.8 tan 15 degrees right of its top left, 0.2 short
+  // of its advance.
+  const QvMTextLayout result = layout(u"a{\\Q15;b}c", 0.0);
+  ASSERT_EQ(result.fragments.size(), 3u);
+  EXPECT_DOUBLE_EQ(result.fragments[1].position.x, 1.0);
+  EXPECT_NEAR(result.fragments[2].position.x, 2.0 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0) - 0.2, 1e-9);
 }
