@@ -9,10 +9,15 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbCurve.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiGeometry.h"
 #include "runtime/QvCodePageMapper.h"
 
 #include <cmath>
@@ -742,6 +747,115 @@ double QvDbMText::actualHeight() const
 }
 
 // ---- Transformation ----
+
+namespace {
+
+// The colour the layout gives text without a colour code: the entity's own at drawing.
+constexpr EntityColor kOwnColor{std::uint32_t(kColorNone) << 24};
+
+// From the MText's own frame to the world: x along its direction, z along its normal,
+// the origin at its location.
+QvGeMatrix4x4 frameOf(const QvDbMTextImpl& d)
+{
+  const QvGeVector3d normal = d.normal.unitCopy();
+  QvGeVector3d x = d.xDirection - normal * d.xDirection.dot(normal);
+  x = x.isZeroLength() ? QvGeMatrix4x4::frameOfNormal(normal).xColumn() : x.unitCopy();
+  QvGeMatrix4x4 frame;
+  frame.assignAxes(d.location, x, normal.cross(x), normal);
+  return frame;
+}
+
+// The layout cache, filled when empty by measuring in the context.
+const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiContextForDbDatabase& context)
+{
+  if (!d.fragmentCache.empty())
+    return d.fragmentCache;
+  QvDbDatabase* database = context.database();
+  QvMTextLayoutInput in;
+  in.contents = d.contents;
+  giTextStyleFromRecordId(d.textStyleId.isNullId() ? standardTextStyleOf(database) : d.textStyleId, in.style);
+  in.style.putVertical(false);
+  in.color = kOwnColor;
+  in.width = d.width;
+  in.textHeight = d.textHeight;
+  in.lineSpacingFactor = d.lineSpacingFactor;
+  in.lineSpacingStyle = d.lineSpacingStyle;
+  in.attachment = d.attachment;
+  in.codePage = codePageOf(database);
+  d.fragmentCache = layoutMText(context, in).fragments;
+  return d.fragmentCache;
+}
+
+// The box of the laid-out text, underlines and overlines included, in the world.
+QvGeExtents3d extentsOf(const std::vector<QvMTextPlacedFragment>& fragments, const QvGeMatrix4x4& frame,
+                        const QvGiContextForDbDatabase& context)
+{
+  QvGeExtents3d box;
+  for (const QvMTextPlacedFragment& fragment : fragments) {
+    if (!fragment.text.isEmpty()) {
+      QvGePoint3d minimum, maximum;
+      context.measureTextExtents(fragment.style, fragment.text.text(), fragment.text.length(), true, false, minimum,
+                                 maximum, nullptr);
+      if (minimum.x != maximum.x || minimum.y != maximum.y) {
+        const QvGeVector3d at = fragment.position - QvGePoint3d::originPoint;
+        for (const QvGePoint3d& corner : {minimum, QvGePoint3d(maximum.x, minimum.y, 0.0), maximum,
+                                          QvGePoint3d(minimum.x, maximum.y, 0.0)})
+          box.addPoint(multiplyMatrixPoint(frame, corner + at));
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fragment.hasUnderline)
+        box.addPoint(multiplyMatrixPoint(frame, fragment.underline[i]));
+      if (fragment.hasOverline)
+        box.addPoint(multiplyMatrixPoint(frame, fragment.overline[i]));
+    }
+  }
+  return box;
+}
+
+} // namespace
+
+bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
+{
+  requireReadAccess();
+  QvDbMTextImpl* d = impl();
+  QvDbDatabase* database = d->database();
+  if (!database && worldDraw->drawContext())
+    database = worldDraw->drawContext()->database();
+  QvStaticRxObject<QvGiContextForDbDatabase> measuring;
+  const auto* context = dynamic_cast<const QvGiContextForDbDatabase*>(worldDraw->drawContext());
+  if (!context || context->database() != database) {
+    measuring.bindDatabase(database);
+    context = &measuring;
+  }
+  const std::vector<QvMTextPlacedFragment>& fragments = laidOut(*d, *context);
+  if (worldDraw->regenKind() == kGiForExtents) {
+    // Text adds nothing to the extents by itself: the box of its glyphs stands for it.
+    const QvGeExtents3d box = extentsOf(fragments, frameOf(*d), *context);
+    if (box.isValidExtents())
+      worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
+    measuring.bindDatabase(nullptr);
+    return true;
+  }
+  measuring.bindDatabase(nullptr);
+  QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
+  const std::uint32_t ownColor = traits.packedColor();
+  QvGiGeometry& geometry = worldDraw->geometryInterface();
+  geometry.pushModelMatrix(frameOf(*d));
+  for (const QvMTextPlacedFragment& fragment : fragments) {
+    traits.setPackedColor(fragment.color.word() == kOwnColor.word() ? ownColor : fragment.color.word());
+    if (!fragment.text.isEmpty())
+      geometry.drawTextStyled(fragment.position, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector,
+                              fragment.text.text(), fragment.text.length(), true, fragment.style);
+    if (fragment.hasUnderline)
+      geometry.drawPolyline(2, fragment.underline);
+    if (fragment.hasOverline)
+      geometry.drawPolyline(2, fragment.overline);
+  }
+  geometry.popModelMatrix();
+  traits.setPackedColor(ownColor);
+  return true;
+}
 
 int QvDbMText::transformInPlace(const QvGeMatrix4x4& matrix)
 {

@@ -2,6 +2,7 @@
 #include "database/core/QvCmColor.h"
 #include "database/core/QvDbEntity.h"
 #include "database/text/QvMTextIterator.h"
+#include "database/text/QvMTextLayout.h"
 #include "runtime/QvAnsiString.h"
 
 #include <cstdint>
@@ -45,8 +46,8 @@ public:
   double backgroundScaleFactor = 1.5;
   QvCmColor backgroundColor;
   std::int32_t backgroundTransparency = 0;
-  // The laid-out fragments; never filed.
-  std::vector<QvMTextFragment> fragmentCache;
+  // The laid-out runs in the MText's own frame; never filed.
+  std::vector<QvMTextPlacedFragment> fragmentCache;
 };
 
 // The MTEXT entity: multi-line text with inline format codes, placed by an insertion
@@ -101,6 +102,10 @@ public:
   // The measured size as the file gave it: measuring waits for the layout.
   double actualWidth() const;
   double actualHeight() const;
+
+  // The runs of the layout, each in its fonts, colour and size, with their underlines and
+  // overlines, turned into the MText's plane and direction at its location.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
 
   // Only a matrix that keeps shapes applies; a mirror needs the database's MIRRTEXT, and
   // without a database it throws eNoDatabase before anything changes.

@@ -4,12 +4,15 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/EntityTestSupport.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiExtCalc.h"
 
 #include <map>
 #include <sstream>
@@ -609,4 +612,49 @@ TEST_F(MTextTest, SampleParagraphsAreCutAtTheirCodes)
   for (const QvMTextFragment& f : fragments)
     lines += f.paragraphBreak ? std::string("|") : f.characters(contents).toUtf8();
   EXPECT_EQ(lines, "|Teksto granda nur por testi.|Alia linio.|Alia pli.");
+}
+
+// Drawn text lies in the MText's plane, turned to its direction, hanging from its
+// location for the top-left attachment; a change lays it out anew.
+TEST_F(MTextTest, DrawsTurnedToItsDirectionFromItsLocation)
+{
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(m_database.get());
+  const auto extentsOf = [&](const QvDbMText& text) {
+    QvStaticRxObject<QvGiExtCalc> calculator;
+    calculator.setDrawContext(&context);
+    calculator.drawNested(&text);
+    calculator.setDrawContext(nullptr);
+    QvGeExtents3d extents;
+    EXPECT_TRUE(calculator.extentsOut(extents));
+    return extents;
+  };
+  const QvGePoint3d at(10, 20, 0);
+  // Along x the text runs right of the location and below it; along y it runs up from
+  // the location, on its right.
+  for (const QvGeVector3d& direction : {QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0)}) {
+    const QvSmartPtr<QvDbMText> text = newText(1);
+    text->putLocation(at);
+    text->putDirection(direction);
+    addToModelSpace(text.get());
+    const QvGeExtents3d extents = extentsOf(*text);
+    const QvGeVector3d down = -QvGeVector3d(-direction.y, direction.x, 0);
+    for (const QvGePoint3d& corner : {extents.minPoint(), extents.maxPoint()}) {
+      const QvGeVector3d offset = corner - at;
+      EXPECT_GT(offset.dot(direction), -0.1);
+      EXPECT_LT(offset.dot(direction), 10.0);
+      EXPECT_GT(offset.dot(down), -0.1);
+      EXPECT_LT(offset.dot(down), 2.5 * 1.5);
+    }
+    EXPECT_GT((extents.maxPoint() - extents.minPoint()).dot(direction), 2.5);
+    EXPECT_FALSE(text->mtextImpl()->fragmentCache.empty());
+  }
+  // Longer contents, laid out again, reach further.
+  const QvSmartPtr<QvDbMText> text = newText(1);
+  addToModelSpace(text.get());
+  const double before = extentsOf(*text).maxPoint().x;
+  text->putContents(u"abcabc");
+  EXPECT_TRUE(text->mtextImpl()->fragmentCache.empty());
+  EXPECT_GT(extentsOf(*text).maxPoint().x, before + 2.5);
+  context.bindDatabase(nullptr);
 }

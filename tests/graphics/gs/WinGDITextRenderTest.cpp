@@ -7,6 +7,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbShape.h"
+#include "entities/text/QvDbMText.h"
 #include "fonts/ShxFontBytes.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -83,9 +84,9 @@ class TextRenderTest : public SampleDeviceTest
 {
 protected:
   // The drawable on a bitmap device of the size, the field's lower left corner at the
-  // corner given, compared with the picture of the name.
-  void expectPicture(QvDbDatabase* drawing, QvGiDrawable& drawable, const QvGePoint3d& corner,
-                     double fieldWidth, int width, int height, const std::string& name)
+  // corner given.
+  QvDecodedRaster render(QvDbDatabase* drawing, QvGiDrawable& drawable, const QvGePoint3d& corner,
+                         double fieldWidth, int width, int height)
   {
     QvStaticRxObject<QvGiContextForDbDatabase> context;
     context.bindDatabase(drawing);
@@ -105,7 +106,14 @@ protected:
     view = nullptr;
     device = nullptr;
     context.bindDatabase(nullptr);
+    return picture;
+  }
 
+  // The drawable compared with the picture of the name.
+  void expectPicture(QvDbDatabase* drawing, QvGiDrawable& drawable, const QvGePoint3d& corner,
+                     double fieldWidth, int width, int height, const std::string& name)
+  {
+    const QvDecodedRaster picture = render(drawing, drawable, corner, fieldWidth, width, height);
     const std::string file = "text/" + name + ".png";
     const char* write = std::getenv("QV_WRITE_GOLDEN");
     if (write && std::string(write) == "1") {
@@ -224,4 +232,73 @@ TEST_F(TextRenderTest, TrueTypeFacesDrawFilled)
     lines.lines.push_back({QvGePoint3d(0, line.y, 0), line.text, style});
   }
   expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 440, 96, "truetype-lines");
+}
+
+TEST_F(TextRenderTest, MTextsDrawInsideTheirFrames)
+{
+  // Each MText alone, in a field twice the size of the frame the saving program measured
+  // around the same place: its ink falls inside the frame, a line height around it.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  std::vector<QvSmartPtr<QvDbMText>> texts;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    if (blockId.wasErased())
+      continue;
+    const QvSmartPtr<QvDbBlockTableRecord> record(blockId.openObjectOrThrow(kForRead));
+    for (auto it = record->makeEntityIterator(); !it->done(); it->step())
+      if (QvSmartPtr<QvDbMText> text = QvDbMText::cast(it->entity(kForWrite).get())) {
+        // Texts of colour by block show on black in a colour of their own.
+        text->setColorIndex(2);
+        texts.push_back(text);
+      }
+  }
+  EXPECT_EQ(texts.size(), 8u);
+  for (const QvSmartPtr<QvDbMText>& text : texts) {
+    SCOPED_TRACE(text->contents().toUtf8());
+    ASSERT_TRUE(text->xDirectionVector().isEqualWithin(QvGeVector3d::xAxisVector));
+    const double w = text->actualWidth();
+    const double h = text->actualHeight();
+    const int column = (text->attachment() - 1) % 3;
+    const int row = (text->attachment() - 1) / 3;
+    const QvGePoint3d frameCorner = text->locationPoint() - QvGeVector3d(column * w / 2, (2 - row) * h / 2, 0);
+    const double field = 2.0 * std::max(w, h);
+    const QvGePoint3d corner = frameCorner - QvGeVector3d((field - w) / 2, (field - h) / 2, 0);
+    constexpr int kSize = 200;
+    QvStaticRxObject<AfterColor> drawn(text.get());
+    const QvDecodedRaster picture = render(drawing.get(), drawn, corner, field, kSize, kSize);
+    // The frame grown by a line's height, in pixels, top down.
+    const double scale = kSize / field;
+    const double margin = text->textHeight() * scale;
+    const double left = (frameCorner.x - corner.x) * scale - margin;
+    const double right = (frameCorner.x + w - corner.x) * scale + margin;
+    const double top = kSize - (frameCorner.y + h - corner.y) * scale - margin;
+    const double bottom = kSize - (frameCorner.y - corner.y) * scale + margin;
+    int inside = 0;
+    int outside = 0;
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+      for (std::uint32_t x = 0; x < picture.width; ++x)
+        if (pixelSet(picture, x, y))
+          ++(x >= left && x <= right && y >= top && y <= bottom ? inside : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+TEST_F(TextRenderTest, MTextOfOneLineDrawsOneLine)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2000/Text.dwg");
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvSmartPtr<QvDbMText> text;
+  for (auto it = modelSpace->makeEntityIterator(); !it->done() && !text; it->step())
+    text = QvDbMText::cast(it->entity(kForRead).get());
+  ASSERT_TRUE(text);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  QvGeExtents3d extents;
+  ASSERT_TRUE(drawnExtents(context, *text, extents));
+  context.bindDatabase(nullptr);
+  const QvGeVector3d size = extents.maxPoint() - extents.minPoint();
+  EXPECT_LT(size.y, 1.5 * text->textHeight());
+  EXPECT_GT(size.x, 0.5 * text->actualWidth());
+  EXPECT_LT(size.x, 1.5 * text->actualWidth());
 }

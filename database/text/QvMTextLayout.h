@@ -1,0 +1,61 @@
+#pragma once
+#include "database/text/QvMTextIterator.h"
+#include "geometry/QvGePoint3d.h"
+#include "graphics/gi/QvGiTextStyle.h"
+#include "runtime/EntityColor.h"
+#include "runtime/QvString.h"
+
+#include <vector>
+
+class QvGiContextForDbDatabase;
+
+// What the layout of an MText reads: its contents, the style and colour its text starts
+// with, the reference width, the text height, the line spacing and the attachment point.
+struct QvMTextLayoutInput
+{
+  QvString contents;
+  QvGiTextStyle style;
+  EntityColor color;
+  double width = 0.0;
+  double textHeight = 0.0;
+  double lineSpacingFactor = 1.0;
+  // 1 "at least": lines grow with their tallest text; 2 exactly the factor's spacing.
+  int lineSpacingStyle = 1;
+  // 1 to 9: rows top, middle, bottom; columns left, center, right. Others place as 1.
+  int attachment = 1;
+  int codePage = 30;
+};
+
+// One run of text of one line, placed on its baseline in the MText's own frame (the
+// insertion point at the origin, x along the text), with the underline and overline it
+// carries as segments rather than as style flags. The upper part of a stack carries its
+// fraction bar or slash as its underline.
+struct QvMTextPlacedFragment
+{
+  QvGiTextStyle style;
+  QvString text;
+  QvGePoint3d position;
+  EntityColor color;
+  bool hasUnderline = false;
+  bool hasOverline = false;
+  QvGePoint3d underline[2];
+  QvGePoint3d overline[2];
+};
+
+struct QvMTextLayout
+{
+  std::vector<QvMTextPlacedFragment> fragments;
+  double actualWidth = 0.0;
+  double actualHeight = 0.0;
+  int lineCount = 0;
+};
+
+// Breaks the contents into lines at the reference width (off when it is not above a
+// tenth of the text height), moves tabs to their stops and lines to their indents,
+// spaces the lines and places the block by its attachment point, measuring every piece
+// through the context.
+QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input);
+
+// The stop a tab at x goes to: the first tab stop beyond x, else the next multiple of the
+// default tab size.
+double nextTabStop(const QvMTextParagraph& paragraph, double x);

@@ -1,0 +1,249 @@
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/text/QvMTextLayout.h"
+#include "fonts/QvShxFont.h"
+#include "fonts/ShxFontBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+// MText laid out in a monospace shape font written by the test: every letter is a square
+// of 0.8 text heights on the baseline and advances exactly one text height, a space
+// advances one text height too. So every width below is exact.
+
+namespace {
+
+QvSmartPtr<QvShxFont> monospaceFont()
+{
+  static std::vector<std::uint8_t> bytes = [] {
+    std::vector<TestShape> shapes = {{0, "mono", {10, 2, 0}}, {' ', "space", {2, 0xA0}}};
+    for (char16_t c = 'a'; c <= 'z'; ++c)
+      shapes.push_back({c, std::string(1, char(c)), {1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0}});
+    return ShxFontBytes::shapeFont(shapes);
+  }();
+  const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(bytes);
+  return loadShxFont(stream.get());
+}
+
+class MTextLayoutTest : public ::testing::Test
+{
+protected:
+  QvMTextLayout layout(const char16_t* contents, double width, int attachment = 1, int spacingStyle = 2,
+                       double height = 1.0)
+  {
+    QvMTextLayoutInput in;
+    in.contents = contents;
+    in.style.font = m_font;
+    in.style.markShxFont(true);
+    in.style.markFontsLoaded(true);
+    in.width = width;
+    in.textHeight = height;
+    in.attachment = attachment;
+    in.lineSpacingStyle = spacingStyle;
+    return layoutMText(m_context, in);
+  }
+
+  QvSmartPtr<QvShxFont> m_font = monospaceFont();
+  QvStaticRxObject<QvGiContextForDbDatabase> m_context;
+};
+
+// The text of every output run with its start, as "text@x,y".
+std::string placed(const QvMTextLayout& layout)
+{
+  std::string out;
+  for (const QvMTextPlacedFragment& f : layout.fragments) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "@%g,%g ", f.position.x, f.position.y);
+    out += "[" + f.text.toUtf8() + "]" + buffer;
+  }
+  return out;
+}
+
+} // namespace
+
+TEST_F(MTextLayoutTest, BreaksLinesAtTheReferenceWidth)
+{
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    const char* expected;
+    double actualWidth;
+  } cases[] = {
+      // No width: one line per paragraph, however long.
+      {u"abcd efgh ijkl", 0.0, "[abcd efgh ijkl]@0,-1 ", 14.0},
+      // The break falls after the first word and its space.
+      {u"abcd efgh", 8.5, "[abcd ]@0,-1 [efgh]@0,-2.66667 ", 4.0},
+      // The trailing space does not count against the width.
+      {u"abcd efgh", 9.0, "[abcd efgh]@0,-1 ", 9.0},
+      // A width of a tenth of the height exactly does not wrap.
+      {u"ab cd", 0.1, "[ab cd]@0,-1 ", 5.0},
+      // A word wider than the width stays whole on a line of its own.
+      {u"ab cdefgh ij", 3.0, "[ab ]@0,-1 [cdefgh ]@0,-2.66667 [ij]@0,-4.33333 ", 6.0},
+      // Hard breaks; two in a row leave an empty line.
+      {u"ab\\Pcd\\P\\Pe", 0.0, "[ab]@0,-1 [cd]@0,-2.66667 [e]@0,-6 ", 2.0},
+      // Default tabs every four heights; tab stops; the left and first-line indents.
+      {u"ab\tc", 0.0, "[ab]@0,-1 []@2,-1 [c]@4,-1 ", 5.0},
+      {u"\\pxt3,10;abcde\tf", 0.0, "[abcde]@0,-1 []@5,-1 [f]@10,-1 ", 11.0},
+      {u"\\pxi1,l2;ab cd", 4.5, "[ab ]@3,-1 [cd]@2,-2.66667 ", 5.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, c.width);
+    EXPECT_EQ(placed(result), c.expected);
+    EXPECT_DOUBLE_EQ(result.actualWidth, c.actualWidth);
+  }
+}
+
+TEST_F(MTextLayoutTest, TabStopsFollowTheDefaultSizeAndTheStops)
+{
+  const QvMTextParagraph every4{0.0, 0.0, 4.0, {}};
+  const QvMTextParagraph stops{0.0, 0.0, 4.0, {3.0, 10.0}};
+  EXPECT_DOUBLE_EQ(nextTabStop(every4, 7.9), 8.0);
+  EXPECT_DOUBLE_EQ(nextTabStop(every4, 8.0), 12.0);
+  EXPECT_DOUBLE_EQ(nextTabStop(stops, 5.0), 10.0);
+  EXPECT_DOUBLE_EQ(nextTabStop(stops, 10.0), 12.0);
+}
+
+TEST_F(MTextLayoutTest, AttachmentPlacesEachLineAndTheBlock)
+{
+  // Lines of widths 4 and 2, exact spacing: height 1 + 5/3 + 1/3 = 3.
+  const struct
+  {
+    int attachment;
+    const char* expected;
+  } cases[] = {
+      {1, "[abcd]@0,-1 [ab]@0,-2.66667 "},
+      {5, "[abcd]@-2,0.5 [ab]@-1,-1.16667 "},
+      {9, "[abcd]@-4,2 [ab]@-2,0.333333 "},
+      // Outside the nine: placed as the first.
+      {12, "[abcd]@0,-1 [ab]@0,-2.66667 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attachment);
+    const QvMTextLayout result = layout(u"abcd\\Pab", 0.0, c.attachment);
+    EXPECT_EQ(placed(result), c.expected);
+    EXPECT_DOUBLE_EQ(result.actualHeight, 3.0);
+  }
+}
+
+TEST_F(MTextLayoutTest, LineSpacingStyles)
+{
+  const QvMTextLayout exact = layout(u"a\\Pb\\Pc", 0.0, 1, 2);
+  EXPECT_EQ(placed(exact), "[a]@0,-1 [b]@0,-2.66667 [c]@0,-4.33333 ");
+  EXPECT_DOUBLE_EQ(exact.actualHeight, 1.0 + 10.0 / 3.0 + 1.0 / 3.0);
+  // At least: the first line drops by the ink's top (0.8), later ones by the top, a
+  // third of the text height above it and a third for the line before.
+  const QvMTextLayout atLeast = layout(u"a\\Pb", 0.0, 1, 1);
+  ASSERT_EQ(atLeast.fragments.size(), 2u);
+  EXPECT_DOUBLE_EQ(atLeast.fragments[0].position.y, -0.8);
+  EXPECT_DOUBLE_EQ(atLeast.fragments[1].position.y, -0.8 - 0.8 - 2.0 / 3.0);
+  // A taller fragment pushes its line down.
+  const QvMTextLayout tall = layout(u"a\\P{\\H2;b}", 0.0, 1, 1);
+  ASSERT_EQ(tall.fragments.size(), 2u);
+  EXPECT_DOUBLE_EQ(tall.fragments[1].position.y, -0.8 - 1.6 - 2.0 / 3.0);
+}
+
+TEST_F(MTextLayoutTest, AlignmentRaisesSmallTextBesideTallText)
+{
+  // At least spacing: the line aligns on the largest text size, 2.
+  const struct
+  {
+    const char16_t* contents;
+    double raised;
+  } cases[] = {{u"{\\H2;ab}\\A0;c", 0.0}, {u"{\\H2;ab}\\A1;c", 0.5}, {u"{\\H2;ab}\\A2;c", 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, 0.0, 1, 1);
+    ASSERT_EQ(result.fragments.size(), 2u);
+    EXPECT_DOUBLE_EQ(result.fragments[1].position.y - result.fragments[0].position.y, c.raised);
+    EXPECT_DOUBLE_EQ(result.fragments[1].position.x, 4.0);
+  }
+}
+
+TEST_F(MTextLayoutTest, UnderlineSpansTheRunWithoutItsTrailingBlanks)
+{
+  const QvMTextLayout result = layout(u"x\\Lab cd \\lx", 0.0);
+  ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
+  const QvMTextPlacedFragment& run = result.fragments[1];
+  EXPECT_EQ(run.text.toUtf8(), "ab cd ");
+  EXPECT_EQ(run.style.flags & kTextStyleUnderlined, 0);
+  ASSERT_TRUE(run.hasUnderline);
+  EXPECT_DOUBLE_EQ(run.underline[0].x, 1.0);
+  EXPECT_DOUBLE_EQ(run.underline[1].x, 6.0);
+  EXPECT_DOUBLE_EQ(run.underline[0].y, run.underline[1].y);
+  EXPECT_LT(run.underline[0].y, -1.0);
+  EXPECT_FALSE(result.fragments[0].hasUnderline);
+  EXPECT_FALSE(result.fragments[2].hasUnderline);
+}
+
+TEST_F(MTextLayoutTest, EmptyContentsGiveNoLine)
+{
+  for (const int style : {1, 2}) {
+    const QvMTextLayout result = layout(u"", 5.0, 1, style);
+    EXPECT_TRUE(result.fragments.empty());
+    EXPECT_DOUBLE_EQ(result.actualWidth, 0.0);
+    EXPECT_DOUBLE_EQ(result.actualHeight, style == 2 ? 1.0 / 3.0 : 0.0);
+  }
+}
+
+TEST_F(MTextLayoutTest, StacksSplitIntoTheirPartsWithBarOrSlash)
+{
+  // Parts 0.8 high, stacked a sixth of the text height from the middle of the stack.
+  const struct
+  {
+    const char16_t* contents;
+    const char* expected;
+    // The line the upper part carries, when it has one.
+    QvGePoint3d from;
+    QvGePoint3d to;
+  } cases[] = {
+      {u"x\\Sab/c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1.5,-1 [y]@3,-1 ", {1.0, -1.0 / 30.0, 0.0}, {3.0, -1.0 / 30.0, 0.0}},
+      {u"x\\Sab^c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1,-1 [y]@3,-1 ", {}, {}},
+      {u"x\\Sab#c;y", "[x]@0,-1 [ab]@1,-0.2 [c]@3.33333,-1 [y]@4,-1 ",
+       {3.0 + 1.0 / 6.0 - std::cos(0.959931), -0.2 - std::sin(0.959931), 0.0},
+       {3.0 + 1.0 / 6.0 + std::cos(0.959931), -0.2 + std::sin(0.959931), 0.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, 0.0);
+    EXPECT_EQ(placed(result), c.expected);
+    ASSERT_EQ(result.fragments.size(), 4u);
+    const QvMTextPlacedFragment& upper = result.fragments[1];
+    EXPECT_EQ(upper.hasUnderline, c.from.distance(c.to) > 0.0);
+    if (upper.hasUnderline) {
+      EXPECT_NEAR(upper.underline[0].distance(c.from), 0.0, 1e-9);
+      EXPECT_NEAR(upper.underline[1].distance(c.to), 0.0, 1e-9);
+    }
+  }
+}
+
+TEST_F(MTextLayoutTest, OddContentsAndSizesLayOutWithoutFault)
+{
+  // Unterminated and empty stacks, stray breaks and tabs, a huge indent, sizes of zero,
+  // below zero or not numbers: every case lays out, with finite sizes where the input
+  // is finite.
+  const char16_t* contents[] = {u"\\S/;\\S;\\Sab", u"\\P\\P\t\t\\P", u"\\pi-50,l1e300;ab\tcd ef",
+                                u"\\H0;a\\H-2;b\\Sx#;c", u"   \\P   \\P"};
+  const double sizes[][2] = {{0.0, 1.0}, {-5.0, 1.0}, {3.0, 0.0}, {1.0, -1.0}, {std::nan(""), 1.0}};
+  for (const char16_t* text : contents)
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(QvString(text).toUtf8() + " " + std::to_string(size[0]) + " " + std::to_string(size[1]));
+      const QvMTextLayout result = layout(text, size[0], 0, 1, size[1]);
+      EXPECT_FALSE(std::isnan(result.actualHeight));
+      for (const QvMTextPlacedFragment& f : result.fragments)
+        EXPECT_FALSE(std::isnan(f.position.y));
+    }
+}
+
+TEST_F(MTextLayoutTest, SlantedRunsPushTheNextRunByTheirOverhang)
+{
+  // The slanted square of b reaches 0.8 tan 15 degrees right of its top left, 0.2 short
+  // of its advance.
+  const QvMTextLayout result = layout(u"a{\\Q15;b}c", 0.0);
+  ASSERT_EQ(result.fragments.size(), 3u);
+  EXPECT_DOUBLE_EQ(result.fragments[1].position.x, 1.0);
+  EXPECT_NEAR(result.fragments[2].position.x, 2.0 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0) - 0.2, 1e-9);
+}
