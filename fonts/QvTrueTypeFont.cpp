@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 #include <string>
 
 QV_DEFINE_MEMBERS(QvTrueTypeFont, QvFont, u"QvTrueTypeFont")
@@ -194,6 +195,8 @@ QvString trueTypeFileOfFace(const QvString& family, bool bold, bool italic)
 bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& descriptor)
 {
   setFlags(kFontTrueType);
+  const bool bold = (descriptor.flags & 1u << 25) != 0;
+  const bool italic = (descriptor.flags & 1u << 24) != 0;
   QvString file = path;
   const auto opens = [&](const QvString& candidate) {
     auto face = std::make_unique<Face>();
@@ -209,12 +212,14 @@ bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& de
     const int dot = family.length() - 4;
     if (dot > 0 && family.text()[dot] == u'.')
       family = family.substring(0, dot);
-    if (!opens(trueTypeFileOfFace(family, (descriptor.flags & 1u << 25) != 0, (descriptor.flags & 1u << 24) != 0)))
+    if (!opens(trueTypeFileOfFace(family, bold, italic)))
       return false;
   }
   FT_Face face = m_face->face;
   if (!FT_IS_SCALABLE(face))
     return false;
+  m_syntheticBold = bold && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+  m_syntheticItalic = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
   // The top of the capital A stands 1000 above the baseline.
   double capital = face->ascender;
   if (FT_Load_Char(face, 'A', FT_LOAD_NO_SCALE) == 0 && face->glyph->metrics.horiBearingY > 0)
@@ -265,6 +270,11 @@ const QvTrueTypeFont::Glyph* QvTrueTypeFont::glyph(std::uint16_t code)
   if (FT_Outline_Decompose(&face->glyph->outline, &functions, &collector) != 0)
     return nullptr;
   collector.close();
+  if (m_syntheticItalic) {
+    static const double slant = std::tan(std::numbers::pi / 9.0); // 20 degrees
+    for (QvGePoint3d& p : made->points)
+      p.x += p.y * slant;
+  }
   made->faceList = contourFaceList(*made);
   return m_glyphs.emplace(code, std::move(made)).first->second.get();
 }
@@ -325,7 +335,7 @@ std::vector<std::int32_t> contourFaceList(const QvPolyPolygon3d& contours)
 
 template <class Sink>
 int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params,
-                              Sink&& sink)
+                              bool outlined, Sink&& sink)
 {
   const std::lock_guard<QvMutex> guard(m_lock);
   const Glyph* shape = glyph(code);
@@ -333,6 +343,13 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
   if (shape && !shape->faceList.empty())
     sink.shell(std::int32_t(shape->points.size()), shape->points.data(), std::int32_t(shape->faceList.size()),
                shape->faceList.data());
+  if (shape && outlined) {
+    const QvGePoint3d* contour = shape->points.data();
+    for (const std::int32_t size : shape->contourSizes) {
+      sink.polyline(size, contour);
+      contour += size;
+    }
+  }
   if (shape && (params.flags & kCharUnderline) != 0) {
     const QvGePoint3d line[2] = {{0, m_below, 0}, {advance.x, m_below, 0}};
     sink.polyline(2, line);
@@ -360,7 +377,7 @@ int QvTrueTypeFont::drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGi
       geometry.emitPolyline(count, points, nullptr, nullptr, -1);
     }
   } sink{geometry};
-  drawGlyph(code, advance, params, sink);
+  drawGlyph(code, advance, params, m_syntheticBold, sink);
   return eOk;
 }
 
@@ -379,5 +396,6 @@ int QvTrueTypeFont::drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance
       geometry.drawPolyline(count, points, &QvGeVector3d::zAxisVector);
     }
   } sink{draw.geometryInterface()};
-  return drawGlyph(code, advance, params, sink);
+  // A made-up weight outlines glyphs only for conveyors.
+  return drawGlyph(code, advance, params, false, sink);
 }

@@ -20,6 +20,8 @@ class QvTrueTypeFont : public QvFont
 
   // Reads the face of the file, or, without a file, the face the descriptor's typeface
   // names (or a face of the same metrics standing in for it); false when there is none.
+  // A slant or weight the descriptor asks for and the face lacks is made from it: glyphs
+  // slanted by 20 degrees, or their contours also drawn as outlines into a conveyor.
   bool createFont(const QvString& path, const QvFontDescriptor& descriptor);
   // The face's family, bold and italic into the descriptor; the other bits stay.
   void describe(QvFontDescriptor& descriptor) const;
@@ -52,7 +54,8 @@ private:
   struct Face;
 
   template <class Sink>
-  int drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params, Sink&& sink);
+  int drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params, bool outlined,
+                Sink&& sink);
 
   mutable QvMutex m_lock;
   std::unique_ptr<Face> m_face;
@@ -63,6 +66,8 @@ private:
   double m_ascent = 0.0;
   double m_height = 0.0;
   double m_averageWidth = 0.0;
+  bool m_syntheticItalic = false;
+  bool m_syntheticBold = false;
 };
 
 // The file of the face the family names with the weight and slant, through fontconfig:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 // Faces found through fontconfig: the metric stand-ins of fonts-liberation2 and the CJK
@@ -98,4 +99,62 @@ TEST(QvTrueTypeFont, CjkFaceDrawsChineseCharacters)
   const QvTrueTypeFont::Glyph* middle = font->glyph(0x4E2D);
   ASSERT_TRUE(middle);
   EXPECT_GE(loopsAndHoles(middle->faceList).first, 1);
+}
+
+TEST(QvTrueTypeFont, SlantAndWeightAFamilyLacksAreMadeFromItsRegularFace)
+{
+  constexpr std::uint32_t kItalic = 1u << 24;
+  constexpr std::uint32_t kBold = 1u << 25;
+  const struct
+  {
+    const char16_t* family;
+    std::uint32_t flags;
+    bool slanted;
+    bool outlined;
+  } cases[] = {
+      {u"WenQuanYi Micro Hei", kItalic, true, false},
+      {u"WenQuanYi Micro Hei", kBold, false, true},
+      {u"WenQuanYi Micro Hei", kBold | kItalic, true, true},
+      // The family has its own faces of every weight and slant.
+      {u"Liberation Sans", kItalic, false, false},
+      {u"Liberation Sans", kBold | kItalic, false, false},
+  };
+  const double slant = std::tan(20.0 / 180.0 * 3.141592653589793);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << QvString(c.family).toUtf8() << " flags " << c.flags);
+    QvFontDescriptor asked;
+    asked.typeface = QvString(c.family);
+    asked.flags = c.flags;
+    const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
+    ASSERT_TRUE(font->createFont(QvString(), asked));
+    // The same file read without asking for a weight or slant.
+    const QvSmartPtr<QvTrueTypeFont> plain = QvRxObjectImpl<QvTrueTypeFont>::createObject();
+    ASSERT_TRUE(plain->createFont(trueTypeFileOfFace(QvString(c.family), c.flags & kBold, c.flags & kItalic),
+                                  QvFontDescriptor()));
+
+    const QvTrueTypeFont::Glyph* made = font->glyph('A');
+    const QvTrueTypeFont::Glyph* upright = plain->glyph('A');
+    ASSERT_TRUE(made && upright);
+    EXPECT_EQ(made->advance.x, upright->advance.x);
+    EXPECT_EQ(made->advance.y, upright->advance.y);
+    ASSERT_EQ(made->points.size(), upright->points.size());
+    for (std::size_t i = 0; i < made->points.size(); ++i) {
+      const QvGePoint3d& p = upright->points[i];
+      EXPECT_EQ(made->points[i].y, p.y);
+      EXPECT_NEAR(made->points[i].x, p.x + (c.slanted ? p.y * slant : 0.0), 1e-9);
+    }
+
+    // A made-up weight draws each contour as an outline after the shell.
+    RecordingGeometry geometry;
+    QvGePoint2d advance;
+    font->drawCharacter('A', advance, geometry, QvCharacterDrawParams());
+    ASSERT_EQ(made->contourSizes.size(), 2u);
+    EXPECT_EQ(geometry.kinds(), c.outlined ? "shell,polyline,polyline" : "shell");
+    if (!c.outlined)
+      continue;
+    const std::vector<QvGePoint3d>& outline = geometry[2].points;
+    ASSERT_EQ(outline.size(), std::size_t(made->contourSizes[1]));
+    for (std::size_t i = 0; i < outline.size(); ++i)
+      EXPECT_EQ(outline[i].x, made->points[std::size_t(made->contourSizes[0]) + i].x);
+  }
 }
