@@ -73,7 +73,6 @@ inline constexpr const char16_t* kRTextApplication = u"RText|Quovel|quovel@examp
 inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel associative dimensions";
 
 // Rows of the class registration table.
-QV_PENDING_TABLE_CLASS(AcDbText)
 QV_PENDING_TABLE_CLASS(AcDbAttribute)
 QV_PENDING_TABLE_CLASS(AcDbAttributeDefinition)
 QV_PENDING_TABLE_CLASS(AcDbBlockReference)
