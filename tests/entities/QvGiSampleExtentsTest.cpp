@@ -68,7 +68,7 @@ TEST_F(SampleExtentsTest, BothCalculatorsMatchTheTwinWhereEveryEntityIsBuilt)
   // Three lines and a text whose extents lie inside them: the lines give the box.
   const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("sample_2000.dwg");
   const QvSmartPtr<QvDbDatabase> twin = readSampleDrawing("sample_2000.dxf");
-  EXPECT_EQ(standInClasses(drawing.get()), std::set<std::string>{"AcDbText"});
+  EXPECT_TRUE(standInClasses(drawing.get()).empty());
   const Boxes boxes = measure(drawing.get());
   for (const QvGeExtents3d* box : {&boxes.fast, &boxes.conveyor}) {
     expectWithin(box->minPoint(), twin->currentEXTMIN(), 1e-9, "minimum");

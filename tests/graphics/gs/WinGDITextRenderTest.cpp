@@ -8,6 +8,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbShape.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/text/QvDbText.h"
 #include "fonts/ShxFontBytes.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -301,4 +302,38 @@ TEST_F(TextRenderTest, MTextOfOneLineDrawsOneLine)
   EXPECT_LT(size.y, 1.5 * text->textHeight());
   EXPECT_GT(size.x, 0.5 * text->actualWidth());
   EXPECT_LT(size.x, 1.5 * text->actualWidth());
+}
+
+TEST_F(TextRenderTest, TextDrawsFromItsInsertionPointAlongItsBaseline)
+{
+  // The sample's one TEXT alone, left-justified on its baseline: its ink starts at the
+  // insertion point and runs to the right, within a line's height and a half of the baseline.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvSmartPtr<QvDbText> text(drawing->idFromHandle(QvDbHandleValue(0x17B)).openObjectOrThrow(kForWrite));
+  ASSERT_EQ(text->horizontalMode(), 0);
+  ASSERT_DOUBLE_EQ(text->rotation(), 0.0);
+  text->setColorIndex(2);
+  const double h = text->height();
+  const QvGePoint3d at = text->positionPoint();
+  const double field = 20.0 * h;
+  const QvGePoint3d corner = at - QvGeVector3d(5.0 * h, 10.0 * h, 0.0);
+  constexpr int kSize = 200;
+  const QvDecodedRaster picture = render(drawing.get(), *text, corner, field, kSize, kSize);
+  const double scale = kSize / field;
+  const double left = (at.x - corner.x - 0.2 * h) * scale;
+  const double top = kSize - (at.y - corner.y + 1.5 * h) * scale;
+  const double bottom = kSize - (at.y - corner.y - 1.5 * h) * scale;
+  int inside = 0;
+  int outside = 0;
+  double rightmost = 0.0;
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    for (std::uint32_t x = 0; x < picture.width; ++x)
+      if (pixelSet(picture, x, y)) {
+        ++(x >= left && y >= top && y <= bottom ? inside : outside);
+        rightmost = std::max(rightmost, double(x));
+      }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+  // Thirteen characters run several heights to the right.
+  EXPECT_GT(rightmost - (at.x - corner.x) * scale, 5.0 * h * scale);
 }
