@@ -407,10 +407,10 @@ int QvShxFont::runInOtherFont(QvShxFont& font, std::uint16_t code, ShapeRun& run
 }
 
 void QvShxFont::octantArc(ShapeRun& run, std::uint8_t startOffset, std::uint8_t endOffset, int radius,
-                          std::int8_t spec)
+                          std::int8_t arcCode)
 {
-  const bool clockwise = spec < 0;
-  const int bits = std::uint8_t(spec) & 0x7F;
+  const bool clockwise = arcCode < 0;
+  const int bits = std::uint8_t(arcCode) & 0x7F;
   const int startOctant = bits >> 4 & 7;
   int octants = bits & 0x0F;
   if (octants == 0)

@@ -90,7 +90,7 @@ protected:
   int runCommand(std::uint8_t command, ShapeRun& run);
   // Reads a command and exactly the operands it would read, without running it.
   void skipCommand(ShapeRun& run);
-  static void octantArc(ShapeRun& run, std::uint8_t startOffset, std::uint8_t endOffset, int radius, std::int8_t spec);
+  static void octantArc(ShapeRun& run, std::uint8_t startOffset, std::uint8_t endOffset, int radius, std::int8_t arcCode);
   static void bulgeArc(ShapeRun& run, std::int8_t dx, std::int8_t dy, std::int8_t bulge);
   template <class Sink>
   int drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params, bool extentsOnlyCaller,

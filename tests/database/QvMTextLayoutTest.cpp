@@ -191,7 +191,7 @@ TEST_F(MTextLayoutTest, EmptyContentsGiveNoLine)
 
 TEST_F(MTextLayoutTest, StacksSplitIntoTheirPartsWithBarOrSlash)
 {
-  // Parts 0.8 high, stacked a sixth of the text height from the middle of the stack.
+  // Upper and lower halves 0.8 high, stacked a sixth of the text height from the middle of the stack.
   const struct
   {
     const char16_t* contents;

@@ -2,8 +2,11 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "runtime/QvRuntimeFixture.h"
 
@@ -17,6 +20,24 @@
 class QvDbSpline;
 
 // The DWG versions of the round trips: one of each branch of the file form.
+// The values of every entity of the class in every block of the drawing, by handle.
+template <class Entity, class ValuesOf>
+auto entityValuesByHandle(QvDbDatabase* drawing, ValuesOf valuesOf)
+{
+  std::map<std::string, decltype(valuesOf(static_cast<Entity*>(nullptr)))> values;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    if (blockId.wasErased())
+      continue;
+    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
+      if (const QvSmartPtr<Entity> entity = Entity::cast(it->entity(kForWrite).get()))
+        values[entity->objectImpl()->objectId().handleOf().toText().toUtf8()] = valuesOf(entity.get());
+    }
+  }
+  return values;
+}
+
 inline constexpr int kDwgBranches[] = {kDwgAC1012, kDwgR14, kDwgR2000, kDwgR2004, kDwgR2007};
 
 // The DXF forms of the round trips.

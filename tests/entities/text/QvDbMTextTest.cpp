@@ -72,18 +72,7 @@ MTextValues valuesOf(QvDbMText* text)
 // Every MText of every block of the drawing, by handle.
 std::map<std::string, MTextValues> mtextsOf(QvDbDatabase* drawing)
 {
-  std::map<std::string, MTextValues> texts;
-  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& blockId : blocks->recordIds()) {
-    if (blockId.wasErased())
-      continue;
-    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
-      if (const QvSmartPtr<QvDbMText> text = QvDbMText::cast(it->entity(kForWrite).get()))
-        texts[text->objectImpl()->objectId().handleOf().toText().toUtf8()] = valuesOf(text.get());
-    }
-  }
-  return texts;
+  return entityValuesByHandle<QvDbMText>(drawing, &valuesOf);
 }
 
 // The MText of the handle in the drawing; null when it is something else.

@@ -41,18 +41,7 @@ TextValues valuesOf(const QvDbText* text)
 // Every text of every block of the drawing, by handle.
 std::map<std::string, TextValues> textsOf(QvDbDatabase* drawing)
 {
-  std::map<std::string, TextValues> texts;
-  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& blockId : blocks->recordIds()) {
-    if (blockId.wasErased())
-      continue;
-    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
-      if (const QvSmartPtr<QvDbText> text = QvDbText::cast(it->entity(kForWrite).get()))
-        texts[text->objectImpl()->objectId().handleOf().toText().toUtf8()] = valuesOf(text.get());
-    }
-  }
-  return texts;
+  return entityValuesByHandle<QvDbText>(drawing, &valuesOf);
 }
 
 void expectSame(const TextValues& a, const TextValues& b)
