@@ -29,6 +29,8 @@
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
 #include "entities/QvDbWipeout.h"
+#include "entities/block/QvDbBlockReference.h"
+#include "entities/block/QvDbMInsertBlock.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
@@ -42,8 +44,8 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(4, QvDbBlockBegin, u"AcDbBlockBegin", u"BLOCK", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(5, QvDbBlockEnd, u"AcDbBlockEnd", u"ENDBLK", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(6, QvDbSequenceEnd, u"AcDbSequenceEnd", u"SEQEND", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(7, AcDbBlockReference, u"INSERT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(8, AcDbMInsertBlock, u"INSERT", kApp2000, qvpending::AcDbBlockReference, 19, 0, 0),
+    QV_ROW(7, QvDbBlockReference, u"AcDbBlockReference", u"INSERT", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(8, QvDbMInsertBlock, u"AcDbMInsertBlock", u"INSERT", kApp2000, QvDbBlockReference, 19, 0, 0),
     QV_ROW(10, QvDb2dVertex, u"AcDb2dVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
     QV_ROW(11, QvDb3dPolylineVertex, u"AcDb3dPolylineVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),
     QV_ROW(12, QvDbPolygonMeshVertex, u"AcDbPolygonMeshVertex", u"VERTEX", kApp2000, QvDbVertex, 19, 0, 0),

@@ -24,12 +24,6 @@ constexpr int kMessageRemoved = 207;
 // Filer kind 3 reads the header alone.
 constexpr int kHeaderOnlyFiler = 3;
 
-// An id as the reports name it: its handle in parentheses, "(0)" for none.
-QvString idText(const QvDbObjectId& id)
-{
-  return QvString::format(u"(%ls)", id.isNullId() ? u"0" : id.handleOf().toText().text());
-}
-
 }
 
 void QvPolylineBaseImpl::audit(QvDbAuditInfo* info)
@@ -50,18 +44,18 @@ void QvPolylineBaseImpl::audit(QvDbAuditInfo* info)
     QvDbEntityImpl* m = member->entityImpl();
     if (member->getLayerId() != layer) {
       ++errors;
-      info->printError(member.get(), auditMessage(db, kMessageLayerMismatch, idText(member->getLayerId()).text()),
+      info->printError(member.get(), auditMessage(db, kMessageLayerMismatch, auditIdText(member->getLayerId()).text()),
                        auditMessage(db, kMessageShouldMatchOwner),
-                       auditMessage(db, kMessageSetToLayer, idText(layer).text()));
+                       auditMessage(db, kMessageSetToLayer, auditIdText(layer).text()));
       if (repair)
         m->layerId = layer;
     }
     if (member->getLinetypeId() != linetype) {
       ++errors;
       info->printError(member.get(),
-                       auditMessage(db, kMessageLinetypeMismatch, idText(member->getLinetypeId()).text()),
+                       auditMessage(db, kMessageLinetypeMismatch, auditIdText(member->getLinetypeId()).text()),
                        auditMessage(db, kMessageShouldMatchOwner),
-                       auditMessage(db, kMessageSetToLinetype, idText(linetype).text()));
+                       auditMessage(db, kMessageSetToLinetype, auditIdText(linetype).text()));
       if (repair)
         m->linetypeId = linetype;
     }

@@ -3,6 +3,7 @@
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbObject.h"
 #include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "objects/images/QvDbRasterImageDefReactor.h"
 #include "objects/images/QvDbRasterVariables.h"
@@ -23,9 +24,9 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbRasterImageDefReactor::registerClass,
     &QvDbRasterVariables::registerClass,
     &qvpending::AcDbIndex::registerClass,
-    &qvpending::AcDbFilter::registerClass,
+    &QvDbFilter::registerClass,
     &qvpending::AcDbSpatialIndex::registerClass,
-    &qvpending::AcDbSpatialFilter::registerClass,
+    &QvDbSpatialFilter::registerClass,
     &qvpending::AcDbLayerFilter::registerClass,
     &qvpending::AcDbLayerIndex::registerClass,
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
@@ -60,9 +61,9 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::AcDbLayerFilter::unregisterClass,
     &qvpending::AcDbLayerIndex::unregisterClass,
     &qvpending::AcDbSpatialIndex::unregisterClass,
-    &qvpending::AcDbSpatialFilter::unregisterClass,
+    &QvDbSpatialFilter::unregisterClass,
     &qvpending::AcDbIndex::unregisterClass,
-    &qvpending::AcDbFilter::unregisterClass,
+    &QvDbFilter::unregisterClass,
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
     &QvDbRasterImageDef::unregisterClass,
     &QvDbDictionaryVar::unregisterClass,

@@ -1,5 +1,7 @@
 #pragma once
 #include "entities/QvDbSpline.h"
+#include "entities/block/QvDbBlockReference.h"
+#include "objects/filters/QvDbSpatialFilter.h"
 #include "runtime/QvRxClass.h"
 
 // Classes that the database module registers while their code is not built yet. Each
@@ -75,8 +77,6 @@ inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel as
 // Rows of the class registration table.
 QV_PENDING_TABLE_CLASS(AcDbAttribute)
 QV_PENDING_TABLE_CLASS(AcDbAttributeDefinition)
-QV_PENDING_TABLE_CLASS(AcDbBlockReference)
-QV_PENDING_TABLE_CLASS(AcDbMInsertBlock)
 QV_PENDING_TABLE_CLASS(AcDbOrdinateDimension)
 QV_PENDING_TABLE_CLASS(AcDbRotatedDimension)
 QV_PENDING_TABLE_CLASS(AcDbAlignedDimension)
@@ -185,7 +185,7 @@ QV_PENDING_CLASS(AcDbRadialDimensionLarge, AcDbDimension, 25, 0, 0x401, u"LARGE_
 QV_PENDING_CLASS(QvDbDimensionRecomputePELoader, QvDbDimensionRecomputePE)
 
 // Tables and table styles.
-QV_PENDING_CLASS(AcDbTable, AcDbBlockReference, 25, 0, 0x401, u"ACAD_TABLE", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbTable, QvDbBlockReference, 25, 0, 0x401, u"ACAD_TABLE", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbTableStyle, QvDbObject, 25, 0, 0xFFF, u"TABLESTYLE", kObjectDbxApplication)
 
 // Indexes, filters, values, fields, data tables and auxiliary objects.
@@ -195,10 +195,8 @@ QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
 QV_PENDING_CLASS(QvDbBlockIterator, QvRxObject)
 QV_PENDING_CLASS(QvDbFilteredBlockIterator, QvDbBlockIterator)
 QV_PENDING_CLASS(AcDbIndex, QvDbObject, 20, 0, 0, u"INDEX", kStandardClassApplicationName)
-QV_PENDING_CLASS(AcDbFilter, QvDbObject)
 QV_PENDING_CLASS(AcDbSpatialIndex, AcDbIndex, 20, 0, 0, u"SPATIAL_INDEX", kStandardClassApplicationName)
-QV_PENDING_CLASS(AcDbSpatialFilter, AcDbFilter, 20, 0, 0, u"SPATIAL_FILTER", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbLayerFilter, AcDbFilter, 20, 0, 0x8000, u"LAYER_FILTER", kObjectDbxApplication)
+QV_PENDING_CLASS(AcDbLayerFilter, QvDbFilter, 20, 0, 0x8000, u"LAYER_FILTER", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbLayerIndex, AcDbIndex, 20, 0, 0x8000, u"LAYER_INDEX", kObjectDbxApplication)
 QV_PENDING_CLASS(QvLyLayerFilterManager, QvRxObject)
 QV_PENDING_CLASS(QvLyLayerFilterManagerImpl, QvLyLayerFilterManager)

@@ -1,0 +1,177 @@
+#pragma once
+#include "database/core/QvDbEntity.h"
+#include "entities/QvEntityContainer.h"
+#include "entities/QvDbCurve.h"
+#include "entities/QvDbSequenceEnd.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGeScaleFactors.h"
+
+class QvDbBlockTableRecord;
+class QvGiWorldDraw;
+class QvGiWorldGeometry;
+
+// The result code of a transformation whose axes are not perpendicular.
+inline constexpr int eCannotTransformNonOrtho = 74;
+
+// The record of a block reference: its attribute list with the sequence end, where it
+// places its block and whether the block's list of references holds its id. The grid
+// setters do nothing here: an R12 file may give any insert the grid groups, and the
+// multiple insert keeps them.
+class QvDbBlockReferenceImpl : public QvDbEntityImpl, public QvEntitySeqEndContainer
+{
+public:
+  QvDbBlockReferenceImpl()
+      : QvEntitySeqEndContainer(kAttributePageCapacity)
+  {
+  }
+
+  QvDbObjectImpl* ownerImpl() const override { return const_cast<QvDbBlockReferenceImpl*>(this); }
+  QvEntityContainer* entityContainer() override { return this; }
+  // Attributes only.
+  bool acceptsEntityClass(const QvRxClass* entityClass) const override;
+  // A sequence end only closes a list that holds an attribute.
+  void ensureSequenceEnd() override;
+  // The entity's checks, the attribute list's, the zero-scale repair, then the block
+  // record: an erased one comes back, a missing one is made anew; the registration with
+  // the block is renewed when repairing.
+  void audit(QvDbAuditInfo* info) override;
+
+  virtual void putRowCount(std::int16_t) {}
+  virtual void putColumnCount(std::int16_t) {}
+  virtual void putRowSpacing(double) {}
+  virtual void putColumnSpacing(double) {}
+
+  // Position, frame of the normal, rotation and scale; the block's base point is not in it.
+  QvGeMatrix4x4 blockTransform() const;
+  // Moves the registration from the old block's list of references to the new one's.
+  void setBlockRecordId(const QvDbObjectId& id);
+  // Components of no size become 1, reported to the audit or, without one, to the host.
+  void repairZeroScale(QvDbAuditInfo* info);
+  // The clip of the spatial filter in the extension dictionary, begun on the geometry;
+  // false when there is none or it is disabled. A dictionary entry of the wrong class
+  // throws QvError_NotThatKindOfClass.
+  static bool beginXclip(QvGiWorldDraw* worldDraw, const QvDbObjectId& extensionId);
+  // The filing groups of the grid and of the insert that an R12 record gives, in the
+  // coordinates of the normal's plane.
+  bool readR12Group(int code, QvDbDxfFiler* filer);
+  // The end of a read: the normal checked, the elevation of an R12 record, zero scales
+  // repaired, the position taken to world coordinates.
+  void finishRead(QvDbAuditInfo* info);
+
+  QvGePoint3d position;
+  QvGeScaleFactors scaleFactors;
+  double rotation = 0.0;
+  QvGeVector3d normal = QvGeVector3d::zAxisVector;
+  QvDbObjectId blockRecordId;
+  bool isRegistered = false;
+
+  // What an R12 record gave while it is read.
+  QvGeVector3d r12Normal;
+  double r12Elevation = 0.0;
+  bool r12ZSeen = false;
+
+private:
+  static constexpr std::uint32_t kAttributePageCapacity = 4;
+};
+
+// The INSERT entity: the entities of a block table record placed into its owner through
+// the block transform, followed by its attributes, which are kept in world coordinates.
+class QvDbBlockReference : public QvDbEntity
+{
+  QV_DECLARE_MEMBERS(QvDbBlockReference);
+  QV_DECLARE_DB_FACTORY(QvDbBlockReference);
+
+  static QvSmartPtr<QvDbBlockReference> instantiate();
+
+  QvDbObjectId blockTableRecord() const;
+  QvGePoint3d position() const;
+  QvGeScaleFactors scaleFactors() const;
+  double rotation() const;
+  QvGeVector3d normal() const;
+  // Position, frame of the normal, rotation and scale, right factor first.
+  QvGeMatrix4x4 blockTransform() const;
+  // The block transform with the block's base point taken off: block to owner
+  // coordinates; the block transform alone when the block does not open.
+  QvGeMatrix4x4 drawingTransform() const;
+
+  virtual void setBlockTableRecord(const QvDbObjectId& id);
+  virtual void setPosition(const QvGePoint3d& position);
+  // A component of absolute value 1e-15 or less throws eInvalidInput; a block that scales
+  // only uniformly takes only equal factors (eCannotScaleNonUniformly).
+  virtual void setScaleFactors(const QvGeScaleFactors& scale);
+  virtual void setRotation(double rotation);
+  virtual void setNormal(const QvGeVector3d& normal);
+  // Takes position, scale, rotation and normal from a matrix of perpendicular axes
+  // (eCannotTransformNonOrtho otherwise); a mirror becomes a negative X scale. A block
+  // that scales only uniformly refuses other matrices (eCannotScaleNonUniformly).
+  // Nothing changes on failure.
+  virtual int setBlockTransform(const QvGeMatrix4x4& matrix);
+
+  // The attributes in list order, opened on demand.
+  QvSmartPtr<QvDbObjectIterator> attributeIterator() const;
+  QvDbObjectId appendAttribute(QvDbEntity* attribute);
+  // Null when there is none.
+  QvSmartPtr<QvDbSequenceEnd> openSequenceEnd(int mode) const;
+
+  // The base's flags; the block's entities take the reference's by-block values.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
+  // The block nested under the drawing transform, clipped by the spatial filter, then
+  // the attributes (not when drawing for explode). A block that does not open draws
+  // nothing; references nested deeper than kMaxNesting draw nothing.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // eCannotScaleNonUniformly for a matrix that does not keep shapes; the attributes and
+  // the extended data follow.
+  int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // What the block draws under the transform, without attributes; eCannotExplodeEntity
+  // for a block that may not be exploded.
+  int explode(QvArray<QvRxObjectPtr>& pieces) const override;
+
+  // Registers the reference with its block after a change; makes the sequence end of a
+  // list with attributes.
+  void closeHook() override;
+  // The registration goes with the id to another block reference, else it ends.
+  void handOverHook(QvDbObject* newObject) override;
+
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
+  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  // The record, then the attributes and the sequence end that follow it.
+  int readDxf(QvDbDxfFiler* filer) override;
+  void writeDxf(QvDbDxfFiler* filer) const override;
+
+  // How many references may nest inside one another's blocks while they draw: a cycle
+  // of blocks ends there.
+  static constexpr int kMaxNesting = 32;
+
+  QvDbBlockReferenceImpl* referenceImpl() const { return static_cast<QvDbBlockReferenceImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbBlockReference(QvDbObjectImpl* impl)
+      : QvDbEntity(impl)
+  {
+  }
+  bool readDxfR12Group(int code, QvDbDxfFiler* filer) override;
+
+  // The fields after the entity part that the multiple insert shares: DWG up to the
+  // sequence end, and the DXF groups name, position, scale and rotation.
+  void readReferenceDwg(QvDbDwgFiler* filer);
+  void writeReferenceDwg(QvDbDwgFiler* filer) const;
+  void writeDxfPlacement(QvDbDxfFiler* filer, bool rotationBeforeZScale) const;
+  // Takes a group of the reference's DXF subclass; false for another.
+  bool readDxfPlacementGroup(int code, QvDbDxfFiler* filer);
+  // The block's name for the files; empty when the block does not open.
+  QvString blockName() const;
+
+  // Opens the block and draws one instance per cell: the block nested under the
+  // transform and each cell's offset, then the attributes moved by the offsets, all
+  // inside the reference's clip. Every matrix and clip pushed is popped also when the
+  // drawing throws.
+  void drawCells(QvGiWorldDraw* worldDraw, int rows, int columns, const QvGeVector3d& columnStep,
+                 const QvGeVector3d& rowStep) const;
+};
+
+// The block of the name in the database; null when absent.
+QvDbObjectId findBlockRecordIdByName(QvDbDatabase* database, const QvString& name);
