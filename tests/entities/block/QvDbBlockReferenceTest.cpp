@@ -1,4 +1,6 @@
+#include "TempFolder.h"
 #include "database/core/QvDbObjectIterator.h"
+#include "database/host/FileStreamBase.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -6,6 +8,8 @@
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <string>
@@ -93,4 +97,142 @@ TEST_F(BlockReferenceTest, SampleDrawingsAgreeWithTheirTwins)
     EXPECT_EQ(withAttributes, 2u);
     EXPECT_GE(fromDwg.size() + 2, fromDxf.size());
   }
+}
+
+// R12 files name blocks before the BLOCKS section defines them and follow an insert by
+// its ATTRIB records and a SEQEND.
+TEST_F(BlockReferenceTest, R12AndOlderFilesLoadTheirInsertsWithAttributes)
+{
+  const struct
+  {
+    const char* file;
+    std::size_t inserts;
+    std::size_t withAttributes;
+  } cases[] = {{"example_r12.dxf", 35, 2}, {"r12/Leader.dxf", 3, 0}, {"r10/tmp_line.dxf", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(c.file);
+    const auto inserts = insertsOf(drawing.get());
+    EXPECT_EQ(inserts.size(), c.inserts);
+    std::size_t withAttributes = 0;
+    for (const auto& [handle, values] : inserts) {
+      SCOPED_TRACE(handle);
+      EXPECT_FALSE(values.block.empty());
+      EXPECT_EQ(values.sequenceEnd, values.attributes > 0);
+      withAttributes += values.attributes > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(withAttributes, c.withAttributes);
+  }
+  EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+}
+
+// The entities drawings of every release place BLOCK1 at (6, 1) at half scale turned
+// 30 degrees (the later ones raise it), and give BLOCK2 its attribute.
+TEST_F(BlockReferenceTest, EntitiesDrawingsPlaceTheirBlocks)
+{
+  for (const char* file : {"r2.6/entities.dxf", "r2.10/entities.dxf", "r9/entities.dxf", "r10/entities.dxf",
+                           "r11/entities-2d.dxf", "2000/entities-2d.dxf", "2000/entities-2d.dwg"}) {
+    SCOPED_TRACE(file);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(file);
+    std::map<std::string, InsertValues> byBlock;
+    for (const auto& [handle, values] : insertsOf(drawing.get()))
+      byBlock[values.block] = values;
+    ASSERT_EQ(byBlock.size(), 2u);
+    const InsertValues& first = byBlock["BLOCK1"];
+    EXPECT_LE(first.position.distance(QvGePoint3d(6, 1, first.position.z)), 1e-12);
+    EXPECT_NEAR(first.scale.sx, 0.5, 1e-12);
+    EXPECT_NEAR(first.scale.sy, 0.5, 1e-12);
+    EXPECT_NEAR(first.rotation, std::numbers::pi / 6.0, 1e-12);
+    EXPECT_EQ(first.attributes, 0u);
+    EXPECT_EQ(byBlock["BLOCK2"].attributes, 1u);
+    EXPECT_TRUE(byBlock["BLOCK2"].sequenceEnd);
+  }
+}
+
+// The block transform puts position, frame of the normal, rotation and scale together,
+// and a matrix gives them back: a mirror as a negative X scale, a shear refused.
+TEST_F(BlockReferenceTest, BlockTransformsComposeAndDecompose)
+{
+  const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+  addToModelSpace(reference.get());
+  EXPECT_TRUE(reference->blockTransform().equalWithin(QvGeMatrix4x4::identityMatrix));
+  reference->setPosition(QvGePoint3d(5, 0, 0));
+  reference->setScaleFactors(QvGeScaleFactors(2, 2, 2));
+  reference->setRotation(std::numbers::pi / 2.0);
+  EXPECT_TRUE(QvGePoint3d(1, 0, 0).applyMatrix(reference->blockTransform()).coincides(QvGePoint3d(5, 2, 0)));
+
+  QvGeMatrix4x4 shear;
+  shear(0, 1) = 0.5;
+  QvGeMatrix4x4 mirror;
+  mirror(0, 0) = -1.0;
+  const QvGeMatrix4x4 tilted = QvGeMatrix4x4::translationOf(QvGeVector3d(1, 2, 3)) *
+                               QvGeMatrix4x4::rotationOf(0.7, QvGeVector3d(1, 1, 1), QvGePoint3d::originPoint) *
+                               QvGeMatrix4x4::scalingOf(QvGeVector3d(-2, 3, 4), QvGePoint3d::originPoint);
+  const struct
+  {
+    const char* name;
+    QvGeMatrix4x4 matrix;
+    int result;
+  } cases[] = {{"shear", shear, eCannotTransformNonOrtho}, {"mirror", mirror, eOk}, {"tilted", tilted, eOk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QvSmartPtr<QvDbBlockReference> placed = QvDbBlockReference::makeObject();
+    addToModelSpace(placed.get());
+    ASSERT_EQ(placed->setBlockTransform(c.matrix), c.result);
+    if (c.result != eOk) {
+      EXPECT_TRUE(placed->blockTransform().equalWithin(QvGeMatrix4x4::identityMatrix));
+      continue;
+    }
+    // The fields give the matrix back, and putting it again changes nothing.
+    EXPECT_TRUE(placed->blockTransform().equalWithin(c.matrix));
+    const QvGeScaleFactors scale = placed->scaleFactors();
+    const double rotation = placed->rotation();
+    ASSERT_EQ(placed->setBlockTransform(placed->blockTransform()), eOk);
+    EXPECT_NEAR(placed->scaleFactors().sx, scale.sx, 1e-12);
+    EXPECT_NEAR(placed->rotation(), rotation, 1e-12);
+  }
+  const QvSmartPtr<QvDbBlockReference> mirrored = QvDbBlockReference::makeObject();
+  addToModelSpace(mirrored.get());
+  ASSERT_EQ(mirrored->setBlockTransform(mirror), eOk);
+  EXPECT_EQ(mirrored->scaleFactors().sx, -1.0);
+  EXPECT_EQ(mirrored->scaleFactors().sy, 1.0);
+  EXPECT_EQ(mirrored->rotation(), 0.0);
+  EXPECT_TRUE(mirrored->normal().isEqualWithin(QvGeVector3d::zAxisVector));
+
+  EXPECT_EQ(errorCodeOf([&] { reference->setScaleFactors(QvGeScaleFactors(1e-16, 1, 1)); }), eInvalidInput);
+  EXPECT_EQ(reference->scaleFactors().sx, 2.0);
+}
+
+// A scale factor of zero reads as 1 and is reported; an R12 insert may name a block the
+// file defines later, and one it never defines becomes a new empty block, reported.
+TEST_F(BlockReferenceTest, ReadsRepairZeroScalesAndResolveLateBlockNames)
+{
+  const QvSmartPtr<QvDbBlockReference> flat =
+      fromDxfText<QvDbBlockReference>("0\nINSERT\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n2\n*Model_Space\n"
+                                      "10\n1.0\n20\n2.0\n30\n0.0\n41\n0.0\n");
+  ASSERT_EQ(lastResult(), eOk);
+  EXPECT_EQ(flat->scaleFactors().sx, 1.0);
+  ASSERT_EQ(m_warnings.size(), 1u);
+  EXPECT_NE(m_warnings[0].find("Scale has zero component (0 1 1)"), std::string::npos) << m_warnings[0];
+  m_warnings.clear();
+
+  TempFolder folder;
+  const std::filesystem::path path = std::filesystem::path(folder.path()) / "late.dxf";
+  std::ofstream(path) << "0\nSECTION\n2\nENTITIES\n"
+                         "0\nINSERT\n8\n0\n2\nLATER\n10\n1.0\n20\n2.0\n"
+                         "0\nINSERT\n8\n0\n2\nNEVER\n10\n3.0\n20\n4.0\n0\nENDSEC\n"
+                         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nLATER\n70\n0\n10\n0.0\n20\n0.0\n"
+                         "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n11\n1.0\n21\n1.0\n0\nENDBLK\n8\n0\n0\nENDSEC\n0\nEOF\n";
+  const QvSmartPtr<QvDbDatabase> drawing =
+      m_database->hostServices()->readFile(QvString::fromUtf8(path.string()), kShareDenyWrite, false, QvString());
+  std::map<std::string, InsertValues> byBlock;
+  for (const auto& [handle, values] : insertsOf(drawing.get()))
+    byBlock[values.block] = values;
+  ASSERT_EQ(byBlock.size(), 2u);
+  EXPECT_LE(byBlock["LATER"].position.distance(QvGePoint3d(1, 2, 0)), 1e-12);
+  EXPECT_LE(byBlock["NEVER"].position.distance(QvGePoint3d(3, 4, 0)), 1e-12);
+  const QvSmartPtr<QvDbBlockTableRecord> never(findBlockRecordIdByName(drawing.get(), u"NEVER").openObjectOrThrow(kForRead));
+  EXPECT_TRUE(never->makeEntityIterator()->done());
+  ASSERT_EQ(m_warnings.size(), 1u);
+  EXPECT_NE(m_warnings[0].find("BlockTableRecord NEVER is missing - Created"), std::string::npos) << m_warnings[0];
 }
