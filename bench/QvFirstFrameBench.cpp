@@ -1,18 +1,13 @@
 #include "database/drawing/QvDbDatabase.h"
-#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
-#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
-#include "graphics/gs/QvGsModule.h"
 #include "QvBenchMeasures.h"
+#include "QvBitmapFrame.h"
 #include "QvGeneratedDxf.h"
-#include "runtime/QvBackgroundPalette.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/ViewerHostAppServices.h"
 #include "viewer/ViewerServices.h"
-#include "views/QvAbstractViewPE.h"
-#include "views/QvGsLayoutHelper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,42 +75,6 @@ struct GeneratedFile
   QvString name() const { return QvString::fromUtf8(path.string()); }
 };
 
-// The drawing's current layout behind its helper on a bitmap device of the frame's size,
-// fitted to the extents.
-struct BitmapFrame
-{
-  QvStaticRxObject<QvGiContextForDbDatabase> context;
-  QvSmartPtr<QvGsDevice> device;
-  QvSmartPtr<QvGsLayoutHelper> helper;
-
-  explicit BitmapFrame(QvDbDatabase* drawing)
-  {
-    context.bindDatabase(drawing);
-    context.enableGraphicsCache(true);
-    const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
-    device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
-    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    bitmap.setPalette(paletteForBackground(0), 256);
-    bitmap.setBackground(0);
-    bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
-    helper = makeActiveLayoutHelper(&bitmap, &context);
-    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
-    viewHostAs<QvAbstractViewPE>(view.get())->zoomToExtents(view.get(), nullptr);
-  }
-  ~BitmapFrame()
-  {
-    helper = nullptr;
-    device = nullptr;
-    context.bindDatabase(nullptr);
-  }
-  // Moves the view by a tenth of its width, as a drag pan does.
-  void pan()
-  {
-    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
-    view->dolly(view->viewFieldWidth() / 10.0, 0.0, 0.0);
-  }
-};
-
 QvSmartPtr<QvDbDatabase> readDrawing(ViewerServices& services, const GeneratedFile& file)
 {
   return services.hostServices().readFile(file.name(), kShareDenyWrite, false, QvString());
@@ -148,7 +107,7 @@ void firstFrameOnBitmap(benchmark::State& state, ViewerServices& services, std::
     read = measure([&] { drawing = readDrawing(services, file); });
     std::unique_ptr<BitmapFrame> shown;
     frame = measure([&] {
-      shown = std::make_unique<BitmapFrame>(drawing.get());
+      shown = std::make_unique<BitmapFrame>(drawing.get(), kWidth, kHeight);
       shown->helper->updateViews();
     });
     peak = mark.peakAbove();
@@ -165,7 +124,7 @@ void panRedrawOnBitmap(benchmark::State& state, ViewerServices& services, std::u
 {
   const GeneratedFile file(entities);
   QvSmartPtr<QvDbDatabase> drawing = readDrawing(services, file);
-  auto shown = std::make_unique<BitmapFrame>(drawing.get());
+  auto shown = std::make_unique<BitmapFrame>(drawing.get(), kWidth, kHeight);
   shown->helper->updateViews();
   const std::uint64_t before = heapAllocations();
   for (auto _ : state) {

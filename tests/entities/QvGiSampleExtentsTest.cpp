@@ -78,25 +78,25 @@ TEST_F(SampleExtentsTest, BothCalculatorsMatchTheTwinWhereEveryEntityIsBuilt)
 
 TEST_F(SampleExtentsTest, BothCalculatorsStayInsideTheTwinWhereStandInsDrawNothing)
 {
-  // Its inserts and dimensions are stand-ins and its multiline texts draw nothing yet:
-  // what the other entities draw lies inside the twin's box, and both calculators agree
-  // on it.
+  // Its dimensions are stand-ins and its multiline texts draw nothing yet: what the
+  // other entities draw lies inside the twin's box (within rounding), both calculators
+  // agree on it, and the insert of the widest block reaches the box's lower corner.
   const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
   const QvSmartPtr<QvDbDatabase> twin = readSampleDrawing("example_2000.dxf");
-  const std::set<std::string> standIns = standInClasses(drawing.get());
-  for (const char* name : {"AcDbBlockReference", "AcDbRotatedDimension"})
-    EXPECT_TRUE(standIns.count(name)) << name;
+  EXPECT_TRUE(standInClasses(drawing.get()).count("AcDbRotatedDimension"));
   const Boxes boxes = measure(drawing.get());
   expectWithin(boxes.fast.minPoint(), boxes.conveyor.minPoint(), 1e-9, "agree");
   expectWithin(boxes.fast.maxPoint(), boxes.conveyor.maxPoint(), 1e-9, "agree");
   const QvGePoint3d low = twin->currentEXTMIN(), high = twin->currentEXTMAX();
+  const double rounding = 1e-9 * (high - low).norm();
+  expectWithin(QvGePoint3d(boxes.fast.minPoint().x, boxes.fast.minPoint().y, low.z), low, rounding, "lower corner");
   for (const QvGePoint3d& corner : {boxes.fast.minPoint(), boxes.fast.maxPoint()}) {
-    EXPECT_GE(corner.x, low.x);
-    EXPECT_GE(corner.y, low.y);
-    EXPECT_GE(corner.z, low.z);
-    EXPECT_LE(corner.x, high.x);
-    EXPECT_LE(corner.y, high.y);
-    EXPECT_LE(corner.z, high.z);
+    EXPECT_GE(corner.x, low.x - rounding);
+    EXPECT_GE(corner.y, low.y - rounding);
+    EXPECT_GE(corner.z, low.z - rounding);
+    EXPECT_LE(corner.x, high.x + rounding);
+    EXPECT_LE(corner.y, high.y + rounding);
+    EXPECT_LE(corner.z, high.z + rounding);
   }
 }
 
