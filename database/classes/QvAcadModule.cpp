@@ -3,6 +3,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/classes/QvProxyClass.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbColor.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -150,9 +151,9 @@ constexpr Routine kClasses[] = {
     &QvDbDatabaseReactor::registerClass,
     &QvDbDxfFiler::registerClass,
     &qvpending::QvDbGraphNode::registerClass,
-    &qvpending::QvDbIdMapping::registerClass,
+    &QvDbIdMapping::registerClass,
     &qvpending::QvDbIdMappingIter::registerClass,
-    &qvpending::QvDbIdMappingImpl::registerClass,
+    &QvDbIdMappingImpl::registerClass,
     &qvpending::QvDbIdMappingIterImpl::registerClass,
     &QvDbObjectIterator::registerClass,
     &QvRxRasterServices::registerClass,
@@ -296,9 +297,9 @@ constexpr Routine kClassesToStop[] = {
     &QvDbFiler::unregisterClass,
     &QvDbDxfFiler::unregisterClass,
     &qvpending::QvDbGraphNode::unregisterClass,
-    &qvpending::QvDbIdMapping::unregisterClass,
+    &QvDbIdMapping::unregisterClass,
     &qvpending::QvDbIdMappingIter::unregisterClass,
-    &qvpending::QvDbIdMappingImpl::unregisterClass,
+    &QvDbIdMappingImpl::unregisterClass,
     &qvpending::QvDbIdMappingIterImpl::unregisterClass,
     &QvDbObjectIterator::unregisterClass,
     &QvRxRasterServices::unregisterClass,

@@ -171,8 +171,6 @@ QV_PENDING_CLASS(QvDbXrecordIterator, QvRxObject)
 QV_PENDING_CLASS(QvXDataIterator, QvRxObject)
 QV_PENDING_CLASS(QvDbGraphNode, QvRxObject)
 QV_PENDING_CLASS(QvDbXrefGraphNode, QvDbGraphNode)
-QV_PENDING_CLASS(QvDbIdMapping, QvRxObject)
-QV_PENDING_CLASS(QvDbIdMappingImpl, QvDbIdMapping)
 QV_PENDING_CLASS(QvDbIdMappingIter, QvRxObject)
 QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 

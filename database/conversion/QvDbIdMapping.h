@@ -1,8 +1,9 @@
 #pragma once
 #include "database/ids/QvDbObjectId.h"
+#include "runtime/QvRxClass.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 class QvDbDatabase;
@@ -13,36 +14,110 @@ struct QvDbIdPair
   QvDbObjectId key;
   QvDbObjectId value;
   bool isCloned = false;
-  bool isPrimary = false;
+  // The counterpart sits under its new owner already; the owner pass leaves it alone.
   bool isOwnerXlated = false;
 };
 
-// The ids of one clone operation: source ids and their counterparts, in the order they
-// were first recorded.
-class QvDbIdMapping
+// The kinds of clone operation a mapping serves.
+enum QvDbCloneContext : std::int32_t
 {
-public:
-  QvDbIdMapping(QvDbDatabase* source, QvDbDatabase* destination, std::int32_t deepCloneContext = 0)
-      : m_source(source), m_destination(destination), m_context(deepCloneContext)
+  kCloneObjects = 0,
+  // Objects owned by the paper-space block record are not carried.
+  kCloneWithoutPaperSpace = 3,
+  // A referenced drawing's records merged into the host drawing that attaches it.
+  kCloneXrefAttach = 4,
+  // The clone is the object itself, moved.
+  kCloneMove = 6,
+  kCloneExplode = 8,
+  // Objects wblock-cloned into another drawing; the destination keeps its paper space.
+  kCloneWblockObjects = 11,
+};
+
+// What a cloned symbol-table record does when its table has a live record of its name.
+enum QvDbDuplicateRecord : std::int32_t
+{
+  // The existing record stands for the clone.
+  kDuplicateKeepExisting = 1,
+  // The existing record takes the clone's contents and keeps its id.
+  kDuplicateReplace = 2,
+  // The clone is named after the external reference first ("XREF|NAME").
+  kDuplicateXrefRename = 3,
+};
+
+// The ids of one clone operation: for each source id its counterpart, with two flags,
+// walked in the order the keys were first recorded.
+class QvDbIdMapping : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvDbIdMapping);
+
+  // Records the pair, replacing the pair of the same key; a null key throws 14.
+  virtual void assign(const QvDbIdPair& pair) = 0;
+  // Fills the pair of its key; false when the key is null or not mapped.
+  virtual bool lookup(QvDbIdPair& pair) const = 0;
+  // Forgets the key's pair; false when it had none.
+  virtual bool removeKey(const QvDbObjectId& key) = 0;
+  // The pairs in the order their keys were first recorded, removed keys left out.
+  virtual std::vector<QvDbIdPair> pairs() const = 0;
+
+  virtual QvDbDatabase* sourceDatabase() const = 0;
+  // The database clones go to: the destination, or the source when none was set.
+  virtual QvDbDatabase* destinationDatabase() const = 0;
+  virtual void setDestinationDatabase(QvDbDatabase* database) = 0;
+  virtual std::int32_t deepCloneContext() const = 0;
+  virtual std::int32_t duplicateRecordCloning() const = 0;
+  // The external-reference block whose drawing is attached; null otherwise.
+  virtual QvDbObjectId xrefBlockId() const = 0;
+
+  // The counterpart of the source id, null when the id has no cloned counterpart.
+  QvDbObjectId clonedIdOf(const QvDbObjectId& source) const;
+  // Places every clone whose owner is not translated yet under the counterpart of its
+  // source's owner (or under its owner when that lies in the destination already):
+  // eInvalidOwnerObject when that owner has no counterpart in the destination.
+  void translateOwners();
+
+protected:
+  QvDbIdMapping() = default;
+};
+
+// The mapping of clones: pairs kept by the source stub in a table of the mapping.
+// Made through its class (or built in place, uncounted, by the operation that needs it).
+class QvDbIdMappingImpl : public QvDbIdMapping
+{
+  QV_DECLARE_MEMBERS(QvDbIdMappingImpl);
+
+  QvDbIdMappingImpl() = default;
+  QvDbIdMappingImpl(QvDbDatabase* source, QvDbDatabase* destination,
+                    std::int32_t deepCloneContext = kCloneObjects,
+                    std::int32_t duplicateRecordCloning = kDuplicateKeepExisting)
+      : m_source(source), m_destination(destination), m_context(deepCloneContext),
+        m_duplicateRecord(duplicateRecordCloning)
   {
   }
 
-  QvDbDatabase* sourceDatabase() const { return m_source; }
-  // The database clones go to: the destination, or the source when none was set.
-  QvDbDatabase* destinationDatabase() const { return m_destination ? m_destination : m_source; }
-  // The kind of clone operation; 11 keeps the paper-space record out of the root mapping.
-  std::int32_t deepCloneContext() const { return m_context; }
+  void assign(const QvDbIdPair& pair) override;
+  bool lookup(QvDbIdPair& pair) const override;
+  bool removeKey(const QvDbObjectId& key) override;
+  std::vector<QvDbIdPair> pairs() const override;
 
-  // Records the pair, replacing the pair of the same key.
-  void assign(const QvDbIdPair& pair);
-  // Fills the pair of its key; false when the key is not mapped.
-  bool lookup(QvDbIdPair& pair) const;
-  const std::vector<QvDbIdPair>& pairs() const { return m_pairs; }
+  QvDbDatabase* sourceDatabase() const override { return m_source; }
+  QvDbDatabase* destinationDatabase() const override { return m_destination ? m_destination : m_source; }
+  void setDestinationDatabase(QvDbDatabase* database) override { m_destination = database; }
+  std::int32_t deepCloneContext() const override { return m_context; }
+  std::int32_t duplicateRecordCloning() const override { return m_duplicateRecord; }
+  QvDbObjectId xrefBlockId() const override { return m_xrefBlockId; }
+
+  void setSourceDatabase(QvDbDatabase* database) { m_source = database; }
+  void setDeepCloneContext(std::int32_t context) { m_context = context; }
+  void setDuplicateRecordCloning(std::int32_t handling) { m_duplicateRecord = handling; }
+  void setXrefBlockId(const QvDbObjectId& id) { m_xrefBlockId = id; }
 
 private:
-  QvDbDatabase* m_source;
-  QvDbDatabase* m_destination;
-  std::int32_t m_context;
+  QvDbDatabase* m_source = nullptr;
+  QvDbDatabase* m_destination = nullptr;
+  std::int32_t m_context = kCloneObjects;
+  std::int32_t m_duplicateRecord = kDuplicateKeepExisting;
+  QvDbObjectId m_xrefBlockId;
+  // Pairs in the order of first assignment; a removed key leaves its pair with a null key.
   std::vector<QvDbIdPair> m_pairs;
-  std::map<QvIdStub*, std::size_t> m_places;
+  std::unordered_map<const QvIdStub*, std::size_t> m_places;
 };

@@ -253,6 +253,9 @@ class QvDbEntity : public QvDbObject
                          const QvGePoint3d& lastPoint, const QvGeMatrix4x4& worldToEye, QvGePoint3dArray& points,
                          const QvGeMatrix4x4& insertion) const;
 
+  // Into an owner that keeps an entity list: appended to it; else the object's placing.
+  void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
+
   // The entity part is one declaration of fields (QvDbEntityFiling.cpp); a class
   // derived from the entity declares its own part with QV_ENTITY_FIELDS_FILING.
   int readDwgData(QvDbDwgFiler* filer) override;

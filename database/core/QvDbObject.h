@@ -16,6 +16,8 @@ class QvDbDwgFiler;
 class QvDbDxfFiler;
 class QvDbFiler;
 class QvDbIdentityObserver;
+class QvDbIdMapping;
+struct QvDbIdPair;
 class QvDbUndoFiler;
 class QvDbXrecord;
 class QvEntityContainer;
@@ -293,6 +295,24 @@ class QvDbObject : public QvGiDrawable
   int filingVersion(const QvDbFiler* filer, int* maintenanceVersion = nullptr) const;
   // How a clone of the object meets a record of the same name; the base answers 1.
   virtual int cloningMergeStyle() const;
+
+  // ---- Cloning (database/conversion/QvDbObjectCloning.cpp) ----
+  //
+  // A new object of the class, added to the mapping's destination database (65 without
+  // one) with this object's contents, recorded in the mapping as cloned and marked
+  // cloned; then the objects the clone filer queued are cloned. Null when the mapping
+  // holds a clone of this object already, or when the class cannot be made (a stand-in
+  // of a class not built yet is not carried). The deep clone follows what the object
+  // owns; the wblock clone also follows hard pointers, the object's owner among them,
+  // so that its caller maps the owner first.
+  virtual QvSmartPtr<QvDbObject> deepCloneInto(QvDbIdMapping& mapping) const;
+  virtual QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const;
+  // Places this clone under its new owner, a dictionary (97 otherwise): under the name
+  // the source had in its own dictionary (prefixed "XREF|" while an external reference
+  // is attached), or an anonymous "*A" name. When the owner holds that name already the
+  // pair's value becomes the holder's id; with duplicate-record handling 2 this object
+  // takes the holder's id and place, else it is left to the database.
+  virtual void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping);
 
   // Copies the contents of another object of the same class through an in-memory
   // filer: fields, owner, reactors, extension dictionary and extended data; then tells

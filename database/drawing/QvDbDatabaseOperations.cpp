@@ -23,7 +23,7 @@ QvGePoint3d originForView(const QvDbHeaderVariables& header, const UcsOrigins& o
   return header.*origins[viewKind - 1];
 }
 
-// Records pairs of a root mapping, each as cloned and primary.
+// Records pairs of a root mapping, each as cloned and in its place already.
 class RootMapper
 {
 public:
@@ -34,7 +34,7 @@ public:
 
   void map(const QvDbObjectId& source, const QvDbObjectId& destination)
   {
-    m_mapping.assign(QvDbIdPair{source, destination, true, true, false});
+    m_mapping.assign(QvDbIdPair{source, destination, true, true});
   }
   // A pair of the rows that need both ids present and not erased.
   void mapPresent(const QvDbObjectId& source, const QvDbObjectId& destination)

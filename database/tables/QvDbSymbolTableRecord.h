@@ -93,6 +93,12 @@ class QvDbSymbolTableRecord : public QvDbObject
   int readDxfR12Data(QvDbDxfFiler* filer) override;
   void writeDxfR12Data(QvDbDxfFiler* filer) const override;
 
+  // Into a table: a clone of an attached external reference's record first depends
+  // on the reference's block, takes its "XREF|" name and is resolved; a name the table
+  // holds already keeps its live record (which takes the clone's contents under
+  // duplicate-record handling 2) and the clone is erased.
+  void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
+
   QvDbSymbolTableRecordImpl* recordImpl() const { return static_cast<QvDbSymbolTableRecordImpl*>(objectImpl()); }
 
 protected:

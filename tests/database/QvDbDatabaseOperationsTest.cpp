@@ -100,8 +100,7 @@ protected:
     if (!mapping.lookup(pair))
       return QvDbObjectId();
     EXPECT_TRUE(pair.isCloned);
-    EXPECT_TRUE(pair.isPrimary);
-    EXPECT_FALSE(pair.isOwnerXlated);
+    EXPECT_TRUE(pair.isOwnerXlated);
     return pair.value;
   }
 };
@@ -110,7 +109,7 @@ TEST_F(RootMappingTest, StandardObjectsMapOntoTheDestinationsOnce)
 {
   QvSmartPtr<QvDbDatabase> source = newDrawing();
   QvSmartPtr<QvDbDatabase> destination = newDrawing();
-  QvDbIdMapping mapping(source.get(), destination.get());
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(source.get(), destination.get());
   QvDbDatabase::mapDatabaseRoots(mapping);
 
   using Getter = QvDbObjectId (QvDbDatabase::*)() const;
@@ -158,7 +157,7 @@ TEST_F(RootMappingTest, TheDestinationGetsWhatTheSourceHasAndContext11KeepsItsPa
     named->dropEntryByName(u"ACAD_LAYOUT");
   }
   destination->databaseImpl()->layoutDictionaryId = QvDbObjectId();
-  QvDbIdMapping mapping(source.get(), destination.get(), 11);
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(source.get(), destination.get(), 11);
   QvDbDatabase::mapDatabaseRoots(mapping);
 
   EXPECT_FALSE(destination->defpointsLayerId(false).isNullId());
@@ -174,13 +173,13 @@ TEST_F(RootMappingTest, TheDestinationGetsWhatTheSourceHasAndContext11KeepsItsPa
 TEST_F(RootMappingTest, MappingNeedsTwoDatabases)
 {
   QvSmartPtr<QvDbDatabase> database = newDrawing();
-  QvDbIdMapping toItself(database.get(), database.get());
+  QvStaticRxObject<QvDbIdMappingImpl> toItself(database.get(), database.get());
   QvDbDatabase::mapDatabaseRoots(toItself);
   EXPECT_TRUE(toItself.pairs().empty());
-  QvDbIdMapping withoutDestination(database.get(), nullptr);
+  QvStaticRxObject<QvDbIdMappingImpl> withoutDestination(database.get(), nullptr);
   QvDbDatabase::mapDatabaseRoots(withoutDestination);
   EXPECT_TRUE(withoutDestination.pairs().empty());
-  QvDbIdMapping withoutSource(nullptr, database.get());
+  QvStaticRxObject<QvDbIdMappingImpl> withoutSource(nullptr, database.get());
   EXPECT_EQ(errorCodeOf([&] { QvDbDatabase::mapDatabaseRoots(withoutSource); }), eNoDatabase);
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+#include "database/conversion/QvDbIdMapping.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
+
+#include <vector>
+
+// The in-memory filer of one object's deep clone: besides copying the object's data it
+// queues the objects the object owns, recording them in the mapping, so that they are
+// cloned after it. It reports the mapping's source database.
+class QvDbDeepCloneFiler : public QvDbDwgCopyFiler
+{
+public:
+  explicit QvDbDeepCloneFiler(QvDbIdMapping& mapping);
+
+  int filerKind() const override { return kDeepCloneFiler; }
+  QvDbIdMapping& idMapping() const { return m_mapping; }
+
+  void writeSoftOwnerId(const QvDbObjectId& id) override;
+  void writeHardOwnerId(const QvDbObjectId& id) override;
+  // Owned references (soft and hard) are queued; the others are not followed.
+  void addReference(const QvDbObjectId& id, int referenceType) override;
+
+  // Clones the queued objects in their order (each through its own filer); an object
+  // that cannot be opened throws and ends the clone.
+  virtual void cloneQueuedObjects();
+
+protected:
+  // Writes the id; an owned object that is not cloned yet is queued and its pair marked
+  // owner-translated, since its owner's clone will name it.
+  void followOwned(const QvDbObjectId& id);
+  // Queues a live id that has no clone yet and records it as found.
+  void queueReference(const QvDbObjectId& id);
+
+  std::vector<QvDbObjectId> m_queue;
+
+private:
+  QvDbIdMapping& m_mapping;
+};
+
+// The filer of one object's wblock clone into another database: hard owners and hard
+// pointers are followed (the referenced objects come along), soft owners are only
+// recorded.
+class QvDbWblockCloneFiler : public QvDbDeepCloneFiler
+{
+public:
+  using QvDbDeepCloneFiler::QvDbDeepCloneFiler;
+
+  int filerKind() const override { return kWblockCloneFiler; }
+
+  void writeSoftOwnerId(const QvDbObjectId& id) override;
+  void writeHardPointerId(const QvDbObjectId& id) override;
+  void addReference(const QvDbObjectId& id, int referenceType) override;
+  void cloneQueuedObjects() override;
+};
+
+// The pass that rewrites the references inside every clone of a mapping: each clone
+// writes itself into this filer and reads itself back with every id translated to its
+// counterpart. An id without counterpart stays when it belongs to the destination
+// database and becomes null otherwise. Clones lose their clone mark afterwards.
+class QvDbXlateFiler : public QvDbDwgCopyFiler
+{
+public:
+  explicit QvDbXlateFiler(QvDbIdMapping& mapping);
+
+  int filerKind() const override { return kIdXlateFiler; }
+
+  QvDbObjectId readSoftOwnerId() override { return translated(readId()); }
+  QvDbObjectId readHardOwnerId() override { return translated(readId()); }
+  QvDbObjectId readHardPointerId() override { return translated(readId()); }
+  QvDbObjectId readSoftPointerId() override { return translated(readId()); }
+
+  static void processIdMap(QvDbIdMapping& mapping);
+
+private:
+  QvDbObjectId translated(const QvDbObjectId& id) const;
+
+  QvDbIdMapping& m_mapping;
+};
