@@ -1,6 +1,8 @@
 #include "entities/block/QvDbBlockReference.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/conversion/QvDbCloneFilers.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -777,4 +779,159 @@ void QvDbBlockReference::writeDxf(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxf(filer);
   referenceImpl()->writeDxfWithSequenceEnd(filer);
+}
+
+// ---- Explode into a block ----
+
+namespace {
+
+// The clone itself when the transform keeps its shapes and it follows; else a transformed
+// copy. Null when neither follows.
+QvSmartPtr<QvDbEntity> transformedForExplode(QvDbEntity* clone, const QvGeMatrix4x4& transform)
+{
+  if (transform.isConformal() && transform.det3() > 0.0 && clone->transformInPlace(transform) == eOk)
+    return QvSmartPtr<QvDbEntity>(clone);
+  QvSmartPtr<QvDbEntity> copy;
+  if (clone->transformedCopy(transform, copy) == eOk)
+    return copy;
+  return nullptr;
+}
+
+// The pieces of the clone's explode, each transformed; empty when a piece does not follow.
+std::vector<QvSmartPtr<QvDbEntity>> explodedForExplode(QvDbEntity* clone, const QvGeMatrix4x4& transform)
+{
+  QvArray<QvRxObjectPtr> pieces;
+  if (clone->explode(pieces) != eOk || pieces.isEmpty())
+    return {};
+  std::vector<QvSmartPtr<QvDbEntity>> placed;
+  for (const QvRxObjectPtr& piece : pieces) {
+    const QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(piece.get());
+    QvSmartPtr<QvDbEntity> moved = entity ? transformedForExplode(entity.get(), transform) : nullptr;
+    if (!moved)
+      return {};
+    placed.push_back(std::move(moved));
+  }
+  return placed;
+}
+
+// Places the clones in the owner by the transform; what follows no transform goes,
+// untransformed, into a new "*E" block placed by a new reference. False when nothing
+// could be placed.
+bool transformClonesIntoOwner(const std::vector<QvDbObjectId>& clones, QvDbBlockTableRecord* owner,
+                              const QvGeMatrix4x4& transform, QvArray<QvDbObjectId>* ids)
+{
+  QvSmartPtr<QvDbBlockTableRecord> kept;
+  bool placed = false;
+  for (const QvDbObjectId& id : clones) {
+    const QvSmartPtr<QvDbEntity> clone(id.openObjectOrThrow(kForWrite).get());
+    clone->assignOwner(QvDbObjectId());
+    if (const QvSmartPtr<QvDbEntity> moved = transformedForExplode(clone.get(), transform)) {
+      const QvDbObjectId placedId = owner->appendEntity(moved.get());
+      if (moved != clone)
+        clone->setErased(true);
+      if (ids)
+        ids->append(placedId);
+      placed = true;
+      continue;
+    }
+    if (const std::vector<QvSmartPtr<QvDbEntity>> pieces = explodedForExplode(clone.get(), transform); !pieces.empty()) {
+      for (const QvSmartPtr<QvDbEntity>& piece : pieces)
+        owner->appendEntity(piece.get());
+      clone->setErased(true);
+      placed = true;
+      continue;
+    }
+    if (!kept) {
+      kept = QvDbBlockTableRecord::makeObject();
+      kept->setName(u"*E");
+      const QvSmartPtr<QvDbSymbolTable> blocks(owner->objectImpl()->database()->blockTableId().openObjectOrThrow(kForWrite).get());
+      blocks->add(kept.get());
+    }
+    kept->appendEntity(clone.get());
+  }
+  if (!placed)
+    return false;
+  if (kept) {
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+    const QvDbObjectId referenceId = owner->appendEntity(reference.get());
+    reference->setBlockTableRecord(kept->objectImpl()->objectId());
+    if (reference->setBlockTransform(transform) != eOk)
+      return false;
+    if (ids)
+      ids->append(referenceId);
+  }
+  return true;
+}
+
+}
+
+int QvDbBlockReference::explodeIntoBlock(QvDbBlockTableRecord* owner, QvArray<QvDbObjectId>* ids) const
+{
+  if (!owner)
+    throw QvError(eNullObjectPointer);
+  requireReadAccess();
+  const QvDbBlockReferenceImpl* d = referenceImpl();
+  const QvSmartPtr<QvDbBlockTableRecord> block(d->blockRecordId.openObjectOrThrow(kForRead).get());
+  if (!block->isExplodable())
+    return eCannotExplodeEntity;
+  QvDbDatabase* source = block->isFromExternalReference() ? block->attachedXrefDatabase() : d->database();
+  QvDbDatabase* destination = owner->objectImpl()->database();
+  if (!source)
+    throw QvError(eNoDatabase);
+  if (!destination)
+    throw QvError(eInvalidInput);
+  std::vector<QvDbObjectId> entities;
+  for (const QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+    entities.push_back(it->objectId());
+  if (entities.empty())
+    return eOk;
+
+  const bool sameDatabase = source == destination;
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(source, destination, sameDatabase ? kCloneExplode : kCloneWblockObjects);
+  if (!sameDatabase)
+    QvDbDatabase::mapDatabaseRoots(mapping);
+  const QvGeMatrix4x4 transform = drawingTransform();
+  bool identity = true;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      identity = identity && transform(row, column) == QvGeMatrix4x4::identityMatrix(row, column);
+  destination->startTransaction();
+  try {
+    std::vector<QvDbObjectId> clones;
+    for (const QvDbObjectId& id : entities) {
+      const QvSmartPtr<QvDbObject> entity = id.openObjectOrThrow(kForRead);
+      const QvSmartPtr<QvDbObject> clone = sameDatabase ? entity->deepCloneInto(mapping) : entity->wblockCloneInto(mapping);
+      QvDbIdPair pair{id};
+      if (!clone || !mapping.lookup(pair) || !pair.isCloned)
+        continue;
+      // The clones wait outside any owner until they are placed below.
+      pair.isOwnerXlated = true;
+      mapping.assign(pair);
+      clones.push_back(pair.value);
+    }
+    // What the block held stands for the owner.
+    const QvDbObjectId ownerId = owner->objectImpl()->objectId();
+    mapping.assign({d->blockRecordId, ownerId, true, true});
+    if (block->isFromExternalReference())
+      mapping.assign({source->modelSpaceRecordId(), ownerId, true, true});
+    mapping.translateOwners();
+    QvDbXlateFiler::processIdMap(mapping);
+    if (identity) {
+      for (const QvDbObjectId& clone : clones) {
+        owner->appendEntity(QvSmartPtr<QvDbEntity>(clone.openObjectOrThrow(kForWrite).get()).get());
+        if (ids)
+          ids->append(clone);
+      }
+    }
+    else if (!transformClonesIntoOwner(clones, owner, transform, ids)) {
+      destination->abortTransaction();
+      return eCannotExplodeEntity;
+    }
+  }
+  catch (...) {
+    destination->abortTransaction();
+    throw;
+  }
+  destination->endTransaction();
+  return eOk;
 }

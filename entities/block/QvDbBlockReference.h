@@ -125,6 +125,13 @@ class QvDbBlockReference : public QvDbEntity
   // What the block draws under the transform, without attributes; eCannotExplodeEntity
   // for a block that may not be exploded.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;
+  // The block's entities cloned into the owner and placed there by the drawing
+  // transform; the ids of what was placed go to the array when one is given. A clone
+  // that neither transforms nor explodes into pieces that do stays untransformed in a
+  // new anonymous "*E" block, placed by a new reference with the transform. A null owner
+  // throws eNullObjectPointer; eCannotExplodeEntity for a block that may not be exploded
+  // or a transform nothing follows, and then the owner's database keeps nothing.
+  int explodeIntoBlock(QvDbBlockTableRecord* owner, QvArray<QvDbObjectId>* ids = nullptr) const;
 
   // Registers the reference with its block after a change; makes the sequence end of a
   // list with attributes.

@@ -5,6 +5,8 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/EntityTestSupport.h"
+#include "entities/QvDbCircle.h"
+#include "entities/QvDbLine.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
 
@@ -13,6 +15,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -235,4 +238,105 @@ TEST_F(BlockReferenceTest, ReadsRepairZeroScalesAndResolveLateBlockNames)
   EXPECT_TRUE(never->makeEntityIterator()->done());
   ASSERT_EQ(m_warnings.size(), 1u);
   EXPECT_NE(m_warnings[0].find("BlockTableRecord NEVER is missing - Created"), std::string::npos) << m_warnings[0];
+}
+
+// Exploding into a block clones the block's entities into it: as they are under the
+// identity, transformed otherwise; a circle that cannot follow a non-uniform scale stays
+// whole in a new "*E" block placed by a reference with that scale.
+TEST_F(BlockReferenceTest, ExplodingIntoABlockPlacesClones)
+{
+  const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+  block->setName(u"PARTS");
+  const QvDbObjectId blockId = blocks->add(block.get());
+  const QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  line->putEndPoint(QvGePoint3d(1, 1, 0));
+  block->appendEntity(line.get());
+  const QvSmartPtr<QvDbCircle> circle = QvDbCircle::makeObject();
+  circle->putCenter(QvGePoint3d(3, 0, 0));
+  block->appendEntity(circle.get());
+  line->close();
+  circle->close();
+  block->close();
+  blocks->close();
+
+  const QvSmartPtr<QvDbBlockTableRecord> owner(m_database->modelSpaceRecordId().openObjectOrThrow(kForWrite));
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled);
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+    addToModelSpace(reference.get());
+    reference->setBlockTableRecord(blockId);
+    if (scaled)
+      reference->setScaleFactors(QvGeScaleFactors(1, 2, 1));
+    QvArray<QvDbObjectId> ids;
+    ASSERT_EQ(reference->explodeIntoBlock(owner.get(), &ids), eOk);
+    ASSERT_EQ(ids.length(), 2u);
+    const QvSmartPtr<QvDbLine> placedLine(ids[0].openObjectOrThrow(kForRead));
+    EXPECT_EQ(placedLine->objectImpl()->ownerId(), owner->objectImpl()->objectId());
+    EXPECT_TRUE(placedLine->endPoint().coincides(QvGePoint3d(1, scaled ? 2 : 1, 0)));
+    const QvSmartPtr<QvDbEntity> second(ids[1].openObjectOrThrow(kForRead));
+    if (!scaled) {
+      EXPECT_TRUE(QvDbCircle::centerPoint(second.get()).coincides(QvGePoint3d(3, 0, 0)));
+      continue;
+    }
+    const QvSmartPtr<QvDbBlockReference> keeper = QvDbBlockReference::cast(second.get());
+    ASSERT_TRUE(keeper);
+    EXPECT_EQ(keeper->scaleFactors().sy, 2.0);
+    EXPECT_TRUE(symbolTableRecordName(keeper->blockTableRecord()).toUtf8().starts_with("*E"));
+    const QvSmartPtr<QvDbBlockTableRecord> kept(keeper->blockTableRecord().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbObjectIterator> it = kept->makeEntityIterator();
+    ASSERT_FALSE(it->done());
+    EXPECT_TRUE(QvDbCircle::centerPoint(it->entity(kForRead).get()).coincides(QvGePoint3d(3, 0, 0)));
+  }
+  // The exploded block keeps what it held.
+  std::size_t held = 0;
+  const QvSmartPtr<QvDbBlockTableRecord> parts(blockId.openObjectOrThrow(kForRead));
+  for (QvSmartPtr<QvDbObjectIterator> it = parts->makeEntityIterator(); !it->done(); it->step())
+    ++held;
+  EXPECT_EQ(held, 2u);
+}
+
+// A reference with a tilted normal and attributes keeps its world position and its
+// attribute list through every DWG branch and DXF form; a multiple insert keeps its grid,
+// and its DXF record carries the grid's groups and no defaults.
+TEST_F(BlockReferenceTest, ReferencesSurviveEveryFileForm)
+{
+  const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+  addToModelSpace(reference.get());
+  reference->setBlockTableRecord(m_database->modelSpaceRecordId());
+  reference->setPosition(QvGePoint3d(1, 2, 3));
+  reference->setNormal(QvGeVector3d(0, 0.6, 0.8));
+  reference->setRotation(0.5);
+  reference->setScaleFactors(QvGeScaleFactors(2, 3, 4));
+  const InsertValues values = valuesOf(reference.get());
+  for (const int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    expectSame(valuesOf(throughDwg(reference.get(), version).get()), values);
+  }
+  for (const DxfForm form : kDxfForms) {
+    SCOPED_TRACE(int(form));
+    expectSame(valuesOf(throughDxf(reference.get(), form).get()), values);
+  }
+  EXPECT_EQ(dxfOf(reference.get(), DxfForm::text).find(" 66\r\n"), std::string::npos);
+
+  const QvSmartPtr<QvDbMInsertBlock> grid = QvDbMInsertBlock::makeObject();
+  addToModelSpace(grid.get());
+  grid->setBlockTableRecord(m_database->modelSpaceRecordId());
+  std::string plain = dxfOf(grid.get(), DxfForm::text);
+  std::erase(plain, '\r');
+  for (const char* group : {"\n 70\n", "\n 71\n", "\n 10\n", "\n  2\n", "AcDbMInsertBlock"})
+    EXPECT_NE(plain.find(group), std::string::npos) << group;
+  for (const char* group : {"\n 66\n", "\n 41\n", "\n 44\n", "\n 45\n", "\n 50\n", "\n210\n", "AcDbBlockReference"})
+    EXPECT_EQ(plain.find(group), std::string::npos) << group;
+  grid->setRowCount(3);
+  grid->setColumnCount(2);
+  grid->setRowSpacing(20.0);
+  grid->setColumnSpacing(-10.0);
+  const auto gridOf = [](const QvDbMInsertBlock* copy) {
+    return std::tuple{copy->rowCount(), copy->columnCount(), copy->rowSpacing(), copy->columnSpacing()};
+  };
+  for (const int version : kDwgBranches)
+    EXPECT_EQ(gridOf(throughDwg(grid.get(), version).get()), gridOf(grid.get())) << version;
+  for (const DxfForm form : kDxfForms)
+    EXPECT_EQ(gridOf(throughDxf(grid.get(), form).get()), gridOf(grid.get())) << int(form);
 }
