@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/host/FileStreamBase.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -7,6 +8,7 @@
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbLine.h"
+#include "entities/text/QvDbText.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
 
@@ -339,4 +341,41 @@ TEST_F(BlockReferenceTest, ReferencesSurviveEveryFileForm)
     EXPECT_EQ(gridOf(throughDwg(grid.get(), version).get()), gridOf(grid.get())) << version;
   for (const DxfForm form : kDxfForms)
     EXPECT_EQ(gridOf(throughDxf(grid.get(), form).get()), gridOf(grid.get())) << int(form);
+}
+
+// The audit gives a reference whose block is gone, or that has none, a generated block
+// that names itself, and sets a multiple insert's counts of 0 to 1.
+TEST_F(BlockReferenceTest, AuditRepairsBlocksAndGrids)
+{
+  const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbBlockTableRecord> gone = QvDbBlockTableRecord::makeObject();
+  gone->setName(u"GONE");
+  const QvDbObjectId goneId = blocks->add(gone.get());
+  gone->close();
+  blocks->close();
+
+  const QvSmartPtr<QvDbMInsertBlock> grid = QvDbMInsertBlock::makeObject();
+  addToModelSpace(grid.get());
+  grid->setBlockTableRecord(goneId);
+  goneId.openObjectOrThrow(kForWrite)->setErased(true);
+  const QvSmartPtr<QvDbBlockReference> orphan = QvDbBlockReference::makeObject();
+  addToModelSpace(orphan.get());
+
+  QvDbAuditInfo repair;
+  repair.setRepairsErrors(true);
+  grid->referenceImpl()->audit(&repair);
+  EXPECT_EQ(repair.errorsFound(), 3);
+  EXPECT_EQ(repair.errorsFixed(), 3);
+  EXPECT_TRUE(symbolTableRecordName(grid->blockTableRecord()).toUtf8().starts_with("$QVT_AUDIT_GENERATED_("));
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(grid->columnCount(), 1);
+
+  orphan->referenceImpl()->audit(&repair);
+  EXPECT_EQ(repair.errorsFound(), 4);
+  const std::string name = symbolTableRecordName(orphan->blockTableRecord()).toUtf8();
+  EXPECT_EQ(name, "$QVT_AUDIT_GENERATED_(0)");
+  const QvSmartPtr<QvDbBlockTableRecord> made(orphan->blockTableRecord().openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbObjectIterator> it = made->makeEntityIterator();
+  ASSERT_FALSE(it->done());
+  EXPECT_EQ(QvDbText::cast(it->entity(kForRead).get())->textString().toUtf8(), name);
 }
