@@ -774,7 +774,9 @@ const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiCo
   QvMTextLayoutInput in;
   in.contents = d.contents;
   giTextStyleFromRecordId(d.textStyleId.isNullId() ? standardTextStyleOf(database) : d.textStyleId, in.style);
-  in.style.putVertical(false);
+  // Directions 1 and 2 flow across, 3 and 4 down, others as the style does.
+  if (d.drawingDirection >= 1 && d.drawingDirection <= 4)
+    in.style.putVertical(d.drawingDirection >= 3);
   in.color = kOwnColor;
   in.width = d.width;
   in.textHeight = d.textHeight;
@@ -782,7 +784,10 @@ const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiCo
   in.lineSpacingStyle = d.lineSpacingStyle;
   in.attachment = d.attachment;
   in.codePage = codePageOf(database);
-  d.fragmentCache = layoutMText(context, in).fragments;
+  QvMTextLayout layout = layoutMText(context, in);
+  d.fragmentCache = std::move(layout.fragments);
+  d.actualWidth = layout.actualWidth;
+  d.actualHeight = layout.actualHeight;
   return d.fragmentCache;
 }
 

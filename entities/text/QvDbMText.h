@@ -99,7 +99,8 @@ public:
   double backgroundScaleFactor() const;
   QvCmColor backgroundColor() const;
   double definedHeight() const;
-  // The measured size as the file gave it: measuring waits for the layout.
+  // The measured size: as the file gave it until the MText is laid out (drawn or its
+  // extents taken), then as the layout measured it.
   double actualWidth() const;
   double actualHeight() const;
 
