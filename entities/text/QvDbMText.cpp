@@ -20,6 +20,7 @@
 #include "graphics/gi/QvGiGeometry.h"
 #include "runtime/QvCodePageMapper.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -36,6 +37,8 @@ constexpr int kDwgVersionWithDefinedHeight = kDwgR2004 + 1;
 constexpr int kDwgVersionWithBackground = kDwgR2000 + 1;
 constexpr int kDwgVersionWithLineSpacing = kDwgAC1500;
 constexpr std::uint8_t kBackgroundFill = 0x1;
+// The mask takes the colour behind the drawing.
+constexpr std::uint8_t kBackgroundOfDrawing = 0x2;
 
 constexpr const char16_t* kMTextMarker = u"AcDbMText";
 constexpr const char16_t* kAcadApplication = u"ACAD";
@@ -629,7 +632,9 @@ QvDbObjectId QvDbMText::textStyle()
 
 void QvDbMText::putTextStyle(const QvDbObjectId& styleId)
 {
-  changing()->textStyleId = styleId;
+  QvDbMTextImpl* d = changing();
+  d->textStyleId = styleId;
+  d->adoptDatabaseOf(styleId);
 }
 
 std::uint8_t QvDbMText::attachment() const
@@ -818,34 +823,143 @@ QvGeExtents3d extentsOf(const std::vector<QvMTextPlacedFragment>& fragments, con
   return box;
 }
 
+// A context over the MText's database, or the drawing's when it has none, for measuring.
+class MeasuringContext
+{
+public:
+  MeasuringContext(const QvDbMTextImpl& d, const QvGiContext* drawing)
+  {
+    QvDbDatabase* database = d.database();
+    if (!database && drawing)
+      database = drawing->database();
+    m_context = dynamic_cast<const QvGiContextForDbDatabase*>(drawing);
+    if (!m_context || m_context->database() != database) {
+      m_own.bindDatabase(database);
+      m_context = &m_own;
+    }
+  }
+  ~MeasuringContext() { m_own.bindDatabase(nullptr); }
+  const QvGiContextForDbDatabase& operator*() const { return *m_context; }
+
+private:
+  QvStaticRxObject<QvGiContextForDbDatabase> m_own;
+  const QvGiContextForDbDatabase* m_context = nullptr;
+};
+
+bool isVertical(const QvDbMTextImpl& d)
+{
+  if (d.drawingDirection >= 1 && d.drawingDirection <= 4)
+    return d.drawingDirection >= 3;
+  const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, styleOrStandard(d).fetchObject(kForRead).get());
+  return style && style->isVertical();
+}
+
+// The background mask: the frame grown by the scale factor's margin of text heights;
+// the negative factors pick a margin of 0.1 or 0.25 heights, and two of each widen the
+// left side or raise the top.
+std::array<QvGePoint3d, 4> maskCorners(const QvDbMTextImpl& d, const QvGePoint3dArray& frame)
+{
+  double a = d.backgroundScaleFactor;
+  const auto near = [&](double value) { return std::fabs(a - value) <= kTolerance; };
+  bool widenLeft = false, raiseTop = false;
+  if (a < 0.0) {
+    widenLeft = near(-1.1) || near(-1.25);
+    raiseTop = !widenLeft && (near(-2.2) || near(-2.5));
+    a = near(-1.1) || near(-2.2) ? 1.1 : 1.25;
+  }
+  const QvGeMatrix4x4 axes = frameOf(d);
+  const QvGeVector3d x = axes.xColumn();
+  const QvGeVector3d up = axes.yColumn();
+  const double margin = (a - 1.0) * d.textHeight;
+  const QvGeVector3d across = x * margin;
+  const QvGeVector3d above = up * margin;
+  std::array<QvGePoint3d, 4> c = {frame[0] + above - across, frame[2] - above - across, frame[3] - above + across,
+                                  frame[1] + above + across};
+  if (widenLeft) {
+    c[0] -= x * (1.8 * d.textHeight);
+    c[1] -= x * (1.8 * d.textHeight);
+  }
+  if (raiseTop) {
+    c[0] += up * (0.8 * d.textHeight);
+    c[3] += up * (0.8 * d.textHeight);
+  }
+  return c;
+}
+
+// The packed colour of a colour 0x00BBGGRR.
+std::uint32_t packedOfRgb(std::uint32_t rgb)
+{
+  return std::uint32_t(kColorByColor) << 24 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
 } // namespace
+
+void QvDbMText::computeActualSize() const
+{
+  requireReadAccess();
+  if (!impl()->fragmentCache.empty())
+    return;
+  const MeasuringContext context(*impl(), nullptr);
+  laidOut(*impl(), *context);
+}
+
+QvGePoint3dArray QvDbMText::frameCornerPoints() const
+{
+  computeActualSize();
+  const QvDbMTextImpl& d = *impl();
+  const bool down = isVertical(d);
+  const double reference = std::fabs(d.width) <= kTolerance ? 0.0 : d.width;
+  const double w = down ? d.actualWidth : (reference != 0.0 ? reference : d.actualWidth);
+  const double h = down ? (reference != 0.0 ? reference : d.actualHeight) : d.actualHeight;
+  const int a = d.attachment >= 2 && d.attachment <= 9 ? d.attachment : 1;
+  const int column = (a - 1) % 3;
+  const int row = (a - 1) / 3;
+  const double left = column == 0 ? 0.0 : column == 1 ? -w / 2.0 : -w;
+  const double top = row == 0 ? 0.0 : row == 1 ? h / 2.0 : h;
+  const QvGeMatrix4x4 frame = frameOf(d);
+  QvGePoint3dArray corners;
+  for (const QvGePoint3d& p : {QvGePoint3d(left, top, 0.0), QvGePoint3d(left + w, top, 0.0),
+                               QvGePoint3d(left, top - h, 0.0), QvGePoint3d(left + w, top - h, 0.0)})
+    corners.append(multiplyMatrixPoint(frame, p));
+  return corners;
+}
 
 bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
   QvDbMTextImpl* d = impl();
-  QvDbDatabase* database = d->database();
-  if (!database && worldDraw->drawContext())
-    database = worldDraw->drawContext()->database();
-  QvStaticRxObject<QvGiContextForDbDatabase> measuring;
-  const auto* context = dynamic_cast<const QvGiContextForDbDatabase*>(worldDraw->drawContext());
-  if (!context || context->database() != database) {
-    measuring.bindDatabase(database);
-    context = &measuring;
-  }
+  const MeasuringContext context(*d, worldDraw->drawContext());
   const std::vector<QvMTextPlacedFragment>& fragments = laidOut(*d, *context);
-  if (worldDraw->regenKind() == kGiForExtents) {
+  const bool forExtents = worldDraw->regenKind() == kGiForExtents;
+  QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
+  const std::uint32_t ownColor = traits.packedColor();
+  QvGiGeometry& geometry = worldDraw->geometryInterface();
+  if ((d->backgroundFlags & kBackgroundFill) != 0) {
+    const int ownFill = traits.fillKind();
+    if (!forExtents) {
+      traits.setFillKind(kFillAlways);
+      if ((d->backgroundFlags & kBackgroundOfDrawing) == 0)
+        traits.setPackedColor(packedOfRgb(std::uint32_t(d->backgroundColor.red()) |
+                                          std::uint32_t(d->backgroundColor.green()) << 8 |
+                                          std::uint32_t(d->backgroundColor.blue()) << 16));
+      else if (const auto* drawing = dynamic_cast<const QvGiContextForDbDatabase*>(worldDraw->drawContext()))
+        traits.setPackedColor(packedOfRgb(drawing->canvasColor()));
+    }
+    const std::array<QvGePoint3d, 4> mask = maskCorners(*d, frameCornerPoints());
+    geometry.drawPolygon(4, mask.data());
+    traits.setFillKind(ownFill);
+    traits.setPackedColor(ownColor);
+    // The mask stands for the whole MText in the extents.
+    if (forExtents)
+      return true;
+  }
+  if (forExtents) {
     // Text adds nothing to the extents by itself: the box of its glyphs stands for it.
     const QvGeExtents3d box = extentsOf(fragments, frameOf(*d), *context);
     if (box.isValidExtents())
       worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
-    measuring.bindDatabase(nullptr);
     return true;
   }
-  measuring.bindDatabase(nullptr);
-  QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
-  const std::uint32_t ownColor = traits.packedColor();
-  QvGiGeometry& geometry = worldDraw->geometryInterface();
   geometry.pushModelMatrix(frameOf(*d));
   for (const QvMTextPlacedFragment& fragment : fragments) {
     traits.setPackedColor(fragment.color.word() == kOwnColor.word() ? ownColor : fragment.color.word());

@@ -3,6 +3,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/text/QvMTextIterator.h"
 #include "database/text/QvMTextLayout.h"
+#include "geometry/QvGeArrays.h"
 #include "runtime/QvAnsiString.h"
 
 #include <cstdint>
@@ -79,6 +80,7 @@ public:
   void putTextHeight(double height);
   // A null style is taken as the database's "Standard" and kept.
   QvDbObjectId textStyle();
+  // An MText without a database yet takes the style's.
   void putTextStyle(const QvDbObjectId& styleId);
   std::uint8_t attachment() const;
   void putAttachment(std::uint8_t attachment);
@@ -104,8 +106,19 @@ public:
   double actualWidth() const;
   double actualHeight() const;
 
-  // The runs of the layout, each in its fonts, colour and size, with their underlines and
-  // overlines, turned into the MText's plane and direction at its location.
+  // Lays the text out, when no layout is cached, through a context over its database,
+  // which writes back the measured size.
+  void computeActualSize() const;
+  // The corners of the frame in the world, in the text's own directions: top left, top
+  // right, bottom left, bottom right. Its width is the reference width (the measured one
+  // when that is 0) and its height the measured height; text that runs down in columns
+  // swaps the two.
+  QvGePoint3dArray frameCornerPoints() const;
+
+  // The background mask first when the MText has one (in the extents it stands for the
+  // whole MText), then the runs of the layout, each in its fonts, colour and size, with
+  // their underlines and overlines, turned into the MText's plane and direction at its
+  // location.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
 
   // Only a matrix that keeps shapes applies; a mirror needs the database's MIRRTEXT, and

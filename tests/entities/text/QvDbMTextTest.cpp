@@ -647,3 +647,72 @@ TEST_F(MTextTest, DrawsTurnedToItsDirectionFromItsLocation)
   EXPECT_GT(extentsOf(*text).maxPoint().x, before + 2.5);
   context.bindDatabase(nullptr);
 }
+
+// The frame follows the attachment and the measured size; the background mask grows it
+// by the scale factor's margin and stands for the MText in the extents.
+TEST_F(MTextTest, FrameAndBackgroundMask)
+{
+  QvSmartPtr<QvDbMText> text = newText(5);
+  text->putTextHeight(2.0);
+  addToModelSpace(text.get());
+  text->computeActualSize();
+  const double h = text->actualHeight();
+  EXPECT_GT(h, 1.0);
+  const QvGePoint3dArray corners = text->frameCornerPoints();
+  ASSERT_EQ(corners.length(), 4u);
+  const QvGePoint3d expected[] = {{-5, h / 2, 0}, {5, h / 2, 0}, {-5, -h / 2, 0}, {5, -h / 2, 0}};
+  for (int i = 0; i < 4; ++i)
+    expectNear(corners[i], expected[i], 1e-9, std::to_string(i));
+
+  // Without a reference width the frame is as wide as the text; turned down a column it
+  // is as long as the reference width.
+  text->putWidth(0.0);
+  EXPECT_NEAR(text->frameCornerPoints()[1].x - text->frameCornerPoints()[0].x, text->actualWidth(), 1e-9);
+  EXPECT_GT(text->actualWidth(), 2.0);
+  text->putWidth(10.0);
+  text->mtextImpl()->drawingDirection = 3;
+  const QvGePoint3dArray down = text->frameCornerPoints();
+  EXPECT_NEAR(down[0].y - down[2].y, 10.0, 1e-9);
+  text->mtextImpl()->drawingDirection = 1;
+  text->mtextImpl()->fragmentCache.clear();
+
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(m_database.get());
+  const auto extents = [&] {
+    QvStaticRxObject<QvGiExtCalc> calculator;
+    calculator.setDrawContext(&context);
+    calculator.drawNested(text.get());
+    calculator.setDrawContext(nullptr);
+    QvGeExtents3d box;
+    EXPECT_TRUE(calculator.extentsOut(box));
+    return box;
+  };
+  text->mtextImpl()->backgroundFlags = 1;
+  const struct
+  {
+    double factor;
+    // The margin on each side, and what the left side and the top reach beyond it.
+    double margin;
+    double left;
+    double top;
+  } cases[] = {{1.5, 1.0, 0.0, 0.0}, {-1.1, 0.2, 3.6, 0.0}, {-2.5, 0.5, 0.0, 1.6}, {-3.0, 0.5, 0.0, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    text->mtextImpl()->backgroundScaleFactor = c.factor;
+    const QvGeExtents3d box = extents();
+    expectNear(box.minPoint(), QvGePoint3d(-5 - c.margin - c.left, -h / 2 - c.margin, 0), 1e-9, "min");
+    expectNear(box.maxPoint(), QvGePoint3d(5 + c.margin, h / 2 + c.margin + c.top, 0), 1e-9, "max");
+  }
+  context.bindDatabase(nullptr);
+}
+
+TEST_F(MTextTest, AStyleGivesItsDatabaseToAnMTextWithout)
+{
+  const QvSmartPtr<QvDbSymbolTable> styles(m_database->textStyleTableId().openObjectOrThrow(kForRead));
+  const QvDbObjectId standard = styles->getAt(u"Standard");
+  const QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+  ASSERT_EQ(text->mtextImpl()->database(), nullptr);
+  text->putTextStyle(standard);
+  EXPECT_EQ(text->mtextImpl()->database(), m_database.get());
+  EXPECT_EQ(text->textStyle(), standard);
+}
