@@ -89,6 +89,18 @@ void expectNear(const QvGePoint3d& a, const QvGePoint3d& b, double tolerance, co
   EXPECT_NEAR(a.z, b.z, tolerance) << what;
 }
 
+// The extents of the MText drawn through the context.
+QvGeExtents3d drawnExtents(QvGiContextForDbDatabase& context, const QvDbMText& text)
+{
+  QvStaticRxObject<QvGiExtCalc> calculator;
+  calculator.setDrawContext(&context);
+  calculator.drawNested(&text);
+  calculator.setDrawContext(nullptr);
+  QvGeExtents3d extents;
+  EXPECT_TRUE(calculator.extentsOut(extents));
+  return extents;
+}
+
 class MTextTest : public EntityTest
 {
 protected:
@@ -609,15 +621,7 @@ TEST_F(MTextTest, DrawsTurnedToItsDirectionFromItsLocation)
 {
   QvStaticRxObject<QvGiContextForDbDatabase> context;
   context.bindDatabase(m_database.get());
-  const auto extentsOf = [&](const QvDbMText& text) {
-    QvStaticRxObject<QvGiExtCalc> calculator;
-    calculator.setDrawContext(&context);
-    calculator.drawNested(&text);
-    calculator.setDrawContext(nullptr);
-    QvGeExtents3d extents;
-    EXPECT_TRUE(calculator.extentsOut(extents));
-    return extents;
-  };
+  const auto extentsOf = [&](const QvDbMText& text) { return drawnExtents(context, text); };
   const QvGePoint3d at(10, 20, 0);
   // Along x the text runs right of the location and below it; along y it runs up from
   // the location, on its right.
@@ -678,15 +682,6 @@ TEST_F(MTextTest, FrameAndBackgroundMask)
 
   QvStaticRxObject<QvGiContextForDbDatabase> context;
   context.bindDatabase(m_database.get());
-  const auto extents = [&] {
-    QvStaticRxObject<QvGiExtCalc> calculator;
-    calculator.setDrawContext(&context);
-    calculator.drawNested(text.get());
-    calculator.setDrawContext(nullptr);
-    QvGeExtents3d box;
-    EXPECT_TRUE(calculator.extentsOut(box));
-    return box;
-  };
   text->mtextImpl()->backgroundFlags = 1;
   const struct
   {
@@ -699,7 +694,7 @@ TEST_F(MTextTest, FrameAndBackgroundMask)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.factor);
     text->mtextImpl()->backgroundScaleFactor = c.factor;
-    const QvGeExtents3d box = extents();
+    const QvGeExtents3d box = drawnExtents(context, *text);
     expectNear(box.minPoint(), QvGePoint3d(-5 - c.margin - c.left, -h / 2 - c.margin, 0), 1e-9, "min");
     expectNear(box.maxPoint(), QvGePoint3d(5 + c.margin, h / 2 + c.margin + c.top, 0), 1e-9, "max");
   }
