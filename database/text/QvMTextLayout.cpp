@@ -749,20 +749,134 @@ double nextTabStop(const QvMTextParagraph& paragraph, double x)
   return stop > x + 0.00001 ? stop : step;
 }
 
-QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in)
+namespace {
+
+// The contents cut into fragments that start with the input's style, size and colour,
+// and the paragraphs' settings. The encoding mode keeps the stretches of tabs and
+// paragraph codes.
+void parseContents(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in, bool encoding,
+                   std::vector<QvMTextFragment>& fragments, std::vector<QvMTextParagraph>& paragraphs)
 {
-  QvMTextLayout out;
-  std::vector<QvMTextFragment> fragments;
   std::vector<QvMTextFragment> stack(1);
   static_cast<QvGiTextStyle&>(stack[0]) = in.style;
   stack[0].putUpsideDown(false);
   stack[0].putBackward(false);
   stack[0].textSize = in.textHeight;
   stack[0].color = in.color;
-  std::vector<QvMTextParagraph> paragraphs;
   QvMTextIterator parser(in.contents, true, in.codePage);
   parser.database = context.database();
+  parser.encodingMode = encoding;
   parser.parseFragments(fragments, stack, paragraphs, false);
+}
+
+// The spaces that come nearest to the width in the style: none when a space or the
+// width is too small to count.
+QvString spacesForWidth(const QvGiContextForDbDatabase& context, const QvGiTextStyle& style, double width)
+{
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(style, u" ", 1, true, false, minimum, maximum, &end);
+  const double space = end.x;
+  const double wanted = width - space / 2.0;
+  if (!(space > 0.00001 && wanted > 0.00001))
+    return QvString();
+  QvString spaces;
+  // However wide a damaged indent, no more than this many.
+  for (double reached = 0.0; reached < wanted && spaces.length() < 10000; reached += space)
+    spaces += u' ';
+  return spaces;
+}
+
+} // namespace
+
+QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input)
+{
+  QvMTextLayoutInput in = input;
+  in.style.putVertical(false);
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextParagraph> paragraphs;
+  parseContents(context, in, true, fragments, paragraphs);
+  const QvString& contents = in.contents;
+  QvString out;
+  int copied = 0;
+  double x = 0.0;
+  bool paragraphStart = true;
+  bool lineStart = true;
+  std::size_t paragraphIndex = 0;
+  static const QvMTextParagraph kNone;
+  for (QvMTextFragment& f : fragments) {
+    if (f.sourceStart < 0)
+      continue;
+    // Codes the parser keeps in no stretch (those before a paragraph code) stay.
+    if (f.sourceStart > copied)
+      out += contents.substring(copied, f.sourceStart - copied);
+    copied = std::max(copied, f.sourceStart + f.sourceLength);
+    QvString raw = f.source(contents);
+    const QvMTextParagraph& paragraph = paragraphIndex < paragraphs.size() ? paragraphs[paragraphIndex] : kNone;
+    const bool isBreak = f.paragraphBreak || (f.lineBreak && !hasContent(f));
+    if (isBreak) {
+      // A break ends its line, however far the line reached, and is written once.
+      out += raw;
+      x = 0.0;
+      lineStart = true;
+      if (f.paragraphBreak) {
+        paragraphStart = true;
+        ++paragraphIndex;
+      }
+      continue;
+    }
+    if (!f.tabMark && !hasContent(f)) {
+      // Paragraph codes go; other codes stay.
+      if (raw.substring(0, 2) != u"\\p")
+        out += raw;
+      continue;
+    }
+    if (!f.fontsLoaded())
+      f.loadFonts(context.database());
+    const auto indent = [&](double width) {
+      if (width > 1e-10) {
+        out += spacesForWidth(context, f, width);
+        x += width;
+      }
+    };
+    if (paragraphStart)
+      indent(paragraph.leftIndent + paragraph.firstIndent);
+    else if (lineStart)
+      indent(paragraph.leftIndent);
+    paragraphStart = false;
+    Measure m;
+    if (f.tabMark) {
+      m.advance = m.inkWidth = m.trailingBlankWidth = nextTabStop(paragraph, x) - x;
+      // The tab itself gives way to spaces as wide.
+      if (!raw.isEmpty() && raw[raw.length() - 1] == u'\t')
+        raw = raw.substring(0, raw.length() - 1);
+      raw += spacesForWidth(context, f, m.advance);
+    } else {
+      m = f.isStacked ? measureStack(context, f) : measureFragment(context, f, f.characters(contents));
+    }
+    // What reaches the width starts a new line, unless it starts its line already.
+    if (!lineStart && in.width > 0.0 && in.width <= x + m.inkWidth - m.trailingBlankWidth) {
+      int kept = out.length();
+      while (kept > 0 && out[kept - 1] == u' ')
+        --kept;
+      out = out.substring(0, kept) + u"\\P";
+      x = 0.0;
+      indent(std::max(0.0, paragraph.leftIndent));
+    }
+    out += raw;
+    x += m.advance;
+    lineStart = false;
+  }
+  if (copied < contents.length())
+    out += contents.tailFrom(copied);
+  return out;
+}
+
+QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in)
+{
+  QvMTextLayout out;
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextParagraph> paragraphs;
+  parseContents(context, in, false, fragments, paragraphs);
   if (in.style.isVertical()) {
     layoutDown(context, in, fragments, out);
     return out;

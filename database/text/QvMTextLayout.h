@@ -61,3 +61,8 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
 // The stop a tab at x goes to: the first tab stop beyond x, else the next multiple of the
 // default tab size.
 double nextTabStop(const QvMTextParagraph& paragraph, double x);
+
+// The contents without tabs and paragraph indents, for files that know neither: each
+// indent and tab becomes the spaces nearest its width, and where a line reaches the
+// reference width a break is put in, so that the text keeps its lines.
+QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input);

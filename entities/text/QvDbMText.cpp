@@ -153,6 +153,18 @@ struct MTextDwgFields
   }
 };
 
+// Narrow contents cut into chunks of whole characters and escapes, each handed on with
+// its group: 3, and 1 for the last.
+template <class Take>
+void forEachNarrowChunk(const QvAnsiString& encoded, const QvDbDatabase* database, Take&& take)
+{
+  QvNarrowTextState state;
+  QvTextIterator::initAt(state, encoded, database ? database->currentDWGCODEPAGE() : 0);
+  QvAnsiString chunk;
+  for (int code; (code = QvTextIterator::copyUpToNarrow(state, kDxfChunk, chunk)) != kTextChunkNone;)
+    take(code, QvString(chunk));
+}
+
 // Contents in DXF: one group 1 below 250 characters, else chunks of whole characters
 // and escapes, groups 3 and a last group 1.
 void writeDxfContents(QvDbDxfFiler* filer, const QvDbMTextImpl& d, const QvDbObjectId& style)
@@ -169,12 +181,8 @@ void writeDxfContents(QvDbDxfFiler* filer, const QvDbMTextImpl& d, const QvDbObj
       filer->writeString(code, chunk);
     return;
   }
-  const QvAnsiString encoded = encodeMTextForCodePage(d.contents, d.database(), style);
-  QvNarrowTextState state;
-  QvTextIterator::initAt(state, encoded, d.database() ? d.database()->currentDWGCODEPAGE() : 0);
-  QvAnsiString chunk;
-  for (int code; (code = QvTextIterator::copyUpToNarrow(state, kDxfChunk, chunk)) != kTextChunkNone;)
-    filer->writeString(code, QvString(chunk));
+  forEachNarrowChunk(encodeMTextForCodePage(d.contents, d.database(), style), d.database(),
+                     [&](int code, const QvString& chunk) { filer->writeString(code, chunk); });
 }
 
 // The round trip of an MText read from DXF needs its extended data and extension
@@ -770,26 +778,34 @@ QvGeMatrix4x4 frameOf(const QvDbMTextImpl& d)
   return frame;
 }
 
+} // namespace
+
+QvMTextLayoutInput QvDbMTextImpl::layoutInput() const
+{
+  QvMTextLayoutInput in;
+  in.contents = contents;
+  giTextStyleFromRecordId(styleOrStandard(*this), in.style);
+  // Directions 1 and 2 flow across, 3 and 4 down, others as the style does.
+  if (drawingDirection >= 1 && drawingDirection <= 4)
+    in.style.putVertical(drawingDirection >= 3);
+  in.color = kOwnColor;
+  in.width = width;
+  in.textHeight = textHeight;
+  in.lineSpacingFactor = lineSpacingFactor;
+  in.lineSpacingStyle = lineSpacingStyle;
+  in.attachment = attachment;
+  in.codePage = codePageOf(database());
+  return in;
+}
+
+namespace {
+
 // The layout cache, filled when empty by measuring in the context.
 const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiContextForDbDatabase& context)
 {
   if (!d.fragmentCache.empty())
     return d.fragmentCache;
-  QvDbDatabase* database = context.database();
-  QvMTextLayoutInput in;
-  in.contents = d.contents;
-  giTextStyleFromRecordId(d.textStyleId.isNullId() ? standardTextStyleOf(database) : d.textStyleId, in.style);
-  // Directions 1 and 2 flow across, 3 and 4 down, others as the style does.
-  if (d.drawingDirection >= 1 && d.drawingDirection <= 4)
-    in.style.putVertical(d.drawingDirection >= 3);
-  in.color = kOwnColor;
-  in.width = d.width;
-  in.textHeight = d.textHeight;
-  in.lineSpacingFactor = d.lineSpacingFactor;
-  in.lineSpacingStyle = d.lineSpacingStyle;
-  in.attachment = d.attachment;
-  in.codePage = codePageOf(database);
-  QvMTextLayout layout = layoutMText(context, in);
+  QvMTextLayout layout = layoutMText(context, d.layoutInput());
   d.fragmentCache = std::move(layout.fragments);
   d.actualWidth = layout.actualWidth;
   d.actualHeight = layout.actualHeight;
@@ -1142,5 +1158,32 @@ void QvDbMTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version
   }
   if (items.size() != before && items.size() > 1)
     setXData(resBufChain(items).get(), false);
+  if (version <= kDwgR2000)
+    writeContentsRecord(object);
   setStatus(kStatusGraphicsChanged, false);
+}
+
+void QvDbMTextImpl::writeContentsRecord(QvDbObject* object)
+{
+  QvMTextIterator scan(contents, true, codePageOf(database()));
+  if (scan.scanForParagraphCodes())
+    return;
+  const QvDbObjectId style = resolvedTextStyle();
+  const QvAnsiString before = encodeMTextForCodePage(contents, database(), style);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database());
+  QvMTextLayoutInput in = layoutInput();
+  // Without a height of its own the text takes the style's.
+  if (std::fabs(textHeight) <= kTolerance)
+    in.textHeight = in.style.textSize;
+  contents = flattenMTextParagraphs(context, in);
+  context.bindDatabase(nullptr);
+  std::vector<QvSmartPtr<QvResBuf>> data = {
+      newResBufDouble(40, mtextRoundTripChecksum(encodeMTextForCodePage(contents, database(), style)))};
+  if (before.length() < kDxfChunk)
+    data.push_back(newResBufString(1, QvString(before)));
+  else
+    forEachNarrowChunk(before, database(),
+                       [&](int, const QvString& chunk) { data.push_back(newResBufString(1, chunk)); });
+  object->extensionXrecord(kContentsRecordKey, 1)->setDataChain(resBufChain(data).get());
 }

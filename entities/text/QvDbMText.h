@@ -24,10 +24,15 @@ public:
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // The style, a null id taken as the database's "Standard" (kept).
   QvDbObjectId resolvedTextStyle();
+  // What the layout reads of the record, the text in the colour of the entity.
+  QvMTextLayoutInput layoutInput() const;
   // The line-spacing and background sections of the "ACAD" extended data, cut out;
   // only the first of each kind applies.
   void readRoundTripSections();
   void readContentsRecord(QvDbObject* object);
+  // Contents with tabs or paragraph codes are flattened, and what they were goes into
+  // the "ACAD_MTEXT_RT" xrecord with the checksum of the flattened text.
+  void writeContentsRecord(QvDbObject* object);
 
   QvDbObjectId textStyleId;
   double width = 0.0;

@@ -48,6 +48,18 @@ protected:
     return layoutMText(m_context, in);
   }
 
+  QvString flatten(const char16_t* contents, double width)
+  {
+    QvMTextLayoutInput in;
+    in.contents = contents;
+    in.style.font = m_font;
+    in.style.markShxFont(true);
+    in.style.markFontsLoaded(true);
+    in.width = width;
+    in.textHeight = 1.0;
+    return flattenMTextParagraphs(m_context, in);
+  }
+
   QvSmartPtr<QvShxFont> m_font = monospaceFont();
   QvStaticRxObject<QvGiContextForDbDatabase> m_context;
 };
@@ -314,4 +326,30 @@ TEST_F(MTextLayoutTest, SlantedStacksEndWhereTheirWiderPartLeans)
   ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
   EXPECT_EQ(result.fragments[2].text.toUtf8(), "d");
   EXPECT_NEAR(result.fragments[2].position.x, 2.0 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0), 1e-9);
+}
+
+TEST_F(MTextLayoutTest, FlatteningTurnsTabsAndIndentsIntoSpacesAndBreaks)
+{
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    const char* expected;
+  } cases[] = {
+      // A tab from 2 to the stop at 4: two spaces.
+      {u"ab\tc", 0.0, "ab  c"},
+      // Indents of 3 and then 2; the paragraph code goes, the codes around it stay.
+      {u"\\L\\pxi1,l2;ab cd", 0.0, "\\L   ab cd"},
+      {u"\\pxi1,l2;ab cd", 4.5, "   ab\\P  cd"},
+      // Spaces of the fragment's size: one of two heights, two of one height.
+      {u"\\pxi2;{\\H2;ab}\\Pcd", 0.0, " {\\H2;ab}\\P  cd"},
+      // A break where the line already reaches the width is written once.
+      {u"\\pxi0;ab cde\\Pf", 3.0, "ab\\Pcde\\Pf"},
+      // A word wider than the width at the start of its line stays there.
+      {u"abcdef gh", 3.0, "abcdef\\Pgh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    EXPECT_EQ(flatten(c.contents, c.width).toUtf8(), c.expected);
+  }
 }

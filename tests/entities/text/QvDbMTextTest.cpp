@@ -711,3 +711,44 @@ TEST_F(MTextTest, AStyleGivesItsDatabaseToAnMTextWithout)
   EXPECT_EQ(text->mtextImpl()->database(), m_database.get());
   EXPECT_EQ(text->textStyle(), standard);
 }
+
+// Files before R2004 know no tabs and paragraph codes: the text is flattened and what it
+// was kept in an "ACAD_MTEXT_RT" xrecord, which reading takes back.
+TEST_F(MTextTest, ParagraphFormattingIsFlattenedForOlderFilesAndComesBack)
+{
+  const std::u16string longLine(300, u'x');
+  for (const QvString& contents : {QvString(u"ab\tc\\P\\pxi1;d"), QvString((longLine + u"\t" + longLine).c_str())}) {
+    SCOPED_TRACE(contents.length());
+    QvSmartPtr<QvDbMText> text = newText();
+    text->putWidth(0.0);
+    addToModelSpace(text.get());
+    text->putContents(contents);
+    QvDbMTextImpl* d = text->mtextImpl();
+    d->writeRoundTripData(text.get(), 0, kDwgR2004);
+    EXPECT_EQ(text->contents(), contents);
+    EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+
+    d->writeRoundTripData(text.get(), 0, kDwgR2000);
+    const QvString flat = text->contents();
+    EXPECT_EQ(flat.toUtf8().find('\t'), std::string::npos);
+    EXPECT_EQ(flat.toUtf8().find("\\p"), std::string::npos);
+    const QvSmartPtr<QvDbXrecord> record = text->extensionXrecord(u"ACAD_MTEXT_RT", 1);
+    QvString kept;
+    int pieces = 0;
+    for (QvSmartPtr<QvResBuf> item = record->dataChain(m_database.get()); item;
+         item = QvSmartPtr<QvResBuf>(item->nextInChain())) {
+      if (item->restype() == 40)
+        EXPECT_EQ(item->getDouble(), mtextRoundTripChecksum(QvAnsiString(flat, m_database->currentDWGCODEPAGE())));
+      if (item->restype() == 1) {
+        kept += item->getString();
+        ++pieces;
+      }
+    }
+    EXPECT_EQ(kept, contents);
+    EXPECT_EQ(pieces, contents.length() < 250 ? 1 : 3);
+
+    d->readRoundTripData(text.get(), 0, kDwgR2000);
+    EXPECT_EQ(text->contents(), contents);
+    EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+  }
+}
