@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -622,7 +623,39 @@ QvMTextPlacedFragment openRun(const QvMTextFragment& f, const QvGePoint3d& posit
   run.style.putOverlined(false);
   run.position = position;
   run.color = f.color;
+  run.isField = f.isField;
   return run;
+}
+
+// The box behind a run of field text: from its ink's left (or its start) to its pen's
+// end, as high as the font reaches above and below, slanted as the text is.
+void placeFieldBox(const QvGiContextForDbDatabase& context, QvMTextPlacedFragment& run)
+{
+  int kept = run.text.length();
+  while (kept > 0 && run.text[kept - 1] == u' ')
+    --kept;
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(run.style, run.text.text(), kept, true, false, minimum, maximum, &end);
+  const double left = std::min(0.0, minimum.x);
+  const double right = end.x;
+  const double size = run.style.textSize;
+  double bottom, top;
+  if (isShx(run.style) || !run.style.font || run.style.font->above() == 0.0) {
+    context.measureTextExtents(run.style, u"Ay/", 3, true, false, minimum, maximum, nullptr);
+    bottom = minimum.y;
+    top = maximum.y;
+  } else {
+    const QvFont& font = *run.style.font;
+    bottom = -std::abs(font.below() * size / font.above());
+    top = font.height() * size / font.above() + bottom;
+  }
+  const double angle = run.style.obliqueAngle;
+  const double degrees = angle * 180.0 / std::numbers::pi;
+  const double shear = std::abs(angle) > kTolerance && (degrees < 85.0 || degrees > 275.0) ? std::tan(angle) : 0.0;
+  const QvGePoint3d corners[] = {{left, bottom, 0.0}, {left, top, 0.0}, {right, top, 0.0}, {right, bottom, 0.0}};
+  for (int i = 0; i < 4; ++i)
+    run.fieldBox[i] = QvGePoint3d(run.position.x + corners[i].x + shear * corners[i].y,
+                                  run.position.y + corners[i].y, run.position.z);
 }
 
 // The underline and overline of a run opened at the position start at the heights
@@ -766,6 +799,7 @@ void parseContents(const QvGiContextForDbDatabase& context, const QvMTextLayoutI
   QvMTextIterator parser(in.contents, true, in.codePage);
   parser.database = context.database();
   parser.encodingMode = encoding;
+  parser.fieldsEnabled = in.fieldsEnabled;
   parser.parseFragments(fragments, stack, paragraphs, false);
 }
 
@@ -964,5 +998,8 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
     }
     close();
   }
+  for (QvMTextPlacedFragment& run : out.fragments)
+    if (run.isField && !run.text.isEmpty())
+      placeFieldBox(context, run);
   return out;
 }

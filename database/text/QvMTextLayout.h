@@ -24,6 +24,8 @@ struct QvMTextLayoutInput
   // 1 to 9: rows top, middle, bottom; columns left, center, right. Others place as 1.
   int attachment = 1;
   int codePage = 30;
+  // The contents come from a field: its "%<...>%" parts are fields, shown on boxes.
+  bool fieldsEnabled = false;
 };
 
 // One run of text of one line, placed on its baseline in the MText's own frame (the
@@ -40,6 +42,9 @@ struct QvMTextPlacedFragment
   bool hasOverline = false;
   QvGePoint3d underline[2];
   QvGePoint3d overline[2];
+  // Field text shows on a box behind it: the box's corners, lower left first.
+  bool isField = false;
+  QvGePoint3d fieldBox[4];
 };
 
 struct QvMTextLayout

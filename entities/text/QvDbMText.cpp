@@ -10,6 +10,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbCurve.h"
@@ -39,6 +40,8 @@ constexpr int kDwgVersionWithLineSpacing = kDwgAC1500;
 constexpr std::uint8_t kBackgroundFill = 0x1;
 // The mask takes the colour behind the drawing.
 constexpr std::uint8_t kBackgroundOfDrawing = 0x2;
+// The grey behind field text, 0x00BBGGRR.
+constexpr std::uint32_t kFieldBoxColor = 0x00C0C0C0;
 
 constexpr const char16_t* kMTextMarker = u"AcDbMText";
 constexpr const char16_t* kAcadApplication = u"ACAD";
@@ -976,8 +979,17 @@ bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
       worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
     return true;
   }
+  const QvDbDatabase* database = (*context).database();
+  const bool fieldBoxes = database && database->hostServices() && database->hostServices()->getFIELDDISPLAY() != 0;
   geometry.pushModelMatrix(frameOf(*d));
   for (const QvMTextPlacedFragment& fragment : fragments) {
+    if (fragment.isField && fieldBoxes && !fragment.text.isEmpty()) {
+      const int ownFill = traits.fillKind();
+      traits.setFillKind(kFillAlways);
+      traits.setPackedColor(packedOfRgb(kFieldBoxColor));
+      geometry.drawPolygon(4, fragment.fieldBox);
+      traits.setFillKind(ownFill);
+    }
     traits.setPackedColor(fragment.color.word() == kOwnColor.word() ? ownColor : fragment.color.word());
     if (!fragment.text.isEmpty())
       geometry.drawTextStyled(fragment.position, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector,

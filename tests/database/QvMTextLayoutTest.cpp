@@ -33,10 +33,11 @@ class MTextLayoutTest : public ::testing::Test
 {
 protected:
   QvMTextLayout layout(const char16_t* contents, double width, int attachment = 1, int spacingStyle = 2,
-                       double height = 1.0, bool vertical = false)
+                       double height = 1.0, bool vertical = false, bool fields = false)
   {
     QvMTextLayoutInput in;
     in.style.putVertical(vertical);
+    in.fieldsEnabled = fields;
     in.contents = contents;
     in.style.font = m_font;
     in.style.markShxFont(true);
@@ -352,4 +353,22 @@ TEST_F(MTextLayoutTest, FlatteningTurnsTabsAndIndentsIntoSpacesAndBreaks)
     SCOPED_TRACE(QvString(c.contents).toUtf8());
     EXPECT_EQ(flatten(c.contents, c.width).toUtf8(), c.expected);
   }
+}
+
+TEST_F(MTextLayoutTest, FieldTextGetsABoxBehindIt)
+{
+  // The box runs from the field's start to its pen's end, as high as the ink of "Ay/",
+  // of which the font has only the y.
+  const QvMTextLayout result = layout(u"a%<bc >%d", 0.0, 1, 2, 1.0, false, true);
+  ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
+  EXPECT_FALSE(result.fragments[0].isField);
+  EXPECT_FALSE(result.fragments[2].isField);
+  const QvMTextPlacedFragment& field = result.fragments[1];
+  EXPECT_EQ(field.text.toUtf8(), "bc ");
+  ASSERT_TRUE(field.isField);
+  const QvGePoint3d expected[] = {{1, -1, 0}, {1, -0.2, 0}, {3, -0.2, 0}, {3, -1, 0}};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(field.fieldBox[i].distance(expected[i]), 0.0, 1e-12) << i;
+  // Without fields the same text is plain.
+  EXPECT_EQ(placed(layout(u"a%<bc >%d", 0.0)), "[a%<bc >%d]@0,-1 ");
 }

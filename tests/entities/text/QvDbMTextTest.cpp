@@ -12,7 +12,9 @@
 #include "entities/EntityTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/RecordingGeometry.h"
 
 #include <map>
 #include <sstream>
@@ -751,4 +753,51 @@ TEST_F(MTextTest, ParagraphFormattingIsFlattenedForOlderFilesAndComesBack)
     EXPECT_EQ(text->contents(), contents);
     EXPECT_TRUE(text->extensionDictionaryId().isNullId());
   }
+}
+
+// The mask fills in its own colour or the canvas's before the text; field text shows on
+// grey boxes while the host's FIELDDISPLAY is on.
+TEST_F(MTextTest, MaskAndFieldBoxesFillBehindTheText)
+{
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(m_database.get());
+  context.setCanvasColor(0x00665544);
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  RecordingGeometry sink;
+  vectorizer.setDrawContext(&context);
+  vectorizer.outputPort().setTarget(sink);
+  vectorizer.setModeFlags(0);
+  sink.setContext(&vectorizer);
+  const auto drawn = [&](const QvDbMText& text) {
+    sink.clear();
+    vectorizer.drawNested(&text);
+    return sink.kinds();
+  };
+
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  QvDbMTextImpl* d = text->mtextImpl();
+  EXPECT_EQ(drawn(*text).find("polygon"), std::string::npos);
+  d->backgroundFlags = 1;
+  d->backgroundColor.setRGB(0x11, 0x22, 0x33);
+  ASSERT_EQ(drawn(*text).substr(0, 8), "polygon,");
+  EXPECT_EQ(sink[0].traits->color, 0xC2112233u);
+  EXPECT_EQ(sink[0].traits->fillKind, kFillAlways);
+  EXPECT_NE(sink[1].traits->fillKind, kFillAlways);
+  d->backgroundFlags = 3;
+  drawn(*text);
+  EXPECT_EQ(sink[0].traits->color, 0xC2445566u);
+
+  d->backgroundFlags = 0;
+  QvMTextPlacedFragment field;
+  field.text = u"12";
+  field.isField = true;
+  d->fragmentCache.assign(1, field);
+  EXPECT_EQ(drawn(*text), "polygon,text");
+  EXPECT_EQ(sink[0].traits->color, 0xC2C0C0C0u);
+  m_database->hostServices()->setFIELDDISPLAY(0);
+  EXPECT_EQ(drawn(*text), "text");
+  m_database->hostServices()->setFIELDDISPLAY(1);
+  vectorizer.setDrawContext(nullptr);
+  context.bindDatabase(nullptr);
 }
