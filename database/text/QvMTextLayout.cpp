@@ -905,8 +905,16 @@ QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const Q
   return out;
 }
 
-QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in)
+QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input)
 {
+  QvMTextLayoutInput in = input;
+  if (in.style.isVertical()) {
+    // Only a font that knows how to run down can fill columns; others run across.
+    QvGiTextStyle probe = in.style;
+    if (!probe.fontsLoaded())
+      probe.loadFonts(context.database());
+    in.style.putVertical(probe.font && probe.font->supportsVerticalMode());
+  }
   QvMTextLayout out;
   std::vector<QvMTextFragment> fragments;
   std::vector<QvMTextParagraph> paragraphs;

@@ -58,9 +58,9 @@ struct QvMTextLayout
 // Breaks the contents into lines at the reference width (off when it is not above a
 // tenth of the text height), moves tabs to their stops and lines to their indents,
 // spaces the lines and places the block by its attachment point, measuring every piece
-// through the context. Text whose style is vertical runs down in columns instead: the
-// reference width bounds a column's length and the columns follow one another to the
-// right.
+// through the context. Text whose style is vertical runs down in columns instead, when
+// its font can run down: the reference width bounds a column's length and the columns
+// follow one another to the right.
 QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input);
 
 // The stop a tab at x goes to: the first tab stop beyond x, else the next multiple of the

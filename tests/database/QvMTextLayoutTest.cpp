@@ -16,16 +16,22 @@
 
 namespace {
 
-QvSmartPtr<QvShxFont> monospaceFont()
+std::vector<std::uint8_t> monospaceFontBytes(bool canRunDown)
 {
-  static std::vector<std::uint8_t> bytes = [] {
-    // Code 14 runs the command after it only down a column: 0xAC moves south, 0xA8 west.
-    std::vector<TestShape> shapes = {{0, "mono", {10, 2, 2}}, {' ', "space", {2, 14, 0xAC, 0xA0, 14, 0xA8}}};
-    for (char16_t c = 'a'; c <= 'z'; ++c)
-      shapes.push_back({c, std::string(1, char(c)), {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}});
-    return ShxFontBytes::shapeFont(shapes);
-  }();
-  const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(bytes);
+  // Code 14 runs the command after it only down a column: 0xAC moves south, 0xA8 west.
+  std::vector<TestShape> shapes = {{0, "mono", {10, 2, std::uint8_t(canRunDown ? 2 : 0)}},
+                                   {' ', "space", {2, 14, 0xAC, 0xA0, 14, 0xA8}}};
+  for (char16_t c = 'a'; c <= 'z'; ++c)
+    shapes.push_back({c, std::string(1, char(c)), {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}});
+  return ShxFontBytes::shapeFont(shapes);
+}
+
+// Without the vertical mode in its header the font only runs across.
+QvSmartPtr<QvShxFont> monospaceFont(bool canRunDown = true)
+{
+  static std::vector<std::uint8_t> down = monospaceFontBytes(true);
+  static std::vector<std::uint8_t> across = monospaceFontBytes(false);
+  const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(canRunDown ? down : across);
   return loadShxFont(stream.get());
 }
 
@@ -301,6 +307,11 @@ TEST_F(MTextLayoutTest, VerticalTextRunsDownInColumns)
     for (const QvMTextPlacedFragment& f : result.fragments)
       EXPECT_TRUE(f.style.isVertical());
   }
+  // A font that cannot run down lays the text out across.
+  m_font = monospaceFont(false);
+  const QvMTextLayout across = layout(u"ab cd", 0.0, 1, 2, 1.0, true);
+  EXPECT_EQ(placed(across), "[ab cd]@0,-1 ");
+  EXPECT_FALSE(across.fragments.front().style.isVertical());
 }
 
 TEST_F(MTextLayoutTest, StacksInAColumnLieLevelAndTheTextGoesOnBelow)

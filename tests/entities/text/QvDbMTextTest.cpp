@@ -681,8 +681,6 @@ TEST_F(MTextTest, FrameAndBackgroundMask)
   const QvGePoint3dArray down = text->frameCornerPoints();
   EXPECT_NEAR(down[0].y - down[2].y, 10.0, 1e-9);
   EXPECT_NEAR(down[1].x - down[0].x, text->actualWidth(), 1e-9);
-  ASSERT_FALSE(text->mtextImpl()->fragmentCache.empty());
-  EXPECT_TRUE(text->mtextImpl()->fragmentCache.front().style.isVertical());
   text->mtextImpl()->drawingDirection = 1;
   text->mtextImpl()->fragmentCache.clear();
 
