@@ -260,6 +260,10 @@ TEST_F(MTextLayoutTest, OddContentsAndSizesLayOutWithoutFault)
         for (const QvMTextPlacedFragment& f : result.fragments)
           EXPECT_FALSE(std::isnan(f.position.y));
       }
+  // Flattened, a huge indent gives a bounded run of spaces.
+  for (const char16_t* text : contents)
+    for (const auto& size : sizes)
+      EXPECT_LT(flatten(text, size[0]).length(), 100000) << QvString(text).toUtf8();
 }
 
 TEST_F(MTextLayoutTest, SlantedRunsPushTheNextRunByTheirOverhang)
