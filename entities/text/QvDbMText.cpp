@@ -783,11 +783,11 @@ QvGeMatrix4x4 frameOf(const QvDbMTextImpl& d)
 
 } // namespace
 
-QvMTextLayoutInput QvDbMTextImpl::layoutInput() const
+QvMTextLayoutInput QvDbMTextImpl::layoutInput(const QvDbDatabase* drawing) const
 {
   QvMTextLayoutInput in;
   in.contents = contents;
-  giTextStyleFromRecordId(styleOrStandard(*this), in.style);
+  giTextStyleFromRecordId(textStyleId.isNullId() ? standardTextStyleOf(drawing) : textStyleId, in.style);
   // Directions 1 and 2 flow across, 3 and 4 down, others as the style does.
   if (drawingDirection >= 1 && drawingDirection <= 4)
     in.style.putVertical(drawingDirection >= 3);
@@ -797,7 +797,7 @@ QvMTextLayoutInput QvDbMTextImpl::layoutInput() const
   in.lineSpacingFactor = lineSpacingFactor;
   in.lineSpacingStyle = lineSpacingStyle;
   in.attachment = attachment;
-  in.codePage = codePageOf(database());
+  in.codePage = codePageOf(drawing);
   return in;
 }
 
@@ -808,7 +808,7 @@ const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiCo
 {
   if (!d.fragmentCache.empty())
     return d.fragmentCache;
-  QvMTextLayout layout = layoutMText(context, d.layoutInput());
+  QvMTextLayout layout = layoutMText(context, d.layoutInput(context.database()));
   d.fragmentCache = std::move(layout.fragments);
   d.actualWidth = layout.actualWidth;
   d.actualHeight = layout.actualHeight;
@@ -1184,7 +1184,7 @@ void QvDbMTextImpl::writeContentsRecord(QvDbObject* object)
   const QvAnsiString before = encodeMTextForCodePage(contents, database(), style);
   QvStaticRxObject<QvGiContextForDbDatabase> context;
   context.bindDatabase(database());
-  QvMTextLayoutInput in = layoutInput();
+  QvMTextLayoutInput in = layoutInput(database());
   // Without a height of its own the text takes the style's.
   if (std::fabs(textHeight) <= kTolerance)
     in.textHeight = in.style.textSize;

@@ -24,8 +24,9 @@ public:
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // The style, a null id taken as the database's "Standard" (kept).
   QvDbObjectId resolvedTextStyle();
-  // What the layout reads of the record, the text in the colour of the entity.
-  QvMTextLayoutInput layoutInput() const;
+  // What the layout reads of the record, the text in the colour of the entity; the
+  // drawing it is measured in gives the code page, and its "Standard" style for none.
+  QvMTextLayoutInput layoutInput(const QvDbDatabase* drawing) const;
   // The line-spacing and background sections of the "ACAD" extended data, cut out;
   // only the first of each kind applies.
   void readRoundTripSections();
