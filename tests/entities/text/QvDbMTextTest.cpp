@@ -755,6 +755,13 @@ TEST_F(MTextTest, ParagraphFormattingIsFlattenedForOlderFilesAndComesBack)
     EXPECT_EQ(text->contents(), contents);
     EXPECT_TRUE(text->extensionDictionaryId().isNullId());
   }
+  // An empty paragraph code asks for nothing to be flattened.
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->putContents(u"ab\\p;cd");
+  text->mtextImpl()->writeRoundTripData(text.get(), 0, kDwgR2000);
+  EXPECT_EQ(text->contents().toUtf8(), "ab\\p;cd");
+  EXPECT_TRUE(text->extensionDictionaryId().isNullId());
 }
 
 // The mask fills in its own colour or the canvas's before the text; field text shows on
