@@ -2,6 +2,8 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "entities/text/QvDbMText.h"
 #include "fonts/QvBuiltinStrokeFont.h"
 #include "fonts/QvStrokeFont.h"
 #include "fonts/QvTrueTypeFont.h"
@@ -28,6 +30,12 @@
 // stand-in for Arial). "first" draws with fonts made anew for each frame, so that every
 // glyph's shape is run or its outline converted; "cached" draws with the same fonts, whose
 // glyphs are kept. The view keeps no graphics cache: every frame draws every glyph.
+//
+// Fragments per second of an MText of 1,000 formatted paragraphs (heights, colours,
+// underlines, a font change, a tab, an indent, a stack and a word wrap in each), in a new
+// drawing's standard style: "mtext/layout" measures and places the text alone;
+// "mtext/first" lays it out and draws it on the same device; "mtext/cached" draws it
+// again from the layout it keeps. A fragment is one placed run of one line.
 
 namespace {
 
@@ -65,24 +73,60 @@ QvSmartPtr<QvFont> newFont(bool trueType)
   return font->createFont(QvString(), arial) ? QvSmartPtr<QvFont>(font) : QvSmartPtr<QvFont>();
 }
 
+// A 1280 × 800 bitmap device on black over a new drawing, with one view.
+class Screen
+{
+public:
+  Screen()
+  {
+    drawing = m_host->makeDatabase(true, 0);
+    context.bindDatabase(drawing.get());
+    const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+    m_device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*m_device);
+    bitmap.setPalette(paletteForBackground(0), 256);
+    bitmap.setBackground(0);
+    bitmap.setDrawingContext(&context);
+    bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+    view = bitmap.newView();
+    bitmap.appendView(view.get());
+  }
+  ~Screen()
+  {
+    view = nullptr;
+    m_device = nullptr;
+    context.bindDatabase(nullptr);
+  }
+  // Centred on the point, the height shown.
+  void look(const QvGePoint3d& at, double height)
+  {
+    view->setCamera(at + QvGeVector3d(0, 0, 1), at, QvGeVector3d(0, 1, 0), height * kWidth / kHeight, height, 0);
+  }
+  void drawFrame()
+  {
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*m_device);
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+  }
+
+private:
+  const QvSmartPtr<QvDbHostAppServices> m_host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+
+public:
+  QvSmartPtr<QvDbDatabase> drawing;
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  QvSmartPtr<QvGsBaseVectorizeView> view;
+
+private:
+  QvSmartPtr<QvGsDevice> m_device;
+};
+
 void drawGlyphs(benchmark::State& state, bool trueType, bool cached)
 {
-  const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-  const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
-  QvStaticRxObject<QvGiContextForDbDatabase> context;
-  context.bindDatabase(drawing.get());
-  const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
-  QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
-  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-  bitmap.setPalette(paletteForBackground(0), 256);
-  bitmap.setBackground(0);
-  bitmap.setDrawingContext(&context);
-  bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
-  QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
-  bitmap.appendView(view.get());
-  view->setCamera(QvGePoint3d(100, -100, 1), QvGePoint3d(100, -100, 0), QvGeVector3d(0, 1, 0), 220, 220.0 * kHeight / kWidth,
-                  0);
+  // The view lets its drawables go when the screen closes.
   QvStaticRxObject<TextBlock> block;
+  Screen screen;
+  screen.look(QvGePoint3d(100, -100, 0), 220.0 * kHeight / kWidth);
   block.style.putTextSize(4.0);
   block.style.font = newFont(trueType);
   block.style.markShxFont(!trueType);
@@ -91,22 +135,81 @@ void drawGlyphs(benchmark::State& state, bool trueType, bool cached)
     state.SkipWithError("no font");
     return;
   }
-  view->addDrawable(&block, nullptr);
+  screen.view->addDrawable(&block, nullptr);
   for (auto _ : state) {
     if (!cached) {
       state.PauseTiming();
       block.style.font = newFont(trueType);
       state.ResumeTiming();
     }
-    bitmap.invalidateAll();
-    bitmap.updateViews();
+    screen.drawFrame();
   }
   state.SetItemsProcessed(state.iterations() * kLines * std::int64_t(kLine.size()));
-  view = nullptr;
-  device = nullptr;
-  context.bindDatabase(nullptr);
 }
 
+constexpr int kParagraphs = 1000;
+
+QvString generatedContents()
+{
+  std::u16string text;
+  for (int i = 0; i < kParagraphs; ++i) {
+    const std::u16string n = QvString::format(u"%d", i).text();
+    const std::u16string color = QvString::format(u"%d", 1 + i % 7).text();
+    text += u"\\pxi1,l2,t8;Paragraph " + n + u"\t{\\H1.5x;\\C" + color + u";tall and coloured} \\Lunderlined words\\l" +
+            u" with {\\fArial|b1;a face} and \\S" + n + u"/16; of a stack, then enough words to wrap once at the" +
+            u" reference width.\\P";
+  }
+  return QvString(text.c_str());
+}
+
+// Draws the MText, kept open, as a drawable without an id of its own.
+class MTextBlock : public QvGiDrawable
+{
+public:
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override { return text->drawInWorld(worldDraw); }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+  QvSmartPtr<QvDbMText> text;
+};
+
+enum class MTextPass
+{
+  Layout,
+  First,
+  Cached
+};
+
+void layOutMText(benchmark::State& state, MTextPass pass)
+{
+  QvStaticRxObject<MTextBlock> block;
+  Screen screen;
+  block.text = QvDbMText::makeObject();
+  block.text->putTextHeight(2.5);
+  block.text->putWidth(150.0);
+  block.text->putContents(generatedContents());
+  QvSmartPtr<QvDbBlockTableRecord>(screen.drawing->modelSpaceRecordId().openObjectOrThrow(kForWrite))
+      ->appendEntity(block.text.get());
+  block.text->computeActualSize();
+  const double height = block.text->actualHeight();
+  screen.look(QvGePoint3d(75, -height / 2, 0), height);
+  screen.view->addDrawable(&block, nullptr);
+  std::vector<QvMTextPlacedFragment>& cache = block.text->mtextImpl()->fragmentCache;
+  const std::int64_t fragments = std::int64_t(cache.size());
+  for (auto _ : state) {
+    if (pass != MTextPass::Cached)
+      cache.clear();
+    if (pass == MTextPass::Layout)
+      block.text->computeActualSize();
+    else
+      screen.drawFrame();
+  }
+  state.SetItemsProcessed(state.iterations() * fragments);
+  state.counters["fragments"] = double(fragments);
+  // Closed while its drawing is there.
+  block.text = nullptr;
+}
 }
 
 int main(int argc, char** argv)
@@ -122,6 +225,10 @@ int main(int argc, char** argv)
       })->Unit(benchmark::kMillisecond);
     }
   }
+  for (const auto& [name, pass] : {std::pair{"mtext/layout", MTextPass::Layout}, std::pair{"mtext/first", MTextPass::First},
+                                   std::pair{"mtext/cached", MTextPass::Cached}})
+    benchmark::RegisterBenchmark(name, [pass](benchmark::State& state) { layOutMText(state, pass); })
+        ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stopDatabaseToolkit();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -36,8 +37,15 @@ struct Measure
   double upperMinX = 0.0;
   double lowerMinX = 0.0;
   double upperMaxX = 0.0;
+  double upperAdvance = 0.0;
+  double lowerAdvance = 0.0;
   double stackWidth = 0.0;
   double stackHeight = 0.0;
+  // Text running down a column: the width the ink takes across it, where the first
+  // character's ink begins and where the pen ends (its y).
+  double inkHeight = 0.0;
+  double firstCharMinX = 0.0;
+  double penEnd = 0.0;
 };
 
 // The values that space one line from the one before.
@@ -79,6 +87,19 @@ void measureBox(const QvGiContextForDbDatabase& context, const QvGiTextStyle& st
   context.measureTextExtents(style, text.text(), text.length(), true, true, minimum, maximum, end);
 }
 
+// What a run's trailing spaces take of its ink width: all of it for spaces alone, else
+// what is left when the run without them, sized by extent, is taken away.
+template <class Extent>
+double trailingBlankWidth(const QvString& characters, double inkWidth, Extent extent)
+{
+  int kept = characters.length();
+  while (kept > 0 && characters[kept - 1] == u' ')
+    --kept;
+  if (kept == 0)
+    return inkWidth;
+  return kept < characters.length() ? inkWidth - extent(characters.substring(0, kept)) : 0.0;
+}
+
 Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFragment& fragment,
                         const QvString& characters)
 {
@@ -105,16 +126,11 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
   if (!shx)
     m.boxMax.y = fragment.textSize;
   m.inkWidth = m.boxMax.x - m.boxMin.x;
-  int kept = characters.length();
-  while (kept > 0 && characters[kept - 1] == u' ')
-    --kept;
-  if (kept == 0) {
-    m.trailingBlankWidth = m.inkWidth;
-  } else if (kept < characters.length()) {
+  m.trailingBlankWidth = trailingBlankWidth(characters, m.inkWidth, [&](const QvString& kept) {
     QvGePoint3d minimum, maximum;
-    measureBox(context, style, characters.substring(0, kept), minimum, maximum, nullptr);
-    m.trailingBlankWidth = m.inkWidth - (maximum.x - minimum.x);
-  }
+    measureBox(context, style, kept, minimum, maximum, nullptr);
+    return maximum.x - minimum.x;
+  });
   m.overhang = m.advance - (fragment.hasDoubleByte ? m.boxMax.x : m.inkWidth);
   if (std::abs(fragment.obliqueAngle) > kTolerance) {
     const double slant = std::tan(fragment.obliqueAngle) * fragment.textSize;
@@ -150,28 +166,80 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
 
 // The two parts of a stack measured as text, then the whole: a fraction ('/') and a
 // tolerance ('^') stack them over each other, the wider part setting the width; a
-// diagonal fraction ('#') puts them side by side.
+// diagonal fraction ('#') puts them side by side. Slanted parts lean past their boxes,
+// and the stack's advance makes room for that.
 Measure measureStack(const QvGiContextForDbDatabase& context, const QvMTextFragment& fragment)
 {
   const Measure upper = measureFragment(context, fragment, fragment.stackUpper());
-  Measure m = measureFragment(context, fragment, fragment.stackLower());
-  m.trailingBlankWidth = m.overhang = 0.0;
-  m.leftOverhang = m.rightOverhang = m.slantCorrection = 0.0;
-  m.underlineStart = m.underlineEnd = m.overlineStart = m.overlineEnd = 0.0;
+  const Measure lower = measureFragment(context, fragment, fragment.stackLower());
+  Measure m;
+  m.boxMin = lower.boxMin;
+  m.boxMax = lower.boxMax;
   m.upperWidth = upper.inkWidth;
   m.upperHeight = upper.boxMax.y - upper.boxMin.y;
   m.upperMinX = upper.boxMin.x;
   m.upperMaxX = upper.boxMax.x;
-  m.lowerWidth = m.inkWidth;
-  m.lowerHeight = m.boxMax.y - m.boxMin.y;
-  m.lowerMinX = m.boxMin.x;
+  m.lowerWidth = lower.inkWidth;
+  m.lowerHeight = lower.boxMax.y - lower.boxMin.y;
+  m.lowerMinX = lower.boxMin.x;
+  m.upperAdvance = upper.advance;
+  m.lowerAdvance = lower.advance;
   m.stackHeight = m.upperHeight + m.lowerHeight;
+  const bool slanted = std::abs(fragment.obliqueAngle) > kTolerance;
+  const double slant = slanted ? std::tan(fragment.obliqueAngle) * fragment.textSize : 0.0;
+  const bool shx = isShx(fragment);
+  // A part measured upright: the box of its ink and its pen end.
+  const auto upright = [&](const QvString& part, QvGePoint3d& minimum, QvGePoint3d& maximum, QvGePoint3d& end) {
+    QvGiTextStyle style(fragment);
+    style.putUnderlined(false);
+    style.putOverlined(false);
+    style.obliqueAngle = 0.0;
+    context.measureTextExtents(style, part.text(), part.length(), true, false, minimum, maximum, &end);
+  };
   if (fragment.stackKind == u'#') {
     m.stackWidth = m.inkWidth = m.lowerWidth + upper.advance;
-    m.advance += upper.advance;
+    m.advance = lower.advance + upper.advance;
+    if (slanted) {
+      double d = 0.0;
+      QvGePoint3d minimum, maximum, end;
+      if (slant < 0.0) {
+        upright(fragment.stackLower(), minimum, maximum, end);
+        d = maximum.x - lower.boxMax.x;
+      }
+      if (shx) {
+        const double lowerReach = slant < 0.0 ? end.x - m.lowerMinX - slant - d : lower.boxMax.x - m.lowerMinX;
+        m.advance = m.upperMaxX - m.upperMinX + fragment.textSize / 3.0 + lowerReach;
+      } else {
+        m.upperMinX += upper.leftOverhang;
+        m.lowerMinX += lower.leftOverhang;
+        if (slant < 0.0) {
+          m.advance = (lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.8 * fragment.textSize;
+        } else {
+          m.upperMaxX += slant;
+          m.advance = (slant + lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.45 * fragment.textSize;
+        }
+      }
+    }
   } else {
     m.stackWidth = m.inkWidth = std::max(m.upperWidth, m.lowerWidth);
-    m.advance = std::max(upper.advance, m.advance);
+    m.advance = std::max(upper.advance, lower.advance);
+    if (slanted && shx) {
+      // The part that reaches further, measured upright, sets where the pen ends.
+      const bool upperWider = upper.advance > lower.advance;
+      const Measure& wider = upperWider ? upper : lower;
+      QvGePoint3d minimum, maximum, end;
+      upright(upperWider ? fragment.stackUpper() : fragment.stackLower(), minimum, maximum, end);
+      const double d = maximum.x - wider.boxMax.x;
+      m.advance = slant >= 0.0 ? wider.boxMax.x - minimum.x
+                               : m.advance - slant - d - minimum.x - wider.boxMin.x;
+    } else if (slanted) {
+      m.lowerWidth += lower.rightOverhang - lower.leftOverhang;
+      m.upperWidth += upper.rightOverhang - upper.leftOverhang;
+      m.upperMinX += upper.leftOverhang;
+      m.lowerMinX += lower.leftOverhang;
+      m.stackWidth = m.inkWidth = std::max(m.upperWidth, m.lowerWidth);
+      m.advance = m.inkWidth + fragment.textSize * (slant >= 0.0 ? 0.11666666666666665 : 0.4666666666666666);
+    }
     m.stackHeight += fragment.textSize / 3.0;
   }
   return m;
@@ -401,6 +469,302 @@ private:
   bool m_lastWrapped = false;
 };
 
+// A run that flows down a column: measured along y with the pen's moves, across x by
+// its ink; the first character's ink sets where the column's edge is.
+Measure measureDown(const QvGiContextForDbDatabase& context, const QvMTextFragment& fragment,
+                    const QvString& characters)
+{
+  Measure m;
+  if (characters.isEmpty())
+    return m;
+  QvGiTextStyle style(fragment);
+  style.putUnderlined(false);
+  style.putOverlined(false);
+  const auto inkBox = [&](const QvString& text, QvGePoint3d& minimum, QvGePoint3d& maximum) {
+    context.measureTextExtents(style, text.text(), text.length(), true, false, minimum, maximum, nullptr);
+  };
+  QvGePoint3d end;
+  measureBox(context, style, characters, m.boxMin, m.boxMax, &end);
+  m.penEnd = end.y;
+  m.advance = m.boxMax.y - m.boxMin.y;
+  m.inkHeight = m.boxMax.x - m.boxMin.x;
+  QvGePoint3d minimum, maximum;
+  inkBox(characters.substring(0, 1), minimum, maximum);
+  m.firstCharMinX = minimum.x;
+  inkBox(characters, minimum, maximum);
+  m.inkWidth = maximum.y - minimum.y;
+  if ((fragment.flags & kTextStyleUnderlined) != 0) {
+    m.underlineStart = m.firstCharMinX;
+    m.underlineEnd = maximum.x;
+  }
+  if ((fragment.flags & kTextStyleOverlined) != 0) {
+    m.overlineStart = m.firstCharMinX;
+    m.overlineEnd = maximum.x;
+  }
+  m.trailingBlankWidth = trailingBlankWidth(characters, m.inkWidth, [&](const QvString& kept) {
+    inkBox(kept, minimum, maximum);
+    return maximum.y - minimum.y;
+  });
+  return m;
+}
+
+// A stack in a column: its parts measured as level text, then set across the column.
+Measure measureStackDown(const QvGiContextForDbDatabase& context, const QvMTextFragment& fragment)
+{
+  QvMTextFragment level = fragment;
+  level.putVertical(false);
+  Measure m = measureStack(context, level);
+  const double reach = std::max(m.upperAdvance, m.lowerAdvance);
+  const double g = m.stackHeight / 2.0 - (fragment.textSize / 6.0 + m.lowerHeight);
+  m.inkHeight = reach;
+  m.advance = m.inkWidth = m.stackHeight + g;
+  m.trailingBlankWidth = 0.0;
+  m.boxMax.x = reach;
+  m.boxMax.y = 0.0;
+  m.penEnd = g - fragment.textSize / 2.0;
+  return m;
+}
+
+struct Column
+{
+  std::vector<std::size_t> fragments;
+  // The step to the next column, and how far down the column's text reaches.
+  double advance = 0.0;
+  double length = 0.0;
+};
+
+// Breaks the fragments of text that flows down into columns at the reference width,
+// which bounds a column's length; the columns follow one another to the right.
+std::vector<Column> breakColumns(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in,
+                                 std::vector<QvMTextFragment>& fragments, std::vector<Measure>& measures)
+{
+  const double w = in.width;
+  const double h = in.textHeight;
+  const double f = in.lineSpacingFactor;
+  const bool wrap = w * 10.0 > h && w > 0.1 * h;
+  const auto columnOf = [&](double width, double length) {
+    Column column;
+    column.advance = in.lineSpacingStyle == 1 ? f * width : f * h * 2.0;
+    column.length = length;
+    return column;
+  };
+  std::vector<Column> columns;
+  Column current;
+  double y = 0.0, overlap = 0.0, width = 0.0, extra = 0.0;
+  bool lastWrapped = false;
+  const auto close = [&] {
+    Column column = columnOf(extra + width, y - overlap);
+    column.fragments = std::move(current.fragments);
+    columns.push_back(std::move(column));
+    current = Column();
+    y = overlap = width = extra = 0.0;
+  };
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    QvMTextFragment& fragment = fragments[i];
+    const bool marker = fragment.paragraphBreak || (fragment.lineBreak && !hasContent(fragment));
+    Measure& m = measures[i];
+    if (!marker) {
+      if (!hasContent(fragment))
+        continue;
+      if (!fragment.fontsLoaded())
+        fragment.loadFonts(context.database());
+      m = fragment.isStacked ? measureStackDown(context, fragment)
+                             : measureDown(context, fragment, fragment.characters(in.contents));
+    }
+    const bool overflows = !marker && wrap && y + m.inkWidth - m.trailingBlankWidth >= w;
+    if (!marker && !overflows) {
+      if (m.trailingBlankWidth > kTolerance && y + m.inkWidth > w)
+        extra = fragment.textSize * 2.0 / 3.0;
+      width = std::max(width, m.inkHeight);
+      current.fragments.push_back(i);
+      y += m.advance;
+      overlap = m.advance - m.inkWidth;
+      lastWrapped = false;
+      continue;
+    }
+    if (!current.fragments.empty()) {
+      if (overflows)
+        extra = 0.0;
+      else
+        current.fragments.push_back(i);
+      close();
+      if (overflows) {
+        lastWrapped = true;
+        --i;
+      } else {
+        lastWrapped = false;
+      }
+      continue;
+    }
+    if (marker && lastWrapped) {
+      // The hard break right after a wrap ends the wrapped column, not a new one.
+      columns.back().fragments.push_back(i);
+      lastWrapped = false;
+      continue;
+    }
+    current.fragments.push_back(i);
+    width = m.inkHeight;
+    y = m.inkWidth;
+    close();
+    lastWrapped = overflows;
+  }
+  if (!current.fragments.empty())
+    close();
+  return columns;
+}
+
+// A run opened at the position in the fragment's style and colour, its underline and
+// overline to come as segments.
+QvMTextPlacedFragment openRun(const QvMTextFragment& f, const QvGePoint3d& position)
+{
+  QvMTextPlacedFragment run;
+  run.style = f;
+  run.style.putUnderlined(false);
+  run.style.putOverlined(false);
+  run.position = position;
+  run.color = f.color;
+  run.isField = f.isField;
+  return run;
+}
+
+// The box behind a run of field text: from its ink's left (or its start) to its pen's
+// end, as high as the font reaches above and below, slanted as the text is.
+void placeFieldBox(const QvGiContextForDbDatabase& context, QvMTextPlacedFragment& run)
+{
+  int kept = run.text.length();
+  while (kept > 0 && run.text[kept - 1] == u' ')
+    --kept;
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(run.style, run.text.text(), kept, true, false, minimum, maximum, &end);
+  const double left = std::min(0.0, minimum.x);
+  const double right = end.x;
+  const double size = run.style.textSize;
+  double bottom, top;
+  if (isShx(run.style) || !run.style.font || run.style.font->above() == 0.0) {
+    context.measureTextExtents(run.style, u"Ay/", 3, true, false, minimum, maximum, nullptr);
+    bottom = minimum.y;
+    top = maximum.y;
+  } else {
+    const QvFont& font = *run.style.font;
+    bottom = -std::abs(font.below() * size / font.above());
+    top = font.height() * size / font.above() + bottom;
+  }
+  const double angle = run.style.obliqueAngle;
+  const double degrees = angle * 180.0 / std::numbers::pi;
+  const double shear = std::abs(angle) > kTolerance && (degrees < 85.0 || degrees > 275.0) ? std::tan(angle) : 0.0;
+  const QvGePoint3d corners[] = {{left, bottom, 0.0}, {left, top, 0.0}, {right, top, 0.0}, {right, bottom, 0.0}};
+  for (int i = 0; i < 4; ++i)
+    run.fieldBox[i] = QvGePoint3d(run.position.x + corners[i].x + shear * corners[i].y,
+                                  run.position.y + corners[i].y, run.position.z);
+}
+
+// The underline and overline of a run opened at the position start at the heights
+// given, from the run's first fragment's measured starts.
+void startDecorations(QvMTextPlacedFragment& run, const QvMTextFragment& f, const Measure& m, double underlineY,
+                      double overlineY)
+{
+  if ((f.flags & kTextStyleUnderlined) != 0) {
+    run.hasUnderline = true;
+    run.underline[0] = run.underline[1] = QvGePoint3d(run.position.x + m.underlineStart, underlineY, 0.0);
+  }
+  if ((f.flags & kTextStyleOverlined) != 0) {
+    run.hasOverline = true;
+    run.overline[0] = run.overline[1] = QvGePoint3d(run.position.x + m.overlineStart, overlineY, 0.0);
+  }
+}
+
+double underlineOffset(const QvMTextFragment& f)
+{
+  return f.font ? f.font->underlinePosition(f.textSize) : -0.2 * f.textSize;
+}
+
+double overlineOffset(const QvMTextFragment& f)
+{
+  return f.font ? f.font->overlinePosition(f.textSize) : 1.2 * f.textSize;
+}
+
+// The two parts of a stack at the position, each appended that has text or a line.
+void appendStackParts(const QvMTextFragment& f, const Measure& m, const QvGePoint3d& position,
+                      std::vector<QvMTextPlacedFragment>& out)
+{
+  QvMTextPlacedFragment lower = openRun(f, position);
+  QvMTextPlacedFragment upper = lower;
+  splitStack(f, m, position, upper, lower);
+  for (QvMTextPlacedFragment* piece : {&upper, &lower})
+    if (!piece->text.isEmpty() || piece->hasUnderline)
+      out.push_back(*piece);
+}
+
+void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in,
+                std::vector<QvMTextFragment>& fragments, QvMTextLayout& out)
+{
+  std::vector<Measure> measures(fragments.size());
+  const std::vector<Column> columns = breakColumns(context, in, fragments, measures);
+  const double f = in.lineSpacingFactor;
+  const double h = in.textHeight;
+  const double gap = f * h * (in.lineSpacingStyle == 2 ? 2.0 : 2.0 / 3.0);
+  double total = 0.0;
+  for (const Column& column : columns) {
+    total += column.advance;
+    out.actualHeight = std::max(out.actualHeight, column.length);
+  }
+  if (!columns.empty())
+    total += double(columns.size() - 1) * gap;
+  out.actualWidth = total;
+  out.lineCount = int(columns.size());
+
+  const int attachment = in.attachment >= 1 && in.attachment <= 9 ? in.attachment : 1;
+  const int row = (attachment - 1) / 3;
+  const int place = (attachment - 1) % 3;
+  double columnX = place == 0 ? 0.0 : place == 1 ? -total / 2.0 : -total;
+  for (const Column& column : columns) {
+    double y = row == 0 ? 0.0 : row == 1 ? column.length / 2.0 : column.length;
+    QvMTextPlacedFragment* open = nullptr;
+    const Measure* last = nullptr;
+    double lastX = 0.0;
+    const auto close = [&] {
+      if (open && open->hasUnderline)
+        open->underline[1].x = lastX + last->underlineEnd;
+      if (open && open->hasOverline)
+        open->overline[1].x = lastX + last->overlineEnd;
+      open = nullptr;
+    };
+    double x = columnX;
+    for (std::size_t k = 0; k < column.fragments.size(); ++k) {
+      const QvMTextFragment& fragment = fragments[column.fragments[k]];
+      if (!hasContent(fragment))
+        continue;
+      const Measure& m = measures[column.fragments[k]];
+      if (!open || fragment.startsNewRun || fragment.isStacked) {
+        x = columnX - m.firstCharMinX;
+        y -= fragment.isStacked ? m.advance : m.boxMax.y;
+      }
+      const QvGePoint3d position(x, y, 0.0);
+      y += m.penEnd;
+      if (fragment.isStacked) {
+        close();
+        QvMTextFragment level = fragment;
+        level.putVertical(false);
+        appendStackParts(level, m, position, out.fragments);
+        continue;
+      }
+      if (!open || fragment.startsNewRun) {
+        close();
+        out.fragments.push_back(openRun(fragment, position));
+        open = &out.fragments.back();
+        // Down a column the lines run across its top.
+        startDecorations(*open, fragment, m, position.y - overlineOffset(fragment),
+                         position.y - underlineOffset(fragment));
+      }
+      open->text += fragment.characters(in.contents);
+      lastX = position.x;
+      last = &m;
+    }
+    close();
+    columnX += in.lineSpacingStyle == 2 ? 2.0 * f * h : gap + column.advance;
+  }
+}
+
 } // namespace
 
 double nextTabStop(const QvMTextParagraph& paragraph, double x)
@@ -418,20 +782,147 @@ double nextTabStop(const QvMTextParagraph& paragraph, double x)
   return stop > x + 0.00001 ? stop : step;
 }
 
-QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in)
+namespace {
+
+// The contents cut into fragments that start with the input's style, size and colour,
+// and the paragraphs' settings. The encoding mode keeps the stretches of tabs and
+// paragraph codes.
+void parseContents(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in, bool encoding,
+                   std::vector<QvMTextFragment>& fragments, std::vector<QvMTextParagraph>& paragraphs)
 {
-  QvMTextLayout out;
-  std::vector<QvMTextFragment> fragments;
   std::vector<QvMTextFragment> stack(1);
   static_cast<QvGiTextStyle&>(stack[0]) = in.style;
   stack[0].putUpsideDown(false);
   stack[0].putBackward(false);
   stack[0].textSize = in.textHeight;
   stack[0].color = in.color;
-  std::vector<QvMTextParagraph> paragraphs;
   QvMTextIterator parser(in.contents, true, in.codePage);
   parser.database = context.database();
+  parser.encodingMode = encoding;
+  parser.fieldsEnabled = in.fieldsEnabled;
   parser.parseFragments(fragments, stack, paragraphs, false);
+}
+
+// The spaces that come nearest to the width in the style: none when a space or the
+// width is too small to count.
+QvString spacesForWidth(const QvGiContextForDbDatabase& context, const QvGiTextStyle& style, double width)
+{
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(style, u" ", 1, true, false, minimum, maximum, &end);
+  const double space = end.x;
+  const double wanted = width - space / 2.0;
+  if (!(space > 0.00001 && wanted > 0.00001))
+    return QvString();
+  QvString spaces;
+  // However wide a damaged indent, no more than this many.
+  for (double reached = 0.0; reached < wanted && spaces.length() < 10000; reached += space)
+    spaces += u' ';
+  return spaces;
+}
+
+} // namespace
+
+QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input)
+{
+  QvMTextLayoutInput in = input;
+  in.style.putVertical(false);
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextParagraph> paragraphs;
+  parseContents(context, in, true, fragments, paragraphs);
+  const QvString& contents = in.contents;
+  QvString out;
+  int copied = 0;
+  double x = 0.0;
+  bool paragraphStart = true;
+  bool lineStart = true;
+  std::size_t paragraphIndex = 0;
+  static const QvMTextParagraph kNone;
+  for (QvMTextFragment& f : fragments) {
+    if (f.sourceStart < 0)
+      continue;
+    // Codes the parser keeps in no stretch (those before a paragraph code) stay.
+    if (f.sourceStart > copied)
+      out += contents.substring(copied, f.sourceStart - copied);
+    copied = std::max(copied, f.sourceStart + f.sourceLength);
+    QvString raw = f.source(contents);
+    const QvMTextParagraph& paragraph = paragraphIndex < paragraphs.size() ? paragraphs[paragraphIndex] : kNone;
+    const bool isBreak = f.paragraphBreak || (f.lineBreak && !hasContent(f));
+    if (isBreak) {
+      // A break ends its line, however far the line reached, and is written once.
+      out += raw;
+      x = 0.0;
+      lineStart = true;
+      if (f.paragraphBreak) {
+        paragraphStart = true;
+        ++paragraphIndex;
+      }
+      continue;
+    }
+    if (!f.tabMark && !hasContent(f)) {
+      // Paragraph codes go; other codes stay.
+      if (raw.substring(0, 2) != u"\\p")
+        out += raw;
+      continue;
+    }
+    if (!f.fontsLoaded())
+      f.loadFonts(context.database());
+    const auto indent = [&](double width) {
+      if (width > 1e-10) {
+        out += spacesForWidth(context, f, width);
+        x += width;
+      }
+    };
+    if (paragraphStart)
+      indent(paragraph.leftIndent + paragraph.firstIndent);
+    else if (lineStart)
+      indent(paragraph.leftIndent);
+    paragraphStart = false;
+    Measure m;
+    if (f.tabMark) {
+      m.advance = m.inkWidth = m.trailingBlankWidth = nextTabStop(paragraph, x) - x;
+      // The tab itself gives way to spaces as wide.
+      if (!raw.isEmpty() && raw[raw.length() - 1] == u'\t')
+        raw = raw.substring(0, raw.length() - 1);
+      raw += spacesForWidth(context, f, m.advance);
+    } else {
+      m = f.isStacked ? measureStack(context, f) : measureFragment(context, f, f.characters(contents));
+    }
+    // What reaches the width starts a new line, unless it starts its line already.
+    if (!lineStart && in.width > 0.0 && in.width <= x + m.inkWidth - m.trailingBlankWidth) {
+      int kept = out.length();
+      while (kept > 0 && out[kept - 1] == u' ')
+        --kept;
+      out = out.substring(0, kept) + u"\\P";
+      x = 0.0;
+      indent(std::max(0.0, paragraph.leftIndent));
+    }
+    out += raw;
+    x += m.advance;
+    lineStart = false;
+  }
+  if (copied < contents.length())
+    out += contents.tailFrom(copied);
+  return out;
+}
+
+QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input)
+{
+  QvMTextLayoutInput in = input;
+  if (in.style.isVertical()) {
+    // Only a font that knows how to run down can fill columns; others run across.
+    QvGiTextStyle probe = in.style;
+    if (!probe.fontsLoaded())
+      probe.loadFonts(context.database());
+    in.style.putVertical(probe.font && probe.font->supportsVerticalMode());
+  }
+  QvMTextLayout out;
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextParagraph> paragraphs;
+  parseContents(context, in, false, fragments, paragraphs);
+  if (in.style.isVertical()) {
+    layoutDown(context, in, fragments, out);
+    return out;
+  }
 
   LineBreaker breaker(context, in, fragments, paragraphs);
   breaker.run();
@@ -497,41 +988,16 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
         position.y += (alignHeight - fragmentHeight) / (f.alignment == 1 ? 2.0 : 1.0);
       if (f.isStacked) {
         close();
-        QvMTextPlacedFragment part;
-        part.style = f;
-        part.style.putUnderlined(false);
-        part.style.putOverlined(false);
-        part.color = f.color;
-        QvMTextPlacedFragment upper = part;
-        splitStack(f, m, position, upper, part);
-        for (QvMTextPlacedFragment* piece : {&upper, &part})
-          if (!piece->text.isEmpty() || piece->hasUnderline)
-            out.fragments.push_back(*piece);
+        appendStackParts(f, m, position, out.fragments);
         continue;
       }
       const bool opens = !open || f.startsNewRun || f.tabMark ||
                          std::abs(position.y - open->position.y) > kTolerance;
       if (opens) {
         close();
-        out.fragments.emplace_back();
+        out.fragments.push_back(openRun(f, position));
         open = &out.fragments.back();
-        open->style = f;
-        open->style.putUnderlined(false);
-        open->style.putOverlined(false);
-        open->position = position;
-        open->color = f.color;
-        if ((f.flags & kTextStyleUnderlined) != 0) {
-          const double y = position.y + (f.font ? f.font->underlinePosition(f.textSize) : -0.2 * f.textSize);
-          open->hasUnderline = true;
-          open->underline[0] = QvGePoint3d(position.x + m.underlineStart, y, 0.0);
-          open->underline[1] = open->underline[0];
-        }
-        if ((f.flags & kTextStyleOverlined) != 0) {
-          const double y = position.y + (f.font ? f.font->overlinePosition(f.textSize) : 1.2 * f.textSize);
-          open->hasOverline = true;
-          open->overline[0] = QvGePoint3d(position.x + m.overlineStart, y, 0.0);
-          open->overline[1] = open->overline[0];
-        }
+        startDecorations(*open, f, m, position.y + underlineOffset(f), position.y + overlineOffset(f));
       }
       if (!f.tabMark)
         open->text += f.characters(in.contents);
@@ -540,5 +1006,8 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
     }
     close();
   }
+  for (QvMTextPlacedFragment& run : out.fragments)
+    if (run.isField && !run.text.isEmpty())
+      placeFieldBox(context, run);
   return out;
 }

@@ -24,6 +24,8 @@ struct QvMTextLayoutInput
   // 1 to 9: rows top, middle, bottom; columns left, center, right. Others place as 1.
   int attachment = 1;
   int codePage = 30;
+  // The contents come from a field: its "%<...>%" parts are fields, shown on boxes.
+  bool fieldsEnabled = false;
 };
 
 // One run of text of one line, placed on its baseline in the MText's own frame (the
@@ -40,6 +42,9 @@ struct QvMTextPlacedFragment
   bool hasOverline = false;
   QvGePoint3d underline[2];
   QvGePoint3d overline[2];
+  // Field text shows on a box behind it: the box's corners, lower left first.
+  bool isField = false;
+  QvGePoint3d fieldBox[4];
 };
 
 struct QvMTextLayout
@@ -53,9 +58,16 @@ struct QvMTextLayout
 // Breaks the contents into lines at the reference width (off when it is not above a
 // tenth of the text height), moves tabs to their stops and lines to their indents,
 // spaces the lines and places the block by its attachment point, measuring every piece
-// through the context.
+// through the context. Text whose style is vertical runs down in columns instead, when
+// its font can run down: the reference width bounds a column's length and the columns
+// follow one another to the right.
 QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input);
 
 // The stop a tab at x goes to: the first tab stop beyond x, else the next multiple of the
 // default tab size.
 double nextTabStop(const QvMTextParagraph& paragraph, double x);
+
+// The contents without tabs and paragraph indents, for files that know neither: each
+// indent and tab becomes the spaces nearest its width, and where a line reaches the
+// reference width a break is put in, so that the text keeps its lines.
+QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input);

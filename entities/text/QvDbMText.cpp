@@ -10,6 +10,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbCurve.h"
@@ -20,6 +21,7 @@
 #include "graphics/gi/QvGiGeometry.h"
 #include "runtime/QvCodePageMapper.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -36,6 +38,10 @@ constexpr int kDwgVersionWithDefinedHeight = kDwgR2004 + 1;
 constexpr int kDwgVersionWithBackground = kDwgR2000 + 1;
 constexpr int kDwgVersionWithLineSpacing = kDwgAC1500;
 constexpr std::uint8_t kBackgroundFill = 0x1;
+// The mask takes the colour behind the drawing.
+constexpr std::uint8_t kBackgroundOfDrawing = 0x2;
+// The grey behind field text, 0x00BBGGRR.
+constexpr std::uint32_t kFieldBoxColor = 0x00C0C0C0;
 
 constexpr const char16_t* kMTextMarker = u"AcDbMText";
 constexpr const char16_t* kAcadApplication = u"ACAD";
@@ -150,6 +156,18 @@ struct MTextDwgFields
   }
 };
 
+// Narrow contents cut into chunks of whole characters and escapes, each handed on with
+// its group: 3, and 1 for the last.
+template <class Take>
+void forEachNarrowChunk(const QvAnsiString& encoded, const QvDbDatabase* database, Take&& take)
+{
+  QvNarrowTextState state;
+  QvTextIterator::initAt(state, encoded, database ? database->currentDWGCODEPAGE() : 0);
+  QvAnsiString chunk;
+  for (int code; (code = QvTextIterator::copyUpToNarrow(state, kDxfChunk, chunk)) != kTextChunkNone;)
+    take(code, QvString(chunk));
+}
+
 // Contents in DXF: one group 1 below 250 characters, else chunks of whole characters
 // and escapes, groups 3 and a last group 1.
 void writeDxfContents(QvDbDxfFiler* filer, const QvDbMTextImpl& d, const QvDbObjectId& style)
@@ -166,12 +184,8 @@ void writeDxfContents(QvDbDxfFiler* filer, const QvDbMTextImpl& d, const QvDbObj
       filer->writeString(code, chunk);
     return;
   }
-  const QvAnsiString encoded = encodeMTextForCodePage(d.contents, d.database(), style);
-  QvNarrowTextState state;
-  QvTextIterator::initAt(state, encoded, d.database() ? d.database()->currentDWGCODEPAGE() : 0);
-  QvAnsiString chunk;
-  for (int code; (code = QvTextIterator::copyUpToNarrow(state, kDxfChunk, chunk)) != kTextChunkNone;)
-    filer->writeString(code, QvString(chunk));
+  forEachNarrowChunk(encodeMTextForCodePage(d.contents, d.database(), style), d.database(),
+                     [&](int code, const QvString& chunk) { filer->writeString(code, chunk); });
 }
 
 // The round trip of an MText read from DXF needs its extended data and extension
@@ -629,7 +643,9 @@ QvDbObjectId QvDbMText::textStyle()
 
 void QvDbMText::putTextStyle(const QvDbObjectId& styleId)
 {
-  changing()->textStyleId = styleId;
+  QvDbMTextImpl* d = changing();
+  d->textStyleId = styleId;
+  d->adoptDatabaseOf(styleId);
 }
 
 std::uint8_t QvDbMText::attachment() const
@@ -765,24 +781,37 @@ QvGeMatrix4x4 frameOf(const QvDbMTextImpl& d)
   return frame;
 }
 
+} // namespace
+
+QvMTextLayoutInput QvDbMTextImpl::layoutInput(const QvDbDatabase* drawing) const
+{
+  QvMTextLayoutInput in;
+  in.contents = contents;
+  giTextStyleFromRecordId(textStyleId.isNullId() ? standardTextStyleOf(drawing) : textStyleId, in.style);
+  // Directions 1 and 2 flow across, 3 and 4 down, others as the style does.
+  if (drawingDirection >= 1 && drawingDirection <= 4)
+    in.style.putVertical(drawingDirection >= 3);
+  in.color = kOwnColor;
+  in.width = width;
+  in.textHeight = textHeight;
+  in.lineSpacingFactor = lineSpacingFactor;
+  in.lineSpacingStyle = lineSpacingStyle;
+  in.attachment = attachment;
+  in.codePage = codePageOf(drawing);
+  return in;
+}
+
+namespace {
+
 // The layout cache, filled when empty by measuring in the context.
 const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiContextForDbDatabase& context)
 {
   if (!d.fragmentCache.empty())
     return d.fragmentCache;
-  QvDbDatabase* database = context.database();
-  QvMTextLayoutInput in;
-  in.contents = d.contents;
-  giTextStyleFromRecordId(d.textStyleId.isNullId() ? standardTextStyleOf(database) : d.textStyleId, in.style);
-  in.style.putVertical(false);
-  in.color = kOwnColor;
-  in.width = d.width;
-  in.textHeight = d.textHeight;
-  in.lineSpacingFactor = d.lineSpacingFactor;
-  in.lineSpacingStyle = d.lineSpacingStyle;
-  in.attachment = d.attachment;
-  in.codePage = codePageOf(database);
-  d.fragmentCache = layoutMText(context, in).fragments;
+  QvMTextLayout layout = layoutMText(context, d.layoutInput(context.database()));
+  d.fragmentCache = std::move(layout.fragments);
+  d.actualWidth = layout.actualWidth;
+  d.actualHeight = layout.actualHeight;
   return d.fragmentCache;
 }
 
@@ -813,36 +842,154 @@ QvGeExtents3d extentsOf(const std::vector<QvMTextPlacedFragment>& fragments, con
   return box;
 }
 
+// A context over the MText's database, or the drawing's when it has none, for measuring.
+class MeasuringContext
+{
+public:
+  MeasuringContext(const QvDbMTextImpl& d, const QvGiContext* drawing)
+  {
+    QvDbDatabase* database = d.database();
+    if (!database && drawing)
+      database = drawing->database();
+    m_context = dynamic_cast<const QvGiContextForDbDatabase*>(drawing);
+    if (!m_context || m_context->database() != database) {
+      m_own.bindDatabase(database);
+      m_context = &m_own;
+    }
+  }
+  ~MeasuringContext() { m_own.bindDatabase(nullptr); }
+  const QvGiContextForDbDatabase& operator*() const { return *m_context; }
+
+private:
+  QvStaticRxObject<QvGiContextForDbDatabase> m_own;
+  const QvGiContextForDbDatabase* m_context = nullptr;
+};
+
+bool isVertical(const QvDbMTextImpl& d)
+{
+  if (d.drawingDirection >= 1 && d.drawingDirection <= 4)
+    return d.drawingDirection >= 3;
+  const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, styleOrStandard(d).fetchObject(kForRead).get());
+  return style && style->isVertical();
+}
+
+// The background mask: the frame grown by the scale factor's margin of text heights;
+// the negative factors pick a margin of 0.1 or 0.25 heights, and two of each widen the
+// left side or raise the top.
+std::array<QvGePoint3d, 4> maskCorners(const QvDbMTextImpl& d, const QvGePoint3dArray& frame)
+{
+  double a = d.backgroundScaleFactor;
+  const auto near = [&](double value) { return std::fabs(a - value) <= kTolerance; };
+  bool widenLeft = false, raiseTop = false;
+  if (a < 0.0) {
+    widenLeft = near(-1.1) || near(-1.25);
+    raiseTop = !widenLeft && (near(-2.2) || near(-2.5));
+    a = near(-1.1) || near(-2.2) ? 1.1 : 1.25;
+  }
+  const QvGeMatrix4x4 axes = frameOf(d);
+  const QvGeVector3d x = axes.xColumn();
+  const QvGeVector3d up = axes.yColumn();
+  const double margin = (a - 1.0) * d.textHeight;
+  const QvGeVector3d across = x * margin;
+  const QvGeVector3d above = up * margin;
+  std::array<QvGePoint3d, 4> c = {frame[0] + above - across, frame[2] - above - across, frame[3] - above + across,
+                                  frame[1] + above + across};
+  if (widenLeft) {
+    c[0] -= x * (1.8 * d.textHeight);
+    c[1] -= x * (1.8 * d.textHeight);
+  }
+  if (raiseTop) {
+    c[0] += up * (0.8 * d.textHeight);
+    c[3] += up * (0.8 * d.textHeight);
+  }
+  return c;
+}
+
+// The packed colour of a colour 0x00BBGGRR.
+std::uint32_t packedOfRgb(std::uint32_t rgb)
+{
+  return std::uint32_t(kColorByColor) << 24 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
 } // namespace
+
+void QvDbMText::computeActualSize() const
+{
+  requireReadAccess();
+  if (!impl()->fragmentCache.empty())
+    return;
+  const MeasuringContext context(*impl(), nullptr);
+  laidOut(*impl(), *context);
+}
+
+QvGePoint3dArray QvDbMText::frameCornerPoints() const
+{
+  computeActualSize();
+  const QvDbMTextImpl& d = *impl();
+  const bool down = isVertical(d);
+  const double reference = std::fabs(d.width) <= kTolerance ? 0.0 : d.width;
+  const double w = down ? d.actualWidth : (reference != 0.0 ? reference : d.actualWidth);
+  const double h = down ? (reference != 0.0 ? reference : d.actualHeight) : d.actualHeight;
+  const int a = d.attachment >= 2 && d.attachment <= 9 ? d.attachment : 1;
+  const int column = (a - 1) % 3;
+  const int row = (a - 1) / 3;
+  const double left = column == 0 ? 0.0 : column == 1 ? -w / 2.0 : -w;
+  const double top = row == 0 ? 0.0 : row == 1 ? h / 2.0 : h;
+  const QvGeMatrix4x4 frame = frameOf(d);
+  QvGePoint3dArray corners;
+  for (const QvGePoint3d& p : {QvGePoint3d(left, top, 0.0), QvGePoint3d(left + w, top, 0.0),
+                               QvGePoint3d(left, top - h, 0.0), QvGePoint3d(left + w, top - h, 0.0)})
+    corners.append(multiplyMatrixPoint(frame, p));
+  return corners;
+}
 
 bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
   QvDbMTextImpl* d = impl();
-  QvDbDatabase* database = d->database();
-  if (!database && worldDraw->drawContext())
-    database = worldDraw->drawContext()->database();
-  QvStaticRxObject<QvGiContextForDbDatabase> measuring;
-  const auto* context = dynamic_cast<const QvGiContextForDbDatabase*>(worldDraw->drawContext());
-  if (!context || context->database() != database) {
-    measuring.bindDatabase(database);
-    context = &measuring;
-  }
+  const MeasuringContext context(*d, worldDraw->drawContext());
   const std::vector<QvMTextPlacedFragment>& fragments = laidOut(*d, *context);
-  if (worldDraw->regenKind() == kGiForExtents) {
+  const bool forExtents = worldDraw->regenKind() == kGiForExtents;
+  QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
+  const std::uint32_t ownColor = traits.packedColor();
+  QvGiGeometry& geometry = worldDraw->geometryInterface();
+  if ((d->backgroundFlags & kBackgroundFill) != 0) {
+    const int ownFill = traits.fillKind();
+    if (!forExtents) {
+      traits.setFillKind(kFillAlways);
+      if ((d->backgroundFlags & kBackgroundOfDrawing) == 0)
+        traits.setPackedColor(packedOfRgb(std::uint32_t(d->backgroundColor.red()) |
+                                          std::uint32_t(d->backgroundColor.green()) << 8 |
+                                          std::uint32_t(d->backgroundColor.blue()) << 16));
+      else if (const auto* drawing = dynamic_cast<const QvGiContextForDbDatabase*>(worldDraw->drawContext()))
+        traits.setPackedColor(packedOfRgb(drawing->canvasColor()));
+    }
+    const std::array<QvGePoint3d, 4> mask = maskCorners(*d, frameCornerPoints());
+    geometry.drawPolygon(4, mask.data());
+    traits.setFillKind(ownFill);
+    traits.setPackedColor(ownColor);
+    // The mask stands for the whole MText in the extents.
+    if (forExtents)
+      return true;
+  }
+  if (forExtents) {
     // Text adds nothing to the extents by itself: the box of its glyphs stands for it.
     const QvGeExtents3d box = extentsOf(fragments, frameOf(*d), *context);
     if (box.isValidExtents())
       worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
-    measuring.bindDatabase(nullptr);
     return true;
   }
-  measuring.bindDatabase(nullptr);
-  QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
-  const std::uint32_t ownColor = traits.packedColor();
-  QvGiGeometry& geometry = worldDraw->geometryInterface();
+  const QvDbDatabase* database = (*context).database();
+  const bool fieldBoxes = database && database->hostServices() && database->hostServices()->getFIELDDISPLAY() != 0;
   geometry.pushModelMatrix(frameOf(*d));
   for (const QvMTextPlacedFragment& fragment : fragments) {
+    if (fragment.isField && fieldBoxes && !fragment.text.isEmpty()) {
+      const int ownFill = traits.fillKind();
+      traits.setFillKind(kFillAlways);
+      traits.setPackedColor(packedOfRgb(kFieldBoxColor));
+      geometry.drawPolygon(4, fragment.fieldBox);
+      traits.setFillKind(ownFill);
+    }
     traits.setPackedColor(fragment.color.word() == kOwnColor.word() ? ownColor : fragment.color.word());
     if (!fragment.text.isEmpty())
       geometry.drawTextStyled(fragment.position, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector,
@@ -1023,5 +1170,32 @@ void QvDbMTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version
   }
   if (items.size() != before && items.size() > 1)
     setXData(resBufChain(items).get(), false);
+  if (version <= kDwgR2000)
+    writeContentsRecord(object);
   setStatus(kStatusGraphicsChanged, false);
+}
+
+void QvDbMTextImpl::writeContentsRecord(QvDbObject* object)
+{
+  QvMTextIterator scan(contents, true, codePageOf(database()));
+  if (scan.scanForParagraphCodes())
+    return;
+  const QvDbObjectId style = resolvedTextStyle();
+  const QvAnsiString before = encodeMTextForCodePage(contents, database(), style);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database());
+  QvMTextLayoutInput in = layoutInput(database());
+  // Without a height of its own the text takes the style's.
+  if (std::fabs(textHeight) <= kTolerance)
+    in.textHeight = in.style.textSize;
+  contents = flattenMTextParagraphs(context, in);
+  context.bindDatabase(nullptr);
+  std::vector<QvSmartPtr<QvResBuf>> data = {
+      newResBufDouble(40, mtextRoundTripChecksum(encodeMTextForCodePage(contents, database(), style)))};
+  if (before.length() < kDxfChunk)
+    data.push_back(newResBufString(1, QvString(before)));
+  else
+    forEachNarrowChunk(before, database(),
+                       [&](int, const QvString& chunk) { data.push_back(newResBufString(1, chunk)); });
+  object->extensionXrecord(kContentsRecordKey, 1)->setDataChain(resBufChain(data).get());
 }

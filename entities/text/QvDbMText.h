@@ -3,6 +3,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/text/QvMTextIterator.h"
 #include "database/text/QvMTextLayout.h"
+#include "geometry/QvGeArrays.h"
 #include "runtime/QvAnsiString.h"
 
 #include <cstdint>
@@ -23,10 +24,16 @@ public:
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // The style, a null id taken as the database's "Standard" (kept).
   QvDbObjectId resolvedTextStyle();
+  // What the layout reads of the record, the text in the colour of the entity; the
+  // drawing it is measured in gives the code page, and its "Standard" style for none.
+  QvMTextLayoutInput layoutInput(const QvDbDatabase* drawing) const;
   // The line-spacing and background sections of the "ACAD" extended data, cut out;
   // only the first of each kind applies.
   void readRoundTripSections();
   void readContentsRecord(QvDbObject* object);
+  // Contents with tabs or paragraph codes are flattened, and what they were goes into
+  // the "ACAD_MTEXT_RT" xrecord with the checksum of the flattened text.
+  void writeContentsRecord(QvDbObject* object);
 
   QvDbObjectId textStyleId;
   double width = 0.0;
@@ -79,6 +86,7 @@ public:
   void putTextHeight(double height);
   // A null style is taken as the database's "Standard" and kept.
   QvDbObjectId textStyle();
+  // An MText without a database yet takes the style's.
   void putTextStyle(const QvDbObjectId& styleId);
   std::uint8_t attachment() const;
   void putAttachment(std::uint8_t attachment);
@@ -99,12 +107,24 @@ public:
   double backgroundScaleFactor() const;
   QvCmColor backgroundColor() const;
   double definedHeight() const;
-  // The measured size as the file gave it: measuring waits for the layout.
+  // The measured size: as the file gave it until the MText is laid out (drawn or its
+  // extents taken), then as the layout measured it.
   double actualWidth() const;
   double actualHeight() const;
 
-  // The runs of the layout, each in its fonts, colour and size, with their underlines and
-  // overlines, turned into the MText's plane and direction at its location.
+  // Lays the text out, when no layout is cached, through a context over its database,
+  // which writes back the measured size.
+  void computeActualSize() const;
+  // The corners of the frame in the world, in the text's own directions: top left, top
+  // right, bottom left, bottom right. Its width is the reference width (the measured one
+  // when that is 0) and its height the measured height; text that runs down in columns
+  // swaps the two.
+  QvGePoint3dArray frameCornerPoints() const;
+
+  // The background mask first when the MText has one (in the extents it stands for the
+  // whole MText), then the runs of the layout, each in its fonts, colour and size, with
+  // their underlines and overlines, turned into the MText's plane and direction at its
+  // location.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
 
   // Only a matrix that keeps shapes applies; a mirror needs the database's MIRRTEXT, and

@@ -11,19 +11,27 @@
 
 // MText laid out in a monospace shape font written by the test: every letter is a square
 // of 0.8 text heights on the baseline and advances exactly one text height, a space
-// advances one text height too. So every width below is exact.
+// advances one text height too. So every width below is exact. Written down a column,
+// a letter hangs its square below the pen and moves it one text height down.
 
 namespace {
 
-QvSmartPtr<QvShxFont> monospaceFont()
+std::vector<std::uint8_t> monospaceFontBytes(bool canRunDown)
 {
-  static std::vector<std::uint8_t> bytes = [] {
-    std::vector<TestShape> shapes = {{0, "mono", {10, 2, 0}}, {' ', "space", {2, 0xA0}}};
-    for (char16_t c = 'a'; c <= 'z'; ++c)
-      shapes.push_back({c, std::string(1, char(c)), {1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0}});
-    return ShxFontBytes::shapeFont(shapes);
-  }();
-  const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(bytes);
+  // Code 14 runs the command after it only down a column: 0xAC moves south, 0xA8 west.
+  std::vector<TestShape> shapes = {{0, "mono", {10, 2, std::uint8_t(canRunDown ? 2 : 0)}},
+                                   {' ', "space", {2, 14, 0xAC, 0xA0, 14, 0xA8}}};
+  for (char16_t c = 'a'; c <= 'z'; ++c)
+    shapes.push_back({c, std::string(1, char(c)), {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}});
+  return ShxFontBytes::shapeFont(shapes);
+}
+
+// Without the vertical mode in its header the font only runs across.
+QvSmartPtr<QvShxFont> monospaceFont(bool canRunDown = true)
+{
+  static std::vector<std::uint8_t> down = monospaceFontBytes(true);
+  static std::vector<std::uint8_t> across = monospaceFontBytes(false);
+  const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(canRunDown ? down : across);
   return loadShxFont(stream.get());
 }
 
@@ -31,9 +39,11 @@ class MTextLayoutTest : public ::testing::Test
 {
 protected:
   QvMTextLayout layout(const char16_t* contents, double width, int attachment = 1, int spacingStyle = 2,
-                       double height = 1.0)
+                       double height = 1.0, bool vertical = false, bool fields = false)
   {
     QvMTextLayoutInput in;
+    in.style.putVertical(vertical);
+    in.fieldsEnabled = fields;
     in.contents = contents;
     in.style.font = m_font;
     in.style.markShxFont(true);
@@ -43,6 +53,18 @@ protected:
     in.attachment = attachment;
     in.lineSpacingStyle = spacingStyle;
     return layoutMText(m_context, in);
+  }
+
+  QvString flatten(const char16_t* contents, double width)
+  {
+    QvMTextLayoutInput in;
+    in.contents = contents;
+    in.style.font = m_font;
+    in.style.markShxFont(true);
+    in.style.markFontsLoaded(true);
+    in.width = width;
+    in.textHeight = 1.0;
+    return flattenMTextParagraphs(m_context, in);
   }
 
   QvSmartPtr<QvShxFont> m_font = monospaceFont();
@@ -229,13 +251,19 @@ TEST_F(MTextLayoutTest, OddContentsAndSizesLayOutWithoutFault)
                                 u"\\H0;a\\H-2;b\\Sx#;c", u"   \\P   \\P"};
   const double sizes[][2] = {{0.0, 1.0}, {-5.0, 1.0}, {3.0, 0.0}, {1.0, -1.0}, {std::nan(""), 1.0}};
   for (const char16_t* text : contents)
-    for (const auto& size : sizes) {
-      SCOPED_TRACE(QvString(text).toUtf8() + " " + std::to_string(size[0]) + " " + std::to_string(size[1]));
-      const QvMTextLayout result = layout(text, size[0], 0, 1, size[1]);
-      EXPECT_FALSE(std::isnan(result.actualHeight));
-      for (const QvMTextPlacedFragment& f : result.fragments)
-        EXPECT_FALSE(std::isnan(f.position.y));
-    }
+    for (const auto& size : sizes)
+      for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(QvString(text).toUtf8() + " " + std::to_string(size[0]) + " " + std::to_string(size[1]) +
+                     (vertical ? " down" : ""));
+        const QvMTextLayout result = layout(text, size[0], 0, 1, size[1], vertical);
+        EXPECT_FALSE(std::isnan(result.actualHeight));
+        for (const QvMTextPlacedFragment& f : result.fragments)
+          EXPECT_FALSE(std::isnan(f.position.y));
+      }
+  // Flattened, a huge indent gives a bounded run of spaces.
+  for (const char16_t* text : contents)
+    for (const auto& size : sizes)
+      EXPECT_LT(flatten(text, size[0]).length(), 100000) << QvString(text).toUtf8();
 }
 
 TEST_F(MTextLayoutTest, SlantedRunsPushTheNextRunByTheirOverhang)
@@ -246,4 +274,116 @@ TEST_F(MTextLayoutTest, SlantedRunsPushTheNextRunByTheirOverhang)
   ASSERT_EQ(result.fragments.size(), 3u);
   EXPECT_DOUBLE_EQ(result.fragments[1].position.x, 1.0);
   EXPECT_NEAR(result.fragments[2].position.x, 2.0 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0) - 0.2, 1e-9);
+}
+
+TEST_F(MTextLayoutTest, VerticalTextRunsDownInColumns)
+{
+  // A letter takes one text height down the column, its ink 0.8 across; the ink of "ab"
+  // reaches 1.8 down.
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    int attachment;
+    int spacingStyle;
+    const char* expected;
+    double actualWidth;
+    double actualHeight;
+  } cases[] = {
+      // No width: one column per paragraph, its length the ink's.
+      {u"ab cd", 0.0, 1, 2, "[ab cd]@0,0 ", 2.0, 4.8},
+      // The width bounds a column's length; the next column starts two heights on.
+      {u"ab cd", 4.0, 1, 2, "[ab ]@0,0 [cd]@2,0 ", 6.0, 1.8},
+      // At least spacing: columns as wide as their ink, two thirds of a height apart.
+      {u"ab cd", 4.0, 1, 1, "[ab ]@0,0 [cd]@1.46667,0 ", 0.8 + 0.8 + 2.0 / 3.0, 1.8},
+      // Three columns of exact spacing: 3 x 2 + 2 x 2.
+      {u"a\\Pb\\Pc", 0.0, 1, 2, "[a]@0,0 [b]@2,0 [c]@4,0 ", 10.0, 0.8},
+      // Bottom right: the block ends at the location, each column starts its length up.
+      {u"ab\\Pcd", 0.0, 9, 2, "[ab]@-6,1.8 [cd]@-4,1.8 ", 6.0, 1.8},
+      {u"ab\\Pcd", 0.0, 5, 2, "[ab]@-3,0.9 [cd]@-1,0.9 ", 6.0, 1.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, c.width, c.attachment, c.spacingStyle, 1.0, true);
+    EXPECT_EQ(placed(result), c.expected);
+    EXPECT_DOUBLE_EQ(result.actualWidth, c.actualWidth);
+    EXPECT_DOUBLE_EQ(result.actualHeight, c.actualHeight);
+    for (const QvMTextPlacedFragment& f : result.fragments)
+      EXPECT_TRUE(f.style.isVertical());
+  }
+  // A font that cannot run down lays the text out across.
+  m_font = monospaceFont(false);
+  const QvMTextLayout across = layout(u"ab cd", 0.0, 1, 2, 1.0, true);
+  EXPECT_EQ(placed(across), "[ab cd]@0,-1 ");
+  EXPECT_FALSE(across.fragments.front().style.isVertical());
+}
+
+TEST_F(MTextLayoutTest, StacksInAColumnLieLevelAndTheTextGoesOnBelow)
+{
+  // A stack of two letters: 0.8 + 0.8 + 1/3 high, the bar at its middle as wide as a
+  // letter's advance.
+  const QvMTextLayout result = layout(u"\\Sa/b;c", 0.0, 1, 2, 1.0, true);
+  ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
+  const double stack = 1.6 + 1.0 / 3.0;
+  EXPECT_EQ(placed(result), "[a]@0,-0.8 [b]@0,-1.93333 [c]@0,-2.43333 ");
+  EXPECT_FALSE(result.fragments[0].style.isVertical());
+  EXPECT_FALSE(result.fragments[1].style.isVertical());
+  EXPECT_TRUE(result.fragments[2].style.isVertical());
+  ASSERT_TRUE(result.fragments[0].hasUnderline);
+  EXPECT_DOUBLE_EQ(result.fragments[0].underline[0].y, -stack / 2.0);
+  EXPECT_DOUBLE_EQ(result.fragments[0].underline[1].x, 1.0);
+}
+
+TEST_F(MTextLayoutTest, SlantedStacksEndWhereTheirWiderPartLeans)
+{
+  // The wider part "bc", slanted by 15 degrees, leans 0.8 tan 15 past its pen end of 2:
+  // the stack's pen ends there, not at the part's advance.
+  const QvMTextLayout result = layout(u"\\Q15;\\Sa/bc;d", 0.0);
+  ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
+  EXPECT_EQ(result.fragments[2].text.toUtf8(), "d");
+  EXPECT_NEAR(result.fragments[2].position.x, 2.0 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0), 1e-9);
+}
+
+TEST_F(MTextLayoutTest, FlatteningTurnsTabsAndIndentsIntoSpacesAndBreaks)
+{
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    const char* expected;
+  } cases[] = {
+      // A tab from 2 to the stop at 4: two spaces.
+      {u"ab\tc", 0.0, "ab  c"},
+      // Indents of 3 and then 2; the paragraph code goes, the codes around it stay.
+      {u"\\L\\pxi1,l2;ab cd", 0.0, "\\L   ab cd"},
+      {u"\\pxi1,l2;ab cd", 4.5, "   ab\\P  cd"},
+      // Spaces of the fragment's size: one of two heights, two of one height.
+      {u"\\pxi2;{\\H2;ab}\\Pcd", 0.0, " {\\H2;ab}\\P  cd"},
+      // A break where the line already reaches the width is written once.
+      {u"\\pxi0;ab cde\\Pf", 3.0, "ab\\Pcde\\Pf"},
+      // A word wider than the width at the start of its line stays there.
+      {u"abcdef gh", 3.0, "abcdef\\Pgh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    EXPECT_EQ(flatten(c.contents, c.width).toUtf8(), c.expected);
+  }
+}
+
+TEST_F(MTextLayoutTest, FieldTextGetsABoxBehindIt)
+{
+  // The box runs from the field's start to its pen's end, as high as the ink of "Ay/",
+  // of which the font has only the y.
+  const QvMTextLayout result = layout(u"a%<bc >%d", 0.0, 1, 2, 1.0, false, true);
+  ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
+  EXPECT_FALSE(result.fragments[0].isField);
+  EXPECT_FALSE(result.fragments[2].isField);
+  const QvMTextPlacedFragment& field = result.fragments[1];
+  EXPECT_EQ(field.text.toUtf8(), "bc ");
+  ASSERT_TRUE(field.isField);
+  const QvGePoint3d expected[] = {{1, -1, 0}, {1, -0.2, 0}, {3, -0.2, 0}, {3, -1, 0}};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(field.fieldBox[i].distance(expected[i]), 0.0, 1e-12) << i;
+  // Without fields the same text is plain.
+  EXPECT_EQ(placed(layout(u"a%<bc >%d", 0.0)), "[a%<bc >%d]@0,-1 ");
 }

@@ -12,7 +12,9 @@
 #include "entities/EntityTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/RecordingGeometry.h"
 
 #include <map>
 #include <sstream>
@@ -87,6 +89,18 @@ void expectNear(const QvGePoint3d& a, const QvGePoint3d& b, double tolerance, co
   EXPECT_NEAR(a.x, b.x, tolerance) << what;
   EXPECT_NEAR(a.y, b.y, tolerance) << what;
   EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+// The extents of the MText drawn through the context.
+QvGeExtents3d drawnExtents(QvGiContextForDbDatabase& context, const QvDbMText& text)
+{
+  QvStaticRxObject<QvGiExtCalc> calculator;
+  calculator.setDrawContext(&context);
+  calculator.drawNested(&text);
+  calculator.setDrawContext(nullptr);
+  QvGeExtents3d extents;
+  EXPECT_TRUE(calculator.extentsOut(extents));
+  return extents;
 }
 
 class MTextTest : public EntityTest
@@ -609,15 +623,7 @@ TEST_F(MTextTest, DrawsTurnedToItsDirectionFromItsLocation)
 {
   QvStaticRxObject<QvGiContextForDbDatabase> context;
   context.bindDatabase(m_database.get());
-  const auto extentsOf = [&](const QvDbMText& text) {
-    QvStaticRxObject<QvGiExtCalc> calculator;
-    calculator.setDrawContext(&context);
-    calculator.drawNested(&text);
-    calculator.setDrawContext(nullptr);
-    QvGeExtents3d extents;
-    EXPECT_TRUE(calculator.extentsOut(extents));
-    return extents;
-  };
+  const auto extentsOf = [&](const QvDbMText& text) { return drawnExtents(context, text); };
   const QvGePoint3d at(10, 20, 0);
   // Along x the text runs right of the location and below it; along y it runs up from
   // the location, on its right.
@@ -645,5 +651,162 @@ TEST_F(MTextTest, DrawsTurnedToItsDirectionFromItsLocation)
   text->putContents(u"abcabc");
   EXPECT_TRUE(text->mtextImpl()->fragmentCache.empty());
   EXPECT_GT(extentsOf(*text).maxPoint().x, before + 2.5);
+  context.bindDatabase(nullptr);
+}
+
+// The frame follows the attachment and the measured size; the background mask grows it
+// by the scale factor's margin and stands for the MText in the extents.
+TEST_F(MTextTest, FrameAndBackgroundMask)
+{
+  QvSmartPtr<QvDbMText> text = newText(5);
+  text->putTextHeight(2.0);
+  addToModelSpace(text.get());
+  text->computeActualSize();
+  const double h = text->actualHeight();
+  EXPECT_GT(h, 1.0);
+  const QvGePoint3dArray corners = text->frameCornerPoints();
+  ASSERT_EQ(corners.length(), 4u);
+  const QvGePoint3d expected[] = {{-5, h / 2, 0}, {5, h / 2, 0}, {-5, -h / 2, 0}, {5, -h / 2, 0}};
+  for (int i = 0; i < 4; ++i)
+    expectNear(corners[i], expected[i], 1e-9, std::to_string(i));
+
+  // Without a reference width the frame is as wide as the text; turned down a column it
+  // is as long as the reference width.
+  text->putWidth(0.0);
+  EXPECT_NEAR(text->frameCornerPoints()[1].x - text->frameCornerPoints()[0].x, text->actualWidth(), 1e-9);
+  EXPECT_GT(text->actualWidth(), 2.0);
+  text->putWidth(10.0);
+  text->mtextImpl()->drawingDirection = 3;
+  text->mtextImpl()->fragmentCache.clear();
+  const QvGePoint3dArray down = text->frameCornerPoints();
+  EXPECT_NEAR(down[0].y - down[2].y, 10.0, 1e-9);
+  EXPECT_NEAR(down[1].x - down[0].x, text->actualWidth(), 1e-9);
+  text->mtextImpl()->drawingDirection = 1;
+  text->mtextImpl()->fragmentCache.clear();
+
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(m_database.get());
+  text->mtextImpl()->backgroundFlags = 1;
+  const struct
+  {
+    double factor;
+    // The margin on each side, and what the left side and the top reach beyond it.
+    double margin;
+    double left;
+    double top;
+  } cases[] = {{1.5, 1.0, 0.0, 0.0}, {-1.1, 0.2, 3.6, 0.0}, {-2.5, 0.5, 0.0, 1.6}, {-3.0, 0.5, 0.0, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    text->mtextImpl()->backgroundScaleFactor = c.factor;
+    const QvGeExtents3d box = drawnExtents(context, *text);
+    expectNear(box.minPoint(), QvGePoint3d(-5 - c.margin - c.left, -h / 2 - c.margin, 0), 1e-9, "min");
+    expectNear(box.maxPoint(), QvGePoint3d(5 + c.margin, h / 2 + c.margin + c.top, 0), 1e-9, "max");
+  }
+  context.bindDatabase(nullptr);
+}
+
+TEST_F(MTextTest, AStyleGivesItsDatabaseToAnMTextWithout)
+{
+  const QvSmartPtr<QvDbSymbolTable> styles(m_database->textStyleTableId().openObjectOrThrow(kForRead));
+  const QvDbObjectId standard = styles->getAt(u"Standard");
+  const QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+  ASSERT_EQ(text->mtextImpl()->database(), nullptr);
+  text->putTextStyle(standard);
+  EXPECT_EQ(text->mtextImpl()->database(), m_database.get());
+  EXPECT_EQ(text->textStyle(), standard);
+}
+
+// Files before R2004 know no tabs and paragraph codes: the text is flattened and what it
+// was kept in an "ACAD_MTEXT_RT" xrecord, which reading takes back.
+TEST_F(MTextTest, ParagraphFormattingIsFlattenedForOlderFilesAndComesBack)
+{
+  const std::u16string longLine(300, u'x');
+  for (const QvString& contents : {QvString(u"ab\tc\\P\\pxi1;d"), QvString((longLine + u"\t" + longLine).c_str())}) {
+    SCOPED_TRACE(contents.length());
+    QvSmartPtr<QvDbMText> text = newText();
+    text->putWidth(0.0);
+    addToModelSpace(text.get());
+    text->putContents(contents);
+    QvDbMTextImpl* d = text->mtextImpl();
+    d->writeRoundTripData(text.get(), 0, kDwgR2004);
+    EXPECT_EQ(text->contents(), contents);
+    EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+
+    d->writeRoundTripData(text.get(), 0, kDwgR2000);
+    const QvString flat = text->contents();
+    EXPECT_EQ(flat.toUtf8().find('\t'), std::string::npos);
+    EXPECT_EQ(flat.toUtf8().find("\\p"), std::string::npos);
+    const QvSmartPtr<QvDbXrecord> record = text->extensionXrecord(u"ACAD_MTEXT_RT", 1);
+    QvString kept;
+    int pieces = 0;
+    for (QvSmartPtr<QvResBuf> item = record->dataChain(m_database.get()); item;
+         item = QvSmartPtr<QvResBuf>(item->nextInChain())) {
+      if (item->restype() == 40)
+        EXPECT_EQ(item->getDouble(), mtextRoundTripChecksum(QvAnsiString(flat, m_database->currentDWGCODEPAGE())));
+      if (item->restype() == 1) {
+        kept += item->getString();
+        ++pieces;
+      }
+    }
+    EXPECT_EQ(kept, contents);
+    EXPECT_EQ(pieces, contents.length() < 250 ? 1 : 3);
+
+    d->readRoundTripData(text.get(), 0, kDwgR2000);
+    EXPECT_EQ(text->contents(), contents);
+    EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+  }
+  // An empty paragraph code asks for nothing to be flattened.
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  text->putContents(u"ab\\p;cd");
+  text->mtextImpl()->writeRoundTripData(text.get(), 0, kDwgR2000);
+  EXPECT_EQ(text->contents().toUtf8(), "ab\\p;cd");
+  EXPECT_TRUE(text->extensionDictionaryId().isNullId());
+}
+
+// The mask fills in its own colour or the canvas's before the text; field text shows on
+// grey boxes while the host's FIELDDISPLAY is on.
+TEST_F(MTextTest, MaskAndFieldBoxesFillBehindTheText)
+{
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(m_database.get());
+  context.setCanvasColor(0x00665544);
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  RecordingGeometry sink;
+  vectorizer.setDrawContext(&context);
+  vectorizer.outputPort().setTarget(sink);
+  vectorizer.setModeFlags(0);
+  sink.setContext(&vectorizer);
+  const auto drawn = [&](const QvDbMText& text) {
+    sink.clear();
+    vectorizer.drawNested(&text);
+    return sink.kinds();
+  };
+
+  QvSmartPtr<QvDbMText> text = newText();
+  addToModelSpace(text.get());
+  QvDbMTextImpl* d = text->mtextImpl();
+  EXPECT_EQ(drawn(*text).find("polygon"), std::string::npos);
+  d->backgroundFlags = 1;
+  d->backgroundColor.setRGB(0x11, 0x22, 0x33);
+  ASSERT_EQ(drawn(*text).substr(0, 8), "polygon,");
+  EXPECT_EQ(sink[0].traits->color, 0xC2112233u);
+  EXPECT_EQ(sink[0].traits->fillKind, kFillAlways);
+  EXPECT_NE(sink[1].traits->fillKind, kFillAlways);
+  d->backgroundFlags = 3;
+  drawn(*text);
+  EXPECT_EQ(sink[0].traits->color, 0xC2445566u);
+
+  d->backgroundFlags = 0;
+  QvMTextPlacedFragment field;
+  field.text = u"12";
+  field.isField = true;
+  d->fragmentCache.assign(1, field);
+  EXPECT_EQ(drawn(*text), "polygon,text");
+  EXPECT_EQ(sink[0].traits->color, 0xC2C0C0C0u);
+  m_database->hostServices()->setFIELDDISPLAY(0);
+  EXPECT_EQ(drawn(*text), "text");
+  m_database->hostServices()->setFIELDDISPLAY(1);
+  vectorizer.setDrawContext(nullptr);
   context.bindDatabase(nullptr);
 }
