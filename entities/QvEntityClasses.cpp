@@ -30,6 +30,7 @@
 #include "entities/QvDbViewport.h"
 #include "entities/QvDbWipeout.h"
 #include "entities/hatch/QvDbHatch.h"
+#include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
 
@@ -37,8 +38,8 @@ namespace {
 
 constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(1, QvDbText, u"AcDbText", u"TEXT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(2, AcDbAttribute, u"ATTRIB", kApp2000, QvDbText, 19, 0, 0),
-    QV_PENDING_ROW(3, AcDbAttributeDefinition, u"ATTDEF", kApp2000, QvDbText, 19, 0, 0),
+    QV_ROW(2, QvDbAttribute, u"AcDbAttribute", u"ATTRIB", kApp2000, QvDbText, 19, 0, 0),
+    QV_ROW(3, QvDbAttributeDefinition, u"AcDbAttributeDefinition", u"ATTDEF", kApp2000, QvDbText, 19, 0, 0),
     QV_ROW(4, QvDbBlockBegin, u"AcDbBlockBegin", u"BLOCK", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(5, QvDbBlockEnd, u"AcDbBlockEnd", u"ENDBLK", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(6, QvDbSequenceEnd, u"AcDbSequenceEnd", u"SEQEND", kApp2000, QvDbEntity, 19, 0, 0),

@@ -73,8 +73,6 @@ inline constexpr const char16_t* kRTextApplication = u"RText|Quovel|quovel@examp
 inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel associative dimensions";
 
 // Rows of the class registration table.
-QV_PENDING_TABLE_CLASS(AcDbAttribute)
-QV_PENDING_TABLE_CLASS(AcDbAttributeDefinition)
 QV_PENDING_TABLE_CLASS(AcDbBlockReference)
 QV_PENDING_TABLE_CLASS(AcDbMInsertBlock)
 QV_PENDING_TABLE_CLASS(AcDbOrdinateDimension)

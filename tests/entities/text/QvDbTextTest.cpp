@@ -2,9 +2,11 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbText.h"
 #include "entities/EntityTestSupport.h"
 
+#include <algorithm>
 #include <map>
 #include <numbers>
 #include <string>
@@ -28,20 +30,51 @@ struct TextValues
   bool upsideDown = false;
   std::string style;
   std::string contents;
+  // The class name, and for attributes and definitions their own fields.
+  std::string kind;
+  std::string tag;
+  std::string prompt;
+  int flags = 0;
 };
 
 TextValues valuesOf(const QvDbText* text)
 {
-  return {text->positionPoint(), text->alignmentPoint(), text->normal(),       text->height(),
-          text->rotation(),      text->widthFactor(),    text->obliqueAngle(), text->thickness(),
-          text->horizontalMode(), text->verticalMode(),  text->isMirroredInX(), text->isMirroredInY(),
-          symbolTableRecordName(text->textStyle()).toUtf8(), text->textString().toUtf8()};
+  TextValues values{text->positionPoint(), text->alignmentPoint(), text->normal(),       text->height(),
+                    text->rotation(),      text->widthFactor(),    text->obliqueAngle(), text->thickness(),
+                    text->horizontalMode(), text->verticalMode(),  text->isMirroredInX(), text->isMirroredInY(),
+                    symbolTableRecordName(text->textStyle()).toUtf8(), text->textString().toUtf8()};
+  values.kind = text->classOf()->className().toUtf8();
+  if (const auto* attribute = dynamic_cast<const QvDbAttributeText*>(text)) {
+    values.tag = attribute->tag().toUtf8();
+    values.flags = attribute->attributeFlagBits() | (attribute->lockPositionFlag() ? kAttributeLockPosition : 0);
+  }
+  if (const auto* definition = dynamic_cast<const QvDbAttributeDefinition*>(text))
+    values.prompt = definition->prompt().toUtf8();
+  return values;
 }
 
-// Every text of every block of the drawing, by handle.
+// Every text, attribute and attribute definition of the drawing, by handle: attributes
+// belong to their block references, so every handle is visited.
 std::map<std::string, TextValues> textsOf(QvDbDatabase* drawing)
 {
-  return entityValuesByHandle<QvDbText>(drawing, &valuesOf);
+  std::map<std::string, TextValues> values;
+  for (std::uint64_t handle = 1; handle < drawing->handseed(); ++handle) {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(handle));
+    if (id.isNullId() || id.wasErased())
+      continue;
+    if (const QvSmartPtr<QvDbText> text = QvDbText::cast(id.fetchObject(kForRead).get()))
+      values[id.handleOf().toText().toUtf8()] = valuesOf(text.get());
+  }
+  return values;
+}
+
+// How many of each class the values hold.
+std::map<std::string, int> kindsOf(const std::map<std::string, TextValues>& texts)
+{
+  std::map<std::string, int> kinds;
+  for (const auto& [handle, values] : texts)
+    ++kinds[values.kind];
+  return kinds;
 }
 
 void expectSame(const TextValues& a, const TextValues& b)
@@ -61,6 +94,10 @@ void expectSame(const TextValues& a, const TextValues& b)
   // Older twins name the standard style in capitals.
   EXPECT_EQ(QvString::fromUtf8(a.style).compareNoCase(QvString::fromUtf8(b.style).text()), 0);
   EXPECT_EQ(a.contents, b.contents);
+  EXPECT_EQ(a.kind, b.kind);
+  EXPECT_EQ(a.tag, b.tag);
+  EXPECT_EQ(a.prompt, b.prompt);
+  EXPECT_EQ(a.flags, b.flags);
 }
 
 using TextTest = EntityTest;
@@ -80,7 +117,9 @@ TEST_F(TextTest, SampleDrawingsAgreeWithTheirTwins)
     const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
     const auto fromDwg = textsOf(dwg.get());
     const auto fromDxf = textsOf(dxf.get());
-    ASSERT_FALSE(fromDxf.empty());
+    const std::map<std::string, int> kinds{
+        {"AcDbText", 2}, {"AcDbAttribute", 2}, {"AcDbAttributeDefinition", 3}};
+    EXPECT_EQ(kindsOf(fromDxf), kinds);
     EXPECT_EQ(fromDwg.size(), fromDxf.size());
     for (const auto& [handle, b] : fromDxf) {
       SCOPED_TRACE(handle);
@@ -97,8 +136,9 @@ TEST_F(TextTest, TextsSurviveEveryFileForm)
 {
   const QvSmartPtr<QvDbDatabase> sample = readSampleDrawing("example_2000.dxf");
   const auto texts = textsOf(sample.get());
-  ASSERT_FALSE(texts.empty());
-  const auto& [handle, plain] = *texts.begin();
+  const auto first = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.second.kind == "AcDbText"; });
+  ASSERT_NE(first, texts.end());
+  const auto& [handle, plain] = *first;
   // The sample's text, and the same made right-justified to the top, rotated, slanted,
   // widened, mirrored both ways, raised and thick.
   const std::string source = sampleEntityText("example_2000.dxf", handle);
