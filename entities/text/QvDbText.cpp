@@ -12,6 +12,7 @@
 #include "entities/QvDbCurve.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "fonts/QvFont.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -465,10 +466,10 @@ void QvDbTextImpl::adjustAlignment(QvDbDatabase* given)
   place();
 }
 
-QvDbTextBox QvDbTextImpl::measureBox()
+QvDbTextBox QvDbTextImpl::measureBox(const QvString& text)
 {
   const QvGiTextStyle style = measuringStyle(*this);
-  const Measure m = measureString(database(), style, measuredString(), false);
+  const Measure m = measureString(database(), style, text, false);
   QvDbTextBox box{m.minimum, m.maximum, m.maximum.y - m.minimum.y, m.maximum.x - m.minimum.x};
   if (style.isUpsideDown()) {
     box.heightExtent = -box.heightExtent;
@@ -479,6 +480,23 @@ QvDbTextBox QvDbTextImpl::measureBox()
     box.minimum.x = -box.minimum.x;
   }
   return box;
+}
+
+QvGePoint3dArray QvDbTextImpl::boundingPoints(const QvString& text)
+{
+  const QvDbTextBox box = measureBox(text);
+  const double left = position.x + box.minimum.x;
+  const double bottom = position.y + box.minimum.y;
+  const QvGePoint2d corners[] = {{left, bottom + box.heightExtent},
+                                 {left + box.widthExtent, bottom + box.heightExtent},
+                                 {left, bottom},
+                                 {left + box.widthExtent, bottom}};
+  QvGePoint3dArray points;
+  for (const QvGePoint2d& corner : corners) {
+    const QvGeVector2d turned = rotated(corner - position, rotation);
+    points.append(toWorld(*this, QvGePoint2d(position.x + turned.x, position.y + turned.y)));
+  }
+  return points;
 }
 
 int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
@@ -542,7 +560,7 @@ int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
   // The text stays readable: measured at its new size, it moves back over its own box.
   const std::uint8_t upsideDown = generationFlags & kUpsideDownBit;
   generationFlags &= ~kUpsideDownBit;
-  const QvDbTextBox box = measureBox();
+  const QvDbTextBox box = measureBox(measuredString());
   generationFlags |= upsideDown;
   QvGeVector2d shift;
   if ((xAfter.x > 0.0 && before.x < 0.0) || (xAfter.x < 0.0 && before.x > 0.0)) {
@@ -571,6 +589,14 @@ int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
 
 void QvDbTextImpl::drawText(QvGiWorldDraw* worldDraw, const QvString& text)
 {
+  if (worldDraw->regenKind() == kGiForExtents) {
+    // Glyphs add nothing to the extents by themselves: the box of the text stands for them.
+    QvGeExtents3d box;
+    for (const QvGePoint3d& corner : boundingPoints(text))
+      box.addPoint(corner);
+    worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
+    return;
+  }
   const QvGiTextStyle style = drawingStyle();
   const QvGeVector3d direction = multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(normal),
                                                       QvGeVector3d(std::cos(rotation), std::sin(rotation), 0.0));
@@ -990,20 +1016,7 @@ void QvDbText::adjustAlignment(QvDbDatabase* database)
 void QvDbText::getBoundingPoints(QvGePoint3dArray& points) const
 {
   requireReadAccess();
-  QvDbTextImpl* d = impl();
-  const QvDbTextBox box = d->measureBox();
-  const QvGePoint2d p = d->position;
-  const double left = p.x + box.minimum.x;
-  const double bottom = p.y + box.minimum.y;
-  const QvGePoint2d corners[] = {{left, bottom + box.heightExtent},
-                                 {left + box.widthExtent, bottom + box.heightExtent},
-                                 {left, bottom},
-                                 {left + box.widthExtent, bottom}};
-  points.clear();
-  for (const QvGePoint2d& corner : corners) {
-    const QvGeVector2d turned = rotated(corner - p, d->rotation);
-    points.append(toWorld(*d, QvGePoint2d(p.x + turned.x, p.y + turned.y)));
-  }
+  points = impl()->boundingPoints(impl()->measuredString());
 }
 
 int QvDbText::containingPlane(QvGePlane& plane) const

@@ -52,14 +52,18 @@ public:
   // width factor) from the alignment point and the measured string. eNoDatabase without
   // the given database or an own one.
   void adjustAlignment(QvDbDatabase* database);
-  // The measured string's box in the text's frame, mirrored sizes negated.
-  QvDbTextBox measureBox();
+  // The string's box in the text's frame, mirrored sizes negated.
+  QvDbTextBox measureBox(const QvString& text);
+  // The corners of the string's box in world coordinates: top left, top right, bottom
+  // left, bottom right.
+  QvGePoint3dArray boundingPoints(const QvString& text);
   // The text's plane, position, direction and size follow the matrix; a mirroring
   // matrix turns the text over when mirrorText is set, else keeps it readable.
   // eCannotScaleNonUniformly, with nothing changed, when the matrix leaves the text no
   // finite size.
   int transformBy(const QvGeMatrix4x4& matrix, bool mirrorText);
-  // The string in the style's fonts at the insertion point, turned by the rotation.
+  // The string in the style's fonts at the insertion point, turned by the rotation; an
+  // extents draw gets the box of its bounding points.
   void drawText(QvGiWorldDraw* worldDraw, const QvString& text);
   // Height, width factor, oblique angle and style, then the normal.
   void audit(QvDbAuditInfo* info) override;

@@ -1,12 +1,16 @@
 #include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbText.h"
 #include "entities/EntityTestSupport.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numbers>
 #include <string>
@@ -171,5 +175,231 @@ TEST_F(TextTest, TextsSurviveEveryFileForm)
       SCOPED_TRACE(int(form));
       expectSame(valuesOf(throughDxf(text.get(), form).get()), values);
     }
+  }
+}
+
+namespace {
+
+// A left-justified text of the contents at the origin, height 1, in model space, with
+// more groups of its first subclass.
+std::string textDxf(const std::string& contents, const std::string& groups = "")
+{
+  return "0\nTEXT\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0.0\n20\n0.0\n30\n0.0\n40\n1.0\n1\n" + contents +
+         "\n" + groups + "100\nAcDbText\n";
+}
+
+double widthOf(const QvDbText* text)
+{
+  QvGePoint3dArray corners;
+  text->getBoundingPoints(corners);
+  return corners[1].distance(corners[0]);
+}
+
+}
+
+TEST_F(TextTest, AdjustingTheAlignmentPlacesTheInsertionPointForEveryJustification)
+{
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("ABC"));
+  const QvGePoint3d a(10.0, 20.0, 0.0);
+  // The offset from the alignment point that each justification gives.
+  const auto offset = [&](int horizontal, int vertical, double rotation = 0.0, bool backward = false) {
+    text->putPosition(QvGePoint3d::originPoint);
+    text->putAlignmentPoint(a);
+    text->putHorizontalMode(std::uint8_t(horizontal));
+    text->putVerticalMode(std::uint8_t(vertical));
+    text->putRotation(rotation);
+    text->putMirroredInX(backward);
+    text->adjustAlignment();
+    return text->positionPoint() - a;
+  };
+  const double right = -offset(2, 0).x;
+  EXPECT_GT(right, 1.5);
+  EXPECT_NEAR(-offset(1, 0).x, right / 2.0, 0.05 * right);
+  // Vertical modes: baseline, bottom (raised by the font's descent), middle, top.
+  EXPECT_NEAR(offset(2, 0).y, 0.0, 1e-12);
+  EXPECT_GE(offset(2, 1).y, 0.0);
+  EXPECT_NEAR(offset(2, 2).y, -0.5, 1e-12);
+  EXPECT_NEAR(offset(2, 3).y, -1.0, 1e-12);
+  EXPECT_NEAR(offset(0, 3).y, -1.0, 1e-12);
+  // Middle centres on the glyphs' box whatever the vertical mode says.
+  const QvGeVector3d middle = offset(4, 3);
+  EXPECT_NEAR(middle.x, offset(1, 0).x, 1e-12);
+  EXPECT_LT(middle.y, 0.0);
+  EXPECT_GT(middle.y, -1.0);
+  // Turned and mirrored offsets.
+  const QvGeVector3d turned = offset(2, 0, std::numbers::pi / 2.0);
+  EXPECT_NEAR(turned.x, 0.0, 1e-9);
+  EXPECT_NEAR(turned.y, -right, 1e-9);
+  EXPECT_NEAR(offset(2, 0, 0.0, true).x, right, 1e-9);
+  // Left on the baseline: the alignment point goes to the origin, the insertion point stays.
+  text->putPosition(QvGePoint3d(3.0, 4.0, 0.0));
+  text->putHorizontalMode(0);
+  text->putVerticalMode(0);
+  text->adjustAlignment();
+  EXPECT_LE(text->positionPoint().distance(QvGePoint3d(3.0, 4.0, 0.0)), 1e-12);
+  EXPECT_LE(text->alignmentPoint().distance(QvGePoint3d::originPoint), 1e-12);
+}
+
+TEST_F(TextTest, AlignedAndFitTextSpanTheirTwoPoints)
+{
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("ABC"));
+  text->putHorizontalMode(2);
+  text->putAlignmentPoint(QvGePoint3d(10.0, 0.0, 0.0));
+  text->adjustAlignment();
+  const double advance = 10.0 - text->positionPoint().x;
+  const auto span = [&](int mode, const QvGePoint3d& end, const char* contents = "ABC") {
+    text->putTextString(QvString::fromUtf8(contents));
+    text->putHorizontalMode(std::uint8_t(mode));
+    text->putPosition(QvGePoint3d::originPoint);
+    text->putAlignmentPoint(end);
+    text->putHeight(1.0);
+    text->putWidthFactor(1.0);
+    text->putRotation(0.25);
+    text->adjustAlignment();
+  };
+  span(3, QvGePoint3d(10.0, 0.0, 0.0));
+  EXPECT_NEAR(text->rotation(), 0.0, 1e-12);
+  EXPECT_NEAR(text->widthFactor(), 1.0, 1e-12);
+  EXPECT_NEAR(text->height(), 10.0 / advance, 1e-9);
+  EXPECT_NEAR(widthOf(text.get()), 10.0, 1.0);
+  span(3, QvGePoint3d(0.0, 10.0, 0.0));
+  EXPECT_NEAR(text->rotation(), std::numbers::pi / 2.0, 1e-12);
+  span(5, QvGePoint3d(20.0, 0.0, 0.0));
+  EXPECT_NEAR(text->height(), 1.0, 1e-12);
+  EXPECT_NEAR(text->widthFactor(), 20.0 / advance, 1e-9);
+  EXPECT_LE(text->positionPoint().distance(QvGePoint3d::originPoint), 1e-12);
+  // Coincident points change nothing; an empty string keeps its height or fits at width 1.
+  for (const int mode : {3, 5}) {
+    span(mode, QvGePoint3d::originPoint);
+    EXPECT_NEAR(text->rotation(), 0.25, 1e-12);
+    EXPECT_NEAR(text->height(), 1.0, 1e-12);
+    EXPECT_NEAR(text->widthFactor(), 1.0, 1e-12);
+    span(mode, QvGePoint3d(10.0, 0.0, 0.0), "");
+    EXPECT_NEAR(text->height(), 1.0, 1e-12);
+    EXPECT_NEAR(text->widthFactor(), 1.0, 1e-12);
+    EXPECT_TRUE(std::isfinite(text->height()) && std::isfinite(text->widthFactor()));
+  }
+}
+
+TEST_F(TextTest, ClosingAChangedTextJustifiesItAndALoadedTextKeepsItsPoint)
+{
+  const QvSmartPtr<QvDbText> made = fromDxfText<QvDbText>(textDxf("ABC"));
+  made->putHorizontalMode(2);
+  made->putAlignmentPoint(QvGePoint3d(10.0, 0.0, 0.0));
+  made->close();
+  const QvSmartPtr<QvDbText> closed(made->objectImpl()->objectId().openObjectOrThrow(kForRead));
+  EXPECT_LT(closed->positionPoint().x, 8.0);
+
+  // The sample's texts opened for write and closed keep their filed points.
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const auto before = textsOf(drawing.get());
+  for (const auto& [handle, values] : before) {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(handle).text()));
+    id.openObjectOrThrow(kForWrite)->close();
+  }
+  const auto after = textsOf(drawing.get());
+  for (const auto& [handle, values] : before) {
+    SCOPED_TRACE(handle);
+    expectSame(after.at(handle), values);
+  }
+}
+
+TEST_F(TextTest, MirroringFollowsMirrorTextAndACopyAlwaysTurnsOver)
+{
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("ABC"));
+  text->putPosition(QvGePoint3d(5.0, 0.0, 0.0));
+  const double width = widthOf(text.get());
+  const QvGeMatrix4x4 mirror = QvGeMatrix4x4::scalingOf(QvGeVector3d(-1.0, 1.0, 1.0), QvGePoint3d::originPoint);
+  const QvSmartPtr<QvDbText> readable(text->cloneObject());
+  addToModelSpace(readable.get());
+  m_database->updateMIRRTEXT(true);
+  ASSERT_EQ(text->transformInPlace(mirror), eOk);
+  EXPECT_NEAR(text->rotation(), std::numbers::pi, 1e-12);
+  EXPECT_TRUE(text->isMirroredInY());
+  EXPECT_FALSE(text->isMirroredInX());
+  EXPECT_LE(text->positionPoint().distance(QvGePoint3d(-5.0, 0.0, 0.0)), 1e-12);
+  m_database->updateMIRRTEXT(false);
+  ASSERT_EQ(readable->transformInPlace(mirror), eOk);
+  EXPECT_NEAR(readable->rotation(), 0.0, 1e-12);
+  EXPECT_FALSE(readable->isMirroredInX() || readable->isMirroredInY());
+  EXPECT_NEAR(readable->positionPoint().x, -5.0 - width, 1e-9);
+  EXPECT_NEAR(readable->obliqueAngle(), 0.0, 1e-12);
+  QvSmartPtr<QvDbEntity> copy;
+  ASSERT_EQ(readable->transformedCopy(mirror, copy), eOk);
+  EXPECT_TRUE(QvDbText::cast(copy.get())->isMirroredInY());
+  // Matrices that are not conformal: refused in place; a copy that would keep no height
+  // is refused as well, and nothing infinite is stored.
+  const QvGeMatrix4x4 flat = QvGeMatrix4x4::scalingOf(QvGeVector3d(1.0, 0.0, 1.0), QvGePoint3d::originPoint);
+  EXPECT_EQ(readable->transformInPlace(flat), 75);
+  copy = nullptr;
+  EXPECT_EQ(readable->transformedCopy(flat, copy), 75);
+  EXPECT_FALSE(copy);
+  EXPECT_NEAR(readable->height(), 1.0, 1e-12);
+  const QvGeMatrix4x4 stretch = QvGeMatrix4x4::scalingOf(QvGeVector3d(2.0, 1.0, 1.0), QvGePoint3d::originPoint);
+  ASSERT_EQ(readable->transformedCopy(stretch, copy), eOk);
+  EXPECT_NEAR(QvDbText::cast(copy.get())->widthFactor(), 2.0, 1e-12);
+}
+
+TEST_F(TextTest, SettersCheckTheirValues)
+{
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("A"));
+  const double degree = std::numbers::pi / 180.0;
+  text->putObliqueAngle(355.0 * degree);
+  EXPECT_NEAR(text->obliqueAngle(), -5.0 * degree, 1e-12);
+  for (const double bad : {86.0, 180.0, -86.0}) {
+    SCOPED_TRACE(bad);
+    int code = eOk;
+    try {
+      text->putObliqueAngle(bad * degree);
+    }
+    catch (const QvError& e) {
+      code = e.resultCode();
+    }
+    EXPECT_EQ(code, eInvalidInput);
+  }
+  EXPECT_NEAR(text->obliqueAngle(), -5.0 * degree, 1e-12);
+  EXPECT_THROW(text->putNormal(QvGeVector3d(0.0, 0.0, 1e-12)), QvError);
+  text->putNormal(QvGeVector3d(0.0, 0.0, -4.0));
+  EXPECT_EQ(text->normal(), QvGeVector3d(0.0, 0.0, -1.0));
+  QvGePlane plane;
+  ASSERT_EQ(text->containingPlane(plane), eOk);
+  EXPECT_TRUE(plane.normal().parallelWithin(QvGeVector3d::zAxisVector));
+}
+
+TEST_F(TextTest, AuditRepairsHeightWidthSlantAndStyle)
+{
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("A", "41\n-1.0\n51\n90.0\n"));
+  text->putHeight(0.0);
+  auto* d = static_cast<QvDbTextImpl*>(text->objectImpl());
+  QvDbAuditInfo check;
+  d->audit(&check);
+  EXPECT_EQ(check.errorsFound(), 3);
+  QvDbAuditInfo repair;
+  repair.setRepairsErrors(true);
+  d->audit(&repair);
+  EXPECT_EQ(repair.errorsFixed(), 3);
+  EXPECT_DOUBLE_EQ(text->height(), m_database->currentTEXTSIZE());
+  EXPECT_DOUBLE_EQ(text->widthFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(text->obliqueAngle(), 0.0);
+}
+
+TEST_F(TextTest, AnR12TextTakesItsElevationAsTheFileSays)
+{
+  const struct
+  {
+    const char* groups;
+    double elevation;
+  } cases[] = {{"38\n5.0\n10\n1.0\n20\n2.0\n30\n7.0\n", 7.0},
+               {"38\n5.0\n10\n1.0\n20\n2.0\n72\n1\n11\n1.0\n21\n2.0\n31\n7.0\n", 5.0},
+               {"38\n0.0\n10\n1.0\n20\n2.0\n72\n1\n11\n1.0\n21\n2.0\n31\n7.0\n", 7.0},
+               {"38\n5.0\n10\n1.0\n20\n2.0\n", 5.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.groups);
+    const QvSmartPtr<QvDbText> text =
+        fromDxfText<QvDbText>(std::string("0\nTEXT\n8\n0\n") + c.groups + "40\n0.0\n1\nA\n", kDwgR12);
+    ASSERT_EQ(lastResult(), eOk);
+    EXPECT_NEAR(text->positionPoint().z, c.elevation, 1e-12);
+    // A height not above 0 takes TEXTSIZE.
+    EXPECT_DOUBLE_EQ(text->height(), m_database->currentTEXTSIZE());
   }
 }
