@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QvDbSpline;
@@ -37,6 +38,13 @@ auto entityValuesByHandle(QvDbDatabase* drawing, ValuesOf valuesOf)
   }
   return values;
 }
+
+// The DWG samples of each release with their DXF twins.
+inline constexpr std::pair<const char*, const char*> kSampleTwins[] = {
+    {"example_2000.dwg", "example_2000.dxf"}, {"example_2004.dwg", "example_2004.dxf"},
+    {"example_2007.dwg", "example_2007.dxf"}, {"example_r14.dwg", "example_r14.dxf"},
+    {"example_r13.dwg", "example_r13.dxf"},
+};
 
 inline constexpr int kDwgBranches[] = {kDwgAC1012, kDwgR14, kDwgR2000, kDwgR2004, kDwgR2007};
 

@@ -110,12 +110,7 @@ using TextTest = EntityTest;
 
 TEST_F(TextTest, SampleDrawingsAgreeWithTheirTwins)
 {
-  const std::pair<const char*, const char*> twins[] = {
-      {"example_2000.dwg", "example_2000.dxf"}, {"example_2004.dwg", "example_2004.dxf"},
-      {"example_2007.dwg", "example_2007.dxf"}, {"example_r14.dwg", "example_r14.dxf"},
-      {"example_r13.dwg", "example_r13.dxf"},
-  };
-  for (const auto& [dwgName, dxfName] : twins) {
+  for (const auto& [dwgName, dxfName] : kSampleTwins) {
     SCOPED_TRACE(dwgName);
     const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(dwgName);
     const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
