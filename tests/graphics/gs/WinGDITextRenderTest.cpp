@@ -9,6 +9,7 @@
 #include "entities/QvDbShape.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
+#include "entities/tolerance/QvDbFcf.h"
 #include "fonts/ShxFontBytes.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -369,4 +370,55 @@ TEST_F(TextRenderTest, TextsDrawUprightInsideTheirBoundingPoints)
     if (c.contents)
       EXPECT_GT(top, 2 * foot);
   }
+}
+
+TEST_F(TextRenderTest, ToleranceFrameDrawsTwoRowsOfBoxesAroundItsSymbols)
+{
+  // The sample's frame "{\Fgdt;r}%%v1%%v2%%v%%v%%v" over "10": three boxes over one. Its
+  // ink lies within its bounding points, three lines run across it and symbols stand
+  // inside the boxes.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvSmartPtr<QvDbFcf> frame(drawing->idFromHandle(QvDbHandleValue(0x4F1)).openObjectOrThrow(kForWrite));
+  frame->setColorIndex(2);
+  QvGePoint3dArray corners;
+  frame->getBoundingPoints(corners);
+  ASSERT_EQ(corners.length(), 4u);
+  const double width = corners[1].x - corners[0].x;
+  const double height = corners[0].y - corners[3].y;
+  ASSERT_GT(width, 0.0);
+  const double field = 1.5 * std::max(width, height);
+  const QvGePoint3d corner(corners[0].x - (field - width) / 2.0, corners[3].y - (field - height) / 2.0, 0.0);
+  constexpr int kSize = 300;
+  const QvDecodedRaster picture = render(drawing.get(), *frame, corner, field, kSize, kSize);
+  const double pixel = field / kSize;
+  int outside = 0;
+  int inner = 0;
+  // Bands of neighbouring pixel rows that hold a run of ink longer than a fifth of the
+  // frame: the frame's lines across, wider than any stroke of a glyph.
+  int lineBands = 0;
+  bool inBand = false;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    int run = 0;
+    int longest = 0;
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const bool set = pixelSet(picture, x, y);
+      run = set ? run + 1 : 0;
+      longest = std::max(longest, run);
+      if (!set)
+        continue;
+      const double wx = corner.x + (x + 0.5) * pixel;
+      const double wy = corner.y + (y + 0.5) * pixel;
+      outside += wx < corners[0].x - 2 * pixel || wx > corners[1].x + 2 * pixel || wy < corners[3].y - 2 * pixel ||
+                 wy > corners[0].y + 2 * pixel;
+      inner += wx > corners[0].x + 3 * pixel && wx < corners[1].x - 3 * pixel && wy > corners[3].y + 3 * pixel &&
+               wy < corners[0].y - 3 * pixel;
+    }
+    const bool across = longest > 0.2 * width / pixel;
+    lineBands += across && !inBand;
+    inBand = across;
+  }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inner, 30);
+  // The top of the first row, the line between the rows and the bottom of the second.
+  EXPECT_EQ(lineBands, 3);
 }
