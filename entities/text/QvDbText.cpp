@@ -9,6 +9,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "database/text/QvTextIterator.h"
 #include "entities/QvDbCurve.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "fonts/QvFont.h"
@@ -18,6 +19,7 @@
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
+#include "runtime/QvCodePageMapper.h"
 
 #include <cmath>
 #include <numbers>
@@ -103,11 +105,12 @@ QvGePoint3d toWorld(const QvDbTextImpl& d, const QvGePoint2d& point)
   return multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(d.normal), QvGePoint3d(point.x, point.y, d.elevation));
 }
 
-// Groups 40 to 72, the same in both DXF forms; the style only when not "Standard".
-void writeDxfMiddleGroups(QvDbDxfFiler* filer, QvDbTextImpl& d)
+// Groups 40 to 72, the same in both DXF forms but for the form of the contents; the style
+// only when not "Standard".
+void writeDxfMiddleGroups(QvDbDxfFiler* filer, QvDbTextImpl& d, const QvString& contents)
 {
   filer->writeDouble(40, d.height);
-  filer->writeString(1, d.contents);
+  filer->writeString(1, contents);
   filer->writeAngleIfNotDefault(50, d.rotation, 0.0);
   filer->writeDoubleIfNotDefault(41, d.widthFactor, 1.0);
   filer->writeAngleIfNotDefault(51, d.obliqueAngle, 0.0);
@@ -288,7 +291,7 @@ void QvDbTextImpl::writeDxfFields(QvDbDxfFiler* filer)
   filer->writeSubclassMarker(kTextMarker);
   filer->writeDoubleIfNotDefault(39, QvDb2dEntityImpl::thickness, 0.0);
   filer->writePoint3d(10, QvGePoint3d(position.x, position.y, elevation));
-  writeDxfMiddleGroups(filer, *this);
+  writeDxfMiddleGroups(filer, *this, fileContents(filer));
   if (horizontalMode != 0 || verticalMode != 0)
     filer->writePoint3d(11, QvGePoint3d(alignmentPoint.x, alignmentPoint.y, elevation));
   filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector);
@@ -308,11 +311,28 @@ void QvDbTextImpl::writeDxfR12Fields(QvDbDxfFiler* filer)
   if (flat)
     filer->writeDoubleIfNotDefault(38, elevation, 0.0);
   point(10, position);
-  writeDxfMiddleGroups(filer, *this);
+  writeDxfMiddleGroups(filer, *this, contents);
   if (horizontalMode != 0 || (verticalMode != 0 && version >= kDwgR12))
     point(11, alignmentPoint);
   if (!flat)
     filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector);
+}
+
+QvString QvDbTextImpl::fileContents(const QvDbFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler || filer->dwgVersion() >= kDwgR2007)
+    return contents;
+  const QvSmartPtr<QvDbObject> object = resolvedTextStyle().openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::cast(object.get());
+  if (!style)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbTextStyleTableRecord::classDescriptor());
+  const QvString bigFont = style->bigFontFileName();
+  if (bigFont.isEmpty())
+    return contents;
+  const int codePage = database() ? database()->currentDWGCODEPAGE() : kDefaultNarrowCodePage;
+  QvTextIterator iterator(contents.text(), contents.length(), true, codePage, 0, nullptr);
+  QvAnsiString narrow;
+  return QvString(iterator.encodeForCodePage(narrow, codePageOfBigFont(bigFont), codePage));
 }
 
 // ---- Measuring, alignment and transformation ----
@@ -735,7 +755,7 @@ void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
     filer->writeRawDouble(d->height);
     if (!(flags & kNoWidthFactor))
       filer->writeRawDouble(d->widthFactor);
-    filer->writeString(d->contents);
+    filer->writeString(d->fileContents(filer));
     if (!(flags & kNoGeneration))
       filer->writeInt16(generation);
     if (!(flags & kNoHorizontal))
@@ -753,7 +773,7 @@ void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
     filer->writeDouble(d->rotation);
     filer->writeDouble(d->height);
     filer->writeDouble(d->widthFactor);
-    filer->writeString(d->contents);
+    filer->writeString(d->fileContents(filer));
     filer->writeInt16(generation);
     filer->writeInt16(d->horizontalMode);
     filer->writeInt16(d->verticalMode);

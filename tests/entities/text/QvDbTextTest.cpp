@@ -1,13 +1,15 @@
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/core/QvDbAuditInfo.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbText.h"
 #include "entities/EntityTestSupport.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
+#include "runtime/QvAnsiString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,4 +399,45 @@ TEST_F(TextTest, AnR12TextTakesItsElevationAsTheFileSays)
     // A height not above 0 takes TEXTSIZE.
     EXPECT_DOUBLE_EQ(text->height(), m_database->currentTEXTSIZE());
   }
+}
+
+namespace {
+
+// A file filer of a version, as the contents' file form asks it.
+class FileFilerOf : public QvDbFiler
+{
+public:
+  int filerKind() const override { return kFileFiler; }
+  int dwgVersion(int* maintenance = nullptr) const override { return version; }
+  int version = kDwgR2007;
+};
+
+}
+
+TEST_F(TextTest, OlderFilesKeepCharactersOfABigFontAsItsEscapes)
+{
+  // A style with a Chinese big font: before AC1021 a character the drawing code page
+  // lacks goes out as the big font's escape; AC1021 keeps it as it is.
+  QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+  style->setName(u"BIG");
+  style->assignFontFile(u"txt");
+  style->assignBigFontFile(u"gbcbig.shx");
+  const QvSmartPtr<QvDbSymbolTable> styles(m_database->textStyleTableId().openObjectOrThrow(kForWrite));
+  styles->add(style.get());
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("A"));
+  text->putTextString(u"A\u4E2D");
+  auto* d = static_cast<QvDbTextImpl*>(text->objectImpl());
+  QvStaticRxObject<FileFilerOf> filer;
+  filer.version = kDwgR2004;
+  // Without a big font the contents stay as they are for the filer's own conversion.
+  EXPECT_EQ(d->fileContents(&filer), QvString(u"A\u4E2D"));
+  text->putTextStyle(style->objectImpl()->objectId());
+  // What the file filer writes: the bytes in the drawing code page.
+  const int codePage = m_database->currentDWGCODEPAGE();
+  EXPECT_EQ(std::string(QvAnsiString(d->fileContents(&filer), codePage).text()), "A\\M+5D6D0");
+  filer.version = kDwgR2007;
+  EXPECT_EQ(d->fileContents(&filer), QvString(u"A\u4E2D"));
+  // Either way the text reads back as it was.
+  for (const int version : {kDwgR2007, kDwgR2004, kDwgR14})
+    EXPECT_EQ(throughDwg(text.get(), version)->textString(), QvString(u"A\u4E2D"));
 }
