@@ -10,8 +10,12 @@
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "runtime/QvAnsiString.h"
+#include "QvTestSupport.h"
 
 #include <algorithm>
+#include <fstream>
+#include <tuple>
+#include <vector>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -440,4 +444,76 @@ TEST_F(TextTest, OlderFilesKeepCharactersOfABigFontAsItsEscapes)
   // Either way the text reads back as it was.
   for (const int version : {kDwgR2007, kDwgR2004, kDwgR14})
     EXPECT_EQ(throughDwg(text.get(), version)->textString(), QvString(u"A\u4E2D"));
+}
+
+namespace {
+
+// The contents and insertion point of every TEXT record of a DXF file, in file order,
+// read straight from its groups.
+std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string& name)
+{
+  std::ifstream in(sampleFile(name), std::ios::binary);
+  std::vector<std::pair<std::string, QvGePoint3d>> records;
+  std::string code;
+  std::string value;
+  bool inText = false;
+  const auto trimmed = [](std::string line) {
+    line.erase(0, line.find_first_not_of(" \t"));
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    return line;
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    code = trimmed(code);
+    value = trimmed(value);
+    if (code == "0") {
+      inText = value == "TEXT";
+      if (inText)
+        records.emplace_back();
+      continue;
+    }
+    if (!inText)
+      continue;
+    if (code == "1")
+      records.back().first = value;
+    else if (code == "10")
+      records.back().second.x = std::stod(value);
+    else if (code == "20")
+      records.back().second.y = std::stod(value);
+  }
+  return records;
+}
+
+}
+
+TEST_F(TextTest, SampleTextsLoadWithTheirValues)
+{
+  // Each drawing's texts against its file's TEXT records (or its twin's), contents and
+  // insertion point.
+  const std::pair<const char*, const char*> drawings[] = {
+      {"example_r12.dxf", "example_r12.dxf"}, {"sample_2000.dxf", "sample_2000.dxf"},
+      {"sample_2000.dwg", "sample_2000.dxf"}, {"r13/v.dxf", "r13/v.dxf"},
+      {"r14/v.dwg", "r13/v.dxf"},             {"r2.6/dim.dxf", "r2.6/dim.dxf"},
+      {"2018/LiveSection1.dxf", "2018/LiveSection1.dxf"},
+  };
+  for (const auto& [name, records] : drawings) {
+    SCOPED_TRACE(name);
+    auto expected = textRecordsOf(records);
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::pair<std::string, QvGePoint3d>> loaded;
+    for (const auto& [handle, values] : textsOf(readSampleDrawing(name).get()))
+      if (values.kind == "AcDbText")
+        loaded.emplace_back(values.contents, values.position);
+    ASSERT_EQ(loaded.size(), expected.size());
+    const auto byContents = [](const auto& a, const auto& b) {
+      return std::tie(a.first, a.second.x, a.second.y) < std::tie(b.first, b.second.x, b.second.y);
+    };
+    std::sort(expected.begin(), expected.end(), byContents);
+    std::sort(loaded.begin(), loaded.end(), byContents);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(loaded[i].first, expected[i].first);
+      EXPECT_NEAR(loaded[i].second.x, expected[i].second.x, 1e-6);
+      EXPECT_NEAR(loaded[i].second.y, expected[i].second.y, 1e-6);
+    }
+  }
+  EXPECT_EQ(textRecordsOf("example_r12.dxf").size(), 32u);
 }
