@@ -2,6 +2,9 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "entities/text/QvDbText.h"
 #include "fonts/QvBuiltinStrokeFont.h"
 #include "fonts/QvStrokeFont.h"
 #include "fonts/QvTrueTypeFont.h"
@@ -28,6 +31,9 @@
 // stand-in for Arial). "first" draws with fonts made anew for each frame, so that every
 // glyph's shape is run or its outline converted; "cached" draws with the same fonts, whose
 // glyphs are kept. The view keeps no graphics cache: every frame draws every glyph.
+// "texts" draws the model space of a generated drawing of 100,000 TEXT entities (five
+// characters each in the "Standard" style, on a grid filling the view): TEXT entities per
+// second.
 
 namespace {
 
@@ -107,6 +113,49 @@ void drawGlyphs(benchmark::State& state, bool trueType, bool cached)
   context.bindDatabase(nullptr);
 }
 
+constexpr int kTexts = 100000;
+constexpr int kTextColumns = 400;
+
+void drawTexts(benchmark::State& state)
+{
+  const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
+  const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
+  {
+    const QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
+    for (int i = 0; i < kTexts; ++i) {
+      const QvSmartPtr<QvDbText> text = QvDbText::makeObject();
+      space->appendEntity(text.get());
+      text->putPosition(QvGePoint3d(6.0 * (i % kTextColumns), 2.0 * (i / kTextColumns), 0.0));
+      text->putTextString(QvString::fromUtf8(std::to_string(10000 + i % 90000)));
+    }
+  }
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+  QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
+  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+  bitmap.setPalette(paletteForBackground(0), 256);
+  bitmap.setBackground(0);
+  bitmap.setDrawingContext(&context);
+  bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+  QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+  bitmap.appendView(view.get());
+  const double width = 6.0 * kTextColumns;
+  const double height = 2.0 * kTexts / kTextColumns;
+  const QvGePoint3d middle(width / 2.0, height / 2.0, 0.0);
+  view->setCamera(middle + QvGeVector3d(0, 0, 1), middle, QvGeVector3d(0, 1, 0), width, width * kHeight / kWidth, 0);
+  view->addDrawable(modelSpace.get(), nullptr);
+  for (auto _ : state) {
+    bitmap.invalidateAll();
+    bitmap.updateViews();
+  }
+  state.SetItemsProcessed(state.iterations() * kTexts);
+  view = nullptr;
+  device = nullptr;
+  context.bindDatabase(nullptr);
+}
+
 }
 
 int main(int argc, char** argv)
@@ -122,6 +171,7 @@ int main(int argc, char** argv)
       })->Unit(benchmark::kMillisecond);
     }
   }
+  benchmark::RegisterBenchmark("texts/100000", drawTexts)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stopDatabaseToolkit();
