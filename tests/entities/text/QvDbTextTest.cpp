@@ -517,3 +517,64 @@ TEST_F(TextTest, SampleTextsLoadWithTheirValues)
   }
   EXPECT_EQ(textRecordsOf("example_r12.dxf").size(), 32u);
 }
+
+TEST_F(TextTest, VerticalStylesJustifyAlongTheirColumn)
+{
+  QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+  style->setName(u"UPRIGHT");
+  style->assignFontFile(u"txt");
+  style->setVertical(true);
+  const QvSmartPtr<QvDbSymbolTable> styles(m_database->textStyleTableId().openObjectOrThrow(kForWrite));
+  styles->add(style.get());
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("ABC"));
+  text->putTextStyle(style->objectImpl()->objectId());
+  const QvGePoint3d a(10.0, 20.0, 0.0);
+  const auto offset = [&](int horizontal) {
+    text->putPosition(QvGePoint3d::originPoint);
+    text->putAlignmentPoint(a);
+    text->putHorizontalMode(std::uint8_t(horizontal));
+    text->putRotation(0.0);
+    text->adjustAlignment();
+    return text->positionPoint() - a;
+  };
+  // Center and middle move along the column by half of what right does; x stays.
+  const QvGeVector3d right = offset(2);
+  EXPECT_NEAR(right.x, 0.0, 1e-12);
+  EXPECT_LT(right.y, -0.5);
+  EXPECT_NEAR(offset(1).y, right.y / 2.0, 1e-9);
+  EXPECT_NEAR(offset(4).y, right.y / 2.0, 1e-9);
+  // Aligned with coincident points: no rotation, the alignment point becomes the
+  // insertion point and the alignment point moves down the column.
+  text->putPosition(a);
+  text->putAlignmentPoint(a);
+  text->putHorizontalMode(3);
+  text->putRotation(1.0);
+  text->adjustAlignment();
+  EXPECT_NEAR(text->rotation(), 0.0, 1e-12);
+  EXPECT_LE(text->positionPoint().distance(a), 1e-12);
+  EXPECT_NEAR(text->alignmentPoint().y - a.y, -right.y, 1e-9);
+  // Left: the alignment point goes to the origin.
+  text->putHorizontalMode(0);
+  text->adjustAlignment();
+  EXPECT_LE(text->alignmentPoint().distance(QvGePoint3d::originPoint), 1e-12);
+}
+
+TEST_F(TextTest, CenteringCountsAFirstGlyphLeftOfThePen)
+{
+  // Centre text moves by half of the advance and of the first glyph's start when that lies
+  // left of the pen (as the box of its bounding points shows), not by half the advance.
+  const QvSmartPtr<QvDbText> text = fromDxfText<QvDbText>(textDxf("jA"));
+  text->putAlignmentPoint(QvGePoint3d(10.0, 0.0, 0.0));
+  text->putHorizontalMode(2);
+  text->adjustAlignment();
+  const double advance = 10.0 - text->positionPoint().x;
+  text->putHorizontalMode(1);
+  text->adjustAlignment();
+  const double centre = 10.0 - text->positionPoint().x;
+  QvGePoint3dArray corners;
+  text->putHorizontalMode(0);
+  text->putPosition(QvGePoint3d::originPoint);
+  text->getBoundingPoints(corners);
+  const double left = std::min(corners[0].x, 0.0);
+  EXPECT_NEAR(centre, (advance + left) / 2.0, 1e-9);
+}
