@@ -4,6 +4,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/text/QvDbText.h"
 #include "fonts/QvBuiltinStrokeFont.h"
 #include "fonts/QvStrokeFont.h"
 #include "fonts/QvTrueTypeFont.h"
@@ -36,6 +37,10 @@
 // drawing's standard style: "mtext/layout" measures and places the text alone;
 // "mtext/first" lays it out and draws it on the same device; "mtext/cached" draws it
 // again from the layout it keeps. A fragment is one placed run of one line.
+//
+// "texts" draws the model space of a generated drawing of 100,000 TEXT entities (five
+// characters each in the "Standard" style, on a grid filling the view): TEXT entities per
+// second.
 
 namespace {
 
@@ -210,6 +215,31 @@ void layOutMText(benchmark::State& state, MTextPass pass)
   // Closed while its drawing is there.
   block.text = nullptr;
 }
+
+constexpr int kTexts = 100000;
+constexpr int kTextColumns = 400;
+
+void drawTexts(benchmark::State& state)
+{
+  Screen screen;
+  {
+    const QvSmartPtr<QvDbBlockTableRecord> space(screen.drawing->modelSpaceRecordId().openObjectOrThrow(kForWrite));
+    for (int i = 0; i < kTexts; ++i) {
+      const QvSmartPtr<QvDbText> text = QvDbText::makeObject();
+      space->appendEntity(text.get());
+      text->putPosition(QvGePoint3d(6.0 * (i % kTextColumns), 2.0 * (i / kTextColumns), 0.0));
+      text->putTextString(QvString::fromUtf8(std::to_string(10000 + i % 90000)));
+    }
+  }
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(screen.drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  const double width = 6.0 * kTextColumns;
+  const double height = 2.0 * kTexts / kTextColumns;
+  screen.look(QvGePoint3d(width / 2.0, height / 2.0, 0.0), width * kHeight / kWidth);
+  screen.view->addDrawable(modelSpace.get(), nullptr);
+  for (auto _ : state)
+    screen.drawFrame();
+  state.SetItemsProcessed(state.iterations() * kTexts);
+}
 }
 
 int main(int argc, char** argv)
@@ -229,6 +259,7 @@ int main(int argc, char** argv)
                                    std::pair{"mtext/cached", MTextPass::Cached}})
     benchmark::RegisterBenchmark(name, [pass](benchmark::State& state) { layOutMText(state, pass); })
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("texts/100000", drawTexts)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stopDatabaseToolkit();

@@ -32,15 +32,17 @@
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
 #include "entities/hatch/QvDbHatch.h"
+#include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
+#include "entities/tolerance/QvDbFcf.h"
 
 namespace {
 
 constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(1, QvDbText, u"AcDbText", u"TEXT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(2, AcDbAttribute, u"ATTRIB", kApp2000, QvDbText, 19, 0, 0),
-    QV_PENDING_ROW(3, AcDbAttributeDefinition, u"ATTDEF", kApp2000, QvDbText, 19, 0, 0),
+    QV_ROW(2, QvDbAttribute, u"AcDbAttribute", u"ATTRIB", kApp2000, QvDbText, 19, 0, 0),
+    QV_ROW(3, QvDbAttributeDefinition, u"AcDbAttributeDefinition", u"ATTDEF", kApp2000, QvDbText, 19, 0, 0),
     QV_ROW(4, QvDbBlockBegin, u"AcDbBlockBegin", u"BLOCK", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(5, QvDbBlockEnd, u"AcDbBlockEnd", u"ENDBLK", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(6, QvDbSequenceEnd, u"AcDbSequenceEnd", u"SEQEND", kApp2000, QvDbEntity, 19, 0, 0),
@@ -81,7 +83,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_PENDING_ROW(43, AcDbOleFrame, u"OLEFRAME", kApp2000, qvpending::AcDbFrame, 19, 0, 0),
     QV_ROW(44, QvDbMText, u"AcDbMText", u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(46, AcDbFcf, u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(46, QvDbFcf, u"AcDbFcf", u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(74, QvDbOle2Frame, u"AcDbOle2Frame", u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),

@@ -75,8 +75,6 @@ inline constexpr const char16_t* kRTextApplication = u"RText|Quovel|quovel@examp
 inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel associative dimensions";
 
 // Rows of the class registration table.
-QV_PENDING_TABLE_CLASS(AcDbAttribute)
-QV_PENDING_TABLE_CLASS(AcDbAttributeDefinition)
 QV_PENDING_TABLE_CLASS(AcDbOrdinateDimension)
 QV_PENDING_TABLE_CLASS(AcDbRotatedDimension)
 QV_PENDING_TABLE_CLASS(AcDbAlignedDimension)
@@ -89,7 +87,6 @@ QV_PENDING_TABLE_CLASS(AcDb3dSolid)
 QV_PENDING_TABLE_CLASS(AcDbBody)
 QV_PENDING_TABLE_CLASS(AcDbOleFrame)
 QV_PENDING_TABLE_CLASS(AcDbLeader)
-QV_PENDING_TABLE_CLASS(AcDbFcf)
 QV_PENDING_TABLE_CLASS(AcDbMline)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 QV_PENDING_TABLE_CLASS(AcDbVbaProject)

@@ -6,15 +6,23 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "database/text/QvTextIterator.h"
+#include "entities/QvDbCurve.h"
 #include "fileio/dwg/QvDwgFileStream.h"
+#include "fonts/QvFont.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
+#include "runtime/QvCodePageMapper.h"
 
 #include <cmath>
+#include <numbers>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbText, QvDbEntity, 1)
 QV_DEFINE_DB_FACTORY(QvDbText, QvDbTextImpl)
@@ -25,7 +33,18 @@ constexpr double kTolerance = 1e-10;
 constexpr std::uint8_t kGenerationBits = 0x06;
 constexpr std::uint8_t kBackwardBit = 0x02;
 constexpr std::uint8_t kUpsideDownBit = 0x04;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kMaxObliqueAngle = 1.4835298641951802;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr int kMessageNotPositive = 179;
+constexpr int kMessageNotInDegrees = 185;
 constexpr int kMessageInvalid = 188;
+constexpr int kMessageSetToNumber = 193;
+constexpr int kMessageSetToDegrees = 196;
+constexpr int kMessageSetToDefault = 205;
+constexpr int kMessageHeight = 331;
+constexpr int kMessageWidthFactor = 332;
+constexpr int kMessageObliqueAngle = 333;
 constexpr int kMessageTextStyle = 334;
 constexpr const char16_t* kTextMarker = u"AcDbText";
 
@@ -86,11 +105,12 @@ QvGePoint3d toWorld(const QvDbTextImpl& d, const QvGePoint2d& point)
   return multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(d.normal), QvGePoint3d(point.x, point.y, d.elevation));
 }
 
-// Groups 40 to 72, the same in both DXF forms; the style only when not "Standard".
-void writeDxfMiddleGroups(QvDbDxfFiler* filer, QvDbTextImpl& d)
+// Groups 40 to 72, the same in both DXF forms but for the form of the contents; the style
+// only when not "Standard".
+void writeDxfMiddleGroups(QvDbDxfFiler* filer, QvDbTextImpl& d, const QvString& contents)
 {
   filer->writeDouble(40, d.height);
-  filer->writeString(1, d.contents);
+  filer->writeString(1, contents);
   filer->writeAngleIfNotDefault(50, d.rotation, 0.0);
   filer->writeDoubleIfNotDefault(41, d.widthFactor, 1.0);
   filer->writeAngleIfNotDefault(51, d.obliqueAngle, 0.0);
@@ -103,6 +123,63 @@ void writeDxfMiddleGroups(QvDbDxfFiler* filer, QvDbTextImpl& d)
   filer->writeInt16IfNotDefault(72, d.horizontalMode, 0);
 }
 
+// A style the text can draw with: a text style record that opens and holds no shapes.
+bool usableTextStyle(const QvDbObjectId& id)
+{
+  try {
+    const QvSmartPtr<QvDbTextStyleTableRecord> record = QvDbTextStyleTableRecord::cast(id.fetchObject(kForRead).get());
+    return record && !record->holdsShapeFile();
+  }
+  catch (const QvError&) {
+    return false;
+  }
+}
+
+// The angle of the vector counter-clockwise from the x axis, in [0, 2pi).
+double directionAngle(double x, double y)
+{
+  const double angle = std::atan2(y, x);
+  return angle < 0.0 ? angle + kTwoPi : angle;
+}
+
+double reducedAngle(double angle)
+{
+  return angle - std::floor(angle / kTwoPi) * kTwoPi;
+}
+
+QvGeVector2d rotated(const QvGeVector2d& v, double angle)
+{
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+// The box of the string in the style, with the pen's end when asked for, measured
+// through a drawing context over the database (none: the style's own fonts).
+struct Measure
+{
+  QvGePoint3d minimum;
+  QvGePoint3d maximum;
+  QvGePoint3d end;
+};
+
+Measure measureString(QvDbDatabase* database, const QvGiTextStyle& style, const QvString& text, bool withEnd)
+{
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(database);
+  Measure m;
+  try {
+    context.measureTextExtents(style, text.text(), text.length(), false, withEnd, m.minimum, m.maximum,
+                               withEnd ? &m.end : nullptr);
+  }
+  catch (...) {
+    context.bindDatabase(nullptr);
+    throw;
+  }
+  context.bindDatabase(nullptr);
+  return m;
+}
+
 }
 
 QvDbObjectId QvDbTextImpl::resolvedTextStyle()
@@ -112,30 +189,32 @@ QvDbObjectId QvDbTextImpl::resolvedTextStyle()
   return textStyleId;
 }
 
+void QvDbTextImpl::readDxfStyleName(QvDbDxfFiler* filer)
+{
+  const QvString name = filer->readString();
+  QvDbDatabase* owner = database() ? database() : filer->database();
+  if (!owner)
+    throw QvError(eNoDatabase);
+  const QvDbObjectId found = symbolTableRecordId(owner->textStyleTableId(), name);
+  if (!found.isNullId()) {
+    textStyleId = found;
+    return;
+  }
+  const QvDbFilerController* controller = filer->controller();
+  if (QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr) {
+    info->addErrorsFound(1);
+    info->addErrorsFixed(1);
+    const QvDbObjectId kept = textStyleId.isNullId() ? standardTextStyleOf(owner) : textStyleId;
+    info->printError(objectId().fetchObject(kForRead, true).get(), auditMessage(owner, kMessageTextStyle, name.text()),
+                     auditMessage(owner, kMessageInvalid), symbolTableRecordName(kept));
+  }
+}
+
 bool QvDbTextImpl::readDxfGroup(int code, QvDbDxfFiler* filer)
 {
   switch (code) {
   case 1: contents = filer->readString(); return true;
-  case 7: {
-    const QvString name = filer->readString();
-    QvDbDatabase* owner = database() ? database() : filer->database();
-    if (!owner)
-      throw QvError(eNoDatabase);
-    const QvDbObjectId found = symbolTableRecordId(owner->textStyleTableId(), name);
-    if (!found.isNullId()) {
-      textStyleId = found;
-      return true;
-    }
-    const QvDbFilerController* controller = filer->controller();
-    if (QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr) {
-      info->addErrorsFound(1);
-      info->addErrorsFixed(1);
-      const QvDbObjectId kept = textStyleId.isNullId() ? standardTextStyleOf(owner) : textStyleId;
-      info->printError(objectId().fetchObject(kForRead, true).get(), auditMessage(owner, kMessageTextStyle, name.text()),
-                       auditMessage(owner, kMessageInvalid), symbolTableRecordName(kept));
-    }
-    return true;
-  }
+  case 7: readDxfStyleName(filer); return true;
   case 10: dxfPosition = filer->readPoint3d(); dxfLastZ = dxfPosition.z; return true;
   case 11: dxfAlignment = filer->readPoint3d(); dxfLastZ = dxfAlignment.z; return true;
   case 39: QvDb2dEntityImpl::thickness = filer->readDouble(); return true;
@@ -145,21 +224,453 @@ bool QvDbTextImpl::readDxfGroup(int code, QvDbDxfFiler* filer)
   case 51: obliqueAngle = filer->readAngle(); return true;
   case 71: generationFlags = std::uint8_t((filer->readInt16() | generationFlags) & kGenerationBits); return true;
   case 72: horizontalMode = std::uint8_t(filer->readInt16()); return true;
-  case 73: verticalMode = std::uint8_t(filer->readInt16()); return true;
   case 210: normal = filer->readVector3d(); return true;
   default: return false;
   }
+}
+
+bool QvDbTextImpl::readDxfTextPart(QvDbDxfFiler* filer)
+{
+  if (!filer->atSubclass(kTextMarker))
+    return false;
+  // Groups of neither subclass are passed over.
+  while (!filer->atFieldsEnd())
+    readDxfGroup(filer->nextCode(), filer);
+  finishDxfPoints();
+  return true;
 }
 
 void QvDbTextImpl::finishDxfPoints()
 {
   position = QvGePoint2d(dxfPosition.x, dxfPosition.y);
   alignmentPoint = QvGePoint2d(dxfAlignment.x, dxfAlignment.y);
-  elevation = nearZero(dxfElevation) ? dxfLastZ : dxfElevation;
+  elevation = dxfLastZ;
+  dxfPosition = dxfAlignment = QvGePoint3d();
+  dxfLastZ = 0.0;
+}
+
+void QvDbTextImpl::applyDefaultHeight()
+{
   if (height <= 0.0 && database())
     height = database()->currentTEXTSIZE();
-  dxfPosition = dxfAlignment = QvGePoint3d();
-  dxfElevation = dxfLastZ = 0.0;
+}
+
+bool QvDbTextImpl::readDxfR12Group(int code, QvDbDxfFiler* filer)
+{
+  switch (code) {
+  case 10: dxfPosition.x = filer->readDouble(); return true;
+  case 20: dxfPosition.y = filer->readDouble(); return true;
+  case 11: dxfAlignment.x = filer->readDouble(); return true;
+  case 21: dxfAlignment.y = filer->readDouble(); return true;
+  case 30: dxfLastZ = filer->readDouble(); dxfZGiven = true; return true;
+  case 31: dxfLastZ = filer->readDouble(); return true;
+  case 38: dxfElevation = filer->readDouble(); return true;
+  case 210: dxfNormal.x = filer->readDouble(); return true;
+  case 220: dxfNormal.y = filer->readDouble(); return true;
+  case 230: dxfNormal.z = filer->readDouble(); return true;
+  default: return readDxfGroup(code, filer);
+  }
+}
+
+void QvDbTextImpl::finishDxfR12Points()
+{
+  if (!dxfNormal.isZeroLength(QvGeTolerance(0.0, 0.0)))
+    normal = dxfNormal;
+  const bool fromZ = nearZero(dxfElevation) || dxfZGiven;
+  const double z = fromZ ? dxfLastZ : dxfElevation;
+  finishDxfPoints();
+  elevation = z;
+  dxfElevation = 0.0;
+  dxfZGiven = false;
+  dxfNormal = QvGeVector3d();
+}
+
+// Rows 1 to 13 of the R13 form: the "AcDbText" marker and groups 39 to 210.
+void QvDbTextImpl::writeDxfFields(QvDbDxfFiler* filer)
+{
+  filer->writeSubclassMarker(kTextMarker);
+  filer->writeDoubleIfNotDefault(39, QvDb2dEntityImpl::thickness, 0.0);
+  filer->writePoint3d(10, QvGePoint3d(position.x, position.y, elevation));
+  writeDxfMiddleGroups(filer, *this, fileContents(filer));
+  if (horizontalMode != 0 || verticalMode != 0)
+    filer->writePoint3d(11, QvGePoint3d(alignmentPoint.x, alignmentPoint.y, elevation));
+  filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector);
+}
+
+void QvDbTextImpl::writeDxfR12Fields(QvDbDxfFiler* filer)
+{
+  const int version = filer->dwgVersion();
+  const bool flat = version < kDwgAC1005;
+  const auto point = [&](int code, const QvGePoint2d& p) {
+    if (flat)
+      filer->writePoint2d(code, p);
+    else
+      filer->writePoint3d(code, QvGePoint3d(p.x, p.y, elevation));
+  };
+  filer->writeDoubleIfNotDefault(39, QvDb2dEntityImpl::thickness, 0.0);
+  if (flat)
+    filer->writeDoubleIfNotDefault(38, elevation, 0.0);
+  point(10, position);
+  writeDxfMiddleGroups(filer, *this, contents);
+  if (horizontalMode != 0 || (verticalMode != 0 && version >= kDwgR12))
+    point(11, alignmentPoint);
+  if (!flat)
+    filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector);
+}
+
+QvString QvDbTextImpl::fileContents(const QvDbFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler || filer->dwgVersion() >= kDwgR2007)
+    return contents;
+  const QvSmartPtr<QvDbObject> object = resolvedTextStyle().openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::cast(object.get());
+  if (!style)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbTextStyleTableRecord::classDescriptor());
+  const QvString bigFont = style->bigFontFileName();
+  if (bigFont.isEmpty())
+    return contents;
+  const int codePage = database() ? database()->currentDWGCODEPAGE() : kDefaultNarrowCodePage;
+  QvTextIterator iterator(contents.text(), contents.length(), true, codePage, 0, nullptr);
+  QvAnsiString narrow;
+  return QvString(iterator.encodeForCodePage(narrow, codePageOfBigFont(bigFont), codePage));
+}
+
+// ---- Measuring, alignment and transformation ----
+
+QvDbDatabase* QvDbTextImpl::measuringDatabase(QvDbDatabase* given)
+{
+  QvDbDatabase* owner = given ? given : database();
+  if (!owner)
+    throw QvError(eNoDatabase);
+  return owner;
+}
+
+QvGiTextStyle QvDbTextImpl::drawingStyle()
+{
+  QvGiTextStyle style;
+  giTextStyleFromRecordId(resolvedTextStyle(), style);
+  style.putTextSize(height);
+  style.putXScale(std::fabs(widthFactor));
+  style.putObliqueAngle(obliqueAngle);
+  style.putUpsideDown((generationFlags & kUpsideDownBit) != 0 || style.isUpsideDown());
+  const bool backward = (generationFlags & kBackwardBit) != 0 || style.isBackward();
+  style.putBackward(widthFactor < -kTolerance ? !backward : backward);
+  return style;
+}
+
+// The measuring style: the record's, at the text's size and width factor (one not above
+// 0 measuring as 1), slant and mirroring.
+static QvGiTextStyle measuringStyle(QvDbTextImpl& d)
+{
+  QvGiTextStyle style;
+  giTextStyleFromRecordId(d.resolvedTextStyle(), style);
+  style.putTextSize(d.height);
+  style.putXScale(d.widthFactor);
+  style.putObliqueAngle(d.obliqueAngle);
+  style.putUpsideDown((d.generationFlags & kUpsideDownBit) != 0 || style.isUpsideDown());
+  style.putBackward((d.generationFlags & kBackwardBit) != 0 || style.isBackward());
+  return style;
+}
+
+void QvDbTextImpl::adjustAlignment(QvDbDatabase* given)
+{
+  QvDbDatabase* owner = measuringDatabase(given);
+  const QvString text = measuredString();
+  const QvGePoint2d a = alignmentPoint;
+  const QvGePoint2d p = position;
+  const bool coincide = std::hypot(p.x - a.x, p.y - a.y) <= kTolerance;
+  const bool backward = (generationFlags & kBackwardBit) != 0;
+  const bool upsideDown = (generationFlags & kUpsideDownBit) != 0;
+  QvGiTextStyle style = measuringStyle(*this);
+  style.putObliqueAngle(0.0);
+  QvGeVector2d offset;
+  // The offset from the alignment point, mirrored and turned, gives the insertion point.
+  const auto place = [&] {
+    if (backward)
+      offset.x = -offset.x;
+    if (upsideDown)
+      offset.y = -offset.y;
+    const QvGeVector2d turned = rotated(offset, rotation);
+    position = QvGePoint2d(a.x + turned.x, a.y + turned.y);
+  };
+  if (style.isVertical()) {
+    switch (horizontalMode) {
+    case 0: alignmentPoint = QvGePoint2d(); return;
+    case 1:
+    case 4: {
+      const Measure m = measureString(owner, style, text, false);
+      offset.y = -(m.minimum.y + m.maximum.y) / 2.0;
+      break;
+    }
+    case 2: {
+      const Measure m = measureString(owner, style, text, false);
+      offset.y = -(m.minimum.y + m.maximum.y);
+      break;
+    }
+    case 3: {
+      if (coincide) {
+        rotation = 0.0;
+        const Measure m = measureString(owner, style, text, false);
+        const double down = -(m.minimum.y + m.maximum.y);
+        alignmentPoint = QvGePoint2d(a.x, a.y - down);
+        position = a;
+        return;
+      }
+      style.putTextSize(1.0);
+      const Measure m = measureString(owner, style, text, false);
+      const QvGeVector2d span(p.x - a.x, p.y - a.y);
+      rotation = reducedAngle(directionAngle(span.x, span.y) - std::numbers::pi / 2.0);
+      if (backward) {
+        rotation += std::numbers::pi;
+        if (rotation > kTwoPi)
+          rotation -= kTwoPi;
+      }
+      widthFactor = 1.0;
+      const double tall = m.maximum.y - m.minimum.y;
+      if (std::fabs(tall) > kTolerance)
+        height = span.norm() / std::fabs(tall);
+      return;
+    }
+    default: break;
+    }
+    place();
+    return;
+  }
+  if (horizontalMode == 0 && verticalMode == 0) {
+    alignmentPoint = QvGePoint2d();
+    return;
+  }
+  if (horizontalMode == 3 || horizontalMode == 5) {
+    style.putXScale(1.0);
+    if (horizontalMode == 3)
+      style.putTextSize(1.0);
+    if (coincide)
+      return;
+    const QvGeVector2d span(a.x - p.x, a.y - p.y);
+    const Measure m = measureString(owner, style, text, true);
+    rotation = directionAngle(span.x, span.y);
+    if (style.isBackward()) {
+      rotation += std::numbers::pi;
+      if (rotation > kTwoPi)
+        rotation -= kTwoPi;
+    }
+    // An empty string has no advance to divide by.
+    const double advance = std::fabs(m.end.x);
+    if (horizontalMode == 3) {
+      widthFactor = 1.0;
+      if (advance > kTolerance)
+        height = span.norm() / advance;
+    }
+    else
+      widthFactor = advance > kTolerance ? span.norm() / advance : 1.0;
+    return;
+  }
+  int vertical = verticalMode;
+  Measure m;
+  if (horizontalMode == 1 || horizontalMode == 2 || horizontalMode == 4) {
+    m = measureString(owner, style, text, true);
+    offset.x = horizontalMode == 2 ? -m.end.x : -(m.end.x + std::min(m.minimum.x, 0.0)) / 2.0;
+    if (horizontalMode == 4)
+      vertical = 2;
+  }
+  switch (vertical) {
+  case 1:
+    style.loadFonts(owner);
+    if (style.font && style.font->above() != 0.0)
+      offset.y = std::fabs(style.font->below()) / style.font->above() * style.textSize;
+    break;
+  case 2: offset.y = horizontalMode == 4 ? -(m.minimum.y + m.maximum.y) / 2.0 : -height / 2.0; break;
+  case 3: offset.y = -height; break;
+  default: break;
+  }
+  place();
+}
+
+QvDbTextBox QvDbTextImpl::measureBox(const QvString& text)
+{
+  const QvGiTextStyle style = measuringStyle(*this);
+  const Measure m = measureString(database(), style, text, false);
+  QvDbTextBox box{m.minimum, m.maximum, m.maximum.y - m.minimum.y, m.maximum.x - m.minimum.x};
+  if (style.isUpsideDown()) {
+    box.heightExtent = -box.heightExtent;
+    box.minimum.y = -box.minimum.y;
+  }
+  if (style.isBackward()) {
+    box.widthExtent = -box.widthExtent;
+    box.minimum.x = -box.minimum.x;
+  }
+  return box;
+}
+
+QvGePoint3dArray QvDbTextImpl::boundingPoints(const QvString& text)
+{
+  const QvDbTextBox box = measureBox(text);
+  const double left = position.x + box.minimum.x;
+  const double bottom = position.y + box.minimum.y;
+  const QvGePoint2d corners[] = {{left, bottom + box.heightExtent},
+                                 {left + box.widthExtent, bottom + box.heightExtent},
+                                 {left, bottom},
+                                 {left + box.widthExtent, bottom}};
+  QvGePoint3dArray points;
+  for (const QvGePoint2d& corner : corners) {
+    const QvGeVector2d turned = rotated(corner - position, rotation);
+    points.append(toWorld(*this, QvGePoint2d(position.x + turned.x, position.y + turned.y)));
+  }
+  return points;
+}
+
+int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
+{
+  QvGeVector3d newNormal = multiplyMatrixVector(matrix, normal);
+  const double stretch = newNormal.norm();
+  if (!(stretch > kTolerance) || !std::isfinite(stretch))
+    return eCannotScaleNonUniformly;
+  newNormal /= stretch;
+  const QvGeMatrix4x4 toNew =
+      QvGeMatrix4x4::inverseFrameOfNormal(newNormal) * matrix * QvGeMatrix4x4::frameOfNormal(normal);
+  const QvGePoint3d newPosition = multiplyMatrixPoint(toNew, QvGePoint3d(position.x, position.y, elevation));
+  const QvGePoint3d newAlignment =
+      multiplyMatrixPoint(toNew, QvGePoint3d(alignmentPoint.x, alignmentPoint.y, elevation));
+  std::uint8_t flags = generationFlags;
+  QvGeVector2d x(1.0, 0.0);
+  QvGeVector2d y = rotated(QvGeVector2d(0.0, 1.0), -obliqueAngle);
+  if (flags & kBackwardBit) {
+    flags &= ~kBackwardBit;
+    x.x = -x.x;
+    y.x = -y.x;
+  }
+  if (flags & kUpsideDownBit) {
+    flags &= ~kUpsideDownBit;
+    y.y = -y.y;
+  }
+  x = rotated(x, rotation) * (widthFactor * height);
+  y = rotated(y, rotation) * (height / std::cos(obliqueAngle));
+  const QvGeVector3d before(x.x, x.y, 0.0);
+  const QvGeVector3d xAfter = multiplyMatrixVector(toNew, before);
+  const QvGeVector3d yAfter = multiplyMatrixVector(toNew, QvGeVector3d(y.x, y.y, 0.0));
+  const double newRotation = directionAngle(xAfter.x, xAfter.y);
+  double oblique = reducedAngle(std::numbers::pi / 2.0 - (directionAngle(yAfter.x, yAfter.y) - newRotation));
+  if ((oblique <= std::numbers::pi / 2.0 || oblique >= 1.5 * std::numbers::pi) && toNew.det3() < 0.0) {
+    oblique = std::numbers::pi - oblique;
+    flags ^= kUpsideDownBit;
+  }
+  const bool turnsOver = oblique > std::numbers::pi / 2.0 && oblique < 1.5 * std::numbers::pi;
+  if (turnsOver) {
+    oblique = std::numbers::pi - oblique;
+    if (mirrorText)
+      flags ^= kUpsideDownBit;
+  }
+  const double newHeight = std::hypot(yAfter.x, yAfter.y) * std::cos(oblique);
+  const double newWidth = std::hypot(xAfter.x, xAfter.y) / newHeight;
+  // A matrix that flattens the text leaves it no size to keep.
+  if (!std::isfinite(newHeight) || std::fabs(newHeight) <= kTolerance || !std::isfinite(newWidth))
+    return eCannotScaleNonUniformly;
+  normal = newNormal;
+  QvDb2dEntityImpl::thickness *= stretch;
+  position = QvGePoint2d(newPosition.x, newPosition.y);
+  alignmentPoint = QvGePoint2d(newAlignment.x, newAlignment.y);
+  elevation = newAlignment.z;
+  rotation = newRotation;
+  obliqueAngle = oblique;
+  height = newHeight;
+  widthFactor = newWidth;
+  generationFlags = flags;
+  if (!turnsOver || mirrorText)
+    return eOk;
+  // The text stays readable: measured at its new size, it moves back over its own box.
+  const std::uint8_t upsideDown = generationFlags & kUpsideDownBit;
+  generationFlags &= ~kUpsideDownBit;
+  const QvDbTextBox box = measureBox(measuredString());
+  generationFlags |= upsideDown;
+  QvGeVector2d shift;
+  if ((xAfter.x > 0.0 && before.x < 0.0) || (xAfter.x < 0.0 && before.x > 0.0)) {
+    rotation = reducedAngle(rotation + std::numbers::pi);
+    shift = rotated(QvGeVector2d(1.0, 0.0), rotation) * (box.maximum.x - box.minimum.x);
+    if (horizontalMode != 0)
+      alignmentPoint += shift;
+  }
+  else {
+    const QvGeVector2d up = rotated(QvGeVector2d(0.0, 1.0), rotation);
+    switch (verticalMode) {
+    case 0: shift = up * (box.minimum.y + box.maximum.y); break;
+    case 1: shift = up * -(box.maximum.y - box.minimum.y); break;
+    case 2: shift = up * -box.minimum.y; break;
+    case 3: shift = up * (box.maximum.y - box.minimum.y); break;
+    default: break;
+    }
+    if (upsideDown)
+      shift = -shift;
+    if (verticalMode != 0 || horizontalMode != 0)
+      alignmentPoint += shift;
+  }
+  position -= shift;
+  return eOk;
+}
+
+void QvDbTextImpl::drawText(QvGiWorldDraw* worldDraw, const QvString& text)
+{
+  if (worldDraw->regenKind() == kGiForExtents) {
+    // Glyphs add nothing to the extents by themselves: the box of the text stands for them.
+    QvGeExtents3d box;
+    for (const QvGePoint3d& corner : boundingPoints(text))
+      box.addPoint(corner);
+    worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
+    return;
+  }
+  const QvGiTextStyle style = drawingStyle();
+  const QvGeVector3d direction = multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(normal),
+                                                      QvGeVector3d(std::cos(rotation), std::sin(rotation), 0.0));
+  worldDraw->geometryInterface().drawTextStyled(toWorld(*this, position), normal, direction, text.text(),
+                                                text.length(), false, style);
+}
+
+// ---- Audit ----
+
+void QvDbTextImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbPlanarImpl::audit(info);
+  QvDbDatabase* owner = database();
+  const bool fix = info->repairsErrors();
+  QvDbObject* object = objectId().fetchObject(kForRead, true).get();
+  int errors = 0;
+  if (!(height > kTolerance)) {
+    ++errors;
+    info->printError(object, auditMessage(owner, kMessageHeight, height), auditMessage(owner, kMessageNotPositive),
+                     auditMessage(owner, kMessageSetToNumber, 1.0));
+    if (fix && owner)
+      height = owner->currentTEXTSIZE();
+  }
+  if (!(widthFactor > kTolerance)) {
+    ++errors;
+    info->printError(object, auditMessage(owner, kMessageWidthFactor, widthFactor),
+                     auditMessage(owner, kMessageNotPositive), auditMessage(owner, kMessageSetToNumber, 1.0));
+    if (fix)
+      widthFactor = 1.0;
+  }
+  double slant = reducedAngle(obliqueAngle);
+  if (slant > std::numbers::pi)
+    slant -= kTwoPi;
+  if (!(std::fabs(slant) <= kMaxObliqueAngle)) {
+    ++errors;
+    info->printError(object, auditMessage(owner, kMessageObliqueAngle, obliqueAngle * kDegreesPerRadian),
+                     auditMessage(owner, kMessageNotInDegrees, -85.0, 85.0),
+                     auditMessage(owner, kMessageSetToDegrees, 0.0));
+    if (fix)
+      obliqueAngle = 0.0;
+  }
+  const QvDbObjectId style = resolvedTextStyle();
+  if (!usableTextStyle(style)) {
+    ++errors;
+    info->printError(object, auditMessage(owner, kMessageTextStyle, auditIdText(style).text()),
+                     auditMessage(owner, kMessageInvalid), auditMessage(owner, kMessageSetToDefault));
+    if (fix && owner)
+      textStyleId = owner->currentTEXTSTYLE();
+  }
+  if (errors > 0) {
+    info->addErrorsFound(errors);
+    if (fix)
+      info->addErrorsFixed(errors);
+  }
 }
 
 // ---- DWG ----
@@ -244,7 +755,7 @@ void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
     filer->writeRawDouble(d->height);
     if (!(flags & kNoWidthFactor))
       filer->writeRawDouble(d->widthFactor);
-    filer->writeString(d->contents);
+    filer->writeString(d->fileContents(filer));
     if (!(flags & kNoGeneration))
       filer->writeInt16(generation);
     if (!(flags & kNoHorizontal))
@@ -262,7 +773,7 @@ void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
     filer->writeDouble(d->rotation);
     filer->writeDouble(d->height);
     filer->writeDouble(d->widthFactor);
-    filer->writeString(d->contents);
+    filer->writeString(d->fileContents(filer));
     filer->writeInt16(generation);
     filer->writeInt16(d->horizontalMode);
     filer->writeInt16(d->verticalMode);
@@ -277,17 +788,15 @@ int QvDbText::readDxfData(QvDbDxfFiler* filer)
   if (const int result = QvDbEntity::readDxfData(filer))
     return result;
   QvDbTextImpl* d = impl();
-  if (!filer->atSubclass(kTextMarker))
+  if (!d->readDxfTextPart(filer))
     return eOk;
-  // Groups of neither subclass are passed over.
-  while (!filer->atFieldsEnd())
-    d->readDxfGroup(filer->nextCode(), filer);
-  d->finishDxfPoints();
   if (filer->atSubclass(kTextMarker)) {
     while (!filer->atFieldsEnd()) {
       if (filer->nextCode() == 73)
         d->verticalMode = std::uint8_t(filer->readInt16());
     }
+    if (filer->filerKind() == kFileFiler)
+      d->applyDefaultHeight();
   }
   return d->finishLoad(this);
 }
@@ -296,13 +805,7 @@ void QvDbText::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
   QvDbTextImpl* d = impl();
-  filer->writeSubclassMarker(kTextMarker);
-  filer->writeDoubleIfNotDefault(39, d->QvDb2dEntityImpl::thickness, 0.0);
-  filer->writePoint3d(10, QvGePoint3d(d->position.x, d->position.y, d->elevation));
-  writeDxfMiddleGroups(filer, *d);
-  if (d->horizontalMode != 0 || d->verticalMode != 0)
-    filer->writePoint3d(11, QvGePoint3d(d->alignmentPoint.x, d->alignmentPoint.y, d->elevation));
-  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
+  d->writeDxfFields(filer);
   filer->writeSubclassMarker(kTextMarker);
   filer->writeInt16IfNotDefault(73, d->verticalMode, 0);
 }
@@ -311,45 +814,26 @@ int QvDbText::readDxfR12Data(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfR12Data(filer))
     return result;
-  impl()->finishDxfPoints();
+  impl()->finishDxfR12Points();
+  impl()->applyDefaultHeight();
   return impl()->finishLoad(this);
 }
 
 bool QvDbText::readDxfR12Group(int code, QvDbDxfFiler* filer)
 {
-  QvDbTextImpl* d = impl();
-  switch (code) {
-  case 38: d->dxfElevation = filer->readDouble(); return true;
-  case 210: d->normal.x = filer->readDouble(); return true;
-  case 220: d->normal.y = filer->readDouble(); return true;
-  case 230: d->normal.z = filer->readDouble(); return true;
-  default: return d->readDxfGroup(code, filer) || QvDbEntity::readDxfR12Group(code, filer);
+  if (code == 73) {
+    impl()->verticalMode = std::uint8_t(filer->readInt16());
+    return true;
   }
+  return impl()->readDxfR12Group(code, filer) || QvDbEntity::readDxfR12Group(code, filer);
 }
 
 void QvDbText::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfR12Data(filer);
-  QvDbTextImpl* d = impl();
-  const int version = filer->dwgVersion();
-  const bool flat = version < kDwgAC1005;
-  const auto point = [&](int code, const QvGePoint2d& p) {
-    if (flat)
-      filer->writePoint2d(code, p);
-    else
-      filer->writePoint3d(code, QvGePoint3d(p.x, p.y, d->elevation));
-  };
-  filer->writeDoubleIfNotDefault(39, d->QvDb2dEntityImpl::thickness, 0.0);
-  if (flat)
-    filer->writeDoubleIfNotDefault(38, d->elevation, 0.0);
-  point(10, d->position);
-  writeDxfMiddleGroups(filer, *d);
-  if (d->horizontalMode != 0 || (d->verticalMode != 0 && version >= kDwgR12))
-    point(11, d->alignmentPoint);
-  if (!flat)
-    filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
-  if (version >= kDwgR12)
-    filer->writeInt16IfNotDefault(73, d->verticalMode, 0);
+  impl()->writeDxfR12Fields(filer);
+  if (filer->dwgVersion() >= kDwgR12)
+    filer->writeInt16IfNotDefault(73, impl()->verticalMode, 0);
 }
 
 // ---- Accessors ----
@@ -360,10 +844,32 @@ QvGePoint3d QvDbText::positionPoint() const
   return toWorld(*impl(), impl()->position);
 }
 
+// The world point in the plane of the text's normal: x and y, and z as the elevation.
+static QvGePoint3d inPlane(const QvDbTextImpl& d, const QvGePoint3d& point)
+{
+  return multiplyMatrixPoint(QvGeMatrix4x4::inverseFrameOfNormal(d.normal), point);
+}
+
+void QvDbText::putPosition(const QvGePoint3d& point)
+{
+  requireWriteAccess();
+  const QvGePoint3d p = inPlane(*impl(), point);
+  impl()->position = QvGePoint2d(p.x, p.y);
+  impl()->elevation = p.z;
+}
+
 QvGePoint3d QvDbText::alignmentPoint() const
 {
   requireReadAccess();
   return toWorld(*impl(), impl()->alignmentPoint);
+}
+
+void QvDbText::putAlignmentPoint(const QvGePoint3d& point)
+{
+  requireWriteAccess();
+  const QvGePoint3d p = inPlane(*impl(), point);
+  impl()->alignmentPoint = QvGePoint2d(p.x, p.y);
+  impl()->elevation = p.z;
 }
 
 QvGeVector3d QvDbText::normal() const
@@ -372,10 +878,25 @@ QvGeVector3d QvDbText::normal() const
   return impl()->normal;
 }
 
+void QvDbText::putNormal(const QvGeVector3d& normal)
+{
+  const double length = normal.norm();
+  if (!(length > kTolerance) || !std::isfinite(length))
+    throw QvError(eInvalidInput);
+  requireWriteAccess();
+  impl()->normal = normal / length;
+}
+
 double QvDbText::thickness() const
 {
   requireReadAccess();
   return impl()->QvDb2dEntityImpl::thickness;
+}
+
+void QvDbText::putThickness(double thickness)
+{
+  requireWriteAccess();
+  impl()->QvDb2dEntityImpl::thickness = thickness;
 }
 
 double QvDbText::height() const
@@ -384,10 +905,22 @@ double QvDbText::height() const
   return impl()->height;
 }
 
+void QvDbText::putHeight(double height)
+{
+  requireWriteAccess();
+  impl()->height = height;
+}
+
 double QvDbText::rotation() const
 {
   requireReadAccess();
   return impl()->rotation;
+}
+
+void QvDbText::putRotation(double rotation)
+{
+  requireWriteAccess();
+  impl()->rotation = rotation;
 }
 
 double QvDbText::widthFactor() const
@@ -396,10 +929,27 @@ double QvDbText::widthFactor() const
   return impl()->widthFactor;
 }
 
+void QvDbText::putWidthFactor(double factor)
+{
+  requireWriteAccess();
+  impl()->widthFactor = factor;
+}
+
 double QvDbText::obliqueAngle() const
 {
   requireReadAccess();
   return impl()->obliqueAngle;
+}
+
+void QvDbText::putObliqueAngle(double angle)
+{
+  double reduced = reducedAngle(angle);
+  if (reduced >= std::numbers::pi)
+    reduced -= kTwoPi;
+  if (!(std::fabs(reduced) <= kMaxObliqueAngle))
+    throw QvError(eInvalidInput);
+  requireWriteAccess();
+  impl()->obliqueAngle = reduced;
 }
 
 bool QvDbText::isMirroredInX() const
@@ -408,10 +958,24 @@ bool QvDbText::isMirroredInX() const
   return (impl()->generationFlags & kBackwardBit) != 0;
 }
 
+void QvDbText::putMirroredInX(bool on)
+{
+  requireWriteAccess();
+  impl()->generationFlags = std::uint8_t(on ? impl()->generationFlags | kBackwardBit
+                                            : impl()->generationFlags & ~kBackwardBit);
+}
+
 bool QvDbText::isMirroredInY() const
 {
   requireReadAccess();
   return (impl()->generationFlags & kUpsideDownBit) != 0;
+}
+
+void QvDbText::putMirroredInY(bool on)
+{
+  requireWriteAccess();
+  impl()->generationFlags = std::uint8_t(on ? impl()->generationFlags | kUpsideDownBit
+                                            : impl()->generationFlags & ~kUpsideDownBit);
 }
 
 std::uint8_t QvDbText::horizontalMode() const
@@ -420,10 +984,22 @@ std::uint8_t QvDbText::horizontalMode() const
   return impl()->horizontalMode;
 }
 
+void QvDbText::putHorizontalMode(std::uint8_t mode)
+{
+  requireWriteAccess();
+  impl()->horizontalMode = mode;
+}
+
 std::uint8_t QvDbText::verticalMode() const
 {
   requireReadAccess();
   return impl()->verticalMode;
+}
+
+void QvDbText::putVerticalMode(std::uint8_t mode)
+{
+  requireWriteAccess();
+  impl()->verticalMode = mode;
 }
 
 QvString QvDbText::textString() const
@@ -432,29 +1008,85 @@ QvString QvDbText::textString() const
   return impl()->contents;
 }
 
+void QvDbText::putTextString(const QvString& text)
+{
+  requireWriteAccess();
+  impl()->contents = text;
+}
+
 QvDbObjectId QvDbText::textStyle() const
 {
   requireReadAccess();
   return impl()->resolvedTextStyle();
 }
 
-// ---- Drawing ----
+void QvDbText::putTextStyle(const QvDbObjectId& style)
+{
+  requireWriteAccess();
+  impl()->adoptDatabaseOf(style);
+  impl()->textStyleId = style;
+}
+
+void QvDbText::adjustAlignment(QvDbDatabase* database)
+{
+  requireWriteAccess();
+  impl()->adjustAlignment(database);
+}
+
+void QvDbText::getBoundingPoints(QvGePoint3dArray& points) const
+{
+  requireReadAccess();
+  points = impl()->boundingPoints(impl()->measuredString());
+}
+
+int QvDbText::containingPlane(QvGePlane& plane) const
+{
+  requireReadAccess();
+  const QvGeVector3d n = impl()->normal;
+  const QvGeVector3d u = n.orthogonalVector();
+  plane.setFromOriginAndAxes(positionPoint(), u, n.cross(u));
+  return eOk;
+}
+
+// ---- Drawing, transformation and closing ----
 
 bool QvDbText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
-  QvDbTextImpl* d = impl();
-  QvGiTextStyle style;
-  giTextStyleFromRecordId(d->resolvedTextStyle(), style);
-  style.putTextSize(d->height);
-  style.putXScale(std::fabs(d->widthFactor));
-  style.putObliqueAngle(d->obliqueAngle);
-  style.putUpsideDown((d->generationFlags & kUpsideDownBit) != 0 || style.isUpsideDown());
-  const bool backward = (d->generationFlags & kBackwardBit) != 0 || style.isBackward();
-  style.putBackward(d->widthFactor < -kTolerance ? !backward : backward);
-  const QvGeVector3d direction = multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(d->normal),
-                                                      QvGeVector3d(std::cos(d->rotation), std::sin(d->rotation), 0.0));
-  worldDraw->geometryInterface().drawTextStyled(toWorld(*d, d->position), d->normal, direction, d->contents.text(),
-                                                d->contents.length(), false, style);
+  impl()->drawText(worldDraw, impl()->contents);
   return true;
+}
+
+int QvDbText::transformInPlace(const QvGeMatrix4x4& matrix)
+{
+  if (!matrix.isConformal())
+    return eCannotScaleNonUniformly;
+  requireWriteAccess();
+  const QvDbDatabase* owner = impl()->database();
+  if (const int result = impl()->transformBy(matrix, !owner || owner->currentMIRRTEXT()))
+    return result;
+  transformXData(matrix);
+  return eOk;
+}
+
+int QvDbText::transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const
+{
+  requireReadAccess();
+  const QvSmartPtr<QvDbText> clone(cloneObject());
+  if (const int result = clone->impl()->transformBy(matrix, true))
+    return result;
+  clone->transformXData(matrix);
+  copy = clone;
+  return eOk;
+}
+
+void QvDbText::closeHook()
+{
+  QvDbEntity::closeHook();
+  QvDbTextImpl* d = impl();
+  if (!canWrite() || !graphicsChanged() || isUndoing() || isErased())
+    return;
+  if (!d->database() || d->database()->isSaving())
+    return;
+  d->adjustAlignment(nullptr);
 }

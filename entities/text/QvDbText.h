@@ -1,17 +1,75 @@
 #pragma once
 #include "entities/QvDbPlanarFields.h"
+#include "graphics/gi/QvGiTextStyle.h"
+
+class QvGePlane;
+
+// The box of a text's measured string in its own unrotated frame, with the sizes taken
+// the way the text's mirroring reads them.
+struct QvDbTextBox
+{
+  QvGePoint3d minimum;
+  QvGePoint3d maximum;
+  double heightExtent = 0.0;
+  double widthExtent = 0.0;
+};
 
 class QvDbTextImpl : public QvDbPlanarImpl<>
 {
 public:
   // The style, a null id taken as the database's "Standard" (kept).
   QvDbObjectId resolvedTextStyle();
-  // Groups 1, 7, 10, 11, 40, 41, 50, 51, 71, 72, 73 and 210 of either DXF form; false for
-  // any other group. Points are kept apart until finishDxfPoints.
+  // The string alignment and measuring use: the contents.
+  virtual QvString measuredString() const { return contents; }
+
+  // Groups 1, 7, 10, 11, 39, 40, 41, 50, 51, 71, 72 and 210 of the "AcDbText" subclass;
+  // false for any other group. Points are kept apart until finishDxfPoints.
   bool readDxfGroup(int code, QvDbDxfFiler* filer);
-  // The points of groups 10 and 11 into the plane, the last z as the elevation (group 38
-  // of an R12 file wins when set); a height not above 0 becomes TEXTSIZE.
+  // The style of group 7: the record of the name, else the style kept, reported to a
+  // recovering load's audit.
+  void readDxfStyleName(QvDbDxfFiler* filer);
+  // The "AcDbText" subclass of the R13 form; false when its marker is absent.
+  bool readDxfTextPart(QvDbDxfFiler* filer);
+  // The "AcDbText" subclass as every text class writes it (groups 39 to 210).
+  void writeDxfFields(QvDbDxfFiler* filer);
+  // One group of the R12 form that the text classes share (each coordinate apart, the
+  // elevation, the normal's coordinates); false for any other.
+  bool readDxfR12Group(int code, QvDbDxfFiler* filer);
+  // After the R12 groups: the normal when one was given, the points, the elevation of
+  // group 38 unless a z was given or 38 is 0.
+  void finishDxfR12Points();
+  // The R12 groups up to the alignment point and normal; the vertical mode is the
+  // caller's, whose group differs.
+  void writeDxfR12Fields(QvDbDxfFiler* filer);
+  // The R13 points into the plane: the last z read is the elevation.
   void finishDxfPoints();
+  // A height not above 0 becomes TEXTSIZE.
+  void applyDefaultHeight();
+
+  // The drawing style of the record at the text's size, width, slant and mirroring.
+  QvGiTextStyle drawingStyle();
+  // Recomputes the insertion point (and for aligned and fit text the rotation, height or
+  // width factor) from the alignment point and the measured string. eNoDatabase without
+  // the given database or an own one.
+  void adjustAlignment(QvDbDatabase* database);
+  // The contents as a file filer before AC1021 stores them: with a big font, characters
+  // outside the drawing code page as big-font or Unicode escapes; otherwise as they are.
+  QvString fileContents(const QvDbFiler* filer);
+  // The string's box in the text's frame, mirrored sizes negated.
+  QvDbTextBox measureBox(const QvString& text);
+  // The corners of the string's box in world coordinates: top left, top right, bottom
+  // left, bottom right.
+  QvGePoint3dArray boundingPoints(const QvString& text);
+  // The text's plane, position, direction and size follow the matrix; a mirroring
+  // matrix turns the text over when mirrorText is set, else keeps it readable.
+  // eCannotScaleNonUniformly, with nothing changed, when the matrix leaves the text no
+  // finite size.
+  int transformBy(const QvGeMatrix4x4& matrix, bool mirrorText);
+  // The string in the style's fonts at the insertion point, turned by the rotation; an
+  // extents draw gets the box of its bounding points.
+  void drawText(QvGiWorldDraw* worldDraw, const QvString& text);
+  // Height, width factor, oblique angle and style, then the normal.
+  void audit(QvDbAuditInfo* info) override;
 
   QvDbObjectId textStyleId;
   std::uint8_t generationFlags = 0;
@@ -32,6 +90,11 @@ public:
   QvGePoint3d dxfAlignment;
   double dxfElevation = 0.0;
   double dxfLastZ = 0.0;
+  bool dxfZGiven = false;
+  QvGeVector3d dxfNormal;
+
+private:
+  QvDbDatabase* measuringDatabase(QvDbDatabase* given);
 };
 
 // The TEXT entity: one line of text in the plane of its normal, with a height, rotation,
@@ -45,43 +108,68 @@ class QvDbText : public QvDbEntity
 public:
   static QvSmartPtr<QvDbText> instantiate() { return instantiateEntity<QvDbText>(); }
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  int readDxfData(QvDbDxfFiler* filer) override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  int readDxfR12Data(QvDbDxfFiler* filer) override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_CHECKED_FIELDS_FILING()
 
   // World coordinates.
   QvGePoint3d positionPoint() const;
+  void putPosition(const QvGePoint3d& point);
   QvGePoint3d alignmentPoint() const;
+  void putAlignmentPoint(const QvGePoint3d& point);
   QvGeVector3d normal() const;
+  // eInvalidInput for a vector without length; stored unit. The points keep their plane
+  // coordinates.
+  void putNormal(const QvGeVector3d& normal);
   double thickness() const;
+  void putThickness(double thickness);
   double height() const;
+  void putHeight(double height);
   double rotation() const;
+  void putRotation(double rotation);
   double widthFactor() const;
+  void putWidthFactor(double factor);
   double obliqueAngle() const;
+  // Reduced into [-pi, pi); eInvalidInput beyond 85 degrees either way.
+  void putObliqueAngle(double angle);
   bool isMirroredInX() const;
+  void putMirroredInX(bool on);
   bool isMirroredInY() const;
+  void putMirroredInY(bool on);
   // 0 left, 1 center, 2 right, 3 aligned, 4 middle, 5 fit.
   std::uint8_t horizontalMode() const;
+  void putHorizontalMode(std::uint8_t mode);
   // 0 baseline, 1 bottom, 2 middle, 3 top.
   std::uint8_t verticalMode() const;
+  void putVerticalMode(std::uint8_t mode);
   QvString textString() const;
+  void putTextString(const QvString& text);
   // A null style becomes the database's "Standard" (kept).
   QvDbObjectId textStyle() const;
+  // A text without a database takes the style's.
+  void putTextStyle(const QvDbObjectId& style);
+  // The insertion point from the alignment point, the justification and the measured
+  // string; the database given, else the text's own, measures.
+  void adjustAlignment(QvDbDatabase* database = nullptr);
+  // The corners of the measured box: top left, top right, bottom left, bottom right.
+  void getBoundingPoints(QvGePoint3dArray& points) const;
+  // The plane through the insertion point with the text's normal.
+  int containingPlane(QvGePlane& plane) const;
 
   bool isPlanar() const override { return true; }
   // The contents in the style's fonts at the insertion point, turned by the rotation.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // eCannotScaleNonUniformly for a matrix that is not conformal; mirrored text turns over
+  // only under MIRRTEXT (always without a database).
+  int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // A clone transformed with the text turned over by a mirroring matrix, whatever MIRRTEXT.
+  int transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const override;
 
 protected:
   explicit QvDbText(QvDbObjectImpl* impl)
       : QvDbEntity(impl)
   {
   }
-  bool readDxfR12Group(int code, QvDbDxfFiler* filer) override;
+  // A changed text is justified again when it closes outside undo, erase and save.
+  void closeHook() override;
 
-private:
   QvDbTextImpl* impl() const { return static_cast<QvDbTextImpl*>(objectImpl()); }
 };

@@ -3,6 +3,7 @@
 #include "database/classes/QvAcadModule.h"
 #include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "entities/QvEntityContainer.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbSpline.h"
 #include "fileio/dwg/QvDwgFileStream.h"
@@ -56,6 +57,9 @@ QvSmartPtr<QvDbDatabase> EntityTest::readSampleDrawing(const std::string& name)
 QvDbObjectId EntityTest::addToModelSpace(QvDbEntity* entity)
 {
   const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(m_database.get()).openObjectOrThrow(kForWrite));
+  // Entities a block does not list (attributes, vertices) are owned by it all the same.
+  if (!modelSpace->objectImpl()->entityContainer()->acceptsEntityClass(entity->classOf()))
+    return m_database->addObject(entity, modelSpace->objectImpl()->objectId());
   return modelSpace->appendEntity(entity);
 }
 

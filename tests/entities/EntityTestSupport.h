@@ -64,7 +64,8 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Adds the entity to the drawing's model space; it stays open for write.
+  // Adds the entity to the drawing's model space, as its owner only when the block lists
+  // no entity of its class; it stays open for write.
   QvDbObjectId addToModelSpace(QvDbEntity* entity);
 
   // Writes the entity through the DWG file filer of the version and reads it back into a

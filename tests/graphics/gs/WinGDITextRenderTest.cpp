@@ -9,6 +9,7 @@
 #include "entities/QvDbShape.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
+#include "entities/tolerance/QvDbFcf.h"
 #include "fonts/ShxFontBytes.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -304,36 +305,120 @@ TEST_F(TextRenderTest, MTextOfOneLineDrawsOneLine)
   EXPECT_LT(size.x, 1.5 * text->actualWidth());
 }
 
-TEST_F(TextRenderTest, TextDrawsFromItsInsertionPointAlongItsBaseline)
+TEST_F(TextRenderTest, TextsDrawUprightInsideTheirBoundingPoints)
 {
-  // The sample's one TEXT alone, left-justified on its baseline: its ink starts at the
-  // insertion point and runs to the right, within a line's height and a half of the baseline.
+  // The sample's left-justified "teksto simpla", aligned and turned "xx", and the first
+  // again as "TTTT". The picture's row 0 is its bottom row. Each pixel of ink, taken back
+  // into the text's own frame, lies within its bounding points grown by a fifth of its
+  // height and stands on the baseline (only the descender of the "p" goes below it); a
+  // "T" has more ink at its top, the bar, than at its foot.
   const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
-  const QvSmartPtr<QvDbText> text(drawing->idFromHandle(QvDbHandleValue(0x17B)).openObjectOrThrow(kForWrite));
-  ASSERT_EQ(text->horizontalMode(), 0);
-  ASSERT_DOUBLE_EQ(text->rotation(), 0.0);
-  text->setColorIndex(2);
-  const double h = text->height();
-  const QvGePoint3d at = text->positionPoint();
-  const double field = 20.0 * h;
-  const QvGePoint3d corner = at - QvGeVector3d(5.0 * h, 10.0 * h, 0.0);
-  constexpr int kSize = 200;
-  const QvDecodedRaster picture = render(drawing.get(), *text, corner, field, kSize, kSize);
-  const double scale = kSize / field;
-  const double left = (at.x - corner.x - 0.2 * h) * scale;
-  const double top = kSize - (at.y - corner.y + 1.5 * h) * scale;
-  const double bottom = kSize - (at.y - corner.y - 1.5 * h) * scale;
-  int inside = 0;
-  int outside = 0;
-  double rightmost = 0.0;
-  for (std::uint32_t y = 0; y < picture.height; ++y)
-    for (std::uint32_t x = 0; x < picture.width; ++x)
-      if (pixelSet(picture, x, y)) {
-        ++(x >= left && y >= top && y <= bottom ? inside : outside);
-        rightmost = std::max(rightmost, double(x));
+  const struct
+  {
+    std::uint64_t handle;
+    const char16_t* contents;
+    double belowShare;
+  } cases[] = {{0x17B, nullptr, 0.1}, {0x4E3, nullptr, 0.0}, {0x17B, u"TTTT", 0.0}};
+  for (const auto& c : cases) {
+    const QvSmartPtr<QvDbText> text(drawing->idFromHandle(QvDbHandleValue(c.handle)).openObjectOrThrow(kForWrite));
+    if (c.contents)
+      text->putTextString(c.contents);
+    SCOPED_TRACE(text->textString().toUtf8());
+    text->setColorIndex(2);
+    QvGePoint3dArray corners;
+    text->getBoundingPoints(corners);
+    const QvGePoint3d origin = corners[2];
+    const QvGeVector3d along = (corners[3] - origin).unitCopy();
+    const QvGeVector3d up = QvGeVector3d::zAxisVector.cross(along);
+    const double length = corners[3].distance(origin);
+    const double tall = corners[0].distance(origin);
+    const double h = text->height();
+    const double margin = 0.2 * h;
+    const double field = 2.0 * std::max(length, tall) + 4.0 * h;
+    const QvGePoint3d middle = origin + along * (length / 2.0) + up * (tall / 2.0);
+    const QvGePoint3d corner = middle - QvGeVector3d(field / 2.0, field / 2.0, 0.0);
+    constexpr int kSize = 200;
+    const QvDecodedRaster picture = render(drawing.get(), *text, corner, field, kSize, kSize);
+    const double pixel = field / kSize;
+    // The baseline in the box's frame: the insertion point's height above the box's foot.
+    const double baseline = (text->positionPoint() - origin).dot(up);
+    int inside = 0;
+    int outside = 0;
+    int below = 0;
+    int foot = 0;
+    int top = 0;
+    double farthest = 0.0;
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+      for (std::uint32_t x = 0; x < picture.width; ++x) {
+        if (!pixelSet(picture, x, y))
+          continue;
+        const QvGePoint3d world = corner + QvGeVector3d((x + 0.5) * pixel, (y + 0.5) * pixel, 0.0);
+        const double u = (world - origin).dot(along);
+        const double v = (world - origin).dot(up) - baseline;
+        const bool within = u >= -margin && u <= length + margin && v >= -baseline - margin &&
+                            v <= tall - baseline + margin;
+        ++(within ? inside : outside);
+        below += v < -pixel;
+        foot += v >= 0.0 && v < 0.25 * h;
+        top += v >= 0.75 * h && v < h + pixel;
+        farthest = std::max(farthest, u);
       }
-  EXPECT_GT(inside, 20);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+    EXPECT_LE(below, c.belowShare * inside + 2);
+    EXPECT_GT(farthest, 0.8 * length);
+    if (c.contents)
+      EXPECT_GT(top, 2 * foot);
+  }
+}
+
+TEST_F(TextRenderTest, ToleranceFrameDrawsTwoRowsOfBoxesAroundItsSymbols)
+{
+  // The sample's frame "{\Fgdt;r}%%v1%%v2%%v%%v%%v" over "10": three boxes over one. Its
+  // ink lies within its bounding points, three lines run across it and symbols stand
+  // inside the boxes.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvSmartPtr<QvDbFcf> frame(drawing->idFromHandle(QvDbHandleValue(0x4F1)).openObjectOrThrow(kForWrite));
+  frame->setColorIndex(2);
+  QvGePoint3dArray corners;
+  frame->getBoundingPoints(corners);
+  ASSERT_EQ(corners.length(), 4u);
+  const double width = corners[1].x - corners[0].x;
+  const double height = corners[0].y - corners[3].y;
+  ASSERT_GT(width, 0.0);
+  const double field = 1.5 * std::max(width, height);
+  const QvGePoint3d corner(corners[0].x - (field - width) / 2.0, corners[3].y - (field - height) / 2.0, 0.0);
+  constexpr int kSize = 300;
+  const QvDecodedRaster picture = render(drawing.get(), *frame, corner, field, kSize, kSize);
+  const double pixel = field / kSize;
+  int outside = 0;
+  int inner = 0;
+  // Bands of neighbouring pixel rows that hold a run of ink longer than a fifth of the
+  // frame: the frame's lines across, wider than any stroke of a glyph.
+  int lineBands = 0;
+  bool inBand = false;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    int run = 0;
+    int longest = 0;
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const bool set = pixelSet(picture, x, y);
+      run = set ? run + 1 : 0;
+      longest = std::max(longest, run);
+      if (!set)
+        continue;
+      const double wx = corner.x + (x + 0.5) * pixel;
+      const double wy = corner.y + (y + 0.5) * pixel;
+      outside += wx < corners[0].x - 2 * pixel || wx > corners[1].x + 2 * pixel || wy < corners[3].y - 2 * pixel ||
+                 wy > corners[0].y + 2 * pixel;
+      inner += wx > corners[0].x + 3 * pixel && wx < corners[1].x - 3 * pixel && wy > corners[3].y + 3 * pixel &&
+               wy < corners[0].y - 3 * pixel;
+    }
+    const bool across = longest > 0.2 * width / pixel;
+    lineBands += across && !inBand;
+    inBand = across;
+  }
   EXPECT_EQ(outside, 0);
-  // Thirteen characters run several heights to the right.
-  EXPECT_GT(rightmost - (at.x - corner.x) * scale, 5.0 * h * scale);
+  EXPECT_GT(inner, 30);
+  // The top of the first row, the line between the rows and the bottom of the second.
+  EXPECT_EQ(lineBands, 3);
 }

@@ -1,0 +1,41 @@
+#pragma once
+#include "entities/text/QvDbAttribute.h"
+
+// An attribute definition's record: the attribute part and the prompt. It measures its
+// tag outside block definitions and its default value inside one.
+class QvDbAttributeDefinitionImpl : public QvDbAttributeImpl
+{
+public:
+  QvString measuredString() const override;
+  // Owned by no block, or by the model-space or a paper-space block.
+  bool inLayoutBlock() const;
+
+  QvString prompt;
+};
+
+// The ATTDEF entity: a text inside a block definition that describes an attribute of its
+// references, with a tag, a prompt, a default value (the text string) and flags.
+class QvDbAttributeDefinition : public QvDbAttributeText
+{
+  QV_DECLARE_MEMBERS(QvDbAttributeDefinition);
+  QV_DECLARE_DB_FACTORY(QvDbAttributeDefinition);
+
+public:
+  static QvSmartPtr<QvDbAttributeDefinition> instantiate() { return instantiateEntity<QvDbAttributeDefinition>(); }
+
+  QV_DECLARE_ENTITY_FIELDS_FILING()
+
+  QvString prompt() const;
+  // Outside a block definition (or without a database) the tag; inside one nothing,
+  // unless constant and visible, which shows the default value.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+
+protected:
+  explicit QvDbAttributeDefinition(QvDbObjectImpl* impl)
+      : QvDbAttributeText(impl)
+  {
+  }
+
+private:
+  QvDbAttributeDefinitionImpl* impl() const { return static_cast<QvDbAttributeDefinitionImpl*>(objectImpl()); }
+};
