@@ -1,16 +1,13 @@
 #include "geometry/sweep/QvGeHatchSweep.h"
 #include "geometry/sweep/QvGeSweepProcessor.h"
 
+#include "FinishesInTime.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <limits>
 #include <random>
-#include <thread>
 
 // The hatch sweep: stroke families, the slabs of the three hatch styles, crossings found
 // on the way, and loops of any segments finishing.
@@ -115,23 +112,6 @@ HatchSweepSegments records(std::initializer_list<std::array<double, 4>> ends)
   for (const auto& e : ends)
     out.push_back(HatchSweepSegment{e[0], e[1], e[2], e[3], (e[3] - e[1]) / (e[2] - e[0])});
   return out;
-}
-
-// Fails the case, and ends the program, when the work does not finish in time: a sweep
-// that loops would otherwise hang the whole run.
-template <class Work>
-void finishesInTime(Work work, const char* what)
-{
-  std::packaged_task<void()> task(work);
-  std::future<void> done = task.get_future();
-  std::thread thread(std::move(task));
-  if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-    ADD_FAILURE() << what << " did not finish";
-    std::fprintf(stderr, "%s did not finish\n", what);
-    std::_Exit(1);
-  }
-  thread.join();
-  done.get();
 }
 
 TEST(HatchStrokesTest, FamiliesGiveTheirStrokesInOrder)
