@@ -342,7 +342,9 @@ void QvDbHatchImpl::flagDuplicateLoops()
       events.push_back(LoopEvent{i, j, 1});
       events.push_back(LoopEvent{i, j, 0});
     }
-  std::sort(events.begin(), events.end(), less);
+  // A stable sort: coordinates that are not numbers (from a damaged file) break the order,
+  // under which a quicksort's partition could run off the range.
+  std::stable_sort(events.begin(), events.end(), less);
 
   for (std::uint32_t a = 0; a < arrays.size(); ++a) {
     const HatchSegments& first = arrays[a];
