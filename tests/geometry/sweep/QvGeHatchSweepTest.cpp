@@ -70,11 +70,11 @@ double filledArea(const Boundary& boundary, std::int32_t style, HatchShellCache*
   return area;
 }
 
-// The total length of the strokes at x = 0.5, 1.5, ...
-double strokedLength(const Boundary& boundary, std::int32_t style, HatchSegments* kept = nullptr)
+// The total length of the strokes at x = 0.5, 0.5 + step, ...
+double strokedLength(const Boundary& boundary, std::int32_t style, HatchSegments* kept = nullptr, double step = 1.0)
 {
   HatchSegments pieces;
-  QvGeEqualStepHatchStrokes family(0.5, 1.0);
+  QvGeEqualStepHatchStrokes family(0.5, step);
   sweepHatchLoops(boundary.segments, boundary.ordinals, boundary.flags, family, style, false, pieces, kTolerance,
                   nullptr, nullptr);
   double length = 0.0;
@@ -290,7 +290,7 @@ TEST(HatchSweepTest, FuzzedLoopsFinish)
   std::mt19937 random(20261215);
   std::uniform_int_distribution<int> coordinate(0, 8);
   std::uniform_int_distribution<int> shape(0, 3);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     Boundary boundary({});
     const int loops = 1 + int(random() % 3);
     for (int l = 0; l < loops; ++l) {
@@ -308,21 +308,45 @@ TEST(HatchSweepTest, FuzzedLoopsFinish)
         }
         if (s + 1 == count)
           next = first;
+        // Now and then a coordinate a damaged file could give.
+        if (random() % 25 == 0) {
+          const double wild[] = {std::numeric_limits<double>::quiet_NaN(), kInfinity, -kInfinity, 1e308, -1e308};
+          (random() % 2 ? next.x : next.y) = wild[random() % 5];
+        }
         boundary.segments.append(HatchSegment{previous, next});
         boundary.ordinals.append(ordinal);
-        // A copy of a segment now and then: coincident segments.
+        // A copy of a segment now and then, exact or off by rounding: coincident and
+        // nearly coincident segments.
         if (random() % 4 == 0) {
-          boundary.segments.append(HatchSegment{next, previous});
+          const double nudge = (random() % 3) * 1e-13;
+          boundary.segments.append(
+              HatchSegment{QvGePoint2d(next.x + nudge, next.y - nudge), QvGePoint2d(previous.x, previous.y + nudge)});
+          boundary.ordinals.append(ordinal);
+        }
+        // And a segment through both ends' middle: crossings at shared points.
+        if (random() % 5 == 0) {
+          const QvGePoint2d middle((previous.x + next.x) / 2.0, (previous.y + next.y) / 2.0);
+          boundary.segments.append(HatchSegment{QvGePoint2d(middle.x - 1.0 / 3.0, middle.y + 0.7),
+                                                QvGePoint2d(middle.x + 1.0 / 3.0, middle.y - 0.7)});
           boundary.ordinals.append(ordinal);
         }
         previous = next;
       }
     }
+    // About fifty strokes across the finite part: the hatch's line limit keeps a real
+    // family to as few.
+    double low = 0.0;
+    double high = 0.0;
+    for (const HatchSegment& segment : boundary.segments)
+      for (const double x : {segment.start.x, segment.end.x})
+        if (std::isfinite(x))
+          low = std::min(low, x), high = std::max(high, x);
+    const double step = std::max(1.0, high / 50.0 - low / 50.0);
     const std::int32_t style = std::int32_t(random() % 3);
     finishesInTime(
         [&] {
           filledArea(boundary, style);
-          strokedLength(boundary, style);
+          strokedLength(boundary, style, nullptr, step);
         },
         "a fuzzed sweep");
   }
