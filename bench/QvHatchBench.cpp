@@ -57,8 +57,7 @@ void addGeneratedHatch(QvDbBlockTableRecord* modelSpace, int i)
     edges.push_back(std::move(arc));
     edges.push_back(std::make_unique<QvGeLineSeg2d>(QvGePoint2d(x, y + 5), QvGePoint2d(x, y)));
     hatch->appendEdgeLoop(1, std::move(edges));
-  }
-  else {
+  } else {
     hatch->addPolylineBoundary(1 | kHatchLoopPolyline,
                                QvGePoint2dArray{{x, y}, {x + 10, y}, {x + 10, y + 8}, {x, y + 8}},
                                QvGeDoubleArray{0.0, 0.4, 0.0, 0.0});
@@ -160,7 +159,7 @@ Drawing generatedDrawing(QvDbHostAppServices* host)
   return drawing;
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -174,8 +173,8 @@ int main(int argc, char** argv)
     for (const bool solid : {false, true}) {
       const std::string name = solid ? "hatches/generated/fill-triangles" : "hatches/generated/pattern-strokes";
       benchmark::RegisterBenchmark((name + "/drawn").c_str(), [&, solid](benchmark::State& state) {
-        drawHatches(state, generated.database.get(), generated.hatches, QvGePoint3d(side / 2, side / 2, 0),
-                    side * 1.05, solid);
+        drawHatches(state, generated.database.get(), generated.hatches, QvGePoint3d(side / 2, side / 2, 0), side * 1.05,
+                    solid);
       })->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark((name + "/built").c_str(), [&, solid](benchmark::State& state) {
         buildHatches(state, generated.hatches, side * 1.05, solid);
@@ -183,8 +182,8 @@ int main(int argc, char** argv)
     }
 
     Drawing example;
-    example.database = host->readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()), kShareDenyWrite,
-                                      false, QvString());
+    example.database =
+        host->readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()), kShareDenyWrite, false, QvString());
     example.hatches.push_back(
         QvDbHatch::cast(example.database->idFromHandle(kExampleHatch).openObjectOrThrow(kForWrite).get()));
     // The hatch's loop spans about 1020 to 1405 in x and 1075 to 1505 in y.

@@ -10,8 +10,7 @@
 // Runs the work on a thread of its own and fails the case, ending the program, when it
 // has not finished after two minutes: work that loops for ever would otherwise hang the
 // whole run. A guard, not a measurement: any sound run ends long before.
-template <class Work>
-void finishesInTime(Work work, const char* what)
+template <class Work> void finishesInTime(Work work, const char* what)
 {
   std::packaged_task<void()> task(work);
   std::future<void> done = task.get_future();

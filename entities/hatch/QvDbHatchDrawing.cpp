@@ -45,8 +45,7 @@ void drawLoopOutlines(QvGiGeometry& geometry, const std::vector<QvDbHatchImpl::L
     if (loop.isPolyline()) {
       if (loop.polyline)
         loop.polyline->samplePointsBetween(0.0, 0.0, 0.0, points, nullptr);
-    }
-    else {
+    } else {
       for (const auto& edge : loop.edges) {
         QvGeParamRange range;
         edge->getParamRange(range);
@@ -62,7 +61,7 @@ void drawLoopOutlines(QvGiGeometry& geometry, const std::vector<QvDbHatchImpl::L
   }
 }
 
-}
+} // namespace
 
 bool QvDbHatch::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
@@ -105,8 +104,7 @@ bool QvDbHatch::drawInWorld(QvGiWorldDraw* worldDraw) const
   }
 
   QvGePoint3d planeOrigin = QvGePoint3d::originPoint + d->normal * d->elevation;
-  const double deviation =
-      worldDraw->deviationAt(1, planeOrigin) / geometry.modelToWorldMatrix().axisScale();
+  const double deviation = worldDraw->deviationAt(1, planeOrigin) / geometry.modelToWorldMatrix().axisScale();
   if (!cacheServes(deviation, d->cacheDeviation)) {
     d->cacheDeviation = deviation;
     d->strokeStarts.clear();
@@ -135,8 +133,8 @@ bool QvDbHatch::drawInWorld(QvGiWorldDraw* worldDraw) const
                          shell->vertexColors.length() == shell->vertices.length() && !d->gradientColors.isEmpty();
     if (colored) {
       const QvCmColor& first = d->gradientColors[0];
-      traits.setPackedColor(kByColorMethod | (std::uint32_t(first.red()) << 16) |
-                            (std::uint32_t(first.green()) << 8) | first.blue());
+      traits.setPackedColor(kByColorMethod | (std::uint32_t(first.red()) << 16) | (std::uint32_t(first.green()) << 8) |
+                            first.blue());
       vertexData.trueColors = shell->vertexColors.dataOrNull();
     }
     geometry.drawShell(std::int32_t(shell->vertices.length()), shell->vertices.dataOrNull(),

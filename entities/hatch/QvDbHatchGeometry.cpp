@@ -29,8 +29,7 @@ void sampleEdge(const QvGeCurve2d& edge, double deviation, QvGePoint2dArray& poi
     QvGeParamRange range;
     edge.getParamRange(range);
     edge.samplePointsBetween(range.lower, range.upper, deviation, points, nullptr);
-  }
-  else {
+  } else {
     edge.samplePointsBetween(0.0, 0.0, deviation, points, nullptr);
   }
 }
@@ -60,7 +59,8 @@ void appendLoopSegments(const QvDbHatchImpl::Loop& loop, double deviation, Hatch
       sampleEdge(*edge, deviation, points);
       appendChords(points, segments);
       break;
-    default: break;
+    default:
+      break;
     }
   }
 }
@@ -203,8 +203,7 @@ void StrokePass::dashPiece(double x, double y0, double y1)
         const double to = std::clamp(t + d, y0, y1);
         if (to - from > kDashPointTolerance)
           appendStroke(x, from, to);
-      }
-      else if (d == 0.0 && y0 <= t && t <= y1) {
+      } else if (d == 0.0 && y0 <= t && t <= y1) {
         appendStroke(x, t, t);
       }
       t += std::fabs(d);
@@ -215,7 +214,7 @@ void StrokePass::dashPiece(double x, double y0, double y1)
   }
 }
 
-}
+} // namespace
 
 void QvDbHatchImpl::collectBoundarySegments(HatchSegments& segments, QvArray<std::int32_t>& loopOrdinals,
                                             QvArray<std::int32_t>& loopFlags) const
@@ -258,8 +257,7 @@ int QvDbHatchImpl::generateHatchGeometry(std::uint32_t lineLimit, const QvGePoin
       // Colours that cannot be had (too few, an unknown gradient) leave the shell plain.
       try {
         colorGradientShell(*fillCache);
-      }
-      catch (const QvError&) {
+      } catch (const QvError&) {
       }
     }
     return eOk;
@@ -270,8 +268,11 @@ int QvDbHatchImpl::generateHatchGeometry(std::uint32_t lineLimit, const QvGePoin
   for (const QvHatchPatternLine& line : lines) {
     switch (StrokePass(line, strokeStarts, strokeEnds)
                 .run(segments, loopOrdinals, loopFlags, hatchStyle, tolerance, lineLimit)) {
-    case StrokePass::kDrawn: break;
-    case StrokePass::kSkipped: skipped = true; break;
+    case StrokePass::kDrawn:
+      break;
+    case StrokePass::kSkipped:
+      skipped = true;
+      break;
     case StrokePass::kLimitPassed:
       strokeStarts.clear();
       strokeEnds.clear();
@@ -308,7 +309,7 @@ struct LoopEvent
   std::uint32_t start;
 };
 
-}
+} // namespace
 
 std::uint32_t QvDbHatchImpl::loopsToSegmentArrays(std::vector<HatchSegments>& arrays) const
 {
@@ -423,7 +424,7 @@ double distance2d(const QvGePoint3d& a, const QvGePoint3d& b)
   return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-}
+} // namespace
 
 void QvDbHatchImpl::colorGradientShell(HatchShellCache& shell) const
 {

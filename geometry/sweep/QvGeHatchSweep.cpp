@@ -72,10 +72,7 @@ private:
   void collectSpans(const SweepStatus& status);
   void strokeSlab(double xp, double xc, const SweepStatus& status);
   void fillSlab(double xp, double xc, const SweepStatus& status);
-  std::uint32_t appendVertex(double x, double y)
-  {
-    return m_shell->vertices.append(QvGePoint3d(x, y, 0.0));
-  }
+  std::uint32_t appendVertex(double x, double y) { return m_shell->vertices.append(QvGePoint3d(x, y, 0.0)); }
   void appendFace(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint8_t ea, std::uint8_t eb, std::uint8_t ec)
   {
     for (const std::uint32_t index : {3u, a, b, c})
@@ -125,15 +122,13 @@ void HatchSweepCatcher::collectSpans(const SweepStatus& status)
         m_spans.emplace_back(start, g);
       inside = !inside;
       start = g;
-    }
-    else if (inClasses(rule.textbox, loopClass)) {
+    } else if (inClasses(rule.textbox, loopClass)) {
       const auto open = std::find(m_openTextboxes.begin(), m_openTextboxes.end(), ordinal);
       if (open == m_openTextboxes.end()) {
         if (m_openTextboxes.empty() && inside)
           m_spans.emplace_back(start, g);
         m_openTextboxes.push_back(ordinal);
-      }
-      else {
+      } else {
         *open = m_openTextboxes.back();
         m_openTextboxes.pop_back();
         if (m_openTextboxes.empty())
@@ -226,13 +221,12 @@ void buildSweepSegments(const HatchSegments& segments, HatchSweepSegments& recor
 }
 
 // An empty array gets a fresh empty buffer, another one its length as its capacity.
-template <class T>
-void trimToLength(QvArray<T>& array)
+template <class T> void trimToLength(QvArray<T>& array)
 {
   array.setCapacity(array.length());
 }
 
-}
+} // namespace
 
 double QvGeEqualStepHatchStrokes::firstStroke(double x)
 {

@@ -31,7 +31,11 @@ public:
 class QvGeEqualStepHatchStrokes : public QvGeHatchStrokes
 {
 public:
-  QvGeEqualStepHatchStrokes(double first, double step) : m_first(first), m_step(step) {}
+  QvGeEqualStepHatchStrokes(double first, double step)
+      : m_first(first)
+      , m_step(step)
+  {
+  }
   double firstStroke(double x) override;
   double nextStroke(double x) override;
 
@@ -44,15 +48,14 @@ private:
 class QvGeNonEqualStepHatchStrokes : public QvGeHatchStrokes
 {
 public:
-  QvGeNonEqualStepHatchStrokes(double origin, const QvGeDoubleArray& positions)
-      : m_origin(origin), m_positions(positions)
+  explicit QvGeNonEqualStepHatchStrokes(const QvGeDoubleArray& positions)
+      : m_positions(positions)
   {
   }
   double firstStroke(double x) override;
   double nextStroke(double x) override;
 
 private:
-  double m_origin;
   QvGeDoubleArray m_positions;
   std::int32_t m_cursor = -1;
 };

@@ -40,7 +40,9 @@ class SweepStatusOrder
 public:
   SweepStatusOrder(const QvGeSweepPosition& position, const QvGeTolerance& tolerance,
                    const HatchSweepSegments& segments)
-      : m_position(position), m_tolerance(tolerance), m_segments(segments)
+      : m_position(position)
+      , m_tolerance(tolerance)
+      , m_segments(segments)
   {
   }
 

@@ -6,7 +6,9 @@
 #include <unordered_set>
 
 SweepEventEntry::SweepEventEntry(std::int32_t role, std::int32_t a, std::int32_t b)
-    : role(role), a(a), b(b)
+    : role(role)
+    , a(a)
+    , b(b)
 {
 }
 
@@ -121,8 +123,8 @@ void SweepProcessor::testPair(std::int32_t lower, std::int32_t upper, bool after
     return;
   if (afterEventOnly && !sweepPointLess(m_event, point, m_tolerance.equalPoint))
     return;
-  const std::uint64_t key = (std::uint64_t(std::uint32_t(std::min(lower, upper))) << 32) |
-                            std::uint32_t(std::max(lower, upper));
+  const std::uint64_t key =
+      (std::uint64_t(std::uint32_t(std::min(lower, upper))) << 32) | std::uint32_t(std::max(lower, upper));
   if (m_crossedPairs.insert(key).second)
     m_crossings.push_back(Crossing{lower, upper, point});
 }
@@ -339,7 +341,7 @@ void SweepProcessor::run()
   }
 }
 
-}
+} // namespace
 
 void processSweepEvents(QvGeSwLnEventCatcher& catcher, const HatchSweepSegments& segments,
                         const QvGeTolerance& tolerance)

@@ -245,8 +245,7 @@ TEST_F(HatchDrawingTest, TooDenseLinesAreSkippedAndTooManyStrokesDropped)
       {"an estimate of 1000001", side, verticalLine(side / 1000000.5), 1000000, eHatchTooDense, 10},
       {"a line count past 32 bits", 4294967.3, verticalLine(0.001), 1000000, eHatchTooDense, 10},
       {"the strokes together past the limit", side, verticalLine(side / 995.0), 1000, eHatchTooDense, 0},
-      {"a dashed estimate past the limit", side, verticalLine(side / 10.0, {1e-6, -1e-6}), 1000000,
-       eHatchTooDense, 10},
+      {"a dashed estimate past the limit", side, verticalLine(side / 10.0, {1e-6, -1e-6}), 1000000, eHatchTooDense, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,7 +345,9 @@ TEST_F(HatchDrawingTest, DuplicateLoopsOfOlderSolidHatchesAreFlagged)
       {"three times", {square, square, square}, {false, true, true}},
       {"fewer segments", {square, Points{{0, 0}, {4, 0}, {4, 4}}}, {false, false}},
       {"another square", {square, Points{{0, 0}, {5, 0}, {5, 5}, {0, 5}}}, {false, false}},
-      {"within 1e-10 but not exactly at the start", {square, Points{{1e-11, 0}, {4, 0}, {4, 4}, {0, 4}}}, {false, false}},
+      {"within 1e-10 but not exactly at the start",
+       {square, Points{{1e-11, 0}, {4, 0}, {4, 4}, {0, 4}}},
+       {false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -360,7 +361,8 @@ TEST_F(HatchDrawingTest, DuplicateLoopsOfOlderSolidHatchesAreFlagged)
 
   // Loops of one segment: the one whose segment ends at the other's start.
   QvSmartPtr<QvDbHatch> single = added(u"SOLID");
-  for (const auto& [a, b] : {std::pair{QvGePoint2d(0, 0), QvGePoint2d(4, 0)}, std::pair{QvGePoint2d(7, 7), QvGePoint2d(0, 0)}}) {
+  for (const auto& [a, b] :
+       {std::pair{QvGePoint2d(0, 0), QvGePoint2d(4, 0)}, std::pair{QvGePoint2d(7, 7), QvGePoint2d(0, 0)}}) {
     QvDbHatchImpl::Loop loop;
     loop.edges.push_back(std::make_unique<QvGeLineSeg2d>(a, b));
     single->impl()->loops.push_back(std::move(loop));

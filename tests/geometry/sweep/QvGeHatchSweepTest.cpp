@@ -122,7 +122,7 @@ TEST(HatchStrokesTest, FamiliesGiveTheirStrokesInOrder)
   EXPECT_EQ(equal.nextStroke(4.5), 6.5);
   EXPECT_EQ(equal.firstStroke(-3.0), -1.5);
 
-  QvGeNonEqualStepHatchStrokes given(0.0, QvGeDoubleArray{1.0, 2.0, 4.0});
+  QvGeNonEqualStepHatchStrokes given(QvGeDoubleArray{1.0, 2.0, 4.0});
   EXPECT_EQ(given.firstStroke(1.5), 2.0);
   EXPECT_EQ(given.nextStroke(0.0), 4.0);
   EXPECT_EQ(given.nextStroke(0.0), kInfinity);
@@ -185,8 +185,8 @@ TEST(HatchSweepTest, SlabsFollowTheHatchStyles)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const bool textbox = c.islandFlags & 8;
-    const Boundary boundary({{1, square(0, 0, 10, 10)},
-                             {c.islandFlags, textbox ? square(4, 4, 6, 5) : square(3, 3, 7, 7)}});
+    const Boundary boundary(
+        {{1, square(0, 0, 10, 10)}, {c.islandFlags, textbox ? square(4, 4, 6, 5) : square(3, 3, 7, 7)}});
     EXPECT_NEAR(filledArea(boundary, c.style), c.area, 1e-9);
     EXPECT_NEAR(strokedLength(boundary, c.style), c.area, 1e-9);
   }
@@ -205,9 +205,7 @@ TEST(HatchSweepTest, BoundariesOfAnyShapeAreSweptRight)
       {"triangle pointing left", {{1, {{10, 0}, {10, 10}, {0, 5}}}}, 50.0},
       {"a square given twice cancels", {{1, square(0, 0, 4, 4)}, {1, square(0, 0, 4, 4)}}, 0.0},
       {"only vertical segments", {{1, {{0, 0}, {0, 10}}}}, 0.0},
-      {"overlapping squares in the normal style",
-       {{1, square(0, 0, 4, 4)}, {1, square(2, 2, 6, 6)}},
-       32.0 - 8.0},
+      {"overlapping squares in the normal style", {{1, square(0, 0, 4, 4)}, {1, square(2, 2, 6, 6)}}, 32.0 - 8.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,6 +278,15 @@ TEST(HatchSweepTest, SlabEdgesAndStrokesAtTheirEnds)
   EXPECT_EQ(pieces[0].start.x, 0.5);
   EXPECT_EQ(pieces[1].start.x, 1.5);
   EXPECT_EQ(pieces[2].start.x, 1.5);
+
+  // Asked for, each piece comes with the input indices of the segments bounding it; the
+  // vertical sides of a square bound none.
+  const Boundary square({{1, {{0, 0}, {0, 2}, {2, 2}, {2, 0}}}});
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+  QvGeNonEqualStepHatchStrokes given(QvGeDoubleArray{0.5, 1.0});
+  sweepHatchLoops(square.segments, square.ordinals, square.flags, given, 0, false, pieces, kTolerance, &pairs, nullptr);
+  ASSERT_EQ(pieces.length(), 2u);
+  EXPECT_EQ(pairs, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 1}, {3, 1}}));
 }
 
 // Random loops (segments crossing, coincident, collinear and overlapping, some of them
@@ -301,10 +308,17 @@ TEST(HatchSweepTest, FuzzedLoopsFinish)
       for (int s = 0; s < count; ++s) {
         QvGePoint2d next(coordinate(random), coordinate(random));
         switch (shape(random)) {
-        case 0: next = previous; break;                                                 // degenerate
-        case 1: next.x = previous.x + (next.x - previous.x) * 1e-12; break;              // nearly vertical
-        case 2: next = QvGePoint2d(previous.x * 2 - next.x, previous.y * 2 - next.y); break; // collinear back
-        default: break;
+        case 0:
+          next = previous;
+          break; // degenerate
+        case 1:
+          next.x = previous.x + (next.x - previous.x) * 1e-12;
+          break; // nearly vertical
+        case 2:
+          next = QvGePoint2d(previous.x * 2 - next.x, previous.y * 2 - next.y);
+          break; // collinear back
+        default:
+          break;
         }
         if (s + 1 == count)
           next = first;
