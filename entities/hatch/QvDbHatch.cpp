@@ -159,6 +159,7 @@ void QvDbHatchImpl::clearCaches()
 {
   strokeStarts.clear();
   strokeEnds.clear();
+  fillCache.reset();
 }
 
 bool QvDbHatchImpl::hasDerivedLoop() const

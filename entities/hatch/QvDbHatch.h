@@ -6,6 +6,7 @@
 #include "geometry/QvGeCurve2d.h"
 #include "geometry/QvGePolyline2d.h"
 #include "geometry/QvGeVector3d.h"
+#include "geometry/sweep/QvGeHatchSweep.h"
 #include "objects/aux/QvHatchBoundaryFilers.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ class QvGePlane;
 // Result codes of the hatch.
 inline constexpr int eGradientHatchRepaired = 68;
 inline constexpr int eBadHatchPattern = 132;
+inline constexpr int eHatchTooDense = 122;
 
 // Bits of a boundary loop's flags. Other bits are kept and filed as they are.
 enum QvDbHatchLoopFlag : std::int32_t
@@ -28,6 +30,12 @@ enum QvDbHatchLoopFlag : std::int32_t
   kHatchLoopDerived = 0x4,
   // The loop is the box around a text.
   kHatchLoopTextbox = 0x8,
+  // The loop bounds no area of a solid fill.
+  kHatchLoopNotFilled = 0x20,
+  // The loop bounds text of an island.
+  kHatchLoopTextIsland = 0x80,
+  // The loop repeats another of an older solid hatch; the fill leaves it out.
+  kHatchLoopDuplicate = 0x100,
 };
 
 // How the hatch treats nested loops (DXF group 75).
@@ -82,8 +90,27 @@ public:
     std::vector<std::unique_ptr<QvGeCurve2d>> edges;
   };
 
-  // Empties the generated strokes.
+  // Empties the drawing cache: the strokes and the fill shell.
   void clearCaches();
+  // Fills the drawing cache at the cache deviation: the fill shell of a solid hatch, its
+  // vertices coloured for a gradient, else the pattern strokes clipped and dashed. 0, or
+  // eHatchTooDense when a definition line was skipped (its lines coincide, or it would
+  // pass the line limit alone) or the strokes together passed it (then none are kept).
+  int generateHatchGeometry(std::uint32_t lineLimit, const QvGePoint2d& origin);
+  // The loops as straight segments at the cache deviation, the ordinal of each segment's
+  // loop among the loops taken, and the flags of each loop taken.
+  void collectBoundarySegments(HatchSegments& segments, QvArray<std::int32_t>& loopOrdinals,
+                               QvArray<std::int32_t>& loopFlags) const;
+  // Each loop as chords of its curves (a polyline loop without its closing segment);
+  // the total number of segments.
+  std::uint32_t loopsToSegmentArrays(std::vector<HatchSegments>& arrays) const;
+  // Sets kHatchLoopDuplicate on every loop whose segments repeat those of a loop before
+  // it, in either direction and from any start.
+  void flagDuplicateLoops();
+  // Gives every vertex of the fill shell its gradient colour and splits triangles until
+  // the colour across each edge runs evenly or the edge is within the cache deviation.
+  // Colours that cannot be had leave the shell without vertex colours.
+  void colorGradientShell(HatchShellCache& shell) const;
   // The pattern definition lines, made first when there are none and the scale is not
   // within 1e-10 of 0; may stay empty.
   const QvHatchPattern& patternLines(const QvGePoint2d& origin);
@@ -113,8 +140,9 @@ public:
   int readDxfFields(QvDbDxfFiler* filer, QvDbHatch* hatch);
   void writeDxfFields(QvDbDxfFiler* filer, const QvGePoint2d& origin);
   // The end of every read: an associative hatch gets a seed point, and a gradient
-  // becomes a solid predefined fill, reported to the load's audit, else to the host.
-  void finishRead(QvDbHatch* hatch);
+  // becomes a solid predefined fill, reported to the load's audit, else to the host; the
+  // duplicate loops of a solid hatch of 2000 or older are flagged.
+  void finishRead(QvDbHatch* hatch, int dwgVersion);
 
   bool hasDerivedLoop() const;
 
@@ -134,8 +162,12 @@ public:
   QvGePoint2dArray seedPoints;
   std::int32_t hatchStyle = kHatchStyleNormal;
   std::int32_t patternType = kHatchUserDefined;
+  // The drawing cache, built for the deviation it holds: the strokes of a pattern, or the
+  // fill shell, shared with any drawing still using it.
+  double cacheDeviation = 1e10;
   QvGePoint2dArray strokeStarts;
   QvGePoint2dArray strokeEnds;
+  std::shared_ptr<HatchShellCache> fillCache;
   bool singleColor = true;
   double gradientShift = 0.0;
   double gradientTint = 0.0;
@@ -174,6 +206,9 @@ public:
   double elevation() const;
   void setElevation(double elevation);
   bool isPlanar() const override { return true; }
+  // The outlines of the loops for extents; else, unless FILLMODE is off, the fill shell
+  // or the pattern strokes, built again when the view needs a finer deviation.
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // The plane at elevation along the unit normal, with the normal's arbitrary-axis frame.
   int containingPlane(QvGePlane& plane) const;
 

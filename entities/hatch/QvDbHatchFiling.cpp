@@ -383,10 +383,12 @@ int QvDbHatchImpl::readDxfFields(QvDbDxfFiler* filer, QvDbHatch* hatch)
   return eOk;
 }
 
-void QvDbHatchImpl::finishRead(QvDbHatch* hatch)
+void QvDbHatchImpl::finishRead(QvDbHatch* hatch, int dwgVersion)
 {
   if (associative && seedPoints.isEmpty())
     seedPoints.append(QvGePoint2d());
+  if (solidFill && dwgVersion <= kDwgR2000)
+    flagDuplicateLoops();
   if (!gradient || (solidFill && patternType == kHatchPredefined))
     return;
   solidFill = true;
@@ -412,7 +414,7 @@ int QvDbHatch::readDwgData(QvDbDwgFiler* filer)
   QvDbHatchImpl* d = impl();
   d->clearCaches();
   d->readDwgFields(filer);
-  d->finishRead(this);
+  d->finishRead(this, filer->dwgVersion());
   return eOk;
 }
 
@@ -431,7 +433,7 @@ int QvDbHatch::readDxfData(QvDbDxfFiler* filer)
     return eOk;
   QvDbHatchImpl* d = impl();
   const int result = d->readDxfFields(filer, this);
-  d->finishRead(this);
+  d->finishRead(this, filer->dwgVersion());
   return result;
 }
 

@@ -172,6 +172,8 @@ int QvDbHatchImpl::transformBy(const QvGeMatrix4x4& matrix)
 
   if (strokeStarts.length() != strokeEnds.length())
     throw QvError_InvalidIndex();
+  // The fill is built again in the new plane.
+  fillCache.reset();
   for (std::uint32_t i = 0; i < strokeStarts.length(); ++i) {
     strokeStarts.writableItem(i).applyMatrix(g);
     strokeEnds.writableItem(i).applyMatrix(g);
