@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbObject.h"
+#include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "objects/images/QvDbRasterImageDefReactor.h"
@@ -19,7 +20,7 @@ constexpr QvDbClassTableRow kRows[] = {
 
 constexpr QvDbClassRoutine kStart[] = {
     &QvDbWipeoutVariables::registerClass,
-    &qvpending::AcDbDimAssoc::registerClass,
+    &QvDbDimAssoc::registerClass,
     &QvDbRasterImageDefReactor::registerClass,
     &QvDbRasterVariables::registerClass,
     &qvpending::AcDbIndex::registerClass,
@@ -54,7 +55,7 @@ constexpr QvDbClassRoutine kStart[] = {
 
 constexpr QvDbClassRoutine kStop[] = {
     &QvDbWipeoutVariables::unregisterClass,
-    &qvpending::AcDbDimAssoc::unregisterClass,
+    &QvDbDimAssoc::unregisterClass,
     &QvDbRasterImageDefReactor::unregisterClass,
     &QvDbRasterVariables::unregisterClass,
     &qvpending::AcDbLayerFilter::unregisterClass,

@@ -168,7 +168,6 @@ QV_PENDING_CLASS(QvDbIdMappingIter, QvRxObject)
 QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 
 // Dimensions.
-QV_PENDING_CLASS(AcDbDimAssoc, QvDbObject, 19, 0, 0, u"DIMASSOC", kDimAssocApplication)
 QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 
 // Tables and table styles.

@@ -278,11 +278,13 @@ void QvDbDimension::writeDwgData(QvDbDwgFiler* filer) const
 
 void QvDbDimension::reviveDimensionBlock() const
 {
+  // The block may not be read yet: opening it reads it, and its read may erase it.
   const QvDbObjectId blockId = dimensionImpl()->dimBlockId;
-  if (blockId.isNullId() || !blockId.wasErased())
+  if (blockId.isNullId())
     return;
-  if (const QvSmartPtr<QvDbBlockTableRecord> block =
-          QvDbBlockTableRecord::cast(blockId.fetchObject(kForWrite, true).get()))
+  const QvSmartPtr<QvDbBlockTableRecord> block =
+      QvDbBlockTableRecord::cast(blockId.fetchObject(kForRead, true).get());
+  if (block && blockId.wasErased())
     block->objectImpl()->setErasedFlag(false);
 }
 

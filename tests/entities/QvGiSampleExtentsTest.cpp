@@ -78,14 +78,13 @@ TEST_F(SampleExtentsTest, BothCalculatorsMatchTheTwinWhereEveryEntityIsBuilt)
 
 TEST_F(SampleExtentsTest, BothCalculatorsStayInsideTheTwinWhereStandInsDrawNothing)
 {
-  // Its inserts and dimensions are stand-ins and its multiline texts draw nothing yet:
+  // Its inserts are stand-ins and its multiline texts draw nothing yet:
   // what the other entities draw lies inside the twin's box, and both calculators agree
   // on it.
   const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
   const QvSmartPtr<QvDbDatabase> twin = readSampleDrawing("example_2000.dxf");
   const std::set<std::string> standIns = standInClasses(drawing.get());
-  for (const char* name : {"AcDbBlockReference", "AcDbRotatedDimension"})
-    EXPECT_TRUE(standIns.count(name)) << name;
+  EXPECT_TRUE(standIns.count("AcDbBlockReference"));
   const Boxes boxes = measure(drawing.get());
   expectWithin(boxes.fast.minPoint(), boxes.conveyor.minPoint(), 1e-9, "agree");
   expectWithin(boxes.fast.maxPoint(), boxes.conveyor.maxPoint(), 1e-9, "agree");

@@ -108,3 +108,57 @@ TEST_F(DimensionSamplesTest, SampleDrawingsLoadTheirKindsAndAgreeWithTheirTwins)
     }
   }
 }
+
+TEST_F(DimensionSamplesTest, OlderDxfDrawingsLoadTheirKinds)
+{
+  const std::pair<const char*, std::map<std::string, int>> drawings[] = {
+      {"example_r12.dxf",
+       {{"AcDbAlignedDimension", 1}, {"AcDbOrdinateDimension", 3}, {"AcDb2LineAngularDimension", 1},
+        {"AcDbRotatedDimension", 4}}},
+      // The last dimension has no group 70: rotated.
+      {"r2.6/dim.dxf",
+       {{"AcDbRadialDimension", 1}, {"AcDbDiametricDimension", 1}, {"AcDb2LineAngularDimension", 1},
+        {"AcDbAlignedDimension", 1}, {"AcDbRotatedDimension", 1}}},
+      {"2000/entities-2d.dxf", {{"AcDbAlignedDimension", 1}}},
+      {"r9/entities.dxf", {{"AcDbAlignedDimension", 1}}},
+      {"r10/entities.dxf", {{"AcDbAlignedDimension", 1}}},
+      {"r11/entities-2d.dxf", {{"AcDbAlignedDimension", 1}}},
+  };
+  for (const auto& [name, counts] : drawings) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    const auto dimensions = dimensionsOf(drawing.get());
+    EXPECT_EQ(kindCounts(dimensions), counts);
+    for (const auto& [handle, values] : dimensions)
+      EXPECT_TRUE(values.hasBlock) << handle;
+  }
+}
+
+// Every entity of every block, erased ones left out, counted by class.
+std::map<std::string, int> entityCountsOf(QvDbDatabase* drawing)
+{
+  std::map<std::string, int> counts;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    if (blockId.wasErased())
+      continue;
+    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+      ++counts[it->entity(kForRead)->classOf()->className().toUtf8()];
+  }
+  return counts;
+}
+
+TEST_F(DimensionSamplesTest, DimensionBlocksOfDwgFilesAreLiveAsInTheirDxfTwins)
+{
+  const std::pair<const char*, const char*> twins[] = {
+      {"example_2000.dwg", "example_2000.dxf"}, {"example_2004.dwg", "example_2004.dxf"},
+      {"example_2007.dwg", "example_2007.dxf"},
+  };
+  for (const auto& [dwgName, dxfName] : twins) {
+    SCOPED_TRACE(dwgName);
+    std::map<std::string, int> fromDwg = entityCountsOf(readSampleDrawing(dwgName).get());
+    std::map<std::string, int> fromDxf = entityCountsOf(readSampleDrawing(dxfName).get());
+    EXPECT_EQ(fromDwg, fromDxf);
+  }
+}
