@@ -138,13 +138,20 @@ protected:
   Rendering renderModelSpace(QvDbDatabase* drawing, int width, int height,
                              const std::function<Placement(const QvGeExtents3d&)>& place)
   {
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing).openObjectOrThrow(kForRead));
+    return renderDrawable(drawing, *modelSpace, width, height, place);
+  }
+
+  // The same for any drawable in the drawing's context.
+  Rendering renderDrawable(QvDbDatabase* drawing, const QvGiDrawable& drawable, int width, int height,
+                           const std::function<Placement(const QvGeExtents3d&)>& place)
+  {
     Rendering result;
     result.width = width;
     result.height = height;
-    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing).openObjectOrThrow(kForRead));
     QvStaticRxObject<QvGiContextForDbDatabase> context;
     context.bindDatabase(drawing);
-    if (!drawnExtents(context, *modelSpace, result.extents)) {
+    if (!drawnExtents(context, drawable, result.extents)) {
       ADD_FAILURE() << "no extents";
       return result;
     }
@@ -160,7 +167,7 @@ protected:
     result.scale = std::min(width / placement.fieldWidth, height / placement.fieldHeight);
     view->setCamera(placement.target + QvGeVector3d(0, 0, 1), placement.target, QvGeVector3d(0, 1, 0),
                     placement.fieldWidth, placement.fieldHeight, 0);
-    view->addDrawable(modelSpace.get(), nullptr);
+    view->addDrawable(const_cast<QvGiDrawable*>(&drawable), nullptr);
     bitmap.updateViews();
     EXPECT_TRUE(bitmap.allViewsValid());
     result.picture = pictureOf(bitmap);
