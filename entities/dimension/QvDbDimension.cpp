@@ -506,6 +506,12 @@ void QvDbDimension::closeHook()
   }
 }
 
+int QvDbDimension::databaseDefaultsHook(QvDbDatabase* database, bool)
+{
+  takeCurrentDimensionStyle(this, database);
+  return eOk;
+}
+
 void QvDbDimension::watchChanged(const QvDbObject* object)
 {
   const QvDbDimensionImpl* d = dimensionImpl();

@@ -113,6 +113,8 @@ public:
   // Asks for a rebuild of a dimension still pending (not while its database is filed,
   // undone or erased); a new dimension joins its style's persistent reactors.
   void closeHook() override;
+  // The database's current dimension style and its current variables as overrides.
+  int databaseDefaultsHook(QvDbDatabase* database, bool doSubents) override;
   // A change of the style's id-valued variables marks the dimension modified.
   void watchChanged(const QvDbObject* object) override;
 

@@ -6,6 +6,7 @@
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/text/QvDbMText.h"
+#include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "runtime/QvError.h"
@@ -107,9 +108,12 @@ void ensureDimensionStyle(QvDbDimension* dimension)
   const QvDbObjectId styleId = dimension->dimensionStyle();
   if (!styleId.isNullId() && !styleId.wasErased())
     return;
-  QvDbDatabase* drawing = dimension->objectImpl()->database();
-  if (!drawing)
-    return;
+  if (QvDbDatabase* drawing = dimension->objectImpl()->database())
+    takeCurrentDimensionStyle(dimension, drawing);
+}
+
+void takeCurrentDimensionStyle(QvDbDimension* dimension, QvDbDatabase* drawing)
+{
   const QvDbObjectId current = drawing->currentDIMSTYLE();
   dimension->setDimensionStyle(current);
   const QvSmartPtr<QvDbDimStyleTableRecord> record = QvDbDimStyleTableRecord::makeObject();
@@ -134,6 +138,9 @@ struct DimensionLook
   double textHeight = 0.18;
   double extensionOffset = 0.0625;
   double extensionBeyond = 0.18;
+  double textGap = 0.09;
+  double centreMark = 0.09;
+  bool textInsideHorizontal = true;
   double lengthFactor = 1.0;
   double rounding = 0.0;
   int decimals = 4;
@@ -158,6 +165,9 @@ DimensionLook lookOf(const QvDbDimension* d)
   look.textHeight = d->getDIMTXT() * look.scale;
   look.extensionOffset = d->getDIMEXO() * look.scale;
   look.extensionBeyond = d->getDIMEXE() * look.scale;
+  look.textGap = std::fabs(d->getDIMGAP()) * look.scale;
+  look.centreMark = d->getDIMCEN() * look.scale;
+  look.textInsideHorizontal = d->getDIMTIH();
   look.lengthFactor = d->getDIMLFAC();
   look.rounding = d->getDIMRND();
   look.decimals = d->getDIMDEC();
@@ -299,11 +309,12 @@ public:
     const QvGePoint3d points[] = {tip, back + across * (size / 6.0), back - across * (size / 6.0)};
     m_geometry.drawPolygon(3, points);
   }
-  // The text centred at the point, turned by the angle (kept readable).
-  void text(const QvString& contents, const QvGePoint3d& middle, double angle)
+  // The text centred at the point, turned by the angle (kept readable). Answers half its
+  // length along the direction, 0 when nothing is drawn.
+  double text(const QvString& contents, const QvGePoint3d& middle, double angle, const QvGeVector3d& along)
   {
     if (contents.isEmpty() || m_look.textHeight < kTiny)
-      return;
+      return 0.0;
     angle = std::remainder(angle, 2.0 * kPi);
     if (angle > kPi / 2.0 + 1e-9)
       angle -= kPi;
@@ -318,6 +329,45 @@ public:
     mtext->putDirection(QvGeVector3d(std::cos(angle), std::sin(angle), 0.0));
     mtext->putContents(contents);
     m_geometry.drawNested(mtext.get());
+    QvGeExtents3d box;
+    if (mtext->geometricExtents(box) != eOk)
+      return 0.0;
+    double reach = 0.0;
+    for (int corner = 0; corner < 4; ++corner) {
+      const QvGePoint3d p(corner & 1 ? box.maxPoint().x : box.minPoint().x,
+                          corner & 2 ? box.maxPoint().y : box.minPoint().y, middle.z);
+      reach = std::max(reach, std::fabs((p - middle).dot(along)));
+    }
+    return reach;
+  }
+  // The line between the points, broken around text centred on it.
+  void lineAroundText(const QvGePoint3d& from, const QvGePoint3d& to, const QvGePoint3d& textMiddle, double textReach)
+  {
+    const QvGeVector3d along = to - from;
+    const double length = along.norm();
+    if (length < kTiny || textReach <= 0.0) {
+      line(from, to);
+      return;
+    }
+    const QvGeVector3d unit = along / length;
+    const double at = (textMiddle - from).dot(unit);
+    const double off = ((textMiddle - from) - unit * at).norm();
+    const double half = textReach + m_look.textGap;
+    if (off > m_look.textHeight || at - half <= 0.0 || at + half >= length) {
+      line(from, to);
+      return;
+    }
+    line(from, from + unit * (at - half));
+    line(from + unit * (at + half), to);
+  }
+  // The cross of the centre mark.
+  void centreMark(const QvGePoint3d& centre)
+  {
+    const double size = m_look.centreMark;
+    if (size <= 0.0)
+      return;
+    line(centre - QvGeVector3d::xAxisVector * size, centre + QvGeVector3d::xAxisVector * size);
+    line(centre - QvGeVector3d::yAxisVector * size, centre + QvGeVector3d::yAxisVector * size);
   }
 
 private:
@@ -387,13 +437,15 @@ void drawLinear(const QvDbDimension* d, PlaneDrawing& draw, const QvDbRotatedDim
     draw.extensionLine(first, end1);
   if (!look.suppressSecond)
     draw.extensionLine(second, end2);
-  draw.line(end1, end2);
   const int flips = d->flipArrowBits();
   draw.arrow(end1, (flips & 1) ? end2 - end1 : end1 - end2, look.firstArrow);
   draw.arrow(end2, (flips & 2) ? end1 - end2 : end2 - end1, look.secondArrow);
   const double length = measuredOr(d, end1.distance(end2)) * look.lengthFactor;
-  const double angle = d->textRotation() != 0.0 ? d->textRotation() : angleOf(along);
-  draw.text(dimensionTextOf(d, formatNumber(length, look.decimals, look)), draw.inPlane(d->textPosition()), angle);
+  const double angle =
+      d->textRotation() != 0.0 ? d->textRotation() : (look.textInsideHorizontal ? 0.0 : angleOf(along));
+  const QvGePoint3d text = draw.inPlane(d->textPosition());
+  const double reach = draw.text(dimensionTextOf(d, formatNumber(length, look.decimals, look)), text, angle, along);
+  draw.lineAroundText(end1, end2, text, reach);
 }
 
 // Radial and diametric: the line across the circle with the arrow on the curve.
@@ -403,15 +455,25 @@ void drawRadial(const QvDbDimension* d, PlaneDrawing& draw, bool diameter)
   const QvGePoint3d onCurve = draw.kindPoint(15);
   const QvGePoint3d text = draw.inPlane(d->textPosition());
   const DimensionLook& look = draw.look();
-  draw.line(centreOrFar, onCurve);
-  if (onCurve.distance(text) > look.textHeight)
-    draw.line(onCurve, text);
-  draw.arrow(onCurve, onCurve - centreOrFar, look.secondArrow);
-  if (diameter)
-    draw.arrow(centreOrFar, centreOrFar - onCurve, look.firstArrow);
+  const QvGeVector3d along = (onCurve - centreOrFar).isZeroLength() ? QvGeVector3d::xAxisVector
+                                                                    : (onCurve - centreOrFar).unitCopy();
   const double value = measuredOr(d, centreOrFar.distance(onCurve)) * look.lengthFactor;
   const QvString prefix = diameter ? QvString(u"\u2205") : QvString(u"R");
-  draw.text(dimensionTextOf(d, prefix + formatNumber(value, look.decimals, look)), text, d->textRotation());
+  // A diameter's line crosses the circle; a radius leader runs from the curve to the text.
+  const QvGeVector3d toText = (text - onCurve).isZeroLength() ? along : (text - onCurve).unitCopy();
+  const double reach = draw.text(dimensionTextOf(d, prefix + formatNumber(value, look.decimals, look)), text,
+                                 d->textRotation(), diameter ? along : toText);
+  if (diameter) {
+    draw.lineAroundText(centreOrFar, onCurve, text, reach);
+    draw.arrow(centreOrFar, centreOrFar - onCurve, look.firstArrow);
+  }
+  else {
+    draw.centreMark(centreOrFar);
+    const double leader = onCurve.distance(text) - reach - look.textGap;
+    if (leader > 0.0)
+      draw.line(onCurve, onCurve + toText * leader);
+  }
+  draw.arrow(onCurve, onCurve - centreOrFar, look.secondArrow);
 }
 
 // An angle about the centre from one leg direction to the other, its arc through the
@@ -433,8 +495,10 @@ void drawAngle(const QvDbDimension* d, PlaneDrawing& draw, const QvGePoint3d& ce
   draw.arrow(end1, unitAt(start - kPi / 2.0), look.firstArrow);
   draw.arrow(end2, unitAt(start + sweep + kPi / 2.0), look.secondArrow);
   const double value = measuredOr(d, sweep);
-  draw.text(dimensionTextOf(d, angleText(value, look)), draw.inPlane(d->textPosition()),
-            d->textRotation() != 0.0 ? d->textRotation() : start + sweep / 2.0 - kPi / 2.0);
+  const double angle = d->textRotation() != 0.0 ? d->textRotation()
+                       : look.textInsideHorizontal ? 0.0
+                                                   : start + sweep / 2.0 - kPi / 2.0;
+  draw.text(dimensionTextOf(d, angleText(value, look)), draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }
 
 // The intersection of two lines in the plane; false for parallel ones.
@@ -469,8 +533,9 @@ void drawOrdinate(const QvDbDimension* d, PlaneDrawing& draw)
   draw.line(feature + start * std::min(look.extensionOffset, feature.distance(bend)), bend);
   draw.line(bend, leaderEnd);
   const double value = measuredOr(d, std::fabs(xType ? feature.x - origin.x : feature.y - origin.y));
+  const double angle = xType ? kPi / 2.0 : 0.0;
   draw.text(dimensionTextOf(d, formatNumber(value * look.lengthFactor, look.decimals, look)),
-            draw.inPlane(d->textPosition()), xType ? kPi / 2.0 : 0.0);
+            draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }
 
 void drawArcLength(const QvDbDimension* d, PlaneDrawing& draw)
@@ -490,8 +555,9 @@ void drawArcLength(const QvDbDimension* d, PlaneDrawing& draw)
   draw.arrow(end1, unitAt(start - kPi / 2.0), look.firstArrow);
   draw.arrow(end2, unitAt(start + sweep + kPi / 2.0), look.secondArrow);
   const double value = measuredOr(d, sweep * centre.distance(first)) * look.lengthFactor;
+  const double angle = start + sweep / 2.0 - kPi / 2.0;
   draw.text(dimensionTextOf(d, QvString(u"\u2312") + formatNumber(value, look.decimals, look)),
-            draw.inPlane(d->textPosition()), start + sweep / 2.0 - kPi / 2.0);
+            draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }
 
 void drawLargeRadial(const QvDbDimension* d, PlaneDrawing& draw)
@@ -510,7 +576,7 @@ void drawLargeRadial(const QvDbDimension* d, PlaneDrawing& draw)
   draw.arrow(onCurve, radial, look.secondArrow);
   const double value = measuredOr(d, centre.distance(onCurve)) * look.lengthFactor;
   draw.text(dimensionTextOf(d, QvString(u"R") + formatNumber(value, look.decimals, look)),
-            draw.inPlane(d->textPosition()), d->textRotation());
+            draw.inPlane(d->textPosition()), d->textRotation(), radial);
 }
 
 }

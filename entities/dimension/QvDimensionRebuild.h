@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/QvRxClass.h"
 
+class QvDbDatabase;
 class QvDbDimension;
 class QvGiWorldDraw;
 
@@ -38,6 +39,9 @@ void stopDimensionExtensions();
 // current one and its current variables as overrides.
 void recomputeDimBlockIfNeeded(QvDbDimension* dimension, bool force);
 void ensureDimensionStyle(QvDbDimension* dimension);
+// The database's current dimension style, and as overrides every current dimension
+// variable in which the database differs from that style.
+void takeCurrentDimensionStyle(QvDbDimension* dimension, QvDbDatabase* drawing);
 
 // Draws the dimension from its definition points and effective dimension variables:
 // extension and dimension lines (arcs for angles and arc lengths), the arrowheads of its

@@ -253,3 +253,22 @@ TEST_F(DimensionTest, EveryDimensionOfTheSamplesClosesWithoutThrowing)
     EXPECT_GE(count, 9);
   }
 }
+
+TEST_F(DimensionTest, ANewDimensionStartsFromTheCurrentStyleAndOverridesItAlone)
+{
+  const QvSmartPtr<QvDbRotatedDimension> d = QvDbRotatedDimension::makeObject();
+  EXPECT_TRUE(d->dimensionBlockId().isNullId());
+  EXPECT_EQ(d->measurement(), -1.0);
+  EXPECT_EQ(d->textAttachment(), 5);
+  EXPECT_EQ(d->lineSpacingStyle(), 1);
+  EXPECT_EQ(d->blockScale(), QvGeVector3d(1, 1, 1));
+  EXPECT_TRUE(d->isSingleReferenceBlock());
+  addToModelSpace(d.get());
+  ASSERT_EQ(d->setPropertiesFromDatabase(m_database.get()), eOk);
+  ASSERT_FALSE(d->dimensionStyle().isNullId());
+  EXPECT_EQ(d->dimensionStyle(), m_database->currentDIMSTYLE());
+  const double styleText = d->getDIMTXT();
+  d->setDIMTXT(styleText + 5.0);
+  EXPECT_EQ(d->getDIMTXT(), styleText + 5.0);
+  EXPECT_EQ(effectiveDIMTXT(d->dimensionStyle(), nullptr), styleText);
+}
