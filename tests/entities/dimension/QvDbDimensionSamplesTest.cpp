@@ -100,7 +100,7 @@ TEST_F(DimensionSamplesTest, SampleDrawingsLoadTheirKindsAndAgreeWithTheirTwins)
     if (hasArc)
       counts["AcDbArcDimension"] = 1;
     EXPECT_EQ(kindCounts(fromDxf), counts);
-    // The R14 file keeps its arc-length dimension as a proxy entity of a newer class.
+    // The R14 DXF file keeps its arc-length dimension as a proxy entity, the DWG file as itself.
     for (const auto& [handle, values] : fromDxf) {
       SCOPED_TRACE(handle);
       ASSERT_TRUE(fromDwg.count(handle));
