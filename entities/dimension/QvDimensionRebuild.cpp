@@ -156,7 +156,7 @@ struct DimensionLook
   QvDbObjectId textStyle;
 };
 
-DimensionLook lookOf(const QvDbDimension* d)
+DimensionLook effectiveLookOf(const QvDbDimension* d)
 {
   DimensionLook look;
   look.scale = d->getDIMSCALE() > 0.0 ? d->getDIMSCALE() : 1.0;
@@ -188,6 +188,18 @@ DimensionLook lookOf(const QvDbDimension* d)
   return look;
 }
 
+// A drawing without the dimension's style and without "Standard" has no values to give:
+// the drawing keeps the defaults of the look.
+DimensionLook lookOf(const QvDbDimension* d)
+{
+  try {
+    return effectiveLookOf(d);
+  }
+  catch (const QvError&) {
+    return DimensionLook();
+  }
+}
+
 // A number with the decimals, separator, rounding and trailing-zero suppression.
 QvString formatNumber(double value, int decimals, const DimensionLook& look)
 {
@@ -209,7 +221,7 @@ QvString formatNumber(double value, int decimals, const DimensionLook& look)
 
 // The text the dimension shows: its user text with "<>" standing for the measured value,
 // the measured value with DIMPOST when it has none, nothing for a single space.
-QvString dimensionTextOf(const QvDbDimension* d, const QvString& measured)
+QvString dimensionTextOf(const QvDbDimension* d, const QvString& measured, const DimensionLook& look)
 {
   const QvString user = d->dimensionText();
   if (user == u" ")
@@ -222,7 +234,7 @@ QvString dimensionTextOf(const QvDbDimension* d, const QvString& measured)
   };
   if (!user.isEmpty())
     return substitute(user);
-  const QvString post = d->getDIMPOST();
+  const QvString& post = look.suffix;
   return post.isEmpty() ? measured : substitute(post.findText(u"<>") >= 0 ? post : QvString(u"<>") + post);
 }
 
@@ -444,7 +456,8 @@ void drawLinear(const QvDbDimension* d, PlaneDrawing& draw, const QvDbRotatedDim
   const double angle =
       d->textRotation() != 0.0 ? d->textRotation() : (look.textInsideHorizontal ? 0.0 : angleOf(along));
   const QvGePoint3d text = draw.inPlane(d->textPosition());
-  const double reach = draw.text(dimensionTextOf(d, formatNumber(length, look.decimals, look)), text, angle, along);
+  const double reach =
+      draw.text(dimensionTextOf(d, formatNumber(length, look.decimals, look), look), text, angle, along);
   draw.lineAroundText(end1, end2, text, reach);
 }
 
@@ -461,7 +474,7 @@ void drawRadial(const QvDbDimension* d, PlaneDrawing& draw, bool diameter)
   const QvString prefix = diameter ? QvString(u"\u2205") : QvString(u"R");
   // A diameter's line crosses the circle; a radius leader runs from the curve to the text.
   const QvGeVector3d toText = (text - onCurve).isZeroLength() ? along : (text - onCurve).unitCopy();
-  const double reach = draw.text(dimensionTextOf(d, prefix + formatNumber(value, look.decimals, look)), text,
+  const double reach = draw.text(dimensionTextOf(d, prefix + formatNumber(value, look.decimals, look), look), text,
                                  d->textRotation(), diameter ? along : toText);
   if (diameter) {
     draw.lineAroundText(centreOrFar, onCurve, text, reach);
@@ -498,7 +511,8 @@ void drawAngle(const QvDbDimension* d, PlaneDrawing& draw, const QvGePoint3d& ce
   const double angle = d->textRotation() != 0.0 ? d->textRotation()
                        : look.textInsideHorizontal ? 0.0
                                                    : start + sweep / 2.0 - kPi / 2.0;
-  draw.text(dimensionTextOf(d, angleText(value, look)), draw.inPlane(d->textPosition()), angle, unitAt(angle));
+  draw.text(dimensionTextOf(d, angleText(value, look), look), draw.inPlane(d->textPosition()), angle,
+            unitAt(angle));
 }
 
 // The intersection of two lines in the plane; false for parallel ones.
@@ -534,7 +548,7 @@ void drawOrdinate(const QvDbDimension* d, PlaneDrawing& draw)
   draw.line(bend, leaderEnd);
   const double value = measuredOr(d, std::fabs(xType ? feature.x - origin.x : feature.y - origin.y));
   const double angle = xType ? kPi / 2.0 : 0.0;
-  draw.text(dimensionTextOf(d, formatNumber(value * look.lengthFactor, look.decimals, look)),
+  draw.text(dimensionTextOf(d, formatNumber(value * look.lengthFactor, look.decimals, look), look),
             draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }
 
@@ -556,7 +570,7 @@ void drawArcLength(const QvDbDimension* d, PlaneDrawing& draw)
   draw.arrow(end2, unitAt(start + sweep + kPi / 2.0), look.secondArrow);
   const double value = measuredOr(d, sweep * centre.distance(first)) * look.lengthFactor;
   const double angle = start + sweep / 2.0 - kPi / 2.0;
-  draw.text(dimensionTextOf(d, QvString(u"\u2312") + formatNumber(value, look.decimals, look)),
+  draw.text(dimensionTextOf(d, QvString(u"\u2312") + formatNumber(value, look.decimals, look), look),
             draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }
 
@@ -575,7 +589,7 @@ void drawLargeRadial(const QvDbDimension* d, PlaneDrawing& draw)
   draw.line(jogOnRadius, onCurve);
   draw.arrow(onCurve, radial, look.secondArrow);
   const double value = measuredOr(d, centre.distance(onCurve)) * look.lengthFactor;
-  draw.text(dimensionTextOf(d, QvString(u"R") + formatNumber(value, look.decimals, look)),
+  draw.text(dimensionTextOf(d, QvString(u"R") + formatNumber(value, look.decimals, look), look),
             draw.inPlane(d->textPosition()), d->textRotation(), radial);
 }
 
