@@ -85,7 +85,7 @@ constexpr int kHeight = 360;
 TEST_F(DimensionRenderTest, DimensionsDrawTheirBlocksAndWithoutThemTheirDefinitionNearby)
 {
   for (const char* name : {"example_2000.dwg", "example_2004.dwg", "example_2007.dwg", "example_r13.dwg",
-                           "example_r14.dwg", "example_2000.dxf", "example_r12.dxf", "r2.6/dim.dxf",
+                           "example_r14.dwg", "example_2000.dxf", "example_r14.dxf", "example_r12.dxf", "r2.6/dim.dxf",
                            "2000/entities-2d.dxf", "r9/entities.dxf", "r10/entities.dxf", "r11/entities-2d.dxf"}) {
     SCOPED_TRACE(name);
     const QvSmartPtr<QvDbDatabase> drawing = read(name);
