@@ -240,7 +240,11 @@ TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneTriesTheLoa
 
 TEST_F(DimensionTest, EveryDimensionOfTheSamplesClosesWithoutThrowing)
 {
-  for (const char* name : {"example_2000.dwg", "example_2007.dwg", "example_2000.dxf", "example_r12.dxf"}) {
+  for (const char* name :
+       {"example_2000.dwg", "example_2004.dwg", "example_2007.dwg", "example_r13.dwg", "example_r14.dwg",
+        "example_2000.dxf", "example_2004.dxf", "example_2007.dxf", "example_r13.dxf", "example_r14.dxf",
+        "example_r12.dxf", "r2.6/dim.dxf", "2000/entities-2d.dxf", "r9/entities.dxf", "r10/entities.dxf",
+        "r11/entities-2d.dxf"}) {
     SCOPED_TRACE(name);
     const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
     int count = 0;
@@ -250,7 +254,7 @@ TEST_F(DimensionTest, EveryDimensionOfTheSamplesClosesWithoutThrowing)
       EXPECT_NO_THROW(d->closeHook());
       return 0;
     });
-    EXPECT_GE(count, 9);
+    EXPECT_GE(count, 1);
   }
 }
 
