@@ -31,6 +31,7 @@
 #include "entities/QvDbWipeout.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
+#include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
@@ -58,13 +59,13 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(17, QvDbArc, u"AcDbArc", u"ARC", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(18, QvDbCircle, u"AcDbCircle", u"CIRCLE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(19, QvDbLine, u"AcDbLine", u"LINE", kApp2000, QvDbCurve, 19, 0, 0),
-    QV_PENDING_ROW(20, AcDbOrdinateDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(21, AcDbRotatedDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(22, AcDbAlignedDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(23, AcDb3PointAngularDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(24, AcDb2LineAngularDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(25, AcDbRadialDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
-    QV_PENDING_ROW(26, AcDbDiametricDimension, u"DIMENSION", kApp2000, qvpending::AcDbDimension, 19, 0, 0),
+    QV_ROW(20, QvDbOrdinateDimension, u"AcDbOrdinateDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
+    QV_ROW(21, QvDbRotatedDimension, u"AcDbRotatedDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
+    QV_ROW(22, QvDbAlignedDimension, u"AcDbAlignedDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
+    QV_ROW(23, QvDb3PointAngularDimension, u"AcDb3PointAngularDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
+    QV_ROW(24, QvDb2LineAngularDimension, u"AcDb2LineAngularDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
+    QV_ROW(25, QvDbRadialDimension, u"AcDbRadialDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
+    QV_ROW(26, QvDbDiametricDimension, u"AcDbDiametricDimension", u"DIMENSION", kApp2000, QvDbDimension, 19, 0, 0),
     QV_ROW(27, QvDbPoint, u"AcDbPoint", u"POINT", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(28, QvDbFace, u"AcDbFace", u"3DFACE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(29, QvDbPolyFaceMesh, u"AcDbPolyFaceMesh", u"POLYLINE", kApp2000, QvDbEntity, 19, 0, 0),
@@ -97,8 +98,8 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbArcAlignedText::registerClass,
     &qvpending::AcDbTable::registerClass,
     &qvpending::RText::registerClass,
-    &qvpending::AcDbArcDimension::registerClass,
-    &qvpending::AcDbRadialDimensionLarge::registerClass,
+    &QvDbArcDimension::registerClass,
+    &QvDbRadialDimensionLarge::registerClass,
     &qvpending::AcDbHelix::registerClass,
     &qvpending::AcDbUnderlayReference::registerClass,
     &qvpending::AcDbDwfReference::registerClass,
@@ -120,8 +121,8 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::AcDbArcAlignedText::unregisterClass,
     &qvpending::AcDbTable::unregisterClass,
     &qvpending::RText::unregisterClass,
-    &qvpending::AcDbArcDimension::unregisterClass,
-    &qvpending::AcDbRadialDimensionLarge::unregisterClass,
+    &QvDbArcDimension::unregisterClass,
+    &QvDbRadialDimensionLarge::unregisterClass,
     &qvpending::AcDbHelix::unregisterClass,
     &qvpending::AcDbUnderlayReference::unregisterClass,
     &qvpending::AcDbDwfReference::unregisterClass,

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbObject.h"
+#include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/images/QvDbRasterImageDef.h"
@@ -20,7 +21,7 @@ constexpr QvDbClassTableRow kRows[] = {
 
 constexpr QvDbClassRoutine kStart[] = {
     &QvDbWipeoutVariables::registerClass,
-    &qvpending::AcDbDimAssoc::registerClass,
+    &QvDbDimAssoc::registerClass,
     &QvDbRasterImageDefReactor::registerClass,
     &QvDbRasterVariables::registerClass,
     &qvpending::AcDbIndex::registerClass,
@@ -55,7 +56,7 @@ constexpr QvDbClassRoutine kStart[] = {
 
 constexpr QvDbClassRoutine kStop[] = {
     &QvDbWipeoutVariables::unregisterClass,
-    &qvpending::AcDbDimAssoc::unregisterClass,
+    &QvDbDimAssoc::unregisterClass,
     &QvDbRasterImageDefReactor::unregisterClass,
     &QvDbRasterVariables::unregisterClass,
     &qvpending::AcDbLayerFilter::unregisterClass,

@@ -35,6 +35,8 @@
 #include "entities/QvDbCurvePE.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvOleItemHandler.h"
+#include "entities/dimension/QvDbDimension.h"
+#include "entities/dimension/QvDimensionRebuild.h"
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
@@ -89,8 +91,8 @@ constexpr Routine kTableParents[] = {
     &qvpending::AcDbAbstractViewTable::registerClass,
     &QvDbAbstractViewTableRecord::registerClass,
     &QvDbVertex::registerClass,
-    &qvpending::AcDbDimension::registerClass,
-    &qvpending::QvDbDimensionRecomputePE::registerClass,
+    &QvDbDimension::registerClass,
+    &QvDbDimensionRecomputePE::registerClass,
     &qvpending::AcDbFrame::registerClass,
     &qvpending::AcDbIdBuffer::registerClass,
 };
@@ -200,7 +202,7 @@ constexpr Routine kExtensionClasses[] = {
     &qvpending::QvDbEntityHyperlinkPE::registerClass,
     &QvDbGripPointsPE::registerClass,
     &QvDbEvalWatcherPE::registerClass,
-    &qvpending::QvDbDimensionRecomputePELoader::registerClass,
+    &startDimensionExtensions,
     &QvDbCurvePE::registerClass,
     &qvpending::QvFdFieldEvaluator::registerClass,
     &qvpending::QvFdFieldEvaluatorLoader::registerClass,
@@ -234,7 +236,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvFdFieldEngine::unregisterClass,
     &qvpending::QvFdFieldResult::unregisterClass,
     &QvDbCurvePE::unregisterClass,
-    &qvpending::QvDbDimensionRecomputePELoader::unregisterClass,
+    &stopDimensionExtensions,
     &QvDbEvalWatcherPE::unregisterClass,
     &QvDbEntityWithGrDataPE::unregisterClass,
     &qvpending::QvDbProxyExt::unregisterClass,
@@ -341,8 +343,8 @@ constexpr Routine kTableParentsToStop[] = {
     &qvpending::AcDbIdBuffer::unregisterClass,
     &qvpending::AcDbFrame::unregisterClass,
     &QvDbVertex::unregisterClass,
-    &qvpending::AcDbDimension::unregisterClass,
-    &qvpending::QvDbDimensionRecomputePE::unregisterClass,
+    &QvDbDimension::unregisterClass,
+    &QvDbDimensionRecomputePE::unregisterClass,
     &QvDbAbstractViewTableRecord::unregisterClass,
     &qvpending::AcDbAbstractViewTable::unregisterClass,
     &QvDbPlotSettings::unregisterClass,

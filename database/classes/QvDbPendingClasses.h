@@ -75,13 +75,6 @@ inline constexpr const char16_t* kRTextApplication = u"RText|Quovel|quovel@examp
 inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel associative dimensions";
 
 // Rows of the class registration table.
-QV_PENDING_TABLE_CLASS(AcDbOrdinateDimension)
-QV_PENDING_TABLE_CLASS(AcDbRotatedDimension)
-QV_PENDING_TABLE_CLASS(AcDbAlignedDimension)
-QV_PENDING_TABLE_CLASS(AcDb3PointAngularDimension)
-QV_PENDING_TABLE_CLASS(AcDb2LineAngularDimension)
-QV_PENDING_TABLE_CLASS(AcDbRadialDimension)
-QV_PENDING_TABLE_CLASS(AcDbDiametricDimension)
 QV_PENDING_TABLE_CLASS(AcDbRegion)
 QV_PENDING_TABLE_CLASS(AcDb3dSolid)
 QV_PENDING_TABLE_CLASS(AcDbBody)
@@ -100,8 +93,6 @@ QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
 QV_PENDING_CLASS(QvBagFilerModule, QvRxModule)
 QV_PENDING_CLASS(QvDbPlotSettingsValidatorPE, QvRxObject)
 QV_PENDING_CLASS(AcDbAbstractViewTable, QvDbSymbolTable, 19)
-QV_PENDING_CLASS(AcDbDimension, QvDbEntity)
-QV_PENDING_CLASS(QvDbDimensionRecomputePE, QvRxObject)
 QV_PENDING_CLASS(AcDbFrame, QvDbEntity)
 QV_PENDING_CLASS(AcDbIdBuffer, QvDbObject, 20, 0, 0x8000, u"IDBUFFER", kObjectDbxApplication)
 
@@ -172,12 +163,7 @@ QV_PENDING_CLASS(QvDbIdMappingIter, QvRxObject)
 QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 
 // Dimensions.
-QV_PENDING_CLASS(AcDbDimAssoc, QvDbObject, 19, 0, 0, u"DIMASSOC", kDimAssocApplication)
 QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
-QV_PENDING_CLASS(AcDbArcDimension, AcDbDimension, 25, 0, 0x401, u"ARC_DIMENSION", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbRadialDimensionLarge, AcDbDimension, 25, 0, 0x401, u"LARGE_RADIAL_DIMENSION",
-                 kObjectDbxApplication)
-QV_PENDING_CLASS(QvDbDimensionRecomputePELoader, QvDbDimensionRecomputePE)
 
 // Tables and table styles.
 QV_PENDING_CLASS(AcDbTable, QvDbBlockReference, 25, 0, 0x401, u"ACAD_TABLE", kObjectDbxApplication)

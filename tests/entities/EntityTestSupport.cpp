@@ -1,6 +1,7 @@
 #include "EntityTestSupport.h"
 
 #include "database/classes/QvAcadModule.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvEntityContainer.h"
@@ -63,6 +64,14 @@ QvDbObjectId EntityTest::addToModelSpace(QvDbEntity* entity)
   return modelSpace->appendEntity(entity);
 }
 
+QvDbObjectId EntityTest::addToDrawing(QvDbObject* object)
+{
+  if (QvDbEntity* entity = QvDbEntity::cast(object).get())
+    return addToModelSpace(entity);
+  const QvSmartPtr<QvDbDictionary> named(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
+  return named->setAt(QvString::fromUtf8("TEST" + std::to_string(named->numEntries())), object);
+}
+
 QvSmartPtr<QvDbFilerController> EntityTest::controllerOver(QvStreamBuf* stream, int version)
 {
   QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
@@ -83,7 +92,7 @@ EntityTest::DwgBits EntityTest::writeDwgBits(const QvDbObject* source, int versi
 
 EntityTest::DwgReader EntityTest::dwgReaderInto(QvDbObject* target, const DwgBits& bits, int version)
 {
-  addToModelSpace(static_cast<QvDbEntity*>(target));
+  addToDrawing(target);
   DwgReader reader{controllerOver(nullptr, version), QvRxObjectImpl<QvDwgFileStream>::createObject()};
   reader.filer->openOnBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()), reader.controller.get());
   reader.filer->bits().setBitLength(bits.bitLength);
@@ -133,7 +142,7 @@ void EntityTest::readDxfInto(QvDbObject* target, const std::string& bytes, DxfFo
   QvSmartPtr<QvDbDxfFiler> filer = dxfFilerOf(form, controller.get());
   EXPECT_EQ(filer->nextCode(), 0);
   filer->readString();
-  addToModelSpace(static_cast<QvDbEntity*>(target));
+  addToDrawing(target);
   EXPECT_EQ(target->readDxf(filer.get()), eOk);
 }
 
@@ -149,7 +158,7 @@ int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int
   EXPECT_EQ(filer->nextCode(), 0);
   filer->readString();
   if (target->objectImpl()->objectId().isNullId())
-    addToModelSpace(static_cast<QvDbEntity*>(target));
+    addToDrawing(target);
   return target->readDxf(filer.get());
 }
 

@@ -67,6 +67,8 @@ protected:
   // Adds the entity to the drawing's model space, as its owner only when the block lists
   // no entity of its class; it stays open for write.
   QvDbObjectId addToModelSpace(QvDbEntity* entity);
+  // An entity to model space, another object to the named-objects dictionary.
+  QvDbObjectId addToDrawing(QvDbObject* object);
 
   // Writes the entity through the DWG file filer of the version and reads it back into a
   // new entity of its class in the same drawing.
@@ -105,7 +107,7 @@ protected:
     return entity;
   }
   // Reads the DXF text of one object, its group 0 first, into the target, which joins
-  // model space first unless it is in the drawing already; answers the read's result.
+  // the drawing first unless it is in it already; answers the read's result.
   int readDxfTextInto(QvDbObject* target, const std::string& text, int version = kDwgR2007);
   // The bytes of the object in the DXF form.
   std::string dxfOf(const QvDbObject* object, DxfForm form);

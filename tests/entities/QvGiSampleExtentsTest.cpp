@@ -78,12 +78,14 @@ TEST_F(SampleExtentsTest, BothCalculatorsMatchTheTwinWhereEveryEntityIsBuilt)
 
 TEST_F(SampleExtentsTest, BothCalculatorsStayInsideTheTwinWhereStandInsDrawNothing)
 {
-  // Its dimensions are stand-ins and its multiline texts draw nothing yet: what the
-  // other entities draw lies inside the twin's box (within rounding), both calculators
-  // agree on it, and the insert of the widest block reaches the box's lower corner.
+  // Its inserts and dimensions draw: what every entity draws lies inside the twin's box
+  // (within rounding), both calculators agree on it, and the insert of the widest block
+  // reaches the box's lower corner.
   const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
   const QvSmartPtr<QvDbDatabase> twin = readSampleDrawing("example_2000.dxf");
-  EXPECT_TRUE(standInClasses(drawing.get()).count("AcDbRotatedDimension"));
+  const std::set<std::string> standIns = standInClasses(drawing.get());
+  EXPECT_FALSE(standIns.count("AcDbRotatedDimension"));
+  EXPECT_FALSE(standIns.count("AcDbBlockReference"));
   const Boxes boxes = measure(drawing.get());
   expectWithin(boxes.fast.minPoint(), boxes.conveyor.minPoint(), 1e-9, "agree");
   expectWithin(boxes.fast.maxPoint(), boxes.conveyor.maxPoint(), 1e-9, "agree");

@@ -123,12 +123,12 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
         continue;
       const QvSmartPtr<QvDbSymbolTableRecord> record(id.openObjectOrThrow(kForRead));
       std::string recordName = record->getName().toUtf8();
-      // Anonymous block names are numbered anew by each writer; the DWG loader drops
-      // the dimension blocks that no dimension references while dimensions are not built.
+      // Anonymous block names are numbered anew by each writer, and a DWG file's
+      // dimension blocks carry no number: they are compared through their dimensions.
+      if (recordName.rfind("*D", 0) == 0)
+        continue;
       if (recordName.size() > 2 && recordName[0] == '*' && std::isdigit(static_cast<unsigned char>(recordName.back())))
         recordName = recordName.substr(0, 2) + "#" + std::to_string(records.size());
-      if (recordName.rfind("*D#", 0) == 0)
-        continue;
       // The whole flags byte: the referenced bit that DXF never carries included.
       records[recordName] = record->recordImpl()->flagsByte();
     }

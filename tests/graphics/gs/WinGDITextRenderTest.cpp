@@ -247,6 +247,9 @@ TEST_F(TextRenderTest, MTextsDrawInsideTheirFrames)
     if (blockId.wasErased())
       continue;
     const QvSmartPtr<QvDbBlockTableRecord> record(blockId.openObjectOrThrow(kForRead));
+    // Dimension blocks turn their texts along their dimension lines.
+    if (record->getName().findText(u"*D") == 0)
+      continue;
     for (auto it = record->makeEntityIterator(); !it->done(); it->step())
       if (QvSmartPtr<QvDbMText> text = QvDbMText::cast(it->entity(kForWrite).get())) {
         // Texts of colour by block show on black in a colour of their own.

@@ -1,0 +1,851 @@
+#include "entities/dimension/QvDbDimension.h"
+
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEvalWatcherPE.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "entities/QvDbPoint.h"
+#include "entities/dimension/QvDimensionRebuild.h"
+#include "geometry/QvGePlane.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiGeometry.h"
+#include "runtime/QvError.h"
+
+#include <cmath>
+
+QV_DEFINE_RTTI_MEMBERS(QvDbDimension, QvDbEntity, u"AcDbDimension")
+
+namespace {
+
+constexpr const char16_t* kDimensionMarker = u"AcDbDimension";
+constexpr double kAngleLimit = 1e10;
+constexpr double kElevationTolerance = 1e-10;
+constexpr std::uint8_t kDefaultTextPositionBit = 0x01;
+constexpr std::uint8_t kSingleReferenceBit = 0x02;
+constexpr std::uint8_t kAlwaysSetBit = 0x08;
+constexpr std::int16_t kSingleReferenceFlag = 32;
+constexpr std::int16_t kOrdinateXFlag = 64;
+constexpr std::int16_t kUserPositionFlag = 128;
+constexpr std::uint32_t kDimensionDrawableBits = 0x85;
+enum AuditMessages
+{
+  kMessageInvalid = 188,
+  kMessageSetToDefault = 205,
+  kMessageBlockRotation = 319,
+  kMessageObliqueAngle = 320,
+  kMessageTextRotation = 321,
+  kMessageNullTextStyle = 322,
+  kMessageTextStyleRecord = 323,
+  kMessageDimensionStyle = 329,
+  kMessageSetToZero = 383,
+};
+
+// A stored measurement of 0 means none.
+double readMeasurement(double value)
+{
+  return value == 0.0 ? -1.0 : value;
+}
+
+QvDbDatabase* databaseForNames(QvDbDimensionImpl* d, QvDbDxfFiler* filer)
+{
+  QvDbDatabase* database = d->database() ? d->database() : filer->database();
+  if (!database)
+    throw QvError(eNoDatabase);
+  return database;
+}
+
+// The style name of group 3, left out when empty or the unnamed style.
+void writeStyleName(QvDbDxfFiler* filer, const QvDbObjectId& styleId)
+{
+  const QvString name = styleId.isNullId() ? QvString() : symbolTableRecordName(styleId);
+  if (!name.isEmpty() && name.compareNoCase(u"*UNNAMED\r\n") != 0)
+    filer->writeString(3, name);
+}
+
+QvString blockNameOf(const QvDbObjectId& blockId)
+{
+  return blockId.isNullId() || blockId.wasErased() ? QvString() : symbolTableRecordName(blockId);
+}
+
+}
+
+// ---- Implementation ----
+
+QvGeMatrix4x4 QvDbDimensionImpl::blockTransform() const
+{
+  return QvGeMatrix4x4::frameOfNormal(normal) *
+         QvGeMatrix4x4::translationOf(QvGeVector3d(blockInsertionPoint.x, blockInsertionPoint.y, textPosition.z)) *
+         QvGeMatrix4x4::scalingOf(blockScale, QvGePoint3d::originPoint) *
+         QvGeMatrix4x4::rotationOf(blockRotation, QvGeVector3d::zAxisVector, QvGePoint3d::originPoint);
+}
+
+QvGePoint3d QvDbDimensionImpl::blockInsertionInWorld() const
+{
+  return multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(normal),
+                             QvGePoint3d(blockInsertionPoint.x, blockInsertionPoint.y, textPosition.z));
+}
+
+void QvDbDimensionImpl::setBlockInsertionFromWorld(const QvGePoint3d& point)
+{
+  const QvGePoint3d inPlane = multiplyMatrixPoint(QvGeMatrix4x4::inverseFrameOfNormal(normal), point);
+  blockInsertionPoint = QvGePoint2d(inPlane.x, inPlane.y);
+}
+
+std::int16_t QvDbDimensionImpl::dxfFlags() const
+{
+  return std::int16_t((singleReferenceBlock ? kSingleReferenceFlag : 0) | (ordinateXType ? kOrdinateXFlag : 0) |
+                      (userPositionedText ? kUserPositionFlag : 0) | (typeNumber() & 0xFF));
+}
+
+void QvDbDimensionImpl::setDxfFlags(std::int16_t flags)
+{
+  singleReferenceBlock = (flags & kSingleReferenceFlag) != 0;
+  ordinateXType = (flags & kOrdinateXFlag) != 0;
+  userPositionedText = (flags & kUserPositionFlag) != 0;
+}
+
+void QvDbDimensionImpl::transformPoints(const QvGeMatrix4x4& matrix)
+{
+  const QvGeVector3d oldNormal = normal;
+  normal = multiplyMatrixVector(matrix, normal).unitCopy();
+  const QvGeMatrix4x4 planeMap =
+      QvGeMatrix4x4::inverseFrameOfNormal(normal) * matrix * QvGeMatrix4x4::frameOfNormal(oldNormal);
+  // The kind's points first: the radial kinds measure their leader from the old points.
+  transformKind(matrix, planeMap, oldNormal);
+  definitionPoint = multiplyMatrixPoint(matrix, definitionPoint);
+  textPosition = multiplyMatrixPoint(planeMap, textPosition);
+  // A dimension in a database keeps its block placement: its block would be rebuilt.
+  if (objectId().isNullId()) {
+    const QvGePoint3d insertion =
+        multiplyMatrixPoint(planeMap, QvGePoint3d(blockInsertionPoint.x, blockInsertionPoint.y, 0.0));
+    blockInsertionPoint = QvGePoint2d(insertion.x, insertion.y);
+    const QvGeVector3d direction =
+        multiplyMatrixVector(planeMap, QvGeVector3d(std::cos(blockRotation), std::sin(blockRotation), 0.0));
+    blockRotation = std::atan2(direction.y, direction.x);
+    QvGePoint3d origin;
+    QvGeVector3d xAxis, yAxis, zAxis;
+    matrix.getAxes(origin, xAxis, yAxis, zAxis);
+    blockScale = QvGeVector3d(blockScale.x * xAxis.norm(), blockScale.y * yAxis.norm(), blockScale.z * zAxis.norm());
+  }
+}
+
+QvGePoint3d QvDbDimensionImpl::atElevation(const QvGePoint3d& point, double elevation, const QvGeMatrix4x4& toPlane,
+                                           const QvGeMatrix4x4& toWorld)
+{
+  QvGePoint3d inPlane = multiplyMatrixPoint(toPlane, point);
+  inPlane.z = elevation;
+  return multiplyMatrixPoint(toWorld, inPlane);
+}
+
+void QvDbDimensionImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbEntityImpl::audit(info);
+  QvDbDatabase* drawing = database();
+  const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForRead, true);
+  const QvSmartPtr<QvDbObject> style = dimStyleId.fetchObject(kForRead);
+  if (!QvDbDimStyleTableRecord::cast(style.get())) {
+    const QvDbObjectId standard = standardDimStyleId(drawing);
+    info->addErrorsFound(1);
+    info->printError(self.get(), auditMessage(drawing, kMessageDimensionStyle, auditIdText(dimStyleId).text()),
+                     auditMessage(drawing, kMessageInvalid),
+                     standard.isNullId() ? QvString() : symbolTableRecordName(standard));
+    if (info->repairsErrors() && !standard.isNullId()) {
+      dimStyleId = standard;
+      info->addErrorsFixed(1);
+    }
+  }
+  auditDimStyleOverrides(info, objectId());
+  const std::pair<double*, int> angles[] = {
+      {&blockRotation, kMessageBlockRotation},
+      {&obliqueAngle, kMessageObliqueAngle},
+      {&textRotation, kMessageTextRotation},
+  };
+  for (const auto& [angle, message] : angles) {
+    if (std::fabs(*angle) <= kAngleLimit)
+      continue;
+    info->addErrorsFound(1);
+    info->printError(self.get(), auditMessage(drawing, message, *angle), auditMessage(drawing, kMessageInvalid),
+                     auditMessage(drawing, kMessageSetToZero));
+    if (info->repairsErrors()) {
+      *angle = 0.0;
+      info->addErrorsFixed(1);
+    }
+  }
+  // The text style the dimension draws with must be a text style.
+  if (!drawing)
+    return;
+  const QvDbObjectId textStyle = effectiveDIMTXSTY(dimStyleId, self.get());
+  int problem = 0;
+  if (textStyle.isNullId())
+    problem = kMessageNullTextStyle;
+  else if (!QvDbTextStyleTableRecord::cast(textStyle.openObjectOrThrow(kForRead).get()))
+    problem = kMessageTextStyleRecord;
+  if (!problem)
+    return;
+  info->addErrorsFound(1);
+  info->printError(self.get(), auditMessage(drawing, problem), auditMessage(drawing, kMessageInvalid),
+                   auditMessage(drawing, kMessageSetToDefault));
+  if (info->repairsErrors()) {
+    setDIMTXSTYOverride(QvDbDimension::cast(self.get()).get(),
+                        symbolTableRecordId(drawing->textStyleTableId(), kStandardName));
+    info->addErrorsFixed(1);
+  }
+}
+
+// ---- DWG ----
+
+int QvDbDimension::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbEntity::readDwgData(filer))
+    return result;
+  QvDbDimensionImpl* d = dimensionImpl();
+  const int version = filer->dwgVersion();
+  d->normal = filer->readExtrusion();
+  const QvGePoint2d text = filer->readPoint2d();
+  d->textPosition = QvGePoint3d(text.x, text.y, filer->readDouble());
+  const std::uint8_t flags = filer->readUInt8();
+  d->userPositionedText = (flags & kDefaultTextPositionBit) == 0;
+  d->singleReferenceBlock = (flags & kSingleReferenceBit) != 0 && filer->filerKind() != kDeepCloneFiler;
+  d->userText = filer->readString();
+  d->textRotation = filer->readDouble();
+  d->horizontalDirection = filer->readDouble();
+  d->blockScale.x = filer->readDouble();
+  d->blockScale.y = filer->readDouble();
+  d->blockScale.z = filer->readDouble();
+  d->blockRotation = filer->readDouble();
+  if (version >= kDwgAC1500) {
+    d->attachmentPoint = filer->readInt16();
+    d->lineSpacingStyle = filer->readInt16();
+    d->lineSpacingFactor = filer->readDouble();
+    d->measurement = readMeasurement(filer->readDouble());
+  }
+  if (version >= kDwgAC701a) {
+    const bool invert = filer->readBool();
+    d->flipArrow1 = filer->readBool();
+    d->flipArrow2 = filer->readBool() != invert;
+  }
+  d->blockInsertionPoint = filer->readPoint2d();
+  d->readDwgKind(filer);
+  d->dimStyleId = filer->readHardPointerId();
+  d->dimBlockId = filer->readHardPointerId();
+  if (filer->filerKind() == kFileFiler) {
+    reviveDimensionBlock();
+    d->regenerationPending = false;
+  }
+  return eOk;
+}
+
+void QvDbDimension::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbEntity::writeDwgData(filer);
+  const QvDbDimensionImpl* d = dimensionImpl();
+  const int version = filer->dwgVersion();
+  filer->writeExtrusion(d->normal);
+  filer->writePoint2d(QvGePoint2d(d->textPosition.x, d->textPosition.y));
+  filer->writeDouble(d->textPosition.z);
+  filer->writeUInt8(std::uint8_t(kAlwaysSetBit | (d->userPositionedText ? 0 : kDefaultTextPositionBit) |
+                                 (d->singleReferenceBlock ? kSingleReferenceBit : 0)));
+  filer->writeString(d->userText);
+  filer->writeDouble(d->textRotation);
+  filer->writeDouble(d->horizontalDirection);
+  filer->writeDouble(d->blockScale.x);
+  filer->writeDouble(d->blockScale.y);
+  filer->writeDouble(d->blockScale.z);
+  filer->writeDouble(d->blockRotation);
+  if (version >= kDwgAC1500) {
+    filer->writeInt16(std::int16_t(d->attachmentPoint));
+    filer->writeInt16(std::int16_t(d->lineSpacingStyle));
+    filer->writeDouble(d->lineSpacingFactor);
+    filer->writeDouble(d->measurement);
+  }
+  if (version >= kDwgAC701a) {
+    filer->writeBool(false);
+    filer->writeBool(d->flipArrow1);
+    filer->writeBool(d->flipArrow2);
+  }
+  filer->writePoint2d(d->blockInsertionPoint);
+  d->writeDwgKind(filer);
+  filer->writeHardPointerId(d->dimStyleId);
+  filer->writeHardPointerId(d->dimBlockId);
+}
+
+void QvDbDimension::reviveDimensionBlock() const
+{
+  // The block may not be read yet: opening it reads it, and its read may erase it.
+  const QvDbObjectId blockId = dimensionImpl()->dimBlockId;
+  if (blockId.isNullId())
+    return;
+  const QvSmartPtr<QvDbBlockTableRecord> block =
+      QvDbBlockTableRecord::cast(blockId.fetchObject(kForRead, true).get());
+  if (block && blockId.wasErased())
+    block->objectImpl()->setErasedFlag(false);
+}
+
+// ---- DXF ----
+
+int QvDbDimension::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbEntity::readDxfData(filer))
+    return result;
+  QvDbDimensionImpl* d = dimensionImpl();
+  if (!filer->atSubclass(kDimensionMarker))
+    return eOk;
+  QvGePoint3d insertion;
+  bool invertSecondFlip = false;
+  while (!filer->atFieldsEnd()) {
+    switch (const int code = filer->nextCode()) {
+    case 1: d->userText = filer->readString(); break;
+    case 2: {
+      const QvString name = filer->readString();
+      d->dimBlockId = symbolTableRecordId(databaseForNames(d, filer)->blockTableId(), name);
+      break;
+    }
+    case 3: d->dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(d, filer)); break;
+    case 10: d->definitionPoint = filer->readPoint3d(); break;
+    case 11: d->textPosition = filer->readPoint3d(); break;
+    case 12: insertion = filer->readPoint3d(); break;
+    case 41: d->lineSpacingFactor = filer->readDouble(); break;
+    case 42: d->measurement = readMeasurement(filer->readDouble()); break;
+    case 51: d->horizontalDirection = filer->readAngle(); break;
+    case 52: d->obliqueAngle = filer->readAngle(); break;
+    case 53: d->textRotation = filer->readAngle(); break;
+    case 54: d->blockRotation = filer->readAngle(); break;
+    case 70: d->setDxfFlags(filer->readInt16()); break;
+    case 71: d->attachmentPoint = filer->readInt16(); break;
+    case 72: d->lineSpacingStyle = filer->readInt16(); break;
+    case 73: invertSecondFlip = filer->readInt16() != 0; break;
+    case 74: d->flipArrow1 = filer->readInt16() != 0; break;
+    case 75: d->flipArrow2 = (filer->readInt16() != 0) != invertSecondFlip; break;
+    case 210:
+      d->normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), nullptr, d->objectId());
+      break;
+    default: QvDbEntity::readDxfR12Group(code, filer); break;
+    }
+  }
+  d->setBlockInsertionFromWorld(insertion);
+  d->regenerationPending = false;
+  for (const char16_t* marker : {d->kindMarker(), d->trailingMarker()}) {
+    if (!marker || !filer->atSubclass(marker))
+      continue;
+    while (!filer->atFieldsEnd()) {
+      const int code = filer->nextCode();
+      if (!d->readDxfKindGroup(code, filer, false) && !d->skipsOtherDxfGroups())
+        QvDbEntity::readDxfR12Group(code, filer);
+    }
+  }
+  d->finishDxfKind();
+  return eOk;
+}
+
+void QvDbDimension::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbEntity::writeDxfData(filer);
+  const QvDbDimensionImpl* d = dimensionImpl();
+  const int version = filer->dwgVersion();
+  filer->writeSubclassMarker(kDimensionMarker);
+  if (const QvString name = blockNameOf(d->dimBlockId); !name.isEmpty())
+    filer->writeString(2, name);
+  filer->writePoint3d(10, d->definitionPoint);
+  filer->writePoint3d(11, d->textPosition);
+  if (!d->blockInsertionPoint.coincides(QvGePoint2d()))
+    filer->writePoint3d(12, d->blockInsertionInWorld());
+  filer->writeInt16IfNotDefault(70, d->dxfFlags(), 0);
+  filer->writeStringIfSet(1, d->userText);
+  if (version >= kDwgAC1500) {
+    filer->writeInt16(71, std::int16_t(d->attachmentPoint));
+    filer->writeInt16IfNotDefault(72, std::int16_t(d->lineSpacingStyle), 1);
+    filer->writeDoubleIfNotDefault(41, d->lineSpacingFactor, 1.0);
+    filer->writeDouble(42, d->measurement);
+  }
+  if (version >= kDwgAC701a) {
+    filer->writeInt16(73, 0);
+    filer->writeInt16(74, d->flipArrow1 ? 1 : 0);
+    filer->writeInt16(75, d->flipArrow2 ? 1 : 0);
+  }
+  filer->writeAngleIfNotDefault(54, d->blockRotation, 0.0);
+  filer->writeAngleIfNotDefault(51, d->horizontalDirection, 0.0);
+  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
+  filer->writeAngleIfNotDefault(52, d->obliqueAngle, 0.0);
+  filer->writeAngleIfNotDefault(53, d->textRotation, 0.0);
+  writeStyleName(filer, d->dimStyleId);
+  filer->writeSubclassMarker(d->kindMarker());
+  d->writeDxfKind(filer);
+  if (const char16_t* trailing = d->trailingMarker())
+    filer->writeSubclassMarker(trailing);
+}
+
+// Each kind reads the whole R12 DIMENSION: the common groups here, its own through the
+// record.
+namespace {
+
+struct R12ReadState
+{
+  QvGePoint3d insertion;
+  QvGeVector3d normal;
+  double elevation = 0.0;
+};
+
+thread_local R12ReadState* g_r12State = nullptr;
+
+}
+
+int QvDbDimension::readDxfR12Data(QvDbDxfFiler* filer)
+{
+  QvDbDimensionImpl* d = dimensionImpl();
+  R12ReadState state{QvGePoint3d(), QvGeVector3d(0.0, 0.0, 0.0), 0.0};
+  R12ReadState* outer = g_r12State;
+  g_r12State = &state;
+  struct Restore
+  {
+    R12ReadState* outer;
+    ~Restore() { g_r12State = outer; }
+  } restore{outer};
+  if (const int result = QvDbEntity::readDxfR12Data(filer))
+    return result;
+  if (!state.normal.isZeroLength())
+    d->normal = QvDbEntityImpl::auditNormalVector(state.normal, nullptr, d->objectId());
+  if (std::fabs(state.elevation) > kElevationTolerance) {
+    d->textPosition.z = state.elevation;
+    d->definitionPoint.z = state.elevation;
+    state.insertion.z = state.elevation;
+  }
+  d->finishDxfKind();
+  d->setBlockInsertionFromWorld(state.insertion);
+  d->regenerationPending = false;
+  return eOk;
+}
+
+bool QvDbDimension::readDxfR12Group(int code, QvDbDxfFiler* filer)
+{
+  QvDbDimensionImpl* d = dimensionImpl();
+  R12ReadState* state = g_r12State;
+  switch (code) {
+  case 1: d->userText = filer->readString(); return true;
+  case 2: {
+    const QvString name = filer->readString();
+    d->dimBlockId = symbolTableRecordId(databaseForNames(d, filer)->blockTableId(), name);
+    return true;
+  }
+  case 3: d->dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(d, filer)); return true;
+  case 10: d->definitionPoint = filer->readPoint3d(); return true;
+  case 11: d->textPosition = filer->readPoint3d(); return true;
+  case 51: d->horizontalDirection = filer->readAngle(); return true;
+  case 53: d->textRotation = filer->readAngle(); return true;
+  case 54: d->blockRotation = filer->readAngle(); return true;
+  case 70: d->setDxfFlags(filer->readInt16()); return true;
+  default: break;
+  }
+  if (state) {
+    switch (code) {
+    case 12: state->insertion = filer->readPoint3d(); return true;
+    case 38: state->elevation = filer->readDouble(); return true;
+    case 210: state->normal.x = filer->readDouble(); return true;
+    case 220: state->normal.y = filer->readDouble(); return true;
+    case 230: state->normal.z = filer->readDouble(); return true;
+    default: break;
+    }
+  }
+  return d->readDxfKindGroup(code, filer, true) || QvDbEntity::readDxfR12Group(code, filer);
+}
+
+void QvDbDimension::writeDxfR12Data(QvDbDxfFiler* filer) const
+{
+  QvDbEntity::writeDxfR12Data(filer);
+  const QvDbDimensionImpl* d = dimensionImpl();
+  const int version = filer->dwgVersion();
+  filer->writeString(2, blockNameOf(d->dimBlockId));
+  const bool hasInsertion = !d->blockInsertionPoint.coincides(QvGePoint2d());
+  if (version >= kDwgAC1005) {
+    filer->writePoint3d(10, d->definitionPoint);
+    filer->writePoint3d(11, d->textPosition);
+    if (hasInsertion)
+      filer->writePoint3d(12, d->blockInsertionInWorld());
+  }
+  else {
+    filer->writePoint2d(10, QvGePoint2d(d->definitionPoint.x, d->definitionPoint.y));
+    filer->writePoint2d(11, QvGePoint2d(d->textPosition.x, d->textPosition.y));
+    if (hasInsertion)
+      filer->writePoint2d(12, d->blockInsertionPoint);
+  }
+  filer->writeInt16(70, d->dxfFlags());
+  filer->writeStringIfSet(1, d->userText);
+  if (version >= kDwgAC1005) {
+    filer->writeAngleIfNotDefault(51, d->horizontalDirection, 0.0);
+    filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
+  }
+  filer->writeAngleIfNotDefault(53, d->textRotation, 0.0);
+  filer->writeAngleIfNotDefault(54, d->blockRotation, 0.0);
+  if (version >= kDwgR12)
+    writeStyleName(filer, d->dimStyleId);
+  d->writeDxfR12Kind(filer);
+}
+
+// ---- Rebuild and style watching ----
+
+void QvDbDimension::closeHook()
+{
+  QvDbDimensionImpl* d = dimensionImpl();
+  QvDbDatabase* drawing = d->database();
+  if (!drawing || drawing->isSaving() || isUndoing() || isErased())
+    return;
+  if (d->regenerationPending)
+    recomputeDimBlockIfNeeded(this, false);
+  if (isNewObject() && !d->dimStyleId.isNullId()) {
+    const QvSmartPtr<QvDbObject> style = d->dimStyleId.fetchObject(kForWrite);
+    if (style && !QvDbDimStyleTableRecord::cast(style.get()))
+      throw QvError_NotThatKindOfClass(style->classOf(), QvDbDimStyleTableRecord::classDescriptor());
+    if (style)
+      style->addPersistentReactor(d->objectId());
+  }
+}
+
+int QvDbDimension::databaseDefaultsHook(QvDbDatabase* database, bool)
+{
+  takeCurrentDimensionStyle(this, database);
+  return eOk;
+}
+
+void QvDbDimension::watchChanged(const QvDbObject* object)
+{
+  const QvDbDimensionImpl* d = dimensionImpl();
+  const QvDbDatabase* drawing = d->database();
+  if (!object || object->objectImpl()->objectId() != d->dimStyleId || object->isUndoing() ||
+      (drawing && drawing->isSaving()))
+    return;
+  if (dimStyleIdsChanged(object))
+    notifyEvalWatcher(this, object);
+}
+
+// ---- Drawing and geometry ----
+
+std::uint32_t QvDbDimension::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  return QvDbEntity::setDrawableAttributes(traits) | kDimensionDrawableBits;
+}
+
+QvSmartPtr<QvDbBlockTableRecord> QvDbDimension::dimBlockRecord() const
+{
+  const QvSmartPtr<QvDbObject> object = dimensionImpl()->dimBlockId.fetchObject(kForRead);
+  if (!object)
+    return nullptr;
+  QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(object.get());
+  if (!block)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbBlockTableRecord::classDescriptor());
+  return block;
+}
+
+QvGeMatrix4x4 QvDbDimension::blockTransform() const
+{
+  requireReadAccess();
+  return dimensionImpl()->blockTransform();
+}
+
+bool QvDbDimension::drawInWorld(QvGiWorldDraw* worldDraw) const
+{
+  requireReadAccess();
+  if (const QvSmartPtr<QvDbBlockTableRecord> block = dimBlockRecord()) {
+    QvGiGeometry& geometry = worldDraw->geometryInterface();
+    geometry.pushModelMatrix(dimensionImpl()->blockTransform());
+    struct Pop
+    {
+      QvGiGeometry& geometry;
+      ~Pop() { geometry.popModelMatrix(); }
+    } pop{geometry};
+    geometry.drawNested(block.get());
+  }
+  else {
+    drawDimensionFromDefinition(this, worldDraw);
+  }
+  return true;
+}
+
+int QvDbDimension::transformInPlace(const QvGeMatrix4x4& matrix)
+{
+  if (!matrix.isConformal())
+    return eCannotScaleNonUniformly;
+  requireWriteAccess();
+  dimensionImpl()->transformPoints(matrix);
+  transformXData(matrix);
+  dimensionImpl()->regenerationPending = true;
+  return eOk;
+}
+
+int QvDbDimension::transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const
+{
+  requireReadAccess();
+  const QvSmartPtr<QvRxObject> made = cloneObject();
+  QvSmartPtr<QvDbDimension> clone = QvDbDimension::cast(made.get());
+  if (!clone)
+    throw QvError_NotThatKindOfClass(made ? made->classOf() : nullptr, QvDbDimension::classDescriptor());
+  clone->dimensionImpl()->transformPoints(matrix);
+  clone->transformXData(matrix);
+  copy = clone;
+  return eOk;
+}
+
+int QvDbDimension::explode(QvArray<QvRxObjectPtr>& pieces) const
+{
+  requireReadAccess();
+  const QvSmartPtr<QvDbBlockTableRecord> block = dimBlockRecord();
+  if (!block)
+    return eCannotExplodeEntity;
+  const QvGeMatrix4x4 placement = dimensionImpl()->blockTransform();
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, true, false); !it->done();
+       it->step(true, true)) {
+    const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+    QvSmartPtr<QvDbEntity> copy;
+    if (!entity || entity->transformedCopy(placement, copy) != eOk || !copy || QvDbPoint::cast(copy.get()))
+      continue;
+    pieces.append(copy);
+  }
+  return eOk;
+}
+
+int QvDbDimension::containingPlane(QvGePlane& plane) const
+{
+  requireReadAccess();
+  const QvDbDimensionImpl* d = dimensionImpl();
+  const QvGeVector3d normal = d->normal.unitCopy();
+  QvGeVector3d uAxis;
+  arbitraryAxisOrthoVector(normal, uAxis);
+  plane = QvGePlane(d->definitionPoint, uAxis, normal.cross(uAxis));
+  return eOk;
+}
+
+// ---- Accessors ----
+
+QvDbObjectId QvDbDimension::dimensionStyle() const
+{
+  requireReadAccess();
+  return dimensionImpl()->dimStyleId;
+}
+
+void QvDbDimension::setDimensionStyle(const QvDbObjectId& styleId)
+{
+  QvDbDimensionImpl* d = dimensionImpl();
+  if (styleId == d->dimStyleId)
+    return;
+  if (!isNewObject()) {
+    const auto relink = [&](const QvDbObjectId& id, bool add) {
+      const QvSmartPtr<QvDbObject> style = id.fetchObject(kForWrite);
+      if (!style)
+        return;
+      if (!QvDbDimStyleTableRecord::cast(style.get()))
+        throw QvError_NotThatKindOfClass(style->classOf(), QvDbDimStyleTableRecord::classDescriptor());
+      if (add)
+        style->addPersistentReactor(d->objectId());
+      else
+        style->removePersistentReactor(d->objectId());
+    };
+    relink(d->dimStyleId, false);
+    relink(styleId, true);
+  }
+  requireWriteAccess();
+  d->dimStyleId = styleId;
+}
+
+QvDbObjectId QvDbDimension::dimensionBlockId() const
+{
+  requireReadAccess();
+  return dimensionImpl()->dimBlockId;
+}
+
+void QvDbDimension::setDimensionBlockId(const QvDbObjectId& blockId)
+{
+  requireWriteAccess();
+  dimensionImpl()->dimBlockId = blockId;
+}
+
+QvGePoint3d QvDbDimension::definitionPoint() const
+{
+  requireReadAccess();
+  return dimensionImpl()->definitionPoint;
+}
+
+QvGePoint3d QvDbDimension::textPosition() const
+{
+  requireReadAccess();
+  return dimensionImpl()->textPosition;
+}
+
+QvGePoint3d QvDbDimension::blockInsertionInWorld() const
+{
+  requireReadAccess();
+  return dimensionImpl()->blockInsertionInWorld();
+}
+
+void QvDbDimension::setBlockInsertionFromWorld(const QvGePoint3d& point)
+{
+  requireWriteAccess();
+  dimensionImpl()->setBlockInsertionFromWorld(point);
+}
+
+QvGeVector3d QvDbDimension::normal() const
+{
+  requireReadAccess();
+  return dimensionImpl()->normal;
+}
+
+QvString QvDbDimension::dimensionText() const
+{
+  requireReadAccess();
+  return dimensionImpl()->userText;
+}
+
+double QvDbDimension::measurement() const
+{
+  requireReadAccess();
+  return dimensionImpl()->measurement;
+}
+
+double QvDbDimension::textRotation() const
+{
+  requireReadAccess();
+  return dimensionImpl()->textRotation;
+}
+
+double QvDbDimension::horizontalRotation() const
+{
+  requireReadAccess();
+  return dimensionImpl()->horizontalDirection;
+}
+
+double QvDbDimension::blockRotation() const
+{
+  requireReadAccess();
+  return dimensionImpl()->blockRotation;
+}
+
+QvGeVector3d QvDbDimension::blockScale() const
+{
+  requireReadAccess();
+  return dimensionImpl()->blockScale;
+}
+
+double QvDbDimension::obliqueAngle() const
+{
+  requireReadAccess();
+  return dimensionImpl()->obliqueAngle;
+}
+
+std::int32_t QvDbDimension::textAttachment() const
+{
+  requireReadAccess();
+  return dimensionImpl()->attachmentPoint;
+}
+
+double QvDbDimension::lineSpacingFactor() const
+{
+  requireReadAccess();
+  return dimensionImpl()->lineSpacingFactor;
+}
+
+std::int32_t QvDbDimension::lineSpacingStyle() const
+{
+  requireReadAccess();
+  return dimensionImpl()->lineSpacingStyle;
+}
+
+bool QvDbDimension::isUsingDefaultTextPosition() const
+{
+  requireReadAccess();
+  return !dimensionImpl()->userPositionedText;
+}
+
+bool QvDbDimension::isSingleReferenceBlock() const
+{
+  requireReadAccess();
+  return dimensionImpl()->singleReferenceBlock;
+}
+
+bool QvDbDimension::isOrdinateXType() const
+{
+  requireReadAccess();
+  return dimensionImpl()->ordinateXType;
+}
+
+int QvDbDimension::flipArrowBits() const
+{
+  requireReadAccess();
+  return (dimensionImpl()->flipArrow1 ? 1 : 0) | (dimensionImpl()->flipArrow2 ? 2 : 0);
+}
+
+void QvDbDimension::setFlipArrowBits(int bits)
+{
+  requireWriteAccess();
+  dimensionImpl()->flipArrow1 = (bits & 1) != 0;
+  dimensionImpl()->flipArrow2 = (bits & 2) != 0;
+}
+
+int QvDbDimension::dimensionType() const
+{
+  requireReadAccess();
+  return dimensionImpl()->typeNumber();
+}
+
+bool QvDbDimension::kindPoint(int code, QvGePoint3d& point) const
+{
+  requireReadAccess();
+  return dimensionImpl()->kindPoint(code, point);
+}
+
+bool QvDbDimension::isRegenerationPending() const
+{
+  requireReadAccess();
+  return dimensionImpl()->regenerationPending;
+}
+
+void QvDbDimension::setRegenerationPending(bool pending)
+{
+  requireWriteAccess(false, false);
+  dimensionImpl()->regenerationPending = pending;
+}
+
+void QvDbDimension::setElevation(double elevation)
+{
+  requireWriteAccess();
+  QvDbDimensionImpl* d = dimensionImpl();
+  const QvGeMatrix4x4 toPlane = QvGeMatrix4x4::inverseFrameOfNormal(d->normal);
+  const QvGeMatrix4x4 toWorld = QvGeMatrix4x4::frameOfNormal(d->normal);
+  d->definitionPoint = QvDbDimensionImpl::atElevation(d->definitionPoint, elevation, toPlane, toWorld);
+  d->textPosition.z = elevation;
+  d->setKindElevation(elevation, toPlane, toWorld);
+}
+
+#define QV_DEFINE_DIMENSION_ACCESSOR(Name, Text, Type, ...)                   \
+  Type QvDbDimension::get##Name() const                                        \
+  {                                                                            \
+    requireReadAccess();                                                       \
+    return effective##Name(dimensionImpl()->dimStyleId, this);                 \
+  }                                                                            \
+  void QvDbDimension::set##Name(const Type& value)                             \
+  {                                                                            \
+    requireWriteAccess();                                                      \
+    set##Name##Override(this, value);                                          \
+  }
+QV_DIMENSION_VARIABLES(QV_DEFINE_DIMENSION_ACCESSOR)
+#undef QV_DEFINE_DIMENSION_ACCESSOR
+
+// ---- Free functions ----
+
+QvSmartPtr<QvDbDimension> queryDimension(const QvRxObject* object)
+{
+  return QvDbDimension::cast(object);
+}
+
+QvDbObjectId findDimStyleIdByName(const QvString& name, QvDbDatabase* database)
+{
+  if (!database)
+    throw QvError(eNoDatabase);
+  const QvSmartPtr<QvDbObject> table = database->dimStyleTableId().fetchObject(kForRead);
+  if (table && !QvDbSymbolTable::cast(table.get()))
+    throw QvError_NotThatKindOfClass(table->classOf(), QvDbSymbolTable::classDescriptor());
+  return symbolTableRecordId(database->dimStyleTableId(), name);
+}

@@ -1,0 +1,164 @@
+#include "entities/EntityTestSupport.h"
+#include "entities/dimension/QvDbDimensionKinds.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+// What the twins of a drawing must agree on for each dimension.
+struct DimensionValues
+{
+  std::string kind;
+  int type = 0;
+  QvGePoint3d definition;
+  QvGePoint3d text;
+  QvGePoint3d insertion;
+  QvGePoint3d p13, p14, p15, p16;
+  double measurement = 0.0;
+  bool defaultText = false;
+  bool singleReference = false;
+  bool ordinateX = false;
+  std::string userText;
+  std::string style;
+  // Anonymous block names are numbered anew by each file.
+  bool hasBlock = false;
+};
+
+DimensionValues valuesOf(const QvDbDimension* d)
+{
+  DimensionValues v;
+  v.kind = d->classOf()->className().toUtf8();
+  v.type = d->dimensionType();
+  v.definition = d->definitionPoint();
+  v.text = d->textPosition();
+  v.insertion = d->blockInsertionInWorld();
+  d->kindPoint(13, v.p13);
+  d->kindPoint(14, v.p14);
+  d->kindPoint(15, v.p15);
+  d->kindPoint(16, v.p16);
+  v.measurement = d->measurement();
+  v.defaultText = d->isUsingDefaultTextPosition();
+  v.singleReference = d->isSingleReferenceBlock();
+  v.ordinateX = d->isOrdinateXType();
+  v.userText = d->dimensionText().toUtf8();
+  v.style = symbolTableRecordName(d->dimensionStyle()).toUtf8();
+  v.hasBlock = !symbolTableRecordName(d->dimensionBlockId()).isEmpty();
+  return v;
+}
+
+std::map<std::string, DimensionValues> dimensionsOf(QvDbDatabase* drawing)
+{
+  return entityValuesByHandle<QvDbDimension>(drawing, &valuesOf);
+}
+
+void expectSame(const DimensionValues& a, const DimensionValues& b)
+{
+  EXPECT_EQ(a.kind, b.kind);
+  EXPECT_EQ(a.type, b.type);
+  for (const auto& [p, q] : {std::pair{a.definition, b.definition}, {a.text, b.text}, {a.insertion, b.insertion},
+                             {a.p13, b.p13}, {a.p14, b.p14}, {a.p15, b.p15}, {a.p16, b.p16}})
+    EXPECT_LE(p.distance(q), 1e-9);
+  EXPECT_NEAR(a.measurement, b.measurement, 1e-9);
+  EXPECT_EQ(a.defaultText, b.defaultText);
+  EXPECT_EQ(a.singleReference, b.singleReference);
+  EXPECT_EQ(a.ordinateX, b.ordinateX);
+  EXPECT_EQ(a.userText, b.userText);
+  EXPECT_EQ(QvString::fromUtf8(a.style).compareNoCase(QvString::fromUtf8(b.style).text()), 0);
+  EXPECT_EQ(a.hasBlock, b.hasBlock);
+}
+
+std::map<std::string, int> kindCounts(const std::map<std::string, DimensionValues>& dimensions)
+{
+  std::map<std::string, int> counts;
+  for (const auto& [handle, values] : dimensions)
+    ++counts[values.kind];
+  return counts;
+}
+
+using DimensionSamplesTest = EntityTest;
+
+}
+
+TEST_F(DimensionSamplesTest, SampleDrawingsLoadTheirKindsAndAgreeWithTheirTwins)
+{
+  const std::map<std::string, int> expected = {
+      {"AcDbRotatedDimension", 4}, {"AcDbAlignedDimension", 1}, {"AcDb2LineAngularDimension", 1},
+      {"AcDbOrdinateDimension", 3}};
+  const std::tuple<const char*, const char*, bool> twins[] = {
+      {"example_2000.dwg", "example_2000.dxf", true}, {"example_2004.dwg", "example_2004.dxf", true},
+      {"example_2007.dwg", "example_2007.dxf", true}, {"example_r14.dwg", "example_r14.dxf", false},
+      {"example_r13.dwg", "example_r13.dxf", false},
+  };
+  for (const auto& [dwgName, dxfName, hasArc] : twins) {
+    SCOPED_TRACE(dwgName);
+    const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(dwgName);
+    const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
+    const auto fromDwg = dimensionsOf(dwg.get());
+    const auto fromDxf = dimensionsOf(dxf.get());
+    std::map<std::string, int> counts = expected;
+    if (hasArc)
+      counts["AcDbArcDimension"] = 1;
+    EXPECT_EQ(kindCounts(fromDxf), counts);
+    // The R14 DXF file keeps its arc-length dimension as a proxy entity, the DWG file as itself.
+    for (const auto& [handle, values] : fromDxf) {
+      SCOPED_TRACE(handle);
+      ASSERT_TRUE(fromDwg.count(handle));
+      expectSame(fromDwg.at(handle), values);
+    }
+  }
+}
+
+TEST_F(DimensionSamplesTest, OlderDxfDrawingsLoadTheirKinds)
+{
+  const std::pair<const char*, std::map<std::string, int>> drawings[] = {
+      {"example_r12.dxf",
+       {{"AcDbAlignedDimension", 1}, {"AcDbOrdinateDimension", 3}, {"AcDb2LineAngularDimension", 1},
+        {"AcDbRotatedDimension", 4}}},
+      // The last dimension has no group 70: rotated.
+      {"r2.6/dim.dxf",
+       {{"AcDbRadialDimension", 1}, {"AcDbDiametricDimension", 1}, {"AcDb2LineAngularDimension", 1},
+        {"AcDbAlignedDimension", 1}, {"AcDbRotatedDimension", 1}}},
+      {"2000/entities-2d.dxf", {{"AcDbAlignedDimension", 1}}},
+      {"r9/entities.dxf", {{"AcDbAlignedDimension", 1}}},
+      {"r10/entities.dxf", {{"AcDbAlignedDimension", 1}}},
+      {"r11/entities-2d.dxf", {{"AcDbAlignedDimension", 1}}},
+  };
+  for (const auto& [name, counts] : drawings) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    const auto dimensions = dimensionsOf(drawing.get());
+    EXPECT_EQ(kindCounts(dimensions), counts);
+    for (const auto& [handle, values] : dimensions)
+      EXPECT_TRUE(values.hasBlock) << handle;
+  }
+}
+
+// Every entity of every block, erased ones left out, counted by class.
+std::map<std::string, int> entityCountsOf(QvDbDatabase* drawing)
+{
+  std::map<std::string, int> counts;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    if (blockId.wasErased())
+      continue;
+    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+      ++counts[it->entity(kForRead)->classOf()->className().toUtf8()];
+  }
+  return counts;
+}
+
+TEST_F(DimensionSamplesTest, DimensionBlocksOfDwgFilesAreLiveAsInTheirDxfTwins)
+{
+  const std::pair<const char*, const char*> twins[] = {
+      {"example_2000.dwg", "example_2000.dxf"}, {"example_2004.dwg", "example_2004.dxf"},
+      {"example_2007.dwg", "example_2007.dxf"},
+  };
+  for (const auto& [dwgName, dxfName] : twins) {
+    SCOPED_TRACE(dwgName);
+    std::map<std::string, int> fromDwg = entityCountsOf(readSampleDrawing(dwgName).get());
+    std::map<std::string, int> fromDxf = entityCountsOf(readSampleDrawing(dxfName).get());
+    EXPECT_EQ(fromDwg, fromDxf);
+  }
+}

@@ -1,0 +1,278 @@
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "entities/EntityTestSupport.h"
+#include "entities/dimension/ReportingAudit.h"
+#include "entities/QvDbLine.h"
+#include "entities/QvDbPoint.h"
+#include "entities/dimension/QvDbDimensionKinds.h"
+#include "entities/dimension/QvDimensionRebuild.h"
+#include "entities/text/QvDbMText.h"
+#include "geometry/QvGePlane.h"
+#include "runtime/QvError.h"
+
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The DXF text of a dimension: the common groups, then the kind's subclass.
+std::string dimensionText(const std::string& common, const std::string& marker, const std::string& kind)
+{
+  return "0\nDIMENSION\n100\nAcDbEntity\n8\n0\n100\nAcDbDimension\n" + common + "100\n" + marker + "\n" + kind;
+}
+
+std::string point(int code, double x, double y, double z)
+{
+  char text[160];
+  std::snprintf(text, sizeof text, "%d\n%.17g\n%d\n%.17g\n%d\n%.17g\n", code, x, code + 10, y, code + 20, z);
+  return text;
+}
+
+const std::string kAlignedPoints = point(13, 0, 0, 0) + point(14, 4, 0, 0);
+
+class DimensionTest : public EntityTest
+{
+protected:
+  QvSmartPtr<QvDbAlignedDimension> aligned(const std::string& common)
+  {
+    QvSmartPtr<QvDbAlignedDimension> d =
+        fromDxfText<QvDbAlignedDimension>(dimensionText(common, "AcDbAlignedDimension", kAlignedPoints));
+    EXPECT_EQ(lastResult(), eOk);
+    return d;
+  }
+  QvDbObjectId addBlock(const char16_t* name, std::initializer_list<QvSmartPtr<QvDbEntity>> entities)
+  {
+    QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+    block->setName(name);
+    const QvSmartPtr<QvDbSymbolTable> table(m_database->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
+    const QvDbObjectId id = table->add(block.get());
+    for (const QvSmartPtr<QvDbEntity>& entity : entities)
+      block->appendEntity(entity.get());
+    return id;
+  }
+};
+
+void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected)
+{
+  EXPECT_LE(actual.distance(expected), 1e-9) << actual.x << " " << actual.y << " " << actual.z;
+}
+
+}
+
+TEST_F(DimensionTest, CommonGroupsReadAsTheFileFormsSayThem)
+{
+  const struct
+  {
+    const char* what;
+    std::string common;
+    std::function<void(const QvDbDimension*)> check;
+  } cases[] = {
+      {"flags 32 and 128 with the type", "70\n161\n",
+       [](const QvDbDimension* d) {
+         EXPECT_FALSE(d->isUsingDefaultTextPosition());
+         EXPECT_TRUE(d->isSingleReferenceBlock());
+         EXPECT_FALSE(d->isOrdinateXType());
+       }},
+      {"flag 32 alone", "70\n32\n",
+       [](const QvDbDimension* d) {
+         EXPECT_TRUE(d->isUsingDefaultTextPosition());
+         EXPECT_TRUE(d->isSingleReferenceBlock());
+       }},
+      {"measurement 0", "42\n0.0\n", [](const QvDbDimension* d) { EXPECT_EQ(d->measurement(), -1.0); }},
+      {"73 before 75 inverts", "73\n1\n75\n1\n", [](const QvDbDimension* d) { EXPECT_EQ(d->flipArrowBits(), 0); }},
+      {"75 before 73 does not", "75\n1\n73\n1\n", [](const QvDbDimension* d) { EXPECT_EQ(d->flipArrowBits(), 2); }},
+      {"no group 12", point(11, 1, 2, 3),
+       [](const QvDbDimension* d) { expectNear(d->blockInsertionInWorld(), QvGePoint3d(0, 0, 3)); }},
+      // In the plane of normal (1, 0, 0) the elevation 7 lies at world x = 7.
+      {"group 12 in a turned plane", point(11, 0, 0, 7) + point(12, 3, 4, 5) + "210\n1.0\n220\n0.0\n230\n0.0\n",
+       [](const QvDbDimension* d) { expectNear(d->blockInsertionInWorld(), QvGePoint3d(7, 4, 5)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QvSmartPtr<QvDbAlignedDimension> d = aligned("2\n*D1\n" + c.common);
+    c.check(d.get());
+    c.check(throughDwg(d.get(), kDwgR2007).get());
+    c.check(throughDxf(d.get(), DxfForm::text).get());
+  }
+}
+
+TEST_F(DimensionTest, AnR12DimensionTakesItsElevationAndKind)
+{
+  const std::string r12 = "0\nDIMENSION\n8\n0\n" + point(10, 1, 2, 0) + point(11, 3, 4, 0) + "38\n2.5\n70\n1\n" +
+                          point(13, 5, 6, 0) + point(14, 7, 8, 0);
+  const QvSmartPtr<QvDbAlignedDimension> d = fromDxfText<QvDbAlignedDimension>(r12, kDwgR12);
+  ASSERT_EQ(lastResult(), eOk);
+  expectNear(d->definitionPoint(), QvGePoint3d(1, 2, 2.5));
+  expectNear(d->textPosition(), QvGePoint3d(3, 4, 2.5));
+  EXPECT_EQ(d->normal(), QvGeVector3d::zAxisVector);
+  QvGePoint3d p14;
+  ASSERT_TRUE(d->kindPoint(14, p14));
+  expectNear(p14, QvGePoint3d(7, 8, 0));
+}
+
+TEST_F(DimensionTest, TheBlockTransformPlacesTheBlock)
+{
+  // Outside a database the block placement follows a transformation.
+  QvSmartPtr<QvDbRotatedDimension> d = QvDbRotatedDimension::makeObject();
+  d->setBlockInsertionFromWorld(QvGePoint3d(10, 0, 0));
+  expectNear(multiplyMatrixPoint(d->blockTransform(), QvGePoint3d(1, 0, 0)), QvGePoint3d(11, 0, 0));
+  d = QvDbRotatedDimension::makeObject();
+  ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d::zAxisVector,
+                                                         QvGePoint3d::originPoint)),
+            eOk);
+  expectNear(multiplyMatrixPoint(d->blockTransform(), QvGePoint3d(1, 0, 0)), QvGePoint3d(0, 1, 0));
+  ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::scalingUniformOf(2, QvGePoint3d::originPoint)), eOk);
+  expectNear(multiplyMatrixPoint(d->blockTransform(), QvGePoint3d(1, 0, 0)), QvGePoint3d(0, 2, 0));
+  // The X axis of the frame of (0, 0, -1) is (-1, 0, 0).
+  const QvSmartPtr<QvDbAlignedDimension> down = aligned("210\n0.0\n220\n0.0\n230\n-1.0\n");
+  expectNear(multiplyMatrixPoint(down->blockTransform(), QvGePoint3d(1, 0, 0)), QvGePoint3d(-1, 0, 0));
+}
+
+TEST_F(DimensionTest, TransformingKeepsTheBlockOfADimensionInTheDrawing)
+{
+  const QvSmartPtr<QvDbAlignedDimension> d = aligned(point(10, 1, 1, 0) + point(11, 2, 2, 0) + point(12, 3, 0, 0));
+  const QvGeMatrix4x4 stretch = QvGeMatrix4x4::scalingOf(QvGeVector3d(2, 1, 1), QvGePoint3d::originPoint);
+  EXPECT_EQ(d->transformInPlace(stretch), eCannotScaleNonUniformly);
+  expectNear(d->definitionPoint(), QvGePoint3d(1, 1, 0));
+  QvSmartPtr<QvDbEntity> copy;
+  ASSERT_EQ(d->transformedCopy(stretch, copy), eOk);
+  EXPECT_DOUBLE_EQ(QvDbDimension::cast(copy.get())->blockScale().x, 2.0);
+  d->setRegenerationPending(false);
+  ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 0))), eOk);
+  expectNear(d->definitionPoint(), QvGePoint3d(6, 1, 0));
+  expectNear(d->textPosition(), QvGePoint3d(7, 2, 0));
+  expectNear(d->blockInsertionInWorld(), QvGePoint3d(3, 0, 0));
+  EXPECT_TRUE(d->isRegenerationPending());
+}
+
+TEST_F(DimensionTest, ExplodingGivesTheBlockEntitiesInOrderWithoutPoints)
+{
+  const auto line = [](double y) {
+    QvSmartPtr<QvDbLine> l = QvDbLine::makeObject();
+    l->putStartPoint(QvGePoint3d(0, y, 0));
+    l->putEndPoint(QvGePoint3d(1, y, 0));
+    return QvSmartPtr<QvDbEntity>(l);
+  };
+  QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+  text->putContents(u"12");
+  addBlock(u"DIMBLOCK", {line(0), QvSmartPtr<QvDbEntity>(QvDbPoint::makeObject()), line(1),
+                    QvSmartPtr<QvDbEntity>(QvDbPoint::makeObject()), QvSmartPtr<QvDbEntity>(text),
+                    QvSmartPtr<QvDbEntity>(QvDbPoint::makeObject())});
+  const QvSmartPtr<QvDbAlignedDimension> d = aligned("2\nDIMBLOCK\n" + point(12, 10, 0, 0));
+  QvArray<QvRxObjectPtr> pieces;
+  ASSERT_EQ(d->explode(pieces), eOk);
+  ASSERT_EQ(pieces.length(), 3u);
+  const QvSmartPtr<QvDbLine> first = QvDbLine::cast(pieces[0].get());
+  ASSERT_TRUE(first);
+  expectNear(first->startPoint(), QvGePoint3d(10, 0, 0));
+  EXPECT_TRUE(QvDbLine::cast(pieces[1].get()));
+  EXPECT_TRUE(QvDbMText::cast(pieces[2].get()));
+  // Without a block there is nothing to explode.
+  QvArray<QvRxObjectPtr> none;
+  EXPECT_EQ(aligned("")->explode(none), eCannotExplodeEntity);
+  EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(DimensionTest, TheArcPointOfATwoLineAngleIsFiledInItsPlane)
+{
+  const std::string kind = point(13, 0, 0, 0) + point(14, 1, 0, 0) + point(15, 0, 1, 0) + point(16, 2, 3, 0);
+  for (const std::string normal : {std::string("210\n0.0\n220\n0.6\n230\n0.8\n"), std::string()}) {
+    SCOPED_TRACE(normal);
+    const QvSmartPtr<QvDb2LineAngularDimension> d =
+        fromDxfText<QvDb2LineAngularDimension>(dimensionText(normal, "AcDb2LineAngularDimension", kind));
+    ASSERT_EQ(lastResult(), eOk);
+    QvGePoint3d arc;
+    ASSERT_TRUE(d->kindPoint(16, arc));
+    // The file's 16 is in the plane; the dimension keeps the world point.
+    expectNear(arc, multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(d->normal()), QvGePoint3d(2, 3, 0)));
+    for (const int version : kDwgBranches) {
+      QvGePoint3d back;
+      ASSERT_TRUE(throughDwg(d.get(), version)->kindPoint(16, back));
+      expectNear(back, arc);
+    }
+    for (const DxfForm form : kDxfForms) {
+      QvGePoint3d back;
+      ASSERT_TRUE(throughDxf(d.get(), form)->kindPoint(16, back));
+      expectNear(back, arc);
+    }
+  }
+}
+
+TEST_F(DimensionTest, TheAuditRepairsWildAnglesAndAMissingStyle)
+{
+  char degrees[64];
+  std::snprintf(degrees, sizeof degrees, "54\n%.17g\n", 2e10 * 180.0 / kPi);
+  const QvSmartPtr<QvDbAlignedDimension> wild = aligned(degrees);
+  const QvSmartPtr<QvDbAlignedDimension> limit = aligned("");
+  ReportingAudit info;
+  info.setRepairsErrors(true);
+  wild->objectImpl()->audit(&info);
+  ASSERT_EQ(info.reports.size(), 2u);
+  EXPECT_EQ(info.reports[0], "Dimension Style (0)|Invalid|Standard");
+  EXPECT_EQ(info.reports[1].substr(0, 26), "Dimension block rotation (");
+  EXPECT_EQ(wild->blockRotation(), 0.0);
+  EXPECT_EQ(wild->dimensionStyle(), standardDimStyleId(m_database.get()));
+  EXPECT_EQ(info.errorsFound(), 2);
+  EXPECT_EQ(info.errorsFixed(), 2);
+}
+
+TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneTriesTheLoaderOnce)
+{
+  const QvSmartPtr<QvDbAlignedDimension> loaded = aligned("2\n*D1\n");
+  EXPECT_FALSE(loaded->isRegenerationPending());
+  EXPECT_NO_THROW(loaded->closeHook());
+
+  QvSmartPtr<QvDbAlignedDimension> made = QvDbAlignedDimension::makeObject();
+  addToModelSpace(made.get());
+  EXPECT_TRUE(made->isRegenerationPending());
+  QvRxClass* dimensionClass = QvDbDimension::classDescriptor();
+  ASSERT_TRUE(dimensionClass->protocolExtension(QvDbDimensionRecomputePE::classDescriptor()));
+  EXPECT_THROW(recomputeDimBlockIfNeeded(made.get(), true), QvError_NotThatKindOfClass);
+  // The loader is gone after its one try; a forced request gave the dimension a style.
+  EXPECT_FALSE(dimensionClass->protocolExtension(QvDbDimensionRecomputePE::classDescriptor()));
+  EXPECT_FALSE(made->dimensionStyle().isNullId());
+  EXPECT_THROW(made->closeHook(), QvError_NotThatKindOfClass);
+}
+
+TEST_F(DimensionTest, EveryDimensionOfTheSamplesClosesWithoutThrowing)
+{
+  for (const char* name :
+       {"example_2000.dwg", "example_2004.dwg", "example_2007.dwg", "example_r13.dwg", "example_r14.dwg",
+        "example_2000.dxf", "example_2004.dxf", "example_2007.dxf", "example_r13.dxf", "example_r14.dxf",
+        "example_r12.dxf", "r2.6/dim.dxf", "2000/entities-2d.dxf", "r9/entities.dxf", "r10/entities.dxf",
+        "r11/entities-2d.dxf"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    int count = 0;
+    entityValuesByHandle<QvDbDimension>(drawing.get(), [&](QvDbDimension* d) {
+      ++count;
+      EXPECT_FALSE(d->isRegenerationPending());
+      EXPECT_NO_THROW(d->closeHook());
+      return 0;
+    });
+    EXPECT_GE(count, 1);
+  }
+}
+
+TEST_F(DimensionTest, ANewDimensionStartsFromTheCurrentStyleAndOverridesItAlone)
+{
+  const QvSmartPtr<QvDbRotatedDimension> d = QvDbRotatedDimension::makeObject();
+  EXPECT_TRUE(d->dimensionBlockId().isNullId());
+  EXPECT_EQ(d->measurement(), -1.0);
+  EXPECT_EQ(d->textAttachment(), 5);
+  EXPECT_EQ(d->lineSpacingStyle(), 1);
+  EXPECT_EQ(d->blockScale(), QvGeVector3d(1, 1, 1));
+  EXPECT_TRUE(d->isSingleReferenceBlock());
+  addToModelSpace(d.get());
+  ASSERT_EQ(d->setPropertiesFromDatabase(m_database.get()), eOk);
+  ASSERT_FALSE(d->dimensionStyle().isNullId());
+  EXPECT_EQ(d->dimensionStyle(), m_database->currentDIMSTYLE());
+  const double styleText = d->getDIMTXT();
+  d->setDIMTXT(styleText + 5.0);
+  EXPECT_EQ(d->getDIMTXT(), styleText + 5.0);
+  EXPECT_EQ(effectiveDIMTXT(d->dimensionStyle(), nullptr), styleText);
+}
