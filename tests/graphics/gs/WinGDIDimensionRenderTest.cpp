@@ -113,7 +113,7 @@ TEST_F(DimensionRenderTest, DimensionsDrawTheirBlocksAndWithoutThemTheirDefiniti
               QvGeMatrix4x4::scalingOf(scale, QvGePoint3d::originPoint) *
               QvGeMatrix4x4::rotationOf(d->blockRotation(), QvGeVector3d::zAxisVector, QvGePoint3d::originPoint));
     }
-    const Rendering byHand = renderDrawable(drawing.get(), placed, kWidth, kHeight, samePlace);
+    const Rendering byHand = renderDrawable(drawing.get(), &placed, kWidth, kHeight, samePlace);
     int blockPixels = 0, differing = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
