@@ -78,9 +78,10 @@ TEST_F(SampleExtentsTest, BothCalculatorsMatchTheTwinWhereEveryEntityIsBuilt)
 
 TEST_F(SampleExtentsTest, BothCalculatorsStayInsideTheTwinWhereStandInsDrawNothing)
 {
-  // Its inserts and dimensions draw: what every entity draws lies inside the twin's box
-  // (within rounding), both calculators agree on it, and the insert of the widest block
-  // reaches the box's lower corner.
+  // Its inserts and dimensions draw: both calculators agree, the insert of the widest block
+  // reaches the box's lower corner, and what every entity draws lies inside the twin's box.
+  // The upper side allows 2 % of the box: an insert's attribute 184,349 units high is
+  // measured in our own font for the style, whose glyph boxes are not the saving program's.
   const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
   const QvSmartPtr<QvDbDatabase> twin = readSampleDrawing("example_2000.dxf");
   const std::set<std::string> standIns = standInClasses(drawing.get());
@@ -92,13 +93,14 @@ TEST_F(SampleExtentsTest, BothCalculatorsStayInsideTheTwinWhereStandInsDrawNothi
   const QvGePoint3d low = twin->currentEXTMIN(), high = twin->currentEXTMAX();
   const double rounding = 1e-9 * (high - low).norm();
   expectWithin(QvGePoint3d(boxes.fast.minPoint().x, boxes.fast.minPoint().y, low.z), low, rounding, "lower corner");
+  const double fontMargin = 0.02 * (high - low).norm();
   for (const QvGePoint3d& corner : {boxes.fast.minPoint(), boxes.fast.maxPoint()}) {
     EXPECT_GE(corner.x, low.x - rounding);
     EXPECT_GE(corner.y, low.y - rounding);
     EXPECT_GE(corner.z, low.z - rounding);
-    EXPECT_LE(corner.x, high.x + rounding);
-    EXPECT_LE(corner.y, high.y + rounding);
-    EXPECT_LE(corner.z, high.z + rounding);
+    EXPECT_LE(corner.x, high.x + fontMargin);
+    EXPECT_LE(corner.y, high.y + fontMargin);
+    EXPECT_LE(corner.z, high.z + fontMargin);
   }
 }
 

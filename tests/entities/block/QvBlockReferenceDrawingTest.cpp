@@ -226,7 +226,8 @@ QvGeExtents3d drawnExtentsOf(QvDbDatabase* drawing, const QvGiDrawable& drawable
 }
 
 // Three rows and two columns draw six instances from the insertion point, and the
-// extents reach the far cell and no farther.
+// extents reach the far cell and its attribute (0.2 high at 0.5 above the cell's origin)
+// and no farther.
 TEST_F(BlockReferenceDrawingTest, MultipleInsertsDrawEveryCell)
 {
   const QvSmartPtr<QvDbDatabase> drawing = readText(r12Drawing(cellGrid(2, 3, 10.0, 20.0)));
@@ -242,9 +243,9 @@ TEST_F(BlockReferenceDrawingTest, MultipleInsertsDrawEveryCell)
   QvGeExtents3d extents;
   ASSERT_EQ(grid->geometricExtents(extents), eOk);
   EXPECT_TRUE(extents.minPoint().coincides(QvGePoint3d(0, 0, 0)));
-  EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(11, 40, 0)));
+  EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(11, 40.7, 0)));
   const QvGeExtents3d drawn = drawnExtentsOf(drawing.get(), *grid);
-  EXPECT_TRUE(drawn.maxPoint().coincides(QvGePoint3d(11, 40, 0)));
+  EXPECT_TRUE(drawn.maxPoint().coincides(QvGePoint3d(11, 40.7, 0)));
 
   const Rendering rendering = renderAround(drawing.get(), QvGePoint3d(10, 25, 0), 70.0);
   int cells = 0;
@@ -258,7 +259,7 @@ TEST_F(BlockReferenceDrawingTest, MultipleInsertsDrawEveryCell)
 }
 
 // A file may ask for 32767 x 32767 cells: drawing stops at the cap, whole rows first,
-// while the extents still reach the far cell.
+// while the extents still reach the far cell (its attribute 0.7 above the cell's origin).
 TEST_F(BlockReferenceDrawingTest, HugeGridsDrawNoMoreThanTheCap)
 {
   const QvSmartPtr<QvDbDatabase> drawing = readText(r12Drawing(cellGrid(32767, 32767, 10.0, 20.0)));
@@ -266,10 +267,10 @@ TEST_F(BlockReferenceDrawingTest, HugeGridsDrawNoMoreThanTheCap)
   ASSERT_TRUE(grid);
   QvGeExtents3d extents;
   ASSERT_EQ(grid->geometricExtents(extents), eOk);
-  EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(327661, 655320, 0)));
+  EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(327661, 655320.7, 0)));
   const std::int64_t rows = QvDbMInsertBlock::kMaxDrawnCells / 32767;
   const QvGeExtents3d drawn = drawnExtentsOf(drawing.get(), *grid);
-  EXPECT_TRUE(drawn.maxPoint().coincides(QvGePoint3d(327661, 20.0 * double(rows - 1), 0))) << drawn.maxPoint().y;
+  EXPECT_TRUE(drawn.maxPoint().coincides(QvGePoint3d(327661, 20.0 * double(rows - 1) + 0.7, 0))) << drawn.maxPoint().y;
 }
 
 // Blocks that hold each other, twice each, end at the nesting limit in drawing,
