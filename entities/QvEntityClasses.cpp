@@ -30,6 +30,7 @@
 #include "entities/QvDbViewport.h"
 #include "entities/QvDbWipeout.h"
 #include "entities/hatch/QvDbHatch.h"
+#include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
 
@@ -87,6 +88,7 @@ constexpr QvDbClassTableRow kRows[] = {
 };
 
 constexpr QvDbClassRoutine kStart[] = {
+    &QvDbProxyEntity::registerClass,
     &QvDbImage::registerClass,
     &QvDbRasterImage::registerClass,
     &QvDbWipeout::registerClass,
@@ -110,6 +112,7 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
+    &QvDbProxyEntity::unregisterClass,
     &QvDbImage::unregisterClass,
     &QvDbRasterImage::unregisterClass,
     &QvDbWipeout::unregisterClass,

@@ -7,6 +7,7 @@
 #include "objects/images/QvDbRasterImageDefReactor.h"
 #include "objects/images/QvDbRasterVariables.h"
 #include "objects/images/QvDbWipeoutVariables.h"
+#include "objects/proxy/QvDbProxyObject.h"
 #include "objects/styles/QvDbMlineStyle.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr QvDbClassTableRow kRows[] = {
 };
 
 constexpr QvDbClassRoutine kStart[] = {
+    &QvDbProxyObject::registerClass,
     &QvDbWipeoutVariables::registerClass,
     &qvpending::AcDbDimAssoc::registerClass,
     &QvDbRasterImageDefReactor::registerClass,
@@ -53,6 +55,7 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
+    &QvDbProxyObject::unregisterClass,
     &QvDbWipeoutVariables::unregisterClass,
     &qvpending::AcDbDimAssoc::unregisterClass,
     &QvDbRasterImageDefReactor::unregisterClass,

@@ -192,8 +192,6 @@ constexpr Routine kClasses[] = {
 };
 
 constexpr Routine kExtensionClasses[] = {
-    &qvpending::AcDbProxyObject::registerClass,
-    &qvpending::AcDbProxyEntity::registerClass,
     &qvpending::QvDbProxyExt::registerClass,
     &QvDbEntityWithGrDataPE::registerClass,
     &qvpending::QvDbEntityHyperlinkPE::registerClass,
@@ -237,8 +235,6 @@ constexpr Routine kClassesToStop[] = {
     &QvDbEvalWatcherPE::unregisterClass,
     &QvDbEntityWithGrDataPE::unregisterClass,
     &qvpending::QvDbProxyExt::unregisterClass,
-    &qvpending::AcDbProxyObject::unregisterClass,
-    &qvpending::AcDbProxyEntity::unregisterClass,
     &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
     &QvTrueTypeFont::unregisterClass,
     &QvDbGripPointsPE::unregisterClass,

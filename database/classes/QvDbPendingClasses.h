@@ -155,8 +155,6 @@ QV_PENDING_CLASS(AcDbProxyObjectWrapper, QvDbObject, 23, 49, 0, u"ACAD_PROXY_OBJ
                  kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbDxfZombieEntity, QvDbEntity, 21, 49, 0, u"DbDxfZombieEntity", u"AutoCAD")
 QV_PENDING_CLASS(AcDbDxfZombieObject, QvDbObject, 21, 49, 0, u"DxfZombieObject", u"AutoCAD")
-QV_PENDING_CLASS(AcDbProxyObject, QvDbObject, 0, 0, 0, u"ACAD_PROXY_OBJECT", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbProxyEntity, QvDbEntity, 0, 0, 0, u"ACAD_PROXY_ENTITY", kObjectDbxApplication)
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.
