@@ -156,6 +156,16 @@ QvGePoint3d QvGrDataSaver::moved(const QvGePoint3d& point) const
   return matrix ? QvGePoint3d(point).applyMatrix(*matrix) : point;
 }
 
+QvGeVector3d QvGrDataSaver::movedNormal(const QvGeVector3d& normal) const
+{
+  const QvGeMatrix4x4* matrix = movedBy();
+  if (!matrix)
+    return normal;
+  // A mirroring matrix turns arcs the other way about the moved normal.
+  const QvGeVector3d moved = QvGeVector3d(normal).applyMatrix(*matrix) * (matrix->det3() < 0 ? -1.0 : 1.0);
+  return moved.isZeroLength() ? moved : moved.unitCopy();
+}
+
 QvGeVector3d QvGrDataSaver::movedVector(const QvGeVector3d& vector) const
 {
   const QvGeMatrix4x4* matrix = movedBy();
@@ -292,11 +302,6 @@ double lengthScale(const QvGeMatrix4x4* matrix)
   return matrix ? matrix->axisScale() : 1.0;
 }
 
-double normalSign(const QvGeMatrix4x4* matrix)
-{
-  return matrix && matrix->det3() < 0 ? -1.0 : 1.0;
-}
-
 }
 
 void QvGrDataSaver::drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal)
@@ -304,7 +309,7 @@ void QvGrDataSaver::drawCircle(const QvGePoint3d& centre, double radius, const Q
   beginRecord(kGrOpCircle, kHeaderSize + 2 * kPointSize + kDoubleSize);
   writePoint(moved(centre));
   writeDouble(radius * lengthScale(movedBy()));
-  writeVector(movedVector(normal) * normalSign(movedBy()));
+  writeVector(movedNormal(normal));
 }
 
 void QvGrDataSaver::drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third)
@@ -321,7 +326,7 @@ void QvGrDataSaver::drawArc(const QvGePoint3d& centre, double radius, const QvGe
   beginRecord(kGrOpArc, kHeaderSize + 3 * kPointSize + 2 * kDoubleSize + kIntSize);
   writePoint(moved(centre));
   writeDouble(radius * lengthScale(movedBy()));
-  writeVector(movedVector(normal) * normalSign(movedBy()));
+  writeVector(movedNormal(normal));
   writeVector(movedVector(startVector));
   writeDouble(sweepAngle);
   writeInt32(arcType);
@@ -512,7 +517,7 @@ void QvGrDataSaver::drawTextScaled(const QvGePoint3d& position, const QvGeVector
   const bool wide = m_targetVersion >= kDwgAC701a;
   beginRecord(wide ? kGrOpUnicodeText : kGrOpText, kHeaderSize + 3 * kPointSize + 3 * kDoubleSize + bytes.size());
   writePoint(moved(position));
-  writeVector(movedVector(normal) * normalSign(movedBy()));
+  writeVector(movedNormal(normal));
   writeVector(movedVector(direction));
   writeDouble(height * lengthScale(movedBy()));
   writeDouble(widthFactor);
@@ -535,7 +540,7 @@ void QvGrDataSaver::drawTextStyled(const QvGePoint3d& position, const QvGeVector
               kHeaderSize + 3 * kPointSize + 2 * kIntSize + 4 * kDoubleSize + 5 * kIntSize + (wide ? 5 * kIntSize : 0) +
                   textBytes.size() + fontBytes.size() + bigFontBytes.size());
   writePoint(moved(position));
-  writeVector(movedVector(normal) * normalSign(movedBy()));
+  writeVector(movedNormal(normal));
   writeVector(movedVector(direction));
   writeBytes(textBytes);
   writeInt32(text.length());

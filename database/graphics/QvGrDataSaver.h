@@ -105,6 +105,7 @@ private:
                        const EdgeAttributes* edges, const FaceAttributes* faces, const VertexAttributes* vertexData);
   QvGePoint3d moved(const QvGePoint3d& point) const;
   QvGeVector3d movedVector(const QvGeVector3d& vector) const;
+  QvGeVector3d movedNormal(const QvGeVector3d& normal) const;
   QvDbDatabase* requireDatabase() const;
 
   QvStaticRxObject<QvGiContextForDbDatabase> m_context;
