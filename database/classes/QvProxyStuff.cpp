@@ -4,6 +4,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
@@ -220,6 +221,37 @@ void QvProxyStuff::writeDwgData(QvDbDwgFiler* filer) const
   filer->writeInt32(std::int32_t(dxfGroups.size()));
   for (const QvSmartPtr<QvResBuf>& group : dxfGroups)
     writeResBufToDwg(group.get(), filer);
+}
+
+// ---- Round trip through older files ----
+
+void QvProxyStuff::readRoundTripData(QvDbObject* object)
+{
+  const QvSmartPtr<QvResBuf> chain = object->getXData(u"ACAD");
+  for (QvResBuf* before = chain.get(); before && before->nextInChain(); before = before->nextInChain()) {
+    QvResBuf* marker = before->nextInChain();
+    QvResBuf* classIndex = marker->nextInChain();
+    QvResBuf* version = classIndex ? classIndex->nextInChain() : nullptr;
+    QvResBuf* form = version ? version->nextInChain() : nullptr;
+    if (marker->restype() != 1000 || marker->getString() != u"AcadProxyRoundTripData" || !form ||
+        classIndex->restype() != 1071 || version->restype() != 1071 || form->restype() != 1070)
+      continue;
+    QvDbDatabase* database = object->objectImpl()->database();
+    const std::int64_t index = std::int64_t(classIndex->getInt32()) - 500;
+    if (!database || index < 0 || index >= std::int64_t(database->databaseImpl()->classes().count()))
+      throw QvError(eNoClassId);
+    QvRxClass* found =
+        static_cast<QvRxClass*>(database->databaseImpl()->classes().itemAt(std::uint32_t(index)).get());
+    if (!found)
+      throw QvError(eNoClassId);
+    proxiedClass = found;
+    formatVersion = version->getInt32();
+    dxfForm = form->getInt16() != 0;
+    demoted = false;
+    before->setNext(form->nextInChain());
+    object->setXData(chain.get());
+    return;
+  }
 }
 
 // ---- DXF ----

@@ -10,6 +10,7 @@
 class QvDbDatabase;
 class QvDbDwgFiler;
 class QvDbDxfFiler;
+class QvDbObject;
 
 // A reference of the kept object: its id and its kind (0 soft pointer, 1 hard pointer,
 // 2 soft ownership, 3 hard ownership; a DXF group code beyond 369 gives its own
@@ -58,6 +59,11 @@ public:
   void writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphics) const;
   // Keeps the rest of the object's groups (up to its extended data) as DXF-form data.
   int captureObjectDxf(QvDbDxfFiler* filer);
+  // Takes back what a save in R14 or older left in the object's "ACAD" extended data
+  // (1000 "AcadProxyRoundTripData", 1071 the class's place in the drawing's class list
+  // plus 500, 1071 the format version, 1070 the DXF form) and removes those items.
+  // eNoClassId when the drawing has no class at that place.
+  void readRoundTripData(QvDbObject* object);
 };
 
 // Bits of the kept class's proxy flags: the edits a proxy permits.

@@ -29,6 +29,8 @@ namespace {
 
 constexpr std::uint32_t kRecordHeaderSize = 8;
 constexpr std::uint64_t kPointBytes = 24;
+constexpr std::int32_t kByLayerLinetypeIndex = 0x7FFF;
+constexpr std::int32_t kByBlockLinetypeIndex = 0x7FFE;
 
 // Colour methods of a packed colour (its top byte) that stored graphics may name.
 bool isKnownColorMethod(std::uint32_t packed)
@@ -339,9 +341,18 @@ private:
         m_traits.setLayerId(layer);
       break;
     }
-    case kGrOpLinetype:
-      m_traits.setLinetypeId(linetypeIdAt(requireDatabase(), m_in.int32() & 0x7FFF, QvDbObjectId()));
+    case kGrOpLinetype: {
+      // 32767 and 32766 stand for ByLayer and ByBlock; an index without a record leaves
+      // the linetype, as a layer record does (a null linetype would hide what follows).
+      QvDbDatabase* database = requireDatabase();
+      const std::int32_t index = m_in.int32() & 0x7FFF;
+      const QvDbObjectId linetype = index == kByLayerLinetypeIndex   ? byLayerLinetypeId(database)
+                                    : index == kByBlockLinetypeIndex ? byBlockLinetypeId(database)
+                                                                     : linetypeIdAt(database, index, QvDbObjectId());
+      if (!linetype.isNullId())
+        m_traits.setLinetypeId(linetype);
       break;
+    }
     case kGrOpSubentMarker:
       m_traits.setSubentMarker(m_in.int32());
       break;

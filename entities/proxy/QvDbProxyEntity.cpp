@@ -27,6 +27,12 @@ QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
   return proxy;
 }
 
+void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::readRoundTripData(object, mode, version);
+  kept.readRoundTripData(object);
+}
+
 // ---- Kept class ----
 
 std::int32_t QvDbProxyEntity::storedGraphicsKind() const
@@ -203,6 +209,14 @@ int QvDbProxyEntity::readDxfData(QvDbDxfFiler* filer)
   // Written under its own class: the rest is the class's own groups.
   if (!filer->atObjectEnd() && !filer->atExtendedData())
     return d->kept.captureObjectDxf(filer);
+  return eOk;
+}
+
+int QvDbProxyEntity::readDxf(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbEntity::readDxf(filer))
+    return result;
+  proxyImpl()->kept.readRoundTripData(this);
   return eOk;
 }
 

@@ -10,6 +10,8 @@ class QvDbProxyEntityImpl : public QvDbEntityImpl
 {
 public:
   QvProxyStuff kept;
+  // After the entity's own, the kept record's round trip through older files.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // 0 no graphics, 1 graphics kept as an outline box, 2 full graphics.
   std::int32_t storedGraphicsKind = 0;
 };
@@ -55,6 +57,8 @@ class QvDbProxyEntity : public QvDbEntity
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
+  // After the extended data, what an older file's save left there.
+  int readDxf(QvDbDxfFiler* filer) override;
   // Nothing in R12 files, which have no proxies.
   void writeDxfData(QvDbDxfFiler* filer) const override;
 

@@ -8,6 +8,12 @@ QV_DEFINE_MEMBERS_WITH(QvDbProxyObject, QvDbObject, u"AcDbProxyObject", &QvDbPro
                        (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_OBJECT", qvpending::kObjectDbxApplication}))
 QV_DEFINE_DB_FACTORY(QvDbProxyObject, QvDbProxyObjectImpl)
 
+void QvDbProxyObjectImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::readRoundTripData(object, mode, version);
+  kept.readRoundTripData(object);
+}
+
 QvSmartPtr<QvDbProxyObject> QvDbProxyObject::makeFor(QvRxClass* keptClass)
 {
   QvRxClass* descriptor = classDescriptor();
@@ -70,6 +76,14 @@ int QvDbProxyObject::readDxfData(QvDbDxfFiler* filer)
   // Written under its own class: the rest is the class's own groups.
   if (!filer->atObjectEnd() && !filer->atExtendedData())
     return kept.captureObjectDxf(filer);
+  return eOk;
+}
+
+int QvDbProxyObject::readDxf(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbObject::readDxf(filer))
+    return result;
+  proxyImpl()->kept.readRoundTripData(this);
   return eOk;
 }
 

@@ -7,6 +7,8 @@ class QvDbProxyObjectImpl : public QvDbObjectImpl
 {
 public:
   QvProxyStuff kept;
+  // After the object's own, the kept record's round trip through older files.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // An object of a class the system cannot build ("ACAD_PROXY_OBJECT"): it keeps the
@@ -28,6 +30,8 @@ class QvDbProxyObject : public QvDbObject
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
+  // After the extended data, what an older file's save left there.
+  int readDxf(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
 protected:

@@ -5,6 +5,7 @@
 #include "database/graphics/QvGrDataSaver.h"
 #include "database/classes/QvProxyClass.h"
 #include "entities/QvDbCurve.h"
+#include "geometry/QvGeExtents3d.h"
 #include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/EntityTestSupport.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
@@ -269,6 +270,53 @@ TEST_F(ProxyEntityTest, FileClassesMakeProxiesOfThemselves)
   QvSmartPtr<QvProxyClass> lineClass = newProxyClassObject();
   lineClass->setFromRecord(u"App", u"AcDbLine", u"LINE", false, true, 0);
   EXPECT_EQ(lineClass->instantiate()->classOf()->className(), QvString(u"AcDbLine"));
+}
+
+}
+
+namespace {
+
+// PROXYSHOW 0 hides the graphics but keeps their extents; 2 draws the outline box
+// labelled with the kept class.
+TEST_F(ProxyEntityTest, TheProxyShowSettingHidesOrBoxesTheGraphics)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r14.dxf");
+  const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyEntity>(drawing.get());
+  ASSERT_EQ(ids.size(), 1u);
+  const QvSmartPtr<QvDbProxyEntity> proxy(ids[0].openObjectOrThrow(kForRead));
+  QvDbHostAppServices* host = drawing->hostServices();
+  host->setPROXYSHOW(0);
+  CountingVectorizer hidden(drawing.get());
+  hidden.drawNested(proxy.get());
+  EXPECT_TRUE(hidden.calls.empty());
+  QvGeExtents3d extents;
+  ASSERT_EQ(proxy->geometricExtents(extents), eOk);
+  host->setPROXYSHOW(2);
+  CountingVectorizer boxed(drawing.get());
+  boxed.drawNested(proxy.get());
+  host->setPROXYSHOW(1);
+  const std::string corner = std::to_string(int(extents.minPoint().x)) + "," + std::to_string(int(extents.minPoint().y));
+  EXPECT_EQ(boxed.calls, (std::vector<std::string>{"text " + proxy->keptClassName().toUtf8() + " " + corner,
+                                                   "polyline " + corner}));
+}
+
+}
+
+namespace {
+
+// An R13 file saved from a newer release keeps the proxy's true class and format in its
+// extended data: they come back and the items leave the extended data.
+TEST_F(ProxyEntityTest, TheRoundTripRecordOfAnOlderFileIsReadBack)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r13.dxf");
+  const QvSmartPtr<QvDbProxyObject> proxy(drawing->idFromHandle(QvDbHandleValue(0x2DF)).openObjectOrThrow(kForRead));
+  const QvProxyStuff& kept = proxy->keptData();
+  EXPECT_EQ(kept.formatVersion, 983063);
+  EXPECT_FALSE(kept.dxfForm);
+  EXPECT_EQ(kept.proxiedClass.get(), drawing->databaseImpl()->classes().itemAt(13).get());
+  const QvSmartPtr<QvResBuf> acad = proxy->getXData(u"ACAD");
+  for (const QvResBuf* item = acad.get(); item; item = item->nextInChain())
+    EXPECT_FALSE(item->restype() == 1000 && item->getString() == u"AcadProxyRoundTripData");
 }
 
 }
