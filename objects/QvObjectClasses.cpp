@@ -7,6 +7,7 @@
 #include "objects/images/QvDbRasterImageDefReactor.h"
 #include "objects/images/QvDbRasterVariables.h"
 #include "objects/images/QvDbWipeoutVariables.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
 #include "objects/proxy/QvDbProxyObject.h"
 #include "objects/styles/QvDbMlineStyle.h"
 
@@ -20,6 +21,7 @@ constexpr QvDbClassTableRow kRows[] = {
 
 constexpr QvDbClassRoutine kStart[] = {
     &QvDbProxyObject::registerClass,
+    &QvDbProxyEntityData::registerClass,
     &QvDbWipeoutVariables::registerClass,
     &qvpending::AcDbDimAssoc::registerClass,
     &QvDbRasterImageDefReactor::registerClass,
@@ -56,6 +58,7 @@ constexpr QvDbClassRoutine kStart[] = {
 
 constexpr QvDbClassRoutine kStop[] = {
     &QvDbProxyObject::unregisterClass,
+    &QvDbProxyEntityData::unregisterClass,
     &QvDbWipeoutVariables::unregisterClass,
     &qvpending::AcDbDimAssoc::unregisterClass,
     &QvDbRasterImageDefReactor::unregisterClass,

@@ -148,7 +148,6 @@ QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplica
 
 // Images, OLE, proxies.
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
-QV_PENDING_CLASS(AcDbProxyEntityData, QvDbObject, 23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",
                  kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyObjectWrapper, QvDbObject, 23, 49, 0, u"ACAD_PROXY_OBJECT_WRAPPER",

@@ -8,6 +8,7 @@
 #include "database/graphics/QvGrDataSaver.h"
 #include "entities/QvDbPlanarFields.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbProxyEntity, QvDbEntity, u"AcDbProxyEntity", &QvDbProxyEntity::createInstance,
                        (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_ENTITY", qvpending::kObjectDbxApplication}))
@@ -165,6 +166,9 @@ int QvDbProxyEntity::transformInPlace(const QvGeMatrix4x4& matrix)
   requireWriteAccess();
   QvDbProxyEntityImpl* d = proxyImpl();
   d->savedGraphics = transformGraphics(d->savedGraphics, d->database(), matrix);
+  // The object the proxy stands for moves by the product when it is rebuilt.
+  if (d->database())
+    keepProxyTransform(this, matrix);
   transformXData(matrix);
   return eOk;
 }

@@ -51,7 +51,8 @@ class QvDbProxyEntity : public QvDbEntity
   int setVisibility(int visibility, bool doSubents = true) override;
   int setLineWeight(std::int16_t lineWeight, bool doSubents = true) override;
   // A conformal matrix, when transforming is permitted, rewrites the graphics moved
-  // by it; else eCannotScaleNonUniformly.
+  // by it and multiplies it into the kept "ACAD_PROXY_DATA" transform; else
+  // eCannotScaleNonUniformly.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 
   int readDwgData(QvDbDwgFiler* filer) override;

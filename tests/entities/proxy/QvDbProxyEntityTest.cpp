@@ -10,7 +10,9 @@
 #include "entities/EntityTestSupport.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
 #include "objects/proxy/QvDbProxyObject.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "QvTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
@@ -250,7 +252,14 @@ TEST_F(ProxyEntityTest, EditsFollowTheProxyFlags)
   addToModelSpace(moved.get());
   EXPECT_EQ(moved->transformInPlace(QvGeMatrix4x4::scalingOf(QvGeVector3d(1, 2, 1), QvGePoint3d())),
             eCannotScaleNonUniformly);
-  EXPECT_EQ(moved->transformInPlace(QvGeMatrix4x4::rotationOf(1, QvGeVector3d(0, 0, 1), QvGePoint3d())), eOk);
+  const QvGeMatrix4x4 turn = QvGeMatrix4x4::rotationOf(1, QvGeVector3d(0, 0, 1), QvGePoint3d());
+  const QvGeMatrix4x4 shift = QvGeMatrix4x4::translationOf(QvGeVector3d(4, 5, 6));
+  EXPECT_EQ(moved->transformInPlace(turn), eOk);
+  EXPECT_EQ(moved->transformInPlace(shift), eOk);
+  // The transforms are kept, their product with the earlier one on the left.
+  const QvSmartPtr<QvDbDictionary> extension(moved->extensionDictionaryId().openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbProxyEntityData> kept(extension->getAt(u"ACAD_PROXY_DATA").openObjectOrThrow(kForRead));
+  EXPECT_TRUE(kept->matrix().equalWithin(turn * shift));
 }
 
 // A class the drawing names and the system lacks makes proxies that name it; one the
