@@ -30,9 +30,11 @@ struct QvProxyReference
 class QvProxyStuff
 {
 public:
-  // Set when the record comes from a class of the file: its data is the class's own,
-  // without a proxy header.
+  // Set when the record was given a wrapper class for a save in R14 or older.
   bool demoted = false;
+  // Set when the proxy was made for an object stored under its own class (a class of
+  // the drawing), not as a proxy: it counts as that class.
+  bool madeForClass = false;
   // The data is the object's DXF groups (dxfGroups), not DWG bits.
   bool dxfForm = false;
   QvSmartPtr<QvRxClass> proxiedClass;
@@ -80,6 +82,9 @@ enum QvProxyFlag : std::uint32_t
   kProxyLineweightChangeAllowed = 0x100,
   kProxyPlotStyleNameChangeAllowed = 0x200,
 };
+
+// The kept data of a proxy entity or proxy object; null for any other object.
+const QvProxyStuff* keptProxyDataOf(const QvDbObject* object);
 
 // The subclass markers a proxy's own part is filed under from R14 on, and before.
 inline constexpr const char16_t* kProxyEntityMarker = u"AcDbProxyEntity";

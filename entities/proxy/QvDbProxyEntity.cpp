@@ -25,6 +25,7 @@ QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
 {
   QvSmartPtr<QvDbProxyEntity> proxy = instantiateEntity<QvDbProxyEntity>();
   proxy->proxyImpl()->kept.proxiedClass = keptClass;
+  proxy->proxyImpl()->kept.madeForClass = true;
   return proxy;
 }
 

@@ -3,6 +3,7 @@
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "entities/proxy/QvDbProxyEntity.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbProxyObject, QvDbObject, u"AcDbProxyObject", &QvDbProxyObject::createInstance,
                        (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_OBJECT", qvpending::kObjectDbxApplication}))
@@ -21,7 +22,17 @@ QvSmartPtr<QvDbProxyObject> QvDbProxyObject::makeFor(QvRxClass* keptClass)
     throw QvError(eNotInitializedYet);
   QvSmartPtr<QvDbProxyObject> proxy(descriptor->instantiate());
   proxy->proxyImpl()->kept.proxiedClass = keptClass;
+  proxy->proxyImpl()->kept.madeForClass = true;
   return proxy;
+}
+
+const QvProxyStuff* keptProxyDataOf(const QvDbObject* object)
+{
+  if (const auto* entity = dynamic_cast<const QvDbProxyEntity*>(object))
+    return &entity->proxyImpl()->kept;
+  if (const auto* plain = dynamic_cast<const QvDbProxyObject*>(object))
+    return &plain->proxyImpl()->kept;
+  return nullptr;
 }
 
 std::uint32_t QvDbProxyObject::keptProxyFlags() const

@@ -34,12 +34,11 @@ class QvDbProxyObject : public QvDbObject
   int readDxf(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
+  QvDbProxyObjectImpl* proxyImpl() const { return static_cast<QvDbProxyObjectImpl*>(objectImpl()); }
+
 protected:
   explicit QvDbProxyObject(QvDbObjectImpl* impl)
       : QvDbObject(impl)
   {
   }
-
-private:
-  QvDbProxyObjectImpl* proxyImpl() const { return static_cast<QvDbProxyObjectImpl*>(objectImpl()); }
 };
