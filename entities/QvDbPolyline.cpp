@@ -245,6 +245,19 @@ struct PolylineFields
 
 QV_CHECKED_FIELDS_FILING(QvDbPolyline, QvDbCurve, impl, PolylineFields)
 
+int QvDbPolyline::readOwnDwgFields(QvDbDwgFiler* filer)
+{
+  requireWriteAccess();
+  readDwgFields<PolylineFields>(filer, *impl());
+  return impl()->finishLoad(this);
+}
+
+void QvDbPolyline::writeOwnDwgFields(QvDbDwgFiler* filer) const
+{
+  requireReadAccess();
+  writeDwgFields<PolylineFields>(filer, std::as_const(*impl()));
+}
+
 // ---- Segments ----
 
 QvDbPolylineSegment::QvDbPolylineSegment(const QvGePoint2d& start, const QvGePoint2d& end, double bulge)

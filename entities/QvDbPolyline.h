@@ -87,6 +87,10 @@ class QvDbPolyline : public QvDbCurve
   QV_DECLARE_CHECKED_FIELDS_FILING();
 
   static QvSmartPtr<QvDbPolyline> instantiate() { return instantiateEntity<QvDbPolyline>(); }
+  // Its own fields (after the entity part) in the DWG form, as stored graphics carry a
+  // lightweight polyline.
+  int readOwnDwgFields(QvDbDwgFiler* filer);
+  void writeOwnDwgFields(QvDbDwgFiler* filer) const;
 
   std::uint32_t numVerts() const;
   // Inserts a vertex before the index (the count appends; beyond it throws

@@ -33,6 +33,7 @@
 #include "entities/block/QvDbMInsertBlock.h"
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/hatch/QvDbHatch.h"
+#include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
@@ -92,6 +93,7 @@ constexpr QvDbClassTableRow kRows[] = {
 };
 
 constexpr QvDbClassRoutine kStart[] = {
+    &QvDbProxyEntity::registerClass,
     &QvDbImage::registerClass,
     &QvDbRasterImage::registerClass,
     &QvDbWipeout::registerClass,
@@ -115,6 +117,7 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
+    &QvDbProxyEntity::unregisterClass,
     &QvDbImage::unregisterClass,
     &QvDbRasterImage::unregisterClass,
     &QvDbWipeout::unregisterClass,

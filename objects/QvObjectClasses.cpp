@@ -9,6 +9,8 @@
 #include "objects/images/QvDbRasterImageDefReactor.h"
 #include "objects/images/QvDbRasterVariables.h"
 #include "objects/images/QvDbWipeoutVariables.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
+#include "objects/proxy/QvDbProxyObject.h"
 #include "objects/styles/QvDbMlineStyle.h"
 
 namespace {
@@ -20,6 +22,8 @@ constexpr QvDbClassTableRow kRows[] = {
 };
 
 constexpr QvDbClassRoutine kStart[] = {
+    &QvDbProxyObject::registerClass,
+    &QvDbProxyEntityData::registerClass,
     &QvDbWipeoutVariables::registerClass,
     &QvDbDimAssoc::registerClass,
     &QvDbRasterImageDefReactor::registerClass,
@@ -55,6 +59,8 @@ constexpr QvDbClassRoutine kStart[] = {
 };
 
 constexpr QvDbClassRoutine kStop[] = {
+    &QvDbProxyObject::unregisterClass,
+    &QvDbProxyEntityData::unregisterClass,
     &QvDbWipeoutVariables::unregisterClass,
     &QvDbDimAssoc::unregisterClass,
     &QvDbRasterImageDefReactor::unregisterClass,

@@ -121,7 +121,6 @@ constexpr Routine kClasses[] = {
     &QvDbGroupIterator::registerClass,
     &qvpending::QvDbBlockChangeIteratorImpl::registerClass,
     &QvDbObjectReactor::registerClass,
-    &qvpending::AcDbProxyEntityData::registerClass,
     &qvpending::QvDbXrecordIterator::registerClass,
     &QvDbFilerController::registerClass,
     &QvDwgFileController::registerClass,
@@ -195,8 +194,6 @@ constexpr Routine kClasses[] = {
 };
 
 constexpr Routine kExtensionClasses[] = {
-    &qvpending::AcDbProxyObject::registerClass,
-    &qvpending::AcDbProxyEntity::registerClass,
     &qvpending::QvDbProxyExt::registerClass,
     &QvDbEntityWithGrDataPE::registerClass,
     &qvpending::QvDbEntityHyperlinkPE::registerClass,
@@ -240,8 +237,6 @@ constexpr Routine kClassesToStop[] = {
     &QvDbEvalWatcherPE::unregisterClass,
     &QvDbEntityWithGrDataPE::unregisterClass,
     &qvpending::QvDbProxyExt::unregisterClass,
-    &qvpending::AcDbProxyObject::unregisterClass,
-    &qvpending::AcDbProxyEntity::unregisterClass,
     &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
     &QvTrueTypeFont::unregisterClass,
     &QvDbGripPointsPE::unregisterClass,
@@ -265,7 +260,6 @@ constexpr Routine kClassesToStop[] = {
     &QvDbGroupIterator::unregisterClass,
     &qvpending::QvDbBlockChangeIteratorImpl::unregisterClass,
     &QvDbObjectReactor::unregisterClass,
-    &qvpending::AcDbProxyEntityData::unregisterClass,
     &qvpending::QvDbXrecordIterator::unregisterClass,
     &QvDwgFileController::unregisterClass,
     &QvStreamWithCrc::unregisterClass,

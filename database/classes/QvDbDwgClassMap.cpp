@@ -2,6 +2,8 @@
 
 #include "database/classes/QvAcadModule.h"
 #include "database/classes/QvDbPendingClasses.h"
+#include "entities/proxy/QvDbProxyEntity.h"
+#include "objects/proxy/QvDbProxyObject.h"
 
 namespace {
 
@@ -33,9 +35,9 @@ int QvDbDwgClassMap::typeNumberOf(const QvRxClass* descriptor) const
   for (int number = 0; number < kEntryCount; ++number)
     if (descriptor == &m_entries[number])
       return number;
-  if (descriptor == qvpending::AcDbProxyObject::classDescriptor())
+  if (descriptor == QvDbProxyObject::classDescriptor())
     return kProxyObjectType;
-  if (descriptor == qvpending::AcDbProxyEntity::classDescriptor())
+  if (descriptor == QvDbProxyEntity::classDescriptor())
     return kProxyEntityType;
   return 0;
 }

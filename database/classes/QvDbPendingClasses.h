@@ -136,15 +136,12 @@ QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplica
 
 // Images, OLE, proxies.
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
-QV_PENDING_CLASS(AcDbProxyEntityData, QvDbObject, 23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",
                  kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbProxyObjectWrapper, QvDbObject, 23, 49, 0, u"ACAD_PROXY_OBJECT_WRAPPER",
                  kStandardClassApplicationName)
 QV_PENDING_CLASS(AcDbDxfZombieEntity, QvDbEntity, 21, 49, 0, u"DbDxfZombieEntity", u"AutoCAD")
 QV_PENDING_CLASS(AcDbDxfZombieObject, QvDbObject, 21, 49, 0, u"DxfZombieObject", u"AutoCAD")
-QV_PENDING_CLASS(AcDbProxyObject, QvDbObject, 0, 0, 0, u"ACAD_PROXY_OBJECT", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbProxyEntity, QvDbEntity, 0, 0, 0, u"ACAD_PROXY_ENTITY", kObjectDbxApplication)
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.

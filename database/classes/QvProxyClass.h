@@ -3,7 +3,7 @@
 
 // A class named by a drawing file's class section whose registered class the system
 // does not have: the record's names and flags, a proxy entity's or proxy object's
-// class as its parent. Objects of it load as stand-ins that keep their data.
+// class as its parent. Its objects load as proxies that keep their data and name it.
 class QvProxyClass : public QvDxfClassImpl
 {
   QV_DECLARE_MEMBERS(QvProxyClass);
@@ -13,6 +13,9 @@ class QvProxyClass : public QvDxfClassImpl
                      bool wasProxy, bool isEntity, std::uint32_t proxyFlags);
   bool wasProxy() const { return m_wasProxy; }
   bool isEntity() const { return m_isEntity; }
+  // An object of the registered class of the name when there is one, else a proxy
+  // entity (or proxy object) whose kept class is this one.
+  QvRxObjectPtr instantiate() const override;
 
 private:
   bool m_wasProxy = false;

@@ -1,5 +1,6 @@
 #include "database/drawing/QvDbObjectCounts.h"
 
+#include "database/classes/QvProxyStuff.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabase.h"
 
@@ -17,8 +18,10 @@ std::vector<QvDbClassCount> objectCountsByClass(QvDbDatabase* database)
     const QvDbObjectId id(stub);
     if (stub->flags & (kStubErased | kStubLost | kStubRedirected))
       continue;
-    if (const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead))
-      ++counts[object->classOf()];
+    if (const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead)) {
+      const QvProxyStuff* kept = keptProxyDataOf(object.get());
+      ++counts[kept && kept->madeForClass && kept->proxiedClass ? kept->proxiedClass.get() : object->classOf()];
+    }
   }
   std::vector<QvDbClassCount> result;
   result.reserve(counts.size());

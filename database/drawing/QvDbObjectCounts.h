@@ -14,6 +14,6 @@ struct QvDbClassCount
 };
 
 // The objects of the drawing that are not erased, counted by class (a stand-in counts as
-// the class it stands for), in the order of the class names. Objects still in the file
+// the class it stands for, and so does a proxy of an object stored under its own class), in the order of the class names. Objects still in the file
 // of a partially loaded drawing are read.
 std::vector<QvDbClassCount> objectCountsByClass(QvDbDatabase* database);

@@ -4,6 +4,8 @@
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbColor.h"
 #include "database/core/QvDbFiler.h"
+#include "entities/proxy/QvDbProxyEntity.h"
+#include "objects/proxy/QvDbProxyObject.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDwgFileController, QvDbFilerController, u"QvDwgFileController")
 QV_DEFINE_RTTI_MEMBERS(QvDwgInController, QvDwgFileController, u"QvDwgInController")
@@ -39,10 +41,10 @@ QvRxClass* QvDwgInController::classForTypeNumber(int typeNumber) const
     found = QvDbColor::classDescriptor();
   }
   else if (typeNumber == QvDbDwgClassMap::kProxyEntityType) {
-    found = qvpending::AcDbProxyEntity::classDescriptor();
+    found = QvDbProxyEntity::classDescriptor();
   }
   else if (typeNumber == QvDbDwgClassMap::kProxyObjectType) {
-    found = qvpending::AcDbProxyObject::classDescriptor();
+    found = QvDbProxyObject::classDescriptor();
   }
   else if (typeNumber >= kFirstClassNumber) {
     found = classByNumber(typeNumber);

@@ -1,4 +1,5 @@
 #include "../dwg/DwgLoadingTestSupport.h"
+#include "database/classes/QvProxyStuff.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
@@ -158,7 +159,10 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
     if (id.isNullId() || id.wasErased())
       continue;
     const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
-    if (object && object->classOf()->constructorRoutine())
+    // Proxies of objects stored under the drawing's own classes, like stand-ins, are
+    // left out: a DWG file keeps objects of those classes that DXF leaves out.
+    const QvProxyStuff* kept = object ? keptProxyDataOf(object.get()) : nullptr;
+    if (object && object->classOf()->constructorRoutine() && !(kept && kept->madeForClass))
       ++summary.classCounts[object->classOf()->className().toUtf8()];
   }
   return summary;

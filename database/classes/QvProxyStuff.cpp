@@ -1,0 +1,419 @@
+#include "database/classes/QvProxyStuff.h"
+
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbObject.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "fileio/dwg/QvDwgFileSplitStream.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDictionary.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int32_t kProxyEntityClassId = 498;
+constexpr std::int32_t kProxyObjectClassId = 499;
+// Binary groups go out in chunks of at most this many bytes.
+constexpr std::uint32_t kChunkBytes = 127;
+
+// The reference kind of a handle code of a file's handle part: the ownership and
+// pointer codes as they are, the relative codes soft pointers.
+std::int32_t kindOfHandleCode(std::uint8_t code)
+{
+  switch (code) {
+  case 2:
+    return kSoftOwnershipRef;
+  case 3:
+    return kHardOwnershipRef;
+  case 5:
+    return kHardPointerRef;
+  default:
+    return kSoftPointerRef;
+  }
+}
+
+void writeIdOfKind(QvDbDwgFiler* filer, const QvProxyReference& reference)
+{
+  switch (reference.kind) {
+  case kHardPointerRef:
+    filer->writeHardPointerId(reference.id);
+    break;
+  case kSoftOwnershipRef:
+    filer->writeSoftOwnerId(reference.id);
+    break;
+  case kHardOwnershipRef:
+    filer->writeHardOwnerId(reference.id);
+    break;
+  default:
+    filer->writeSoftPointerId(reference.id);
+    break;
+  }
+}
+
+QvDbObjectId readIdOfKind(QvDbDwgFiler* filer, std::int32_t kind)
+{
+  switch (kind) {
+  case kHardPointerRef:
+    return filer->readHardPointerId();
+  case kSoftOwnershipRef:
+    return filer->readSoftOwnerId();
+  case kHardOwnershipRef:
+    return filer->readHardOwnerId();
+  default:
+    return filer->readSoftPointerId();
+  }
+}
+
+QvRxClass* registeredClassNamed(const QvString& name)
+{
+  const QvSmartPtr<QvRxDictionary> classes = classDictionary();
+  return classes ? static_cast<QvRxClass*>(classes->itemByName(name).get()) : nullptr;
+}
+
+void writeBits(QvDbDwgFiler* filer, const QvDwgBitBuffer& bits)
+{
+  filer->writeInt32(std::int32_t(std::min<std::uint64_t>(bits.bitCount, 0x7FFFFFFF)));
+  filer->writeInt32(std::int32_t(bits.bytes.size()));
+  if (!bits.bytes.empty())
+    filer->writeBytes(bits.bytes.data(), std::uint32_t(bits.bytes.size()));
+}
+
+void readBits(QvDbDwgFiler* filer, QvDwgBitBuffer& bits)
+{
+  const std::int32_t bitCount = filer->readInt32();
+  const std::int32_t byteCount = filer->readInt32();
+  if (bitCount < 0 || byteCount < 0 || (std::int64_t(bitCount) + 7) / 8 != byteCount)
+    throw QvError(eInvalidInput);
+  QvBinaryData bytes;
+  filer->readBinary(bytes, byteCount);
+  bits.bytes.assign(bytes.begin(), bytes.end());
+  bits.bitCount = std::uint64_t(bitCount);
+}
+
+// Binary groups of the code, in chunks.
+void writeChunks(QvDbDxfFiler* filer, int code, const std::uint8_t* bytes, std::size_t size)
+{
+  for (std::size_t at = 0; at < size; at += kChunkBytes)
+    filer->writeBinaryChunk(code, bytes + at, std::uint32_t(std::min<std::size_t>(kChunkBytes, size - at)));
+}
+
+// The bytes of a bit count: the buffer cut or padded with zeros.
+void fitToBits(QvDwgBitBuffer& bits, std::int64_t bitCount)
+{
+  bits.bitCount = bitCount > 0 ? std::uint64_t(bitCount) : 0;
+  bits.bytes.resize(std::size_t((bits.bitCount + 7) / 8), 0);
+}
+
+}
+
+bool QvProxyStuff::keepsEntity() const
+{
+  const QvRxClass* entityClass = QvDbEntity::classDescriptor();
+  return proxiedClass && entityClass && proxiedClass->inheritsFrom(entityClass);
+}
+
+// ---- DWG ----
+
+void QvProxyStuff::readDwgData(QvDbDwgFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler) {
+    demoted = filer->readBool();
+    dxfForm = filer->readBool();
+    const std::int32_t index = filer->readInt32();
+    proxiedClass = nullptr;
+    if (index >= 0) {
+      if (QvDbDatabase* database = filer->database())
+        if (std::uint32_t(index) < database->databaseImpl()->classes().count())
+          proxiedClass = static_cast<QvRxClass*>(database->databaseImpl()->classes().itemAt(std::uint32_t(index)).get());
+    }
+    else {
+      proxiedClass = registeredClassNamed(filer->readString());
+    }
+    formatVersion = filer->readInt32();
+    readBits(filer, data);
+    readBits(filer, strings);
+    const std::int32_t count = filer->readInt32();
+    if (count < 0)
+      throw QvError(eInvalidInput);
+    references.clear();
+    // Appended as read: a damaged count fails at the end of the data.
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t kind = filer->readUInt8();
+      references.push_back(QvProxyReference{readIdOfKind(filer, kind), kind});
+    }
+    dxfGroups.clear();
+    const std::int32_t groups = filer->readInt32();
+    if (groups < 0)
+      throw QvError(eInvalidInput);
+    for (std::int32_t i = 0; i < groups; ++i)
+      dxfGroups.push_back(readResBufFromDwg(filer));
+    return;
+  }
+
+  int maintenance = 0;
+  const int version = filer->dwgVersion(&maintenance);
+  if (proxiedClass) {
+    dxfForm = false;
+    formatVersion = std::int32_t(std::uint32_t(version) | std::uint32_t(maintenance) << 16);
+  }
+  else {
+    if (version <= kDwgR14)
+      filer->readInt32();
+    const std::int32_t number = filer->readInt32();
+    QvDbFilerController* controller = filer->controller();
+    proxiedClass = controller ? controller->classByNumber(number) : nullptr;
+    if (!proxiedClass)
+      throw QvError(eNoClassId);
+    if (version <= kDwgR14) {
+      dxfForm = true;
+    }
+    else {
+      if (version > kDwgR2000)
+        filer->readString();
+      formatVersion = filer->readInt32();
+      dxfForm = filer->readBool();
+      if (dxfForm) {
+        filer->readInt32();
+        filer->readInt32();
+      }
+    }
+  }
+  auto* split = dynamic_cast<QvDwgFileSplitStream*>(filer);
+  if (!split)
+    throw QvError(eNotApplicable);
+  data = split->readRemainingData();
+  strings = QvDwgBitBuffer();
+  references.clear();
+  for (const QvDwgReadReference& reference : split->readRemainingReferences())
+    references.push_back(QvProxyReference{reference.id, kindOfHandleCode(reference.code)});
+}
+
+void QvProxyStuff::writeDwgData(QvDbDwgFiler* filer) const
+{
+  // The system writes no DWG files: every DWG filer it has is a copy or undo filer.
+  if (filer->filerKind() == kFileFiler)
+    throw QvError(eNotImplemented);
+  filer->writeBool(demoted);
+  filer->writeBool(dxfForm);
+  std::int32_t index = -1;
+  QvDbDatabase* database = filer->database();
+  if (proxiedClass && database) {
+    const QvRxClassesDictionaryImpl& classes = database->databaseImpl()->classes();
+    const std::int32_t found = classes.indexOf(proxiedClass->className());
+    if (found >= 0 && classes.itemAt(std::uint32_t(found)).get() == proxiedClass.get())
+      index = found;
+  }
+  filer->writeInt32(index);
+  if (index < 0)
+    filer->writeString(proxiedClass ? proxiedClass->className() : QvString());
+  filer->writeInt32(formatVersion);
+  writeBits(filer, data);
+  writeBits(filer, strings);
+  filer->writeInt32(std::int32_t(references.size()));
+  for (const QvProxyReference& reference : references) {
+    filer->writeUInt8(std::uint8_t(reference.kind));
+    writeIdOfKind(filer, reference);
+  }
+  filer->writeInt32(std::int32_t(dxfGroups.size()));
+  for (const QvSmartPtr<QvResBuf>& group : dxfGroups)
+    writeResBufToDwg(group.get(), filer);
+}
+
+// ---- Round trip through older files ----
+
+void QvProxyStuff::readRoundTripData(QvDbObject* object)
+{
+  const QvSmartPtr<QvResBuf> chain = object->getXData(u"ACAD");
+  for (QvResBuf* before = chain.get(); before && before->nextInChain(); before = before->nextInChain()) {
+    QvResBuf* marker = before->nextInChain();
+    QvResBuf* classIndex = marker->nextInChain();
+    QvResBuf* version = classIndex ? classIndex->nextInChain() : nullptr;
+    QvResBuf* form = version ? version->nextInChain() : nullptr;
+    if (marker->restype() != 1000 || marker->getString() != u"AcadProxyRoundTripData" || !form ||
+        classIndex->restype() != 1071 || version->restype() != 1071 || form->restype() != 1070)
+      continue;
+    QvDbDatabase* database = object->objectImpl()->database();
+    const std::int64_t index = std::int64_t(classIndex->getInt32()) - 500;
+    if (!database || index < 0 || index >= std::int64_t(database->databaseImpl()->classes().count()))
+      throw QvError(eNoClassId);
+    QvRxClass* found =
+        static_cast<QvRxClass*>(database->databaseImpl()->classes().itemAt(std::uint32_t(index)).get());
+    if (!found)
+      throw QvError(eNoClassId);
+    proxiedClass = found;
+    formatVersion = version->getInt32();
+    dxfForm = form->getInt16() != 0;
+    demoted = false;
+    before->setNext(form->nextInChain());
+    object->setXData(chain.get());
+    return;
+  }
+}
+
+// ---- DXF ----
+
+int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
+{
+  data = QvDwgBitBuffer();
+  strings = QvDwgBitBuffer();
+  references.clear();
+  dxfGroups.clear();
+  QvBinaryData graphicsBytes;
+  std::vector<std::uint8_t> dataBytes;
+  std::vector<std::uint8_t> stringBytes;
+  std::vector<std::uint8_t>* chunkTarget = nullptr;
+  std::int64_t dataBits = 0;
+  std::int64_t stringBits = 0;
+  bool graphicsChunks = false;
+  int result = eOk;
+  while (!filer->atFieldsEnd()) {
+    const int code = filer->nextCode();
+    switch (code) {
+    case 1:
+      proxiedClass = nullptr;
+      if (QvDbDatabase* database = filer->database())
+        proxiedClass =
+            static_cast<QvRxClass*>(database->databaseImpl()->classes().itemByName(filer->readString()).get());
+      if (!proxiedClass)
+        result = eNoClassId;
+      break;
+    case 70:
+      dxfForm = filer->readInt16() != 0;
+      break;
+    case 71:
+      formatVersion = std::int32_t((std::uint32_t(formatVersion) & 0xFFFF0000u) |
+                                   std::uint16_t(filer->readInt16()));
+      break;
+    case 97:
+      formatVersion = std::int32_t((std::uint32_t(formatVersion) & 0xFFFFu) |
+                                   std::uint32_t(filer->readInt32()) << 16);
+      break;
+    case 95:
+      formatVersion = filer->readInt32();
+      break;
+    case 91: {
+      const std::int32_t number = filer->readInt32();
+      QvDbFilerController* controller = filer->controller();
+      QvRxClass* found = controller ? controller->classByNumber(number) : nullptr;
+      if (!found)
+        result = eNoClassId;
+      else
+        proxiedClass = found;
+      break;
+    }
+    case 92:
+      filer->readInt32();
+      graphicsChunks = true;
+      chunkTarget = nullptr;
+      break;
+    case 93:
+      dataBits = filer->readInt32();
+      graphicsChunks = false;
+      chunkTarget = dataBits ? &dataBytes : nullptr;
+      break;
+    case 96:
+      stringBits = filer->readInt32();
+      graphicsChunks = false;
+      chunkTarget = stringBits ? &stringBytes : nullptr;
+      break;
+    case 310:
+    case 311: {
+      QvBinaryData chunk;
+      filer->readBinaryChunk(chunk);
+      if (graphicsChunks) {
+        for (std::uint8_t byte : chunk)
+          graphicsBytes.append(byte);
+      }
+      else if (chunkTarget) {
+        chunkTarget->insert(chunkTarget->end(), chunk.begin(), chunk.end());
+      }
+      break;
+    }
+    default:
+      if (code >= 330 && code < 370) {
+        references.push_back(QvProxyReference{filer->readObjectId(), (code - 330) / 10});
+        break;
+      }
+      filer->pushBackItem();
+      filer->readItem();
+      break;
+    }
+  }
+  data.bytes = std::move(dataBytes);
+  fitToBits(data, dataBits);
+  strings.bytes = std::move(stringBytes);
+  fitToBits(strings, stringBits);
+  if (graphics && !graphicsBytes.isEmpty())
+    *graphics = graphicsBytes;
+  // DXF-form data goes on under the kept class's own subclass markers.
+  if (dxfForm && !filer->atObjectEnd() && !filer->atExtendedData())
+    captureObjectDxf(filer);
+  return result;
+}
+
+int QvProxyStuff::captureObjectDxf(QvDbDxfFiler* filer)
+{
+  dxfForm = true;
+  int maintenance = 0;
+  const int version = filer->dwgVersion(&maintenance);
+  if (formatVersion == 0)
+    formatVersion = std::int32_t(std::uint32_t(version) | std::uint32_t(maintenance) << 16);
+  dxfGroups.clear();
+  while (!filer->atObjectEnd() && !filer->atExtendedData())
+    dxfGroups.push_back(filer->readItem());
+  return eOk;
+}
+
+void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphics) const
+{
+  const int version = filer->dwgVersion();
+  const bool entity = graphics != nullptr;
+  if (version >= kDwgR14)
+    filer->writeSubclassMarker(entity ? kProxyEntityMarker : kProxyObjectMarker);
+  else
+    filer->writeSubclassMarker(entity ? kZombieEntityMarker : kZombieObjectMarker);
+  filer->writeInt32(90, keepsEntity() ? kProxyEntityClassId : kProxyObjectClassId);
+  std::int32_t number = -1;
+  if (QvDbFilerController* controller = filer->controller()) {
+    try {
+      number = controller->classNumberOf(proxiedClass.get());
+    }
+    catch (const QvError&) {
+    }
+  }
+  if (number >= 0)
+    filer->writeInt32(91, number);
+  else
+    filer->writeString(1, proxiedClass ? proxiedClass->className() : QvString());
+  if (version > kDwgR14) {
+    filer->writeInt32(95, formatVersion);
+    filer->writeInt16(70, dxfForm ? 1 : 0);
+  }
+  if (entity) {
+    static const std::uint8_t kEmptyGraphics[8] = {8, 0, 0, 0, 0, 0, 0, 0};
+    const bool empty = graphics->isEmpty();
+    const std::uint8_t* bytes = empty ? kEmptyGraphics : graphics->dataOrNull();
+    const std::size_t size = empty ? sizeof(kEmptyGraphics) : graphics->length();
+    filer->writeInt32(92, std::int32_t(size));
+    writeChunks(filer, 310, bytes, size);
+  }
+  if (!dxfGroups.empty()) {
+    for (const QvSmartPtr<QvResBuf>& group : dxfGroups)
+      filer->writeItem(group.get());
+    return;
+  }
+  if (strings.bitCount && version > kDwgR2004) {
+    filer->writeInt32(96, std::int32_t(strings.bitCount));
+    writeChunks(filer, 311, strings.bytes.data(), strings.bytes.size());
+  }
+  filer->writeInt32(93, std::int32_t(data.bitCount));
+  writeChunks(filer, 310, data.bytes.data(), data.bytes.size());
+  for (const QvProxyReference& reference : references)
+    filer->writeObjectId(330 + 10 * reference.kind, reference.id);
+  if (!references.empty())
+    filer->writeInt32(94, 0);
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "database/core/QvResBuf.h"
+#include "database/ids/QvDbObjectId.h"
+#include "fileio/dwg/QvDwgStream.h"
+#include "runtime/QvRxClass.h"
+
+#include <cstdint>
+#include <vector>
+
+class QvDbDatabase;
+class QvDbDwgFiler;
+class QvDbDxfFiler;
+class QvDbObject;
+
+// A reference of the kept object: its id and its kind (0 soft pointer, 1 hard pointer,
+// 2 soft ownership, 3 hard ownership; a DXF group code beyond 369 gives its own
+// (code - 330) / 10).
+struct QvProxyReference
+{
+  QvDbObjectId id;
+  std::int32_t kind = 0;
+
+  bool operator==(const QvProxyReference&) const = default;
+};
+
+// What a proxy entity or proxy object keeps of an object whose class the system cannot
+// build: the class, the object's own data as the file gave it (DWG bits with their
+// string part, or in DXF form the groups after the common part) and its references,
+// written back unchanged.
+class QvProxyStuff
+{
+public:
+  // Set when the record was given a wrapper class for a save in R14 or older.
+  bool demoted = false;
+  // Set when the proxy was made for an object stored under its own class (a class of
+  // the drawing), not as a proxy: it counts as that class.
+  bool madeForClass = false;
+  // The data is the object's DXF groups (dxfGroups), not DWG bits.
+  bool dxfForm = false;
+  QvSmartPtr<QvRxClass> proxiedClass;
+  // The DWG version the data was written in, its maintenance version in the high half.
+  std::int32_t formatVersion = 0;
+  QvDwgBitBuffer data;
+  QvDwgBitBuffer strings;
+  std::vector<QvProxyReference> references;
+  std::vector<QvSmartPtr<QvResBuf>> dxfGroups;
+
+  // Whether the kept class derives from the entity class.
+  bool keepsEntity() const;
+
+  // After the common part. A file's record (a class the loader does not know is
+  // read without the proxy header) keeps the rest of its bits and references; copies
+  // and undo carry every field, the class as its place in the drawing's class list (or,
+  // outside it, its name). An unknown class number is eNoClassId.
+  void readDwgData(QvDbDwgFiler* filer);
+  void writeDwgData(QvDbDwgFiler* filer) const;
+  // The proxy's own subclass: class, format, for an entity its graphics, then the data
+  // and references (or the DXF-form groups). Result eNoClassId for a class that cannot
+  // be found.
+  int readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics);
+  void writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphics) const;
+  // Keeps the rest of the object's groups (up to its extended data) as DXF-form data.
+  int captureObjectDxf(QvDbDxfFiler* filer);
+  // Takes back what a save in R14 or older left in the object's "ACAD" extended data
+  // (1000 "AcadProxyRoundTripData", 1071 the class's place in the drawing's class list
+  // plus 500, 1071 the format version, 1070 the DXF form) and removes those items.
+  // eNoClassId when the drawing has no class at that place.
+  void readRoundTripData(QvDbObject* object);
+};
+
+// Bits of the kept class's proxy flags: the edits a proxy permits.
+enum QvProxyFlag : std::uint32_t
+{
+  kProxyEraseAllowed = 0x001,
+  kProxyTransformAllowed = 0x002,
+  kProxyColorChangeAllowed = 0x004,
+  kProxyLayerChangeAllowed = 0x008,
+  kProxyLinetypeChangeAllowed = 0x010,
+  kProxyLinetypeScaleChangeAllowed = 0x020,
+  kProxyVisibilityChangeAllowed = 0x040,
+  kProxyCloningAllowed = 0x080,
+  kProxyLineweightChangeAllowed = 0x100,
+  kProxyPlotStyleNameChangeAllowed = 0x200,
+};
+
+// The kept data of a proxy entity or proxy object; null for any other object.
+const QvProxyStuff* keptProxyDataOf(const QvDbObject* object);
+
+// The subclass markers a proxy's own part is filed under from R14 on, and before.
+inline constexpr const char16_t* kProxyEntityMarker = u"AcDbProxyEntity";
+inline constexpr const char16_t* kProxyObjectMarker = u"AcDbProxyObject";
+inline constexpr const char16_t* kZombieEntityMarker = u"AcDbZombieEntity";
+inline constexpr const char16_t* kZombieObjectMarker = u"AcDbZombieObject";

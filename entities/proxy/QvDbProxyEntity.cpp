@@ -1,0 +1,236 @@
+#include "entities/proxy/QvDbProxyEntity.h"
+
+#include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGrDataDrawer.h"
+#include "database/graphics/QvGrDataSaver.h"
+#include "entities/QvDbPlanarFields.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
+
+QV_DEFINE_MEMBERS_WITH(QvDbProxyEntity, QvDbEntity, u"AcDbProxyEntity", &QvDbProxyEntity::createInstance,
+                       (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_ENTITY", qvpending::kObjectDbxApplication}))
+QV_DEFINE_DB_FACTORY(QvDbProxyEntity, QvDbProxyEntityImpl)
+
+namespace {
+
+// Graphics of 8 bytes or fewer (the empty stream of a file) count as none.
+constexpr std::size_t kEmptyGraphicsSize = 8;
+
+}
+
+QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
+{
+  QvSmartPtr<QvDbProxyEntity> proxy = instantiateEntity<QvDbProxyEntity>();
+  proxy->proxyImpl()->kept.proxiedClass = keptClass;
+  proxy->proxyImpl()->kept.madeForClass = true;
+  return proxy;
+}
+
+void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::readRoundTripData(object, mode, version);
+  kept.readRoundTripData(object);
+}
+
+// ---- Kept class ----
+
+std::int32_t QvDbProxyEntity::storedGraphicsKind() const
+{
+  requireReadAccess();
+  return proxyImpl()->storedGraphicsKind;
+}
+
+std::uint32_t QvDbProxyEntity::keptProxyFlags() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->proxyFlagBits() : 0;
+}
+
+QvString QvDbProxyEntity::keptClassName() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->className() : QvString();
+}
+
+QvString QvDbProxyEntity::keptDxfName() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->dxfClassName() : QvString();
+}
+
+QvString QvDbProxyEntity::keptApplicationName() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->applicationName() : QvString();
+}
+
+std::vector<QvProxyReference> QvDbProxyEntity::keptReferences() const
+{
+  requireReadAccess();
+  return proxyImpl()->kept.references;
+}
+
+const QvProxyStuff& QvDbProxyEntity::keptData() const
+{
+  requireReadAccess();
+  return proxyImpl()->kept;
+}
+
+// ---- Drawing ----
+
+bool QvDbProxyEntity::drawInWorld(QvGiWorldDraw* worldDraw) const
+{
+  requireReadAccess();
+  return drawStoredGraphics(this, worldDraw, keptClassName());
+}
+
+// ---- Edits the flags permit ----
+
+int QvDbProxyEntity::erasePermission(bool) const
+{
+  return keptProxyFlags() & kProxyEraseAllowed ? eOk : eNotAllowedForThisProxy;
+}
+
+int QvDbProxyEntity::setColor(const QvCmColor& color, bool doSubents)
+{
+  return permitted(kProxyColorChangeAllowed, [&] { return QvDbEntity::setColor(color, doSubents); });
+}
+
+int QvDbProxyEntity::setColorIndex(std::int16_t index, bool doSubents)
+{
+  return permitted(kProxyColorChangeAllowed, [&] { return QvDbEntity::setColorIndex(index, doSubents); });
+}
+
+int QvDbProxyEntity::setColorById(const QvDbObjectId& colorId, bool doSubents)
+{
+  return permitted(kProxyColorChangeAllowed, [&] { return QvDbEntity::setColorById(colorId, doSubents); });
+}
+
+int QvDbProxyEntity::setPlotStyleByType(int type, const QvDbObjectId& id, bool doSubents)
+{
+  return permitted(kProxyPlotStyleNameChangeAllowed,
+                   [&] { return QvDbEntity::setPlotStyleByType(type, id, doSubents); });
+}
+
+int QvDbProxyEntity::setPlotStyleByName(const QvString& name, bool doSubents)
+{
+  return permitted(kProxyPlotStyleNameChangeAllowed, [&] { return QvDbEntity::setPlotStyleByName(name, doSubents); });
+}
+
+int QvDbProxyEntity::setLayerId(const QvDbObjectId& id, bool doSubents)
+{
+  return permitted(kProxyLayerChangeAllowed, [&] { return QvDbEntity::setLayerId(id, doSubents); });
+}
+
+int QvDbProxyEntity::setLayerByName(const QvString& name, bool doSubents)
+{
+  return permitted(kProxyLayerChangeAllowed, [&] { return QvDbEntity::setLayerByName(name, doSubents); });
+}
+
+int QvDbProxyEntity::setLinetypeId(const QvDbObjectId& id, bool doSubents)
+{
+  return permitted(kProxyLinetypeChangeAllowed, [&] { return QvDbEntity::setLinetypeId(id, doSubents); });
+}
+
+int QvDbProxyEntity::setLinetypeByName(const QvString& name, bool doSubents)
+{
+  return permitted(kProxyLinetypeChangeAllowed, [&] { return QvDbEntity::setLinetypeByName(name, doSubents); });
+}
+
+int QvDbProxyEntity::setLinetypeScale(double scale, bool doSubents)
+{
+  return permitted(kProxyLinetypeScaleChangeAllowed,
+                   [&] { return QvDbEntity::setLinetypeScale(scale, doSubents); });
+}
+
+int QvDbProxyEntity::setVisibility(int visibility, bool doSubents)
+{
+  return permitted(kProxyVisibilityChangeAllowed, [&] { return QvDbEntity::setVisibility(visibility, doSubents); });
+}
+
+int QvDbProxyEntity::setLineWeight(std::int16_t lineWeight, bool doSubents)
+{
+  return permitted(kProxyLineweightChangeAllowed, [&] { return QvDbEntity::setLineWeight(lineWeight, doSubents); });
+}
+
+int QvDbProxyEntity::transformInPlace(const QvGeMatrix4x4& matrix)
+{
+  if (!matrix.isConformal() || !(keptProxyFlags() & kProxyTransformAllowed))
+    return eCannotScaleNonUniformly;
+  requireWriteAccess();
+  QvDbProxyEntityImpl* d = proxyImpl();
+  d->savedGraphics = transformGraphics(d->savedGraphics, d->database(), matrix);
+  // The object the proxy stands for moves by the product when it is rebuilt.
+  if (d->database())
+    keepProxyTransform(this, matrix);
+  transformXData(matrix);
+  return eOk;
+}
+
+// ---- Filing ----
+
+int QvDbProxyEntity::readDwgData(QvDbDwgFiler* filer)
+{
+  requireWriteAccess();
+  if (const int result = QvDbEntity::readDwgData(filer))
+    return result;
+  QvDbProxyEntityImpl* d = proxyImpl();
+  d->kept.readDwgData(filer);
+  if (filer->filerKind() == kFileFiler) {
+    const QvDbDatabase* database = d->database();
+    if (d->savedGraphics.length() <= kEmptyGraphicsSize)
+      d->storedGraphicsKind = 0;
+    else
+      d->storedGraphicsKind = !database || database->currentPROXYGRAPHICS() != 0 ? 2 : 1;
+  }
+  return eOk;
+}
+
+void QvDbProxyEntity::writeDwgData(QvDbDwgFiler* filer) const
+{
+  requireReadAccess();
+  QvDbEntity::writeDwgData(filer);
+  proxyImpl()->kept.writeDwgData(filer);
+}
+
+int QvDbProxyEntity::readDxfData(QvDbDxfFiler* filer)
+{
+  requireWriteAccess();
+  if (const int result = QvDbEntity::readDxfData(filer))
+    return result;
+  QvDbProxyEntityImpl* d = proxyImpl();
+  if (filer->atSubclass(kProxyEntityMarker) || filer->atSubclass(kZombieEntityMarker)) {
+    const int result = d->kept.readDxfData(filer, &d->savedGraphics);
+    d->storedGraphicsKind = d->savedGraphics.length() <= kEmptyGraphicsSize ? 0 : 2;
+    return result;
+  }
+  // Written under its own class: the rest is the class's own groups.
+  if (!filer->atObjectEnd() && !filer->atExtendedData())
+    return d->kept.captureObjectDxf(filer);
+  return eOk;
+}
+
+int QvDbProxyEntity::readDxf(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbEntity::readDxf(filer))
+    return result;
+  proxyImpl()->kept.readRoundTripData(this);
+  return eOk;
+}
+
+void QvDbProxyEntity::writeDxfData(QvDbDxfFiler* filer) const
+{
+  requireReadAccess();
+  if (filer->dwgVersion() <= kDwgR12)
+    return;
+  QvDbEntity::writeDxfData(filer);
+  const QvDbProxyEntityImpl* d = proxyImpl();
+  d->kept.writeDxfData(filer, &d->savedGraphics);
+}

@@ -1,0 +1,106 @@
+#include "objects/proxy/QvDbProxyObject.h"
+
+#include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "entities/proxy/QvDbProxyEntity.h"
+
+QV_DEFINE_MEMBERS_WITH(QvDbProxyObject, QvDbObject, u"AcDbProxyObject", &QvDbProxyObject::createInstance,
+                       (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_OBJECT", qvpending::kObjectDbxApplication}))
+QV_DEFINE_DB_FACTORY(QvDbProxyObject, QvDbProxyObjectImpl)
+
+void QvDbProxyObjectImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::readRoundTripData(object, mode, version);
+  kept.readRoundTripData(object);
+}
+
+QvSmartPtr<QvDbProxyObject> QvDbProxyObject::makeFor(QvRxClass* keptClass)
+{
+  QvRxClass* descriptor = classDescriptor();
+  if (!descriptor)
+    throw QvError(eNotInitializedYet);
+  QvSmartPtr<QvDbProxyObject> proxy(descriptor->instantiate());
+  proxy->proxyImpl()->kept.proxiedClass = keptClass;
+  proxy->proxyImpl()->kept.madeForClass = true;
+  return proxy;
+}
+
+const QvProxyStuff* keptProxyDataOf(const QvDbObject* object)
+{
+  if (const auto* entity = dynamic_cast<const QvDbProxyEntity*>(object))
+    return &entity->proxyImpl()->kept;
+  if (const auto* plain = dynamic_cast<const QvDbProxyObject*>(object))
+    return &plain->proxyImpl()->kept;
+  return nullptr;
+}
+
+std::uint32_t QvDbProxyObject::keptProxyFlags() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->proxyFlagBits() : 0;
+}
+
+QvString QvDbProxyObject::keptClassName() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->className() : QvString();
+}
+
+const QvProxyStuff& QvDbProxyObject::keptData() const
+{
+  requireReadAccess();
+  return proxyImpl()->kept;
+}
+
+int QvDbProxyObject::erasePermission(bool) const
+{
+  return keptProxyFlags() & kProxyEraseAllowed ? eOk : eNotAllowedForThisProxy;
+}
+
+int QvDbProxyObject::readDwgData(QvDbDwgFiler* filer)
+{
+  requireWriteAccess();
+  if (const int result = QvDbObject::readDwgData(filer))
+    return result;
+  proxyImpl()->kept.readDwgData(filer);
+  return eOk;
+}
+
+void QvDbProxyObject::writeDwgData(QvDbDwgFiler* filer) const
+{
+  requireReadAccess();
+  QvDbObject::writeDwgData(filer);
+  proxyImpl()->kept.writeDwgData(filer);
+}
+
+int QvDbProxyObject::readDxfData(QvDbDxfFiler* filer)
+{
+  requireWriteAccess();
+  if (const int result = QvDbObject::readDxfData(filer))
+    return result;
+  QvProxyStuff& kept = proxyImpl()->kept;
+  if (filer->atSubclass(kProxyObjectMarker) || filer->atSubclass(kZombieObjectMarker))
+    return kept.readDxfData(filer, nullptr);
+  // Written under its own class: the rest is the class's own groups.
+  if (!filer->atObjectEnd() && !filer->atExtendedData())
+    return kept.captureObjectDxf(filer);
+  return eOk;
+}
+
+int QvDbProxyObject::readDxf(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbObject::readDxf(filer))
+    return result;
+  proxyImpl()->kept.readRoundTripData(this);
+  return eOk;
+}
+
+void QvDbProxyObject::writeDxfData(QvDbDxfFiler* filer) const
+{
+  requireReadAccess();
+  QvDbObject::writeDxfData(filer);
+  proxyImpl()->kept.writeDxfData(filer, nullptr);
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include "database/classes/QvObjectWithImpl.h"
+#include "database/classes/QvProxyStuff.h"
+#include "database/core/QvDbObject.h"
+
+class QvDbProxyObjectImpl : public QvDbObjectImpl
+{
+public:
+  QvProxyStuff kept;
+  // After the object's own, the kept record's round trip through older files.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+};
+
+// An object of a class the system cannot build ("ACAD_PROXY_OBJECT"): it keeps the
+// object's own data and references unchanged and writes them back; it may be erased
+// only when the kept class's proxy flags permit it.
+class QvDbProxyObject : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbProxyObject);
+  QV_DECLARE_DB_FACTORY(QvDbProxyObject);
+
+  // A proxy of an object stored under the class (its data without a proxy header).
+  static QvSmartPtr<QvDbProxyObject> makeFor(QvRxClass* keptClass);
+
+  std::uint32_t keptProxyFlags() const;
+  QvString keptClassName() const;
+  const QvProxyStuff& keptData() const;
+
+  int erasePermission(bool erasing) const override;
+  int readDwgData(QvDbDwgFiler* filer) override;
+  void writeDwgData(QvDbDwgFiler* filer) const override;
+  int readDxfData(QvDbDxfFiler* filer) override;
+  // After the extended data, what an older file's save left there.
+  int readDxf(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+
+  QvDbProxyObjectImpl* proxyImpl() const { return static_cast<QvDbProxyObjectImpl*>(objectImpl()); }
+
+protected:
+  explicit QvDbProxyObject(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+};

@@ -1,0 +1,331 @@
+#include "database/core/QvDbDxfFiler.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/graphics/QvGrDataSaver.h"
+#include "database/classes/QvProxyClass.h"
+#include "entities/QvDbCurve.h"
+#include "geometry/QvGeExtents3d.h"
+#include "entities/proxy/QvDbProxyEntity.h"
+#include "entities/EntityTestSupport.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
+#include "objects/proxy/QvDbProxyObject.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "QvTestSupport.h"
+#include "runtime/QvMemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The ids of the objects of the class in the drawing, in handle order.
+template <class T>
+std::vector<QvDbObjectId> idsOf(QvDbDatabase* drawing)
+{
+  std::vector<QvDbObjectId> ids;
+  const std::uint64_t last = std::uint64_t(drawing->handseed());
+  for (std::uint64_t handle = 1; handle < last; ++handle) {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(handle), false);
+    if (id.isNullId() || id.wasErased())
+      continue;
+    const QvSmartPtr<QvDbObject> object(kQvNoCheck, id.fetchObject(kForRead).get());
+    if (object && T::cast(object.get()))
+      ids.push_back(id);
+  }
+  return ids;
+}
+
+// Counts the primitives a drawing makes and logs them with their first point.
+class CountingVectorizer : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  explicit CountingVectorizer(QvDbDatabase* database)
+  {
+    m_context.bindDatabase(database);
+    setDrawContext(&m_context);
+  }
+  ~CountingVectorizer() override { setDrawContext(nullptr); }
+
+  void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, std::int32_t) override
+  {
+    ++lines;
+    log("polyline", count ? points[0] : QvGePoint3d());
+  }
+  void drawPolygon(std::int32_t count, const QvGePoint3d* points) override { log("polygon", points[0]); }
+  void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d&, const QvGeVector3d&,
+                      const char16_t* characters, std::int32_t length, bool, const QvGiTextStyle&) override
+  {
+    ++texts;
+    log("text " + (length < 0 ? QvString(characters) : QvString(characters, length)).toUtf8(), position);
+  }
+  void drawTextScaled(const QvGePoint3d& position, const QvGeVector3d&, const QvGeVector3d&, double, double, double,
+                      const QvString& value) override
+  {
+    ++texts;
+    log("text " + value.toUtf8(), position);
+  }
+
+  int lines = 0;
+  int texts = 0;
+  std::vector<std::string> calls;
+
+private:
+  void log(const std::string& call, const QvGePoint3d& at)
+  {
+    calls.push_back(call + " " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
+  }
+  QvStaticRxObject<QvGiContextForDbDatabase> m_context;
+};
+
+class ProxyEntityTest : public EntityTest
+{
+protected:
+  // A controller over the drawing for DXF in its file's version.
+  static QvSmartPtr<QvDbFilerController> controllerOf(QvDbDatabase* drawing, QvStreamBuf* stream)
+  {
+    QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+    controller->setStream(stream);
+    controller->setFileVersion(kDwgR2007, 0);
+    controller->setDatabase(drawing);
+    return controller;
+  }
+
+  // The object written through the DXF filer and read back into a new proxy of the
+  // same drawing.
+  template <class Proxy>
+  static QvSmartPtr<Proxy> throughDxf(const QvDbObjectId& id)
+  {
+    const QvSmartPtr<Proxy> source(id.openObjectOrThrow(kForRead));
+    QvDbDatabase* drawing = source->objectImpl()->database();
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    QvSmartPtr<QvDbFilerController> controller = controllerOf(drawing, stream.get());
+    QvSmartPtr<QvDbDxfFiler> writer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    writer->setController(controller.get());
+    writer->writeString(0, source->classOf()->dxfClassName());
+    source->writeDxfData(writer.get());
+    writer->writeString(0, u"EOF");
+    stream->toStart();
+    QvSmartPtr<QvDbDxfFiler> reader = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    reader->setController(controller.get());
+    EXPECT_EQ(reader->nextCode(), 0);
+    reader->readString();
+    QvSmartPtr<Proxy> copy = Proxy::makeObject();
+    drawing->addObject(copy.get());
+    EXPECT_EQ(copy->readDxf(reader.get()), eOk);
+    return copy;
+  }
+
+  template <class Proxy>
+  static QvSmartPtr<Proxy> throughCopyFiler(const QvDbObjectId& id)
+  {
+    const QvSmartPtr<Proxy> source(id.openObjectOrThrow(kForRead));
+    QvDbDatabase* drawing = source->objectImpl()->database();
+    QvDbDwgCopyFiler filer(drawing);
+    source->writeDwgData(&filer);
+    filer.rewind();
+    QvSmartPtr<Proxy> copy = Proxy::makeObject();
+    drawing->addObject(copy.get());
+    EXPECT_EQ(copy->readDwgData(&filer), eOk);
+    return copy;
+  }
+
+  static void expectSameKept(const QvProxyStuff& a, const QvProxyStuff& b)
+  {
+    EXPECT_EQ(a.proxiedClass.get(), b.proxiedClass.get());
+    EXPECT_EQ(a.formatVersion, b.formatVersion);
+    EXPECT_EQ(a.dxfForm, b.dxfForm);
+    EXPECT_EQ(a.data.bitCount, b.data.bitCount);
+    EXPECT_EQ(a.data.bytes, b.data.bytes);
+    EXPECT_EQ(a.references, b.references);
+    ASSERT_EQ(a.dxfGroups.size(), b.dxfGroups.size());
+  }
+
+  // The calls of the drawing's proxy entity drawn, with its graphics size.
+  std::vector<std::string> drawnProxy(const std::string& sample, std::size_t& graphicsSize)
+  {
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyEntity>(drawing.get());
+    EXPECT_EQ(ids.size(), 1u);
+    if (ids.empty())
+      return {};
+    const QvSmartPtr<QvDbProxyEntity> proxy(ids[0].openObjectOrThrow(kForRead));
+    graphicsSize = proxy->savedGraphics().length();
+    EXPECT_EQ(proxy->storedGraphicsKind(), 2);
+    CountingVectorizer counter(drawing.get());
+    counter.drawNested(proxy.get());
+    EXPECT_GT(counter.lines, 0);
+    EXPECT_GT(counter.texts, 0);
+    return counter.calls;
+  }
+};
+
+TEST_F(ProxyEntityTest, TheMultileaderProxiesDrawTheirLinesAndTextFromDxfAndDwgAlike)
+{
+  const struct
+  {
+    const char* dxf;
+    const char* dwg;
+    std::size_t graphicsSize;
+  } kSamples[] = {{"example_r14.dxf", "example_r14.dwg", 752}, {"r14/Leader.dxf", "r14/Leader.dwg", 600}};
+  for (const auto& sample : kSamples) {
+    SCOPED_TRACE(sample.dxf);
+    std::size_t fromDxf = 0;
+    std::size_t fromDwg = 0;
+    const std::vector<std::string> dxfCalls = drawnProxy(sample.dxf, fromDxf);
+    EXPECT_EQ(fromDxf, sample.graphicsSize);
+    EXPECT_EQ(drawnProxy(sample.dwg, fromDwg), dxfCalls);
+    EXPECT_EQ(fromDwg, fromDxf);
+  }
+}
+
+// Proxy objects, and objects of classes the drawing names that the system lacks.
+TEST_F(ProxyEntityTest, ProxyObjectsAreKeptAndWrittenBackUnchanged)
+{
+  const struct
+  {
+    const char* name;
+    std::size_t count;
+  } kSamples[] = {
+      // 13 stored as proxies and 23 objects of classes the drawing names.
+      {"example_r13.dwg", 36},
+      {"example_r13.dxf", 69},
+      {"example_r14.dxf", 68},
+      {"sample_r14.dxf", 58},
+      // 5 stored as proxies, 38 of the drawing's classes kept in DXF form.
+      {"2018/Constraints.dxf", 43},
+  };
+  for (const auto& sample : kSamples) {
+    SCOPED_TRACE(sample.name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample.name);
+    const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyObject>(drawing.get());
+    EXPECT_EQ(ids.size(), sample.count);
+    for (const QvDbObjectId& id : ids) {
+      const QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForRead));
+      ASSERT_NE(proxy->keptData().proxiedClass.get(), nullptr);
+      const QvProxyStuff kept = proxy->keptData();
+      proxy->close();
+      expectSameKept(throughDxf<QvDbProxyObject>(id)->keptData(), kept);
+      expectSameKept(throughCopyFiler<QvDbProxyObject>(id)->keptData(), kept);
+    }
+  }
+}
+
+TEST_F(ProxyEntityTest, TheProxyEntityIsWrittenBackWithItsGraphics)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r14.dxf");
+  const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyEntity>(drawing.get());
+  ASSERT_EQ(ids.size(), 1u);
+  const QvSmartPtr<QvDbProxyEntity> proxy(ids[0].openObjectOrThrow(kForRead));
+  const QvBinaryData graphics = proxy->savedGraphics();
+  const QvProxyStuff kept = proxy->keptData();
+  proxy->close();
+  for (const QvSmartPtr<QvDbProxyEntity>& copy :
+       {throughDxf<QvDbProxyEntity>(ids[0]), throughCopyFiler<QvDbProxyEntity>(ids[0])}) {
+    expectSameKept(copy->keptData(), kept);
+    EXPECT_TRUE(copy->savedGraphics() == graphics);
+  }
+}
+
+// The kept class's proxy flags permit edits one by one.
+TEST_F(ProxyEntityTest, EditsFollowTheProxyFlags)
+{
+  QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
+  keptClass->setFromRecord(u"App", u"TestThing", u"TESTTHING", false, true, kProxyColorChangeAllowed);
+  QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(keptClass.get());
+  addToModelSpace(proxy.get());
+  EXPECT_EQ(proxy->setColorIndex(3), eOk);
+  EXPECT_EQ(proxy->getColor().toIndexed(), 3);
+  EXPECT_EQ(proxy->setLineWeight(35), eNotAllowedForThisProxy);
+  EXPECT_EQ(proxy->setLinetypeScale(2), eNotAllowedForThisProxy);
+  EXPECT_EQ(proxy->linetypeScale(), 1.0);
+  EXPECT_EQ(proxy->erasePermission(true), eNotAllowedForThisProxy);
+  // Transforms: never non-uniform, and only when permitted.
+  EXPECT_EQ(proxy->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 0, 0))), eCannotScaleNonUniformly);
+  QvSmartPtr<QvProxyClass> movable = newProxyClassObject();
+  movable->setFromRecord(u"App", u"Movable", u"MOVABLE", false, true, kProxyTransformAllowed);
+  QvSmartPtr<QvDbProxyEntity> moved = QvDbProxyEntity::makeFor(movable.get());
+  addToModelSpace(moved.get());
+  EXPECT_EQ(moved->transformInPlace(QvGeMatrix4x4::scalingOf(QvGeVector3d(1, 2, 1), QvGePoint3d())),
+            eCannotScaleNonUniformly);
+  const QvGeMatrix4x4 turn = QvGeMatrix4x4::rotationOf(1, QvGeVector3d(0, 0, 1), QvGePoint3d());
+  const QvGeMatrix4x4 shift = QvGeMatrix4x4::translationOf(QvGeVector3d(4, 5, 6));
+  EXPECT_EQ(moved->transformInPlace(turn), eOk);
+  EXPECT_EQ(moved->transformInPlace(shift), eOk);
+  // The transforms are kept, their product with the earlier one on the left.
+  const QvSmartPtr<QvDbDictionary> extension(moved->extensionDictionaryId().openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbProxyEntityData> kept(extension->getAt(u"ACAD_PROXY_DATA").openObjectOrThrow(kForRead));
+  EXPECT_TRUE(kept->matrix().equalWithin(turn * shift));
+}
+
+// A class the drawing names and the system lacks makes proxies that name it; one the
+// system has makes its own objects.
+TEST_F(ProxyEntityTest, FileClassesMakeProxiesOfThemselves)
+{
+  QvSmartPtr<QvProxyClass> entityClass = newProxyClassObject();
+  entityClass->setFromRecord(u"App", u"NoSuchEntity", u"NOSUCHENTITY", true, true, 0);
+  const QvSmartPtr<QvDbProxyEntity> entity(entityClass->instantiate());
+  ASSERT_TRUE(entity);
+  EXPECT_EQ(entity->keptClassName(), QvString(u"NoSuchEntity"));
+  EXPECT_TRUE(entityClass->inheritsFrom(QvDbEntity::classDescriptor()));
+  QvSmartPtr<QvProxyClass> objectClass = newProxyClassObject();
+  objectClass->setFromRecord(u"App", u"NoSuchObject", u"NOSUCHOBJECT", true, false, 0);
+  EXPECT_TRUE(QvSmartPtr<QvDbProxyObject>(objectClass->instantiate()));
+  EXPECT_FALSE(objectClass->inheritsFrom(QvDbEntity::classDescriptor()));
+  QvSmartPtr<QvProxyClass> lineClass = newProxyClassObject();
+  lineClass->setFromRecord(u"App", u"AcDbLine", u"LINE", false, true, 0);
+  EXPECT_EQ(lineClass->instantiate()->classOf()->className(), QvString(u"AcDbLine"));
+}
+
+}
+
+namespace {
+
+// PROXYSHOW 0 hides the graphics but keeps their extents; 2 draws the outline box
+// labelled with the kept class.
+TEST_F(ProxyEntityTest, TheProxyShowSettingHidesOrBoxesTheGraphics)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r14.dxf");
+  const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyEntity>(drawing.get());
+  ASSERT_EQ(ids.size(), 1u);
+  const QvSmartPtr<QvDbProxyEntity> proxy(ids[0].openObjectOrThrow(kForRead));
+  QvDbHostAppServices* host = drawing->hostServices();
+  host->setPROXYSHOW(0);
+  CountingVectorizer hidden(drawing.get());
+  hidden.drawNested(proxy.get());
+  EXPECT_TRUE(hidden.calls.empty());
+  QvGeExtents3d extents;
+  ASSERT_EQ(proxy->geometricExtents(extents), eOk);
+  host->setPROXYSHOW(2);
+  CountingVectorizer boxed(drawing.get());
+  boxed.drawNested(proxy.get());
+  host->setPROXYSHOW(1);
+  const std::string corner = std::to_string(int(extents.minPoint().x)) + "," + std::to_string(int(extents.minPoint().y));
+  EXPECT_EQ(boxed.calls, (std::vector<std::string>{"text " + proxy->keptClassName().toUtf8() + " " + corner,
+                                                   "polyline " + corner}));
+}
+
+}
+
+namespace {
+
+// An R13 file saved from a newer release keeps the proxy's true class and format in its
+// extended data: they come back and the items leave the extended data.
+TEST_F(ProxyEntityTest, TheRoundTripRecordOfAnOlderFileIsReadBack)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r13.dxf");
+  const QvSmartPtr<QvDbProxyObject> proxy(drawing->idFromHandle(QvDbHandleValue(0x2DF)).openObjectOrThrow(kForRead));
+  const QvProxyStuff& kept = proxy->keptData();
+  EXPECT_EQ(kept.formatVersion, 983063);
+  EXPECT_FALSE(kept.dxfForm);
+  EXPECT_EQ(kept.proxiedClass.get(), drawing->databaseImpl()->classes().itemAt(13).get());
+  const QvSmartPtr<QvResBuf> acad = proxy->getXData(u"ACAD");
+  for (const QvResBuf* item = acad.get(); item; item = item->nextInChain())
+    EXPECT_FALSE(item->restype() == 1000 && item->getString() == u"AcadProxyRoundTripData");
+}
+
+}
