@@ -15,7 +15,7 @@
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvDbSystemServices.h"
 
-#include <algorithm>
+#include <new>
 #include <vector>
 
 using BlockImpl = QvDbBlockTableRecordImpl;
@@ -306,18 +306,25 @@ int loadXrefBlock(QvDbBlockTableRecord* block)
   }
   d->blockFlags &= ~kBlockFileNotFound;
   host->startTransaction();
+  int result = eOk;
   try {
     attachDrawing(block, found);
   }
   catch (const QvError& error) {
-    host->abortTransaction();
-    d->blockFlags |= kBlockLoadFailed;
-    if (error.resultCode() == eFileNotFound)
-      d->blockFlags |= kBlockFileNotFound;
-    return error.resultCode();
+    result = error.resultCode();
   }
-  host->endTransaction();
-  return eOk;
+  catch (const std::bad_alloc&) {
+    result = eOutOfMemory;
+  }
+  if (result == eOk) {
+    host->endTransaction();
+    return eOk;
+  }
+  host->abortTransaction();
+  d->blockFlags |= kBlockLoadFailed;
+  if (result == eFileNotFound)
+    d->blockFlags |= kBlockFileNotFound;
+  return result;
 }
 
 int loadXrefBlocks(const QvArray<QvDbObjectId>& blockIds)

@@ -94,6 +94,13 @@ protected:
     return open<QvDbSymbolTable>(m_drawing->layerTableId(), kForRead)->getAt(name);
   }
   int load(const char* name) { return loadXrefBlock(open<QvDbBlockTableRecord>(block(name), kForWrite).get()); }
+  static std::uint32_t liveRecords(const QvDbObjectId& tableId)
+  {
+    std::uint32_t count = 0;
+    for (const QvDbObjectId& id : open<QvDbSymbolTable>(tableId, kForRead)->recordIds())
+      count += id.wasErased() ? 0 : 1;
+    return count;
+  }
 
   TempFolder m_folder;
   QvSmartPtr<CountingHost> m_counting = QvRxObjectImpl<CountingHost>::createObject();
@@ -217,6 +224,20 @@ TEST_F(XrefTest, DrawingLoadsOnceAndAMissingFileIsSearchedForOnce)
   }
   EXPECT_EQ(loadXrefBlocks({block("MISSING")}), eFileNotFound);
   EXPECT_EQ(m_counting->xrefSearches, searches + 2);
+}
+
+// A referenced file that is no drawing fails the load with the reader's error: the
+// block is marked failed and the host gains no records.
+TEST_F(XrefTest, ADamagedDrawingFailsTheLoadAndLeavesTheHostAsItWas)
+{
+  m_folder.write("sub/a.dxf", "not a drawing at all\n");
+  const std::uint32_t layers = liveRecords(m_drawing->layerTableId());
+  EXPECT_NE(load("A"), eOk);
+  EXPECT_EQ(liveRecords(m_drawing->layerTableId()), layers);
+  const QvSmartPtr<QvDbBlockTableRecord> a = open<QvDbBlockTableRecord>(block("A"), kForRead);
+  EXPECT_NE(a->blockImpl()->blockFlags & kBlockLoadFailed, 0u);
+  EXPECT_EQ(a->blockImpl()->blockFlags & kBlockFileNotFound, 0u);
+  EXPECT_EQ(a->attachedXrefDatabase(), nullptr);
 }
 
 // Unloading without VISRETAIN erases the reference's dependent records and lets its
