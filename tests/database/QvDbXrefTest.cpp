@@ -8,6 +8,7 @@
 #include "entities/QvDbLine.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "DrawingTestSupport.h"
+#include "QvTestSupport.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,32 @@ TEST_F(XrefTest, DrawingLoadsOnceAndAMissingFileIsSearchedForOnce)
   }
   EXPECT_EQ(loadXrefBlocks({block("MISSING")}), eFileNotFound);
   EXPECT_EQ(m_counting->xrefSearches, searches + 2);
+}
+
+// Sample drawings attach whole: each of their own layers comes in as "S|NAME".
+TEST_F(XrefTest, SampleDrawingsAttachWithAllTheirLayers)
+{
+  for (const char* sample : {"example_2000.dwg", "example_2007.dwg", "example_r14.dxf", "example_2018.dxf"}) {
+    SCOPED_TRACE(sample);
+    const std::string name = std::string("s/") + sample;
+    std::filesystem::create_directories(m_folder.file("s"));
+    std::filesystem::copy_file(sampleFile(sample), m_folder.file(name), std::filesystem::copy_options::overwrite_existing);
+    const std::string host = r12Drawing(true, {}, {}, {{"S", name.c_str()}}, {});
+    m_drawing = m_counting->readFile(QvString::fromUtf8(m_folder.write("sample-host.dxf", host)), kShareDenyNone,
+                                     false, QvString());
+    ASSERT_EQ(load("S"), eOk);
+    QvDbDatabase* referenced = open<QvDbBlockTableRecord>(block("S"), kForRead)->attachedXrefDatabase();
+    ASSERT_NE(referenced, nullptr);
+    int layers = 0;
+    for (const QvDbObjectId& id : open<QvDbSymbolTable>(referenced->layerTableId(), kForRead)->recordIds()) {
+      const QvString own = ownRecordName(id);
+      if (id.wasErased() || own == u"0" || namesEqualNoCase(own, u"Defpoints"))
+        continue;
+      ++layers;
+      EXPECT_FALSE(layer((u"S|" + own).text()).isNullId()) << own.toUtf8();
+    }
+    EXPECT_GT(layers, 0);
+  }
 }
 
 // A referenced file that is no drawing fails the load with the reader's error: the
