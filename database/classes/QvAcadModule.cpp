@@ -29,6 +29,7 @@
 #include "database/tables/QvDbAbstractViewTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
+#include "database/tables/QvDbXrefGraph.h"
 #include "database/text/QvDbUserIO.h"
 #include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDbCurve.h"
@@ -151,7 +152,7 @@ constexpr Routine kClasses[] = {
     &QvDbDatabase::registerClass,
     &QvDbDatabaseReactor::registerClass,
     &QvDbDxfFiler::registerClass,
-    &qvpending::QvDbGraphNode::registerClass,
+    &QvDbGraphNode::registerClass,
     &QvDbIdMapping::registerClass,
     &qvpending::QvDbIdMappingIter::registerClass,
     &QvDbIdMappingImpl::registerClass,
@@ -162,7 +163,7 @@ constexpr Routine kClasses[] = {
     &QvDbSelectionSet::registerClass,
     &QvDbTransactionReactor::registerClass,
     &qvpending::QvDbXlateFilerImpl::registerClass,
-    &qvpending::QvDbXrefGraphNode::registerClass,
+    &QvDbXrefGraphNode::registerClass,
     &QvGiContextForDbDatabase::registerClass,
     &qvpending::QvLyLayerFilterManager::registerClass,
     &qvpending::QvLyLayerFilterManagerImpl::registerClass,
@@ -292,7 +293,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDbFilerController::unregisterClass,
     &QvDbFiler::unregisterClass,
     &QvDbDxfFiler::unregisterClass,
-    &qvpending::QvDbGraphNode::unregisterClass,
+    &QvDbGraphNode::unregisterClass,
     &QvDbIdMapping::unregisterClass,
     &qvpending::QvDbIdMappingIter::unregisterClass,
     &QvDbIdMappingImpl::unregisterClass,
@@ -303,7 +304,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDbSelectionSet::unregisterClass,
     &QvDbTransactionReactor::unregisterClass,
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
-    &qvpending::QvDbXrefGraphNode::unregisterClass,
+    &QvDbXrefGraphNode::unregisterClass,
     &QvGiContextForDbDatabase::unregisterClass,
     &qvpending::QvLyLayerFilterManagerImpl::unregisterClass,
     &qvpending::QvLyLayerFilterManager::unregisterClass,

@@ -154,8 +154,6 @@ QV_PENDING_CLASS(QvDbLinetypeTableIterator, QvDbSymbolTableIterator)
 QV_PENDING_CLASS(CAseDLPNTableRecord, QvDbObject, 19, 0, 1, u"OBJECT_PTR", u"ASE-LPNTableRecord")
 QV_PENDING_CLASS(QvDbXrecordIterator, QvRxObject)
 QV_PENDING_CLASS(QvXDataIterator, QvRxObject)
-QV_PENDING_CLASS(QvDbGraphNode, QvRxObject)
-QV_PENDING_CLASS(QvDbXrefGraphNode, QvDbGraphNode)
 QV_PENDING_CLASS(QvDbIdMappingIter, QvRxObject)
 QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 

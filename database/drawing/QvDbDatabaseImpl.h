@@ -167,6 +167,8 @@ public:
   QvDbObjectId regAppTableId;
   QvDbObjectId vxTableId;
   QvDbObjectId modelSpaceId;
+  // The empty anonymous block that stands for the overlays of attached drawings.
+  QvDbObjectId sharedEmptyBlockId;
   QvDbObjectId acadRegAppId;
   QvDbObjectId standardTextStyleId;
   QvDbObjectId standardDimStyleId;

@@ -1,6 +1,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -8,6 +9,7 @@
 #include "database/filers/QvDbUndoFiler.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbSortedEntitiesIterator.h"
+#include "database/tables/QvDbXrefLoading.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbSequenceEnd.h"
@@ -238,6 +240,7 @@ bool QvDbBlockTableRecord::drawInWorld(QvGiWorldDraw* worldDraw) const
     BlockImpl* d;
     ~ClearDrawing() { d->blockFlags &= ~kBlockDrawing; }
   } clearDrawing{d};
+  resolveExternalReference();
   // The drawing's SORTENTS chooses draw order for regeneration (bit 32).
   const QvGiContext* context = worldDraw->drawContext();
   const QvDbDatabase* database = context && context->database() ? context->database() : d->database();
@@ -426,15 +429,75 @@ QvDbDatabase* QvDbBlockTableRecord::attachedXrefDatabase() const
   return blockImpl()->xrefDatabase.get();
 }
 
+namespace {
+
+// The ids of the attached drawing stand for themselves again.
+void dropXrefRedirects(BlockImpl* d)
+{
+  if (!d->xrefMapping)
+    return;
+  for (const QvDbIdPair& pair : d->xrefMapping->pairs()) {
+    QvIdStub* stub = pair.key.stub();
+    if (stub->flags & kStubRedirected) {
+      stub->removeItem(kStubItemRedirect);
+      stub->flags &= ~kStubRedirected;
+    }
+  }
+  d->xrefMapping = nullptr;
+}
+
+}
+
+BlockImpl::~QvDbBlockTableRecordImpl()
+{
+  dropXrefRedirects(this);
+}
+
 void QvDbBlockTableRecord::attachXrefDatabase(QvDbDatabase* database)
 {
   requireWriteAccess();
   BlockImpl* d = blockImpl();
+  dropXrefRedirects(d);
   d->xrefDatabase.assignObject(database);
   if (database)
     d->origin = database->databaseImpl()->header().INSBASE;
   d->setFlag(kRecordXrefResolved, database != nullptr);
   d->blockFlags &= ~kBlockLoadFailed;
+}
+
+void QvDbBlockTableRecord::resolveExternalReference() const
+{
+  requireReadAccess();
+  const BlockImpl* d = blockImpl();
+  if (!(d->flags & (kBlockExternalReference | kBlockOverlay)) || (d->blockFlags & (kBlockUnloaded | kBlockLoadFailed)) ||
+      d->hasFlag(kRecordXrefResolved) || !d->database())
+    return;
+  loadXrefBlock(QvSmartPtr<QvDbBlockTableRecord>(d->objectId().openObjectOrThrow(kForWrite)).get());
+}
+
+QvSmartPtr<QvDbObject> QvDbBlockTableRecord::wblockCloneInto(QvDbIdMapping& mapping) const
+{
+  requireReadAccess();
+  const BlockImpl* d = blockImpl();
+  QvDbIdPair pair;
+  pair.key = d->objectId();
+  if (mapping.lookup(pair) && pair.isCloned)
+    return nullptr;
+  if (!mapping.xrefBlockId().isNullId() && d->hasFlag(kBlockOverlay)) {
+    pair.value = sharedEmptyAnonymousBlockId(mapping.destinationDatabase());
+    pair.isCloned = true;
+    pair.isOwnerXlated = true;
+    mapping.assign(pair);
+    return nullptr;
+  }
+  QvSmartPtr<QvDbObject> clone = QvDbSymbolTableRecord::wblockCloneInto(mapping);
+  const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(clone.get());
+  if (block && (block->blockImpl()->flags & (kBlockExternalReference | kBlockOverlay)) &&
+      !(block->blockImpl()->blockFlags & kBlockUnloaded) && block->blockImpl()->hasFlag(kRecordXrefResolved)) {
+    block->blockImpl()->setFlag(kRecordXrefResolved, false);
+    block->blockImpl()->blockFlags &= ~kBlockLoadFailed;
+  }
+  return clone;
 }
 
 int QvDbBlockTableRecord::xrefState() const

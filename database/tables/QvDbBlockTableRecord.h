@@ -1,4 +1,5 @@
 #pragma once
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvEntityContainer.h"
 #include "geometry/QvGePoint3d.h"
@@ -36,6 +37,8 @@ public:
       : QvEntityContainer(16)
   {
   }
+  // Lets go of an attached drawing first.
+  ~QvDbBlockTableRecordImpl() override;
 
   QvDbObjectImpl* ownerImpl() const override { return const_cast<QvDbBlockTableRecordImpl*>(this); }
   QvEntityContainer* entityContainer() override { return this; }
@@ -88,6 +91,9 @@ public:
   QvString xrefPath;
   QvArray<QvDbObjectId> nestedXrefIds;
   QvSmartPtr<QvDbDatabase> xrefDatabase;
+  // The mapping that attached the drawing: its cloned ids stand for the host's records
+  // while the drawing is attached.
+  QvSmartPtr<QvDbIdMapping> xrefMapping;
   std::int16_t insertUnits = 0;
   // 0 any scaling, 1 uniform scaling only.
   std::uint8_t blockScaling = 0;
@@ -134,8 +140,12 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
   void setXrefPathName(const QvString& path);
   QvDbDatabase* attachedXrefDatabase() const;
   // Holds the drawing of an external reference: with one the origin becomes its INSBASE
-  // and the block is resolved; without one neither resolved nor failed.
+  // and the block is resolved; without one neither resolved nor failed, and the ids of
+  // the drawing no longer stand for the host's records.
   void attachXrefDatabase(QvDbDatabase* database);
+  // Loads the drawing of an external reference or overlay that is neither unloaded,
+  // failed nor resolved (QvDbXrefLoading.h); a failure only marks the block.
+  void resolveExternalReference() const;
   // 0 not an external reference, 2 unloaded, 3 unreferenced, 1 resolved, 4 file not
   // found, 5 unresolved.
   int xrefState() const;
@@ -170,11 +180,15 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
 
   // Makes a missing BLOCK and ENDBLK after a change.
   void closeHook() override;
+  // An overlay cloned while a drawing is attached stands as the host's shared empty
+  // anonymous block; a clone of a resolved reference is written unresolved.
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;
 
   // The base's flags with 0x2 added.
   std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
   // Draws each entity nested, in draw order when the drawing's SORTENTS asks for it and
   // the block has a sort table; a block already being drawn further up draws nothing.
+  // An external reference not loaded yet is loaded first.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // The box of the entities' extents, relative to the block's base point;
   // eInvalidExtents when no entity has extents.

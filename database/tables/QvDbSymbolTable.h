@@ -44,7 +44,8 @@ public:
   using QvBaseDictionaryImpl<QvDbObjectId>::nameAtPlaceIs;
 
 protected:
-  QvString itemName(std::uint32_t position) const override { return recordNameFromId(m_items[position]); }
+  // The record's own name, also while its id stands for a record of another drawing.
+  QvString itemName(std::uint32_t position) const override { return ownRecordName(m_items[position]); }
 
 private:
   friend class QvDbSymbolTable;

@@ -222,3 +222,11 @@ QvString recordNameFromId(const QvDbObjectId& id)
   const QvSmartPtr<QvDbSymbolTableRecord> record = QvDbSymbolTableRecord::cast(id.fetchObject(kForRead, true).get());
   return record ? record->recordImpl()->getName() : QvString();
 }
+
+QvString ownRecordName(const QvDbObjectId& id)
+{
+  if (id.isNullId() || !(id.stub()->flags & kStubRedirected))
+    return recordNameFromId(id);
+  const auto* record = dynamic_cast<const QvDbSymbolTableRecord*>(id.stub()->object.get());
+  return record ? record->recordImpl()->getName() : QvString();
+}

@@ -25,6 +25,9 @@ enum QvDbRecordFlag : std::uint8_t
 class QvDbSymbolTableRecordImpl : public QvDbObjectImpl
 {
 public:
+  // An erased record stays in its database even without undo: its table's name index
+  // keeps reading its name.
+  bool mayDropWhenErased() const override { return false; }
   // Whether the record belongs to model space (a VIEW record of paper space answers false).
   virtual bool isModelSpaceRecord() const { return true; }
   // The name the record is known by, in its table's index and in files.
@@ -118,6 +121,9 @@ protected:
 // The name of the record behind an id, erased records included; empty when the id opens
 // to no record.
 QvString recordNameFromId(const QvDbObjectId& id);
+// As recordNameFromId, but an id that stands for a record of another drawing (an
+// attached external reference's) gives the name of the record it holds itself.
+QvString ownRecordName(const QvDbObjectId& id);
 
 // The filing members of a record class, declared in its class body.
 #define QV_DECLARE_RECORD_FIELDS_FILING()                                          \

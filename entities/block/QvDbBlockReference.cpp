@@ -491,6 +491,8 @@ void QvDbBlockReference::drawCells(QvGiWorldDraw* worldDraw, int rows, int colum
   const NestingScope nesting;
   if (nesting.tooDeep())
     return;
+  // An external reference's drawing loads before its origin is read: attaching moves it.
+  block->resolveExternalReference();
   QvGeMatrix4x4 transform = d->blockTransform();
   transform.postMultiply(QvGeMatrix4x4::translationOf(QvGePoint3d::originPoint - block->origin()));
   transform.zeroSmallEntries();
