@@ -29,6 +29,7 @@
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
 #include "entities/QvDbWipeout.h"
+#include "entities/annotation/QvDbLeader.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
@@ -78,7 +79,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(41, QvDbXline, u"AcDbXline", u"XLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(43, AcDbOleFrame, u"OLEFRAME", kApp2000, qvpending::AcDbFrame, 19, 0, 0),
     QV_ROW(44, QvDbMText, u"AcDbMText", u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(45, QvDbLeader, u"AcDbLeader", u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(46, AcDbFcf, u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(74, QvDbOle2Frame, u"AcDbOle2Frame", u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),

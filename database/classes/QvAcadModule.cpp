@@ -34,6 +34,7 @@
 #include "entities/QvDbCurvePE.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvOleItemHandler.h"
+#include "entities/annotation/QvDbLeader.h"
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
@@ -423,11 +424,13 @@ void QvAcadModule::startModule()
   startAreaClasses();
   runAll(kExtensionClasses);
   attachViewProtocols();
+  attachLeaderWatcher();
   registerDimSysVars();
 }
 
 void QvAcadModule::stopModule()
 {
+  detachLeaderWatcher();
   detachViewProtocols();
   unregisterSysVarDictionaries();
   runAll(kClassesToStop);
