@@ -29,6 +29,17 @@ constexpr std::uint32_t kVertexBits = 6;
 constexpr std::int16_t kArrowNone = 0;
 constexpr std::int16_t kArrowBlockR14 = 4;
 constexpr std::int16_t kArrowBlock = 8;
+// The override groups of the arrow blocks, and the extended-data string.
+constexpr int kDimblkCode = 5;
+constexpr int kDimblk1Code = 6;
+constexpr int kDimldrblkCode = 341;
+constexpr int kXDataString = 1000;
+
+// The override group that names the arrow block in R13 and R14 files.
+int arrowNameCode(const QvDbObjectId& styleId, const QvDbObject* leader)
+{
+  return effectiveDIMSAH(styleId, leader) ? kDimblk1Code : kDimblkCode;
+}
 
 }
 
@@ -47,6 +58,30 @@ void QvDbLeaderImpl::recomputeHookline()
     return;
   const double angle = std::acos(std::clamp(last.dot(horizontalDirection) / lengths, -1.0, 1.0));
   hasHookline = angle > std::numbers::pi / 12.0 && angle < 11.0 * std::numbers::pi / 12.0;
+}
+
+void QvDbLeaderImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version < kDwgAC1012 || version > kDwgR14)
+    return;
+  QvString name = arrowheadBlockNameOf(effectiveDIMLDRBLK(dimStyleId, object));
+  name.toUpperInPlace();
+  const QvSmartPtr<QvResBuf> value = newResBufString(kXDataString, name);
+  setDimVarOverride(object, arrowNameCode(dimStyleId, object), value.get());
+  setStatus(kStatusGraphicsChanged, false);
+}
+
+void QvDbLeaderImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::readRoundTripData(object, mode, version);
+  if (version > kDwgR14 || getDimVarOverride(object, kDimldrblkCode))
+    return;
+  const QvSmartPtr<QvResBuf> named = getDimVarOverride(object, arrowNameCode(dimStyleId, object));
+  if (!named || named->restype() != kXDataString || named->getString().isEmpty())
+    return;
+  setDIMLDRBLKOverride(object, getArrowheadBlockId(database(), named->getString()));
+  setStatus(kStatusGraphicsChanged, false);
 }
 
 QvDbLeaderAnnotationType QvDbLeaderImpl::annotationTypeOf(const QvDbObject* object)

@@ -31,6 +31,11 @@ public:
   // The annotation kind of an object: MText, tolerance frame, block reference, or none
   // for any other class.
   static QvDbLeaderAnnotationType annotationTypeOf(const QvDbObject* object);
+  // Files of R13 and R14 name the leader's arrow block as a string override of DIMBLK1
+  // (with DIMSAH on) or DIMBLK: written before such a save, taken back after such a
+  // read when the leader has no DIMLDRBLK override of its own.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 
   double annotationHeight = 0.0;
   double annotationWidth = 0.0;

@@ -368,3 +368,22 @@ TEST_F(LeaderTest, AnAttachedMTextMovesTheLastVertexAndTheAuditTiesKindToId)
   EXPECT_EQ(audit.errorsFixed(), 1);
   EXPECT_EQ(leader->annotationType(), kLeaderAnnotationNone);
 }
+
+TEST_F(LeaderTest, OlderFilesNameTheArrowBlockInAnOverride)
+{
+  const QvSmartPtr<QvDbLeader> leader = leaderThrough({{0, 0, 0}, {2, 0, 0}});
+  leader->setDimldrblkOverrideByName(u"_Dot");
+  const QvDbObjectId dot = leader->getEffectiveDimldrblk();
+  ASSERT_FALSE(dot.isNullId());
+  QvDbLeaderImpl* d = leader->leaderImpl();
+  d->writeRoundTripData(leader.get(), 0, kDwgR14);
+  const QvSmartPtr<QvResBuf> named = getDimVarOverride(leader.get(), 5);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->getString(), QvString(u"DOT"));
+
+  // Read back from such a file without the leader's own arrow block override.
+  removeDimVarOverride(leader.get(), 341);
+  EXPECT_TRUE(leader->getEffectiveDimldrblk().isNullId());
+  d->readRoundTripData(leader.get(), 0, kDwgR14);
+  EXPECT_EQ(leader->getEffectiveDimldrblk(), dot);
+}
