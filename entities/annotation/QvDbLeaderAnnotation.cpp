@@ -246,7 +246,8 @@ void QvDbLeaderImpl::audit(QvDbAuditInfo* info)
   const QvSmartPtr<QvDbDimStyleTableRecord> record = QvDbDimStyleTableRecord::makeObject();
   fillEffectiveDimVarsRecord(dimStyleId, self.get(), record.get());
   const QvDbObjectId arrow = record->getDimldrblk();
-  if (arrow.isNullId() || QvDbBlockTableRecord::cast(arrow.openObjectOrThrow(kForRead).get()))
+  // An arrow block that is gone is as invalid as one that is no block.
+  if (arrow.isNullId() || QvDbBlockTableRecord::cast(arrow.fetchObject(kForRead).get()))
     return;
   report(u"Arrow head block", invalid, setToNull);
   if (fix) {

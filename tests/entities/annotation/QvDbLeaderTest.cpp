@@ -367,6 +367,16 @@ TEST_F(LeaderTest, AnAttachedMTextMovesTheLastVertexAndTheAuditTiesKindToId)
   EXPECT_EQ(audit.errorsFound(), 1);
   EXPECT_EQ(audit.errorsFixed(), 1);
   EXPECT_EQ(leader->annotationType(), kLeaderAnnotationNone);
+
+  // An arrow block that is no block, or is gone, is let go.
+  for (const QvDbObjectId& arrow : {textId, QvDbObjectId(m_database->idFromHandle(QvDbHandleValue(0xFFFFF), true))}) {
+    leader->setDimldrblkOverride(arrow);
+    QvDbAuditInfo arrowAudit;
+    arrowAudit.setRepairsErrors(true);
+    leader->leaderImpl()->audit(&arrowAudit);
+    EXPECT_EQ(arrowAudit.errorsFound(), 1);
+    EXPECT_TRUE(leader->getEffectiveDimldrblk().isNullId());
+  }
 }
 
 TEST_F(LeaderTest, OlderFilesNameTheArrowBlockInAnOverride)
