@@ -142,6 +142,11 @@ public:
   // Moves the last vertex to the annotation and picks the hook side: eNotApplicable
   // without an annotation, or for one that lies outside the leader's plane.
   int followAnnotation();
+  // The same with the annotation given (open for write): an MText in the leader's plane
+  // takes the last vertex to its side nearer the second-to-last vertex, |DIMGAP| away,
+  // and turns its attachment to that side (when it is open for write). Tolerance frames
+  // and block references answer eNotApplicable until their classes are built.
+  int evaluateAnnotation(QvDbObject* annotation);
   void watchGraphicsChanged(const QvDbObject* object) override;
   void watchEraseChanged(const QvDbObject* object, bool erased) override;
 
@@ -186,8 +191,6 @@ protected:
 
 private:
   QvDbLeaderImpl* impl() const { return leaderImpl(); }
-  // Places the last vertex at the annotation (open for write or notify).
-  int evaluateAnnotation(QvDbObject* annotation);
   QvGePoint3d projected(const QvGePoint3d& point) const;
 };
 

@@ -36,7 +36,9 @@ public:
     if (!leader || changed->isErased())
       return;
     leader->upgradeFromNotifyForWrite();
-    leader->followAnnotation();
+    // The annotation tells its watchers while it closes, still open as it was changed:
+    // it is evaluated as it is, and may not be opened again.
+    leader->evaluateAnnotation(const_cast<QvDbObject*>(changed));
   }
 };
 
@@ -111,10 +113,6 @@ int QvDbLeader::followAnnotation()
   return evaluateAnnotation(annotation.get());
 }
 
-// An MText beside the leader's plane: the last vertex goes to the side of the text
-// nearer the leader's second-to-last vertex, |DIMGAP| away, and the text's attachment
-// turns to that side. Tolerance frames and block references are followed once their
-// classes are built.
 int QvDbLeader::evaluateAnnotation(QvDbObject* annotation)
 {
   QvDbLeaderImpl* d = impl();
@@ -153,10 +151,8 @@ int QvDbLeader::evaluateAnnotation(QvDbObject* annotation)
     newAttachment = x > 0.0 ? 4 : 6;
     break;
   }
-  if (newAttachment != attachment) {
-    text->upgradeFromNotifyForWrite();
+  if (newAttachment != attachment && text->canWrite())
     text->putAttachment(newAttachment);
-  }
   QvGePoint3d end = text->locationPoint() + d->annotationOffset;
   end = x < 0.0 ? end + direction * gap : end - direction * gap;
   if (getEffectiveDimtad() != 0) {

@@ -397,3 +397,36 @@ TEST_F(LeaderTest, OlderFilesNameTheArrowBlockInAnOverride)
   d->readRoundTripData(leader.get(), 0, kDwgR14);
   EXPECT_EQ(leader->getEffectiveDimldrblk(), dot);
 }
+
+TEST_F(LeaderTest, ALeaderFollowsItsMTextWhenTheTextMovesAndLetsGoWhenItIsErased)
+{
+  QvSmartPtr<QvDbMText> text = mtextAt(QvGePoint3d(5, 0, 0), 1, 4.0, 1.0);
+  const QvDbObjectId textId = text->objectImpl()->objectId();
+  QvSmartPtr<QvDbLeader> leader = leaderThrough({{-5, -5, 0}, {0, 0, 0}, {1, 0, 0}});
+  const QvDbObjectId leaderId = leader->objectImpl()->objectId();
+  leader->setDimgapOverride(0.09);
+  leader->attachAnnotation(textId);
+  text = nullptr;
+  leader = nullptr;
+
+  // Moved to the left of the leader: the text turns to middle right and the hook runs
+  // along the direction.
+  text = QvSmartPtr<QvDbMText>(textId.openObjectOrThrow(kForWrite));
+  text->putLocation(QvGePoint3d(-10, 0, 0));
+  text = nullptr;
+  leader = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead));
+  expectPoint(leader->lastVertex(), QvGePoint3d(-9.91, 0, 0), "end");
+  EXPECT_TRUE(leader->isHookAlongDirection());
+  leader = nullptr;
+  text = QvSmartPtr<QvDbMText>(textId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(text->attachment(), 6);
+  text = nullptr;
+
+  // Erased, the text is let go.
+  text = QvSmartPtr<QvDbMText>(textId.openObjectOrThrow(kForWrite));
+  ASSERT_EQ(text->setErased(true), eOk);
+  text = nullptr;
+  leader = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead));
+  EXPECT_TRUE(leader->getAnnotationId().isNullId());
+  EXPECT_EQ(leader->annotationType(), kLeaderAnnotationNone);
+}
