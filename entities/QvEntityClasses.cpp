@@ -29,6 +29,8 @@
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
 #include "entities/QvDbWipeout.h"
+#include "entities/annotation/QvDbLeader.h"
+#include "entities/annotation/QvDbMline.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
 #include "entities/dimension/QvDbDimensionKinds.h"
@@ -84,9 +86,9 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(41, QvDbXline, u"AcDbXline", u"XLINE", kApp2000, QvDbCurve, 19, 0, 0),
     QV_PENDING_ROW(43, AcDbOleFrame, u"OLEFRAME", kApp2000, qvpending::AcDbFrame, 19, 0, 0),
     QV_ROW(44, QvDbMText, u"AcDbMText", u"MTEXT", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(45, AcDbLeader, u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
+    QV_ROW(45, QvDbLeader, u"AcDbLeader", u"LEADER", kApp2000, QvDbCurve, 19, 0, 0),
     QV_ROW(46, QvDbFcf, u"AcDbFcf", u"TOLERANCE", kApp2000, QvDbEntity, 19, 0, 0),
-    QV_PENDING_ROW(47, AcDbMline, u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
+    QV_ROW(47, QvDbMline, u"AcDbMline", u"MLINE", kApp2000, QvDbEntity, 19, 0, 0),
     QV_ROW(74, QvDbOle2Frame, u"AcDbOle2Frame", u"OLE2FRAME", kApp2000, qvpending::AcDbOleFrame, 21, 0, 0x8000),
     QV_ROW(77, QvDbPolyline, u"AcDbPolyline", u"LWPOLYLINE", kApp2000, QvDbCurve, 20, 0, 0x8000),
     QV_ROW(78, QvDbHatch, u"AcDbHatch", u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),

@@ -62,6 +62,7 @@ enum QvResult : int
   eStringTooLong = 85,
   eUndefinedLineType = 86,
   eInvalidLayer = 89,
+  eInvalidMlineStyle = 90,
   eDwgNeedsRecovery = 91,
   eInvalidOwnerObject = 97,
   eNoActiveTransactions = 99,

@@ -36,6 +36,7 @@
 #include "entities/QvDbCurvePE.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvOleItemHandler.h"
+#include "entities/annotation/QvDbLeader.h"
 #include "entities/dimension/QvDbDimension.h"
 #include "entities/dimension/QvDimensionRebuild.h"
 #include "entities/hatch/QvHatchPatternManager.h"
@@ -421,11 +422,13 @@ void QvAcadModule::startModule()
   startAreaClasses();
   runAll(kExtensionClasses);
   attachViewProtocols();
+  attachLeaderWatcher();
   registerDimSysVars();
 }
 
 void QvAcadModule::stopModule()
 {
+  detachLeaderWatcher();
   detachViewProtocols();
   unregisterSysVarDictionaries();
   runAll(kClassesToStop);

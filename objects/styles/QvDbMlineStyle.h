@@ -20,6 +20,10 @@ class QvDbMlineStyleImpl : public QvDbObjectImpl
 public:
   // Appends without checks; answers the new element's index.
   int addElement(double offset, const QvCmColor& color, const QvDbObjectId& linetypeId);
+  // Angles between 10 and 170 degrees, 1 to 16 elements (readers add more; the audit
+  // keeps the first 16), elements whose linetypes open, and a valid name: an invalid one
+  // is renamed together with its dictionary entry, made unique there.
+  void audit(QvDbAuditInfo* info) override;
 
   QvString name;
   QvString description;
@@ -50,6 +54,11 @@ class QvDbMlineStyle : public QvDbObject
   // linetype table, every other filer as a hard pointer. Reading replaces the elements.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // Groups 2, 70, 3, the fill colour, 51, 52 and 71 with each element's 49, colour and
+  // linetype name ("BYLAYER" and "BYBLOCK" for the two special linetypes). Reading
+  // adds the elements to those the style holds, without limit.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
 
   QvDbMlineStyleImpl* mlineStyleImpl() const { return static_cast<QvDbMlineStyleImpl*>(objectImpl()); }
 
@@ -60,6 +69,9 @@ protected:
   }
 };
 
+// The multiline style of the id opened for read: the error of opening it for a null or
+// erased id, QvError_NotThatKindOfClass for another object.
+QvSmartPtr<QvDbMlineStyle> openMlineStyle(const QvDbObjectId& id);
 // Fewer than 32 characters (an escape counting as one) and no space; the empty name is valid.
 bool isValidMlineStyleName(const QvString& name);
 // A new style named "Standard" with the elements at +0.5 and -0.5, colour ByLayer, in

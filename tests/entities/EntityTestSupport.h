@@ -7,7 +7,10 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "fileio/dwg/QvDwgFileStream.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
+#include "graphics/gi/RecordingGeometry.h"
 #include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,37 @@ private:
   QvRxModule* m_module = nullptr;
   QvSmartPtr<RecordingHost> m_host;
   int m_lastResult = eOk;
+};
+
+// Entities drawn through the vectorizer, in a context over the test's drawing, into a
+// sink that records each primitive with its traits.
+class EntityDrawingTest : public EntityTest
+{
+protected:
+  void SetUp() override
+  {
+    EntityTest::SetUp();
+    context.bindDatabase(m_database.get());
+    vectorizer.setDrawContext(&context);
+    vectorizer.outputPort().setTarget(sink);
+    sink.setContext(&vectorizer);
+  }
+  void TearDown() override
+  {
+    vectorizer.setDrawContext(nullptr);
+    context.bindDatabase(nullptr);
+    EntityTest::TearDown();
+  }
+  // The sink holds what the drawable draws, and nothing before.
+  void draw(const QvGiDrawable* drawable)
+  {
+    sink.clear();
+    vectorizer.drawNested(drawable);
+  }
+
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  RecordingGeometry sink;
 };
 
 // One entity of a sample DXF file: the text of its groups from its group 0 to the next
