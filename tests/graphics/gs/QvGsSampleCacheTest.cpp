@@ -1,4 +1,5 @@
 #include "database/classes/QvAcadModule.h"
+#include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
@@ -11,14 +12,17 @@
 #include "graphics/gs/TestGsModule.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDynamicLinker.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
-// Whole sample drawings through the node cache: model space recorded by a device's
-// view, played back, and measured as the extents calculator measures it.
+// Drawings through the node cache: model space recorded by a device's view, played
+// back, and measured as the extents calculator measures it; whole samples, and a small
+// drawing the test writes.
 
 namespace {
 
@@ -29,6 +33,65 @@ void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, double t
   EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
   EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
   EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+// An R12 drawing: the block "BOX" (a line from (0, 0) to (10, 10)) inserted at (100, 100),
+// scaled (3, -2, 3) and turned by 30 degrees, with an attribute far outside the block:
+// 40 high, 1.77 wide, turned by 311 degrees.
+const std::string kInsertWithWideAttribute =
+    "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nBOX\n70\n2\n10\n0\n20\n0\n"
+    "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n10\n"
+    "0\nATTDEF\n8\n0\n10\n0\n20\n0\n40\n1\n1\nv\n3\nValue\n2\nTAG\n70\n0\n0\nENDBLK\n8\n0\n"
+    "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+    "0\nINSERT\n8\n0\n66\n1\n2\nBOX\n10\n100\n20\n100\n41\n3\n42\n-2\n43\n3\n50\n30\n"
+    "0\nATTRIB\n8\n0\n10\n200\n20\n300\n40\n40\n41\n1.77\n50\n311\n1\nvaloro\n2\nTAG\n70\n0\n"
+    "0\nSEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n";
+
+// The attribute a block reference draws after its block counts in the box its cache node
+// records, and in the extents the view measures, as the extents calculator measures it.
+TEST_F(SampleCacheTest, AttributesOfAnInsertCountInItsNodeAndTheViewExtents)
+{
+  TempFolder folder;
+  const QvSmartPtr<QvDbDatabase> drawing = host->readFile(
+      QvString::fromUtf8(folder.write("insert.dxf", kInsertWithWideAttribute)), kShareDenyWrite, false, QvString());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  QvGeExtents3d expected;
+  ASSERT_TRUE(drawnExtents(context, *modelSpace, expected));
+  // The attribute's text gives the top and the right of the box, far from the block.
+  EXPECT_GT(expected.maxPoint().y, 300.0);
+  EXPECT_GT(expected.maxPoint().x, 400.0);
+
+  QvStaticRxObject<TestGsModule<RecordingView>> module;
+  const QvSmartPtr<QvGsDevice> device = module.newDevice();
+  auto* base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
+  base->setDrawingContext(&context);
+  const QvSmartPtr<QvGsModel> model = base->newModel();
+  auto* cache = dynamic_cast<QvGsBaseModel*>(model.get());
+  cache->setOpenDrawableFn(&openForCache);
+  const QvSmartPtr<QvGsBaseVectorizeView> view = base->newView();
+  base->appendView(view.get());
+  view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 1000, 1000, 0);
+  base->setOutputRect(GsDeviceRect{0, 1000, 1000, 0});
+  view->addDrawable(modelSpace.get(), model.get());
+  base->updateViews();
+
+  const QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator();
+  const QvSmartPtr<QvDbEntity> insert = it->entity(kForRead);
+  QvGeExtents3d recorded;
+  ASSERT_TRUE(cache->findNode(insert.get())->extents(recorded));
+  expectNear(recorded.minPoint(), expected.minPoint(), 1e-9, "recorded minimum");
+  expectNear(recorded.maxPoint(), expected.maxPoint(), 1e-9, "recorded maximum");
+  // A plan view about the origin: its eye coordinates are world ones.
+  QvGeExtents3d measured;
+  ASSERT_TRUE(view->viewExtents(measured));
+  expectNear(measured.minPoint(), expected.minPoint(), 1e-9, "view minimum");
+  expectNear(measured.maxPoint(), expected.maxPoint(), 1e-9, "view maximum");
+
+  view->removeAllDrawables();
+  base->removeAllViews();
+  context.bindDatabase(nullptr);
 }
 
 TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
