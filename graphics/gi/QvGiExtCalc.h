@@ -43,9 +43,8 @@ class QvGiExtAccum : public QvGiConveyorStage
                        const QvGeVector3d* extrusion) override;
   void emitNurbs(const QvGeNurbCurve3d& curve) override;
   // The measured box in the plane of the text mapped by its frame (position, u, v).
-  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
-                const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
-                const QvGeVector3d* extrusion) override;
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
   void emitShape(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, std::int32_t, const QvGiTextStyle&,
                  const QvGeVector3d*) override
   {

@@ -35,6 +35,32 @@ void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, double t
   EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
 }
 
+// A device of recording views with one view, drawing for the context, and a cache model
+// that opens what it holds by id.
+struct CachedDevice
+{
+  explicit CachedDevice(QvGiContext& context)
+      : device(module.newDevice())
+      , base(dynamic_cast<QvGsBaseVectorizeDevice*>(device.get()))
+  {
+    base->setDrawingContext(&context);
+    model = base->newModel();
+    cache = dynamic_cast<QvGsBaseModel*>(model.get());
+    cache->setOpenDrawableFn(&openForCache);
+    made = base->newView();
+    base->appendView(made.get());
+    view = static_cast<RecordingView*>(made.get());
+  }
+
+  QvStaticRxObject<TestGsModule<RecordingView>> module;
+  QvSmartPtr<QvGsDevice> device;
+  QvGsBaseVectorizeDevice* base;
+  QvSmartPtr<QvGsModel> model;
+  QvGsBaseModel* cache = nullptr;
+  QvSmartPtr<QvGsBaseVectorizeView> made;
+  RecordingView* view = nullptr;
+};
+
 // An R12 drawing: the block "BOX" (a line from (0, 0) to (10, 10)) inserted at (100, 100),
 // scaled (3, -2, 3) and turned by 30 degrees, with an attribute far outside the block:
 // 40 high, 1.77 wide, turned by 311 degrees.
@@ -63,24 +89,18 @@ TEST_F(SampleCacheTest, AttributesOfAnInsertCountInItsNodeAndTheViewExtents)
   EXPECT_GT(expected.maxPoint().y, 300.0);
   EXPECT_GT(expected.maxPoint().x, 400.0);
 
-  QvStaticRxObject<TestGsModule<RecordingView>> module;
-  const QvSmartPtr<QvGsDevice> device = module.newDevice();
-  auto* base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
-  base->setDrawingContext(&context);
-  const QvSmartPtr<QvGsModel> model = base->newModel();
-  auto* cache = dynamic_cast<QvGsBaseModel*>(model.get());
-  cache->setOpenDrawableFn(&openForCache);
-  const QvSmartPtr<QvGsBaseVectorizeView> view = base->newView();
-  base->appendView(view.get());
+  CachedDevice cached(context);
+  QvGsBaseVectorizeDevice* base = cached.base;
+  RecordingView* view = cached.view;
   view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 1000, 1000, 0);
   base->setOutputRect(GsDeviceRect{0, 1000, 1000, 0});
-  view->addDrawable(modelSpace.get(), model.get());
+  view->addDrawable(modelSpace.get(), cached.model.get());
   base->updateViews();
 
   const QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator();
   const QvSmartPtr<QvDbEntity> insert = it->entity(kForRead);
   QvGeExtents3d recorded;
-  ASSERT_TRUE(cache->findNode(insert.get())->extents(recorded));
+  ASSERT_TRUE(cached.cache->findNode(insert.get())->extents(recorded));
   expectNear(recorded.minPoint(), expected.minPoint(), 1e-9, "recorded minimum");
   expectNear(recorded.maxPoint(), expected.maxPoint(), 1e-9, "recorded maximum");
   // A plan view about the origin: its eye coordinates are world ones.
@@ -105,17 +125,10 @@ TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
     QvGeExtents3d expected;
     ASSERT_TRUE(drawnExtents(context, *modelSpace, expected));
 
-    QvStaticRxObject<TestGsModule<RecordingView>> module;
-    const QvSmartPtr<QvGsDevice> device = module.newDevice();
-    auto* base = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get());
-    base->setDrawingContext(&context);
-
-    const QvSmartPtr<QvGsModel> model = base->newModel();
-    auto* cache = dynamic_cast<QvGsBaseModel*>(model.get());
-    cache->setOpenDrawableFn(&openForCache);
-    const QvSmartPtr<QvGsBaseVectorizeView> made = base->newView();
-    base->appendView(made.get());
-    auto* view = static_cast<RecordingView*>(made.get());
+    CachedDevice cached(context);
+    QvGsBaseVectorizeDevice* base = cached.base;
+    QvGsBaseModel* cache = cached.cache;
+    RecordingView* view = cached.view;
     // A plan view of the drawing's box: eye coordinates are world ones less the box's
     // centre; no child is culled, and infinite lines are cut at the box.
     const QvGePoint3d centre = expected.minPoint() + (expected.maxPoint() - expected.minPoint()) * 0.5;
@@ -127,7 +140,7 @@ TEST_F(SampleCacheTest, SampleDrawingsRecordWholeAndDrawTheirExtents)
     const long height = std::lround(1000.0 * size.y / size.x);
     base->setOutputRect(GsDeviceRect{0, std::int32_t(height), 1000, 0});
     const double tolerance = 1e-3 * std::max(size.x, size.y);
-    view->addDrawable(modelSpace.get(), model.get());
+    view->addDrawable(modelSpace.get(), cached.model.get());
 
     base->updateViews();
     EXPECT_TRUE(base->allViewsValid());
