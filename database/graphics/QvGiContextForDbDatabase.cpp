@@ -453,6 +453,13 @@ void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, co
   maximum = QvGePoint3d(std::max({a.x, b.x, c.x, d.x}), std::max({a.y, b.y, c.y, d.y}), 0.0);
 }
 
+bool QvGiContextForDbDatabase::textExtents(const QvGiTextStyle& style, const char16_t* characters, std::int32_t length,
+                                           bool raw, QvGePoint3d& minimum, QvGePoint3d& maximum) const
+{
+  measureTextExtents(style, characters, length, raw, false, minimum, maximum, nullptr);
+  return true;
+}
+
 void QvGiContextForDbDatabase::measureShapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber,
                                                    QvGePoint3d& minimum, QvGePoint3d& maximum) const
 {

@@ -72,6 +72,9 @@ class QvGiContextForDbDatabase : public QvGiContext
   void measureTextExtents(const QvGiTextStyle& style, const char16_t* characters, std::int32_t length, bool raw,
                           bool withPenMoves, QvGePoint3d& minimum, QvGePoint3d& maximum,
                           QvGePoint3d* endPosition) const;
+  // The box of measureTextExtents without pen moves.
+  bool textExtents(const QvGiTextStyle& style, const char16_t* characters, std::int32_t length, bool raw,
+                   QvGePoint3d& minimum, QvGePoint3d& maximum) const override;
   // The same for one shape of the style's shape font.
   void measureShapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber, QvGePoint3d& minimum,
                            QvGePoint3d& maximum) const;

@@ -38,6 +38,14 @@ class QvGiContext : public QvRxObject
   virtual void shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                                const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,
                                const QvGeVector3d* extrusion);
+  // The box of the text's glyphs in the style, in the plane of the text (the style's
+  // size and width factor applied, the origin at the start of the baseline); false when
+  // this context has no fonts to measure with, as here.
+  virtual bool textExtents(const QvGiTextStyle& style, const char16_t* characters, std::int32_t length, bool raw,
+                           QvGePoint3d& minimum, QvGePoint3d& maximum) const
+  {
+    return false;
+  }
   // Whether text drawn with a typeface is filled.
   virtual bool fillTextSetting() const { return false; }
   // The object of the id as a drawable, with a reference; null when it cannot be had.

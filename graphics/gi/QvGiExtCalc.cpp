@@ -4,6 +4,7 @@
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGeNurbCurve3d.h"
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiPolyline.h"
@@ -53,6 +54,22 @@ void QvGiExtAccum::addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusio
   QvGeExtents3d box;
   QvGeEllipArc3d(arc).extendExtents(box);
   addBox(box, extrusion);
+}
+
+void QvGiExtAccum::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                            const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
+                            const QvGeVector3d* extrusion)
+{
+  const QvGiContext* drawContext = m_context ? m_context->drawContext() : nullptr;
+  QvGePoint3d low;
+  QvGePoint3d high;
+  if (!drawContext || !drawContext->textExtents(style, characters, length, raw, low, high) || low.coincides(high))
+    return;
+  const QvGePoint3d corner = position + u * low.x + v * low.y;
+  const QvGeVector3d across = u * (high.x - low.x);
+  const QvGeVector3d up = v * (high.y - low.y);
+  const QvGePoint3d corners[] = {corner, corner + across, corner + up, corner + across + up};
+  addPoints(4, corners, extrusion);
 }
 
 void QvGiExtAccum::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
@@ -195,6 +212,7 @@ void QvGiExtAccum::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d
 QvGiExtCalc::QvGiExtCalc()
 {
   outputPort().setTarget(m_accumulator);
+  m_accumulator.attachContext(this);
 }
 
 bool QvGiExtCalc::drawNested(const QvGiDrawable* drawable)

@@ -4,8 +4,9 @@
 
 // A conveyor stage that widens a box by every primitive reaching it and passes nothing
 // on. Curves add their exact boxes, lightweight polylines their segments, NURBS curves
-// their samples, an extrusion the box moved by it; infinite lines, metafiles and text
-// (whose measuring belongs to the fonts) add nothing.
+// their samples, text the box its drawing context's fonts measure, an extrusion the box
+// moved by it; infinite lines, metafiles, shapes and text without an attached context
+// add nothing.
 class QvGiExtAccum : public QvGiConveyorStage
 {
   QV_DECLARE_MEMBERS(QvGiExtAccum);
@@ -14,6 +15,8 @@ class QvGiExtAccum : public QvGiConveyorStage
   bool extentsOut(QvGeExtents3d& extents) const;
   void replaceExtents(const QvGeExtents3d& extents) { m_extents = extents; }
   void addExtents(const QvGeExtents3d& extents);
+  // The context whose drawing context measures text; none leaves text out.
+  void attachContext(QvGiConveyorContext* context) { m_context = context; }
 
   void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
                       std::uint32_t endSegment) override;
@@ -39,10 +42,9 @@ class QvGiExtAccum : public QvGiConveyorStage
   void emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
                        const QvGeVector3d* extrusion) override;
   void emitNurbs(const QvGeNurbCurve3d& curve) override;
-  void emitText(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const char16_t*, std::int32_t, bool,
-                const QvGiTextStyle&, const QvGeVector3d*) override
-  {
-  }
+  // The measured box in the plane of the text mapped by its frame (position, u, v).
+  void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
   void emitShape(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, std::int32_t, const QvGiTextStyle&,
                  const QvGeVector3d*) override
   {
@@ -63,6 +65,7 @@ private:
   void addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion);
 
   QvGeExtents3d m_extents;
+  QvGiConveyorContext* m_context = nullptr;
 };
 
 // A vectorizer whose model transform feeds an extents accumulator: drawables drawn into

@@ -263,6 +263,7 @@ QvGsBaseVectorizeView::QvGsBaseVectorizeView()
   m_output.attachSource(m_eyeStage.outputSide());
   m_output.attachSource(m_lineOutput.outputSide());
   m_lineClipper.attachContext(&m_vectorizer);
+  m_extents.attachContext(&m_vectorizer);
   // A view has a viewport: drawables draw for it too.
   m_vectorizer.setModeFlags(m_vectorizer.modeFlags() & ~kModeNoViewportDraw);
   setCameraChangeMode(2);

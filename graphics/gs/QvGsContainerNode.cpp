@@ -309,12 +309,18 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode*)
   }
   // The accumulator learns the extents of what the children record.
   QvGiExtAccum& accumulator = model().extentsAccumulator();
+  accumulator.attachContext(&view.vectorizer());
   view.extentsTap().setTarget(accumulator);
   struct Disconnect
   {
     QvGsBaseVectorizeView& view;
-    ~Disconnect() { view.extentsTap().setTarget(*sharedEmptyGeometry); }
-  } disconnect{view};
+    QvGiExtAccum& accumulator;
+    ~Disconnect()
+    {
+      view.extentsTap().setTarget(*sharedEmptyGeometry);
+      accumulator.attachContext(nullptr);
+    }
+  } disconnect{view, accumulator};
   // Lights drawn inside a child while it records join the light list.
   const QvGsBaseVectorizeView::LightSearch search(view, *this);
   std::uint32_t all = 0;
