@@ -243,7 +243,7 @@ void QvDbBlockReferenceImpl::audit(QvDbAuditInfo* info)
           block->setName(name);
           replacement = blocks->add(block.get());
           const QvSmartPtr<QvDbText> text = QvDbText::makeObject();
-          static_cast<QvDbTextImpl*>(text->objectImpl())->contents = name;
+          text->putTextString(name);
           block->appendEntity(text.get());
         }
         blockRecordId = replacement;

@@ -343,8 +343,8 @@ TEST_F(BlockReferenceTest, ReferencesSurviveEveryFileForm)
     EXPECT_EQ(gridOf(throughDxf(grid.get(), form).get()), gridOf(grid.get())) << int(form);
 }
 
-// The audit gives a reference whose block is gone, or that has none, a generated block
-// that names itself, and sets a multiple insert's counts of 0 to 1.
+// The audit brings back a reference's erased block, gives a reference that has none a
+// generated block that names itself, and sets a multiple insert's counts of 0 to 1.
 TEST_F(BlockReferenceTest, AuditRepairsBlocksAndGrids)
 {
   const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
@@ -366,7 +366,8 @@ TEST_F(BlockReferenceTest, AuditRepairsBlocksAndGrids)
   grid->referenceImpl()->audit(&repair);
   EXPECT_EQ(repair.errorsFound(), 3);
   EXPECT_EQ(repair.errorsFixed(), 3);
-  EXPECT_TRUE(symbolTableRecordName(grid->blockTableRecord()).toUtf8().starts_with("$QVT_AUDIT_GENERATED_("));
+  EXPECT_EQ(grid->blockTableRecord(), goneId);
+  EXPECT_FALSE(goneId.openObjectOrThrow(kForRead)->isErased());
   EXPECT_EQ(grid->rowCount(), 1);
   EXPECT_EQ(grid->columnCount(), 1);
 
