@@ -63,6 +63,7 @@ enum QvResult : int
   eUndefinedLineType = 86,
   eInvalidLayer = 89,
   eDwgNeedsRecovery = 91,
+  eBadDwgFile = 104,
   eInvalidOwnerObject = 97,
   eNoActiveTransactions = 99,
   eTransactionIsActive = 100,

@@ -40,6 +40,7 @@
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
+#include "fileio/dwg/QvDwgR12Loader.h"
 #include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
@@ -144,6 +145,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgFileSplitStream::registerClass,
     &qvpending::QvDwgR21FileSplitStream::registerClass,
     &QvDbDxfLoader::registerClass,
+    &QvDwgR12Loader::registerClass,
     &QvDbDxfWriter::registerClass,
     &qvpending::QvDbDeepCloneFiler::registerClass,
     &qvpending::QvDbWblockCloneFiler::registerClass,
@@ -287,6 +289,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgFileWriter::unregisterClass,
     &qvpending::QvDwgR21FileSplitStream::unregisterClass,
     &qvpending::QvDwgFileSplitStream::unregisterClass,
+    &QvDwgR12Loader::unregisterClass,
     &QvDbDxfLoader::unregisterClass,
     &QvDbDxfWriter::unregisterClass,
     &qvpending::QvDbDeepCloneFiler::unregisterClass,
