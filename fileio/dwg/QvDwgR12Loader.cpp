@@ -3,6 +3,7 @@
 #include "database/core/QvDbHostWarnings.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDwgVersion.h"
+#include "database/text/QvCodePageNames.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvFlatMemStream.h"
@@ -549,7 +550,7 @@ private:
     }
     if (index == kBlockTable) {
       if (record.name.empty()) {
-        record.name = "*U";
+        record.name = "*U" + std::to_string(i);
         record.flags |= 0x1;
       }
       else if (record.name[0] != '*') {
@@ -779,7 +780,7 @@ private:
     }
     if (m_version > kDwgVersionAC1006 && m_codePage >= 1 && m_codePage <= 44) {
       header.text(9, "$DWGCODEPAGE");
-      header.text(3, "ANSI_" + std::to_string(m_codePage));
+      header.text(3, codePageName(m_codePage).toUtf8());
     }
     out += m_header + "0\nENDSEC\n0\nSECTION\n2\nTABLES\n";
     for (int index : {kViewportTable, kLinetypeTable, kLayerTable, kStyleTable, kViewTable, kUcsTable, kAppIdTable,

@@ -1,5 +1,8 @@
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
 #include "DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
@@ -9,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -71,10 +75,96 @@ Contents contentsOf(QvDbDatabase* drawing)
   return contents;
 }
 
+
+// An R12 sample changed by the test: values written in place, check values of the
+// header and of entity records computed anew.
+struct R12Fixture
+{
+  std::vector<std::uint8_t> bytes;
+
+  std::int32_t long32(std::uint32_t at) const
+  {
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+  }
+  void put16(std::uint32_t at, std::int16_t value) { std::memcpy(bytes.data() + at, &value, sizeof value); }
+  void put32(std::uint32_t at, std::int32_t value) { std::memcpy(bytes.data() + at, &value, sizeof value); }
+  void putText(std::uint32_t at, const char* text, std::size_t size)
+  {
+    std::memset(bytes.data() + at, 0, size);
+    std::memcpy(bytes.data() + at, text, std::strlen(text));
+  }
+  // The header's check value after its changes.
+  void sealHeader()
+  {
+    put16(0x6BD, std::int16_t(dwgCrc8(0, bytes.data(), 0x6BD) ^ 0x6718));
+  }
+  // The check value of the entity record at the offset.
+  void sealRecord(std::uint32_t at)
+  {
+    std::uint16_t length = 0;
+    std::memcpy(&length, bytes.data() + at + 2, sizeof length);
+    put16(at + length - 2, std::int16_t(dwgCrc8(kDwgSectionCrcSeed, bytes.data() + at, length - 2u)));
+  }
+  // The file offset of the table's record: the locator at locatorAt.
+  std::uint32_t record(std::uint32_t locatorAt, int index) const
+  {
+    std::int16_t size = 0;
+    std::memcpy(&size, bytes.data() + locatorAt, sizeof size);
+    return std::uint32_t(long32(locatorAt + 6) + index * size);
+  }
+};
+
+// Where r11/entities-2d.dwg keeps what the cases change.
+constexpr std::uint32_t kLayerLocator = 0x36;
+constexpr std::uint32_t kBlockLocator = 0x2C;
+constexpr std::uint32_t kLinetypeLocator = 0x4A;
+constexpr std::uint32_t kCodePageAt = 0x3F9;
+constexpr std::uint32_t kEntitiesStartAt = 0x14;
+constexpr std::uint32_t kExtrasStartAt = 0x24;
+constexpr std::uint32_t kExtrasSizeAt = 0x28;
+constexpr std::uint32_t kNameAt = 1;
+constexpr std::uint32_t kLayerColorAt = 35;
+constexpr std::uint32_t kDashCountAt = 84;
+// The first LINE record of the entity section and the deleted one after it.
+constexpr std::uint32_t kFirstLine = 0x6F1;
+constexpr std::uint32_t kDeletedLine = 0x821;
+
+// A host that keeps the warnings it is given.
+class WarningHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings.push_back(text.toUtf8()); }
+  mutable std::vector<std::string> warnings;
+};
+
+// The record of the table by name, null without one.
+QvSmartPtr<QvDbSymbolTableRecord> recordNamed(QvDbDatabase* drawing, QvDbObjectId QvDbDatabaseImpl::*table,
+                                              const char16_t* name)
+{
+  const QvSmartPtr<QvDbSymbolTable> records = QvDbSymbolTable::cast((drawing->databaseImpl()->*table).fetchObject(kForRead).get());
+  if (!records)
+    return {};
+  return QvDbSymbolTableRecord::cast(records->getAt(name).fetchObject(kForRead).get());
+}
+
 class DwgR12LoaderTest : public DwgLoadingTest
 {
 protected:
   // The result code of reading the bytes, eOk when they load.
+  // The drawing of the changed sample, its warnings kept by the host.
+  QvSmartPtr<QvDbDatabase> readFixture(R12Fixture& fixture)
+  {
+    QvSmartPtr<QvDbDatabase> drawing = m_warningHost.makeDatabase(false, 0);
+    drawing->readFromStream(
+        QvFlatMemStream::makeStream(fixture.bytes.data(), std::uint32_t(fixture.bytes.size())).get(), false, nullptr,
+        QvString());
+    return drawing;
+  }
+
+  QvStaticRxObject<WarningHost> m_warningHost;
+
   int loadResult(std::vector<std::uint8_t> bytes)
   {
     try {
@@ -128,6 +218,125 @@ TEST_F(DwgR12LoaderTest, TruncatedSamplesFailWithAResultCode)
       EXPECT_NE(loadResult(cut), eOk);
     }
   }
+}
+
+
+TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
+{
+  const std::vector<std::uint8_t> sample = fileBytes("r11/entities-2d.dwg");
+  ASSERT_FALSE(sample.empty());
+  R12Fixture plain{sample};
+  const int lines = contentsOf(readFixture(plain).get()).classes["AcDbLine"];
+  ASSERT_GT(lines, 1);
+  using Check = std::function<void(QvDbDatabase*, const std::vector<std::string>& warnings)>;
+  const struct
+  {
+    const char* name;
+    std::function<void(R12Fixture&)> change;
+    Check check;
+  } kCases[] = {
+      {"a deleted record yields nothing", [](R12Fixture& f) { f.bytes[kFirstLine] = 0x81; f.sealRecord(kFirstLine); },
+       [&](QvDbDatabase* d, auto&) { EXPECT_EQ(contentsOf(d).classes["AcDbLine"], lines - 1); }},
+      {"a record no longer deleted yields its entity",
+       [](R12Fixture& f) { f.bytes[kDeletedLine] = 0x01; f.sealRecord(kDeletedLine); },
+       [&](QvDbDatabase* d, auto&) { EXPECT_EQ(contentsOf(d).classes["AcDbLine"], lines + 1); }},
+      {"a jump with the sign bit continues in the extras",
+       [](R12Fixture& f) {
+         // The extras hold a copy of the entity list; the first record jumps there.
+         const std::uint32_t start = std::uint32_t(f.long32(kEntitiesStartAt));
+         const std::uint32_t end = std::uint32_t(f.long32(kEntitiesStartAt + 4));
+         const std::uint32_t extras = std::uint32_t(f.bytes.size());
+         f.bytes.insert(f.bytes.end(), f.bytes.begin() + start, f.bytes.begin() + end);
+         f.put32(kExtrasStartAt, std::int32_t(extras));
+         f.put32(kExtrasSizeAt, std::int32_t(end - start));
+         f.sealHeader();
+         f.bytes[start] = 18;
+         f.put32(start + 4, std::int32_t(0x80000000u));
+       },
+       [&](QvDbDatabase* d, auto&) { EXPECT_EQ(contentsOf(d).classes["AcDbLine"], lines); }},
+      {"a jump loop ends its list",
+       [](R12Fixture& f) {
+         const std::uint32_t start = std::uint32_t(f.long32(kEntitiesStartAt));
+         f.bytes[start] = 18;
+         f.put32(start + 4, std::int32_t(start));
+       },
+       [&](QvDbDatabase* d, auto&) {
+         // As if the entity section were empty: the blocks keep their lines.
+         R12Fixture empty{sample};
+         empty.put32(kEntitiesStartAt + 4, empty.long32(kEntitiesStartAt));
+         empty.sealHeader();
+         EXPECT_EQ(contentsOf(d).classes["AcDbLine"], contentsOf(readFixture(empty).get()).classes["AcDbLine"]);
+         EXPECT_LT(contentsOf(d).classes["AcDbLine"], lines);
+       }},
+      {"a duplicate layer name takes the record's position",
+       [](R12Fixture& f) { f.putText(f.record(kLayerLocator, 1) + kNameAt, "0", 32); },
+       [](QvDbDatabase* d, const std::vector<std::string>& warnings) {
+         EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"0_1"));
+         ASSERT_EQ(warnings.size(), 1u);
+         EXPECT_NE(warnings[0].find("Duplicate record name \"0\""), std::string::npos) << warnings[0];
+       }},
+      {"an unnamed block is anonymous",
+       [](R12Fixture& f) { f.putText(f.record(kBlockLocator, 0) + kNameAt, "", 32); },
+       [](QvDbDatabase* d, auto&) {
+         EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::blockTableId, u"BLOCK1"));
+         EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::blockTableId, u"*U0"));
+       }},
+      {"a negative layer colour is an off layer",
+       [](R12Fixture& f) { f.put16(f.record(kLayerLocator, 1) + kLayerColorAt, -3); },
+       [](QvDbDatabase* d, auto&) {
+         const QvSmartPtr<QvDbLayerTableRecord> layer =
+             QvDbLayerTableRecord::cast(recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"DEFPOINTS").get());
+         ASSERT_TRUE(layer);
+         EXPECT_TRUE(layer->isOff());
+         EXPECT_EQ(layer->colorIndex(), 3);
+       }},
+      {"fifteen dashes are cut to twelve",
+       [](R12Fixture& f) { f.bytes[f.record(kLinetypeLocator, 0) + kDashCountAt] = 15; },
+       [](QvDbDatabase* d, auto&) {
+         const QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::cast(
+             recordNamed(d, &QvDbDatabaseImpl::linetypeTableId, u"CONTINUOUS").get());
+         ASSERT_TRUE(linetype);
+         EXPECT_EQ(linetype->numDashes(), 12);
+       }},
+  };
+  for (const auto& kase : kCases) {
+    SCOPED_TRACE(kase.name);
+    R12Fixture fixture{sample};
+    kase.change(fixture);
+    m_warningHost.warnings.clear();
+    QvSmartPtr<QvDbDatabase> drawing;
+    try {
+      drawing = readFixture(fixture);
+    }
+    catch (const QvError& error) {
+      ADD_FAILURE() << error.messageText().toUtf8();
+      continue;
+    }
+    kase.check(drawing.get(), m_warningHost.warnings);
+  }
+}
+
+TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
+{
+  for (std::int16_t codePage : {0, 45, 30}) {
+    SCOPED_TRACE(codePage);
+    R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+    fixture.put16(kCodePageAt, codePage);
+    fixture.sealHeader();
+    const std::string text = QvDwgR12Loader::dxfTextOf(fixture.bytes, nullptr);
+    EXPECT_EQ(text.find("$DWGCODEPAGE") != std::string::npos, codePage == 30);
+  }
+}
+
+TEST_F(DwgR12LoaderTest, WrongCheckValuesStopTheLoad)
+{
+  const std::vector<std::uint8_t> sample = fileBytes("r11/entities-2d.dwg");
+  R12Fixture header{sample};
+  header.put16(kCodePageAt, 3);
+  EXPECT_EQ(loadResult(header.bytes), eDwgCrcDoesNotMatch);
+  R12Fixture record{sample};
+  record.bytes[kFirstLine + 10] ^= 0x40;
+  EXPECT_EQ(loadResult(record.bytes), eDwgCrcDoesNotMatch);
 }
 
 TEST_F(DwgR12LoaderTest, OlderAndNewerReleasesAreRefused)
