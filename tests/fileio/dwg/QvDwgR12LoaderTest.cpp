@@ -120,6 +120,8 @@ struct R12Fixture
 constexpr std::uint32_t kLayerLocator = 0x36;
 constexpr std::uint32_t kBlockLocator = 0x2C;
 constexpr std::uint32_t kLinetypeLocator = 0x4A;
+constexpr std::uint32_t kViewLocator = 0x54;
+constexpr std::int16_t kViewRecordSize = 153;
 constexpr std::uint32_t kCodePageAt = 0x3F9;
 constexpr std::uint32_t kEntitiesStartAt = 0x14;
 constexpr std::uint32_t kExtrasStartAt = 0x24;
@@ -147,6 +149,27 @@ QvSmartPtr<QvDbSymbolTableRecord> recordNamed(QvDbDatabase* drawing, QvDbObjectI
   if (!records)
     return {};
   return QvDbSymbolTableRecord::cast(records->getAt(name).fetchObject(kForRead).get());
+}
+
+
+// The codes and texts of the extended data of the drawing's objects of the class, for
+// the application, one line each.
+std::vector<std::string> extendedDataOf(QvDbDatabase* drawing, const char16_t* className, const char16_t* application)
+{
+  std::vector<QvIdStub*> stubs;
+  drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) { stubs.push_back(stub); });
+  std::vector<std::string> items;
+  for (QvIdStub* stub : stubs) {
+    const QvSmartPtr<QvDbObject> object = QvDbObjectId(stub).fetchObject(kForRead);
+    if (!object || object->classOf()->className() != QvString(className))
+      continue;
+    for (QvSmartPtr<QvResBuf> item = object->getXData(application); item; item = item->next()) {
+      const int code = item->restype();
+      items.push_back(std::to_string(code) + " " +
+                      (code == 1070 ? std::to_string(item->getInt16()) : item->getString().toUtf8()));
+    }
+  }
+  return items;
 }
 
 class DwgR12LoaderTest : public DwgLoadingTest
@@ -281,6 +304,18 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
          EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::blockTableId, u"BLOCK1"));
          EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::blockTableId, u"*U0"));
        }},
+      {"an unnamed view record is named by its position",
+       [](R12Fixture& f) {
+         // One VIEW record of zeros, its name empty, appended to the file.
+         const std::uint32_t at = std::uint32_t(f.bytes.size());
+         f.bytes.resize(at + kViewRecordSize);
+         f.put16(at + 33, -1);
+         f.put16(kViewLocator, kViewRecordSize);
+         f.put32(kViewLocator + 2, 1);
+         f.put32(kViewLocator + 6, std::int32_t(at));
+         f.sealHeader();
+       },
+       [](QvDbDatabase* d, auto&) { EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"$TEMP_REC0")); }},
       {"a negative layer colour is an off layer",
        [](R12Fixture& f) { f.put16(f.record(kLayerLocator, 1) + kLayerColorAt, -3); },
        [](QvDbDatabase* d, auto&) {
@@ -314,6 +349,42 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
     }
     kase.check(drawing.get(), m_warningHost.warnings);
   }
+}
+
+
+TEST_F(DwgR12LoaderTest, ExtendedDataIsKeptByApplication)
+{
+  // The entity list starts with a jump into the extras, which hold a POINT with
+  // extended data and then the rest of the list.
+  R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+  const std::vector<std::uint8_t> items = {
+      0x00, 3, 'a', 'b', 'c',  // 1000 before the first application: left out
+      0x01, 0, 0,              // 1001 APPID record 0 (ACAD)
+      0x00, 3, 'a', 'b', 'c',  // 1000 "abc"
+      0x02, 0,                 // 1002 "{"
+      0x46, 7, 0,              // 1070 7
+      0x02, 2,                 // 1002 "}"
+      0x00, 0,                 // 1000 ""
+  };
+  std::vector<std::uint8_t> point = {2, 0x40, 0, 0, 0, 0, 0, 0, 0x2, std::uint8_t(items.size()), 0};
+  point.insert(point.end(), items.begin(), items.end());
+  point.resize(point.size() + 3 * sizeof(double) + 2);
+  const std::uint16_t length = std::uint16_t(point.size());
+  std::memcpy(point.data() + 2, &length, sizeof length);
+  const std::uint32_t start = std::uint32_t(fixture.long32(kEntitiesStartAt));
+  const std::uint32_t end = std::uint32_t(fixture.long32(kEntitiesStartAt + 4));
+  const std::uint32_t extras = std::uint32_t(fixture.bytes.size());
+  fixture.bytes.insert(fixture.bytes.end(), point.begin(), point.end());
+  fixture.sealRecord(extras);
+  fixture.bytes.insert(fixture.bytes.end(), fixture.bytes.begin() + kFirstLine, fixture.bytes.begin() + end);
+  fixture.put32(kExtrasStartAt, std::int32_t(extras));
+  fixture.put32(kExtrasSizeAt, std::int32_t(fixture.bytes.size() - extras));
+  fixture.sealHeader();
+  fixture.bytes[start] = 18;
+  fixture.put32(start + 4, std::int32_t(0x80000000u));
+  const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  const std::vector<std::string> expected = {"1001 ACAD", "1000 abc", "1002 {", "1070 7", "1002 }", "1000 "};
+  EXPECT_EQ(extendedDataOf(drawing.get(), u"AcDbPoint", u"ACAD"), expected);
 }
 
 TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
