@@ -216,9 +216,15 @@ TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
     EXPECT_NEAR(dwg->currentEXTMAX().y, dxf->currentEXTMAX().y, 1e-6);
     EXPECT_NEAR(dwg->currentLIMMAX().x, dxf->currentLIMMAX().x, 1e-6);
     EXPECT_NEAR(dwg->currentLIMMAX().y, dxf->currentLIMMAX().y, 1e-6);
-    EXPECT_DOUBLE_EQ(dwg->currentTEXTSIZE(), dxf->currentTEXTSIZE());
-    EXPECT_EQ(dwg->currentATTMODE(), dxf->currentATTMODE());
-    EXPECT_EQ(dwg->currentCLAYER(), dwg->currentCLAYER());
+    for (const auto real : {&QvDbDatabase::currentTEXTSIZE, &QvDbDatabase::currentLTSCALE,
+                            &QvDbDatabase::currentPDSIZE, &QvDbDatabase::currentFILLETRAD,
+                            &QvDbDatabase::currentDIMASZ, &QvDbDatabase::currentDIMTXT,
+                            &QvDbDatabase::currentDIMSCALE, &QvDbDatabase::currentDIMEXO})
+      EXPECT_NEAR((dwg.get()->*real)(), (dxf.get()->*real)(), 1e-6);
+    for (const auto number : {&QvDbDatabase::currentATTMODE, &QvDbDatabase::currentLUNITS,
+                              &QvDbDatabase::currentLUPREC, &QvDbDatabase::currentAUNITS,
+                              &QvDbDatabase::currentPDMODE})
+      EXPECT_EQ((dwg.get()->*number)(), (dxf.get()->*number)());
     if (std::strncmp(sample, "r11", 3) == 0)
       EXPECT_EQ(fromDwg.handles, fromDxf.handles);
   }
@@ -399,15 +405,60 @@ TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
   }
 }
 
-TEST_F(DwgR12LoaderTest, WrongCheckValuesStopTheLoad)
+TEST_F(DwgR12LoaderTest, DamagedStructureStopsTheLoadWithAResultCode)
 {
   const std::vector<std::uint8_t> sample = fileBytes("r11/entities-2d.dwg");
-  R12Fixture header{sample};
-  header.put16(kCodePageAt, 3);
-  EXPECT_EQ(loadResult(header.bytes), eDwgCrcDoesNotMatch);
-  R12Fixture record{sample};
-  record.bytes[kFirstLine + 10] ^= 0x40;
-  EXPECT_EQ(loadResult(record.bytes), eDwgCrcDoesNotMatch);
+  const struct
+  {
+    const char* name;
+    std::function<void(R12Fixture&)> change;
+    int result;
+  } kCases[] = {
+      {"a header check value that does not match", [](R12Fixture& f) { f.put16(kCodePageAt, 3); },
+       eDwgCrcDoesNotMatch},
+      {"a record check value that does not match", [](R12Fixture& f) { f.bytes[kFirstLine + 10] ^= 0x40; },
+       eDwgCrcDoesNotMatch},
+      {"a record length past the section's end",
+       [](R12Fixture& f) {
+         f.put16(kFirstLine + 2, 0x7FFF);
+       },
+       eInvalidInput},
+      {"a record length shorter than its framing",
+       [](R12Fixture& f) {
+         f.put16(kFirstLine + 2, 2);
+       },
+       eInvalidInput},
+      {"a table record count past the file",
+       [](R12Fixture& f) {
+         f.put32(kLayerLocator + 2, 1000000);
+         f.sealHeader();
+       },
+       eInvalidInput},
+      {"a table record size smaller than its name",
+       [](R12Fixture& f) {
+         f.put16(kLayerLocator, 10);
+         f.sealHeader();
+       },
+       eInvalidInput},
+      {"a table record size smaller than its fields",
+       [](R12Fixture& f) {
+         f.put16(kLayerLocator, 36);
+         f.sealHeader();
+       },
+       eEndOfFile},
+      {"a layer index past the layers",
+       [](R12Fixture& f) {
+         f.put16(kFirstLine + 4, 7);
+         f.sealRecord(kFirstLine);
+       },
+       eInvalidIndex},
+  };
+  for (const auto& kase : kCases) {
+    SCOPED_TRACE(kase.name);
+    R12Fixture fixture{sample};
+    kase.change(fixture);
+    EXPECT_EQ(loadResult(fixture.bytes), kase.result);
+  }
 }
 
 TEST_F(DwgR12LoaderTest, OlderAndNewerReleasesAreRefused)
