@@ -42,6 +42,7 @@
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
+#include "fileio/dwg/QvDwgR12Loader.h"
 #include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
@@ -132,7 +133,6 @@ constexpr Routine kClasses[] = {
     &QvDwgFileLoader::registerClass,
     &qvpending::QvDwgR12FileLoader::registerClass,
     &qvpending::QvDwgR12FileWriter::registerClass,
-    &qvpending::QvDwgR12Loader::registerClass,
     &qvpending::QvDwgR12Recover::registerClass,
     &QvDwgR18FileLoader::registerClass,
     &qvpending::QvDwgR18FileRecover::registerClass,
@@ -145,6 +145,7 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgFileSplitStream::registerClass,
     &qvpending::QvDwgR21FileSplitStream::registerClass,
     &QvDbDxfLoader::registerClass,
+    &QvDwgR12Loader::registerClass,
     &QvDbDxfWriter::registerClass,
     &qvpending::QvDbDeepCloneFiler::registerClass,
     &qvpending::QvDbWblockCloneFiler::registerClass,
@@ -270,7 +271,6 @@ constexpr Routine kClassesToStop[] = {
     &QvDwgInController::unregisterClass,
     &qvpending::QvDwgR12FileLoader::unregisterClass,
     &qvpending::QvDwgR12FileWriter::unregisterClass,
-    &qvpending::QvDwgR12Loader::unregisterClass,
     &qvpending::QvDwgR12Recover::unregisterClass,
     &QvDwgR18FileLoader::unregisterClass,
     &qvpending::QvDwgR18FileRecover::unregisterClass,
@@ -283,6 +283,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgFileWriter::unregisterClass,
     &qvpending::QvDwgR21FileSplitStream::unregisterClass,
     &qvpending::QvDwgFileSplitStream::unregisterClass,
+    &QvDwgR12Loader::unregisterClass,
     &QvDbDxfLoader::unregisterClass,
     &QvDbDxfWriter::unregisterClass,
     &qvpending::QvDbDeepCloneFiler::unregisterClass,

@@ -108,7 +108,6 @@ QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
 // DWG files: controllers, loaders, writers and their streams.
 QV_PENDING_CLASS(QvDwgRecover, QvDwgInController)
 QV_PENDING_CLASS(QvDwgR12FileLoader, QvDwgFileController)
-QV_PENDING_CLASS(QvDwgR12Loader, QvDwgR12FileLoader)
 QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12FileLoader)
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR18FileRecover, QvDwgR18FileLoader)

@@ -232,7 +232,7 @@ TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)
     int code;
   } cases[] = {
       {"AC1032", eInvalidDwgVersion}, {"AC1027", eInvalidDwgVersion}, {"AC1024", eInvalidDwgVersion},
-      {"AC1009", eNotImplemented},    {"AC1018", eEndOfFile},         {"AC1021", eEndOfFile},
+      {"AC1009", eEndOfFile},         {"AC1018", eEndOfFile},         {"AC1021", eEndOfFile},
       {"  0\nSECTION\n", eInvalidGroupCode},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,478 @@
+#include "database/core/QvStubBTree.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbSymbolTableRecord.h"
+#include "DwgLoadingTestSupport.h"
+#include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dwg/QvDwgR12Loader.h"
+#include "runtime/QvError.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Drawings of R12 and older load as their DXF twins do, every fault of their structure
+// ends the load with a result code, and the repairs of their tables hold.
+
+namespace {
+
+const char* const kR12Samples[] = {"r2.6/dim",    "r2.6/entities",    "r9/entities",      "r10/entities",
+                                   "r10/tmp_line", "r11/entities-2d", "r11/entities-3d"};
+
+std::vector<std::uint8_t> fileBytes(const std::string& sample)
+{
+  std::ifstream in(sampleFile(sample), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The live objects of a drawing: how many of each class, and each symbol table
+// record as its class and name.
+struct Contents
+{
+  std::map<std::string, int> classes;
+  std::multiset<std::string> records;
+  std::set<std::uint64_t> handles;
+};
+
+// A record name as both loaders give it: anonymous block names ("*D12") are numbered
+// by each writer and compare as their letter; an unnamed record of the file (the
+// twin's empty name) is named "$TEMP_REC" and its position.
+std::string comparable(std::string name)
+{
+  if (name.size() > 2 && name[0] == '*' && std::isdigit(static_cast<unsigned char>(name[2])))
+    name.resize(2);
+  if (name.rfind("$TEMP_REC", 0) == 0)
+    name.clear();
+  return name;
+}
+
+Contents contentsOf(QvDbDatabase* drawing)
+{
+  std::vector<QvIdStub*> stubs;
+  drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) { stubs.push_back(stub); });
+  Contents contents;
+  for (QvIdStub* stub : stubs) {
+    if (stub->flags & (kStubErased | kStubLost | kStubRedirected))
+      continue;
+    const QvDbObjectId id(stub);
+    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+    if (!object)
+      continue;
+    const std::string className = object->classOf()->className().toUtf8();
+    ++contents.classes[className];
+    contents.handles.insert(id.handleOf().value());
+    if (const QvSmartPtr<QvDbSymbolTableRecord> record = QvDbSymbolTableRecord::cast(object.get()))
+      contents.records.insert(className + " " + comparable(record->getName().toUtf8()));
+  }
+  return contents;
+}
+
+
+// An R12 sample changed by the test: values written in place, check values of the
+// header and of entity records computed anew.
+struct R12Fixture
+{
+  std::vector<std::uint8_t> bytes;
+
+  std::int32_t long32(std::uint32_t at) const
+  {
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+  }
+  void put16(std::uint32_t at, std::int16_t value) { std::memcpy(bytes.data() + at, &value, sizeof value); }
+  void put32(std::uint32_t at, std::int32_t value) { std::memcpy(bytes.data() + at, &value, sizeof value); }
+  void putText(std::uint32_t at, const char* text, std::size_t size)
+  {
+    std::memset(bytes.data() + at, 0, size);
+    std::memcpy(bytes.data() + at, text, std::strlen(text));
+  }
+  // The header's check value after its changes.
+  void sealHeader()
+  {
+    put16(0x6BD, std::int16_t(dwgCrc8(0, bytes.data(), 0x6BD) ^ 0x6718));
+  }
+  // The check value of the entity record at the offset.
+  void sealRecord(std::uint32_t at)
+  {
+    std::uint16_t length = 0;
+    std::memcpy(&length, bytes.data() + at + 2, sizeof length);
+    put16(at + length - 2, std::int16_t(dwgCrc8(kDwgSectionCrcSeed, bytes.data() + at, length - 2u)));
+  }
+  // The file offset of the table's record: the locator at locatorAt.
+  std::uint32_t record(std::uint32_t locatorAt, int index) const
+  {
+    std::int16_t size = 0;
+    std::memcpy(&size, bytes.data() + locatorAt, sizeof size);
+    return std::uint32_t(long32(locatorAt + 6) + index * size);
+  }
+};
+
+// Where r11/entities-2d.dwg keeps what the cases change.
+constexpr std::uint32_t kLayerLocator = 0x36;
+constexpr std::uint32_t kBlockLocator = 0x2C;
+constexpr std::uint32_t kLinetypeLocator = 0x4A;
+constexpr std::uint32_t kViewLocator = 0x54;
+constexpr std::int16_t kViewRecordSize = 153;
+constexpr std::uint32_t kCodePageAt = 0x3F9;
+constexpr std::uint32_t kEntitiesStartAt = 0x14;
+constexpr std::uint32_t kExtrasStartAt = 0x24;
+constexpr std::uint32_t kExtrasSizeAt = 0x28;
+constexpr std::uint32_t kNameAt = 1;
+constexpr std::uint32_t kLayerColorAt = 35;
+constexpr std::uint32_t kDashCountAt = 84;
+// The first LINE record of the entity section and the deleted one after it.
+constexpr std::uint32_t kFirstLine = 0x6F1;
+constexpr std::uint32_t kDeletedLine = 0x821;
+
+// A host that keeps the warnings it is given.
+class WarningHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings.push_back(text.toUtf8()); }
+  mutable std::vector<std::string> warnings;
+};
+
+// The record of the table by name, null without one.
+QvSmartPtr<QvDbSymbolTableRecord> recordNamed(QvDbDatabase* drawing, QvDbObjectId QvDbDatabaseImpl::*table,
+                                              const char16_t* name)
+{
+  const QvSmartPtr<QvDbSymbolTable> records = QvDbSymbolTable::cast((drawing->databaseImpl()->*table).fetchObject(kForRead).get());
+  if (!records)
+    return {};
+  return QvDbSymbolTableRecord::cast(records->getAt(name).fetchObject(kForRead).get());
+}
+
+
+// The codes and texts of the extended data of the drawing's objects of the class, for
+// the application, one line each.
+std::vector<std::string> extendedDataOf(QvDbDatabase* drawing, const char16_t* className, const char16_t* application)
+{
+  std::vector<QvIdStub*> stubs;
+  drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) { stubs.push_back(stub); });
+  std::vector<std::string> items;
+  for (QvIdStub* stub : stubs) {
+    const QvSmartPtr<QvDbObject> object = QvDbObjectId(stub).fetchObject(kForRead);
+    if (!object || object->classOf()->className() != QvString(className))
+      continue;
+    for (QvSmartPtr<QvResBuf> item = object->getXData(application); item; item = item->next()) {
+      const int code = item->restype();
+      items.push_back(std::to_string(code) + " " +
+                      (code == 1070 ? std::to_string(item->getInt16()) : item->getString().toUtf8()));
+    }
+  }
+  return items;
+}
+
+class DwgR12LoaderTest : public DwgLoadingTest
+{
+protected:
+  // The result code of reading the bytes, eOk when they load.
+  // The drawing of the changed sample, its warnings kept by the host.
+  QvSmartPtr<QvDbDatabase> readFixture(R12Fixture& fixture)
+  {
+    QvSmartPtr<QvDbDatabase> drawing = m_warningHost.makeDatabase(false, 0);
+    drawing->readFromStream(
+        QvFlatMemStream::makeStream(fixture.bytes.data(), std::uint32_t(fixture.bytes.size())).get(), false, nullptr,
+        QvString());
+    return drawing;
+  }
+
+  QvStaticRxObject<WarningHost> m_warningHost;
+
+  int loadResult(std::vector<std::uint8_t> bytes)
+  {
+    try {
+      readBytes(bytes);
+      return eOk;
+    }
+    catch (const QvError& error) {
+      return error.resultCode();
+    }
+  }
+};
+
+TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
+{
+  for (const char* sample : kR12Samples) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> dwg = readSample(std::string(sample) + ".dwg");
+    const QvSmartPtr<QvDbDatabase> dxf = readSample(std::string(sample) + ".dxf");
+    ASSERT_TRUE(dwg && dxf);
+    const Contents fromDwg = contentsOf(dwg.get());
+    const Contents fromDxf = contentsOf(dxf.get());
+    EXPECT_EQ(fromDwg.classes, fromDxf.classes);
+    EXPECT_EQ(fromDwg.records, fromDxf.records);
+    // The twins give reals to six decimals.
+    EXPECT_NEAR(dwg->currentEXTMAX().x, dxf->currentEXTMAX().x, 1e-6);
+    EXPECT_NEAR(dwg->currentEXTMAX().y, dxf->currentEXTMAX().y, 1e-6);
+    EXPECT_NEAR(dwg->currentLIMMAX().x, dxf->currentLIMMAX().x, 1e-6);
+    EXPECT_NEAR(dwg->currentLIMMAX().y, dxf->currentLIMMAX().y, 1e-6);
+    for (const auto real : {&QvDbDatabase::currentTEXTSIZE, &QvDbDatabase::currentLTSCALE,
+                            &QvDbDatabase::currentPDSIZE, &QvDbDatabase::currentFILLETRAD,
+                            &QvDbDatabase::currentDIMASZ, &QvDbDatabase::currentDIMTXT,
+                            &QvDbDatabase::currentDIMSCALE, &QvDbDatabase::currentDIMEXO})
+      EXPECT_NEAR((dwg.get()->*real)(), (dxf.get()->*real)(), 1e-6);
+    for (const auto number : {&QvDbDatabase::currentATTMODE, &QvDbDatabase::currentLUNITS,
+                              &QvDbDatabase::currentLUPREC, &QvDbDatabase::currentAUNITS,
+                              &QvDbDatabase::currentPDMODE})
+      EXPECT_EQ((dwg.get()->*number)(), (dxf.get()->*number)());
+    if (std::strncmp(sample, "r11", 3) == 0)
+      EXPECT_EQ(fromDwg.handles, fromDxf.handles);
+  }
+}
+
+TEST_F(DwgR12LoaderTest, TruncatedSamplesFailWithAResultCode)
+{
+  for (const char* sample : kR12Samples) {
+    SCOPED_TRACE(sample);
+    const std::vector<std::uint8_t> whole = fileBytes(std::string(sample) + ".dwg");
+    ASSERT_FALSE(whole.empty());
+    // Cut inside the version, the file header, the header variables, anywhere, and
+    // one byte before the entity section's end.
+    std::int32_t entitiesEnd = 0;
+    std::memcpy(&entitiesEnd, whole.data() + 0x18, sizeof entitiesEnd);
+    for (std::size_t size : {std::size_t(4), std::size_t(0x50), std::size_t(0x300), whole.size() / 2,
+                             std::size_t(entitiesEnd - 1)}) {
+      SCOPED_TRACE(size);
+      const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(size));
+      EXPECT_NE(loadResult(cut), eOk);
+    }
+  }
+}
+
+
+TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
+{
+  const std::vector<std::uint8_t> sample = fileBytes("r11/entities-2d.dwg");
+  ASSERT_FALSE(sample.empty());
+  R12Fixture plain{sample};
+  const int lines = contentsOf(readFixture(plain).get()).classes["AcDbLine"];
+  ASSERT_GT(lines, 1);
+  using Check = std::function<void(QvDbDatabase*, const std::vector<std::string>& warnings)>;
+  const struct
+  {
+    const char* name;
+    std::function<void(R12Fixture&)> change;
+    Check check;
+  } kCases[] = {
+      {"a deleted record yields nothing", [](R12Fixture& f) { f.bytes[kFirstLine] = 0x81; f.sealRecord(kFirstLine); },
+       [&](QvDbDatabase* d, auto&) { EXPECT_EQ(contentsOf(d).classes["AcDbLine"], lines - 1); }},
+      {"a record no longer deleted yields its entity",
+       [](R12Fixture& f) { f.bytes[kDeletedLine] = 0x01; f.sealRecord(kDeletedLine); },
+       [&](QvDbDatabase* d, auto&) { EXPECT_EQ(contentsOf(d).classes["AcDbLine"], lines + 1); }},
+      {"a jump with the sign bit continues in the extras",
+       [](R12Fixture& f) {
+         // The extras hold a copy of the entity list; the first record jumps there.
+         const std::uint32_t start = std::uint32_t(f.long32(kEntitiesStartAt));
+         const std::uint32_t end = std::uint32_t(f.long32(kEntitiesStartAt + 4));
+         const std::uint32_t extras = std::uint32_t(f.bytes.size());
+         f.bytes.insert(f.bytes.end(), f.bytes.begin() + start, f.bytes.begin() + end);
+         f.put32(kExtrasStartAt, std::int32_t(extras));
+         f.put32(kExtrasSizeAt, std::int32_t(end - start));
+         f.sealHeader();
+         f.bytes[start] = 18;
+         f.put32(start + 4, std::int32_t(0x80000000u));
+       },
+       [&](QvDbDatabase* d, auto&) { EXPECT_EQ(contentsOf(d).classes["AcDbLine"], lines); }},
+      {"a jump loop ends its list",
+       [](R12Fixture& f) {
+         const std::uint32_t start = std::uint32_t(f.long32(kEntitiesStartAt));
+         f.bytes[start] = 18;
+         f.put32(start + 4, std::int32_t(start));
+       },
+       [&](QvDbDatabase* d, auto&) {
+         // As if the entity section were empty: the blocks keep their lines.
+         R12Fixture empty{sample};
+         empty.put32(kEntitiesStartAt + 4, empty.long32(kEntitiesStartAt));
+         empty.sealHeader();
+         EXPECT_EQ(contentsOf(d).classes["AcDbLine"], contentsOf(readFixture(empty).get()).classes["AcDbLine"]);
+         EXPECT_LT(contentsOf(d).classes["AcDbLine"], lines);
+       }},
+      {"a duplicate layer name takes the record's position",
+       [](R12Fixture& f) { f.putText(f.record(kLayerLocator, 1) + kNameAt, "0", 32); },
+       [](QvDbDatabase* d, const std::vector<std::string>& warnings) {
+         EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"0_1"));
+         ASSERT_EQ(warnings.size(), 1u);
+         EXPECT_NE(warnings[0].find("Duplicate record name \"0\""), std::string::npos) << warnings[0];
+       }},
+      {"an unnamed block is anonymous",
+       [](R12Fixture& f) { f.putText(f.record(kBlockLocator, 0) + kNameAt, "", 32); },
+       [](QvDbDatabase* d, auto&) {
+         EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::blockTableId, u"BLOCK1"));
+         EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::blockTableId, u"*U0"));
+       }},
+      {"an unnamed view record is named by its position",
+       [](R12Fixture& f) {
+         // One VIEW record of zeros, its name empty, appended to the file.
+         const std::uint32_t at = std::uint32_t(f.bytes.size());
+         f.bytes.resize(at + kViewRecordSize);
+         f.put16(at + 33, -1);
+         f.put16(kViewLocator, kViewRecordSize);
+         f.put32(kViewLocator + 2, 1);
+         f.put32(kViewLocator + 6, std::int32_t(at));
+         f.sealHeader();
+       },
+       [](QvDbDatabase* d, auto&) { EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"$TEMP_REC0")); }},
+      {"a negative layer colour is an off layer",
+       [](R12Fixture& f) { f.put16(f.record(kLayerLocator, 1) + kLayerColorAt, -3); },
+       [](QvDbDatabase* d, auto&) {
+         const QvSmartPtr<QvDbLayerTableRecord> layer =
+             QvDbLayerTableRecord::cast(recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"DEFPOINTS").get());
+         ASSERT_TRUE(layer);
+         EXPECT_TRUE(layer->isOff());
+         EXPECT_EQ(layer->colorIndex(), 3);
+       }},
+      {"fifteen dashes are cut to twelve",
+       [](R12Fixture& f) { f.bytes[f.record(kLinetypeLocator, 0) + kDashCountAt] = 15; },
+       [](QvDbDatabase* d, auto&) {
+         const QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::cast(
+             recordNamed(d, &QvDbDatabaseImpl::linetypeTableId, u"CONTINUOUS").get());
+         ASSERT_TRUE(linetype);
+         EXPECT_EQ(linetype->numDashes(), 12);
+       }},
+  };
+  for (const auto& kase : kCases) {
+    SCOPED_TRACE(kase.name);
+    R12Fixture fixture{sample};
+    kase.change(fixture);
+    m_warningHost.warnings.clear();
+    QvSmartPtr<QvDbDatabase> drawing;
+    try {
+      drawing = readFixture(fixture);
+    }
+    catch (const QvError& error) {
+      ADD_FAILURE() << error.messageText().toUtf8();
+      continue;
+    }
+    kase.check(drawing.get(), m_warningHost.warnings);
+  }
+}
+
+
+TEST_F(DwgR12LoaderTest, ExtendedDataIsKeptByApplication)
+{
+  // The entity list starts with a jump into the extras, which hold a POINT with
+  // extended data and then the rest of the list.
+  R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+  const std::vector<std::uint8_t> items = {
+      0x00, 3, 'a', 'b', 'c',  // 1000 before the first application: left out
+      0x01, 0, 0,              // 1001 APPID record 0 (ACAD)
+      0x00, 3, 'a', 'b', 'c',  // 1000 "abc"
+      0x02, 0,                 // 1002 "{"
+      0x46, 7, 0,              // 1070 7
+      0x02, 2,                 // 1002 "}"
+      0x00, 0,                 // 1000 ""
+  };
+  std::vector<std::uint8_t> point = {2, 0x40, 0, 0, 0, 0, 0, 0, 0x2, std::uint8_t(items.size()), 0};
+  point.insert(point.end(), items.begin(), items.end());
+  point.resize(point.size() + 3 * sizeof(double) + 2);
+  const std::uint16_t length = std::uint16_t(point.size());
+  std::memcpy(point.data() + 2, &length, sizeof length);
+  const std::uint32_t start = std::uint32_t(fixture.long32(kEntitiesStartAt));
+  const std::uint32_t end = std::uint32_t(fixture.long32(kEntitiesStartAt + 4));
+  const std::uint32_t extras = std::uint32_t(fixture.bytes.size());
+  fixture.bytes.insert(fixture.bytes.end(), point.begin(), point.end());
+  fixture.sealRecord(extras);
+  fixture.bytes.insert(fixture.bytes.end(), fixture.bytes.begin() + kFirstLine, fixture.bytes.begin() + end);
+  fixture.put32(kExtrasStartAt, std::int32_t(extras));
+  fixture.put32(kExtrasSizeAt, std::int32_t(fixture.bytes.size() - extras));
+  fixture.sealHeader();
+  fixture.bytes[start] = 18;
+  fixture.put32(start + 4, std::int32_t(0x80000000u));
+  const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  const std::vector<std::string> expected = {"1001 ACAD", "1000 abc", "1002 {", "1070 7", "1002 }", "1000 "};
+  EXPECT_EQ(extendedDataOf(drawing.get(), u"AcDbPoint", u"ACAD"), expected);
+}
+
+TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
+{
+  for (std::int16_t codePage : {0, 45, 30}) {
+    SCOPED_TRACE(codePage);
+    R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+    fixture.put16(kCodePageAt, codePage);
+    fixture.sealHeader();
+    const std::string text = QvDwgR12Loader::dxfTextOf(fixture.bytes, nullptr);
+    EXPECT_EQ(text.find("$DWGCODEPAGE") != std::string::npos, codePage == 30);
+  }
+}
+
+TEST_F(DwgR12LoaderTest, DamagedStructureStopsTheLoadWithAResultCode)
+{
+  const std::vector<std::uint8_t> sample = fileBytes("r11/entities-2d.dwg");
+  const struct
+  {
+    const char* name;
+    std::function<void(R12Fixture&)> change;
+    int result;
+  } kCases[] = {
+      {"a header check value that does not match", [](R12Fixture& f) { f.put16(kCodePageAt, 3); },
+       eDwgCrcDoesNotMatch},
+      {"a record check value that does not match", [](R12Fixture& f) { f.bytes[kFirstLine + 10] ^= 0x40; },
+       eDwgCrcDoesNotMatch},
+      {"a record length past the section's end",
+       [](R12Fixture& f) {
+         f.put16(kFirstLine + 2, 0x7FFF);
+       },
+       eInvalidInput},
+      {"a record length shorter than its framing",
+       [](R12Fixture& f) {
+         f.put16(kFirstLine + 2, 2);
+       },
+       eInvalidInput},
+      {"a table record count past the file",
+       [](R12Fixture& f) {
+         f.put32(kLayerLocator + 2, 1000000);
+         f.sealHeader();
+       },
+       eInvalidInput},
+      {"a table record size smaller than its name",
+       [](R12Fixture& f) {
+         f.put16(kLayerLocator, 10);
+         f.sealHeader();
+       },
+       eInvalidInput},
+      {"a table record size smaller than its fields",
+       [](R12Fixture& f) {
+         f.put16(kLayerLocator, 36);
+         f.sealHeader();
+       },
+       eEndOfFile},
+      {"a layer index past the layers",
+       [](R12Fixture& f) {
+         f.put16(kFirstLine + 4, 7);
+         f.sealRecord(kFirstLine);
+       },
+       eInvalidIndex},
+  };
+  for (const auto& kase : kCases) {
+    SCOPED_TRACE(kase.name);
+    R12Fixture fixture{sample};
+    kase.change(fixture);
+    EXPECT_EQ(loadResult(fixture.bytes), kase.result);
+  }
+}
+
+TEST_F(DwgR12LoaderTest, OlderAndNewerReleasesAreRefused)
+{
+  for (const char* sample : {"r2.10/block.dwg", "r2.10/entities.dwg", "r1.4/entities.dwg"}) {
+    SCOPED_TRACE(sample);
+    const std::vector<std::uint8_t> bytes = fileBytes(sample);
+    ASSERT_FALSE(bytes.empty());
+    const int result = loadResult(bytes);
+    EXPECT_TRUE(result == eBadDwgFile || result == eInvalidDwgVersion) << result;
+  }
+  std::vector<std::uint8_t> newer = fileBytes("r11/entities-2d.dwg");
+  std::memcpy(newer.data(), "AC1010", 6);
+  EXPECT_THROW(QvDwgR12Loader::dxfTextOf(newer, nullptr), QvError);
+}
+
+}
