@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/QvError.h"
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,24 @@ int errorCodeOf(Action action)
   }
   return eOk;
 }
+
+// Sets the process's number locale for its lifetime (as Qt does at start-up), then
+// restores it.
+class NumericLocale
+{
+public:
+  explicit NumericLocale(const char* name)
+      : m_saved(std::setlocale(LC_NUMERIC, nullptr))
+      , m_set(std::setlocale(LC_NUMERIC, name) != nullptr)
+  {
+  }
+  ~NumericLocale() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
+  bool isSet() const { return m_set; }
+
+private:
+  std::string m_saved;
+  bool m_set;
+};
 
 // The folders of the project's own test data, of the shared sample drawings beside
 // the checkout (../shared/samples), of the checkout itself and of the programs built

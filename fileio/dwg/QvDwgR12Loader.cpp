@@ -9,6 +9,7 @@
 #include "runtime/QvFlatMemStream.h"
 #include "runtime/QvRuntime.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,11 +133,12 @@ public:
     m_out += '\n';
   }
   void integer(int code, long long value) { text(code, std::to_string(value)); }
+  // The shortest text that reads back as the same double, whatever the process locale.
   void real(int code, double value)
   {
     char number[40];
-    std::snprintf(number, sizeof number, "%.17g", value);
-    text(code, number);
+    const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+    text(code, std::string(number, end));
   }
   void point(int code, double x, double y, double z)
   {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,23 +69,6 @@ void expectSameSettings(const ViewerSettings& a, const ViewerSettings& b)
   EXPECT_EQ(a.dimension.fontName.toUtf8(), b.dimension.fontName.toUtf8());
   EXPECT_EQ(a.dimension.arrowSize, b.dimension.arrowSize);
 }
-
-// Restores the process's number locale.
-class NumericLocale
-{
-public:
-  explicit NumericLocale(const char* name)
-      : m_saved(std::setlocale(LC_NUMERIC, nullptr))
-      , m_set(std::setlocale(LC_NUMERIC, name) != nullptr)
-  {
-  }
-  ~NumericLocale() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
-  bool isSet() const { return m_set; }
-
-private:
-  std::string m_saved;
-  bool m_set;
-};
 
 TEST_F(SettingsFileTest, WrittenUnderADecimalCommaLocaleReadsBackEqual)
 {

@@ -230,6 +230,25 @@ TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
   }
 }
 
+// The loader hands its numbers on as text: a decimal-comma locale changes none of them.
+TEST_F(DwgR12LoaderTest, NumbersReadTheSameUnderADecimalCommaLocale)
+{
+  const QvSmartPtr<QvDbDatabase> plain = readSample("r11/entities-2d.dwg");
+  QvSmartPtr<QvDbDatabase> german;
+  {
+    const NumericLocale locale("de_DE.UTF-8");
+    ASSERT_TRUE(locale.isSet()) << "the German locale is missing";
+    german = readSample("r11/entities-2d.dwg");
+  }
+  ASSERT_TRUE(plain && german);
+  for (const auto corner : {&QvDbDatabase::currentEXTMIN, &QvDbDatabase::currentEXTMAX}) {
+    EXPECT_EQ((german.get()->*corner)().x, (plain.get()->*corner)().x);
+    EXPECT_EQ((german.get()->*corner)().y, (plain.get()->*corner)().y);
+  }
+  EXPECT_EQ(german->currentTEXTSIZE(), plain->currentTEXTSIZE());
+  EXPECT_EQ(german->currentDIMASZ(), plain->currentDIMASZ());
+}
+
 TEST_F(DwgR12LoaderTest, TruncatedSamplesFailWithAResultCode)
 {
   for (const char* sample : kR12Samples) {
