@@ -11,7 +11,6 @@
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
-#include "runtime/QvRxDictionary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,25 +81,6 @@ void QvDbLeaderImpl::readRoundTripData(QvDbObject* object, int mode, int version
     return;
   setDIMLDRBLKOverride(object, getArrowheadBlockId(database(), named->getString()));
   setStatus(kStatusGraphicsChanged, false);
-}
-
-QvDbLeaderAnnotationType QvDbLeaderImpl::annotationTypeOf(const QvDbObject* object)
-{
-  if (!object)
-    return kLeaderAnnotationNone;
-  // The tolerance frame and the block reference are known by their registered classes.
-  static constexpr std::pair<const char16_t*, QvDbLeaderAnnotationType> kKinds[] = {
-      {u"AcDbMText", kLeaderAnnotationMText},
-      {u"AcDbFcf", kLeaderAnnotationTolerance},
-      {u"AcDbBlockReference", kLeaderAnnotationBlockReference},
-  };
-  for (const auto& [name, kind] : kKinds) {
-    QvRxDictionary* classes = classDictionaryIfRunning();
-    const QvSmartPtr<QvRxClass> kindClass(classes ? classes->itemByName(QvString(name)) : QvRxObjectPtr());
-    if (kindClass && object->classOf()->inheritsFrom(kindClass.get()))
-      return kind;
-  }
-  return kLeaderAnnotationNone;
 }
 
 // ---- Accessors ----

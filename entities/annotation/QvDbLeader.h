@@ -144,8 +144,9 @@ public:
   int followAnnotation();
   // The same with the annotation given (open for write): an MText in the leader's plane
   // takes the last vertex to its side nearer the second-to-last vertex, |DIMGAP| away,
-  // and turns its attachment to that side (when it is open for write). Tolerance frames
-  // and block references answer eNotApplicable until their classes are built.
+  // and turns its attachment to that side (when it is open for write); a tolerance frame
+  // in the plane takes it to its left edge, or its right when the frame lies before the
+  // second-to-last vertex; a block reference to its insertion point plus the block offset.
   int evaluateAnnotation(QvDbObject* annotation);
   void watchGraphicsChanged(const QvDbObject* object) override;
   void watchEraseChanged(const QvDbObject* object, bool erased) override;

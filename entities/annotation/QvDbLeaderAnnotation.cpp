@@ -4,10 +4,13 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/annotation/QvDbLeader.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/tolerance/QvDbFcf.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 // The tie between a leader and its annotation: the leader keeps the annotation's id and
 // kind, the annotation keeps the leader among its persistent reactors and tells it when
@@ -24,6 +27,105 @@ void untie(const QvDbObjectId& annotationId, const QvDbObjectId& leaderId)
 {
   if (const QvSmartPtr<QvDbObject> annotation = annotationId.fetchObject(kForWrite, true))
     annotation->removePersistentReactor(leaderId);
+}
+
+// The last vertex's offset from a block reference's insertion point, kept so that the
+// leader's end moves with the reference.
+void takeBlockOffset(QvDbLeaderImpl* d, const QvDbObject* annotation)
+{
+  const std::uint32_t count = d->vertices.length();
+  if (count == 0)
+    throw QvError_InvalidIndex();
+  d->blockOffset = d->vertices[count - 1] - QvDbBlockReference::cast(annotation)->position();
+}
+
+// How far the point lies along the direction from the second-to-last vertex.
+double alongFromSecondToLast(const QvDbLeaderImpl* d, const QvGePoint3d& point, const QvGeVector3d& direction)
+{
+  const std::uint32_t count = d->vertices.length();
+  if (count < 2)
+    throw QvError_InvalidIndex();
+  return (point - d->vertices[count - 2]).dot(direction.unitCopy());
+}
+
+// The end at an MText in the leader's plane: on its side nearer the second-to-last
+// vertex, |DIMGAP| away, raised over the text line with DIMTAD; the text's attachment
+// turns to that side when it is open for write.
+std::optional<QvGePoint3d> endAtMText(QvDbLeaderImpl* d, QvDbObject* annotation, double gap, bool aboveLine)
+{
+  const QvSmartPtr<QvDbMText> text = QvDbMText::cast(annotation);
+  if (!text || !text->normalVector().parallelWithin(d->normal))
+    return std::nullopt;
+  const QvGeVector3d direction = text->xDirectionVector();
+  double x = alongFromSecondToLast(d, text->locationPoint(), direction);
+  d->horizontalDirection = direction;
+  const double width = std::max(text->width(), text->actualWidth());
+  d->annotationHeight = text->actualHeight();
+  d->annotationWidth = text->actualWidth();
+  const std::uint8_t attachment = text->attachment();
+  std::uint8_t newAttachment = attachment;
+  switch ((attachment - 1) % 3) {
+  case 0:
+    x += width / 2.0;
+    d->hookAlongDirection = x < 0.0;
+    if (x < 0.0)
+      newAttachment = 6;
+    break;
+  case 2:
+    x -= width / 2.0;
+    d->hookAlongDirection = x <= 0.0;
+    if (x > 0.0)
+      newAttachment = 4;
+    break;
+  default:
+    d->hookAlongDirection = x <= 0.0;
+    newAttachment = x > 0.0 ? 4 : 6;
+    break;
+  }
+  if (newAttachment != attachment && text->canWrite())
+    text->putAttachment(newAttachment);
+  QvGePoint3d end = text->locationPoint() + d->annotationOffset;
+  end = x < 0.0 ? end + direction * gap : end - direction * gap;
+  if (aboveLine) {
+    const double rise = attachment <= 3 ? d->annotationHeight : attachment <= 6 ? d->annotationHeight / 2.0 : 0.0;
+    end = end + direction.cross(d->normal).unitCopy() * (rise + gap);
+  }
+  return end;
+}
+
+// The end at a tolerance frame in the leader's plane: its left edge, or its right edge
+// when its middle lies before the second-to-last vertex.
+std::optional<QvGePoint3d> endAtFrame(QvDbLeaderImpl* d, QvDbObject* annotation)
+{
+  const QvSmartPtr<QvDbFcf> frame = QvDbFcf::cast(annotation);
+  if (!frame || !frame->normal().parallelWithin(d->normal))
+    return std::nullopt;
+  QvGePoint3dArray corners;
+  frame->getBoundingPoints(corners);
+  const QvGeVector3d direction = frame->direction();
+  double x = alongFromSecondToLast(d, frame->location(), direction);
+  if (corners.length() < 4)
+    throw QvError_InvalidIndex();
+  d->horizontalDirection = direction;
+  // Corners run top left, top right, bottom right, bottom left.
+  const double width = corners[1].distance(corners[0]);
+  x += width / 2.0;
+  d->annotationWidth = width;
+  d->annotationHeight = corners[3].distance(corners[0]);
+  d->hookAlongDirection = x <= 0.0;
+  const QvGePoint3d end = frame->location() + d->annotationOffset;
+  return d->hookAlongDirection ? end + direction.unitCopy() * width : end;
+}
+
+// The end at a block reference: its insertion point and the offsets kept at attaching.
+std::optional<QvGePoint3d> endAtBlockReference(QvDbLeaderImpl* d, const QvDbObject* annotation)
+{
+  const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(annotation);
+  if (!reference)
+    return std::nullopt;
+  d->annotationHeight = 0.0;
+  d->annotationWidth = 0.0;
+  return reference->position() + d->blockOffset + d->annotationOffset;
 }
 
 // The one watcher of every leader: a changed annotation moves the leader's last vertex.
@@ -61,6 +163,17 @@ void detachLeaderWatcher()
     leaderClass->removeProtocolExtension(QvDbEvalWatcherPE::classDescriptor());
 }
 
+QvDbLeaderAnnotationType QvDbLeaderImpl::annotationTypeOf(const QvDbObject* object)
+{
+  if (QvDbMText::cast(object))
+    return kLeaderAnnotationMText;
+  if (QvDbFcf::cast(object))
+    return kLeaderAnnotationTolerance;
+  if (QvDbBlockReference::cast(object))
+    return kLeaderAnnotationBlockReference;
+  return kLeaderAnnotationNone;
+}
+
 void QvDbLeader::attachAnnotation(const QvDbObjectId& annotationId)
 {
   requireWriteAccess();
@@ -78,7 +191,10 @@ void QvDbLeader::attachAnnotation(const QvDbObjectId& annotationId)
     throw QvError(eInvalidInput);
   d->annotationType = kind;
   d->annotationId = annotationId;
-  annotationId.openObjectOrThrow(kForWrite)->addPersistentReactor(self);
+  const QvSmartPtr<QvDbObject> annotation = annotationId.openObjectOrThrow(kForWrite);
+  annotation->addPersistentReactor(self);
+  if (kind == kLeaderAnnotationBlockReference)
+    takeBlockOffset(d, annotation.get());
 }
 
 void QvDbLeader::attachAnnotationPlaced(const QvDbObjectId& annotationId, const QvGeVector3d& direction, double width,
@@ -116,50 +232,26 @@ int QvDbLeader::followAnnotation()
 int QvDbLeader::evaluateAnnotation(QvDbObject* annotation)
 {
   QvDbLeaderImpl* d = impl();
-  if (d->annotationType != kLeaderAnnotationMText)
-    return eNotApplicable;
-  const QvSmartPtr<QvDbMText> text = QvDbMText::cast(annotation);
-  if (!text || !text->normalVector().parallelWithin(d->normal))
-    return eNotApplicable;
-  const std::uint32_t count = d->vertices.length();
-  if (count < 2)
-    throw QvError_InvalidIndex();
-  const double gap = std::fabs(getEffectiveDimgap());
-  const QvGeVector3d direction = text->xDirectionVector();
-  d->horizontalDirection = direction;
-  double x = (text->locationPoint() - d->vertices[count - 2]).dot(direction.unitCopy());
-  const double width = std::max(text->width(), text->actualWidth());
-  d->annotationHeight = text->actualHeight();
-  d->annotationWidth = text->actualWidth();
-  const std::uint8_t attachment = text->attachment();
-  std::uint8_t newAttachment = attachment;
-  switch ((attachment - 1) % 3) {
-  case 0:
-    x += width / 2.0;
-    d->hookAlongDirection = x < 0.0;
-    if (x < 0.0)
-      newAttachment = 6;
+  std::optional<QvGePoint3d> end;
+  switch (d->annotationType) {
+  case kLeaderAnnotationMText:
+    end = endAtMText(d, annotation, std::fabs(getEffectiveDimgap()), getEffectiveDimtad() != 0);
     break;
-  case 2:
-    x -= width / 2.0;
-    d->hookAlongDirection = x <= 0.0;
-    if (x > 0.0)
-      newAttachment = 4;
+  case kLeaderAnnotationTolerance:
+    end = endAtFrame(d, annotation);
+    break;
+  case kLeaderAnnotationBlockReference:
+    end = endAtBlockReference(d, annotation);
     break;
   default:
-    d->hookAlongDirection = x <= 0.0;
-    newAttachment = x > 0.0 ? 4 : 6;
     break;
   }
-  if (newAttachment != attachment && text->canWrite())
-    text->putAttachment(newAttachment);
-  QvGePoint3d end = text->locationPoint() + d->annotationOffset;
-  end = x < 0.0 ? end + direction * gap : end - direction * gap;
-  if (getEffectiveDimtad() != 0) {
-    const double rise = attachment <= 3 ? d->annotationHeight : attachment <= 6 ? d->annotationHeight / 2.0 : 0.0;
-    end = end + direction.cross(d->normal).unitCopy() * (rise + gap);
-  }
-  d->vertices.setAt(count - 1, end);
+  if (!end)
+    return eNotApplicable;
+  if (const std::uint32_t count = d->vertices.length())
+    d->vertices.setAt(count - 1, *end);
+  else
+    d->vertices.append(*end);
   d->recomputeHookline();
   return eOk;
 }
@@ -199,6 +291,8 @@ void QvDbLeader::watchEraseChanged(const QvDbObject* object, bool erased)
     return;
   upgradeFromNotifyForWrite();
   requireWriteAccess();
+  if (kind == kLeaderAnnotationBlockReference)
+    takeBlockOffset(d, object);
   d->annotationType = kind;
   d->annotationId = objectId;
 }

@@ -1,9 +1,15 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/EntityTestSupport.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "entities/annotation/QvDbLeader.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/tolerance/QvDbFcf.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -429,4 +435,91 @@ TEST_F(LeaderTest, ALeaderFollowsItsMTextWhenTheTextMovesAndLetsGoWhenItIsErased
   leader = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead));
   EXPECT_TRUE(leader->getAnnotationId().isNullId());
   EXPECT_EQ(leader->annotationType(), kLeaderAnnotationNone);
+}
+
+// A tolerance frame ends the leader at its left edge, or at its right edge once its middle
+// lies before the second-to-last vertex; a block reference keeps the end where it was
+// from its insertion point. Either way the end follows the annotation when it moves, and
+// the tie comes back when an erased annotation is unerased.
+TEST_F(LeaderTest, ALeaderFollowsItsToleranceFrameOrBlockReference)
+{
+  // Recording undo keeps an erased annotation, so that it can be unerased.
+  ASSERT_NE(m_database->databaseImpl()->undoFilerToRecord(), nullptr);
+  const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+  block->setName(u"MARK");
+  const QvDbObjectId blockId = blocks->add(block.get());
+  block->close();
+  blocks->close();
+
+  const auto frameAt = [&](const QvGePoint3d& location) {
+    const QvSmartPtr<QvDbFcf> frame = QvDbFcf::makeObject();
+    frame->setText(u"A%%vB");
+    frame->setDimensionStyle(standardDimStyleId(m_database.get()));
+    frame->setLocation(location);
+    return addToModelSpace(frame.get());
+  };
+  const auto moveFrame = [](const QvDbObjectId& id, const QvGePoint3d& to) {
+    QvSmartPtr<QvDbFcf>(id.openObjectOrThrow(kForWrite))->setLocation(to);
+  };
+  const auto referenceAt = [&](const QvGePoint3d& position) {
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+    const QvDbObjectId id = addToModelSpace(reference.get());
+    reference->setBlockTableRecord(blockId);
+    reference->setPosition(position);
+    return id;
+  };
+  const auto moveReference = [](const QvDbObjectId& id, const QvGePoint3d& to) {
+    QvSmartPtr<QvDbBlockReference>(id.openObjectOrThrow(kForWrite))->setPosition(to);
+  };
+  const struct
+  {
+    const char* name;
+    QvDbLeaderAnnotationType kind;
+    std::function<QvDbObjectId(const QvGePoint3d&)> make;
+    std::function<void(const QvDbObjectId&, const QvGePoint3d&)> move;
+    QvGePoint3d to;
+    // The end lies this far from the annotation's new place, plus these many frame widths
+    // along the direction.
+    QvGeVector3d offset;
+    double widths;
+    bool hookAlong;
+  } cases[] = {
+      {"frame moved on", kLeaderAnnotationTolerance, frameAt, moveFrame, {10, 2, 0}, {}, 0.0, false},
+      {"frame moved back", kLeaderAnnotationTolerance, frameAt, moveFrame, {-10, 2, 0}, {}, 1.0, true},
+      {"reference moved", kLeaderAnnotationBlockReference, referenceAt, moveReference, {10, 2, 0}, {-1, 0, 0}, 0.0,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QvDbObjectId annotationId = c.make({5, 0, 0});
+    QvSmartPtr<QvDbLeader> leader = leaderThrough({{-5, -5, 0}, {0, 0, 0}, {4, 0, 0}});
+    const QvDbObjectId leaderId = leader->objectImpl()->objectId();
+    leader->attachAnnotation(annotationId);
+    EXPECT_EQ(leader->annotationType(), c.kind);
+    leader = nullptr;
+
+    c.move(annotationId, c.to);
+    double width = 0.0;
+    if (c.kind == kLeaderAnnotationTolerance) {
+      QvGePoint3dArray corners;
+      QvSmartPtr<QvDbFcf>(annotationId.openObjectOrThrow(kForRead))->getBoundingPoints(corners);
+      ASSERT_EQ(corners.length(), 4u);
+      width = corners[1].distance(corners[0]);
+      EXPECT_GT(width, 0.0);
+    }
+    leader = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead));
+    expectPoint(leader->lastVertex(), c.to + c.offset + QvGeVector3d(c.widths * width, 0, 0), "end");
+    EXPECT_EQ(leader->isHookAlongDirection(), c.hookAlong);
+    leader = nullptr;
+
+    // Erased, the annotation is let go; unerased, it is tied again as the same kind.
+    for (const bool erase : {true, false}) {
+      ASSERT_EQ(QvSmartPtr<QvDbObject>(annotationId.openObjectOrThrow(kForWrite, true))->setErased(erase), eOk);
+      leader = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead));
+      EXPECT_EQ(leader->annotationType(), erase ? kLeaderAnnotationNone : c.kind);
+      EXPECT_EQ(leader->getAnnotationId(), erase ? QvDbObjectId() : annotationId);
+      leader = nullptr;
+    }
+  }
 }
