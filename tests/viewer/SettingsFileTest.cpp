@@ -1,6 +1,7 @@
 #include "viewer/SettingsFile.h"
 
 #include "platform/QvSettingsStore.h"
+#include "QvTestSupport.h"
 #include "TempFolder.h"
 #include "viewer/ColorIndexValues.h"
 
