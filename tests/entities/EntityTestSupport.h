@@ -156,7 +156,9 @@ private:
 
 // Entities drawn through the vectorizer, in a context over the test's drawing, into a
 // sink that records each primitive with its traits.
-class EntityDrawingTest : public EntityTest
+template <class Context = QvStaticRxObject<QvGiContextForDbDatabase>,
+          class Vectorizer = QvStaticRxObject<QvGiBaseVectorizer>>
+class EntityDrawingTestOf : public EntityTest
 {
 protected:
   void SetUp() override
@@ -180,10 +182,12 @@ protected:
     vectorizer.drawNested(drawable);
   }
 
-  QvStaticRxObject<QvGiContextForDbDatabase> context;
-  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  Context context;
+  Vectorizer vectorizer;
   RecordingGeometry sink;
 };
+
+using EntityDrawingTest = EntityDrawingTestOf<>;
 
 // One entity of a sample DXF file: the text of its groups from its group 0 to the next
 // object's, found by its handle; empty when the file lacks it.

@@ -53,23 +53,9 @@ public:
   QvDbObjectId block;
 };
 
-class DrawingTraitsTest : public EntityTest
+class DrawingTraitsTest : public EntityDrawingTestOf<PlotContext>
 {
 protected:
-  void SetUp() override
-  {
-    EntityTest::SetUp();
-    context.bindDatabase(m_database.get());
-    vectorizer.setDrawContext(&context);
-    vectorizer.outputPort().setTarget(sink);
-    sink.setContext(&vectorizer);
-  }
-  void TearDown() override
-  {
-    vectorizer.setDrawContext(nullptr);
-    context.bindDatabase(nullptr);
-    EntityTest::TearDown();
-  }
 
   QvDbObjectId addLayer(const char16_t* name, std::int16_t color, std::int16_t lineweight)
   {
@@ -109,10 +95,6 @@ protected:
   }
   QvDbObjectId layerZero() const { return m_database->databaseImpl()->layerZeroId; }
   void drawTop(const QvGiDrawable* drawable) { vectorizer.drawNested(drawable); }
-
-  PlotContext context;
-  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
-  RecordingGeometry sink;
 };
 
 TEST_F(DrawingTraitsTest, ByLayerAndByBlockValuesAreResolved)

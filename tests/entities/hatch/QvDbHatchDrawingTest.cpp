@@ -54,28 +54,9 @@ QvHatchPatternLine verticalLine(double step, QvGeDoubleArray dashes = {})
   return line;
 }
 
-class HatchDrawingTest : public EntityTest
+class HatchDrawingTest : public EntityDrawingTestOf<QvStaticRxObject<QvGiContextForDbDatabase>, HatchVectorizer>
 {
 protected:
-  void SetUp() override
-  {
-    EntityTest::SetUp();
-    context.bindDatabase(m_database.get());
-    vectorizer.setDrawContext(&context);
-    vectorizer.outputPort().setTarget(sink);
-    sink.setContext(&vectorizer);
-  }
-  void TearDown() override
-  {
-    vectorizer.setDrawContext(nullptr);
-    context.bindDatabase(nullptr);
-    EntityTest::TearDown();
-  }
-  void draw(const QvDbHatch* hatch)
-  {
-    sink.clear();
-    vectorizer.drawNested(hatch);
-  }
   QvSmartPtr<QvDbHatch> added(const char16_t* pattern)
   {
     QvSmartPtr<QvDbHatch> hatch = QvDbHatch::makeObject();
@@ -107,10 +88,6 @@ protected:
     }
     return hatch;
   }
-
-  QvStaticRxObject<QvGiContextForDbDatabase> context;
-  HatchVectorizer vectorizer;
-  RecordingGeometry sink;
 };
 
 TEST_F(HatchDrawingTest, TheCacheIsKeptUntilAFinerDeviationIsNeeded)
