@@ -95,31 +95,9 @@ public:
     require(1);
     return m_bytes[m_position++];
   }
-  std::int16_t int16()
-  {
-    require(2);
-    const auto value = std::uint16_t(m_bytes[m_position] | m_bytes[m_position + 1] << 8);
-    m_position += 2;
-    return std::int16_t(value);
-  }
-  std::int32_t int32()
-  {
-    require(4);
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-      value = value << 8 | m_bytes[m_position + std::uint32_t(i)];
-    m_position += 4;
-    return std::int32_t(value);
-  }
-  std::uint64_t uint64()
-  {
-    require(8);
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-      value = value << 8 | m_bytes[m_position + std::uint32_t(i)];
-    m_position += 8;
-    return value;
-  }
+  std::int16_t int16() { return std::int16_t(littleEndian(2)); }
+  std::int32_t int32() { return std::int32_t(littleEndian(4)); }
+  std::uint64_t uint64() { return littleEndian(8); }
   double real()
   {
     const std::uint64_t bits = uint64();
@@ -181,6 +159,16 @@ public:
   }
 
 private:
+  // The next size bytes as an unsigned number, lowest byte first.
+  std::uint64_t littleEndian(std::uint32_t size)
+  {
+    require(size);
+    std::uint64_t value = 0;
+    for (std::uint32_t i = size; i-- > 0;)
+      value = value << 8 | m_bytes[m_position + i];
+    m_position += size;
+    return value;
+  }
   const std::uint8_t* m_bytes;
   std::uint32_t m_size;
   std::uint32_t m_position = 0;
