@@ -258,15 +258,17 @@ void QvDwgR12FileLoader::readTableBody(int table, QvR12DwgFiler& in, QvDbSymbolT
     layer->setIsOff(value < 0);
     const std::int16_t linetype = in.readInt16();
     const bool dependentName = layer->getName().findCharAfter(u'|', 1) > 0;
-    if (linetype < 0 || (dependentName && !database()->databaseImpl()->header().VISRETAIN))
-      break;
     const QvDbDatabaseImpl* data = database()->databaseImpl();
-    if (linetype == kByBlockLinetype)
+    const bool usable = linetype >= 0 && !(dependentName && !data->header().VISRETAIN);
+    if (usable && linetype == kByBlockLinetype)
       layer->setLinetypeObjectId(data->linetypeByBlockId);
-    else if (linetype == kByLayerLinetype)
+    else if (usable && linetype == kByLayerLinetype)
       layer->setLinetypeObjectId(data->linetypeByLayerId);
-    else if (std::uint32_t(linetype) < tables[kR12LinetypeTable].ids.size())
+    else if (usable && std::uint32_t(linetype) < tables[kR12LinetypeTable].ids.size())
       layer->setLinetypeObjectId(recordIdAt(kR12LinetypeTable, std::uint32_t(linetype), true));
+    // A layer always names a linetype: Continuous when the file gives none it can use.
+    if (layer->linetypeObjectId().isNullId())
+      layer->setLinetypeObjectId(data->linetypeContinuousId);
     break;
   }
   case kR12StyleTable: {

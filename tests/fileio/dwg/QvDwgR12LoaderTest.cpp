@@ -1,3 +1,4 @@
+#include "database/core/QvDbEntity.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbLayerTableRecord.h"
@@ -9,9 +10,11 @@
 #include "DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
+#include "geometry/QvGeExtents3d.h"
 #include "runtime/QvError.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -42,6 +45,8 @@ struct Contents
   std::map<std::string, int> classes;
   std::multiset<std::string> records;
   std::set<std::uint64_t> handles;
+  // Each entity as its class and the extents of what it draws, to three decimals.
+  std::multiset<std::string> extents;
 };
 
 // A record name as both loaders give it: anonymous block names ("*D12") are numbered
@@ -73,6 +78,24 @@ Contents contentsOf(QvDbDatabase* drawing)
     contents.handles.insert(id.handleOf().value());
     if (const QvSmartPtr<QvDbSymbolTableRecord> record = QvDbSymbolTableRecord::cast(object.get()))
       contents.records.insert(className + " " + comparable(record->getName().toUtf8()));
+    if (const QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(object.get())) {
+      QvGeExtents3d box;
+      if (entity->geometricExtents(box) == eOk) {
+        char text[160];
+        std::snprintf(text, sizeof text, " %.3f %.3f %.3f %.3f %.3f %.3f", box.minPoint().x, box.minPoint().y,
+                      box.minPoint().z, box.maxPoint().x, box.maxPoint().y, box.maxPoint().z);
+        contents.extents.insert(className + text);
+      }
+    }
+    // A layer with its colour, state and linetype.
+    if (const QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::cast(object.get())) {
+      const QvSmartPtr<QvDbSymbolTableRecord> linetype =
+          QvDbSymbolTableRecord::cast(layer->linetypeObjectId().fetchObject(kForRead).get());
+      QvString linetypeName = linetype ? linetype->getName() : QvString(u"none");
+      linetypeName.toUpperInPlace();
+      contents.records.insert("layer " + layer->getName().toUtf8() + " " + std::to_string(layer->colorIndex()) +
+                              (layer->isOff() ? " off " : " on ") + linetypeName.toUtf8());
+    }
   }
   return contents;
 }
@@ -245,6 +268,8 @@ TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
     const Contents fromDxf = contentsOf(dxf.get());
     EXPECT_EQ(fromDwg.classes, fromDxf.classes);
     EXPECT_EQ(fromDwg.records, fromDxf.records);
+    EXPECT_FALSE(fromDwg.extents.empty());
+    EXPECT_EQ(fromDwg.extents, fromDxf.extents);
     // The twins give reals to six decimals.
     EXPECT_NEAR(dwg->currentEXTMAX().x, dxf->currentEXTMAX().x, 1e-6);
     EXPECT_NEAR(dwg->currentEXTMAX().y, dxf->currentEXTMAX().y, 1e-6);
