@@ -486,8 +486,14 @@ QvSmartPtr<QvDbEntity> QvDwgR12FileLoader::readEntityBody(QvR12DwgFiler& in)
     return trace;
   }
   case kBlockBegin: {
-    const QvGePoint3d base = xy(elevation);
-    (m_entity.paper ? m_paperOwner : m_modelOwner)->setOrigin(base);
+    QvDbBlockTableRecord* block = m_entity.paper ? m_paperOwner : m_modelOwner;
+    block->setOrigin(xy(elevation));
+    if (r12 && has(0))
+      in.readDouble();
+    if (r13 && has(1))
+      block->setXrefPathName(textOf(in.readCountedBytes()));
+    if (r13 && has(2))
+      in.readCountedBytes();
     return {};
   }
   case kBlockEnd:
