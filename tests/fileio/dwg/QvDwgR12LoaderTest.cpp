@@ -158,6 +158,8 @@ constexpr std::uint32_t kExtrasStartAt = 0x24;
 constexpr std::uint32_t kExtrasSizeAt = 0x28;
 constexpr std::uint32_t kNameAt = 1;
 constexpr std::uint32_t kLayerColorAt = 35;
+constexpr std::uint32_t kDependencyAt = 33;
+constexpr std::uint32_t kVisretainAt = 0x6BB;
 constexpr std::uint32_t kDashCountAt = 84;
 // The first LINE record of the entity section and the deleted one after it.
 constexpr std::uint32_t kFirstLine = 0x6F1;
@@ -400,6 +402,26 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
          f.sealHeader();
        },
        [](QvDbDatabase* d, auto&) { EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"$TEMP_REC0")); }},
+      {"records nothing uses go when marked droppable or dependent on an external drawing",
+       [](R12Fixture& f) {
+         // Two VIEW records appended: one marked droppable, one dependent.
+         const std::uint32_t at = std::uint32_t(f.bytes.size());
+         f.bytes.resize(at + 2 * kViewRecordSize);
+         f.bytes[at] = 0x80;
+         f.putText(at + kNameAt, "DROPPED", 32);
+         f.put16(at + kDependencyAt, -1);
+         f.putText(at + kViewRecordSize + kNameAt, "XREF|VIEW", 32);
+         f.put16(at + kViewRecordSize + kDependencyAt, 0);
+         f.put16(kViewLocator, kViewRecordSize);
+         f.put32(kViewLocator + 2, 2);
+         f.put32(kViewLocator + 6, std::int32_t(at));
+         f.put16(kVisretainAt, 0);
+         f.sealHeader();
+       },
+       [](QvDbDatabase* d, auto&) {
+         EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"DROPPED"));
+         EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"XREF|VIEW"));
+       }},
       {"a negative layer colour is an off layer",
        [](R12Fixture& f) { f.put16(f.record(kLayerLocator, 1) + kLayerColorAt, -3); },
        [](QvDbDatabase* d, auto&) {
@@ -408,6 +430,21 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
          ASSERT_TRUE(layer);
          EXPECT_TRUE(layer->isOff());
          EXPECT_EQ(layer->colorIndex(), 3);
+       }},
+      {"a layer that depends on an external drawing stays while in use",
+       [](R12Fixture& f) {
+         const std::uint32_t layer = f.record(kLayerLocator, 1);
+         f.putText(layer + kNameAt, "XREF|DEFPOINTS", 32);
+         f.put16(layer + kDependencyAt, 0);
+         f.put16(kVisretainAt, 0);
+         f.sealHeader();
+       },
+       [](QvDbDatabase* d, auto&) {
+         const QvSmartPtr<QvDbSymbolTableRecord> layer =
+             recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"XREF|DEFPOINTS");
+         ASSERT_TRUE(layer);
+         EXPECT_TRUE(layer->isDependent());
+         EXPECT_FALSE(d->currentVISRETAIN());
        }},
       {"fifteen dashes are cut to twelve",
        [](R12Fixture& f) { f.bytes[f.record(kLinetypeLocator, 0) + kDashCountAt] = 15; },
