@@ -814,8 +814,7 @@ QvSmartPtr<QvDbEntity> QvDwgR12FileLoader::readDimension(QvR12DwgFiler& in)
 // ---- Viewports ----
 
 // The VX record of the viewport record just read takes the viewport: its name says
-// which VX record comes before it, and the header's current viewport number makes it the
-// drawing's current one.
+// which VX record comes before it, and its on state switches the viewport.
 void QvDwgR12FileLoader::linkViewport(QvDbEntity* entity)
 {
   auto* viewport = static_cast<QvDbViewport*>(entity);
@@ -825,7 +824,7 @@ void QvDwgR12FileLoader::linkViewport(QvDbEntity* entity)
   for (const ViewportRecord& kept : viewportRecords) {
     if (kept.entityOffset != std::int64_t(m_entity.start))
       continue;
-      const QvSmartPtr<QvDbVXTableRecord> record(kept.id.openObjectOrThrow(kForWrite));
+    const QvSmartPtr<QvDbVXTableRecord> record(kept.id.openObjectOrThrow(kForWrite));
     const int previous = std::atoi(record->getName().toUtf8().c_str());
     if (previous > 0 && std::size_t(previous) < vx.ids.size())
       record->setPreviousVxId(vx.ids[std::size_t(previous)]);

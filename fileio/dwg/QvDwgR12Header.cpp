@@ -284,7 +284,8 @@ void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)
   paperUcsName = shortValue();
   h.TILEMODE = flag();
   h.PLIMCHECK = flag();
-  currentViewport = shortValue();
+  // The number of the current paper-space viewport: the drawing keeps no such record.
+  shortValue();
   h.PEXTMIN = point3();
   h.PEXTMAX = point3();
   h.PLIMMIN = point2();

@@ -94,7 +94,6 @@ struct DwgR12FileInfo
   std::int16_t currentDimStyle = -1;
   std::int16_t ucsName = -1;
   std::int16_t paperUcsName = -1;
-  std::int16_t currentViewport = 0;
   std::string arrowheads[3];
   QvDbHeaderView view;
   QvGePoint3d viewTarget;
