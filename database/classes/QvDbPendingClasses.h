@@ -14,6 +14,7 @@ class QvDbEntity;
 class QvDbFilerController;
 class QvDwgFileController;
 class QvDwgFileLoader;
+class QvDwgR12Loader;
 class QvDwgR18FileLoader;
 class QvDwgInController;
 class QvDbObject;
@@ -107,8 +108,7 @@ QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
 
 // DWG files: controllers, loaders, writers and their streams.
 QV_PENDING_CLASS(QvDwgRecover, QvDwgInController)
-QV_PENDING_CLASS(QvDwgR12FileLoader, QvDwgFileController)
-QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12FileLoader)
+QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12Loader)
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR18FileRecover, QvDwgR18FileLoader)
 QV_PENDING_CLASS(QvDwgFileWriter, QvDwgFileController)

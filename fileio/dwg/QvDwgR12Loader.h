@@ -1,47 +1,249 @@
 #pragma once
+#include "database/drawing/QvDbR12Completion.h"
+#include "fileio/dwg/QvDwgFileController.h"
 #include "fileio/dwg/QvFlatFiler.h"
-#include "fileio/dxf/QvDbDxfLoader.h"
+#include "geometry/QvGePoint3d.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
+class QvDbBlockTableRecord;
+class QvDbEntity;
+class QvDbSymbolTable;
+class QvDbSymbolTableRecord;
+
 // The values of drawings of R12 and older: those of the flat filer, and names kept in
-// fields of a fixed size.
+// fields of a fixed size. Its controller is the loader that reads through it.
 class QvR12DwgFiler : public QvFlatFiler
 {
 public:
+  // Reads the stream for the controller; both are required (eInvalidInput).
+  void open(QvStreamBuf* stream, QvDbFilerController* controller);
+  QvDbFilerController* controller() const override { return m_controller; }
   // The bytes of a field of size bytes, up to its first zero byte.
   std::string readFixedName(std::uint32_t size);
   // A 16-bit length and that many bytes, as they stand in the file; a negative length
   // throws eDwgObjectImproperlyRead.
   std::string readCountedBytes();
+
+private:
+  QvDbFilerController* m_controller = nullptr;
 };
 
-// The loader of drawings whose first bytes are "AC1001" to "AC1009". It reads the file
-// header, the header variables, the ten tables of fixed-size records, and the entity,
-// block and extras sections with every entity type of those releases, and hands each
-// value to the class that keeps it through the R12 DXF groups of that value, so that
-// the records are made, completed and converted up as those of an R12 DXF drawing are.
-// Every section bound, record count, record size, jump and table index from the file is
-// checked before it is used: structure that cannot be right throws eInvalidInput or
-// eInvalidIndex, a check value that does not match eDwgCrcDoesNotMatch, and a jump that
-// comes back to a place already read ends its list.
-class QvDwgR12Loader : public QvDbDxfLoader
+// Where the entity, block and extras sections of a drawing of R12 and older lie, cut to
+// the file.
+struct QvDwgFileSectionsInfo
+{
+  std::uint32_t entitiesStart = 0;
+  std::uint32_t entitiesEnd = 0;
+  std::uint32_t blocksStart = 0;
+  std::uint32_t blocksSize = 0;
+  std::uint32_t extrasStart = 0;
+  std::uint32_t extrasSize = 0;
+};
+
+// The tables of a drawing of R12 and older by the loader's index, 1 to 10.
+enum QvDwgR12Table : int
+{
+  kR12BlockTable = 1,
+  kR12LinetypeTable,
+  kR12LayerTable,
+  kR12StyleTable,
+  kR12ViewTable,
+  kR12UcsTable,
+  kR12ViewportTable,
+  kR12AppIdTable,
+  kR12DimStyleTable,
+  kR12VxTable,
+  kR12TableCount
+};
+
+// What the loader learns of the file before and while it reads the records: the table
+// directory, the header values that name records, and the header's view.
+struct DwgR12FileInfo
+{
+  // Linetype indexes that stand for ByBlock and ByLayer.
+  static constexpr std::int16_t kByBlockLinetype = 0x7FFE;
+  static constexpr std::int16_t kByLayerLinetype = 0x7FFF;
+  // A record dropped after the load unless something refers to it.
+  static constexpr std::uint8_t kDroppableRecord = 0x80;
+
+  // Where a table's records lie, and what was read of them in file order.
+  struct TableEntry
+  {
+    std::int16_t recordSize = 0;
+    std::int32_t recordCount = 0;
+    std::int32_t offset = 0;
+    std::vector<QvString> names;
+    std::vector<QvDbObjectId> ids;
+    std::vector<std::uint8_t> used;
+  };
+  // A VX record and the file offset of the viewport entity it belongs to.
+  struct ViewportRecord
+  {
+    QvDbObjectId id;
+    std::int64_t entityOffset = -1;
+  };
+
+  TableEntry tables[kR12TableCount];
+  std::int16_t currentLayer = -1;
+  std::int16_t currentLinetype = -1;
+  std::int16_t currentStyle = -1;
+  std::int16_t currentDimStyle = -1;
+  std::int16_t ucsName = -1;
+  std::int16_t paperUcsName = -1;
+  std::string arrowheads[3];
+  QvDbHeaderView view;
+  QvGePoint3d viewTarget;
+  double lensLength = 50.0;
+  double viewTwist = 0.0;
+  double frontClip = 0.0;
+  double backClip = 0.0;
+  std::int16_t ucsIcon = 0;
+  std::vector<std::uint32_t> blockOffsets;
+  std::vector<ViewportRecord> viewportRecords;
+};
+
+// The reader of drawings whose first bytes are "AC1001" to "AC1009": the file header,
+// the header variables, the ten tables of fixed-size records, and the entity, block and
+// extras sections with every entity type of those releases. Each record becomes an
+// object of its class, filled through its own setters and fields and added to the
+// database. Every section bound, record count, record size, jump and table index from
+// the file is checked before it is used: structure that cannot be right throws
+// eInvalidInput or eInvalidIndex, a check value that does not match
+// eDwgCrcDoesNotMatch, and a jump that comes back to a place already read ends its list.
+// A recovering reader derives from it and replaces the operations from readHeader on.
+class QvDwgR12FileLoader : public QvDwgFileController, protected QvDwgFileSectionsInfo, protected DwgR12FileInfo
+{
+  QV_DECLARE_MEMBERS(QvDwgR12FileLoader);
+
+  // Wraps the stream in a CRC-16 stream, binds the database, and refuses a stream
+  // whose version string is not "AC1001" to "AC1009" with eBadDwgFile.
+  void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
+  // Every object is read during the load: none is read on demand.
+  QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override { return {}; }
+  bool supportsPartialLoading() const override { return false; }
+
+  // The file header and the header variables.
+  virtual void readHeader();
+  // Every record of one table.
+  virtual void readTable(int table);
+  // One record, read from a filer over its bytes.
+  virtual void readTableRecord(int table, QvR12DwgFiler& filer, QvDbSymbolTable* records, std::int32_t index);
+  // The next record of the current list: false at its end; the entity is null for a
+  // record that yields none.
+  virtual bool readEntity(QvSmartPtr<QvDbEntity>& entity);
+  // Binds the object to the file's handle (0: the next free one) as a loaded object; a
+  // handle that another object holds gives the object a new one.
+  virtual QvDbObjectId addObject(std::uint64_t handle, QvDbObject* object);
+  // Puts the stream at the file offset; the section names the place for a recovering
+  // reader, which may refuse it.
+  virtual bool seekTo(std::uint32_t offset, const char16_t* section);
+  // eDwgCrcDoesNotMatch unless the running check value is 0.
+  virtual void checkCrc(const char16_t* section);
+  // The id of the table's record at the index, marked used; null when the table has
+  // none there. An index past the records of a table that has some throws eInvalidIndex;
+  // a table without records of the file gives the record at that place of its own.
+  virtual QvDbObjectId tableRecordId(int table, std::int32_t index);
+
+  // The id of a directory entry's record, marked used when asked; eInvalidIndex past it.
+  QvDbObjectId recordIdAt(int table, std::uint32_t index, bool mark);
+
+protected:
+  // A name or text of the file, in the drawing's code page.
+  QvString textOf(const std::string& bytes) const;
+  // A new object of the registered class of the name; eNotInitializedYet without one.
+  static QvRxObjectPtr newObjectOf(const char16_t* className);
+  // The loading phases, from the header to the default records.
+  void loadDrawing();
+  QvStreamWithCrc16* crcStream() const { return m_crc.get(); }
+  int fileVersion() const { return m_version; }
+
+  // ---- Header ----
+  void readFileHeader(QvR12DwgFiler& in);
+  void readHeaderVariables(QvR12DwgFiler& in);
+  static void readLocator(QvR12DwgFiler& in, TableEntry& entry);
+
+  // ---- Tables ----
+  void fixRecordName(int table, QvDbSymbolTableRecord* record, QvString& name, std::int32_t index);
+  void resolveDuplicateName(int table, QvDbSymbolTableRecord* record, QvString& name, std::int32_t index);
+  void readTableBody(int table, QvR12DwgFiler& in, QvDbSymbolTableRecord* record);
+  void completeTables();
+  void purgeTableRecords(int table);
+  void finishTables();
+
+  // ---- Entities ----
+  void readBlocks();
+  void readEntityList(QvDbBlockTableRecord* model, QvDbBlockTableRecord* paper, std::uint32_t jumpBase,
+                      std::uint32_t end);
+  // The vertices or attributes of the owner up to its sequence end: false when the list
+  // ends without one.
+  bool readSubEntities(QvDbEntity* owner);
+  // Whether sub-entities follow the current record.
+  bool ownsSubEntities() const;
+  // The properties every record gives before its body, kept until its entity exists.
+  void readCommonEntityData(QvR12DwgFiler& in);
+  // The entity of the record's type with its body; null for records that make none.
+  QvSmartPtr<QvDbEntity> readEntityBody(QvR12DwgFiler& in);
+  QvSmartPtr<QvDbEntity> readPolyline(QvR12DwgFiler& in);
+  QvSmartPtr<QvDbEntity> readVertex(QvR12DwgFiler& in);
+  QvSmartPtr<QvDbEntity> readDimension(QvR12DwgFiler& in);
+  // Adds the entity under the record's handle with its layer, linetype, colour and
+  // extended data.
+  void adoptEntity(QvDbEntity* entity);
+  void convertExtendedData(QvDbEntity* entity);
+  void linkViewport(QvDbEntity* viewport);
+  void progress(std::uint32_t length);
+
+private:
+  QvSmartPtr<QvStreamWithCrc16> m_crc;
+  int m_version = 0;
+  int m_maintenance = 0;
+  std::uint32_t m_fileSize = 0;
+  std::int16_t m_codePage = 0;
+  std::uint32_t m_progressStep = 1;
+  std::int64_t m_progressLeft = 0;
+
+  // The record being read and the list it belongs to.
+  struct EntityState
+  {
+    int type = 0;
+    bool deleted = false;
+    std::uint8_t flags = 0;
+    std::uint16_t opts = 0;
+    std::int16_t layer = 0;
+    std::uint16_t length = 0;
+    std::uint8_t extendedFlags = 0;
+    bool paper = false;
+    double elevation = 0.0;
+    double thickness = 0.0;
+    std::uint64_t handle = 0;
+    std::vector<std::uint8_t> extendedData;
+    std::uint32_t start = 0;
+    std::int16_t color = -1;
+    QvDbObjectId linetype;
+    bool noZ = false;
+  } m_entity;
+  QvDbBlockTableRecord* m_modelOwner = nullptr;
+  QvDbBlockTableRecord* m_paperOwner = nullptr;
+  std::uint32_t m_jumpBase = 0;
+  std::uint32_t m_listEnd = 0;
+  bool m_inBlock = false;
+  std::set<std::uint32_t> m_jumpTargets;
+  int m_polylineFlags = 0;
+  double m_defaultStartWidth = 0.0;
+  double m_defaultEndWidth = 0.0;
+  bool m_attributesFollow = false;
+  std::vector<std::uint8_t> m_buffer;
+};
+
+// The loader the filer controller makes for drawings of R12 and older.
+class QvDwgR12Loader : public QvDwgR12FileLoader
 {
   QV_DECLARE_MEMBERS(QvDwgR12Loader);
 
-  // Keeps the drawing's stream; the groups are read from a stream of their own.
-  void setStream(QvStreamBuf* stream) override;
-  // Refuses a stream whose version string is not "AC1001" to "AC1009" with
-  // eBadDwgFile.
-  void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
+  // Reads the whole drawing, then hands the database back.
   void finish() override;
-
-  // The R12 DXF text of the drawing's bytes; warnings go to the database's host.
-  static std::string dxfTextOf(const std::vector<std::uint8_t>& bytes, const QvDbDatabase* database);
-
-private:
-  QvSmartPtr<QvStreamBuf> m_drawing;
-  std::string m_groups;
 };

@@ -143,7 +143,7 @@ struct SpecialRow
 };
 
 #define QV_VIEW_VALUE(Name, Field, Type) \
-  {u"$" Name, [](HeaderContext& c, const QvString&) { c.pending.Field = valueOf<Type>(c); }}
+  {u"$" Name, [](HeaderContext& c, const QvString&) { c.pending.view.Field = valueOf<Type>(c); }}
 
 // The variables that are not stored as the catalogue declares them.
 const SpecialRow kSpecialRows[] = {
@@ -170,17 +170,17 @@ const SpecialRow kSpecialRows[] = {
     QV_VIEW_VALUE(u"SNAPMODE", snapMode, std::int16_t),
     {u"$SNAPUNIT", [](HeaderContext& c, const QvString&) {
        const QvGePoint2d unit = valueOf<QvGePoint2d>(c);
-       c.pending.snapUnit = QvGeVector2d(unit.x, unit.y);
-       c.pending.snapUnitGiven = true;
+       c.pending.view.snapUnit = QvGeVector2d(unit.x, unit.y);
+       c.pending.view.snapUnitGiven = true;
      }},
     QV_VIEW_VALUE(u"SNAPBASE", snapBase, QvGePoint2d),
     QV_VIEW_VALUE(u"SNAPANG", snapAngle, double),
-    {u"$SNAPSTYLE", [](HeaderContext& c, const QvString&) { c.pending.snapStyle = valueOf<std::int16_t>(c); }},
+    {u"$SNAPSTYLE", [](HeaderContext& c, const QvString&) { c.pending.view.snapStyle = valueOf<std::int16_t>(c); }},
     QV_VIEW_VALUE(u"SNAPISOPAIR", snapIsoPair, std::int16_t),
     QV_VIEW_VALUE(u"GRIDMODE", gridMode, std::int16_t),
     {u"$GRIDUNIT", [](HeaderContext& c, const QvString&) {
        const QvGePoint2d unit = valueOf<QvGePoint2d>(c);
-       c.pending.gridUnit = QvGeVector2d(unit.x, unit.y);
+       c.pending.view.gridUnit = QvGeVector2d(unit.x, unit.y);
      }},
     QV_VIEW_VALUE(u"FASTZOOM", fastZoom, std::int16_t),
 };
@@ -379,73 +379,5 @@ void QvDbDxfLoader::applyPendingHeaderValues()
       (drawing->*linetype.update)(id);
 
   // The header's view values make the active viewport of a drawing that has none.
-  QvSmartPtr<QvDbViewportTable> viewports(data->viewportTableId.openObjectOrThrow(kForWrite));
-  if (!viewports->findActiveRecordId().isNullId())
-    return;
-  QvSmartPtr<QvDbViewportTableRecord> active = QvDbViewportTableRecord::makeObject();
-  active->setName(kActiveViewportName);
-  viewports->add(active.get());
-  active->setViewCenter(p.viewCenter);
-  if (p.viewHeight > 0.0)
-    active->setViewHeight(p.viewHeight);
-  if (!p.viewDirection.isZeroLength())
-    active->setViewDirectionVector(p.viewDirection);
-  active->setSnapActive(p.snapMode != 0);
-  // Without a usable snap spacing the record keeps its default one.
-  if (p.snapUnitGiven && p.snapUnit.x >= 1e-13 && p.snapUnit.y >= 1e-13)
-    active->setSnapSpacing(p.snapUnit);
-  active->setSnapBasePoint(p.snapBase);
-  active->setSnapRotation(p.snapAngle);
-  active->setIsometricSnap(p.snapStyle != 0);
-  active->setSnapIsoPair(p.snapIsoPair);
-  active->setGridShown(p.gridMode != 0);
-  if (p.gridUnit.x >= 1e-13 && p.gridUnit.y >= 1e-13)
-    active->setGridSpacing(p.gridUnit);
-  active->setFastZoom(p.fastZoom != 0);
-}
-
-void QvDbDxfLoader::createR12DefaultRecords()
-{
-  QvDbDatabase* drawing = database();
-  QvDbDatabaseImpl* data = drawing->databaseImpl();
-
-  QvSmartPtr<QvDbLayerTable> layers(data->layerTableId.openObjectOrThrow(kForWrite));
-  if (!layers->has(kLayerZeroName)) {
-    QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::makeObject();
-    layer->setName(kLayerZeroName);
-    layers->add(layer.get());
-  }
-
-  QvSmartPtr<QvDbTextStyleTable> styles(data->textStyleTableId.openObjectOrThrow(kForWrite));
-  QvDbObjectId standardStyle = styles->getAt(kStandardName);
-  if (standardStyle.isNullId()) {
-    QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
-    style->setName(kStandardName);
-    style->setDefaults(0);
-    standardStyle = styles->add(style.get());
-    style->assignFontFile(u"txt");
-  }
-
-  drawing->regAppAcadId();
-
-  QvSmartPtr<QvDbLinetypeTable> linetypes(data->linetypeTableId.openObjectOrThrow(kForWrite));
-  if (!linetypes->has(kLinetypeContinuousName)) {
-    QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
-    linetype->setName(kLinetypeContinuousName);
-    linetype->setDescriptionText(u"Solid line");
-    linetypes->add(linetype.get());
-  }
-
-  QvSmartPtr<QvDbDimStyleTable> dimStyles(data->dimStyleTableId.openObjectOrThrow(kForWrite));
-  QvDbObjectId current = recordOrFirst(data->dimStyleTableId, kStandardName);
-  if (current.isNullId()) {
-    QvSmartPtr<QvDbDimStyleTableRecord> style = QvDbDimStyleTableRecord::makeObject();
-    style->setName(kStandardName);
-    QvDimensionInfo values = style->dimensionVariables();
-    values.setDefaults(false);
-    values.DIMTXSTY = standardStyle;
-    style->setDimensionVariables(values);
-    current = dimStyles->add(style.get());
-  }
-  data->header().DIMSTYLE = current;
+  addActiveViewportFromHeader(drawing, p.view);
 }

@@ -531,7 +531,7 @@ void QvDbDxfLoader::loadSections(bool r12)
   for (QvString name = nextSection(); !name.isEmpty(); name = nextSection()) {
     const bool readsRecords = name == u"TABLES" || name == u"BLOCKS" || name == u"ENTITIES" || name == u"OBJECTS";
     if (r12 && !m_r12DefaultsMade && readsRecords && name != u"TABLES") {
-      createR12DefaultRecords();
+      addR12StandardRecords(database());
       m_r12DefaultsMade = true;
     }
     if (name == u"THUMBNAILIMAGE") {
@@ -551,13 +551,13 @@ void QvDbDxfLoader::loadSections(bool r12)
     else
       continue;
     if (r12 && !m_r12DefaultsMade && name == u"TABLES") {
-      createR12DefaultRecords();
+      addR12StandardRecords(database());
       m_r12DefaultsMade = true;
     }
     progress();
   }
   if (r12 && !m_r12DefaultsMade) {
-    createR12DefaultRecords();
+    addR12StandardRecords(database());
     m_r12DefaultsMade = true;
   }
 }

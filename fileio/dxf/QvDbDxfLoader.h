@@ -1,9 +1,7 @@
 #pragma once
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
-#include "geometry/QvGePoint2d.h"
-#include "geometry/QvGeVector2d.h"
-#include "geometry/QvGeVector3d.h"
+#include "database/drawing/QvDbR12Completion.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,19 +56,7 @@ class QvDbDxfLoader : public QvDbFilerController
   struct PendingHeader
   {
     std::map<std::u16string, QvString> names;
-    QvGePoint2d viewCenter;
-    double viewHeight = 0.0;
-    QvGeVector3d viewDirection;
-    std::int16_t snapMode = 0;
-    QvGeVector2d snapUnit;
-    QvGePoint2d snapBase;
-    double snapAngle = 0.0;
-    std::int16_t snapStyle = 0;
-    std::int16_t snapIsoPair = 0;
-    std::int16_t gridMode = 0;
-    QvGeVector2d gridUnit;
-    std::int16_t fastZoom = 0;
-    bool snapUnitGiven = false;
+    QvDbHeaderView view;
   };
   const PendingHeader& pendingHeader() const { return m_pending; }
 
@@ -81,8 +67,6 @@ class QvDbDxfLoader : public QvDbFilerController
   void readHeaderSection();
   // After the sections: the held header names become ids, the active viewport is made.
   void applyPendingHeaderValues();
-  // The standard records an R12 file may leave out.
-  void createR12DefaultRecords();
 
 private:
   void loadDrawing();

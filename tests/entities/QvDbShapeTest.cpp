@@ -21,8 +21,8 @@
 
 namespace {
 
-const char* const kSamples[] = {"r2.6/entities.dxf", "r11/entities-2d.dxf", "2000/entities-2d.dxf",
-                                "2000/entities-2d.dwg"};
+const char* const kSamples[] = {"r2.6/entities.dxf",    "r11/entities-2d.dxf", "2000/entities-2d.dxf",
+                                "2000/entities-2d.dwg", "r2.6/entities.dwg",   "r11/entities-2d.dwg"};
 
 // A shape file "es.shx" with "DIODE" at the number: a triangle and its bar.
 std::string diodeFont(std::uint16_t number)

@@ -1,15 +1,20 @@
+#include "database/core/QvDbEntity.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
+#include "database/tables/QvDbVXTable.h"
+#include "entities/QvDbViewport.h"
 #include "DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
+#include "geometry/QvGeExtents3d.h"
 #include "runtime/QvError.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -40,6 +45,8 @@ struct Contents
   std::map<std::string, int> classes;
   std::multiset<std::string> records;
   std::set<std::uint64_t> handles;
+  // Each entity as its class and the extents of what it draws, to three decimals.
+  std::multiset<std::string> extents;
 };
 
 // A record name as both loaders give it: anonymous block names ("*D12") are numbered
@@ -71,6 +78,24 @@ Contents contentsOf(QvDbDatabase* drawing)
     contents.handles.insert(id.handleOf().value());
     if (const QvSmartPtr<QvDbSymbolTableRecord> record = QvDbSymbolTableRecord::cast(object.get()))
       contents.records.insert(className + " " + comparable(record->getName().toUtf8()));
+    if (const QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(object.get())) {
+      QvGeExtents3d box;
+      if (entity->geometricExtents(box) == eOk) {
+        char text[160];
+        std::snprintf(text, sizeof text, " %.3f %.3f %.3f %.3f %.3f %.3f", box.minPoint().x, box.minPoint().y,
+                      box.minPoint().z, box.maxPoint().x, box.maxPoint().y, box.maxPoint().z);
+        contents.extents.insert(className + text);
+      }
+    }
+    // A layer with its colour, state and linetype.
+    if (const QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::cast(object.get())) {
+      const QvSmartPtr<QvDbSymbolTableRecord> linetype =
+          QvDbSymbolTableRecord::cast(layer->linetypeObjectId().fetchObject(kForRead).get());
+      QvString linetypeName = linetype ? linetype->getName() : QvString(u"none");
+      linetypeName.toUpperInPlace();
+      contents.records.insert("layer " + layer->getName().toUtf8() + " " + std::to_string(layer->colorIndex()) +
+                              (layer->isOff() ? " off " : " on ") + linetypeName.toUtf8());
+    }
   }
   return contents;
 }
@@ -107,6 +132,9 @@ struct R12Fixture
     std::memcpy(&length, bytes.data() + at + 2, sizeof length);
     put16(at + length - 2, std::int16_t(dwgCrc8(kDwgSectionCrcSeed, bytes.data() + at, length - 2u)));
   }
+  // The records go first in the entity list: its first record jumps into the extras,
+  // which hold them and then the rest of the list. Answers where they start.
+  std::uint32_t putBeforeEntities(const std::vector<std::uint8_t>& records, std::uint32_t firstKept);
   // The file offset of the table's record: the locator at locatorAt.
   std::uint32_t record(std::uint32_t locatorAt, int index) const
   {
@@ -123,15 +151,46 @@ constexpr std::uint32_t kLinetypeLocator = 0x4A;
 constexpr std::uint32_t kViewLocator = 0x54;
 constexpr std::int16_t kViewRecordSize = 153;
 constexpr std::uint32_t kCodePageAt = 0x3F9;
+constexpr std::uint32_t kMaintenanceAt = 0x11;
+constexpr std::uint32_t kVxLocator = 0x69F;
 constexpr std::uint32_t kEntitiesStartAt = 0x14;
 constexpr std::uint32_t kExtrasStartAt = 0x24;
 constexpr std::uint32_t kExtrasSizeAt = 0x28;
 constexpr std::uint32_t kNameAt = 1;
 constexpr std::uint32_t kLayerColorAt = 35;
+constexpr std::uint32_t kDependencyAt = 33;
+constexpr std::uint32_t kVisretainAt = 0x6BB;
 constexpr std::uint32_t kDashCountAt = 84;
 // The first LINE record of the entity section and the deleted one after it.
 constexpr std::uint32_t kFirstLine = 0x6F1;
 constexpr std::uint32_t kDeletedLine = 0x821;
+
+std::uint32_t R12Fixture::putBeforeEntities(const std::vector<std::uint8_t>& records, std::uint32_t firstKept)
+{
+  const std::uint32_t start = std::uint32_t(long32(kEntitiesStartAt));
+  const std::uint32_t end = std::uint32_t(long32(kEntitiesStartAt + 4));
+  const std::uint32_t extras = std::uint32_t(bytes.size());
+  bytes.insert(bytes.end(), records.begin(), records.end());
+  bytes.insert(bytes.end(), bytes.begin() + firstKept, bytes.begin() + end);
+  put32(kExtrasStartAt, std::int32_t(extras));
+  put32(kExtrasSizeAt, std::int32_t(bytes.size() - extras));
+  sealHeader();
+  bytes[start] = 18;
+  put32(start + 4, std::int32_t(0x80000000u));
+  return extras;
+}
+
+// An entity record of the file: type, flags, length, layer 0, opts 0, then the fields
+// given and room for the check value.
+std::vector<std::uint8_t> entityRecord(std::uint8_t type, std::uint8_t flags, const std::vector<std::uint8_t>& fields)
+{
+  std::vector<std::uint8_t> record = {type, flags, 0, 0, 0, 0, 0, 0};
+  record.insert(record.end(), fields.begin(), fields.end());
+  record.resize(record.size() + 2);
+  const std::uint16_t length = std::uint16_t(record.size());
+  std::memcpy(record.data() + 2, &length, sizeof length);
+  return record;
+}
 
 // A host that keeps the warnings it is given.
 class WarningHost : public QvDbHostAppServices
@@ -211,6 +270,8 @@ TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
     const Contents fromDxf = contentsOf(dxf.get());
     EXPECT_EQ(fromDwg.classes, fromDxf.classes);
     EXPECT_EQ(fromDwg.records, fromDxf.records);
+    EXPECT_FALSE(fromDwg.extents.empty());
+    EXPECT_EQ(fromDwg.extents, fromDxf.extents);
     // The twins give reals to six decimals.
     EXPECT_NEAR(dwg->currentEXTMAX().x, dxf->currentEXTMAX().x, 1e-6);
     EXPECT_NEAR(dwg->currentEXTMAX().y, dxf->currentEXTMAX().y, 1e-6);
@@ -341,6 +402,26 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
          f.sealHeader();
        },
        [](QvDbDatabase* d, auto&) { EXPECT_TRUE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"$TEMP_REC0")); }},
+      {"records nothing uses go when marked droppable or dependent on an external drawing",
+       [](R12Fixture& f) {
+         // Two VIEW records appended: one marked droppable, one dependent.
+         const std::uint32_t at = std::uint32_t(f.bytes.size());
+         f.bytes.resize(at + 2 * kViewRecordSize);
+         f.bytes[at] = 0x80;
+         f.putText(at + kNameAt, "DROPPED", 32);
+         f.put16(at + kDependencyAt, -1);
+         f.putText(at + kViewRecordSize + kNameAt, "XREF|VIEW", 32);
+         f.put16(at + kViewRecordSize + kDependencyAt, 0);
+         f.put16(kViewLocator, kViewRecordSize);
+         f.put32(kViewLocator + 2, 2);
+         f.put32(kViewLocator + 6, std::int32_t(at));
+         f.put16(kVisretainAt, 0);
+         f.sealHeader();
+       },
+       [](QvDbDatabase* d, auto&) {
+         EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"DROPPED"));
+         EXPECT_FALSE(recordNamed(d, &QvDbDatabaseImpl::viewTableId, u"XREF|VIEW"));
+       }},
       {"a negative layer colour is an off layer",
        [](R12Fixture& f) { f.put16(f.record(kLayerLocator, 1) + kLayerColorAt, -3); },
        [](QvDbDatabase* d, auto&) {
@@ -349,6 +430,21 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
          ASSERT_TRUE(layer);
          EXPECT_TRUE(layer->isOff());
          EXPECT_EQ(layer->colorIndex(), 3);
+       }},
+      {"a layer that depends on an external drawing stays while in use",
+       [](R12Fixture& f) {
+         const std::uint32_t layer = f.record(kLayerLocator, 1);
+         f.putText(layer + kNameAt, "XREF|DEFPOINTS", 32);
+         f.put16(layer + kDependencyAt, 0);
+         f.put16(kVisretainAt, 0);
+         f.sealHeader();
+       },
+       [](QvDbDatabase* d, auto&) {
+         const QvSmartPtr<QvDbSymbolTableRecord> layer =
+             recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"XREF|DEFPOINTS");
+         ASSERT_TRUE(layer);
+         EXPECT_TRUE(layer->isDependent());
+         EXPECT_FALSE(d->currentVISRETAIN());
        }},
       {"fifteen dashes are cut to twelve",
        [](R12Fixture& f) { f.bytes[f.record(kLinetypeLocator, 0) + kDashCountAt] = 15; },
@@ -391,36 +487,91 @@ TEST_F(DwgR12LoaderTest, ExtendedDataIsKeptByApplication)
       0x02, 2,                 // 1002 "}"
       0x00, 0,                 // 1000 ""
   };
-  std::vector<std::uint8_t> point = {2, 0x40, 0, 0, 0, 0, 0, 0, 0x2, std::uint8_t(items.size()), 0};
-  point.insert(point.end(), items.begin(), items.end());
-  point.resize(point.size() + 3 * sizeof(double) + 2);
-  const std::uint16_t length = std::uint16_t(point.size());
-  std::memcpy(point.data() + 2, &length, sizeof length);
-  const std::uint32_t start = std::uint32_t(fixture.long32(kEntitiesStartAt));
-  const std::uint32_t end = std::uint32_t(fixture.long32(kEntitiesStartAt + 4));
-  const std::uint32_t extras = std::uint32_t(fixture.bytes.size());
-  fixture.bytes.insert(fixture.bytes.end(), point.begin(), point.end());
-  fixture.sealRecord(extras);
-  fixture.bytes.insert(fixture.bytes.end(), fixture.bytes.begin() + kFirstLine, fixture.bytes.begin() + end);
-  fixture.put32(kExtrasStartAt, std::int32_t(extras));
-  fixture.put32(kExtrasSizeAt, std::int32_t(fixture.bytes.size() - extras));
-  fixture.sealHeader();
-  fixture.bytes[start] = 18;
-  fixture.put32(start + 4, std::int32_t(0x80000000u));
+  std::vector<std::uint8_t> fields = {0x2, std::uint8_t(items.size()), 0};
+  fields.insert(fields.end(), items.begin(), items.end());
+  fields.resize(fields.size() + 3 * sizeof(double));
+  const std::uint32_t point = fixture.putBeforeEntities(entityRecord(2, 0x40, fields), kFirstLine);
+  fixture.sealRecord(point);
   const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
   const std::vector<std::string> expected = {"1001 ACAD", "1000 abc", "1002 {", "1070 7", "1002 }", "1000 "};
   EXPECT_EQ(extendedDataOf(drawing.get(), u"AcDbPoint", u"ACAD"), expected);
 }
 
+// A VX record names the paper-space viewport of its entity offset and keeps it.
+TEST_F(DwgR12LoaderTest, ViewportRecordsLinkToTheirViewports)
+{
+  R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+  // A paper-space VIEWPORT: extended flags 0x4 and a space short of 1, centre, width,
+  // height and viewport number 2.
+  std::vector<std::uint8_t> fields = {0x4, 1, 0};
+  const double sheet[] = {5.0, 4.0, 0.0, 6.0, 3.0};
+  const std::uint8_t* values = reinterpret_cast<const std::uint8_t*>(sheet);
+  fields.insert(fields.end(), values, values + sizeof sheet);
+  fields.insert(fields.end(), {2, 0});
+  const std::uint32_t viewport = fixture.putBeforeEntities(entityRecord(24, 0x40, fields), kFirstLine);
+  fixture.sealRecord(viewport);
+  // One VX record that belongs to it, appended with its locator.
+  constexpr std::int16_t kVxRecordSize = 41;
+  const std::uint32_t vx = std::uint32_t(fixture.bytes.size());
+  fixture.bytes.resize(vx + kVxRecordSize);
+  fixture.put16(vx + 33, -1);
+  fixture.put32(vx + 35, std::int32_t(viewport));
+  fixture.put16(vx + 39, 2);
+  fixture.put16(kVxLocator, kVxRecordSize);
+  fixture.put32(kVxLocator + 2, 1);
+  fixture.put32(kVxLocator + 6, std::int32_t(vx));
+  fixture.sealHeader();
+  const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  const QvSmartPtr<QvDbSymbolTable> records =
+      QvDbSymbolTable::cast(drawing->databaseImpl()->vxTableId.fetchObject(kForRead).get());
+  ASSERT_TRUE(records);
+  const QvArray<QvDbObjectId> ids = records->recordIds();
+  ASSERT_EQ(ids.length(), 1u);
+  const QvSmartPtr<QvDbVXTableRecord> record = QvDbVXTableRecord::cast(ids[0].fetchObject(kForRead).get());
+  ASSERT_TRUE(record);
+  const QvSmartPtr<QvDbViewport> linked = QvDbViewport::cast(record->viewportId().fetchObject(kForRead).get());
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->objectImpl()->ownerId(), drawing->paperSpaceRecordId());
+  EXPECT_EQ(linked->paperWidth(), 6.0);
+  EXPECT_TRUE(record->getName().isEmpty());
+  EXPECT_TRUE(linked->isSwitchedOn());
+}
+
+// Files of two releases count a maintenance number below 160 as 160.
+TEST_F(DwgR12LoaderTest, MaintenanceNumbersBelow160OfTwoReleasesReadAs160)
+{
+  const struct
+  {
+    const char* sample;
+    std::int16_t maintenance;
+    int read;
+  } kCases[] = {
+      {"r10/entities.dwg", 100, 160},
+      {"r10/entities.dwg", 158, 160},
+      {"r9/entities.dwg", 100, 100},
+      {"r11/entities-2d.dwg", 205, 205},
+  };
+  for (const auto& kase : kCases) {
+    SCOPED_TRACE(std::string(kase.sample) + " " + std::to_string(kase.maintenance));
+    R12Fixture fixture{fileBytes(kase.sample)};
+    fixture.put16(kMaintenanceAt, kase.maintenance);
+    int maintenance = 0;
+    readFixture(fixture)->fileVersionAsRead(&maintenance);
+    EXPECT_EQ(maintenance, kase.read);
+  }
+}
+
 TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
 {
-  for (std::int16_t codePage : {0, 45, 30}) {
+  R12Fixture plain{fileBytes("r11/entities-2d.dwg")};
+  const int unchanged = readFixture(plain)->databaseImpl()->header().DWGCODEPAGE;
+  ASSERT_NE(unchanged, 29);
+  for (std::int16_t codePage : {0, 45, 29}) {
     SCOPED_TRACE(codePage);
     R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
     fixture.put16(kCodePageAt, codePage);
     fixture.sealHeader();
-    const std::string text = QvDwgR12Loader::dxfTextOf(fixture.bytes, nullptr);
-    EXPECT_EQ(text.find("$DWGCODEPAGE") != std::string::npos, codePage == 30);
+    EXPECT_EQ(readFixture(fixture)->databaseImpl()->header().DWGCODEPAGE, codePage == 29 ? 29 : unchanged);
   }
 }
 
@@ -489,9 +640,20 @@ TEST_F(DwgR12LoaderTest, OlderAndNewerReleasesAreRefused)
     const int result = loadResult(bytes);
     EXPECT_TRUE(result == eBadDwgFile || result == eInvalidDwgVersion) << result;
   }
+  // The loader of these releases refuses a newer one that reaches it.
   std::vector<std::uint8_t> newer = fileBytes("r11/entities-2d.dwg");
   std::memcpy(newer.data(), "AC1010", 6);
-  EXPECT_THROW(QvDwgR12Loader::dxfTextOf(newer, nullptr), QvError);
+  const QvSmartPtr<QvDwgR12Loader> loader = QvDwgR12Loader::cast(QvDwgR12Loader::classDescriptor()->instantiate().get());
+  ASSERT_TRUE(loader);
+  loader->setStream(QvFlatMemStream::makeStream(newer.data(), std::uint32_t(newer.size())).get());
+  const QvSmartPtr<QvDbDatabase> drawing = m_warningHost.makeDatabase(false, 0);
+  try {
+    loader->attachDatabase(drawing.get(), nullptr);
+    ADD_FAILURE() << "AC1010 was read";
+  }
+  catch (const QvError& error) {
+    EXPECT_EQ(error.resultCode(), eBadDwgFile);
+  }
 }
 
 }
