@@ -1,5 +1,6 @@
 #include "database/classes/QvProxyStuff.h"
 
+#include "database/classes/QvProxyFilers.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
@@ -12,6 +13,7 @@
 #include "runtime/QvRxDictionary.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -108,6 +110,23 @@ void fitToBits(QvDwgBitBuffer& bits, std::int64_t bitCount)
   bits.bytes.resize(std::size_t((bits.bitCount + 7) / 8), 0);
 }
 
+// The groups of DXF-form data; nothing when its bits do not decode, so that damaged
+// data goes out as its bits, which read back the same.
+std::optional<std::vector<QvSmartPtr<QvResBuf>>> dxfFormGroups(const QvProxyStuff& kept, QvDbDatabase* database)
+{
+  std::vector<QvSmartPtr<QvResBuf>> groups;
+  try {
+    QvProxy2OrigDxfFiler reader;
+    reader.openForReading(database, kept);
+    while (!reader.atObjectEnd())
+      groups.push_back(reader.readItem());
+  }
+  catch (const QvError&) {
+    return std::nullopt;
+  }
+  return groups;
+}
+
 }
 
 bool QvProxyStuff::keepsEntity() const
@@ -145,12 +164,6 @@ void QvProxyStuff::readDwgData(QvDbDwgFiler* filer)
       const std::int32_t kind = filer->readUInt8();
       references.push_back(QvProxyReference{readIdOfKind(filer, kind), kind});
     }
-    dxfGroups.clear();
-    const std::int32_t groups = filer->readInt32();
-    if (groups < 0)
-      throw QvError(eInvalidInput);
-    for (std::int32_t i = 0; i < groups; ++i)
-      dxfGroups.push_back(readResBufFromDwg(filer));
     return;
   }
 
@@ -218,9 +231,6 @@ void QvProxyStuff::writeDwgData(QvDbDwgFiler* filer) const
     filer->writeUInt8(std::uint8_t(reference.kind));
     writeIdOfKind(filer, reference);
   }
-  filer->writeInt32(std::int32_t(dxfGroups.size()));
-  for (const QvSmartPtr<QvResBuf>& group : dxfGroups)
-    writeResBufToDwg(group.get(), filer);
 }
 
 // ---- Round trip through older files ----
@@ -261,7 +271,6 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
   data = QvDwgBitBuffer();
   strings = QvDwgBitBuffer();
   references.clear();
-  dxfGroups.clear();
   QvBinaryData graphicsBytes;
   std::vector<std::uint8_t> dataBytes;
   std::vector<std::uint8_t> stringBytes;
@@ -362,9 +371,11 @@ int QvProxyStuff::captureObjectDxf(QvDbDxfFiler* filer)
   const int version = filer->dwgVersion(&maintenance);
   if (formatVersion == 0)
     formatVersion = std::int32_t(std::uint32_t(version) | std::uint32_t(maintenance) << 16);
-  dxfGroups.clear();
+  QvProxy2OrigDxfFiler capture;
+  capture.openForWriting(filer->database(), *this);
   while (!filer->atObjectEnd() && !filer->atExtendedData())
-    dxfGroups.push_back(filer->readItem());
+    capture.copyItem(filer);
+  capture.finish();
   return eOk;
 }
 
@@ -401,10 +412,12 @@ void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphic
     filer->writeInt32(92, std::int32_t(size));
     writeChunks(filer, 310, bytes, size);
   }
-  if (!dxfGroups.empty()) {
-    for (const QvSmartPtr<QvResBuf>& group : dxfGroups)
-      filer->writeItem(group.get());
-    return;
+  if (dxfForm) {
+    if (const std::optional<std::vector<QvSmartPtr<QvResBuf>>> groups = dxfFormGroups(*this, filer->database())) {
+      for (const QvSmartPtr<QvResBuf>& group : *groups)
+        filer->writeItem(group.get());
+      return;
+    }
   }
   if (strings.bitCount && version > kDwgR2004) {
     filer->writeInt32(96, std::int32_t(strings.bitCount));

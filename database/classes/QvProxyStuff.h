@@ -13,8 +13,8 @@ class QvDbDxfFiler;
 class QvDbObject;
 
 // A reference of the kept object: its id and its kind (0 soft pointer, 1 hard pointer,
-// 2 soft ownership, 3 hard ownership; a DXF group code beyond 369 gives its own
-// (code - 330) / 10).
+// 2 soft ownership, 3 hard ownership; an id of DXF-form data under a code outside
+// 330-369 gives its own (code - 330) / 10, rounded down).
 struct QvProxyReference
 {
   QvDbObjectId id;
@@ -25,8 +25,8 @@ struct QvProxyReference
 
 // What a proxy entity or proxy object keeps of an object whose class the system cannot
 // build: the class, the object's own data as the file gave it (DWG bits with their
-// string part, or in DXF form the groups after the common part) and its references,
-// written back unchanged.
+// string part, or the groups after the common part in the DXF form of QvProxyDxfFiler)
+// and its references, written back unchanged.
 class QvProxyStuff
 {
 public:
@@ -35,7 +35,7 @@ public:
   // Set when the proxy was made for an object stored under its own class (a class of
   // the drawing), not as a proxy: it counts as that class.
   bool madeForClass = false;
-  // The data is the object's DXF groups (dxfGroups), not DWG bits.
+  // The data holds the object's DXF groups in DXF form, not its DWG bits.
   bool dxfForm = false;
   QvSmartPtr<QvRxClass> proxiedClass;
   // The DWG version the data was written in, its maintenance version in the high half.
@@ -43,7 +43,6 @@ public:
   QvDwgBitBuffer data;
   QvDwgBitBuffer strings;
   std::vector<QvProxyReference> references;
-  std::vector<QvSmartPtr<QvResBuf>> dxfGroups;
 
   // Whether the kept class derives from the entity class.
   bool keepsEntity() const;

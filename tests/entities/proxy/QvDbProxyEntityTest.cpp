@@ -141,8 +141,9 @@ protected:
     EXPECT_EQ(a.dxfForm, b.dxfForm);
     EXPECT_EQ(a.data.bitCount, b.data.bitCount);
     EXPECT_EQ(a.data.bytes, b.data.bytes);
+    EXPECT_EQ(a.strings.bitCount, b.strings.bitCount);
+    EXPECT_EQ(a.strings.bytes, b.strings.bytes);
     EXPECT_EQ(a.references, b.references);
-    ASSERT_EQ(a.dxfGroups.size(), b.dxfGroups.size());
   }
 
   // The calls of the drawing's proxy entity drawn, with its graphics size.

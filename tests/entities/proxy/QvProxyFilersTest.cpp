@@ -1,0 +1,166 @@
+#include "database/classes/QvProxyFilers.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "entities/EntityTestSupport.h"
+#include "QvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class ProxyFilersTest : public EntityTest
+{
+protected:
+  // A record of the format, filled by the writes.
+  template <class Write>
+  QvProxyStuff captured(int formatVersion, Write write)
+  {
+    QvProxyStuff kept;
+    kept.formatVersion = formatVersion;
+    QvProxy2OrigDxfFiler writer;
+    writer.openForWriting(m_database.get(), kept);
+    write(writer);
+    writer.finish();
+    return kept;
+  }
+};
+
+// Every value type written in DXF form reads back, with texts inline before the 2007
+// form and on their own bits after it.
+TEST_F(ProxyFilersTest, EveryValueTypeReadsBackFromTheDxfForm)
+{
+  const QvDbObjectId layerZero = m_database->layerZeroId();
+  const QvDbObjectId modelSpace = m_database->blockTableId();
+  const std::uint8_t bytes[] = {1, 2, 0xFE, 0xFF};
+  for (const int version : {kDwgR14, kDwgR2004, kDwgR2007}) {
+    SCOPED_TRACE(version);
+    const QvProxyStuff kept = captured(version, [&](QvDbDxfFiler& out) {
+      out.writeSubclassMarker(u"AcDbThing");
+      out.writeString(1, u"Tëxt");
+      out.writeName(8, u"Layer");
+      out.writeHandle(5, QvDbHandleValue(0x2AF));
+      out.writeBool(290, true);
+      out.writeInt8(280, -1);
+      out.writeUInt8(281, 255);
+      out.writeInt16(70, -300);
+      out.writeInt32(90, -70000);
+      out.writeUInt32(91, 3000000000u);
+      out.writeDouble(40, 2.5);
+      out.writeAngle(50, 1.25);
+      out.writePoint3d(10, QvGePoint3d(1, 2, 3));
+      out.writePoint2d(11, QvGePoint2d(4, 5));
+      out.writeVector3d(210, QvGeVector3d(0, 0, -1));
+      out.writeScale3d(12, QvGeScaleFactors(2, 3, 4));
+      out.writeBinaryChunk(310, bytes, sizeof bytes);
+      out.writeObjectId(330, layerZero);
+      out.writeObjectId(360, modelSpace);
+      out.writeObjectId(390, layerZero);
+    });
+    EXPECT_EQ(kept.strings.bitCount != 0, version >= kDwgAC701a);
+    EXPECT_EQ(kept.references, (std::vector<QvProxyReference>{{layerZero, 0}, {modelSpace, 3}, {layerZero, 6}}));
+    QvProxy2OrigDxfFiler in;
+    in.openForReading(m_database.get(), kept);
+    EXPECT_FALSE(in.atSubclass(u"AcDbOther"));
+    EXPECT_TRUE(in.atSubclass(u"AcDbThing"));
+    const auto next = [&](int code) { EXPECT_EQ(in.nextCode(), code); };
+    next(1); EXPECT_EQ(in.readString(), QvString(u"Tëxt"));
+    next(8); EXPECT_EQ(in.readString(), QvString(u"Layer"));
+    next(5); EXPECT_EQ(in.readHandle(), QvDbHandleValue(0x2AF));
+    next(290); EXPECT_EQ(in.readInt16(), 1);
+    next(280); EXPECT_EQ(in.readInt8(), -1);
+    next(281); EXPECT_EQ(in.readUInt8(), 255);
+    next(70); EXPECT_EQ(in.readInt16(), -300);
+    next(90); EXPECT_EQ(in.readInt32(), -70000);
+    next(91); EXPECT_EQ(in.readUInt32(), 3000000000u);
+    next(40); EXPECT_EQ(in.readDouble(), 2.5);
+    next(50); EXPECT_EQ(in.readAngle(), 1.25);
+    next(10); EXPECT_TRUE(in.readPoint3d().coincides(QvGePoint3d(1, 2, 3)));
+    next(11); EXPECT_TRUE(in.readPoint2d().coincides(QvGePoint2d(4, 5)));
+    next(210); EXPECT_EQ(in.readVector3d(), QvGeVector3d(0, 0, -1));
+    next(12);
+    const QvGeScaleFactors scale = in.readScale3d();
+    EXPECT_EQ(std::vector<double>({scale.sx, scale.sy, scale.sz}), std::vector<double>({2, 3, 4}));
+    QvBinaryData chunk;
+    next(310); in.readBinaryChunk(chunk);
+    EXPECT_EQ(std::vector<std::uint8_t>(chunk.begin(), chunk.end()), std::vector<std::uint8_t>(bytes, bytes + 4));
+    next(330); EXPECT_EQ(in.readObjectId(), layerZero);
+    // A group left unread is skipped, its reference with it.
+    next(360);
+    next(390); EXPECT_EQ(in.readObjectId(), layerZero);
+    EXPECT_TRUE(in.atObjectEnd());
+  }
+}
+
+// The bits themselves: a signed 8-bit -1 is the BS 0xFFFF, a 2D point three BD with
+// z = 0, and the closing code 0 ends the groups whatever follows.
+TEST_F(ProxyFilersTest, TheDxfFormBitsAreThoseOfTheEncoding)
+{
+  QvProxyStuff kept = captured(kDwgR2000, [](QvDbDxfFiler& out) {
+    out.writeInt8(280, -1);
+    out.writePoint2d(10, QvGePoint2d(7, 8));
+  });
+  QvDwgStream bits;
+  bits.attachBuffer(kept.data.bytes.data(), std::uint32_t(kept.data.bytes.size()));
+  bits.setBitLength(kept.data.bitCount);
+  EXPECT_EQ(bits.readBitShort(), 280);
+  EXPECT_EQ(std::uint16_t(bits.readBitShort()), 0xFFFF);
+  EXPECT_EQ(bits.readBitShort(), 10);
+  EXPECT_TRUE(bits.readBitPoint3d().coincides(QvGePoint3d(7, 8, 0)));
+  EXPECT_EQ(bits.readBitShort(), 0);
+  EXPECT_TRUE(bits.isExhausted());
+
+  QvDwgStream tail;
+  tail.writeBits(kept.data);
+  tail.writeBitShort(70);
+  tail.writeBitShort(5);
+  kept.data = QvDwgBitBuffer{tail.buffer(), tail.bitLength()};
+  QvProxy2OrigDxfFiler in;
+  in.openForReading(m_database.get(), kept);
+  EXPECT_EQ(in.nextCode(), 280);
+  EXPECT_EQ(in.nextCode(), 10);
+  EXPECT_TRUE(in.atObjectEnd());
+}
+
+// Values read out of order fail cleanly: a value before its code, an id past the
+// references, a byte chunk over 65535 bytes or cut short. Chunks of 32768 bytes and
+// more read back whole.
+TEST_F(ProxyFilersTest, MisuseAndDamageFailCleanly)
+{
+  const std::vector<std::uint8_t> large(40000, 0xA5);
+  const QvProxyStuff kept = captured(kDwgR2000, [&](QvDbDxfFiler& out) {
+    out.writeBinaryChunk(310, large.data(), std::uint32_t(large.size()));
+    out.writeObjectId(340, m_database->layerZeroId());
+    EXPECT_EQ(errorCodeOf([&] { out.writeBinaryChunk(310, large.data(), 65536); }), eInvalidInput);
+  });
+  QvProxy2OrigDxfFiler in;
+  in.openForReading(m_database.get(), kept);
+  EXPECT_EQ(errorCodeOf([&] { in.readInt16(); }), eBadDxfSequence);
+  QvBinaryData chunk;
+  in.nextCode();
+  in.readBinaryChunk(chunk);
+  EXPECT_EQ(chunk.length(), large.size());
+  in.nextCode();
+  in.readObjectId();
+  in.pushBackItem();
+  in.nextCode();
+  EXPECT_EQ(in.readObjectId(), m_database->layerZeroId());
+
+  QvProxyStuff noReferences = kept;
+  noReferences.references.clear();
+  QvProxy2OrigDxfFiler orphan;
+  orphan.openForReading(m_database.get(), noReferences);
+  orphan.nextCode();
+  orphan.nextCode();
+  EXPECT_EQ(errorCodeOf([&] { orphan.readObjectId(); }), eInvalidIndex);
+
+  QvProxyStuff cut = kept;
+  cut.data.bitCount = 20 * 8;
+  cut.data.bytes.resize(20);
+  QvProxy2OrigDxfFiler shortened;
+  shortened.openForReading(m_database.get(), cut);
+  shortened.nextCode();
+  EXPECT_EQ(errorCodeOf([&] { shortened.readBinaryChunk(chunk); }), eEndOfFile);
+}
+
+}
