@@ -443,9 +443,10 @@ void QvProxy2OrigDxfFiler::finish()
   m_textBits.reset();
 }
 
-void QvProxy2ProxyDxfFiler::openForWriting(QvDbDatabase* database, int formatVersion, QvDwgStream& output)
+void QvProxy2ProxyDxfFiler::openForWriting(QvDbDatabase* database, int formatVersion, QvDwgStream& output,
+                                           QvDwgStream* textOutput)
 {
-  startWriting(database, formatVersion, &output, nullptr, nullptr);
+  startWriting(database, formatVersion, &output, textOutput, nullptr);
 }
 
 // ---- The DWG form ----

@@ -143,13 +143,13 @@ private:
   std::unique_ptr<QvDwgStream> m_textBits;
 };
 
-// Writes DXF-form groups through a given bit stream, texts included, when kept data is
-// encoded again for another string placement; ids take no bits and no list (the record
-// keeps its own references).
+// Writes DXF-form groups through a given bit stream, texts there too or on their own
+// given stream, when kept data is encoded again for another string placement; ids take
+// no bits and no list (the record keeps its own references).
 class QvProxy2ProxyDxfFiler : public QvProxyDxfFiler
 {
 public:
-  void openForWriting(QvDbDatabase* database, int formatVersion, QvDwgStream& output);
+  void openForWriting(QvDbDatabase* database, int formatVersion, QvDwgStream& output, QvDwgStream* textOutput);
   void finish() { writeEnd(); }
 };
 
@@ -173,6 +173,8 @@ public:
   QvDbDatabase* database() const override { return m_database; }
   int dwgVersion(int* maintenanceVersion = nullptr) const override;
   bool tracksReferences() const override { return false; }
+  // Where texts go: their own bits for the 2007 form, else the data.
+  QvDwgStream& stringBits() { return textBits(); }
 
   QvDbObjectId readSoftOwnerId() override { return nextReference(); }
   QvDbObjectId readHardOwnerId() override { return nextReference(); }

@@ -1,14 +1,19 @@
 #include "database/classes/QvProxyStuff.h"
 
+#include "database/classes/QvProxyClass.h"
 #include "database/classes/QvProxyFilers.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbObject.h"
+#include "database/core/QvXDataBlock.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 
@@ -19,6 +24,12 @@ namespace {
 
 constexpr std::int32_t kProxyEntityClassId = 498;
 constexpr std::int32_t kProxyObjectClassId = 499;
+constexpr const char16_t* kAcadApplication = u"ACAD";
+constexpr const char16_t* kRoundTripMarker = u"AcadProxyRoundTripData";
+// The round-trip record names the class by its place in the drawing's classes plus this.
+constexpr std::int32_t kRoundTripClassBase = 500;
+// The maintenance version of data demoted for an older file.
+constexpr int kRoundTripMaintenance = 9;
 // Binary groups go out in chunks of at most this many bytes.
 constexpr std::uint32_t kChunkBytes = 127;
 
@@ -207,9 +218,8 @@ void QvProxyStuff::readDwgData(QvDbDwgFiler* filer)
 
 void QvProxyStuff::writeDwgData(QvDbDwgFiler* filer) const
 {
-  // The system writes no DWG files: every DWG filer it has is a copy or undo filer.
   if (filer->filerKind() == kFileFiler)
-    throw QvError(eNotImplemented);
+    return writeDwgFile(filer);
   filer->writeBool(demoted);
   filer->writeBool(dxfForm);
   std::int32_t index = -1;
@@ -233,21 +243,143 @@ void QvProxyStuff::writeDwgData(QvDbDwgFiler* filer) const
   }
 }
 
+void QvProxyStuff::writeDwgFile(QvDbDwgFiler* filer) const
+{
+  QvDwgStream* output = dwgStreamOf(filer);
+  if (!output)
+    throw QvError(eNotApplicable);
+  auto* proxyFiler = dynamic_cast<QvDwgProxyFiler*>(filer);
+  QvDwgStream& textOutput = proxyFiler ? proxyFiler->stringBits() : *output;
+  const int version = filer->dwgVersion();
+  if (!saveUnwrapped) {
+    QvDbFilerController* controller = filer->controller();
+    const std::int32_t number = controller && proxiedClass ? controller->classNumberOf(proxiedClass.get()) : -1;
+    if (number < 0)
+      throw QvError(eNoClassId);
+    const std::int32_t classId = keepsEntity() ? kProxyEntityClassId : kProxyObjectClassId;
+    if (version <= kDwgR14) {
+      filer->writeInt32(classId);
+      filer->writeInt32(number);
+    }
+    else {
+      filer->writeInt32(number);
+      if (version > kDwgR2000)
+        filer->writeString(QvString(u"cn:") + proxiedClass->className());
+      filer->writeInt32(formatVersion);
+      filer->writeBool(dxfForm);
+      if (dxfForm) {
+        filer->writeInt32(classId);
+        filer->writeInt32(number);
+      }
+    }
+  }
+  const bool splitTexts = version > kDwgR2004;
+  if (dxfForm && (strings.bitCount != 0) != splitTexts) {
+    // The texts move to where the file's version keeps them.
+    QvProxy2OrigDxfFiler reader;
+    reader.openForReading(filer->database(), *this);
+    QvProxy2ProxyDxfFiler writer;
+    writer.openForWriting(filer->database(), version, *output, splitTexts ? &textOutput : nullptr);
+    while (!reader.atObjectEnd())
+      writer.copyItem(&reader);
+    writer.finish();
+  }
+  else {
+    output->writeBits(data);
+    if (splitTexts && strings.bitCount)
+      textOutput.writeBits(strings);
+  }
+  for (const QvProxyReference& reference : references)
+    writeIdOfKind(filer, reference);
+  saveUnwrapped = false;
+}
+
+bool QvProxyStuff::prepareSaveUnwrapped(const QvDbFiler* filer) const
+{
+  const int version = filer->dwgVersion();
+  const int keptVersion = int(std::uint32_t(formatVersion) & 0xFFFF);
+  const bool dxfFiler = dynamic_cast<const QvDbDxfFiler*>(filer) != nullptr;
+  saveUnwrapped = filer->filerKind() == kFileFiler && dxfFiler == dxfForm &&
+                  (keptVersion == version || (keptVersion < version && version <= kDwgR14));
+  return saveUnwrapped;
+}
+
+QvRxClass* QvProxyStuff::classForSave(QvRxClass* proxyClass) const
+{
+  return saveUnwrapped && proxiedClass ? proxiedClass.get() : proxyClass;
+}
+
 // ---- Round trip through older files ----
 
-void QvProxyStuff::readRoundTripData(QvDbObject* object)
+void QvProxyStuff::changeFormatVersion(QvDbDatabase* database, std::int32_t version)
 {
-  const QvSmartPtr<QvResBuf> chain = object->getXData(u"ACAD");
+  if (!dxfForm || version == formatVersion) {
+    formatVersion = version;
+    return;
+  }
+  // DXF-form data is encoded again: its texts follow the format.
+  const QvProxyStuff source = *this;
+  formatVersion = version;
+  QvProxy2OrigDxfFiler reader;
+  reader.openForReading(database, source);
+  QvProxy2OrigDxfFiler writer;
+  writer.openForWriting(database, *this);
+  while (!reader.atObjectEnd())
+    writer.copyItem(&reader);
+  writer.finish();
+}
+
+void QvProxyStuff::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbDatabase* database = object->objectImpl()->database();
+  const int keptVersion = int(std::uint32_t(formatVersion) & 0xFFFF);
+  if (database && proxiedClass && version < keptVersion && version <= kDwgR14) {
+    QvRxClassesDictionaryImpl& classes = database->databaseImpl()->classes();
+    const std::int32_t index = classes.indexOf(proxiedClass->className());
+    QvSmartPtr<QvResBuf> chain = object->getXData(kAcadApplication);
+    if (!chain)
+      chain = newResBufString(kXDataAppNameCode, kAcadApplication);
+    QvResBuf* last = chain.get();
+    while (last->nextInChain())
+      last = last->nextInChain();
+    last->setNext(buildResBufChain({newResBufString(1000, kRoundTripMarker),
+                                    newResBufInt32(1071, index >= 0 ? index + kRoundTripClassBase : 0),
+                                    newResBufInt32(1071, formatVersion), newResBufInt16(1070, dxfForm ? 1 : 0)})
+                      .get());
+    object->setXData(chain.get());
+    // The wrapper class, listed in the drawing's classes so that the save numbers it.
+    QvRxClass* wrapper = dynamic_cast<QvDbEntity*>(object) ? QvProxyEntityWrapperClass::classDescriptor()
+                                                           : QvProxyObjectWrapperClass::classDescriptor();
+    if (!wrapper)
+      throw QvError(eNotInitializedYet);
+    demoted = true;
+    proxiedClass = wrapper;
+    if (classes.indexOf(wrapper->className()) < 0)
+      classes.setItem(wrapper->className(), wrapper);
+    changeFormatVersion(database, std::int32_t(std::uint32_t(version) | std::uint32_t(kRoundTripMaintenance) << 16));
+  }
+  for (const QvProxyReference& reference : references) {
+    if (reference.kind != kSoftOwnershipRef && reference.kind != kHardOwnershipRef)
+      continue;
+    const QvSmartPtr<QvDbObject> owned = reference.id.fetchObject(kForRead);
+    if (owned)
+      owned->objectImpl()->writeRoundTripData(owned.get(), mode, version);
+  }
+}
+
+bool QvProxyStuff::readRoundTripData(QvDbObject* object)
+{
+  const QvSmartPtr<QvResBuf> chain = object->getXData(kAcadApplication);
   for (QvResBuf* before = chain.get(); before && before->nextInChain(); before = before->nextInChain()) {
     QvResBuf* marker = before->nextInChain();
     QvResBuf* classIndex = marker->nextInChain();
     QvResBuf* version = classIndex ? classIndex->nextInChain() : nullptr;
     QvResBuf* form = version ? version->nextInChain() : nullptr;
-    if (marker->restype() != 1000 || marker->getString() != u"AcadProxyRoundTripData" || !form ||
+    if (marker->restype() != 1000 || marker->getString() != kRoundTripMarker || !form ||
         classIndex->restype() != 1071 || version->restype() != 1071 || form->restype() != 1070)
       continue;
     QvDbDatabase* database = object->objectImpl()->database();
-    const std::int64_t index = std::int64_t(classIndex->getInt32()) - 500;
+    const std::int64_t index = std::int64_t(classIndex->getInt32()) - kRoundTripClassBase;
     if (!database || index < 0 || index >= std::int64_t(database->databaseImpl()->classes().count()))
       throw QvError(eNoClassId);
     QvRxClass* found =
@@ -255,13 +387,18 @@ void QvProxyStuff::readRoundTripData(QvDbObject* object)
     if (!found)
       throw QvError(eNoClassId);
     proxiedClass = found;
-    formatVersion = version->getInt32();
-    dxfForm = form->getInt16() != 0;
+    const bool keptDxfForm = form->getInt16() != 0;
+    if (keptDxfForm == dxfForm)
+      changeFormatVersion(database, version->getInt32());
+    else
+      formatVersion = version->getInt32();
+    dxfForm = keptDxfForm;
     demoted = false;
     before->setNext(form->nextInChain());
     object->setXData(chain.get());
-    return;
+    return true;
   }
+  return false;
 }
 
 // ---- DXF ----
@@ -381,6 +518,14 @@ int QvProxyStuff::captureObjectDxf(QvDbDxfFiler* filer)
 
 void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphics) const
 {
+  if (saveUnwrapped) {
+    saveUnwrapped = false;
+    QvProxy2OrigDxfFiler reader;
+    reader.openForReading(filer->database(), *this);
+    while (!reader.atObjectEnd())
+      filer->copyItem(&reader);
+    return;
+  }
   const int version = filer->dwgVersion();
   const bool entity = graphics != nullptr;
   if (version >= kDwgR14)
@@ -429,4 +574,80 @@ void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphic
     filer->writeObjectId(330 + 10 * reference.kind, reference.id);
   if (!references.empty())
     filer->writeInt32(94, 0);
+}
+
+// ---- Rebuilding the kept object ----
+
+namespace {
+
+// The new object reads the kept data after the proxy's common part (the entity's or the
+// object's), which goes through a copy filer; the proxy then hands its identity over.
+void readKeptInto(QvDbObject* proxy, const QvProxyStuff& kept, QvDbObject* restored)
+{
+  QvDbDatabase* database = proxy->objectImpl()->database();
+  const QvDbObjectId owner = proxy->objectImpl()->ownerId();
+  restored->objectImpl()->setDatabase(database);
+  if (kept.dxfForm) {
+    QvProxy2OrigDxfFiler reader;
+    reader.openForReading(database, kept);
+    if (restored->readDxfData(&reader) != eOk)
+      return;
+    QvDbDwgCopyFiler common(database);
+    auto* entity = dynamic_cast<QvDbEntity*>(proxy);
+    auto* restoredEntity = dynamic_cast<QvDbEntity*>(restored);
+    if (entity && restoredEntity) {
+      entity->QvDbEntity::writeDwgData(&common);
+      common.rewind();
+      restoredEntity->QvDbEntity::readDwgData(&common);
+    }
+    else {
+      proxy->QvDbObject::writeDwgData(&common);
+      common.rewind();
+      restored->QvDbObject::readDwgData(&common);
+    }
+    proxy->handOverIdentityTo(restored, true, true);
+  }
+  else {
+    QvProxyStuff written;
+    written.formatVersion = kept.formatVersion;
+    QvDwgProxyFiler filer;
+    filer.openForWriting(database, written);
+    kept.saveUnwrapped = true;
+    proxy->writeDwgData(&filer);
+    filer.finish();
+    proxy->handOverIdentityTo(restored, true, true);
+    filer.openForReading(database, written);
+    if (restored->readDwgData(&filer) != eOk) {
+      restored->handOverIdentityTo(proxy, true, true);
+      return;
+    }
+  }
+  restored->objectImpl()->setOwnerId(owner);
+}
+
+}
+
+QvSmartPtr<QvDbObject> restoreFromProxy(QvDbObject* proxy, QvDbFilerController* controller)
+{
+  const QvProxyStuff* kept = keptProxyDataOf(proxy);
+  if (!kept || !kept->proxiedClass || int(std::uint32_t(kept->formatVersion) & 0xFFFF) > kDwgR2007)
+    return nullptr;
+  const QvString className = kept->proxiedClass->className();
+  QvSmartPtr<QvDbObject> restored(QvRxClass::findByName(className));
+  if (!restored || keptProxyDataOf(restored.get()))
+    return nullptr;
+  try {
+    readKeptInto(proxy, *kept, restored.get());
+    if (restored->objectImpl()->objectId().isNullId())
+      return nullptr;
+    applyKeptProxyTransform(restored.get());
+    return restored;
+  }
+  catch (const QvError&) {
+    if (QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr) {
+      audit->printError(proxy, QvString(u"Can't restore ") + className + u" from Proxy", u"Invalid", u"Skip");
+      audit->addErrorsFound(1);
+    }
+    return nullptr;
+  }
 }

@@ -29,10 +29,19 @@ QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
   return proxy;
 }
 
+void QvDbProxyEntityImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  // Older targets take the proxy's exploded entities instead.
+  if (version >= kDwgAC1012)
+    kept.writeRoundTripData(object, mode, version);
+}
+
 void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::readRoundTripData(object, mode, version);
-  kept.readRoundTripData(object);
+  if (kept.readRoundTripData(object))
+    restoreFromProxy(object, nullptr);
 }
 
 // ---- Kept class ----
@@ -182,6 +191,7 @@ int QvDbProxyEntity::readDwgData(QvDbDwgFiler* filer)
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
   QvDbProxyEntityImpl* d = proxyImpl();
+  const bool hadClass = d->kept.proxiedClass != nullptr;
   d->kept.readDwgData(filer);
   if (filer->filerKind() == kFileFiler) {
     const QvDbDatabase* database = d->database();
@@ -189,6 +199,8 @@ int QvDbProxyEntity::readDwgData(QvDbDwgFiler* filer)
       d->storedGraphicsKind = 0;
     else
       d->storedGraphicsKind = !database || database->currentPROXYGRAPHICS() != 0 ? 2 : 1;
+    if (!hadClass)
+      restoreFromProxy(this, filer->controller());
   }
   return eOk;
 }
@@ -222,7 +234,21 @@ int QvDbProxyEntity::readDxf(QvDbDxfFiler* filer)
   if (const int result = QvDbEntity::readDxf(filer))
     return result;
   proxyImpl()->kept.readRoundTripData(this);
+  // The kept class may be one the system has by now.
+  if (filer->filerKind() == kFileFiler)
+    restoreFromProxy(this, filer->controller());
   return eOk;
+}
+
+void QvDbProxyEntity::writeDxf(QvDbDxfFiler* filer) const
+{
+  proxyImpl()->kept.prepareSaveUnwrapped(filer);
+  QvDbEntity::writeDxf(filer);
+}
+
+QvRxClass* QvDbProxyEntity::savingClass() const
+{
+  return proxyImpl()->kept.classForSave(classOf());
 }
 
 void QvDbProxyEntity::writeDxfData(QvDbDxfFiler* filer) const

@@ -1,6 +1,8 @@
 #include "objects/proxy/QvDbProxyEntityData.h"
 
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/classes/QvProxyStuff.h"
+#include "database/core/QvDbEntity.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -102,4 +104,25 @@ void keepProxyTransform(QvDbObject* object, const QvGeMatrix4x4& matrix)
   const QvSmartPtr<QvDbProxyEntityData> kept(descriptor->instantiate());
   kept->setMatrix(matrix);
   dictionary->setAt(kEntryName, kept.get());
+}
+
+void applyKeptProxyTransform(QvDbObject* object)
+{
+  if (keptProxyDataOf(object) || object->extensionDictionaryId().isNullId())
+    return;
+  {
+    const QvSmartPtr<QvDbDictionary> dictionary(
+        kQvNoCheck, object->extensionDictionaryId().fetchObject(kForWrite).get());
+    if (!dictionary)
+      return;
+    const QvDbObjectId entry = dictionary->getAt(kEntryName);
+    const QvSmartPtr<QvDbProxyEntityData> kept(kQvNoCheck, entry.fetchObject(kForWrite).get());
+    if (!kept)
+      return;
+    if (auto* entity = dynamic_cast<QvDbEntity*>(object))
+      entity->transformInPlace(kept->matrix());
+    dictionary->remove(kEntryName);
+    kept->setErased(true);
+  }
+  object->releaseExtensionDictionary();
 }

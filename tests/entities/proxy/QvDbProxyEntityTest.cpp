@@ -86,11 +86,12 @@ class ProxyEntityTest : public EntityTest
 {
 protected:
   // A controller over the drawing for DXF in its file's version.
-  static QvSmartPtr<QvDbFilerController> controllerOf(QvDbDatabase* drawing, QvStreamBuf* stream)
+  static QvSmartPtr<QvDbFilerController> controllerOf(QvDbDatabase* drawing, QvStreamBuf* stream,
+                                                     int version = kDwgR2007)
   {
     QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
     controller->setStream(stream);
-    controller->setFileVersion(kDwgR2007, 0);
+    controller->setFileVersion(version, 0);
     controller->setDatabase(drawing);
     return controller;
   }
@@ -194,8 +195,9 @@ TEST_F(ProxyEntityTest, ProxyObjectsAreKeptAndWrittenBackUnchanged)
   } kSamples[] = {
       // 13 stored as proxies and 23 objects of classes the drawing names.
       {"example_r13.dwg", 36},
-      {"example_r13.dxf", 69},
-      {"example_r14.dxf", 68},
+      // Less the 11 proxies of classes the system has, which load as those objects.
+      {"example_r13.dxf", 58},
+      {"example_r14.dxf", 57},
       {"sample_r14.dxf", 58},
       // 5 stored as proxies, 38 of the drawing's classes kept in DXF form.
       {"2018/Constraints.dxf", 43},
@@ -327,6 +329,75 @@ TEST_F(ProxyEntityTest, TheRoundTripRecordOfAnOlderFileIsReadBack)
   const QvSmartPtr<QvResBuf> acad = proxy->getXData(u"ACAD");
   for (const QvResBuf* item = acad.get(); item; item = item->nextInChain())
     EXPECT_FALSE(item->restype() == 1000 && item->getString() == u"AcadProxyRoundTripData");
+}
+
+}
+
+namespace {
+
+// A proxy of a newer format saved in R14 goes out under the wrapper class with the
+// round-trip items in its extended data (as itself when its data is in DXF form, as a
+// proxy otherwise) and reads back with its class, format and data as they were.
+TEST_F(ProxyEntityTest, TheR14RoundTripGoesThroughTheWrapperClass)
+{
+  const struct
+  {
+    const char* sample;
+    std::uint64_t handle;
+    const char16_t* writtenAs;
+  } kCases[] = {
+      {"2018/Constraints.dxf", 0, u"ACAD_PROXY_OBJECT_WRAPPER"},
+      {"example_r13.dxf", 0x2DF, u"ACAD_PROXY_OBJECT"},
+  };
+  for (const auto& sample : kCases) {
+    SCOPED_TRACE(sample.sample);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample.sample);
+    QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(sample.handle));
+    if (!sample.handle) {
+      for (const QvDbObjectId& candidate : idsOf<QvDbProxyObject>(drawing.get())) {
+        const QvSmartPtr<QvDbProxyObject> proxy(candidate.openObjectOrThrow(kForRead));
+        if (proxy->keptData().dxfForm && !proxy->keptData().references.empty())
+          id = candidate;
+      }
+    }
+    QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForWrite));
+    const QvProxyStuff before = proxy->keptData();
+    ASSERT_GT(before.formatVersion & 0xFFFF, kDwgR14);
+    proxy->objectImpl()->writeRoundTripData(proxy.get(), 0, kDwgR14);
+    EXPECT_TRUE(proxy->keptData().demoted);
+    EXPECT_EQ(proxy->keptData().formatVersion, kDwgR14 | 9 << 16);
+    proxy->close();
+
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    QvSmartPtr<QvDbFilerController> controller = controllerOf(drawing.get(), stream.get(), kDwgR14);
+    QvSmartPtr<QvDbDxfFiler> writer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    writer->setController(controller.get());
+    const QvSmartPtr<QvDbProxyObject> source(id.openObjectOrThrow(kForRead));
+    source->writeDxf(writer.get());
+    writer->writeString(0, u"EOF");
+    stream->toStart();
+    QvSmartPtr<QvDbDxfFiler> reader = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    reader->setController(controller.get());
+    ASSERT_EQ(reader->nextCode(), 0);
+    const QvString writtenAs = reader->readString();
+    EXPECT_EQ(writtenAs, QvString(sample.writtenAs));
+    const QvRxClassesDictionaryImpl& classes = drawing->databaseImpl()->classes();
+    QvRxClass* readAs = QvDbProxyObject::classDescriptor();
+    for (std::uint32_t i = 0; i < classes.count(); ++i) {
+      auto* listed = static_cast<QvRxClass*>(classes.itemAt(i).get());
+      if (listed && listed->dxfClassName() == writtenAs)
+        readAs = listed;
+    }
+    QvSmartPtr<QvDbProxyObject> copy(readAs->instantiate());
+    ASSERT_TRUE(copy);
+    drawing->addObject(copy.get());
+    ASSERT_EQ(copy->readDxf(reader.get()), eOk);
+    expectSameKept(copy->keptData(), before);
+    EXPECT_FALSE(copy->keptData().demoted);
+    const QvSmartPtr<QvResBuf> acad = copy->getXData(u"ACAD");
+    for (const QvResBuf* item = acad.get(); item; item = item->nextInChain())
+      EXPECT_FALSE(item->restype() == 1000 && item->getString() == u"AcadProxyRoundTripData");
+  }
 }
 
 }

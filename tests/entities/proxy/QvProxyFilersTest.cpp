@@ -1,6 +1,13 @@
 #include "database/classes/QvProxyFilers.h"
+#include "database/core/QvDbXrecord.h"
+#include "database/core/QvRoundTripXrecord.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/EntityTestSupport.h"
+#include "entities/QvDbLine.h"
+#include "entities/proxy/QvDbProxyEntity.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "objects/proxy/QvDbProxyEntityData.h"
 #include "QvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +168,94 @@ TEST_F(ProxyFilersTest, MisuseAndDamageFailCleanly)
   shortened.openForReading(m_database.get(), cut);
   shortened.nextCode();
   EXPECT_EQ(errorCodeOf([&] { shortened.readBinaryChunk(chunk); }), eEndOfFile);
+}
+
+// A proxy of a class the system has becomes an object of it: from data in DXF form and
+// in DWG form (the class's own part after the common one), with the transform the proxy
+// kept applied once and its extension dictionary gone.
+TEST_F(ProxyFilersTest, AProxyOfAKnownClassIsRestoredWithItsKeptTransform)
+{
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  line->putStartPoint(QvGePoint3d(1, 2, 0));
+  line->putEndPoint(QvGePoint3d(4, 6, 0));
+  addToModelSpace(line.get());
+  line->setLayerId(m_database->layerZeroId());
+  for (const bool dxfForm : {true, false}) {
+    SCOPED_TRACE(dxfForm);
+    QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(QvDbLine::classDescriptor());
+    const QvDbObjectId id = addToModelSpace(proxy.get());
+    QvProxyStuff& kept = proxy->proxyImpl()->kept;
+    kept.dxfForm = dxfForm;
+    kept.formatVersion = kDwgR2000;
+    if (dxfForm) {
+      // The line's own groups, from its subclass marker on.
+      QvProxyStuff whole = kept;
+      QvProxy2OrigDxfFiler writer;
+      writer.openForWriting(m_database.get(), whole);
+      line->writeDxfData(&writer);
+      writer.finish();
+      QvProxy2OrigDxfFiler reader;
+      reader.openForReading(m_database.get(), whole);
+      while (!reader.atSubclass(u"AcDbLine"))
+        reader.nextCode();
+      writer.openForWriting(m_database.get(), kept);
+      writer.writeSubclassMarker(u"AcDbLine");
+      while (!reader.atObjectEnd())
+        writer.copyItem(&reader);
+      writer.finish();
+    }
+    else {
+      // The line's own part: its whole data less the common part of an entity.
+      QvProxyStuff whole = kept;
+      QvProxyStuff common = kept;
+      QvDwgProxyFiler writer;
+      writer.openForWriting(m_database.get(), whole);
+      line->writeDwgData(&writer);
+      writer.finish();
+      writer.openForWriting(m_database.get(), common);
+      line->QvDbEntity::writeDwgData(&writer);
+      writer.finish();
+      QvDwgStream bits;
+      bits.attachBuffer(whole.data.bytes.data(), std::uint32_t(whole.data.bytes.size()));
+      bits.setBitLength(whole.data.bitCount);
+      bits.seekBits(common.data.bitCount);
+      kept.data = bits.readRemainingBits();
+      kept.references.assign(whole.references.begin() + std::ptrdiff_t(common.references.size()),
+                             whole.references.end());
+    }
+    keepProxyTransform(proxy.get(), QvGeMatrix4x4::translationOf(QvGeVector3d(10, 0, 0)));
+    const QvSmartPtr<QvDbObject> restored = restoreFromProxy(proxy.get(), nullptr);
+    ASSERT_TRUE(restored);
+    proxy->close();
+    restored->close();
+    const QvSmartPtr<QvDbLine> rebuilt(id.openObjectOrThrow(kForRead));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_TRUE(rebuilt->startPoint().coincides(QvGePoint3d(11, 2, 0)));
+    EXPECT_TRUE(rebuilt->endPoint().coincides(QvGePoint3d(14, 6, 0)));
+    EXPECT_EQ(rebuilt->getLayerId(), m_database->layerZeroId());
+    EXPECT_EQ(rebuilt->ownerIdChecked(), line->ownerIdChecked());
+    EXPECT_TRUE(rebuilt->extensionDictionaryId().isNullId());
+  }
+}
+
+// The proxy objects of example_r14.dxf whose classes the system has (four xrecords and
+// seven dimension associations, kept as DWG bits) load as those objects, equal to the
+// same objects of the drawing's DWG twin (which lacks the fourth xrecord).
+TEST_F(ProxyFilersTest, TheDrawingsProxiesOfKnownClassesLoadAsThoseObjects)
+{
+  const QvSmartPtr<QvDbDatabase> fromDxf = readSampleDrawing("example_r14.dxf");
+  const QvSmartPtr<QvDbDatabase> fromDwg = readSampleDrawing("example_r14.dwg");
+  const QvSmartPtr<QvDbXrecord> fourth(fromDxf->idFromHandle(QvDbHandleValue(0xE76)).openObjectOrThrow(kForRead));
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(resBufItems(fourth->dataChain()).size(), 10u);
+  for (const std::uint64_t handle : {0x2B8, 0x2BA, 0x2BC, 0x42F, 0x452, 0x466, 0x47E, 0x496, 0x4AE, 0x4C6}) {
+    SCOPED_TRACE(handle);
+    const QvSmartPtr<QvDbObject> restored(fromDxf->idFromHandle(QvDbHandleValue(handle)).openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbObject> twin(fromDwg->idFromHandle(QvDbHandleValue(handle)).openObjectOrThrow(kForRead));
+    EXPECT_FALSE(keptProxyDataOf(restored.get()));
+    EXPECT_EQ(restored->classOf(), twin->classOf());
+    EXPECT_EQ(dxfOf(restored.get(), DxfForm::text), dxfOf(twin.get(), DxfForm::text));
+  }
 }
 
 }
