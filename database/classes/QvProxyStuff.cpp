@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -136,6 +137,42 @@ std::optional<std::vector<QvSmartPtr<QvResBuf>>> dxfFormGroups(const QvProxyStuf
     return std::nullopt;
   }
   return groups;
+}
+
+}
+
+namespace {
+
+// The objects a walk of owned references has reached so far, on this thread: a cycle of
+// ownership, which only a damaged file makes, ends at an object already visited.
+thread_local std::unordered_set<const QvIdStub*>* tVisited = nullptr;
+
+// Gives each object the kept references own, opened for write, the step, once per walk.
+template <class Step>
+void forEachOwnedOnce(const QvDbObject* holder, const std::vector<QvProxyReference>& references, Step step)
+{
+  std::unordered_set<const QvIdStub*> visited;
+  const bool outermost = !tVisited;
+  if (outermost)
+    tVisited = &visited;
+  struct EndWalk
+  {
+    bool outermost;
+    ~EndWalk()
+    {
+      if (outermost)
+        tVisited = nullptr;
+    }
+  } endWalk{outermost};
+  tVisited->insert(holder->objectImpl()->objectId().stub());
+  for (const QvProxyReference& reference : references) {
+    if (reference.kind != kSoftOwnershipRef && reference.kind != kHardOwnershipRef)
+      continue;
+    if (!tVisited->insert(reference.id.stub()).second)
+      continue;
+    if (const QvSmartPtr<QvDbObject> owned = reference.id.fetchObject(kForWrite))
+      step(owned.get());
+  }
 }
 
 }
@@ -311,6 +348,15 @@ QvRxClass* QvProxyStuff::classForSave(QvRxClass* proxyClass) const
 
 // ---- Round trip through older files ----
 
+void QvProxyStuff::listClassIn(QvDbDatabase* database) const
+{
+  if (!proxiedClass)
+    throw QvError(eNoClassId);
+  QvRxClassesDictionaryImpl& classes = database->databaseImpl()->classes();
+  if (classes.indexOf(proxiedClass->className()) < 0)
+    classes.setItem(proxiedClass->className(), proxiedClass.get());
+}
+
 void QvProxyStuff::changeFormatVersion(QvDbDatabase* database, std::int32_t version)
 {
   if (!dxfForm || version == formatVersion) {
@@ -354,17 +400,11 @@ void QvProxyStuff::writeRoundTripData(QvDbObject* object, int mode, int version)
       throw QvError(eNotInitializedYet);
     demoted = true;
     proxiedClass = wrapper;
-    if (classes.indexOf(wrapper->className()) < 0)
-      classes.setItem(wrapper->className(), wrapper);
+    listClassIn(database);
     changeFormatVersion(database, std::int32_t(std::uint32_t(version) | std::uint32_t(kRoundTripMaintenance) << 16));
   }
-  for (const QvProxyReference& reference : references) {
-    if (reference.kind != kSoftOwnershipRef && reference.kind != kHardOwnershipRef)
-      continue;
-    const QvSmartPtr<QvDbObject> owned = reference.id.fetchObject(kForRead);
-    if (owned)
-      owned->objectImpl()->writeRoundTripData(owned.get(), mode, version);
-  }
+  forEachOwnedOnce(object, references,
+                   [&](QvDbObject* owned) { owned->objectImpl()->writeRoundTripData(owned, mode, version); });
 }
 
 bool QvProxyStuff::readRoundTripData(QvDbObject* object)

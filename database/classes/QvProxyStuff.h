@@ -86,6 +86,9 @@ public:
   // and the format becomes the target's with maintenance 9. Then the owned objects of
   // the references get the same call.
   void writeRoundTripData(QvDbObject* object, int mode, int version);
+  // Adds the kept class to the drawing's classes unless it lists its name; without a
+  // class eNoClassId.
+  void listClassIn(QvDbDatabase* database) const;
 
 private:
   void writeDwgFile(QvDbDwgFiler* filer) const;

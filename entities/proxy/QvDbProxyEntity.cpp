@@ -1,6 +1,7 @@
 #include "entities/proxy/QvDbProxyEntity.h"
 
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Graphics of 8 bytes or fewer (the empty stream of a file) count as none.
 constexpr std::size_t kEmptyGraphicsSize = 8;
+// Besides kCloneWithoutPaperSpace, the clone context under which a proxy is
+// wblock-cloned whatever its flags.
+constexpr std::int32_t kWblockProxyContext = 9;
 
 }
 
@@ -181,6 +185,27 @@ int QvDbProxyEntity::transformInPlace(const QvGeMatrix4x4& matrix)
     keepProxyTransform(this, matrix);
   transformXData(matrix);
   return eOk;
+}
+
+// ---- Cloning ----
+
+QvSmartPtr<QvDbObject> QvDbProxyEntity::deepCloneInto(QvDbIdMapping& mapping) const
+{
+  if (!(keptProxyFlags() & kProxyCloningAllowed))
+    return nullptr;
+  return QvDbEntity::deepCloneInto(mapping);
+}
+
+QvSmartPtr<QvDbObject> QvDbProxyEntity::wblockCloneInto(QvDbIdMapping& mapping) const
+{
+  const std::int32_t context = mapping.deepCloneContext();
+  if (!(keptProxyFlags() & kProxyCloningAllowed) && context != kCloneWithoutPaperSpace &&
+      context != kWblockProxyContext)
+    return nullptr;
+  QvSmartPtr<QvDbObject> clone = QvDbEntity::wblockCloneInto(mapping);
+  if (clone)
+    proxyImpl()->kept.listClassIn(mapping.destinationDatabase());
+  return clone;
 }
 
 // ---- Filing ----

@@ -56,6 +56,11 @@ class QvDbProxyEntity : public QvDbEntity
   // eCannotScaleNonUniformly.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 
+  // Only with the cloning flag; a wblock clone also under the clone contexts 3 and 9,
+  // after which the destination lists the kept class (eNoClassId without one).
+  QvSmartPtr<QvDbObject> deepCloneInto(QvDbIdMapping& mapping) const override;
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;
+
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;

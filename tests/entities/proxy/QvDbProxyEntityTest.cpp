@@ -1,4 +1,6 @@
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -397,6 +399,71 @@ TEST_F(ProxyEntityTest, TheR14RoundTripGoesThroughTheWrapperClass)
     const QvSmartPtr<QvResBuf> acad = copy->getXData(u"ACAD");
     for (const QvResBuf* item = acad.get(); item; item = item->nextInChain())
       EXPECT_FALSE(item->restype() == 1000 && item->getString() == u"AcadProxyRoundTripData");
+  }
+}
+
+}
+
+namespace {
+
+// Without the cloning flag a proxy entity gives no deep clone and no wblock clone,
+// except under the clone contexts 3 and 9, after which the destination lists its kept
+// class; with the flag it clones under any context.
+TEST_F(ProxyEntityTest, ClonesFollowTheCloningFlagAndTheCloneContext)
+{
+  const struct
+  {
+    std::uint32_t flags;
+    std::int32_t context;
+    bool deepClone;
+    bool wblockClone;
+  } kCases[] = {
+      {0, kCloneObjects, false, false},
+      {0, kCloneWblockObjects, false, false},
+      {0, kCloneWithoutPaperSpace, false, true},
+      {0, 9, false, true},
+      {kProxyCloningAllowed, kCloneWblockObjects, true, true},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.context);
+    QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
+    keptClass->setFromRecord(u"App", u"ClonedThing", u"CLONEDTHING", false, true, row.flags);
+    QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(keptClass.get());
+    addToModelSpace(proxy.get());
+    proxy->close();
+    const QvSmartPtr<QvDbDatabase> destination = m_database->hostServices()->makeDatabase(true, 0);
+    QvStaticRxObject<QvDbIdMappingImpl> sameDrawing(m_database.get(), m_database.get(), row.context);
+    QvDbDatabase::mapDatabaseRoots(sameDrawing);
+    EXPECT_EQ(bool(proxy->deepCloneInto(sameDrawing)), row.deepClone);
+    QvStaticRxObject<QvDbIdMappingImpl> otherDrawing(m_database.get(), destination.get(), row.context);
+    QvDbDatabase::mapDatabaseRoots(otherDrawing);
+    EXPECT_EQ(bool(proxy->wblockCloneInto(otherDrawing)), row.wblockClone);
+    EXPECT_EQ(destination->databaseImpl()->classes().indexOf(u"ClonedThing") >= 0, row.wblockClone);
+  }
+}
+
+// Proxies that own each other (only a damaged file does that) take the round trip for
+// an older file once each: the walk of owned objects stops at those it has visited.
+TEST_F(ProxyEntityTest, TheRoundTripOfOwnedObjectsStopsAtThoseVisited)
+{
+  QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
+  keptClass->setFromRecord(u"App", u"Ring", u"RING", false, false, 0);
+  QvSmartPtr<QvDbProxyObject> first = QvDbProxyObject::makeFor(keptClass.get());
+  QvSmartPtr<QvDbProxyObject> second = QvDbProxyObject::makeFor(keptClass.get());
+  const QvDbObjectId firstId = addToDrawing(first.get());
+  const QvDbObjectId secondId = addToDrawing(second.get());
+  first->proxyImpl()->kept.references = {{secondId, kHardOwnershipRef}};
+  second->proxyImpl()->kept.references = {{firstId, kSoftOwnershipRef}};
+  for (QvDbProxyObject* proxy : {first.get(), second.get()})
+    proxy->proxyImpl()->kept.formatVersion = kDwgR2000;
+  first->close();
+  second->close();
+  const QvSmartPtr<QvDbProxyObject> start(firstId.openObjectOrThrow(kForWrite));
+  start->objectImpl()->writeRoundTripData(start.get(), 0, kDwgR14);
+  for (const QvDbObjectId& id : {firstId, secondId}) {
+    const QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForRead));
+    EXPECT_TRUE(proxy->keptData().demoted);
+    EXPECT_EQ(resBufItems(proxy->getXData(u"ACAD")).size(), 5u);
   }
 }
 
