@@ -139,9 +139,11 @@ std::optional<std::vector<QvSmartPtr<QvResBuf>>> dxfFormGroups(const QvProxyStuf
   return groups;
 }
 
+void writeItems(QvDbDxfFiler* filer, const std::vector<QvSmartPtr<QvResBuf>>& items)
+{
+  for (const QvSmartPtr<QvResBuf>& item : items)
+    filer->writeItem(item.get());
 }
-
-namespace {
 
 // The objects a walk of owned references has reached so far, on this thread: a cycle of
 // ownership, which only a damaged file makes, ends at an object already visited.
@@ -338,6 +340,9 @@ bool QvProxyStuff::prepareSaveUnwrapped(const QvDbFiler* filer) const
   const bool dxfFiler = dynamic_cast<const QvDbDxfFiler*>(filer) != nullptr;
   saveUnwrapped = filer->filerKind() == kFileFiler && dxfFiler == dxfForm &&
                   (keptVersion == version || (keptVersion < version && version <= kDwgR14));
+  // DXF-form data that does not decode goes out as a proxy, with its bits.
+  if (saveUnwrapped && dxfForm && !dxfFormGroups(*this, filer->database()))
+    saveUnwrapped = false;
   return saveUnwrapped;
 }
 
@@ -560,10 +565,8 @@ void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphic
 {
   if (saveUnwrapped) {
     saveUnwrapped = false;
-    QvProxy2OrigDxfFiler reader;
-    reader.openForReading(filer->database(), *this);
-    while (!reader.atObjectEnd())
-      filer->copyItem(&reader);
+    if (const std::optional<std::vector<QvSmartPtr<QvResBuf>>> groups = dxfFormGroups(*this, filer->database()))
+      writeItems(filer, *groups);
     return;
   }
   const int version = filer->dwgVersion();
@@ -599,8 +602,7 @@ void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphic
   }
   if (dxfForm) {
     if (const std::optional<std::vector<QvSmartPtr<QvResBuf>>> groups = dxfFormGroups(*this, filer->database())) {
-      for (const QvSmartPtr<QvResBuf>& group : *groups)
-        filer->writeItem(group.get());
+      writeItems(filer, *groups);
       return;
     }
   }

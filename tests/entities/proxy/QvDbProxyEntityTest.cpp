@@ -468,3 +468,23 @@ TEST_F(ProxyEntityTest, TheRoundTripOfOwnedObjectsStopsAtThoseVisited)
 }
 
 }
+
+namespace {
+
+// The kept transform files its 16 elements: through a DWG copy and DXF (where groups 50
+// to 56 travel as angles in degrees) it comes back as it was.
+TEST_F(ProxyEntityTest, TheKeptTransformFilesItsMatrix)
+{
+  const QvGeMatrix4x4 matrix = QvGeMatrix4x4::rotationOf(0.7, QvGeVector3d(1, 2, 3).unitCopy(), QvGePoint3d(4, 5, 6));
+  QvSmartPtr<QvDbProxyEntityData> data = QvDbProxyEntityData::makeObject();
+  data->setMatrix(matrix);
+  const QvDbObjectId id = addToDrawing(data.get());
+  data->close();
+  EXPECT_TRUE(throughCopyFiler<QvDbProxyEntityData>(id)->matrix().equalWithin(matrix));
+  EXPECT_TRUE(EntityTest::throughDxf(data.get(), DxfForm::text)->matrix().equalWithin(matrix));
+  const std::string text = dxfOf(data.get(), DxfForm::text);
+  EXPECT_NE(text.find("AcDbProxyEntityData"), std::string::npos);
+  EXPECT_NE(text.find("\n 56\r\n"), std::string::npos) << text;
+}
+
+}
