@@ -13,6 +13,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
+#include "fileio/dwg/QvDwgR21FileSplitStream.h"
 #include "objects/proxy/QvDbProxyEntityData.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -137,6 +138,11 @@ std::optional<std::vector<QvSmartPtr<QvResBuf>>> dxfFormGroups(const QvProxyStuf
     return std::nullopt;
   }
   return groups;
+}
+
+int keptVersionOf(std::int32_t formatVersion)
+{
+  return int(std::uint32_t(formatVersion) & 0xFFFF);
 }
 
 void writeItems(QvDbDxfFiler* filer, const std::vector<QvSmartPtr<QvResBuf>>& items)
@@ -324,7 +330,7 @@ void QvProxyStuff::writeDwgFile(QvDbDwgFiler* filer) const
     writer.finish();
   }
   else {
-    output->writeBits(data);
+    output->writeBits(dataForVersion(version));
     if (splitTexts && strings.bitCount)
       textOutput.writeBits(strings);
   }
@@ -333,10 +339,40 @@ void QvProxyStuff::writeDwgFile(QvDbDwgFiler* filer) const
   saveUnwrapped = false;
 }
 
+QvDwgBitBuffer QvProxyStuff::dataForVersion(int version) const
+{
+  if (dxfForm || version > kDwgR2004 || keptVersionOf(formatVersion) <= kDwgR2004)
+    return data;
+  return mergeStringTrailer(data, strings);
+}
+
+void QvProxyStuff::splitTrailer()
+{
+  QvDwgStream bits;
+  bits.attachBuffer(data.bytes.data(), std::uint32_t(data.bytes.size()));
+  bits.setBitLength(data.bitCount);
+  QvDwgStringTrailer trailer;
+  try {
+    trailer = splitStringTrailer(bits, 0, data.bitCount);
+  }
+  catch (const QvError&) {
+    // No trailer that holds together: the data stays whole.
+    return;
+  }
+  if (trailer.hasStrings) {
+    bits.setBitLength(trailer.stringEnd);
+    bits.seekBits(trailer.stringStart);
+    strings = bits.readRemainingBits();
+  }
+  bits.seekBits(0);
+  bits.setBitLength(trailer.stringStart);
+  data = bits.readRemainingBits();
+}
+
 bool QvProxyStuff::prepareSaveUnwrapped(const QvDbFiler* filer) const
 {
   const int version = filer->dwgVersion();
-  const int keptVersion = int(std::uint32_t(formatVersion) & 0xFFFF);
+  const int keptVersion = keptVersionOf(formatVersion);
   const bool dxfFiler = dynamic_cast<const QvDbDxfFiler*>(filer) != nullptr;
   saveUnwrapped = filer->filerKind() == kFileFiler && dxfFiler == dxfForm &&
                   (keptVersion == version || (keptVersion < version && version <= kDwgR14));
@@ -383,7 +419,7 @@ void QvProxyStuff::changeFormatVersion(QvDbDatabase* database, std::int32_t vers
 void QvProxyStuff::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbDatabase* database = object->objectImpl()->database();
-  const int keptVersion = int(std::uint32_t(formatVersion) & 0xFFFF);
+  const int keptVersion = keptVersionOf(formatVersion);
   if (database && proxiedClass && version < keptVersion && version <= kDwgR14) {
     QvRxClassesDictionaryImpl& classes = database->databaseImpl()->classes();
     const std::int32_t index = classes.indexOf(proxiedClass->className());
@@ -540,6 +576,10 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
   fitToBits(strings, stringBits);
   if (graphics && !graphicsBytes.isEmpty())
     *graphics = graphicsBytes;
+  // DWG data of the 2007 form in an older file carries its texts as a trailer.
+  if (!dxfForm && keptVersionOf(formatVersion) > kDwgR2004 && filer->dwgVersion() <= kDwgR2004 && !strings.bitCount &&
+      data.bitCount)
+    splitTrailer();
   // DXF-form data goes on under the kept class's own subclass markers.
   if (dxfForm && !filer->atObjectEnd() && !filer->atExtendedData())
     captureObjectDxf(filer);
@@ -610,8 +650,9 @@ void QvProxyStuff::writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphic
     filer->writeInt32(96, std::int32_t(strings.bitCount));
     writeChunks(filer, 311, strings.bytes.data(), strings.bytes.size());
   }
-  filer->writeInt32(93, std::int32_t(data.bitCount));
-  writeChunks(filer, 310, data.bytes.data(), data.bytes.size());
+  const QvDwgBitBuffer written = dataForVersion(version);
+  filer->writeInt32(93, std::int32_t(written.bitCount));
+  writeChunks(filer, 310, written.bytes.data(), written.bytes.size());
   for (const QvProxyReference& reference : references)
     filer->writeObjectId(330 + 10 * reference.kind, reference.id);
   if (!references.empty())
@@ -672,7 +713,7 @@ void readKeptInto(QvDbObject* proxy, const QvProxyStuff& kept, QvDbObject* resto
 QvSmartPtr<QvDbObject> restoreFromProxy(QvDbObject* proxy, QvDbFilerController* controller)
 {
   const QvProxyStuff* kept = keptProxyDataOf(proxy);
-  if (!kept || !kept->proxiedClass || int(std::uint32_t(kept->formatVersion) & 0xFFFF) > kDwgR2007)
+  if (!kept || !kept->proxiedClass || keptVersionOf(kept->formatVersion) > kDwgR2007)
     return nullptr;
   const QvString className = kept->proxiedClass->className();
   QvSmartPtr<QvDbObject> restored(QvRxClass::findByName(className));

@@ -92,6 +92,12 @@ public:
 
 private:
   void writeDwgFile(QvDbDwgFiler* filer) const;
+  // The data bits a file of the version takes: DWG data of the 2007 form with its
+  // string bits appended as their trailer in older files.
+  QvDwgBitBuffer dataForVersion(int version) const;
+  // Takes the string bits back out of such a trailer; data without a sound trailer
+  // stays as it is.
+  void splitTrailer();
   // Sets the format, encoding DXF-form data again for it.
   void changeFormatVersion(QvDbDatabase* database, std::int32_t version);
 };

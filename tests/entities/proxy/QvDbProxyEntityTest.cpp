@@ -101,12 +101,12 @@ protected:
   // The object written through the DXF filer and read back into a new proxy of the
   // same drawing.
   template <class Proxy>
-  static QvSmartPtr<Proxy> throughDxf(const QvDbObjectId& id)
+  static QvSmartPtr<Proxy> throughDxf(const QvDbObjectId& id, int version = kDwgR2007)
   {
     const QvSmartPtr<Proxy> source(id.openObjectOrThrow(kForRead));
     QvDbDatabase* drawing = source->objectImpl()->database();
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-    QvSmartPtr<QvDbFilerController> controller = controllerOf(drawing, stream.get());
+    QvSmartPtr<QvDbFilerController> controller = controllerOf(drawing, stream.get(), version);
     QvSmartPtr<QvDbDxfFiler> writer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
     writer->setController(controller.get());
     writer->writeString(0, source->classOf()->dxfClassName());
@@ -485,6 +485,31 @@ TEST_F(ProxyEntityTest, TheKeptTransformFilesItsMatrix)
   const std::string text = dxfOf(data.get(), DxfForm::text);
   EXPECT_NE(text.find("AcDbProxyEntityData"), std::string::npos);
   EXPECT_NE(text.find("\n 56\r\n"), std::string::npos) << text;
+}
+
+}
+
+namespace {
+
+// DWG data of the 2007 form keeps its texts apart; a DXF file of R2004 or older carries
+// them as the trailer of the data, which reading takes off again.
+TEST_F(ProxyEntityTest, StringBitsTravelAsTheDataTrailerInOlderFiles)
+{
+  QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
+  keptClass->setFromRecord(u"App", u"Texts", u"TEXTS", false, false, 0);
+  QvSmartPtr<QvDbProxyObject> proxy = QvDbProxyObject::makeFor(keptClass.get());
+  const QvDbObjectId id = addToDrawing(proxy.get());
+  m_database->databaseImpl()->classes().setItem(keptClass->className(), keptClass.get());
+  QvProxyStuff& kept = proxy->proxyImpl()->kept;
+  kept.formatVersion = kDwgR2007;
+  kept.data = QvDwgBitBuffer{{0xA5, 0x5A, 0xC3, 0x3C, 0xF0}, 37};
+  kept.strings = QvDwgBitBuffer{{0x12, 0x34, 0x50}, 21};
+  const QvProxyStuff before = kept;
+  proxy->close();
+  for (const int version : {kDwgR2000, kDwgR2004, kDwgR2007}) {
+    SCOPED_TRACE(version);
+    expectSameKept(throughDxf<QvDbProxyObject>(id, version)->keptData(), before);
+  }
 }
 
 }
