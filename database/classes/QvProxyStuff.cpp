@@ -389,6 +389,17 @@ QvRxClass* QvProxyStuff::classForSave(QvRxClass* proxyClass) const
 
 // ---- Round trip through older files ----
 
+void QvProxyStuff::readRoundTripHook(QvDbObject* object, int mode, int version)
+{
+  const bool found = readRoundTripData(object);
+  QvDbDatabase* database = object->objectImpl()->database();
+  if (database && !database->databaseImpl()->hasActiveLoader())
+    forEachOwnedOnce(object, references,
+                     [&](QvDbObject* owned) { owned->objectImpl()->readRoundTripData(owned, mode, version); });
+  if (found)
+    restoreFromProxy(object, nullptr);
+}
+
 void QvProxyStuff::listClassIn(QvDbDatabase* database) const
 {
   if (!proxiedClass)

@@ -81,6 +81,10 @@ public:
   // eNoClassId when the drawing has no class at that place. Answers whether the items
   // were there.
   bool readRoundTripData(QvDbObject* object);
+  // The proxy's round-trip hook after a load: the items above; while no load is under
+  // way the owned objects of the references get the hook too; then, when the items were
+  // there, the proxy is restored.
+  void readRoundTripHook(QvDbObject* object, int mode, int version);
   // Before a save in R14 or older of data in a newer format: the items above go into the
   // extended data, the record names the wrapper class (listed in the drawing's classes)
   // and the format becomes the target's with maintenance 9. Then the owned objects of

@@ -44,8 +44,7 @@ void QvDbProxyEntityImpl::writeRoundTripData(QvDbObject* object, int mode, int v
 void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::readRoundTripData(object, mode, version);
-  if (kept.readRoundTripData(object))
-    restoreFromProxy(object, nullptr);
+  kept.readRoundTripHook(object, mode, version);
 }
 
 // ---- Kept class ----

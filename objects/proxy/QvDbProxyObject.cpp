@@ -18,8 +18,7 @@ void QvDbProxyObjectImpl::writeRoundTripData(QvDbObject* object, int mode, int v
 void QvDbProxyObjectImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::readRoundTripData(object, mode, version);
-  if (kept.readRoundTripData(object))
-    restoreFromProxy(object, nullptr);
+  kept.readRoundTripHook(object, mode, version);
 }
 
 QvSmartPtr<QvDbProxyObject> QvDbProxyObject::makeFor(QvRxClass* keptClass)

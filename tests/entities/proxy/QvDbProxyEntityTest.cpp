@@ -443,11 +443,13 @@ TEST_F(ProxyEntityTest, ClonesFollowTheCloningFlagAndTheCloneContext)
 }
 
 // Proxies that own each other (only a damaged file does that) take the round trip for
-// an older file once each: the walk of owned objects stops at those it has visited.
+// an older file, and back, once each: the walk of owned objects stops at those it has
+// visited.
 TEST_F(ProxyEntityTest, TheRoundTripOfOwnedObjectsStopsAtThoseVisited)
 {
   QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
   keptClass->setFromRecord(u"App", u"Ring", u"RING", false, false, 0);
+  m_database->databaseImpl()->classes().setItem(keptClass->className(), keptClass.get());
   QvSmartPtr<QvDbProxyObject> first = QvDbProxyObject::makeFor(keptClass.get());
   QvSmartPtr<QvDbProxyObject> second = QvDbProxyObject::makeFor(keptClass.get());
   const QvDbObjectId firstId = addToDrawing(first.get());
@@ -464,6 +466,13 @@ TEST_F(ProxyEntityTest, TheRoundTripOfOwnedObjectsStopsAtThoseVisited)
     const QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForRead));
     EXPECT_TRUE(proxy->keptData().demoted);
     EXPECT_EQ(resBufItems(proxy->getXData(u"ACAD")).size(), 5u);
+  }
+  start->objectImpl()->readRoundTripData(start.get(), 0, kDwgR14);
+  for (const QvDbObjectId& id : {firstId, secondId}) {
+    const QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForRead));
+    EXPECT_FALSE(proxy->keptData().demoted);
+    EXPECT_EQ(proxy->keptData().proxiedClass.get(), keptClass.get());
+    EXPECT_EQ(proxy->keptData().formatVersion, kDwgR2000);
   }
 }
 
