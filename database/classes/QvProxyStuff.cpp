@@ -707,11 +707,26 @@ void readKeptInto(QvDbObject* proxy, const QvProxyStuff& kept, QvDbObject* resto
     QvDwgProxyFiler filer;
     filer.openForWriting(database, written);
     kept.saveUnwrapped = true;
-    proxy->writeDwgData(&filer);
+    try {
+      proxy->writeDwgData(&filer);
+    }
+    catch (const QvError&) {
+      kept.saveUnwrapped = false;
+      throw;
+    }
     filer.finish();
     proxy->handOverIdentityTo(restored, true, true);
     filer.openForReading(database, written);
-    if (restored->readDwgData(&filer) != eOk) {
+    // A read that fails gives the identity back to the proxy.
+    int result = eOk;
+    try {
+      result = restored->readDwgData(&filer);
+    }
+    catch (const QvError&) {
+      restored->handOverIdentityTo(proxy, true, true);
+      throw;
+    }
+    if (result != eOk) {
       restored->handOverIdentityTo(proxy, true, true);
       return;
     }

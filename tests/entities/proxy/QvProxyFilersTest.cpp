@@ -238,6 +238,24 @@ TEST_F(ProxyFilersTest, AProxyOfAKnownClassIsRestoredWithItsKeptTransform)
   }
 }
 
+// Kept data that the class cannot read leaves the proxy as it was, holding its id.
+TEST_F(ProxyFilersTest, AProxyWhoseDataFailsToReadStays)
+{
+  for (const bool dxfForm : {true, false}) {
+    SCOPED_TRACE(dxfForm);
+    QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(QvDbLine::classDescriptor());
+    const QvDbObjectId id = addToModelSpace(proxy.get());
+    QvProxyStuff& kept = proxy->proxyImpl()->kept;
+    kept.dxfForm = dxfForm;
+    kept.formatVersion = kDwgR2000;
+    kept.data = QvDwgBitBuffer{{0xFF}, 3};
+    EXPECT_FALSE(restoreFromProxy(proxy.get(), nullptr));
+    EXPECT_FALSE(kept.saveUnwrapped);
+    proxy->close();
+    EXPECT_TRUE(QvSmartPtr<QvDbProxyEntity>(id.openObjectOrThrow(kForRead)));
+  }
+}
+
 // The proxy objects of example_r14.dxf whose classes the system has (four xrecords and
 // seven dimension associations, kept as DWG bits) load as those objects, equal to the
 // same objects of the drawing's DWG twin (which lacks the fourth xrecord).
