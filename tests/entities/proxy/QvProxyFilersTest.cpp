@@ -31,6 +31,16 @@ protected:
     writer.finish();
     return kept;
   }
+
+  // A proxy in model space that keeps a line's data of R2000 in the form, still empty.
+  QvSmartPtr<QvDbProxyEntity> lineProxy(bool dxfForm)
+  {
+    QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(QvDbLine::classDescriptor());
+    addToModelSpace(proxy.get());
+    proxy->proxyImpl()->kept.dxfForm = dxfForm;
+    proxy->proxyImpl()->kept.formatVersion = kDwgR2000;
+    return proxy;
+  }
 };
 
 // Every value type written in DXF form reads back, with texts inline before the 2007
@@ -182,11 +192,9 @@ TEST_F(ProxyFilersTest, AProxyOfAKnownClassIsRestoredWithItsKeptTransform)
   line->setLayerId(m_database->layerZeroId());
   for (const bool dxfForm : {true, false}) {
     SCOPED_TRACE(dxfForm);
-    QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(QvDbLine::classDescriptor());
-    const QvDbObjectId id = addToModelSpace(proxy.get());
+    QvSmartPtr<QvDbProxyEntity> proxy = lineProxy(dxfForm);
+    const QvDbObjectId id = proxy->objectImpl()->objectId();
     QvProxyStuff& kept = proxy->proxyImpl()->kept;
-    kept.dxfForm = dxfForm;
-    kept.formatVersion = kDwgR2000;
     if (dxfForm) {
       // The line's own groups, from its subclass marker on.
       QvProxyStuff whole = kept;
@@ -243,11 +251,9 @@ TEST_F(ProxyFilersTest, AProxyWhoseDataFailsToReadStays)
 {
   for (const bool dxfForm : {true, false}) {
     SCOPED_TRACE(dxfForm);
-    QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeFor(QvDbLine::classDescriptor());
-    const QvDbObjectId id = addToModelSpace(proxy.get());
+    QvSmartPtr<QvDbProxyEntity> proxy = lineProxy(dxfForm);
+    const QvDbObjectId id = proxy->objectImpl()->objectId();
     QvProxyStuff& kept = proxy->proxyImpl()->kept;
-    kept.dxfForm = dxfForm;
-    kept.formatVersion = kDwgR2000;
     kept.data = QvDwgBitBuffer{{0xFF}, 3};
     EXPECT_FALSE(restoreFromProxy(proxy.get(), nullptr));
     EXPECT_FALSE(kept.saveUnwrapped);
