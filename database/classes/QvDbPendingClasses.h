@@ -133,12 +133,6 @@ QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplica
 
 // Images, OLE, proxies.
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
-QV_PENDING_CLASS(AcDbProxyEntityWrapper, QvDbEntity, 23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER",
-                 kStandardClassApplicationName)
-QV_PENDING_CLASS(AcDbProxyObjectWrapper, QvDbObject, 23, 49, 0, u"ACAD_PROXY_OBJECT_WRAPPER",
-                 kStandardClassApplicationName)
-QV_PENDING_CLASS(AcDbDxfZombieEntity, QvDbEntity, 21, 49, 0, u"DbDxfZombieEntity", u"AutoCAD")
-QV_PENDING_CLASS(AcDbDxfZombieObject, QvDbObject, 21, 49, 0, u"DxfZombieObject", u"AutoCAD")
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.

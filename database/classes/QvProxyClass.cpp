@@ -37,3 +37,65 @@ QvSmartPtr<QvProxyClass> newProxyClassObject()
     throw QvError(eNotInitializedYet);
   return QvSmartPtr<QvProxyClass>(descriptor->instantiate());
 }
+
+// ---- Carrier classes ----
+
+struct QvProxyEntityWrapperTraits
+{
+  static constexpr const char16_t* kName = u"AcDbProxyEntityWrapper";
+  static constexpr bool kEntity = true;
+  static constexpr bool kWrapper = true;
+  static constexpr QvClassFilingData kFiling{23, 49, 0, u"ACAD_PROXY_ENTITY_WRAPPER", kStandardClassApplicationName};
+};
+
+struct QvProxyObjectWrapperTraits
+{
+  static constexpr const char16_t* kName = u"AcDbProxyObjectWrapper";
+  static constexpr bool kEntity = false;
+  static constexpr bool kWrapper = true;
+  static constexpr QvClassFilingData kFiling{23, 49, 0, u"ACAD_PROXY_OBJECT_WRAPPER", kStandardClassApplicationName};
+};
+
+struct QvDxfZombieEntityTraits
+{
+  static constexpr const char16_t* kName = u"AcDbDxfZombieEntity";
+  static constexpr bool kEntity = true;
+  static constexpr bool kWrapper = false;
+  static constexpr QvClassFilingData kFiling{21, 49, 0, u"DbDxfZombieEntity", u"AutoCAD"};
+};
+
+struct QvDxfZombieObjectTraits
+{
+  static constexpr const char16_t* kName = u"AcDbDxfZombieObject";
+  static constexpr bool kEntity = false;
+  static constexpr bool kWrapper = false;
+  static constexpr QvClassFilingData kFiling{21, 49, 0, u"DxfZombieObject", u"AutoCAD"};
+};
+
+template <class Traits>
+void QvProxyCarrierClass<Traits>::registerClass()
+{
+  QvRxClass* parent = Traits::kEntity ? QvDbEntity::classDescriptor() : QvDbObject::classDescriptor();
+  qvdetail::registerClassDescriptor(s_descriptor, Traits::kName, parent, &construct, Traits::kFiling);
+}
+
+template <class Traits>
+void QvProxyCarrierClass<Traits>::construct(QvRxObjectPtr* result)
+{
+  QvRxClass* proxyClass =
+      Traits::kEntity ? QvDbProxyEntity::classDescriptor() : QvDbProxyObject::classDescriptor();
+  if (!proxyClass)
+    throw QvError(eNotInitializedYet);
+  QvSmartPtr<QvDbObject> proxy(proxyClass->instantiate());
+  if constexpr (Traits::kWrapper) {
+    QvProxyStuff& kept = *keptProxyDataOf(proxy.get());
+    kept.demoted = true;
+    kept.proxiedClass = s_descriptor;
+  }
+  *result = proxy;
+}
+
+template class QvProxyCarrierClass<QvProxyEntityWrapperTraits>;
+template class QvProxyCarrierClass<QvProxyObjectWrapperTraits>;
+template class QvProxyCarrierClass<QvDxfZombieEntityTraits>;
+template class QvProxyCarrierClass<QvDxfZombieObjectTraits>;

@@ -25,3 +25,30 @@ private:
 // A new class record made through the registered class; eNotInitializedYet while it
 // is not registered.
 QvSmartPtr<QvProxyClass> newProxyClassObject();
+
+// The classes that carry proxies through files, each a name with a constructor: the
+// wrappers under which proxies are saved for R14 and older, whose objects are demoted
+// proxies naming the wrapper until the round-trip record names the true class again,
+// and the DXF zombie classes, whose objects are plain proxies. Creating one while the
+// proxy class is not registered is eNotInitializedYet.
+template <class Traits>
+class QvProxyCarrierClass
+{
+public:
+  static QvRxClass* classDescriptor() { return s_descriptor; }
+  static void registerClass();
+  static void unregisterClass() { qvdetail::unregisterClassDescriptor(s_descriptor); }
+
+private:
+  static void construct(QvRxObjectPtr* result);
+  static inline QvRxClass* s_descriptor = nullptr;
+};
+
+struct QvProxyEntityWrapperTraits;
+struct QvProxyObjectWrapperTraits;
+struct QvDxfZombieEntityTraits;
+struct QvDxfZombieObjectTraits;
+using QvProxyEntityWrapperClass = QvProxyCarrierClass<QvProxyEntityWrapperTraits>;
+using QvProxyObjectWrapperClass = QvProxyCarrierClass<QvProxyObjectWrapperTraits>;
+using QvDxfZombieEntityClass = QvProxyCarrierClass<QvDxfZombieEntityTraits>;
+using QvDxfZombieObjectClass = QvProxyCarrierClass<QvDxfZombieObjectTraits>;

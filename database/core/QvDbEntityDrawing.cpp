@@ -105,7 +105,7 @@ void QvDbEntityImpl::saveGraphics(const QvDbEntity* entity, QvBinaryData& bytes,
   // The size and the count are known at the end; their places are kept first.
   writeLittleEndian(stream.get(), 0);
   writeLittleEndian(stream.get(), 0);
-  entity->drawInWorld(&saver);
+  saver.drawNested(entity);
   const std::uint32_t size = stream->size();
   stream->toStart();
   writeLittleEndian(stream.get(), std::int32_t(size));

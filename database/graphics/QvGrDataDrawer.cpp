@@ -438,8 +438,8 @@ private:
   void pushClip()
   {
     QvGiClipBoundary boundary;
-    m_in.vector(); // the normal and origin of the boundary's plane: the interface
-    m_in.point();  // takes the plane through its matrices
+    boundary.normal = m_in.vector();
+    boundary.origin = m_in.point();
     const std::int32_t count = m_in.int32();
     m_in.require(count, 16);
     for (std::int32_t i = 0; i < count; ++i) {

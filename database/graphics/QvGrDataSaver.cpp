@@ -618,8 +618,8 @@ void QvGrDataSaver::beginClipBoundary(const QvGiClipBoundary& boundary)
   const std::uint32_t count = boundary.points.length();
   beginRecord(kGrOpPushClip, kHeaderSize + 2 * kPointSize + kIntSize + 16 * std::uint64_t(count) +
                                  2 * 16 * kDoubleSize + 2 * kIntSize + 2 * kDoubleSize + kIntSize);
-  writeVector(movedVector(QvGeVector3d::zAxisVector));
-  writePoint(moved(QvGePoint3d()));
+  writeVector(movedVector(boundary.normal));
+  writePoint(moved(boundary.origin));
   writeInt32(std::int32_t(count));
   for (std::uint32_t i = 0; i < count; ++i) {
     writeDouble(boundary.points[i].x);

@@ -1,6 +1,7 @@
 #include "entities/proxy/QvDbProxyEntity.h"
 
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Graphics of 8 bytes or fewer (the empty stream of a file) count as none.
 constexpr std::size_t kEmptyGraphicsSize = 8;
+// Besides kCloneWithoutPaperSpace, the clone context under which a proxy is
+// wblock-cloned whatever its flags.
+constexpr std::int32_t kWblockProxyContext = 9;
 
 }
 
@@ -29,10 +33,18 @@ QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
   return proxy;
 }
 
+void QvDbProxyEntityImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  // Older targets take the proxy's exploded entities instead.
+  if (version >= kDwgAC1012)
+    kept.writeRoundTripData(object, mode, version);
+}
+
 void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::readRoundTripData(object, mode, version);
-  kept.readRoundTripData(object);
+  kept.readRoundTripHook(object, mode, version);
 }
 
 // ---- Kept class ----
@@ -174,6 +186,27 @@ int QvDbProxyEntity::transformInPlace(const QvGeMatrix4x4& matrix)
   return eOk;
 }
 
+// ---- Cloning ----
+
+QvSmartPtr<QvDbObject> QvDbProxyEntity::deepCloneInto(QvDbIdMapping& mapping) const
+{
+  if (!(keptProxyFlags() & kProxyCloningAllowed))
+    return nullptr;
+  return QvDbEntity::deepCloneInto(mapping);
+}
+
+QvSmartPtr<QvDbObject> QvDbProxyEntity::wblockCloneInto(QvDbIdMapping& mapping) const
+{
+  const std::int32_t context = mapping.deepCloneContext();
+  if (!(keptProxyFlags() & kProxyCloningAllowed) && context != kCloneWithoutPaperSpace &&
+      context != kWblockProxyContext)
+    return nullptr;
+  QvSmartPtr<QvDbObject> clone = QvDbEntity::wblockCloneInto(mapping);
+  if (clone)
+    proxyImpl()->kept.listClassIn(mapping.destinationDatabase());
+  return clone;
+}
+
 // ---- Filing ----
 
 int QvDbProxyEntity::readDwgData(QvDbDwgFiler* filer)
@@ -182,6 +215,7 @@ int QvDbProxyEntity::readDwgData(QvDbDwgFiler* filer)
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
   QvDbProxyEntityImpl* d = proxyImpl();
+  const bool hadClass = d->kept.proxiedClass != nullptr;
   d->kept.readDwgData(filer);
   if (filer->filerKind() == kFileFiler) {
     const QvDbDatabase* database = d->database();
@@ -189,6 +223,8 @@ int QvDbProxyEntity::readDwgData(QvDbDwgFiler* filer)
       d->storedGraphicsKind = 0;
     else
       d->storedGraphicsKind = !database || database->currentPROXYGRAPHICS() != 0 ? 2 : 1;
+    if (!hadClass)
+      restoreFromProxy(this, filer->controller());
   }
   return eOk;
 }
@@ -222,7 +258,21 @@ int QvDbProxyEntity::readDxf(QvDbDxfFiler* filer)
   if (const int result = QvDbEntity::readDxf(filer))
     return result;
   proxyImpl()->kept.readRoundTripData(this);
+  // The kept class may be one the system has by now.
+  if (filer->filerKind() == kFileFiler)
+    restoreFromProxy(this, filer->controller());
   return eOk;
+}
+
+void QvDbProxyEntity::writeDxf(QvDbDxfFiler* filer) const
+{
+  proxyImpl()->kept.prepareSaveUnwrapped(filer);
+  QvDbEntity::writeDxf(filer);
+}
+
+QvRxClass* QvDbProxyEntity::savingClass() const
+{
+  return proxyImpl()->kept.classForSave(classOf());
 }
 
 void QvDbProxyEntity::writeDxfData(QvDbDxfFiler* filer) const

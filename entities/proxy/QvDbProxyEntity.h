@@ -11,6 +11,7 @@ class QvDbProxyEntityImpl : public QvDbEntityImpl
 public:
   QvProxyStuff kept;
   // After the entity's own, the kept record's round trip through older files.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // 0 no graphics, 1 graphics kept as an outline box, 2 full graphics.
   std::int32_t storedGraphicsKind = 0;
@@ -55,11 +56,20 @@ class QvDbProxyEntity : public QvDbEntity
   // eCannotScaleNonUniformly.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 
+  // Only with the cloning flag; a wblock clone also under the clone contexts 3 and 9,
+  // after which the destination lists the kept class (eNoClassId without one).
+  QvSmartPtr<QvDbObject> deepCloneInto(QvDbIdMapping& mapping) const override;
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;
+
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
-  // After the extended data, what an older file's save left there.
+  // After the extended data, what an older file's save left there; from a file, the
+  // object of the kept class replaces the proxy when that class is there now.
   int readDxf(QvDbDxfFiler* filer) override;
+  // Written as the kept object itself when the file's kind and version suit its data.
+  void writeDxf(QvDbDxfFiler* filer) const override;
+  QvRxClass* savingClass() const override;
   // Nothing in R12 files, which have no proxies.
   void writeDxfData(QvDbDxfFiler* filer) const override;
 

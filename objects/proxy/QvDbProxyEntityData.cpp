@@ -1,9 +1,10 @@
 #include "objects/proxy/QvDbProxyEntityData.h"
 
 #include "database/classes/QvDbPendingClasses.h"
-#include "database/core/QvDbDwgFiler.h"
-#include "database/core/QvDbDxfFiler.h"
+#include "database/classes/QvProxyStuff.h"
+#include "database/core/QvDbEntity.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "objects/images/ImageObjectFiling.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbProxyEntityData, QvDbObject, u"AcDbProxyEntityData", &QvDbProxyEntityData::createInstance,
                        (QvClassFilingData{23, 0, 0, u"ACDB_PROXY_ENTITY_DATA", kStandardClassApplicationName}))
@@ -11,11 +12,19 @@ QV_DEFINE_DB_FACTORY(QvDbProxyEntityData, QvDbProxyEntityDataImpl)
 
 namespace {
 
-constexpr const char16_t* kSubclass = u"AcDbProxyEntityData";
 constexpr const char16_t* kEntryName = u"ACAD_PROXY_DATA";
 constexpr int kFirstCode = 41;
-// Codes from here on are angles.
-constexpr int kFirstAngleCode = 50;
+
+// The 16 elements row by row; groups 50 to 56 are angles by their value type.
+struct ProxyEntityDataFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    for (int element = 0; element < 16; ++element)
+      io.real(d.matrix(element / 4, element % 4), QvDxfGroup(kFirstCode + element));
+  }
+};
 
 }
 
@@ -31,59 +40,7 @@ void QvDbProxyEntityData::setMatrix(const QvGeMatrix4x4& matrix)
   dataImpl()->matrix = matrix;
 }
 
-int QvDbProxyEntityData::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbObject::readDwgData(filer))
-    return result;
-  QvGeMatrix4x4& m = dataImpl()->matrix;
-  for (int row = 0; row < 4; ++row)
-    for (int column = 0; column < 4; ++column)
-      m(row, column) = filer->readDouble();
-  return eOk;
-}
-
-void QvDbProxyEntityData::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbObject::writeDwgData(filer);
-  const QvGeMatrix4x4& m = dataImpl()->matrix;
-  for (int row = 0; row < 4; ++row)
-    for (int column = 0; column < 4; ++column)
-      filer->writeDouble(m(row, column));
-}
-
-int QvDbProxyEntityData::readDxfData(QvDbDxfFiler* filer)
-{
-  if (const int result = QvDbObject::readDxfData(filer))
-    return result;
-  if (!filer->atSubclass(kSubclass))
-    return eOk;
-  QvGeMatrix4x4& m = dataImpl()->matrix;
-  while (!filer->atFieldsEnd()) {
-    const int code = filer->nextCode();
-    const int element = code - kFirstCode;
-    if (element < 0 || element >= 16) {
-      filer->pushBackItem();
-      filer->readItem();
-      continue;
-    }
-    m(element / 4, element % 4) = code >= kFirstAngleCode ? filer->readAngle() : filer->readDouble();
-  }
-  return eOk;
-}
-
-void QvDbProxyEntityData::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbObject::writeDxfData(filer);
-  filer->writeSubclassMarker(kSubclass);
-  const QvGeMatrix4x4& m = dataImpl()->matrix;
-  for (int element = 0; element < 16; ++element) {
-    const int code = kFirstCode + element;
-    if (code >= kFirstAngleCode)
-      filer->writeAngle(code, m(element / 4, element % 4));
-    else
-      filer->writeDouble(code, m(element / 4, element % 4));
-  }
-}
+QV_OBJECT_FIELDS_FILING(QvDbProxyEntityData, QvDbObject, dataImpl, ProxyEntityDataFields)
 
 void keepProxyTransform(QvDbObject* object, const QvGeMatrix4x4& matrix)
 {
@@ -102,4 +59,25 @@ void keepProxyTransform(QvDbObject* object, const QvGeMatrix4x4& matrix)
   const QvSmartPtr<QvDbProxyEntityData> kept(descriptor->instantiate());
   kept->setMatrix(matrix);
   dictionary->setAt(kEntryName, kept.get());
+}
+
+void applyKeptProxyTransform(QvDbObject* object)
+{
+  if (keptProxyDataOf(object) || object->extensionDictionaryId().isNullId())
+    return;
+  {
+    const QvSmartPtr<QvDbDictionary> dictionary(
+        kQvNoCheck, object->extensionDictionaryId().fetchObject(kForWrite).get());
+    if (!dictionary)
+      return;
+    const QvDbObjectId entry = dictionary->getAt(kEntryName);
+    const QvSmartPtr<QvDbProxyEntityData> kept(kQvNoCheck, entry.fetchObject(kForWrite).get());
+    if (!kept)
+      return;
+    if (auto* entity = dynamic_cast<QvDbEntity*>(object))
+      entity->transformInPlace(kept->matrix());
+    dictionary->remove(kEntryName);
+    kept->setErased(true);
+  }
+  object->releaseExtensionDictionary();
 }

@@ -39,3 +39,8 @@ private:
 // Multiplies the matrix into the "ACAD_PROXY_DATA" entry of the object's extension
 // dictionary (made with the dictionary when missing).
 void keepProxyTransform(QvDbObject* object, const QvGeMatrix4x4& matrix);
+
+// Transforms the object (none that is a proxy) by the transform its "ACAD_PROXY_DATA"
+// entry keeps, erases the entry and releases the extension dictionary when it is left
+// empty.
+void applyKeptProxyTransform(QvDbObject* object);

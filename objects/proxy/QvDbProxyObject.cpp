@@ -9,10 +9,16 @@ QV_DEFINE_MEMBERS_WITH(QvDbProxyObject, QvDbObject, u"AcDbProxyObject", &QvDbPro
                        (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_OBJECT", qvpending::kObjectDbxApplication}))
 QV_DEFINE_DB_FACTORY(QvDbProxyObject, QvDbProxyObjectImpl)
 
+void QvDbProxyObjectImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::writeRoundTripData(object, mode, version);
+  kept.writeRoundTripData(object, mode, version);
+}
+
 void QvDbProxyObjectImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::readRoundTripData(object, mode, version);
-  kept.readRoundTripData(object);
+  kept.readRoundTripHook(object, mode, version);
 }
 
 QvSmartPtr<QvDbProxyObject> QvDbProxyObject::makeFor(QvRxClass* keptClass)
@@ -24,6 +30,11 @@ QvSmartPtr<QvDbProxyObject> QvDbProxyObject::makeFor(QvRxClass* keptClass)
   proxy->proxyImpl()->kept.proxiedClass = keptClass;
   proxy->proxyImpl()->kept.madeForClass = true;
   return proxy;
+}
+
+QvProxyStuff* keptProxyDataOf(QvDbObject* object)
+{
+  return const_cast<QvProxyStuff*>(keptProxyDataOf(static_cast<const QvDbObject*>(object)));
 }
 
 const QvProxyStuff* keptProxyDataOf(const QvDbObject* object)
@@ -65,7 +76,11 @@ int QvDbProxyObject::readDwgData(QvDbDwgFiler* filer)
   requireWriteAccess();
   if (const int result = QvDbObject::readDwgData(filer))
     return result;
-  proxyImpl()->kept.readDwgData(filer);
+  QvProxyStuff& kept = proxyImpl()->kept;
+  const bool hadClass = kept.proxiedClass != nullptr;
+  kept.readDwgData(filer);
+  if (filer->filerKind() == kFileFiler && !hadClass)
+    restoreFromProxy(this, filer->controller());
   return eOk;
 }
 
@@ -95,7 +110,21 @@ int QvDbProxyObject::readDxf(QvDbDxfFiler* filer)
   if (const int result = QvDbObject::readDxf(filer))
     return result;
   proxyImpl()->kept.readRoundTripData(this);
+  // The kept class may be one the system has by now.
+  if (filer->filerKind() == kFileFiler)
+    restoreFromProxy(this, filer->controller());
   return eOk;
+}
+
+void QvDbProxyObject::writeDxf(QvDbDxfFiler* filer) const
+{
+  proxyImpl()->kept.prepareSaveUnwrapped(filer);
+  QvDbObject::writeDxf(filer);
+}
+
+QvRxClass* QvDbProxyObject::savingClass() const
+{
+  return proxyImpl()->kept.classForSave(classOf());
 }
 
 void QvDbProxyObject::writeDxfData(QvDbDxfFiler* filer) const

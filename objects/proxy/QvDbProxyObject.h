@@ -8,6 +8,7 @@ class QvDbProxyObjectImpl : public QvDbObjectImpl
 public:
   QvProxyStuff kept;
   // After the object's own, the kept record's round trip through older files.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
@@ -30,8 +31,12 @@ class QvDbProxyObject : public QvDbObject
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
-  // After the extended data, what an older file's save left there.
+  // After the extended data, what an older file's save left there; from a file, the
+  // object of the kept class replaces the proxy when that class is there now.
   int readDxf(QvDbDxfFiler* filer) override;
+  // Written as the kept object itself when the file's kind and version suit its data.
+  void writeDxf(QvDbDxfFiler* filer) const override;
+  QvRxClass* savingClass() const override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
   QvDbProxyObjectImpl* proxyImpl() const { return static_cast<QvDbProxyObjectImpl*>(objectImpl()); }

@@ -2,6 +2,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/classes/QvProxyStuff.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvRxEvent.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -441,6 +442,8 @@ TEST_F(DatabaseModuleTest, StartingTwiceAndStoppingTwiceFailAndAStopThenAStartWo
 
 TEST_F(DatabaseModuleTest, ClassesWithAConstructorAreMadeThroughTheirDescriptors)
 {
+  const std::set<std::string> kProxyCarriers = {"AcDbProxyEntityWrapper", "AcDbProxyObjectWrapper",
+                                                "AcDbDxfZombieEntity", "AcDbDxfZombieObject"};
   std::set<std::string> made;
   for (auto it = classDictionary()->makeIterator(); !it->atEnd(); it->advance()) {
     const QvSmartPtr<QvRxClass> descriptor(kQvNoCheck, it->currentObject().get());
@@ -453,8 +456,13 @@ TEST_F(DatabaseModuleTest, ClassesWithAConstructorAreMadeThroughTheirDescriptors
       continue;
     }
     ASSERT_FALSE(object.isNull());
-    EXPECT_TRUE(object->classOf()->inheritsFrom(descriptor.get()));
     made.insert(it->currentName().toUtf8());
+    // The classes that carry proxies through files make proxies.
+    if (kProxyCarriers.count(it->currentName().toUtf8())) {
+      EXPECT_TRUE(keptProxyDataOf(QvDbObject::cast(object.get()).get()));
+      continue;
+    }
+    EXPECT_TRUE(object->classOf()->inheritsFrom(descriptor.get()));
   }
   for (const char* name : {"AcDbDictionary", "AcDbBlockBegin", "AcDbLayerTableRecord", "AcDbViewportTable",
                            "AcDbGroup", "AcDbXrecord", "AcDbColor", "QvResBuf", "QvDbDatabase", "QvEditorImpl",

@@ -331,23 +331,40 @@ TEST_F(EntityDrawingTest, SavedGraphicsCountTheirBytesAndRecords)
       value |= std::uint32_t(bytes[std::uint32_t(at + i)]) << (8 * i);
     return value;
   };
+  // The opcodes of the records, in order.
+  const auto opcodes = [&](const QvBinaryData& bytes) {
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t at = 8; at + 8 <= bytes.length(); at += header(bytes, int(at)))
+      found.push_back(header(bytes, int(at + 4)));
+    return found;
+  };
+  // The entity draws nested: its traits (layer, colour, linetype, lineweight, linetype
+  // scale, thickness, plot style) come first, 4 records of 12 bytes and 3 of 16.
+  const std::vector<std::uint32_t> traits = {16, 22, 18, 23, 24, 25, 26};
+  const std::uint32_t traitsSize = 4 * 12 + 3 * 16;
   QvBinaryData bytes;
   QvSmartPtr<TestEntity> plain = addEntity(database.get());
   plain->entityImpl()->saveGraphics(plain.get(), bytes, kDwgR2007);
-  ASSERT_EQ(bytes.length(), 8u);
-  EXPECT_EQ(header(bytes, 0), 8u);
-  EXPECT_EQ(header(bytes, 4), 0u);
+  ASSERT_EQ(bytes.length(), 8u + traitsSize);
+  EXPECT_EQ(header(bytes, 0), 8u + traitsSize);
+  EXPECT_EQ(header(bytes, 4), 7u);
+  EXPECT_EQ(opcodes(bytes), traits);
 
   QvSmartPtr<ShapeEntity> shape = addShape(QvGePoint3d(0, 0, 0));
   shape->entityImpl()->saveGraphics(shape.get(), bytes, kDwgR2007);
   // A circle (64 bytes) and a polyline of two points without normal (12 + 48).
-  ASSERT_EQ(bytes.length(), 8u + 64 + 60);
-  EXPECT_EQ(header(bytes, 0), 132u);
-  EXPECT_EQ(header(bytes, 4), 2u);
-  EXPECT_EQ(header(bytes, 8), 64u);
-  EXPECT_EQ(header(bytes, 12), 2u);
-  EXPECT_EQ(header(bytes, 72), 60u);
-  EXPECT_EQ(header(bytes, 76), 6u);
+  ASSERT_EQ(bytes.length(), 8u + traitsSize + 64 + 60);
+  EXPECT_EQ(header(bytes, 0), 8u + traitsSize + 124);
+  EXPECT_EQ(header(bytes, 4), 9u);
+  std::vector<std::uint32_t> drawn = traits;
+  drawn.insert(drawn.end(), {2, 6});
+  EXPECT_EQ(opcodes(bytes), drawn);
+
+  // A drawing that keeps no proxy graphics stores the outline box: the class name and
+  // the rectangle of the flat extents.
+  database->updatePROXYGRAPHICS(0);
+  shape->entityImpl()->saveGraphics(shape.get(), bytes, kDwgR2007);
+  EXPECT_EQ(opcodes(bytes), (std::vector<std::uint32_t>{38, 6}));
 }
 
 TEST_F(EntityDrawingTest, GripsGoThroughTheExtensionOrMoveTheEntity)

@@ -168,7 +168,8 @@ public:
     const QvGePoint3d corner = QvGePoint3d(boundary.points[0].x, boundary.points[0].y, 0)
                                    .applyMatrix(boundary.toClipSpace.inverseCopy());
     log("clip " + std::to_string(boundary.points.length()) + " " + world(corner) + " " +
-        std::to_string(boundary.frontClip) + std::to_string(boundary.drawBoundary) + " " + text(boundary.frontZ));
+        std::to_string(boundary.frontClip) + std::to_string(boundary.drawBoundary) + " " + text(boundary.frontZ) +
+        " plane " + world(boundary.origin) + " " + worldDirection(boundary.normal));
     ++m_clips;
   }
   void endClipBoundary() override
@@ -372,9 +373,9 @@ TEST_F(GrDataDrawerTest, EveryOpcodeDrawsItsCall)
       {25, pay().f64(4), {"thickness 4"}},
       {26, pay().i32(2).i32(0), {"plotstyle 2"}},
       {27,
-       pay().xyz(0, 0, 1).xyz(0, 0, 0).i32(2).f64(1).f64(1).f64(5).f64(5).matrix(QvGeMatrix4x4()).matrix(QvGeMatrix4x4())
+       pay().xyz(0, 0, 1).xyz(4, 5, 6).i32(2).f64(1).f64(1).f64(5).f64(5).matrix(QvGeMatrix4x4()).matrix(QvGeMatrix4x4())
            .i32(1).i32(0).f64(3).f64(0).i32(1),
-       {"clip 2 (1,1,0) 11 3", "endclip"}},
+       {"clip 2 (1,1,0) 11 3 plane (4,5,6) (0,0,1)", "endclip"}},
       {28, pay(), {}},
       {29, pay().matrix(shift), {"push", "pop"}},
       {30, pay().xyz(0, 0, 1), {"push normal", "pop"}},
@@ -475,10 +476,10 @@ TEST_F(GrDataDrawerTest, OpenTransformsAndClipsAreClosedAndStrayClosesIgnored)
                      .record(29, pay().matrix(shift).bytes)
                      .record(27, clip)
                      .record(6, pay().i32(1).xyz(1, 0, 0).bytes)),
-            (Log{"push", "clip 2 (10,0,0) 00 0", "polyline (11,0,0)", "endclip", "pop"}));
+            (Log{"push", "clip 2 (10,0,0) 00 0 plane (10,0,0) (0,0,1)", "polyline (11,0,0)", "endclip", "pop"}));
   // A pop of the transform while a clip opened inside it stays open pops the transform.
   EXPECT_EQ(draw(Stream().record(29, pay().matrix(shift).bytes).record(27, clip).record(31, {})),
-            (Log{"push", "clip 2 (10,0,0) 00 0", "pop", "endclip"}));
+            (Log{"push", "clip 2 (10,0,0) 00 0 plane (10,0,0) (0,0,1)", "pop", "endclip"}));
 }
 
 // The calls a drawing makes, straight and through a recording replayed.
@@ -521,6 +522,8 @@ void drawSample(QvGiBaseVectorizer& target)
   target.drawXline(points[0], points[1]);
   target.drawRay(points[1], points[2]);
   QvGiClipBoundary boundary;
+  boundary.normal = QvGeVector3d(0, 1, 0);
+  boundary.origin = QvGePoint3d(5, 6, 7);
   boundary.points.append(QvGePoint2d(0, 0));
   boundary.points.append(QvGePoint2d(2, 2));
   boundary.frontClip = true;
