@@ -96,25 +96,26 @@ std::string dxfForm(const QvDbEntity* entity, int version)
 
 using Groups = std::vector<std::pair<int, std::string>>;
 
-// The groups of the class's own sections in a DXF form of the current kind: from the
-// subclass marker after the entity's to the extended data, without the flag of
-// attributes that follow (a copy does not take the attributes).
+// The groups of the class's own sections in a DXF form: from the subclass marker after
+// the entity's (in R12, which has none, from the start) to the extended data, without the
+// flag of attributes that follow (a copy does not take the attributes).
 Groups ownGroups(const std::string& form)
 {
   std::istringstream in(form);
   std::string name;
   std::getline(in, name);
-  Groups own;
+  Groups groups;
   int markers = 0;
   for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
     const int number = std::stoi(code);
     if (number >= 1000)
       break;
-    markers += number == 100 ? 1 : 0;
-    if (markers >= 2 && number != 66)
-      own.emplace_back(number, value);
+    if (number == 100 && ++markers == 2)
+      groups.clear();
+    if (number != 66)
+      groups.emplace_back(number, value);
   }
-  return own;
+  return groups;
 }
 
 // A number the whole text gives, if it is one.
@@ -286,7 +287,9 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
       copies.emplace_back("DXF", throughDxfFile(entity.get(), kDwgR2007));
       for (const auto& [form, copyId] : copies) {
         SCOPED_TRACE(form);
-        expectSameGroups(ownGroups(formsOf(copyId).dxf[2]), ownGroups(written[i].dxf[2]));
+        const WrittenForms copied = formsOf(copyId);
+        for (std::size_t v = 0; v < std::size(kDxfVersions); ++v)
+          expectSameGroups(ownGroups(copied.dxf[v]), ownGroups(written[i].dxf[v]));
       }
     }
   }
