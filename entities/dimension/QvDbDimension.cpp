@@ -44,7 +44,6 @@ enum AuditMessages
   kMessageTextRotation = 321,
   kMessageNullTextStyle = 322,
   kMessageTextStyleRecord = 323,
-  kMessageDimensionStyle = 329,
   kMessageSetToZero = 383,
 };
 
@@ -63,9 +62,8 @@ QvDbDatabase* databaseForNames(QvDbDimensionImpl* d, QvDbDxfFiler* filer)
 }
 
 // The style name of group 3, left out when empty or the unnamed style.
-void writeStyleName(QvDbDxfFiler* filer, const QvDbObjectId& styleId)
+void writeStyleName(QvDbDxfFiler* filer, const QvString& name)
 {
-  const QvString name = styleId.isNullId() ? QvString() : symbolTableRecordName(styleId);
   if (!name.isEmpty() && name.compareNoCase(u"*UNNAMED\r\n") != 0)
     filer->writeString(3, name);
 }
@@ -147,22 +145,9 @@ QvGePoint3d QvDbDimensionImpl::atElevation(const QvGePoint3d& point, double elev
 
 void QvDbDimensionImpl::audit(QvDbAuditInfo* info)
 {
-  QvDbEntityImpl::audit(info);
+  DimStyleRef::audit(info);
   QvDbDatabase* drawing = database();
   const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForRead, true);
-  const QvSmartPtr<QvDbObject> style = dimStyleId.fetchObject(kForRead);
-  if (!QvDbDimStyleTableRecord::cast(style.get())) {
-    const QvDbObjectId standard = standardDimStyleId(drawing);
-    info->addErrorsFound(1);
-    info->printError(self.get(), auditMessage(drawing, kMessageDimensionStyle, auditIdText(dimStyleId).text()),
-                     auditMessage(drawing, kMessageInvalid),
-                     standard.isNullId() ? QvString() : symbolTableRecordName(standard));
-    if (info->repairsErrors() && !standard.isNullId()) {
-      dimStyleId = standard;
-      info->addErrorsFixed(1);
-    }
-  }
-  auditDimStyleOverrides(info, objectId());
   const std::pair<double*, int> angles[] = {
       {&blockRotation, kMessageBlockRotation},
       {&obliqueAngle, kMessageObliqueAngle},
@@ -356,7 +341,7 @@ struct DimensionFields
         },
         [&](QvDbDxfFiler* filer) {
           if (filer->dwgVersion() >= kDwgR12)
-            writeStyleName(filer, d.dimStyleId);
+            writeStyleName(filer, d.dimStyleName());
         });
   }
 };

@@ -4,6 +4,7 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "database/variables/QvDimStyleOverrides.h"
 #include "entities/QvDbCurve.h"
+#include "entities/annotation/QvDimStyleRef.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
@@ -17,10 +18,10 @@ class QvGePlane;
 // The data every dimension shares: its style, the anonymous block that holds its drawn
 // geometry and where that block goes, the text and the plane. Each kind adds its
 // definition points and files them after this part through the virtual steps below.
-class QvDbDimensionImpl : public QvDbEntityImpl
+class QvDbDimensionImpl : public DimStyleRef<QvDbEntityImpl>
 {
 public:
-  // The audit of the entity, then the style, the overrides, the three angles and the
+  // The audit of the entity, the style and the overrides, then the three angles and the
   // text style the dimension draws with.
   void audit(QvDbAuditInfo* info) override;
 
@@ -68,7 +69,6 @@ public:
   static QvGePoint3d atElevation(const QvGePoint3d& point, double elevation, const QvGeMatrix4x4& toPlane,
                                  const QvGeMatrix4x4& toWorld);
 
-  QvDbObjectId dimStyleId;
   QvDbObjectId dimBlockId;
   QvGePoint3d definitionPoint;
   QvGePoint2d blockInsertionPoint;
