@@ -14,24 +14,17 @@
 #include "runtime/QvMemoryStream.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// The DXF versions whose forms differ: those of subclass sections, then R12.
-constexpr int kCurrentDxfVersions[] = {kDwgAC1012, kDwgR2000, kDwgR2007};
+// The DXF versions whose forms differ, R12 last.
 constexpr int kDxfVersions[] = {kDwgAC1012, kDwgR2000, kDwgR2007, kDwgR12};
-
-// What an entity writes: its DWG form of each branch, as a file holds it, and its DXF
-// record of each version without its handle.
-struct WrittenForms
-{
-  std::vector<std::string> dwg;
-  std::vector<std::string> dxf;
-};
 
 QvSmartPtr<QvDbFilerController> controllerOf(QvDbDatabase* database, int version, QvStreamBuf* stream = nullptr)
 {
@@ -40,22 +33,6 @@ QvSmartPtr<QvDbFilerController> controllerOf(QvDbDatabase* database, int version
   controller->setFileVersion(version, 0);
   controller->setDatabase(database);
   return controller;
-}
-
-std::string bitsOf(const QvDwgFileStream& stream)
-{
-  const std::vector<std::uint8_t> bytes = stream.bits().buffer();
-  return std::to_string(stream.bits().bitLength()) + ":" + std::string(bytes.begin(), bytes.end());
-}
-
-// The data and the references, as a drawing file of the version keeps them.
-std::string dwgForm(const QvDbEntity* entity, int version)
-{
-  QvSmartPtr<QvDbFilerController> controller = controllerOf(entity->objectImpl()->database(), version);
-  QvSmartPtr<SplitDwgFileStream> filer = QvRxObjectImpl<SplitDwgFileStream>::createObject();
-  filer->setController(controller.get());
-  entity->writeDwgData(filer.get());
-  return bitsOf(*filer) + "|" + bitsOf(*filer->handles);
 }
 
 // The record with its group 0 and the records it owns that follow it.
@@ -118,13 +95,13 @@ Groups ownGroups(const std::string& form)
   return groups;
 }
 
-// A number the whole text gives, if it is one.
+// A number the whole value gives (its line end aside), if it is one.
 std::optional<double> numberOf(const std::string& text)
 {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == '\r' || (end && *end == '\0' && end != text.c_str()) ? std::optional(value)
-                                                                                           : std::nullopt;
+  const bool whole = end != text.c_str() && (*end == '\0' || std::string_view(end) == "\r");
+  return whole ? std::optional(value) : std::nullopt;
 }
 
 // The same groups, numbers equal but for the last digits, which a value computed again
@@ -143,14 +120,13 @@ void expectSameGroups(const Groups& actual, const Groups& expected)
   }
 }
 
-WrittenForms formsOf(const QvDbObjectId& id)
+// The entity's DXF record of each version, without its handle.
+std::vector<std::string> dxfFormsOf(const QvDbObjectId& id)
 {
   const QvSmartPtr<QvDbEntity> entity(id.openObjectOrThrow(kForRead));
-  WrittenForms forms;
-  for (const int version : kDwgBranches)
-    forms.dwg.push_back(dwgForm(entity.get(), version));
+  std::vector<std::string> forms;
   for (const int version : kDxfVersions)
-    forms.dxf.push_back(dxfForm(entity.get(), version));
+    forms.push_back(dxfForm(entity.get(), version));
   return forms;
 }
 
@@ -259,10 +235,9 @@ std::vector<QvDbObjectId> filedEntities(QvDbDatabase* drawing)
 
 }
 
-// Every block reference, multiple insert, dimension, leader, multiline, tolerance frame,
-// text, attribute and hatch of the samples writes again what it wrote after a pass
-// through the copy filer, through a drawing file of each branch, and through DXF of each
-// version.
+// Every block reference, dimension, leader, multiline and tolerance frame of the samples
+// writes the groups of its own class again, in the DXF of each version, after a pass
+// through the copy filer, a drawing file and a DXF file.
 TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
 {
   const char* samples[] = {
@@ -276,9 +251,9 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
     const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
     const std::vector<QvDbObjectId> ids = filedEntities(drawing.get());
     EXPECT_FALSE(ids.empty());
-    std::vector<WrittenForms> written;
+    std::vector<std::vector<std::string>> written;
     for (const QvDbObjectId& id : ids)
-      written.push_back(formsOf(id));
+      written.push_back(dxfFormsOf(id));
     for (std::size_t i = 0; i < ids.size(); ++i) {
       const QvSmartPtr<QvDbEntity> entity(ids[i].openObjectOrThrow(kForRead));
       SCOPED_TRACE(entity->classOf()->className().toUtf8() + " " + ids[i].handleOf().toText().toUtf8());
@@ -287,9 +262,9 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
       copies.emplace_back("DXF", throughDxfFile(entity.get(), kDwgR2007));
       for (const auto& [form, copyId] : copies) {
         SCOPED_TRACE(form);
-        const WrittenForms copied = formsOf(copyId);
-        for (std::size_t v = 0; v < std::size(kDxfVersions); ++v)
-          expectSameGroups(ownGroups(copied.dxf[v]), ownGroups(written[i].dxf[v]));
+        const std::vector<std::string> copied = dxfFormsOf(copyId);
+        for (std::size_t v = 0; v < copied.size(); ++v)
+          expectSameGroups(ownGroups(copied[v]), ownGroups(written[i][v]));
       }
     }
   }
