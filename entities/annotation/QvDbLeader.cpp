@@ -3,6 +3,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -365,90 +366,167 @@ int QvDbLeader::databaseDefaultsHook(QvDbDatabase* database, bool doSubents)
   return eOk;
 }
 
-// ---- DWG ----
+// ---- Files ----
+
+namespace {
+
+// The leader's fields in DWG filing order, then its DXF groups. Files write some values
+// from the effective dimension variables of the leader entity (the gap, arrow size and
+// kind, DIMCLRD); R14 and older DWG files give the by-block colour. DXF writes the hook
+// point before the last vertex of a leader with a hookline, which a reader leaves out.
+struct LeaderFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    auto& data = const_cast<QvDbLeaderImpl&>(d);
+    const int version = io.version();
+    io.dwg([](QvDbDwgFiler* filer) { filer->readBool(); }, [](QvDbDwgFiler* filer) { filer->writeBool(false); });
+    io.int16As(d.annotationType);
+    io.int16As(d.splinePath);
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          const std::int32_t count = checkedDwgCount(filer, filer->readInt32(), kVertexBits);
+          data.vertices.setLength(std::uint32_t(count));
+          for (std::uint32_t i = 0; i < std::uint32_t(count); ++i)
+            data.vertices.setAt(i, filer->readPoint3d());
+        },
+        [&](QvDbDwgFiler* filer) {
+          filer->writeInt32(std::int32_t(d.vertices.length()));
+          for (const QvGePoint3d& vertex : d.vertices)
+            filer->writePoint3d(vertex);
+        });
+    io.point3d(d.planeOrigin);
+    io.dwg([&](QvDbDwgFiler* filer) { data.normal = filer->readExtrusion(); },
+           [&](QvDbDwgFiler* filer) { filer->writeExtrusion(d.normal); });
+    io.vector3d(d.horizontalDirection);
+    io.vector3d(d.blockOffset);
+    if (version > kDwgAC1012)
+      io.vector3d(d.annotationOffset);
+    if (version <= kDwgR14)
+      io.dwg([](QvDbDwgFiler* filer) { filer->readDouble(); },
+             [&](QvDbDwgFiler* filer) { filer->writeDouble(leader->getEffectiveDimgap() * leader->getEffectiveDimscale()); });
+    io.real(d.annotationHeight);
+    io.real(d.annotationWidth);
+    io.boolean(d.hookAlongDirection);
+    io.boolean(d.arrowheadOn);
+    io.dwg([](QvDbDwgFiler* filer) { filer->readInt16(); },
+           [&](QvDbDwgFiler* filer) {
+             filer->writeInt16(leader->getEffectiveDimldrblk().isNullId()
+                                   ? kArrowNone
+                                   : (filer->dwgVersion() > kDwgAC1012 ? kArrowBlock : kArrowBlockR14));
+           });
+    if (version <= kDwgR14)
+      io.dwg(
+          [&](QvDbDwgFiler* filer) {
+            filer->readDouble();
+            filer->readBool();
+            filer->readBool();
+            filer->readInt16();
+            data.byBlockColorIndex = filer->readInt16();
+          },
+          [&](QvDbDwgFiler* filer) {
+            filer->writeDouble(leader->getEffectiveDimasz() * leader->getEffectiveDimscale());
+            filer->writeBool(false);
+            filer->writeBool(false);
+            filer->writeInt16(0);
+            filer->writeInt16(d.byBlockColorIndex != -1 ? d.byBlockColorIndex : leader->colorIndex());
+          });
+    io.dwg(
+        [](QvDbDwgFiler* filer) {
+          filer->readBool();
+          filer->readBool();
+        },
+        [](QvDbDwgFiler* filer) {
+          filer->writeBool(false);
+          filer->writeBool(false);
+        });
+    io.hardPointer(d.annotationId);
+    io.hardPointer(d.dimStyleId);
+
+    io.dxf(
+        QvDxfGroup(3),
+        [&](QvDbDxfFiler* filer) {
+          const QvString name = filer->readString();
+          const QvDbDatabase* database = data.database() ? data.database() : filer->database();
+          if (!database)
+            throw QvError(eNoDatabase);
+          data.dimStyleId = symbolTableRecordId(database->dimStyleTableId(), name);
+        },
+        [&](QvDbDxfFiler* filer) { filer->writeString(3, d.dimStyleName()); });
+    // Flags other than their usual value.
+    const auto flag = [&](int code, bool& value, bool usual) {
+      io.dxf(QvDxfGroup(code), [&value](QvDbDxfFiler* filer) { value = filer->readInt16() != 0; },
+             [code, &value, usual](QvDbDxfFiler* filer) {
+               if (value != usual)
+                 filer->writeInt16(code, value ? 1 : 0);
+             });
+    };
+    flag(71, data.arrowheadOn, true);
+    flag(72, data.splinePath, false);
+    io.dxf(QvDxfGroup(73), [&](QvDbDxfFiler* filer) { data.annotationType = std::uint8_t(filer->readInt16()); },
+           [&](QvDbDxfFiler* filer) {
+             if (d.annotationType != kLeaderAnnotationNone)
+               filer->writeInt16(73, d.annotationType);
+           });
+    flag(74, data.hookAlongDirection, true);
+    flag(75, data.hasHookline, false);
+    io.real(d.annotationHeight, QvDxfGroup(40).dxfOnly().orDefault(0.0));
+    io.real(d.annotationWidth, QvDxfGroup(41).dxfOnly().orDefault(0.0));
+    // The count comes from the points themselves.
+    io.dxf(QvDxfGroup(76), [](QvDbDxfFiler* filer) { filer->readInt16(); },
+           [&](QvDbDxfFiler* filer) {
+             filer->writeInt16(76, std::int16_t(d.vertices.length() + (d.hasHookline ? 1 : 0)));
+           });
+    io.dxf(QvDxfGroup(10), [&](QvDbDxfFiler* filer) { data.vertices.append(filer->readPoint3d()); },
+           [&](QvDbDxfFiler* filer) {
+             const std::uint32_t count = d.vertices.length();
+             for (std::uint32_t i = 0; i < count; ++i) {
+               if (d.hasHookline && i + 1 == count) {
+                 const double asz = leader->getEffectiveDimasz();
+                 filer->writePoint3d(10, d.vertices[i] + d.horizontalDirection * (d.hookAlongDirection ? asz : -asz));
+               }
+               filer->writePoint3d(10, d.vertices[i]);
+             }
+           });
+    io.dxf(QvDxfGroup(77), [&](QvDbDxfFiler* filer) { data.byBlockColorIndex = filer->readInt16(); },
+           [&](QvDbDxfFiler* filer) {
+             if (d.byBlockColorIndex != -1 && leader->getEffectiveDimclrd().isByBlock())
+               filer->writeInt16(77, d.byBlockColorIndex);
+           });
+    io.dxf(QvDxfGroup(340), [&](QvDbDxfFiler* filer) { data.annotationId = filer->readObjectId(); },
+           [&](QvDbDxfFiler* filer) { filer->writeIdIfSet(340, d.annotationId); });
+    const auto vector = [&](int code, QvGeVector3d& value, const QvGeVector3d& usual) {
+      io.dxf(QvDxfGroup(code), [&value](QvDbDxfFiler* filer) { value = filer->readVector3d(); },
+             [code, &value, &usual](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(code, value, usual); });
+    };
+    vector(211, data.horizontalDirection, QvGeVector3d::xAxisVector);
+    vector(212, data.blockOffset, QvGeVector3d::zeroVector);
+    vector(213, data.annotationOffset, QvGeVector3d::zeroVector);
+    vector(210, data.normal, QvGeVector3d::zAxisVector);
+  }
+
+  const QvDbLeader* leader;
+};
+
+}
 
 int QvDbLeader::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbCurve::readDwgData(filer))
     return result;
-  QvDbLeaderImpl* d = impl();
-  const int version = filer->dwgVersion();
-  filer->readBool();
-  d->annotationType = std::uint8_t(filer->readInt16());
-  d->splinePath = filer->readInt16() != 0;
-  const std::int32_t count = checkedDwgCount(filer, filer->readInt32(), kVertexBits);
-  d->vertices.setLength(std::uint32_t(count));
-  for (std::uint32_t i = 0; i < std::uint32_t(count); ++i)
-    d->vertices.setAt(i, filer->readPoint3d());
-  d->planeOrigin = filer->readPoint3d();
-  d->normal = filer->readExtrusion();
-  d->horizontalDirection = filer->readVector3d();
-  d->blockOffset = filer->readVector3d();
-  if (version > kDwgAC1012)
-    d->annotationOffset = filer->readVector3d();
-  if (version <= kDwgR14)
-    filer->readDouble();
-  d->annotationHeight = filer->readDouble();
-  d->annotationWidth = filer->readDouble();
-  d->hookAlongDirection = filer->readBool();
-  d->arrowheadOn = filer->readBool();
-  filer->readInt16();
-  if (version <= kDwgR14) {
-    filer->readDouble();
-    filer->readBool();
-    filer->readBool();
-    filer->readInt16();
-    d->byBlockColorIndex = filer->readInt16();
-  }
-  filer->readBool();
-  filer->readBool();
-  d->annotationId = filer->readHardPointerId();
-  d->dimStyleId = filer->readHardPointerId();
-  d->recomputeHookline();
+  QvDwgIn io(filer);
+  LeaderFields{this}(io, *impl());
+  impl()->recomputeHookline();
   return eOk;
 }
 
 void QvDbLeader::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbCurve::writeDwgData(filer);
-  const QvDbLeaderImpl* d = impl();
-  const int version = filer->dwgVersion();
-  filer->writeBool(false);
-  filer->writeInt16(d->annotationType);
-  filer->writeInt16(d->splinePath ? 1 : 0);
-  filer->writeInt32(std::int32_t(d->vertices.length()));
-  for (const QvGePoint3d& vertex : d->vertices)
-    filer->writePoint3d(vertex);
-  filer->writePoint3d(d->planeOrigin);
-  filer->writeExtrusion(d->normal);
-  filer->writeVector3d(d->horizontalDirection);
-  filer->writeVector3d(d->blockOffset);
-  if (version > kDwgAC1012)
-    filer->writeVector3d(d->annotationOffset);
-  const double scale = getEffectiveDimscale();
-  if (version <= kDwgR14)
-    filer->writeDouble(getEffectiveDimgap() * scale);
-  filer->writeDouble(d->annotationHeight);
-  filer->writeDouble(d->annotationWidth);
-  filer->writeBool(d->hookAlongDirection);
-  filer->writeBool(d->arrowheadOn);
-  const std::int16_t arrowKind =
-      getEffectiveDimldrblk().isNullId() ? kArrowNone : (version > kDwgAC1012 ? kArrowBlock : kArrowBlockR14);
-  filer->writeInt16(arrowKind);
-  if (version <= kDwgR14) {
-    filer->writeDouble(getEffectiveDimasz() * scale);
-    filer->writeBool(false);
-    filer->writeBool(false);
-    filer->writeInt16(0);
-    filer->writeInt16(d->byBlockColorIndex != -1 ? d->byBlockColorIndex : colorIndex());
-  }
-  filer->writeBool(false);
-  filer->writeBool(false);
-  filer->writeHardPointerId(d->annotationId);
-  filer->writeHardPointerId(d->dimStyleId);
+  QvDwgOut io(filer);
+  LeaderFields{this}(io, std::as_const(*impl()));
 }
-
-// ---- DXF ----
 
 int QvDbLeader::readDxfData(QvDbDxfFiler* filer)
 {
@@ -459,33 +537,8 @@ int QvDbLeader::readDxfData(QvDbDxfFiler* filer)
   QvDbLeaderImpl* d = impl();
   d->vertices.clear();
   while (!filer->atFieldsEnd()) {
-    switch (filer->nextCode()) {
-    case 3: {
-      const QvString name = filer->readString();
-      const QvDbDatabase* database = d->database() ? d->database() : filer->database();
-      if (!database)
-        throw QvError(eNoDatabase);
-      d->dimStyleId = symbolTableRecordId(database->dimStyleTableId(), name);
-      break;
-    }
-    case 10: d->vertices.append(filer->readPoint3d()); break;
-    case 40: d->annotationHeight = filer->readDouble(); break;
-    case 41: d->annotationWidth = filer->readDouble(); break;
-    case 71: d->arrowheadOn = filer->readInt16() != 0; break;
-    case 72: d->splinePath = filer->readInt16() != 0; break;
-    case 73: d->annotationType = std::uint8_t(filer->readInt16()); break;
-    case 74: d->hookAlongDirection = filer->readInt16() != 0; break;
-    case 75: d->hasHookline = filer->readInt16() != 0; break;
-    // The count comes from the points themselves.
-    case 76: filer->readInt16(); break;
-    case 77: d->byBlockColorIndex = filer->readInt16(); break;
-    case 210: d->normal = filer->readVector3d(); break;
-    case 211: d->horizontalDirection = filer->readVector3d(); break;
-    case 212: d->blockOffset = filer->readVector3d(); break;
-    case 213: d->annotationOffset = filer->readVector3d(); break;
-    case 340: d->annotationId = filer->readObjectId(); break;
-    default: break;
-    }
+    QvDxfIn io(filer, filer->nextCode(), kDxfCurrent);
+    LeaderFields{this}(io, *d);
   }
   if (d->vertices.isEmpty())
     return eDegenerateGeometry;
@@ -501,35 +554,7 @@ int QvDbLeader::readDxfData(QvDbDxfFiler* filer)
 void QvDbLeader::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbCurve::writeDxfData(filer);
-  const QvDbLeaderImpl* d = impl();
   filer->writeSubclassMarker(kLeaderMarker);
-  filer->writeString(3, d->dimStyleName());
-  if (!d->arrowheadOn)
-    filer->writeInt16(71, 0);
-  if (d->splinePath)
-    filer->writeInt16(72, 1);
-  if (d->annotationType != kLeaderAnnotationNone)
-    filer->writeInt16(73, d->annotationType);
-  if (!d->hookAlongDirection)
-    filer->writeInt16(74, 0);
-  if (d->hasHookline)
-    filer->writeInt16(75, 1);
-  filer->writeDoubleIfNotDefault(40, d->annotationHeight, 0.0);
-  filer->writeDoubleIfNotDefault(41, d->annotationWidth, 0.0);
-  const std::uint32_t count = d->vertices.length();
-  filer->writeInt16(76, std::int16_t(count + (d->hasHookline ? 1 : 0)));
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (d->hasHookline && i + 1 == count) {
-      const double length = d->hookAlongDirection ? getEffectiveDimasz() : -getEffectiveDimasz();
-      filer->writePoint3d(10, d->vertices[i] + d->horizontalDirection * length);
-    }
-    filer->writePoint3d(10, d->vertices[i]);
-  }
-  if (d->byBlockColorIndex != -1 && getEffectiveDimclrd().isByBlock())
-    filer->writeInt16(77, d->byBlockColorIndex);
-  filer->writeIdIfSet(340, d->annotationId);
-  filer->writeVector3dIfNotDefault(211, d->horizontalDirection, QvGeVector3d::xAxisVector);
-  filer->writeVector3dIfNotDefault(212, d->blockOffset, QvGeVector3d::zeroVector);
-  filer->writeVector3dIfNotDefault(213, d->annotationOffset, QvGeVector3d::zeroVector);
-  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
+  QvDxfOut io(filer, kDxfCurrent);
+  LeaderFields{this}(io, std::as_const(*impl()));
 }

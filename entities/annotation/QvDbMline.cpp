@@ -4,6 +4,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -182,41 +183,128 @@ QvGeVector3d QvDbMline::normal() const
   return impl()->normal;
 }
 
-// ---- DWG ----
+// ---- Files ----
+
+namespace {
+
+// A vertex's element parameters in DXF: each record starts at its segment parameters
+// (74, values 41) and holds its fill parameters (75, values 42).
+struct ElementRecordFields
+{
+  template <class Io, class Record>
+  void operator()(Io& io, Record& record) const
+  {
+    auto& data = const_cast<MlineElementParams&>(record);
+    io.dxf(QvDxfGroup(74), [&](QvDbDxfFiler* filer) { data.segmentParameters = readDxfParameters(filer); },
+           [&](QvDbDxfFiler* filer) {
+             writeDxfParameters(filer, 74, 41, record.segmentParameters, kSignificantDigits);
+           });
+    io.dxf(QvDxfGroup(75), [&](QvDbDxfFiler* filer) { data.fillParameters = readDxfParameters(filer); },
+           [&](QvDbDxfFiler* filer) { writeDxfParameters(filer, 75, 42, record.fillParameters, -1); });
+  }
+};
+
+// The multiline's fields: DWG in its filing order, the DXF groups in theirs before the
+// vertices that both give. DWG files as many element records per vertex as the element
+// count says; DXF names the style, whose absence a write refuses. A read that leaves the
+// style null reports it and supplies one (DXF when the load ends).
+struct MlineFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    auto& data = const_cast<QvDbMlineImpl&>(d);
+    io.real(d.scale);
+    io.uint8(d.justification);
+    io.point3d(d.basePoint);
+    io.dwg([&](QvDbDwgFiler* filer) { data.normal = filer->readExtrusion(); },
+           [&](QvDbDwgFiler* filer) { filer->writeExtrusion(d.normal); });
+    io.dwg([&](QvDbDwgFiler* filer) { data.flags = std::uint16_t(filer->readInt16()); },
+           [&](QvDbDwgFiler* filer) { filer->writeInt16(std::int16_t(filedFlags(d))); });
+    io.uint8(d.elementCount);
+
+    io.dxfOut(QvDxfGroup(2), [&](QvDbDxfFiler* filer) {
+      const QvSmartPtr<QvDbMlineStyle> style(kQvNoCheck, d.styleId.fetchObject(kForRead).get());
+      if (!style)
+        throw QvError(eInvalidMlineStyle);
+      filer->writeString(2, style->styleName());
+    });
+    io.hardPointer(d.styleId, QvDxfGroup(340).dxfOnly());
+    io.real(d.scale, QvDxfGroup(40).dxfOnly());
+    io.uint8(d.justification, QvDxfGroup(70).dxfOnly());
+    io.dxf(QvDxfGroup(71), [&](QvDbDxfFiler* filer) { data.flags = std::uint16_t(filer->readInt16()); },
+           [&](QvDbDxfFiler* filer) { filer->writeInt16(71, std::int16_t(filedFlags(d))); });
+    // The count comes from the vertices; a count of 0 drops those read so far.
+    io.dxf(
+        QvDxfGroup(72),
+        [&](QvDbDxfFiler* filer) {
+          if (filer->readInt16() == 0)
+            data.vertices.clear();
+        },
+        [&](QvDbDxfFiler* filer) { filer->writeInt16(72, std::int16_t(d.vertices.length())); });
+    io.uint8(d.elementCount, QvDxfGroup(73).dxfOnly());
+    io.point3d(d.basePoint, QvDxfGroup(10).dxfOnly().precise());
+    io.dxf(
+        QvDxfGroup(210),
+        [&](QvDbDxfFiler* filer) {
+          data.normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), loadAuditOf(&data), data.objectId());
+        },
+        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zeroVector); });
+
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          const std::int32_t count =
+              checkedDwgCount(filer, filer->readInt32(), kVertexBits + data.elementCount * kRecordBits);
+          data.vertices.clear();
+          data.vertices.setLength(std::uint32_t(count));
+        },
+        [&](QvDbDwgFiler* filer) { filer->writeInt32(std::int32_t(d.vertices.length())); });
+    const auto vertexFields = [&](auto& vertexIo, auto& vertex) {
+      auto& point = const_cast<MlineVertex&>(vertex);
+      vertexIo.point3d(vertex.position, QvDxfGroup(11).precise());
+      vertexIo.vector3d(vertex.direction, QvDxfGroup(12).precise());
+      vertexIo.vector3d(vertex.miter, QvDxfGroup(13).precise());
+      vertexIo.dwg(
+          [&](QvDbDwgFiler* filer) {
+            point.elements.setLength(data.elementCount);
+            for (std::uint32_t k = 0; k < data.elementCount; ++k) {
+              MlineElementParams& record = point.elements.writableItem(k);
+              record.segmentParameters = readDwgParameters(filer);
+              record.fillParameters = readDwgParameters(filer);
+            }
+          },
+          [&](QvDbDwgFiler* filer) {
+            const MlineElementParams empty;
+            for (std::uint32_t k = 0; k < d.elementCount; ++k) {
+              const MlineElementParams& record = k < vertex.elements.length() ? vertex.elements[k] : empty;
+              writeDwgParameters(filer, record.segmentParameters);
+              writeDwgParameters(filer, record.fillParameters);
+            }
+          });
+      vertexIo.elements(point.elements, ElementRecordFields{}, QvDxfGroup(74).dxfOnly());
+    };
+    io.elements(data.vertices, vertexFields, QvDxfGroup(11));
+    io.hardPointer(d.styleId);
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          if (!data.styleId.isNullId())
+            return;
+          const QvDbFilerController* controller = filer->controller();
+          if (filer->filerKind() == kFileFiler && controller)
+            reportMissingStyle(controller->auditInfo(), data);
+          data.supplyStyle();
+        },
+        [](QvDbDwgFiler*) {});
+  }
+};
+
+}
 
 int QvDbMline::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
-  QvDbMlineImpl* d = impl();
-  d->scale = filer->readDouble();
-  d->justification = filer->readUInt8();
-  d->basePoint = filer->readPoint3d();
-  d->normal = filer->readExtrusion();
-  d->flags = std::uint16_t(filer->readInt16());
-  d->elementCount = filer->readUInt8();
-  const std::int32_t count = checkedDwgCount(filer, filer->readInt32(), kVertexBits + d->elementCount * kRecordBits);
-  d->vertices.clear();
-  d->vertices.setLength(std::uint32_t(count));
-  for (std::uint32_t i = 0; i < std::uint32_t(count); ++i) {
-    MlineVertex& vertex = d->vertices.writableItem(i);
-    vertex.position = filer->readPoint3d();
-    vertex.direction = filer->readVector3d();
-    vertex.miter = filer->readVector3d();
-    vertex.elements.setLength(d->elementCount);
-    for (std::uint32_t k = 0; k < d->elementCount; ++k) {
-      MlineElementParams& record = vertex.elements.writableItem(k);
-      record.segmentParameters = readDwgParameters(filer);
-      record.fillParameters = readDwgParameters(filer);
-    }
-  }
-  d->styleId = filer->readHardPointerId();
-  if (d->styleId.isNullId()) {
-    const QvDbFilerController* controller = filer->controller();
-    if (filer->filerKind() == kFileFiler && controller)
-      reportMissingStyle(controller->auditInfo(), *d);
-    d->supplyStyle();
-  }
+  readDwgFields<MlineFields>(filer, *impl());
   return eOk;
 }
 
@@ -224,93 +312,19 @@ void QvDbMline::writeDwgData(QvDbDwgFiler* filer) const
 {
   requireReadAccess();
   QvDbEntity::writeDwgData(filer);
-  const QvDbMlineImpl* d = impl();
-  filer->writeDouble(d->scale);
-  filer->writeUInt8(d->justification);
-  filer->writePoint3d(d->basePoint);
-  filer->writeExtrusion(d->normal);
-  filer->writeInt16(std::int16_t(filedFlags(*d)));
-  filer->writeUInt8(d->elementCount);
-  filer->writeInt32(std::int32_t(d->vertices.length()));
-  for (const MlineVertex& vertex : d->vertices) {
-    filer->writePoint3d(vertex.position);
-    filer->writeVector3d(vertex.direction);
-    filer->writeVector3d(vertex.miter);
-    // The file holds as many records as the element count says.
-    const MlineElementParams empty;
-    for (std::uint32_t k = 0; k < d->elementCount; ++k) {
-      const MlineElementParams& record = k < vertex.elements.length() ? vertex.elements[k] : empty;
-      writeDwgParameters(filer, record.segmentParameters);
-      writeDwgParameters(filer, record.fillParameters);
-    }
-  }
-  filer->writeHardPointerId(d->styleId);
+  writeDwgFields<MlineFields>(filer, std::as_const(*impl()));
 }
-
-// ---- DXF ----
 
 int QvDbMline::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfData(filer))
     return result;
+  QvDbMlineImpl* d = impl();
   if (!filer->atSubclass(kMlineMarker))
     return eOk;
-  QvDbMlineImpl* d = impl();
   d->vertices.clear();
-  MlineVertex* vertex = nullptr;
-  MlineElementParams* record = nullptr;
-  while (!filer->atFieldsEnd()) {
-    switch (filer->nextCode()) {
-    case 10: d->basePoint = filer->readPoint3d(); break;
-    case 11:
-      vertex = d->vertices.appendSlot();
-      vertex->position = filer->readPoint3d();
-      record = nullptr;
-      break;
-    case 12: {
-      const QvGeVector3d direction = filer->readVector3d();
-      if (vertex)
-        vertex->direction = direction;
-      break;
-    }
-    case 13: {
-      const QvGeVector3d miter = filer->readVector3d();
-      if (vertex)
-        vertex->miter = miter;
-      break;
-    }
-    case 40: d->scale = filer->readDouble(); break;
-    case 70: d->justification = std::uint8_t(filer->readInt16()); break;
-    case 71: d->flags = std::uint16_t(filer->readInt16()); break;
-    case 72:
-      if (filer->readInt16() == 0) {
-        d->vertices.clear();
-        vertex = nullptr;
-        record = nullptr;
-      }
-      break;
-    case 73: d->elementCount = std::uint8_t(filer->readInt16()); break;
-    case 74: {
-      QvGeDoubleArray parameters = readDxfParameters(filer);
-      if (vertex) {
-        record = vertex->elements.appendSlot();
-        record->segmentParameters = parameters;
-      }
-      break;
-    }
-    case 75: {
-      QvGeDoubleArray parameters = readDxfParameters(filer);
-      if (record)
-        record->fillParameters = parameters;
-      break;
-    }
-    case 210:
-      d->normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), loadAuditOf(d), d->objectId());
-      break;
-    case 340: d->styleId = filer->readObjectId(); break;
-    default: break;
-    }
-  }
+  while (!filer->atFieldsEnd())
+    readDxfFields<MlineFields>(filer, filer->nextCode(), kDxfCurrent, *d);
   if (d->styleId.isNullId()) {
     if (QvDbFilerController* controller = filer->controller())
       controller->addLoadResolver(std::make_unique<MlStyleDxfLoadResolver>(d->objectId()));
@@ -325,27 +339,5 @@ void QvDbMline::writeDxfData(QvDbDxfFiler* filer) const
   if (filer->dwgVersion() <= kDwgR12)
     return;
   QvDbEntity::writeDxfData(filer);
-  const QvDbMlineImpl* d = impl();
-  filer->writeSubclassMarker(kMlineMarker);
-  const QvSmartPtr<QvDbMlineStyle> style(kQvNoCheck, d->styleId.fetchObject(kForRead).get());
-  if (!style)
-    throw QvError(eInvalidMlineStyle);
-  filer->writeString(2, style->styleName());
-  filer->writeObjectId(340, d->styleId);
-  filer->writeDouble(40, d->scale);
-  filer->writeInt16(70, d->justification);
-  filer->writeInt16(71, std::int16_t(filedFlags(*d)));
-  filer->writeInt16(72, std::int16_t(d->vertices.length()));
-  filer->writeInt16(73, d->elementCount);
-  filer->writePoint3d(10, d->basePoint, kSignificantDigits);
-  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zeroVector);
-  for (const MlineVertex& vertex : d->vertices) {
-    filer->writePoint3d(11, vertex.position, kSignificantDigits);
-    filer->writeVector3d(12, vertex.direction, kSignificantDigits);
-    filer->writeVector3d(13, vertex.miter, kSignificantDigits);
-    for (const MlineElementParams& record : vertex.elements) {
-      writeDxfParameters(filer, 74, 41, record.segmentParameters, kSignificantDigits);
-      writeDxfParameters(filer, 75, 42, record.fillParameters, -1);
-    }
-  }
+  writeDxfSection<MlineFields>(filer, kMlineMarker, std::as_const(*impl()));
 }

@@ -15,6 +15,7 @@
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "entities/block/QvDbInsertFields.h"
 #include "entities/text/QvDbText.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiClipBoundary.h"
@@ -29,7 +30,6 @@ QV_DEFINE_DB_FACTORY(QvDbBlockReference, QvDbBlockReferenceImpl)
 
 namespace {
 
-constexpr const char16_t* kReferenceMarker = u"AcDbBlockReference";
 constexpr const char16_t* kAttributeClass = u"AcDbAttribute";
 constexpr double kZeroScale = 1e-15;
 constexpr double kUniformScaleTolerance = 1e-10;
@@ -286,30 +286,35 @@ bool QvDbBlockReferenceImpl::beginXclip(QvGiWorldDraw* worldDraw, const QvDbObje
   return true;
 }
 
-bool QvDbBlockReferenceImpl::readR12Group(int code, QvDbDxfFiler* filer)
+QvGePoint3d QvDbBlockReferenceImpl::planePosition() const
 {
-  switch (code) {
-  case 10: position.x = filer->readDouble(); return true;
-  case 20: position.y = filer->readDouble(); return true;
-  case 30:
-    position.z = filer->readDouble();
-    r12ZSeen = true;
-    return true;
-  case 38: r12Elevation = filer->readDouble(); return true;
-  case 41: scaleFactors.sx = filer->readDouble(); return true;
-  case 42: scaleFactors.sy = filer->readDouble(); return true;
-  case 43: scaleFactors.sz = filer->readDouble(); return true;
-  case 44: putColumnSpacing(filer->readDouble()); return true;
-  case 45: putRowSpacing(filer->readDouble()); return true;
-  case 70: putColumnCount(filer->readInt16()); return true;
-  case 71: putRowCount(filer->readInt16()); return true;
-  case 50: rotation = filer->readAngle(); return true;
-  case 66: filer->readInt16(); return true;
-  case 210: r12Normal.x = filer->readDouble(); return true;
-  case 220: r12Normal.y = filer->readDouble(); return true;
-  case 230: r12Normal.z = filer->readDouble(); return true;
-  default: return false;
+  return isUnitZ(normal) ? position : multiplyMatrixPoint(QvGeMatrix4x4::inverseFrameOfNormal(normal), position);
+}
+
+QvString QvDbBlockReferenceImpl::blockName() const
+{
+  return blockRecordId.fetchObject(kForRead) ? symbolTableRecordName(blockRecordId) : QvString();
+}
+
+void QvDbBlockReferenceImpl::readBlockName(QvDbDxfFiler* filer)
+{
+  const QvString name = filer->readString();
+  const QvDbObjectId blockId = findBlockRecordIdByName(database(), name);
+  if (!blockId.isNullId()) {
+    setBlockRecordId(blockId);
+    return;
   }
+  // A block the file defines later, or never.
+  if (QvDbFilerController* controller = filer->controller())
+    controller->addLoadResolver(std::make_unique<BlockNameResolver>(objectId(), name, loadAuditOf(this)));
+}
+
+void QvDbBlockReferenceImpl::finishDwgRead(QvDbDwgFiler* filer)
+{
+  if (!isUnitZ(normal))
+    position = multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(normal), position);
+  // Files of R2000 and later keep each block's list of references themselves.
+  isRegistered = !objectId().isNullId() && filer->dwgVersion() >= kDwgAC1500 && filer->filerKind() != kCopyFiler;
 }
 
 void QvDbBlockReferenceImpl::finishRead(QvDbAuditInfo* info)
@@ -592,149 +597,9 @@ void QvDbBlockReference::handOverHook(QvDbObject* newObject)
   d->isRegistered = false;
 }
 
-// ---- DWG ----
+// ---- Files ----
 
-void QvDbBlockReference::readReferenceDwg(QvDbDwgFiler* filer)
-{
-  QvDbBlockReferenceImpl* d = referenceImpl();
-  d->position = filer->readPoint3d();
-  d->scaleFactors = filer->readScale3d();
-  d->repairZeroScale(loadAuditOf(d));
-  d->rotation = filer->readDouble();
-  d->normal = filer->readExtrusion();
-  d->blockRecordId = filer->readHardPointerId();
-  if (filer->readBool())
-    d->readDwgWithSequenceEnd(filer);
-  if (!isUnitZ(d->normal))
-    d->position = multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(d->normal), d->position);
-  // Files of R2000 and later keep each block's list of references themselves.
-  d->isRegistered = !d->objectId().isNullId() && filer->dwgVersion() >= kDwgAC1500 && filer->filerKind() != kCopyFiler;
-}
-
-void QvDbBlockReference::writeReferenceDwg(QvDbDwgFiler* filer) const
-{
-  const QvDbBlockReferenceImpl* d = referenceImpl();
-  filer->writePoint3d(isUnitZ(d->normal)
-                          ? d->position
-                          : multiplyMatrixPoint(QvGeMatrix4x4::inverseFrameOfNormal(d->normal), d->position));
-  filer->writeScale3d(d->scaleFactors);
-  filer->writeDouble(d->rotation);
-  filer->writeExtrusion(d->normal);
-  filer->writeHardPointerId(d->blockRecordId);
-  const bool hasAttributes = d->entityCount() > 0;
-  filer->writeBool(hasAttributes);
-  if (hasAttributes)
-    d->writeDwgWithSequenceEnd(filer);
-}
-
-int QvDbBlockReference::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbEntity::readDwgData(filer))
-    return result;
-  readReferenceDwg(filer);
-  return eOk;
-}
-
-void QvDbBlockReference::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbEntity::writeDwgData(filer);
-  writeReferenceDwg(filer);
-}
-
-// ---- DXF ----
-
-QvString QvDbBlockReference::blockName() const
-{
-  const QvSmartPtr<QvDbObject> block = referenceImpl()->blockRecordId.fetchObject(kForRead);
-  return block ? symbolTableRecordName(referenceImpl()->blockRecordId) : QvString();
-}
-
-void QvDbBlockReference::writeDxfPlacement(QvDbDxfFiler* filer, bool rotationBeforeZScale) const
-{
-  const QvDbBlockReferenceImpl* d = referenceImpl();
-  if (d->entityCount() > 0 || !d->sequenceEndId.isNullId())
-    filer->writeInt16(66, 1);
-  filer->writeName(2, blockName());
-  filer->writePoint3d(10, isUnitZ(d->normal)
-                              ? d->position
-                              : multiplyMatrixPoint(QvGeMatrix4x4::inverseFrameOfNormal(d->normal), d->position));
-  filer->writeDoubleIfNotDefault(41, d->scaleFactors.sx, 1.0);
-  filer->writeDoubleIfNotDefault(42, d->scaleFactors.sy, 1.0);
-  if (rotationBeforeZScale)
-    filer->writeAngleIfNotDefault(50, d->rotation, 0.0);
-  filer->writeDoubleIfNotDefault(43, d->scaleFactors.sz, 1.0);
-  if (!rotationBeforeZScale)
-    filer->writeAngleIfNotDefault(50, d->rotation, 0.0);
-}
-
-bool QvDbBlockReference::readDxfPlacementGroup(int code, QvDbDxfFiler* filer)
-{
-  QvDbBlockReferenceImpl* d = referenceImpl();
-  switch (code) {
-  case 2: {
-    const QvString name = filer->readString();
-    const QvDbObjectId blockId = findBlockRecordIdByName(d->database(), name);
-    if (!blockId.isNullId()) {
-      d->setBlockRecordId(blockId);
-      return true;
-    }
-    // A block the file defines later, or never.
-    if (QvDbFilerController* controller = filer->controller())
-      controller->addLoadResolver(std::make_unique<BlockNameResolver>(d->objectId(), name, loadAuditOf(d)));
-    return true;
-  }
-  case 10: d->position = filer->readPoint3d(); return true;
-  case 41: d->scaleFactors.sx = filer->readDouble(); return true;
-  case 42: d->scaleFactors.sy = filer->readDouble(); return true;
-  case 43: d->scaleFactors.sz = filer->readDouble(); return true;
-  case 50: d->rotation = filer->readAngle(); return true;
-  case 210: d->normal = filer->readVector3d(); return true;
-  default: return false;
-  }
-}
-
-int QvDbBlockReference::readDxfData(QvDbDxfFiler* filer)
-{
-  if (const int result = QvDbEntity::readDxfData(filer))
-    return result;
-  if (!filer->atSubclass(kReferenceMarker))
-    return eOk;
-  // The grid groups (44, 45, 70, 71) are passed over.
-  while (!filer->atFieldsEnd())
-    readDxfPlacementGroup(filer->nextCode(), filer);
-  referenceImpl()->finishRead(loadAuditOf(referenceImpl()));
-  return eOk;
-}
-
-void QvDbBlockReference::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbEntity::writeDxfData(filer);
-  filer->writeSubclassMarker(kReferenceMarker);
-  writeDxfPlacement(filer, false);
-  filer->writeVector3dIfNotDefault(210, referenceImpl()->normal, QvGeVector3d::zAxisVector, 16);
-}
-
-int QvDbBlockReference::readDxfR12Data(QvDbDxfFiler* filer)
-{
-  if (const int result = QvDbEntity::readDxfR12Data(filer))
-    return result;
-  referenceImpl()->finishRead(loadAuditOf(referenceImpl()));
-  return eOk;
-}
-
-bool QvDbBlockReference::readDxfR12Group(int code, QvDbDxfFiler* filer)
-{
-  if (code == 2)
-    return readDxfPlacementGroup(code, filer);
-  return referenceImpl()->readR12Group(code, filer) || QvDbEntity::readDxfR12Group(code, filer);
-}
-
-void QvDbBlockReference::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  QvDbEntity::writeDxfR12Data(filer);
-  writeDxfPlacement(filer, false);
-  filer->writeVector3dIfNotDefault(210, referenceImpl()->normal, QvGeVector3d::zAxisVector, 16);
-}
+QV_INSERT_FIELDS_FILING(QvDbBlockReference, referenceImpl)
 
 int QvDbBlockReference::readDxf(QvDbDxfFiler* filer)
 {

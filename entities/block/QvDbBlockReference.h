@@ -14,9 +14,7 @@ class QvGiWorldGeometry;
 inline constexpr int eCannotTransformNonOrtho = 74;
 
 // The record of a block reference: its attribute list with the sequence end, where it
-// places its block and whether the block's list of references holds its id. The grid
-// setters do nothing here: an R12 file may give any insert the grid groups, and the
-// multiple insert keeps them.
+// places its block and whether the block's list of references holds its id.
 class QvDbBlockReferenceImpl : public QvDbEntityImpl, public QvEntitySeqEndContainer
 {
 public:
@@ -36,11 +34,6 @@ public:
   // the block is renewed when repairing.
   void audit(QvDbAuditInfo* info) override;
 
-  virtual void putRowCount(std::int16_t) {}
-  virtual void putColumnCount(std::int16_t) {}
-  virtual void putRowSpacing(double) {}
-  virtual void putColumnSpacing(double) {}
-
   // Position, frame of the normal, rotation and scale; the block's base point is not in it.
   QvGeMatrix4x4 blockTransform() const;
   // Moves the registration from the old block's list of references to the new one's.
@@ -51,10 +44,17 @@ public:
   // false when there is none or it is disabled. A dictionary entry of the wrong class
   // throws QvError_NotThatKindOfClass.
   static bool beginXclip(QvGiWorldDraw* worldDraw, const QvDbObjectId& extensionId);
-  // The filing groups of the grid and of the insert that an R12 record gives, in the
-  // coordinates of the normal's plane.
-  bool readR12Group(int code, QvDbDxfFiler* filer);
-  // The end of a read: the normal checked, the elevation of an R12 record, zero scales
+  // The position in the coordinates of the normal's plane, as the files keep it.
+  QvGePoint3d planePosition() const;
+  // The block's name for the files; empty when the block does not open.
+  QvString blockName() const;
+  // Takes the block of the name a DXF group gives; a block the file has not defined yet
+  // is looked up again when the load ends.
+  void readBlockName(QvDbDxfFiler* filer);
+  // The end of a DWG read: the position taken to world coordinates, the registration
+  // with the block that files of R2000 and later keep.
+  void finishDwgRead(QvDbDwgFiler* filer);
+  // The end of a DXF read: the normal checked, the elevation of an R12 record, zero scales
   // repaired, the position taken to world coordinates.
   void finishRead(QvDbAuditInfo* info);
 
@@ -139,12 +139,9 @@ class QvDbBlockReference : public QvDbEntity
   // The registration goes with the id to another block reference, else it ends.
   void handOverHook(QvDbObject* newObject) override;
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  int readDxfData(QvDbDxfFiler* filer) override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
+  // The fields of QvDbInsertFields.h.
+  QV_DECLARE_ENTITY_FIELDS_FILING()
   int readDxfR12Data(QvDbDxfFiler* filer) override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
   // The record, then the attributes and the sequence end that follow it.
   int readDxf(QvDbDxfFiler* filer) override;
   void writeDxf(QvDbDxfFiler* filer) const override;
@@ -160,17 +157,6 @@ protected:
       : QvDbEntity(impl)
   {
   }
-  bool readDxfR12Group(int code, QvDbDxfFiler* filer) override;
-
-  // The fields after the entity part that the multiple insert shares: DWG up to the
-  // sequence end, and the DXF groups name, position, scale and rotation.
-  void readReferenceDwg(QvDbDwgFiler* filer);
-  void writeReferenceDwg(QvDbDwgFiler* filer) const;
-  void writeDxfPlacement(QvDbDxfFiler* filer, bool rotationBeforeZScale) const;
-  // Takes a group of the reference's DXF subclass; false for another.
-  bool readDxfPlacementGroup(int code, QvDbDxfFiler* filer);
-  // The block's name for the files; empty when the block does not open.
-  QvString blockName() const;
 
   // Opens the block and draws one instance per cell: the block nested under the
   // transform and each cell's offset, then the attributes moved by the offsets, all

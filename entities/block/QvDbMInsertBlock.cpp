@@ -2,10 +2,9 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
-#include "database/core/QvDbDwgFiler.h"
-#include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "entities/block/QvDbInsertFields.h"
 #include "entities/QvDbLoadChecks.h"
 #include "geometry/QvGeExtents3d.h"
 
@@ -16,8 +15,6 @@ QV_DEFINE_DB_FACTORY(QvDbMInsertBlock, QvDbMInsertBlockImpl)
 
 namespace {
 
-constexpr const char16_t* kGridMarker = u"AcDbMInsertBlock";
-constexpr const char16_t* kReferenceMarker = u"AcDbBlockReference";
 constexpr int kMessageRows = 379;
 constexpr int kMessageColumns = 380;
 constexpr int kMessageNotPositive = 179;
@@ -155,76 +152,4 @@ int QvDbMInsertBlock::transformInPlace(const QvGeMatrix4x4& matrix)
   return eOk;
 }
 
-// ---- DWG: the reference's fields, then columns, rows and their spacings ----
-
-int QvDbMInsertBlock::readDwgData(QvDbDwgFiler* filer)
-{
-  if (const int result = QvDbEntity::readDwgData(filer))
-    return result;
-  readReferenceDwg(filer);
-  QvDbMInsertBlockImpl* d = gridImpl();
-  d->columnCount = filer->readInt16();
-  d->rowCount = filer->readInt16();
-  d->columnSpacing = filer->readDouble();
-  d->rowSpacing = filer->readDouble();
-  return eOk;
-}
-
-void QvDbMInsertBlock::writeDwgData(QvDbDwgFiler* filer) const
-{
-  QvDbEntity::writeDwgData(filer);
-  writeReferenceDwg(filer);
-  const QvDbMInsertBlockImpl* d = gridImpl();
-  filer->writeInt16(d->columnCount);
-  filer->writeInt16(d->rowCount);
-  filer->writeDouble(d->columnSpacing);
-  filer->writeDouble(d->rowSpacing);
-}
-
-// ---- DXF: the whole insert under the grid's own subclass ----
-
-int QvDbMInsertBlock::readDxfData(QvDbDxfFiler* filer)
-{
-  if (const int result = QvDbEntity::readDxfData(filer))
-    return result;
-  if (!filer->atSubclass(kGridMarker) && !filer->atSubclass(kReferenceMarker))
-    return eOk;
-  QvDbMInsertBlockImpl* d = gridImpl();
-  while (!filer->atFieldsEnd()) {
-    const int code = filer->nextCode();
-    switch (code) {
-    case 44: d->columnSpacing = filer->readDouble(); break;
-    case 45: d->rowSpacing = filer->readDouble(); break;
-    case 70: d->columnCount = filer->readInt16(); break;
-    case 71: d->rowCount = filer->readInt16(); break;
-    default: readDxfPlacementGroup(code, filer); break;
-    }
-  }
-  d->finishRead(loadAuditOf(d));
-  return eOk;
-}
-
-void QvDbMInsertBlock::writeDxfGrid(QvDbDxfFiler* filer) const
-{
-  const QvDbMInsertBlockImpl* d = gridImpl();
-  filer->writeInt16(70, d->columnCount);
-  filer->writeInt16(71, d->rowCount);
-  filer->writeDoubleIfNotDefault(44, d->columnSpacing, 0.0);
-  filer->writeDoubleIfNotDefault(45, d->rowSpacing, 0.0);
-  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector, 16);
-}
-
-void QvDbMInsertBlock::writeDxfData(QvDbDxfFiler* filer) const
-{
-  QvDbEntity::writeDxfData(filer);
-  filer->writeSubclassMarker(kGridMarker);
-  writeDxfPlacement(filer, filer->dwgVersion() <= kDwgR12);
-  writeDxfGrid(filer);
-}
-
-void QvDbMInsertBlock::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  QvDbEntity::writeDxfR12Data(filer);
-  writeDxfPlacement(filer, true);
-  writeDxfGrid(filer);
-}
+QV_INSERT_FIELDS_FILING(QvDbMInsertBlock, gridImpl)

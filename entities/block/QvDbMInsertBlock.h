@@ -5,10 +5,6 @@
 class QvDbMInsertBlockImpl : public QvDbBlockReferenceImpl
 {
 public:
-  void putRowCount(std::int16_t count) override { rowCount = count; }
-  void putColumnCount(std::int16_t count) override { columnCount = count; }
-  void putRowSpacing(double spacing) override { rowSpacing = spacing; }
-  void putColumnSpacing(double spacing) override { columnSpacing = spacing; }
   // The reference's checks, then counts below 1 are reported and, when repairing, set to 1.
   void audit(QvDbAuditInfo* info) override;
 
@@ -45,11 +41,10 @@ class QvDbMInsertBlock : public QvDbBlockReference
   // The reference's transformation; the spacings scale with the matrix.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 
-  int readDwgData(QvDbDwgFiler* filer) override;
-  void writeDwgData(QvDbDwgFiler* filer) const override;
-  int readDxfData(QvDbDxfFiler* filer) override;
-  void writeDxfData(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  // The fields of QvDbInsertFields.h with the grid, the DXF section under the grid's
+  // subclass marker.
+  QV_DECLARE_ENTITY_FIELDS_FILING()
+  int readDxfR12Data(QvDbDxfFiler* filer) override;
 
   static constexpr std::int64_t kMaxDrawnCells = 100000;
 
@@ -61,5 +56,4 @@ protected:
 
 private:
   QvDbMInsertBlockImpl* gridImpl() const { return static_cast<QvDbMInsertBlockImpl*>(objectImpl()); }
-  void writeDxfGrid(QvDbDxfFiler* filer) const;
 };

@@ -2,6 +2,7 @@
 
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbObjectIterator.h"
@@ -43,7 +44,6 @@ enum AuditMessages
   kMessageTextRotation = 321,
   kMessageNullTextStyle = 322,
   kMessageTextStyleRecord = 323,
-  kMessageDimensionStyle = 329,
   kMessageSetToZero = 383,
 };
 
@@ -62,9 +62,8 @@ QvDbDatabase* databaseForNames(QvDbDimensionImpl* d, QvDbDxfFiler* filer)
 }
 
 // The style name of group 3, left out when empty or the unnamed style.
-void writeStyleName(QvDbDxfFiler* filer, const QvDbObjectId& styleId)
+void writeStyleName(QvDbDxfFiler* filer, const QvString& name)
 {
-  const QvString name = styleId.isNullId() ? QvString() : symbolTableRecordName(styleId);
   if (!name.isEmpty() && name.compareNoCase(u"*UNNAMED\r\n") != 0)
     filer->writeString(3, name);
 }
@@ -146,22 +145,9 @@ QvGePoint3d QvDbDimensionImpl::atElevation(const QvGePoint3d& point, double elev
 
 void QvDbDimensionImpl::audit(QvDbAuditInfo* info)
 {
-  QvDbEntityImpl::audit(info);
+  DimStyleRef::audit(info);
   QvDbDatabase* drawing = database();
   const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForRead, true);
-  const QvSmartPtr<QvDbObject> style = dimStyleId.fetchObject(kForRead);
-  if (!QvDbDimStyleTableRecord::cast(style.get())) {
-    const QvDbObjectId standard = standardDimStyleId(drawing);
-    info->addErrorsFound(1);
-    info->printError(self.get(), auditMessage(drawing, kMessageDimensionStyle, auditIdText(dimStyleId).text()),
-                     auditMessage(drawing, kMessageInvalid),
-                     standard.isNullId() ? QvString() : symbolTableRecordName(standard));
-    if (info->repairsErrors() && !standard.isNullId()) {
-      dimStyleId = standard;
-      info->addErrorsFixed(1);
-    }
-  }
-  auditDimStyleOverrides(info, objectId());
   const std::pair<double*, int> angles[] = {
       {&blockRotation, kMessageBlockRotation},
       {&obliqueAngle, kMessageObliqueAngle},
@@ -199,45 +185,177 @@ void QvDbDimensionImpl::audit(QvDbAuditInfo* info)
   }
 }
 
-// ---- DWG ----
+// ---- Files ----
+
+void writeDimensionPoint(QvDbDxfFiler* filer, int code, const QvGePoint3d& point)
+{
+  if (filer->dwgVersion() < kDwgAC1005)
+    filer->writePoint2d(code, QvGePoint2d(point.x, point.y));
+  else
+    filer->writePoint3d(code, point);
+}
+
+namespace {
+
+// The part every kind shares, in DWG filing order with the kind's part before the style
+// and block; DXF groups in the order of the common subclass, whose R12 form leaves out
+// what older releases lack. The block's insertion point travels in world coordinates in
+// DXF, an R12 record's normal one coordinate a group.
+struct DimensionFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    auto& data = const_cast<QvDbDimensionImpl&>(static_cast<const QvDbDimensionImpl&>(d));
+    io.dwg([&](QvDbDwgFiler* filer) { data.normal = filer->readExtrusion(); },
+           [&](QvDbDwgFiler* filer) { filer->writeExtrusion(d.normal); });
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          const QvGePoint2d text = filer->readPoint2d();
+          data.textPosition = QvGePoint3d(text.x, text.y, filer->readDouble());
+        },
+        [&](QvDbDwgFiler* filer) {
+          filer->writePoint2d(QvGePoint2d(d.textPosition.x, d.textPosition.y));
+          filer->writeDouble(d.textPosition.z);
+        });
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          const std::uint8_t flags = filer->readUInt8();
+          data.userPositionedText = (flags & kDefaultTextPositionBit) == 0;
+          data.singleReferenceBlock = (flags & kSingleReferenceBit) != 0 && filer->filerKind() != kDeepCloneFiler;
+        },
+        [&](QvDbDwgFiler* filer) {
+          filer->writeUInt8(std::uint8_t(kAlwaysSetBit | (d.userPositionedText ? 0 : kDefaultTextPositionBit) |
+                                         (d.singleReferenceBlock ? kSingleReferenceBit : 0)));
+        });
+    io.string(d.userText);
+    io.real(d.textRotation);
+    io.real(d.horizontalDirection);
+    io.real(d.blockScale.x);
+    io.real(d.blockScale.y);
+    io.real(d.blockScale.z);
+    io.real(d.blockRotation);
+    if (io.version() >= kDwgAC1500) {
+      io.int16As(d.attachmentPoint);
+      io.int16As(d.lineSpacingStyle);
+      io.real(d.lineSpacingFactor);
+      io.dwg([&](QvDbDwgFiler* filer) { data.measurement = readMeasurement(filer->readDouble()); },
+             [&](QvDbDwgFiler* filer) { filer->writeDouble(d.measurement); });
+    }
+    if (io.version() >= kDwgAC701a)
+      io.dwg(
+          [&](QvDbDwgFiler* filer) {
+            const bool invert = filer->readBool();
+            data.flipArrow1 = filer->readBool();
+            data.flipArrow2 = filer->readBool() != invert;
+          },
+          [&](QvDbDwgFiler* filer) {
+            filer->writeBool(false);
+            filer->writeBool(d.flipArrow1);
+            filer->writeBool(d.flipArrow2);
+          });
+    io.point2d(d.blockInsertionPoint);
+    if constexpr (Io::kDwg)
+      d.fileKind(io);
+    io.hardPointer(d.dimStyleId);
+    io.hardPointer(d.dimBlockId);
+
+    const auto readBlockName = [&](QvDbDxfFiler* filer) {
+      const QvString name = filer->readString();
+      data.dimBlockId = symbolTableRecordId(databaseForNames(&data, filer)->blockTableId(), name);
+    };
+    io.dxf(QvDxfGroup(2).currentOnly(), readBlockName, [&](QvDbDxfFiler* filer) {
+      if (const QvString name = blockNameOf(d.dimBlockId); !name.isEmpty())
+        filer->writeString(2, name);
+    });
+    io.dxf(QvDxfGroup(2).r12Only(), readBlockName,
+           [&](QvDbDxfFiler* filer) { filer->writeString(2, blockNameOf(d.dimBlockId)); });
+    io.dxf(QvDxfGroup(10), [&](QvDbDxfFiler* filer) { data.definitionPoint = filer->readPoint3d(); },
+           [&](QvDbDxfFiler* filer) { writeDimensionPoint(filer, 10, d.definitionPoint); });
+    io.dxf(QvDxfGroup(11), [&](QvDbDxfFiler* filer) { data.textPosition = filer->readPoint3d(); },
+           [&](QvDbDxfFiler* filer) { writeDimensionPoint(filer, 11, d.textPosition); });
+    io.dxf(QvDxfGroup(12), [&](QvDbDxfFiler* filer) { data.dxfInsertion = filer->readPoint3d(); },
+           [&](QvDbDxfFiler* filer) {
+             if (d.blockInsertionPoint.coincides(QvGePoint2d()))
+               return;
+             if (filer->dwgVersion() < kDwgAC1005)
+               filer->writePoint2d(12, d.blockInsertionPoint);
+             else
+               filer->writePoint3d(12, d.blockInsertionInWorld());
+           });
+    io.dxf(QvDxfGroup(70), [&](QvDbDxfFiler* filer) { data.setDxfFlags(filer->readInt16()); },
+           [&](QvDbDxfFiler* filer) {
+             if (filer->dwgVersion() <= kDwgR12)
+               filer->writeInt16(70, d.dxfFlags());
+             else
+               filer->writeInt16IfNotDefault(70, d.dxfFlags(), 0);
+           });
+    io.string(d.userText, QvDxfGroup(1).dxfOnly().ifSet());
+    if (io.version() >= kDwgAC1500) {
+      io.int16As(d.attachmentPoint, QvDxfGroup(71).currentOnly().dxfOnly());
+      io.int16As(d.lineSpacingStyle, QvDxfGroup(72).currentOnly().dxfOnly().orDefault(1));
+      io.real(d.lineSpacingFactor, QvDxfGroup(41).currentOnly().dxfOnly().orDefault(1.0));
+      io.dxf(QvDxfGroup(42).currentOnly(),
+             [&](QvDbDxfFiler* filer) { data.measurement = readMeasurement(filer->readDouble()); },
+             [&](QvDbDxfFiler* filer) { filer->writeDouble(42, d.measurement); });
+    }
+    if (io.version() >= kDwgAC701a) {
+      io.dxf(QvDxfGroup(73).currentOnly(),
+             [&](QvDbDxfFiler* filer) { data.dxfInvertSecondFlip = filer->readInt16() != 0; },
+             [](QvDbDxfFiler* filer) { filer->writeInt16(73, 0); });
+      io.dxf(QvDxfGroup(74).currentOnly(), [&](QvDbDxfFiler* filer) { data.flipArrow1 = filer->readInt16() != 0; },
+             [&](QvDbDxfFiler* filer) { filer->writeInt16(74, d.flipArrow1 ? 1 : 0); });
+      io.dxf(
+          QvDxfGroup(75).currentOnly(),
+          [&](QvDbDxfFiler* filer) { data.flipArrow2 = (filer->readInt16() != 0) != data.dxfInvertSecondFlip; },
+          [&](QvDbDxfFiler* filer) { filer->writeInt16(75, d.flipArrow2 ? 1 : 0); });
+    }
+    io.real(d.blockRotation, QvDxfGroup(54).currentOnly().dxfOnly().orDefault(0.0));
+    const bool r11 = io.version() >= kDwgAC1005;
+    if (r11)
+      io.real(d.horizontalDirection, QvDxfGroup(51).dxfOnly().orDefault(0.0));
+    io.dxf(
+        QvDxfGroup(210).currentOnly(),
+        [&](QvDbDxfFiler* filer) {
+          data.normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), nullptr, data.objectId());
+        },
+        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector); });
+    io.dxf(QvDxfGroup(210).r12Only(), [&](QvDbDxfFiler* filer) { data.r12Normal.x = filer->readDouble(); },
+           [&](QvDbDxfFiler* filer) {
+             if (filer->dwgVersion() >= kDwgAC1005)
+               filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector);
+           });
+    io.dxf(QvDxfGroup(220).r12Only(), [&](QvDbDxfFiler* filer) { data.r12Normal.y = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
+    io.dxf(QvDxfGroup(230).r12Only(), [&](QvDbDxfFiler* filer) { data.r12Normal.z = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
+    io.dxf(QvDxfGroup(38).r12Only(), [&](QvDbDxfFiler* filer) { data.r12Elevation = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
+    io.real(d.obliqueAngle, QvDxfGroup(52).currentOnly().dxfOnly().orDefault(0.0));
+    io.real(d.textRotation, QvDxfGroup(53).dxfOnly().orDefault(0.0));
+    io.real(d.blockRotation, QvDxfGroup(54).r12Only().dxfOnly().orDefault(0.0));
+    io.dxf(
+        QvDxfGroup(3),
+        [&](QvDbDxfFiler* filer) {
+          data.dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(&data, filer));
+        },
+        [&](QvDbDxfFiler* filer) {
+          if (filer->dwgVersion() >= kDwgR12)
+            writeStyleName(filer, d.dimStyleName());
+        });
+  }
+};
+
+}
 
 int QvDbDimension::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
-  QvDbDimensionImpl* d = dimensionImpl();
-  const int version = filer->dwgVersion();
-  d->normal = filer->readExtrusion();
-  const QvGePoint2d text = filer->readPoint2d();
-  d->textPosition = QvGePoint3d(text.x, text.y, filer->readDouble());
-  const std::uint8_t flags = filer->readUInt8();
-  d->userPositionedText = (flags & kDefaultTextPositionBit) == 0;
-  d->singleReferenceBlock = (flags & kSingleReferenceBit) != 0 && filer->filerKind() != kDeepCloneFiler;
-  d->userText = filer->readString();
-  d->textRotation = filer->readDouble();
-  d->horizontalDirection = filer->readDouble();
-  d->blockScale.x = filer->readDouble();
-  d->blockScale.y = filer->readDouble();
-  d->blockScale.z = filer->readDouble();
-  d->blockRotation = filer->readDouble();
-  if (version >= kDwgAC1500) {
-    d->attachmentPoint = filer->readInt16();
-    d->lineSpacingStyle = filer->readInt16();
-    d->lineSpacingFactor = filer->readDouble();
-    d->measurement = readMeasurement(filer->readDouble());
-  }
-  if (version >= kDwgAC701a) {
-    const bool invert = filer->readBool();
-    d->flipArrow1 = filer->readBool();
-    d->flipArrow2 = filer->readBool() != invert;
-  }
-  d->blockInsertionPoint = filer->readPoint2d();
-  d->readDwgKind(filer);
-  d->dimStyleId = filer->readHardPointerId();
-  d->dimBlockId = filer->readHardPointerId();
+  readDwgFields<DimensionFields>(filer, *dimensionImpl());
   if (filer->filerKind() == kFileFiler) {
     reviveDimensionBlock();
-    d->regenerationPending = false;
+    dimensionImpl()->regenerationPending = false;
   }
   return eOk;
 }
@@ -245,35 +363,7 @@ int QvDbDimension::readDwgData(QvDbDwgFiler* filer)
 void QvDbDimension::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbEntity::writeDwgData(filer);
-  const QvDbDimensionImpl* d = dimensionImpl();
-  const int version = filer->dwgVersion();
-  filer->writeExtrusion(d->normal);
-  filer->writePoint2d(QvGePoint2d(d->textPosition.x, d->textPosition.y));
-  filer->writeDouble(d->textPosition.z);
-  filer->writeUInt8(std::uint8_t(kAlwaysSetBit | (d->userPositionedText ? 0 : kDefaultTextPositionBit) |
-                                 (d->singleReferenceBlock ? kSingleReferenceBit : 0)));
-  filer->writeString(d->userText);
-  filer->writeDouble(d->textRotation);
-  filer->writeDouble(d->horizontalDirection);
-  filer->writeDouble(d->blockScale.x);
-  filer->writeDouble(d->blockScale.y);
-  filer->writeDouble(d->blockScale.z);
-  filer->writeDouble(d->blockRotation);
-  if (version >= kDwgAC1500) {
-    filer->writeInt16(std::int16_t(d->attachmentPoint));
-    filer->writeInt16(std::int16_t(d->lineSpacingStyle));
-    filer->writeDouble(d->lineSpacingFactor);
-    filer->writeDouble(d->measurement);
-  }
-  if (version >= kDwgAC701a) {
-    filer->writeBool(false);
-    filer->writeBool(d->flipArrow1);
-    filer->writeBool(d->flipArrow2);
-  }
-  filer->writePoint2d(d->blockInsertionPoint);
-  d->writeDwgKind(filer);
-  filer->writeHardPointerId(d->dimStyleId);
-  filer->writeHardPointerId(d->dimBlockId);
+  writeDwgFields<DimensionFields>(filer, std::as_const(*dimensionImpl()));
 }
 
 void QvDbDimension::reviveDimensionBlock() const
@@ -288,8 +378,19 @@ void QvDbDimension::reviveDimensionBlock() const
     block->objectImpl()->setErasedFlag(false);
 }
 
-// ---- DXF ----
+namespace {
 
+// Takes a group of the kind's part in the form; false when the kind declares none.
+bool readKindGroup(QvDbDimensionImpl* d, QvDbDxfFiler* filer, int code, QvDxfForm form)
+{
+  QvDxfIn io(filer, code, form);
+  d->fileKind(io);
+  return io.taken();
+}
+
+}
+
+// The common subclass and the kind's, whose groups the entity part may also give.
 int QvDbDimension::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfData(filer))
@@ -297,46 +398,21 @@ int QvDbDimension::readDxfData(QvDbDxfFiler* filer)
   QvDbDimensionImpl* d = dimensionImpl();
   if (!filer->atSubclass(kDimensionMarker))
     return eOk;
-  QvGePoint3d insertion;
-  bool invertSecondFlip = false;
   while (!filer->atFieldsEnd()) {
-    switch (const int code = filer->nextCode()) {
-    case 1: d->userText = filer->readString(); break;
-    case 2: {
-      const QvString name = filer->readString();
-      d->dimBlockId = symbolTableRecordId(databaseForNames(d, filer)->blockTableId(), name);
-      break;
-    }
-    case 3: d->dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(d, filer)); break;
-    case 10: d->definitionPoint = filer->readPoint3d(); break;
-    case 11: d->textPosition = filer->readPoint3d(); break;
-    case 12: insertion = filer->readPoint3d(); break;
-    case 41: d->lineSpacingFactor = filer->readDouble(); break;
-    case 42: d->measurement = readMeasurement(filer->readDouble()); break;
-    case 51: d->horizontalDirection = filer->readAngle(); break;
-    case 52: d->obliqueAngle = filer->readAngle(); break;
-    case 53: d->textRotation = filer->readAngle(); break;
-    case 54: d->blockRotation = filer->readAngle(); break;
-    case 70: d->setDxfFlags(filer->readInt16()); break;
-    case 71: d->attachmentPoint = filer->readInt16(); break;
-    case 72: d->lineSpacingStyle = filer->readInt16(); break;
-    case 73: invertSecondFlip = filer->readInt16() != 0; break;
-    case 74: d->flipArrow1 = filer->readInt16() != 0; break;
-    case 75: d->flipArrow2 = (filer->readInt16() != 0) != invertSecondFlip; break;
-    case 210:
-      d->normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), nullptr, d->objectId());
-      break;
-    default: QvDbEntity::readDxfR12Group(code, filer); break;
-    }
+    const int code = filer->nextCode();
+    if (!readDxfFields<DimensionFields>(filer, code, kDxfCurrent, *d))
+      QvDbEntity::readDxfR12Group(code, filer);
   }
-  d->setBlockInsertionFromWorld(insertion);
+  d->setBlockInsertionFromWorld(d->dxfInsertion);
+  d->dxfInsertion = QvGePoint3d();
+  d->dxfInvertSecondFlip = false;
   d->regenerationPending = false;
   for (const char16_t* marker : {d->kindMarker(), d->trailingMarker()}) {
     if (!marker || !filer->atSubclass(marker))
       continue;
     while (!filer->atFieldsEnd()) {
       const int code = filer->nextCode();
-      if (!d->readDxfKindGroup(code, filer, false) && !d->skipsOtherDxfGroups())
+      if (!readKindGroup(d, filer, code, kDxfCurrent) && !d->skipsOtherDxfGroups())
         QvDbEntity::readDxfR12Group(code, filer);
     }
   }
@@ -348,76 +424,32 @@ void QvDbDimension::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
   const QvDbDimensionImpl* d = dimensionImpl();
-  const int version = filer->dwgVersion();
-  filer->writeSubclassMarker(kDimensionMarker);
-  if (const QvString name = blockNameOf(d->dimBlockId); !name.isEmpty())
-    filer->writeString(2, name);
-  filer->writePoint3d(10, d->definitionPoint);
-  filer->writePoint3d(11, d->textPosition);
-  if (!d->blockInsertionPoint.coincides(QvGePoint2d()))
-    filer->writePoint3d(12, d->blockInsertionInWorld());
-  filer->writeInt16IfNotDefault(70, d->dxfFlags(), 0);
-  filer->writeStringIfSet(1, d->userText);
-  if (version >= kDwgAC1500) {
-    filer->writeInt16(71, std::int16_t(d->attachmentPoint));
-    filer->writeInt16IfNotDefault(72, std::int16_t(d->lineSpacingStyle), 1);
-    filer->writeDoubleIfNotDefault(41, d->lineSpacingFactor, 1.0);
-    filer->writeDouble(42, d->measurement);
-  }
-  if (version >= kDwgAC701a) {
-    filer->writeInt16(73, 0);
-    filer->writeInt16(74, d->flipArrow1 ? 1 : 0);
-    filer->writeInt16(75, d->flipArrow2 ? 1 : 0);
-  }
-  filer->writeAngleIfNotDefault(54, d->blockRotation, 0.0);
-  filer->writeAngleIfNotDefault(51, d->horizontalDirection, 0.0);
-  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
-  filer->writeAngleIfNotDefault(52, d->obliqueAngle, 0.0);
-  filer->writeAngleIfNotDefault(53, d->textRotation, 0.0);
-  writeStyleName(filer, d->dimStyleId);
+  writeDxfSection<DimensionFields>(filer, kDimensionMarker, *d);
   filer->writeSubclassMarker(d->kindMarker());
-  d->writeDxfKind(filer);
+  QvDxfOut io(filer, kDxfCurrent);
+  d->fileKind(io);
   if (const char16_t* trailing = d->trailingMarker())
     filer->writeSubclassMarker(trailing);
 }
 
-// Each kind reads the whole R12 DIMENSION: the common groups here, its own through the
-// record.
-namespace {
-
-struct R12ReadState
-{
-  QvGePoint3d insertion;
-  QvGeVector3d normal;
-  double elevation = 0.0;
-};
-
-thread_local R12ReadState* g_r12State = nullptr;
-
-}
-
+// The common groups and the kind's come in one run.
 int QvDbDimension::readDxfR12Data(QvDbDxfFiler* filer)
 {
-  QvDbDimensionImpl* d = dimensionImpl();
-  R12ReadState state{QvGePoint3d(), QvGeVector3d(0.0, 0.0, 0.0), 0.0};
-  R12ReadState* outer = g_r12State;
-  g_r12State = &state;
-  struct Restore
-  {
-    R12ReadState* outer;
-    ~Restore() { g_r12State = outer; }
-  } restore{outer};
   if (const int result = QvDbEntity::readDxfR12Data(filer))
     return result;
-  if (!state.normal.isZeroLength())
-    d->normal = QvDbEntityImpl::auditNormalVector(state.normal, nullptr, d->objectId());
-  if (std::fabs(state.elevation) > kElevationTolerance) {
-    d->textPosition.z = state.elevation;
-    d->definitionPoint.z = state.elevation;
-    state.insertion.z = state.elevation;
+  QvDbDimensionImpl* d = dimensionImpl();
+  if (!d->r12Normal.isZeroLength())
+    d->normal = QvDbEntityImpl::auditNormalVector(d->r12Normal, nullptr, d->objectId());
+  if (std::fabs(d->r12Elevation) > kElevationTolerance) {
+    d->textPosition.z = d->r12Elevation;
+    d->definitionPoint.z = d->r12Elevation;
+    d->dxfInsertion.z = d->r12Elevation;
   }
   d->finishDxfKind();
-  d->setBlockInsertionFromWorld(state.insertion);
+  d->setBlockInsertionFromWorld(d->dxfInsertion);
+  d->dxfInsertion = QvGePoint3d();
+  d->r12Normal = QvGeVector3d(0.0, 0.0, 0.0);
+  d->r12Elevation = 0.0;
   d->regenerationPending = false;
   return eOk;
 }
@@ -425,66 +457,17 @@ int QvDbDimension::readDxfR12Data(QvDbDxfFiler* filer)
 bool QvDbDimension::readDxfR12Group(int code, QvDbDxfFiler* filer)
 {
   QvDbDimensionImpl* d = dimensionImpl();
-  R12ReadState* state = g_r12State;
-  switch (code) {
-  case 1: d->userText = filer->readString(); return true;
-  case 2: {
-    const QvString name = filer->readString();
-    d->dimBlockId = symbolTableRecordId(databaseForNames(d, filer)->blockTableId(), name);
-    return true;
-  }
-  case 3: d->dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(d, filer)); return true;
-  case 10: d->definitionPoint = filer->readPoint3d(); return true;
-  case 11: d->textPosition = filer->readPoint3d(); return true;
-  case 51: d->horizontalDirection = filer->readAngle(); return true;
-  case 53: d->textRotation = filer->readAngle(); return true;
-  case 54: d->blockRotation = filer->readAngle(); return true;
-  case 70: d->setDxfFlags(filer->readInt16()); return true;
-  default: break;
-  }
-  if (state) {
-    switch (code) {
-    case 12: state->insertion = filer->readPoint3d(); return true;
-    case 38: state->elevation = filer->readDouble(); return true;
-    case 210: state->normal.x = filer->readDouble(); return true;
-    case 220: state->normal.y = filer->readDouble(); return true;
-    case 230: state->normal.z = filer->readDouble(); return true;
-    default: break;
-    }
-  }
-  return d->readDxfKindGroup(code, filer, true) || QvDbEntity::readDxfR12Group(code, filer);
+  return readDxfFields<DimensionFields>(filer, code, kDxfR12, *d) || readKindGroup(d, filer, code, kDxfR12) ||
+         QvDbEntity::readDxfR12Group(code, filer);
 }
 
 void QvDbDimension::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfR12Data(filer);
   const QvDbDimensionImpl* d = dimensionImpl();
-  const int version = filer->dwgVersion();
-  filer->writeString(2, blockNameOf(d->dimBlockId));
-  const bool hasInsertion = !d->blockInsertionPoint.coincides(QvGePoint2d());
-  if (version >= kDwgAC1005) {
-    filer->writePoint3d(10, d->definitionPoint);
-    filer->writePoint3d(11, d->textPosition);
-    if (hasInsertion)
-      filer->writePoint3d(12, d->blockInsertionInWorld());
-  }
-  else {
-    filer->writePoint2d(10, QvGePoint2d(d->definitionPoint.x, d->definitionPoint.y));
-    filer->writePoint2d(11, QvGePoint2d(d->textPosition.x, d->textPosition.y));
-    if (hasInsertion)
-      filer->writePoint2d(12, d->blockInsertionPoint);
-  }
-  filer->writeInt16(70, d->dxfFlags());
-  filer->writeStringIfSet(1, d->userText);
-  if (version >= kDwgAC1005) {
-    filer->writeAngleIfNotDefault(51, d->horizontalDirection, 0.0);
-    filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
-  }
-  filer->writeAngleIfNotDefault(53, d->textRotation, 0.0);
-  filer->writeAngleIfNotDefault(54, d->blockRotation, 0.0);
-  if (version >= kDwgR12)
-    writeStyleName(filer, d->dimStyleId);
-  d->writeDxfR12Kind(filer);
+  writeDxfFields<DimensionFields>(filer, kDxfR12, *d);
+  QvDxfOut io(filer, kDxfR12);
+  d->fileKind(io);
 }
 
 // ---- Rebuild and style watching ----

@@ -1,8 +1,10 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/variables/QvDimStyleOverrides.h"
 #include "entities/QvDbCurve.h"
+#include "entities/annotation/QvDimStyleRef.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
@@ -16,10 +18,10 @@ class QvGePlane;
 // The data every dimension shares: its style, the anonymous block that holds its drawn
 // geometry and where that block goes, the text and the plane. Each kind adds its
 // definition points and files them after this part through the virtual steps below.
-class QvDbDimensionImpl : public QvDbEntityImpl
+class QvDbDimensionImpl : public DimStyleRef<QvDbEntityImpl>
 {
 public:
-  // The audit of the entity, then the style, the overrides, the three angles and the
+  // The audit of the entity, the style and the overrides, then the three angles and the
   // text style the dimension draws with.
   void audit(QvDbAuditInfo* info) override;
 
@@ -29,18 +31,17 @@ public:
   // kind, the empty one after it.
   virtual const char16_t* kindMarker() const = 0;
   virtual const char16_t* trailingMarker() const { return nullptr; }
-  // The kind's part in DWG form, after the common part.
-  virtual void readDwgKind(QvDbDwgFiler* filer) = 0;
-  virtual void writeDwgKind(QvDbDwgFiler* filer) const = 0;
-  // One group of the kind's DXF subclass (or of an R12 DIMENSION); false when the kind
-  // takes no such group.
-  virtual bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) = 0;
+  // The kind's fields, one declaration (QvDwgFieldIo.h) run by each walker: in DWG after
+  // the common part's, in DXF in the kind's subclass (or after the common groups of an
+  // R12 DIMENSION).
+  virtual void fileKind(QvDwgIn& io) = 0;
+  virtual void fileKind(QvDwgOut& io) const = 0;
+  virtual void fileKind(QvDxfIn& io) = 0;
+  virtual void fileKind(QvDxfOut& io) const = 0;
   // Groups the kind's subclass skips instead of handing them to the entity's reader.
   virtual bool skipsOtherDxfGroups() const { return false; }
   // After the groups: points filed in the plane of the normal go back to world.
   virtual void finishDxfKind() {}
-  virtual void writeDxfKind(QvDbDxfFiler* filer) const = 0;
-  virtual void writeDxfR12Kind(QvDbDxfFiler* filer) const = 0;
   // The kind's points (and the angle that follows them) by the matrix, before the base's
   // points move. The map takes points of the old plane (of the old normal) to the new one.
   virtual void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
@@ -68,7 +69,6 @@ public:
   static QvGePoint3d atElevation(const QvGePoint3d& point, double elevation, const QvGeMatrix4x4& toPlane,
                                  const QvGeMatrix4x4& toWorld);
 
-  QvDbObjectId dimStyleId;
   QvDbObjectId dimBlockId;
   QvGePoint3d definitionPoint;
   QvGePoint2d blockInsertionPoint;
@@ -92,7 +92,22 @@ public:
   // The block no longer matches the dimension and would have to be rebuilt: set for a
   // new or transformed dimension, cleared once a file has filled it.
   bool regenerationPending = true;
+
+  // What a DXF read gathers for the end of the record: the block's insertion point in
+  // world coordinates, whether the second arrow's flip is inverted, an R12 record's normal
+  // and elevation.
+  QvGePoint3d dxfInsertion;
+  bool dxfInvertSecondFlip = false;
+  QvGeVector3d r12Normal{0.0, 0.0, 0.0};
+  double r12Elevation = 0.0;
 };
+
+// The fileKind members of a kind whose fields are a declaration (QvDbDimensionKinds.cpp).
+#define QV_DECLARE_DIMENSION_KIND_FIELDS()           \
+  void fileKind(QvDwgIn& io) override;               \
+  void fileKind(QvDwgOut& io) const override;        \
+  void fileKind(QvDxfIn& io) override;               \
+  void fileKind(QvDxfOut& io) const override;
 
 // The base of every dimension: rotated, aligned, radial, diametric, ordinate, angular by
 // three points or two lines, arc length and large radial. A dimension draws its stored
@@ -198,5 +213,7 @@ private:
 
 // The dimension interface of an object, or null.
 QvSmartPtr<QvDbDimension> queryDimension(const QvRxObject* object);
+// A point of a dimension's DXF record: R12 files before R11 ("AC1005") hold it in 2D.
+void writeDimensionPoint(QvDbDxfFiler* filer, int code, const QvGePoint3d& point);
 // The record of the name in the database's dimension style table, or null.
 QvDbObjectId findDimStyleIdByName(const QvString& name, QvDbDatabase* database);

@@ -5,8 +5,10 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 
 #include <cmath>
+#include <type_traits>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbOrdinateDimension, QvDbDimension, 20)
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRotatedDimension, QvDbDimension, 21)
@@ -34,25 +36,6 @@ QV_DEFINE_DB_FACTORY(QvDbRadialDimensionLarge, QvDbRadialDimensionLargeImpl)
 
 namespace {
 
-// A point of an R12 DIMENSION group by group: x, y and z of the codes base, base + 10
-// and base + 20 (13/23/33 and so on).
-bool readR12Point(int code, int base, QvDbDxfFiler* filer, QvGePoint3d& point)
-{
-  if (code != base)
-    return false;
-  point = filer->readPoint3d();
-  return true;
-}
-
-// Before R11 ("AC1005") R12 files hold 2D points.
-void writeR12Point(QvDbDxfFiler* filer, int code, const QvGePoint3d& point)
-{
-  if (filer->dwgVersion() < kDwgAC1005)
-    filer->writePoint2d(code, QvGePoint2d(point.x, point.y));
-  else
-    filer->writePoint3d(code, point);
-}
-
 // An angle in the old plane as it lies in the new one.
 double followAngle(double angle, const QvGeMatrix4x4& planeMap)
 {
@@ -70,52 +53,212 @@ bool pointOf(int code, int wanted, const QvGePoint3d& value, QvGePoint3d& point)
 
 }
 
-// ---- Aligned and rotated ----
+// ---- Fields ----
 
-void QvDbAlignedDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
+namespace {
+
+// A kind's point: read whole in every form, written in 2D by R12 files before R11.
+template <class Io>
+void dxfKindPoint(Io& io, const QvGePoint3d& point, int code)
 {
-  point13 = filer->readPoint3d();
-  point14 = filer->readPoint3d();
-  definitionPoint = filer->readPoint3d();
-  obliqueAngle = filer->readDouble();
+  auto& data = const_cast<QvGePoint3d&>(point);
+  io.dxf(QvDxfGroup(code), [&](QvDbDxfFiler* filer) { data = filer->readPoint3d(); },
+         [&](QvDbDxfFiler* filer) { writeDimensionPoint(filer, code, point); });
 }
 
-void QvDbAlignedDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
+// A group of the kind's subclass that is read and left.
+template <class Io>
+void passedOver(Io& io, const QvDxfGroup& group, void (*read)(QvDbDxfFiler*))
 {
-  filer->writePoint3d(point13);
-  filer->writePoint3d(point14);
-  filer->writePoint3d(definitionPoint);
-  filer->writeDouble(obliqueAngle);
+  io.dxf(group, read, [](QvDbDxfFiler*) {});
 }
 
-bool QvDbAlignedDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12)
+void passPoint(QvDbDxfFiler* filer)
 {
-  switch (code) {
-  case 12:
-    if (r12)
-      return false;
-    filer->readPoint3d();
-    return true;
-  case 13: point13 = filer->readPoint3d(); return true;
-  case 14: point14 = filer->readPoint3d(); return true;
-  case 50: filer->readAngle(); return true;
-  case 52: obliqueAngle = filer->readAngle(); return true;
-  default: return false;
+  filer->readPoint3d();
+}
+
+// Aligned and rotated: DWG gives 13, 14, the definition point and the oblique angle (and
+// the rotation); DXF the points, the rotation, and in R12 the oblique angle, which the
+// current form files with the common groups. A rotated dimension's R12 points are 3D.
+struct AlignedFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    constexpr bool kRotated = std::is_base_of_v<QvDbRotatedDimensionImpl, std::remove_const_t<Impl>>;
+    auto& data = const_cast<std::remove_const_t<Impl>&>(d);
+    io.point3d(d.point13);
+    io.point3d(d.point14);
+    io.point3d(d.definitionPoint);
+    io.real(d.obliqueAngle);
+    if constexpr (kRotated)
+      io.real(d.rotation);
+    passedOver(io, QvDxfGroup(12).currentOnly(), &passPoint);
+    if constexpr (kRotated) {
+      io.point3d(d.point13, QvDxfGroup(13).dxfOnly());
+      io.point3d(d.point14, QvDxfGroup(14).dxfOnly());
+      io.real(d.rotation, QvDxfGroup(50).dxfOnly().orDefault(0.0));
+    }
+    else {
+      dxfKindPoint(io, d.point13, 13);
+      dxfKindPoint(io, d.point14, 14);
+      passedOver(io, QvDxfGroup(50), [](QvDbDxfFiler* filer) { filer->readAngle(); });
+    }
+    io.dxf(QvDxfGroup(52).currentOnly(), [&](QvDbDxfFiler* filer) { data.obliqueAngle = filer->readAngle(); },
+           [](QvDbDxfFiler*) {});
+    io.real(d.obliqueAngle, QvDxfGroup(52).r12Only().dxfOnly().orDefault(0.0));
   }
+};
+
+// Radial and diametric: the centre (or the far point) and 15 in DWG order, the leader
+// length.
+struct RadialFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    if constexpr (std::is_base_of_v<QvDbDiametricDimensionImpl, std::remove_const_t<Impl>>) {
+      io.point3d(d.point15);
+      io.point3d(d.definitionPoint);
+    }
+    else {
+      io.point3d(d.definitionPoint);
+      io.point3d(d.point15);
+    }
+    io.real(d.leaderLength);
+    dxfKindPoint(io, d.point15, 15);
+    io.real(d.leaderLength, QvDxfGroup(40).dxfOnly());
+  }
+};
+
+// Angular by three points, and by two lines with its arc point 16, which DWG gives first
+// in 2D at the text's elevation and both forms in the plane of the normal.
+struct AngularFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    constexpr bool kTwoLines = std::is_base_of_v<QvDb2LineAngularDimensionImpl, std::remove_const_t<Impl>>;
+    auto& data = const_cast<std::remove_const_t<Impl>&>(d);
+    if constexpr (kTwoLines) {
+      io.dwg(
+          [&](QvDbDwgFiler* filer) {
+            const QvGePoint2d arc = filer->readPoint2d();
+            data.arcPoint16 = QvGePoint3d(arc.x, arc.y, 0.0);
+          },
+          [&](QvDbDwgFiler* filer) {
+            const QvGePoint3d arc = d.arcPointInPlane();
+            filer->writePoint2d(QvGePoint2d(arc.x, arc.y));
+          });
+      io.point3d(d.point13);
+      io.point3d(d.point14);
+      io.point3d(d.point15);
+      io.point3d(d.definitionPoint);
+      io.dwg(
+          [&](QvDbDwgFiler*) {
+            data.arcPoint16.z = data.textPosition.z;
+            data.finishDxfKind();
+          },
+          [](QvDbDwgFiler*) {});
+    }
+    else {
+      io.point3d(d.definitionPoint);
+      io.point3d(d.point13);
+      io.point3d(d.point14);
+      io.point3d(d.point15);
+    }
+    dxfKindPoint(io, d.point13, 13);
+    dxfKindPoint(io, d.point14, 14);
+    dxfKindPoint(io, d.point15, 15);
+    if constexpr (kTwoLines)
+      io.dxf(QvDxfGroup(16), [&](QvDbDxfFiler* filer) { data.arcPoint16 = filer->readPoint3d(); },
+             [&](QvDbDxfFiler* filer) { writeDimensionPoint(filer, 16, d.arcPointInPlane()); });
+  }
+};
+
+// Ordinate: DWG gives the X or Y type in a byte of its own, DXF in the common flags.
+struct OrdinateFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    io.point3d(d.definitionPoint);
+    io.point3d(d.point13);
+    io.point3d(d.point14);
+    io.uint8Bits(d.ordinateXType, true);
+    dxfKindPoint(io, d.point13, 13);
+    dxfKindPoint(io, d.point14, 14);
+  }
+};
+
+// The definition point of the kinds that keep their own copy of it, as DWG files it.
+template <class Io, class Impl>
+void definitionPointCopy(Io& io, Impl& d)
+{
+  auto& data = const_cast<std::remove_const_t<Impl>&>(d);
+  io.dwg([&](QvDbDwgFiler* filer) { data.definitionPoint = data.definitionPointCopy = filer->readPoint3d(); },
+         [&](QvDbDwgFiler* filer) { filer->writePoint3d(d.definitionPointCopy); });
 }
 
-void QvDbAlignedDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
+// Arc length: the same fields in both forms; R12 files have none.
+struct ArcFields
 {
-  filer->writePoint3d(13, point13);
-  filer->writePoint3d(14, point14);
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    definitionPointCopy(io, d);
+    io.point3d(d.point13, QvDxfGroup(13).currentOnly());
+    io.point3d(d.point14, QvDxfGroup(14).currentOnly());
+    io.point3d(d.point15, QvDxfGroup(15).currentOnly());
+    io.boolean(d.arcFlag70, QvDxfGroup(70).currentOnly());
+    io.real(d.arcValue40, QvDxfGroup(40).currentOnly());
+    io.real(d.arcValue41, QvDxfGroup(41).currentOnly());
+    io.boolean(d.arcFlag71, QvDxfGroup(71).currentOnly());
+    io.point3d(d.point16, QvDxfGroup(16).currentOnly());
+    io.point3d(d.point17, QvDxfGroup(17).currentOnly());
+  }
+};
+
+// Large radial: a value of 0 after 15 in DWG and as group 40; DXF's group 16 is left.
+struct RadialLargeFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    definitionPointCopy(io, d);
+    io.point3d(d.point15);
+    io.dwg([](QvDbDwgFiler* filer) { filer->readDouble(); }, [](QvDbDwgFiler* filer) { filer->writeDouble(0.0); });
+    io.point3d(d.point13);
+    io.point3d(d.point14);
+    io.point3d(d.point13, QvDxfGroup(13).currentOnly().dxfOnly());
+    io.point3d(d.point14, QvDxfGroup(14).currentOnly().dxfOnly());
+    io.point3d(d.point15, QvDxfGroup(15).currentOnly().dxfOnly());
+    passedOver(io, QvDxfGroup(16).currentOnly(), &passPoint);
+    io.dxf(QvDxfGroup(40).currentOnly(), [](QvDbDxfFiler* filer) { filer->readDouble(); },
+           [](QvDbDxfFiler* filer) { filer->writeDouble(40, 0.0); });
+  }
+};
+
 }
 
-void QvDbAlignedDimensionImpl::writeDxfR12Kind(QvDbDxfFiler* filer) const
-{
-  writeR12Point(filer, 13, point13);
-  writeR12Point(filer, 14, point14);
-  filer->writeAngleIfNotDefault(52, obliqueAngle, 0.0);
-}
+#define QV_DIMENSION_KIND_FIELDS(Impl, Fields)                        \
+  void Impl::fileKind(QvDwgIn& io) { Fields{}(io, *this); }           \
+  void Impl::fileKind(QvDwgOut& io) const { Fields{}(io, *this); }    \
+  void Impl::fileKind(QvDxfIn& io) { Fields{}(io, *this); }           \
+  void Impl::fileKind(QvDxfOut& io) const { Fields{}(io, *this); }
+
+QV_DIMENSION_KIND_FIELDS(QvDbAlignedDimensionImpl, AlignedFields)
+QV_DIMENSION_KIND_FIELDS(QvDbRotatedDimensionImpl, AlignedFields)
+QV_DIMENSION_KIND_FIELDS(QvDbRadialDimensionImpl, RadialFields)
+QV_DIMENSION_KIND_FIELDS(QvDbDiametricDimensionImpl, RadialFields)
+QV_DIMENSION_KIND_FIELDS(QvDb3PointAngularDimensionImpl, AngularFields)
+QV_DIMENSION_KIND_FIELDS(QvDb2LineAngularDimensionImpl, AngularFields)
+QV_DIMENSION_KIND_FIELDS(QvDbOrdinateDimensionImpl, OrdinateFields)
+QV_DIMENSION_KIND_FIELDS(QvDbArcDimensionImpl, ArcFields)
+QV_DIMENSION_KIND_FIELDS(QvDbRadialDimensionLargeImpl, RadialLargeFields)
+
+// ---- Aligned and rotated ----
 
 void QvDbAlignedDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&,
                                              const QvGeVector3d&)
@@ -136,41 +279,6 @@ bool QvDbAlignedDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
   return pointOf(code, 13, point13, point) || pointOf(code, 14, point14, point);
 }
 
-void QvDbRotatedDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  QvDbAlignedDimensionImpl::readDwgKind(filer);
-  rotation = filer->readDouble();
-}
-
-void QvDbRotatedDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  QvDbAlignedDimensionImpl::writeDwgKind(filer);
-  filer->writeDouble(rotation);
-}
-
-bool QvDbRotatedDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12)
-{
-  if (code == 50) {
-    rotation = filer->readAngle();
-    return true;
-  }
-  return QvDbAlignedDimensionImpl::readDxfKindGroup(code, filer, r12);
-}
-
-void QvDbRotatedDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  QvDbAlignedDimensionImpl::writeDxfKind(filer);
-  filer->writeAngleIfNotDefault(50, rotation, 0.0);
-}
-
-void QvDbRotatedDimensionImpl::writeDxfR12Kind(QvDbDxfFiler* filer) const
-{
-  filer->writePoint3d(13, point13);
-  filer->writePoint3d(14, point14);
-  filer->writeAngleIfNotDefault(50, rotation, 0.0);
-  filer->writeAngleIfNotDefault(52, obliqueAngle, 0.0);
-}
-
 void QvDbRotatedDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                                              const QvGeVector3d& oldNormal)
 {
@@ -179,55 +287,6 @@ void QvDbRotatedDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const 
 }
 
 // ---- Radial and diametric ----
-
-void QvDbRadialDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  definitionPoint = filer->readPoint3d();
-  point15 = filer->readPoint3d();
-  leaderLength = filer->readDouble();
-}
-
-void QvDbRadialDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  filer->writePoint3d(definitionPoint);
-  filer->writePoint3d(point15);
-  filer->writeDouble(leaderLength);
-}
-
-void QvDbDiametricDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  point15 = filer->readPoint3d();
-  definitionPoint = filer->readPoint3d();
-  leaderLength = filer->readDouble();
-}
-
-void QvDbDiametricDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  filer->writePoint3d(point15);
-  filer->writePoint3d(definitionPoint);
-  filer->writeDouble(leaderLength);
-}
-
-bool QvDbRadialDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool)
-{
-  switch (code) {
-  case 15: point15 = filer->readPoint3d(); return true;
-  case 40: leaderLength = filer->readDouble(); return true;
-  default: return false;
-  }
-}
-
-void QvDbRadialDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  filer->writePoint3d(15, point15);
-  filer->writeDouble(40, leaderLength);
-}
-
-void QvDbRadialDimensionImpl::writeDxfR12Kind(QvDbDxfFiler* filer) const
-{
-  writeR12Point(filer, 15, point15);
-  filer->writeDouble(40, leaderLength);
-}
 
 void QvDbRadialDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&, const QvGeVector3d&)
 {
@@ -251,46 +310,6 @@ bool QvDbRadialDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
 }
 
 // ---- Angular ----
-
-void QvDb3PointAngularDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  definitionPoint = filer->readPoint3d();
-  point13 = filer->readPoint3d();
-  point14 = filer->readPoint3d();
-  point15 = filer->readPoint3d();
-}
-
-void QvDb3PointAngularDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  filer->writePoint3d(definitionPoint);
-  filer->writePoint3d(point13);
-  filer->writePoint3d(point14);
-  filer->writePoint3d(point15);
-}
-
-bool QvDb3PointAngularDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool)
-{
-  switch (code) {
-  case 13: point13 = filer->readPoint3d(); return true;
-  case 14: point14 = filer->readPoint3d(); return true;
-  case 15: point15 = filer->readPoint3d(); return true;
-  default: return false;
-  }
-}
-
-void QvDb3PointAngularDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  filer->writePoint3d(13, point13);
-  filer->writePoint3d(14, point14);
-  filer->writePoint3d(15, point15);
-}
-
-void QvDb3PointAngularDimensionImpl::writeDxfR12Kind(QvDbDxfFiler* filer) const
-{
-  writeR12Point(filer, 13, point13);
-  writeR12Point(filer, 14, point14);
-  writeR12Point(filer, 15, point15);
-}
 
 void QvDb3PointAngularDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&,
                                                    const QvGeVector3d&)
@@ -320,52 +339,10 @@ QvGePoint3d QvDb2LineAngularDimensionImpl::arcPointInPlane() const
              : multiplyMatrixPoint(QvGeMatrix4x4::inverseFrameOfNormal(normal), arcPoint16);
 }
 
-void QvDb2LineAngularDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  const QvGePoint2d arc = filer->readPoint2d();
-  point13 = filer->readPoint3d();
-  point14 = filer->readPoint3d();
-  point15 = filer->readPoint3d();
-  definitionPoint = filer->readPoint3d();
-  arcPoint16 = QvGePoint3d(arc.x, arc.y, textPosition.z);
-  finishDxfKind();
-}
-
-void QvDb2LineAngularDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  const QvGePoint3d arc = arcPointInPlane();
-  filer->writePoint2d(QvGePoint2d(arc.x, arc.y));
-  filer->writePoint3d(point13);
-  filer->writePoint3d(point14);
-  filer->writePoint3d(point15);
-  filer->writePoint3d(definitionPoint);
-}
-
-bool QvDb2LineAngularDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12)
-{
-  if (code == 16) {
-    arcPoint16 = filer->readPoint3d();
-    return true;
-  }
-  return QvDb3PointAngularDimensionImpl::readDxfKindGroup(code, filer, r12);
-}
-
 void QvDb2LineAngularDimensionImpl::finishDxfKind()
 {
   if (normal != QvGeVector3d::zAxisVector)
     arcPoint16 = multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(normal), arcPoint16);
-}
-
-void QvDb2LineAngularDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  QvDb3PointAngularDimensionImpl::writeDxfKind(filer);
-  filer->writePoint3d(16, arcPointInPlane());
-}
-
-void QvDb2LineAngularDimensionImpl::writeDxfR12Kind(QvDbDxfFiler* filer) const
-{
-  QvDb3PointAngularDimensionImpl::writeDxfR12Kind(filer);
-  writeR12Point(filer, 16, arcPointInPlane());
 }
 
 void QvDb2LineAngularDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
@@ -381,43 +358,6 @@ bool QvDb2LineAngularDimensionImpl::kindPoint(int code, QvGePoint3d& point) cons
 }
 
 // ---- Ordinate ----
-
-void QvDbOrdinateDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  definitionPoint = filer->readPoint3d();
-  point13 = filer->readPoint3d();
-  point14 = filer->readPoint3d();
-  ordinateXType = (filer->readUInt8() & 1) != 0;
-}
-
-void QvDbOrdinateDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  filer->writePoint3d(definitionPoint);
-  filer->writePoint3d(point13);
-  filer->writePoint3d(point14);
-  filer->writeUInt8(ordinateXType ? 1 : 0);
-}
-
-bool QvDbOrdinateDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool)
-{
-  switch (code) {
-  case 13: point13 = filer->readPoint3d(); return true;
-  case 14: point14 = filer->readPoint3d(); return true;
-  default: return false;
-  }
-}
-
-void QvDbOrdinateDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  filer->writePoint3d(13, point13);
-  filer->writePoint3d(14, point14);
-}
-
-void QvDbOrdinateDimensionImpl::writeDxfR12Kind(QvDbDxfFiler* filer) const
-{
-  writeR12Point(filer, 13, point13);
-  writeR12Point(filer, 14, point14);
-}
 
 void QvDbOrdinateDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                                               const QvGeVector3d&)
@@ -441,65 +381,6 @@ bool QvDbOrdinateDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
 
 // ---- Arc length ----
 
-void QvDbArcDimensionImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  definitionPoint = definitionPointCopy = filer->readPoint3d();
-  point13 = filer->readPoint3d();
-  point14 = filer->readPoint3d();
-  point15 = filer->readPoint3d();
-  arcFlag70 = filer->readBool();
-  arcValue40 = filer->readDouble();
-  arcValue41 = filer->readDouble();
-  arcFlag71 = filer->readBool();
-  point16 = filer->readPoint3d();
-  point17 = filer->readPoint3d();
-}
-
-void QvDbArcDimensionImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  filer->writePoint3d(definitionPointCopy);
-  filer->writePoint3d(point13);
-  filer->writePoint3d(point14);
-  filer->writePoint3d(point15);
-  filer->writeBool(arcFlag70);
-  filer->writeDouble(arcValue40);
-  filer->writeDouble(arcValue41);
-  filer->writeBool(arcFlag71);
-  filer->writePoint3d(point16);
-  filer->writePoint3d(point17);
-}
-
-bool QvDbArcDimensionImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12)
-{
-  if (r12)
-    return false;
-  switch (code) {
-  case 13: point13 = filer->readPoint3d(); return true;
-  case 14: point14 = filer->readPoint3d(); return true;
-  case 15: point15 = filer->readPoint3d(); return true;
-  case 16: point16 = filer->readPoint3d(); return true;
-  case 17: point17 = filer->readPoint3d(); return true;
-  case 40: arcValue40 = filer->readDouble(); return true;
-  case 41: arcValue41 = filer->readDouble(); return true;
-  case 70: arcFlag70 = filer->readInt16() != 0; return true;
-  case 71: arcFlag71 = filer->readInt16() != 0; return true;
-  default: return false;
-  }
-}
-
-void QvDbArcDimensionImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  filer->writePoint3d(13, point13);
-  filer->writePoint3d(14, point14);
-  filer->writePoint3d(15, point15);
-  filer->writeInt16(70, arcFlag70 ? 1 : 0);
-  filer->writeDouble(40, arcValue40);
-  filer->writeDouble(41, arcValue41);
-  filer->writeInt16(71, arcFlag71 ? 1 : 0);
-  filer->writePoint3d(16, point16);
-  filer->writePoint3d(17, point17);
-}
-
 void QvDbArcDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&, const QvGeVector3d&)
 {
   for (QvGePoint3d* point : {&definitionPointCopy, &point13, &point14, &point15, &point16, &point17})
@@ -513,46 +394,6 @@ bool QvDbArcDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
 }
 
 // ---- Large radial ----
-
-void QvDbRadialDimensionLargeImpl::readDwgKind(QvDbDwgFiler* filer)
-{
-  definitionPoint = definitionPointCopy = filer->readPoint3d();
-  point15 = filer->readPoint3d();
-  filer->readDouble();
-  point13 = filer->readPoint3d();
-  point14 = filer->readPoint3d();
-}
-
-void QvDbRadialDimensionLargeImpl::writeDwgKind(QvDbDwgFiler* filer) const
-{
-  filer->writePoint3d(definitionPointCopy);
-  filer->writePoint3d(point15);
-  filer->writeDouble(0.0);
-  filer->writePoint3d(point13);
-  filer->writePoint3d(point14);
-}
-
-bool QvDbRadialDimensionLargeImpl::readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12)
-{
-  if (r12)
-    return false;
-  switch (code) {
-  case 13: point13 = filer->readPoint3d(); return true;
-  case 14: point14 = filer->readPoint3d(); return true;
-  case 15: point15 = filer->readPoint3d(); return true;
-  case 16: filer->readPoint3d(); return true;
-  case 40: filer->readDouble(); return true;
-  default: return false;
-  }
-}
-
-void QvDbRadialDimensionLargeImpl::writeDxfKind(QvDbDxfFiler* filer) const
-{
-  filer->writePoint3d(13, point13);
-  filer->writePoint3d(14, point14);
-  filer->writePoint3d(15, point15);
-  filer->writeDouble(40, 0.0);
-}
 
 void QvDbRadialDimensionLargeImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&,
                                                  const QvGeVector3d&)

@@ -11,12 +11,8 @@ class QvDbAlignedDimensionImpl : public QvDbDimensionImpl
 public:
   int typeNumber() const override { return 1; }
   const char16_t* kindMarker() const override { return u"AcDbAlignedDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   bool skipsOtherDxfGroups() const override { return true; }
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override;
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
@@ -32,12 +28,8 @@ class QvDbRotatedDimensionImpl : public QvDbAlignedDimensionImpl
 public:
   int typeNumber() const override { return 0; }
   const char16_t* trailingMarker() const override { return u"AcDbRotatedDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   bool skipsOtherDxfGroups() const override { return false; }
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override;
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
 
@@ -50,11 +42,7 @@ class QvDbRadialDimensionImpl : public QvDbDimensionImpl
 public:
   int typeNumber() const override { return 4; }
   const char16_t* kindMarker() const override { return u"AcDbRadialDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
@@ -70,8 +58,7 @@ class QvDbDiametricDimensionImpl : public QvDbRadialDimensionImpl
 public:
   int typeNumber() const override { return 3; }
   const char16_t* kindMarker() const override { return u"AcDbDiametricDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
 };
 
 // Angular by three points: 15 the vertex, 13 and 14 on the legs, the arc through the
@@ -81,11 +68,7 @@ class QvDb3PointAngularDimensionImpl : public QvDbDimensionImpl
 public:
   int typeNumber() const override { return 5; }
   const char16_t* kindMarker() const override { return u"AcDb3PointAngularDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
@@ -103,12 +86,8 @@ class QvDb2LineAngularDimensionImpl : public QvDb3PointAngularDimensionImpl
 public:
   int typeNumber() const override { return 2; }
   const char16_t* kindMarker() const override { return u"AcDb2LineAngularDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   void finishDxfKind() override;
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override;
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   bool kindPoint(int code, QvGePoint3d& point) const override;
@@ -126,11 +105,7 @@ class QvDbOrdinateDimensionImpl : public QvDbDimensionImpl
 public:
   int typeNumber() const override { return 6; }
   const char16_t* kindMarker() const override { return u"AcDbOrdinateDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
@@ -147,13 +122,9 @@ class QvDbArcDimensionImpl : public QvDbDimensionImpl
 public:
   int typeNumber() const override { return 8; }
   const char16_t* kindMarker() const override { return u"AcDbArcDimension"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   bool skipsOtherDxfGroups() const override { return true; }
   void finishDxfKind() override { definitionPointCopy = definitionPoint; }
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override {}
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   bool kindPoint(int code, QvGePoint3d& point) const override;
@@ -176,13 +147,9 @@ class QvDbRadialDimensionLargeImpl : public QvDbDimensionImpl
 public:
   int typeNumber() const override { return 9; }
   const char16_t* kindMarker() const override { return u"AcDbRadialDimensionLarge"; }
-  void readDwgKind(QvDbDwgFiler* filer) override;
-  void writeDwgKind(QvDbDwgFiler* filer) const override;
-  bool readDxfKindGroup(int code, QvDbDxfFiler* filer, bool r12) override;
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
   bool skipsOtherDxfGroups() const override { return true; }
   void finishDxfKind() override { definitionPointCopy = definitionPoint; }
-  void writeDxfKind(QvDbDxfFiler* filer) const override;
-  void writeDxfR12Kind(QvDbDxfFiler* filer) const override {}
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   bool kindPoint(int code, QvGePoint3d& point) const override;

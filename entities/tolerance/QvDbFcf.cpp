@@ -3,6 +3,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -299,66 +300,76 @@ void QvDbFcf::closeHook()
 
 // ---- Filing ----
 
+namespace {
+
+// R13 and R14 files give a height between two values no one reads; the normal is checked
+// as every file's normal is. DXF orders the fields anew and names the style.
+struct FcfFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& d) const
+  {
+    auto& data = const_cast<QvDbFcfImpl&>(d);
+    const auto readNormal = [&](auto* filer) {
+      data.normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), nullptr, data.objectId());
+    };
+    if (io.version() <= kDwgR14) {
+      io.dwg([](QvDbDwgFiler* filer) { filer->readInt16(); }, [](QvDbDwgFiler* filer) { filer->writeInt16(0); });
+      io.real(d.oldHeight);
+      io.dwg([](QvDbDwgFiler* filer) { filer->readDouble(); }, [](QvDbDwgFiler* filer) { filer->writeDouble(0.0); });
+    }
+    io.point3d(d.location);
+    io.vector3d(d.direction);
+    io.dwg(readNormal, [&](QvDbDwgFiler* filer) { filer->writeVector3d(d.normal); });
+    io.string(d.text);
+    io.hardPointer(d.dimStyleId);
+
+    io.dxf(
+        QvDxfGroup(3).currentOnly(),
+        [&](QvDbDxfFiler* filer) {
+          const QvString name = filer->readString();
+          if (!data.database())
+            throw QvError(eNoDatabase);
+          data.dimStyleId = symbolTableRecordId(data.database()->dimStyleTableId(), name);
+        },
+        [&](QvDbDxfFiler* filer) { filer->writeString(3, d.dimStyleName()); });
+    io.point3d(d.location, QvDxfGroup(10).currentOnly().dxfOnly());
+    io.string(d.text, QvDxfGroup(1).currentOnly().dxfOnly());
+    io.dxf(QvDxfGroup(210).currentOnly(), readNormal,
+           [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector); });
+    io.dxf(QvDxfGroup(11).currentOnly(), [&](QvDbDxfFiler* filer) { data.direction = filer->readVector3d(); },
+           [&](QvDbDxfFiler* filer) {
+             filer->writeVector3dIfNotDefault(11, d.direction, QvGeVector3d::xAxisVector);
+           });
+  }
+};
+
+}
+
 int QvDbFcf::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
-  QvDbFcfImpl* d = impl();
-  d->dropLayout();
-  if (filer->dwgVersion() <= kDwgR14) {
-    filer->readInt16();
-    d->oldHeight = filer->readDouble();
-    filer->readDouble();
-  }
-  d->location = filer->readPoint3d();
-  d->direction = filer->readVector3d();
-  // The normal is checked as every file's normal is.
-  d->normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), nullptr, d->objectId());
-  d->text = filer->readString();
-  d->dimStyleId = filer->readHardPointerId();
+  impl()->dropLayout();
+  readDwgFields<FcfFields>(filer, *impl());
   return eOk;
 }
 
 void QvDbFcf::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbEntity::writeDwgData(filer);
-  QvDbFcfImpl* d = impl();
-  if (filer->dwgVersion() <= kDwgR14) {
-    filer->writeInt16(0);
-    filer->writeDouble(d->oldHeight);
-    filer->writeDouble(0.0);
-  }
-  filer->writePoint3d(d->location);
-  filer->writeVector3d(d->direction);
-  filer->writeVector3d(d->normal);
-  filer->writeString(d->text);
-  filer->writeHardPointerId(d->dimStyleId);
+  writeDwgFields<FcfFields>(filer, std::as_const(*impl()));
 }
 
 int QvDbFcf::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfData(filer))
     return result;
-  QvDbFcfImpl* d = impl();
   if (!filer->atSubclass(kFcfMarker))
     return eOk;
-  d->dropLayout();
-  while (!filer->atFieldsEnd()) {
-    switch (filer->nextCode()) {
-    case 1: d->text = filer->readString(); break;
-    case 3: {
-      const QvString name = filer->readString();
-      if (!d->database())
-        throw QvError(eNoDatabase);
-      d->dimStyleId = symbolTableRecordId(d->database()->dimStyleTableId(), name);
-      break;
-    }
-    case 10: d->location = filer->readPoint3d(); break;
-    case 11: d->direction = filer->readVector3d(); break;
-    case 210: d->normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), nullptr, d->objectId()); break;
-    default: break;
-    }
-  }
+  impl()->dropLayout();
+  while (!filer->atFieldsEnd())
+    readDxfFields<FcfFields>(filer, filer->nextCode(), kDxfCurrent, *impl());
   return eOk;
 }
 
@@ -367,13 +378,7 @@ void QvDbFcf::writeDxfData(QvDbDxfFiler* filer) const
   if (filer->dwgVersion() <= kDwgR12)
     return;
   QvDbEntity::writeDxfData(filer);
-  QvDbFcfImpl* d = impl();
-  filer->writeSubclassMarker(kFcfMarker);
-  filer->writeString(3, symbolTableRecordName(d->dimStyleId));
-  filer->writePoint3d(10, d->location);
-  filer->writeString(1, d->text);
-  filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);
-  filer->writeVector3dIfNotDefault(11, d->direction, QvGeVector3d::xAxisVector);
+  writeDxfSection<FcfFields>(filer, kFcfMarker, std::as_const(*impl()));
 }
 
 // ---- Accessors ----

@@ -1,6 +1,7 @@
 #pragma once
 #include "database/core/QvDbEntity.h"
 #include "entities/QvDbPlanarFields.h"
+#include "entities/annotation/QvDimStyleRef.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
 #include <vector>
@@ -18,7 +19,7 @@ struct QvFcfRun
 
 // The record of a tolerance frame with its laid-out rows of boxes, made on first need
 // and dropped by every change.
-class QvDbFcfImpl : public QvDbEntityImpl
+class QvDbFcfImpl : public DimStyleRef<QvDbEntityImpl>
 {
 public:
   // Cuts the text into rows of boxes in the style and sizes of the effective dimension
@@ -32,7 +33,6 @@ public:
   // The outline down the right side of the rows, open on the left.
   QvGePoint3dArray boundingOutline() const;
 
-  QvDbObjectId dimStyleId;
   QvGePoint3d location;
   QvString text;
   QvGeVector3d direction = QvGeVector3d::xAxisVector;
@@ -57,6 +57,8 @@ class QvDbFcf : public QvDbEntity
 public:
   static QvSmartPtr<QvDbFcf> instantiate() { return instantiateEntity<QvDbFcf>(); }
 
+  // The fields of one declaration; the DXF section is left out of R12 files, and a read
+  // drops the layout.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;

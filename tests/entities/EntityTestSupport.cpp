@@ -55,6 +55,20 @@ QvSmartPtr<QvDbDatabase> EntityTest::readSampleDrawing(const std::string& name)
   return m_host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
 }
 
+std::vector<QvDbObjectId> blockEntityIds(QvDbDatabase* drawing)
+{
+  std::vector<QvDbObjectId> ids;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    if (blockId.wasErased())
+      continue;
+    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+      ids.push_back(it->objectId());
+  }
+  return ids;
+}
+
 QvDbObjectId EntityTest::addToModelSpace(QvDbEntity* entity)
 {
   const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(m_database.get()).openObjectOrThrow(kForWrite));

@@ -23,21 +23,17 @@
 
 class QvDbSpline;
 
-// The DWG versions of the round trips: one of each branch of the file form.
+// The ids of the entities of every block of the drawing, erased blocks left out.
+std::vector<QvDbObjectId> blockEntityIds(QvDbDatabase* drawing);
+
 // The values of every entity of the class in every block of the drawing, by handle.
 template <class Entity, class ValuesOf>
 auto entityValuesByHandle(QvDbDatabase* drawing, ValuesOf valuesOf)
 {
   std::map<std::string, decltype(valuesOf(static_cast<Entity*>(nullptr)))> values;
-  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& blockId : blocks->recordIds()) {
-    if (blockId.wasErased())
-      continue;
-    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
-      if (const QvSmartPtr<Entity> entity = Entity::cast(it->entity(kForWrite).get()))
-        values[entity->objectImpl()->objectId().handleOf().toText().toUtf8()] = valuesOf(entity.get());
-    }
+  for (const QvDbObjectId& id : blockEntityIds(drawing)) {
+    if (const QvSmartPtr<Entity> entity = Entity::cast(id.openObjectOrThrow(kForWrite).get()))
+      values[id.handleOf().toText().toUtf8()] = valuesOf(entity.get());
   }
   return values;
 }

@@ -138,14 +138,8 @@ TEST_F(DimensionSamplesTest, OlderDxfDrawingsLoadTheirKinds)
 std::map<std::string, int> entityCountsOf(QvDbDatabase* drawing)
 {
   std::map<std::string, int> counts;
-  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& blockId : blocks->recordIds()) {
-    if (blockId.wasErased())
-      continue;
-    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
-      ++counts[it->entity(kForRead)->classOf()->className().toUtf8()];
-  }
+  for (const QvDbObjectId& id : blockEntityIds(drawing))
+    ++counts[QvSmartPtr<QvDbObject>(id.openObjectOrThrow(kForRead))->classOf()->className().toUtf8()];
   return counts;
 }
 

@@ -2,6 +2,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/variables/QvDimStyleOverrides.h"
 #include "entities/EntityTestSupport.h"
+#include "entities/dimension/ReportingAudit.h"
 #include "entities/tolerance/QvDbFcf.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -135,4 +136,19 @@ TEST_F(FcfTest, FramesFileAndTransformAsTheirDimensionStyleSays)
   // A DWG normal without length is made (0, 0, 1) on reading.
   frame->setOrientation(QvGeVector3d(0.0, 0.0, 0.0), QvGeVector3d::xAxisVector);
   EXPECT_EQ(throughDwg(frame.get(), kDwgR2000)->normal(), QvGeVector3d::zAxisVector);
+}
+
+// A frame whose style is no dimension style is reported and, when repairing, given
+// "Standard", as leaders and dimensions are.
+TEST_F(FcfTest, TheAuditGivesAFrameWithoutAStyleTheStandardOne)
+{
+  const QvSmartPtr<QvDbFcf> frame = fromDxfText<QvDbFcf>(frameDxf("A"));
+  frame->setDimensionStyle(m_database->layerZeroId());
+  ReportingAudit info;
+  info.setRepairsErrors(true);
+  frame->objectImpl()->audit(&info);
+  ASSERT_EQ(info.reports.size(), 1u);
+  EXPECT_EQ(info.reports[0].substr(info.reports[0].find('|')), "|Invalid|Standard");
+  EXPECT_EQ(frame->dimensionStyle(), standardDimStyleId(m_database.get()));
+  EXPECT_EQ(info.errorsFixed(), 1);
 }
