@@ -1,8 +1,10 @@
 #include "entities/proxy/QvDbProxyEntity.h"
 
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGrDataDrawer.h"
 #include "database/graphics/QvGrDataSaver.h"
@@ -18,6 +20,19 @@ namespace {
 
 // Graphics of 8 bytes or fewer (the empty stream of a file) count as none.
 constexpr std::size_t kEmptyGraphicsSize = 8;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageEmptyProxyEntity = 450;
+
+// A proxy entity record without data: noted to the load's audit, else to the host.
+void reportEmptyProxy(const QvDbProxyEntity* entity, QvDbDxfFiler* filer)
+{
+  const QvDbDatabase* database = filer->database();
+  const QvDbFilerController* controller = filer->controller();
+  QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr;
+  reportRepair(info, entity->objectImpl()->objectId(),
+               auditMessage(database, kMessageEmptyProxyEntity, auditObjectText(entity).text()),
+               auditMessage(database, kMessageInvalid), QvString(), info && info->repairsErrors());
+}
 
 }
 
@@ -214,6 +229,7 @@ int QvDbProxyEntity::readDxfData(QvDbDxfFiler* filer)
   // Written under its own class: the rest is the class's own groups.
   if (!filer->atObjectEnd() && !filer->atExtendedData())
     return d->kept.captureObjectDxf(filer);
+  reportEmptyProxy(this, filer);
   return eOk;
 }
 
