@@ -310,8 +310,9 @@ int QvGiDrawObjectForExplode::explode(const QvDbEntity* entity, QvArray<QvRxObje
   if (!entity)
     throw QvError(eNullObjectPointer);
   bindDatabase(entity->objectImpl()->database());
-  entity->setDrawableAttributes(&traitsInterface());
-  entity->drawInWorld(this);
+  // Drawn as the vectorizer draws any drawable, so that what it nests takes its traits
+  // where theirs are by block.
+  QvGiBaseVectorizer::drawNested(entity);
   return takeResults(pieces);
 }
 
@@ -424,10 +425,24 @@ bool QvGiDrawObjectForExplode::drawNested(const QvGiDrawable* drawable)
     return true;
   QvSmartPtr<QvDbEntity> copy;
   if (entity->transformedCopy(modelToWorldMatrix(), copy) == eOk) {
+    takeEnclosingTraits(entity.get(), copy.get());
     m_results.append(QvRxObjectPtr(copy.get()));
     return true;
   }
   return drawExplodedPieces(entity.get());
+}
+
+void QvGiDrawObjectForExplode::takeEnclosingTraits(const QvDbEntity* entity, QvDbEntity* copy)
+{
+  applyDrawableTraits(entity);
+  const SubEntityTraitsRecord& own = traitsData();
+  const SubEntityTraitsRecord& effective = currentEffectiveTraits();
+  if (effective.layerId != own.layerId)
+    copy->setLayerId(effective.layerId);
+  if (QvCmColor::fromWord(own.color).isByBlock())
+    copy->setColor(QvCmColor::fromWord(effective.color));
+  if (own.lineweight == kGiLineweightByBlock)
+    copy->setLineWeight(std::int16_t(effective.lineweight));
 }
 
 bool QvGiDrawObjectForExplode::drawExplodedPieces(const QvDbEntity* entity)

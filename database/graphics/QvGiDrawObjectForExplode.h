@@ -75,6 +75,9 @@ protected:
 
 private:
   class Output;
+  // A nested entity's copy takes the values its drawing takes from the block around it:
+  // the block's layer on the layer that gives way to it, by-block colour and lineweight.
+  void takeEnclosingTraits(const QvDbEntity* entity, QvDbEntity* copy);
   // Explodes an entity that cannot be copied under the transform by its own explode
   // and draws each piece nested.
   bool drawExplodedPieces(const QvDbEntity* entity);
