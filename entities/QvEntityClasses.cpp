@@ -38,6 +38,7 @@
 #include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/text/QvDbRText.h"
 #include "entities/text/QvDbText.h"
 #include "entities/tolerance/QvDbFcf.h"
 
@@ -101,7 +102,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbWipeout::registerClass,
     &qvpending::AcDbArcAlignedText::registerClass,
     &qvpending::AcDbTable::registerClass,
-    &qvpending::RText::registerClass,
+    &QvDbRText::registerClass,
     &QvDbArcDimension::registerClass,
     &QvDbRadialDimensionLarge::registerClass,
     &qvpending::AcDbHelix::registerClass,
@@ -125,7 +126,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbWipeout::unregisterClass,
     &qvpending::AcDbArcAlignedText::unregisterClass,
     &qvpending::AcDbTable::unregisterClass,
-    &qvpending::RText::unregisterClass,
+    &QvDbRText::unregisterClass,
     &QvDbArcDimension::unregisterClass,
     &QvDbRadialDimensionLarge::unregisterClass,
     &qvpending::AcDbHelix::unregisterClass,
