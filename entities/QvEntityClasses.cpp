@@ -37,6 +37,7 @@
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/text/QvDbAttributeDefinition.h"
+#include "entities/text/QvDbArcAlignedText.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbRText.h"
 #include "entities/text/QvDbText.h"
@@ -100,7 +101,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbImage::registerClass,
     &QvDbRasterImage::registerClass,
     &QvDbWipeout::registerClass,
-    &qvpending::AcDbArcAlignedText::registerClass,
+    &QvDbArcAlignedText::registerClass,
     &qvpending::AcDbTable::registerClass,
     &QvDbRText::registerClass,
     &QvDbArcDimension::registerClass,
@@ -124,7 +125,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbImage::unregisterClass,
     &QvDbRasterImage::unregisterClass,
     &QvDbWipeout::unregisterClass,
-    &qvpending::AcDbArcAlignedText::unregisterClass,
+    &QvDbArcAlignedText::unregisterClass,
     &qvpending::AcDbTable::unregisterClass,
     &QvDbRText::unregisterClass,
     &QvDbArcDimension::unregisterClass,

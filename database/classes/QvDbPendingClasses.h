@@ -142,7 +142,6 @@ QV_PENDING_CLASS(AcDbDxfZombieObject, QvDbObject, 21, 49, 0, u"DxfZombieObject",
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.
-QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
 
 // Symbol-table and dictionary helpers, ids and the external-reference graph.
 QV_PENDING_CLASS(QvDbBlockTableIterator, QvDbSymbolTableIterator)

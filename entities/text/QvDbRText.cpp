@@ -15,6 +15,7 @@
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbPlanarFields.h"
 #include "entities/text/QvDbText.h"
+#include "entities/text/QvTextFields.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiContext.h"
 #include "platform/win32/WinFileTypes.h"
@@ -72,14 +73,7 @@ struct RTextFields
   {
     auto& d = const_cast<QvDbRTextImpl&>(static_cast<const QvDbRTextImpl&>(fields));
     io.point3d(fields.position, QvDxfGroup(10).currentOnly());
-    const auto checkedNormal = [&](const QvGeVector3d& normal) {
-      d.normal = QvDbEntityImpl::auditNormalVector(normal, loadAuditOf(&d), d.objectId());
-    };
-    io.dwg([&](QvDbDwgFiler* filer) { checkedNormal(filer->readVector3d()); },
-           [&](QvDbDwgFiler* filer) { filer->writeVector3d(d.normal); });
-    io.dxf(
-        QvDxfGroup(210).currentOnly(), [&](QvDbDxfFiler* filer) { checkedNormal(filer->readVector3d()); },
-        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector, 16); });
+    checkedNormalField(io, d, d.normal, true);
     io.real(fields.rotation, QvDxfGroup(50).currentOnly());
     io.real(fields.height, QvDxfGroup(40).currentOnly());
     io.dxf(
