@@ -37,7 +37,9 @@
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/text/QvDbAttributeDefinition.h"
+#include "entities/text/QvDbArcAlignedText.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/text/QvDbRText.h"
 #include "entities/text/QvDbText.h"
 #include "entities/tolerance/QvDbFcf.h"
 
@@ -99,9 +101,9 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbImage::registerClass,
     &QvDbRasterImage::registerClass,
     &QvDbWipeout::registerClass,
-    &qvpending::AcDbArcAlignedText::registerClass,
+    &QvDbArcAlignedText::registerClass,
     &qvpending::AcDbTable::registerClass,
-    &qvpending::RText::registerClass,
+    &QvDbRText::registerClass,
     &QvDbArcDimension::registerClass,
     &QvDbRadialDimensionLarge::registerClass,
     &qvpending::AcDbHelix::registerClass,
@@ -123,9 +125,9 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbImage::unregisterClass,
     &QvDbRasterImage::unregisterClass,
     &QvDbWipeout::unregisterClass,
-    &qvpending::AcDbArcAlignedText::unregisterClass,
+    &QvDbArcAlignedText::unregisterClass,
     &qvpending::AcDbTable::unregisterClass,
-    &qvpending::RText::unregisterClass,
+    &QvDbRText::unregisterClass,
     &QvDbArcDimension::unregisterClass,
     &QvDbRadialDimensionLarge::unregisterClass,
     &qvpending::AcDbHelix::unregisterClass,

@@ -136,8 +136,6 @@ QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.
-QV_PENDING_CLASS(AcDbArcAlignedText, QvDbEntity, 21, 0, 0, u"ARCALIGNEDTEXT", kArcTextApplication)
-QV_PENDING_CLASS(RText, QvDbEntity, 23, 0, 0, u"RTEXT", kRTextApplication)
 
 // Symbol-table and dictionary helpers, ids and the external-reference graph.
 QV_PENDING_CLASS(QvDbBlockTableIterator, QvDbSymbolTableIterator)

@@ -236,9 +236,11 @@ class QvDbEntity : public QvDbObject
   int explodeGeometryToBlock(QvDbBlockTableRecord* block, QvArray<QvDbObjectId>* ids = nullptr) const;
   // Replaces an entity that the file version cannot hold by what its drawing makes:
   // nothing erases it; one piece takes its place (its identity when handOver is set or
-  // the piece is in a database, else the piece is the replacement); several need a
-  // block reference, which throws eNotInitializedYet while no block reference class is
-  // in the toolkit.
+  // the piece is in a database, else the piece is the replacement); several go into a
+  // new anonymous block "*X" whose new reference, with the entity's properties, takes its
+  // place so (eNoDatabase for an entity outside a drawing, eNotInitializedYet while the
+  // block reference class is not registered). R12 and older versions take the pieces
+  // the R12 explode makes, by the host's R12SaveDeviation and R12SaveAccuracy.
   static int explodeToEntities(QvSmartPtr<QvDbEntity>& replacement, QvDbEntity* entity, int version, bool handOver);
 
   // Grips, stretch and snap points through the QvDbGripPointsPE of the class; without

@@ -8,6 +8,8 @@
 #include "database/graphics/QvGrDataSaver.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
 #include "runtime/QvMemoryStream.h"
@@ -117,6 +119,31 @@ void QvDbEntityImpl::saveGraphics(const QvDbEntity* entity, QvBinaryData& bytes,
 
 // ---- Explode ----
 
+namespace {
+
+// A new anonymous block of the entity's drawing holding the pieces, and a new reference
+// to it with the entity's properties.
+QvSmartPtr<QvDbEntity> referenceToPieces(const QvDbEntity* entity, const QvArray<QvRxObjectPtr>& pieces)
+{
+  QvDbDatabase* database = entity->entityImpl()->database();
+  if (!database)
+    throw QvError(eNoDatabase);
+  QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::instantiate();
+  QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeThroughClass();
+  if (!block)
+    throw QvError(eNotInitializedYet);
+  block->setName(u"*X");
+  const QvDbObjectId blockId =
+      QvSmartPtr<QvDbSymbolTable>(database->blockTableId().openObjectOrThrow(kForWrite))->add(block.get());
+  for (const QvRxObjectPtr& piece : pieces)
+    block->appendEntity(QvSmartPtr<QvDbEntity>(piece).get());
+  reference->setPropertiesFrom(entity);
+  reference->setBlockTableRecord(blockId);
+  return QvSmartPtr<QvDbEntity>(reference.get());
+}
+
+}
+
 int QvDbEntity::explode(QvArray<QvRxObjectPtr>&) const
 {
   return eNotApplicable;
@@ -157,15 +184,15 @@ int QvDbEntity::explodeToEntities(QvSmartPtr<QvDbEntity>& replacement, QvDbEntit
   else {
     const QvDbDatabase* database = entity->entityImpl()->database();
     const QvDbHostAppServices* services = database ? database->hostServices() : nullptr;
-    QvStaticRxObject<QvGiDrawObjectForExplodeAsR12> sink(services ? services->explodeDeviation() : 0.0);
+    QvStaticRxObject<QvGiDrawObjectForExplodeAsR12> sink(services ? services->explodeDeviation() : 0.0,
+                                                         services ? services->getR12SaveAccuracy() : 8);
     sink.explode(entity, pieces);
   }
 
   if (pieces.isEmpty())
     return entity->setErased(true);
-  if (pieces.length() > 1)
-    throw QvError(eNotInitializedYet);
-  QvSmartPtr<QvDbEntity> piece(pieces[0]);
+  QvSmartPtr<QvDbEntity> piece = pieces.length() == 1 ? QvSmartPtr<QvDbEntity>(pieces[0])
+                                                      : referenceToPieces(entity, pieces);
   if (piece->isDatabaseResident())
     entity->swapIdWith(piece->selfId(), true, true);
   else if (handOver)

@@ -132,3 +132,26 @@ private:
   std::uint32_t m_flags = 0;
   std::uint32_t m_canvasColor = 0;
 };
+
+// A context over the database for measuring text: the drawing's context when it is one
+// over that database, else one of its own for as long as it lives.
+class QvGiMeasuringContext
+{
+public:
+  QvGiMeasuringContext(QvDbDatabase* database, const QvGiContext* drawing)
+  {
+    m_context = dynamic_cast<const QvGiContextForDbDatabase*>(drawing);
+    if (!m_context || m_context->database() != database) {
+      m_own.bindDatabase(database);
+      m_context = &m_own;
+    }
+  }
+  ~QvGiMeasuringContext() { m_own.bindDatabase(nullptr); }
+  QvGiMeasuringContext(const QvGiMeasuringContext&) = delete;
+  QvGiMeasuringContext& operator=(const QvGiMeasuringContext&) = delete;
+  const QvGiContextForDbDatabase& operator*() const { return *m_context; }
+
+private:
+  QvStaticRxObject<QvGiContextForDbDatabase> m_own;
+  const QvGiContextForDbDatabase* m_context = nullptr;
+};

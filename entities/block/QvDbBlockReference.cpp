@@ -571,7 +571,13 @@ int QvDbBlockReference::explode(QvArray<QvRxObjectPtr>& pieces) const
   const QvSmartPtr<QvDbBlockTableRecord> block(referenceImpl()->blockRecordId.openObjectOrThrow(kForRead).get());
   if (!block->isExplodable())
     return eCannotExplodeEntity;
-  return explodeGeometry(pieces);
+  const std::uint32_t before = pieces.length();
+  explodeGeometry(pieces);
+  // The attributes shown become the texts their drawing makes.
+  for (const QvSmartPtr<QvDbObjectIterator> it = referenceImpl()->makeIterator(); !it->done(); it->step())
+    if (const QvSmartPtr<QvDbEntity> attribute = it->entity(kForRead))
+      attribute->explodeGeometry(pieces);
+  return pieces.length() > before ? eOk : eCannotExplodeEntity;
 }
 
 // ---- Registration with the block ----

@@ -122,8 +122,8 @@ class QvDbBlockReference : public QvDbEntity
   // eCannotScaleNonUniformly for a matrix that does not keep shapes; the attributes and
   // the extended data follow.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
-  // What the block draws under the transform, without attributes; eCannotExplodeEntity
-  // for a block that may not be exploded.
+  // What the block draws under the transform, then the texts of the attributes shown;
+  // eCannotExplodeEntity for a block that may not be exploded or when nothing is made.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;
   // The block's entities cloned into the owner and placed there by the drawing
   // transform; the ids of what was placed go to the array when one is given. A clone

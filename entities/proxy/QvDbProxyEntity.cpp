@@ -2,8 +2,10 @@
 
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGrDataDrawer.h"
 #include "database/graphics/QvGrDataSaver.h"
@@ -22,6 +24,19 @@ constexpr std::size_t kEmptyGraphicsSize = 8;
 // Besides kCloneWithoutPaperSpace, the clone context under which a proxy is
 // wblock-cloned whatever its flags.
 constexpr std::int32_t kWblockProxyContext = 9;
+constexpr int kMessageInvalid = 188;
+constexpr int kMessageEmptyProxyEntity = 450;
+
+// A proxy entity record without data: noted to the load's audit, else to the host.
+void reportEmptyProxy(const QvDbProxyEntity* entity, QvDbDxfFiler* filer)
+{
+  const QvDbDatabase* database = filer->database();
+  const QvDbFilerController* controller = filer->controller();
+  QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr;
+  reportRepair(info, entity->objectImpl()->objectId(),
+               auditMessage(database, kMessageEmptyProxyEntity, auditObjectText(entity).text()),
+               auditMessage(database, kMessageInvalid), QvString(), info && info->repairsErrors());
+}
 
 }
 
@@ -250,6 +265,7 @@ int QvDbProxyEntity::readDxfData(QvDbDxfFiler* filer)
   // Written under its own class: the rest is the class's own groups.
   if (!filer->atObjectEnd() && !filer->atExtendedData())
     return d->kept.captureObjectDxf(filer);
+  reportEmptyProxy(this, filer);
   return eOk;
 }
 

@@ -38,6 +38,8 @@ class QvDbProxyEntity : public QvDbEntity
   const QvProxyStuff& keptData() const;
 
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The entities of its recorded graphics; eCannotExplodeEntity for none.
+  int explode(QvArray<QvRxObjectPtr>& pieces) const override { return explodeGeometry(pieces); }
   int erasePermission(bool erasing) const override;
   int setColor(const QvCmColor& color, bool doSubents = true) override;
   int setColorIndex(std::int16_t index, bool doSubents = true) override;

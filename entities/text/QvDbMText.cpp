@@ -843,26 +843,13 @@ QvGeExtents3d extentsOf(const std::vector<QvMTextPlacedFragment>& fragments, con
 }
 
 // A context over the MText's database, or the drawing's when it has none, for measuring.
-class MeasuringContext
+class MeasuringContext : public QvGiMeasuringContext
 {
 public:
   MeasuringContext(const QvDbMTextImpl& d, const QvGiContext* drawing)
+      : QvGiMeasuringContext(d.database() ? d.database() : drawing ? drawing->database() : nullptr, drawing)
   {
-    QvDbDatabase* database = d.database();
-    if (!database && drawing)
-      database = drawing->database();
-    m_context = dynamic_cast<const QvGiContextForDbDatabase*>(drawing);
-    if (!m_context || m_context->database() != database) {
-      m_own.bindDatabase(database);
-      m_context = &m_own;
-    }
   }
-  ~MeasuringContext() { m_own.bindDatabase(nullptr); }
-  const QvGiContextForDbDatabase& operator*() const { return *m_context; }
-
-private:
-  QvStaticRxObject<QvGiContextForDbDatabase> m_own;
-  const QvGiContextForDbDatabase* m_context = nullptr;
 };
 
 bool isVertical(const QvDbMTextImpl& d)

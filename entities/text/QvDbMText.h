@@ -126,6 +126,9 @@ public:
   // their underlines and overlines, turned into the MText's plane and direction at its
   // location.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // What its drawing makes: a text for each run, lines for its under- and overlines,
+  // solids for its background mask.
+  int explode(QvArray<QvRxObjectPtr>& pieces) const override { return explodeGeometry(pieces); }
 
   // Only a matrix that keeps shapes applies; a mirror needs the database's MIRRTEXT, and
   // without a database it throws eNoDatabase before anything changes.

@@ -191,22 +191,28 @@ QvDbObjectId QvDbTextImpl::resolvedTextStyle()
 
 void QvDbTextImpl::readDxfStyleName(QvDbDxfFiler* filer)
 {
+  readDxfTextStyleName(filer, *this, textStyleId);
+}
+
+void readDxfTextStyleName(QvDbDxfFiler* filer, const QvDbEntityImpl& entity, QvDbObjectId& styleId)
+{
   const QvString name = filer->readString();
-  QvDbDatabase* owner = database() ? database() : filer->database();
+  QvDbDatabase* owner = entity.database() ? entity.database() : filer->database();
   if (!owner)
     throw QvError(eNoDatabase);
   const QvDbObjectId found = symbolTableRecordId(owner->textStyleTableId(), name);
   if (!found.isNullId()) {
-    textStyleId = found;
+    styleId = found;
     return;
   }
   const QvDbFilerController* controller = filer->controller();
   if (QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr) {
     info->addErrorsFound(1);
     info->addErrorsFixed(1);
-    const QvDbObjectId kept = textStyleId.isNullId() ? standardTextStyleOf(owner) : textStyleId;
-    info->printError(objectId().fetchObject(kForRead, true).get(), auditMessage(owner, kMessageTextStyle, name.text()),
-                     auditMessage(owner, kMessageInvalid), symbolTableRecordName(kept));
+    const QvDbObjectId kept = styleId.isNullId() ? standardTextStyleOf(owner) : styleId;
+    info->printError(entity.objectId().fetchObject(kForRead, true).get(),
+                     auditMessage(owner, kMessageTextStyle, name.text()), auditMessage(owner, kMessageInvalid),
+                     symbolTableRecordName(kept));
   }
 }
 

@@ -25,8 +25,7 @@ public:
   // Groups 1, 7, 10, 11, 39, 40, 41, 50, 51, 71, 72 and 210 of the "AcDbText" subclass;
   // false for any other group. Points are kept apart until finishDxfPoints.
   bool readDxfGroup(int code, QvDbDxfFiler* filer);
-  // The style of group 7: the record of the name, else the style kept, reported to a
-  // recovering load's audit.
+  // The style of group 7, as readDxfTextStyleName reads it.
   void readDxfStyleName(QvDbDxfFiler* filer);
   // The "AcDbText" subclass of the R13 form; false when its marker is absent.
   bool readDxfTextPart(QvDbDxfFiler* filer);
@@ -173,3 +172,8 @@ protected:
 
   QvDbTextImpl* impl() const { return static_cast<QvDbTextImpl*>(objectImpl()); }
 };
+
+// The text style of a group 7 read for the entity: the record of the name in the
+// entity's database (else the filer's; eNoDatabase without either); a name the table
+// lacks keeps the style and is reported to a recovering load's audit.
+void readDxfTextStyleName(QvDbDxfFiler* filer, const QvDbEntityImpl& entity, QvDbObjectId& styleId);

@@ -184,6 +184,13 @@ void QvGiGeometrySimplifier::emitEllipticArc(const QvGeEllipArc3d& arc, const Qv
   QvGePoint3dArray samples;
   arc.samplePointsBetween(arc.startAngle(), arc.endAngle(), deviationFor(kDeviationCurve, arc.centerPoint()), samples,
                           nullptr);
+  emitEllipticArcSamples(arc, endPoints, arcKind, extrusion, samples);
+}
+
+void QvGiGeometrySimplifier::emitEllipticArcSamples(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints,
+                                                    std::int32_t arcKind, const QvGeVector3d* extrusion,
+                                                    QvGePoint3dArray& samples)
+{
   if (endPoints) {
     samples.setAt(0, endPoints[0]);
     samples.setAt(samples.length() - 1, endPoints[1]);

@@ -75,6 +75,12 @@ public:
   {
   }
 
+  // Samples of the elliptical arc, their ends set to the end points when given, as its
+  // kind asks: 0 the polyline (with the arc's normal unless a radius is 0), 1 the
+  // sector (the centre appended), 2 the chord; other kinds draw nothing.
+  void emitEllipticArcSamples(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,
+                              const QvGeVector3d* extrusion, QvGePoint3dArray& samples);
+
   // The outputs deriving classes override.
   virtual bool reservedQuery(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
   // The current vertices at the indices, as sinkPolyline.

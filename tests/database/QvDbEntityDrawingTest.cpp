@@ -1,6 +1,9 @@
 #include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvDbGripPointsPE.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "entities/block/QvDbBlockReference.h"
+#include "entities/QvDbCircle.h"
+#include "entities/QvDbLine.h"
 #include "FilingTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
@@ -279,8 +282,12 @@ TEST_F(EntityDrawingTest, ExplodingByDrawingCopiesNestedEntitiesUnderTheTransfor
   EXPECT_EQ(group->explode(pieces), eNotApplicable);
   EXPECT_EQ(addEntity(database.get())->explodeGeometry(pieces), eCannotExplodeEntity);
   EXPECT_EQ(pieces.length(), 2u);
-  // Lines and circles are no entity classes of the toolkit yet.
-  EXPECT_EQ(errorCodeOf([&] { addShape(QvGePoint3d(0, 0, 0))->explodeGeometry(pieces); }), eNotInitializedYet);
+  // A shape's own drawing makes a circle and a line.
+  ASSERT_EQ(addShape(QvGePoint3d(0, 0, 0))->explodeGeometry(pieces), eOk);
+  ASSERT_EQ(pieces.length(), 4u);
+  EXPECT_TRUE(QvDbCircle::cast(pieces[2].get()));
+  EXPECT_TRUE(QvDbLine::cast(pieces[3].get()));
+  pieces.setLength(2);
 
   QvSmartPtr<QvDbBlockTableRecord> block =
       addRecord<QvDbBlockTableRecord>(database->databaseImpl()->blockTableId, u"Pieces");
@@ -315,12 +322,19 @@ TEST_F(EntityDrawingTest, AnEntityIsReplacedByWhatItsDrawingMakes)
   EXPECT_TRUE(empty->isErased());
   EXPECT_TRUE(replacement.isNull());
 
-  // Several pieces would need a block reference.
+  // Several pieces go into a new anonymous block, whose reference takes the place.
   QvSmartPtr<ShapeEntity> pair = addGroup({QvGePoint3d(0, 0, 0), QvGePoint3d(1, 0, 0)});
-  EXPECT_EQ(errorCodeOf([&] { QvDbEntity::explodeToEntities(replacement, pair.get(), kDwgR2007, true); }),
-            eNotInitializedYet);
-  EXPECT_TRUE(pair->isDatabaseResident());
-  EXPECT_FALSE(pair->isErased());
+  const QvDbObjectId pairId = pair->selfId();
+  ASSERT_EQ(QvDbEntity::explodeToEntities(replacement, pair.get(), kDwgR2007, true), eOk);
+  const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(replacement.get());
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(open<QvDbEntity>(pairId, kForRead).get(), replacement.get());
+  const QvSmartPtr<QvDbBlockTableRecord> block = open<QvDbBlockTableRecord>(reference->blockTableRecord(), kForRead);
+  EXPECT_TRUE(block->getName().toUtf8().starts_with("*X"));
+  int count = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+    ++count;
+  EXPECT_EQ(count, 2);
 }
 
 TEST_F(EntityDrawingTest, SavedGraphicsCountTheirBytesAndRecords)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -215,3 +216,19 @@ struct NurbsData
   double knotTolerance = 0.0;
 };
 NurbsData nurbsOf(const QvDbSpline* spline);
+
+// The values of the groups of the code in DXF text, in order.
+inline std::vector<std::string> groupValues(const std::string& dxf, int wanted)
+{
+  std::vector<std::string> values;
+  std::istringstream in(dxf);
+  std::string code;
+  std::string value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    if (!value.empty() && value.back() == '\r')
+      value.pop_back();
+    if (std::stoi(code) == wanted)
+      values.push_back(value);
+  }
+  return values;
+}

@@ -129,21 +129,6 @@ std::vector<int> groupCodes(const std::string& dxf)
   return codes;
 }
 
-std::vector<std::string> groupValues(const std::string& dxf, int wanted)
-{
-  std::vector<std::string> values;
-  std::istringstream in(dxf);
-  std::string code;
-  std::string value;
-  while (std::getline(in, code) && std::getline(in, value)) {
-    if (!value.empty() && value.back() == '\r')
-      value.pop_back();
-    if (std::stoi(code) == wanted)
-      values.push_back(value);
-  }
-  return values;
-}
-
 }
 
 TEST_F(MTextTest, SampleDrawingsAgreeWithTheirTwins)

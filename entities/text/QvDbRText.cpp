@@ -1,0 +1,303 @@
+#include "entities/text/QvDbRText.h"
+
+#include "database/classes/QvDbPendingClasses.h"
+#include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDwgFieldIo.h"
+#include "database/core/QvDxfFieldIo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
+#include "database/graphics/QvGrDataDrawer.h"
+#include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "database/text/QvTextIterator.h"
+#include "entities/QvDbLoadChecks.h"
+#include "entities/QvDbPlanarFields.h"
+#include "entities/text/QvDbText.h"
+#include "entities/text/QvTextFields.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiContext.h"
+#include "platform/win32/WinFileTypes.h"
+#include "runtime/QvAnsiString.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvRuntime.h"
+
+#include <cmath>
+#include <string>
+
+QV_DEFINE_MEMBERS_WITH(QvDbRText, QvDbEntity, u"RText", &QvDbRText::createInstance,
+                       (QvClassFilingData{23, 0, 0, u"RTEXT", qvpending::kRTextApplication}))
+QV_DEFINE_DB_FACTORY(QvDbRText, QvDbRTextImpl)
+
+namespace {
+
+constexpr double kTolerance = 1e-10;
+constexpr char16_t kFileOpenError[] = u"RTEXT: file open error";
+// Contents of this many characters or more go to DXF in chunks of about this size.
+constexpr int kDxfChunk = 250;
+
+QvDbObjectId standardStyleOf(const QvDbDatabase* database)
+{
+  return database ? symbolTableRecordId(database->textStyleTableId(), kStandardName) : QvDbObjectId();
+}
+
+// The text in the MText language: each line a paragraph, and in words-only mode every
+// backslash and brace kept as a character.
+QvString asMTextContents(const QvString& text, bool formatCodes)
+{
+  std::u16string contents;
+  const std::u16string_view source(text.text(), std::size_t(text.length()));
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char16_t c = source[i];
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < source.size() && source[i + 1] == u'\n')
+        ++i;
+      contents += u"\\P";
+    }
+    else if (!formatCodes && (c == u'\\' || c == u'{' || c == u'}')) {
+      contents += u'\\';
+      contents += c;
+    }
+    else {
+      contents += c;
+    }
+  }
+  return QvString(contents.c_str());
+}
+
+struct RTextFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& fields) const
+  {
+    auto& d = const_cast<QvDbRTextImpl&>(static_cast<const QvDbRTextImpl&>(fields));
+    io.point3d(fields.position, QvDxfGroup(10).currentOnly());
+    checkedNormalField(io, d, d.normal, true);
+    io.real(fields.rotation, QvDxfGroup(50).currentOnly());
+    io.real(fields.height, QvDxfGroup(40).currentOnly());
+    io.dxf(
+        QvDxfGroup(7).currentOnly(), [&](QvDbDxfFiler* filer) { readDxfTextStyleName(filer, d, d.textStyleId); },
+        [&](QvDbDxfFiler* filer) { filer->writeString(7, symbolTableRecordName(styleOf(d))); });
+    io.int16(fields.flags, QvDxfGroup(70).currentOnly());
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          d.contents = filer->readString();
+          d.shownText = nullptr;
+        },
+        [&](QvDbDwgFiler* filer) { filer->writeString(d.contents); });
+    // Groups 3 and 1 come in the order of the text and add to it.
+    const auto append = [&](QvDbDxfFiler* filer) {
+      d.contents = d.contents + filer->readString();
+      d.shownText = nullptr;
+    };
+    io.dxf(QvDxfGroup(3).currentOnly(), append, [&](QvDbDxfFiler* filer) {
+      if (d.contents.length() < kDxfChunk) {
+        filer->writeString(1, d.contents);
+        return;
+      }
+      QvTextIterator iterator(d.contents.text(), -1, true, 0, 0, nullptr);
+      QvString chunk;
+      for (int code; (code = iterator.copyUpTo(kDxfChunk, chunk)) != kTextChunkNone;)
+        filer->writeString(code, chunk);
+    });
+    io.dxf(QvDxfGroup(1).currentOnly(), append, [](QvDbDxfFiler*) {});
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          d.textStyleId = filer->readSoftPointerId();
+          if (!d.database() && !d.textStyleId.isNullId())
+            d.setDatabase(d.textStyleId.databaseOf());
+        },
+        [&](QvDbDwgFiler* filer) { filer->writeSoftPointerId(styleOf(d)); });
+  }
+
+  // The style, a null one replaced by the database's "Standard" (kept).
+  static QvDbObjectId styleOf(QvDbRTextImpl& d)
+  {
+    if (d.textStyleId.isNullId())
+      d.textStyleId = standardStyleOf(d.database());
+    return d.textStyleId;
+  }
+};
+
+}
+
+QV_ENTITY_FIELDS_FILING(QvDbRText, QvDbEntity, impl, RTextFields)
+
+QvSmartPtr<QvDbRText> QvDbRText::instantiate()
+{
+  return instantiateEntity<QvDbRText>();
+}
+
+void QvDbRText::changed()
+{
+  requireWriteAccess();
+  impl()->shownText = nullptr;
+}
+
+QvGePoint3d QvDbRText::position() const
+{
+  requireReadAccess();
+  return impl()->position;
+}
+
+void QvDbRText::setPosition(const QvGePoint3d& point)
+{
+  changed();
+  impl()->position = point;
+}
+
+QvGeVector3d QvDbRText::normal() const
+{
+  requireReadAccess();
+  return impl()->normal;
+}
+
+void QvDbRText::setNormal(const QvGeVector3d& normal)
+{
+  if (!(normal.norm() > kTolerance))
+    throw QvError(eInvalidInput);
+  changed();
+  impl()->normal = normal / normal.norm();
+}
+
+double QvDbRText::rotation() const
+{
+  requireReadAccess();
+  return impl()->rotation;
+}
+
+void QvDbRText::setRotation(double angle)
+{
+  changed();
+  impl()->rotation = angle;
+}
+
+double QvDbRText::height() const
+{
+  requireReadAccess();
+  return impl()->height;
+}
+
+void QvDbRText::setHeight(double height)
+{
+  changed();
+  impl()->height = height;
+}
+
+std::int16_t QvDbRText::flags() const
+{
+  requireReadAccess();
+  return impl()->flags;
+}
+
+void QvDbRText::setFlags(std::int16_t flags)
+{
+  changed();
+  impl()->flags = flags;
+}
+
+QvString QvDbRText::contents() const
+{
+  requireReadAccess();
+  return impl()->contents;
+}
+
+void QvDbRText::setContents(const QvString& contents)
+{
+  changed();
+  impl()->contents = contents;
+}
+
+QvDbObjectId QvDbRText::textStyle() const
+{
+  requireReadAccess();
+  return RTextFields::styleOf(*impl());
+}
+
+void QvDbRText::setTextStyle(const QvDbObjectId& style)
+{
+  changed();
+  impl()->textStyleId = style;
+}
+
+QvString QvDbRText::displayText() const
+{
+  requireReadAccess();
+  const QvDbRTextImpl* d = impl();
+  if (d->flags & kRTextNotFileName)
+    return QvString();
+  // Only a regular readable file of a bounded size is read: a folder, a pipe or a
+  // device would fail or never end.
+  const QvDbSystemServices* services = databaseSystemServices();
+  if (!services || d->contents.isEmpty() || !services->canAccessFile(d->contents, GENERIC_READ))
+    return kFileOpenError;
+  const std::int64_t size = services->fileSize(d->contents);
+  if (size < 0 || size > kRTextLargestFile)
+    return kFileOpenError;
+  try {
+    const QvSmartPtr<QvStreamBuf> stream =
+        services->openFileStream(d->contents, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
+    const std::uint32_t length = std::min<std::uint32_t>(stream->size(), std::uint32_t(kRTextLargestFile));
+    std::string bytes(length, '\0');
+    if (length > 0)
+      stream->readBlock(bytes.data(), length);
+    return QvString(QvAnsiString(bytes.data(), int(length), services->systemCodePage()));
+  }
+  catch (const QvError&) {
+    return kFileOpenError;
+  }
+}
+
+QvDbMText* QvDbRText::shownText(QvDbDatabase* drawing) const
+{
+  QvDbRTextImpl* d = impl();
+  if (d->shownText)
+    return d->shownText.get();
+  const double length = d->normal.norm();
+  if (!(length > kTolerance))
+    throw QvError(eInvalidInput);
+  QvDbDatabase* database = d->database() ? d->database() : drawing;
+  if (d->textStyleId.isNullId())
+    d->textStyleId = standardStyleOf(database);
+  double height = d->height;
+  if (!(std::fabs(height) > kTolerance)) {
+    const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, d->textStyleId.fetchObject(kForRead).get());
+    height = style ? style->textSize() : 0.0;
+  }
+  QvSmartPtr<QvDbMText> text = instantiateEntity<QvDbMText>();
+  if (!d->textStyleId.isNullId())
+    text->putTextStyle(d->textStyleId);
+  text->putNormal(d->normal / length);
+  text->putLocation(d->position);
+  text->putRotation(d->rotation);
+  if (height > kTolerance)
+    text->putTextHeight(height);
+  text->putContents(asMTextContents(displayText(), (d->flags & kRTextFormatCodes) != 0));
+  d->shownText = text;
+  return d->shownText.get();
+}
+
+bool QvDbRText::drawInWorld(QvGiWorldDraw* worldDraw) const
+{
+  requireReadAccess();
+  if (impl()->flags & kRTextNotFileName)
+    return drawStoredGraphics(this, worldDraw, QvString());
+  const QvGiContext* context = worldDraw->drawContext();
+  shownText(context ? context->database() : nullptr)->drawInWorld(worldDraw);
+  return true;
+}
+
+int QvDbRText::transformInPlace(const QvGeMatrix4x4& matrix)
+{
+  changed();
+  QvDbRTextImpl* d = impl();
+  const QvGeVector3d normal = multiplyMatrixVector(matrix, d->normal);
+  if (!(normal.norm() > kTolerance))
+    throw QvError(eInvalidInput);
+  d->normal = normal / normal.norm();
+  d->position = multiplyMatrixPoint(matrix, d->position);
+  d->height *= matrix.axisScale();
+  transformXData(matrix);
+  return eOk;
+}
