@@ -28,7 +28,7 @@ private:
   const QvDbFilerController* m_loader;
 };
 
-} // namespace
+}
 
 std::unique_ptr<QvDxfLoadResolver> makeRoundTripResolver(const QvDbFilerController* loader)
 {
@@ -50,12 +50,15 @@ void readRoundTripDataAfterLoad(QvDbDatabase* database, int version, bool reader
     const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
     if (!object)
       continue;
+    // Boundary entities of hatches name them in their own data.
     if (readers && (QvDbHatch::cast(object.get()) || QvDbDimension::cast(object.get()) ||
-                    QvDbDimStyleTableRecord::cast(object.get()))) {
+                    QvDbDimStyleTableRecord::cast(object.get()) ||
+                    (QvDbEntity::cast(object.get()) && object->objectImpl()->hasXDataText(u"ACAD", u"ASC_BOUNDS")))) {
       const QvSmartPtr<QvDbObject> writable = id.openObjectOrThrow(kForWrite);
       writable->objectImpl()->readRoundTripData(writable.get(), 0, version);
-    } else if (substitutes && QvDbBlockReference::cast(object.get()) &&
-               object->objectImpl()->hasXDataText(u"ACAD", u"R14_HATCH_DATA")) {
+    }
+    if (substitutes && QvDbBlockReference::cast(object.get()) &&
+        object->objectImpl()->hasXDataText(u"ACAD", u"R14_HATCH_DATA")) {
       const QvSmartPtr<QvDbBlockReference> reference(id.openObjectOrThrow(kForWrite).get());
       restoreHatchFromSubstitute(reference.get());
     }

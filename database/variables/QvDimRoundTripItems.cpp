@@ -79,11 +79,13 @@ void takeTextFill(const QvResBuf* item, QvDimensionInfo& values, std::vector<int
       values.DIMTFILLCLR = QvCmColor::fromWord(word);
       codes.push_back(kFillColorCode);
       item = value->nextInChain();
-    } else if (value && marker == kTextFill.marker && value->restype() == kXDataInt16Code) {
+    }
+    else if (value && marker == kTextFill.marker && value->restype() == kXDataInt16Code) {
       values.DIMTFILL = value->getInt16();
       codes.push_back(kTextFill.dxfCode);
       item = value->nextInChain();
-    } else {
+    }
+    else {
       item = value;
     }
   }
@@ -140,7 +142,7 @@ bool takeItem(QvDbObject* object, const Item& item, const QvResBuf* pair, QvDime
   return true;
 }
 
-} // namespace
+}
 
 std::vector<int> takeDimRoundTripItems(QvDbObject* object, bool dimensionOrder, QvDimensionInfo& values, int& flipBits)
 {
@@ -160,7 +162,8 @@ std::vector<int> takeDimRoundTripItems(QvDbObject* object, bool dimensionOrder, 
   if (dimensionOrder) {
     for (const Item& item : kDimensionOrder)
       take(item);
-  } else {
+  }
+  else {
     for (const Item& item : kStyleOrder)
       take(item);
   }

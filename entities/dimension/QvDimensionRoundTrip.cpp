@@ -2,11 +2,14 @@
 
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvXDataBlock.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/variables/QvDimRoundTripItems.h"
 #include "database/variables/QvDimStyleOverrides.h"
 #include "database/variables/QvDimensionInfo.h"
+#include "entities/QvDimArrowheads.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -39,7 +42,7 @@ void setIfChanged(QvDbDimension* dimension, int dxfCode, std::int32_t value)
   setDimVarOverride(dimension, dxfCode, newResBufInt16(kXDataInt16Code, std::int16_t(value)).get());
 }
 
-} // namespace
+}
 
 void QvDbDimensionImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
@@ -65,5 +68,38 @@ void QvDbDimensionImpl::readRoundTripData(QvDbObject* object, int mode, int vers
       flipArrow2 = (flipBits & 2) != 0;
     }
   }
+  regenerationPending = false;
+}
+
+void QvDbDimensionImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version > kDwgR14)
+    return;
+  // R14 names arrowhead blocks, in upper case without their underscore.
+  for (const auto& [code, oldCode] : {std::pair{342, 5}, std::pair{343, 6}, std::pair{344, 7}}) {
+    const QvSmartPtr<QvResBuf> value = getDimVarOverride(object, code);
+    if (!value || value->restype() != kXDataHandleCode)
+      continue;
+    QvString name =
+        database() ? arrowheadBlockNameOf(database()->idFromHandle(value->getHandle(), false)) : QvString();
+    name.toUpperInPlace();
+    setDimVarOverride(object, oldCode, newResBufString(kXDataTextCode, name).get());
+    removeDimVarOverride(object, code);
+  }
+  const auto effective = [&](int dxfCode) {
+    const QvSmartPtr<QvResBuf> value = effectiveDimVarResBuf(dimStyleId, dxfCode, object);
+    return value && value->restype() == kXDataInt16Code ? value->getInt16() : std::int16_t(0);
+  };
+  if (getDimVarOverride(object, kLinearUnitCode) || getDimVarOverride(object, kFractionCode))
+    setDimVarOverride(object, kOldUnitCode,
+                      newResBufInt16(kXDataInt16Code, std::int16_t(dimunitFromLunitAndFrac(
+                                                          effective(kLinearUnitCode), effective(kFractionCode))))
+                          .get());
+  if (getDimVarOverride(object, kTextMoveCode) || getDimVarOverride(object, kFitCode))
+    setDimVarOverride(object, kOldFitCode,
+                      newResBufInt16(kXDataInt16Code,
+                                     std::int16_t(dimfitFromAtfitAndTmove(effective(kFitCode), effective(kTextMoveCode))))
+                          .get());
   regenerationPending = false;
 }

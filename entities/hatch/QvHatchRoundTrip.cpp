@@ -154,7 +154,8 @@ QvDbHatchImpl::Loop readSubstituteLoop(ItemWalk& walk, QvDbDatabase* database, b
     QvHatchXDataFiler filer(walk.at());
     loop.polyline = readHatchPolylineLoop(&filer);
     walk.moveTo(filer.currentItem());
-  } else {
+  }
+  else {
     const std::int32_t edgeCount = walk.count(walk.int32(), 1);
     for (std::int32_t i = 0; i < edgeCount; ++i) {
       const std::int16_t type = walk.int16();
@@ -196,7 +197,8 @@ bool readSubstitute(QvDbHatchImpl& hatch, QvResBuf* chain, const QvDbBlockRefere
       hatch.patternAngle = walk.real();
       while (!isText(walk.next(), kXDataTextCode, kDataMarker)) {
       }
-    } else if (!isText(kind, kXDataTextCode, kDataMarker)) {
+    }
+    else if (!isText(kind, kXDataTextCode, kDataMarker)) {
       return false;
     }
   }
@@ -256,7 +258,7 @@ bool readSubstitute(QvDbHatchImpl& hatch, QvResBuf* chain, const QvDbBlockRefere
   return true;
 }
 
-} // namespace
+}
 
 // ---- Reading ----
 
@@ -458,7 +460,8 @@ void addBoundsGroup(QvDbEntity* source, const QvDbObjectId& hatchId)
     beforeEnd = beforeEnd->nextInChain();
   if (beforeEnd && beforeEnd->nextInChain()) {
     beforeEnd->insertAfter(hatchItem.get());
-  } else {
+  }
+  else {
     QvResBuf::last(chain.get())
         ->insertAfter(buildResBufChain({newResBufString(kXDataTextCode, kBoundsGroup),
                                         newResBufString(kXDataControlCode, kGroupStart),
@@ -484,7 +487,8 @@ void writeSubstituteLoop(ChainWriter& out, const QvDbHatchImpl::Loop& loop, cons
   out.int32(loop.flags);
   if (loop.isPolyline() && loop.polyline) {
     out.filed([&](QvDbDwgFiler* filer) { writeHatchPolylineLoop(filer, *loop.polyline); });
-  } else {
+  }
+  else {
     out.int32(std::int32_t(loop.edges.size()));
     for (const std::unique_ptr<QvGeCurve2d>& edge : loop.edges) {
       const std::uint8_t type = hatchEdgeType(*edge);
@@ -499,7 +503,7 @@ void writeSubstituteLoop(ChainWriter& out, const QvDbHatchImpl::Loop& loop, cons
     source->removePersistentReactor(hatchId);
 }
 
-} // namespace
+}
 
 QvSmartPtr<QvResBuf> QvDbHatchImpl::substituteXData()
 {
@@ -508,7 +512,8 @@ QvSmartPtr<QvResBuf> QvDbHatchImpl::substituteXData()
   out.text(kAcadApplication, kXDataAppNameCode);
   if (solidFill) {
     out.text(kGroupStart, kXDataControlCode);
-  } else {
+  }
+  else {
     out.text(kPatternMarker);
     out.text(kGroupStart, kXDataControlCode);
     out.int16(kPatternHeaderKind);
@@ -617,7 +622,8 @@ void QvDbHatchImpl::writeGradientRoundTrip(QvDbObject* object)
     stream->moveTo(0, kSeekFromStart);
     filer.writeInt32Raw(0);
     filer.writeInt32Raw(kNameChunkKind);
-  } else {
+  }
+  else {
     stream->moveTo(std::int32_t(kNumericBlockSize), kSeekFromStart);
   }
   filer.writeInt32Raw(std::int32_t(name.size() + 1));

@@ -59,13 +59,8 @@ void expectSame(const DimensionValues& a, const DimensionValues& b)
 {
   EXPECT_EQ(a.kind, b.kind);
   EXPECT_EQ(a.type, b.type);
-  for (const auto& [p, q] : {std::pair{a.definition, b.definition},
-                             {a.text, b.text},
-                             {a.insertion, b.insertion},
-                             {a.p13, b.p13},
-                             {a.p14, b.p14},
-                             {a.p15, b.p15},
-                             {a.p16, b.p16}})
+  for (const auto& [p, q] : {std::pair{a.definition, b.definition}, {a.text, b.text}, {a.insertion, b.insertion},
+                             {a.p13, b.p13}, {a.p14, b.p14}, {a.p15, b.p15}, {a.p16, b.p16}})
     EXPECT_LE(p.distance(q), 1e-9);
   EXPECT_NEAR(a.measurement, b.measurement, 1e-9);
   EXPECT_EQ(a.defaultText, b.defaultText);
@@ -86,14 +81,13 @@ std::map<std::string, int> kindCounts(const std::map<std::string, DimensionValue
 
 using DimensionSamplesTest = EntityTest;
 
-} // namespace
+}
 
 TEST_F(DimensionSamplesTest, SampleDrawingsLoadTheirKindsAndAgreeWithTheirTwins)
 {
-  const std::map<std::string, int> expected = {{"AcDbRotatedDimension", 4},
-                                               {"AcDbAlignedDimension", 1},
-                                               {"AcDb2LineAngularDimension", 1},
-                                               {"AcDbOrdinateDimension", 3}};
+  const std::map<std::string, int> expected = {
+      {"AcDbRotatedDimension", 4}, {"AcDbAlignedDimension", 1}, {"AcDb2LineAngularDimension", 1},
+      {"AcDbOrdinateDimension", 3}};
   const std::tuple<const char*, const char*, bool> twins[] = {
       {"example_2000.dwg", "example_2000.dxf", true}, {"example_2004.dwg", "example_2004.dxf", true},
       {"example_2007.dwg", "example_2007.dxf", true}, {"example_r14.dwg", "example_r14.dxf", false},
@@ -122,17 +116,12 @@ TEST_F(DimensionSamplesTest, OlderDxfDrawingsLoadTheirKinds)
 {
   const std::pair<const char*, std::map<std::string, int>> drawings[] = {
       {"example_r12.dxf",
-       {{"AcDbAlignedDimension", 1},
-        {"AcDbOrdinateDimension", 3},
-        {"AcDb2LineAngularDimension", 1},
+       {{"AcDbAlignedDimension", 1}, {"AcDbOrdinateDimension", 3}, {"AcDb2LineAngularDimension", 1},
         {"AcDbRotatedDimension", 4}}},
       // The last dimension has no group 70: rotated.
       {"r2.6/dim.dxf",
-       {{"AcDbRadialDimension", 1},
-        {"AcDbDiametricDimension", 1},
-        {"AcDb2LineAngularDimension", 1},
-        {"AcDbAlignedDimension", 1},
-        {"AcDbRotatedDimension", 1}}},
+       {{"AcDbRadialDimension", 1}, {"AcDbDiametricDimension", 1}, {"AcDb2LineAngularDimension", 1},
+        {"AcDbAlignedDimension", 1}, {"AcDbRotatedDimension", 1}}},
       {"2000/entities-2d.dxf", {{"AcDbAlignedDimension", 1}}},
       {"r9/entities.dxf", {{"AcDbAlignedDimension", 1}}},
       {"r10/entities.dxf", {{"AcDbAlignedDimension", 1}}},
@@ -166,8 +155,7 @@ std::map<std::string, int> entityCountsOf(QvDbDatabase* drawing)
 TEST_F(DimensionSamplesTest, DimensionBlocksOfDwgFilesAreLiveAsInTheirDxfTwins)
 {
   const std::pair<const char*, const char*> twins[] = {
-      {"example_2000.dwg", "example_2000.dxf"},
-      {"example_2004.dwg", "example_2004.dxf"},
+      {"example_2000.dwg", "example_2000.dxf"}, {"example_2004.dwg", "example_2004.dxf"},
       {"example_2007.dwg", "example_2007.dxf"},
   };
   for (const auto& [dwgName, dxfName] : twins) {
@@ -212,7 +200,7 @@ bool keepsOlderReleaseData(const QvDbObject* object)
   return false;
 }
 
-} // namespace
+}
 
 // Styles of 2000 files take back the linetypes and jog angle they kept in extended data,
 // and the R14 style its block of newer variables; none keeps that data.
@@ -234,7 +222,8 @@ TEST_F(DimensionSamplesTest, StylesTakeBackWhatOlderReleasesKept)
       EXPECT_EQ(standard->getDimltex1(), linetype);
       EXPECT_EQ(standard->getDimltex2(), linetype);
       EXPECT_NEAR(standard->getDimjogang(), 0.785398, 1e-6);
-    } else {
+    }
+    else {
       // The R14 block of the ISO style holds its decimal separator, the comma.
       EXPECT_EQ(styles.at("ISO-25")->getDimdsep(), u',');
     }

@@ -39,12 +39,12 @@ Edges everyEdgeKind()
   auto clockwise = std::make_unique<QvGeCircArc2d>();
   clockwise->assignArc(QvGePoint2d(4, 3), 1.0, 3 * kGeHalfPi, kGeHalfPi, QvGeVector2d::xAxisVector, true);
   edges.push_back(std::move(clockwise));
-  edges.push_back(std::make_unique<QvGeEllipArc2d>(QvGePoint2d(2, 4), QvGeVector2d(1, 0), QvGeVector2d(0, 1), 2.0, 0.5,
-                                                   0.0, kGePi));
+  edges.push_back(std::make_unique<QvGeEllipArc2d>(QvGePoint2d(2, 4), QvGeVector2d(1, 0), QvGeVector2d(0, 1), 2.0,
+                                                   0.5, 0.0, kGePi));
   const double w = std::sqrt(0.5);
   edges.push_back(std::make_unique<QvGeNurbCurve2d>(
-      2, QvGeKnotSequence({0, 0, 0, 1, 1, 1}),
-      QvGePoint2dArray{QvGePoint2d(0, 4), QvGePoint2d(-1, 2), QvGePoint2d(0, 0)}, QvGeDoubleArray{1, w, 1}));
+      2, QvGeKnotSequence({0, 0, 0, 1, 1, 1}), QvGePoint2dArray{QvGePoint2d(0, 4), QvGePoint2d(-1, 2), QvGePoint2d(0, 0)},
+      QvGeDoubleArray{1, w, 1}));
   return edges;
 }
 
@@ -218,9 +218,8 @@ TEST_F(QvDbHatchFilingTest, EdgesOfUnknownTypesAreLeftOut)
 // Counts the rest of a DXF record cannot hold end at the record's end, reserving nothing.
 TEST_F(QvDbHatchFilingTest, DxfCountsBeyondTheRecordEndThere)
 {
-  const std::string head =
-      "  0\nHATCH\n  5\n9A\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
-      "  2\nSOLID\n 70\n1\n 71\n0\n";
+  const std::string head = "  0\nHATCH\n  5\n9A\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                           "  2\nSOLID\n 70\n1\n 71\n0\n";
   const char* const tails[] = {
       " 91\n1\n 92\n2\n 72\n0\n 73\n1\n 93\n2147483647\n 10\n0\n 20\n0\n",
       " 91\n1\n 92\n0\n 93\n2147483647\n 72\n1\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n",
@@ -576,4 +575,4 @@ TEST_F(HatchRoundTripTest, TheXDataFilerReadsValuesByTheirGroupCodes)
   EXPECT_EQ(writer.itemsLeft(), 0u);
 }
 
-} // namespace
+}

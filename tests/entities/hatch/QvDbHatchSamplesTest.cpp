@@ -118,6 +118,7 @@ TEST_F(HatchSamplesTest, HatchesKeptByOlderReleasesLoadAsTheHatchOfTheirR14Twin)
 {
   const QvSmartPtr<QvDbHatch> twin = exampleHatch("example_r14.dxf");
   ASSERT_TRUE(twin);
+  // The twin's drawing stays open while the others are read.
   const QvSmartPtr<QvDbDatabase> twinDrawing = m_drawing;
   // The R13 drawing keeps the layer's full name for newer releases.
   for (const auto& [name, layer] : {std::pair{"example_r13.dwg", "Tavolo 3"}, std::pair{"example_r13.dxf", "TAVOLO_3"},
@@ -132,6 +133,11 @@ TEST_F(HatchSamplesTest, HatchesKeptByOlderReleasesLoadAsTheHatchOfTheirR14Twin)
     EXPECT_EQ(layerName(hatch.get()).toUtf8(), layer);
     EXPECT_EQ(hatch->ownerIdChecked(), m_drawing->modelSpaceRecordId());
     EXPECT_FALSE(hatch->getXData(u"ACAD"));
+    // The boundary names the hatch again.
+    ASSERT_EQ(hatch->loopAt(0).sourceIds.length(), 1u);
+    QvArray<QvDbObjectId> reactors;
+    hatch->loopAt(0).sourceIds[0].openObjectOrThrow(kForRead)->getPersistentReactors(reactors);
+    EXPECT_EQ(reactors, QvArray<QvDbObjectId>{hatch->objectImpl()->objectId()});
     QvSmartPtr<QvDbBlockTable> blocks(m_drawing->blockTableId().openObjectOrThrow(kForRead).get());
     EXPECT_FALSE(blocks->has(u"*X17"));
   }
