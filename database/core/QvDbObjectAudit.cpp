@@ -1,6 +1,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbObject.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvXDataBlock.h"
 #include "database/core/QvXDataIterator.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -19,7 +20,6 @@ constexpr int kMessageExtensionDictionaryId = 227;
 constexpr int kMessageXDataRegApp = 230;
 constexpr int kMessageXDataGroupCode = 231;
 constexpr int kMessageXDataHandle = 232;
-constexpr int kXDataHandleCode = 1005;
 
 // Whether the extension dictionary reference is sound: a dictionary other than the
 // database's named-objects dictionary.

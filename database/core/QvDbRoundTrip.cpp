@@ -22,6 +22,7 @@ constexpr const char16_t* kShadowRecord = u"RTShadowFlags";
 constexpr const char16_t* kHatchBoundsRecord = u"ASC_BOUNDS";
 constexpr const char16_t* kHatchBoundsKind = u"HATCH";
 constexpr const char16_t* kUnnamedColorText = u"$$NoName$$";
+constexpr const char16_t* kGroupStart = u"{";
 constexpr const char16_t* kGroupEnd = u"}";
 
 constexpr int kTextCode = 1000;
@@ -211,8 +212,13 @@ void QvDbEntityImpl::readRoundTripXData(QvDbEntity* entity, int mode, int versio
     }
   }
 
+  // A boundary names its hatches after "HATCH", or in braces when its data holds no
+  // hatch of its own (a block reference that stands for one keeps "HATCH" for itself).
   if (const std::size_t at = findText(items, kHatchBoundsRecord);
-      at + 1 < items.size() && isText(items[at + 1].get(), kHatchBoundsKind)) {
+      at + 1 < items.size() &&
+      (isText(items[at + 1].get(), kHatchBoundsKind) ||
+       (findText(items, kHatchBoundsKind) == items.size() && items[at + 1]->restype() == kControlCode &&
+        items[at + 1]->getString() == kGroupStart))) {
     std::size_t end = at + 2;
     for (; end < items.size(); ++end) {
       const QvResBuf* item = items[end].get();

@@ -10,7 +10,16 @@ class QvDbDatabase;
 // The group codes of extended data, and the restype that ends a chain in DWG form.
 inline constexpr int kFirstXDataCode = 1000;
 inline constexpr int kXDataAppNameCode = 1001;
+inline constexpr int kXDataTextCode = 1000;
+inline constexpr int kXDataControlCode = 1002;
 inline constexpr int kXDataLayerNameCode = 1003;
+inline constexpr int kXDataBinaryCode = 1004;
+inline constexpr int kXDataHandleCode = 1005;
+inline constexpr int kXDataPointCode = 1010;
+inline constexpr int kXDataDirectionCode = 1011;
+inline constexpr int kXDataRealCode = 1040;
+inline constexpr int kXDataInt16Code = 1070;
+inline constexpr int kXDataInt32Code = 1071;
 inline constexpr int kLastXDataCode = 1071;
 inline constexpr int kEndOfResBufs = -1;
 

@@ -6,6 +6,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "entities/QvDb2dPolyline.h"
 #include "entities/QvDbPolyFaceMesh.h"
+#include "entities/QvRoundTripAfterLoad.h"
 #include "views/QvDbLayout.h"
 #include "views/QvDbLayoutUpdater.h"
 
@@ -69,6 +70,9 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
       ~NestingEnd() { data->adjustNesting(false); }
     } nestingEnd{m_data};
     loader->attachDatabase(this, lease.meter());
+    // A DXF load reads back what older releases kept as it ends; the DWG loaders read
+    // each object's as they read it.
+    const bool readsAtEnd = loader->addLoadResolver(makeRoundTripResolver(loader.get()));
     if (partial) {
       loader->completeLoad();
       loader->setDone(true);
@@ -79,6 +83,8 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     }
     if (loader->dwgVersion() <= kDwgVersionAC1014)
       replaceOldPolylinesAfterLoad(this);
+    if (!readsAtEnd)
+      readRoundTripDataAfterLoad(this, loader->dwgVersion(), false);
   }
   catch (const QvError& error) {
     failRead(this, loader.get(), audit, error);

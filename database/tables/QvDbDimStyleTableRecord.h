@@ -10,6 +10,13 @@ public:
   // The record's part, the variables (QvDimensionInfo::auditVariables) and DIMLFAC,
   // which must not be 0.
   void audit(QvDbAuditInfo* info) override;
+  // After a file of an older release (QvDimStyleRoundTrip.cpp): the variables R14 kept in
+  // the round-trip xrecord's "ACADR14ROUNDTRIP" group, DIMLDRBLK from DIMBLK for R14 and
+  // older files without that xrecord, and the "ACAD_DSTYLE_" items of files up to 2004.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // Before a save for R14 or older while round-trip data is kept: the variables R14
+  // cannot hold that are away from their defaults go into that group.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // Raised by every DWG read and every read of current-form DXF, and by the public
   // setters of DIMBLK, DIMLDRBLK and DIMTXSTY: the dimensions that watch the style

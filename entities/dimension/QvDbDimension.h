@@ -24,6 +24,13 @@ public:
   // The audit of the entity, the style and the overrides, then the three angles and the
   // text style the dimension draws with.
   void audit(QvDbAuditInfo* info) override;
+  // After a file of an older release (QvDimensionRoundTrip.cpp): R14's DIMUNIT and DIMFIT
+  // overrides become the variables that replaced them, and the "ACAD_DSTYLE_" items of
+  // files up to 2004 overrides; the block needs no rebuild.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // Before a save for R14 or older: arrowhead overrides by block become the old ones by
+  // name, and the unit and fit overrides get their old forms beside them.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // The kind's number in the low bits of DXF group 70.
   virtual int typeNumber() const { return 0; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QvDbAuditInfo;
+class QvDbBlockReference;
 class QvDbHatch;
 class QvGePlane;
 
@@ -140,11 +141,34 @@ public:
   int readDxfFields(QvDbDxfFiler* filer, QvDbHatch* hatch);
   void writeDxfFields(QvDbDxfFiler* filer, const QvGePoint2d& origin);
   // The end of every read: an associative hatch gets a seed point, and a gradient
-  // becomes a solid predefined fill, reported to the load's audit, else to the host; the
-  // duplicate loops of a solid hatch of 2000 or older are flagged.
-  void finishRead(QvDbHatch* hatch, int dwgVersion);
+  // becomes a solid predefined fill, reported to the load's audit, else to the host.
+  void finishRead(QvDbHatch* hatch);
 
   bool hasDerivedLoop() const;
+
+  // Data kept for older releases (QvHatchRoundTrip.cpp). Rebuilds a new hatch from the
+  // "ACAD" data of the block reference that stood for it; false, with the reactors it
+  // gave boundary objects taken off again, when the data holds no whole hatch.
+  bool restoreFromSubstituteXData(QvResBuf* chain, const QvDbBlockReference* reference);
+  // The entity's data, then a gradient kept in the round-trip xrecord; duplicate loops
+  // of a solid hatch of 2000 or older are flagged.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // The gradient of the round-trip xrecord, which goes; data that holds no whole
+  // gradient changes nothing and is noted to a running audit.
+  void readGradientRoundTrip(QvDbObject* object);
+  // Before a save in an older version: the gradient goes into the round-trip xrecord for
+  // versions before 2004 (eInvalidIndex for fewer than two colours or values), a gradient
+  // gives the entity its first colour and a true colour becomes its nearest index for
+  // versions up to 2000. Versions up to R13 hold no hatch: a block reference to a new
+  // anonymous block ("*U" for a solid fill, else "*X") of the hatch's exploded drawing
+  // takes its identity, carrying the hatch in its "ACAD" data while round-trip data is
+  // kept.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  void writeGradientRoundTrip(QvDbObject* object);
+  // The "ACAD" data of the block reference that stands for the hatch; an associative
+  // pattern hatch's boundary entities get its handle in their "ASC_BOUNDS" group, and
+  // every source drops the hatch from its reactors.
+  QvSmartPtr<QvResBuf> substituteXData();
 
   QvGeVector3d normal = QvGeVector3d::zAxisVector;
   double elevation = 0.0;

@@ -383,12 +383,10 @@ int QvDbHatchImpl::readDxfFields(QvDbDxfFiler* filer, QvDbHatch* hatch)
   return eOk;
 }
 
-void QvDbHatchImpl::finishRead(QvDbHatch* hatch, int dwgVersion)
+void QvDbHatchImpl::finishRead(QvDbHatch* hatch)
 {
   if (associative && seedPoints.isEmpty())
     seedPoints.append(QvGePoint2d());
-  if (solidFill && dwgVersion <= kDwgR2000)
-    flagDuplicateLoops();
   if (!gradient || (solidFill && patternType == kHatchPredefined))
     return;
   solidFill = true;
@@ -414,7 +412,7 @@ int QvDbHatch::readDwgData(QvDbDwgFiler* filer)
   QvDbHatchImpl* d = impl();
   d->clearCaches();
   d->readDwgFields(filer);
-  d->finishRead(this, filer->dwgVersion());
+  d->finishRead(this);
   return eOk;
 }
 
@@ -433,7 +431,7 @@ int QvDbHatch::readDxfData(QvDbDxfFiler* filer)
     return eOk;
   QvDbHatchImpl* d = impl();
   const int result = d->readDxfFields(filer, this);
-  d->finishRead(this, filer->dwgVersion());
+  d->finishRead(this);
   return result;
 }
 

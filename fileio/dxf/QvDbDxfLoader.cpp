@@ -5,6 +5,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvRxEvent.h"
+#include "database/core/QvXDataBlock.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -46,7 +47,6 @@ constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
 constexpr int kPaperSpaceCode = 67;
 constexpr int kOwnerCode = 330;
-constexpr int kXDataTextCode = 1000;
 
 // The applications whose extended data keep the true name of a block record written
 // under an anonymous one.

@@ -8,6 +8,7 @@
 #include "geometry/QvGeEllipArc2d.h"
 #include "geometry/QvGeLineSeg2d.h"
 #include "geometry/QvGeNurbCurve2d.h"
+#include "objects/aux/QvHatchXDataFiler.h"
 
 #include <cmath>
 
@@ -16,6 +17,8 @@ namespace {
 // The fewest bits of a raw point (2RD), a double (BD), a vertex with its bulge.
 constexpr std::uint32_t kRawPointBits = 128;
 constexpr std::uint32_t kDoubleBits = 2;
+// The bits of a double in DWG, one extended-data item.
+constexpr std::uint32_t kItemBits = 64;
 constexpr double kClosingTolerance = 1e-10;
 constexpr double kAngleTolerance = 1e-10;
 
@@ -162,6 +165,14 @@ struct DwgOut
   void ellipseEnd(int, double parameter, double) { filer->writeDouble(parameter); }
   void flag(int, bool value) { filer->writeBool(value); }
   void integer(int, std::int32_t value) { filer->writeInt32(value); }
+  // Extended data keeps a spline's degree in a 16-bit item.
+  void degree(int, std::int32_t value)
+  {
+    if (dynamic_cast<QvHatchXDataFiler*>(filer))
+      filer->writeInt16(std::int16_t(value));
+    else
+      filer->writeInt32(value);
+  }
 };
 
 struct DxfOut
@@ -180,6 +191,7 @@ struct DxfOut
     else
       filer->writeInt16(code, std::int16_t(value));
   }
+  void degree(int code, std::int32_t value) { integer(code, value); }
 };
 
 // Readers add a count: DWG checks it against the bits left, DXF items end at the
@@ -194,8 +206,24 @@ struct DwgIn
   double angle() { return filer->readDouble(); }
   double ellipseEnd(double) { return filer->readDouble(); }
   bool flag() { return filer->readBool(); }
-  std::int32_t integer() { return filer->readInt32(); }
-  std::int32_t count(std::uint32_t minimumBits) { return checkedDwgCount(filer, filer->readInt32(), minimumBits); }
+  std::int32_t degree()
+  {
+    if (dynamic_cast<QvHatchXDataFiler*>(filer))
+      return filer->readInt16();
+    return filer->readInt32();
+  }
+  // Extended data holds a value per item: a count beyond the items left cannot be.
+  std::int32_t count(std::uint32_t minimumBits)
+  {
+    const std::int32_t count = filer->readInt32();
+    if (const auto* items = dynamic_cast<QvHatchXDataFiler*>(filer)) {
+      const std::uint64_t itemsEach = (minimumBits + kItemBits - 1) / kItemBits;
+      if (count < 0 || std::uint64_t(count) * itemsEach > items->itemsLeft())
+        throw QvError_InvalidResBuf();
+      return count;
+    }
+    return checkedDwgCount(filer, count, minimumBits);
+  }
 };
 
 struct DxfIn
@@ -209,6 +237,7 @@ struct DxfIn
   double ellipseEnd(double ratio) { return angleToParameter(items.angle(), ratio); }
   bool flag() { return items.flag(); }
   std::int32_t integer() { return items.integer(); }
+  std::int32_t degree() { return items.integer(); }
   std::int32_t count(std::uint32_t) { return items.integer(); }
 };
 
@@ -281,7 +310,7 @@ void writeEdge(Out out, const QvGeCurve2d& edge)
     const auto& spline = static_cast<const QvGeNurbCurve2d&>(edge);
     const QvGeDoubleArray knots = spline.knotSequence().values();
     const bool rational = spline.isRational();
-    out.integer(94, spline.curveDegree());
+    out.degree(94, spline.curveDegree());
     out.flag(73, rational);
     out.flag(74, spline.isPeriodic());
     out.integer(95, std::int32_t(knots.length()));
@@ -323,7 +352,7 @@ std::unique_ptr<QvGeCurve2d> readEdge(In in, std::int32_t type)
     return makeEllipticArc(centre, major, ratio, start, end, in.flag(), In::kError);
   }
   case kHatchEdgeSpline: {
-    const std::int32_t degree = in.integer();
+    const std::int32_t degree = in.degree();
     const bool rational = in.flag();
     const bool periodic = in.flag();
     const std::int32_t knotCount = in.count(kDoubleBits);

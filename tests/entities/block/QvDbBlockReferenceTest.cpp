@@ -113,7 +113,10 @@ TEST_F(BlockReferenceTest, R12AndOlderFilesLoadTheirInsertsWithAttributes)
     const char* file;
     std::size_t inserts;
     std::size_t withAttributes;
-  } cases[] = {{"example_r12.dxf", 35, 2}, {"r12/Leader.dxf", 3, 0}, {"r10/tmp_line.dxf", 1, 0}};
+  } cases[] = {// One more insert of the example stands for a hatch, which loads as a hatch.
+               {"example_r12.dxf", 34, 2},
+               {"r12/Leader.dxf", 3, 0},
+               {"r10/tmp_line.dxf", 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(c.file);

@@ -1,3 +1,6 @@
+#include "database/core/QvDbXrecord.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/dimension/QvDbDimensionKinds.h"
 
@@ -154,5 +157,69 @@ TEST_F(DimensionSamplesTest, DimensionBlocksOfDwgFilesAreLiveAsInTheirDxfTwins)
     std::map<std::string, int> fromDwg = entityCountsOf(readSampleDrawing(dwgName).get());
     std::map<std::string, int> fromDxf = entityCountsOf(readSampleDrawing(dxfName).get());
     EXPECT_EQ(fromDwg, fromDxf);
+  }
+}
+
+namespace {
+
+// The dimension styles of a drawing by name.
+std::map<std::string, QvSmartPtr<QvDbDimStyleTableRecord>> dimStylesOf(QvDbDatabase* drawing)
+{
+  std::map<std::string, QvSmartPtr<QvDbDimStyleTableRecord>> styles;
+  const QvSmartPtr<QvDbSymbolTable> table(drawing->dimStyleTableId().openObjectOrThrow(kForRead).get());
+  for (const QvDbObjectId& id : table->recordIds())
+    if (QvSmartPtr<QvDbDimStyleTableRecord> style = QvDbDimStyleTableRecord::cast(id.openObjectOrThrow(kForRead).get()))
+      styles[style->getName().toUtf8()] = style;
+  return styles;
+}
+
+// Whether the object still carries data that older releases kept for newer ones.
+bool keepsOlderReleaseData(const QvDbObject* object)
+{
+  for (const char16_t* application :
+       {u"ACAD_DSTYLE_DIMTEXT_FILL", u"ACAD_DSTYLE_DIMEXT_ENABLED", u"ACAD_DSTYLE_DIMEXT_LENGTH",
+        u"ACAD_DSTYLE_DIMJOGGED_JOGANGLE_SYMBOL", u"ACAD_DSTYLE_DIMARC_LENGTH_SYMBOL", u"ACAD_DSTYLE_DIM_LINETYPE",
+        u"ACAD_DSTYLE_DIM_EXT1_LINETYPE", u"ACAD_DSTYLE_DIM_EXT2_LINETYPE"})
+    if (const QvSmartPtr<QvResBuf> chain = object->getXData(application); chain && chain->nextInChain())
+      return true;
+  if (object->extensionDictionaryId().isNullId())
+    return false;
+  const QvSmartPtr<QvDbObject> extension = object->extensionDictionaryId().openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::cast(extension.get());
+  const QvSmartPtr<QvDbObject> kept = dictionary ? dictionary->openEntry(u"ACAD_XREC_ROUNDTRIP", kForRead) : nullptr;
+  if (const QvSmartPtr<QvDbXrecord> xrecord = QvDbXrecord::cast(kept.get()))
+    for (QvSmartPtr<QvResBuf> item = xrecord->dataChain(); item; item = item->next())
+      if (item->restype() == 102 && item->getString() == u"ACADR14ROUNDTRIP")
+        return true;
+  return false;
+}
+
+}
+
+// Styles of 2000 files take back the linetypes and jog angle they kept in extended data,
+// and the R14 style its block of newer variables; none keeps that data.
+TEST_F(DimensionSamplesTest, StylesTakeBackWhatOlderReleasesKept)
+{
+  for (const char* name : {"2000/PolyLine2D.dxf", "2000/PolyLine2D.dwg", "example_r14.dwg"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    ASSERT_TRUE(drawing);
+    const auto styles = dimStylesOf(drawing.get());
+    for (const auto& [styleName, style] : styles) {
+      SCOPED_TRACE(styleName);
+      EXPECT_FALSE(keepsOlderReleaseData(style.get()));
+    }
+    if (std::string(name).starts_with("2000/")) {
+      const QvSmartPtr<QvDbDimStyleTableRecord>& standard = styles.at("Standard");
+      const QvDbObjectId linetype = drawing->idFromHandle(QvDbHandleValue(0x15));
+      EXPECT_EQ(standard->getDimltype(), linetype);
+      EXPECT_EQ(standard->getDimltex1(), linetype);
+      EXPECT_EQ(standard->getDimltex2(), linetype);
+      EXPECT_NEAR(standard->getDimjogang(), 0.785398, 1e-6);
+    }
+    else {
+      // The R14 block of the ISO style holds its decimal separator, the comma.
+      EXPECT_EQ(styles.at("ISO-25")->getDimdsep(), u',');
+    }
   }
 }

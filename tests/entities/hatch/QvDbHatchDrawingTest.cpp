@@ -331,7 +331,7 @@ TEST_F(HatchDrawingTest, DuplicateLoopsOfOlderSolidHatchesAreFlagged)
     QvSmartPtr<QvDbHatch> hatch = added(u"SOLID");
     for (const Points& loop : c.loops)
       hatch->appendEdgeLoop(0, polygonEdges(loop));
-    hatch->impl()->finishRead(hatch.get(), kDwgR2000);
+    hatch->impl()->readRoundTripData(hatch.get(), 0, kDwgR2000);
     for (std::size_t i = 0; i < c.flagged.size(); ++i)
       EXPECT_EQ((hatch->loopAt(std::uint32_t(i)).flags & kHatchLoopDuplicate) != 0, c.flagged[i]) << i;
   }
@@ -355,13 +355,13 @@ TEST_F(HatchDrawingTest, DuplicateLoopsOfOlderSolidHatchesAreFlagged)
     hatch->appendEdgeLoop(1, polygonEdges(square));
     hatch->appendEdgeLoop(1, polygonEdges(square));
   }
-  newer->impl()->finishRead(newer.get(), kDwgR2004);
-  pattern->impl()->finishRead(pattern.get(), kDwgR2000);
+  newer->impl()->readRoundTripData(newer.get(), 0, kDwgR2004);
+  pattern->impl()->readRoundTripData(pattern.get(), 0, kDwgR2000);
   EXPECT_FALSE(newer->loopAt(1).flags & kHatchLoopDuplicate);
   EXPECT_FALSE(pattern->loopAt(1).flags & kHatchLoopDuplicate);
   EXPECT_EQ(newer->impl()->generateHatchGeometry(1000000, QvGePoint2d()), eOk);
   EXPECT_TRUE(newer->impl()->fillCache->faceList.isEmpty());
-  newer->impl()->finishRead(newer.get(), kDwgR2000);
+  newer->impl()->readRoundTripData(newer.get(), 0, kDwgR2000);
   EXPECT_EQ(newer->impl()->generateHatchGeometry(1000000, QvGePoint2d()), eOk);
   EXPECT_EQ(newer->impl()->fillCache->faceList.length(), 8u);
 }

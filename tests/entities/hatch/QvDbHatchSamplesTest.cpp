@@ -1,3 +1,4 @@
+#include "database/tables/QvDbBlockTable.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
@@ -27,6 +28,12 @@ protected:
 
   QvSmartPtr<QvDbDatabase> m_drawing;
 };
+
+QvString layerName(const QvDbEntity* entity)
+{
+  const QvSmartPtr<QvDbObject> layer = entity->getLayerId().openObjectOrThrow(kForRead);
+  return static_cast<const QvDbSymbolTableRecord*>(layer.get())->getName();
+}
 
 // What two readings of one hatch must share.
 void expectSameHatch(const QvDbHatch* a, const QvDbHatch* b)
@@ -102,6 +109,37 @@ TEST_F(HatchSamplesTest, ExampleHatchesLoadAndAgreeWithTheirDxfTwins)
     EXPECT_NEAR(lines[1].offset.x, -13.97, 1e-9);
     ASSERT_EQ(lines[1].dashes.length(), 2u);
     EXPECT_NEAR(lines[1].dashes[0], 10.16, 1e-9);
+  }
+}
+
+// Releases without hatches kept the example's hatch as a block reference to an anonymous
+// block with the whole hatch in its extended data: it loads as the hatch of the R14 twin.
+TEST_F(HatchSamplesTest, HatchesKeptByOlderReleasesLoadAsTheHatchOfTheirR14Twin)
+{
+  const QvSmartPtr<QvDbHatch> twin = exampleHatch("example_r14.dxf");
+  ASSERT_TRUE(twin);
+  // The twin's drawing stays open while the others are read.
+  const QvSmartPtr<QvDbDatabase> twinDrawing = m_drawing;
+  // The R13 drawing keeps the layer's full name for newer releases.
+  for (const auto& [name, layer] : {std::pair{"example_r13.dwg", "Tavolo 3"}, std::pair{"example_r13.dxf", "TAVOLO_3"},
+                                    std::pair{"example_r12.dxf", "TAVOLO_3"}}) {
+    SCOPED_TRACE(name);
+    m_drawing = readSample(name);
+    ASSERT_TRUE(m_drawing);
+    const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead);
+    const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::cast(object.get());
+    ASSERT_TRUE(hatch) << object->classOf()->className().toUtf8();
+    expectSameHatch(hatch.get(), twin.get());
+    EXPECT_EQ(layerName(hatch.get()).toUtf8(), layer);
+    EXPECT_EQ(hatch->ownerIdChecked(), m_drawing->modelSpaceRecordId());
+    EXPECT_FALSE(hatch->getXData(u"ACAD"));
+    // The boundary names the hatch again.
+    ASSERT_EQ(hatch->loopAt(0).sourceIds.length(), 1u);
+    QvArray<QvDbObjectId> reactors;
+    hatch->loopAt(0).sourceIds[0].openObjectOrThrow(kForRead)->getPersistentReactors(reactors);
+    EXPECT_EQ(reactors, QvArray<QvDbObjectId>{hatch->objectImpl()->objectId()});
+    QvSmartPtr<QvDbBlockTable> blocks(m_drawing->blockTableId().openObjectOrThrow(kForRead).get());
+    EXPECT_FALSE(blocks->has(u"*X17"));
   }
 }
 

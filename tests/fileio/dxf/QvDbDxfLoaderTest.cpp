@@ -614,7 +614,9 @@ EntityCounts listedEntities(const std::filesystem::path& path)
 
 int entityCount(const QvDbObjectId& blockId)
 {
-  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
+  // The block that stood for a hatch of an older release goes once the hatch is back,
+  // and keeps what the file listed in it.
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead, true));
   int count = 0;
   for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
     ++count;
