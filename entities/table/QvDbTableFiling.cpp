@@ -2,6 +2,8 @@
 
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbFiler.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/text/QvDbMText.h"
 #include "objects/styles/QvDbTableStyle.h"
@@ -171,7 +173,10 @@ QvDbObjectId effectiveCellTextStyle(const QvDbTableImpl& d, std::uint32_t row, c
   if (d.getTableOverride(kTextStyle + type, held) && held.kind() == QvTableVariant::kObjectId)
     return held.getObjectId();
   constexpr std::uint32_t kRowTypes[] = {kTableTitleRow, kTableHeaderRow, kTableDataRow};
-  return style ? style->rowTypeTextStyle(kRowTypes[type]) : QvDbObjectId();
+  const QvDbObjectId ofStyle = style ? style->rowTypeTextStyle(kRowTypes[type]) : QvDbObjectId();
+  if (!ofStyle.isNullId() || !d.database())
+    return ofStyle;
+  return d.database()->databaseImpl()->standardTextStyleId;
 }
 
 void readDwgCell(QvDbDwgFiler* filer, QvTableCell& cell)

@@ -13,7 +13,7 @@ int tableKeyKind(int key);
 bool isVisibilityKey(int key);
 // A grid of more than QvDbTable::kMaxCells cells throws the code.
 void checkedTableGrid(std::uint64_t rows, std::uint64_t columns, int code);
-// The text style a cell's text shows in: its own, else its row type's.
+// The text style a cell's text shows in: its own, else its row type's, else "Standard".
 QvDbObjectId effectiveCellTextStyle(const QvDbTableImpl& d, std::uint32_t row, const QvTableCell& cell);
 // The value of a key of a table or cell override list, to be written: a missing entry
 // or one of another kind throws QvError_InvalidVariantType.

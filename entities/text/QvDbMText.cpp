@@ -310,7 +310,7 @@ void appendCode(QvArray<char>& bytes, std::uint16_t code)
 
 QvAnsiString encodeMTextForCodePage(const QvString& contents, QvDbDatabase* database, const QvDbObjectId& styleId)
 {
-  const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, styleId.openObjectOrThrow(kForRead).get());
+  const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, styleId.fetchObject(kForRead).get());
   const int drawingCodePage = codePageOf(database);
   std::vector<QvMTextFragment> fragments;
   std::vector<QvMTextFragment> stack(1);
