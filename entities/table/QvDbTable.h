@@ -145,6 +145,9 @@ public:
   void afterDxfRead();
   // The data that files of 2004 and older keep apart comes back from the round-trip
   // record (see QvDbTableRoundTrip.cpp).
+  // Files of 2004 and older keep the data formats of the row types and each cell's
+  // text checksum, override word, value flags and value in the round-trip record.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // Takes the kept data out of the round-trip record: the formats, then each cell's
   // data where its text is unchanged. The record is left as it is when its counts differ

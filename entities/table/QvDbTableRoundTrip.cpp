@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char16_t* kTableGroup = u"ACAD_ROUNDTRIP_PRE2007_TABLE";
 constexpr const char16_t* kCellGroup = u"ACAD_ROUNDTRIP_PRE2007_TABLECELL";
+constexpr const char16_t* kRoundTripRecord = u"ACAD_XREC_ROUNDTRIP";
 constexpr int kGroupCode = 102;
 constexpr int kDataTableCode = 360;
 constexpr std::uint32_t kFileCellFlagsMask = 0x3FFFF;
@@ -154,6 +155,53 @@ void QvDbTableImpl::readNewerData(QvDbObject* object)
   xrecord.cut(group, last);
   xrecord.store();
   afterDxfRead();
+}
+
+void QvDbTableImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbBlockReferenceImpl::writeRoundTripData(object, mode, version);
+  if (version > kDwgR2004 || !database())
+    return;
+  QvResBufChainBuilder chain;
+  chain.append(newResBufString(kGroupCode, kTableGroup));
+  chain.append(newResBufInt32(90, std::int32_t(numRows)));
+  chain.append(newResBufInt32(91, std::int32_t(numColumns)));
+  for (int i = 0; i < 3; ++i) {
+    QvTableVariant held;
+    if (!(tableOverrideFlags & (1u << (kDataFormat - 1 + i))) || !getTableOverride(kDataFormat + i, held) ||
+        held.kind() != QvTableVariant::kFormat)
+      continue;
+    chain.append(newResBufInt32(92 + 2 * i, held.getKind12Value().dataType));
+    chain.append(newResBufInt32(93 + 2 * i, held.getKind12Value().unitType));
+    chain.append(newResBufString(1 + i, held.getKind12Value().format));
+  }
+  chain.append(newResBufString(kGroupCode, kCellGroup));
+  const QvSmartPtr<QvDbXrecord> record = object->extensionXrecord(kRoundTripRecord, 1);
+  const QvSmartPtr<QvDbDataTable> data = QvDbDataTable::makeObject();
+  const QvDbObjectId dataId = database()->addObject(data.get(), record->objectImpl()->objectId());
+  QvSmartPtr<QvResBuf> reference = QvResBuf::newResBuf(kDataTableCode);
+  reference->setObjectId(dataId);
+  chain.append(reference);
+  record->setDataChain(chain.head().get());
+  data->appendColumn(QvDbDataCell::kDouble, QvString());
+  data->appendColumn(QvDbDataCell::kInt32, QvString());
+  data->appendColumn(QvDbDataCell::kInt32, QvString());
+  data->appendColumn(QvDbDataCell::kObjectId, QvString());
+  for (const std::vector<QvTableCell>& row : cells) {
+    for (const QvTableCell& cell : row) {
+      const QvSmartPtr<QvDbXrecord> value = QvDbXrecord::makeObject();
+      const QvDbObjectId valueId = database()->addObject(value.get(), dataId);
+      value->setDataChain(cell.value->resBufChain().get());
+      std::vector<QvSmartPtr<QvDbDataCell>> cellsOfRow(4);
+      for (QvSmartPtr<QvDbDataCell>& made : cellsOfRow)
+        made = QvDbDataCell::makeCell();
+      cellsOfRow[0]->setDouble(tableTextChecksum(cellValueText(cell)));
+      cellsOfRow[1]->setInt32(std::int32_t(cell.cellOverrideFlags));
+      cellsOfRow[2]->setInt32(cell.valueFlags);
+      cellsOfRow[3]->setObjectId(valueId);
+      data->appendRow(cellsOfRow);
+    }
+  }
 }
 
 void QvDbTableImpl::readRoundTripData(QvDbObject* object, int mode, int version)

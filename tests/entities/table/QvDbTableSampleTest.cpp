@@ -2,6 +2,8 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/table/QvDbTable.h"
+#include "geometry/QvGeExtents3d.h"
+#include "graphics/gs/SampleDeviceTestSupport.h"
 #include "objects/styles/QvDbTableStyle.h"
 
 #include <map>
@@ -9,7 +11,7 @@
 #include <string>
 
 // The table of the sample drawings (one table of 20 rows and 9 columns, "Tavolo 3", with
-// its style) read whole through the host, DWG against DXF.
+// its style) read whole through the host, DWG against DXF, and drawn from its stored block.
 
 namespace {
 
@@ -101,6 +103,18 @@ TEST_F(TableSampleTest, SampleTablesLoadWithTheirStyleAndTwinsAgree)
     for (const std::string& warning : m_warnings)
       ADD_FAILURE() << warning;
     summaries[name] = tableSummary(table.get());
+    // The stored block draws the grid from the position: right along the widths, down
+    // along the heights.
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    context.bindDatabase(m_drawing.get());
+    QvGeExtents3d extents;
+    EXPECT_TRUE(drawnExtents(context, *table, extents));
+    context.bindDatabase(nullptr);
+    const QvGePoint3d corner = table->position();
+    EXPECT_TRUE(extents.minPoint().coincides(corner + QvGeVector3d(0.0, -182.0, 0.0)))
+        << extents.minPoint().x << " " << extents.minPoint().y;
+    EXPECT_TRUE(extents.maxPoint().coincides(corner + QvGeVector3d(571.5, 0.0, 0.0)))
+        << extents.maxPoint().x << " " << extents.maxPoint().y;
     // Files of 2004 and older give back what they kept for newer ones, and lose the record.
     const std::string kept = keptRecordText(table.get());
     EXPECT_EQ(kept.find("ACAD_ROUNDTRIP_PRE2007"), std::string::npos) << kept;

@@ -361,3 +361,31 @@ TEST_F(TableTest, KeptRecordsThatDoNotFitStayWhereTheyAre)
                                      .get()));
   EXPECT_EQ(badRow->tableImpl()->cellAt(0, 0)->valueFlags, 0);
 }
+
+TEST_F(TableTest, NewerDataSurvivesAnOlderFile)
+{
+  QvSmartPtr<QvDbTable> source = table(1, 2);
+  QvDbTableImpl* d = source->tableImpl();
+  const QvTableFormat format{4, 2, u"%lu2"};
+  d->setTableOverride(kDataFormat + 2, QvTableVariant(format));
+  d->tableOverrideFlags = 1u << (kDataFormat + 1);
+  QvTableCell& cell = *d->cellAt(0, 1);
+  QvDbTableImpl::setCellValueText(cell, u"kept");
+  cell.valueFlags = 5;
+  cell.cellOverrideFlags = 1u << 20;
+  d->writeRoundTripData(source.get(), 0, kDwgR2004);
+  // What a 2004 file gives back: no formats, no value flags, the low bits of the word.
+  d->removeTableOverride(kDataFormat + 2);
+  d->tableOverrideFlags = 0;
+  cell.valueFlags = 0;
+  cell.cellOverrideFlags = 0;
+  d->readRoundTripData(source.get(), 0, kDwgR2004);
+  QvTableVariant value;
+  ASSERT_TRUE(d->getTableOverride(kDataFormat + 2, value));
+  EXPECT_TRUE(value.getKind12Value() == format);
+  EXPECT_EQ(d->tableOverrideFlags, 1u << (kDataFormat + 1));
+  EXPECT_EQ(cell.valueFlags, 5);
+  EXPECT_EQ(cell.cellOverrideFlags, 1u << 20);
+  EXPECT_EQ(QvDbTableImpl::cellValueText(cell).toUtf8(), "kept");
+  EXPECT_TRUE(source->extensionDictionaryId().isNullId());
+}
