@@ -36,6 +36,7 @@
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/proxy/QvDbProxyEntity.h"
+#include "entities/table/QvDbTable.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbArcAlignedText.h"
 #include "entities/text/QvDbMText.h"
@@ -102,7 +103,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbRasterImage::registerClass,
     &QvDbWipeout::registerClass,
     &QvDbArcAlignedText::registerClass,
-    &qvpending::AcDbTable::registerClass,
+    &QvDbTable::registerClass,
     &QvDbRText::registerClass,
     &QvDbArcDimension::registerClass,
     &QvDbRadialDimensionLarge::registerClass,
@@ -126,7 +127,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbRasterImage::unregisterClass,
     &QvDbWipeout::unregisterClass,
     &QvDbArcAlignedText::unregisterClass,
-    &qvpending::AcDbTable::unregisterClass,
+    &QvDbTable::unregisterClass,
     &QvDbRText::unregisterClass,
     &QvDbArcDimension::unregisterClass,
     &QvDbRadialDimensionLarge::unregisterClass,

@@ -7,6 +7,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/table/QvDbTable.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "DwgPagedFileSupport.h"
@@ -44,17 +45,23 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
     ASSERT_NE(loader, nullptr);
     ASSERT_FALSE(loader->objectMap().empty());
     std::size_t erased = 0;
+    std::size_t tableStorage = 0;
     for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
       QvSmartPtr<QvDbObject> object;
       EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
       // Round-trip storage the read took back is erased.
       EXPECT_TRUE(object || entry.id.wasErased()) << std::hex << entry.id.handleOf().value();
       erased += object ? 0 : 1;
+      // A table of a file before 2007 keeps a data table and an xrecord per cell, which
+      // the read takes back and erases.
+      if (const QvSmartPtr<QvDbTable> table = QvDbTable::cast(object.get()); table && loader->dwgVersion() <= kDwgR2004)
+        tableStorage += table->numRows() * table->numColumns() + 1;
     }
     // R13 and R14 records file their full names in xrecords of their own extension
     // dictionaries, which the read takes back and erases with the dictionaries.
     const std::size_t erasedShare = loader->dwgVersion() <= kDwgR14 ? 4 : 10;
-    EXPECT_LT(erased * erasedShare, loader->objectMap().size());
+    ASSERT_LE(tableStorage, erased);
+    EXPECT_LT((erased - tableStorage) * erasedShare, loader->objectMap().size());
     // Every class read its record exactly, stand-ins included.
     for (const QvDbObjectId& id : loader->improperlyReadIds())
       ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();
