@@ -1,7 +1,8 @@
 #pragma once
-#include "database/core/QvDbObjectIterator.h"
 #include "database/ids/QvDbObjectId.h"
-#include "runtime/QvRxObject.h"
+
+#include <cstddef>
+#include <vector>
 
 class QvDbBlockTableRecord;
 class QvDbEntity;
@@ -23,5 +24,7 @@ public:
 
 private:
   QvDbBlockTableRecord* m_block;
-  QvSmartPtr<QvDbObjectIterator> m_old;
+  // The entities the block held, taken before anything is appended.
+  std::vector<QvDbObjectId> m_old;
+  std::size_t m_next = 0;
 };
