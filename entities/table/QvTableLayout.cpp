@@ -142,7 +142,8 @@ void measureTextCell(const QvTableTextCell& cell, const QvTableCellRoom& room, Q
   text->putRotation(cell.rotation);
   if (cell.alignment >= 1 && cell.alignment <= 9)
     text->putAttachment(std::uint8_t(cell.alignment));
-  text->putWidth(across ? room.height - 2.0 * vm : room.width - 2.0 * hm);
+  // A room of no size (or smaller than the margins) leaves the text unwrapped.
+  text->putWidth(std::max(0.0, across ? room.height - 2.0 * vm : room.width - 2.0 * hm));
   text->putContents(cell.text);
   text->computeActualSize();
   const double a = text->actualHeight();
