@@ -36,6 +36,7 @@
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/proxy/QvDbProxyEntity.h"
+#include "entities/table/QvDbTable.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
@@ -100,7 +101,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbRasterImage::registerClass,
     &QvDbWipeout::registerClass,
     &qvpending::AcDbArcAlignedText::registerClass,
-    &qvpending::AcDbTable::registerClass,
+    &QvDbTable::registerClass,
     &qvpending::RText::registerClass,
     &QvDbArcDimension::registerClass,
     &QvDbRadialDimensionLarge::registerClass,
@@ -124,7 +125,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbRasterImage::unregisterClass,
     &QvDbWipeout::unregisterClass,
     &qvpending::AcDbArcAlignedText::unregisterClass,
-    &qvpending::AcDbTable::unregisterClass,
+    &QvDbTable::unregisterClass,
     &qvpending::RText::unregisterClass,
     &QvDbArcDimension::unregisterClass,
     &QvDbRadialDimensionLarge::unregisterClass,

@@ -12,6 +12,8 @@
 #include "objects/proxy/QvDbProxyEntityData.h"
 #include "objects/proxy/QvDbProxyObject.h"
 #include "objects/styles/QvDbMlineStyle.h"
+#include "objects/styles/QvDbTableStyle.h"
+#include "objects/values/QvDbDataTable.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
     &QvDbRasterImageDef::registerClass,
     &QvDbDictionaryVar::registerClass,
-    &qvpending::AcDbTableStyle::registerClass,
+    &QvDbTableStyle::registerClass,
     &qvpending::AcDbVisualStyle::registerClass,
     &qvpending::AcDbField::registerClass,
     &qvpending::AcDbFieldList::registerClass,
@@ -53,9 +55,9 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbSectionSettings::registerClass,
     &qvpending::AcDbSectionManager::registerClass,
     &qvpending::AcDbSun::registerClass,
-    &qvpending::AcDbDataTable::registerClass,
+    &QvDbDataTable::registerClass,
     &qvpending::QvDbDataColumn::registerClass,
-    &qvpending::QvDbDataCell::registerClass,
+    &QvDbDataCell::registerClass,
 };
 
 constexpr QvDbClassRoutine kStop[] = {
@@ -74,7 +76,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
     &QvDbRasterImageDef::unregisterClass,
     &QvDbDictionaryVar::unregisterClass,
-    &qvpending::AcDbTableStyle::unregisterClass,
+    &QvDbTableStyle::unregisterClass,
     &qvpending::AcDbVisualStyle::unregisterClass,
     &qvpending::AcDbField::unregisterClass,
     &qvpending::AcDbFieldList::unregisterClass,
@@ -87,9 +89,9 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::QvDbUnderlayItem::unregisterClass,
     &qvpending::QvDbUnderlayFile::unregisterClass,
     &qvpending::QvDbUnderlayHostPE::unregisterClass,
-    &qvpending::AcDbDataTable::unregisterClass,
+    &QvDbDataTable::unregisterClass,
     &qvpending::QvDbDataColumn::unregisterClass,
-    &qvpending::QvDbDataCell::unregisterClass,
+    &QvDbDataCell::unregisterClass,
     &qvpending::AcDbSectionSettings::unregisterClass,
     &qvpending::AcDbSectionManager::unregisterClass,
     &qvpending::AcDbSun::unregisterClass,

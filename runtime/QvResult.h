@@ -66,6 +66,7 @@ enum QvResult : int
   eDwgNeedsRecovery = 91,
   eBadDwgFile = 104,
   eInvalidOwnerObject = 97,
+  eOwnerNotSet = 98,
   eNoActiveTransactions = 99,
   eTransactionIsActive = 100,
   ePasswordRequired = 103,

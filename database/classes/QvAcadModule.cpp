@@ -119,7 +119,7 @@ constexpr Routine kClasses[] = {
     &QvDbDictionaryIterator::registerClass,
     &QvDbDictionaryWithDefault::registerClass,
     &qvpending::QvDbOsnapPointRef::registerClass,
-    &qvpending::QvValue::registerClass,
+    &QvValue::registerClass,
     &qvpending::QvFieldValue::registerClass,
     &QvDbGroupIterator::registerClass,
     &qvpending::QvDbBlockChangeIteratorImpl::registerClass,
@@ -352,7 +352,7 @@ constexpr Routine kTableParentsToStop[] = {
     &QvDbCurve::unregisterClass,
     &qvpending::QvBagFilerModule::unregisterClass,
     &QvDbObject::unregisterClass,
-    &qvpending::QvValue::unregisterClass,
+    &QvValue::unregisterClass,
 };
 
 constexpr Routine kEventClassesToStop[] = {

@@ -2,6 +2,7 @@
 #include "entities/QvDbSpline.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "objects/filters/QvDbSpatialFilter.h"
+#include "objects/values/QvValue.h"
 #include "runtime/QvRxClass.h"
 
 // Classes that the database module registers while their code is not built yet. Each
@@ -157,12 +158,7 @@ QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 // Dimensions.
 QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 
-// Tables and table styles.
-QV_PENDING_CLASS(AcDbTable, QvDbBlockReference, 25, 0, 0x401, u"ACAD_TABLE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbTableStyle, QvDbObject, 25, 0, 0xFFF, u"TABLESTYLE", kObjectDbxApplication)
-
 // Indexes, filters, values, fields, data tables and auxiliary objects.
-QV_PENDING_CLASS(QvValue, QvRxObject)
 QV_PENDING_CLASS(QvFieldValue, QvValue)
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
 QV_PENDING_CLASS(QvDbBlockIterator, QvRxObject)
@@ -184,9 +180,7 @@ QV_PENDING_CLASS(QvDbSummaryInfoImpl, QvDbDatabaseSummaryInfo)
 QV_PENDING_CLASS(AcDbField, QvDbObject, 25, 0, 0x480, u"FIELD", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbFieldList, QvDbObject, 25, 0, 0x480, u"FIELDLIST", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSortentsTable, QvDbObject, 20, 0, 0x8000, u"SORTENTSTABLE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDataTable, QvDbObject, 23, 20, 0, u"DATATABLE", kObjectDbxApplication)
 QV_PENDING_CLASS(QvDbDataColumn, QvRxObject)
-QV_PENDING_CLASS(QvDbDataCell, QvRxObject)
 QV_PENDING_CLASS(QvDbEntityHyperlinkPE, QvRxObject)
 QV_PENDING_CLASS(QvFdFieldEvaluator, QvRxObject)
 QV_PENDING_CLASS(QvFdFieldEvaluatorLoader, QvRxObject)

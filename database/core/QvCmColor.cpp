@@ -129,6 +129,11 @@ void QvCmColor::readDwgColor(QvDbDwgFiler* filer)
     setColorIndex(checkedColorIndex(filer->readInt16(), filer));
     return;
   }
+  readDwgFullColor(filer);
+}
+
+void QvCmColor::readDwgFullColor(QvDbDwgFiler* filer)
+{
   filer->readInt16();
   m_color = EntityColor(std::uint32_t(filer->readInt32()));
   const std::uint8_t flags = filer->readUInt8();
@@ -144,6 +149,11 @@ void QvCmColor::writeDwgColor(QvDbDwgFiler* filer) const
     filer->writeInt16(colorIndex());
     return;
   }
+  writeDwgFullColor(filer);
+}
+
+void QvCmColor::writeDwgFullColor(QvDbDwgFiler* filer) const
+{
   filer->writeInt16(0);
   filer->writeInt32(std::int32_t(m_color.word()));
   std::uint8_t flags = 0;

@@ -73,6 +73,9 @@ public:
   // The colour's form in the DWG files of the filer's version.
   void readDwgColor(QvDbDwgFiler* filer);
   void writeDwgColor(QvDbDwgFiler* filer) const;
+  // The form of 2004 and later files, with the names, whatever the filer's version.
+  void readDwgFullColor(QvDbDwgFiler* filer);
+  void writeDwgFullColor(QvDbDwgFiler* filer) const;
   // Groups 62, 420 and 430, each plus the offset.
   void readDxfColor(QvDbDxfFiler* filer, int codeOffset = 0);
   void writeDxfColor(QvDbDxfFiler* filer, int codeOffset = 0) const;

@@ -1,11 +1,14 @@
 #include "database/core/QvRoundTripXrecord.h"
 
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/dictionaries/QvDbDictionary.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -15,6 +18,31 @@ constexpr int kGroupCode = 102;
 constexpr int kShortNameCode = 1;
 constexpr int kFullNameCode = 2;
 
+class TakeBackResolver : public QvDxfLoadResolver
+{
+public:
+  TakeBackResolver(const QvDbObjectId& id, void (*takeBack)(QvDbObject*))
+      : m_id(id), m_takeBack(takeBack)
+  {
+  }
+  void resolve(QvDbDatabase*) override
+  {
+    if (const QvSmartPtr<QvDbObject> object = m_id.fetchObject(kForWrite))
+      m_takeBack(object.get());
+  }
+
+private:
+  QvDbObjectId m_id;
+  void (*m_takeBack)(QvDbObject*);
+};
+
+}
+
+void takeBackAfterDxfLoad(QvDbDxfFiler* filer, const QvDbObjectId& id, void (*takeBack)(QvDbObject* object))
+{
+  QvDbFilerController* controller = filer->controller();
+  if (controller && filer->filerKind() == kFileFiler && filer->dwgVersion() <= kDwgR2004 && !id.isNullId())
+    controller->addLoadResolver(std::make_unique<TakeBackResolver>(id, takeBack));
 }
 
 QvRoundTripXrecord::QvRoundTripXrecord(QvDbObject* object)

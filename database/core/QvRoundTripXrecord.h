@@ -8,6 +8,7 @@
 
 class QvDbDatabase;
 class QvDbDictionary;
+class QvDbDxfFiler;
 class QvDbObject;
 class QvDbXrecord;
 
@@ -51,6 +52,11 @@ private:
   std::vector<QvSmartPtr<QvResBuf>> m_items;
   bool m_changed = false;
 };
+
+// For an object read from a DXF file of 2004 or older: once the file is read (its
+// extension dictionary and the objects that names are then there), the object is opened
+// for write and handed to takeBack, which takes its data out of the round-trip record.
+void takeBackAfterDxfLoad(QvDbDxfFiler* filer, const QvDbObjectId& id, void (*takeBack)(QvDbObject* object));
 
 // A name that a file of an older release shortened, with the full name kept for newer ones.
 struct QvLongName

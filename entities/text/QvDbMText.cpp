@@ -168,25 +168,28 @@ void forEachNarrowChunk(const QvAnsiString& encoded, const QvDbDatabase* databas
     take(code, QvString(chunk));
 }
 
-// Contents in DXF: one group 1 below 250 characters, else chunks of whole characters
-// and escapes, groups 3 and a last group 1.
-void writeDxfContents(QvDbDxfFiler* filer, const QvDbMTextImpl& d, const QvDbObjectId& style)
+}
+
+void writeDxfMTextContents(QvDbDxfFiler* filer, const QvString& contents, QvDbDatabase* database,
+                           const QvDbObjectId& style)
 {
   const bool narrow = filer->dwgVersion() < kDwgR2007;
-  if (d.contents.length() < kDxfChunk) {
-    filer->writeString(1, narrow ? QvString(encodeMTextForCodePage(d.contents, d.database(), style)) : d.contents);
+  if (contents.length() < kDxfChunk) {
+    filer->writeString(1, narrow ? QvString(encodeMTextForCodePage(contents, database, style)) : contents);
     return;
   }
   if (!narrow) {
-    QvTextIterator iterator(d.contents.text(), -1, true, 0, 0, nullptr);
+    QvTextIterator iterator(contents.text(), -1, true, 0, 0, nullptr);
     QvString chunk;
     for (int code; (code = iterator.copyUpTo(kDxfChunk, chunk)) != kTextChunkNone;)
       filer->writeString(code, chunk);
     return;
   }
-  forEachNarrowChunk(encodeMTextForCodePage(d.contents, d.database(), style), d.database(),
+  forEachNarrowChunk(encodeMTextForCodePage(contents, database, style), database,
                      [&](int code, const QvString& chunk) { filer->writeString(code, chunk); });
 }
+
+namespace {
 
 // The round trip of an MText read from DXF needs its extended data and extension
 // dictionary, which the file gives later: it runs once the file is read.
@@ -543,7 +546,7 @@ void QvDbMText::writeDxfData(QvDbDxfFiler* filer) const
   if (!d->database())
     throw QvError(eNoDatabase);
   const QvDbObjectId style = styleOrStandard(*d);
-  writeDxfContents(filer, *d, style);
+  writeDxfMTextContents(filer, d->contents, d->database(), style);
   if (style != standardTextStyleOf(d->database()))
     filer->writeString(7, symbolTableRecordName(style));
   filer->writeVector3dIfNotDefault(210, d->normal, QvGeVector3d::zAxisVector);

@@ -152,6 +152,10 @@ private:
 // are, characters in a big font's text in the drawing code page or as "\M+N" escapes of
 // the big font's code page, others in the system code page or as "\U+" escapes.
 QvAnsiString encodeMTextForCodePage(const QvString& contents, QvDbDatabase* database, const QvDbObjectId& styleId);
+// Contents in DXF: one group 1 below 250 characters, else chunks of whole characters and
+// escapes, groups 3 and a last group 1; before 2007 in the form of the code page.
+void writeDxfMTextContents(QvDbDxfFiler* filer, const QvString& contents, QvDbDatabase* database,
+                           const QvDbObjectId& style);
 
 // The checksum of round-trip contents: the sum of each byte, taken as signed, times its
 // position from 1.
