@@ -54,6 +54,14 @@ std::uint32_t spanInsideGrid(std::int64_t span, std::uint32_t first, std::uint32
   return std::uint32_t(std::min<std::int64_t>(span, std::int64_t(count) - first));
 }
 
+double sumOfSizes(const std::vector<double>& sizes, std::size_t first, std::size_t count)
+{
+  double sum = 0.0;
+  for (std::size_t i = first; i < first + count && i < sizes.size(); ++i)
+    sum += sizes[i];
+  return sum;
+}
+
 double tableAngle(const QvGeVector3d& normal, const QvGeVector3d& direction)
 {
   const QvGeVector3d v = multiplyMatrixVector(QvGeMatrix4x4::inverseFrameOfNormal(normal), direction);
@@ -290,15 +298,6 @@ bool fitGridToContents(const QvTableContentGrid& contents, std::vector<double>& 
 
 // ---- The block's plan ----
 
-namespace {
-
-double sizeAt(const std::vector<double>& sizes, std::size_t index)
-{
-  return index < sizes.size() ? sizes[index] : 0.0;
-}
-
-}
-
 QvTableGridPlan planTableGrid(const QvTableContentGrid& contents, const std::vector<double>& rowHeights,
                               const std::vector<double>& columnWidths, const QvGeVector3d& xd,
                               const QvGeVector3d& yd)
@@ -314,27 +313,27 @@ QvTableGridPlan planTableGrid(const QvTableContentGrid& contents, const std::vec
       if (record.columnSpan > 0 && record.rowSpan > 0) {
         double x = 0.0;
         for (std::size_t s = c; s < c + record.columnSpan && s < columns; ++s) {
-          const double w = sizeAt(columnWidths, s);
+          const double w = sumOfSizes(columnWidths, s, 1);
           plan.lines.push_back({std::uint32_t(r), std::uint32_t(c), 1, p + xd * x, p + xd * (x + w)});
           x += w;
         }
         double y = 0.0;
         for (std::size_t s = r; s < r + record.rowSpan && s < rows; ++s) {
-          const double h = sizeAt(rowHeights, s);
+          const double h = sumOfSizes(rowHeights, s, 1);
           plan.lines.push_back({std::uint32_t(r), std::uint32_t(c), 8, p + yd * y, p + yd * (y + h)});
           y += h;
         }
         plan.cells.push_back({std::uint32_t(r), std::uint32_t(c), p, xd * x, yd * y});
       }
-      p += xd * sizeAt(columnWidths, c);
+      p += xd * sumOfSizes(columnWidths, c, 1);
     }
-    const double h = sizeAt(rowHeights, r);
+    const double h = sumOfSizes(rowHeights, r, 1);
     if (columns > 0)
       plan.lines.push_back({std::uint32_t(r), std::uint32_t(columns - 1), 2, p, p + yd * h});
     rowOrigin += yd * h;
   }
   for (std::size_t c = 0; c < columns && rows > 0; ++c) {
-    const double w = sizeAt(columnWidths, c);
+    const double w = sumOfSizes(columnWidths, c, 1);
     plan.lines.push_back({std::uint32_t(rows - 1), std::uint32_t(c), 4, rowOrigin, rowOrigin + xd * w});
     rowOrigin += xd * w;
   }

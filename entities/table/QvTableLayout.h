@@ -23,6 +23,9 @@ class QvDbEntity;
 // pass the grid's edge stops there.
 std::uint32_t spanInsideGrid(std::int64_t span, std::uint32_t first, std::uint32_t count);
 
+// The sum of the count of sizes from the first; sizes past the end of the array count 0.
+double sumOfSizes(const std::vector<double>& sizes, std::size_t first, std::size_t count);
+
 // The rotation of the table's direction from the x axis of the plane of its normal.
 double tableAngle(const QvGeVector3d& normal, const QvGeVector3d& direction);
 // Table coordinates to the world: the position, the plane of the normal, the table angle.
