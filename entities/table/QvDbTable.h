@@ -149,6 +149,9 @@ public:
   // text checksum, override word, value flags and value in the round-trip record.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // The style must open as a table style, else it is reported and, when repairing, the
+  // drawing's current one is taken; spans that leave the grid are reported and cut to it.
+  void audit(QvDbAuditInfo* info) override;
   // Takes the kept data out of the round-trip record: the formats, then each cell's
   // data where its text is unchanged. The record is left as it is when its counts differ
   // from the grid's or a data table does not fit; else its group goes, with the data
@@ -187,6 +190,174 @@ class QvDbTable : public QvDbBlockReference
   double rowHeight(std::uint32_t row) const;
   double columnWidth(std::uint32_t column) const;
   QvString cellText(std::uint32_t row, std::uint32_t column) const;
+
+  // ---- The grid as a whole ----
+  // Every getter checks read access and every setter write access first, unless said.
+
+  // A null id or one without object: eInvalidInput; not checked to be a table style.
+  void setTableStyle(const QvDbObjectId& styleId);
+  QvGeVector3d direction() const;
+  // Kept as given, not made unit.
+  void putDirection(const QvGeVector3d& direction);
+  // The grid as laid out: its rows, the cells of row 0 (QvError_InvalidIndex without rows).
+  std::uint32_t rowCount() const;
+  std::uint32_t columnCount() const;
+  // The size of a grid not laid out yet: only a grid of one cell takes it (eNotApplicable
+  // otherwise, QvError_InvalidIndex without rows); 0 or 1: eInvalidInput.
+  void putRowCount(std::uint32_t rows);
+  void putColumnCount(std::uint32_t columns);
+  // The cells sized to the requested counts; eInvalidInput when either is 0.
+  int layOutGrid();
+  // Size of the world extents in x and y.
+  double extentWidth() const;
+  double extentHeight() const;
+  // Every width (height) scaled by the size over the extents' size; nothing changes
+  // while the extents have no size.
+  void scaleToWidth(double width);
+  void scaleToHeight(double height);
+  // Widths may be 0, heights not: eInvalidInput for a width below 0, a height not above
+  // 0, a number that is none or an index past the end.
+  void putAllColumnWidths(double width);
+  void putColumnWidthAt(std::uint32_t column, double width);
+  void putAllRowHeights(double height);
+  void putRowHeightAt(std::uint32_t row, double height);
+  // The room the contents of a column (row) need, at least one line of the style's text
+  // height of each row's type within the margins. eInvalidInput past the grid.
+  double minColumnWidthAt(std::uint32_t column) const;
+  double minRowHeightAt(std::uint32_t row) const;
+  double minTableWidth() const;
+  double minTableHeight() const;
+
+  // ---- Table-level overrides of the style ----
+  // A getter gives the table's override, else the style's value; a setter stores the
+  // value only where it differs from the style's (doubles within 1e-10) and removes the
+  // override otherwise. Masks of row types above 7 are refused (eInvalidInput) before
+  // anything changes; a single row type other than 1, 2, 4 asks the style directly.
+  double horzMargin() const;
+  void putHorzMargin(double margin);
+  double vertMargin() const;
+  void putVertMargin(double margin);
+  // 0 rows run down, 1 up.
+  std::int32_t flowDirection() const;
+  void putFlowDirection(std::int32_t direction);
+  bool titleSuppressed() const;
+  void putTitleSuppressed(bool suppressed);
+  // The table keeps only the fact that it differs from the style.
+  bool headerSuppressed() const;
+  void putHeaderSuppressed(bool suppressed);
+  std::int32_t rowTypeAlignment(std::uint32_t rowType) const;
+  void putRowTypeAlignment(std::int32_t alignment, std::uint32_t rowTypes);
+  bool rowTypeFillNone(std::uint32_t rowType) const;
+  void putRowTypeFillNone(bool none, std::uint32_t rowTypes);
+  QvCmColor rowTypeFillColor(std::uint32_t rowType) const;
+  void putRowTypeFillColor(const QvCmColor& color, std::uint32_t rowTypes);
+  QvCmColor rowTypeContentColor(std::uint32_t rowType) const;
+  void putRowTypeContentColor(const QvCmColor& color, std::uint32_t rowTypes);
+  QvDbObjectId rowTypeTextStyle(std::uint32_t rowType) const;
+  void putRowTypeTextStyle(const QvDbObjectId& styleId, std::uint32_t rowTypes);
+  double rowTypeTextHeight(std::uint32_t rowType) const;
+  void putRowTypeTextHeight(double height, std::uint32_t rowTypes);
+  std::int32_t gridLineweight(std::uint32_t gridLine, std::uint32_t rowType) const;
+  void putGridLineweight(std::int16_t lineweight, std::uint32_t gridLines, std::uint32_t rowTypes);
+  QvCmColor gridColor(std::uint32_t gridLine, std::uint32_t rowType) const;
+  void putGridColor(const QvCmColor& color, std::uint32_t gridLines, std::uint32_t rowTypes);
+  bool gridHidden(std::uint32_t gridLine, std::uint32_t rowType) const;
+  void putGridHidden(bool hidden, std::uint32_t gridLines, std::uint32_t rowTypes);
+  void rowTypeDataType(std::int32_t& dataType, std::int32_t& unitType, std::uint32_t rowType) const;
+  QvString rowTypeFormat(std::uint32_t rowType) const;
+  // The type of a row from its index and the two suppressions.
+  std::uint32_t rowTypeOf(std::uint32_t row) const;
+  // The keys of the table's overrides in stored order.
+  void tableOverrideKeys(std::vector<std::int32_t>& keys) const;
+  // 0 or 1: the table's overrides; 2: every cell's; another kind nothing.
+  void clearOverrides(int kind);
+
+  // ---- Cells ----
+  // A cell getter falls back to its row type's value, also for a cell outside the grid;
+  // a cell setter refuses a cell outside the grid (eInvalidInput) and stores the value
+  // only where it differs from the row type's.
+  std::int32_t cellAlignment(std::uint32_t row, std::uint32_t column) const;
+  void putCellAlignment(std::uint32_t row, std::uint32_t column, std::int32_t alignment);
+  bool cellFillNone(std::uint32_t row, std::uint32_t column) const;
+  void putCellFillNone(std::uint32_t row, std::uint32_t column, bool none);
+  QvCmColor cellFillColor(std::uint32_t row, std::uint32_t column) const;
+  void putCellFillColor(std::uint32_t row, std::uint32_t column, const QvCmColor& color);
+  QvCmColor cellContentColor(std::uint32_t row, std::uint32_t column) const;
+  void putCellContentColor(std::uint32_t row, std::uint32_t column, const QvCmColor& color);
+  // Text style and height belong to text cells only.
+  QvDbObjectId cellTextStyle(std::uint32_t row, std::uint32_t column) const;
+  void putCellTextStyle(std::uint32_t row, std::uint32_t column, const QvDbObjectId& styleId);
+  double cellTextHeight(std::uint32_t row, std::uint32_t column) const;
+  void putCellTextHeight(std::uint32_t row, std::uint32_t column, double height);
+  // Edges: the cell's own override, else its neighbour's across a shared edge, else the
+  // grid line the edge stands on. Setters take a mask of edges; an edge shared with a
+  // neighbour is stored on the neighbour.
+  QvCmColor cellEdgeColor(std::uint32_t row, std::uint32_t column, QvTableCellEdge edge) const;
+  void putCellEdgeColor(std::uint32_t row, std::uint32_t column, std::uint32_t edges, const QvCmColor& color);
+  std::int32_t cellEdgeLineweight(std::uint32_t row, std::uint32_t column, QvTableCellEdge edge) const;
+  void putCellEdgeLineweight(std::uint32_t row, std::uint32_t column, std::uint32_t edges, std::int16_t lineweight);
+  bool cellEdgeHidden(std::uint32_t row, std::uint32_t column, QvTableCellEdge edge) const;
+  void putCellEdgeHidden(std::uint32_t row, std::uint32_t column, std::uint32_t edges, bool hidden);
+  // 0 for a cell outside the grid, 1 text, 2 block.
+  std::int32_t cellTypeAt(std::uint32_t row, std::uint32_t column) const;
+  void putCellType(std::uint32_t row, std::uint32_t column, std::int32_t type);
+  // Empties the block data and makes the cell a text cell; the text stays.
+  void clearCellContent(std::uint32_t row, std::uint32_t column);
+  // A covered cell of a merged range takes no text.
+  void putCellText(std::uint32_t row, std::uint32_t column, const QvString& text);
+  QvDbObjectId cellFieldId(std::uint32_t row, std::uint32_t column) const;
+  void putCellFieldId(std::uint32_t row, std::uint32_t column, const QvDbObjectId& fieldId);
+  // 0 to 3, -1 for a rotation of no quarter turn or a cell that is not a text cell.
+  int cellTextQuarterTurns(std::uint32_t row, std::uint32_t column) const;
+  void putCellTextQuarterTurns(std::uint32_t row, std::uint32_t column, int quarterTurns);
+  bool cellBlockAutoScale(std::uint32_t row, std::uint32_t column) const;
+  void putCellBlockAutoScale(std::uint32_t row, std::uint32_t column, bool autoScale);
+  QvDbObjectId cellBlockId(std::uint32_t row, std::uint32_t column) const;
+  // The block and one empty attribute text per attribute definition it holds that is
+  // not constant.
+  void putCellBlock(std::uint32_t row, std::uint32_t column, const QvDbObjectId& blockId, bool autoScale);
+  double cellBlockScale(std::uint32_t row, std::uint32_t column) const;
+  void putCellBlockScale(std::uint32_t row, std::uint32_t column, double scale);
+  double cellBlockRotation(std::uint32_t row, std::uint32_t column) const;
+  void putCellBlockRotation(std::uint32_t row, std::uint32_t column, double rotation);
+  QvString cellAttributeText(std::uint32_t row, std::uint32_t column, const QvDbObjectId& definitionId) const;
+  void putCellAttributeText(std::uint32_t row, std::uint32_t column, const QvDbObjectId& definitionId,
+                            const QvString& text);
+  // The keys of the shared edges the cell's flags name, then its own; false outside the grid.
+  bool cellOverrideKeys(std::uint32_t row, std::uint32_t column, std::vector<std::int32_t>& keys) const;
+
+  // ---- Rows, columns and merged ranges ----
+  void insertColumnsAt(std::uint32_t column, double width, std::uint32_t count);
+  // Never the last column: the removed ones must end before it.
+  void removeColumnsAt(std::uint32_t column, std::uint32_t count);
+  void insertRowsAt(std::uint32_t row, double height, std::uint32_t count);
+  void removeRowsAt(std::uint32_t row, std::uint32_t count);
+  void mergeRange(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstColumn, std::uint32_t lastColumn);
+  void unmergeRange(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstColumn,
+                    std::uint32_t lastColumn);
+  // Whether the cell is in a merged range, with the range where asked.
+  bool mergedRangeOf(std::uint32_t row, std::uint32_t column, std::uint32_t* firstRow = nullptr,
+                     std::uint32_t* lastRow = nullptr, std::uint32_t* firstColumn = nullptr,
+                     std::uint32_t* lastColumn = nullptr) const;
+
+  // ---- Geometry, drawing and upkeep ----
+  // The world corners of the cell (top left, top right, bottom left, bottom right),
+  // inside the margins unless outer; eInvalidInput outside the grid.
+  std::vector<QvGePoint3d> cellCorners(std::uint32_t row, std::uint32_t column, bool outer) const;
+  // Where the cell's content is anchored by its alignment.
+  QvGePoint3d cellAnchorPoint(std::uint32_t row, std::uint32_t column) const;
+  // Writes the table's anonymous block anew from the grid, keeping the ids of the
+  // entities it held; unless forced only after a change of the graphics. 5 without a
+  // style in memory or a database.
+  int rebuildBlock(bool force = false);
+  // Only conformal matrices (eCannotScaleNonUniformly otherwise, nothing changed); a
+  // scale scales sizes, margins and text heights.
+  int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // The drawing's current table style, made when missing.
+  int databaseDefaultsHook(QvDbDatabase* database, bool doSubents) override;
+  // After a change of the graphics, outside saving, undo and erasure, the flag words
+  // are rebuilt and the block written anew.
+  void closeHook() override;
 
   // After the block reference's part: style, direction, sizes, the cells and the
   // overrides. Counts the record cannot hold, or more than kMaxCells cells, throw
