@@ -229,6 +229,21 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readFile(const QvString& path, int
   }
 }
 
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
+                                                                   const QvString& password)
+{
+  if (!audit)
+    throw QvError(eNullObjectPointer);
+  try {
+    QvSmartPtr<QvDbDatabase> database = makeDatabase(false, 0);
+    database->readFromStream(stream, false, audit, password);
+    return database;
+  }
+  catch (const std::bad_alloc&) {
+    throw QvError(eOutOfMemory);
+  }
+}
+
 QvString QvDbHostAppServices::fallbackFontName(const QvString& fontName, int hint) const
 {
   if (hint == kFindTrueTypeFile)

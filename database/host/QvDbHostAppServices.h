@@ -9,11 +9,13 @@
 #include <map>
 #include <mutex>
 
+class QvDbAuditInfo;
 class QvDbDatabase;
 class QvDbObjectId;
 class QvDbPageController;
 class QvDbSystemServices;
 class QvRxClass;
+class QvStreamBuf;
 
 // What locateFile looks for; the kind chooses the default extension and the folders.
 enum QvFindFileHint : int
@@ -170,6 +172,12 @@ class QvDbHostAppServices : public QvRxObject
   // memory that runs out throws eOutOfMemory.
   virtual QvSmartPtr<QvDbDatabase> readFile(const QvString& path, int shareMode, bool partialLoad,
                                             const QvString& password);
+  // Reads a damaged drawing into a new database with recovery: the recovering loader of
+  // the release reports to the audit record what it drops, resizes, rebuilds or creates,
+  // and the drawing is then audited and repaired. A drawing that cannot be recovered
+  // throws eRecoveryFailed, or the result code of a release without recovering loader.
+  virtual QvSmartPtr<QvDbDatabase> recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
+                                                        const QvString& password);
 
   // A meter for long work; every meter goes back through returnProgressMeter.
   virtual QvDbHostAppProgressMeter* acquireProgressMeter();
