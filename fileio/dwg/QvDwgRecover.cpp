@@ -74,6 +74,13 @@ bool opens(const QvDbObjectId& id)
   return !id.isNullId() && id.fetchObject(kForRead) != nullptr;
 }
 
+// Whether the id opens to an object of exactly the class.
+bool opensAs(const QvDbObjectId& id, const char16_t* className)
+{
+  const QvSmartPtr<QvDbObject> object = id.isNullId() ? nullptr : id.fetchObject(kForRead);
+  return object && object->classOf()->className().compare(className) == 0;
+}
+
 QvRxClass* classNamed(const char16_t* name)
 {
   QvSmartPtr<QvRxDictionary> classes = classDictionary();
@@ -587,13 +594,14 @@ void QvDwgRecover::rebuildRootTables()
   for (int row = 0; row < kRootTableCount; ++row) {
     const RootTable& root = kRootTables[row];
     QvDbObjectId& field = data->*root.field;
-    if (!opens(field)) {
+    if (!opensAs(field, root.tableClass)) {
       const QvDbObjectId found = m_rootEntries[row] < 0 ? QvDbObjectId() : m_map[std::size_t(m_rootEntries[row])].id;
-      if (!found.isNullId() && found != field && opens(found)) {
+      if (!found.isNullId() && found != field && opensAs(found, root.tableClass)) {
         reportFinding(message(kRecoverRootObject, root.tableClass), QvString(), message(kRecoverRecover));
         field = found;
       } else {
-        field = createRootObject(field, root.tableClass);
+        // An id that holds an object of another class keeps it; the table gets an id of its own.
+        field = createRootObject(opens(field) ? QvDbObjectId() : field, root.tableClass);
       }
     }
     QvSmartPtr<QvDbSymbolTable> table(kQvNoCheck, field.fetchObject(kForWrite).get());
@@ -776,10 +784,11 @@ void QvDwgRecover::appendStrayEntities()
         continue;
       QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForWrite).get());
       // Block begin and end, vertices and attributes belong to it outside its list.
-      if (!block->blockImpl()->acceptsEntityClass(entity->classOf()))
+      if (!block || !block->blockImpl()->acceptsEntityClass(entity->classOf()))
         continue;
       QvSmartPtr<QvDbEntity> member(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
-      block->appendEntity(member.get());
+      if (member)
+        block->appendEntity(member.get());
     } catch (const QvError&) {
       reportFinding(message(kRecoverRemainsEntry), QvString(), message(kRecoverSkip));
     }

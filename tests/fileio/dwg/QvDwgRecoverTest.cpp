@@ -3,6 +3,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbObjectCounts.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
@@ -127,20 +128,6 @@ Damage objectZeroed(std::uint64_t handle)
     const DwgObjectRecordBits record(bytes, address);
     std::fill(bytes.begin() + address, bytes.begin() + address + record.sizeBytes + record.bits.size() / 8 + 2, 0);
   };
-}
-
-// The record of the object with the handle keeps its size and one data byte changed, so
-// that its check value no longer holds.
-void recordByteFlipped(std::vector<std::uint8_t>& records, const std::vector<DwgMapEntry>& map, std::uint64_t handle)
-{
-  for (const DwgMapEntry& entry : map) {
-    if (entry.handle != handle)
-      continue;
-    const DwgObjectRecordBits record(records, entry.address);
-    records.at(entry.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
-    return;
-  }
-  ADD_FAILURE() << "no record of " << handle;
 }
 
 // What a recovery must show: the result code, the report's lines (parts of them), and
@@ -292,38 +279,105 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   }
 }
 
-// A 2004 drawing whose record of one line no longer matches its check value opens
-// without that line: its id keeps no object, and the report names it.
+// A 2004 drawing in which the record of one line is damaged opens without that line:
+// its id keeps no object and the report names it, whether the record's check value no
+// longer holds, its handle is none of the drawing's or its type names no class.
 TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
 {
   const QvSmartPtr<QvDbDatabase> intact = readSample("example_2004.dwg");
-  DwgR18FileWriter writer("example_2004.dwg");
-  const std::vector<DwgMapEntry> map = objectMapAt(findPagedSection(writer.sections, "AcDb:Handles")->content, 0);
-  QvDbObjectId line;
+  DwgR18FileWriter sample("example_2004.dwg");
+  const std::vector<DwgMapEntry> map = objectMapAt(findPagedSection(sample.sections, "AcDb:Handles")->content, 0);
+  DwgMapEntry line;
   for (const DwgMapEntry& entry : map) {
-    const QvDbObjectId id = intact->idFromHandle(entry.handle);
-    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+    const QvSmartPtr<QvDbObject> object = intact->idFromHandle(entry.handle).fetchObject(kForRead);
     if (object && object->classOf()->className().compare(u"AcDbLine") == 0) {
-      line = id;
+      line = entry;
       break;
     }
   }
-  ASSERT_FALSE(line.isNullId());
-  recordByteFlipped(findPagedSection(writer.sections, "AcDb:AcDbObjects")->content, map, line.handleOf().value());
-  std::vector<std::uint8_t> bytes = writer.write();
-
-  ReportKeeper report;
-  QvSmartPtr<QvDbDatabase> drawing;
-  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-  const std::string handle = auditIdText(line).toUtf8();
-  EXPECT_TRUE(report.holds("Object " + handle + " has invalid data |  | Removed")) << report.all();
-  EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
-  EXPECT_EQ(drawing->idFromHandle(line.handleOf()).fetchObject(kForRead), nullptr);
+  ASSERT_NE(line.handle, 0u);
+  const struct
+  {
+    const char* damage;
+    std::function<void(std::vector<std::uint8_t>& records, DwgObjectRecordBits& record)> apply;
+  } cases[] = {
+      {"a data byte changed",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         records.at(record.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
+       }},
+      // The handle's bytes (after its code and count) all set: the map holds no record
+      // of that handle here.
+      {"handle unknown",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         DwgBitCursor cursor{record, record.typeEnd() + 32};
+         cursor.take(4);
+         const std::uint32_t count = cursor.take(4);
+         record.setValueAt(cursor.at, int(8 * count), ~0u >> (32 - 8 * count));
+         record.writeInto(records, dwgCrc8);
+       }},
+      // A line's type is a bit short of one byte: 200 names no class.
+      {"type without class",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         ASSERT_EQ(record.valueAt(0, 2), 1u);
+         record.setValueAt(2, 8, 200);
+         record.writeInto(records, dwgCrc8);
+       }},
+  };
   std::map<std::string, std::uint32_t> expected = entityCounts(intact.get());
   --expected["AcDbLine"];
-  EXPECT_EQ(entityCounts(drawing.get()), expected);
-  // Read without recovery the same file fails.
-  EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+  const std::string idText = "(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    DwgR18FileWriter writer("example_2004.dwg");
+    std::vector<std::uint8_t>& records = findPagedSection(writer.sections, "AcDb:AcDbObjects")->content;
+    DwgObjectRecordBits record(records, line.address);
+    c.apply(records, record);
+    std::vector<std::uint8_t> bytes = writer.write();
+
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+    EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
+    EXPECT_EQ(drawing->idFromHandle(line.handle).fetchObject(kForRead), nullptr);
+    EXPECT_EQ(entityCounts(drawing.get()), expected);
+    // Read without recovery the same file fails.
+    EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+  }
 }
 
 } // namespace
+
+namespace {
+
+// A line whose record ends inside its fields (the handles follow at once) is half read:
+// the recovery drops it and says so, where the plain read keeps it as far as it got.
+TEST_F(DwgRecoverTest, AnObjectReadHalfIsDroppedByTheRecovery)
+{
+  std::uint64_t handle = 0;
+  {
+    const QvSmartPtr<QvDbDatabase> original = readSample("example_2000.dwg");
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(original->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done() && !handle; it->step()) {
+      if (it->entity(kForRead)->classOf()->className().compare(u"AcDbLine") == 0)
+        handle = it->objectId().handleOf().value();
+    }
+  }
+  ASSERT_NE(handle, 0u);
+  DwgSampleFile file("example_2000.dwg");
+  DwgObjectRecordBits record(file.bytes, objectAddress(file, handle));
+  record.cutDataEnd(120);
+  record.writeInto(file.bytes, dwgCrc8);
+
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(file.bytes, report); }), eOk) << report.all();
+  const std::string idText = "(" + QvDbHandleValue(handle).toText().toUtf8() + ")";
+  EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+  EXPECT_EQ(drawing->idFromHandle(handle).fetchObject(kForRead), nullptr);
+
+  const QvSmartPtr<QvDbDatabase> plain = readBytes(file.bytes);
+  EXPECT_NE(plain->idFromHandle(handle).fetchObject(kForRead), nullptr);
+}
+
+}
