@@ -64,6 +64,7 @@ enum QvResult : int
   eInvalidLayer = 89,
   eInvalidMlineStyle = 90,
   eDwgNeedsRecovery = 91,
+  eRecoveryFailed = 92,
   eBadDwgFile = 104,
   eInvalidOwnerObject = 97,
   eOwnerNotSet = 98,

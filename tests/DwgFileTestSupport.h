@@ -48,7 +48,11 @@ struct DwgSectionLocator
 struct DwgSampleFile
 {
   explicit DwgSampleFile(const std::string& name)
-      : bytes(fileBytes(sampleFile(name)))
+      : DwgSampleFile(fileBytes(sampleFile(name)))
+  {
+  }
+  explicit DwgSampleFile(std::vector<std::uint8_t> fileBytes)
+      : bytes(std::move(fileBytes))
   {
     releaseText.assign(bytes.begin(), bytes.begin() + 6);
     codePage = int(littleEndianAt(bytes, 0x13, 2));
@@ -137,14 +141,13 @@ inline std::int64_t modularCharAt(const std::vector<std::uint8_t>& bytes, std::s
   }
 }
 
-// The object map (the third locator): pages of a big-endian size, the pairs of handle
-// and address steps of the page, and a CRC, up to a page of size 2.
-inline std::vector<DwgMapEntry> objectMapOf(const DwgSampleFile& file)
+// An object map from the offset of the bytes: pages of a big-endian size, the pairs of
+// handle and address steps of the page, and a CRC, up to a page of size 2 or the end.
+inline std::vector<DwgMapEntry> objectMapAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
   std::vector<DwgMapEntry> entries;
-  std::size_t at = file.locators.at(2).seeker;
-  for (;;) {
-    const std::size_t pageSize = std::size_t(file.bytes.at(at)) << 8 | file.bytes.at(at + 1);
+  while (at + 2 <= bytes.size()) {
+    const std::size_t pageSize = std::size_t(bytes.at(at)) << 8 | bytes.at(at + 1);
     if (pageSize <= 2)
       return entries;
     const std::size_t pageEnd = at + pageSize;
@@ -152,12 +155,19 @@ inline std::vector<DwgMapEntry> objectMapOf(const DwgSampleFile& file)
     std::uint64_t handle = 0;
     std::int64_t address = 0;
     while (offset < pageEnd) {
-      handle += std::uint64_t(modularCharAt(file.bytes, offset, false));
-      address += modularCharAt(file.bytes, offset, true);
+      handle += std::uint64_t(modularCharAt(bytes, offset, false));
+      address += modularCharAt(bytes, offset, true);
       entries.push_back({handle, std::uint32_t(address)});
     }
     at = pageEnd + 2;
   }
+  return entries;
+}
+
+// The object map of the file (the third locator).
+inline std::vector<DwgMapEntry> objectMapOf(const DwgSampleFile& file)
+{
+  return objectMapAt(file.bytes, file.locators.at(2).seeker);
 }
 
 // Where the record of the object with the handle starts; 0 when the map lacks it.

@@ -1,5 +1,6 @@
 #include "viewer/CPQDwgCtrl.h"
 
+#include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
@@ -42,6 +43,34 @@ const std::uint32_t* monochromePalette()
   }();
   return palette.data();
 }
+
+// The results of a plain read that a read with recovery may overcome: damaged check
+// values, sections, maps and records.
+bool isDamageResult(int code)
+{
+  return code == eDwgCrcDoesNotMatch || code == eDwgNeedsRecovery || code == eDwgObjectImproperlyRead ||
+         code == eBadDwgFile || code == eEndOfFile;
+}
+
+// The lines of a recovery's audit, as text.
+class RecoveryReport : public QvDbAuditInfo
+{
+public:
+  using QvDbAuditInfo::printError;
+  void printError(const QvString& name, const QvString& value, const QvString& validation,
+                  const QvString& fix) override
+  {
+    QStringList parts{toQString(name) + u':', toQString(value)};
+    for (const QvString& text : {validation, fix}) {
+      if (!text.isEmpty())
+        parts.append(toQString(text));
+    }
+    lines.append(parts.join(u' '));
+  }
+  void printInfo(const QvString& text) override { lines.append(toQString(text)); }
+
+  QStringList lines;
+};
 
 }
 
@@ -86,12 +115,15 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_context = nullptr;
   m_database = nullptr;
   m_lastOpenError.clear();
+  m_recoveryReport.clear();
   try {
     m_database = m_services.hostServices().openDrawingFile(toQvString(path), false, false, kShareDenyNone, QvString());
   }
   catch (const QvError& error) {
     // The caller tells the user; the control shows its background.
     m_lastOpenError = toQString(error.messageText());
+    if (isDamageResult(error.resultCode()))
+      recoverDwg(path);
   }
   m_firstPaintPending = 1;
   m_justOpened = 1;
@@ -116,6 +148,19 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_deviceWidth = width();
   m_deviceHeight = height();
   return 1;
+}
+
+void CPQDwgCtrl::recoverDwg(const QString& path)
+{
+  RecoveryReport report;
+  try {
+    m_database = m_services.hostServices().recoverFile(toQvString(path), kShareDenyNone, &report, QvString());
+    m_lastOpenError.clear();
+    m_recoveryReport = report.lines;
+  }
+  catch (const QvError&) {
+    // The plain read's reason stays for the caller.
+  }
 }
 
 int CPQDwgCtrl::ImportDwf(const QString&)

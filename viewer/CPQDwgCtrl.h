@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -35,14 +36,17 @@ public:
   static CPQDwgCtrl* getActiveDwgCtrl();
 
   // Opening: 1 when a drawing was read, else 0 (the previous drawing is gone either way).
-  // While a read lets events through, another open or import is refused: it returns 0
-  // and changes nothing.
+  // A drawing that the plain read finds damaged is read again with recovery; when that
+  // fails too the plain read's reason stands. While a read lets events through, another
+  // open or import is refused: it returns 0 and changes nothing.
   int OpenDwg(const QString& path);
   int ImportDwf(const QString& path);
   bool isOpening() const { return m_opening; }
   // Why the last open or import failed, for the caller to tell the user; empty after a
   // success.
   const QString& lastOpenError() const { return m_lastOpenError; }
+  // The audit report of the last open when it recovered a damaged drawing, else empty.
+  const QStringList& recoveryReport() const { return m_recoveryReport; }
 
   QvDbDatabase* database() const;
   const QString& drawingPath() const;
@@ -127,6 +131,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  // Reads the damaged drawing again with recovery, keeping its report.
+  void recoverDwg(const QString& path);
   QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
   const std::uint32_t* currentPalette() const;
   // Sets the device's background and palette and the context's palette background by
@@ -158,6 +164,7 @@ private:
   HWND m_window = 0;
   QString m_drawingPath;
   QString m_lastOpenError;
+  QStringList m_recoveryReport;
   QString m_layoutName;
   COLORREF m_background = 0;
   int m_monochrome = 0;

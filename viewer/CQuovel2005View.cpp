@@ -104,8 +104,13 @@ bool CQuovel2005View::openDrawingFile(const QString& path)
   // Asked for while a drawing reads: refused without a word, the read goes on.
   if (drawingControl().isOpening())
     return false;
-  if (m_viewCtrl->openDrawing(path))
+  if (m_viewCtrl->openDrawing(path)) {
+    const QStringList& report = drawingControl().recoveryReport();
+    if (!report.isEmpty())
+      showMessageBox(QStringLiteral("%1 was damaged and has been recovered:\n%2")
+                         .arg(QDir::toNativeSeparators(path), report.join(u'\n')));
     return true;
+  }
   showMessageBox(QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path, drawingControl())));
   return false;
 }

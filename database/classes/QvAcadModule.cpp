@@ -42,7 +42,9 @@
 #include "entities/hatch/QvHatchPatternManager.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18FileLoader.h"
+#include "fileio/dwg/QvDwgR18FileRecover.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
+#include "fileio/dwg/QvDwgRecover.h"
 #include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
@@ -136,12 +138,12 @@ constexpr Routine kClasses[] = {
     &QvDwgR12Loader::registerClass,
     &qvpending::QvDwgR12Recover::registerClass,
     &QvDwgR18FileLoader::registerClass,
-    &qvpending::QvDwgR18FileRecover::registerClass,
+    &QvDwgR18FileRecover::registerClass,
     &QvDwgR21FileLoader::registerClass,
     &qvpending::QvDwgFileWriter::registerClass,
     &qvpending::QvDwgR18FileWriter::registerClass,
     &QvStreamWithCrc32::registerClass,
-    &qvpending::QvDwgRecover::registerClass,
+    &QvDwgRecover::registerClass,
     &qvpending::QvDwgStream::registerClass,
     &qvpending::QvDwgFileSplitStream::registerClass,
     &qvpending::QvDwgR21FileSplitStream::registerClass,
@@ -274,11 +276,11 @@ constexpr Routine kClassesToStop[] = {
     &QvDwgR12Loader::unregisterClass,
     &qvpending::QvDwgR12Recover::unregisterClass,
     &QvDwgR18FileLoader::unregisterClass,
-    &qvpending::QvDwgR18FileRecover::unregisterClass,
+    &QvDwgR18FileRecover::unregisterClass,
     &qvpending::QvDwgR18FileWriter::unregisterClass,
     &QvDwgR21FileLoader::unregisterClass,
     &QvStreamWithCrc32::unregisterClass,
-    &qvpending::QvDwgRecover::unregisterClass,
+    &QvDwgRecover::unregisterClass,
     &QvDbDwgFiler::unregisterClass,
     &qvpending::QvDwgStream::unregisterClass,
     &qvpending::QvDwgFileWriter::unregisterClass,

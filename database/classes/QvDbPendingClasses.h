@@ -108,10 +108,8 @@ QV_PENDING_CLASS(QvDbWblockCloneFiler, QvDbDeepCloneFiler)
 QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
 
 // DWG files: controllers, loaders, writers and their streams.
-QV_PENDING_CLASS(QvDwgRecover, QvDwgInController)
 QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12Loader)
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
-QV_PENDING_CLASS(QvDwgR18FileRecover, QvDwgR18FileLoader)
 QV_PENDING_CLASS(QvDwgFileWriter, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR18FileWriter, QvDwgFileWriter)
 QV_PENDING_CLASS(QvDwgStream, QvDbDwgFiler)

@@ -45,8 +45,8 @@ class QvDbFilerController : public QvRxObject
   // The loader of a stream, chosen by its first bytes and made through its registered
   // class: DXF (text or binary) unless the stream starts with "AC"; else by the release
   // the first six bytes name: R12 and older, R13 to R2000, 2004, 2007 and later, each
-  // with its recovering loader when recover is set (the normal one stands in while the
-  // recovering one is not built). A release the system does not know throws
+  // with its recovering loader when recover is set (the normal one stands in for R12
+  // and older, and for 2007 and later, which have none). A release the system does not know throws
   // eInvalidDwgVersion; a loader whose class makes nothing yet eNotImplemented. The
   // loader holds the stream, at its start, and the release number.
   static QvSmartPtr<QvDbFilerController> createLoader(QvStreamBuf* stream, bool recover);

@@ -130,6 +130,15 @@ void QvDbObjectImpl::readRoundTripData(QvDbObject* object, int mode, int version
     return;
   if (m_database && m_database->databaseImpl()->hasActiveLoader() && m_database->loadedFromDxf() == 1)
     return;
+  // A damaged file may chain extension dictionaries into a ring: each is walked once.
+  static thread_local std::vector<const QvDbObjectImpl*> walking;
+  if (std::find(walking.begin(), walking.end(), this) != walking.end())
+    return;
+  walking.push_back(this);
+  struct WalkEnd
+  {
+    ~WalkEnd() { walking.pop_back(); }
+  } walkEnd;
   const QvSmartPtr<QvDbObject> extension = m_extensionDictionary.fetchObject(kForWrite);
   if (const QvSmartPtr<QvDbDictionary> dictionary(kQvNoCheck, extension.get()); dictionary)
     dictionary->objectImpl()->readRoundTripData(dictionary.get(), mode, version);

@@ -215,13 +215,48 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::openDrawingFile(const QvString& pa
 QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readFile(const QvString& path, int shareMode, bool partialLoad,
                                                        const QvString& password)
 {
-  // Memory that runs out while the file is opened fails the open like a damaged file;
-  // the read itself lets its drawing go first.
+  return readFileWithAudit(path, shareMode, partialLoad, nullptr, password);
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::recoverFile(const QvString& path, int shareMode, QvDbAuditInfo* audit,
+                                                          const QvString& password)
+{
+  if (!audit)
+    throw QvError(eNullObjectPointer);
+  return readFileWithAudit(path, shareMode, false, audit, password);
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
+                                                                   const QvString& password)
+{
+  if (!audit)
+    throw QvError(eNullObjectPointer);
+  return readStreamWithAudit(stream, QvString(), false, audit, password);
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readFileWithAudit(const QvString& path, int shareMode, bool partialLoad,
+                                                                QvDbAuditInfo* audit, const QvString& password)
+{
+  // Memory that runs out while the file is opened fails the open like a damaged file.
+  QvSmartPtr<QvStreamBuf> stream;
   try {
-    QvSmartPtr<QvStreamBuf> stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
+    stream = systemServices()->openFileStream(path, GENERIC_READ, shareMode, OPEN_EXISTING);
+  }
+  catch (const std::bad_alloc&) {
+    throw QvError(eOutOfMemory);
+  }
+  return readStreamWithAudit(stream.get(), path, partialLoad, audit, password);
+}
+
+QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* stream, const QvString& path,
+                                                                  bool partialLoad, QvDbAuditInfo* audit,
+                                                                  const QvString& password)
+{
+  // The read itself lets its drawing go first when memory runs out.
+  try {
     QvSmartPtr<QvDbDatabase> database = makeDatabase(false, 0);
     database->databaseImpl()->fileName = path;
-    database->readFromStream(stream.get(), partialLoad, nullptr, password);
+    database->readFromStream(stream, partialLoad, audit, password);
     return database;
   }
   catch (const std::bad_alloc&) {

@@ -9,11 +9,13 @@
 #include <map>
 #include <mutex>
 
+class QvDbAuditInfo;
 class QvDbDatabase;
 class QvDbObjectId;
 class QvDbPageController;
 class QvDbSystemServices;
 class QvRxClass;
+class QvStreamBuf;
 
 // What locateFile looks for; the kind chooses the default extension and the folders.
 enum QvFindFileHint : int
@@ -170,6 +172,15 @@ class QvDbHostAppServices : public QvRxObject
   // memory that runs out throws eOutOfMemory.
   virtual QvSmartPtr<QvDbDatabase> readFile(const QvString& path, int shareMode, bool partialLoad,
                                             const QvString& password);
+  // Reads a damaged drawing into a new database with recovery: the recovering loader of
+  // the release reports to the audit record what it drops, resizes, rebuilds or creates,
+  // and the drawing is then audited and repaired. A drawing that cannot be recovered
+  // throws eRecoveryFailed, or the result code of a release without recovering loader.
+  virtual QvSmartPtr<QvDbDatabase> recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
+                                                        const QvString& password);
+  // The same for the file at the path, opened as readFile opens it.
+  virtual QvSmartPtr<QvDbDatabase> recoverFile(const QvString& path, int shareMode, QvDbAuditInfo* audit,
+                                               const QvString& password);
 
   // A meter for long work; every meter goes back through returnProgressMeter.
   virtual QvDbHostAppProgressMeter* acquireProgressMeter();
@@ -201,6 +212,12 @@ protected:
   static QvString withDefaultExtension(const QvString& fileName, int hint);
 
 private:
+  // A read with the audit record of a recovery, or none; the database knows the path.
+  QvSmartPtr<QvDbDatabase> readFileWithAudit(const QvString& path, int shareMode, bool partialLoad,
+                                             QvDbAuditInfo* audit, const QvString& password);
+  QvSmartPtr<QvDbDatabase> readStreamWithAudit(QvStreamBuf* stream, const QvString& path, bool partialLoad,
+                                               QvDbAuditInfo* audit, const QvString& password);
+
   mutable std::mutex m_passwordMutex;
   std::map<std::u16string, QvString> m_passwords;
   QvDbHostAppProgressMeter m_progressMeter;

@@ -24,16 +24,8 @@ using Sentinel = std::uint8_t[16];
 
 constexpr Sentinel kFileHeaderEnd = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                      0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
-constexpr Sentinel kHeaderStart = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                   0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
 constexpr Sentinel kHeaderEnd = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
                                  0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
-constexpr Sentinel kClassesStart = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
-                                    0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
-constexpr Sentinel kClassesEnd = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
-                                  0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
-constexpr Sentinel kSecondHeaderStart = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
-                                         0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
 constexpr std::uint32_t kSentinelSize = sizeof(Sentinel);
 
 constexpr std::uint32_t kReleaseNameSize = 6;
@@ -51,24 +43,6 @@ constexpr int kModelSpaceMode = 2;
 constexpr int kPaperSpaceMode = 1;
 constexpr std::uint64_t kBitsPerByte = 8;
 
-// The file header's check value is run from 0 and then mixed with a constant of the
-// locator count.
-std::uint16_t locatorCountMix(std::uint32_t count)
-{
-  switch (count) {
-  case 3:
-    return 0xA598;
-  case 4:
-    return 0x8101;
-  case 5:
-    return 0x3CC4;
-  case 6:
-    return 0x8461;
-  default:
-    return 0;
-  }
-}
-
 bool matches(const std::vector<std::uint8_t>& bytes, const Sentinel& sentinel)
 {
   return bytes.size() == kSentinelSize && std::memcmp(bytes.data(), sentinel, kSentinelSize) == 0;
@@ -82,6 +56,22 @@ std::uint32_t littleEndian(const std::vector<std::uint8_t>& bytes)
   return value;
 }
 
+}
+
+std::uint16_t dwgLocatorCountMix(std::uint32_t count)
+{
+  switch (count) {
+  case 3:
+    return 0xA598;
+  case 4:
+    return 0x8101;
+  case 5:
+    return 0x3CC4;
+  case 6:
+    return 0x8461;
+  default:
+    return 0;
+  }
 }
 
 void QvDwgFileLoader::attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter)
@@ -167,7 +157,7 @@ void QvDwgFileLoader::readFileHeader()
     if (number < kDwgSectionCount)
       m_locators[number] = QvDwgSectionLocator{address, size};
   }
-  const std::uint16_t expected = m_crcStream->crc() ^ locatorCountMix(count);
+  const std::uint16_t expected = m_crcStream->crc() ^ dwgLocatorCountMix(count);
   if (readShort() != expected)
     throw QvError(eDwgCrcDoesNotMatch);
   if (!matches(readChunkToBuffer(kSentinelSize), kFileHeaderEnd))
@@ -251,20 +241,28 @@ QvSmartPtr<QvDwgFileStream> QvDwgFileLoader::openSectionData(const std::vector<s
 
 void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section)
 {
-  const std::vector<std::uint8_t> data = unframeSection(section, kHeaderStart, kHeaderEnd);
+  readHeaderData(unframeSection(section, kDwgHeaderStart, kHeaderEnd));
+}
+
+void QvDwgFileLoader::readHeaderData(const std::vector<std::uint8_t>& data)
+{
   const QvSmartPtr<QvDwgFileStream> filer = openSectionData(data);
   QvDbDatabaseImpl* impl = database()->databaseImpl();
   impl->readDwgHeader(filer.get(), m_arrowheadNames[0], m_arrowheadNames[1], m_arrowheadNames[2]);
   impl->readHeaderTrailer(filer.get());
 }
 
+void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
+{
+  readClassesData(unframeSection(section, kDwgClassesStart, kDwgClassesEnd));
+}
+
 // From the 2004 format on the records follow a preamble naming the highest class number
 // and carry counts after their fields; before, they fill the data. The records end with
 // the data in any case: some writers name a highest number beyond the records they
 // write.
-void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
+void QvDwgFileLoader::readClassesData(const std::vector<std::uint8_t>& data)
 {
-  const std::vector<std::uint8_t> data = unframeSection(section, kClassesStart, kClassesEnd);
   const QvSmartPtr<QvDwgFileStream> filer = openSectionData(data);
   QvDwgStream& bits = filer->bits();
   const bool counted = dwgVersion() >= kDwgR2004;
@@ -375,7 +373,7 @@ void QvDwgFileLoader::readSecondHeader()
   const std::uint32_t address =
       freeSpace.address != 0 ? freeSpace.address + freeSpace.size : map.address + map.size;
   moveTo(address);
-  if (bytesLeft() < kSentinelSize || !matches(readChunkToBuffer(kSentinelSize), kSecondHeaderStart))
+  if (bytesLeft() < kSentinelSize || !matches(readChunkToBuffer(kSentinelSize), kDwgSecondHeaderStart))
     return;
   int maintenance = 0;
   const int version = dwgVersion(&maintenance);
@@ -474,6 +472,10 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
     throw;
   }
   setCurrentObjectId(reading);
+  if (classRead != eOk && dropsHalfReadObjects()) {
+    drawing->dropLoadedObject(object.get(), id);
+    throw QvError(classRead);
+  }
   if (classRead == eOk)
     readRoundTrip(object.get());
   // A class whose file form fails, or reads less or more than its record holds, keeps

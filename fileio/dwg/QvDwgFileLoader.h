@@ -7,6 +7,21 @@
 class QvDwgFileSplitStream;
 class QvDwgFileStream;
 
+// The sentinels before and after the sections of an R13 to R2000 file that a reader
+// looks for.
+inline constexpr std::uint8_t kDwgHeaderStart[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                   0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+inline constexpr std::uint8_t kDwgClassesStart[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                    0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+inline constexpr std::uint8_t kDwgClassesEnd[16] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
+                                  0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
+inline constexpr std::uint8_t kDwgSecondHeaderStart[16] = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
+                                         0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
+
+// The file header's check value is run from 0 and then mixed with this constant of the
+// count of its section locators.
+std::uint16_t dwgLocatorCountMix(std::uint32_t count);
+
 // The loader of R13 to R2000 drawings. Its attach reads the file's structure: the file
 // header and its section locators, the header variables, the classes, the object map
 // (each id then holds a load resolver), the second header and the template; objects
@@ -18,11 +33,15 @@ class QvDwgFileLoader : public QvDwgInController
 {
   QV_DECLARE_MEMBERS(QvDwgFileLoader);
 
-  // One entry of the object map: the id and the file address of its record.
+  // One entry of the object map: the id and the file address of its record; a
+  // recovering load also notes the class of the record and whether it was read.
   struct MapEntry
   {
     QvDbObjectId id;
     std::uint32_t address = 0;
+    QvRxClass* objectClass = nullptr;
+    bool loaded = false;
+    bool invalid = false;
   };
 
   void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
@@ -53,17 +72,30 @@ protected:
                        std::uint16_t codePage);
   // The header variables and the classes out of their sentinel-framed sections.
   void readHeaderSection(const std::vector<std::uint8_t>& section);
+  // The same out of the data of the sections, the frame taken off.
+  void readHeaderData(const std::vector<std::uint8_t>& data);
+  void readClassesData(const std::vector<std::uint8_t>& data);
   // A filer over a header or classes section's data.
   QvSmartPtr<QvDwgFileStream> openSectionData(const std::vector<std::uint8_t>& data);
   void readClassesSection(const std::vector<std::uint8_t>& section);
   // The map's pages; every address lies before objectsEnd.
   void readObjectMap(const std::vector<std::uint8_t>& bytes, std::uint64_t objectsEnd);
   void readTemplate(const std::vector<std::uint8_t>& bytes);
+  // Whether an object whose class fails part-way through its fields is dropped (its id
+  // left lost) rather than kept as far as it was read.
+  virtual bool dropsHalfReadObjects() const { return false; }
 
-private:
   QvSmartPtr<QvDbObject> readObjectAt(std::uint64_t offset);
   static std::uint32_t recordSizeBytes(const std::uint8_t* bytes, std::size_t available);
   static std::uint32_t recordSize(const std::uint8_t* bytes, std::uint32_t sizeBytes);
+  void moveTo(std::uint32_t address);
+
+  QvSmartPtr<QvStreamWithCrc16> m_crcStream;
+  std::uint32_t m_fileSize = 0;
+  std::vector<MapEntry> m_map;
+  QvString m_arrowheadNames[3];
+
+private:
   void readFileHeader();
   void checkLocators();
   // The bytes of the section the locator names.
@@ -71,7 +103,6 @@ private:
   void readSecondHeader();
   void readTemplate();
   void readAuxiliarySections();
-  void moveTo(std::uint32_t address);
   std::uint8_t readByte();
   std::uint16_t readShort();
   std::uint32_t readLong();
@@ -85,11 +116,7 @@ private:
   static int errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer);
   QvDbObjectId spaceRecordId(bool paperSpace);
 
-  QvSmartPtr<QvStreamWithCrc16> m_crcStream;
-  std::uint32_t m_fileSize = 0;
-  std::vector<MapEntry> m_map;
   std::vector<QvDbObjectId> m_improperlyRead;
-  QvString m_arrowheadNames[3];
   QvDbObjectId m_modelSpaceId;
   QvDbObjectId m_paperSpaceId;
 };

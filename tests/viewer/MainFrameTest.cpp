@@ -179,7 +179,8 @@ TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
   TempFolder folder;
   std::ifstream sample(sampleFile("example_2000.dwg"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-  const QString damaged = QString::fromStdString(folder.write("Damaged Plan.dwg", bytes.substr(0, bytes.size() / 3)));
+  // Too little is left for a recovery to make anything of.
+  const QString damaged = QString::fromStdString(folder.write("Damaged Plan.dwg", bytes.substr(0, 20)));
   start();
   EXPECT_FALSE(enabled(CMainFrame::kZoomIn));
 

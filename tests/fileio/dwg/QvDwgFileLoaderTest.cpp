@@ -206,11 +206,17 @@ TEST_F(DamagedDrawingTest, AnAuditedReadIsAuditedAndAFailedOneReported)
   RecordingAudit audit;
   EXPECT_EQ(readCode(original, &audit), eOk);
   ASSERT_GE(audit.infos.size(), 2u);
-  EXPECT_EQ(audit.infos.front(), "Audit recovered database.");
+  EXPECT_EQ(audit.infos.front(), "Recover dwg file.");
+  EXPECT_NE(std::find(audit.infos.begin(), audit.infos.end(), "Audit recovered database."), audit.infos.end());
+  // With an audit record the drawing is recovered: the damage is reported, not fatal.
+  RecordingAudit recovered;
+  EXPECT_EQ(readCode(flipped(0x13), &recovered), eOk);
+  ASSERT_FALSE(recovered.errors.empty());
+  EXPECT_EQ(recovered.errors.front(), "Dwg file: CRC does not match in Sections");
   RecordingAudit failed;
-  EXPECT_EQ(readCode(flipped(0x13), &failed), eDwgCrcDoesNotMatch);
-  ASSERT_EQ(failed.errors.size(), 1u);
-  EXPECT_EQ(failed.errors.front(), "Dwg file: CRC does not match");
+  EXPECT_EQ(readCode(std::vector<std::uint8_t>(original.begin(), original.begin() + 20), &failed), eRecoveryFailed);
+  ASSERT_FALSE(failed.errors.empty());
+  EXPECT_EQ(failed.errors.back(), "Dwg file: Recovery failed");
 }
 
 TEST_F(DamagedDrawingTest, AFailedPageChecksumOfA2004DrawingIsAudited)

@@ -1,0 +1,121 @@
+#pragma once
+#include "database/core/QvDbAuditInfo.h"
+#include "runtime/QvString.h"
+
+#include <cstdint>
+#include <vector>
+
+class QvDbDatabase;
+class QvDbObject;
+class QvStreamBuf;
+
+// The messages of a recovering load.
+enum QvRecoverMessage : int
+{
+  kRecoverDwgFile = 143,
+  kRecoverCreated = 206,
+  kRecoverRemoved = 207,
+  kRecoverOwnerId = 228,
+  kRecoverStart = 384,
+  kRecoverHeaderLocator = 385,
+  kRecoverClassesLocator = 386,
+  kRecoverObjectMapLocator = 387,
+  kRecoverLocatorRecords = 388,
+  kRecoverCrcMismatch = 389,
+  kRecoverSkip = 390,
+  kRecoverAddress = 391,
+  kRecoverFileTooShort = 392,
+  kRecoverFailed = 393,
+  kRecoverFailedInfo = 394,
+  kRecoverMapRebuilt = 396,
+  kRecoverTotalObjects = 397,
+  kRecoverLoadedObjects = 398,
+  kRecoverTotalErrors = 399,
+  kRecoverHeaderErrors = 400,
+  kRecoverSections = 401,
+  kRecoverObjectMap = 402,
+  kRecoverHeader = 403,
+  kRecoverSecondHeader = 404,
+  kRecoverClasses = 405,
+  kRecoverObject = 407,
+  kRecoverTemplate = 410,
+  kRecoverSecondHeaderMissing = 415,
+  kRecoverResize = 416,
+  kRecoverReconstruct = 417,
+  kRecoverMapErrors = 418,
+  kRecoverRecover = 419,
+  kRecoverAdd = 420,
+  kRecoverRemainsEntry = 421,
+  kRecoverClassMissing = 422,
+  kRecoverAddClass = 423,
+  kRecoverClassesList = 424,
+  kRecoverObjectSkipped = 425,
+  kRecoverInvalidOffset = 426,
+  kRecoverInvalidSize = 427,
+  kRecoverInvalidSizeAt = 428,
+  kRecoverInvalidData = 430,
+  kRecoverRecordSkipped = 431,
+  kRecoverRootObject = 432,
+  kRecoverRootTablesFailed = 433,
+  kRecoverNamedEntry = 434,
+  kRecoverMlineStyleStandard = 436,
+  kRecoverLinetypeByBlock = 439,
+  kRecoverLinetypeByLayer = 440,
+  kRecoverLinetypeContinuous = 441,
+  kRecoverLayerZero = 442,
+  kRecoverPaperSpace = 445,
+  kRecoverModelSpace = 446,
+  kRecoverSectionLost = 447,
+};
+
+// What every recovering loader shares: the audit record its findings go to, the count
+// of the damage it found, and the whole file in memory for the searches of sentinels.
+// A damage finding is counted, then reported under "Dwg file" with a finding, a
+// validation and an action text; without an audit record only the count grows.
+class QvDbRecover
+{
+public:
+  QvDbRecover() = default;
+  QvDbRecover(const QvDbRecover&) = delete;
+  QvDbRecover& operator=(const QvDbRecover&) = delete;
+  virtual ~QvDbRecover() = default;
+
+  // Keeps the audit record; null throws eNullObjectPointer.
+  void keepRecoverAudit(QvDbAuditInfo* audit);
+  // Starts the recovery of the database: the audit record repairs what it finds, and
+  // its first line says that a drawing is recovered.
+  void beginRecover(QvDbDatabase* database);
+  // The closing lines of the report.
+  virtual void endRecover() = 0;
+
+  int errorCount() const { return m_errorCount; }
+  void reportFinding(const QvString& finding, const QvString& validation, const QvString& action);
+  void reportObjectFinding(const QvDbObject* object, const QvString& finding, const QvString& validation,
+                           const QvString& action);
+  // A line of information; not counted.
+  void reportInfo(const QvString& text);
+  // The text of a message number of the database's host, formatted with the arguments.
+  template <class... Arguments> QvString message(int code, Arguments... arguments) const
+  {
+    return auditMessage(m_recovered, code, arguments...);
+  }
+
+  // The whole file, read once from the stream, whose position stays; an empty file is
+  // "File too short" and throws eRecoveryFailed.
+  const std::vector<std::uint8_t>& fileBytes(QvStreamBuf* stream);
+  // Where the pattern first occurs in the file; 0 when it does not.
+  std::uint32_t findSentinel(QvStreamBuf* stream, const std::uint8_t* pattern, std::uint32_t length);
+  // Whether the address lies inside the file; an address that does not is the finding
+  // "NAME address X" with "Skip".
+  bool checkAddress(QvStreamBuf* stream, std::uint32_t address, const QvString& name);
+
+protected:
+  QvDbDatabase* recoveredDatabase() const { return m_recovered; }
+
+private:
+  std::vector<std::uint8_t> m_fileBytes;
+  bool m_fileRead = false;
+  QvDbAuditInfo* m_audit = nullptr;
+  QvDbDatabase* m_recovered = nullptr;
+  int m_errorCount = 0;
+};

@@ -1,0 +1,796 @@
+#include "fileio/dwg/QvDwgRecover.h"
+
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvDbFiler.h"
+#include "database/core/QvObjLoadResolver.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "fileio/dwg/QvDwgStream.h"
+#include "objects/styles/QvDbMlineStyle.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDictionary.h"
+
+#include <algorithm>
+
+QV_DEFINE_MEMBERS(QvDwgRecover, QvDwgFileLoader, u"QvDwgRecover")
+
+namespace {
+
+constexpr std::uint32_t kSentinelSize = 16;
+constexpr std::uint32_t kCrcSize = 2;
+constexpr std::uint32_t kFirstLocator = 25;
+constexpr std::uint32_t kLocatorSize = 9;
+// Past this many bytes after the classes' end sentinel the first object record is no
+// longer looked for.
+constexpr std::uint32_t kFirstRecordSearch = 4096;
+
+// The symbol tables a drawing needs, with the class of their records and the database's
+// field of their id.
+struct RootTable
+{
+  const char16_t* tableClass;
+  const char16_t* recordClass;
+  QvDbObjectId QvDbDatabaseImpl::*field;
+};
+
+constexpr RootTable kRootTables[] = {
+    {u"AcDbBlockTable", u"AcDbBlockTableRecord", &QvDbDatabaseImpl::blockTableId},
+    {u"AcDbLayerTable", u"AcDbLayerTableRecord", &QvDbDatabaseImpl::layerTableId},
+    {u"AcDbTextStyleTable", u"AcDbTextStyleTableRecord", &QvDbDatabaseImpl::textStyleTableId},
+    {u"AcDbLinetypeTable", u"AcDbLinetypeTableRecord", &QvDbDatabaseImpl::linetypeTableId},
+    {u"AcDbViewTable", u"AcDbViewTableRecord", &QvDbDatabaseImpl::viewTableId},
+    {u"AcDbUCSTable", u"AcDbUCSTableRecord", &QvDbDatabaseImpl::ucsTableId},
+    {u"AcDbViewportTable", u"AcDbViewportTableRecord", &QvDbDatabaseImpl::viewportTableId},
+    {u"AcDbRegAppTable", u"AcDbRegAppTableRecord", &QvDbDatabaseImpl::regAppTableId},
+    {u"AcDbDimStyleTable", u"AcDbDimStyleTableRecord", &QvDbDatabaseImpl::dimStyleTableId},
+    {u"AcDbVXTable", u"AcDbVXTableRecord", &QvDbDatabaseImpl::vxTableId},
+};
+constexpr int kRootTableCount = int(std::size(kRootTables));
+
+std::uint32_t littleEndianAt(const std::vector<std::uint8_t>& bytes, std::size_t at, int size)
+{
+  if (at + std::size_t(size) > bytes.size())
+    throw QvError(eEndOfFile);
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | bytes[at + std::size_t(i)];
+  return value;
+}
+
+std::vector<std::uint8_t> bytesAt(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count)
+{
+  if (at > bytes.size() || count > bytes.size() - at)
+    throw QvError(eEndOfFile);
+  return std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + count));
+}
+
+bool opens(const QvDbObjectId& id)
+{
+  return !id.isNullId() && id.fetchObject(kForRead) != nullptr;
+}
+
+// Whether the id opens to an object of exactly the class.
+bool opensAs(const QvDbObjectId& id, const char16_t* className)
+{
+  const QvSmartPtr<QvDbObject> object = id.isNullId() ? nullptr : id.fetchObject(kForRead);
+  return object && object->classOf()->className().compare(className) == 0;
+}
+
+QvRxClass* classNamed(const char16_t* name)
+{
+  QvSmartPtr<QvRxDictionary> classes = classDictionary();
+  return classes ? static_cast<QvRxClass*>(classes->itemByName(name).get()) : nullptr;
+}
+
+// The record at the offset: the size of its size field (2 or 4) and of its data, both
+// within the bytes; a record that cannot hold its check bytes answers a size of 0.
+struct RecordFrame
+{
+  std::uint32_t sizeBytes = 2;
+  std::uint32_t size = 0;
+};
+
+RecordFrame recordFrameAt(const std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::uint32_t end)
+{
+  RecordFrame frame;
+  if (end > bytes.size() || offset >= end || end - offset < 2)
+    throw QvError(eEndOfFile);
+  frame.sizeBytes = (bytes[offset + 1] & 0x80) ? 4 : 2;
+  if (end - offset < frame.sizeBytes)
+    throw QvError(eEndOfFile);
+  frame.size = (bytes[offset] | bytes[offset + 1] << 8) & 0x7FFF;
+  if (frame.sizeBytes == 4)
+    frame.size += std::uint32_t(bytes[offset + 2] | bytes[offset + 3] << 8) * 0x8000;
+  return frame;
+}
+
+} // namespace
+
+// ---- Frame ----
+
+void QvDwgRecover::setAuditInfo(QvDbAuditInfo* info)
+{
+  keepRecoverAudit(info);
+  QvDwgFileLoader::setAuditInfo(info);
+}
+
+void QvDwgRecover::attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter)
+{
+  if (!stream())
+    throw QvError(eNullObjectPointer);
+  if (!crc16StreamOf())
+    setStream(QvStreamWithCrc16::wrap(stream()).get());
+  m_crcStream = crc16StreamOf();
+  QvDbFilerController::attachDatabase(database, meter);
+  m_fileSize = stream()->size();
+  setLoading(true);
+  beginRecover(database);
+}
+
+void QvDwgRecover::finish()
+{
+  try {
+    m_mapRebuilt = false;
+    startMeter(u"Recovering file header...");
+    recoverFileHeader();
+    while (!takePendingReference().isNullId()) {
+    }
+    startMeter(u"Recovering objects...");
+    setMeterLimit(int(std::min<std::size_t>(m_map.size(), 0x7FFFFFFF)));
+    rebuildRootTables();
+    rebuildRootDictionaries();
+    ensureStandardRecords();
+    loadObjects();
+    appendStrayEntities();
+    completeLoad();
+    stopMeter();
+  } catch (const QvError&) {
+    stopMeter();
+    detachDatabase();
+    endRecover();
+    reportInfo(message(kRecoverFailedInfo));
+    throw;
+  }
+  detachDatabase();
+  endRecover();
+}
+
+void QvDwgRecover::endRecover()
+{
+  int loaded = 0;
+  int withErrors = 0;
+  int invalid = 0;
+  for (const MapEntry& entry : m_map) {
+    loaded += entry.loaded ? 1 : 0;
+    withErrors += entry.loaded && entry.invalid ? 1 : 0;
+    invalid += !entry.loaded && entry.invalid ? 1 : 0;
+  }
+  reportInfo(message(kRecoverTotalObjects, int(m_map.size())));
+  reportInfo(message(kRecoverLoadedObjects, loaded, withErrors, invalid));
+  reportInfo(message(kRecoverTotalErrors, errorCount()));
+}
+
+// ---- File header and sections ----
+
+void QvDwgRecover::recoverFileHeader()
+{
+  const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+  // Without the release, the code page and the locator count nothing can be read.
+  if (bytes.size() < kFirstLocator)
+    throw QvError(eRecoveryFailed);
+  const std::string release(bytes.begin(), bytes.begin() + 6);
+  const int version = dwgVersionFromName(release.c_str());
+  if (version != dwgVersion())
+    throw QvError(eInvalidDwgVersion);
+  m_previewAddress = littleEndianAt(bytes, 13, 4);
+  applyFileHeader(version, bytes[11], bytes[17], bytes[18], std::uint16_t(littleEndianAt(bytes, 19, 2)));
+
+  try {
+    const std::uint32_t count = littleEndianAt(bytes, 21, 4);
+    if (count > (bytes.size() - kFirstLocator) / kLocatorSize)
+      throw QvError(eEndOfFile);
+    const std::uint32_t end = kFirstLocator + kLocatorSize * count;
+    for (std::uint32_t at = kFirstLocator; at < end; at += kLocatorSize) {
+      const std::uint8_t number = bytes[at];
+      if (number < kDwgSectionCount)
+        m_locators[number] = QvDwgSectionLocator{littleEndianAt(bytes, at + 1, 4), littleEndianAt(bytes, at + 5, 4)};
+    }
+    const int locatorMessages[] = {kRecoverHeaderLocator, kRecoverClassesLocator, kRecoverObjectMapLocator};
+    for (int number = 0; number < 3; ++number) {
+      if (m_locators[number].address == 0)
+        reportFinding(message(locatorMessages[number]), QvString(), message(kRecoverSkip));
+    }
+    const std::uint16_t computed = dwgCrc8(0, bytes.data(), end) ^ dwgLocatorCountMix(count);
+    if (computed != littleEndianAt(bytes, end, 2))
+      reportFinding(message(kRecoverCrcMismatch, message(kRecoverSections).text()), QvString(), QvString());
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverLocatorRecords), QvString(), message(kRecoverSkip));
+  }
+
+  recoverSecondHeader();
+  recoverHeaderVariables();
+  recoverClasses();
+  recoverObjectMap();
+  recoverTemplate();
+}
+
+// The second header repeats the locators: read at the end of ObjFreeSpace, else where
+// its start sentinel lies. Its data begins with its own address; another address leaves
+// its locators unread.
+void QvDwgRecover::recoverSecondHeader()
+{
+  const QvDwgSectionLocator& freeSpace = m_locators[kDwgObjFreeSpaceSection];
+  const std::uint32_t byLocator = freeSpace.address + freeSpace.size;
+  if (byLocator != 0) {
+    try {
+      readSecondHeaderAt(byLocator);
+      return;
+    } catch (const QvError&) {
+      reportFinding(message(kRecoverSecondHeader), QvString(), message(kRecoverSkip));
+    }
+  }
+  const std::uint32_t bySentinel = findSentinel(stream(), kDwgSecondHeaderStart, kSentinelSize);
+  if (bySentinel == 0)
+    return;
+  try {
+    readSecondHeaderAt(bySentinel);
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverSecondHeaderMissing), QvString(), message(kRecoverSkip));
+  }
+}
+
+void QvDwgRecover::readSecondHeaderAt(std::uint32_t address)
+{
+  const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+  int maintenance = 0;
+  const int version = dwgVersion(&maintenance);
+  const std::uint32_t trailer =
+      version > kDwgVersionAC1013 || (version == kDwgVersionAC1013 && maintenance >= 6) ? 8 : 0;
+  const std::uint32_t size = littleEndianAt(bytes, std::size_t(address) + kSentinelSize, 4);
+  if (size < 6 + trailer)
+    throw QvError(eDwgNeedsRecovery);
+  const std::size_t dataStart = std::size_t(address) + kSentinelSize + 4;
+  const std::vector<std::uint8_t> data = bytesAt(bytes, dataStart, size - 6 - trailer);
+  if (dwgCrc8(kDwgSectionCrcSeed, &bytes[dataStart - 4], 4 + data.size() + kCrcSize) != 0 &&
+      dataStart + data.size() + kCrcSize <= bytes.size())
+    reportFinding(message(kRecoverCrcMismatch, message(kRecoverSecondHeader).text()), QvString(), QvString());
+  QvDwgStream bits;
+  bits.attachBuffer(data.data(), std::uint32_t(data.size()));
+  if (std::uint32_t(bits.readBitLong()) != address)
+    return;
+  for (int i = 0; i < 6; ++i)
+    bits.readRawChar();
+  for (int i = 0; i < 5; ++i)
+    bits.readRawChar();
+  bits.readRawChar();
+  bits.readRawChar();
+  bits.readBitShort();
+  bits.readRawShort();
+  const std::uint32_t count = std::uint32_t(bits.readBitLong());
+  for (std::uint32_t i = 0; i < count && !bits.isExhausted(); ++i) {
+    const std::uint8_t number = bits.readRawChar();
+    const std::uint32_t sectionAddress = std::uint32_t(bits.readBitLong());
+    const std::uint32_t sectionSize = std::uint32_t(bits.readBitLong());
+    if (number < kDwgSectionCount)
+      m_secondLocators[number] = QvDwgSectionLocator{sectionAddress, sectionSize};
+  }
+}
+
+std::uint32_t QvDwgRecover::seekSection(int number, const QvString& name, const std::uint8_t* sentinel)
+{
+  for (const std::uint32_t address : {m_locators[number].address, m_secondLocators[number].address}) {
+    if (address != 0 && checkAddress(stream(), address, name))
+      return address;
+  }
+  if (sentinel) {
+    const std::uint32_t found = findSentinel(stream(), sentinel, kSentinelSize);
+    if (found != 0)
+      return found;
+  }
+  reportFinding(message(kRecoverSectionLost, name.text()), QvString(), message(kRecoverFailed));
+  throw QvError(eRecoveryFailed);
+}
+
+// A sentinel, a 32-bit size, the data and its check value; a check that fails is
+// reported and the data read all the same.
+void QvDwgRecover::recoverHeaderVariables()
+{
+  const QvString name = message(kRecoverHeader);
+  try {
+    const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+    const std::uint32_t address = seekSection(kDwgHeaderSection, name, kDwgHeaderStart);
+    const std::size_t sizeAt = std::size_t(address) + kSentinelSize;
+    const std::vector<std::uint8_t> data = bytesAt(bytes, sizeAt + 4, littleEndianAt(bytes, sizeAt, 4));
+    if (sizeAt + 4 + data.size() + kCrcSize > bytes.size() ||
+        dwgCrc8(kDwgSectionCrcSeed, &bytes[sizeAt], 4 + data.size() + kCrcSize) != 0)
+      reportFinding(message(kRecoverCrcMismatch, name.text()), QvString(), QvString());
+    readHeaderData(data);
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverHeaderErrors), QvString(), message(kRecoverSkip));
+  }
+}
+
+void QvDwgRecover::recoverClasses()
+{
+  try {
+    const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+    const std::uint32_t address = seekSection(kDwgClassesSection, message(kRecoverClasses), kDwgClassesStart);
+    const std::size_t sizeAt = std::size_t(address) + kSentinelSize;
+    const std::uint32_t size = littleEndianAt(bytes, sizeAt, 4);
+    if (size != 0)
+      readClassesData(bytesAt(bytes, sizeAt + 4, size));
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverClassesList), QvString(), message(kRecoverSkip));
+    // Every later drawing names these classes; objects of theirs load without the list.
+    if (dwgVersion() > kDwgVersionAC1014) {
+      for (const char16_t* name : {u"AcDbDictionaryWithDefault", u"AcDbPlaceHolder", u"AcDbLayout"}) {
+        if (QvRxClass* drawingClass = classNamed(name))
+          ensureClassPresent(drawingClass);
+      }
+    }
+  }
+}
+
+void QvDwgRecover::ensureClassPresent(QvRxClass* drawingClass)
+{
+  if (database()->databaseImpl()->classes().indexOf(drawingClass->className()) >= 0)
+    return;
+  reportFinding(message(kRecoverClassMissing, drawingClass->className().text()), QvString(), message(kRecoverAddClass));
+  database()->registerDrawingClass(drawingClass, true);
+}
+
+void QvDwgRecover::recoverTemplate()
+{
+  const QvDwgSectionLocator& where = m_locators[kDwgTemplateSection];
+  if (where.address == 0 || where.size == 0)
+    return;
+  try {
+    if (checkAddress(stream(), where.address, message(kRecoverTemplate)))
+      readTemplate(bytesAt(fileBytes(stream()), where.address, where.size));
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverTemplate), QvString(), message(kRecoverSkip));
+  }
+}
+
+// ---- Object map ----
+
+void QvDwgRecover::recoverObjectMap()
+{
+  try {
+    const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+    const std::uint32_t address = seekSection(kDwgObjectMapSection, message(kRecoverObjectMap), nullptr);
+    const std::uint32_t size = address == m_locators[kDwgObjectMapSection].address
+                                   ? m_locators[kDwgObjectMapSection].size
+                                   : m_secondLocators[kDwgObjectMapSection].size;
+    m_objectsEnd = address;
+    try {
+      readObjectMap(bytesAt(bytes, address, size), address);
+    } catch (const QvError& error) {
+      if (error.resultCode() == eDwgCrcDoesNotMatch)
+        reportFinding(message(kRecoverCrcMismatch, message(kRecoverObjectMap).text()), QvString(), QvString());
+      throw;
+    }
+    if (m_map.empty())
+      throw QvError(eDwgNeedsRecovery);
+  } catch (const QvError&) {
+    stopMeter();
+    reportFinding(message(kRecoverMapErrors), QvString(), message(kRecoverReconstruct));
+    rebuildObjectMapFromObjects();
+  }
+  classifyMapEntries();
+}
+
+void QvDwgRecover::rebuildObjectMapFromObjects()
+{
+  m_mapRebuilt = true;
+  reportInfo(message(kRecoverMapRebuilt));
+  const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+  const std::uint32_t fileSize = std::uint32_t(bytes.size());
+  const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
+  const std::uint32_t end = mapAddress != 0 && mapAddress < fileSize ? mapAddress : fileSize;
+
+  // The records begin after the classes: at the first place whose check value holds.
+  const std::uint32_t classesEnd = findSentinel(stream(), kDwgClassesEnd, kSentinelSize);
+  if (classesEnd == 0)
+    throw QvError(eRecoveryFailed);
+  std::uint32_t start = classesEnd + kSentinelSize;
+  for (std::uint32_t at = start; at < end && at - start < kFirstRecordSearch; ++at) {
+    try {
+      const RecordFrame frame = recordFrameAt(bytes, at, end);
+      const std::uint32_t length = frame.sizeBytes + frame.size + kCrcSize;
+      if (frame.size != 0 && length <= end - at && dwgCrc8(kDwgSectionCrcSeed, &bytes[at], length) == 0) {
+        start = at;
+        break;
+      }
+    } catch (const QvError&) {
+      break;
+    }
+  }
+
+  for (MapEntry& entry : m_map) {
+    if (!entry.invalid && (entry.id.stub()->flags & kStubInFile)) {
+      entry.id.stub()->object = nullptr;
+      entry.id.stub()->flags &= ~kStubInFile;
+    }
+  }
+  m_map.clear();
+  m_objectsEnd = end;
+  startMeter(u"Loading Object Map from Objects...");
+  QvDbDatabase* drawing = database();
+  std::uint32_t at = start;
+  while (at < end && end - at >= 2) {
+    RecordFrame frame;
+    try {
+      frame = recordFrameAt(bytes, at, end);
+    } catch (const QvError&) {
+      break;
+    }
+    const std::uint32_t room = end - at - frame.sizeBytes;
+    if (frame.size == 0) {
+      reportFinding(message(kRecoverInvalidSizeAt, at, 0), QvString(), message(kRecoverSkip));
+      break;
+    }
+    if (std::uint64_t(frame.size) + kCrcSize > room) {
+      reportFinding(message(kRecoverInvalidSizeAt, at, int(frame.size)), QvString(), message(kRecoverResize));
+      // A record that cannot hold its check bytes is left out.
+      if (room <= kCrcSize)
+        break;
+      frame.size = room - kCrcSize;
+    }
+    try {
+      QvDwgStream bits;
+      bits.attachBuffer(&bytes[at + frame.sizeBytes], frame.size);
+      QvRxClass* objectClass = classForTypeNumber(bits.readBitShort());
+      if (dwgVersion() >= kDwgAC1500)
+        bits.readRawLong();
+      const QvDwgHandleRef own = bits.readHandleRef();
+      const QvDbObjectId id = drawing->idFromHandle(own.value, true);
+      QvIdStub* stub = id.stub();
+      MapEntry entry{id, at, objectClass};
+      if (stub->object || (stub->flags & kStubInFile)) {
+        entry.invalid = true;
+      } else {
+        stub->object = makeLoadResolver(drawing, at);
+        stub->flags |= kStubInFile;
+      }
+      m_map.push_back(entry);
+    } catch (const QvError&) {
+      // A record that names no class or handle is passed over.
+    }
+    at += frame.sizeBytes + frame.size + kCrcSize;
+  }
+  stopMeter();
+  if (m_map.empty())
+    throw QvError(eRecoveryFailed);
+}
+
+void QvDwgRecover::classifyMapEntries()
+{
+  const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+  m_entryOfOffset.clear();
+  for (std::size_t index = 0; index < m_map.size(); ++index) {
+    MapEntry& entry = m_map[index];
+    if (entry.invalid)
+      continue;
+    m_entryOfOffset.emplace(entry.address, index);
+    try {
+      if (!entry.objectClass) {
+        if (m_objectsEnd != 0 && entry.address >= m_objectsEnd)
+          throw QvError(eDwgNeedsRecovery);
+        const RecordFrame frame = recordFrameAt(bytes, entry.address, std::uint32_t(bytes.size()));
+        const std::vector<std::uint8_t> start =
+            bytesAt(bytes, entry.address + frame.sizeBytes, std::min<std::uint32_t>(3, frame.size));
+        QvDwgStream bits;
+        bits.attachBuffer(start.data(), std::uint32_t(start.size()));
+        entry.objectClass = classForTypeNumber(bits.readBitShort());
+      }
+      for (int row = 0; row < kRootTableCount; ++row) {
+        if (m_rootEntries[row] < 0 && entry.objectClass->className().compare(kRootTables[row].tableClass) == 0)
+          m_rootEntries[row] = std::int64_t(index);
+      }
+    } catch (const QvError&) {
+      const QvString idText = auditIdText(entry.id);
+      if (m_objectsEnd != 0 && entry.address >= m_objectsEnd)
+        reportFinding(message(kRecoverInvalidOffset, idText.text(), entry.address), QvString(), message(kRecoverSkip));
+      else
+        reportFinding(message(kRecoverObjectSkipped, idText.text()), QvString(), message(kRecoverSkip));
+      dropEntry(entry);
+    }
+  }
+}
+
+QvDwgRecover::MapEntry* QvDwgRecover::entryAt(std::uint64_t offset)
+{
+  const auto found = m_entryOfOffset.find(offset);
+  return found == m_entryOfOffset.end() ? nullptr : &m_map[found->second];
+}
+
+// The id keeps no object and is left out of lists as erased.
+void QvDwgRecover::dropEntry(MapEntry& entry)
+{
+  entry.invalid = true;
+  QvIdStub* stub = entry.id.stub();
+  stub->object = nullptr;
+  stub->flags = (stub->flags & ~kStubInFile) | kStubLost | kStubErased;
+}
+
+// ---- Objects ----
+
+std::vector<std::uint8_t> QvDwgRecover::readObjectRecord(std::uint64_t offset)
+{
+  const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+  const MapEntry* entry = entryAt(offset);
+  const QvString idText = auditIdText(entry ? entry->id : QvDbObjectId());
+  const std::uint32_t limit = std::min<std::uint32_t>(m_objectsEnd != 0 ? m_objectsEnd : std::uint32_t(bytes.size()),
+                                                      std::uint32_t(bytes.size()));
+  if (offset == 0 || offset >= limit) {
+    reportFinding(message(kRecoverInvalidOffset, idText.text(), std::uint32_t(offset)), QvString(),
+                  message(kRecoverSkip));
+    throw QvError(eDwgNeedsRecovery);
+  }
+  const std::uint32_t at = std::uint32_t(offset);
+  RecordFrame frame = recordFrameAt(bytes, at, limit);
+  const std::uint32_t room = limit - at - frame.sizeBytes;
+  if (frame.size == 0)
+    throw QvError(eDwgNeedsRecovery);
+  if (std::uint64_t(frame.size) + kCrcSize > room) {
+    reportFinding(message(kRecoverInvalidSize, idText.text(), int(frame.size)), QvString(), message(kRecoverResize));
+    // Fewer bytes than the check value takes leave nothing to read.
+    if (room <= kCrcSize)
+      throw QvError(eDwgNeedsRecovery);
+    frame.size = room - kCrcSize;
+  }
+  if (dwgCrc8(kDwgSectionCrcSeed, &bytes[at], frame.sizeBytes + frame.size + kCrcSize) != 0) {
+    const QvString name = message(kRecoverObject, idText.text());
+    reportFinding(message(kRecoverCrcMismatch, name.text()), QvString(), QvString());
+  }
+  return bytesAt(bytes, at + frame.sizeBytes, frame.size);
+}
+
+QvSmartPtr<QvDbObject> QvDwgRecover::loadObjectAt(std::uint64_t offset)
+{
+  MapEntry* entry = entryAt(offset);
+  try {
+    QvSmartPtr<QvDbObject> object = QvDwgFileLoader::loadObjectAt(offset);
+    if (entry)
+      entry->loaded = true;
+    return object;
+  } catch (const QvError&) {
+    if (!entry)
+      return nullptr;
+    const QvString idText = auditIdText(entry->id);
+    // An object was made when the reader let go of it: the stub no longer waits.
+    if (!(entry->id.stub()->flags & kStubInFile))
+      reportFinding(message(kRecoverInvalidData, idText.text()), QvString(), message(kRecoverRemoved));
+    else
+      reportFinding(message(kRecoverObjectSkipped, idText.text()), QvString(), message(kRecoverSkip));
+    dropEntry(*entry);
+  }
+  return nullptr;
+}
+
+// ---- Root objects ----
+
+QvDbObjectId QvDwgRecover::createRootObject(const QvDbObjectId& id, const char16_t* className)
+{
+  reportFinding(message(kRecoverRootObject, className), QvString(), message(kRecoverCreated));
+  QvSmartPtr<QvDbObject> object(kQvNoCheck, QvRxClass::findByName(className).get());
+  if (!object)
+    return id;
+  if (id.isNullId())
+    return database()->addObject(object.get());
+  database()->bindLoadedObject(object.get(), id);
+  return id;
+}
+
+void QvDwgRecover::rebuildRootTables()
+{
+  QvDbDatabaseImpl* data = database()->databaseImpl();
+  for (int row = 0; row < kRootTableCount; ++row) {
+    const RootTable& root = kRootTables[row];
+    QvDbObjectId& field = data->*root.field;
+    if (!opensAs(field, root.tableClass)) {
+      const QvDbObjectId found = m_rootEntries[row] < 0 ? QvDbObjectId() : m_map[std::size_t(m_rootEntries[row])].id;
+      if (!found.isNullId() && found != field && opensAs(found, root.tableClass)) {
+        reportFinding(message(kRecoverRootObject, root.tableClass), QvString(), message(kRecoverRecover));
+        field = found;
+      } else {
+        // An id that holds an object of another class keeps it; the table gets an id of its own.
+        field = createRootObject(opens(field) ? QvDbObjectId() : field, root.tableClass);
+      }
+    }
+    QvSmartPtr<QvDbSymbolTable> table(kQvNoCheck, field.fetchObject(kForWrite).get());
+    if (!table) {
+      reportFinding(message(kRecoverRootTablesFailed), QvString(), message(kRecoverFailed));
+      throw QvError(eRecoveryFailed);
+    }
+    gatherTableRecords(row, table.get());
+  }
+}
+
+// Records of the table's class that the map holds and the table does not list join it.
+void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
+{
+  const QvDbObjectId tableId = table->objectImpl()->objectId();
+  for (std::size_t index = 0; index < m_map.size(); ++index) {
+    const MapEntry& entry = m_map[index];
+    if (entry.invalid || !entry.objectClass ||
+        entry.objectClass->className().compare(kRootTables[row].recordClass) != 0)
+      continue;
+    QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
+    if (!record)
+      continue;
+    const QvDbObjectId id = entry.id;
+    if (!table->hasId(id) && table->getAt(record->getName()) != id) {
+      reportFinding(message(kRecoverRecordSkipped, auditObjectText(record.get()).text()), QvString(),
+                    message(kRecoverAdd));
+      try {
+        table->add(record.get());
+      } catch (const QvError&) {
+        // A name another record holds: the record stays outside the table.
+      }
+    }
+    if (record->objectImpl()->ownerId() != tableId) {
+      const QvString tableText = auditObjectText(table);
+      reportObjectFinding(record.get(), message(kRecoverOwnerId, auditIdText(record->objectImpl()->ownerId()).text()),
+                          tableText, tableText);
+      record->objectImpl()->setOwnerId(tableId);
+    }
+  }
+}
+
+void QvDwgRecover::rebuildRootDictionaries()
+{
+  QvDbDatabaseImpl* data = database()->databaseImpl();
+  if (!opens(data->namedObjectsDictionaryId))
+    data->namedObjectsDictionaryId = createRootObject(data->namedObjectsDictionaryId, u"AcDbDictionary");
+  ensureNamedObjectEntry(data->groupDictionaryId, u"AcDbDictionary", u"ACAD_GROUP");
+  ensureNamedObjectEntry(data->mlineStyleDictionaryId, u"AcDbDictionary", u"ACAD_MLINESTYLE");
+  QvSmartPtr<QvDbDictionary> styles(kQvNoCheck, data->mlineStyleDictionaryId.fetchObject(kForWrite).get());
+  if (styles && !opens(styles->findEntryId(u"Standard"))) {
+    reportFinding(message(kRecoverMlineStyleStandard), QvString(), message(kRecoverCreated));
+    styles->dropEntryByName(u"Standard");
+    styles->putEntry(u"Standard", makeStandardMlineStyle(data->linetypeByLayerId).get());
+  }
+  if (dwgVersion() > kDwgVersionAC1014) {
+    ensureNamedObjectEntry(data->plotSettingsDictionaryId, u"AcDbDictionary", u"ACAD_PLOTSETTINGS");
+    ensureNamedObjectEntry(data->layoutDictionaryId, u"AcDbDictionary", u"ACAD_LAYOUT");
+  }
+}
+
+// The database's field and the dictionary's entry of one named object name the same
+// object: the one that opens, else a new one.
+void QvDwgRecover::ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* className, const char16_t* entryName)
+{
+  QvSmartPtr<QvDbDictionary> named(kQvNoCheck,
+                                   database()->databaseImpl()->namedObjectsDictionaryId.fetchObject(kForWrite).get());
+  if (!named)
+    return;
+  const QvDbObjectId entry = named->findEntryId(entryName);
+  if (opens(field)) {
+    if (entry != field) {
+      if (!entry.isNullId())
+        named->dropEntryByName(entryName);
+      named->putEntry(entryName, field.fetchObject(kForWrite).get());
+    }
+    return;
+  }
+  if (opens(entry)) {
+    field = entry;
+    return;
+  }
+  reportFinding(message(kRecoverNamedEntry, className, entryName), QvString(), message(kRecoverCreated));
+  QvSmartPtr<QvDbObject> object(kQvNoCheck, QvRxClass::findByName(className).get());
+  if (!object)
+    return;
+  if (!entry.isNullId())
+    named->dropEntryByName(entryName);
+  if (!field.isNullId())
+    database()->bindLoadedObject(object.get(), field);
+  field = named->putEntry(entryName, object.get());
+}
+
+// The space blocks and layer zero; the other standard records come with the completion
+// of every load.
+void QvDwgRecover::ensureStandardRecords()
+{
+  QvDbDatabaseImpl* data = database()->databaseImpl();
+  QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
+  for (const bool paper : {true, false}) {
+    const QvDbObjectId space = paper ? blocks->paperSpaceId() : blocks->modelSpaceId();
+    if (opens(space))
+      continue;
+    reportFinding(message(paper ? kRecoverPaperSpace : kRecoverModelSpace), QvString(), message(kRecoverCreated));
+    QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+    block->setName(paper ? u"*Paper_Space" : u"*Model_Space");
+    blocks->add(block.get());
+  }
+  QvSmartPtr<QvDbLinetypeTable> linetypes(kQvNoCheck, data->linetypeTableId.fetchObject(kForWrite).get());
+  QvDbLinetypeTableImpl* linetypeData = linetypes->linetypeTableImpl();
+  const struct
+  {
+    QvDbObjectId& tableId;
+    QvDbObjectId& databaseId;
+    int finding;
+    const char16_t* name;
+  } roles[] = {{linetypeData->byBlockId, data->linetypeByBlockId, kRecoverLinetypeByBlock, u"ByBlock"},
+               {linetypeData->byLayerId, data->linetypeByLayerId, kRecoverLinetypeByLayer, u"ByLayer"}};
+  for (const auto& role : roles) {
+    if (!opens(role.tableId) && opens(role.databaseId))
+      role.tableId = role.databaseId;
+    if (!opens(role.tableId)) {
+      reportFinding(message(role.finding), QvString(), message(kRecoverCreated));
+      QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
+      linetype->setName(role.name);
+      if (role.tableId.isNullId()) {
+        role.tableId = database()->addObject(linetype.get(), data->linetypeTableId);
+      } else {
+        database()->bindLoadedObject(linetype.get(), role.tableId);
+        linetype->objectImpl()->setOwnerId(data->linetypeTableId);
+      }
+    }
+    role.databaseId = role.tableId;
+  }
+  if (!opens(linetypes->getAt(u"Continuous")) && linetypes->getAt(u"Continuous").isNullId()) {
+    reportFinding(message(kRecoverLinetypeContinuous), QvString(), message(kRecoverCreated));
+    QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
+    linetype->setName(u"Continuous");
+    linetype->setDescriptionText(u"Solid line");
+    data->linetypeContinuousId = linetypes->add(linetype.get());
+  }
+
+  QvSmartPtr<QvDbSymbolTable> layers(kQvNoCheck, data->layerTableId.fetchObject(kForWrite).get());
+  if (!opens(layers->getAt(u"0"))) {
+    reportFinding(message(kRecoverLayerZero), QvString(), message(kRecoverCreated));
+    QvSmartPtr<QvDbSymbolTableRecord> layer(kQvNoCheck, QvRxClass::findByName(u"AcDbLayerTableRecord").get());
+    layer->setName(u"0");
+    data->layerZeroId = layers->add(layer.get());
+  }
+}
+
+// Entities whose block lost them from its list (a list broken by lost neighbours) are
+// appended to it again.
+void QvDwgRecover::appendStrayEntities()
+{
+  if (errorCount() == 0)
+    return;
+  const QvRxClass* entityClass = QvDbEntity::classDescriptor();
+  std::unordered_map<QvIdStub*, std::vector<QvIdStub*>> listed;
+  for (const MapEntry& entry : m_map) {
+    if (!entry.loaded || entry.invalid || !entry.objectClass || !entry.objectClass->inheritsFrom(entityClass))
+      continue;
+    try {
+      const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, entry.id.fetchObject(kForRead).get());
+      if (!entity)
+        continue;
+      const QvDbObjectId ownerId = entity->objectImpl()->ownerId();
+      auto found = listed.find(ownerId.stub());
+      if (found == listed.end()) {
+        const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForRead).get());
+        if (!block || block->classOf() != QvDbBlockTableRecord::classDescriptor())
+          continue;
+        std::vector<QvIdStub*> members;
+        for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, false); !it->done(); it->step())
+          members.push_back(it->objectId().stub());
+        std::sort(members.begin(), members.end());
+        found = listed.emplace(ownerId.stub(), std::move(members)).first;
+      }
+      if (std::binary_search(found->second.begin(), found->second.end(), entry.id.stub()))
+        continue;
+      QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForWrite).get());
+      // Block begin and end, vertices and attributes belong to it outside its list.
+      if (!block || !block->blockImpl()->acceptsEntityClass(entity->classOf()))
+        continue;
+      QvSmartPtr<QvDbEntity> member(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
+      if (member)
+        block->appendEntity(member.get());
+    } catch (const QvError&) {
+      reportFinding(message(kRecoverRemainsEntry), QvString(), message(kRecoverSkip));
+    }
+  }
+}

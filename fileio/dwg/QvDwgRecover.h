@@ -1,0 +1,78 @@
+#pragma once
+#include "fileio/dwg/QvDbRecover.h"
+#include "fileio/dwg/QvDwgFileLoader.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class QvDbSymbolTable;
+
+// The recovering loader of R13 to R2000 drawings, made in place of the normal one when
+// a drawing is read with an audit record. It trusts no single structure: the whole
+// file is held in memory; the file header, the second header and the sentinels give
+// the sections by turns; the object map comes from its section or, when that is lost
+// or wrong, from a walk over the object records; the ten symbol tables, the
+// named-object dictionary and the standard records are rebuilt when missing; every
+// object is read under guard. What it finds is reported through the audit record, and
+// the read fails (eRecoveryFailed) only when nothing usable can be made.
+class QvDwgRecover : public QvDwgFileLoader, public QvDbRecover
+{
+  QV_DECLARE_MEMBERS(QvDwgRecover);
+
+  void setAuditInfo(QvDbAuditInfo* info) override;
+  void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
+  void finish() override;
+  // The object of the record at the address, read under guard: a record that cannot
+  // be read is reported, and its id is left erased without object (null answered).
+  QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override;
+  bool readsOnDemand() const override { return false; }
+  bool supportsPartialLoading() const override { return false; }
+  // The summary: map entries, objects read and invalid, errors found.
+  void endRecover() override;
+
+  bool mapRebuilt() const { return m_mapRebuilt; }
+
+protected:
+  std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
+  bool dropsHalfReadObjects() const override { return true; }
+
+private:
+  // The file header, the second header, the header variables, the classes, the object
+  // map and the template, each under guard.
+  void recoverFileHeader();
+  void readSecondHeaderAt(std::uint32_t address);
+  void recoverSecondHeader();
+  void recoverHeaderVariables();
+  void recoverClasses();
+  void ensureClassPresent(QvRxClass* drawingClass);
+  void recoverObjectMap();
+  void rebuildObjectMapFromObjects();
+  void classifyMapEntries();
+  void recoverTemplate();
+  // Where a section starts: the file header's address, the second header's, or its
+  // start sentinel; none of them is "Unable to recover address of section" and throws
+  // eRecoveryFailed.
+  std::uint32_t seekSection(int number, const QvString& name, const std::uint8_t* sentinel);
+  // The ten tables, the named-object dictionary and its entries, the space blocks and
+  // layer zero.
+  void rebuildRootTables();
+  void gatherTableRecords(int row, QvDbSymbolTable* table);
+  void rebuildRootDictionaries();
+  void ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* className, const char16_t* entryName);
+  void ensureStandardRecords();
+  // A new object of the class bound to the id (a new id when null), reported "Created".
+  QvDbObjectId createRootObject(const QvDbObjectId& id, const char16_t* className);
+  // Entities read whose block does not list them are appended to it.
+  void appendStrayEntities();
+  MapEntry* entryAt(std::uint64_t offset);
+  void dropEntry(MapEntry& entry);
+
+  QvDwgSectionLocator m_secondLocators[kDwgSectionCount];
+  // Where the object records end: the object map's address, else the file's end.
+  std::uint32_t m_objectsEnd = 0;
+  bool m_mapRebuilt = false;
+  std::unordered_map<std::uint64_t, std::size_t> m_entryOfOffset;
+  // The first map entry of each root table's class.
+  std::int64_t m_rootEntries[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};

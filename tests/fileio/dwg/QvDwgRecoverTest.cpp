@@ -1,0 +1,383 @@
+#include "fileio/dwg/QvDwgRecover.h"
+
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbEntity.h"
+#include "database/drawing/QvDbObjectCounts.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "DwgFileTestSupport.h"
+#include "DwgLoadingTestSupport.h"
+#include "DwgPagedFileSupport.h"
+#include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dwg/QvDwgR18Container.h"
+#include "runtime/QvFlatMemStream.h"
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// An audit record that keeps every line it is given as text.
+class ReportKeeper : public QvDbAuditInfo
+{
+public:
+  using QvDbAuditInfo::printError;
+  void printError(const QvString& name, const QvString& value, const QvString& validation, const QvString& fix) override
+  {
+    lines.push_back(name.toUtf8() + ": " + value.toUtf8() + " | " + validation.toUtf8() + " | " + fix.toUtf8());
+  }
+  void printInfo(const QvString& text) override { lines.push_back(text.toUtf8()); }
+
+  // Whether a line holds the text.
+  bool holds(const std::string& text) const
+  {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+  std::string all() const
+  {
+    std::string text;
+    for (const std::string& line : lines)
+      text += line + "\n";
+    return text;
+  }
+
+  std::vector<std::string> lines;
+};
+
+// The entities of the drawing that are not erased, counted by class name.
+std::map<std::string, std::uint32_t> entityCounts(QvDbDatabase* drawing)
+{
+  std::map<std::string, std::uint32_t> counts;
+  for (const QvDbClassCount& entry : objectCountsByClass(drawing)) {
+    if (entry.objectClass->inheritsFrom(QvDbEntity::classDescriptor()))
+      counts[entry.objectClass->className().toUtf8()] += entry.count;
+  }
+  return counts;
+}
+
+std::vector<std::string> layerNames(QvDbDatabase* drawing)
+{
+  std::vector<std::string> names;
+  const QvSmartPtr<QvDbSymbolTable> layers(drawing->layerTableId().openObjectOrThrow(kForRead));
+  for (QvSmartPtr<QvDbSymbolTableIterator> it = layers->makeIterator(); !it->done(); it->step())
+    names.push_back(
+        QvSmartPtr<QvDbSymbolTableRecord>(it->getRecordId().openObjectOrThrow(kForRead))->getName().toUtf8());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DwgRecoverTest : public DwgLoadingTest
+{
+protected:
+  QvSmartPtr<QvDbDatabase> recoverBytes(std::vector<std::uint8_t>& bytes, ReportKeeper& report)
+  {
+    return m_host.recoverDrawingStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(),
+                                       &report, QvString());
+  }
+};
+
+// ---- Damage done to a copy of a sample ----
+
+using Damage = std::function<void(std::vector<std::uint8_t>&)>;
+
+Damage truncatedTo(int percent)
+{
+  return [percent](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() * std::size_t(percent) / 100); };
+}
+
+// The file header's locator of the section gets the address 0, its check value
+// computed again.
+Damage locatorZeroed(int number)
+{
+  return [number](std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t count = littleEndianAt(bytes, 0x15, 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (bytes[0x19 + 9 * i] == number)
+        putLittleEndian(bytes, 0x19 + 9 * i + 1, 0, 4);
+    }
+    const std::size_t end = 0x19 + 9 * count;
+    putLittleEndian(bytes, end, dwgCrc8(0, bytes.data(), end) ^ dwgLocatorCountMix(count), 2);
+  };
+}
+
+Damage sectionZeroed(int number)
+{
+  return [number](std::vector<std::uint8_t>& bytes) {
+    const DwgSampleFile file = DwgSampleFile(bytes);
+    const DwgSectionLocator& where = file.locators.at(std::size_t(number));
+    std::fill(bytes.begin() + where.seeker, bytes.begin() + where.seeker + where.size, 0);
+  };
+}
+
+// The first page of the object map keeps wrong check bytes.
+void mapPageCheckBroken(std::vector<std::uint8_t>& bytes)
+{
+  const std::uint32_t map = DwgSampleFile(bytes).locators.at(2).seeker;
+  const std::size_t pageSize = std::size_t(bytes[map]) << 8 | bytes[map + 1];
+  bytes[map + pageSize] ^= 0x5A;
+}
+
+// The record of the object with the handle, size and check value with it, made zeros.
+Damage objectZeroed(std::uint64_t handle)
+{
+  return [handle](std::vector<std::uint8_t>& bytes) {
+    const DwgSampleFile file = DwgSampleFile(bytes);
+    const std::uint32_t address = objectAddress(file, handle);
+    ASSERT_NE(address, 0u);
+    const DwgObjectRecordBits record(bytes, address);
+    std::fill(bytes.begin() + address, bytes.begin() + address + record.sizeBytes + record.bits.size() / 8 + 2, 0);
+  };
+}
+
+// What a recovery must show: the result code, the report's lines (parts of them), and
+// what the drawing keeps of the intact one.
+struct RecoverCase
+{
+  const char* sample;
+  const char* damage;
+  std::function<void(std::vector<std::uint8_t>&)> apply;
+  int code;
+  std::vector<std::string> findings;
+  std::function<void(QvDbDatabase* recovered, QvDbDatabase* intact)> keeps;
+};
+
+void keepsEveryEntity(QvDbDatabase* recovered, QvDbDatabase* intact)
+{
+  EXPECT_EQ(entityCounts(recovered), entityCounts(intact));
+}
+
+void keepsSomeEntities(QvDbDatabase* recovered, QvDbDatabase*)
+{
+  EXPECT_FALSE(entityCounts(recovered).empty());
+}
+
+// Each damaged copy opens with the findings named, or fails with its result code and the
+// line that says so; a recovered drawing audited again shows nothing new.
+TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly)
+{
+  const QvSmartPtr<QvDbDatabase> r14 = readSample("example_r14.dwg");
+  const std::uint64_t layerTable = r14->layerTableId().handleOf().value();
+  const DwgSampleFile sample2000("sample_2000.dwg");
+  std::uint32_t lastRecord = 0;
+  for (const DwgMapEntry& entry : objectMapOf(sample2000))
+    lastRecord = std::max(lastRecord, entry.address);
+
+  const std::vector<RecoverCase> cases = {
+      {"example_2000.dwg",
+       "none",
+       [](std::vector<std::uint8_t>&) {},
+       eOk,
+       {"Recover dwg file.", "Total errors found during recover: 0."},
+       keepsEveryEntity},
+      {"example_2000.dwg",
+       "cut at 90 %",
+       truncatedTo(90),
+       eOk,
+       {"ObjectMap address 0008DA8B |  | Skip", "ObjectMap has errors |  | Reconstruct",
+        "Handle table (ObjectMap) was reconstructed from objects.", "Object (764) has invalid size 52980 |  | Resize",
+        "Entry object (764) | Invalid | Removed"},
+       keepsSomeEntities},
+      {"example_2000.dwg",
+       "cut at 50 %",
+       truncatedTo(50),
+       eOk,
+       {"ObjectMap has errors |  | Reconstruct", "Object (BE4) has invalid size",
+        "Entry object (BE4) | Invalid | Removed"},
+       keepsSomeEntities},
+      {"sample_2000.dwg",
+       "cut at 90 %",
+       truncatedTo(90),
+       eOk,
+       {"ObjectMap has errors |  | Reconstruct", "AcDbDictionary (ACAD_GROUP) |  | Created",
+        "AcDbDictionary (ACAD_LAYOUT) |  | Created", "RegApp ACAD missing |  | Created"},
+       keepsSomeEntities},
+      // The header, the classes and the map lie behind the objects of this drawing.
+      {"sample_2000.dwg",
+       "cut at 50 %",
+       truncatedTo(50),
+       eRecoveryFailed,
+       {"Unable to recover address of section Header |  | Failed", "Recovery failed."},
+       nullptr},
+      // One byte of the last record's data is left: it cannot hold its check value.
+      {"sample_2000.dwg",
+       "cut inside the last record",
+       [&](std::vector<std::uint8_t>& bytes) { bytes.resize(lastRecord + 3); },
+       eOk,
+       {"Object at address 0000546E has invalid size 87 |  | Resize", "Entry object (98) | Invalid | Removed"},
+       keepsSomeEntities},
+      // The second header still names the map.
+      {"example_2000.dwg",
+       "map locator zeroed",
+       locatorZeroed(2),
+       eOk,
+       {"ObjectMap section-locator |  | Skip"},
+       keepsEveryEntity},
+      {"example_2000.dwg",
+       "map page check broken",
+       mapPageCheckBroken,
+       eOk,
+       {"CRC does not match in ObjectMap |  | ", "ObjectMap has errors |  | Reconstruct"},
+       keepsEveryEntity},
+      // Objects of the drawing's own classes have no class left.
+      {"example_2000.dwg",
+       "classes zeroed",
+       sectionZeroed(1),
+       eOk,
+       {"Object (E) |  | Skip", "Object (2E4) |  | Skip"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         EXPECT_EQ(entityCounts(recovered)["AcDbLine"], entityCounts(intact)["AcDbLine"]);
+       }},
+      {"example_r14.dwg",
+       "layer table zeroed",
+       objectZeroed(layerTable),
+       eOk,
+       {"Object (2) |  | Skip", "Root object AcDbLayerTable |  | Created",
+        "Record AcDbLayerTableRecord(10) is skipped |  | Add"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         EXPECT_EQ(layerNames(recovered), layerNames(intact));
+         keepsEveryEntity(recovered, intact);
+       }},
+      // The paged structure is the normal loader's: its damage fails the read.
+      {"example_2004.dwg",
+       "cut at 50 %",
+       truncatedTo(50),
+       eDwgNeedsRecovery,
+       {"Dwg file needs recovery |  | Failed"},
+       nullptr},
+      {"example_2004.dwg",
+       "page byte changed",
+       [](std::vector<std::uint8_t>& bytes) { bytes[bytes.size() / 2] ^= 0xFF; },
+       eDwgCrcDoesNotMatch,
+       {"CRC does not match |  | Failed"},
+       nullptr},
+      // There is no recovering loader of the 2007 format.
+      {"example_2007.dwg",
+       "cut at 50 %",
+       truncatedTo(50),
+       eDwgNeedsRecovery,
+       {"Dwg file needs recovery |  | Failed"},
+       nullptr},
+  };
+  for (const RecoverCase& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + ", " + c.damage);
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(c.sample));
+    c.apply(bytes);
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), c.code) << report.all();
+    for (const std::string& finding : c.findings)
+      EXPECT_TRUE(report.holds(finding)) << finding << "\n" << report.all();
+    if (!drawing)
+      continue;
+    if (c.keeps)
+      c.keeps(drawing.get(), readSample(c.sample).get());
+    ReportKeeper again;
+    again.setRepairsErrors(true);
+    drawing->audit(&again);
+    EXPECT_EQ(again.errorsFound(), 0) << again.all();
+  }
+}
+
+// A 2004 drawing in which the record of one line is damaged opens without that line:
+// its id keeps no object and the report names it, whether the record's check value no
+// longer holds, its handle is none of the drawing's or its type names no class.
+TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2004.dwg");
+  DwgR18FileWriter sample("example_2004.dwg");
+  const std::vector<DwgMapEntry> map = objectMapAt(findPagedSection(sample.sections, "AcDb:Handles")->content, 0);
+  DwgMapEntry line;
+  for (const DwgMapEntry& entry : map) {
+    const QvSmartPtr<QvDbObject> object = intact->idFromHandle(entry.handle).fetchObject(kForRead);
+    if (object && object->classOf()->className().compare(u"AcDbLine") == 0) {
+      line = entry;
+      break;
+    }
+  }
+  ASSERT_NE(line.handle, 0u);
+  const struct
+  {
+    const char* damage;
+    std::function<void(std::vector<std::uint8_t>& records, DwgObjectRecordBits& record)> apply;
+  } cases[] = {
+      {"a data byte changed",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         records.at(record.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
+       }},
+      // The handle's bytes (after its code and count) all set: the map holds no record
+      // of that handle here.
+      {"handle unknown",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         DwgBitCursor cursor{record, record.typeEnd() + 32};
+         cursor.take(4);
+         const std::uint32_t count = cursor.take(4);
+         record.setValueAt(cursor.at, int(8 * count), ~0u >> (32 - 8 * count));
+         record.writeInto(records, dwgCrc8);
+       }},
+      // A line's type is a bit short of one byte: 200 names no class.
+      {"type without class",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         ASSERT_EQ(record.valueAt(0, 2), 1u);
+         record.setValueAt(2, 8, 200);
+         record.writeInto(records, dwgCrc8);
+       }},
+  };
+  std::map<std::string, std::uint32_t> expected = entityCounts(intact.get());
+  --expected["AcDbLine"];
+  const std::string idText = "(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    DwgR18FileWriter writer("example_2004.dwg");
+    std::vector<std::uint8_t>& records = findPagedSection(writer.sections, "AcDb:AcDbObjects")->content;
+    DwgObjectRecordBits record(records, line.address);
+    c.apply(records, record);
+    std::vector<std::uint8_t> bytes = writer.write();
+
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+    EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
+    EXPECT_EQ(drawing->idFromHandle(line.handle).fetchObject(kForRead), nullptr);
+    EXPECT_EQ(entityCounts(drawing.get()), expected);
+    // Read without recovery the same file fails.
+    EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A line whose record ends inside its fields (the handles follow at once) is half read:
+// the recovery drops it and says so, where the plain read keeps it as far as it got.
+TEST_F(DwgRecoverTest, AnObjectReadHalfIsDroppedByTheRecovery)
+{
+  std::uint64_t handle = 0;
+  {
+    const QvSmartPtr<QvDbDatabase> original = readSample("example_2000.dwg");
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(original->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done() && !handle; it->step()) {
+      if (it->entity(kForRead)->classOf()->className().compare(u"AcDbLine") == 0)
+        handle = it->objectId().handleOf().value();
+    }
+  }
+  ASSERT_NE(handle, 0u);
+  DwgSampleFile file("example_2000.dwg");
+  DwgObjectRecordBits record(file.bytes, objectAddress(file, handle));
+  record.cutDataEnd(120);
+  record.writeInto(file.bytes, dwgCrc8);
+
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(file.bytes, report); }), eOk) << report.all();
+  const std::string idText = "(" + QvDbHandleValue(handle).toText().toUtf8() + ")";
+  EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+  EXPECT_EQ(drawing->idFromHandle(handle).fetchObject(kForRead), nullptr);
+
+  const QvSmartPtr<QvDbDatabase> plain = readBytes(file.bytes);
+  EXPECT_NE(plain->idFromHandle(handle).fetchObject(kForRead), nullptr);
+}
+
+}

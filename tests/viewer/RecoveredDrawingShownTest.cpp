@@ -1,0 +1,51 @@
+#include "viewer/CQuovel2005View.h"
+
+#include "DwgFileTestSupport.h"
+#include "TempFolder.h"
+#include "ViewerAppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// A drawing that the plain read finds damaged is read again with recovery: it shows with
+// the report of what was repaired, or, when that fails too, the window stays as it was
+// with the plain read's reason.
+
+namespace {
+
+// A copy of the sample cut to the share of its bytes, in the folder.
+QString cutCopy(const TempFolder& folder, const char* sample, int percent)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile(sample));
+  bytes.resize(bytes.size() * std::size_t(percent) / 100);
+  return QString::fromStdString(folder.write(
+      std::string("cut-") + sample, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+
+TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
+{
+  start();
+  TempFolder folder;
+  ASSERT_TRUE(view().OpenDrawing(cutCopy(folder, "example_2000.dwg", 90)));
+  EXPECT_GT(drawingPixels(), 1000);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("was damaged and has been recovered")));
+  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")));
+  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Audit recovered database.")));
+  EXPECT_FALSE(control().recoveryReport().isEmpty());
+
+  // Nothing can be made of this copy: the window keeps no drawing and says why.
+  m_messages.clear();
+  EXPECT_FALSE(view().OpenDrawing(cutCopy(folder, "sample_2000.dwg", 50)));
+  EXPECT_EQ(control().database(), nullptr);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Dwg file needs recovery")));
+  EXPECT_TRUE(control().recoveryReport().isEmpty());
+
+  // The window stays usable: an intact drawing opens as ever, without a report.
+  m_messages.clear();
+  ASSERT_TRUE(view().OpenDrawing(samplePath("example_2000.dwg")));
+  EXPECT_GT(drawingPixels(), 1000);
+  EXPECT_TRUE(m_messages.empty());
+}
+
+} // namespace
