@@ -17,7 +17,7 @@ using namespace qvtablekey;
 
 namespace {
 
-class TableTest : public EntityFilingTest
+class TableFilingTest : public EntityFilingTest
 {
 protected:
   // A new table of rows by columns in the database, open for write.
@@ -85,7 +85,7 @@ constexpr const char* kDxfHead = "0\nACAD_TABLE\n100\nAcDbEntity\n8\n0\n100\nAcD
 
 }
 
-TEST_F(TableTest, HeaderRowSuppressionFilesAsItsBit)
+TEST_F(TableFilingTest, HeaderRowSuppressionFilesAsItsBit)
 {
   QvSmartPtr<QvDbTable> source = table();
   QvDbTableImpl* d = source->tableImpl();
@@ -103,7 +103,7 @@ TEST_F(TableTest, HeaderRowSuppressionFilesAsItsBit)
   }
 }
 
-TEST_F(TableTest, CellTextAndOverrideWordsFollowTheVersion)
+TEST_F(TableFilingTest, CellTextAndOverrideWordsFollowTheVersion)
 {
   QvSmartPtr<QvDbTable> source = table(1, 2);
   QvDbTableImpl* d = source->tableImpl();
@@ -140,7 +140,7 @@ TEST_F(TableTest, CellTextAndOverrideWordsFollowTheVersion)
   }
 }
 
-TEST_F(TableTest, OnlyTheEdgesACellHoldsAreFiled)
+TEST_F(TableFilingTest, OnlyTheEdgesACellHoldsAreFiled)
 {
   const int topColor = cellEdgeKey(kCellEdgeColor, kCellEdgeTop);
   const int bottomColor = cellEdgeKey(kCellEdgeColor, kCellEdgeBottom);
@@ -178,7 +178,7 @@ TEST_F(TableTest, OnlyTheEdgesACellHoldsAreFiled)
   }
 }
 
-TEST_F(TableTest, DxfValuesGoToTheKeysTheirBitsLeavePending)
+TEST_F(TableFilingTest, DxfValuesGoToTheKeysTheirBitsLeavePending)
 {
   const QvSmartPtr<QvDbTable> read = fromDxf<QvDbTable>(std::string(kDxfHead) +
                                                         "93\n10240\n94\n8\n95\n5\n63\n1\n63\n2\n63\n3\n"
@@ -204,7 +204,7 @@ TEST_F(TableTest, DxfValuesGoToTheKeysTheirBitsLeavePending)
   EXPECT_EQ(d->borderLineweightOverrideFlags, 0x4u);
 }
 
-TEST_F(TableTest, FlagWordsAreRebuiltFromTheKeys)
+TEST_F(TableFilingTest, FlagWordsAreRebuiltFromTheKeys)
 {
   QvSmartPtr<QvDbTable> source = table(1, 2);
   QvDbTableImpl* d = source->tableImpl();
@@ -229,7 +229,7 @@ TEST_F(TableTest, FlagWordsAreRebuiltFromTheKeys)
   EXPECT_EQ(right.cellOverrideFlags, 1u << (cellEdgeKey(kCellEdgeLineweight, kCellEdgeLeft) - kCellAlignment));
 }
 
-TEST_F(TableTest, LongCellTextOfOlderFilesTravelsInPieces)
+TEST_F(TableFilingTest, LongCellTextOfOlderFilesTravelsInPieces)
 {
   QvSmartPtr<QvDbTable> source = table();
   const QvString text = QvString::fromUtf8(std::string(600, 'a'));
@@ -253,7 +253,7 @@ TEST_F(TableTest, LongCellTextOfOlderFilesTravelsInPieces)
   EXPECT_EQ(readRecord<QvDbTable>()->cellText(0, 0), text);
 }
 
-TEST_F(TableTest, HostileCountsFailWithACode)
+TEST_F(TableFilingTest, HostileCountsFailWithACode)
 {
   const struct
   {
@@ -274,7 +274,7 @@ TEST_F(TableTest, HostileCountsFailWithACode)
   }
 }
 
-TEST_F(TableTest, ReadFromAFileTheTableKeepsItsBlock)
+TEST_F(TableFilingTest, ReadFromAFileTheTableKeepsItsBlock)
 {
   QvSmartPtr<QvDbTable> source = table();
   EXPECT_TRUE(source->graphicsChanged());
@@ -283,7 +283,7 @@ TEST_F(TableTest, ReadFromAFileTheTableKeepsItsBlock)
   EXPECT_FALSE(throughDxf(saved.get(), kDwgR2007)->graphicsChanged());
 }
 
-TEST_F(TableTest, StyleDefaultsFollowTheDrawingsUnits)
+TEST_F(TableFilingTest, StyleDefaultsFollowTheDrawingsUnits)
 {
   QvSmartPtr<QvDbTableStyle> style = added<QvDbTableStyle>();
   const struct
@@ -309,7 +309,7 @@ TEST_F(TableTest, StyleDefaultsFollowTheDrawingsUnits)
     EXPECT_DOUBLE_EQ(style->rowTypeTextHeight(c.rowType), 2.5);
 }
 
-TEST_F(TableTest, StyleRowsPastTheThirdAreLeftOut)
+TEST_F(TableFilingTest, StyleRowsPastTheThirdAreLeftOut)
 {
   const QvSmartPtr<QvDbTableStyle> style = fromDxf<QvDbTableStyle>(
       "0\nTABLESTYLE\n100\nAcDbTableStyle\n7\nA\n140\n1.0\n7\nB\n140\n2.0\n7\nC\n140\n3.0\n7\nD\n140\n4.0\n"
@@ -320,7 +320,7 @@ TEST_F(TableTest, StyleRowsPastTheThirdAreLeftOut)
   EXPECT_EQ(style->gridVisibility(kGridTop, kTableHeaderRow), 0);
 }
 
-TEST_F(TableTest, KeptRecordsThatDoNotFitStayWhereTheyAre)
+TEST_F(TableFilingTest, KeptRecordsThatDoNotFitStayWhereTheyAre)
 {
   const auto kept = [&](QvDbTable* owner, QvResBuf* data) {
     owner->ensureExtensionDictionary();
@@ -362,7 +362,7 @@ TEST_F(TableTest, KeptRecordsThatDoNotFitStayWhereTheyAre)
   EXPECT_EQ(badRow->tableImpl()->cellAt(0, 0)->valueFlags, 0);
 }
 
-TEST_F(TableTest, NewerDataSurvivesAnOlderFile)
+TEST_F(TableFilingTest, NewerDataSurvivesAnOlderFile)
 {
   QvSmartPtr<QvDbTable> source = table(1, 2);
   QvDbTableImpl* d = source->tableImpl();
