@@ -1,3 +1,4 @@
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "FilingTestSupport.h"
 
@@ -184,6 +185,29 @@ TEST_F(RoundTripTest, FieldsAreDroppedForOldVersionsWhenRoundTripDataAreNotKept)
     write(entity.get(), kDwgR2000);
     EXPECT_EQ(entity->hasFieldDictionary(), keep);
   }
+}
+
+}
+
+namespace {
+
+TEST_F(RoundTripTest, ARingOfExtensionDictionariesIsWalkedOnce)
+{
+  // A damaged file may make two dictionaries each other's extension dictionary.
+  QvSmartPtr<QvDbDictionary> holder = QvDbDictionary::makeObject();
+  database->addObject(holder.get());
+  holder->ensureExtensionDictionary();
+  const QvDbObjectId first = holder->extensionDictionaryId();
+  QvSmartPtr<QvDbDictionary> firstDictionary = open<QvDbDictionary>(first, kForWrite);
+  firstDictionary->ensureExtensionDictionary();
+  const QvDbObjectId second = firstDictionary->extensionDictionaryId();
+  QvSmartPtr<QvDbDictionary> secondDictionary = open<QvDbDictionary>(second, kForWrite);
+  throughCopyFiler(holder.get(), secondDictionary.get(), kDwgR2007);
+  ASSERT_EQ(secondDictionary->extensionDictionaryId(), first);
+  secondDictionary = nullptr;
+
+  firstDictionary->objectImpl()->readRoundTripData(firstDictionary.get(), 0, kDwgR14);
+  EXPECT_EQ(firstDictionary->extensionDictionaryId(), second);
 }
 
 }
