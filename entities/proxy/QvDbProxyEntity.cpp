@@ -27,8 +27,9 @@ constexpr std::int32_t kWblockProxyContext = 9;
 constexpr int kMessageInvalid = 188;
 constexpr int kMessageEmptyProxyEntity = 450;
 
-// A proxy entity record without data: noted to the load's audit, else to the host.
-void reportEmptyProxy(const QvDbProxyEntity* entity, QvDbDxfFiler* filer)
+// A proxy entity record without data: noted to the load's audit, else to the host; a
+// repairing load erases it.
+void reportEmptyProxy(QvDbProxyEntity* entity, QvDbDxfFiler* filer)
 {
   const QvDbDatabase* database = filer->database();
   const QvDbFilerController* controller = filer->controller();
@@ -36,6 +37,9 @@ void reportEmptyProxy(const QvDbProxyEntity* entity, QvDbDxfFiler* filer)
   reportRepair(info, entity->objectImpl()->objectId(),
                auditMessage(database, kMessageEmptyProxyEntity, auditObjectText(entity).text()),
                auditMessage(database, kMessageInvalid), QvString(), info && info->repairsErrors());
+  entity->proxyImpl()->emptyRecord = true;
+  if (info && info->repairsErrors())
+    entity->setErased(true);
 }
 
 }
@@ -122,7 +126,7 @@ bool QvDbProxyEntity::drawInWorld(QvGiWorldDraw* worldDraw) const
 
 int QvDbProxyEntity::erasePermission(bool) const
 {
-  return keptProxyFlags() & kProxyEraseAllowed ? eOk : eNotAllowedForThisProxy;
+  return proxyImpl()->emptyRecord || keptProxyFlags() & kProxyEraseAllowed ? eOk : eNotAllowedForThisProxy;
 }
 
 int QvDbProxyEntity::setColor(const QvCmColor& color, bool doSubents)

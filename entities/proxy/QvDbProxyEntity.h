@@ -15,6 +15,8 @@ public:
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
   // 0 no graphics, 1 graphics kept as an outline box, 2 full graphics.
   std::int32_t storedGraphicsKind = 0;
+  // The record held no data: nothing is kept that its flags would guard from erasing.
+  bool emptyRecord = false;
 };
 
 // An entity of a class the system cannot build ("ACAD_PROXY_ENTITY"): it keeps the

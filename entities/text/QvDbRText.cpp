@@ -301,3 +301,24 @@ int QvDbRText::transformInPlace(const QvGeMatrix4x4& matrix)
   transformXData(matrix);
   return eOk;
 }
+
+void QvDbRText::closeHook()
+{
+  QvDbEntity::closeHook();
+  if (!canWrite() || !isModified())
+    return;
+  QvDbRTextImpl* d = impl();
+  d->shownText = nullptr;
+  const QvDbDatabase* drawing = d->database();
+  if (!isUndoing() && !(drawing && drawing->isSaving()))
+    d->savedGraphics.clear();
+}
+
+void QvDbRTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version > kDwgR14)
+    return;
+  QvSmartPtr<QvDbEntity> replacement;
+  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+}

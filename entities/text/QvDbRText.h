@@ -26,6 +26,9 @@ public:
   // The shown text laid out as an MText at the entity's place; never filed, made anew
   // after a change.
   QvSmartPtr<QvDbMText> shownText;
+
+  // R14 and older hold no RText: its exploded pieces take its place and identity.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // Reactive text ("RTEXT"): it shows the text of the file its contents name, laid out as
@@ -66,6 +69,9 @@ class QvDbRText : public QvDbEntity
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // Position and normal follow the matrix, the height its scale; the rotation stays.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // After an edit the layout is made anew and the stored graphics, which no longer
+  // match, are dropped (kept while an undo runs or the drawing is being saved).
+  void closeHook() override;
 
   QvDbRTextImpl* impl() const { return static_cast<QvDbRTextImpl*>(objectImpl()); }
 

@@ -160,13 +160,14 @@ void EntityTest::readDxfInto(QvDbObject* target, const std::string& bytes, DxfFo
   EXPECT_EQ(target->readDxf(filer.get()), eOk);
 }
 
-int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int version)
+int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int version, QvDbAuditInfo* audit)
 {
   QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
   const std::string whole = text + "0\nEOF\n";
   stream->writeBlock(whole.data(), std::uint32_t(whole.size()));
   stream->toStart();
   QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), version);
+  controller->setAuditInfo(audit);
   QvSmartPtr<QvDbDxfFiler> filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
   filer->setController(controller.get());
   EXPECT_EQ(filer->nextCode(), 0);

@@ -107,8 +107,10 @@ protected:
     return entity;
   }
   // Reads the DXF text of one object, its group 0 first, into the target, which joins
-  // the drawing first unless it is in it already; answers the read's result.
-  int readDxfTextInto(QvDbObject* target, const std::string& text, int version = kDwgR2007);
+  // the drawing first unless it is in it already; answers the read's result. With an
+  // audit info the read is a repairing load's.
+  int readDxfTextInto(QvDbObject* target, const std::string& text, int version = kDwgR2007,
+                      QvDbAuditInfo* audit = nullptr);
   // The bytes of the object in the DXF form.
   std::string dxfOf(const QvDbObject* object, DxfForm form);
   int lastResult() const { return m_lastResult; }

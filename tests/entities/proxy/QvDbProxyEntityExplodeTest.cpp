@@ -1,3 +1,4 @@
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/EntityTestSupport.h"
@@ -36,6 +37,22 @@ TEST_F(ProxyEntityExplodeTest, AProxyExplodesIntoItsRecordedGraphicsAndAnEmptyOn
   }));
   QvArray<QvRxObjectPtr> pieces;
   EXPECT_EQ(empty->explode(pieces), eCannotExplodeEntity);
+}
+
+TEST_F(ProxyEntityExplodeTest, ARepairingLoadErasesAnEmptyProxyEntity)
+{
+  for (const bool repairs : {false, true}) {
+    SCOPED_TRACE(repairs);
+    QvDbAuditInfo info;
+    info.setRepairsErrors(repairs);
+    const QvSmartPtr<QvDbProxyEntity> empty = QvDbProxyEntity::makeObject();
+    const QvDbObjectId id = addToDrawing(empty.get());
+    EXPECT_EQ(readDxfTextInto(empty.get(), "0\nACAD_PROXY_ENTITY\n5\n7F\n100\nAcDbEntity\n8\n0\n", kDwgR2007, &info),
+              eOk);
+    EXPECT_EQ(info.errorsFound(), 1);
+    EXPECT_EQ(info.errorsFixed(), repairs ? 1 : 0);
+    EXPECT_EQ(id.wasErased(), repairs);
+  }
 }
 
 }

@@ -2,6 +2,7 @@
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/text/QvDbRText.h"
+#include "entities/text/QvDbText.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "TempFolder.h"
 
@@ -107,6 +108,43 @@ TEST_F(RTextTest, LongContentsTravelInChunksAndAZeroNormalIsRepairedOnReading)
   EXPECT_EQ(lastResult(), eOk);
   EXPECT_TRUE(read->normal().isEqualWithin(QvGeVector3d(0, 0, 1)));
   EXPECT_EQ(drawnText(read.get()), "RTEXT: file open error");
+}
+
+TEST_F(RTextTest, OlderReleasesTakeTheExplodedTextInItsPlace)
+{
+  const std::string file = folder.write("one.txt", "Total");
+  QvSmartPtr<QvDbRText> kept = newRText(file);
+  kept->objectImpl()->writeRoundTripData(kept.get(), 0, kDwgR2000);
+  EXPECT_TRUE(QvDbRText::cast(kept->objectImpl()->objectId().openObjectOrThrow(kForRead).get()));
+
+  for (const int version : {kDwgR14, kDwgR12}) {
+    SCOPED_TRACE(version);
+    QvSmartPtr<QvDbRText> text = newRText(file);
+    const QvDbObjectId id = text->objectImpl()->objectId();
+    text->objectImpl()->writeRoundTripData(text.get(), 0, version);
+    const QvSmartPtr<QvDbText> piece(id.openObjectOrThrow(kForRead).get());
+    ASSERT_TRUE(piece);
+    const std::string dxf = dxfOf(piece.get(), DxfForm::r12);
+    EXPECT_EQ(groupValues(dxf, 0).front(), "TEXT");
+    EXPECT_EQ(groupValues(dxf, 1), std::vector<std::string>{"Total"});
+  }
+}
+
+TEST_F(RTextTest, AnEditDropsTheStoredGraphicsOnClosing)
+{
+  const QvBinaryData graphics = {8, 0, 0, 0, 0, 0, 0, 0};
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited);
+    QvSmartPtr<QvDbRText> text = newRText("");
+    const QvDbObjectId id = text->objectImpl()->objectId();
+    text->close();
+    text = QvSmartPtr<QvDbRText>(id.openObjectOrThrow(kForWrite).get());
+    text->impl()->savedGraphics = graphics;
+    if (edited)
+      text->setHeight(3.0);
+    text->close();
+    EXPECT_EQ(text->impl()->savedGraphics.length(), edited ? 0u : graphics.length());
+  }
 }
 
 }
