@@ -101,6 +101,15 @@ void QvDbEntity::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMappi
   container->addEntityId(this);
 }
 
+void QvDbEntity::copyContentsFrom(const QvRxObject* source)
+{
+  QvDbObject::copyContentsFrom(source);
+  // The copy filer leaves an owner's list as it is: the copy owns copies of the other's
+  // entities (attributes, vertices), never the other's own.
+  if (QvEntityContainer* container = objectImpl()->entityContainer())
+    container->copyEntitiesFrom(QvSmartPtr<QvDbObject>(source)->objectImpl()->entityContainer());
+}
+
 void QvDbSymbolTableRecord::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping)
 {
   const QvSmartPtr<QvDbSymbolTable> table = QvDbSymbolTable::cast(owner);

@@ -257,6 +257,8 @@ class QvDbEntity : public QvDbObject
 
   // Into an owner that keeps an entity list: appended to it; else the object's placing.
   void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
+  // The fields through the copy filer, then copies of the other's owned entities.
+  void copyContentsFrom(const QvRxObject* source) override;
 
   // The entity part is one declaration of fields (QvDbEntityFiling.cpp); a class
   // derived from the entity declares its own part with QV_ENTITY_FIELDS_FILING.

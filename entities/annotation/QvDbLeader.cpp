@@ -372,8 +372,9 @@ namespace {
 
 // The leader's fields in DWG filing order, then its DXF groups. Files write some values
 // from the effective dimension variables of the leader entity (the gap, arrow size and
-// kind, DIMCLRD); R14 and older DWG files give the by-block colour. DXF writes the hook
-// point before the last vertex of a leader with a hookline, which a reader leaves out.
+// kind, DIMCLRD); R14 and older DWG files give the by-block colour, in-memory copies keep
+// it at every version. DXF writes the hook point before the last vertex of a leader with a
+// hookline, which a reader leaves out.
 struct LeaderFields
 {
   template <class Io, class Impl>
@@ -430,7 +431,18 @@ struct LeaderFields
             filer->writeBool(false);
             filer->writeBool(false);
             filer->writeInt16(0);
-            filer->writeInt16(d.byBlockColorIndex != -1 ? d.byBlockColorIndex : leader->colorIndex());
+            filer->writeInt16(d.byBlockColorIndex != -1 || filer->filerKind() != kFileFiler ? d.byBlockColorIndex
+                                                                                           : leader->colorIndex());
+          });
+    else
+      io.dwg(
+          [&](QvDbDwgFiler* filer) {
+            if (filer->filerKind() != kFileFiler)
+              data.byBlockColorIndex = filer->readInt16();
+          },
+          [&](QvDbDwgFiler* filer) {
+            if (filer->filerKind() != kFileFiler)
+              filer->writeInt16(d.byBlockColorIndex);
           });
     io.dwg(
         [](QvDbDwgFiler* filer) {

@@ -269,3 +269,64 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
     }
   }
 }
+
+namespace {
+
+// What a copy must keep, as text: the extended data, the texts of the attributes and a
+// leader's colour for a by-block arrow and line.
+std::string keptState(const QvDbEntity* entity)
+{
+  std::string state;
+  const QvSmartPtr<QvResBuf> xdata = entity->getXData();
+  for (const QvResBuf* item = xdata.get(); item; item = item->nextInChain())
+    state += std::to_string(item->restype()) + ";";
+  if (const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(entity))
+    for (QvSmartPtr<QvDbObjectIterator> it = reference->attributeIterator(); !it->done(); it->step())
+      state += "attribute " + QvSmartPtr<QvDbAttribute>(it->entity(kForRead).get())->textString().toUtf8() + ";";
+  if (const QvSmartPtr<QvDbLeader> leader = QvDbLeader::cast(entity))
+    state += "77:" + std::to_string(leader->byBlockColorIndex());
+  return state;
+}
+
+}
+
+// A copy of an entity (its contents taken through the copy filer) keeps its extended
+// data, its attributes and a leader's by-block colour. The extended data always came
+// along with the whole object; the fields alone (writeDwgData) never carry it.
+TEST_F(SampleFieldFilingTest, CopiesKeepExtendedDataAttributesAndLeaderColour)
+{
+  struct Case
+  {
+    const char* sample;
+    const char* what;
+    bool (*wanted)(const QvDbEntity*);
+  };
+  const Case cases[] = {
+      {"example_2000.dwg", "extended data",
+       [](const QvDbEntity* e) { return QvSmartPtr<QvResBuf>(e->getXData()) != nullptr; }},
+      {"example_2000.dwg", "attributes",
+       [](const QvDbEntity* e) {
+         const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(e);
+         return reference && !reference->attributeIterator()->done();
+       }},
+      {"r14/Leader.dwg", "by-block colour",
+       [](const QvDbEntity* e) {
+         const QvSmartPtr<QvDbLeader> leader = QvDbLeader::cast(e);
+         return leader && leader->byBlockColorIndex() != -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " " + c.what);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(c.sample);
+    QvDbObjectId found;
+    for (const QvDbObjectId& id : blockEntityIds(drawing.get()))
+      if (found.isNullId() && c.wanted(QvSmartPtr<QvDbEntity>(id.openObjectOrThrow(kForRead)).get()))
+        found = id;
+    ASSERT_FALSE(found.isNullId());
+    const QvSmartPtr<QvDbEntity> source(found.openObjectOrThrow(kForRead));
+    QvSmartPtr<QvDbEntity> copy = blankCopyOf(source.get());
+    copy->copyContentsFrom(source.get());
+    EXPECT_TRUE(c.wanted(copy.get()));
+    EXPECT_EQ(keptState(copy.get()), keptState(source.get()));
+  }
+}
