@@ -3,17 +3,12 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvObjLoadResolver.h"
-#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTable.h"
-#include "database/tables/QvDbLinetypeTable.h"
-#include "database/tables/QvDbSymbolTable.h"
+#include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
-#include "objects/styles/QvDbMlineStyle.h"
-#include "runtime/QvRuntime.h"
-#include "runtime/QvRxDictionary.h"
 
 #include <algorithm>
 
@@ -28,29 +23,6 @@ constexpr std::uint32_t kLocatorSize = 9;
 // Past this many bytes after the classes' end sentinel the first object record is no
 // longer looked for.
 constexpr std::uint32_t kFirstRecordSearch = 4096;
-
-// The symbol tables a drawing needs, with the class of their records and the database's
-// field of their id.
-struct RootTable
-{
-  const char16_t* tableClass;
-  const char16_t* recordClass;
-  QvDbObjectId QvDbDatabaseImpl::*field;
-};
-
-constexpr RootTable kRootTables[] = {
-    {u"AcDbBlockTable", u"AcDbBlockTableRecord", &QvDbDatabaseImpl::blockTableId},
-    {u"AcDbLayerTable", u"AcDbLayerTableRecord", &QvDbDatabaseImpl::layerTableId},
-    {u"AcDbTextStyleTable", u"AcDbTextStyleTableRecord", &QvDbDatabaseImpl::textStyleTableId},
-    {u"AcDbLinetypeTable", u"AcDbLinetypeTableRecord", &QvDbDatabaseImpl::linetypeTableId},
-    {u"AcDbViewTable", u"AcDbViewTableRecord", &QvDbDatabaseImpl::viewTableId},
-    {u"AcDbUCSTable", u"AcDbUCSTableRecord", &QvDbDatabaseImpl::ucsTableId},
-    {u"AcDbViewportTable", u"AcDbViewportTableRecord", &QvDbDatabaseImpl::viewportTableId},
-    {u"AcDbRegAppTable", u"AcDbRegAppTableRecord", &QvDbDatabaseImpl::regAppTableId},
-    {u"AcDbDimStyleTable", u"AcDbDimStyleTableRecord", &QvDbDatabaseImpl::dimStyleTableId},
-    {u"AcDbVXTable", u"AcDbVXTableRecord", &QvDbDatabaseImpl::vxTableId},
-};
-constexpr int kRootTableCount = int(std::size(kRootTables));
 
 std::uint32_t littleEndianAt(const std::vector<std::uint8_t>& bytes, std::size_t at, int size)
 {
@@ -67,24 +39,6 @@ std::vector<std::uint8_t> bytesAt(const std::vector<std::uint8_t>& bytes, std::s
   if (at > bytes.size() || count > bytes.size() - at)
     throw QvError(eEndOfFile);
   return std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + count));
-}
-
-bool opens(const QvDbObjectId& id)
-{
-  return !id.isNullId() && id.fetchObject(kForRead) != nullptr;
-}
-
-// Whether the id opens to an object of exactly the class.
-bool opensAs(const QvDbObjectId& id, const char16_t* className)
-{
-  const QvSmartPtr<QvDbObject> object = id.isNullId() ? nullptr : id.fetchObject(kForRead);
-  return object && object->classOf()->className().compare(className) == 0;
-}
-
-QvRxClass* classNamed(const char16_t* name)
-{
-  QvSmartPtr<QvRxDictionary> classes = classDictionary();
-  return classes ? static_cast<QvRxClass*>(classes->itemByName(name).get()) : nullptr;
 }
 
 // The record at the offset: the size of its size field (2 or 4) and of its data, both
@@ -110,6 +64,8 @@ RecordFrame recordFrameAt(const std::vector<std::uint8_t>& bytes, std::uint32_t 
 }
 
 } // namespace
+
+using namespace QvRecoverParts;
 
 // ---- Frame ----
 
@@ -572,225 +528,4 @@ QvSmartPtr<QvDbObject> QvDwgRecover::loadObjectAt(std::uint64_t offset)
     dropEntry(*entry);
   }
   return nullptr;
-}
-
-// ---- Root objects ----
-
-QvDbObjectId QvDwgRecover::createRootObject(const QvDbObjectId& id, const char16_t* className)
-{
-  reportFinding(message(kRecoverRootObject, className), QvString(), message(kRecoverCreated));
-  QvSmartPtr<QvDbObject> object(kQvNoCheck, QvRxClass::findByName(className).get());
-  if (!object)
-    return id;
-  if (id.isNullId())
-    return database()->addObject(object.get());
-  database()->bindLoadedObject(object.get(), id);
-  return id;
-}
-
-void QvDwgRecover::rebuildRootTables()
-{
-  QvDbDatabaseImpl* data = database()->databaseImpl();
-  for (int row = 0; row < kRootTableCount; ++row) {
-    const RootTable& root = kRootTables[row];
-    QvDbObjectId& field = data->*root.field;
-    if (!opensAs(field, root.tableClass)) {
-      const QvDbObjectId found = m_rootEntries[row] < 0 ? QvDbObjectId() : m_map[std::size_t(m_rootEntries[row])].id;
-      if (!found.isNullId() && found != field && opensAs(found, root.tableClass)) {
-        reportFinding(message(kRecoverRootObject, root.tableClass), QvString(), message(kRecoverRecover));
-        field = found;
-      } else {
-        // An id that holds an object of another class keeps it; the table gets an id of its own.
-        field = createRootObject(opens(field) ? QvDbObjectId() : field, root.tableClass);
-      }
-    }
-    QvSmartPtr<QvDbSymbolTable> table(kQvNoCheck, field.fetchObject(kForWrite).get());
-    if (!table) {
-      reportFinding(message(kRecoverRootTablesFailed), QvString(), message(kRecoverFailed));
-      throw QvError(eRecoveryFailed);
-    }
-    gatherTableRecords(row, table.get());
-  }
-}
-
-// Records of the table's class that the map holds and the table does not list join it.
-void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
-{
-  const QvDbObjectId tableId = table->objectImpl()->objectId();
-  for (std::size_t index = 0; index < m_map.size(); ++index) {
-    const MapEntry& entry = m_map[index];
-    if (entry.invalid || !entry.objectClass ||
-        entry.objectClass->className().compare(kRootTables[row].recordClass) != 0)
-      continue;
-    QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
-    if (!record)
-      continue;
-    const QvDbObjectId id = entry.id;
-    if (!table->hasId(id) && table->getAt(record->getName()) != id) {
-      reportFinding(message(kRecoverRecordSkipped, auditObjectText(record.get()).text()), QvString(),
-                    message(kRecoverAdd));
-      try {
-        table->add(record.get());
-      } catch (const QvError&) {
-        // A name another record holds: the record stays outside the table.
-      }
-    }
-    if (record->objectImpl()->ownerId() != tableId) {
-      const QvString tableText = auditObjectText(table);
-      reportObjectFinding(record.get(), message(kRecoverOwnerId, auditIdText(record->objectImpl()->ownerId()).text()),
-                          tableText, tableText);
-      record->objectImpl()->setOwnerId(tableId);
-    }
-  }
-}
-
-void QvDwgRecover::rebuildRootDictionaries()
-{
-  QvDbDatabaseImpl* data = database()->databaseImpl();
-  if (!opens(data->namedObjectsDictionaryId))
-    data->namedObjectsDictionaryId = createRootObject(data->namedObjectsDictionaryId, u"AcDbDictionary");
-  ensureNamedObjectEntry(data->groupDictionaryId, u"AcDbDictionary", u"ACAD_GROUP");
-  ensureNamedObjectEntry(data->mlineStyleDictionaryId, u"AcDbDictionary", u"ACAD_MLINESTYLE");
-  QvSmartPtr<QvDbDictionary> styles(kQvNoCheck, data->mlineStyleDictionaryId.fetchObject(kForWrite).get());
-  if (styles && !opens(styles->findEntryId(u"Standard"))) {
-    reportFinding(message(kRecoverMlineStyleStandard), QvString(), message(kRecoverCreated));
-    styles->dropEntryByName(u"Standard");
-    styles->putEntry(u"Standard", makeStandardMlineStyle(data->linetypeByLayerId).get());
-  }
-  if (dwgVersion() > kDwgVersionAC1014) {
-    ensureNamedObjectEntry(data->plotSettingsDictionaryId, u"AcDbDictionary", u"ACAD_PLOTSETTINGS");
-    ensureNamedObjectEntry(data->layoutDictionaryId, u"AcDbDictionary", u"ACAD_LAYOUT");
-  }
-}
-
-// The database's field and the dictionary's entry of one named object name the same
-// object: the one that opens, else a new one.
-void QvDwgRecover::ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* className, const char16_t* entryName)
-{
-  QvSmartPtr<QvDbDictionary> named(kQvNoCheck,
-                                   database()->databaseImpl()->namedObjectsDictionaryId.fetchObject(kForWrite).get());
-  if (!named)
-    return;
-  const QvDbObjectId entry = named->findEntryId(entryName);
-  if (opens(field)) {
-    if (entry != field) {
-      if (!entry.isNullId())
-        named->dropEntryByName(entryName);
-      named->putEntry(entryName, field.fetchObject(kForWrite).get());
-    }
-    return;
-  }
-  if (opens(entry)) {
-    field = entry;
-    return;
-  }
-  reportFinding(message(kRecoverNamedEntry, className, entryName), QvString(), message(kRecoverCreated));
-  QvSmartPtr<QvDbObject> object(kQvNoCheck, QvRxClass::findByName(className).get());
-  if (!object)
-    return;
-  if (!entry.isNullId())
-    named->dropEntryByName(entryName);
-  if (!field.isNullId())
-    database()->bindLoadedObject(object.get(), field);
-  field = named->putEntry(entryName, object.get());
-}
-
-// The space blocks and layer zero; the other standard records come with the completion
-// of every load.
-void QvDwgRecover::ensureStandardRecords()
-{
-  QvDbDatabaseImpl* data = database()->databaseImpl();
-  QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
-  for (const bool paper : {true, false}) {
-    const QvDbObjectId space = paper ? blocks->paperSpaceId() : blocks->modelSpaceId();
-    if (opens(space))
-      continue;
-    reportFinding(message(paper ? kRecoverPaperSpace : kRecoverModelSpace), QvString(), message(kRecoverCreated));
-    QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
-    block->setName(paper ? u"*Paper_Space" : u"*Model_Space");
-    blocks->add(block.get());
-  }
-  QvSmartPtr<QvDbLinetypeTable> linetypes(kQvNoCheck, data->linetypeTableId.fetchObject(kForWrite).get());
-  QvDbLinetypeTableImpl* linetypeData = linetypes->linetypeTableImpl();
-  const struct
-  {
-    QvDbObjectId& tableId;
-    QvDbObjectId& databaseId;
-    int finding;
-    const char16_t* name;
-  } roles[] = {{linetypeData->byBlockId, data->linetypeByBlockId, kRecoverLinetypeByBlock, u"ByBlock"},
-               {linetypeData->byLayerId, data->linetypeByLayerId, kRecoverLinetypeByLayer, u"ByLayer"}};
-  for (const auto& role : roles) {
-    if (!opens(role.tableId) && opens(role.databaseId))
-      role.tableId = role.databaseId;
-    if (!opens(role.tableId)) {
-      reportFinding(message(role.finding), QvString(), message(kRecoverCreated));
-      QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
-      linetype->setName(role.name);
-      if (role.tableId.isNullId()) {
-        role.tableId = database()->addObject(linetype.get(), data->linetypeTableId);
-      } else {
-        database()->bindLoadedObject(linetype.get(), role.tableId);
-        linetype->objectImpl()->setOwnerId(data->linetypeTableId);
-      }
-    }
-    role.databaseId = role.tableId;
-  }
-  if (!opens(linetypes->getAt(u"Continuous")) && linetypes->getAt(u"Continuous").isNullId()) {
-    reportFinding(message(kRecoverLinetypeContinuous), QvString(), message(kRecoverCreated));
-    QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
-    linetype->setName(u"Continuous");
-    linetype->setDescriptionText(u"Solid line");
-    data->linetypeContinuousId = linetypes->add(linetype.get());
-  }
-
-  QvSmartPtr<QvDbSymbolTable> layers(kQvNoCheck, data->layerTableId.fetchObject(kForWrite).get());
-  if (!opens(layers->getAt(u"0"))) {
-    reportFinding(message(kRecoverLayerZero), QvString(), message(kRecoverCreated));
-    QvSmartPtr<QvDbSymbolTableRecord> layer(kQvNoCheck, QvRxClass::findByName(u"AcDbLayerTableRecord").get());
-    layer->setName(u"0");
-    data->layerZeroId = layers->add(layer.get());
-  }
-}
-
-// Entities whose block lost them from its list (a list broken by lost neighbours) are
-// appended to it again.
-void QvDwgRecover::appendStrayEntities()
-{
-  if (errorCount() == 0)
-    return;
-  const QvRxClass* entityClass = QvDbEntity::classDescriptor();
-  std::unordered_map<QvIdStub*, std::vector<QvIdStub*>> listed;
-  for (const MapEntry& entry : m_map) {
-    if (!entry.loaded || entry.invalid || !entry.objectClass || !entry.objectClass->inheritsFrom(entityClass))
-      continue;
-    try {
-      const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, entry.id.fetchObject(kForRead).get());
-      if (!entity)
-        continue;
-      const QvDbObjectId ownerId = entity->objectImpl()->ownerId();
-      auto found = listed.find(ownerId.stub());
-      if (found == listed.end()) {
-        const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForRead).get());
-        if (!block || block->classOf() != QvDbBlockTableRecord::classDescriptor())
-          continue;
-        std::vector<QvIdStub*> members;
-        for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, false); !it->done(); it->step())
-          members.push_back(it->objectId().stub());
-        std::sort(members.begin(), members.end());
-        found = listed.emplace(ownerId.stub(), std::move(members)).first;
-      }
-      if (std::binary_search(found->second.begin(), found->second.end(), entry.id.stub()))
-        continue;
-      QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForWrite).get());
-      // Block begin and end, vertices and attributes belong to it outside its list.
-      if (!block || !block->blockImpl()->acceptsEntityClass(entity->classOf()))
-        continue;
-      QvSmartPtr<QvDbEntity> member(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
-      if (member)
-        block->appendEntity(member.get());
-    } catch (const QvError&) {
-      reportFinding(message(kRecoverRemainsEntry), QvString(), message(kRecoverSkip));
-    }
-  }
 }
