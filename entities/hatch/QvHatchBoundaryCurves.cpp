@@ -115,6 +115,7 @@ bool appendTextBox(Curves& curves, const QvDbText* text)
 // its text height away from it.
 bool appendMTextBox(Curves& curves, const QvDbMText* text)
 {
+  text->computeActualSize();
   const QvGePoint3dArray corners = text->frameCornerPoints();
   if (corners.isEmpty())
     return false;

@@ -8,11 +8,13 @@
 #include "entities/QvDbSpline.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/hatch/QvDbHatch.h"
+#include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
 #include "geometry/QvGeCircArc2d.h"
 #include "geometry/QvGeEllipArc2d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGeParamRange.h"
+#include "graphics/gs/SampleDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -241,8 +243,9 @@ TEST_F(HatchLoopsTest, CirclesKeepTheirShapeInThePlane)
 }
 
 // A text's loop is the box around its measured corners a third of its height away, in
-// its own turned frame, and carries the text-box flag; a loop whose first object is not
-// a text box does not.
+// its own turned frame, a multiline text's the box of its measured size from the lower
+// left of its frame a quarter of its text height away; both carry the text-box flag, a
+// loop whose first object is not a text box does not.
 TEST_F(HatchLoopsTest, TextsGiveBoxLoops)
 {
   const QvDbObjectId upright = text(QvGePoint3d(20, 5, 0), kGeHalfPi);
@@ -279,6 +282,30 @@ TEST_F(HatchLoopsTest, TextsGiveBoxLoops)
   hatch->appendLoopFromObjects(0, Ids{line(QvGePoint3d(0, 0, 0), QvGePoint3d(1, 0, 0)), upright});
   EXPECT_EQ(hatch->loopAt(1).flags, 0);
   EXPECT_EQ(hatch->loopAt(1).edges.size(), 5u);
+
+  const QvSmartPtr<QvDbMText> note = QvDbMText::makeObject();
+  addToModelSpace(note.get());
+  note->putContents(u"MULTI\\PLine");
+  note->putTextHeight(2.0);
+  note->putWidth(20.0);
+  note->putLocation(QvGePoint3d(0, 30, 0));
+  note->close();
+  hatch->appendLoopFromObjects(0, Ids{idOf(note.get())});
+  const QvSmartPtr<QvDbMText> measured(idOf(note.get()).openObjectOrThrow(kForRead));
+  const QvGePoint3d lowerLeft = measured->frameCornerPoints()[2];
+  const double width = measured->actualWidth();
+  const double height = measured->actualHeight();
+  EXPECT_GT(width, 0.0);
+  EXPECT_GT(height, 2.0);
+  const QvDbHatchImpl::Loop& box = hatch->loopAt(2);
+  EXPECT_EQ(box.flags, kHatchLoopTextbox);
+  ASSERT_EQ(box.edges.size(), 4u);
+  const QvGePoint2d expected[] = {{lowerLeft.x - 0.5, lowerLeft.y - 0.5},
+                                  {lowerLeft.x - 0.5, lowerLeft.y + height + 0.5},
+                                  {lowerLeft.x + width + 0.5, lowerLeft.y + height + 0.5},
+                                  {lowerLeft.x + width + 0.5, lowerLeft.y - 0.5}};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(near(pointsOf(*box.edges[i]).start, expected[i])) << i;
 }
 
 // Ids that give no outline, polylines without vertices and solid fills that do not close
@@ -435,6 +462,61 @@ TEST_F(HatchLoopsTest, ClonesKeepTheLinkOnlyWithClonedSources)
     EXPECT_EQ(clone->loopAt(0).sourceIds, Ids{roundClone});
     EXPECT_EQ(reactorCount(roundClone, cloneId), 1);
     EXPECT_EQ(reactorCount(roundClone, hatchId), 0);
+  }
+}
+
+class HatchLoopsRenderTest : public SampleDeviceTest
+{
+};
+
+// Drawn alone by the bitmap device: a solid hatch of the loop of a circle fills the disc
+// and nothing outside it, and still does after the circle has moved away.
+TEST_F(HatchLoopsRenderTest, ASolidLoopFromACircleFillsItsDisc)
+{
+  QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  ASSERT_TRUE(drawing);
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbCircle> circle = QvDbCircle::makeObject();
+  circle->putCenter(QvGePoint3d(5, 5, 0));
+  circle->putRadius(3.0);
+  const QvDbObjectId circleId = modelSpace->appendEntity(circle.get());
+  circle->close();
+  QvSmartPtr<QvDbHatch> hatch = QvDbHatch::makeObject();
+  const QvDbObjectId hatchId = modelSpace->appendEntity(hatch.get());
+  hatch->putPatternByName(kHatchPredefined, u"SOLID");
+  hatch->appendLoopFromObjects(0, Ids{circleId});
+  hatch->close();
+  hatch = nullptr;
+
+  constexpr int kSize = 200;
+  auto render = [&] {
+    const QvSmartPtr<QvDbHatch> shown(hatchId.openObjectOrThrow(kForRead));
+    return renderDrawable(drawing.get(), shown.get(), kSize, kSize,
+                          [](const QvGeExtents3d&) { return Placement{QvGePoint3d(5, 5, 0), 10.0, 10.0}; });
+  };
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved);
+    if (moved)
+      QvSmartPtr<QvDbEntity>(circleId.openObjectOrThrow(kForWrite))
+          ->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(100, 0, 0)));
+    const Rendering rendering = render();
+    const QvGePoint2d centre = rendering.devicePoint(QvGePoint3d(5, 5, 0));
+    const double radius = 3.0 * rendering.scale;
+    int inside = 0;
+    int filledInside = 0;
+    int filledOutside = 0;
+    for (int y = 0; y < rendering.height; ++y)
+      for (int x = 0; x < rendering.width; ++x) {
+        const double distance = centre.distance(QvGePoint2d(x + 0.5, y + 0.5));
+        if (std::fabs(distance - radius) <= 1.5)
+          continue;
+        inside += distance < radius;
+        if (rendering.at(x, y))
+          ++(distance < radius ? filledInside : filledOutside);
+      }
+    EXPECT_GT(inside, kSize * kSize / 5);
+    EXPECT_EQ(filledInside, inside);
+    EXPECT_EQ(filledOutside, 0);
   }
 }
 
