@@ -386,6 +386,30 @@ TEST_F(HatchLoopsTest, AssociativeHatchesRegisterOnceWithEachSource)
   EXPECT_EQ(reactorCount(sources[0], idOf(plain.get())), 0);
 }
 
+// The associative hatches of the samples, whatever the file form, name each source once
+// and are named by it once: reading a drawing registers nothing a second time.
+TEST_F(HatchLoopsTest, SampleHatchesLoadWithOneLinkEachWay)
+{
+  for (const char* name : {"example_2000.dxf", "example_2000.dwg", "example_r14.dxf", "example_2018.dxf",
+                           "example_2018.dxfb"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    ASSERT_TRUE(drawing);
+    int hatches = 0;
+    for (const QvDbObjectId& id : blockEntityIds(drawing.get())) {
+      const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::cast(id.openObjectOrThrow(kForRead).get());
+      if (!hatch)
+        continue;
+      ++hatches;
+      EXPECT_TRUE(hatch->associative());
+      ASSERT_EQ(hatch->numLoops(), 1u);
+      ASSERT_EQ(hatch->loopAt(0).sourceIds.length(), 1u);
+      EXPECT_EQ(reactorCount(hatch->loopAt(0).sourceIds[0], id), 1);
+    }
+    EXPECT_EQ(hatches, 1);
+  }
+}
+
 // Nothing names what is gone: an erased source leaves the hatch's loops, and the last
 // one its associativity; an erased hatch leaves its sources' reactors and comes back to
 // them when unerased. A source that moves keeps the link and the loop stays where it was
