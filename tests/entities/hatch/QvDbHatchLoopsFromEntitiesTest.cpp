@@ -391,7 +391,7 @@ TEST_F(HatchLoopsTest, AssociativeHatchesRegisterOnceWithEachSource)
 TEST_F(HatchLoopsTest, SampleHatchesLoadWithOneLinkEachWay)
 {
   for (const char* name : {"example_2000.dxf", "example_2000.dwg", "example_r14.dxf", "example_2018.dxf",
-                           "example_2018.dxfb"}) {
+                           "example_2018.dxfb", "example_r13.dwg", "example_r13.dxf", "example_r12.dxf"}) {
     SCOPED_TRACE(name);
     const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
     ASSERT_TRUE(drawing);
