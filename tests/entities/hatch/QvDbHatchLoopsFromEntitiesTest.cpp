@@ -411,11 +411,23 @@ TEST_F(HatchLoopsTest, SampleHatchesLoadWithOneLinkEachWay)
 }
 
 // Nothing names what is gone: an erased source leaves the hatch's loops, and the last
-// one its associativity; an erased hatch leaves its sources' reactors and comes back to
-// them when unerased. A source that moves keeps the link and the loop stays where it was
+// one its associativity; an erased hatch leaves its sources' reactors, for good without
+// undo, and comes back to them when unerased. A source that moves keeps the link and the loop stays where it was
 // built: no boundary is computed again from its sources.
 TEST_F(HatchLoopsTest, TheLinkFollowsErasingOnBothSides)
 {
+  // Without undo an erased hatch leaves the drawing for good, and its source with it.
+  ASSERT_EQ(m_database->databaseImpl()->undoFiler(), nullptr);
+  const QvDbObjectId kept = circle(QvGePoint3d(50, 0, 0), 1.0);
+  QvSmartPtr<QvDbHatch> gone = newHatch();
+  gone->appendLoopFromObjects(0, Ids{kept});
+  gone->close();
+  const QvDbObjectId goneId = idOf(gone.get());
+  gone = nullptr;
+  ASSERT_EQ(reactorCount(kept, goneId), 1);
+  QvSmartPtr<QvDbEntity>(goneId.openObjectOrThrow(kForWrite))->setErased(true);
+  EXPECT_EQ(reactorCount(kept, goneId), 0);
+
   // Recording undo keeps an erased hatch, so that it can be unerased.
   ASSERT_NE(m_database->databaseImpl()->undoFilerToRecord(), nullptr);
   const QvDbObjectId round = circle(QvGePoint3d(5, 5, 0), 3.0);
@@ -449,43 +461,46 @@ TEST_F(HatchLoopsTest, TheLinkFollowsErasingOnBothSides)
   EXPECT_EQ(openHatch()->numLoops(), 2u);
 }
 
-// A deep clone keeps the link when its sources were cloned along, each clone naming the
-// other once and the originals untouched; cloned alone it follows nothing.
+// A deep clone keeps the link when all its sources were cloned along, each clone naming
+// the other once and the originals untouched; with any source left behind it follows
+// nothing, and the sources that came along do not name it.
 TEST_F(HatchLoopsTest, ClonesKeepTheLinkOnlyWithClonedSources)
 {
   const QvDbObjectId round = circle(QvGePoint3d(5, 5, 0), 3.0);
+  const QvDbObjectId square = added(polyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 0, 0, 0}, true));
   QvSmartPtr<QvDbHatch> hatch = newHatch();
   hatch->appendLoopFromObjects(0, Ids{round});
+  hatch->appendLoopFromObjects(0, Ids{square});
   hatch->close();
   const QvDbObjectId hatchId = idOf(hatch.get());
   hatch = nullptr;
-  auto deepClone = [&](std::initializer_list<QvDbObjectId> ids) {
+
+  const std::vector<QvDbObjectId> clonedSources[] = {{}, {round}, {round, square}};
+  for (const std::vector<QvDbObjectId>& sources : clonedSources) {
+    SCOPED_TRACE(sources.size());
     QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
     mapping->setSourceDatabase(m_database.get());
     QvDbDatabase::mapDatabaseRoots(*mapping);
-    for (const QvDbObjectId& id : ids)
+    for (const QvDbObjectId& id : sources)
       id.openObjectOrThrow(kForRead)->deepCloneInto(*mapping);
+    hatchId.openObjectOrThrow(kForRead)->deepCloneInto(*mapping);
     mapping->translateOwners();
     QvDbXlateFiler::processIdMap(*mapping);
-    return mapping;
-  };
 
-  for (const bool withSource : {false, true}) {
-    SCOPED_TRACE(withSource);
-    const QvSmartPtr<QvDbIdMappingImpl> mapping = withSource ? deepClone({round, hatchId}) : deepClone({hatchId});
+    const bool whole = sources.size() == 2;
     const QvDbObjectId cloneId = mapping->clonedIdOf(hatchId);
     const QvSmartPtr<QvDbHatch> clone(cloneId.openObjectOrThrow(kForRead));
-    EXPECT_EQ(clone->associative(), withSource);
-    EXPECT_EQ(reactorCount(round, hatchId), 1);
-    EXPECT_EQ(reactorCount(round, cloneId), 0);
-    if (!withSource) {
-      EXPECT_TRUE(clone->loopAt(0).sourceIds.isEmpty());
-      continue;
+    EXPECT_EQ(clone->associative(), whole);
+    for (const QvDbObjectId& source : {round, square}) {
+      EXPECT_EQ(reactorCount(source, hatchId), 1);
+      EXPECT_EQ(reactorCount(source, cloneId), 0);
     }
-    const QvDbObjectId roundClone = mapping->clonedIdOf(round);
-    EXPECT_EQ(clone->loopAt(0).sourceIds, Ids{roundClone});
-    EXPECT_EQ(reactorCount(roundClone, cloneId), 1);
-    EXPECT_EQ(reactorCount(roundClone, hatchId), 0);
+    for (const QvDbObjectId& source : sources) {
+      EXPECT_EQ(reactorCount(mapping->clonedIdOf(source), cloneId), whole ? 1 : 0);
+      EXPECT_EQ(reactorCount(mapping->clonedIdOf(source), hatchId), 0);
+    }
+    EXPECT_EQ(clone->loopAt(0).sourceIds, whole ? Ids{mapping->clonedIdOf(round)} : Ids{});
+    EXPECT_EQ(clone->loopAt(1).sourceIds, whole ? Ids{mapping->clonedIdOf(square)} : Ids{});
   }
 }
 
