@@ -212,6 +212,23 @@ QvGeStatus verifyCurvesInPlane(const QvGeCurve3d* const* curves, int count, cons
   return kGeStatusOk;
 }
 
+QvGeNurbCurve2d nurbCurveWithoutZ(const QvGeNurbCurve3d& curve)
+{
+  std::int32_t degree = 0;
+  bool rational = false;
+  bool periodic = false;
+  QvGeKnotSequence knots;
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  curve.getNurbsData(degree, rational, periodic, knots, points, weights);
+  knots.setTolerance(1e-9);
+  QvGePoint2dArray planar;
+  planar.reserve(points.length());
+  for (const QvGePoint3d& p : points)
+    planar.append(QvGePoint2d(p.x, p.y));
+  return QvGeNurbCurve2d(degree, knots, planar, weights, periodic);
+}
+
 bool nurbCurveToPlane2d(const QvGeNurbCurve3d& curve, QvGePlane& plane, QvGeNurbCurve2d& result,
                         const QvGeTolerance& tol)
 {
@@ -219,18 +236,6 @@ bool nurbCurveToPlane2d(const QvGeNurbCurve3d& curve, QvGePlane& plane, QvGeNurb
   if (!copy.containingPlane(plane, tol))
     return false;
   copy.applyMatrix(QvGeMatrix4x4::inverseFrameOfPlanarEnt(plane));
-  std::int32_t degree = 0;
-  bool rational = false;
-  bool periodic = false;
-  QvGeKnotSequence knots;
-  QvGePoint3dArray points;
-  QvGeDoubleArray weights;
-  copy.getNurbsData(degree, rational, periodic, knots, points, weights);
-  knots.setTolerance(1e-9);
-  QvGePoint2dArray planar;
-  planar.reserve(points.length());
-  for (const QvGePoint3d& p : points)
-    planar.append(QvGePoint2d(p.x, p.y));
-  result.assignNurbsData(degree, knots, planar, weights);
+  result = nurbCurveWithoutZ(copy);
   return true;
 }

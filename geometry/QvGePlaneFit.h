@@ -40,6 +40,9 @@ QvGeStatus fitPlaneToCurves(const QvGeCurve3d* const* curves, int count, QvGePla
 // ends or a NURBS curve's control points leave the plane.
 QvGeStatus verifyCurvesInPlane(const QvGeCurve3d* const* curves, int count, const QvGePlane& plane,
                                const QvGeTolerance& tol = geGlobalTolerance);
+// The curve's x and y: degree, knots (at the knot tolerance 1e-9), weights and periodic
+// flag kept, the control points without their z.
+QvGeNurbCurve2d nurbCurveWithoutZ(const QvGeNurbCurve3d& curve);
 // A planar NURBS curve as a 2D curve in the coordinates (U, V) of its plane: the
 // curve is mapped by the inverse of the plane's frame, so that frameOfPlanarEnt(plane)
 // maps the 2D result back. False when the control points are not planar.

@@ -438,12 +438,9 @@ void QvDbHatch::putAssociativeFlag(bool associative)
   d->associative = associative;
   if (associative)
     return;
-  for (QvDbHatchImpl::Loop& loop : d->loops) {
-    for (const QvDbObjectId& id : loop.sourceIds)
-      if (const QvSmartPtr<QvDbObject> source = id.fetchObject(kForWrite))
-        source->removePersistentReactor(d->objectId());
+  d->detachFromSources();
+  for (QvDbHatchImpl::Loop& loop : d->loops)
     loop.sourceIds.clear();
-  }
 }
 
 void QvDbHatch::dropAllSourceIds()

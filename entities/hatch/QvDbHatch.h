@@ -15,6 +15,7 @@
 class QvDbAuditInfo;
 class QvDbBlockReference;
 class QvDbHatch;
+class QvGeCurve3d;
 class QvGePlane;
 
 // Result codes of the hatch.
@@ -79,7 +80,28 @@ public:
     Loop& operator=(Loop&&) noexcept = default;
     virtual ~Loop() = default;
 
+    // The outline curves one source object gave, in the hatch plane once prepared, and
+    // whether the object was a text, multiline text or tolerance frame.
+    struct SourceCurves
+    {
+      std::vector<std::unique_ptr<QvGeCurve3d>> curves;
+      QvDbObjectId id;
+      bool textBox = false;
+    };
+
     bool isPolyline() const { return (flags & kHatchLoopPolyline) != 0; }
+    // The edges of an edge loop; a polyline loop throws eInvalidInput.
+    std::vector<std::unique_ptr<QvGeCurve2d>>& edgeArray();
+    // Makes the loop an edge loop of one edge per curve, in order.
+    void setEdgesFromCurves(const std::vector<SourceCurves>& sources);
+    // The loop of the objects' outlines flattened onto the plane: flags as given, plus
+    // kHatchLoopTextbox when the first object is a text box, never kHatchLoopPolyline.
+    // Each object is opened for read, or for write when an associative hatch's id is
+    // given, which every source then gets as a persistent reactor; an associative loop
+    // records the ids. A solid fill's edges are ordered into a closed chain.
+    // eInvalidInput when no object gives an outline.
+    void buildFromObjects(const QvArray<QvDbObjectId>& ids, const QvGePlane& plane, std::int32_t flags,
+                          bool associative, const QvDbObjectId& hatchId, bool solidFill);
     // Orders the edges into one closed chain, each starting where the one before ends,
     // turning edges that run the other way; the first edge stays first. A polyline must
     // be closed. Anything that does not close throws eInvalidInput.
@@ -145,6 +167,11 @@ public:
   void finishRead(QvDbHatch* hatch);
 
   bool hasDerivedLoop() const;
+  // Every source of every loop gets the hatch as a persistent reactor unless it has it;
+  // a source that cannot be opened for write throws.
+  void attachToSources();
+  // Every source that can be opened for write drops the hatch from its reactors.
+  void detachFromSources();
 
   // Data kept for older releases (QvHatchRoundTrip.cpp). Rebuilds a new hatch from the
   // "ACAD" data of the block reference that stood for it; false, with the reactors it
@@ -243,6 +270,12 @@ public:
   // edges; a solid hatch orders them into a closed chain first (eInvalidInput when they
   // do not close).
   void appendEdgeLoop(std::int32_t flags, std::vector<std::unique_ptr<QvGeCurve2d>> edges);
+  // A loop of the outlines of the objects (lines, arcs, circles, ellipses, splines,
+  // polylines, boxes around texts, viewports, images, tolerance frames, faces and OLE
+  // frames, anything else exploded), in the hatch plane. An associative hatch records them
+  // as the loop's sources; one already in the database registers with them at once, a
+  // new one at its first close.
+  void appendLoopFromObjects(std::int32_t flags, const QvArray<QvDbObjectId>& ids);
   std::uint32_t numLoops() const;
   // The loop at the index; eInvalidIndex past the end.
   const QvDbHatchImpl::Loop& loopAt(std::uint32_t index) const;
@@ -281,6 +314,15 @@ public:
   double gradientShift() const;
   double gradientTint() const;
   bool isSingleColorGradient() const;
+
+  // A new associative hatch registers with its sources at its first close; an erased
+  // one leaves their reactors, and registers again when it comes back.
+  void closeHook() override;
+  // A clone whose sources were not all cloned with it loses its associativity.
+  void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
+  // An erased source is forgotten; a hatch left without sources is no longer
+  // associative.
+  void watchEraseChanged(const QvDbObject* object, bool erased) override;
 
   // Only matrices that keep shapes: another answers eCannotScaleNonUniformly and
   // changes nothing.
