@@ -1,4 +1,5 @@
 #include "entities/text/QvDbText.h"
+#include "entities/text/QvTextFields.h"
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
@@ -326,16 +327,25 @@ void QvDbTextImpl::writeDxfR12Fields(QvDbDxfFiler* filer)
 
 QvString QvDbTextImpl::fileContents(const QvDbFiler* filer)
 {
-  if (filer->filerKind() != kFileFiler || filer->dwgVersion() >= kDwgR2007)
+  if (!writesNarrowContents(filer))
     return contents;
   const QvSmartPtr<QvDbObject> object = resolvedTextStyle().openObjectOrThrow(kForRead);
   const QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::cast(object.get());
   if (!style)
     throw QvError_NotThatKindOfClass(object->classOf(), QvDbTextStyleTableRecord::classDescriptor());
-  const QvString bigFont = style->bigFontFileName();
+  return narrowContents(contents, style->bigFontFileName(), database());
+}
+
+bool writesNarrowContents(const QvDbFiler* filer)
+{
+  return filer->filerKind() == kFileFiler && filer->dwgVersion() < kDwgR2007;
+}
+
+QvString narrowContents(const QvString& contents, const QvString& bigFont, QvDbDatabase* database)
+{
   if (bigFont.isEmpty())
     return contents;
-  const int codePage = database() ? database()->currentDWGCODEPAGE() : kDefaultNarrowCodePage;
+  const int codePage = database ? database->currentDWGCODEPAGE() : kDefaultNarrowCodePage;
   QvTextIterator iterator(contents.text(), contents.length(), true, codePage, 0, nullptr);
   QvAnsiString narrow;
   return QvString(iterator.encodeForCodePage(narrow, codePageOfBigFont(bigFont), codePage));

@@ -51,8 +51,8 @@ public:
   // width factor) from the alignment point and the measured string. eNoDatabase without
   // the given database or an own one.
   void adjustAlignment(QvDbDatabase* database);
-  // The contents as a file filer before AC1021 stores them: with a big font, characters
-  // outside the drawing code page as big-font or Unicode escapes; otherwise as they are.
+  // The contents as the filer stores them: for a file filer before AC1021 the narrow form
+  // with the style's big font (see narrowContents), else as they are.
   QvString fileContents(const QvDbFiler* filer);
   // The string's box in the text's frame, mirrored sizes negated.
   QvDbTextBox measureBox(const QvString& text);
