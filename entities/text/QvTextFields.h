@@ -13,15 +13,20 @@ bool writesNarrowContents(const QvDbFiler* filer);
 // which the file filer keeps as they are; without one, the contents as they are.
 QvString narrowContents(const QvString& contents, const QvString& bigFont, QvDbDatabase* database);
 
-// The contents of a text-like entity: a string in DWG, the group in DXF. What a file
-// filer before AC1021 gets is the narrow form with the big font that bigFont() answers,
-// asked only then.
+// The contents as the filer stores them: for a file filer before AC1021 the narrow form
+// with the big font that bigFont() answers, asked only then; else as they are.
+template <class BigFont>
+QvString fileContentsFor(const QvDbFiler* filer, const QvString& contents, QvDbDatabase* database, BigFont bigFont)
+{
+  return writesNarrowContents(filer) ? narrowContents(contents, bigFont(), database) : contents;
+}
+
+// The contents of a text-like entity: a string in DWG, the group in DXF, written as
+// fileContentsFor gives them.
 template <class Io, class BigFont>
 void narrowContentsField(Io& io, QvString& contents, QvDbDatabase* database, const QvDxfGroup& group, BigFont bigFont)
 {
-  const auto written = [&](const QvDbFiler* filer) {
-    return writesNarrowContents(filer) ? narrowContents(contents, bigFont(), database) : contents;
-  };
+  const auto written = [&](const QvDbFiler* filer) { return fileContentsFor(filer, contents, database, bigFont); };
   io.dwg([&](QvDbDwgFiler* filer) { contents = filer->readString(); },
          [&](QvDbDwgFiler* filer) { filer->writeString(written(filer)); });
   io.dxf(
