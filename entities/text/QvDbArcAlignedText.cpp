@@ -117,7 +117,7 @@ struct ArcAlignedTextFields
         [&](QvDbDxfFiler* filer) { filer->writeString(7, symbolTableRecordName(styleOrStandard(d))); });
     io.string(fields.fontName, QvDxfGroup(2).currentOnly());
     io.string(fields.bigFontFileName, QvDxfGroup(3).currentOnly());
-    io.string(fields.contents, QvDxfGroup(1).currentOnly());
+    narrowContentsField(io, d.contents, d.database(), QvDxfGroup(1).currentOnly(), [&] { return d.bigFontFileName; });
     stringNumber(io, d.offsetFromArc, QvDxfGroup(44).currentOnly());
     stringNumber(io, d.rightOffset, QvDxfGroup(45).currentOnly());
     stringNumber(io, d.leftOffset, QvDxfGroup(46).currentOnly());

@@ -3,10 +3,14 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvResBuf.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "graphics/gi/QvGiDrawable.h"
+
+#include <algorithm>
+#include <iterator>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbAttribute, QvDbText, 2)
 QV_DEFINE_DB_FACTORY(QvDbAttribute, QvDbAttributeImpl)
@@ -15,7 +19,53 @@ namespace {
 
 constexpr const char16_t* kAttributeMarker = u"AcDbAttribute";
 constexpr const char16_t* kLockApplication = u"AcDbAttr";
-constexpr int kDwgAC1005Version = kDwgAC1005;
+// The R12 DXF release from which definitions carry their vertical mode.
+constexpr int kDwgAC1007 = 14;
+// The text's groups an attribute's own subclass may give again.
+constexpr int kTextGroupsOfAttribute[] = {7, 41, 50, 51, 71, 72};
+
+// The attribute's part, after the text's: DWG in filing order; DXF the groups of the
+// subclass (the field length only read), where a definition puts its prompt first and
+// gives its vertical mode from AC1013 on (in R12 files from AC1007 on, an attribute's from
+// AC1005 on). The lock bit travels from AC701a on, in DXF in the current form only.
+struct AttributeFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& fields) const
+  {
+    auto& d = const_cast<QvDbAttributeImpl&>(static_cast<const QvDbAttributeImpl&>(fields));
+    QvString* prompt = d.definitionPrompt();
+    if (prompt) {
+      io.dxf(
+          QvDxfGroup(3).currentOnly(), [&](QvDbDxfFiler* filer) { *prompt = filer->readString(); },
+          [&](QvDbDxfFiler* filer) { filer->writeName(3, *prompt); });
+      io.string(*prompt, QvDxfGroup(3).r12Only().dxfOnly());
+    }
+    io.string(d.tag, QvDxfGroup(2));
+    io.int16(d.fieldLength);
+    io.dxf(
+        QvDxfGroup(73), [&](QvDbDxfFiler* filer) { d.fieldLength = filer->readInt16(); }, [](QvDbDxfFiler*) {});
+    io.dwg([&](QvDbDwgFiler* filer) { d.putAttributeFlagBits(filer->readUInt8()); },
+           [&](QvDbDwgFiler* filer) { filer->writeUInt8(d.attributeFlagBits()); });
+    io.dxf(
+        QvDxfGroup(70), [&](QvDbDxfFiler* filer) { d.putAttributeFlagBits(std::uint8_t(filer->readInt16())); },
+        [&](QvDbDxfFiler* filer) { filer->writeInt16(70, d.attributeFlagBits()); });
+    if (io.version() >= (prompt ? kDwgAC1013 : 0))
+      io.uint8(d.verticalMode, QvDxfGroup(74).currentOnly().dxfOnly().orDefault(0));
+    if (io.version() >= (prompt ? kDwgAC1007 : kDwgAC1005))
+      io.uint8(d.verticalMode, QvDxfGroup(74).r12Only().dxfOnly().orDefault(0));
+    if (io.version() >= kDwgAC701a) {
+      const bool locked = (d.attributeFlags & kAttributeLockPosition) != 0;
+      io.dwg([&](QvDbDwgFiler* filer) { d.setLockPosition(filer->readBool()); },
+             [&](QvDbDwgFiler* filer) { filer->writeBool(locked); });
+      io.dxf(
+          QvDxfGroup(280).currentOnly(), [&](QvDbDxfFiler* filer) { d.setLockPosition(filer->readInt16() != 0); },
+          [&](QvDbDxfFiler* filer) { filer->writeUInt8(280, locked ? 1 : 0); });
+    }
+    if (prompt)
+      io.string(*prompt);
+  }
+};
 
 }
 
@@ -31,26 +81,24 @@ void QvDbAttributeImpl::setLockPosition(bool on)
   attributeFlags = std::uint8_t(on ? attributeFlags | kAttributeLockPosition : attributeFlags & ~kAttributeLockPosition);
 }
 
-void QvDbAttributeImpl::readDwgFields(QvDbDwgFiler* filer, QvString* prompt)
+void QvDbAttributeImpl::readDwgAttribute(QvDbDwgFiler* filer)
 {
-  tag = filer->readString();
-  fieldLength = filer->readInt16();
-  putAttributeFlagBits(filer->readUInt8());
-  if (filer->dwgVersion() >= kDwgAC701a)
-    setLockPosition(filer->readBool());
-  if (prompt)
-    *prompt = filer->readString();
+  readDwgFields<AttributeFields>(filer, *this);
 }
 
-void QvDbAttributeImpl::writeDwgFields(QvDbDwgFiler* filer, const QvString* prompt) const
+void QvDbAttributeImpl::writeDwgAttribute(QvDbDwgFiler* filer) const
 {
-  filer->writeString(tag);
-  filer->writeInt16(fieldLength);
-  filer->writeUInt8(attributeFlagBits());
-  if (filer->dwgVersion() >= kDwgAC701a)
-    filer->writeBool((attributeFlags & kAttributeLockPosition) != 0);
-  if (prompt)
-    filer->writeString(*prompt);
+  writeDwgFields<AttributeFields>(filer, *this);
+}
+
+bool QvDbAttributeImpl::readDxfAttributeGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+{
+  return readDxfFields<AttributeFields>(filer, code, form, *this);
+}
+
+void QvDbAttributeImpl::writeDxfAttribute(QvDbDxfFiler* filer, QvDxfForm form) const
+{
+  writeDxfFields<AttributeFields>(filer, form, *this);
 }
 
 void QvDbAttributeImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
@@ -148,20 +196,13 @@ int QvDbAttributeText::readDxfR12Data(QvDbDxfFiler* filer)
 
 bool QvDbAttributeText::readAttributeR12Group(int code, QvDbDxfFiler* filer)
 {
-  QvDbAttributeImpl* d = attributeImpl();
-  switch (code) {
-  case 2: d->tag = filer->readString(); return true;
-  case 70: d->putAttributeFlagBits(std::uint8_t(filer->readInt16())); return true;
-  case 73: d->fieldLength = filer->readInt16(); return true;
-  case 74: d->verticalMode = std::uint8_t(filer->readInt16()); return true;
-  default: return d->QvDbTextImpl::readDxfR12Group(code, filer);
-  }
+  return attributeImpl()->readDxfAttributeGroup(code, filer, kDxfR12) || readTextR12Group(code, filer);
 }
 
-void QvDbAttributeText::writeTextR12Fields(QvDbDxfFiler* filer) const
+void QvDbAttributeText::writeAttributeR12Data(QvDbDxfFiler* filer) const
 {
-  QvDbEntity::writeDxfR12Data(filer);
-  attributeImpl()->writeDxfR12Fields(filer);
+  writeTextR12Data(filer);
+  attributeImpl()->writeDxfAttribute(filer, kDxfR12);
 }
 
 // ---- ATTRIB ----
@@ -170,14 +211,14 @@ int QvDbAttribute::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbText::readDwgData(filer))
     return result;
-  attributeImpl()->readDwgFields(filer, nullptr);
+  attributeImpl()->readDwgAttribute(filer);
   return eOk;
 }
 
 void QvDbAttribute::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbText::writeDwgData(filer);
-  attributeImpl()->writeDwgFields(filer, nullptr);
+  attributeImpl()->writeDwgAttribute(filer);
 }
 
 int QvDbAttribute::readDxfData(QvDbDxfFiler* filer)
@@ -187,21 +228,13 @@ int QvDbAttribute::readDxfData(QvDbDxfFiler* filer)
   QvDbAttributeImpl* d = attributeImpl();
   if (!filer->atSubclass(kAttributeMarker))
     return eOk;
+  // Some of the text's groups may come again; other groups are passed over.
   while (!filer->atFieldsEnd()) {
-    switch (filer->nextCode()) {
-    case 2: d->tag = filer->readString(); break;
-    case 7: d->readDxfStyleName(filer); break;
-    case 41: d->widthFactor = filer->readDouble(); break;
-    case 50: d->rotation = filer->readAngle(); break;
-    case 51: d->obliqueAngle = filer->readAngle(); break;
-    case 70: d->putAttributeFlagBits(std::uint8_t(filer->readInt16())); break;
-    case 71: d->readDxfGroup(71, filer); break;
-    case 72: d->horizontalMode = std::uint8_t(filer->readInt16()); break;
-    case 73: d->fieldLength = filer->readInt16(); break;
-    case 74: d->verticalMode = std::uint8_t(filer->readInt16()); break;
-    case 280: d->setLockPosition(filer->readInt16() != 0); break;
-    default: break;
-    }
+    const int code = filer->nextCode();
+    if (!d->readDxfAttributeGroup(code, filer, kDxfCurrent) &&
+        std::find(std::begin(kTextGroupsOfAttribute), std::end(kTextGroupsOfAttribute), code) !=
+            std::end(kTextGroupsOfAttribute))
+      d->readDxfTextGroup(code, filer, kDxfCurrent);
   }
   return eOk;
 }
@@ -210,32 +243,24 @@ void QvDbAttribute::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
   QvDbAttributeImpl* d = attributeImpl();
-  d->writeDxfFields(filer);
+  d->writeDxfText(filer, kDxfCurrent);
   filer->writeSubclassMarker(kAttributeMarker);
-  filer->writeString(2, d->tag);
-  filer->writeInt16(70, d->attributeFlagBits());
-  filer->writeInt16IfNotDefault(74, d->verticalMode, 0);
-  if (filer->dwgVersion() >= kDwgAC701a)
-    filer->writeUInt8(280, (d->attributeFlags & kAttributeLockPosition) ? 1 : 0);
+  d->writeDxfAttribute(filer, kDxfCurrent);
 }
 
 bool QvDbAttribute::readDxfR12Group(int code, QvDbDxfFiler* filer)
 {
+  // The paper-space flag of an attribute is its reference's.
   if (code == 67) {
     filer->readInt16();
     return true;
   }
-  return readAttributeR12Group(code, filer) || QvDbEntity::readDxfR12Group(code, filer);
+  return readAttributeR12Group(code, filer);
 }
 
 void QvDbAttribute::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
-  writeTextR12Fields(filer);
-  QvDbAttributeImpl* d = attributeImpl();
-  filer->writeString(2, d->tag);
-  filer->writeInt16(70, d->attributeFlagBits());
-  if (filer->dwgVersion() >= kDwgAC1005Version)
-    filer->writeInt16IfNotDefault(74, d->verticalMode, 0);
+  writeAttributeR12Data(filer);
 }
 
 std::uint32_t QvDbAttribute::setDrawableAttributes(QvGiDrawableTraits* traits) const

@@ -21,10 +21,15 @@ public:
   void putAttributeFlagBits(std::uint8_t bits);
   void setLockPosition(bool on);
 
-  // After the text part: tag, field length, flags, the lock bit from AC701a on, and the
-  // prompt of a definition.
-  void readDwgFields(QvDbDwgFiler* filer, QvString* prompt);
-  void writeDwgFields(QvDbDwgFiler* filer, const QvString* prompt) const;
+  // The attribute's part of the record after the text's (see QvDbAttribute.cpp): the tag,
+  // field length, flags, the lock bit from AC701a on and a definition's prompt in DWG; in
+  // DXF the groups of the attribute's subclass, or of its R12 record.
+  void readDwgAttribute(QvDbDwgFiler* filer);
+  void writeDwgAttribute(QvDbDwgFiler* filer) const;
+  bool readDxfAttributeGroup(int code, QvDbDxfFiler* filer, QvDxfForm form);
+  void writeDxfAttribute(QvDbDxfFiler* filer, QvDxfForm form) const;
+  // The prompt of a definition's record; none for an attribute.
+  virtual QvString* definitionPrompt() { return nullptr; }
   // Files before AC701a keep the lock bit in "AcDbAttr" extended data.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
@@ -59,10 +64,10 @@ protected:
   }
   QvDbAttributeImpl* attributeImpl() const { return static_cast<QvDbAttributeImpl*>(objectImpl()); }
   // One group of the R12 form of both classes (73 the field length, 74 the vertical
-  // mode); false for a group neither takes.
+  // mode), of the text or of the entity part; false for a group none takes.
   bool readAttributeR12Group(int code, QvDbDxfFiler* filer);
-  // The R12 text without its vertical mode, whose group the caller writes.
-  void writeTextR12Fields(QvDbDxfFiler* filer) const;
+  // The R12 record of both classes: the entity part, the text and the attribute part.
+  void writeAttributeR12Data(QvDbDxfFiler* filer) const;
 };
 
 class QvDbAttributeDefinition;

@@ -13,8 +13,6 @@ QV_DEFINE_DB_FACTORY(QvDbAttributeDefinition, QvDbAttributeDefinitionImpl)
 namespace {
 
 constexpr const char16_t* kDefinitionMarker = u"AcDbAttributeDefinition";
-// The R12 DXF release from which definitions carry their vertical mode.
-constexpr int kDwgAC1007 = 14;
 
 }
 
@@ -35,23 +33,21 @@ QvString QvDbAttributeDefinitionImpl::measuredString() const
   return inLayoutBlock() ? tag : contents;
 }
 
-// ---- DWG ----
+// ---- Filing ----
 
 int QvDbAttributeDefinition::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbText::readDwgData(filer))
     return result;
-  impl()->readDwgFields(filer, &impl()->prompt);
+  impl()->readDwgAttribute(filer);
   return eOk;
 }
 
 void QvDbAttributeDefinition::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbText::writeDwgData(filer);
-  impl()->writeDwgFields(filer, &impl()->prompt);
+  impl()->writeDwgAttribute(filer);
 }
-
-// ---- DXF ----
 
 int QvDbAttributeDefinition::readDxfData(QvDbDxfFiler* filer)
 {
@@ -61,53 +57,27 @@ int QvDbAttributeDefinition::readDxfData(QvDbDxfFiler* filer)
   if (!filer->atSubclass(kDefinitionMarker))
     return eOk;
   // Groups the definition does not know are dropped.
-  while (!filer->atFieldsEnd()) {
-    switch (filer->nextCode()) {
-    case 2: d->tag = filer->readString(); break;
-    case 3: d->prompt = filer->readString(); break;
-    case 70: d->putAttributeFlagBits(std::uint8_t(filer->readInt16())); break;
-    case 73: d->fieldLength = filer->readInt16(); break;
-    case 74: d->verticalMode = std::uint8_t(filer->readInt16()); break;
-    case 280: d->setLockPosition(filer->readInt16() != 0); break;
-    default: break;
-    }
-  }
+  while (!filer->atFieldsEnd())
+    d->readDxfAttributeGroup(filer->nextCode(), filer, kDxfCurrent);
   return eOk;
 }
 
 void QvDbAttributeDefinition::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
-  QvDbAttributeDefinitionImpl* d = impl();
-  d->writeDxfFields(filer);
+  impl()->writeDxfText(filer, kDxfCurrent);
   filer->writeSubclassMarker(kDefinitionMarker);
-  filer->writeName(3, d->prompt);
-  filer->writeString(2, d->tag);
-  filer->writeInt16(70, d->attributeFlagBits());
-  if (filer->dwgVersion() >= kDwgAC1013)
-    filer->writeInt16IfNotDefault(74, d->verticalMode, 0);
-  if (filer->dwgVersion() >= kDwgAC701a)
-    filer->writeUInt8(280, (d->attributeFlags & kAttributeLockPosition) ? 1 : 0);
+  impl()->writeDxfAttribute(filer, kDxfCurrent);
 }
 
 bool QvDbAttributeDefinition::readDxfR12Group(int code, QvDbDxfFiler* filer)
 {
-  if (code == 3) {
-    impl()->prompt = filer->readString();
-    return true;
-  }
-  return readAttributeR12Group(code, filer) || QvDbEntity::readDxfR12Group(code, filer);
+  return readAttributeR12Group(code, filer);
 }
 
 void QvDbAttributeDefinition::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
-  writeTextR12Fields(filer);
-  QvDbAttributeDefinitionImpl* d = impl();
-  filer->writeString(3, d->prompt);
-  filer->writeString(2, d->tag);
-  filer->writeInt16(70, d->attributeFlagBits());
-  if (filer->dwgVersion() >= kDwgAC1007)
-    filer->writeInt16IfNotDefault(74, d->verticalMode, 0);
+  writeAttributeR12Data(filer);
 }
 
 // ---- Accessors and drawing ----

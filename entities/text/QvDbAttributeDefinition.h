@@ -7,6 +7,7 @@ class QvDbAttributeDefinitionImpl : public QvDbAttributeImpl
 {
 public:
   QvString measuredString() const override;
+  QvString* definitionPrompt() override { return &prompt; }
   // Owned by no block, or by the model-space or a paper-space block.
   bool inLayoutBlock() const;
 

@@ -1,4 +1,5 @@
 #include "entities/text/QvDbText.h"
+#include "entities/text/QvTextFields.h"
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
@@ -105,24 +106,6 @@ QvGePoint3d toWorld(const QvDbTextImpl& d, const QvGePoint2d& point)
   return multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(d.normal), QvGePoint3d(point.x, point.y, d.elevation));
 }
 
-// Groups 40 to 72, the same in both DXF forms but for the form of the contents; the style
-// only when not "Standard".
-void writeDxfMiddleGroups(QvDbDxfFiler* filer, QvDbTextImpl& d, const QvString& contents)
-{
-  filer->writeDouble(40, d.height);
-  filer->writeString(1, contents);
-  filer->writeAngleIfNotDefault(50, d.rotation, 0.0);
-  filer->writeDoubleIfNotDefault(41, d.widthFactor, 1.0);
-  filer->writeAngleIfNotDefault(51, d.obliqueAngle, 0.0);
-  if (!d.database())
-    throw QvError(eNoDatabase);
-  const QvDbObjectId style = d.resolvedTextStyle();
-  if (style != standardTextStyleOf(d.database()))
-    filer->writeString(7, symbolTableRecordName(style));
-  filer->writeInt16IfNotDefault(71, std::int16_t(d.generationFlags & kGenerationBits), 0);
-  filer->writeInt16IfNotDefault(72, d.horizontalMode, 0);
-}
-
 // A style the text can draw with: a text style record that opens and holds no shapes.
 bool usableTextStyle(const QvDbObjectId& id)
 {
@@ -216,36 +199,6 @@ void readDxfTextStyleName(QvDbDxfFiler* filer, const QvDbEntityImpl& entity, QvD
   }
 }
 
-bool QvDbTextImpl::readDxfGroup(int code, QvDbDxfFiler* filer)
-{
-  switch (code) {
-  case 1: contents = filer->readString(); return true;
-  case 7: readDxfStyleName(filer); return true;
-  case 10: dxfPosition = filer->readPoint3d(); dxfLastZ = dxfPosition.z; return true;
-  case 11: dxfAlignment = filer->readPoint3d(); dxfLastZ = dxfAlignment.z; return true;
-  case 39: QvDb2dEntityImpl::thickness = filer->readDouble(); return true;
-  case 40: height = filer->readDouble(); return true;
-  case 41: widthFactor = filer->readDouble(); return true;
-  case 50: rotation = filer->readAngle(); return true;
-  case 51: obliqueAngle = filer->readAngle(); return true;
-  case 71: generationFlags = std::uint8_t((filer->readInt16() | generationFlags) & kGenerationBits); return true;
-  case 72: horizontalMode = std::uint8_t(filer->readInt16()); return true;
-  case 210: normal = filer->readVector3d(); return true;
-  default: return false;
-  }
-}
-
-bool QvDbTextImpl::readDxfTextPart(QvDbDxfFiler* filer)
-{
-  if (!filer->atSubclass(kTextMarker))
-    return false;
-  // Groups of neither subclass are passed over.
-  while (!filer->atFieldsEnd())
-    readDxfGroup(filer->nextCode(), filer);
-  finishDxfPoints();
-  return true;
-}
-
 void QvDbTextImpl::finishDxfPoints()
 {
   position = QvGePoint2d(dxfPosition.x, dxfPosition.y);
@@ -261,23 +214,6 @@ void QvDbTextImpl::applyDefaultHeight()
     height = database()->currentTEXTSIZE();
 }
 
-bool QvDbTextImpl::readDxfR12Group(int code, QvDbDxfFiler* filer)
-{
-  switch (code) {
-  case 10: dxfPosition.x = filer->readDouble(); return true;
-  case 20: dxfPosition.y = filer->readDouble(); return true;
-  case 11: dxfAlignment.x = filer->readDouble(); return true;
-  case 21: dxfAlignment.y = filer->readDouble(); return true;
-  case 30: dxfLastZ = filer->readDouble(); dxfZGiven = true; return true;
-  case 31: dxfLastZ = filer->readDouble(); return true;
-  case 38: dxfElevation = filer->readDouble(); return true;
-  case 210: dxfNormal.x = filer->readDouble(); return true;
-  case 220: dxfNormal.y = filer->readDouble(); return true;
-  case 230: dxfNormal.z = filer->readDouble(); return true;
-  default: return readDxfGroup(code, filer);
-  }
-}
-
 void QvDbTextImpl::finishDxfR12Points()
 {
   if (!dxfNormal.isZeroLength(QvGeTolerance(0.0, 0.0)))
@@ -291,51 +227,30 @@ void QvDbTextImpl::finishDxfR12Points()
   dxfNormal = QvGeVector3d();
 }
 
-// Rows 1 to 13 of the R13 form: the "AcDbText" marker and groups 39 to 210.
-void QvDbTextImpl::writeDxfFields(QvDbDxfFiler* filer)
+QvString QvDbTextImpl::bigFontOfStyle()
 {
-  filer->writeSubclassMarker(kTextMarker);
-  filer->writeDoubleIfNotDefault(39, QvDb2dEntityImpl::thickness, 0.0);
-  filer->writePoint3d(10, QvGePoint3d(position.x, position.y, elevation));
-  writeDxfMiddleGroups(filer, *this, fileContents(filer));
-  if (horizontalMode != 0 || verticalMode != 0)
-    filer->writePoint3d(11, QvGePoint3d(alignmentPoint.x, alignmentPoint.y, elevation));
-  filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector);
-}
-
-void QvDbTextImpl::writeDxfR12Fields(QvDbDxfFiler* filer)
-{
-  const int version = filer->dwgVersion();
-  const bool flat = version < kDwgAC1005;
-  const auto point = [&](int code, const QvGePoint2d& p) {
-    if (flat)
-      filer->writePoint2d(code, p);
-    else
-      filer->writePoint3d(code, QvGePoint3d(p.x, p.y, elevation));
-  };
-  filer->writeDoubleIfNotDefault(39, QvDb2dEntityImpl::thickness, 0.0);
-  if (flat)
-    filer->writeDoubleIfNotDefault(38, elevation, 0.0);
-  point(10, position);
-  writeDxfMiddleGroups(filer, *this, contents);
-  if (horizontalMode != 0 || (verticalMode != 0 && version >= kDwgR12))
-    point(11, alignmentPoint);
-  if (!flat)
-    filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector);
-}
-
-QvString QvDbTextImpl::fileContents(const QvDbFiler* filer)
-{
-  if (filer->filerKind() != kFileFiler || filer->dwgVersion() >= kDwgR2007)
-    return contents;
   const QvSmartPtr<QvDbObject> object = resolvedTextStyle().openObjectOrThrow(kForRead);
   const QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::cast(object.get());
   if (!style)
     throw QvError_NotThatKindOfClass(object->classOf(), QvDbTextStyleTableRecord::classDescriptor());
-  const QvString bigFont = style->bigFontFileName();
+  return style->bigFontFileName();
+}
+
+QvString QvDbTextImpl::fileContents(const QvDbFiler* filer)
+{
+  return fileContentsFor(filer, contents, database(), [&] { return bigFontOfStyle(); });
+}
+
+bool writesNarrowContents(const QvDbFiler* filer)
+{
+  return filer->filerKind() == kFileFiler && filer->dwgVersion() < kDwgR2007;
+}
+
+QvString narrowContents(const QvString& contents, const QvString& bigFont, QvDbDatabase* database)
+{
   if (bigFont.isEmpty())
     return contents;
-  const int codePage = database() ? database()->currentDWGCODEPAGE() : kDefaultNarrowCodePage;
+  const int codePage = database ? database->currentDWGCODEPAGE() : kDefaultNarrowCodePage;
   QvTextIterator iterator(contents.text(), contents.length(), true, codePage, 0, nullptr);
   QvAnsiString narrow;
   return QvString(iterator.encodeForCodePage(narrow, codePageOfBigFont(bigFont), codePage));
@@ -679,115 +594,291 @@ void QvDbTextImpl::audit(QvDbAuditInfo* info)
   }
 }
 
-// ---- DWG ----
+// ---- Filing ----
+
+namespace {
+
+// Where the packed DWG form stands while a declaration runs: whether the filer uses it
+// and its data flags.
+struct PackedForm
+{
+  bool on = false;
+  std::uint8_t flags = 0;
+
+  // Whether a field whose data flag is the bit is filed: always in the full form.
+  bool carries(std::uint8_t bit) const { return !on || !(flags & bit); }
+};
+
+// A double of the text: BD in the full form; in the packed form raw, and only while its
+// data flag (none: 0) is clear.
+template <class Io>
+void textDouble(Io& io, const PackedForm& form, std::uint8_t bit, double& value)
+{
+  io.dwg(
+      [&](QvDbDwgFiler* filer) {
+        if (form.carries(bit))
+          value = form.on ? filer->readRawDouble() : filer->readDouble();
+      },
+      [&](QvDbDwgFiler* filer) {
+        if (!form.carries(bit))
+          return;
+        if (form.on)
+          filer->writeRawDouble(value);
+        else
+          filer->writeDouble(value);
+      });
+}
+
+// A 16-bit mode of the text, left out of the packed form while its data flag is set; a
+// reader then keeps the field as it is.
+template <class Io>
+void textMode(Io& io, const PackedForm& form, std::uint8_t bit, std::uint8_t& mode)
+{
+  io.dwg(
+      [&](QvDbDwgFiler* filer) {
+        if (form.carries(bit))
+          mode = std::uint8_t(filer->readInt16());
+      },
+      [&](QvDbDwgFiler* filer) {
+        if (form.carries(bit))
+          filer->writeInt16(mode);
+      });
+}
+
+// A point of the text in DXF, written while written(filer) holds: (x, y, elevation), a
+// 2D point before AC1005 in the R12 form, which gives each coordinate as a group of its
+// own. The z read last, and in R12 files whether an insertion z came, wait for the
+// elevation.
+template <class Io, class Written>
+void dxfTextPoint(Io& io, QvDbTextImpl& d, int code, const QvGePoint2d& point, QvGePoint3d& read, Written written)
+{
+  io.dxf(
+      QvDxfGroup(code).currentOnly(),
+      [&](QvDbDxfFiler* filer) {
+        read = filer->readPoint3d();
+        d.dxfLastZ = read.z;
+      },
+      [&](QvDbDxfFiler* filer) {
+        if (written(filer))
+          filer->writePoint3d(code, QvGePoint3d(point.x, point.y, d.elevation));
+      });
+  io.dxf(
+      QvDxfGroup(code).r12Only(), [&](QvDbDxfFiler* filer) { read.x = filer->readDouble(); },
+      [&](QvDbDxfFiler* filer) {
+        if (!written(filer))
+          return;
+        if (filer->dwgVersion() < kDwgAC1005)
+          filer->writePoint2d(code, point);
+        else
+          filer->writePoint3d(code, QvGePoint3d(point.x, point.y, d.elevation));
+      });
+  io.dxf(
+      QvDxfGroup(code + 10).r12Only(), [&](QvDbDxfFiler* filer) { read.y = filer->readDouble(); },
+      [](QvDbDxfFiler*) {});
+  io.dxf(
+      QvDxfGroup(code + 20).r12Only(),
+      [&](QvDbDxfFiler* filer) {
+        d.dxfLastZ = filer->readDouble();
+        d.dxfZGiven = d.dxfZGiven || code == 10;
+      },
+      [](QvDbDxfFiler*) {});
+}
+
+// The text's own fields, which attributes and definitions share: DWG in filing order
+// (the packed form of files from AC1500 on, else the full form), the style's hard
+// pointer last; DXF the "AcDbText" groups 39 to 210, in R12 files with the elevation
+// apart before AC1005 and the normal from AC1005 on. DXF points wait in the read state
+// until finishDxfPoints or finishDxfR12Points.
+struct TextFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& fields) const
+  {
+    auto& d = const_cast<QvDbTextImpl&>(static_cast<const QvDbTextImpl&>(fields));
+    PackedForm form;
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          form.on = packedForm(filer);
+          if (!form.on)
+            return;
+          form.flags = filer->readUInt8();
+          d.widthFactor = 1.0;
+          if (form.flags & kNoElevation)
+            d.elevation = 0.0;
+        },
+        [&](QvDbDwgFiler* filer) {
+          form.on = packedForm(filer);
+          if (!form.on)
+            return;
+          form.flags = flagsOf(d);
+          filer->writeUInt8(form.flags);
+        });
+    textDouble(io, form, kNoElevation, d.elevation);
+    dxfThicknessField(io, d);
+    io.dxf(
+        QvDxfGroup(38).r12Only(), [&](QvDbDxfFiler* filer) { d.dxfElevation = filer->readDouble(); },
+        [&](QvDbDxfFiler* filer) {
+          if (filer->dwgVersion() < kDwgAC1005)
+            filer->writeDoubleIfNotDefault(38, d.elevation, 0.0);
+        });
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          if (!form.on) {
+            d.position = filer->readPoint2d();
+            return;
+          }
+          d.position.x = filer->readRawDouble();
+          d.position.y = filer->readRawDouble();
+        },
+        [&](QvDbDwgFiler* filer) {
+          if (!form.on) {
+            filer->writePoint2d(d.position);
+            return;
+          }
+          filer->writeRawDouble(d.position.x);
+          filer->writeRawDouble(d.position.y);
+        });
+    dxfTextPoint(io, d, 10, d.position, d.dxfPosition, [](QvDbDxfFiler*) { return true; });
+    io.dwg(
+        [&](QvDbDwgFiler* filer) {
+          if (!form.on) {
+            d.alignmentPoint = filer->readPoint2d();
+            return;
+          }
+          if (!form.carries(kNoAlignment))
+            return;
+          QvDwgStream* bits = dwgStreamOf(filer);
+          d.alignmentPoint.x = bits->readDefaultedDouble(d.position.x);
+          d.alignmentPoint.y = bits->readDefaultedDouble(d.position.y);
+        },
+        [&](QvDbDwgFiler* filer) {
+          if (!form.on) {
+            filer->writePoint2d(d.alignmentPoint);
+            return;
+          }
+          if (!form.carries(kNoAlignment))
+            return;
+          QvDwgStream* bits = dwgStreamOf(filer);
+          bits->writeDefaultedDouble(d.alignmentPoint.x, d.position.x);
+          bits->writeDefaultedDouble(d.alignmentPoint.y, d.position.y);
+        });
+    io.dwg([&](QvDbDwgFiler* filer) { d.normal = filer->readExtrusionByVersion(); },
+           [&](QvDbDwgFiler* filer) { filer->writeExtrusionByVersion(d.normal); });
+    dwgThicknessField(io, d);
+    textDouble(io, form, kNoOblique, d.obliqueAngle);
+    textDouble(io, form, kNoRotation, d.rotation);
+    textDouble(io, form, 0, d.height);
+    io.real(d.height, QvDxfGroup(40).dxfOnly());
+    textDouble(io, form, kNoWidthFactor, d.widthFactor);
+    narrowContentsField(io, d.contents, d.database(), QvDxfGroup(1).currentOnly(), [&] { return d.bigFontOfStyle(); });
+    io.string(d.contents, QvDxfGroup(1).r12Only().dxfOnly());
+    io.real(d.rotation, QvDxfGroup(50).dxfOnly().orDefault(0.0));
+    io.real(d.widthFactor, QvDxfGroup(41).dxfOnly().orDefault(1.0));
+    io.real(d.obliqueAngle, QvDxfGroup(51).dxfOnly().orDefault(0.0));
+    io.dxf(
+        QvDxfGroup(7), [&](QvDbDxfFiler* filer) { d.readDxfStyleName(filer); },
+        [&](QvDbDxfFiler* filer) {
+          if (!d.database())
+            throw QvError(eNoDatabase);
+          const QvDbObjectId style = d.resolvedTextStyle();
+          if (style != standardTextStyleOf(d.database()))
+            filer->writeString(7, symbolTableRecordName(style));
+        });
+    // The mirroring bits read are added to those the text has.
+    const auto generation = [&](std::int16_t read) {
+      d.generationFlags = std::uint8_t((read | d.generationFlags) & kGenerationBits);
+    };
+    io.dwg([&](QvDbDwgFiler* filer) { generation(form.carries(kNoGeneration) ? filer->readInt16() : 0); },
+           [&](QvDbDwgFiler* filer) {
+             if (form.carries(kNoGeneration))
+               filer->writeInt16(std::int16_t(d.generationFlags & kGenerationBits));
+           });
+    io.dxf(
+        QvDxfGroup(71), [&](QvDbDxfFiler* filer) { generation(filer->readInt16()); },
+        [&](QvDbDxfFiler* filer) {
+          filer->writeInt16IfNotDefault(71, std::int16_t(d.generationFlags & kGenerationBits), 0);
+        });
+    textMode(io, form, kNoHorizontal, d.horizontalMode);
+    io.uint8(d.horizontalMode, QvDxfGroup(72).dxfOnly().orDefault(0));
+    textMode(io, form, kNoVertical, d.verticalMode);
+    io.dwg([&](QvDbDwgFiler* filer) { d.textStyleId = filer->readHardPointerId(); },
+           [&](QvDbDwgFiler* filer) { filer->writeHardPointerId(d.resolvedTextStyle()); });
+    // The alignment point goes out for a justified text; files before R12 know only
+    // horizontal justification.
+    dxfTextPoint(io, d, 11, d.alignmentPoint, d.dxfAlignment, [&](QvDbDxfFiler* filer) {
+      return d.horizontalMode != 0 || (d.verticalMode != 0 && filer->dwgVersion() >= kDwgR12);
+    });
+    io.dxf(
+        QvDxfGroup(210).currentOnly(), [&](QvDbDxfFiler* filer) { d.normal = filer->readVector3d(); },
+        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector); });
+    io.dxf(
+        QvDxfGroup(210).r12Only(), [&](QvDbDxfFiler* filer) { d.dxfNormal.x = filer->readDouble(); },
+        [&](QvDbDxfFiler* filer) {
+          if (filer->dwgVersion() >= kDwgAC1005)
+            filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector);
+        });
+    io.dxf(
+        QvDxfGroup(220).r12Only(), [&](QvDbDxfFiler* filer) { d.dxfNormal.y = filer->readDouble(); },
+        [](QvDbDxfFiler*) {});
+    io.dxf(
+        QvDxfGroup(230).r12Only(), [&](QvDbDxfFiler* filer) { d.dxfNormal.z = filer->readDouble(); },
+        [](QvDbDxfFiler*) {});
+  }
+};
+
+// TEXT's vertical mode, which attributes file in their own part: group 73 of the second
+// "AcDbText" subclass, and of R12 files from R12 on.
+struct VerticalModeFields
+{
+  template <class Io, class Impl>
+  void operator()(Io& io, Impl& fields) const
+  {
+    auto& d = const_cast<QvDbTextImpl&>(static_cast<const QvDbTextImpl&>(fields));
+    io.uint8(d.verticalMode, QvDxfGroup(73).currentOnly().dxfOnly().orDefault(0));
+    if (io.version() >= kDwgR12)
+      io.uint8(d.verticalMode, QvDxfGroup(73).r12Only().dxfOnly().orDefault(0));
+  }
+};
+
+}
+
+bool QvDbTextImpl::readDxfTextGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+{
+  return readDxfFields<TextFields>(filer, code, form, *this);
+}
+
+bool QvDbTextImpl::readDxfTextPart(QvDbDxfFiler* filer)
+{
+  if (!filer->atSubclass(kTextMarker))
+    return false;
+  // Groups the text does not declare are passed over.
+  while (!filer->atFieldsEnd())
+    readDxfTextGroup(filer->nextCode(), filer, kDxfCurrent);
+  finishDxfPoints();
+  return true;
+}
+
+void QvDbTextImpl::writeDxfText(QvDbDxfFiler* filer, QvDxfForm form)
+{
+  if (form == kDxfCurrent)
+    writeDxfSection<TextFields>(filer, kTextMarker, *this);
+  else
+    writeDxfFields<TextFields>(filer, form, *this);
+}
 
 int QvDbText::readDwgData(QvDbDwgFiler* filer)
 {
   if (const int result = QvDbEntity::readDwgData(filer))
     return result;
-  QvDbTextImpl* d = impl();
-  std::uint8_t generation = 0;
-  if (packedForm(filer)) {
-    QvDwgStream* bits = dwgStreamOf(filer);
-    d->widthFactor = 1.0;
-    const std::uint8_t flags = filer->readUInt8();
-    d->elevation = flags & kNoElevation ? 0.0 : filer->readRawDouble();
-    d->position.x = filer->readRawDouble();
-    d->position.y = filer->readRawDouble();
-    if (!(flags & kNoAlignment)) {
-      d->alignmentPoint.x = bits->readDefaultedDouble(d->position.x);
-      d->alignmentPoint.y = bits->readDefaultedDouble(d->position.y);
-    }
-    d->normal = filer->readExtrusionByVersion();
-    d->QvDb2dEntityImpl::thickness = filer->readThickness();
-    if (!(flags & kNoOblique))
-      d->obliqueAngle = filer->readRawDouble();
-    if (!(flags & kNoRotation))
-      d->rotation = filer->readRawDouble();
-    d->height = filer->readRawDouble();
-    if (!(flags & kNoWidthFactor))
-      d->widthFactor = filer->readRawDouble();
-    d->contents = filer->readString();
-    if (!(flags & kNoGeneration))
-      generation = std::uint8_t(filer->readInt16());
-    if (!(flags & kNoHorizontal))
-      d->horizontalMode = std::uint8_t(filer->readInt16());
-    if (!(flags & kNoVertical))
-      d->verticalMode = std::uint8_t(filer->readInt16());
-  }
-  else {
-    d->elevation = filer->readDouble();
-    d->position = filer->readPoint2d();
-    d->alignmentPoint = filer->readPoint2d();
-    d->normal = filer->readExtrusionByVersion();
-    d->QvDb2dEntityImpl::thickness = filer->readThickness();
-    d->obliqueAngle = filer->readDouble();
-    d->rotation = filer->readDouble();
-    d->height = filer->readDouble();
-    d->widthFactor = filer->readDouble();
-    d->contents = filer->readString();
-    generation = std::uint8_t(filer->readInt16());
-    d->horizontalMode = std::uint8_t(filer->readInt16());
-    d->verticalMode = std::uint8_t(filer->readInt16());
-  }
-  d->generationFlags = std::uint8_t((generation | d->generationFlags) & kGenerationBits);
-  d->textStyleId = filer->readHardPointerId();
-  return d->finishLoad(this);
+  readDwgFields<TextFields>(filer, *impl());
+  return impl()->finishLoad(this);
 }
 
 void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbEntity::writeDwgData(filer);
-  QvDbTextImpl* d = impl();
-  const std::int16_t generation = std::int16_t(d->generationFlags & kGenerationBits);
-  if (packedForm(filer)) {
-    QvDwgStream* bits = dwgStreamOf(filer);
-    const std::uint8_t flags = flagsOf(*d);
-    filer->writeUInt8(flags);
-    if (!(flags & kNoElevation))
-      filer->writeRawDouble(d->elevation);
-    filer->writeRawDouble(d->position.x);
-    filer->writeRawDouble(d->position.y);
-    if (!(flags & kNoAlignment)) {
-      bits->writeDefaultedDouble(d->alignmentPoint.x, d->position.x);
-      bits->writeDefaultedDouble(d->alignmentPoint.y, d->position.y);
-    }
-    filer->writeExtrusionByVersion(d->normal);
-    filer->writeThickness(d->QvDb2dEntityImpl::thickness);
-    if (!(flags & kNoOblique))
-      filer->writeRawDouble(d->obliqueAngle);
-    if (!(flags & kNoRotation))
-      filer->writeRawDouble(d->rotation);
-    filer->writeRawDouble(d->height);
-    if (!(flags & kNoWidthFactor))
-      filer->writeRawDouble(d->widthFactor);
-    filer->writeString(d->fileContents(filer));
-    if (!(flags & kNoGeneration))
-      filer->writeInt16(generation);
-    if (!(flags & kNoHorizontal))
-      filer->writeInt16(d->horizontalMode);
-    if (!(flags & kNoVertical))
-      filer->writeInt16(d->verticalMode);
-  }
-  else {
-    filer->writeDouble(d->elevation);
-    filer->writePoint2d(d->position);
-    filer->writePoint2d(d->alignmentPoint);
-    filer->writeExtrusionByVersion(d->normal);
-    filer->writeThickness(d->QvDb2dEntityImpl::thickness);
-    filer->writeDouble(d->obliqueAngle);
-    filer->writeDouble(d->rotation);
-    filer->writeDouble(d->height);
-    filer->writeDouble(d->widthFactor);
-    filer->writeString(d->fileContents(filer));
-    filer->writeInt16(generation);
-    filer->writeInt16(d->horizontalMode);
-    filer->writeInt16(d->verticalMode);
-  }
-  filer->writeHardPointerId(d->resolvedTextStyle());
+  writeDwgFields<TextFields>(filer, std::as_const(*impl()));
 }
-
-// ---- DXF ----
 
 int QvDbText::readDxfData(QvDbDxfFiler* filer)
 {
@@ -797,10 +888,8 @@ int QvDbText::readDxfData(QvDbDxfFiler* filer)
   if (!d->readDxfTextPart(filer))
     return eOk;
   if (filer->atSubclass(kTextMarker)) {
-    while (!filer->atFieldsEnd()) {
-      if (filer->nextCode() == 73)
-        d->verticalMode = std::uint8_t(filer->readInt16());
-    }
+    while (!filer->atFieldsEnd())
+      readDxfFields<VerticalModeFields>(filer, filer->nextCode(), kDxfCurrent, *d);
     if (filer->filerKind() == kFileFiler)
       d->applyDefaultHeight();
   }
@@ -810,10 +899,8 @@ int QvDbText::readDxfData(QvDbDxfFiler* filer)
 void QvDbText::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
-  QvDbTextImpl* d = impl();
-  d->writeDxfFields(filer);
-  filer->writeSubclassMarker(kTextMarker);
-  filer->writeInt16IfNotDefault(73, d->verticalMode, 0);
+  impl()->writeDxfText(filer, kDxfCurrent);
+  writeDxfSection<VerticalModeFields>(filer, kTextMarker, std::as_const(*impl()));
 }
 
 int QvDbText::readDxfR12Data(QvDbDxfFiler* filer)
@@ -827,19 +914,24 @@ int QvDbText::readDxfR12Data(QvDbDxfFiler* filer)
 
 bool QvDbText::readDxfR12Group(int code, QvDbDxfFiler* filer)
 {
-  if (code == 73) {
-    impl()->verticalMode = std::uint8_t(filer->readInt16());
-    return true;
-  }
-  return impl()->readDxfR12Group(code, filer) || QvDbEntity::readDxfR12Group(code, filer);
+  return readDxfFields<VerticalModeFields>(filer, code, kDxfR12, *impl()) || readTextR12Group(code, filer);
+}
+
+bool QvDbText::readTextR12Group(int code, QvDbDxfFiler* filer)
+{
+  return impl()->readDxfTextGroup(code, filer, kDxfR12) || QvDbEntity::readDxfR12Group(code, filer);
 }
 
 void QvDbText::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
+  writeTextR12Data(filer);
+  writeDxfFields<VerticalModeFields>(filer, kDxfR12, std::as_const(*impl()));
+}
+
+void QvDbText::writeTextR12Data(QvDbDxfFiler* filer) const
+{
   QvDbEntity::writeDxfR12Data(filer);
-  impl()->writeDxfR12Fields(filer);
-  if (filer->dwgVersion() >= kDwgR12)
-    filer->writeInt16IfNotDefault(73, impl()->verticalMode, 0);
+  impl()->writeDxfText(filer, kDxfR12);
 }
 
 // ---- Accessors ----

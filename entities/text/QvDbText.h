@@ -1,4 +1,5 @@
 #pragma once
+#include "database/core/QvDxfGroup.h"
 #include "entities/QvDbPlanarFields.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
@@ -22,25 +23,22 @@ public:
   // The string alignment and measuring use: the contents.
   virtual QvString measuredString() const { return contents; }
 
-  // Groups 1, 7, 10, 11, 39, 40, 41, 50, 51, 71, 72 and 210 of the "AcDbText" subclass;
-  // false for any other group. Points are kept apart until finishDxfPoints.
-  bool readDxfGroup(int code, QvDbDxfFiler* filer);
+  // One group of the text's fields in the DXF form (see QvDbText.cpp): the "AcDbText"
+  // groups 1 to 210, in R12 files each coordinate apart and the elevation; false for any
+  // other group. Points are kept apart until finishDxfPoints or finishDxfR12Points.
+  bool readDxfTextGroup(int code, QvDbDxfFiler* filer, QvDxfForm form);
   // The style of group 7, as readDxfTextStyleName reads it.
   void readDxfStyleName(QvDbDxfFiler* filer);
-  // The "AcDbText" subclass of the R13 form; false when its marker is absent.
+  // The "AcDbText" subclass of the current form; false when its marker is absent.
   bool readDxfTextPart(QvDbDxfFiler* filer);
-  // The "AcDbText" subclass as every text class writes it (groups 39 to 210).
-  void writeDxfFields(QvDbDxfFiler* filer);
-  // One group of the R12 form that the text classes share (each coordinate apart, the
-  // elevation, the normal's coordinates); false for any other.
-  bool readDxfR12Group(int code, QvDbDxfFiler* filer);
+  // The text's fields in the DXF form: in the current form the "AcDbText" subclass that
+  // every text class writes; in R12 the groups up to the alignment point and normal, the
+  // vertical mode left to the class, whose group differs.
+  void writeDxfText(QvDbDxfFiler* filer, QvDxfForm form);
   // After the R12 groups: the normal when one was given, the points, the elevation of
   // group 38 unless a z was given or 38 is 0.
   void finishDxfR12Points();
-  // The R12 groups up to the alignment point and normal; the vertical mode is the
-  // caller's, whose group differs.
-  void writeDxfR12Fields(QvDbDxfFiler* filer);
-  // The R13 points into the plane: the last z read is the elevation.
+  // The current form's points into the plane: the last z read is the elevation.
   void finishDxfPoints();
   // A height not above 0 becomes TEXTSIZE.
   void applyDefaultHeight();
@@ -51,9 +49,11 @@ public:
   // width factor) from the alignment point and the measured string. eNoDatabase without
   // the given database or an own one.
   void adjustAlignment(QvDbDatabase* database);
-  // The contents as a file filer before AC1021 stores them: with a big font, characters
-  // outside the drawing code page as big-font or Unicode escapes; otherwise as they are.
+  // The contents as the filer stores them: for a file filer before AC1021 the narrow form
+  // with the style's big font (see narrowContents), else as they are.
   QvString fileContents(const QvDbFiler* filer);
+  // The big-font file of the style (a null style taken as "Standard").
+  QvString bigFontOfStyle();
   // The string's box in the text's frame, mirrored sizes negated.
   QvDbTextBox measureBox(const QvString& text);
   // The corners of the string's box in world coordinates: top left, top right, bottom
@@ -169,6 +169,11 @@ protected:
   }
   // A changed text is justified again when it closes outside undo, erase and save.
   void closeHook() override;
+  // One R12 group of the text's fields or of the entity part; the vertical mode is the
+  // class's.
+  bool readTextR12Group(int code, QvDbDxfFiler* filer);
+  // The entity part and the text's fields in the R12 form, without the vertical mode.
+  void writeTextR12Data(QvDbDxfFiler* filer) const;
 
   QvDbTextImpl* impl() const { return static_cast<QvDbTextImpl*>(objectImpl()); }
 };

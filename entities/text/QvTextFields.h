@@ -4,6 +4,36 @@
 #include "database/core/QvDxfGroup.h"
 #include "entities/QvDbLoadChecks.h"
 
+class QvDbDatabase;
+
+// Whether the filer stores text contents in the narrow form: a file filer before AC1021.
+bool writesNarrowContents(const QvDbFiler* filer);
+// The contents in the narrow form: with a big font, characters outside the drawing's
+// code page (DWGCODEPAGE, else the default) as the big font's escapes or Unicode ones,
+// which the file filer keeps as they are; without one, the contents as they are.
+QvString narrowContents(const QvString& contents, const QvString& bigFont, QvDbDatabase* database);
+
+// The contents as the filer stores them: for a file filer before AC1021 the narrow form
+// with the big font that bigFont() answers, asked only then; else as they are.
+template <class BigFont>
+QvString fileContentsFor(const QvDbFiler* filer, const QvString& contents, QvDbDatabase* database, BigFont bigFont)
+{
+  return writesNarrowContents(filer) ? narrowContents(contents, bigFont(), database) : contents;
+}
+
+// The contents of a text-like entity: a string in DWG, the group in DXF, written as
+// fileContentsFor gives them.
+template <class Io, class BigFont>
+void narrowContentsField(Io& io, QvString& contents, QvDbDatabase* database, const QvDxfGroup& group, BigFont bigFont)
+{
+  const auto written = [&](const QvDbFiler* filer) { return fileContentsFor(filer, contents, database, bigFont); };
+  io.dwg([&](QvDbDwgFiler* filer) { contents = filer->readString(); },
+         [&](QvDbDwgFiler* filer) { filer->writeString(written(filer)); });
+  io.dxf(
+      group, [&](QvDbDxfFiler* filer) { contents = filer->readString(); },
+      [&](QvDbDxfFiler* filer) { filer->writeString(group.code, written(filer)); });
+}
+
 // The normal of a text-like entity in the current DXF form: a vector in DWG, group 210
 // in DXF (left out when it is (0, 0, 1) and omitDefault is set). What is read goes
 // through the load's normal check, so that a zero normal becomes (0, 0, 1).

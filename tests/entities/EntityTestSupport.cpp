@@ -129,10 +129,10 @@ int EntityTest::readDwgCode(QvDbObject* target, const DwgBits& bits, int version
   return thrown != eOk ? thrown : result;
 }
 
-std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form)
+std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form, int version)
 {
   QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? kDwgR12 : kDwgR2007);
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? kDwgR12 : version);
   QvSmartPtr<QvDbDxfFiler> filer = dxfFilerOf(form, controller.get());
   // The object is still open for write: its parts are written as writeDxf would.
   filer->writeString(0, object->classOf()->dxfClassName());

@@ -8,6 +8,7 @@
 #include "entities/block/QvDbMInsertBlock.h"
 #include "entities/dimension/QvDbDimension.h"
 #include "entities/text/QvDbAttribute.h"
+#include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/tolerance/QvDbFcf.h"
 #include "entities/SplitDwgFileStream.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
@@ -166,6 +167,14 @@ protected:
     return copy;
   }
 
+  // The copy's id, left as a load leaves what it reads: nothing to redo on closing, so
+  // that an aligned or fitted text keeps its height and width as read.
+  static QvDbObjectId asRead(QvDbEntity* copy)
+  {
+    copy->objectImpl()->setModifiedFlag(false);
+    return copy->objectImpl()->objectId();
+  }
+
   static QvDbObjectId throughCopyFiler(const QvDbEntity* source)
   {
     QvDbDwgCopyFiler filer(source->objectImpl()->database());
@@ -176,7 +185,7 @@ protected:
     // A copy takes the dimension's block as it is.
     if (const QvSmartPtr<QvDbDimension> dimension = QvDbDimension::cast(copy.get()))
       dimension->setRegenerationPending(false);
-    return copy->objectImpl()->objectId();
+    return asRead(copy.get());
   }
 
   static QvDbObjectId throughDwgFile(const QvDbEntity* source, int version)
@@ -189,7 +198,7 @@ protected:
     QvSmartPtr<QvDbEntity> copy = blankCopyOf(source);
     EXPECT_EQ(copy->readDwgData(stream.get()), eOk);
     EXPECT_EQ(stream->bits().tellBits(), bits);
-    return copy->objectImpl()->objectId();
+    return asRead(copy.get());
   }
 
   static QvDbObjectId throughDxfFile(const QvDbEntity* source, int version)
@@ -209,42 +218,53 @@ protected:
     filer->readString();
     QvSmartPtr<QvDbEntity> copy = blankCopyOf(source);
     EXPECT_EQ(copy->readDxf(filer.get()), eOk);
-    return copy->objectImpl()->objectId();
+    return asRead(copy.get());
   }
 };
 
 // Whether the entity is of one of the classes, or a dimension of any kind.
 bool isFiledClass(const QvDbEntity* entity)
 {
-  const QvRxClass* classes[] = {QvDbBlockReference::classDescriptor(), QvDbMInsertBlock::classDescriptor(),
-                                QvDbLeader::classDescriptor(), QvDbMline::classDescriptor(),
-                                QvDbFcf::classDescriptor()};
+  const QvRxClass* classes[] = {QvDbBlockReference::classDescriptor(),
+                                QvDbMInsertBlock::classDescriptor(),
+                                QvDbLeader::classDescriptor(),
+                                QvDbMline::classDescriptor(),
+                                QvDbFcf::classDescriptor(),
+                                QvDbText::classDescriptor(),
+                                QvDbAttribute::classDescriptor(),
+                                QvDbAttributeDefinition::classDescriptor()};
   return std::find(std::begin(classes), std::end(classes), entity->classOf()) != std::end(classes) ||
          entity->classOf()->inheritsFrom(QvDbDimension::classDescriptor());
 }
 
-// The entities of the classes in every block of the drawing.
+// The entities of the classes in every block of the drawing, with the attributes of its
+// block references.
 std::vector<QvDbObjectId> filedEntities(QvDbDatabase* drawing)
 {
   std::vector<QvDbObjectId> ids;
-  for (const QvDbObjectId& id : blockEntityIds(drawing))
-    if (isFiledClass(QvSmartPtr<QvDbEntity>(id.openObjectOrThrow(kForRead)).get()))
+  for (const QvDbObjectId& id : blockEntityIds(drawing)) {
+    const QvSmartPtr<QvDbEntity> entity(id.openObjectOrThrow(kForRead));
+    if (isFiledClass(entity.get()))
       ids.push_back(id);
+    if (const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(entity.get()))
+      for (QvSmartPtr<QvDbObjectIterator> it = reference->attributeIterator(); !it->done(); it->step())
+        ids.push_back(it->objectId());
+  }
   return ids;
 }
 
 }
 
-// Every block reference, dimension, leader, multiline and tolerance frame of the samples
-// writes the groups of its own class again, in the DXF of each version, after a pass
+// Every block reference, dimension, leader, multiline, tolerance frame, text, attribute
+// and attribute definition of the samples writes the groups of its own class again, in the DXF of each version, after a pass
 // through the copy filer, a drawing file and a DXF file.
 TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
 {
   const char* samples[] = {
-      "example_r13.dwg",  "example_r14.dwg",    "example_2000.dwg", "example_2004.dwg",
-      "example_2007.dwg", "2000/Leader.dwg",    "2007/Leader.dwg",  "2000/Multiline.dwg",
-      "example_r14.dxf",  "example_2000.dxf",   "example_2018.dxf", "r2.6/dim.dxf",
-      "r12/Leader.dxf",   "2000/entities-2d.dxf",
+      "example_r13.dwg",  "example_r14.dwg",      "example_2000.dwg",    "example_2004.dwg",
+      "example_2007.dwg", "2000/Leader.dwg",      "2007/Leader.dwg",     "2000/Multiline.dwg",
+      "example_r14.dxf",  "example_2000.dxf",     "example_2018.dxf",    "r2.6/dim.dxf",
+      "r12/Leader.dxf",   "2000/entities-2d.dxf", "r11/entities-2d.dwg", "r10/entities.dxf",
   };
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);

@@ -3,11 +3,13 @@
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbArc.h"
 #include "entities/text/QvDbArcAlignedText.h"
+#include "entities/text/QvDbText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,4 +218,91 @@ TEST_F(ArcAlignedTextTest, FieldsTravelThroughDxfAndDwg)
   }
 }
 
+// A DWG file filer that keeps every string as the file holds it: before AC1021 the
+// narrow bytes after their count, later the UTF-8 of the wide text.
+class StringBytesFiler : public QvDwgFileStream
+{
+public:
+  void writeString(const QvString& value) override
+  {
+    const std::uint64_t start = bits().tellBits();
+    QvDwgFileStream::writeString(value);
+    const std::uint64_t end = bits().tellBits();
+    bits().seekBits(start);
+    std::string bytes;
+    if (dwgVersion() >= kDwgR2007) {
+      bytes = bits().readWideText().toUtf8();
+    }
+    else {
+      bytes.resize(std::uint16_t(bits().readBitShort()));
+      bits().readRawBytes(bytes.data(), bytes.size());
+    }
+    strings.push_back(bytes);
+    bits().seekBits(end);
+  }
+
+  std::vector<std::string> strings;
+};
+
+// The values of the group in DXF text, without their line ends.
+std::vector<std::string> groupValues(const std::string& dxf, int wanted)
+{
+  std::vector<std::string> values;
+  std::istringstream in(dxf);
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
+    if (std::stoi(code) == wanted)
+      values.push_back(value.substr(0, value.find('\r')));
+  return values;
+}
+
+// The contents of texts and arc-aligned texts as DWG and DXF files hold them: before
+// AC1021 a character the drawing code page lacks goes out as the big font's escape when
+// the text's font has a big font (the style's for a text, the entity's own for an
+// arc-aligned text); without one, or from AC1021 on, the character goes as it is.
+TEST_F(ArcAlignedTextTest, OlderFilesKeepCharactersOfTheBigFontAsItsEscapes)
+{
+  QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+  style->setName(u"BIG");
+  style->assignFontFile(u"txt");
+  style->assignBigFontFile(u"gbcbig.shx");
+  QvSmartPtr<QvDbSymbolTable>(m_database->textStyleTableId().openObjectOrThrow(kForWrite))->add(style.get());
+  const QvString contents(u"A\u4E2D");
+  struct Case
+  {
+    int version;
+    bool bigFont;
+    const char* dwg;
+    const char* dxf;
+  };
+  const Case cases[] = {
+      {kDwgR2004, true, "A\\M+5D6D0", "A\\M+5D6D0"},
+      {kDwgR14, true, "A\\M+5D6D0", "A\\M+5D6D0"},
+      {kDwgR2004, false, "A\\U+4E2D", "A\\U+4E2D"},
+      {kDwgR2007, true, "A\xE4\xB8\xAD", "A\xE4\xB8\xAD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.bigFont ? " big font" : " no big font"));
+    const QvSmartPtr<QvDbText> text = QvDbText::instantiate();
+    addToModelSpace(text.get());
+    text->putTextString(contents);
+    if (c.bigFont)
+      text->putTextStyle(style->objectImpl()->objectId());
+    const QvSmartPtr<QvDbArcAlignedText> arcText = fromDxfText<QvDbArcAlignedText>(arcTextDxf(""));
+    arcText->setContents(contents);
+    if (c.bigFont)
+      arcText->impl()->bigFontFileName = u"gbcbig.shx";
+    for (const QvDbEntity* entity :
+         {static_cast<const QvDbEntity*>(text.get()), static_cast<const QvDbEntity*>(arcText.get())}) {
+      SCOPED_TRACE(entity->classOf()->className().toUtf8());
+      QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+      controller->setFileVersion(c.version, 0);
+      controller->setDatabase(m_database.get());
+      QvStaticRxObject<StringBytesFiler> filer;
+      filer.setController(controller.get());
+      entity->writeDwgData(&filer);
+      EXPECT_NE(std::find(filer.strings.begin(), filer.strings.end(), c.dwg), filer.strings.end());
+      EXPECT_EQ(groupValues(dxfOf(entity, DxfForm::text, c.version), 1), std::vector<std::string>{c.dxf});
+    }
+  }
+}
 }
