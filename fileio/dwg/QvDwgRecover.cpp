@@ -3,12 +3,13 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvObjLoadResolver.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
-#include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvSymbolNames.h"
+#include "database/variables/QvSysvarErrors.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "views/QvDbLayout.h"
@@ -285,6 +286,8 @@ void QvDwgRecover::recoverSecondHeader(std::uint32_t afterFreeSpace)
 
 void QvDwgRecover::readSecondHeaderAt(std::uint32_t address)
 {
+  if (!checkAddress(stream(), address, message(kRecoverSecondHeaderMissing)))
+    throw QvError(eInvalidInput);
   const std::vector<std::uint8_t>& bytes = fileBytes(stream());
   int maintenance = 0;
   const int version = dwgVersion(&maintenance);
@@ -396,8 +399,10 @@ void QvDwgRecover::recoverTemplate()
   if (where.address == 0 || where.size == 0)
     return;
   try {
-    if (checkAddress(stream(), where.address, message(kRecoverTemplate)))
-      readTemplate(bytesAt(fileBytes(stream()), where.address, where.size));
+    // MEASUREMENT is 0 or 1; another value is left out.
+    if (checkAddress(stream(), where.address, message(kRecoverTemplate)) &&
+        readTemplate(bytesAt(fileBytes(stream()), where.address, where.size)) > 1)
+      throw QvError_InvalidSysvarValue(u"MEASUREMENT", 0, 1);
   } catch (const QvError&) {
     reportFinding(message(kRecoverTemplate), QvString(), message(kRecoverSkip));
   }

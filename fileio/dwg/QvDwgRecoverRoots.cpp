@@ -192,10 +192,12 @@ void QvDwgRecover::ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* c
   QvSmartPtr<QvDbObject> object(kQvNoCheck, QvRxClass::findByName(className).get());
   if (!object)
     return;
+  // References to the lost object by either id find the new one.
+  const QvDbObjectId& lost = field.isNullId() ? entry : field;
+  if (!lost.isNullId())
+    database()->bindLoadedObject(object.get(), lost);
   if (!entry.isNullId())
     named->dropEntryByName(entryName);
-  if (!field.isNullId())
-    database()->bindLoadedObject(object.get(), field);
   field = named->putEntry(entryName, object.get());
 }
 

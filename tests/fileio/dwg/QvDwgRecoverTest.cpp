@@ -304,6 +304,8 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
       layer = handleOf(QvSmartPtr<QvDbSymbolTable>(example2000->layerTableId().openObjectOrThrow(kForRead))
                            ->getAt(QvString::fromUtf8(name)));
   }
+  const std::uint64_t acad =
+      handleOf(QvSmartPtr<QvDbSymbolTable>(example2000->regAppTableId().openObjectOrThrow(kForRead))->getAt(u"ACAD"));
   const DwgSampleFile sample2000("sample_2000.dwg");
   std::uint32_t lastRecord = 0;
   for (const DwgMapEntry& entry : objectMapOf(sample2000))
@@ -474,6 +476,30 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        [](QvDbDatabase* recovered, QvDbDatabase* intact) {
          keepsEveryEntity(recovered, intact);
          keepsLayouts({"Layout1", "Layout2", "Model"})(recovered, intact);
+       }},
+      {"example_2000.dwg",
+       "template value 2",
+       [](std::vector<std::uint8_t>& bytes) {
+         const std::uint32_t address = DwgSampleFile(bytes).locators.at(4).seeker;
+         putLittleEndian(bytes, address + 2 + littleEndianAt(bytes, address, 2), 2, 2);
+       },
+       eOk,
+       {"Template section |  | Skip"},
+       // MEASUREMENT of this drawing is the template's alone: it stays the default.
+       [](QvDbDatabase* recovered, QvDbDatabase*) { EXPECT_EQ(recovered->databaseImpl()->header().MEASUREMENT, 0); }},
+      // Extended data names the application by its id: the new record keeps it.
+      {"example_2000.dwg",
+       "ACAD application zeroed",
+       objectZeroed(acad),
+       eOk,
+       {"RegApp ACAD |  | Created"},
+       [acad](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         EXPECT_EQ(QvSmartPtr<QvDbSymbolTable>(recovered->regAppTableId().openObjectOrThrow(kForRead))
+                       ->getAt(u"ACAD")
+                       .handleOf()
+                       .value(),
+                   acad);
        }},
       // A layer record read as a registered application.
       {"example_2000.dwg",
