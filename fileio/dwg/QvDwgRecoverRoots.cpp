@@ -11,6 +11,7 @@
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "objects/styles/QvDbMlineStyle.h"
@@ -79,7 +80,9 @@ void QvDwgRecover::checkTableRecords(int row, QvDbSymbolTable* table)
       continue;
     reportFinding(message(kRecoverInvalidClassType, auditObjectText(record.get()).text()), root.recordClass,
                   root.recordClass);
-    QvSmartPtr<QvDbSymbolTableRecord> replacement(QvRxClass::findByName(root.recordClass).get());
+    QvSmartPtr<QvDbSymbolTableRecord> replacement(kQvNoCheck, QvRxClass::findByName(root.recordClass).get());
+    if (!replacement)
+      continue;
     replacement->setName(record->getName());
     database()->dropLoadedObject(record.get(), id);
     database()->bindLoadedObject(replacement.get(), id);
@@ -155,7 +158,8 @@ void QvDwgRecover::ensureNormalPlotStyle()
   const QvDbObjectId& id = database()->databaseImpl()->plotStyleNameDictionaryId;
   if (id.isNullId())
     return;
-  QvSmartPtr<QvDbDictionaryWithDefault> styles(id.fetchObject(kForWrite));
+  // A dictionary of another class has no default to keep.
+  QvSmartPtr<QvDbDictionaryWithDefault> styles(kQvNoCheck, id.fetchObject(kForWrite).get());
   if (!styles || opens(styles->defaultEntryId()))
     return;
   reportFinding(message(kRecoverPlotStyleNormal), QvString(), message(kRecoverCreated));
@@ -281,7 +285,7 @@ void QvDwgRecover::ensureAcadApplication()
   if (!applications->getAt(kAcadApplicationName).isNullId())
     return;
   reportFinding(message(kRecoverRegAppAcad), QvString(), message(kRecoverCreated));
-  QvSmartPtr<QvDbSymbolTableRecord> acad(QvRxClass::findByName(u"AcDbRegAppTableRecord").get());
+  QvSmartPtr<QvDbRegAppTableRecord> acad = QvDbRegAppTableRecord::makeObject();
   acad->setName(kAcadApplicationName);
   const QvArray<QvDbObjectId> ids = applications->recordIds();
   if (!ids.isEmpty() && !ids[0].isNullId() && !opens(ids[0])) {
