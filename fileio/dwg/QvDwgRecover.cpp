@@ -130,6 +130,7 @@ void QvDwgRecover::completeLayouts()
 {
   QvDbDatabase* drawing = database();
   const bool hasLayouts = dwgVersion() > kDwgVersionAC1014;
+  const QvString paperName(kPaperSpaceName);
   std::vector<QvDbObjectId> otherPaperBlocks;
   {
     QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(true).openObjectOrThrow(kForWrite));
@@ -138,7 +139,7 @@ void QvDwgRecover::completeLayouts()
     for (std::uint32_t i = 0; i < ids.length(); ++i) {
       const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ids[i].isNullId() ? nullptr
                                                                                  : ids[i].fetchObject(kForRead).get());
-      const bool paper = block && block->getName().substring(0, 12).compareNoCase(kPaperSpaceName) == 0;
+      const bool paper = block && block->getName().substring(0, paperName.length()).compareNoCase(paperName) == 0;
       if (!block || !(paper || ids[i] == drawing->modelSpaceRecordId()))
         continue;
       const QvDbObjectId layoutId = block->linkedLayoutId();
