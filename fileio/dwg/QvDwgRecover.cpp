@@ -299,8 +299,8 @@ void QvDwgRecover::readSecondHeaderAt(std::uint32_t address)
     throw QvError(eDwgNeedsRecovery);
   const std::size_t dataStart = std::size_t(address) + kSentinelSize + 4;
   const std::vector<std::uint8_t> data = bytesAt(bytes, dataStart, size - 6 - trailer);
-  if (dwgCrc8(kDwgSectionCrcSeed, &bytes[dataStart - 4], 4 + data.size() + kCrcSize) != 0 &&
-      dataStart + data.size() + kCrcSize <= bytes.size())
+  if (dataStart + data.size() + kCrcSize <= bytes.size() &&
+      dwgCrc8(kDwgSectionCrcSeed, &bytes[dataStart - 4], 4 + data.size() + kCrcSize) != 0)
     reportFinding(message(kRecoverCrcMismatch, message(kRecoverSecondHeader).text()), QvString(), QvString());
   QvDwgStream bits;
   bits.attachBuffer(data.data(), std::uint32_t(data.size()));

@@ -10,6 +10,7 @@
 #include "DwgLoadingTestSupport.h"
 #include "DwgPagedFileSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "runtime/QvFlatMemStream.h"
 #include "views/QvDbLayout.h"
@@ -421,6 +422,19 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        locatorMoved(3, 4, true),
        eOk,
        {"ObjFreeSpace section |  | Skip"},
+       keepsEveryEntity},
+      // The file ends inside the second header's check value: no byte after it is read.
+      {"example_2000.dwg",
+       "cut inside the second header's check value",
+       [](std::vector<std::uint8_t>& bytes) {
+         const auto at = std::search(bytes.begin(), bytes.end(), std::begin(kDwgSecondHeaderStart),
+                                     std::end(kDwgSecondHeaderStart));
+         ASSERT_NE(at, bytes.end());
+         const std::size_t sizeAt = std::size_t(at - bytes.begin()) + 16;
+         bytes.resize(sizeAt + 4 + littleEndianAt(bytes, sizeAt, 4) - 6 - 8 + 1);
+       },
+       eOk,
+       {"Template section address"},
        keepsEveryEntity},
       {"example_2000.dwg",
        "last locator near the end",
