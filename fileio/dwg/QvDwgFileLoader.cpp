@@ -401,16 +401,17 @@ void QvDwgFileLoader::readTemplate()
 }
 
 // A counted description (bytes, UTF-16 units from the 2007 format on), then MEASUREMENT.
-void QvDwgFileLoader::readTemplate(const std::vector<std::uint8_t>& bytes)
+std::uint16_t QvDwgFileLoader::readTemplate(const std::vector<std::uint8_t>& bytes)
 {
   if (bytes.size() < 2)
-    return;
+    return 0;
   const std::size_t descriptionSize = std::size_t(bytes[0] | bytes[1] << 8) * (dwgVersion() >= kDwgR2007 ? 2 : 1);
   if (bytes.size() - 2 < descriptionSize + 2)
     throw QvError(eDwgNeedsRecovery);
   const std::uint16_t measurement = bytes[2 + descriptionSize] | bytes[3 + descriptionSize] << 8;
   if (measurement <= 1)
     database()->databaseImpl()->header().MEASUREMENT = measurement;
+  return measurement;
 }
 
 // ---- Objects ----

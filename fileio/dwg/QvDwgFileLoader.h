@@ -80,7 +80,8 @@ protected:
   void readClassesSection(const std::vector<std::uint8_t>& section);
   // The map's pages; every address lies before objectsEnd.
   void readObjectMap(const std::vector<std::uint8_t>& bytes, std::uint64_t objectsEnd);
-  void readTemplate(const std::vector<std::uint8_t>& bytes);
+  // Answers the MEASUREMENT value read; only 0 and 1 are taken.
+  std::uint16_t readTemplate(const std::vector<std::uint8_t>& bytes);
   // Whether an object whose class fails part-way through its fields is dropped (its id
   // left lost) rather than kept as far as it was read.
   virtual bool dropsHalfReadObjects() const { return false; }

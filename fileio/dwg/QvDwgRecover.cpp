@@ -3,12 +3,16 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvObjLoadResolver.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvSymbolNames.h"
+#include "database/variables/QvSysvarErrors.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
+#include "views/QvDbLayout.h"
 
 #include <algorithm>
 
@@ -104,6 +108,8 @@ void QvDwgRecover::finish()
     loadObjects();
     appendStrayEntities();
     completeLoad();
+    if (errorCount() != 0)
+      completeLayouts();
     stopMeter();
   } catch (const QvError&) {
     stopMeter();
@@ -114,6 +120,48 @@ void QvDwgRecover::finish()
   }
   detachDatabase();
   endRecover();
+}
+
+// Each space block keeps a layout in the layout dictionary: a layout that lost its entry
+// (a dictionary made again) is entered again under its name, the model and first paper
+// layouts that are lost are made, and every other paper-space block lost its layout
+// gets a new one, "Layout" and the first free number from the count of layouts.
+void QvDwgRecover::completeLayouts()
+{
+  QvDbDatabase* drawing = database();
+  const bool hasLayouts = dwgVersion() > kDwgVersionAC1014;
+  const QvString paperName(kPaperSpaceName);
+  std::vector<QvDbObjectId> otherPaperBlocks;
+  {
+    QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(true).openObjectOrThrow(kForWrite));
+    const QvSmartPtr<QvDbBlockTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+    const QvArray<QvDbObjectId> ids = blocks->recordIds();
+    for (std::uint32_t i = 0; i < ids.length(); ++i) {
+      const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ids[i].isNullId() ? nullptr
+                                                                                 : ids[i].fetchObject(kForRead).get());
+      const bool paper = block && block->getName().substring(0, paperName.length()).compareNoCase(paperName) == 0;
+      if (!block || !(paper || ids[i] == drawing->modelSpaceRecordId()))
+        continue;
+      const QvDbObjectId layoutId = block->linkedLayoutId();
+      const QvSmartPtr<QvDbLayout> layout(kQvNoCheck,
+                                          layoutId.isNullId() ? nullptr : layoutId.fetchObject(kForWrite).get());
+      if (layout && layout->ownedBlockId() == ids[i]) {
+        if (layouts->entryNameOf(layoutId).isEmpty() && !layouts->hasEntryNamed(layout->getLayoutName()))
+          layouts->putEntry(layout->getLayoutName(), layout.get());
+      } else if (hasLayouts && paper && ids[i] != drawing->paperSpaceRecordId()) {
+        otherPaperBlocks.push_back(ids[i]);
+      }
+    }
+  }
+  ensureLayoutsAfterLoad(drawing);
+  for (const QvDbObjectId& blockId : otherPaperBlocks) {
+    const QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(true).openObjectOrThrow(kForRead));
+    int number = drawing->countLayouts();
+    QvString name = QvString::format(u"Layout%d", number);
+    while (layouts->hasEntryNamed(name))
+      name = QvString::format(u"Layout%d", ++number);
+    createLayoutForBlock(drawing, name, blockId);
+  }
 }
 
 void QvDwgRecover::endRecover()
@@ -168,26 +216,63 @@ void QvDwgRecover::recoverFileHeader()
     reportFinding(message(kRecoverLocatorRecords), QvString(), message(kRecoverSkip));
   }
 
-  recoverSecondHeader();
-  recoverHeaderVariables();
+  recoverSecondHeader(recoverFreeSpace());
   recoverClasses();
   recoverObjectMap();
+  // After the map, so that the handles of the drawing's objects are known.
+  recoverHeaderVariables();
   recoverTemplate();
+  recoverUnknownSection();
 }
 
-// The second header repeats the locators: read at the end of ObjFreeSpace, else where
-// its start sentinel lies. Its data begins with its own address; another address leaves
-// its locators unread.
-void QvDwgRecover::recoverSecondHeader()
+// Two 32-bit values, a 64-bit one, one more 32-bit, then a count and that many pairs of
+// 32-bit values: where the pairs end is where the second header starts, which the
+// locator's size must say too.
+std::uint32_t QvDwgRecover::recoverFreeSpace()
 {
+  const QvDwgSectionLocator& where = m_locators[kDwgObjFreeSpaceSection];
+  if (where.address == 0)
+    return 0;
+  try {
+    if (!checkAddress(stream(), where.address, message(kRecoverFreeSpace)))
+      return 0;
+    const std::vector<std::uint8_t>& bytes = fileBytes(stream());
+    constexpr std::uint32_t kCountAt = 20;
+    constexpr std::uint32_t kPairSize = 8;
+    const std::uint32_t count = littleEndianAt(bytes, std::size_t(where.address) + kCountAt, 1);
+    const std::uint64_t end = std::uint64_t(where.address) + kCountAt + 1 + kPairSize * count;
+    if (end > bytes.size())
+      throw QvError(eEndOfFile);
+    if (std::uint64_t(where.address) + where.size != end)
+      reportFinding(message(kRecoverFreeSpaceSize), QvString(), message(kRecoverSkip));
+    return std::uint32_t(end);
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverFreeSpace), QvString(), message(kRecoverSkip));
+  }
+  return 0;
+}
+
+// The second header repeats the locators: read where the ObjFreeSpace data ends, else
+// where its locator says that section ends, else where its start sentinel lies. Its
+// data begins with its own address; another address leaves its locators unread.
+void QvDwgRecover::recoverSecondHeader(std::uint32_t afterFreeSpace)
+{
+  if (afterFreeSpace != 0) {
+    try {
+      readSecondHeaderAt(afterFreeSpace);
+      return;
+    } catch (const QvError&) {
+      reportFinding(message(kRecoverSecondHeaderAfterFreeSpace), QvString(), message(kRecoverSkip));
+    }
+  }
   const QvDwgSectionLocator& freeSpace = m_locators[kDwgObjFreeSpaceSection];
   const std::uint32_t byLocator = freeSpace.address + freeSpace.size;
-  if (byLocator != 0) {
+  if (byLocator != 0 && byLocator != afterFreeSpace) {
     try {
       readSecondHeaderAt(byLocator);
       return;
     } catch (const QvError&) {
-      reportFinding(message(kRecoverSecondHeader), QvString(), message(kRecoverSkip));
+      reportFinding(message(kRecoverSecondHeaderByAddress), QvString(), message(kRecoverSkip));
     }
   }
   const std::uint32_t bySentinel = findSentinel(stream(), kDwgSecondHeaderStart, kSentinelSize);
@@ -202,6 +287,8 @@ void QvDwgRecover::recoverSecondHeader()
 
 void QvDwgRecover::readSecondHeaderAt(std::uint32_t address)
 {
+  if (!checkAddress(stream(), address, message(kRecoverSecondHeaderMissing)))
+    throw QvError(eInvalidInput);
   const std::vector<std::uint8_t>& bytes = fileBytes(stream());
   int maintenance = 0;
   const int version = dwgVersion(&maintenance);
@@ -212,8 +299,8 @@ void QvDwgRecover::readSecondHeaderAt(std::uint32_t address)
     throw QvError(eDwgNeedsRecovery);
   const std::size_t dataStart = std::size_t(address) + kSentinelSize + 4;
   const std::vector<std::uint8_t> data = bytesAt(bytes, dataStart, size - 6 - trailer);
-  if (dwgCrc8(kDwgSectionCrcSeed, &bytes[dataStart - 4], 4 + data.size() + kCrcSize) != 0 &&
-      dataStart + data.size() + kCrcSize <= bytes.size())
+  if (dataStart + data.size() + kCrcSize <= bytes.size() &&
+      dwgCrc8(kDwgSectionCrcSeed, &bytes[dataStart - 4], 4 + data.size() + kCrcSize) != 0)
     reportFinding(message(kRecoverCrcMismatch, message(kRecoverSecondHeader).text()), QvString(), QvString());
   QvDwgStream bits;
   bits.attachBuffer(data.data(), std::uint32_t(data.size()));
@@ -266,6 +353,13 @@ void QvDwgRecover::recoverHeaderVariables()
         dwgCrc8(kDwgSectionCrcSeed, &bytes[sizeAt], 4 + data.size() + kCrcSize) != 0)
       reportFinding(message(kRecoverCrcMismatch, name.text()), QvString(), QvString());
     readHeaderData(data);
+    // The database hands out handles above its objects' anyway; a stored seed below them
+    // is only reported.
+    const QvDbHandleValue stored = database()->databaseImpl()->handseedFloor();
+    const QvDbHandleValue next = database()->handseed();
+    if (next.value() > stored.value())
+      reportFinding(message(kRecoverHandseedBelowNext, stored.toText().text(), next.toText().text()), QvString(),
+                    QvString());
   } catch (const QvError&) {
     reportFinding(message(kRecoverHeaderErrors), QvString(), message(kRecoverSkip));
   }
@@ -306,10 +400,28 @@ void QvDwgRecover::recoverTemplate()
   if (where.address == 0 || where.size == 0)
     return;
   try {
-    if (checkAddress(stream(), where.address, message(kRecoverTemplate)))
-      readTemplate(bytesAt(fileBytes(stream()), where.address, where.size));
+    // MEASUREMENT is 0 or 1; another value is left out.
+    if (checkAddress(stream(), where.address, message(kRecoverTemplate)) &&
+        readTemplate(bytesAt(fileBytes(stream()), where.address, where.size)) > 1)
+      throw QvError_InvalidSysvarValue(u"MEASUREMENT", 0, 1);
   } catch (const QvError&) {
     reportFinding(message(kRecoverTemplate), QvString(), message(kRecoverSkip));
+  }
+}
+
+// The auxiliary header is not used; it is only read through, so that at least its
+// fixed part lies within the file.
+void QvDwgRecover::recoverUnknownSection()
+{
+  const std::uint32_t address = m_locators[kDwgAuxHeaderSection].address;
+  if (address == 0)
+    return;
+  try {
+    constexpr std::size_t kFixedPart = 79 + 44;
+    if (checkAddress(stream(), address, message(kRecoverUnknownSection)))
+      bytesAt(fileBytes(stream()), address, kFixedPart);
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverUnknownSection), QvString(), message(kRecoverSkip));
   }
 }
 

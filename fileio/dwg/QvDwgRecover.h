@@ -42,8 +42,12 @@ private:
   // map and the template, each under guard.
   void recoverFileHeader();
   void readSecondHeaderAt(std::uint32_t address);
-  void recoverSecondHeader();
+  // The ObjFreeSpace section checked against its locator; where its data ends, 0 when
+  // it could not be read.
+  std::uint32_t recoverFreeSpace();
+  void recoverSecondHeader(std::uint32_t afterFreeSpace);
   void recoverHeaderVariables();
+  void recoverUnknownSection();
   void recoverClasses();
   void ensureClassPresent(QvRxClass* drawingClass);
   void recoverObjectMap();
@@ -57,12 +61,17 @@ private:
   // The ten tables, the named-object dictionary and its entries, the space blocks and
   // layer zero.
   void rebuildRootTables();
+  void checkTableRecords(int row, QvDbSymbolTable* table);
   void gatherTableRecords(int row, QvDbSymbolTable* table);
   void rebuildRootDictionaries();
   void ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* className, const char16_t* entryName);
+  void ensureNormalPlotStyle();
   void ensureStandardRecords();
+  void ensureAcadApplication();
   // A new object of the class bound to the id (a new id when null), reported "Created".
   QvDbObjectId createRootObject(const QvDbObjectId& id, const char16_t* className);
+  // Layouts lost, made again or entered again as a recovery with findings ends.
+  void completeLayouts();
   // Entities read whose block does not list them are appended to it.
   void appendStrayEntities();
   MapEntry* entryAt(std::uint64_t offset);

@@ -2,11 +2,16 @@
 
 #include "database/core/QvDbEntity.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "objects/styles/QvDbMlineStyle.h"
@@ -33,6 +38,7 @@ QvDbObjectId QvDwgRecover::createRootObject(const QvDbObjectId& id, const char16
 void QvDwgRecover::rebuildRootTables()
 {
   QvDbDatabaseImpl* data = database()->databaseImpl();
+  std::vector<QvSmartPtr<QvDbSymbolTable>> tables;
   for (int row = 0; row < kRootTableCount; ++row) {
     const RootTable& root = kRootTables[row];
     QvDbObjectId& field = data->*root.field;
@@ -51,7 +57,36 @@ void QvDwgRecover::rebuildRootTables()
       reportFinding(message(kRecoverRootTablesFailed), QvString(), message(kRecoverFailed));
       throw QvError(eRecoveryFailed);
     }
-    gatherTableRecords(row, table.get());
+    tables.push_back(table);
+  }
+  // Every table's records are of its class before records are gathered by class.
+  for (int row = 0; row < kRootTableCount; ++row)
+    checkTableRecords(row, tables[std::size_t(row)].get());
+  for (int row = 0; row < kRootTableCount; ++row)
+    gatherTableRecords(row, tables[std::size_t(row)].get());
+}
+
+// A record the table lists that is of another class is replaced by a record of the
+// table's class with the same name under the same id, so that references to it hold.
+void QvDwgRecover::checkTableRecords(int row, QvDbSymbolTable* table)
+{
+  const RootTable& root = kRootTables[row];
+  const QvArray<QvDbObjectId> ids = table->recordIds();
+  for (std::uint32_t i = 0; i < ids.length(); ++i) {
+    const QvDbObjectId id = ids[i];
+    const QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck,
+                                                   id.isNullId() ? nullptr : id.fetchObject(kForRead).get());
+    if (!record || record->classOf()->className().compare(root.recordClass) == 0)
+      continue;
+    reportFinding(message(kRecoverInvalidClassType, auditObjectText(record.get()).text()), root.recordClass,
+                  root.recordClass);
+    QvSmartPtr<QvDbSymbolTableRecord> replacement(kQvNoCheck, QvRxClass::findByName(root.recordClass).get());
+    if (!replacement)
+      continue;
+    replacement->setName(record->getName());
+    database()->dropLoadedObject(record.get(), id);
+    database()->bindLoadedObject(replacement.get(), id);
+    replacement->objectImpl()->setOwnerId(table->objectImpl()->objectId());
   }
 }
 
@@ -65,7 +100,8 @@ void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
         entry.objectClass->className().compare(kRootTables[row].recordClass) != 0)
       continue;
     QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
-    if (!record)
+    // A record replaced by one of another table's class belongs to that table.
+    if (!record || record->classOf()->className().compare(kRootTables[row].recordClass) != 0)
       continue;
     const QvDbObjectId id = entry.id;
     if (!table->hasId(id) && table->getAt(record->getName()) != id) {
@@ -99,10 +135,40 @@ void QvDwgRecover::rebuildRootDictionaries()
     styles->dropEntryByName(u"Standard");
     styles->putEntry(u"Standard", makeStandardMlineStyle(data->linetypeByLayerId).get());
   }
-  if (dwgVersion() > kDwgVersionAC1014) {
-    ensureNamedObjectEntry(data->plotSettingsDictionaryId, u"AcDbDictionary", u"ACAD_PLOTSETTINGS");
-    ensureNamedObjectEntry(data->layoutDictionaryId, u"AcDbDictionary", u"ACAD_LAYOUT");
+  // An R14 drawing gets the dictionaries of later releases only when it names them.
+  QvSmartPtr<QvDbDictionary> named(kQvNoCheck, data->namedObjectsDictionaryId.fetchObject(kForRead).get());
+  const auto wanted = [&](const QvDbObjectId& field, const char16_t* entryName) {
+    return dwgVersion() > kDwgVersionAC1014 || !field.isNullId() || (named && named->hasEntryNamed(entryName));
+  };
+  if (wanted(data->plotStyleNameDictionaryId, kPlotStyleNameDictionaryKey)) {
+    if (QvRxClass* withDefault = classNamed(u"AcDbDictionaryWithDefault"))
+      ensureClassPresent(withDefault);
+    ensureNamedObjectEntry(data->plotStyleNameDictionaryId, u"AcDbDictionaryWithDefault", kPlotStyleNameDictionaryKey);
+    ensureNormalPlotStyle();
   }
+  if (wanted(data->plotSettingsDictionaryId, kPlotSettingsDictionaryKey))
+    ensureNamedObjectEntry(data->plotSettingsDictionaryId, u"AcDbDictionary", kPlotSettingsDictionaryKey);
+  if (wanted(data->layoutDictionaryId, kLayoutDictionaryKey))
+    ensureNamedObjectEntry(data->layoutDictionaryId, u"AcDbDictionary", kLayoutDictionaryKey);
+}
+
+// The plot style names keep a default entry: a placeholder "Normal" when it is lost.
+void QvDwgRecover::ensureNormalPlotStyle()
+{
+  const QvDbObjectId& id = database()->databaseImpl()->plotStyleNameDictionaryId;
+  if (id.isNullId())
+    return;
+  // A dictionary of another class has no default to keep.
+  QvSmartPtr<QvDbDictionaryWithDefault> styles(kQvNoCheck, id.fetchObject(kForWrite).get());
+  if (!styles || opens(styles->defaultEntryId()))
+    return;
+  reportFinding(message(kRecoverPlotStyleNormal), QvString(), message(kRecoverCreated));
+  QvSmartPtr<QvDbPlaceHolder> normal = QvDbPlaceHolder::makeObject();
+  const QvDbObjectId lost = styles->defaultEntryId();
+  if (!lost.isNullId())
+    database()->bindLoadedObject(normal.get(), lost);
+  styles->dropEntryByName(kNormalPlotStyleName);
+  styles->setDefaultEntryId(styles->putEntry(kNormalPlotStyleName, normal.get()));
 }
 
 // The database's field and the dictionary's entry of one named object name the same
@@ -130,23 +196,33 @@ void QvDwgRecover::ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* c
   QvSmartPtr<QvDbObject> object(kQvNoCheck, QvRxClass::findByName(className).get());
   if (!object)
     return;
+  // References to the lost object by either id find the new one.
+  const QvDbObjectId& lost = field.isNullId() ? entry : field;
+  if (!lost.isNullId())
+    database()->bindLoadedObject(object.get(), lost);
   if (!entry.isNullId())
     named->dropEntryByName(entryName);
-  if (!field.isNullId())
-    database()->bindLoadedObject(object.get(), field);
   field = named->putEntry(entryName, object.get());
 }
 
-// The space blocks and layer zero; the other standard records come with the completion
-// of every load.
+// The registered application "ACAD", the space blocks, the linetypes ByBlock, ByLayer
+// and Continuous and layer zero; the other standard records come with the completion of
+// every load.
 void QvDwgRecover::ensureStandardRecords()
 {
   QvDbDatabaseImpl* data = database()->databaseImpl();
+  ensureAcadApplication();
   QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
   for (const bool paper : {true, false}) {
     const QvDbObjectId space = paper ? blocks->paperSpaceId() : blocks->modelSpaceId();
-    if (opens(space))
+    if (opens(space)) {
+      // Layouts lost are made again as the recovery ends.
+      const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, space.fetchObject(kForRead).get());
+      if (dwgVersion() > kDwgVersionAC1014 && block && !opensAs(block->linkedLayoutId(), u"AcDbLayout"))
+        reportFinding(message(paper ? kRecoverPaperSpaceLayout : kRecoverModelSpaceLayout), QvString(),
+                      message(kRecoverCreated));
       continue;
+    }
     reportFinding(message(paper ? kRecoverPaperSpace : kRecoverModelSpace), QvString(), message(kRecoverCreated));
     QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
     block->setName(paper ? u"*Paper_Space" : u"*Model_Space");
@@ -189,9 +265,35 @@ void QvDwgRecover::ensureStandardRecords()
   QvSmartPtr<QvDbSymbolTable> layers(kQvNoCheck, data->layerTableId.fetchObject(kForWrite).get());
   if (!opens(layers->getAt(u"0"))) {
     reportFinding(message(kRecoverLayerZero), QvString(), message(kRecoverCreated));
-    QvSmartPtr<QvDbSymbolTableRecord> layer(kQvNoCheck, QvRxClass::findByName(u"AcDbLayerTableRecord").get());
+    QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::makeObject();
     layer->setName(u"0");
     data->layerZeroId = layers->add(layer.get());
+    // The new layer plots with the default plot style name.
+    QvSmartPtr<QvDbDictionaryWithDefault> styles(
+        data->plotStyleNameDictionaryId.isNullId() ? nullptr
+                                                   : data->plotStyleNameDictionaryId.fetchObject(kForRead).get());
+    if (styles && opens(styles->defaultEntryId()))
+      layer->setPlotStyleNameId(styles->defaultEntryId());
+  }
+}
+
+// Extended data names "ACAD" by its record's id: a first record that is lost takes it
+// again.
+void QvDwgRecover::ensureAcadApplication()
+{
+  QvSmartPtr<QvDbSymbolTable> applications(database()->databaseImpl()->regAppTableId.fetchObject(kForWrite));
+  if (!applications->getAt(kAcadApplicationName).isNullId())
+    return;
+  reportFinding(message(kRecoverRegAppAcad), QvString(), message(kRecoverCreated));
+  QvSmartPtr<QvDbRegAppTableRecord> acad = QvDbRegAppTableRecord::makeObject();
+  acad->setName(kAcadApplicationName);
+  const QvArray<QvDbObjectId> ids = applications->recordIds();
+  if (!ids.isEmpty() && !ids[0].isNullId() && !opens(ids[0])) {
+    database()->bindLoadedObject(acad.get(), ids[0]);
+    acad->objectImpl()->setOwnerId(applications->objectImpl()->objectId());
+    applications->tableImpl()->markUnsorted();
+  } else {
+    applications->add(acad.get());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -9,11 +10,14 @@
 #include "DwgLoadingTestSupport.h"
 #include "DwgPagedFileSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
+#include "fileio/dwg/QvDwgFileLoader.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "runtime/QvFlatMemStream.h"
+#include "views/QvDbLayout.h"
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -67,6 +71,53 @@ std::vector<std::string> layerNames(QvDbDatabase* drawing)
   return names;
 }
 
+std::uint32_t recordCount(const QvDbObjectId& tableId)
+{
+  return QvSmartPtr<QvDbSymbolTable>(tableId.openObjectOrThrow(kForRead))->recordIds().length();
+}
+
+// The entries a recovery makes sure of.
+const std::set<std::string> kStandardEntries = {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_MLINESTYLE", "ACAD_PLOTSETTINGS",
+                                                "ACAD_PLOTSTYLENAME"};
+
+// The entries of the named-object dictionary with the handles they name.
+std::map<std::string, std::uint64_t> namedEntries(QvDbDatabase* drawing)
+{
+  std::map<std::string, std::uint64_t> entries;
+  const QvSmartPtr<QvDbDictionary> named(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : named->entries())
+    entries[entry.name.toUtf8()] = entry.id.handleOf().value();
+  return entries;
+}
+
+// The names of the layout dictionary's layouts.
+std::vector<std::string> layoutNames(QvDbDatabase* drawing)
+{
+  std::vector<std::string> names;
+  const QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId().openObjectOrThrow(kForRead));
+  for (const QvDbDictItem& entry : layouts->entries())
+    names.push_back(entry.name.toUtf8());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The drawing has these layouts, each linked with its block both ways, and each can
+// be made current.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> keepsLayouts(std::vector<std::string> names)
+{
+  return [names](QvDbDatabase* recovered, QvDbDatabase*) {
+    EXPECT_EQ(layoutNames(recovered), names);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const QvDbObjectId layoutId = recovered->findLayoutNamed(QvString::fromUtf8(name));
+      const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+      const QvSmartPtr<QvDbBlockTableRecord> block(layout->ownedBlockId().openObjectOrThrow(kForRead));
+      EXPECT_EQ(block->linkedLayoutId(), layoutId);
+      EXPECT_EQ(errorCodeOf([&] { recovered->setCurrentLayout(QvString::fromUtf8(name)); }), eOk);
+    }
+  };
+}
+
 class DwgRecoverTest : public DwgLoadingTest
 {
 protected:
@@ -86,18 +137,76 @@ Damage truncatedTo(int percent)
   return [percent](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() * std::size_t(percent) / 100); };
 }
 
-// The file header's locator of the section gets the address 0, its check value
-// computed again.
-Damage locatorZeroed(int number)
+// The file header's locator of the section gets the address (counted back from the
+// file's end when fromEnd) and, unless negative, the size; its check value computed
+// again.
+Damage locatorMoved(int number, std::uint32_t address, bool fromEnd = false, std::int64_t size = -1)
 {
-  return [number](std::vector<std::uint8_t>& bytes) {
+  return [=](std::vector<std::uint8_t>& bytes) {
     const std::uint32_t count = littleEndianAt(bytes, 0x15, 4);
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (bytes[0x19 + 9 * i] == number)
-        putLittleEndian(bytes, 0x19 + 9 * i + 1, 0, 4);
+      if (bytes[0x19 + 9 * i] != number)
+        continue;
+      putLittleEndian(bytes, 0x19 + 9 * i + 1, fromEnd ? std::uint32_t(bytes.size()) - address : address, 4);
+      if (size >= 0)
+        putLittleEndian(bytes, 0x19 + 9 * i + 5, std::uint32_t(size), 4);
     }
     const std::size_t end = 0x19 + 9 * count;
     putLittleEndian(bytes, end, dwgCrc8(0, bytes.data(), end) ^ dwgLocatorCountMix(count), 2);
+  };
+}
+
+Damage locatorZeroed(int number)
+{
+  return locatorMoved(number, 0);
+}
+
+// The ObjFreeSpace locator names a place whose pairs end with the file and a size
+// that ends 5 bytes before: no second header at either end.
+void freeSpaceAtTheEnd(std::vector<std::uint8_t>& bytes)
+{
+  std::uint32_t address = std::uint32_t(bytes.size()) - 21;
+  while (address + 21 + 8 * std::size_t(bytes[address + 20]) != bytes.size())
+    --address;
+  locatorMoved(3, address, false, std::int64_t(bytes.size()) - 5 - address)(bytes);
+}
+
+// The header's handle seed (a handle with code 0) becomes 1 in as many bytes, the
+// header's check value computed again.
+Damage handseedLowered(std::uint64_t handseed)
+{
+  return [handseed](std::vector<std::uint8_t>& bytes) {
+    const DwgSampleFile file(bytes);
+    std::vector<std::uint8_t> valueBytes;
+    for (std::uint64_t value = handseed; value != 0; value >>= 8)
+      valueBytes.insert(valueBytes.begin(), std::uint8_t(value));
+    std::vector<bool> pattern;
+    const auto push = [&](std::uint32_t value, int count) {
+      for (int bit = count - 1; bit >= 0; --bit)
+        pattern.push_back((value >> bit & 1) != 0);
+    };
+    push(0, 4);
+    push(std::uint32_t(valueBytes.size()), 4);
+    for (const std::uint8_t byte : valueBytes)
+      push(byte, 8);
+    const auto bitAt = [&](std::size_t at) { return (bytes[file.headerDataStart() + at / 8] >> (7 - at % 8) & 1) != 0; };
+    std::vector<std::size_t> found;
+    for (std::size_t at = 0; at + pattern.size() <= 8 * std::size_t(file.headerDataSize); ++at) {
+      std::size_t i = 0;
+      while (i < pattern.size() && bitAt(at + i) == pattern[i])
+        ++i;
+      if (i == pattern.size())
+        found.push_back(at);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    for (std::size_t i = 8; i < pattern.size(); ++i) {
+      const std::size_t at = found[0] + i;
+      std::uint8_t& byte = bytes[file.headerDataStart() + at / 8];
+      const bool one = i == pattern.size() - 1;
+      byte = std::uint8_t(one ? byte | 1 << (7 - at % 8) : byte & ~(1 << (7 - at % 8)));
+    }
+    putLittleEndian(bytes, file.headerDataEnd(),
+                    dwgCrc8(0xC0C1, bytes.data() + file.headerSection + 16, 4 + file.headerDataSize), 2);
   };
 }
 
@@ -130,6 +239,26 @@ Damage objectZeroed(std::uint64_t handle)
   };
 }
 
+// The record of the object with the handle gets another type number, its check value
+// computed again.
+Damage objectRetyped(std::uint64_t handle, std::uint32_t type)
+{
+  return [handle, type](std::vector<std::uint8_t>& bytes) {
+    DwgObjectRecordBits record(bytes, objectAddress(DwgSampleFile(bytes), handle));
+    ASSERT_EQ(record.valueAt(0, 2), 1u);
+    record.setValueAt(2, 8, type);
+    record.writeInto(bytes, dwgCrc8);
+  };
+}
+
+Damage eachOf(std::vector<Damage> damages)
+{
+  return [damages](std::vector<std::uint8_t>& bytes) {
+    for (const Damage& damage : damages)
+      damage(bytes);
+  };
+}
+
 // What a recovery must show: the result code, the report's lines (parts of them), and
 // what the drawing keeps of the intact one.
 struct RecoverCase
@@ -158,6 +287,26 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
 {
   const QvSmartPtr<QvDbDatabase> r14 = readSample("example_r14.dwg");
   const std::uint64_t layerTable = r14->layerTableId().handleOf().value();
+  const QvSmartPtr<QvDbDatabase> example2000 = readSample("example_2000.dwg");
+  const auto handleOf = [](const QvDbObjectId& id) { return id.handleOf().value(); };
+  const std::uint64_t namedObjects = handleOf(example2000->namedObjectsDictionaryId());
+  std::vector<Damage> namedEntriesZeroed = {objectZeroed(namedObjects)};
+  for (const QvDbObjectId& id :
+       {example2000->groupDictionaryId(), example2000->mlineStyleDictionaryId(),
+        example2000->plotStyleNameDictionaryId(), example2000->plotSettingsDictionaryId(),
+        example2000->layoutDictionaryId()})
+    namedEntriesZeroed.push_back(objectZeroed(handleOf(id)));
+  std::vector<Damage> layoutsZeroed;
+  for (const std::string& name : layoutNames(example2000.get()))
+    layoutsZeroed.push_back(objectZeroed(handleOf(example2000->findLayoutNamed(QvString::fromUtf8(name)))));
+  std::uint64_t layer = 0;
+  for (const std::string& name : layerNames(example2000.get())) {
+    if (name != "0" && layer == 0)
+      layer = handleOf(QvSmartPtr<QvDbSymbolTable>(example2000->layerTableId().openObjectOrThrow(kForRead))
+                           ->getAt(QvString::fromUtf8(name)));
+  }
+  const std::uint64_t acad =
+      handleOf(QvSmartPtr<QvDbSymbolTable>(example2000->regAppTableId().openObjectOrThrow(kForRead))->getAt(u"ACAD"));
   const DwgSampleFile sample2000("sample_2000.dwg");
   std::uint32_t lastRecord = 0;
   for (const DwgMapEntry& entry : objectMapOf(sample2000))
@@ -190,14 +339,18 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        truncatedTo(90),
        eOk,
        {"ObjectMap has errors |  | Reconstruct", "AcDbDictionary (ACAD_GROUP) |  | Created",
-        "AcDbDictionary (ACAD_LAYOUT) |  | Created", "RegApp ACAD missing |  | Created"},
-       keepsSomeEntities},
+        "AcDbDictionary (ACAD_LAYOUT) |  | Created", "PlotStyle Normal |  | Created", "RegApp ACAD |  | Created",
+        "PaperSpace has no Layout |  | Created", "ModelSpace has no Layout |  | Created"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsSomeEntities(recovered, intact);
+         keepsLayouts({"Layout1", "Layout2", "Model"})(recovered, intact);
+       }},
       // The header, the classes and the map lie behind the objects of this drawing.
       {"sample_2000.dwg",
        "cut at 50 %",
        truncatedTo(50),
        eRecoveryFailed,
-       {"Unable to recover address of section Header |  | Failed", "Recovery failed."},
+       {"Unable to recover address of section ObjectMap |  | Failed", "Recovery failed."},
        nullptr},
       // One byte of the last record's data is left: it cannot hold its check value.
       {"sample_2000.dwg",
@@ -237,6 +390,142 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        [](QvDbDatabase* recovered, QvDbDatabase* intact) {
          EXPECT_EQ(layerNames(recovered), layerNames(intact));
          keepsEveryEntity(recovered, intact);
+       }},
+      {"example_2000.dwg",
+       "handle seed lowered",
+       handseedLowered(example2000->databaseImpl()->handseedFloor().value()),
+       eOk,
+       {"Database handseed (1) is less than next available handle (" +
+        example2000->handseed().toText().toUtf8() + ") |  | "},
+       keepsEveryEntity},
+      // Where the ObjFreeSpace data ends, and where its locator says it ends, hold no
+      // second header: the sentinel finds it.
+      {"example_2000.dwg",
+       "ObjFreeSpace locator wrong",
+       freeSpaceAtTheEnd,
+       eOk,
+       {"ObjFreeSpace data does not match section-locator ObjFreeSpace size |  | Skip",
+        "Second header after ObjFreeSpace data |  | Skip",
+        "Second header by address from file header (ObjFreeSpace end) |  | Skip"},
+       keepsEveryEntity},
+      // A second header read at the wrong place counts as read when it does not begin
+      // with its address.
+      {"example_2000.dwg",
+       "ObjFreeSpace locator at the auxiliary header",
+       locatorMoved(3, 97, false, 60),
+       eOk,
+       {"ObjFreeSpace data does not match section-locator ObjFreeSpace size |  | Skip",
+        "CRC does not match in Second header |  | "},
+       keepsEveryEntity},
+      {"example_2000.dwg",
+       "ObjFreeSpace locator at the end",
+       locatorMoved(3, 4, true),
+       eOk,
+       {"ObjFreeSpace section |  | Skip"},
+       keepsEveryEntity},
+      // The file ends inside the second header's check value: no byte after it is read.
+      {"example_2000.dwg",
+       "cut inside the second header's check value",
+       [](std::vector<std::uint8_t>& bytes) {
+         const auto at = std::search(bytes.begin(), bytes.end(), std::begin(kDwgSecondHeaderStart),
+                                     std::end(kDwgSecondHeaderStart));
+         ASSERT_NE(at, bytes.end());
+         const std::size_t sizeAt = std::size_t(at - bytes.begin()) + 16;
+         bytes.resize(sizeAt + 4 + littleEndianAt(bytes, sizeAt, 4) - 6 - 8 + 1);
+       },
+       eOk,
+       {"Template section address"},
+       keepsEveryEntity},
+      {"example_2000.dwg",
+       "last locator near the end",
+       locatorMoved(5, 100, true),
+       eOk,
+       {"Unknown section |  | Skip"},
+       keepsEveryEntity},
+      // The header still names the dictionaries: they are entered again as they were.
+      {"example_2000.dwg",
+       "named-object dictionary zeroed",
+       objectZeroed(namedObjects),
+       eOk,
+       {"Root object AcDbDictionary |  | Created"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         std::map<std::string, std::uint64_t> standard = namedEntries(intact);
+         std::erase_if(standard, [](const auto& entry) { return !kStandardEntries.contains(entry.first); });
+         EXPECT_EQ(namedEntries(recovered), standard);
+         keepsLayouts(layoutNames(intact))(recovered, intact);
+       }},
+      {"example_2000.dwg",
+       "named-object dictionary and its entries zeroed",
+       eachOf(namedEntriesZeroed),
+       eOk,
+       {"Root object AcDbDictionary |  | Created", "AcDbDictionary (ACAD_GROUP) |  | Created",
+        "AcDbDictionary (ACAD_MLINESTYLE) |  | Created",
+        "AcDbDictionaryWithDefault (ACAD_PLOTSTYLENAME) |  | Created", "PlotStyle Normal |  | Created",
+        "AcDbDictionary (ACAD_PLOTSETTINGS) |  | Created", "AcDbDictionary (ACAD_LAYOUT) |  | Created",
+        "MlineStyle Standard |  | Created"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         std::set<std::string> names;
+         for (const auto& entry : namedEntries(recovered))
+           names.insert(entry.first);
+         EXPECT_EQ(names, kStandardEntries);
+         keepsLayouts({"Layout1", "Layout2", "Model"})(recovered, intact);
+       }},
+      // The layouts still name their blocks and the blocks their layouts.
+      {"example_2000.dwg",
+       "layout dictionary zeroed",
+       objectZeroed(handleOf(example2000->layoutDictionaryId())),
+       eOk,
+       {"AcDbDictionary (ACAD_LAYOUT) |  | Created"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         keepsLayouts(layoutNames(intact))(recovered, intact);
+       }},
+      {"example_2000.dwg",
+       "layouts zeroed",
+       eachOf(layoutsZeroed),
+       eOk,
+       {"PaperSpace has no Layout |  | Created", "ModelSpace has no Layout |  | Created"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         keepsLayouts({"Layout1", "Layout2", "Model"})(recovered, intact);
+       }},
+      {"example_2000.dwg",
+       "template value 2",
+       [](std::vector<std::uint8_t>& bytes) {
+         const std::uint32_t address = DwgSampleFile(bytes).locators.at(4).seeker;
+         putLittleEndian(bytes, address + 2 + littleEndianAt(bytes, address, 2), 2, 2);
+       },
+       eOk,
+       {"Template section |  | Skip"},
+       // MEASUREMENT of this drawing is the template's alone: it stays the default.
+       [](QvDbDatabase* recovered, QvDbDatabase*) { EXPECT_EQ(recovered->databaseImpl()->header().MEASUREMENT, 0); }},
+      // Extended data names the application by its id: the new record keeps it.
+      {"example_2000.dwg",
+       "ACAD application zeroed",
+       objectZeroed(acad),
+       eOk,
+       {"RegApp ACAD |  | Created"},
+       [acad](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         EXPECT_EQ(QvSmartPtr<QvDbSymbolTable>(recovered->regAppTableId().openObjectOrThrow(kForRead))
+                       ->getAt(u"ACAD")
+                       .handleOf()
+                       .value(),
+                   acad);
+       }},
+      // A layer record read as a registered application.
+      {"example_2000.dwg",
+       "layer record of another class",
+       objectRetyped(layer, 67),
+       eOk,
+       {"Invalid class type of AcDbRegAppTableRecord(" + QvDbHandleValue(layer).toText().toUtf8() +
+        ") | AcDbLayerTableRecord | AcDbLayerTableRecord"},
+       [](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         EXPECT_EQ(layerNames(recovered), layerNames(intact));
+         EXPECT_EQ(recordCount(recovered->regAppTableId()), recordCount(intact->regAppTableId()));
        }},
       // The paged structure is the normal loader's: its damage fails the read.
       {"example_2004.dwg",
