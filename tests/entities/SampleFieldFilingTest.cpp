@@ -7,6 +7,7 @@
 #include "entities/annotation/QvDbMline.h"
 #include "entities/block/QvDbMInsertBlock.h"
 #include "entities/dimension/QvDbDimension.h"
+#include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbAttribute.h"
 #include "entities/tolerance/QvDbFcf.h"
 #include "entities/SplitDwgFileStream.h"
@@ -218,7 +219,7 @@ bool isFiledClass(const QvDbEntity* entity)
 {
   const QvRxClass* classes[] = {QvDbBlockReference::classDescriptor(), QvDbMInsertBlock::classDescriptor(),
                                 QvDbLeader::classDescriptor(), QvDbMline::classDescriptor(),
-                                QvDbFcf::classDescriptor()};
+                                QvDbFcf::classDescriptor(), QvDbHatch::classDescriptor()};
   return std::find(std::begin(classes), std::end(classes), entity->classOf()) != std::end(classes) ||
          entity->classOf()->inheritsFrom(QvDbDimension::classDescriptor());
 }
@@ -235,7 +236,7 @@ std::vector<QvDbObjectId> filedEntities(QvDbDatabase* drawing)
 
 }
 
-// Every block reference, dimension, leader, multiline and tolerance frame of the samples
+// Every block reference, dimension, leader, multiline, tolerance frame and hatch of the samples
 // writes the groups of its own class again, in the DXF of each version, after a pass
 // through the copy filer, a drawing file and a DXF file.
 TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
@@ -244,7 +245,9 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
       "example_r13.dwg",  "example_r14.dwg",    "example_2000.dwg", "example_2004.dwg",
       "example_2007.dwg", "2000/Leader.dwg",    "2007/Leader.dwg",  "2000/Multiline.dwg",
       "example_r14.dxf",  "example_2000.dxf",   "example_2018.dxf", "r2.6/dim.dxf",
-      "r12/Leader.dxf",   "2000/entities-2d.dxf",
+      "r12/Leader.dxf",   "2000/entities-2d.dxf", "2004/HatchG.dwg",  "example_r13.dxf",
+      "example_2004.dxf", "example_2007.dxf",   "example_2010.dxf", "example_2013.dxf",
+      "example_2018.dxfb",
   };
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
