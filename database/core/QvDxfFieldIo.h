@@ -59,9 +59,9 @@ void writeDxfValue(QvDbDxfFiler* filer, const QvDxfGroup& group, const T& value)
   }
   else if constexpr (std::is_floating_point_v<T>) {
     if (type == kDxfAngle)
-      filer->writeAngle(code, value);
+      filer->writeAngle(code, value, group.digits);
     else
-      filer->writeDouble(code, value);
+      filer->writeDouble(code, value, group.digits);
   }
   else if constexpr (std::is_arithmetic_v<T>) {
     const auto stored = value ^ group.invertedBits;

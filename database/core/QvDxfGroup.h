@@ -31,7 +31,7 @@ struct QvDxfGroup
   // A text written as a symbol name: in the drawing's code page, without the escapes of
   // free text.
   constexpr QvDxfGroup symbolName() const { return with(&QvDxfGroup::isName, true); }
-  // Points and vectors with 16 significant digits.
+  // Reals, angles, points and vectors with 16 significant digits.
   constexpr QvDxfGroup precise() const { return with(&QvDxfGroup::digits, std::int8_t(16)); }
   // Integer bits that travel inverted.
   constexpr QvDxfGroup inverting(std::uint8_t bits) const { return with(&QvDxfGroup::invertedBits, bits); }

@@ -7,6 +7,7 @@
 #include "entities/annotation/QvDbMline.h"
 #include "entities/block/QvDbMInsertBlock.h"
 #include "entities/dimension/QvDbDimension.h"
+#include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbAttribute.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/tolerance/QvDbFcf.h"
@@ -232,7 +233,8 @@ bool isFiledClass(const QvDbEntity* entity)
                                 QvDbFcf::classDescriptor(),
                                 QvDbText::classDescriptor(),
                                 QvDbAttribute::classDescriptor(),
-                                QvDbAttributeDefinition::classDescriptor()};
+                                QvDbAttributeDefinition::classDescriptor(),
+                                QvDbHatch::classDescriptor()};
   return std::find(std::begin(classes), std::end(classes), entity->classOf()) != std::end(classes) ||
          entity->classOf()->inheritsFrom(QvDbDimension::classDescriptor());
 }
@@ -255,9 +257,10 @@ std::vector<QvDbObjectId> filedEntities(QvDbDatabase* drawing)
 
 }
 
-// Every block reference, dimension, leader, multiline, tolerance frame, text, attribute
-// and attribute definition of the samples writes the groups of its own class again, in the DXF of each version, after a pass
-// through the copy filer, a drawing file and a DXF file.
+// Every block reference, dimension, leader, multiline, tolerance frame, text, attribute,
+// attribute definition and hatch of the samples writes the groups of its own class again,
+// in the DXF of each version, after a pass through the copy filer, a drawing file and a DXF
+// file.
 TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
 {
   const char* samples[] = {
@@ -265,6 +268,8 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
       "example_2007.dwg", "2000/Leader.dwg",      "2007/Leader.dwg",     "2000/Multiline.dwg",
       "example_r14.dxf",  "example_2000.dxf",     "example_2018.dxf",    "r2.6/dim.dxf",
       "r12/Leader.dxf",   "2000/entities-2d.dxf", "r11/entities-2d.dwg", "r10/entities.dxf",
+      "2004/HatchG.dwg",  "example_r13.dxf",      "example_2004.dxf",    "example_2007.dxf",
+      "example_2010.dxf", "example_2013.dxf",     "example_2018.dxfb",
   };
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);

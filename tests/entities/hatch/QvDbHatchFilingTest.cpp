@@ -1,6 +1,8 @@
 #include "database/core/QvDbXrecord.h"
+#include "database/core/QvIdFiler.h"
 #include "database/core/QvXDataBlock.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/hatch/QvDbHatch.h"
@@ -248,6 +250,77 @@ TEST_F(QvDbHatchFilingTest, ReadsEndWithTheGradientAndSeedRepairs)
   EXPECT_TRUE(samePoints(hatch->seedPoints(), QvGePoint2dArray{QvGePoint2d(0, 0)}));
   ASSERT_EQ(m_warnings.size(), 1u);
   EXPECT_NE(m_warnings[0].find("Hatch is gradient"), std::string::npos);
+}
+
+namespace {
+
+// A filer of references that keeps the counts and ids written to it and counts the
+// other values.
+class ReferenceRecorder : public QvIdFiler
+{
+public:
+  int retain() const override { return 1; }
+  int releaseRef() const override { return 1; }
+  void writeSoftOwnerId(const QvDbObjectId&) override { ++others; }
+  void writeHardOwnerId(const QvDbObjectId&) override { ++others; }
+  void writeHardPointerId(const QvDbObjectId&) override { ++others; }
+  void writeInt32(std::int32_t value) override { counts.push_back(value); }
+  void writeSoftPointerId(const QvDbObjectId& id) override { ids.push_back(id); }
+  void writeBool(bool) override { ++others; }
+  void writeString(const QvString&) override { ++others; }
+  void writeInt16(std::int16_t) override { ++others; }
+  void writeDouble(double) override { ++others; }
+
+  std::vector<std::int32_t> counts;
+  std::vector<QvDbObjectId> ids;
+  int others = 0;
+};
+
+std::vector<QvArray<QvDbObjectId>> sourceIdsOf(const QvDbHatch* hatch)
+{
+  std::vector<QvArray<QvDbObjectId>> ids;
+  for (std::uint32_t i = 0; i < hatch->numLoops(); ++i)
+    ids.push_back(hatch->loopAt(i).sourceIds);
+  return ids;
+}
+
+}
+
+// A drawing file leaves out the source ids of erased objects and null ones, the copy
+// filer keeps every id, and a filer of references files each loop's count and ids and
+// nothing else, reading no loop in or out.
+TEST_F(QvDbHatchFilingTest, EachFilerKeepsTheSourceIdsOfItsKind)
+{
+  QvSmartPtr<QvDbHatch> hatch = patternHatch();
+  addToModelSpace(hatch.get());
+  QvSmartPtr<QvDbLine> kept = QvDbLine::makeObject();
+  QvSmartPtr<QvDbLine> erased = QvDbLine::makeObject();
+  const QvDbObjectId keptId = addToModelSpace(kept.get());
+  const QvDbObjectId erasedId = addToModelSpace(erased.get());
+  erased->setErased(true);
+  hatch->impl()->loops[0].sourceIds = {keptId, erasedId, QvDbObjectId()};
+  hatch->impl()->loops[1].sourceIds = {erasedId};
+
+  for (const int version : kDwgBranches)
+    EXPECT_EQ(sourceIdsOf(throughDwg(hatch.get(), version).get()),
+              (std::vector<QvArray<QvDbObjectId>>{{keptId}, {}}))
+        << version;
+
+  QvDbDwgCopyFiler copyFiler(m_database.get());
+  hatch->writeDwgData(&copyFiler);
+  copyFiler.rewind();
+  QvSmartPtr<QvDbHatch> copy = QvDbHatch::makeObject();
+  addToModelSpace(copy.get());
+  EXPECT_EQ(copy->readDwgData(&copyFiler), eOk);
+  EXPECT_EQ(sourceIdsOf(copy.get()), sourceIdsOf(hatch.get()));
+
+  ReferenceRecorder references;
+  hatch->impl()->writeDwgFields(&references, QvGePoint2d());
+  EXPECT_EQ(references.counts, (std::vector<std::int32_t>{3, 1}));
+  EXPECT_EQ(references.ids, (std::vector<QvDbObjectId>{keptId, erasedId, QvDbObjectId(), erasedId}));
+  EXPECT_EQ(references.others, 0);
+  hatch->impl()->readDwgFields(&references);
+  EXPECT_EQ(sourceIdsOf(hatch.get()), (std::vector<QvArray<QvDbObjectId>>{{}, {}}));
 }
 
 // ---- Older releases ----
