@@ -77,13 +77,15 @@ void QvDwgR12FileLoader::readFileHeader(QvR12DwgFiler& in)
 
 void QvDwgR12FileLoader::clampSections()
 {
+  // The size of a section from its start and end, each cut to the file.
   auto clamp = [&](std::uint32_t& start, std::uint64_t end) {
     start = std::min(start, m_fileSize);
-    return std::uint32_t(std::clamp<std::uint64_t>(end, start, m_fileSize));
+    return std::uint32_t(std::clamp<std::uint64_t>(end, start, m_fileSize) - start);
   };
-  entitiesEnd = clamp(entitiesStart, entitiesEnd);
-  blocksSize = clamp(blocksStart, std::uint64_t(blocksStart) + blocksSize) - blocksStart;
-  extrasSize = clamp(extrasStart, std::uint64_t(extrasStart) + extrasSize) - extrasStart;
+  const std::uint32_t entitiesSize = clamp(entitiesStart, entitiesEnd);
+  entitiesEnd = entitiesStart + entitiesSize;
+  blocksSize = clamp(blocksStart, std::uint64_t(blocksStart) + blocksSize);
+  extrasSize = clamp(extrasStart, std::uint64_t(extrasStart) + extrasSize);
 }
 
 void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)

@@ -163,8 +163,14 @@ protected:
   std::uint32_t recordStart() const { return m_entity.start; }
   std::uint16_t recordLength() const { return m_entity.length; }
   std::uint32_t listEnd() const { return m_listEnd; }
+  bool recordDeleted() const { return m_entity.deleted; }
   // The record read yields nothing further, as a deleted one.
   void skipRecord() { m_entity.deleted = true; }
+  // The owner whose vertices or attributes are being read; null outside them.
+  QvDbEntity* subEntityOwner() const { return m_subEntityOwner; }
+  // The record just read goes back to the stream, to be read again after the owner's
+  // sub-entities, which a sequence end made in its place closes.
+  QvSmartPtr<QvDbEntity> closeSubEntities();
   std::uint32_t fileSize() const { return m_fileSize; }
   // The section bounds cut to the file: a section past it or ending before it starts
   // is empty at its start.
@@ -255,6 +261,7 @@ private:
   double m_defaultStartWidth = 0.0;
   double m_defaultEndWidth = 0.0;
   bool m_attributesFollow = false;
+  QvDbEntity* m_subEntityOwner = nullptr;
   std::vector<std::uint8_t> m_buffer;
 };
 

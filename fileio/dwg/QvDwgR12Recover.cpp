@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "runtime/QvRuntime.h"
 
@@ -59,11 +60,10 @@ int tableOfNumber(std::int16_t number)
 }
 
 // Entity record types that the recovery treats apart.
-constexpr int kInsert = 14;
+constexpr int kBlockEnd = 13;
 constexpr int kAttribute = 16;
 constexpr int kSequenceEnd = 17;
 constexpr int kJump = 18;
-constexpr int kPolyline = 19;
 constexpr int kVertex = 20;
 
 // The class name of an entity record type, empty outside 1 to 24.
@@ -297,18 +297,29 @@ bool QvDwgR12Recover::readEntity(QvSmartPtr<QvDbEntity>& entity)
     reportFinding(message(kEntityErrors, entityClassName(type), recordStart()), QvString(), message(kRecoverSkip));
     dropEntity(entity);
     skipRecord();
-    m_dropSubEntities = type == kInsert || type == kPolyline;
-    return resyncToNextEntity();
+    // A block's definition ends at its end record, whole or not.
+    return type != kBlockEnd && resyncToNextEntity();
   }
-  // The vertices, attributes and sequence end of an owner that failed go with it.
   const int type = recordType();
-  if (m_dropSubEntities && type != kJump) {
-    const bool subEntity = type == kAttribute || type == kVertex || type == kSequenceEnd;
-    if (subEntity) {
-      dropEntity(entity);
-      skipRecord();
-    }
-    m_dropSubEntities = subEntity && type != kSequenceEnd;
+  if (type == kJump || recordDeleted())
+    return true;
+  const bool subEntity = type == kAttribute || type == kVertex || type == kSequenceEnd;
+  QvDbEntity* owner = subEntityOwner();
+  const int expected = QvDbBlockReference::cast(owner) ? kAttribute : kVertex;
+  if (owner && !subEntity) {
+    // The owner's sub-entities end without their sequence end: one is made, and the
+    // record is read again after it.
+    reportFinding(message(kEntityErrors, entityClassName(kSequenceEnd), recordStart()), QvString(),
+                  message(kRecoverCreated));
+    dropEntity(entity);
+    entity = closeSubEntities();
+  }
+  else if (subEntity && (!owner || (type != expected && type != kSequenceEnd))) {
+    // A vertex, attribute or sequence end without its owner (after an owner that
+    // failed) or in an owner of another kind.
+    reportFinding(message(kEntityErrors, entityClassName(type), recordStart()), QvString(), message(kRecoverSkip));
+    dropEntity(entity);
+    skipRecord();
   }
   return true;
 }

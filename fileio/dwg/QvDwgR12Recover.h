@@ -48,8 +48,4 @@ private:
   bool resyncToNextEntity();
   // The record's entity, bound to the database, goes again.
   void dropEntity(QvSmartPtr<QvDbEntity>& entity);
-
-  // Set after a polyline or insert failed: its vertices, attributes and sequence end,
-  // which follow it, are dropped with it.
-  bool m_dropSubEntities = false;
 };

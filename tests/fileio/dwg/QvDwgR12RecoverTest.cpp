@@ -24,11 +24,12 @@ const char* const kR12Samples[] = {"r2.6/dim.dwg",     "r2.6/entities.dwg",   "r
 
 // Where r11/entities-2d.dwg keeps the records the cases change, besides those of the
 // fixture: the file header after the version, the second header's sentinel, and the
-// polyline with its three vertices and sequence end.
+// polyline with its sequence end after three vertices.
 constexpr std::uint32_t kFileHeaderAt = 0x06;
 constexpr std::uint32_t kHeaderVariablesAt = 0x5E;
 constexpr std::uint32_t kSecondHeaderAt = 5198;
 constexpr std::uint32_t kPolyline = 0xA36;
+constexpr std::uint32_t kPolylineEnd = 0xAAE;
 constexpr std::uint32_t kThicknessFlag = 0x8;
 // The first record of r10/entities.dwg's entity section, a point.
 constexpr std::uint32_t kFirstR10Record = 0x512;
@@ -233,16 +234,28 @@ TEST_F(DwgR12RecoverTest, ABadEntityRecordIsSkippedAndTheWalkGoesOn)
        [](R12Fixture& f) { f.bytes[kFirstLine] = 5; },
        {"Load entity AcDbEllipse on address 6F1 error |  | Skip"},
        keepsEntitiesBut({{"AcDbLine", -1}})},
-      // A polyline that fails takes its vertices and sequence end with it (read whole, it
-      // is a lightweight polyline).
+      // The vertices and sequence end of a polyline that fails go with it, each named
+      // (read whole, it is a lightweight polyline).
       {sample,
        "polyline body shorter than its fields",
        [](R12Fixture& f) {
          f.bytes[kPolyline + 1] |= kThicknessFlag;
          f.sealRecord(kPolyline);
        },
-       {"Load entity AcDbPolyline on address A36 error |  | Skip", "Total errors found during recover: 1."},
+       {"Load entity AcDbPolyline on address A36 error |  | Skip", "Load entity AcDbVertex on address A48 error |  | Skip",
+        "Load entity AcDbSequenceEnd on address AAE error |  | Skip", "Total errors found during recover: 5."},
        keepsEntitiesBut({{"AcDbPolyline", -1}})},
+      // A polyline whose sequence end is lost gets one made, and the record after it
+      // is read in its list.
+      {sample,
+       "polyline's sequence end unreadable",
+       [](R12Fixture& f) {
+         f.bytes[kPolylineEnd] = 1;
+         f.sealRecord(kPolylineEnd);
+       },
+       {"Load entity AcDbLine on address AAE error |  | Skip",
+        "Load entity AcDbSequenceEnd on address AC4 error |  | Created", "Total errors found during recover: 2."},
+       keepsEveryEntity},
       // Files of these releases carry no check values: the list ends at the bad record.
       {"r10/entities.dwg",
        "record length zero",
