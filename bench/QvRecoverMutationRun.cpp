@@ -25,8 +25,9 @@
 
 namespace {
 
-const char* const kSamples[] = {"example_2000.dwg", "sample_2000.dwg", "example_r14.dwg", "example_2004.dwg",
-                                "example_2007.dwg"};
+const char* const kSamples[] = {"example_2000.dwg",    "sample_2000.dwg",     "example_r14.dwg",  "example_2004.dwg",
+                                "example_2007.dwg",    "r11/entities-2d.dwg", "r11/entities-3d.dwg", "r10/entities.dwg",
+                                "r9/entities.dwg",     "r2.6/dim.dwg"};
 
 // The mutations: bytes changed at random places, a run of bytes zeroed, the file cut, a
 // run of bytes copied over another place.

@@ -44,6 +44,7 @@
 #include "fileio/dwg/QvDwgR18FileLoader.h"
 #include "fileio/dwg/QvDwgR18FileRecover.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
+#include "fileio/dwg/QvDwgR12Recover.h"
 #include "fileio/dwg/QvDwgRecover.h"
 #include "fileio/dwg/QvDwgR21FileLoader.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
@@ -136,7 +137,7 @@ constexpr Routine kClasses[] = {
     &QvDwgR12FileLoader::registerClass,
     &qvpending::QvDwgR12FileWriter::registerClass,
     &QvDwgR12Loader::registerClass,
-    &qvpending::QvDwgR12Recover::registerClass,
+    &QvDwgR12Recover::registerClass,
     &QvDwgR18FileLoader::registerClass,
     &QvDwgR18FileRecover::registerClass,
     &QvDwgR21FileLoader::registerClass,
@@ -274,7 +275,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDwgR12FileLoader::unregisterClass,
     &qvpending::QvDwgR12FileWriter::unregisterClass,
     &QvDwgR12Loader::unregisterClass,
-    &qvpending::QvDwgR12Recover::unregisterClass,
+    &QvDwgR12Recover::unregisterClass,
     &QvDwgR18FileLoader::unregisterClass,
     &QvDwgR18FileRecover::unregisterClass,
     &qvpending::QvDwgR18FileWriter::unregisterClass,

@@ -15,7 +15,6 @@ class QvDbEntity;
 class QvDbFilerController;
 class QvDwgFileController;
 class QvDwgFileLoader;
-class QvDwgR12Loader;
 class QvDwgR18FileLoader;
 class QvDwgInController;
 class QvDbObject;
@@ -108,7 +107,6 @@ QV_PENDING_CLASS(QvDbWblockCloneFiler, QvDbDeepCloneFiler)
 QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
 
 // DWG files: controllers, loaders, writers and their streams.
-QV_PENDING_CLASS(QvDwgR12Recover, QvDwgR12Loader)
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgFileWriter, QvDwgFileController)
 QV_PENDING_CLASS(QvDwgR18FileWriter, QvDwgFileWriter)

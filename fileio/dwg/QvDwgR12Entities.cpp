@@ -161,6 +161,12 @@ bool QvDwgR12FileLoader::ownsSubEntities() const
 
 bool QvDwgR12FileLoader::readSubEntities(QvDbEntity* owner)
 {
+  struct OwnerScope
+  {
+    QvDbEntity*& owner;
+    ~OwnerScope() { owner = nullptr; }
+  } scope{m_subEntityOwner};
+  m_subEntityOwner = owner;
   auto* container = dynamic_cast<QvEntitySeqEndContainer*>(owner->objectImpl());
   const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(owner);
   while (stream()->position() < m_listEnd && !stream()->atEnd()) {
@@ -183,6 +189,17 @@ bool QvDwgR12FileLoader::readSubEntities(QvDbEntity* owner)
       container->addEntityId(entity.get());
   }
   return false;
+}
+
+QvSmartPtr<QvDbEntity> QvDwgR12FileLoader::closeSubEntities()
+{
+  stream()->moveTo(std::int32_t(m_entity.start), kSeekFromStart);
+  m_entity = EntityState();
+  m_entity.type = kSeqEnd;
+  m_attributesFollow = false;
+  QvSmartPtr<QvDbEntity> end = QvDbSequenceEnd::makeObject();
+  adoptEntity(end.get());
+  return end;
 }
 
 // ---- Records ----

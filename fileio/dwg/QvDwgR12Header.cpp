@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::uint16_t kHeaderCrcMask = 0x6718;
+// The header variables follow the file header.
+constexpr std::uint32_t kFileHeaderSize = 0x5E;
 // The maintenance number below which files of two releases count as 160.
 constexpr int kFirstFullMaintenance = 160;
 
@@ -41,6 +43,10 @@ void QvDwgR12FileLoader::readHeader()
   seekTo(6, u"Header");
   readFileHeader(in);
   readHeaderVariables(in);
+  // The entities lie after the file header: one that puts them inside it (one of zeros)
+  // is damaged.
+  if (entitiesStart < kFileHeaderSize)
+    throw QvError(eDwgNeedsRecovery);
 }
 
 void QvDwgR12FileLoader::readFileHeader(QvR12DwgFiler& in)
@@ -66,19 +72,20 @@ void QvDwgR12FileLoader::readFileHeader(QvR12DwgFiler& in)
     if (m_version <= kDwgVersionAC1003)
       tables[table].recordCount &= 0xFFFF;
   }
-  // A section that lies past the file or ends before it starts is taken as empty at
-  // its start, cut to the file.
-  auto clamp = [&](std::uint32_t& start, std::uint32_t& end) {
+  clampSections();
+}
+
+void QvDwgR12FileLoader::clampSections()
+{
+  // The size of a section from its start and end, each cut to the file.
+  auto clamp = [&](std::uint32_t& start, std::uint64_t end) {
     start = std::min(start, m_fileSize);
-    end = std::clamp(end, start, m_fileSize);
+    return std::uint32_t(std::clamp<std::uint64_t>(end, start, m_fileSize) - start);
   };
-  clamp(entitiesStart, entitiesEnd);
-  std::uint32_t blocksEnd = blocksStart + blocksSize;
-  clamp(blocksStart, blocksEnd);
-  blocksSize = blocksEnd - blocksStart;
-  std::uint32_t extrasEnd = extrasStart + extrasSize;
-  clamp(extrasStart, extrasEnd);
-  extrasSize = extrasEnd - extrasStart;
+  const std::uint32_t entitiesSize = clamp(entitiesStart, entitiesEnd);
+  entitiesEnd = entitiesStart + entitiesSize;
+  blocksSize = clamp(blocksStart, std::uint64_t(blocksStart) + blocksSize);
+  extrasSize = clamp(extrasStart, std::uint64_t(extrasStart) + extrasSize);
 }
 
 void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)

@@ -80,15 +80,15 @@ void QvDwgR12Loader::finish()
   if (!database())
     throw QvError(eNoDatabase);
   setLoading(true);
-  loadDrawing();
+  loadDrawing(u"Loading DWG file...");
   setLoading(false);
   QvDwgR12FileLoader::finish();
 }
 
-void QvDwgR12FileLoader::loadDrawing()
+void QvDwgR12FileLoader::loadDrawing(const char16_t* progressText)
 {
   QvDbDatabase* drawing = database();
-  startMeter(u"Loading DWG file...");
+  startMeter(progressText);
   setMeterLimit(100);
   readHeader();
   m_progressStep = (extrasSize + blocksSize + entitiesEnd - entitiesStart) / 100 + 1;

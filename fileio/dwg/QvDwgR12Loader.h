@@ -69,6 +69,8 @@ struct DwgR12FileInfo
   static constexpr std::int16_t kByLayerLinetype = 0x7FFF;
   // A record dropped after the load unless something refers to it.
   static constexpr std::uint8_t kDroppableRecord = 0x80;
+  // The start of a block whose definition is not read.
+  static constexpr std::uint32_t kNoBlockOffset = 0xFFFFFFFF;
 
   // Where a table's records lie, and what was read of them in file order.
   struct TableEntry
@@ -113,7 +115,8 @@ struct DwgR12FileInfo
 // database. Every section bound, record count, record size, jump and table index from
 // the file is checked before it is used: structure that cannot be right throws
 // eInvalidInput or eInvalidIndex, a check value that does not match
-// eDwgCrcDoesNotMatch, and a jump that comes back to a place already read ends its list.
+// eDwgCrcDoesNotMatch, a file header that names no entity section after the header
+// eDwgNeedsRecovery, and a jump that comes back to a place already read ends its list.
 // A recovering reader derives from it and replaces the operations from readHeader on.
 class QvDwgR12FileLoader : public QvDwgFileController, protected QvDwgFileSectionsInfo, protected DwgR12FileInfo
 {
@@ -152,12 +155,34 @@ class QvDwgR12FileLoader : public QvDwgFileController, protected QvDwgFileSectio
   QvDbObjectId recordIdAt(int table, std::uint32_t index, bool mark);
 
 protected:
+  // The record class name of the table, "AcDbLayerTableRecord" for the layers.
+  static const char16_t* recordClassName(int table);
+  // The record being read: its type, where it starts, its length as the file gives it
+  // (0 until read), and the end of its list.
+  int recordType() const { return m_entity.type; }
+  std::uint32_t recordStart() const { return m_entity.start; }
+  std::uint16_t recordLength() const { return m_entity.length; }
+  std::uint32_t listEnd() const { return m_listEnd; }
+  bool recordDeleted() const { return m_entity.deleted; }
+  // The record read yields nothing further, as a deleted one.
+  void skipRecord() { m_entity.deleted = true; }
+  // The owner whose vertices or attributes are being read; null outside them.
+  QvDbEntity* subEntityOwner() const { return m_subEntityOwner; }
+  // The record just read goes back to the stream, to be read again after the owner's
+  // sub-entities, which a sequence end made in its place closes.
+  QvSmartPtr<QvDbEntity> closeSubEntities();
+  std::uint32_t fileSize() const { return m_fileSize; }
+  // The section bounds cut to the file: a section past it or ending before it starts
+  // is empty at its start.
+  void clampSections();
+  // The table's record of the name, made with the name when the table has none.
+  QvDbObjectId generatedRecordId(int table, const QvString& name);
   // A name or text of the file, in the drawing's code page.
   QvString textOf(const std::string& bytes) const;
   // A new object of the registered class of the name; eNotInitializedYet without one.
   static QvRxObjectPtr newObjectOf(const char16_t* className);
-  // The loading phases, from the header to the default records.
-  void loadDrawing();
+  // The loading phases, from the header to the default records, under the meter's text.
+  void loadDrawing(const char16_t* progressText);
   QvStreamWithCrc16* crcStream() const { return m_crc.get(); }
   int fileVersion() const { return m_version; }
 
@@ -236,6 +261,7 @@ private:
   double m_defaultStartWidth = 0.0;
   double m_defaultEndWidth = 0.0;
   bool m_attributesFollow = false;
+  QvDbEntity* m_subEntityOwner = nullptr;
   std::vector<std::uint8_t> m_buffer;
 };
 

@@ -15,6 +15,8 @@
 #include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
+#include "entities/QvDbBlockBegin.h"
+#include "entities/QvDbBlockEnd.h"
 #include "entities/QvDimArrowheads.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
 #include "runtime/QvDbSystemServices.h"
@@ -76,6 +78,11 @@ QvGeVector2d vectorOf(const QvGePoint2d& point)
 
 }
 
+const char16_t* QvDwgR12FileLoader::recordClassName(int table)
+{
+  return kTableKinds[table >= 0 && table < kR12TableCount ? table : 0].recordClass;
+}
+
 QvDbObjectId QvDwgR12FileLoader::tableRecordId(int table, std::int32_t index)
 {
   const TableEntry& entry = tables[table];
@@ -85,6 +92,27 @@ QvDbObjectId QvDwgR12FileLoader::tableRecordId(int table, std::int32_t index)
     throw QvError(eInvalidIndex);
   const QvArray<QvDbObjectId> ids = openTable(database(), table, kForRead)->recordIds();
   return std::uint32_t(index) < ids.length() ? ids[std::uint32_t(index)] : QvDbObjectId();
+}
+
+QvDbObjectId QvDwgR12FileLoader::generatedRecordId(int table, const QvString& name)
+{
+  const QvSmartPtr<QvDbSymbolTable> records = openTable(database(), table, kForWrite);
+  const QvDbObjectId existing = records->getAt(name);
+  if (!existing.isNullId())
+    return existing;
+  const QvSmartPtr<QvDbSymbolTableRecord> record =
+      QvDbSymbolTableRecord::cast(newObjectOf(kTableKinds[table].recordClass).get());
+  if (!record)
+    throw QvError(eNotThatKindOfClass);
+  record->setName(name);
+  if (const QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::cast(record.get()))
+    layer->setLinetypeObjectId(database()->databaseImpl()->linetypeContinuousId);
+  const QvDbObjectId id = records->add(record.get());
+  if (const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(record.get())) {
+    block->blockBeginEntity(kForRead);
+    block->blockEndEntity(kForRead);
+  }
+  return id;
 }
 
 void QvDwgR12FileLoader::readTable(int table)
@@ -150,11 +178,12 @@ void QvDwgR12FileLoader::readTableRecord(int table, QvR12DwgFiler& in, QvDbSymbo
   }
   if (!xrefBlock.isNullId())
     record->setXrefBlockId(xrefBlock);
-  readTableBody(table, in, record.get());
+  // The record keeps its place in the directory even when its body cannot be read.
   TableEntry& entry = tables[table];
   entry.names.push_back(name);
   entry.ids.push_back(id);
   entry.used.push_back(0);
+  readTableBody(table, in, record.get());
 }
 
 void QvDwgR12FileLoader::fixRecordName(int table, QvDbSymbolTableRecord* record, QvString& name, std::int32_t index)

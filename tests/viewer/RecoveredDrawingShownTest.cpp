@@ -41,6 +41,19 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
   EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Dwg file needs recovery")));
   EXPECT_TRUE(control().recoveryReport().isEmpty());
 
+  // A drawing of R12 whose first line has no length to go by: the plain read refuses
+  // it as invalid input, the recovery skips the line.
+  m_messages.clear();
+  std::vector<std::uint8_t> r12 = fileBytes(sampleFile("r11/entities-2d.dwg"));
+  constexpr std::size_t kFirstLineLength = 0x6F1 + 2;
+  r12[kFirstLineLength] = r12[kFirstLineLength + 1] = 0;
+  const QString r12Copy = QString::fromStdString(
+      folder.write("entities-2d.dwg", std::string_view(reinterpret_cast<const char*>(r12.data()), r12.size())));
+  ASSERT_TRUE(view().OpenDrawing(r12Copy));
+  EXPECT_GT(drawingPixels(), 100);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Load entity AcDbLine on address 6F1 error")));
+
   // The window stays usable: an intact drawing opens as ever, without a report.
   m_messages.clear();
   ASSERT_TRUE(view().OpenDrawing(samplePath("example_2000.dwg")));
