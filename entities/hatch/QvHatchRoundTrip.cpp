@@ -355,6 +355,13 @@ void QvDbHatchImpl::readGradientRoundTrip(QvDbObject* object)
   xrecord.store();
 }
 
+void QvDbBlockReferenceImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::readRoundTripData(object, mode, version);
+  if (version <= kDwgR14 && hasXDataText(kAcadApplication, kDataMarker))
+    restoreHatchFromSubstitute(static_cast<QvDbBlockReference*>(object));
+}
+
 bool restoreHatchFromSubstitute(QvDbBlockReference* reference)
 {
   QvDbObjectImpl* d = reference->objectImpl();
