@@ -41,9 +41,11 @@ void readRoundTripDataAfterLoad(QvDbDatabase* database, int version, bool reader
   readers = readers && version <= kDwgR2004;
   if (!readers && !substitutes)
     return;
+  // Objects still in the file are left there: the DWG loader reads each object's data
+  // as it reads the object.
   std::vector<QvDbObjectId> ids;
   database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
-    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected)))
+    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected | kStubInFile)))
       ids.emplace_back(stub);
   });
   for (const QvDbObjectId& id : ids) {

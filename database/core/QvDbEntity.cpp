@@ -575,6 +575,19 @@ void QvDbEntity::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordC
   filer->readInt16();
 }
 
+void QvDbEntity::handOverHook(QvDbObject* newObject)
+{
+  QvDbObject::handOverHook(newObject);
+  const QvSmartPtr<QvDbEntity> other = QvDbEntity::cast(newObject);
+  if (!other)
+    return;
+  QvDbNeighbourLinks* links = entityImpl()->takeNeighbourLinks();
+  if (!links)
+    return;
+  other->entityImpl()->assignNeighbourLinks(links);
+  QvDbEntityImpl::releaseLinks(links);
+}
+
 bool QvDbEntity::ownerSetByLoader() const
 {
   const QvDbObjectImpl* d = objectImpl();

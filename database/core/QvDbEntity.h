@@ -271,6 +271,9 @@ class QvDbEntity : public QvDbObject
   void writeDxfR12Data(QvDbDxfFiler* filer) const override;
   // Partial records of the entity class carry one value and change nothing.
   void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
+  // An entity that takes this one's identity takes its place in the owner's list of an
+  // older file too (the neighbours recorded until the owner has placed it).
+  void handOverHook(QvDbObject* newObject) override;
 
   QvDbEntityImpl* entityImpl() const { return static_cast<QvDbEntityImpl*>(objectImpl()); }
 

@@ -1,6 +1,7 @@
 #include "database/core/QvXDataBlock.h"
 
 #include "runtime/QvCodePageMapper.h"
+#include "runtime/QvStreamBuf.h"
 
 #include <cstring>
 
@@ -86,4 +87,15 @@ void QvXDataBlock::replaceEntry(std::uint32_t offset, std::uint32_t oldSize, con
   }
   writeUInt16(at, data.length());
   std::memcpy(at + kLengthSize, data.begin(), data.length());
+}
+
+QvSmartPtr<QvResBuf> newBinaryChunkOfStream(QvStreamBuf* stream, std::uint32_t length)
+{
+  QvBinaryData bytes;
+  bytes.setLength(length);
+  stream->moveTo(0, kSeekFromStart);
+  stream->readBlock(bytes.writableData(), length);
+  QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(kXDataBinaryCode);
+  item->setBinary(bytes);
+  return item;
 }

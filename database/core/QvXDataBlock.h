@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QvDbDatabase;
+class QvStreamBuf;
 
 // The group codes of extended data, and the restype that ends a chain in DWG form.
 inline constexpr int kFirstXDataCode = 1000;
@@ -26,6 +27,8 @@ inline constexpr int kEndOfResBufs = -1;
 // The registered application of the name in the database's table; null when there is
 // none (or no database).
 QvDbObjectId registeredAppId(const QvDbDatabase* database, const QvString& name);
+// A binary chunk item (1004) of the stream's first length bytes.
+QvSmartPtr<QvResBuf> newBinaryChunkOfStream(QvStreamBuf* stream, std::uint32_t length);
 
 // One application's entry in an xdata block.
 struct QvXDataEntry

@@ -14,8 +14,9 @@ public:
   // the round-trip xrecord's "ACADR14ROUNDTRIP" group, DIMLDRBLK from DIMBLK for R14 and
   // older files without that xrecord, and the "ACAD_DSTYLE_" items of files up to 2004.
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
-  // Before a save for R14 or older while round-trip data is kept: the variables R14
-  // cannot hold that are away from their defaults go into that group.
+  // Before a save for an older release while round-trip data is kept: for R14 and older
+  // the variables R14 cannot hold that are away from their defaults go into that group,
+  // for 2000 and 2004 those 2004 cannot hold into their "ACAD_DSTYLE_" items.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // Raised by every DWG read and every read of current-form DXF, and by the public

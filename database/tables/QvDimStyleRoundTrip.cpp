@@ -48,6 +48,31 @@ int r14ValueCode(int dxfCode)
   }
 }
 
+// Whether the style keeps the item of 2000 and 2004 for the variable of the group code:
+// only values away from those a style has without them.
+bool keepsItemOf(int dxfCode, const QvDimensionInfo& values)
+{
+  switch (dxfCode) {
+  case 69:
+    return values.DIMTFILL != 0 || !values.DIMTFILLCLR.isByBlock();
+  case 290:
+  case 49:
+    return values.DIMFXLON;
+  case 50:
+    return values.DIMJOGANG != QvDimensionInfo().DIMJOGANG;
+  case 90:
+    return values.DIMARCSYM != 0;
+  case 345:
+    return !values.DIMLTYPE.isNullId();
+  case 346:
+    return !values.DIMLTEX1.isNullId();
+  case 347:
+    return !values.DIMLTEX2.isNullId();
+  default:
+    return false;
+  }
+}
+
 }
 
 void QvDbDimStyleTableRecordImpl::readRoundTripData(QvDbObject* object, int mode, int version)
@@ -100,7 +125,13 @@ void QvDbDimStyleTableRecordImpl::readRoundTripData(QvDbObject* object, int mode
 void QvDbDimStyleTableRecordImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbSymbolTableRecordImpl::writeRoundTripData(object, mode, version);
-  if (!roundTripKept(database()) || version > kDwgR14 || mode != 0)
+  if (!roundTripKept(database()))
+    return;
+  if (version > kDwgR14 && version <= kDwgR2004) {
+    putDimRoundTripItems(object, false, *this, 0, [this](int dxfCode) { return keepsItemOf(dxfCode, *this); });
+    return;
+  }
+  if (version > kDwgR14 || mode != 0)
     return;
   // The pairs of the variables R14 cannot hold that are away from their defaults.
   QvResBufChainBuilder pairs;

@@ -4,8 +4,12 @@
 #include "database/core/QvXDataBlock.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/variables/QvDimensionInfo.h"
+#include "fileio/dwg/QvFlatFiler.h"
+#include "runtime/QvFlatMemStream.h"
+#include "runtime/QvMemoryStream.h"
 
 #include <cstdint>
+#include <span>
 
 namespace {
 
@@ -36,6 +40,7 @@ constexpr Item kLinetype{u"ACAD_DSTYLE_DIM_LINETYPE", 380, 345, ItemKind::Linety
 constexpr Item kExtension1Linetype{u"ACAD_DSTYLE_DIM_EXT1_LINETYPE", 381, 346, ItemKind::Linetype};
 constexpr Item kExtension2Linetype{u"ACAD_DSTYLE_DIM_EXT2_LINETYPE", 382, 347, ItemKind::Linetype};
 constexpr Item kFlip{u"ACAD_DSTYLE_DIMFLIPARROW_WHICH_SYMBOL", 386, 0, ItemKind::Flip};
+constexpr int kFlipCompanionMarker = 385;
 constexpr const char16_t* kFlipCompanion = u"ACAD_DSTYLE_DIMFLIPARROW_SYMBOL";
 
 constexpr Item kDimensionOrder[] = {kArcSymbol,          kJogAngle,           kTextFill,
@@ -44,10 +49,43 @@ constexpr Item kDimensionOrder[] = {kArcSymbol,          kJogAngle,           kT
 constexpr Item kStyleOrder[] = {kTextFill,  kExtensionFixed, kExtensionLength,    kJogAngle,
                                 kArcSymbol, kLinetype,       kExtension1Linetype, kExtension2Linetype};
 
-// The fill colour's chunk: its packed colour is the third 32-bit value.
+std::span<const Item> itemsInOrder(bool dimensionOrder)
+{
+  if (dimensionOrder)
+    return kDimensionOrder;
+  return kStyleOrder;
+}
+
+// The fill colour's chunk: six 32-bit values, 24, 1, the packed colour and three 0.
 constexpr int kFillColorMarker = 377;
 constexpr int kFillColorCode = 70;
-constexpr std::uint32_t kFillColorOffset = 8;
+constexpr std::uint32_t kFillChunkSize = 24;
+constexpr std::int32_t kFillChunkHead[] = {24, 1};
+constexpr std::uint32_t kFillColorEnd = 12;
+
+QvSmartPtr<QvResBuf> fillColorChunk(const QvCmColor& color)
+{
+  const QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream(kFillChunkSize);
+  QvStaticRxObject<QvFlatFiler> filer;
+  filer.setStream(stream.get());
+  for (const std::int32_t value : kFillChunkHead)
+    filer.writeInt32Raw(value);
+  filer.writeInt32Raw(std::int32_t(color.colorWord()));
+  for (int i = 0; i < 3; ++i)
+    filer.writeInt32Raw(0);
+  return newBinaryChunkOfStream(stream.get(), kFillChunkSize);
+}
+
+// The packed colour of a chunk that holds one.
+QvCmColor colorOfFillChunk(const QvBinaryData& chunk)
+{
+  std::vector<std::uint8_t> bytes(chunk.begin(), chunk.end());
+  QvStaticRxObject<QvFlatFiler> filer;
+  filer.setStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get());
+  filer.readInt32Raw();
+  filer.readInt32Raw();
+  return QvCmColor::fromWord(std::uint32_t(filer.readInt32Raw()));
+}
 
 std::int32_t markerOf(const QvResBuf& item)
 {
@@ -71,12 +109,8 @@ void takeTextFill(const QvResBuf* item, QvDimensionInfo& values, std::vector<int
     const bool integer = item->restype() == kXDataInt16Code || item->restype() == kXDataInt32Code;
     const std::int32_t marker = integer ? markerOf(*item) : 0;
     if (value && marker == kFillColorMarker && value->restype() == kXDataBinaryCode &&
-        value->getBinary().length() >= kFillColorOffset + 4) {
-      const QvBinaryData& chunk = value->getBinary();
-      std::uint32_t word = 0;
-      for (std::uint32_t i = 4; i-- > 0;)
-        word = word << 8 | chunk[kFillColorOffset + i];
-      values.DIMTFILLCLR = QvCmColor::fromWord(word);
+        value->getBinary().length() >= kFillColorEnd) {
+      values.DIMTFILLCLR = colorOfFillChunk(value->getBinary());
       codes.push_back(kFillColorCode);
       item = value->nextInChain();
     }
@@ -159,13 +193,43 @@ std::vector<int> takeDimRoundTripItems(QvDbObject* object, bool dimensionOrder, 
     if (item.kind == ItemKind::Flip)
       dropApplication(object, kFlipCompanion);
   };
-  if (dimensionOrder) {
-    for (const Item& item : kDimensionOrder)
-      take(item);
-  }
-  else {
-    for (const Item& item : kStyleOrder)
-      take(item);
-  }
+  for (const Item& item : itemsInOrder(dimensionOrder))
+    take(item);
   return codes;
+}
+
+void putDimRoundTripItems(QvDbObject* object, bool dimensionOrder, const QvDimensionInfo& values, int flipBits,
+                          const std::function<bool(int dxfCode)>& wanted)
+{
+  QvDbObjectImpl* d = object->objectImpl();
+  QvDbDatabase* database = d->database();
+  if (!database)
+    return;
+  const auto put = [&](const char16_t* application, int marker, std::initializer_list<QvSmartPtr<QvResBuf>> tail) {
+    database->registerApplicationName(application);
+    QvResBufChainBuilder chain;
+    chain.append(newResBufString(kXDataAppNameCode, application));
+    chain.append(newResBufInt16(kXDataInt16Code, std::int16_t(marker)));
+    for (const QvSmartPtr<QvResBuf>& item : tail)
+      chain.append(item);
+    d->setXData(chain.head().get(), false);
+  };
+  const auto write = [&](const Item& item) {
+    if (!wanted(item.dxfCode))
+      return;
+    if (item.kind == ItemKind::Flip) {
+      put(kFlipCompanion, kFlipCompanionMarker, {newResBufInt16(kXDataInt16Code, 0)});
+      put(item.application, item.marker, {newResBufInt16(kXDataInt16Code, std::int16_t(flipBits))});
+    }
+    else if (item.kind == ItemKind::TextFill && values.DIMTFILL == 2) {
+      put(item.application, item.marker,
+          {values.valueByDxfCode(item.dxfCode), newResBufInt16(kXDataInt16Code, kFillColorMarker),
+           fillColorChunk(values.DIMTFILLCLR)});
+    }
+    else {
+      put(item.application, item.marker, {values.valueByDxfCode(item.dxfCode)});
+    }
+  };
+  for (const Item& item : itemsInOrder(dimensionOrder))
+    write(item);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 class QvDbObject;
@@ -12,3 +13,12 @@ class QvDimensionInfo;
 // Linetype items stay while the object has no database to resolve their handles in; a
 // marker that is no integer throws eInvalidResBuf.
 std::vector<int> takeDimRoundTripItems(QvDbObject* object, bool dimensionOrder, QvDimensionInfo& values, int& flipBits);
+
+// The other way, for saves to 2000 and 2004: puts down the items of the values in the
+// same order, each the object's extended data of its application (registered when
+// missing), only those that wanted accepts; an item is named by the group code of its
+// first variable (the text fill by DIMTFILL's 69, the flipped arrows by 0). The text fill
+// adds the colour's chunk when DIMTFILL is 2; the flipped arrows go down only in the
+// dimension order. Nothing is written for an object outside a database.
+void putDimRoundTripItems(QvDbObject* object, bool dimensionOrder, const QvDimensionInfo& values, int flipBits,
+                          const std::function<bool(int dxfCode)>& wanted);

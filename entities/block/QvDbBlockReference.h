@@ -33,6 +33,9 @@ public:
   // record: an erased one comes back, a missing one is made anew; the registration with
   // the block is renewed when repairing.
   void audit(QvDbAuditInfo* info) override;
+  // After a file of R14 or older, the entity's reader; then a reference that stands for a
+  // hatch becomes that hatch (QvHatchRoundTrip.cpp).
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // Position, frame of the normal, rotation and scale; the block's base point is not in it.
   QvGeMatrix4x4 blockTransform() const;

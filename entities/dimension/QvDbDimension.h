@@ -28,8 +28,11 @@ public:
   // overrides become the variables that replaced them, and the "ACAD_DSTYLE_" items of
   // files up to 2004 overrides; the block needs no rebuild.
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
-  // Before a save for R14 or older: arrowhead overrides by block become the old ones by
-  // name, and the unit and fit overrides get their old forms beside them.
+  // Before a save for an older release: for R14 and older, arrowhead overrides by block
+  // become the old ones by name and the unit and fit overrides get their old forms
+  // beside them; for 2000 and 2004 the newer variables in which the dimension differs
+  // from its style, and its flipped arrows, go into "ACAD_DSTYLE_" items. Saved with a
+  // filer for a release before R13, a dimension whose block is gone rebuilds it.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // The kind's number in the low bits of DXF group 70.

@@ -5,8 +5,10 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/variables/QvDimRoundTripItems.h"
 #include "database/variables/QvDimStyleOverrides.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/variables/QvDimensionInfo.h"
 #include "entities/QvDimArrowheads.h"
+#include "entities/dimension/QvDimensionRebuild.h"
 
 #include <functional>
 #include <utility>
@@ -42,6 +44,87 @@ void setIfChanged(QvDbDimension* dimension, int dxfCode, std::int32_t value)
   setDimVarOverride(dimension, dxfCode, newResBufInt16(kXDataInt16Code, std::int16_t(value)).get());
 }
 
+// Whether the dimension's value of the item differs from its style's; the fixed
+// extension line length counts only while those lines are on.
+bool differsFromStyle(int dxfCode, const QvDimensionInfo& own, const QvDimensionInfo& style)
+{
+  switch (dxfCode) {
+  case 90:
+    return own.DIMARCSYM != style.DIMARCSYM;
+  case 50:
+    return own.DIMJOGANG != style.DIMJOGANG;
+  case 69:
+    return own.DIMTFILL != style.DIMTFILL || !(own.DIMTFILLCLR == style.DIMTFILLCLR);
+  case 290:
+    return own.DIMFXLON != style.DIMFXLON;
+  case 49:
+    return own.DIMFXLON && own.DIMFXL != style.DIMFXL;
+  case 345:
+    return own.DIMLTYPE != style.DIMLTYPE;
+  case 346:
+    return own.DIMLTEX1 != style.DIMLTEX1;
+  case 347:
+    return own.DIMLTEX2 != style.DIMLTEX2;
+  default:
+    return true;
+  }
+}
+
+// R14 names arrowhead blocks and keeps the old unit and fit overrides.
+void writeR14Overrides(QvDbDimensionImpl& d, QvDbObject* object)
+{
+  QvDbDatabase* database = d.database();
+  // Arrowhead blocks by name, in upper case without their underscore.
+  for (const auto& [code, oldCode] : {std::pair{342, 5}, std::pair{343, 6}, std::pair{344, 7}}) {
+    const QvSmartPtr<QvResBuf> value = getDimVarOverride(object, code);
+    if (!value || value->restype() != kXDataHandleCode)
+      continue;
+    QvString name =
+        database ? arrowheadBlockNameOf(database->idFromHandle(value->getHandle(), false)) : QvString();
+    name.toUpperInPlace();
+    setDimVarOverride(object, oldCode, newResBufString(kXDataTextCode, name).get());
+    removeDimVarOverride(object, code);
+  }
+  const auto effective = [&](int dxfCode) {
+    const QvSmartPtr<QvResBuf> value = effectiveDimVarResBuf(d.dimStyleId, dxfCode, object);
+    return value && value->restype() == kXDataInt16Code ? value->getInt16() : std::int16_t(0);
+  };
+  if (getDimVarOverride(object, kLinearUnitCode) || getDimVarOverride(object, kFractionCode))
+    setDimVarOverride(object, kOldUnitCode,
+                      newResBufInt16(kXDataInt16Code, std::int16_t(dimunitFromLunitAndFrac(
+                                                          effective(kLinearUnitCode), effective(kFractionCode))))
+                          .get());
+  if (getDimVarOverride(object, kTextMoveCode) || getDimVarOverride(object, kFitCode))
+    setDimVarOverride(object, kOldFitCode,
+                      newResBufInt16(kXDataInt16Code,
+                                     std::int16_t(dimfitFromAtfitAndTmove(effective(kFitCode), effective(kTextMoveCode))))
+                          .get());
+}
+
+// 2000 and 2004 keep the newer variables in items of their own.
+void writeRoundTripItems(QvDbDimensionImpl& d, QvDbObject* object)
+{
+  const QvDbObjectId& styleId = d.dimStyleId;
+  // The values the dimension draws with, written where they are its own.
+  QvDimensionInfo own;
+  own.DIMARCSYM = effectiveDIMARCSYM(styleId, object);
+  own.DIMJOGANG = effectiveDIMJOGANG(styleId, object);
+  own.DIMTFILL = effectiveDIMTFILL(styleId, object);
+  own.DIMTFILLCLR = effectiveDIMTFILLCLR(styleId, object);
+  own.DIMFXLON = effectiveDIMFXLON(styleId, object);
+  own.DIMFXL = effectiveDIMFXL(styleId, object);
+  own.DIMLTYPE = effectiveDIMLTYPE(styleId, object);
+  own.DIMLTEX1 = effectiveDIMLTEX1(styleId, object);
+  own.DIMLTEX2 = effectiveDIMLTEX2(styleId, object);
+  const int flipBits = (d.flipArrow1 ? 1 : 0) | (d.flipArrow2 ? 2 : 0);
+  const QvSmartPtr<QvDbDimStyleTableRecord> style(kQvNoCheck, styleId.fetchObject(kForRead).get());
+  putDimRoundTripItems(object, true, own, flipBits, [&](int dxfCode) {
+    if (dxfCode == 0)
+      return flipBits != 0;
+    return !style || differsFromStyle(dxfCode, own, style->dimensionVariables());
+  });
+}
+
 }
 
 void QvDbDimensionImpl::readRoundTripData(QvDbObject* object, int mode, int version)
@@ -74,32 +157,19 @@ void QvDbDimensionImpl::readRoundTripData(QvDbObject* object, int mode, int vers
 void QvDbDimensionImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
-  if (version > kDwgR14)
-    return;
-  // R14 names arrowhead blocks, in upper case without their underscore.
-  for (const auto& [code, oldCode] : {std::pair{342, 5}, std::pair{343, 6}, std::pair{344, 7}}) {
-    const QvSmartPtr<QvResBuf> value = getDimVarOverride(object, code);
-    if (!value || value->restype() != kXDataHandleCode)
-      continue;
-    QvString name =
-        database() ? arrowheadBlockNameOf(database()->idFromHandle(value->getHandle(), false)) : QvString();
-    name.toUpperInPlace();
-    setDimVarOverride(object, oldCode, newResBufString(kXDataTextCode, name).get());
-    removeDimVarOverride(object, code);
+  auto* dimension = static_cast<QvDbDimension*>(object);
+  // Releases before R13 show the block alone: a dimension without one gets it now.
+  if (mode != 0 && version < kDwgAC1012) {
+    const QvSmartPtr<QvDbObject> block = dimBlockId.fetchObject(kForRead);
+    if (!block)
+      recomputeDimBlockIfNeeded(dimension, true);
   }
-  const auto effective = [&](int dxfCode) {
-    const QvSmartPtr<QvResBuf> value = effectiveDimVarResBuf(dimStyleId, dxfCode, object);
-    return value && value->restype() == kXDataInt16Code ? value->getInt16() : std::int16_t(0);
-  };
-  if (getDimVarOverride(object, kLinearUnitCode) || getDimVarOverride(object, kFractionCode))
-    setDimVarOverride(object, kOldUnitCode,
-                      newResBufInt16(kXDataInt16Code, std::int16_t(dimunitFromLunitAndFrac(
-                                                          effective(kLinearUnitCode), effective(kFractionCode))))
-                          .get());
-  if (getDimVarOverride(object, kTextMoveCode) || getDimVarOverride(object, kFitCode))
-    setDimVarOverride(object, kOldFitCode,
-                      newResBufInt16(kXDataInt16Code,
-                                     std::int16_t(dimfitFromAtfitAndTmove(effective(kFitCode), effective(kTextMoveCode))))
-                          .get());
+  if (version <= kDwgR14)
+    writeR14Overrides(*this, object);
+  else if (version <= kDwgR2004)
+    writeRoundTripItems(*this, object);
+  else
+    return;
   regenerationPending = false;
 }
+

@@ -355,6 +355,13 @@ void QvDbHatchImpl::readGradientRoundTrip(QvDbObject* object)
   xrecord.store();
 }
 
+void QvDbBlockReferenceImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::readRoundTripData(object, mode, version);
+  if (version <= kDwgR14 && hasXDataText(kAcadApplication, kDataMarker))
+    restoreHatchFromSubstitute(static_cast<QvDbBlockReference*>(object));
+}
+
 bool restoreHatchFromSubstitute(QvDbBlockReference* reference)
 {
   QvDbObjectImpl* d = reference->objectImpl();
@@ -601,15 +608,6 @@ void QvDbHatchImpl::writeGradientRoundTrip(QvDbObject* object)
     filer.writeDouble(0.0);
     filer.writeInt32Raw(0);
   }
-  const auto chunk = [&](std::uint32_t length) {
-    QvBinaryData bytes;
-    bytes.setLength(length);
-    stream->moveTo(0, kSeekFromStart);
-    stream->readBlock(bytes.writableData(), length);
-    QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(kXDataBinaryCode);
-    item->setBinary(bytes);
-    return item;
-  };
   const std::string_view name = gradientName.narrowText();
   ChainWriter out;
   out.text(kGradientGroup, kGroupKeyCode);
@@ -617,7 +615,7 @@ void QvDbHatchImpl::writeGradientRoundTrip(QvDbObject* object)
     stream->moveTo(0, kSeekFromStart);
     filer.writeInt32Raw(kSplitChunkMark);
     filer.writeInt32Raw(kSplitChunkKind);
-    out.add(chunk(kNumericBlockSize));
+    out.add(newBinaryChunkOfStream(stream.get(), kNumericBlockSize));
     out.text(kSplitGradientGroup, kGroupKeyCode);
     stream->moveTo(0, kSeekFromStart);
     filer.writeInt32Raw(0);
@@ -631,7 +629,7 @@ void QvDbHatchImpl::writeGradientRoundTrip(QvDbObject* object)
   const std::uint32_t length = stream->position();
   stream->moveTo(0, kSeekFromStart);
   filer.writeInt32Raw(std::int32_t(length));
-  out.add(chunk(length));
+  out.add(newBinaryChunkOfStream(stream.get(), length));
   object->extensionXrecord(kRoundTripKey, kRoundTripMergeStyle)->setDataChain(out.chain().get(), database());
 }
 

@@ -477,8 +477,12 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
     drawing->dropLoadedObject(object.get(), id);
     throw QvError(classRead);
   }
-  if (classRead == eOk)
+  if (classRead == eOk) {
     readRoundTrip(object.get());
+    // A block reference that stood for a hatch handed its identity to the hatch.
+    if (id.stub()->object.get() != object.get())
+      object = QvDbObject::cast(id.stub()->object.get());
+  }
   // A class whose file form fails, or reads less or more than its record holds, keeps
   // what it read; the host and the audit are told.
   if (classRead != eOk || !filer->isFullyRead()) {

@@ -1,3 +1,5 @@
+#include "database/core/QvStubBTree.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
@@ -183,4 +185,28 @@ TEST_F(HatchSamplesTest, GradientHatchesLoadWithTheirGradients)
   EXPECT_EQ(names, (std::vector<std::string>{"INVCYLINDER", "LINEAR"}));
 }
 
+}
+
+// A partial load of an R13 drawing leaves in the file the objects nothing asked for:
+// the hatches that block references stood for come back as the loader reads the
+// references, not by a pass that reads every object. The example's hatch is a hatch.
+TEST_F(HatchSamplesTest, APartialLoadOfAnR13DrawingLeavesObjectsInTheFileAndGivesHatchesBack)
+{
+  // Old polylines would all be read to be replaced by lightweight ones.
+  m_host.setPLINETYPE(0);
+  m_drawing = readSample("example_r13.dwg", true);
+  ASSERT_TRUE(m_drawing);
+  int inFile = 0;
+  m_drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+    if (stub->flags & kStubInFile)
+      ++inFile;
+  });
+  EXPECT_GT(inFile, 0);
+  const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::cast(object.get());
+  ASSERT_TRUE(hatch) << object->classOf()->className().toUtf8();
+  EXPECT_FALSE(hatch->getXData(u"ACAD"));
+  EXPECT_EQ(hatch->ownerIdChecked(), m_drawing->modelSpaceRecordId());
+  QvSmartPtr<QvDbBlockTable> blocks(m_drawing->blockTableId().openObjectOrThrow(kForRead).get());
+  EXPECT_FALSE(blocks->has(u"*X17"));
 }
