@@ -5,6 +5,7 @@
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/text/QvDbText.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "DwgPagedFileSupport.h"
@@ -152,6 +153,120 @@ void keepsSomeEntities(QvDbDatabase* recovered, QvDbDatabase*)
   EXPECT_FALSE(entityCounts(recovered).empty());
 }
 
+// The record of the object with the handle changed by the edit, its check value
+// computed again.
+Damage recordEdited(std::uint64_t handle, std::function<void(DwgObjectRecordBits&)> edit)
+{
+  return [handle, edit](std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t address = objectAddress(DwgSampleFile(bytes), handle);
+    ASSERT_NE(address, 0u);
+    DwgObjectRecordBits record(bytes, address);
+    edit(record);
+    record.writeInto(bytes, dwgCrc8);
+  };
+}
+
+// The low byte of an R2000 record's own handle flipped in its lowest bit.
+void ownHandleChanged(DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor{record, record.typeEnd() + 32};
+  cursor.take(4);
+  const std::size_t count = cursor.take(4);
+  const std::size_t lowByte = cursor.at + 8 * count - 8;
+  record.setValueAt(lowByte, 8, record.valueAt(lowByte, 8) ^ 1);
+}
+
+// An R2000 entity's graphics-present bit set: the fields after it are taken for the
+// size of graphics the record does not hold.
+void graphicsMarkedPresent(DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor{record, record.typeEnd() + 32};
+  cursor.handle();
+  for (std::uint32_t size = cursor.shortValue(); size != 0; size = cursor.shortValue()) {
+    cursor.handle();
+    cursor.at += 8 * std::size_t(size);
+  }
+  ASSERT_EQ(record.valueAt(cursor.at, 1), 0u);
+  record.setValueAt(cursor.at, 1, 1);
+}
+
+// The last reference of an R2000 record made null, the bytes of its handle moved to
+// the record's end: the class reads every field, and a reference's worth of bits stays.
+void lastReferenceEmptied(DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor{record, record.dataBits()};
+  std::size_t last = cursor.at;
+  while (record.bits.size() - cursor.at >= 8) {
+    last = cursor.at;
+    cursor.handle();
+  }
+  const std::size_t count = record.valueAt(last + 4, 4);
+  ASSERT_GT(count, 0u);
+  record.setValueAt(last + 4, 4, 0);
+  const auto bytes = record.bits.begin() + std::ptrdiff_t(last + 8);
+  record.bits.erase(bytes, bytes + std::ptrdiff_t(8 * count));
+  record.bits.insert(record.bits.end(), 8 * count, false);
+}
+
+// The handle of the first object of the class in the file's map, and its text as the
+// report gives it.
+std::uint64_t firstOfClass(QvDbDatabase* drawing, const DwgSampleFile& file, const char16_t* className)
+{
+  for (const DwgMapEntry& entry : objectMapOf(file)) {
+    const QvSmartPtr<QvDbObject> object = drawing->idFromHandle(entry.handle).fetchObject(kForRead);
+    if (object && object->classOf()->className().compare(className) == 0)
+      return entry.handle;
+  }
+  ADD_FAILURE() << "no object of the class";
+  return 0;
+}
+
+std::string handleText(std::uint64_t handle)
+{
+  return QvDbHandleValue(handle).auditText().toUtf8();
+}
+
+// The object of the handle opens as one of the class, and every entity is kept.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> keptAs(std::uint64_t handle, const char* className)
+{
+  return [handle, className](QvDbDatabase* recovered, QvDbDatabase* intact) {
+    const QvSmartPtr<QvDbObject> object = recovered->idFromHandle(handle).fetchObject(kForRead);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->classOf()->className().toUtf8(), className);
+    keepsEveryEntity(recovered, intact);
+  };
+}
+
+// The id of the handle holds an erased text naming the damaged entity's class, with its
+// saved graphics; the other entities are kept.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> standsInAsText(std::uint64_t handle, const char* className)
+{
+  return [handle, className](QvDbDatabase* recovered, QvDbDatabase* intact) {
+    const QvDbObjectId id = recovered->idFromHandle(handle);
+    EXPECT_TRUE(id.wasErased());
+    const QvSmartPtr<QvDbText> text(kQvNoCheck, id.fetchObject(kForRead, true).get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->classOf()->inheritsFrom(QvDbText::classDescriptor()));
+    EXPECT_EQ(text->textString().toUtf8(), className);
+    const QvSmartPtr<QvDbEntity> damaged(kQvNoCheck, intact->idFromHandle(handle).fetchObject(kForRead).get());
+    EXPECT_EQ(text->savedGraphics().length(), damaged->savedGraphics().length());
+    std::map<std::string, std::uint32_t> expected = entityCounts(intact);
+    if (--expected[className] == 0)
+      expected.erase(className);
+    EXPECT_EQ(entityCounts(recovered), expected);
+  };
+}
+
+// The id of the handle opens to nothing; every entity is kept.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> lostWithEveryEntityKept(std::uint64_t handle)
+{
+  return [handle](QvDbDatabase* recovered, QvDbDatabase* intact) {
+    EXPECT_EQ(recovered->idFromHandle(handle).fetchObject(kForRead), nullptr);
+    keepsEveryEntity(recovered, intact);
+  };
+}
+
+
 // Each damaged copy opens with the findings named, or fails with its result code and the
 // line that says so; a recovered drawing audited again shows nothing new.
 TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly)
@@ -162,6 +277,12 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   std::uint32_t lastRecord = 0;
   for (const DwgMapEntry& entry : objectMapOf(sample2000))
     lastRecord = std::max(lastRecord, entry.address);
+  const QvSmartPtr<QvDbDatabase> example2000 = readSample("example_2000.dwg");
+  const DwgSampleFile example2000File("example_2000.dwg");
+  const std::uint64_t line = firstOfClass(example2000.get(), example2000File, u"AcDbLine");
+  const std::uint64_t mline = firstOfClass(example2000.get(), example2000File, u"AcDbMline");
+  const std::uint64_t region = firstOfClass(example2000.get(), example2000File, u"AcDbRegion");
+  const std::uint64_t xrecord = firstOfClass(example2000.get(), example2000File, u"AcDbXrecord");
 
   const std::vector<RecoverCase> cases = {
       {"example_2000.dwg",
@@ -238,6 +359,42 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
          EXPECT_EQ(layerNames(recovered), layerNames(intact));
          keepsEveryEntity(recovered, intact);
        }},
+      // A record that names another handle is read under the map's.
+      {"example_2000.dwg",
+       "a line's own handle changed",
+       recordEdited(line, ownHandleChanged),
+       eOk,
+       {"Object AcDbLine" + handleText(line) + " has handle different from ObjectMap Handle " +
+        handleText(line ^ 1) + " | " + handleText(line) + " | " + handleText(line)},
+       keptAs(line, "AcDbLine")},
+      // Entities that draw only their saved graphics give way to an erased text.
+      {"example_2000.dwg",
+       "a multiline's fields cut",
+       recordEdited(mline, [](DwgObjectRecordBits& record) { record.cutDataEnd(120); }),
+       eOk,
+       {"Object AcDbMline" + handleText(mline) + " has invalid data |  | Removed"},
+       standsInAsText(mline, "AcDbMline")},
+      {"example_2000.dwg",
+       "a region's graphics beyond its record",
+       recordEdited(region, graphicsMarkedPresent),
+       eOk,
+       {"GrData of object AcDbRegion" + handleText(region) + " has invalid length", "|  | Skip",
+        "Object AcDbRegion" + handleText(region) + " has invalid data |  | Removed"},
+       standsInAsText(region, "AcDbRegion")},
+      {"example_2000.dwg",
+       "an xrecord's fields cut",
+       recordEdited(xrecord, [](DwgObjectRecordBits& record) { record.cutDataEnd(120); }),
+       eOk,
+       {"Object AcDbXrecord" + handleText(xrecord) + " has invalid data |  | Removed"},
+       lostWithEveryEntityKept(xrecord)},
+      // The line's fields read whole, its record holds more.
+      {"example_2000.dwg",
+       "a line's last reference emptied",
+       recordEdited(line, lastReferenceEmptied),
+       eOk,
+       {"Object AcDbLine" + handleText(line) + " has invalid data |  | Recover",
+        "Loaded objects 750 (with errors 1). Invalid objects 0."},
+       keptAs(line, "AcDbLine")},
       // The paged structure is the normal loader's: its damage fails the read.
       {"example_2004.dwg",
        "cut at 50 %",
@@ -373,7 +530,7 @@ TEST_F(DwgRecoverTest, AnObjectReadHalfIsDroppedByTheRecovery)
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(file.bytes, report); }), eOk) << report.all();
   const std::string idText = "(" + QvDbHandleValue(handle).toText().toUtf8() + ")";
-  EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+  EXPECT_TRUE(report.holds("Object AcDbLine" + idText + " has invalid data |  | Removed")) << report.all();
   EXPECT_EQ(drawing->idFromHandle(handle).fetchObject(kForRead), nullptr);
 
   const QvSmartPtr<QvDbDatabase> plain = readBytes(file.bytes);
