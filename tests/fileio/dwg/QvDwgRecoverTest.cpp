@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -535,6 +536,61 @@ TEST_F(DwgRecoverTest, AnObjectReadHalfIsDroppedByTheRecovery)
 
   const QvSmartPtr<QvDbDatabase> plain = readBytes(file.bytes);
   EXPECT_NE(plain->idFromHandle(handle).fetchObject(kForRead), nullptr);
+}
+
+}
+
+namespace {
+
+// A line's last reference names a handle below the seed that no record holds. With the
+// map read from the file that reference names nothing and no id is made for it; with
+// the map rebuilt from the records (the file cut) the id is made, and left erased when
+// nothing loads into it. Audited again, neither drawing shows anything new.
+TEST_F(DwgRecoverTest, AReferenceToAHandleNoRecordHoldsNamesNothingOrAnErasedId)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  DwgSampleFile file("example_2000.dwg");
+  std::set<std::uint64_t> mapped;
+  for (const DwgMapEntry& entry : objectMapOf(file))
+    mapped.insert(entry.handle);
+  const std::uint64_t line = firstOfClass(intact.get(), file, u"AcDbLine");
+  const std::uint64_t seed = intact->handseed().value();
+
+  DwgObjectRecordBits record(file.bytes, objectAddress(file, line));
+  DwgBitCursor cursor{record, record.dataBits()};
+  std::size_t last = cursor.at;
+  while (record.bits.size() - cursor.at >= 8) {
+    last = cursor.at;
+    cursor.handle();
+  }
+  const int count = int(record.valueAt(last + 4, 4));
+  ASSERT_GT(count, 0);
+  std::uint64_t absent = std::uint64_t(1) << (8 * (count - 1));
+  while (mapped.count(absent) || !intact->idFromHandle(absent, false).isNullId())
+    ++absent;
+  ASSERT_LT(absent, seed);
+  record.setValueAt(last + 8, 8 * count, std::uint32_t(absent));
+  record.writeInto(file.bytes, dwgCrc8);
+  ASSERT_FALSE(readBytes(file.bytes)->idFromHandle(absent, false).isNullId());
+
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "map rebuilt" : "map read");
+    std::vector<std::uint8_t> bytes = file.bytes;
+    if (cut)
+      truncatedTo(90)(bytes);
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    ASSERT_NE(drawing->idFromHandle(line).fetchObject(kForRead), nullptr);
+    const QvDbObjectId id = drawing->idFromHandle(absent, false);
+    EXPECT_EQ(id.isNullId(), !cut);
+    if (cut)
+      EXPECT_TRUE(id.wasErased());
+    ReportKeeper again;
+    again.setRepairsErrors(true);
+    drawing->audit(&again);
+    EXPECT_EQ(again.errorsFound(), 0) << again.all();
+  }
 }
 
 }
