@@ -13,7 +13,7 @@
 #include "fileio/dwg/QvDwgStream.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <iterator>
 #include <new>
 
 QV_DEFINE_MEMBERS(QvDwgRecover, QvDwgFileLoader, u"QvDwgRecover")
@@ -544,7 +544,6 @@ std::vector<std::uint8_t> QvDwgRecover::readObjectRecord(std::uint64_t offset)
 struct QvDwgRecover::RecordRead
 {
   QvSmartPtr<QvDbObject> object;
-  QvRxClass* objectClass = nullptr;
   // The class read its fields to their end: a later failure leaves the object whole.
   bool classFieldsRead = false;
 };
@@ -561,8 +560,7 @@ void QvDwgRecover::readRecord(MapEntry& entry, RecordRead& read)
   if (m_mapRebuilt)
     filer->noteCreatedIdsIn(&m_createdReferenceIds);
   QvDwgStream& bits = filer->bits();
-  read.objectClass = classForTypeNumber(bits.readBitShort());
-  read.object = newRecordObject(read.objectClass);
+  read.object = newRecordObject(classForTypeNumber(bits.readBitShort()));
   drawing->bindLoadedObject(read.object.get(), entry.id);
   if (dwgVersion() >= kDwgAC1500) {
     // A data size beyond the record leaves the data part to the record's end.
@@ -606,17 +604,26 @@ void QvDwgRecover::checkGraphicsSize(const QvDbObject* entity, std::uint32_t siz
 
 namespace {
 
-bool isClassOf(const QvString& className, std::initializer_list<const char16_t*> names)
+// Damaged entities of these classes give way to an erased text that keeps their saved
+// graphics.
+constexpr const char16_t* kStandInEntityClasses[] = {u"AcDbProxyEntity", u"AcDbRegion", u"AcDbMline",
+                                                     u"AcDbOle2Frame"};
+// Damaged objects of these classes are dropped: nothing draws from them.
+constexpr const char16_t* kDroppedObjectClasses[] = {u"AcDbProxyObject", u"AcDbXrecord", u"AcDbSpatialIndex",
+                                                     u"AcDbLayerIndex"};
+
+template <std::size_t N> bool isClassOf(const QvString& className, const char16_t* const (&names)[N])
 {
-  return std::any_of(names.begin(), names.end(), [&](const char16_t* name) { return className.compare(name) == 0; });
+  return std::any_of(std::begin(names), std::end(names),
+                     [&](const char16_t* name) { return className.compare(name) == 0; });
 }
 
 } // namespace
 
-// A record that failed: without an object its id is dropped; a damaged entity that only
-// draws its saved graphics gives way to an erased text naming its class with those
-// graphics; an object read only in part, and an object of the classes whose loss harms
-// nothing else, are dropped; one read whole is kept.
+// A record that failed: without an object its id is dropped; an entity of the stand-in
+// classes gives way to an erased text naming its class, with its saved graphics; an
+// object of the dropped classes, or one its class read only in part, is dropped; any
+// other object read whole is kept as read. The classes are compared exactly.
 QvSmartPtr<QvDbObject> QvDwgRecover::repairRecord(MapEntry& entry, RecordRead& read)
 {
   entry.invalid = true;
@@ -626,18 +633,18 @@ QvSmartPtr<QvDbObject> QvDwgRecover::repairRecord(MapEntry& entry, RecordRead& r
     return nullptr;
   }
   QvDbDatabase* drawing = database();
-  const QvString className = read.objectClass->className();
+  // A class the drawing's module lacks is read as a proxy: the made object's class counts.
+  const QvString className = read.object->classOf()->className();
+  const bool standsIn = isClassOf(className, kStandInEntityClasses);
   const QvString finding = message(kRecoverInvalidData, auditObjectText(read.object.get()).text());
-  if (read.classFieldsRead &&
-      !isClassOf(className, {u"AcDbProxyEntity", u"AcDbRegion", u"AcDbMline", u"AcDbOle2Frame", u"AcDbProxyObject",
-                             u"AcDbXrecord", u"AcDbSpatialIndex", u"AcDbLayerIndex"})) {
+  if (read.classFieldsRead && !standsIn && !isClassOf(className, kDroppedObjectClasses)) {
     reportFinding(finding, QvString(), message(kRecoverRecover));
     entry.loaded = true;
     return read.object;
   }
   reportFinding(finding, QvString(), message(kRecoverRemoved));
   drawing->dropLoadedObject(read.object.get(), entry.id);
-  if (!isClassOf(className, {u"AcDbProxyEntity", u"AcDbRegion", u"AcDbMline", u"AcDbOle2Frame"})) {
+  if (!standsIn) {
     dropEntry(entry);
     return nullptr;
   }

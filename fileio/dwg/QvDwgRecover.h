@@ -33,6 +33,7 @@ class QvDwgRecover : public QvDwgFileLoader, public QvDbRecover
   // Reads what no one opened, in map order; ids made for references to objects that
   // never came are left erased.
   void loadObjects() override;
+  // Objects are read when first opened while the recovery runs; none is left after it.
   bool readsOnDemand() const override { return false; }
   bool supportsPartialLoading() const override { return false; }
   // The summary: map entries, objects read and invalid, errors found.
@@ -42,7 +43,6 @@ class QvDwgRecover : public QvDwgFileLoader, public QvDbRecover
 
 protected:
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
-  bool dropsHalfReadObjects() const override { return true; }
   void checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft) override;
 
 private:
@@ -75,6 +75,7 @@ private:
   void appendStrayEntities();
   MapEntry* entryAt(std::uint64_t offset);
   void dropEntry(MapEntry& entry);
+  // One record read under guard, what it made kept for the repair of a failure.
   struct RecordRead;
   void readRecord(MapEntry& entry, RecordRead& read);
   QvSmartPtr<QvDbObject> repairRecord(MapEntry& entry, RecordRead& read);

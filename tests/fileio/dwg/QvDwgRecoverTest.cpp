@@ -167,6 +167,19 @@ Damage recordEdited(std::uint64_t handle, std::function<void(DwgObjectRecordBits
   };
 }
 
+// A cursor past the record's own handle at the bit and its extended data (sizes with an
+// application handle and the bytes, up to a size 0).
+DwgBitCursor pastExtendedData(const DwgObjectRecordBits& record, std::size_t handleAt)
+{
+  DwgBitCursor cursor{record, handleAt};
+  cursor.handle();
+  for (std::uint32_t size = cursor.shortValue(); size != 0; size = cursor.shortValue()) {
+    cursor.handle();
+    cursor.at += 8 * std::size_t(size);
+  }
+  return cursor;
+}
+
 // The low byte of an R2000 record's own handle flipped in its lowest bit.
 void ownHandleChanged(DwgObjectRecordBits& record)
 {
@@ -181,19 +194,28 @@ void ownHandleChanged(DwgObjectRecordBits& record)
 // size of graphics the record does not hold.
 void graphicsMarkedPresent(DwgObjectRecordBits& record)
 {
-  DwgBitCursor cursor{record, record.typeEnd() + 32};
-  cursor.handle();
-  for (std::uint32_t size = cursor.shortValue(); size != 0; size = cursor.shortValue()) {
-    cursor.handle();
-    cursor.at += 8 * std::size_t(size);
-  }
+  const DwgBitCursor cursor = pastExtendedData(record, record.typeEnd() + 32);
   ASSERT_EQ(record.valueAt(cursor.at, 1), 0u);
   record.setValueAt(cursor.at, 1, 1);
 }
 
-// The last reference of an R2000 record made null, the bytes of its handle moved to
-// the record's end: the class reads every field, and a reference's worth of bits stays.
-void lastReferenceEmptied(DwgObjectRecordBits& record)
+// An R13 or R14 entity's mode (after its saved graphics and its data size) made 3,
+// which names no owner.
+void r14EntityModeBroken(DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor = pastExtendedData(record, record.typeEnd());
+  if (cursor.take(1)) {
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+      size |= cursor.take(8) << (8 * i);
+    cursor.at += 8 * std::size_t(size);
+  }
+  cursor.at += 32;
+  record.setValueAt(cursor.at, 2, 3);
+}
+
+// Where the last reference of an R2000 record's handle part starts.
+std::size_t lastReferenceAt(const DwgObjectRecordBits& record)
 {
   DwgBitCursor cursor{record, record.dataBits()};
   std::size_t last = cursor.at;
@@ -201,6 +223,14 @@ void lastReferenceEmptied(DwgObjectRecordBits& record)
     last = cursor.at;
     cursor.handle();
   }
+  return last;
+}
+
+// The last reference of an R2000 record made null, the bytes of its handle moved to
+// the record's end: the class reads every field, and a reference's worth of bits stays.
+void lastReferenceEmptied(DwgObjectRecordBits& record)
+{
+  const std::size_t last = lastReferenceAt(record);
   const std::size_t count = record.valueAt(last + 4, 4);
   ASSERT_GT(count, 0u);
   record.setValueAt(last + 4, 4, 0);
@@ -251,10 +281,16 @@ std::function<void(QvDbDatabase*, QvDbDatabase*)> standsInAsText(std::uint64_t h
     EXPECT_EQ(text->textString().toUtf8(), className);
     const QvSmartPtr<QvDbEntity> damaged(kQvNoCheck, intact->idFromHandle(handle).fetchObject(kForRead).get());
     EXPECT_EQ(text->savedGraphics().length(), damaged->savedGraphics().length());
-    std::map<std::string, std::uint32_t> expected = entityCounts(intact);
-    if (--expected[className] == 0)
-      expected.erase(className);
-    EXPECT_EQ(entityCounts(recovered), expected);
+    // One entity fewer (the intact read counts a proxy by the class it stands for).
+    const std::map<std::string, std::uint32_t> kept = entityCounts(recovered);
+    std::uint32_t missing = 0;
+    for (const auto& [name, count] : entityCounts(intact)) {
+      const auto found = kept.find(name);
+      const std::uint32_t recoveredCount = found == kept.end() ? 0 : found->second;
+      EXPECT_LE(recoveredCount, count) << name;
+      missing += count - std::min(count, recoveredCount);
+    }
+    EXPECT_EQ(missing, 1u);
   };
 }
 
@@ -278,6 +314,7 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   std::uint32_t lastRecord = 0;
   for (const DwgMapEntry& entry : objectMapOf(sample2000))
     lastRecord = std::max(lastRecord, entry.address);
+  const std::uint64_t proxyEntity = firstOfClass(r14.get(), DwgSampleFile("example_r14.dwg"), u"AcDbProxyEntity");
   const QvSmartPtr<QvDbDatabase> example2000 = readSample("example_2000.dwg");
   const DwgSampleFile example2000File("example_2000.dwg");
   const std::uint64_t line = firstOfClass(example2000.get(), example2000File, u"AcDbLine");
@@ -375,6 +412,18 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        eOk,
        {"Object AcDbMline" + handleText(mline) + " has invalid data |  | Removed"},
        standsInAsText(mline, "AcDbMline")},
+      {"example_r14.dwg",
+       "a proxy entity's mode broken",
+       recordEdited(proxyEntity, r14EntityModeBroken),
+       eOk,
+       {"Object AcDbProxyEntity" + handleText(proxyEntity) + " has invalid data |  | Removed"},
+       [&](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         standsInAsText(proxyEntity, "AcDbProxyEntity")(recovered, intact);
+         const QvSmartPtr<QvDbEntity> text(kQvNoCheck,
+                                           recovered->idFromHandle(proxyEntity).fetchObject(kForRead, true).get());
+         ASSERT_NE(text, nullptr);
+         EXPECT_GT(text->savedGraphics().length(), 0u);
+       }},
       {"example_2000.dwg",
        "a region's graphics beyond its record",
        recordEdited(region, graphicsMarkedPresent),
@@ -557,12 +606,7 @@ TEST_F(DwgRecoverTest, AReferenceToAHandleNoRecordHoldsNamesNothingOrAnErasedId)
   const std::uint64_t seed = intact->handseed().value();
 
   DwgObjectRecordBits record(file.bytes, objectAddress(file, line));
-  DwgBitCursor cursor{record, record.dataBits()};
-  std::size_t last = cursor.at;
-  while (record.bits.size() - cursor.at >= 8) {
-    last = cursor.at;
-    cursor.handle();
-  }
+  const std::size_t last = lastReferenceAt(record);
   const int count = int(record.valueAt(last + 4, 4));
   ASSERT_GT(count, 0);
   std::uint64_t absent = std::uint64_t(1) << (8 * (count - 1));
