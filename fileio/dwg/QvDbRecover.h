@@ -59,6 +59,7 @@ enum QvRecoverMessage : int
   kRecoverInvalidOffset = 426,
   kRecoverInvalidSize = 427,
   kRecoverInvalidSizeAt = 428,
+  kRecoverHandleDiffers = 429,
   kRecoverInvalidData = 430,
   kRecoverRecordSkipped = 431,
   kRecoverRootObject = 432,
@@ -77,6 +78,7 @@ enum QvRecoverMessage : int
   kRecoverPaperSpace = 445,
   kRecoverModelSpace = 446,
   kRecoverSectionLost = 447,
+  kRecoverGraphicsLength = 448,
 };
 
 // What every recovering loader shares: the audit record its findings go to, the count

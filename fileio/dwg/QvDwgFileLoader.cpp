@@ -455,9 +455,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   if (!resolver || !(id.stub()->flags & kStubInFile) || resolver->fileOffset() != offset)
     throw QvError(eDwgNeedsRecovery);
 
-  QvSmartPtr<QvDbObject> object(kQvNoCheck, objectClass->instantiate().get());
-  if (!object)
-    object = makeUnbuiltObject(objectClass);
+  QvSmartPtr<QvDbObject> object = newRecordObject(objectClass);
   const bool isEntity = QvDbEntity::cast(object.get()) != nullptr;
   const QvDbObjectId reading = currentObjectId();
   int classRead = eOk;
@@ -491,13 +489,24 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
     if (QvDbAuditInfo* audit = auditInfo())
       audit->printError(object.get(), auditMessage(drawing, eDwgObjectImproperlyRead), QvString(), QvString());
   }
+  settleLoadedObject(object.get(), id);
+  meterStep();
+  return object;
+}
+
+QvSmartPtr<QvDbObject> QvDwgFileLoader::newRecordObject(QvRxClass* objectClass)
+{
+  QvSmartPtr<QvDbObject> object(kQvNoCheck, objectClass->instantiate().get());
+  return object ? object : makeUnbuiltObject(objectClass);
+}
+
+void QvDwgFileLoader::settleLoadedObject(QvDbObject* object, const QvDbObjectId& id)
+{
   QvDbObjectImpl* d = object->objectImpl();
   d->setModifiedFlag(false);
   d->setOpenMode(kNotOpen);
   d->setStatus(kStatusNew, false);
   id.stub()->flags |= kStubCleanSinceLoad;
-  meterStep();
-  return object;
 }
 
 std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset)
@@ -553,8 +562,7 @@ void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& f
   d->readXDataDwg(&filer);
   if (isEntity && bits.readBit()) {
     const std::uint32_t graphicsSize = bits.readRawLong();
-    if (graphicsSize > bits.bitsRemaining() / kBitsPerByte)
-      throw QvError(eDwgNeedsRecovery);
+    checkGraphicsSize(object, graphicsSize, bits.bitsRemaining());
     filer.readBinary(static_cast<QvDbEntityImpl*>(d)->savedGraphics, std::int32_t(graphicsSize));
   }
   if (dwgVersion() < kDwgAC1500)
@@ -566,6 +574,12 @@ void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& f
     else if (mode != 0)
       throw QvError(eDwgNeedsRecovery);
   }
+}
+
+void QvDwgFileLoader::checkGraphicsSize(const QvDbObject*, std::uint32_t size, std::uint64_t bitsLeft)
+{
+  if (size > bitsLeft / kBitsPerByte)
+    throw QvError(eDwgNeedsRecovery);
 }
 
 void QvDwgFileLoader::readRoundTrip(QvDbObject* object)

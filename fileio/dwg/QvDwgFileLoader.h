@@ -87,6 +87,22 @@ protected:
   virtual bool dropsHalfReadObjects() const { return false; }
 
   QvSmartPtr<QvDbObject> readObjectAt(std::uint64_t offset);
+  // A new object of the record's class: a stand-in for a class not built yet.
+  static QvSmartPtr<QvDbObject> newRecordObject(QvRxClass* objectClass);
+  // The object's common part after its type and handle: extended data, an entity's
+  // saved graphics and owner.
+  void readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity);
+  // An entity's saved graphics of the size, with the bits left in the record: more
+  // than the record holds throws eDwgNeedsRecovery.
+  virtual void checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft);
+  // Takes back what the file's release keeps for newer ones (the round trip); a failure
+  // is reported to the host and leaves the object as read.
+  void readRoundTrip(QvDbObject* object);
+  // The class's own fields: the result code of their reader's failure, else eOk.
+  static int errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer);
+  // A read object is closed, unchanged and no longer new; its id (which the read of
+  // what older releases keep may have given to a new object) clean since the load.
+  static void settleLoadedObject(QvDbObject* object, const QvDbObjectId& id);
   static std::uint32_t recordSizeBytes(const std::uint8_t* bytes, std::size_t available);
   static std::uint32_t recordSize(const std::uint8_t* bytes, std::uint32_t sizeBytes);
   void moveTo(std::uint32_t address);
@@ -107,14 +123,6 @@ private:
   std::uint8_t readByte();
   std::uint16_t readShort();
   std::uint32_t readLong();
-  // The object's common part after its type and handle: extended data, an entity's
-  // saved graphics and owner.
-  void readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity);
-  // Takes back what the file's release keeps for newer ones (the round trip); a failure
-  // is reported to the host and leaves the object as read.
-  void readRoundTrip(QvDbObject* object);
-  // The class's own fields: the result code of their reader's failure, else eOk.
-  static int errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer);
   QvDbObjectId spaceRecordId(bool paperSpace);
 
   std::vector<QvDbObjectId> m_improperlyRead;

@@ -35,10 +35,15 @@ QvDbObjectId QvDwgFileStream::readId(int referenceType)
 {
   const bool ownership = (referenceType & kSoftOwnershipRef) != 0;
   const QvDbHandleValue handle = resolveHandle(referenceBits().readHandleRef());
-  const QvDbObjectId id = resolveReadReference(database(), m_controller, handle, ownership);
+  const QvDbObjectId id = idForHandle(handle, ownership);
   if (ownership && !id.isNullId())
     addReference(id, referenceType);
   return id;
+}
+
+QvDbObjectId QvDwgFileStream::idForHandle(const QvDbHandleValue& handle, bool ownership)
+{
+  return resolveReadReference(database(), m_controller, handle, ownership);
 }
 
 bool QvDwgFileStream::readBool()

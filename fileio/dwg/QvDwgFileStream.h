@@ -78,6 +78,9 @@ protected:
   // keeps them apart from the other fields.
   virtual QvDwgStream& referenceBits() { return m_bits; }
   virtual QvDwgStream& textBits() { return m_bits; }
+  // The id of a handle read as a reference: the database's, its stub made when the
+  // handle is new; an ownership reference makes the object being read the owner.
+  virtual QvDbObjectId idForHandle(const QvDbHandleValue& handle, bool ownership);
 
 private:
   // The code page of narrow texts: the database's, else Windows-1252.

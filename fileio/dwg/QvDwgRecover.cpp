@@ -10,11 +10,15 @@
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvSymbolNames.h"
 #include "database/variables/QvSysvarErrors.h"
+#include "entities/text/QvDbText.h"
+#include "fileio/dwg/QvDwgFileSplitStream.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
 
 QV_DEFINE_MEMBERS(QvDwgRecover, QvDwgFileLoader, u"QvDwgRecover")
 
@@ -66,6 +70,34 @@ RecordFrame recordFrameAt(const std::vector<std::uint8_t>& bytes, std::uint32_t 
     frame.size += std::uint32_t(bytes[offset + 2] | bytes[offset + 3] << 8) * 0x8000;
   return frame;
 }
+
+// The filer over one record of a recovering load. A reference to a handle the drawing
+// does not know names nothing, unless the map was rebuilt from the records (which may
+// have missed the record) and the handle lies below the seed: then its id is made and
+// noted, to be left erased when nothing loads into it.
+class RecoverStream : public QvDwgFileSplitStream
+{
+public:
+  void noteCreatedIdsIn(std::vector<QvDbObjectId>* created) { m_created = created; }
+
+protected:
+  QvDbObjectId idForHandle(const QvDbHandleValue& handle, bool ownership) override
+  {
+    QvDbDatabase* drawing = database();
+    if (handle.isNull() || !drawing)
+      return QvDwgFileSplitStream::idForHandle(handle, ownership);
+    const bool known = !drawing->idFromHandle(handle, false).isNullId();
+    if (!known && (!m_created || handle.value() >= drawing->handseed().value()))
+      return QvDbObjectId();
+    const QvDbObjectId id = QvDwgFileSplitStream::idForHandle(handle, ownership);
+    if (!known)
+      m_created->push_back(id);
+    return id;
+  }
+
+private:
+  std::vector<QvDbObjectId>* m_created = nullptr;
+};
 
 } // namespace
 
@@ -620,24 +652,160 @@ std::vector<std::uint8_t> QvDwgRecover::readObjectRecord(std::uint64_t offset)
   return bytesAt(bytes, at + frame.sizeBytes, frame.size);
 }
 
+// What the read of one record made, kept for its repair when a step fails.
+struct QvDwgRecover::RecordRead
+{
+  QvSmartPtr<QvDbObject> object;
+  // The class read its fields to their end: a later failure leaves the object whole.
+  bool classFieldsRead = false;
+};
+
+// Type, object bound to the map's id, data size, handle, common part and class fields,
+// then the end checks; each failure throws with what was made left in the read.
+void QvDwgRecover::readRecord(MapEntry& entry, RecordRead& read)
+{
+  QvDbDatabase* drawing = database();
+  const std::vector<std::uint8_t> record = readObjectRecord(entry.address);
+  const std::uint32_t size = std::uint32_t(record.size());
+  QvSmartPtr<RecoverStream> filer = QvRxObjectImpl<RecoverStream>::createObject();
+  filer->openObject(record.data(), size, this);
+  if (m_mapRebuilt)
+    filer->noteCreatedIdsIn(&m_createdReferenceIds);
+  QvDwgStream& bits = filer->bits();
+  read.object = newRecordObject(classForTypeNumber(bits.readBitShort()));
+  drawing->bindLoadedObject(read.object.get(), entry.id);
+  if (dwgVersion() >= kDwgAC1500) {
+    // A data size beyond the record leaves the data part to the record's end.
+    const std::uint32_t dataEnd = bits.readRawLong();
+    if (dataEnd <= std::uint64_t(size) * 8)
+      filer->setDataEnd(dataEnd);
+  }
+  // A record naming another handle is the map's object all the same.
+  const QvDwgHandleRef own = bits.readHandleRef();
+  if (own.value != entry.id.handleOf().value()) {
+    const QvString mapHandle = auditIdText(entry.id);
+    reportFinding(message(kRecoverHandleDiffers, auditObjectText(read.object.get()).text(),
+                          QvDbHandleValue(own.value).auditText().text()),
+                  mapHandle, mapHandle);
+  }
+  const QvDbObjectId reading = currentObjectId();
+  setCurrentObjectId(entry.id);
+  try {
+    readObjectBody(read.object.get(), *filer, QvDbEntity::cast(read.object.get()) != nullptr);
+    if (const int classRead = errorCodeOfClassRead(read.object.get(), *filer))
+      throw QvError(classRead);
+  } catch (...) {
+    setCurrentObjectId(reading);
+    throw;
+  }
+  setCurrentObjectId(reading);
+  read.classFieldsRead = true;
+  readRoundTrip(read.object.get());
+  if (!filer->isFullyRead())
+    throw QvError(eDwgObjectImproperlyRead);
+}
+
+void QvDwgRecover::checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft)
+{
+  if (size <= bitsLeft / 8)
+    return;
+  reportFinding(message(kRecoverGraphicsLength, auditObjectText(entity).text(), int(size)), QvString(),
+                message(kRecoverSkip));
+  throw QvError(eInvalidInput);
+}
+
+namespace {
+
+// Damaged entities of these classes give way to an erased text that keeps their saved
+// graphics.
+constexpr const char16_t* kStandInEntityClasses[] = {u"AcDbProxyEntity", u"AcDbRegion", u"AcDbMline",
+                                                     u"AcDbOle2Frame"};
+// Damaged objects of these classes are dropped: nothing draws from them.
+constexpr const char16_t* kDroppedObjectClasses[] = {u"AcDbProxyObject", u"AcDbXrecord", u"AcDbSpatialIndex",
+                                                     u"AcDbLayerIndex"};
+
+template <std::size_t N> bool isClassOf(const QvString& className, const char16_t* const (&names)[N])
+{
+  return std::any_of(std::begin(names), std::end(names),
+                     [&](const char16_t* name) { return className.compare(name) == 0; });
+}
+
+} // namespace
+
+// A record that failed: without an object its id is dropped; an entity of the stand-in
+// classes gives way to an erased text naming its class, with its saved graphics; an
+// object of the dropped classes, or one its class read only in part, is dropped; any
+// other object read whole is kept as read. The classes are compared exactly.
+QvSmartPtr<QvDbObject> QvDwgRecover::repairRecord(MapEntry& entry, RecordRead& read)
+{
+  entry.invalid = true;
+  if (!read.object) {
+    reportFinding(message(kRecoverObjectSkipped, auditIdText(entry.id).text()), QvString(), message(kRecoverSkip));
+    dropEntry(entry);
+    return nullptr;
+  }
+  QvDbDatabase* drawing = database();
+  // A class the drawing's module lacks is read as a proxy: the made object's class counts.
+  const QvString className = read.object->classOf()->className();
+  const bool standsIn = isClassOf(className, kStandInEntityClasses);
+  const QvString finding = message(kRecoverInvalidData, auditObjectText(read.object.get()).text());
+  if (read.classFieldsRead && !standsIn && !isClassOf(className, kDroppedObjectClasses)) {
+    reportFinding(finding, QvString(), message(kRecoverRecover));
+    entry.loaded = true;
+    return read.object;
+  }
+  reportFinding(finding, QvString(), message(kRecoverRemoved));
+  drawing->dropLoadedObject(read.object.get(), entry.id);
+  if (!standsIn) {
+    dropEntry(entry);
+    return nullptr;
+  }
+  const QvSmartPtr<QvDbText> text = QvDbText::instantiate();
+  text->putTextString(className);
+  if (QvDbEntity::cast(read.object.get()))
+    static_cast<QvDbEntityImpl*>(text->objectImpl())->savedGraphics =
+        static_cast<QvDbEntityImpl*>(read.object->objectImpl())->savedGraphics;
+  // The id keeps its owner.
+  drawing->bindLoadedObject(text.get(), entry.id);
+  entry.id.stub()->flags |= kStubErased;
+  return text;
+}
+
 QvSmartPtr<QvDbObject> QvDwgRecover::loadObjectAt(std::uint64_t offset)
 {
   MapEntry* entry = entryAt(offset);
+  if (!entry || !database())
+    return nullptr;
+  meterStep();
+  RecordRead read;
+  QvSmartPtr<QvDbObject> object;
   try {
-    QvSmartPtr<QvDbObject> object = QvDwgFileLoader::loadObjectAt(offset);
-    if (entry)
-      entry->loaded = true;
-    return object;
+    try {
+      readRecord(*entry, read);
+    } catch (const std::bad_alloc&) {
+      throw QvError(eOutOfMemory);
+    }
+    entry->loaded = true;
+    object = read.object;
   } catch (const QvError&) {
-    if (!entry)
-      return nullptr;
-    const QvString idText = auditIdText(entry->id);
-    // An object was made when the reader let go of it: the stub no longer waits.
-    if (!(entry->id.stub()->flags & kStubInFile))
-      reportFinding(message(kRecoverInvalidData, idText.text()), QvString(), message(kRecoverRemoved));
-    else
-      reportFinding(message(kRecoverObjectSkipped, idText.text()), QvString(), message(kRecoverSkip));
-    dropEntry(*entry);
+    object = repairRecord(*entry, read);
   }
-  return nullptr;
+  if (object)
+    settleLoadedObject(object.get(), entry->id);
+  return object;
+}
+
+void QvDwgRecover::loadObjects()
+{
+  QvDwgFileLoader::loadObjects();
+  eraseUnloadedReferences();
+}
+
+void QvDwgRecover::eraseUnloadedReferences()
+{
+  for (const QvDbObjectId& id : m_createdReferenceIds) {
+    if (!id.fetchObject(kForRead))
+      id.stub()->flags |= kStubErased;
+  }
+  m_createdReferenceIds.clear();
 }

@@ -23,9 +23,17 @@ class QvDwgRecover : public QvDwgFileLoader, public QvDbRecover
   void setAuditInfo(QvDbAuditInfo* info) override;
   void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
   void finish() override;
-  // The object of the record at the address, read under guard: a record that cannot
-  // be read is reported, and its id is left erased without object (null answered).
+  // The object of the record at the address, read under guard when its id is first
+  // opened; its map entry notes it read, or invalid. A record that cannot be read is
+  // reported and repaired: a damaged proxy entity, region, multiline or OLE frame gives
+  // way to an erased text naming its class; a proxy object, xrecord or index, or an
+  // object its class read only in part, is dropped (its id erased, null answered); an
+  // object read whole whose record holds more is kept.
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override;
+  // Reads what no one opened, in map order; ids made for references to objects that
+  // never came are left erased.
+  void loadObjects() override;
+  // Objects are read when first opened while the recovery runs; none is left after it.
   bool readsOnDemand() const override { return false; }
   bool supportsPartialLoading() const override { return false; }
   // The summary: map entries, objects read and invalid, errors found.
@@ -35,7 +43,7 @@ class QvDwgRecover : public QvDwgFileLoader, public QvDbRecover
 
 protected:
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
-  bool dropsHalfReadObjects() const override { return true; }
+  void checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft) override;
 
 private:
   // The file header, the second header, the header variables, the classes, the object
@@ -76,6 +84,11 @@ private:
   void appendStrayEntities();
   MapEntry* entryAt(std::uint64_t offset);
   void dropEntry(MapEntry& entry);
+  // One record read under guard, what it made kept for the repair of a failure.
+  struct RecordRead;
+  void readRecord(MapEntry& entry, RecordRead& read);
+  QvSmartPtr<QvDbObject> repairRecord(MapEntry& entry, RecordRead& read);
+  void eraseUnloadedReferences();
 
   QvDwgSectionLocator m_secondLocators[kDwgSectionCount];
   // Where the object records end: the object map's address, else the file's end.
@@ -84,4 +97,6 @@ private:
   std::unordered_map<std::uint64_t, std::size_t> m_entryOfOffset;
   // The first map entry of each root table's class.
   std::int64_t m_rootEntries[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // Ids made for references to handles the rebuilt map lacks.
+  std::vector<QvDbObjectId> m_createdReferenceIds;
 };

@@ -6,6 +6,7 @@
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/text/QvDbText.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "DwgPagedFileSupport.h"
@@ -243,6 +244,156 @@ void keepsSomeEntities(QvDbDatabase* recovered, QvDbDatabase*)
   EXPECT_FALSE(entityCounts(recovered).empty());
 }
 
+// The record of the object with the handle changed by the edit, its check value
+// computed again.
+Damage recordEdited(std::uint64_t handle, std::function<void(DwgObjectRecordBits&)> edit)
+{
+  return [handle, edit](std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t address = objectAddress(DwgSampleFile(bytes), handle);
+    ASSERT_NE(address, 0u);
+    DwgObjectRecordBits record(bytes, address);
+    edit(record);
+    record.writeInto(bytes, dwgCrc8);
+  };
+}
+
+// A cursor past the record's own handle at the bit and its extended data (sizes with an
+// application handle and the bytes, up to a size 0).
+DwgBitCursor pastExtendedData(const DwgObjectRecordBits& record, std::size_t handleAt)
+{
+  DwgBitCursor cursor{record, handleAt};
+  cursor.handle();
+  for (std::uint32_t size = cursor.shortValue(); size != 0; size = cursor.shortValue()) {
+    cursor.handle();
+    cursor.at += 8 * std::size_t(size);
+  }
+  return cursor;
+}
+
+// The low byte of an R2000 record's own handle flipped in its lowest bit.
+void ownHandleChanged(DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor{record, record.typeEnd() + 32};
+  cursor.take(4);
+  const std::size_t count = cursor.take(4);
+  const std::size_t lowByte = cursor.at + 8 * count - 8;
+  record.setValueAt(lowByte, 8, record.valueAt(lowByte, 8) ^ 1);
+}
+
+// An R2000 entity's graphics-present bit set: the fields after it are taken for the
+// size of graphics the record does not hold.
+void graphicsMarkedPresent(DwgObjectRecordBits& record)
+{
+  const DwgBitCursor cursor = pastExtendedData(record, record.typeEnd() + 32);
+  ASSERT_EQ(record.valueAt(cursor.at, 1), 0u);
+  record.setValueAt(cursor.at, 1, 1);
+}
+
+// An R13 or R14 entity's mode (after its saved graphics and its data size) made 3,
+// which names no owner.
+void r14EntityModeBroken(DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor = pastExtendedData(record, record.typeEnd());
+  if (cursor.take(1)) {
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+      size |= cursor.take(8) << (8 * i);
+    cursor.at += 8 * std::size_t(size);
+  }
+  cursor.at += 32;
+  record.setValueAt(cursor.at, 2, 3);
+}
+
+// Where the last reference of an R2000 record's handle part starts.
+std::size_t lastReferenceAt(const DwgObjectRecordBits& record)
+{
+  DwgBitCursor cursor{record, record.dataBits()};
+  std::size_t last = cursor.at;
+  while (record.bits.size() - cursor.at >= 8) {
+    last = cursor.at;
+    cursor.handle();
+  }
+  return last;
+}
+
+// The last reference of an R2000 record made null, the bytes of its handle moved to
+// the record's end: the class reads every field, and a reference's worth of bits stays.
+void lastReferenceEmptied(DwgObjectRecordBits& record)
+{
+  const std::size_t last = lastReferenceAt(record);
+  const std::size_t count = record.valueAt(last + 4, 4);
+  ASSERT_GT(count, 0u);
+  record.setValueAt(last + 4, 4, 0);
+  const auto bytes = record.bits.begin() + std::ptrdiff_t(last + 8);
+  record.bits.erase(bytes, bytes + std::ptrdiff_t(8 * count));
+  record.bits.insert(record.bits.end(), 8 * count, false);
+}
+
+// The handle of the first object of the class in the file's map, and its text as the
+// report gives it.
+std::uint64_t firstOfClass(QvDbDatabase* drawing, const DwgSampleFile& file, const char16_t* className)
+{
+  for (const DwgMapEntry& entry : objectMapOf(file)) {
+    const QvSmartPtr<QvDbObject> object = drawing->idFromHandle(entry.handle).fetchObject(kForRead);
+    if (object && object->classOf()->className().compare(className) == 0)
+      return entry.handle;
+  }
+  ADD_FAILURE() << "no object of the class";
+  return 0;
+}
+
+std::string handleText(std::uint64_t handle)
+{
+  return QvDbHandleValue(handle).auditText().toUtf8();
+}
+
+// The object of the handle opens as one of the class, and every entity is kept.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> keptAs(std::uint64_t handle, const char* className)
+{
+  return [handle, className](QvDbDatabase* recovered, QvDbDatabase* intact) {
+    const QvSmartPtr<QvDbObject> object = recovered->idFromHandle(handle).fetchObject(kForRead);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->classOf()->className().toUtf8(), className);
+    keepsEveryEntity(recovered, intact);
+  };
+}
+
+// The id of the handle holds an erased text naming the damaged entity's class, with its
+// saved graphics; the other entities are kept.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> standsInAsText(std::uint64_t handle, const char* className)
+{
+  return [handle, className](QvDbDatabase* recovered, QvDbDatabase* intact) {
+    const QvDbObjectId id = recovered->idFromHandle(handle);
+    EXPECT_TRUE(id.wasErased());
+    const QvSmartPtr<QvDbText> text(kQvNoCheck, id.fetchObject(kForRead, true).get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->classOf()->inheritsFrom(QvDbText::classDescriptor()));
+    EXPECT_EQ(text->textString().toUtf8(), className);
+    const QvSmartPtr<QvDbEntity> damaged(kQvNoCheck, intact->idFromHandle(handle).fetchObject(kForRead).get());
+    EXPECT_EQ(text->savedGraphics().length(), damaged->savedGraphics().length());
+    // One entity fewer (the intact read counts a proxy by the class it stands for).
+    const std::map<std::string, std::uint32_t> kept = entityCounts(recovered);
+    std::uint32_t missing = 0;
+    for (const auto& [name, count] : entityCounts(intact)) {
+      const auto found = kept.find(name);
+      const std::uint32_t recoveredCount = found == kept.end() ? 0 : found->second;
+      EXPECT_LE(recoveredCount, count) << name;
+      missing += count - std::min(count, recoveredCount);
+    }
+    EXPECT_EQ(missing, 1u);
+  };
+}
+
+// The id of the handle opens to nothing; every entity is kept.
+std::function<void(QvDbDatabase*, QvDbDatabase*)> lostWithEveryEntityKept(std::uint64_t handle)
+{
+  return [handle](QvDbDatabase* recovered, QvDbDatabase* intact) {
+    EXPECT_EQ(recovered->idFromHandle(handle).fetchObject(kForRead), nullptr);
+    keepsEveryEntity(recovered, intact);
+  };
+}
+
+
 // Each damaged copy opens with the findings named, or fails with its result code and the
 // line that says so; a recovered drawing audited again shows nothing new.
 TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly)
@@ -273,6 +424,12 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   std::uint32_t lastRecord = 0;
   for (const DwgMapEntry& entry : objectMapOf(sample2000))
     lastRecord = std::max(lastRecord, entry.address);
+  const std::uint64_t proxyEntity = firstOfClass(r14.get(), DwgSampleFile("example_r14.dwg"), u"AcDbProxyEntity");
+  const DwgSampleFile example2000File("example_2000.dwg");
+  const std::uint64_t line = firstOfClass(example2000.get(), example2000File, u"AcDbLine");
+  const std::uint64_t mline = firstOfClass(example2000.get(), example2000File, u"AcDbMline");
+  const std::uint64_t region = firstOfClass(example2000.get(), example2000File, u"AcDbRegion");
+  const std::uint64_t xrecord = firstOfClass(example2000.get(), example2000File, u"AcDbXrecord");
 
   const std::vector<RecoverCase> cases = {
       {"example_2000.dwg",
@@ -489,6 +646,54 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
          EXPECT_EQ(layerNames(recovered), layerNames(intact));
          EXPECT_EQ(recordCount(recovered->regAppTableId()), recordCount(intact->regAppTableId()));
        }},
+      // A record that names another handle is read under the map's.
+      {"example_2000.dwg",
+       "a line's own handle changed",
+       recordEdited(line, ownHandleChanged),
+       eOk,
+       {"Object AcDbLine" + handleText(line) + " has handle different from ObjectMap Handle " +
+        handleText(line ^ 1) + " | " + handleText(line) + " | " + handleText(line)},
+       keptAs(line, "AcDbLine")},
+      // Entities that draw only their saved graphics give way to an erased text.
+      {"example_2000.dwg",
+       "a multiline's fields cut",
+       recordEdited(mline, [](DwgObjectRecordBits& record) { record.cutDataEnd(120); }),
+       eOk,
+       {"Object AcDbMline" + handleText(mline) + " has invalid data |  | Removed"},
+       standsInAsText(mline, "AcDbMline")},
+      {"example_r14.dwg",
+       "a proxy entity's mode broken",
+       recordEdited(proxyEntity, r14EntityModeBroken),
+       eOk,
+       {"Object AcDbProxyEntity" + handleText(proxyEntity) + " has invalid data |  | Removed"},
+       [&](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         standsInAsText(proxyEntity, "AcDbProxyEntity")(recovered, intact);
+         const QvSmartPtr<QvDbEntity> text(kQvNoCheck,
+                                           recovered->idFromHandle(proxyEntity).fetchObject(kForRead, true).get());
+         ASSERT_NE(text, nullptr);
+         EXPECT_GT(text->savedGraphics().length(), 0u);
+       }},
+      {"example_2000.dwg",
+       "a region's graphics beyond its record",
+       recordEdited(region, graphicsMarkedPresent),
+       eOk,
+       {"GrData of object AcDbRegion" + handleText(region) + " has invalid length", "|  | Skip",
+        "Object AcDbRegion" + handleText(region) + " has invalid data |  | Removed"},
+       standsInAsText(region, "AcDbRegion")},
+      {"example_2000.dwg",
+       "an xrecord's fields cut",
+       recordEdited(xrecord, [](DwgObjectRecordBits& record) { record.cutDataEnd(120); }),
+       eOk,
+       {"Object AcDbXrecord" + handleText(xrecord) + " has invalid data |  | Removed"},
+       lostWithEveryEntityKept(xrecord)},
+      // The line's fields read whole, its record holds more.
+      {"example_2000.dwg",
+       "a line's last reference emptied",
+       recordEdited(line, lastReferenceEmptied),
+       eOk,
+       {"Object AcDbLine" + handleText(line) + " has invalid data |  | Recover",
+        "Loaded objects 750 (with errors 1). Invalid objects 0."},
+       keptAs(line, "AcDbLine")},
       // The paged structure is the normal loader's: its damage fails the read.
       {"example_2004.dwg",
        "cut at 50 %",
@@ -624,11 +829,61 @@ TEST_F(DwgRecoverTest, AnObjectReadHalfIsDroppedByTheRecovery)
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(file.bytes, report); }), eOk) << report.all();
   const std::string idText = "(" + QvDbHandleValue(handle).toText().toUtf8() + ")";
-  EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+  EXPECT_TRUE(report.holds("Object AcDbLine" + idText + " has invalid data |  | Removed")) << report.all();
   EXPECT_EQ(drawing->idFromHandle(handle).fetchObject(kForRead), nullptr);
 
   const QvSmartPtr<QvDbDatabase> plain = readBytes(file.bytes);
   EXPECT_NE(plain->idFromHandle(handle).fetchObject(kForRead), nullptr);
+}
+
+}
+
+namespace {
+
+// A line's last reference names a handle below the seed that no record holds. With the
+// map read from the file that reference names nothing and no id is made for it; with
+// the map rebuilt from the records (the file cut) the id is made, and left erased when
+// nothing loads into it. Audited again, neither drawing shows anything new.
+TEST_F(DwgRecoverTest, AReferenceToAHandleNoRecordHoldsNamesNothingOrAnErasedId)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  DwgSampleFile file("example_2000.dwg");
+  std::set<std::uint64_t> mapped;
+  for (const DwgMapEntry& entry : objectMapOf(file))
+    mapped.insert(entry.handle);
+  const std::uint64_t line = firstOfClass(intact.get(), file, u"AcDbLine");
+  const std::uint64_t seed = intact->handseed().value();
+
+  DwgObjectRecordBits record(file.bytes, objectAddress(file, line));
+  const std::size_t last = lastReferenceAt(record);
+  const int count = int(record.valueAt(last + 4, 4));
+  ASSERT_GT(count, 0);
+  std::uint64_t absent = std::uint64_t(1) << (8 * (count - 1));
+  while (mapped.count(absent) || !intact->idFromHandle(absent, false).isNullId())
+    ++absent;
+  ASSERT_LT(absent, seed);
+  record.setValueAt(last + 8, 8 * count, std::uint32_t(absent));
+  record.writeInto(file.bytes, dwgCrc8);
+  ASSERT_FALSE(readBytes(file.bytes)->idFromHandle(absent, false).isNullId());
+
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "map rebuilt" : "map read");
+    std::vector<std::uint8_t> bytes = file.bytes;
+    if (cut)
+      truncatedTo(90)(bytes);
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    ASSERT_NE(drawing->idFromHandle(line).fetchObject(kForRead), nullptr);
+    const QvDbObjectId id = drawing->idFromHandle(absent, false);
+    EXPECT_EQ(id.isNullId(), !cut);
+    if (cut)
+      EXPECT_TRUE(id.wasErased());
+    ReportKeeper again;
+    again.setRepairsErrors(true);
+    drawing->audit(&again);
+    EXPECT_EQ(again.errorsFound(), 0) << again.all();
+  }
 }
 
 }
