@@ -260,8 +260,7 @@ QV_DIMENSION_KIND_FIELDS(QvDbRadialDimensionLargeImpl, RadialLargeFields)
 
 // ---- Points 13 and 14 ----
 
-void QvDbPointPairDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&,
-                                               const QvGeVector3d&)
+void QvDbPointPairDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&, const QvGeVector3d&)
 {
   point13 = multiplyMatrixPoint(matrix, point13);
   point14 = multiplyMatrixPoint(matrix, point14);

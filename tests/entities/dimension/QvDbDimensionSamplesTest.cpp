@@ -255,9 +255,8 @@ TEST_F(DimensionSamplesTest, TheFlagsOfTheFileAreReadAsItGivesThem)
   std::vector<int> laterWithArc = later;
   laterWithArc.insert(laterWithArc.begin() + 1, 32 | 8);
   const std::pair<const char*, std::vector<int>> drawings[] = {
-      {"example_r12.dxf", r12},           {"example_r13.dxf", later},
-      {"example_r13.dwg", laterWithArc},  {"example_2000.dxf", laterWithArc},
-      {"r2.6/dim.dxf", {4, 3, 130, 1, 0}}, {"r2.6/dim.dwg", {4, 3, 130, 1, 0}},
+      {"example_r12.dxf", r12},           {"example_r13.dxf", later},          {"example_r13.dwg", laterWithArc},
+      {"example_2000.dxf", laterWithArc}, {"r2.6/dim.dxf", {4, 3, 130, 1, 0}}, {"r2.6/dim.dwg", {4, 3, 130, 1, 0}},
       {"r11/entities-2d.dxf", {1}},       {"r11/entities-2d.dwg", {1}},
   };
   for (const auto& [name, flags] : drawings) {

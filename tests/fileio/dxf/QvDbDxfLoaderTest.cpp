@@ -439,9 +439,9 @@ TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
 TEST_F(QvDbDxfLoaderTest, TheDrawingTellsWhetherTheDxfLoaderReadIt)
 {
   const std::pair<const char*, int> samples[] = {
-      {"example_r12.dxf", 1},   {"r2.6/dim.dxf", 1},     {"example_2000.dxf", 1},  {"example_2000.dxfb", 1},
-      {"example_2018.dxf", 1},  {"example_2018.dxfb", 1}, {"example_2000.dwg", 0}, {"example_2007.dwg", 0},
-      {"r11/entities-2d.dwg", 0},
+      {"example_r12.dxf", 1},   {"r2.6/dim.dxf", 1},     {"example_2000.dxf", 1},
+      {"example_2000.dxfb", 1}, {"example_2018.dxf", 1}, {"example_2018.dxfb", 1},
+      {"example_2000.dwg", 0},  {"example_2007.dwg", 0}, {"r11/entities-2d.dwg", 0},
   };
   for (const auto& [name, kind] : samples) {
     SCOPED_TRACE(name);
