@@ -366,6 +366,9 @@ void QvDb2dPolyline::fillLightweight(QvDbPolyline* target) const
     target->insertVertexAt(target->numVerts(), QvGePoint2d(position.x, position.y), vertex->bulge(),
                            vertex->startWidth(), vertex->endWidth());
   }
+  // Vertices without widths leave the lightweight polyline none of its own, as its files do.
+  if (!target->hasWidth())
+    target->setConstantWidth(0.0);
 }
 
 QvSmartPtr<QvDbPolyline> QvDb2dPolyline::curveOutline() const

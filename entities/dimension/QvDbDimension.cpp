@@ -34,6 +34,8 @@ constexpr std::uint8_t kAlwaysSetBit = 0x08;
 constexpr std::int16_t kSingleReferenceFlag = 32;
 constexpr std::int16_t kOrdinateXFlag = 64;
 constexpr std::int16_t kUserPositionFlag = 128;
+// What a DXF record without group 70 gives: files leave the group out when it is 0.
+constexpr std::int16_t kAbsentDxfFlags = 0;
 constexpr std::uint32_t kDimensionDrawableBits = 0x85;
 enum AuditMessages
 {
@@ -398,6 +400,7 @@ int QvDbDimension::readDxfData(QvDbDxfFiler* filer)
   QvDbDimensionImpl* d = dimensionImpl();
   if (!filer->atSubclass(kDimensionMarker))
     return eOk;
+  d->setDxfFlags(kAbsentDxfFlags);
   while (!filer->atFieldsEnd()) {
     const int code = filer->nextCode();
     if (!readDxfFields<DimensionFields>(filer, code, kDxfCurrent, *d))
@@ -435,6 +438,7 @@ void QvDbDimension::writeDxfData(QvDbDxfFiler* filer) const
 // The common groups and the kind's come in one run.
 int QvDbDimension::readDxfR12Data(QvDbDxfFiler* filer)
 {
+  dimensionImpl()->setDxfFlags(kAbsentDxfFlags);
   if (const int result = QvDbEntity::readDxfR12Data(filer))
     return result;
   QvDbDimensionImpl* d = dimensionImpl();

@@ -258,26 +258,27 @@ QV_DIMENSION_KIND_FIELDS(QvDbOrdinateDimensionImpl, OrdinateFields)
 QV_DIMENSION_KIND_FIELDS(QvDbArcDimensionImpl, ArcFields)
 QV_DIMENSION_KIND_FIELDS(QvDbRadialDimensionLargeImpl, RadialLargeFields)
 
-// ---- Aligned and rotated ----
+// ---- Points 13 and 14 ----
 
-void QvDbAlignedDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&,
-                                             const QvGeVector3d&)
+void QvDbPointPairDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&, const QvGeVector3d&)
 {
   point13 = multiplyMatrixPoint(matrix, point13);
   point14 = multiplyMatrixPoint(matrix, point14);
 }
 
-void QvDbAlignedDimensionImpl::setKindElevation(double elevation, const QvGeMatrix4x4& toPlane,
-                                                const QvGeMatrix4x4& toWorld)
+void QvDbPointPairDimensionImpl::setKindElevation(double elevation, const QvGeMatrix4x4& toPlane,
+                                                  const QvGeMatrix4x4& toWorld)
 {
   point13 = atElevation(point13, elevation, toPlane, toWorld);
   point14 = atElevation(point14, elevation, toPlane, toWorld);
 }
 
-bool QvDbAlignedDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
+bool QvDbPointPairDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
 {
   return pointOf(code, 13, point13, point) || pointOf(code, 14, point14, point);
 }
+
+// ---- Rotated ----
 
 void QvDbRotatedDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                                              const QvGeVector3d& oldNormal)
@@ -311,25 +312,23 @@ bool QvDbRadialDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
 
 // ---- Angular ----
 
-void QvDb3PointAngularDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4&,
-                                                   const QvGeVector3d&)
+void QvDb3PointAngularDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
+                                                   const QvGeVector3d& oldNormal)
 {
-  point13 = multiplyMatrixPoint(matrix, point13);
-  point14 = multiplyMatrixPoint(matrix, point14);
+  QvDbPointPairDimensionImpl::transformKind(matrix, planeMap, oldNormal);
   point15 = multiplyMatrixPoint(matrix, point15);
 }
 
 void QvDb3PointAngularDimensionImpl::setKindElevation(double elevation, const QvGeMatrix4x4& toPlane,
                                                       const QvGeMatrix4x4& toWorld)
 {
-  point13 = atElevation(point13, elevation, toPlane, toWorld);
-  point14 = atElevation(point14, elevation, toPlane, toWorld);
+  QvDbPointPairDimensionImpl::setKindElevation(elevation, toPlane, toWorld);
   point15 = atElevation(point15, elevation, toPlane, toWorld);
 }
 
 bool QvDb3PointAngularDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
 {
-  return pointOf(code, 13, point13, point) || pointOf(code, 14, point14, point) || pointOf(code, 15, point15, point);
+  return QvDbPointPairDimensionImpl::kindPoint(code, point) || pointOf(code, 15, point15, point);
 }
 
 QvGePoint3d QvDb2LineAngularDimensionImpl::arcPointInPlane() const
@@ -360,23 +359,10 @@ bool QvDb2LineAngularDimensionImpl::kindPoint(int code, QvGePoint3d& point) cons
 // ---- Ordinate ----
 
 void QvDbOrdinateDimensionImpl::transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
-                                              const QvGeVector3d&)
+                                              const QvGeVector3d& oldNormal)
 {
-  point13 = multiplyMatrixPoint(matrix, point13);
-  point14 = multiplyMatrixPoint(matrix, point14);
+  QvDbPointPairDimensionImpl::transformKind(matrix, planeMap, oldNormal);
   horizontalDirection = followAngle(horizontalDirection, planeMap);
-}
-
-void QvDbOrdinateDimensionImpl::setKindElevation(double elevation, const QvGeMatrix4x4& toPlane,
-                                                 const QvGeMatrix4x4& toWorld)
-{
-  point13 = atElevation(point13, elevation, toPlane, toWorld);
-  point14 = atElevation(point14, elevation, toPlane, toWorld);
-}
-
-bool QvDbOrdinateDimensionImpl::kindPoint(int code, QvGePoint3d& point) const
-{
-  return pointOf(code, 13, point13, point) || pointOf(code, 14, point14, point);
 }
 
 // ---- Arc length ----

@@ -4,15 +4,11 @@
 // The kinds of dimension. Each adds its definition points (in world coordinates, by the
 // DXF group that files them) to the common part and files them after it.
 
-// Aligned: the extension lines start at 13 and 14; the dimension line passes through the
-// definition point, parallel to 13-14.
-class QvDbAlignedDimensionImpl : public QvDbDimensionImpl
+// The kinds whose own points begin with 13 and 14 (aligned, rotated, ordinate and angular):
+// they move, lift and give those two alike.
+class QvDbPointPairDimensionImpl : public QvDbDimensionImpl
 {
 public:
-  int typeNumber() const override { return 1; }
-  const char16_t* kindMarker() const override { return u"AcDbAlignedDimension"; }
-  QV_DECLARE_DIMENSION_KIND_FIELDS()
-  bool skipsOtherDxfGroups() const override { return true; }
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
   void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
@@ -20,6 +16,17 @@ public:
 
   QvGePoint3d point13;
   QvGePoint3d point14;
+};
+
+// Aligned: the extension lines start at 13 and 14; the dimension line passes through the
+// definition point, parallel to 13-14.
+class QvDbAlignedDimensionImpl : public QvDbPointPairDimensionImpl
+{
+public:
+  int typeNumber() const override { return 1; }
+  const char16_t* kindMarker() const override { return u"AcDbAlignedDimension"; }
+  QV_DECLARE_DIMENSION_KIND_FIELDS()
+  bool skipsOtherDxfGroups() const override { return true; }
 };
 
 // Rotated: as aligned, the dimension line at its own angle.
@@ -63,7 +70,7 @@ public:
 
 // Angular by three points: 15 the vertex, 13 and 14 on the legs, the arc through the
 // definition point.
-class QvDb3PointAngularDimensionImpl : public QvDbDimensionImpl
+class QvDb3PointAngularDimensionImpl : public QvDbPointPairDimensionImpl
 {
 public:
   int typeNumber() const override { return 5; }
@@ -74,8 +81,6 @@ public:
   void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
   bool kindPoint(int code, QvGePoint3d& point) const override;
 
-  QvGePoint3d point13;
-  QvGePoint3d point14;
   QvGePoint3d point15;
 };
 
@@ -100,7 +105,7 @@ public:
 
 // Ordinate: the feature at 13, the leader ending at 14, measured from the definition
 // point (the origin) in X or in Y.
-class QvDbOrdinateDimensionImpl : public QvDbDimensionImpl
+class QvDbOrdinateDimensionImpl : public QvDbPointPairDimensionImpl
 {
 public:
   int typeNumber() const override { return 6; }
@@ -108,11 +113,6 @@ public:
   QV_DECLARE_DIMENSION_KIND_FIELDS()
   void transformKind(const QvGeMatrix4x4& matrix, const QvGeMatrix4x4& planeMap,
                      const QvGeVector3d& oldNormal) override;
-  void setKindElevation(double elevation, const QvGeMatrix4x4& toPlane, const QvGeMatrix4x4& toWorld) override;
-  bool kindPoint(int code, QvGePoint3d& point) const override;
-
-  QvGePoint3d point13;
-  QvGePoint3d point14;
 };
 
 // Arc length: the arc about 15 from 13 to 14, its dimension arc through the definition

@@ -72,6 +72,7 @@ void QvDwgR12FileLoader::attachDatabase(QvDbDatabase* database, QvDbHostAppProgr
   QvDbDatabaseImpl* data = database->databaseImpl();
   data->databaseVersion = m_version;
   data->setVersionRead(m_version, 0);
+  data->sourceKind = 0;
   database->setFileVersion(m_version);
 }
 

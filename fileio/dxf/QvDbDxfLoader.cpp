@@ -464,7 +464,10 @@ void QvDbDxfLoader::loadDrawing()
   if (version == kDwgVersionUnknown)
     throw QvError(eInvalidDwgVersion);
   setFileVersion(version, 0);
+  m_keepsR12Handles = !seed.isNull();
   if (empty) {
+    // Set first: the default contents and records made below depend on it.
+    data->sourceKind = 1;
     data->databaseVersion = version;
     drawing->setFileVersion(version);
     data->setVersionRead(version, 0);
@@ -1012,7 +1015,7 @@ QvDbHandleValue QvDbDxfLoader::readRecordHandle()
     }
     return drawing->handseed();
   }
-  if (drawing->databaseImpl()->handseedFloor().isNull())
+  if (!m_keepsR12Handles)
     return drawing->handseed();
   QvDbHandleValue found;
   peekGroups(false, [&](int code) {

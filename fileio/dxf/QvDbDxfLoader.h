@@ -127,6 +127,8 @@ private:
   std::uint32_t m_progressCount = 0;
   std::uint32_t m_progressStep = 1;
   bool m_r12DefaultsMade = false;
+  // The header gave a handle seed: records of R12 files keep the handles they carry.
+  bool m_keepsR12Handles = false;
   // Block records read under an anonymous name that stand in for a space.
   std::vector<QvDbObjectId> m_standIns;
   // Records being read inside one another.

@@ -107,7 +107,10 @@ void QvValue::readDwgData(QvDbDwgFiler* filer)
     case kDouble: m_double = filer->readDouble(); break;
     case kString: m_string = readDwgText(filer); break;
     case kDate:
-    case kBuffer: filer->readBinary(m_binary, checkedDwgCount(filer, filer->readInt32(), 8)); break;
+    case kBuffer:
+    case kGeneral:
+      filer->readBinary(m_binary, checkedDwgCount(filer, filer->readInt32(), 8));
+      break;
     case kPoint:
     case k3dPoint: {
       filer->readInt32();
@@ -137,6 +140,7 @@ void QvValue::writeDwgData(QvDbDwgFiler* filer) const
     case kString: writeDwgText(filer, m_string); break;
     case kDate:
     case kBuffer:
+    case kGeneral:
       filer->writeInt32(std::int32_t(m_binary.length()));
       if (!m_binary.isEmpty())
         filer->writeBytes(m_binary.begin(), m_binary.length());
@@ -170,7 +174,8 @@ QvSmartPtr<QvResBuf> QvValue::resBufChain() const
     case kDouble: chain.append(newResBufDouble(kDoubleCode, m_double)); break;
     case kString: chain.append(newResBufString(kStringCode, m_string)); break;
     case kDate:
-    case kBuffer: {
+    case kBuffer:
+    case kGeneral: {
       chain.append(newResBufInt32(kSizeCode, std::int32_t(m_binary.length())));
       for (std::uint32_t offset = 0; offset < m_binary.length(); offset += kBinaryChunk) {
         QvBinaryData piece;

@@ -29,6 +29,8 @@ class QvValue : public QvRxObject
     k3dPoint = 32,
     kObjectId = 64,
     kBuffer = 128,
+    // A datum of bytes, as a buffer's; files of 2007 and later file it.
+    kGeneral = 512,
   };
   static constexpr std::int32_t kNoDatum = 1;
 

@@ -348,6 +348,31 @@ TEST_F(QvDbPolylineTest, SampleGroupsRead)
   EXPECT_FALSE(raised->isClosed());
 }
 
+// The 2D polylines of the R13 sample, from its DWG or its DXF form, become lightweight
+// polylines as its R14 twin holds them: vertices without widths of their own, constant
+// width 0.
+TEST_F(QvDbPolylineTest, OldPolylinesOfR13FilesBecomeThoseOfTheirR14Twin)
+{
+  const auto shape = [this](QvDbPolyline* polyline) {
+    const std::string text = dxfOf(polyline, DxfForm::text);
+    std::vector<std::vector<std::string>> groups;
+    for (const int code : {90, 70, 43, 10, 20, 40, 41, 42})
+      groups.push_back(groupValues(text, code));
+    return groups;
+  };
+  const auto twin = entityValuesByHandle<QvDbPolyline>(readSampleDrawing("example_r14.dxf").get(), shape);
+  for (const char* name : {"example_r13.dxf", "example_r13.dwg"}) {
+    SCOPED_TRACE(name);
+    const auto converted = entityValuesByHandle<QvDbPolyline>(readSampleDrawing(name).get(), shape);
+    EXPECT_EQ(converted.size(), 11u);
+    for (const auto& [handle, groups] : converted) {
+      SCOPED_TRACE(handle);
+      ASSERT_TRUE(twin.count(handle));
+      EXPECT_EQ(groups, twin.at(handle));
+    }
+  }
+}
+
 TEST_F(QvDbPolylineTest, InstantiateNeedsTheRegisteredClasses)
 {
   EXPECT_TRUE(QvDbPolyline::instantiate());

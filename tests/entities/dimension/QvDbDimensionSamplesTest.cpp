@@ -1,4 +1,5 @@
 #include "database/core/QvDbXrecord.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/EntityTestSupport.h"
@@ -6,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,78 @@ TEST_F(DimensionSamplesTest, StylesTakeBackWhatOlderReleasesKept)
     else {
       // The R14 block of the ISO style holds its decimal separator, the comma.
       EXPECT_EQ(styles.at("ISO-25")->getDimdsep(), u',');
+    }
+  }
+}
+
+namespace {
+
+// The group 70 value (kind and flags) of each dimension of the drawing, in block order.
+std::vector<int> dimensionFlagsOf(QvDbDatabase* drawing)
+{
+  std::vector<int> flags;
+  for (const QvDbObjectId& id : blockEntityIds(drawing))
+    if (const QvSmartPtr<QvDbDimension> d = QvDbDimension::cast(id.openObjectOrThrow(kForRead).get()))
+      flags.push_back(d->dimensionImpl()->dxfFlags());
+  return flags;
+}
+
+}
+
+// Bit 32 of group 70 (the block serves this dimension alone) is no flag of R12 files: the
+// R12 samples and their DWG twins never set it, where the R13 and later twins of
+// example_r12.dxf set it on every dimension. A record without group 70 (the last
+// dimension of r2.6/dim.dxf; what the DXF form writes for flags 0) has none of the flags.
+TEST_F(DimensionSamplesTest, TheFlagsOfTheFileAreReadAsItGivesThem)
+{
+  const std::vector<int> r12 = {1, 6, 70, 2, 6, 0, 0, 0, 0};
+  std::vector<int> later;
+  for (const int value : r12)
+    later.push_back(value | 32);
+  // The arc-length dimension that the R12 file lacks comes second; the R13 and R14 DXF
+  // files keep it as a proxy entity.
+  std::vector<int> laterWithArc = later;
+  laterWithArc.insert(laterWithArc.begin() + 1, 32 | 8);
+  const std::pair<const char*, std::vector<int>> drawings[] = {
+      {"example_r12.dxf", r12},           {"example_r13.dxf", later},          {"example_r13.dwg", laterWithArc},
+      {"example_2000.dxf", laterWithArc}, {"r2.6/dim.dxf", {4, 3, 130, 1, 0}}, {"r2.6/dim.dwg", {4, 3, 130, 1, 0}},
+      {"r11/entities-2d.dxf", {1}},       {"r11/entities-2d.dwg", {1}},
+  };
+  for (const auto& [name, flags] : drawings) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dimensionFlagsOf(readSampleDrawing(name).get()), flags);
+  }
+}
+
+// A dimension read from a file keeps its flags through the copy filer and the DXF forms,
+// written and read back.
+TEST_F(DimensionSamplesTest, TheFlagsOfTheFileSurviveEveryForm)
+{
+  for (const char* name : {"example_r12.dxf", "r2.6/dim.dxf", "example_2000.dxf"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    for (const QvDbObjectId& id : blockEntityIds(drawing.get())) {
+      const QvSmartPtr<QvDbDimension> d = QvDbDimension::cast(id.openObjectOrThrow(kForRead).get());
+      if (!d)
+        continue;
+      const int flags = d->dimensionImpl()->dxfFlags();
+      SCOPED_TRACE(flags);
+      const auto blank = [&] { return QvSmartPtr<QvDbDimension>(kQvNoCheck, d->classOf()->instantiate().get()); };
+      for (const int version : {kDwgR12, kDwgR2007}) {
+        QvDbDwgCopyFiler filer(drawing.get());
+        filer.setDwgVersion(version, 0);
+        d->writeDwg(&filer);
+        filer.rewind();
+        const QvSmartPtr<QvDbDimension> copy = blank();
+        drawing->addObject(copy.get());
+        copy->readDwg(&filer);
+        EXPECT_EQ(copy->dimensionImpl()->dxfFlags(), flags) << "copy filer " << version;
+      }
+      for (const auto& [form, version] : {std::pair{DxfForm::text, kDwgR2007}, {DxfForm::r12, kDwgR12}}) {
+        const QvSmartPtr<QvDbDimension> back = blank();
+        ASSERT_EQ(readDxfTextInto(back.get(), dxfOf(d.get(), form), version), eOk);
+        EXPECT_EQ(back->dimensionImpl()->dxfFlags(), flags) << "DXF " << version;
+      }
     }
   }
 }

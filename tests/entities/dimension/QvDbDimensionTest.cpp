@@ -9,6 +9,7 @@
 #include "geometry/QvGePlane.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <numbers>
@@ -147,6 +148,40 @@ TEST_F(DimensionTest, TransformingKeepsTheBlockOfADimensionInTheDrawing)
   expectNear(d->textPosition(), QvGePoint3d(7, 2, 0));
   expectNear(d->blockInsertionInWorld(), QvGePoint3d(3, 0, 0));
   EXPECT_TRUE(d->isRegenerationPending());
+}
+
+// Each kind's own points move with a transformation and take the elevation; no kind
+// gives a point it does not have.
+TEST_F(DimensionTest, EachKindsPointsFollowATransformationAndTheElevation)
+{
+  const std::string points = point(13, 1, 0, 0) + point(14, 2, 0, 0) + point(15, 3, 0, 0) + point(16, 4, 0, 0);
+  const auto check = [&](QvDbDimension* d, std::vector<int> own) {
+    SCOPED_TRACE(d->classOf()->className().toUtf8());
+    ASSERT_EQ(lastResult(), eOk);
+    ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 7))), eOk);
+    for (const int code : {13, 14, 15, 16}) {
+      SCOPED_TRACE(code);
+      QvGePoint3d moved;
+      const bool owns = std::find(own.begin(), own.end(), code) != own.end();
+      ASSERT_EQ(d->kindPoint(code, moved), owns);
+      if (owns)
+        expectNear(moved, QvGePoint3d(code - 12 + 5, 0, 7));
+    }
+    d->setElevation(2.5);
+    for (const int code : own) {
+      QvGePoint3d lifted;
+      ASSERT_TRUE(d->kindPoint(code, lifted));
+      // The arc point of a two-line angle keeps its height.
+      expectNear(lifted, QvGePoint3d(code - 12 + 5, 0, code == 16 ? 7 : 2.5));
+    }
+  };
+  check(fromDxfText<QvDbAlignedDimension>(dimensionText("", "AcDbAlignedDimension", points)).get(), {13, 14});
+  check(fromDxfText<QvDbRotatedDimension>(dimensionText("", "AcDbAlignedDimension", points)).get(), {13, 14});
+  check(fromDxfText<QvDbOrdinateDimension>(dimensionText("", "AcDbOrdinateDimension", points)).get(), {13, 14});
+  check(fromDxfText<QvDb3PointAngularDimension>(dimensionText("", "AcDb3PointAngularDimension", points)).get(),
+        {13, 14, 15});
+  check(fromDxfText<QvDb2LineAngularDimension>(dimensionText("", "AcDb2LineAngularDimension", points)).get(),
+        {13, 14, 15, 16});
 }
 
 TEST_F(DimensionTest, ExplodingGivesTheBlockEntitiesInOrderWithoutPoints)

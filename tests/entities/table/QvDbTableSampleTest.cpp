@@ -1,4 +1,5 @@
 #include "database/core/QvDbXrecord.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/table/QvDbTable.h"
@@ -125,4 +126,32 @@ TEST_F(TableSampleTest, SampleTablesLoadWithTheirStyleAndTwinsAgree)
   }
   EXPECT_EQ(summaries["example_2000.dwg"], summaries["example_2000.dxfb"]);
   EXPECT_EQ(summaries["example_2007.dxf"], summaries["example_2018.dxf"]);
+}
+
+// The table of the 2000 sample, whose cells keep values of kind 512 for newer releases,
+// copies through the copy filer of every version with its cells.
+TEST_F(TableSampleTest, TheSampleTableCopiesThroughTheCopyFilerOfEveryVersion)
+{
+  for (const char* name : {"example_2000.dxf", "example_2000.dwg"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    const QvSmartPtr<QvDbTable> table =
+        QvDbTable::cast(drawing->idFromHandle(QvDbHandleValue(0x4F2)).openObjectOrThrow(kForRead).get());
+    ASSERT_TRUE(table);
+    for (const int version : kDwgBranches) {
+      SCOPED_TRACE(version);
+      QvDbDwgCopyFiler filer(drawing.get());
+      filer.setDwgVersion(version, 0);
+      table->writeDwg(&filer);
+      filer.rewind();
+      const QvSmartPtr<QvDbTable> copy = QvDbTable::makeObject();
+      drawing->addObject(copy.get());
+      ASSERT_EQ(errorCodeOf([&] { copy->readDwg(&filer); }), eOk);
+      ASSERT_EQ(copy->numRows(), table->numRows());
+      ASSERT_EQ(copy->numColumns(), table->numColumns());
+      for (std::uint32_t row = 0; row < table->numRows(); ++row)
+        for (std::uint32_t column = 0; column < table->numColumns(); ++column)
+          EXPECT_EQ(copy->cellText(row, column).toUtf8(), table->cellText(row, column).toUtf8());
+    }
+  }
 }

@@ -196,8 +196,15 @@ TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
                               &QvDbDatabase::currentLUPREC, &QvDbDatabase::currentAUNITS,
                               &QvDbDatabase::currentPDMODE})
       EXPECT_EQ((dwg.get()->*number)(), (dxf.get()->*number)());
-    if (std::strncmp(sample, "r11", 3) == 0)
-      EXPECT_EQ(fromDwg.handles, fromDxf.handles);
+    // Neither r11 file stores handles: both loaders number the same objects alike, the
+    // DXF loader, which makes the standard records first, leaving 0x13 free as a new
+    // drawing does.
+    if (std::strncmp(sample, "r11", 3) == 0) {
+      std::set<std::uint64_t> dwgHandlesPastTheGap;
+      for (const std::uint64_t handle : fromDwg.handles)
+        dwgHandlesPastTheGap.insert(handle < 0x13 ? handle : handle + 1);
+      EXPECT_EQ(dwgHandlesPastTheGap, fromDxf.handles);
+    }
   }
 }
 

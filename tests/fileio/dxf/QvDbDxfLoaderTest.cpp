@@ -434,6 +434,37 @@ TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
   EXPECT_EQ(lines, 1);
 }
 
+// A drawing tells which loader read it: the DXF loader, from text or binary files of
+// every release, 1; the DWG loaders 0; a drawing never read -1.
+TEST_F(QvDbDxfLoaderTest, TheDrawingTellsWhetherTheDxfLoaderReadIt)
+{
+  const std::pair<const char*, int> samples[] = {
+      {"example_r12.dxf", 1},   {"r2.6/dim.dxf", 1},     {"example_2000.dxf", 1},
+      {"example_2000.dxfb", 1}, {"example_2018.dxf", 1}, {"example_2018.dxfb", 1},
+      {"example_2000.dwg", 0},  {"example_2007.dwg", 0}, {"r11/entities-2d.dwg", 0},
+  };
+  for (const auto& [name, kind] : samples) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readSample(name)->loadedFromDxf(), kind);
+  }
+  EXPECT_EQ(m_host.makeDatabase(true, 0)->loadedFromDxf(), -1);
+}
+
+// A DXF file cannot be relied on for the "Standard" text style: a drawing whose file
+// lacks it gets one made, where a DWG drawing's first style would serve.
+TEST_F(QvDbDxfDamageTest, ADrawingWithoutTheStandardTextStyleGetsOne)
+{
+  const std::string bytes = replaced(sampleBytes("example_2000.dxf"), "AcDbTextStyleTableRecord\r\n  2\r\nStandard\r\n",
+                                     "AcDbTextStyleTableRecord\r\n  2\r\nOwn\r\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes); }), eOk);
+  const QvDbObjectId textStyles = drawing->databaseImpl()->textStyleTableId;
+  EXPECT_FALSE(symbolTableRecordId(textStyles, u"Own").isNullId());
+  const QvDbObjectId standard = symbolTableRecordId(textStyles, u"Standard");
+  ASSERT_FALSE(standard.isNullId());
+  EXPECT_EQ(drawing->databaseImpl()->standardTextStyleId, standard);
+}
+
 // The extents a drawing keeps are the ones its file's header gives, in either form.
 TEST_F(QvDbDxfLoaderTest, ExtentsAreTheFilesOwn)
 {
