@@ -269,7 +269,7 @@ TEST_F(SampleFieldFilingTest, SampleEntitiesWriteTheSameAfterEveryRoundTrip)
       "example_r14.dxf",  "example_2000.dxf",     "example_2018.dxf",    "r2.6/dim.dxf",
       "r12/Leader.dxf",   "2000/entities-2d.dxf", "r11/entities-2d.dwg", "r10/entities.dxf",
       "2004/HatchG.dwg",  "example_r13.dxf",      "example_2004.dxf",    "example_2007.dxf",
-      "example_2010.dxf", "example_2013.dxf",     "example_2018.dxfb",
+      "example_2010.dxf", "example_2013.dxf",     "example_2018.dxfb",   "example_r12.dxf",
   };
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
