@@ -65,7 +65,7 @@ struct BlockHeaderFields
 QvString pathForVersion(const QvDbBlockTableRecord* record, int version)
 {
   const QvString name = record->getName();
-  if (version < kDwgAC1500 && (namesEqualNoCase(name, kModelSpaceName) || namesEqualNoCase(name, kPaperSpaceName)))
+  if (version < kDwgAC1500 && isModelOrPaperSpaceName(name))
     return QvString();
   return record->xrefPathName();
 }

@@ -43,11 +43,6 @@ bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<co
   return false;
 }
 
-bool isModelOrPaperSpaceName(const QvString& name)
-{
-  return namesEqualNoCase(name, kModelSpaceName) || namesEqualNoCase(name, kPaperSpaceName);
-}
-
 int databaseRelease(const QvDbDatabase* database)
 {
   return database ? database->databaseImpl()->databaseVersion : kDwgR2007;

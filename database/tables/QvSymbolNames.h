@@ -28,6 +28,10 @@ inline constexpr const char16_t* kLinetypeByBlockName = u"ByBlock";
 inline constexpr const char16_t* kLinetypeContinuousName = u"Continuous";
 inline constexpr const char16_t* kLayerZeroName = u"0";
 inline constexpr const char16_t* kActiveViewportName = u"*Active";
+inline bool isModelOrPaperSpaceName(const QvString& name)
+{
+  return namesEqualNoCase(name, kModelSpaceName) || namesEqualNoCase(name, kPaperSpaceName);
+}
 
 // The model-space and paper-space block names: "$MODEL_SPACE" and "$PAPER_SPACE" for
 // R12 and older (version 16 and below), else "*Model_Space" and "*Paper_Space".

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QvDbSymbolTable;
+class QvDbSymbolTableRecord;
 
 // The recovering loader of R13 to R2000 drawings, made in place of the normal one when
 // a drawing is read with an audit record. It trusts no single structure: the whole
@@ -71,6 +72,7 @@ private:
   void rebuildRootTables();
   void checkTableRecords(int row, QvDbSymbolTable* table);
   void gatherTableRecords(int row, QvDbSymbolTable* table);
+  void addTableRecord(int row, QvDbSymbolTable* table, QvDbSymbolTableRecord* record);
   void rebuildRootDictionaries();
   void ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* className, const char16_t* entryName);
   void ensureNormalPlotStyle();

@@ -33,6 +33,7 @@ constexpr RootTable kRootTables[] = {
     {u"AcDbVXTable", u"AcDbVXTableRecord", &QvDbDatabaseImpl::vxTableId},
 };
 constexpr int kRootTableCount = int(std::size(kRootTables));
+constexpr int kBlockTableRow = 0;
 
 inline bool opens(const QvDbObjectId& id)
 {

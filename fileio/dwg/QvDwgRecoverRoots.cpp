@@ -107,11 +107,7 @@ void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
     if (!table->hasId(id) && table->getAt(record->getName()) != id) {
       reportFinding(message(kRecoverRecordSkipped, auditObjectText(record.get()).text()), QvString(),
                     message(kRecoverAdd));
-      try {
-        table->add(record.get());
-      } catch (const QvError&) {
-        // A name another record holds: the record stays outside the table.
-      }
+      addTableRecord(row, table, record.get());
     }
     if (record->objectImpl()->ownerId() != tableId) {
       const QvString tableText = auditObjectText(table);
@@ -119,6 +115,23 @@ void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
                           tableText, tableText);
       record->objectImpl()->setOwnerId(tableId);
     }
+  }
+}
+
+// A block other than the two spaces goes to the end of the block table's list without
+// a name lookup, so that an anonymous block keeps its name; every other record is added
+// by name.
+void QvDwgRecover::addTableRecord(int row, QvDbSymbolTable* table, QvDbSymbolTableRecord* record)
+{
+  if (row == kBlockTableRow && !isModelOrPaperSpaceName(record->getName())) {
+    table->tableImpl()->appendRecord(record->objectImpl()->objectId());
+    record->objectImpl()->setOwnerId(table->objectImpl()->objectId());
+    return;
+  }
+  try {
+    table->add(record);
+  } catch (const QvError&) {
+    // A name another record holds: the record stays outside the table.
   }
 }
 

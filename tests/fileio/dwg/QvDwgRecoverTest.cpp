@@ -6,6 +6,7 @@
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/dimension/QvDbDimension.h"
 #include "entities/text/QvDbText.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
@@ -329,6 +330,39 @@ void lastReferenceEmptied(DwgObjectRecordBits& record)
   record.bits.insert(record.bits.end(), 8 * count, false);
 }
 
+// An R2000 table's record without one of its ids: the count lowered, the reference
+// taken out of the handle part and the record's size lowered with it.
+Damage recordIdDropped(std::uint64_t tableHandle, std::uint64_t recordHandle)
+{
+  return [tableHandle, recordHandle](std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t address = objectAddress(DwgSampleFile(bytes), tableHandle);
+    ASSERT_NE(address, 0u);
+    DwgObjectRecordBits record(bytes, address);
+    ASSERT_EQ(record.sizeBytes, 2u);
+    DwgBitCursor count{record};
+    count.objectPart();
+    ASSERT_EQ(count.take(2), 1u) << "an 8-bit count";
+    record.setValueAt(count.at, 8, record.valueAt(count.at, 8) - 1);
+    DwgBitCursor cursor{record, record.dataBits()};
+    while (true) {
+      ASSERT_LT(cursor.at + 8, record.bits.size()) << "no reference to the record";
+      const std::size_t start = cursor.at;
+      cursor.handle();
+      std::uint64_t value = 0;
+      for (std::size_t at = start + 8; at < cursor.at; at += 8)
+        value = value << 8 | record.valueAt(at, 8);
+      if (value == recordHandle) {
+        record.bits.erase(record.bits.begin() + std::ptrdiff_t(start), record.bits.begin() + std::ptrdiff_t(cursor.at));
+        break;
+      }
+    }
+    const std::size_t size = record.bits.size() / 8;
+    bytes[address] = std::uint8_t(size);
+    bytes[address + 1] = std::uint8_t(size >> 8);
+    record.writeInto(bytes, dwgCrc8);
+  };
+}
+
 // The handle of the first object of the class in the file's map, and its text as the
 // report gives it.
 std::uint64_t firstOfClass(QvDbDatabase* drawing, const DwgSampleFile& file, const char16_t* className)
@@ -430,6 +464,23 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   const std::uint64_t mline = firstOfClass(example2000.get(), example2000File, u"AcDbMline");
   const std::uint64_t region = firstOfClass(example2000.get(), example2000File, u"AcDbRegion");
   const std::uint64_t xrecord = firstOfClass(example2000.get(), example2000File, u"AcDbXrecord");
+
+  const QvSmartPtr<QvDbSymbolTable> blocks2000(example2000->blockTableId().openObjectOrThrow(kForRead));
+  // The first anonymous block: its name "*D" is numbered by its place when written.
+  QvDbObjectId anonymousBlock;
+  for (const QvDbObjectId& id : blocks2000->recordIds()) {
+    if (anonymousBlock.isNullId() && symbolTableRecordName(id).toUtf8() == "*D")
+      anonymousBlock = id;
+  }
+  ASSERT_FALSE(anonymousBlock.isNullId());
+  std::uint64_t dimension = 0;
+  for (const DwgMapEntry& entry : objectMapOf(example2000File)) {
+    const QvSmartPtr<QvDbDimension> object(kQvNoCheck,
+                                           example2000->idFromHandle(entry.handle).fetchObject(kForRead).get());
+    if (object && object->dimensionBlockId() == anonymousBlock)
+      dimension = entry.handle;
+  }
+  ASSERT_NE(dimension, 0u);
 
   const std::vector<RecoverCase> cases = {
       {"example_2000.dwg",
@@ -694,6 +745,25 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        {"Object AcDbLine" + handleText(line) + " has invalid data |  | Recover",
         "Loaded objects 750 (with errors 1). Invalid objects 0."},
        keptAs(line, "AcDbLine")},
+      // An anonymous block the table no longer lists joins it again under its own name.
+      {"example_2000.dwg",
+       "an anonymous block left out of the block table",
+       recordIdDropped(handleOf(example2000->blockTableId()), handleOf(anonymousBlock)),
+       eOk,
+       {"Record AcDbBlockTableRecord" + handleText(handleOf(anonymousBlock)) + " is skipped |  | Add"},
+       [&](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         EXPECT_EQ(recordCount(recovered->blockTableId()), recordCount(intact->blockTableId()));
+         const QvDbObjectId block = recovered->idFromHandle(handleOf(anonymousBlock));
+         EXPECT_TRUE(QvSmartPtr<QvDbSymbolTable>(recovered->blockTableId().openObjectOrThrow(kForRead))->hasId(block));
+         EXPECT_EQ(symbolTableRecordName(block).toUtf8(), "*D");
+         // The dimension that draws the block still names it, and the block holds its entities.
+         const QvSmartPtr<QvDbDimension> reference(recovered->idFromHandle(dimension).openObjectOrThrow(kForRead));
+         EXPECT_EQ(reference->dimensionBlockId(), block);
+         const QvSmartPtr<QvDbBlockTableRecord> drawn(block.openObjectOrThrow(kForRead));
+         EXPECT_FALSE(drawn->makeEntityIterator()->done());
+         EXPECT_EQ(QvSmartPtr<QvDbObject>(block.openObjectOrThrow(kForRead))->objectImpl()->ownerId(), recovered->blockTableId());
+       }},
       // The paged structure is the normal loader's: its damage fails the read.
       {"example_2004.dwg",
        "cut at 50 %",
