@@ -94,10 +94,7 @@ protected:
       for (const std::string& finding : c.findings)
         EXPECT_TRUE(report.holds(finding)) << finding << "\n" << report.all();
       c.keeps(drawing.get(), readSample(c.sample).get());
-      ReportKeeper again;
-      again.setRepairsErrors(true);
-      drawing->audit(&again);
-      EXPECT_EQ(again.errorsFound(), 0) << again.all();
+      expectAuditFindsNothing(drawing.get());
     }
   }
 };

@@ -798,10 +798,7 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
       continue;
     if (c.keeps)
       c.keeps(drawing.get(), readSample(c.sample).get());
-    ReportKeeper again;
-    again.setRepairsErrors(true);
-    drawing->audit(&again);
-    EXPECT_EQ(again.errorsFound(), 0) << again.all();
+    expectAuditFindsNothing(drawing.get());
   }
 }
 
@@ -949,10 +946,7 @@ TEST_F(DwgRecoverTest, AReferenceToAHandleNoRecordHoldsNamesNothingOrAnErasedId)
     EXPECT_EQ(id.isNullId(), !cut);
     if (cut)
       EXPECT_TRUE(id.wasErased());
-    ReportKeeper again;
-    again.setRepairsErrors(true);
-    drawing->audit(&again);
-    EXPECT_EQ(again.errorsFound(), 0) << again.all();
+    expectAuditFindsNothing(drawing.get());
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbObjectCounts.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -45,4 +48,13 @@ inline std::map<std::string, std::uint32_t> entityCounts(QvDbDatabase* drawing)
       counts[entry.objectClass->className().toUtf8()] += entry.count;
   }
   return counts;
+}
+
+// A recovered drawing audited again with repairs finds nothing new.
+inline void expectAuditFindsNothing(QvDbDatabase* drawing)
+{
+  ReportKeeper again;
+  again.setRepairsErrors(true);
+  drawing->audit(&again);
+  EXPECT_EQ(again.errorsFound(), 0) << again.all();
 }
