@@ -546,6 +546,32 @@ int QvDb2dPolyline::areaOut(double& area) const
 
 // ---- Replacement by lightweight polylines ----
 
+void QvDb2dPolylineImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbPlanarImpl<QvPolylineBaseImpl>::readRoundTripData(object, mode, version);
+  if (version <= kDwgR14)
+    replaceOldPolyline(static_cast<QvDb2dPolyline*>(object));
+}
+
+bool replaceOldPolyline(QvDb2dPolyline* polyline)
+{
+  const QvDbDatabase* database = polyline->objectImpl()->database();
+  const QvDbHostAppServices* host = database ? database->hostServices() : nullptr;
+  if (!host || host->getPLINETYPE() != 2)
+    return false;
+  // The vertices and the SEQEND belong to the polyline: they are read to go with it.
+  const std::vector<QvSmartPtr<QvDbEntity>> members = polyline->poly2dImpl()->openMembers(kForWrite);
+  const QvDbObjectId sequenceEndId = polyline->poly2dImpl()->sequenceEndId;
+  QvSmartPtr<QvDbPolyline> lightweight = QvDbPolyline::instantiate();
+  if (lightweight->convertFrom(polyline, true) != eOk)
+    return false;
+  for (const QvSmartPtr<QvDbEntity>& member : members)
+    member->setErased(true);
+  if (const QvSmartPtr<QvDbObject> sequenceEnd = sequenceEndId.fetchObject(kForWrite))
+    sequenceEnd->setErased(true);
+  return true;
+}
+
 int replaceOldPolylinesAfterLoad(QvDbDatabase* database)
 {
   const QvDbHostAppServices* host = database ? database->hostServices() : nullptr;
@@ -562,16 +588,8 @@ int replaceOldPolylinesAfterLoad(QvDbDatabase* database)
     if (!object || !QvDb2dPolyline::cast(object.get()))
       continue;
     const QvSmartPtr<QvDb2dPolyline> polyline(id.openObjectOrThrow(kForWrite).get());
-    const std::vector<QvSmartPtr<QvDbEntity>> members = polyline->poly2dImpl()->openMembers(kForWrite);
-    const QvDbObjectId sequenceEndId = polyline->poly2dImpl()->sequenceEndId;
-    QvSmartPtr<QvDbPolyline> lightweight = QvDbPolyline::instantiate();
-    if (lightweight->convertFrom(polyline.get(), true) != eOk)
-      continue;
-    for (const QvSmartPtr<QvDbEntity>& member : members)
-      member->setErased(true);
-    if (const QvSmartPtr<QvDbObject> sequenceEnd = sequenceEndId.fetchObject(kForWrite))
-      sequenceEnd->setErased(true);
-    ++replaced;
+    if (replaceOldPolyline(polyline.get()))
+      ++replaced;
   }
   return replaced;
 }

@@ -24,6 +24,9 @@ public:
   void audit(QvDbAuditInfo* info) override;
   // The normal made unit; an R12 record's group 38 is the elevation when no group 30 came.
   int finishLoad(QvDbEntity* entity);
+  // The entity's reader; then a polyline read from a file of R14 or older gives way to
+  // its lightweight polyline as the host asks (replaceOldPolyline).
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
   int polyType() const;
 
   double defaultStartWidth = 0.0;
@@ -117,8 +120,11 @@ private:
   QvSmartPtr<QvDbPolyline> curveOutline() const;
 };
 
-// The host's choice after a drawing of release AC1014 or older is read: with PLINETYPE 2
-// every simple or curve-fit 2D polyline whose vertices carry no extended data gives its
-// identity to a lightweight polyline of the same shape, and its vertices and SEQEND are
-// erased; spline-fit ones stay. Answers how many were replaced.
+// The host's choice for a 2D polyline read from a drawing of release AC1014 or older:
+// with PLINETYPE 2 a simple or curve-fit one whose vertices carry no extended data gives
+// its identity to a lightweight polyline of the same shape, and its vertices and SEQEND
+// are erased; spline-fit ones stay. Answers whether it was replaced.
+bool replaceOldPolyline(QvDb2dPolyline* polyline);
+// The same for every 2D polyline of a drawing read whole by a loader that does not
+// replace each as it reads it. Answers how many were replaced.
 int replaceOldPolylinesAfterLoad(QvDbDatabase* database);

@@ -81,10 +81,12 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
       loader->finish();
       dropStrayFaceIndexesAfterLoad(this, audit);
     }
-    if (loader->dwgVersion() <= kDwgVersionAC1014)
+    // The loaders of R13 and R14 DWG files replace each old polyline as they read it.
+    const int version = loader->dwgVersion();
+    if (version <= kDwgVersionAC1014 && (readsAtEnd || version <= kDwgVersionAC1009))
       replaceOldPolylinesAfterLoad(this);
     if (!readsAtEnd)
-      readRoundTripDataAfterLoad(this, loader->dwgVersion(), false);
+      readRoundTripDataAfterLoad(this, version, false);
   }
   catch (const QvError& error) {
     failRead(this, loader.get(), audit, error);

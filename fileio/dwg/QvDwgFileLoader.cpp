@@ -477,7 +477,8 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   }
   if (classRead == eOk) {
     readRoundTrip(object.get());
-    // A block reference that stood for a hatch handed its identity to the hatch.
+    // A block reference that stood for a hatch handed its identity to the hatch, an old
+    // polyline to its lightweight polyline.
     if (id.stub()->object.get() != object.get())
       object = QvDbObject::cast(id.stub()->object.get());
   }

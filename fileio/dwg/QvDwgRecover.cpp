@@ -701,6 +701,8 @@ void QvDwgRecover::readRecord(MapEntry& entry, RecordRead& read)
   setCurrentObjectId(reading);
   read.classFieldsRead = true;
   readRoundTrip(read.object.get());
+  // The object may have handed its identity to the one it stood for.
+  read.object = QvDbObject::cast(entry.id.stub()->object.get());
   if (!filer->isFullyRead())
     throw QvError(eDwgObjectImproperlyRead);
 }

@@ -1,4 +1,3 @@
-#include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "entities/hatch/QvDbHatch.h"
@@ -192,16 +191,9 @@ TEST_F(HatchSamplesTest, GradientHatchesLoadWithTheirGradients)
 // references, not by a pass that reads every object. The example's hatch is a hatch.
 TEST_F(HatchSamplesTest, APartialLoadOfAnR13DrawingLeavesObjectsInTheFileAndGivesHatchesBack)
 {
-  // Old polylines would all be read to be replaced by lightweight ones.
-  m_host.setPLINETYPE(0);
   m_drawing = readSample("example_r13.dwg", true);
   ASSERT_TRUE(m_drawing);
-  int inFile = 0;
-  m_drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
-    if (stub->flags & kStubInFile)
-      ++inFile;
-  });
-  EXPECT_GT(inFile, 0);
+  EXPECT_GT(objectsInFile(m_drawing.get()), 0);
   const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead);
   const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::cast(object.get());
   ASSERT_TRUE(hatch) << object->classOf()->className().toUtf8();

@@ -1,6 +1,8 @@
 #pragma once
 #include "database/classes/QvAcadModule.h"
+#include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "DwgSamples.h"
@@ -42,6 +44,17 @@ protected:
     drawing->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), false,
                             nullptr, QvString());
     return drawing;
+  }
+
+  // How many objects a partial load left in the file.
+  static int objectsInFile(QvDbDatabase* drawing)
+  {
+    int inFile = 0;
+    drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+      if (stub->flags & kStubInFile)
+        ++inFile;
+    });
+    return inFile;
   }
 
   static inline QvStaticRxObject<QvHostSystemServices> s_system;

@@ -1,5 +1,6 @@
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "entities/QvDb2dPolyline.h"
 #include "entities/QvDb2dVertex.h"
@@ -9,7 +10,10 @@
 #include "entities/QvDbPolygonMesh.h"
 #include "entities/QvDbPolyline.h"
 #include "entities/QvDbSequenceEnd.h"
+#include "RecoverTestSupport.h"
+#include "runtime/QvFlatMemStream.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -215,6 +219,63 @@ TEST_F(OldStylePolylineSamplesTest, HostSettingTwoReplacesOldPolylinesOfOlderRel
     }
     EXPECT_GT(polylines, 0);
   }
+}
+
+// Every lightweight polyline of the full load opens under its handle in the other read
+// of the drawing as the same polyline; answers how many there were.
+int expectTheLightweightPolylinesOf(QvDbDatabase* full, QvDbDatabase* other)
+{
+  int lightweights = 0;
+  for (const auto& [handle, object] : objectsByHandle(full)) {
+    const QvSmartPtr<QvDbPolyline> expected(kQvNoCheck, object.get());
+    if (!expected)
+      continue;
+    ++lightweights;
+    SCOPED_TRACE(handle);
+    const QvSmartPtr<QvDbObject> read = other->idFromHandle(QvDbHandleValue(handle)).openObjectOrThrow(kForRead);
+    const QvSmartPtr<QvDbPolyline> lightweight(kQvNoCheck, read.get());
+    if (!lightweight) {
+      ADD_FAILURE() << read->classOf()->className().toUtf8();
+      continue;
+    }
+    EXPECT_EQ(lightweight->ownerIdChecked().handleOf(), expected->ownerIdChecked().handleOf());
+    EXPECT_EQ(lightweight->isClosed(), expected->isClosed());
+    EXPECT_EQ(lightweight->elevation(), expected->elevation());
+    EXPECT_EQ(lightweight->numVerts(), expected->numVerts());
+    for (std::uint32_t i = 0; i < std::min(lightweight->numVerts(), expected->numVerts()); ++i) {
+      EXPECT_EQ(lightweight->pointAt2d(i).x, expected->pointAt2d(i).x) << i;
+      EXPECT_EQ(lightweight->pointAt2d(i).y, expected->pointAt2d(i).y) << i;
+      EXPECT_EQ(lightweight->bulgeAt(i), expected->bulgeAt(i)) << i;
+    }
+  }
+  return lightweights;
+}
+
+// With PLINETYPE 2, a partial load of an R13 drawing replaces each old polyline as the
+// loader reads it: the objects nothing asked for stay in the file, and every polyline a
+// full load replaces opens, under its handle, as the same lightweight polyline.
+TEST_F(OldStylePolylineSamplesTest, APartialLoadReplacesOldPolylinesAsItReadsThem)
+{
+  m_host.setPLINETYPE(2);
+  const QvSmartPtr<QvDbDatabase> partial = readSample("example_r13.dwg", true);
+  ASSERT_TRUE(partial);
+  EXPECT_GT(objectsInFile(partial.get()), 0);
+  EXPECT_EQ(expectTheLightweightPolylinesOf(readSample("example_r13.dwg").get(), partial.get()), 11);
+}
+
+// The recovering loader replaces them as it reads them too: each takes its polyline's
+// place in its block's entity list, so the intact drawing keeps every entity.
+TEST_F(OldStylePolylineSamplesTest, ARecoveryReplacesOldPolylinesAsItReadsThem)
+{
+  m_host.setPLINETYPE(2);
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_r13.dwg"));
+  ReportKeeper report;
+  const QvSmartPtr<QvDbDatabase> recovered = m_host.recoverDrawingStream(
+      QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), &report, QvString());
+  ASSERT_TRUE(recovered);
+  const QvSmartPtr<QvDbDatabase> full = readSample("example_r13.dwg");
+  EXPECT_EQ(expectTheLightweightPolylinesOf(full.get(), recovered.get()), 11);
+  EXPECT_EQ(entityCounts(recovered.get()), entityCounts(full.get()));
 }
 
 }
