@@ -1,0 +1,147 @@
+#include "database/core/QvDbAuditInfo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
+#include "DwgFileTestSupport.h"
+#include "fileio/dwg/QvDwgR18Container.h"
+#include "fileio/dwg/QvDwgR21Container.h"
+#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "platform/win32/WinGdi.h"
+#include "runtime/QvFlatMemStream.h"
+#include "views/LayoutOnBitmapSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+// Damaged drawings that open, plainly or with recovery, draw on the bitmap device
+// through the helper of their current layout; those that do not open fail with a result
+// code.
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+class DamagedDrawingsDrawTest : public LayoutOnBitmapTest
+{
+protected:
+  // The drawing of the bytes, read plainly, else with recovery; null with the result
+  // code of the recovery when neither opens it.
+  QvSmartPtr<QvDbDatabase> open(std::vector<std::uint8_t>& bytes, int& code)
+  {
+    QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(false, 0);
+    code = errorCodeOf([&] {
+      drawing->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), false,
+                              nullptr, QvString());
+    });
+    if (code == eOk)
+      return drawing;
+    drawing = nullptr;
+    QvDbAuditInfo audit;
+    code = errorCodeOf([&] {
+      drawing = host->recoverDrawingStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(),
+                                           &audit, QvString());
+    });
+    return drawing;
+  }
+
+  // The pixels the drawing's current layout lights.
+  int litPixels(QvDbDatabase* drawing)
+  {
+    const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing, kWidth, kHeight);
+    shown->helper->setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+    shown->helper->updateViews();
+    int lit = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        lit += GetPixel(shown->bitmap->dibSection().dc(), x, y) != 0 ? 1 : 0;
+    return lit;
+  }
+
+  // Copies of the sample, each damaged by damage from a generator of the seed: the
+  // count that opens. Each copy that opens draws; every other fails with a result code.
+  int openedCopies(const char* sample, int copies, unsigned seed,
+                   void (*damage)(std::vector<std::uint8_t>&, const std::vector<std::uint64_t>&, std::mt19937&))
+  {
+    const std::vector<std::uint8_t> original = fileBytes(sampleFile(sample));
+    const std::vector<std::uint64_t> pages = pageAddresses(original);
+    std::mt19937 random(seed);
+    int opened = 0;
+    for (int copy = 0; copy < copies; ++copy) {
+      std::vector<std::uint8_t> bytes = original;
+      damage(bytes, pages, random);
+      SCOPED_TRACE(std::string(sample) + " copy " + std::to_string(copy));
+      int code = eOk;
+      const QvSmartPtr<QvDbDatabase> drawing = open(bytes, code);
+      if (!drawing) {
+        EXPECT_NE(code, eOk);
+        continue;
+      }
+      ++opened;
+      EXPECT_GT(litPixels(drawing.get()), 0);
+    }
+    return opened;
+  }
+
+  // The file addresses of the pages of a 2004 or 2007 file's sections.
+  static std::vector<std::uint64_t> pageAddresses(std::vector<std::uint8_t> bytes)
+  {
+    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    std::set<std::uint64_t> addresses;
+    const std::string release(bytes.begin(), bytes.begin() + 6);
+    if (release == "AC1018") {
+      QvDwgR18Container container;
+      container.open(stream.get());
+      for (const QvDwgR18Section& section : container.sections())
+        for (const QvDwgR18SectionPage& page : section.pages)
+          addresses.insert(container.page(page.pageId).address);
+    }
+    else if (release == "AC1021") {
+      QvDwgR21Container container;
+      container.open(stream.get());
+      for (const QvDwgR21Section& section : container.sections())
+        for (const QvDwgR21SectionPage& page : section.pages)
+          addresses.insert(container.page(page.pageId).address);
+    }
+    return std::vector<std::uint64_t>(addresses.begin(), addresses.end());
+  }
+};
+
+void oneBitFlipped(std::vector<std::uint8_t>& bytes, const std::vector<std::uint64_t>&, std::mt19937& random)
+{
+  const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+  bytes[at] ^= std::uint8_t(1u << (random() % 8));
+}
+
+// The file ends where one of its pages begins.
+void cutAtAPage(std::vector<std::uint8_t>& bytes, const std::vector<std::uint64_t>& pages, std::mt19937& random)
+{
+  bytes.resize(pages.at(std::uniform_int_distribution<std::size_t>(0, pages.size() - 1)(random)));
+}
+
+// One-bit flips open at least as many copies of the 2004 drawing as of its 2000 twin.
+TEST_F(DamagedDrawingsDrawTest, OneBitFlipsOpenA2004DrawingAsOftenAsA2000One)
+{
+  const int copies = 24;
+  const int opened2000 = openedCopies("2000/Text.dwg", copies, 66u, &oneBitFlipped);
+  const int opened2004 = openedCopies("2004/Text.dwg", copies, 66u, &oneBitFlipped);
+  EXPECT_GE(opened2004, opened2000);
+  EXPECT_GT(opened2000, copies / 2);
+}
+
+// Flips and cuts at a page of the 2004 and 2007 samples: each copy draws or fails with a
+// result code.
+TEST_F(DamagedDrawingsDrawTest, FlippedAndCutPagedDrawingsDrawOrFail)
+{
+  for (const char* sample : {"example_2004.dwg", "example_2007.dwg"}) {
+    openedCopies(sample, 6, 63u, &oneBitFlipped);
+    openedCopies(sample, 4, 64u, &cutAtAPage);
+  }
+}
+
+}
