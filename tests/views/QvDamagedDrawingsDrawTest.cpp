@@ -1,6 +1,10 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbAbstractViewTableRecord.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbViewport.h"
 #include "DwgFileTestSupport.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgR21Container.h"
@@ -8,10 +12,14 @@
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvFlatMemStream.h"
 #include "views/LayoutOnBitmapSupport.h"
+#include "views/QvDbLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -142,6 +150,77 @@ TEST_F(DamagedDrawingsDrawTest, FlippedAndCutPagedDrawingsDrawOrFail)
     openedCopies(sample, 6, 63u, &oneBitFlipped);
     openedCopies(sample, 4, 64u, &cutAtAPage);
   }
+}
+
+
+// Stored views of the active viewport that cannot draw (a twist beyond any turn, a
+// height or centre at the end of the double range, a target that is no number): model
+// space is shown in a plan view of its extents and draws.
+TEST_F(DamagedDrawingsDrawTest, AnActiveViewThatCannotDrawGivesAPlanViewOfTheExtents)
+{
+  const double huge = 1e308;
+  const struct
+  {
+    const char* what;
+    std::function<void(QvViInfo&)> damage;
+  } cases[] = {
+      {"twist", [](QvViInfo& view) { view.twistAngle = -3.1e231; }},
+      {"height", [=](QvViInfo& view) { view.viewHeight = huge; }},
+      {"target", [](QvViInfo& view) { view.viewTarget.x = std::numeric_limits<double>::quiet_NaN(); }},
+      {"centre", [=](QvViInfo& view) { view.viewCenter = QvGePoint2d(huge, huge); }},
+  };
+  const QvSmartPtr<QvDbDatabase> drawing = read("2000/Line.dwg");
+  drawing->setCurrentLayout(u"Model");
+  const QvSmartPtr<QvDbSymbolTable> table(drawing->viewportTableId().openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbSymbolTableRecord> active = table->getRecordByName(u"*Active", kForWrite);
+  ASSERT_TRUE(active);
+  auto& view = static_cast<QvViInfo&>(*static_cast<QvDbAbstractViewTableRecordImpl*>(active->objectImpl()));
+  const QvViInfo intact = view;
+  const int lit = litPixels(drawing.get());
+  EXPECT_GT(lit, 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view = intact;
+    c.damage(view);
+    int damaged = 0;
+    ASSERT_EQ(errorCodeOf([&] { damaged = litPixels(drawing.get()); }), eOk);
+    EXPECT_GT(damaged, 20);
+  }
+}
+
+// A paper layout whose lists name an object that is no viewport, and whose floating
+// viewport holds a view height at the end of the double range, draws its sheet and the
+// viewport in a plan view of model space: more than the sheet with it switched off.
+TEST_F(DamagedDrawingsDrawTest, APaperLayoutDrawsWithoutTheViewportsItCannotUse)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvSmartPtr<QvDbLayout> layout(drawing->findLayoutNamed(u"Layout1").openObjectOrThrow(kForRead));
+  drawing->setCurrentLayoutById(layout->selfId());
+  // A floating viewport over the middle of the sheet, switched off at first.
+  QvDbObjectId floatingId;
+  {
+    const QvSmartPtr<QvDbViewport> floating = QvDbViewport::makeObject();
+    const QvSmartPtr<QvDbViewport> overall(layout->firstViewportId().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbBlockTableRecord> block(layout->ownedBlockId().openObjectOrThrow(kForWrite));
+    block->appendEntity(floating.get());
+    floating->setPaperCenter(overall->paperCenter());
+    floating->setPaperWidth(overall->paperWidth() / 2);
+    floating->setPaperHeight(overall->paperHeight() / 2);
+    floating->setModelViewHeight(1.0);
+    floating->switchOff();
+    floatingId = floating->selfId();
+  }
+  const int sheetOnly = litPixels(drawing.get());
+  {
+    const QvSmartPtr<QvDbViewport> floating(floatingId.openObjectOrThrow(kForWrite));
+    floating->switchOn();
+    floating->setModelViewHeight(1e308);
+  }
+  layout->layoutImpl()->viewportList.append(drawing->layerTableId());
+  layout->layoutImpl()->activityList.append(drawing->layerTableId());
+  int lit = 0;
+  ASSERT_EQ(errorCodeOf([&] { lit = litPixels(drawing.get()); }), eOk);
+  EXPECT_GT(lit, sheetOnly);
 }
 
 }
