@@ -283,9 +283,13 @@ bool copyStoredViewOrPlan(QvGsBaseVectorizeView* view, const QvRxObject* record,
                           QvDbDatabase* database, const QvDbObjectId& recordId)
 {
   try {
-    viewHostAs<QvAbstractViewPE>(view)->copyViewFrom(view, record);
-    if (isUsableCamera(*view))
-      return true;
+    // A stored field of no size (damaged files leave 0) shows nothing: it is no view.
+    const QvSmartPtr<QvAbstractViewPE> stored = viewHostAs<QvAbstractViewPE>(record);
+    if (usableFieldSize(stored->fieldHeightOf(record)) || usableFieldSize(stored->fieldWidthOf(record))) {
+      viewHostAs<QvAbstractViewPE>(view)->copyViewFrom(view, record);
+      if (isUsableCamera(*view))
+        return true;
+    }
   }
   catch (const QvError&) {
     // A stored view whose values cannot make a camera: the plan view follows.

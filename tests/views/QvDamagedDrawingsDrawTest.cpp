@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -221,6 +222,33 @@ TEST_F(DamagedDrawingsDrawTest, APaperLayoutDrawsWithoutTheViewportsItCannotUse)
   int lit = 0;
   ASSERT_EQ(errorCodeOf([&] { lit = litPixels(drawing.get()); }), eOk);
   EXPECT_GT(lit, sheetOnly);
+}
+
+
+// R12 drawings whose view size is 0 wherever it is stored (the header, the active
+// viewport record) show their extents and draw.
+TEST_F(DamagedDrawingsDrawTest, R12DrawingsWithoutAViewSizeShowTheirExtents)
+{
+  for (const char* name : {"r9/entities.dwg", "r10/entities.dwg"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> intact = read(name);
+    const QvSmartPtr<QvDbSymbolTable> table(intact->viewportTableId().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbAbstractViewTableRecord> active =
+        QvDbAbstractViewTableRecord::cast(table->getRecordByName(u"*Active", kForRead).get());
+    ASSERT_TRUE(active);
+    const double height = active->viewHeight();
+    std::uint8_t stored[8];
+    std::memcpy(stored, &height, 8);
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(name));
+    int zeroed = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), stored, stored + 8)) != bytes.end(); ++zeroed)
+      std::fill_n(at, 8, 0);
+    ASSERT_GT(zeroed, 0);
+    int code = eOk;
+    const QvSmartPtr<QvDbDatabase> drawing = open(bytes, code);
+    ASSERT_TRUE(drawing) << code;
+    EXPECT_GT(litPixels(drawing.get()), 20);
+  }
 }
 
 }
