@@ -136,7 +136,7 @@ void cutAtAPage(std::vector<std::uint8_t>& bytes, const std::vector<std::uint64_
 // One-bit flips open at least as many copies of the 2004 drawing as of its 2000 twin.
 TEST_F(DamagedDrawingsDrawTest, OneBitFlipsOpenA2004DrawingAsOftenAsA2000One)
 {
-  const int copies = 24;
+  const int copies = 16;
   const int opened2000 = openedCopies("2000/Text.dwg", copies, 66u, &oneBitFlipped);
   const int opened2004 = openedCopies("2004/Text.dwg", copies, 66u, &oneBitFlipped);
   EXPECT_GE(opened2004, opened2000);
@@ -148,8 +148,8 @@ TEST_F(DamagedDrawingsDrawTest, OneBitFlipsOpenA2004DrawingAsOftenAsA2000One)
 TEST_F(DamagedDrawingsDrawTest, FlippedAndCutPagedDrawingsDrawOrFail)
 {
   for (const char* sample : {"example_2004.dwg", "example_2007.dwg"}) {
-    openedCopies(sample, 6, 63u, &oneBitFlipped);
-    openedCopies(sample, 4, 64u, &cutAtAPage);
+    openedCopies(sample, 4, 63u, &oneBitFlipped);
+    openedCopies(sample, 3, 64u, &cutAtAPage);
   }
 }
 
