@@ -1,6 +1,8 @@
 // Damaged copies of the DWG samples, made from fixed seeds, each read plainly and with
 // recovery until the time cap: every read must end with a drawing or a result code,
-// never a crash or a hang (run it under the sanitizers). Not run by CTest.
+// never a crash or a hang (run it under the sanitizers). Not run by CTest. The closing
+// lines give, per release, the share of the copies the plain read refused that
+// recovery opened.
 //
 //   qvbench_recovermutations [seconds] [seed]
 
@@ -106,18 +108,30 @@ int main(int argc, char** argv)
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::seconds(seconds);
     std::map<std::string, int> outcomes;
+    // Per release (the file's version text): copies the plain read refused, and of them
+    // those that recovery opened.
+    std::map<std::string, std::pair<int, int>> recoveries;
     double slowest = 0;
     int count = 0;
     while (Clock::now() < end) {
       const std::size_t sample = std::size_t(count) % originals.size();
       const int kind = int(std::size_t(count) / originals.size() % std::size(kMutations));
       std::vector<std::uint8_t> bytes = mutated(originals[sample], kind, random);
+      int plainCode = 0;
       for (const bool recover : {false, true}) {
         const Clock::time_point before = Clock::now();
         const int code = readCode(host, bytes, recover);
         slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - before).count());
         ++outcomes[std::string(kSamples[sample]) + " " + kMutations[kind] + (recover ? " recover " : " plain ") +
                    std::to_string(code)];
+        if (!recover) {
+          plainCode = code;
+        }
+        else if (plainCode != 0) {
+          std::pair<int, int>& release = recoveries[std::string(originals[sample].begin(), originals[sample].begin() + 6)];
+          ++release.first;
+          release.second += code == 0 ? 1 : 0;
+        }
       }
       ++count;
     }
@@ -125,6 +139,9 @@ int main(int argc, char** argv)
                 std::chrono::duration<double>(Clock::now() - start).count(), slowest);
     for (const auto& [outcome, times] : outcomes)
       std::printf("%6d  %s\n", times, outcome.c_str());
+    for (const auto& [release, counts] : recoveries)
+      std::printf("%s: %d refused plainly, %d of them opened with recovery (%.0f %%)\n", release.c_str(), counts.first,
+                  counts.second, counts.first ? 100.0 * counts.second / counts.first : 0.0);
   }
   stopDatabaseToolkit();
   return 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -162,6 +163,48 @@ inline std::vector<DwgMapEntry> objectMapAt(const std::vector<std::uint8_t>& byt
     at = pageEnd + 2;
   }
   return entries;
+}
+
+// A modular char appended: 7 bits a byte, low groups first; a signed one keeps its sign
+// in bit 6 of the last byte.
+inline void appendModularChar(std::vector<std::uint8_t>& bytes, std::int64_t value, bool isSigned)
+{
+  std::uint64_t rest = std::uint64_t(isSigned && value < 0 ? -value : value);
+  const std::uint64_t lastBits = isSigned ? 0x40 : 0x80;
+  for (; rest >= lastBits; rest >>= 7)
+    bytes.push_back(std::uint8_t(0x80 | (rest & 0x7F)));
+  bytes.push_back(std::uint8_t(rest | (isSigned && value < 0 ? 0x40 : 0)));
+}
+
+// An object map of the entries (in their order) as objectMapAt reads it: pages of at
+// most 100 entries, each with its big-endian size and CRC (computed by crc, seeded
+// 0xC0C1), then a page of size 2.
+template <class Crc>
+std::vector<std::uint8_t> objectMapBytes(const std::vector<DwgMapEntry>& entries, Crc crc)
+{
+  std::vector<std::uint8_t> bytes;
+  const auto closePage = [&](std::vector<std::uint8_t> page) {
+    page[0] = std::uint8_t(page.size() >> 8);
+    page[1] = std::uint8_t(page.size());
+    const std::uint16_t check = crc(std::uint16_t(0xC0C1), page.data(), page.size());
+    page.push_back(std::uint8_t(check >> 8));
+    page.push_back(std::uint8_t(check));
+    bytes.insert(bytes.end(), page.begin(), page.end());
+  };
+  for (std::size_t first = 0; first < entries.size(); first += 100) {
+    std::vector<std::uint8_t> page(2);
+    std::uint64_t handle = 0;
+    std::int64_t address = 0;
+    for (std::size_t i = first; i < std::min(entries.size(), first + 100); ++i) {
+      appendModularChar(page, std::int64_t(entries[i].handle - handle), false);
+      appendModularChar(page, std::int64_t(entries[i].address) - address, true);
+      handle = entries[i].handle;
+      address = entries[i].address;
+    }
+    closePage(page);
+  }
+  closePage(std::vector<std::uint8_t>(2));
+  return bytes;
 }
 
 // The object map of the file (the third locator).

@@ -1,12 +1,16 @@
 #include "views/QvGsLayoutHelper.h"
 
+#include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbObject.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/QvGsModel.h"
+#include "views/QvAbstractViewPE.h"
 #include "views/QvGsPaperLayoutHelper.h"
 
 #include <algorithm>
+#include <cmath>
 
 QV_DEFINE_RTTI_MEMBERS(QvGsLayoutHelper, QvGsDevice, u"QvGsLayoutHelper")
 QV_DEFINE_RTTI_MEMBERS(QvGsModelLayoutHelper, QvGsLayoutHelper, u"QvGsModelLayoutHelper")
@@ -236,4 +240,87 @@ void buildLineweightPixelTable(std::vector<std::uint8_t>& table, double scale)
   table.reserve(24);
   for (const int factor : kFactors)
     table.push_back(std::uint8_t(std::clamp(scale * factor + 0.5, 0.0, 255.0)));
+}
+
+// ---- Views that cannot draw ----
+
+namespace {
+
+// Coordinates and field sizes a view may have: beyond them its matrices overflow or
+// lose every digit of the drawing, and nothing is drawn.
+constexpr double kViewReach = 1e100;
+
+bool withinReach(double x, double y, double z)
+{
+  return std::abs(x) <= kViewReach && std::abs(y) <= kViewReach && std::abs(z) <= kViewReach;
+}
+
+bool usableFieldSize(double size)
+{
+  return size >= 1.0 / kViewReach && size <= kViewReach;
+}
+
+}
+
+bool isUsableCamera(const QvGsBaseVectorizeView& view)
+{
+  const QvGePoint3d& position = view.cameraPosition();
+  const QvGePoint3d& target = view.cameraTarget();
+  const QvGeVector3d& up = view.cameraUp();
+  const QvGeVector3d& direction = view.eyeDirection();
+  return withinReach(position.x, position.y, position.z) && withinReach(target.x, target.y, target.z) &&
+         withinReach(up.x, up.y, up.z) && withinReach(direction.x, direction.y, direction.z) &&
+         !up.isZeroLength() && !direction.isZeroLength() && usableFieldSize(view.viewFieldWidth()) &&
+         usableFieldSize(view.viewFieldHeight());
+}
+
+void warnUnusableView(QvDbDatabase* database, const QvDbObjectId& recordId)
+{
+  warnHostAboutObject(database, recordId, u"Invalid view: a plan view of the extents is shown");
+}
+
+bool copyStoredViewOrPlan(QvGsBaseVectorizeView* view, const QvRxObject* record, QvGiContext* context,
+                          QvDbDatabase* database, const QvDbObjectId& recordId)
+{
+  try {
+    // A stored field of no size (damaged files leave 0) shows nothing: it is no view.
+    const QvSmartPtr<QvAbstractViewPE> stored = viewHostAs<QvAbstractViewPE>(record);
+    if (usableFieldSize(stored->fieldHeightOf(record)) || usableFieldSize(stored->fieldWidthOf(record))) {
+      viewHostAs<QvAbstractViewPE>(view)->copyViewFrom(view, record);
+      if (isUsableCamera(*view))
+        return true;
+    }
+  }
+  catch (const QvError&) {
+    // A stored view whose values cannot make a camera: the plan view follows.
+  }
+  showModelPlan(view, context, database);
+  warnUnusableView(database, recordId);
+  return false;
+}
+
+void showModelPlan(QvGsBaseVectorizeView* view, QvGiContext* context, QvDbDatabase* database)
+{
+  QvGeExtents3d extents;
+  bool drawn = false;
+  if (const QvSmartPtr<QvDbObject> modelSpace =
+          database ? database->modelSpaceRecordId().fetchObject(kForRead) : nullptr) {
+    QvStaticRxObject<QvGiExtCalc> calculator;
+    calculator.setDrawContext(context);
+    calculator.drawNested(modelSpace.get());
+    calculator.setDrawContext(nullptr);
+    drawn = calculator.extentsOut(extents);
+  }
+  QvGePoint3d low(0.0, 0.0, 0.0);
+  QvGePoint3d high(1.0, 1.0, 0.0);
+  if (drawn && withinReach(extents.minPoint().x, extents.minPoint().y, 0.0) &&
+      withinReach(extents.maxPoint().x, extents.maxPoint().y, 0.0)) {
+    low = extents.minPoint();
+    high = extents.maxPoint();
+  }
+  // A point or a line along an axis still gets a field.
+  const double width = std::max(high.x - low.x, high.y - low.y > 0.0 ? 0.0 : 1.0);
+  const double height = std::max(high.y - low.y, high.x - low.x > 0.0 ? 0.0 : 1.0);
+  const QvGePoint3d target((low.x + high.x) * 0.5, (low.y + high.y) * 0.5, 0.0);
+  view->setCamera(target + QvGeVector3d::zAxisVector, target, QvGeVector3d::yAxisVector, width, height, 0);
 }

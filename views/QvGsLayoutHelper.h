@@ -189,6 +189,20 @@ QvSmartPtr<QvGsModelLayoutHelper> newModelLayoutHelper(QvGsBaseVectorizeDevice* 
 // The pen widths in pixels of the 24 standard lineweights, ascending, at the scale.
 void buildLineweightPixelTable(std::vector<std::uint8_t>& table, double scale);
 
+// Whether the view's camera can draw: its points and up vector finite and within reach
+// of the double range's precision, a direction, and a field whose size keeps a scale.
+bool isUsableCamera(const QvGsBaseVectorizeView& view);
+// A plan view of what model space draws, of the unit square at the origin when it draws
+// nothing.
+void showModelPlan(QvGsBaseVectorizeView* view, QvGiContext* context, QvDbDatabase* database);
+// Copies the stored view of the record into the view; a stored view that fails to copy
+// or leaves a camera that cannot draw gives the plan view of model space instead, and
+// the host is told. Answers whether the stored view was kept.
+bool copyStoredViewOrPlan(QvGsBaseVectorizeView* view, const QvRxObject* record, QvGiContext* context,
+                          QvDbDatabase* database, const QvDbObjectId& recordId);
+// Tells the host that the record's stored view cannot draw and what is shown instead.
+void warnUnusableView(QvDbDatabase* database, const QvDbObjectId& recordId);
+
 // The helper of the database's current layout over the device, with its views made and
 // filled: model space through the "*Active" viewport records while TILEMODE is on, else
 // the current paper layout with one view per switched-on viewport up to MAXACTVP. The

@@ -83,23 +83,42 @@ QvSmartPtr<QvGsLayoutHelper> makeModelLayoutHelper(QvGsBaseVectorizeDevice* devi
     buildLineweightPixelTable(lineweights, host ? host->lineweightDisplayScale() : 0.55);
   }
   const QvSmartPtr<QvDbObject> modelSpace = database->modelSpaceRecordId().openObjectOrThrow(kForRead);
-  for (QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step()) {
-    const QvSmartPtr<QvDbSymbolTableRecord> record = it->getRecord(kForRead);
-    if (record->getName().compareNoCase(u"*Active") != 0)
-      continue;
-    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->newViewForViewport(record->selfId(), false);
+  const auto addModelView = [&](const QvDbSymbolTableRecord* record) {
+    const QvDbObjectId recordId = record ? record->selfId() : QvDbObjectId();
+    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->newViewForViewport(recordId, false);
     helper->appendView(view.get());
-    viewHostAs<QvAbstractViewPE>(view.get())->copyViewFrom(view.get(), record.get());
+    if (record)
+      copyStoredViewOrPlan(view.get(), record, context, database, recordId);
+    else
+      showModelPlan(view.get(), context, database);
     view->addDrawable(modelSpace.get(), model);
     if (!lineweights.empty())
       view->setLineweightTable(std::uint32_t(lineweights.size()), lineweights.data());
     else
       view->setLineweightScale(0.0);
     view->setBorderVisible(false);
-    if (plotting) {
+    if (plotting)
       view->setNormalizedRect(QvGePoint2d(0.0, 0.0), QvGePoint2d(1.0, 1.0));
-      break;
+  };
+  for (QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step()) {
+    // An entry that is no record of the table is passed over: the others still draw.
+    QvSmartPtr<QvDbSymbolTableRecord> record;
+    try {
+      record = it->getRecord(kForRead);
     }
+    catch (const QvError&) {
+      continue;
+    }
+    if (!record || record->getName().compareNoCase(u"*Active") != 0)
+      continue;
+    addModelView(record.get());
+    if (plotting)
+      break;
+  }
+  // Without an active viewport that can be read, model space is shown in plan.
+  if (helper->viewCount() == 0) {
+    addModelView(nullptr);
+    warnUnusableView(database, database->viewportTableId());
   }
   if (!layoutId.isNullId())
     helper->makeViewActiveByViewportId(openAs<QvDbLayout>(layoutId, kForRead)->lastActiveViewportId());
@@ -117,7 +136,9 @@ QvSmartPtr<QvGsLayoutHelper> makePaperLayoutHelper(QvGsBaseVectorizeDevice* devi
   const QvSmartPtr<QvDbLayout> layout = openAs<QvDbLayout>(layoutId, kForRead);
   const QvDbObjectId blockId = layout->ownedBlockId();
   QvDbObjectId overallId = layout->firstViewportId();
-  if (overallId.isNullId() || overallId.wasErased())
+  // An overall viewport that is gone or is no viewport is replaced by a new one.
+  const QvSmartPtr<QvDbObject> overallObject = overallId.isNullId() ? nullptr : overallId.fetchObject(kForRead);
+  if (!overallObject || overallId.wasErased() || !QvDbViewport::cast(overallObject.get()))
     overallId = addOverallViewport(database, blockId);
 
   {
@@ -125,9 +146,19 @@ QvSmartPtr<QvGsLayoutHelper> makePaperLayoutHelper(QvGsBaseVectorizeDevice* devi
     const QvSmartPtr<QvGsBaseVectorizeView> view = helper->newViewForViewport(overallId, false);
     helper->appendView(view.get());
     helper->setOverallView(view.get());
-    if (std::abs(overallViewport->modelViewHeight()) > 1e-10)
-      helper->syncViewToViewport(view.get(), overallViewport.get());
-    else
+    bool synced = false;
+    if (std::abs(overallViewport->modelViewHeight()) > 1e-10) {
+      try {
+        helper->syncViewToViewport(view.get(), overallViewport.get());
+        synced = isUsableCamera(*view);
+      }
+      catch (const QvError&) {
+        // The sheet is shown in its place, below.
+      }
+      if (!synced)
+        warnUnusableView(database, overallId);
+    }
+    if (!synced)
       showLayoutSheet(view.get(), layout.get());
     // The layout draws the sheet, then the paper-space entities are drawn over it.
     view->addDrawable(layout.get(), model);
@@ -139,7 +170,14 @@ QvSmartPtr<QvGsLayoutHelper> makePaperLayoutHelper(QvGsBaseVectorizeDevice* devi
   std::int32_t counter = 1;
   for (QvSmartPtr<LayoutVpIter> it = layout->listViewportsByActivity(); !it->done() && counter < maxActive;
        it->step()) {
-    const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(it->entity(kForRead).get());
+    // A viewport the layout names that cannot be opened is left out.
+    QvSmartPtr<QvDbViewport> viewport;
+    try {
+      viewport = QvDbViewport::cast(it->entity(kForRead).get());
+    }
+    catch (const QvError&) {
+      continue;
+    }
     if (!viewport || it->objectId() == overallId || !viewport->isSwitchedOn() ||
         std::abs(viewport->modelViewHeight()) <= 1e-10)
       continue;

@@ -203,7 +203,16 @@ void QvGsPaperLayoutHelperImpl::syncViewAt(std::uint32_t index, const QvDbViewpo
   QvGsBaseVectorizeView* view = device()->viewByIndex(index);
   if (!view)
     throw QvError_InvalidIndex();
-  viewHostAs<QvAbstractViewPE>(view)->copyViewFrom(view, viewport);
+  // The overall view falls back to its sheet where the layout is made; a floating
+  // viewport's view whose stored view cannot draw shows model space in plan.
+  if (std::int32_t(index) == m_overallIndex) {
+    viewHostAs<QvAbstractViewPE>(view)->copyViewFrom(view, viewport);
+  }
+  else {
+    auto* dbContext = dynamic_cast<QvGiContextForDbDatabase*>(drawingContext());
+    copyStoredViewOrPlan(view, viewport, drawingContext(), dbContext ? dbContext->database() : nullptr,
+                         viewport->selfId());
+  }
   QvArray<QvDbObjectId> frozen;
   viewport->frozenLayerList(frozen);
   viewHostAs<QvAbstractViewPE>(view)->setFrozenLayerIds(view, frozen);

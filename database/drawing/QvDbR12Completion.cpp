@@ -11,6 +11,8 @@
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 
+#include <cmath>
+
 namespace {
 
 // Records a file of R12 or older marks to be dropped after the load unless used.
@@ -89,8 +91,19 @@ void addActiveViewportFromHeader(QvDbDatabase* drawing, const QvDbHeaderView& vi
   active->setName(kActiveViewportName);
   viewports->add(active.get());
   active->setViewCenter(view.viewCenter);
-  if (view.viewHeight > 0.0)
+  if (view.viewHeight > 0.0) {
     active->setViewHeight(view.viewHeight);
+  }
+  else {
+    // A header without a view size (a damaged one holds 0) shows its extents.
+    const QvGePoint3d& low = drawing->databaseImpl()->header().EXTMIN;
+    const QvGePoint3d& high = drawing->databaseImpl()->header().EXTMAX;
+    if (high.x >= low.x && high.y >= low.y && std::isfinite(high.x - low.x) && std::isfinite(high.y - low.y)) {
+      active->setViewCenter(QvGePoint2d((low.x + high.x) * 0.5, (low.y + high.y) * 0.5));
+      if (high.y - low.y > 0.0)
+        active->setViewHeight(high.y - low.y);
+    }
+  }
   if (!view.viewDirection.isZeroLength())
     active->setViewDirectionVector(view.viewDirection);
   active->setSnapActive(view.snapMode != 0);

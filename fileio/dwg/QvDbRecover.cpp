@@ -46,6 +46,17 @@ void QvDbRecover::reportInfo(const QvString& text)
     m_audit->printInfo(text);
 }
 
+std::uint32_t QvDbRecover::recordSizeWithin(std::uint32_t size, std::uint64_t room, const QvString& finding)
+{
+  constexpr std::uint64_t kCheckSize = 2;
+  if (size + kCheckSize <= room)
+    return size;
+  reportFinding(finding, QvString(), message(kRecoverResize));
+  if (room <= kCheckSize)
+    throw QvError(eDwgNeedsRecovery);
+  return std::uint32_t(room - kCheckSize);
+}
+
 const std::vector<std::uint8_t>& QvDbRecover::fileBytes(QvStreamBuf* stream)
 {
   if (m_fileRead)

@@ -107,6 +107,11 @@ public:
                            const QvString& action);
   // A line of information; not counted.
   void reportInfo(const QvString& text);
+  // The size of an object record that states the size where room bytes are left for it
+  // and its two check bytes: a size that runs past them is the finding, with "Resize",
+  // and shrinks to what is left before the check bytes; no room for a byte of data
+  // then throws eDwgNeedsRecovery.
+  std::uint32_t recordSizeWithin(std::uint32_t size, std::uint64_t room, const QvString& finding);
   // The text of a message number of the database's host, formatted with the arguments.
   template <class... Arguments> QvString message(int code, Arguments... arguments) const
   {

@@ -478,9 +478,17 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   if (classRead == eOk) {
     readRoundTrip(object.get());
     // A block reference that stood for a hatch handed its identity to the hatch, an old
-    // polyline to its lightweight polyline.
-    if (id.stub()->object.get() != object.get())
-      object = QvDbObject::cast(id.stub()->object.get());
+    // polyline to its lightweight polyline. A damaged file may leave the id without an
+    // object meanwhile (a record read again under another handle fails and loses it):
+    // the record is dropped then.
+    if (id.stub()->object.get() != object.get()) {
+      QvSmartPtr<QvDbObject> holder = QvDbObject::cast(id.stub()->object.get());
+      if (!holder) {
+        drawing->dropLoadedObject(object.get(), id);
+        throw QvError(eDwgNeedsRecovery);
+      }
+      object = holder;
+    }
   }
   // A class whose file form fails, or reads less or more than its record holds, keeps
   // what it read; the host and the audit are told.

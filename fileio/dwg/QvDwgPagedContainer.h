@@ -104,6 +104,27 @@ public:
   // (expanded pages, assembled sections), in bytes.
   std::uint64_t largestReservation() const { return m_largestReservation; }
 
+  // A data page that a recovering read took as it was (its checksum failed) or lost (its
+  // data could not be read: its part of the section stays as far as it was expanded,
+  // the rest zero).
+  struct DamagedPage
+  {
+    std::string section;
+    std::uint64_t address = 0;
+    bool lost = false;
+  };
+  // From then on the 2004 container reads data pages as a recovery does: each damaged
+  // page is noted and the section is assembled all the same (the 2007 container reads
+  // as before).
+  void readDamagedPages() { m_readsDamagedPages = true; }
+  // The pages noted since the last call.
+  std::vector<DamagedPage> takeDamagedPages() const
+  {
+    std::vector<DamagedPage> pages;
+    pages.swap(m_damagedPages);
+    return pages;
+  }
+
 protected:
   // Every buffer whose size the file states is reserved here, after the size has been
   // checked against the file.
@@ -124,6 +145,8 @@ protected:
   std::uint32_t m_securityFlags = 0;
   std::uint32_t m_previewAddress = 0;
   std::uint32_t m_summaryAddress = 0;
+  bool m_readsDamagedPages = false;
+  mutable std::vector<DamagedPage> m_damagedPages;
 
 private:
   mutable std::uint64_t m_largestReservation = 0;

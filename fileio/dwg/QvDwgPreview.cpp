@@ -60,6 +60,8 @@ QvString readCountedText(QvDwgStream& in, int codePage, bool wide)
     units.resize(std::min<std::size_t>(units.find(u'\0'), count));
     return units.empty() ? QvString() : QvString(units.c_str(), int(units.size()));
   }
+  if (count == 0)
+    return QvString();
   std::vector<char> bytes(count);
   in.readRawBytes(bytes.data(), count);
   const std::size_t length = strnlen(bytes.data(), count);

@@ -300,6 +300,26 @@ const QvDwgR18Section* QvDwgR18Container::section(const char* name) const
 void QvDwgR18Container::readDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,
                                      std::vector<std::uint8_t>& content) const
 {
+  if (!m_readsDamagedPages) {
+    expandDataPage(section, entry, content);
+    return;
+  }
+  std::uint64_t address = 0;
+  try {
+    address = page(entry.pageId).address;
+    if (!expandDataPage(section, entry, content))
+      m_damagedPages.push_back(DamagedPage{section.name, address, false});
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eDwgNeedsRecovery)
+      throw;
+    m_damagedPages.push_back(DamagedPage{section.name, address, true});
+  }
+}
+
+bool QvDwgR18Container::expandDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,
+                                       std::vector<std::uint8_t>& content) const
+{
   const PageSpan& span = page(entry.pageId);
   if (span.size < kDataHeaderSize)
     damaged();
@@ -315,7 +335,9 @@ void QvDwgR18Container::readDataPage(const QvDwgR18Section& section, const QvDwg
   const std::uint32_t dataChecksum = dwgPageChecksum(0, data.data(), data.size());
   const std::uint32_t headerChecksum = u32(&header[24]);
   put32(&header[24], 0);
-  if (u32(&header[28]) != dataChecksum || dwgPageChecksum(dataChecksum, header.data(), header.size()) != headerChecksum)
+  const bool checksumHolds =
+      u32(&header[28]) == dataChecksum && dwgPageChecksum(dataChecksum, header.data(), header.size()) == headerChecksum;
+  if (!checksumHolds && !m_readsDamagedPages)
     throw QvError(eDwgCrcDoesNotMatch);
   std::uint8_t* into = content.data() + entry.start;
   const std::size_t room = content.size() - entry.start;
@@ -327,6 +349,7 @@ void QvDwgR18Container::readDataPage(const QvDwgR18Section& section, const QvDwg
       damaged();
     std::memcpy(into, data.data(), dataSize);
   }
+  return checksumHolds;
 }
 
 std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool optional) const

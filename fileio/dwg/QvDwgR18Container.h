@@ -39,7 +39,7 @@ struct QvDwgR18Section
 // their data pages. Every address, size and count read is checked against the file
 // before it is used; a page whose checksum fails throws eDwgCrcDoesNotMatch, structure
 // that cannot be right eDwgNeedsRecovery, a file whose data is encrypted
-// ePasswordRequired.
+// ePasswordRequired. A recovering read takes damaged data pages as the base class says.
 class QvDwgR18Container : public QvDwgPagedContainer
 {
 public:
@@ -71,6 +71,10 @@ private:
   std::vector<std::uint8_t> readBytes(std::uint64_t address, std::uint64_t count) const;
   void readDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,
                     std::vector<std::uint8_t>& content) const;
+  // The page's data into its place in the content: answers whether its checksums hold
+  // (when they fail it throws eDwgCrcDoesNotMatch unless damaged pages are read).
+  bool expandDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,
+                      std::vector<std::uint8_t>& content) const;
 
   QvStreamBuf* m_stream = nullptr;
   std::uint64_t m_fileSize = 0;

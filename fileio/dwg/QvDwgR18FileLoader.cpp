@@ -32,10 +32,12 @@ QvDbSecurityRecord readSecurityRecord(const std::vector<std::uint8_t>& section, 
   const std::uint32_t nameSize = in.readRawLong();
   if (nameSize > in.bitsRemaining() / 8)
     throw QvError(eDwgNeedsRecovery);
-  std::vector<char> name(nameSize);
-  in.readRawBytes(name.data(), nameSize);
-  const std::size_t length = strnlen(name.data(), nameSize);
-  record.secondText = length ? QvString(name.data(), int(length), codePage) : QvString();
+  if (nameSize != 0) {
+    std::vector<char> name(nameSize);
+    in.readRawBytes(name.data(), nameSize);
+    const std::size_t length = strnlen(name.data(), nameSize);
+    record.secondText = length ? QvString(name.data(), int(length), codePage) : QvString();
+  }
   record.thirdWord = std::int32_t(in.readRawLong());
   record.fourthWord = std::int32_t(in.readRawLong());
   return record;
@@ -63,18 +65,27 @@ void QvDwgR18FileLoader::readFileStructure()
   if (const auto crc = crc16StreamOf(); crc && crc->wrapped())
     file = crc->wrapped();
   m_container = openDwgPagedContainer(file);
+  if (readsDamagedPages())
+    m_container->readDamagedPages();
   const QvDwgPagedContainer& paged = *m_container;
   applyFileHeader(version, paged.maintenanceVersion(), paged.writerRelease(), paged.writerMaintenance(),
                   paged.codePage());
   m_previewAddress = paged.previewAddress();
-  const std::vector<std::uint8_t> security = paged.readSection("AcDb:Security", true);
+  const std::vector<std::uint8_t> security = readSection("AcDb:Security", true);
   if (!security.empty())
     database()->setSecurityRecord(readSecurityRecord(security, paged.securityFlags(), paged.codePage()));
-  readHeaderSection(paged.readSection("AcDb:Header"));
-  readClassesSection(paged.readSection("AcDb:Classes"));
-  m_objects = paged.readSection("AcDb:AcDbObjects");
-  readObjectMap(paged.readSection("AcDb:Handles"), m_objects.size());
-  readTemplate(paged.readSection("AcDb:Template", true));
+  readHeaderSection(readSection("AcDb:Header"));
+  readClassesSection(readSection("AcDb:Classes"));
+  m_objects = readSection("AcDb:AcDbObjects");
+  readObjectMap(readSection("AcDb:Handles"), m_objects.size());
+  readTemplate(readSection("AcDb:Template", true));
+}
+
+std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool optional)
+{
+  std::vector<std::uint8_t> section = m_container->readSection(name, optional);
+  noteDamagedPages(m_container->takeDamagedPages());
+  return section;
 }
 
 std::vector<std::uint8_t> QvDwgR18FileLoader::readObjectRecord(std::uint64_t offset)

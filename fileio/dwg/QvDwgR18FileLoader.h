@@ -24,8 +24,16 @@ protected:
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
   // The file version this loader reads.
   virtual int formatVersion() const;
+  // Whether the container reads damaged data pages (a recovering load), and what it
+  // noted of them after each section it read.
+  virtual bool readsDamagedPages() const { return false; }
+  virtual void noteDamagedPages(const std::vector<QvDwgPagedContainer::DamagedPage>&) {}
+  const std::vector<std::uint8_t>& objectsData() const { return m_objects; }
 
 private:
+  // The section of the name, read through the container.
+  std::vector<std::uint8_t> readSection(const char* name, bool optional = false);
+
   std::unique_ptr<QvDwgPagedContainer> m_container;
   std::vector<std::uint8_t> m_objects;
 };

@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgR18FileRecover.h"
 
+#include "database/core/QvObjLoadResolver.h"
 #include "database/drawing/QvDbDatabase.h"
 
 QV_DEFINE_MEMBERS(QvDwgR18FileRecover, QvDwgR18FileLoader, u"QvDwgR18FileRecover")
@@ -15,7 +16,36 @@ void QvDwgR18FileRecover::attachDatabase(QvDbDatabase* database, QvDbHostAppProg
   beginRecover(database);
   QvDwgR18FileLoader::attachDatabase(database, meter);
   for (const MapEntry& entry : objectMap())
-    m_idOfOffset.emplace(entry.address, entry.id);
+    m_idsOfOffset.emplace(entry.address, entry.id);
+}
+
+void QvDwgR18FileRecover::noteDamagedPages(const std::vector<QvDwgPagedContainer::DamagedPage>& pages)
+{
+  for (const QvDwgPagedContainer::DamagedPage& page : pages) {
+    const QvString where = message(kRecoverAddress, QvString::fromUtf8(page.section).text(), std::uint32_t(page.address));
+    if (page.lost)
+      reportFinding(where, QvString(), message(kRecoverSkip));
+    else
+      reportFinding(message(kRecoverCrcMismatch, where.text()), QvString(), QvString());
+  }
+}
+
+// A record whose size runs past the objects' data is read to their end, its check
+// value then left unchecked (the bytes where it would lie are the record's own).
+std::vector<std::uint8_t> QvDwgR18FileRecover::readObjectRecord(std::uint64_t offset)
+{
+  const std::vector<std::uint8_t>& objects = objectsData();
+  if (offset == 0 || offset >= objects.size())
+    throw QvError(eDwgNeedsRecovery);
+  const std::uint8_t* record = objects.data() + offset;
+  const std::size_t available = objects.size() - std::size_t(offset);
+  const std::uint32_t sizeBytes = recordSizeBytes(record, available);
+  const std::uint32_t size = recordSize(record, sizeBytes);
+  const std::uint32_t shrunk = recordSizeWithin(size, available - sizeBytes,
+                                                message(kRecoverInvalidSizeAt, std::uint32_t(offset), int(size)));
+  if (shrunk == size)
+    return checkedRecord(record, available);
+  return std::vector<std::uint8_t>(record + sizeBytes, record + sizeBytes + shrunk);
 }
 
 QvSmartPtr<QvDbObject> QvDwgR18FileRecover::loadObjectAt(std::uint64_t offset)
@@ -23,14 +53,20 @@ QvSmartPtr<QvDbObject> QvDwgR18FileRecover::loadObjectAt(std::uint64_t offset)
   try {
     return QvDwgR18FileLoader::loadObjectAt(offset);
   } catch (const QvError&) {
-    const auto found = m_idOfOffset.find(offset);
-    const QvDbObjectId id = found == m_idOfOffset.end() ? QvDbObjectId() : found->second;
-    reportFinding(message(kRecoverInvalidData, auditIdText(id).text()), QvString(), message(kRecoverRemoved));
-    if (!id.isNullId()) {
-      QvIdStub* stub = id.stub();
+    // Every id of the address that still waits for the record loses it.
+    const auto [first, last] = m_idsOfOffset.equal_range(offset);
+    QvDbObjectId named;
+    for (auto it = first; it != last; ++it) {
+      QvIdStub* stub = it->second.stub();
+      const auto* resolver = dynamic_cast<const QvObjLoadResolver*>(stub->object.get());
+      if (stub->object && !resolver)
+        continue;
+      if (named.isNullId())
+        named = it->second;
       stub->object = nullptr;
       stub->flags = (stub->flags & ~kStubInFile) | kStubLost | kStubErased;
     }
+    reportFinding(message(kRecoverInvalidData, auditIdText(named).text()), QvString(), message(kRecoverRemoved));
   }
   return nullptr;
 }

@@ -5,10 +5,12 @@
 #include <unordered_map>
 
 // The recovering loader of 2004-format drawings: the paged structure is read as the
-// normal loader reads it (damage there fails the read with its result code); every
-// object record is read under guard, and one that cannot be read (its size, check
-// value, handle, class or fields) is reported "invalid data" and "Removed", its id
-// left erased without object.
+// normal loader reads it (damage there fails the read with its result code), but a data
+// page whose checksum fails is read all the same and one whose data cannot be read
+// leaves its part of the section zero, each reported; every object record is then read
+// under guard. A record whose size runs past the objects' data is read shrunk to what
+// is there ("Resize"); one that cannot be read (its check value, handle, class or
+// fields) is reported "invalid data" and "Removed", its id left erased without object.
 class QvDwgR18FileRecover : public QvDwgR18FileLoader, public QvDbRecover
 {
   QV_DECLARE_MEMBERS(QvDwgR18FileRecover);
@@ -24,7 +26,11 @@ class QvDwgR18FileRecover : public QvDwgR18FileLoader, public QvDbRecover
 
 protected:
   bool dropsHalfReadObjects() const override { return true; }
+  bool readsDamagedPages() const override { return true; }
+  void noteDamagedPages(const std::vector<QvDwgPagedContainer::DamagedPage>& pages) override;
+  std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
 
 private:
-  std::unordered_map<std::uint64_t, QvDbObjectId> m_idOfOffset;
+  // The ids of each record address: a damaged map may name one record for several.
+  std::unordered_multimap<std::uint64_t, QvDbObjectId> m_idsOfOffset;
 };

@@ -638,13 +638,7 @@ std::vector<std::uint8_t> QvDwgRecover::readObjectRecord(std::uint64_t offset)
   const std::uint32_t room = limit - at - frame.sizeBytes;
   if (frame.size == 0)
     throw QvError(eDwgNeedsRecovery);
-  if (std::uint64_t(frame.size) + kCrcSize > room) {
-    reportFinding(message(kRecoverInvalidSize, idText.text(), int(frame.size)), QvString(), message(kRecoverResize));
-    // Fewer bytes than the check value takes leave nothing to read.
-    if (room <= kCrcSize)
-      throw QvError(eDwgNeedsRecovery);
-    frame.size = room - kCrcSize;
-  }
+  frame.size = recordSizeWithin(frame.size, room, message(kRecoverInvalidSize, idText.text(), int(frame.size)));
   if (dwgCrc8(kDwgSectionCrcSeed, &bytes[at], frame.sizeBytes + frame.size + kCrcSize) != 0) {
     const QvString name = message(kRecoverObject, idText.text());
     reportFinding(message(kRecoverCrcMismatch, name.text()), QvString(), QvString());

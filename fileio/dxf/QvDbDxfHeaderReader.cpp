@@ -19,6 +19,7 @@
 #include "entities/QvDimArrowheads.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -65,14 +66,38 @@ double numberOf(const QvResBuf* item)
   }
 }
 
+// Whether the number, its fraction cut off, is one the type holds: it is checked as
+// read, before it is converted.
+template <class T>
+bool fitsType(double value)
+{
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    return value > double(std::numeric_limits<T>::lowest()) - 1.0 &&
+           value < double(std::numeric_limits<T>::max()) + 1.0;
+  else
+    return true;
+}
+
+// The number as the type; one the type cannot hold is a value of the wrong kind.
+template <class T>
+T numberAs(double value)
+{
+  if constexpr (std::is_same_v<T, bool>) {
+    return value != 0.0;
+  }
+  else {
+    if (!fitsType<T>(value))
+      throw QvError(eInvalidInput);
+    return T(value);
+  }
+}
+
 template <class T>
 T valueOf(HeaderContext& context)
 {
   const QvSmartPtr<QvResBuf> item = valueItem(context.filer);
-  if constexpr (std::is_same_v<T, bool>)
-    return numberOf(item.get()) != 0.0;
-  else if constexpr (std::is_arithmetic_v<T>)
-    return T(numberOf(item.get()));
+  if constexpr (std::is_arithmetic_v<T>)
+    return numberAs<T>(numberOf(item.get()));
   else if constexpr (std::is_same_v<T, QvString>)
     return item->getString();
   else if constexpr (std::is_same_v<T, QvGePoint3d>)
@@ -83,7 +108,7 @@ T valueOf(HeaderContext& context)
     return QvGeVector3d(item->getPoint().x, item->getPoint().y, item->getPoint().z);
   else if constexpr (std::is_same_v<T, QvCmColor>) {
     QvCmColor color;
-    color.setColorIndex(std::int16_t(numberOf(item.get())));
+    color.setColorIndex(numberAs<std::int16_t>(numberOf(item.get())));
     return color;
   }
   else if constexpr (std::is_same_v<T, QvDbDate>) {
@@ -107,18 +132,22 @@ void reportValue(HeaderContext& context, const QvString& name, const QvString& v
   }
 }
 
-// Stores the value as read; a number outside the variable's range keeps the default.
+// Stores the value as read; a number outside the variable's range, or one its type
+// cannot hold, keeps the default. Numbers are checked as read, then converted.
 template <class T>
 void store(HeaderContext& context, const QvString& name, T& field, const QvSysVarRange& range)
 {
-  const T value = valueOf<T>(context);
   if constexpr (std::is_arithmetic_v<T>) {
-    if (range.limited && (double(value) < range.minimum || double(value) > range.maximum)) {
+    const double value = numberOf(valueItem(context.filer).get());
+    if ((range.limited && !(value >= range.minimum && value <= range.maximum)) || !fitsType<T>(value)) {
       reportValue(context, name, u"Out of range");
       return;
     }
+    field = numberAs<T>(value);
   }
-  field = value;
+  else {
+    field = valueOf<T>(context);
+  }
 }
 
 // Variables whose value names a record: held until the tables are read.

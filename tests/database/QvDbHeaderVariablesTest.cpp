@@ -55,7 +55,11 @@ struct RangedVariable
   {Text, minimum, maximum, std::is_floating_point_v<decltype(std::declval<QvDbDatabase>().current##Name())>, \
    [](QvDbDatabase* database, double value) {                                                     \
      using Type = decltype(database->current##Name());                                            \
-     database->update##Name(Type(value));                                                         \
+     /* A bound beyond the type wraps as integers do. */                                          \
+     if constexpr (std::is_integral_v<Type>)                                                      \
+       database->update##Name(Type(std::int64_t(value)));                                         \
+     else                                                                                         \
+       database->update##Name(Type(value));                                                       \
    },                                                                                             \
    [](const QvDbDatabase* database) { return double(database->current##Name()); }}
 

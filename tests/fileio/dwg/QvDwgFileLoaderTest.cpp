@@ -21,6 +21,7 @@
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 
@@ -231,9 +232,13 @@ TEST_F(DamagedDrawingTest, AFailedPageChecksumOfA2004DrawingIsAudited)
   }
   bytes.at(headerPage + 40) ^= 0x5A;
   RecordingAudit audit;
-  EXPECT_EQ(readCode(bytes, &audit), eDwgCrcDoesNotMatch);
-  ASSERT_EQ(audit.errors.size(), 1u);
-  EXPECT_EQ(audit.errors.front(), "Dwg file: CRC does not match");
+  // The page is read all the same and reported; the header it holds then fails.
+  EXPECT_EQ(readCode(bytes, &audit), eDwgNeedsRecovery);
+  ASSERT_EQ(audit.errors.size(), 2u);
+  char address[16];
+  std::snprintf(address, sizeof address, "%08X", unsigned(headerPage));
+  EXPECT_EQ(audit.errors.front(), std::string("Dwg file: CRC does not match in AcDb:Header address ") + address);
+  EXPECT_EQ(audit.errors.back(), "Dwg file: Dwg file needs recovery");
 }
 
 TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)

@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgPreview.h"
 
 #include "DwgFileTestSupport.h"
+#include "DwgPagedFileSupport.h"
 #include "runtime/QvError.h"
 #include "runtime/QvFlatMemStream.h"
 
@@ -126,6 +127,31 @@ TEST(DwgPreviewTest, SummaryInfoEqualsTheTwinsHeader)
     EXPECT_LE(julian(info.updated), std::stod(twinHeaderValue(twin, "$TDUUPDATE")) + 1e-6);
     EXPECT_GT(julian(info.updated), julian(info.created));
   }
+}
+
+// A 2004 drawing whose properties' texts all have a count of 0 (no closing zero either)
+// gives them empty, with the times that follow read in their place.
+TEST(DwgPreviewTest, SummaryTextsOfCountZeroAreEmpty)
+{
+  std::vector<std::uint8_t> original = fileBytes(sampleFile("example_2004.dwg"));
+  QvDwgSummaryInfo intact;
+  ASSERT_EQ(errorCodeOf([&] { intact = fromBytes(original, readDwgSummaryInfo); }), eOk);
+  DwgR18FileWriter writer("example_2004.dwg");
+  std::vector<std::uint8_t>& content = findPagedSection(writer.sections, "AcDb:SummaryInfo")->content;
+  std::vector<std::uint8_t> counted;
+  std::size_t at = 0;
+  for (int text = 0; text < 8; ++text) {
+    at += 2 + littleEndianAt(content, at, 2);
+    counted.insert(counted.end(), {0, 0});
+  }
+  counted.insert(counted.end(), content.begin() + std::ptrdiff_t(at), content.end());
+  content = counted;
+  std::vector<std::uint8_t> bytes = writer.write();
+  QvDwgSummaryInfo info;
+  ASSERT_EQ(errorCodeOf([&] { info = fromBytes(bytes, readDwgSummaryInfo); }), eOk);
+  EXPECT_TRUE(info.lastSavedBy.isEmpty());
+  EXPECT_EQ(info.created.day, intact.created.day);
+  EXPECT_EQ(info.updated.milliseconds, intact.updated.milliseconds);
 }
 
 }

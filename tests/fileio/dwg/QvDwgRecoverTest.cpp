@@ -18,6 +18,7 @@
 #include "runtime/QvFlatMemStream.h"
 #include "views/QvDbLayout.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -764,7 +765,8 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
          EXPECT_FALSE(drawn->makeEntityIterator()->done());
          EXPECT_EQ(QvSmartPtr<QvDbObject>(block.openObjectOrThrow(kForRead))->objectImpl()->ownerId(), recovered->blockTableId());
        }},
-      // The paged structure is the normal loader's: its damage fails the read.
+      // The paged structure is the normal loader's: its damage fails the read; a data
+      // page whose checksum fails is read all the same, its damaged records removed.
       {"example_2004.dwg",
        "cut at 50 %",
        truncatedTo(50),
@@ -774,9 +776,9 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
       {"example_2004.dwg",
        "page byte changed",
        [](std::vector<std::uint8_t>& bytes) { bytes[bytes.size() / 2] ^= 0xFF; },
-       eDwgCrcDoesNotMatch,
-       {"CRC does not match |  | Failed"},
-       nullptr},
+       eOk,
+       {"CRC does not match in AcDb:AcDbObjects address 000147A0 |  | ", "has invalid data |  | Removed"},
+       keepsSomeEntities},
       // There is no recovering loader of the 2007 format.
       {"example_2007.dwg",
        "cut at 50 %",
@@ -948,6 +950,151 @@ TEST_F(DwgRecoverTest, AReferenceToAHandleNoRecordHoldsNamesNothingOrAnErasedId)
       EXPECT_TRUE(id.wasErased());
     expectAuditFindsNothing(drawing.get());
   }
+}
+
+}
+
+namespace {
+
+// The file address of a page of the 2004 file's section and the offset in the section
+// where its data lies.
+struct PageOfSection
+{
+  std::uint64_t address = 0;
+  std::uint64_t start = 0;
+};
+
+PageOfSection pageOfSection(std::vector<std::uint8_t>& bytes, const char* name, std::size_t index)
+{
+  QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+  QvDwgR18Container container;
+  container.open(stream.get());
+  const QvDwgR18SectionPage& entry = container.section(name)->pages.at(index);
+  return PageOfSection{container.page(entry.pageId).address, entry.start};
+}
+
+std::string addressText(std::uint64_t address)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", unsigned(address));
+  return text;
+}
+
+// Damage to the pages of a 2004 drawing's objects: a page whose checksum fails is read
+// all the same and loses nothing; a page whose data cannot be expanded loses the objects
+// whose records lie in it, and every other object stands. The plain read refuses both.
+TEST_F(DwgRecoverTest, DamagedObjectPagesOfA2004DrawingLoseOnlyTheirObjects)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2004.dwg");
+  DwgR18FileWriter writer("example_2004.dwg");
+  const std::vector<std::uint8_t>& records = findPagedSection(writer.sections, "AcDb:AcDbObjects")->content;
+  const std::vector<DwgMapEntry> map = objectMapAt(findPagedSection(writer.sections, "AcDb:Handles")->content, 0);
+  const std::vector<std::uint8_t> written = writer.write();
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "data lost" : "checksum");
+    std::vector<std::uint8_t> bytes = written;
+    const PageOfSection page = pageOfSection(bytes, "AcDb:AcDbObjects", 1);
+    if (lost) {
+      // A literal run of 18 bytes, then an opcode that is none.
+      bytes.at(page.address + 32) = 0x0F;
+    }
+    else {
+      // The header checksum's word (masked) changed.
+      bytes.at(page.address + 24) ^= 0x10;
+    }
+    EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    const std::string where = "AcDb:AcDbObjects address " + addressText(page.address);
+    if (!lost) {
+      EXPECT_TRUE(report.holds("CRC does not match in " + where)) << report.all();
+      EXPECT_EQ(entityCounts(drawing.get()), entityCounts(intact.get()));
+      continue;
+    }
+    EXPECT_TRUE(report.holds(where + " |  | Skip")) << report.all();
+    const std::uint64_t pageEnd = page.start + 0x7400;
+    int kept = 0;
+    int dropped = 0;
+    for (const DwgMapEntry& entry : map) {
+      const DwgObjectRecordBits record(records, entry.address);
+      const std::uint64_t end = entry.address + record.sizeBytes + record.bits.size() / 8 + 2;
+      const bool inPage = end > page.start + 18 && entry.address < pageEnd;
+      const QvSmartPtr<QvDbObject> object = drawing->idFromHandle(entry.handle).fetchObject(kForRead);
+      if (!inPage && intact->idFromHandle(entry.handle).fetchObject(kForRead)) {
+        EXPECT_NE(object, nullptr) << std::hex << entry.handle;
+        ++kept;
+      }
+      if (inPage && !object)
+        ++dropped;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(dropped, 0);
+  }
+}
+
+// A record whose size runs past the objects' data is read shrunk to what is left, with
+// "Resize", and the object stays.
+TEST_F(DwgRecoverTest, ARecordRunningPastThe2004ObjectsIsResized)
+{
+  DwgR18FileWriter writer("example_2004.dwg");
+  std::vector<std::uint8_t>& records = findPagedSection(writer.sections, "AcDb:AcDbObjects")->content;
+  DwgMapEntry last;
+  for (const DwgMapEntry& entry :
+       objectMapAt(findPagedSection(writer.sections, "AcDb:Handles")->content, 0))
+    if (entry.address > last.address)
+      last = entry;
+  const std::size_t available = records.size() - last.address;
+  ASSERT_EQ(DwgObjectRecordBits(records, last.address).sizeBytes, 2u);
+  ASSERT_LT(available, 0x8000u);
+  putLittleEndian(records, last.address, available, 2);
+  std::vector<std::uint8_t> bytes = writer.write();
+
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("Object at address " + addressText(last.address) + " has invalid size " +
+                           std::to_string(available) + " |  | Resize"))
+      << report.all();
+  EXPECT_NE(drawing->idFromHandle(last.handle).fetchObject(kForRead), nullptr) << report.all();
+}
+
+// Two handles of the map name one record, the second that of an extension dictionary
+// whose owner's record it is: reading the owner reads its dictionary, whose record names
+// the owner. The dictionary is removed, the owner stays.
+TEST_F(DwgRecoverTest, TwoHandlesOfOne2004RecordLeaveTheFirstObject)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2004.dwg");
+  DwgR18FileWriter writer("example_2004.dwg");
+  std::vector<std::uint8_t>& handles = findPagedSection(writer.sections, "AcDb:Handles")->content;
+  std::vector<DwgMapEntry> map = objectMapAt(handles, 0);
+  std::map<std::uint64_t, std::size_t> indexOf;
+  for (std::size_t i = 0; i < map.size(); ++i)
+    indexOf[map[i].handle] = i;
+  std::uint64_t owner = 0;
+  std::uint64_t dictionary = 0;
+  for (const DwgMapEntry& entry : map) {
+    const QvSmartPtr<QvDbObject> object = intact->idFromHandle(entry.handle).fetchObject(kForRead);
+    const std::uint64_t extension = object ? object->extensionDictionaryId().handleOf().value() : 0;
+    if (extension > entry.handle && indexOf.count(extension)) {
+      owner = entry.handle;
+      dictionary = extension;
+      map[indexOf[extension]].address = entry.address;
+      break;
+    }
+  }
+  ASSERT_NE(owner, 0u);
+  handles = objectMapBytes(map, dwgCrc8);
+  std::vector<std::uint8_t> bytes = writer.write();
+
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("Object (" + QvDbHandleValue(dictionary).toText().toUtf8() + ") has invalid data"))
+      << report.all();
+  EXPECT_NE(drawing->idFromHandle(owner).fetchObject(kForRead), nullptr);
+  EXPECT_EQ(drawing->idFromHandle(dictionary).fetchObject(kForRead), nullptr);
 }
 
 }

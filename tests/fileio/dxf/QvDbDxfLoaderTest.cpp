@@ -1,4 +1,5 @@
 #include "../dwg/DwgLoadingTestSupport.h"
+#include "../dwg/RecoverTestSupport.h"
 #include "database/classes/QvProxyStuff.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
@@ -722,4 +723,29 @@ TEST_F(QvDbDxfDamageTest, EntitiesNamingAnOwnerThatIsNoSpaceLandInTheirSpace)
   EXPECT_EQ(entityCount(drawing->modelSpaceRecordId()), listedEntities(sampleFile("example_r14.dxf")).modelSpace);
   EXPECT_EQ(entityCount(drawing->idFromHandle(QvDbHandleValue(0x1F))), 0);
   EXPECT_EQ(std::count(audit.reports.begin(), audit.reports.end(), "ENTITIES|(1F)|Owner is no space|*Model_Space"), 1);
+}
+
+namespace {
+
+// Header numbers beyond their variable's range or type are reported and keep the
+// default, checked before they are converted: 300 for a byte of range 0 to 15, a real
+// far beyond a 16-bit variable, and one that a view value cannot hold.
+TEST_F(QvDbDxfDamageTest, HeaderNumbersBeyondTheirTypeKeepTheDefault)
+{
+  const std::string bytes =
+      replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n",
+               "9\n$LUNITS\n40\n1e300\n9\n$DIMALTTZ\n70\n300\n9\n$LUPREC\n40\n-1e19\n9\n$SNAPMODE\n40\n1e300\n");
+  ReportKeeper audit;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes, &audit); }), eOk);
+  EXPECT_TRUE(audit.holds("Header: $LUNITS | Out of range | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Header: $DIMALTTZ | Out of range | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Header: $LUPREC | Out of range | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Header: $SNAPMODE | Invalid value | Ignored")) << audit.all();
+  const QvSmartPtr<QvDbDatabase> fresh = m_host.makeDatabase(true, 0);
+  EXPECT_EQ(drawing->currentLUNITS(), fresh->currentLUNITS());
+  EXPECT_EQ(drawing->currentDIMALTTZ(), fresh->currentDIMALTTZ());
+  EXPECT_EQ(drawing->currentLUPREC(), fresh->currentLUPREC());
+}
+
 }
