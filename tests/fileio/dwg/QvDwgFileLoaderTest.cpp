@@ -18,6 +18,7 @@
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvAllocator.h"
 #include "runtime/QvFlatMemStream.h"
+#include "RecoverTestSupport.h"
 #include "TempFolder.h"
 
 #include <algorithm>
@@ -400,6 +401,100 @@ TEST_F(DwgLoadingTest, AClassesPreambleClaimingMoreClassesIsNoDamage)
   };
   expectOpens(DwgR18FileWriter("example_2004.dwg"), "example_2004.dwg", 20);
   expectOpens(DwgR21FileWriter("example_2007.dwg"), "example_2007.dwg", 24);
+}
+
+// The classes section with the maintenance number of every record set to 329, which a
+// BL holds in 32 bits where the samples' numbers take 8: each record after the first
+// moves on, and the bit size of the 2007 form, which finds its texts, grows as well.
+void raiseClassMaintenance(std::vector<std::uint8_t>& framed, std::size_t dataStart, bool wideTexts)
+{
+  const std::size_t size = littleEndianAt(framed, 16, 4);
+  const std::uint64_t dataEnd = (20 + std::uint64_t(size)) * 8;
+  QvDwgStream in;
+  in.attachBuffer(framed.data(), std::uint32_t(framed.size()));
+  in.setBitLength(dataEnd);
+  in.seekBits(dataStart * 8);
+  const int highest = in.readBitShort();
+  in.readRawChar();
+  in.readRawChar();
+  in.readBit();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> maintenance;
+  for (int record = highest - 499; record > 0; --record) {
+    in.readBitShort();
+    in.readBitShort();
+    for (int text = 0; !wideTexts && text < 3; ++text) {
+      for (int length = in.readBitShort(); length > 0; --length)
+        in.readRawChar();
+    }
+    in.readBit();
+    in.readBitShort();
+    in.readBitLong();
+    in.readBitLong();
+    const std::uint64_t start = in.tellBits();
+    in.readBitLong();
+    maintenance.emplace_back(start, in.tellBits());
+    in.readBitLong();
+    in.readBitLong();
+  }
+  QvDwgStream out;
+  std::uint64_t from = 0;
+  const auto copyUpTo = [&](std::uint64_t to) {
+    for (in.seekBits(from); in.tellBits() < to;)
+      out.writeBit(in.readBit());
+  };
+  for (const auto& [start, end] : maintenance) {
+    copyUpTo(start);
+    out.writeBitLong(329);
+    from = end;
+  }
+  copyUpTo(dataEnd);
+  const std::uint64_t grown = out.tellBits() - dataEnd;
+  out.padToByteBoundary();
+  std::vector<std::uint8_t> rewritten = out.buffer();
+  rewritten.resize(out.bitLength() / 8);
+  putLittleEndian(rewritten, 16, rewritten.size() - 20, 4);
+  if (wideTexts)
+    putLittleEndian(rewritten, 20, littleEndianAt(framed, 20, 4) + grown, 4);
+  // The check, then the end sentinel and what follows it as they were.
+  rewritten.resize(rewritten.size() + 2);
+  rewritten.insert(rewritten.end(), framed.begin() + 22 + std::ptrdiff_t(size), framed.end());
+  framed = std::move(rewritten);
+  refreshFramedSectionCrc(framed);
+}
+
+// Later releases write class records whose maintenance number needs more than a byte:
+// the records after it read in step, plainly and with recovery, and the drawing opens
+// with every class and object of the untouched sample.
+TEST_F(DwgLoadingTest, ClassRecordsOfLaterReleasesReadInStep)
+{
+  const auto expectOpens = [&](auto writer, const std::string& sample, std::size_t dataStart, bool recovers) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> original = readSample(sample);
+    const std::map<std::string, std::uint32_t> expected = objectCounts(original.get());
+    const std::uint32_t classes = original->databaseImpl()->classes().count();
+    raiseClassMaintenance(findPagedSection(writer.sections, "AcDb:Classes")->content, dataStart, dataStart == 24);
+    std::vector<std::uint8_t> bytes = writer.write();
+    QvSmartPtr<QvDbDatabase> drawing;
+    EXPECT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), eOk);
+    if (drawing) {
+      EXPECT_EQ(drawing->databaseImpl()->classes().count(), classes);
+      EXPECT_EQ(objectCounts(drawing.get()), expected);
+    }
+    if (!recovers)
+      return;
+    ReportKeeper report;
+    report.setRepairsErrors(true);
+    QvSmartPtr<QvDbDatabase> recovered = m_host.makeDatabase(false, 0);
+    ASSERT_EQ(errorCodeOf([&] {
+                recovered->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(),
+                                          false, &report, QvString());
+              }),
+              eOk);
+    EXPECT_EQ(recovered->databaseImpl()->classes().count(), classes);
+    EXPECT_EQ(objectCounts(recovered.get()), expected) << report.all();
+  };
+  expectOpens(DwgR18FileWriter("example_2004.dwg"), "example_2004.dwg", 20, true);
+  expectOpens(DwgR21FileWriter("example_2007.dwg"), "example_2007.dwg", 24, false);
 }
 
 // A security section as a drawing saved with security settings holds it: three words,
