@@ -7,6 +7,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/variables/QvDimensionFields.h"
 #include "entities/table/QvDbTable.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
@@ -22,6 +23,7 @@
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 
@@ -585,3 +587,68 @@ TEST_F(DwgLoadingTest, AFailedAllocationEndsTheReadWithAResultCode)
 }
 
 }
+
+namespace {
+
+// The dimension reals of the header section, in its order, for the version.
+struct DimensionReals
+{
+  int version() const { return fileVersion; }
+  void real(const double& value) { values.push_back(value); }
+  template <class T> void boolean(const T&) {}
+  template <class T> void int16(const T&) {}
+  template <class T> void int16As(const T&) {}
+  template <class T> void color(const T&) {}
+  template <class T> void string(const T&) {}
+
+  int fileVersion = 0;
+  std::vector<double> values;
+};
+
+std::vector<double> dimensionReals(QvDbDatabase* drawing)
+{
+  DimensionReals reals{drawing->fileVersionAsRead()};
+  QvString arrowNames[3];
+  fileDimensionValues(reals, std::as_const(*drawing->databaseImpl()), arrowNames);
+  return reals.values;
+}
+
+// Whether the data between the bits holds the raw double (RD: its bytes low first) at
+// any bit.
+bool holdsRawDouble(const std::vector<std::uint8_t>& bytes, std::size_t fromBit, std::size_t toBit, double value)
+{
+  std::vector<std::uint8_t> raw(sizeof value);
+  std::memcpy(raw.data(), &value, sizeof value);
+  for (std::size_t bit = fromBit; bit + 64 <= toBit; ++bit) {
+    if (bitsAt(bytes, bit, 32) == bitsAt(raw, 0, 32) && bitsAt(bytes, bit + 32, 32) == bitsAt(raw, 32, 32))
+      return true;
+  }
+  return false;
+}
+
+// A load keeps the dimension reals its header section stores, to the bit: those the
+// loader's read of the file's structure alone gives. 2000/PolyLine2D's header section
+// holds DIMALTF in single precision (the raw bits of 25.4f widened, not those of 25.4,
+// which its DXF twin gives): the drawing keeps that value.
+TEST_F(DwgLoadingTest, DimensionRealsStayAsTheHeaderSectionStoresThem)
+{
+  std::vector<std::string> names = kR13ToR2000Samples;
+  names.insert(names.end(), kR2004Samples.begin(), kR2004Samples.end());
+  names.insert(names.end(), kR2007Samples.begin(), kR2007Samples.end());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(name));
+    const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvSmartPtr<QvDbDatabase> header = m_host.makeDatabase(false, 0);
+    const QvSmartPtr<QvDbFilerController> loader = QvDbFilerController::createLoader(stream.get(), false);
+    loader->attachDatabase(header.get(), nullptr);
+    EXPECT_EQ(dimensionReals(readSample(name).get()), dimensionReals(header.get()));
+  }
+  const DwgSampleFile file("2000/PolyLine2D.dwg");
+  const double single = double(25.4f);
+  EXPECT_TRUE(holdsRawDouble(file.bytes, file.headerDataStart() * 8, file.headerDataEnd() * 8, single));
+  EXPECT_FALSE(holdsRawDouble(file.bytes, file.headerDataStart() * 8, file.headerDataEnd() * 8, 25.4));
+  EXPECT_EQ(readSample("2000/PolyLine2D.dwg")->databaseImpl()->DIMALTF, single);
+}
+
+} // namespace
