@@ -18,7 +18,8 @@ std::int32_t checkedDwgCount(QvDbDwgFiler* filer, std::int32_t count, std::uint3
 
 // The ids of the drawing's objects of the class that are in memory, not erased, lost or
 // redirected: what the passes after a load look at.
-template <class T> std::vector<QvDbObjectId> loadedObjectIds(QvDbDatabase* database)
+template <class T>
+std::vector<QvDbObjectId> loadedObjectIds(QvDbDatabase* database)
 {
   std::vector<QvDbObjectId> ids;
   database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {

@@ -122,7 +122,8 @@ std::int64_t int64GroupValue(QvDbDxfFiler* filer)
 {
   try {
     return filer->readInt32();
-  } catch (const QvError&) {
+  }
+  catch (const QvError&) {
     return -1;
   }
 }

@@ -256,7 +256,8 @@ void fileSourceIds(Io& io, Loop& loop)
             read.sourceIds.append(items.reference());
         },
         [](QvDbDxfFiler*) {});
-  } else if constexpr (Io::kReading) {
+  }
+  else if constexpr (Io::kReading) {
     fileList<std::int32_t>(io, loop.sourceIds, QvDxfGroup(97), kSourceIdBits, idFields);
     if (file) {
       QvArray<QvDbObjectId> kept;
@@ -265,7 +266,8 @@ void fileSourceIds(Io& io, Loop& loop)
           kept.append(id);
       loop.sourceIds = std::move(kept);
     }
-  } else {
+  }
+  else {
     QvArray<QvDbObjectId> written;
     for (const QvDbObjectId& id : loop.sourceIds)
       if (!file || !id.wasErased())

@@ -72,13 +72,16 @@ std::string in2010Form(const std::string& text)
     }
     if (code == "92") {
       out += "160\r\n" + value + "\r\n";
-    } else if (code == "93") {
+    }
+    else if (code == "93") {
       const int bits = std::stoi(value);
       out += "162\r\n" + std::to_string((bits + 7) / 8) + "\r\n161\r\n" + value + "\r\n";
       inData = true;
-    } else if (code == "310" && inData) {
+    }
+    else if (code == "310" && inData) {
       out += "311\r\n" + lines[i + 1];
-    } else {
+    }
+    else {
       inData = false;
       out += lines[i] + lines[i + 1];
     }
