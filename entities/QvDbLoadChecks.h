@@ -1,6 +1,9 @@
 #pragma once
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+
+#include <vector>
 
 // The checks an entity makes of what a file gave it, once its read ends.
 
@@ -12,3 +15,16 @@ QvDbAuditInfo* loadAuditOf(const QvDbObjectImpl* record);
 // minimumBits of the data left to read: another throws eDwgNeedsRecovery before anything
 // is reserved. Filers of memory (copies, undo) are trusted.
 std::int32_t checkedDwgCount(QvDbDwgFiler* filer, std::int32_t count, std::uint32_t minimumBits);
+
+// The ids of the drawing's objects of the class that are in memory, not erased, lost or
+// redirected: what the passes after a load look at.
+template <class T>
+std::vector<QvDbObjectId> loadedObjectIds(QvDbDatabase* database)
+{
+  std::vector<QvDbObjectId> ids;
+  database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected)) && T::cast(stub->object.get()))
+      ids.emplace_back(stub);
+  });
+  return ids;
+}

@@ -8,6 +8,7 @@
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbFace.h"
 #include "entities/QvDbFaceRecord.h"
+#include "entities/QvDbLoadChecks.h"
 
 #include <cstdlib>
 #include <vector>
@@ -112,12 +113,7 @@ void QvDbPolyFaceMeshImpl::checkFaceIndexes(QvDbAuditInfo* info, bool repair)
 
 void dropStrayFaceIndexesAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info)
 {
-  std::vector<QvDbObjectId> meshes;
-  database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
-    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected)) && QvDbPolyFaceMesh::cast(stub->object.get()))
-      meshes.emplace_back(stub);
-  });
-  for (const QvDbObjectId& id : meshes) {
+  for (const QvDbObjectId& id : loadedObjectIds<QvDbPolyFaceMesh>(database)) {
     const QvSmartPtr<QvDbPolyFaceMesh> mesh(id.openObjectOrThrow(kForRead));
     mesh->meshImpl()->checkFaceIndexes(info, true);
   }

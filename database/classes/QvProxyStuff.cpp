@@ -116,6 +116,18 @@ void writeChunks(QvDbDxfFiler* filer, int code, const std::uint8_t* bytes, std::
     filer->writeBinaryChunk(code, bytes + at, std::uint32_t(std::min<std::size_t>(kChunkBytes, size - at)));
 }
 
+// The value of a 64-bit group where the filer gives one (text files do); -1 where it
+// steps over the value.
+std::int64_t int64GroupValue(QvDbDxfFiler* filer)
+{
+  try {
+    return filer->readInt32();
+  }
+  catch (const QvError&) {
+    return -1;
+  }
+}
+
 // The bytes of a bit count: the buffer cut or padded with zeros.
 void fitToBits(QvDwgBitBuffer& bits, std::int64_t bitCount)
 {
@@ -506,6 +518,7 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
   std::vector<std::uint8_t>* chunkTarget = nullptr;
   std::int64_t dataBits = 0;
   std::int64_t stringBits = 0;
+  bool sizedByGroups = false;
   bool graphicsChunks = false;
   int result = eOk;
   while (!filer->atFieldsEnd()) {
@@ -544,7 +557,8 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
       break;
     }
     case 92:
-      filer->readInt32();
+    case 160:
+      // The graphics size: 32 bits before the 2010 form, 64 after.
       graphicsChunks = true;
       chunkTarget = nullptr;
       break;
@@ -552,6 +566,19 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
       dataBits = filer->readInt32();
       graphicsChunks = false;
       chunkTarget = dataBits ? &dataBytes : nullptr;
+      break;
+    case 161:
+      // The 2010 form: the data's size in bits (161) and in bytes (162), 64-bit values
+      // that binary files step over; the data then comes in 311 groups.
+      dataBits = int64GroupValue(filer);
+      graphicsChunks = false;
+      chunkTarget = &dataBytes;
+      sizedByGroups = true;
+      break;
+    case 162:
+      graphicsChunks = false;
+      chunkTarget = &dataBytes;
+      sizedByGroups = true;
       break;
     case 96:
       stringBits = filer->readInt32();
@@ -581,6 +608,8 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
       break;
     }
   }
+  if (sizedByGroups && (dataBits <= 0 || std::uint64_t(dataBits) > dataBytes.size() * 8))
+    dataBits = std::int64_t(dataBytes.size()) * 8;
   data.bytes = std::move(dataBytes);
   fitToBits(data, dataBits);
   strings.bytes = std::move(stringBytes);

@@ -7,6 +7,7 @@
 #include "entities/QvDb2dPolyline.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvRoundTripAfterLoad.h"
+#include "entities/table/QvDbTable.h"
 #include "views/QvDbLayout.h"
 #include "views/QvDbLayoutUpdater.h"
 
@@ -80,6 +81,7 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     else {
       loader->finish();
       dropStrayFaceIndexesAfterLoad(this, audit);
+      rebuildMissingTableBlocksAfterLoad(this, audit);
     }
     // The loaders of R13 and R14 DWG files replace each old polyline as they read it.
     const int version = loader->dwgVersion();

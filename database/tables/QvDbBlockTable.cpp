@@ -91,8 +91,13 @@ QvDbObjectId QvDbBlockTable::add(QvDbSymbolTableRecord* record)
   }
   else if (name[0] == u'*') {
     const char16_t last = name[name.length() - 1];
-    if (last < u'0' || last > u'9')
-      block->completeAnonymousName(int(position));
+    // Blocks read from a file keep their numbers: a new one takes the first number
+    // from its position on that none holds.
+    for (int number = int(position); last < u'0' || last > u'9'; ++number) {
+      block->completeAnonymousName(number);
+      if (getAt(block->getName()).isNullId())
+        break;
+    }
   }
   requireNameFree(block->getName());
   const QvDbObjectId id = adoptRecord(record);

@@ -189,6 +189,53 @@ void fileFlag(Io& io, Flag& value, int code)
     io.boolean(value, QvDxfGroup(code));
 }
 
+// The code of the group that comes next, left to be read; -1 at the end of the fields.
+int peekCode(QvDbDxfFiler* filer)
+{
+  if (filer->atFieldsEnd())
+    return -1;
+  const int code = filer->nextCode();
+  filer->pushBackItem();
+  return code;
+}
+
+// What writers of 2010 and later put after a spline edge's control data, once its count
+// (97) is read: the fit points (11), then the start and end tangents (12, 13) where the
+// spline has them. The edge does not keep them.
+void skipSplineFitData(QvDbDxfFiler* filer, std::int32_t fitCount)
+{
+  QvDxfSequence items(filer);
+  for (std::int32_t i = 0; i < fitCount && peekCode(filer) == 11; ++i)
+    items.point2d();
+  for (const int tangent : {12, 13}) {
+    if (peekCode(filer) == tangent)
+      items.point2d();
+  }
+}
+
+// A count of 97 ahead of an edge's type is the fit data of the spline edge before it.
+void skipFitDataBeforeEdge(QvDbDxfFiler* filer)
+{
+  if (peekCode(filer) == 97) {
+    filer->nextCode();
+    skipSplineFitData(filer, filer->readInt32());
+  }
+}
+
+// The loop's source count after its edges, in DXF. When the last edge is a spline, a
+// count of 97 may be its fit count: fit points, tangents or a second count follow it,
+// where the source count is followed by its ids or the next loop or field.
+std::int32_t dxfSourceCount(QvDbDxfFiler* filer, bool afterSpline)
+{
+  QvDxfSequence items(filer);
+  const std::int32_t count = items.integer();
+  const int next = peekCode(filer);
+  if (!afterSpline || (next != 11 && next != 12 && next != 13 && next != 97))
+    return count;
+  skipSplineFitData(filer, count);
+  return items.integer();
+}
+
 // The loop's source ids: a drawing file leaves out those of erased objects on writing
 // and null ones on reading; other filers keep every id.
 template <class Io, class Loop>
@@ -196,7 +243,21 @@ void fileSourceIds(Io& io, Loop& loop)
 {
   const bool file = Io::kDwg && io.filerKind() == kFileFiler;
   const auto idFields = [](auto& idIo, auto& id) { idIo.softPointer(id, QvDxfGroup(330)); };
-  if constexpr (Io::kReading) {
+  if constexpr (std::is_same_v<Io, DxfSequenceIn>) {
+    io.dxf(
+        QvDxfGroup(97),
+        [&](QvDbDxfFiler* filer) {
+          auto& read = const_cast<QvDbHatchImpl::Loop&>(loop);
+          const bool afterSpline = !loop.isPolyline() && !loop.edges.empty() && loop.edges.back() &&
+                                   loop.edges.back()->kind() == kGeNurbCurve2d;
+          read.sourceIds.clear();
+          QvDxfSequence items(filer);
+          for (std::int32_t i = dxfSourceCount(filer, afterSpline); i > 0; --i)
+            read.sourceIds.append(items.reference());
+        },
+        [](QvDbDxfFiler*) {});
+  }
+  else if constexpr (Io::kReading) {
     fileList<std::int32_t>(io, loop.sourceIds, QvDxfGroup(97), kSourceIdBits, idFields);
     if (file) {
       QvArray<QvDbObjectId> kept;
@@ -226,6 +287,8 @@ struct EdgeFields
     std::int32_t type = 0;
     if constexpr (!Io::kReading)
       type = hatchEdgeType(*edge);
+    if constexpr (std::is_same_v<Io, DxfSequenceIn>)
+      io.dxf(QvDxfGroup(72), skipFitDataBeforeEdge, [](QvDbDxfFiler*) {});
     io.uint8As(type, QvDxfGroup(72));
     io.dwg([&](QvDbDwgFiler* filer) { read = readHatchEdge(filer, std::uint8_t(type)); },
            [&](QvDbDwgFiler* filer) { writeHatchEdge(filer, *edge); });

@@ -378,3 +378,8 @@ protected:
   {
   }
 };
+
+// After a load: each table whose anonymous block is missing or empty (a recovered file,
+// or another writer's) writes it from its grid, once, reported to the audit or else to
+// the host.
+void rebuildMissingTableBlocksAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info);

@@ -1,7 +1,9 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbLoadChecks.h"
 #include "entities/table/QvDbTable.h"
 #include "entities/table/QvDbTableLevels.h"
 #include "objects/aux/QvDbDictionaryVar.h"
@@ -20,6 +22,8 @@ constexpr int kMessageNotRange = 183;
 constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToDefault = 205;
 constexpr int kMessageTableStyle = 465;
+constexpr int kMessageBlockRecord = 363;
+constexpr int kMessageBlockMissing = 364;
 constexpr const char16_t* kCurrentTableStyleVariable = u"CTABLESTYLE";
 constexpr const char16_t* kStandardTableStyle = u"Standard";
 
@@ -198,4 +202,30 @@ void QvDbTableImpl::audit(QvDbAuditInfo* info)
   info->addErrorsFound(found);
   if (fix)
     info->addErrorsFixed(fixed);
+}
+
+void rebuildMissingTableBlocksAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info)
+{
+  for (const QvDbObjectId& id : loadedObjectIds<QvDbTable>(database)) {
+    QvDbObjectId blockId;
+    bool missing = false;
+    {
+      const QvSmartPtr<QvDbTable> table(id.openObjectOrThrow(kForRead));
+      blockId = table->tableImpl()->blockRecordId;
+      // A block that is erased or no block record counts as missing.
+      const QvSmartPtr<QvDbBlockTableRecord> block(
+          kQvNoCheck, blockId.isNullId() || blockId.wasErased() ? nullptr : blockId.fetchObject(kForRead).get());
+      if (block && !block->makeEntityIterator()->done())
+        continue;
+      missing = !block;
+    }
+    const QvSmartPtr<QvDbTable> table(id.openObjectOrThrow(kForWrite));
+    if (missing)
+      table->tableImpl()->blockRecordId = QvDbObjectId();
+    if (table->rebuildBlock(true) != eOk)
+      continue;
+    const QvString found = missing ? auditMessage(database, kMessageBlockMissing, auditIdText(blockId).text())
+                                   : auditMessage(database, kMessageBlockRecord, auditIdText(blockId).text());
+    reportRepair(info, id, found, missing ? u"" : u"Empty", u"Rebuilt from the table's grid");
+  }
 }

@@ -518,6 +518,12 @@ int QvDbMText::readDxfData(QvDbDxfFiler* filer)
     case 90: d->backgroundFlags = std::uint8_t(filer->readInt32()); break;
     case 210: d->normal = QvDbEntityImpl::auditNormalVector(filer->readVector3d(), info, d->objectId()); break;
     case 441: d->backgroundTransparency = filer->readInt32(); break;
+    case 101:
+      // The embedded object (column data) of newer files ends the fields; its groups
+      // reuse the codes above, so it is passed over whole.
+      while (!filer->atFieldsEnd())
+        filer->nextCode();
+      break;
     default: break;
     }
   }

@@ -287,12 +287,10 @@ void QvDwgFileLoader::readClassesData(const std::vector<std::uint8_t>& data)
     const bool wasProxy = bits.readBit();
     const bool isEntity = bits.readBitShort() == kEntityClassMark;
     if (counted) {
-      // Instances, the release and maintenance that wrote the class, two zeros.
-      bits.readBitLong();
-      bits.readBitShort();
-      bits.readBitShort();
-      bits.readBitLong();
-      bits.readBitLong();
+      // Instances, the release and maintenance that wrote the class, two zeros: all BL,
+      // as later releases write maintenance numbers above a byte.
+      for (int i = 0; i < 5; ++i)
+        bits.readBitLong();
     }
     // Numbers only grow: a lower one would move a class already placed.
     if (number < kFirstClassNumber + int(classes.count()) || number > kLastClassNumber || className.isEmpty())

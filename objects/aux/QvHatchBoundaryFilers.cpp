@@ -426,27 +426,6 @@ std::unique_ptr<QvGeCurve2d> readDxfHatchEdge(QvDbDxfFiler* filer, std::int32_t 
   std::unique_ptr<QvGeCurve2d> edge = readEdge(DxfIn{QvDxfSequence(filer)}, type);
   if (!edge)
     throw QvError(eInvalidGroupCode);
-  // Later releases follow the control data of a spline with fit data (97 count, 11
-  // points, 12 and 13 tangents), which the edge does not keep.
-  if (type == kHatchEdgeSpline && filer->dwgVersion() > kDwgR2007 && !filer->atFieldsEnd()) {
-    if (filer->nextCode() != 97) {
-      filer->pushBackItem();
-      return edge;
-    }
-    QvDxfSequence items(filer);
-    const std::int32_t fitCount = filer->readInt32();
-    for (std::int32_t i = 0; i < fitCount; ++i)
-      items.point2d();
-    for (const int tangent : {12, 13}) {
-      if (filer->atFieldsEnd())
-        break;
-      if (filer->nextCode() != tangent) {
-        filer->pushBackItem();
-        break;
-      }
-      filer->readPoint2d();
-    }
-  }
   return edge;
 }
 

@@ -6,6 +6,8 @@
 #include "geometry/QvGeLineSeg2d.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 // The hatches of the shared samples, read whole through the host services.
 
@@ -184,6 +186,99 @@ TEST_F(HatchSamplesTest, GradientHatchesLoadWithTheirGradients)
   EXPECT_EQ(names, (std::vector<std::string>{"INVCYLINDER", "LINEAR"}));
 }
 
+// The groups as text DXF lines: each code right-aligned in three places, its value.
+std::string dxfGroups(const std::vector<std::pair<int, std::string>>& groups)
+{
+  std::string text;
+  for (const auto& [code, value] : groups) {
+    const std::string number = std::to_string(code);
+    text += std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "\r\n" + value + "\r\n";
+  }
+  return text;
+}
+
+// Writers of 2010 and later follow a spline edge with its fit data: the count (97), the
+// fit points (11) and the tangents (12, 13) where it has them; a count of 0 may stand
+// alone. The example's first or last line edge, made a spline over the same ends with
+// each form, reads as a spline edge of the loop, which keeps its source.
+TEST_F(HatchSamplesTest, SplineEdgesOfLaterReleasesReadWithOrWithoutTheirFitData)
+{
+  std::ifstream in(sampleFile("example_2018.dxf"), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const struct
+  {
+    std::size_t index;
+    QvGePoint2d start;
+    QvGePoint2d end;
+    std::pair<std::string, std::string> startText;
+    std::pair<std::string, std::string> endText;
+  } edges[] = {
+      {0,
+       {1403.271282119223, 1189.00937966363},
+       {1394.543262823821, 1405.563510462793},
+       {"1403.271282119223", "1189.00937966363"},
+       {"1394.543262823821", "1405.563510462793"}},
+      {5,
+       {1220.093913200391, 1073.17362782951},
+       {1403.271282119223, 1189.00937966363},
+       {"1220.093913200391", "1073.17362782951"},
+       {"1403.271282119223", "1189.00937966363"}},
+  };
+  for (const auto& edge : edges) {
+    const std::string line = dxfGroups({{72, "     1"},
+                                        {10, edge.startText.first},
+                                        {20, edge.startText.second},
+                                        {11, edge.endText.first},
+                                        {21, edge.endText.second}});
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    std::vector<std::pair<int, std::string>> spline = {{72, "4"}, {94, "3"}, {73, "0"},
+                                                       {74, "0"}, {95, "8"}, {96, "4"}};
+    for (const char* knot : {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0"})
+      spline.emplace_back(40, knot);
+    for (int i = 0; i < 4; ++i) {
+      const QvGePoint2d point = edge.start + (edge.end - edge.start) * (i / 3.0);
+      spline.emplace_back(10, std::to_string(point.x));
+      spline.emplace_back(20, std::to_string(point.y));
+    }
+    const std::string fitData[] = {
+        dxfGroups({{97, "0"}}),
+        dxfGroups({{97, "2"},
+                   {11, edge.startText.first},
+                   {21, edge.startText.second},
+                   {11, edge.endText.first},
+                   {21, edge.endText.second},
+                   {12, "0.8451"},
+                   {22, "0.5346"},
+                   {13, "0.8451"},
+                   {23, "0.5346"}}),
+    };
+    for (const std::string& fit : fitData) {
+      SCOPED_TRACE(fit);
+      SCOPED_TRACE(edge.index);
+      std::string edited = text;
+      edited.replace(at, line.size(), dxfGroups(spline) + fit);
+      std::vector<std::uint8_t> bytes(edited.begin(), edited.end());
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), eOk);
+      const QvSmartPtr<QvDbHatch> hatch =
+          QvDbHatch::cast(drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead).get());
+      ASSERT_TRUE(hatch);
+      ASSERT_EQ(hatch->numLoops(), 1u);
+      const QvDbHatchImpl::Loop& loop = hatch->loopAt(0);
+      ASSERT_EQ(loop.edges.size(), 6u);
+      const QvGeCurve2d& read = *loop.edges[edge.index];
+      EXPECT_EQ(read.kind(), kGeNurbCurve2d);
+      QvGePoint2d readStart;
+      QvGePoint2d readEnd;
+      ASSERT_TRUE(read.getStartPoint(readStart) && read.getEndPoint(readEnd));
+      EXPECT_TRUE(readStart.coincides(edge.start, QvGeTolerance(1e-5, 1e-5)));
+      EXPECT_TRUE(readEnd.coincides(edge.end, QvGeTolerance(1e-5, 1e-5)));
+      EXPECT_EQ(loop.edges[(edge.index + 1) % 6]->kind(), kGeLineSeg2d);
+      EXPECT_EQ(loop.sourceIds.length(), 1u);
+    }
+  }
+}
 }
 
 // A partial load of an R13 drawing leaves in the file the objects nothing asked for:

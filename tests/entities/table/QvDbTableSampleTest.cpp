@@ -1,12 +1,17 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/table/QvDbTable.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "objects/styles/QvDbTableStyle.h"
+#include "runtime/QvFlatMemStream.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -154,4 +159,68 @@ TEST_F(TableSampleTest, TheSampleTableCopiesThroughTheCopyFilerOfEveryVersion)
           EXPECT_EQ(copy->cellText(row, column).toUtf8(), table->cellText(row, column).toUtf8());
     }
   }
+}
+
+// A table read without its block (another writer's file, a recovered one) writes it from
+// its grid once the load ends, reported to the host, and draws its grid as the untouched
+// sample does: the 2007 sample with its block's entities removed, and the sample's table
+// whose block is gone when the pass after its load runs.
+TEST_F(TableSampleTest, ATableReadWithoutItsBlockRebuildsItAfterTheLoad)
+{
+  std::ifstream in(sampleFile("example_2007.dxf"), std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto read = [&](std::string bytes) {
+    m_warnings.clear();
+    m_drawing = m_database->hostServices()->makeDatabase(false, 0);
+    m_drawing->readFromStream(
+        QvFlatMemStream::makeStream(reinterpret_cast<std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())).get(),
+        false, nullptr, QvString());
+    const auto tables =
+        entityValuesByHandle<QvDbTable>(m_drawing.get(), [](QvDbTable* table) { return QvSmartPtr<QvDbTable>(table); });
+    EXPECT_EQ(tables.size(), 1u);
+    return tables.empty() ? QvDbObjectId() : tables.begin()->second->selfId();
+  };
+  const auto expectRebuilt = [&](const QvDbObjectId& id, const std::string& report) {
+    const QvSmartPtr<QvDbTable> opened(id.openObjectOrThrow(kForRead));
+    const QvDbTable& table = *opened;
+    const QvSmartPtr<QvDbBlockTableRecord> block(table.blockTableRecord().openObjectOrThrow(kForRead));
+    EXPECT_FALSE(block->makeEntityIterator()->done());
+    EXPECT_EQ(std::count_if(m_warnings.begin(), m_warnings.end(),
+                            [&](const std::string& warning) {
+                              return warning.find(report) != std::string::npos &&
+                                     warning.find("Rebuilt from the table's grid") != std::string::npos;
+                            }),
+              1)
+        << (m_warnings.empty() ? std::string() : m_warnings.back());
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    context.bindDatabase(m_drawing.get());
+    QvGeExtents3d extents;
+    EXPECT_TRUE(drawnExtents(context, table, extents));
+    context.bindDatabase(nullptr);
+    const QvGePoint3d corner = table.position();
+    EXPECT_TRUE(extents.minPoint().coincides(corner + QvGeVector3d(0.0, -182.0, 0.0)))
+        << extents.minPoint().x << " " << extents.minPoint().y;
+    EXPECT_TRUE(extents.maxPoint().coincides(corner + QvGeVector3d(571.5, 0.0, 0.0)))
+        << extents.maxPoint().x << " " << extents.maxPoint().y;
+  };
+
+  const QvDbObjectId intact = read(text);
+  ASSERT_FALSE(intact.isNullId());
+  {
+    const QvSmartPtr<QvDbTable> table(intact.openObjectOrThrow(kForWrite));
+    table->tableImpl()->blockRecordId = QvDbObjectId();
+  }
+  rebuildMissingTableBlocksAfterLoad(m_drawing.get(), nullptr);
+  expectRebuilt(intact, "BlockTableRecord (0) is missing");
+
+  const std::size_t blockStart = text.find("AcDbBlockBegin\r\n  2\r\n*T14\r\n");
+  ASSERT_NE(blockStart, std::string::npos);
+  const std::size_t firstEntity = text.find("  0\r\n", blockStart);
+  const std::size_t blockEnd = text.find("  0\r\nENDBLK\r\n", blockStart);
+  ASSERT_LT(firstEntity, blockEnd);
+  text.erase(firstEntity, blockEnd - firstEntity);
+  QvDbObjectId emptied;
+  ASSERT_EQ(errorCodeOf([&] { emptied = read(text); }), eOk);
+  ASSERT_FALSE(emptied.isNullId());
+  expectRebuilt(emptied, "BlockTableRecord (");
 }

@@ -15,7 +15,10 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/RecordingGeometry.h"
+#include "runtime/QvFlatMemStream.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -794,4 +797,60 @@ TEST_F(MTextTest, MaskAndFieldBoxesFillBehindTheText)
   m_database->hostServices()->setFIELDDISPLAY(1);
   vectorizer.setDrawContext(nullptr);
   context.bindDatabase(nullptr);
+}
+
+// An MText of a 2018 DXF may end with an embedded object (101), the column data, whose
+// groups share codes with the MText's own fields. The example's MText given such a block
+// with other values lays out as the same text in the same place.
+TEST_F(MTextTest, AnEmbeddedObjectOf2018DxfLeavesTheTextAsItWas)
+{
+  std::ifstream in(sampleFile("example_2018.dxf"), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t entity = text.find("MTEXT\r\n  5\r\n388\r\n");
+  ASSERT_NE(entity, std::string::npos);
+  const std::string lastField = " 44\r\n1.0\r\n";
+  const std::size_t at = text.find(lastField, entity);
+  ASSERT_NE(at, std::string::npos);
+  std::string edited = text;
+  edited.insert(at + lastField.size(),
+                "101\r\nEmbedded Object\r\n 70\r\n     1\r\n 10\r\n1.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n"
+                " 11\r\n0.0\r\n 21\r\n0.0\r\n 31\r\n0.0\r\n 40\r\n100.0\r\n 41\r\n50.0\r\n"
+                " 42\r\n30.0\r\n 43\r\n4.0\r\n 71\r\n     2\r\n 72\r\n     3\r\n 44\r\n20.0\r\n"
+                " 45\r\n2.0\r\n 73\r\n     0\r\n 74\r\n     0\r\n 46\r\n7.0\r\n");
+  const auto read = [&](std::string bytes) {
+    QvSmartPtr<QvDbDatabase> drawing = m_database->hostServices()->makeDatabase(false, 0);
+    drawing->readFromStream(
+        QvFlatMemStream::makeStream(reinterpret_cast<std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())).get(),
+        false, nullptr, QvString());
+    return drawing;
+  };
+  const QvSmartPtr<QvDbDatabase> plain = read(text);
+  QvSmartPtr<QvDbDatabase> embedded;
+  ASSERT_EQ(errorCodeOf([&] { embedded = read(edited); }), eOk);
+  const QvSmartPtr<QvDbMText> a = mtextOfHandle(plain.get(), "388");
+  const QvSmartPtr<QvDbMText> b = mtextOfHandle(embedded.get(), "388");
+  ASSERT_TRUE(a && b);
+  const MTextValues left = valuesOf(a.get());
+  const MTextValues right = valuesOf(b.get());
+  expectNear(left.location, right.location, 1e-12, "location");
+  expectNear(QvGePoint3d::originPoint + left.xDirection, QvGePoint3d::originPoint + right.xDirection, 1e-12,
+             "direction");
+  EXPECT_EQ(left.textHeight, right.textHeight);
+  EXPECT_EQ(left.width, right.width);
+  EXPECT_EQ(left.lineSpacingFactor, right.lineSpacingFactor);
+  EXPECT_EQ(left.lineSpacingStyle, right.lineSpacingStyle);
+  EXPECT_EQ(left.attachment, right.attachment);
+  EXPECT_EQ(left.drawingDirection, right.drawingDirection);
+  EXPECT_EQ(left.contents, right.contents);
+  EXPECT_EQ(a->definedHeight(), b->definedHeight());
+  QvStaticRxObject<QvGiContextForDbDatabase> plainContext;
+  plainContext.bindDatabase(plain.get());
+  QvStaticRxObject<QvGiContextForDbDatabase> embeddedContext;
+  embeddedContext.bindDatabase(embedded.get());
+  const QvGeExtents3d leftExtents = drawnExtents(plainContext, *a);
+  const QvGeExtents3d rightExtents = drawnExtents(embeddedContext, *b);
+  expectNear(leftExtents.minPoint(), rightExtents.minPoint(), 1e-9, "drawn from");
+  expectNear(leftExtents.maxPoint(), rightExtents.maxPoint(), 1e-9, "drawn to");
+  plainContext.bindDatabase(nullptr);
+  embeddedContext.bindDatabase(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/variables/QvDimensionFields.h"
 #include "entities/table/QvDbTable.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
@@ -18,10 +19,12 @@
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvAllocator.h"
 #include "runtime/QvFlatMemStream.h"
+#include "RecoverTestSupport.h"
 #include "TempFolder.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 
@@ -407,6 +410,100 @@ TEST_F(DwgLoadingTest, AClassesPreambleClaimingMoreClassesIsNoDamage)
   expectOpens(DwgR21FileWriter("example_2007.dwg"), "example_2007.dwg", 24);
 }
 
+// The classes section with the maintenance number of every record set to 329, which a
+// BL holds in 32 bits where the samples' numbers take 8: each record after the first
+// moves on, and the bit size of the 2007 form, which finds its texts, grows as well.
+void raiseClassMaintenance(std::vector<std::uint8_t>& framed, std::size_t dataStart, bool wideTexts)
+{
+  const std::size_t size = littleEndianAt(framed, 16, 4);
+  const std::uint64_t dataEnd = (20 + std::uint64_t(size)) * 8;
+  QvDwgStream in;
+  in.attachBuffer(framed.data(), std::uint32_t(framed.size()));
+  in.setBitLength(dataEnd);
+  in.seekBits(dataStart * 8);
+  const int highest = in.readBitShort();
+  in.readRawChar();
+  in.readRawChar();
+  in.readBit();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> maintenance;
+  for (int record = highest - 499; record > 0; --record) {
+    in.readBitShort();
+    in.readBitShort();
+    for (int text = 0; !wideTexts && text < 3; ++text) {
+      for (int length = in.readBitShort(); length > 0; --length)
+        in.readRawChar();
+    }
+    in.readBit();
+    in.readBitShort();
+    in.readBitLong();
+    in.readBitLong();
+    const std::uint64_t start = in.tellBits();
+    in.readBitLong();
+    maintenance.emplace_back(start, in.tellBits());
+    in.readBitLong();
+    in.readBitLong();
+  }
+  QvDwgStream out;
+  std::uint64_t from = 0;
+  const auto copyUpTo = [&](std::uint64_t to) {
+    for (in.seekBits(from); in.tellBits() < to;)
+      out.writeBit(in.readBit());
+  };
+  for (const auto& [start, end] : maintenance) {
+    copyUpTo(start);
+    out.writeBitLong(329);
+    from = end;
+  }
+  copyUpTo(dataEnd);
+  const std::uint64_t grown = out.tellBits() - dataEnd;
+  out.padToByteBoundary();
+  std::vector<std::uint8_t> rewritten = out.buffer();
+  rewritten.resize(out.bitLength() / 8);
+  putLittleEndian(rewritten, 16, rewritten.size() - 20, 4);
+  if (wideTexts)
+    putLittleEndian(rewritten, 20, littleEndianAt(framed, 20, 4) + grown, 4);
+  // The check, then the end sentinel and what follows it as they were.
+  rewritten.resize(rewritten.size() + 2);
+  rewritten.insert(rewritten.end(), framed.begin() + 22 + std::ptrdiff_t(size), framed.end());
+  framed = std::move(rewritten);
+  refreshFramedSectionCrc(framed);
+}
+
+// Later releases write class records whose maintenance number needs more than a byte:
+// the records after it read in step, plainly and with recovery, and the drawing opens
+// with every class and object of the untouched sample.
+TEST_F(DwgLoadingTest, ClassRecordsOfLaterReleasesReadInStep)
+{
+  const auto expectOpens = [&](auto writer, const std::string& sample, std::size_t dataStart, bool recovers) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> original = readSample(sample);
+    const std::map<std::string, std::uint32_t> expected = objectCounts(original.get());
+    const std::uint32_t classes = original->databaseImpl()->classes().count();
+    raiseClassMaintenance(findPagedSection(writer.sections, "AcDb:Classes")->content, dataStart, dataStart == 24);
+    std::vector<std::uint8_t> bytes = writer.write();
+    QvSmartPtr<QvDbDatabase> drawing;
+    EXPECT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), eOk);
+    if (drawing) {
+      EXPECT_EQ(drawing->databaseImpl()->classes().count(), classes);
+      EXPECT_EQ(objectCounts(drawing.get()), expected);
+    }
+    if (!recovers)
+      return;
+    ReportKeeper report;
+    report.setRepairsErrors(true);
+    QvSmartPtr<QvDbDatabase> recovered = m_host.makeDatabase(false, 0);
+    ASSERT_EQ(errorCodeOf([&] {
+                recovered->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(),
+                                          false, &report, QvString());
+              }),
+              eOk);
+    EXPECT_EQ(recovered->databaseImpl()->classes().count(), classes);
+    EXPECT_EQ(objectCounts(recovered.get()), expected) << report.all();
+  };
+  expectOpens(DwgR18FileWriter("example_2004.dwg"), "example_2004.dwg", 20, true);
+  expectOpens(DwgR21FileWriter("example_2007.dwg"), "example_2007.dwg", 24, false);
+}
+
 // A security section as a drawing saved with security settings holds it: three words,
 // the provider's id and name, the algorithm, the key length, the encrypted test data.
 std::vector<std::uint8_t> securitySection(const std::string& provider)
@@ -495,3 +592,68 @@ TEST_F(DwgLoadingTest, AFailedAllocationEndsTheReadWithAResultCode)
 }
 
 }
+
+namespace {
+
+// The dimension reals of the header section, in its order, for the version.
+struct DimensionReals
+{
+  int version() const { return fileVersion; }
+  void real(const double& value) { values.push_back(value); }
+  template <class T> void boolean(const T&) {}
+  template <class T> void int16(const T&) {}
+  template <class T> void int16As(const T&) {}
+  template <class T> void color(const T&) {}
+  template <class T> void string(const T&) {}
+
+  int fileVersion = 0;
+  std::vector<double> values;
+};
+
+std::vector<double> dimensionReals(QvDbDatabase* drawing)
+{
+  DimensionReals reals{drawing->fileVersionAsRead()};
+  QvString arrowNames[3];
+  fileDimensionValues(reals, std::as_const(*drawing->databaseImpl()), arrowNames);
+  return reals.values;
+}
+
+// Whether the data between the bits holds the raw double (RD: its bytes low first) at
+// any bit.
+bool holdsRawDouble(const std::vector<std::uint8_t>& bytes, std::size_t fromBit, std::size_t toBit, double value)
+{
+  std::vector<std::uint8_t> raw(sizeof value);
+  std::memcpy(raw.data(), &value, sizeof value);
+  for (std::size_t bit = fromBit; bit + 64 <= toBit; ++bit) {
+    if (bitsAt(bytes, bit, 32) == bitsAt(raw, 0, 32) && bitsAt(bytes, bit + 32, 32) == bitsAt(raw, 32, 32))
+      return true;
+  }
+  return false;
+}
+
+// A load keeps the dimension reals its header section stores, to the bit: those the
+// loader's read of the file's structure alone gives. 2000/PolyLine2D's header section
+// holds DIMALTF in single precision (the raw bits of 25.4f widened, not those of 25.4,
+// which its DXF twin gives): the drawing keeps that value.
+TEST_F(DwgLoadingTest, DimensionRealsStayAsTheHeaderSectionStoresThem)
+{
+  std::vector<std::string> names = kR13ToR2000Samples;
+  names.insert(names.end(), kR2004Samples.begin(), kR2004Samples.end());
+  names.insert(names.end(), kR2007Samples.begin(), kR2007Samples.end());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(name));
+    const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvSmartPtr<QvDbDatabase> header = m_host.makeDatabase(false, 0);
+    const QvSmartPtr<QvDbFilerController> loader = QvDbFilerController::createLoader(stream.get(), false);
+    loader->attachDatabase(header.get(), nullptr);
+    EXPECT_EQ(dimensionReals(readSample(name).get()), dimensionReals(header.get()));
+  }
+  const DwgSampleFile file("2000/PolyLine2D.dwg");
+  const double single = double(25.4f);
+  EXPECT_TRUE(holdsRawDouble(file.bytes, file.headerDataStart() * 8, file.headerDataEnd() * 8, single));
+  EXPECT_FALSE(holdsRawDouble(file.bytes, file.headerDataStart() * 8, file.headerDataEnd() * 8, 25.4));
+  EXPECT_EQ(readSample("2000/PolyLine2D.dwg")->databaseImpl()->DIMALTF, single);
+}
+
+} // namespace
