@@ -45,13 +45,13 @@ const std::uint32_t* monochromePalette()
 }
 
 // The results of a plain read that a read with recovery may overcome: damaged check
-// values, sections, maps and records, and the record lengths, types and table indexes of
-// drawings of R12 and older.
+// values, sections, maps and records, the record lengths, types and table indexes of
+// drawings of R12 and older, and the groups and records of DXF files.
 bool isDamageResult(int code)
 {
   return code == eDwgCrcDoesNotMatch || code == eDwgNeedsRecovery || code == eDwgObjectImproperlyRead ||
          code == eBadDwgFile || code == eEndOfFile || code == eInvalidInput || code == eIllegalEntityType ||
-         code == eInvalidIndex;
+         code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
 }
 
 // The lines of a recovery's audit, as text.
@@ -59,8 +59,7 @@ class RecoveryReport : public QvDbAuditInfo
 {
 public:
   using QvDbAuditInfo::printError;
-  void printError(const QvString& name, const QvString& value, const QvString& validation,
-                  const QvString& fix) override
+  void printError(const QvString& name, const QvString& value, const QvString& validation, const QvString& fix) override
   {
     QStringList parts{toQString(name) + u':', toQString(value)};
     for (const QvString& text : {validation, fix}) {
@@ -74,7 +73,7 @@ public:
   QStringList lines;
 };
 
-}
+} // namespace
 
 CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
     : QWidget(parent)
@@ -120,8 +119,7 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_recoveryReport.clear();
   try {
     m_database = m_services.hostServices().openDrawingFile(toQvString(path), false, false, kShareDenyNone, QvString());
-  }
-  catch (const QvError& error) {
+  } catch (const QvError& error) {
     // The caller tells the user; the control shows its background.
     m_lastOpenError = toQString(error.messageText());
     if (isDamageResult(error.resultCode()))
@@ -159,8 +157,7 @@ void CPQDwgCtrl::recoverDwg(const QString& path)
     m_database = m_services.hostServices().recoverFile(toQvString(path), kShareDenyNone, &report, QvString());
     m_lastOpenError.clear();
     m_recoveryReport = report.lines;
-  }
-  catch (const QvError&) {
+  } catch (const QvError&) {
     // The plain read's reason stays for the caller.
   }
 }
@@ -178,8 +175,7 @@ int CPQDwgCtrl::ImportDwf(const QString&)
     // No package importer is built into this program yet: the package fails and the
     // new, empty drawing stays.
     m_lastOpenError = toQString(QvError(eNotImplemented).messageText());
-  }
-  catch (const QvError& error) {
+  } catch (const QvError& error) {
     m_lastOpenError = toQString(error.messageText());
   }
   return 0;
@@ -220,8 +216,7 @@ const std::uint32_t* CPQDwgCtrl::currentPalette() const
   return m_monochrome ? monochromePalette() : paletteForBackground(m_background);
 }
 
-template <class Device>
-void CPQDwgCtrl::applyColours(Device& device)
+template <class Device> void CPQDwgCtrl::applyColours(Device& device)
 {
   const std::uint32_t shown = m_monochrome ? 0xFFFFFF : m_background;
   if (m_context)
@@ -271,8 +266,7 @@ void CPQDwgCtrl::SetupDevice(int keepContext)
     m_deviceWidth = width();
     m_deviceHeight = height();
     setOutputToClient();
-  }
-  catch (const QvError&) {
+  } catch (const QvError&) {
     // What was built so far stays; painting copes with a missing helper.
   }
 }
@@ -292,8 +286,7 @@ void CPQDwgCtrl::rebuildDeviceKeepingView(int keepContext)
     const RECT shown = viewWindowRect(view);
     corner1 = windowToWorld(shown.left, shown.bottom);
     corner2 = windowToWorld(shown.right, shown.top);
-  }
-  catch (const QvError&) {
+  } catch (const QvError&) {
     SetupDevice(keepContext);
     return;
   }
@@ -428,8 +421,7 @@ void CPQDwgCtrl::paintDevice()
       } else {
         m_screenHelper->updateViews();
       }
-    }
-    catch (const QvError&) {
+    } catch (const QvError&) {
       // Not shown; the view commands are disarmed.
       m_services.commandActive = 0;
     }
@@ -459,8 +451,8 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
   if (!bits)
     return;
   QPainter painter(this);
-  painter.drawImage(0, 0, QImage(static_cast<const uchar*>(bits), surfaceWidth, surfaceHeight, rowBytes,
-                                 QImage::Format_RGB32));
+  painter.drawImage(
+      0, 0, QImage(static_cast<const uchar*>(bits), surfaceWidth, surfaceHeight, rowBytes, QImage::Format_RGB32));
 }
 
 void CPQDwgCtrl::resizeEvent(QResizeEvent*)
@@ -482,8 +474,7 @@ void CPQDwgCtrl::resizeEvent(QResizeEvent*)
   try {
     if (m_screenHelper)
       m_screenHelper->updateViews();
-  }
-  catch (const QvError&) {
+  } catch (const QvError&) {
     m_services.commandActive = 0;
   }
   redrawNow();

@@ -15,11 +15,19 @@ bool isOwnerReference(int code)
   return type == kDxfSoftOwner || type == kDxfHardOwner;
 }
 
-}
+} // namespace
 
 std::int32_t QvDbCommonDxfFilerImpl::tell() const
 {
   return std::int32_t(stream()->position());
+}
+
+bool QvDbCommonDxfFilerImpl::atMissingMarker()
+{
+  if (m_markerlessStart < 0)
+    return false;
+  seek(m_markerlessStart, kSeekFromStart);
+  return true;
 }
 
 bool QvDbCommonDxfFilerImpl::isPlainText(std::string_view bytes)

@@ -21,6 +21,7 @@
 #include "entities/QvDbBlockEnd.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -30,6 +31,7 @@
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,6 +49,8 @@ constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
 constexpr int kPaperSpaceCode = 67;
 constexpr int kOwnerCode = 330;
+constexpr int kApplicationCode = 102;
+constexpr int kExtensionDictionaryCode = 360;
 
 // The applications whose extended data keep the true name of a block record written
 // under an anonymous one.
@@ -101,9 +105,8 @@ constexpr SharedNameKind kSharedNameKinds[] = {
 
 // The dimension classes by the type in the low three bits of an R12 dimension's flags.
 constexpr const char16_t* kDimensionByType[] = {
-    u"AcDbRotatedDimension",   u"AcDbAlignedDimension", u"AcDb2LineAngularDimension",
-    u"AcDbDiametricDimension", u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
-    u"AcDbOrdinateDimension",  u"AcDbRotatedDimension",
+    u"AcDbRotatedDimension", u"AcDbAlignedDimension",       u"AcDb2LineAngularDimension", u"AcDbDiametricDimension",
+    u"AcDbRadialDimension",  u"AcDb3PointAngularDimension", u"AcDbOrdinateDimension",     u"AcDbRotatedDimension",
 };
 
 // The class of a marker-less record of a shared name, by its flags (70) and, for an
@@ -129,6 +132,35 @@ const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std:
   if (dxfName.compareNoCase(u"INSERT") == 0)
     return flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
   return kDimensionByType[flags & 7];
+}
+
+// The records whose failure is the file's: its symbol table records and dictionaries.
+bool isFileStructure(const QvDbObject* object)
+{
+  return QvSmartPtr<QvDbSymbolTableRecord>(kQvNoCheck, object) || QvSmartPtr<QvDbDictionary>(kQvNoCheck, object);
+}
+
+// The vertex class of each polyline class, for vertices whose flags and markers do not
+// say what they are: a polyface mesh's by its flags, as its vertices and face records
+// share the kind.
+struct VertexOfPolyline
+{
+  const char16_t* polylineClass;
+  const char16_t* vertexClass;
+};
+
+constexpr VertexOfPolyline kVertexOfPolyline[] = {
+    {u"AcDb2dPolyline", u"AcDb2dVertex"},
+    {u"AcDb3dPolyline", u"AcDb3dPolylineVertex"},
+    {u"AcDbPolygonMesh", u"AcDbPolygonMeshVertex"},
+};
+
+const char16_t* vertexClassOf(const QvRxClass* polylineClass)
+{
+  for (const VertexOfPolyline& kind : kVertexOfPolyline)
+    if (polylineClass && polylineClass->className() == kind.polylineClass)
+      return kind.vertexClass;
+  return nullptr;
 }
 
 bool isSharedName(const QvString& dxfName)
@@ -159,9 +191,9 @@ constexpr TableKind kTableKinds[] = {
 
 // The tables whose external-reference dependent records are bound after the load.
 constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
-    &QvDbDatabaseImpl::blockTableId,  &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::layerTableId,
-    &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId, &QvDbDatabaseImpl::ucsTableId,
-    &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
+    &QvDbDatabaseImpl::blockTableId,     &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::layerTableId,
+    &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId,     &QvDbDatabaseImpl::ucsTableId,
+    &QvDbDatabaseImpl::regAppTableId,    &QvDbDatabaseImpl::dimStyleTableId,
 };
 
 constexpr int kByteCountCode = 90;
@@ -277,7 +309,7 @@ void placeObject(QvDbDatabase* database, QvDbObject* object, const QvDbObjectId&
   database->noteObjectClass(object);
 }
 
-}
+} // namespace
 
 QvDbDxfLoader::QvDbDxfLoader()
 {
@@ -312,8 +344,7 @@ void QvDbDxfLoader::setStream(QvStreamBuf* stream)
     return;
   if (QvDbBinaryDxfFilerImpl::isBinaryDxf(stream)) {
     m_filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(QvDbBinaryDxfFilerImpl::startOfGroups(stream));
-  }
-  else {
+  } else {
     stream->toStart();
     m_filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
   }
@@ -344,9 +375,9 @@ QvRxClass* QvDbDxfLoader::findClassItemByDxfName(const QvString& dxfName) const
   return found == m_classes.end() ? nullptr : found->second.get();
 }
 
-QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfName)
+QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfName, const QvDbObjectId& reading)
 {
-  QvRxClass* recordClass = isSharedName(dxfName) ? classFromRecord(dxfName) : findClassItemByDxfName(dxfName);
+  QvRxClass* recordClass = isSharedName(dxfName) ? classFromRecord(dxfName, reading) : findClassItemByDxfName(dxfName);
   if (!recordClass)
     return nullptr;
   // A class record of the file makes the registered class of its name when there is one.
@@ -360,7 +391,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfN
   return object;
 }
 
-QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName)
+QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObjectId& reading)
 {
   const std::int32_t start = m_filer->tell();
   const char16_t* className = nullptr;
@@ -375,17 +406,19 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName)
       for (const SharedNameKind& kind : kSharedNameKinds)
         if (dxfName.compareNoCase(kind.dxfName) == 0 && marker == kind.marker)
           className = kind.className;
-    }
-    else if (code == kFlagsCode && !flagsRead) {
+    } else if (code == kFlagsCode && !flagsRead) {
       flags = m_filer->readInt16();
       flagsRead = true;
-    }
-    else if (code == kRowCountCode && !rowsRead) {
+    } else if (code == kRowCountCode && !rowsRead) {
       rows = m_filer->readInt16();
       rowsRead = true;
     }
   }
   m_filer->seek(start, kSeekFromStart);
+  // A vertex without a marker takes its kind from the polyline it belongs to, as other
+  // writers leave out the flag that says so.
+  if (!className && dxfName.compareNoCase(u"VERTEX") == 0 && !reading.isNullId() && reading.stub()->object)
+    className = vertexClassOf(reading.stub()->object->classOf());
   return registeredClass(className ? className : classFromFlags(dxfName, flags, rows));
 }
 
@@ -414,8 +447,7 @@ void QvDbDxfLoader::finish()
   raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInStarted(drawing); });
   try {
     loadDrawing();
-  }
-  catch (...) {
+  } catch (...) {
     raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInAborted(drawing); });
     throw;
   }
@@ -431,8 +463,7 @@ void QvDbDxfLoader::report(const QvString& item, const QvString& value, const Qv
     audit->addErrorsFound(1);
     audit->addErrorsFixed(1);
     audit->printError(item, value, validation, action);
-  }
-  else {
+  } else {
     warnHost(database(), item + u" " + value + u": " + validation + u", " + action);
   }
 }
@@ -482,8 +513,7 @@ void QvDbDxfLoader::loadDrawing()
   }
   try {
     loadSections(version <= kDwgVersionAC1009 && empty);
-  }
-  catch (const QvError& error) {
+  } catch (const QvError& error) {
     if (error.resultCode() != eEndOfFile || !auditInfo())
       throw;
     report(u"Dwg file", u"File too short", QvString(), QvString());
@@ -612,13 +642,26 @@ void QvDbDxfLoader::readClassesSection()
     bool isEntity = false;
     while (!m_filer->atObjectEnd()) {
       switch (m_filer->nextCode()) {
-      case 1: dxfName = m_filer->readString(); break;
-      case 2: className = m_filer->readString(); break;
-      case 3: application = m_filer->readString(); break;
-      case 90: proxyFlags = std::uint32_t(m_filer->readInt32()); break;
-      case 280: wasProxy = m_filer->readInt16() != 0; break;
-      case 281: isEntity = m_filer->readInt16() != 0; break;
-      default: break;
+      case 1:
+        dxfName = m_filer->readString();
+        break;
+      case 2:
+        className = m_filer->readString();
+        break;
+      case 3:
+        application = m_filer->readString();
+        break;
+      case 90:
+        proxyFlags = std::uint32_t(m_filer->readInt32());
+        break;
+      case 280:
+        wasProxy = m_filer->readInt16() != 0;
+        break;
+      case 281:
+        isEntity = m_filer->readInt16() != 0;
+        break;
+      default:
+        break;
       }
     }
     QvSmartPtr<QvProxyClass> record = newProxyClassObject();
@@ -721,8 +764,7 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     nameStandInSpace(blocks.get(), QvSmartPtr<QvDbBlockTableRecord>(record).get());
   try {
     table->add(record.get());
-  }
-  catch (const QvError& error) {
+  } catch (const QvError& error) {
     if (error.resultCode() != eDuplicateRecordName)
       throw;
     report(table->tableImpl()->dxfTableName(), record->getName(), u"Duplicate record name", u"Skip");
@@ -769,8 +811,7 @@ void QvDbDxfLoader::readBlocksSection()
     QvDbHandleValue handle;
     if (dwgVersion() > kDwgVersionAC1009) {
       handle = readRecordHandle();
-    }
-    else {
+    } else {
       const QvString name = peekName();
       if (!name.isEmpty())
         recordId = symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
@@ -783,8 +824,7 @@ void QvDbDxfLoader::readBlocksSection()
     QvDbObjectId beginId;
     if (!standIn.isNullId()) {
       skipToNextRecord();
-    }
-    else {
+    } else {
       const QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
       beginId = claimId(handle, u"BLOCK");
       placeObject(drawing, begin.get(), beginId);
@@ -860,8 +900,9 @@ void QvDbDxfLoader::readEntitiesSection()
     // group 67 says so, whatever owner it names.
     const QvSmartPtr<QvDbEntity> entity(object);
     const QvDbObjectId owner = entity->objectImpl()->ownerId();
-    const QvSmartPtr<QvDbBlockTableRecord>* space = std::find_if(
-        std::begin(spaces), std::end(spaces), [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
+    const QvSmartPtr<QvDbBlockTableRecord>* space =
+        std::find_if(std::begin(spaces), std::end(spaces),
+                     [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
     if (space == std::end(spaces)) {
       space = &spaces[recordInPaperSpace(start) ? 1 : 0];
       if (!owner.isNullId() && strangeOwners.insert(owner.handleOf().value()).second)
@@ -870,6 +911,21 @@ void QvDbDxfLoader::readEntitiesSection()
     entity->assignOwner(QvDbObjectId());
     (*space)->appendEntity(entity.get());
   });
+}
+
+bool QvDbDxfLoader::lacksMarkers(const QvDbObject* object)
+{
+  if (dwgVersion() <= kDwgVersionAC1009 || !QvSmartPtr<QvDbEntity>(kQvNoCheck, object))
+    return false;
+  // The handle, the owner and the application groups of reactors (330) and extension
+  // dictionary come before the first marker.
+  bool ownGroups = false;
+  peekGroups(false, [&](int code) {
+    ownGroups =
+        code != kHandleCode && code != kApplicationCode && code != kOwnerCode && code != kExtensionDictionaryCode;
+    return ownGroups;
+  });
+  return ownGroups;
 }
 
 QvDbObjectId QvDbDxfLoader::standInOwner()
@@ -909,8 +965,7 @@ void QvDbDxfLoader::makeSpaces()
   if (data->blockTableId.isNullId()) {
     blocks = QvDbBlockTable::makeObject();
     data->blockTableId = drawing->addObject(blocks.get());
-  }
-  else {
+  } else {
     blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
   }
   const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
@@ -938,8 +993,7 @@ void QvDbDxfLoader::keepThumbnail()
   std::vector<std::uint8_t>& bitmap = database()->databaseImpl()->previewImage.bitmap;
   try {
     bitmap = readThumbnail();
-  }
-  catch (const QvError& error) {
+  } catch (const QvError& error) {
     if (error.resultCode() != eDwgNeedsRecovery)
       throw;
     bitmap.clear();
@@ -957,8 +1011,7 @@ std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
     const int code = m_filer->nextCode();
     if (code == kByteCountCode) {
       count = m_filer->readInt32();
-    }
-    else if (code == kThumbnailChunkCode) {
+    } else if (code == kThumbnailChunkCode) {
       if (text && !text->valueIsHexadecimal())
         throw QvError(eDwgNeedsRecovery);
       m_filer->readBinaryChunk(chunk);
@@ -1009,8 +1062,7 @@ QvDbHandleValue QvDbDxfLoader::readRecordHandle()
       const QvDbHandleValue handle = m_filer->readHandle();
       if (!handle.isNull())
         return handle;
-    }
-    else {
+    } else {
       m_filer->pushBackItem();
     }
     return drawing->handseed();
@@ -1062,6 +1114,18 @@ void QvDbDxfLoader::peekGroups(bool wholeRecord, const std::function<bool(int co
 
 QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
 {
+  // An error that leaves a record is the file's: the records around it pass it on.
+  m_recordFailed = false;
+  try {
+    return readRecord(position);
+  } catch (...) {
+    m_recordFailed = true;
+    throw;
+  }
+}
+
+QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
+{
   QvDbDatabase* drawing = database();
   if (position != 0)
     m_filer->seek(std::int32_t(position), kSeekFromStart);
@@ -1075,7 +1139,10 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
   struct Nesting
   {
     int& depth;
-    explicit Nesting(int& value) : depth(++value) {}
+    explicit Nesting(int& value)
+        : depth(++value)
+    {
+    }
     ~Nesting() { --depth; }
   } nesting(m_nesting);
   const QvDbObjectId reading = currentObjectId();
@@ -1089,27 +1156,46 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
     ~Restore() { loader->setCurrentObjectId(id); }
   } restore{this, reading};
 
-  QvSmartPtr<QvDbObject> object = createObjectByDxfName(dxfName);
+  QvSmartPtr<QvDbObject> object = createObjectByDxfName(dxfName, reading);
   int result = eDwgObjectImproperlyRead;
   if (object) {
     placeObject(drawing, object.get(), id);
     const std::int32_t start = m_filer->tell();
+    auto* filer = static_cast<QvDbCommonDxfFilerImpl*>(m_filer.get());
+    struct Markers
+    {
+      QvDbCommonDxfFilerImpl* filer;
+      std::int32_t outer;
+      ~Markers() { filer->setMarkerlessRecord(outer); }
+    } markers{filer, filer->markerlessRecord()};
+    filer->setMarkerlessRecord(lacksMarkers(object.get()) ? start : -1);
+    std::optional<QvError> failure;
     try {
       result = object->readDxf(m_filer.get());
-    }
-    catch (const QvError&) {
-      if (!auditInfo())
+    } catch (const QvError& error) {
+      if (!m_recordFailed && !isFileStructure(object.get()))
+        failure = error;
+      else if (!auditInfo())
         throw;
-      result = eDwgObjectImproperlyRead;
     }
-    if (result == 1) {
-      // The class asks to be kept as it was read: a stand-in of it reads the groups again.
+    if (result == 1 || failure) {
+      // The class asks to be kept as it was read, or its own fields cannot be read: a
+      // stand-in of it reads the groups again.
       QvSmartPtr<QvDbObject> standIn = makeUnbuiltObject(object->classOf());
       drawing->dropLoadedObject(object.get(), id);
       object = standIn;
       placeObject(drawing, object.get(), id);
       m_filer->seek(start, kSeekFromStart);
-      result = object->readDxf(m_filer.get());
+      try {
+        result = object->readDxf(m_filer.get());
+      } catch (const QvError&) {
+        // Groups that no stand-in takes are damage to the file itself.
+        if (!auditInfo())
+          throw failure ? *failure : QvError(eBadDxfSequence);
+        result = eDwgObjectImproperlyRead;
+      }
+      if (result == eOk && failure)
+        report(dxfName, auditIdText(id), failure->messageText(), u"Kept as read");
     }
     if (result == eOk)
       object = id.fetchObject(kForWrite);
