@@ -6,6 +6,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbViewport.h"
 
 #include <algorithm>
@@ -89,7 +90,8 @@ class ItemCursor
 {
 public:
   ItemCursor(const ItemList& items, std::size_t position)
-      : m_items(items), m_position(position)
+      : m_items(items)
+      , m_position(position)
   {
   }
   const QvResBuf& take(int code)
@@ -180,12 +182,13 @@ void takeViewGroup(QvDbViewport* viewport)
   try {
     readViewGroup(viewport, cursor);
     end = cursor.position();
-  }
-  catch (const QvError& error) {
+  } catch (const QvError& error) {
     if (error.resultCode() != eInvalidResBuf)
       throw;
     end = items.size();
   }
+  // The view values of the group are checked as those of the viewport's own fields.
+  checkViewValues(d->database(), loadAuditOf(d), d->objectId(), *d);
   items.erase(items.begin() + std::ptrdiff_t(start), items.begin() + std::ptrdiff_t(end));
   d->setXData(resBufChain(items).get(), false);
 }
@@ -224,8 +227,7 @@ void takeXrecordSections(QvDbViewport* viewport)
       const std::int8_t mode = cursor.take(281).getInt8();
       d->renderMode = mode < 0 || mode > kHighestRenderMode ? 0 : std::uint8_t(mode);
       xrecord.cut(ucs, cursor.position());
-    }
-    catch (const QvError& error) {
+    } catch (const QvError& error) {
       if (error.resultCode() != eInvalidResBuf)
         throw;
       xrecord.cut(ucs, items.size());
@@ -314,7 +316,7 @@ void appendToRoundTripXrecord(QvDbObject* object, const ItemList& items)
   xrecord->appendData(resBufChain(items).get());
 }
 
-}
+} // namespace
 
 void readViewportRoundTrip(QvDbViewport* viewport)
 {
@@ -378,5 +380,6 @@ void QvDbViewportImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
     }
   }
   if (version <= kDwgR2000 && kept && shadePlotMode != 0)
-    appendToRoundTripXrecord(object, {newResBufString(kSectionCode, kShadePlotSection), newResBufInt16(70, shadePlotMode)});
+    appendToRoundTripXrecord(object,
+                             {newResBufString(kSectionCode, kShadePlotSection), newResBufInt16(70, shadePlotMode)});
 }

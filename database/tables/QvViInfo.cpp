@@ -22,8 +22,7 @@ constexpr int kMessageSetToReal = 193;
 constexpr int kMessageSetToZAxis = 200;
 constexpr int kMessageSetToDefault = 205;
 
-template <class Io, class Info>
-void fileViInfo(Io& io, Info& info)
+template <class Io, class Info> void fileViInfo(Io& io, Info& info)
 {
   const int version = io.filer()->dwgVersion();
   io.point2d(info.viewCenter);
@@ -48,14 +47,13 @@ void fileViInfo(Io& io, Info& info)
     io.real(info.contrast);
     io.color(info.ambientColor);
     io.hardOwner(info.sunId);
-  }
-  else if constexpr (!Io::kReading) {
+  } else if constexpr (!Io::kReading) {
     if (version >= 17)
       io.filer()->addReference(info.sunId, kHardOwnershipRef);
   }
 }
 
-}
+} // namespace
 
 void readViInfoDwg(QvDbDwgFiler* filer, QvViInfo& info)
 {
@@ -73,9 +71,13 @@ void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info,
 {
   if (filer->filerKind() != kFileFiler)
     return;
-  const QvDbDatabase* database = filer->database();
   QvDbFilerController* controller = filer->controller();
-  QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr;
+  checkViewValues(filer->database(), controller ? controller->auditInfo() : nullptr, id, info, viewWidth);
+}
+
+void checkViewValues(const QvDbDatabase* database, QvDbAuditInfo* audit, const QvDbObjectId& id, QvViInfo& info,
+                     double* viewWidth)
+{
   const auto report = [&](const char16_t* name, double value, int validation, const QvString& fix) {
     reportRepair(audit, id, auditMessage(database, kMessageNameAndReal, name, value),
                  validation == kMessageNotInRealRange ? auditMessage(database, validation, -kTurn, kTurn)
