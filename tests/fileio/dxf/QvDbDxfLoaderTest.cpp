@@ -919,9 +919,8 @@ std::string dataTableRecord(const std::string& rows)
          " 92\r\n12\r\n  2\r\nUnknown\r\n";
 }
 
-std::string withDataTable(const std::string& rows)
+std::string withDataTable(const std::string& rows, const std::string& text = sampleBytes("example_2010.dxf"))
 {
-  const std::string text = sampleBytes("example_2010.dxf");
   const std::size_t end = text.rfind("  0\r\nENDSEC\r\n");
   return text.substr(0, end) + dataTableRecord(rows) + text.substr(end);
 }
@@ -1014,4 +1013,45 @@ TEST_F(QvDbDxfDamageTest, AViewportsViewInExtendedDataIsChecked)
                             [&](const std::string& report) { return report.find(name) != std::string::npos; }),
               1)
         << name;
+}
+
+// Copies of a drawing bent in every way above, with a data table, damaged further at
+// places of its entities and objects (a value made empty, a word, out of range or not a
+// number; a group left out or given twice): each loads or fails with a result code, and
+// what loads measures through its drawing.
+TEST_F(QvDbDxfDamageTest, MutatedCopiesOfTheBentDrawingLoadOrFailCleanly)
+{
+  std::string bent = withDataTable("2", sampleBytes("2000/entities-3d.dxf"));
+  for (void (*rewrite)(std::vector<Group>&, bool) : {dropMarkers, mixCoordinates, dropVertexFlag})
+    bent = rewriteEntities(bent, rewrite);
+  std::vector<Group> groups = groupsOf(bent);
+  std::size_t first = 0;
+  while (first < groups.size() && groups[first].value != "ENTITIES")
+    ++first;
+  ASSERT_LT(first, groups.size());
+  const char* values[] = {"", "x", "-1", "99999999999", "1e308", "nan", "12"};
+  std::uint32_t seed = 63;
+  for (int i = 0; i < 60; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t at = first + 1 + (seed >> 8) % (groups.size() - first - 2);
+    std::vector<Group> mutated = groups;
+    switch (i % 3) {
+    case 0:
+      mutated[at].value = values[(seed >> 4) % std::size(values)];
+      break;
+    case 1:
+      mutated.erase(mutated.begin() + std::ptrdiff_t(at));
+      break;
+    default:
+      mutated.insert(mutated.begin() + std::ptrdiff_t(at), mutated[at]);
+      break;
+    }
+    SCOPED_TRACE("mutation " + std::to_string(i) + " at group " + std::to_string(at));
+    CountingAudit audit;
+    for (QvDbAuditInfo* info : {static_cast<QvDbAuditInfo*>(nullptr), static_cast<QvDbAuditInfo*>(&audit)}) {
+      QvSmartPtr<QvDbDatabase> drawing;
+      if (errorCodeOf([&] { drawing = read(textOf(mutated), info); }) == eOk)
+        entitySignatures(drawing.get());
+    }
+  }
 }
