@@ -90,8 +90,7 @@ class ItemCursor
 {
 public:
   ItemCursor(const ItemList& items, std::size_t position)
-      : m_items(items)
-      , m_position(position)
+      : m_items(items), m_position(position)
   {
   }
   const QvResBuf& take(int code)
@@ -182,7 +181,8 @@ void takeViewGroup(QvDbViewport* viewport)
   try {
     readViewGroup(viewport, cursor);
     end = cursor.position();
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     if (error.resultCode() != eInvalidResBuf)
       throw;
     end = items.size();
@@ -227,7 +227,8 @@ void takeXrecordSections(QvDbViewport* viewport)
       const std::int8_t mode = cursor.take(281).getInt8();
       d->renderMode = mode < 0 || mode > kHighestRenderMode ? 0 : std::uint8_t(mode);
       xrecord.cut(ucs, cursor.position());
-    } catch (const QvError& error) {
+    }
+    catch (const QvError& error) {
       if (error.resultCode() != eInvalidResBuf)
         throw;
       xrecord.cut(ucs, items.size());
@@ -316,7 +317,7 @@ void appendToRoundTripXrecord(QvDbObject* object, const ItemList& items)
   xrecord->appendData(resBufChain(items).get());
 }
 
-} // namespace
+}
 
 void readViewportRoundTrip(QvDbViewport* viewport)
 {
@@ -380,6 +381,5 @@ void QvDbViewportImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
     }
   }
   if (version <= kDwgR2000 && kept && shadePlotMode != 0)
-    appendToRoundTripXrecord(object,
-                             {newResBufString(kSectionCode, kShadePlotSection), newResBufInt16(70, shadePlotMode)});
+    appendToRoundTripXrecord(object, {newResBufString(kSectionCode, kShadePlotSection), newResBufInt16(70, shadePlotMode)});
 }

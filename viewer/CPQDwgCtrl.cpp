@@ -59,7 +59,8 @@ class RecoveryReport : public QvDbAuditInfo
 {
 public:
   using QvDbAuditInfo::printError;
-  void printError(const QvString& name, const QvString& value, const QvString& validation, const QvString& fix) override
+  void printError(const QvString& name, const QvString& value, const QvString& validation,
+                  const QvString& fix) override
   {
     QStringList parts{toQString(name) + u':', toQString(value)};
     for (const QvString& text : {validation, fix}) {
@@ -73,7 +74,7 @@ public:
   QStringList lines;
 };
 
-} // namespace
+}
 
 CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
     : QWidget(parent)
@@ -119,7 +120,8 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_recoveryReport.clear();
   try {
     m_database = m_services.hostServices().openDrawingFile(toQvString(path), false, false, kShareDenyNone, QvString());
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     // The caller tells the user; the control shows its background.
     m_lastOpenError = toQString(error.messageText());
     if (isDamageResult(error.resultCode()))
@@ -157,7 +159,8 @@ void CPQDwgCtrl::recoverDwg(const QString& path)
     m_database = m_services.hostServices().recoverFile(toQvString(path), kShareDenyNone, &report, QvString());
     m_lastOpenError.clear();
     m_recoveryReport = report.lines;
-  } catch (const QvError&) {
+  }
+  catch (const QvError&) {
     // The plain read's reason stays for the caller.
   }
 }
@@ -175,7 +178,8 @@ int CPQDwgCtrl::ImportDwf(const QString&)
     // No package importer is built into this program yet: the package fails and the
     // new, empty drawing stays.
     m_lastOpenError = toQString(QvError(eNotImplemented).messageText());
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     m_lastOpenError = toQString(error.messageText());
   }
   return 0;
@@ -216,7 +220,8 @@ const std::uint32_t* CPQDwgCtrl::currentPalette() const
   return m_monochrome ? monochromePalette() : paletteForBackground(m_background);
 }
 
-template <class Device> void CPQDwgCtrl::applyColours(Device& device)
+template <class Device>
+void CPQDwgCtrl::applyColours(Device& device)
 {
   const std::uint32_t shown = m_monochrome ? 0xFFFFFF : m_background;
   if (m_context)
@@ -266,7 +271,8 @@ void CPQDwgCtrl::SetupDevice(int keepContext)
     m_deviceWidth = width();
     m_deviceHeight = height();
     setOutputToClient();
-  } catch (const QvError&) {
+  }
+  catch (const QvError&) {
     // What was built so far stays; painting copes with a missing helper.
   }
 }
@@ -286,7 +292,8 @@ void CPQDwgCtrl::rebuildDeviceKeepingView(int keepContext)
     const RECT shown = viewWindowRect(view);
     corner1 = windowToWorld(shown.left, shown.bottom);
     corner2 = windowToWorld(shown.right, shown.top);
-  } catch (const QvError&) {
+  }
+  catch (const QvError&) {
     SetupDevice(keepContext);
     return;
   }
@@ -421,7 +428,8 @@ void CPQDwgCtrl::paintDevice()
       } else {
         m_screenHelper->updateViews();
       }
-    } catch (const QvError&) {
+    }
+    catch (const QvError&) {
       // Not shown; the view commands are disarmed.
       m_services.commandActive = 0;
     }
@@ -451,8 +459,8 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
   if (!bits)
     return;
   QPainter painter(this);
-  painter.drawImage(
-      0, 0, QImage(static_cast<const uchar*>(bits), surfaceWidth, surfaceHeight, rowBytes, QImage::Format_RGB32));
+  painter.drawImage(0, 0, QImage(static_cast<const uchar*>(bits), surfaceWidth, surfaceHeight, rowBytes,
+                                 QImage::Format_RGB32));
 }
 
 void CPQDwgCtrl::resizeEvent(QResizeEvent*)
@@ -474,7 +482,8 @@ void CPQDwgCtrl::resizeEvent(QResizeEvent*)
   try {
     if (m_screenHelper)
       m_screenHelper->updateViews();
-  } catch (const QvError&) {
+  }
+  catch (const QvError&) {
     m_services.commandActive = 0;
   }
   redrawNow();

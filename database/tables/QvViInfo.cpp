@@ -22,7 +22,8 @@ constexpr int kMessageSetToReal = 193;
 constexpr int kMessageSetToZAxis = 200;
 constexpr int kMessageSetToDefault = 205;
 
-template <class Io, class Info> void fileViInfo(Io& io, Info& info)
+template <class Io, class Info>
+void fileViInfo(Io& io, Info& info)
 {
   const int version = io.filer()->dwgVersion();
   io.point2d(info.viewCenter);
@@ -47,13 +48,14 @@ template <class Io, class Info> void fileViInfo(Io& io, Info& info)
     io.real(info.contrast);
     io.color(info.ambientColor);
     io.hardOwner(info.sunId);
-  } else if constexpr (!Io::kReading) {
+  }
+  else if constexpr (!Io::kReading) {
     if (version >= 17)
       io.filer()->addReference(info.sunId, kHardOwnershipRef);
   }
 }
 
-} // namespace
+}
 
 void readViInfoDwg(QvDbDwgFiler* filer, QvViInfo& info)
 {

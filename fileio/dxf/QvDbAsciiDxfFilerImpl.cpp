@@ -54,7 +54,8 @@ int hexDigitValue(char ch)
 // A value read for a width keeps its low bits when it fits the width read as signed or
 // as unsigned (writers put 16-bit values either way); a value beyond both is refused
 // rather than narrowed into a small number that would pass the reader's range checks.
-template <class Unsigned> Unsigned narrowed(std::int64_t value)
+template <class Unsigned>
+Unsigned narrowed(std::int64_t value)
 {
   constexpr std::int64_t low = -(std::int64_t(std::numeric_limits<Unsigned>::max()) / 2) - 1;
   constexpr std::int64_t high = std::numeric_limits<Unsigned>::max();
@@ -128,7 +129,8 @@ QvString decodeCarets(const QvString& text)
     if (isUnicodeEscape(next, available)) {
       named = hexRunValue(next + 3);
       span = 7;
-    } else if (isMultiByteEscape(next, available)) {
+    }
+    else if (isMultiByteEscape(next, available)) {
       named = 0x80;
       span = 8;
     }
@@ -146,7 +148,7 @@ QvString decodeCarets(const QvString& text)
   return QvString(out.data(), int(out.size()));
 }
 
-} // namespace
+}
 
 // ---- Reading ----
 
@@ -216,7 +218,8 @@ void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit, int tooLongCode)
     if (stop + 1 < end) {
       if (stop[1] != stop[0] && (stop[1] == '\r' || stop[1] == '\n'))
         ++position;
-    } else if (position < size) {
+    }
+    else if (position < size) {
       const char after = char(input->readByte());
       ++streamAt;
       if (after != stop[0] && (after == '\r' || after == '\n'))
@@ -443,7 +446,8 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
         break;
       found = m_code == code;
     }
-  } catch (const QvError&) {
+  }
+  catch (const QvError&) {
     // The reading meets the damage when it gets there.
     found = false;
   }
@@ -619,12 +623,15 @@ void QvDbAsciiDxfFilerImpl::writeString(int code, const QvString& value)
     if (!utf8 && i + 1 < bytes.size() && isLeadByteInCodePage(std::uint8_t(ch), codePage)) {
       text += ch;
       text += bytes[++i];
-    } else if (std::uint8_t(ch) < 32) {
+    }
+    else if (std::uint8_t(ch) < 32) {
       text += kCaret;
       text += char(ch + 64);
-    } else if (ch == kCaret) {
+    }
+    else if (ch == kCaret) {
       text += "^ ";
-    } else {
+    }
+    else {
       text += ch;
     }
   }

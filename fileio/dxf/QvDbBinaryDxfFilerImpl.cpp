@@ -30,13 +30,13 @@ char lowerAscii(char ch)
   return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
 }
 
-} // namespace
+}
 
 QvDbBinaryDxfFilerImpl::QvDbBinaryDxfFilerImpl(int codeWidth)
-    : m_pointValue(QvResBuf::newResBuf(10))
-    , m_otherValue(QvResBuf::newResBuf(0))
-    , m_value(m_otherValue.get())
-    , m_codeWidth(codeWidth == 1 ? 1 : 2)
+    : m_pointValue(QvResBuf::newResBuf(10)),
+      m_otherValue(QvResBuf::newResBuf(0)),
+      m_value(m_otherValue.get()),
+      m_codeWidth(codeWidth == 1 ? 1 : 2)
 {
 }
 
@@ -71,7 +71,8 @@ int QvDbBinaryDxfFilerImpl::startOfGroups(QvStreamBuf* stream)
 
 // ---- Reading ----
 
-template <class T> T QvDbBinaryDxfFilerImpl::readScalar()
+template <class T>
+T QvDbBinaryDxfFilerImpl::readScalar()
 {
   T value;
   stream()->readBlock(&value, sizeof value);
@@ -103,7 +104,8 @@ std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
 {
   try {
     return decodeGroup();
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     // The reader's message names where the damaged group starts.
     throw QvError_WithDetail(error.resultCode(), QvString::format(u"(offset %u)", unsigned(m_itemStart)));
   }
@@ -133,7 +135,7 @@ std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
   m_value->setRestype(decodeCode);
   m_textPending = false;
   // How a value of each binary form is read.
-  using Reader = void (*)(QvDbBinaryDxfFilerImpl & filer, QvStreamBuf * input);
+  using Reader = void (*)(QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input);
   static constexpr Reader kReaders[] = {
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) {
         // A code without a value type leaves no way to find the next group: the filer
@@ -337,15 +339,18 @@ void QvDbBinaryDxfFilerImpl::writeCode(int code)
   const std::int16_t wide = std::int16_t(code);
   if (dwgVersion() >= kDwgAC1012) {
     writeBytes(&wide, 2);
-  } else if (code >= 1000) {
+  }
+  else if (code >= 1000) {
     stream()->writeByte(kEscapeByte);
     writeBytes(&wide, 2);
-  } else {
+  }
+  else {
     stream()->writeByte(std::uint8_t(code));
   }
 }
 
-template <class T> void QvDbBinaryDxfFilerImpl::writeScalar(int code, T value)
+template <class T>
+void QvDbBinaryDxfFilerImpl::writeScalar(int code, T value)
 {
   writeCode(code);
   writeBytes(&value, sizeof value);
@@ -359,7 +364,8 @@ void QvDbBinaryDxfFilerImpl::writeText(int code, const std::string& text)
 
 void QvDbBinaryDxfFilerImpl::writeString(int code, const QvString& value)
 {
-  writeText(code, usesUtf8() ? value.toUtf8() : std::string(value.narrowText(), std::size_t(value.narrowLength())));
+  writeText(code, usesUtf8() ? value.toUtf8()
+                             : std::string(value.narrowText(), std::size_t(value.narrowLength())));
 }
 
 void QvDbBinaryDxfFilerImpl::writeBool(int code, bool value)

@@ -81,7 +81,8 @@ private:
   // Reads a zero-terminated value into m_text.
   void readZeroTerminated();
   double readDoubleValue();
-  template <class T> T readScalar();
+  template <class T>
+  T readScalar();
   // Reads every coordinate group of an R12 point after X: Y and Z when their codes follow.
   QvGePoint3d readSeparatePoint(int coordinates);
   // The next group must carry the code; otherwise the stream moves back. True when read.
@@ -89,7 +90,8 @@ private:
 
   void writeCode(int code);
   void writeBytes(const void* bytes, std::uint32_t count);
-  template <class T> void writeScalar(int code, T value);
+  template <class T>
+  void writeScalar(int code, T value);
   void writeText(int code, const std::string& text);
   void writeCoordinates(int code, const double* values, int count);
 

@@ -15,7 +15,7 @@ bool isOwnerReference(int code)
   return type == kDxfSoftOwner || type == kDxfHardOwner;
 }
 
-} // namespace
+}
 
 std::int32_t QvDbCommonDxfFilerImpl::tell() const
 {

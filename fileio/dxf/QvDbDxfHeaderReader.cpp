@@ -55,22 +55,18 @@ QvSmartPtr<QvResBuf> valueItem(QvDbDxfFiler* filer)
 double numberOf(const QvResBuf* item)
 {
   switch (groupCodeValueType(item->restype())) {
-  case kDxfBool:
-    return item->getBool() ? 1.0 : 0.0;
+  case kDxfBool: return item->getBool() ? 1.0 : 0.0;
   case kDxfInt8:
-  case kDxfInt16:
-    return item->getInt16();
-  case kDxfInt32:
-    return item->getInt32();
+  case kDxfInt16: return item->getInt16();
+  case kDxfInt32: return item->getInt32();
   case kDxfReal:
-  case kDxfAngle:
-    return item->getDouble();
-  default:
-    throw QvError(eInvalidGroupCode);
+  case kDxfAngle: return item->getDouble();
+  default: throw QvError(eInvalidGroupCode);
   }
 }
 
-template <class T> T valueOf(HeaderContext& context)
+template <class T>
+T valueOf(HeaderContext& context)
 {
   const QvSmartPtr<QvResBuf> item = valueItem(context.filer);
   if constexpr (std::is_same_v<T, bool>)
@@ -89,11 +85,13 @@ template <class T> T valueOf(HeaderContext& context)
     QvCmColor color;
     color.setColorIndex(std::int16_t(numberOf(item.get())));
     return color;
-  } else if constexpr (std::is_same_v<T, QvDbDate>) {
+  }
+  else if constexpr (std::is_same_v<T, QvDbDate>) {
     QvDbDate date;
     date.setFromJulianDate(numberOf(item.get()));
     return date;
-  } else {
+  }
+  else {
     static_assert(std::is_same_v<T, QvDbObjectId>);
     const QvDbHandleValue handle = item->getHandle();
     return handle.isNull() ? QvDbObjectId() : context.database->idFromHandle(handle, true);
@@ -110,7 +108,8 @@ void reportValue(HeaderContext& context, const QvString& name, const QvString& v
 }
 
 // Stores the value as read; a number outside the variable's range keeps the default.
-template <class T> void store(HeaderContext& context, const QvString& name, T& field, const QvSysVarRange& range)
+template <class T>
+void store(HeaderContext& context, const QvString& name, T& field, const QvSysVarRange& range)
 {
   const T value = valueOf<T>(context);
   if constexpr (std::is_arithmetic_v<T>) {
@@ -124,9 +123,9 @@ template <class T> void store(HeaderContext& context, const QvString& name, T& f
 
 // Variables whose value names a record: held until the tables are read.
 constexpr const char16_t* kPendingNames[] = {
-    u"CLAYER",   u"CELTYPE",      u"CMLSTYLE",  u"DIMBLK",   u"DIMBLK1",  u"DIMBLK2",     u"DIMLDRBLK",
-    u"DIMSTYLE", u"DIMTXSTY",     u"TEXTSTYLE", u"UCSNAME",  u"UCSBASE",  u"UCSORTHOREF", u"PUCSNAME",
-    u"PUCSBASE", u"PUCSORTHOREF", u"DIMLTYPE",  u"DIMLTEX1", u"DIMLTEX2",
+    u"CLAYER",  u"CELTYPE",  u"CMLSTYLE", u"DIMBLK",   u"DIMBLK1",     u"DIMBLK2",  u"DIMLDRBLK",
+    u"DIMSTYLE", u"DIMTXSTY", u"TEXTSTYLE", u"UCSNAME", u"UCSBASE",    u"UCSORTHOREF", u"PUCSNAME",
+    u"PUCSBASE", u"PUCSORTHOREF", u"DIMLTYPE", u"DIMLTEX1", u"DIMLTEX2",
 };
 
 void holdName(HeaderContext& context, const QvString& name)
@@ -143,10 +142,8 @@ struct SpecialRow
   HeaderReader read;
 };
 
-#define QV_VIEW_VALUE(Name, Field, Type)                                                                               \
-  {                                                                                                                    \
-    u"$" Name, [](HeaderContext& c, const QvString&) { c.pending.view.Field = valueOf<Type>(c); }                      \
-  }
+#define QV_VIEW_VALUE(Name, Field, Type) \
+  {u"$" Name, [](HeaderContext& c, const QvString&) { c.pending.view.Field = valueOf<Type>(c); }}
 
 // The variables that are not stored as the catalogue declares them.
 const SpecialRow kSpecialRows[] = {
@@ -155,18 +152,14 @@ const SpecialRow kSpecialRows[] = {
     {u"$HANDSEED", &skipValue},
     {u"$TDCREATE", &skipValue},
     {u"$TDUPDATE", &skipValue},
-    {u"$MENU",
-     [](HeaderContext& c, const QvString&) { c.database->databaseImpl()->header().MENUNAME = valueOf<QvString>(c); }},
-    {u"$OBSCOLOR",
-     [](HeaderContext& c, const QvString& name) {
+    {u"$MENU", [](HeaderContext& c, const QvString&) { c.database->databaseImpl()->header().MENUNAME = valueOf<QvString>(c); }},
+    {u"$OBSCOLOR", [](HeaderContext& c, const QvString& name) {
        store(c, name, c.database->databaseImpl()->header().OBSCUREDCOLOR, QV_RANGE(0, 257));
      }},
-    {u"$OBSLTYPE",
-     [](HeaderContext& c, const QvString& name) {
+    {u"$OBSLTYPE", [](HeaderContext& c, const QvString& name) {
        store(c, name, c.database->databaseImpl()->header().OBSCUREDLTYPE, QV_RANGE(0, 11));
      }},
-    {u"$DWGCODEPAGE",
-     [](HeaderContext& c, const QvString&) {
+    {u"$DWGCODEPAGE", [](HeaderContext& c, const QvString&) {
        const int codePage = codePageFromName(valueOf<QvString>(c));
        if (codePage >= 0)
          c.database->databaseImpl()->header().DWGCODEPAGE = codePage;
@@ -175,8 +168,7 @@ const SpecialRow kSpecialRows[] = {
     QV_VIEW_VALUE(u"VIEWSIZE", viewHeight, double),
     QV_VIEW_VALUE(u"VIEWDIR", viewDirection, QvGeVector3d),
     QV_VIEW_VALUE(u"SNAPMODE", snapMode, std::int16_t),
-    {u"$SNAPUNIT",
-     [](HeaderContext& c, const QvString&) {
+    {u"$SNAPUNIT", [](HeaderContext& c, const QvString&) {
        const QvGePoint2d unit = valueOf<QvGePoint2d>(c);
        c.pending.view.snapUnit = QvGeVector2d(unit.x, unit.y);
        c.pending.view.snapUnitGiven = true;
@@ -186,8 +178,7 @@ const SpecialRow kSpecialRows[] = {
     {u"$SNAPSTYLE", [](HeaderContext& c, const QvString&) { c.pending.view.snapStyle = valueOf<std::int16_t>(c); }},
     QV_VIEW_VALUE(u"SNAPISOPAIR", snapIsoPair, std::int16_t),
     QV_VIEW_VALUE(u"GRIDMODE", gridMode, std::int16_t),
-    {u"$GRIDUNIT",
-     [](HeaderContext& c, const QvString&) {
+    {u"$GRIDUNIT", [](HeaderContext& c, const QvString&) {
        const QvGePoint2d unit = valueOf<QvGePoint2d>(c);
        c.pending.view.gridUnit = QvGeVector2d(unit.x, unit.y);
      }},
@@ -201,17 +192,17 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
 {
   static const std::map<std::u16string, HeaderReader> readers = [] {
     std::map<std::u16string, HeaderReader> rows;
-#define QV_HEADER_ROW(Field, Name, Type, Undo, Form, Range, Default)                                                   \
-  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                                      \
-    store(c, name, c.database->databaseImpl()->header().Field, Range);                                                 \
+#define QV_HEADER_ROW(Field, Name, Type, Undo, Form, Range, Default)                              \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
+    store(c, name, c.database->databaseImpl()->header().Field, Range);                             \
   };
-#define QV_HEADER_VALUE_ROW(Name, Type, Form, Default)                                                                 \
-  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                                      \
-    store(c, name, c.database->databaseImpl()->header().Name, QvSysVarRange{});                                        \
+#define QV_HEADER_VALUE_ROW(Name, Type, Form, Default)                                            \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
+    store(c, name, c.database->databaseImpl()->header().Name, QvSysVarRange{});                    \
   };
-#define QV_DIMENSION_ROW(Name, Text, Type, Form, Range, DxfCode, Default)                                              \
-  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                                      \
-    store(c, name, static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name, Range);                            \
+#define QV_DIMENSION_ROW(Name, Text, Type, Form, Range, DxfCode, Default)                        \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
+    store(c, name, static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name, Range);        \
   };
     QV_HEADER_VARIABLES(QV_HEADER_ROW, QV_HEADER_VALUE_ROW)
     QV_DIMENSION_VARIABLES(QV_DIMENSION_ROW)
@@ -232,7 +223,7 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
   return readers;
 }
 
-} // namespace
+}
 
 std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& handseed)
 {
@@ -244,7 +235,8 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
           m_filer->readString().compareNoCase(u"HEADER") != 0)
         return position;
       position = m_filer->tell();
-    } else if (code == kVariableNameCode) {
+    }
+    else if (code == kVariableNameCode) {
       QvString name = m_filer->readString();
       name.stripTrailingBlanks();
       m_filer->nextCode();
@@ -254,7 +246,8 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
         for (const char* newer : kNewerDxfReleases)
           if (text.compareNarrow(newer) == 0)
             version = kDwgVersionAC1021;
-      } else if (name.compareNoCase(u"$HANDSEED") == 0) {
+      }
+      else if (name.compareNoCase(u"$HANDSEED") == 0) {
         handseed = m_filer->readHandle();
       }
     }
@@ -277,14 +270,16 @@ void QvDbDxfLoader::readHeaderSection()
       try {
         reader->second(context, name);
         continue;
-      } catch (const QvError& error) {
+      }
+      catch (const QvError& error) {
         // A value of the wrong kind is damage the rest of the header survives.
         if (error.resultCode() != eInvalidGroupCode && error.resultCode() != eNotThatKindOfClass &&
             error.resultCode() != eInvalidInput)
           throw;
         reportValue(context, name, u"Invalid value");
       }
-    } else {
+    }
+    else {
       reportValue(context, name, u"Unknown variable");
     }
     int code = m_filer->nextCode();
@@ -332,7 +327,7 @@ QvDbObjectId recordNamed(const QvDbObjectId& tableId, const QvString& name)
   return name.isEmpty() ? QvDbObjectId() : symbolTableRecordId(tableId, name);
 }
 
-} // namespace
+}
 
 void QvDbDxfLoader::applyPendingHeaderValues()
 {
@@ -344,8 +339,7 @@ void QvDbDxfLoader::applyPendingHeaderValues()
   drawing->updateCELTYPE(recordOrFirst(data->linetypeTableId, pendingName(p, u"CELTYPE")));
 
   if (const QvString style = pendingName(p, u"CMLSTYLE"); !style.isEmpty()) {
-    const QvSmartPtr<QvDbDictionary> styles(kQvNoCheck,
-                                            drawing->mlineStyleDictionaryId(true).fetchObject(kForRead).get());
+    const QvSmartPtr<QvDbDictionary> styles(kQvNoCheck, drawing->mlineStyleDictionaryId(true).fetchObject(kForRead).get());
     const QvDbObjectId id = styles ? styles->findEntryId(style) : QvDbObjectId();
     if (!id.isNullId())
       drawing->updateCMLSTYLE(id);

@@ -105,8 +105,9 @@ constexpr SharedNameKind kSharedNameKinds[] = {
 
 // The dimension classes by the type in the low three bits of an R12 dimension's flags.
 constexpr const char16_t* kDimensionByType[] = {
-    u"AcDbRotatedDimension", u"AcDbAlignedDimension",       u"AcDb2LineAngularDimension", u"AcDbDiametricDimension",
-    u"AcDbRadialDimension",  u"AcDb3PointAngularDimension", u"AcDbOrdinateDimension",     u"AcDbRotatedDimension",
+    u"AcDbRotatedDimension",   u"AcDbAlignedDimension", u"AcDb2LineAngularDimension",
+    u"AcDbDiametricDimension", u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
+    u"AcDbOrdinateDimension",  u"AcDbRotatedDimension",
 };
 
 // The class of a marker-less record of a shared name, by its flags (70) and, for an
@@ -191,9 +192,9 @@ constexpr TableKind kTableKinds[] = {
 
 // The tables whose external-reference dependent records are bound after the load.
 constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
-    &QvDbDatabaseImpl::blockTableId,     &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::layerTableId,
-    &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId,     &QvDbDatabaseImpl::ucsTableId,
-    &QvDbDatabaseImpl::regAppTableId,    &QvDbDatabaseImpl::dimStyleTableId,
+    &QvDbDatabaseImpl::blockTableId,  &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::layerTableId,
+    &QvDbDatabaseImpl::textStyleTableId, &QvDbDatabaseImpl::viewTableId, &QvDbDatabaseImpl::ucsTableId,
+    &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
 };
 
 constexpr int kByteCountCode = 90;
@@ -309,7 +310,7 @@ void placeObject(QvDbDatabase* database, QvDbObject* object, const QvDbObjectId&
   database->noteObjectClass(object);
 }
 
-} // namespace
+}
 
 QvDbDxfLoader::QvDbDxfLoader()
 {
@@ -344,7 +345,8 @@ void QvDbDxfLoader::setStream(QvStreamBuf* stream)
     return;
   if (QvDbBinaryDxfFilerImpl::isBinaryDxf(stream)) {
     m_filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(QvDbBinaryDxfFilerImpl::startOfGroups(stream));
-  } else {
+  }
+  else {
     stream->toStart();
     m_filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
   }
@@ -406,10 +408,12 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObj
       for (const SharedNameKind& kind : kSharedNameKinds)
         if (dxfName.compareNoCase(kind.dxfName) == 0 && marker == kind.marker)
           className = kind.className;
-    } else if (code == kFlagsCode && !flagsRead) {
+    }
+    else if (code == kFlagsCode && !flagsRead) {
       flags = m_filer->readInt16();
       flagsRead = true;
-    } else if (code == kRowCountCode && !rowsRead) {
+    }
+    else if (code == kRowCountCode && !rowsRead) {
       rows = m_filer->readInt16();
       rowsRead = true;
     }
@@ -447,7 +451,8 @@ void QvDbDxfLoader::finish()
   raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInStarted(drawing); });
   try {
     loadDrawing();
-  } catch (...) {
+  }
+  catch (...) {
     raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dxfInAborted(drawing); });
     throw;
   }
@@ -463,7 +468,8 @@ void QvDbDxfLoader::report(const QvString& item, const QvString& value, const Qv
     audit->addErrorsFound(1);
     audit->addErrorsFixed(1);
     audit->printError(item, value, validation, action);
-  } else {
+  }
+  else {
     warnHost(database(), item + u" " + value + u": " + validation + u", " + action);
   }
 }
@@ -513,7 +519,8 @@ void QvDbDxfLoader::loadDrawing()
   }
   try {
     loadSections(version <= kDwgVersionAC1009 && empty);
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     if (error.resultCode() != eEndOfFile || !auditInfo())
       throw;
     report(u"Dwg file", u"File too short", QvString(), QvString());
@@ -642,26 +649,13 @@ void QvDbDxfLoader::readClassesSection()
     bool isEntity = false;
     while (!m_filer->atObjectEnd()) {
       switch (m_filer->nextCode()) {
-      case 1:
-        dxfName = m_filer->readString();
-        break;
-      case 2:
-        className = m_filer->readString();
-        break;
-      case 3:
-        application = m_filer->readString();
-        break;
-      case 90:
-        proxyFlags = std::uint32_t(m_filer->readInt32());
-        break;
-      case 280:
-        wasProxy = m_filer->readInt16() != 0;
-        break;
-      case 281:
-        isEntity = m_filer->readInt16() != 0;
-        break;
-      default:
-        break;
+      case 1: dxfName = m_filer->readString(); break;
+      case 2: className = m_filer->readString(); break;
+      case 3: application = m_filer->readString(); break;
+      case 90: proxyFlags = std::uint32_t(m_filer->readInt32()); break;
+      case 280: wasProxy = m_filer->readInt16() != 0; break;
+      case 281: isEntity = m_filer->readInt16() != 0; break;
+      default: break;
       }
     }
     QvSmartPtr<QvProxyClass> record = newProxyClassObject();
@@ -764,7 +758,8 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     nameStandInSpace(blocks.get(), QvSmartPtr<QvDbBlockTableRecord>(record).get());
   try {
     table->add(record.get());
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     if (error.resultCode() != eDuplicateRecordName)
       throw;
     report(table->tableImpl()->dxfTableName(), record->getName(), u"Duplicate record name", u"Skip");
@@ -811,7 +806,8 @@ void QvDbDxfLoader::readBlocksSection()
     QvDbHandleValue handle;
     if (dwgVersion() > kDwgVersionAC1009) {
       handle = readRecordHandle();
-    } else {
+    }
+    else {
       const QvString name = peekName();
       if (!name.isEmpty())
         recordId = symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
@@ -824,7 +820,8 @@ void QvDbDxfLoader::readBlocksSection()
     QvDbObjectId beginId;
     if (!standIn.isNullId()) {
       skipToNextRecord();
-    } else {
+    }
+    else {
       const QvSmartPtr<QvDbBlockBegin> begin = QvDbBlockBegin::makeObject();
       beginId = claimId(handle, u"BLOCK");
       placeObject(drawing, begin.get(), beginId);
@@ -900,9 +897,8 @@ void QvDbDxfLoader::readEntitiesSection()
     // group 67 says so, whatever owner it names.
     const QvSmartPtr<QvDbEntity> entity(object);
     const QvDbObjectId owner = entity->objectImpl()->ownerId();
-    const QvSmartPtr<QvDbBlockTableRecord>* space =
-        std::find_if(std::begin(spaces), std::end(spaces),
-                     [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
+    const QvSmartPtr<QvDbBlockTableRecord>* space = std::find_if(
+        std::begin(spaces), std::end(spaces), [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
     if (space == std::end(spaces)) {
       space = &spaces[recordInPaperSpace(start) ? 1 : 0];
       if (!owner.isNullId() && strangeOwners.insert(owner.handleOf().value()).second)
@@ -965,7 +961,8 @@ void QvDbDxfLoader::makeSpaces()
   if (data->blockTableId.isNullId()) {
     blocks = QvDbBlockTable::makeObject();
     data->blockTableId = drawing->addObject(blocks.get());
-  } else {
+  }
+  else {
     blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
   }
   const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
@@ -993,7 +990,8 @@ void QvDbDxfLoader::keepThumbnail()
   std::vector<std::uint8_t>& bitmap = database()->databaseImpl()->previewImage.bitmap;
   try {
     bitmap = readThumbnail();
-  } catch (const QvError& error) {
+  }
+  catch (const QvError& error) {
     if (error.resultCode() != eDwgNeedsRecovery)
       throw;
     bitmap.clear();
@@ -1011,7 +1009,8 @@ std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
     const int code = m_filer->nextCode();
     if (code == kByteCountCode) {
       count = m_filer->readInt32();
-    } else if (code == kThumbnailChunkCode) {
+    }
+    else if (code == kThumbnailChunkCode) {
       if (text && !text->valueIsHexadecimal())
         throw QvError(eDwgNeedsRecovery);
       m_filer->readBinaryChunk(chunk);
@@ -1062,7 +1061,8 @@ QvDbHandleValue QvDbDxfLoader::readRecordHandle()
       const QvDbHandleValue handle = m_filer->readHandle();
       if (!handle.isNull())
         return handle;
-    } else {
+    }
+    else {
       m_filer->pushBackItem();
     }
     return drawing->handseed();
@@ -1118,7 +1118,8 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
   m_recordFailed = false;
   try {
     return readRecord(position);
-  } catch (...) {
+  }
+  catch (...) {
     m_recordFailed = true;
     throw;
   }
@@ -1139,10 +1140,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
   struct Nesting
   {
     int& depth;
-    explicit Nesting(int& value)
-        : depth(++value)
-    {
-    }
+    explicit Nesting(int& value) : depth(++value) {}
     ~Nesting() { --depth; }
   } nesting(m_nesting);
   const QvDbObjectId reading = currentObjectId();
@@ -1172,7 +1170,8 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
     std::optional<QvError> failure;
     try {
       result = object->readDxf(m_filer.get());
-    } catch (const QvError& error) {
+    }
+    catch (const QvError& error) {
       if (!m_recordFailed && !isFileStructure(object.get()))
         failure = error;
       else if (!auditInfo())
@@ -1188,7 +1187,8 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       m_filer->seek(start, kSeekFromStart);
       try {
         result = object->readDxf(m_filer.get());
-      } catch (const QvError&) {
+      }
+      catch (const QvError&) {
         // Groups that no stand-in takes are damage to the file itself.
         if (!auditInfo())
           throw failure ? *failure : QvError(eBadDxfSequence);

@@ -1,9 +1,7 @@
 #include "fileio/dxf/QvDbXrecDxfFiler.h"
 
 QvDbXrecDxfFiler::QvDbXrecDxfFiler(QvDbXrecord* xrecord, QvDbDatabase* database)
-    : m_xrecord(xrecord)
-    , m_items(xrecord->newDataIterator())
-    , m_database(database)
+    : m_xrecord(xrecord), m_items(xrecord->newDataIterator()), m_database(database)
 {
 }
 

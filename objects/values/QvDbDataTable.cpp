@@ -197,7 +197,7 @@ QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvDbDataDatum& datum)
   return cell;
 }
 
-} // namespace
+}
 
 QvSmartPtr<QvDbDataCell> QvDbDataCell::makeCell()
 {
@@ -408,15 +408,20 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
     const int code = filer->nextCode();
     if (code == 70) {
       d->flags = filer->readInt16();
-    } else if (code == 91) {
+    }
+    else if (code == 91) {
       rows = filer->readInt32();
-    } else if (code == 1) {
+    }
+    else if (code == 1) {
       d->name = filer->readString();
-    } else if (code == 92) {
+    }
+    else if (code == 92) {
       d->columns.push_back(QvDbDataTableColumn{filer->readInt32(), QvString(), {}});
-    } else if (code == 2 && !d->columns.empty()) {
+    }
+    else if (code == 2 && !d->columns.empty()) {
       d->columns.back().name = filer->readString();
-    } else if (const CellForm* form = formOfDxfCode(code)) {
+    }
+    else if (const CellForm* form = formOfDxfCode(code)) {
       // Cells before the first column's kind belong to a first column of no kind.
       if (d->columns.empty())
         d->columns.push_back(QvDbDataTableColumn{});

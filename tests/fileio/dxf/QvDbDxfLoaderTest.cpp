@@ -38,10 +38,10 @@
 using QvDbDxfLoaderTest = DwgLoadingTest;
 
 const std::pair<const char*, QvDbObjectId QvDbDatabaseImpl::*> kTableIds[] = {
-    {"LAYER", &QvDbDatabaseImpl::layerTableId},       {"LTYPE", &QvDbDatabaseImpl::linetypeTableId},
-    {"STYLE", &QvDbDatabaseImpl::textStyleTableId},   {"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId},
-    {"VIEW", &QvDbDatabaseImpl::viewTableId},         {"UCS", &QvDbDatabaseImpl::ucsTableId},
-    {"VPORT", &QvDbDatabaseImpl::viewportTableId},    {"APPID", &QvDbDatabaseImpl::regAppTableId},
+    {"LAYER", &QvDbDatabaseImpl::layerTableId},     {"LTYPE", &QvDbDatabaseImpl::linetypeTableId},
+    {"STYLE", &QvDbDatabaseImpl::textStyleTableId}, {"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId},
+    {"VIEW", &QvDbDatabaseImpl::viewTableId},       {"UCS", &QvDbDatabaseImpl::ucsTableId},
+    {"VPORT", &QvDbDatabaseImpl::viewportTableId},  {"APPID", &QvDbDatabaseImpl::regAppTableId},
     {"DIMSTYLE", &QvDbDatabaseImpl::dimStyleTableId},
 };
 
@@ -53,7 +53,8 @@ TEST_F(QvDbDxfLoaderTest, EverySampleOpens)
       const QvSmartPtr<QvDbDatabase> drawing = readSample(name);
       ASSERT_TRUE(drawing);
       EXPECT_FALSE(drawing->modelSpaceRecordId().isNullId());
-    } catch (const QvError& error) {
+    }
+    catch (const QvError& error) {
       ADD_FAILURE() << error.resultCode() << " " << error.messageText().toUtf8();
     }
   }
@@ -151,8 +152,7 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
     std::string block = nameOf(layout->ownedBlockId());
     if (block.size() > 2 && block[0] == '*' && std::isdigit(static_cast<unsigned char>(block.back())))
       block = block.substr(0, 2);
-    summary.layouts.insert(layout->getLayoutName().toUtf8() + "@" + std::to_string(layout->tabPosition()) + ":" +
-                           block);
+    summary.layouts.insert(layout->getLayoutName().toUtf8() + "@" + std::to_string(layout->tabPosition()) + ":" + block);
   }
   // Entries through which writers carry data between their own releases come and go
   // between saves.
@@ -174,7 +174,7 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
   return summary;
 }
 
-} // namespace
+}
 
 // The DWG and DXF forms of one drawing give the same drawing, as do the binary and text
 // DXF forms, as far as the saves agree. The classes left out differ between the forms:
@@ -261,12 +261,10 @@ const std::string kSmallDrawing =
     "0\nSECTION\n2\nTABLES\n"
     "0\nTABLE\n2\nVPORT\n5\n8\n100\nAcDbSymbolTable\n70\n0\n0\nENDTAB\n"
     "0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n"
-    "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n70\n0\n62\n3\n6\nDASHED"
-    "\n"
+    "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n70\n0\n62\n3\n6\nDASHED\n"
     "0\nENDTAB\n"
     "0\nTABLE\n2\nLTYPE\n5\n5\n100\nAcDbSymbolTable\n70\n1\n"
-    "0\nLTYPE\n5\n11\n330\n5\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n2\nDASHED\n70\n0\n3\nDashed\n72"
-    "\n65\n73\n0\n40\n0.0\n"
+    "0\nLTYPE\n5\n11\n330\n5\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n2\nDASHED\n70\n0\n3\nDashed\n72\n65\n73\n0\n40\n0.0\n"
     "0\nENDTAB\n"
     "0\nENDSEC\n"
     "0\nSECTION\n2\nENTITIES\n"
@@ -274,7 +272,7 @@ const std::string kSmallDrawing =
     "0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n6\nNOSUCH\n100\nAcDbLine\n10\n1\n20\n1\n30\n0\n11\n2\n21\n2\n31\n0\n"
     "0\nENDSEC\n0\nEOF\n";
 
-} // namespace
+}
 
 class QvDbDxfDamageTest : public DwgLoadingTest
 {
@@ -294,7 +292,8 @@ protected:
   {
     try {
       read(bytes);
-    } catch (const QvError& error) {
+    }
+    catch (const QvError& error) {
       return error.messageText().toUtf8();
     }
     return std::string();
@@ -505,9 +504,8 @@ TEST_F(QvDbDxfDamageTest, NamedLayersAndColourBooksSettleWhenTheFileIsRead)
   const std::size_t start = text.find("  0\r\nLINE\r\n");
   const std::size_t end = text.find("  0\r\nENDSEC\r\n", start);
   ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
-  const std::string line =
-      replaced(text.substr(start, end - start), "  8\r\n0\r\n100\r\n",
-               "  8\r\nGhost\r\n 62\r\n     5\r\n420\r\n  1193046\r\n430\r\nNOTES$Blue Hour\r\n100\r\n");
+  const std::string line = replaced(text.substr(start, end - start), "  8\r\n0\r\n100\r\n",
+                                    "  8\r\nGhost\r\n 62\r\n     5\r\n420\r\n  1193046\r\n430\r\nNOTES$Blue Hour\r\n100\r\n");
   const std::string drawingBytes = text.substr(0, start) + line + replaced(line, "1CA", "1CB") + text.substr(end);
 
   QvSmartPtr<QvDbDatabase> drawing;
@@ -541,13 +539,12 @@ TEST_F(QvDbDxfDamageTest, TheActiveViewportsUcsBecomesTheDrawings)
 {
   const double c = std::sqrt(3.0) / 2.0;
   const std::string turned = replaced(
-      replaced(sampleBytes("2007/Line.dxf"), " 71\r\n     0\r\n 72\r\n  1000\r\n",
-               " 71\r\n     8\r\n 72\r\n  1000\r\n"),
+      replaced(sampleBytes("2007/Line.dxf"),
+               " 71\r\n     0\r\n 72\r\n  1000\r\n", " 71\r\n     8\r\n 72\r\n  1000\r\n"),
       "110\r\n0.0\r\n120\r\n0.0\r\n130\r\n0.0\r\n111\r\n1.0\r\n121\r\n0.0\r\n131\r\n0.0\r\n112\r\n0.0\r\n122\r\n1.0\r\n"
       "132\r\n0.0\r\n 79\r\n     0\r\n146\r\n0.0\r\n",
-      "110\r\n10.0\r\n120\r\n20.0\r\n130\r\n5.0\r\n111\r\n" + text(c) +
-          "\r\n121\r\n0.5\r\n131\r\n0.0\r\n112\r\n-0.5\r\n122\r\n" + text(c) +
-          "\r\n132\r\n0.0\r\n 79\r\n     0\r\n146\r\n2.5\r\n");
+      "110\r\n10.0\r\n120\r\n20.0\r\n130\r\n5.0\r\n111\r\n" + text(c) + "\r\n121\r\n0.5\r\n131\r\n0.0\r\n112\r\n-0.5\r\n122\r\n" +
+          text(c) + "\r\n132\r\n0.0\r\n 79\r\n     0\r\n146\r\n2.5\r\n");
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = read(turned); }), eOk);
   EXPECT_EQ(text(drawing->currentUCSORG()), "10,20,5");
@@ -633,15 +630,19 @@ EntityCounts listedEntities(const std::filesystem::path& path)
     if (record == "SECTION") {
       filer->nextCode();
       section = filer->readString().toUtf8();
-    } else if (record == "ENDSEC") {
+    }
+    else if (record == "ENDSEC") {
       section.clear();
-    } else if (section == "BLOCKS" && (record == "BLOCK" || record == "ENDBLK")) {
+    }
+    else if (section == "BLOCKS" && (record == "BLOCK" || record == "ENDBLK")) {
       inBlock = record == "BLOCK";
-    } else if (notEntities.count(record) == 0) {
+    }
+    else if (notEntities.count(record) == 0) {
       if (section == "ENTITIES") {
         ++counts.modelSpace;
         inModelSpace = true;
-      } else if (section == "BLOCKS" && inBlock) {
+      }
+      else if (section == "BLOCKS" && inBlock) {
         ++counts.blocks;
       }
     }
@@ -672,7 +673,7 @@ EntityCounts heldEntities(QvDbDatabase* drawing)
   return counts;
 }
 
-} // namespace
+}
 
 // Every shared DXF, text and binary, holds after loading the entities its sections list,
 // in the spaces and blocks that list them.
@@ -690,8 +691,7 @@ TEST_F(QvDbDxfLoaderTest, EveryDxfHoldsTheEntitiesItsSectionsList)
     SCOPED_TRACE(path.string());
     const EntityCounts listed = listedEntities(path);
     EXPECT_GT(listed.modelSpace + listed.paperSpace + listed.blocks, 0);
-    const QvSmartPtr<QvDbDatabase> drawing =
-        m_host.readFile(QvString::fromUtf8(path.string()), kShareDenyWrite, false, QvString());
+    const QvSmartPtr<QvDbDatabase> drawing = m_host.readFile(QvString::fromUtf8(path.string()), kShareDenyWrite, false, QvString());
     EXPECT_EQ(heldEntities(drawing.get()), listed);
   }
 }
