@@ -6,6 +6,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbViewport.h"
 
 #include <algorithm>
@@ -186,6 +187,8 @@ void takeViewGroup(QvDbViewport* viewport)
       throw;
     end = items.size();
   }
+  // The view values of the group are checked as those of the viewport's own fields.
+  checkViewValues(d->database(), loadAuditOf(d), d->objectId(), *d);
   items.erase(items.begin() + std::ptrdiff_t(start), items.begin() + std::ptrdiff_t(end));
   d->setXData(resBufChain(items).get(), false);
 }

@@ -45,13 +45,13 @@ const std::uint32_t* monochromePalette()
 }
 
 // The results of a plain read that a read with recovery may overcome: damaged check
-// values, sections, maps and records, and the record lengths, types and table indexes of
-// drawings of R12 and older.
+// values, sections, maps and records, the record lengths, types and table indexes of
+// drawings of R12 and older, and the groups and records of DXF files.
 bool isDamageResult(int code)
 {
   return code == eDwgCrcDoesNotMatch || code == eDwgNeedsRecovery || code == eDwgObjectImproperlyRead ||
          code == eBadDwgFile || code == eEndOfFile || code == eInvalidInput || code == eIllegalEntityType ||
-         code == eInvalidIndex;
+         code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
 }
 
 // The lines of a recovery's audit, as text.

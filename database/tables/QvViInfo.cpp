@@ -73,9 +73,13 @@ void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info,
 {
   if (filer->filerKind() != kFileFiler)
     return;
-  const QvDbDatabase* database = filer->database();
   QvDbFilerController* controller = filer->controller();
-  QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr;
+  checkViewValues(filer->database(), controller ? controller->auditInfo() : nullptr, id, info, viewWidth);
+}
+
+void checkViewValues(const QvDbDatabase* database, QvDbAuditInfo* audit, const QvDbObjectId& id, QvViInfo& info,
+                     double* viewWidth)
+{
   const auto report = [&](const char16_t* name, double value, int validation, const QvString& fix) {
     reportRepair(audit, id, auditMessage(database, kMessageNameAndReal, name, value),
                  validation == kMessageNotInRealRange ? auditMessage(database, validation, -kTurn, kTurn)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class QvDbAuditInfo;
+class QvDbDatabase;
 class QvDbDwgFiler;
 class QvDbFiler;
 
@@ -88,3 +90,7 @@ void writeViInfoDwg(QvDbDwgFiler* filer, const QvViInfo& info);
 // host without one) against the object of the id. Only file filers are checked: copies
 // and undo hold what the program set.
 void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info, double* viewWidth = nullptr);
+// The same checks of view values a file gave elsewhere (the extended data of older
+// files), reported to the audit given (to the host without one).
+void checkViewValues(const QvDbDatabase* database, QvDbAuditInfo* audit, const QvDbObjectId& id, QvViInfo& info,
+                     double* viewWidth = nullptr);

@@ -25,6 +25,8 @@ constexpr std::uint32_t kChunkBytes = 127;
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr char kCaret = '^';
+// How far a coordinate group is looked for past its place.
+constexpr int kLookAheadGroups = 64;
 
 // The blanks of the C library's isspace in the "C" locale.
 bool isBlank(char ch)
@@ -158,6 +160,7 @@ void QvDbAsciiDxfFilerImpl::seek(std::int32_t offset, std::int32_t origin)
     if (mark.offset >= 0 && std::uint32_t(mark.offset) == position)
       m_line = mark.line;
   m_pending = false;
+  m_takenAhead.clear();
 }
 
 std::int32_t QvDbAsciiDxfFilerImpl::tell() const
@@ -251,8 +254,15 @@ void QvDbAsciiDxfFilerImpl::readGroup()
       throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
     readLine(kValueLineLimit, eStringTooLong);
-  } while (m_code == kCommentCode);
+  } while (m_code == kCommentCode || isTakenAhead(m_groupStart));
+  if (m_code == 0)
+    m_takenAhead.clear();
   m_pending = true;
+}
+
+bool QvDbAsciiDxfFilerImpl::isTakenAhead(std::int32_t groupStart) const
+{
+  return !m_takenAhead.empty() && std::find(m_takenAhead.begin(), m_takenAhead.end(), groupStart) != m_takenAhead.end();
 }
 
 void QvDbAsciiDxfFilerImpl::peekGroup()
@@ -271,7 +281,7 @@ std::int32_t QvDbAsciiDxfFilerImpl::nextCode()
 bool QvDbAsciiDxfFilerImpl::atFieldsEnd()
 {
   peekGroup();
-  return m_code == 0 || m_code == 100 || m_code == 1001;
+  return endsFields(m_code);
 }
 
 bool QvDbAsciiDxfFilerImpl::atObjectEnd()
@@ -288,6 +298,8 @@ bool QvDbAsciiDxfFilerImpl::atExtendedData()
 
 bool QvDbAsciiDxfFilerImpl::atSubclass(const QvString& name)
 {
+  if (atMissingMarker())
+    return true;
   peekGroup();
   if (m_code != 100 || !valueIs(name))
     return false;
@@ -408,16 +420,57 @@ bool QvDbAsciiDxfFilerImpl::takeGroupWithCode(int code)
   return false;
 }
 
+bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& value)
+{
+  if (takeGroupWithCode(code)) {
+    value = parseDouble();
+    return true;
+  }
+  // Extended data keep their points in order.
+  const auto stops = [&](int found) { return found == 0 || found == 1001 || found == pointCode; };
+  if (pointCode >= 1000 || stops(m_code))
+    return false;
+  // The scan reads on from the pending group and comes back to it.
+  const std::uint32_t resume = stream()->position();
+  const std::int16_t pendingCode = m_code;
+  const std::int32_t pendingStart = m_groupStart;
+  const std::int64_t pendingLine = m_groupLine;
+  const std::int64_t line = m_line;
+  std::string pendingValue;
+  pendingValue.swap(m_value);
+  bool found = false;
+  try {
+    for (int groups = 0; groups < kLookAheadGroups && !found; ++groups) {
+      readGroup();
+      if (stops(m_code))
+        break;
+      found = m_code == code;
+    }
+  }
+  catch (const QvError&) {
+    // The reading meets the damage when it gets there.
+    found = false;
+  }
+  if (found) {
+    value = parseDouble();
+    m_takenAhead.push_back(m_groupStart);
+  }
+  stream()->moveTo(std::int32_t(resume), kSeekFromStart);
+  m_code = pendingCode;
+  m_groupStart = pendingStart;
+  m_groupLine = pendingLine;
+  m_line = line;
+  m_value.swap(pendingValue);
+  m_pending = true;
+  return found;
+}
+
 QvGePoint3d QvDbAsciiDxfFilerImpl::readPoint3d()
 {
   const int code = m_code;
   QvGePoint3d point(parseDouble(), 0.0, 0.0);
-  if (!takeGroupWithCode(code + 10))
+  if (!takeCoordinate(code + 10, code, point.y) || !takeCoordinate(code + 20, code, point.z))
     return point;
-  point.y = parseDouble();
-  if (!takeGroupWithCode(code + 20))
-    return point;
-  point.z = parseDouble();
   // R12 extended data may repeat the Y and Z groups of a point.
   if (code > 1000 && dwgVersion() <= kDwgR12 && takeGroupWithCode(code + 10)) {
     point.y = parseDouble();
@@ -431,9 +484,8 @@ QvGePoint2d QvDbAsciiDxfFilerImpl::readPoint2d()
 {
   const int code = m_code;
   QvGePoint2d point(parseDouble(), 0.0);
-  if (!takeGroupWithCode(code + 10))
+  if (!takeCoordinate(code + 10, code, point.y))
     return point;
-  point.y = parseDouble();
   takeGroupWithCode(code + 20);
   return point;
 }
@@ -451,11 +503,8 @@ QvGeVector3d QvDbAsciiDxfFilerImpl::readVector3d()
 {
   const int code = m_code;
   QvGeVector3d vector(parseDouble(), 0.0, 0.0);
-  if (!takeGroupWithCode(code + 10))
-    return vector;
-  vector.y = parseDouble();
-  if (takeGroupWithCode(code + 20))
-    vector.z = parseDouble();
+  if (takeCoordinate(code + 10, code, vector.y))
+    takeCoordinate(code + 20, code, vector.z);
   return vector;
 }
 

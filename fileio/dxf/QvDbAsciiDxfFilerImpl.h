@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The DXF filer over a text stream: each group is a code line and a value line. The
 // value line is kept as its bytes, so any typed read may parse it; strings are in the
@@ -95,6 +96,12 @@ private:
   double parseDouble() const;
   // The next group must carry the code; otherwise it stays pending. True when read.
   bool takeGroupWithCode(int code);
+  // A coordinate group (Y or Z) of the point of the code: the next group, or, as other
+  // writers place them, a later one of the record before its extended data and before
+  // the next point of the same code. A group found later is passed over when the reading
+  // reaches it; the pending group stays. True when found.
+  bool takeCoordinate(int code, int pointCode, double& value);
+  bool isTakenAhead(std::int32_t groupStart) const;
 
   void writeCodeLine(int code);
   void writeLine(const std::string& text);
@@ -120,6 +127,8 @@ private:
   mutable std::size_t m_nextMark = 0;
   std::int16_t m_code = 0;
   std::string m_value;
+  // The starts of the groups of the record taken ahead of their place.
+  std::vector<std::int32_t> m_takenAhead;
   int m_precision = 16;
   double m_zeroThreshold = 5e-17;
 };

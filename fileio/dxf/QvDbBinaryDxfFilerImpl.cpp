@@ -209,7 +209,7 @@ bool QvDbBinaryDxfFilerImpl::atFieldsEnd()
 {
   const int code = nextCode();
   pushBackItem();
-  return code == 0 || code == 100 || code == 1001;
+  return endsFields(code);
 }
 
 bool QvDbBinaryDxfFilerImpl::atObjectEnd()
@@ -240,6 +240,8 @@ QvResBuf* QvDbBinaryDxfFilerImpl::decodedValue()
 
 bool QvDbBinaryDxfFilerImpl::atSubclass(const QvString& name)
 {
+  if (atMissingMarker())
+    return true;
   if (nextCode() == 100 &&
       (m_textPending && isPlainText(m_text) ? plainTextEquals(m_text, name) : readString() == name))
     return true;

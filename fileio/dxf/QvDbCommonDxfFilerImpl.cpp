@@ -22,6 +22,14 @@ std::int32_t QvDbCommonDxfFilerImpl::tell() const
   return std::int32_t(stream()->position());
 }
 
+bool QvDbCommonDxfFilerImpl::atMissingMarker()
+{
+  if (m_markerlessStart < 0)
+    return false;
+  seek(m_markerlessStart, kSeekFromStart);
+  return true;
+}
+
 bool QvDbCommonDxfFilerImpl::isPlainText(std::string_view bytes)
 {
   return std::all_of(bytes.begin(), bytes.end(),

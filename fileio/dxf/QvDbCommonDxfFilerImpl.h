@@ -15,8 +15,20 @@ public:
   void setController(QvDbFilerController* controller) override { m_controller = controller; }
   QvDbFilerController* controller() const override { return m_controller; }
   std::int32_t tell() const override;
+  // A record that other writers left without subclass markers, its groups starting at
+  // the position (-1: none): each section that asks for its marker reads the record's
+  // groups from there, taking those of its codes wherever they stand, and markers that
+  // stand in it end no section.
+  void setMarkerlessRecord(std::int32_t groupsStart) { m_markerlessStart = groupsStart; }
+  std::int32_t markerlessRecord() const { return m_markerlessStart; }
 
 protected:
+  // Whether the code ends the fields of a section: 0, 1001 and, outside a marker-less
+  // record, 100.
+  bool endsFields(int code) const { return code == 0 || code == 1001 || (code == 100 && m_markerlessStart < 0); }
+  // In a marker-less record, goes back to its first group and answers true: the
+  // section asked for reads the groups.
+  bool atMissingMarker();
   // The controller's stream; 4 without one.
   QvStreamBuf* stream() const;
   // Whether value bytes read as themselves in every encoding: printable ASCII without
@@ -40,4 +52,5 @@ protected:
 
 private:
   QvDbFilerController* m_controller = nullptr;
+  std::int32_t m_markerlessStart = -1;
 };

@@ -21,6 +21,7 @@
 #include "entities/QvDbBlockEnd.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
+#include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -30,6 +31,7 @@
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,6 +49,8 @@ constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
 constexpr int kPaperSpaceCode = 67;
 constexpr int kOwnerCode = 330;
+constexpr int kApplicationCode = 102;
+constexpr int kExtensionDictionaryCode = 360;
 
 // The applications whose extended data keep the true name of a block record written
 // under an anonymous one.
@@ -129,6 +133,35 @@ const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std:
   if (dxfName.compareNoCase(u"INSERT") == 0)
     return flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
   return kDimensionByType[flags & 7];
+}
+
+// The records whose failure is the file's: its symbol table records and dictionaries.
+bool isFileStructure(const QvDbObject* object)
+{
+  return QvSmartPtr<QvDbSymbolTableRecord>(kQvNoCheck, object) || QvSmartPtr<QvDbDictionary>(kQvNoCheck, object);
+}
+
+// The vertex class of each polyline class, for vertices whose flags and markers do not
+// say what they are: a polyface mesh's by its flags, as its vertices and face records
+// share the kind.
+struct VertexOfPolyline
+{
+  const char16_t* polylineClass;
+  const char16_t* vertexClass;
+};
+
+constexpr VertexOfPolyline kVertexOfPolyline[] = {
+    {u"AcDb2dPolyline", u"AcDb2dVertex"},
+    {u"AcDb3dPolyline", u"AcDb3dPolylineVertex"},
+    {u"AcDbPolygonMesh", u"AcDbPolygonMeshVertex"},
+};
+
+const char16_t* vertexClassOf(const QvRxClass* polylineClass)
+{
+  for (const VertexOfPolyline& kind : kVertexOfPolyline)
+    if (polylineClass && polylineClass->className() == kind.polylineClass)
+      return kind.vertexClass;
+  return nullptr;
 }
 
 bool isSharedName(const QvString& dxfName)
@@ -344,9 +377,9 @@ QvRxClass* QvDbDxfLoader::findClassItemByDxfName(const QvString& dxfName) const
   return found == m_classes.end() ? nullptr : found->second.get();
 }
 
-QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfName)
+QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfName, const QvDbObjectId& reading)
 {
-  QvRxClass* recordClass = isSharedName(dxfName) ? classFromRecord(dxfName) : findClassItemByDxfName(dxfName);
+  QvRxClass* recordClass = isSharedName(dxfName) ? classFromRecord(dxfName, reading) : findClassItemByDxfName(dxfName);
   if (!recordClass)
     return nullptr;
   // A class record of the file makes the registered class of its name when there is one.
@@ -360,7 +393,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfN
   return object;
 }
 
-QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName)
+QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObjectId& reading)
 {
   const std::int32_t start = m_filer->tell();
   const char16_t* className = nullptr;
@@ -386,6 +419,10 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName)
     }
   }
   m_filer->seek(start, kSeekFromStart);
+  // A vertex without a marker takes its kind from the polyline it belongs to, as other
+  // writers leave out the flag that says so.
+  if (!className && dxfName.compareNoCase(u"VERTEX") == 0 && !reading.isNullId() && reading.stub()->object)
+    className = vertexClassOf(reading.stub()->object->classOf());
   return registeredClass(className ? className : classFromFlags(dxfName, flags, rows));
 }
 
@@ -872,6 +909,21 @@ void QvDbDxfLoader::readEntitiesSection()
   });
 }
 
+bool QvDbDxfLoader::lacksMarkers(const QvDbObject* object)
+{
+  if (dwgVersion() <= kDwgVersionAC1009 || !QvSmartPtr<QvDbEntity>(kQvNoCheck, object))
+    return false;
+  // The handle, the owner and the application groups of reactors (330) and extension
+  // dictionary come before the first marker.
+  bool ownGroups = false;
+  peekGroups(false, [&](int code) {
+    ownGroups =
+        code != kHandleCode && code != kApplicationCode && code != kOwnerCode && code != kExtensionDictionaryCode;
+    return ownGroups;
+  });
+  return ownGroups;
+}
+
 QvDbObjectId QvDbDxfLoader::standInOwner()
 {
   if (m_standIns.empty())
@@ -1062,6 +1114,19 @@ void QvDbDxfLoader::peekGroups(bool wholeRecord, const std::function<bool(int co
 
 QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
 {
+  // An error that leaves a record is the file's: the records around it pass it on.
+  m_recordFailed = false;
+  try {
+    return readRecord(position);
+  }
+  catch (...) {
+    m_recordFailed = true;
+    throw;
+  }
+}
+
+QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
+{
   QvDbDatabase* drawing = database();
   if (position != 0)
     m_filer->seek(std::int32_t(position), kSeekFromStart);
@@ -1089,27 +1154,48 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::loadObjectAt(std::uint64_t position)
     ~Restore() { loader->setCurrentObjectId(id); }
   } restore{this, reading};
 
-  QvSmartPtr<QvDbObject> object = createObjectByDxfName(dxfName);
+  QvSmartPtr<QvDbObject> object = createObjectByDxfName(dxfName, reading);
   int result = eDwgObjectImproperlyRead;
   if (object) {
     placeObject(drawing, object.get(), id);
     const std::int32_t start = m_filer->tell();
+    auto* filer = static_cast<QvDbCommonDxfFilerImpl*>(m_filer.get());
+    struct Markers
+    {
+      QvDbCommonDxfFilerImpl* filer;
+      std::int32_t outer;
+      ~Markers() { filer->setMarkerlessRecord(outer); }
+    } markers{filer, filer->markerlessRecord()};
+    filer->setMarkerlessRecord(lacksMarkers(object.get()) ? start : -1);
+    std::optional<QvError> failure;
     try {
       result = object->readDxf(m_filer.get());
     }
-    catch (const QvError&) {
-      if (!auditInfo())
+    catch (const QvError& error) {
+      if (!m_recordFailed && !isFileStructure(object.get()))
+        failure = error;
+      else if (!auditInfo())
         throw;
-      result = eDwgObjectImproperlyRead;
     }
-    if (result == 1) {
-      // The class asks to be kept as it was read: a stand-in of it reads the groups again.
+    if (result == 1 || failure) {
+      // The class asks to be kept as it was read, or its own fields cannot be read: a
+      // stand-in of it reads the groups again.
       QvSmartPtr<QvDbObject> standIn = makeUnbuiltObject(object->classOf());
       drawing->dropLoadedObject(object.get(), id);
       object = standIn;
       placeObject(drawing, object.get(), id);
       m_filer->seek(start, kSeekFromStart);
-      result = object->readDxf(m_filer.get());
+      try {
+        result = object->readDxf(m_filer.get());
+      }
+      catch (const QvError&) {
+        // Groups that no stand-in takes are damage to the file itself.
+        if (!auditInfo())
+          throw failure ? *failure : QvError(eBadDxfSequence);
+        result = eDwgObjectImproperlyRead;
+      }
+      if (result == eOk && failure)
+        report(dxfName, auditIdText(id), failure->messageText(), u"Kept as read");
     }
     if (result == eOk)
       object = id.fetchObject(kForWrite);

@@ -31,7 +31,10 @@ class QvDbDxfLoader : public QvDbFilerController
   // sentinel, else the text one.
   void setStream(QvStreamBuf* stream) override;
   // The object whose 0 group comes next (at the position when it is not 0); null when
-  // the record was skipped.
+  // the record was skipped. A record whose class fails to read its own groups becomes a
+  // stand-in of its class keeping them, reported once; the records of the file's
+  // structure (symbol table records, dictionaries) and errors that come out of the
+  // records a record reads (its vertices or attributes) fail the load instead.
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t position) override;
   // Reads the whole file, completes the database and detaches it.
   void finish() override;
@@ -47,7 +50,9 @@ class QvDbDxfLoader : public QvDbFilerController
   // The class table: DXF names, compared without regard to case, to classes.
   void setClassForDxfName(const QvString& dxfName, QvRxClass* recordClass);
   QvRxClass* findClassItemByDxfName(const QvString& dxfName) const;
-  QvSmartPtr<QvDbObject> createObjectByDxfName(const QvString& dxfName);
+  // The object of a record of the name; reading is the record being read that the
+  // record belongs to (a polyline gives its vertices their kind).
+  QvSmartPtr<QvDbObject> createObjectByDxfName(const QvString& dxfName, const QvDbObjectId& reading = {});
 
   bool addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver) override;
 
@@ -69,6 +74,7 @@ class QvDbDxfLoader : public QvDbFilerController
   void applyPendingHeaderValues();
 
 private:
+  QvSmartPtr<QvDbObject> readRecord(std::uint64_t position);
   void loadDrawing();
   void loadSections(bool r12);
   QvString nextSection();
@@ -100,8 +106,13 @@ private:
   void peekGroups(bool wholeRecord, const std::function<bool(int code)>& take);
   void skipToNextRecord();
   // The class a record of a DXF name that stands for several classes belongs to, learnt
-  // from its subclass markers or flags; the position is kept.
-  QvRxClass* classFromRecord(const QvString& dxfName);
+  // from its subclass markers, from the polyline being read for a vertex, or from its
+  // flags; the position is kept.
+  QvRxClass* classFromRecord(const QvString& dxfName, const QvDbObjectId& reading);
+  // Whether the record of the object, the filer after its handle, is an entity of a file
+  // of R13 or later whose own groups come without a subclass marker in front; the
+  // position is kept.
+  bool lacksMarkers(const QvDbObject* object);
   // The id of a handle, or of a new handle when another object holds that one.
   QvDbObjectId claimId(const QvDbHandleValue& handle, const QvString& dxfName);
   void report(const QvString& item, const QvString& value, const QvString& validation, const QvString& action);
@@ -133,4 +144,6 @@ private:
   std::vector<QvDbObjectId> m_standIns;
   // Records being read inside one another.
   int m_nesting = 0;
+  // The last record read ended in an error.
+  bool m_recordFailed = false;
 };

@@ -15,25 +15,186 @@ namespace {
 constexpr const char16_t* kMarker = u"AcDbDataTable";
 // The marker of files of 2000 and older.
 constexpr const char16_t* kOlderMarker = u"ACDBDATATABLE";
-// The fewest bits of a column in DWG (its kind and empty name) and of a number cell;
-// the most rows a table may have.
+// The fewest bits of a column in DWG (its kind and empty name); the most cells a table
+// may have (ids and cells of kinds without a form take no bits of the data).
 constexpr std::uint32_t kColumnBits = 4;
-constexpr std::uint32_t kCellBits = 2;
-constexpr std::uint32_t kMaxRows = 1u << 20;
+constexpr std::uint64_t kMaxCells = 1u << 20;
 
-int dxfCodeOfKind(std::int32_t kind)
+// The forms of a cell kind: its DXF group and the fewest bits of its DWG datum (0 for
+// the ids, which lie in the reference part).
+struct CellForm
+{
+  std::int32_t kind;
+  int dxfCode;
+  std::uint32_t dwgBits;
+};
+
+constexpr CellForm kCellForms[] = {
+    {QvDbDataCell::kInt32, 93, 2},          {QvDbDataCell::kDouble, 40, 2},
+    {QvDbDataCell::kString, 3, 2},          {QvDbDataCell::kPoint, 10, 6},
+    {QvDbDataCell::kPlainId, 331, 0},       {QvDbDataCell::kObjectId, 360, 0},
+    {QvDbDataCell::kSoftOwnerId, 350, 0},   {QvDbDataCell::kHardPointerId, 340, 0},
+    {QvDbDataCell::kSoftPointerId, 330, 0}, {QvDbDataCell::kBool, 71, 1},
+    {QvDbDataCell::kVector, 11, 6},
+};
+
+const CellForm* formOfKind(std::int32_t kind)
+{
+  for (const CellForm& form : kCellForms)
+    if (form.kind == kind)
+      return &form;
+  return nullptr;
+}
+
+const CellForm* formOfDxfCode(int code)
+{
+  for (const CellForm& form : kCellForms)
+    if (form.dxfCode == code)
+      return &form;
+  return nullptr;
+}
+
+// How DWG files refer to the object of each id kind.
+struct IdForm
+{
+  std::int32_t kind;
+  QvDbObjectId (QvDbDwgFiler::*read)();
+  void (QvDbDwgFiler::*write)(const QvDbObjectId&);
+};
+
+constexpr IdForm kIdForms[] = {
+    {QvDbDataCell::kPlainId, &QvDbDwgFiler::readHardPointerId, &QvDbDwgFiler::writeHardPointerId},
+    {QvDbDataCell::kObjectId, &QvDbDwgFiler::readHardOwnerId, &QvDbDwgFiler::writeHardOwnerId},
+    {QvDbDataCell::kSoftOwnerId, &QvDbDwgFiler::readSoftOwnerId, &QvDbDwgFiler::writeSoftOwnerId},
+    {QvDbDataCell::kHardPointerId, &QvDbDwgFiler::readHardPointerId, &QvDbDwgFiler::writeHardPointerId},
+    {QvDbDataCell::kSoftPointerId, &QvDbDwgFiler::readSoftPointerId, &QvDbDwgFiler::writeSoftPointerId},
+};
+
+const IdForm& idForm(std::int32_t kind)
+{
+  return kIdForms[kind - QvDbDataCell::kPlainId];
+}
+
+QvDbDataDatum readDwgDatum(QvDbDwgFiler* filer, std::int32_t kind)
+{
+  QvDbDataDatum datum;
+  switch (kind) {
+  case QvDbDataCell::kInt32:
+    datum.int32 = filer->readInt32();
+    break;
+  case QvDbDataCell::kDouble:
+    datum.real = filer->readDouble();
+    break;
+  case QvDbDataCell::kString:
+    datum.string = filer->readString();
+    break;
+  case QvDbDataCell::kPoint:
+    datum.point = filer->readPoint3d();
+    break;
+  case QvDbDataCell::kBool:
+    datum.boolean = filer->readBool();
+    break;
+  case QvDbDataCell::kVector:
+    datum.point = QvGePoint3d::originPoint + filer->readVector3d();
+    break;
+  default:
+    if (QvDbDataCell::isIdKind(kind))
+      datum.id = (filer->*idForm(kind).read)();
+    break;
+  }
+  return datum;
+}
+
+void writeDwgDatum(QvDbDwgFiler* filer, std::int32_t kind, const QvDbDataDatum& datum)
 {
   switch (kind) {
-  case QvDbDataCell::kInt32: return 93;
-  case QvDbDataCell::kDouble: return 40;
-  case QvDbDataCell::kObjectId: return 360;
-  default: return 0;
+  case QvDbDataCell::kInt32:
+    filer->writeInt32(datum.int32);
+    break;
+  case QvDbDataCell::kDouble:
+    filer->writeDouble(datum.real);
+    break;
+  case QvDbDataCell::kString:
+    filer->writeString(datum.string);
+    break;
+  case QvDbDataCell::kPoint:
+    filer->writePoint3d(datum.point);
+    break;
+  case QvDbDataCell::kBool:
+    filer->writeBool(datum.boolean);
+    break;
+  case QvDbDataCell::kVector:
+    filer->writeVector3d(datum.point - QvGePoint3d::originPoint);
+    break;
+  default:
+    if (QvDbDataCell::isIdKind(kind))
+      (filer->*idForm(kind).write)(datum.id);
+    break;
   }
 }
 
-bool isKnownKind(std::int32_t kind)
+QvDbDataDatum readDxfDatum(QvDbDxfFiler* filer, std::int32_t kind)
 {
-  return dxfCodeOfKind(kind) != 0;
+  QvDbDataDatum datum;
+  switch (kind) {
+  case QvDbDataCell::kInt32:
+    datum.int32 = filer->readInt32();
+    break;
+  case QvDbDataCell::kDouble:
+    datum.real = filer->readDouble();
+    break;
+  case QvDbDataCell::kString:
+    datum.string = filer->readString();
+    break;
+  case QvDbDataCell::kPoint:
+    datum.point = filer->readPoint3d();
+    break;
+  case QvDbDataCell::kBool:
+    datum.boolean = filer->readBool();
+    break;
+  case QvDbDataCell::kVector:
+    datum.point = QvGePoint3d::originPoint + filer->readVector3d();
+    break;
+  default:
+    datum.id = filer->readObjectId();
+    break;
+  }
+  return datum;
+}
+
+void writeDxfDatum(QvDbDxfFiler* filer, const CellForm& form, const QvDbDataDatum& datum)
+{
+  const int code = form.dxfCode;
+  switch (form.kind) {
+  case QvDbDataCell::kInt32:
+    filer->writeInt32(code, datum.int32);
+    break;
+  case QvDbDataCell::kDouble:
+    filer->writeDouble(code, datum.real);
+    break;
+  case QvDbDataCell::kString:
+    filer->writeString(code, datum.string);
+    break;
+  case QvDbDataCell::kPoint:
+    filer->writePoint3d(code, datum.point);
+    break;
+  case QvDbDataCell::kBool:
+    filer->writeBool(code, datum.boolean);
+    break;
+  case QvDbDataCell::kVector:
+    filer->writeVector3d(code, datum.point - QvGePoint3d::originPoint);
+    break;
+  default:
+    filer->writeObjectId(code, datum.id);
+    break;
+  }
+}
+
+QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvDbDataDatum& datum)
+{
+  QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
+  cell->setDatum(kind, datum);
+  return cell;
 }
 
 }
@@ -43,46 +204,107 @@ QvSmartPtr<QvDbDataCell> QvDbDataCell::makeCell()
   return makeThroughClass();
 }
 
+bool QvDbDataCell::isKnownKind(std::int32_t kind)
+{
+  return formOfKind(kind) != nullptr;
+}
+
 void QvDbDataCell::setInt32(std::int32_t value)
 {
   m_kind = kInt32;
-  m_int32 = value;
+  m_datum.int32 = value;
 }
 
 void QvDbDataCell::setDouble(double value)
 {
   m_kind = kDouble;
-  m_double = value;
+  m_datum.real = value;
 }
 
-void QvDbDataCell::setObjectId(const QvDbObjectId& id)
+void QvDbDataCell::setString(const QvString& value)
 {
-  m_kind = kObjectId;
-  m_id = id;
+  m_kind = kString;
+  m_datum.string = value;
 }
 
-void QvDbDataCell::require(Kind kind) const
+void QvDbDataCell::setPoint(const QvGePoint3d& value)
 {
-  if (m_kind != kind)
+  m_kind = kPoint;
+  m_datum.point = value;
+}
+
+void QvDbDataCell::setVector(const QvGeVector3d& value)
+{
+  m_kind = kVector;
+  m_datum.point = QvGePoint3d::originPoint + value;
+}
+
+void QvDbDataCell::setBool(bool value)
+{
+  m_kind = kBool;
+  m_datum.boolean = value;
+}
+
+void QvDbDataCell::setObjectId(const QvDbObjectId& id, std::int32_t kind)
+{
+  if (!isIdKind(kind))
+    throw QvError(eInvalidInput);
+  m_kind = kind;
+  m_datum.id = id;
+}
+
+void QvDbDataCell::setDatum(std::int32_t kind, const QvDbDataDatum& datum)
+{
+  m_kind = isKnownKind(kind) ? kind : kUnknown;
+  m_datum = datum;
+}
+
+void QvDbDataCell::require(bool holds) const
+{
+  if (!holds)
     throw QvError_InvalidVariantType();
 }
 
 std::int32_t QvDbDataCell::getInt32() const
 {
-  require(kInt32);
-  return m_int32;
+  require(m_kind == kInt32);
+  return m_datum.int32;
 }
 
 double QvDbDataCell::getDouble() const
 {
-  require(kDouble);
-  return m_double;
+  require(m_kind == kDouble);
+  return m_datum.real;
+}
+
+QvString QvDbDataCell::getString() const
+{
+  require(m_kind == kString);
+  return m_datum.string;
+}
+
+QvGePoint3d QvDbDataCell::getPoint() const
+{
+  require(m_kind == kPoint);
+  return m_datum.point;
+}
+
+QvGeVector3d QvDbDataCell::getVector() const
+{
+  require(m_kind == kVector);
+  return m_datum.point - QvGePoint3d::originPoint;
+}
+
+bool QvDbDataCell::getBool() const
+{
+  require(m_kind == kBool);
+  return m_datum.boolean;
 }
 
 QvDbObjectId QvDbDataCell::getObjectId() const
 {
-  require(kObjectId);
-  return m_id;
+  require(isIdKind(m_kind));
+  return m_datum.id;
 }
 
 std::uint32_t QvDbDataTable::numColumns() const
@@ -137,7 +359,7 @@ int QvDbDataTable::readDwgData(QvDbDwgFiler* filer)
   d->flags = filer->readInt16();
   const std::int32_t columns = checkedDwgCount(filer, filer->readInt32(), kColumnBits);
   const std::int32_t rows = filer->readInt32();
-  if (rows < 0 || std::uint32_t(rows) > kMaxRows)
+  if (rows < 0 || std::uint64_t(rows) * std::uint64_t(columns) > kMaxCells)
     throw QvError(eDwgNeedsRecovery);
   d->name = filer->readString();
   d->columns.clear();
@@ -146,21 +368,11 @@ int QvDbDataTable::readDwgData(QvDbDwgFiler* filer)
     QvDbDataTableColumn column;
     column.kind = filer->readInt32();
     column.name = filer->readString();
-    if (rows > 0 && !isKnownKind(column.kind))
-      throw QvError(eDwgNeedsRecovery);
-    // Object ids lie in the reference part, the other data in the data part.
-    if (column.kind != QvDbDataCell::kObjectId)
-      checkedDwgCount(filer, rows, kCellBits);
-    column.cells.reserve(std::size_t(std::max(rows, 0)));
-    for (std::int32_t r = 0; r < rows; ++r) {
-      QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
-      switch (column.kind) {
-      case QvDbDataCell::kInt32: cell->setInt32(filer->readInt32()); break;
-      case QvDbDataCell::kDouble: cell->setDouble(filer->readDouble()); break;
-      default: cell->setObjectId(filer->readHardOwnerId()); break;
-      }
-      column.cells.push_back(cell);
-    }
+    if (const CellForm* form = formOfKind(column.kind); form && form->dwgBits != 0)
+      checkedDwgCount(filer, rows, form->dwgBits);
+    column.cells.reserve(std::size_t(rows));
+    for (std::int32_t r = 0; r < rows; ++r)
+      column.cells.push_back(cellOf(column.kind, readDwgDatum(filer, column.kind)));
     d->columns.push_back(std::move(column));
   }
   d->rowCount = columns > 0 ? std::uint32_t(rows) : 0;
@@ -178,13 +390,8 @@ void QvDbDataTable::writeDwgData(QvDbDwgFiler* filer) const
   for (const QvDbDataTableColumn& column : d->columns) {
     filer->writeInt32(column.kind);
     filer->writeString(column.name);
-    for (const QvSmartPtr<QvDbDataCell>& cell : column.cells) {
-      switch (column.kind) {
-      case QvDbDataCell::kInt32: filer->writeInt32(cell->getInt32()); break;
-      case QvDbDataCell::kDouble: filer->writeDouble(cell->getDouble()); break;
-      default: filer->writeHardOwnerId(cell->getObjectId()); break;
-      }
-    }
+    for (const QvSmartPtr<QvDbDataCell>& cell : column.cells)
+      writeDwgDatum(filer, column.kind, cell->datum());
   }
 }
 
@@ -199,36 +406,38 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
   std::int32_t rows = 0;
   while (!filer->atFieldsEnd()) {
     const int code = filer->nextCode();
-    QvDbDataTableColumn* column = d->columns.empty() ? nullptr : &d->columns.back();
-    if (code == 70)
+    if (code == 70) {
       d->flags = filer->readInt16();
-    else if (code == 91)
-      rows = filer->readInt32();
-    else if (code == 1)
-      d->name = filer->readString();
-    else if (code == 92) {
-      const std::int32_t kind = filer->readInt32();
-      if (!isKnownKind(kind))
-        throw QvError(eBadDxfSequence);
-      d->columns.push_back(QvDbDataTableColumn{kind, QvString(), {}});
     }
-    else if (column && code == 2)
-      column->name = filer->readString();
-    else if (column && code == dxfCodeOfKind(column->kind)) {
-      QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
-      if (column->kind == QvDbDataCell::kInt32)
-        cell->setInt32(filer->readInt32());
-      else if (column->kind == QvDbDataCell::kDouble)
-        cell->setDouble(filer->readDouble());
-      else
-        cell->setObjectId(filer->readObjectId());
-      column->cells.push_back(cell);
+    else if (code == 91) {
+      rows = filer->readInt32();
+    }
+    else if (code == 1) {
+      d->name = filer->readString();
+    }
+    else if (code == 92) {
+      d->columns.push_back(QvDbDataTableColumn{filer->readInt32(), QvString(), {}});
+    }
+    else if (code == 2 && !d->columns.empty()) {
+      d->columns.back().name = filer->readString();
+    }
+    else if (const CellForm* form = formOfDxfCode(code)) {
+      // Cells before the first column's kind belong to a first column of no kind.
+      if (d->columns.empty())
+        d->columns.push_back(QvDbDataTableColumn{});
+      QvDbDataTableColumn& column = d->columns.back();
+      column.cells.push_back(cellOf(form->kind, readDxfDatum(filer, form->kind)));
     }
   }
-  // Every column holds the rows the table counts.
-  for (const QvDbDataTableColumn& column : d->columns)
-    if (rows < 0 || column.cells.size() != std::size_t(rows))
+  // Every column holds the rows the table counts, those the file left out empty.
+  if (rows < 0 || std::uint64_t(rows) * d->columns.size() > kMaxCells)
+    throw QvError(eBadDxfSequence);
+  for (QvDbDataTableColumn& column : d->columns) {
+    if (column.cells.size() > std::size_t(rows))
       throw QvError(eBadDxfSequence);
+    while (column.cells.size() < std::size_t(rows))
+      column.cells.push_back(QvDbDataCell::makeCell());
+  }
   d->rowCount = d->columns.empty() ? 0 : std::uint32_t(rows);
   return eOk;
 }
@@ -245,14 +454,8 @@ void QvDbDataTable::writeDxfData(QvDbDxfFiler* filer) const
   for (const QvDbDataTableColumn& column : d->columns) {
     filer->writeInt32(92, column.kind);
     filer->writeString(2, column.name);
-    const int code = dxfCodeOfKind(column.kind);
-    for (const QvSmartPtr<QvDbDataCell>& cell : column.cells) {
-      if (column.kind == QvDbDataCell::kInt32)
-        filer->writeInt32(code, cell->getInt32());
-      else if (column.kind == QvDbDataCell::kDouble)
-        filer->writeDouble(code, cell->getDouble());
-      else
-        filer->writeObjectId(code, cell->getObjectId());
-    }
+    if (const CellForm* form = formOfKind(column.kind))
+      for (const QvSmartPtr<QvDbDataCell>& cell : column.cells)
+        writeDxfDatum(filer, *form, cell->datum());
   }
 }

@@ -1,13 +1,29 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbObject.h"
+#include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
 #include "runtime/QvRxObject.h"
 
 #include <cstdint>
 #include <vector>
 
-// One datum of a data table: a 32-bit integer, a double or an object id (the id of an
-// object the data table owns).
+// What a data cell holds; a cell cleared or of a kind without a form keeps a datum of
+// default values, which a column of a kind writes as its empty value.
+struct QvDbDataDatum
+{
+  std::int32_t int32 = 0;
+  double real = 0.0;
+  QvString string;
+  // The point of a point cell, the vector's end of a vector cell.
+  QvGePoint3d point;
+  bool boolean = false;
+  QvDbObjectId id;
+};
+
+// One datum of a data table, of one of the kinds below: a 32-bit integer, a double, a
+// string, a 3D point or vector, a boolean, or an object id referred to in one of five
+// ways (the id of an object the data table owns being the kind the tables use).
 class QvDbDataCell : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvDbDataCell);
@@ -17,29 +33,52 @@ class QvDbDataCell : public QvRxObject
     kUnknown = 0,
     kInt32 = 1,
     kDouble = 2,
+    kString = 3,
+    kPoint = 4,
+    kPlainId = 5,
     kObjectId = 6,
+    kSoftOwnerId = 7,
+    kHardPointerId = 8,
+    kSoftPointerId = 9,
+    kBool = 10,
+    kVector = 11,
   };
 
   // A new cell made through the registered class: 114 when it is not registered.
   static QvSmartPtr<QvDbDataCell> makeCell();
+  // Whether the kind is one of the kinds above other than kUnknown.
+  static bool isKnownKind(std::int32_t kind);
+  static bool isIdKind(std::int32_t kind) { return kind >= kPlainId && kind <= kSoftPointerId; }
 
   std::int32_t kind() const { return m_kind; }
+  const QvDbDataDatum& datum() const { return m_datum; }
   // Each setter gives the cell its kind; a getter of another kind throws
   // QvError_InvalidVariantType.
   void setInt32(std::int32_t value);
   void setDouble(double value);
-  void setObjectId(const QvDbObjectId& id);
+  void setString(const QvString& value);
+  void setPoint(const QvGePoint3d& value);
+  void setVector(const QvGeVector3d& value);
+  void setBool(bool value);
+  // One of the id kinds (5 to 9), else eInvalidInput.
+  void setObjectId(const QvDbObjectId& id, std::int32_t kind = kObjectId);
+  // The datum of a kind, kept whatever kind the cell holds: of a known kind the cell takes
+  // that kind, of another it stays empty (kUnknown).
+  void setDatum(std::int32_t kind, const QvDbDataDatum& datum);
   std::int32_t getInt32() const;
   double getDouble() const;
+  QvString getString() const;
+  QvGePoint3d getPoint() const;
+  QvGeVector3d getVector() const;
+  bool getBool() const;
+  // A cell of any id kind.
   QvDbObjectId getObjectId() const;
 
 private:
-  void require(Kind kind) const;
+  void require(bool holds) const;
 
   std::int32_t m_kind = kUnknown;
-  std::int32_t m_int32 = 0;
-  double m_double = 0.0;
-  QvDbObjectId m_id;
+  QvDbDataDatum m_datum;
 };
 
 // One typed, named column with its cells, one per row.
@@ -76,8 +115,10 @@ class QvDbDataTable : public QvDbObject
   QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t row, std::uint32_t column) const;
 
   // Flags, column and row counts and name, then per column its kind, name and cells. The
-  // counts are checked against the record before anything is reserved; a column kind
-  // without a known form throws eDwgNeedsRecovery (DWG) or eBadDxfSequence (DXF).
+  // counts are checked against the record before anything is reserved. The cells of a
+  // column kind without a form stay empty (DWG holds nothing for them, DXF groups of no
+  // cell kind are passed over); a DXF column with fewer cells than the table's rows is
+  // filled with empty cells, one with more throws eBadDxfSequence.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;

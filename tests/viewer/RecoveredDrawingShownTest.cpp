@@ -61,4 +61,24 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
   EXPECT_TRUE(m_messages.empty());
 }
 
+// A DXF drawing whose polylines nest without end: the plain read refuses it, the
+// recovery leaves them out and shows the rest.
+TEST_F(ViewerAppTest, ARefusedDxfDrawingOpensRecovered)
+{
+  start();
+  TempFolder folder;
+  const std::vector<std::uint8_t> bytes = fileBytes(sampleFile("2007/Line.dxf"));
+  std::string text(bytes.begin(), bytes.end());
+  std::string nested;
+  for (int i = 0; i < 40; ++i)
+    nested += "  0\r\nPOLYLINE\r\n  8\r\n0\r\n 66\r\n1\r\n 70\r\n0\r\n";
+  // After the line, at the end of the ENTITIES section.
+  text.insert(text.find("  0\r\nENDSEC\r\n", text.find("ENTITIES\r\n")), nested + "  0\r\nSEQEND\r\n");
+  ASSERT_TRUE(view().OpenDrawing(QString::fromStdString(folder.write("nested.dxf", text))));
+  EXPECT_GT(drawingPixels(), 100);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("was damaged and has been recovered")));
+  EXPECT_FALSE(control().recoveryReport().isEmpty());
+}
+
 } // namespace

@@ -4,7 +4,9 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
+#include "database/core/QvDbUnbuiltObject.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
@@ -12,8 +14,10 @@
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "DxfTestSupport.h"
+#include "entities/QvDbViewport.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "geometry/QvGeExtents3d.h"
+#include "objects/values/QvDbDataTable.h"
 #include "runtime/QvMemoryStream.h"
 #include "views/QvDbLayout.h"
 
@@ -23,8 +27,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -748,4 +754,326 @@ TEST_F(QvDbDxfDamageTest, HeaderNumbersBeyondTheirTypeKeepTheDefault)
   EXPECT_EQ(drawing->currentLUPREC(), fresh->currentLUPREC());
 }
 
+// The groups of a text DXF, each a code and its value line.
+struct Group
+{
+  int code;
+  std::string value;
+};
+
+std::vector<Group> groupsOf(const std::string& text)
+{
+  std::vector<Group> groups;
+  std::istringstream lines(text);
+  std::string code;
+  std::string value;
+  while (std::getline(lines, code) && std::getline(lines, value)) {
+    if (!value.empty() && value.back() == '\r')
+      value.pop_back();
+    groups.push_back(Group{std::stoi(code), value});
+  }
+  return groups;
+}
+
+std::string textOf(const std::vector<Group>& groups)
+{
+  std::string text;
+  for (const Group& group : groups)
+    text += std::to_string(group.code) + "\n" + group.value + "\n";
+  return text;
+}
+
+// The text with each entity record (of the ENTITIES section and inside blocks, BLOCK and
+// ENDBLK aside) given, name first, to the rewrite, with whether a class record of the
+// file declares its name.
+std::string rewriteEntities(const std::string& text,
+                            const std::function<void(std::vector<Group>&, bool declared)>& rewrite)
+{
+  const std::vector<Group> groups = groupsOf(text);
+  std::vector<Group> out;
+  std::set<std::string> declared;
+  std::string section;
+  for (std::size_t i = 0; i < groups.size();) {
+    std::size_t end = i + 1;
+    while (end < groups.size() && groups[end].code != 0)
+      ++end;
+    std::vector<Group> record(groups.begin() + std::ptrdiff_t(i), groups.begin() + std::ptrdiff_t(end));
+    const std::string& name = record.front().value;
+    if (name == "SECTION" && record.size() > 1)
+      section = record[1].value;
+    if (name == "CLASS" && record.size() > 1)
+      declared.insert(record[1].value);
+    const bool entity = (section == "ENTITIES" || section == "BLOCKS") && name != "SECTION" && name != "ENDSEC" &&
+                        name != "BLOCK" && name != "ENDBLK";
+    if (entity)
+      rewrite(record, declared.count(name) != 0);
+    out.insert(out.end(), record.begin(), record.end());
+    i = end;
+  }
+  return textOf(out);
+}
+
+// The ways other writers bend the format. An entity of a class the file declares keeps
+// its markers: its kind is not clear from its name (a class not built reads as a proxy
+// from them).
+void dropMarkers(std::vector<Group>& record, bool declared)
+{
+  if (!declared)
+    std::erase_if(record, [](const Group& group) { return group.code == 100; });
+}
+
+// Runs of coordinate groups of distinct codes, such as 10 20 30 11 21 31, written X
+// first: 10 11 20 21 30 31.
+void mixCoordinates(std::vector<Group>& record, bool)
+{
+  const auto isCoordinate = [](const Group& group) { return group.code >= 10 && group.code < 40; };
+  for (auto run = record.begin(); run != record.end();) {
+    run = std::find_if(run, record.end(), isCoordinate);
+    const auto end = std::find_if_not(run, record.end(), isCoordinate);
+    std::set<int> codes;
+    for (auto it = run; it != end; ++it)
+      codes.insert(it->code);
+    if (codes.size() == std::size_t(end - run))
+      std::stable_sort(run, end, [](const Group& a, const Group& b) { return a.code / 10 < b.code / 10; });
+    run = end;
+  }
+}
+
+// A vertex's flags without the bit of a 3D polyline's vertex.
+void dropVertexFlag(std::vector<Group>& record, bool)
+{
+  if (record.front().value != "VERTEX")
+    return;
+  for (Group& group : record)
+    if (group.code == 70)
+      group.value = std::to_string(std::stoi(group.value) & ~32);
+}
+
+std::string text(const QvGeExtents3d& extents)
+{
+  return extents.isValidExtents() ? text(extents.minPoint()) + "/" + text(extents.maxPoint()) : "none";
+}
+
+// Each entity of each block as its class, layer and extents, which it takes from its
+// drawing.
+std::multiset<std::string> entitySignatures(QvDbDatabase* drawing)
+{
+  std::multiset<std::string> signatures;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : blocks->recordIds()) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(id.openObjectOrThrow(kForRead, true));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
+      const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+      QvGeExtents3d extents;
+      entity->geometricExtents(extents);
+      signatures.insert(entity->classOf()->className().toUtf8() + " " + nameOf(entity->getLayerId()) + " " +
+                        text(extents));
+    }
+  }
+  return signatures;
+}
+
+} // namespace
+
+// Copies of samples rewritten as other writers write: entities without subclass
+// markers, coordinates of two points interleaved, vertices of 3D polylines without their
+// flag. Each loads the entities of the untouched copy, in the same places.
+TEST_F(QvDbDxfDamageTest, DxfOfOtherWritersLoadsTheSameEntities)
+{
+  // An R11 drawing whose polyline is made 3D, its vertices carrying the flag.
+  const std::string r11 = replaced(sampleBytes("r11/entities-3d.dxf"), "POLYLINE\r\n  8\r\n0\r\n 66\r\n     1\r\n",
+                                   "POLYLINE\r\n  8\r\n0\r\n 66\r\n     1\r\n 70\r\n     8\r\n");
+  const std::string r11With3dVertices = rewriteEntities(r11, [](std::vector<Group>& record, bool) {
+    if (record.front().value == "VERTEX")
+      record.push_back(Group{70, "32"});
+  });
+  struct Case
+  {
+    const char* name;
+    std::string bytes;
+    void (*rewrite)(std::vector<Group>&, bool);
+  };
+  const Case cases[] = {
+      {"example_2000.dxf", sampleBytes("example_2000.dxf"), dropMarkers},
+      {"example_2000.dxf", sampleBytes("example_2000.dxf"), mixCoordinates},
+      {"example_2000.dxf", sampleBytes("example_2000.dxf"), dropVertexFlag},
+      {"2000/PolyLine3D.dxf", sampleBytes("2000/PolyLine3D.dxf"), dropMarkers},
+      {"2000/PolyLine3D.dxf", sampleBytes("2000/PolyLine3D.dxf"), dropVertexFlag},
+      {"example_r12.dxf", sampleBytes("example_r12.dxf"), mixCoordinates},
+      {"example_r12.dxf", sampleBytes("example_r12.dxf"), dropVertexFlag},
+      {"r12/Leader.dxf", sampleBytes("r12/Leader.dxf"), mixCoordinates},
+      {"r11/entities-3d.dxf", r11With3dVertices, mixCoordinates},
+      {"r11/entities-3d.dxf", r11With3dVertices, dropVertexFlag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::multiset<std::string> expected = entitySignatures(read(c.bytes).get());
+    const std::string bent = rewriteEntities(c.bytes, c.rewrite);
+    ASSERT_NE(bent, textOf(groupsOf(c.bytes)));
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = read(bent); }), eOk);
+    const std::multiset<std::string> loaded = entitySignatures(drawing.get());
+    std::vector<std::string> differing;
+    std::set_symmetric_difference(loaded.begin(), loaded.end(), expected.begin(), expected.end(),
+                                  std::back_inserter(differing));
+    EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
+  }
+}
+
+namespace {
+
+// A data table of this test for the OBJECTS section of a 2010 drawing: columns of
+// strings, points, booleans, vectors, soft-pointer ids and of a kind that has no form,
+// two rows each.
+std::string dataTableRecord(const std::string& rows)
+{
+  return "  0\r\nDATATABLE\r\n  5\r\nFFF01\r\n330\r\nC\r\n100\r\nAcDbDataTable\r\n 70\r\n     2\r\n 90\r\n     6\r\n"
+         " 91\r\n" +
+         rows +
+         "\r\n  1\r\nkinds\r\n"
+         " 92\r\n3\r\n  2\r\nName\r\n  3\r\nfirst\r\n  3\r\nsecond\r\n"
+         " 92\r\n4\r\n  2\r\nWhere\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n 30\r\n3.0\r\n 10\r\n4.0\r\n 20\r\n5.0\r\n "
+         "30\r\n6.0\r\n"
+         " 92\r\n10\r\n  2\r\nShown\r\n 71\r\n1\r\n 71\r\n0\r\n"
+         " 92\r\n11\r\n  2\r\nAlong\r\n 11\r\n0.0\r\n 21\r\n1.0\r\n 31\r\n0.0\r\n 11\r\n1.0\r\n 21\r\n0.0\r\n "
+         "31\r\n0.0\r\n"
+         " 92\r\n9\r\n  2\r\nLayer\r\n330\r\n10\r\n330\r\n0\r\n"
+         " 92\r\n12\r\n  2\r\nUnknown\r\n";
+}
+
+std::string withDataTable(const std::string& rows, const std::string& text = sampleBytes("example_2010.dxf"))
+{
+  const std::size_t end = text.rfind("  0\r\nENDSEC\r\n");
+  return text.substr(0, end) + dataTableRecord(rows) + text.substr(end);
+}
+
+} // namespace
+
+// A data table of every cell kind loads with its cells, a kind without a form leaving
+// its cells empty, and keeps them through its DWG form.
+TEST_F(QvDbDxfDamageTest, DataTablesHoldCellsOfEveryKind)
+{
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(withDataTable("2")); }), eOk);
+  const QvSmartPtr<QvDbDataTable> table(drawing->idFromHandle(QvDbHandleValue(0xFFF01)).openObjectOrThrow(kForRead));
+  ASSERT_EQ(table->numColumns(), 6u);
+  ASSERT_EQ(table->numRows(), 2u);
+  const auto check = [&](const QvDbDataTable* read) {
+    EXPECT_EQ(read->cellAt(1, 0)->getString().toUtf8(), "second");
+    EXPECT_EQ(text(read->cellAt(1, 1)->getPoint()), "4,5,6");
+    EXPECT_TRUE(read->cellAt(0, 2)->getBool());
+    EXPECT_FALSE(read->cellAt(1, 2)->getBool());
+    EXPECT_EQ(text(QvGePoint3d::originPoint + read->cellAt(0, 3)->getVector()), "0,1,0");
+    EXPECT_EQ(read->cellAt(0, 4)->kind(), QvDbDataCell::kSoftPointerId);
+    EXPECT_EQ(read->cellAt(0, 4)->getObjectId(), drawing->idFromHandle(QvDbHandleValue(0x10)));
+    EXPECT_EQ(read->cellAt(1, 5)->kind(), QvDbDataCell::kUnknown);
+  };
+  check(table.get());
+  QvDbDwgCopyFiler filer(drawing.get());
+  table->writeDwgData(&filer);
+  filer.rewind();
+  QvSmartPtr<QvDbDataTable> copy = QvDbDataTable::makeObject();
+  ASSERT_EQ(copy->readDwgData(&filer), eOk);
+  check(copy.get());
+}
+
+// A record whose class cannot read its own groups (a data table with more cells than
+// rows, a hatch edge of no kind) stays as a stand-in of its class with every group, the
+// load's audit names it once, and the drawing opens and measures.
+TEST_F(QvDbDxfDamageTest, ARecordItsClassCannotReadIsKeptAsRead)
+{
+  struct Case
+  {
+    std::string bytes;
+    QvDbHandleValue handle;
+    const char* className;
+  };
+  const Case cases[] = {
+      {withDataTable("1"), QvDbHandleValue(0xFFF01), "AcDbDataTable"},
+      {replaced(sampleBytes("example_2000.dxf"), " 72\r\n     1\r\n 10\r\n1403.271282119223",
+                " 72\r\n     9\r\n 10\r\n1403.271282119223"),
+       QvDbHandleValue(0x24F), "AcDbHatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    CountingAudit audit;
+    for (QvDbAuditInfo* info : {static_cast<QvDbAuditInfo*>(nullptr), static_cast<QvDbAuditInfo*>(&audit)}) {
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = read(c.bytes, info); }), eOk);
+      const QvSmartPtr<QvDbObject> object = drawing->idFromHandle(c.handle).openObjectOrThrow(kForRead);
+      EXPECT_EQ(object->classOf()->className().toUtf8(), c.className);
+      const QvDbUnbuiltData* kept = unbuiltDataOf(object.get());
+      ASSERT_NE(kept, nullptr);
+      EXPECT_GT(kept->dxfGroups.size(), 10u);
+      const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+      QvGeExtents3d extents;
+      EXPECT_EQ(modelSpace->geometricExtents(extents), eOk);
+    }
+    EXPECT_EQ(
+        std::count_if(audit.reports.begin(), audit.reports.end(),
+                      [&](const std::string& report) { return report.find("Kept as read") != std::string::npos; }),
+        1);
+  }
+}
+
+// The view an R12 viewport keeps in its extended data is checked as its own fields are:
+// a direction of no length, a twist of many turns and a height below zero are repaired
+// and reported.
+TEST_F(QvDbDxfDamageTest, AViewportsViewInExtendedDataIsChecked)
+{
+  const std::string view = "1010\n0.0\n1020\n0.0\n1030\n1.0\n1040\n0.0\n1040\n228.4221935424804997\n";
+  const std::string bad = "1010\n0.0\n1020\n0.0\n1030\n0.0\n1040\n1e300\n1040\n-5.0\n";
+  CountingAudit audit;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(replaced(sampleBytes("example_r12.dxf"), view, bad), &audit); }), eOk);
+  const QvSmartPtr<QvDbViewport> viewport(drawing->idFromHandle(QvDbHandleValue(0x88)).openObjectOrThrow(kForRead));
+  EXPECT_EQ(text(QvGePoint3d::originPoint + viewport->viewingDirection()), "0,0,1");
+  EXPECT_LE(std::fabs(viewport->twistAngle()), 2.0 * std::numbers::pi);
+  EXPECT_EQ(viewport->modelViewHeight(), 1.0);
+  for (const char* name : {"ViewDirection", "TwistAngle", "ViewHeight"})
+    EXPECT_EQ(std::count_if(audit.reports.begin(), audit.reports.end(),
+                            [&](const std::string& report) { return report.find(name) != std::string::npos; }),
+              1)
+        << name;
+}
+
+// Copies of a drawing bent in every way above, with a data table, damaged further at
+// places of its entities and objects (a value made empty, a word, out of range or not a
+// number; a group left out or given twice): each loads or fails with a result code, and
+// what loads measures through its drawing.
+TEST_F(QvDbDxfDamageTest, MutatedCopiesOfTheBentDrawingLoadOrFailCleanly)
+{
+  std::string bent = withDataTable("2", sampleBytes("2000/entities-3d.dxf"));
+  for (void (*rewrite)(std::vector<Group>&, bool) : {dropMarkers, mixCoordinates, dropVertexFlag})
+    bent = rewriteEntities(bent, rewrite);
+  std::vector<Group> groups = groupsOf(bent);
+  std::size_t first = 0;
+  while (first < groups.size() && groups[first].value != "ENTITIES")
+    ++first;
+  ASSERT_LT(first, groups.size());
+  const char* values[] = {"", "x", "-1", "99999999999", "1e308", "nan", "12"};
+  std::uint32_t seed = 63;
+  for (int i = 0; i < 60; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t at = first + 1 + (seed >> 8) % (groups.size() - first - 2);
+    std::vector<Group> mutated = groups;
+    switch (i % 3) {
+    case 0:
+      mutated[at].value = values[(seed >> 4) % std::size(values)];
+      break;
+    case 1:
+      mutated.erase(mutated.begin() + std::ptrdiff_t(at));
+      break;
+    default:
+      mutated.insert(mutated.begin() + std::ptrdiff_t(at), mutated[at]);
+      break;
+    }
+    SCOPED_TRACE("mutation " + std::to_string(i) + " at group " + std::to_string(at));
+    CountingAudit audit;
+    for (QvDbAuditInfo* info : {static_cast<QvDbAuditInfo*>(nullptr), static_cast<QvDbAuditInfo*>(&audit)}) {
+      QvSmartPtr<QvDbDatabase> drawing;
+      if (errorCodeOf([&] { drawing = read(textOf(mutated), info); }) == eOk)
+        entitySignatures(drawing.get());
+    }
+  }
 }
