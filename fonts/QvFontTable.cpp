@@ -33,9 +33,7 @@ std::string streamText(QvStreamBuf* stream)
 QvFontTable::QvFontTable()
 {
   m_defaultFont = loadStrokeFont(kBuiltinStrokeFontText);
-  QvSmartPtr<QvShxFont> gdt = loadStrokeFont(kBuiltinStrokeFontText, kToleranceSymbolCodes);
-  gdt->setFlags(gdt->flags() | kFontToleranceSymbols);
-  m_gdtFont = gdt;
+  m_gdtFont = loadToleranceSymbolFont();
 }
 
 QvFontTable* QvFontTable::instance()
