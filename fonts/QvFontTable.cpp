@@ -1,7 +1,6 @@
 #include "fonts/QvFontTable.h"
 
 #include "fonts/QvBuiltinStrokeFont.h"
-#include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/QvStrokeFont.h"
 #include "fonts/QvTrueTypeFont.h"

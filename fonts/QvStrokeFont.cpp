@@ -299,6 +299,7 @@ constexpr std::string_view kMarkPairs[] = {
     "RRRRPTPVQWSW",
     "RRSORR",
 };
+static_assert(std::size(kMarkPairs) == std::size_t(Mark::CaronBeside) + 1);
 
 // Letters of Latin-1 and Latin Extended-A made from a letter and a mark, each character
 // of codes from the letter at the same place.
