@@ -1,7 +1,6 @@
 #include "fonts/QvFontTable.h"
 
 #include "fonts/QvBuiltinStrokeFont.h"
-#include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/QvStrokeFont.h"
 #include "fonts/QvTrueTypeFont.h"
@@ -33,9 +32,7 @@ std::string streamText(QvStreamBuf* stream)
 QvFontTable::QvFontTable()
 {
   m_defaultFont = loadStrokeFont(kBuiltinStrokeFontText);
-  QvSmartPtr<QvShxFont> gdt = loadStrokeFont(kBuiltinStrokeFontText, kToleranceSymbolCodes);
-  gdt->setFlags(gdt->flags() | kFontToleranceSymbols);
-  m_gdtFont = gdt;
+  m_gdtFont = loadToleranceSymbolFont();
 }
 
 QvFontTable* QvFontTable::instance()

@@ -23,8 +23,15 @@ inline constexpr QvStrokeSymbolCodes kToleranceSymbolCodes{126, 96, 110};
 // lifts the pen). Glyphs follow one another from the space on. They become a shape font
 // of version 1.1 whose baseline lies 9 units below the letters' origin, so that capitals
 // stand 21 units high, with the three signs drawn from the font's own "o", "+" and "O".
+// The Latin letters of Latin-1 and Latin Extended-A are made from the font's letters and
+// marks (those at the codes of the signs excepted), and the Greek letters come from the
+// built-in Greek stroke font.
 
 // The SHX file image of the stroke font; empty when the text is not stroke-font data.
 std::vector<std::uint8_t> strokeFontImage(std::string_view text, const QvStrokeSymbolCodes& symbols);
 // The stroke font as a shape font, null when the text is not stroke-font data.
 QvSmartPtr<QvShxFont> loadStrokeFont(std::string_view text, const QvStrokeSymbolCodes& symbols = kStrokeSymbolCodes);
+// The built-in font of tolerance symbols: the built-in stroke font with the signs at
+// kToleranceSymbolCodes and the symbols of geometric tolerances on the letters that name
+// them ("a" angularity to "u" straightness).
+QvSmartPtr<QvShxFont> loadToleranceSymbolFont();

@@ -12,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,14 @@ bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& de
   m_below = face->descender * m_scale;
   m_ascent = face->ascender * m_scale;
   m_height = face->height * m_scale;
-  m_averageWidth = face->max_advance_width * m_scale / 2.0;
+  // The average width and the cell the face declares in its OS/2 table; a face without
+  // one takes half its widest advance and its ascender and descender.
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const double averageWidth = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : face->max_advance_width / 2.0;
+  const double cell = os2 ? double(os2->usWinAscent) + os2->usWinDescent : double(face->ascender) - face->descender;
+  m_averageWidth = averageWidth * m_scale;
+  // The leading inside the cell, above the em.
+  m_internalLeading = std::max(0.0, cell - face->units_per_EM) * m_scale;
   return true;
 }
 

@@ -39,6 +39,7 @@ class QvTrueTypeFont : public QvFont
   double underlinePosition(double textSize) const override { return textSize * m_below / (m_above != 0.0 ? m_above : 1.0); }
   double overlinePosition(double textSize) const override { return textSize * m_ascent / (m_above != 0.0 ? m_above : 1.0); }
   bool isShxFont() const override { return false; }
+  double internalLeading() const override { return m_internalLeading; }
   double averageWidth() const override { return m_averageWidth; }
 
   // One character's outline: closed contours, the shell's face list and the advance.
@@ -66,6 +67,7 @@ private:
   double m_ascent = 0.0;
   double m_height = 0.0;
   double m_averageWidth = 0.0;
+  double m_internalLeading = 0.0;
   bool m_syntheticItalic = false;
   bool m_syntheticBold = false;
 };

@@ -54,6 +54,8 @@ QvGePoint2d walkGlyphs(const QvGiTextStyle& style, const char16_t* characters, s
   // A face standing in for a missing big font draws the characters the shape font lacks.
   QvFont* standIn = style.bigFont && !style.bigFont->isShxFont() && font->isShxFont() ? style.bigFont.get() : nullptr;
   QvTextIterator iterator(characters, length, raw, style.codePage, font->flags(), bigFont);
+  if (standIn)
+    iterator.convertForStandIn(style.bigFontFileName());
   QvCharacterDrawParams params;
   params.tracking = style.tracking;
   flags |= style.isVertical() ? kCharVertical : 0;

@@ -6,6 +6,7 @@
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr char16_t kEmptySetSign = 8709;
 constexpr char16_t kDegreeMarker = 256;
 constexpr char16_t kPlusMinusMarker = 257;
 constexpr char16_t kDiameterMarker = 258;
+// The code page of simplified Chinese ("ANSI_936").
+constexpr int kAnsi936 = 39;
 
 // The code a font draws a sign with: the first rule whose flags the font has decides.
 struct SymbolRule
@@ -130,6 +133,40 @@ char16_t QvTextIterator::bigFontCode(char16_t ch)
   return ch;
 }
 
+void QvTextIterator::convertForStandIn(const QvString& bigFontFileName)
+{
+  m_standIn = true;
+  m_standInCodePage = codePageOfBigFont(bigFontFileName);
+  // The Chinese national-standard big fonts ("gb...", "hz...") the list of big fonts lacks.
+  const QvString prefix = bigFontFileName.substring(0, std::min(2, bigFontFileName.length()));
+  if (m_standInCodePage == 0 && (prefix.compareNoCase(u"gb") == 0 || prefix.compareNoCase(u"hz") == 0))
+    m_standInCodePage = kAnsi936;
+  if (m_standInCodePage == 0 && isDoubleByteCodePage(m_codePage))
+    m_standInCodePage = m_codePage;
+}
+
+// A character that holds the lead byte of a double-byte code of the stand-in's code page,
+// as a reader of the iterator's code page made it, followed by one that holds a trail
+// byte: both are taken and paired is the character of that code.
+bool QvTextIterator::standInPair(char16_t ch, char16_t& paired)
+{
+  const auto byteOf = [&](char16_t c, std::uint8_t& byte) {
+    std::uint16_t code = c;
+    if (c >= 0x80 && (unicodeToCodePage(c, m_codePage, &code) != eOk || code > 0xFF))
+      return false;
+    byte = static_cast<std::uint8_t>(code);
+    return true;
+  };
+  std::uint8_t lead;
+  std::uint8_t trail;
+  if (ch < 0x80 || isAtEnd(m_position) || !byteOf(ch, lead) || !isLeadByteInCodePage(lead, m_standInCodePage) ||
+      !byteOf(*m_position, trail) ||
+      codePageToUnicode(static_cast<std::uint16_t>(lead << 8 | trail), m_standInCodePage, &paired) != eOk)
+    return false;
+  ++m_position;
+  return true;
+}
+
 // "%%o" and "%%u", and a dropped "%%X" before a big font, go on with the following
 // character: a loop, so that a long run of codes cannot exhaust the stack.
 char16_t QvTextIterator::decodeNext()
@@ -154,6 +191,11 @@ char16_t QvTextIterator::decodeNext()
       m_position += 8;
       m_inBigFont = m_bigFont && m_bigFont->hasCharacter(ch);
       m_doubleByte = isEscapeCodePage(codePageOfEscapeDigit(p[3]));
+      char16_t converted;
+      if (m_standIn && codePageToUnicode(ch, codePageOfEscapeDigit(p[3]), &converted) == eOk) {
+        ch = converted;
+        m_doubleByte = false;
+      }
     }
     else if (isUnicodeEscape(p, left)) {
       ch = symbolCode(static_cast<char16_t>(hexRunValue(p + 3)));
@@ -209,7 +251,11 @@ char16_t QvTextIterator::decodeNext()
     }
     else {
       ch = readRawChar();
-      if (isSign(ch))
+      // A byte of a double-byte code may look like a sign in the drawing's code page.
+      char16_t paired;
+      if (m_standInCodePage != 0 && standInPair(ch, paired))
+        ch = paired;
+      else if (isSign(ch))
         ch = symbolCode(ch);
       else if (!(m_fontFlags & kFontTrueType) && m_bigFont)
         ch = bigFontCode(ch);

@@ -67,6 +67,13 @@ public:
   static char16_t decodeNextNarrow(QvNarrowTextState& state);
   static int copyUpToNarrow(QvNarrowTextState& state, int count, QvAnsiString& out);
 
+  // Readies the walk for a face that stands in for the big font of that file name, which
+  // is missing: "\M+" escapes come out as the Unicode characters of the code page they
+  // name, and so do the pairs of characters that hold the two bytes of a double-byte code
+  // of the big font's code page: the one its name says (936 for the GB fonts), else the
+  // iterator's when that is a double-byte one; without one pairs stay as they are.
+  void convertForStandIn(const QvString& bigFontFileName);
+
   bool underline() const { return m_underline; }
   bool overline() const { return m_overline; }
   // Set once the character just decoded is the last one; never cleared.
@@ -100,6 +107,9 @@ protected:
   int m_codePage;
   // Worked out from the big font's file name on first need; 0 until then.
   int m_bigFontCodePage = 0;
+  // A face stands in for a missing big font, of this code page (0 when none is known).
+  bool m_standIn = false;
+  int m_standInCodePage = 0;
   char16_t m_current = 0;
   bool m_currentValid = false;
   bool m_zeroMarker = false;
@@ -112,4 +122,5 @@ protected:
 private:
   char16_t symbolCode(char16_t ch) const;
   char16_t bigFontCode(char16_t ch);
+  bool standInPair(char16_t ch, char16_t& paired);
 };

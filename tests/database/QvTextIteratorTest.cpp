@@ -194,6 +194,52 @@ TEST(QvTextIterator, MultiByteEscapesAndBigFonts)
   EXPECT_EQ(decodeAll(dropped), u"A");
 }
 
+// For a face standing in for a missing big font, double-byte codes become the Unicode
+// characters of the big font's code page: pairs of characters that hold the bytes as a
+// reader of code page 1252 made them, and "\M+" escapes of any code page.
+TEST(QvTextIterator, CodesOfAMissingBigFontBecomeUnicode)
+{
+  const struct
+  {
+    const char16_t* bigFont;
+    int codePage;
+    std::u16string text;
+    std::u16string decoded;
+  } cases[] = {
+      // GBK D6D0 CEC4 B1EA ("\u4E2D\u6587\u6807"): bytes that look like signs pair first.
+      {u"gbcbig.shx", 30, u"\u00D6\u00D0\u00CE\u00C4\u00B1\u00EA", u"\u4E2D\u6587\u6807"},
+      {u"GBCBIG", 30, u"a\u00D6\u00D0b", u"a\u4E2Db"},
+      {u"hztxt.shx", 30, u"\u00D6\u00D0", u"\u4E2D"},
+      {u"chineset.shx", 30, u"\u00A4\u00A4", u"\u4E2D"},
+      {u"extfont.shx", 30, u"\u201A\u00A0", u"\u3042"},
+      {u"gbcbig.shx", 30, u"\\M+5D6D0\\M+2A4A4\\M+182A0\\M+3B0A1", u"\u4E2D\u4E2D\u3042\uAC00"},
+      // The drawing's code page names the big font's when its name does not.
+      {u"mybig.shx", 39, u"\\M+5D6D0\u4E2D", u"\u4E2D\u4E2D"},
+      // No code page: characters stay; escapes still name their own.
+      {u"mybig.shx", 30, u"\u00D6\u00D0\\M+5D6D0", u"\u00D6\u00D0\u4E2D"},
+      // A lead byte at the end or before a character of no byte, a code no code page
+      // holds, and escapes cut short draw what they are.
+      {u"gbcbig.shx", 30, u"\u00D6", u"\u00D6"},
+      {u"gbcbig.shx", 30, u"\u00D6\u4E2D", u"\u00D6\u4E2D"},
+      {u"gbcbig.shx", 30, u"\\M+5FFFF\\M+9D6D0\\M+5D6", u"\uFFFF\\M+9D6D0\\M+5D6"},
+      {u"gbcbig.shx", 30, u"%%d\u00D6%%", u"\u0100\u00D6%%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.text.c_str()).toUtf8());
+    QvTextIterator iterator(c.text.c_str(), -1, false, c.codePage, kFontShapes11, nullptr);
+    iterator.convertForStandIn(QvString(c.bigFont));
+    EXPECT_EQ(decodeAll(iterator), c.decoded);
+  }
+  // Without a stand-in nothing is converted.
+  EXPECT_EQ(decodeAll(u"\u00D6\u00D0"), u"\u00D6\u00D0");
+  // Within a length that ends after a lead character, it stays alone.
+  const std::u16string text = u"\u00D6\u00D0";
+  const std::unique_ptr<char16_t[]> block = exactBlock(text);
+  QvTextIterator cut(block.get(), 1, false, 30, kFontShapes11, nullptr);
+  cut.convertForStandIn(QvString(u"gbcbig.shx"));
+  EXPECT_EQ(decodeAll(cut), u"\u00D6");
+}
+
 // Escapes, codes and lead characters cut short by the length: nothing is read past it.
 TEST(QvTextIterator, TruncatedTextStaysWithinItsLength)
 {

@@ -1,10 +1,12 @@
 #include "fonts/QvBuiltinStrokeFont.h"
 #include "fonts/QvFontFlags.h"
+#include "fonts/QvFontTable.h"
 #include "fonts/QvStrokeFont.h"
 #include "graphics/gi/RecordingGeometry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +24,23 @@ Drawn draw(QvShxFont& font, std::uint16_t code)
   Drawn drawn;
   drawn.result = font.drawCharacter(code, drawn.advance, drawn.geometry, QvCharacterDrawParams());
   return drawn;
+}
+
+// The points a glyph draws, arcs and circles by their defining points.
+std::vector<QvGePoint3d> inkOf(const Drawn& drawn)
+{
+  std::vector<QvGePoint3d> points;
+  for (const RecordedPrimitive& primitive : drawn.geometry.primitives())
+    points.insert(points.end(), primitive.points.begin(), primitive.points.end());
+  return points;
+}
+
+bool sameInk(const Drawn& a, const Drawn& b)
+{
+  const std::vector<QvGePoint3d> first = inkOf(a);
+  const std::vector<QvGePoint3d> second = inkOf(b);
+  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                    [](const QvGePoint3d& p, const QvGePoint3d& q) { return p.distance(q) < 1e-9; });
 }
 
 std::string fileText(const char* path)
@@ -90,4 +109,92 @@ TEST(QvStrokeFont, SystemStrokeFontsLoadAndOtherTextDoesNot)
   }
   for (const char* text : {"", "hello", "  12 3JZ", "   1  2J", "TestFont86 shapes 1.0\r\n\x1A"})
     EXPECT_FALSE(loadStrokeFont(text)) << text;
+}
+
+TEST(QvStrokeFont, LettersBeyondAsciiComeFromTheFontsLettersAndMarks)
+{
+  // The built-in font and the system's fonts that stand in for missing shape fonts.
+  std::vector<QvSmartPtr<QvShxFont>> fonts{loadStrokeFont(kBuiltinStrokeFontText)};
+  for (const char* name : {"rowmans", "rowmand", "timesi"})
+    fonts.push_back(loadStrokeFont(fileText((std::string("/usr/share/hershey-fonts/") + name + ".jhf").c_str())));
+  for (const QvSmartPtr<QvShxFont>& font : fonts) {
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->flags(), kFontShapes11);
+    for (const char16_t code : std::u16string_view(u"ÄÖÜäöüßéèçñαβγΩÆœĄąČčĐđŁłŐőŻżİıŸſ")) {
+      // The long s has no stroke glyph.
+      EXPECT_EQ(font->hasCharacter(code), code != u'ſ') << int(code);
+    }
+    // "Ä" is the "A" with two dots above its apex; "ç" the "c" with a cedilla below the
+    // baseline; "ì" the dotless "i" with a grave accent.
+    const Drawn a = draw(*font, 'A');
+    const Drawn aUmlaut = draw(*font, u'Ä');
+    EXPECT_EQ(aUmlaut.geometry.size(), a.geometry.size() + 2);
+    EXPECT_DOUBLE_EQ(aUmlaut.advance.x, a.advance.x);
+    for (std::size_t k = a.geometry.size(); k < aUmlaut.geometry.size(); ++k)
+      for (const QvGePoint3d& p : aUmlaut.geometry[k].points)
+        EXPECT_GT(p.y, 21.0);
+    double lowest = 0.0;
+    for (const QvGePoint3d& p : inkOf(draw(*font, u'ç')))
+      lowest = std::min(lowest, p.y);
+    EXPECT_LT(lowest, -2.0);
+    const auto highest = [](const Drawn& drawn) {
+      double top = 0.0;
+      for (const QvGePoint3d& p : inkOf(drawn))
+        top = std::max(top, p.y);
+      return top;
+    };
+    const Drawn dotless = draw(*font, u'ı');
+    EXPECT_GT(highest(draw(*font, 'i')), 16.0);
+    EXPECT_LE(highest(dotless), 14.0);
+    EXPECT_EQ(draw(*font, u'ì').geometry.size(), dotless.geometry.size() + 1);
+    // The signs keep their codes before the letters of Latin Extended-A.
+    EXPECT_GT(draw(*font, 256).geometry[0].points[0].y, 10.0);
+  }
+  // The Greek letters are those of the Greek stroke font at the Latin letters.
+  const QvSmartPtr<QvShxFont> greek = loadStrokeFont(kBuiltinGreekStrokeText);
+  const QvSmartPtr<QvShxFont>& roman = fonts.front();
+  for (const auto& [code, letter] : {std::pair{u'Ω', 'X'}, {u'α', 'a'}, {u'σ', 'r'}, {u'ς', 'r'}, {u'µ', 'l'}}) {
+    EXPECT_TRUE(sameInk(draw(*roman, code), draw(*greek, letter))) << int(code);
+    EXPECT_FALSE(sameInk(draw(*roman, code), draw(*roman, letter))) << int(code);
+  }
+}
+
+TEST(QvStrokeFont, ToleranceFontDrawsTheSymbolsOnTheirLetters)
+{
+  const QvSmartPtr<QvFontTable> table = QvRxObjectImpl<QvFontTable>::createObject();
+  auto& gdt = static_cast<QvShxFont&>(*table->gdtFont());
+  auto& text = static_cast<QvShxFont&>(*table->defaultFont());
+  EXPECT_NE(gdt.flags() & kFontToleranceSymbols, 0);
+  // Each symbol differs from the letter; those of circles draw arcs of the symbol's
+  // height, sitting on the baseline.
+  const struct
+  {
+    char code;
+    bool round;
+  } symbols[] = {
+      {'a', false}, {'b', false}, {'c', false}, {'d', true}, {'e', true},  {'f', false},
+      {'g', true},  {'h', false}, {'i', false}, {'j', true}, {'k', true},  {'l', true},
+      {'m', true},  {'p', true},  {'r', true},  {'s', true}, {'t', false}, {'u', false},
+  };
+  for (const auto& symbol : symbols) {
+    SCOPED_TRACE(symbol.code);
+    const Drawn drawn = draw(gdt, std::uint16_t(symbol.code));
+    EXPECT_EQ(drawn.result, eOk);
+    EXPECT_GT(drawn.advance.x, 20.0);
+    EXPECT_FALSE(sameInk(drawn, draw(text, std::uint16_t(symbol.code))));
+    const std::string kinds = drawn.geometry.kinds();
+    EXPECT_EQ(kinds.find("circle") != std::string::npos || kinds.find("arc") != std::string::npos, symbol.round)
+        << kinds;
+    for (const QvGePoint3d& p : inkOf(drawn)) {
+      EXPECT_GE(p.y, 0.0);
+      EXPECT_LE(p.y, 21.0);
+    }
+  }
+  // Concentricity is two circles about one centre.
+  const Drawn concentric = draw(gdt, 'r');
+  ASSERT_EQ(concentric.geometry.kinds(), "circle,circle");
+  EXPECT_LT(concentric.geometry[0].points[0].distance(concentric.geometry[1].points[0]), 1e-9);
+  // The diameter sign stays on "n", the letters the font does not map stay letters.
+  EXPECT_TRUE(sameInk(draw(gdt, 'n'), draw(text, 258)));
+  EXPECT_TRUE(sameInk(draw(gdt, 'A'), draw(text, 'A')));
 }

@@ -158,3 +158,34 @@ TEST(QvTrueTypeFont, SlantAndWeightAFamilyLacksAreMadeFromItsRegularFace)
       EXPECT_EQ(outline[i].x, made->points[std::size_t(made->contourSizes[0]) + i].x);
   }
 }
+
+TEST(QvTrueTypeFont, MetricsAreThoseTheFaceDeclares)
+{
+  // From the OS/2 tables of fonts-liberation2: the average width, and the leading of the
+  // Windows cell above the em of 2048; capital A stands 1409 (Sans) and 1349 (Mono) high.
+  const struct
+  {
+    const char16_t* family;
+    double averageWidth;
+    double internalLeading;
+  } cases[] = {
+      {u"Liberation Sans", 1187.0 * 1000.0 / 1409.0, (1854.0 + 434.0 - 2048.0) * 1000.0 / 1409.0},
+      {u"Liberation Mono", 1229.0 * 1000.0 / 1349.0, (1705.0 + 615.0 - 2048.0) * 1000.0 / 1349.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.family).toUtf8());
+    const QvSmartPtr<QvTrueTypeFont> font = faceFont(c.family);
+    ASSERT_TRUE(font);
+    EXPECT_NEAR(font->averageWidth(), c.averageWidth, 1e-9);
+    EXPECT_NEAR(font->internalLeading(), c.internalLeading, 1e-9);
+  }
+  // In the monospaced face every advance is the average width, and tracking adds its
+  // share of that width to each.
+  const QvSmartPtr<QvTrueTypeFont> mono = faceFont(u"Liberation Mono");
+  RecordingGeometry geometry;
+  QvGePoint2d advance;
+  QvCharacterDrawParams tracked;
+  tracked.tracking = 1.5;
+  ASSERT_EQ(mono->drawCharacter('M', advance, geometry, tracked), eOk);
+  EXPECT_NEAR(advance.x, 1.5 * mono->averageWidth(), 1e-9);
+}

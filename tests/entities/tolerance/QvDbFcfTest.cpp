@@ -152,3 +152,46 @@ TEST_F(FcfTest, TheAuditGivesAFrameWithoutAStyleTheStandardOne)
   EXPECT_EQ(frame->dimensionStyle(), standardDimStyleId(m_database.get()));
   EXPECT_EQ(info.errorsFixed(), 1);
 }
+
+using FcfDrawingTest = EntityDrawingTest;
+
+// The frame of each sample, "{\Fgdt;r}" in its first box, draws the concentricity symbol
+// in the font of tolerance symbols: two circles about one centre, where the letter "r"
+// has none. Codes beyond the font, escapes cut short and braces out of order draw what
+// they can.
+TEST_F(FcfDrawingTest, SampleFramesDrawTheirSymbols)
+{
+  // The vectorizer keeps the traits of what it drew last: the drawings stay until the end.
+  std::vector<QvSmartPtr<QvDbDatabase>> drawings;
+  for (const auto& [dwgName, dxfName] : kSampleTwins) {
+    for (const char* name : {dwgName, dxfName}) {
+      SCOPED_TRACE(name);
+      const QvSmartPtr<QvDbDatabase>& drawing = drawings.emplace_back(readSampleDrawing(name));
+      QvSmartPtr<QvDbFcf> frame;
+      for (const QvDbObjectId& id : blockEntityIds(drawing.get()))
+        if (!frame)
+          frame = QvDbFcf::cast(id.openObjectOrThrow(kForWrite).get());
+      ASSERT_TRUE(frame);
+      context.bindDatabase(drawing.get());
+      draw(frame.get());
+      int symbols = 0;
+      for (const RecordedPrimitive& primitive : sink.primitives()) {
+        if (primitive.kind != RecordedPrimitive::Text || primitive.text != u"r")
+          continue;
+        ++symbols;
+        ASSERT_TRUE(primitive.style && primitive.style->font);
+        RecordingGeometry glyph;
+        QvGePoint2d advance;
+        primitive.style->font->drawCharacter('r', advance, glyph, QvCharacterDrawParams());
+        ASSERT_EQ(glyph.kinds(), "circle,circle");
+        EXPECT_LE(glyph[0].points[0].distance(glyph[1].points[0]), 1e-9);
+      }
+      EXPECT_EQ(symbols, 1);
+      for (const char* text : {"{\\Fgdt;\\U+4E2D}%%v%%v\\M+5FFFF", "{\\Fgdt;\\M+9", "{\\Fgdt;%%", "{\\Fgdt;}}}{{{r"}) {
+        frame->setText(QvString::fromUtf8(text));
+        EXPECT_NO_THROW(draw(frame.get())) << text;
+      }
+      context.bindDatabase(m_database.get());
+    }
+  }
+}

@@ -6,6 +6,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbShape.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
@@ -55,6 +56,17 @@ public:
   }
   void drawInViewport(QvGiViewportDraw*) const override {}
   bool hasDatabaseId() const override { return false; }
+
+  // A line at the height in a style of the font file, 4 high; its style.
+  const QvGiTextStyle& add(QvDbDatabase* drawing, const char16_t* font, const char16_t* text, double y)
+  {
+    QvGiTextStyle style;
+    style.putFontFileName(QvString(font));
+    style.putTextSize(4.0);
+    style.loadFonts(drawing);
+    lines.push_back({QvGePoint3d(0, y, 0), text, style});
+    return lines.back().style;
+  }
 
   std::vector<Line> lines;
 };
@@ -169,13 +181,8 @@ TEST_F(TextRenderTest, StrokeFontsDrawLinesOfText)
       {u"romand.shx", u"%%uDuplex%%u text, AVA", 6.0},
       {u"nosuchfont", u"g j q y: 0123456789", 0.0},
   };
-  for (const auto& line : kLines) {
-    QvGiTextStyle style;
-    style.putFontFileName(QvString(line.font));
-    style.putTextSize(4.0);
-    style.loadFonts(drawing.get());
-    lines.lines.push_back({QvGePoint3d(0, line.y, 0), line.text, style});
-  }
+  for (const auto& line : kLines)
+    lines.add(drawing.get(), line.font, line.text, line.y);
   expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 440, 96, "stroke-lines");
 }
 
@@ -234,6 +241,112 @@ TEST_F(TextRenderTest, TrueTypeFacesDrawFilled)
     lines.lines.push_back({QvGePoint3d(0, line.y, 0), line.text, style});
   }
   expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 440, 96, "truetype-lines");
+}
+
+TEST_F(TextRenderTest, StrokeFontsDrawLatinAndGreekLettersBeyondAscii)
+{
+  // The stroke fonts that stand in for txt and romand draw every letter of the lines with
+  // strokes of their own: none is the question mark of a missing character.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dxf");
+  QvStaticRxObject<TextLines> lines;
+  const struct
+  {
+    const char16_t* font;
+    const char16_t* text;
+    double y;
+  } kLines[] = {
+      {u"txt", u"ÄÖÜäöüßéèçñ αβγΩ", 12.0},
+      {u"txt", u"ĄąČčĐđŁłŐőŻż ÆæŒœ ¡¿ ×÷ µ", 6.0},
+      {u"romand.shx", u"Ångström Œuvre ΣΦΨ ıİ", 0.0},
+  };
+  for (const auto& line : kLines) {
+    const QvGiTextStyle& style = lines.add(drawing.get(), line.font, line.text, line.y);
+    ASSERT_TRUE(style.font);
+    for (const char16_t* c = line.text; *c; ++c)
+      EXPECT_TRUE(style.font->hasCharacter(*c)) << int(*c);
+  }
+  expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 880, 192, "stroke-beyond-ascii");
+}
+
+TEST_F(TextRenderTest, ToleranceSymbolsDrawInTheBuiltInFont)
+{
+  // Every symbol of the "gdt" font, no file of that name being found, and the letters it
+  // leaves as they are.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dxf");
+  QvStaticRxObject<TextLines> lines;
+  const struct
+  {
+    const char16_t* text;
+    double y;
+  } kLines[] = {{u"a b c d e f g h i", 12.0}, {u"j k l m n p r s t u", 6.0}, {u"%%c0.1 A B", 0.0}};
+  for (const auto& line : kLines)
+    lines.add(drawing.get(), u"gdt", line.text, line.y);
+  expectPicture(drawing.get(), lines, QvGePoint3d(-2, -4, 0), 110.0, 880, 192, "tolerance-symbols");
+}
+
+TEST_F(TextRenderTest, DoubleByteTextOfAMissingBigFontDrawsItsCharacters)
+{
+  // The sample's text and MText in its style, given the big font gbcbig.shx that is not
+  // to be found: the bytes of GBK codes as the drawing's code page 1252 reads them, and
+  // "\M+" escapes of the code pages 936, 950 and 932, draw as the same characters given
+  // in Unicode.
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvSmartPtr<QvDbText> text(drawing->idFromHandle(QvDbHandleValue(0x17B)).openObjectOrThrow(kForWrite));
+  {
+    const QvSmartPtr<QvDbTextStyleTableRecord> style(text->textStyle().openObjectOrThrow(kForWrite));
+    style->assignBigFontFile(QvString(u"gbcbig.shx"));
+  }
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvSmartPtr<QvDbMText> mtext;
+  for (auto it = modelSpace->makeEntityIterator(); !it->done() && !mtext; it->step())
+    mtext = QvDbMText::cast(it->entity(kForWrite).get());
+  ASSERT_TRUE(mtext);
+  mtext->putTextStyle(text->textStyle());
+  text->setColorIndex(2);
+  mtext->setColorIndex(2);
+  const auto pictureOf = [&](QvDbEntity& entity) {
+    QvGeExtents3d extents;
+    QvStaticRxObject<QvGiContextForDbDatabase> context;
+    context.bindDatabase(drawing.get());
+    EXPECT_TRUE(drawnExtents(context, entity, extents));
+    context.bindDatabase(nullptr);
+    const QvGeVector3d size = extents.maxPoint() - extents.minPoint();
+    const double field = 1.5 * std::max(size.x, size.y);
+    return render(drawing.get(), entity, extents.minPoint() - QvGeVector3d(0.1 * field, 0.1 * field, 0), field, 300,
+                  300);
+  };
+  const struct
+  {
+    bool multiline;
+    const char16_t* stored;
+    const char16_t* unicode;
+  } cases[] = {
+      {false, u"\u00D6\u00D0\u00CE\u00C4 \u00B1\u00EA\u00D7\u00BC", u"\u4E2D\u6587 \u6807\u51C6"},
+      {true, u"\u00D6\u00D0\\M+5CEC4 \\M+2A4A4\\M+182A0", u"\u4E2D\u6587 \u4E2D\u3042"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.unicode).toUtf8());
+    QvDbEntity& entity = c.multiline ? static_cast<QvDbEntity&>(*mtext) : *text;
+    const auto put = [&](const char16_t* contents) {
+      if (c.multiline)
+        mtext->putContents(QvString(contents));
+      else
+        text->putTextString(QvString(contents));
+    };
+    put(c.unicode);
+    const QvDecodedRaster expected = pictureOf(entity);
+    put(c.stored);
+    const QvDecodedRaster picture = pictureOf(entity);
+    int drawn = 0;
+    int differing = 0;
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+      for (std::uint32_t x = 0; x < picture.width; ++x) {
+        drawn += pixelSet(expected, x, y);
+        differing += pixelSet(picture, x, y) != pixelSet(expected, x, y);
+      }
+    EXPECT_GT(drawn, 200);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(TextRenderTest, MTextsDrawInsideTheirFrames)
