@@ -105,7 +105,7 @@ protected:
   TempFolder folder;
 };
 
-}
+} // namespace
 
 // The circles of the block "CIRKLO_PUNKTOJ" (radius 130.049 about the block's origin in
 // the DXF twin) appear where the twin's inserts place them.
@@ -156,6 +156,28 @@ TEST_F(BlockReferenceDrawingTest, ClippedInsertsDrawOnlyInsideTheirBoundary)
             ASSERT_LE(std::fabs((x - rendering.width / 2.0) / rendering.scale), 6.0) << x << "," << y;
     }
   }
+}
+
+// The block's middle line only touches the top corner of a clip triangle: nothing of it
+// beyond the corner is drawn, while the square's bottom side inside the triangle is.
+TEST_F(BlockReferenceDrawingTest, ALineTouchingACornerOfTheClipDrawsNothingOutside)
+{
+  const std::vector<QvGePoint2d> triangle = {{-8, -20}, {8, -20}, {0, 0}};
+  const QvSmartPtr<QvDbDatabase> drawing =
+      readText(squareDrawing(squareInsert("30", 0, 0, "40"), kFilterDictionaries + spatialFilter(triangle)));
+  const Rendering rendering = renderAround(drawing.get(), QvGePoint3d::originPoint);
+  EXPECT_TRUE(drawnNear(rendering, QvGePoint3d(0, -10, 0)));
+  EXPECT_FALSE(drawnNear(rendering, QvGePoint3d(5, 0, 0)));
+  EXPECT_FALSE(drawnNear(rendering, QvGePoint3d(-5, 0, 0)));
+  // Every pixel drawn lies within the triangle, give or take a pixel: |x| <= -0.4 y.
+  const double slack = 1.5 / rendering.scale;
+  for (int y = 0; y < rendering.height; ++y)
+    for (int x = 0; x < rendering.width; ++x)
+      if (rendering.at(x, y)) {
+        const double worldX = (x + 0.5 - rendering.width / 2.0) / rendering.scale;
+        const double worldY = (rendering.height / 2.0 - y - 0.5) / rendering.scale;
+        ASSERT_LE(std::fabs(worldX), -0.4 * worldY + slack) << x << "," << y;
+      }
 }
 
 // A "SPATIAL" entry of the wrong class fails the insert's drawing; what the insert pushed
@@ -223,7 +245,7 @@ QvGeExtents3d drawnExtentsOf(QvDbDatabase* drawing, const QvGiDrawable& drawable
   return extents;
 }
 
-}
+} // namespace
 
 // Three rows and two columns draw six instances from the insertion point, and the
 // extents reach the far cell and its attribute (0.2 high at 0.5 above the cell's origin)
