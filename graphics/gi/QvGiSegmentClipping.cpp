@@ -85,9 +85,13 @@ bool splitSegmentByBoundary(const QvGiSegment2d& segment, const QvGePoint2dArray
   points.push_back(segment.start);
   bool crossed = false;
   for (std::uint32_t e = 0; e < n; ++e) {
+    // An edge along the segment meets it nowhere: its start on the segment cuts it all
+    // the same.
     QvGePoint2d meeting;
-    if (segmentsMeet(vertices[e], vertices[(e + 1) % n], segment.start, segment.end, geGlobalTolerance, meeting)) {
-      points.push_back(meeting);
+    const bool meets =
+        segmentsMeet(vertices[e], vertices[(e + 1) % n], segment.start, segment.end, geGlobalTolerance, meeting);
+    if (meets || nearSegment(vertices[e], segment.start, segment.end, geGlobalTolerance.equalPoint)) {
+      points.push_back(meets ? meeting : vertices[e]);
       crossed = true;
     }
   }

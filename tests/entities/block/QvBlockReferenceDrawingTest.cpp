@@ -180,6 +180,49 @@ TEST_F(BlockReferenceDrawingTest, ALineTouchingACornerOfTheClipDrawsNothingOutsi
       }
 }
 
+// Boundaries that cross themselves, enclose nothing or reach far out draw what lies
+// inside them and nothing beyond their box, without failing.
+TEST_F(BlockReferenceDrawingTest, OddClipBoundariesDrawWhatTheyCan)
+{
+  const struct
+  {
+    std::vector<QvGePoint2d> boundary;
+    double reach;
+    bool drawsInside;
+  } kCases[] = {
+      // A bow tie: its two triangles meet at the origin.
+      {{{-5, -5}, {5, 5}, {5, -5}, {-5, 5}}, 5, true},
+      // A flat one: only what lies on it.
+      {{{-5, 0}, {0, 0}, {5, 0}}, 5, true},
+      {{{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}}, 1e300, true},
+      {{{-1e300, -1e300}, {1e300, 1e300}}, 1e300, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.boundary[1].x);
+    const QvSmartPtr<QvDbDatabase> drawing =
+        readText(squareDrawing(squareInsert("30", 0, 0, "40"), kFilterDictionaries + spatialFilter(c.boundary)));
+    const Rendering rendering = renderAround(drawing.get(), QvGePoint3d::originPoint);
+    // The square's bottom side at (4, -10) lies inside the far boundaries only; the
+    // middle line at (3, 0) inside the bow tie too.
+    EXPECT_EQ(drawnNear(rendering, QvGePoint3d(4, -10, 0)), c.reach > 10);
+    EXPECT_EQ(drawnNear(rendering, QvGePoint3d(3, 0, 0)), c.drawsInside);
+    const double slack = 1.5 / rendering.scale;
+    for (int y = 0; y < rendering.height; ++y)
+      for (int x = 0; x < rendering.width; ++x)
+        if (rendering.at(x, y))
+          ASSERT_LE(std::fabs((x + 0.5 - rendering.width / 2.0) / rendering.scale), c.reach + slack) << x << "," << y;
+  }
+  // A boundary shrunk to a point lets nothing through: the insert has no extents.
+  const QvSmartPtr<QvDbDatabase> drawing = readText(
+      squareDrawing(squareInsert("30", 0, 0, "40"), kFilterDictionaries + spatialFilter({{3, 3}, {3, 3}, {3, 3}})));
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvGeExtents3d extents;
+  EXPECT_FALSE(drawnExtents(context, *modelSpace, extents));
+  context.bindDatabase(nullptr);
+}
+
 // A "SPATIAL" entry of the wrong class fails the insert's drawing; what the insert pushed
 // on the geometry is popped before the error leaves, so the calculator measures the next
 // drawable untransformed.

@@ -9,6 +9,7 @@ constexpr QvGeTolerance kTol(1e-8, 1e-8);
 const QvGePoint2dArray kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 const QvGePoint2dArray kConcave{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}};
 const QvGePoint2dArray kTriangle{{-8, -10}, {8, -10}, {0, 10}};
+const QvGePoint2dArray kFlat{{-5, 0}, {0, 0}, {5, 0}};
 
 TEST(QvGiSegmentClippingTest, PointInPolygonTable)
 {
@@ -65,6 +66,8 @@ TEST(QvGiSegmentClippingTest, SplitSegmentTable)
       {&kSquare, {{2, 0}, {8, 0}}, {{{2, 0}, {8, 0}}}, false},
       // Touching the triangle's top corner only: nothing inside.
       {&kTriangle, {{-10, 10}, {10, 10}}, {}, true},
+      // Along a boundary that encloses nothing: the stretch on it alone.
+      {&kFlat, {{-10, 0}, {10, 0}}, {{{-5, 0}, {5, 0}}}, true},
       // Entering through the corner and leaving through the base.
       {&kTriangle, {{0, 15}, {0, -15}}, {{{0, 10}, {0, -10}}}, true},
   };
