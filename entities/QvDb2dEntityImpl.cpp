@@ -1,6 +1,12 @@
 #include "entities/QvDb2dEntityImpl.h"
 
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 
 int QvDb2dEntityImpl::transformPlanarData(const QvGeMatrix4x4& matrix)
 {
@@ -29,4 +35,31 @@ void put2dEntityThickness(QvDbEntity* entity, QvDb2dEntityImpl* planar, double t
 {
   entity->requireWriteAccess();
   planar->thickness = thickness;
+}
+
+QvDbFillModeScope::QvDbFillModeScope(QvGiWorldDraw* worldDraw, const QvDbDatabase* database, const QvGePoint3d& origin,
+                                     const QvGeVector3d& normal)
+    : m_traits(worldDraw->traitsInterface())
+    , m_filled(!database || database->databaseImpl()->header().FILLMODE)
+{
+  m_traits.setFillKind(m_filled ? kFillAlways : kFillNever);
+  if (!m_filled)
+    return;
+  QvGeVector3d uAxis;
+  arbitraryAxisOrthoVector(normal, uAxis);
+  const QvGePlane plane(origin, uAxis, normal.cross(uAxis));
+  m_traits.setFillBasePlane(&plane);
+}
+
+QvDbFillModeScope::~QvDbFillModeScope()
+{
+  if (m_filled)
+    m_traits.setFillBasePlane(nullptr);
+}
+
+QvDbDatabase* drawingDatabase(QvDbDatabase* own, QvGiWorldDraw* worldDraw)
+{
+  if (own || !worldDraw->drawContext())
+    return own;
+  return worldDraw->drawContext()->database();
 }

@@ -2,7 +2,11 @@
 #include "database/core/QvDbEntity.h"
 #include "geometry/QvGeVector3d.h"
 
+class QvDbDatabase;
 class QvGeMatrix4x4;
+class QvGePoint3d;
+class QvGiSubEntityTraits;
+class QvGiWorldDraw;
 
 // The planar part of an entity's record: the plane's normal and the thickness along it.
 // Point, shape, text and the polylines keep it as it is; line, circle, arc, solid and
@@ -28,3 +32,26 @@ int transformPlanarEntityInPlace(QvDbEntity* entity, QvDb2dEntityImpl* planar, c
 // Read-checked and write-checked access to a planar entity's thickness.
 double get2dEntityThickness(const QvDbEntity* entity, const QvDb2dEntityImpl* planar);
 void put2dEntityThickness(QvDbEntity* entity, QvDb2dEntityImpl* planar, double thickness);
+
+// The fill of the outlines an entity draws next, as FILLMODE of the database it draws
+// with (filled without one) says: filled
+// only where the plane through the origin with the normal faces the viewer, else
+// outlined. The fill plane is cleared again when the scope ends.
+class QvDbFillModeScope
+{
+public:
+  QvDbFillModeScope(QvGiWorldDraw* worldDraw, const QvDbDatabase* database, const QvGePoint3d& origin,
+                    const QvGeVector3d& normal);
+  ~QvDbFillModeScope();
+  QvDbFillModeScope(const QvDbFillModeScope&) = delete;
+  QvDbFillModeScope& operator=(const QvDbFillModeScope&) = delete;
+
+  bool filled() const { return m_filled; }
+
+private:
+  QvGiSubEntityTraits& m_traits;
+  bool m_filled;
+};
+
+// The database an entity draws with: its own, else the drawing context's (null for none).
+QvDbDatabase* drawingDatabase(QvDbDatabase* own, QvGiWorldDraw* worldDraw);

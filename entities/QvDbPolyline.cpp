@@ -3,6 +3,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "entities/QvDb2dPolyline.h"
 #include "entities/QvDb2dVertex.h"
+#include "entities/QvDb2dEntityImpl.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbLoadChecks.h"
@@ -241,7 +242,7 @@ struct PolylineFields
   }
 };
 
-}
+} // namespace
 
 QV_CHECKED_FIELDS_FILING(QvDbPolyline, QvDbCurve, impl, PolylineFields)
 
@@ -687,7 +688,7 @@ void appendWideOutline(const QvDbPolylineSegment& segment, double startWidth, do
     outline.append(right[i]);
 }
 
-}
+} // namespace
 
 bool QvDbPolyline::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
@@ -696,6 +697,8 @@ bool QvDbPolyline::drawInWorld(QvGiWorldDraw* worldDraw) const
   QvGiGeometry& geometry = worldDraw->geometryInterface();
   const std::uint32_t segments = d->segmentCount();
   if (hasWidth()) {
+    const QvDbFillModeScope fill(worldDraw, drawingDatabase(d->database(), worldDraw), d->toWorld(QvGePoint2d()),
+                                 d->normal);
     for (std::uint32_t i = 0; i < segments; ++i) {
       double startWidth = 0.0;
       double endWidth = 0.0;

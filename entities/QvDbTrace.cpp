@@ -4,14 +4,12 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbFace.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
-#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
 
@@ -151,7 +149,7 @@ struct TraceR12Groups
   }
 };
 
-}
+} // namespace
 
 // ---- Record ----
 
@@ -328,23 +326,13 @@ void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* out
     worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
     return;
   }
-  QvDbDatabase* database = d->database();
-  if (!database && worldDraw->drawContext())
-    database = worldDraw->drawContext()->database();
+  QvDbDatabase* database = drawingDatabase(d->database(), worldDraw);
   QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
   if (database)
     traits.setLinetypeId(continuousLinetypeId(database));
   if (markSubentity)
     traits.setSubentMarker(-1);
-  const bool filled = !database || database->databaseImpl()->header().FILLMODE;
-  traits.setFillKind(filled ? kFillAlways : kFillNever);
-  // A filled outline is filled only where its plane faces the viewer.
-  if (filled) {
-    QvGeVector3d uAxis;
-    arbitraryAxisOrthoVector(d->normal, uAxis);
-    const QvGePlane plane(outline[0], uAxis, d->normal.cross(uAxis));
-    traits.setFillBasePlane(&plane);
-  }
+  const QvDbFillModeScope fill(worldDraw, database, outline[0], d->normal);
   QvGiGeometry& geometry = worldDraw->geometryInterface();
   geometry.drawPolygon(count, outline);
   if (extruded) {
@@ -358,8 +346,6 @@ void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* out
       geometry.drawPolygon(4, side);
     }
   }
-  if (filled)
-    traits.setFillBasePlane(nullptr);
 }
 
 // ---- Trace and solid ----

@@ -8,6 +8,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntityWithGrDataPE.h"
+#include "database/graphics/QvGrDataDrawer.h"
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvDbFilerController.h"
@@ -392,7 +393,7 @@ private:
   QvRxModule* m_outer;
 };
 
-}
+} // namespace
 
 QvAcadModule::QvAcadModule()
 {
@@ -427,11 +428,13 @@ void QvAcadModule::startModule()
   runAll(kExtensionClasses);
   attachViewProtocols();
   attachLeaderWatcher();
+  attachStoredGraphicsDrawing();
   registerDimSysVars();
 }
 
 void QvAcadModule::stopModule()
 {
+  detachStoredGraphicsDrawing();
   detachLeaderWatcher();
   detachViewProtocols();
   unregisterSysVarDictionaries();

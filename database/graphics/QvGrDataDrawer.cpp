@@ -1,6 +1,7 @@
 #include "database/graphics/QvGrDataDrawer.h"
 
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvDbPropertyUtils.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
@@ -10,6 +11,8 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/proxy/QvDbProxyEntity.h"
+#include "entities/text/QvDbRText.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiClipBoundary.h"
@@ -397,10 +400,17 @@ private:
       m_traits.setMaterialId(requireDatabase()->idFromHandle(handle, false));
       break;
     }
-    case kGrOpMaterialMapping:
-      // The traits have no mapping to take: the payload is checked and passed over.
-      m_in.skip(6 * 4 + 16 * 8);
+    case kGrOpMaterialMapping: {
+      QvGiMapper mapping;
+      m_in.skip(2 * 4);
+      mapping.projection = m_in.int32();
+      mapping.tiling = m_in.int32();
+      mapping.autoTransform = m_in.int32();
+      m_in.skip(4);
+      mapping.transform = m_in.matrix();
+      m_traits.setMaterialMapping(&mapping);
       break;
+    }
     default:
       // Records without drawing (0, 15, 17, 21), the unimplemented 37 and unknown
       // opcodes are passed over by their size.
@@ -742,7 +752,7 @@ private:
   std::vector<Scope> m_scopes;
 };
 
-}
+} // namespace
 
 QvGrDataDrawer::QvGrDataDrawer(const std::uint8_t* bytes, std::uint32_t size, QvDbDatabase* database)
     : m_bytes(bytes)
@@ -759,8 +769,7 @@ bool QvGrDataDrawer::interpret(QvGiWorldDraw* worldDraw)
   return true;
 }
 
-void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw, QvDbDatabase* database,
-                          const QvString& label)
+void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw, QvDbDatabase* database)
 {
   QvGeExtents3d extents;
   if (drawable->geometricExtents(extents) != eOk || !extents.isValidExtents())
@@ -770,7 +779,8 @@ void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw
   QvGiTextStyle style;
   if (database)
     giTextStyleFromRecordId(database->databaseImpl()->standardTextStyleId, style);
-  const QvString text = label.isEmpty() ? drawable->classOf()->className() : label;
+  const QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::cast(drawable);
+  const QvString text = proxy ? proxy->keptClassName() : drawable->classOf()->className();
   QvGiWorldGeometry& geometry = worldDraw->worldGeometry();
   geometry.drawTextStyled(low, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, text.text(), -1, false, style);
   const auto rectangle = [&](double z) {
@@ -790,19 +800,47 @@ void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw
   }
 }
 
-bool drawStoredGraphics(const QvDbEntity* entity, QvGiWorldDraw* worldDraw, const QvString& label)
+namespace {
+
+// The drawing of the entity classes that keep their graphics.
+class StoredGraphicsDrawing final : public QvStaticRxObject<QvDbEntityWithGrDataPE>
 {
-  const int kind = worldDraw->regenKind();
-  QvGiContext* context = worldDraw->drawContext();
-  QvDbDatabase* contextDatabase = context ? context->database() : nullptr;
-  const QvDbHostAppServices* host = contextDatabase ? contextDatabase->hostServices() : nullptr;
-  const std::int32_t show = host ? host->getPROXYSHOW() : 1;
-  if (show != 1 && kind != kGiForExplode && kind != kGiSaveWorldDrawForProxy && kind != kGiForExtents) {
-    if (show == 2)
-      drawEntityOutlineBox(entity, worldDraw, contextDatabase, label);
-    return true;
+public:
+  bool drawStoredGraphics(const QvDbEntity* entity, QvGiWorldDraw* worldDraw) const override
+  {
+    const int kind = worldDraw->regenKind();
+    QvGiContext* context = worldDraw->drawContext();
+    QvDbDatabase* contextDatabase = context ? context->database() : nullptr;
+    const QvDbHostAppServices* host = contextDatabase ? contextDatabase->hostServices() : nullptr;
+    const std::int32_t show = host ? host->getPROXYSHOW() : 1;
+    if (show != 1 && kind != kGiForExplode && kind != kGiSaveWorldDrawForProxy && kind != kGiForExtents) {
+      if (show == 2)
+        drawEntityOutlineBox(entity, worldDraw, contextDatabase);
+      return true;
+    }
+    const QvBinaryData& bytes = entity->savedGraphics();
+    QvGrDataDrawer drawer(bytes.dataOrNull(), std::uint32_t(bytes.length()), entity->entityImpl()->database());
+    return drawer.interpret(worldDraw);
   }
-  const QvBinaryData& bytes = entity->savedGraphics();
-  QvGrDataDrawer drawer(bytes.dataOrNull(), std::uint32_t(bytes.length()), entity->entityImpl()->database());
-  return drawer.interpret(worldDraw);
+};
+
+StoredGraphicsDrawing& storedGraphicsDrawing()
+{
+  static StoredGraphicsDrawing drawing;
+  return drawing;
+}
+
+} // namespace
+
+void attachStoredGraphicsDrawing()
+{
+  for (QvRxClass* keeping : {QvDbProxyEntity::classDescriptor(), QvDbRText::classDescriptor()})
+    keeping->setProtocolExtension(QvDbEntityWithGrDataPE::classDescriptor(), &storedGraphicsDrawing());
+}
+
+void detachStoredGraphicsDrawing()
+{
+  for (QvRxClass* keeping : {QvDbProxyEntity::classDescriptor(), QvDbRText::classDescriptor()})
+    if (keeping)
+      keeping->removeProtocolExtension(QvDbEntityWithGrDataPE::classDescriptor());
 }

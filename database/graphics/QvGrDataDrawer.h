@@ -4,7 +4,6 @@
 class QvDbDatabase;
 class QvGiDrawable;
 class QvGiWorldDraw;
-class QvString;
 
 // Record opcodes of stored graphics (int32 size including the 8 header bytes, int32
 // opcode, then the payload, little-endian), shared by the recorder and the drawer.
@@ -81,15 +80,15 @@ private:
   QvDbDatabase* m_database;
 };
 
-// Draws the drawable's extents as an outline box labelled (the drawable's class name
-// when the label is empty) in the database's "Standard" style: the rectangle at the
+// Draws the drawable's extents as an outline box labelled with its class name (a
+// proxy's kept class name) in the database's "Standard" style: the rectangle at the
 // lower z and, when the box has depth, the upper rectangle and the four vertical edges.
 // Nothing when the drawable has no extents.
-void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw, QvDbDatabase* database,
-                          const QvString& label);
+void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw, QvDbDatabase* database);
 
-// Draws an entity's stored graphics as the host's "PROXYSHOW" asks: 1 (and whenever
-// the drawing is for explode, recording or extents) replays them, 2 draws the outline
-// box with the label, 0 nothing. Always true.
-class QvDbEntity;
-bool drawStoredGraphics(const QvDbEntity* entity, QvGiWorldDraw* worldDraw, const QvString& label);
+// Attaches to the proxy entity and RText classes the QvDbEntityWithGrDataPE through
+// which the entity base draws their stored graphics, as the host's "PROXYSHOW" asks: 1
+// (and whenever the drawing is for explode, recording or extents) replays them, 2
+// draws the outline box, 0 nothing. The detach leaves classes that are gone.
+void attachStoredGraphicsDrawing();
+void detachStoredGraphicsDrawing();

@@ -7,6 +7,7 @@
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "graphics/gi/QvGiClipBoundary.h"
+#include "graphics/gi/QvGiGeometrySimplifier.h"
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvMemoryStream.h"
@@ -45,9 +46,35 @@ std::int32_t plotStyleIndexOf(const QvDbDatabase* database, const QvDbObjectId& 
   return index;
 }
 
-}
+} // namespace
+
+// Tessellates the curves without a record of their own, by the chord deviation the
+// geometry library picks for a deviation of 0, into the recorder's polylines and
+// polygons.
+class QvGrDataSaver::Tessellator : public QvGiGeometrySimplifier
+{
+public:
+  explicit Tessellator(QvGrDataSaver& saver)
+      : m_saver(saver)
+  {
+  }
+
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, const QvGeVector3d*,
+                    std::int32_t) override
+  {
+    m_saver.drawPolyline(count, points, nullptr, 0);
+  }
+  void emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, const QvGeVector3d*) override
+  {
+    m_saver.drawPolygon(count, points);
+  }
+
+private:
+  QvGrDataSaver& m_saver;
+};
 
 QvGrDataSaver::QvGrDataSaver()
+    : m_tessellator(std::make_unique<Tessellator>(*this))
 {
   setDrawContext(&m_context);
 }
@@ -264,6 +291,20 @@ void QvGrDataSaver::setMaterialId(const QvDbObjectId& materialId)
   writeInt32(std::int32_t(std::uint32_t(handle >> 32)));
 }
 
+void QvGrDataSaver::setMaterialMapping(const QvGiMapper* mapping)
+{
+  QvGiBaseVectorizer::setMaterialMapping(mapping);
+  const QvGiMapper recorded = mapping ? *mapping : QvGiMapper();
+  beginRecord(kGrOpMaterialMapping, kHeaderSize + 6 * kIntSize + 16 * kDoubleSize);
+  writeInt32(0);
+  writeInt32(0);
+  writeInt32(recorded.projection);
+  writeInt32(recorded.tiling);
+  writeInt32(recorded.autoTransform);
+  writeInt32(0);
+  writeMatrix(recorded.transform);
+}
+
 // ---- Geometry ----
 
 void QvGrDataSaver::pushModelMatrix(const QvGeMatrix4x4& matrix)
@@ -302,7 +343,7 @@ double lengthScale(const QvGeMatrix4x4* matrix)
   return matrix ? matrix->axisScale() : 1.0;
 }
 
-}
+} // namespace
 
 void QvGrDataSaver::drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal)
 {
@@ -366,6 +407,16 @@ void QvGrDataSaver::drawPolygon(std::int32_t count, const QvGePoint3d* points)
   writePoints(count, points);
 }
 
+void QvGrDataSaver::drawNurbs(const QvGeNurbCurve3d& curve)
+{
+  m_tessellator->emitNurbs(curve);
+}
+
+void QvGrDataSaver::drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType)
+{
+  m_tessellator->emitEllipticArc(arc, endPoints, arcType, nullptr);
+}
+
 void QvGrDataSaver::drawXline(const QvGePoint3d& first, const QvGePoint3d& second)
 {
   beginRecord(kGrOpXline, kHeaderSize + 2 * kPointSize);
@@ -390,7 +441,7 @@ std::uint64_t shortsSize(std::uint64_t count)
   return (count + count % 2) * 2;
 }
 
-}
+} // namespace
 
 std::uint64_t QvGrDataSaver::dataBlocksSize(std::uint64_t edgeCount, std::uint64_t faceCount, std::uint64_t vertexCount,
                                             const EdgeAttributes* edges, const FaceAttributes* faces,
@@ -576,7 +627,7 @@ std::vector<std::uint8_t> polylineFields(const QvDbPolyline& polyline, std::uint
   return bytes;
 }
 
-}
+} // namespace
 
 void QvGrDataSaver::drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment)
 {
@@ -644,7 +695,7 @@ bool QvGrDataSaver::drawNested(const QvGiDrawable* drawable)
   QvDbDatabase* database = m_context.database();
   if (!database || database->currentPROXYGRAPHICS() != 0)
     return QvGiBaseVectorizer::drawNested(drawable);
-  drawEntityOutlineBox(drawable, this, database, QvString());
+  drawEntityOutlineBox(drawable, this, database);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/QvStreamBuf.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QvDbDatabase;
@@ -14,8 +15,9 @@ class QvDbDatabase;
 // appended to the stream, and counts one. The traits setters also keep their values,
 // so that the current traits stay those of the recording. Text goes out narrow for
 // versions before 26, as UTF-16 from 26 on; a lightweight polyline entity as its own
-// fields from version 24 on, else as the simpler primitives it draws. Primitives
-// without a record of their own (NURBS, elliptic arcs) are not recorded.
+// fields from version 24 on, else as the simpler primitives it draws. NURBS curves and
+// elliptic arcs, which have no record of their own, go as the polylines (or, for
+// sectors and chords, polygons) they are tessellated into.
 class QvGrDataSaver : public QvGiBaseVectorizer
 {
 public:
@@ -45,6 +47,8 @@ public:
   // entry that holds it; 0 when none does).
   void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId) override;
   void setMaterialId(const QvDbObjectId& materialId) override;
+  // Null records the default mapping.
+  void setMaterialMapping(const QvGiMapper* mapping) override;
 
   void pushModelMatrix(const QvGeMatrix4x4& matrix) override;
   void pushModelNormal(const QvGeVector3d& normal) override;
@@ -73,6 +77,8 @@ public:
   void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
                       const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override;
   void drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment) override;
+  void drawNurbs(const QvGeNurbCurve3d& curve) override;
+  void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType) override;
   void beginClipBoundary(const QvGiClipBoundary& boundary) override;
   void endClipBoundary() override;
   // Without "PROXYGRAPHICS" in the database, the drawable's outline box.
@@ -108,7 +114,10 @@ private:
   QvGeVector3d movedNormal(const QvGeVector3d& normal) const;
   QvDbDatabase* requireDatabase() const;
 
+  class Tessellator;
+
   QvStaticRxObject<QvGiContextForDbDatabase> m_context;
+  std::unique_ptr<Tessellator> m_tessellator;
   QvSmartPtr<QvStreamBuf> m_stream;
   std::int32_t m_recordCount = 0;
   int m_targetVersion = 27;

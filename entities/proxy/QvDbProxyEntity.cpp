@@ -7,7 +7,6 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/graphics/QvGrDataDrawer.h"
 #include "database/graphics/QvGrDataSaver.h"
 #include "entities/QvDbPlanarFields.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -42,7 +41,7 @@ void reportEmptyProxy(QvDbProxyEntity* entity, QvDbDxfFiler* filer)
     entity->setErased(true);
 }
 
-}
+} // namespace
 
 QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
 {
@@ -112,14 +111,6 @@ const QvProxyStuff& QvDbProxyEntity::keptData() const
 {
   requireReadAccess();
   return proxyImpl()->kept;
-}
-
-// ---- Drawing ----
-
-bool QvDbProxyEntity::drawInWorld(QvGiWorldDraw* worldDraw) const
-{
-  requireReadAccess();
-  return drawStoredGraphics(this, worldDraw, keptClassName());
 }
 
 // ---- Edits the flags permit ----

@@ -39,7 +39,6 @@ class QvDbProxyEntity : public QvDbEntity
   std::vector<QvProxyReference> keptReferences() const;
   const QvProxyStuff& keptData() const;
 
-  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // The entities of its recorded graphics; eCannotExplodeEntity for none.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override { return explodeGeometry(pieces); }
   int erasePermission(bool erasing) const override;

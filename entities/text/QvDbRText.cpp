@@ -7,7 +7,6 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
-#include "database/graphics/QvGrDataDrawer.h"
 #include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
@@ -120,7 +119,7 @@ struct RTextFields
   }
 };
 
-}
+} // namespace
 
 QV_ENTITY_FIELDS_FILING(QvDbRText, QvDbEntity, impl, RTextFields)
 
@@ -282,7 +281,7 @@ bool QvDbRText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
   if (impl()->flags & kRTextNotFileName)
-    return drawStoredGraphics(this, worldDraw, QvString());
+    return QvDbEntity::drawInWorld(worldDraw);
   const QvGiContext* context = worldDraw->drawContext();
   shownText(context ? context->database() : nullptr)->drawInWorld(worldDraw);
   return true;

@@ -61,6 +61,7 @@ public:
     m_owner.setPlotStyleRef(type, plotStyleId);
   }
   void setMaterialId(const QvDbObjectId& materialId) override { m_owner.setMaterialId(materialId); }
+  void setMaterialMapping(const QvGiMapper* mapping) override { m_owner.setMaterialMapping(mapping); }
 
   std::int16_t colorIndex() const override { return EntityColor(traits().color).toIndexed(); }
   std::uint32_t packedColor() const override { return traits().color; }
@@ -74,6 +75,7 @@ public:
   int fillKind() const override { return traits().fillKind; }
   bool fillBasePlane(QvGePlane& plane) const override { return m_owner.fillBasePlane(plane); }
   QvDbObjectId materialId() const override { return traits().materialId; }
+  const QvGiMapper* materialMapping() const override { return m_owner.materialMapping(); }
 
 private:
   const SubEntityTraitsRecord& traits() const { return m_owner.m_traits; }
@@ -416,6 +418,18 @@ void QvGiBaseVectorizer::setMaterialId(const QvDbObjectId& materialId)
   m_traits.materialId = materialId;
 }
 
+void QvGiBaseVectorizer::setMaterialMapping(const QvGiMapper* mapping)
+{
+  m_materialMapping.reset();
+  if (mapping)
+    m_materialMapping = *mapping;
+}
+
+const QvGiMapper* QvGiBaseVectorizer::materialMapping() const
+{
+  return m_materialMapping ? &*m_materialMapping : nullptr;
+}
+
 QvDbObjectId QvGiBaseVectorizer::layerTraitsFor(const QvDbObjectId& layerId) const
 {
   m_layerTraits.reset();
@@ -480,6 +494,7 @@ const SubEntityTraitsRecord& QvGiBaseVectorizer::currentEffectiveTraits() const
 std::uint32_t QvGiBaseVectorizer::applyDrawableTraits(const QvGiDrawable* drawable)
 {
   m_traits.reset();
+  m_materialMapping.reset();
   m_mode &= ~kModeFillPlane;
   m_traitsDirty = true;
   return drawable->setDrawableAttributes(m_traitsPort.get());

@@ -10,6 +10,7 @@
 #include "graphics/gi/QvGiXform.h"
 
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -164,6 +165,9 @@ public:
   virtual void setExtrusionDepth(double thickness);
   virtual void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId);
   virtual void setMaterialId(const QvDbObjectId& materialId);
+  // A copy of the mapping is kept until the next mapping, a null one or the next drawable.
+  virtual void setMaterialMapping(const QvGiMapper* mapping);
+  const QvGiMapper* materialMapping() const;
 
   // The model transform: the product of the matrices pushed, identity when none is.
   QvGeMatrix4x4 modelToWorldMatrix() const;
@@ -281,6 +285,7 @@ private:
   std::unique_ptr<ViewportDrawPort> m_viewportDrawPort;
   QvSmartPtr<QvGiContext> m_context;
   SubEntityTraitsRecord m_traits;
+  std::optional<QvGiMapper> m_materialMapping;
   mutable SubEntityTraitsRecord m_effectiveTraits;
   mutable QvDbObjectId m_layerCacheKey;
   mutable QvGiLayerTraitsData m_layerTraits;

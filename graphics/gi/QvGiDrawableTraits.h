@@ -1,5 +1,6 @@
 #pragma once
 #include "database/ids/QvDbObjectId.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiLinetypeData.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvRxClass.h"
@@ -47,6 +48,17 @@ enum QvGiPlotStyleRule : std::int32_t
   kGiPlotStyleById = 2,
 };
 
+// How a material is laid onto the faces that follow: the projection, tiling and
+// automatic-transform kinds and the mapping's transform. The default stands for no
+// mapping of its own.
+struct QvGiMapper
+{
+  std::int32_t projection = 1;
+  std::int32_t tiling = 1;
+  std::int32_t autoTransform = 1;
+  QvGeMatrix4x4 transform;
+};
+
 // The sub-entity traits a traits implementation keeps, and the resolved copy the
 // conveyor reads back as the effective traits. The colour is a packed EntityColor word;
 // by-layer and by-block values stay as given until resolved.
@@ -91,6 +103,8 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   virtual void setExtrusionDepth(double thickness) = 0;
   virtual void setPlotStyleRef(int type, const QvDbObjectId& plotStyleId) = 0;
   virtual void setMaterialId(const QvDbObjectId& materialId) = 0;
+  // Null for no mapping of its own. Kept by the implementations that honour it.
+  virtual void setMaterialMapping(const QvGiMapper*) {}
 
   // The index of the packed colour (the nearest one of a true colour).
   virtual std::int16_t colorIndex() const = 0;
@@ -106,6 +120,8 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   // False, the plane untouched, when no fill plane is set.
   virtual bool fillBasePlane(QvGePlane&) const { return false; }
   virtual QvDbObjectId materialId() const = 0;
+  // Null when no mapping is set.
+  virtual const QvGiMapper* materialMapping() const { return nullptr; }
 };
 
 class QvGiMaterialTraits : public QvGiDrawableTraits

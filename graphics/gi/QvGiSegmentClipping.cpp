@@ -4,6 +4,21 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// Whether the point lies within the distance of the segment from a to b.
+bool nearSegment(const QvGePoint2d& point, const QvGePoint2d& a, const QvGePoint2d& b, double distance)
+{
+  const QvGeVector2d along = b - a;
+  const QvGeVector2d from = point - a;
+  const double lengthSquared = along.dot(along);
+  const double t = lengthSquared > 0.0 ? std::clamp(from.dot(along) / lengthSquared, 0.0, 1.0) : 0.0;
+  const QvGeVector2d off = from - along * t;
+  return off.dot(off) <= distance * distance;
+}
+
+} // namespace
+
 QvGiPointPlace pointInPolygon(const QvGePoint2d& point, const QvGePoint2d* vertices, std::uint32_t count,
                               const QvGeTolerance& tol)
 {
@@ -11,6 +26,9 @@ QvGiPointPlace pointInPolygon(const QvGePoint2d& point, const QvGePoint2d* verti
   for (std::uint32_t i = 0; i < count; ++i) {
     const QvGePoint2d& p1 = vertices[i];
     const QvGePoint2d& p2 = vertices[(i + 1) % count];
+    // Horizontal edges and the upper ends of the others stand outside the parity count.
+    if (nearSegment(point, p1, p2, tol.equalPoint))
+      return kGiPointOnEdge;
     const bool counts = (p1.y <= point.y && point.y < p2.y) || (p2.y <= point.y && point.y < p1.y);
     if (!counts)
       continue;
@@ -67,9 +85,13 @@ bool splitSegmentByBoundary(const QvGiSegment2d& segment, const QvGePoint2dArray
   points.push_back(segment.start);
   bool crossed = false;
   for (std::uint32_t e = 0; e < n; ++e) {
+    // An edge along the segment meets it nowhere: its start on the segment cuts it all
+    // the same.
     QvGePoint2d meeting;
-    if (segmentsMeet(vertices[e], vertices[(e + 1) % n], segment.start, segment.end, geGlobalTolerance, meeting)) {
-      points.push_back(meeting);
+    const bool meets =
+        segmentsMeet(vertices[e], vertices[(e + 1) % n], segment.start, segment.end, geGlobalTolerance, meeting);
+    if (meets || nearSegment(vertices[e], segment.start, segment.end, geGlobalTolerance.equalPoint)) {
+      points.push_back(meets ? meeting : vertices[e]);
       crossed = true;
     }
   }
@@ -78,57 +100,31 @@ bool splitSegmentByBoundary(const QvGiSegment2d& segment, const QvGePoint2dArray
     return a.distance(segment.start) < b.distance(segment.start);
   });
 
-  const std::size_t last = points.size() - 1;
-  auto same = [&](std::size_t i, std::size_t j) { return points[i].distance(points[j]) <= tol.equalPoint; };
-  // Moves an index to the end of the run of points coinciding with it; true when
-  // it moved.
-  auto skipRun = [&](std::size_t& i) {
-    const std::size_t from = i;
-    while (i < last && same(i, i + 1))
-      ++i;
-    return i != from;
-  };
-  auto placeOf = [&](const QvGePoint2d& p) { return pointInPolygon(p, vertices, n, tol); };
-
-  bool whollyOutside = false;
-  std::size_t v = 0;
-  skipRun(v);
-  switch (placeOf(points[v])) {
-  case kGiPointOutside:
-    ++v;
-    whollyOutside = points.size() == 2;
-    break;
-  case kGiPointOnEdge:
-    if (v == last)
-      return crossed;
-    if (placeOf(midpoint(points[v], points[v + 1])) == kGiPointOutside)
-      ++v;
-    break;
-  case kGiPointInside:
-    break;
+  // The crossings cut the segment into stretches. A stretch is kept when its middle is
+  // not outside: where the segment only touches the boundary (at a vertex, or running
+  // along an edge) inside and outside do not alternate. Kept neighbours join.
+  std::vector<QvGePoint2d> cuts{segment.start};
+  for (std::size_t i = 1; i + 1 < points.size(); ++i)
+    if (points[i].distance(cuts.back()) > tol.equalPoint)
+      cuts.push_back(points[i]);
+  if (segment.end.distance(cuts.back()) > tol.equalPoint)
+    cuts.push_back(segment.end);
+  else if (cuts.size() > 1)
+    cuts.back() = segment.end;
+  if (cuts.size() == 1)
+    return crossed || pointInPolygon(segment.start, vertices, n, tol) == kGiPointOutside;
+  bool kept = false;
+  bool joining = false;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const bool inside = pointInPolygon(midpoint(cuts[i], cuts[i + 1]), vertices, n, tol) != kGiPointOutside;
+    if (inside && joining)
+      pieces.setAt(pieces.length() - 1, {pieces.last().start, cuts[i + 1]});
+    else if (inside)
+      pieces.append({cuts[i], cuts[i + 1]});
+    joining = inside;
+    kept |= inside;
   }
-  if (v <= last)
-    skipRun(v);
-
-  std::size_t j = v;
-  while (j < last) {
-    skipRun(j);
-    std::size_t g = j + 1;
-    if (g > last)
-      break;
-    bool passedRun = skipRun(g);
-    while (passedRun && g != last) {
-      if (placeOf(midpoint(points[g], points[g + 1])) == kGiPointOutside)
-        break;
-      ++g;
-      passedRun = skipRun(g);
-    }
-    pieces.append({points[j], points[g]});
-    j = g + 1;
-    if (g + 2 >= points.size())
-      break;
-  }
-  return crossed || whollyOutside;
+  return crossed || !kept;
 }
 
 bool clipSegmentByHalfSpace(QvGePoint3d& a, QvGePoint3d& b, const QvGePoint3d& planePoint,

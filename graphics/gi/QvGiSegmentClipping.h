@@ -14,8 +14,8 @@ enum QvGiPointPlace : int
   kGiPointOnEdge = 2,
 };
 
-// Crossing parity with an on-edge band of tol.equalPoint; horizontal edges never
-// count. count must be at least 1.
+// Crossing parity (horizontal edges never count) with an on-edge band of
+// tol.equalPoint about every edge. count must be at least 1.
 QvGiPointPlace pointInPolygon(const QvGePoint2d& point, const QvGePoint2d* vertices, std::uint32_t count,
                               const QvGeTolerance& tol);
 

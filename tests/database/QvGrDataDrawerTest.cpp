@@ -4,7 +4,12 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/graphics/QvGrDataDrawer.h"
 #include "database/graphics/QvGrDataSaver.h"
+#include "entities/QvDbGiPolyline.h"
+#include "entities/QvDbPolyline.h"
+#include "fileio/dwg/QvDwgFileStream.h"
 #include "FilingTestSupport.h"
+#include "geometry/QvGeEllipArc3d.h"
+#include "geometry/QvGeNurbCurve3d.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiClipBoundary.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -66,7 +71,16 @@ public:
   void setDashScale(double scale) override { log("ltscale " + text(scale)); }
   void setExtrusionDepth(double depth) override { log("thickness " + text(depth)); }
   void setPlotStyleRef(int type, const QvDbObjectId&) override { log("plotstyle " + std::to_string(type)); }
-  void setMaterialId(const QvDbObjectId& id) override { log(std::string("material ") + (id.isNullId() ? "null" : "id")); }
+  void setMaterialId(const QvDbObjectId& id) override
+  {
+    log(std::string("material ") + (id.isNullId() ? "null" : "id"));
+  }
+  void setMaterialMapping(const QvGiMapper* mapping) override
+  {
+    log(mapping ? "mapping " + std::to_string(mapping->projection) + std::to_string(mapping->tiling) +
+                      std::to_string(mapping->autoTransform) + " " + text(QvGePoint3d().applyMatrix(mapping->transform))
+                : std::string("mapping none"));
+  }
   void pushModelMatrix(const QvGeMatrix4x4& matrix) override
   {
     QvGiBaseVectorizer::pushModelMatrix(matrix);
@@ -279,9 +293,46 @@ Payload pay()
   return Payload();
 }
 
+// An open polyline (0, 0), (3, 0), (3, 4) at elevation 1, its own fields in DWG form as
+// the lightweight-polyline record holds them: byte count, bytes, three zero bytes.
+QvSmartPtr<QvDbPolyline> samplePolyline()
+{
+  QvSmartPtr<QvDbPolyline> polyline = QvDbPolyline::makeObject();
+  polyline->insertVertexAt(0, QvGePoint2d(0, 0));
+  polyline->insertVertexAt(1, QvGePoint2d(3, 0));
+  polyline->insertVertexAt(2, QvGePoint2d(3, 4));
+  polyline->setElevation(1);
+  return polyline;
+}
+
+Payload polylinePayload(const QvDbPolyline& polyline)
+{
+  QvSmartPtr<QvDwgFileStream> filer = QvRxObjectImpl<QvDwgFileStream>::createObject();
+  filer->openOnBuffer(nullptr, 0, nullptr);
+  polyline.writeOwnDwgFields(filer.get());
+  std::vector<std::uint8_t> fields = filer->bits().buffer();
+  fields.resize(std::size_t((filer->bits().bitLength() + 7) / 8));
+  Payload payload;
+  payload.i32(std::int32_t(fields.size()));
+  payload.bytes.insert(payload.bytes.end(), fields.begin(), fields.end());
+  return payload.raw({0, 0, 0});
+}
+
+QvBinaryData binary(const std::vector<std::uint8_t>& bytes)
+{
+  QvBinaryData data;
+  for (std::uint8_t byte : bytes)
+    data.append(byte);
+  return data;
+}
+
+struct OpcodeCase;
+
 class GrDataDrawerTest : public FilingDatabaseTest
 {
 protected:
+  std::vector<OpcodeCase> opcodeCases() const;
+
   Log draw(const std::vector<std::uint8_t>& bytes)
   {
     LoggingVectorizer logger(database.get());
@@ -318,17 +369,19 @@ QvGiTextStyle styleOf(double size, const char* font)
   return style;
 }
 
-// Every drawing record by its payload, and what the drawer makes of it.
-TEST_F(GrDataDrawerTest, EveryOpcodeDrawsItsCall)
+// A record of every opcode by its payload, and what the drawer makes of it.
+struct OpcodeCase
+{
+  std::int32_t opcode;
+  Payload payload;
+  Log expected;
+};
+
+std::vector<OpcodeCase> GrDataDrawerTest::opcodeCases() const
 {
   const QvGeMatrix4x4 shift = QvGeMatrix4x4::translationOf(QvGeVector3d(10, 0, 0));
   const QvDbObjectId dashed = symbolTableRecordId(database->databaseImpl()->linetypeTableId, u"Dashed");
-  const struct
-  {
-    std::int32_t opcode;
-    Payload payload;
-    Log expected;
-  } kCases[] = {
+  return {
       {0, pay().i32(7), {}},
       {1, pay().xyz(0, 0, 0).xyz(1, 2, 3), {"extents (0,0,0)(1,2,3)"}},
       {2, pay().xyz(1, 2, 0).f64(5).xyz(0, 0, 1), {"circle (1,2,0) 5 (0,0,1)"}},
@@ -382,8 +435,10 @@ TEST_F(GrDataDrawerTest, EveryOpcodeDrawsItsCall)
       {31, pay(), {}},
       {32, pay().i32(2).xyz(0, 0, 0).xyz(1, 0, 0).xyz(0, 0, 1), {"polyline (0,0,0) (1,0,0) n(0,0,1)"}},
       {34, pay().i32(0x7FFF).i32(0), {"material null"}},
-      {35, pay().i32(0).i32(0).i32(1).i32(1).i32(1).i32(0).matrix(QvGeMatrix4x4()), {}},
-      {36, pay().xyz(0, 0, 0).xyz(0, 0, 1).xyz(1, 0, 0).f64(1).f64(1).f64(0).wide(u"xyz"),
+      {33, polylinePayload(*samplePolyline()), {"polyline (0,0,1) (3,0,1) (3,4,1) n(0,0,1)"}},
+      {35, pay().i32(0).i32(0).i32(2).i32(3).i32(0).i32(0).matrix(shift), {"mapping 230 (10,0,0)"}},
+      {36,
+       pay().xyz(0, 0, 0).xyz(0, 0, 1).xyz(1, 0, 0).f64(1).f64(1).f64(0).wide(u"xyz"),
        {"text (0,0,0)(0,0,1)(1,0,0) 1 1 0 xyz"}},
       {38,
        pay().xyz(0, 0, 0).xyz(0, 0, 1).xyz(1, 0, 0).wide(u"hello").i32(3).i32(0).f64(1).f64(1).f64(0).f64(1).i32(0)
@@ -393,9 +448,34 @@ TEST_F(GrDataDrawerTest, EveryOpcodeDrawsItsCall)
       {39, pay().xyz(0, 0, 0), {}},
       {-5, pay().xyz(0, 0, 0), {}},
   };
-  for (const auto& c : kCases) {
+}
+
+TEST_F(GrDataDrawerTest, EveryOpcodeDrawsItsCall)
+{
+  for (const OpcodeCase& c : opcodeCases()) {
     SCOPED_TRACE(c.opcode);
     EXPECT_EQ(draw(Stream().record(c.opcode, c.payload.bytes)), c.expected);
+  }
+}
+
+// Every opcode with a size that lies (none, short, one byte short, past the stream,
+// backwards) or a stream cut inside it: what can be drawn is, and nothing is read
+// outside the stream (the sanitizers watch the reads).
+TEST_F(GrDataDrawerTest, LyingSizesOfEveryOpcodeDrawWhatTheyCan)
+{
+  const std::vector<std::uint8_t> colour = pay().i32(5).bytes;
+  for (const OpcodeCase& c : opcodeCases()) {
+    SCOPED_TRACE(c.opcode);
+    const auto payload = std::int32_t(c.payload.bytes.size());
+    for (const std::int32_t size : {8, 9, 8 + payload / 2, 7 + payload, 9 + payload})
+      draw(Stream().recordSized(c.opcode, size, c.payload.bytes).record(14, colour));
+    // A record ending past the stream draws, then ends the replay; one going backwards
+    // ends it at once.
+    EXPECT_EQ(draw(Stream().recordSized(c.opcode, 1 << 30, c.payload.bytes).record(14, colour)), c.expected);
+    EXPECT_TRUE(draw(Stream().recordSized(c.opcode, -8, c.payload.bytes).record(14, colour)).empty());
+    const Stream whole = Stream().record(c.opcode, c.payload.bytes);
+    for (std::size_t cut = 9; cut < whole.bytes.size(); cut += 1 + whole.bytes.size() / 16)
+      draw(std::vector<std::uint8_t>(whole.bytes.begin(), whole.bytes.begin() + std::ptrdiff_t(cut)));
   }
 }
 
@@ -554,11 +634,7 @@ TEST_F(GrDataDrawerTest, AMovedRecordingDrawsEverythingMoved)
   drawSample(direct);
   direct.popModelMatrix();
   Log expected(direct.calls.begin() + 1, direct.calls.end() - 1);
-  QvBinaryData recorded;
-  const std::vector<std::uint8_t> bytes = record(drawSample);
-  for (std::uint8_t byte : bytes)
-    recorded.append(byte);
-  const QvBinaryData moved = transformGraphics(recorded, database.get(), move);
+  const QvBinaryData moved = transformGraphics(binary(record(drawSample)), database.get(), move);
   const Log calls = draw(std::vector<std::uint8_t>(moved.begin(), moved.end()));
   ASSERT_EQ(calls.size(), expected.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -571,11 +647,137 @@ TEST_F(GrDataDrawerTest, AMovedRecordingDrawsEverythingMoved)
   EXPECT_EQ(moved[0] | moved[1] << 8, int(moved.length()));
 }
 
+// From 2004 on a lightweight polyline goes whole (15 bytes and its fields), before as its
+// segments; either draws as the polyline did, and a moved recording draws it moved.
+TEST_F(GrDataDrawerTest, LightweightPolylinesGoWholeFrom2004)
+{
+  const QvSmartPtr<QvDbPolyline> polyline = samplePolyline();
+  const QvStaticRxObject<QvDbGiPolyline> shape(polyline.get());
+  const auto drawShape = [&](QvGiBaseVectorizer& saver) { saver.drawLwPolyline(shape, 0, 0); };
+  LoggingVectorizer direct(database.get());
+  polyline->drawInWorld(&direct);
+  const std::vector<std::uint8_t> fields = polylinePayload(*polyline).bytes;
+  for (const int version : {kDwgR2000, kDwgR2004, kDwgR2007}) {
+    SCOPED_TRACE(version);
+    const std::vector<std::uint8_t> bytes = record(drawShape, version);
+    if (version == kDwgR2000) {
+      EXPECT_EQ(draw(bytes), (Log{"polyline (0,0,1) (3,0,1)", "polyline (3,0,1) (3,4,1)"}));
+      continue;
+    }
+    EXPECT_EQ(bytes, Stream().record(kGrOpLwPolyline, fields).bytes);
+    EXPECT_EQ(bytes.size(), 8 + 15 + fields.size() - 7);
+    EXPECT_EQ(draw(bytes), direct.calls);
+  }
+  const QvGeMatrix4x4 move = QvGeMatrix4x4::rotationOf(0.5, QvGeVector3d(0, 0, 1), QvGePoint3d(1, 2, 0)) *
+                             QvGeMatrix4x4::translationOf(QvGeVector3d(3, -1, 2));
+  LoggingVectorizer moved(database.get());
+  moved.pushModelMatrix(move);
+  polyline->drawInWorld(&moved);
+  moved.popModelMatrix();
+  const QvBinaryData transformed = transformGraphics(binary(record(drawShape)), database.get(), move);
+  EXPECT_EQ(draw(std::vector<std::uint8_t>(transformed.begin(), transformed.end())),
+            Log(moved.calls.begin() + 1, moved.calls.end() - 1));
+}
+
+// Collects the points of the polylines and polygons drawn.
+class PointsVectorizer : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, std::int32_t) override
+  {
+    shapes.push_back({false, std::vector<QvGePoint3d>(points, points + count)});
+  }
+  void drawPolygon(std::int32_t count, const QvGePoint3d* points) override
+  {
+    shapes.push_back({true, std::vector<QvGePoint3d>(points, points + count)});
+  }
+  struct Shape
+  {
+    bool polygon;
+    std::vector<QvGePoint3d> points;
+  };
+  std::vector<Shape> shapes;
+};
+
+// Elliptic arcs and NURBS curves have no record of their own: they go as the polylines
+// they are tessellated into (a sector and a chord as polygons), their points on the
+// curve and its ends kept, so a moved recording keeps them, moved.
+TEST_F(GrDataDrawerTest, CurvesWithoutARecordGoAsTheirTessellation)
+{
+  const QvGePoint3d centre(1, 2, 0);
+  const QvGeEllipArc3d half(centre, QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), 4, 2, 0, std::acos(-1.0));
+  const QvGeNurbCurve3d spline(QvGeEllipArc3d(centre, QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), 4, 2, 0.5, 4), 2);
+  const auto drawCurves = [&](QvGiBaseVectorizer& saver) {
+    for (int kind = 0; kind < 3; ++kind)
+      saver.drawEllipticArc(half, nullptr, kind);
+    saver.drawNurbs(spline);
+  };
+  const QvGeTolerance kNear(1e-7, 1e-7);
+  const auto onEllipse = [&](const QvGePoint3d& p) {
+    return std::fabs(std::pow((p.x - centre.x) / 4, 2) + std::pow((p.y - centre.y) / 2, 2) - 1) < 1e-9;
+  };
+  const std::vector<std::uint8_t> bytes = record(drawCurves);
+  PointsVectorizer replay;
+  QvGrDataDrawer(bytes.data(), std::uint32_t(bytes.size()), database.get()).interpret(&replay);
+  ASSERT_EQ(replay.shapes.size(), 4u);
+  for (std::size_t i = 0; i < replay.shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const PointsVectorizer::Shape& shape = replay.shapes[i];
+    EXPECT_EQ(shape.polygon, i == 1 || i == 2);
+    ASSERT_GT(shape.points.size(), 8u);
+    // The sector closes through the centre.
+    const std::size_t onCurve = i == 1 ? shape.points.size() - 1 : shape.points.size();
+    for (std::size_t j = 0; j < onCurve; ++j)
+      EXPECT_TRUE(onEllipse(shape.points[j])) << j;
+    if (i == 1)
+      EXPECT_TRUE(shape.points.back().coincides(centre));
+  }
+  for (const auto& [shape, curve] : {std::pair<std::size_t, const QvGeCurve3d*>{0, &half}, {3, &spline}}) {
+    QvGePoint3d start;
+    QvGePoint3d end;
+    ASSERT_TRUE(curve->getStartPoint(start) && curve->getEndPoint(end));
+    EXPECT_TRUE(replay.shapes[shape].points.front().coincides(start, kNear));
+    EXPECT_TRUE(replay.shapes[shape].points.back().coincides(end, kNear));
+  }
+
+  const QvGeMatrix4x4 move = QvGeMatrix4x4::rotationOf(0.5, QvGeVector3d(0, 0, 1), QvGePoint3d(1, 2, 0)) *
+                             QvGeMatrix4x4::scalingUniformOf(2, QvGePoint3d(0, 0, 0));
+  const QvBinaryData transformed = transformGraphics(binary(bytes), database.get(), move);
+  PointsVectorizer movedReplay;
+  QvGrDataDrawer(transformed.dataOrNull(), transformed.length(), database.get()).interpret(&movedReplay);
+  ASSERT_EQ(movedReplay.shapes.size(), replay.shapes.size());
+  for (std::size_t i = 0; i < replay.shapes.size(); ++i) {
+    ASSERT_EQ(movedReplay.shapes[i].points.size(), replay.shapes[i].points.size());
+    for (std::size_t j = 0; j < replay.shapes[i].points.size(); ++j)
+      EXPECT_TRUE(movedReplay.shapes[i].points[j].coincides(QvGePoint3d(replay.shapes[i].points[j]).applyMatrix(move)));
+  }
+}
+
+// A drawing of every record: the sample, a material mapping, a lightweight polyline and
+// the curves recorded as their tessellation.
+void drawEveryRecord(QvGiBaseVectorizer& target)
+{
+  drawSample(target);
+  QvGiMapper mapping;
+  mapping.projection = 2;
+  target.setMaterialMapping(&mapping);
+  target.setMaterialId(QvDbObjectId());
+  target.setPlotStyleRef(kGiPlotStyleById, QvDbObjectId());
+  const QvSmartPtr<QvDbPolyline> polyline = samplePolyline();
+  polyline->setConstantWidth(0.5);
+  polyline->setBulgeAt(1, 0.5);
+  const QvStaticRxObject<QvDbGiPolyline> shape(polyline.get());
+  target.drawLwPolyline(shape, 0, 0);
+  const QvGeEllipArc3d arc(QvGePoint3d(1, 2, 0), QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), 4, 2, 0, 2);
+  target.drawEllipticArc(arc, nullptr, 1);
+  target.drawNurbs(QvGeNurbCurve3d(arc, 2));
+}
+
 // Random damage to a recording, at a fixed seed and count, never crashes or hangs the
 // drawer (the sanitizers watch the reads).
 TEST_F(GrDataDrawerTest, DamagedRecordingsDrawWhatTheyCan)
 {
-  const std::vector<std::uint8_t> original = record(drawSample);
+  const std::vector<std::uint8_t> original = record(drawEveryRecord);
   std::mt19937 random(20261215);
   std::uniform_int_distribution<std::size_t> position(0, original.size() - 1);
   std::uniform_int_distribution<int> value(0, 255);
@@ -591,4 +793,4 @@ TEST_F(GrDataDrawerTest, DamagedRecordingsDrawWhatTheyCan)
   }
 }
 
-}
+} // namespace

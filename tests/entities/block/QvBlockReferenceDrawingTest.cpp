@@ -105,7 +105,7 @@ protected:
   TempFolder folder;
 };
 
-}
+} // namespace
 
 // The circles of the block "CIRKLO_PUNKTOJ" (radius 130.049 about the block's origin in
 // the DXF twin) appear where the twin's inserts place them.
@@ -156,6 +156,71 @@ TEST_F(BlockReferenceDrawingTest, ClippedInsertsDrawOnlyInsideTheirBoundary)
             ASSERT_LE(std::fabs((x - rendering.width / 2.0) / rendering.scale), 6.0) << x << "," << y;
     }
   }
+}
+
+// The block's middle line only touches the top corner of a clip triangle: nothing of it
+// beyond the corner is drawn, while the square's bottom side inside the triangle is.
+TEST_F(BlockReferenceDrawingTest, ALineTouchingACornerOfTheClipDrawsNothingOutside)
+{
+  const std::vector<QvGePoint2d> triangle = {{-8, -20}, {8, -20}, {0, 0}};
+  const QvSmartPtr<QvDbDatabase> drawing =
+      readText(squareDrawing(squareInsert("30", 0, 0, "40"), kFilterDictionaries + spatialFilter(triangle)));
+  const Rendering rendering = renderAround(drawing.get(), QvGePoint3d::originPoint);
+  EXPECT_TRUE(drawnNear(rendering, QvGePoint3d(0, -10, 0)));
+  EXPECT_FALSE(drawnNear(rendering, QvGePoint3d(5, 0, 0)));
+  EXPECT_FALSE(drawnNear(rendering, QvGePoint3d(-5, 0, 0)));
+  // Every pixel drawn lies within the triangle, give or take a pixel: |x| <= -0.4 y.
+  const double slack = 1.5 / rendering.scale;
+  for (int y = 0; y < rendering.height; ++y)
+    for (int x = 0; x < rendering.width; ++x)
+      if (rendering.at(x, y)) {
+        const double worldX = (x + 0.5 - rendering.width / 2.0) / rendering.scale;
+        const double worldY = (rendering.height / 2.0 - y - 0.5) / rendering.scale;
+        ASSERT_LE(std::fabs(worldX), -0.4 * worldY + slack) << x << "," << y;
+      }
+}
+
+// Boundaries that cross themselves, enclose nothing or reach far out draw what lies
+// inside them and nothing beyond their box, without failing.
+TEST_F(BlockReferenceDrawingTest, OddClipBoundariesDrawWhatTheyCan)
+{
+  const struct
+  {
+    std::vector<QvGePoint2d> boundary;
+    double reach;
+    bool drawsInside;
+  } kCases[] = {
+      // A bow tie: its two triangles meet at the origin.
+      {{{-5, -5}, {5, 5}, {5, -5}, {-5, 5}}, 5, true},
+      // A flat one: only what lies on it.
+      {{{-5, 0}, {0, 0}, {5, 0}}, 5, true},
+      {{{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}}, 1e300, true},
+      {{{-1e300, -1e300}, {1e300, 1e300}}, 1e300, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.boundary[1].x);
+    const QvSmartPtr<QvDbDatabase> drawing =
+        readText(squareDrawing(squareInsert("30", 0, 0, "40"), kFilterDictionaries + spatialFilter(c.boundary)));
+    const Rendering rendering = renderAround(drawing.get(), QvGePoint3d::originPoint);
+    // The square's bottom side at (4, -10) lies inside the far boundaries only; the
+    // middle line at (3, 0) inside the bow tie too.
+    EXPECT_EQ(drawnNear(rendering, QvGePoint3d(4, -10, 0)), c.reach > 10);
+    EXPECT_EQ(drawnNear(rendering, QvGePoint3d(3, 0, 0)), c.drawsInside);
+    const double slack = 1.5 / rendering.scale;
+    for (int y = 0; y < rendering.height; ++y)
+      for (int x = 0; x < rendering.width; ++x)
+        if (rendering.at(x, y))
+          ASSERT_LE(std::fabs((x + 0.5 - rendering.width / 2.0) / rendering.scale), c.reach + slack) << x << "," << y;
+  }
+  // A boundary shrunk to a point lets nothing through: the insert has no extents.
+  const QvSmartPtr<QvDbDatabase> drawing = readText(
+      squareDrawing(squareInsert("30", 0, 0, "40"), kFilterDictionaries + spatialFilter({{3, 3}, {3, 3}, {3, 3}})));
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  QvGeExtents3d extents;
+  EXPECT_FALSE(drawnExtents(context, *modelSpace, extents));
+  context.bindDatabase(nullptr);
 }
 
 // A "SPATIAL" entry of the wrong class fails the insert's drawing; what the insert pushed
@@ -223,7 +288,7 @@ QvGeExtents3d drawnExtentsOf(QvDbDatabase* drawing, const QvGiDrawable& drawable
   return extents;
 }
 
-}
+} // namespace
 
 // Three rows and two columns draw six instances from the insertion point, and the
 // extents reach the far cell and its attribute (0.2 high at 0.5 above the cell's origin)

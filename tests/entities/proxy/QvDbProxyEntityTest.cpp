@@ -1,5 +1,6 @@
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
@@ -9,6 +10,7 @@
 #include "entities/QvDbCurve.h"
 #include "geometry/QvGeExtents3d.h"
 #include "entities/proxy/QvDbProxyEntity.h"
+#include "entities/text/QvDbRText.h"
 #include "entities/EntityTestSupport.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
@@ -286,9 +288,31 @@ TEST_F(ProxyEntityTest, FileClassesMakeProxiesOfThemselves)
   EXPECT_EQ(lineClass->instantiate()->classOf()->className(), QvString(u"AcDbLine"));
 }
 
-}
+} // namespace
 
 namespace {
+
+// The proxy and RText classes draw their stored graphics through the extension the
+// entity base asks for: without it a proxy draws nothing.
+TEST_F(ProxyEntityTest, StoredGraphicsDrawThroughTheEntityBasesExtension)
+{
+  for (QvRxClass* keeping : {QvDbProxyEntity::classDescriptor(), QvDbRText::classDescriptor()})
+    EXPECT_TRUE(keeping->protocolExtension(QvDbEntityWithGrDataPE::classDescriptor())) << keeping->className().toUtf8();
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r14.dxf");
+  const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyEntity>(drawing.get());
+  ASSERT_EQ(ids.size(), 1u);
+  const QvSmartPtr<QvDbProxyEntity> proxy(ids[0].openObjectOrThrow(kForRead));
+  QvRxClass* proxyClass = QvDbProxyEntity::classDescriptor();
+  const QvRxObjectPtr extension = proxyClass->protocolExtension(QvDbEntityWithGrDataPE::classDescriptor());
+  proxyClass->removeProtocolExtension(QvDbEntityWithGrDataPE::classDescriptor());
+  CountingVectorizer without(drawing.get());
+  without.drawNested(proxy.get());
+  proxyClass->setProtocolExtension(QvDbEntityWithGrDataPE::classDescriptor(), extension.get());
+  EXPECT_TRUE(without.calls.empty());
+  CountingVectorizer with(drawing.get());
+  with.drawNested(proxy.get());
+  EXPECT_GT(with.lines, 0);
+}
 
 // PROXYSHOW 0 hides the graphics but keeps their extents; 2 draws the outline box
 // labelled with the kept class.
@@ -314,7 +338,7 @@ TEST_F(ProxyEntityTest, TheProxyShowSettingHidesOrBoxesTheGraphics)
                                                    "polyline " + corner}));
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -333,7 +357,7 @@ TEST_F(ProxyEntityTest, TheRoundTripRecordOfAnOlderFileIsReadBack)
     EXPECT_FALSE(item->restype() == 1000 && item->getString() == u"AcadProxyRoundTripData");
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -402,7 +426,7 @@ TEST_F(ProxyEntityTest, TheR14RoundTripGoesThroughTheWrapperClass)
   }
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -476,7 +500,7 @@ TEST_F(ProxyEntityTest, TheRoundTripOfOwnedObjectsStopsAtThoseVisited)
   }
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -496,7 +520,7 @@ TEST_F(ProxyEntityTest, TheKeptTransformFilesItsMatrix)
   EXPECT_NE(text.find("\n 56\r\n"), std::string::npos) << text;
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -521,4 +545,4 @@ TEST_F(ProxyEntityTest, StringBitsTravelAsTheDataTrailerInOlderFiles)
   }
 }
 
-}
+} // namespace

@@ -8,6 +8,8 @@ constexpr QvGeTolerance kTol(1e-8, 1e-8);
 
 const QvGePoint2dArray kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 const QvGePoint2dArray kConcave{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}};
+const QvGePoint2dArray kTriangle{{-8, -10}, {8, -10}, {0, 10}};
+const QvGePoint2dArray kFlat{{-5, 0}, {0, 0}, {5, 0}};
 
 TEST(QvGiSegmentClippingTest, PointInPolygonTable)
 {
@@ -20,8 +22,14 @@ TEST(QvGiSegmentClippingTest, PointInPolygonTable)
   const Case cases[] = {
       {&kSquare, {5, 5}, kGiPointInside},   {&kSquare, {-5, 5}, kGiPointOutside}, // the closing edge counts
       {&kSquare, {0, 5}, kGiPointOnEdge}, // on the closing edge
-      {&kSquare, {10, 3}, kGiPointOnEdge},  {&kSquare, {15, 0}, kGiPointOutside}, // on a horizontal edge's extension
-      {&kConcave, {5, 8}, kGiPointOutside}, {&kConcave, {5, 2}, kGiPointInside},
+      {&kSquare, {10, 3}, kGiPointOnEdge},
+      {&kSquare, {15, 0}, kGiPointOutside}, // on a horizontal edge's extension
+      {&kConcave, {5, 8}, kGiPointOutside},
+      {&kConcave, {5, 2}, kGiPointInside},
+      // On the top edge and its corners, which the parity count leaves out.
+      {&kSquare, {5, 10}, kGiPointOnEdge},
+      {&kSquare, {10, 10}, kGiPointOnEdge},
+      {&kTriangle, {0, 10}, kGiPointOnEdge},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pointInPolygon(c.point, c.polygon->begin(), c.polygon->length(), kTol), c.expected)
@@ -50,6 +58,18 @@ TEST(QvGiSegmentClippingTest, SplitSegmentTable)
       {&kConcave, {{1, 8}, {9, 8}}, {{{1, 8}, {2, 8}}, {{8, 8}, {9, 8}}}, true},
       // Starting on an edge and running outside.
       {&kSquare, {{0, 5}, {-5, 5}}, {}, true},
+      // From the top edge inwards, and from inside out through the top edge.
+      {&kSquare, {{5, 10}, {5, 5}}, {{{5, 10}, {5, 5}}}, true},
+      {&kSquare, {{5, 5}, {5, 12}}, {{{5, 5}, {5, 10}}}, true},
+      // Along the top edge: kept whole, as along the bottom one.
+      {&kSquare, {{2, 10}, {8, 10}}, {{{2, 10}, {8, 10}}}, false},
+      {&kSquare, {{2, 0}, {8, 0}}, {{{2, 0}, {8, 0}}}, false},
+      // Touching the triangle's top corner only: nothing inside.
+      {&kTriangle, {{-10, 10}, {10, 10}}, {}, true},
+      // Along a boundary that encloses nothing: the stretch on it alone.
+      {&kFlat, {{-10, 0}, {10, 0}}, {{{-5, 0}, {5, 0}}}, true},
+      // Entering through the corner and leaving through the base.
+      {&kTriangle, {{0, 15}, {0, -15}}, {{{0, 10}, {0, -10}}}, true},
   };
   for (const Case& c : cases) {
     QvArray<QvGiSegment2d> pieces;
