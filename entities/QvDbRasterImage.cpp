@@ -431,13 +431,6 @@ QvSmartPtr<QvDbObject> QvDbRasterImage::deepCloneInto(QvDbIdMapping& mapping) co
   return made;
 }
 
-QvSmartPtr<QvDbObject> QvDbRasterImage::wblockCloneInto(QvDbIdMapping& mapping) const
-{
-  QvSmartPtr<QvDbObject> made = QvDbImage::wblockCloneInto(mapping);
-  linkClonedReactor(made.get(), mapping);
-  return made;
-}
-
 // ---- Filing ----
 
 int QvDbRasterImage::readDwgData(QvDbDwgFiler* filer)

@@ -1,7 +1,6 @@
 #pragma once
 #include "DwgSamples.h"
 #include "QvTestSupport.h"
-#include "TempFolder.h"
 #include "runtime/QvResult.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +19,6 @@ inline std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A copy of the sample cut to the share of its bytes, written into the folder; its path.
-inline std::string cutSampleCopy(const TempFolder& folder, const char* sample, int percent)
-{
-  std::vector<std::uint8_t> bytes = fileBytes(sampleFile(sample));
-  bytes.resize(bytes.size() * std::size_t(percent) / 100);
-  return folder.write(std::string("cut-") + sample,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 inline std::uint32_t littleEndianAt(const std::vector<std::uint8_t>& bytes, std::size_t offset, int size)

@@ -96,9 +96,9 @@ private:
 };
 
 // The dimension's block written anew from its definition points: the block it names,
-// its entities' ids kept, or a new anonymous "*D" block; the block placed with no
-// offset, scale or rotation. The rebuild of every dimension unless a module supplies
-// its own.
+// its entities' ids kept, or, for a new dimension or one without a block, a new
+// anonymous "*D" block; the block placed with no offset, scale or rotation. The rebuild
+// of every dimension unless a module supplies its own.
 class DefinitionRebuild : public QvDbDimensionRecomputePE
 {
 public:
@@ -124,7 +124,10 @@ public:
       sink.takeResults(pieces);
     }
 
-    QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(d->dimBlockId.fetchObject(kForWrite).get());
+    // A new dimension may carry the block of the one it was copied from: it gets its own.
+    QvSmartPtr<QvDbBlockTableRecord> block;
+    if (!dimension->isNewObject())
+      block = QvDbBlockTableRecord::cast(d->dimBlockId.fetchObject(kForWrite).get());
     if (!block) {
       block = QvDbBlockTableRecord::makeObject();
       block->setName(u"*D");

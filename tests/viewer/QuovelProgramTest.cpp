@@ -1,6 +1,5 @@
-#include "DwgFileTestSupport.h"
+#include "DamagedSamples.h"
 #include "QvTestSupport.h"
-#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

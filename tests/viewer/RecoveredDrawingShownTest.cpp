@@ -1,6 +1,6 @@
 #include "viewer/CQuovel2005View.h"
 
-#include "DwgFileTestSupport.h"
+#include "DamagedSamples.h"
 #include "TempFolder.h"
 #include "ViewerAppTestSupport.h"
 

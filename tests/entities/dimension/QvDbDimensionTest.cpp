@@ -323,7 +323,8 @@ TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneIsRebuiltFr
   EXPECT_EQ(texts, 1);
 }
 
-// A loaded dimension moved in place writes its own block anew, keeping its entities' ids.
+// A loaded dimension moved in place writes its own block anew, keeping its entities' ids;
+// a copy of it, new, gets a block of its own and leaves that block alone.
 TEST_F(DimensionTest, AMovedDimensionRebuildsItsBlockWhenItCloses)
 {
   QvSmartPtr<QvDbLine> old = QvDbLine::makeObject();
@@ -331,7 +332,8 @@ TEST_F(DimensionTest, AMovedDimensionRebuildsItsBlockWhenItCloses)
   const QvDbObjectId blockId = addBlock(u"MOVED", {QvSmartPtr<QvDbEntity>(old)});
   const QvDbObjectId oldLineId = old->selfId();
   old->close();
-  const QvSmartPtr<QvDbAlignedDimension> d = aligned("2\nMOVED\n" + point(10, 4, 1, 0) + point(11, 2, 1.5, 0));
+  const QvDbObjectId id = aligned("2\nMOVED\n" + point(10, 4, 1, 0) + point(11, 2, 1.5, 0))->selfId();
+  const QvSmartPtr<QvDbAlignedDimension> d(id.openObjectOrThrow(kForWrite).get());
   ASSERT_EQ(d->dimensionBlockId(), blockId);
   ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 0))), eOk);
   ASSERT_NO_THROW(d->closeHook());
@@ -344,6 +346,17 @@ TEST_F(DimensionTest, AMovedDimensionRebuildsItsBlockWhenItCloses)
   QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, true);
   ASSERT_FALSE(it->done());
   EXPECT_EQ(it->objectId(), oldLineId);
+
+  const QvSmartPtr<QvDbAlignedDimension> copy = QvDbAlignedDimension::cast(d->cloneObject().get());
+  ASSERT_TRUE(copy);
+  addToModelSpace(copy.get());
+  ASSERT_NO_THROW(copy->closeHook());
+  EXPECT_NE(copy->dimensionBlockId(), blockId);
+  EXPECT_FALSE(copy->dimensionBlockId().isNullId());
+  const auto kept = blockLines(blockId);
+  ASSERT_EQ(kept.size(), lines.size());
+  for (const auto& line : lines)
+    EXPECT_TRUE(hasLine(kept, line.first, line.second));
 }
 
 TEST_F(DimensionTest, EveryDimensionOfTheSamplesClosesWithoutThrowing)
