@@ -3,6 +3,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/QvDbLoadChecks.h"
 #include "geometry/QvGeExtents3d.h"
@@ -398,6 +399,36 @@ void QvDbRasterImage::closeHook()
   }
   if (d->clipPoints.length() < 2)
     d->setDefaultClip();
+}
+
+namespace {
+
+// The reactor of the image's clone, when the mapping holds one, joins the persistent
+// reactors of the definition that the clone will name.
+void linkClonedReactor(const QvDbObject* made, const QvDbIdMapping& mapping)
+{
+  const QvSmartPtr<QvDbRasterImage> clone = QvDbRasterImage::cast(made);
+  if (!clone)
+    return;
+  const QvDbRasterImageImpl* d = clone->imageImpl();
+  QvDbIdPair reactor{d->reactorId};
+  if (d->reactorId.isNullId() || d->definitionId.isNullId() || !mapping.lookup(reactor) || !reactor.isCloned)
+    return;
+  QvDbIdPair definition{d->definitionId};
+  const QvDbObjectId definitionId =
+      mapping.lookup(definition) && definition.isCloned ? definition.value : d->definitionId;
+  if (const QvSmartPtr<QvDbRasterImageDef> target = openDefinition(definitionId, kForWrite);
+      target && !target->hasPersistentReactor(reactor.value))
+    target->addPersistentReactor(reactor.value);
+}
+
+}
+
+QvSmartPtr<QvDbObject> QvDbRasterImage::deepCloneInto(QvDbIdMapping& mapping) const
+{
+  QvSmartPtr<QvDbObject> made = QvDbImage::deepCloneInto(mapping);
+  linkClonedReactor(made.get(), mapping);
+  return made;
 }
 
 // ---- Filing ----

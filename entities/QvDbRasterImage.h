@@ -120,6 +120,11 @@ class QvDbRasterImage : public QvDbImage
   // The first close in a drawing links the image to its definition and gives it the
   // default clip boundary when it has none.
   void closeHook() override;
+  // The clone's reactor, a clone of this image's, joins the persistent reactors of the
+  // clone's definition: the clone of the definition when the mapping has one, else the
+  // definition itself. (A wblock clone's definition is a clone whose reactors the
+  // mapping translates.)
+  QvSmartPtr<QvDbObject> deepCloneInto(QvDbIdMapping& mapping) const override;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

@@ -1,6 +1,5 @@
 #include "viewer/CPQDwgCtrl.h"
 
-#include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
@@ -16,6 +15,7 @@
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/DrawingRecovery.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
@@ -43,36 +43,6 @@ const std::uint32_t* monochromePalette()
   }();
   return palette.data();
 }
-
-// The results of a plain read that a read with recovery may overcome: damaged check
-// values, sections, maps and records, the record lengths, types and table indexes of
-// drawings of R12 and older, and the groups and records of DXF files.
-bool isDamageResult(int code)
-{
-  return code == eDwgCrcDoesNotMatch || code == eDwgNeedsRecovery || code == eDwgObjectImproperlyRead ||
-         code == eBadDwgFile || code == eEndOfFile || code == eInvalidInput || code == eIllegalEntityType ||
-         code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
-}
-
-// The lines of a recovery's audit, as text.
-class RecoveryReport : public QvDbAuditInfo
-{
-public:
-  using QvDbAuditInfo::printError;
-  void printError(const QvString& name, const QvString& value, const QvString& validation,
-                  const QvString& fix) override
-  {
-    QStringList parts{toQString(name) + u':', toQString(value)};
-    for (const QvString& text : {validation, fix}) {
-      if (!text.isEmpty())
-        parts.append(toQString(text));
-    }
-    lines.append(parts.join(u' '));
-  }
-  void printInfo(const QvString& text) override { lines.append(toQString(text)); }
-
-  QStringList lines;
-};
 
 }
 
@@ -118,14 +88,15 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_database = nullptr;
   m_lastOpenError.clear();
   m_recoveryReport.clear();
+  RecoveryReport report;
   try {
-    m_database = m_services.hostServices().openDrawingFile(toQvString(path), false, false, kShareDenyNone, QvString());
+    m_database = openOrRecoverDrawing(m_services.hostServices(), toQvString(path), false, kShareDenyNone, report);
+    for (const QvString& line : report.lines())
+      m_recoveryReport.append(toQString(line));
   }
   catch (const QvError& error) {
     // The caller tells the user; the control shows its background.
     m_lastOpenError = toQString(error.messageText());
-    if (isDamageResult(error.resultCode()))
-      recoverDwg(path);
   }
   m_firstPaintPending = 1;
   m_justOpened = 1;
@@ -150,19 +121,6 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_deviceWidth = width();
   m_deviceHeight = height();
   return 1;
-}
-
-void CPQDwgCtrl::recoverDwg(const QString& path)
-{
-  RecoveryReport report;
-  try {
-    m_database = m_services.hostServices().recoverFile(toQvString(path), kShareDenyNone, &report, QvString());
-    m_lastOpenError.clear();
-    m_recoveryReport = report.lines;
-  }
-  catch (const QvError&) {
-    // The plain read's reason stays for the caller.
-  }
 }
 
 int CPQDwgCtrl::ImportDwf(const QString&)

@@ -45,7 +45,8 @@ public:
   // Why the last open or import failed, for the caller to tell the user; empty after a
   // success.
   const QString& lastOpenError() const { return m_lastOpenError; }
-  // The audit report of the last open when it recovered a damaged drawing, else empty.
+  // The audit report of the last open when it recovered a damaged drawing, its summary
+  // first; else empty.
   const QStringList& recoveryReport() const { return m_recoveryReport; }
 
   QvDbDatabase* database() const;
@@ -131,8 +132,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  // Reads the damaged drawing again with recovery, keeping its report.
-  void recoverDwg(const QString& path);
   QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
   const std::uint32_t* currentPalette() const;
   // Sets the device's background and palette and the context's palette background by

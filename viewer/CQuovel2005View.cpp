@@ -107,8 +107,8 @@ bool CQuovel2005View::openDrawingFile(const QString& path)
   if (m_viewCtrl->openDrawing(path)) {
     const QStringList& report = drawingControl().recoveryReport();
     if (!report.isEmpty())
-      showMessageBox(QStringLiteral("%1 was damaged and has been recovered:\n%2")
-                         .arg(QDir::toNativeSeparators(path), report.join(u'\n')));
+      showReportBox(QStringLiteral("%1 was damaged and has been recovered:").arg(QDir::toNativeSeparators(path)),
+                    report);
     return true;
   }
   showMessageBox(QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path, drawingControl())));

@@ -7,8 +7,16 @@
 #include "viewer/RegistrySettings.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QTranslator>
 #include <QWheelEvent>
 
@@ -72,6 +80,48 @@ void showMessageBox(const QString& text)
   const DialogOpenScope dialogOpen;
   QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, QMessageBox::Ok, messageParent());
   box.exec();
+}
+
+std::unique_ptr<QDialog> makeReportDialog(const QString& heading, const QStringList& report, QWidget* parent)
+{
+  auto dialog = std::make_unique<QDialog>(parent);
+  dialog->setWindowTitle(CQuovelApp::title());
+  auto* layout = new QVBoxLayout(dialog.get());
+  auto* label = new QLabel(heading, dialog.get());
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* text = new QPlainTextEdit(report.join(u'\n'), dialog.get());
+  text->setObjectName(QStringLiteral("reportText"));
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  layout->addWidget(text, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
+  QPushButton* copy = buttons->addButton(QObject::tr("Copy"), QDialogButtonBox::ActionRole);
+  copy->setObjectName(QStringLiteral("copyReport"));
+  QObject::connect(copy, &QPushButton::clicked, text,
+                   [text] { QGuiApplication::clipboard()->setText(text->toPlainText()); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+  layout->addWidget(buttons);
+  // Some 80 columns and 25 lines, never more than two thirds of the screen: the text
+  // scrolls and the buttons stay in reach.
+  const QFontMetrics metrics(text->font());
+  QSize size(metrics.horizontalAdvance(QLatin1Char('x')) * 80, metrics.lineSpacing() * 25);
+  size += QSize(0, label->sizeHint().height() + buttons->sizeHint().height());
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableSize() * 2 / 3);
+  dialog->resize(size);
+  return dialog;
+}
+
+void showReportBox(const QString& heading, const QStringList& report)
+{
+  if (messageBoxHook) {
+    messageBoxHook(heading + u'\n' + report.join(u'\n'));
+    return;
+  }
+  const DialogOpenScope dialogOpen;
+  makeReportDialog(heading, report, messageParent())->exec();
 }
 
 CQuovelApp::CQuovelApp()

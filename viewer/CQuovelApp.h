@@ -4,13 +4,16 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class CMainFrame;
 class CPQDwgCtrl;
+class QDialog;
 class QTranslator;
+class QWidget;
 
 // The application: made by main() right after the Qt application, it starts the main
 // window (optionally on a drawing), keeps the language, and acts on the drawing control
@@ -83,6 +86,11 @@ private:
 void showMessageBox(const QString& text);
 using MessageBoxHook = std::function<void(const QString& text)>;
 void setMessageBoxHook(MessageBoxHook hook);
+// A report of many lines under its heading: in a scrolling, copyable text area of some 80
+// columns and 25 lines (at most two thirds of the screen), with OK and Copy buttons; the
+// hook, while set, receives the heading and the lines as one text.
+std::unique_ptr<QDialog> makeReportDialog(const QString& heading, const QStringList& report, QWidget* parent);
+void showReportBox(const QString& heading, const QStringList& report);
 
 // Holds the active drawing control's dialog-open flag for the life of a modal dialog: the
 // keyboard shortcuts and the wheel leave the drawing alone meanwhile.

@@ -10,6 +10,7 @@
 #include "runtime/QvRxObject.h"
 #include "services/QvDatabaseToolkit.h"
 #include "services/QvHostSystemServices.h"
+#include "viewer/DrawingRecovery.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,8 +30,14 @@ int reportDrawings(QvDbHostAppServices& host, const char* path)
   if (!path)
     return 0;
   try {
+    RecoveryReport recovery;
     const QvSmartPtr<QvDbDatabase> opened =
-        host.openDrawingFile(QvString::fromUtf8(path), true, false, kShareDenyWrite, QvString());
+        openOrRecoverDrawing(host, QvString::fromUtf8(path), true, kShareDenyWrite, recovery);
+    if (recovery.recovered) {
+      std::printf("Quovel: %s was damaged and has been recovered (%zu findings)\n", path, recovery.findings.size());
+      for (const QvString& line : recovery.summary)
+        std::printf("Quovel: %s\n", line.toUtf8().c_str());
+    }
     std::printf("Quovel: %s holds %u objects\n", path, opened->approximateObjectCount());
     int maintenance = 0;
     const int release = opened->fileVersionAsRead(&maintenance);
@@ -94,15 +101,33 @@ int startViewer(char** argv)
   return 1;
 }
 
+constexpr const char* kUsage = "Usage: quovel [drawing]\n"
+                               "       quovel --report [drawing]\n"
+                               "       quovel --help\n"
+                               "Shows the drawing in the window; with --report prints what the toolkit reads\n"
+                               "from it (a damaged drawing recovered as the window recovers it) instead.\n";
+
 }
 
 // "quovel [drawing]" starts the viewer, on the drawing when one is named;
 // "quovel --report [drawing]" prints what the toolkit reads from it instead. The report
 // runs here on the toolkit alone; the viewer is the program "quovel-viewer", so that a
-// report loads no Qt library.
+// report loads no Qt library. "--help" prints the usage; an unknown option prints it as
+// an error, and neither starts the window.
 int main(int argc, char** argv)
 {
-  if (argc > 1 && std::strcmp(argv[1], "--report") == 0)
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const bool report = argc > 1 && std::strcmp(argv[1], "--report") == 0;
+  for (int i = report ? 2 : 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "Quovel: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  if (report)
     return reportToolkit(argc > 2 ? argv[2] : nullptr);
   return startViewer(argv);
 }

@@ -20,6 +20,7 @@
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvResBuf.h"
 #include "database/core/QvRxEvent.h"
+#include "database/dependencies/QvFileDependencyManager.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/dictionaries/QvDbGroup.h"
@@ -177,8 +178,8 @@ constexpr Routine kClasses[] = {
     &qvpending::QvLyRootFilter::registerClass,
     &qvpending::AcLyLayerGroup::registerClass,
     &qvpending::QvLyInUseFilter::registerClass,
-    &qvpending::QvFileDependencyInfo::registerClass,
-    &qvpending::QvFileDependencyManager::registerClass,
+    &QvFileDependencyInfo::registerClass,
+    &QvFileDependencyManager::registerClass,
     &QvProxyClass::registerClass,
     &qvpending::QvDbDatabaseSummaryInfo::registerClass,
     &qvpending::QvDbSummaryInfoImpl::registerClass,
@@ -318,8 +319,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvLyInUseFilter::unregisterClass,
     &qvpending::AcLyLayerFilter::unregisterClass,
     &qvpending::AcLyLayerGroup::unregisterClass,
-    &qvpending::QvFileDependencyInfo::unregisterClass,
-    &qvpending::QvFileDependencyManager::unregisterClass,
+    &QvFileDependencyInfo::unregisterClass,
+    &QvFileDependencyManager::unregisterClass,
     &QvProxyClass::unregisterClass,
     &qvpending::QvDbDatabaseSummaryInfo::unregisterClass,
     &qvpending::QvDbSummaryInfoImpl::unregisterClass,

@@ -425,7 +425,8 @@ bool QvGiDrawObjectForExplode::drawNested(const QvGiDrawable* drawable)
     return true;
   QvSmartPtr<QvDbEntity> copy;
   if (entity->transformedCopy(modelToWorldMatrix(), copy) == eOk) {
-    takeEnclosingTraits(entity.get(), copy.get());
+    if (!m_keepByBlock)
+      takeEnclosingTraits(entity.get(), copy.get());
     m_results.append(QvRxObjectPtr(copy.get()));
     return true;
   }

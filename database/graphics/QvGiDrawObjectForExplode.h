@@ -36,6 +36,9 @@ public:
   // Appends what was made since the last take to the pieces and forgets it: 0 when the
   // array grew, else eCannotExplodeEntity.
   int takeResults(QvArray<QvRxObjectPtr>& pieces);
+  // With keep set, nested entities' copies keep their layer 0 and their by-block colour
+  // and lineweight, for pieces that go into a block of their own.
+  void keepByBlockTraits(bool keep) { m_keepByBlock = keep; }
 
   // The text style of the context's drawing that exploded text of the drawing style
   // takes: the first record whose fonts and vertical, backward and upside-down flags
@@ -85,6 +88,7 @@ private:
   QvStaticRxObject<QvGiContextForDbDatabase> m_context;
   std::unique_ptr<Output> m_output;
   QvArray<QvRxObjectPtr> m_results;
+  bool m_keepByBlock = false;
 };
 
 // The explode sink of R12 files: only kinds an R12 file holds come out. Rays and

@@ -16,6 +16,7 @@
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "entities/block/QvDbInsertFields.h"
+#include "entities/text/QvDbAttribute.h"
 #include "entities/text/QvDbText.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiClipBoundary.h"
@@ -562,6 +563,27 @@ int QvDbBlockReference::transformInPlace(const QvGeMatrix4x4& matrix)
     if (const QvSmartPtr<QvDbEntity> attribute = it->entity(kForWrite))
       attribute->transformInPlace(matrix);
   transformXData(matrix);
+  return eOk;
+}
+
+int QvDbBlockReference::transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const
+{
+  requireReadAccess();
+  const QvRxObjectPtr made = cloneObject();
+  const QvSmartPtr<QvDbBlockReference> clone = QvDbBlockReference::cast(made.get());
+  if (!clone)
+    throw QvError_NotThatKindOfClass(made ? made->classOf() : nullptr, QvDbBlockReference::classDescriptor());
+  if (const int result = clone->setBlockTransform(matrix * clone->blockTransform()))
+    return result;
+  clone->transformXData(matrix);
+  for (const QvSmartPtr<QvDbObjectIterator> it = clone->referenceImpl()->makeIterator(); !it->done(); it->step()) {
+    const QvSmartPtr<QvDbEntity> entity = it->entity(kForWrite);
+    const QvSmartPtr<QvDbAttribute> attribute = QvDbAttribute::cast(entity.get());
+    if (!attribute)
+      throw QvError_NotThatKindOfClass(entity ? entity->classOf() : nullptr, QvDbAttribute::classDescriptor());
+    attribute->applyBlockTransform(matrix);
+  }
+  copy = clone;
   return eOk;
 }
 

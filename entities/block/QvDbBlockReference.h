@@ -125,6 +125,11 @@ class QvDbBlockReference : public QvDbEntity
   // eCannotScaleNonUniformly for a matrix that does not keep shapes; the attributes and
   // the extended data follow.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // A clone whose block transform takes the matrix, non-uniform scaling included, when
+  // its axes stay perpendicular (eCannotTransformNonOrtho otherwise, or
+  // eCannotScaleNonUniformly for a block that scales only uniformly); the copied
+  // attributes turn over by a mirroring matrix whatever MIRRTEXT, as the block does.
+  int transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const override;
   // What the block draws under the transform, then the texts of the attributes shown;
   // eCannotExplodeEntity for a block that may not be exploded or when nothing is made.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;

@@ -1,10 +1,14 @@
 #include "entities/dimension/QvDimensionRebuild.h"
 
+#include "database/core/QvCmColor.h"
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/graphics/QvGiDrawObjectForExplode.h"
+#include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/dimension/QvDbDimensionKinds.h"
+#include "entities/table/QvBlockEntityReuse.h"
 #include "entities/text/QvDbMText.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -53,6 +57,97 @@ QvSmartPtr<QvDbDimensionRecomputePE> recomputeExtensionOf(const QvDbDimension* d
   throw QvError_NotThatKindOfClass(dimension->classOf(), QvDbDimensionRecomputePE::classDescriptor());
 }
 
+// The dimension's drawing from its definition points, in the coordinates of its block
+// placed with no insertion offset, scale or rotation; on layer 0 and by block, so the
+// block shows in the dimension's own layer, colour, linetype and lineweight.
+class DefinitionDrawing : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  DefinitionDrawing(const QvDbDimension* dimension, const QvGeMatrix4x4& toBlock)
+      : m_dimension(dimension)
+      , m_toBlock(toBlock)
+  {
+  }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
+  {
+    if (const QvSmartPtr<QvGiSubEntityTraits> subEntity(kQvNoCheck, traits); subEntity) {
+      const QvDbDatabase* drawing = m_dimension->objectImpl()->database();
+      subEntity->setLayerId(drawing->layerZeroId());
+      subEntity->setColorIndex(kColorIndexByBlock);
+      subEntity->setLinetypeId(drawing->byBlockLinetypeId());
+      subEntity->setLwValue(kGiLineweightByBlock);
+    }
+    return 0;
+  }
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override
+  {
+    QvGiGeometry& geometry = worldDraw->geometryInterface();
+    geometry.pushModelMatrix(m_toBlock);
+    drawDimensionFromDefinition(m_dimension, worldDraw);
+    geometry.popModelMatrix();
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+private:
+  const QvDbDimension* m_dimension;
+  QvGeMatrix4x4 m_toBlock;
+};
+
+// The dimension's block written anew from its definition points: the block it names,
+// its entities' ids kept, or, for a new dimension or one without a block, a new
+// anonymous "*D" block; the block placed with no offset, scale or rotation. The rebuild
+// of every dimension unless a module supplies its own.
+class DefinitionRebuild : public QvDbDimensionRecomputePE
+{
+public:
+  void recomputeDimBlock(QvDbDimension* dimension) override
+  {
+    QvDbDimensionImpl* d = dimension->dimensionImpl();
+    QvDbDatabase* drawing = d->database();
+    if (!drawing)
+      throw QvError(eNoDatabase);
+    if (dimension->canWrite())
+      dimension->requireWriteAccess();
+    d->blockInsertionPoint = QvGePoint2d(0.0, 0.0);
+    d->blockScale = QvGeVector3d(1.0, 1.0, 1.0);
+    d->blockRotation = 0.0;
+
+    QvArray<QvRxObjectPtr> pieces;
+    {
+      QvStaticRxObject<QvGiDrawObjectForExplode> sink;
+      sink.bindDatabase(drawing);
+      sink.keepByBlockTraits(true);
+      const DefinitionDrawing definition(dimension, d->blockTransform().inverseCopy());
+      sink.drawNested(&definition);
+      sink.takeResults(pieces);
+    }
+
+    // A new dimension may carry the block of the one it was copied from: it gets its own.
+    QvSmartPtr<QvDbBlockTableRecord> block;
+    if (!dimension->isNewObject())
+      block = QvDbBlockTableRecord::cast(d->dimBlockId.fetchObject(kForWrite).get());
+    if (!block) {
+      block = QvDbBlockTableRecord::makeObject();
+      block->setName(u"*D");
+      QvSmartPtr<QvDbBlockTable>(drawing->blockTableId().openObjectOrThrow(kForWrite))->add(block.get());
+      d->dimBlockId = block->selfId();
+    }
+    QvBlockEntityReuse reuse(block.get());
+    for (const QvRxObjectPtr& piece : pieces)
+      reuse.put(QvDbEntity::cast(piece.get()).get());
+    reuse.eraseRest();
+    d->regenerationPending = false;
+  }
+};
+
+QvStaticRxObject<DefinitionRebuild>& definitionRebuild()
+{
+  static QvStaticRxObject<DefinitionRebuild> rebuild;
+  return rebuild;
+}
+
 }
 
 // ---- Rebuild requests ----
@@ -69,9 +164,13 @@ QvSmartPtr<QvDbDimensionRecomputePE> QvDbDimensionRecomputePELoader::resolve(QvD
   if (QvRxDynamicLinker* linker = moduleRegistry())
     linker->obtainModuleForApp(kRebuildApplication, true);
   QvSmartPtr<QvDbDimensionRecomputePE> found = recomputeExtensionOf(dimension);
-  if (!found)
-    throwNoRebuild(dimension);
-  return found;
+  if (found)
+    return found;
+  // No module took the rebuild: the dimension's own drawing from its definition points
+  // serves from now on.
+  QvDbDimension::classDescriptor()->setProtocolExtension(QvDbDimensionRecomputePE::classDescriptor(),
+                                                         &definitionRebuild());
+  return QvSmartPtr<QvDbDimensionRecomputePE>(&definitionRebuild());
 }
 
 void startDimensionExtensions()
@@ -334,6 +433,8 @@ public:
       angle += kPi;
     const QvSmartPtr<QvDbMText> mtext = QvDbMText::makeObject();
     mtext->objectImpl()->setDatabase(m_dimension->objectImpl()->database());
+    // In the colour of the dimension, as the lines are.
+    mtext->setColorIndex(kColorIndexByBlock);
     mtext->putTextStyle(m_look.textStyle);
     mtext->putTextHeight(m_look.textHeight);
     mtext->putAttachment(5);

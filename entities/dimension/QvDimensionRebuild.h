@@ -8,8 +8,10 @@ class QvGiWorldDraw;
 // Rebuilding dimension blocks goes through the dimension class's QvDbDimensionRecomputePE
 // extension. At the database module's start that extension is the loader, which on its
 // first use asks for the module of the application "RecomputeDimBlock" and forwards to
-// the extension that module registers; without one every rebuild request throws
-// QvError_NotThatKindOfClass, and the loader is not tried again.
+// the extension that module registers; without one the loader puts in its place the
+// rebuild that writes the block from the dimension's drawing from its definition points
+// (drawDimensionFromDefinition), and is not tried again. With no extension at all a
+// rebuild request throws QvError_NotThatKindOfClass.
 class QvDbDimensionRecomputePE : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvDbDimensionRecomputePE);
@@ -25,7 +27,7 @@ class QvDbDimensionRecomputePELoader : public QvDbDimensionRecomputePE
 
 private:
   // Removes itself from the dimension class, asks for the module once and answers the
-  // extension the module registered.
+  // extension the module registered, else registers and answers the built-in rebuild.
   static QvSmartPtr<QvDbDimensionRecomputePE> resolve(QvDbDimension* dimension);
 };
 
@@ -46,5 +48,6 @@ void takeCurrentDimensionStyle(QvDbDimension* dimension, QvDbDatabase* drawing);
 // Draws the dimension from its definition points and effective dimension variables:
 // extension and dimension lines (arcs for angles and arc lengths), the arrowheads of its
 // style (the predefined closed filled arrow for none) and the measured or user text.
-// What the stored block would show when the block is missing; nothing is stored.
+// What a dimension without its block shows, and what the built-in rebuild writes into
+// the block.
 void drawDimensionFromDefinition(const QvDbDimension* dimension, QvGiWorldDraw* worldDraw);

@@ -21,9 +21,14 @@ struct ImageDefFields
   template <class Io, class Impl>
   void operator()(Io& io, Impl& d) const
   {
+    auto& data = const_cast<std::remove_const_t<Impl>&>(d);
     io.int32(d.classVersion, 90);
     io.vector2d(d.pixelDimensions, 10);
-    io.string(d.sourceFileName, 1);
+    io.dwg([&](QvDbDwgFiler* filer) { data.readSourceFileName(filer->readString(), filer); },
+           [&](QvDbDwgFiler* filer) { filer->writeString(d.fileDependency.fileName()); });
+    io.dxf(
+        QvDxfGroup(1), [&](QvDbDxfFiler* filer) { data.readSourceFileName(filer->readString(), filer); },
+        [&](QvDbDxfFiler* filer) { filer->writeString(1, d.fileDependency.fileName()); });
     io.boolean(d.loaded, 280);
     io.uint8(d.resolutionUnit, 281);
     io.vector2d(d.pixelSize, 11);
@@ -73,7 +78,8 @@ bool QvDbRasterImageDefImpl::loadImageFile()
   loaded = true;
   QvDbDatabase* drawing = database();
   const QvDbHostAppServices* host = drawing ? drawing->hostServices() : nullptr;
-  const QvString path = host ? host->locateFile(QvString(sourceFileName), drawing, kFindImageFile) : QvString();
+  const QvString path =
+      host ? host->locateFile(QvString(fileDependency.fileName()), drawing, kFindImageFile) : QvString();
   try {
     // Whatever a host's search answers, only a regular file is opened: a pipe or a
     // device would block the read or never end it.
@@ -84,6 +90,11 @@ bool QvDbRasterImageDefImpl::loadImageFile()
   }
   loadFailed = !image;
   return !loadFailed;
+}
+
+void QvDbRasterImageDefImpl::readSourceFileName(const QvString& name, const QvDbFiler* filer)
+{
+  fileDependency.changeFileName(name, database(), filer->filerKind() == kFileFiler);
 }
 
 void QvDbRasterImageDefImpl::audit(QvDbAuditInfo* info)
@@ -136,17 +147,40 @@ double QvDbRasterImageDef::millimetresPerUnit(int unit)
 QvString QvDbRasterImageDef::sourceFileName() const
 {
   requireReadAccess();
-  return imageDefImpl()->sourceFileName;
+  return imageDefImpl()->fileDependency.fileName();
 }
 
 void QvDbRasterImageDef::setSourceFileName(const QvString& name)
 {
   requireWriteAccess();
   QvDbRasterImageDefImpl* d = imageDefImpl();
-  if (d->sourceFileName == name)
+  if (d->fileDependency.fileName() == name)
     return;
-  d->sourceFileName = name;
+  d->fileDependency.changeFileName(name, d->database(), true);
   d->loadFailed = false;
+}
+
+void QvDbRasterImageDef::closeHook()
+{
+  // An erased definition closes as it leaves the drawing: its use is given back.
+  if (isErased())
+    return;
+  QvDbRasterImageDefImpl* d = imageDefImpl();
+  d->fileDependency.registerOnce(d->database());
+}
+
+int QvDbRasterImageDef::erasePermission(bool erasing) const
+{
+  QvDbRasterImageDefImpl* d = imageDefImpl();
+  d->fileDependency.followEraseState(erasing, d->database());
+  return eOk;
+}
+
+void QvDbRasterImageDef::handOverHook(QvDbObject* newObject)
+{
+  QvDbObject::handOverHook(newObject);
+  QvDbRasterImageDefImpl* d = imageDefImpl();
+  d->fileDependency.followEraseState(true, d->database());
 }
 
 QvGeVector2d QvDbRasterImageDef::pixelDimensions() const

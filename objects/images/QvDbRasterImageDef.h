@@ -1,6 +1,7 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbObject.h"
+#include "database/dependencies/FileDependencyLink.h"
 #include "geometry/QvGeVector2d.h"
 #include "graphics/gi/QvGiRasterImage.h"
 
@@ -11,7 +12,9 @@ class QvDbRasterImageDefImpl : public QvDbObjectImpl
 public:
   std::int32_t classVersion = 0;
   QvGeVector2d pixelDimensions{1.0, 1.0};
-  QvString sourceFileName;
+  // The source file name, counted in the database's list of file dependencies while
+  // the definition is live.
+  FileDependencyLink fileDependency{u"Acad:Image"};
   bool loaded = true;
   std::uint8_t resolutionUnit = 0;
   QvGeVector2d pixelSize{1.0, 1.0};
@@ -28,6 +31,9 @@ public:
   bool loadImageFile();
   // The object's checks, then a class version below 128.
   void audit(QvDbAuditInfo* info) override;
+  // The name read by the filer: a file's enters the database's list at once, a copy's
+  // when the definition first closes.
+  void readSourceFileName(const QvString& name, const QvDbFiler* filer);
 };
 
 // The definition of a raster image: the image file a drawing's images show, with the
@@ -57,6 +63,12 @@ class QvDbRasterImageDef : public QvDbObject
   QvSmartPtr<QvGiRasterImage> acquireImage() const;
   // Holds the image (or none) and takes its size and resolution.
   void replaceImage(QvGiRasterImage* image);
+
+  // The file name enters the database's list of file dependencies at the first close,
+  // leaves it on erase and hand-over and enters again on unerase.
+  void closeHook() override;
+  int erasePermission(bool erasing) const override;
+  void handOverHook(QvDbObject* newObject) override;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

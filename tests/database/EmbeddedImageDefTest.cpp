@@ -271,7 +271,7 @@ TEST_P(RasterImageDefFilingTest, EveryFieldComesBack)
   QvDbRasterImageDefImpl* d = source->imageDefImpl();
   d->classVersion = 3;
   d->pixelDimensions = QvGeVector2d(640, 480);
-  d->sourceFileName = u"C:\\images\\Plan ü.png";
+  d->fileDependency.changeFileName(u"C:\\images\\Plan ü.png", nullptr, false);
   d->loaded = false;
   d->resolutionUnit = 5;
   d->pixelSize = QvGeVector2d(0.25, 0.5);
@@ -283,7 +283,7 @@ TEST_P(RasterImageDefFilingTest, EveryFieldComesBack)
   EXPECT_EQ(back->classVersion, 3);
   EXPECT_EQ(back->pixelDimensions.x, 640);
   EXPECT_EQ(back->pixelDimensions.y, 480);
-  EXPECT_EQ(back->sourceFileName, QvString(u"C:\\images\\Plan ü.png"));
+  EXPECT_EQ(back->fileDependency.fileName(), QvString(u"C:\\images\\Plan ü.png"));
   EXPECT_FALSE(back->loaded);
   EXPECT_EQ(back->resolutionUnit, 5);
   EXPECT_EQ(back->pixelSize.x, 0.25);

@@ -1,3 +1,6 @@
+#include "database/conversion/QvDbCloneFilers.h"
+#include "database/conversion/QvDbIdMapping.h"
+#include "database/dependencies/QvFileDependencyManager.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -378,3 +381,84 @@ TEST_F(QvDbRasterImageTest, AuditRepairsClipBoundariesReactorsAndClassVersions)
 }
 
 } // namespace
+
+namespace {
+
+// The uses the drawing's list of file dependencies counts for the image file.
+std::int32_t imageFileUses(QvDbDatabase* drawing, const QvString& fileName)
+{
+  QvSmartPtr<QvFileDependencyInfo> entry;
+  return fileDependencies(drawing)->findEntry(u"Acad:Image", fileName, entry) == eOk ? entry->useCount : 0;
+}
+
+} // namespace
+
+// A definition's file is counted once in the drawing's list of file dependencies while
+// the definition lives: read from a file, at its first close, renamed, erased,
+// unerased and handed over.
+TEST_F(QvDbRasterImageTest, DefinitionsKeepTheirFileInTheDrawingsDependencies)
+{
+  for (const char* sample : {"2000/Leader.dwg", "2000/Leader.dxf"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const std::vector<QvSmartPtr<QvDbRasterImage>> images = modelSpaceImages(drawing.get());
+    ASSERT_FALSE(images.empty());
+    const QvString name =
+        QvSmartPtr<QvDbRasterImageDef>(images[0]->definitionId().openObjectOrThrow(kForRead))->sourceFileName();
+    EXPECT_EQ(imageFileUses(drawing.get(), name), 1);
+    EXPECT_EQ(fileDependencies(drawing.get())->entryCount(), 1);
+  }
+
+  // With an undo recorder an erased definition stays in the drawing.
+  m_database->databaseImpl()->undoFilerToRecord();
+  QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+  definition->setSourceFileName(u"plan.png");
+  const QvDbObjectId id = m_database->addObject(definition.get(), m_database->namedObjectsDictionaryId());
+  EXPECT_EQ(imageFileUses(m_database.get(), u"plan.png"), 0);
+  definition->close();
+  definition->close();
+  EXPECT_EQ(imageFileUses(m_database.get(), u"plan.png"), 1);
+  definition = QvSmartPtr<QvDbRasterImageDef>(id.openObjectOrThrow(kForWrite));
+  definition->setSourceFileName(u"site.png");
+  EXPECT_EQ(imageFileUses(m_database.get(), u"plan.png"), 0);
+  EXPECT_EQ(imageFileUses(m_database.get(), u"site.png"), 1);
+  definition = nullptr;
+
+  QvSmartPtr<QvDbRasterImageDef>(id.openObjectOrThrow(kForWrite))->setErased(true);
+  EXPECT_EQ(imageFileUses(m_database.get(), u"site.png"), 0);
+  QvSmartPtr<QvDbRasterImageDef>(id.openObjectOrThrow(kForWrite, true))->setErased(false);
+  EXPECT_EQ(imageFileUses(m_database.get(), u"site.png"), 1);
+
+  const QvSmartPtr<QvDbRasterImageDef> successor = QvDbRasterImageDef::makeObject();
+  QvSmartPtr<QvDbRasterImageDef>(id.openObjectOrThrow(kForWrite))->handOverIdentityTo(successor.get(), false, false);
+  EXPECT_EQ(imageFileUses(m_database.get(), u"site.png"), 0);
+}
+
+// A clone of an image owns a clone of its reactor, which its definition (the clone's,
+// in another drawing) lists among its persistent reactors.
+TEST_F(QvDbRasterImageTest, ClonedImagesLinkTheirReactorsToTheirDefinitions)
+{
+  const QvSmartPtr<QvDbRasterImage> image = addImage(kImageShow);
+  const QvDbObjectId imageId = image->selfId();
+  const QvSmartPtr<QvDbDatabase> other = m_database->hostServices()->makeDatabase(true, 0);
+  for (QvDbDatabase* destination : {m_database.get(), other.get()}) {
+    SCOPED_TRACE(destination == m_database.get() ? "same drawing" : "other drawing");
+    QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
+    mapping->setSourceDatabase(m_database.get());
+    mapping->setDestinationDatabase(destination);
+    QvDbDatabase::mapDatabaseRoots(*mapping);
+    const QvSmartPtr<QvDbObject> source = imageId.openObjectOrThrow(kForRead);
+    const QvSmartPtr<QvDbObject> made =
+        destination == m_database.get() ? source->deepCloneInto(*mapping) : source->wblockCloneInto(*mapping);
+    mapping->translateOwners();
+    QvDbXlateFiler::processIdMap(*mapping);
+    const QvSmartPtr<QvDbRasterImage> clone(mapping->clonedIdOf(imageId).openObjectOrThrow(kForRead));
+    ASSERT_FALSE(clone->reactorId().isNullId());
+    EXPECT_NE(clone->reactorId(), image->reactorId());
+    EXPECT_EQ(clone->definitionId().databaseOf(), destination);
+    const QvSmartPtr<QvDbRasterImageDef> definition(clone->definitionId().openObjectOrThrow(kForRead));
+    EXPECT_TRUE(definition->hasPersistentReactor(clone->reactorId()));
+  }
+  const QvSmartPtr<QvDbRasterImageDef> own(image->definitionId().openObjectOrThrow(kForRead));
+  EXPECT_TRUE(own->hasPersistentReactor(image->reactorId()));
+}

@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
@@ -187,4 +194,36 @@ TEST_F(CQuovelAppTest, CloseWritesTheAssociationAndRunMode)
   EXPECT_EQ(readSettingsString(QvSettingsRoot::User, kProductKey, u"RunMode"), std::u16string(u"dword:00000000"));
 }
 
+}
+
+// A long recovery report scrolls inside a dialog that fits the screen with its buttons,
+// and its text can be selected and copied.
+TEST_F(CQuovelAppTest, LongReportsScrollInADialogThatFitsTheScreen)
+{
+  start();
+  QStringList report;
+  for (int i = 0; i < 600; ++i)
+    report.append(QStringLiteral("AcDbLine(%1): Invalid layer Set to 0").arg(i, 0, 16));
+  const std::unique_ptr<QDialog> dialog =
+      makeReportDialog(QStringLiteral("plan.dwg was damaged and has been recovered:"), report, &frame());
+  dialog->show();
+  settle();
+  const QSize screen = dialog->screen()->availableSize();
+  EXPECT_LE(dialog->height(), screen.height() * 2 / 3);
+  EXPECT_LE(dialog->width(), screen.width() * 2 / 3);
+  const auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("reportText"));
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(text->toPlainText(), report.join(u'\n'));
+  EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+  const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_TRUE(buttons);
+  const QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(dialog->rect().contains(QRect(ok->mapTo(dialog.get(), QPoint()), ok->size())));
+  auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("copyReport"));
+  ASSERT_TRUE(copy);
+  copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), report.join(u'\n'));
 }

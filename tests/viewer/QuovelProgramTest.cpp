@@ -1,3 +1,4 @@
+#include "DamagedSamples.h"
 #include "QvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,16 @@ struct ProgramRun
   QString errors;
 };
 
-// Runs the program "quovel" built beside the tests with the arguments. Where the
-// environment names LD_TRACE_LOADED_OBJECTS the loader lists the libraries it maps
-// instead of running the program.
+// Runs the program "quovel" built beside the tests with the arguments, without a
+// display: a window it started could not open. Where the environment names
+// LD_TRACE_LOADED_OBJECTS the loader lists the libraries it maps instead of running the
+// program.
 ProgramRun runQuovel(const QStringList& arguments, const QString& environment = QString())
 {
   QProcess program;
   QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+  for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    variables.remove(QString::fromLatin1(display));
   if (!environment.isEmpty())
     variables.insert(environment, QStringLiteral("1"));
   program.setProcessEnvironment(variables);
@@ -55,6 +59,43 @@ TEST(QuovelProgramTest, ReportsWhatTheToolkitReadsFromADrawing)
   const ProgramRun missing = runQuovel({QStringLiteral("--report"), drawing + QStringLiteral(".missing")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.errors.startsWith(QStringLiteral("Quovel: cannot open "))) << missing.errors.toStdString();
+}
+
+// "--help" prints the usage and an unknown option prints it as an error; neither starts
+// the window.
+TEST(QuovelProgramTest, HelpAndUnknownOptionsPrintTheUsage)
+{
+  const ProgramRun help = runQuovel({QStringLiteral("--help")});
+  EXPECT_EQ(help.status, 0) << help.errors.toStdString();
+  EXPECT_TRUE(help.output.startsWith(QStringLiteral("Usage: quovel [drawing]\n"))) << help.output.toStdString();
+  EXPECT_TRUE(help.output.contains(QStringLiteral("quovel --report [drawing]")));
+
+  for (const QStringList& arguments :
+       {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("--report"), QStringLiteral("-x")},
+        QStringList{QStringLiteral("plan.dwg"), QStringLiteral("--verbose")}}) {
+    SCOPED_TRACE(arguments.join(u' ').toStdString());
+    const ProgramRun unknown = runQuovel(arguments);
+    EXPECT_EQ(unknown.status, 2) << unknown.errors.toStdString();
+    EXPECT_TRUE(unknown.errors.startsWith(QStringLiteral("Quovel: unknown option -"))) << unknown.errors.toStdString();
+    EXPECT_TRUE(unknown.errors.contains(QStringLiteral("Usage: quovel [drawing]\n")));
+    EXPECT_TRUE(unknown.output.isEmpty());
+  }
+}
+
+// A damaged drawing is reported recovered, as the window recovers it, with the summary of
+// its audit.
+TEST(QuovelProgramTest, ReportsADamagedDrawingRecovered)
+{
+  TempFolder folder;
+  const QString drawing = QString::fromStdString(cutSampleCopy(folder, "example_2000.dwg", 90));
+  const ProgramRun report = runQuovel({QStringLiteral("--report"), drawing});
+  ASSERT_EQ(report.status, 0) << report.errors.toStdString();
+  for (const QString& line :
+       {drawing + QStringLiteral(" was damaged and has been recovered ("),
+        QStringLiteral("Quovel: Audit recovered database.\n"), QStringLiteral("Quovel: release 23 (maintenance 15)\n")})
+    EXPECT_TRUE(report.output.contains(line)) << line.toStdString() << "\n" << report.output.toStdString();
+  EXPECT_LT(report.output.indexOf(QStringLiteral("recovered (")),
+            report.output.indexOf(drawing + QStringLiteral(" holds ")));
 }
 
 }

@@ -1,10 +1,12 @@
 #include "viewer/CQuovel2005View.h"
 
-#include "DwgFileTestSupport.h"
+#include "DamagedSamples.h"
 #include "TempFolder.h"
 #include "ViewerAppTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // A drawing that the plain read finds damaged is read again with recovery: it shows with
 // the report of what was repaired, or, when that fails too, the window stays as it was
@@ -12,13 +14,9 @@
 
 namespace {
 
-// A copy of the sample cut to the share of its bytes, in the folder.
 QString cutCopy(const TempFolder& folder, const char* sample, int percent)
 {
-  std::vector<std::uint8_t> bytes = fileBytes(sampleFile(sample));
-  bytes.resize(bytes.size() * std::size_t(percent) / 100);
-  return QString::fromStdString(folder.write(
-      std::string("cut-") + sample, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  return QString::fromStdString(cutSampleCopy(folder, sample, percent));
 }
 
 TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
@@ -31,7 +29,15 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
   EXPECT_TRUE(m_messages.front().contains(QStringLiteral("was damaged and has been recovered")));
   EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")));
   EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Audit recovered database.")));
-  EXPECT_FALSE(control().recoveryReport().isEmpty());
+  // The summary comes first, the findings after it.
+  const QStringList& report = control().recoveryReport();
+  const auto lineWith = [&](const QString& text) {
+    return std::find_if(report.begin(), report.end(), [&](const QString& line) { return line.contains(text); }) -
+           report.begin();
+  };
+  EXPECT_LT(lineWith(QStringLiteral("Audit recovered database.")),
+            lineWith(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")));
+  EXPECT_LT(lineWith(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")), report.size());
 
   // Nothing can be made of this copy: the window keeps no drawing and says why.
   m_messages.clear();

@@ -8,6 +8,7 @@
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbLine.h"
+#include "entities/text/QvDbAttribute.h"
 #include "entities/text/QvDbText.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
@@ -299,6 +300,109 @@ TEST_F(BlockReferenceTest, ExplodingIntoABlockPlacesClones)
   for (QvSmartPtr<QvDbObjectIterator> it = parts->makeEntityIterator(); !it->done(); it->step())
     ++held;
   EXPECT_EQ(held, 2u);
+}
+
+// A transformed copy takes a non-uniform scale into its fields when the block's axes stay
+// perpendicular; its attributes are copies, turned over by a mirror whatever MIRRTEXT,
+// and the original keeps its own.
+TEST_F(BlockReferenceTest, TransformedCopiesScaleNonUniformlyAndCopyTheirAttributes)
+{
+  m_database->updateMIRRTEXT(false);
+  QvDbObjectId blockId;
+  {
+    const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
+    const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+    block->setName(u"SIGN");
+    blockId = blocks->add(block.get());
+  }
+  QvGeMatrix4x4 shear;
+  shear(0, 1) = 0.5;
+  const struct
+  {
+    const char* name;
+    double rotation;
+    QvGeMatrix4x4 matrix;
+    int result;
+    QvGeScaleFactors scale;
+    double attributeHeight;
+    bool attributeUpsideDown;
+  } cases[] = {
+      {"stretch", 0.0, QvGeMatrix4x4::scalingOf(QvGeVector3d(1, 2, 1), QvGePoint3d::originPoint), eOk,
+       QvGeScaleFactors(1, 2, 1), 2.0, false},
+      {"mirror", 0.0, QvGeMatrix4x4::scalingOf(QvGeVector3d(-1, 1, 1), QvGePoint3d::originPoint), eOk,
+       QvGeScaleFactors(-1, 1, 1), 1.0, true},
+      {"stretch of a turned block", std::numbers::pi / 4.0,
+       QvGeMatrix4x4::scalingOf(QvGeVector3d(1, 2, 1), QvGePoint3d::originPoint), eCannotTransformNonOrtho,
+       QvGeScaleFactors(), 0.0, false},
+      {"shear", 0.0, shear, eCannotTransformNonOrtho, QvGeScaleFactors(), 0.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+    addToModelSpace(reference.get());
+    reference->setBlockTableRecord(blockId);
+    reference->setRotation(c.rotation);
+    const QvSmartPtr<QvDbAttribute> attribute = QvDbAttribute::makeObject();
+    attribute->putTextString(u"A");
+    const QvDbObjectId attributeId = reference->appendAttribute(attribute.get());
+    QvSmartPtr<QvDbEntity> copy;
+    ASSERT_EQ(reference->transformedCopy(c.matrix, copy), c.result);
+    if (c.result != eOk) {
+      EXPECT_FALSE(copy);
+      continue;
+    }
+    const QvSmartPtr<QvDbBlockReference> placed = QvDbBlockReference::cast(copy.get());
+    ASSERT_TRUE(placed);
+    EXPECT_NEAR(placed->scaleFactors().sx, c.scale.sx, 1e-12);
+    EXPECT_NEAR(placed->scaleFactors().sy, c.scale.sy, 1e-12);
+    EXPECT_TRUE(placed->blockTransform().equalWithin(c.matrix * reference->blockTransform()));
+    const QvSmartPtr<QvDbObjectIterator> it = placed->attributeIterator();
+    ASSERT_FALSE(it->done());
+    const QvSmartPtr<QvDbAttribute> copied = QvDbAttribute::cast(it->entity(kForRead).get());
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied.get(), attribute.get());
+    EXPECT_NEAR(copied->height(), c.attributeHeight, 1e-9);
+    EXPECT_EQ(copied->isMirroredInY(), c.attributeUpsideDown);
+    const QvSmartPtr<QvDbAttribute> own(attributeId.openObjectOrThrow(kForRead));
+    EXPECT_NEAR(own->height(), 1.0, 1e-12);
+    EXPECT_FALSE(own->isMirroredInY());
+  }
+}
+
+// Under a non-uniform scale a nested reference is placed as a reference that carries
+// the scale, not kept whole in a new "*E" block.
+TEST_F(BlockReferenceTest, ExplodingIntoABlockScalesNestedReferencesNonUniformly)
+{
+  const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbBlockTableRecord> inner = QvDbBlockTableRecord::makeObject();
+  inner->setName(u"WHEEL");
+  const QvDbObjectId innerId = blocks->add(inner.get());
+  const QvSmartPtr<QvDbCircle> circle = QvDbCircle::makeObject();
+  inner->appendEntity(circle.get());
+  const QvSmartPtr<QvDbBlockTableRecord> outer = QvDbBlockTableRecord::makeObject();
+  outer->setName(u"CART");
+  const QvDbObjectId outerId = blocks->add(outer.get());
+  const QvSmartPtr<QvDbBlockReference> nested = QvDbBlockReference::makeObject();
+  outer->appendEntity(nested.get());
+  nested->setBlockTableRecord(innerId);
+  nested->setPosition(QvGePoint3d(3, 1, 0));
+  for (QvDbObject* object :
+       std::initializer_list<QvDbObject*>{circle.get(), nested.get(), inner.get(), outer.get(), blocks.get()})
+    object->close();
+
+  const QvSmartPtr<QvDbBlockTableRecord> owner(m_database->modelSpaceRecordId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+  addToModelSpace(reference.get());
+  reference->setBlockTableRecord(outerId);
+  reference->setScaleFactors(QvGeScaleFactors(1, 2, 1));
+  QvArray<QvDbObjectId> ids;
+  ASSERT_EQ(reference->explodeIntoBlock(owner.get(), &ids), eOk);
+  ASSERT_EQ(ids.length(), 1u);
+  const QvSmartPtr<QvDbBlockReference> placed = QvDbBlockReference::cast(ids[0].openObjectOrThrow(kForRead).get());
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->blockTableRecord(), innerId);
+  EXPECT_TRUE(placed->position().coincides(QvGePoint3d(3, 2, 0)));
+  EXPECT_NEAR(placed->scaleFactors().sy, 2.0, 1e-12);
 }
 
 // A reference with a tilted normal and attributes keeps its world position and its

@@ -255,22 +255,108 @@ TEST_F(DimensionTest, TheAuditRepairsWildAnglesAndAMissingStyle)
   EXPECT_EQ(info.errorsFixed(), 2);
 }
 
-TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneTriesTheLoaderOnce)
+// The lines of a block, as (start, end) pairs.
+std::vector<std::pair<QvGePoint3d, QvGePoint3d>> blockLines(const QvDbObjectId& blockId)
+{
+  std::vector<std::pair<QvGePoint3d, QvGePoint3d>> lines;
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead).get());
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, true); !it->done(); it->step(true, true))
+    if (const QvSmartPtr<QvDbLine> line = QvDbLine::cast(it->entity(kForRead).get()))
+      lines.emplace_back(line->startPoint(), line->endPoint());
+  return lines;
+}
+
+bool hasLine(const std::vector<std::pair<QvGePoint3d, QvGePoint3d>>& lines, const QvGePoint3d& from,
+             const QvGePoint3d& to)
+{
+  return std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+    return line.first.distance(from) < 1e-9 && line.second.distance(to) < 1e-9;
+  });
+}
+
+TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneIsRebuiltFromItsDefinitionPoints)
 {
   const QvSmartPtr<QvDbAlignedDimension> loaded = aligned("2\n*D1\n");
   EXPECT_FALSE(loaded->isRegenerationPending());
   EXPECT_NO_THROW(loaded->closeHook());
 
   QvSmartPtr<QvDbAlignedDimension> made = QvDbAlignedDimension::makeObject();
+  auto* points = static_cast<QvDbAlignedDimensionImpl*>(made->objectImpl());
+  points->point14 = QvGePoint3d(4, 0, 0);
+  points->definitionPoint = QvGePoint3d(4, 1, 0);
+  points->textPosition = QvGePoint3d(2, 1.5, 0);
   addToModelSpace(made.get());
   EXPECT_TRUE(made->isRegenerationPending());
   QvRxClass* dimensionClass = QvDbDimension::classDescriptor();
-  ASSERT_TRUE(dimensionClass->protocolExtension(QvDbDimensionRecomputePE::classDescriptor()));
-  EXPECT_THROW(recomputeDimBlockIfNeeded(made.get(), true), QvError_NotThatKindOfClass);
-  // The loader is gone after its one try; a forced request gave the dimension a style.
-  EXPECT_FALSE(dimensionClass->protocolExtension(QvDbDimensionRecomputePE::classDescriptor()));
+  ASSERT_TRUE(QvDbDimensionRecomputePELoader::cast(
+      dimensionClass->protocolExtension(QvDbDimensionRecomputePE::classDescriptor()).get()));
+  ASSERT_NO_THROW(made->closeHook());
+  // The loader found no module and gave way to the rebuild from the definition points.
+  const QvRxObjectPtr rebuild = dimensionClass->protocolExtension(QvDbDimensionRecomputePE::classDescriptor());
+  ASSERT_TRUE(rebuild);
+  EXPECT_FALSE(QvDbDimensionRecomputePELoader::cast(rebuild.get()));
+  EXPECT_FALSE(made->isRegenerationPending());
   EXPECT_FALSE(made->dimensionStyle().isNullId());
-  EXPECT_THROW(made->closeHook(), QvError_NotThatKindOfClass);
+
+  // The block holds both extension lines (offset 0.0625, beyond 0.18), the dimension
+  // line and the text, by block on layer 0; it is placed as it is.
+  const QvDbObjectId blockId = made->dimensionBlockId();
+  ASSERT_FALSE(blockId.isNullId());
+  EXPECT_TRUE(made->blockTransform().equalWithin(QvGeMatrix4x4::identityMatrix));
+  const auto lines = blockLines(blockId);
+  EXPECT_TRUE(hasLine(lines, QvGePoint3d(0, 0.0625, 0), QvGePoint3d(0, 1.18, 0)));
+  EXPECT_TRUE(hasLine(lines, QvGePoint3d(4, 0.0625, 0), QvGePoint3d(4, 1.18, 0)));
+  EXPECT_TRUE(hasLine(lines, QvGePoint3d(0, 1, 0), QvGePoint3d(4, 1, 0)));
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead).get());
+  EXPECT_EQ(block->getName().toUtf8().substr(0, 2), "*D");
+  int texts = 0;
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, true); !it->done(); it->step(true, true)) {
+    const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+    EXPECT_EQ(entity->getLayerId(), m_database->layerZeroId());
+    EXPECT_EQ(entity->colorIndex(), 0) << entity->classOf()->className().toUtf8();
+    if (const QvSmartPtr<QvDbMText> text = QvDbMText::cast(entity.get())) {
+      ++texts;
+      EXPECT_TRUE(text->contents().toUtf8().starts_with("4")) << text->contents().toUtf8();
+      expectNear(text->locationPoint(), QvGePoint3d(2, 1.5, 0));
+    }
+  }
+  EXPECT_EQ(texts, 1);
+}
+
+// A loaded dimension moved in place writes its own block anew, keeping its entities' ids;
+// a copy of it, new, gets a block of its own and leaves that block alone.
+TEST_F(DimensionTest, AMovedDimensionRebuildsItsBlockWhenItCloses)
+{
+  QvSmartPtr<QvDbLine> old = QvDbLine::makeObject();
+  old->putEndPoint(QvGePoint3d(1, 0, 0));
+  const QvDbObjectId blockId = addBlock(u"MOVED", {QvSmartPtr<QvDbEntity>(old)});
+  const QvDbObjectId oldLineId = old->selfId();
+  old->close();
+  const QvDbObjectId id = aligned("2\nMOVED\n" + point(10, 4, 1, 0) + point(11, 2, 1.5, 0))->selfId();
+  const QvSmartPtr<QvDbAlignedDimension> d(id.openObjectOrThrow(kForWrite).get());
+  ASSERT_EQ(d->dimensionBlockId(), blockId);
+  ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 0))), eOk);
+  ASSERT_NO_THROW(d->closeHook());
+  EXPECT_FALSE(d->isRegenerationPending());
+  EXPECT_EQ(d->dimensionBlockId(), blockId);
+  const auto lines = blockLines(blockId);
+  EXPECT_TRUE(hasLine(lines, QvGePoint3d(5, 0.0625, 0), QvGePoint3d(5, 1.18, 0)));
+  EXPECT_TRUE(hasLine(lines, QvGePoint3d(5, 1, 0), QvGePoint3d(9, 1, 0)));
+  const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead).get());
+  QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, true);
+  ASSERT_FALSE(it->done());
+  EXPECT_EQ(it->objectId(), oldLineId);
+
+  const QvSmartPtr<QvDbAlignedDimension> copy = QvDbAlignedDimension::cast(d->cloneObject().get());
+  ASSERT_TRUE(copy);
+  addToModelSpace(copy.get());
+  ASSERT_NO_THROW(copy->closeHook());
+  EXPECT_NE(copy->dimensionBlockId(), blockId);
+  EXPECT_FALSE(copy->dimensionBlockId().isNullId());
+  const auto kept = blockLines(blockId);
+  ASSERT_EQ(kept.size(), lines.size());
+  for (const auto& line : lines)
+    EXPECT_TRUE(hasLine(kept, line.first, line.second));
 }
 
 TEST_F(DimensionTest, EveryDimensionOfTheSamplesClosesWithoutThrowing)
