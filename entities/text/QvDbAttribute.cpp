@@ -191,6 +191,7 @@ int QvDbAttributeText::readDxfR12Data(QvDbDxfFiler* filer)
   if (const int result = QvDbEntity::readDxfR12Data(filer))
     return result;
   attributeImpl()->finishDxfR12Points();
+  attributeImpl()->justifyAfterDxfLoad(filer);
   return attributeImpl()->finishLoad(this);
 }
 

@@ -5,6 +5,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbHostWarnings.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -880,6 +881,43 @@ void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
   writeDwgFields<TextFields>(filer, std::as_const(*impl()));
 }
 
+namespace {
+
+// Writers other than the saving program rarely store a true insertion point for
+// justified text, only its alignment point (and for aligned and fit text both points):
+// the text is placed from them once the whole file is read, when its style, and for a
+// definition its owner, are known. A text that cannot be measured keeps its filed point.
+class JustifyTextResolver : public QvDxfLoadResolver
+{
+public:
+  explicit JustifyTextResolver(const QvDbObjectId& id)
+      : m_id(id)
+  {
+  }
+  void resolve(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbText> text(kQvNoCheck, m_id.fetchObject(kForWrite).get());
+    if (!text || (text->horizontalMode() == 0 && text->verticalMode() == 0))
+      return;
+    try {
+      text->adjustAlignment(database);
+    } catch (const QvError& error) {
+      warnHostAboutObject(database, m_id, error.messageText());
+    }
+  }
+
+private:
+  QvDbObjectId m_id;
+};
+
+} // namespace
+
+void QvDbTextImpl::justifyAfterDxfLoad(QvDbDxfFiler* filer)
+{
+  if (filer->controller() && filer->filerKind() == kFileFiler && !objectId().isNullId())
+    filer->controller()->addLoadResolver(std::make_unique<JustifyTextResolver>(objectId()));
+}
+
 int QvDbText::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfData(filer))
@@ -887,6 +925,7 @@ int QvDbText::readDxfData(QvDbDxfFiler* filer)
   QvDbTextImpl* d = impl();
   if (!d->readDxfTextPart(filer))
     return eOk;
+  d->justifyAfterDxfLoad(filer);
   if (filer->atSubclass(kTextMarker)) {
     while (!filer->atFieldsEnd())
       readDxfFields<VerticalModeFields>(filer, filer->nextCode(), kDxfCurrent, *d);
@@ -909,6 +948,7 @@ int QvDbText::readDxfR12Data(QvDbDxfFiler* filer)
     return result;
   impl()->finishDxfR12Points();
   impl()->applyDefaultHeight();
+  impl()->justifyAfterDxfLoad(filer);
   return impl()->finishLoad(this);
 }
 

@@ -42,6 +42,9 @@ public:
   void finishDxfPoints();
   // A height not above 0 becomes TEXTSIZE.
   void applyDefaultHeight();
+  // A text read from a DXF file is justified again from its alignment point once the
+  // file is read, when the filer's loader defers such work.
+  void justifyAfterDxfLoad(QvDbDxfFiler* filer);
 
   // The drawing style of the record at the text's size, width, slant and mirroring.
   QvGiTextStyle drawingStyle();

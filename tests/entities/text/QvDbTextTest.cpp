@@ -7,10 +7,12 @@
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbText.h"
 #include "entities/EntityTestSupport.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "runtime/QvAnsiString.h"
 #include "QvTestSupport.h"
+#include "TempFolder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -78,6 +80,20 @@ std::map<std::string, TextValues> textsOf(QvDbDatabase* drawing)
   return values;
 }
 
+// Every justified text, attribute and definition of the drawing placed from its alignment
+// point, as a DXF read places them.
+void justifyTexts(QvDbDatabase* drawing)
+{
+  for (std::uint64_t handle = 1; handle < drawing->handseed(); ++handle) {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(handle));
+    if (id.isNullId() || id.wasErased())
+      continue;
+    const QvSmartPtr<QvDbText> text = QvDbText::cast(id.fetchObject(kForWrite).get());
+    if (text && (text->horizontalMode() != 0 || text->verticalMode() != 0))
+      text->adjustAlignment();
+  }
+}
+
 // How many of each class the values hold.
 std::map<std::string, int> kindsOf(const std::map<std::string, TextValues>& texts)
 {
@@ -120,6 +136,7 @@ TEST_F(TextTest, SampleDrawingsAgreeWithTheirTwins)
     SCOPED_TRACE(dwgName);
     const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(dwgName);
     const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
+    justifyTexts(dwg.get());
     const auto fromDwg = textsOf(dwg.get());
     const auto fromDxf = textsOf(dxf.get());
     const std::map<std::string, int> kinds{
@@ -454,6 +471,7 @@ std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string
 {
   std::ifstream in(sampleFile(name), std::ios::binary);
   std::vector<std::pair<std::string, QvGePoint3d>> records;
+  std::vector<bool> justified;
   std::string code;
   std::string value;
   bool inText = false;
@@ -467,18 +485,24 @@ std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string
     value = trimmed(value);
     if (code == "0") {
       inText = value == "TEXT";
-      if (inText)
+      if (inText) {
         records.emplace_back();
+        justified.push_back(false);
+      }
       continue;
     }
     if (!inText)
       continue;
+    // A justified text is known by its alignment point.
+    QvGePoint3d& point = records.back().second;
     if (code == "1")
       records.back().first = value;
-    else if (code == "10")
-      records.back().second.x = std::stod(value);
-    else if (code == "20")
-      records.back().second.y = std::stod(value);
+    else if ((code == "10" && !justified.back()) || code == "11")
+      point.x = std::stod(value);
+    else if ((code == "20" && !justified.back()) || code == "21")
+      point.y = std::stod(value);
+    else if ((code == "72" || code == "73") && std::stoi(value) != 0)
+      justified.back() = true;
   }
   return records;
 }
@@ -488,7 +512,7 @@ std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string
 TEST_F(TextTest, SampleTextsLoadWithTheirValues)
 {
   // Each drawing's texts against its file's TEXT records (or its twin's), contents and
-  // insertion point.
+  // insertion point, or alignment point for justified text.
   const std::pair<const char*, const char*> drawings[] = {
       {"example_r12.dxf", "example_r12.dxf"}, {"sample_2000.dxf", "sample_2000.dxf"},
       {"sample_2000.dwg", "sample_2000.dxf"}, {"r13/v.dxf", "r13/v.dxf"},
@@ -502,7 +526,8 @@ TEST_F(TextTest, SampleTextsLoadWithTheirValues)
     std::vector<std::pair<std::string, QvGePoint3d>> loaded;
     for (const auto& [handle, values] : textsOf(readSampleDrawing(name).get()))
       if (values.kind == "AcDbText")
-        loaded.emplace_back(values.contents, values.position);
+        loaded.emplace_back(values.contents,
+                            values.horizontal != 0 || values.vertical != 0 ? values.alignment : values.position);
     ASSERT_EQ(loaded.size(), expected.size());
     const auto byContents = [](const auto& a, const auto& b) {
       return std::tie(a.first, a.second.x, a.second.y) < std::tie(b.first, b.second.x, b.second.y);
@@ -577,4 +602,114 @@ TEST_F(TextTest, CenteringCountsAFirstGlyphLeftOfThePen)
   text->getBoundingPoints(corners);
   const double left = std::min(corners[0].x, 0.0);
   EXPECT_NEAR(centre, (advance + left) / 2.0, 1e-9);
+}
+
+namespace {
+
+// example_2000.dxf with the record of the handle given more groups: those after its
+// contents (group 1), those at its end, and its insertion point (groups 10 and 20).
+std::string sampleWithRecordChanged(const std::string& handle, const std::string& afterContents,
+                                    const std::string& atEnd, const QvGePoint2d& position)
+{
+  const std::vector<std::string> lines = sampleLines("example_2000.dxf");
+  const auto code = [&](std::size_t i) { return std::stoi(lines[i]); };
+  std::string out;
+  bool inRecord = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (code(i) == 0) {
+      if (inRecord)
+        out += atEnd;
+      inRecord = i + 3 < lines.size() && code(i + 2) == 5 && lines[i + 3] == handle;
+    }
+    std::string value = lines[i + 1];
+    if (inRecord && (code(i) == 10 || code(i) == 20))
+      value = std::to_string(code(i) == 10 ? position.x : position.y);
+    out += lines[i] + "\n" + value + "\n";
+    if (inRecord && code(i) == 1)
+      out += afterContents;
+  }
+  return out;
+}
+
+struct Placement
+{
+  QvGePoint3d position;
+  double height = 0.0;
+  double widthFactor = 0.0;
+  double rotation = 0.0;
+  QvGeExtents3d extents;
+};
+
+Placement placementOf(const QvDbText* text)
+{
+  Placement placement{text->positionPoint(), text->height(), text->widthFactor(), text->rotation()};
+  EXPECT_EQ(text->geometricExtents(placement.extents), eOk);
+  return placement;
+}
+
+} // namespace
+
+// Writers other than the saving program leave group 10 of justified text at the origin:
+// a DXF read places each text, attribute and definition from its alignment point as the
+// same text with its true insertion point draws; aligned and fit text span both points.
+TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
+{
+  // A text, a definition in model space and an attribute of a block reference.
+  const struct
+  {
+    const char* handle;
+    const char* verticalGroup;
+  } records[] = {{"17B", "73"}, {"185", "74"}, {"192", "74"}};
+  const struct
+  {
+    int horizontal;
+    int vertical;
+  } justifications[] = {{1, 0}, {2, 0}, {4, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1},
+                        {1, 2}, {2, 3}, {2, 1}, {1, 3}, {3, 0}, {5, 0}};
+  const QvSmartPtr<QvDbDatabase> sample = readSampleDrawing("example_2000.dxf");
+  TempFolder folder;
+  for (const auto& record : records) {
+    const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
+    const QvGePoint3d filed = QvSmartPtr<QvDbText>(id.openObjectOrThrow(kForRead))->positionPoint();
+    for (const auto& [horizontal, vertical] : justifications) {
+      SCOPED_TRACE(std::string(record.handle) + " " + std::to_string(horizontal) + "," + std::to_string(vertical));
+      // Aligned and fit text start at the filed point; the others leave group 10 at the origin.
+      const bool spans = horizontal == 3 || horizontal == 5;
+      // As the file's six decimals give them.
+      const auto filedValue = [](double value) { return std::stod(std::to_string(value)); };
+      const QvGePoint3d alignment(filedValue(filed.x + 800.0), filedValue(filed.y + 300.0), 0.0);
+      const QvGePoint2d position = spans ? QvGePoint2d(filedValue(filed.x), filedValue(filed.y)) : QvGePoint2d();
+      const std::string dxf =
+          sampleWithRecordChanged(record.handle,
+                                  "72\n" + std::to_string(horizontal) + "\n11\n" + std::to_string(alignment.x) +
+                                      "\n21\n" + std::to_string(alignment.y) + "\n31\n0.0\n",
+                                  std::string(record.verticalGroup) + "\n" + std::to_string(vertical) + "\n", position);
+      const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(folder.write("justified.dxf", dxf));
+      const QvDbObjectId readId = drawing->idFromHandle(id.handleOf());
+      const Placement read = placementOf(QvSmartPtr<QvDbText>(readId.openObjectOrThrow(kForRead)).get());
+      // The same text justified in the sample, as the saving program places it.
+      const QvSmartPtr<QvDbText> text(id.openObjectOrThrow(kForWrite));
+      const QvGePoint3d kept = text->positionPoint();
+      const double height = text->height();
+      text->putPosition(QvGePoint3d(position.x, position.y, 0.0));
+      text->putAlignmentPoint(alignment);
+      text->putHorizontalMode(std::uint8_t(horizontal));
+      text->putVerticalMode(std::uint8_t(vertical));
+      text->adjustAlignment();
+      const Placement expected = placementOf(text.get());
+      EXPECT_LE(read.position.distance(expected.position), 1e-6);
+      EXPECT_NEAR(read.height, expected.height, 1e-9);
+      EXPECT_NEAR(read.widthFactor, expected.widthFactor, 1e-9);
+      EXPECT_NEAR(read.rotation, expected.rotation, 1e-9);
+      EXPECT_LE(read.extents.minPoint().distance(expected.extents.minPoint()), 1e-6);
+      EXPECT_LE(read.extents.maxPoint().distance(expected.extents.maxPoint()), 1e-6);
+      // The sample's text as it was.
+      text->putHorizontalMode(0);
+      text->putVerticalMode(0);
+      text->putPosition(kept);
+      text->putHeight(height);
+      text->putWidthFactor(1.0);
+      text->putRotation(0.0);
+    }
+  }
 }
