@@ -110,6 +110,11 @@ public:
   ShapeCode& subshape(std::uint16_t number) { return put(7).put(std::uint8_t(number)); }
   ShapeCode& divideScale(std::uint8_t factor) { return put(3).put(factor); }
   ShapeCode& multiplyScale(std::uint8_t factor) { return put(4).put(factor); }
+  // Down a column the pen stands at the top centre of a character: the glyph of the
+  // advance starts from its origin below it and ends at the top centre of the next,
+  // half a height lower. Both moves are made for vertical text only (code 14).
+  ShapeCode& enterColumn(int advance) { return penUp().put(14).move(-(advance / 2), -kAbove); }
+  ShapeCode& leaveColumn(int advance) { return penUp().put(14).move(advance / 2 - advance, -kAbove / 2); }
   std::vector<std::uint8_t> bytes;
 
 private:
@@ -123,6 +128,7 @@ private:
 std::vector<std::uint8_t> glyphCode(const Glyph& glyph)
 {
   ShapeCode code;
+  code.enterColumn(glyph.advance);
   Point at{0, 0};
   for (const std::vector<Point>& stroke : glyph.strokes) {
     code.penUp().move(stroke[0].x - at.x, stroke[0].y - at.y).penDown();
@@ -133,7 +139,7 @@ std::vector<std::uint8_t> glyphCode(const Glyph& glyph)
       at = p;
     }
   }
-  code.penUp().move(glyph.advance - at.x, -at.y);
+  code.penUp().move(glyph.advance - at.x, -at.y).leaveColumn(glyph.advance);
   return code.bytes;
 }
 
@@ -142,9 +148,9 @@ std::vector<std::uint8_t> degreeCode(const Glyph& o)
 {
   const int advance = (o.advance + 1) / 2 + 4;
   ShapeCode code;
-  code.penUp().move(2, 12).divideScale(2).subshape('o');
+  code.enterColumn(advance).move(2, 12).divideScale(2).subshape('o');
   // At half scale the pen stands at (2 + o.advance / 2, 12).
-  code.penUp().move(2 * (advance - 2) - o.advance, -24).multiplyScale(2);
+  code.penUp().move(2 * (advance - 2) - o.advance, -24).multiplyScale(2).leaveColumn(advance);
   return code.bytes;
 }
 
@@ -152,9 +158,9 @@ std::vector<std::uint8_t> degreeCode(const Glyph& o)
 std::vector<std::uint8_t> plusMinusCode(const Glyph& plus)
 {
   ShapeCode code;
-  code.penUp().move(0, 2).subshape('+');
+  code.enterColumn(plus.advance).move(0, 2).subshape('+');
   code.penUp().move(plus.minX - plus.advance, plus.minY - 4).penDown().move(plus.maxX - plus.minX, 0);
-  code.penUp().move(plus.advance - plus.maxX, 2 - plus.minY);
+  code.penUp().move(plus.advance - plus.maxX, 2 - plus.minY).leaveColumn(plus.advance);
   return code.bytes;
 }
 
@@ -162,9 +168,10 @@ std::vector<std::uint8_t> plusMinusCode(const Glyph& plus)
 std::vector<std::uint8_t> diameterCode(const Glyph& letterO)
 {
   ShapeCode code;
-  code.subshape('O').penUp().move(letterO.minX - 1 - letterO.advance, letterO.minY - 2).penDown();
+  code.enterColumn(letterO.advance).subshape('O');
+  code.penUp().move(letterO.minX - 1 - letterO.advance, letterO.minY - 2).penDown();
   code.move(letterO.maxX - letterO.minX + 2, letterO.maxY - letterO.minY + 4);
-  code.penUp().move(letterO.advance - letterO.maxX - 1, -letterO.maxY - 2);
+  code.penUp().move(letterO.advance - letterO.maxX - 1, -letterO.maxY - 2).leaveColumn(letterO.advance);
   return code.bytes;
 }
 
@@ -182,7 +189,8 @@ std::vector<std::uint8_t> strokeFontImage(std::string_view text, const QvStrokeS
   if (!glyphs)
     return {};
   std::map<std::uint16_t, std::vector<std::uint8_t>> shapes;
-  shapes[0] = {kAbove, kBelow, 0};
+  // Modes 2: the glyphs can run down a column.
+  shapes[0] = {kAbove, kBelow, 2};
   for (std::size_t k = 0; k < glyphs->size() && kFirstCode + k <= 0xFFFF; ++k)
     shapes[std::uint16_t(kFirstCode + k)] = glyphCode((*glyphs)[k]);
   const auto glyphOf = [&](char c) -> const Glyph* {

@@ -9,28 +9,16 @@
 #include <numbers>
 #include <string>
 
-// MText laid out in a monospace shape font written by the test: every letter is a square
-// of 0.8 text heights on the baseline and advances exactly one text height, a space
-// advances one text height too. So every width below is exact. Written down a column,
-// a letter hangs its square below the pen and moves it one text height down.
+// MText laid out in the tests' monospace shape font (ShxFontBytes::monospaceFont): every
+// letter and space advances exactly one text height, so every width below is exact.
 
 namespace {
-
-std::vector<std::uint8_t> monospaceFontBytes(bool canRunDown)
-{
-  // Code 14 runs the command after it only down a column: 0xAC moves south, 0xA8 west.
-  std::vector<TestShape> shapes = {{0, "mono", {10, 2, std::uint8_t(canRunDown ? 2 : 0)}},
-                                   {' ', "space", {2, 14, 0xAC, 0xA0, 14, 0xA8}}};
-  for (char16_t c = 'a'; c <= 'z'; ++c)
-    shapes.push_back({c, std::string(1, char(c)), {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}});
-  return ShxFontBytes::shapeFont(shapes);
-}
 
 // Without the vertical mode in its header the font only runs across.
 QvSmartPtr<QvShxFont> monospaceFont(bool canRunDown = true)
 {
-  static std::vector<std::uint8_t> down = monospaceFontBytes(true);
-  static std::vector<std::uint8_t> across = monospaceFontBytes(false);
+  static std::vector<std::uint8_t> down = ShxFontBytes::monospaceFont(true);
+  static std::vector<std::uint8_t> across = ShxFontBytes::monospaceFont(false);
   const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(canRunDown ? down : across);
   return loadShxFont(stream.get());
 }

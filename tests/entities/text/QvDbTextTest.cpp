@@ -5,6 +5,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/text/QvDbAttributeDefinition.h"
+#include "entities/text/JustifiedTexts.h"
 #include "entities/text/QvDbText.h"
 #include "entities/EntityTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
@@ -13,6 +14,7 @@
 #include "runtime/QvAnsiString.h"
 #include "QvTestSupport.h"
 #include "TempFolder.h"
+#include "fonts/ShxFontBytes.h"
 
 #include <algorithm>
 #include <fstream>
@@ -78,20 +80,6 @@ std::map<std::string, TextValues> textsOf(QvDbDatabase* drawing)
       values[id.handleOf().toText().toUtf8()] = valuesOf(text.get());
   }
   return values;
-}
-
-// Every justified text, attribute and definition of the drawing placed from its alignment
-// point, as a DXF read places them.
-void justifyTexts(QvDbDatabase* drawing)
-{
-  for (std::uint64_t handle = 1; handle < drawing->handseed(); ++handle) {
-    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue(handle));
-    if (id.isNullId() || id.wasErased())
-      continue;
-    const QvSmartPtr<QvDbText> text = QvDbText::cast(id.fetchObject(kForWrite).get());
-    if (text && (text->horizontalMode() != 0 || text->verticalMode() != 0))
-      text->adjustAlignment();
-  }
 }
 
 // How many of each class the values hold.
@@ -562,10 +550,12 @@ TEST_F(TextTest, VerticalStylesJustifyAlongTheirColumn)
     text->adjustAlignment();
     return text->positionPoint() - a;
   };
-  // Center and middle move along the column by half of what right does; x stays.
+  // The column runs down from the insertion point: right-justified text ends at the
+  // alignment point, so it starts above it. Center and middle move along the column by
+  // half of what right does; x stays.
   const QvGeVector3d right = offset(2);
   EXPECT_NEAR(right.x, 0.0, 1e-12);
-  EXPECT_LT(right.y, -0.5);
+  EXPECT_GT(right.y, 0.5);
   EXPECT_NEAR(offset(1).y, right.y / 2.0, 1e-9);
   EXPECT_NEAR(offset(4).y, right.y / 2.0, 1e-9);
   // Aligned with coincident points: no rotation, the alignment point becomes the
@@ -606,10 +596,17 @@ TEST_F(TextTest, CenteringCountsAFirstGlyphLeftOfThePen)
 
 namespace {
 
-// example_2000.dxf with the record of the handle given more groups: those after its
-// contents (group 1), those at its end, and its insertion point (groups 10 and 20).
-std::string sampleWithRecordChanged(const std::string& handle, const std::string& afterContents,
-                                    const std::string& atEnd, const QvGePoint2d& position)
+// What changes in one record of a sample: the values of groups, groups added after its
+// contents (group 1) and at its end.
+struct RecordChange
+{
+  std::map<int, std::string> values;
+  std::string afterContents;
+  std::string atEnd;
+};
+
+// example_2000.dxf with the record of the handle changed.
+std::string sampleWithRecordChanged(const std::string& handle, const RecordChange& change)
 {
   const std::vector<std::string> lines = sampleLines("example_2000.dxf");
   const auto code = [&](std::size_t i) { return std::stoi(lines[i]); };
@@ -618,15 +615,13 @@ std::string sampleWithRecordChanged(const std::string& handle, const std::string
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
     if (code(i) == 0) {
       if (inRecord)
-        out += atEnd;
+        out += change.atEnd;
       inRecord = i + 3 < lines.size() && code(i + 2) == 5 && lines[i + 3] == handle;
     }
-    std::string value = lines[i + 1];
-    if (inRecord && (code(i) == 10 || code(i) == 20))
-      value = std::to_string(code(i) == 10 ? position.x : position.y);
-    out += lines[i] + "\n" + value + "\n";
+    const auto value = inRecord ? change.values.find(code(i)) : change.values.end();
+    out += lines[i] + "\n" + (value != change.values.end() ? value->second : lines[i + 1]) + "\n";
     if (inRecord && code(i) == 1)
-      out += afterContents;
+      out += change.afterContents;
   }
   return out;
 }
@@ -679,11 +674,11 @@ TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
       const auto filedValue = [](double value) { return std::stod(std::to_string(value)); };
       const QvGePoint3d alignment(filedValue(filed.x + 800.0), filedValue(filed.y + 300.0), 0.0);
       const QvGePoint2d position = spans ? QvGePoint2d(filedValue(filed.x), filedValue(filed.y)) : QvGePoint2d();
-      const std::string dxf =
-          sampleWithRecordChanged(record.handle,
-                                  "72\n" + std::to_string(horizontal) + "\n11\n" + std::to_string(alignment.x) +
-                                      "\n21\n" + std::to_string(alignment.y) + "\n31\n0.0\n",
-                                  std::string(record.verticalGroup) + "\n" + std::to_string(vertical) + "\n", position);
+      const std::string dxf = sampleWithRecordChanged(
+          record.handle, {{{10, std::to_string(position.x)}, {20, std::to_string(position.y)}},
+                          "72\n" + std::to_string(horizontal) + "\n11\n" + std::to_string(alignment.x) + "\n21\n" +
+                              std::to_string(alignment.y) + "\n31\n0.0\n",
+                          std::string(record.verticalGroup) + "\n" + std::to_string(vertical) + "\n"});
       const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(folder.write("justified.dxf", dxf));
       const QvDbObjectId readId = drawing->idFromHandle(id.handleOf());
       const Placement read = placementOf(QvSmartPtr<QvDbText>(readId.openObjectOrThrow(kForRead)).get());
@@ -711,5 +706,69 @@ TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
       text->putWidthFactor(1.0);
       text->putRotation(0.0);
     }
+  }
+}
+
+namespace {
+
+using TextDrawingTest = EntityDrawingTest;
+
+// The box of what the text's glyphs draw.
+QvGeExtents3d glyphExtents(QvGiContextForDbDatabase& context, const RecordedPrimitive& text)
+{
+  RecordingGeometry glyphs;
+  context.textToGeometry(glyphs, text.points.at(0), text.u, text.v, text.text.data(), std::int32_t(text.text.size()),
+                         text.raw, *text.style, nullptr);
+  QvGeExtents3d box;
+  for (const RecordedPrimitive& outline : glyphs.primitives())
+    for (const QvGePoint3d& point : outline.points)
+      box.addPoint(point);
+  return box;
+}
+
+} // namespace
+
+// example_2000.dxf's "Standard" style marked vertical: the text's letters draw one under
+// another in the built-in stand-in for its shape font "txt" and in a shape font beside
+// the drawing that can run down; a shape font without the vertical mode writes the text
+// across.
+TEST_F(TextDrawingTest, AVerticalStyleStacksTheGlyphsDownward)
+{
+  TempFolder folder;
+  const std::string dxf = sampleWithRecordChanged("11", {{{70, "4"}}, "", ""});
+  const struct
+  {
+    const char* folder;
+    int font; // 0 none beside the drawing, 1 a font that runs down, 2 one that does not
+    bool down;
+  } cases[] = {{"builtin", 0, true}, {"down", 1, true}, {"across", 2, false}};
+  // The drawings outlive the vectorizer's memory of what it drew.
+  std::vector<QvSmartPtr<QvDbDatabase>> drawings;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    // Fonts are kept by their path: each in a folder of its own.
+    const std::string place = std::string(c.folder) + "/";
+    if (c.font != 0) {
+      const std::vector<std::uint8_t> font = ShxFontBytes::monospaceFont(c.font == 1);
+      folder.write(place + "txt.shx", std::string(font.begin(), font.end()));
+    }
+    drawings.push_back(readDrawingFile(folder.write(place + "vertical.dxf", dxf)));
+    context.bindDatabase(drawings.back().get());
+    // "teksto simpla", 100 high.
+    const QvSmartPtr<QvDbText> text(
+        drawings.back()->idFromHandle(QvDbHandleValue::fromText(u"17B")).openObjectOrThrow(kForRead));
+    draw(text.get());
+    ASSERT_EQ(sink.count(RecordedPrimitive::Text), 1u);
+    const QvGeExtents3d box = glyphExtents(context, sink.last());
+    const double across = box.maxPoint().x - box.minPoint().x;
+    const double down = box.maxPoint().y - box.minPoint().y;
+    if (c.down) {
+      EXPECT_LT(across, 200.0);
+      EXPECT_GT(down, 1000.0);
+    } else {
+      EXPECT_GT(across, 1000.0);
+      EXPECT_LT(down, 200.0);
+    }
+    context.bindDatabase(m_database.get());
   }
 }
