@@ -237,6 +237,7 @@ int QvDbAttribute::readDxfData(QvDbDxfFiler* filer)
             std::end(kTextGroupsOfAttribute))
       d->readDxfTextGroup(code, filer, kDxfCurrent);
   }
+  d->justifyAfterDxfLoad(filer);
   return eOk;
 }
 

@@ -897,8 +897,9 @@ public:
   void resolve(QvDbDatabase* database) override
   {
     const QvSmartPtr<QvDbText> text(kQvNoCheck, m_id.fetchObject(kForWrite).get());
-    if (!text || (text->horizontalMode() == 0 && text->verticalMode() == 0))
+    if (!text)
       return;
+    static_cast<QvDbTextImpl*>(text->objectImpl())->justifyQueued = false;
     try {
       text->adjustAlignment(database);
     } catch (const QvError& error) {
@@ -914,8 +915,10 @@ private:
 
 void QvDbTextImpl::justifyAfterDxfLoad(QvDbDxfFiler* filer)
 {
+  if (justifyQueued || (horizontalMode == 0 && verticalMode == 0))
+    return;
   if (filer->controller() && filer->filerKind() == kFileFiler && !objectId().isNullId())
-    filer->controller()->addLoadResolver(std::make_unique<JustifyTextResolver>(objectId()));
+    justifyQueued = filer->controller()->addLoadResolver(std::make_unique<JustifyTextResolver>(objectId()));
 }
 
 int QvDbText::readDxfData(QvDbDxfFiler* filer)
@@ -925,13 +928,13 @@ int QvDbText::readDxfData(QvDbDxfFiler* filer)
   QvDbTextImpl* d = impl();
   if (!d->readDxfTextPart(filer))
     return eOk;
-  d->justifyAfterDxfLoad(filer);
   if (filer->atSubclass(kTextMarker)) {
     while (!filer->atFieldsEnd())
       readDxfFields<VerticalModeFields>(filer, filer->nextCode(), kDxfCurrent, *d);
     if (filer->filerKind() == kFileFiler)
       d->applyDefaultHeight();
   }
+  d->justifyAfterDxfLoad(filer);
   return d->finishLoad(this);
 }
 

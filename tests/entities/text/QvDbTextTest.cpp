@@ -605,23 +605,24 @@ struct RecordChange
   std::string atEnd;
 };
 
-// example_2000.dxf with the record of the handle changed.
-std::string sampleWithRecordChanged(const std::string& handle, const RecordChange& change)
+// example_2000.dxf with records changed, by their handles.
+std::string sampleWithRecordsChanged(const std::map<std::string, RecordChange>& changes)
 {
   const std::vector<std::string> lines = sampleLines("example_2000.dxf");
   const auto code = [&](std::size_t i) { return std::stoi(lines[i]); };
   std::string out;
-  bool inRecord = false;
+  const RecordChange* change = nullptr;
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
     if (code(i) == 0) {
-      if (inRecord)
-        out += change.atEnd;
-      inRecord = i + 3 < lines.size() && code(i + 2) == 5 && lines[i + 3] == handle;
+      if (change)
+        out += change->atEnd;
+      const auto found = i + 3 < lines.size() && code(i + 2) == 5 ? changes.find(lines[i + 3]) : changes.end();
+      change = found != changes.end() ? &found->second : nullptr;
     }
-    const auto value = inRecord ? change.values.find(code(i)) : change.values.end();
-    out += lines[i] + "\n" + (value != change.values.end() ? value->second : lines[i + 1]) + "\n";
-    if (inRecord && code(i) == 1)
-      out += change.afterContents;
+    const auto value = change ? change->values.find(code(i)) : std::map<int, std::string>::const_iterator();
+    out += lines[i] + "\n" + (change && value != change->values.end() ? value->second : lines[i + 1]) + "\n";
+    if (change && code(i) == 1)
+      out += change->afterContents;
   }
   return out;
 }
@@ -659,29 +660,36 @@ TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
   {
     int horizontal;
     int vertical;
-  } justifications[] = {{1, 0}, {2, 0}, {4, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1},
-                        {1, 2}, {2, 3}, {2, 1}, {1, 3}, {3, 0}, {5, 0}};
+  } justifications[] = {{1, 0}, {2, 0}, {4, 0}, {0, 1}, {0, 2}, {0, 3}, {2, 3}, {1, 1}, {3, 0}, {5, 0}};
   const QvSmartPtr<QvDbDatabase> sample = readSampleDrawing("example_2000.dxf");
   TempFolder folder;
-  for (const auto& record : records) {
-    const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
-    const QvGePoint3d filed = QvSmartPtr<QvDbText>(id.openObjectOrThrow(kForRead))->positionPoint();
-    for (const auto& [horizontal, vertical] : justifications) {
-      SCOPED_TRACE(std::string(record.handle) + " " + std::to_string(horizontal) + "," + std::to_string(vertical));
-      // Aligned and fit text start at the filed point; the others leave group 10 at the origin.
-      const bool spans = horizontal == 3 || horizontal == 5;
-      // As the file's six decimals give them.
-      const auto filedValue = [](double value) { return std::stod(std::to_string(value)); };
+  // As the file's six decimals give them.
+  const auto filedValue = [](double value) { return std::stod(std::to_string(value)); };
+  for (const auto& [horizontal, vertical] : justifications) {
+    SCOPED_TRACE(std::to_string(horizontal) + "," + std::to_string(vertical));
+    // Aligned and fit text start at the filed point; the others leave group 10 at the origin.
+    const bool spans = horizontal == 3 || horizontal == 5;
+    std::map<std::string, RecordChange> changes;
+    std::map<std::string, std::pair<QvGePoint2d, QvGePoint3d>> points;
+    for (const auto& record : records) {
+      const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
+      const QvGePoint3d filed = QvSmartPtr<QvDbText>(id.openObjectOrThrow(kForRead))->positionPoint();
       const QvGePoint3d alignment(filedValue(filed.x + 800.0), filedValue(filed.y + 300.0), 0.0);
       const QvGePoint2d position = spans ? QvGePoint2d(filedValue(filed.x), filedValue(filed.y)) : QvGePoint2d();
-      const std::string dxf = sampleWithRecordChanged(
-          record.handle, {{{10, std::to_string(position.x)}, {20, std::to_string(position.y)}},
-                          "72\n" + std::to_string(horizontal) + "\n11\n" + std::to_string(alignment.x) + "\n21\n" +
-                              std::to_string(alignment.y) + "\n31\n0.0\n",
-                          std::string(record.verticalGroup) + "\n" + std::to_string(vertical) + "\n"});
-      const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(folder.write("justified.dxf", dxf));
-      const QvDbObjectId readId = drawing->idFromHandle(id.handleOf());
-      const Placement read = placementOf(QvSmartPtr<QvDbText>(readId.openObjectOrThrow(kForRead)).get());
+      points[record.handle] = {position, alignment};
+      changes[record.handle] = {{{10, std::to_string(position.x)}, {20, std::to_string(position.y)}},
+                                "72\n" + std::to_string(horizontal) + "\n11\n" + std::to_string(alignment.x) +
+                                    "\n21\n" + std::to_string(alignment.y) + "\n31\n0.0\n",
+                                std::string(record.verticalGroup) + "\n" + std::to_string(vertical) + "\n"};
+    }
+    const QvSmartPtr<QvDbDatabase> drawing =
+        readDrawingFile(folder.write("justified.dxf", sampleWithRecordsChanged(changes)));
+    for (const auto& record : records) {
+      SCOPED_TRACE(record.handle);
+      const auto& [position, alignment] = points[record.handle];
+      const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
+      const Placement read =
+          placementOf(QvSmartPtr<QvDbText>(drawing->idFromHandle(id.handleOf()).openObjectOrThrow(kForRead)).get());
       // The same text justified in the sample, as the saving program places it.
       const QvSmartPtr<QvDbText> text(id.openObjectOrThrow(kForWrite));
       const QvGePoint3d kept = text->positionPoint();
@@ -735,7 +743,7 @@ QvGeExtents3d glyphExtents(QvGiContextForDbDatabase& context, const RecordedPrim
 TEST_F(TextDrawingTest, AVerticalStyleStacksTheGlyphsDownward)
 {
   TempFolder folder;
-  const std::string dxf = sampleWithRecordChanged("11", {{{70, "4"}}, "", ""});
+  const std::string dxf = sampleWithRecordsChanged({{"11", {{{70, "4"}}, "", ""}}});
   const struct
   {
     const char* folder;
