@@ -899,9 +899,11 @@ public:
     const QvSmartPtr<QvDbText> text(kQvNoCheck, m_id.fetchObject(kForWrite).get());
     if (!text)
       return;
-    static_cast<QvDbTextImpl*>(text->objectImpl())->justifyQueued = false;
+    // Part of the read: the text is placed as a reader fills it, not changed by an edit.
+    QvDbTextImpl* d = static_cast<QvDbTextImpl*>(text->objectImpl());
+    d->justifyQueued = false;
     try {
-      text->adjustAlignment(database);
+      d->adjustAlignment(database);
     } catch (const QvError& error) {
       warnHostAboutObject(database, m_id, error.messageText());
     }
