@@ -187,6 +187,11 @@ public:
   ShapeCode& subshape(std::uint16_t number) { return put(7).put(std::uint8_t(number)); }
   ShapeCode& divideScale(std::uint8_t factor) { return put(3).put(factor); }
   ShapeCode& multiplyScale(std::uint8_t factor) { return put(4).put(factor); }
+  // Down a column the pen stands at the top centre of a character: the glyph of the
+  // advance starts from its origin below it and ends at the top centre of the next,
+  // half a height lower. Both moves are made for vertical text only (code 14).
+  ShapeCode& enterColumn(int advance) { return penUp().put(14).move(-(advance / 2), -kAbove); }
+  ShapeCode& leaveColumn(int advance) { return penUp().put(14).move(advance / 2 - advance, -kAbove / 2); }
   std::vector<std::uint8_t> bytes;
 
 private:
@@ -200,6 +205,7 @@ private:
 std::vector<std::uint8_t> glyphCode(const Glyph& glyph)
 {
   ShapeCode code;
+  code.enterColumn(glyph.advance);
   Point at{0, 0};
   for (const std::vector<Point>& stroke : glyph.strokes) {
     code.penUp().move(stroke[0].x - at.x, stroke[0].y - at.y).penDown();
@@ -216,7 +222,7 @@ std::vector<std::uint8_t> glyphCode(const Glyph& glyph)
     code.arc(arc.radius, 2 * arc.startQuarter, 2 * arc.quarters);
     at = arc.at(arc.startQuarter + arc.quarters);
   }
-  code.penUp().move(glyph.advance - at.x, -at.y);
+  code.penUp().move(glyph.advance - at.x, -at.y).leaveColumn(glyph.advance);
   return code.bytes;
 }
 
@@ -225,9 +231,9 @@ std::vector<std::uint8_t> degreeCode(const Glyph& o)
 {
   const int advance = (o.advance + 1) / 2 + 4;
   ShapeCode code;
-  code.penUp().move(2, 12).divideScale(2).subshape('o');
+  code.enterColumn(advance).move(2, 12).divideScale(2).subshape('o');
   // At half scale the pen stands at (2 + o.advance / 2, 12).
-  code.penUp().move(2 * (advance - 2) - o.advance, -24).multiplyScale(2);
+  code.penUp().move(2 * (advance - 2) - o.advance, -24).multiplyScale(2).leaveColumn(advance);
   return code.bytes;
 }
 
@@ -236,9 +242,9 @@ std::vector<std::uint8_t> plusMinusCode(const Glyph& plus)
 {
   const Box box = plus.box();
   ShapeCode code;
-  code.penUp().move(0, 2).subshape('+');
+  code.enterColumn(plus.advance).move(0, 2).subshape('+');
   code.penUp().move(box.minX - plus.advance, box.minY - 4).penDown().move(box.maxX - box.minX, 0);
-  code.penUp().move(plus.advance - box.maxX, 2 - box.minY);
+  code.penUp().move(plus.advance - box.maxX, 2 - box.minY).leaveColumn(plus.advance);
   return code.bytes;
 }
 
@@ -247,9 +253,10 @@ std::vector<std::uint8_t> diameterCode(const Glyph& letterO)
 {
   const Box box = letterO.box();
   ShapeCode code;
-  code.subshape('O').penUp().move(box.minX - 1 - letterO.advance, box.minY - 2).penDown();
+  code.enterColumn(letterO.advance).subshape('O');
+  code.penUp().move(box.minX - 1 - letterO.advance, box.minY - 2).penDown();
   code.move(box.maxX - box.minX + 2, box.maxY - box.minY + 4);
-  code.penUp().move(letterO.advance - box.maxX - 1, -box.maxY - 2);
+  code.penUp().move(letterO.advance - box.maxX - 1, -box.maxY - 2).leaveColumn(letterO.advance);
   return code.bytes;
 }
 
@@ -513,7 +520,8 @@ std::optional<Shapes> shapesOf(std::string_view text, const QvStrokeSymbolCodes&
   if (!glyphs)
     return std::nullopt;
   Shapes shapes;
-  shapes[0] = {kAbove, kBelow, 0};
+  // Modes 2: the glyphs can run down a column.
+  shapes[0] = {kAbove, kBelow, 2};
   for (std::size_t k = 0; k < glyphs->size() && kFirstCode + k <= 0xFFFF; ++k)
     shapes[std::uint16_t(kFirstCode + k)] = glyphCode((*glyphs)[k]);
   const auto glyphOf = [&](char c) -> const Glyph* {

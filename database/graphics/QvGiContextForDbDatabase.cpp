@@ -58,7 +58,8 @@ QvGePoint2d walkGlyphs(const QvGiTextStyle& style, const char16_t* characters, s
     iterator.convertForStandIn(style.bigFontFileName());
   QvCharacterDrawParams params;
   params.tracking = style.tracking;
-  flags |= style.isVertical() ? kCharVertical : 0;
+  // Only a font with a vertical mode runs down; others write vertical text across.
+  flags |= style.isVertical() && font->supportsVerticalMode() ? kCharVertical : 0;
   if (raw) {
     flags |= (style.flags & kTextStyleUnderlined) != 0 ? kCharUnderline : 0;
     flags |= (style.flags & kTextStyleOverlined) != 0 ? kCharOverline : 0;

@@ -284,7 +284,7 @@ bool QvMTextIterator::stepBackslash()
   const int codeAt = m_codeStart;
   emitFragment(false);
   const char16_t letter = next();
-  if (letter != u'P' && letter != u'~')
+  if (letter != u'P' && letter != u'N' && letter != u'~')
     props().startsNewRun = true;
   QvMTextFragment& p = props();
   bool relative = false;
@@ -322,6 +322,8 @@ bool QvMTextIterator::stepBackslash()
   case u'O': p.putOverlined(true); break;
   case u'o': p.putOverlined(false); break;
   case u'P':
+  // A column break: until columns are laid out it breaks the paragraph.
+  case u'N':
     emitParagraphBreak();
     props().sourceStart = readOffset();
     break;
@@ -575,19 +577,23 @@ void QvMTextIterator::applyFontCode()
   }
 }
 
-// "\p i first , l left , t stop , stop ... ;" on the current paragraph.
+// "\p i first , l left , q alignment , t stop , stop ... ;" on the current paragraph.
 void QvMTextIterator::applyParagraphCode(int codeAt)
 {
   QvMTextParagraph& paragraph = m_paragraphs->back();
   bool found = false;
   for (char16_t c = next(); c != 0 && c != u';'; c = next()) {
-    if (c == u'i') {
+    if (c == u'q') {
+      const char16_t alignment = next();
+      if (alignment == 0 || alignment == u';')
+        break;
+      if (alignment == u'l' || alignment == u'c' || alignment == u'r' || alignment == u'j')
+        paragraph.alignment = alignment;
+    } else if (c == u'i') {
       paragraph.firstIndent = readSignedNumber(found);
-    }
-    else if (c == u'l') {
+    } else if (c == u'l') {
       paragraph.leftIndent = readSignedNumber(found);
-    }
-    else if (c == u't') {
+    } else if (c == u't') {
       paragraph.tabStops.clear();
       for (;;) {
         const double stop = readSignedNumber(found);

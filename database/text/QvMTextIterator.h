@@ -66,6 +66,9 @@ struct QvMTextParagraph
   double leftIndent = 0.0;
   double defaultTabSize = 0.0;
   std::vector<double> tabStops;
+  // 'l', 'c', 'r' or 'j' (justified: wrapped lines fill the width) from the q item of "\p";
+  // 0 aligns the lines as the attachment point's column says.
+  char16_t alignment = 0;
 };
 
 // Cuts MText contents into fragments by their format codes: backslash codes, braces, a

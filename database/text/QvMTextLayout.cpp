@@ -68,7 +68,15 @@ struct Line
   std::vector<std::size_t> fragments;
   std::vector<double> x;
   LineInfo info;
+  // The line ends where the width broke it, not at a break of the text.
+  bool wrapped = false;
 };
+
+// Lines break at the reference width when it is above a tenth of the text height.
+bool wrapsAtWidth(const QvMTextLayoutInput& in)
+{
+  return in.width * 10.0 > in.textHeight && in.width > 0.0;
+}
 
 bool isShx(const QvGiTextStyle& style)
 {
@@ -328,8 +336,11 @@ class LineBreaker
 public:
   LineBreaker(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in,
               std::vector<QvMTextFragment>& fragments, const std::vector<QvMTextParagraph>& paragraphs)
-      : m_context(context), m_in(in), m_fragments(fragments), m_paragraphs(paragraphs),
-        m_wrap(in.width * 10.0 > in.textHeight && in.width > 0.0)
+      : m_context(context)
+      , m_in(in)
+      , m_fragments(fragments)
+      , m_paragraphs(paragraphs)
+      , m_wrap(wrapsAtWidth(in))
   {
   }
 
@@ -374,6 +385,7 @@ private:
     const double lowest = m_measured.lowest;
     m_line.info = makeLineInfo(m_in, lines.empty(), m_measured, lines.empty() ? nullptr : &lines.back().info);
     m_line.info.lowest = lowest;
+    m_line.wrapped = wrapped;
     lines.push_back(m_line);
     paragraphOfLine.push_back(m_paragraph);
     paragraphStarts.push_back(m_paragraphStart);
@@ -765,6 +777,32 @@ void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInpu
   }
 }
 
+// The shift of each fragment of a justified line: the room left on the line is shared
+// among the spaces between its words after its last tab.
+std::vector<double> justifiedShifts(const Line& line, const std::vector<QvMTextFragment>& fragments,
+                                    const QvString& contents, double room)
+{
+  std::vector<double> shifts(line.fragments.size(), 0.0);
+  std::vector<std::size_t> gaps;
+  for (std::size_t k = 1; k < line.fragments.size(); ++k) {
+    const QvMTextFragment& before = fragments[line.fragments[k - 1]];
+    if (fragments[line.fragments[k]].tabMark || before.tabMark) {
+      gaps.clear();
+      continue;
+    }
+    const QvString characters = before.characters(contents);
+    if (!before.isStacked && !characters.isEmpty() && characters[characters.length() - 1] == u' ')
+      gaps.push_back(k);
+  }
+  if (!(room > 0.0) || gaps.empty())
+    return shifts;
+  const double share = room / double(gaps.size());
+  for (const std::size_t gap : gaps)
+    for (std::size_t k = gap; k < shifts.size(); ++k)
+      shifts[k] += share;
+  return shifts;
+}
+
 } // namespace
 
 double nextTabStop(const QvMTextParagraph& paragraph, double x)
@@ -943,9 +981,25 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
   const int row = (attachment - 1) / 3;
   const int column = (attachment - 1) % 3;
   double baseline = row == 0 ? 0.0 : row == 1 ? total / 2.0 : total;
-  for (const Line& line : lines) {
+  // Aligned paragraphs place their lines within the block: the reference width, else
+  // the widest line, placed by the attachment point's column.
+  const double blockWidth = wrapsAtWidth(in) ? in.width : out.actualWidth;
+  const double blockLeft = column == 0 ? 0.0 : column == 1 ? -blockWidth / 2.0 : -blockWidth;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const Line& line = lines[l];
     baseline -= line.info.advance;
-    const double left = column == 0 ? 0.0 : column == 1 ? -line.info.width / 2.0 : -line.info.width;
+    const std::size_t paragraph = breaker.paragraphOfLine[l];
+    const char16_t alignment = paragraph < paragraphs.size() ? paragraphs[paragraph].alignment : 0;
+    double left = column == 0 ? 0.0 : column == 1 ? -line.info.width / 2.0 : -line.info.width;
+    if (alignment == u'l' || alignment == u'j')
+      left = blockLeft;
+    else if (alignment == u'c')
+      left = blockLeft + (blockWidth - line.info.width) / 2.0;
+    else if (alignment == u'r')
+      left = blockLeft + blockWidth - line.info.width;
+    const std::vector<double> spread = alignment == u'j' && line.wrapped
+                                           ? justifiedShifts(line, fragments, in.contents, blockWidth - line.info.width)
+                                           : std::vector<double>(line.fragments.size(), 0.0);
     const double alignHeight = lineAlignHeight(line.info, in.lineSpacingStyle);
     QvMTextPlacedFragment* open = nullptr;
     double lastX = 0.0;
@@ -982,7 +1036,7 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
         else
           shift += previous.slantCorrection - slant;
       }
-      QvGePoint3d position(left + line.x[k] + shift, baseline, 0.0);
+      QvGePoint3d position(left + line.x[k] + shift + spread[k], baseline, 0.0);
       const double fragmentHeight = f.isStacked ? m.stackHeight : f.textSize;
       if (f.alignment == 1 || f.alignment == 2)
         position.y += (alignHeight - fragmentHeight) / (f.alignment == 1 ? 2.0 : 1.0);
@@ -991,7 +1045,7 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
         appendStackParts(f, m, position, out.fragments);
         continue;
       }
-      const bool opens = !open || f.startsNewRun || f.tabMark ||
+      const bool opens = !open || f.startsNewRun || f.tabMark || (k > 0 && spread[k] != spread[k - 1]) ||
                          std::abs(position.y - open->position.y) > kTolerance;
       if (opens) {
         close();

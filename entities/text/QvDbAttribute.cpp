@@ -191,6 +191,7 @@ int QvDbAttributeText::readDxfR12Data(QvDbDxfFiler* filer)
   if (const int result = QvDbEntity::readDxfR12Data(filer))
     return result;
   attributeImpl()->finishDxfR12Points();
+  attributeImpl()->justifyAfterDxfLoad(filer);
   return attributeImpl()->finishLoad(this);
 }
 
@@ -236,6 +237,7 @@ int QvDbAttribute::readDxfData(QvDbDxfFiler* filer)
             std::end(kTextGroupsOfAttribute))
       d->readDxfTextGroup(code, filer, kDxfCurrent);
   }
+  d->justifyAfterDxfLoad(filer);
   return eOk;
 }
 

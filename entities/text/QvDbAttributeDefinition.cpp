@@ -59,6 +59,7 @@ int QvDbAttributeDefinition::readDxfData(QvDbDxfFiler* filer)
   // Groups the definition does not know are dropped.
   while (!filer->atFieldsEnd())
     d->readDxfAttributeGroup(filer->nextCode(), filer, kDxfCurrent);
+  d->justifyAfterDxfLoad(filer);
   return eOk;
 }
 

@@ -5,6 +5,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbHostWarnings.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -880,6 +881,48 @@ void QvDbText::writeDwgData(QvDbDwgFiler* filer) const
   writeDwgFields<TextFields>(filer, std::as_const(*impl()));
 }
 
+namespace {
+
+// Writers other than the saving program rarely store a true insertion point for
+// justified text, only its alignment point (and for aligned and fit text both points):
+// the text is placed from them once the whole file is read, when its style, and for a
+// definition its owner, are known. A text that cannot be measured keeps its filed point.
+class JustifyTextResolver : public QvDxfLoadResolver
+{
+public:
+  explicit JustifyTextResolver(const QvDbObjectId& id)
+      : m_id(id)
+  {
+  }
+  void resolve(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbText> text(kQvNoCheck, m_id.fetchObject(kForWrite).get());
+    if (!text)
+      return;
+    // Part of the read: the text is placed as a reader fills it, not changed by an edit.
+    QvDbTextImpl* d = static_cast<QvDbTextImpl*>(text->objectImpl());
+    d->justifyQueued = false;
+    try {
+      d->adjustAlignment(database);
+    } catch (const QvError& error) {
+      warnHostAboutObject(database, m_id, error.messageText());
+    }
+  }
+
+private:
+  QvDbObjectId m_id;
+};
+
+} // namespace
+
+void QvDbTextImpl::justifyAfterDxfLoad(QvDbDxfFiler* filer)
+{
+  if (justifyQueued || (horizontalMode == 0 && verticalMode == 0))
+    return;
+  if (filer->controller() && filer->filerKind() == kFileFiler && !objectId().isNullId())
+    justifyQueued = filer->controller()->addLoadResolver(std::make_unique<JustifyTextResolver>(objectId()));
+}
+
 int QvDbText::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbEntity::readDxfData(filer))
@@ -893,6 +936,7 @@ int QvDbText::readDxfData(QvDbDxfFiler* filer)
     if (filer->filerKind() == kFileFiler)
       d->applyDefaultHeight();
   }
+  d->justifyAfterDxfLoad(filer);
   return d->finishLoad(this);
 }
 
@@ -909,6 +953,7 @@ int QvDbText::readDxfR12Data(QvDbDxfFiler* filer)
     return result;
   impl()->finishDxfR12Points();
   impl()->applyDefaultHeight();
+  impl()->justifyAfterDxfLoad(filer);
   return impl()->finishLoad(this);
 }
 

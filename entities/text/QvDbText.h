@@ -42,6 +42,10 @@ public:
   void finishDxfPoints();
   // A height not above 0 becomes TEXTSIZE.
   void applyDefaultHeight();
+  // A justified text read from a DXF file is placed again from its alignment point once
+  // the file is read, when the filer's loader defers such work; each class calls it when
+  // its groups are read, and the text is queued once.
+  void justifyAfterDxfLoad(QvDbDxfFiler* filer);
 
   // The drawing style of the record at the text's size, width, slant and mirroring.
   QvGiTextStyle drawingStyle();
@@ -91,6 +95,8 @@ public:
   double dxfLastZ = 0.0;
   bool dxfZGiven = false;
   QvGeVector3d dxfNormal;
+  // Queued to be justified after the DXF load that reads it.
+  bool justifyQueued = false;
 
 private:
   QvDbDatabase* measuringDatabase(QvDbDatabase* given);

@@ -109,6 +109,8 @@ TEST(QvMTextIterator, FragmentsOfTheFormatCodes)
       {u"a\r\nb", {}, u"[a]<LB>[b][]"},
       {u"a\r\nb", wordsOnly, u"[a]<LB>[b][]"},
       {u"a\\Pb", {}, u"[a]<P>[b][]"},
+      // A column break breaks the paragraph.
+      {u"a\\Nb", {}, u"[a]<P>[b][]"},
       {u"a\tb", {}, u"[a]<TAB>[b][]"},
       {u"a\tb\\Pc", wordsOnly, u"[a\tb\\Pc][]"},
       {u"a%<\\AcVar Date>%b", {.fields = true}, u"[a][AcVar ][Date][b][]"},
@@ -172,6 +174,16 @@ TEST(QvMTextIterator, PropertiesFollowTheCodes)
     EXPECT_EQ(p.tabStops, (std::vector<double>{3.0, 5.0}));
     EXPECT_DOUBLE_EQ(p.defaultTabSize, 4.0);
   }
+  // Paragraph alignment carries on to the next paragraph until changed; its letter l is
+  // no left indent, and an unknown letter changes nothing.
+  const Parsed aligned = parse(u"\\pxqc;a\\Pb\\pxql;\\Pc\\pxqr,i1;\\Nd\\pxqj;\\Pe\\pqz;", {}, initial);
+  std::u16string alignments;
+  for (const QvMTextParagraph& p : aligned.paragraphs) {
+    alignments += p.alignment;
+    EXPECT_DOUBLE_EQ(p.leftIndent, 0.0);
+  }
+  EXPECT_EQ(alignments, u"clrjj");
+  EXPECT_DOUBLE_EQ(aligned.paragraphs[2].firstIndent, 1.0);
 }
 
 TEST(QvMTextIterator, NonFiniteSizesLeaveTheSize)
@@ -255,9 +267,11 @@ TEST(QvMTextIterator, DamagedContentsParseCleanly)
   for (int i = 0; i < 5000; ++i)
     longContents += u"{\\fArial|b1;\\H1.5x;\\C2;word\\~x \\S1#2; %%d\t\\pi1,t2;}\\P";
   const std::u16string damaged[] = {
-      u"}}{{a", u"\\H", u"\\H2", u"\\S1/", u"\\S1\\", u"\\f", u"\\fArial,", u"\\fArial|b", u"\\p", u"\\pt1,",
-      u"\\~", u"a\\~", u"%", u"%%", u"a%<", u"{", u"\\C", u"\\c99999999999999999999;", u"\\W-5;", u"\\Q1e;",
-      longContents,
+      u"}}{{a",     u"\\H",        u"\\H2",      u"\\S1/",  u"\\S1\\", u"\\f",
+      u"\\fArial,", u"\\fArial|b", u"\\p",       u"\\pt1,", u"\\~",    u"a\\~",
+      u"%",         u"%%",         u"a%<",       u"{",      u"\\C",    u"\\c99999999999999999999;",
+      u"\\W-5;",    u"\\Q1e;",     u"\\pxq",     u"\\pxq;", u"\\pq\\", u"\\N",
+      u"a\\N\\N",   u"\\pxqc",     longContents,
   };
   for (const std::u16string& contents : damaged) {
     for (const bool wordsOnly : {false, true}) {

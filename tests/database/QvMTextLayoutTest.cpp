@@ -9,28 +9,16 @@
 #include <numbers>
 #include <string>
 
-// MText laid out in a monospace shape font written by the test: every letter is a square
-// of 0.8 text heights on the baseline and advances exactly one text height, a space
-// advances one text height too. So every width below is exact. Written down a column,
-// a letter hangs its square below the pen and moves it one text height down.
+// MText laid out in the tests' monospace shape font (ShxFontBytes::monospaceFont): every
+// letter and space advances exactly one text height, so every width below is exact.
 
 namespace {
-
-std::vector<std::uint8_t> monospaceFontBytes(bool canRunDown)
-{
-  // Code 14 runs the command after it only down a column: 0xAC moves south, 0xA8 west.
-  std::vector<TestShape> shapes = {{0, "mono", {10, 2, std::uint8_t(canRunDown ? 2 : 0)}},
-                                   {' ', "space", {2, 14, 0xAC, 0xA0, 14, 0xA8}}};
-  for (char16_t c = 'a'; c <= 'z'; ++c)
-    shapes.push_back({c, std::string(1, char(c)), {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}});
-  return ShxFontBytes::shapeFont(shapes);
-}
 
 // Without the vertical mode in its header the font only runs across.
 QvSmartPtr<QvShxFont> monospaceFont(bool canRunDown = true)
 {
-  static std::vector<std::uint8_t> down = monospaceFontBytes(true);
-  static std::vector<std::uint8_t> across = monospaceFontBytes(false);
+  static std::vector<std::uint8_t> down = ShxFontBytes::monospaceFont(true);
+  static std::vector<std::uint8_t> across = ShxFontBytes::monospaceFont(false);
   const QvSmartPtr<QvStreamBuf> stream = ShxFontBytes::stream(canRunDown ? down : across);
   return loadShxFont(stream.get());
 }
@@ -151,6 +139,35 @@ TEST_F(MTextLayoutTest, AttachmentPlacesEachLineAndTheBlock)
   }
 }
 
+TEST_F(MTextLayoutTest, ParagraphsOfATableOfContentsAlignAndBreakAtColumnBreaks)
+{
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    int attachment;
+    const char* expected;
+  } cases[] = {
+      // Centred and right-aligned within the widest line; the alignment carries on.
+      {u"\\pxqc;contents\\Pone\\Ptwo", 0.0, 1, "[contents]@0,-1 [one]@2.5,-2.66667 [two]@2.5,-4.33333 "},
+      {u"\\pxqr;contents\\Pab", 0.0, 1, "[contents]@0,-1 [ab]@6,-2.66667 "},
+      // Within the reference width, left again by its code; placed by the attachment's column.
+      {u"\\pxqr;one\\P\\pxql;two", 10.0, 1, "[one]@7,-1 [two]@0,-2.66667 "},
+      {u"\\pxqr;one\\P\\pxql;two", 10.0, 5, "[one]@2,0.5 [two]@-5,-1.16667 "},
+      {u"\\pxqc;one", 10.0, 9, "[one]@-6.5,0.333333 "},
+      // Justified: a wrapped line spreads its words over the width; the paragraph's last
+      // line stays left.
+      {u"\\pxqj;ab cd ef gh", 9.5, 1, "[ab ]@0,-1 [cd ]@3.75,-1 [ef ]@7.5,-1 [gh]@0,-2.66667 "},
+      // A column break ends the paragraph and never prints.
+      {u"intro\\Nchapter", 0.0, 1, "[intro]@0,-1 [chapter]@0,-2.66667 "},
+      {u"\\pxqc;contents\\P\\pxql;one\\N\\pxqr;ab", 0.0, 1, "[contents]@0,-1 [one]@0,-2.66667 [ab]@6,-4.33333 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    EXPECT_EQ(placed(layout(c.contents, c.width, c.attachment)), c.expected);
+  }
+}
+
 TEST_F(MTextLayoutTest, LineSpacingStyles)
 {
   const QvMTextLayout exact = layout(u"a\\Pb\\Pc", 0.0, 1, 2);
@@ -247,8 +264,9 @@ TEST_F(MTextLayoutTest, OddContentsAndSizesLayOutWithoutFault)
   // Unterminated and empty stacks, stray breaks and tabs, a huge indent, sizes of zero,
   // below zero or not numbers: every case lays out, with finite sizes where the input
   // is finite.
-  const char16_t* contents[] = {u"\\S/;\\S;\\Sab", u"\\P\\P\t\t\\P", u"\\pi-50,l1e300;ab\tcd ef",
-                                u"\\H0;a\\H-2;b\\Sx#;c", u"   \\P   \\P"};
+  const char16_t* contents[] = {u"\\S/;\\S;\\Sab",       u"\\P\\P\t\t\\P", u"\\pi-50,l1e300;ab\tcd ef",
+                                u"\\H0;a\\H-2;b\\Sx#;c", u"   \\P   \\P",  u"\\pxqj;a \\S1/2; \tb c\\N\\pxqr",
+                                u"\\pxqc,l1e300;a b"};
   const double sizes[][2] = {{0.0, 1.0}, {-5.0, 1.0}, {3.0, 0.0}, {1.0, -1.0}, {std::nan(""), 1.0}};
   for (const char16_t* text : contents)
     for (const auto& size : sizes)

@@ -52,7 +52,12 @@ void EntityTest::TearDown()
 
 QvSmartPtr<QvDbDatabase> EntityTest::readSampleDrawing(const std::string& name)
 {
-  return m_host->readFile(QvString::fromUtf8(sampleFile(name).string()), kShareDenyWrite, false, QvString());
+  return readDrawingFile(sampleFile(name).string());
+}
+
+QvSmartPtr<QvDbDatabase> EntityTest::readDrawingFile(const std::string& path)
+{
+  return m_host->readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString());
 }
 
 std::vector<QvDbObjectId> blockEntityIds(QvDbDatabase* drawing)

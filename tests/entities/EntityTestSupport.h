@@ -116,6 +116,8 @@ protected:
   int lastResult() const { return m_lastResult; }
   // A sample drawing read whole through the host, as the program opens it.
   QvSmartPtr<QvDbDatabase> readSampleDrawing(const std::string& name);
+  // The drawing file of the path, read the same way.
+  QvSmartPtr<QvDbDatabase> readDrawingFile(const std::string& path);
 
   QvSmartPtr<QvDbDatabase> m_database;
   // The warnings the host was given.

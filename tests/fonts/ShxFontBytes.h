@@ -33,6 +33,20 @@ public:
     return out.m_bytes;
   }
 
+  // A monospace shape font "mono": every letter a to z is a square of 0.8 text heights on
+  // the baseline and advances exactly one text height, as a space does. Written down a
+  // column, a letter hangs its square below the pen and moves it one text height down;
+  // without the vertical mode in its header the font only runs across.
+  static std::vector<std::uint8_t> monospaceFont(bool canRunDown)
+  {
+    // Code 14 runs the command after it only down a column: 0xAC moves south, 0xA8 west.
+    std::vector<TestShape> shapes = {{0, "mono", {10, 2, std::uint8_t(canRunDown ? 2 : 0)}},
+                                     {' ', "space", {2, 14, 0xAC, 0xA0, 14, 0xA8}}};
+    for (char16_t c = 'a'; c <= 'z'; ++c)
+      shapes.push_back({c, std::string(1, char(c)), {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}});
+    return shapeFont(shapes);
+  }
+
   static std::vector<std::uint8_t> unifont(const std::vector<TestShape>& shapes)
   {
     ShxFontBytes out("TestFont86 unifont 1.0\r\n\x1A");

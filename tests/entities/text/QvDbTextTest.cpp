@@ -5,12 +5,16 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/text/QvDbAttributeDefinition.h"
+#include "entities/text/JustifiedTexts.h"
 #include "entities/text/QvDbText.h"
 #include "entities/EntityTestSupport.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "runtime/QvAnsiString.h"
 #include "QvTestSupport.h"
+#include "TempFolder.h"
+#include "fonts/ShxFontBytes.h"
 
 #include <algorithm>
 #include <fstream>
@@ -120,6 +124,7 @@ TEST_F(TextTest, SampleDrawingsAgreeWithTheirTwins)
     SCOPED_TRACE(dwgName);
     const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(dwgName);
     const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
+    justifyTexts(dwg.get());
     const auto fromDwg = textsOf(dwg.get());
     const auto fromDxf = textsOf(dxf.get());
     const std::map<std::string, int> kinds{
@@ -454,6 +459,7 @@ std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string
 {
   std::ifstream in(sampleFile(name), std::ios::binary);
   std::vector<std::pair<std::string, QvGePoint3d>> records;
+  std::vector<bool> justified;
   std::string code;
   std::string value;
   bool inText = false;
@@ -467,18 +473,24 @@ std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string
     value = trimmed(value);
     if (code == "0") {
       inText = value == "TEXT";
-      if (inText)
+      if (inText) {
         records.emplace_back();
+        justified.push_back(false);
+      }
       continue;
     }
     if (!inText)
       continue;
+    // A justified text is known by its alignment point.
+    QvGePoint3d& point = records.back().second;
     if (code == "1")
       records.back().first = value;
-    else if (code == "10")
-      records.back().second.x = std::stod(value);
-    else if (code == "20")
-      records.back().second.y = std::stod(value);
+    else if ((code == "10" && !justified.back()) || code == "11")
+      point.x = std::stod(value);
+    else if ((code == "20" && !justified.back()) || code == "21")
+      point.y = std::stod(value);
+    else if ((code == "72" || code == "73") && std::stoi(value) != 0)
+      justified.back() = true;
   }
   return records;
 }
@@ -488,7 +500,7 @@ std::vector<std::pair<std::string, QvGePoint3d>> textRecordsOf(const std::string
 TEST_F(TextTest, SampleTextsLoadWithTheirValues)
 {
   // Each drawing's texts against its file's TEXT records (or its twin's), contents and
-  // insertion point.
+  // insertion point, or alignment point for justified text.
   const std::pair<const char*, const char*> drawings[] = {
       {"example_r12.dxf", "example_r12.dxf"}, {"sample_2000.dxf", "sample_2000.dxf"},
       {"sample_2000.dwg", "sample_2000.dxf"}, {"r13/v.dxf", "r13/v.dxf"},
@@ -502,7 +514,8 @@ TEST_F(TextTest, SampleTextsLoadWithTheirValues)
     std::vector<std::pair<std::string, QvGePoint3d>> loaded;
     for (const auto& [handle, values] : textsOf(readSampleDrawing(name).get()))
       if (values.kind == "AcDbText")
-        loaded.emplace_back(values.contents, values.position);
+        loaded.emplace_back(values.contents,
+                            values.horizontal != 0 || values.vertical != 0 ? values.alignment : values.position);
     ASSERT_EQ(loaded.size(), expected.size());
     const auto byContents = [](const auto& a, const auto& b) {
       return std::tie(a.first, a.second.x, a.second.y) < std::tie(b.first, b.second.x, b.second.y);
@@ -537,10 +550,12 @@ TEST_F(TextTest, VerticalStylesJustifyAlongTheirColumn)
     text->adjustAlignment();
     return text->positionPoint() - a;
   };
-  // Center and middle move along the column by half of what right does; x stays.
+  // The column runs down from the insertion point: right-justified text ends at the
+  // alignment point, so it starts above it. Center and middle move along the column by
+  // half of what right does; x stays.
   const QvGeVector3d right = offset(2);
   EXPECT_NEAR(right.x, 0.0, 1e-12);
-  EXPECT_LT(right.y, -0.5);
+  EXPECT_GT(right.y, 0.5);
   EXPECT_NEAR(offset(1).y, right.y / 2.0, 1e-9);
   EXPECT_NEAR(offset(4).y, right.y / 2.0, 1e-9);
   // Aligned with coincident points: no rotation, the alignment point becomes the
@@ -577,4 +592,191 @@ TEST_F(TextTest, CenteringCountsAFirstGlyphLeftOfThePen)
   text->getBoundingPoints(corners);
   const double left = std::min(corners[0].x, 0.0);
   EXPECT_NEAR(centre, (advance + left) / 2.0, 1e-9);
+}
+
+namespace {
+
+// What changes in one record of a sample: the values of groups, groups added after its
+// contents (group 1) and at its end.
+struct RecordChange
+{
+  std::map<int, std::string> values;
+  std::string afterContents;
+  std::string atEnd;
+};
+
+// example_2000.dxf with records changed, by their handles.
+std::string sampleWithRecordsChanged(const std::map<std::string, RecordChange>& changes)
+{
+  const std::vector<std::string> lines = sampleLines("example_2000.dxf");
+  const auto code = [&](std::size_t i) { return std::stoi(lines[i]); };
+  std::string out;
+  const RecordChange* change = nullptr;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (code(i) == 0) {
+      if (change)
+        out += change->atEnd;
+      const auto found = i + 3 < lines.size() && code(i + 2) == 5 ? changes.find(lines[i + 3]) : changes.end();
+      change = found != changes.end() ? &found->second : nullptr;
+    }
+    const auto value = change ? change->values.find(code(i)) : std::map<int, std::string>::const_iterator();
+    out += lines[i] + "\n" + (change && value != change->values.end() ? value->second : lines[i + 1]) + "\n";
+    if (change && code(i) == 1)
+      out += change->afterContents;
+  }
+  return out;
+}
+
+struct Placement
+{
+  QvGePoint3d position;
+  double height = 0.0;
+  double widthFactor = 0.0;
+  double rotation = 0.0;
+  QvGeExtents3d extents;
+};
+
+Placement placementOf(const QvDbText* text)
+{
+  Placement placement{text->positionPoint(), text->height(), text->widthFactor(), text->rotation()};
+  EXPECT_EQ(text->geometricExtents(placement.extents), eOk);
+  return placement;
+}
+
+} // namespace
+
+// Writers other than the saving program leave group 10 of justified text at the origin:
+// a DXF read places each text, attribute and definition from its alignment point as the
+// same text with its true insertion point draws; aligned and fit text span both points.
+TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
+{
+  // A text, a definition in model space and an attribute of a block reference.
+  const struct
+  {
+    const char* handle;
+    const char* verticalGroup;
+  } records[] = {{"17B", "73"}, {"185", "74"}, {"192", "74"}};
+  const struct
+  {
+    int horizontal;
+    int vertical;
+  } justifications[] = {{1, 0}, {2, 0}, {4, 0}, {0, 1}, {0, 2}, {0, 3}, {2, 3}, {1, 1}, {3, 0}, {5, 0}};
+  const QvSmartPtr<QvDbDatabase> sample = readSampleDrawing("example_2000.dxf");
+  TempFolder folder;
+  // As the file's six decimals give them.
+  const auto filedValue = [](double value) { return std::stod(std::to_string(value)); };
+  for (const auto& [horizontal, vertical] : justifications) {
+    SCOPED_TRACE(std::to_string(horizontal) + "," + std::to_string(vertical));
+    // Aligned and fit text start at the filed point; the others leave group 10 at the origin.
+    const bool spans = horizontal == 3 || horizontal == 5;
+    std::map<std::string, RecordChange> changes;
+    std::map<std::string, std::pair<QvGePoint2d, QvGePoint3d>> points;
+    for (const auto& record : records) {
+      const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
+      const QvGePoint3d filed = QvSmartPtr<QvDbText>(id.openObjectOrThrow(kForRead))->positionPoint();
+      const QvGePoint3d alignment(filedValue(filed.x + 800.0), filedValue(filed.y + 300.0), 0.0);
+      const QvGePoint2d position = spans ? QvGePoint2d(filedValue(filed.x), filedValue(filed.y)) : QvGePoint2d();
+      points[record.handle] = {position, alignment};
+      changes[record.handle] = {{{10, std::to_string(position.x)}, {20, std::to_string(position.y)}},
+                                "72\n" + std::to_string(horizontal) + "\n11\n" + std::to_string(alignment.x) +
+                                    "\n21\n" + std::to_string(alignment.y) + "\n31\n0.0\n",
+                                std::string(record.verticalGroup) + "\n" + std::to_string(vertical) + "\n"};
+    }
+    const QvSmartPtr<QvDbDatabase> drawing =
+        readDrawingFile(folder.write("justified.dxf", sampleWithRecordsChanged(changes)));
+    for (const auto& record : records) {
+      SCOPED_TRACE(record.handle);
+      const auto& [position, alignment] = points[record.handle];
+      const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
+      const Placement read =
+          placementOf(QvSmartPtr<QvDbText>(drawing->idFromHandle(id.handleOf()).openObjectOrThrow(kForRead)).get());
+      // The same text justified in the sample, as the saving program places it.
+      const QvSmartPtr<QvDbText> text(id.openObjectOrThrow(kForWrite));
+      const QvGePoint3d kept = text->positionPoint();
+      const double height = text->height();
+      text->putPosition(QvGePoint3d(position.x, position.y, 0.0));
+      text->putAlignmentPoint(alignment);
+      text->putHorizontalMode(std::uint8_t(horizontal));
+      text->putVerticalMode(std::uint8_t(vertical));
+      text->adjustAlignment();
+      const Placement expected = placementOf(text.get());
+      EXPECT_LE(read.position.distance(expected.position), 1e-6);
+      EXPECT_NEAR(read.height, expected.height, 1e-9);
+      EXPECT_NEAR(read.widthFactor, expected.widthFactor, 1e-9);
+      EXPECT_NEAR(read.rotation, expected.rotation, 1e-9);
+      EXPECT_LE(read.extents.minPoint().distance(expected.extents.minPoint()), 1e-6);
+      EXPECT_LE(read.extents.maxPoint().distance(expected.extents.maxPoint()), 1e-6);
+      // The sample's text as it was.
+      text->putHorizontalMode(0);
+      text->putVerticalMode(0);
+      text->putPosition(kept);
+      text->putHeight(height);
+      text->putWidthFactor(1.0);
+      text->putRotation(0.0);
+    }
+  }
+}
+
+namespace {
+
+using TextDrawingTest = EntityDrawingTest;
+
+// The box of what the text's glyphs draw.
+QvGeExtents3d glyphExtents(QvGiContextForDbDatabase& context, const RecordedPrimitive& text)
+{
+  RecordingGeometry glyphs;
+  context.textToGeometry(glyphs, text.points.at(0), text.u, text.v, text.text.data(), std::int32_t(text.text.size()),
+                         text.raw, *text.style, nullptr);
+  QvGeExtents3d box;
+  for (const RecordedPrimitive& outline : glyphs.primitives())
+    for (const QvGePoint3d& point : outline.points)
+      box.addPoint(point);
+  return box;
+}
+
+} // namespace
+
+// example_2000.dxf's "Standard" style marked vertical: the text's letters draw one under
+// another in the built-in stand-in for its shape font "txt" and in a shape font beside
+// the drawing that can run down; a shape font without the vertical mode writes the text
+// across.
+TEST_F(TextDrawingTest, AVerticalStyleStacksTheGlyphsDownward)
+{
+  TempFolder folder;
+  const std::string dxf = sampleWithRecordsChanged({{"11", {{{70, "4"}}, "", ""}}});
+  const struct
+  {
+    const char* folder;
+    int font; // 0 none beside the drawing, 1 a font that runs down, 2 one that does not
+    bool down;
+  } cases[] = {{"builtin", 0, true}, {"down", 1, true}, {"across", 2, false}};
+  // The drawings outlive the vectorizer's memory of what it drew.
+  std::vector<QvSmartPtr<QvDbDatabase>> drawings;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    // Fonts are kept by their path: each in a folder of its own.
+    const std::string place = std::string(c.folder) + "/";
+    if (c.font != 0) {
+      const std::vector<std::uint8_t> font = ShxFontBytes::monospaceFont(c.font == 1);
+      folder.write(place + "txt.shx", std::string(font.begin(), font.end()));
+    }
+    drawings.push_back(readDrawingFile(folder.write(place + "vertical.dxf", dxf)));
+    context.bindDatabase(drawings.back().get());
+    // "teksto simpla", 100 high.
+    const QvSmartPtr<QvDbText> text(
+        drawings.back()->idFromHandle(QvDbHandleValue::fromText(u"17B")).openObjectOrThrow(kForRead));
+    draw(text.get());
+    ASSERT_EQ(sink.count(RecordedPrimitive::Text), 1u);
+    const QvGeExtents3d box = glyphExtents(context, sink.last());
+    const double across = box.maxPoint().x - box.minPoint().x;
+    const double down = box.maxPoint().y - box.minPoint().y;
+    if (c.down) {
+      EXPECT_LT(across, 200.0);
+      EXPECT_GT(down, 1000.0);
+    } else {
+      EXPECT_GT(across, 1000.0);
+      EXPECT_LT(down, 200.0);
+    }
+    context.bindDatabase(m_database.get());
+  }
 }

@@ -7,6 +7,7 @@
 #include "database/tables/QvDbSymbolTableRecord.h"
 #include "database/tables/QvDbVXTable.h"
 #include "entities/QvDbViewport.h"
+#include "entities/text/JustifiedTexts.h"
 #include "DwgLoadingTestSupport.h"
 #include "DwgR12Fixture.h"
 #include "fileio/dwg/QvDwgCrc.h"
@@ -176,6 +177,7 @@ TEST_F(DwgR12LoaderTest, SamplesLoadAsTheirDxfTwins)
     const QvSmartPtr<QvDbDatabase> dwg = readSample(std::string(sample) + ".dwg");
     const QvSmartPtr<QvDbDatabase> dxf = readSample(std::string(sample) + ".dxf");
     ASSERT_TRUE(dwg && dxf);
+    justifyTexts(dwg.get());
     const Contents fromDwg = contentsOf(dwg.get());
     const Contents fromDxf = contentsOf(dxf.get());
     EXPECT_EQ(fromDwg.classes, fromDxf.classes);
