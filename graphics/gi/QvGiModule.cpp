@@ -10,6 +10,8 @@
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspPreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiRectIntersDetector.h"
+#include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gi/QvGiSelector.h"
 #include "graphics/gi/QvGiSpatialFilter.h"
 #include "graphics/gi/QvGiXform.h"
@@ -45,6 +47,8 @@ constexpr ModuleClass kModuleClasses[] = {
     QV_GI_MODULE_CLASS(QvGiOrthoPrismIntersector),
     QV_GI_MODULE_CLASS(QvGiPerspectivePreprocessor),
     QV_GI_MODULE_CLASS(QvGiSelector),
+    QV_GI_MODULE_CLASS(QvGiSelectProc),
+    QV_GI_MODULE_CLASS(QvGiRectIntersDetector),
     QV_GI_MODULE_CLASS(QvGiSpatialFilter),
     QV_GI_MODULE_CLASS(QvGiXform),
     QV_GI_MODULE_CLASS(QvGiMetafiler),
