@@ -3,6 +3,7 @@
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiHLRemover.h"
 #include "graphics/gi/QvGiLinetypeApplier.h"
 #include "graphics/gi/QvGiLinetyper.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
@@ -49,6 +50,7 @@ constexpr ModuleClass kModuleClasses[] = {
     QV_GI_MODULE_CLASS(QvGiSelector),
     QV_GI_MODULE_CLASS(QvGiSelectProc),
     QV_GI_MODULE_CLASS(QvGiRectIntersDetector),
+    QV_GI_MODULE_CLASS(QvGiHLRemover),
     QV_GI_MODULE_CLASS(QvGiSpatialFilter),
     QV_GI_MODULE_CLASS(QvGiXform),
     QV_GI_MODULE_CLASS(QvGiMetafiler),

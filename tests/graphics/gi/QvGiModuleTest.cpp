@@ -10,6 +10,7 @@
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspPreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiHLRemover.h"
 #include "graphics/gi/QvGiRectIntersDetector.h"
 #include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gi/QvGiSelector.h"
@@ -45,6 +46,7 @@ constexpr CreatableClass kCreatableClasses[] = {
     {u"QvGiSelector", &QvGiSelector::classDescriptor, true},
     {u"QvGiSelectProc", &QvGiSelectProc::classDescriptor, true},
     {u"QvGiRectIntersDetector", &QvGiRectIntersDetector::classDescriptor, true},
+    {u"QvGiHLRemover", &QvGiHLRemover::classDescriptor, true},
     {u"QvGiSpatialFilter", &QvGiSpatialFilter::classDescriptor, false},
     {u"QvGiXform", &QvGiXform::classDescriptor, true},
     {u"QvGiMetafiler", &QvGiMetafiler::classDescriptor, true},
