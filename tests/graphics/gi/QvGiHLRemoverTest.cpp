@@ -122,6 +122,33 @@ TEST(QvGiHLRemoverTest, EveryCellASegmentCrossesSeesIt)
   EXPECT_NEAR(f.visibleLength(), 98 * 0.25 + 2 * diagonal - hidden, 1e-6);
 }
 
+TEST(QvGiHLRemoverTest, SegmentsNearCellCornersKeepEveryPiece)
+{
+  // Fourteen segments make a 4 × 4 grid over the box of the short marks at two corners;
+  // the long segment passes cell corners where a walk from cell to cell by its edge
+  // crossings can stop early and lose the pieces of the cells it never reaches.
+  const struct
+  {
+    QvGePoint2d low;
+    QvGePoint2d high;
+    QvGePoint3d from;
+    QvGePoint3d to;
+  } cases[] = {
+      {{-0.3, -6.0}, {6.3, 6.0}, {1.35, 3.0, 1}, {3.63, 0.58, 1}},
+      {{-2.2, -3.9}, {5.4, 8.5}, {-0.3, 8.26, 1}, {-0.3, -2.75, 1}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    for (int k = 0; k < 6; ++k)
+      f.line({{c.low.x, c.low.y, 1}, {c.low.x + 0.01, c.low.y, 1}});
+    for (int k = 0; k < 7; ++k)
+      f.line({{c.high.x - 0.01, c.high.y, 1}, {c.high.x, c.high.y, 1}});
+    f.line({c.from, c.to});
+    f.stage->process();
+    EXPECT_NEAR(f.visibleLength(), 13 * 0.01 + (c.to - c.from).norm(), 1e-9);
+  }
+}
+
 TEST(QvGiHLRemoverTest, DisabledItIsBypassedAndEnabledItSwallowsEverything)
 {
   Fixture f;
