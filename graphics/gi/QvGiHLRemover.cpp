@@ -126,7 +126,7 @@ void QvGiHLRemover::enable(bool on)
 
 void QvGiHLRemover::sinkPolyline(std::int32_t count, const QvGePoint3d* points)
 {
-  if (count < 2 || !std::all_of(points, points + count, isFinite))
+  if (count < 2 || !context() || !std::all_of(points, points + count, isFinite))
     return;
   const SubEntityTraitsRecord& traits = context()->currentEffectiveTraits();
   PolylineData& polyline = m_polylines.emplace_back();
@@ -144,7 +144,7 @@ void QvGiHLRemover::sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t 
   const QvGePoint3d a = v[i0];
   const QvGePoint3d b = v[i1];
   const QvGePoint3d c = v[i2];
-  if (!isFinite(a) || !isFinite(b) || !isFinite(c))
+  if (!context() || !isFinite(a) || !isFinite(b) || !isFinite(c))
     return;
   const QvGeVector3d ab = b - a;
   const QvGeVector3d ac = c - a;
