@@ -148,7 +148,9 @@ public:
   std::uint32_t applyDrawableTraits(const QvGiDrawable* drawable);
   // Whether a drawable with these attribute flags is to be drawn at all.
   bool shouldDraw(std::uint32_t attributes) const;
-  bool drawDrawable(std::uint32_t attributes, const QvGiDrawable* drawable);
+  // Draws one drawable while its descriptor is current; true when it needs no
+  // per-viewport drawing.
+  virtual bool drawDrawable(std::uint32_t attributes, const QvGiDrawable* drawable);
 
   // Sub-entity traits: a change marks the effective traits for resolving again.
   virtual void setColorIndex(std::int16_t index);

@@ -139,6 +139,8 @@ public:
   bool fillAndEdgeMode(bool& edges) const;
   bool fillRequired() const;
   std::int32_t renderMode() const { return m_renderMode; }
+  // Overrides the render mode the context gave, until the next attachContext.
+  void setRenderMode(std::int32_t mode) { m_renderMode = mode; }
   // True while the drawing context draws the glyphs of a text whose fill this object
   // has set.
   bool textInProgress() const { return m_textInProgress; }

@@ -3,6 +3,7 @@
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiHLRemover.h"
 #include "graphics/gi/QvGiLinetypeApplier.h"
 #include "graphics/gi/QvGiLinetyper.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
@@ -10,6 +11,8 @@
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspPreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiRectIntersDetector.h"
+#include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gi/QvGiSelector.h"
 #include "graphics/gi/QvGiSpatialFilter.h"
 #include "graphics/gi/QvGiXform.h"
@@ -45,6 +48,9 @@ constexpr ModuleClass kModuleClasses[] = {
     QV_GI_MODULE_CLASS(QvGiOrthoPrismIntersector),
     QV_GI_MODULE_CLASS(QvGiPerspectivePreprocessor),
     QV_GI_MODULE_CLASS(QvGiSelector),
+    QV_GI_MODULE_CLASS(QvGiSelectProc),
+    QV_GI_MODULE_CLASS(QvGiRectIntersDetector),
+    QV_GI_MODULE_CLASS(QvGiHLRemover),
     QV_GI_MODULE_CLASS(QvGiSpatialFilter),
     QV_GI_MODULE_CLASS(QvGiXform),
     QV_GI_MODULE_CLASS(QvGiMetafiler),

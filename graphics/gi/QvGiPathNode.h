@@ -10,6 +10,9 @@ enum QvGiDrawableStatus : std::uint32_t
 {
   // A stage asks that the rest of this drawable be skipped.
   kDrawableDone = 0x1,
+  // A selection stage found geometry of this drawable, or of one it contains, that
+  // settles its test.
+  kDrawableTouched = 0x2,
 };
 
 // One drawable on the path from the top of the drawing to the geometry under way.

@@ -1,5 +1,7 @@
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 
+#include "graphics/gi/QvGiModule.h"
+
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiViewport.h"
@@ -105,6 +107,14 @@ public:
     m_view.drawLeavingOutFailure(drawable->hasDatabaseId() ? drawable->drawableId() : QvDbObjectId(), drawable,
                                  [&] { result = QvGiBaseVectorizer::drawNested(drawable); });
     return result;
+  }
+  // A selection decides on each drawable once it is drawn, its descriptor still current.
+  bool drawDrawable(std::uint32_t attributes, const QvGiDrawable* drawable) override
+  {
+    const bool done = QvGiBaseVectorizer::drawDrawable(attributes, drawable);
+    if (m_view.m_selector)
+      m_view.m_selector->checkDrawable();
+    return done;
   }
   void applyEffectiveTraits() override { m_view.onTraitsModified(); }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
@@ -368,8 +378,8 @@ void QvGsBaseVectorizeView::setLinetypeScaleMultiplier(double value)
 
 void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
 {
-  const bool changed =
-      rect.x1 != m_deviceRect.x1 || rect.y1 != m_deviceRect.y1 || rect.x2 != m_deviceRect.x2 || rect.y2 != m_deviceRect.y2;
+  const bool changed = rect.x1 != m_deviceRect.x1 || rect.y1 != m_deviceRect.y1 || rect.x2 != m_deviceRect.x2 ||
+                       rect.y2 != m_deviceRect.y2;
   m_deviceRect = rect;
   clearMatrixCaches();
   // The field's aspect and the pixel size follow the rectangle: what was recorded for
@@ -1223,7 +1233,8 @@ const QvSiShape& QvGsBaseVectorizeView::viewVolumeShape(const QvGeExtents3d& ext
   double nearest = std::numeric_limits<double>::infinity();
   double farthest = -std::numeric_limits<double>::infinity();
   for (int corner = 0; corner < 8; ++corner) {
-    const QvGePoint3d point((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z);
+    const QvGePoint3d point((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                            (corner & 4) ? high.z : low.z);
     const double z = transformed(toEye, point).z;
     nearest = std::min(nearest, z);
     farthest = std::max(farthest, z);
@@ -1331,13 +1342,14 @@ private:
   const std::vector<QvGePoint2d>& m_corners;
 };
 
-void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionSink& sink)
+void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount,
+                                     QvGiSelectionReactor& reactor, std::int32_t mode)
 {
   if (usesPerspective() || pointCount == 0 || !devicePoints)
     return;
   beginViewDrawing();
-  // The selection works in eye coordinates: what the output receives is cut to the
-  // area and whatever is left of a drawable picks it.
+  // The selection works in eye coordinates, cut only at the view's clip planes; the
+  // select stage tests what reaches it against the area in x and y.
   const QvGeMatrix4x4 eyeToOutput = m_processor.eyeToOutputMatrix();
   setEyeToOutputMatrix(QvGeMatrix4x4());
   const QvGeMatrix4x4 deviceToEye = deviceToEyeMatrix();
@@ -1354,26 +1366,28 @@ void QvGsBaseVectorizeView::selectAt(const QvGePoint2d* devicePoints, std::uint3
     const QvGePoint3d eye = transformed(deviceToEye, QvGePoint3d(corner.x, corner.y, 0.0));
     area.emplace_back(eye.x, eye.y);
   }
-  if (area.size() == 2) {
-    // The clipper takes a rectangle from its lower-left and upper-right corners.
-    const QvGePoint2d a = area[0];
-    const QvGePoint2d b = area[1];
-    area = {QvGePoint2d(std::min(a.x, b.x), std::min(a.y, b.y)), QvGePoint2d(std::max(a.x, b.x), std::max(a.y, b.y))};
-  }
-  QvStaticRxObject<QvGiOrthoClipper> window;
-  window.attachContext(&m_vectorizer);
-  window.setDeviation(m_deviationSource.get());
-  window.setBoundary(std::int32_t(area.size()), area.data(), isBackClipOn(), m_backClip, isFrontClipOn(), m_frontClip);
-  QvStaticRxObject<QvGiSelector> selector;
-  selector.attachContext(&m_vectorizer);
-  selector.setSelectionSink(&sink);
-  selector.inputSide().attachSource(window.outputSide());
+  QvStaticRxObject<QvGiOrthoClipper> planes;
+  planes.attachContext(&m_vectorizer);
+  planes.setDeviation(m_deviationSource.get());
+  planes.setBoundary(0, nullptr, isBackClipOn(), m_backClip, isFrontClipOn(), m_frontClip);
+  // The stage comes through the graphics-interface module, held while it is in use.
+  giModuleInstance();
+  const struct ModuleHold
+  {
+    ~ModuleHold() { releaseGiModule(); }
+  } hold;
+  const QvSmartPtr<QvGiSelectProc> selection = QvGiSelectProc::makeThroughClass();
+  selection->setSelection(area.data(), std::uint32_t(area.size()), mode, &reactor);
+  selection->setDeviation(m_deviationSource.get());
+  selection->attachContext(&m_vectorizer);
+  selection->inputSide().attachSource(planes.outputSide());
   QvGiConveyorGeometry* output = m_output.target();
-  window.inputSide().attachSource(m_output);
-  const QvGiSelector* previousSelector = m_selector;
-  m_selector = &selector;
+  planes.inputSide().attachSource(m_output);
+  QvGiSelectProc* previousSelector = m_selector;
+  m_selector = selection.get();
   const auto restore = [&] {
-    window.inputSide().detachSource(m_output);
+    planes.inputSide().detachSource(m_output);
+    selection->inputSide().detachSource(planes.outputSide());
     m_output.setTarget(*output);
     m_selector = previousSelector;
     m_flags &= ~kViewCachedDraw;

@@ -7,7 +7,7 @@
 #include "graphics/gi/QvGiLinetyper.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
-#include "graphics/gi/QvGiSelector.h"
+#include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
@@ -328,9 +328,10 @@ public:
   // rectangle, more a polygon. A perspective view picks nothing. A cached container
   // draws only the children its spatial index finds in the area's volume, and those
   // not indexed yet.
-  void selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionSink& sink);
+  void selectAt(const QvGePoint2d* devicePoints, std::uint32_t pointCount, QvGiSelectionReactor& reactor,
+                std::int32_t mode = 1);
   // The select stage of the selection under way, null outside one.
-  const QvGiSelector* currentSelector() const { return m_selector; }
+  const QvGiSelectProc* currentSelector() const { return m_selector; }
   QvGiLinetyper& linetyper() { return m_linetyper; }
 
   // The update cycle: the device brackets redraw with begin and end.
@@ -445,7 +446,7 @@ private:
   std::uint32_t m_flags = kViewNeedsRedraw;
   QvGsBaseModel* m_currentModel = nullptr;
   QvGsContainerNode* m_lightContainer = nullptr;
-  const QvGiSelector* m_selector = nullptr;
+  QvGiSelectProc* m_selector = nullptr;
   // The drawables whose failure was reported: their id stubs, or the drawables.
   std::set<const void*> m_reportedFailures;
 };

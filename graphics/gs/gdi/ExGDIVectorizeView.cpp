@@ -35,6 +35,14 @@ std::uint32_t firstPaletteEntry(const std::vector<std::uint32_t>& palette)
   return palette.front();
 }
 
+// What receives device pixels tessellates to half a pixel of chord deviation.
+QvArray<double> halfPixelDeviations()
+{
+  QvArray<double> deviations;
+  deviations.setLengthFill(5, 0.5);
+  return deviations;
+}
+
 } // namespace
 
 ExGDIVectorizeView::ExGDIVectorizeView()
@@ -45,6 +53,8 @@ ExGDIVectorizeView::ExGDIVectorizeView()
   m_perspective.setDeviation(&processor());
   m_perspective.inputSide().attachSource(m_clipper.outputSide());
   m_secondTransform.inputSide().attachSource(m_perspective.outputSide());
+  m_hiddenLines.setDeviationTable(halfPixelDeviations());
+  m_hiddenLines.inputSide().attachSource(m_secondTransform.outputSide());
 }
 
 ExGDIVectorizeView::~ExGDIVectorizeView()
@@ -55,6 +65,13 @@ ExGDIVectorizeView::~ExGDIVectorizeView()
   m_clipper.inputSide().detachSource(m_firstTransform.outputSide());
   m_perspective.inputSide().detachSource(m_clipper.outputSide());
   m_secondTransform.inputSide().detachSource(m_perspective.outputSide());
+  m_hiddenLines.inputSide().detachSource(m_secondTransform.outputSide());
+}
+
+bool ExGDIVectorizeView::removesHiddenLines() const
+{
+  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  return device && device->softwareHLR() && renderMode() == 2;
 }
 
 ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
@@ -137,6 +154,8 @@ void ExGDIVectorizeView::configureStages()
     attachOutputTo(m_clipper.inputSide());
   }
   m_perspective.attachContext(&vectorizer());
+  m_hiddenLines.enable(removesHiddenLines());
+  m_hiddenLines.attachContext(&vectorizer());
 }
 
 void ExGDIVectorizeView::beginViewDrawing()
@@ -147,13 +166,9 @@ void ExGDIVectorizeView::beginViewDrawing()
   if (!geometry || !geometry->dc())
     return;
   geometry->attachContext(&vectorizer());
-  // The geometry receives device pixels: half a pixel of chord deviation.
-  QvArray<double> halfPixel;
-  for (int kind = 0; kind < 5; ++kind)
-    halfPixel.append(0.5);
-  geometry->setDeviationTable(halfPixel);
+  geometry->setDeviationTable(halfPixelDeviations());
   m_recorder.attachContext(&vectorizer());
-  m_secondTransform.outputSide().setTarget(*geometry);
+  m_hiddenLines.outputSide().setTarget(*geometry);
   m_clipPushed = pushViewClip(*geometry);
 
   ExGsGDIVectorizeDevice* device = gdiDevice();
@@ -206,6 +221,8 @@ bool ExGDIVectorizeView::pushViewClip(ExGiGDIGeometry& geometry)
 
 void ExGDIVectorizeView::endViewDrawing()
 {
+  if (removesHiddenLines() && m_hiddenLines.isEnabled())
+    m_hiddenLines.process();
   if (ExGiGDIGeometry* geometry = targetGeometry(); geometry && m_clipPushed)
     geometry->popClip();
   m_clipPushed = false;
@@ -289,9 +306,8 @@ void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector
   // playback takes to device pixels; drawn at once straight in device pixels, whatever
   // route the other geometry takes.
   QvGiGeometryMetafile* metafile = m_recorder.metafile();
-  const QvGeMatrix4x4 toTarget = metafile
-                                     ? eyeToOutputMatrix() * worldToEyeMatrix() * vectorizer().modelToWorldMatrix()
-                                     : worldToDeviceMatrix() * vectorizer().modelToWorldMatrix();
+  const QvGeMatrix4x4 toTarget = metafile ? eyeToOutputMatrix() * worldToEyeMatrix() * vectorizer().modelToWorldMatrix()
+                                          : worldToDeviceMatrix() * vectorizer().modelToWorldMatrix();
   QvGePoint3d mappedOrigin = origin;
   QvGeVector3d mappedU = u;
   QvGeVector3d mappedV = v;
@@ -304,8 +320,7 @@ void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector
 }
 
 void ExGDIVectorizeView::drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                                             const QvGiSelfGdiDrawable& drawable, bool dcAligned,
-                                             bool clippingAllowed)
+                                             const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed)
 {
   if (ExGiGDIGeometry* geometry = targetGeometry())
     geometry->ownerDraw(&vectorizer(), origin, u, v, drawable, dcAligned, clippingAllowed);

@@ -1,5 +1,6 @@
 #pragma once
 #include "graphics/gi/QvGiGeometryMetafile.h"
+#include "graphics/gi/QvGiHLRemover.h"
 #include "graphics/gi/QvGiOrthoClipper.h"
 #include "graphics/gi/QvGiPerspPreprocessor.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
@@ -15,7 +16,8 @@ class ExGsGDIVectorizeDevice;
 
 // The view of the GDI devices. Its output runs through stages of its own before the
 // device's GDI geometry: a clipper at the front and back planes, the perspective
-// preprocessor and a transform from eye coordinates to device pixels; a transform from
+// preprocessor, a transform from eye coordinates to device pixels and, last, the
+// hidden-line stage, on only in render mode 2 with "EnableSoftwareHLR"; a transform from
 // world to eye coordinates in front of them serves geometry the view records or plays
 // back. Each drawing clips the device to the view and clears the view's rectangle, and
 // every change of the traits becomes the geometry's pen and brush.
@@ -63,6 +65,7 @@ public:
 
   const QvGiOrthoClipper& clipper() const { return m_clipper; }
   const QvGiPerspectivePreprocessor& perspectiveStage() const { return m_perspective; }
+  const QvGiHLRemover& hiddenLineStage() const { return m_hiddenLines; }
 
 protected:
   // Clips the device to the view at the start of a drawing: to its clip loops when it has
@@ -75,12 +78,14 @@ protected:
 
 private:
   void attachOutputTo(QvGiConveyorInput& input);
+  bool removesHiddenLines() const;
 
   QvGiConveyorConnector m_connector;
   QvStaticRxObject<QvGiXform> m_firstTransform;
   QvStaticRxObject<QvGiOrthoClipper> m_clipper;
   QvStaticRxObject<QvGiXform> m_secondTransform;
   QvStaticRxObject<QvGiPerspectivePreprocessor> m_perspective;
+  QvStaticRxObject<QvGiHLRemover> m_hiddenLines;
   QvStaticRxObject<QvGiMetafiler> m_recorder;
   // Where the view's output is attached: the clipper, the first transform or the recorder.
   QvGiConveyorInput* m_outputInput = nullptr;

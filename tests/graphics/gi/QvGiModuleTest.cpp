@@ -10,6 +10,9 @@
 #include "graphics/gi/QvGiOrthoPrismIntersector.h"
 #include "graphics/gi/QvGiPerspPreprocessor.h"
 #include "graphics/gi/QvGiPolyline.h"
+#include "graphics/gi/QvGiHLRemover.h"
+#include "graphics/gi/QvGiRectIntersDetector.h"
+#include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gi/QvGiSelector.h"
 #include "graphics/gi/QvGiSpatialFilter.h"
 #include "graphics/gi/QvGiXform.h"
@@ -41,6 +44,9 @@ constexpr CreatableClass kCreatableClasses[] = {
     {u"QvGiOrthoPrismIntersector", &QvGiOrthoPrismIntersector::classDescriptor, true},
     {u"QvGiPerspectivePreprocessor", &QvGiPerspectivePreprocessor::classDescriptor, true},
     {u"QvGiSelector", &QvGiSelector::classDescriptor, true},
+    {u"QvGiSelectProc", &QvGiSelectProc::classDescriptor, true},
+    {u"QvGiRectIntersDetector", &QvGiRectIntersDetector::classDescriptor, true},
+    {u"QvGiHLRemover", &QvGiHLRemover::classDescriptor, true},
     {u"QvGiSpatialFilter", &QvGiSpatialFilter::classDescriptor, false},
     {u"QvGiXform", &QvGiXform::classDescriptor, true},
     {u"QvGiMetafiler", &QvGiMetafiler::classDescriptor, true},

@@ -20,7 +20,7 @@ namespace {
 class Mark : public QvStaticRxObject<QvGiDrawable>
 {
 public:
-  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return kDrawableIsAnEntity; }
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
@@ -72,14 +72,15 @@ QvSmartPtr<QvGiDrawable> openNothing(const QvDbObjectId&)
   return nullptr;
 }
 
-class PickLog : public QvGiSelectionSink
+class PickLog : public QvGiSelectionReactor
 {
 public:
-  void reportDrawable(const QvGiPathNode& node) override
+  bool selected(const QvGiPathNode& node) override
   {
     picked.insert(node.transientDrawable());
     const QvGiPathNode* parent = node.parentNode();
     parents.insert(parent ? parent->transientDrawable() : nullptr);
+    return true;
   }
   std::set<const QvGiDrawable*> picked;
   std::set<const QvGiDrawable*> parents;
@@ -151,8 +152,8 @@ protected:
     int hits = 0;
     std::vector<std::vector<QvGePoint2d>> picks;
     for (const auto& mark : sheet.marks) {
-      const QvGePoint3d middle = mark->radius > 0 ? mark->from + QvGeVector3d(mark->radius, 0, 0)
-                                                  : mark->from + (mark->to - mark->from) / 2.0;
+      const QvGePoint3d middle =
+          mark->radius > 0 ? mark->from + QvGeVector3d(mark->radius, 0, 0) : mark->from + (mark->to - mark->from) / 2.0;
       picks.push_back({pixel(middle.x, middle.y)});
     }
     picks.push_back({pixel(8, 8)});

@@ -48,7 +48,7 @@ public:
   double linetypeScale = 1.0;
   // A block-like shape draws its child instead, which takes its by-block values.
   const QvGiDrawable* child = nullptr;
-  std::uint32_t attributes = 0;
+  std::uint32_t attributes = kDrawableIsAnEntity;
 };
 
 // A layer whose entities' by-layer linetype is the one it names.
@@ -68,10 +68,14 @@ public:
   QvDbObjectId linetype;
 };
 
-class PickLog : public QvGiSelectionSink
+class PickLog : public QvGiSelectionReactor
 {
 public:
-  void reportDrawable(const QvGiPathNode& node) override { picked.insert(node.transientDrawable()); }
+  bool selected(const QvGiPathNode& node) override
+  {
+    picked.insert(node.transientDrawable());
+    return true;
+  }
   std::set<const QvGiDrawable*> picked;
 };
 
@@ -95,10 +99,10 @@ protected:
     view.outputPort().setTarget(drawn);
   }
 
-  std::set<const QvGiDrawable*> pick(std::vector<QvGePoint2d> points)
+  std::set<const QvGiDrawable*> pick(std::vector<QvGePoint2d> points, std::int32_t mode = 1)
   {
     PickLog log;
-    view.selectAt(points.data(), std::uint32_t(points.size()), log);
+    view.selectAt(points.data(), std::uint32_t(points.size()), log, mode);
     return log.picked;
   }
 
@@ -145,6 +149,17 @@ TEST_F(ViewSelectionTest, AWindowPicksWhatCrossesOrLiesInIt)
   EXPECT_EQ(pick({{45, 30}, {55, 50}}), Picked{});
   // More points make a polygon: a triangle over the low line's middle only.
   EXPECT_EQ(pick({{20, 0}, {30, 0}, {25, 50}}), Picked{&low});
+}
+
+TEST_F(ViewSelectionTest, InsideAndFenceModesPickByTheirOwnRule)
+{
+  // Inside: only what lies wholly in the window; the ring's rim crosses it.
+  EXPECT_EQ(pick({{50, 18}, {100, 100}}, 0), Picked{&high});
+  EXPECT_EQ(pick({{50, 0}, {100, 100}}, 0), (Picked{&high, &ring}));
+  EXPECT_EQ(pick({{0, 0}, {100, 100}}, 0), (Picked{&low, &high, &ring, &sunk}));
+  // Fence: a polyline through the device points picks what it crosses.
+  EXPECT_EQ(pick({{25, 0}, {25, 100}}, 2), (Picked{&low, &sunk}));
+  EXPECT_EQ(pick({{0, 50}, {100, 50}}, 2), Picked{});
 }
 
 TEST_F(ViewSelectionTest, ClipPlanesAndPerspectiveLimitWhatIsPicked)

@@ -87,7 +87,10 @@ struct Rendering
   double scale = 0;
   QvGePoint3d target;
 
-  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && drawn[std::size_t(y * width + x)]; }
+  bool at(int x, int y) const
+  {
+    return x >= 0 && y >= 0 && x < width && y < height && drawn[std::size_t(y * width + x)];
+  }
   COLORREF colorAt(int x, int y) const { return colors[std::size_t(y * width + x)]; }
   // The device point of a world point of the plan view.
   QvGePoint2d devicePoint(const QvGePoint3d& world) const
@@ -133,18 +136,23 @@ protected:
     return device;
   }
 
+  // Sets up the device and its view before the drawing, when given.
+  using Prepare = std::function<void(ExGsGDIBitmapVectorizeDevice&, QvGsBaseVectorizeView&)>;
+
   // The drawing's model space drawn whole, with thin lines, by a new bitmap device of
   // the size in the plan view the placement makes of the extents.
   Rendering renderModelSpace(QvDbDatabase* drawing, int width, int height,
-                             const std::function<Placement(const QvGeExtents3d&)>& place)
+                             const std::function<Placement(const QvGeExtents3d&)>& place,
+                             const Prepare& prepare = nullptr)
   {
     const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing).openObjectOrThrow(kForRead));
-    return renderDrawable(drawing, modelSpace.get(), width, height, place);
+    return renderDrawable(drawing, modelSpace.get(), width, height, place, prepare);
   }
 
   // The same for one drawable of the drawing.
   Rendering renderDrawable(QvDbDatabase* drawing, QvGiDrawable* drawable, int width, int height,
-                           const std::function<Placement(const QvGeExtents3d&)>& place)
+                           const std::function<Placement(const QvGeExtents3d&)>& place,
+                           const Prepare& prepare = nullptr)
   {
     Rendering result;
     result.width = width;
@@ -168,6 +176,8 @@ protected:
     view->setCamera(placement.target + QvGeVector3d(0, 0, 1), placement.target, QvGeVector3d(0, 1, 0),
                     placement.fieldWidth, placement.fieldHeight, 0);
     view->addDrawable(drawable, nullptr);
+    if (prepare)
+      prepare(bitmap, *view);
     bitmap.updateViews();
     EXPECT_TRUE(bitmap.allViewsValid());
     result.picture = pictureOf(bitmap);

@@ -114,8 +114,7 @@ protected:
 
   // A bitmap device of the size with one view whose world units are pixels: the world
   // origin at the device's centre, y up.
-  template <class Device = ExGsGDIBitmapVectorizeDevice>
-  Device& bitmapDevice(int width = 64, int height = 64)
+  template <class Device = ExGsGDIBitmapVectorizeDevice> Device& bitmapDevice(int width = 64, int height = 64)
   {
     device = module->newBitmapDevice();
     auto* bitmap = dynamic_cast<Device*>(device.get());
@@ -127,10 +126,7 @@ protected:
     view->addDrawable(&sketch, nullptr);
     return *bitmap;
   }
-  COLORREF pixel(const DibRasterImage& bitmap, int x, int y) const
-  {
-    return GetPixel(bitmap.dibSection().dc(), x, y);
-  }
+  COLORREF pixel(const DibRasterImage& bitmap, int x, int y) const { return GetPixel(bitmap.dibSection().dc(), x, y); }
   // Each pixel for which the predicate is false, as "x,y".
   std::vector<std::string> pixelsWhere(const DibRasterImage& bitmap,
                                        const std::function<bool(int, int, COLORREF)>& wrong) const
@@ -162,18 +158,22 @@ std::vector<std::string> namesOf(const QvRxDictionary& dictionary)
 TEST_F(GdiDeviceTest, ScreenDevicePropertiesReadAndWriteByName)
 {
   device = module->newDevice();
-  const QvSmartPtr<QvRxDictionary> properties = dynamic_cast<QvGsBaseVectorizeDevice*>(device.get())->propertyDictionary();
+  const QvSmartPtr<QvRxDictionary> properties =
+      dynamic_cast<QvGsBaseVectorizeDevice*>(device.get())->propertyDictionary();
   ASSERT_TRUE(properties);
-  EXPECT_EQ(namesOf(*properties), (std::vector<std::string>{"DoubleBufferEnabled", "DrawSelection", "DrawDragging",
-                                                            "WindowHDC", "WindowHWND", "DPI", "ClearScreen",
-                                                            "EnableSoftwareHLR"}));
+  EXPECT_EQ(namesOf(*properties),
+            (std::vector<std::string>{"DoubleBufferEnabled", "DrawSelection", "DrawDragging", "WindowHDC", "WindowHWND",
+                                      "DPI", "ClearScreen", "EnableSoftwareHLR"}));
   // Construction values, then a write and a read back of each bool.
   const struct
   {
     const char16_t* name;
     bool initial;
-  } flags[] = {{u"DoubleBufferEnabled", true}, {u"DrawSelection", false}, {u"DrawDragging", false},
-               {u"ClearScreen", true},         {u"EnableSoftwareHLR", false}};
+  } flags[] = {{u"DoubleBufferEnabled", true},
+               {u"DrawSelection", false},
+               {u"DrawDragging", false},
+               {u"ClearScreen", true},
+               {u"EnableSoftwareHLR", false}};
   for (const auto& flag : flags) {
     SCOPED_TRACE(QvString(flag.name).toUtf8());
     EXPECT_EQ(variant(properties->itemByName(QvString(flag.name))).readBool(), flag.initial);
@@ -217,9 +217,9 @@ TEST_F(GdiDeviceTest, BitmapDeviceOffersItsPictureAsARasterImage)
   device = module->newBitmapDevice();
   auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
   const QvSmartPtr<QvRxDictionary> properties = bitmap.propertyDictionary();
-  EXPECT_EQ(namesOf(*properties), (std::vector<std::string>{"DoubleBufferEnabled", "DrawSelection", "DrawDragging",
-                                                            "WindowHDC", "WindowHWND", "DPI", "RasterImage",
-                                                            "BitPerPixel"}));
+  EXPECT_EQ(namesOf(*properties),
+            (std::vector<std::string>{"DoubleBufferEnabled", "DrawSelection", "DrawDragging", "WindowHDC", "WindowHWND",
+                                      "DPI", "RasterImage", "BitPerPixel"}));
   EXPECT_FALSE(properties->hasName(QvString(u"ClearScreen")));
   EXPECT_EQ(variant(properties->itemByName(QvString(u"BitPerPixel"))).readInt32(), 0);
   EXPECT_EQ(bitmap.pixelWidth(), 0u);
@@ -245,13 +245,13 @@ TEST_F(GdiDeviceTest, BitmapDeviceOffersItsPictureAsARasterImage)
   EXPECT_EQ(dynamic_cast<QvGiRasterImage*>(variant(first).readObject().get()), &bitmap);
   EXPECT_EQ(bitmap.referenceCount(), references + 2);
   properties->setItem(QvString(u"RasterImage"), first.get());
-  EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(u"RasterImage"), intValue(1).get()); }),
-            eInvalidResBuf);
+  EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(u"RasterImage"), intValue(1).get()); }), eInvalidResBuf);
   QvSmartPtr<QvRxVariant> foreign = QvRxObjectImpl<QvRxVariant>::createObject();
   const QvSmartPtr<QvRxVariant> notAnImage = QvRxObjectImpl<QvRxVariant>::createObject();
   foreign->storeObject(static_cast<QvRxObject*>(notAnImage.get()));
-  EXPECT_EQ(errorCodeOf([&] { properties->setItem(QvString(u"RasterImage"), static_cast<QvRxObject*>(foreign.get())); }),
-            eNotThatKindOfClass);
+  EXPECT_EQ(
+      errorCodeOf([&] { properties->setItem(QvString(u"RasterImage"), static_cast<QvRxObject*>(foreign.get())); }),
+      eNotThatKindOfClass);
 
   // A width or height of zero is refused before any view is drawn.
   bitmap.setOutputRect(GsDeviceRect{0, 0, 0, 50});
@@ -348,6 +348,41 @@ TEST_F(GdiDeviceTest, LinesAndFilledSolidsLandOnTheirPixels)
   EXPECT_TRUE(stray.empty()) << stray.front();
 }
 
+TEST_F(GdiDeviceTest, SoftwareHiddenLinesDropWhatAFaceHides)
+{
+  ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
+  // A face at z = 0 seen from above, a red line under it and a green one over it.
+  sketch.draw = [](QvGiWorldDraw& draw) {
+    square(draw, 5, -10, -10, 10, 10, 0);
+    line(draw, 1, QvGePoint3d(-20, -4, -5), QvGePoint3d(20, -4, -5));
+    line(draw, 3, QvGePoint3d(-20, 4, 5), QvGePoint3d(20, 4, 5));
+  };
+  // Wireframe: both lines whole.
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 32, 36), kRed);
+  EXPECT_EQ(pixel(bitmap, 32, 28), kGreen);
+
+  bitmap.setSoftwareHLR(true);
+  view->setRenderMode(2);
+  view->markInvalid();
+  bitmap.updateViews();
+  // The red line is gone under the face and stays beside it; the face itself is not
+  // filled, only its outline is drawn.
+  EXPECT_EQ(pixel(bitmap, 15, 36), kRed);
+  EXPECT_EQ(pixel(bitmap, 49, 36), kRed);
+  EXPECT_EQ(pixel(bitmap, 32, 36), kWhite);
+  EXPECT_EQ(pixel(bitmap, 25, 36), kWhite);
+  EXPECT_EQ(pixel(bitmap, 32, 28), kGreen);
+  EXPECT_EQ(pixel(bitmap, 15, 28), kGreen);
+  EXPECT_EQ(pixel(bitmap, 32, 32), kWhite);
+  // Without the property render mode 2 is wireframe again.
+  bitmap.setSoftwareHLR(false);
+  view->setRenderMode(2);
+  view->markInvalid();
+  bitmap.updateViews();
+  EXPECT_EQ(pixel(bitmap, 32, 36), kRed);
+}
+
 TEST_F(GdiDeviceTest, WorldPointsNearTheDoubleRangeDrawWhatShowsOfThem)
 {
   constexpr double kFar = 1e308;
@@ -426,9 +461,8 @@ TEST_F(GdiDeviceTest, ClippedViewsLeaveNoPixelOutsideTheirClip)
   ExGsGDIBitmapVectorizeDevice& quarter = bitmapDevice();
   view->setNormalizedRect(QvGePoint2d(0, 0), QvGePoint2d(0.5, 0.5));
   quarter.updateViews();
-  wrong = pixelsWhere(quarter, [](int x, int y, COLORREF color) {
-    return (x >= 32 || y < 32) && (color == kGreen || color == kRed);
-  });
+  wrong = pixelsWhere(
+      quarter, [](int x, int y, COLORREF color) { return (x >= 32 || y < 32) && (color == kGreen || color == kRed); });
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " drawn outside, first " << wrong.front();
   EXPECT_EQ(pixel(quarter, 10, 50), kGreen);
 }
@@ -790,7 +824,6 @@ TEST_F(GdiDeviceTest, BackBufferFramesAreShownWholeOrNotAtAll)
   device = nullptr;
 }
 
-
 // The PDF module's devices and view: the same fixture on "WinGDIPDF".
 class PdfDeviceTest : public GdiDeviceTest
 {
@@ -882,7 +915,7 @@ TEST_F(PdfDeviceTest, TheModuleLoadsByNameAndMakesItsDevicesAndView)
 TEST_F(PdfDeviceTest, PropertyTablesReadAndWriteEveryProperty)
 {
   const std::vector<std::string> windowNames{"DoubleBufferEnabled", "DrawSelection", "DrawDragging",
-                                        "WindowHDC",           "WindowHWND",    "DPI"};
+                                             "WindowHDC",           "WindowHWND",    "DPI"};
   device = module->newDevice();
   auto& screen = dynamic_cast<WinGDIPDFScreenDevice&>(*device);
   const QvSmartPtr<QvRxDictionary> properties = screen.propertyDictionary();
@@ -986,8 +1019,7 @@ TEST_F(PdfDeviceTest, OnlyRasterImagesAndSelfDrawnObjectsReachThePixels)
     tap.target()->emitRasterImage(QvGePoint3d(-24, 8, 0), QvGeVector3d(8, 0, 0), QvGeVector3d(0, 8, 0), *swatch,
                                   nullptr, 0, 0, 50, 50, 0);
     // The object on world (8, -24) to (24, -8): pixels 40 to 56 across and down.
-    pdfView().ownerDrawDc(QvGePoint3d(8, -24, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false,
-                          true);
+    pdfView().ownerDrawDc(QvGePoint3d(8, -24, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false, true);
   };
   bitmap.updateViews();
   EXPECT_EQ(pixel(bitmap, 10, 16), kRed);
@@ -1070,8 +1102,7 @@ TEST_F(PdfDeviceTest, RecordedFramesPlayBackAsTheyWereDrawn)
     square(draw, 1, -20, -20, 20, 20);
     tap.target()->emitRasterImage(QvGePoint3d(-24, 8, 0), QvGeVector3d(8, 0, 0), QvGeVector3d(0, 8, 0), *swatch,
                                   nullptr, 0, 0, 50, 50, 0);
-    pdfView().ownerDrawDc(QvGePoint3d(8, -24, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false,
-                          true);
+    pdfView().ownerDrawDc(QvGePoint3d(8, -24, 0), QvGeVector3d(16, 0, 0), QvGeVector3d(0, 16, 0), filler, false, true);
   };
   const auto picture = [&](WinGDIPDFBitmapDevice& bitmap) {
     clear(bitmap);

@@ -34,8 +34,7 @@ namespace {
 class SampleRenderTest : public SampleDeviceTest
 {
 protected:
-  Rendering render(const char* name, int width, int height,
-                   const std::function<Placement(const QvGeExtents3d&)>& place)
+  Rendering render(const char* name, int width, int height, const std::function<Placement(const QvGeExtents3d&)>& place)
   {
     return renderModelSpace(read(name).get(), width, height, place);
   }
@@ -72,9 +71,9 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
   {
     const char* name;
     bool infiniteLines;
-  } samples[] = {{"example_2000.dwg", true},      {"sample_2000.dwg", false},    {"2000/Line.dwg", false},
-                 {"2000/Arc.dwg", false},          {"2000/Ellipse.dwg", false},   {"2000/Spline.dwg", false},
-                 {"2000/Polyline.dwg", false},     {"2000/PolyLine3D.dwg", false}, {"2000/Polygon.dwg", false},
+  } samples[] = {{"example_2000.dwg", true},   {"sample_2000.dwg", false},     {"2000/Line.dwg", false},
+                 {"2000/Arc.dwg", false},      {"2000/Ellipse.dwg", false},    {"2000/Spline.dwg", false},
+                 {"2000/Polyline.dwg", false}, {"2000/PolyLine3D.dwg", false}, {"2000/Polygon.dwg", false},
                  {"2000/Donut.dwg", false}};
   constexpr int kWidth = 400;
   constexpr int kHeight = 300;
@@ -118,6 +117,24 @@ TEST_F(SampleRenderTest, SampleDrawingsRenderToPngWhereTheirExtentsSay)
     EXPECT_NEAR(drawn.bottom, bottom, kTolerance);
     EXPECT_EQ(outside > 0, infiniteLines) << outside;
   }
+}
+
+TEST_F(SampleRenderTest, ThreeDEntitiesDrawWithSoftwareHiddenLines)
+{
+  const auto plan = [](const QvGeExtents3d& extents) {
+    const QvGeVector3d size = extents.maxPoint() - extents.minPoint();
+    return Placement{centreOf(extents), size.x * 1.1, size.y * 1.1};
+  };
+  const Rendering wireframe = render("2000/entities-3d.dwg", 200, 200, plan);
+  const Rendering hidden = renderModelSpace(read("2000/entities-3d.dwg").get(), 200, 200, plan,
+                                            [](ExGsGDIBitmapVectorizeDevice& bitmap, QvGsBaseVectorizeView& view) {
+                                              bitmap.setSoftwareHLR(true);
+                                              view.setRenderMode(2);
+                                              ASSERT_EQ(view.renderMode(), 2);
+                                            });
+  const auto count = [](const Rendering& r) { return std::count(r.drawn.begin(), r.drawn.end(), true); };
+  EXPECT_GT(count(hidden), 0);
+  EXPECT_LE(count(hidden), count(wireframe));
 }
 
 TEST_F(SampleRenderTest, EntitySamplesFallOnTheirScreenshots)
