@@ -78,7 +78,7 @@ TEST_F(RuntimeTest, ShutDownIsRefusedWhileAModuleIsHeld)
   ASSERT_FALSE(held.isNull());
   EXPECT_EQ(errorCodeOf([] { runtimeShutdown(); }), eExtendedError);
   // The runtime's classes and those of the graphics modules the device module holds.
-  EXPECT_EQ(classDictionary()->count(), 79u);
+  EXPECT_EQ(classDictionary()->count(), 82u);
   held.release();
   runtimeShutdown();
   EXPECT_FALSE(runtimeIsRunning());
