@@ -1,6 +1,7 @@
 #pragma once
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 
 #include <vector>

@@ -411,10 +411,10 @@ void linkClonedReactor(const QvDbObject* made, const QvDbIdMapping& mapping)
   if (!clone)
     return;
   const QvDbRasterImageImpl* d = clone->imageImpl();
-  QvDbIdPair reactor{d->reactorId};
+  QvDbIdPair reactor{d->reactorId, {}};
   if (d->reactorId.isNullId() || d->definitionId.isNullId() || !mapping.lookup(reactor) || !reactor.isCloned)
     return;
-  QvDbIdPair definition{d->definitionId};
+  QvDbIdPair definition{d->definitionId, {}};
   const QvDbObjectId definitionId =
       mapping.lookup(definition) && definition.isCloned ? definition.value : d->definitionId;
   if (const QvSmartPtr<QvDbRasterImageDef> target = openDefinition(definitionId, kForWrite);

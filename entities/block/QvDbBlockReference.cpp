@@ -796,7 +796,7 @@ int QvDbBlockReference::explodeIntoBlock(QvDbBlockTableRecord* owner, QvArray<Qv
     for (const QvDbObjectId& id : entities) {
       const QvSmartPtr<QvDbObject> entity = id.openObjectOrThrow(kForRead);
       const QvSmartPtr<QvDbObject> clone = sameDatabase ? entity->deepCloneInto(mapping) : entity->wblockCloneInto(mapping);
-      QvDbIdPair pair{id};
+      QvDbIdPair pair{id, {}};
       if (!clone || !mapping.lookup(pair) || !pair.isCloned)
         continue;
       // The clones wait outside any owner until they are placed below.

@@ -75,7 +75,10 @@ const IdForm& idForm(std::int32_t kind)
   return kIdForms[kind - QvDbDataCell::kPlainId];
 }
 
-QvDbDataDatum readDwgDatum(QvDbDwgFiler* filer, std::int32_t kind)
+// A datum of the kind, read through either filer; ids are read as the filer's form of
+// them says.
+template <class Filer, class ReadId>
+QvDbDataDatum readDatum(Filer* filer, std::int32_t kind, ReadId readId)
 {
   QvDbDataDatum datum;
   switch (kind) {
@@ -99,95 +102,62 @@ QvDbDataDatum readDwgDatum(QvDbDwgFiler* filer, std::int32_t kind)
     break;
   default:
     if (QvDbDataCell::isIdKind(kind))
-      datum.id = (filer->*idForm(kind).read)();
+      datum.id = readId();
     break;
   }
   return datum;
+}
+
+// A datum of the kind, written through either filer (a DXF filer takes the group code
+// first).
+template <class Filer, class WriteId, class... Code>
+void writeDatum(Filer* filer, std::int32_t kind, const QvDbDataDatum& datum, WriteId writeId, Code... code)
+{
+  switch (kind) {
+  case QvDbDataCell::kInt32:
+    filer->writeInt32(code..., datum.int32);
+    break;
+  case QvDbDataCell::kDouble:
+    filer->writeDouble(code..., datum.real);
+    break;
+  case QvDbDataCell::kString:
+    filer->writeString(code..., datum.string);
+    break;
+  case QvDbDataCell::kPoint:
+    filer->writePoint3d(code..., datum.point);
+    break;
+  case QvDbDataCell::kBool:
+    filer->writeBool(code..., datum.boolean);
+    break;
+  case QvDbDataCell::kVector:
+    filer->writeVector3d(code..., datum.point - QvGePoint3d::originPoint);
+    break;
+  default:
+    if (QvDbDataCell::isIdKind(kind))
+      writeId(datum.id);
+    break;
+  }
+}
+
+QvDbDataDatum readDwgDatum(QvDbDwgFiler* filer, std::int32_t kind)
+{
+  return readDatum(filer, kind, [&] { return (filer->*idForm(kind).read)(); });
 }
 
 void writeDwgDatum(QvDbDwgFiler* filer, std::int32_t kind, const QvDbDataDatum& datum)
 {
-  switch (kind) {
-  case QvDbDataCell::kInt32:
-    filer->writeInt32(datum.int32);
-    break;
-  case QvDbDataCell::kDouble:
-    filer->writeDouble(datum.real);
-    break;
-  case QvDbDataCell::kString:
-    filer->writeString(datum.string);
-    break;
-  case QvDbDataCell::kPoint:
-    filer->writePoint3d(datum.point);
-    break;
-  case QvDbDataCell::kBool:
-    filer->writeBool(datum.boolean);
-    break;
-  case QvDbDataCell::kVector:
-    filer->writeVector3d(datum.point - QvGePoint3d::originPoint);
-    break;
-  default:
-    if (QvDbDataCell::isIdKind(kind))
-      (filer->*idForm(kind).write)(datum.id);
-    break;
-  }
+  writeDatum(filer, kind, datum, [&](const QvDbObjectId& id) { (filer->*idForm(kind).write)(id); });
 }
 
 QvDbDataDatum readDxfDatum(QvDbDxfFiler* filer, std::int32_t kind)
 {
-  QvDbDataDatum datum;
-  switch (kind) {
-  case QvDbDataCell::kInt32:
-    datum.int32 = filer->readInt32();
-    break;
-  case QvDbDataCell::kDouble:
-    datum.real = filer->readDouble();
-    break;
-  case QvDbDataCell::kString:
-    datum.string = filer->readString();
-    break;
-  case QvDbDataCell::kPoint:
-    datum.point = filer->readPoint3d();
-    break;
-  case QvDbDataCell::kBool:
-    datum.boolean = filer->readBool();
-    break;
-  case QvDbDataCell::kVector:
-    datum.point = QvGePoint3d::originPoint + filer->readVector3d();
-    break;
-  default:
-    datum.id = filer->readObjectId();
-    break;
-  }
-  return datum;
+  return readDatum(filer, kind, [&] { return filer->readObjectId(); });
 }
 
 void writeDxfDatum(QvDbDxfFiler* filer, const CellForm& form, const QvDbDataDatum& datum)
 {
-  const int code = form.dxfCode;
-  switch (form.kind) {
-  case QvDbDataCell::kInt32:
-    filer->writeInt32(code, datum.int32);
-    break;
-  case QvDbDataCell::kDouble:
-    filer->writeDouble(code, datum.real);
-    break;
-  case QvDbDataCell::kString:
-    filer->writeString(code, datum.string);
-    break;
-  case QvDbDataCell::kPoint:
-    filer->writePoint3d(code, datum.point);
-    break;
-  case QvDbDataCell::kBool:
-    filer->writeBool(code, datum.boolean);
-    break;
-  case QvDbDataCell::kVector:
-    filer->writeVector3d(code, datum.point - QvGePoint3d::originPoint);
-    break;
-  default:
-    filer->writeObjectId(code, datum.id);
-    break;
-  }
+  writeDatum(
+      filer, form.kind, datum, [&](const QvDbObjectId& id) { filer->writeObjectId(form.dxfCode, id); }, form.dxfCode);
 }
 
 QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvDbDataDatum& datum)
