@@ -51,6 +51,8 @@ CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
     , m_window(CreateSurfaceWindow(std::max(1, width()), std::max(1, height())))
     , m_background(loadBackgroundSetting())
     , m_settings(m_background)
+    , m_snapEngine([this](const QvGePoint3d& point) { return worldToWindow(point); },
+                   [this](double x, double y) { return windowToWorld(x, y); })
 {
   setObjectName(QStringLiteral("CPQDwgCtrl"));
   setWindowTitle(QStringLiteral("CPQDwgCtrl"));
@@ -358,6 +360,8 @@ void CPQDwgCtrl::writeSettingsFile() const
 
 void CPQDwgCtrl::invalidate()
 {
+  // Every open and view change comes here: the snap tolerance follows the zoom.
+  updateSnapTolerance();
   m_deviceDirty = true;
   update();
 }
@@ -407,8 +411,9 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
   if (m_deviceDirty || !m_surfaceOnly) {
     m_deviceDirty = false;
     paintDevice();
-    // The device drew over any rubber band: the next one starts afresh.
+    // The device drew over any rubber band and snap marker: the next ones start afresh.
     m_services.firstMove = 1;
+    m_snapEngine.forgetMarker();
   }
   int surfaceWidth = 0;
   int surfaceHeight = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
 #include "runtime/QvRxObject.h"
+#include "viewer/EntitySnapEngine.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/ViewerServices.h"
 
@@ -89,6 +90,18 @@ public:
   RECT viewWindowRect(QvGsView* view) const;
   QvGePoint3d windowToWorld(double x, double y) const;
   POINT worldToWindow(const QvGePoint3d& point) const;
+
+  // Snapping to the entities under the pointer. A snap found moves the marker there and
+  // becomes the snap state; without one the state is left as it was. Nothing is found
+  // without a drawing.
+  int snapAtCursor(int x, int y);
+  // A click that snaps is moved onto the snap's window point.
+  int snapClickPoint(POINT& point);
+  // The drawing length of 3 pixels at the current zoom.
+  void updateSnapTolerance();
+  const SnapState& snapState() const { return m_snap; }
+  // The marker now on screen: -1 none, 0 segment, 1 circle, 2 arc.
+  int snapMarkerKind() const { return m_snapEngine.markerKind(); }
 
   // Every layer of the name (without regard to case) switched on or off.
   void setLayerOnByName(const QString& name, bool on);
@@ -185,4 +198,6 @@ private:
   // Set while a drawing is opened or imported.
   bool m_opening = false;
   ViewerSettings m_settings;
+  SnapState m_snap;
+  EntitySnapEngine m_snapEngine;
 };

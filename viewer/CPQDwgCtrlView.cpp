@@ -101,6 +101,39 @@ POINT CPQDwgCtrl::worldToWindow(const QvGePoint3d& point) const
   return POINT{truncatedPixel(onWindow.x), truncatedPixel(onWindow.y)};
 }
 
+void CPQDwgCtrl::updateSnapTolerance()
+{
+  if (firstView())
+    m_snap.tolerance = windowToWorld(0.0, 3.0).distance(windowToWorld(0.0, 0.0));
+}
+
+int CPQDwgCtrl::snapAtCursor(int x, int y)
+{
+  if (!m_database || !firstView())
+    return 0;
+  QvDbObjectId layout;
+  try {
+    layout = m_database->findLayoutNamed(m_database->findActiveLayoutName(true));
+  }
+  catch (const QvError&) {
+    return 0;
+  }
+  const HDC dc = GetDC(m_window);
+  const int found = m_snapEngine.snapAt(firstView(), layout, RECT{x - 5, y - 5, x + 5, y + 5}, m_snap, dc);
+  ReleaseDC(m_window, dc);
+  if (found)
+    showSurface();
+  return found;
+}
+
+int CPQDwgCtrl::snapClickPoint(POINT& point)
+{
+  if (!snapAtCursor(point.x, point.y))
+    return 0;
+  point = m_snap.window;
+  return 1;
+}
+
 int CPQDwgCtrl::fitToExtents()
 {
   QvGsBaseVectorizeView* view = firstView();
