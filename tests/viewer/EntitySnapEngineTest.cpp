@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -206,6 +207,33 @@ TEST_F(SnapEngineTest, FirstEntityInSelectionOrderWins)
   const POINT far = control.worldToWindow(QvGePoint3d(40, 40, 0));
   EXPECT_EQ(control.snapAtCursor(far.x, far.y), 1);
   EXPECT_NEAR(control.snapState().point.x, 40.0, 1e-9);
+}
+
+// A pointer on a drawing's circle or arc, far from the arc's ends, snaps to the centre.
+TEST_F(SnapEngineTest, CircleAndArcOfTheDrawingsSnapToTheirCentres)
+{
+  const struct
+  {
+    const char* sample;
+    QvGePoint3d centre;
+    double radius;
+  } cases[] = {{"2000/circle.dwg", {23.4493, -1.09239, 0}, 13.5304}, {"2000/Arc.dwg", {-18.1933, 6.68652, 0}, 8.2931}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    CPQDwgCtrl control;
+    place(control);
+    ASSERT_EQ(control.OpenDwg(samplePath(c.sample)), 1);
+    control.zoomExtents();
+    // At 270 degrees, on the arc, which runs from about 116 degrees round to 87.
+    const double angle = 1.5 * std::numbers::pi;
+    const POINT on = control.worldToWindow(
+        QvGePoint3d(c.centre.x + c.radius * std::cos(angle), c.centre.y + c.radius * std::sin(angle), 0));
+    EXPECT_EQ(control.snapAtCursor(on.x, on.y), 1);
+    EXPECT_EQ(control.snapState().kind, 1);
+    EXPECT_NEAR(control.snapState().point.x, c.centre.x, 1e-4);
+    EXPECT_NEAR(control.snapState().point.y, c.centre.y, 1e-4);
+    EXPECT_EQ(control.snapMarkerKind(), std::string(c.sample) == "2000/Arc.dwg" ? 2 : 1);
+  }
 }
 
 }
