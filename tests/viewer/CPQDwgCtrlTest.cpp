@@ -200,8 +200,9 @@ TEST_F(DwgCtrlTest, DragsPanOnlyPastFivePixels)
     sendMouse(&control, QEvent::MouseButtonRelease, QPoint(150 + drag.dx, 120 + drag.dy), drag.button);
     const double shift = drag.pans ? 1.0 : 0.0;
     expectPixelNear(pixelOf(control, point), before.x + shift * drag.dx, before.y + shift * drag.dy, "after");
-    if (!drag.pans)
+    if (!drag.pans) {
       EXPECT_EQ(shownPicture(control).differences(still), 0) << "the band is taken off again";
+    }
   }
   // The middle button leaves no view mode behind.
   EXPECT_EQ(control.services().mode, ViewerServices::kModeNone);
