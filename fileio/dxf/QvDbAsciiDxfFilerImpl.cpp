@@ -444,17 +444,18 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
       readGroup();
       if (stops(m_code))
         break;
-      found = m_code == code;
+      if (m_code == code) {
+        value = parseDouble();
+        found = true;
+      }
     }
   }
   catch (const QvError&) {
-    // The reading meets the damage when it gets there.
+    // The reading meets the damage when it gets there; the stream is put back first.
     found = false;
   }
-  if (found) {
-    value = parseDouble();
+  if (found)
     m_takenAhead.push_back(m_groupStart);
-  }
   stream()->moveTo(std::int32_t(resume), kSeekFromStart);
   m_code = pendingCode;
   m_groupStart = pendingStart;
