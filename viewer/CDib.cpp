@@ -7,39 +7,6 @@
 #include "runtime/QvError.h"
 #include "viewer/QtStrings.h"
 
-#include <cstring>
-#include <limits>
-
-namespace {
-
-// Where the rows of a packed DIB of size bytes begin, with its colour count; false when
-// its header, colour table or rows would reach past the block.
-bool packedLayout(const std::vector<std::uint8_t>& block, std::size_t& bitsOffset, std::uint32_t& colors)
-{
-  BITMAPINFOHEADER h;
-  if (block.size() < sizeof(h))
-    return false;
-  std::memcpy(&h, block.data(), sizeof(h));
-  if (h.biSize < sizeof(h) || h.biSize > block.size() || h.biPlanes != 1 || h.biCompression != BI_RGB ||
-      h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min())
-    return false;
-  const int depth = h.biBitCount;
-  const std::uint64_t rowBytes = bitmapRowBytes(h.biWidth, depth, 4);
-  const std::uint64_t rows = std::uint64_t(h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight);
-  if (rowBytes == 0 || rows > std::uint64_t(kMaxBitmapSide))
-    return false;
-  const std::uint64_t tableColors = depth <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << depth)) : h.biClrUsed;
-  if (depth <= 8 && tableColors > (1u << depth))
-    return false;
-  const std::uint64_t start = std::uint64_t(h.biSize) + tableColors * 4;
-  if (tableColors > (1u << 16) || start + rowBytes * rows > block.size())
-    return false;
-  bitsOffset = std::size_t(start);
-  colors = std::uint32_t(tableColors);
-  return true;
-}
-
-} // namespace
 
 void CDib::clear()
 {
@@ -59,13 +26,12 @@ int CDib::loadDwgPreview(const QString& path)
   } catch (const QvError&) {
     return 0;
   }
-  std::size_t bitsOffset = 0;
-  std::uint32_t colors = 0;
-  if (!packedLayout(preview.bitmap, bitsOffset, colors))
+  DibLayout layout;
+  if (!packedDibLayout(preview.bitmap.data(), preview.bitmap.size(), layout))
     return 0;
   m_buffer = std::move(preview.bitmap);
-  m_bitsOffset = bitsOffset;
-  m_colorCount = colors;
+  m_bitsOffset = std::size_t(layout.tableEnd);
+  m_colorCount = std::uint32_t(layout.colorCount);
   return 1;
 }
 

@@ -16,6 +16,34 @@ std::uint64_t bitmapRowBytes(std::int64_t width, int bitsPerPixel, int alignByte
   return (bits + alignBits - 1) / alignBits * std::uint64_t(alignBytes);
 }
 
+bool dibLayout(const BITMAPINFOHEADER& header, std::uint64_t infoSize, DibLayout& layout)
+{
+  const int depth = header.biBitCount;
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > infoSize || header.biHeight == 0 ||
+      header.biHeight == std::numeric_limits<LONG>::min())
+    return false;
+  const std::uint64_t rowBytes = bitmapRowBytes(header.biWidth, depth, 4);
+  const std::uint64_t rows = std::uint64_t(header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight);
+  if (rowBytes == 0 || rows > std::uint64_t(kMaxBitmapSide))
+    return false;
+  // Up to eight bits a zero count means the full table; deeper bitmaps need none.
+  const std::uint64_t colors = depth <= 8 && header.biClrUsed == 0 ? 1u << depth : header.biClrUsed;
+  if ((depth <= 8 && colors > (1u << depth)) || header.biSize + colors * 4 > infoSize)
+    return false;
+  layout = {colors, header.biSize + colors * 4, rowBytes, rows};
+  return true;
+}
+
+bool packedDibLayout(const std::uint8_t* dib, std::size_t size, DibLayout& layout)
+{
+  BITMAPINFOHEADER header;
+  if (!dib || size < sizeof header)
+    return false;
+  std::memcpy(&header, dib, sizeof header);
+  return header.biPlanes == 1 && header.biCompression == BI_RGB && dibLayout(header, size, layout) &&
+         layout.bitsSize() <= size - layout.tableEnd;
+}
+
 std::shared_ptr<BitmapObject> BitmapObject::make(std::int64_t width, std::int64_t height, int bitsPerPixel, bool dib,
                                                  bool bottomUp)
 {
@@ -204,10 +232,9 @@ bool headerAccepted(const BITMAPINFO* info)
   if (!info)
     return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  return h.biSize >= sizeof(BITMAPINFOHEADER) && h.biPlanes == 1 && h.biCompression == BI_RGB &&
-         bitmapRowBytes(h.biWidth, h.biBitCount, 4) != 0 && h.biHeight != 0 &&
-         h.biHeight != std::numeric_limits<LONG>::min() &&
-         (h.biBitCount > 8 || h.biClrUsed <= (1u << h.biBitCount));
+  DibLayout layout;
+  return h.biPlanes == 1 && h.biCompression == BI_RGB &&
+         dibLayout(h, std::numeric_limits<std::uint64_t>::max(), layout);
 }
 
 }

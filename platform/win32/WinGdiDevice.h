@@ -28,6 +28,25 @@ inline constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t(1) << 30;
 // bitmaps); 0 when the depth is not one of 1, 2, 4, 8, 16, 24 or 32 or the row is too long.
 std::uint64_t bitmapRowBytes(std::int64_t width, int bitsPerPixel, int alignBytes);
 
+// Where the colour table and the rows of a device-independent bitmap lie.
+struct DibLayout
+{
+  std::uint64_t colorCount = 0;
+  // The header's size plus the colour table: where a packed DIB's rows begin.
+  std::uint64_t tableEnd = 0;
+  std::uint64_t rowBytes = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t bitsSize() const { return rowBytes * rows; }
+};
+
+// The layout of a DIB header whose header and colour table must lie within infoSize
+// bytes; false for a size, depth, height or colour count that cannot be, or a table
+// reaching past infoSize. Planes and compression are the drawing call's to refuse.
+bool dibLayout(const BITMAPINFOHEADER& header, std::uint64_t infoSize, DibLayout& layout);
+// The same for a packed DIB of size bytes (header, colours, rows), which must also hold
+// its rows and be of a form StretchDIBits draws (one plane, uncompressed).
+bool packedDibLayout(const std::uint8_t* dib, std::size_t size, DibLayout& layout);
+
 // The pixels of a bitmap: device-dependent ones top-down with 16-bit row alignment, DIB
 // sections and packed DIBs as laid out by their header (bottom-up for a positive height).
 class BitmapObject : public WinGdiObject

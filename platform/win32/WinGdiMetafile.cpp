@@ -259,27 +259,19 @@ bool stretchDib(Player& player, const BYTE* record, std::size_t recordSize, std:
   std::memcpy(info.data(), record + infoOffset, std::size_t(infoSize));
   const auto* header = reinterpret_cast<const BITMAPINFO*>(info.data());
   const BITMAPINFOHEADER& h = header->bmiHeader;
-  const int depth = h.biBitCount;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > infoSize || h.biHeight == std::numeric_limits<LONG>::min())
-    return false;
-  const std::uint64_t rowBytes = bitmapRowBytes(h.biWidth, depth, 4);
-  const std::uint64_t rows = std::uint64_t(h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight);
-  if (rowBytes == 0 || rows == 0 || rows > std::uint64_t(kMaxBitmapSide) || rowBytes * rows > bitsSize)
-    return false;
-  // The colour table must lie within the header bytes given.
-  const std::uint64_t colors = depth <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << depth)) : 0;
-  if (depth <= 8 && (colors > (1u << depth) || h.biSize + colors * 4 > infoSize))
+  DibLayout layout;
+  if (!dibLayout(h, infoSize, layout) || layout.bitsSize() > bitsSize)
     return false;
   if (usage != DIB_RGB_COLORS)
     return false;
   // The header size is taken as the standard one from here on: colours follow it.
   if (h.biSize != sizeof(BITMAPINFOHEADER)) {
     std::memmove(reinterpret_cast<BYTE*>(info.data()) + sizeof(BITMAPINFOHEADER),
-                 reinterpret_cast<BYTE*>(info.data()) + h.biSize, std::size_t(colors * 4));
+                 reinterpret_cast<BYTE*>(info.data()) + h.biSize, std::size_t(layout.colorCount * 4));
     info[0] = sizeof(BITMAPINFOHEADER);
   }
-  std::vector<std::uint32_t> bits(std::size_t((rowBytes * rows + 3) / 4));
-  std::memcpy(bits.data(), record + bitsOffset, std::size_t(rowBytes * rows));
+  std::vector<std::uint32_t> bits(std::size_t((layout.bitsSize() + 3) / 4));
+  std::memcpy(bits.data(), record + bitsOffset, std::size_t(layout.bitsSize()));
   StretchDIBits(player.dc(), destination.x, destination.y, gdiRound(double(destinationEnd.x) - destination.x),
                 gdiRound(double(destinationEnd.y) - destination.y), sourceX, sourceY, sourceWidth, sourceHeight,
                 bits.data(), reinterpret_cast<const BITMAPINFO*>(info.data()), usage, rop);

@@ -2,11 +2,11 @@
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gs/gdi/ExGiGDIGeometry.h"
 #include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiDevice.h"
 #include "platform/win32/WinGdiMetafile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -15,29 +15,20 @@ namespace {
 // asks for more bytes than there are, or a form not drawn here, draws nothing.
 void drawPackedDib(HDC dc, const RECT& box, const std::uint8_t* dib, std::size_t size)
 {
-  BITMAPINFOHEADER header;
-  if (size < sizeof header)
-    return;
-  std::memcpy(&header, dib, sizeof header);
-  const std::uint32_t depth = header.biBitCount;
-  if (header.biSize < sizeof header || header.biSize > size || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == std::numeric_limits<LONG>::min() || header.biPlanes != 1 || header.biCompression != BI_RGB ||
-      (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
-    return;
-  const std::uint64_t colors = header.biClrUsed ? header.biClrUsed : depth <= 8 ? 1u << depth : 0u;
-  const std::uint64_t bitsOffset = header.biSize + colors * 4;
-  const std::uint64_t rowBytes = (std::uint64_t(header.biWidth) * depth + 31) / 32 * 4;
-  const std::uint64_t rows = std::uint64_t(header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight);
-  if (colors > 256 || bitsOffset > size || rowBytes * rows > size - bitsOffset)
+  DibLayout layout;
+  if (!packedDibLayout(dib, size, layout))
     return;
   // The header is copied to an aligned block with room for the colours the bits use.
+  const std::uint64_t colors = std::min<std::uint64_t>(layout.colorCount, 256);
   std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
-  std::memcpy(info.data(), dib, std::size_t(std::min<std::uint64_t>(bitsOffset, info.size())));
-  reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biSize = sizeof header;
-  std::memcpy(info.data() + sizeof header, dib + header.biSize, std::size_t(colors * 4));
-  StretchDIBits(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, int(header.biWidth),
-                int(rows), dib + bitsOffset, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
-                SRCCOPY);
+  std::memcpy(info.data(), dib, sizeof(BITMAPINFOHEADER));
+  reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biSize = sizeof(BITMAPINFOHEADER);
+  const std::uint64_t headerSize = layout.tableEnd - layout.colorCount * 4;
+  std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), dib + headerSize, std::size_t(colors * 4));
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+  StretchDIBits(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, int(header->biWidth),
+                int(layout.rows), dib + layout.tableEnd, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                DIB_RGB_COLORS, SRCCOPY);
 }
 
 }
