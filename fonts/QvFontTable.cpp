@@ -29,11 +29,6 @@ std::string streamText(QvStreamBuf* stream)
 
 } // namespace
 
-QvFontTable::QvFontTable()
-{
-  m_defaultFont = loadStrokeFont(kBuiltinStrokeFontText);
-  m_gdtFont = loadToleranceSymbolFont();
-}
 
 QvFontTable* QvFontTable::instance()
 {
@@ -43,12 +38,16 @@ QvFontTable* QvFontTable::instance()
 QvSmartPtr<QvFont> QvFontTable::defaultFont() const
 {
   std::lock_guard<QvMutex> guard(m_lock);
+  if (!m_defaultFont)
+    m_defaultFont = loadStrokeFont(kBuiltinStrokeFontText);
   return m_defaultFont;
 }
 
 QvSmartPtr<QvFont> QvFontTable::gdtFont() const
 {
   std::lock_guard<QvMutex> guard(m_lock);
+  if (!m_gdtFont)
+    m_gdtFont = loadToleranceSymbolFont();
   return m_gdtFont;
 }
 

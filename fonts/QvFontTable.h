@@ -9,12 +9,10 @@
 // The one cache of loaded fonts: each shape-font file by its path and each TrueType face
 // by its description is read once and shared by every style that uses it. It owns the two
 // built-in stroke fonts, the default text font and the font of tolerance symbols, so that
-// text always draws.
+// text always draws; each is built when first asked for, not at start-up.
 class QvFontTable : public QvRxObject
 {
 public:
-  QvFontTable();
-
   // The table while the database module runs; null before and after.
   static QvFontTable* instance();
 
@@ -34,8 +32,8 @@ private:
   QvSmartPtr<QvFont> loadShapeFile(const QvString& path) const;
 
   mutable QvMutex m_lock;
-  QvSmartPtr<QvFont> m_defaultFont;
-  QvSmartPtr<QvFont> m_gdtFont;
+  mutable QvSmartPtr<QvFont> m_defaultFont;
+  mutable QvSmartPtr<QvFont> m_gdtFont;
   std::map<std::u16string, QvSmartPtr<QvFont>> m_fonts;
 };
 
