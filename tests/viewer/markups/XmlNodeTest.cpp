@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -35,6 +36,14 @@ std::string nestedElements(int n)
   for (int i = 0; i < n; ++i)
     text += "</E>";
   return text;
+}
+
+// The text in a heap block of its exact size, so that a read past its NUL is caught.
+std::unique_ptr<char[]> exactCopy(const std::string& text)
+{
+  auto copy = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+  return copy;
 }
 
 std::string nestedTree(int n)
@@ -74,6 +83,8 @@ const ParseCase parseCases[] = {
     {"reference without semicolon", "<A>&ampx</A>", "A \"&ampx\""},
     {"backslash before a letter", "<A>C:\\temp</A>", "A \"C:temp\""},
     {"doubled backslash", "<A>C:\\\\temp</A>", "A \"C:\\temp\""},
+    {"escape at the end", "<A>x\\", "A \"x\""},
+    {"escape at the end of a tag", "<A b=\\", std::nullopt},
     {"escaped less-than", "<A>a\\<b</A>", "A \"a<b\""},
     {"comment child", "<A><!-- note --><B/></A>", "A (#COMMENT \" note \", B)"},
     {"CDATA child", "<A><![CDATA[a<b&amp;\\]]></A>", "A (#CDATA \"a<b&amp;\\\")"},
@@ -108,7 +119,8 @@ TEST(XmlNodeTest, ParsesTheCases)
     options.forceParse = c.forceParse;
     options.acceptUnclosed = c.acceptUnclosed;
     XmlNode node;
-    const char* behind = node.parse(c.text.c_str(), options);
+    const auto text = exactCopy(c.text);
+    const char* behind = node.parse(text.get(), options);
     if (c.tree) {
       ASSERT_NE(behind, nullptr) << options.errorText;
       EXPECT_EQ(treeText(node), *c.tree);
@@ -126,7 +138,7 @@ TEST(XmlNodeTest, LinksNodesKindsAndAttributes)
 {
   XmlNode node;
   XmlParseOptions options;
-  ASSERT_NE(node.parse("<A b='1'><!--c--><![CDATA[d]]><B/></A>", options), nullptr);
+  ASSERT_NE(node.parse("<A b='1'>v<!--c--><![CDATA[d]]><B/></A>", options), nullptr);
   ASSERT_EQ(node.childCount(), 3);
   EXPECT_EQ(node.childAt(0)->kind, XmlNode::Comment);
   EXPECT_EQ(node.childAt(1)->kind, XmlNode::CData);
@@ -222,11 +234,11 @@ TEST(XmlNodeTest, SurvivesMutatedMarkupText)
     options.acceptUnclosed = round % 3;
     options.trimValue = round % 5 == 0;
     XmlNode node;
-    const char* begin = text.c_str();
-    const char* behind = node.parse(begin, options);
+    const auto copy = exactCopy(text);
+    const char* behind = node.parse(copy.get(), options);
     if (behind) {
       ++parsed;
-      EXPECT_TRUE(behind >= begin && behind <= begin + std::strlen(begin));
+      EXPECT_TRUE(behind >= copy.get() && behind <= copy.get() + std::strlen(copy.get()));
     }
   }
   EXPECT_GT(parsed, 0);
