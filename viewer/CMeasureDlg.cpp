@@ -21,6 +21,8 @@ QLineEdit* makeEdit(QWidget* parent, int id)
 {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::number(id));
+  // Room for the fifteen digits of a real with its sign, point and exponent.
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 22);
   return edit;
 }
 
@@ -76,8 +78,10 @@ std::array<CMeasureDlg::Exchange, 7> CMeasureDlg::exchanges()
 void CMeasureDlg::showEvent(QShowEvent* event)
 {
   // Fifteen significant digits, as reals are put into edits.
-  for (const Exchange& exchange : exchanges())
+  for (const Exchange& exchange : exchanges()) {
     exchange.edit->setText(QString::number(*exchange.value, 'g', 15));
+    exchange.edit->setCursorPosition(0);
+  }
   m_unitLabel->setText(unitText);
   QDialog::showEvent(event);
 }

@@ -104,15 +104,13 @@ void CPQDwgCtrl::endMeasuring()
   m_snapEngine.clearMarker(dc);
   m_snapEngine.forgetMarker();
   ReleaseDC(m_window, dc);
-  const bool wasMeasuring = m_measure.measuring != 0;
+  m_snap.kind = -1;
   m_measure.measuring = 0;
   m_measure.area = 0;
   m_measure.clickCount = 0;
   m_services.measureMode = ViewerServices::kModeNone;
-  if (wasMeasuring) {
-    showSurface();
-    updateCursor();
-  }
+  showSurface();
+  updateCursor();
 }
 
 void CPQDwgCtrl::measureMove(POINT at)

@@ -133,6 +133,18 @@ TEST_F(MeasureCommandTest, DistanceOfTheLineShowsInTheMeasureDialog)
   QApplication::processEvents();
   EXPECT_FALSE(third.shown);
   EXPECT_EQ(ctrl.measureState().clickCount, 0);
+
+  // A unit text of spaces is set, and shows trimmed; the scale multiplies the distance.
+  ctrl.setMeasureUnitText(QStringLiteral("   "));
+  ctrl.setMeasureScale(2.0);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMeasureDistance));
+  moveAndClick(ctrl, offBy(ctrl.worldToWindow(start), -2, 0));
+  DialogSeen scaled;
+  readNextMeasureDialog(scaled);
+  moveAndClick(ctrl, offBy(ctrl.worldToWindow(end), 0, -2));
+  ASSERT_TRUE(scaled.shown);
+  EXPECT_EQ(scaled.unit, QString());
+  EXPECT_NEAR(scaled.values[0], 2 * 17.4075, 2e-4);
 }
 
 // Polygon.dwg holds a closed polyline of ten vertices: area 121.668, perimeter 39.7655.
