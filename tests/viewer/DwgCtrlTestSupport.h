@@ -62,7 +62,8 @@ inline Picture surfacePicture(const CPQDwgCtrl& control)
   int width = 0;
   int height = 0;
   int rowBytes = 0;
-  const auto* bits = static_cast<const std::uint8_t*>(surfaceWindowBits(control.surfaceWindow(), &width, &height, &rowBytes));
+  const auto* bits =
+      static_cast<const std::uint8_t*>(surfaceWindowBits(control.surfaceWindow(), &width, &height, &rowBytes));
   Picture picture{width, height, {}};
   for (int y = 0; bits && y < height; ++y)
     for (int x = 0; x < width; ++x) {
