@@ -4,6 +4,8 @@
 #include "graphics/gi/QvGiHLRemover.h"
 #include "QvBitmapFrame.h"
 #include "QvTestSupport.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "viewer/EntitySnapEngine.h"
 #include "viewer/ViewerHostAppServices.h"
 #include "viewer/ViewerServices.h"
 
@@ -21,7 +23,9 @@
 // at random depths, collected and processed by the hidden-line stage; reports segments
 // per second. Pick-box selection: the 10 × 10 pixel box the snapping takes, run through
 // the view's selection at points across a 1280 × 800 frame of example_2000.dwg; reports
-// selections per second. Run with QT_QPA_PLATFORM=offscreen where no display is there.
+// selections per second. Snap tests: the whole test a pointer move of a measuring command
+// makes (the box's selection, then end, mid and centre points of what it picked) at
+// points 20 pixels apart across the same frame; reports snap tests per second. Run with QT_QPA_PLATFORM=offscreen where no display is there.
 
 namespace {
 
@@ -113,6 +117,37 @@ void pickBoxSelections(benchmark::State& state, ViewerServices& services)
   state.counters["picksPerBox"] = double(count.picked) / double(boxes);
 }
 
+void snapTests(benchmark::State& state, ViewerServices& services)
+{
+  QvSmartPtr<QvDbDatabase> drawing = services.hostServices().readFile(
+      QvString::fromUtf8(sampleFile("example_2000.dwg").string()), kShareDenyWrite, false, QvString());
+  BitmapFrame frame(drawing.get(), kWidth, kHeight);
+  frame.helper->updateViews();
+  const QvSmartPtr<QvGsBaseVectorizeView> view = frame.helper->activeView();
+  const QvGeMatrix4x4 toDevice = view->worldToDeviceMatrix();
+  const QvGeMatrix4x4 fromDevice = toDevice.inverseCopy();
+  EntitySnapEngine engine(
+      [&toDevice](const QvGePoint3d& point) {
+        const QvGePoint3d onWindow = QvGePoint3d(point).applyMatrix(toDevice);
+        return POINT{int(onWindow.x + 0.5), int(onWindow.y + 0.5)};
+      },
+      [&fromDevice](double x, double y) { return QvGePoint3d(x, y, 0.0).applyMatrix(fromDevice); });
+  SnapState snap;
+  snap.tolerance = QvGePoint3d(0, 3, 0).applyMatrix(fromDevice).distance(QvGePoint3d(0, 0, 0).applyMatrix(fromDevice));
+  const QvDbObjectId layout = drawing->findLayoutNamed(drawing->findActiveLayoutName(true));
+  std::int64_t tests = 0;
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    for (int y = 10; y < kHeight; y += 20)
+      for (int x = 10; x < kWidth; x += 20) {
+        found += engine.snapAt(view.get(), layout, RECT{x - 5, y - 5, x + 5, y + 5}, snap, HDC(0));
+        ++tests;
+      }
+  }
+  state.SetItemsProcessed(tests);
+  state.counters["snapsPerTest"] = double(found) / double(tests);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +160,9 @@ int main(int argc, char** argv)
   benchmark::RegisterBenchmark("pick_box/example_2000", [&services](benchmark::State& state) {
     pickBoxSelections(state, *services);
   })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("snap_tests/example_2000", [&services](benchmark::State& state) {
+    snapTests(state, *services);
+  })->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   services.reset();

@@ -41,6 +41,8 @@ public:
     kEnglish = 32851,
     kGerman = 32852,
     kLayerCombo = 879,
+    kMeasureDistance = 32838,
+    kMeasureArea = 32844,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

@@ -14,6 +14,7 @@
 #include "runtime/QvResult.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
+#include "viewer/BitmapCursor.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/DrawingRecovery.h"
 #include "viewer/QtStrings.h"
@@ -58,6 +59,10 @@ CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
   setWindowTitle(QStringLiteral("CPQDwgCtrl"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  const int bitmaps[] = {kEndPointCursor, kMidPointCursor, kCentreCursor};
+  for (int i = 0; i < 3; ++i)
+    m_snapCursors[i] = createCursorFromBitmap(snapCursorBitmap(bitmaps[i]), qRgb(255, 255, 255), kSnapCursorHotSpot,
+                                              kSnapCursorHotSpot);
   g_activeControl = this;
 }
 
@@ -360,8 +365,11 @@ void CPQDwgCtrl::writeSettingsFile() const
 
 void CPQDwgCtrl::invalidate()
 {
-  // Every open and view change comes here: the snap tolerance follows the zoom.
+  // Every open and view change comes here: the snap tolerance follows the zoom, and a
+  // measuring command goes on after a zoom or pan.
   updateSnapTolerance();
+  if (m_measure.measuring)
+    m_services.commandActive = 0;
   m_deviceDirty = true;
   update();
 }
@@ -411,9 +419,14 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
   if (m_deviceDirty || !m_surfaceOnly) {
     m_deviceDirty = false;
     paintDevice();
-    // The device drew over any rubber band and snap marker: the next ones start afresh.
+    // The device drew over any rubber band and snap marker: the next ones start afresh,
+    // the measuring band from where its first point now lies.
     m_services.firstMove = 1;
     m_snapEngine.forgetMarker();
+    if (m_measure.clickCount) {
+      m_measure.firstWindow = worldToWindow(m_measure.firstPoint);
+      m_measure.bandEnd = m_measure.firstWindow;
+    }
   }
   int surfaceWidth = 0;
   int surfaceHeight = 0;

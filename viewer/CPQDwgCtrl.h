@@ -2,15 +2,18 @@
 #include "platform/win32/WinGdiTypes.h"
 #include "runtime/QvRxObject.h"
 #include "viewer/EntitySnapEngine.h"
+#include "viewer/MeasureState.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/ViewerServices.h"
 
+#include <QCursor>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class QvDbDatabase;
 class QvGePoint3d;
@@ -102,6 +105,22 @@ public:
   const SnapState& snapState() const { return m_snap; }
   // The marker now on screen: -1 none, 0 segment, 1 circle, 2 arc.
   int snapMarkerKind() const { return m_snapEngine.markerKind(); }
+  // The end-point, centre or mid-point cursor by the snap kind; the measuring cursor
+  // without a snap.
+  void setSnapCursor();
+
+  // Measuring. The distance command takes two points and shows their distance in the
+  // measure dialog; the area command takes vertices until a right click and shows the
+  // polygon's area and perimeter in a message. A click that snaps takes the snap point.
+  // Either command disarms the view command; a zoom or pan meanwhile keeps the command
+  // and starts the rubber band again from its first point.
+  void startDistanceMeasure();
+  void startAreaMeasure();
+  const MeasureState& measureState() const { return m_measure; }
+  void setMeasureScale(double scale) { m_measure.scale = scale; }
+  void setMeasureUnitText(const QString& text) { m_measure.unitText = text; }
+  // The name of the drawing's insertion units; empty without a drawing.
+  QString drawingUnitsName() const;
 
   // Every layer of the name (without regard to case) switched on or off.
   void setLayerOnByName(const QString& name, bool on);
@@ -165,6 +184,20 @@ private:
   // the window's own.
   void updateCursor();
   QvGsBaseVectorizeView* firstView() const;
+  void measureMove(POINT at);
+  // A left click while measuring: the first point, or the second of a distance, or the
+  // next area vertex.
+  void measureClick(POINT at);
+  // The rubber band starts at the point.
+  void startMeasureBand(POINT window, const QvGePoint3d& point);
+  void showDistance();
+  // Draws the edge from the last vertex to the new one, where the band starts again.
+  void fixAreaEdge();
+  void finishArea();
+  // Takes the rubber band and the snap marker off the window and ends the command.
+  void endMeasuring();
+  // The unit text, else the insertion units' name.
+  QString measureLabel() const;
   QPoint clientPoint(QMouseEvent* event) const;
 
   // Destroyed last: every toolkit object below is gone before the toolkit stops.
@@ -200,4 +233,7 @@ private:
   ViewerSettings m_settings;
   SnapState m_snap;
   EntitySnapEngine m_snapEngine;
+  // End point, mid point, centre.
+  std::optional<QCursor> m_snapCursors[3];
+  MeasureState m_measure;
 };

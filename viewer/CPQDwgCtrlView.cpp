@@ -339,7 +339,9 @@ void CPQDwgCtrl::finishZoomPan()
 
 void CPQDwgCtrl::updateCursor()
 {
-  if (m_services.commandActive && m_services.mode == ViewerServices::kModePan)
+  if (m_measure.measuring && !m_services.commandActive)
+    setSnapCursor();
+  else if (m_services.commandActive && m_services.mode == ViewerServices::kModePan)
     setCursor(Qt::OpenHandCursor);
   else if (m_services.commandActive && m_services.mode == ViewerServices::kModeZoomWindow)
     setCursor(Qt::CrossCursor);
@@ -356,6 +358,18 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
+  if (event->button() == Qt::RightButton && m_measure.area) {
+    finishArea();
+    return;
+  }
+  if (event->button() == Qt::RightButton && m_measure.measuring) {
+    endMeasuring();
+    return;
+  }
+  if (event->button() == Qt::LeftButton && m_measure.measuring && !m_services.commandActive) {
+    measureClick(at);
+    return;
+  }
   if (event->button() == Qt::MiddleButton) {
     m_services.mode = ViewerServices::kModePan;
   } else if (event->button() != Qt::LeftButton || !m_services.commandActive) {
@@ -379,6 +393,10 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
     m_dragEnd = at;
     dragPanStep();
     m_dragStart = m_dragEnd = at;
+    return;
+  }
+  if (m_measure.measuring && !m_services.commandActive) {
+    measureMove(at);
     return;
   }
   if (!m_services.tracking || !((m_services.commandActive && (buttons & Qt::LeftButton)) ||

@@ -71,14 +71,15 @@ DialogOpenScope::~DialogOpenScope()
 
 void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook = std::move(hook); }
 
-void showMessageBox(const QString& text)
+void showMessageBox(const QString& text, const QString& caption)
 {
   if (messageBoxHook) {
     messageBoxHook(text);
     return;
   }
   const DialogOpenScope dialogOpen;
-  QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, QMessageBox::Ok, messageParent());
+  QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? CQuovelApp::title() : caption, text, QMessageBox::Ok,
+                  messageParent());
   box.exec();
 }
 

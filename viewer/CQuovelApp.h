@@ -80,10 +80,10 @@ private:
   bool m_wheelSeen = false;
 };
 
-// Shows a message box with an OK button captioned with the application title, with the
-// drawing control's dialog-open flag held; while a hook is set the hook receives the
-// text instead (no modal box).
-void showMessageBox(const QString& text);
+// Shows a message box with an OK button captioned with the caption, else the application
+// title, with the drawing control's dialog-open flag held; while a hook is set the hook
+// receives the text instead (no modal box).
+void showMessageBox(const QString& text, const QString& caption = QString());
 using MessageBoxHook = std::function<void(const QString& text)>;
 void setMessageBoxHook(MessageBoxHook hook);
 // A report of many lines under its heading: in a scrolling, copyable text area of some 80

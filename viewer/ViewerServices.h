@@ -17,6 +17,9 @@ public:
   static constexpr int kModeZoomOut = 2;
   static constexpr int kModeZoomWindow = 3;
   static constexpr int kModeExtents = 4;
+  // Measuring commands, numbered apart from the view modes.
+  static constexpr int kModeMeasureDistance = 5;
+  static constexpr int kModeMeasureArea = 6;
 
   ViewerServices();
   ~ViewerServices();
@@ -41,6 +44,8 @@ public:
   int commandActive = 0;
   int mode = kModeNone;
   int savedMode = kModeNone;
+  // The measuring command that runs, or kModeNone.
+  int measureMode = kModeNone;
   int tracking = 0;
   int firstMove = 1;
   POINT lastPoint = {};

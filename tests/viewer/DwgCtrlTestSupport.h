@@ -55,6 +55,24 @@ inline Picture shownPicture(CPQDwgCtrl& control)
   return picture;
 }
 
+// The pixels of the control's surface as they are, with whatever was drawn over the
+// device's picture; nothing is painted.
+inline Picture surfacePicture(const CPQDwgCtrl& control)
+{
+  int width = 0;
+  int height = 0;
+  int rowBytes = 0;
+  const auto* bits =
+      static_cast<const std::uint8_t*>(surfaceWindowBits(control.surfaceWindow(), &width, &height, &rowBytes));
+  Picture picture{width, height, {}};
+  for (int y = 0; bits && y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = bits + std::size_t(y) * std::size_t(rowBytes) + 4 * std::size_t(x);
+      picture.pixels.push_back(std::uint32_t(pixel[2]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[0]);
+    }
+  return picture;
+}
+
 // The control's current layout drawn by a bitmap device of the control's size with the
 // control's colours, its first view given the control's camera.
 inline Picture bitmapPicture(CPQDwgCtrl& control)
