@@ -41,6 +41,10 @@ public:
     kEnglish = 32851,
     kGerman = 32852,
     kLayerCombo = 879,
+    kOpenMarkups = 32807,
+    kSaveMarkups = 32806,
+    kRedLine = 32804,
+    kRedLineEnd = 32808,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
