@@ -121,10 +121,11 @@ public:
   MarkupList& markups() { return m_markups; }
   const MarkupList& markups() const { return m_markups; }
   void drawMarkups(HDC dc, bool black);
-  // Command 32804: every drag draws a red line on the layout shown, until command 32808.
+  // Command 32804: every drag draws a red line on the layout shown, until command 32808
+  // or a view command.
   void startRedLine();
   void OnRedLineEnd();
-  bool drawingRedLine() const { return m_redLineTool.armed(); }
+  bool drawingRedLine() const { return m_redLineTool.armed() && !m_services.commandActive; }
   // The markup file's text (UTF-8), and markups appended from one: whole or nothing.
   std::string markupsToText() const;
   bool markupsFromText(std::string_view text);

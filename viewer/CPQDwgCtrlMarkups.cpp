@@ -54,7 +54,7 @@ void CPQDwgCtrl::OnRedLineEnd()
 
 bool CPQDwgCtrl::redLinePress(POINT at)
 {
-  if (!m_redLineTool.armed() || !m_database)
+  if (!drawingRedLine() || !m_database)
     return false;
   m_redLineTool.begin(at);
   return true;

@@ -146,7 +146,10 @@ std::string markupTextToBytes(std::string_view text, int codePage)
   bytes.reserve(text.size());
   for (qsizetype i = 0; i < wide.size(); ++i) {
     const char16_t unit = wide[i].unicode();
-    if (unit != 0 && unit < 0x80) {
+    // A zero would end the text for the reader, and no reference names it.
+    if (unit == 0)
+      continue;
+    if (unit < 0x80) {
       bytes += char(unit);
       continue;
     }
@@ -156,7 +159,7 @@ std::string markupTextToBytes(std::string_view text, int codePage)
       continue;
     }
     std::uint16_t code = 0;
-    if (unit == 0 || unicodeToCodePage(unit, codePage, &code) != eOk) {
+    if (unicodeToCodePage(unit, codePage, &code) != eOk) {
       appendNumericReference(bytes, unit);
       continue;
     }

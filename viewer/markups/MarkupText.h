@@ -21,7 +21,8 @@ void appendElement(std::string& out, std::string_view tag, std::string_view cont
 void appendTextElement(std::string& out, std::string_view tag, std::string_view text);
 
 // The file's bytes in the code page (a code-page mapper id); a character the code page
-// cannot hold is written as "&#N;".
+// cannot hold is written as "&#N;"; a zero character, which no file can hold, is left
+// out.
 std::string markupTextToBytes(std::string_view text, int codePage);
 // The text of bytes in the code page, double-byte pairs taken whole (a trail byte may
 // be "\" or "<"); a byte or pair that has no character becomes U+FFFD.

@@ -110,6 +110,14 @@ TEST_F(MarkupDrawingTest, ARedLineDrawnRightAfterAnOpenBelongsToTheLayoutShown)
   sendMouse(&control, QEvent::MouseButtonRelease, QPoint(20, 20));
   ASSERT_EQ(control.markups().items().size(), 2u);
   EXPECT_EQ(control.markups().items()[1]->getEntityId(), 1);
+
+  // A view command started meanwhile takes the drags.
+  control.startRedLine();
+  control.startPan();
+  EXPECT_FALSE(control.drawingRedLine());
+  sendMouse(&control, QEvent::MouseButtonPress, QPoint(20, 20));
+  sendMouse(&control, QEvent::MouseButtonRelease, QPoint(20, 20));
+  EXPECT_EQ(control.markups().items().size(), 2u);
 }
 
 TEST_F(MarkupDrawingTest, RedLinesAreNearOnlyAtTheirVertices)

@@ -58,7 +58,7 @@ TEST(MarkupTextTest, CodePageBytesAndBack)
       {kDefaultNarrowCodePage, "\xC3\xA4", "\xE4"},
       // Outside the 16-bit range one reference names the whole character.
       {kAnsi1252, "\xF0\x9F\x98\x80", "&#128512;"},
-      {kAnsi1252, std::string("a\0b", 3), "a&#0;b"},
+      {kAnsi1252, std::string("a\0b", 3), "ab"},
       // In code page 932 the trail byte of 表 is "\".
       {kAnsi932, "\xE8\xA1\xA8<", "\x95\\<"},
   };
