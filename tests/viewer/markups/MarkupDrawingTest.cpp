@@ -102,6 +102,17 @@ TEST_F(MarkupDrawingTest, ARedLineDrawnRightAfterAnOpenBelongsToTheLayoutShown)
   control.update();
   expectRedLine(shownPicture(control), drawing, POINT{50, 60}, POINT{150, 60}, true);
 
+  // The line stays on its drawing points when the view changes.
+  control.zoomOut();
+  const POINT from = markupWorldToWindow(line.points()[0]);
+  const POINT to = markupWorldToWindow(line.points()[1]);
+  EXPECT_LT(to.x - from.x, 60);
+  const Picture zoomed = shownPicture(control);
+  EXPECT_EQ(zoomed.at((from.x + to.x) / 2, from.y), kRed);
+  // The zoom was a view command: red lines start again.
+  EXPECT_FALSE(control.drawingRedLine());
+  control.startRedLine();
+
   // A second drag makes a second line until the command is ended.
   sendMouse(&control, QEvent::MouseButtonPress, QPoint(200, 200));
   sendMouse(&control, QEvent::MouseButtonRelease, QPoint(200, 200));
