@@ -1,4 +1,5 @@
 #include "viewer/DwgCtrlTestSupport.h"
+#include "viewer/markups/CPQEntity.h"
 #include "viewer/markups/CPQGePoint.h"
 #include "viewer/markups/CPQGridPoint.h"
 #include "viewer/markups/MarkupMapping.h"
@@ -168,6 +169,47 @@ TEST_F(MarkupMappingTest, LengthsConvertThroughTheActiveControl)
   CPQGridPoint grip(markupWindowToWorld(100, 50), 0);
   EXPECT_TRUE(grip.hitTest(104, 46));
   EXPECT_FALSE(grip.hitTest(105, 50));
+}
+
+// A markup of a box only.
+class BoxMarkup : public CPQEntity
+{
+public:
+  int draw(HDC) override { return 0; }
+  std::string writeElement() const override { return {}; }
+  void readElement(const XmlNode&) override {}
+};
+
+TEST_F(MarkupMappingTest, ScreenBoxesAreOrderedWhicheverCornerComesFirst)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  const CPQGePoint a = markupWindowToWorld(40, 200);
+  const CPQGePoint b = markupWindowToWorld(250, 30);
+  const CPQGePoint c = markupWindowToWorld(40, 30);
+  const CPQGePoint d = markupWindowToWorld(250, 200);
+  const std::pair<CPQGePoint, CPQGePoint> orders[] = {{a, b}, {b, a}, {c, d}, {d, c}};
+  for (const auto& [first, second] : orders) {
+    BoxMarkup box;
+    box.setBox(first, second);
+    POINT low{}, high{};
+    box.getScreenBox(low, high);
+    EXPECT_EQ(low.x, 40);
+    EXPECT_EQ(low.y, 200);
+    EXPECT_EQ(high.x, 250);
+    EXPECT_EQ(high.y, 30);
+  }
+  // Shown on its layout in any letter case, unless hidden or deleted.
+  BoxMarkup box;
+  box.setLayoutName(QStringLiteral("model"));
+  EXPECT_TRUE(box.isShownOn(QStringLiteral("Model")));
+  EXPECT_FALSE(box.isShownOn(QStringLiteral("Layout1")));
+  box.setShowStyle(0);
+  EXPECT_FALSE(box.isShownOn(QStringLiteral("Model")));
+  box.setShowStyle(1);
+  box.setDeleted(true);
+  EXPECT_FALSE(box.isShownOn(QStringLiteral("Model")));
 }
 
 } // namespace
