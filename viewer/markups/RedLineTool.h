@@ -7,7 +7,7 @@
 class CPQRedLine;
 
 // Red lines drawn by dragging: armed by the red-line command until it is ended, each
-// drag collects window points, drawing every new piece at once, and becomes one line.
+// drag collects window points, drawing every new segment at once, and becomes one line.
 class RedLineTool
 {
 public:
@@ -16,7 +16,7 @@ public:
   bool dragging() const { return m_dragging; }
 
   void begin(POINT at);
-  // Appends the point and draws the piece from the last one, solid red, two pixels wide.
+  // Appends the point and draws the segment from the last one, solid red, two pixels wide.
   void extend(HDC dc, POINT at);
   // The line of the collected points; null when no drag was begun.
   std::unique_ptr<CPQRedLine> finish();
