@@ -34,8 +34,8 @@ public:
   void setMinOf(const CPQGePoint& a, const CPQGePoint& b);
 
   std::string toText() const;
-  // Splits at the first two commas, each of the three texts read as a decimal prefix; a text with
-  // fewer than two commas leaves the point as it was.
+  // Splits at the first two commas, each of the three texts read as a decimal prefix;
+  // a text with fewer than two commas leaves the point as it was.
   void fromText(std::string_view text);
 
   double x = 0.0;
