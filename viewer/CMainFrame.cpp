@@ -49,6 +49,7 @@ enum class Enable
   NotMonochrome,
   NotEnglish,
   NotGerman,
+  DrawingRedLine,
 };
 
 // What a checked command shows.
@@ -90,13 +91,14 @@ const MenuLayout kBrowserMenus[] = {
 
 const MenuLayout kViewerMenus[] = {
     {"文件(&F)",
-     {CMainFrame::kOpen, CMainFrame::kBackToBrowser, CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
-      CMainFrame::kExit}},
+     {CMainFrame::kOpen, CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kBackToBrowser,
+      CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kExit}},
     {"查看(&V)",
      {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents, 0,
       CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kFullScreen, CMainFrame::kMonochrome,
       CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0,
       CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
+    {"标记(&M)", {CMainFrame::kRedLine, CMainFrame::kRedLineEnd}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
 
@@ -180,6 +182,10 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kAbout, "关于 Quovel2005", "", Enable::Always, Check::None, &CMainFrame::about, nullptr},
       {kEnglish, "English", "", Enable::NotEnglish, Check::None, &CMainFrame::switchToEnglish, nullptr},
       {kGerman, "Deutsch", "", Enable::NotGerman, Check::None, &CMainFrame::switchToGerman, nullptr},
+      {kOpenMarkups, "打开标记", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::openMarkupFile},
+      {kSaveMarkups, "保存标记", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::saveMarkupsToFile},
+      {kRedLine, "红线", "红线\n红线", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::startRedLine},
+      {kRedLineEnd, "红线终点", "", Enable::DrawingRedLine, Check::None, nullptr, &CPQDwgCtrl::OnRedLineEnd},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -382,6 +388,8 @@ bool CMainFrame::commandEnabled(int command) const
     return languageMode != 0;
   case Enable::NotGerman:
     return languageMode != 1;
+  case Enable::DrawingRedLine:
+    return control && control->drawingRedLine();
   }
   return false;
 }
@@ -605,6 +613,11 @@ bool CMainFrame::openFromCommandLine(const QString& path) { return m_view && m_v
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+  // Markups the user wanted saved and that could not be keep the window open.
+  if (m_view && !m_view->drawingControl().askSaveMarkups()) {
+    event->ignore();
+    return;
+  }
   const QString program = QCoreApplication::applicationFilePath();
   writeFileAssociation(reinterpret_cast<const char16_t*>(program.utf16()));
   QMainWindow::closeEvent(event);

@@ -43,6 +43,10 @@ public:
     kLayerCombo = 879,
     kMeasureDistance = 32838,
     kMeasureArea = 32844,
+    kOpenMarkups = 32807,
+    kSaveMarkups = 32806,
+    kRedLine = 32804,
+    kRedLineEnd = 32808,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

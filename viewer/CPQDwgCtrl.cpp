@@ -34,6 +34,18 @@ namespace {
 
 CPQDwgCtrl* g_activeControl = nullptr;
 
+const QString kMarkupsNotSaved = QStringLiteral("The markups of the drawing shown were not saved.");
+
+QString activeLayoutName(QvDbDatabase& database)
+{
+  try {
+    return toQString(database.findActiveLayoutName(true));
+  }
+  catch (const QvError&) {
+    return QStringLiteral("Model");
+  }
+}
+
 // Black on white: index 0 white, every other index black.
 const std::uint32_t* monochromePalette()
 {
@@ -88,6 +100,10 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
 {
   if (m_opening)
     return 0;
+  if (!dropMarkups()) {
+    m_lastOpenError = kMarkupsNotSaved;
+    return 0;
+  }
   const QScopedValueRollback<bool> opening(m_opening, true);
   m_extentsTime = 0.0;
   m_screenHelper = nullptr;
@@ -116,6 +132,8 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
     return 0;
   }
   m_drawingPath = path;
+  // Markups made before a tab is clicked belong to the layout the drawing opens on.
+  m_layoutName = activeLayoutName(*m_database);
   SetupDevice(0);
   fitToExtents();
   resizeEvent(nullptr);
@@ -134,6 +152,10 @@ int CPQDwgCtrl::ImportDwf(const QString&)
 {
   if (m_opening)
     return 0;
+  if (!dropMarkups()) {
+    m_lastOpenError = kMarkupsNotSaved;
+    return 0;
+  }
   const QScopedValueRollback<bool> opening(m_opening, true);
   m_screenHelper = nullptr;
   m_database = nullptr;
@@ -403,6 +425,9 @@ void CPQDwgCtrl::paintDevice()
       // Not shown; the view commands are disarmed.
       m_services.commandActive = 0;
     }
+    const HDC dc = GetDC(m_window);
+    drawMarkups(dc, false);
+    ReleaseDC(m_window, dc);
     return;
   }
   const HDC dc = GetDC(m_window);

@@ -5,6 +5,8 @@
 #include "viewer/MeasureState.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/ViewerServices.h"
+#include "viewer/markups/MarkupList.h"
+#include "viewer/markups/RedLineTool.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -14,6 +16,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 class QvDbDatabase;
 class QvGePoint3d;
@@ -39,7 +43,9 @@ public:
   // The control created last; null before any.
   static CPQDwgCtrl* getActiveDwgCtrl();
 
-  // Opening: 1 when a drawing was read, else 0 (the previous drawing is gone either way).
+  // Opening: 1 when a drawing was read, else 0 (the previous drawing is gone either way,
+  // unless its changed markups were to be saved and could not be: then nothing changes).
+  // The markups go with the previous drawing.
   // A drawing that the plain read finds damaged is read again with recovery; when that
   // fails too the plain read's reason stands. While a read lets events through, another
   // open or import is refused: it returns 0 and changes nothing.
@@ -130,6 +136,29 @@ public:
   bool dialogOpen() const;
   void setDialogOpen(bool open);
 
+  // Markups, drawn over the drawing on every paint: those of the layout shown.
+  MarkupList& markups() { return m_markups; }
+  const MarkupList& markups() const { return m_markups; }
+  void drawMarkups(HDC dc, bool black);
+  // Command 32804: every drag draws a red line on the layout shown, until command 32808
+  // or a view command.
+  void startRedLine();
+  void OnRedLineEnd();
+  bool drawingRedLine() const { return m_redLineTool.armed() && !m_services.commandActive; }
+  // The markup file's text (UTF-8), and markups appended from one: whole or nothing.
+  std::string markupsToText() const;
+  bool markupsFromText(std::string_view text);
+  // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom.
+  void saveMarkupsToFile();
+  void openMarkupFile();
+  // True when done; a failure is told in a message box and changes nothing (a save
+  // leaves the old file and keeps the markups changed).
+  bool saveMarkupsTo(const QString& path);
+  bool openMarkupsFrom(const QString& path);
+  // When markups changed, asks whether to save them. False when the user wanted them
+  // saved and that failed: what would drop them must not go on.
+  bool askSaveMarkups();
+
   ViewerServices& services();
   // The settings file: read by the view's initial update, written on destruction.
   ViewerSettings& settings();
@@ -199,6 +228,13 @@ private:
   // The unit text, else the insertion units' name.
   QString measureLabel() const;
   QPoint clientPoint(QMouseEvent* event) const;
+  // Before another drawing: the save question, then an empty list counting from 0; false
+  // when the markups could not be saved as the user wanted.
+  bool dropMarkups();
+  // Red-line drags; each answers whether it took the event.
+  bool redLinePress(POINT at);
+  bool redLineMove(POINT at);
+  bool redLineRelease();
 
   // Destroyed last: every toolkit object below is gone before the toolkit stops.
   ViewerServices m_services;
@@ -236,4 +272,6 @@ private:
   // End point, mid point, centre.
   std::optional<QCursor> m_snapCursors[3];
   MeasureState m_measure;
+  MarkupList m_markups;
+  RedLineTool m_redLineTool;
 };

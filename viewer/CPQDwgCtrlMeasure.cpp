@@ -79,6 +79,8 @@ QString CPQDwgCtrl::measureLabel() const
 void CPQDwgCtrl::startDistanceMeasure()
 {
   endMeasuring();
+  if (m_redLineTool.armed())
+    OnRedLineEnd();
   m_measure.measuring = 1;
   m_services.commandActive = 0;
   m_services.measureMode = ViewerServices::kModeMeasureDistance;
@@ -88,6 +90,8 @@ void CPQDwgCtrl::startDistanceMeasure()
 void CPQDwgCtrl::startAreaMeasure()
 {
   endMeasuring();
+  if (m_redLineTool.armed())
+    OnRedLineEnd();
   m_measure.polygon.clear();
   m_measure.measuring = 1;
   m_measure.area = 1;

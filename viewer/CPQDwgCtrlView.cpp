@@ -10,6 +10,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
+#include "viewer/WindowPixels.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvGsLayoutHelper.h"
 
@@ -45,12 +46,7 @@ std::int32_t roundToInt32(double value)
 // Adds 0.5 and truncates, held within the 32-bit range.
 int truncatedPixel(double value)
 {
-  const double shifted = value + 0.5;
-  if (!(shifted > double(INT_MIN)))
-    return INT_MIN;
-  if (!(shifted < double(INT_MAX)))
-    return INT_MAX;
-  return int(shifted);
+  return clampedPixel(value + 0.5);
 }
 
 bool livePanTime(double seconds)
@@ -370,6 +366,8 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
     measureClick(at);
     return;
   }
+  if (event->button() == Qt::LeftButton && redLinePress(at))
+    return;
   if (event->button() == Qt::MiddleButton) {
     m_services.mode = ViewerServices::kModePan;
   } else if (event->button() != Qt::LeftButton || !m_services.commandActive) {
@@ -386,6 +384,8 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
   const Qt::MouseButtons buttons = event->buttons();
+  if ((buttons & Qt::LeftButton) && redLineMove(at))
+    return;
   const bool middleOnly = buttons == Qt::MiddleButton;
   const bool leftOnly = buttons == Qt::LeftButton;
   if (livePanTime(m_extentsTime) &&
@@ -411,6 +411,8 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
 void CPQDwgCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
+  if (event->button() == Qt::LeftButton && redLineRelease())
+    return;
   const bool middle = event->button() == Qt::MiddleButton;
   if (!m_database || (!middle && event->button() != Qt::LeftButton))
     return;

@@ -27,6 +27,7 @@ namespace {
 
 CQuovelApp* theApp = nullptr;
 MessageBoxHook messageBoxHook;
+QuestionHook questionHook;
 
 // The single-key shortcuts on the active drawing control.
 struct KeyCommand
@@ -81,6 +82,21 @@ void showMessageBox(const QString& text, const QString& caption)
   QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? CQuovelApp::title() : caption, text, QMessageBox::Ok,
                   messageParent());
   box.exec();
+}
+
+void setQuestionHook(QuestionHook hook) { questionHook = std::move(hook); }
+
+bool askYesNo(const QString& text)
+{
+  if (questionHook)
+    return questionHook(text);
+  if (messageBoxHook) {
+    messageBoxHook(text);
+    return false;
+  }
+  const DialogOpenScope dialogOpen;
+  QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, QMessageBox::Yes | QMessageBox::No, messageParent());
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::unique_ptr<QDialog> makeReportDialog(const QString& heading, const QStringList& report, QWidget* parent)

@@ -86,6 +86,12 @@ private:
 void showMessageBox(const QString& text, const QString& caption = QString());
 using MessageBoxHook = std::function<void(const QString& text)>;
 void setMessageBoxHook(MessageBoxHook hook);
+// Asks a question with Yes and No buttons in a message box captioned with the
+// application title; true for Yes. While a question hook is set the hook answers; else
+// while a message box hook is set it receives the text and the answer is No.
+bool askYesNo(const QString& text);
+using QuestionHook = std::function<bool(const QString& text)>;
+void setQuestionHook(QuestionHook hook);
 // A report of many lines under its heading: in a scrolling, copyable text area of some 80
 // columns and 25 lines (at most two thirds of the screen), with OK and Copy buttons; the
 // hook, while set, receives the heading and the lines as one text.

@@ -296,6 +296,21 @@ TEST_F(MeasureToolTest, AreaMessageByScaleUnitsAndVertexCount)
   EXPECT_EQ(CPQDwgCtrl().drawingUnitsName(), QString());
 }
 
+// Measuring and drawing red lines take the same clicks: starting one ends the other.
+TEST_F(MeasureToolTest, MeasuringAndRedLinesEndEachOther)
+{
+  CPQDwgCtrl control;
+  place(control, 640, 480);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Polygon.dwg")), 1);
+  control.startAreaMeasure();
+  control.startRedLine();
+  EXPECT_EQ(control.measureState().measuring, 0);
+  EXPECT_TRUE(control.drawingRedLine());
+  control.startDistanceMeasure();
+  EXPECT_FALSE(control.drawingRedLine());
+  EXPECT_EQ(control.measureState().measuring, 1);
+}
+
 // A zoom while the band and the marker are shown paints over both: the band starts again
 // from the first point's new place and ending the command leaves the pixels as painted.
 TEST_F(MeasureToolTest, AZoomWhileMeasuringLeavesNoStaleBandOrMarker)

@@ -1,0 +1,125 @@
+#include "viewer/markups/MarkupList.h"
+
+#include "viewer/SettingsFile.h"
+#include "viewer/markups/CPQRedLine.h"
+#include "viewer/markups/MarkupText.h"
+#include "viewer/markups/XmlNode.h"
+
+#include <functional>
+
+namespace {
+
+// The markup elements a file may hold and the class each makes.
+const struct
+{
+  const char* name;
+  std::function<std::unique_ptr<CPQEntity>()> make;
+} kMarkupElements[] = {
+    {CPQRedLine::kElementName, [] { return std::make_unique<CPQRedLine>(); }},
+};
+
+constexpr const char* kRootElement = "PQEntitys";
+constexpr const char* kDimensionElement = "PQDIMSetting";
+
+// The dimension input tool's values in the file, in the order written.
+const struct
+{
+  const char* name;
+  double DimensionInputSettings::*member;
+} kDimensionFields[] = {
+    {"DIMExtend", &DimensionInputSettings::extend},
+    {"DIMArrowLen", &DimensionInputSettings::arrowSize},
+    {"DIMTextHei", &DimensionInputSettings::textHeight},
+};
+
+std::string dimensionElement(const DimensionInputSettings& dimension)
+{
+  std::string content;
+  for (const auto& field : kDimensionFields) {
+    if (!content.empty())
+      content += "\t\t";
+    appendElement(content, field.name, formatFixed(dimension.*field.member, 3));
+  }
+  std::string out;
+  appendElement(out, kDimensionElement, content);
+  return out;
+}
+
+void readDimensionElement(const XmlNode& element, DimensionInputSettings& dimension)
+{
+  for (int i = 0; i < element.childCount(); ++i) {
+    const XmlNode& child = *element.childAt(i);
+    for (const auto& field : kDimensionFields)
+      if (sameElementName(child.name, field.name))
+        dimension.*field.member = decimalPrefix(child.value);
+  }
+}
+
+} // namespace
+
+CPQEntity& MarkupList::append(std::unique_ptr<CPQEntity> markup)
+{
+  markup->setEntityId(m_nextId++);
+  m_markups.push_back(std::move(markup));
+  return *m_markups.back();
+}
+
+void MarkupList::clear()
+{
+  m_markups.clear();
+  m_nextId = 0;
+  m_changed = false;
+}
+
+void MarkupList::draw(HDC dc, const QString& layout, bool black) const
+{
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups) {
+    if (!markup->isShownOn(layout))
+      continue;
+    markup->setPrintMode(black);
+    markup->draw(dc);
+    markup->setPrintMode(false);
+  }
+}
+
+std::string MarkupList::toText(const DimensionInputSettings& dimension) const
+{
+  std::string content;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups)
+    if (!markup->isDeleted())
+      content += markup->writeElement();
+  content += dimensionElement(dimension);
+  std::string out;
+  appendElement(out, kRootElement, content);
+  return out;
+}
+
+bool MarkupList::appendFromText(std::string_view text, DimensionInputSettings& dimension)
+{
+  // The parser reads up to a terminating zero.
+  const std::string terminated(text);
+  XmlParseOptions options;
+  options.acceptUnclosed = false;
+  XmlNode root;
+  if (!root.parse(terminated.c_str(), options) || options.errorOccurred)
+    return false;
+  // The root's own name is not tested: files of other writers name it differently.
+  Markups read;
+  DimensionInputSettings readDimension = dimension;
+  for (int i = 0; i < root.childCount(); ++i) {
+    const XmlNode& child = *root.childAt(i);
+    if (sameElementName(child.name, kDimensionElement)) {
+      readDimensionElement(child, readDimension);
+      continue;
+    }
+    for (const auto& element : kMarkupElements)
+      if (sameElementName(child.name, element.name)) {
+        read.push_back(element.make());
+        read.back()->readElement(child);
+      }
+  }
+  for (std::unique_ptr<CPQEntity>& markup : read)
+    append(std::move(markup));
+  dimension = readDimension;
+  return true;
+}
