@@ -132,7 +132,14 @@ void File::readHeader(AUXStreamIn& in)
 
 void File::readEntities(AUXStreamIn& in, bool singleBody)
 {
-  readHeader(in);
+  // Data that ends inside its header is malformed; in the records it ends the model.
+  try {
+    readHeader(in);
+  } catch (const QvError& error) {
+    if (error.resultCode() == eEndOfFile)
+      fail(kAcisMalformed);
+    throw;
+  }
   bool numbered = false;
   int bodies = 0;
   try {
