@@ -388,6 +388,8 @@ void Shell::setFirstFace(Face* face)
 
 Face* Face::make(Loop* loop, ENTITY* surface)
 {
+  if (!loop && !surface)
+    fail(kAcisInvalidArgument);
   Face* face = new Face(loop ? loop->model() : surface->model());
   face->m_loop = loop;
   face->m_surface = surface;
@@ -737,6 +739,8 @@ void Coedge::splitAt(const QvGePoint3d& position)
 
 Edge* Edge::make(ENTITY* curve, Vertex* start, Vertex* end, bool reversed)
 {
+  if (!curve && !start && !end)
+    fail(kAcisInvalidArgument);
   Edge* edge = new Edge(curve ? curve->model() : start ? start->model() : end->model());
   edge->m_curve = curve;
   edge->m_reversed = reversed;

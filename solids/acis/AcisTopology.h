@@ -157,7 +157,8 @@ class Face : public ColoredEntity
 {
 public:
   using ColoredEntity::ColoredEntity;
-  // A forward single-sided face on a surface, owning the loops of the chain given.
+  // A forward single-sided face on a surface, owning the loops of the chain given; 87
+  // without loop and surface.
   static Face* make(Loop* loop, ENTITY* surface);
   std::string typeName(std::int32_t) const override { return "face"; }
   void fileFields(AcisFiler& filer) override;
@@ -256,6 +257,7 @@ class Edge : public ColoredEntity
 {
 public:
   using ColoredEntity::ColoredEntity;
+  // In the model of the first of curve, start and end given (87 for none).
   static Edge* make(ENTITY* curve, Vertex* start, Vertex* end, bool reversed);
   std::string typeName(std::int32_t) const override { return "edge"; }
   void fileFields(AcisFiler& filer) override;

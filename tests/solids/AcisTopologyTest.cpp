@@ -180,6 +180,9 @@ TEST(AcisTopologyTest, PartnerRingsAndBuiltLoops)
   EXPECT_EQ(loop->coedgeCount(), 2);
   EXPECT_EQ(second->loop(), loop);
   EXPECT_FALSE(edge->isDegenerate());
+  // Nothing to take the model from.
+  EXPECT_EQ(errorCodeOf([] { Edge::make(nullptr, nullptr, nullptr, false); }), kAcisInvalidArgument);
+  EXPECT_EQ(errorCodeOf([] { Face::make(nullptr, nullptr); }), kAcisInvalidArgument);
 }
 
 TEST(AcisTopologyTest, PlanarRegionsAndSheets)
