@@ -321,6 +321,33 @@ void File::resetSubtypeNumbers()
   m_subtypeNumber = 0;
 }
 
+void File::removeColorAttributes()
+{
+  // Released attributes leave empty slots until the table is compacted.
+  for (std::size_t i = 0; i < m_entities.size(); ++i)
+    if (auto* colored = dynamic_cast<ColoredEntity*>(m_entities[i]))
+      colored->removeColor(kColorIndex | kColorTrue | kColorRgb);
+  // Colour attributes outside a face's or an edge's chain.
+  for (ENTITY*& entity : m_entities)
+    if (dynamic_cast<Adesk_attached_color*>(entity) || dynamic_cast<Adesk_attached_truecolor*>(entity) ||
+        dynamic_cast<AttribST_attached_rgb_color*>(entity)) {
+      auto* attribute = static_cast<Attrib*>(entity);
+      if (ENTITY* owner = attribute->owner(); owner && owner != attribute)
+        owner->detachAttribute(attribute);
+      delete entity;
+      entity = nullptr;
+    }
+  compact();
+}
+
+void File::applyColor(std::uint32_t trueColor, std::uint16_t index, int kinds, bool onlyIfUncoloured)
+{
+  for (std::size_t i = 0; i < m_entities.size(); ++i)
+    if (auto* colored = dynamic_cast<ColoredEntity*>(m_entities[i]))
+      colored->setColor(trueColor, index, true, onlyIfUncoloured, kinds);
+  compact();
+}
+
 Body* File::firstBody() const
 {
   for (ENTITY* entity : m_entities)

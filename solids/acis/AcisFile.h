@@ -75,6 +75,13 @@ public:
   double absoluteResolution() const { return m_absoluteResolution; }
   double normalResolution() const { return m_normalResolution; }
 
+  // Deletes every colour attribute (index, true colour, RGB), unlinked from its owner.
+  void removeColorAttributes();
+  // Gives every face and edge the colour: kinds is a ColorKind mask (the modeler passes
+  // 3 with a true colour, 1 with an index, 256 standing for the layer's); other colour
+  // attributes go; with onlyIfUncoloured coloured entities keep theirs.
+  void applyColor(std::uint32_t trueColor, std::uint16_t index, int kinds, bool onlyIfUncoloured);
+
   Body* firstBody() const;
   bool hasSeveralBodies() const;
   // 0 no body, 1 solid, 2 several bodies or a boundary-free sheet, 3 a planar region.

@@ -308,3 +308,33 @@ TEST(AcisTopologyTest, ColoursOfFacesAndEdges)
   ASSERT_EQ(readInto(again, written(model)), 0);
   EXPECT_EQ(countOf<Attrib>(again), 0);
 }
+
+TEST(AcisTopologyTest, ModelWideColours)
+{
+  const std::vector<AcisSample> samples = acisSamplesOf("example_2007.dxf");
+  File model;
+  ASSERT_EQ(readInto(model, samples[1].sat), 0);
+  const int before = model.entityCount();
+  model.applyColor(0, 3, kColorIndex, false);
+  // Eight faces and eighteen edges gain an index attribute each.
+  EXPECT_EQ(countOf<Adesk_attached_color>(model), 26);
+  EXPECT_EQ(model.entityCount(), before + 26);
+  model.applyColor(0x00102030, 0, kColorIndex | kColorTrue, true);
+  EXPECT_EQ(countOf<Adesk_attached_truecolor>(model), 0);
+  model.applyColor(0x00102030, 0, kColorTrue, false);
+  EXPECT_EQ(countOf<Adesk_attached_color>(model), 0);
+  EXPECT_EQ(countOf<Adesk_attached_truecolor>(model), 26);
+  std::uint32_t color = 0;
+  ASSERT_TRUE(model.firstBody()->firstLump()->firstShell()->firstFace()->getTrueColor(color));
+  EXPECT_EQ(color, 0x00102030u);
+  // A body's own colour goes too; the history attributes stay.
+  model.firstBody()->attachAttribute(new Adesk_attached_color(model, 1));
+  model.removeColorAttributes();
+  EXPECT_EQ(model.entityCount(), before);
+  EXPECT_EQ(model.firstBody()->firstAttribute(), nullptr);
+  for (int i = 0; i < model.entityCount(); ++i)
+    EXPECT_EQ(model.entityAt(i)->index(), i);
+  File again;
+  ASSERT_EQ(readInto(again, written(model)), 0);
+  EXPECT_EQ(again.entityCount(), before);
+}
