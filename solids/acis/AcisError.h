@@ -1,0 +1,25 @@
+#pragma once
+#include "runtime/QvError.h"
+
+namespace ACIS {
+
+// Result codes of the ACIS model, carried by the toolkit's error type.
+enum AcisResult : int
+{
+  kAcisNoObject = 8, // an object could not be made
+  kAcisMalformed = 13, // malformed data: wrong token, bad count, unknown word
+  kAcisUnsupported = 50, // a version or an operation the model does not handle
+  kAcisInvalidArgument = 87, // e.g. an attribute that is attached already
+  kAcisInconsistent = 1359, // an unresolved reference, a missing object
+};
+
+// The error of the ACIS layer: a QvError whose code is an AcisResult.
+class ABException : public QvError
+{
+public:
+  explicit ABException(int code);
+};
+
+[[noreturn]] void fail(int code);
+
+} // namespace ACIS

@@ -1,0 +1,111 @@
+#pragma once
+#include "solids/acis/AcisEntity.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class QvStreamBuf;
+
+namespace ACIS {
+
+class Body;
+
+// Type-version word of a save file: the version in the low 24 bits, the encoding
+// above it; on writing, bit 31 asks for record numbers in SAT.
+enum TypeVersion : std::uint32_t
+{
+  kTypeVersionMask = 0xffffff,
+  kTypeText = 0x1000000,
+  kTypeBinary = 0x2000000,
+  kTypeRecordNumbers = 0x80000000,
+};
+
+// One ACIS model in memory: its entities in record order, its subtypes and the values
+// of its save-file header. It owns all of them.
+class File
+{
+public:
+  File();
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Empties the model and sets the header values back to their defaults.
+  void clear();
+
+  // Reads a SAT or SAB save file from the stream's position. 0 on success (also for a
+  // stream of 14 bytes or fewer, which is not read), else the result code: 13 for
+  // malformed data, 50 for a version the model does not read (the header values read
+  // stay), 8 or 1359. typeVersion, when given, receives the version and encoding.
+  int readStream(QvStreamBuf* stream, std::uint32_t* typeVersion = nullptr, bool singleBody = false);
+  int readBytes(std::span<const std::uint8_t> bytes, std::uint32_t* typeVersion = nullptr, bool singleBody = false);
+  // Writes the model at the type-version word's version (0: its own) and encoding;
+  // 0 or the result code.
+  int writeStream(QvStreamBuf* stream, std::uint32_t typeVersion = 0);
+  int writeBytes(std::string& bytes, std::uint32_t typeVersion = 0);
+
+  int entityCount() const { return int(m_entities.size()); }
+  // Null for an index outside the table or an empty slot.
+  ENTITY* entityAt(std::int64_t index) const;
+  // Takes ownership; returns the position, which becomes the entity's index.
+  std::int32_t addEntity(ENTITY* entity);
+  // Deletes the entity and empties its slot; compact() closes the gaps.
+  void releaseEntity(ENTITY* entity);
+  // Drops empty slots and numbers every entity by its position.
+  void compact();
+
+  // Takes ownership; every subtype registers itself when made.
+  void registerSubtype(SUBTYPE_OBJECT* subtype) { m_subtypes.push_back(subtype); }
+  SUBTYPE_OBJECT* findSubtype(std::int32_t number) const;
+  std::int32_t nextSubtypeNumber() { return m_subtypeNumber++; }
+  void resetSubtypeNumbers();
+  int subtypeCount() const { return int(m_subtypes.size()); }
+
+  std::int32_t version() const { return m_version; }
+  void setVersion(std::int32_t version) { m_version = version; }
+  std::int32_t headerRecordCount() const { return m_recordCount; }
+  std::int32_t headerBodyCount() const { return m_bodyCount; }
+  std::int32_t flags() const { return m_flags; }
+  const std::string& headerString(int which) const { return m_strings[which]; }
+  double units() const { return m_units; }
+  void setUnits(double units) { m_units = units; }
+  double absoluteResolution() const { return m_absoluteResolution; }
+  double normalResolution() const { return m_normalResolution; }
+
+  // Deletes every colour attribute (index, true colour, RGB), unlinked from its owner.
+  void removeColorAttributes();
+  // Gives every face and edge the colour: kinds is a ColorKind mask (the modeler passes
+  // 3 with a true colour, 1 with an index, 256 standing for the layer's); other colour
+  // attributes go; with onlyIfUncoloured coloured entities keep theirs.
+  void applyColor(std::uint32_t trueColor, std::uint16_t index, int kinds, bool onlyIfUncoloured);
+
+  Body* firstBody() const;
+  bool hasSeveralBodies() const;
+  // 0 no body, 1 solid, 2 several bodies or a boundary-free sheet, 3 a planar region.
+  int bodyKind() const;
+
+private:
+  void readEntities(AUXStreamIn& in, bool singleBody);
+  void readHeader(AUXStreamIn& in);
+  void writeEntities(AUXStreamOut& out, bool recordNumbers);
+  void placeByRecordNumbers();
+  void bodiesFirst();
+  void ensureAsmHeader();
+
+  std::vector<ENTITY*> m_entities;
+  std::vector<SUBTYPE_OBJECT*> m_subtypes;
+  std::int32_t m_subtypeNumber = 0;
+  std::int32_t m_version = kDefaultSaveVersion;
+  std::int32_t m_recordCount = 0;
+  std::int32_t m_bodyCount = 1;
+  std::int32_t m_flags = 0;
+  std::string m_strings[3];
+  double m_units = -1.0;
+  double m_absoluteResolution = 1e-7;
+  double m_normalResolution = 1e-10;
+};
+
+} // namespace ACIS
