@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbObject.h"
+#include "database/tables/QvDbSortentsTable.h"
 #include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/filters/QvDbSpatialFilter.h"
@@ -44,7 +45,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbField::registerClass,
     &qvpending::AcDbFieldList::registerClass,
     &qvpending::AcDbLightList::registerClass,
-    &qvpending::AcDbSortentsTable::registerClass,
+    &QvDbSortentsTable::registerClass,
     &qvpending::AcDbMaterial::registerClass,
     &qvpending::AcDbUnderlayDefinition::registerClass,
     &qvpending::AcDbDwfDefinition::registerClass,
@@ -81,7 +82,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::AcDbField::unregisterClass,
     &qvpending::AcDbFieldList::unregisterClass,
     &qvpending::AcDbLightList::unregisterClass,
-    &qvpending::AcDbSortentsTable::unregisterClass,
+    &QvDbSortentsTable::unregisterClass,
     &qvpending::AcDbMaterial::unregisterClass,
     &qvpending::AcDbUnderlayDefinition::unregisterClass,
     &qvpending::AcDbDwfDefinition::unregisterClass,
