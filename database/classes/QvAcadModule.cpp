@@ -59,6 +59,8 @@
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/indexes/QvDbIdBuffer.h"
+#include "objects/indexes/QvDbIndex.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -102,7 +104,7 @@ constexpr Routine kTableParents[] = {
     &QvDbDimension::registerClass,
     &QvDbDimensionRecomputePE::registerClass,
     &qvpending::AcDbFrame::registerClass,
-    &qvpending::AcDbIdBuffer::registerClass,
+    &QvDbIdBuffer::registerClass,
 };
 
 constexpr Routine kClasses[] = {
@@ -154,8 +156,8 @@ constexpr Routine kClasses[] = {
     &QvDbDxfWriter::registerClass,
     &qvpending::QvDbDeepCloneFiler::registerClass,
     &qvpending::QvDbWblockCloneFiler::registerClass,
-    &qvpending::QvDbBlockIterator::registerClass,
-    &qvpending::QvDbFilteredBlockIterator::registerClass,
+    &QvDbBlockIterator::registerClass,
+    &QvDbFilteredBlockIterator::registerClass,
     &QvDbDatabase::registerClass,
     &QvDbDatabaseReactor::registerClass,
     &QvDbDxfFiler::registerClass,
@@ -293,8 +295,8 @@ constexpr Routine kClassesToStop[] = {
     &QvDbDxfWriter::unregisterClass,
     &qvpending::QvDbDeepCloneFiler::unregisterClass,
     &qvpending::QvDbWblockCloneFiler::unregisterClass,
-    &qvpending::QvDbBlockIterator::unregisterClass,
-    &qvpending::QvDbFilteredBlockIterator::unregisterClass,
+    &QvDbBlockIterator::unregisterClass,
+    &QvDbFilteredBlockIterator::unregisterClass,
     &QvDbDatabase::unregisterClass,
     &QvDbDatabaseReactor::unregisterClass,
     &QvDbFilerController::unregisterClass,
@@ -342,7 +344,7 @@ constexpr Routine kClassesToStop[] = {
 };
 
 constexpr Routine kTableParentsToStop[] = {
-    &qvpending::AcDbIdBuffer::unregisterClass,
+    &QvDbIdBuffer::unregisterClass,
     &qvpending::AcDbFrame::unregisterClass,
     &QvDbVertex::unregisterClass,
     &QvDbDimension::unregisterClass,
