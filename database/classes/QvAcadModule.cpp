@@ -59,6 +59,7 @@
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/filters/QvLyLayerFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
 #include "objects/indexes/QvDbIndex.h"
 #include "runtime/QvEdCommandStack.h"
@@ -174,12 +175,12 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbXlateFilerImpl::registerClass,
     &QvDbXrefGraphNode::registerClass,
     &QvGiContextForDbDatabase::registerClass,
-    &qvpending::QvLyLayerFilterManager::registerClass,
-    &qvpending::QvLyLayerFilterManagerImpl::registerClass,
-    &qvpending::AcLyLayerFilter::registerClass,
-    &qvpending::QvLyRootFilter::registerClass,
-    &qvpending::AcLyLayerGroup::registerClass,
-    &qvpending::QvLyInUseFilter::registerClass,
+    &QvLyLayerFilterManager::registerClass,
+    &QvLyLayerFilterManagerImpl::registerClass,
+    &QvLyLayerFilter::registerClass,
+    &QvLyRootFilter::registerClass,
+    &QvLyLayerGroup::registerClass,
+    &QvLyInUseFilter::registerClass,
     &QvFileDependencyInfo::registerClass,
     &QvFileDependencyManager::registerClass,
     &QvProxyClass::registerClass,
@@ -315,12 +316,12 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
     &QvDbXrefGraphNode::unregisterClass,
     &QvGiContextForDbDatabase::unregisterClass,
-    &qvpending::QvLyLayerFilterManagerImpl::unregisterClass,
-    &qvpending::QvLyLayerFilterManager::unregisterClass,
-    &qvpending::QvLyRootFilter::unregisterClass,
-    &qvpending::QvLyInUseFilter::unregisterClass,
-    &qvpending::AcLyLayerFilter::unregisterClass,
-    &qvpending::AcLyLayerGroup::unregisterClass,
+    &QvLyLayerFilterManagerImpl::unregisterClass,
+    &QvLyLayerFilterManager::unregisterClass,
+    &QvLyRootFilter::unregisterClass,
+    &QvLyInUseFilter::unregisterClass,
+    &QvLyLayerFilter::unregisterClass,
+    &QvLyLayerGroup::unregisterClass,
     &QvFileDependencyInfo::unregisterClass,
     &QvFileDependencyManager::unregisterClass,
     &QvProxyClass::unregisterClass,
