@@ -38,8 +38,7 @@ QvSmartPtr<QvDbDictionary> dictionaryOf(const QvSmartPtr<QvDbObject>& object)
 }
 
 // The common fields: the version, the name, then what read takes of the others.
-template <class Other>
-int loadFieldsWith(QvLyLayerFilter* filter, QvDbDxfFiler* filer, Other other)
+template <class Other> int loadFieldsWith(QvLyLayerFilter* filter, QvDbDxfFiler* filer, Other other)
 {
   while (!filer->atFieldsEnd()) {
     const int code = filer->nextCode();
@@ -51,7 +50,7 @@ int loadFieldsWith(QvLyLayerFilter* filter, QvDbDxfFiler* filer, Other other)
   return eOk;
 }
 
-}
+} // namespace
 
 // ---- Filters ----
 
@@ -215,7 +214,8 @@ void QvLyLayerFilterManagerImpl::saveChildren(const QvLyLayerFilter* parent, QvD
   if (depth >= kMaxDepth)
     throw QvError(eInvalidInput);
   owner->ensureExtensionDictionary();
-  const QvSmartPtr<QvDbDictionary> extension = dictionaryOf(owner->extensionDictionaryId().openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbDictionary> extension =
+      dictionaryOf(owner->extensionDictionaryId().openObjectOrThrow(kForWrite));
   const QvSmartPtr<QvDbDictionary> storage = QvDbDictionary::makeObject();
   extension->putEntry(kStorageName, storage.get());
   const auto& children = parent->children();

@@ -58,7 +58,7 @@ protected:
     return readBackDwg<T>([&](QvDbDwgFiler* filer) { source->writeDwgData(filer); });
   }
   // A new object of the class read from what write put in a DWG file filer.
-  template <class T, class Write> QvSmartPtr<T> readBackDwg(Write write)
+  template <class T, class Write> QvSmartPtr<T> readBackDwg(Write write, int expected = eOk)
   {
     const QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
     controller->setFileVersion(kDwgR2000, 0);
@@ -69,7 +69,7 @@ protected:
     const std::uint64_t bits = stream->rewind();
     QvSmartPtr<T> copy = T::makeObject();
     addToDrawing(copy.get());
-    EXPECT_EQ(copy->readDwgData(stream.get()), eOk);
+    EXPECT_EQ(copy->readDwgData(stream.get()), expected);
     EXPECT_EQ(std::uint64_t(stream->bits().tellBits()), bits);
     return copy;
   }
@@ -373,4 +373,24 @@ TEST_F(BlockFiltersTest, HugeCountsFailBeforeAnythingIsSized)
   EXPECT_EQ((hugeCountCode<QvDbIdBuffer, QvDbIdBufferImpl>()), eEndOfFile);
   EXPECT_EQ((hugeCountCode<QvDbLayerIndex, QvDbLayerIndexImpl>()), eDwgNeedsRecovery);
   EXPECT_EQ((hugeCountCode<QvDbSpatialIndex, QvDbSpatialIndexImpl>()), eDwgNeedsRecovery);
+}
+
+// A spatial index read from a file is read whole, then leaves its dictionary erased,
+// its fields kept.
+TEST_F(BlockFiltersTest, ASpatialIndexReadFromAFileLeavesTheDrawing)
+{
+  const QvDbObjectId line = addLine();
+  const QvSmartPtr<QvDbSpatialIndex> source = QvDbSpatialIndex::makeObject();
+  source->spatialImpl()->headerValues[5] = 2.5;
+  source->spatialImpl()->ids = QvArray<QvDbObjectId>{line, QvDbObjectId()};
+  source->spatialImpl()->data = QvBinaryData{1, 2, 3};
+  const QvSmartPtr<QvDbSpatialIndex> read =
+      readBackDwg<QvDbSpatialIndex>([&](QvDbDwgFiler* filer) { source->writeDwgData(filer); }, eWasErased);
+  EXPECT_TRUE(read->selfId().wasErased());
+  const QvSmartPtr<QvDbDictionary> named(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  EXPECT_FALSE(named->hasEntryId(read->selfId()));
+  EXPECT_EQ(read->spatialImpl()->headerValues[5], 2.5);
+  EXPECT_EQ(read->spatialImpl()->ids, (QvArray<QvDbObjectId>{line}));
+  EXPECT_EQ(read->spatialImpl()->data.length(), 3u);
+  EXPECT_FALSE(read->makeIterator(QvDbLayerFilter::makeObject().get()));
 }
