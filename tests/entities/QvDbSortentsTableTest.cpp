@@ -3,6 +3,8 @@
 #include "database/tables/QvDbSortedEntitiesIterator.h"
 #include "database/tables/QvDbSortentsTable.h"
 #include "entities/QvDbLine.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 #include "EntityTestSupport.h"
 #include "QvTestSupport.h"
 
@@ -45,6 +47,26 @@ std::vector<std::pair<QvDbObjectId, QvSmartPtr<QvDbSortentsTable>>> sortentsTabl
   }
   return tables;
 }
+
+// Records the entities a block draws, in the order they reach it.
+class OrderVectorizer : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  bool drawNested(const QvGiDrawable* drawable) override
+  {
+    if (m_depth == 1)
+      if (const QvDbObject* object = dynamic_cast<const QvDbObject*>(drawable))
+        drawn.push_back(object->selfId());
+    ++m_depth;
+    const bool done = QvStaticRxObject<QvGiBaseVectorizer>::drawNested(drawable);
+    --m_depth;
+    return done;
+  }
+  std::vector<QvDbObjectId> drawn;
+
+private:
+  int m_depth = 0;
+};
 
 class SortentsTableTest : public EntityTest
 {
@@ -116,6 +138,7 @@ TEST_F(SortentsTableTest, SampleTablesLoadAndOrderTheirBlocks)
     }
   }
   EXPECT_EQ(pairsOf["2000/PolyLine2D.dwg"], pairsOf["2000/PolyLine2D.dxf"]);
+  EXPECT_FALSE(pairsOf["2004/HatchG.dwg"].empty());
   // The DXF twin's pair without an entity is kept.
   EXPECT_EQ(pairsOf["2000/PolyLine2D.dxf"], (Pairs{{0, 0x237}}));
 }
@@ -142,6 +165,35 @@ TEST_F(SortentsTableTest, DwgAndDxfWriteAndReadTheSamePairs)
     EXPECT_EQ(handlePairs(copy.get()), pairs);
     EXPECT_EQ(copy->sortentsImpl()->blockId, m_blockId);
   }
+}
+
+// Model space of the gradient sample reaches the drawing in its table's order.
+TEST_F(SortentsTableTest, ModelSpaceDrawsInDrawOrder)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2004/HatchG.dwg");
+  ASSERT_TRUE(drawing);
+  drawing->updateSORTENTS(127);
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbSortentsTable> table = QvDbSortentsTable::ofBlock(modelSpace.get(), kForRead);
+  ASSERT_TRUE(table);
+  std::vector<QvDbObjectId> order;
+  for (const QvDbSortEntry& entry : table->drawOrder())
+    if (!entry.id.wasErased())
+      order.push_back(entry.id);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing.get());
+  OrderVectorizer vectorizer;
+  vectorizer.setDrawContext(&context);
+  vectorizer.drawNested(modelSpace.get());
+  vectorizer.setDrawContext(nullptr);
+  context.bindDatabase(nullptr);
+  EXPECT_EQ(vectorizer.drawn, order);
+  EXPECT_GT(order.size(), 1u);
+  // The moved entities do not come in their stored order.
+  std::vector<QvDbObjectId> stored;
+  for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step())
+    stored.push_back(it->objectId());
+  EXPECT_NE(stored, order);
 }
 
 TEST_F(SortentsTableTest, SortedWalksFollowTheSortHandles)
