@@ -216,6 +216,11 @@ TEST_F(SortentsTableTest, SortedWalksFollowTheSortHandles)
   EXPECT_EQ(it->objectId(), ids[0]);
   EXPECT_TRUE(it->seek(ids[2]));
   EXPECT_EQ(it->objectId(), ids[2]);
+  it = nullptr;
+  // An entity appended after the order was built walks too, the moves kept.
+  const QvDbObjectId appended =
+      QvSmartPtr<QvDbBlockTableRecord>(m_blockId.openObjectOrThrow(kForWrite))->appendEntity(QvDbLine::makeObject().get());
+  EXPECT_EQ(walk(block().get(), true, true), (std::vector<QvDbObjectId>{ids[0], ids[3], ids[2], appended}));
 }
 
 TEST_F(SortentsTableTest, AnEmptyMapWalksByOwnHandle)
