@@ -1,7 +1,6 @@
 #pragma once
 #include "entities/QvDbSpline.h"
 #include "entities/block/QvDbBlockReference.h"
-#include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/values/QvValue.h"
 #include "runtime/QvRxClass.h"
 
