@@ -208,6 +208,10 @@ TEST_F(BlockFiltersTest, SpatialFiltersDefineTheirClipTransform)
   EXPECT_FALSE(d->clipFront);
   EXPECT_TRUE(d->clipBack);
   EXPECT_EQ(d->backDistance, 1e299);
+  filter->setDefinition({{0, 0}, {4, 3}}, QvGeVector3d(0, 0, 1), 0.0, 1e299, kNoClipPlane, false);
+  EXPECT_TRUE(d->clipFront);
+  EXPECT_FALSE(d->clipBack);
+  EXPECT_FALSE(filter->isEnabled());
 }
 
 // Front off and back on: 72 0, 73 1, 41, then the 24 matrix values, which read back.
