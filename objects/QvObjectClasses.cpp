@@ -2,10 +2,14 @@
 
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbObject.h"
+#include "database/tables/QvDbSortentsTable.h"
 #include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/filters/QvDbLayerFilter.h"
 #include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/images/QvDbRasterImageDef.h"
+#include "objects/indexes/QvDbLayerIndex.h"
+#include "objects/indexes/QvDbSpatialIndex.h"
 #include "objects/images/QvDbRasterImageDefReactor.h"
 #include "objects/images/QvDbRasterVariables.h"
 #include "objects/images/QvDbWipeoutVariables.h"
@@ -30,12 +34,12 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbDimAssoc::registerClass,
     &QvDbRasterImageDefReactor::registerClass,
     &QvDbRasterVariables::registerClass,
-    &qvpending::AcDbIndex::registerClass,
+    &QvDbIndex::registerClass,
     &QvDbFilter::registerClass,
-    &qvpending::AcDbSpatialIndex::registerClass,
+    &QvDbSpatialIndex::registerClass,
     &QvDbSpatialFilter::registerClass,
-    &qvpending::AcDbLayerFilter::registerClass,
-    &qvpending::AcDbLayerIndex::registerClass,
+    &QvDbLayerFilter::registerClass,
+    &QvDbLayerIndex::registerClass,
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
     &QvDbRasterImageDef::registerClass,
     &QvDbDictionaryVar::registerClass,
@@ -44,7 +48,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbField::registerClass,
     &qvpending::AcDbFieldList::registerClass,
     &qvpending::AcDbLightList::registerClass,
-    &qvpending::AcDbSortentsTable::registerClass,
+    &QvDbSortentsTable::registerClass,
     &qvpending::AcDbMaterial::registerClass,
     &qvpending::AcDbUnderlayDefinition::registerClass,
     &qvpending::AcDbDwfDefinition::registerClass,
@@ -67,11 +71,11 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbDimAssoc::unregisterClass,
     &QvDbRasterImageDefReactor::unregisterClass,
     &QvDbRasterVariables::unregisterClass,
-    &qvpending::AcDbLayerFilter::unregisterClass,
-    &qvpending::AcDbLayerIndex::unregisterClass,
-    &qvpending::AcDbSpatialIndex::unregisterClass,
+    &QvDbLayerFilter::unregisterClass,
+    &QvDbLayerIndex::unregisterClass,
+    &QvDbSpatialIndex::unregisterClass,
     &QvDbSpatialFilter::unregisterClass,
-    &qvpending::AcDbIndex::unregisterClass,
+    &QvDbIndex::unregisterClass,
     &QvDbFilter::unregisterClass,
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
     &QvDbRasterImageDef::unregisterClass,
@@ -81,7 +85,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::AcDbField::unregisterClass,
     &qvpending::AcDbFieldList::unregisterClass,
     &qvpending::AcDbLightList::unregisterClass,
-    &qvpending::AcDbSortentsTable::unregisterClass,
+    &QvDbSortentsTable::unregisterClass,
     &qvpending::AcDbMaterial::unregisterClass,
     &qvpending::AcDbUnderlayDefinition::unregisterClass,
     &qvpending::AcDbDwfDefinition::unregisterClass,

@@ -59,6 +59,9 @@
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/filters/QvLyLayerFilter.h"
+#include "objects/indexes/QvDbIdBuffer.h"
+#include "objects/indexes/QvDbIndex.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -102,7 +105,7 @@ constexpr Routine kTableParents[] = {
     &QvDbDimension::registerClass,
     &QvDbDimensionRecomputePE::registerClass,
     &qvpending::AcDbFrame::registerClass,
-    &qvpending::AcDbIdBuffer::registerClass,
+    &QvDbIdBuffer::registerClass,
 };
 
 constexpr Routine kClasses[] = {
@@ -154,8 +157,8 @@ constexpr Routine kClasses[] = {
     &QvDbDxfWriter::registerClass,
     &qvpending::QvDbDeepCloneFiler::registerClass,
     &qvpending::QvDbWblockCloneFiler::registerClass,
-    &qvpending::QvDbBlockIterator::registerClass,
-    &qvpending::QvDbFilteredBlockIterator::registerClass,
+    &QvDbBlockIterator::registerClass,
+    &QvDbFilteredBlockIterator::registerClass,
     &QvDbDatabase::registerClass,
     &QvDbDatabaseReactor::registerClass,
     &QvDbDxfFiler::registerClass,
@@ -172,12 +175,12 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDbXlateFilerImpl::registerClass,
     &QvDbXrefGraphNode::registerClass,
     &QvGiContextForDbDatabase::registerClass,
-    &qvpending::QvLyLayerFilterManager::registerClass,
-    &qvpending::QvLyLayerFilterManagerImpl::registerClass,
-    &qvpending::AcLyLayerFilter::registerClass,
-    &qvpending::QvLyRootFilter::registerClass,
-    &qvpending::AcLyLayerGroup::registerClass,
-    &qvpending::QvLyInUseFilter::registerClass,
+    &QvLyLayerFilterManager::registerClass,
+    &QvLyLayerFilterManagerImpl::registerClass,
+    &QvLyLayerFilter::registerClass,
+    &QvLyRootFilter::registerClass,
+    &QvLyLayerGroup::registerClass,
+    &QvLyInUseFilter::registerClass,
     &QvFileDependencyInfo::registerClass,
     &QvFileDependencyManager::registerClass,
     &QvProxyClass::registerClass,
@@ -293,8 +296,8 @@ constexpr Routine kClassesToStop[] = {
     &QvDbDxfWriter::unregisterClass,
     &qvpending::QvDbDeepCloneFiler::unregisterClass,
     &qvpending::QvDbWblockCloneFiler::unregisterClass,
-    &qvpending::QvDbBlockIterator::unregisterClass,
-    &qvpending::QvDbFilteredBlockIterator::unregisterClass,
+    &QvDbBlockIterator::unregisterClass,
+    &QvDbFilteredBlockIterator::unregisterClass,
     &QvDbDatabase::unregisterClass,
     &QvDbDatabaseReactor::unregisterClass,
     &QvDbFilerController::unregisterClass,
@@ -313,12 +316,12 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbXlateFilerImpl::unregisterClass,
     &QvDbXrefGraphNode::unregisterClass,
     &QvGiContextForDbDatabase::unregisterClass,
-    &qvpending::QvLyLayerFilterManagerImpl::unregisterClass,
-    &qvpending::QvLyLayerFilterManager::unregisterClass,
-    &qvpending::QvLyRootFilter::unregisterClass,
-    &qvpending::QvLyInUseFilter::unregisterClass,
-    &qvpending::AcLyLayerFilter::unregisterClass,
-    &qvpending::AcLyLayerGroup::unregisterClass,
+    &QvLyLayerFilterManagerImpl::unregisterClass,
+    &QvLyLayerFilterManager::unregisterClass,
+    &QvLyRootFilter::unregisterClass,
+    &QvLyInUseFilter::unregisterClass,
+    &QvLyLayerFilter::unregisterClass,
+    &QvLyLayerGroup::unregisterClass,
     &QvFileDependencyInfo::unregisterClass,
     &QvFileDependencyManager::unregisterClass,
     &QvProxyClass::unregisterClass,
@@ -342,7 +345,7 @@ constexpr Routine kClassesToStop[] = {
 };
 
 constexpr Routine kTableParentsToStop[] = {
-    &qvpending::AcDbIdBuffer::unregisterClass,
+    &QvDbIdBuffer::unregisterClass,
     &qvpending::AcDbFrame::unregisterClass,
     &QvDbVertex::unregisterClass,
     &QvDbDimension::unregisterClass,

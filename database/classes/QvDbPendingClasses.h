@@ -1,7 +1,6 @@
 #pragma once
 #include "entities/QvDbSpline.h"
 #include "entities/block/QvDbBlockReference.h"
-#include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/values/QvValue.h"
 #include "runtime/QvRxClass.h"
 
@@ -93,7 +92,6 @@ QV_PENDING_CLASS(QvBagFilerModule, QvRxModule)
 QV_PENDING_CLASS(QvDbPlotSettingsValidatorPE, QvRxObject)
 QV_PENDING_CLASS(AcDbAbstractViewTable, QvDbSymbolTable, 19)
 QV_PENDING_CLASS(AcDbFrame, QvDbEntity)
-QV_PENDING_CLASS(AcDbIdBuffer, QvDbObject, 20, 0, 0x8000, u"IDBUFFER", kObjectDbxApplication)
 
 // DXF loading placeholders and filers.
 QV_PENDING_CLASS(QvDbDxfBase, QvDbEntity)
@@ -149,23 +147,10 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 // Indexes, filters, values, fields, data tables and auxiliary objects.
 QV_PENDING_CLASS(QvFieldValue, QvValue)
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
-QV_PENDING_CLASS(QvDbBlockIterator, QvRxObject)
-QV_PENDING_CLASS(QvDbFilteredBlockIterator, QvDbBlockIterator)
-QV_PENDING_CLASS(AcDbIndex, QvDbObject, 20, 0, 0, u"INDEX", kStandardClassApplicationName)
-QV_PENDING_CLASS(AcDbSpatialIndex, AcDbIndex, 20, 0, 0, u"SPATIAL_INDEX", kStandardClassApplicationName)
-QV_PENDING_CLASS(AcDbLayerFilter, QvDbFilter, 20, 0, 0x8000, u"LAYER_FILTER", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbLayerIndex, AcDbIndex, 20, 0, 0x8000, u"LAYER_INDEX", kObjectDbxApplication)
-QV_PENDING_CLASS(QvLyLayerFilterManager, QvRxObject)
-QV_PENDING_CLASS(QvLyLayerFilterManagerImpl, QvLyLayerFilterManager)
-QV_PENDING_CLASS(AcLyLayerFilter, QvRxObject, 0, 0, 0, u"AcLyLayerFilter")
-QV_PENDING_CLASS(QvLyRootFilter, AcLyLayerFilter)
-QV_PENDING_CLASS(AcLyLayerGroup, AcLyLayerFilter, 0, 0, 0, u"AcLyLayerGroup")
-QV_PENDING_CLASS(QvLyInUseFilter, AcLyLayerFilter)
 QV_PENDING_CLASS(QvDbDatabaseSummaryInfo, QvRxObject)
 QV_PENDING_CLASS(QvDbSummaryInfoImpl, QvDbDatabaseSummaryInfo)
 QV_PENDING_CLASS(AcDbField, QvDbObject, 25, 0, 0x480, u"FIELD", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbFieldList, QvDbObject, 25, 0, 0x480, u"FIELDLIST", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbSortentsTable, QvDbObject, 20, 0, 0x8000, u"SORTENTSTABLE", kObjectDbxApplication)
 QV_PENDING_CLASS(QvDbDataColumn, QvRxObject)
 QV_PENDING_CLASS(QvDbEntityHyperlinkPE, QvRxObject)
 QV_PENDING_CLASS(QvFdFieldEvaluator, QvRxObject)

@@ -9,6 +9,7 @@
 #include "database/filers/QvDbUndoFiler.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbSortedEntitiesIterator.h"
+#include "database/tables/QvDbSortentsTable.h"
 #include "database/tables/QvDbXrefLoading.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
@@ -190,6 +191,11 @@ QvDbObjectId QvDbBlockTableRecord::appendEntity(QvDbEntity* entity)
   if (!d->hasFlag(kBlockHasAttributeDefinitions) && d->layoutId.isNullId() &&
       classIsOrDerivesFrom(entity->classOf(), {u"AcDbAttributeDefinition"}))
     d->setFlag(kBlockHasAttributeDefinitions, true);
+  // The draw order no longer holds every entity: its moves go into the table's map.
+  if (const QvSmartPtr<QvDbSortentsTable> table = QvDbSortentsTable::ofBlock(this, kForWrite)) {
+    table->sortentsImpl()->flushDrawOrder();
+    table->sortentsImpl()->drawOrder.clear();
+  }
   return id;
 }
 
@@ -204,16 +210,10 @@ QvSmartPtr<QvDbObjectIterator> QvDbBlockTableRecord::makeEntityIterator(bool atB
     if (modelSpace)
       return modelSpace->makeEntityIterator(atBeginning, skipErased, sortedByDrawOrder);
   }
-  if (sortedByDrawOrder && !extensionDictionaryId().isNullId()) {
-    const QvSmartPtr<QvDbDictionary> dictionary(kQvNoCheck, extensionDictionaryId().fetchObject(kForRead).get());
-    const QvDbObjectId tableId = dictionary ? dictionary->findEntryId(u"ACAD_SORTENTS") : QvDbObjectId();
-    if (const QvSmartPtr<QvDbObject> table = tableId.isNullId() ? nullptr : tableId.fetchObject(kForRead);
-        table && !QvDbSortedEntitiesIterator::sortEntries(table.get()).empty()) {
-      QvSmartPtr<QvDbObjectIterator> sorted =
-          QvSmartPtr<QvDbObjectIterator>::attachRaw(new QvRxObjectImpl<QvDbSortedEntitiesIterator>(this, table.get()));
-      sorted->start(atBeginning, skipErased);
-      return sorted;
-    }
+  if (sortedByDrawOrder) {
+    if (const QvSmartPtr<QvDbSortentsTable> table = QvDbSortentsTable::ofBlock(this, kForRead))
+      return QvSmartPtr<QvDbObjectIterator>::attachRaw(
+          new QvRxObjectImpl<QvDbSortedEntitiesIterator>(table.get(), this, atBeginning, skipErased));
   }
   return d->makeIterator(atBeginning, skipErased);
 }

@@ -1,36 +1,39 @@
 #pragma once
 #include "database/core/QvDbObjectIterator.h"
 
-#include <vector>
+#include <cstdint>
 
 class QvDbBlockTableRecord;
-class QvDbObject;
+class QvDbSortentsTable;
 
-// The walk over a block's entities in draw order: by the sort handle the block's sort
-// table gives an entity, or by its own handle when the table names none; entities of
-// equal keys keep their insertion order.
+// The walk over a block's entities in draw order: the draw order of the block's
+// sort-ents table, built on first use and shared by every walk over the table. Entries
+// without an entity never come; erased ones are passed over when asked.
 class QvDbSortedEntitiesIterator : public QvDbObjectIterator
 {
 public:
-  // The sort table is read from the object the block's extension dictionary holds
-  // under "ACAD_SORTENTS" (pairs of entity id and sort handle).
-  QvDbSortedEntitiesIterator(const QvDbBlockTableRecord* block, const QvDbObject* sortTable);
+  // Remembers the block in the table, builds the draw order and stands at its first
+  // entry (or its last one).
+  QvDbSortedEntitiesIterator(const QvDbSortentsTable* table, const QvDbBlockTableRecord* block, bool atBeginning,
+                             bool skipErased);
 
   void start(bool atBeginning = true, bool skipErased = true) override;
-  bool done() const override { return m_index >= m_ids.size(); }
-  QvDbObjectId objectId() const override { return done() ? QvDbObjectId() : m_ids[m_index]; }
+  bool done() const override;
+  QvDbObjectId objectId() const override;
   QvSmartPtr<QvDbEntity> entity(int mode, bool openErased = false) const override;
   void step(bool forward = true, bool skipErased = true) override;
   bool seekObject(const QvDbObject* object) override;
+  // Stands at the first entry of the entity's sort handle, whether or not the entity
+  // is there; a null id stands at the first entry. Always true.
   bool seek(const QvDbObjectId& id) override;
-
-  // The entity ids and sort handles a sort table holds; empty for anything else.
-  static std::vector<std::pair<QvDbObjectId, QvDbHandleValue>> sortEntries(const QvDbObject* sortTable);
+  void positionAt(const QvDbObjectId& id, bool forward, bool skipErased);
 
 private:
-  void skipErasedEntries(bool forward);
+  void skipUnwanted(bool forward, bool skipErased);
 
-  std::vector<QvDbObjectId> m_ids;
-  // m_ids.size() when done.
-  std::size_t m_index = 0;
+  QvSmartPtr<QvDbSortentsTable> m_table;
+  // -1 before the first entry, the array's length past the last one.
+  std::int64_t m_position = 0;
+  bool m_forward = true;
+  bool m_skipErased = true;
 };

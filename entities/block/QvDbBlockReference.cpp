@@ -268,10 +268,10 @@ bool QvDbBlockReferenceImpl::beginXclip(QvGiWorldDraw* worldDraw, const QvDbObje
   if (!extension)
     return false;
   const QvSmartPtr<QvDbDictionary> dictionary(extension.get());
-  const QvSmartPtr<QvDbObject> filters = dictionary->openEntry(u"ACAD_FILTER", kForRead);
+  const QvSmartPtr<QvDbObject> filters = dictionary->openEntry(kFilterDictionaryName, kForRead);
   if (!filters)
     return false;
-  const QvSmartPtr<QvDbObject> entry = QvSmartPtr<QvDbDictionary>(filters.get())->openEntry(u"SPATIAL", kForRead);
+  const QvSmartPtr<QvDbObject> entry = QvSmartPtr<QvDbDictionary>(filters.get())->openEntry(kSpatialFilterKey, kForRead);
   if (!entry)
     return false;
   const QvSmartPtr<QvDbSpatialFilter> filter(entry.get());

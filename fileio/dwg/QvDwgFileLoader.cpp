@@ -469,6 +469,10 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
     throw;
   }
   setCurrentObjectId(reading);
+  if (classRead == eWasErased) {
+    meterStep();
+    return nullptr;
+  }
   if (classRead != eOk && dropsHalfReadObjects()) {
     drawing->dropLoadedObject(object.get(), id);
     throw QvError(classRead);
@@ -603,7 +607,9 @@ void QvDwgFileLoader::readRoundTrip(QvDbObject* object)
 int QvDwgFileLoader::errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStream& filer)
 {
   try {
-    object->readDwgData(&filer);
+    // An index read whole takes itself out of the drawing and says so.
+    if (object->readDwgData(&filer) == eWasErased)
+      return eWasErased;
   }
   catch (const QvError& error) {
     return error.resultCode();

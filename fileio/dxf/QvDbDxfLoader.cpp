@@ -1197,6 +1197,12 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       if (result == eOk && failure)
         report(dxfName, auditIdText(id), failure->messageText(), u"Kept as read");
     }
+    if (result == eWasErased) {
+      // An index read whole takes itself out of the drawing.
+      skipToNextRecord();
+      progress();
+      return nullptr;
+    }
     if (result == eOk)
       object = id.fetchObject(kForWrite);
     else

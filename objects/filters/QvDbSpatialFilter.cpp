@@ -5,15 +5,14 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/QvDbLoadChecks.h"
 #include "graphics/gi/QvGiClipBoundary.h"
+#include "objects/indexes/QvDbSpatialIndex.h"
 
-QV_DEFINE_MEMBERS_WITH(QvDbFilter, QvDbObject, u"AcDbFilter", nullptr, QvClassFilingData{})
 QV_DEFINE_MEMBERS_WITH(QvDbSpatialFilter, QvDbFilter, u"AcDbSpatialFilter", &QvDbSpatialFilter::createInstance,
                        (QvClassFilingData{20, 0, 0, u"SPATIAL_FILTER", u"ObjectDBX Classes"}))
 QV_DEFINE_DB_FACTORY(QvDbSpatialFilter, QvDbSpatialFilterImpl)
 
 namespace {
 
-constexpr const char16_t* kFilterMarker = u"AcDbFilter";
 constexpr const char16_t* kSpatialFilterMarker = u"AcDbSpatialFilter";
 // The least a boundary point takes in a DWG record: two raw doubles.
 constexpr std::uint32_t kPointBits = 128;
@@ -51,32 +50,35 @@ void QvDbSpatialFilter::setEnabled(bool enabled)
   filterImpl()->enabled = enabled;
 }
 
-void QvDbSpatialFilter::setDefinition(const QvGePoint2dArray& points, const QvGeVector3d& normal,
-                                      const QvGePoint3d& origin, const QvGeMatrix4x4& inverseBlockTransform)
+void QvDbSpatialFilter::setDefinition(const QvGePoint2dArray& points, const QvGeVector3d& normal, double elevation,
+                                      double frontClip, double backClip, bool enabled)
 {
-  if (points.length() < 2)
-    throw QvError(eInvalidInput);
+  requireWriteAccess();
+  const QvGeMatrix4x4 clipTransform = QvGeMatrix4x4::inverseFrameOfNormal(normal) *
+                                      QvGeMatrix4x4::translationOf(QvGeVector3d(0.0, 0.0, -elevation));
+  setDefinitionByTransform(points, clipTransform, frontClip, backClip, enabled);
+}
+
+void QvDbSpatialFilter::setDefinitionByTransform(const QvGePoint2dArray& points, const QvGeMatrix4x4& clipTransform,
+                                                 double frontClip, double backClip, bool enabled)
+{
   requireWriteAccess();
   QvDbSpatialFilterImpl* d = filterImpl();
+  d->toClipSpace = clipTransform;
+  const QvGeMatrix4x4 inverse = clipTransform.inverseCopy();
+  d->origin = QvGePoint3d::originPoint + inverse.translationColumn();
+  d->normal = inverse.zColumn();
   d->points = points;
-  d->normal = normal.unitCopy();
-  d->origin = origin;
-  d->inverseBlockTransform = inverseBlockTransform;
-  d->toClipSpace = QvGeMatrix4x4::inverseFrameOfNormal(d->normal);
+  d->frontDistance = frontClip;
+  d->clipFront = frontClip != kNoClipPlane;
+  d->backDistance = backClip;
+  d->clipBack = backClip != kNoClipPlane;
+  d->enabled = enabled;
 }
 
-void QvDbSpatialFilter::setFrontClip(bool on, double distance)
+QvRxClass* QvDbSpatialFilter::indexClass() const
 {
-  requireWriteAccess();
-  filterImpl()->clipFront = on;
-  filterImpl()->frontDistance = distance;
-}
-
-void QvDbSpatialFilter::setBackClip(bool on, double distance)
-{
-  requireWriteAccess();
-  filterImpl()->clipBack = on;
-  filterImpl()->backDistance = distance;
+  return QvDbSpatialIndex::classDescriptor();
 }
 
 QvGePoint2dArray QvDbSpatialFilter::boundaryPoints() const
@@ -89,6 +91,8 @@ void QvDbSpatialFilter::getClipBoundary(QvGiClipBoundary& boundary) const
 {
   requireReadAccess();
   const QvDbSpatialFilterImpl* d = filterImpl();
+  boundary.normal = d->normal;
+  boundary.origin = d->origin;
   boundary.points = d->points;
   boundary.toClipSpace = d->toClipSpace;
   boundary.inverseBlockTransform = d->inverseBlockTransform;
@@ -105,20 +109,20 @@ void QvDbSpatialFilter::getClipBoundary(QvGiClipBoundary& boundary) const
 
 int QvDbSpatialFilter::readDwgData(QvDbDwgFiler* filer)
 {
-  if (const int result = QvDbObject::readDwgData(filer))
+  if (const int result = QvDbFilter::readDwgData(filer))
     return result;
   QvDbSpatialFilterImpl* d = filterImpl();
   const std::int32_t count = checkedDwgCount(filer, filer->readInt16(), kPointBits);
-  d->points.clear();
+  d->points.setLength(std::uint32_t(count));
   for (std::int32_t i = 0; i < count; ++i)
-    d->points.append(filer->readPoint2d());
+    d->points.setAt(std::uint32_t(i), filer->readPoint2d());
   d->normal = filer->readVector3d();
   d->origin = filer->readPoint3d();
   d->enabled = filer->readInt16() != 0;
   d->clipFront = filer->readInt16() != 0;
-  d->frontDistance = d->clipFront ? filer->readDouble() : 0.0;
+  d->frontDistance = d->clipFront ? filer->readDouble() : kNoClipPlane;
   d->clipBack = filer->readInt16() != 0;
-  d->backDistance = d->clipBack ? filer->readDouble() : 0.0;
+  d->backDistance = d->clipBack ? filer->readDouble() : kNoClipPlane;
   readMatrix(d->inverseBlockTransform, [&] { return filer->readDouble(); });
   readMatrix(d->toClipSpace, [&] { return filer->readDouble(); });
   return eOk;
@@ -126,7 +130,7 @@ int QvDbSpatialFilter::readDwgData(QvDbDwgFiler* filer)
 
 void QvDbSpatialFilter::writeDwgData(QvDbDwgFiler* filer) const
 {
-  QvDbObject::writeDwgData(filer);
+  QvDbFilter::writeDwgData(filer);
   const QvDbSpatialFilterImpl* d = filterImpl();
   filer->writeInt16(std::int16_t(d->points.length()));
   for (const QvGePoint2d& point : d->points)
@@ -149,28 +153,32 @@ void QvDbSpatialFilter::writeDwgData(QvDbDwgFiler* filer) const
 
 int QvDbSpatialFilter::readDxfData(QvDbDxfFiler* filer)
 {
-  if (const int result = QvDbObject::readDxfData(filer))
+  if (const int result = QvDbFilter::readDxfData(filer))
     return result;
-  QvDbSpatialFilterImpl* d = filterImpl();
-  if (filer->atSubclass(kFilterMarker))
-    while (!filer->atFieldsEnd())
-      filer->nextCode();
   if (!filer->atSubclass(kSpatialFilterMarker))
     return eOk;
-  d->points.clear();
-  double matrixValues[2 * kMatrixValues] = {};
-  int matrixCount = 0;
-  bool frontRead = false;
+  QvDbSpatialFilterImpl* d = filterImpl();
+  std::uint32_t point = 0;
+  int stage = 0;
   while (!filer->atFieldsEnd()) {
     switch (filer->nextCode()) {
-    case 10:
-      d->points.append(filer->readPoint2d());
+    case 70: {
+      const std::int16_t count = filer->readInt16();
+      if (count < 0)
+        return eBadDxfSequence;
+      d->points.setLength(std::uint32_t(count));
       break;
-    case 210:
-      d->normal = filer->readVector3d();
+    }
+    case 10:
+      if (point >= d->points.length())
+        throw QvError_InvalidIndex();
+      d->points.setAt(point++, filer->readPoint2d());
       break;
     case 11:
       d->origin = filer->readPoint3d();
+      break;
+    case 210:
+      d->normal = filer->readVector3d();
       break;
     case 71:
       d->enabled = filer->readInt16() != 0;
@@ -180,38 +188,49 @@ int QvDbSpatialFilter::readDxfData(QvDbDxfFiler* filer)
       break;
     case 73:
       d->clipBack = filer->readInt16() != 0;
+      ++stage;
       break;
     case 41:
       d->backDistance = filer->readDouble();
       break;
-    case 40: {
-      // The front distance comes before the matrices when the front plane clips.
-      const double value = filer->readDouble();
-      if (d->clipFront && !frontRead && matrixCount == 0) {
-        d->frontDistance = value;
-        frontRead = true;
+    case 40:
+      if (stage == 0) {
+        d->frontDistance = filer->readDouble();
+        stage = 1;
       }
-      else if (matrixCount < 2 * kMatrixValues)
-        matrixValues[matrixCount++] = value;
+      else if (const int result = readDxfMatrices(filer))
+        return result;
       break;
-    }
     default:
       break;
     }
   }
-  if (matrixCount == 2 * kMatrixValues) {
-    int at = 0;
-    readMatrix(d->inverseBlockTransform, [&] { return matrixValues[at++]; });
-    readMatrix(d->toClipSpace, [&] { return matrixValues[at++]; });
+  return eOk;
+}
+
+// The two matrices: 24 values of group 40, the first of them read already; the fields
+// ending before the last one is a bad sequence.
+int QvDbSpatialFilter::readDxfMatrices(QvDbDxfFiler* filer)
+{
+  double values[2 * kMatrixValues];
+  values[0] = filer->readDouble();
+  for (int taken = 1; taken < 2 * kMatrixValues;) {
+    if (filer->atFieldsEnd())
+      return eBadDxfSequence;
+    if (filer->nextCode() == 40)
+      values[taken++] = filer->readDouble();
   }
+  QvDbSpatialFilterImpl* d = filterImpl();
+  int at = 0;
+  readMatrix(d->inverseBlockTransform, [&] { return values[at++]; });
+  readMatrix(d->toClipSpace, [&] { return values[at++]; });
   return eOk;
 }
 
 void QvDbSpatialFilter::writeDxfData(QvDbDxfFiler* filer) const
 {
-  QvDbObject::writeDxfData(filer);
+  QvDbFilter::writeDxfData(filer);
   const QvDbSpatialFilterImpl* d = filterImpl();
-  filer->writeSubclassMarker(kFilterMarker);
   filer->writeSubclassMarker(kSpatialFilterMarker);
   filer->writeInt16(70, std::int16_t(d->points.length()));
   for (const QvGePoint2d& point : d->points)

@@ -1,37 +1,27 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
-#include "database/core/QvDbObject.h"
+#include "objects/filters/QvDbFilter.h"
 #include "geometry/QvGeArrays.h"
 #include "geometry/QvGeMatrix4x4.h"
 
 struct QvGiClipBoundary;
 
-// The base of the filters a block reference keeps in the "ACAD_FILTER" dictionary of its
-// extension dictionary. It has no data of its own.
-class QvDbFilter : public QvDbObject
-{
-  QV_DECLARE_MEMBERS(QvDbFilter);
-
-protected:
-  explicit QvDbFilter(QvDbObjectImpl* impl)
-      : QvDbObject(impl)
-  {
-  }
-};
+// The distance that stands for no front or back plane.
+inline constexpr double kNoClipPlane = 1e300;
 
 class QvDbSpatialFilterImpl : public QvDbObjectImpl
 {
 public:
-  QvGePoint2dArray points;
-  QvGeVector3d normal = QvGeVector3d::zAxisVector;
+  QvGeVector3d normal;
   QvGePoint3d origin;
-  bool enabled = true;
-  bool clipFront = false;
-  double frontDistance = 0.0;
-  bool clipBack = false;
-  double backDistance = 0.0;
-  QvGeMatrix4x4 inverseBlockTransform;
+  QvGePoint2dArray points;
   QvGeMatrix4x4 toClipSpace;
+  QvGeMatrix4x4 inverseBlockTransform;
+  double frontDistance = kNoClipPlane;
+  double backDistance = kNoClipPlane;
+  bool clipFront = false;
+  bool clipBack = false;
+  bool enabled = true;
 };
 
 // The clip of a block reference ("SPATIAL_FILTER"): a boundary of two points (the
@@ -45,14 +35,17 @@ class QvDbSpatialFilter : public QvDbFilter
 
   bool isEnabled() const;
   void setEnabled(bool enabled);
-  // The boundary in its plane's coordinates: two points or at least three; fewer throws
-  // eInvalidInput. The clip space is the boundary's plane through the origin, the
-  // inverse transform the one given.
-  void setDefinition(const QvGePoint2dArray& points, const QvGeVector3d& normal, const QvGePoint3d& origin,
-                     const QvGeMatrix4x4& inverseBlockTransform);
-  void setFrontClip(bool on, double distance);
-  void setBackClip(bool on, double distance);
+  // The boundary in the plane of the normal at the elevation: the clip transform takes
+  // world points into that plane's coordinates, then as setDefinitionByTransform.
+  void setDefinition(const QvGePoint2dArray& points, const QvGeVector3d& normal, double elevation, double frontClip,
+                     double backClip, bool enabled);
+  // The clip transform as given, the origin and normal from its inverse (a singular
+  // matrix reports eDegenerateGeometry with only the transform stored); a plane clips
+  // unless its distance is kNoClipPlane. The inverse block transform stays.
+  void setDefinitionByTransform(const QvGePoint2dArray& points, const QvGeMatrix4x4& clipTransform,
+                                double frontClip, double backClip, bool enabled);
   QvGePoint2dArray boundaryPoints() const;
+  QvRxClass* indexClass() const override;
 
   // The clip boundary record the graphics interface takes; the frame is drawn when
   // XCLIPFRAME of the filter's database is on.
@@ -64,11 +57,13 @@ class QvDbSpatialFilter : public QvDbFilter
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
 protected:
+  int readDxfMatrices(QvDbDxfFiler* filer);
+
   explicit QvDbSpatialFilter(QvDbObjectImpl* impl)
       : QvDbFilter(impl)
   {
   }
 
-private:
+public:
   QvDbSpatialFilterImpl* filterImpl() const { return static_cast<QvDbSpatialFilterImpl*>(objectImpl()); }
 };

@@ -25,9 +25,32 @@ struct RasterVariablesFields
 
 QV_OBJECT_FIELDS_FILING(QvDbRasterVariables, QvDbObject, variablesImpl, RasterVariablesFields)
 
+std::int16_t QvDbRasterVariables::unitsOfInsunits(std::int32_t insunits)
+{
+  // INSUNITS 1 to 10 in the order of the image units; 11 to 20 are the same.
+  static constexpr std::int16_t kUnits[] = {0, 5, 6, 8, 1, 2, 3, 4, 9, 10, 7};
+  if (insunits >= 0 && insunits <= 10)
+    return kUnits[insunits];
+  return insunits <= 20 ? std::int16_t(insunits) : 0;
+}
+
 QvSmartPtr<QvDbRasterVariables> QvDbRasterVariables::fetchRasterVariables(QvDbDatabase* database, int mode)
 {
-  return fetchDrawingWideObject<QvDbRasterVariables>(database, kDictionaryName, mode);
+  if (!database)
+    return nullptr;
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  const bool present = !named->findEntryId(kDictionaryName).isNullId();
+  named->close();
+  if (present)
+    return fetchDrawingWideObject<QvDbRasterVariables>(database, kDictionaryName, mode);
+  QvSmartPtr<QvDbRasterVariables> made = fetchDrawingWideObject<QvDbRasterVariables>(database, kDictionaryName, kForWrite);
+  made->setUnits(unitsOfInsunits(database->currentINSUNITS()));
+  if (mode != kForRead)
+    return made;
+  const QvDbObjectId id = made->selfId();
+  made->close();
+  made = nullptr;
+  return cast(id.openObjectOrThrow(kForRead).get());
 }
 
 std::int16_t QvDbRasterVariables::imageFrameSetting() const
@@ -46,6 +69,18 @@ std::int16_t QvDbRasterVariables::imageQuality() const
 {
   requireReadAccess();
   return variablesImpl()->imageQuality;
+}
+
+void QvDbRasterVariables::setImageQuality(std::int16_t quality)
+{
+  requireWriteAccess();
+  variablesImpl()->imageQuality = quality;
+}
+
+void QvDbRasterVariables::setUnits(std::int16_t units)
+{
+  requireWriteAccess();
+  variablesImpl()->units = units;
 }
 
 std::int16_t QvDbRasterVariables::units() const

@@ -1,10 +1,10 @@
-#include "database/core/QvDbUnbuiltObject.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbSortentsTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbLine.h"
 #include "EntityTestSupport.h"
@@ -225,20 +225,9 @@ TEST_F(DrawingTraitsTest, BlocksDrawInSortTableOrderWhenSortentsAsks)
   ASSERT_EQ(ids.size(), 4u);
   // The table as a file gives it: line 2 first, line 0 last; lines 1 and 3 keep their
   // own handles, which lie between.
-  const QvSmartPtr<QvRxClass> tableClass(kQvNoCheck, classDictionary()->itemByName(u"AcDbSortentsTable").get());
-  ASSERT_TRUE(tableClass);
-  QvSmartPtr<QvDbObject> table = makeUnbuiltObject(tableClass.get());
-  auto& data = const_cast<QvDbUnbuiltData&>(*unbuiltDataOf(table.get()));
-  const auto addPair = [&](const QvDbObjectId& id, std::uint64_t sortHandle) {
-    QvSmartPtr<QvResBuf> entity = QvResBuf::newResBuf(331);
-    entity->setObjectId(id);
-    QvSmartPtr<QvResBuf> handle = QvResBuf::newResBuf(5);
-    handle->setHandle(QvDbHandleValue(sortHandle));
-    data.dxfGroups.push_back(entity);
-    data.dxfGroups.push_back(handle);
-  };
-  addPair(ids[2], 1);
-  addPair(ids[0], ids[3].handleOf().value() + 1);
+  QvSmartPtr<QvDbSortentsTable> table = QvDbSortentsTable::makeObject();
+  table->sortentsImpl()->sortHandles.emplace(ids[2], 1);
+  table->sortentsImpl()->sortHandles.emplace(ids[0], ids[3].handleOf().value() + 1);
   block->ensureExtensionDictionary();
   QvSmartPtr<QvDbDictionary> dictionary(block->extensionDictionaryId().openObjectOrThrow(kForWrite));
   dictionary->putEntry(u"ACAD_SORTENTS", table.get());

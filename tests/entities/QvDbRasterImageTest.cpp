@@ -1,6 +1,7 @@
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/dependencies/QvFileDependencyManager.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -461,4 +462,35 @@ TEST_F(QvDbRasterImageTest, ClonedImagesLinkTheirReactorsToTheirDefinitions)
   }
   const QvSmartPtr<QvDbRasterImageDef> own(image->definitionId().openObjectOrThrow(kForRead));
   EXPECT_TRUE(own->hasPersistentReactor(image->reactorId()));
+}
+
+// The drawing's raster variables are made on the first request, read or write, their
+// units taken from INSUNITS; later requests find the same object.
+TEST_F(QvDbRasterImageTest, RasterVariablesAreMadeOnceWithTheDrawingsUnits)
+{
+  for (const auto& [insunits, units] : {std::pair{1, 5}, {4, 1}, {0, 0}, {21, 0}, {10, 7}, {14, 14}})
+    EXPECT_EQ(QvDbRasterVariables::unitsOfInsunits(insunits), units) << insunits;
+  const auto entries = [&] {
+    const QvSmartPtr<QvDbDictionary> named(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+    return named->entries().length();
+  };
+  const std::uint32_t before = entries();
+  m_database->updateINSUNITS(1);
+  QvSmartPtr<QvDbRasterVariables> variables = QvDbRasterVariables::fetchRasterVariables(m_database.get(), kForRead);
+  ASSERT_TRUE(variables);
+  EXPECT_EQ(variables->units(), 5);
+  EXPECT_EQ(variables->imageQuality(), 1);
+  const QvDbObjectId id = variables->selfId();
+  variables = nullptr;
+  m_database->updateINSUNITS(4);
+  variables = QvDbRasterVariables::fetchRasterVariables(m_database.get(), kForWrite);
+  EXPECT_EQ(variables->selfId(), id);
+  EXPECT_EQ(variables->units(), 5);
+  variables->setUnits(2);
+  variables->setImageQuality(0);
+  EXPECT_EQ(variables->units(), 2);
+  EXPECT_EQ(variables->imageQuality(), 0);
+  variables = nullptr;
+  EXPECT_EQ(entries(), before + 1);
+  EXPECT_FALSE(QvDbRasterVariables::fetchRasterVariables(nullptr, kForRead));
 }

@@ -2,6 +2,10 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/block/QvDbMInsertBlock.h"
+#include "objects/filters/QvDbLayerFilter.h"
+#include "objects/filters/QvDbSpatialFilter.h"
+#include "objects/indexes/QvDbLayerIndex.h"
+#include "objects/indexes/QvDbSpatialIndex.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
@@ -22,15 +26,19 @@ namespace {
 // A drawing of R2000 DXF form: a block "SQUARE" (the square from (-10, -10) to (10, 10)
 // and its horizontal middle line), the model-space entities given, and the objects given
 // after the named-objects dictionary. Handles 30 and up are free.
-std::string squareDrawing(const std::string& entities, const std::string& objects, bool clipFrame = false)
+std::string squareDrawing(const std::string& entities, const std::string& objects, bool clipFrame = false,
+                          const std::string& squareExtension = std::string())
 {
   std::ostringstream dxf;
   dxf << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\nFFFF\n9\n$XCLIPFRAME\n290\n"
       << (clipFrame ? 1 : 0) << "\n0\nENDSEC\n"
       << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n100\nAcDbSymbolTable\n70\n3\n";
-  for (const auto& [handle, name] : {std::pair{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"20", "SQUARE"}})
-    dxf << "0\nBLOCK_RECORD\n5\n" << handle << "\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n"
-        << name << "\n";
+  for (const auto& [handle, name] : {std::pair{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"20", "SQUARE"}}) {
+    dxf << "0\nBLOCK_RECORD\n5\n" << handle << "\n";
+    if (std::string(name) == "SQUARE" && !squareExtension.empty())
+      dxf << "102\n{ACAD_XDICTIONARY\n360\n" << squareExtension << "\n102\n}\n";
+    dxf << "330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n" << name << "\n";
+  }
   dxf << "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n"
       << "0\nBLOCK\n5\n21\n330\n20\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockBegin\n2\nSQUARE\n70\n0\n10\n0\n20\n0\n30\n0\n"
       << "0\nLWPOLYLINE\n5\n22\n330\n20\n100\nAcDbEntity\n8\n0\n100\nAcDbPolyline\n90\n4\n70\n1\n"
@@ -155,6 +163,65 @@ TEST_F(BlockReferenceDrawingTest, ClippedInsertsDrawOnlyInsideTheirBoundary)
           if (rendering.at(x, y))
             ASSERT_LE(std::fabs((x - rendering.width / 2.0) / rendering.scale), 6.0) << x << "," << y;
     }
+  }
+}
+
+// The insert carries a spatial filter with front and back planes beside a layer filter,
+// its block a layer index with its id buffer and a spatial index: the filters load and
+// clip, the layer index answers the layer filter, the spatial index leaves the drawing.
+TEST_F(BlockReferenceDrawingTest, FiltersAndIndexesLoadFromDxf)
+{
+  const std::vector<QvGePoint2d> rectangle = {{-5, -20}, {5, 20}};
+  const std::vector<QvGePoint2d> polygon = {{-5, -20}, {5, -20}, {5, 0}, {0, 20}, {-5, 0}};
+  for (const auto* boundary : {&rectangle, &polygon}) {
+    SCOPED_TRACE(boundary->size());
+    std::string filter = spatialFilter(*boundary);
+    // Planes one unit above and below the block's plane.
+    filter.replace(filter.find("72\n0\n73\n0\n"), 10, "72\n1\n40\n1\n73\n1\n41\n-1\n");
+    const std::string objects =
+        "0\nDICTIONARY\n5\n40\n330\n30\n100\nAcDbDictionary\n3\nACAD_FILTER\n360\n41\n"
+        "0\nDICTIONARY\n5\n41\n330\n40\n100\nAcDbDictionary\n3\nSPATIAL\n360\n42\n3\n*A1\n360\n43\n" +
+        filter +
+        "0\nLAYER_FILTER\n5\n43\n330\n41\n100\nAcDbFilter\n100\nAcDbLayerFilter\n8\n0\n"
+        "0\nDICTIONARY\n5\n50\n330\n20\n100\nAcDbDictionary\n3\nLAYER\n360\n51\n3\nSPATIAL\n360\n52\n"
+        "0\nLAYER_INDEX\n5\n51\n330\n50\n100\nAcDbIndex\n40\n3000000.0\n100\nAcDbLayerIndex\n8\n0\n360\n54\n90\n2\n"
+        "0\nIDBUFFER\n5\n54\n330\n51\n100\nAcDbIdBuffer\n330\n22\n330\n23\n"
+        "0\nSPATIAL_INDEX\n5\n52\n330\n50\n100\nAcDbIndex\n40\n2451545.0\n100\nAcDbSpatialIndex\n"
+        "40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n90\n1\n330\n22\n90\n3\n310\n0A0B0C\n"
+        "1\nEND ACDBSPATIALINDEX BINARY DATA\n";
+    const QvSmartPtr<QvDbDatabase> drawing =
+        readText(squareDrawing(squareInsert("30", 0, 0, "40"), objects, false, "50"));
+    ASSERT_TRUE(drawing);
+    const auto idOf = [&](std::uint64_t handle) { return drawing->idFromHandle(QvDbHandleValue(handle)); };
+
+    const QvSmartPtr<QvDbSpatialFilter> spatial = QvDbSpatialFilter::cast(idOf(0x42).fetchObject(kForRead).get());
+    ASSERT_TRUE(spatial);
+    EXPECT_EQ(spatial->boundaryPoints().length(), boundary->size());
+    EXPECT_TRUE(spatial->filterImpl()->clipFront);
+    EXPECT_EQ(spatial->filterImpl()->backDistance, -1.0);
+    const QvSmartPtr<QvDbLayerFilter> layers = QvDbLayerFilter::cast(idOf(0x43).fetchObject(kForRead).get());
+    ASSERT_TRUE(layers);
+    EXPECT_EQ(layers->layerAt(0), QvString(u"0"));
+
+    // The spatial index read whole and left the drawing; the layer index stays.
+    const QvSmartPtr<QvDbDictionary> indexes(idOf(0x50).openObjectOrThrow(kForRead));
+    EXPECT_TRUE(indexes->findEntryId(u"SPATIAL").isNullId());
+    EXPECT_FALSE(idOf(0x52).fetchObject(kForRead));
+    const QvSmartPtr<QvDbLayerIndex> index = QvDbLayerIndex::cast(idOf(0x51).fetchObject(kForRead).get());
+    ASSERT_TRUE(index);
+    const QvSmartPtr<QvDbFilteredBlockIterator> walk = index->makeIterator(layers.get());
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(walk->id(), idOf(0x22));
+    EXPECT_EQ(walk->next(), idOf(0x23));
+    EXPECT_TRUE(walk->next().isNullId());
+
+    const Rendering rendering = renderAround(drawing.get(), QvGePoint3d::originPoint);
+    EXPECT_TRUE(drawnNear(rendering, QvGePoint3d(3, 0, 0)));
+    EXPECT_FALSE(drawnNear(rendering, QvGePoint3d(8, 0, 0)));
+    for (int y = 0; y < rendering.height; ++y)
+      for (int x = 0; x < rendering.width; ++x)
+        if (rendering.at(x, y))
+          ASSERT_LE(std::fabs((x - rendering.width / 2.0) / rendering.scale), 6.0) << x << "," << y;
   }
 }
 
