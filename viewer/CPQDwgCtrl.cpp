@@ -135,8 +135,7 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   // Markups made before a tab is clicked belong to the layout the drawing opens on.
   m_layoutName = activeLayoutName(*m_database);
   SetupDevice(0);
-  fitToExtents();
-  resizeEvent(nullptr);
+  recordFirstFrame();
   redrawNow();
   if (frame) {
     frame->setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
@@ -146,6 +145,42 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_deviceWidth = width();
   m_deviceHeight = height();
   return 1;
+}
+
+void CPQDwgCtrl::recordFirstFrame()
+{
+  ViewerProgressMeter& meter = m_services.hostServices().progressMeter();
+  auto* model = dynamic_cast<QvGsBaseModel*>(m_screenHelper ? m_screenHelper->gsModel() : nullptr);
+  meter.start(u"Drawing...");
+  meter.setLimit(100);
+  int percent = 0;
+  if (model) {
+    model->setUpdateProgress([&](std::uint32_t done, std::uint32_t count) {
+      for (const std::uint32_t reached = std::uint32_t(std::uint64_t(done) * 100 / count); percent < int(reached);
+           ++percent)
+        meter.step();
+    });
+  }
+  struct Done
+  {
+    CPQDwgCtrl& control;
+    ViewerProgressMeter& meter;
+    QvGsBaseModel* model;
+    ~Done()
+    {
+      if (model)
+        model->setUpdateProgress({});
+      control.m_recordingFirstFrame = false;
+      meter.stop();
+    }
+  } done{*this, meter, model};
+  m_recordingFirstFrame = true;
+  m_resizedWhileRecording = false;
+  fitToExtents();
+  resizeEvent(nullptr);
+  m_recordingFirstFrame = false;
+  if (m_resizedWhileRecording)
+    resizeEvent(nullptr);
 }
 
 int CPQDwgCtrl::ImportDwf(const QString&)
@@ -411,7 +446,7 @@ void CPQDwgCtrl::showSurface()
 
 void CPQDwgCtrl::paintDevice()
 {
-  if (m_screenHelper) {
+  if (m_screenHelper && !m_recordingFirstFrame) {
     try {
       if (m_firstPaintPending) {
         const WaitCursor wait;
@@ -464,12 +499,16 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
                                  QImage::Format_RGB32));
 }
 
-void CPQDwgCtrl::resizeEvent(QResizeEvent*)
+void CPQDwgCtrl::resizeEvent(QResizeEvent* event)
 {
   const int newWidth = width();
   const int newHeight = height();
   RECT surface{};
   GetClientRect(m_window, &surface);
+  if (m_recordingFirstFrame && event) {
+    m_resizedWhileRecording = true;
+    return;
+  }
   if (newWidth > 0 && newHeight > 0 && (surface.right != newWidth || surface.bottom != newHeight))
     ResizeSurfaceWindow(m_window, newWidth, newHeight);
   if (!m_screenHelper || newWidth == 0 || newHeight == 0)

@@ -204,6 +204,9 @@ private:
   // Marks the drawing for the next paint and repaints at once.
   void invalidate();
   void redrawNow();
+  // Fits the new drawing's extents and records its first frame, the progress bar
+  // moving through the entities recorded.
+  void recordFirstFrame();
   // Shows the surface as it is, without updating the device (rubber bands).
   void showSurface();
   void paintDevice();
@@ -266,6 +269,10 @@ private:
   bool m_surfaceOnly = false;
   // Set while a drawing is opened or imported.
   bool m_opening = false;
+  // While the first frame of a drawing records, the progress meter's pump may let a
+  // paint or resize through: a paint shows the background, a resize waits for the end.
+  bool m_recordingFirstFrame = false;
+  bool m_resizedWhileRecording = false;
   ViewerSettings m_settings;
   SnapState m_snap;
   EntitySnapEngine m_snapEngine;

@@ -8,6 +8,7 @@
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionaryImpl.h"
 
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 
@@ -15,8 +16,11 @@ namespace {
 
 using Form = QvSysVarForm;
 
-// The registry holds the dictionary's only reference.
+// The registry holds the dictionary's only reference. Its entries are made when it is
+// first asked for: most runs of the program never look a variable up by name.
 QvRxDictionary* g_sysVarDictionary = nullptr;
+bool g_sysVarEntriesMade = false;
+std::mutex g_sysVarEntriesMutex;
 
 // ---- Stored forms ----
 
@@ -225,13 +229,27 @@ void putEntry(const QvString& name, QvSysVarGetter get, QvSysVarSetter set, Form
   g_sysVarDictionary->setItem(name, entry.get());
 }
 
+// The 73 dimension variables, then the header entries and host settings.
+void putEntries()
+{
+  for (int index = kHeaderVariableCount; index < kSysVarIndexedCount; ++index) {
+    QvString name(headerVariableNameTable[index]);
+    name.toUpperInPlace();
+    const Accessors& accessors = kIndexed[index];
+    putEntry(name, accessors.get, index == kSysVarDIMADEC ? &setDIMADECChecked : accessors.set,
+             sysVarDescription(index).form);
+  }
+  registerHeaderSysVars();
+}
+
 // The entry of a name, held for the call; 114 outside the dictionary's lifetime, 5
 // for a name without entry.
 QvRxObjectPtr entryNamed(const QvString& name)
 {
-  if (!g_sysVarDictionary)
+  QvRxDictionary* dictionary = sysVarDictionary();
+  if (!dictionary)
     throw QvError(eNotInitializedYet);
-  QvRxObjectPtr entry = g_sysVarDictionary->itemByName(name);
+  QvRxObjectPtr entry = dictionary->itemByName(name);
   if (!entry)
     throw QvError(eInvalidInput);
   return entry;
@@ -244,15 +262,9 @@ void registerDimSysVars()
   QvSmartPtr<QvRxDictionary> dictionary = makeCaseInsensitiveLockedDictionary();
   registryRoot()->setItem(kSysVarDictionaryKey, dictionary.get());
   registryRoot()->setItem(kSetVarDictionaryKey, makeCaseInsensitiveLockedDictionary().get());
+  const std::lock_guard lock(g_sysVarEntriesMutex);
   g_sysVarDictionary = dictionary.get();
-  for (int index = kHeaderVariableCount; index < kSysVarIndexedCount; ++index) {
-    QvString name(headerVariableNameTable[index]);
-    name.toUpperInPlace();
-    const Accessors& accessors = kIndexed[index];
-    putEntry(name, accessors.get, index == kSysVarDIMADEC ? &setDIMADECChecked : accessors.set,
-             sysVarDescription(index).form);
-  }
-  registerHeaderSysVars();
+  g_sysVarEntriesMade = false;
 }
 
 void registerHeaderSysVars()
@@ -271,11 +283,17 @@ void unregisterSysVarDictionaries()
 {
   registryRoot()->removeByName(kSysVarDictionaryKey);
   registryRoot()->removeByName(kSetVarDictionaryKey);
+  const std::lock_guard lock(g_sysVarEntriesMutex);
   g_sysVarDictionary = nullptr;
 }
 
 QvRxDictionary* sysVarDictionary()
 {
+  const std::lock_guard lock(g_sysVarEntriesMutex);
+  if (g_sysVarDictionary && !g_sysVarEntriesMade) {
+    g_sysVarEntriesMade = true;
+    putEntries();
+  }
   return g_sysVarDictionary;
 }
 

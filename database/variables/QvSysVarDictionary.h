@@ -26,15 +26,15 @@ public:
 inline constexpr const char16_t* kSysVarDictionaryKey = u"QVDB_SYSVARDICT";
 inline constexpr const char16_t* kSetVarDictionaryKey = u"QVDB_SETVARDICT";
 
-// Puts both dictionaries into the system registry (the second stays empty) and fills
-// the first: the 73 dimension variables, then registerHeaderSysVars. The database
-// module's start calls it last.
+// Puts both dictionaries into the system registry (the second stays empty). The first
+// is filled when first asked for through sysVarDictionary: the 73 dimension variables,
+// then registerHeaderSysVars. The database module's start calls it last.
 void registerDimSysVars();
 // The 139 header-variable entries and the 31 host settings.
 void registerHeaderSysVars();
 // Takes both dictionaries out of the registry. The database module's stop calls it first.
 void unregisterSysVarDictionaries();
-// The dictionary while it is registered, else null; no reference is added.
+// The dictionary, filled, while it is registered, else null; no reference is added.
 QvRxDictionary* sysVarDictionary();
 
 // A variable by name, letter case ignored: a new buffer in its stored form, or set from

@@ -21,6 +21,23 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 
 constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
 
+// Slice k holds the CRC of each byte followed by k zero bytes, so that eight bytes are
+// taken in one step.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> makeCrcSlices()
+{
+  std::array<std::array<std::uint16_t, 256>, 8> slices{};
+  slices[0] = kCrcTable;
+  for (std::size_t k = 1; k < slices.size(); ++k) {
+    for (unsigned i = 0; i < 256; ++i) {
+      const std::uint16_t previous = slices[k - 1][i];
+      slices[k][i] = std::uint16_t((previous >> 8) ^ kCrcTable[previous & 0xFF]);
+    }
+  }
+  return slices;
+}
+
+constexpr std::array<std::array<std::uint16_t, 256>, 8> kCrcSlices = makeCrcSlices();
+
 constexpr std::array<std::uint32_t, 256> makeCrc32Table()
 {
   std::array<std::uint32_t, 256> table{};
@@ -58,7 +75,14 @@ QV_DEFINE_MEMBERS(QvStreamWithCrc32, QvStreamWithCrc, u"QvStreamWithCrc32")
 
 std::uint16_t dwgCrc8(std::uint16_t seed, const std::uint8_t* data, std::size_t size)
 {
-  for (std::size_t i = 0; i < size; ++i)
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const unsigned first = seed ^ (data[i] | unsigned(data[i + 1]) << 8);
+    seed = std::uint16_t(kCrcSlices[7][first & 0xFF] ^ kCrcSlices[6][first >> 8] ^ kCrcSlices[5][data[i + 2]] ^
+                         kCrcSlices[4][data[i + 3]] ^ kCrcSlices[3][data[i + 4]] ^ kCrcSlices[2][data[i + 5]] ^
+                         kCrcSlices[1][data[i + 6]] ^ kCrcSlices[0][data[i + 7]]);
+  }
+  for (; i < size; ++i)
     seed = stepCrc(seed, data[i]);
   return seed;
 }

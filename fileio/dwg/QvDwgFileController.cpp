@@ -64,12 +64,12 @@ std::uint32_t QvDwgInController::bytesLeft() const
   return position < size ? size - position : 0;
 }
 
-const std::vector<std::uint8_t>& QvDwgInController::readChunkToBuffer(std::uint32_t count)
+const std::vector<std::uint8_t>& QvDwgInController::readChunkToBuffer(std::uint32_t count, QvStreamBuf* from)
 {
   if (count > bytesLeft())
     throw QvError(eEndOfFile);
   m_scratch.resize(count);
   if (count)
-    stream()->readBlock(m_scratch.data(), count);
+    (from ? from : stream())->readBlock(m_scratch.data(), count);
   return m_scratch;
 }

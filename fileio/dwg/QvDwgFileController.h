@@ -56,9 +56,10 @@ class QvDwgInController : public QvDwgFileController
   // type without a class and a class number outside the file's list eDwgNeedsRecovery.
   QvRxClass* classForTypeNumber(int typeNumber) const;
 
-  // Reads count bytes of the stream into the scratch buffer; fewer bytes left throw
-  // eEndOfFile before anything is allocated or read.
-  const std::vector<std::uint8_t>& readChunkToBuffer(std::uint32_t count);
+  // Reads count bytes of the stream, or of the stream it reads through (from, at the
+  // same position), into the scratch buffer; fewer bytes left throw eEndOfFile before
+  // anything is allocated or read.
+  const std::vector<std::uint8_t>& readChunkToBuffer(std::uint32_t count, QvStreamBuf* from = nullptr);
   const std::vector<std::uint8_t>& scratch() const { return m_scratch; }
 
   // Bytes of the stream from its position to its end.

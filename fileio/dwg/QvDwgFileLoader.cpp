@@ -527,11 +527,14 @@ std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset
   if (offset == 0 || offset >= mapAddress)
     throw QvError(eDwgNeedsRecovery);
   moveTo(std::uint32_t(offset));
+  // A record carries its own CRC, checked below: it is read past the sections' running
+  // CRC, which each section it checks starts afresh.
+  QvStreamBuf* const from = m_crcStream ? m_crcStream->wrapped() : nullptr;
   const std::uint32_t left = mapAddress - std::uint32_t(offset);
-  std::vector<std::uint8_t> sizeBytes = readChunkToBuffer(std::min<std::uint32_t>(left, 4));
+  std::vector<std::uint8_t> sizeBytes = readChunkToBuffer(std::min<std::uint32_t>(left, 4), from);
   const std::uint32_t headerSize = recordSizeBytes(sizeBytes.data(), sizeBytes.size());
   moveTo(std::uint32_t(offset));
-  const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes.data(), headerSize) + kCrcSize));
+  const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes.data(), headerSize) + kCrcSize), from);
   return checkedRecord(bytes.data(), bytes.size());
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/QvError.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -57,8 +58,16 @@ void QvDwgExpansion::copy(std::size_t length, std::size_t offset)
 {
   if (offset == 0 || offset > m_written || length > m_outSize - m_written)
     throw QvError(eDwgNeedsRecovery);
-  for (std::size_t i = 0; i < length; ++i, ++m_written)
-    m_out[m_written] = m_out[m_written - offset];
+  // A copy nearer than its length repeats its source: pieces of at most the offset
+  // never overlap what they copy.
+  std::uint8_t* to = m_out + m_written;
+  const std::uint8_t* from = to - offset;
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t piece = std::min(offset, length - done);
+    std::memcpy(to + done, from + done, piece);
+    done += piece;
+  }
+  m_written += length;
 }
 
 void QvDwgExpansion::takeLiteral(std::size_t count, const std::uint8_t*& from, std::uint8_t*& to)

@@ -123,6 +123,18 @@ void QvDwgStream::requireBits(std::uint64_t count) const
 std::uint64_t QvDwgStream::takeBits(unsigned count)
 {
   requireBits(count);
+  // Most reads fit in the eight bytes from the current one: one load, most significant
+  // bit first.
+  const std::size_t first = std::size_t(m_position >> 3);
+  const unsigned skip = unsigned(m_position & 7);
+  if (count > 0 && count + skip <= 64 && first + 8 <= m_bytes.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, m_bytes.data() + first, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+      word = __builtin_bswap64(word);
+    m_position += count;
+    return (word << skip) >> (64 - count);
+  }
   std::uint64_t value = 0;
   while (count) {
     const unsigned available = 8 - unsigned(m_position & 7);
@@ -256,13 +268,27 @@ void QvDwgStream::readRawBytes(void* destination, std::uint64_t count)
     m_position += count * 8;
     return;
   }
+  // Off a byte boundary each byte joins the tail of one stored byte and the head of the
+  // next, which the remaining bits hold.
+  const unsigned skip = unsigned(m_position & 7);
+  const std::uint8_t* in = m_bytes.data() + (m_position >> 3);
   for (std::uint64_t i = 0; i < count; ++i)
-    out[i] = readRawChar();
+    out[i] = std::uint8_t((in[i] << skip) | (in[i + 1] >> (8 - skip)));
+  m_position += count * 8;
 }
 
 void QvDwgStream::writeRawBytes(const void* source, std::uint64_t count)
 {
   const auto* in = static_cast<const std::uint8_t*>(source);
+  if ((m_position & 7) == 0 && count) {
+    const std::uint64_t first = m_position >> 3;
+    if (m_bytes.size() < first + count)
+      m_bytes.resize(first + count);
+    std::memcpy(m_bytes.data() + first, in, count);
+    m_position += count * 8;
+    m_end = std::max(m_end, m_position);
+    return;
+  }
   for (std::uint64_t i = 0; i < count; ++i)
     writeRawChar(in[i]);
 }

@@ -280,7 +280,7 @@ QvGsLayerNode* QvGsContainerNode::layersChanged()
   return nullptr;
 }
 
-void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode*)
+void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* parent)
 {
   model().refreshChangedLayers();
   if (!hasFlag(kNodeValid)) {
@@ -323,9 +323,16 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode*)
   } disconnect{view, accumulator};
   // Lights drawn inside a child while it records join the light list.
   const QvGsBaseVectorizeView::LightSearch search(view, *this);
+  const QvGsBaseModel::UpdateProgressFn* progress =
+      !parent && model().updateProgress() ? &model().updateProgress() : nullptr;
+  const std::uint32_t count = progress ? childCount() : 0;
+  const std::uint32_t hundredth = std::max<std::uint32_t>(count / 100, 1);
+  std::uint32_t done = 0;
   std::uint32_t all = 0;
   for (QvGsEntityNode* child = m_first; child; child = child->m_nextSibling) {
     child->update(view, this);
+    if (progress && (++done % hundredth == 0 || done == count))
+      (*progress)(done, count);
     if (view.isAborted()) {
       // What was not updated stays to be updated for this view.
       for (QvGsEntityNode* rest = child; rest; rest = rest->m_nextSibling)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -211,6 +212,13 @@ public:
   // The accumulator that learns the extents of what is recorded.
   QvGiExtAccum& extentsAccumulator() const { return *m_extents; }
 
+  // Told as a root container brings its children up to date for a view: how many of
+  // how many, each hundredth of the way and at the end. Through it a first frame of a
+  // large drawing moves a progress display.
+  using UpdateProgressFn = std::function<void(std::uint32_t done, std::uint32_t count)>;
+  void setUpdateProgress(UpdateProgressFn progress) { m_updateProgress = std::move(progress); }
+  const UpdateProgressFn& updateProgress() const { return m_updateProgress; }
+
   // Recording by layer: each run of geometry on one layer gets a record of its own.
   void beginRecording(QvGsBaseVectorizeView& view, QvGsLayerRecord& first);
   void onLayerChange(const QvDbObjectId& layerId);
@@ -226,6 +234,7 @@ private:
   void invalidateAllNodes();
 
   QvGsOpenDrawableFn m_openDrawable = nullptr;
+  UpdateProgressFn m_updateProgress;
   QvGsNode* m_head = nullptr;
   QvGsNodeTable m_byId;
   std::unordered_map<const QvGiDrawable*, QvGsNode*> m_byPointer;

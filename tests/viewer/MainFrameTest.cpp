@@ -318,6 +318,24 @@ TEST_F(MainFrameTest, LoadingShowsItsProgressInTheStatusBar)
   EXPECT_EQ(bar.currentMessage(), CProgStatusBar::idleMessage());
 }
 
+// Once the read ends the progress bar moves on through the first frame, which records
+// every entity of the drawing, and is hidden when the drawing shows.
+TEST_F(MainFrameTest, TheFirstFrameMovesTheProgressBar)
+{
+  start();
+  CPQDwgCtrl& shown = control();
+  std::set<int> frameValues;
+  QObject::connect(frame().progressStatusBar()->progressBar(), &QProgressBar::valueChanged, [&](int value) {
+    if (shown.database() && value > 0)
+      frameValues.insert(value);
+  });
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2000.dwg")));
+  EXPECT_GT(frameValues.size(), 2u);
+  EXPECT_EQ(frameValues.count(100), 1u);
+  EXPECT_TRUE(frame().progressStatusBar()->progressBar()->isHidden());
+  EXPECT_TRUE(m_messages.empty());
+}
+
 // While a drawing reads, the window paints what waits to be painted and the progress
 // bar moves; an open asked for meanwhile is refused without a word, and the drawing read
 // is the one shown.

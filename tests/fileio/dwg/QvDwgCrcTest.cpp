@@ -17,6 +17,16 @@ TEST(QvDwgCrcTest, MatchesThePublishedCheckValue)
   const std::string text = "123456789";
   EXPECT_EQ(dwgCrc8(0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0xBB3D);
   EXPECT_EQ(dwgCrc8(kDwgSectionCrcSeed, nullptr, 0), kDwgSectionCrcSeed);
+  // Runs chain wherever they are split, in blocks of eight bytes or not.
+  const std::string longer = text + "abcdefghijklmnopqrstuvwxyz" + text;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(longer.data());
+  const std::uint16_t whole = dwgCrc8(kDwgSectionCrcSeed, bytes, longer.size());
+  std::uint16_t byByte = kDwgSectionCrcSeed;
+  for (std::size_t i = 0; i < longer.size(); ++i)
+    byByte = dwgCrc8(byByte, bytes + i, 1);
+  EXPECT_EQ(byByte, whole);
+  for (std::size_t split = 0; split <= longer.size(); ++split)
+    EXPECT_EQ(dwgCrc8(dwgCrc8(kDwgSectionCrcSeed, bytes, split), bytes + split, longer.size() - split), whole) << split;
 }
 
 // The 2004 format's CRC-32 is the common one: "123456789" checks to 0xCBF43926, and runs

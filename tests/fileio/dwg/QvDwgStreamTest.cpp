@@ -363,6 +363,32 @@ TEST(QvDwgStreamTest, PositionsStayWithinTheData)
   EXPECT_EQ(stream.readRawChar(), 0xF0);
 }
 
+// Raw bytes and the values after them read back at every bit offset, close to the end of
+// the data and far from it.
+TEST(QvDwgStreamTest, RawBytesReadBackAtEveryBitOffset)
+{
+  const std::string text = "0123456789ABCDEFGHIJ";
+  for (unsigned offset = 0; offset < 8; ++offset) {
+    SCOPED_TRACE(offset);
+    QvDwgStream written;
+    for (unsigned i = 0; i < offset; ++i)
+      written.writeBit(true);
+    written.writeRawBytes(text.data(), text.size());
+    written.writeBitLong(0x12345678);
+    written.writeRawShort(0x7E81);
+
+    QvDwgStream reading = streamOf(writtenHex(written), written.bitLength());
+    for (unsigned i = 0; i < offset; ++i)
+      EXPECT_TRUE(reading.readBit());
+    std::string read(text.size(), '\0');
+    reading.readRawBytes(read.data(), read.size());
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(reading.readBitLong(), 0x12345678);
+    EXPECT_EQ(reading.readRawShort(), 0x7E81);
+    EXPECT_TRUE(reading.isExhausted());
+  }
+}
+
 TEST(QvDwgStreamTest, RemainingBitsCopyOutAndBackIn)
 {
   QvDwgStream source = streamOf("ABCDEF", 21);
