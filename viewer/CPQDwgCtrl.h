@@ -125,6 +125,7 @@ public:
   const MeasureState& measureState() const { return m_measure; }
   void setMeasureScale(double scale) { m_measure.scale = scale; }
   void setMeasureUnitText(const QString& text) { m_measure.unitText = text; }
+  void setMeasureDecimals(int decimals) { m_measure.decimals = decimals; }
   // The name of the drawing's insertion units; empty without a drawing.
   QString drawingUnitsName() const;
 

@@ -31,7 +31,8 @@ COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 // R2_COPYPEN, R2_XORPEN or R2_NOT (0 for any other mode); the mix applies to the pixels of
-// one-pixel pens, the only lines drawn in those modes.
+// one-pixel pens, the only lines drawn in those modes, and of solid fills; text is not
+// mixed.
 int SetROP2(HDC dc, int mode);
 int GetROP2(HDC dc);
 int SetPolyFillMode(HDC dc, int mode);

@@ -132,6 +132,8 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
     }
     return 1;
   }
+  // Text is drawn as it is whatever the mix.
+  const int mix = std::exchange(object->state.drawMode, R2_COPYPEN);
   if (object->state.backgroundMode == OPAQUE) {
     QPainterPath box;
     box.addRect(QRectF(0, -metrics.ascent(), width, metrics.ascent() + metrics.descent()));
@@ -142,5 +144,6 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
   BrushObject ink;
   ink.color = object->state.textColor;
   gdiraster::fillLoops(*object, outlines, WINDING, ink);
+  object->state.drawMode = mix;
   return 1;
 }

@@ -186,3 +186,33 @@ TEST(WinGdiText, ArcsAndPolygonRegions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WinGdiText, SolidFillsInvertUnderNotAndTextDoesNot)
+{
+  GdiCanvas canvas(32, 32);
+  const POINT triangle[] = {{2, 2}, {30, 2}, {2, 30}};
+  const HRGN region = CreatePolygonRgn(triangle, 3, ALTERNATE);
+  const HBRUSH brush = CreateSolidBrush(kRed);
+  SetROP2(canvas.dc, R2_NOT);
+  FillRgn(canvas.dc, region, brush);
+  EXPECT_EQ(canvas.at(5, 5), RGB(0, 0, 0));
+  FillRgn(canvas.dc, region, brush);
+  EXPECT_EQ(canvas.count(kWhite), 32 * 32);
+
+  const HFONT font = makeFont(20);
+  const HGDIOBJ previous = SelectObject(canvas.dc, font);
+  SetTextColor(canvas.dc, kRed);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  TextOut(canvas.dc, 2, 2, "H", 1);
+  EXPECT_GT(canvas.count(kRed), 10);
+  EXPECT_EQ(canvas.count(kRed) + canvas.count(kWhite), 32 * 32);
+  EXPECT_EQ(GetROP2(canvas.dc), R2_NOT);
+  SelectObject(canvas.dc, previous);
+  DeleteObject(font);
+  DeleteObject(brush);
+  DeleteObject(region);
+}
+
+}
