@@ -47,6 +47,7 @@ public:
     kSaveMarkups = 32806,
     kRedLine = 32804,
     kRedLineEnd = 32808,
+    kDimensionSettings = 32863,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

@@ -1,6 +1,7 @@
 #include "viewer/CPQDwgCtrl.h"
 
 #include "platform/win32/WinGdi.h"
+#include "viewer/CDimSettingsDlg.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/markups/CPQRedLine.h"
@@ -155,4 +156,16 @@ bool CPQDwgCtrl::dropMarkups()
   OnRedLineEnd();
   m_markups.clear();
   return true;
+}
+
+void CPQDwgCtrl::editDimensionSettings()
+{
+  CDimSettingsDlg dialog(false, settings().dimension, m_measure, this);
+  {
+    const DialogOpenScope dialogOpen;
+    if (dialog.exec() != QDialog::Accepted)
+      return;
+  }
+  dialog.applyTo(settings().dimension);
+  dialog.applyTo(m_measure);
 }

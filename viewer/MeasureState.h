@@ -40,6 +40,8 @@ struct MeasureState
   POINT bandEnd = {};
   // Multiplies every measured length, and an area twice.
   double scale = 1.0;
+  // Decimals of the dimension markups' lengths: 0 to 3, any other count gives 4.
+  int decimals = 3;
   // The label of the results; empty: the name of the drawing's insertion units.
   QString unitText;
   AreaPolygon polygon;

@@ -68,10 +68,10 @@ const SettingField<MarkupStyleSettings> kMarkupFields[] = {
 };
 
 const SettingField<DimensionInputSettings> kDimensionFields[] = {
-    {"Dimension TextHei", &DimensionInputSettings::textHeight, 1e-6, kMaxLength},
-    {"Dimension Extend", &DimensionInputSettings::extend, 0, kMaxLength},
+    {"Dimension TextHei", &DimensionInputSettings::textHeight, kMinDimensionSize, kMaxDimensionSize},
+    {"Dimension Extend", &DimensionInputSettings::extend, 0, kMaxDimensionSize},
     {"Font Name", &DimensionInputSettings::fontName},
-    {"Arrow Size", &DimensionInputSettings::arrowSize, 1e-6, kMaxLength},
+    {"Arrow Size", &DimensionInputSettings::arrowSize, kMinDimensionSize, kMaxDimensionSize},
 };
 
 // The blocks: the text of their begin and end lines, and the suffix their keys carry.
@@ -272,6 +272,14 @@ void writeBlock(std::string& out, const Block& block, const SettingField<Owner> 
   out += "\r\n";
 }
 
+}
+
+std::optional<double> parseRealInRange(std::string_view text, double low, double high)
+{
+  const std::optional<double> value = parseReal(text);
+  if (value && *value >= low && *value <= high)
+    return value;
+  return std::nullopt;
 }
 
 QString settingsFolder() { return QString::fromStdString(userSettingsFolder()); }

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string_view>
+
 class ColorIndexValues;
 
 // The defaults of one kind of markup: shapes, or text boxes.
@@ -16,6 +19,14 @@ struct MarkupStyleSettings
   COLORREF backColor;
   int transparent;
 };
+
+// The sizes of dimensions any file may give, in drawing units: text height and arrow
+// size from kMinDimensionSize, the extension from 0, all up to kMaxDimensionSize.
+inline constexpr double kMinDimensionSize = 1e-6;
+inline constexpr double kMaxDimensionSize = 1e6;
+// The value of a whole decimal number text (blanks around it allowed) in the C locale
+// when it is finite and within [low, high]; nothing otherwise.
+std::optional<double> parseRealInRange(std::string_view text, double low, double high);
 
 // The defaults of the dimension input tool.
 struct DimensionInputSettings

@@ -31,7 +31,8 @@ COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 // R2_COPYPEN, R2_XORPEN or R2_NOT (0 for any other mode); the mix applies to the pixels of
-// one-pixel pens, the only lines drawn in those modes.
+// one-pixel pens, the only lines drawn in those modes, and of solid fills; text is not
+// mixed.
 int SetROP2(HDC dc, int mode);
 int GetROP2(HDC dc);
 int SetPolyFillMode(HDC dc, int mode);
@@ -65,6 +66,10 @@ BOOL BeginPath(HDC dc);
 BOOL EndPath(HDC dc);
 BOOL AbortPath(HDC dc);
 BOOL SelectClipPath(HDC dc, int mode);
+// A region of the pixels whose centres lie inside the polygon; FillRgn paints a region
+// with a brush, offset by the DC's origins.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 BOOL FillPath(HDC dc);
 BOOL StrokePath(HDC dc);
 
@@ -77,10 +82,24 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int loops);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+// The arc of the ellipse in the box from the ray to the start point counter-clockwise
+// (on the screen) to the ray to the end point; equal rays give the whole ellipse.
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 // CLR_INVALID outside the bitmap or the clip, and on a DC that cannot be read back.
 COLORREF GetPixel(HDC dc, int x, int y);
 BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, UINT vertexCount, const void* mesh, UINT meshCount, DWORD mode);
+
+// Text. Fonts are made from a LOGFONT (SYSTEM_FONT is selected at first); TextOut fills
+// the glyph outlines in the text colour with the rasteriser of the other shapes, over a
+// box in the background colour when the background mode is OPAQUE, and adds the outlines
+// to an open path. Texts are UTF-8 of the given byte count. The extent is the advance
+// width and the cell height of the unturned text.
+HFONT CreateFontIndirect(const LOGFONT* font);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size);
 
 // Bitmaps. Sizes are checked before anything is allocated: each side at most 65536
 // pixels, the pixels at most 1 GiB, the depth one of 1, 2, 4, 8, 16, 24 or 32.

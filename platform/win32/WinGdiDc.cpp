@@ -69,6 +69,10 @@ struct StockObjects
     objects[DEFAULT_PALETTE] = makeStock(palette);
     windowBrush = makeStock(solidBrush(BS_SOLID, RGB(255, 255, 255)));
     monochromeBitmap = makeStock(BitmapObject::make(1, 1, 1, false, false));
+    auto systemFont = std::make_shared<FontObject>();
+    systemFont->logFont.lfHeight = 16;
+    systemFont->logFont.lfWeight = FW_BOLD;
+    objects[SYSTEM_FONT] = makeStock(systemFont);
   }
 };
 
@@ -90,6 +94,8 @@ HDC makeDc(DcObject::Kind kind, HBITMAP bitmap)
   s.brushHandle = stock().objects[WHITE_BRUSH];
   s.brush = findGdiObjectAs<BrushObject>(s.brushHandle);
   s.paletteHandle = stock().objects[DEFAULT_PALETTE];
+  s.fontHandle = stock().objects[SYSTEM_FONT];
+  s.font = findGdiObjectAs<FontObject>(s.fontHandle);
   return insertGdiObject(std::move(dc));
 }
 
@@ -222,6 +228,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
     s.brush = std::move(brush);
     return std::exchange(s.brushHandle, handle);
   }
+  if (auto font = std::dynamic_pointer_cast<FontObject>(selected)) {
+    s.font = std::move(font);
+    return std::exchange(s.fontHandle, handle);
+  }
   if (auto bitmap = std::dynamic_pointer_cast<BitmapObject>(selected)) {
     if (object->kind != DcObject::Kind::Memory)
       return 0;
@@ -246,6 +256,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type)
   case OBJ_BRUSH: return object->state.brushHandle;
   case OBJ_BITMAP: return object->state.bitmapHandle;
   case OBJ_PAL: return object->state.paletteHandle;
+  case OBJ_FONT: return object->state.fontHandle;
   default: return 0;
   }
 }
@@ -266,6 +277,10 @@ UINT GetObjectType(HGDIOBJ handle)
     return OBJ_BITMAP;
   if (std::dynamic_pointer_cast<PaletteObject>(object))
     return OBJ_PAL;
+  if (std::dynamic_pointer_cast<FontObject>(object))
+    return OBJ_FONT;
+  if (std::dynamic_pointer_cast<RegionObject>(object))
+    return OBJ_REGION;
   if (auto dc = std::dynamic_pointer_cast<DcObject>(object))
     return dc->kind == DcObject::Kind::Memory ? OBJ_MEMDC : OBJ_DC;
   return 0;
@@ -288,6 +303,8 @@ int GetObject(HGDIOBJ handle, int size, void* buffer)
     return give(LOGBRUSH{brush->style, brush->color, ULONG_PTR(brush->hatch)});
   if (auto palette = std::dynamic_pointer_cast<PaletteObject>(object))
     return give(WORD(palette->entries.size()));
+  if (auto font = std::dynamic_pointer_cast<FontObject>(object))
+    return give(font->logFont);
   if (auto bitmap = std::dynamic_pointer_cast<BitmapObject>(object)) {
     const BITMAP description{0,      bitmap->width, bitmap->height, LONG(bitmap->rowBytes), 1, WORD(bitmap->bitsPerPixel),
                              bitmap->dib ? bitmap->bits() : nullptr};
@@ -704,6 +721,59 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
   gdiraster::fillLoops(*object, {fill}, ALTERNATE, *object->state.brush);
   object->stylePosition = 0;
   gdiraster::strokePolyline(*object, {a, {b.x, a.y}, b, {a.x, b.y}}, true);
+  return 1;
+}
+
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX, int endY)
+{
+  const double cx = (double(left) + right) / 2, cy = (double(top) + bottom) / 2;
+  const double rx = std::abs(double(right) - left) / 2, ry = std::abs(double(bottom) - top) / 2;
+  // Angles counter-clockwise on the screen, y upward.
+  const double from = std::atan2(cy - startY, startX - cx), to = std::atan2(cy - endY, endX - cx);
+  constexpr double kTurn = 2 * 3.14159265358979323846;
+  double sweep = std::fmod(to - from + 2 * kTurn, kTurn);
+  if (sweep <= 0)
+    sweep = kTurn;
+  // About two pixels a step along the curve, at most 4096 steps.
+  const int steps = int(std::clamp(std::ceil(sweep * std::max(rx, ry) / 2), 8.0, 4096.0));
+  std::vector<POINT> points;
+  points.reserve(std::size_t(steps) + 1);
+  for (int i = 0; i <= steps; ++i) {
+    const double angle = from + sweep * i / steps;
+    points.push_back(POINT{gdiRound(cx + rx * std::cos(angle)), gdiRound(cy - ry * std::sin(angle))});
+  }
+  return Polyline(dc, points.data(), int(points.size()));
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
+{
+  if (!points || count < 3)
+    return 0;
+  GdiLoop loop;
+  RECT bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 0; i < count; ++i) {
+    loop.push_back(GdiPointF{double(points[i].x), double(points[i].y)});
+    bounds = RECT{std::min(bounds.left, points[i].x), std::min(bounds.top, points[i].y),
+                  std::max(bounds.right, points[i].x), std::max(bounds.bottom, points[i].y)};
+  }
+  auto region = std::make_shared<RegionObject>();
+  region->region = regionOfLoops({loop}, fillMode, bounds);
+  return insertGdiObject(std::move(region));
+}
+
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  const std::shared_ptr<RegionObject> area = findGdiObjectAs<RegionObject>(region);
+  const std::shared_ptr<BrushObject> fill = findGdiObjectAs<BrushObject>(brush);
+  if (!object || !area || !fill)
+    return 0;
+  std::vector<GdiLoop> loops;
+  for (const RECT& r : area->region.rects) {
+    const GdiPointF a = devicePoint(*object, r.left, r.top), b = devicePoint(*object, r.right, r.bottom);
+    loops.push_back({a, {b.x, a.y}, b, {a.x, b.y}});
+  }
+  gdiraster::fillLoops(*object, loops, ALTERNATE, *fill);
   return 1;
 }
 

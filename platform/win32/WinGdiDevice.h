@@ -126,6 +126,12 @@ public:
   std::vector<PALETTEENTRY> entries;
 };
 
+class FontObject : public WinGdiObject
+{
+public:
+  LOGFONT logFont{};
+};
+
 // A clip region as rows of disjoint rectangles sorted by top, then left, in device pixels.
 struct GdiRegion
 {
@@ -198,6 +204,9 @@ struct DcState
   HBRUSH brushHandle = 0;
   std::shared_ptr<BrushObject> brush;
   HPALETTE paletteHandle = 0;
+  HFONT fontHandle = 0;
+  std::shared_ptr<FontObject> font;
+  UINT textAlign = TA_LEFT | TA_TOP;
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF backgroundColor = RGB(255, 255, 255);
   int backgroundMode = OPAQUE;
@@ -244,6 +253,10 @@ public:
 };
 
 std::shared_ptr<DcObject> findDc(HDC dc);
+
+// Makes the Qt application object the fonts and windows need when there is none yet;
+// false when the one there cannot show widgets.
+bool haveQtApplication();
 
 // Rasterisation into a DC, device coordinates; all clip to the DC's bitmap and clip region.
 namespace gdiraster {

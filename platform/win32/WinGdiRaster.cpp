@@ -192,6 +192,11 @@ void fillSpans(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, co
     return;
   forEachSpan(loops, fillMode, targetBounds(dc), [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
     forEachClipped(dc, y, x0, x1, [&](int row, int from, int to) {
+      if (brush.style == BS_SOLID && dc.state.drawMode != R2_COPYPEN && !dc.pdf) {
+        for (int x = from; x < to; ++x)
+          mixPixel(dc, x, row, rgbOf(brush.color));
+        return;
+      }
       if (brush.style == BS_SOLID) {
         if (dc.pdf)
           dc.pdf->fillSpan(row, from, to, rgbOf(brush.color));

@@ -22,6 +22,7 @@ using HPEN = HGDIOBJ;
 using HBRUSH = HGDIOBJ;
 using HBITMAP = HGDIOBJ;
 using HRGN = HGDIOBJ;
+using HFONT = HGDIOBJ;
 using HENHMETAFILE = HGDIOBJ;
 using HWND = HGDIOBJ;
 
@@ -73,6 +74,39 @@ struct LOGPEN
 };
 
 using ULONG_PTR = std::uintptr_t;
+
+// A logical font. The height in pixels is the cell height when positive, the character
+// height when negative, a default when 0; the escapement turns the text in tenths of a
+// degree, counter-clockwise on the screen. The face name is UTF-8.
+inline constexpr int LF_FACESIZE = 32;
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+struct LOGFONT
+{
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];
+};
+
+// Text alignment (SetTextAlign): one of left, right or centre with one of top, bottom
+// or baseline.
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
 
 struct LOGBRUSH
 {
@@ -260,6 +294,8 @@ inline constexpr UINT OBJ_PEN = 1;
 inline constexpr UINT OBJ_BRUSH = 2;
 inline constexpr UINT OBJ_DC = 3;
 inline constexpr UINT OBJ_PAL = 5;
+inline constexpr UINT OBJ_FONT = 6;
+inline constexpr UINT OBJ_REGION = 8;
 inline constexpr UINT OBJ_BITMAP = 7;
 inline constexpr UINT OBJ_MEMDC = 10;
 inline constexpr UINT OBJ_ENHMETAFILE = 13;
@@ -276,6 +312,7 @@ inline constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
+inline constexpr int SYSTEM_FONT = 13;
 inline constexpr int DEFAULT_PALETTE = 15;
 
 // GetDeviceCaps indexes.

@@ -1,6 +1,7 @@
 #include "platform/win32/WinWindowHost.h"
 
 #include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiDevice.h"
 
 #include <QApplication>
 #include <QImage>
@@ -54,7 +55,15 @@ std::map<HWND, std::unique_ptr<SurfaceWidget>>& shownWindows()
   return windows;
 }
 
-bool haveApplication()
+SurfaceWidget* shown(HWND window)
+{
+  const auto found = shownWindows().find(window);
+  return found == shownWindows().end() ? nullptr : found->second.get();
+}
+
+} // namespace
+
+bool haveQtApplication()
 {
   if (!QCoreApplication::instance()) {
     static int argc = 1;
@@ -66,14 +75,6 @@ bool haveApplication()
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-SurfaceWidget* shown(HWND window)
-{
-  const auto found = shownWindows().find(window);
-  return found == shownWindows().end() ? nullptr : found->second.get();
-}
-
-} // namespace
-
 BOOL ShowWindow(HWND window, int command)
 {
   if (!surfaceWindowBits(window, nullptr, nullptr, nullptr))
@@ -82,7 +83,7 @@ BOOL ShowWindow(HWND window, int command)
     shownWindows().erase(window);
     return 1;
   }
-  if (!haveApplication())
+  if (!haveQtApplication())
     return 0;
   std::unique_ptr<SurfaceWidget>& widget = shownWindows()[window];
   if (!widget)

@@ -1,6 +1,8 @@
 #include "viewer/markups/MarkupList.h"
 
 #include "viewer/SettingsFile.h"
+#include "viewer/markups/CPQMDAngler.h"
+#include "viewer/markups/CPQMDRadius.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupText.h"
 #include "viewer/markups/XmlNode.h"
@@ -16,6 +18,8 @@ const struct
   std::function<std::unique_ptr<CPQEntity>()> make;
 } kMarkupElements[] = {
     {CPQRedLine::kElementName, [] { return std::make_unique<CPQRedLine>(); }},
+    {CPQMDAngler::kElementName, [] { return std::make_unique<CPQMDAngler>(); }},
+    {CPQMDRadius::kElementName, [] { return std::make_unique<CPQMDRadius>(); }},
 };
 
 constexpr const char* kRootElement = "PQEntitys";
@@ -26,10 +30,11 @@ const struct
 {
   const char* name;
   double DimensionInputSettings::*member;
+  double low;
 } kDimensionFields[] = {
-    {"DIMExtend", &DimensionInputSettings::extend},
-    {"DIMArrowLen", &DimensionInputSettings::arrowSize},
-    {"DIMTextHei", &DimensionInputSettings::textHeight},
+    {"DIMExtend", &DimensionInputSettings::extend, 0},
+    {"DIMArrowLen", &DimensionInputSettings::arrowSize, kMinDimensionSize},
+    {"DIMTextHei", &DimensionInputSettings::textHeight, kMinDimensionSize},
 };
 
 std::string dimensionElement(const DimensionInputSettings& dimension)
@@ -50,8 +55,10 @@ void readDimensionElement(const XmlNode& element, DimensionInputSettings& dimens
   for (int i = 0; i < element.childCount(); ++i) {
     const XmlNode& child = *element.childAt(i);
     for (const auto& field : kDimensionFields)
+      // A size that is no number, negative or absurd keeps the value.
       if (sameElementName(child.name, field.name))
-        dimension.*field.member = decimalPrefix(child.value);
+        if (const std::optional<double> value = parseRealInRange(child.value, field.low, kMaxDimensionSize))
+          dimension.*field.member = *value;
   }
 }
 

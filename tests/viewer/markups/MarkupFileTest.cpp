@@ -1,3 +1,4 @@
+#include "QvTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/DwgCtrlTestSupport.h"
@@ -176,6 +177,39 @@ TEST_F(MarkupFileTest, ElementNamesOfAnyCaseAndRootsOfOtherNamesLoad)
   EXPECT_EQ(listText(control.markups()), "0 Model: 1.000000,2.000000,3.000000\n");
   EXPECT_EQ(control.settings().dimension.textHeight, 4.5);
   EXPECT_EQ(control.settings().dimension.extend, 0.2501);
+}
+
+TEST_F(MarkupFileTest, DimensionSettingsReadInTheCLocaleWithinTheirRanges)
+{
+  const ScopedEnvironment environment("LC_ALL", "de_DE.UTF-8");
+  NumericLocale german("de_DE.UTF-8");
+  ASSERT_TRUE(german.isSet()) << "the German locale is missing";
+  CPQDwgCtrl control;
+  control.settings().dimension = DimensionInputSettings{2.5, 0.25, u"Courier", 0.75};
+  const std::string text = control.markupsToText();
+  control.settings().dimension = DimensionInputSettings();
+  control.settings().dimension.fontName = u"Courier";
+  ASSERT_TRUE(control.markupsFromText(text));
+  EXPECT_EQ(control.settings().dimension.textHeight, 2.5);
+  EXPECT_EQ(control.settings().dimension.extend, 0.25);
+  EXPECT_EQ(control.settings().dimension.arrowSize, 0.75);
+  EXPECT_EQ(control.settings().dimension.fontName, QvString(u"Courier"));
+
+  // Sizes that are negative, no numbers or absurd keep the values; an extension may be 0.
+  for (const char* bad : {"-1", "nan", "1e300", "inf", "2,5", "", "0x10"}) {
+    control.settings().dimension = DimensionInputSettings();
+    const std::string element = std::string("<PQEntitys><PQDIMSetting><DIMExtend>") + bad +
+                                "</DIMExtend><DIMArrowLen>" + bad + "</DIMArrowLen><DIMTextHei>" + bad +
+                                "</DIMTextHei></PQDIMSetting></PQEntitys>";
+    ASSERT_TRUE(control.markupsFromText(element)) << bad;
+    EXPECT_EQ(control.settings().dimension.extend, 0.2501) << bad;
+    EXPECT_EQ(control.settings().dimension.arrowSize, 0.5) << bad;
+    EXPECT_EQ(control.settings().dimension.textHeight, 1.5) << bad;
+  }
+  ASSERT_TRUE(control.markupsFromText("<a><PQDIMSetting><DIMExtend>0</DIMExtend><DIMArrowLen>0</DIMArrowLen>"
+                                      "</PQDIMSetting></a>"));
+  EXPECT_EQ(control.settings().dimension.extend, 0.0);
+  EXPECT_EQ(control.settings().dimension.arrowSize, 0.5);
 }
 
 TEST_F(MarkupFileTest, AFailedSaveLeavesTheOldFileAndTheFlag)

@@ -1,0 +1,149 @@
+#include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiDevice.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Largest font height in pixels: far above any label, small enough for the outlines.
+constexpr int kMaxFontPixels = 4096;
+constexpr int kDefaultFontPixels = 16;
+
+bool haveFonts()
+{
+  haveQtApplication();
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QFont qFontOf(const LOGFONT& logFont)
+{
+  const std::size_t nameLength = strnlen(logFont.lfFaceName, LF_FACESIZE);
+  QFont font(QString::fromUtf8(logFont.lfFaceName, qsizetype(nameLength)));
+  font.setWeight(logFont.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
+  font.setItalic(logFont.lfItalic != 0);
+  font.setUnderline(logFont.lfUnderline != 0);
+  font.setStrikeOut(logFont.lfStrikeOut != 0);
+  const std::int64_t height = logFont.lfHeight == 0 ? kDefaultFontPixels : std::llabs(std::int64_t(logFont.lfHeight));
+  const int pixels = int(std::clamp<std::int64_t>(height, 1, kMaxFontPixels));
+  font.setPixelSize(pixels);
+  if (logFont.lfHeight > 0) {
+    // A positive height is the cell (ascent and descent): scale the character height to it.
+    const QFontMetricsF metrics(font);
+    const double cell = metrics.ascent() + metrics.descent();
+    if (cell > 0)
+      font.setPixelSize(int(std::clamp(std::round(pixels * pixels / cell), 1.0, double(kMaxFontPixels))));
+  }
+  return font;
+}
+
+QString textOf(const char* text, int count)
+{
+  return QString::fromUtf8(text, qsizetype(count));
+}
+
+} // namespace
+
+HFONT CreateFontIndirect(const LOGFONT* font)
+{
+  if (!font)
+    return 0;
+  auto object = std::make_shared<FontObject>();
+  object->logFont = *font;
+  object->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+  return insertGdiObject(std::move(object));
+}
+
+UINT SetTextAlign(HDC dc, UINT align)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  return object ? std::exchange(object->state.textAlign, align) : 0xFFFFFFFF;
+}
+
+UINT GetTextAlign(HDC dc)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  return object ? object->state.textAlign : 0xFFFFFFFF;
+}
+
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !size || count < 0 || (count > 0 && !text) || !haveFonts())
+    return 0;
+  const QFontMetricsF metrics(qFontOf(object->state.font->logFont));
+  const QString line = count > 0 ? textOf(text, count) : QString();
+  size->cx = LONG(std::lround(metrics.horizontalAdvance(line)));
+  size->cy = LONG(std::lround(metrics.ascent() + metrics.descent()));
+  return 1;
+}
+
+BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || count < 0 || (count > 0 && !text) || !haveFonts())
+    return 0;
+  if (count == 0)
+    return 1;
+  const LOGFONT& logFont = object->state.font->logFont;
+  const QFont font = qFontOf(logFont);
+  const QFontMetricsF metrics(font);
+  const QString line = textOf(text, count);
+  const double width = metrics.horizontalAdvance(line);
+  const UINT align = object->state.textAlign;
+  // The reference point within the unturned text, from its baseline's left end.
+  const double dx = (align & TA_CENTER) == TA_CENTER ? -width / 2 : (align & TA_RIGHT) ? -width : 0;
+  const double dy = (align & TA_BASELINE) == TA_BASELINE ? 0
+                    : (align & TA_BOTTOM)                ? -metrics.descent()
+                                                         : metrics.ascent();
+  QTransform place;
+  place.translate(double(object->deviceX(x)), double(object->deviceY(y)));
+  // The escapement turns counter-clockwise on the screen, whose y runs downward.
+  place.rotate(-std::fmod(double(logFont.lfEscapement), 3600.0) / 10.0);
+  place.translate(dx, dy);
+
+  auto loopsOf = [&](const QPainterPath& path) {
+    std::vector<GdiLoop> loops;
+    for (const QPolygonF& polygon : place.map(path).toSubpathPolygons()) {
+      GdiLoop loop;
+      loop.reserve(std::size_t(polygon.size()));
+      for (const QPointF& p : polygon)
+        loop.push_back(GdiPointF{p.x(), p.y()});
+      loops.push_back(std::move(loop));
+    }
+    return loops;
+  };
+  QPainterPath glyphs;
+  glyphs.addText(0, 0, font, line);
+  const std::vector<GdiLoop> outlines = loopsOf(glyphs);
+  if (object->state.pathOpen) {
+    for (const GdiLoop& loop : outlines) {
+      object->state.pathLoops.push_back(loop);
+      object->state.pathClosed.push_back(true);
+    }
+    return 1;
+  }
+  // Text is drawn as it is whatever the mix.
+  const int mix = std::exchange(object->state.drawMode, R2_COPYPEN);
+  if (object->state.backgroundMode == OPAQUE) {
+    QPainterPath box;
+    box.addRect(QRectF(0, -metrics.ascent(), width, metrics.ascent() + metrics.descent()));
+    BrushObject background;
+    background.color = object->state.backgroundColor;
+    gdiraster::fillLoops(*object, loopsOf(box), ALTERNATE, background);
+  }
+  BrushObject ink;
+  ink.color = object->state.textColor;
+  gdiraster::fillLoops(*object, outlines, WINDING, ink);
+  object->state.drawMode = mix;
+  return 1;
+}

@@ -1,0 +1,21 @@
+#include "viewer/CFontNameCombo.h"
+
+#include <QFontDatabase>
+
+void CFontNameCombo::fillFonts(const QString& name)
+{
+  clear();
+  for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese))
+    if (!family.isEmpty() && !family.startsWith(QLatin1Char('@')) && QFontDatabase::isScalable(family))
+      addItem(family);
+  const int found = findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  setCurrentIndex(found >= 0 ? found : count() > 0 ? 0 : -1);
+}
+
+bool CFontNameCombo::getSelectedFont(QString& face) const
+{
+  if (currentIndex() < 0)
+    return false;
+  face = currentText();
+  return true;
+}

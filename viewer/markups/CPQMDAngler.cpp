@@ -1,0 +1,355 @@
+#include "viewer/markups/CPQMDAngler.h"
+
+#include "geometry/QvGeVector3d.h"
+#include "platform/win32/WinGdi.h"
+#include "viewer/CPQDwgCtrl.h"
+#include "viewer/SettingsFile.h"
+#include "viewer/markups/CPQGridPoint.h"
+#include "viewer/markups/MarkupMapping.h"
+#include "viewer/markups/MarkupText.h"
+#include "viewer/markups/XmlNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr double kPi = 3.1415926;
+
+QvGeVector3d between(const CPQGePoint& from, const CPQGePoint& to)
+{
+  return to.toPoint3d() - from.toPoint3d();
+}
+
+CPQGePoint offset(const CPQGePoint& point, const QvGeVector3d& by)
+{
+  return CPQGePoint(point.toPoint3d() + by);
+}
+
+// The angle between two 3D vectors, 0 to pi; 0 when either is zero.
+double angleOf(const QvGeVector3d& a, const QvGeVector3d& b)
+{
+  const double lengths = a.norm() * b.norm();
+  return lengths > 0 ? std::acos(std::clamp(a.dot(b) / lengths, -1.0, 1.0)) : 0.0;
+}
+
+// Whether c lies in the counter-clockwise sweep from a to b, edges included.
+bool liesInSweep(const CPQVector& a, const CPQVector& b, const CPQVector& c)
+{
+  return std::abs(CPQVector::angleBetween(a, b) - (CPQVector::angleBetween(a, c) + CPQVector::angleBetween(c, b))) <
+         0.01;
+}
+
+CPQVector upward(const CPQVector& v)
+{
+  return CPQVector(v.x, -v.y);
+}
+
+// The intersection of the unbounded lines through a, b and c, d; none for parallel or
+// skew lines.
+std::optional<CPQGePoint> intersectLines(const CPQGePoint& a, const CPQGePoint& b, const CPQGePoint& c,
+                                         const CPQGePoint& d)
+{
+  const QvGeVector3d u = between(a, b), v = between(c, d), w = between(c, a);
+  const double uu = u.dot(u), uv = u.dot(v), vv = v.dot(v);
+  const double denominator = uu * vv - uv * uv;
+  if (uu <= 0 || vv <= 0 || denominator <= 1e-12 * uu * vv)
+    return std::nullopt;
+  const double t = (uv * v.dot(w) - vv * u.dot(w)) / denominator;
+  const double s = (uu * v.dot(w) - uv * u.dot(w)) / denominator;
+  const CPQGePoint onFirst = offset(a, u * t), onSecond = offset(c, v * s);
+  if (onFirst.distanceTo(onSecond) > 1e-6 * std::max(1.0, std::sqrt(std::max(uu, vv))))
+    return std::nullopt;
+  return onFirst;
+}
+
+bool liesInBox(const CPQGePoint& p, const CPQGePoint& b, const CPQGePoint& c)
+{
+  return (b.x - p.x) * (p.x - c.x) >= 0 && (b.y - p.y) * (p.y - c.y) >= 0;
+}
+
+// The unit vector from a counter-clockwise halfway to b (about +z).
+QvGeVector3d bisectorDirection(const QvGeVector3d& a, const QvGeVector3d& b)
+{
+  const double from = std::atan2(a.y, a.x);
+  double sweep = std::atan2(b.y, b.x) - from;
+  if (sweep < 0)
+    sweep += 2 * 3.14159265358979323846;
+  const double angle = from + sweep / 2;
+  return QvGeVector3d(std::cos(angle), std::sin(angle), 0.0);
+}
+
+} // namespace
+
+bool CPQMDAngler::liesInsideSegment(const CPQGePoint& a, const CPQGePoint& b, const CPQGePoint& p)
+{
+  const double ap = a.distanceTo(p), pb = p.distanceTo(b);
+  return ap > 0.001 && pb > 0.01 && std::abs(ap + pb - a.distanceTo(b)) <= 0.001;
+}
+
+bool CPQMDAngler::computeAngle()
+{
+  for (CPQGePoint* point : {&firEdgeEnd, &secEdgeEnd, &firEdgeStart, &secEdgeStart}) {
+    const POINT at = markupWorldToWindow(*point);
+    *point = markupWindowToWorld(at.x, at.y);
+  }
+  if (secEdgeStart.distanceTo(secEdgeEnd) <= 0.0001)
+    return false;
+  const std::optional<CPQGePoint> vertex = intersectLines(firEdgeStart, firEdgeEnd, secEdgeStart, secEdgeEnd);
+  if (!vertex)
+    return false;
+  interPt = *vertex;
+  // Each arm runs from the vertex toward the segment's farther end, unless the vertex lies
+  // on the segment: then toward the end nearer the pick.
+  auto orient = [&](CPQGePoint& start, CPQGePoint& end) {
+    if (!liesInsideSegment(start, end, interPt) && end.distanceTo(interPt) < start.distanceTo(interPt))
+      std::swap(start, end);
+  };
+  orient(firEdgeStart, firEdgeEnd);
+  orient(secEdgeStart, secEdgeEnd);
+  const QvGeVector3d a = between(interPt, firEdgeEnd), b = between(interPt, secEdgeEnd);
+  const double inner = angleOf(a, b);
+  const double angle = a.cross(b).z >= -1e-10 ? inner : 2 * 3.14159265358979323846 - inner;
+  if (!(angle > 0.001))
+    return false;
+  textContent = formatFixed(angle * 180 / kPi, 3);
+  return true;
+}
+
+void CPQMDAngler::placeArc(int x, int y)
+{
+  const POINT vertex = markupWorldToWindow(interPt);
+  const CPQVector v = windowVector(vertex, POINT{x, y});
+  CPQVector e1 = unitVector(windowVector(vertex, markupWorldToWindow(firEdgeEnd)));
+  CPQVector e2 = unitVector(windowVector(vertex, markupWorldToWindow(secEdgeEnd)));
+  if (!liesInSweep(upward(e1), upward(e2), upward(v))) {
+    e1.scale(-1);
+    e2.scale(-1);
+  }
+  const double r = v.length();
+  firstPos = markupWindowToWorld(vertex.x + e1.x * r, vertex.y + e1.y * r);
+  sectPos = markupWindowToWorld(vertex.x + e2.x * r, vertex.y + e2.y * r);
+  placeText();
+}
+
+void CPQMDAngler::placeText()
+{
+  const QvGeVector3d a = between(interPt, firstPos), b = between(interPt, sectPos);
+  textPos = offset(interPt, bisectorDirection(a, b) * (a.norm() + sizes.textHeight));
+  CPQVector v = upward(windowVector(markupWorldToWindow(interPt), markupWorldToWindow(textPos)));
+  v.rotate(v.y < 0 ? 1.5707963 : 4.7123889);
+  textAngle = v.angle() * 180 / kPi;
+}
+
+CPQGePoint CPQMDAngler::extensionLineEnd(const CPQGePoint& point) const
+{
+  const POINT vertex = markupWorldToWindow(interPt);
+  const CPQVector d = windowVector(vertex, markupWorldToWindow(point));
+  const CPQVector direction = unitVector(d);
+  const double reach = std::trunc(d.length() + markPixels(sizes.extendLen));
+  const POINT end = truncatedPoint(vertex.x + direction.x * reach, vertex.y + direction.y * reach);
+  return markupWindowToWorld(end.x, end.y);
+}
+
+void CPQMDAngler::drawFigure(HDC dc, COLORREF colour)
+{
+  // Extension lines from the picked segments past the arc's ends.
+  auto extension = [&](const CPQGePoint& start, const CPQGePoint& end, const CPQGePoint& arcEnd, CPQGePoint& base) {
+    base = arcEnd;
+    const QvGeVector3d u = between(start, end), w = between(start, arcEnd);
+    const CPQGePoint* from = &start;
+    if (angleOf(u, w) < 0.001) {
+      if (w.norm() <= u.norm())
+        return;
+      from = &end;
+    }
+    const POINT a = markupWorldToWindow(*from), b = markupWorldToWindow(extensionLineEnd(arcEnd));
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+    base = *from;
+  };
+  extension(firEdgeStart, firEdgeEnd, firstPos, m_firstExtBase);
+  extension(secEdgeStart, secEdgeEnd, sectPos, m_secondExtBase);
+
+  const int a = markPixels(sizes.arrowLen);
+  const POINT f = markupWorldToWindow(firstPos), i = markupWorldToWindow(interPt), s = markupWorldToWindow(sectPos);
+  const CPQVector t1 = quarterTurn(unitVector(windowVector(f, i)));
+  const POINT b1 = truncatedPoint(f.x + t1.x * a, f.y + t1.y * a);
+  CPQVector p1 = quarterTurn(unitVector(t1));
+  p1.scale(a / 4.0);
+  fillArrowhead(dc, {f, truncatedPoint(b1.x + p1.x, b1.y + p1.y), truncatedPoint(b1.x - p1.x, b1.y - p1.y)}, colour);
+  const CPQVector t2 = quarterTurn(unitVector(windowVector(i, s)));
+  const POINT b2 = truncatedPoint(s.x + t2.x * a, s.y + t2.y * a);
+  CPQVector p2 = quarterTurn(unitVector(t2));
+  p2.scale(double(a / 4));
+  fillArrowhead(dc, {s, truncatedPoint(b2.x + p2.x, b2.y + p2.y), truncatedPoint(b2.x - p2.x, b2.y - p2.y)}, colour);
+
+  const CPQGePoint base1 = markupWindowToWorld(b1.x, b1.y), base2 = markupWindowToWorld(b2.x, b2.y);
+  m_arcRadius = interPt.distanceTo(base2);
+  const int r = markPixels(m_arcRadius);
+  const POINT w1 = markupWorldToWindow(base1), w2 = markupWorldToWindow(base2);
+  const double half = CPQVector::angleBetween(upward(windowVector(i, w1)), upward(windowVector(i, w2))) / 2;
+  if (std::sin(half) > 0 && sizes.arrowLen / std::sin(half) <= m_arcRadius)
+    Arc(dc, i.x - r, i.y - r, i.x + r, i.y + r, w1.x, w1.y, w2.x, w2.y);
+}
+
+int CPQMDAngler::draw(HDC dc)
+{
+  if (getShowStyle() == 0 || isDeleted())
+    return 0;
+  const COLORREF colour = printMode() ? RGB(0, 0, 0) : RGB(255, 0, 0);
+  const HPEN pen = CreatePen(PS_SOLID, 0, colour);
+  const HGDIOBJ previousPen = SelectObject(dc, pen);
+  drawFigure(dc, colour);
+
+  const HFONT font = makeLabelFont(sizes.textHeight, fontName, textAngle);
+  const HGDIOBJ previousFont = SelectObject(dc, font);
+  SetTextColor(dc, colour);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+  const POINT at = markupWorldToWindow(textPos);
+  TextOut(dc, at.x, at.y, textContent.data(), int(textContent.size()));
+  SelectObject(dc, previousFont);
+  DeleteObject(font);
+
+  drawGrips(dc);
+  SelectObject(dc, previousPen);
+  DeleteObject(pen);
+  return 1;
+}
+
+void CPQMDAngler::drawInteractive(HDC dc)
+{
+  if (getShowStyle() == 0 || isDeleted())
+    return;
+  const int previousMix = SetROP2(dc, R2_NOT);
+  const HPEN pen = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+  const HGDIOBJ previousPen = SelectObject(dc, pen);
+  drawFigure(dc, RGB(255, 0, 0));
+  // The label's frame in place of the label.
+  const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
+  const HGDIOBJ previousFont = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
+  SelectObject(dc, previousFont);
+  DeleteObject(font);
+  const double angle = textAngle * kPi / 180, c = std::cos(angle), s = std::sin(angle);
+  const POINT t = markupWorldToWindow(textPos);
+  const int h = extent.cx / 2;
+  const POINT p0 = truncatedPoint(t.x - c * h, t.y + s * h);
+  const POINT p1 = truncatedPoint(p0.x + c * extent.cx, p0.y - s * extent.cx);
+  const POINT p2 = truncatedPoint(p1.x - s * extent.cy, p1.y - c * extent.cy);
+  const POINT p3 = truncatedPoint(p0.x - s * extent.cy, p0.y - c * extent.cy);
+  const POINT frame[] = {p0, p1, p2, p3, p0};
+  Polyline(dc, frame, 5);
+  SelectObject(dc, previousPen);
+  DeleteObject(pen);
+  SetROP2(dc, previousMix ? previousMix : R2_COPYPEN);
+}
+
+bool CPQMDAngler::hitTest(const CPQGePoint& point, double tolerance)
+{
+  if (getShowStyle() == 0)
+    return false;
+  const CPQVector a(firstPos.x - interPt.x, firstPos.y - interPt.y), b(sectPos.x - interPt.x, sectPos.y - interPt.y);
+  const CPQVector c(point.x - interPt.x, point.y - interPt.y);
+  if (liesInSweep(a, b, c) && std::abs(m_arcRadius - c.length()) <= tolerance)
+    return true;
+  if (liesInBox(point, firstPos, m_firstExtBase) || liesInBox(point, sectPos, m_secondExtBase))
+    return distanceToLine(point, m_firstExtBase, firstPos) <= tolerance ||
+           distanceToLine(point, m_secondExtBase, sectPos) <= tolerance;
+  return false;
+}
+
+void CPQMDAngler::moveGrip(const CPQGePoint& point, int grip)
+{
+  if (grip == 3) {
+    textPos = point;
+    return;
+  }
+  if (grip != 1 && grip != 2)
+    return;
+  CPQGePoint& moved = grip == 1 ? firstPos : sectPos;
+  CPQGePoint& follower = grip == 1 ? sectPos : firstPos;
+  const CPQGePoint& ownStart = grip == 1 ? firEdgeStart : secEdgeStart;
+  const CPQGePoint& ownEnd = grip == 1 ? firEdgeEnd : secEdgeEnd;
+  const CPQGePoint& otherStart = grip == 1 ? secEdgeStart : firEdgeStart;
+  const CPQGePoint& otherEnd = grip == 1 ? secEdgeEnd : firEdgeEnd;
+  const QvGeVector3d arm = between(interPt, moved), otherArm = between(otherStart, otherEnd);
+  // A grip on the vertex or an arm of one point has no direction: the mark stays.
+  if (arm.isZeroLength() || otherArm.isZeroLength())
+    return;
+  const QvGeVector3d shift = between(moved, point);
+  const QvGeVector3d along = arm.unitCopy() * shift.dot(arm.unitCopy());
+  const CPQGePoint candidate = offset(moved, along);
+  const QvGeVector3d r = between(interPt, candidate);
+  if (r.isZeroLength())
+    return;
+  const bool opposite = angleOf(r, between(ownStart, ownEnd)) > 0.001;
+  const QvGeVector3d direction = (opposite ? -otherArm : otherArm).unitCopy();
+  moved = candidate;
+  follower = offset(interPt, direction * r.norm());
+  placeText();
+}
+
+void CPQMDAngler::updateBox()
+{
+  CPQGePoint low = firstPos, high = firstPos;
+  for (const CPQGePoint* point : {&sectPos, &textPos}) {
+    low.setMinOf(low, *point);
+    high.setMaxOf(high, *point);
+  }
+  setBox(low, high);
+}
+
+std::string CPQMDAngler::writeElement() const
+{
+  std::string content;
+  auto add = [&](const char* tag, const std::string& value) {
+    if (!content.empty())
+      content += "\t\t";
+    appendElement(content, tag, value);
+  };
+  add("FirEdgeStart", firEdgeStart.toText());
+  add("FirEdgeEnd", firEdgeEnd.toText());
+  add("SecEdgeStart", secEdgeStart.toText());
+  add("SecEdgeEnd", secEdgeEnd.toText());
+  add("InterPt", interPt.toText());
+  add("FirstPos", firstPos.toText());
+  add("SectPos", sectPos.toText());
+  add("TextPos", textPos.toText());
+  content += "\t\t";
+  appendTextElement(content, "TextContent", textContent);
+  add("ArrowLen", formatFixed(sizes.arrowLen, 3));
+  add("ExtendLen", formatFixed(sizes.extendLen, 3));
+  add("TextAngle", formatFixed(textAngle, 3));
+  add("TextHeight", formatFixed(sizes.textHeight, 3));
+  appendFontAndLayout(content);
+  std::string out;
+  appendElement(out, kElementName, content);
+  return out;
+}
+
+void CPQMDAngler::readElement(const XmlNode& element)
+{
+  const struct
+  {
+    const char* name;
+    CPQGePoint* point;
+  } points[] = {{"FirEdgeStart", &firEdgeStart}, {"FirEdgeEnd", &firEdgeEnd}, {"SecEdgeStart", &secEdgeStart},
+                {"SecEdgeEnd", &secEdgeEnd},     {"InterPt", &interPt},       {"FirstPos", &firstPos},
+                {"SectPos", &sectPos},           {"TextPos", &textPos}};
+  for (int i = 0; i < element.childCount(); ++i) {
+    const XmlNode& child = *element.childAt(i);
+    for (const auto& point : points)
+      if (sameElementName(child.name, point.name))
+        point.point->fromText(child.value);
+    if (readSharedChild(child))
+      continue;
+    if (sameElementName(child.name, "TextAngle"))
+      textAngle = decimalPrefix(child.value);
+  }
+  hotGrip = -1;
+}

@@ -1,0 +1,84 @@
+#pragma once
+#include "platform/win32/WinGdiTypes.h"
+#include "viewer/markups/CPQEntity.h"
+#include "viewer/markups/CPQGePoint.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class XmlNode;
+
+// What the measure marks (angular, linear and radius) share: their pixel sizes, window
+// vectors, arrowheads, label fonts, label texts and the sizes of their file elements.
+
+// The pixels of a drawing length, held within [0, 4096] whatever the length or the zoom.
+int markPixels(double length);
+// The window vector from one pixel to another.
+CPQVector windowVector(const POINT& from, const POINT& to);
+// The unit vector of the same angle; a zero vector gives (1, 0).
+CPQVector unitVector(CPQVector vector);
+// (x, y) to (-y, x): a quarter turn clockwise on the screen.
+CPQVector quarterTurn(const CPQVector& vector);
+// Each coordinate cut toward zero.
+POINT truncatedPoint(double x, double y);
+// The distance of p to the unbounded line through a and b, x and y only; 0 for a line of
+// one point, which then counts as touched.
+double distanceToLine(const CPQGePoint& p, const CPQGePoint& a, const CPQGePoint& b);
+// Fills the triangle as a polygon region with a solid brush of the colour, no outline.
+void fillArrowhead(HDC dc, const POINT (&corners)[3], COLORREF colour);
+// The label font: the text height in pixels as the cell height, the face, and the
+// escapement of the angle in degrees (tenths, cut toward zero).
+HFONT makeLabelFont(double textHeight, const std::string& face, double angle);
+// The value with 0 to 3 decimals, 4 for any other count, in the C locale; a blank and
+// the unit text trimmed of white space follow when that is not empty.
+std::string measureText(double value, int decimals, const QString& unitText);
+
+// The sizes of a measure mark's element.
+struct MeasureSizes
+{
+  double arrowLen = 0.5;
+  double extendLen = 0.25;
+  double textHeight = 1.5;
+};
+// Takes the child when it names one of the sizes and holds a number within the sizes'
+// range (the settings file's); true when the child names a size, taken or not.
+bool readMeasureSize(const XmlNode& child, MeasureSizes& sizes);
+
+// The base of the measure marks: their sizes, label font and text, and three grips
+// numbered 1 to 3, one of which is hot while it is dragged.
+class CPQMeasureMark : public CPQEntity
+{
+public:
+  int hotGrip = -1;
+  MeasureSizes sizes;
+  std::string fontName = "Arial";
+  std::string textContent;
+
+  // Makes the grip within 3 pixels of the window point hot; whether there is one.
+  bool hitGrip(int x, int y);
+  void dragGrip(const CPQGePoint& point) { moveGrip(point, hotGrip); }
+  void endGripDrag(const CPQGePoint& point);
+
+  // Inverting feedback while placing or dragging, the label as its frame: drawn twice it
+  // leaves the pixels.
+  virtual void drawInteractive(HDC dc) = 0;
+  // The drawing point touches the markup within the tolerance (drawing units).
+  virtual bool hitTest(const CPQGePoint& point, double tolerance) = 0;
+  virtual void updateBox() = 0;
+
+protected:
+  // Takes a child the marks share: the sizes (refusing numbers that are not sizes), the
+  // label, the font and the layout; false for any other child.
+  bool readSharedChild(const XmlNode& child);
+  // Appends the font and layout children, which end every mark's element.
+  void appendFontAndLayout(std::string& content) const;
+  // The grips' points in their numbering.
+  virtual std::array<const CPQGePoint*, 3> gripPoints() const = 0;
+  virtual void moveGrip(const CPQGePoint& point, int grip) = 0;
+  // The grips, while the markup is selected, the hot one marked.
+  void drawGrips(HDC dc) const;
+};
