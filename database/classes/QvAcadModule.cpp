@@ -59,6 +59,7 @@
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -181,8 +182,8 @@ constexpr Routine kClasses[] = {
     &QvFileDependencyInfo::registerClass,
     &QvFileDependencyManager::registerClass,
     &QvProxyClass::registerClass,
-    &qvpending::QvDbDatabaseSummaryInfo::registerClass,
-    &qvpending::QvDbSummaryInfoImpl::registerClass,
+    &QvDbDatabaseSummaryInfo::registerClass,
+    &QvDbSummaryInfoImpl::registerClass,
     &qvpending::QvXDataIterator::registerClass,
     &QvShxFont::registerClass,
     &QvShxBigFont::registerClass,
@@ -322,8 +323,8 @@ constexpr Routine kClassesToStop[] = {
     &QvFileDependencyInfo::unregisterClass,
     &QvFileDependencyManager::unregisterClass,
     &QvProxyClass::unregisterClass,
-    &qvpending::QvDbDatabaseSummaryInfo::unregisterClass,
-    &qvpending::QvDbSummaryInfoImpl::unregisterClass,
+    &QvDbDatabaseSummaryInfo::unregisterClass,
+    &QvDbSummaryInfoImpl::unregisterClass,
     &qvpending::QvXDataIterator::unregisterClass,
     &QvShxBigFont::unregisterClass,
     &QvShxFont::unregisterClass,
