@@ -18,7 +18,7 @@ QvDbHostAppServices* hostOf(const QvDbDatabaseImpl* database)
   return database ? database->hostServices() : nullptr;
 }
 
-}
+} // namespace
 
 void QvDbConversionMeter::start(const QvString&)
 {

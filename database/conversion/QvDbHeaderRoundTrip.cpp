@@ -38,8 +38,7 @@ QvSmartPtr<QvDbDictionary> openNamedEntry(Database* database, const QvString& na
 
 // The object a stored handle names when it is of the class: null for an unknown handle,
 // an erased object or one of another class. No stub is made for a handle nobody uses.
-template <class Wanted>
-QvDbObjectId idOfClass(Database* database, const QvResBuf* item)
+template <class Wanted> QvDbObjectId idOfClass(Database* database, const QvResBuf* item)
 {
   const QvDbObjectId id = database->idFromHandle(item->getHandle(), false);
   const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
@@ -56,7 +55,10 @@ struct HeaderEntry
 };
 
 #define QV_TAKE(Setter, getter) [](Database* db, const QvResBuf* item) { db->Setter(item->getter()); }
-#define QV_TAKE_POINT(Name) {u"" #Name, kPointCode, QV_TAKE(update##Name, getPoint)}
+#define QV_TAKE_POINT(Name)                                                                                            \
+  {                                                                                                                    \
+    u"" #Name, kPointCode, QV_TAKE(update##Name, getPoint)                                                             \
+  }
 
 void takeLineweightBits(Database* database, const QvResBuf* item)
 {
@@ -86,8 +88,7 @@ void takeDimStyleData(Database* database, const QvResBuf* item)
       throw QvError(eInvalidDrawing);
     try {
       database->databaseImpl()->setVarByDxfCode(item->getInt16(), value, database);
-    }
-    catch (const QvError& error) {
+    } catch (const QvError& error) {
       if (error.resultCode() != eInvalidResBuf)
         throw;
       warnHostForCode(database, kDimStyleWarning, QvDbObjectId());
@@ -99,8 +100,10 @@ void takeDimStyleData(Database* database, const QvResBuf* item)
 }
 
 const HeaderEntry kHeaderEntries[] = {
-    {u"TSTACKALIGN", kInt32Code, [](Database* db, const QvResBuf* item) { db->updateTSTACKALIGN(std::int16_t(item->getInt32())); }},
-    {u"TSTACKSIZE", kInt32Code, [](Database* db, const QvResBuf* item) { db->updateTSTACKSIZE(std::int16_t(item->getInt32())); }},
+    {u"TSTACKALIGN", kInt32Code,
+     [](Database* db, const QvResBuf* item) { db->updateTSTACKALIGN(std::int16_t(item->getInt32())); }},
+    {u"TSTACKSIZE", kInt32Code,
+     [](Database* db, const QvResBuf* item) { db->updateTSTACKSIZE(std::int16_t(item->getInt32())); }},
     {u"HYPERLINKBASE", kTextCode, QV_TAKE(updateHYPERLINKBASE, getString)},
     {u"STYLESHEET", kTextCode, QV_TAKE(updateSTYLESHEET, getString)},
     {u"LAYOUTDICT", kHandleCode,
@@ -183,24 +186,35 @@ struct VariableEntry
 };
 
 const VariableEntry kVariableEntries[] = {
-    {u"DBCSTATE", Reading::Integer, true, [](Database* db, std::int32_t v, const QvString&) { db->updateDBCSTATE(std::int16_t(v)); }},
+    {u"DBCSTATE", Reading::Integer, true,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateDBCSTATE(std::int16_t(v)); }},
     {u"INTERSECTIONCOLOR", Reading::Integer, true,
      [](Database* db, std::int32_t v, const QvString&) { db->updateINTERSECTIONCOLOR(std::int16_t(v)); }},
     {u"INTERSECTIONDISPLAY", Reading::Boolean, true,
      [](Database* db, std::int32_t v, const QvString&) { db->updateINTERSECTIONDISPLAY(v != 0); }},
-    {u"HALOGAP", Reading::Integer, true, [](Database* db, std::int32_t v, const QvString&) { db->updateHALOGAP(std::int16_t(v)); }},
-    {u"OBSCOLOR", Reading::Integer, true, [](Database* db, std::int32_t v, const QvString&) { db->updateOBSCUREDCOLOR(std::int16_t(v)); }},
-    {u"OBSLTYPE", Reading::Integer, true, [](Database* db, std::int32_t v, const QvString&) { db->updateOBSCUREDLTYPE(std::int16_t(v)); }},
-    {u"PROJECTNAME", Reading::Text, true, [](Database* db, std::int32_t, const QvString& text) { db->updatePROJECTNAME(text); }},
-    {u"SORTENTS", Reading::Integer, true, [](Database* db, std::int32_t v, const QvString&) { db->updateSORTENTS(std::int16_t(v)); }},
-    {u"XCLIPFRAME", Reading::Boolean, true, [](Database* db, std::int32_t v, const QvString&) { db->updateXCLIPFRAME(v != 0); }},
-    {u"DIMASSOC", Reading::Integer, false, [](Database* db, std::int32_t v, const QvString&) { db->updateDIMASSOC(std::int16_t(v)); }},
-    {u"HIDETEXT", Reading::Boolean, false, [](Database* db, std::int32_t v, const QvString&) { db->updateHIDETEXT(v != 0); }},
+    {u"HALOGAP", Reading::Integer, true,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateHALOGAP(std::int16_t(v)); }},
+    {u"OBSCOLOR", Reading::Integer, true,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateOBSCUREDCOLOR(std::int16_t(v)); }},
+    {u"OBSLTYPE", Reading::Integer, true,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateOBSCUREDLTYPE(std::int16_t(v)); }},
+    {u"PROJECTNAME", Reading::Text, true,
+     [](Database* db, std::int32_t, const QvString& text) { db->updatePROJECTNAME(text); }},
+    {u"SORTENTS", Reading::Integer, true,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateSORTENTS(std::int16_t(v)); }},
+    {u"XCLIPFRAME", Reading::Boolean, true,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateXCLIPFRAME(v != 0); }},
+    {u"DIMASSOC", Reading::Integer, false,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateDIMASSOC(std::int16_t(v)); }},
+    {u"HIDETEXT", Reading::Boolean, false,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateHIDETEXT(v != 0); }},
     {u"DRAWORDERCTL", Reading::Integer, false,
      [](Database* db, std::int32_t v, const QvString&) { db->updateDRAWORDERCTL(std::int8_t(v)); }},
-    {u"HPINHERIT", Reading::Boolean, false, [](Database* db, std::int32_t v, const QvString&) { db->updateHPINHERIT(v != 0); }},
+    {u"HPINHERIT", Reading::Boolean, false,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateHPINHERIT(v != 0); }},
     {u"HPORIGIN", Reading::Point, false, nullptr},
-    {u"INDEXCTL", Reading::Integer, false, [](Database* db, std::int32_t v, const QvString&) { db->updateINDEXCTL(std::int16_t(v & 3)); }},
+    {u"INDEXCTL", Reading::Integer, false,
+     [](Database* db, std::int32_t v, const QvString&) { db->updateINDEXCTL(std::int16_t(v & 3)); }},
 };
 
 // Reads the variable as its row says and sets it when the text reads.
@@ -258,8 +272,7 @@ void restoreNamedDictionary(Database* database, QvDbDictionary* named, QvDbDicti
   const QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::makeObject();
   if (held.isNullId()) {
     database->addObject(dictionary.get(), named->selfId(), handle);
-  }
-  else {
+  } else {
     database->bindLoadedObject(dictionary.get(), held);
     dictionary->objectImpl()->setOwnerId(named->selfId());
   }
@@ -267,7 +280,7 @@ void restoreNamedDictionary(Database* database, QvDbDictionary* named, QvDbDicti
   xrecord->setErased(true);
 }
 
-}
+} // namespace
 
 bool takeRoundTripEntry(QvDbDictionary* store, QvSmartPtr<QvResBuf>& data, const QvString& name, int code)
 {
@@ -293,8 +306,7 @@ void upgradeHeaderFromR14Data(QvDbDatabase* database)
       if (takeRoundTripEntry(store.get(), data, entry.name, entry.code))
         entry.take(database, data.get());
     }
-  }
-  catch (const QvError&) {
+  } catch (const QvError&) {
     warnHostForCode(database, kRoundTripWarning, QvDbObjectId());
   }
 }

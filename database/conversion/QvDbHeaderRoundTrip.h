@@ -4,8 +4,7 @@ class QvDbDatabase;
 class QvDbDictionary;
 class QvResBuf;
 class QvString;
-template <class T>
-class QvSmartPtr;
+template <class T> class QvSmartPtr;
 
 // Header values that an older release had no place for come back from the stores the
 // drawing kept them in, the dictionary "ACDBHEADERROUNDTRIPXREC" and the variable

@@ -16,12 +16,12 @@ constexpr int kCurrentMaintenance = 1;
 
 // The nine tables in the order their round-trip data is taken.
 constexpr QvDbObjectId QvDbDatabaseImpl::*kTables[] = {
-    &QvDbDatabaseImpl::blockTableId,    &QvDbDatabaseImpl::layerTableId,    &QvDbDatabaseImpl::textStyleTableId,
-    &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::viewTableId,     &QvDbDatabaseImpl::ucsTableId,
-    &QvDbDatabaseImpl::viewportTableId, &QvDbDatabaseImpl::regAppTableId,   &QvDbDatabaseImpl::dimStyleTableId,
+    &QvDbDatabaseImpl::blockTableId,    &QvDbDatabaseImpl::layerTableId,  &QvDbDatabaseImpl::textStyleTableId,
+    &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::viewTableId,   &QvDbDatabaseImpl::ucsTableId,
+    &QvDbDatabaseImpl::viewportTableId, &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
 };
 
-}
+} // namespace
 
 void QvDbDatabaseImpl::startConversionMeter()
 {

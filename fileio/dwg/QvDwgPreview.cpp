@@ -134,10 +134,10 @@ QvDwgPreviewImage readDwgPreviewImage(QvStreamBuf* stream)
 
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
 {
-  return readDwgSummaryInfo(*openDwgPagedContainer(stream));
+  return readContainerSummaryInfo(*openDwgPagedContainer(stream));
 }
 
-QvDwgSummaryInfo readDwgSummaryInfo(const QvDwgPagedContainer& container)
+QvDwgSummaryInfo readContainerSummaryInfo(const QvDwgPagedContainer& container)
 {
   const std::vector<std::uint8_t> bytes = container.readSection("AcDb:SummaryInfo", true);
   QvDwgSummaryInfo info;

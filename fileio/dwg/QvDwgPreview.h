@@ -57,7 +57,7 @@ struct QvDwgSummaryInfo
 // as it does; a section shorter than its texts throws eDwgNeedsRecovery.
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream);
 // The same from a container already open, as a loader holds it.
-QvDwgSummaryInfo readDwgSummaryInfo(const QvDwgPagedContainer& container);
+QvDwgSummaryInfo readContainerSummaryInfo(const QvDwgPagedContainer& container);
 
 // The application information of a 2004-format file: the name of its list and the texts
 // of the program that wrote the file (its version, a comment, its product information).

@@ -89,7 +89,7 @@ void QvDwgR18FileLoader::readSummaryInfo(const QvDwgPagedContainer& paged)
 {
   QvDwgSummaryInfo summary;
   try {
-    summary = readDwgSummaryInfo(paged);
+    summary = readContainerSummaryInfo(paged);
   }
   catch (const QvError& error) {
     // The drawing reads without its properties.

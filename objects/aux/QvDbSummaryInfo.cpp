@@ -53,7 +53,7 @@ void takeCustomItem(QvDbDatabaseSummaryInfo* info, const QvString& text)
     info->addCustomSummaryInfo(text.firstChars(equals), text.tailFrom(equals + 1));
 }
 
-}
+} // namespace
 
 int QvDbSummaryInfoImpl::findKey(const QvString& key) const
 {

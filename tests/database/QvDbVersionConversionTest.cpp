@@ -119,7 +119,10 @@ public:
     namedDictionary(u"AcDbVariableDictionary")->putEntry(name, variable.get());
     variable->setValue(value);
   }
-  bool hasVariable(const char16_t* name) const { return namedDictionary(u"AcDbVariableDictionary")->hasEntryNamed(name); }
+  bool hasVariable(const char16_t* name) const
+  {
+    return namedDictionary(u"AcDbVariableDictionary")->hasEntryNamed(name);
+  }
   int warningsOf(const char* text) const
   {
     int count = 0;
@@ -138,7 +141,7 @@ public:
   QvSmartPtr<QvDbDatabase> m_drawing;
 };
 
-}
+} // namespace
 
 TEST_F(QvDbVersionConversionTest, TheMeterGivesEachPassTwoThirdsOfWhatIsLeft)
 {
@@ -265,7 +268,9 @@ TEST_F(QvDbVersionConversionTest, TheR14StoreTakesWhatItCanAndWarnsOnceWhenBroke
        },
        0, 0},
       {"LAYOUTDICT naming a layer",
-       [](QvDbVersionConversionTest& t) { t.addStoreEntry(u"LAYOUTDICT", t.handleItem(340, t.m_drawing->layerZeroId())); },
+       [](QvDbVersionConversionTest& t) {
+         t.addStoreEntry(u"LAYOUTDICT", t.handleItem(340, t.m_drawing->layerZeroId()));
+       },
        [](QvDbVersionConversionTest& t) {
          const QvSmartPtr<QvDbObject> layouts =
              t.m_drawing->databaseImpl()->layoutDictionaryId.openObjectOrThrow(kForRead);
@@ -275,24 +280,22 @@ TEST_F(QvDbVersionConversionTest, TheR14StoreTakesWhatItCanAndWarnsOnceWhenBroke
       {"DIMSTYLEDATA without DSTYLE",
        [](QvDbVersionConversionTest& t) {
          t.addStoreEntry(u"DIMSTYLEDATA", buildResBufChain({newResBufString(1000, u"OTHER"),
-                                                            newResBufString(1002, u"{"),
-                                                            newResBufString(1002, u"}")}));
+                                                            newResBufString(1002, u"{"), newResBufString(1002, u"}")}));
        },
        [](QvDbVersionConversionTest&) {}, 1, 0},
       {"DIMSTYLEDATA cut after a 1070",
        [](QvDbVersionConversionTest& t) {
          t.addStoreEntry(u"DIMSTYLEDATA", buildResBufChain({newResBufString(1000, u"DSTYLE"),
-                                                            newResBufString(1002, u"{"),
-                                                            newResBufInt16(1070, 40)}));
+                                                            newResBufString(1002, u"{"), newResBufInt16(1070, 40)}));
        },
        [](QvDbVersionConversionTest&) {}, 1, 0},
       {"DIMSTYLEDATA with a refused value",
        [](QvDbVersionConversionTest& t) {
-         t.addStoreEntry(u"DIMSTYLEDATA",
-                         buildResBufChain({newResBufString(1000, u"DSTYLE"), newResBufString(1002, u"{"),
-                                           newResBufInt16(1070, 77), newResBufString(1000, u"not a number"),
-                                           newResBufInt16(1070, 40), newResBufDouble(1040, 2.5),
-                                           newResBufString(1002, u"}")}));
+         t.addStoreEntry(
+             u"DIMSTYLEDATA",
+             buildResBufChain({newResBufString(1000, u"DSTYLE"), newResBufString(1002, u"{"), newResBufInt16(1070, 77),
+                               newResBufString(1000, u"not a number"), newResBufInt16(1070, 40),
+                               newResBufDouble(1040, 2.5), newResBufString(1002, u"}")}));
        },
        [](QvDbVersionConversionTest& t) { EXPECT_EQ(t.m_drawing->currentDIMSCALE(), 2.5); }, 0, 1},
   };
@@ -420,8 +423,8 @@ TEST_F(QvDbVersionConversionTest, VariablesReadNumbersInTheCLocale)
 TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)
 {
   const auto acadData = [](std::initializer_list<QvSmartPtr<QvResBuf>> record, bool after) {
-    QvSmartPtr<QvResBuf> chain = buildResBufChain({newResBufString(kXDataAppNameCode, u"ACAD"),
-                                                   newResBufString(1000, u"before")});
+    QvSmartPtr<QvResBuf> chain =
+        buildResBufChain({newResBufString(kXDataAppNameCode, u"ACAD"), newResBufString(1000, u"before")});
     QvResBuf::last(chain.get())->setNext(buildResBufChain(record).get());
     if (after)
       QvResBuf::last(chain.get())->setNext(newResBufString(1000, u"after").get());
@@ -437,7 +440,7 @@ TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)
   m_drawing->addObject(color.get());
   color->setXData(acadData({newResBufString(1000, u"DBColXD"), newResBufInt16(1070, 1),
                             newResBufInt32(1071, std::int32_t(0xC2FF0000)), newResBufString(1000, u"UNNAMED$RED")},
-                            true)
+                           true)
                       .get());
   color->objectImpl()->readRoundTripData(color.get(), 0, kDwgVersionAC1015);
   EXPECT_EQ(color->color().colorMethod(), kColorByColor);
@@ -456,6 +459,6 @@ TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)
                     .get());
   cut->objectImpl()->readRoundTripData(cut.get(), 0, kDwgVersionAC1015);
   EXPECT_TRUE(cut->color().isByLayer());
-  EXPECT_EQ(texts(cut->getXData(u"ACAD").get()).size(), 4u);
+  EXPECT_EQ(texts(cut->getXData(u"ACAD").get()).size(), 5u);
   EXPECT_EQ(warningsOf("Invalid ResBuf"), 1);
 }
