@@ -408,9 +408,9 @@ std::set<std::string> builtDxfNames()
 const std::set<std::string> kUncountedTypes = {"DICTIONARY", "XRECORD", "BLOCK_RECORD", "VX_TABLE_RECORD"};
 
 // The variables that a read of a 2000 drawing takes out of its variable dictionary.
-const std::set<std::string> kHeaderTakenVariables = {"DBCSTATE", "INTERSECTIONCOLOR", "INTERSECTIONDISPLAY",
-                                                     "HALOGAP",  "OBSCOLOR",          "OBSLTYPE",
-                                                     "PROJECTNAME", "SORTENTS",       "XCLIPFRAME"};
+const std::set<std::string> kHeaderTakenVariables = {"DBCSTATE",    "INTERSECTIONCOLOR", "INTERSECTIONDISPLAY",
+                                                     "HALOGAP",     "OBSCOLOR",          "OBSLTYPE",
+                                                     "PROJECTNAME", "SORTENTS",          "XCLIPFRAME"};
 
 TEST_F(DwgTwinTest, ObjectCountsEqualTheTwins)
 {
