@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,9 +24,39 @@
 // writes, text and binary, to show how load time and memory grow with size. Reports the
 // objects read per second, the heap the loaded drawing holds and the process's peak
 // resident size so far (the generated drawings run smallest first), and the heap
-// allocations each read makes per object.
+// allocations each read makes per object. Drawings that are converted to the current
+// version (DXF, R12 and older) report the conversion's time and its share of the read.
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Host services whose meter clocks the version conversion: from its start to its stop.
+class ConversionClockHost : public QvDbHostAppServices
+{
+public:
+  QvDbHostAppProgressMeter* acquireProgressMeter() override { return &m_meter; }
+  double conversionSeconds() const { return m_meter.seconds; }
+
+private:
+  struct Meter : QvDbHostAppProgressMeter
+  {
+    void start(const QvString& text) override
+    {
+      timing = text == u"Database conversion : ";
+      started = Clock::now();
+    }
+    void stop() override
+    {
+      if (timing)
+        seconds += std::chrono::duration<double>(Clock::now() - started).count();
+      timing = false;
+    }
+    bool timing = false;
+    Clock::time_point started;
+    double seconds = 0.0;
+  } m_meter;
+};
 
 QvSmartPtr<QvDbDatabase> readDrawing(QvDbHostAppServices& host, const QvString& path)
 {
@@ -50,17 +81,23 @@ double heapInUse()
 // counted in the drawing itself, or given for a generated one.
 void loadDrawing(benchmark::State& state, const QvString& path, std::uint32_t objects)
 {
-  QvStaticRxObject<QvDbHostAppServices> host;
+  QvStaticRxObject<ConversionClockHost> host;
   double heldBytes = 0.0;
   std::uint64_t allocations = 0;
+  double readSeconds = 0.0;
+  double conversionSeconds = 0.0;
   try {
     if (objects == 0)
       objects = objectCount(readDrawing(host, path).get());
     for (auto _ : state) {
       const double before = heapInUse();
       const std::uint64_t allocationsBefore = heapAllocations();
+      const double conversionBefore = host.conversionSeconds();
+      const Clock::time_point started = Clock::now();
       QvSmartPtr<QvDbDatabase> drawing = readDrawing(host, path);
       state.PauseTiming();
+      readSeconds += std::chrono::duration<double>(Clock::now() - started).count();
+      conversionSeconds += host.conversionSeconds() - conversionBefore;
       allocations = heapAllocations() - allocationsBefore;
       heldBytes = heapInUse() - before;
       drawing.release();
@@ -78,6 +115,11 @@ void loadDrawing(benchmark::State& state, const QvString& path, std::uint32_t ob
     state.counters["allocs/object"] = double(allocations) / objects;
   state.counters["peakRssMB"] = peakResidentBytes() / 1e6;
   state.counters["fileMB"] = double(std::filesystem::file_size(path.toUtf8())) / 1e6;
+  if (conversionSeconds > 0.0) {
+    state.counters["conversionMs"] =
+        benchmark::Counter(conversionSeconds * 1e3 / double(state.iterations()), benchmark::Counter::kDefaults);
+    state.counters["conversionShare"] = conversionSeconds / readSeconds;
+  }
 }
 
 void registerSample(const std::string& name)

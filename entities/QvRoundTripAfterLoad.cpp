@@ -1,39 +1,15 @@
 #include "entities/QvRoundTripAfterLoad.h"
 
 #include "database/core/QvDbFiler.h"
-#include "database/core/QvDbFilerController.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
-#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/dimension/QvDbDimension.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/hatch/QvHatchRoundTrip.h"
 
 #include <vector>
-
-namespace {
-
-class RoundTripResolver : public QvDxfLoadResolver
-{
-public:
-  explicit RoundTripResolver(const QvDbFilerController* loader)
-      : m_loader(loader)
-  {
-  }
-  void resolve(QvDbDatabase* database) override { readRoundTripDataAfterLoad(database, m_loader->dwgVersion(), true); }
-
-private:
-  const QvDbFilerController* m_loader;
-};
-
-}
-
-std::unique_ptr<QvDxfLoadResolver> makeRoundTripResolver(const QvDbFilerController* loader)
-{
-  return std::make_unique<RoundTripResolver>(loader);
-}
 
 void readRoundTripDataAfterLoad(QvDbDatabase* database, int version, bool readers)
 {
@@ -54,7 +30,6 @@ void readRoundTripDataAfterLoad(QvDbDatabase* database, int version, bool reader
       continue;
     // Boundary entities of hatches name them in their own data.
     if (readers && (QvDbHatch::cast(object.get()) || QvDbDimension::cast(object.get()) ||
-                    QvDbDimStyleTableRecord::cast(object.get()) ||
                     (QvDbEntity::cast(object.get()) && object->objectImpl()->hasXDataText(u"ACAD", u"ASC_BOUNDS")))) {
       const QvSmartPtr<QvDbObject> writable = id.openObjectOrThrow(kForWrite);
       writable->objectImpl()->readRoundTripData(writable.get(), 0, version);

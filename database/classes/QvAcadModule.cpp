@@ -59,6 +59,7 @@
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
+#include "objects/aux/QvDbSummaryInfo.h"
 #include "objects/filters/QvLyLayerFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
 #include "objects/indexes/QvDbIndex.h"
@@ -184,8 +185,8 @@ constexpr Routine kClasses[] = {
     &QvFileDependencyInfo::registerClass,
     &QvFileDependencyManager::registerClass,
     &QvProxyClass::registerClass,
-    &qvpending::QvDbDatabaseSummaryInfo::registerClass,
-    &qvpending::QvDbSummaryInfoImpl::registerClass,
+    &QvDbDatabaseSummaryInfo::registerClass,
+    &QvDbSummaryInfoImpl::registerClass,
     &qvpending::QvXDataIterator::registerClass,
     &QvShxFont::registerClass,
     &QvShxBigFont::registerClass,
@@ -325,8 +326,8 @@ constexpr Routine kClassesToStop[] = {
     &QvFileDependencyInfo::unregisterClass,
     &QvFileDependencyManager::unregisterClass,
     &QvProxyClass::unregisterClass,
-    &qvpending::QvDbDatabaseSummaryInfo::unregisterClass,
-    &qvpending::QvDbSummaryInfoImpl::unregisterClass,
+    &QvDbDatabaseSummaryInfo::unregisterClass,
+    &QvDbSummaryInfoImpl::unregisterClass,
     &qvpending::QvXDataIterator::unregisterClass,
     &QvShxBigFont::unregisterClass,
     &QvShxFont::unregisterClass,

@@ -147,8 +147,6 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 // Indexes, filters, values, fields, data tables and auxiliary objects.
 QV_PENDING_CLASS(QvFieldValue, QvValue)
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
-QV_PENDING_CLASS(QvDbDatabaseSummaryInfo, QvRxObject)
-QV_PENDING_CLASS(QvDbSummaryInfoImpl, QvDbDatabaseSummaryInfo)
 QV_PENDING_CLASS(AcDbField, QvDbObject, 25, 0, 0x480, u"FIELD", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbFieldList, QvDbObject, 25, 0, 0x480, u"FIELDLIST", kObjectDbxApplication)
 QV_PENDING_CLASS(QvDbDataColumn, QvRxObject)

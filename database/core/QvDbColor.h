@@ -8,6 +8,11 @@
 struct QvDbColorImpl : QvDbObjectImpl
 {
   QvCmColor color;
+
+  // Files of 2000 and older keep the colour in the "ACAD" extended data, marked
+  // "DBColXD": index, colour word, names text. The group is taken out into the colour;
+  // a group cut short or of other types is warning 42 and stays as read.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 class QvDbColor : public QvDbObject
@@ -20,6 +25,10 @@ class QvDbColor : public QvDbObject
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // Under the marker "AcDbColor": the colour's groups (62, 420, 430), written for 2004
+  // and later only; a record without them reads as ByLayer.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
 
 protected:
   explicit QvDbColor(QvDbObjectImpl* impl)

@@ -1,6 +1,14 @@
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 
 #include "database/core/QvDbDwgFiler.h"
+#include "database/core/QvDbDxfFiler.h"
+
+namespace {
+
+constexpr const char16_t* kDefaultMarker = u"AcDbDictionaryWithDefault";
+constexpr int kDefaultCode = 340;
+
+}
 
 QV_DEFINE_MEMBERS_WITH(QvDbDictionaryWithDefault, QvDbDictionary, u"AcDbDictionaryWithDefault",
                        &QvDbDictionaryWithDefault::createInstance,
@@ -31,4 +39,23 @@ void QvDbDictionaryWithDefault::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbDictionary::writeDwgData(filer);
   filer->writeHardPointerId(defaultImpl()->defaultEntry);
+}
+
+int QvDbDictionaryWithDefault::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbDictionary::readDxfData(filer))
+    return result;
+  if (!filer->atSubclass(kDefaultMarker))
+    return eOk;
+  while (!filer->atFieldsEnd())
+    if (filer->nextCode() == kDefaultCode)
+      defaultImpl()->defaultEntry = filer->readObjectId();
+  return eOk;
+}
+
+void QvDbDictionaryWithDefault::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbDictionary::writeDxfData(filer);
+  filer->writeSubclassMarker(kDefaultMarker);
+  filer->writeObjectId(kDefaultCode, defaultImpl()->defaultEntry);
 }

@@ -24,6 +24,10 @@ class QvDbDictionaryWithDefault : public QvDbDictionary
   // The dictionary's part, then the default entry as a hard pointer.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // After the dictionary's groups, the marker "AcDbDictionaryWithDefault" and 340 the
+  // default (the last 340 read wins); without the marker nothing more is read.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
 
 protected:
   using QvDbDictionary::QvDbDictionary;

@@ -9,6 +9,11 @@ class QvDbPlaceHolder : public QvDbObject
   QV_DECLARE_MEMBERS(QvDbPlaceHolder);
   QV_DECLARE_DB_FACTORY(QvDbPlaceHolder);
 
+  // The object part; for R14 and older the marker "AcDbPlaceHolder" follows, and a
+  // reader at that marker passes over whatever groups come after it.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
+
 protected:
   explicit QvDbPlaceHolder(QvDbObjectImpl* impl)
       : QvDbObject(impl)

@@ -22,6 +22,7 @@ class QvResBuf;
 class QvStreamBuf;
 struct QvDbSecurityRecord;
 class QvDbHostAppServices;
+class QvDbHostAppProgressMeter;
 class QvDbUndoFiler;
 
 // Partial undo records of the database itself: the QvDbDatabase class tag, this kind,
@@ -148,9 +149,10 @@ class QvDbDatabase : public QvDbObject
   // first bytes choose: with an audit record the recovering loader, the record then
   // told message 395 and the drawing audited with it; otherwise, when partialLoad is
   // asked and the loader allows it, objects stay in the file until they are opened.
-  // R13 to R2000 drawings are then held at version 27 with their layouts completed. A
-  // drawing that cannot be read throws, after an audit record has been told why; memory
-  // that runs out while reading throws eOutOfMemory.
+  // Every drawing is then held at version 27 with its layouts completed and what its
+  // release kept aside taken back: DXF drawings and those of R12 and older through the
+  // version conversion. A drawing that cannot be read throws, after an audit record has
+  // been told why; memory that runs out while reading throws eOutOfMemory.
   void readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAuditInfo* audit, const QvString& password);
 
   // ---- Contents of a new drawing (QvDbDatabaseContents.cpp) ----
@@ -356,6 +358,10 @@ class QvDbDatabase : public QvDbObject
   void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
 
 private:
+  // The end of a read: the header round trip of a DWG drawing of R13 and later by its
+  // version, or the version conversion of the others (the host meter announces the
+  // first).
+  void takeBackAfterLoad(QvDbHostAppProgressMeter* meter, int version, bool fromDxf);
   // Replays the database's own records other than those of variables; a kind it does
   // not know is passed over.
   void replayDatabaseRecord(QvDbDwgFiler* filer, std::int16_t kind);

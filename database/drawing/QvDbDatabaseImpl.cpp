@@ -1,12 +1,13 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 
+#include "database/conversion/QvDbConversionMeter.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbPagingList.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbUndoFiler.h"
 
 QvDbDatabaseImpl::QvDbDatabaseImpl()
-    : m_handleTree(std::make_unique<QvStubBTree>())
+    : m_handleTree(std::make_unique<QvStubBTree>()), m_conversionMeter(std::make_unique<QvDbConversionMeter>())
 {
   m_header.setDefaults(false);
   m_header.DWGCODEPAGE = 0;

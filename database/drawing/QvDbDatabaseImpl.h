@@ -49,6 +49,7 @@ struct QvDbSecurityRecord
 };
 
 class QvDbAuditInfo;
+class QvDbConversionMeter;
 class QvDbLinetypeTable;
 
 // The data of a database: its dimension variables, its own object part, the classes
@@ -139,6 +140,17 @@ public:
   QvDbObjectId addMissingLinetype(QvDbAuditInfo* audit, bool fix, QvDbLinetypeTable* table, const QvString& name,
                                   const QvString& description);
 
+  // Version conversion (database/conversion/): the meter that shows it, running while
+  // the database is converted.
+  void startConversionMeter();
+  void stepConversionMeter();
+  void stopConversionMeter();
+  bool isConverting() const;
+  // Takes back what an older release kept aside (convertDatabaseVersion's up step): the
+  // header round trip by the source version, the layouts, and, once every object is in
+  // memory, the round-trip data of the named objects, the nine tables and every object.
+  void convertUp(int flag, int sourceVersion);
+
   // The release the file was read from, 27 for a new drawing, and its maintenance version.
   int fileVersionRead() const { return m_fileVersionRead; }
   int maintenanceVersionRead() const { return m_maintenanceVersionRead; }
@@ -208,6 +220,8 @@ public:
   QvDbSecurityRecord securityRecord;
   // The preview image a loader kept from the file (a DXF file's thumbnail).
   QvDwgPreviewImage previewImage;
+  // The drawing's properties (a QvDbDatabaseSummaryInfo), null until first needed.
+  QvRxObjectPtr summaryInfo;
 
 private:
   QvStaticRxObject<QvRxClassesDictionaryImpl> m_classes;
@@ -226,4 +240,5 @@ private:
   std::int32_t m_fileVersionRead = 27;
   std::int32_t m_maintenanceVersionRead = 1;
   QvDbHandleValue m_handseedFloor;
+  std::unique_ptr<QvDbConversionMeter> m_conversionMeter;
 };

@@ -1,3 +1,5 @@
+#include "database/conversion/QvDbHeaderRoundTrip.h"
+#include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvRxEvent.h"
@@ -52,6 +54,32 @@ void failRead(QvDbDatabase* drawing, QvDbFilerController* loader, QvDbAuditInfo*
 
 }
 
+void QvDbDatabase::takeBackAfterLoad(QvDbHostAppProgressMeter* meter, int version, bool fromDxf)
+{
+  if (fromDxf || version <= kDwgVersionAC1009) {
+    convertDatabaseVersion(this, fromDxf ? 1 : 0);
+    if (fromDxf && version > kDwgVersionAC1015)
+      takeVariableDictionaryHeaderValues(this);
+    return;
+  }
+  if (meter) {
+    meter->start(u"Resolving header round trip...");
+    meter->stop();
+  }
+  if (version <= kDwgVersionAC1014)
+    upgradeHeaderFromR14Data(this);
+  if (version <= kDwgVersionAC1015)
+    upgradeHeaderFromR15Data(this);
+  else
+    takeVariableDictionaryHeaderValues(this);
+  // Objects of the older releases gave back theirs as the loader read them; hatches
+  // that block references stood for come back now.
+  readRoundTripDataAfterLoad(this, version, false);
+  m_data->databaseVersion = kDwgVersionAC1021;
+  // Every drawing leaves the read with its model and paper layouts.
+  ensureLayoutsAfterLoad(this);
+}
+
 void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAuditInfo* audit,
                                   const QvString& password)
 {
@@ -71,9 +99,6 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
       ~NestingEnd() { data->adjustNesting(false); }
     } nestingEnd{m_data};
     loader->attachDatabase(this, lease.meter());
-    // A DXF load reads back what older releases kept as it ends; the DWG loaders read
-    // each object's as they read it.
-    const bool readsAtEnd = loader->addLoadResolver(makeRoundTripResolver(loader.get()));
     if (partial) {
       loader->completeLoad();
       loader->setDone(true);
@@ -85,10 +110,10 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     }
     // The loaders of R13 and R14 DWG files replace each old polyline as they read it.
     const int version = loader->dwgVersion();
-    if (version <= kDwgVersionAC1014 && (readsAtEnd || version <= kDwgVersionAC1009))
+    const bool fromDxf = loadedFromDxf() == 1;
+    if (version <= kDwgVersionAC1014 && (fromDxf || version <= kDwgVersionAC1009))
       replaceOldPolylinesAfterLoad(this);
-    if (!readsAtEnd)
-      readRoundTripDataAfterLoad(this, version, false);
+    takeBackAfterLoad(lease.meter(), version, fromDxf);
   }
   catch (const QvError& error) {
     failRead(this, loader.get(), audit, error);
@@ -104,13 +129,6 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     audit->printInfo(auditMessage(this, kAuditRecoveredMessage));
     this->audit(audit);
   }
-  const int version = loader->dwgVersion();
-  if (version >= kDwgVersionAC1010 && version <= kDwgVersionAC1015)
-    m_data->databaseVersion = kDwgVersionAC1021;
-  // Every drawing leaves the read with its model and paper layouts; the DXF loader
-  // repairs those of newer releases itself, before its references are resolved.
-  if (!(loadedFromDxf() == 1 && version > kDwgVersionAC1015))
-    ensureLayoutsAfterLoad(this);
   if (!m_data->reactors().contains(layoutUpdaterInstance()))
     addReactor(layoutUpdaterInstance());
   // A new database starts with undo suspended once; the read ends that.

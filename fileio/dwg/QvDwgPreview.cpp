@@ -134,15 +134,19 @@ QvDwgPreviewImage readDwgPreviewImage(QvStreamBuf* stream)
 
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream)
 {
-  const std::unique_ptr<QvDwgPagedContainer> container = openDwgPagedContainer(stream);
-  const std::vector<std::uint8_t> bytes = container->readSection("AcDb:SummaryInfo", true);
+  return readContainerSummaryInfo(*openDwgPagedContainer(stream));
+}
+
+QvDwgSummaryInfo readContainerSummaryInfo(const QvDwgPagedContainer& container)
+{
+  const std::vector<std::uint8_t> bytes = container.readSection("AcDb:SummaryInfo", true);
   QvDwgSummaryInfo info;
   if (bytes.empty())
     return info;
   QvDwgStream in;
   in.attachBuffer(bytes.data(), std::uint32_t(bytes.size()));
-  const int codePage = container->codePage();
-  const bool wide = container->hasWideTexts();
+  const int codePage = container.codePage();
+  const bool wide = container.hasWideTexts();
   QvString* const texts[] = {&info.title,    &info.subject,     &info.author,         &info.keywords,
                              &info.comments, &info.lastSavedBy, &info.revisionNumber, &info.hyperlinkBase};
   for (QvString* text : texts)

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class QvDwgPagedContainer;
+
 // The preview block of a drawing file of R13 to the 2007 format, read on its own: its
 // entries are the header data, a device-independent bitmap (information header, colour
 // table and bits, without a file header) and a metafile, each empty when absent.
@@ -54,6 +56,8 @@ struct QvDwgSummaryInfo
 // properties. Another release throws eInvalidDwgVersion; faults of the container throw
 // as it does; a section shorter than its texts throws eDwgNeedsRecovery.
 QvDwgSummaryInfo readDwgSummaryInfo(QvStreamBuf* stream);
+// The same from a container already open, as a loader holds it.
+QvDwgSummaryInfo readContainerSummaryInfo(const QvDwgPagedContainer& container);
 
 // The application information of a 2004-format file: the name of its list and the texts
 // of the program that wrote the file (its version, a comment, its product information).

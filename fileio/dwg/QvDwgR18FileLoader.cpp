@@ -1,9 +1,12 @@
 #include "fileio/dwg/QvDwgR18FileLoader.h"
 
+#include "database/core/QvDbHostWarnings.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgStream.h"
+#include "objects/aux/QvDbSummaryInfo.h"
 
 #include <cstring>
 
@@ -79,6 +82,31 @@ void QvDwgR18FileLoader::readFileStructure()
   m_objects = readSection("AcDb:AcDbObjects");
   readObjectMap(readSection("AcDb:Handles"), m_objects.size());
   readTemplate(readSection("AcDb:Template", true));
+  readSummaryInfo(paged);
+}
+
+void QvDwgR18FileLoader::readSummaryInfo(const QvDwgPagedContainer& paged)
+{
+  QvDwgSummaryInfo summary;
+  try {
+    summary = readContainerSummaryInfo(paged);
+  }
+  catch (const QvError& error) {
+    // The drawing reads without its properties.
+    warnHostForCode(database(), error.resultCode(), QvDbObjectId());
+    return;
+  }
+  QvDbDatabaseSummaryInfo* info = databaseSummaryInfo(database());
+  info->setTitle(summary.title);
+  info->setSubject(summary.subject);
+  info->setAuthor(summary.author);
+  info->setKeywords(summary.keywords);
+  info->setComments(summary.comments);
+  info->setLastSavedBy(summary.lastSavedBy);
+  info->setRevisionNumber(summary.revisionNumber);
+  info->setHyperlinkBase(summary.hyperlinkBase);
+  for (const auto& [key, value] : summary.customProperties)
+    info->addCustomSummaryInfo(key, value);
 }
 
 std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool optional)

@@ -9,7 +9,7 @@
 // The loader of 2004-format drawings: the paged container's named sections in place of
 // the locators. The header variables, the classes, the objects' data and the object map
 // (whose addresses are offsets into the objects' data) are read at the attach, then the
-// template; objects are read from the objects' data as the R13 to R2000 loader reads
+// template and the drawing's properties; objects are read from the objects' data as the R13 to R2000 loader reads
 // them from the file. A drawing whose data is encrypted throws ePasswordRequired; the
 // record of a security section is kept (QvDbDatabase::securityRecord).
 class QvDwgR18FileLoader : public QvDwgFileLoader
@@ -33,6 +33,9 @@ protected:
 private:
   // The section of the name, read through the container.
   std::vector<std::uint8_t> readSection(const char* name, bool optional = false);
+  // The drawing's properties of the summary section into the database; a section that
+  // does not read is a warning with its code and leaves them empty.
+  void readSummaryInfo(const QvDwgPagedContainer& paged);
 
   std::unique_ptr<QvDwgPagedContainer> m_container;
   std::vector<std::uint8_t> m_objects;

@@ -17,6 +17,7 @@
 #include "database/text/QvCodePageNames.h"
 #include "database/variables/QvDbHeaderVariableList.h"
 #include "entities/QvDimArrowheads.h"
+#include "objects/aux/QvDbSummaryInfo.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 
 #include <limits>
@@ -192,6 +193,17 @@ const SpecialRow kSpecialRows[] = {
        const int codePage = codePageFromName(valueOf<QvString>(c));
        if (codePage >= 0)
          c.database->databaseImpl()->header().DWGCODEPAGE = codePage;
+     }},
+    // The drawing's properties; the hyperlink base is a header variable as well.
+    {u"$KEYWORDS", [](HeaderContext& c, const QvString&) { databaseSummaryInfo(c.database)->setKeywords(valueOf<QvString>(c)); }},
+    {u"$LASTSAVEDBY",
+     [](HeaderContext& c, const QvString&) { databaseSummaryInfo(c.database)->setLastSavedBy(valueOf<QvString>(c)); }},
+    {u"$REVISIONNUMBER",
+     [](HeaderContext& c, const QvString&) { databaseSummaryInfo(c.database)->setRevisionNumber(valueOf<QvString>(c)); }},
+    {u"$HYPERLINKBASE", [](HeaderContext& c, const QvString& name) {
+       QvString& base = c.database->databaseImpl()->header().HYPERLINKBASE;
+       store(c, name, base, QvSysVarRange{});
+       databaseSummaryInfo(c.database)->setHyperlinkBase(base);
      }},
     QV_VIEW_VALUE(u"VIEWCTR", viewCenter, QvGePoint2d),
     QV_VIEW_VALUE(u"VIEWSIZE", viewHeight, double),

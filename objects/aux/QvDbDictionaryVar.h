@@ -1,6 +1,7 @@
 #pragma once
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbObject.h"
+#include "geometry/QvGePoint2d.h"
 
 #include <cstdint>
 
@@ -22,9 +23,25 @@ class QvDbDictionaryVar : public QvDbObject
   QvString value() const;
   void setValue(const QvString& value);
 
+  // The value read as a type, in the C locale whatever the process's: false for an
+  // empty text. An integer is the text's leading decimal number (blanks and a sign
+  // before it allowed, 0 without a digit); a boolean that integer not 0; a point two
+  // reals with one separator character between them, false without the second (x is
+  // then given with y 0).
+  bool getValueAsInt(std::int32_t& value) const;
+  bool getValueAsBool(bool& value) const;
+  bool getValueAsPoint(QvGePoint2d& point) const;
+  // "%d"; "1" or "0"; x and y with six decimals joined by ";".
+  void setValueInt(std::int32_t value);
+  void setValueBool(bool value);
+  void setValuePoint(const QvGePoint2d& point);
+
   // After the object part: the schema as a byte, then the value.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
+  // Under the marker "DictionaryVariables": 280 the schema, 1 the value.
+  int readDxfData(QvDbDxfFiler* filer) override;
+  void writeDxfData(QvDbDxfFiler* filer) const override;
 
 protected:
   explicit QvDbDictionaryVar(QvDbObjectImpl* impl)

@@ -1,4 +1,7 @@
+#include "database/core/QvDbColor.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/dictionaries/QvDbGroup.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbDimStyleTable.h"
@@ -12,6 +15,7 @@
 #include "DxfGroupsSupport.h"
 #include "entities/QvDbBlockBegin.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "objects/aux/QvDbDictionaryVar.h"
 #include "FilingTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
@@ -532,4 +536,63 @@ TEST_F(QvDbRecordsDxfTest, DimensionStylesWriteTheGroupsOfEachForm)
   EXPECT_EQ(written.integer(69), 2);
   ASSERT_TRUE(written.find(70, 1));
   EXPECT_EQ(std::stoi(written.find(70, 1)->value), 5);
+}
+
+TEST_F(QvDbRecordsDxfTest, SmallObjectsReadAndWriteTheirOwnMarkers)
+{
+  // A variable's marker is not its class name; 1 may come before 280.
+  QvSmartPtr<QvDbDictionaryVar> variable = readBack<QvDbDictionaryVar>(
+      dxfText({{0, "DICTIONARYVAR"}, {100, "DictionaryVariables"}, {1, "12;3"}, {280, "2"}, {7, "passed over"}}));
+  EXPECT_EQ(variable->value(), QvString(u"12;3"));
+  EXPECT_EQ(variable->schema(), 2);
+  const QvDbObjectId variableId = variable->selfId();
+  variable->close();
+  const FileRecord written = recordsOf(dxfOf(variableId)).front();
+  EXPECT_EQ(written.all(100).back()->value, "DictionaryVariables");
+  EXPECT_EQ(written.integer(280), 2);
+  EXPECT_EQ(written.text(1), "12;3");
+
+  // Two defaults: the last one holds; without the marker nothing after the dictionary.
+  const QvSmartPtr<QvDbDictionaryWithDefault> twice = readBack<QvDbDictionaryWithDefault>(
+      dxfText({{0, "ACDBDICTIONARYWDFLT"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "Normal"}, {350, "2A"},
+               {100, "AcDbDictionaryWithDefault"}, {340, "2A"}, {340, "2B"}}));
+  EXPECT_EQ(twice->defaultEntryId().handleOf().value(), 0x2Bu);
+  const QvSmartPtr<QvDbDictionaryWithDefault> unmarked = readBack<QvDbDictionaryWithDefault>(
+      dxfText({{0, "ACDBDICTIONARYWDFLT"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "Normal"}, {350, "2A"}}));
+  EXPECT_TRUE(unmarked->defaultEntryId().isNullId());
+  EXPECT_EQ(unmarked->entryCount(), 1u);
+  const QvDbObjectId twiceId = twice->selfId();
+  twice->close();
+  const FileRecord withDefault = recordsOf(dxfOf(twiceId)).front();
+  EXPECT_EQ(withDefault.all(100).back()->value, "AcDbDictionaryWithDefault");
+  EXPECT_EQ(withDefault.text(340), "2B");
+
+  // The placeholder's marker belongs to R14 and older; groups after it are passed over.
+  QvSmartPtr<QvDbPlaceHolder> holder = readBack<QvDbPlaceHolder>(
+      dxfText({{0, "ACDBPLACEHOLDER"}, {100, "AcDbPlaceHolder"}, {70, "3"}, {1, "extra"}}), kDwgR14);
+  const QvDbObjectId holderId = holder->selfId();
+  holder->close();
+  EXPECT_EQ(recordsOf(dxfOf(holderId, kDwgR14)).front().text(100), "AcDbPlaceHolder");
+  EXPECT_FALSE(hasCode(recordsOf(dxfOf(holderId, kDwgR2000)).front(), 100));
+}
+
+TEST_F(QvDbRecordsDxfTest, NamedColoursCarryTheirGroupsFrom2004On)
+{
+  QvSmartPtr<QvDbColor> color = readBack<QvDbColor>(
+      dxfText({{0, "DBCOLOR"}, {100, "AcDbColor"}, {62, "1"}, {420, "16711680"}, {430, "UNNAMED$RED"}}));
+  EXPECT_EQ(color->color().colorMethod(), kColorByColor);
+  EXPECT_EQ(color->color().red(), 255);
+  EXPECT_EQ(color->color().colorName(), QvString(u"RED"));
+  EXPECT_TRUE(color->color().bookName().isEmpty());
+  const QvDbObjectId colorId = color->selfId();
+  color->close();
+  // 2000 keeps the colour in the extended data only; 2004 writes its groups.
+  EXPECT_EQ(recordsOf(dxfOf(colorId, kDwgR2000)).front().groups.back().value, "AcDbColor");
+  const FileRecord newer = recordsOf(dxfOf(colorId, kDwgR2004)).front();
+  EXPECT_EQ(newer.integer(420), 0xFF0000);
+  EXPECT_EQ(newer.text(430), "UNNAMED$RED");
+
+  // Without colour groups after the marker the colour is ByLayer.
+  const QvSmartPtr<QvDbColor> bare = readBack<QvDbColor>(dxfText({{0, "DBCOLOR"}, {100, "AcDbColor"}}));
+  EXPECT_TRUE(bare->color().isByLayer());
 }

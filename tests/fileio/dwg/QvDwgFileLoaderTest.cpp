@@ -62,8 +62,9 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
         tableStorage += table->numRows() * table->numColumns() + 1;
     }
     // R13 and R14 records file their full names in xrecords of their own extension
-    // dictionaries, which the read takes back and erases with the dictionaries.
-    const std::size_t erasedShare = loader->dwgVersion() <= kDwgR14 ? 4 : 10;
+    // dictionaries, which the read takes back and erases with the dictionaries; their
+    // header values come back from a store of some forty xrecords, erased as well.
+    const std::size_t erasedShare = loader->dwgVersion() <= kDwgR14 ? 3 : 10;
     ASSERT_LE(tableStorage, erased);
     EXPECT_LT((erased - tableStorage) * erasedShare, loader->objectMap().size());
     // Every class read its record exactly, stand-ins included.

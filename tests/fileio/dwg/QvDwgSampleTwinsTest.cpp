@@ -145,9 +145,11 @@ TEST_F(DwgLoadingTest, TablesAndRootDictionaryEqualTheDxfTwins)
         keys.insert(entry.name.toUtf8());
     }
     // Entries through which writers carry data between their own releases come and go
-    // between a drawing and its DXF form.
+    // between a drawing and its DXF form; the read takes the drawing properties of 2000
+    // and older out of theirs.
     std::set<std::string> expected = twinRootKeys(twin);
-    for (const char* roundTrip : {"ACDBHEADERROUNDTRIPXREC", "ACDB_RECOMPOSE_DATA", "AcDsDecomposeData"}) {
+    for (const char* roundTrip :
+         {"ACDBHEADERROUNDTRIPXREC", "ACDB_RECOMPOSE_DATA", "AcDsDecomposeData", "DWGPROPS"}) {
       keys.erase(roundTrip);
       expected.erase(roundTrip);
     }

@@ -407,6 +407,11 @@ std::set<std::string> builtDxfNames()
 // which DXF does not carry.
 const std::set<std::string> kUncountedTypes = {"DICTIONARY", "XRECORD", "BLOCK_RECORD", "VX_TABLE_RECORD"};
 
+// The variables that a read of a 2000 drawing takes out of its variable dictionary.
+const std::set<std::string> kHeaderTakenVariables = {"DBCSTATE",    "INTERSECTIONCOLOR", "INTERSECTIONDISPLAY",
+                                                     "HALOGAP",     "OBSCOLOR",          "OBSLTYPE",
+                                                     "PROJECTNAME", "SORTENTS",          "XCLIPFRAME"};
+
 TEST_F(DwgTwinTest, ObjectCountsEqualTheTwins)
 {
   const std::set<std::string> built = builtDxfNames();
@@ -418,9 +423,16 @@ TEST_F(DwgTwinTest, ObjectCountsEqualTheTwins)
     for (const DxfTwinRecord& record : twin.records)
       if (record.section != "HEADER" && record.section != "CLASSES" && built.count(record.type))
         ++expected[record.type];
-    // The VX table, which files keep up to the 2000 format.
-    if (drawing->databaseImpl()->fileVersionRead() <= kDwgR2000)
+    // The VX table, which files keep up to the 2000 format; their variables of later
+    // releases are taken into the header and leave the variable dictionary.
+    if (drawing->databaseImpl()->fileVersionRead() <= kDwgR2000) {
       ++expected["TABLE"];
+      for (const DxfTwinRecord& record : twin.records)
+        if (record.type == "DICTIONARY")
+          for (const QvSmartPtr<QvResBuf>& item : record.items)
+            if (item->restype() == 3 && kHeaderTakenVariables.count(item->getString().toUtf8()))
+              --expected["DICTIONARYVAR"];
+    }
     std::map<std::string, std::uint32_t> loaded;
     for (const QvDbClassCount& entry : objectCountsByClass(drawing)) {
       const std::string type = upper(entry.objectClass->dxfClassName().toUtf8());

@@ -1,0 +1,464 @@
+#include "database/conversion/QvDbConversionMeter.h"
+#include "database/conversion/QvDbHeaderRoundTrip.h"
+#include "database/conversion/QvDbVersionConversion.h"
+#include "database/core/QvDbColor.h"
+#include "database/core/QvDbXrecord.h"
+#include "database/core/QvResBuf.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseReactor.h"
+#include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "DrawingTestSupport.h"
+#include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/aux/QvDbSummaryInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRoundTripWarning = "Invalid RoundTripR14 data";
+constexpr const char* kDimStyleWarning = "Invalid ResBuf with DimStyle data";
+
+class CountingMeter : public QvDbHostAppProgressMeter
+{
+public:
+  void start(const QvString& text) override
+  {
+    ++starts;
+    lastText = text.toUtf8();
+  }
+  void stop() override { ++stops; }
+  void step() override { ++steps; }
+  void setLimit(int count) override { limit = count; }
+
+  int starts = 0;
+  int stops = 0;
+  int steps = 0;
+  int limit = 0;
+  std::string lastText;
+};
+
+// Hands out one counting meter (or none) and keeps the warnings.
+class ConversionHost : public QvDbHostAppServices
+{
+public:
+  QvDbHostAppProgressMeter* acquireProgressMeter() override
+  {
+    ++acquired;
+    return givesMeter ? &meter : nullptr;
+  }
+  void returnProgressMeter(QvDbHostAppProgressMeter*) override { ++returned; }
+  void warningText(const QvString& text) const override { warnings.push_back(text.toUtf8()); }
+
+  CountingMeter meter;
+  bool givesMeter = true;
+  int acquired = 0;
+  int returned = 0;
+  mutable std::vector<std::string> warnings;
+};
+
+// Notes whether the database said it was being converted as each variable changed.
+class ConvertingWitness : public QvDbDatabaseReactor
+{
+public:
+  void sysVarWillChange(const QvDbDatabase* database, const QvString& name) override
+  {
+    seen.push_back(name.toUtf8() + (databaseStateFlag(database) ? ":converting" : ":idle"));
+  }
+  std::vector<std::string> seen;
+};
+
+class QvDbVersionConversionTest : public DrawingTest
+{
+protected:
+  void SetUp() override
+  {
+    DrawingTest::SetUp();
+    m_host = m_recording;
+    m_drawing = newDrawing();
+  }
+  void TearDown() override
+  {
+    m_drawing = nullptr;
+    DrawingTest::TearDown();
+  }
+
+public:
+  QvSmartPtr<QvDbDictionary> named() const
+  {
+    return QvSmartPtr<QvDbDictionary>(m_drawing->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
+  }
+  // The named objects' dictionary of the name, made when missing.
+  QvSmartPtr<QvDbDictionary> namedDictionary(const char16_t* name) const
+  {
+    const QvSmartPtr<QvDbDictionary> objects = named();
+    if (const QvSmartPtr<QvDbObject> found = objects->openEntry(name, kForWrite))
+      return QvSmartPtr<QvDbDictionary>(found.get());
+    const QvSmartPtr<QvDbDictionary> made = QvDbDictionary::makeObject();
+    objects->putEntry(name, made.get());
+    return made;
+  }
+  void addXrecord(QvDbDictionary* owner, const char16_t* name, const QvSmartPtr<QvResBuf>& data) const
+  {
+    const QvSmartPtr<QvDbXrecord> xrecord = QvDbXrecord::makeObject();
+    owner->putEntry(name, xrecord.get());
+    xrecord->setDataChain(data.get());
+  }
+  void addStoreEntry(const char16_t* name, const QvSmartPtr<QvResBuf>& data) const
+  {
+    addXrecord(namedDictionary(u"ACDBHEADERROUNDTRIPXREC").get(), name, data);
+  }
+  void addVariable(const char16_t* name, const char16_t* value) const
+  {
+    const QvSmartPtr<QvDbDictionaryVar> variable = QvDbDictionaryVar::makeObject();
+    namedDictionary(u"AcDbVariableDictionary")->putEntry(name, variable.get());
+    variable->setValue(value);
+  }
+  bool hasVariable(const char16_t* name) const
+  {
+    return namedDictionary(u"AcDbVariableDictionary")->hasEntryNamed(name);
+  }
+  int warningsOf(const char* text) const
+  {
+    int count = 0;
+    for (const std::string& warning : m_recording->warnings)
+      count += warning.find(text) != std::string::npos;
+    return count;
+  }
+  QvSmartPtr<QvResBuf> handleItem(int code, const QvDbObjectId& id) const
+  {
+    QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(code);
+    item->setHandle(id.handleOf());
+    return item;
+  }
+
+  QvSmartPtr<ConversionHost> m_recording = QvRxObjectImpl<ConversionHost>::createObject();
+  QvSmartPtr<QvDbDatabase> m_drawing;
+};
+
+} // namespace
+
+TEST_F(QvDbVersionConversionTest, TheMeterGivesEachPassTwoThirdsOfWhatIsLeft)
+{
+  while (m_drawing->databaseImpl()->handleTree().stubCount() < 200)
+    m_drawing->addObject(QvDbXrecord::makeObject().get());
+  ASSERT_EQ(m_drawing->databaseImpl()->handleTree().stubCount(), 200u);
+  QvDbDatabaseImpl* data = m_drawing->databaseImpl();
+  data->startConversionMeter();
+  EXPECT_TRUE(data->isConverting());
+  EXPECT_EQ(m_recording->meter.limit, 100);
+  EXPECT_EQ(m_recording->meter.lastText, "Database conversion : ");
+  for (int i = 0; i < 200; ++i)
+    data->stepConversionMeter();
+  EXPECT_EQ(m_recording->meter.steps, 66);
+  data->stepConversionMeter();
+  EXPECT_EQ(m_recording->meter.steps, 66 + 22);
+  data->stepConversionMeter();
+  EXPECT_EQ(m_recording->meter.steps, 66 + 22 + 7);
+  data->stopConversionMeter();
+  EXPECT_FALSE(data->isConverting());
+  EXPECT_EQ(m_recording->meter.stops, 1);
+  EXPECT_EQ(m_recording->returned, 1);
+
+  // Without a host meter the mark still comes and goes.
+  m_recording->givesMeter = false;
+  data->startConversionMeter();
+  EXPECT_TRUE(databaseStateFlag(m_drawing.get()));
+  data->stepConversionMeter();
+  data->stopConversionMeter();
+  EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
+  EXPECT_EQ(m_recording->meter.steps, 95);
+  EXPECT_EQ(m_recording->returned, 1);
+}
+
+TEST_F(QvDbVersionConversionTest, AnOlderDrawingIsConvertedOnceWithTheMeterRunning)
+{
+  // The current version is left exactly as it is.
+  convertDatabaseVersion(m_drawing.get(), 1);
+  EXPECT_EQ(m_recording->acquired, 0);
+
+  QvSmartPtr<ConvertingWitness> witness = QvRxObjectImpl<ConvertingWitness>::createObject();
+  m_drawing->addReactor(witness.get());
+  m_drawing->setFileVersion(kDwgVersionAC1014);
+  addStoreEntry(u"INSUNITS", newResBufInt32(90, 6));
+  addVariable(u"DBCSTATE", u"1");
+  convertDatabaseVersion(m_drawing.get(), 1);
+  int maintenance = 0;
+  EXPECT_EQ(m_drawing->fileVersion(&maintenance), kDwgVersionAC1021);
+  EXPECT_EQ(maintenance, 1);
+  EXPECT_EQ(m_recording->acquired, 1);
+  EXPECT_EQ(m_recording->returned, 1);
+  EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
+  // The R14 store first, then the variables, both while converting.
+  EXPECT_EQ(witness->seen, (std::vector<std::string>{"INSUNITS:converting", "DBCSTATE:converting"}));
+  EXPECT_EQ(m_drawing->currentINSUNITS(), 6);
+  EXPECT_FALSE(named()->hasEntryNamed(u"ACDBHEADERROUNDTRIPXREC"));
+  m_drawing->removeReactor(witness.get());
+}
+
+TEST_F(QvDbVersionConversionTest, AConversionThatFailsStopsTheMeterAndGivesItBack)
+{
+  m_drawing->setFileVersion(kDwgVersionAC1015);
+  // Out of the variable's range: its setter refuses it.
+  addVariable(u"DBCSTATE", u"7");
+  EXPECT_THROW(convertDatabaseVersion(m_drawing.get(), 1), QvError);
+  EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
+  EXPECT_EQ(m_recording->meter.stops, 1);
+  EXPECT_EQ(m_recording->acquired, m_recording->returned);
+}
+
+TEST_F(QvDbVersionConversionTest, TheR14StoreTakesWhatItCanAndWarnsOnceWhenBroken)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(QvDbVersionConversionTest&)> fill;
+    std::function<void(QvDbVersionConversionTest&)> check;
+    int roundTripWarnings;
+    int dimStyleWarnings;
+  };
+  const Case cases[] = {
+      {"no PSVPSCALE entry",
+       [](QvDbVersionConversionTest& t) {
+         t.m_drawing->updatePSVPSCALE(2.5);
+         t.addStoreEntry(u"TSTACKSIZE", newResBufInt32(90, 80));
+         t.addStoreEntry(u"INSUNITS", newResBufInt32(90, 4));
+       },
+       [](QvDbVersionConversionTest& t) {
+         EXPECT_EQ(t.m_drawing->currentPSVPSCALE(), 2.5);
+         EXPECT_EQ(t.m_drawing->currentTSTACKSIZE(), 80);
+         EXPECT_EQ(t.m_drawing->currentINSUNITS(), 4);
+       },
+       0, 0},
+      {"TSTACKSIZE under group 70",
+       [](QvDbVersionConversionTest& t) {
+         t.addStoreEntry(u"TSTACKALIGN", newResBufInt32(90, 2));
+         t.addStoreEntry(u"TSTACKSIZE", newResBufInt16(70, 80));
+         t.addStoreEntry(u"HYPERLINKBASE", newResBufString(1, u"http://x"));
+       },
+       [](QvDbVersionConversionTest& t) {
+         EXPECT_EQ(t.m_drawing->currentTSTACKALIGN(), 2);
+         EXPECT_EQ(t.m_drawing->currentTSTACKSIZE(), 70);
+         EXPECT_TRUE(t.m_drawing->currentHYPERLINKBASE().isEmpty());
+         const auto store = t.namedDictionary(u"ACDBHEADERROUNDTRIPXREC");
+         EXPECT_FALSE(store->hasEntryNamed(u"TSTACKSIZE"));
+         EXPECT_TRUE(store->hasEntryNamed(u"HYPERLINKBASE"));
+       },
+       1, 0},
+      {"LWETCUNION 0",
+       [](QvDbVersionConversionTest& t) {
+         t.m_drawing->updateLWDISPLAY(false);
+         t.m_drawing->updateEXTNAMES(true);
+         t.addStoreEntry(u"LWETCUNION", newResBufInt32(90, 0));
+       },
+       [](QvDbVersionConversionTest& t) {
+         EXPECT_EQ(t.m_drawing->currentCELWEIGHT(), 0);
+         EXPECT_EQ(t.m_drawing->currentENDCAPS(), 0);
+         EXPECT_EQ(t.m_drawing->currentJOINSTYLE(), 0);
+         EXPECT_TRUE(t.m_drawing->currentLWDISPLAY());
+         EXPECT_TRUE(t.m_drawing->currentXEDIT());
+         EXPECT_FALSE(t.m_drawing->currentEXTNAMES());
+         EXPECT_EQ(t.m_drawing->databaseImpl()->header().PSTYLEMODE, 0);
+         EXPECT_FALSE(t.m_drawing->currentOLESTARTUP());
+       },
+       0, 0},
+      {"LAYOUTDICT naming a layer",
+       [](QvDbVersionConversionTest& t) {
+         t.addStoreEntry(u"LAYOUTDICT", t.handleItem(340, t.m_drawing->layerZeroId()));
+       },
+       [](QvDbVersionConversionTest& t) {
+         const QvSmartPtr<QvDbObject> layouts =
+             t.m_drawing->databaseImpl()->layoutDictionaryId.openObjectOrThrow(kForRead);
+         EXPECT_TRUE(QvDbDictionary::cast(layouts.get()));
+       },
+       0, 0},
+      {"DIMSTYLEDATA without DSTYLE",
+       [](QvDbVersionConversionTest& t) {
+         t.addStoreEntry(u"DIMSTYLEDATA", buildResBufChain({newResBufString(1000, u"OTHER"),
+                                                            newResBufString(1002, u"{"), newResBufString(1002, u"}")}));
+       },
+       [](QvDbVersionConversionTest&) {}, 1, 0},
+      {"DIMSTYLEDATA cut after a 1070",
+       [](QvDbVersionConversionTest& t) {
+         t.addStoreEntry(u"DIMSTYLEDATA", buildResBufChain({newResBufString(1000, u"DSTYLE"),
+                                                            newResBufString(1002, u"{"), newResBufInt16(1070, 40)}));
+       },
+       [](QvDbVersionConversionTest&) {}, 1, 0},
+      {"DIMSTYLEDATA with a refused value",
+       [](QvDbVersionConversionTest& t) {
+         t.addStoreEntry(
+             u"DIMSTYLEDATA",
+             buildResBufChain({newResBufString(1000, u"DSTYLE"), newResBufString(1002, u"{"), newResBufInt16(1070, 77),
+                               newResBufString(1000, u"not a number"), newResBufInt16(1070, 40),
+                               newResBufDouble(1040, 2.5), newResBufString(1002, u"}")}));
+       },
+       [](QvDbVersionConversionTest& t) { EXPECT_EQ(t.m_drawing->currentDIMSCALE(), 2.5); }, 0, 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    m_drawing = newDrawing();
+    m_recording->warnings.clear();
+    test.fill(*this);
+    upgradeHeaderFromR14Data(m_drawing.get());
+    test.check(*this);
+    EXPECT_EQ(warningsOf(kRoundTripWarning), test.roundTripWarnings);
+    EXPECT_EQ(warningsOf(kDimStyleWarning), test.dimStyleWarnings);
+  }
+}
+
+TEST_F(QvDbVersionConversionTest, The2000StoresGiveVariablesColoursAndProperties)
+{
+  addVariable(u"DBCSTATE", u"1");
+  addVariable(u"XCLIPFRAME", u"1");
+  addVariable(u"DIMASSOC", u"1");
+  addVariable(u"INDEXCTL", u"7");
+  addVariable(u"HPORIGIN", u"3");
+  // A colour dictionary that the drawing lacks comes back under its old handle, which
+  // only a reference named; one whose handle another object holds does not.
+  const QvDbObjectId referenced = m_drawing->idFromHandle(m_drawing->handseed(), true);
+  const QvDbHandleValue freeHandle = referenced.handleOf();
+  addStoreEntry(u"COLORDICT", handleItem(340, referenced));
+  addStoreEntry(u"MATERIALDICT", handleItem(340, m_drawing->layerZeroId()));
+  named()->dropEntryByName(u"ACAD_MATERIAL");
+  addXrecord(named().get(), u"DWGPROPS",
+             buildResBufChain({newResBufString(1, u"DWGPROPS COOKIE"), newResBufString(2, u"Plan"),
+                               newResBufString(8, u"someone"), newResBufString(300, u"a=b=c"),
+                               newResBufString(301, u"flag"), newResBufString(302, u"=")}));
+  upgradeHeaderFromR15Data(m_drawing.get());
+
+  EXPECT_EQ(m_drawing->currentDBCSTATE(), 1);
+  EXPECT_TRUE(m_drawing->currentXCLIPFRAME());
+  EXPECT_EQ(m_drawing->currentDIMASSOC(), 1);
+  EXPECT_EQ(m_drawing->currentINDEXCTL(), 3);
+  // One number is no point in a 2000 drawing.
+  EXPECT_TRUE(m_drawing->currentHPORIGIN().coincides(QvGePoint2d::originPoint));
+  EXPECT_FALSE(hasVariable(u"DBCSTATE"));
+  EXPECT_FALSE(hasVariable(u"XCLIPFRAME"));
+  EXPECT_TRUE(hasVariable(u"DIMASSOC"));
+  EXPECT_TRUE(hasVariable(u"HPORIGIN"));
+
+  const QvSmartPtr<QvDbDictionary> objects = named();
+  EXPECT_EQ(objects->findEntryId(u"ACAD_COLOR").handleOf(), freeHandle);
+  EXPECT_FALSE(objects->hasEntryNamed(u"ACAD_MATERIAL"));
+  EXPECT_EQ(warningsOf(kRoundTripWarning), 1);
+  EXPECT_FALSE(objects->hasEntryNamed(u"ACDBHEADERROUNDTRIPXREC"));
+
+  EXPECT_FALSE(objects->hasEntryNamed(u"DWGPROPS"));
+  const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(m_drawing.get());
+  EXPECT_EQ(info->title(), QvString(u"Plan"));
+  EXPECT_EQ(info->lastSavedBy(), QvString(u"someone"));
+  ASSERT_EQ(info->customCount(), 2);
+  QvString key, value;
+  info->customAt(0, key, value);
+  EXPECT_EQ(key, QvString(u"a"));
+  EXPECT_EQ(value, QvString(u"b=c"));
+  info->customAt(1, key, value);
+  EXPECT_EQ(key, QvString(u"flag"));
+  EXPECT_TRUE(value.isEmpty());
+
+  // Newer drawings read a lone number as the point's x.
+  takeVariableDictionaryHeaderValues(m_drawing.get());
+  EXPECT_TRUE(m_drawing->currentHPORIGIN().coincides(QvGePoint2d(3, 0)));
+  EXPECT_TRUE(hasVariable(u"HPORIGIN"));
+}
+
+TEST_F(QvDbVersionConversionTest, AnExistingColourDictionaryLeavesTheStoredOneUnused)
+{
+  const QvDbObjectId colors = namedDictionary(u"ACAD_COLOR")->selfId();
+  addStoreEntry(u"COLORDICT", handleItem(340, m_drawing->idFromHandle(m_drawing->handseed(), true)));
+  upgradeHeaderFromR15Data(m_drawing.get());
+  EXPECT_EQ(named()->findEntryId(u"ACAD_COLOR"), colors);
+  EXPECT_EQ(m_recording->warnings.size(), 0u);
+}
+
+TEST_F(QvDbVersionConversionTest, VariablesReadNumbersInTheCLocale)
+{
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.utf8"), nullptr);
+  struct Case
+  {
+    const char16_t* text;
+    bool intRead;
+    std::int32_t integer;
+    bool pointRead;
+    QvGePoint2d point;
+  };
+  const Case cases[] = {
+      {u"", false, 0, false, QvGePoint2d()},
+      {u"12abc", true, 12, false, QvGePoint2d(12, 0)},
+      {u"3", true, 3, false, QvGePoint2d(3, 0)},
+      {u" -7", true, -7, false, QvGePoint2d(-7, 0)},
+      {u"1.5;2.25", true, 1, true, QvGePoint2d(1.5, 2.25)},
+      {u"1e2,-3", true, 1, true, QvGePoint2d(100, -3)},
+  };
+  const QvSmartPtr<QvDbDictionaryVar> variable = QvDbDictionaryVar::makeObject();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(QvString(test.text).toUtf8());
+    variable->setValue(test.text);
+    std::int32_t integer = -1;
+    EXPECT_EQ(variable->getValueAsInt(integer), test.intRead);
+    if (test.intRead)
+      EXPECT_EQ(integer, test.integer);
+    bool flag = true;
+    EXPECT_EQ(variable->getValueAsBool(flag), test.intRead);
+    EXPECT_EQ(flag, test.intRead && test.integer != 0);
+    QvGePoint2d point;
+    EXPECT_EQ(variable->getValueAsPoint(point), test.pointRead);
+    EXPECT_TRUE(point.coincides(test.point));
+  }
+  variable->setValuePoint(QvGePoint2d(1.5, -2));
+  EXPECT_EQ(variable->value(), QvString(u"1.500000;-2.000000"));
+  variable->setValueInt(-42);
+  EXPECT_EQ(variable->value(), QvString(u"-42"));
+  variable->setValueBool(true);
+  EXPECT_EQ(variable->value(), QvString(u"1"));
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)
+{
+  const auto acadData = [](std::initializer_list<QvSmartPtr<QvResBuf>> record, bool after) {
+    QvSmartPtr<QvResBuf> chain =
+        buildResBufChain({newResBufString(kXDataAppNameCode, u"ACAD"), newResBufString(1000, u"before")});
+    QvResBuf::last(chain.get())->setNext(buildResBufChain(record).get());
+    if (after)
+      QvResBuf::last(chain.get())->setNext(newResBufString(1000, u"after").get());
+    return chain;
+  };
+  const auto texts = [](const QvResBuf* chain) {
+    std::vector<std::string> found;
+    for (; chain; chain = chain->nextInChain())
+      found.push_back(chain->restype() >= 1070 ? std::to_string(chain->restype()) : chain->getString().toUtf8());
+    return found;
+  };
+  const QvSmartPtr<QvDbColor> color = QvDbColor::makeObject();
+  m_drawing->addObject(color.get());
+  color->setXData(acadData({newResBufString(1000, u"DBColXD"), newResBufInt16(1070, 1),
+                            newResBufInt32(1071, std::int32_t(0xC2FF0000)), newResBufString(1000, u"UNNAMED$RED")},
+                           true)
+                      .get());
+  color->objectImpl()->readRoundTripData(color.get(), 0, kDwgVersionAC1015);
+  EXPECT_EQ(color->color().colorMethod(), kColorByColor);
+  EXPECT_EQ(color->color().red(), 255);
+  EXPECT_EQ(color->color().colorName(), QvString(u"RED"));
+  EXPECT_TRUE(color->color().bookName().isEmpty());
+  EXPECT_EQ(texts(color->getXData(u"ACAD").get()), (std::vector<std::string>{"ACAD", "before", "after"}));
+
+  // Two items after the marker, at the end of the data: warned with 42, colour and data
+  // as read.
+  const QvSmartPtr<QvDbColor> cut = QvDbColor::makeObject();
+  m_drawing->addObject(cut.get());
+  cut->setXData(acadData({newResBufString(1000, u"DBColXD"), newResBufInt16(1070, 1),
+                          newResBufInt32(1071, std::int32_t(0xC2FF0000))},
+                         false)
+                    .get());
+  cut->objectImpl()->readRoundTripData(cut.get(), 0, kDwgVersionAC1015);
+  EXPECT_TRUE(cut->color().isByLayer());
+  EXPECT_EQ(texts(cut->getXData(u"ACAD").get()).size(), 5u);
+  EXPECT_EQ(warningsOf("Invalid ResBuf"), 1);
+}
