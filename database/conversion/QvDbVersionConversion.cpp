@@ -7,6 +7,8 @@
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvRoundTripAfterLoad.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvRuntime.h"
 #include "views/QvDbLayout.h"
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 constexpr int kCurrentVersion = kDwgVersionAC1021;
 constexpr int kCurrentMaintenance = 1;
 
-// The nine tables in the order their round-trip data is taken.
+// The nine tables in the order conversions take them.
 constexpr QvDbObjectId QvDbDatabaseImpl::*kTables[] = {
     &QvDbDatabaseImpl::blockTableId,    &QvDbDatabaseImpl::layerTableId,  &QvDbDatabaseImpl::textStyleTableId,
     &QvDbDatabaseImpl::linetypeTableId, &QvDbDatabaseImpl::viewTableId,   &QvDbDatabaseImpl::ucsTableId,
@@ -62,6 +64,18 @@ void QvDbDatabaseImpl::convertUp(int flag, int sourceVersion)
     symbols->objectImpl()->readRoundTripData(symbols.get(), flag, sourceVersion);
   }
   readRoundTripDataAfterLoad(drawing, sourceVersion, flag == 1);
+}
+
+void QvDbDatabaseImpl::recodeSymbolTables()
+{
+  const int systemCodePage = databaseSystemServices()->systemCodePage();
+  const int drawingCodePage = header().DWGCODEPAGE;
+  if (drawingCodePage == systemCodePage)
+    return;
+  for (QvDbObjectId QvDbDatabaseImpl::*table : kTables) {
+    const QvSmartPtr<QvDbSymbolTable> symbols((this->*table).openObjectOrThrow(kForWrite).get());
+    symbols->tableImpl()->recodeRecordNames(systemCodePage, drawingCodePage);
+  }
 }
 
 void convertDatabaseVersion(QvDbDatabase* database, int flag)

@@ -150,6 +150,9 @@ public:
   // header round trip by the source version, the layouts, and, once every object is in
   // memory, the round-trip data of the named objects, the nine tables and every object.
   void convertUp(int flag, int sourceVersion);
+  // Re-encodes the record names of the nine tables from the drawing's code page when it
+  // differs from the system's.
+  void recodeSymbolTables();
 
   // The release the file was read from, 27 for a new drawing, and its maintenance version.
   int fileVersionRead() const { return m_fileVersionRead; }

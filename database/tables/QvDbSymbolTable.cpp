@@ -3,6 +3,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "runtime/QvAnsiString.h"
 
 #include <limits>
 
@@ -57,6 +58,22 @@ std::uint32_t QvDbSymbolTableImpl::takeIndexPlace(std::uint32_t place)
 void QvDbSymbolTableImpl::putIndexPlace(std::uint32_t position, const QvString& name)
 {
   m_sortedIndex.insertAt(lowerBound(name), checkedPosition(position));
+}
+
+void QvDbSymbolTableImpl::recodeRecordNames(int systemCodePage, int drawingCodePage)
+{
+  for (std::uint32_t i = 0; i < m_items.length(); ++i) {
+    const QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, m_items[i].fetchObject(kForWrite, true).get());
+    if (!record)
+      continue;
+    const QvString name = record->recordImpl()->getName();
+    const QvAnsiString bytes(name, systemCodePage);
+    const QvString recoded(bytes.text(), bytes.length(), drawingCodePage);
+    if (recoded == name)
+      continue;
+    record->requireWriteAccess();
+    record->recordImpl()->takeFullName(recoded);
+  }
 }
 
 // ---- Lookup ----

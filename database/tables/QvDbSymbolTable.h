@@ -40,6 +40,10 @@ public:
   // After a file of an older release is read (QvRecordRoundTrip.cpp): the table's object
   // part, then, unless a file is being read or written, each live record's part.
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // Decodes again, in the drawing's code page, the record names that were decoded in the
+  // system's: each name's bytes in the system's code page give its new name. Erased
+  // records too, as the name index reads their names.
+  void recodeRecordNames(int systemCodePage, int drawingCodePage);
   using QvBaseDictionaryImpl<QvDbObjectId>::lowerBound;
   using QvBaseDictionaryImpl<QvDbObjectId>::nameAtPlaceIs;
 

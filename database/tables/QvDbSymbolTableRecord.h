@@ -59,7 +59,8 @@ public:
   // then the full name that the release had to shorten ("EXTNAMES" in the round-trip
   // xrecord) replaces the name read.
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
-  // Takes the full name of a name a file of an older release shortened.
+  // Takes the name a file meant where the name read stands for it: the full name of a
+  // name an older release shortened, or the name decoded in the drawing's code page.
   virtual void takeFullName(const QvString& fullName);
 
   QvString name;

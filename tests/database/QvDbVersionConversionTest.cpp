@@ -7,16 +7,28 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseReactor.h"
 #include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
+#include "database/tables/QvDbRegAppTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "database/tables/QvDbUCSTable.h"
+#include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDbViewportTableRecord.h"
+#include "database/text/QvCodePageNames.h"
 #include "DrawingTestSupport.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbSummaryInfo.h"
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,15 +74,30 @@ public:
   mutable std::vector<std::string> warnings;
 };
 
-// Notes whether the database said it was being converted as each variable changed.
+// Notes whether the database said it was being converted as each variable changed and
+// as each labelled object was first changed in an open.
 class ConvertingWitness : public QvDbDatabaseReactor
 {
 public:
-  void sysVarWillChange(const QvDbDatabase* database, const QvString& name) override
+  void sysVarWillChange(const QvDbDatabase* database, const QvString& name) override { note(database, name.toUtf8()); }
+  void noteObjectOpenedForChange(const QvDbDatabase* database, const QvDbObject* object) override
   {
-    seen.push_back(name.toUtf8() + (databaseStateFlag(database) ? ":converting" : ":idle"));
+    for (const auto& [id, label] : labels)
+      if (id == object->selfId())
+        note(database, label);
   }
+  void note(const QvDbDatabase* database, const std::string& what)
+  {
+    seen.push_back(what + (databaseStateFlag(database) ? ":converting" : ":idle"));
+  }
+  std::vector<std::pair<QvDbObjectId, std::string>> labels;
   std::vector<std::string> seen;
+};
+
+// The nine tables in the order conversions take them.
+const std::vector<std::string> kTableNames = {
+    "AcDbBlockTable", "AcDbLayerTable",    "AcDbTextStyleTable", "AcDbLinetypeTable", "AcDbViewTable",
+    "AcDbUCSTable",   "AcDbViewportTable", "AcDbRegAppTable",    "AcDbDimStyleTable",
 };
 
 class QvDbVersionConversionTest : public DrawingTest
@@ -129,6 +156,38 @@ public:
     for (const std::string& warning : m_recording->warnings)
       count += warning.find(text) != std::string::npos;
     return count;
+  }
+  // A record of the name in each of the nine tables, in the order conversions take them.
+  std::vector<QvDbObjectId> addRecordToEachTable(const char16_t* name) const
+  {
+    return {
+        addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), name)->selfId(),
+        addRecord<QvDbLayerTableRecord>(m_drawing->layerTableId(), name)->selfId(),
+        addRecord<QvDbTextStyleTableRecord>(m_drawing->textStyleTableId(), name)->selfId(),
+        addRecord<QvDbLinetypeTableRecord>(m_drawing->linetypeTableId(), name)->selfId(),
+        addRecord<QvDbViewTableRecord>(m_drawing->viewTableId(), name)->selfId(),
+        addRecord<QvDbUCSTableRecord>(m_drawing->ucsTableId(), name)->selfId(),
+        addRecord<QvDbViewportTableRecord>(m_drawing->viewportTableId(), name)->selfId(),
+        addRecord<QvDbRegAppTableRecord>(m_drawing->regAppTableId(), name)->selfId(),
+        addRecord<QvDbDimStyleTableRecord>(m_drawing->dimStyleTableId(), name)->selfId(),
+    };
+  }
+  // Gives the object a round-trip xrecord with long names that the object's hook takes
+  // out; the witness sees the xrecord change under the label.
+  void addLongNames(const QvDbObjectId& id, const QvSmartPtr<QvResBuf>& names, const std::string& label,
+                    ConvertingWitness& witness) const
+  {
+    const QvSmartPtr<QvDbXrecord> xrecord =
+        id.openObjectOrThrow(kForWrite)->extensionXrecord(u"ACAD_XREC_ROUNDTRIP", 1);
+    xrecord->setDataChain(names.get());
+    witness.labels.emplace_back(xrecord->selfId(), label);
+  }
+  static QvSmartPtr<QvResBuf> longNames(bool complete)
+  {
+    QvSmartPtr<QvResBuf> chain = buildResBufChain({newResBufString(102, u"EXTNAMES"), newResBufString(1, u"short")});
+    if (complete)
+      QvResBuf::last(chain.get())->setNext(newResBufString(2, u"long name").get());
+    return chain;
   }
   QvSmartPtr<QvResBuf> handleItem(int code, const QvDbObjectId& id) const
   {
@@ -210,6 +269,99 @@ TEST_F(QvDbVersionConversionTest, AConversionThatFailsStopsTheMeterAndGivesItBac
   EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
   EXPECT_EQ(m_recording->meter.stops, 1);
   EXPECT_EQ(m_recording->acquired, m_recording->returned);
+}
+
+TEST_F(QvDbVersionConversionTest, AnR14DrawingTakesBackItsDataPassByPassWhileConverting)
+{
+  QvSmartPtr<ConvertingWitness> witness = QvRxObjectImpl<ConvertingWitness>::createObject();
+  m_drawing->setFileVersion(kDwgVersionAC1014);
+  addStoreEntry(u"INSUNITS", newResBufInt32(90, 6));
+  addVariable(u"DBCSTATE", u"1");
+  // A stray entry of the layouts' dictionary, which putting the layouts in order drops.
+  {
+    const QvSmartPtr<QvDbDictionary> layouts(m_drawing->layoutDictionaryId().openObjectOrThrow(kForWrite).get());
+    addXrecord(layouts.get(), u"stray", newResBufString(1, u"x"));
+    witness->labels.emplace_back(layouts->selfId(), "layouts");
+  }
+  addLongNames(m_drawing->namedObjectsDictionaryId(), longNames(true), "dictionary", *witness);
+  const std::vector<QvDbObjectId> records = addRecordToEachTable(u"R");
+  for (std::size_t i = 0; i < records.size(); ++i)
+    addLongNames(records[i], longNames(true), kTableNames[i], *witness);
+
+  m_drawing->addReactor(witness.get());
+  convertDatabaseVersion(m_drawing.get(), 1);
+  m_drawing->removeReactor(witness.get());
+  std::vector<std::string> expected = {"INSUNITS", "DBCSTATE", "layouts", "dictionary"};
+  expected.insert(expected.end(), kTableNames.begin(), kTableNames.end());
+  for (std::string& pass : expected)
+    pass += ":converting";
+  EXPECT_EQ(witness->seen, expected);
+  int maintenance = 0;
+  EXPECT_EQ(m_drawing->fileVersion(&maintenance), kDwgVersionAC1021);
+  EXPECT_EQ(maintenance, 1);
+  EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
+  EXPECT_EQ(m_recording->meter.starts, 1);
+  EXPECT_EQ(m_recording->meter.stops, 1);
+}
+
+TEST_F(QvDbVersionConversionTest, AHookThatThrowsEndsTheConversionWithTheMeterStopped)
+{
+  QvSmartPtr<ConvertingWitness> witness = QvRxObjectImpl<ConvertingWitness>::createObject();
+  m_drawing->setFileVersion(kDwgVersionAC1015);
+  const std::vector<QvDbObjectId> records = addRecordToEachTable(u"R");
+  addLongNames(records[0], longNames(true), kTableNames[0], *witness);
+  // A short name without its full name: the layer table's hook throws.
+  addLongNames(records[1], longNames(false), kTableNames[1], *witness);
+  addLongNames(records[2], longNames(true), kTableNames[2], *witness);
+
+  m_drawing->addReactor(witness.get());
+  EXPECT_THROW(convertDatabaseVersion(m_drawing.get(), 1), QvError);
+  m_drawing->removeReactor(witness.get());
+  EXPECT_EQ(witness->seen, std::vector<std::string>{"AcDbBlockTable:converting"});
+  EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
+  EXPECT_EQ(m_recording->meter.starts, 1);
+  EXPECT_EQ(m_recording->meter.stops, 1);
+  EXPECT_EQ(m_recording->acquired, 1);
+  EXPECT_EQ(m_recording->returned, 1);
+  EXPECT_EQ(m_drawing->fileVersion(), kDwgVersionAC1015);
+}
+
+TEST_F(QvDbVersionConversionTest, NamesReadInTheSystemCodePageAreRecodedTableByTable)
+{
+  // Byte 0xC0 is "À" in code page 1252 and "А" (U+0410) in 1251. A character that the
+  // system's code page lacks keeps its name.
+  const std::vector<QvDbObjectId> records = addRecordToEachTable(u"\u00C0b");
+  const QvDbObjectId kept = addRecord<QvDbLayerTableRecord>(m_drawing->layerTableId(), u"\u0416")->selfId();
+  QvSmartPtr<ConvertingWitness> witness = QvRxObjectImpl<ConvertingWitness>::createObject();
+  for (std::size_t i = 0; i < records.size(); ++i)
+    witness->labels.emplace_back(records[i], kTableNames[i]);
+  witness->labels.emplace_back(kept, "kept");
+  m_drawing->addReactor(witness.get());
+
+  ASSERT_EQ(databaseSystemServices()->systemCodePage(), codePageFromName(u"ANSI_1252"));
+  m_drawing->databaseImpl()->header().DWGCODEPAGE = codePageFromName(u"ANSI_1252");
+  m_drawing->databaseImpl()->recodeSymbolTables();
+  EXPECT_TRUE(witness->seen.empty());
+  EXPECT_EQ(symbolTableRecordName(records[0]), QvString(u"\u00C0b"));
+
+  m_drawing->databaseImpl()->header().DWGCODEPAGE = codePageFromName(u"ANSI_1251");
+  m_drawing->databaseImpl()->recodeSymbolTables();
+  m_drawing->removeReactor(witness.get());
+  std::vector<std::string> expected = kTableNames;
+  for (std::string& table : expected)
+    table += ":idle";
+  EXPECT_EQ(witness->seen, expected);
+  const QvDbObjectId tables[] = {
+      m_drawing->blockTableId(),    m_drawing->layerTableId(),  m_drawing->textStyleTableId(),
+      m_drawing->linetypeTableId(), m_drawing->viewTableId(),   m_drawing->ucsTableId(),
+      m_drawing->viewportTableId(), m_drawing->regAppTableId(), m_drawing->dimStyleTableId(),
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(kTableNames[i]);
+    EXPECT_EQ(symbolTableRecordName(records[i]), QvString(u"\u0410b"));
+    EXPECT_EQ(symbolTableRecordId(tables[i], u"\u0410b"), records[i]);
+  }
+  EXPECT_EQ(symbolTableRecordName(kept), QvString(u"\u0416"));
 }
 
 TEST_F(QvDbVersionConversionTest, TheR14StoreTakesWhatItCanAndWarnsOnceWhenBroken)
