@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
+#include "viewer/markups/CPQMDLinear.h"
 
 #include <functional>
+#include <memory>
 
 struct DimensionInputSettings;
 
@@ -21,3 +23,23 @@ void deriveDefaultSizes(DimensionInputSettings& dimension, const std::function<d
 // it lies between them down and off both their columns (winning when both hold); else the
 // axis stays. Both points then move onto the cursor's row (horizontal) or column.
 void chooseOrientation(bool& horizontal, POINT cursor, POINT& first, POINT& second);
+
+// A linear dimension being placed by clicks: the first two take the measured points, the
+// third the dimension line's place.
+struct DimensionInput
+{
+  static constexpr int kIdle = 0;
+  static constexpr int kAligned = 1;
+  static constexpr int kStraight = 7;
+
+  int mode = kIdle;
+  int clickCount = 0;
+  std::unique_ptr<CPQMDLinear> markup;
+  // The rubber band from the first measured point, while one is on screen.
+  POINT firstWindow = {};
+  POINT bandEnd = {};
+  bool bandShown = false;
+  bool previewShown = false;
+  // The axis of a horizontal or vertical dimension line.
+  bool horizontal = true;
+};
