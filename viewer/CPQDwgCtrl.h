@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+class CPQMeasureMark;
 class QvDbDatabase;
 class QvGePoint3d;
 class QvGiContextForDbDatabase;
@@ -140,6 +141,9 @@ public:
   bool dimensionPending() const { return m_dimension.mode != DimensionInput::kIdle; }
   // Takes the preview off the window, drops the unfinished dimension and the prompt.
   void cancelDimension();
+  // The first live dimension markup of the layout shown within 5 pixels of the window
+  // point; null while measuring.
+  CPQMeasureMark* pickDimensionMarkupAt(int x, int y);
   // The name of the drawing's insertion units; empty without a drawing.
   QString drawingUnitsName() const;
 

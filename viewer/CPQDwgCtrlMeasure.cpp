@@ -277,6 +277,19 @@ void CPQDwgCtrl::cancelDimension()
   updateCursor();
 }
 
+CPQMeasureMark* CPQDwgCtrl::pickDimensionMarkupAt(int x, int y)
+{
+  if (m_measure.measuring || !m_database)
+    return nullptr;
+  const double tolerance = windowToWorld(0, 0).distance(windowToWorld(5, 0));
+  const CPQGePoint point(windowToWorld(x, y));
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
+    if (auto* mark = dynamic_cast<CPQMeasureMark*>(markup.get()))
+      if (mark->isShownOn(m_layoutName) && mark->hitTest(point, tolerance))
+        return mark;
+  return nullptr;
+}
+
 void CPQDwgCtrl::showPrompt(const QString& text)
 {
   if (CMainFrame* frame = getMainWindow())

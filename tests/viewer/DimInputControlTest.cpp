@@ -111,6 +111,27 @@ TEST_F(DimInputControlTest, ARightClickTakesThePreviewOffAndAddsNothing)
   EXPECT_EQ(surfacePicture(m_control).differences(before), 0);
 }
 
+TEST_F(DimInputControlTest, ADimensionIsPickedNearItsLinesOnly)
+{
+  m_control.beginLinearDimension();
+  clickTheLinesEnds();
+  const POINT right{std::max(m_start.x, m_end.x) + 30, (m_start.y + m_end.y) / 2};
+  moveAndClick(m_control, right);
+  ASSERT_NE(onlyLinear(), nullptr);
+  CPQEntity* placed = m_control.markups().items().front().get();
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), placed);
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x + 40, right.y), nullptr);
+  m_control.startDistanceMeasure();
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+  m_control.beginAlignedDimension();
+  m_control.cancelDimension();
+  m_control.setLayoutName(QStringLiteral("Layout1"));
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+  m_control.setLayoutName(placed->layoutName());
+  placed->setDeleted(true);
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+}
+
 TEST_F(DimInputControlTest, MeasuringRedLinesAndDimensionsEndEachOther)
 {
   m_control.beginAlignedDimension();
