@@ -98,7 +98,9 @@ const MenuLayout kViewerMenus[] = {
       CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kFullScreen, CMainFrame::kMonochrome,
       CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0,
       CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
-    {"标记(&M)", {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, 0, CMainFrame::kDimensionSettings}},
+    {"标记(&M)",
+     {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, 0, CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension, 0,
+      CMainFrame::kDimensionSettings}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
 
@@ -187,6 +189,8 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kRedLine, "红线", "红线\n红线", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::startRedLine},
       {kRedLineEnd, "红线终点", "", Enable::DrawingRedLine, Check::None, nullptr, &CPQDwgCtrl::OnRedLineEnd},
       {kDimensionSettings, "标注设置", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::editDimensionSettings},
+      {kAlignedDimension, "排列", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAlignedDimension},
+      {kLinearDimension, "直线", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginLinearDimension},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)

@@ -48,6 +48,8 @@ public:
     kRedLine = 32804,
     kRedLineEnd = 32808,
     kDimensionSettings = 32863,
+    kAlignedDimension = 32854,
+    kLinearDimension = 32865,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

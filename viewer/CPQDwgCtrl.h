@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
 #include "runtime/QvRxObject.h"
+#include "viewer/DimInputTool.h"
 #include "viewer/EntitySnapEngine.h"
 #include "viewer/MeasureState.h"
 #include "viewer/SettingsFile.h"
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+class CPQMeasureMark;
 class QvDbDatabase;
 class QvGePoint3d;
 class QvGiContextForDbDatabase;
@@ -129,6 +131,19 @@ public:
   // The dimension settings dialog in its settings form: OK takes its geometry page into
   // the defaults of new dimensions and its scale page into measuring.
   void editDimensionSettings();
+  // Dimensions by clicks: command 32854 an aligned one, 32865 a horizontal or vertical
+  // one. Two clicks take the measured points (a click that snaps takes the snap point),
+  // a third places the dimension line; the prompts go to the status bar. A start ends
+  // measuring, red lines and an unfinished dimension; they end it in turn.
+  void beginAlignedDimension();
+  void beginLinearDimension();
+  // From a start until the dimension is added or cancelled.
+  bool dimensionPending() const { return m_dimension.mode != DimensionInput::kIdle; }
+  // Takes the preview off the window, drops the unfinished dimension and the prompt.
+  void cancelDimension();
+  // The first live dimension markup of the layout shown within 5 pixels of the window
+  // point; null while measuring.
+  CPQMeasureMark* pickDimensionMarkupAt(int x, int y);
   // The name of the drawing's insertion units; empty without a drawing.
   QString drawingUnitsName() const;
 
@@ -238,6 +253,13 @@ private:
   // Before another drawing: the save question, then an empty list counting from 0; false
   // when the markups could not be saved as the user wanted.
   bool dropMarkups();
+  void startDimension(int mode);
+  void dimensionClick(POINT at);
+  void dimensionMove(POINT at);
+  // The dimension line through the window point, on the tool's axis for a horizontal
+  // or vertical dimension.
+  void placeDimension(POINT at);
+  void showPrompt(const QString& text);
   // Red-line drags; each answers whether it took the event.
   bool redLinePress(POINT at);
   bool redLineMove(POINT at);
@@ -285,4 +307,5 @@ private:
   MeasureState m_measure;
   MarkupList m_markups;
   RedLineTool m_redLineTool;
+  DimensionInput m_dimension;
 };

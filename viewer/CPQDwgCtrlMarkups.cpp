@@ -41,6 +41,7 @@ void CPQDwgCtrl::startRedLine()
 {
   if (!m_database)
     return;
+  cancelDimension();
   endMeasuring();
   m_services.commandActive = 0;
   m_redLineTool.setArmed(true);
@@ -154,6 +155,7 @@ bool CPQDwgCtrl::dropMarkups()
   if (m_database && !askSaveMarkups())
     return false;
   OnRedLineEnd();
+  cancelDimension();
   m_markups.clear();
   return true;
 }

@@ -3,8 +3,11 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "platform/win32/WinGdi.h"
 #include "viewer/BitmapCursor.h"
+#include "viewer/CMainFrame.h"
 #include "viewer/CMeasureDlg.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/QtStrings.h"
+#include "viewer/markups/MarkupMapping.h"
 
 #include <QCoreApplication>
 
@@ -78,6 +81,7 @@ QString CPQDwgCtrl::measureLabel() const
 
 void CPQDwgCtrl::startDistanceMeasure()
 {
+  cancelDimension();
   endMeasuring();
   if (m_redLineTool.armed())
     OnRedLineEnd();
@@ -89,6 +93,7 @@ void CPQDwgCtrl::startDistanceMeasure()
 
 void CPQDwgCtrl::startAreaMeasure()
 {
+  cancelDimension();
   endMeasuring();
   if (m_redLineTool.armed())
     OnRedLineEnd();
@@ -219,4 +224,167 @@ void CPQDwgCtrl::finishArea()
                           QString::asprintf("%f", area * scale * scale), translated("周长"),
                           QString::asprintf("%f", perimeter * scale)),
                  translated("计算面积"));
+}
+
+void CPQDwgCtrl::beginAlignedDimension()
+{
+  startDimension(DimensionInput::kAligned);
+}
+
+void CPQDwgCtrl::beginLinearDimension()
+{
+  startDimension(DimensionInput::kStraight);
+}
+
+void CPQDwgCtrl::startDimension(int mode)
+{
+  if (!m_database)
+    return;
+  endMeasuring();
+  if (m_redLineTool.armed())
+    OnRedLineEnd();
+  cancelDimension();
+  m_services.commandActive = 0;
+  m_dimension.mode = mode;
+  m_dimension.horizontal = true;
+  deriveDefaultSizes(m_settings.dimension,
+                     [this](int pixels) { return windowToWorld(0, 0).distance(windowToWorld(pixels, 0)); });
+  auto markup = std::make_unique<CPQMDLinear>();
+  markup->sizes = {m_settings.dimension.arrowSize, m_settings.dimension.extend, m_settings.dimension.textHeight};
+  markup->fontName = toQString(m_settings.dimension.fontName).toStdString();
+  markup->linerType = mode == DimensionInput::kStraight ? 1 : 0;
+  m_dimension.markup = std::move(markup);
+  showPrompt(QStringLiteral("First extension line origin:"));
+  setSnapCursor();
+}
+
+void CPQDwgCtrl::cancelDimension()
+{
+  if (!dimensionPending())
+    return;
+  const HDC dc = GetDC(m_window);
+  if (m_dimension.bandShown)
+    drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
+  if (m_dimension.previewShown)
+    m_dimension.markup->drawInteractive(dc);
+  m_snapEngine.clearMarker(dc);
+  m_snapEngine.forgetMarker();
+  ReleaseDC(m_window, dc);
+  m_snap.kind = -1;
+  m_dimension = DimensionInput();
+  showPrompt(QString());
+  showSurface();
+  updateCursor();
+}
+
+CPQMeasureMark* CPQDwgCtrl::pickDimensionMarkupAt(int x, int y)
+{
+  if (m_measure.measuring || !m_database)
+    return nullptr;
+  const double tolerance = windowToWorld(0, 0).distance(windowToWorld(5, 0));
+  const CPQGePoint point(windowToWorld(x, y));
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
+    if (auto* mark = dynamic_cast<CPQMeasureMark*>(markup.get()))
+      if (mark->isShownOn(m_layoutName) && mark->hitTest(point, tolerance))
+        return mark;
+  return nullptr;
+}
+
+void CPQDwgCtrl::showPrompt(const QString& text)
+{
+  if (CMainFrame* frame = getMainWindow())
+    frame->setStatusText(text);
+}
+
+void CPQDwgCtrl::placeDimension(POINT at)
+{
+  CPQMDLinear& markup = *m_dimension.markup;
+  if (m_dimension.mode == DimensionInput::kAligned) {
+    markup.placeByOffset(markup.dimensionLineOffset(at.x, at.y));
+    return;
+  }
+  POINT first = worldToWindow(markup.leadFirPoint.toPoint3d()), second = worldToWindow(markup.leadSecPoint.toPoint3d());
+  chooseOrientation(m_dimension.horizontal, at, first, second);
+  markup.placeDimensionLine(CPQGePoint(windowToWorld(first.x, first.y)), CPQGePoint(windowToWorld(second.x, second.y)));
+}
+
+void CPQDwgCtrl::dimensionMove(POINT at)
+{
+  const HDC dc = GetDC(m_window);
+  if (m_dimension.clickCount < 2) {
+    ReleaseDC(m_window, dc);
+    if (!snapAtCursor(at.x, at.y))
+      m_snap.kind = -1;
+    setSnapCursor();
+    if (m_dimension.clickCount == 0) {
+      showSurface();
+      return;
+    }
+    const HDC bandDc = GetDC(m_window);
+    if (m_dimension.bandShown)
+      drawMeasureBand(bandDc, m_dimension.firstWindow, m_dimension.bandEnd);
+    drawMeasureBand(bandDc, m_dimension.firstWindow, at);
+    ReleaseDC(m_window, bandDc);
+    m_dimension.bandEnd = at;
+    m_dimension.bandShown = true;
+    showSurface();
+    return;
+  }
+  CPQMDLinear& markup = *m_dimension.markup;
+  if (m_dimension.bandShown)
+    drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
+  m_dimension.bandShown = false;
+  if (m_dimension.previewShown)
+    markup.drawInteractive(dc);
+  placeDimension(at);
+  markup.drawInteractive(dc);
+  m_dimension.previewShown = true;
+  ReleaseDC(m_window, dc);
+  showSurface();
+}
+
+void CPQDwgCtrl::dimensionClick(POINT at)
+{
+  CPQMDLinear& markup = *m_dimension.markup;
+  if (m_dimension.clickCount < 2) {
+    POINT window = at;
+    const CPQGePoint point(snapClickPoint(window) ? m_snap.point : windowToWorld(window.x, window.y));
+    if (m_dimension.clickCount == 0) {
+      markup.leadFirPoint = point;
+      m_dimension.firstWindow = window;
+      showPrompt(QStringLiteral("Second extension line origin:"));
+    } else {
+      markup.leadSecPoint = point;
+      markup.posFirPoint = markup.leadFirPoint;
+      markup.posSecPoint = markup.leadSecPoint;
+      markup.textContent = measureText(markup.leadFirPoint.distanceTo(markup.leadSecPoint) * m_measure.scale,
+                                       m_measure.decimals, m_measure.unitText);
+      const HDC dc = GetDC(m_window);
+      m_snapEngine.clearMarker(dc);
+      m_snapEngine.forgetMarker();
+      ReleaseDC(m_window, dc);
+      showPrompt(QStringLiteral("Dimension line location:"));
+    }
+    ++m_dimension.clickCount;
+    return;
+  }
+  const HDC dc = GetDC(m_window);
+  if (m_dimension.bandShown)
+    drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
+  if (m_dimension.previewShown)
+    markup.drawInteractive(dc);
+  m_dimension.bandShown = m_dimension.previewShown = false;
+  placeDimension(at);
+  markup.setLayoutName(m_layoutName);
+  markup.updateBox();
+  markup.draw(dc);
+  ReleaseDC(m_window, dc);
+  m_markups.append(std::move(m_dimension.markup));
+  m_markups.setChanged(true);
+  m_dimension = DimensionInput();
+  showPrompt(QString());
+  if (CMainFrame* frame = getMainWindow())
+    frame->refreshMarkupList();
+  showSurface();
+  updateCursor();
 }

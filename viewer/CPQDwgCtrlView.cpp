@@ -354,6 +354,14 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
+  if (dimensionPending() && event->button() == Qt::RightButton) {
+    cancelDimension();
+    return;
+  }
+  if (dimensionPending() && event->button() == Qt::LeftButton) {
+    dimensionClick(at);
+    return;
+  }
   if (event->button() == Qt::RightButton && m_measure.area) {
     finishArea();
     return;
@@ -393,6 +401,10 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
     m_dragEnd = at;
     dragPanStep();
     m_dragStart = m_dragEnd = at;
+    return;
+  }
+  if (dimensionPending() && !m_services.commandActive) {
+    dimensionMove(at);
     return;
   }
   if (m_measure.measuring && !m_services.commandActive) {

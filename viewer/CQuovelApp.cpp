@@ -281,6 +281,11 @@ bool CQuovelApp::filterKey(QEvent* event)
   CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
   if (!control || dialogRunning(*control))
     return false;
+  // A key other than F1 cancels a pending dimension and does nothing else.
+  if (control->dimensionPending() && key->key() != Qt::Key_F1) {
+    control->cancelDimension();
+    return true;
+  }
   for (const KeyCommand& command : kKeyCommands)
     if (key->key() == command.key) {
       (control->*command.command)();

@@ -4,6 +4,7 @@
 #include "viewer/CLayerComboBox.h"
 #include "viewer/RegistrySettings.h"
 #include "ViewerAppTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,23 @@ protected:
 
   quint64 m_time = 1000;
 };
+
+// While a dimension waits for its points a letter cancels it instead of its view command.
+TEST_F(CQuovelAppTest, ALetterKeyCancelsAPendingDimension)
+{
+  start(samplePath("2000/Line.dwg"));
+  ASSERT_NE(control().database(), nullptr);
+  for (const auto begin : {&CPQDwgCtrl::beginAlignedDimension, &CPQDwgCtrl::beginLinearDimension}) {
+    (control().*begin)();
+    clickAt(&control(), QPoint(40, 40));
+    ASSERT_TRUE(control().dimensionPending());
+    const double width = viewWidth();
+    EXPECT_TRUE(pressKey(Qt::Key_A));
+    EXPECT_FALSE(control().dimensionPending());
+    EXPECT_TRUE(control().markups().items().empty());
+    EXPECT_EQ(viewWidth(), width);
+  }
+}
 
 TEST_F(CQuovelAppTest, SingleKeysActOnTheDrawingUnlessCtrlADialogOrTheLayerListHoldsThem)
 {

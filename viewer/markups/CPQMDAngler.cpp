@@ -195,58 +195,14 @@ void CPQMDAngler::drawFigure(HDC dc, COLORREF colour)
     Arc(dc, i.x - r, i.y - r, i.x + r, i.y + r, w1.x, w1.y, w2.x, w2.y);
 }
 
-int CPQMDAngler::draw(HDC dc)
+void CPQMDAngler::drawLabel(HDC dc, COLORREF colour) const
 {
-  if (getShowStyle() == 0 || isDeleted())
-    return 0;
-  const COLORREF colour = printMode() ? RGB(0, 0, 0) : RGB(255, 0, 0);
-  const HPEN pen = CreatePen(PS_SOLID, 0, colour);
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  drawFigure(dc, colour);
-
-  const HFONT font = makeLabelFont(sizes.textHeight, fontName, textAngle);
-  const HGDIOBJ previousFont = SelectObject(dc, font);
-  SetTextColor(dc, colour);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-  const POINT at = markupWorldToWindow(textPos);
-  TextOut(dc, at.x, at.y, textContent.data(), int(textContent.size()));
-  SelectObject(dc, previousFont);
-  DeleteObject(font);
-
-  drawGrips(dc);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  return 1;
+  drawAngledLabel(dc, textPos, textAngle, colour);
 }
 
-void CPQMDAngler::drawInteractive(HDC dc)
+void CPQMDAngler::drawLabelFrame(HDC dc) const
 {
-  if (getShowStyle() == 0 || isDeleted())
-    return;
-  const int previousMix = SetROP2(dc, R2_NOT);
-  const HPEN pen = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  drawFigure(dc, RGB(255, 0, 0));
-  // The label's frame in place of the label.
-  const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
-  const HGDIOBJ previousFont = SelectObject(dc, font);
-  SIZE extent{};
-  GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
-  SelectObject(dc, previousFont);
-  DeleteObject(font);
-  const double angle = textAngle * kPi / 180, c = std::cos(angle), s = std::sin(angle);
-  const POINT t = markupWorldToWindow(textPos);
-  const int h = extent.cx / 2;
-  const POINT p0 = truncatedPoint(t.x - c * h, t.y + s * h);
-  const POINT p1 = truncatedPoint(p0.x + c * extent.cx, p0.y - s * extent.cx);
-  const POINT p2 = truncatedPoint(p1.x - s * extent.cy, p1.y - c * extent.cy);
-  const POINT p3 = truncatedPoint(p0.x - s * extent.cy, p0.y - c * extent.cy);
-  const POINT frame[] = {p0, p1, p2, p3, p0};
-  Polyline(dc, frame, 5);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, previousMix ? previousMix : R2_COPYPEN);
+  drawAngledLabelFrame(dc, textPos, textAngle);
 }
 
 bool CPQMDAngler::hitTest(const CPQGePoint& point, double tolerance)
@@ -306,47 +262,31 @@ void CPQMDAngler::updateBox()
 
 std::string CPQMDAngler::writeElement() const
 {
-  std::string content;
-  auto add = [&](const char* tag, const std::string& value) {
-    if (!content.empty())
-      content += "\t\t";
-    appendElement(content, tag, value);
-  };
-  add("FirEdgeStart", firEdgeStart.toText());
-  add("FirEdgeEnd", firEdgeEnd.toText());
-  add("SecEdgeStart", secEdgeStart.toText());
-  add("SecEdgeEnd", secEdgeEnd.toText());
-  add("InterPt", interPt.toText());
-  add("FirstPos", firstPos.toText());
-  add("SectPos", sectPos.toText());
-  add("TextPos", textPos.toText());
-  content += "\t\t";
-  appendTextElement(content, "TextContent", textContent);
-  add("ArrowLen", formatFixed(sizes.arrowLen, 3));
-  add("ExtendLen", formatFixed(sizes.extendLen, 3));
-  add("TextAngle", formatFixed(textAngle, 3));
-  add("TextHeight", formatFixed(sizes.textHeight, 3));
-  appendFontAndLayout(content);
-  std::string out;
-  appendElement(out, kElementName, content);
-  return out;
+  return markElement(kElementName,
+                     {{"FirEdgeStart", firEdgeStart.toText()},
+                      {"FirEdgeEnd", firEdgeEnd.toText()},
+                      {"SecEdgeStart", secEdgeStart.toText()},
+                      {"SecEdgeEnd", secEdgeEnd.toText()},
+                      {"InterPt", interPt.toText()},
+                      {"FirstPos", firstPos.toText()},
+                      {"SectPos", sectPos.toText()},
+                      {"TextPos", textPos.toText()}},
+                     textAngle);
 }
 
 void CPQMDAngler::readElement(const XmlNode& element)
 {
-  const struct
-  {
-    const char* name;
-    CPQGePoint* point;
-  } points[] = {{"FirEdgeStart", &firEdgeStart}, {"FirEdgeEnd", &firEdgeEnd}, {"SecEdgeStart", &secEdgeStart},
-                {"SecEdgeEnd", &secEdgeEnd},     {"InterPt", &interPt},       {"FirstPos", &firstPos},
-                {"SectPos", &sectPos},           {"TextPos", &textPos}};
   for (int i = 0; i < element.childCount(); ++i) {
     const XmlNode& child = *element.childAt(i);
-    for (const auto& point : points)
-      if (sameElementName(child.name, point.name))
-        point.point->fromText(child.value);
-    if (readSharedChild(child))
+    if (readPointChild(child, {{"FirEdgeStart", &firEdgeStart},
+                               {"FirEdgeEnd", &firEdgeEnd},
+                               {"SecEdgeStart", &secEdgeStart},
+                               {"SecEdgeEnd", &secEdgeEnd},
+                               {"InterPt", &interPt},
+                               {"FirstPos", &firstPos},
+                               {"SectPos", &sectPos},
+                               {"TextPos", &textPos}}) ||
+        readSharedChild(child))
       continue;
     if (sameElementName(child.name, "TextAngle"))
       textAngle = decimalPrefix(child.value);

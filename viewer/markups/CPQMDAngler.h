@@ -33,8 +33,6 @@ public:
   // The arc through the window point, in the measured angle or its vertical opposite.
   void placeArc(int x, int y);
 
-  int draw(HDC dc) override;
-  void drawInteractive(HDC dc) override;
   bool hitTest(const CPQGePoint& point, double tolerance) override;
   void updateBox() override;
 
@@ -46,12 +44,14 @@ public:
   static bool liesInsideSegment(const CPQGePoint& a, const CPQGePoint& b, const CPQGePoint& p);
 
 protected:
-  std::array<const CPQGePoint*, 3> gripPoints() const override { return {&firstPos, &sectPos, &textPos}; }
+  std::vector<const CPQGePoint*> gripPoints() const override { return {&firstPos, &sectPos, &textPos}; }
   void moveGrip(const CPQGePoint& point, int grip) override;
+  void drawFigure(HDC dc, COLORREF colour) override;
+  void drawLabel(HDC dc, COLORREF colour) const override;
+  void drawLabelFrame(HDC dc) const override;
 
 private:
   void placeText();
-  void drawFigure(HDC dc, COLORREF colour);
   CPQGePoint extensionLineEnd(const CPQGePoint& point) const;
 
   // Derived by each draw for the hit test.

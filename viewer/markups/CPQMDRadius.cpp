@@ -77,7 +77,7 @@ void CPQMDRadius::placeText(const CPQGePoint& location, bool placing)
   textContent = "R" + measureText(radius * state.scale, state.decimals, state.unitText);
 }
 
-void CPQMDRadius::drawLeader(HDC dc, COLORREF colour) const
+void CPQMDRadius::drawFigure(HDC dc, COLORREF colour)
 {
   const POINT a = markupWorldToWindow(arrowStart), p = markupWorldToWindow(postionPt),
               e = markupWorldToWindow(endArrowPt);
@@ -108,15 +108,8 @@ void CPQMDRadius::textFrame(HDC dc, POINT (&corners)[4]) const
   corners[3] = POINT{x0, t.y - extent.cy};
 }
 
-int CPQMDRadius::draw(HDC dc)
+void CPQMDRadius::drawLabel(HDC dc, COLORREF colour) const
 {
-  if (getShowStyle() == 0 || isDeleted())
-    return 0;
-  const COLORREF colour = printMode() ? RGB(0, 0, 0) : RGB(255, 0, 0);
-  const HPEN pen = CreatePen(PS_SOLID, 0, colour);
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  drawLeader(dc, colour);
-
   const int t = markPixels(sizes.textHeight);
   const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
   const HGDIOBJ previousFont = SelectObject(dc, font);
@@ -127,26 +120,14 @@ int CPQMDRadius::draw(HDC dc)
   TextOut(dc, label.x, label.y - t / 4, textContent.data(), int(textContent.size()));
   SelectObject(dc, previousFont);
   DeleteObject(font);
-
-  drawGrips(dc);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  return 1;
 }
 
-void CPQMDRadius::drawInteractive(HDC dc)
+void CPQMDRadius::drawLabelFrame(HDC dc) const
 {
-  const int previousMix = SetROP2(dc, R2_NOT);
-  const HPEN pen = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  drawLeader(dc, RGB(255, 0, 0));
   POINT frame[4];
   textFrame(dc, frame);
   const POINT outline[] = {frame[0], frame[1], frame[2], frame[3], frame[0]};
   Polyline(dc, outline, 5);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, previousMix ? previousMix : R2_COPYPEN);
 }
 
 bool CPQMDRadius::hitTest(const CPQGePoint& point, double tolerance)
@@ -208,51 +189,29 @@ void CPQMDRadius::leaderBox(CPQGePoint& low, CPQGePoint& high) const
 
 std::string CPQMDRadius::writeElement() const
 {
-  std::string content;
-  auto add = [&](const char* tag, const std::string& value, bool text = false) {
-    if (!content.empty())
-      content += "\t\t";
-    if (text)
-      appendTextElement(content, tag, value);
-    else
-      appendElement(content, tag, value);
-  };
-  add("CenterPt", centerPt.toText());
-  add("ArrowStart", arrowStart.toText());
-  add("PostionPt", postionPt.toText());
-  add("EndArrowPt", endArrowPt.toText());
-  add("TextPt", textPt.toText());
-  add("StartAngle", formatFixed(startAngle, 3));
-  add("EndAngle", formatFixed(endAngle, 3));
-  add("Radius", formatFixed(radius, 3));
-  add("TextContent", textContent, true);
-  add("ArrowLen", formatFixed(sizes.arrowLen, 3));
-  add("ExtendLen", formatFixed(sizes.extendLen, 3));
-  add("TextHeight", formatFixed(sizes.textHeight, 3));
-  appendFontAndLayout(content);
-  std::string out;
-  appendElement(out, kElementName, content);
-  return out;
+  return markElement(kElementName,
+                     {{"CenterPt", centerPt.toText()},
+                      {"ArrowStart", arrowStart.toText()},
+                      {"PostionPt", postionPt.toText()},
+                      {"EndArrowPt", endArrowPt.toText()},
+                      {"TextPt", textPt.toText()},
+                      {"StartAngle", formatFixed(startAngle, 3)},
+                      {"EndAngle", formatFixed(endAngle, 3)},
+                      {"Radius", formatFixed(radius, 3)}},
+                     std::nullopt);
 }
 
 void CPQMDRadius::readElement(const XmlNode& element)
 {
-  const struct
-  {
-    const char* name;
-    CPQGePoint* point;
-  } points[] = {{"CenterPt", &centerPt},
-                {"ArrowStart", &arrowStart},
-                {"PostionPt", &postionPt},
-                {"EndArrowPt", &endArrowPt},
-                {"TextPt", &textPt}};
   for (int i = 0; i < element.childCount(); ++i) {
     const XmlNode& child = *element.childAt(i);
-    if (readSharedChild(child))
+    if (readPointChild(child, {{"CenterPt", &centerPt},
+                               {"ArrowStart", &arrowStart},
+                               {"PostionPt", &postionPt},
+                               {"EndArrowPt", &endArrowPt},
+                               {"TextPt", &textPt}}) ||
+        readSharedChild(child))
       continue;
-    for (const auto& point : points)
-      if (sameElementName(child.name, point.name))
-        point.point->fromText(child.value);
     if (sameElementName(child.name, "StartAngle"))
       startAngle = decimalPrefix(child.value);
     else if (sameElementName(child.name, "EndAngle"))

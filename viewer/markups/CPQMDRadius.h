@@ -28,8 +28,6 @@ public:
   // column. The label follows the active control's measure scale, decimals and unit text.
   void placeText(const CPQGePoint& location, bool placing);
 
-  int draw(HDC dc) override;
-  void drawInteractive(HDC dc) override;
   bool hitTest(const CPQGePoint& point, double tolerance) override;
   void updateBox() override;
 
@@ -38,13 +36,15 @@ public:
   void readElement(const XmlNode& element) override;
 
 protected:
-  std::array<const CPQGePoint*, 3> gripPoints() const override { return {&postionPt, &endArrowPt, &textPt}; }
+  std::vector<const CPQGePoint*> gripPoints() const override { return {&postionPt, &endArrowPt, &textPt}; }
   void moveGrip(const CPQGePoint& point, int grip) override;
+  void drawFigure(HDC dc, COLORREF colour) override;
+  void drawLabel(HDC dc, COLORREF colour) const override;
+  void drawLabelFrame(HDC dc) const override;
 
 private:
   // The box of the arrow's tip, the elbow and the landing's end.
   void leaderBox(CPQGePoint& low, CPQGePoint& high) const;
-  void drawLeader(HDC dc, COLORREF colour) const;
   // The label's frame on the side of the elbow it lies: corners and measured size.
   void textFrame(HDC dc, POINT (&corners)[4]) const;
 };

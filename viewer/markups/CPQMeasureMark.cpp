@@ -16,6 +16,7 @@ namespace {
 // Arrowheads, extensions and labels are never drawn larger than this many pixels.
 constexpr int kMaxMarkPixels = 4096;
 constexpr int kGripPixels = 3;
+constexpr double kPi = 3.1415926;
 
 } // namespace
 
@@ -105,10 +106,10 @@ bool CPQMeasureMark::hitGrip(int x, int y)
   hotGrip = -1;
   const double tolerance = pixelsToDrawingUnits(kGripPixels);
   const CPQGePoint at = markupWindowToWorld(x, y);
-  const std::array<const CPQGePoint*, 3> grips = gripPoints();
-  for (int grip = 1; grip <= 3 && hotGrip < 0; ++grip)
-    if (grips[std::size_t(grip - 1)]->distanceTo(at) < tolerance)
-      hotGrip = grip;
+  const std::vector<const CPQGePoint*> grips = gripPoints();
+  for (std::size_t i = 0; i < grips.size() && hotGrip < 0; ++i)
+    if (grips[i]->distanceTo(at) < tolerance)
+      hotGrip = int(i) + 1;
   return hotGrip > 0;
 }
 
@@ -118,19 +119,58 @@ void CPQMeasureMark::endGripDrag(const CPQGePoint& point)
   hotGrip = -1;
 }
 
+int CPQMeasureMark::draw(HDC dc)
+{
+  if (getShowStyle() == 0 || isDeleted())
+    return 0;
+  const COLORREF colour = printMode() ? RGB(0, 0, 0) : RGB(255, 0, 0);
+  const HPEN pen = CreatePen(PS_SOLID, 0, colour);
+  const HGDIOBJ previousPen = SelectObject(dc, pen);
+  drawFigure(dc, colour);
+  drawLabel(dc, colour);
+  drawGrips(dc);
+  SelectObject(dc, previousPen);
+  DeleteObject(pen);
+  return 1;
+}
+
+void CPQMeasureMark::drawInteractive(HDC dc)
+{
+  if (getShowStyle() == 0 || isDeleted())
+    return;
+  const int previousMix = SetROP2(dc, R2_NOT);
+  const HPEN pen = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+  const HGDIOBJ previousPen = SelectObject(dc, pen);
+  drawFigure(dc, RGB(255, 0, 0));
+  drawLabelFrame(dc);
+  SelectObject(dc, previousPen);
+  DeleteObject(pen);
+  SetROP2(dc, previousMix ? previousMix : R2_COPYPEN);
+}
+
 void CPQMeasureMark::drawGrips(HDC dc) const
 {
   if (!isSelected())
     return;
-  const std::array<const CPQGePoint*, 3> grips = gripPoints();
-  for (int grip = 1; grip <= 3; ++grip) {
-    CPQGridPoint handle(*grips[std::size_t(grip - 1)], 0);
-    if (grip == hotGrip) {
+  const std::vector<const CPQGePoint*> grips = gripPoints();
+  for (std::size_t i = 0; i < grips.size(); ++i) {
+    CPQGridPoint handle(*grips[i], 0);
+    if (int(i) + 1 == hotGrip) {
       const POINT on = markupWorldToWindow(handle.position());
       handle.hitTest(on.x, on.y);
     }
     handle.draw(dc, true);
   }
+}
+
+bool CPQMeasureMark::readPointChild(const XmlNode& child, std::initializer_list<NamedPoint> points)
+{
+  for (const NamedPoint& point : points)
+    if (sameElementName(child.name, point.name)) {
+      point.point->fromText(child.value);
+      return true;
+    }
+  return false;
 }
 
 bool CPQMeasureMark::readSharedChild(const XmlNode& child)
@@ -148,10 +188,69 @@ bool CPQMeasureMark::readSharedChild(const XmlNode& child)
   return true;
 }
 
-void CPQMeasureMark::appendFontAndLayout(std::string& content) const
+std::string CPQMeasureMark::markElement(const char* name, Children leading, std::optional<double> textAngle,
+                                        Children trailing) const
 {
-  content += "\t\t";
-  appendTextElement(content, "strFontName", fontName);
-  content += "\t\t";
-  appendTextElement(content, "strLayout", layoutName().toStdString());
+  std::string content;
+  auto add = [&](const char* tag, const std::string& value, bool text = false) {
+    if (!content.empty())
+      content += "\t\t";
+    if (text)
+      appendTextElement(content, tag, value);
+    else
+      appendElement(content, tag, value);
+  };
+  for (const auto& [tag, value] : leading)
+    add(tag, value);
+  add("TextContent", textContent, true);
+  add("ArrowLen", formatFixed(sizes.arrowLen, 3));
+  add("ExtendLen", formatFixed(sizes.extendLen, 3));
+  if (textAngle)
+    add("TextAngle", formatFixed(*textAngle, 3));
+  add("TextHeight", formatFixed(sizes.textHeight, 3));
+  add("strFontName", fontName, true);
+  for (const auto& [tag, value] : trailing)
+    add(tag, value);
+  add("strLayout", layoutName().toStdString(), true);
+  std::string out;
+  appendElement(out, name, content);
+  return out;
+}
+
+void CPQMeasureMark::angledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle, POINT (&corners)[4]) const
+{
+  const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
+  const HGDIOBJ previousFont = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
+  SelectObject(dc, previousFont);
+  DeleteObject(font);
+  const double radians = angle * kPi / 180, c = std::cos(radians), s = std::sin(radians);
+  const POINT t = markupWorldToWindow(anchor);
+  const int h = extent.cx / 2;
+  corners[0] = truncatedPoint(t.x - c * h, t.y + s * h);
+  corners[1] = truncatedPoint(corners[0].x + c * extent.cx, corners[0].y - s * extent.cx);
+  corners[2] = truncatedPoint(corners[1].x - s * extent.cy, corners[1].y - c * extent.cy);
+  corners[3] = truncatedPoint(corners[0].x - s * extent.cy, corners[0].y - c * extent.cy);
+}
+
+void CPQMeasureMark::drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const
+{
+  const HFONT font = makeLabelFont(sizes.textHeight, fontName, angle);
+  const HGDIOBJ previousFont = SelectObject(dc, font);
+  SetTextColor(dc, colour);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+  const POINT at = markupWorldToWindow(anchor);
+  TextOut(dc, at.x, at.y, textContent.data(), int(textContent.size()));
+  SelectObject(dc, previousFont);
+  DeleteObject(font);
+}
+
+void CPQMeasureMark::drawAngledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle) const
+{
+  POINT corners[4];
+  angledLabelFrame(dc, anchor, angle, corners);
+  const POINT frame[] = {corners[0], corners[1], corners[2], corners[3], corners[0]};
+  Polyline(dc, frame, 5);
 }

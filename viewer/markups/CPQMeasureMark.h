@@ -5,10 +5,12 @@
 
 #include <QString>
 
-#include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class XmlNode;
 
@@ -48,8 +50,8 @@ struct MeasureSizes
 // range (the settings file's); true when the child names a size, taken or not.
 bool readMeasureSize(const XmlNode& child, MeasureSizes& sizes);
 
-// The base of the measure marks: their sizes, label font and text, and three grips
-// numbered 1 to 3, one of which is hot while it is dragged.
+// The base of the measure marks: their sizes, label font and text, and grips numbered
+// from 1, one of which is hot while it is dragged.
 class CPQMeasureMark : public CPQEntity
 {
 public:
@@ -58,27 +60,52 @@ public:
   std::string fontName = "Arial";
   std::string textContent;
 
-  // Makes the grip within 3 pixels of the window point hot; whether there is one.
+  // Makes the first grip within 3 pixels of the window point hot; whether there is one.
   bool hitGrip(int x, int y);
   void dragGrip(const CPQGePoint& point) { moveGrip(point, hotGrip); }
   void endGripDrag(const CPQGePoint& point);
 
+  // The figure, the label and the grips in red (black for a monochrome print); 0 without
+  // drawing when hidden or deleted.
+  int draw(HDC dc) override;
   // Inverting feedback while placing or dragging, the label as its frame: drawn twice it
   // leaves the pixels.
-  virtual void drawInteractive(HDC dc) = 0;
+  void drawInteractive(HDC dc);
   // The drawing point touches the markup within the tolerance (drawing units).
   virtual bool hitTest(const CPQGePoint& point, double tolerance) = 0;
   virtual void updateBox() = 0;
 
 protected:
+  struct NamedPoint
+  {
+    const char* name;
+    CPQGePoint* point;
+  };
+  // Takes the child into the point it names; whether it names one.
+  static bool readPointChild(const XmlNode& child, std::initializer_list<NamedPoint> points);
   // Takes a child the marks share: the sizes (refusing numbers that are not sizes), the
   // label, the font and the layout; false for any other child.
   bool readSharedChild(const XmlNode& child);
-  // Appends the font and layout children, which end every mark's element.
-  void appendFontAndLayout(std::string& content) const;
+  using Children = std::initializer_list<std::pair<const char*, std::string>>;
+  // The mark's element: the leading children, the label, the sizes (the label's angle
+  // after the extension when given), the font, the trailing children and the layout.
+  std::string markElement(const char* name, Children leading, std::optional<double> textAngle,
+                          Children trailing = {}) const;
   // The grips' points in their numbering.
-  virtual std::array<const CPQGePoint*, 3> gripPoints() const = 0;
+  virtual std::vector<const CPQGePoint*> gripPoints() const = 0;
   virtual void moveGrip(const CPQGePoint& point, int grip) = 0;
+  // The lines and arrowheads, with the pen selected; arrowheads filled in the colour.
+  virtual void drawFigure(HDC dc, COLORREF colour) = 0;
+  virtual void drawLabel(HDC dc, COLORREF colour) const = 0;
+  // Outlines the frame of the label (inverting feedback).
+  virtual void drawLabelFrame(HDC dc) const = 0;
   // The grips, while the markup is selected, the hot one marked.
   void drawGrips(HDC dc) const;
+  // The frame of the label turned by the angle (degrees) about the centre of its
+  // baseline at the anchor: P0 to P1 along the baseline, P3 and P2 above them.
+  void angledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle, POINT (&corners)[4]) const;
+  // The label turned by the angle, its baseline centred on the anchor.
+  void drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const;
+  // Outlines the frame of the label (inverting feedback).
+  void drawAngledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle) const;
 };

@@ -2,6 +2,7 @@
 
 #include "viewer/SettingsFile.h"
 #include "viewer/markups/CPQMDAngler.h"
+#include "viewer/markups/CPQMDLinear.h"
 #include "viewer/markups/CPQMDRadius.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupText.h"
@@ -19,6 +20,7 @@ const struct
 } kMarkupElements[] = {
     {CPQRedLine::kElementName, [] { return std::make_unique<CPQRedLine>(); }},
     {CPQMDAngler::kElementName, [] { return std::make_unique<CPQMDAngler>(); }},
+    {CPQMDLinear::kElementName, [] { return std::make_unique<CPQMDLinear>(); }},
     {CPQMDRadius::kElementName, [] { return std::make_unique<CPQMDRadius>(); }},
 };
 

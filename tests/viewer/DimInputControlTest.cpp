@@ -1,0 +1,151 @@
+#include "DwgCtrlTestSupport.h"
+#include "viewer/markups/CPQMDLinear.h"
+#include "viewer/markups/MarkupMapping.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// Linear dimensions placed by clicks on the drawing control.
+
+namespace {
+
+// The sample line's ends (its NAME.txt).
+const QvGePoint3d kLineStart(21.6078, 2.81192, 0);
+const QvGePoint3d kLineEnd(11.0307, 16.6375, 0);
+
+void moveAndClick(QWidget& widget, POINT at, Qt::MouseButton button = Qt::LeftButton)
+{
+  sendMouse(&widget, QEvent::MouseMove, QPoint(at.x, at.y), Qt::NoButton);
+  clickAt(&widget, QPoint(at.x, at.y), button);
+}
+
+POINT offBy(POINT at, int dx, int dy)
+{
+  return POINT{at.x + dx, at.y + dy};
+}
+
+class DimInputControlTest : public DwgCtrlTest
+{
+protected:
+  void SetUp() override
+  {
+    place(m_control);
+    ASSERT_EQ(m_control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+    m_control.zoomExtents();
+    shownPicture(m_control);
+    m_start = m_control.worldToWindow(kLineStart);
+    m_end = m_control.worldToWindow(kLineEnd);
+  }
+
+  // Clicks near both ends of the line.
+  void clickTheLinesEnds()
+  {
+    moveAndClick(m_control, offBy(m_start, 1, 1));
+    moveAndClick(m_control, offBy(m_end, -1, 1));
+  }
+
+  const CPQMDLinear* onlyLinear() const
+  {
+    if (m_control.markups().items().size() != 1)
+      return nullptr;
+    return dynamic_cast<const CPQMDLinear*>(m_control.markups().items().front().get());
+  }
+
+  CPQDwgCtrl m_control;
+  POINT m_start = {};
+  POINT m_end = {};
+};
+
+TEST_F(DimInputControlTest, AnAlignedDimensionOfTheLineReadsItsLength)
+{
+  for (const char* unit : {"", "mm"}) {
+    m_control.markups().clear();
+    m_control.setMeasureUnitText(QString::fromLatin1(unit));
+    m_control.beginAlignedDimension();
+    ASSERT_TRUE(m_control.dimensionPending());
+    clickTheLinesEnds();
+    const POINT above{(m_start.x + m_end.x) / 2, (m_start.y + m_end.y) / 2 - 40};
+    sendMouse(&m_control, QEvent::MouseMove, QPoint(above.x, above.y), Qt::NoButton);
+    moveAndClick(m_control, above);
+    EXPECT_FALSE(m_control.dimensionPending());
+    const CPQMDLinear* linear = onlyLinear();
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(linear->textContent, std::string("17.408") + (*unit ? " mm" : ""));
+    EXPECT_EQ(linear->linerType, 0);
+    EXPECT_EQ(linear->layoutName(), m_control.layoutName());
+    EXPECT_NEAR(linear->leadFirPoint.x, kLineStart.x, 0.01);
+    EXPECT_NEAR(linear->leadSecPoint.y, kLineEnd.y, 0.01);
+    // The dimension line lies above the line, parallel to it.
+    EXPECT_LT(markupWorldToWindow(linear->posFirPoint).y, m_start.y);
+    EXPECT_LT(markupWorldToWindow(linear->posSecPoint).y, m_end.y);
+    EXPECT_TRUE(m_control.markups().changed());
+  }
+}
+
+TEST_F(DimInputControlTest, AStraightDimensionRightOfTheOriginsIsVertical)
+{
+  m_control.beginLinearDimension();
+  clickTheLinesEnds();
+  const POINT right{std::max(m_start.x, m_end.x) + 30, (m_start.y + m_end.y) / 2};
+  moveAndClick(m_control, right);
+  const CPQMDLinear* linear = onlyLinear();
+  ASSERT_NE(linear, nullptr);
+  EXPECT_EQ(linear->linerType, 1);
+  EXPECT_EQ(markupWorldToWindow(linear->posFirPoint).x, right.x);
+  EXPECT_EQ(markupWorldToWindow(linear->posSecPoint).x, right.x);
+  EXPECT_NEAR(linear->textAngle, 90.0, 0.01);
+  EXPECT_EQ(linear->textContent, "17.408");
+}
+
+TEST_F(DimInputControlTest, ARightClickTakesThePreviewOffAndAddsNothing)
+{
+  const Picture before = surfacePicture(m_control);
+  m_control.beginAlignedDimension();
+  clickTheLinesEnds();
+  sendMouse(&m_control, QEvent::MouseMove, QPoint(m_start.x - 30, m_start.y - 30), Qt::NoButton);
+  sendMouse(&m_control, QEvent::MouseMove, QPoint(m_start.x - 40, m_start.y - 35), Qt::NoButton);
+  EXPECT_GT(surfacePicture(m_control).differences(before), 30);
+  clickAt(&m_control, QPoint(m_start.x - 40, m_start.y - 35), Qt::RightButton);
+  EXPECT_FALSE(m_control.dimensionPending());
+  EXPECT_TRUE(m_control.markups().items().empty());
+  EXPECT_EQ(surfacePicture(m_control).differences(before), 0);
+}
+
+TEST_F(DimInputControlTest, ADimensionIsPickedNearItsLinesOnly)
+{
+  m_control.beginLinearDimension();
+  clickTheLinesEnds();
+  const POINT right{std::max(m_start.x, m_end.x) + 30, (m_start.y + m_end.y) / 2};
+  moveAndClick(m_control, right);
+  ASSERT_NE(onlyLinear(), nullptr);
+  CPQEntity* placed = m_control.markups().items().front().get();
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), placed);
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x + 40, right.y), nullptr);
+  m_control.startDistanceMeasure();
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+  m_control.beginAlignedDimension();
+  m_control.cancelDimension();
+  m_control.setLayoutName(QStringLiteral("Layout1"));
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+  m_control.setLayoutName(placed->layoutName());
+  placed->setDeleted(true);
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+}
+
+TEST_F(DimInputControlTest, MeasuringRedLinesAndDimensionsEndEachOther)
+{
+  m_control.beginAlignedDimension();
+  m_control.startRedLine();
+  EXPECT_FALSE(m_control.dimensionPending());
+  EXPECT_TRUE(m_control.drawingRedLine());
+  m_control.beginLinearDimension();
+  EXPECT_FALSE(m_control.drawingRedLine());
+  EXPECT_TRUE(m_control.dimensionPending());
+  m_control.startDistanceMeasure();
+  EXPECT_FALSE(m_control.dimensionPending());
+  m_control.beginAlignedDimension();
+  EXPECT_EQ(m_control.measureState().measuring, 0);
+  EXPECT_TRUE(m_control.dimensionPending());
+}
+
+} // namespace
