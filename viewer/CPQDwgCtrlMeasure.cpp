@@ -7,6 +7,7 @@
 #include "viewer/CMeasureDlg.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/QtStrings.h"
+#include "viewer/ScopedPen.h"
 #include "viewer/markups/MarkupMapping.h"
 
 #include <QCoreApplication>
@@ -33,13 +34,8 @@ const char* const kUnitNames[] = {
 // operation, which is set back afterwards.
 void strokeWith(HDC dc, int style, int width, COLORREF colour, int rop, const std::vector<POINT>& points)
 {
-  const HPEN pen = CreatePen(style, width, colour);
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  const int previousRop = SetROP2(dc, rop);
+  const ScopedPen pen(dc, style, width, colour, rop);
   Polyline(dc, points.data(), int(points.size()));
-  SetROP2(dc, previousRop);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
 }
 
 // The rubber band: dotted green in exclusive-or mode, so that drawing it twice removes it.

@@ -2,17 +2,18 @@
 
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbSelectionSet.h"
-#include "entities/block/QvDbBlockReference.h"
 #include "entities/QvDb2dPolyline.h"
 #include "entities/QvDb3dPolyline.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "graphics/gi/QvGiPathNode.h"
 #include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "platform/win32/WinGdi.h"
+#include "viewer/ScopedPen.h"
 #include "views/QvDbLayout.h"
 
 #include <cmath>
@@ -223,9 +224,7 @@ void EntitySnapEngine::drawShape(HDC dc, int kind, const Shape& shape)
 {
   if (kind == kNone)
     return;
-  const HPEN pen = CreatePen(int(PS_DOT), 0, RGB(255, 0, 0));
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  const int previousMode = SetROP2(dc, R2_XORPEN);
+  const ScopedPen pen(dc, int(PS_DOT), 0, RGB(255, 0, 0), R2_XORPEN);
   std::vector<POINT> points;
   if (kind == kSegment) {
     points = {shape.start, shape.end};
@@ -249,9 +248,6 @@ void EntitySnapEngine::drawShape(HDC dc, int kind, const Shape& shape)
     }
   }
   Polyline(dc, points.data(), int(points.size()));
-  SetROP2(dc, previousMode);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
 }
 
 void EntitySnapEngine::clearMarker(HDC dc) const

@@ -3,6 +3,7 @@
 #include "database/classes/QvAcadModule.h"
 #include "platform/win32/WinGdi.h"
 #include "services/QvDatabaseToolkit.h"
+#include "viewer/ScopedPen.h"
 #include "viewer/ViewerHostAppServices.h"
 
 namespace {
@@ -30,17 +31,12 @@ void drawFigure(HDC dc, int mode, int startX, int startY, int x, int y)
 template <class Draw>
 void drawExclusiveOr(HDC dc, Draw&& draw)
 {
-  const HPEN pen = CreatePen(int(PS_DOT), 1, RGB(0, 0, 0));
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
-  const int previousMode = SetROP2(dc, R2_XORPEN);
+  const ScopedPen pen(dc, int(PS_DOT), 1, RGB(0, 0, 0), R2_XORPEN);
   const int previousBackgroundMode = SetBkMode(dc, OPAQUE);
   const COLORREF previousBackground = SetBkColor(dc, RGB(255, 255, 255));
   draw();
   SetBkColor(dc, previousBackground);
   SetBkMode(dc, previousBackgroundMode);
-  SetROP2(dc, previousMode);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
 }
 
 }

@@ -1,6 +1,7 @@
 #include "viewer/markups/CPQGridPoint.h"
 
 #include "platform/win32/WinGdi.h"
+#include "viewer/ScopedPen.h"
 #include "viewer/WindowPixels.h"
 #include "viewer/markups/MarkupMapping.h"
 
@@ -10,14 +11,7 @@ void CPQGridPoint::draw(HDC dc, bool active) const
 {
   const POINT centre = markupWorldToWindow(m_position);
   const long long s = m_halfSize;
-  HPEN pen = 0;
-  if (m_hot)
-    pen = CreatePen(PS_SOLID, 0, 0x0000FF);
-  else if (active)
-    pen = CreatePen(PS_SOLID, 0, m_color);
-  else
-    pen = CreatePen(PS_DOT, 0, 0x000000);
-  const HGDIOBJ previous = SelectObject(dc, pen);
+  const ScopedPen pen(dc, m_hot || active ? PS_SOLID : PS_DOT, 0, m_hot ? 0x0000FF : active ? m_color : 0x000000);
   const auto corner = [&](long long dx, long long dy) {
     return POINT{clampedPixel(double(centre.x + dx)), clampedPixel(double(centre.y + dy))};
   };
@@ -25,8 +19,6 @@ void CPQGridPoint::draw(HDC dc, bool active) const
   MoveToEx(dc, outline[0].x, outline[0].y, nullptr);
   for (int i = 1; i < 5; ++i)
     LineTo(dc, outline[i].x, outline[i].y);
-  SelectObject(dc, previous);
-  DeleteObject(pen);
 }
 
 bool CPQGridPoint::hitTest(int x, int y)

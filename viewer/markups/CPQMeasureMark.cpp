@@ -1,6 +1,7 @@
 #include "viewer/markups/CPQMeasureMark.h"
 
 #include "platform/win32/WinGdi.h"
+#include "viewer/ScopedPen.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/markups/CPQGridPoint.h"
 #include "viewer/markups/MarkupMapping.h"
@@ -124,13 +125,10 @@ int CPQMeasureMark::draw(HDC dc)
   if (getShowStyle() == 0 || isDeleted())
     return 0;
   const COLORREF colour = printMode() ? RGB(0, 0, 0) : RGB(255, 0, 0);
-  const HPEN pen = CreatePen(PS_SOLID, 0, colour);
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
+  const ScopedPen pen(dc, PS_SOLID, 0, colour);
   drawFigure(dc, colour);
   drawLabel(dc, colour);
   drawGrips(dc);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
   return 1;
 }
 
@@ -138,14 +136,9 @@ void CPQMeasureMark::drawInteractive(HDC dc)
 {
   if (getShowStyle() == 0 || isDeleted())
     return;
-  const int previousMix = SetROP2(dc, R2_NOT);
-  const HPEN pen = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
-  const HGDIOBJ previousPen = SelectObject(dc, pen);
+  const ScopedPen pen(dc, PS_SOLID, 0, RGB(255, 0, 0), R2_NOT);
   drawFigure(dc, RGB(255, 0, 0));
   drawLabelFrame(dc);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, previousMix ? previousMix : R2_COPYPEN);
 }
 
 void CPQMeasureMark::drawGrips(HDC dc) const

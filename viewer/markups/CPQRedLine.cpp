@@ -2,6 +2,7 @@
 
 #include "platform/win32/WinGdi.h"
 #include "viewer/CPQDwgCtrl.h"
+#include "viewer/ScopedPen.h"
 #include "viewer/markups/MarkupMapping.h"
 #include "viewer/markups/MarkupText.h"
 #include "viewer/markups/XmlNode.h"
@@ -46,16 +47,13 @@ void CPQRedLine::setHot(bool hot)
 int CPQRedLine::draw(HDC dc)
 {
   const COLORREF colour = printMode() ? 0x000000 : (m_hot ? 0xFF00FF : 0x0000FF);
-  const HPEN pen = m_hot ? CreatePen(PS_DOT, 1, colour) : CreatePen(PS_SOLID, 2, colour);
-  const HGDIOBJ previous = SelectObject(dc, pen);
+  const ScopedPen pen(dc, m_hot ? PS_DOT : PS_SOLID, m_hot ? 1 : 2, colour);
   for (std::size_t i = 1; i < m_points.size(); ++i) {
     const POINT from = markupWorldToWindow(m_points[i - 1]);
     const POINT to = markupWorldToWindow(m_points[i]);
     MoveToEx(dc, from.x, from.y, nullptr);
     LineTo(dc, to.x, to.y);
   }
-  SelectObject(dc, previous);
-  DeleteObject(pen);
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/markups/RedLineTool.h"
 
 #include "platform/win32/WinGdi.h"
+#include "viewer/ScopedPen.h"
 #include "viewer/markups/CPQRedLine.h"
 
 void RedLineTool::setArmed(bool armed)
@@ -20,14 +21,9 @@ void RedLineTool::extend(HDC dc, POINT at)
 {
   const POINT last = m_points.back();
   m_points.push_back(at);
-  const HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
-  const HGDIOBJ previous = SelectObject(dc, pen);
-  const int previousMode = SetROP2(dc, R2_COPYPEN);
+  const ScopedPen pen(dc, PS_SOLID, 2, RGB(255, 0, 0), R2_COPYPEN);
   MoveToEx(dc, last.x, last.y, nullptr);
   LineTo(dc, at.x, at.y);
-  SetROP2(dc, previousMode);
-  SelectObject(dc, previous);
-  DeleteObject(pen);
 }
 
 std::unique_ptr<CPQRedLine> RedLineTool::finish()
