@@ -96,11 +96,11 @@ const MenuLayout kViewerMenus[] = {
     {"查看(&V)",
      {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents, 0,
       CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kFullScreen, CMainFrame::kMonochrome,
-      CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0,
-      CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
+      CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0, CMainFrame::kViewerToolBar,
+      CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"标记(&M)",
-     {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, 0, CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension, 0,
-      CMainFrame::kDimensionSettings}},
+     {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, 0, CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
+      CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension, 0, CMainFrame::kDimensionSettings}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
 
@@ -166,8 +166,8 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CPQDwgCtrl::zoomExtents},
       {kPreviousDrawing, "前一个DWG\tPageUp", "前一个dwg文件\n前一个dwg文件 Page Up", Enable::PreviousDrawing,
        Check::None, &CMainFrame::previousDrawing, nullptr},
-      {kNextDrawing, "下一个DWG\tPageDown", "下一个dwg文件\n下一个dwg文件 Page Down", Enable::NextDrawing,
-       Check::None, &CMainFrame::nextDrawing, nullptr},
+      {kNextDrawing, "下一个DWG\tPageDown", "下一个dwg文件\n下一个dwg文件 Page Down", Enable::NextDrawing, Check::None,
+       &CMainFrame::nextDrawing, nullptr},
       {kMeasureDistance, "测量", "测量\n测量", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::startDistanceMeasure},
       {kMeasureArea, "计算面积", "计算多边形面积\n计算多边形面积", Enable::Loaded, Check::None, nullptr,
        &CPQDwgCtrl::startAreaMeasure},
@@ -191,6 +191,8 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kDimensionSettings, "标注设置", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::editDimensionSettings},
       {kAlignedDimension, "排列", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAlignedDimension},
       {kLinearDimension, "直线", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginLinearDimension},
+      {kAngularDimension, "角度", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAngularDimension},
+      {kRadiusDimension, "半径", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginRadiusDimension},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)

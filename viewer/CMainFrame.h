@@ -50,6 +50,8 @@ public:
     kDimensionSettings = 32863,
     kAlignedDimension = 32854,
     kLinearDimension = 32865,
+    kAngularDimension = 32856,
+    kRadiusDimension = 32857,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

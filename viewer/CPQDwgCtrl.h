@@ -16,11 +16,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class CPQMeasureMark;
+class QMenu;
 class QvDbDatabase;
 class QvGePoint3d;
 class QvGiContextForDbDatabase;
@@ -133,17 +136,38 @@ public:
   void editDimensionSettings();
   // Dimensions by clicks: command 32854 an aligned one, 32865 a horizontal or vertical
   // one. Two clicks take the measured points (a click that snaps takes the snap point),
-  // a third places the dimension line; the prompts go to the status bar. A start ends
-  // measuring, red lines and an unfinished dimension; they end it in turn.
+  // a third places the dimension line. Command 32856 an angular one: two clicks pick
+  // lines, a third places the arc; parallel lines cancel it with a message. Command
+  // 32857 a radius: a click picks a circle or arc, a second places the label. The
+  // prompts go to the status bar. A start ends measuring, red lines, a grip edit and an
+  // unfinished dimension; they end it in turn.
   void beginAlignedDimension();
   void beginLinearDimension();
+  void beginAngularDimension();
+  void beginRadiusDimension();
   // From a start until the dimension is added or cancelled.
-  bool dimensionPending() const { return m_dimension.mode != DimensionInput::kIdle; }
-  // Takes the preview off the window, drops the unfinished dimension and the prompt.
+  bool dimensionPending() const { return m_dimension.placing(); }
+  // Takes the preview off the window, drops the unfinished dimension and the prompt; a
+  // grip edit ends with its markup kept.
   void cancelDimension();
+  // The dimension markup under grip edit (mode 4 linear, 5 angular, 6 radius), selected
+  // by a click on it; null when none.
+  CPQMeasureMark* editedDimension() const { return m_dimension.edited; }
+  int dimensionMode() const { return m_dimension.mode; }
   // The first live dimension markup of the layout shown within 5 pixels of the window
   // point; null while measuring.
   CPQMeasureMark* pickDimensionMarkupAt(int x, int y);
+  // The line (1) or the circle or arc (1) under the window point for the angular and the
+  // radius dimension; 0 when there is none. A picked line's marker is drawn.
+  int pickLineAt(int x, int y, QvGePoint3d& start, QvGePoint3d& end);
+  int pickCircleOrArcAt(int x, int y, CircleTarget& target);
+  // The single form of the dimension settings dialog for the markup: OK gives it the
+  // text, font and sizes, and the defaults of new dimensions too when saved to global.
+  void editDimensionProperties(CPQMeasureMark& markup);
+  // Deletes the first markup of the id and takes it off the window.
+  void deleteMarkupById(int id);
+  // Context menu 233 of the dimension markup: 32858 its properties, 32859 its deletion.
+  std::unique_ptr<QMenu> dimensionMenu(CPQMeasureMark& markup);
   // The name of the drawing's insertion units; empty without a drawing.
   QString drawingUnitsName() const;
 
@@ -255,7 +279,26 @@ private:
   bool dropMarkups();
   void startDimension(int mode);
   void dimensionClick(POINT at);
+  void linearClick(POINT at);
+  void angularClick(POINT at);
+  void radiusClick(POINT at);
   void dimensionMove(POINT at);
+  void linearMove(POINT at);
+  // Takes the band or the old preview off the window, lets the markup move and draws its
+  // preview.
+  void movePreview(const std::function<void(CPQMeasureMark&)>& place);
+  // The last placing step, then the markup joins the list and the tool is idle.
+  void finishDimension(const std::function<void(CPQMeasureMark&)>& place);
+  // A left button on a placed dimension: grabs a grip of the one under edit, else
+  // selects the one under the point for grip edit (or ends the edit). Whether the click
+  // was taken.
+  bool dimensionPress(POINT at);
+  bool dimensionGripMove(POINT at);
+  bool dimensionGripRelease(POINT at);
+  // Takes the snap marker off the window.
+  void clearSnapMarker();
+  // The active layout's id, null without a drawing.
+  QvDbObjectId activeLayoutId() const;
   // The dimension line through the window point, on the tool's axis for a horizontal
   // or vertical dimension.
   void placeDimension(POINT at);

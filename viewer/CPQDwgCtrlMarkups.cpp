@@ -4,12 +4,15 @@
 #include "viewer/CDimSettingsDlg.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/QtStrings.h"
+#include "viewer/markups/CPQMeasureMark.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace {
 
@@ -170,4 +173,58 @@ void CPQDwgCtrl::editDimensionSettings()
   }
   dialog.applyTo(settings().dimension);
   dialog.applyTo(m_measure);
+}
+
+void CPQDwgCtrl::editDimensionProperties(CPQMeasureMark& markup)
+{
+  CDimSettingsDlg dialog(true, settings().dimension, m_measure, this);
+  dialog.textContent = QString::fromStdString(markup.textContent);
+  dialog.fontName = QString::fromStdString(markup.fontName);
+  dialog.arrowSize = markup.sizes.arrowLen;
+  dialog.extension = markup.sizes.extendLen;
+  dialog.textHeight = markup.sizes.textHeight;
+  {
+    const DialogOpenScope dialogOpen;
+    if (dialog.exec() != QDialog::Accepted)
+      return;
+  }
+  markup.textContent = dialog.textContent.toStdString();
+  markup.fontName = dialog.fontName.toStdString();
+  markup.sizes = {dialog.arrowSize, dialog.extension, dialog.textHeight};
+  if (dialog.saveToGlobal)
+    dialog.applyTo(settings().dimension);
+  markup.updateBox();
+  m_markups.setChanged(true);
+  redrawNow();
+  if (CMainFrame* frame = getMainWindow())
+    frame->refreshMarkupList();
+}
+
+void CPQDwgCtrl::deleteMarkupById(int id)
+{
+  CPQEntity* markup = m_markups.liveById(id);
+  if (!markup)
+    return;
+  if (m_dimension.edited == markup)
+    cancelDimension();
+  markup->setDeleted(true);
+  m_markups.setChanged(true);
+  redrawNow();
+}
+
+std::unique_ptr<QMenu> CPQDwgCtrl::dimensionMenu(CPQMeasureMark& markup)
+{
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName(QStringLiteral("233"));
+  // The markup is found again by its id: the menu may outlive a change of the list.
+  const int id = markup.getEntityId();
+  QAction* properties = menu->addAction(QCoreApplication::translate("CPQDwgCtrl", "特性"), [this, id] {
+    if (auto* found = dynamic_cast<CPQMeasureMark*>(m_markups.liveById(id)))
+      editDimensionProperties(*found);
+  });
+  properties->setData(32858);
+  QAction* remove =
+      menu->addAction(QCoreApplication::translate("CPQDwgCtrl", "删除"), [this, id] { deleteMarkupById(id); });
+  remove->setData(32859);
+  return menu;
 }

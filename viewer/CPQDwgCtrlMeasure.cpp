@@ -8,6 +8,9 @@
 #include "viewer/CQuovelApp.h"
 #include "viewer/QtStrings.h"
 #include "viewer/ScopedPen.h"
+#include "viewer/markups/CPQMDAngler.h"
+#include "viewer/markups/CPQMDLinear.h"
+#include "viewer/markups/CPQMDRadius.h"
 #include "viewer/markups/MarkupMapping.h"
 
 #include <QCoreApplication>
@@ -42,6 +45,20 @@ void strokeWith(HDC dc, int style, int width, COLORREF colour, int rop, const st
 void drawMeasureBand(HDC dc, POINT from, POINT to)
 {
   strokeWith(dc, int(PS_DOT), 1, RGB(0, 255, 0), R2_XORPEN, {from, to});
+}
+
+std::unique_ptr<CPQMeasureMark> newDimensionMarkup(int mode)
+{
+  switch (mode) {
+  case DimensionInput::kAngular:
+    return std::make_unique<CPQMDAngler>();
+  case DimensionInput::kRadius:
+    return std::make_unique<CPQMDRadius>();
+  default:
+    auto linear = std::make_unique<CPQMDLinear>();
+    linear->linerType = mode == DimensionInput::kStraight ? 1 : 0;
+    return linear;
+  }
 }
 
 // The fixed edges of the area polygon, drawn over the pixels.
@@ -232,6 +249,16 @@ void CPQDwgCtrl::beginLinearDimension()
   startDimension(DimensionInput::kStraight);
 }
 
+void CPQDwgCtrl::beginAngularDimension()
+{
+  startDimension(DimensionInput::kAngular);
+}
+
+void CPQDwgCtrl::beginRadiusDimension()
+{
+  startDimension(DimensionInput::kRadius);
+}
+
 void CPQDwgCtrl::startDimension(int mode)
 {
   if (!m_database)
@@ -245,31 +272,44 @@ void CPQDwgCtrl::startDimension(int mode)
   m_dimension.horizontal = true;
   deriveDefaultSizes(m_settings.dimension,
                      [this](int pixels) { return windowToWorld(0, 0).distance(windowToWorld(pixels, 0)); });
-  auto markup = std::make_unique<CPQMDLinear>();
+  std::unique_ptr<CPQMeasureMark> markup = newDimensionMarkup(mode);
   markup->sizes = {m_settings.dimension.arrowSize, m_settings.dimension.extend, m_settings.dimension.textHeight};
   markup->fontName = toQString(m_settings.dimension.fontName).toStdString();
-  markup->linerType = mode == DimensionInput::kStraight ? 1 : 0;
   m_dimension.markup = std::move(markup);
-  showPrompt(QStringLiteral("First extension line origin:"));
-  setSnapCursor();
+  m_dimension.pickCursor = mode == DimensionInput::kAngular || mode == DimensionInput::kRadius;
+  showPrompt(QString::fromLatin1(mode == DimensionInput::kAngular  ? "Select first line:"
+                                 : mode == DimensionInput::kRadius ? "Select circle or arc object:"
+                                                                   : "First extension line origin:"));
+  if (CMainFrame* frame = getMainWindow())
+    frame->refreshMarkupList();
+  updateCursor();
 }
 
 void CPQDwgCtrl::cancelDimension()
 {
-  if (!dimensionPending())
+  if (m_dimension.mode == DimensionInput::kIdle)
     return;
   const HDC dc = GetDC(m_window);
   if (m_dimension.bandShown)
     drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
   if (m_dimension.previewShown)
-    m_dimension.markup->drawInteractive(dc);
+    m_dimension.target()->drawInteractive(dc);
   m_snapEngine.clearMarker(dc);
   m_snapEngine.forgetMarker();
   ReleaseDC(m_window, dc);
   m_snap.kind = -1;
+  // An unfinished dimension goes; an edited one stays in the list.
+  if (m_dimension.edited) {
+    m_dimension.edited->hotGrip = -1;
+    m_dimension.edited->setSelected(false);
+  }
+  const bool edited = m_dimension.editing();
   m_dimension = DimensionInput();
   showPrompt(QString());
-  showSurface();
+  if (edited)
+    redrawNow();
+  else
+    showSurface();
   updateCursor();
 }
 
@@ -286,6 +326,38 @@ CPQMeasureMark* CPQDwgCtrl::pickDimensionMarkupAt(int x, int y)
   return nullptr;
 }
 
+QvDbObjectId CPQDwgCtrl::activeLayoutId() const
+{
+  if (!m_database || !firstView())
+    return QvDbObjectId();
+  try {
+    return m_database->findLayoutNamed(m_database->findActiveLayoutName(true));
+  } catch (const QvError&) {
+    return QvDbObjectId();
+  }
+}
+
+int CPQDwgCtrl::pickLineAt(int x, int y, QvGePoint3d& start, QvGePoint3d& end)
+{
+  const QvDbObjectId layout = activeLayoutId();
+  if (layout.isNullId())
+    return 0;
+  const HDC dc = GetDC(m_window);
+  const int found = m_snapEngine.pickLine(firstView(), layout, RECT{x - 5, y - 5, x + 5, y + 5}, start, end, dc);
+  ReleaseDC(m_window, dc);
+  if (found)
+    showSurface();
+  return found;
+}
+
+int CPQDwgCtrl::pickCircleOrArcAt(int x, int y, CircleTarget& target)
+{
+  const QvDbObjectId layout = activeLayoutId();
+  if (layout.isNullId())
+    return 0;
+  return m_snapEngine.pickCircleOrArc(firstView(), layout, RECT{x - 5, y - 5, x + 5, y + 5}, m_snap.tolerance, target);
+}
+
 void CPQDwgCtrl::showPrompt(const QString& text)
 {
   if (CMainFrame* frame = getMainWindow())
@@ -294,7 +366,7 @@ void CPQDwgCtrl::showPrompt(const QString& text)
 
 void CPQDwgCtrl::placeDimension(POINT at)
 {
-  CPQMDLinear& markup = *m_dimension.markup;
+  auto& markup = static_cast<CPQMDLinear&>(*m_dimension.markup);
   if (m_dimension.mode == DimensionInput::kAligned) {
     markup.placeByOffset(markup.dimensionLineOffset(at.x, at.y));
     return;
@@ -304,73 +376,163 @@ void CPQDwgCtrl::placeDimension(POINT at)
   markup.placeDimensionLine(CPQGePoint(windowToWorld(first.x, first.y)), CPQGePoint(windowToWorld(second.x, second.y)));
 }
 
-void CPQDwgCtrl::dimensionMove(POINT at)
+void CPQDwgCtrl::movePreview(const std::function<void(CPQMeasureMark&)>& place)
 {
+  CPQMeasureMark& markup = *m_dimension.target();
   const HDC dc = GetDC(m_window);
-  if (m_dimension.clickCount < 2) {
-    ReleaseDC(m_window, dc);
-    if (!snapAtCursor(at.x, at.y))
-      m_snap.kind = -1;
-    setSnapCursor();
-    if (m_dimension.clickCount == 0) {
-      showSurface();
-      return;
-    }
-    const HDC bandDc = GetDC(m_window);
-    if (m_dimension.bandShown)
-      drawMeasureBand(bandDc, m_dimension.firstWindow, m_dimension.bandEnd);
-    drawMeasureBand(bandDc, m_dimension.firstWindow, at);
-    ReleaseDC(m_window, bandDc);
-    m_dimension.bandEnd = at;
-    m_dimension.bandShown = true;
-    showSurface();
-    return;
-  }
-  CPQMDLinear& markup = *m_dimension.markup;
   if (m_dimension.bandShown)
     drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
   m_dimension.bandShown = false;
   if (m_dimension.previewShown)
     markup.drawInteractive(dc);
-  placeDimension(at);
+  place(markup);
   markup.drawInteractive(dc);
   m_dimension.previewShown = true;
   ReleaseDC(m_window, dc);
   showSurface();
 }
 
-void CPQDwgCtrl::dimensionClick(POINT at)
+void CPQDwgCtrl::dimensionMove(POINT at)
 {
-  CPQMDLinear& markup = *m_dimension.markup;
-  if (m_dimension.clickCount < 2) {
-    POINT window = at;
-    const CPQGePoint point(snapClickPoint(window) ? m_snap.point : windowToWorld(window.x, window.y));
-    if (m_dimension.clickCount == 0) {
-      markup.leadFirPoint = point;
-      m_dimension.firstWindow = window;
-      showPrompt(QStringLiteral("Second extension line origin:"));
-    } else {
-      markup.leadSecPoint = point;
-      markup.posFirPoint = markup.leadFirPoint;
-      markup.posSecPoint = markup.leadSecPoint;
-      markup.textContent = measureText(markup.leadFirPoint.distanceTo(markup.leadSecPoint) * m_measure.scale,
-                                       m_measure.decimals, m_measure.unitText);
-      const HDC dc = GetDC(m_window);
-      m_snapEngine.clearMarker(dc);
-      m_snapEngine.forgetMarker();
-      ReleaseDC(m_window, dc);
-      showPrompt(QStringLiteral("Dimension line location:"));
-    }
-    ++m_dimension.clickCount;
+  const CPQGePoint point(windowToWorld(at.x, at.y));
+  switch (m_dimension.mode) {
+  case DimensionInput::kAngular:
+    if (m_dimension.clickCount == 2)
+      movePreview([&](CPQMeasureMark& markup) { static_cast<CPQMDAngler&>(markup).placeArc(at.x, at.y); });
+    return;
+  case DimensionInput::kRadius:
+    if (m_dimension.clickCount == 1)
+      movePreview([&](CPQMeasureMark& markup) { static_cast<CPQMDRadius&>(markup).placeText(point, true); });
+    return;
+  default:
+    linearMove(at);
+  }
+}
+
+void CPQDwgCtrl::linearMove(POINT at)
+{
+  if (m_dimension.clickCount == 2) {
+    movePreview([&](CPQMeasureMark&) { placeDimension(at); });
     return;
   }
+  if (!snapAtCursor(at.x, at.y))
+    m_snap.kind = -1;
+  setSnapCursor();
+  if (m_dimension.clickCount == 1) {
+    const HDC dc = GetDC(m_window);
+    if (m_dimension.bandShown)
+      drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
+    drawMeasureBand(dc, m_dimension.firstWindow, at);
+    ReleaseDC(m_window, dc);
+    m_dimension.bandEnd = at;
+    m_dimension.bandShown = true;
+  }
+  showSurface();
+}
+
+void CPQDwgCtrl::dimensionClick(POINT at)
+{
+  switch (m_dimension.mode) {
+  case DimensionInput::kAngular:
+    angularClick(at);
+    return;
+  case DimensionInput::kRadius:
+    radiusClick(at);
+    return;
+  default:
+    linearClick(at);
+  }
+}
+
+void CPQDwgCtrl::linearClick(POINT at)
+{
+  auto& markup = static_cast<CPQMDLinear&>(*m_dimension.markup);
+  if (m_dimension.clickCount == 2) {
+    finishDimension([&](CPQMeasureMark&) { placeDimension(at); });
+    return;
+  }
+  POINT window = at;
+  const CPQGePoint point(snapClickPoint(window) ? m_snap.point : windowToWorld(window.x, window.y));
+  if (m_dimension.clickCount == 0) {
+    markup.leadFirPoint = point;
+    m_dimension.firstWindow = window;
+    showPrompt(QStringLiteral("Second extension line origin:"));
+  } else {
+    markup.leadSecPoint = point;
+    markup.posFirPoint = markup.leadFirPoint;
+    markup.posSecPoint = markup.leadSecPoint;
+    markup.textContent = measureText(markup.leadFirPoint.distanceTo(markup.leadSecPoint) * m_measure.scale,
+                                     m_measure.decimals, m_measure.unitText);
+    clearSnapMarker();
+    showPrompt(QStringLiteral("Dimension line location:"));
+  }
+  ++m_dimension.clickCount;
+}
+
+void CPQDwgCtrl::angularClick(POINT at)
+{
+  auto& markup = static_cast<CPQMDAngler&>(*m_dimension.markup);
+  if (m_dimension.clickCount == 2) {
+    finishDimension([&](CPQMeasureMark&) { markup.placeArc(at.x, at.y); });
+    return;
+  }
+  QvGePoint3d start, end;
+  if (!pickLineAt(at.x, at.y, start, end))
+    return;
+  CPQGePoint first(start), second(end);
+  orderLineEnds(first, second, CPQGePoint(windowToWorld(at.x, at.y)));
+  if (m_dimension.clickCount == 0) {
+    markup.firEdgeStart = first;
+    markup.firEdgeEnd = second;
+    m_dimension.clickCount = 1;
+    showPrompt(QStringLiteral("Select second line:"));
+    return;
+  }
+  markup.secEdgeStart = first;
+  markup.secEdgeEnd = second;
+  clearSnapMarker();
+  if (!markup.computeAngle()) {
+    cancelDimension();
+    showMessageBox(QStringLiteral("Lines are parallel."));
+    return;
+  }
+  m_dimension.clickCount = 2;
+  m_dimension.pickCursor = false;
+  showPrompt(QStringLiteral("Dimension arc line location:"));
+  updateCursor();
+}
+
+void CPQDwgCtrl::radiusClick(POINT at)
+{
+  auto& markup = static_cast<CPQMDRadius&>(*m_dimension.markup);
+  const CPQGePoint point(windowToWorld(at.x, at.y));
+  if (m_dimension.clickCount == 1) {
+    finishDimension([&](CPQMeasureMark&) { markup.placeText(point, true); });
+    return;
+  }
+  CircleTarget target;
+  if (!pickCircleOrArcAt(at.x, at.y, target))
+    return;
+  markup.centerPt = CPQGePoint(target.centre);
+  markup.radius = target.radius;
+  markup.startAngle = target.startAngle;
+  markup.endAngle = target.endAngle;
+  m_dimension.clickCount = 1;
+  m_dimension.pickCursor = false;
+  showPrompt(QStringLiteral("Text location"));
+  updateCursor();
+}
+
+void CPQDwgCtrl::finishDimension(const std::function<void(CPQMeasureMark&)>& place)
+{
+  CPQMeasureMark& markup = *m_dimension.markup;
   const HDC dc = GetDC(m_window);
   if (m_dimension.bandShown)
     drawMeasureBand(dc, m_dimension.firstWindow, m_dimension.bandEnd);
   if (m_dimension.previewShown)
     markup.drawInteractive(dc);
   m_dimension.bandShown = m_dimension.previewShown = false;
-  placeDimension(at);
+  place(markup);
   markup.setLayoutName(m_layoutName);
   markup.updateBox();
   markup.draw(dc);
@@ -383,4 +545,59 @@ void CPQDwgCtrl::dimensionClick(POINT at)
     frame->refreshMarkupList();
   showSurface();
   updateCursor();
+}
+
+void CPQDwgCtrl::clearSnapMarker()
+{
+  const HDC dc = GetDC(m_window);
+  m_snapEngine.clearMarker(dc);
+  m_snapEngine.forgetMarker();
+  ReleaseDC(m_window, dc);
+  showSurface();
+}
+
+bool CPQDwgCtrl::dimensionPress(POINT at)
+{
+  CPQMeasureMark* edited = m_dimension.edited;
+  if (edited && edited->hitGrip(at.x, at.y)) {
+    m_dimension.gripGrabbed = true;
+    redrawNow();
+    return true;
+  }
+  CPQMeasureMark* picked = pickDimensionMarkupAt(at.x, at.y);
+  if (picked == edited)
+    return picked != nullptr;
+  cancelDimension();
+  if (!picked)
+    return false;
+  picked->setSelected(true);
+  m_dimension.edited = picked;
+  m_dimension.mode = dynamic_cast<CPQMDLinear*>(picked)   ? DimensionInput::kGripLinear
+                     : dynamic_cast<CPQMDAngler*>(picked) ? DimensionInput::kGripAngular
+                                                          : DimensionInput::kGripRadius;
+  redrawNow();
+  return true;
+}
+
+bool CPQDwgCtrl::dimensionGripMove(POINT at)
+{
+  if (!m_dimension.gripGrabbed)
+    return false;
+  const CPQGePoint point(windowToWorld(at.x, at.y));
+  movePreview([&](CPQMeasureMark& markup) { markup.dragGrip(point); });
+  return true;
+}
+
+bool CPQDwgCtrl::dimensionGripRelease(POINT at)
+{
+  if (!m_dimension.gripGrabbed)
+    return false;
+  CPQMeasureMark& markup = *m_dimension.edited;
+  m_dimension.gripGrabbed = false;
+  m_dimension.previewShown = false;
+  markup.endGripDrag(CPQGePoint(windowToWorld(at.x, at.y)));
+  markup.updateBox();
+  m_markups.setChanged(true);
+  redrawNow();
+  return true;
 }

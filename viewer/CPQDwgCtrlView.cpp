@@ -14,6 +14,7 @@
 #include "views/QvAbstractViewPE.h"
 #include "views/QvGsLayoutHelper.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -105,15 +106,9 @@ void CPQDwgCtrl::updateSnapTolerance()
 
 int CPQDwgCtrl::snapAtCursor(int x, int y)
 {
-  if (!m_database || !firstView())
+  const QvDbObjectId layout = activeLayoutId();
+  if (layout.isNullId())
     return 0;
-  QvDbObjectId layout;
-  try {
-    layout = m_database->findLayoutNamed(m_database->findActiveLayoutName(true));
-  }
-  catch (const QvError&) {
-    return 0;
-  }
   const HDC dc = GetDC(m_window);
   const int found = m_snapEngine.snapAt(firstView(), layout, RECT{x - 5, y - 5, x + 5, y + 5}, m_snap, dc);
   ReleaseDC(m_window, dc);
@@ -335,7 +330,9 @@ void CPQDwgCtrl::finishZoomPan()
 
 void CPQDwgCtrl::updateCursor()
 {
-  if (m_measure.measuring && !m_services.commandActive)
+  if (m_dimension.pickCursor)
+    setCursor(Qt::PointingHandCursor);
+  else if (m_measure.measuring && !m_services.commandActive)
     setSnapCursor();
   else if (m_services.commandActive && m_services.mode == ViewerServices::kModePan)
     setCursor(Qt::OpenHandCursor);
@@ -376,6 +373,15 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
   }
   if (event->button() == Qt::LeftButton && redLinePress(at))
     return;
+  if (event->button() == Qt::RightButton && !m_services.commandActive) {
+    if (CPQMeasureMark* markup = pickDimensionMarkupAt(at.x, at.y)) {
+      const std::unique_ptr<QMenu> menu = dimensionMenu(*markup);
+      menu->exec(mapToGlobal(point));
+      return;
+    }
+  }
+  if (event->button() == Qt::LeftButton && !m_services.commandActive && dimensionPress(at))
+    return;
   if (event->button() == Qt::MiddleButton) {
     m_services.mode = ViewerServices::kModePan;
   } else if (event->button() != Qt::LeftButton || !m_services.commandActive) {
@@ -407,6 +413,8 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
     dimensionMove(at);
     return;
   }
+  if (leftOnly && dimensionGripMove(at))
+    return;
   if (m_measure.measuring && !m_services.commandActive) {
     measureMove(at);
     return;
@@ -424,6 +432,8 @@ void CPQDwgCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
   if (event->button() == Qt::LeftButton && redLineRelease())
+    return;
+  if (event->button() == Qt::LeftButton && dimensionGripRelease(POINT{point.x(), point.y()}))
     return;
   const bool middle = event->button() == Qt::MiddleButton;
   if (!m_database || (!middle && event->button() != Qt::LeftButton))

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -42,4 +43,10 @@ void chooseOrientation(bool& horizontal, POINT cursor, POINT& first, POINT& seco
     first.y = second.y = cursor.y;
   else
     first.x = second.x = cursor.x;
+}
+
+void orderLineEnds(CPQGePoint& start, CPQGePoint& end, const CPQGePoint& pick)
+{
+  if (start.distanceTo(pick) < end.distanceTo(pick))
+    std::swap(start, end);
 }

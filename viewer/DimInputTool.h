@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
-#include "viewer/markups/CPQMDLinear.h"
+#include "viewer/markups/CPQMeasureMark.h"
 
 #include <functional>
 #include <memory>
@@ -24,17 +24,30 @@ void deriveDefaultSizes(DimensionInputSettings& dimension, const std::function<d
 // axis stays. Both points then move onto the cursor's row (horizontal) or column.
 void chooseOrientation(bool& horizontal, POINT cursor, POINT& first, POINT& second);
 
-// A linear dimension being placed by clicks: the first two take the measured points, the
-// third the dimension line's place.
+// The line's ends with the one nearer the pick second.
+void orderLineEnds(CPQGePoint& start, CPQGePoint& end, const CPQGePoint& pick);
+
+// A dimension being placed by clicks, or a placed one whose grips are dragged. An aligned
+// or straight one takes its measured points with two clicks and its dimension line with a
+// third; an angular one picks two lines and then places its arc; a radius picks a circle
+// or arc and then places its label.
 struct DimensionInput
 {
   static constexpr int kIdle = 0;
   static constexpr int kAligned = 1;
+  static constexpr int kAngular = 2;
+  static constexpr int kRadius = 3;
+  // Grip edits of a placed linear, angular or radius dimension.
+  static constexpr int kGripLinear = 4;
+  static constexpr int kGripAngular = 5;
+  static constexpr int kGripRadius = 6;
   static constexpr int kStraight = 7;
 
   int mode = kIdle;
   int clickCount = 0;
-  std::unique_ptr<CPQMDLinear> markup;
+  // The dimension being placed; the control's list owns one under grip edit.
+  std::unique_ptr<CPQMeasureMark> markup;
+  CPQMeasureMark* edited = nullptr;
   // The rubber band from the first measured point, while one is on screen.
   POINT firstWindow = {};
   POINT bandEnd = {};
@@ -42,4 +55,13 @@ struct DimensionInput
   bool previewShown = false;
   // The axis of a horizontal or vertical dimension line.
   bool horizontal = true;
+  // The object-pick cursor while a line or a circle is to be picked.
+  bool pickCursor = false;
+  // A grip of the edited markup is held.
+  bool gripGrabbed = false;
+
+  bool placing() const { return (mode >= kAligned && mode <= kRadius) || mode == kStraight; }
+  bool editing() const { return mode >= kGripLinear && mode <= kGripRadius; }
+  // The dimension placed or edited; null when idle.
+  CPQMeasureMark* target() const { return markup ? markup.get() : edited; }
 };

@@ -12,8 +12,10 @@
 #include "graphics/gi/QvGiPathNode.h"
 #include "graphics/gi/QvGiSelectProc.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "platform/win32/WinGdi.h"
 #include "viewer/ScopedPen.h"
+#include "viewer/markups/CPQGePoint.h"
 #include "views/QvDbLayout.h"
 
 #include <cmath>
@@ -33,6 +35,28 @@ bool withinSnapDistance(POINT a, POINT b)
 int pixelRadius(double radius, double tolerance)
 {
   return int(radius * 3.0 / tolerance + 0.5);
+}
+
+// The pieces an entity explodes into; none when it cannot be exploded.
+std::vector<QvSmartPtr<QvDbEntity>> explodedPieces(const QvDbEntity* entity)
+{
+  QvArray<QvRxObjectPtr> pieces;
+  try {
+    if (entity->explode(pieces) != 0)
+      return {};
+  } catch (...) {
+    return {};
+  }
+  std::vector<QvSmartPtr<QvDbEntity>> out;
+  for (const QvRxObjectPtr& piece : pieces)
+    if (QvSmartPtr<QvDbEntity> part = QvDbEntity::cast(piece.get()))
+      out.push_back(std::move(part));
+  return out;
+}
+
+bool isPolyline(const QvDbEntity* entity)
+{
+  return QvDbPolyline::cast(entity) || QvDb3dPolyline::cast(entity) || QvDb2dPolyline::cast(entity);
 }
 
 // Adds to the set the entity of each reported path that lies directly in the block.
@@ -103,18 +127,27 @@ void EntitySnapEngine::selectInPickBox(QvGsBaseVectorizeView* view, const QvDbOb
   view->selectAt(corners, 2, reactor, 1);
 }
 
-int EntitySnapEngine::snapAt(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, const RECT& box,
-                             SnapState& state, HDC dc)
+std::vector<QvSmartPtr<QvDbEntity>> EntitySnapEngine::entitiesInPickBox(QvGsBaseVectorizeView* view,
+                                                                        const QvDbObjectId& layoutId, const RECT& box)
 {
   QvDbDatabase* database = layoutId.databaseOf();
   if (!view || !database)
-    return 0;
+    return {};
   const QvSmartPtr<QvDbSelectionSet> selection = QvDbSelectionSetImpl::createObject(database);
   selectInPickBox(view, layoutId, box, *selection);
+  std::vector<QvSmartPtr<QvDbEntity>> entities;
+  for (const QvDbObjectId& id : selection->memberIds())
+    if (QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(id.fetchObject(kForRead).get()))
+      entities.push_back(std::move(entity));
+  return entities;
+}
+
+int EntitySnapEngine::snapAt(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, const RECT& box,
+                             SnapState& state, HDC dc)
+{
   const POINT c{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
-  for (const QvDbObjectId& id : selection->memberIds()) {
-    const QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(id.fetchObject(kForRead).get());
-    if (entity && snapToEntity(c, entity.get(), state)) {
+  for (const QvSmartPtr<QvDbEntity>& entity : entitiesInPickBox(view, layoutId, box)) {
+    if (snapToEntity(c, entity.get(), state)) {
       if (dc)
         drawMarker(dc);
       return 1;
@@ -127,8 +160,7 @@ int EntitySnapEngine::snapToEntity(POINT c, const QvDbEntity* entity, SnapState&
 {
   if (const QvSmartPtr<QvDbLine> line = QvDbLine::cast(entity))
     return snapToSegment(c, line->startPoint(), line->endPoint(), state);
-  if (QvDbPolyline::cast(entity) || QvDb3dPolyline::cast(entity) || QvDb2dPolyline::cast(entity) ||
-      QvDbBlockReference::cast(entity))
+  if (isPolyline(entity) || QvDbBlockReference::cast(entity))
     return snapToPieces(c, entity, state, depth);
   if (const QvSmartPtr<QvDbCircle> circle = QvDbCircle::cast(entity))
     return snapToCircle(c, circle->center(), circle->radius(), state);
@@ -149,20 +181,105 @@ int EntitySnapEngine::snapToPieces(POINT c, const QvDbEntity* entity, SnapState&
   const bool reference = QvDbBlockReference::cast(entity) != nullptr;
   if (reference && depth >= kMaxBlockDepth)
     return 0;
-  QvArray<QvRxObjectPtr> pieces;
-  try {
-    if (entity->explode(pieces) != 0)
-      return 0;
-  }
-  catch (...) {
-    return 0;
-  }
-  for (const QvRxObjectPtr& piece : pieces) {
-    const QvSmartPtr<QvDbEntity> part = QvDbEntity::cast(piece.get());
-    if (!part || (!reference && !QvDbLine::cast(part.get())))
+  for (const QvSmartPtr<QvDbEntity>& part : explodedPieces(entity)) {
+    if (!reference && !QvDbLine::cast(part.get()))
       continue;
     if (snapToEntity(c, part.get(), state, depth + 1))
       return 1;
+  }
+  return 0;
+}
+
+bool EntitySnapEngine::isNearSegment(POINT c, const QvGePoint3d& start, const QvGePoint3d& end) const
+{
+  const POINT s = window(start);
+  const POINT e = window(end);
+  const double dx = double(e.x) - s.x, dy = double(e.y) - s.y;
+  const double length = std::hypot(dx, dy);
+  const double offLine = length > 0 ? std::abs(dx * (double(c.y) - s.y) - dy * (double(c.x) - s.x)) / length
+                                    : std::hypot(double(c.x) - s.x, double(c.y) - s.y);
+  const POINT m{(s.x + e.x) / 2, (s.y + e.y) / 2};
+  return offLine < 3.0 && std::hypot(double(c.x) - m.x, double(c.y) - m.y) <= length / 2;
+}
+
+int EntitySnapEngine::pickLine(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, const RECT& box,
+                               QvGePoint3d& start, QvGePoint3d& end, HDC dc)
+{
+  const POINT c{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  auto tryLine = [&](const QvDbEntity* entity) {
+    const QvSmartPtr<QvDbLine> line = QvDbLine::cast(entity);
+    if (!line || !isNearSegment(c, line->startPoint(), line->endPoint()))
+      return false;
+    start = line->startPoint();
+    end = line->endPoint();
+    m_snappedKind = kSegment;
+    m_snapped = Shape{window(start), window(end), {}, 0};
+    if (dc)
+      drawMarker(dc);
+    return true;
+  };
+  for (const QvSmartPtr<QvDbEntity>& entity : entitiesInPickBox(view, layoutId, box)) {
+    if (tryLine(entity.get()))
+      return 1;
+    // Polylines give their straight pieces, block references their lines one level deep.
+    if (isPolyline(entity.get()) || QvDbBlockReference::cast(entity.get()))
+      for (const QvSmartPtr<QvDbEntity>& part : explodedPieces(entity.get()))
+        if (tryLine(part.get()))
+          return 1;
+  }
+  return 0;
+}
+
+bool EntitySnapEngine::isNearArc(POINT c, const CircleTarget& curve, const QvGeVector3d& normal, double tolerance) const
+{
+  const QvGePoint3d q = m_toWorld(c.x, c.y);
+  // The centre as its pixel shows it.
+  const POINT p = window(curve.centre);
+  const QvGePoint3d shown = m_toWorld(p.x, p.y);
+  QvGeVector3d d = q - shown;
+  d.applyMatrix(QvGeMatrix4x4::inverseFrameOfNormal(normal));
+  const CPQVector u = CPQVector::fromAngle(curve.startAngle), v = CPQVector::fromAngle(curve.endAngle), w(d.x, d.y);
+  const bool inSweep =
+      std::abs(CPQVector::angleBetween(u, v) - (CPQVector::angleBetween(u, w) + CPQVector::angleBetween(w, v))) < 0.01;
+  return inSweep && std::abs(shown.distance(q) - curve.radius) < tolerance;
+}
+
+int EntitySnapEngine::pickCircleOrArc(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, const RECT& box,
+                                      double tolerance, CircleTarget& target)
+{
+  const POINT c{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  // Not a full turn: the sweep test then lets every direction pass.
+  constexpr double kCircleEnd = 6.2831852;
+  auto take = [&](const CircleTarget& curve, const QvGeVector3d& normal) {
+    if (!isNearArc(c, curve, normal, tolerance))
+      return false;
+    target = curve;
+    return true;
+  };
+  auto tryCircle = [&](const QvDbEntity* entity) {
+    const QvSmartPtr<QvDbCircle> circle = QvDbCircle::cast(entity);
+    return circle && take(CircleTarget{circle->center(), circle->radius(), 0.0, kCircleEnd}, circle->normal());
+  };
+  auto tryArc = [&](const QvDbEntity* entity) {
+    const QvSmartPtr<QvDbArc> arc = QvDbArc::cast(entity);
+    return arc && take(CircleTarget{arc->center(), arc->radius(), arc->startAngle(), arc->endAngle()}, arc->normal());
+  };
+  for (const QvSmartPtr<QvDbEntity>& entity : entitiesInPickBox(view, layoutId, box)) {
+    if (tryCircle(entity.get()) || tryArc(entity.get()))
+      return 1;
+    if (QvDbPolyline::cast(entity.get())) {
+      for (const QvSmartPtr<QvDbEntity>& part : explodedPieces(entity.get()))
+        if (tryArc(part.get()))
+          return 1;
+    } else if (QvDbBlockReference::cast(entity.get())) {
+      const std::vector<QvSmartPtr<QvDbEntity>> parts = explodedPieces(entity.get());
+      for (const QvSmartPtr<QvDbEntity>& part : parts)
+        if (tryArc(part.get()))
+          return 1;
+      for (const QvSmartPtr<QvDbEntity>& part : parts)
+        if (tryCircle(part.get()))
+          return 1;
+    }
   }
   return 0;
 }

@@ -1,9 +1,12 @@
 #pragma once
 #include "database/ids/QvDbObjectId.h"
 #include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
 #include "platform/win32/WinGdiTypes.h"
+#include "runtime/QvRxObject.h"
 
 #include <functional>
+#include <vector>
 
 class QvDbEntity;
 class QvDbSelectionSet;
@@ -17,6 +20,15 @@ struct SnapState
   POINT window = {};
   // The drawing length of 3 pixels at the current zoom.
   double tolerance = 9999999999.0;
+};
+
+// A circle or arc picked for a radius: its centre, radius and sweep.
+struct CircleTarget
+{
+  QvGePoint3d centre;
+  double radius = 0.0;
+  double startAngle = 0.0;
+  double endAngle = 0.0;
 };
 
 // Finds end, mid and centre points of the entities under a pick box and shows the snapped
@@ -41,8 +53,21 @@ public:
   // through the rectangle, by crossing.
   static void selectInPickBox(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, RECT box,
                               QvDbSelectionSet& selection);
+  // The entities that selectInPickBox finds, opened for read, in the set's order.
+  static std::vector<QvSmartPtr<QvDbEntity>> entitiesInPickBox(QvGsBaseVectorizeView* view,
+                                                               const QvDbObjectId& layoutId, const RECT& box);
   // Tests one entity for a snap near the window point c; 1 when found.
   int snapToEntity(POINT c, const QvDbEntity* entity, SnapState& state, int depth = 0);
+  // The first line under the box (a line, a straight piece of a polyline or a line of a
+  // block reference, one level deep) that passes within 3 pixels of the box centre and
+  // along whose length the centre lies; its segment marker is drawn on dc. 1 when found.
+  int pickLine(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, const RECT& box, QvGePoint3d& start,
+               QvGePoint3d& end, HDC dc);
+  // The first circle or arc under the box (also the arcs of a polyline and the arcs and
+  // circles of a block reference, one level deep) within the snap tolerance of the box
+  // centre, inside its sweep. Angles in radians; a circle runs from 0 to 6.2831852.
+  int pickCircleOrArc(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, const RECT& box, double tolerance,
+                      CircleTarget& target);
 
   // Erases the marker on screen by drawing it again; the marker kind stays.
   void clearMarker(HDC dc) const;
@@ -72,6 +97,10 @@ private:
   int snapToCircle(POINT c, const QvGePoint3d& centre, double radius, SnapState& state);
   int snapToArc(POINT c, const QvGePoint3d& start, const QvGePoint3d& end, const QvGePoint3d& centre, SnapState& state);
   int snapToPieces(POINT c, const QvDbEntity* entity, SnapState& state, int depth);
+  bool isNearSegment(POINT c, const QvGePoint3d& start, const QvGePoint3d& end) const;
+  // The box centre c lies within the tolerance (drawing units) of the curve, inside its
+  // sweep in the plane of the normal.
+  bool isNearArc(POINT c, const CircleTarget& curve, const QvGeVector3d& normal, double tolerance) const;
   POINT window(const QvGePoint3d& point) const;
   static void drawShape(HDC dc, int kind, const Shape& shape);
 

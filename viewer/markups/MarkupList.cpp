@@ -73,6 +73,14 @@ CPQEntity& MarkupList::append(std::unique_ptr<CPQEntity> markup)
   return *m_markups.back();
 }
 
+CPQEntity* MarkupList::liveById(int id) const
+{
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups)
+    if (markup->getEntityId() == id && !markup->isDeleted())
+      return markup.get();
+  return nullptr;
+}
+
 void MarkupList::clear()
 {
   m_markups.clear();

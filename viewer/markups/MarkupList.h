@@ -21,6 +21,8 @@ public:
   const Markups& items() const { return m_markups; }
   // Gives the markup the next id and appends it.
   CPQEntity& append(std::unique_ptr<CPQEntity> markup);
+  // The live markup of the id; null when there is none.
+  CPQEntity* liveById(int id) const;
   // Frees every markup; numbering restarts at 0 and nothing is changed any more.
   void clear();
   // Set when markups were made or deleted since the last save.
