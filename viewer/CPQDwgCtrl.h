@@ -153,6 +153,8 @@ public:
   // The dimension markup under grip edit (mode 4 linear, 5 angular, 6 radius), selected
   // by a click on it; null when none.
   CPQMeasureMark* editedDimension() const { return m_dimension.edited; }
+  // The dimension being placed or under grip edit; null when none.
+  CPQMeasureMark* dimensionMarkup() const { return m_dimension.target(); }
   int dimensionMode() const { return m_dimension.mode; }
   // The first live dimension markup of the layout shown within 5 pixels of the window
   // point; null while measuring.

@@ -58,7 +58,8 @@ TEST_F(CQuovelAppTest, ALetterKeyCancelsAPendingDimension)
 {
   start(samplePath("2000/Line.dwg"));
   ASSERT_NE(control().database(), nullptr);
-  for (const auto begin : {&CPQDwgCtrl::beginAlignedDimension, &CPQDwgCtrl::beginLinearDimension}) {
+  for (const auto begin : {&CPQDwgCtrl::beginAlignedDimension, &CPQDwgCtrl::beginLinearDimension,
+                           &CPQDwgCtrl::beginAngularDimension, &CPQDwgCtrl::beginRadiusDimension}) {
     (control().*begin)();
     clickAt(&control(), QPoint(40, 40));
     ASSERT_TRUE(control().dimensionPending());

@@ -71,7 +71,9 @@ void CPQMDLinear::placeText()
   o.y = -o.y;
   const CPQGePoint middle((posFirPoint.x + posSecPoint.x) / 2, (posFirPoint.y + posSecPoint.y) / 2,
                           (posFirPoint.z + posSecPoint.z) / 2);
-  textPoint = movedByPixels(middle, o);
+  // On a whole pixel: an anchor half a pixel off would draw a pixel apart once its
+  // coordinates are rounded to the markup file's six decimals.
+  textPoint = movedByPixels(middle, CPQVector(std::round(o.x), std::round(o.y)));
   textPoint.z = middle.z;
 }
 
