@@ -158,6 +158,8 @@ using GdiLoop = std::vector<GdiPointF>;
 // Pixels whose centre lies inside the loops (device coordinates), as a region.
 GdiRegion regionOfLoops(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds);
 
+class QPainterPath;
+
 // The page behind a PDF DC, in device pixels.
 class PdfTarget
 {
@@ -173,6 +175,9 @@ public:
   int dotsPerInch() const { return m_dotsPerInch; }
   // The colour is red in bits 16-23, green 8-15, blue 0-7.
   void fillSpan(int y, int x0, int x1, std::uint32_t rgb);
+  // Fills the path (device coordinates, its own fill rule) as outlines on the page, its
+  // curves kept, within the clip region when one is given.
+  void fillOutlines(const QPainterPath& path, std::uint32_t rgb, const GdiRegion* clip);
   // One pixel of a blit with the ternary raster operation's index.
   void blendPixel(int y, int x, std::uint32_t source, unsigned operation);
   void newPage();

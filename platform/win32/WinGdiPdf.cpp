@@ -4,7 +4,9 @@
 
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegion>
 
 struct PdfTarget::Private
 {
@@ -50,6 +52,22 @@ void PdfTarget::fillSpan(int y, int x0, int x1, std::uint32_t rgb)
   m_runX0 = x0;
   m_runX1 = x1;
   m_runRgb = rgb;
+}
+
+void PdfTarget::fillOutlines(const QPainterPath& path, std::uint32_t rgb, const GdiRegion* clip)
+{
+  flush();
+  if (!d->painter.isActive())
+    return;
+  d->painter.save();
+  if (clip) {
+    QRegion region;
+    for (const RECT& r : clip->rects)
+      region += QRect(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+    d->painter.setClipRegion(region);
+  }
+  d->painter.fillPath(path, QColor(QRgb(rgb)));
+  d->painter.restore();
 }
 
 void PdfTarget::blendPixel(int y, int x, std::uint32_t source, unsigned operation)

@@ -124,26 +124,32 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
   };
   QPainterPath glyphs;
   glyphs.addText(0, 0, font, line);
-  const std::vector<GdiLoop> outlines = loopsOf(glyphs);
   if (object->state.pathOpen) {
-    for (const GdiLoop& loop : outlines) {
+    for (const GdiLoop& loop : loopsOf(glyphs)) {
       object->state.pathLoops.push_back(loop);
       object->state.pathClosed.push_back(true);
     }
     return 1;
   }
+  // A page takes the outlines with their curves, a bitmap their pixels.
+  auto fill = [&](QPainterPath path, Qt::FillRule rule, COLORREF colour) {
+    path.setFillRule(rule);
+    if (object->pdf) {
+      object->pdf->fillOutlines(place.map(path), rgbOf(colour), object->state.clipped ? &object->state.clip : nullptr);
+      return;
+    }
+    BrushObject brush;
+    brush.color = colour;
+    gdiraster::fillLoops(*object, loopsOf(path), rule == Qt::WindingFill ? WINDING : ALTERNATE, brush);
+  };
   // Text is drawn as it is whatever the mix.
   const int mix = std::exchange(object->state.drawMode, R2_COPYPEN);
   if (object->state.backgroundMode == OPAQUE) {
     QPainterPath box;
     box.addRect(QRectF(0, -metrics.ascent(), width, metrics.ascent() + metrics.descent()));
-    BrushObject background;
-    background.color = object->state.backgroundColor;
-    gdiraster::fillLoops(*object, loopsOf(box), ALTERNATE, background);
+    fill(box, Qt::OddEvenFill, object->state.backgroundColor);
   }
-  BrushObject ink;
-  ink.color = object->state.textColor;
-  gdiraster::fillLoops(*object, outlines, WINDING, ink);
+  fill(glyphs, Qt::WindingFill, object->state.textColor);
   object->state.drawMode = mix;
   return 1;
 }

@@ -1,11 +1,14 @@
 #include "GdiCanvas.h"
 
 #include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiPdf.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -215,4 +218,30 @@ TEST(WinGdiText, SolidFillsInvertUnderNotAndTextDoesNot)
   DeleteObject(region);
 }
 
+// On a page text goes as its outlines: a text ten times the height makes a file of about
+// the same size, where pixel runs would grow with every row.
+TEST(WinGdiText, TextOnAPageIsOutlinesNotPixels)
+{
+  TempFolder folder;
+  auto pageSize = [&](int height) {
+    const std::string path = folder.file("text" + std::to_string(height) + ".pdf");
+    const std::u16string widePath(path.begin(), path.end());
+    const HDC dc = CreatePdfDC(widePath.c_str(), 1600, 1000, 96);
+    EXPECT_NE(dc, 0u);
+    const HFONT font = makeFont(height);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SetTextColor(dc, kRed);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    EXPECT_TRUE(TextOut(dc, 10, 900, "WQ8&", 4));
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    EXPECT_EQ(DeleteDC(dc), 1);
+    return std::filesystem::file_size(path);
+  };
+  const auto small = pageSize(60);
+  const auto large = pageSize(600);
+  EXPECT_LT(double(large), 1.3 * double(small)) << small << " " << large;
 }
+
+} // namespace
