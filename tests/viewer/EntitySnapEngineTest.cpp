@@ -236,4 +236,67 @@ TEST_F(SnapEngineTest, CircleAndArcOfTheDrawingsSnapToTheirCentres)
   }
 }
 
+// The radius dimension's pick: on the curve and inside its sweep only; the angular
+// dimension's: along a line and within 3 pixels of it, not past its ends.
+TEST_F(SnapEngineTest, PicksTheArcInsideItsSweepAndTheLineAlongItsLength)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Arc.dwg")), 1);
+  control.zoomExtents();
+  const QvGePoint3d centre(-18.1933, 6.68652, 0);
+  const double radius = 8.2931;
+  const struct
+  {
+    double angle;
+    double off;
+    int picked;
+  } arcCases[] = {
+      {1.5 * std::numbers::pi, 0, 1}, // on the arc
+      {0.0, 0, 1},
+      {1.76, 0, 0}, // in the gap from 87 to 116 degrees
+      {0.0, 1.0, 0}, // an eighth of the radius outside
+  };
+  for (const auto& c : arcCases) {
+    const double r = radius * (1 + c.off / 8);
+    const POINT at =
+        control.worldToWindow(QvGePoint3d(centre.x + r * std::cos(c.angle), centre.y + r * std::sin(c.angle), 0));
+    CircleTarget target;
+    EXPECT_EQ(control.pickCircleOrArcAt(at.x, at.y, target), c.picked) << c.angle << " " << c.off;
+    if (c.picked) {
+      EXPECT_NEAR(target.radius, radius, 1e-4);
+      EXPECT_NEAR(target.startAngle, 2.00242, 1e-5);
+      EXPECT_NEAR(target.endAngle, 1.51876, 1e-5);
+      EXPECT_NEAR(target.centre.x, centre.x, 1e-4);
+    }
+  }
+
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  control.zoomExtents();
+  const QvGePoint3d start(21.6078, 2.81192, 0), end(11.0307, 16.6375, 0);
+  const POINT s = control.worldToWindow(start), e = control.worldToWindow(end);
+  const double length = std::hypot(double(e.x - s.x), double(e.y - s.y));
+  const POINT beyond{int(std::lround(e.x + (e.x - s.x) * 4 / length)),
+                     int(std::lround(e.y + (e.y - s.y) * 4 / length))};
+  const struct
+  {
+    POINT at;
+    int picked;
+  } lineCases[] = {
+      {{(s.x + e.x) / 2, (s.y + e.y) / 2}, 1},
+      {{(s.x + 3 * e.x) / 4 + 1, (s.y + 3 * e.y) / 4}, 1},
+      {{(s.x + e.x) / 2 + 8, (s.y + e.y) / 2}, 0}, // beside it
+      {beyond, 0}, // on its line past the end
+  };
+  for (const auto& c : lineCases) {
+    QvGePoint3d a, b;
+    EXPECT_EQ(control.pickLineAt(c.at.x, c.at.y, a, b), c.picked) << c.at.x << "," << c.at.y;
+    if (c.picked) {
+      EXPECT_NEAR(a.distance(start), 0, 1e-3);
+      EXPECT_NEAR(b.distance(end), 0, 1e-3);
+      EXPECT_EQ(control.snapMarkerKind(), 0);
+    }
+  }
 }
+
+} // namespace
