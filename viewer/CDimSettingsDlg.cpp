@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -37,14 +38,19 @@ QString realText(double value)
   return QString::number(value, 'g', 15);
 }
 
-// The number in the edit (C locale), or nothing after a message with the edit focused.
-std::optional<double> editNumber(QLineEdit* edit)
+// The number in the edit (C locale), or nothing after a message with the edit focused;
+// with a range, a number outside it is refused too.
+std::optional<double> editNumber(QLineEdit* edit, std::optional<std::pair<double, double>> range = std::nullopt)
 {
   bool number = false;
   const double value = edit->text().trimmed().toDouble(&number);
-  if (number && std::isfinite(value))
+  const bool inRange = !range || (value >= range->first && value <= range->second);
+  if (number && std::isfinite(value) && inRange)
     return value;
-  showMessageBox(translated("Please enter a number."));
+  if (number && std::isfinite(value))
+    showMessageBox(translated("Please enter a number from %1 to %2.").arg(range->first).arg(range->second));
+  else
+    showMessageBox(translated("Please enter a number."));
   edit->setFocus();
   edit->selectAll();
   return std::nullopt;
@@ -146,9 +152,12 @@ void CDimSettingsDlg::showEvent(QShowEvent* event)
 
 void CDimSettingsDlg::accept()
 {
-  const std::optional<double> arrow = editNumber(m_arrowSize);
-  const std::optional<double> extend = arrow ? editNumber(m_extension) : std::nullopt;
-  const std::optional<double> height = extend ? editNumber(m_textHeight) : std::nullopt;
+  // The sizes' ranges are those of the settings and markup files, which refuse others.
+  const std::pair<double, double> size{kMinDimensionSize, kMaxDimensionSize};
+  const std::optional<double> arrow = editNumber(m_arrowSize, size);
+  const std::optional<double> extend =
+      arrow ? editNumber(m_extension, std::pair(0.0, kMaxDimensionSize)) : std::nullopt;
+  const std::optional<double> height = extend ? editNumber(m_textHeight, size) : std::nullopt;
   if (!height)
     return;
   std::optional<double> units = drawingUnits, length = realLength;

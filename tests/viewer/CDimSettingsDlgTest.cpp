@@ -100,6 +100,29 @@ TEST_F(DimSettingsDlgTest, ZeroDrawingUnitsAndTextsThatAreNoNumbersAreRefused)
   EXPECT_EQ(dialog.arrowSize, 0.5);
 }
 
+// Sizes outside the ranges the settings and markup files keep are refused with a message.
+TEST_F(DimSettingsDlgTest, SizesOutsideTheirRangesAreRefused)
+{
+  const struct
+  {
+    int edit;
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {1116, "-1", false}, {1116, "0", false},    {1116, "2e6", false},   {1116, "0.000001", true},
+      {1117, "0", true},   {1117, "-0.5", false}, {1114, "1e300", false}, {1114, "1000000", true},
+  };
+  for (const auto& c : cases) {
+    CDimSettingsDlg dialog(true, m_defaults, m_measure);
+    dialog.show();
+    type(dialog, c.edit, QString::fromLatin1(c.text));
+    m_messages.clear();
+    dialog.accept();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.taken) << c.edit << " " << c.text;
+    EXPECT_EQ(m_messages.size(), c.taken ? 0u : 1u) << c.edit << " " << c.text;
+  }
+}
+
 TEST_F(DimSettingsDlgTest, TheSingleFormNeverShowsTheScalePage)
 {
   CDimSettingsDlg dialog(true, m_defaults, m_measure);
