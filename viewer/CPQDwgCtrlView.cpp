@@ -332,7 +332,9 @@ void CPQDwgCtrl::updateCursor()
 {
   if (m_dimension.pickCursor)
     setCursor(Qt::PointingHandCursor);
-  else if (m_measure.measuring && !m_services.commandActive)
+  else if ((m_measure.measuring || m_dimension.mode == DimensionInput::kAligned ||
+            m_dimension.mode == DimensionInput::kStraight) &&
+           !m_services.commandActive)
     setSnapCursor();
   else if (m_services.commandActive && m_services.mode == ViewerServices::kModePan)
     setCursor(Qt::OpenHandCursor);
