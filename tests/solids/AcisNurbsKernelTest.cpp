@@ -3,6 +3,8 @@
 // geometry library's analytic surfaces.
 #include "solids/acis/nurbs/AcisNurbsKernel.h"
 
+#include "FinishesInTime.h"
+
 #include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCone.h"
 #include "geometry/QvGeCylinder.h"
@@ -84,16 +86,20 @@ TEST(AcisNurbsKernelTest, EllipsesBecomeRationalQuadratics)
 
 TEST(AcisNurbsKernelTest, HostileAnglesEndAtOnce)
 {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  for (const auto& [start, end] : {std::pair{nan, 1.0}, {0.0, nan}, {inf, 0.0}, {0.0, -inf}})
-    EXPECT_TRUE(ABc_NURBSEllipse(ellipse(1.0, 1.0), start, end).isEmpty()) << start << " " << end;
-  // A start far beyond the end is reduced in one step.
-  const ABc_NURBSEllipse far(ellipse(1.0, 1.0), 1e16, 0.0);
-  EXPECT_LE(far.segmentCount() * far.angleStep(), kGeTwoPi + 1e-9);
-  const ABc_NURBSEllipse turns(ellipse(1.0, 1.0), 1000.5, 0.25);
-  ASSERT_FALSE(turns.isEmpty());
-  EXPECT_NEAR(turns.segmentCount() * turns.angleStep(), 0.25 + 160 * kGeTwoPi - 1000.5, 1e-9);
+  finishesInTime(
+      [] {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const auto& [start, end] : {std::pair{nan, 1.0}, {0.0, nan}, {inf, 0.0}, {0.0, -inf}})
+          EXPECT_TRUE(ABc_NURBSEllipse(ellipse(1.0, 1.0), start, end).isEmpty()) << start << " " << end;
+        // A start far beyond the end is reduced in one step.
+        const ABc_NURBSEllipse far(ellipse(1.0, 1.0), 1e16, 0.0);
+        EXPECT_LE(far.segmentCount() * far.angleStep(), kGeTwoPi + 1e-9);
+        const ABc_NURBSEllipse turns(ellipse(1.0, 1.0), 1000.5, 0.25);
+        ASSERT_FALSE(turns.isEmpty());
+        EXPECT_NEAR(turns.segmentCount() * turns.angleStep(), 0.25 + 160 * kGeTwoPi - 1000.5, 1e-9);
+      },
+      "elliptical arcs of hostile angles");
 }
 
 TEST(AcisNurbsKernelTest, KnotVectorSpansAndMultiplicities)
@@ -112,6 +118,13 @@ TEST(AcisNurbsKernelTest, KnotVectorSpansAndMultiplicities)
   EXPECT_EQ(knots.multiplicity(9), 0);
   EXPECT_TRUE(ABc_KnotVector(0, 3, {0, 0, 0, 1}).isEmpty());
   EXPECT_TRUE(ABc_KnotVector(4, 3, {0, 0, 1}).isEmpty());
+  std::vector<std::vector<double>> derivatives;
+  EXPECT_EQ(knots.basisDerivatives(0.5, -1, derivatives), -1);
+  // Knots that claim more control points than there are give no insertion.
+  const ABc_NURBSCurve shortCurve({AUXpPoint(), AUXpPoint()}, knots);
+  EXPECT_TRUE(ABc_NURBSCurve::withInsertedKnot(shortCurve, 0.5).isEmpty());
+  QvGePoint3d nowhere;
+  EXPECT_FALSE(shortCurve.pointAt(1.5, nowhere));
 
   ABc_KnotVector reversed = knots;
   reversed.reverse();

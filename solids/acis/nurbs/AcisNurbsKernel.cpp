@@ -113,7 +113,7 @@ std::int32_t ABc_KnotVector::basisFunctions(double t, double* out) const
 
 std::int32_t ABc_KnotVector::basisDerivatives(double t, std::int32_t m, std::vector<std::vector<double>>& out) const
 {
-  const std::int32_t span = findSpan(t);
+  const std::int32_t span = m < 0 ? -1 : findSpan(t);
   if (span < 0)
     return -1;
   const std::int32_t p = m_k - 1;
@@ -236,7 +236,7 @@ ABc_NURBSCurve ABc_NURBSCurve::withInsertedKnot(const ABc_NURBSCurve& source, do
 {
   const ABc_KnotVector& knots = source.m_knots;
   const std::int32_t span = knots.findSpan(t);
-  if (source.isEmpty() || span < 0)
+  if (source.isEmpty() || span < 0 || source.controlPointCount() != knots.lastIndex() + 1)
     return {};
   const std::int32_t p = source.degree();
   const std::vector<AUXpPoint>& from = source.m_points;

@@ -63,7 +63,8 @@ public:
   std::int32_t multiplicity(std::int32_t i) const;
   // The k non-zero basis functions at t; the span, or −1 with out untouched.
   std::int32_t basisFunctions(double t, double* out) const;
-  // Row d of out holds the d-th derivatives of the k non-zero basis functions.
+  // Row d of out holds the d-th derivatives of the k non-zero basis functions; a
+  // negative m gives −1.
   std::int32_t basisDerivatives(double t, std::int32_t m, std::vector<std::vector<double>>& out) const;
   void reverse();
   void reparametrize(double lo, double hi);
@@ -85,7 +86,8 @@ public:
 
   static ABc_NURBSCurve fromNurbCurve(const QvGeNurbCurve3d& curve);
   static ABc_NURBSCurve fromLineSegment(const QvGePoint3d& p0, const QvGePoint3d& p1);
-  // Boehm insertion of one knot; a source without knots gives an empty curve.
+  // Boehm insertion of one knot; a source without knots, or with a control-point
+  // count its knots do not give, yields an empty curve.
   static ABc_NURBSCurve withInsertedKnot(const ABc_NURBSCurve& source, double t);
 
   bool isEmpty() const { return m_points.empty() || m_knots.isEmpty(); }
