@@ -5,6 +5,7 @@
 #include "geometry/QvGeCylinder.h"
 #include "geometry/QvGeTorus.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -106,6 +107,18 @@ TEST(QvGeAnalyticSurfaceTest, CylinderScalesHeightAndTurnsItsNormal)
   EXPECT_TRUE(u.isEqualTo(QvGeParamRange(0.0, 1.0)));
   EXPECT_TRUE(v.isEqualTo(QvGeParamRange(0.0, kGeTwoPi)));
   EXPECT_TRUE(cylinder.wrapsAlongV());
+
+  // The elliptical cylinder's normal is the direction away from its axis.
+  QvGeEllipCylinder elliptical(1.0, 3.0, QvGePoint3d(), QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector,
+                               heights(0.0, 1.0), 0.0, kGeTwoPi);
+  QvGeVector3dArray unused;
+  QvGeVector3d radial;
+  expectNear(elliptical.evaluateWithNormal(QvGePoint2d(0.5, kGePi / 4), 0, unused, radial),
+             QvGePoint3d(3.0 * std::sqrt(0.5), std::sqrt(0.5), 0.5));
+  expectNear(radial, QvGeVector3d(3.0, 1.0, 0.0).unitCopy());
+  elliptical.setOuterNormal(false);
+  elliptical.evaluateWithNormal(QvGePoint2d(0.5, kGePi / 4), 0, unused, radial);
+  expectNear(radial, QvGeVector3d(-3.0, -1.0, 0.0).unitCopy());
 
   QvGeVector3dArray none;
   QvGeVector3d normal;
