@@ -120,9 +120,9 @@ void writeRoundTripTree(QvDbObject* object, int flag, int version)
 {
   if (QvDbDictionary::cast(object) && version <= kDwgVersionAC1009)
     return;
+  // An entity may hand its identity to its replacement here: only containers are looked
+  // at afterwards.
   object->objectImpl()->writeRoundTripData(object, flag, version);
-  if (object->isErased())
-    return;
   std::vector<QvDbObjectId> owned;
   if (const auto dictionary = QvDbDictionary::cast(object)) {
     for (const QvSmartPtr<QvDbDictionaryIterator> it = dictionary->makeIterator(true); !it->done(); it->next())

@@ -63,7 +63,13 @@ void QvDbLeaderImpl::recomputeHookline()
 void QvDbLeaderImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
-  if (version < kDwgAC1012 || version > kDwgR14)
+  // Releases before R13 have no leaders: the entities of its drawing take its place.
+  if (version < kDwgAC1012) {
+    QvSmartPtr<QvDbEntity> replacement;
+    QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+    return;
+  }
+  if (version > kDwgR14)
     return;
   QvString name = arrowheadBlockNameOf(effectiveDIMLDRBLK(dimStyleId, object));
   name.toUpperInPlace();

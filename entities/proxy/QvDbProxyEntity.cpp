@@ -54,9 +54,13 @@ QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
 void QvDbProxyEntityImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
-  // Older targets take the proxy's exploded entities instead.
-  if (version >= kDwgAC1012)
+  // Releases before R13 have no proxies: the entities of its graphics take its place.
+  if (version >= kDwgAC1012) {
     kept.writeRoundTripData(object, mode, version);
+    return;
+  }
+  QvSmartPtr<QvDbEntity> replacement;
+  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
 }
 
 void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)

@@ -269,6 +269,15 @@ std::vector<ArcCharacterPlacement> placeCharacters(const QvDbArcAlignedTextImpl&
 
 QV_ENTITY_FIELDS_FILING(QvDbArcAlignedText, QvDbEntity, impl, ArcAlignedTextFields)
 
+void QvDbArcAlignedTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version >= kDwgAC1012)
+    return;
+  QvSmartPtr<QvDbEntity> replacement;
+  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+}
+
 QvSmartPtr<QvDbArcAlignedText> QvDbArcAlignedText::instantiate()
 {
   return instantiateEntity<QvDbArcAlignedText>();
