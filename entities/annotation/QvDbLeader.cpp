@@ -4,6 +4,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -65,8 +66,7 @@ void QvDbLeaderImpl::writeRoundTripData(QvDbObject* object, int mode, int versio
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   // Releases before R13 have no leaders: the entities of its drawing take its place.
   if (version < kDwgAC1012) {
-    QvSmartPtr<QvDbEntity> replacement;
-    QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+    replaceByExplosion(object, version);
     return;
   }
   if (version > kDwgR14)

@@ -163,10 +163,8 @@ void QvDbDimensionImpl::writeRoundTripData(QvDbObject* object, int mode, int ver
   // Arc-length and large radial dimensions came with 2004: older releases get the
   // entities of their explosion unless round-trip data keeps them for a DWG of R13 on.
   if (QvDbArcDimension::cast(object) || QvDbRadialDimensionLarge::cast(object)) {
-    if (version <= kDwgR12 || (version <= kDwgR2000 && (mode == 1 || !roundTripKept(database())))) {
-      QvSmartPtr<QvDbEntity> replacement;
-      QvDbEntity::explodeToEntities(replacement, dimension, version, true);
-    }
+    if (!keptThroughRoundTrip(database(), mode, version))
+      replaceByExplosion(dimension, version);
     return;
   }
   // Releases before R13 show the block alone: a dimension without one gets it now.

@@ -6,6 +6,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGrDataSaver.h"
 #include "entities/QvDbPlanarFields.h"
@@ -59,8 +60,7 @@ void QvDbProxyEntityImpl::writeRoundTripData(QvDbObject* object, int mode, int v
     kept.writeRoundTripData(object, mode, version);
     return;
   }
-  QvSmartPtr<QvDbEntity> replacement;
-  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+  replaceByExplosion(object, version);
 }
 
 void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)

@@ -164,7 +164,7 @@ void QvDbTableImpl::writeRoundTripData(QvDbObject* object, int mode, int version
     return;
   // Releases before 2004 have no tables: without round-trip data, or from DXF, a block
   // reference to the table's block takes its place, read from the table's own data.
-  if (version <= kDwgR12 || (version <= kDwgR2000 && (mode != 0 || !roundTripKept(database())))) {
+  if (!keptThroughRoundTrip(database(), mode, version)) {
     QvDbDwgCopyFiler filer(database());
     object->writeDwgData(&filer);
     filer.rewind();

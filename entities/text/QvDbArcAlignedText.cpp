@@ -5,6 +5,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -274,8 +275,7 @@ void QvDbArcAlignedTextImpl::writeRoundTripData(QvDbObject* object, int mode, in
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   if (version >= kDwgAC1012)
     return;
-  QvSmartPtr<QvDbEntity> replacement;
-  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+  replaceByExplosion(object, version);
 }
 
 QvSmartPtr<QvDbArcAlignedText> QvDbArcAlignedText::instantiate()

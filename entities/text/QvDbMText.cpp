@@ -1144,8 +1144,7 @@ void QvDbMTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version
 {
   // R12 has no MText: the entities its drawing makes take its place.
   if (version <= kDwgR12) {
-    QvSmartPtr<QvDbEntity> replacement;
-    QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+    replaceByExplosion(object, version);
     return;
   }
   QvDbEntityImpl::writeRoundTripData(object, mode, version);

@@ -4,6 +4,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -298,8 +299,7 @@ void QvDbFcfImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   if (version > kDwgR12)
     return;
-  QvSmartPtr<QvDbEntity> replacement;
-  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+  replaceByExplosion(object, version);
 }
 
 void QvDbFcf::closeHook()

@@ -581,7 +581,7 @@ void QvDbTableStyleImpl::readRoundTripData(QvDbObject* object, int mode, int ver
 
 void QvDbTableStyleImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
-  if (version <= kDwgR12 || (version <= kDwgR2000 && (!roundTripKept(database()) || mode == 1))) {
+  if (!keptThroughRoundTrip(database(), mode, version)) {
     const QvSmartPtr<QvDbDictionary> owner(ownerId().openObjectOrThrow(kForWrite).get());
     owner->dropEntryById(objectId());
     return;
