@@ -115,14 +115,16 @@ void dropLayouts(Database* database)
 
 // The hook of an object for the older release, then those of what it holds, each opened
 // for write in its owner's order: a dictionary's live entries (after R12), a table's live
-// records, a block's live entities unless it is an external reference.
-void writeRoundTripTree(QvDbObject* object, int flag, int version)
+// records, a block's live entities unless it is an external reference. Each hook is a
+// step of the conversion meter.
+void writeRoundTripTree(QvDbDatabaseImpl* data, QvDbObject* object, int flag, int version)
 {
   if (QvDbDictionary::cast(object) && version <= kDwgVersionAC1009)
     return;
   // An entity may hand its identity to its replacement here: only containers are looked
   // at afterwards.
   object->objectImpl()->writeRoundTripData(object, flag, version);
+  data->stepConversionMeter();
   std::vector<QvDbObjectId> owned;
   if (const auto dictionary = QvDbDictionary::cast(object)) {
     for (const QvSmartPtr<QvDbDictionaryIterator> it = dictionary->makeIterator(true); !it->done(); it->next())
@@ -138,7 +140,7 @@ void writeRoundTripTree(QvDbObject* object, int flag, int version)
   // Entities replaced for the older release leave the lists as they were walked.
   for (const QvDbObjectId& id : owned)
     if (const QvSmartPtr<QvDbObject> child = id.fetchObject(kForWrite))
-      writeRoundTripTree(child.get(), flag, version);
+      writeRoundTripTree(data, child.get(), flag, version);
 }
 
 // Prepares the current form for an older release: dictionaries the release lacks, the
@@ -180,10 +182,10 @@ void convertDown(QvDbDatabase* drawing, int flag, int targetVersion)
   if (targetVersion >= kDwgVersionAC1010 && targetVersion <= kDwgVersionAC1015)
     writeDwgPropsXrecord(drawing);
   const QvSmartPtr<QvDbDictionary> named = openNamedObjects(drawing);
-  writeRoundTripTree(named.get(), flag, targetVersion);
+  writeRoundTripTree(data, named.get(), flag, targetVersion);
   for (QvDbObjectId QvDbDatabaseImpl::*table : kTables) {
     const QvSmartPtr<QvDbSymbolTable> symbols((data->*table).openObjectOrThrow(kForWrite).get());
-    writeRoundTripTree(symbols.get(), flag, targetVersion);
+    writeRoundTripTree(data, symbols.get(), flag, targetVersion);
   }
 }
 

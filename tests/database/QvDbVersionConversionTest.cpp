@@ -670,6 +670,7 @@ TEST_F(QvDbVersionConversionTest, ASampleConvertedDownKeepsOrDropsWhatEachReleas
     drawing->updateDIMASSOC(1);
     drawing->updateHPORIGIN(QvGePoint2d(1, 2));
     const int startsBefore = m_recording->meter.starts;
+    const int stepsBefore = m_recording->meter.steps;
 
     convertDatabaseVersion(drawing.get(), c.target, 1);
     int maintenance = -1;
@@ -677,6 +678,8 @@ TEST_F(QvDbVersionConversionTest, ASampleConvertedDownKeepsOrDropsWhatEachReleas
     EXPECT_EQ(maintenance, c.maintenance);
     EXPECT_EQ(m_recording->meter.starts, startsBefore + 1);
     EXPECT_EQ(m_recording->meter.stops, m_recording->meter.starts);
+    // The hooks move the meter through its first pass.
+    EXPECT_GT(m_recording->meter.steps, stepsBefore);
     EXPECT_EQ(opens(colors), !c.newDictionariesErased);
     EXPECT_EQ(opens(materials), !c.newDictionariesErased);
     EXPECT_EQ(opens(tableStyles), !c.newDictionariesErased);
