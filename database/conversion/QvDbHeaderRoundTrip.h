@@ -26,3 +26,12 @@ void takeVariableDictionaryHeaderValues(QvDbDatabase* database);
 // its data and erases it: false when there is none. Data that is empty or begins with
 // another group code throws 42 (the xrecord stays, its entry gone).
 bool takeRoundTripEntry(QvDbDictionary* store, QvSmartPtr<QvResBuf>& data, const QvString& name, int code);
+
+// The writing side, for a conversion to an older release. R14 and older: the round-trip
+// dictionary made anew with the 31 header entries and, when a dimension variable is off
+// its default for the drawing's measurement, "DIMSTYLEDATA".
+void writeHeaderRoundTripR14(QvDbDatabase* database);
+// 2004 and older: the variable dictionary's entries of values off their defaults (the
+// last five also when they differ from what the variable holds), and "COLORDICT" and
+// "MATERIALDICT" in the round-trip dictionary for the dictionaries that are there.
+void writeHeaderRoundTripR15(QvDbDatabase* database);

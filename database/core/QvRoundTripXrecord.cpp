@@ -1,6 +1,7 @@
 #include "database/core/QvRoundTripXrecord.h"
 
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -150,4 +151,15 @@ bool roundTripKept(const QvDbDatabase* database)
 {
   const QvDbHostAppServices* services = database ? database->hostServices() : nullptr;
   return !services || services->saveRoundTrip();
+}
+
+bool keptThroughRoundTrip(const QvDbDatabase* database, int flag, int version)
+{
+  return version > kDwgR12 && (version > kDwgR2000 || (flag == 0 && roundTripKept(database)));
+}
+
+void replaceByExplosion(QvDbObject* entity, int version)
+{
+  QvSmartPtr<QvDbEntity> replacement;
+  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(entity), version, true);
 }

@@ -20,6 +20,12 @@ QvSmartPtr<QvResBuf> resBufChain(const std::vector<QvSmartPtr<QvResBuf>>& items)
 // Whether files of older releases written for the database keep its newer data (the
 // host's choice; true without host).
 bool roundTripKept(const QvDbDatabase* database);
+// Whether an object that came with 2004 reaches an older target as itself: for R13 to
+// 2000 only in a DWG conversion (flag 0) that keeps round-trip data, never for R12.
+bool keptThroughRoundTrip(const QvDbDatabase* database, int flag, int version);
+// Replaces an entity that the target release cannot hold by the entities its drawing
+// makes for that release, which take over its identity (QvDbEntity::explodeToEntities).
+void replaceByExplosion(QvDbObject* entity, int version);
 
 // The "ACAD_XREC_ROUNDTRIP" xrecord of an object's extension dictionary, which files of
 // older releases fill with what they cannot hold: groups of a 102 key followed by their

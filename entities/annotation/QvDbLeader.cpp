@@ -4,6 +4,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -63,7 +64,12 @@ void QvDbLeaderImpl::recomputeHookline()
 void QvDbLeaderImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
-  if (version < kDwgAC1012 || version > kDwgR14)
+  // Releases before R13 have no leaders: the entities of its drawing take its place.
+  if (version < kDwgAC1012) {
+    replaceByExplosion(object, version);
+    return;
+  }
+  if (version > kDwgR14)
     return;
   QvString name = arrowheadBlockNameOf(effectiveDIMLDRBLK(dimStyleId, object));
   name.toUpperInPlace();

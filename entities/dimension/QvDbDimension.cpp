@@ -1,5 +1,6 @@
 #include "entities/dimension/QvDbDimension.h"
 
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
@@ -7,6 +8,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
@@ -14,12 +16,15 @@
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbPoint.h"
 #include "entities/dimension/QvDimensionRebuild.h"
+#include "entities/text/QvDbMText.h"
 #include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "runtime/QvError.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 QV_DEFINE_RTTI_MEMBERS(QvDbDimension, QvDbEntity, u"AcDbDimension")
 
@@ -199,6 +204,14 @@ void writeDimensionPoint(QvDbDxfFiler* filer, int code, const QvGePoint3d& point
 
 namespace {
 
+// The user text as the filer's file holds it.
+QvString fileUserText(const QvDbDimensionImpl& d, const QvDbFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler || filer->dwgVersion() >= kDwgR2007)
+    return d.userText;
+  return QvString(d.encodedUserText());
+}
+
 // The part every kind shares, in DWG filing order with the kind's part before the style
 // and block; DXF groups in the order of the common subclass, whose R12 form leaves out
 // what older releases lack. The block's insertion point travels in world coordinates in
@@ -230,7 +243,8 @@ struct DimensionFields
           filer->writeUInt8(std::uint8_t(kAlwaysSetBit | (d.userPositionedText ? 0 : kDefaultTextPositionBit) |
                                          (d.singleReferenceBlock ? kSingleReferenceBit : 0)));
         });
-    io.string(d.userText);
+    io.dwg([&](QvDbDwgFiler* filer) { data.userText = filer->readString(); },
+           [&](QvDbDwgFiler* filer) { filer->writeString(fileUserText(d, filer)); });
     io.real(d.textRotation);
     io.real(d.horizontalDirection);
     io.real(d.blockScale.x);
@@ -292,7 +306,11 @@ struct DimensionFields
              else
                filer->writeInt16IfNotDefault(70, d.dxfFlags(), 0);
            });
-    io.string(d.userText, QvDxfGroup(1).dxfOnly().ifSet());
+    io.dxf(QvDxfGroup(1), [&](QvDbDxfFiler* filer) { data.userText = filer->readString(); },
+           [&](QvDbDxfFiler* filer) {
+             if (!d.userText.isEmpty())
+               filer->writeString(1, fileUserText(d, filer));
+           });
     if (io.version() >= kDwgAC1500) {
       io.int16As(d.attachmentPoint, QvDxfGroup(71).currentOnly().dxfOnly());
       io.int16As(d.lineSpacingStyle, QvDxfGroup(72).currentOnly().dxfOnly().orDefault(1));
@@ -744,6 +762,47 @@ bool QvDbDimension::isUsingDefaultTextPosition() const
 {
   requireReadAccess();
   return !dimensionImpl()->userPositionedText;
+}
+
+QvAnsiString QvDbDimensionImpl::encodedUserText() const
+{
+  if (userText.isEmpty())
+    return QvAnsiString();
+  // The overrides live on the object, which is opened through its id.
+  const QvSmartPtr<QvDbObject> self = objectId().openObjectOrThrow(kForRead);
+  QvDbObjectId textStyle = effectiveDIMTXSTY(dimStyleId, self.get());
+  if (textStyle.isNullId() && database())
+    textStyle = database()->databaseImpl()->standardTextStyleId;
+  return encodeMTextForCodePage(userText, database(), textStyle);
+}
+
+void QvDbDimension::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping)
+{
+  QvDbEntity::moveToNewOwner(pair, owner, mapping);
+  const QvSmartPtr<QvDbObject> source = pair.key.openObjectOrThrow(kForRead);
+  if (!QvDbDimension::cast(source.get()))
+    throw QvError_NotThatKindOfClass(source->classOf(), QvDbDimension::classDescriptor());
+  QvDbDimensionImpl* d = dimensionImpl();
+  if (!d->singleReferenceBlock)
+    return;
+  // The first block record up the source's owners. A damaged ring of owners ends at
+  // an object met twice.
+  QvDbIdPair blockPair;
+  std::vector<QvDbObjectId> seen;
+  for (QvDbObjectId id = source->ownerIdChecked(); !id.isNullId(); ) {
+    if (std::find(seen.begin(), seen.end(), id) != seen.end())
+      break;
+    seen.push_back(id);
+    const QvSmartPtr<QvDbObject> up = id.fetchObject(kForRead);
+    if (!up)
+      break;
+    if (QvDbBlockTableRecord::cast(up.get())) {
+      blockPair.key = id;
+      break;
+    }
+    id = up->ownerIdChecked();
+  }
+  d->singleReferenceBlock = !blockPair.key.isNullId() && mapping.lookup(blockPair) && blockPair.isCloned;
 }
 
 bool QvDbDimension::isSingleReferenceBlock() const

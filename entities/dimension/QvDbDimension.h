@@ -9,6 +9,7 @@
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
+#include "runtime/QvAnsiString.h"
 #include "runtime/QvString.h"
 
 class QvDbBlockTableRecord;
@@ -34,6 +35,10 @@ public:
   // from its style, and its flipped arrows, go into "ACAD_DSTYLE_" items. Saved with a
   // filer for a release before R13, a dimension whose block is gone rebuilds it.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  // The user text as files before 2007 hold it: in the drawing's code page, encoded as
+  // MText is in the dimension's effective DIMTXSTY ("Standard" without one). Empty for
+  // an empty text.
+  QvAnsiString encodedUserText() const;
 
   // The kind's number in the low bits of DXF group 70.
   virtual int typeNumber() const { return 0; }
@@ -186,6 +191,9 @@ public:
   std::int32_t lineSpacingStyle() const;
   bool isUsingDefaultTextPosition() const;
   bool isSingleReferenceBlock() const;
+  // After the entity's placing: a clone keeps its single-reference mark only when the
+  // block record that owns the source was cloned with it.
+  void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
   bool isOrdinateXType() const;
   // 1 for the first arrow flipped plus 2 for the second.
   int flipArrowBits() const;

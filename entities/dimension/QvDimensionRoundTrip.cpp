@@ -1,6 +1,7 @@
 #include "entities/dimension/QvDbDimension.h"
 
 #include "database/core/QvDbFiler.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/core/QvXDataBlock.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/variables/QvDimRoundTripItems.h"
@@ -8,6 +9,7 @@
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/variables/QvDimensionInfo.h"
 #include "entities/QvDimArrowheads.h"
+#include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/dimension/QvDimensionRebuild.h"
 
 #include <functional>
@@ -158,6 +160,13 @@ void QvDbDimensionImpl::writeRoundTripData(QvDbObject* object, int mode, int ver
 {
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   auto* dimension = static_cast<QvDbDimension*>(object);
+  // Arc-length and large radial dimensions came with 2004: older releases get the
+  // entities of their explosion unless round-trip data keeps them for a DWG of R13 on.
+  if (QvDbArcDimension::cast(object) || QvDbRadialDimensionLarge::cast(object)) {
+    if (!keptThroughRoundTrip(database(), mode, version))
+      replaceByExplosion(dimension, version);
+    return;
+  }
   // Releases before R13 show the block alone: a dimension without one gets it now.
   if (mode != 0 && version < kDwgAC1012) {
     const QvSmartPtr<QvDbObject> block = dimBlockId.fetchObject(kForRead);

@@ -6,6 +6,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGrDataSaver.h"
 #include "entities/QvDbPlanarFields.h"
@@ -54,9 +55,12 @@ QvSmartPtr<QvDbProxyEntity> QvDbProxyEntity::makeFor(QvRxClass* keptClass)
 void QvDbProxyEntityImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
-  // Older targets take the proxy's exploded entities instead.
-  if (version >= kDwgAC1012)
+  // Releases before R13 have no proxies: the entities of its graphics take its place.
+  if (version >= kDwgAC1012) {
     kept.writeRoundTripData(object, mode, version);
+    return;
+  }
+  replaceByExplosion(object, version);
 }
 
 void QvDbProxyEntityImpl::readRoundTripData(QvDbObject* object, int mode, int version)

@@ -162,6 +162,17 @@ void QvDbTableImpl::writeRoundTripData(QvDbObject* object, int mode, int version
   QvDbBlockReferenceImpl::writeRoundTripData(object, mode, version);
   if (version > kDwgR2004 || !database())
     return;
+  // Releases before 2004 have no tables: without round-trip data, or from DXF, a block
+  // reference to the table's block takes its place, read from the table's own data.
+  if (!keptThroughRoundTrip(database(), mode, version)) {
+    QvDbDwgCopyFiler filer(database());
+    object->writeDwgData(&filer);
+    filer.rewind();
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::instantiate();
+    reference->readDwgData(&filer);
+    object->handOverIdentityTo(reference.get(), true, true);
+    return;
+  }
   QvResBufChainBuilder chain;
   chain.append(newResBufString(kGroupCode, kTableGroup));
   chain.append(newResBufInt32(90, std::int32_t(numRows)));

@@ -5,6 +5,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
@@ -268,6 +269,14 @@ std::vector<ArcCharacterPlacement> placeCharacters(const QvDbArcAlignedTextImpl&
 }
 
 QV_ENTITY_FIELDS_FILING(QvDbArcAlignedText, QvDbEntity, impl, ArcAlignedTextFields)
+
+void QvDbArcAlignedTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version >= kDwgAC1012)
+    return;
+  replaceByExplosion(object, version);
+}
 
 QvSmartPtr<QvDbArcAlignedText> QvDbArcAlignedText::instantiate()
 {

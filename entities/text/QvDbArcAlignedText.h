@@ -24,6 +24,9 @@ struct ArcCharacterPlacement
 class QvDbArcAlignedTextImpl : public QvDbEntityImpl
 {
 public:
+  // Releases before R13 have no arc-aligned text: the entities of its drawing take its place.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+
   QvDbObjectId textStyleId;
   // The entity's own font: its name (a typeface, or a shape file when shxFont is set),
   // big font, size (0 takes the text style's fixed height) and width factor.

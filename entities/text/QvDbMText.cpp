@@ -1142,6 +1142,11 @@ void QvDbMTextImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 
 void QvDbMTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
+  // R12 has no MText: the entities its drawing makes take its place.
+  if (version <= kDwgR12) {
+    replaceByExplosion(object, version);
+    return;
+  }
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(getXData(kAcadApplication, false));
   const std::size_t before = items.size();

@@ -5,6 +5,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/host/FileStreamBase.h"
@@ -318,6 +319,5 @@ void QvDbRTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   if (version > kDwgR14)
     return;
-  QvSmartPtr<QvDbEntity> replacement;
-  QvDbEntity::explodeToEntities(replacement, static_cast<QvDbEntity*>(object), version, true);
+  replaceByExplosion(object, version);
 }

@@ -4,14 +4,17 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "database/text/QvMTextIterator.h"
 #include "database/variables/QvDimStyleOverrides.h"
 #include "entities/QvDbCurve.h"
+#include "entities/text/QvDbMText.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -291,6 +294,14 @@ void QvDbFcf::getBoundingPline(QvGePoint3dArray& points) const
   points = impl()->boundingOutline();
 }
 
+void QvDbFcfImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version > kDwgR12)
+    return;
+  replaceByExplosion(object, version);
+}
+
 void QvDbFcf::closeHook()
 {
   QvDbEntity::closeHook();
@@ -301,6 +312,20 @@ void QvDbFcf::closeHook()
 // ---- Filing ----
 
 namespace {
+
+// The text as a file of the filer's release holds it: before 2007 in the drawing's code
+// page, encoded as MText is in the text style of the dimension style's DIMTXSTY.
+QvString fileText(const QvDbFcfImpl& d, const QvDbFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler || filer->dwgVersion() >= kDwgR2007)
+    return d.text;
+  QvDbObjectId textStyle;
+  if (const QvSmartPtr<QvDbObject> object = d.dimStyleId.fetchObject(kForRead)) {
+    const QvSmartPtr<QvDbDimStyleTableRecord> style(object.get());
+    textStyle = style->getDimtxsty();
+  }
+  return QvString(encodeMTextForCodePage(d.text, d.database(), textStyle));
+}
 
 // R13 and R14 files give a height between two values no one reads; the normal is checked
 // as every file's normal is. DXF orders the fields anew and names the style.
@@ -321,7 +346,8 @@ struct FcfFields
     io.point3d(d.location);
     io.vector3d(d.direction);
     io.dwg(readNormal, [&](QvDbDwgFiler* filer) { filer->writeVector3d(d.normal); });
-    io.string(d.text);
+    io.dwg([&](QvDbDwgFiler* filer) { data.text = filer->readString(); },
+           [&](QvDbDwgFiler* filer) { filer->writeString(fileText(d, filer)); });
     io.hardPointer(d.dimStyleId);
 
     io.dxf(
@@ -334,7 +360,8 @@ struct FcfFields
         },
         [&](QvDbDxfFiler* filer) { filer->writeString(3, d.dimStyleName()); });
     io.point3d(d.location, QvDxfGroup(10).currentOnly().dxfOnly());
-    io.string(d.text, QvDxfGroup(1).currentOnly().dxfOnly());
+    io.dxf(QvDxfGroup(1).currentOnly(), [&](QvDbDxfFiler* filer) { data.text = filer->readString(); },
+           [&](QvDbDxfFiler* filer) { filer->writeString(1, fileText(d, filer)); });
     io.dxf(QvDxfGroup(210).currentOnly(), readNormal,
            [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, d.normal, QvGeVector3d::zAxisVector); });
     io.dxf(QvDxfGroup(11).currentOnly(), [&](QvDbDxfFiler* filer) { data.direction = filer->readVector3d(); },

@@ -26,6 +26,8 @@ public:
   // values; measures through the context.
   void layOut(const QvDbEntity* entity, const QvGiContextForDbDatabase& context);
   void dropLayout();
+  // R12 has no tolerance frames: the entities of its drawing take its place.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   // The matrix from the frame's own arrangement to the world.
   QvGeMatrix4x4 frameMatrix() const;
   // Corners of the laid-out rows: top left, top right, bottom right, bottom left.

@@ -5,6 +5,8 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 
+#include <algorithm>
+
 QV_DEFINE_RTTI_MEMBERS(QvDbDatabaseSummaryInfo, QvRxObject, u"QvDbDatabaseSummaryInfo")
 QV_DEFINE_MEMBERS(QvDbSummaryInfoImpl, QvDbDatabaseSummaryInfo, u"QvDbSummaryInfoImpl")
 
@@ -12,32 +14,37 @@ namespace {
 
 constexpr const char16_t* kPropertiesKey = u"DWGPROPS";
 constexpr int kCookieCode = 1;
+constexpr const char16_t* kPropertiesCookie = u"DWGPROPS COOKIE";
 constexpr int kFirstCustomCode = 300;
 constexpr int kLastCustomCode = 309;
+
+// The texts of the record by their group codes.
+struct PropertyText
+{
+  int code;
+  QvString (QvDbDatabaseSummaryInfo::*get)() const;
+  void (QvDbDatabaseSummaryInfo::*set)(const QvString&);
+};
+
+constexpr PropertyText kPropertyTexts[] = {
+    {2, &QvDbDatabaseSummaryInfo::title, &QvDbDatabaseSummaryInfo::setTitle},
+    {3, &QvDbDatabaseSummaryInfo::subject, &QvDbDatabaseSummaryInfo::setSubject},
+    {4, &QvDbDatabaseSummaryInfo::author, &QvDbDatabaseSummaryInfo::setAuthor},
+    {6, &QvDbDatabaseSummaryInfo::comments, &QvDbDatabaseSummaryInfo::setComments},
+    {7, &QvDbDatabaseSummaryInfo::keywords, &QvDbDatabaseSummaryInfo::setKeywords},
+    {8, &QvDbDatabaseSummaryInfo::lastSavedBy, &QvDbDatabaseSummaryInfo::setLastSavedBy},
+    {9, &QvDbDatabaseSummaryInfo::revisionNumber, &QvDbDatabaseSummaryInfo::setRevisionNumber},
+    // After the cookie, group 1 is the hyperlink base.
+    {1, &QvDbDatabaseSummaryInfo::hyperlinkBase, &QvDbDatabaseSummaryInfo::setHyperlinkBase},
+};
 
 // Where an item of the record goes, by its group code; null for the codes passed over.
 void (QvDbDatabaseSummaryInfo::*textSetter(int code))(const QvString&)
 {
-  switch (code) {
-  case 1:
-    return &QvDbDatabaseSummaryInfo::setHyperlinkBase;
-  case 2:
-    return &QvDbDatabaseSummaryInfo::setTitle;
-  case 3:
-    return &QvDbDatabaseSummaryInfo::setSubject;
-  case 4:
-    return &QvDbDatabaseSummaryInfo::setAuthor;
-  case 6:
-    return &QvDbDatabaseSummaryInfo::setComments;
-  case 7:
-    return &QvDbDatabaseSummaryInfo::setKeywords;
-  case 8:
-    return &QvDbDatabaseSummaryInfo::setLastSavedBy;
-  case 9:
-    return &QvDbDatabaseSummaryInfo::setRevisionNumber;
-  default:
-    return nullptr;
-  }
+  for (const PropertyText& text : kPropertyTexts)
+    if (text.code == code)
+      return text.set;
+  return nullptr;
 }
 
 // A custom item: the key before the first "=", the value after it. The items a writer
@@ -203,4 +210,29 @@ void readDwgPropsXrecord(QvDbDatabase* database)
   if (entry)
     entry->setErased(true);
   named->dropEntryByName(kPropertiesKey);
+}
+
+void writeDwgPropsXrecord(QvDbDatabase* database)
+{
+  if (!database)
+    throw QvError(eNullObjectPointer);
+  const QvDbDatabaseSummaryInfo* info = databaseSummaryInfo(database);
+  QvResBufChainBuilder chain;
+  chain.append(newResBufString(kCookieCode, kPropertiesCookie));
+  for (const PropertyText& text : kPropertyTexts)
+    chain.append(newResBufString(text.code, (info->*text.get)()));
+  const int count = std::min(info->customCount(), kLastCustomCode - kFirstCustomCode + 1);
+  for (int i = 0; i < count; ++i) {
+    QvString key;
+    QvString value;
+    info->customAt(i, key, value);
+    chain.append(newResBufString(kFirstCustomCode + i, key + u"=" + value));
+  }
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
+  QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, named->openEntry(kPropertiesKey, kForWrite).get());
+  if (!xrecord) {
+    xrecord = QvDbXrecord::makeObject();
+    named->putEntry(kPropertiesKey, xrecord.get());
+  }
+  xrecord->setDataChain(chain.head().get());
 }

@@ -128,3 +128,7 @@ QvDbDatabaseSummaryInfo* databaseSummaryInfo(QvDbDatabase* database);
 // properties, the xrecord then erased. Items are taken as far as the xrecord holds them;
 // a custom item "key=value" becomes a pair, one without "=" a key with an empty value.
 void readDwgPropsXrecord(QvDbDatabase* database);
+// Before a conversion to R13 to 2000: the properties into the "DWGPROPS" xrecord of the
+// named objects (made when missing) as readDwgPropsXrecord takes them back, the first
+// ten custom pairs as "key=value".
+void writeDwgPropsXrecord(QvDbDatabase* database);

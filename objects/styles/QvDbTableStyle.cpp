@@ -4,6 +4,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvDbXrecord.h"
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char16_t* kStyleMarker = u"AcDbTableStyle";
 constexpr const char16_t* kRoundTripGroup = u"ACAD_ROUNDTRIP_PRE2007_TABLESTYLE";
+constexpr const char16_t* kRoundTripRecord = u"ACAD_XREC_ROUNDTRIP";
 constexpr std::uint32_t kAllRowTypes = 7;
 constexpr std::uint32_t kAllGridLines = 63;
 constexpr std::size_t kMaxDescription = 256;
@@ -575,6 +577,27 @@ void QvDbTableStyleImpl::readRoundTripData(QvDbObject* object, int mode, int ver
   QvDbObjectImpl::readRoundTripData(object, mode, version);
   if (version <= kDwgR2004)
     takeBackNewerData(object);
+}
+
+void QvDbTableStyleImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  if (!keptThroughRoundTrip(database(), mode, version)) {
+    const QvSmartPtr<QvDbDictionary> owner(ownerId().openObjectOrThrow(kForWrite).get());
+    owner->dropEntryById(objectId());
+    return;
+  }
+  QvDbObjectImpl::writeRoundTripData(object, mode, version);
+  if (version > kDwgR2004)
+    return;
+  QvResBufChainBuilder chain;
+  chain.append(newResBufString(102, kRoundTripGroup));
+  for (std::size_t i = 0; i < rowStyles.size(); ++i) {
+    const QvTableRowStyle& row = rowStyles[i];
+    chain.append(newResBufInt32(90 + 2 * int(i), row.dataType));
+    chain.append(newResBufInt32(91 + 2 * int(i), row.unitType));
+    chain.append(newResBufString(1 + int(i), row.format));
+  }
+  object->extensionXrecord(kRoundTripRecord, 1)->setDataChain(chain.head().get());
 }
 
 void QvDbTableStyleImpl::takeBackNewerData(QvDbObject* object)

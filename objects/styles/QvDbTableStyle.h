@@ -60,6 +60,10 @@ public:
   void audit(QvDbAuditInfo* info) override;
   // The data formats come back from the round-trip record of older files.
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // Releases before 2004 have no table styles: R12, and R13 to 2000 without round-trip
+  // data or from DXF, drop the style from its dictionary. Otherwise 2004 and older keep
+  // the data formats in the round-trip record's group.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   // The data formats of the round-trip record's group, which then goes; the record is
   // left as it is without that group.
   static void takeBackNewerData(QvDbObject* style);

@@ -6,6 +6,7 @@
 #include "database/core/QvResBuf.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseReactor.h"
+#include "database/host/FileStreamBase.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <string>
@@ -145,6 +147,12 @@ public:
     const QvSmartPtr<QvDbDictionaryVar> variable = QvDbDictionaryVar::makeObject();
     namedDictionary(u"AcDbVariableDictionary")->putEntry(name, variable.get());
     variable->setValue(value);
+  }
+  std::string variableText(const char16_t* name) const
+  {
+    const QvSmartPtr<QvDbObject> entry = namedDictionary(u"AcDbVariableDictionary")->openEntry(name, kForRead);
+    const QvSmartPtr<QvDbDictionaryVar> variable(kQvNoCheck, entry.get());
+    return variable ? variable->value().toUtf8() : std::string();
   }
   bool hasVariable(const char16_t* name) const
   {
@@ -613,4 +621,237 @@ TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)
   EXPECT_TRUE(cut->color().isByLayer());
   EXPECT_EQ(texts(cut->getXData(u"ACAD").get()).size(), 5u);
   EXPECT_EQ(warningsOf("Invalid ResBuf"), 1);
+}
+
+// ---- Conversion to older releases ----
+
+namespace {
+
+struct DownCase
+{
+  int target;
+  bool keep;
+  int maintenance;
+  bool newDictionariesErased;
+  bool layoutsErased;
+  bool r14Store;
+};
+
+// example_2007.dxf (flag 1) to each older release, keeping round-trip data or not.
+const DownCase kDownCases[] = {
+    {kDwgVersionAC1018, true, 0, false, false, false},  {kDwgVersionAC1018, false, 0, false, false, false},
+    {kDwgVersionAC1015, true, 6, false, false, false},  {kDwgVersionAC1015, false, 6, true, false, false},
+    {kDwgVersionAC1014, true, 9, false, false, true},   {kDwgVersionAC1014, false, 9, true, true, false},
+    {kDwgVersionAC1012, true, 0, false, false, false},  {kDwgVersionAC1012, false, 0, true, true, false},
+    {kDwgVersionAC1009, true, 0, false, false, false},  {kDwgVersionAC1009, false, 0, true, false, false},
+};
+
+bool opens(const QvDbObjectId& id)
+{
+  return id.fetchObject(kForRead) != nullptr;
+}
+
+} // namespace
+
+TEST_F(QvDbVersionConversionTest, ASampleConvertedDownKeepsOrDropsWhatEachReleaseCannotHold)
+{
+  for (const DownCase& c : kDownCases) {
+    SCOPED_TRACE(std::to_string(c.target) + (c.keep ? " keeping" : " dropping"));
+    m_recording->setSAVEROUNDTRIP(c.keep);
+    QvSmartPtr<QvDbDatabase> drawing = m_recording->readFile(
+        QvString::fromUtf8(sampleFile("example_2007.dxf").string()), kShareDenyWrite, false, QvString());
+    m_drawing = drawing;
+    const QvDbObjectId colors = namedDictionary(u"ACAD_COLOR")->selfId();
+    const QvDbObjectId materials = namedDictionary(u"ACAD_MATERIAL")->selfId();
+    const QvDbObjectId tableStyles = drawing->tableStyleDictionaryId();
+    const QvDbObjectId layouts = drawing->layoutDictionaryId();
+    ASSERT_TRUE(opens(tableStyles));
+    drawing->updateCELWEIGHT(-1);
+    drawing->updateDIMASSOC(1);
+    drawing->updateHPORIGIN(QvGePoint2d(1, 2));
+    const int startsBefore = m_recording->meter.starts;
+    const int stepsBefore = m_recording->meter.steps;
+
+    convertDatabaseVersion(drawing.get(), c.target, 1);
+    int maintenance = -1;
+    EXPECT_EQ(drawing->fileVersion(&maintenance), c.target);
+    EXPECT_EQ(maintenance, c.maintenance);
+    EXPECT_EQ(m_recording->meter.starts, startsBefore + 1);
+    EXPECT_EQ(m_recording->meter.stops, m_recording->meter.starts);
+    // The hooks move the meter through its first pass.
+    EXPECT_GT(m_recording->meter.steps, stepsBefore);
+    EXPECT_EQ(opens(colors), !c.newDictionariesErased);
+    EXPECT_EQ(opens(materials), !c.newDictionariesErased);
+    EXPECT_EQ(opens(tableStyles), !c.newDictionariesErased);
+    EXPECT_EQ(opens(layouts), !c.layoutsErased);
+    // A DXF drawing for R13 and R14 keeps its layout objects but not their dictionary's entries.
+    if (c.keep && (c.target == kDwgVersionAC1014 || c.target == kDwgVersionAC1012)) {
+      const QvSmartPtr<QvDbDictionary> emptied(layouts.openObjectOrThrow(kForRead).get());
+      EXPECT_EQ(emptied->numEntries(), 0u);
+    }
+
+    const QvSmartPtr<QvDbDictionary> objects = named();
+    const QvSmartPtr<QvDbDictionary> store(kQvNoCheck, objects->openEntry(u"ACDBHEADERROUNDTRIPXREC", kForRead).get());
+    const bool r15Store = c.keep && c.target <= kDwgVersionAC1018;
+    ASSERT_EQ(store != nullptr, r15Store || c.r14Store);
+    if (store) {
+      EXPECT_TRUE(store->hasEntryNamed(u"COLORDICT"));
+      EXPECT_TRUE(store->hasEntryNamed(u"MATERIALDICT"));
+      EXPECT_EQ(store->hasEntryNamed(u"LWETCUNION"), c.r14Store);
+    }
+    if (c.r14Store) {
+      const QvSmartPtr<QvDbXrecord> bits(store->openEntry(u"LWETCUNION", kForRead).get());
+      EXPECT_EQ(bits->dataChain()->getInt32() & 0x1F, 29);
+      // The text style is always there; variables at their defaults are not.
+      const QvSmartPtr<QvDbXrecord> styles(store->openEntry(u"DIMSTYLEDATA", kForRead).get());
+      const QvSmartPtr<QvResBuf> chain = styles->dataChain();
+      bool textStyle = false;
+      int pairs = 0;
+      for (const QvResBuf* item = chain->nextInChain()->nextInChain(); item && item->restype() == 1070;
+           item = item->nextInChain()->nextInChain()) {
+        textStyle |= item->getInt16() == 340;
+        EXPECT_NE(item->getInt16(), 278);
+        ++pairs;
+      }
+      EXPECT_LT(pairs, 20);
+      EXPECT_TRUE(textStyle);
+    }
+    // The sample's own variables hold the defaults.
+    EXPECT_EQ(variableText(u"DIMASSOC") == "1", r15Store);
+    EXPECT_EQ(variableText(u"HPORIGIN") == "1.000000;2.000000", r15Store);
+    EXPECT_EQ(objects->hasEntryNamed(u"DWGPROPS"), c.target >= kDwgVersionAC1010 && c.target <= kDwgVersionAC1015);
+
+    // Read back up: what the stores kept comes back, the stores go.
+    drawing->updateCELWEIGHT(0);
+    drawing->updateDIMASSOC(2);
+    convertDatabaseVersion(drawing.get(), kDwgVersionAC1021, 1);
+    EXPECT_EQ(drawing->fileVersion(), kDwgVersionAC1021);
+    EXPECT_EQ(drawing->currentCELWEIGHT(), c.r14Store ? -1 : 0);
+    EXPECT_EQ(drawing->currentDIMASSOC(), r15Store && c.target <= kDwgVersionAC1015 ? 1 : 2);
+    // Newer drawings keep the store: their reader takes only three variables back.
+    EXPECT_EQ(named()->hasEntryNamed(u"ACDBHEADERROUNDTRIPXREC"), r15Store && c.target > kDwgVersionAC1015);
+    EXPECT_FALSE(databaseStateFlag(drawing.get()));
+    m_drawing = nullptr;
+  }
+}
+
+TEST_F(QvDbVersionConversionTest, EachOlderReleaseGetsTheClassesItExpects)
+{
+  struct ClassCase
+  {
+    int target;
+    bool keep;
+    std::vector<const char16_t*> entered;
+  };
+  const ClassCase cases[] = {
+      {kDwgVersionAC1012, true, {u"AcDbXrecord", u"AcDbPolyline", u"AcDbHatch", u"AcDbPlaceHolder", u"AcDbLayout"}},
+      {kDwgVersionAC1012, false, {u"AcDbXrecord"}},
+      {kDwgVersionAC1014, true, {u"AcDbXrecord", u"AcDbPolyline", u"AcDbHatch", u"AcDbPlaceHolder", u"AcDbLayout"}},
+      {kDwgVersionAC1014, false, {u"AcDbXrecord", u"AcDbPolyline", u"AcDbHatch"}},
+      {kDwgVersionAC1015, false, {u"AcDbPlaceHolder", u"AcDbLayout"}},
+      {kDwgVersionAC1018, true, {}},
+      {kDwgVersionAC1009, true, {}},
+  };
+  const char16_t* const all[] = {u"AcDbXrecord", u"AcDbPolyline", u"AcDbHatch", u"AcDbPlaceHolder", u"AcDbLayout"};
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + (c.keep ? " keeping" : " dropping"));
+    m_recording->setSAVEROUNDTRIP(c.keep);
+    m_drawing = newDrawing();
+    for (const char16_t* name : all)
+      m_drawing->databaseImpl()->classes().removeByName(name);
+    convertDatabaseVersion(m_drawing.get(), c.target, 0);
+    for (const char16_t* name : all) {
+      const bool expected = std::find_if(c.entered.begin(), c.entered.end(), [&](const char16_t* entered) {
+                              return QvString(entered) == QvString(name);
+                            }) != c.entered.end();
+      EXPECT_EQ(m_drawing->databaseImpl()->classes().hasName(name), expected) << QvString(name).toUtf8();
+    }
+  }
+}
+
+TEST_F(QvDbVersionConversionTest, TheR14StorePacksLineweightsAndDimensionVariablesOffTheirDefaults)
+{
+  struct StoreCase
+  {
+    int measurement;
+    std::int32_t celweight;
+    std::int32_t lineweightIndex;
+    bool separatorPair;
+  };
+  // -1 is index 29; 17 is no table value and gives 0. DIMDSEP 44 is the metric default.
+  const StoreCase cases[] = {{0, -1, 29, true}, {0, 17, 0, true}, {1, 25, 7, false}};
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(c.celweight);
+    m_drawing = newDrawing(c.measurement);
+    QvDbDatabaseImpl* data = m_drawing->databaseImpl();
+    data->header().CELWEIGHT = c.celweight;
+    data->DIMDSEP = 44;
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1014, 0);
+    const QvSmartPtr<QvDbDictionary> store(named()->openEntry(u"ACDBHEADERROUNDTRIPXREC", kForRead).get());
+    const QvSmartPtr<QvDbXrecord> bits(store->openEntry(u"LWETCUNION", kForRead).get());
+    // A new drawing has LWDISPLAY off (bit 9), EXTNAMES on (bit 11) and PSTYLEMODE 1 (bit 13).
+    EXPECT_EQ(bits->dataChain()->getInt32(), c.lineweightIndex | 1 << 9 | 1 << 11 | 1 << 13);
+    const QvSmartPtr<QvDbXrecord> styles(store->openEntry(u"DIMSTYLEDATA", kForRead).get());
+    std::vector<std::pair<int, int>> pairs;
+    const QvSmartPtr<QvResBuf> chain = styles->dataChain();
+    for (const QvResBuf* item = chain->nextInChain()->nextInChain(); item->restype() == 1070;
+         item = item->nextInChain()->nextInChain())
+      pairs.emplace_back(item->getInt16(), item->nextInChain()->restype());
+    std::vector<std::pair<int, int>> expected;
+    if (c.separatorPair)
+      expected.emplace_back(278, 70);
+    expected.emplace_back(340, 340);
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(QvResBuf::last(chain.get())->getString(), QvString(u"}"));
+
+    // Read back into defaults, the values return.
+    data->header().CELWEIGHT = 0;
+    data->DIMDSEP = 0;
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1021, 0);
+    EXPECT_EQ(data->header().CELWEIGHT, c.lineweightIndex ? c.celweight : 0);
+    EXPECT_EQ(data->DIMDSEP, c.separatorPair ? 44 : 0);
+  }
+}
+
+TEST_F(QvDbVersionConversionTest, LongNamesMarkTheirExternalReferenceOnlyWhileTheConversionRuns)
+{
+  const QvSmartPtr<QvDbBlockTableRecord> xref = addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), u"X");
+  xref->setXrefPathName(u"other.dwg");
+  const QvString longName(u"a-layer-name-of-thirty-one-char");
+  for (const QvString& name : {longName + u"1", longName + u"2"})
+    addRecord<QvDbLayerTableRecord>(m_drawing->layerTableId(), name)->setXrefBlockId(xref->selfId());
+  const QvDbObjectId xrefId = xref->selfId();
+
+  // A witness sees the mark while the tables' hooks run.
+  struct MarkWitness : QvDbDatabaseReactor
+  {
+    void noteObjectOpenedForChange(const QvDbDatabase*, const QvDbObject*) override
+    {
+      marked |= (id.stub()->flags & kStubLongXrefName) != 0;
+    }
+    QvDbObjectId id;
+    bool marked = false;
+  };
+  QvSmartPtr<MarkWitness> witness = QvRxObjectImpl<MarkWitness>::createObject();
+  witness->id = xrefId;
+  m_drawing->addReactor(witness.get());
+  convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1014, 0);
+  m_drawing->removeReactor(witness.get());
+  EXPECT_TRUE(witness->marked);
+  EXPECT_EQ(xrefId.stub()->flags & kStubLongXrefName, 0u);
+
+  // A conversion that fails after marking leaves no mark and a stopped meter: here the
+  // round-trip entry that the 2000 store adds to is no dictionary.
+  m_drawing = newDrawing();
+  const QvSmartPtr<QvDbBlockTableRecord> other = addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), u"X");
+  other->setXrefPathName(u"other.dwg");
+  addRecord<QvDbLayerTableRecord>(m_drawing->layerTableId(), longName + u"1")->setXrefBlockId(other->selfId());
+  addXrecord(named().get(), u"ACDBHEADERROUNDTRIPXREC", newResBufString(1, u"x"));
+  namedDictionary(u"ACAD_COLOR");
+  const int stops = m_recording->meter.stops;
+  EXPECT_THROW(convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1012, 1), QvError);
+  EXPECT_EQ(other->selfId().stub()->flags & kStubLongXrefName, 0u);
+  EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
+  EXPECT_EQ(m_recording->meter.stops, stops + 1);
+  EXPECT_EQ(m_drawing->fileVersion(), kDwgVersionAC1021);
 }
