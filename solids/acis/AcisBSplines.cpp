@@ -1,0 +1,481 @@
+#include "solids/acis/AcisBSplines.h"
+
+#include "solids/acis/AcisError.h"
+
+#include "geometry/QvGeNurbUtils.h"
+#include "runtime/QvError.h"
+
+#include <cmath>
+
+namespace ACIS {
+namespace {
+
+constexpr EnumRow kBsFormRows[] = {
+    {"open", kBsOpen}, {"closed", kBsClosed}, {"periodic", kBsPeriodic}, {"unknown", kBsUnknown}};
+constexpr EnumRow kBsSingRows[] = {
+    {"none", kBsSingNone}, {"low", kBsSingLow}, {"high", kBsSingHigh}, {"both", kBsSingBoth}};
+
+// Each number of a record takes at least a digit and a separator.
+constexpr std::size_t kMinNumberBytes = 2;
+
+// From version 200 an enumeration token, before it an identifier naming the row.
+std::int32_t readFormWord(AUXStreamIn& in, EnumTable table)
+{
+  if (in.version() >= kVersionHeaderStrings)
+    return in.readEnum(table);
+  return parseEnumWord(table, in.readTypeName());
+}
+
+void writeFormWord(AUXStreamOut& out, std::int32_t value, EnumTable table)
+{
+  if (out.version() >= kVersionHeaderStrings)
+    out.writeEnum(value, table);
+  else
+    out.writeTypeName(enumName(table, value) ? enumName(table, value) : "unknown");
+}
+
+std::string readBSplineTypeName(AUXStreamIn& in)
+{
+  std::string type = in.readTypeName();
+  if (!isBSplineTypeName(type))
+    fail(kAcisMalformed);
+  return type;
+}
+
+std::int32_t readDegree(AUXStreamIn& in)
+{
+  const std::int32_t degree = in.readLong();
+  if (degree < 1 || degree > kMaxBSplineDegree)
+    fail(kAcisMalformed);
+  return degree;
+}
+
+// Control points implied by a flat knot vector; fewer than degree + 1, or more than
+// the input can hold, are malformed.
+std::int32_t controlCountOf(AUXStreamIn& in, const QvGeDoubleArray& knots, std::int32_t degree, int numbersEach)
+{
+  const std::int64_t count = std::int64_t(knots.length()) - degree - 1;
+  if (count < degree + 1 || std::uint64_t(count) * numbersEach * kMinNumberBytes > in.source().left())
+    fail(kAcisMalformed);
+  return std::int32_t(count);
+}
+
+double readWeight(AUXStreamIn& in)
+{
+  const double weight = in.readDouble();
+  if (!(weight > 0.0) || !std::isfinite(weight))
+    fail(kAcisMalformed);
+  return weight;
+}
+
+std::int32_t readKnotPairCount(AUXStreamIn& in)
+{
+  const std::int32_t pairs = readCount(in, 2 * kMinNumberBytes);
+  if (pairs < 1)
+    fail(kAcisMalformed);
+  return pairs;
+}
+
+void readKnotPairs(AUXStreamIn& in, std::int32_t pairs, std::int32_t degree, QvGeDoubleArray& flat)
+{
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < pairs; ++i) {
+    const double value = in.readDouble();
+    std::int32_t multiplicity = in.readLong();
+    if (!std::isfinite(value) || multiplicity < 1 || multiplicity > degree + 1 ||
+        (!flat.isEmpty() && value < flat.last()))
+      fail(kAcisMalformed);
+    multiplicity += (i == 0) + (i == pairs - 1 && pairs > 1);
+    total += multiplicity;
+    // Every knot stands for at most one control point, each of which the input holds.
+    if (std::uint64_t(total) > in.source().left() + std::uint64_t(degree) + 2)
+      fail(kAcisMalformed);
+    for (std::int32_t k = 0; k < multiplicity; ++k)
+      flat.append(value);
+  }
+  if (pairs == 1)
+    flat.append(flat.last());
+}
+
+void writePairs(AUXStreamOut& out, const std::vector<KnotPair>& pairs)
+{
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    out.writeDouble(pairs[i].value);
+    out.writeLong(pairs[i].multiplicity);
+    if ((i + 1) % 5 == 0)
+      out.newLine();
+  }
+  if (pairs.size() % 5 != 0)
+    out.newLine();
+}
+
+// The rational point of a control net at (u, v); the origin outside the knots.
+QvGePoint3d evaluateNet(const BS3_Surface& surface, double u, double v)
+{
+  const std::int32_t p = surface.degreeU();
+  const std::int32_t q = surface.degreeV();
+  const std::int32_t su = findKnotSpan(u, surface.knotsU(), p);
+  const std::int32_t sv = findKnotSpan(v, surface.knotsV(), q);
+  if (su < 0 || sv < 0)
+    return {};
+  QvGeDoubleArray nu, nv;
+  evaluateBasisFunctions(su, u, p, surface.knotsU(), nu);
+  evaluateBasisFunctions(sv, v, q, surface.knotsV(), nv);
+  double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
+  for (std::int32_t r = 0; r <= p; ++r)
+    for (std::int32_t c = 0; c <= q; ++c) {
+      const std::size_t at = std::size_t(su - p + r) * surface.controlCountV() + std::size_t(sv - q + c);
+      const double weight = surface.weights().empty() ? 1.0 : surface.weights()[at];
+      const double factor = nu[r] * nv[c] * weight;
+      const QvGePoint3d& point = surface.controlPoints()[at];
+      x += factor * point.x;
+      y += factor * point.y;
+      z += factor * point.z;
+      w += factor;
+    }
+  return w == 0.0 ? QvGePoint3d() : QvGePoint3d(x / w, y / w, z / w);
+}
+
+} // namespace
+
+const EnumTable kBsFormTable = kBsFormRows;
+const EnumTable kBsSingTable = kBsSingRows;
+
+std::int32_t readCount(AUXStreamIn& in, std::size_t minBytes)
+{
+  const std::int32_t count = in.readLong();
+  if (count < 0 || std::uint64_t(count) * minBytes > in.source().left())
+    fail(kAcisMalformed);
+  return count;
+}
+
+bool isBSplineTypeName(std::string_view name)
+{
+  return equalsNoCase(name, "nullbs") || equalsNoCase(name, "nubs") || equalsNoCase(name, "nurbs");
+}
+
+void expandKnots(AUXStreamIn& in, std::int32_t degree, QvGeDoubleArray& flat)
+{
+  readKnotPairs(in, readKnotPairCount(in), degree, flat);
+}
+
+std::vector<KnotPair> compressKnots(const QvGeDoubleArray& flat, std::int32_t degree, double tolerance)
+{
+  std::vector<KnotPair> runs;
+  for (double value : flat)
+    if (!runs.empty() && std::abs(value - runs.back().value) <= tolerance)
+      ++runs.back().multiplicity;
+    else
+      runs.push_back({value, 1});
+  if (runs.empty())
+    return runs;
+  --runs.front().multiplicity;
+  --runs.back().multiplicity;
+  std::vector<KnotPair> pairs;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const bool last = i + 1 == runs.size() && runs.size() > 1;
+    std::vector<KnotPair> split;
+    for (std::int32_t left = runs[i].multiplicity; left > 0; left -= degree)
+      split.push_back({runs[i].value, std::min(left, std::max(degree, 1))});
+    if (split.empty())
+      split.push_back({runs[i].value, 0});
+    if (last)
+      std::reverse(split.begin(), split.end());
+    pairs.insert(pairs.end(), split.begin(), split.end());
+  }
+  return pairs;
+}
+
+void writeKnots(AUXStreamOut& out, const std::vector<KnotPair>& pairs)
+{
+  out.writeLong(std::int32_t(pairs.size()));
+  out.newLine();
+  writePairs(out, pairs);
+}
+
+// --- curves ---
+
+void BS_2_3_Curve::setTypeName(std::string_view name)
+{
+  if (isBSplineTypeName(name))
+    m_typeName = name;
+}
+
+double BS_2_3_Curve::knotSpan() const
+{
+  const QvGeKnotSequence& sequence = knots();
+  if (sequence.isEmpty())
+    throw QvError_InvalidIndex();
+  return sequence[sequence.length() - 1] - sequence[0];
+}
+
+void BS_2_3_Curve::read(AUXStreamIn& in)
+{
+  const std::string type = readBSplineTypeName(in);
+  m_typeName = type;
+  if (isNull())
+    return;
+  const bool rational = equalsNoCase(type, "nurbs");
+  const std::int32_t degree = readDegree(in);
+  m_form = readFormWord(in, kBsFormTable);
+  QvGeDoubleArray flat;
+  expandKnots(in, degree, flat);
+  const int numbersEach = m_dimension + rational;
+  const std::int32_t count = controlCountOf(in, flat, degree, numbersEach);
+  std::vector<double> coordinates;
+  coordinates.reserve(std::size_t(count) * m_dimension);
+  QvGeDoubleArray weights;
+  for (std::int32_t i = 0; i < count; ++i) {
+    for (int axis = 0; axis < m_dimension; ++axis)
+      coordinates.push_back(in.readDouble());
+    if (rational)
+      weights.append(readWeight(in));
+  }
+  setNurbsData(degree, QvGeKnotSequence(flat, 1e-9), coordinates, weights);
+}
+
+void BS_2_3_Curve::write(AUXStreamOut& out) const
+{
+  if (out.version() <= 102)
+    fail(kAcisInconsistent);
+  out.writeTypeName(m_typeName);
+  if (isNull())
+    return;
+  const std::int32_t p = degree();
+  out.writeLong(p);
+  writeFormWord(out, m_form, kBsFormTable);
+  writeKnots(out, compressKnots(knots().values(), p, knots().tolerance()));
+  const bool rational = equalsNoCase(m_typeName, "nurbs");
+  double coordinates[3];
+  for (std::int32_t i = 0; i < controlPointCount(); ++i) {
+    controlPointCoordinates(i, coordinates);
+    for (int axis = 0; axis < m_dimension; ++axis)
+      out.writeDouble(coordinates[axis]);
+    if (rational)
+      out.writeDouble(isRational() ? weightAt(i) : 1.0);
+    out.newLine();
+  }
+}
+
+double BS2_Curve::weightAt(std::int32_t index) const
+{
+  return m_curve.weights()[std::uint32_t(index)];
+}
+
+void BS2_Curve::setNurbsData(std::int32_t degree, const QvGeKnotSequence& knots, const std::vector<double>& coordinates,
+                             const QvGeDoubleArray& weights)
+{
+  QvGePoint2dArray points;
+  for (std::size_t i = 0; i + 1 < coordinates.size(); i += 2)
+    points.append(QvGePoint2d(coordinates[i], coordinates[i + 1]));
+  m_curve.assignNurbsData(degree, knots, points, weights);
+}
+
+void BS2_Curve::controlPointCoordinates(std::int32_t index, double* coordinates) const
+{
+  const QvGePoint2d point = m_curve.controlPoint(index);
+  coordinates[0] = point.x;
+  coordinates[1] = point.y;
+}
+
+void BS3_Curve::fromNurbCurve(const QvGeNurbCurve3d& curve)
+{
+  m_curve = curve;
+  setTypeName(curve.hasWeights() ? "nurbs" : "nubs");
+  std::int32_t degree = 0;
+  bool rational = false, periodic = false;
+  QvGeKnotSequence knots;
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  curve.getNurbsData(degree, rational, periodic, knots, points, weights);
+  setForm(periodic ? kBsPeriodic : curve.isClosedCurve() ? kBsClosed : kBsOpen);
+}
+
+double BS3_Curve::weightAt(std::int32_t index) const
+{
+  return m_curve.weightValue(index);
+}
+
+void BS3_Curve::setNurbsData(std::int32_t degree, const QvGeKnotSequence& knots, const std::vector<double>& coordinates,
+                             const QvGeDoubleArray& weights)
+{
+  QvGePoint3dArray points;
+  for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3)
+    points.append(QvGePoint3d(coordinates[i], coordinates[i + 1], coordinates[i + 2]));
+  m_curve.assignNurbsData(degree, knots, points, weights);
+}
+
+void BS3_Curve::controlPointCoordinates(std::int32_t index, double* coordinates) const
+{
+  const QvGePoint3d point = m_curve.controlPoint(index);
+  coordinates[0] = point.x;
+  coordinates[1] = point.y;
+  coordinates[2] = point.z;
+}
+
+// --- surface ---
+
+double BS3_Surface::knotU(std::int32_t index) const
+{
+  return index >= 0 && index < knotCountU() ? m_knots[0][std::uint32_t(index)] : 0.0;
+}
+
+double BS3_Surface::knotV(std::int32_t index) const
+{
+  return index >= 0 && index < knotCountV() ? m_knots[1][std::uint32_t(index)] : 0.0;
+}
+
+void BS3_Surface::set(std::int32_t degreeU, std::int32_t degreeV, std::int32_t countU, std::int32_t countV,
+                      std::vector<QvGePoint3d> points, std::vector<double> weights, const QvGeDoubleArray& knotsU,
+                      const QvGeDoubleArray& knotsV)
+{
+  const std::size_t total = std::size_t(countU) * std::size_t(countV);
+  if (degreeU < 1 || degreeV < 1 || points.size() != total || (!weights.empty() && weights.size() != total) ||
+      knotsU.length() != std::uint32_t(countU + degreeU + 1) || knotsV.length() != std::uint32_t(countV + degreeV + 1))
+    fail(kAcisInvalidArgument);
+  *this = BS3_Surface();
+  m_typeName = weights.empty() ? "nubs" : "nurbs";
+  m_degree[0] = degreeU;
+  m_degree[1] = degreeV;
+  m_count[0] = countU;
+  m_count[1] = countV;
+  m_points = std::move(points);
+  m_weights = std::move(weights);
+  m_knots[0] = knotsU;
+  m_knots[1] = knotsV;
+  m_properties[0] = m_properties[1] = kBsPropOpen | kBsPropNoPole;
+}
+
+QvGePoint3d BS3_Surface::evaluate(double u, double v) const
+{
+  if (isNull())
+    return {};
+  return evaluateNet(*this, u, v);
+}
+
+void BS3_Surface::read(AUXStreamIn& in)
+{
+  const std::string type = readBSplineTypeName(in);
+  *this = BS3_Surface();
+  m_typeName = type;
+  if (isNull())
+    return;
+  for (std::int32_t& degree : m_degree)
+    degree = readDegree(in);
+  const bool rational = equalsNoCase(type, "nurbs");
+  if (rational) {
+    const std::string word = in.readTypeName();
+    if (equalsNoCase(word, "both"))
+      m_properties[0] = m_properties[1] = kBsPropRational;
+    else if (equalsNoCase(word, "u"))
+      m_properties[0] = kBsPropRational;
+    else if (equalsNoCase(word, "v"))
+      m_properties[1] = kBsPropRational;
+    else
+      fail(kAcisInconsistent);
+  }
+  for (std::int32_t& form : m_form)
+    form = readFormWord(in, kBsFormTable);
+  for (std::int32_t& singularity : m_singularity)
+    singularity = readFormWord(in, kBsSingTable);
+  constexpr std::uint32_t kFormBits[] = {kBsPropOpen, kBsPropClosed, kBsPropClosed | kBsPropPeriodic, 0};
+  for (int d = 0; d < 2; ++d)
+    m_properties[d] |= kFormBits[m_form[d]] | (std::uint32_t(kBsPropNoPole) << m_singularity[d]);
+  const std::int32_t pairsU = readKnotPairCount(in);
+  const std::int32_t pairsV = readKnotPairCount(in);
+  readKnotPairs(in, pairsU, m_degree[0], m_knots[0]);
+  readKnotPairs(in, pairsV, m_degree[1], m_knots[1]);
+  const int numbersEach = 3 + rational;
+  m_count[0] = controlCountOf(in, m_knots[0], m_degree[0], 1);
+  m_count[1] = controlCountOf(in, m_knots[1], m_degree[1], 1);
+  const std::uint64_t total = std::uint64_t(m_count[0]) * std::uint64_t(m_count[1]);
+  if (total * numbersEach * kMinNumberBytes > in.source().left())
+    fail(kAcisMalformed);
+  m_points.resize(total);
+  if (rational)
+    m_weights.resize(total);
+  for (std::int32_t j = 0; j < m_count[1]; ++j)
+    for (std::int32_t i = 0; i < m_count[0]; ++i) {
+      const std::size_t at = std::size_t(i) * m_count[1] + j;
+      QvGePoint3d& point = m_points[at];
+      point.x = in.readDouble();
+      point.y = in.readDouble();
+      point.z = in.readDouble();
+      if (rational)
+        m_weights[at] = readWeight(in);
+    }
+}
+
+void BS3_Surface::write(AUXStreamOut& out) const
+{
+  if (out.version() <= 102)
+    fail(kAcisUnsupported);
+  out.writeTypeName(m_typeName);
+  if (isNull())
+    return;
+  out.writeLong(m_degree[0]);
+  out.writeLong(m_degree[1]);
+  if (equalsNoCase(m_typeName, "nurbs")) {
+    const bool inU = m_properties[0] & kBsPropRational;
+    const bool inV = m_properties[1] & kBsPropRational;
+    out.writeTypeName(inU && inV ? "both" : inV && !inU ? "v" : "u");
+  }
+  for (std::int32_t form : m_form)
+    writeFormWord(out, form, kBsFormTable);
+  for (std::int32_t singularity : m_singularity)
+    writeFormWord(out, singularity, kBsSingTable);
+  const std::vector<KnotPair> pairsU = compressKnots(m_knots[0], m_degree[0]);
+  const std::vector<KnotPair> pairsV = compressKnots(m_knots[1], m_degree[1]);
+  out.writeLong(std::int32_t(pairsU.size()));
+  out.writeLong(std::int32_t(pairsV.size()));
+  out.newLine();
+  writePairs(out, pairsU);
+  writePairs(out, pairsV);
+  const bool rational = equalsNoCase(m_typeName, "nurbs");
+  for (std::int32_t j = 0; j < m_count[1]; ++j)
+    for (std::int32_t i = 0; i < m_count[0]; ++i) {
+      const std::size_t at = std::size_t(i) * m_count[1] + j;
+      out.writeDouble(m_points[at].x);
+      out.writeDouble(m_points[at].y);
+      out.writeDouble(m_points[at].z);
+      if (rational)
+        out.writeDouble(m_weights.empty() ? 1.0 : m_weights[at]);
+      out.newLine();
+    }
+}
+
+// --- summaries ---
+
+double Summary_BS3_Curve::knotAt(std::int32_t index) const
+{
+  return index >= 0 && index < count() ? m_knots[std::size_t(index)] : 0.0;
+}
+
+void Summary_BS3_Curve::read(AUXStreamIn& in)
+{
+  const std::int32_t count = readCount(in, kMinNumberBytes);
+  m_knots.resize(std::size_t(count));
+  for (double& knot : m_knots)
+    knot = in.readDouble();
+}
+
+void Summary_BS3_Curve::write(AUXStreamOut& out) const
+{
+  out.writeLong(count());
+  for (double knot : m_knots)
+    out.writeDouble(knot);
+}
+
+void Summary_BS3_Surface::read(AUXStreamIn& in)
+{
+  m_u.read(in);
+  m_v.read(in);
+}
+
+void Summary_BS3_Surface::write(AUXStreamOut& out) const
+{
+  m_u.write(out);
+  m_v.write(out);
+}
+
+} // namespace ACIS
