@@ -91,14 +91,6 @@ QvGeVector3d unitOr(const QvGeVector3d& vector, const QvGeVector3d& fallback)
   return vector.isZeroLength() ? fallback : vector.unitCopy();
 }
 
-// A finite value from a file, or 13: the geometry below loops and divides on them.
-double finite(double value)
-{
-  if (!std::isfinite(value))
-    fail(kAcisMalformed);
-  return value;
-}
-
 } // namespace
 
 QvGeParamRange unboundedRange()
@@ -228,8 +220,8 @@ void EllipseDef::read(AUXStreamIn& in)
   const QvGePoint3d centre = in.readPosition();
   m_normal = in.readVector();
   m_majorAxis = in.readVector();
-  m_ratio = finite(in.readDouble());
-  const double major = finite(m_majorAxis.norm());
+  m_ratio = in.readDouble();
+  const double major = m_majorAxis.norm();
   const QvGeVector3d minorDirection = m_normal.cross(m_majorAxis);
   m_arc = QvGeEllipArc3d();
   if (major > 0.0 && !minorDirection.isZeroLength())
@@ -509,11 +501,11 @@ bool PlaneDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, 
 void ConeDef::read(AUXStreamIn& in)
 {
   m_base.read(in);
-  m_sine = finite(in.readDouble());
-  m_cosine = finite(in.readDouble());
+  m_sine = in.readDouble();
+  m_cosine = in.readDouble();
   m_uScale = m_base.arc().majorRadius();
   if (in.version() >= kVersionConeScale)
-    m_uScale = finite(in.readDouble());
+    m_uScale = in.readDouble();
   m_reversed = in.version() >= kVersionAxes && in.readLogical(kReverseLogical);
   SurfaceDef::read(in);
 }
@@ -573,7 +565,7 @@ SphereDef::SphereDef(File* model)
 void SphereDef::read(AUXStreamIn& in)
 {
   m_centre = in.readPosition();
-  m_radius = finite(in.readDouble());
+  m_radius = in.readDouble();
   if (in.version() >= kVersionAxes) {
     m_reference = in.readVector();
     m_pole = in.readVector();
@@ -617,8 +609,8 @@ void TorusDef::read(AUXStreamIn& in)
 {
   m_centre = in.readPosition();
   m_axis = in.readVector();
-  m_major = finite(in.readDouble());
-  m_minor = finite(in.readDouble());
+  m_major = in.readDouble();
+  m_minor = in.readDouble();
   m_reference = QvGeVector3d(1.0, 0.0, 0.0);
   m_reverseV = false;
   if (in.version() >= kVersionAxes) {

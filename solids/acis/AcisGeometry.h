@@ -420,7 +420,7 @@ public:
   {
   }
   Def& definition() override { return m_definition; }
-  using Curve::definition;
+  const Def& definition() const { return m_definition; }
   int curveKind() const override { return Kind; }
 
 private:
@@ -437,7 +437,7 @@ public:
   {
   }
   Def& definition() override { return m_definition; }
-  using Surface::definition;
+  const Def& definition() const { return m_definition; }
 
 private:
   Def m_definition;
