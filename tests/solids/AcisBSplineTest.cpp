@@ -8,20 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using namespace ACIS;
 
 namespace {
-
-std::vector<std::string> words(const std::string& text)
-{
-  std::istringstream in(text);
-  std::vector<std::string> tokens;
-  for (std::string token; in >> token;)
-    tokens.push_back(token);
-  return tokens;
-}
 
 // Reads a record from text or from its SAB form, and writes it back as text.
 template <class Record> struct RoundTrip
@@ -93,19 +82,19 @@ TEST(AcisBSplineTest, RecordsRoundTripAtEachVersionBoundary)
     for (const RecordCase& c : kCurveRecords) {
       const RoundTrip<BS3_Curve> trip = readText<BS3_Curve>(c.text, version);
       ASSERT_EQ(trip.code, 0) << c.what << " " << version;
-      EXPECT_EQ(words(trip.text), words(c.text)) << c.what << " " << version;
-      EXPECT_EQ(words(binaryRoundTrip(trip.record, version)), words(c.text)) << c.what << " " << version;
+      EXPECT_EQ(tokensOf(trip.text), tokensOf(c.text)) << c.what << " " << version;
+      EXPECT_EQ(tokensOf(binaryRoundTrip(trip.record, version)), tokensOf(c.text)) << c.what << " " << version;
     }
     for (const RecordCase& c : kSurfaceRecords) {
       const RoundTrip<BS3_Surface> trip = readText<BS3_Surface>(c.text, version);
       ASSERT_EQ(trip.code, 0) << c.what << " " << version;
-      EXPECT_EQ(words(trip.text), words(c.text)) << c.what << " " << version;
-      EXPECT_EQ(words(binaryRoundTrip(trip.record, version)), words(c.text)) << c.what << " " << version;
+      EXPECT_EQ(tokensOf(trip.text), tokensOf(c.text)) << c.what << " " << version;
+      EXPECT_EQ(tokensOf(binaryRoundTrip(trip.record, version)), tokensOf(c.text)) << c.what << " " << version;
     }
     const char* summaries = "3 0 0.5 1 2 -1 1";
     const RoundTrip<Summary_BS3_Surface> trip = readText<Summary_BS3_Surface>(summaries, version);
     ASSERT_EQ(trip.code, 0) << version;
-    EXPECT_EQ(words(trip.text), words(summaries)) << version;
+    EXPECT_EQ(tokensOf(trip.text), tokensOf(summaries)) << version;
     EXPECT_EQ(trip.record.u().count(), 3);
     EXPECT_EQ(trip.record.v().knotAt(1), 1.0);
     EXPECT_EQ(trip.record.v().knotAt(2), 0.0);

@@ -17,6 +17,8 @@ std::vector<AcisSample> acisSamplesOf(const std::string& dxfName);
 std::vector<AcisSample> readableAcisSamples();
 
 std::vector<std::uint8_t> bytesOf(const std::string& text);
+// The whitespace-separated tokens of a text.
+std::vector<std::string> tokensOf(const std::string& text);
 
 // The whitespace-separated tokens of SAT text from its first record on (the header's
 // strings and doubles left out); numbers compare by value.

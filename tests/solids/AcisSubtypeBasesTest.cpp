@@ -8,20 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using namespace ACIS;
 
 namespace {
-
-std::vector<std::string> words(const std::string& text)
-{
-  std::istringstream in(text);
-  std::vector<std::string> tokens;
-  for (std::string token; in >> token;)
-    tokens.push_back(token);
-  return tokens;
-}
 
 // A spline-surface kind that is its common part alone, or whose approximation is
 // another subtype's.
@@ -105,7 +94,7 @@ TEST(AcisSubtypeBasesTest, SplineSurfaceLayoutsByLevelAndVersion)
     CommonSplSur& subtype = *new CommonSplSur(&model);
     std::string back;
     ASSERT_EQ(roundTrip(subtype, c.text, c.version, back), 0) << c.text;
-    EXPECT_EQ(words(back), words(c.text)) << c.version << " " << c.text;
+    EXPECT_EQ(tokensOf(back), tokensOf(c.text)) << c.version << " " << c.text;
     EXPECT_EQ(subtype.level(), c.level) << c.text;
     EXPECT_EQ(subtype.approximation() != nullptr, c.level == kApproxFull) << c.text;
   }
@@ -132,7 +121,7 @@ TEST(AcisSubtypeBasesTest, IntersectionCurveLayouts)
     CommonIntCur& subtype = *new CommonIntCur(&model);
     std::string back;
     ASSERT_EQ(roundTrip(subtype, c.text, c.version, back), 0) << c.text;
-    EXPECT_EQ(words(back), words(c.text)) << c.text;
+    EXPECT_EQ(tokensOf(back), tokensOf(c.text)) << c.text;
     EXPECT_EQ(subtype.range().isBounded(), c.bounded) << c.text;
     EXPECT_EQ(subtype.range().lower, c.lower) << c.text;
     EXPECT_EQ(subtype.range().upper, c.upper) << c.text;
