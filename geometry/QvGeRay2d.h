@@ -15,4 +15,10 @@ public:
   void getParamRange(QvGeParamRange& range) const override;
   bool getStartPoint(QvGePoint2d& p) const override;
   bool getEndPoint(QvGePoint2d& p) const override;
+
+  // The crossing of the ray with another linear entity: false when they are parallel
+  // (|d1|·equalVector at least |d1 × d2|), when the carrier lines cross behind the
+  // ray's start, or when the crossing lies off either entity.
+  bool intersectWith(const QvGeLinearEnt2d& other, QvGePoint2d& point,
+                     const QvGeTolerance& tol = geGlobalTolerance) const;
 };
