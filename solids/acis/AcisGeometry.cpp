@@ -5,7 +5,10 @@
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisSubtypeBases.h"
 
+#include "geometry/QvGeCone.h"
+#include "geometry/QvGeCylinder.h"
 #include "geometry/QvGeLineSeg3d.h"
+#include "geometry/QvGeTorus.h"
 
 #include <cmath>
 #include <numbers>
@@ -507,6 +510,9 @@ void ConeDef::read(AUXStreamIn& in)
   if (in.version() >= kVersionConeScale)
     m_uScale = in.readDouble();
   m_reversed = in.version() >= kVersionAxes && in.readLogical(kReverseLogical);
+  if (m_base.arc().majorRadius() == 0.0)
+    fail(kAcisMalformed);
+  m_geometry.reset();
   SurfaceDef::read(in);
 }
 
@@ -532,25 +538,52 @@ int ConeDef::geKind() const
   return circle ? kSurfaceCone : kSurfaceEllipCone;
 }
 
+const QvGeSurface& ConeDef::geometry() const
+{
+  if (m_geometry)
+    return *m_geometry;
+  const QvGeEllipArc3d& arc = m_base.arc();
+  const QvGePoint3d& centre = arc.centerPoint();
+  const QvGeVector3d normal = axis();
+  const QvGeVector3d major = arc.majorAxisDirection();
+  const double majorRadius = arc.majorRadius();
+  const double minorRadius = arc.minorRadius();
+  const QvGeParamRange height = unboundedRange();
+  switch (geKind()) {
+  case kSurfacePlane:
+    m_geometry = std::make_unique<QvGePlane>(centre, major, arc.minorAxisDirection());
+    break;
+  case kSurfaceCylinder: {
+    auto cylinder = std::make_unique<QvGeCylinder>(majorRadius, centre, normal, major, height, -kPi, kPi);
+    cylinder->setOuterNormal(m_cosine >= 0.0);
+    m_geometry = std::move(cylinder);
+    break;
+  }
+  case kSurfaceCone:
+    m_geometry = std::make_unique<QvGeCone>(m_cosine, m_sine, centre, majorRadius, normal, major, height, -kPi, kPi);
+    break;
+  case kSurfaceEllipCone:
+    m_geometry = std::make_unique<QvGeEllipCone>(m_cosine, m_sine, centre, minorRadius, majorRadius, normal, major,
+                                                 height, -kPi, kPi);
+    break;
+  default: {
+    auto cylinder =
+        std::make_unique<QvGeEllipCylinder>(minorRadius, majorRadius, centre, normal, major, height, -kPi, kPi);
+    cylinder->setOuterNormal(m_cosine >= 0.0);
+    m_geometry = std::move(cylinder);
+  }
+  }
+  return *m_geometry;
+}
+
+QvGeSurface* ConeDef::makeGeSurface() const
+{
+  return static_cast<QvGeSurface*>(geometry().duplicate());
+}
+
 bool ConeDef::closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const
 {
-  // A circular cone or cylinder: the nearest point of the generator in the point's
-  // half plane through the axis.
-  const QvGeEllipArc3d& arc = m_base.arc();
-  if (!arc.isCircle(QvGeTolerance(1e-8, 1e-8)) || std::abs(m_cosine) <= 1e-8)
-    return false;
-  const QvGeVector3d axis = this->axis();
-  const QvGeVector3d offset = point - arc.centerPoint();
-  QvGeVector3d across = offset - axis * offset.dot(axis);
-  if (across.isZeroLength())
-    across = arc.majorAxis();
-  across.makeUnit();
-  const double radius = arc.majorRadius();
-  const QvGePoint3d foot = arc.centerPoint() + across * radius;
-  // Along the generator the radius changes by -sine and the height by cosine per unit.
-  const QvGeVector3d generator = across * -m_sine + axis * m_cosine;
-  closest = foot + generator * (point - foot).dot(generator);
-  return true;
+  return geometry().footOfPoint(point, closest);
 }
 
 // --- SphereDef ---
@@ -619,6 +652,8 @@ void TorusDef::read(AUXStreamIn& in)
   }
   if (m_axis.isZeroLength())
     fail(kAcisMalformed);
+  if (m_reference.isZeroLength())
+    m_reference = m_axis.orthogonalVector().unitCopy();
   SurfaceDef::read(in);
 }
 
@@ -633,6 +668,15 @@ void TorusDef::write(AUXStreamOut& out)
     out.writeLogical(m_reverseV, kVDirLogical);
   }
   SurfaceDef::write(out);
+}
+
+QvGeSurface* TorusDef::makeGeSurface() const
+{
+  double lower = 0.0, upper = 0.0;
+  tubeRange(lower, upper);
+  // Only the reference's part across the axis counts; one along it has none.
+  const QvGeVector3d reference = m_reference.parallelWithin(m_axis) ? m_axis.orthogonalVector() : m_reference;
+  return new QvGeTorus(m_centre, m_axis, reference, m_major, m_minor, lower, upper, -kPi, kPi);
 }
 
 void TorusDef::tubeRange(double& lower, double& upper) const

@@ -260,6 +260,9 @@ public:
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
   int geKind() const override;
+  // A copy of the geometry built on first use by kind: plane, cylinder, cone,
+  // elliptical cone or cylinder, every height unbounded.
+  QvGeSurface* makeGeSurface() const override;
   bool closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const override;
   const EllipseDef& base() const { return m_base; }
   double sine() const { return m_sine; }
@@ -269,7 +272,9 @@ public:
   QvGeVector3d axis() const { return m_base.normal(); }
 
 private:
+  const QvGeSurface& geometry() const;
   EllipseDef m_base;
+  mutable std::unique_ptr<QvGeSurface> m_geometry;
   double m_sine = 0.0;
   double m_cosine = 1.0;
   double m_uScale = 1.0;
@@ -306,6 +311,7 @@ public:
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
   int geKind() const override { return kSurfaceTorus; }
+  QvGeSurface* makeGeSurface() const override;
   bool closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const override;
   const QvGePoint3d& centre() const { return m_centre; }
   const QvGeVector3d& axis() const { return m_axis; }
