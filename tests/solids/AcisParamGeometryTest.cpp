@@ -26,15 +26,6 @@ std::string sat400(const std::string& records)
   return "400 0 1 0\n@1 a @1 b @1 c\n-1 1e-07 1e-10\n" + records;
 }
 
-template <class T> std::vector<T*> allOf(const File& model)
-{
-  std::vector<T*> found;
-  for (int i = 0; i < model.entityCount(); ++i)
-    if (auto* entity = dynamic_cast<T*>(model.entityAt(i)))
-      found.push_back(entity);
-  return found;
-}
-
 // A face on the surface whose single loop runs through the straight edges between
 // consecutive points.
 Face* polygonFace(File& model, ENTITY* surface, const std::vector<QvGePoint3d>& corners)

@@ -36,6 +36,16 @@ template <class T> int countOf(const ACIS::File& model)
   return count;
 }
 
+// The model's entities of a class, in table order.
+template <class T> std::vector<T*> allOf(const ACIS::File& model)
+{
+  std::vector<T*> found;
+  for (int i = 0; i < model.entityCount(); ++i)
+    if (auto* entity = dynamic_cast<T*>(model.entityAt(i)))
+      found.push_back(entity);
+  return found;
+}
+
 // Reads text or binary data into the model; the result code.
 int readInto(ACIS::File& model, const std::string& data, std::uint32_t* typeVersion = nullptr, bool singleBody = false);
 // The model written with a type-version word; fails the test on an error.
