@@ -1,4 +1,5 @@
 #pragma once
+#include "geometry/QvGeCompositeCurve3d.h"
 #include "geometry/QvGeCurve3d.h"
 
 #include <cmath>
@@ -74,38 +75,4 @@ public:
 private:
   const QvGeCurve3d* m_curve;
   double m_factor;
-};
-
-// Curves joined end to end, owned. Its parameter runs through the sub-curves' own
-// ranges laid one after another from the first curve's lower bound.
-class QvGeCompositeCurve3d : public QvGeCurve3d
-{
-public:
-  explicit QvGeCompositeCurve3d(std::vector<std::unique_ptr<QvGeCurve3d>> curves);
-
-  bool matchesKind(QvGeKind kind) const override;
-  QvGeKind kind() const override { return kGeCompositeCurve3d; }
-  std::uint32_t curveCount() const { return std::uint32_t(m_curves.size()); }
-  const QvGeCurve3d& curveAt(std::uint32_t index) const { return *m_curves.at(index); }
-  // The sub-curve holding the global parameter and the parameter on it.
-  std::uint32_t localParam(double t, double& local) const;
-  double globalParam(std::uint32_t index, double local) const;
-
-  void getParamRange(QvGeParamRange& range) const override;
-  double lengthBetween(double from, double to, const QvGeTolerance& tol = geGlobalTolerance) const override;
-  double paramAtDistance(double datum, double length, bool forward,
-                         const QvGeTolerance& tol = geGlobalTolerance) const override;
-  bool getStartPoint(QvGePoint3d& p) const override;
-  bool getEndPoint(QvGePoint3d& p) const override;
-  QvGePoint3d evaluateWithDerivatives(double t, int count, QvGeVector3dArray& derivatives) const override;
-  QvGePoint3d evaluate(double t) const override;
-  void samplePointsBetween(double from, double to, double chordTolerance, QvGePoint3dArray& points,
-                           QvGeDoubleArray* params) const override;
-
-private:
-  std::vector<std::unique_ptr<QvGeCurve3d>> m_curves;
-  // Per sub-curve: its own lower bound and where it starts on the global parameter.
-  std::vector<double> m_lower;
-  std::vector<double> m_start;
-  double m_end = 0.0;
 };

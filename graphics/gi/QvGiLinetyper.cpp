@@ -542,23 +542,25 @@ void QvGiLinetyper::outputCurveStretch(double t0, double t1, const QvGeCurve3d& 
   }
   case kGeCompositeCurve3d: {
     const auto& composite = static_cast<const QvGeCompositeCurve3d&>(curve);
-    double local0 = 0.0;
-    double local1 = 0.0;
-    const std::uint32_t i = composite.localParam(t0, local0);
-    const std::uint32_t j = composite.localParam(t1, local1);
+    QvGeCompositeCurve3d::CurveList members;
+    composite.getCurveList(members);
+    std::uint32_t i = 0;
+    std::uint32_t j = 0;
+    const double local0 = composite.globalToLocalParam(t0, i);
+    const double local1 = composite.globalToLocalParam(t1, j);
     if (i == j) {
-      outputCurveStretch(local0, local1, composite.curveAt(i));
+      outputCurveStretch(local0, local1, *members[i]);
       break;
     }
     QvGeParamRange range;
-    composite.curveAt(i).getParamRange(range);
-    outputCurveStretch(local0, range.upper, composite.curveAt(i));
+    members[i]->getParamRange(range);
+    outputCurveStretch(local0, range.upper, *members[i]);
     for (std::uint32_t k = i + 1; k < j; ++k) {
-      composite.curveAt(k).getParamRange(range);
-      outputCurveStretch(range.lower, range.upper, composite.curveAt(k));
+      members[k]->getParamRange(range);
+      outputCurveStretch(range.lower, range.upper, *members[k]);
     }
-    composite.curveAt(j).getParamRange(range);
-    outputCurveStretch(range.lower, local1, composite.curveAt(j));
+    members[j]->getParamRange(range);
+    outputCurveStretch(range.lower, local1, *members[j]);
     break;
   }
   case kGeCachingCurve3d:

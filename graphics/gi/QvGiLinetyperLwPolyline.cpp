@@ -178,11 +178,11 @@ void QvGiLinetyper::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatri
 // the vertices.
 void QvGiLinetyper::dashLwContinuous(const QvGiPolyline& polyline, const LwSetup& lw)
 {
-  std::vector<std::unique_ptr<QvGeCurve3d>> curves;
+  QvGeCompositeCurve3d::CurveList curves;
   for (std::uint32_t i : lw.order()) {
     const QvGiSegmentKind kind = polyline.segmentKindAt(i);
     if (kind == kGiSegmentArc) {
-      auto arc = std::make_unique<QvGeCircArc3d>();
+      auto arc = std::make_shared<QvGeCircArc3d>();
       polyline.arcSegment3dAt(i, *arc);
       curves.push_back(std::move(arc));
     } else if (kind == kGiSegmentLine || kind == kGiSegmentCoincident) {
@@ -190,7 +190,7 @@ void QvGiLinetyper::dashLwContinuous(const QvGiPolyline& polyline, const LwSetup
       polyline.lineSegment3dAt(i, segment);
       const QvGePoint3d ends[] = {segment.startPoint(),
                                   kind == kGiSegmentLine ? segment.endPoint() : segment.startPoint()};
-      curves.push_back(std::make_unique<QvGePolyline3d>(2, ends));
+      curves.push_back(std::make_shared<QvGePolyline3d>(2, ends));
     } else {
       continue;
     }
@@ -199,7 +199,7 @@ void QvGiLinetyper::dashLwContinuous(const QvGiPolyline& polyline, const LwSetup
   }
   if (curves.empty())
     return;
-  dashWithEvaluator(std::make_unique<QvGeCompositeCurve3d>(std::move(curves)), nullptr, nullptr,
+  dashWithEvaluator(std::make_unique<QvGeCompositeCurve3d>(curves), nullptr, nullptr,
                     QvGiLinetypeApplier::kAskCurve, false);
 }
 

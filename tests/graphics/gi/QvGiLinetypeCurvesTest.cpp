@@ -54,7 +54,7 @@ TEST(QvGiLinetypeCurvesTest, ACachingCurveAnswersFromItsSamplesInTheWrappedParam
   EXPECT_EQ(errorCodeOf([&] { cache.samplePointsBetween(0.0, 1.0, 0.1, points, nullptr); }), eNotImplemented);
 }
 
-TEST(QvGiLinetypeCurvesTest, LengthScaledAndCompositeCurvesMeasureAlongWhatTheyHold)
+TEST(QvGiLinetypeCurvesTest, LengthScaledCurvesMeasureAlongWhatTheyHold)
 {
   const QvGeLineSeg3d segment(QvGePoint3d(0, 0, 0), QvGePoint3d(10, 0, 0));
   const QvGeLengthScaledCurve3d scaled(segment, 1.2);
@@ -63,25 +63,6 @@ TEST(QvGiLinetypeCurvesTest, LengthScaledAndCompositeCurvesMeasureAlongWhatTheyH
   EXPECT_EQ(errorCodeOf([&] { scaled.evaluate(0.5); }), eNotImplemented);
   for (double factor : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     EXPECT_NEAR(QvGeLengthScaledCurve3d(segment, factor).paramAtDistance(0.0, 5.0, true), 0.5, 1e-12) << factor;
-
-  std::vector<std::unique_ptr<QvGeCurve3d>> curves;
-  curves.push_back(std::make_unique<QvGeLineSeg3d>(QvGePoint3d(0, 0, 0), QvGePoint3d(4, 0, 0)));
-  curves.push_back(std::make_unique<QvGeLineSeg3d>(QvGePoint3d(4, 0, 0), QvGePoint3d(4, 2, 0)));
-  curves.push_back(std::make_unique<QvGeLineSeg3d>(QvGePoint3d(4, 2, 0), QvGePoint3d(0, 0, 0)));
-  const QvGeCompositeCurve3d composite(std::move(curves));
-  QvGeParamRange range;
-  composite.getParamRange(range);
-  EXPECT_EQ(range.lower, 0.0);
-  EXPECT_EQ(range.upper, 3.0);
-  EXPECT_TRUE(composite.isClosedCurve());
-  EXPECT_NEAR(composite.lengthBetween(0.5, 1.5), 3.0, 1e-12);
-  const double t = composite.paramAtDistance(0.5, 3.0, true);
-  EXPECT_NEAR(t, 1.5, 1e-12);
-  double local = 0.0;
-  EXPECT_EQ(composite.localParam(t, local), 1u);
-  EXPECT_NEAR(local, 0.5, 1e-12);
-  EXPECT_NEAR(composite.evaluate(1.5).distance(QvGePoint3d(4, 1, 0)), 0.0, 1e-12);
-  EXPECT_NEAR(composite.paramAtDistance(1.5, 3.0, false), 0.5, 1e-12);
 }
 
 } // namespace
