@@ -76,37 +76,42 @@ std::int32_t readKnotPairCount(AUXStreamIn& in)
   return pairs;
 }
 
-void readKnotPairs(AUXStreamIn& in, std::int32_t pairs, std::int32_t degree, QvGeDoubleArray& flat)
+void readKnotPairs(AUXStreamIn& in, std::int32_t count, std::int32_t degree, QvGeDoubleArray& flat)
 {
+  KnotPairs pairs;
   std::int64_t total = 0;
-  for (std::int32_t i = 0; i < pairs; ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     const double value = in.readDouble();
-    std::int32_t multiplicity = in.readLong();
+    const std::int32_t multiplicity = in.readLong();
     if (!std::isfinite(value) || multiplicity < 1 || multiplicity > degree + 1 ||
-        (!flat.isEmpty() && value < flat.last()))
+        (!pairs.empty() && value < pairs.back().first))
       fail(kAcisMalformed);
-    multiplicity += (i == 0) + (i == pairs - 1 && pairs > 1);
-    total += multiplicity;
     // Every knot stands for at most one control point, each of which the input holds.
+    total += multiplicity;
     if (std::uint64_t(total) > in.source().left() + std::uint64_t(degree) + 2)
       fail(kAcisMalformed);
-    for (std::int32_t k = 0; k < multiplicity; ++k)
-      flat.append(value);
+    pairs.emplace_back(value, multiplicity);
   }
-  if (pairs == 1)
-    flat.append(flat.last());
+  for (double knot : expandKnots(pairs))
+    flat.append(knot);
 }
 
-void writePairs(AUXStreamOut& out, const std::vector<KnotPair>& pairs)
+void writePairs(AUXStreamOut& out, const KnotPairs& pairs)
 {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    out.writeDouble(pairs[i].value);
-    out.writeLong(pairs[i].multiplicity);
+    out.writeDouble(pairs[i].first);
+    out.writeLong(pairs[i].second);
     if ((i + 1) % 5 == 0)
       out.newLine();
   }
   if (pairs.size() % 5 != 0)
     out.newLine();
+}
+
+// The pairs of a flat knot vector.
+KnotPairs pairsOf(const QvGeDoubleArray& flat, std::int32_t degree, double tolerance)
+{
+  return compressKnots(std::vector<double>(flat.begin(), flat.end()), degree, tolerance);
 }
 
 // The rational point of a control net at (u, v); the origin outside the knots.
@@ -154,39 +159,12 @@ bool isBSplineTypeName(std::string_view name)
   return equalsNoCase(name, "nullbs") || equalsNoCase(name, "nubs") || equalsNoCase(name, "nurbs");
 }
 
-void expandKnots(AUXStreamIn& in, std::int32_t degree, QvGeDoubleArray& flat)
+void readKnotList(AUXStreamIn& in, std::int32_t degree, QvGeDoubleArray& flat)
 {
   readKnotPairs(in, readKnotPairCount(in), degree, flat);
 }
 
-std::vector<KnotPair> compressKnots(const QvGeDoubleArray& flat, std::int32_t degree, double tolerance)
-{
-  std::vector<KnotPair> runs;
-  for (double value : flat)
-    if (!runs.empty() && std::abs(value - runs.back().value) <= tolerance)
-      ++runs.back().multiplicity;
-    else
-      runs.push_back({value, 1});
-  if (runs.empty())
-    return runs;
-  --runs.front().multiplicity;
-  --runs.back().multiplicity;
-  std::vector<KnotPair> pairs;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const bool last = i + 1 == runs.size() && runs.size() > 1;
-    std::vector<KnotPair> split;
-    for (std::int32_t left = runs[i].multiplicity; left > 0; left -= degree)
-      split.push_back({runs[i].value, std::min(left, std::max(degree, 1))});
-    if (split.empty())
-      split.push_back({runs[i].value, 0});
-    if (last)
-      std::reverse(split.begin(), split.end());
-    pairs.insert(pairs.end(), split.begin(), split.end());
-  }
-  return pairs;
-}
-
-void writeKnots(AUXStreamOut& out, const std::vector<KnotPair>& pairs)
+void writeKnotList(AUXStreamOut& out, const KnotPairs& pairs)
 {
   out.writeLong(std::int32_t(pairs.size()));
   out.newLine();
@@ -219,7 +197,7 @@ void BS_2_3_Curve::read(AUXStreamIn& in)
   const std::int32_t degree = readDegree(in);
   m_form = readFormWord(in, kBsFormTable);
   QvGeDoubleArray flat;
-  expandKnots(in, degree, flat);
+  readKnotList(in, degree, flat);
   const int numbersEach = m_dimension + rational;
   const std::int32_t count = controlCountOf(in, flat, degree, numbersEach);
   std::vector<double> coordinates;
@@ -244,7 +222,7 @@ void BS_2_3_Curve::write(AUXStreamOut& out) const
   const std::int32_t p = degree();
   out.writeLong(p);
   writeFormWord(out, m_form, kBsFormTable);
-  writeKnots(out, compressKnots(knots().values(), p, knots().tolerance()));
+  writeKnotList(out, pairsOf(knots().values(), p, knots().tolerance()));
   const bool rational = equalsNoCase(m_typeName, "nurbs");
   double coordinates[3];
   for (std::int32_t i = 0; i < controlPointCount(); ++i) {
@@ -424,8 +402,8 @@ void BS3_Surface::write(AUXStreamOut& out) const
     writeFormWord(out, form, kBsFormTable);
   for (std::int32_t singularity : m_singularity)
     writeFormWord(out, singularity, kBsSingTable);
-  const std::vector<KnotPair> pairsU = compressKnots(m_knots[0], m_degree[0]);
-  const std::vector<KnotPair> pairsV = compressKnots(m_knots[1], m_degree[1]);
+  const KnotPairs pairsU = pairsOf(m_knots[0], m_degree[0], 1e-9);
+  const KnotPairs pairsV = pairsOf(m_knots[1], m_degree[1], 1e-9);
   out.writeLong(std::int32_t(pairsU.size()));
   out.writeLong(std::int32_t(pairsV.size()));
   out.newLine();

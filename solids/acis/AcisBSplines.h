@@ -1,5 +1,6 @@
 #pragma once
 #include "solids/acis/AcisStreams.h"
+#include "solids/acis/nurbs/AcisNurbsKernel.h"
 
 #include "geometry/QvGeNurbCurve2d.h"
 #include "geometry/QvGeNurbCurve3d.h"
@@ -36,20 +37,13 @@ extern const EnumTable kBsSingTable;
 inline constexpr std::int32_t kMaxBSplineDegree = 25;
 
 // A knot list as the records carry it: the distinct-value count, then (value,
-// multiplicity) pairs; the first and the last pair stand for one knot more than
-// written. Values that decrease, multiplicities outside 1 to degree + 1 and counts
-// beyond what the input holds are malformed (13).
-void expandKnots(AUXStreamIn& in, std::int32_t degree, QvGeDoubleArray& flat);
-// The pairs of a flat knot vector: ends one lower, runs longer than the degree split.
-struct KnotPair
-{
-  double value;
-  std::int32_t multiplicity;
-};
-std::vector<KnotPair> compressKnots(const QvGeDoubleArray& flat, std::int32_t degree, double tolerance = 1e-9);
+// multiplicity) pairs expanded by the kernel's rule. Values that decrease,
+// multiplicities outside 1 to degree + 1 and counts beyond what the input holds are
+// malformed (13).
+void readKnotList(AUXStreamIn& in, std::int32_t degree, QvGeDoubleArray& flat);
 // The pair count, a line break, the pairs with a break after every fifth and a closing
 // one unless the count is a multiple of five.
-void writeKnots(AUXStreamOut& out, const std::vector<KnotPair>& pairs);
+void writeKnotList(AUXStreamOut& out, const KnotPairs& pairs);
 
 // The three record types: no geometry, non-rational, rational.
 bool isBSplineTypeName(std::string_view name);

@@ -144,13 +144,13 @@ TEST(AcisBSplineTest, RecordsGiveTheirGeometry)
     }
 }
 
-TEST(AcisBSplineTest, KnotListsCompressAndExpand)
+TEST(AcisBSplineTest, KnotListsWrittenAndReadBack)
 {
   struct Case
   {
     std::vector<double> flat;
     std::int32_t degree;
-    std::vector<std::pair<double, std::int32_t>> pairs;
+    KnotPairs pairs;
   };
   const Case cases[] = {
       {{0, 0, 0, 0, 1, 1, 1, 1}, 3, {{0, 3}, {1, 3}}},
@@ -160,35 +160,27 @@ TEST(AcisBSplineTest, KnotListsCompressAndExpand)
       {{0, 0, 0, 1, 1, 1, 1, 1}, 2, {{0, 2}, {1, 2}, {1, 2}}},
   };
   for (const Case& c : cases) {
-    QvGeDoubleArray flat;
-    for (double value : c.flat)
-      flat.append(value);
-    const std::vector<KnotPair> pairs = compressKnots(flat, c.degree);
-    ASSERT_EQ(pairs.size(), c.pairs.size());
-    std::string text = std::to_string(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      EXPECT_EQ(pairs[i].value, c.pairs[i].first);
-      EXPECT_EQ(pairs[i].multiplicity, c.pairs[i].second);
-      text += " " + std::to_string(pairs[i].value) + " " + std::to_string(pairs[i].multiplicity);
-    }
+    const KnotPairs pairs = compressKnots(c.flat, c.degree);
+    EXPECT_EQ(pairs, c.pairs);
+    std::string text;
+    AUXStreamOutTextOD out(text, 700, 1e-7);
+    writeKnotList(out, pairs);
     // Expanding gives the flat vector back.
     const std::vector<std::uint8_t> bytes = bytesOf(text + " " + std::string(64, ' '));
     ByteSource source(bytes);
     AUXStreamInTextOD in(source, 700);
     QvGeDoubleArray back;
-    expandKnots(in, c.degree, back);
-    ASSERT_EQ(back.length(), flat.length());
-    for (std::uint32_t i = 0; i < flat.length(); ++i)
-      EXPECT_EQ(back[i], flat[i]);
+    readKnotList(in, c.degree, back);
+    EXPECT_EQ(std::vector<double>(back.begin(), back.end()), c.flat);
   }
   // Five pairs end with one line break; six with breaks after the fifth and sixth.
   for (const auto& [count, breaks] : {std::pair{5, 2}, std::pair{6, 3}}) {
-    std::vector<KnotPair> pairs;
+    KnotPairs pairs;
     for (int i = 0; i < count; ++i)
-      pairs.push_back({double(i), 1});
+      pairs.emplace_back(double(i), 1);
     std::string text;
     AUXStreamOutTextOD out(text, 700, 1e-7);
-    writeKnots(out, pairs);
+    writeKnotList(out, pairs);
     std::size_t lines = 0;
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
       ++lines;
