@@ -114,33 +114,6 @@ KnotPairs pairsOf(const QvGeDoubleArray& flat, std::int32_t degree, double toler
   return compressKnots(std::vector<double>(flat.begin(), flat.end()), degree, tolerance);
 }
 
-// The rational point of a control net at (u, v); the origin outside the knots.
-QvGePoint3d evaluateNet(const BS3_Surface& surface, double u, double v)
-{
-  const std::int32_t p = surface.degreeU();
-  const std::int32_t q = surface.degreeV();
-  const std::int32_t su = findKnotSpan(u, surface.knotsU(), p);
-  const std::int32_t sv = findKnotSpan(v, surface.knotsV(), q);
-  if (su < 0 || sv < 0)
-    return {};
-  QvGeDoubleArray nu, nv;
-  evaluateBasisFunctions(su, u, p, surface.knotsU(), nu);
-  evaluateBasisFunctions(sv, v, q, surface.knotsV(), nv);
-  double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
-  for (std::int32_t r = 0; r <= p; ++r)
-    for (std::int32_t c = 0; c <= q; ++c) {
-      const std::size_t at = std::size_t(su - p + r) * surface.controlCountV() + std::size_t(sv - q + c);
-      const double weight = surface.weights().empty() ? 1.0 : surface.weights()[at];
-      const double factor = nu[r] * nv[c] * weight;
-      const QvGePoint3d& point = surface.controlPoints()[at];
-      x += factor * point.x;
-      y += factor * point.y;
-      z += factor * point.z;
-      w += factor;
-    }
-  return w == 0.0 ? QvGePoint3d() : QvGePoint3d(x / w, y / w, z / w);
-}
-
 } // namespace
 
 const EnumTable kBsFormTable = kBsFormRows;
@@ -295,40 +268,25 @@ void BS3_Curve::controlPointCoordinates(std::int32_t index, double* coordinates)
 
 double BS3_Surface::knotU(std::int32_t index) const
 {
-  return index >= 0 && index < knotCountU() ? m_knots[0][std::uint32_t(index)] : 0.0;
+  QvGeKnotSequence knots;
+  getUKnots(knots);
+  return index >= 0 && index < numKnotsU() ? knots[std::uint32_t(index)] : 0.0;
 }
 
 double BS3_Surface::knotV(std::int32_t index) const
 {
-  return index >= 0 && index < knotCountV() ? m_knots[1][std::uint32_t(index)] : 0.0;
+  QvGeKnotSequence knots;
+  getVKnots(knots);
+  return index >= 0 && index < numKnotsV() ? knots[std::uint32_t(index)] : 0.0;
 }
 
-void BS3_Surface::set(std::int32_t degreeU, std::int32_t degreeV, std::int32_t countU, std::int32_t countV,
-                      std::vector<QvGePoint3d> points, std::vector<double> weights, const QvGeDoubleArray& knotsU,
-                      const QvGeDoubleArray& knotsV)
+void BS3_Surface::assignSurface(const QvGeNurbSurface& surface)
 {
-  const std::size_t total = std::size_t(countU) * std::size_t(countV);
-  if (degreeU < 1 || degreeV < 1 || points.size() != total || (!weights.empty() && weights.size() != total) ||
-      knotsU.length() != std::uint32_t(countU + degreeU + 1) || knotsV.length() != std::uint32_t(countV + degreeV + 1))
-    fail(kAcisInvalidArgument);
   *this = BS3_Surface();
-  m_typeName = weights.empty() ? "nubs" : "nurbs";
-  m_degree[0] = degreeU;
-  m_degree[1] = degreeV;
-  m_count[0] = countU;
-  m_count[1] = countV;
-  m_points = std::move(points);
-  m_weights = std::move(weights);
-  m_knots[0] = knotsU;
-  m_knots[1] = knotsV;
-  m_properties[0] = m_properties[1] = kBsPropOpen | kBsPropNoPole;
-}
-
-QvGePoint3d BS3_Surface::evaluate(double u, double v) const
-{
-  if (isNull())
-    return {};
-  return evaluateNet(*this, u, v);
+  QvGeNurbSurface::assign(surface);
+  QvGeDoubleArray weights;
+  getWeights(weights);
+  m_typeName = weights.isEmpty() ? "nubs" : "nurbs";
 }
 
 void BS3_Surface::read(AUXStreamIn& in)
@@ -338,50 +296,50 @@ void BS3_Surface::read(AUXStreamIn& in)
   m_typeName = type;
   if (isNull())
     return;
-  for (std::int32_t& degree : m_degree)
-    degree = readDegree(in);
+  std::int32_t degree[2];
+  for (std::int32_t& value : degree)
+    value = readDegree(in);
   const bool rational = equalsNoCase(type, "nurbs");
   if (rational) {
     const std::string word = in.readTypeName();
-    if (equalsNoCase(word, "both"))
-      m_properties[0] = m_properties[1] = kBsPropRational;
-    else if (equalsNoCase(word, "u"))
-      m_properties[0] = kBsPropRational;
-    else if (equalsNoCase(word, "v"))
-      m_properties[1] = kBsPropRational;
-    else
+    if (!equalsNoCase(word, "both") && !equalsNoCase(word, "u") && !equalsNoCase(word, "v"))
       fail(kAcisInconsistent);
   }
   for (std::int32_t& form : m_form)
     form = readFormWord(in, kBsFormTable);
   for (std::int32_t& singularity : m_singularity)
     singularity = readFormWord(in, kBsSingTable);
-  constexpr std::uint32_t kFormBits[] = {kBsPropOpen, kBsPropClosed, kBsPropClosed | kBsPropPeriodic, 0};
-  for (int d = 0; d < 2; ++d)
-    m_properties[d] |= kFormBits[m_form[d]] | (std::uint32_t(kBsPropNoPole) << m_singularity[d]);
   const std::int32_t pairsU = readKnotPairCount(in);
   const std::int32_t pairsV = readKnotPairCount(in);
-  readKnotPairs(in, pairsU, m_degree[0], m_knots[0]);
-  readKnotPairs(in, pairsV, m_degree[1], m_knots[1]);
-  const int numbersEach = 3 + rational;
-  m_count[0] = controlCountOf(in, m_knots[0], m_degree[0], 1);
-  m_count[1] = controlCountOf(in, m_knots[1], m_degree[1], 1);
-  const std::uint64_t total = std::uint64_t(m_count[0]) * std::uint64_t(m_count[1]);
-  if (total * numbersEach * kMinNumberBytes > in.source().left())
+  QvGeDoubleArray knots[2];
+  readKnotPairs(in, pairsU, degree[0], knots[0]);
+  readKnotPairs(in, pairsV, degree[1], knots[1]);
+  const std::int32_t count[2] = {controlCountOf(in, knots[0], degree[0], 1),
+                                 controlCountOf(in, knots[1], degree[1], 1)};
+  const std::uint64_t total = std::uint64_t(count[0]) * std::uint64_t(count[1]);
+  if (total * (3 + rational) * kMinNumberBytes > in.source().left())
     fail(kAcisMalformed);
-  m_points.resize(total);
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  points.setLength(std::uint32_t(total));
   if (rational)
-    m_weights.resize(total);
-  for (std::int32_t j = 0; j < m_count[1]; ++j)
-    for (std::int32_t i = 0; i < m_count[0]; ++i) {
-      const std::size_t at = std::size_t(i) * m_count[1] + j;
-      QvGePoint3d& point = m_points[at];
+    weights.setLength(std::uint32_t(total));
+  for (std::int32_t j = 0; j < count[1]; ++j)
+    for (std::int32_t i = 0; i < count[0]; ++i) {
+      const std::uint32_t at = std::uint32_t(i) * std::uint32_t(count[1]) + std::uint32_t(j);
+      QvGePoint3d& point = points.writableItem(at);
       point.x = in.readDouble();
       point.y = in.readDouble();
       point.z = in.readDouble();
       if (rational)
-        m_weights[at] = readWeight(in);
+        weights.writableItem(at) = readWeight(in);
     }
+  // The record's property bits: forms, and the pole bit shifted by the singularity;
+  // set() derives the words again from the data.
+  constexpr std::uint32_t kFormBits[] = {kOpen, kClosed, kClosed | 4, 0};
+  set(degree[0], degree[1], kFormBits[m_form[0]] | (std::uint32_t(kNoDegenerateBoundary) << m_singularity[0]),
+      kFormBits[m_form[1]] | (std::uint32_t(kNoDegenerateBoundary) << m_singularity[1]), count[0], count[1], points,
+      weights, QvGeKnotSequence(knots[0]), QvGeKnotSequence(knots[1]));
 }
 
 void BS3_Surface::write(AUXStreamOut& out) const
@@ -391,33 +349,37 @@ void BS3_Surface::write(AUXStreamOut& out) const
   out.writeTypeName(m_typeName);
   if (isNull())
     return;
-  out.writeLong(m_degree[0]);
-  out.writeLong(m_degree[1]);
-  if (equalsNoCase(m_typeName, "nurbs")) {
-    const bool inU = m_properties[0] & kBsPropRational;
-    const bool inV = m_properties[1] & kBsPropRational;
-    out.writeTypeName(inU && inV ? "both" : inV && !inU ? "v" : "u");
-  }
+  out.writeLong(degreeU());
+  out.writeLong(degreeV());
+  const bool rational = equalsNoCase(m_typeName, "nurbs");
+  if (rational)
+    out.writeTypeName(isRationalInU() && isRationalInV() ? "both" : isRationalInV() && !isRationalInU() ? "v" : "u");
   for (std::int32_t form : m_form)
     writeFormWord(out, form, kBsFormTable);
   for (std::int32_t singularity : m_singularity)
     writeFormWord(out, singularity, kBsSingTable);
-  const KnotPairs pairsU = pairsOf(m_knots[0], m_degree[0], 1e-9);
-  const KnotPairs pairsV = pairsOf(m_knots[1], m_degree[1], 1e-9);
+  QvGeKnotSequence knots[2];
+  getUKnots(knots[0]);
+  getVKnots(knots[1]);
+  const KnotPairs pairsU = pairsOf(knots[0].values(), degreeU(), knots[0].tolerance());
+  const KnotPairs pairsV = pairsOf(knots[1].values(), degreeV(), knots[1].tolerance());
   out.writeLong(std::int32_t(pairsU.size()));
   out.writeLong(std::int32_t(pairsV.size()));
   out.newLine();
   writePairs(out, pairsU);
   writePairs(out, pairsV);
-  const bool rational = equalsNoCase(m_typeName, "nurbs");
-  for (std::int32_t j = 0; j < m_count[1]; ++j)
-    for (std::int32_t i = 0; i < m_count[0]; ++i) {
-      const std::size_t at = std::size_t(i) * m_count[1] + j;
-      out.writeDouble(m_points[at].x);
-      out.writeDouble(m_points[at].y);
-      out.writeDouble(m_points[at].z);
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  getControlPoints(points);
+  getWeights(weights);
+  for (std::int32_t j = 0; j < numControlPointsV(); ++j)
+    for (std::int32_t i = 0; i < numControlPointsU(); ++i) {
+      const std::uint32_t at = std::uint32_t(i) * std::uint32_t(numControlPointsV()) + std::uint32_t(j);
+      out.writeDouble(points[at].x);
+      out.writeDouble(points[at].y);
+      out.writeDouble(points[at].z);
       if (rational)
-        out.writeDouble(m_weights.empty() ? 1.0 : m_weights[at]);
+        out.writeDouble(weights.isEmpty() ? 1.0 : weights[at]);
       out.newLine();
     }
 }

@@ -4,6 +4,7 @@
 
 #include "geometry/QvGeNurbCurve2d.h"
 #include "geometry/QvGeNurbCurve3d.h"
+#include "geometry/QvGeNurbSurface.h"
 
 #include <cstdint>
 #include <string>
@@ -139,55 +140,23 @@ private:
   QvGeNurbCurve3d m_curve;
 };
 
-// Property bits of a surface direction.
-enum BsProperty : std::uint32_t
-{
-  kBsPropOpen = 1,
-  kBsPropClosed = 2,
-  kBsPropPeriodic = 4,
-  kBsPropRational = 8,
-  kBsPropNoPole = 16,
-  kBsPropPoleLow = 32,
-  kBsPropPoleHigh = 64,
-  kBsPropPoleBoth = 128,
-};
-
-// A NURBS surface as its record holds it. Control point (u index i, v index j) sits at
-// i * controlCountV() + j.
-class BS3_Surface
+// A NURBS surface of the geometry library with what its record adds: the type name,
+// the forms and the singularities of both directions. Its property words are derived
+// from the data, as the surface's set() makes them.
+class BS3_Surface : public QvGeNurbSurface
 {
 public:
   const std::string& typeName() const { return m_typeName; }
   bool isNull() const { return equalsNoCase(m_typeName, "nullbs"); }
-  std::int32_t degreeU() const { return m_degree[0]; }
-  std::int32_t degreeV() const { return m_degree[1]; }
-  std::uint32_t propertiesU() const { return m_properties[0]; }
-  std::uint32_t propertiesV() const { return m_properties[1]; }
-  std::int32_t controlCountU() const { return m_count[0]; }
-  std::int32_t controlCountV() const { return m_count[1]; }
-  const std::vector<QvGePoint3d>& controlPoints() const { return m_points; }
-  // Empty for a non-rational surface.
-  const std::vector<double>& weights() const { return m_weights; }
-  std::int32_t knotCountU() const { return std::int32_t(m_knots[0].length()); }
-  std::int32_t knotCountV() const { return std::int32_t(m_knots[1].length()); }
   // 0 outside the knot vector.
   double knotU(std::int32_t index) const;
   double knotV(std::int32_t index) const;
-  const QvGeDoubleArray& knotsU() const { return m_knots[0]; }
-  const QvGeDoubleArray& knotsV() const { return m_knots[1]; }
   std::int32_t formU() const { return m_form[0]; }
   std::int32_t formV() const { return m_form[1]; }
   std::int32_t singularityU() const { return m_singularity[0]; }
   std::int32_t singularityV() const { return m_singularity[1]; }
-
-  // Replaces the data: "nurbs" with weights, else "nubs"; open, without poles. The
-  // counts, knots and arrays must agree (87 otherwise).
-  void set(std::int32_t degreeU, std::int32_t degreeV, std::int32_t countU, std::int32_t countV,
-           std::vector<QvGePoint3d> points, std::vector<double> weights, const QvGeDoubleArray& knotsU,
-           const QvGeDoubleArray& knotsV);
-
-  // The point at (u, v) by the rational de Boor sums; the origin outside the knots.
-  QvGePoint3d evaluate(double u, double v) const;
+  // A copy of a surface: "nurbs" with weights, else "nubs"; forms open, no poles.
+  void assignSurface(const QvGeNurbSurface& surface);
 
   void read(AUXStreamIn& in);
   // 50 at version 102 or below.
@@ -195,12 +164,6 @@ public:
 
 private:
   std::string m_typeName = "nullbs";
-  std::int32_t m_degree[2] = {0, 0};
-  std::uint32_t m_properties[2] = {0, 0};
-  std::int32_t m_count[2] = {0, 0};
-  std::vector<QvGePoint3d> m_points;
-  std::vector<double> m_weights;
-  QvGeDoubleArray m_knots[2];
   std::int32_t m_form[2] = {kBsOpen, kBsOpen};
   std::int32_t m_singularity[2] = {kBsSingNone, kBsSingNone};
 };

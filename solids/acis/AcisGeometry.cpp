@@ -486,16 +486,18 @@ bool PlaneDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, 
   if (!u.isBounded() || !v.isBounded())
     return false;
   const QvGePlane geometry = plane();
-  std::vector<QvGePoint3d> corners;
+  QvGePoint3dArray corners;
   for (double uValue : {u.lower, u.upper})
     for (double vValue : {v.lower, v.upper})
-      corners.push_back(geometry.evaluate(QvGePoint2d(uValue, vValue)));
+      corners.append(geometry.evaluate(QvGePoint2d(uValue, vValue)));
   QvGeDoubleArray knotsU, knotsV;
   for (double value : {u.lower, u.lower, u.upper, u.upper})
     knotsU.append(value);
   for (double value : {v.lower, v.lower, v.upper, v.upper})
     knotsV.append(value);
-  surface.set(1, 1, 2, 2, std::move(corners), {}, knotsU, knotsV);
+  QvGeNurbSurface patch;
+  patch.set(1, 1, 17, 17, 2, 2, corners, QvGeDoubleArray(), QvGeKnotSequence(knotsU), QvGeKnotSequence(knotsV));
+  surface.assignSurface(patch);
   return true;
 }
 

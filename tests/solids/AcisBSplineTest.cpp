@@ -70,7 +70,8 @@ constexpr RecordCase kSurfaceRecords[] = {
     {"bilinear", "nubs 1 1 open open none none 2 2 0 1 1 1 0 1 1 1 0 0 0 1 0 0 0 1 0 1 1 0"},
     {"rational in v", "nurbs 1 2 v open closed none low 2 2 0 1 1 1 0 2 2 2 "
                       "0 0 0 1 1 0 0 1 0 1 0 2 1 1 0 2 0 2 0 1 1 2 0 1"},
-    {"rational in u", "nurbs 1 1 u open open both high 2 2 0 1 1 1 0 1 1 1 0 0 0 1 1 0 0 1 0 1 0 1 1 1 0 1"},
+    {"rational nowhere, written as u",
+     "nurbs 1 1 u open open both high 2 2 0 1 1 1 0 1 1 1 0 0 0 1 1 0 0 1 0 1 0 1 1 1 0 1"},
 };
 constexpr std::int32_t kVersions[] = {105, 199, 200, 700, 21200};
 
@@ -128,17 +129,21 @@ TEST(AcisBSplineTest, RecordsGiveTheirGeometry)
   const RoundTrip<BS3_Surface> surface = readText<BS3_Surface>(kSurfaceRecords[2].text, 700);
   ASSERT_EQ(surface.code, 0);
   const BS3_Surface& net = surface.record;
-  EXPECT_EQ(net.controlCountU(), 2);
-  EXPECT_EQ(net.controlCountV(), 3);
-  EXPECT_EQ(net.propertiesV() & kBsPropRational, std::uint32_t(kBsPropRational));
-  EXPECT_EQ(net.propertiesU() & (kBsPropClosed | kBsPropPoleLow), std::uint32_t(0));
-  EXPECT_EQ(net.propertiesV() & (kBsPropClosed | kBsPropPoleLow), std::uint32_t(kBsPropClosed | kBsPropPoleLow));
+  EXPECT_EQ(net.numControlPointsU(), 2);
+  EXPECT_EQ(net.numControlPointsV(), 3);
+  EXPECT_TRUE(net.isRationalInV());
+  EXPECT_FALSE(net.isRationalInU());
+  EXPECT_EQ(net.formV(), kBsClosed);
+  EXPECT_EQ(net.singularityV(), kBsSingLow);
+  EXPECT_EQ(net.knotV(2), 0.0);
+  EXPECT_EQ(net.knotV(3), 2.0);
+  EXPECT_EQ(net.knotV(6), 0.0);
   // Points (u 0, v j) are (0, j, 0); (u 1, v j) are (1, j, 0); weights 1, 2, 1.
   for (double u : {0.0, 0.25, 1.0})
     for (double v : {0.0, 0.5, 1.0, 2.0}) {
       const double b0 = (1 - v / 2) * (1 - v / 2), b1 = 2 * (v / 2) * (1 - v / 2), b2 = (v / 2) * (v / 2);
       const double y = (b0 * 0 + 2 * b1 * 1 + b2 * 2) / (b0 + 2 * b1 + b2);
-      const QvGePoint3d point = net.evaluate(u, v);
+      const QvGePoint3d point = net.evaluate(QvGePoint2d(u, v));
       EXPECT_NEAR(point.x, u, 1e-12) << u << " " << v;
       EXPECT_NEAR(point.y, y, 1e-12) << u << " " << v;
     }

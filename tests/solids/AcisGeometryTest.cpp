@@ -211,7 +211,7 @@ TEST(AcisGeometryTest, SurfacesGiveGeometryAndClosestPoints)
   for (double u : {-1.0, 0.5, 2.0})
     for (double v : {0.0, 1.0, 4.0}) {
       const QvGePoint3d expected = planeGeometry->evaluate(QvGePoint2d(u, v));
-      const QvGePoint3d actual = patch.evaluate(u, v);
+      const QvGePoint3d actual = patch.evaluate(QvGePoint2d(u, v));
       EXPECT_NEAR(actual.x, expected.x, 1e-12);
       EXPECT_NEAR(actual.y, expected.y, 1e-12);
       EXPECT_NEAR(actual.z, expected.z, 1e-12);

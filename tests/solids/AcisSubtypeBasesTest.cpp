@@ -153,7 +153,7 @@ TEST(AcisSubtypeBasesTest, ApproximationsThroughOtherSubtypesEndOnLoopsAndDepth)
   middle.base = &source;
   top.base = &middle;
   ASSERT_NE(top.nurbsSurface(), nullptr);
-  EXPECT_EQ(top.nurbsSurface()->evaluate(1, 1).y, 1.0);
+  EXPECT_EQ(top.nurbsSurface()->evaluate(QvGePoint2d(1, 1)).y, 1.0);
   EXPECT_EQ(top.calls, 1);
 
   // A subtype whose approximation leads back to itself gets none, at once.
