@@ -289,6 +289,13 @@ void BS3_Surface::assignSurface(const QvGeNurbSurface& surface)
   m_typeName = weights.isEmpty() ? "nubs" : "nurbs";
 }
 
+void BS3_Surface::assignSurface(const ABc_NURBSSurface& surface)
+{
+  QvGeNurbSurface converted;
+  surface.toNurbSurface(converted);
+  assignSurface(converted);
+}
+
 void BS3_Surface::read(AUXStreamIn& in)
 {
   const std::string type = readBSplineTypeName(in);

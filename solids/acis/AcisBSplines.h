@@ -157,6 +157,8 @@ public:
   std::int32_t singularityV() const { return m_singularity[1]; }
   // A copy of a surface: "nurbs" with weights, else "nubs"; forms open, no poles.
   void assignSurface(const QvGeNurbSurface& surface);
+  // The same from a surface of the construction kernel.
+  void assignSurface(const ABc_NURBSSurface& surface);
 
   void read(AUXStreamIn& in);
   // 50 at version 102 or below.

@@ -638,6 +638,28 @@ bool SphereDef::closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) con
   return true;
 }
 
+// A profile revolved a whole turn about an axis into the B-spline surface.
+bool revolve(BS3_Surface& surface, const QvGePoint3d& axisPoint, const QvGeVector3d& axis,
+             const ABc_NURBSCurve& profile)
+{
+  const ABc_NURBSSurface revolved =
+      ABc_NURBSSurface::revolution(axisPoint, axis, profile, profile.startParam(), profile.endParam(), -kPi, kPi);
+  if (revolved.isEmpty())
+    return false;
+  surface.assignSurface(revolved);
+  return true;
+}
+
+bool SphereDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, const QvGeParamRange&) const
+{
+  const QvGeVector3d reference = m_reference.unitCopy();
+  const QvGeVector3d pole = m_pole.unitCopy();
+  const QvGeVector3d outward = pole.cross(reference).unitCopy();
+  const double radius = std::abs(m_radius);
+  const QvGeEllipArc3d circle(m_centre, outward, reference.cross(outward), radius, radius);
+  return revolve(surface, m_centre, -pole, ABc_NURBSEllipse(circle, -kPi / 2, kPi / 2));
+}
+
 // --- TorusDef ---
 
 void TorusDef::read(AUXStreamIn& in)
@@ -679,6 +701,37 @@ QvGeSurface* TorusDef::makeGeSurface() const
   // Only the reference's part across the axis counts; one along it has none.
   const QvGeVector3d reference = m_reference.parallelWithin(m_axis) ? m_axis.orthogonalVector() : m_reference;
   return new QvGeTorus(m_centre, m_axis, reference, m_major, m_minor, lower, upper, -kPi, kPi);
+}
+
+bool TorusDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, const QvGeParamRange&) const
+{
+  const QvGeVector3d axis = m_axis.unitCopy();
+  const QvGeVector3d outward =
+      (m_reference.parallelWithin(axis) ? axis.orthogonalVector() : m_reference - axis * m_reference.dot(axis))
+          .unitCopy();
+  const double major = std::abs(m_major);
+  const double minor = std::abs(m_minor);
+  const QvGeVector3d planeNormal = axis.cross(outward);
+  const QvGeEllipArc3d circle(m_centre + outward * major, outward, planeNormal.cross(outward), minor, minor);
+  double start = -kPi, end = kPi;
+  bool reverse = false;
+  bool negate = m_minor < 0.0;
+  if (minor > 0.0 && major < minor) {
+    const double t = std::acos(major / minor);
+    if (m_major < 0.0) {
+      start = -t;
+      end = t;
+      reverse = negate;
+    } else {
+      start = t;
+      end = 2 * kPi - t;
+      reverse = negate = m_minor > 0.0;
+    }
+  }
+  ABc_NURBSEllipse profile(circle, start, end);
+  if (reverse)
+    profile.reverse();
+  return revolve(surface, m_centre, negate ? -axis : axis, profile);
 }
 
 void TorusDef::tubeRange(double& lower, double& upper) const
@@ -742,6 +795,12 @@ const BS3_Surface* SplineDef::nurbsSurface() const
 {
   const auto* splSur = dynamic_cast<const Spl_sur*>(m_subtype);
   return splSur ? splSur->nurbsSurface() : nullptr;
+}
+
+QvGeSurface* SplineDef::makeGeSurface() const
+{
+  const BS3_Surface* surface = nurbsSurface();
+  return surface ? new QvGeNurbSurface(*surface) : nullptr;
 }
 
 bool SplineDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, const QvGeParamRange&) const

@@ -291,6 +291,9 @@ public:
   int geKind() const override { return kSurfaceSphere; }
   QvGeSurface* makeGeSurface() const override;
   bool closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const override;
+  // The meridian from the south pole to the north revolved a whole turn; the ranges
+  // are not used.
+  bool makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const override;
   const QvGeSphere& sphere() const { return m_sphere; }
 
 private:
@@ -313,6 +316,9 @@ public:
   int geKind() const override { return kSurfaceTorus; }
   QvGeSurface* makeGeSurface() const override;
   bool closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const override;
+  // The tube's circle (the part a spindle keeps) revolved a whole turn; the ranges are
+  // not used.
+  bool makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const override;
   const QvGePoint3d& centre() const { return m_centre; }
   const QvGeVector3d& axis() const { return m_axis; }
   double majorRadius() const { return m_major; }
@@ -339,6 +345,8 @@ public:
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
   int geKind() const override { return kSurfaceNurbs; }
+  // A copy of the subtype's NURBS surface; null without one.
+  QvGeSurface* makeGeSurface() const override;
   bool makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const override;
   // The subtype's NURBS surface when it is a spline-surface subtype; else null.
   const BS3_Surface* nurbsSurface() const;

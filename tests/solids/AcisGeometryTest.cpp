@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 
 using namespace ACIS;
@@ -232,6 +233,62 @@ TEST(AcisGeometryTest, SurfacesGiveGeometryAndClosestPoints)
   EXPECT_NEAR(closest.y, 6, 1e-12);
   EXPECT_FALSE(torus.closestPoint(QvGePoint3d(0, 0, 4), closest));
   EXPECT_FALSE(torus.closestPoint(QvGePoint3d(5, 0, 0), closest));
+}
+
+TEST(AcisGeometryTest, SpheresAndToriApproximateAsRevolutions)
+{
+  // Each approximation's points, over its whole envelope, lie on the surface: at the
+  // radius from a sphere's centre, at the minor radius from a torus's tube circle.
+  struct Case
+  {
+    const char* record;
+    std::function<double(const QvGePoint3d&)> distanceOff;
+  };
+  const auto offTorus = [](double major, double minor) {
+    return [=](const QvGePoint3d& p) {
+      const double across = std::hypot(p.x, p.y);
+      return std::min(std::abs(std::hypot(across - std::abs(major), p.z) - minor),
+                      std::abs(std::hypot(across + std::abs(major), p.z) - minor));
+    };
+  };
+  const Case cases[] = {
+      {"sphere-surface $-1 -1 $-1 1 2 3 -4 1 0 0 0 0 1 forward_v I I I I #",
+       [](const QvGePoint3d& p) { return std::abs((p - QvGePoint3d(1, 2, 3)).norm() - 4); }},
+      {"sphere-surface $-1 -1 $-1 0 0 0 2 0 1 0 1 0 0 forward_v I I I I #",
+       [](const QvGePoint3d& p) { return std::abs((p - QvGePoint3d()).norm() - 2); }},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 5 1 1 0 0 forward_v I I I I #", offTorus(5, 1)},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 2 3 1 0 0 forward_v I I I I #", offTorus(2, 3)},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 -2 3 1 0 0 forward_v I I I I #", offTorus(-2, 3)},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 5 -1 1 0 0 forward_v I I I I #", offTorus(5, 1)},
+  };
+  for (const Case& c : cases) {
+    File model;
+    ASSERT_EQ(readInto(model, satOf(700, std::string(c.record) + "\n")), 0) << c.record;
+    const SurfaceDef& definition = allOf<Surface>(model).front()->definition();
+    BS3_Surface surface;
+    ASSERT_TRUE(definition.makeApproximation(surface, unboundedRange(), unboundedRange())) << c.record;
+    EXPECT_EQ(surface.typeName(), "nurbs");
+    QvGeParamRange u, v;
+    surface.getParamRanges(u, v);
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j) {
+        const QvGePoint3d p = surface.evaluate(
+            QvGePoint2d(u.lower + (u.upper - u.lower) * i / 10, v.lower + (v.upper - v.lower) * j / 10));
+        EXPECT_NEAR(c.distanceOff(p), 0.0, 1e-9) << c.record << " " << i << " " << j;
+      }
+    // Written as a B-spline record and read back, the surface is the same.
+    std::string text;
+    AUXStreamOutTextOD out(text, 700, 1e-7);
+    surface.write(out);
+    const std::vector<std::uint8_t> bytes = bytesOf(text + " #");
+    ByteSource source(bytes);
+    AUXStreamInTextOD in(source, 700);
+    BS3_Surface back;
+    back.read(in);
+    const QvGePoint3d middle = surface.evaluate(QvGePoint2d((u.lower + u.upper) / 2, (v.lower + v.upper) / 3));
+    EXPECT_NEAR((back.evaluate(QvGePoint2d((u.lower + u.upper) / 2, (v.lower + v.upper) / 3)) - middle).norm(), 0.0,
+                1e-12);
+  }
 }
 
 TEST(AcisGeometryTest, SamplesReadTheirPlanesAndLinesAsDefinitions)

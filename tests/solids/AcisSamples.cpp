@@ -31,7 +31,6 @@ bool isNumber(const std::string& token, double& value)
   return result.ec == std::errc() && result.ptr == token.data() + token.size();
 }
 
-
 // The text after the header: three lines from version 200 on, one before.
 std::string recordsOf(const std::string& sat)
 {
