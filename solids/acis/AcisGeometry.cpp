@@ -481,15 +481,16 @@ bool PlaneDef::closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) cons
   return true;
 }
 
-bool PlaneDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const
+// The bilinear patch of a plane over bounded ranges: corners (u low, v low), (u low,
+// v high), (u high, v low), (u high, v high).
+bool planePatch(const QvGePlane& plane, const QvGeParamRange& u, const QvGeParamRange& v, BS3_Surface& surface)
 {
   if (!u.isBounded() || !v.isBounded())
     return false;
-  const QvGePlane geometry = plane();
   QvGePoint3dArray corners;
   for (double uValue : {u.lower, u.upper})
     for (double vValue : {v.lower, v.upper})
-      corners.append(geometry.evaluate(QvGePoint2d(uValue, vValue)));
+      corners.append(plane.evaluate(QvGePoint2d(uValue, vValue)));
   QvGeDoubleArray knotsU, knotsV;
   for (double value : {u.lower, u.lower, u.upper, u.upper})
     knotsU.append(value);
@@ -499,6 +500,11 @@ bool PlaneDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, 
   patch.set(1, 1, 17, 17, 2, 2, corners, QvGeDoubleArray(), QvGeKnotSequence(knotsU), QvGeKnotSequence(knotsV));
   surface.assignSurface(patch);
   return true;
+}
+
+bool PlaneDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const
+{
+  return planePatch(plane(), u, v, surface);
 }
 
 // --- ConeDef ---
@@ -576,6 +582,58 @@ const QvGeSurface& ConeDef::geometry() const
   }
   }
   return *m_geometry;
+}
+
+QvGeEllipArc3d ConeDef::sectionAt(double u) const
+{
+  const QvGeEllipArc3d& arc = m_base.arc();
+  const double major = arc.majorRadius() * (1.0 - u * m_sine);
+  const double ratio = arc.minorRadius() / arc.majorRadius();
+  return QvGeEllipArc3d(arc.centerPoint() - axis() * (arc.majorRadius() * m_cosine * u), arc.majorAxisDirection(),
+                        arc.minorAxisDirection(), major, ratio * major, -kPi, kPi);
+}
+
+bool ConeDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const
+{
+  const QvGeEllipArc3d& arc = m_base.arc();
+  if (geKind() == kSurfacePlane)
+    return planePatch(QvGePlane(arc.centerPoint(), arc.majorAxisDirection(), arc.minorAxisDirection()), u, v, surface);
+  if (!u.isBounded())
+    return false;
+  const double ends[2] = {m_cosine >= 0.0 ? -u.upper : u.lower, m_cosine >= 0.0 ? -u.lower : u.upper};
+  // The section's rational quadratic form, its knots on [-pi, pi], gives v.
+  const ABc_NURBSEllipse base(sectionAt(0.0), -kPi, kPi, 1);
+  if (base.isEmpty())
+    return false;
+  const bool cylinder = std::abs(m_sine) <= 1e-8;
+  const QvGePoint3d apex =
+      cylinder ? QvGePoint3d() : arc.centerPoint() - axis() * (arc.majorRadius() * m_cosine / m_sine);
+  const std::int32_t count = base.controlPointCount();
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  bool collapsed[2] = {false, false};
+  for (int row = 0; row < 2; ++row) {
+    collapsed[row] = !cylinder && ends[row] * m_sine - 1.0 >= -1e-10;
+    const ABc_NURBSEllipse section = collapsed[row] ? base : ABc_NURBSEllipse(sectionAt(ends[row]), -kPi, kPi, 1);
+    if (section.controlPointCount() != count)
+      return false;
+    for (std::int32_t j = 0; j < count; ++j) {
+      points.append(collapsed[row] ? apex : section.controlPoints()[std::size_t(j)].point());
+      weights.append(base.controlPoints()[std::size_t(j)].w);
+    }
+  }
+  QvGeDoubleArray knotsU, knotsV;
+  for (double value : {ends[0], ends[0], ends[1], ends[1]})
+    knotsU.append(value);
+  for (double value : base.knots().knots())
+    knotsV.append(value);
+  const std::uint32_t propertiesU =
+      collapsed[0] || collapsed[1] ? 1 + (collapsed[0] ? 32 : 0) + (collapsed[1] ? 64 : 0) : 17;
+  QvGeNurbSurface approximation;
+  approximation.set(1, 2, propertiesU, 30, 2, count, points, weights, QvGeKnotSequence(knotsU, 1e-9),
+                    QvGeKnotSequence(knotsV));
+  surface.assignSurface(approximation);
+  return true;
 }
 
 QvGeSurface* ConeDef::makeGeSurface() const

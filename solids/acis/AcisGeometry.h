@@ -264,6 +264,10 @@ public:
   // elliptical cone or cylinder, every height unbounded.
   QvGeSurface* makeGeSurface() const override;
   bool closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const override;
+  // A planar cone as a patch over both ranges; otherwise the part over the u range
+  // (v all round) as two rows of its sections, a row at or beyond the apex collapsed
+  // into it. False for a range that is not bounded.
+  bool makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const override;
   const EllipseDef& base() const { return m_base; }
   double sine() const { return m_sine; }
   double cosine() const { return m_cosine; }
@@ -273,6 +277,8 @@ public:
 
 private:
   const QvGeSurface& geometry() const;
+  // The base ellipse scaled and moved along the axis to the generators' u.
+  QvGeEllipArc3d sectionAt(double u) const;
   EllipseDef m_base;
   mutable std::unique_ptr<QvGeSurface> m_geometry;
   double m_sine = 0.0;

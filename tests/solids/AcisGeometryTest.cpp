@@ -291,6 +291,57 @@ TEST(AcisGeometryTest, SpheresAndToriApproximateAsRevolutions)
   }
 }
 
+TEST(AcisGeometryTest, ConesApproximateAsRowsOfSections)
+{
+  // Over u from 0 to an end: radius against height, and whether a row collapsed into
+  // the apex.
+  struct Case
+  {
+    const char* record;
+    double uEnd;
+    double (*radiusAt)(double z);
+    bool apexRow;
+  };
+  const Case cases[] = {
+      {"cone-surface $-1 -1 $-1 0 0 0 0 0 1 2 0 0 1 I I 0 1 2 forward I I I I #", 3, [](double) { return 2.0; }, false},
+      {"cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I -0.6 0.8 1 forward I I I I #", 1,
+       [](double z) { return 1 - 0.75 * z; }, false},
+      {"cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I -0.6 0.8 1 forward I I I I #", 1 / 0.6,
+       [](double z) { return 1 - 0.75 * z; }, true},
+  };
+  for (const Case& c : cases) {
+    File model;
+    ASSERT_EQ(readInto(model, satOf(700, std::string(c.record) + "\n")), 0) << c.record;
+    const ConeDef& cone = allOf<Cone>(model).front()->definition();
+    BS3_Surface surface;
+    EXPECT_FALSE(cone.makeApproximation(surface, unboundedRange(), QvGeParamRange(0, 1)));
+    ASSERT_TRUE(cone.makeApproximation(surface, QvGeParamRange(0, c.uEnd), unboundedRange())) << c.record;
+    EXPECT_EQ(surface.numControlPointsU(), 2);
+    EXPECT_EQ(surface.degreeV(), 2);
+    QvGeParamRange u, v;
+    surface.getParamRanges(u, v);
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 0; j <= 8; ++j) {
+        const QvGePoint3d p =
+            surface.evaluate(QvGePoint2d(u.lower + (u.upper - u.lower) * i / 8, v.lower + (v.upper - v.lower) * j / 8));
+        EXPECT_NEAR(std::hypot(p.x, p.y), c.radiusAt(p.z), 1e-9) << c.record << " " << i << " " << j;
+      }
+    QvGePoint3dArray points;
+    surface.getControlPoints(points);
+    const QvGePoint3d apex(0, 0, 0.8 / 0.6);
+    EXPECT_EQ((points[0] - apex).norm() < 1e-12, c.apexRow) << c.record;
+  }
+  // A planar cone approximates as a patch only over bounded ranges.
+  File model;
+  ASSERT_EQ(readInto(model, satOf(700, "cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I 1 0 1 forward I I I I #\n")),
+            0);
+  BS3_Surface patch;
+  const ConeDef& planar = allOf<Cone>(model).front()->definition();
+  EXPECT_FALSE(planar.makeApproximation(patch, QvGeParamRange(0, 1), unboundedRange()));
+  ASSERT_TRUE(planar.makeApproximation(patch, QvGeParamRange(0, 1), QvGeParamRange(0, 2)));
+  EXPECT_NEAR((patch.evaluate(QvGePoint2d(1, 2)) - QvGePoint3d(1, 2, 0)).norm(), 0.0, 1e-12);
+}
+
 TEST(AcisGeometryTest, SamplesReadTheirPlanesAndLinesAsDefinitions)
 {
   for (const AcisSample& sample : readableAcisSamples()) {
