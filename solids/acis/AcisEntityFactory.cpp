@@ -1,5 +1,6 @@
 #include "solids/acis/AcisAttributes.h"
 #include "solids/acis/AcisEntity.h"
+#include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisTopology.h"
 
 namespace ACIS {
@@ -16,8 +17,8 @@ struct FactoryRow
   EntityFactory make;
 };
 
-// Record names with their classes; the first row that matches wins. Geometry,
-// refinement and rendering records have no class yet and are kept as read.
+// Record names with their classes; the first row that matches wins. Refinement and
+// rendering records have no class yet and are kept as read.
 constexpr FactoryRow kEntityFactories[] = {
     {"rgb_color-st-attrib", make<AttribST_attached_rgb_color>},
     {"id_attribute-st-attrib", make<AttribST_attached_id>},
@@ -63,6 +64,14 @@ constexpr FactoryRow kEntityFactories[] = {
     {"vertex", make<Vertex>},
     {"wire", make<Wire>},
     {"point", make<Point>},
+    {"straight-curve", make<Straight>},
+    {"ellipse-curve", make<Ellipse>},
+    {"intcurve-curve", make<Intcurve>},
+    {"plane-surface", make<Plane>},
+    {"cone-surface", make<Cone>},
+    {"sphere-surface", make<Sphere>},
+    {"torus-surface", make<Torus>},
+    {"spline-surface", make<Spline>},
     {"asmheader", make<Attrib_Unknown_AsmHeader>},
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QvGeCurve3d;
 class QvStreamBuf;
 
 namespace ACIS {
@@ -81,6 +82,24 @@ public:
   // 3 with a true colour, 1 with an index, 256 standing for the layer's); other colour
   // attributes go; with onlyIfUncoloured coloured entities keep theirs.
   void applyColor(std::uint32_t trueColor, std::uint16_t index, int kinds, bool onlyIfUncoloured);
+
+  // Primitive solids centred at the origin, read from SAT text of version 700 made
+  // from the arguments; the read's result code. A torus outside the shapes it can
+  // take builds nothing (87).
+  int makeBox(double x, double y, double z);
+  // The part of the box below the plane through its bottom edge at +x and its top
+  // edge at -x.
+  int makeWedge(double x, double y, double z);
+  // An elliptical frustum along z; a top radius within 1e-6 of 0 makes a cone.
+  int makeFrustum(double height, double radiusX, double radiusY, double topRadius);
+  int makeSphere(double radius);
+  int makeTorus(double majorRadius, double minorRadius);
+  // A body of one planar face bounded by the curves in order, each edge from its
+  // curve's start to the next one's. False, with the model emptied, when the curves
+  // are not planar or a curve has no kind the model takes.
+  bool makePlanarRegion(std::span<const QvGeCurve3d* const> curves);
+  // Reads filled SAT text of one body in place of the model's content.
+  int readTemplateText(const std::string& text);
 
   Body* firstBody() const;
   bool hasSeveralBodies() const;

@@ -55,9 +55,11 @@ std::string textString(ByteSource& source)
 bool textLogical(ByteSource& source, const LogicalWords& words)
 {
   const std::string_view word = source.token();
-  if (equalsNoCase(word, words.trueWord) || word == "1")
+  if (equalsNoCase(word, words.trueWord) || word == "1" ||
+      (words.otherTrueWord && equalsNoCase(word, words.otherTrueWord)))
     return true;
-  if (equalsNoCase(word, words.falseWord) || word == "0")
+  if (equalsNoCase(word, words.falseWord) || word == "0" ||
+      (words.otherFalseWord && equalsNoCase(word, words.otherFalseWord)))
     return false;
   fail(kAcisMalformed);
 }

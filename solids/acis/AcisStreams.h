@@ -62,11 +62,13 @@ struct Token
 };
 using TokenList = std::vector<Token>;
 
-// The two words of one kind of logical.
+// The two words of one kind of logical, and two more that reading also accepts.
 struct LogicalWords
 {
   const char* trueWord;
   const char* falseWord;
+  const char* otherTrueWord = nullptr;
+  const char* otherFalseWord = nullptr;
 };
 inline constexpr LogicalWords kPlainLogical{"True", "False"};
 inline constexpr LogicalWords kReverseLogical{"reversed", "forward"};
@@ -78,6 +80,7 @@ inline constexpr LogicalWords kContainmentLogical{"in", "out"};
 inline constexpr LogicalWords kFiniteIntervalLogical{"F", "I"};
 inline constexpr LogicalWords kOriginLostLogical{"origin_lost", "origin_live"};
 inline constexpr LogicalWords kSetbackLogical{"set", "free"};
+inline constexpr LogicalWords kVDirLogical{"reverse_v", "forward_v", "reverse", "forward"};
 
 // An enumeration's rows, sorted by value.
 struct EnumRow

@@ -3,6 +3,7 @@
 #include "solids/acis/AcisAttributes.h"
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisFile.h"
+#include "solids/acis/AcisGeometry.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -453,11 +454,9 @@ void Face::insertAfter(Face* face)
   m_next = face;
 }
 
-// Surface records are kept as read until surfaces have classes: the kind is in the name.
 bool Face::isPlanar() const
 {
-  const ENTITY* surface = this->surface();
-  return surface && surface->typeName(model().version()) == "plane-surface";
+  return dynamic_cast<const Plane*>(surface()) != nullptr;
 }
 
 bool Face::isBoundaryFree() const
@@ -467,8 +466,7 @@ bool Face::isBoundaryFree() const
     const ENTITY* surface = this->surface();
     if (!surface)
       return true;
-    const std::string name = surface->typeName(model().version());
-    return name == "sphere-surface" || name == "torus-surface";
+    return dynamic_cast<const Sphere*>(surface) || dynamic_cast<const Torus*>(surface);
   }
   int loops = stepCap(*this);
   for (const Loop* loop = first; loop && loops-- > 0;) {

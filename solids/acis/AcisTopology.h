@@ -6,6 +6,10 @@
 #include <span>
 #include <vector>
 
+class QvGeCurve3d;
+class QvGeNurbCurve3d;
+class QvGeSurface;
+
 // The boundary representation: body, lump, shell, face, loop, coedge, edge, vertex and
 // wire, with the point, the transform and the colour queries of faces and edges.
 namespace ACIS {
@@ -180,8 +184,19 @@ public:
   bool isBoundaryFree() const;
   const QvGeParamRange& uRange() const { return m_uRange; }
   const QvGeParamRange& vRange() const { return m_vRange; }
+  // Either argument may be null.
+  void getRanges(QvGeParamRange* u, QvGeParamRange* v) const;
+  void setRanges(const QvGeParamRange* u, const QvGeParamRange* v);
+  // A new surface owned by the caller (1359 without a surface definition): a plane,
+  // cone or cylinder bounded to the face's ranges, which are found from its boundary
+  // and kept when not bounded yet; any other surface unbounded.
+  QvGeSurface* surfaceGeometry();
+  // For each direction the boundary point of the face farthest along it.
+  void supportPoints(std::span<const QvGeVector3d> directions, QvGePoint3d* points) const;
 
 private:
+  QvGeSurface* planeSurface(QvGeSurface* copy);
+  QvGeSurface* coneSurface(QvGeSurface* copy, int kind);
   EntityRef m_extension, m_next, m_loop, m_shell, m_subshell, m_surface;
   bool m_reversed = false;
   bool m_doubleSided = false;
@@ -270,8 +285,22 @@ public:
   ENTITY* curve() const;
   bool isForwardSense() const { return !m_reversed; }
   bool isRangeValid() const { return m_rangeValid; }
+  // The parameters as stored (negated for a reversed edge).
   double startParam() const { return m_startParam; }
   double endParam() const { return m_endParam; }
+  // The parameters from the vertices on the curve, negated for a reversed edge and
+  // brought into a periodic curve's period; computed once, until a vertex changes.
+  void computeParamRange() const;
+  // The stored parameters as the curve runs: a reversed edge's negated back, or on an
+  // ellipse moved by pi.
+  double startParameter() const;
+  double endParameter() const;
+  QvGeParamRange paramInterval() const;
+  // A new curve owned by the caller, bounded to the edge (the whole curve when both
+  // vertices coincide); null without a curve.
+  QvGeCurve3d* curveGeometry() const;
+  // The same as a NURBS curve; false without a curve.
+  bool curveAsNurbs(QvGeNurbCurve3d& curve) const;
   const std::string& convexity() const { return m_convexity; }
   void setStart(Vertex* vertex);
   void setEnd(Vertex* vertex);
@@ -283,10 +312,12 @@ public:
 private:
   // The face of the first coedge's loop, whose colour an uncoloured edge shows.
   const Face* colorFace() const;
+  // The interval of the curve the edge covers, for its geometry.
+  QvGeParamRange curveInterval() const;
   EntityRef m_extension, m_start, m_end, m_coedge, m_curve;
-  double m_startParam = 0.0;
-  double m_endParam = 1.0;
-  bool m_rangeValid = false;
+  mutable double m_startParam = 0.0;
+  mutable double m_endParam = 1.0;
+  mutable bool m_rangeValid = false;
   bool m_reversed = false;
   std::string m_convexity = "unknown";
 };

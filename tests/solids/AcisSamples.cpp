@@ -31,15 +31,6 @@ bool isNumber(const std::string& token, double& value)
   return result.ec == std::errc() && result.ptr == token.data() + token.size();
 }
 
-std::vector<std::string> tokensOf(const std::string& text)
-{
-  std::istringstream in(text);
-  std::vector<std::string> tokens;
-  for (std::string token; in >> token;)
-    tokens.push_back(token);
-  return tokens;
-}
-
 // The text after the header: three lines from version 200 on, one before.
 std::string recordsOf(const std::string& sat)
 {
@@ -51,6 +42,15 @@ std::string recordsOf(const std::string& sat)
 }
 
 } // namespace
+
+std::vector<std::string> tokensOf(const std::string& text)
+{
+  std::istringstream in(text);
+  std::vector<std::string> tokens;
+  for (std::string token; in >> token;)
+    tokens.push_back(token);
+  return tokens;
+}
 
 std::vector<AcisSample> acisSamplesOf(const std::string& dxfName)
 {

@@ -17,6 +17,8 @@ std::vector<AcisSample> acisSamplesOf(const std::string& dxfName);
 std::vector<AcisSample> readableAcisSamples();
 
 std::vector<std::uint8_t> bytesOf(const std::string& text);
+// The whitespace-separated tokens of a text.
+std::vector<std::string> tokensOf(const std::string& text);
 
 // The whitespace-separated tokens of SAT text from its first record on (the header's
 // strings and doubles left out); numbers compare by value.
@@ -32,6 +34,16 @@ template <class T> int countOf(const ACIS::File& model)
   for (int i = 0; i < model.entityCount(); ++i)
     count += dynamic_cast<T*>(model.entityAt(i)) != nullptr;
   return count;
+}
+
+// The model's entities of a class, in table order.
+template <class T> std::vector<T*> allOf(const ACIS::File& model)
+{
+  std::vector<T*> found;
+  for (int i = 0; i < model.entityCount(); ++i)
+    if (auto* entity = dynamic_cast<T*>(model.entityAt(i)))
+      found.push_back(entity);
+  return found;
 }
 
 // Reads text or binary data into the model; the result code.

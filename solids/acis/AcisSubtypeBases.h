@@ -1,0 +1,102 @@
+#pragma once
+#include "solids/acis/AcisBSplines.h"
+#include "solids/acis/AcisEntity.h"
+
+#include <memory>
+#include <vector>
+
+// The common part of the spline-surface and intersection-curve subtypes: the
+// approximation with its level, fit tolerance, ranges, forms and discontinuities.
+namespace ACIS {
+
+class SurfaceDef;
+
+enum SaveApproxLevel : std::int32_t
+{
+  kApproxFull = 0,
+  kApproxSummary = 1,
+  kApproxNone = 2,
+  kApproxHistorical = 3,
+  kApproxOptimal = 4,
+};
+extern const EnumTable kSaveApproxLevelTable;
+extern const EnumTable kBsBigFormTable;
+extern const EnumTable kBsBigSingTable;
+
+// Parameters where a curve or surface direction loses continuity of first, second
+// and third order.
+class Discontinuity_info
+{
+public:
+  const std::vector<double>& order(int which) const { return m_lists[which]; }
+  // Each list's count is checked against the input before it is sized (13).
+  void read(AUXStreamIn& in);
+  void write(AUXStreamOut& out) const;
+
+private:
+  std::vector<double> m_lists[3];
+};
+
+class Spl_sur : public SUBTYPE_OBJECT
+{
+public:
+  using SUBTYPE_OBJECT::SUBTYPE_OBJECT;
+  void readCommon(AUXStreamIn& in);
+  void writeCommon(AUXStreamOut& out) const;
+  std::int32_t level() const { return m_level; }
+  const BS3_Surface* approximation() const { return m_approximation.get(); }
+  void setApproximation(std::unique_ptr<BS3_Surface> surface);
+  // Copies the approximation into the target; false without one. Kinds that build
+  // their surface from others replace it.
+  virtual bool makeApproximation(BS3_Surface& target) const;
+  // Made on first request and kept; null when none can be made. A kind whose
+  // approximation leads back to itself (a "ref" loop) gets null, and so does a chain
+  // of nested approximations deeper than kMaxApproximationDepth.
+  const BS3_Surface* nurbsSurface() const;
+  static constexpr int kMaxApproximationDepth = 16;
+
+private:
+  std::int32_t m_level = kApproxNone;
+  double m_fitTolerance = 0.0;
+  std::unique_ptr<BS3_Surface> m_approximation;
+  Summary_BS3_Surface m_summary;
+  std::int32_t m_form[2] = {0, 0};
+  std::int32_t m_singularity[2] = {0, 0};
+  QvGeParamRange m_range[2];
+  Discontinuity_info m_discontinuities[2];
+  mutable std::unique_ptr<BS3_Surface> m_cached;
+  mutable bool m_approximating = false;
+};
+
+class Int_cur : public SUBTYPE_OBJECT
+{
+public:
+  explicit Int_cur(File* model);
+  ~Int_cur() override;
+  void readCommon(AUXStreamIn& in);
+  void writeCommon(AUXStreamOut& out) const;
+  std::int32_t level() const { return m_level; }
+  // The approximating curve unless it is "nullbs"; else null.
+  const BS3_Curve* approximation() const;
+  // The parameter of a point on the approximation; 1359 without one.
+  double paramOf(const QvGePoint3d& point) const;
+  // Last knot minus first of the approximation; 0 without one.
+  double paramSpan() const;
+  bool isClosed() const { return m_form == 1 || m_form == 2; }
+  const QvGeParamRange& range() const { return m_range; }
+
+private:
+  std::int32_t m_level = kApproxFull;
+  BS3_Curve m_approximation;
+  Summary_BS3_Curve m_summary;
+  double m_fitTolerance = 0.0;
+  QvGeParamRange m_range;
+  std::int32_t m_form = 0;
+  std::unique_ptr<SurfaceDef> m_surfaces[2];
+  BS2_Curve m_pcurves[2];
+  QvGeParamRange m_safeRange;
+  Discontinuity_info m_discontinuities;
+  std::int32_t m_trailing = 0;
+};
+
+} // namespace ACIS

@@ -1,0 +1,400 @@
+// Curve and surface records as definitions: fields at each version boundary, the
+// samples' geometry, surface kinds and closest points, and hostile records.
+#include "AcisSamples.h"
+#include "QvTestSupport.h"
+
+#include "solids/acis/AcisError.h"
+#include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisSubtypeBases.h"
+#include "solids/acis/AcisTopology.h"
+
+#include "geometry/QvGeSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+using namespace ACIS;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A save file of the records at a version: the header lines it has at that version.
+std::string satOf(std::int32_t version, const std::string& records)
+{
+  std::string sat = std::to_string(version) + " 0 1 0\n";
+  if (version >= 200)
+    sat += "@1 a @1 b @1 c\n-1 1e-07 1e-10\n";
+  return sat + records;
+}
+
+// The record tokens without the end marker, which the writer adds below some versions.
+std::vector<std::string> recordsOf(const std::string& sat)
+{
+  std::vector<std::string> tokens = recordTokens(sat);
+  if (!tokens.empty() && tokens.back() == "End-of-ACIS-data")
+    tokens.pop_back();
+  return tokens;
+}
+
+template <class T> T* firstOf(const File& model)
+{
+  for (int i = 0; i < model.entityCount(); ++i)
+    if (auto* entity = dynamic_cast<T*>(model.entityAt(i)))
+      return entity;
+  return nullptr;
+}
+
+struct RecordCase
+{
+  std::int32_t version;
+  const char* record;
+};
+
+// Each kind at the versions where its fields change.
+constexpr RecordCase kRecords[] = {
+    {105, "plane-surface $-1 1 2 3 0 0 1 0 1 0 1 #"},
+    {105, "ellipse-curve $-1 0 0 0 0 0 1 2 0 0 0.5 #"},
+    {105, "intcurve-curve $-1 0 { exact_int_cur 1 2 } #"},
+    {106, "plane-surface $-1 1 2 3 0 0 1 0 1 0 1 0 0 0 0 #"},
+    {106, "straight-curve $-1 0 0 0 1 0 0 1 -2 1 3 #"},
+    {106, "cone-surface $-1 0 0 0 0 0 1 2 0 0 0.5 0 0 -0.6 0.8 0 0 0 0 0 #"},
+    {399, "cone-surface $-1 0 0 0 0 0 1 2 0 0 0.5 I I -0.6 0.8 forward I I I I #"},
+    {400, "cone-surface $-1 0 0 0 0 0 1 2 0 0 0.5 I I -0.6 0.8 3 reversed I I F 0 F 2 #"},
+    {400, "sphere-surface $-1 1 2 3 -4 1 0 0 0 0 1 reverse_v I I I I #"},
+    {400, "torus-surface $-1 0 0 0 0 0 1 5 1 1 0 0 forward_v I I I I #"},
+    {700, "ellipse-curve $-1 -1 $-1 1 1 1 0 0 1 0 3 0 0.25 F 0 F 1.5 #"},
+    {700, "spline-surface $-1 -1 $-1 forward { exactsur 1 { nested 2 } } I I I I #"},
+    {700, "intcurve-curve $-1 -1 $-1 reversed { exact_int_cur nubs 3 } F 0 F 1 #"},
+    {20800, "asmheader $-1 -1 @5 223.0 #\nplane-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 forward_v I I I I #"},
+};
+
+} // namespace
+
+TEST(AcisGeometryTest, RecordsRoundTripAtEachVersionBoundary)
+{
+  for (const RecordCase& c : kRecords) {
+    const std::string sat = satOf(c.version, std::string(c.record) + "\n");
+    File model;
+    ASSERT_EQ(readInto(model, sat), 0) << c.record;
+    const auto* entity = dynamic_cast<const GeometryEntity*>(model.entityAt(model.entityCount() - 1));
+    ASSERT_NE(entity, nullptr) << c.record;
+    EXPECT_EQ(entity->unknownPart(), nullptr) << c.record;
+    std::string difference;
+    const std::string text = written(model, std::uint32_t(c.version) | kTypeText);
+    EXPECT_TRUE(sameTokens(recordsOf(text), recordsOf(sat), &difference)) << c.record << " " << difference;
+    // The binary form reads back to the same text.
+    const std::string binary = written(model, std::uint32_t(c.version) | kTypeBinary);
+    File again;
+    ASSERT_EQ(readInto(again, binary), 0) << c.record;
+    EXPECT_TRUE(
+        sameTokens(recordsOf(written(again, std::uint32_t(c.version) | kTypeText)), recordsOf(sat), &difference))
+        << c.record << " binary " << difference;
+  }
+  // Below the model's versions, the definitions alone: no axes, flags or reversal.
+  File model;
+  for (const char* fields :
+       {"plane 1 2 3 0 0 1", "sphere 1 2 3 4", "torus 0 0 0 0 0 1 5 1", "cone 0 0 0 0 0 1 2 0 0 0.5 0 1"}) {
+    const std::vector<std::uint8_t> bytes = bytesOf(std::string(fields) + " #");
+    ByteSource source(bytes);
+    AUXStreamInTextOD in(source, 102);
+    std::unique_ptr<SurfaceDef> definition = readSurfaceDef(model, in);
+    std::string text;
+    AUXStreamOutTextOD out(text, 102, 1e-7);
+    writeSurfaceDef(*definition, out);
+    std::string difference;
+    EXPECT_TRUE(
+        sameTokens(recordTokens("102 0 1 0\n" + text), recordTokens(std::string("102 0 1 0\n") + fields), &difference))
+        << fields << " " << difference;
+  }
+  // Intersection curves need version 103.
+  const std::vector<std::uint8_t> bytes = bytesOf("intcurve 0 { exact_int_cur 1 2 } #");
+  ByteSource source(bytes);
+  AUXStreamInTextOD in(source, 102);
+  EXPECT_EQ(errorCodeOf([&] { readCurveDef(model, in); }), kAcisInconsistent);
+}
+
+TEST(AcisGeometryTest, FieldsOfTheKinds)
+{
+  File model;
+  ASSERT_EQ(readInto(model, satOf(399, "cone-surface $-1 0 0 0 0 0 1 2 0 0 0.5 I I -0.6 0.8 forward I I I I #\n")), 0);
+  const auto* cone = firstOf<Cone>(model);
+  ASSERT_NE(cone, nullptr);
+  // Before 400 the u scale is the base ellipse's major radius.
+  EXPECT_EQ(cone->definition().uScale(), 2.0);
+  EXPECT_EQ(cone->definition().geKind(), kSurfaceEllipCone);
+  File ellipseModel;
+  ASSERT_EQ(readInto(ellipseModel, satOf(700, "ellipse-curve $-1 -1 $-1 1 1 1 0 0 1 0 3 0 0.25 F 0 F 1.5 #\n")), 0);
+  const auto* ellipse = firstOf<Ellipse>(ellipseModel);
+  ASSERT_NE(ellipse, nullptr);
+  const EllipseDef& arc = ellipse->definition();
+  // A read ellipse is whole; the range carries the bounds.
+  EXPECT_EQ(arc.arc().startAngle(), 0.0);
+  EXPECT_NEAR(arc.arc().sweep(), 2 * kPi, 1e-15);
+  EXPECT_TRUE(arc.range().isBounded());
+  EXPECT_EQ(arc.range().upper, 1.5);
+  EXPECT_NEAR(arc.arc().minorRadius(), 0.75, 1e-15);
+  const QvGePoint3d quarter = arc.evaluate(kPi / 2);
+  // The minor axis is normal x major: (-0.75, 0, 0).
+  EXPECT_NEAR(quarter.x, 0.25, 1e-12);
+  EXPECT_NEAR(quarter.y, 1.0, 1e-12);
+  EXPECT_NEAR(arc.paramOf(quarter), kPi / 2, 1e-12);
+  EXPECT_TRUE(arc.isPeriodic());
+
+  // Cone kinds by sine, cosine and the base's roundness.
+  struct KindCase
+  {
+    const char* ratio;
+    const char* sine;
+    const char* cosine;
+    int kind;
+  };
+  const KindCase kinds[] = {
+      {"1", "0", "1", kSurfaceCylinder}, {"0.5", "0", "-1", kSurfaceEllipCylinder},
+      {"1", "0.6", "0.8", kSurfaceCone}, {"0.5", "0.6", "0.8", kSurfaceEllipCone},
+      {"1", "1", "0", kSurfacePlane},
+  };
+  for (const KindCase& c : kinds) {
+    File cones;
+    const std::string record = std::string("cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 ") + c.ratio + " I I " + c.sine +
+                               " " + c.cosine + " 1 forward I I I I #\n";
+    ASSERT_EQ(readInto(cones, satOf(700, record)), 0) << record;
+    EXPECT_EQ(firstOf<Cone>(cones)->definition().geKind(), c.kind) << record;
+  }
+
+  // The tube range of spindle tori.
+  struct TorusCase
+  {
+    double major, minor, lower, upper;
+  };
+  const double t = std::acos(2.0 / 3.0);
+  const TorusCase tori[] = {{2, 3, t - kPi, kPi - t}, {-2, 3, -t, t}, {5, 1, -kPi, kPi}};
+  for (const TorusCase& c : tori) {
+    File torusModel;
+    const std::string record = "torus-surface $-1 -1 $-1 0 0 0 0 0 1 " + std::to_string(c.major) + " " +
+                               std::to_string(c.minor) + " 1 0 0 forward_v I I I I #\n";
+    ASSERT_EQ(readInto(torusModel, satOf(700, record)), 0);
+    double lower = 0.0, upper = 0.0;
+    firstOf<Torus>(torusModel)->definition().tubeRange(lower, upper);
+    EXPECT_NEAR(lower, c.lower, 1e-15) << c.major;
+    EXPECT_NEAR(upper, c.upper, 1e-15) << c.major;
+  }
+}
+
+TEST(AcisGeometryTest, SurfacesGiveGeometryAndClosestPoints)
+{
+  File model;
+  ASSERT_EQ(readInto(model, satOf(700, "plane-surface $-1 -1 $-1 1 2 3 0 0 2 0 1 0 forward_v I I I I #\n"
+                                       "sphere-surface $-1 -1 $-1 1 2 3 -4 1 0 0 0 0 1 forward_v I I I I #\n"
+                                       "torus-surface $-1 -1 $-1 0 0 0 0 0 1 5 1 1 0 0 forward_v I I I I #\n")),
+            0);
+  const PlaneDef& plane = firstOf<Plane>(model)->definition();
+  const std::unique_ptr<QvGeSurface> planeGeometry(plane.makeGeSurface());
+  ASSERT_NE(planeGeometry, nullptr);
+  // u along the stored u direction, v along normal x u.
+  const QvGePoint3d at = planeGeometry->evaluate(QvGePoint2d(2, 3));
+  EXPECT_NEAR(at.x, 1 - 3, 1e-12);
+  EXPECT_NEAR(at.y, 2 + 2, 1e-12);
+  EXPECT_NEAR(at.z, 3, 1e-12);
+  QvGePoint3d closest;
+  ASSERT_TRUE(plane.closestPoint(QvGePoint3d(7, 8, 9), closest));
+  EXPECT_NEAR(closest.z, 3, 1e-12);
+  EXPECT_NEAR(closest.x, 7, 1e-12);
+
+  // The plane's patch over bounded ranges; an unbounded range gives none.
+  BS3_Surface patch;
+  EXPECT_FALSE(plane.makeApproximation(patch, unboundedRange(), QvGeParamRange(0, 1)));
+  ASSERT_TRUE(plane.makeApproximation(patch, QvGeParamRange(-1, 2), QvGeParamRange(0, 4)));
+  for (double u : {-1.0, 0.5, 2.0})
+    for (double v : {0.0, 1.0, 4.0}) {
+      const QvGePoint3d expected = planeGeometry->evaluate(QvGePoint2d(u, v));
+      const QvGePoint3d actual = patch.evaluate(QvGePoint2d(u, v));
+      EXPECT_NEAR(actual.x, expected.x, 1e-12);
+      EXPECT_NEAR(actual.y, expected.y, 1e-12);
+      EXPECT_NEAR(actual.z, expected.z, 1e-12);
+    }
+
+  const SphereDef& sphere = firstOf<Sphere>(model)->definition();
+  EXPECT_EQ(sphere.geKind(), kSurfaceSphere);
+  ASSERT_TRUE(sphere.closestPoint(QvGePoint3d(1, 2, 13), closest));
+  EXPECT_NEAR(closest.z, 7, 1e-12);
+  EXPECT_FALSE(sphere.closestPoint(QvGePoint3d(1, 2, 3), closest));
+  const std::unique_ptr<QvGeSurface> sphereGeometry(sphere.makeGeSurface());
+  ASSERT_NE(sphereGeometry, nullptr);
+  const QvGePoint3d onSphere = sphereGeometry->evaluate(QvGePoint2d(0.3, 1.1));
+  EXPECT_NEAR((onSphere - QvGePoint3d(1, 2, 3)).norm(), 4.0, 1e-12);
+
+  const TorusDef& torus = firstOf<Torus>(model)->definition();
+  ASSERT_TRUE(torus.closestPoint(QvGePoint3d(0, 10, 0), closest));
+  EXPECT_NEAR(closest.y, 6, 1e-12);
+  EXPECT_FALSE(torus.closestPoint(QvGePoint3d(0, 0, 4), closest));
+  EXPECT_FALSE(torus.closestPoint(QvGePoint3d(5, 0, 0), closest));
+}
+
+TEST(AcisGeometryTest, SpheresAndToriApproximateAsRevolutions)
+{
+  // Each approximation's points, over its whole envelope, lie on the surface: at the
+  // radius from a sphere's centre, at the minor radius from a torus's tube circle.
+  struct Case
+  {
+    const char* record;
+    std::function<double(const QvGePoint3d&)> distanceOff;
+  };
+  const auto offTorus = [](double major, double minor) {
+    return [=](const QvGePoint3d& p) {
+      const double across = std::hypot(p.x, p.y);
+      return std::min(std::abs(std::hypot(across - std::abs(major), p.z) - minor),
+                      std::abs(std::hypot(across + std::abs(major), p.z) - minor));
+    };
+  };
+  const Case cases[] = {
+      {"sphere-surface $-1 -1 $-1 1 2 3 -4 1 0 0 0 0 1 forward_v I I I I #",
+       [](const QvGePoint3d& p) { return std::abs((p - QvGePoint3d(1, 2, 3)).norm() - 4); }},
+      {"sphere-surface $-1 -1 $-1 0 0 0 2 0 1 0 1 0 0 forward_v I I I I #",
+       [](const QvGePoint3d& p) { return std::abs((p - QvGePoint3d()).norm() - 2); }},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 5 1 1 0 0 forward_v I I I I #", offTorus(5, 1)},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 2 3 1 0 0 forward_v I I I I #", offTorus(2, 3)},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 -2 3 1 0 0 forward_v I I I I #", offTorus(-2, 3)},
+      {"torus-surface $-1 -1 $-1 0 0 0 0 0 1 5 -1 1 0 0 forward_v I I I I #", offTorus(5, 1)},
+  };
+  for (const Case& c : cases) {
+    File model;
+    ASSERT_EQ(readInto(model, satOf(700, std::string(c.record) + "\n")), 0) << c.record;
+    const SurfaceDef& definition = allOf<Surface>(model).front()->definition();
+    BS3_Surface surface;
+    ASSERT_TRUE(definition.makeApproximation(surface, unboundedRange(), unboundedRange())) << c.record;
+    EXPECT_EQ(surface.typeName(), "nurbs");
+    QvGeParamRange u, v;
+    surface.getParamRanges(u, v);
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j) {
+        const QvGePoint3d p = surface.evaluate(
+            QvGePoint2d(u.lower + (u.upper - u.lower) * i / 10, v.lower + (v.upper - v.lower) * j / 10));
+        EXPECT_NEAR(c.distanceOff(p), 0.0, 1e-9) << c.record << " " << i << " " << j;
+      }
+    // Written as a B-spline record and read back, the surface is the same.
+    std::string text;
+    AUXStreamOutTextOD out(text, 700, 1e-7);
+    surface.write(out);
+    const std::vector<std::uint8_t> bytes = bytesOf(text + " #");
+    ByteSource source(bytes);
+    AUXStreamInTextOD in(source, 700);
+    BS3_Surface back;
+    back.read(in);
+    const QvGePoint3d middle = surface.evaluate(QvGePoint2d((u.lower + u.upper) / 2, (v.lower + v.upper) / 3));
+    EXPECT_NEAR((back.evaluate(QvGePoint2d((u.lower + u.upper) / 2, (v.lower + v.upper) / 3)) - middle).norm(), 0.0,
+                1e-12);
+  }
+}
+
+TEST(AcisGeometryTest, ConesApproximateAsRowsOfSections)
+{
+  // Over u from 0 to an end: radius against height, and whether a row collapsed into
+  // the apex.
+  struct Case
+  {
+    const char* record;
+    double uEnd;
+    double (*radiusAt)(double z);
+    bool apexRow;
+  };
+  const Case cases[] = {
+      {"cone-surface $-1 -1 $-1 0 0 0 0 0 1 2 0 0 1 I I 0 1 2 forward I I I I #", 3, [](double) { return 2.0; }, false},
+      {"cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I -0.6 0.8 1 forward I I I I #", 1,
+       [](double z) { return 1 - 0.75 * z; }, false},
+      {"cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I -0.6 0.8 1 forward I I I I #", 1 / 0.6,
+       [](double z) { return 1 - 0.75 * z; }, true},
+  };
+  for (const Case& c : cases) {
+    File model;
+    ASSERT_EQ(readInto(model, satOf(700, std::string(c.record) + "\n")), 0) << c.record;
+    const ConeDef& cone = allOf<Cone>(model).front()->definition();
+    BS3_Surface surface;
+    EXPECT_FALSE(cone.makeApproximation(surface, unboundedRange(), QvGeParamRange(0, 1)));
+    ASSERT_TRUE(cone.makeApproximation(surface, QvGeParamRange(0, c.uEnd), unboundedRange())) << c.record;
+    EXPECT_EQ(surface.numControlPointsU(), 2);
+    EXPECT_EQ(surface.degreeV(), 2);
+    QvGeParamRange u, v;
+    surface.getParamRanges(u, v);
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 0; j <= 8; ++j) {
+        const QvGePoint3d p =
+            surface.evaluate(QvGePoint2d(u.lower + (u.upper - u.lower) * i / 8, v.lower + (v.upper - v.lower) * j / 8));
+        EXPECT_NEAR(std::hypot(p.x, p.y), c.radiusAt(p.z), 1e-9) << c.record << " " << i << " " << j;
+      }
+    QvGePoint3dArray points;
+    surface.getControlPoints(points);
+    const QvGePoint3d apex(0, 0, 0.8 / 0.6);
+    EXPECT_EQ((points[0] - apex).norm() < 1e-12, c.apexRow) << c.record;
+  }
+  // A planar cone approximates as a patch only over bounded ranges.
+  File model;
+  ASSERT_EQ(readInto(model, satOf(700, "cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I 1 0 1 forward I I I I #\n")),
+            0);
+  BS3_Surface patch;
+  const ConeDef& planar = allOf<Cone>(model).front()->definition();
+  EXPECT_FALSE(planar.makeApproximation(patch, QvGeParamRange(0, 1), unboundedRange()));
+  ASSERT_TRUE(planar.makeApproximation(patch, QvGeParamRange(0, 1), QvGeParamRange(0, 2)));
+  EXPECT_NEAR((patch.evaluate(QvGePoint2d(1, 2)) - QvGePoint3d(1, 2, 0)).norm(), 0.0, 1e-12);
+}
+
+TEST(AcisGeometryTest, SamplesReadTheirPlanesAndLinesAsDefinitions)
+{
+  for (const AcisSample& sample : readableAcisSamples()) {
+    File model;
+    ASSERT_EQ(readInto(model, sample.sat), 0) << sample.name;
+    const bool solid = sample.name.find("3DSOLID") != std::string::npos;
+    EXPECT_EQ(countOf<Plane>(model), solid ? 8 : 1) << sample.name;
+    EXPECT_EQ(countOf<Straight>(model), solid ? 18 : 4) << sample.name;
+    for (int i = 0; i < model.entityCount(); ++i) {
+      const auto* entity = dynamic_cast<const GeometryEntity*>(model.entityAt(i));
+      if (entity)
+        EXPECT_EQ(entity->unknownPart(), nullptr) << sample.name;
+    }
+    // Every straight edge's vertices lie on its line.
+    for (int i = 0; i < model.entityCount(); ++i)
+      if (const auto* edge = dynamic_cast<const Edge*>(model.entityAt(i))) {
+        const auto* line = dynamic_cast<const Straight*>(edge->curve());
+        ASSERT_NE(line, nullptr) << sample.name;
+        for (const Vertex* vertex : {edge->start(), edge->end()}) {
+          const QvGePoint3d position = vertex->position();
+          const QvGePoint3d onLine = line->definition().evaluate(line->definition().paramOf(position));
+          EXPECT_NEAR((onLine - position).norm(), 0.0, 1e-6) << sample.name;
+        }
+      }
+  }
+}
+
+TEST(AcisGeometryTest, DefinitionsByNameAndHostileRecords)
+{
+  File model;
+  const std::vector<std::uint8_t> bytes = bytesOf("PLANE 0 0 0 0 0 1 1 0 0 forward_v I I I I Null_Curve planar 1 #");
+  ByteSource source(bytes);
+  AUXStreamInTextOD in(source, 700);
+  std::unique_ptr<SurfaceDef> plane = readSurfaceDef(model, in);
+  EXPECT_EQ(plane->geKind(), kSurfacePlane);
+  std::unique_ptr<CurveDef> nullCurve = readCurveDef(model, in);
+  EXPECT_EQ(std::strcmp(nullCurve->name(), "null_curve"), 0);
+  EXPECT_EQ(nullCurve->endParam(), 1.0);
+  EXPECT_EQ(errorCodeOf([&] { readSurfaceDef(model, in); }), kAcisInconsistent);
+  EXPECT_EQ(errorCodeOf([&] { Degenerate_curveDef(&model).startParam(); }), 120);
+
+  const char* hostile[] = {
+      // A subtype "ref" to nothing read before.
+      "spline-surface $-1 -1 $-1 forward { ref 4 } I I I I #",
+      "intcurve-curve $-1 -1 $-1 forward { ref 0 } I I #",
+      // A sphere without usable axes.
+      "sphere-surface $-1 -1 $-1 0 0 0 1 0 0 0 0 0 1 forward_v I I I I #",
+      "sphere-surface $-1 -1 $-1 0 0 0 1 0 0 1 0 0 2 forward_v I I I I #",
+      "torus-surface $-1 -1 $-1 0 0 0 0 0 0 5 1 1 0 0 forward_v I I I I #",
+      "plane-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 sideways I I I I #",
+  };
+  for (const char* record : hostile) {
+    File bad;
+    EXPECT_EQ(readInto(bad, satOf(700, std::string(record) + "\n")), kAcisMalformed) << record;
+  }
+}
