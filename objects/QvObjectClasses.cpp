@@ -61,7 +61,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbSectionManager::registerClass,
     &qvpending::AcDbSun::registerClass,
     &QvDbDataTable::registerClass,
-    &qvpending::QvDbDataColumn::registerClass,
+    &QvDbDataColumn::registerClass,
     &QvDbDataCell::registerClass,
 };
 
@@ -95,7 +95,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::QvDbUnderlayFile::unregisterClass,
     &qvpending::QvDbUnderlayHostPE::unregisterClass,
     &QvDbDataTable::unregisterClass,
-    &qvpending::QvDbDataColumn::unregisterClass,
+    &QvDbDataColumn::unregisterClass,
     &QvDbDataCell::unregisterClass,
     &qvpending::AcDbSectionSettings::unregisterClass,
     &qvpending::AcDbSectionManager::unregisterClass,

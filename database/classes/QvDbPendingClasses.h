@@ -146,7 +146,6 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 
 // Indexes, filters, values, fields, data tables and auxiliary objects.
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
-QV_PENDING_CLASS(QvDbDataColumn, QvRxObject)
 QV_PENDING_CLASS(QvDbEntityHyperlinkPE, QvRxObject)
 
 // Render, section and underlay objects.
