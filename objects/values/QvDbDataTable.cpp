@@ -78,7 +78,8 @@ const IdForm& idForm(std::int32_t kind)
 
 // A datum of the kind, read through either filer; ids are read as the filer's form of
 // them says.
-template <class Filer, class ReadId> QvDbDataDatum readDatum(Filer* filer, std::int32_t kind, ReadId readId)
+template <class Filer, class ReadId>
+QvDbDataDatum readDatum(Filer* filer, std::int32_t kind, ReadId readId)
 {
   QvDbDataDatum datum;
   switch (kind) {
@@ -167,7 +168,7 @@ QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvDbDataDatum& datum)
   return cell;
 }
 
-} // namespace
+}
 
 QvSmartPtr<QvDbDataCell> QvDbDataCell::makeCell()
 {
