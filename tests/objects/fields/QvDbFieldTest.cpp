@@ -159,14 +159,39 @@ TEST_F(FieldTest, FieldsTravelThroughDwgAndDxf)
 
 TEST_F(FieldTest, DxfChildrenNeedTheirCount)
 {
-  const std::string record =
-      "0\nFIELD\n5\nFFF10\n100\nAcDbField\n1\n_text\n2\ncode\n360\n1\n360\n2\n"
-      "90\n1\n360\n3\n360\n4\n7\nACFD_FIELD_VALUE\n93\n0\n90\n1\n91\n3\n304\nACVALUE_END\n301\nshown\n0\nEOF\n";
-  openDxf(kDwgR2007, DxfForm::Text, record);
-  const QvSmartPtr<QvDbField> read = readRecord<QvDbField>();
-  EXPECT_EQ(read->childIds().size(), 1u);
-  EXPECT_EQ(read->valueString().toUtf8(), "shown");
-  EXPECT_EQ(read->value()->datum().getInt32(), 3);
+  // Children before the count are dropped, and so are those past it; a hostile count of
+  // objects reserves nothing.
+  const struct
+  {
+    const char* children;
+    std::size_t read;
+  } cases[] = {{"90\n1\n360\n3\n360\n4\n", 1}, {"90\n2147483647\n360\n3\n", 1}, {"90\n-5\n360\n3\n", 0}};
+  for (const auto& c : cases) {
+    const std::string record = std::string("0\nFIELD\n5\nFFF10\n100\nAcDbField\n1\n_text\n2\ncode\n360\n1\n") +
+                               c.children +
+                               "97\n2147483647\n331\nC\n7\nACFD_FIELD_VALUE\n93\n0\n90\n1\n91\n3\n"
+                               "304\nACVALUE_END\n301\nshown\n0\nEOF\n";
+    openDxf(kDwgR2007, DxfForm::Text, record);
+    const QvSmartPtr<QvDbField> read = readRecord<QvDbField>();
+    EXPECT_EQ(read->childIds().size(), c.read) << c.children;
+    EXPECT_EQ(read->objectIds().size(), 1u) << c.children;
+    EXPECT_EQ(read->valueString().toUtf8(), "shown");
+    EXPECT_EQ(read->value()->datum().getInt32(), 3);
+  }
+}
+
+TEST_F(FieldTest, ReleasesWithoutFieldsDropThemFromTheirDictionary)
+{
+  for (const int version : {16, int(kDwgR2007)}) {
+    QvSmartPtr<QvDbDictionary> fields = added<QvDbDictionary>();
+    QvSmartPtr<QvDbField> made = QvDbField::makeObject();
+    const QvDbObjectId id = fields->setAt(u"TEXT", made.get());
+    made = nullptr;
+    fields = reopened(fields);
+    const QvSmartPtr<QvDbField> saved(id.openObjectOrThrow(kForRead));
+    saved->objectImpl()->writeRoundTripData(saved.get(), 0, version);
+    EXPECT_EQ(fields->getAt(u"TEXT").isNullId(), version == 16) << version;
+  }
 }
 
 TEST_F(FieldTest, ClosingAChangedPlainTextFieldStoresItsText)
