@@ -307,6 +307,15 @@ void appendName(Text& out, const char16_t* name, int letters)
   out.append(letters > 0 ? whole.substr(0, std::size_t(letters)) : whole);
 }
 
+// One or two letters give the number, three the short name, four the whole name.
+void appendNumberOrName(Text& out, int number, const char16_t* name, int letters)
+{
+  if (letters >= 3)
+    appendName(out, name, letters == 3 ? 3 : 0);
+  else
+    appendNumber(out, number, letters);
+}
+
 // A strftime-style pattern; '#' drops leading zeros of numbers and makes "%#c" and "%#x"
 // the long forms. An unknown conversion is kept as text.
 Text formatByPattern(const DateParts& d, TextView pattern)
@@ -418,16 +427,10 @@ Text formatByPicture(const DateParts& d, TextView picture)
     const int hour12 = d.hour % 12 == 0 ? 12 : d.hour % 12;
     switch (ch) {
     case u'd':
-      if (n >= 3)
-        appendName(out, kDayNames[d.weekday], n == 3 ? 3 : 0);
-      else
-        appendNumber(out, d.day, n);
+      appendNumberOrName(out, d.day, kDayNames[d.weekday], n);
       break;
     case u'M':
-      if (n >= 3)
-        appendName(out, kMonthNames[d.month - 1], n == 3 ? 3 : 0);
-      else
-        appendNumber(out, d.month, n);
+      appendNumberOrName(out, d.month, kMonthNames[d.month - 1], n);
       break;
     case u'y':
       if (run >= 3)
