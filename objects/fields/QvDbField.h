@@ -35,7 +35,7 @@ public:
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
-// A piece of text whose content a field code computes ("FIELD"). Texts keep their fields
+// Text whose content a field code computes ("FIELD"). Texts keep their fields
 // in the "ACAD_FIELD" dictionary of their extension dictionary; a field's text is the one
 // stored with it, since no evaluator runs here. A plain-text field ("_text") composes its
 // text from its code and its child fields' texts.

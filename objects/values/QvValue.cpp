@@ -24,7 +24,7 @@ constexpr int kLongCode = 91;
 constexpr int kSizeCode = 92;
 constexpr int kDoubleCode = 140;
 constexpr int kStringCode = 1;
-constexpr int kStringPieceCode = 2;
+constexpr int kStringChunkCode = 2;
 constexpr int kBinaryCode = 310;
 constexpr int kPointCode = 11;
 constexpr int kIdCode = 330;
@@ -36,7 +36,7 @@ constexpr int kOlderPointCode = 10;
 constexpr int kResBufDoubleCode = 5001;
 constexpr const char16_t* kEndText = u"ACVALUE_END";
 constexpr std::uint32_t kBinaryChunk = 127;
-constexpr int kDxfTextPiece = 250;
+constexpr int kDxfTextChunk = 250;
 constexpr std::uint32_t kDateBytesBefore2007 = 8;
 constexpr std::uint32_t kDateBytesFrom2007 = 16;
 
@@ -468,11 +468,11 @@ QvSmartPtr<QvResBuf> QvValue::resBufChain() const
       const QvBinaryData bytes = m_dataType == kDate ? dateBytes(m_datum.getInt64(), false) : m_datum.getBinary();
       chain.append(newResBufInt32(kSizeCode, std::int32_t(bytes.length())));
       for (std::uint32_t offset = 0; offset < bytes.length(); offset += kBinaryChunk) {
-        QvBinaryData piece;
+        QvBinaryData part;
         for (std::uint32_t i = offset; i < bytes.length() && i < offset + kBinaryChunk; ++i)
-          piece.append(bytes[i]);
+          part.append(bytes[i]);
         QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(kBinaryCode);
-        item->setBinary(piece);
+        item->setBinary(part);
         chain.append(item);
       }
       break;
@@ -567,17 +567,17 @@ void QvValue::readDxfData(QvDbDxfFiler* filer)
 {
   const bool from2007 = filesFrom2007(filer->dwgVersion());
   m_flags = 0;
-  QvString pieces;
+  QvString chunks;
   QvBinaryData binary;
   while (!filer->atFieldsEnd()) {
     bool datum = true;
     switch (filer->nextCode()) {
     case kStringCode:
-      pieces += filer->readString();
-      m_datum.setString(pieces);
+      chunks += filer->readString();
+      m_datum.setString(chunks);
       break;
-    case kStringPieceCode:
-      pieces += filer->readString();
+    case kStringChunkCode:
+      chunks += filer->readString();
       datum = false;
       break;
     case kOlderPointCode:
@@ -667,15 +667,15 @@ void QvValue::writeDxfData(QvDbDxfFiler* filer) const
       break;
     case kString: {
       const QvString& text = m_datum.getString();
-      if (text.length() < kDxfTextPiece) {
+      if (text.length() < kDxfTextChunk) {
         filer->writeString(kStringCode, text);
         break;
       }
-      // Pieces of 250 characters that never end inside an escape or a %% code.
+      // Chunks of 250 characters that never end inside an escape or a %% code.
       QvTextIterator iterator(text.text(), -1, true, 0, 0, nullptr);
-      QvString piece;
-      for (int code; (code = iterator.copyUpTo(kDxfTextPiece, piece)) != kTextChunkNone;)
-        filer->writeString(code == kTextChunkLast ? kStringCode : kStringPieceCode, piece);
+      QvString chunk;
+      for (int code; (code = iterator.copyUpTo(kDxfTextChunk, chunk)) != kTextChunkNone;)
+        filer->writeString(code == kTextChunkLast ? kStringCode : kStringChunkCode, chunk);
       break;
     }
     case kDate: {

@@ -235,17 +235,17 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
   }
 }
 
-TEST_F(ValueTest, LongTextsGoToDxfInPieces)
+TEST_F(ValueTest, LongTextsGoToDxfInChunks)
 {
   QvSmartPtr<QvValue> value = QvValue::makeValue();
   const QvString text(u'x', 600);
   value->setText(text);
   const std::vector<Group> groups = groupsOf(dxfOf(value.get(), kDwgR2007));
-  std::vector<std::pair<int, std::size_t>> pieces;
+  std::vector<std::pair<int, std::size_t>> chunks;
   for (const Group& group : groups)
     if (group.code == 1 || group.code == 2)
-      pieces.emplace_back(group.code, group.value.size());
-  EXPECT_EQ(pieces, (std::vector<std::pair<int, std::size_t>>{{2, 250}, {2, 250}, {1, 100}}));
+      chunks.emplace_back(group.code, group.value.size());
+  EXPECT_EQ(chunks, (std::vector<std::pair<int, std::size_t>>{{2, 250}, {2, 250}, {1, 100}}));
   EXPECT_EQ(fromDxf(dxfOf(value.get(), kDwgR2007) + "0\nEOF\n", kDwgR2007)->datum().getString(), text);
   // Files before 2007 end the value at its datum: what follows is the caller's.
   openDxf(kDwgR2004, DxfForm::Text, " 90\n1\n 91\n5\n300\nafter\n0\nEOF\n");
