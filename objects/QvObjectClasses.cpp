@@ -5,6 +5,7 @@
 #include "database/tables/QvDbSortentsTable.h"
 #include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/fields/QvDbField.h"
 #include "objects/filters/QvDbLayerFilter.h"
 #include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/images/QvDbRasterImageDef.h"
@@ -45,8 +46,8 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbDictionaryVar::registerClass,
     &QvDbTableStyle::registerClass,
     &qvpending::AcDbVisualStyle::registerClass,
-    &qvpending::AcDbField::registerClass,
-    &qvpending::AcDbFieldList::registerClass,
+    &QvDbField::registerClass,
+    &QvDbFieldList::registerClass,
     &qvpending::AcDbLightList::registerClass,
     &QvDbSortentsTable::registerClass,
     &qvpending::AcDbMaterial::registerClass,
@@ -60,7 +61,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbSectionManager::registerClass,
     &qvpending::AcDbSun::registerClass,
     &QvDbDataTable::registerClass,
-    &qvpending::QvDbDataColumn::registerClass,
+    &QvDbDataColumn::registerClass,
     &QvDbDataCell::registerClass,
 };
 
@@ -82,8 +83,8 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbDictionaryVar::unregisterClass,
     &QvDbTableStyle::unregisterClass,
     &qvpending::AcDbVisualStyle::unregisterClass,
-    &qvpending::AcDbField::unregisterClass,
-    &qvpending::AcDbFieldList::unregisterClass,
+    &QvDbField::unregisterClass,
+    &QvDbFieldList::unregisterClass,
     &qvpending::AcDbLightList::unregisterClass,
     &QvDbSortentsTable::unregisterClass,
     &qvpending::AcDbMaterial::unregisterClass,
@@ -94,7 +95,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::QvDbUnderlayFile::unregisterClass,
     &qvpending::QvDbUnderlayHostPE::unregisterClass,
     &QvDbDataTable::unregisterClass,
-    &qvpending::QvDbDataColumn::unregisterClass,
+    &QvDbDataColumn::unregisterClass,
     &QvDbDataCell::unregisterClass,
     &qvpending::AcDbSectionSettings::unregisterClass,
     &qvpending::AcDbSectionManager::unregisterClass,

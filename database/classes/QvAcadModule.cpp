@@ -60,6 +60,7 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/aux/QvDbSummaryInfo.h"
+#include "objects/fields/QvFdFieldEngine.h"
 #include "objects/filters/QvLyLayerFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
 #include "objects/indexes/QvDbIndex.h"
@@ -129,7 +130,7 @@ constexpr Routine kClasses[] = {
     &QvDbDictionaryWithDefault::registerClass,
     &qvpending::QvDbOsnapPointRef::registerClass,
     &QvValue::registerClass,
-    &qvpending::QvFieldValue::registerClass,
+    &QvFieldValue::registerClass,
     &QvDbGroupIterator::registerClass,
     &qvpending::QvDbBlockChangeIteratorImpl::registerClass,
     &QvDbObjectReactor::registerClass,
@@ -213,11 +214,7 @@ constexpr Routine kExtensionClasses[] = {
     &QvDbEvalWatcherPE::registerClass,
     &startDimensionExtensions,
     &QvDbCurvePE::registerClass,
-    &qvpending::QvFdFieldEvaluator::registerClass,
-    &qvpending::QvFdFieldEvaluatorLoader::registerClass,
-    &qvpending::QvFdFieldReactor::registerClass,
-    &qvpending::QvFdFieldEngine::registerClass,
-    &qvpending::QvFdFieldResult::registerClass,
+    &startFieldEngine,
     &qvpending::AcDbRenderSettings::registerClass,
     &qvpending::AcDbMentalRayRenderSettings::registerClass,
     &qvpending::QvDbSelectionFilter::registerClass,
@@ -239,11 +236,7 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbSelectionMethod::unregisterClass,
     &qvpending::AcDbRenderSettings::unregisterClass,
     &qvpending::AcDbMentalRayRenderSettings::unregisterClass,
-    &qvpending::QvFdFieldEvaluator::unregisterClass,
-    &qvpending::QvFdFieldEvaluatorLoader::unregisterClass,
-    &qvpending::QvFdFieldReactor::unregisterClass,
-    &qvpending::QvFdFieldEngine::unregisterClass,
-    &qvpending::QvFdFieldResult::unregisterClass,
+    &stopFieldEngine,
     &QvDbCurvePE::unregisterClass,
     &stopDimensionExtensions,
     &QvDbEvalWatcherPE::unregisterClass,
@@ -268,7 +261,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDbDictionaryIterator::unregisterClass,
     &QvDbDictionaryWithDefault::unregisterClass,
     &qvpending::QvDbOsnapPointRef::unregisterClass,
-    &qvpending::QvFieldValue::unregisterClass,
+    &QvFieldValue::unregisterClass,
     &QvDbGroupIterator::unregisterClass,
     &qvpending::QvDbBlockChangeIteratorImpl::unregisterClass,
     &QvDbObjectReactor::unregisterClass,

@@ -145,17 +145,8 @@ QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 
 // Indexes, filters, values, fields, data tables and auxiliary objects.
-QV_PENDING_CLASS(QvFieldValue, QvValue)
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
-QV_PENDING_CLASS(AcDbField, QvDbObject, 25, 0, 0x480, u"FIELD", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbFieldList, QvDbObject, 25, 0, 0x480, u"FIELDLIST", kObjectDbxApplication)
-QV_PENDING_CLASS(QvDbDataColumn, QvRxObject)
 QV_PENDING_CLASS(QvDbEntityHyperlinkPE, QvRxObject)
-QV_PENDING_CLASS(QvFdFieldEvaluator, QvRxObject)
-QV_PENDING_CLASS(QvFdFieldEvaluatorLoader, QvRxObject)
-QV_PENDING_CLASS(QvFdFieldReactor, QvRxObject)
-QV_PENDING_CLASS(QvFdFieldEngine, QvRxObject)
-QV_PENDING_CLASS(QvFdFieldResult, QvRxObject)
 
 // Render, section and underlay objects.
 QV_PENDING_CLASS(AcDbVisualStyle, QvDbObject, 26, 0, 0xFFF, u"VISUALSTYLE", kObjectDbxApplication)

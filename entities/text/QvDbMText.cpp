@@ -19,6 +19,7 @@
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "objects/fields/QvDbField.h"
 #include "runtime/QvCodePageMapper.h"
 
 #include <array>
@@ -812,12 +813,16 @@ QvMTextLayoutInput QvDbMTextImpl::layoutInput(const QvDbDatabase* drawing) const
 
 namespace {
 
-// The layout cache, filled when empty by measuring in the context.
-const std::vector<QvMTextPlacedFragment>& laidOut(QvDbMTextImpl& d, const QvGiContextForDbDatabase& context)
+// The layout cache, filled when empty by measuring in the context; the text of a field
+// stands for the contents.
+const std::vector<QvMTextPlacedFragment>& laidOut(const QvDbMText& mtext, QvDbMTextImpl& d,
+                                                  const QvGiContextForDbDatabase& context)
 {
   if (!d.fragmentCache.empty())
     return d.fragmentCache;
-  QvMTextLayout layout = layoutMText(context, d.layoutInput(context.database()));
+  QvMTextLayoutInput in = d.layoutInput(context.database());
+  in.contents = fieldTextForDrawing(mtext, in.contents);
+  QvMTextLayout layout = layoutMText(context, in);
   d.fragmentCache = std::move(layout.fragments);
   d.actualWidth = layout.actualWidth;
   d.actualHeight = layout.actualHeight;
@@ -915,7 +920,7 @@ void QvDbMText::computeActualSize() const
   if (!impl()->fragmentCache.empty())
     return;
   const MeasuringContext context(*impl(), nullptr);
-  laidOut(*impl(), *context);
+  laidOut(*this, *impl(), *context);
 }
 
 QvGePoint3dArray QvDbMText::frameCornerPoints() const
@@ -944,7 +949,7 @@ bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
   requireReadAccess();
   QvDbMTextImpl* d = impl();
   const MeasuringContext context(*d, worldDraw->drawContext());
-  const std::vector<QvMTextPlacedFragment>& fragments = laidOut(*d, *context);
+  const std::vector<QvMTextPlacedFragment>& fragments = laidOut(*this, *d, *context);
   const bool forExtents = worldDraw->regenKind() == kGiForExtents;
   QvGiSubEntityTraits& traits = worldDraw->traitsInterface();
   const std::uint32_t ownColor = traits.packedColor();

@@ -21,6 +21,7 @@
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
+#include "objects/fields/QvDbField.h"
 #include "runtime/QvCodePageMapper.h"
 
 #include <cmath>
@@ -1196,7 +1197,7 @@ int QvDbText::containingPlane(QvGePlane& plane) const
 bool QvDbText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
-  impl()->drawText(worldDraw, impl()->contents);
+  impl()->drawText(worldDraw, fieldTextForDrawing(*this, impl()->contents));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "entities/QvDbLoadChecks.h"
 #include "runtime/QvVariant.h"
 
+QV_DEFINE_MEMBERS(QvDbDataColumn, QvRxObject, u"QvDbDataColumn")
 QV_DEFINE_MEMBERS(QvDbDataCell, QvRxObject, u"QvDbDataCell")
 QV_DEFINE_MEMBERS_WITH(QvDbDataTable, QvDbObject, u"AcDbDataTable", &QvDbDataTable::createInstance,
                        (QvClassFilingData{23, 20, 0, u"DATATABLE", u"ObjectDBX Classes"}))
@@ -277,6 +278,30 @@ QvDbObjectId QvDbDataCell::getObjectId() const
   return m_datum.id;
 }
 
+QvSmartPtr<QvDbDataColumn> QvDbDataColumn::makeColumn(std::int32_t kind, const QvString& name)
+{
+  QvSmartPtr<QvDbDataColumn> column = makeThroughClass();
+  column->m_kind = kind;
+  column->m_name = name;
+  return column;
+}
+
+QvSmartPtr<QvDbDataCell> QvDbDataColumn::cellAt(std::uint32_t index) const
+{
+  return index < m_cells.size() ? m_cells[index] : QvSmartPtr<QvDbDataCell>();
+}
+
+void QvDbDataColumn::setCellAt(std::uint32_t index, QvDbDataCell* cell)
+{
+  if (index < m_cells.size())
+    m_cells[index] = cell;
+}
+
+void QvDbDataColumn::appendCell(QvDbDataCell* cell)
+{
+  m_cells.emplace_back(cell);
+}
+
 std::uint32_t QvDbDataTable::numColumns() const
 {
   requireReadAccess();
@@ -293,9 +318,17 @@ void QvDbDataTable::appendColumn(std::int32_t kind, const QvString& name)
 {
   requireWriteAccess();
   QvDbDataTableImpl* d = dataTableImpl();
-  if (d->rowCount != 0)
-    throw QvError(eInvalidInput);
-  d->columns.push_back(QvDbDataTableColumn{kind, name, {}});
+  QvSmartPtr<QvDbDataColumn> column = QvDbDataColumn::makeColumn(kind, name);
+  for (std::uint32_t row = 0; row < d->rowCount; ++row)
+    column->appendCell(QvDbDataCell::makeCell().get());
+  d->columns.push_back(column);
+}
+
+QvSmartPtr<QvDbDataColumn> QvDbDataTable::getColumnAt(std::uint32_t index) const
+{
+  requireReadAccess();
+  const QvDbDataTableImpl* d = dataTableImpl();
+  return index < d->columns.size() ? d->columns[index] : QvSmartPtr<QvDbDataColumn>();
 }
 
 void QvDbDataTable::appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
@@ -305,10 +338,10 @@ void QvDbDataTable::appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells
   if (cells.size() != d->columns.size())
     throw QvError(eInvalidInput);
   for (std::size_t i = 0; i < cells.size(); ++i)
-    if (!cells[i] || cells[i]->kind() != d->columns[i].kind)
+    if (!cells[i] || cells[i]->kind() != d->columns[i]->columnType())
       throw QvError(eInvalidInput);
   for (std::size_t i = 0; i < cells.size(); ++i)
-    d->columns[i].cells.push_back(cells[i]);
+    d->columns[i]->appendCell(cells[i].get());
   ++d->rowCount;
 }
 
@@ -318,7 +351,7 @@ QvSmartPtr<QvDbDataCell> QvDbDataTable::cellAt(std::uint32_t row, std::uint32_t 
   const QvDbDataTableImpl* d = dataTableImpl();
   if (column >= d->columns.size() || row >= d->rowCount)
     throw QvError_InvalidIndex();
-  return d->columns[column].cells[row];
+  return d->columns[column]->cellAt(row);
 }
 
 int QvDbDataTable::readDwgData(QvDbDwgFiler* filer)
@@ -335,15 +368,13 @@ int QvDbDataTable::readDwgData(QvDbDwgFiler* filer)
   d->columns.clear();
   d->rowCount = 0;
   for (std::int32_t c = 0; c < columns; ++c) {
-    QvDbDataTableColumn column;
-    column.kind = filer->readInt32();
-    column.name = filer->readString();
-    if (const CellForm* form = formOfKind(column.kind); form && form->dwgBits != 0)
+    const std::int32_t kind = filer->readInt32();
+    QvSmartPtr<QvDbDataColumn> column = QvDbDataColumn::makeColumn(kind, filer->readString());
+    if (const CellForm* form = formOfKind(kind); form && form->dwgBits != 0)
       checkedDwgCount(filer, rows, form->dwgBits);
-    column.cells.reserve(std::size_t(rows));
     for (std::int32_t r = 0; r < rows; ++r)
-      column.cells.push_back(cellOf(column.kind, readDwgDatum(filer, column.kind)));
-    d->columns.push_back(std::move(column));
+      column->appendCell(cellOf(kind, readDwgDatum(filer, kind)).get());
+    d->columns.push_back(column);
   }
   d->rowCount = columns > 0 ? std::uint32_t(rows) : 0;
   return eOk;
@@ -357,11 +388,11 @@ void QvDbDataTable::writeDwgData(QvDbDwgFiler* filer) const
   filer->writeInt32(std::int32_t(d->columns.size()));
   filer->writeInt32(std::int32_t(d->rowCount));
   filer->writeString(d->name);
-  for (const QvDbDataTableColumn& column : d->columns) {
-    filer->writeInt32(column.kind);
-    filer->writeString(column.name);
-    for (const QvSmartPtr<QvDbDataCell>& cell : column.cells)
-      writeDwgDatum(filer, column.kind, cell->datum());
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
+    filer->writeInt32(column->columnType());
+    filer->writeString(column->columnName());
+    for (const QvSmartPtr<QvDbDataCell>& cell : column->cells())
+      writeDwgDatum(filer, column->columnType(), cell->datum());
   }
 }
 
@@ -378,35 +409,29 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
     const int code = filer->nextCode();
     if (code == 70) {
       d->flags = filer->readInt16();
-    }
-    else if (code == 91) {
+    } else if (code == 91) {
       rows = filer->readInt32();
-    }
-    else if (code == 1) {
+    } else if (code == 1) {
       d->name = filer->readString();
-    }
-    else if (code == 92) {
-      d->columns.push_back(QvDbDataTableColumn{filer->readInt32(), QvString(), {}});
-    }
-    else if (code == 2 && !d->columns.empty()) {
-      d->columns.back().name = filer->readString();
-    }
-    else if (const CellForm* form = formOfDxfCode(code)) {
+    } else if (code == 92) {
+      d->columns.push_back(QvDbDataColumn::makeColumn(filer->readInt32(), QvString()));
+    } else if (code == 2 && !d->columns.empty()) {
+      d->columns.back()->setColumnName(filer->readString());
+    } else if (const CellForm* form = formOfDxfCode(code)) {
       // Cells before the first column's kind belong to a first column of no kind.
       if (d->columns.empty())
-        d->columns.push_back(QvDbDataTableColumn{});
-      QvDbDataTableColumn& column = d->columns.back();
-      column.cells.push_back(cellOf(form->kind, readDxfDatum(filer, form->kind)));
+        d->columns.push_back(QvDbDataColumn::makeColumn(QvDbDataCell::kUnknown, QvString()));
+      d->columns.back()->appendCell(cellOf(form->kind, readDxfDatum(filer, form->kind)).get());
     }
   }
   // Every column holds the rows the table counts, those the file left out empty.
   if (rows < 0 || std::uint64_t(rows) * d->columns.size() > kMaxCells)
     throw QvError(eBadDxfSequence);
-  for (QvDbDataTableColumn& column : d->columns) {
-    if (column.cells.size() > std::size_t(rows))
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
+    if (column->numCells() > std::uint32_t(rows))
       throw QvError(eBadDxfSequence);
-    while (column.cells.size() < std::size_t(rows))
-      column.cells.push_back(QvDbDataCell::makeCell());
+    while (column->numCells() < std::uint32_t(rows))
+      column->appendCell(QvDbDataCell::makeCell().get());
   }
   d->rowCount = d->columns.empty() ? 0 : std::uint32_t(rows);
   return eOk;
@@ -421,11 +446,11 @@ void QvDbDataTable::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeInt32(90, std::int32_t(d->columns.size()));
   filer->writeInt32(91, std::int32_t(d->rowCount));
   filer->writeString(1, d->name);
-  for (const QvDbDataTableColumn& column : d->columns) {
-    filer->writeInt32(92, column.kind);
-    filer->writeString(2, column.name);
-    if (const CellForm* form = formOfKind(column.kind))
-      for (const QvSmartPtr<QvDbDataCell>& cell : column.cells)
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
+    filer->writeInt32(92, column->columnType());
+    filer->writeString(2, column->columnName());
+    if (const CellForm* form = formOfKind(column->columnType()))
+      for (const QvSmartPtr<QvDbDataCell>& cell : column->cells())
         writeDxfDatum(filer, *form, cell->datum());
   }
 }

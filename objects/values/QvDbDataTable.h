@@ -81,12 +81,30 @@ private:
   QvDbDataDatum m_datum;
 };
 
-// One typed, named column with its cells, one per row.
-struct QvDbDataTableColumn
+// One typed, named column of a data table with its cells, one per row.
+class QvDbDataColumn : public QvRxObject
 {
-  std::int32_t kind = QvDbDataCell::kUnknown;
-  QvString name;
-  std::vector<QvSmartPtr<QvDbDataCell>> cells;
+  QV_DECLARE_MEMBERS(QvDbDataColumn);
+
+  // A new column made through the registered class: 114 when it is not registered.
+  static QvSmartPtr<QvDbDataColumn> makeColumn(std::int32_t kind, const QvString& name);
+
+  std::int32_t columnType() const { return m_kind; }
+  void setColumnType(std::int32_t kind) { m_kind = kind; }
+  const QvString& columnName() const { return m_name; }
+  void setColumnName(const QvString& name) { m_name = name; }
+  std::uint32_t numCells() const { return std::uint32_t(m_cells.size()); }
+  // Null past the end.
+  QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t index) const;
+  // Ignored past the end.
+  void setCellAt(std::uint32_t index, QvDbDataCell* cell);
+  void appendCell(QvDbDataCell* cell);
+  const std::vector<QvSmartPtr<QvDbDataCell>>& cells() const { return m_cells; }
+
+private:
+  std::int32_t m_kind = QvDbDataCell::kUnknown;
+  QvString m_name;
+  std::vector<QvSmartPtr<QvDbDataCell>> m_cells;
 };
 
 class QvDbDataTableImpl : public QvDbObjectImpl
@@ -94,7 +112,7 @@ class QvDbDataTableImpl : public QvDbObjectImpl
 public:
   std::int16_t flags = 0;
   QvString name;
-  std::vector<QvDbDataTableColumn> columns;
+  std::vector<QvSmartPtr<QvDbDataColumn>> columns;
   std::uint32_t rowCount = 0;
 };
 
@@ -107,8 +125,10 @@ class QvDbDataTable : public QvDbObject
 
   std::uint32_t numColumns() const;
   std::uint32_t numRows() const;
-  // A column of the kind; only a table without rows takes one (else eInvalidInput).
+  // A column of the kind with one empty cell per row.
   void appendColumn(std::int32_t kind, const QvString& name);
+  // Null past the end.
+  QvSmartPtr<QvDbDataColumn> getColumnAt(std::uint32_t index) const;
   // One cell per column, of the column's kind, else eInvalidInput.
   void appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
   // QvError_InvalidIndex outside the grid.

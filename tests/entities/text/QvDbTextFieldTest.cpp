@@ -1,0 +1,62 @@
+#include "database/dictionaries/QvDbDictionary.h"
+#include "entities/EntityTestSupport.h"
+#include "entities/text/QvDbMText.h"
+#include "entities/text/QvDbText.h"
+#include "graphics/gi/RecordingGeometry.h"
+#include "objects/fields/QvDbField.h"
+
+#include <string>
+#include <vector>
+
+// Texts and MTexts that hold a field draw the field's text in place of their contents.
+
+namespace {
+
+class TextFieldTest : public EntityDrawingTest
+{
+protected:
+  // Gives the entity a field under "TEXT" of its "ACAD_FIELD" dictionary whose value
+  // text is the one given.
+  void holdField(QvDbEntity* entity, const QvString& shown)
+  {
+    entity->ensureExtensionDictionary();
+    const QvSmartPtr<QvDbDictionary> extension(entity->extensionDictionaryId().openObjectOrThrow(kForWrite));
+    QvSmartPtr<QvDbDictionary> fields = QvDbDictionary::makeObject();
+    extension->setAt(u"ACAD_FIELD", fields.get());
+    QvSmartPtr<QvDbField> field = QvDbField::makeObject();
+    field->setEvaluatorId(u"AcVar");
+    field->setFieldCode(u"\\AcVar Author");
+    field->setValueString(shown);
+    fields->setAt(u"TEXT", field.get());
+  }
+  // The texts the sink was given.
+  std::vector<std::u16string> drawnTexts() const
+  {
+    std::vector<std::u16string> texts;
+    for (const RecordedPrimitive& primitive : sink.primitives())
+      if (primitive.kind == RecordedPrimitive::Text)
+        texts.push_back(primitive.text);
+    return texts;
+  }
+};
+
+TEST_F(TextFieldTest, TextsDrawTheirFieldsText)
+{
+  QvSmartPtr<QvDbText> text = QvDbText::makeObject();
+  text->putTextString(u"----");
+  const QvDbObjectId textId = addToModelSpace(text.get());
+  holdField(text.get(), u"Ann");
+  QvSmartPtr<QvDbMText> mtext = QvDbMText::makeObject();
+  mtext->putContents(u"----");
+  const QvDbObjectId mtextId = addToModelSpace(mtext.get());
+  holdField(mtext.get(), u"Ann");
+  text = nullptr;
+  mtext = nullptr;
+  for (const QvDbObjectId& id : {textId, mtextId}) {
+    const QvSmartPtr<QvDbEntity> entity(id.openObjectOrThrow(kForRead));
+    draw(entity.get());
+    EXPECT_EQ(drawnTexts(), std::vector<std::u16string>{u"Ann"}) << entity->classOf()->className().toUtf8();
+  }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "database/filers/QvDbDwgCopyFiler.h"
+#include "entities/EntityFilingSupport.h"
+#include "objects/values/QvDbDataTable.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Data tables: cells of all eleven kinds through every form, columns added to a table with
+// rows, and hostile counts.
+
+namespace {
+
+class DataTableTest : public EntityFilingTest
+{
+protected:
+  // A table of one column per kind and two rows, each cell holding its row's datum.
+  QvSmartPtr<QvDbDataTable> everyKind()
+  {
+    QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+    for (std::int32_t kind = QvDbDataCell::kInt32; kind <= QvDbDataCell::kVector; ++kind)
+      table->appendColumn(kind, QvString::format(u"kind %d", int(kind)));
+    for (int row = 0; row < 2; ++row) {
+      std::vector<QvSmartPtr<QvDbDataCell>> cells;
+      for (std::int32_t kind = QvDbDataCell::kInt32; kind <= QvDbDataCell::kVector; ++kind) {
+        QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
+        switch (kind) {
+        case QvDbDataCell::kInt32:
+          cell->setInt32(-7 + row);
+          break;
+        case QvDbDataCell::kDouble:
+          cell->setDouble(2.5 * row);
+          break;
+        case QvDbDataCell::kString:
+          cell->setString(row ? u"second" : u"first");
+          break;
+        case QvDbDataCell::kPoint:
+          cell->setPoint(QvGePoint3d(1, 2, row));
+          break;
+        case QvDbDataCell::kBool:
+          cell->setBool(row == 1);
+          break;
+        case QvDbDataCell::kVector:
+          cell->setVector(QvGeVector3d(0, row, 1));
+          break;
+        default:
+          cell->setObjectId(row ? database->layerTableId() : database->linetypeTableId(), kind);
+          break;
+        }
+        cells.push_back(cell);
+      }
+      table->appendRow(cells);
+    }
+    return table;
+  }
+  static void expectSameCells(const QvDbDataTable* read, const QvDbDataTable* source, const char* form)
+  {
+    ASSERT_EQ(read->numColumns(), source->numColumns()) << form;
+    ASSERT_EQ(read->numRows(), source->numRows()) << form;
+    for (std::uint32_t column = 0; column < source->numColumns(); ++column) {
+      EXPECT_EQ(read->getColumnAt(column)->columnName(), source->getColumnAt(column)->columnName()) << form;
+      for (std::uint32_t row = 0; row < source->numRows(); ++row) {
+        const QvSmartPtr<QvDbDataCell> a = read->cellAt(row, column);
+        const QvSmartPtr<QvDbDataCell> b = source->cellAt(row, column);
+        EXPECT_EQ(a->kind(), b->kind()) << form << " " << column;
+        EXPECT_EQ(a->datum().int32, b->datum().int32) << form << " " << column;
+        EXPECT_EQ(a->datum().real, b->datum().real) << form << " " << column;
+        EXPECT_EQ(a->datum().string, b->datum().string) << form << " " << column;
+        EXPECT_EQ(a->datum().point - b->datum().point, QvGeVector3d()) << form << " " << column;
+        EXPECT_EQ(a->datum().boolean, b->datum().boolean) << form << " " << column;
+        EXPECT_EQ(a->datum().id, b->datum().id) << form << " " << column;
+      }
+    }
+  }
+};
+
+TEST_F(DataTableTest, CellsOfEveryKindTravelThroughEveryForm)
+{
+  QvSmartPtr<QvDbDataTable> table = everyKind();
+  table = reopened(table);
+  for (int version : {kDwgR2000, kDwgR2007}) {
+    expectSameCells(throughDwgFile(table.get(), version).get(), table.get(), "DWG");
+    QvSmartPtr<QvDbDataTable> copy = added<QvDbDataTable>();
+    throughCopyFiler(table.get(), copy.get(), version);
+    expectSameCells(copy.get(), table.get(), "copy");
+  }
+  expectSameCells(throughDxf(table.get(), kDwgR2007).get(), table.get(), "DXF");
+}
+
+TEST_F(DataTableTest, ANewColumnGetsACellForEveryRow)
+{
+  QvSmartPtr<QvDbDataTable> table = everyKind();
+  table->appendColumn(QvDbDataCell::kString, u"late");
+  const QvSmartPtr<QvDbDataColumn> column = table->getColumnAt(table->numColumns() - 1);
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->numCells(), 2u);
+  EXPECT_EQ(column->cellAt(1)->kind(), QvDbDataCell::kUnknown);
+  EXPECT_FALSE(column->cellAt(2));
+  EXPECT_FALSE(table->getColumnAt(99));
+}
+
+TEST_F(DataTableTest, HostileCopiesFailWithACode)
+{
+  struct Case
+  {
+    const char* name;
+    std::int32_t columns;
+    std::int32_t rows;
+  };
+  const Case cases[] = {
+      {"huge columns", 0x7FFFFFFF, 1},
+      {"huge rows", 1, 0x7FFFFFFF},
+      {"negative rows", 1, -1},
+      {"cells past the end", 2, 1000},
+  };
+  for (const Case& c : cases) {
+    QvSmartPtr<QvDbDataTable> source = added<QvDbDataTable>();
+    QvDbDwgCopyFiler filer(database.get());
+    filer.setDwgVersion(kDwgR2007, 0);
+    source->QvDbObject::writeDwgData(&filer);
+    filer.writeInt16(2);
+    filer.writeInt32(c.columns);
+    filer.writeInt32(c.rows);
+    filer.writeString(u"hostile");
+    filer.writeInt32(QvDbDataCell::kInt32);
+    filer.writeString(u"column");
+    filer.rewind();
+    QvSmartPtr<QvDbDataTable> read = added<QvDbDataTable>();
+    EXPECT_NE(errorCodeOf([&] { read->readDwgData(&filer); }), eOk) << c.name;
+  }
+}
+
+} // namespace
