@@ -191,6 +191,20 @@ void QvValue::setDatumKind(std::int32_t dataType)
 {
   m_dataType = dataType;
   m_flags &= ~kNoDatum;
+  refreshDisplayText();
+}
+
+void QvValue::setFormatString(const QvString& format)
+{
+  m_format = format;
+  if (hasDatum())
+    refreshDisplayText();
+}
+
+void QvValue::refreshDisplayText()
+{
+  m_displayText.clear();
+  getDisplayText();
 }
 
 void QvValue::setText(const QvString& text)

@@ -47,7 +47,7 @@ class QvValue : public QvRxObject
   bool hasDatum() const { return (m_flags & kNoDatum) == 0; }
   const QvFieldVariant& datum() const { return m_datum; }
   const QvString& formatString() const { return m_format; }
-  void setFormatString(const QvString& format) { m_format = format; }
+  void setFormatString(const QvString& format);
   // The display text as stored: read from a file or made by the last getDisplayText.
   const QvString& displayText() const { return m_displayText; }
 
@@ -85,6 +85,8 @@ class QvValue : public QvRxObject
 
 private:
   void setDatumKind(std::int32_t dataType);
+  // Makes the stored display text anew from the datum, so writers file what it shows now.
+  void refreshDisplayText();
   // A record that left out the datum of its kind (or gave another) reads as the kind's
   // empty datum, so that the value writes as its kind again.
   void fitDatumToKind();

@@ -221,6 +221,10 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
         EXPECT_EQ(copy->dataType(), value->dataType()) << version;
         EXPECT_EQ(copy->datum().kind(), value->datum().kind()) << value->dataType() << " " << version;
         EXPECT_EQ(copy->formatString(), QvString(version == kDwgR2007 ? u"%lu2" : u"")) << version;
+        // A value set in memory files the text it shows, not an empty one.
+        if (value->dataType() != QvValue::kObjectId)
+          EXPECT_FALSE(copy->displayText().isEmpty()) << value->dataType() << " " << version;
+        EXPECT_EQ(copy->displayText(), value->displayText()) << value->dataType() << " " << version;
       }
     }
     const QvSmartPtr<QvValue> chained = QvValue::makeValue();
