@@ -27,6 +27,8 @@ QV_DEFINE_RTTI_MEMBERS(QvDbWblockCloneFiler, QvDbDeepCloneFiler, u"QvDbWblockClo
 namespace {
 
 constexpr std::uint32_t kClonePageSize = 256;
+// Clones nest this deep at most; deeper ones wait for the walk of the operation.
+constexpr int kNestedClones = 64;
 
 // A new counted filer, checked to answer its registered interface.
 template <class Filer>
@@ -113,42 +115,59 @@ void QvDbDeepCloneFiler::addReference(const QvDbObjectId& id, int referenceType)
     queueReference(id);
 }
 
-void QvDbDeepCloneFiler::handQueueTo(std::vector<QvDbIdMapping::PendingClone>& walk)
+void QvDbDeepCloneFiler::handQueueTo(QvDbIdMapping::CloneWalk& walk)
 {
-  const std::size_t first = walk.size();
+  const std::size_t first = walk.pending.size();
   const bool wblock = filerKind() == kWblockCloneFiler;
   rewindQueue();
-  QvDbObjectId id;
-  while (nextQueuedId(id))
-    walk.push_back({id, wblock});
-  std::reverse(walk.begin() + std::ptrdiff_t(first), walk.end());
+  for (QvDbObjectId id; nextQueuedId(id);)
+    walk.pending.push_back({id, wblock});
+  std::reverse(walk.pending.begin() + std::ptrdiff_t(first), walk.pending.end());
 }
 
 void QvDbDeepCloneFiler::cloneQueuedObjects()
 {
   QvDbIdMapping& mapping = idMapping();
-  if (std::vector<QvDbIdMapping::PendingClone>* walk = mapping.pendingClones()) {
+  QvDbIdMapping::CloneWalk* walk = mapping.cloneWalk();
+  if (walk && walk->depth >= kNestedClones) {
     handQueueTo(*walk);
     return;
   }
-  std::vector<QvDbIdMapping::PendingClone> walk;
-  handQueueTo(walk);
-  if (walk.empty())
-    return;
-  mapping.setPendingClones(&walk);
-  struct EndWalk
+  QvDbIdMapping::CloneWalk own;
+  if (!walk) {
+    walk = &own;
+    mapping.setCloneWalk(walk);
+  }
+  struct Leave
   {
     QvDbIdMapping& mapping;
-    ~EndWalk() { mapping.setPendingClones(nullptr); }
-  } endWalk{mapping};
-  while (!walk.empty()) {
-    const QvDbIdMapping::PendingClone next = walk.back();
-    walk.pop_back();
-    const QvSmartPtr<QvDbObject> object = next.id.openObjectOrThrow(kForRead);
-    if (next.wblock)
+    QvDbIdMapping::CloneWalk* walk;
+    bool owner;
+    ~Leave()
+    {
+      --walk->depth;
+      if (owner)
+        mapping.setCloneWalk(nullptr);
+    }
+  } leave{mapping, walk, walk == &own};
+  ++walk->depth;
+  const auto cloneOne = [&mapping](const QvDbObjectId& id, bool wblock) {
+    const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(kForRead);
+    if (wblock)
       object->wblockCloneInto(mapping);
     else
       object->deepCloneInto(mapping);
+  };
+  const bool wblock = filerKind() == kWblockCloneFiler;
+  rewindQueue();
+  for (QvDbObjectId id; nextQueuedId(id);)
+    cloneOne(id, wblock);
+  if (walk != &own)
+    return;
+  while (!own.pending.empty()) {
+    const QvDbIdMapping::CloneWalk::Pending next = own.pending.back();
+    own.pending.pop_back();
+    cloneOne(next.id, next.wblock);
   }
 }
 

@@ -28,10 +28,10 @@ class QvDbDeepCloneFiler : public QvDbDwgCopyFiler
   bool nextQueuedId(QvDbObjectId& id);
 
   // Clones the queued objects in their order, each through its own filer, depth first
-  // through ownership. The walk keeps its ids on the heap, not in nested calls: the
-  // first filer of an operation runs it and nested filers hand it their queues, so a
-  // chain of owners of any length clones without deepening the stack. An object that
-  // cannot be opened throws and ends the clone.
+  // through ownership. Nested clones go at most 64 deep: a filer deeper down hands its
+  // queue to the walk of the operation, which the first filer works off once its own
+  // queue is done, so a chain of owners of any length clones without deepening the
+  // stack. An object that cannot be opened throws and ends the clone.
   void cloneQueuedObjects();
 
 protected:
@@ -44,7 +44,7 @@ protected:
 private:
   void enqueue(const QvDbObjectId& id);
   // Puts the queue on the walk so that its first id comes next.
-  void handQueueTo(std::vector<QvDbIdMapping::PendingClone>& walk);
+  void handQueueTo(QvDbIdMapping::CloneWalk& walk);
 
   QvSmartPtr<QvDbIdMapping> m_mapping;
   // One 64-bit id per entry, in queue order.

@@ -81,21 +81,27 @@ class QvDbIdMapping : public QvRxObject
   // eInvalidOwnerObject when that owner has no counterpart in the destination.
   void translateOwners();
 
-  // The ids that nested clones of the operation leave to the clone walk in progress
-  // (each with whether it is wblock-cloned), the next one last; null when no walk runs.
-  struct PendingClone
+  // The walk of the clone operation in progress: how deep clones nest now, and the ids
+  // that clones nested too deep left to the walk (each with whether it is wblock-cloned),
+  // the next one last. Null when no walk runs.
+  struct CloneWalk
   {
-    QvDbObjectId id;
-    bool wblock;
+    struct Pending
+    {
+      QvDbObjectId id;
+      bool wblock;
+    };
+    std::vector<Pending> pending;
+    int depth = 0;
   };
-  std::vector<PendingClone>* pendingClones() const { return m_pendingClones; }
-  void setPendingClones(std::vector<PendingClone>* pending) { m_pendingClones = pending; }
+  CloneWalk* cloneWalk() const { return m_cloneWalk; }
+  void setCloneWalk(CloneWalk* walk) { m_cloneWalk = walk; }
 
 protected:
   QvDbIdMapping() = default;
 
 private:
-  std::vector<PendingClone>* m_pendingClones = nullptr;
+  CloneWalk* m_cloneWalk = nullptr;
 };
 
 // Walks the pairs of one mapping: start puts it on the first pair, next moves on (past

@@ -549,6 +549,12 @@ TEST_F(ProxyEntityTest, StringBitsTravelAsTheDataTrailerInOlderFiles)
 
 namespace {
 
+template <class T>
+QvSmartPtr<T> openAs(const QvDbObjectId& id, int mode)
+{
+  return QvSmartPtr<T>(id.openObjectOrThrow(mode));
+}
+
 // Proxy objects of the samples clone as their kept flags allow: a deep clone only with
 // flag 0x80, a wblock clone through a mapping of context 3 or 9 whatever the flags.
 TEST_F(ProxyEntityTest, ProxyObjectsOfTheSamplesCloneAsTheirFlagsAllow)
@@ -560,9 +566,9 @@ TEST_F(ProxyEntityTest, ProxyObjectsOfTheSamplesCloneAsTheirFlagsAllow)
     ASSERT_FALSE(ids.empty());
     QvStaticRxObject<QvDbIdMappingImpl> deep(drawing.get(), drawing.get());
     for (const QvDbObjectId& id : ids)
-      open<QvDbProxyObject>(id, kForRead)->deepCloneInto(deep);
+      openAs<QvDbProxyObject>(id, kForRead)->deepCloneInto(deep);
     for (const QvDbObjectId& id : ids) {
-      const bool allowed = open<QvDbProxyObject>(id, kForRead)->keptProxyFlags() & kProxyCloningAllowed;
+      const bool allowed = openAs<QvDbProxyObject>(id, kForRead)->keptProxyFlags() & kProxyCloningAllowed;
       EXPECT_EQ(!deep.clonedIdOf(id).isNullId(), allowed) << std::uint64_t(id.handleOf());
     }
     for (const std::int32_t context : {int(kCloneWithoutPaperSpace), int(kCloneWblockProxies)}) {
@@ -571,12 +577,12 @@ TEST_F(ProxyEntityTest, ProxyObjectsOfTheSamplesCloneAsTheirFlagsAllow)
       EXPECT_EQ(wblock.deepCloneContext(), context);
       QvDbDatabase::mapDatabaseRoots(wblock);
       for (const QvDbObjectId& id : ids)
-        open<QvDbProxyObject>(id, kForRead)->wblockCloneInto(wblock);
+        openAs<QvDbProxyObject>(id, kForRead)->wblockCloneInto(wblock);
       for (const QvDbObjectId& id : ids) {
         const QvDbObjectId clone = wblock.clonedIdOf(id);
         ASSERT_FALSE(clone.isNullId()) << context << " " << std::uint64_t(id.handleOf());
         EXPECT_EQ(clone.databaseOf(), destination.get());
-        EXPECT_GE(destination->databaseImpl()->classes().indexOf(open<QvDbProxyObject>(id, kForRead)->keptClassName()),
+        EXPECT_GE(destination->databaseImpl()->classes().indexOf(openAs<QvDbProxyObject>(id, kForRead)->keptClassName()),
                   0);
       }
     }
@@ -602,7 +608,7 @@ TEST_F(ProxyEntityTest, ProxyObjectFlagsGiveMergeStyleAndErasePermission)
     QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
     keptClass->setFromRecord(u"KeptApp", u"KeptThing", u"KEPTTHING", true, false, row.flags);
     QvSmartPtr<QvDbProxyObject> proxy = QvDbProxyObject::makeFor(keptClass.get());
-    open<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->setAt(u"KEPT", proxy.get());
+    openAs<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->setAt(u"KEPT", proxy.get());
     EXPECT_EQ(proxy->cloningMergeStyle(), row.mergeStyle);
     EXPECT_EQ(proxy->keptClassName(), QvString(u"KeptThing"));
     EXPECT_EQ(proxy->originalDxfName(), QvString(u"KEPTTHING"));
@@ -611,7 +617,7 @@ TEST_F(ProxyEntityTest, ProxyObjectFlagsGiveMergeStyleAndErasePermission)
     EXPECT_EQ(proxy->setErased(true), row.erase);
     if (row.erase == eOk)
       proxy->setErased(false);
-    open<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->remove(u"KEPT");
+    openAs<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->remove(u"KEPT");
   }
 }
 
