@@ -31,14 +31,13 @@ constexpr std::uint32_t kClonePageSize = 256;
 constexpr int kNestedClones = 64;
 
 // A new counted filer, checked to answer its registered interface.
-template <class Filer>
-QvSmartPtr<Filer> createCloneFiler(QvDbIdMapping& mapping)
+template <class Filer> QvSmartPtr<Filer> createCloneFiler(QvDbIdMapping& mapping)
 {
   const QvSmartPtr<Filer> made = QvRxObjectImpl<Filer>::createObject(mapping);
   return QvSmartPtr<Filer>(static_cast<QvRxObject*>(made.get()));
 }
 
-}
+} // namespace
 
 QvSmartPtr<QvDbDeepCloneFiler> createDeepCloneFiler(QvDbIdMapping& mapping)
 {
@@ -51,7 +50,8 @@ QvSmartPtr<QvDbWblockCloneFiler> createWblockCloneFiler(QvDbIdMapping& mapping)
 }
 
 QvDbDeepCloneFiler::QvDbDeepCloneFiler(QvDbIdMapping& mapping)
-    : QvDbDwgCopyFiler(mapping.sourceDatabase()), m_mapping(&mapping)
+    : QvDbDwgCopyFiler(mapping.sourceDatabase())
+    , m_mapping(&mapping)
 {
   data().assignPageSize(kClonePageSize);
   m_queue.assignPageSize(kClonePageSize);

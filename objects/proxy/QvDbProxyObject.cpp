@@ -15,7 +15,7 @@ namespace {
 // "Object can't be erased": the answer for a proxy whose class does not permit it.
 constexpr int kCannotBeErased = 64;
 
-}
+} // namespace
 
 void QvDbProxyObjectImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {

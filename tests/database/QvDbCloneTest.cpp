@@ -205,7 +205,6 @@ TEST_F(CloneTest, DeepCloneCopiesWhatTheObjectOwns)
   EXPECT_FALSE(line.openObjectOrThrow(kForRead)->deepCloneInto(mapping));
 }
 
-
 TEST_F(CloneTest, TheIteratorWalksInFirstAssignmentOrderAndSkipsRemovedKeys)
 {
   QvSmartPtr<QvDbDatabase> drawing = newDrawing();
@@ -244,7 +243,8 @@ TEST_F(CloneTest, CloneFilersFollowReferencesByTheirKind)
   const std::vector<QvDbObjectId> owner = addOwner(drawing.get(), {u"A", u"B"});
   const QvDbObjectId target = owner[1];
   const auto deepMapping = [&] {
-    return QvSmartPtr<QvDbIdMapping>(QvRxObjectImpl<QvDbIdMappingImpl>::createObject(drawing.get(), drawing.get()).get());
+    return QvSmartPtr<QvDbIdMapping>(
+        QvRxObjectImpl<QvDbIdMappingImpl>::createObject(drawing.get(), drawing.get()).get());
   };
   const auto wblockMapping = [&] {
     return QvSmartPtr<QvDbIdMapping>(
@@ -383,8 +383,8 @@ TEST_F(CloneTest, ClonesOfASampleReferToTheDestinationOnly)
 {
   for (const bool wblock : {false, true}) {
     SCOPED_TRACE(wblock);
-    QvSmartPtr<QvDbDatabase> source =
-        m_host->readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()), kShareDenyWrite, false, QvString());
+    QvSmartPtr<QvDbDatabase> source = m_host->readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()),
+                                                       kShareDenyWrite, false, QvString());
     QvSmartPtr<QvDbDatabase> destination = wblock ? newDrawing() : source;
     const QvSmartPtr<QvDbIdMappingImpl> mapping =
         cloneBlock(source.get(), destination.get(), wblock ? QvString(u"*Model_Space") : QvString(u"bloko"));
@@ -408,8 +408,8 @@ TEST_F(CloneTest, ClonesOfASampleReferToTheDestinationOnly)
         if (id.isNullId())
           continue;
         EXPECT_EQ(id.databaseOf(), destination.get()) << std::uint64_t(clone.handleOf());
-        EXPECT_EQ(clonesOf.count(id.stub()), 0u)
-            << "a reference to a cloned source " << std::uint64_t(id.handleOf()) << " in " << std::uint64_t(clone.handleOf());
+        EXPECT_EQ(clonesOf.count(id.stub()), 0u) << "a reference to a cloned source " << std::uint64_t(id.handleOf())
+                                                 << " in " << std::uint64_t(clone.handleOf());
       }
     }
     EXPECT_GT(clones, 0u);

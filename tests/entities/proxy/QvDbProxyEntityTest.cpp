@@ -549,8 +549,7 @@ TEST_F(ProxyEntityTest, StringBitsTravelAsTheDataTrailerInOlderFiles)
 
 namespace {
 
-template <class T>
-QvSmartPtr<T> openAs(const QvDbObjectId& id, int mode)
+template <class T> QvSmartPtr<T> openAs(const QvDbObjectId& id, int mode)
 {
   return QvSmartPtr<T>(id.openObjectOrThrow(mode));
 }
@@ -582,8 +581,8 @@ TEST_F(ProxyEntityTest, ProxyObjectsOfTheSamplesCloneAsTheirFlagsAllow)
         const QvDbObjectId clone = wblock.clonedIdOf(id);
         ASSERT_FALSE(clone.isNullId()) << context << " " << std::uint64_t(id.handleOf());
         EXPECT_EQ(clone.databaseOf(), destination.get());
-        EXPECT_GE(destination->databaseImpl()->classes().indexOf(openAs<QvDbProxyObject>(id, kForRead)->keptClassName()),
-                  0);
+        EXPECT_GE(
+            destination->databaseImpl()->classes().indexOf(openAs<QvDbProxyObject>(id, kForRead)->keptClassName()), 0);
       }
     }
   }
@@ -646,4 +645,3 @@ TEST_F(ProxyEntityTest, ADxfProxyObjectWithoutClassFails)
 }
 
 } // namespace
-
