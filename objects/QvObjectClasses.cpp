@@ -5,6 +5,7 @@
 #include "database/tables/QvDbSortentsTable.h"
 #include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbDictionaryVar.h"
+#include "objects/aux/QvDbKeptObjects.h"
 #include "objects/fields/QvDbField.h"
 #include "objects/filters/QvDbLayerFilter.h"
 #include "objects/filters/QvDbSpatialFilter.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(73, QvDbMlineStyle, u"AcDbMlineStyle", u"MLINESTYLE", kApp2000, QvDbObject, 19, 0, 0),
     QV_PENDING_ROW(76, AcDbLongTransaction, u"DUMMY", u"DUMMY", QvDbObject, 22, 42, 0),
-    QV_PENDING_ROW(81, AcDbVbaProject, u"VBA_PROJECT", kObjectDbx, QvDbObject, 19, 0, 0),
+    QV_ROW(81, QvDbVbaProject, u"AcDbVbaProject", u"VBA_PROJECT", kObjectDbx, QvDbObject, 19, 0, 0),
 };
 
 constexpr QvDbClassRoutine kStart[] = {

@@ -3,7 +3,7 @@
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/classes/QvProxyClass.h"
-#include "database/conversion/QvDbIdMapping.h"
+#include "database/conversion/QvDbCloneFilers.h"
 #include "database/core/QvDbColor.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -157,8 +157,8 @@ constexpr Routine kClasses[] = {
     &qvpending::QvDwgR21FileSplitStream::registerClass,
     &QvDbDxfLoader::registerClass,
     &QvDbDxfWriter::registerClass,
-    &qvpending::QvDbDeepCloneFiler::registerClass,
-    &qvpending::QvDbWblockCloneFiler::registerClass,
+    &QvDbDeepCloneFiler::registerClass,
+    &QvDbWblockCloneFiler::registerClass,
     &QvDbBlockIterator::registerClass,
     &QvDbFilteredBlockIterator::registerClass,
     &QvDbDatabase::registerClass,
@@ -166,15 +166,15 @@ constexpr Routine kClasses[] = {
     &QvDbDxfFiler::registerClass,
     &QvDbGraphNode::registerClass,
     &QvDbIdMapping::registerClass,
-    &qvpending::QvDbIdMappingIter::registerClass,
+    &QvDbIdMappingIter::registerClass,
     &QvDbIdMappingImpl::registerClass,
-    &qvpending::QvDbIdMappingIterImpl::registerClass,
+    &QvDbIdMappingIterImpl::registerClass,
     &QvDbObjectIterator::registerClass,
     &QvRxRasterServices::registerClass,
     &QvDbSelectionSetIterator::registerClass,
     &QvDbSelectionSet::registerClass,
     &QvDbTransactionReactor::registerClass,
-    &qvpending::QvDbXlateFilerImpl::registerClass,
+    &QvDbXlateFiler::registerClass,
     &QvDbXrefGraphNode::registerClass,
     &QvGiContextForDbDatabase::registerClass,
     &QvLyLayerFilterManager::registerClass,
@@ -288,8 +288,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDwgFileSplitStream::unregisterClass,
     &QvDbDxfLoader::unregisterClass,
     &QvDbDxfWriter::unregisterClass,
-    &qvpending::QvDbDeepCloneFiler::unregisterClass,
-    &qvpending::QvDbWblockCloneFiler::unregisterClass,
+    &QvDbDeepCloneFiler::unregisterClass,
+    &QvDbWblockCloneFiler::unregisterClass,
     &QvDbBlockIterator::unregisterClass,
     &QvDbFilteredBlockIterator::unregisterClass,
     &QvDbDatabase::unregisterClass,
@@ -299,15 +299,15 @@ constexpr Routine kClassesToStop[] = {
     &QvDbDxfFiler::unregisterClass,
     &QvDbGraphNode::unregisterClass,
     &QvDbIdMapping::unregisterClass,
-    &qvpending::QvDbIdMappingIter::unregisterClass,
+    &QvDbIdMappingIter::unregisterClass,
     &QvDbIdMappingImpl::unregisterClass,
-    &qvpending::QvDbIdMappingIterImpl::unregisterClass,
+    &QvDbIdMappingIterImpl::unregisterClass,
     &QvDbObjectIterator::unregisterClass,
     &QvRxRasterServices::unregisterClass,
     &QvDbSelectionSetIterator::unregisterClass,
     &QvDbSelectionSet::unregisterClass,
     &QvDbTransactionReactor::unregisterClass,
-    &qvpending::QvDbXlateFilerImpl::unregisterClass,
+    &QvDbXlateFiler::unregisterClass,
     &QvDbXrefGraphNode::unregisterClass,
     &QvGiContextForDbDatabase::unregisterClass,
     &QvLyLayerFilterManagerImpl::unregisterClass,

@@ -80,7 +80,6 @@ QV_PENDING_TABLE_CLASS(AcDb3dSolid)
 QV_PENDING_TABLE_CLASS(AcDbBody)
 QV_PENDING_TABLE_CLASS(AcDbOleFrame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
-QV_PENDING_TABLE_CLASS(AcDbVbaProject)
 
 // The editor reactor and the services the module publishes.
 QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
@@ -100,9 +99,6 @@ QV_PENDING_CLASS(QvDbDxfInsert, QvDbDxfBase)
 QV_PENDING_CLASS(QvDbDxfPolyline, QvDbDxfBase)
 QV_PENDING_CLASS(QvDbDxfVertex, QvDbDxfBase)
 QV_PENDING_CLASS(HatchXDataFiler, QvDbDwgFiler)
-QV_PENDING_CLASS(QvDbDeepCloneFiler, QvDbDwgFiler)
-QV_PENDING_CLASS(QvDbWblockCloneFiler, QvDbDeepCloneFiler)
-QV_PENDING_CLASS(QvDbXlateFilerImpl, QvDbDwgFiler)
 
 // DWG files: controllers, loaders, writers and their streams.
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)
@@ -135,11 +131,8 @@ QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 // Symbol-table and dictionary helpers, ids and the external-reference graph.
 QV_PENDING_CLASS(QvDbBlockTableIterator, QvDbSymbolTableIterator)
 QV_PENDING_CLASS(QvDbLinetypeTableIterator, QvDbSymbolTableIterator)
-QV_PENDING_CLASS(CAseDLPNTableRecord, QvDbObject, 19, 0, 1, u"OBJECT_PTR", u"ASE-LPNTableRecord")
 QV_PENDING_CLASS(QvDbXrecordIterator, QvRxObject)
 QV_PENDING_CLASS(QvXDataIterator, QvRxObject)
-QV_PENDING_CLASS(QvDbIdMappingIter, QvRxObject)
-QV_PENDING_CLASS(QvDbIdMappingIterImpl, QvDbIdMappingIter)
 
 // Dimensions.
 QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvProxyClass.h"
 #include "database/classes/QvProxyFilers.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -410,6 +411,21 @@ void QvProxyStuff::readRoundTripHook(QvDbObject* object, int mode, int version)
                      [&](QvDbObject* owned) { owned->objectImpl()->readRoundTripData(owned, mode, version); });
   if (found)
     restoreFromProxy(object, nullptr);
+}
+
+std::uint32_t QvProxyStuff::proxyFlags() const
+{
+  return proxiedClass ? proxiedClass->proxyFlagBits() : 0;
+}
+
+bool QvProxyStuff::allowsClone(const QvDbIdMapping* wblockMapping) const
+{
+  if (proxyFlags() & kProxyCloningAllowed)
+    return true;
+  if (!wblockMapping)
+    return false;
+  const std::int32_t context = wblockMapping->deepCloneContext();
+  return context == kCloneWithoutPaperSpace || context == kCloneWblockProxies;
 }
 
 void QvProxyStuff::listClassIn(QvDbDatabase* database) const

@@ -29,6 +29,8 @@ struct QvProxyReference
 // build: the class, the object's own data as the file gave it (DWG bits with their
 // string part, or the groups after the common part in the DXF form of QvProxyDxfFiler)
 // and its references, written back unchanged.
+class QvDbIdMapping;
+
 class QvProxyStuff
 {
 public:
@@ -50,6 +52,11 @@ public:
 
   // Whether the kept class derives from the entity class.
   bool keepsEntity() const;
+  // The proxy flags of the kept class; 0 without one.
+  std::uint32_t proxyFlags() const;
+  // Whether the flags let the object be deep-cloned (no mapping given) or wblock-cloned
+  // through the mapping; the wblock contexts 3 and 9 carry every proxy.
+  bool allowsClone(const QvDbIdMapping* wblockMapping) const;
 
   // Decides whether the next save through the filer writes the kept object as itself:
   // only into files, DXF-form data only into DXF and DWG-form data only into DWG, of
@@ -119,6 +126,10 @@ enum QvProxyFlag : std::uint32_t
   kProxyCloningAllowed = 0x080,
   kProxyLineweightChangeAllowed = 0x100,
   kProxyPlotStyleNameChangeAllowed = 0x200,
+  // Of objects (not entities), the same bits name how a clone meets a record of its
+  // name: replace it (merge style 2) or be renamed (4).
+  kProxyMergeReplace = 0x100,
+  kProxyMergeMangle = 0x200,
 };
 
 // The kept data of a proxy entity or proxy object; null for any other object.

@@ -1,6 +1,9 @@
 #include "database/conversion/QvDbCloneFilers.h"
 
 #include "database/core/QvDbObject.h"
+#include "runtime/QvStreamBuf.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -18,9 +21,57 @@ QvDbIdPair pairOf(const QvDbIdMapping& mapping, const QvDbObjectId& id, bool* fo
 
 // ---- Deep clone ----
 
-QvDbDeepCloneFiler::QvDbDeepCloneFiler(QvDbIdMapping& mapping)
-    : QvDbDwgCopyFiler(mapping.sourceDatabase()), m_mapping(mapping)
+QV_DEFINE_RTTI_MEMBERS(QvDbDeepCloneFiler, QvDbDwgCopyFiler, u"QvDbDeepCloneFiler")
+QV_DEFINE_RTTI_MEMBERS(QvDbWblockCloneFiler, QvDbDeepCloneFiler, u"QvDbWblockCloneFiler")
+
+namespace {
+
+constexpr std::uint32_t kClonePageSize = 256;
+// Clones nest this deep at most; deeper ones wait for the walk of the operation.
+constexpr int kNestedClones = 64;
+
+// A new counted filer, checked to answer its registered interface.
+template <class Filer> QvSmartPtr<Filer> createCloneFiler(QvDbIdMapping& mapping)
 {
+  const QvSmartPtr<Filer> made = QvRxObjectImpl<Filer>::createObject(mapping);
+  return QvSmartPtr<Filer>(static_cast<QvRxObject*>(made.get()));
+}
+
+} // namespace
+
+QvSmartPtr<QvDbDeepCloneFiler> createDeepCloneFiler(QvDbIdMapping& mapping)
+{
+  return createCloneFiler<QvDbDeepCloneFiler>(mapping);
+}
+
+QvSmartPtr<QvDbWblockCloneFiler> createWblockCloneFiler(QvDbIdMapping& mapping)
+{
+  return createCloneFiler<QvDbWblockCloneFiler>(mapping);
+}
+
+QvDbDeepCloneFiler::QvDbDeepCloneFiler(QvDbIdMapping& mapping)
+    : QvDbDwgCopyFiler(mapping.sourceDatabase())
+    , m_mapping(&mapping)
+{
+  data().assignPageSize(kClonePageSize);
+  m_queue.assignPageSize(kClonePageSize);
+}
+
+void QvDbDeepCloneFiler::enqueue(const QvDbObjectId& id)
+{
+  m_queue.moveTo(0, kSeekFromEnd);
+  const auto stub = reinterpret_cast<std::uintptr_t>(id.stub());
+  m_queue.writeBlock(&stub, sizeof stub);
+}
+
+bool QvDbDeepCloneFiler::nextQueuedId(QvDbObjectId& id)
+{
+  if (m_queue.atEnd())
+    return false;
+  std::uintptr_t stub = 0;
+  m_queue.readBlock(&stub, sizeof stub);
+  id = QvDbObjectId(reinterpret_cast<QvIdStub*>(stub));
+  return true;
 }
 
 void QvDbDeepCloneFiler::followOwned(const QvDbObjectId& id)
@@ -28,24 +79,24 @@ void QvDbDeepCloneFiler::followOwned(const QvDbObjectId& id)
   writeId(id);
   if (id.wasErased())
     return;
-  QvDbIdPair pair = pairOf(m_mapping, id);
+  QvDbIdPair pair = pairOf(idMapping(), id);
   if (pair.isCloned && pair.isOwnerXlated)
     return;
   if (!pair.isCloned)
-    m_queue.push_back(id);
+    enqueue(id);
   pair.isOwnerXlated = true;
-  m_mapping.assign(pair);
+  idMapping().assign(pair);
 }
 
 void QvDbDeepCloneFiler::queueReference(const QvDbObjectId& id)
 {
   if (id.wasErased())
     return;
-  const QvDbIdPair pair = pairOf(m_mapping, id);
+  const QvDbIdPair pair = pairOf(idMapping(), id);
   if (pair.isCloned)
     return;
-  m_queue.push_back(id);
-  m_mapping.assign(pair);
+  enqueue(id);
+  idMapping().assign(pair);
 }
 
 void QvDbDeepCloneFiler::writeSoftOwnerId(const QvDbObjectId& id)
@@ -64,10 +115,60 @@ void QvDbDeepCloneFiler::addReference(const QvDbObjectId& id, int referenceType)
     queueReference(id);
 }
 
+void QvDbDeepCloneFiler::handQueueTo(QvDbIdMapping::CloneWalk& walk)
+{
+  const std::size_t first = walk.pending.size();
+  const bool wblock = filerKind() == kWblockCloneFiler;
+  rewindQueue();
+  for (QvDbObjectId id; nextQueuedId(id);)
+    walk.pending.push_back({id, wblock});
+  std::reverse(walk.pending.begin() + std::ptrdiff_t(first), walk.pending.end());
+}
+
 void QvDbDeepCloneFiler::cloneQueuedObjects()
 {
-  for (std::size_t i = 0; i < m_queue.size(); ++i)
-    m_queue[i].openObjectOrThrow(kForRead)->deepCloneInto(m_mapping);
+  QvDbIdMapping& mapping = idMapping();
+  QvDbIdMapping::CloneWalk* walk = mapping.cloneWalk();
+  if (walk && walk->depth >= kNestedClones) {
+    handQueueTo(*walk);
+    return;
+  }
+  QvDbIdMapping::CloneWalk own;
+  if (!walk) {
+    walk = &own;
+    mapping.setCloneWalk(walk);
+  }
+  struct Leave
+  {
+    QvDbIdMapping& mapping;
+    QvDbIdMapping::CloneWalk* walk;
+    bool owner;
+    ~Leave()
+    {
+      --walk->depth;
+      if (owner)
+        mapping.setCloneWalk(nullptr);
+    }
+  } leave{mapping, walk, walk == &own};
+  ++walk->depth;
+  const auto cloneOne = [&mapping](const QvDbObjectId& id, bool wblock) {
+    const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(kForRead);
+    if (wblock)
+      object->wblockCloneInto(mapping);
+    else
+      object->deepCloneInto(mapping);
+  };
+  const bool wblock = filerKind() == kWblockCloneFiler;
+  rewindQueue();
+  for (QvDbObjectId id; nextQueuedId(id);)
+    cloneOne(id, wblock);
+  if (walk != &own)
+    return;
+  while (!own.pending.empty()) {
+    const QvDbIdMapping::CloneWalk::Pending next = own.pending.back();
+    own.pending.pop_back();
+    cloneOne(next.id, next.wblock);
+  }
 }
 
 // ---- Wblock clone ----
@@ -96,13 +197,9 @@ void QvDbWblockCloneFiler::addReference(const QvDbObjectId& id, int referenceTyp
     queueReference(id);
 }
 
-void QvDbWblockCloneFiler::cloneQueuedObjects()
-{
-  for (std::size_t i = 0; i < m_queue.size(); ++i)
-    m_queue[i].openObjectOrThrow(kForRead)->wblockCloneInto(idMapping());
-}
-
 // ---- Reference translation ----
+
+QV_DEFINE_RTTI_MEMBERS(QvDbXlateFiler, QvDbDwgCopyFiler, u"QvDbXlateFilerImpl")
 
 QvDbXlateFiler::QvDbXlateFiler(QvDbIdMapping& mapping)
     : QvDbDwgCopyFiler(mapping.destinationDatabase()), m_mapping(mapping)

@@ -4,6 +4,17 @@
 
 QV_DEFINE_RTTI_MEMBERS(QvDbIdMapping, QvRxObject, u"QvDbIdMapping")
 QV_DEFINE_MEMBERS(QvDbIdMappingImpl, QvDbIdMapping, u"QvDbIdMappingImpl")
+QV_DEFINE_RTTI_MEMBERS(QvDbIdMappingIter, QvRxObject, u"QvDbIdMappingIter")
+QV_DEFINE_RTTI_MEMBERS(QvDbIdMappingIterImpl, QvDbIdMappingIter, u"QvDbIdMappingIterImpl")
+
+std::vector<QvDbIdPair> QvDbIdMapping::pairs() const
+{
+  std::vector<QvDbIdPair> live;
+  QvDbIdPair pair;
+  for (const QvSmartPtr<QvDbIdMappingIter> it = newIterator(); it->currentPair(pair); it->next())
+    live.push_back(pair);
+  return live;
+}
 
 QvDbObjectId QvDbIdMapping::clonedIdOf(const QvDbObjectId& source) const
 {
@@ -64,13 +75,41 @@ bool QvDbIdMappingImpl::removeKey(const QvDbObjectId& key)
   return true;
 }
 
-std::vector<QvDbIdPair> QvDbIdMappingImpl::pairs() const
+QvSmartPtr<QvDbIdMappingIter> QvDbIdMappingImpl::newIterator() const
 {
-  std::vector<QvDbIdPair> live;
-  live.reserve(m_places.size());
-  for (const QvDbIdPair& pair : m_pairs) {
-    if (!pair.key.isNullId())
-      live.push_back(pair);
+  return QvSmartPtr<QvDbIdMappingIter>(QvRxObjectImpl<QvDbIdMappingIterImpl>::createObject(*this).get());
+}
+
+void QvDbIdMappingIterImpl::start()
+{
+  m_next = 0;
+  m_current = kNone;
+  advance();
+}
+
+void QvDbIdMappingIterImpl::advance()
+{
+  while (m_next < m_pairs->size()) {
+    const std::size_t place = m_next++;
+    if (!(*m_pairs)[place].key.isNullId()) {
+      m_current = place;
+      return;
+    }
   }
-  return live;
+  m_current = kNone;
+}
+
+bool QvDbIdMappingIterImpl::currentPair(QvDbIdPair& pair) const
+{
+  if (m_current == kNone)
+    return false;
+  pair = (*m_pairs)[m_current];
+  return true;
+}
+
+void QvDbIdMappingIterImpl::next()
+{
+  if (done())
+    throw QvError(eOutOfRange);
+  advance();
 }

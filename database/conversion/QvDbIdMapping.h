@@ -7,6 +7,7 @@
 #include <vector>
 
 class QvDbDatabase;
+class QvDbIdMappingIter;
 
 // One source id and the id of its counterpart in the destination database.
 struct QvDbIdPair
@@ -29,6 +30,8 @@ enum QvDbCloneContext : std::int32_t
   // The clone is the object itself, moved.
   kCloneMove = 6,
   kCloneExplode = 8,
+  // A wblock that carries objects of unknown classes whatever their proxy flags.
+  kCloneWblockProxies = 9,
   // Objects wblock-cloned into another drawing; the destination keeps its paper space.
   kCloneWblockObjects = 11,
 };
@@ -56,8 +59,9 @@ class QvDbIdMapping : public QvRxObject
   virtual bool lookup(QvDbIdPair& pair) const = 0;
   // Forgets the key's pair; false when it had none.
   virtual bool removeKey(const QvDbObjectId& key) = 0;
-  // The pairs in the order their keys were first recorded, removed keys left out.
-  virtual std::vector<QvDbIdPair> pairs() const = 0;
+  // An iterator on the first pair, walking the pairs in the order their keys were first
+  // recorded, removed keys left out. It must not outlive the mapping.
+  virtual QvSmartPtr<QvDbIdMappingIter> newIterator() const = 0;
 
   virtual QvDbDatabase* sourceDatabase() const = 0;
   // The database clones go to: the destination, or the source when none was set.
@@ -68,6 +72,8 @@ class QvDbIdMapping : public QvRxObject
   // The external-reference block whose drawing is attached; null otherwise.
   virtual QvDbObjectId xrefBlockId() const = 0;
 
+  // The pairs as the iterator walks them.
+  std::vector<QvDbIdPair> pairs() const;
   // The counterpart of the source id, null when the id has no cloned counterpart.
   QvDbObjectId clonedIdOf(const QvDbObjectId& source) const;
   // Places every clone whose owner is not translated yet under the counterpart of its
@@ -75,8 +81,43 @@ class QvDbIdMapping : public QvRxObject
   // eInvalidOwnerObject when that owner has no counterpart in the destination.
   void translateOwners();
 
+  // The walk of the clone operation in progress: how deep clones nest now, and the ids
+  // that clones nested too deep left to the walk (each with whether it is wblock-cloned),
+  // the next one last. Null when no walk runs.
+  struct CloneWalk
+  {
+    struct Pending
+    {
+      QvDbObjectId id;
+      bool wblock;
+    };
+    std::vector<Pending> pending;
+    int depth = 0;
+  };
+  CloneWalk* cloneWalk() const { return m_cloneWalk; }
+  void setCloneWalk(CloneWalk* walk) { m_cloneWalk = walk; }
+
 protected:
   QvDbIdMapping() = default;
+
+private:
+  CloneWalk* m_cloneWalk = nullptr;
+};
+
+// Walks the pairs of one mapping: start puts it on the first pair, next moves on (past
+// the last pair it is done; once done, next throws eOutOfRange).
+class QvDbIdMappingIter : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvDbIdMappingIter);
+
+  virtual void start() = 0;
+  // Fills the current pair; false when the iterator is done.
+  virtual bool currentPair(QvDbIdPair& pair) const = 0;
+  virtual void next() = 0;
+  virtual bool done() const = 0;
+
+protected:
+  QvDbIdMappingIter() = default;
 };
 
 // The mapping of clones: pairs kept by the source stub in a table of the mapping.
@@ -97,7 +138,7 @@ class QvDbIdMappingImpl : public QvDbIdMapping
   void assign(const QvDbIdPair& pair) override;
   bool lookup(QvDbIdPair& pair) const override;
   bool removeKey(const QvDbObjectId& key) override;
-  std::vector<QvDbIdPair> pairs() const override;
+  QvSmartPtr<QvDbIdMappingIter> newIterator() const override;
 
   QvDbDatabase* sourceDatabase() const override { return m_source; }
   QvDbDatabase* destinationDatabase() const override { return m_destination ? m_destination : m_source; }
@@ -112,6 +153,8 @@ class QvDbIdMappingImpl : public QvDbIdMapping
   void setXrefBlockId(const QvDbObjectId& id) { m_xrefBlockId = id; }
 
 private:
+  friend class QvDbIdMappingIterImpl;
+
   QvDbDatabase* m_source = nullptr;
   QvDbDatabase* m_destination = nullptr;
   std::int32_t m_context = kCloneObjects;
@@ -120,4 +163,32 @@ private:
   // Pairs in the order of first assignment; a removed key leaves its pair with a null key.
   std::vector<QvDbIdPair> m_pairs;
   std::unordered_map<const QvIdStub*, std::size_t> m_places;
+};
+
+// The iterator of QvDbIdMappingImpl: it reads the mapping's own table, so pairs recorded
+// while it walks are met too.
+class QvDbIdMappingIterImpl : public QvDbIdMappingIter
+{
+  QV_DECLARE_MEMBERS(QvDbIdMappingIterImpl);
+
+  explicit QvDbIdMappingIterImpl(const QvDbIdMappingImpl& mapping)
+      : m_pairs(&mapping.m_pairs)
+  {
+    start();
+  }
+
+  void start() override;
+  bool currentPair(QvDbIdPair& pair) const override;
+  void next() override;
+  bool done() const override { return m_next >= m_pairs->size() && m_current == kNone; }
+
+private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  // Reads on to the next live pair; none when the table ends first.
+  void advance();
+
+  const std::vector<QvDbIdPair>* m_pairs;
+  std::size_t m_next = 0;
+  std::size_t m_current = kNone;
 };

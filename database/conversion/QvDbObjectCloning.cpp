@@ -12,7 +12,8 @@
 namespace {
 
 template <class Filer>
-QvSmartPtr<QvDbObject> cloneThrough(const QvDbObject* source, QvDbIdMapping& mapping)
+QvSmartPtr<QvDbObject> cloneThrough(const QvDbObject* source, QvDbIdMapping& mapping,
+                                    QvSmartPtr<Filer> (*createFiler)(QvDbIdMapping&))
 {
   QvDbIdPair pair;
   pair.key = source->objectImpl()->objectId();
@@ -25,17 +26,17 @@ QvSmartPtr<QvDbObject> cloneThrough(const QvDbObject* source, QvDbIdMapping& map
   if (!clone)
     return nullptr;
   destination->addObject(clone.get());
-  Filer filer(mapping);
-  source->writeDwg(&filer);
-  filer.rewind();
-  clone->readDwg(&filer);
+  const QvSmartPtr<Filer> filer = createFiler(mapping);
+  source->writeDwg(filer.get());
+  filer->rewind();
+  clone->readDwg(filer.get());
   // Queued references may have recorded the key meanwhile: only value and flag change.
   mapping.lookup(pair);
   pair.value = clone->objectImpl()->objectId();
   pair.isCloned = true;
   mapping.assign(pair);
   clone->markCloned();
-  filer.cloneQueuedObjects();
+  filer->cloneQueuedObjects();
   return clone;
 }
 
@@ -44,7 +45,7 @@ QvSmartPtr<QvDbObject> cloneThrough(const QvDbObject* source, QvDbIdMapping& map
 QvSmartPtr<QvDbObject> QvDbObject::deepCloneInto(QvDbIdMapping& mapping) const
 {
   requireReadAccess();
-  return cloneThrough<QvDbDeepCloneFiler>(this, mapping);
+  return cloneThrough(this, mapping, &createDeepCloneFiler);
 }
 
 QvSmartPtr<QvDbObject> QvDbObject::wblockCloneInto(QvDbIdMapping& mapping) const
@@ -55,7 +56,7 @@ QvSmartPtr<QvDbObject> QvDbObject::wblockCloneInto(QvDbIdMapping& mapping) const
     if (database && m_impl->ownerId() == database->paperSpaceRecordId())
       return nullptr;
   }
-  return cloneThrough<QvDbWblockCloneFiler>(this, mapping);
+  return cloneThrough(this, mapping, &createWblockCloneFiler);
 }
 
 void QvDbObject::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping)

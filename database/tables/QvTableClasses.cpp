@@ -19,6 +19,7 @@
 #include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
+#include "objects/aux/QvDbKeptObjects.h"
 
 namespace {
 
@@ -51,14 +52,14 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbSymbolTableIterator::registerClass,
     &qvpending::QvDbBlockTableIterator::registerClass,
     &qvpending::QvDbLinetypeTableIterator::registerClass,
-    &qvpending::CAseDLPNTableRecord::registerClass,
+    &CAseDLPNTableRecord::registerClass,
 };
 
 constexpr QvDbClassRoutine kStop[] = {
     &qvpending::QvDbBlockTableIterator::unregisterClass,
     &qvpending::QvDbLinetypeTableIterator::unregisterClass,
     &QvDbSymbolTableIterator::unregisterClass,
-    &qvpending::CAseDLPNTableRecord::unregisterClass,
+    &CAseDLPNTableRecord::unregisterClass,
 };
 
 }

@@ -21,9 +21,6 @@ namespace {
 
 // Graphics of 8 bytes or fewer (the empty stream of a file) count as none.
 constexpr std::size_t kEmptyGraphicsSize = 8;
-// Besides kCloneWithoutPaperSpace, the clone context under which a proxy is
-// wblock-cloned whatever its flags.
-constexpr std::int32_t kWblockProxyContext = 9;
 constexpr int kMessageInvalid = 188;
 constexpr int kMessageEmptyProxyEntity = 450;
 
@@ -80,8 +77,7 @@ std::int32_t QvDbProxyEntity::storedGraphicsKind() const
 std::uint32_t QvDbProxyEntity::keptProxyFlags() const
 {
   requireReadAccess();
-  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
-  return kept ? kept->proxyFlagBits() : 0;
+  return proxyImpl()->kept.proxyFlags();
 }
 
 QvString QvDbProxyEntity::keptClassName() const
@@ -204,16 +200,16 @@ int QvDbProxyEntity::transformInPlace(const QvGeMatrix4x4& matrix)
 
 QvSmartPtr<QvDbObject> QvDbProxyEntity::deepCloneInto(QvDbIdMapping& mapping) const
 {
-  if (!(keptProxyFlags() & kProxyCloningAllowed))
+  requireReadAccess();
+  if (!proxyImpl()->kept.allowsClone(nullptr))
     return nullptr;
   return QvDbEntity::deepCloneInto(mapping);
 }
 
 QvSmartPtr<QvDbObject> QvDbProxyEntity::wblockCloneInto(QvDbIdMapping& mapping) const
 {
-  const std::int32_t context = mapping.deepCloneContext();
-  if (!(keptProxyFlags() & kProxyCloningAllowed) && context != kCloneWithoutPaperSpace &&
-      context != kWblockProxyContext)
+  requireReadAccess();
+  if (!proxyImpl()->kept.allowsClone(&mapping))
     return nullptr;
   QvSmartPtr<QvDbObject> clone = QvDbEntity::wblockCloneInto(mapping);
   if (clone)

@@ -1,6 +1,7 @@
 #include "objects/proxy/QvDbProxyObject.h"
 
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "entities/proxy/QvDbProxyEntity.h"
@@ -8,6 +9,13 @@
 QV_DEFINE_MEMBERS_WITH(QvDbProxyObject, QvDbObject, u"AcDbProxyObject", &QvDbProxyObject::createInstance,
                        (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_OBJECT", qvpending::kObjectDbxApplication}))
 QV_DEFINE_DB_FACTORY(QvDbProxyObject, QvDbProxyObjectImpl)
+
+namespace {
+
+// "Object can't be erased": the answer for a proxy whose class does not permit it.
+constexpr int kCannotBeErased = 64;
+
+} // namespace
 
 void QvDbProxyObjectImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
@@ -49,8 +57,7 @@ const QvProxyStuff* keptProxyDataOf(const QvDbObject* object)
 std::uint32_t QvDbProxyObject::keptProxyFlags() const
 {
   requireReadAccess();
-  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
-  return kept ? kept->proxyFlagBits() : 0;
+  return proxyImpl()->kept.proxyFlags();
 }
 
 QvString QvDbProxyObject::keptClassName() const
@@ -58,6 +65,26 @@ QvString QvDbProxyObject::keptClassName() const
   requireReadAccess();
   const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
   return kept ? kept->className() : QvString();
+}
+
+QvString QvDbProxyObject::originalDxfName() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->dxfClassName() : QvString();
+}
+
+QvString QvDbProxyObject::originalAppName() const
+{
+  requireReadAccess();
+  const QvRxClass* kept = proxyImpl()->kept.proxiedClass.get();
+  return kept ? kept->applicationName() : QvString();
+}
+
+std::vector<QvProxyReference> QvDbProxyObject::references() const
+{
+  requireReadAccess();
+  return proxyImpl()->kept.references;
 }
 
 const QvProxyStuff& QvDbProxyObject::keptData() const
@@ -68,7 +95,34 @@ const QvProxyStuff& QvDbProxyObject::keptData() const
 
 int QvDbProxyObject::erasePermission(bool) const
 {
-  return keptProxyFlags() & kProxyEraseAllowed ? eOk : eNotAllowedForThisProxy;
+  return keptProxyFlags() & kProxyEraseAllowed ? eOk : kCannotBeErased;
+}
+
+int QvDbProxyObject::cloningMergeStyle() const
+{
+  const std::uint32_t flags = keptProxyFlags();
+  if (flags & kProxyMergeReplace)
+    return 2;
+  return flags & kProxyMergeMangle ? 4 : 1;
+}
+
+QvSmartPtr<QvDbObject> QvDbProxyObject::deepCloneInto(QvDbIdMapping& mapping) const
+{
+  requireReadAccess();
+  if (!proxyImpl()->kept.allowsClone(nullptr))
+    return nullptr;
+  return QvDbObject::deepCloneInto(mapping);
+}
+
+QvSmartPtr<QvDbObject> QvDbProxyObject::wblockCloneInto(QvDbIdMapping& mapping) const
+{
+  requireReadAccess();
+  if (!proxyImpl()->kept.allowsClone(&mapping))
+    return nullptr;
+  QvSmartPtr<QvDbObject> clone = QvDbObject::wblockCloneInto(mapping);
+  if (clone)
+    proxyImpl()->kept.listClassIn(mapping.destinationDatabase());
+  return clone;
 }
 
 int QvDbProxyObject::readDwgData(QvDbDwgFiler* filer)
@@ -97,12 +151,14 @@ int QvDbProxyObject::readDxfData(QvDbDxfFiler* filer)
   if (const int result = QvDbObject::readDxfData(filer))
     return result;
   QvProxyStuff& kept = proxyImpl()->kept;
+  int result = eOk;
   if (filer->atSubclass(kProxyObjectMarker) || filer->atSubclass(kZombieObjectMarker))
-    return kept.readDxfData(filer, nullptr);
+    result = kept.readDxfData(filer, nullptr);
   // Written under its own class: the rest is the class's own groups.
-  if (!filer->atObjectEnd() && !filer->atExtendedData())
-    return kept.captureObjectDxf(filer);
-  return eOk;
+  else if (!filer->atObjectEnd() && !filer->atExtendedData())
+    result = kept.captureObjectDxf(filer);
+  // A record that names no class cannot be kept.
+  return result == eOk && !kept.proxiedClass ? eNoClassId : result;
 }
 
 int QvDbProxyObject::readDxf(QvDbDxfFiler* filer)

@@ -25,9 +25,20 @@ class QvDbProxyObject : public QvDbObject
 
   std::uint32_t keptProxyFlags() const;
   QvString keptClassName() const;
+  // The DXF and application names of the kept class.
+  QvString originalDxfName() const;
+  QvString originalAppName() const;
+  // The kept references with their kinds.
+  std::vector<QvProxyReference> references() const;
   const QvProxyStuff& keptData() const;
 
   int erasePermission(bool erasing) const override;
+  // By the kept flags: 2 with 0x100, else 4 with 0x200, else 1.
+  int cloningMergeStyle() const override;
+  // Cloned only when the kept flags allow it (0x80); a wblock clone of context 3 or 9
+  // carries the proxy all the same. Otherwise null.
+  QvSmartPtr<QvDbObject> deepCloneInto(QvDbIdMapping& mapping) const override;
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;

@@ -6,8 +6,12 @@
 #include "database/tables/QvDbLinetypeTable.h"
 #include "entities/QvDbLine.h"
 #include "DrawingTestSupport.h"
+#include "database/host/FileStreamBase.h"
+#include "QvTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -41,6 +45,69 @@ protected:
     QvDbXlateFiler::processIdMap(mapping);
     return clone->objectImpl()->objectId();
   }
+
+  // A dictionary in the named-objects dictionary that owns the xrecords of the names, in
+  // that order; their ids follow the dictionary's.
+  static std::vector<QvDbObjectId> addOwner(QvDbDatabase* database, std::initializer_list<const char16_t*> names)
+  {
+    QvSmartPtr<QvDbDictionary> owner = QvDbDictionary::makeObject();
+    std::vector<QvDbObjectId> ids{
+        open<QvDbDictionary>(database->namedObjectsDictionaryId(), kForWrite)->setAt(u"OWNER", owner.get())};
+    owner->setTreatElementsAsHard(true);
+    for (const char16_t* name : names)
+      ids.push_back(owner->setAt(name, QvDbXrecord::makeObject().get()));
+    return ids;
+  }
+
+  // The ids a filer queued, in queue order.
+  static std::vector<QvDbObjectId> queued(QvDbDeepCloneFiler& filer)
+  {
+    std::vector<QvDbObjectId> ids;
+    filer.rewindQueue();
+    for (QvDbObjectId id; filer.nextQueuedId(id);)
+      ids.push_back(id);
+    return ids;
+  }
+
+  // Clones the named block's entities into the same drawing (an explode's deep clone),
+  // or model space's into a new drawing (a wblock clone), and translates the clones.
+  QvSmartPtr<QvDbIdMappingImpl> cloneBlock(QvDbDatabase* source, QvDbDatabase* destination, const QvString& block)
+  {
+    const bool deep = source == destination;
+    QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
+    mapping->setSourceDatabase(source);
+    mapping->setDestinationDatabase(destination);
+    mapping->setDeepCloneContext(deep ? kCloneExplode : kCloneWblockObjects);
+    if (!deep)
+      QvDbDatabase::mapDatabaseRoots(*mapping);
+    const QvDbObjectId blockId = open<QvDbSymbolTable>(source->blockTableId(), kForRead)->getAt(block);
+    std::vector<QvDbObjectId> entities;
+    for (auto it = open<QvDbBlockTableRecord>(blockId, kForRead)->makeEntityIterator(); !it->done(); it->step())
+      entities.push_back(it->objectId());
+    EXPECT_FALSE(entities.empty());
+    for (const QvDbObjectId& id : entities) {
+      const QvSmartPtr<QvDbObject> entity = id.openObjectOrThrow(kForRead);
+      if (deep)
+        entity->deepCloneInto(*mapping);
+      else
+        entity->wblockCloneInto(*mapping);
+    }
+    mapping->assign({blockId, destination->modelSpaceRecordId(), true, true});
+    mapping->translateOwners();
+    QvDbXlateFiler::processIdMap(*mapping);
+    return mapping;
+  }
+};
+
+// Every reference an object writes.
+class ReferenceCollector : public QvDbDwgCopyFiler
+{
+public:
+  void writeSoftOwnerId(const QvDbObjectId& id) override { ids.push_back(id); }
+  void writeHardOwnerId(const QvDbObjectId& id) override { ids.push_back(id); }
+  void writeSoftPointerId(const QvDbObjectId& id) override { ids.push_back(id); }
+  void writeHardPointerId(const QvDbObjectId& id) override { ids.push_back(id); }
+  std::vector<QvDbObjectId> ids;
 };
 
 TEST_F(CloneTest, MappingKeepsPairsInTheirFirstOrder)
@@ -138,4 +205,214 @@ TEST_F(CloneTest, DeepCloneCopiesWhatTheObjectOwns)
   EXPECT_FALSE(line.openObjectOrThrow(kForRead)->deepCloneInto(mapping));
 }
 
+TEST_F(CloneTest, TheIteratorWalksInFirstAssignmentOrderAndSkipsRemovedKeys)
+{
+  QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(drawing.get(), nullptr);
+  QvSmartPtr<QvDbIdMappingIter> empty = mapping.newIterator();
+  EXPECT_TRUE(empty->done());
+  EXPECT_EQ(errorCodeOf([&] { empty->next(); }), eOutOfRange);
+
+  const QvDbObjectId keys[] = {drawing->layerTableId(), drawing->blockTableId(), drawing->linetypeTableId()};
+  for (const QvDbObjectId& key : keys)
+    mapping.assign({key, key, true, false});
+  mapping.assign({keys[0], keys[2], true, true});
+  mapping.removeKey(keys[1]);
+  QvSmartPtr<QvDbIdMappingIter> it = mapping.newIterator();
+  std::vector<QvDbIdPair> walked;
+  for (QvDbIdPair pair; !it->done(); it->next()) {
+    ASSERT_TRUE(it->currentPair(pair));
+    walked.push_back(pair);
+  }
+  ASSERT_EQ(walked.size(), 2u);
+  EXPECT_EQ(walked[0].key, keys[0]);
+  EXPECT_EQ(walked[0].value, keys[2]);
+  EXPECT_TRUE(walked[0].isOwnerXlated);
+  EXPECT_EQ(walked[1].key, keys[2]);
+  EXPECT_EQ(errorCodeOf([&] { it->next(); }), eOutOfRange);
+  it->start();
+  EXPECT_FALSE(it->done());
+  EXPECT_EQ(QvDbIdMappingIterImpl::classDescriptor()->parentClass(), QvDbIdMappingIter::classDescriptor());
+}
+
+// How each filer treats a reference by its kind.
+TEST_F(CloneTest, CloneFilersFollowReferencesByTheirKind)
+{
+  QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvSmartPtr<QvDbDatabase> other = newDrawing();
+  const std::vector<QvDbObjectId> owner = addOwner(drawing.get(), {u"A", u"B"});
+  const QvDbObjectId target = owner[1];
+  const auto deepMapping = [&] {
+    return QvSmartPtr<QvDbIdMapping>(
+        QvRxObjectImpl<QvDbIdMappingImpl>::createObject(drawing.get(), drawing.get()).get());
+  };
+  const auto wblockMapping = [&] {
+    return QvSmartPtr<QvDbIdMapping>(
+        QvRxObjectImpl<QvDbIdMappingImpl>::createObject(drawing.get(), other.get(), kCloneWblockObjects).get());
+  };
+  const auto filerFor = [&](bool wblock, QvDbIdMapping& mapping) -> QvSmartPtr<QvDbDeepCloneFiler> {
+    if (wblock)
+      return QvSmartPtr<QvDbDeepCloneFiler>(createWblockCloneFiler(mapping).get());
+    return createDeepCloneFiler(mapping);
+  };
+
+  // Two hard-owned objects are queued in the order the owner writes them and cloned
+  // after the owner's copy is complete.
+  for (const bool wblock : {false, true}) {
+    SCOPED_TRACE(wblock);
+    const QvSmartPtr<QvDbIdMapping> mapping = wblock ? wblockMapping() : deepMapping();
+    if (wblock)
+      QvDbDatabase::mapDatabaseRoots(*mapping);
+    const QvSmartPtr<QvDbDeepCloneFiler> filer = filerFor(wblock, *mapping);
+    EXPECT_EQ(filer->filerKind(), wblock ? kWblockCloneFiler : kDeepCloneFiler);
+    EXPECT_EQ(filer->database(), drawing.get());
+    open<QvDbDictionary>(owner[0], kForRead)->writeDwg(filer.get());
+    EXPECT_EQ(queued(*filer), std::vector<QvDbObjectId>({owner[1], owner[2]}));
+    mapping->removeKey(owner[1]);
+    mapping->removeKey(owner[2]);
+    const QvSmartPtr<QvDbObject> source = owner[0].openObjectOrThrow(kForRead);
+    const QvSmartPtr<QvDbObject> clone = wblock ? source->wblockCloneInto(*mapping) : source->deepCloneInto(*mapping);
+    ASSERT_TRUE(clone);
+    const auto handleOf = [&](const QvDbObjectId& id) { return std::uint64_t(mapping->clonedIdOf(id).handleOf()); };
+    EXPECT_LT(std::uint64_t(clone->objectImpl()->objectId().handleOf()), handleOf(owner[1]));
+    EXPECT_LT(handleOf(owner[1]), handleOf(owner[2]));
+  }
+
+  // A soft owner in a wblock clone is recorded as owner-translated and not followed; a
+  // hard pointer in a deep clone is copied as it is and not followed.
+  {
+    const QvSmartPtr<QvDbIdMapping> mapping = wblockMapping();
+    const QvSmartPtr<QvDbWblockCloneFiler> filer = createWblockCloneFiler(*mapping);
+    filer->writeSoftOwnerId(target);
+    QvDbIdPair pair{target, {}};
+    ASSERT_TRUE(mapping->lookup(pair));
+    EXPECT_TRUE(pair.isOwnerXlated);
+    EXPECT_FALSE(pair.isCloned);
+    EXPECT_TRUE(pair.value.isNullId());
+    EXPECT_TRUE(queued(*filer).empty());
+  }
+  {
+    const QvSmartPtr<QvDbIdMapping> mapping = deepMapping();
+    const QvSmartPtr<QvDbDeepCloneFiler> filer = createDeepCloneFiler(*mapping);
+    filer->writeHardPointerId(target);
+    filer->rewind();
+    EXPECT_EQ(filer->readHardPointerId(), target);
+    EXPECT_TRUE(mapping->pairs().empty());
+    EXPECT_TRUE(queued(*filer).empty());
+  }
+
+  // addReference counts hard pointers and owners in a wblock clone, owners in a deep
+  // clone; null and erased ids never.
+  const struct
+  {
+    int kind;
+    bool deepQueues;
+    bool wblockQueues;
+  } kKinds[] = {
+      {kSoftPointerRef, false, false},
+      {kHardPointerRef, false, true},
+      {kSoftOwnershipRef, true, false},
+      {kHardOwnershipRef, true, true},
+  };
+  for (const auto& row : kKinds) {
+    for (const bool wblock : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << row.kind << " " << wblock);
+      const QvSmartPtr<QvDbIdMapping> mapping = wblock ? wblockMapping() : deepMapping();
+      const QvSmartPtr<QvDbDeepCloneFiler> filer = filerFor(wblock, *mapping);
+      filer->addReference(target, row.kind);
+      filer->addReference(QvDbObjectId(), row.kind);
+      const bool queues = wblock ? row.wblockQueues : row.deepQueues;
+      EXPECT_EQ(queued(*filer), queues ? std::vector<QvDbObjectId>{target} : std::vector<QvDbObjectId>{});
+      EXPECT_EQ(mapping->pairs().size(), queues ? 1u : 0u);
+    }
+  }
+
+  // The same owned id written twice before its clone is queued twice and cloned once.
+  {
+    const QvSmartPtr<QvDbIdMapping> mapping = deepMapping();
+    const QvSmartPtr<QvDbDeepCloneFiler> filer = createDeepCloneFiler(*mapping);
+    filer->writeHardOwnerId(target);
+    filer->writeHardOwnerId(target);
+    EXPECT_EQ(queued(*filer).size(), 2u);
+    const std::uint64_t seed = std::uint64_t(drawing->handseed());
+    filer->cloneQueuedObjects();
+    EXPECT_EQ(std::uint64_t(drawing->handseed()), seed + 1);
+    EXPECT_FALSE(mapping->clonedIdOf(target).isNullId());
+  }
+}
+
+// Objects of a damaged drawing that own each other clone once each, and a chain of
+// owners far deeper than the stack could nest clones without deepening it.
+TEST_F(CloneTest, OwnershipCyclesAndDeepChainsClone)
+{
+  QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  const std::vector<QvDbObjectId> cycle = addOwner(drawing.get(), {});
+  {
+    QvSmartPtr<QvDbDictionary> second = QvDbDictionary::makeObject();
+    open<QvDbDictionary>(cycle[0], kForWrite)->setAt(u"SECOND", second.get());
+    second->setAt(u"FIRST", open<QvDbDictionary>(cycle[0], kForWrite).get());
+  }
+  QvStaticRxObject<QvDbIdMappingImpl> cycleMapping(drawing.get(), drawing.get());
+  EXPECT_TRUE(open<QvDbDictionary>(cycle[0], kForRead)->deepCloneInto(cycleMapping));
+  EXPECT_EQ(cycleMapping.pairs().size(), 2u);
+  for (const QvDbIdPair& pair : cycleMapping.pairs())
+    EXPECT_TRUE(pair.isCloned && pair.isOwnerXlated);
+
+  constexpr int kDepth = 100000;
+  const QvDbObjectId root = addOwner(drawing.get(), {})[0];
+  {
+    QvSmartPtr<QvDbDictionary> parent = open<QvDbDictionary>(root, kForWrite);
+    for (int level = 0; level < kDepth; ++level) {
+      QvSmartPtr<QvDbDictionary> child = QvDbDictionary::makeObject();
+      parent->setAt(u"NEXT", child.get());
+      parent = child;
+    }
+  }
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(drawing.get(), drawing.get());
+  EXPECT_TRUE(open<QvDbDictionary>(root, kForRead)->deepCloneInto(mapping));
+  std::size_t cloned = 0;
+  for (const QvDbIdPair& pair : mapping.pairs())
+    cloned += pair.isCloned ? 1 : 0;
+  EXPECT_EQ(cloned, std::size_t(kDepth) + 1);
+}
+
+// A deep clone of the entities of block "bloko" and a wblock clone of model space into a
+// new drawing leave every clone's references on clones or on records of the
+// destination, and every pair with a flag.
+TEST_F(CloneTest, ClonesOfASampleReferToTheDestinationOnly)
+{
+  for (const bool wblock : {false, true}) {
+    SCOPED_TRACE(wblock);
+    QvSmartPtr<QvDbDatabase> source = m_host->readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()),
+                                                       kShareDenyWrite, false, QvString());
+    QvSmartPtr<QvDbDatabase> destination = wblock ? newDrawing() : source;
+    const QvSmartPtr<QvDbIdMappingImpl> mapping =
+        cloneBlock(source.get(), destination.get(), wblock ? QvString(u"*Model_Space") : QvString(u"bloko"));
+    std::map<QvIdStub*, QvDbObjectId> clonesOf;
+    std::size_t clones = 0;
+    for (const QvDbIdPair& pair : mapping->pairs()) {
+      // Objects of classes not built yet (materials) are not carried: their pairs stay
+      // as the filer found them.
+      const bool built = pair.key.openObjectOrThrow(kForRead, true)->classOf()->constructorRoutine();
+      EXPECT_TRUE(pair.isCloned || pair.isOwnerXlated || !built) << std::uint64_t(pair.key.handleOf());
+      if (pair.isCloned && pair.key != pair.value)
+        clonesOf[pair.key.stub()] = pair.value;
+    }
+    for (const auto& [key, clone] : clonesOf) {
+      if (!clone.databaseOf() || clone.wasErased())
+        continue;
+      ++clones;
+      ReferenceCollector references;
+      clone.openObjectOrThrow(kForRead)->writeDwg(&references);
+      for (const QvDbObjectId& id : references.ids) {
+        if (id.isNullId())
+          continue;
+        EXPECT_EQ(id.databaseOf(), destination.get()) << std::uint64_t(clone.handleOf());
+        EXPECT_EQ(clonesOf.count(id.stub()), 0u) << "a reference to a cloned source " << std::uint64_t(id.handleOf())
+                                                 << " in " << std::uint64_t(clone.handleOf());
+      }
+    }
+    EXPECT_GT(clones, 0u);
+  }
+}
 }

@@ -242,6 +242,37 @@ TEST_F(PagedStreamTest, PageSizeIsFixedOnceThereArePages)
   EXPECT_EQ(stream.pageSize(), kPage);
 }
 
+// The pages of the undo log, 1024 bytes each: a full page and one byte more, a read past
+// the end, a cut inside the second of three pages.
+TEST(MemoryStream, PagesOf1024Bytes)
+{
+  constexpr std::uint32_t kUndoPage = 1024;
+  const auto bytes = pattern(3 * kUndoPage);
+  const struct
+  {
+    std::uint32_t written;
+    std::uint32_t pages;
+  } kCases[] = {{kUndoPage, 1}, {kUndoPage + 1, 2}, {3 * kUndoPage, 3}};
+  for (const auto& row : kCases) {
+    PagedStream stream;
+    stream.assignPageSize(kUndoPage);
+    stream.writeBlock(bytes.data(), row.written);
+    EXPECT_EQ(stream.pageCount(), row.pages) << row.written;
+  }
+  PagedStream stream;
+  stream.assignPageSize(kUndoPage);
+  stream.writeBlock(bytes.data(), 3);
+  stream.toStart();
+  std::uint8_t buffer[4];
+  EXPECT_EQ(errorCodeOf([&] { stream.readBlock(buffer, 4); }), eEndOfFile);
+  EXPECT_EQ(stream.position(), 0u);
+  stream.writeBlock(bytes.data(), 3 * kUndoPage);
+  stream.moveTo(kUndoPage + 500, kSeekFromStart);
+  stream.cutAtPosition();
+  EXPECT_EQ(stream.pageCount(), 2u);
+  EXPECT_EQ(stream.size(), kUndoPage + 500);
+}
+
 TEST(MemoryStream, RuntimeStreamThroughTheInterface)
 {
   QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream(8);

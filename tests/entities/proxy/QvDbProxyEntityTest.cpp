@@ -546,3 +546,102 @@ TEST_F(ProxyEntityTest, StringBitsTravelAsTheDataTrailerInOlderFiles)
 }
 
 } // namespace
+
+namespace {
+
+template <class T> QvSmartPtr<T> openAs(const QvDbObjectId& id, int mode)
+{
+  return QvSmartPtr<T>(id.openObjectOrThrow(mode));
+}
+
+// Proxy objects of the samples clone as their kept flags allow: a deep clone only with
+// flag 0x80, a wblock clone through a mapping of context 3 or 9 whatever the flags.
+TEST_F(ProxyEntityTest, ProxyObjectsOfTheSamplesCloneAsTheirFlagsAllow)
+{
+  for (const char* name : {"example_r13.dxf", "example_r13.dwg", "r14/Leader.dxf", "2018/Constraints.dxf"}) {
+    SCOPED_TRACE(name);
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyObject>(drawing.get());
+    ASSERT_FALSE(ids.empty());
+    QvStaticRxObject<QvDbIdMappingImpl> deep(drawing.get(), drawing.get());
+    for (const QvDbObjectId& id : ids)
+      openAs<QvDbProxyObject>(id, kForRead)->deepCloneInto(deep);
+    for (const QvDbObjectId& id : ids) {
+      const bool allowed = openAs<QvDbProxyObject>(id, kForRead)->keptProxyFlags() & kProxyCloningAllowed;
+      EXPECT_EQ(!deep.clonedIdOf(id).isNullId(), allowed) << std::uint64_t(id.handleOf());
+    }
+    for (const std::int32_t context : {int(kCloneWithoutPaperSpace), int(kCloneWblockProxies)}) {
+      const QvSmartPtr<QvDbDatabase> destination = m_database->hostServices()->makeDatabase(true, 0);
+      QvStaticRxObject<QvDbIdMappingImpl> wblock(drawing.get(), destination.get(), context);
+      EXPECT_EQ(wblock.deepCloneContext(), context);
+      QvDbDatabase::mapDatabaseRoots(wblock);
+      for (const QvDbObjectId& id : ids)
+        openAs<QvDbProxyObject>(id, kForRead)->wblockCloneInto(wblock);
+      for (const QvDbObjectId& id : ids) {
+        const QvDbObjectId clone = wblock.clonedIdOf(id);
+        ASSERT_FALSE(clone.isNullId()) << context << " " << std::uint64_t(id.handleOf());
+        EXPECT_EQ(clone.databaseOf(), destination.get());
+        EXPECT_GE(
+            destination->databaseImpl()->classes().indexOf(openAs<QvDbProxyObject>(id, kForRead)->keptClassName()), 0);
+      }
+    }
+  }
+}
+
+// The kept flags decide the merge style of clones and whether the proxy may be erased;
+// the accessors give the kept class's names and references.
+TEST_F(ProxyEntityTest, ProxyObjectFlagsGiveMergeStyleAndErasePermission)
+{
+  constexpr int kCannotBeErased = 64;
+  const struct
+  {
+    std::uint32_t flags;
+    int mergeStyle;
+    int erase;
+  } kCases[] = {
+      {0x300, 2, kCannotBeErased}, {0, 1, kCannotBeErased}, {0x80, 1, kCannotBeErased},
+      {0x200, 4, kCannotBeErased}, {0x1, 1, eOk},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.flags);
+    QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
+    keptClass->setFromRecord(u"KeptApp", u"KeptThing", u"KEPTTHING", true, false, row.flags);
+    QvSmartPtr<QvDbProxyObject> proxy = QvDbProxyObject::makeFor(keptClass.get());
+    openAs<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->setAt(u"KEPT", proxy.get());
+    EXPECT_EQ(proxy->cloningMergeStyle(), row.mergeStyle);
+    EXPECT_EQ(proxy->keptClassName(), QvString(u"KeptThing"));
+    EXPECT_EQ(proxy->originalDxfName(), QvString(u"KEPTTHING"));
+    EXPECT_EQ(proxy->originalAppName(), QvString(u"KeptApp"));
+    EXPECT_TRUE(proxy->references().empty());
+    EXPECT_EQ(proxy->setErased(true), row.erase);
+    if (row.erase == eOk)
+      proxy->setErased(false);
+    openAs<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->remove(u"KEPT");
+  }
+}
+
+// A DXF record in proxy form that names no class is refused with 120.
+TEST_F(ProxyEntityTest, ADxfProxyObjectWithoutClassFails)
+{
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  QvSmartPtr<QvDbFilerController> controller = controllerOf(m_database.get(), stream.get());
+  QvSmartPtr<QvDbDxfFiler> writer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  writer->setController(controller.get());
+  writer->writeString(0, u"ACAD_PROXY_OBJECT");
+  writer->writeSubclassMarker(u"AcDbProxyObject");
+  writer->writeInt32(90, 499);
+  writer->writeInt32(95, 0);
+  writer->writeInt32(93, 0);
+  writer->writeInt32(94, 0);
+  writer->writeString(0, u"EOF");
+  stream->toStart();
+  QvSmartPtr<QvDbDxfFiler> reader = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  reader->setController(controller.get());
+  EXPECT_EQ(reader->nextCode(), 0);
+  reader->readString();
+  QvSmartPtr<QvDbProxyObject> proxy = QvDbProxyObject::makeObject();
+  m_database->addObject(proxy.get());
+  EXPECT_EQ(proxy->readDxf(reader.get()), eNoClassId);
+}
+
+} // namespace
