@@ -52,6 +52,7 @@ enum QvResult : int
   eXdataSizeExceeded = 66,
   eInvalidRegApp = 69,
   eRecordNotInTable = 70,
+  eCannotBeErased = 64, // "Object can't be erased": a proxy whose class does not permit it
   eOwnerNotInDatabase = 73,
   eObjectNotInDatabase = 76,
   eGeneralModelingFailure = 79,

@@ -10,13 +10,6 @@ QV_DEFINE_MEMBERS_WITH(QvDbProxyObject, QvDbObject, u"AcDbProxyObject", &QvDbPro
                        (QvClassFilingData{0, 0, 0, u"ACAD_PROXY_OBJECT", qvpending::kObjectDbxApplication}))
 QV_DEFINE_DB_FACTORY(QvDbProxyObject, QvDbProxyObjectImpl)
 
-namespace {
-
-// "Object can't be erased": the answer for a proxy whose class does not permit it.
-constexpr int kCannotBeErased = 64;
-
-} // namespace
-
 void QvDbProxyObjectImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::writeRoundTripData(object, mode, version);
@@ -95,7 +88,7 @@ const QvProxyStuff& QvDbProxyObject::keptData() const
 
 int QvDbProxyObject::erasePermission(bool) const
 {
-  return keptProxyFlags() & kProxyEraseAllowed ? eOk : kCannotBeErased;
+  return keptProxyFlags() & kProxyEraseAllowed ? eOk : eCannotBeErased;
 }
 
 int QvDbProxyObject::cloningMergeStyle() const

@@ -592,15 +592,14 @@ TEST_F(ProxyEntityTest, ProxyObjectsOfTheSamplesCloneAsTheirFlagsAllow)
 // the accessors give the kept class's names and references.
 TEST_F(ProxyEntityTest, ProxyObjectFlagsGiveMergeStyleAndErasePermission)
 {
-  constexpr int kCannotBeErased = 64;
   const struct
   {
     std::uint32_t flags;
     int mergeStyle;
     int erase;
   } kCases[] = {
-      {0x300, 2, kCannotBeErased}, {0, 1, kCannotBeErased}, {0x80, 1, kCannotBeErased},
-      {0x200, 4, kCannotBeErased}, {0x1, 1, eOk},
+      {0x300, 2, eCannotBeErased}, {0, 1, eCannotBeErased}, {0x80, 1, eCannotBeErased},
+      {0x200, 4, eCannotBeErased}, {0x1, 1, eOk},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.flags);
