@@ -389,7 +389,7 @@ namespace {
 std::int32_t imageFileUses(QvDbDatabase* drawing, const QvString& fileName)
 {
   QvSmartPtr<QvFileDependencyInfo> entry;
-  return fileDependencies(drawing)->findEntry(u"Acad:Image", fileName, entry) == eOk ? entry->useCount : 0;
+  return fileDependencies(drawing)->findEntry(u"Acad:Image", fileName, entry, true) == eOk ? entry->useCount : 0;
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(QvDbPlotSettingsValidatorTest, DevicesAndMedia)
   // The default media of "None" is Letter, in millimetres.
   ASSERT_EQ(validator->setDevice(settings.get(), u"None", u""), 0);
   EXPECT_EQ(settings->plotSettingsImpl()->plotConfigurationName.toUtf8(), "none_device");
-  EXPECT_EQ(settings->getDeviceName().toUtf8(), "None");
+  EXPECT_EQ(settings->getPlotCfgName().toUtf8(), "None");
   EXPECT_EQ(settings->getMediaName().toUtf8(), "Letter_(8.50_x_11.00_Inches)");
   double width = 0;
   double height = 0;
