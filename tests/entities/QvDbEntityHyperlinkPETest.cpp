@@ -112,7 +112,8 @@ TEST_F(QvDbEntityHyperlinkPETest, WrittenBackAsTheirLayout)
   const QvDbEntityHyperlinkPE* extension = extensionOf(line.get());
   extension->setHyperlinkCollection(line.get(), links);
   std::vector<std::string> items;
-  for (const QvResBuf* item = line->getXData(u"PE_URL").get(); item; item = item->nextInChain())
+  const QvSmartPtr<QvResBuf> block = line->getXData(u"PE_URL");
+  for (const QvResBuf* item = block.get(); item; item = item->nextInChain())
     items.push_back(std::to_string(item->restype()) + ":" + item->getString().toUtf8());
   EXPECT_EQ(items, (std::vector<std::string>{"1001:PE_URL", "1000:http://d", "1002:{", "1000:D", "1000:Layout1",
                                              "1002:}", "1000:http://a", "1000:http://b", "1002:{", "1000:B", "1002:}",

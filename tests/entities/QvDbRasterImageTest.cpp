@@ -407,7 +407,8 @@ TEST_F(QvDbRasterImageTest, DefinitionsKeepTheirFileInTheDrawingsDependencies)
     const QvString name =
         QvSmartPtr<QvDbRasterImageDef>(images[0]->definitionId().openObjectOrThrow(kForRead))->sourceFileName();
     EXPECT_EQ(imageFileUses(drawing.get(), name), 1);
-    EXPECT_EQ(fileDependencies(drawing.get())->entryCount(), 1);
+    // Besides the image only the fonts of the text styles.
+    EXPECT_EQ(fileDependencies(drawing.get())->featureNames(), (std::vector<QvString>{u"Acad:Image", u"Acad:Text"}));
   }
 
   // With an undo recorder an erased definition stays in the drawing.

@@ -1,5 +1,6 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/dependencies/QvFileDependencyManager.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "FilingTestSupport.h"
 #include "QvTestSupport.h"
@@ -140,6 +141,8 @@ TEST_F(QvDbPlotSettingsTest, DeviceFilesAndStyleSheetsAreDependencies)
     const char16_t* device;
     bool dependency;
   } cases[] = {{u"Plotter.PC3", true}, {u"office.pc3", true}, {u"DWF6 ePlot", false}, {u"pc3", false}};
+  // With an undo recorder erased settings stay in the drawing.
+  database->databaseImpl()->undoFilerToRecord();
   for (const auto& each : cases) {
     for (const FilingForm& form :
          {FilingForm{"DWG", &throughDwgFile, kDwgR2004}, FilingForm{"DXF", &throughDxfText, kDwgR2004}}) {

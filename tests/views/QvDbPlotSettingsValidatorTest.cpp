@@ -246,7 +246,8 @@ TEST_F(QvDbPlotSettingsValidatorTest, WindowViewAndClearing)
   settings->getPlotWindow(xmin, ymin, xmax, ymax);
   EXPECT_EQ(std::vector<double>({xmin, ymin, xmax, ymax}), std::vector<double>({-5, 3, 10, 40}));
   EXPECT_EQ(validator->setPaperZoomFlag(settings.get(), true), 0);
-  EXPECT_EQ(settings->getFlags(), kPlotZoomToPaperOnUpdate);
+  // A new page plots styles and lineweights, at a standard scale, viewports first.
+  EXPECT_EQ(settings->getFlags(), 688 | kPlotZoomToPaperOnUpdate);
 
   QvSmartPtr<QvDbPlotSettings> loose = QvDbPlotSettings::makeObject();
   try {

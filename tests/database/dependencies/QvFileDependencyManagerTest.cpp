@@ -1,6 +1,7 @@
 #include "database/dependencies/FileDependencyLink.h"
 #include "database/dependencies/QvFileDependencyManager.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/DrawingTestSupport.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/host/FileStreamBase.h"
@@ -138,12 +139,13 @@ TEST_F(FileDependencyTest, IndexesLookupsAndWalks)
   QvFileDependencyManager* list = fileDependencies(drawing.get());
   QvSmartPtr<QvFileDependencyInfo> entry;
   EXPECT_EQ(list->entryAt(0, entry, true), eInvalidIndex);
-  EXPECT_EQ(list->addEntry(kImage, plan, false, false), 1);
-  EXPECT_EQ(list->addEntry(u"Acad:Text", font, true, false), 2);
-  EXPECT_EQ(list->addEntry(kImage, u"gone.png", false, false), 3);
-  EXPECT_EQ(list->entryAt(4, entry, true), eInvalidIndex);
+  // The new drawing's own fonts come first.
+  const std::uint32_t first = std::uint32_t(list->addEntry(kImage, plan, false, false));
+  EXPECT_EQ(list->addEntry(u"Acad:Text", font, true, false), first + 1);
+  EXPECT_EQ(list->addEntry(kImage, u"gone.png", false, false), first + 2);
+  EXPECT_EQ(list->entryAt(first + 3, entry, true), eInvalidIndex);
   // Indexes above 65536 name the slot less 65536.
-  ASSERT_EQ(list->entryAt(65537, entry, true), eOk);
+  ASSERT_EQ(list->entryAt(65536 + first, entry, true), eOk);
   EXPECT_EQ(entry->fileName, plan);
   EXPECT_EQ(list->featureNames(), (std::vector<QvString>{u"Acad:Image", u"Acad:Text"}));
 
@@ -158,21 +160,23 @@ TEST_F(FileDependencyTest, IndexesLookupsAndWalks)
   EXPECT_EQ(list->findEntry(kImage, u"gone.png", entry, false), eKeyNotFound);
   EXPECT_FALSE(entry);
   EXPECT_EQ(list->releaseEntry(kImage, u"gone.png", false), eKeyNotFound);
-  EXPECT_EQ(list->entryCount(), 2);
+  EXPECT_EQ(list->refreshEntryAt(first + 2), eInvalidIndex);
 
-  // Walks in index order, by feature, and those affecting graphics.
-  EXPECT_EQ(walk(list, u"", false), (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(walk(list, kImage, false), (std::vector<std::uint32_t>{1}));
+  // Walks in index order, by feature (letter case counts), and those affecting graphics.
+  EXPECT_EQ(walk(list, kImage, false), (std::vector<std::uint32_t>{first}));
   EXPECT_EQ(walk(list, u"acad:image", false), (std::vector<std::uint32_t>{}));
   list->startIteration(u"", false, true, false);
-  EXPECT_EQ(list->nextEntryIndex(), 2u);
+  EXPECT_EQ(list->nextEntryIndex(), first + 1);
   EXPECT_EQ(list->nextEntryIndex(), 0u);
+  const std::vector<std::uint32_t> all = walk(list, u"", false);
+  EXPECT_EQ(std::vector<std::uint32_t>(all.end() - 2, all.end()), (std::vector<std::uint32_t>{first, first + 1}));
+  EXPECT_EQ(list->entryCount(), std::int32_t(all.size()));
 
   // A forced release empties the slot whatever the count; the key keeps its index.
   list->addEntry(kImage, plan, false, false);
-  EXPECT_EQ(list->releaseEntryAt(1, true), eOk);
-  EXPECT_EQ(list->entryAt(1, entry, true), eInvalidIndex);
-  EXPECT_EQ(list->addEntry(kImage, plan, false, false), 1);
+  EXPECT_EQ(list->releaseEntryAt(first, true), eOk);
+  EXPECT_EQ(list->entryAt(first, entry, true), eInvalidIndex);
+  EXPECT_EQ(list->addEntry(kImage, plan, false, false), first);
 }
 
 // Two drawings that reference each other: the nested walk enters each once, ends, and
@@ -264,6 +268,8 @@ TEST_F(FileDependencyTest, SampleDrawingsListTheirImagesAndFonts)
     for (const auto& [font, styleCount] : fonts)
       EXPECT_EQ(uses(u"Acad:Text", QvString::fromUtf8(font)), styleCount) << font;
 
+    // With an undo recorder an erased definition stays in the drawing.
+    drawing->databaseImpl()->undoFilerToRecord();
     {
       const QvSmartPtr<QvDbObject> definition = definitions[0].openObjectOrThrow(kForWrite);
       definition->setErased(true);
