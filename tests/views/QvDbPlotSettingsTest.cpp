@@ -143,6 +143,7 @@ TEST_F(QvDbPlotSettingsTest, DeviceFilesAndStyleSheetsAreDependencies)
   } cases[] = {{u"Plotter.PC3", true}, {u"office.pc3", true}, {u"DWF6 ePlot", false}, {u"pc3", false}};
   // With an undo recorder erased settings stay in the drawing.
   database->databaseImpl()->undoFilerToRecord();
+  settings->close();
   for (const auto& each : cases) {
     for (const FilingForm& form :
          {FilingForm{"DWG", &throughDwgFile, kDwgR2004}, FilingForm{"DXF", &throughDxfText, kDwgR2004}}) {
