@@ -5,7 +5,9 @@
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvFileSearch.h"
+#include "database/core/QvDbFiler.h"
 #include "runtime/QvDbSystemServices.h"
+#include "runtime/QvError.h"
 #include "runtime/QvResult.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxClass.h"
@@ -233,10 +235,37 @@ bool QvFileDependencyManager::refreshFileStamp(QvFileDependencyInfo& entry) cons
     return false;
   const auto time = std::int32_t(services->modificationTime(entry.foundPath));
   const auto size = std::int32_t(services->fileSize(entry.foundPath));
-  const bool changed = time != entry.fileTime || size != entry.fileSize;
+  bool changed = time != entry.fileTime || size != entry.fileSize;
   entry.fileTime = time;
   entry.fileSize = size;
+  if (entry.feature == QvString(kXrefFeature) && referencedIdentityChanged(entry))
+    changed = true;
   return changed;
+}
+
+bool QvFileDependencyManager::referencedIdentityChanged(QvFileDependencyInfo& entry) const
+{
+  QvDbHostAppServices* host = m_database ? m_database->hostServices() : nullptr;
+  if (!host)
+    return false;
+  // Drawings of the R14 format to the 2007 format carry the two texts; a file that
+  // cannot be read leaves them alone.
+  QvSmartPtr<QvDbDatabase> referenced;
+  try {
+    referenced = host->readFile(entry.foundPath, kShareDenyNone, true, QvString());
+  } catch (const QvError&) {
+    return false;
+  }
+  const int version = referenced ? referenced->fileVersionAsRead() : 0;
+  if (version < kDwgR14 || version > kDwgR2007 || referenced->loadedFromDxf() != 0)
+    return false;
+  const QvString fingerprint = referenced->currentFINGERPRINTGUID();
+  const QvString versionStamp = referenced->currentVERSIONGUID();
+  if (fingerprint == entry.fingerprint && versionStamp == entry.versionStamp)
+    return false;
+  entry.fingerprint = fingerprint;
+  entry.versionStamp = versionStamp;
+  return true;
 }
 
 void QvFileDependencyManager::startIteration(const QvString& featureFilter, bool onlyChanged,

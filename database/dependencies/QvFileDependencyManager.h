@@ -106,6 +106,8 @@ private:
   // Takes the found file's time and size (and a referenced drawing's identity); true
   // when any differs.
   bool refreshFileStamp(QvFileDependencyInfo& entry) const;
+  // A referenced drawing's FINGERPRINTGUID and VERSIONGUID, taken when either differs.
+  bool referencedIdentityChanged(QvFileDependencyInfo& entry) const;
   void startWalk(const QvString& featureFilter, bool onlyChanged, bool onlyAffectingGraphics, bool walkNested,
                  std::set<std::u16string> visited);
   // For a walk that takes in nested entries: starts the walk of the drawing the entry

@@ -202,6 +202,33 @@ TEST_F(FileDependencyTest, ANestedWalkOverDrawingsInARingEnds)
   EXPECT_EQ(walk(list, u"", false).size(), 1u);
 }
 
+// A referenced drawing's entry keeps the drawing's identity texts; a refresh that finds
+// them and the file as they were leaves the entry unchanged.
+TEST_F(FileDependencyTest, ReferencedDrawingsKeepTheirIdentity)
+{
+  TempFolder folder;
+  const QvString reference = QvString::fromUtf8(folder.file("ref.dwg"));
+  std::filesystem::copy_file(sampleFile("sample_2000.dwg"), reference.toUtf8());
+  const QvString fingerprint = m_host->readFile(reference, kShareDenyNone, false, QvString())->currentFINGERPRINTGUID();
+  ASSERT_FALSE(fingerprint.isEmpty());
+  const QvString dxf = QvString::fromUtf8(folder.write("b.dxf", drawingReferencing("a.dxf")));
+
+  const QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvFileDependencyManager* list = fileDependencies(drawing.get());
+  const auto xref = std::uint32_t(list->addEntry(u"Acad:XRef", reference, true, false));
+  const auto plain = std::uint32_t(list->addEntry(u"Acad:XRef", dxf, true, false));
+  QvSmartPtr<QvFileDependencyInfo> entry;
+  ASSERT_EQ(list->entryAt(xref, entry, false), eOk);
+  EXPECT_EQ(entry->fingerprint, fingerprint);
+  EXPECT_FALSE(entry->versionStamp.isEmpty());
+  EXPECT_EQ(list->refreshEntryAt(xref), eOk);
+  ASSERT_EQ(list->entryAt(xref, entry, false), eOk);
+  EXPECT_FALSE(entry->changed);
+  // A DXF drawing carries no identity the list takes.
+  ASSERT_EQ(list->entryAt(plain, entry, false), eOk);
+  EXPECT_TRUE(entry->fingerprint.isEmpty());
+}
+
 TEST_F(FileDependencyTest, FontAndPathNames)
 {
   const struct
