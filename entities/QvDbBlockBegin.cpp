@@ -188,6 +188,7 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
   block->setFlag(kRecordXrefResolved, false);
   block->description = header.description;
   block->xrefPath = header.path;
+  block->linkXrefPath(true);
   block->origin = header.basePoint;
   block->blockFlags = header.unloaded ? block->blockFlags | kBlockUnloaded : block->blockFlags & ~kBlockUnloaded;
   block->setNameFromFile(header.name, version);
@@ -235,6 +236,7 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
   QvDbBlockTableRecordImpl* block = record->blockImpl();
   setRecordFlags(block, header.flags, std::uint8_t(~kBlockHasAttributeDefinitions));
   block->xrefPath = header.path;
+  block->linkXrefPath(true);
   block->origin = header.basePoint;
   block->setNameFromFile(header.name, version);
   return eOk;

@@ -319,7 +319,7 @@ int QvDbPlotSettingsValidator::selectMediaByName(const QvString& name)
 
 int QvDbPlotSettingsValidator::syncWithSettings(const QvDbPlotSettings* settings, bool withMedia)
 {
-  if (selectDeviceByName(settings->getDeviceName()) != eOk)
+  if (selectDeviceByName(settings->getPlotCfgName()) != eOk)
     return eInvalidInput;
   if (withMedia && selectMediaByName(settings->getMediaName()) != eOk)
     return eInvalidInput;

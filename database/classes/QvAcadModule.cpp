@@ -36,6 +36,7 @@
 #include "database/variables/QvSysVarDictionary.h"
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbCurvePE.h"
+#include "entities/QvDbEntityHyperlinkPE.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvOleItemHandler.h"
 #include "entities/annotation/QvDbLeader.h"
@@ -209,7 +210,7 @@ constexpr Routine kClasses[] = {
 constexpr Routine kExtensionClasses[] = {
     &qvpending::QvDbProxyExt::registerClass,
     &QvDbEntityWithGrDataPE::registerClass,
-    &qvpending::QvDbEntityHyperlinkPE::registerClass,
+    &startHyperlinkExtension,
     &QvDbGripPointsPE::registerClass,
     &QvDbEvalWatcherPE::registerClass,
     &startDimensionExtensions,
@@ -242,7 +243,7 @@ constexpr Routine kClassesToStop[] = {
     &QvDbEvalWatcherPE::unregisterClass,
     &QvDbEntityWithGrDataPE::unregisterClass,
     &qvpending::QvDbProxyExt::unregisterClass,
-    &qvpending::QvDbEntityHyperlinkPE::unregisterClass,
+    &stopHyperlinkExtension,
     &QvTrueTypeFont::unregisterClass,
     &QvDbGripPointsPE::unregisterClass,
     &qvpending::QvDbDxfBase::unregisterClass,

@@ -139,7 +139,6 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 
 // Indexes, filters, values, fields, data tables and auxiliary objects.
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
-QV_PENDING_CLASS(QvDbEntityHyperlinkPE, QvRxObject)
 
 // Render, section and underlay objects.
 QV_PENDING_CLASS(AcDbVisualStyle, QvDbObject, 26, 0, 0xFFF, u"VISUALSTYLE", kObjectDbxApplication)

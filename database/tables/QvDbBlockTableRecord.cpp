@@ -312,7 +312,9 @@ QvSmartPtr<QvDbBlockEnd> QvDbBlockTableRecord::blockEndEntity(int mode)
 
 void QvDbBlockTableRecord::closeHook()
 {
-  const BlockImpl* d = blockImpl();
+  BlockImpl* d = blockImpl();
+  if (!isErased())
+    d->xrefLink.registerOnce(d->database());
   if (!isModified() || !d->database() || d->database()->isSaving())
     return;
   if (d->blockBeginId.isNullId())
@@ -416,6 +418,23 @@ void QvDbBlockTableRecord::setXrefPathName(const QvString& path)
 {
   requireWriteAccess();
   blockImpl()->xrefPath = path;
+  blockImpl()->linkXrefPath(true);
+}
+
+void QvDbBlockTableRecordImpl::linkXrefPath(bool updateList)
+{
+  if (xrefPath != xrefLink.fileName())
+    xrefLink.changeFileName(xrefPath, database(), updateList);
+}
+
+int QvDbBlockTableRecord::erasePermission(bool erasing) const
+{
+  const int result = QvDbSymbolTableRecord::erasePermission(erasing);
+  if (result != eOk)
+    return result;
+  BlockImpl* d = blockImpl();
+  d->xrefLink.followEraseState(erasing, d->database());
+  return eOk;
 }
 
 QvDbDatabase* QvDbBlockTableRecord::attachedXrefDatabase() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/dependencies/FileDependencyLink.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvEntityContainer.h"
 #include "geometry/QvGePoint3d.h"
@@ -89,6 +90,10 @@ public:
   QvDbObjectId blockBeginId;
   QvDbObjectId blockEndId;
   QvString xrefPath;
+  // The referenced drawing in the database's list of file dependencies.
+  FileDependencyLink xrefLink{u"Acad:XRef"};
+  // Gives the link the stored path (the list follows when updateList is set).
+  void linkXrefPath(bool updateList);
   QvArray<QvDbObjectId> nestedXrefIds;
   QvSmartPtr<QvDbDatabase> xrefDatabase;
   // The mapping that attached the drawing: its cloned ids stand for the host's records
@@ -178,8 +183,10 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
   void setFullNameWithUndo(const QvString& name);
   void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
 
-  // Makes a missing BLOCK and ENDBLK after a change.
+  // Makes a missing BLOCK and ENDBLK after a change; counts the referenced drawing once.
   void closeHook() override;
+  // The referenced drawing leaves the list while the record is erased.
+  int erasePermission(bool erasing) const override;
   // An overlay cloned while a drawing is attached stands as the host's shared empty
   // anonymous block; a clone of a resolved reference is written unresolved.
   QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;

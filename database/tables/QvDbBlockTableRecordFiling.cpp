@@ -233,6 +233,7 @@ int QvDbBlockTableRecord::readDwgData(QvDbDwgFiler* filer)
     return result;
   BlockImpl* d = blockImpl();
   readDwgFields<BlockFields>(filer, *d);
+  d->linkXrefPath(filer->filerKind() == kFileFiler);
   const int version = filer->dwgVersion();
   if (filer->filerKind() == kFileFiler && !d->name.isEmpty() && d->name[0] == u'*') {
     const char16_t last = d->name[d->name.length() - 1];

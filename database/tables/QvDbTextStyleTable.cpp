@@ -1,7 +1,9 @@
 #include "database/tables/QvDbTextStyleTable.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/dependencies/QvFileDependencyManager.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
@@ -148,6 +150,7 @@ void QvDbTextStyleTableRecord::assignFontFile(const QvString& fileName)
 {
   requireWriteAccess();
   styleImpl()->fileName = fileName;
+  styleImpl()->linkFontFiles(true);
 }
 
 std::uint32_t QvDbTextStyleTableRecord::setDrawableAttributes(QvGiDrawableTraits* traits) const
@@ -171,6 +174,7 @@ void QvDbTextStyleTableRecord::assignBigFontFile(const QvString& fileName)
 {
   requireWriteAccess();
   styleImpl()->bigFontFileName = fileName;
+  styleImpl()->linkFontFiles(true);
 }
 
 void QvDbTextStyleTableRecord::setFont(const QvString& typeface, bool bold, bool italic, int charset,
@@ -197,7 +201,81 @@ void QvDbTextStyleTableRecord::font(QvString& typeface, bool& bold, bool& italic
   pitchAndFamily = d->pitchAndFamily;
 }
 
-QV_RECORD_FIELDS_FILING(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, styleImpl, StyleFields)
+void QvDbTextStyleTableRecordImpl::linkFontFiles(bool updateList)
+{
+  QvDbDatabase* drawing = database();
+  const QvString font = resolveTextStyleFontFile(fileName, typeface, bold, italic, drawing);
+  if (font != fontLink.fileName())
+    fontLink.changeFileName(font, drawing, updateList);
+  const QvString bigFont = withShxExtension(bigFontFileName);
+  if (bigFont != bigFontLink.fileName())
+    bigFontLink.changeFileName(bigFont, drawing, updateList);
+}
+
+int QvDbTextStyleTableRecord::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbSymbolTableRecord::readDwgData(filer))
+    return result;
+  readDwgFields<StyleFields>(filer, *styleImpl());
+  styleImpl()->linkFontFiles(filer->filerKind() == kFileFiler);
+  return eOk;
+}
+
+void QvDbTextStyleTableRecord::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDwgData(filer);
+  writeDwgFields<StyleFields>(filer, std::as_const(*styleImpl()));
+}
+
+bool QvDbTextStyleTableRecord::readOwnDxfGroup(int code, QvDbDxfFiler* filer, QvDxfForm form)
+{
+  if (!readDxfFields<StyleFields>(filer, code, form, *styleImpl()))
+    return false;
+  if (code == 3 || code == 4)
+    styleImpl()->linkFontFiles(filer->filerKind() == kFileFiler);
+  return true;
+}
+
+void QvDbTextStyleTableRecord::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDxfData(filer);
+  writeDxfFields<StyleFields>(filer, kDxfCurrent, std::as_const(*styleImpl()));
+}
+
+void QvDbTextStyleTableRecord::writeDxfR12Data(QvDbDxfFiler* filer) const
+{
+  QvDbSymbolTableRecord::writeDxfR12Data(filer);
+  writeDxfFields<StyleFields>(filer, kDxfR12, std::as_const(*styleImpl()));
+}
+
+void QvDbTextStyleTableRecord::closeHook()
+{
+  QvDbSymbolTableRecord::closeHook();
+  if (isErased())
+    return;
+  StyleImpl* d = styleImpl();
+  d->fontLink.registerOnce(d->database());
+  d->bigFontLink.registerOnce(d->database());
+}
+
+int QvDbTextStyleTableRecord::erasePermission(bool erasing) const
+{
+  const int result = QvDbSymbolTableRecord::erasePermission(erasing);
+  if (result != eOk)
+    return result;
+  StyleImpl* d = styleImpl();
+  d->fontLink.followEraseState(erasing, d->database());
+  d->bigFontLink.followEraseState(erasing, d->database());
+  return eOk;
+}
+
+void QvDbTextStyleTableRecord::handOverHook(QvDbObject* newObject)
+{
+  QvDbSymbolTableRecord::handOverHook(newObject);
+  StyleImpl* d = styleImpl();
+  d->fontLink.followEraseState(true, d->database());
+  d->bigFontLink.followEraseState(true, d->database());
+}
 
 QvDbObjectId QvDbTextStyleTable::add(QvDbSymbolTableRecord* record)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/dependencies/FileDependencyLink.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
@@ -35,6 +36,13 @@ public:
   bool italic = false;
   int charset = 0;
   int pitchAndFamily = 0;
+  // The font and big-font files in the database's list of file dependencies.
+  FileDependencyLink fontLink{u"Acad:Text"};
+  FileDependencyLink bigFontLink{u"Acad:Text"};
+
+  // Gives the links the names the style's files register under (the list follows when
+  // updateList is set).
+  void linkFontFiles(bool updateList);
 
   // The fonts the style's names resolved to in its database, kept so that filling a style
   // again does not search again while the names and the database stay the same.
@@ -86,6 +94,11 @@ class QvDbTextStyleTableRecord : public QvDbSymbolTableRecord
   void fillGiTextStyle(QvGiTextStyle& style) const;
 
   QV_DECLARE_RECORD_FIELDS_FILING()
+
+  // The fonts are counted at the first close, given back while erased.
+  void closeHook() override;
+  int erasePermission(bool erasing) const override;
+  void handOverHook(QvDbObject* newObject) override;
 
   QvDbTextStyleTableRecordImpl* styleImpl() const { return static_cast<QvDbTextStyleTableRecordImpl*>(recordImpl()); }
 

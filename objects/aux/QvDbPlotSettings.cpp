@@ -1,6 +1,9 @@
 #include "objects/aux/QvDbPlotSettings.h"
 
+#include "database/core/QvDbXrecord.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbPlotSettings, QvDbObject, u"AcDbPlotSettings", &QvDbPlotSettings::createInstance,
                        (QvClassFilingData{22, 42, 0, u"PLOTSETTINGS", u"ObjectDBX Classes"}))
@@ -93,11 +96,31 @@ QvString QvDbPlotSettings::getPlotSettingsName() const
   return plotSettingsImpl()->pageSetupName;
 }
 
-QvString QvDbPlotSettings::getDeviceName() const
+namespace {
+
+// Whether the text, lowered, is the ASCII text given in lower case.
+bool equalsLowered(std::u16string_view text, std::u16string_view lower)
+{
+  if (text.size() != lower.size())
+    return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i] >= u'A' && text[i] <= u'Z' ? char16_t(text[i] - u'A' + u'a') : text[i];
+    if (c != lower[i])
+      return false;
+  }
+  return true;
+}
+
+constexpr std::u16string_view kNoDevice = u"none_device";
+constexpr std::u16string_view kPlotConfigExtension = u".pc3";
+
+}
+
+QvString QvDbPlotSettings::getPlotCfgName() const
 {
   requireReadAccess();
   const QvString& name = plotSettingsImpl()->plotConfigurationName;
-  return name == QvString(u"none_device") ? QvString(u"None") : name;
+  return equalsLowered(name.text(), kNoDevice) ? QvString(u"None") : name;
 }
 
 QvString QvDbPlotSettings::getMediaName() const
@@ -135,6 +158,16 @@ void QvDbPlotSettings::getPlotPaperMargins(double& left, double& bottom, double&
   top = margins[3];
 }
 
+void QvDbPlotSettings::getPaperMargins(double& left, double& bottom, double& right, double& top) const
+{
+  requireReadAccess();
+  const QvDbPlotSettingsImpl* d = plotSettingsImpl();
+  left = d->margins[0];
+  bottom = d->margins[1];
+  right = d->paperWidth - d->margins[2];
+  top = d->paperHeight - d->margins[3];
+}
+
 std::int16_t QvDbPlotSettings::getPlotRotation() const
 {
   requireReadAccess();
@@ -164,6 +197,8 @@ QvGePoint2d QvDbPlotSettings::getPaperImageOrigin() const
 }
 
 namespace {
+
+constexpr const char16_t* kSubclass = u"AcDbPlotSettings";
 
 // The DXF section, whose order differs from the DWG form's: points travel as two
 // groups of their own.
@@ -245,6 +280,8 @@ void filePlotSettings(Io& io, Impl& d)
     io.int16(d.shadePlotResolution);
     io.int16(d.shadePlotCustomDpi);
     io.hardPointer(d.plotViewId);
+  } else if constexpr (!std::is_const_v<Impl>) {
+    d.resetShadePlot();
   }
   if (io.version() > kDwgR2004)
     io.softPointer(d.shadePlotId);
@@ -257,6 +294,7 @@ int QvDbPlotSettings::readDwgData(QvDbDwgFiler* filer)
   QvDbObject::readDwgData(filer);
   QvDwgIn io(filer);
   filePlotSettings(io, *plotSettingsImpl());
+  plotSettingsImpl()->registerFileNames(filer);
   return eOk;
 }
 
@@ -271,12 +309,137 @@ int QvDbPlotSettings::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbObject::readDxfData(filer))
     return result;
-  readDxfSection<PlotSettingsDxfFields>(filer, u"AcDbPlotSettings", *plotSettingsImpl());
+  QvDbPlotSettingsImpl* d = plotSettingsImpl();
+  if (!filer->atSubclass(kSubclass))
+    return eOk;
+  // A record of an older file carries no shaded-plot groups.
+  d->resetShadePlot();
+  while (!filer->atFieldsEnd())
+    readDxfFields<PlotSettingsDxfFields>(filer, filer->nextCode(), kDxfCurrent, *d);
+  d->registerFileNames(filer);
   return eOk;
 }
 
 void QvDbPlotSettings::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
-  writeDxfSection<PlotSettingsDxfFields>(filer, u"AcDbPlotSettings", std::as_const(*plotSettingsImpl()));
+  writeDxfSection<PlotSettingsDxfFields>(filer, kSubclass, std::as_const(*plotSettingsImpl()));
+}
+
+void QvDbPlotSettings::copyContentsFrom(const QvRxObject* source)
+{
+  const QvSmartPtr<QvDbPlotSettings> other(source);
+  QvDbDatabase* database = objectImpl()->database();
+  QvDbDwgCopyFiler filer(database ? database : other->objectImpl()->database());
+  {
+    // Only the page setup's part: a layout's own fields would stand before its extended data.
+    other->requireReadAccess();
+    other->QvDbPlotSettings::writeDwgData(&filer);
+    other->objectImpl()->writeXDataDwg(&filer);
+  }
+  filer.rewind();
+  requireWriteAccess();
+  QvDbPlotSettings::readDwgData(&filer);
+  objectImpl()->readXDataDwg(&filer);
+}
+
+void QvDbPlotSettings::closeHook()
+{
+  if (isErased())
+    return;
+  QvDbPlotSettingsImpl* d = plotSettingsImpl();
+  d->plotConfigLink.registerOnce(d->database());
+}
+
+int QvDbPlotSettings::erasePermission(bool erasing) const
+{
+  QvDbPlotSettingsImpl* d = plotSettingsImpl();
+  d->plotConfigLink.followEraseState(erasing, d->database());
+  return QvDbObject::erasePermission(erasing);
+}
+
+void QvDbPlotSettings::handOverHook(QvDbObject* newObject)
+{
+  QvDbObject::handOverHook(newObject);
+  QvDbPlotSettingsImpl* d = plotSettingsImpl();
+  d->plotConfigLink.followEraseState(true, d->database());
+}
+
+void QvDbPlotSettingsImpl::resetShadePlot()
+{
+  shadePlotMode = 0;
+  shadePlotResolution = 2;
+  shadePlotCustomDpi = 300;
+}
+
+void QvDbPlotSettingsImpl::registerFileNames(const QvDbFiler* filer)
+{
+  if (filer->filerKind() != kFileFiler)
+    return;
+  const std::u16string_view device = plotConfigurationName.text();
+  if (device.size() >= kPlotConfigExtension.size() &&
+      equalsLowered(device.substr(device.size() - kPlotConfigExtension.size()), kPlotConfigExtension))
+    plotConfigLink.changeFileName(plotConfigurationName, database(), true);
+  plotStyleLink.changeFileName(styleSheetName, database(), true);
+}
+
+namespace {
+
+constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
+constexpr const char16_t* kShadePlotIdGroup = u"SHADEPLOTID";
+constexpr const char16_t* kShadePlotGroup = u"SHADEPLOT";
+constexpr const char16_t* kResolutionGroup = u"SHADEPLOTRESLEVEL";
+constexpr const char16_t* kCustomDpiGroup = u"SHADEPLOTCUSTOMDPI";
+constexpr int kGroupKeyCode = 102;
+constexpr int kSoftPointerCode = 330;
+constexpr int kIntegerCode = 70;
+constexpr int kFirstVersionWithRoundTrip = 17;
+
+}
+
+void QvDbPlotSettingsImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::writeRoundTripData(object, mode, version);
+  if (!roundTripKept(database()))
+    return;
+  QvResBufChainBuilder chain;
+  if (version >= kFirstVersionWithRoundTrip && version <= kDwgR2004 && !shadePlotId.isNullId()) {
+    chain.append(newResBufString(kGroupKeyCode, kShadePlotIdGroup));
+    QvSmartPtr<QvResBuf> id = QvResBuf::newResBuf(kSoftPointerCode);
+    id->setObjectId(shadePlotId);
+    chain.append(id);
+  }
+  if (version <= kDwgR2000 && (shadePlotMode != 0 || shadePlotResolution != 2 || shadePlotCustomDpi != 300)) {
+    for (const auto& [key, value] : {std::pair{kShadePlotGroup, shadePlotMode},
+                                     std::pair{kResolutionGroup, shadePlotResolution},
+                                     std::pair{kCustomDpiGroup, shadePlotCustomDpi}}) {
+      chain.append(newResBufString(kGroupKeyCode, key));
+      chain.append(newResBufInt16(kIntegerCode, value));
+    }
+  }
+  if (chain.head())
+    object->extensionXrecord(kRoundTripKey, 1)->appendData(chain.head().get(), database());
+}
+
+void QvDbPlotSettingsImpl::readRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::readRoundTripData(object, mode, version);
+  QvRoundTripXrecord xrecord(object);
+  if (!xrecord.exists())
+    return;
+  const std::size_t end = xrecord.items().size();
+  if (const std::size_t at = xrecord.findGroup(kShadePlotIdGroup);
+      at < end && xrecord.followedBy(at, {kSoftPointerCode})) {
+    shadePlotId = xrecord.at(at + 1).getObjectId(database());
+    xrecord.cut(at, at + 2);
+  }
+  const std::size_t at = xrecord.findGroup(kShadePlotGroup);
+  if (at < xrecord.items().size() &&
+      xrecord.followedBy(at, {kIntegerCode, kGroupKeyCode, kIntegerCode, kGroupKeyCode, kIntegerCode})) {
+    shadePlotMode = xrecord.at(at + 1).getInt16();
+    shadePlotResolution = xrecord.at(at + 3).getInt16();
+    shadePlotCustomDpi = xrecord.at(at + 5).getInt16();
+    xrecord.cut(at, at + 6);
+  }
+  xrecord.store();
 }

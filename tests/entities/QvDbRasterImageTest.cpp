@@ -389,7 +389,7 @@ namespace {
 std::int32_t imageFileUses(QvDbDatabase* drawing, const QvString& fileName)
 {
   QvSmartPtr<QvFileDependencyInfo> entry;
-  return fileDependencies(drawing)->findEntry(u"Acad:Image", fileName, entry) == eOk ? entry->useCount : 0;
+  return fileDependencies(drawing)->findEntry(u"Acad:Image", fileName, entry, true) == eOk ? entry->useCount : 0;
 }
 
 } // namespace
@@ -407,7 +407,8 @@ TEST_F(QvDbRasterImageTest, DefinitionsKeepTheirFileInTheDrawingsDependencies)
     const QvString name =
         QvSmartPtr<QvDbRasterImageDef>(images[0]->definitionId().openObjectOrThrow(kForRead))->sourceFileName();
     EXPECT_EQ(imageFileUses(drawing.get(), name), 1);
-    EXPECT_EQ(fileDependencies(drawing.get())->entryCount(), 1);
+    // Besides the image only the fonts of the text styles.
+    EXPECT_EQ(fileDependencies(drawing.get())->featureNames(), (std::vector<QvString>{u"Acad:Image", u"Acad:Text"}));
   }
 
   // With an undo recorder an erased definition stays in the drawing.

@@ -139,7 +139,7 @@ TEST_F(QvDbPlotSettingsValidatorTest, DevicesAndMedia)
   // The default media of "None" is Letter, in millimetres.
   ASSERT_EQ(validator->setDevice(settings.get(), u"None", u""), 0);
   EXPECT_EQ(settings->plotSettingsImpl()->plotConfigurationName.toUtf8(), "none_device");
-  EXPECT_EQ(settings->getDeviceName().toUtf8(), "None");
+  EXPECT_EQ(settings->getPlotCfgName().toUtf8(), "None");
   EXPECT_EQ(settings->getMediaName().toUtf8(), "Letter_(8.50_x_11.00_Inches)");
   double width = 0;
   double height = 0;
@@ -246,7 +246,8 @@ TEST_F(QvDbPlotSettingsValidatorTest, WindowViewAndClearing)
   settings->getPlotWindow(xmin, ymin, xmax, ymax);
   EXPECT_EQ(std::vector<double>({xmin, ymin, xmax, ymax}), std::vector<double>({-5, 3, 10, 40}));
   EXPECT_EQ(validator->setPaperZoomFlag(settings.get(), true), 0);
-  EXPECT_EQ(settings->getFlags(), kPlotZoomToPaperOnUpdate);
+  // A new page plots styles and lineweights, at a standard scale, viewports first.
+  EXPECT_EQ(settings->getFlags(), 688 | kPlotZoomToPaperOnUpdate);
 
   QvSmartPtr<QvDbPlotSettings> loose = QvDbPlotSettings::makeObject();
   try {

@@ -1,9 +1,21 @@
 #include "database/dependencies/FileDependencyLink.h"
 #include "database/dependencies/QvFileDependencyManager.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/DrawingTestSupport.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbTextStyleTable.h"
+#include "objects/images/QvDbRasterImageDef.h"
+#include "QvTestSupport.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,7 +28,7 @@ protected:
   static std::int32_t usesOf(QvFileDependencyManager* list, const char16_t* fileName)
   {
     QvSmartPtr<QvFileDependencyInfo> entry;
-    return list->findEntry(kImage, fileName, entry) == eOk ? entry->useCount : 0;
+    return list->findEntry(kImage, fileName, entry, true) == eOk ? entry->useCount : 0;
   }
 };
 
@@ -43,7 +55,7 @@ TEST_F(FileDependencyTest, EntriesAreCountedByUseAndKeepTheirIndex)
   // A released key comes back under its old index, new and changed.
   EXPECT_EQ(list->addEntry(kImage, u"a.png", true, false), 1);
   QvSmartPtr<QvFileDependencyInfo> entry;
-  ASSERT_EQ(list->findEntry(kImage, u"a.png", entry), eOk);
+  ASSERT_EQ(list->findEntry(kImage, u"a.png", entry, true), eOk);
   EXPECT_EQ(entry->useCount, 1);
   EXPECT_TRUE(entry->changed);
   EXPECT_TRUE(entry->affectsGraphics);
@@ -94,4 +106,203 @@ TEST_F(FileDependencyTest, ALinkCountsItsNameOnceWhileItsObjectLives)
   renamed.changeFileName(u"c.png", drawing.get(), true);
   EXPECT_EQ(usesOf(list, u"b.png"), 2);
   EXPECT_EQ(usesOf(list, u"c.png"), 1);
+}
+
+namespace {
+
+// An R12 DXF drawing whose one block is an external reference to the path.
+std::string drawingReferencing(const char* path)
+{
+  return std::string("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n") +
+         "0\nBLOCK\n8\n0\n2\nREF\n70\n4\n10\n0\n20\n0\n30\n0\n3\nREF\n1\n" + path +
+         "\n0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+}
+
+// The indexes a walk gives, up to a bound that a walk without end would reach.
+std::vector<std::uint32_t> walk(QvFileDependencyManager* list, const QvString& feature, bool nested)
+{
+  std::vector<std::uint32_t> indexes;
+  list->startIteration(feature, false, false, nested);
+  for (std::uint32_t index = list->nextEntryIndex(); index != 0 && indexes.size() < 100; index = list->nextEntryIndex())
+    indexes.push_back(index);
+  return indexes;
+}
+
+} // namespace
+
+TEST_F(FileDependencyTest, IndexesLookupsAndWalks)
+{
+  TempFolder folder;
+  const QvString plan = QvString::fromUtf8(folder.write("plan.png", "png"));
+  const QvString font = QvString::fromUtf8(folder.write("romans.shx", "shx"));
+  const QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvFileDependencyManager* list = fileDependencies(drawing.get());
+  QvSmartPtr<QvFileDependencyInfo> entry;
+  EXPECT_EQ(list->entryAt(0, entry, true), eInvalidIndex);
+  // The new drawing's own fonts come first.
+  const std::uint32_t first = std::uint32_t(list->addEntry(kImage, plan, false, false));
+  EXPECT_EQ(list->addEntry(u"Acad:Text", font, true, false), first + 1);
+  EXPECT_EQ(list->addEntry(kImage, u"gone.png", false, false), first + 2);
+  EXPECT_EQ(list->entryAt(first + 3, entry, true), eInvalidIndex);
+  // Indexes above 65536 name the slot less 65536.
+  ASSERT_EQ(list->entryAt(65536 + first, entry, true), eOk);
+  EXPECT_EQ(entry->fileName, plan);
+  EXPECT_EQ(list->featureNames(), (std::vector<QvString>{u"Acad:Image", u"Acad:Text"}));
+
+  // A lookup with refresh finds the file and takes its size; a missing file drops its entry.
+  ASSERT_EQ(list->findEntry(kImage, plan, entry, false), eOk);
+  EXPECT_EQ(entry->foundPath, plan);
+  EXPECT_EQ(entry->fileSize, 3);
+  EXPECT_TRUE(entry->changed);
+  EXPECT_EQ(list->refreshEntry(kImage, plan), eOk);
+  EXPECT_FALSE(entry->changed);
+  EXPECT_EQ(list->findEntry(kImage, u"gone.png", entry, true), eOk);
+  EXPECT_EQ(list->findEntry(kImage, u"gone.png", entry, false), eKeyNotFound);
+  EXPECT_FALSE(entry);
+  EXPECT_EQ(list->releaseEntry(kImage, u"gone.png", false), eKeyNotFound);
+  EXPECT_EQ(list->refreshEntryAt(first + 2), eInvalidIndex);
+
+  // Walks in index order, by feature (letter case counts), and those affecting graphics.
+  EXPECT_EQ(walk(list, kImage, false), (std::vector<std::uint32_t>{first}));
+  EXPECT_EQ(walk(list, u"acad:image", false), (std::vector<std::uint32_t>{}));
+  list->startIteration(u"", false, true, false);
+  EXPECT_EQ(list->nextEntryIndex(), first + 1);
+  EXPECT_EQ(list->nextEntryIndex(), 0u);
+  const std::vector<std::uint32_t> all = walk(list, u"", false);
+  EXPECT_EQ(std::vector<std::uint32_t>(all.end() - 2, all.end()), (std::vector<std::uint32_t>{first, first + 1}));
+  EXPECT_EQ(list->entryCount(), std::int32_t(all.size()));
+
+  // A forced release empties the slot whatever the count; the key keeps its index.
+  list->addEntry(kImage, plan, false, false);
+  EXPECT_EQ(list->releaseEntryAt(first, true), eOk);
+  EXPECT_EQ(list->entryAt(first, entry, true), eInvalidIndex);
+  EXPECT_EQ(list->addEntry(kImage, plan, false, false), first);
+}
+
+// Two drawings that reference each other: the nested walk enters each once, ends, and
+// lists each drawing once.
+TEST_F(FileDependencyTest, ANestedWalkOverDrawingsInARingEnds)
+{
+  TempFolder folder;
+  const std::string a = folder.write("a.dxf", drawingReferencing("b.dxf"));
+  folder.write("b.dxf", drawingReferencing("a.dxf"));
+  const QvSmartPtr<QvDbDatabase> drawing = m_host->readFile(QvString::fromUtf8(a), kShareDenyNone, false, QvString());
+  QvFileDependencyManager* list = fileDependencies(drawing.get());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::vector<std::string> files;
+    for (const std::uint32_t index : walk(list, u"Acad:XRef", true)) {
+      QvSmartPtr<QvFileDependencyInfo> entry;
+      ASSERT_EQ(list->entryAt(index, entry, true), eOk);
+      files.push_back(std::filesystem::path(entry->foundPath.toUtf8()).filename().string());
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"b.dxf", "a.dxf"}));
+  }
+  list->dropNestedEntries();
+  EXPECT_EQ(walk(list, u"", false).size(), 1u);
+}
+
+// A referenced drawing's entry keeps the drawing's identity texts; a refresh that finds
+// them and the file as they were leaves the entry unchanged.
+TEST_F(FileDependencyTest, ReferencedDrawingsKeepTheirIdentity)
+{
+  TempFolder folder;
+  const QvString reference = QvString::fromUtf8(folder.file("ref.dwg"));
+  std::filesystem::copy_file(sampleFile("sample_2000.dwg"), reference.toUtf8());
+  const QvString fingerprint = m_host->readFile(reference, kShareDenyNone, false, QvString())->currentFINGERPRINTGUID();
+  ASSERT_FALSE(fingerprint.isEmpty());
+  const QvString dxf = QvString::fromUtf8(folder.write("b.dxf", drawingReferencing("a.dxf")));
+
+  const QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvFileDependencyManager* list = fileDependencies(drawing.get());
+  const auto xref = std::uint32_t(list->addEntry(u"Acad:XRef", reference, true, false));
+  const auto plain = std::uint32_t(list->addEntry(u"Acad:XRef", dxf, true, false));
+  QvSmartPtr<QvFileDependencyInfo> entry;
+  ASSERT_EQ(list->entryAt(xref, entry, false), eOk);
+  EXPECT_EQ(entry->fingerprint, fingerprint);
+  EXPECT_FALSE(entry->versionStamp.isEmpty());
+  EXPECT_EQ(list->refreshEntryAt(xref), eOk);
+  ASSERT_EQ(list->entryAt(xref, entry, false), eOk);
+  EXPECT_FALSE(entry->changed);
+  // A DXF drawing carries no identity the list takes.
+  ASSERT_EQ(list->entryAt(plain, entry, false), eOk);
+  EXPECT_TRUE(entry->fingerprint.isEmpty());
+}
+
+TEST_F(FileDependencyTest, FontAndPathNames)
+{
+  const struct
+  {
+    const char16_t* name;
+    const char16_t* withExtension;
+  } fonts[] = {{u"txt", u"txt.shx"}, {u"txt.shx", u"txt.shx"}, {u"", u""}, {u"romans.sh", u"romans.sh.shx"},
+               {u"abc", u"abc.shx"}};
+  for (const auto& font : fonts)
+    EXPECT_EQ(withShxExtension(font.name), QvString(font.withExtension)) << QvString(font.name).toUtf8();
+
+  const struct
+  {
+    const char16_t* path;
+    bool collapsed;
+    const char16_t* result;
+  } paths[] = {{u"a\\b\\..\\c", true, u"a\\c"},
+               {u"x\\..\\y", false, u"x\\..\\y"},
+               {u"C:\\draw\\.\\proj\\..\\img\\p.png", true, u"C:\\draw\\img\\p.png"},
+               {u"a\\b\\c\\..\\..\\d", true, u"a\\d"}};
+  for (const auto& path : paths) {
+    QvString text = path.path;
+    EXPECT_EQ(collapseDotSegments(text), path.collapsed) << QvString(path.path).toUtf8();
+    EXPECT_EQ(text, QvString(path.result)) << QvString(path.path).toUtf8();
+  }
+}
+
+// A drawing read from a file lists each image file its definitions name and each font
+// file its text styles name; an erased definition gives its file back until unerased.
+TEST_F(FileDependencyTest, SampleDrawingsListTheirImagesAndFonts)
+{
+  for (const char* sample : {"2000/Leader.dwg", "2000/Leader.dxf"}) {
+    SCOPED_TRACE(sample);
+    const QvSmartPtr<QvDbDatabase> drawing =
+        m_host->readFile(QvString::fromUtf8(sampleFile(sample).string()), kShareDenyNone, false, QvString());
+    QvFileDependencyManager* list = fileDependencies(drawing.get());
+    const auto uses = [list](const char16_t* feature, const QvString& file) {
+      QvSmartPtr<QvFileDependencyInfo> entry;
+      return list->findEntry(feature, file, entry, true) == eOk ? entry->useCount : 0;
+    };
+
+    std::vector<QvDbObjectId> definitions;
+    {
+      const QvSmartPtr<QvDbDictionary> named(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+      const QvSmartPtr<QvDbDictionary> images(named->getAt(u"ACAD_IMAGE_DICT").openObjectOrThrow(kForRead));
+      for (QvSmartPtr<QvDbDictionaryIterator> at = images->makeIterator(); !at->done(); at->next())
+        definitions.push_back(at->objectId());
+    }
+    ASSERT_EQ(definitions.size(), 1u);
+    QvString image;
+    {
+      const QvSmartPtr<QvDbRasterImageDef> definition(definitions[0].openObjectOrThrow(kForRead));
+      image = definition->sourceFileName();
+    }
+    EXPECT_EQ(uses(u"Acad:Image", image), 1);
+
+    std::map<std::string, int> fonts;
+    const QvSmartPtr<QvDbSymbolTable> styles(drawing->textStyleTableId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbSymbolTableIterator> at = styles->makeIterator(); !at->done(); at->step()) {
+      const QvSmartPtr<QvDbTextStyleTableRecord> style(at->getRecord(kForRead));
+      ++fonts[withShxExtension(style->fontFileName()).toUtf8()];
+    }
+    EXPECT_EQ(fonts, (std::map<std::string, int>{{"Arial.ttf", 2}, {"ltypeshp.shx", 1}}));
+    for (const auto& [font, styleCount] : fonts)
+      EXPECT_EQ(uses(u"Acad:Text", QvString::fromUtf8(font)), styleCount) << font;
+
+    // With an undo recorder an erased definition stays in the drawing.
+    drawing->databaseImpl()->undoFilerToRecord();
+    {
+      const QvSmartPtr<QvDbObject> definition = definitions[0].openObjectOrThrow(kForWrite);
+      definition->setErased(true);
+      EXPECT_EQ(uses(u"Acad:Image", image), 0);
+      definition->setErased(false);
+      EXPECT_EQ(uses(u"Acad:Image", image), 1);
+    }
+  }
 }

@@ -17,6 +17,7 @@
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgR21FileSplitStream.h"
 #include "fileio/dwg/QvDwgStream.h"
+#include "objects/aux/QvDbPlotSettings.h"
 #include "runtime/QvAllocator.h"
 #include "runtime/QvFlatMemStream.h"
 #include "RecoverTestSupport.h"
@@ -50,6 +51,7 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
     ASSERT_FALSE(loader->objectMap().empty());
     std::size_t erased = 0;
     std::size_t tableStorage = 0;
+    std::size_t roundTripStorage = 0;
     for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap()) {
       QvSmartPtr<QvDbObject> object;
       EXPECT_EQ(errorCodeOf([&] { object = entry.id.fetchObject(kForRead, true); }), eOk);
@@ -60,13 +62,17 @@ TEST_F(DwgLoadingTest, EveryHandleOfTheObjectMapResolves)
       // the read takes back and erases.
       if (const QvSmartPtr<QvDbTable> table = QvDbTable::cast(object.get()); table && loader->dwgVersion() <= kDwgR2004)
         tableStorage += table->numRows() * table->numColumns() + 1;
+      // A page setup of a file of 2000 or older may keep its shaded-plot fields in a
+      // round-trip xrecord, which the read takes back and erases with its dictionary.
+      if (QvDbPlotSettings::cast(object.get()) && loader->dwgVersion() <= kDwgR2000)
+        roundTripStorage += 2;
     }
     // R13 and R14 records file their full names in xrecords of their own extension
     // dictionaries, which the read takes back and erases with the dictionaries; their
     // header values come back from a store of some forty xrecords, erased as well.
     const std::size_t erasedShare = loader->dwgVersion() <= kDwgR14 ? 3 : 10;
     ASSERT_LE(tableStorage, erased);
-    EXPECT_LT((erased - tableStorage) * erasedShare, loader->objectMap().size());
+    EXPECT_LT((erased - std::min(erased, tableStorage + roundTripStorage)) * erasedShare, loader->objectMap().size());
     // Every class read its record exactly, stand-ins included.
     for (const QvDbObjectId& id : loader->improperlyReadIds())
       ADD_FAILURE() << "improperly read: " << id.fetchObject(kForRead, true)->classOf()->className().toUtf8();
