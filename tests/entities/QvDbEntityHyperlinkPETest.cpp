@@ -4,6 +4,7 @@
 #include "database/host/FileStreamBase.h"
 #include "entities/QvDbEntityHyperlinkPE.h"
 #include "entities/QvDbLine.h"
+#include "objects/fields/QvDbField.h"
 #include "EntityTestSupport.h"
 #include "QvTestSupport.h"
 #include "TempFolder.h"
@@ -123,6 +124,10 @@ TEST_F(QvDbEntityHyperlinkPETest, WrittenBackAsTheirLayout)
 
   extension->setHyperlinkCollection(line.get(), QvDbHyperlinkCollection());
   EXPECT_FALSE(extension->hasHyperlink(line.get()));
+
+  // Fields carry hyperlinks through the same extension.
+  const QvSmartPtr<QvDbField> field = QvDbField::makeObject();
+  EXPECT_EQ(extensionOf(field.get()), extension);
 }
 
 TEST_F(QvDbEntityHyperlinkPETest, DisplayStrings)
