@@ -76,6 +76,9 @@ void readPolylineDwg(QvDbPolylineImpl& d, QvDbDwgFiler* filer)
   d.bulges.clear();
   d.startWidths.clear();
   d.endWidths.clear();
+  // The counts are checked against the bits left: the lists take their room at once.
+  d.points.reserve(std::uint32_t(count));
+  d.bulges.reserve(std::uint32_t(count));
   try {
     // From AC1500 on each point after the first is given against the one before.
     for (std::int32_t i = 0; i < count; ++i) {

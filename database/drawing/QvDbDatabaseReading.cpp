@@ -43,6 +43,35 @@ private:
   QvDbHostAppProgressMeter* m_meter;
 };
 
+// Moves the host's meter through passes that complete a read, a step each; the meter
+// starts with the first pass's text and stops at the end, however the passes end.
+class PassSteps
+{
+public:
+  PassSteps(QvDbHostAppProgressMeter* meter, const QvString& text, int passes) : m_meter(passes > 0 ? meter : nullptr)
+  {
+    if (m_meter) {
+      m_meter->setLimit(passes);
+      m_meter->start(text);
+    }
+  }
+  ~PassSteps()
+  {
+    if (m_meter)
+      m_meter->stop();
+  }
+  PassSteps(const PassSteps&) = delete;
+  PassSteps& operator=(const PassSteps&) = delete;
+  void passDone()
+  {
+    if (m_meter)
+      m_meter->step();
+  }
+
+private:
+  QvDbHostAppProgressMeter* m_meter;
+};
+
 // A read that failed: the loader lets the drawing go, and the audit record is told why.
 void failRead(QvDbDatabase* drawing, QvDbFilerController* loader, QvDbAuditInfo* audit, const QvError& error)
 {
@@ -62,22 +91,22 @@ void QvDbDatabase::takeBackAfterLoad(QvDbHostAppProgressMeter* meter, int versio
       takeVariableDictionaryHeaderValues(this);
     return;
   }
-  if (meter) {
-    meter->start(u"Resolving header round trip...");
-    meter->stop();
-  }
+  PassSteps steps(meter, u"Resolving header round trip...", 3);
   if (version <= kDwgVersionAC1014)
     upgradeHeaderFromR14Data(this);
   if (version <= kDwgVersionAC1015)
     upgradeHeaderFromR15Data(this);
   else
     takeVariableDictionaryHeaderValues(this);
+  steps.passDone();
   // Objects of the older releases gave back theirs as the loader read them; hatches
   // that block references stood for come back now.
   readRoundTripDataAfterLoad(this, version, false);
+  steps.passDone();
   m_data->databaseVersion = kDwgVersionAC1021;
   // Every drawing leaves the read with its model and paper layouts.
   ensureLayoutsAfterLoad(this);
+  steps.passDone();
 }
 
 void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAuditInfo* audit,
@@ -103,16 +132,26 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
       loader->completeLoad();
       loader->setDone(true);
     }
-    else {
+    else
       loader->finish();
-      dropStrayFaceIndexesAfterLoad(this, audit);
-      rebuildMissingTableBlocksAfterLoad(this, audit);
-    }
     // The loaders of R13 and R14 DWG files replace each old polyline as they read it.
     const int version = loader->dwgVersion();
     const bool fromDxf = loadedFromDxf() == 1;
-    if (version <= kDwgVersionAC1014 && (fromDxf || version <= kDwgVersionAC1009))
-      replaceOldPolylinesAfterLoad(this);
+    const bool oldPolylines = version <= kDwgVersionAC1014 && (fromDxf || version <= kDwgVersionAC1009);
+    {
+      // The passes over the objects read move the meter on once the read's steps end.
+      PassSteps steps(lease.meter(), u"Completing the load...", (partial ? 0 : 2) + (oldPolylines ? 1 : 0));
+      if (!partial) {
+        dropStrayFaceIndexesAfterLoad(this, audit);
+        steps.passDone();
+        rebuildMissingTableBlocksAfterLoad(this, audit);
+        steps.passDone();
+      }
+      if (oldPolylines) {
+        replaceOldPolylinesAfterLoad(this);
+        steps.passDone();
+      }
+    }
     takeBackAfterLoad(lease.meter(), version, fromDxf);
   }
   catch (const QvError& error) {

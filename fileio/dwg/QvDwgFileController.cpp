@@ -69,7 +69,14 @@ const std::vector<std::uint8_t>& QvDwgInController::readChunkToBuffer(std::uint3
   if (count > bytesLeft())
     throw QvError(eEndOfFile);
   m_scratch.resize(count);
-  if (count)
-    (from ? from : stream())->readBlock(m_scratch.data(), count);
+  readChunk(m_scratch.data(), count, from);
   return m_scratch;
+}
+
+void QvDwgInController::readChunk(std::uint8_t* into, std::uint32_t count, QvStreamBuf* from)
+{
+  if (count > bytesLeft())
+    throw QvError(eEndOfFile);
+  if (count)
+    (from ? from : stream())->readBlock(into, count);
 }

@@ -60,6 +60,8 @@ class QvDwgInController : public QvDwgFileController
   // same position), into the scratch buffer; fewer bytes left throw eEndOfFile before
   // anything is allocated or read.
   const std::vector<std::uint8_t>& readChunkToBuffer(std::uint32_t count, QvStreamBuf* from = nullptr);
+  // The same into the caller's bytes, the scratch buffer left as it is.
+  void readChunk(std::uint8_t* into, std::uint32_t count, QvStreamBuf* from = nullptr);
   const std::vector<std::uint8_t>& scratch() const { return m_scratch; }
 
   // Bytes of the stream from its position to its end.

@@ -439,10 +439,8 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   QvDbDatabase* drawing = database();
   if (!drawing)
     return nullptr;
-  const std::vector<std::uint8_t> record = readObjectRecord(offset);
-  const std::uint32_t size = std::uint32_t(record.size());
   QvSmartPtr<QvDwgFileSplitStream> filer = QvRxObjectImpl<QvDwgFileSplitStream>::createObject();
-  filer->openObject(record.data(), size, this);
+  filer->openObject(readObjectRecord(offset), this);
   QvDwgStream& bits = filer->bits();
   QvRxClass* objectClass = classForTypeNumber(bits.readBitShort());
   if (dwgVersion() >= kDwgAC1500)
@@ -531,10 +529,13 @@ std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset
   // CRC, which each section it checks starts afresh.
   QvStreamBuf* const from = m_crcStream ? m_crcStream->wrapped() : nullptr;
   const std::uint32_t left = mapAddress - std::uint32_t(offset);
-  std::vector<std::uint8_t> sizeBytes = readChunkToBuffer(std::min<std::uint32_t>(left, 4), from);
-  const std::uint32_t headerSize = recordSizeBytes(sizeBytes.data(), sizeBytes.size());
+  // The size words go aside, so that the scratch buffer only grows to the largest record.
+  std::uint8_t sizeBytes[4] = {};
+  const std::uint32_t sizeCount = std::min<std::uint32_t>(left, 4);
+  readChunk(sizeBytes, sizeCount, from);
+  const std::uint32_t headerSize = recordSizeBytes(sizeBytes, sizeCount);
   moveTo(std::uint32_t(offset));
-  const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes.data(), headerSize) + kCrcSize), from);
+  const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes, headerSize) + kCrcSize), from);
   return checkedRecord(bytes.data(), bytes.size());
 }
 

@@ -12,8 +12,15 @@ constexpr std::uint64_t kBitsPerByte = 8;
 
 void QvDwgFileSplitStream::openObject(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller)
 {
-  openOnBuffer(data, size, controller);
-  m_handleBits.attachBuffer(data, size);
+  if (!data && size)
+    throw QvError(eInvalidInput);
+  openObject(std::vector<std::uint8_t>(data, data + size), controller);
+}
+
+void QvDwgFileSplitStream::openObject(std::vector<std::uint8_t>&& record, QvDbFilerController* controller)
+{
+  m_handleBits.attachBuffer(record.data(), std::uint32_t(record.size()));
+  openOnBuffer(std::move(record), controller);
   m_handleBits.seekBits(m_handleBits.bitLength());
   m_dataEnd = bits().bitLength();
   m_dataEndSet = false;

@@ -23,6 +23,8 @@ public:
   // Reads over a copy of the record's bytes; until setDataEnd the data part is the
   // whole record and the handle part empty.
   void openObject(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller);
+  // The same over the record's bytes themselves, which the data part takes without a copy.
+  void openObject(std::vector<std::uint8_t>&& record, QvDbFilerController* controller);
 
   // The data part ends at the bit (counted from the record's start); the handle part
   // runs from there to the record's end. An end past the record throws

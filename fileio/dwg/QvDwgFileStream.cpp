@@ -10,6 +10,12 @@ void QvDwgFileStream::openOnBuffer(const std::uint8_t* data, std::uint32_t size,
   m_controller = controller;
 }
 
+void QvDwgFileStream::openOnBuffer(std::vector<std::uint8_t>&& bytes, QvDbFilerController* controller)
+{
+  m_bits.adoptBuffer(std::move(bytes));
+  m_controller = controller;
+}
+
 void QvDwgFileStream::seekBits(std::int64_t offset, std::int32_t origin)
 {
   m_bits.seekBits(seekTarget64(offset, origin, m_bits.tellBits(), m_bits.bitLength()));

@@ -19,6 +19,8 @@ class QvDwgFileStream : public QvDbDwgFiler
 public:
   // Reading over a copy of the bytes, with the controller for the version and the ids.
   void openOnBuffer(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller);
+  // The same over the bytes themselves, taken without a copy.
+  void openOnBuffer(std::vector<std::uint8_t>&& bytes, QvDbFilerController* controller);
 
   QvDwgStream& bits() { return m_bits; }
   const QvDwgStream& bits() const { return m_bits; }

@@ -659,10 +659,10 @@ struct QvDwgRecover::RecordRead
 void QvDwgRecover::readRecord(MapEntry& entry, RecordRead& read)
 {
   QvDbDatabase* drawing = database();
-  const std::vector<std::uint8_t> record = readObjectRecord(entry.address);
+  std::vector<std::uint8_t> record = readObjectRecord(entry.address);
   const std::uint32_t size = std::uint32_t(record.size());
   QvSmartPtr<RecoverStream> filer = QvRxObjectImpl<RecoverStream>::createObject();
-  filer->openObject(record.data(), size, this);
+  filer->openObject(std::move(record), this);
   if (m_mapRebuilt)
     filer->noteCreatedIdsIn(&m_createdReferenceIds);
   QvDwgStream& bits = filer->bits();

@@ -83,6 +83,13 @@ void QvDwgStream::attachBuffer(const std::uint8_t* data, std::uint32_t size)
   m_end = std::uint64_t(size) * 8;
 }
 
+void QvDwgStream::adoptBuffer(std::vector<std::uint8_t>&& bytes)
+{
+  m_bytes = std::move(bytes);
+  m_position = 0;
+  m_end = std::uint64_t(m_bytes.size()) * 8;
+}
+
 void QvDwgStream::seekBits(std::uint64_t position)
 {
   if (position > m_end)

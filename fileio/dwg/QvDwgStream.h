@@ -55,6 +55,8 @@ class QvDwgStream
 public:
   // Reads and writes over a copy of the bytes, from the first; the end lies at size x 8.
   void attachBuffer(const std::uint8_t* data, std::uint32_t size);
+  // The same over the bytes themselves, taken without a copy.
+  void adoptBuffer(std::vector<std::uint8_t>&& bytes);
   const std::vector<std::uint8_t>& buffer() const { return m_bytes; }
 
   std::uint64_t tellBits() const { return m_position; }
