@@ -212,8 +212,8 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
   };
   for (const auto& set : kinds) {
     QvSmartPtr<QvValue> value = QvValue::makeValue();
-    set(*value);
     value->setFormatString(u"%lu2");
+    set(*value);
     for (int version : {kDwgR2004, kDwgR2007}) {
       const QvSmartPtr<QvValue> dwg = throughDwg(value.get(), version);
       const QvSmartPtr<QvValue> dxf = fromDxf(dxfOf(value.get(), version) + "0\nEOF\n", version);
@@ -221,10 +221,12 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
         EXPECT_EQ(copy->dataType(), value->dataType()) << version;
         EXPECT_EQ(copy->datum().kind(), value->datum().kind()) << value->dataType() << " " << version;
         EXPECT_EQ(copy->formatString(), QvString(version == kDwgR2007 ? u"%lu2" : u"")) << version;
-        // A value set in memory files the text it shows, not an empty one.
-        if (value->dataType() != QvValue::kObjectId)
-          EXPECT_FALSE(copy->displayText().isEmpty()) << value->dataType() << " " << version;
-        EXPECT_EQ(copy->displayText(), value->displayText()) << value->dataType() << " " << version;
+        // A value set in memory files the text it shows, not an empty one (older forms keep no text).
+        if (version == kDwgR2007) {
+          if (value->dataType() != QvValue::kObjectId)
+            EXPECT_FALSE(copy->displayText().isEmpty()) << value->dataType();
+          EXPECT_EQ(copy->displayText(), value->displayText()) << value->dataType();
+        }
       }
     }
     const QvSmartPtr<QvValue> chained = QvValue::makeValue();
