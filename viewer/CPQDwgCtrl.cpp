@@ -111,6 +111,7 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   m_database = nullptr;
   m_lastOpenError.clear();
   m_recoveryReport.clear();
+  resetDefaults(m_settings.dimension);
   RecoveryReport report;
   try {
     m_database = openOrRecoverDrawing(m_services.hostServices(), toQvString(path), false, kShareDenyNone, report);
@@ -417,7 +418,9 @@ void CPQDwgCtrl::readSettingsFile()
 
 void CPQDwgCtrl::writeSettingsFile() const
 {
-  ::writeSettingsFile(settingsFolder(), m_settings, m_services.penWidths());
+  ViewerSettings kept = m_settings;
+  resetDefaults(kept.dimension);
+  ::writeSettingsFile(settingsFolder(), kept, m_services.penWidths());
 }
 
 void CPQDwgCtrl::invalidate()

@@ -18,6 +18,12 @@ double roundTo4Decimals(double value);
 // drawing lengths of 5 (extension) and 12 pixels (arrow and text), to four decimals.
 void deriveDefaultSizes(DimensionInputSettings& dimension, const std::function<double(int)>& pixelsToLength);
 
+// Puts the three sizes back to their start values when they are still the ones derived
+// from a zoom, so that the next drawing derives its own; sizes the user chose (the
+// settings dialog, a markup file) stay. Called at each open and before the settings are
+// written.
+void resetDefaults(DimensionInputSettings& dimension);
+
 // The axis of a horizontal or vertical dimension line for the cursor: horizontal when the
 // cursor lies between the measured points across and off both their rows, vertical when
 // it lies between them down and off both their columns (winning when both hold); else the

@@ -452,3 +452,25 @@ TEST_F(DimensionKindsTest, EachKindSavesAndReloadsEqualWithTheSamePixels)
 }
 
 } // namespace
+
+// Sizes derived from one drawing's zoom are forgotten when the next opens; sizes the
+// user chose stay.
+TEST_F(DimensionKindsTest, EachOpenForgetsDerivedSizesAndKeepsChosenOnes)
+{
+  open(samplePath("2000/circle.dwg"));
+  m_control.beginAlignedDimension();
+  m_control.cancelDimension();
+  DimensionInputSettings& sizes = m_control.settings().dimension;
+  ASSERT_NE(sizes.extend, DimensionInputSettings().extend);
+  open(samplePath("2000/Line.dwg"));
+  EXPECT_EQ(sizes.extend, DimensionInputSettings().extend);
+  EXPECT_EQ(sizes.arrowSize, DimensionInputSettings().arrowSize);
+  EXPECT_EQ(sizes.textHeight, DimensionInputSettings().textHeight);
+
+  m_control.beginAlignedDimension();
+  m_control.cancelDimension();
+  sizes.textHeight = 7;
+  open(samplePath("2000/circle.dwg"));
+  EXPECT_EQ(sizes.textHeight, 7);
+  EXPECT_NE(sizes.extend, DimensionInputSettings().extend);
+}
