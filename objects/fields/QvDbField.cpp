@@ -37,6 +37,18 @@ std::int32_t checkedReferenceCount(std::int32_t count)
   return count;
 }
 
+// The ids a filer files: a file keeps no null or erased ids; copies keep every place.
+std::vector<QvDbObjectId> filedIds(const QvDbFiler* filer, const std::vector<QvDbObjectId>& ids)
+{
+  if (filer->filerKind() != kFileFiler)
+    return ids;
+  std::vector<QvDbObjectId> kept;
+  for (const QvDbObjectId& id : ids)
+    if (!id.isNullId() && !id.wasErased())
+      kept.push_back(id);
+  return kept;
+}
+
 QvString placeholder(const char16_t* name, std::size_t index)
 {
   return QvString::format(u"%%<\\%ls %d>%%", name, int(index));
@@ -338,11 +350,13 @@ void QvDbField::writeDwgData(QvDbDwgFiler* filer) const
   const QvDbFieldImpl* d = fieldImpl();
   filer->writeString(d->evaluatorId);
   filer->writeString(d->fieldCode);
-  filer->writeInt32(std::int32_t(d->childIds.size()));
-  for (const QvDbObjectId& id : d->childIds)
+  const std::vector<QvDbObjectId> children = filedIds(filer, d->childIds);
+  filer->writeInt32(std::int32_t(children.size()));
+  for (const QvDbObjectId& id : children)
     filer->writeHardOwnerId(id);
-  filer->writeInt32(std::int32_t(d->objectIds.size()));
-  for (const QvDbObjectId& id : d->objectIds)
+  const std::vector<QvDbObjectId> objects = filedIds(filer, d->objectIds);
+  filer->writeInt32(std::int32_t(objects.size()));
+  for (const QvDbObjectId& id : objects)
     filer->writeSoftPointerId(id);
   if (filer->dwgVersion() <= kDwgR2004)
     filer->writeString(d->format);
@@ -459,12 +473,13 @@ void QvDbField::writeDxfData(QvDbDxfFiler* filer) const
       filer->writeString(chunk.length() >= kCodeChunk ? 3 : 2, chunk);
   }
   filer->writeString(4, d->format);
-  filer->writeInt32(90, std::int32_t(d->childIds.size()));
-  for (const QvDbObjectId& id : d->childIds)
+  const std::vector<QvDbObjectId> children = filedIds(filer, d->childIds);
+  filer->writeInt32(90, std::int32_t(children.size()));
+  for (const QvDbObjectId& id : children)
     filer->writeObjectId(360, id);
-  if (!d->objectIds.empty()) {
-    filer->writeInt32(97, std::int32_t(d->objectIds.size()));
-    for (const QvDbObjectId& id : d->objectIds)
+  if (const std::vector<QvDbObjectId> objects = filedIds(filer, d->objectIds); !objects.empty()) {
+    filer->writeInt32(97, std::int32_t(objects.size()));
+    for (const QvDbObjectId& id : objects)
       filer->writeObjectId(331, id);
   }
   filer->writeInt32(91, d->evaluationOptions);
@@ -522,9 +537,10 @@ void QvDbFieldList::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbObject::writeDwgData(filer);
   const QvDbFieldListImpl* d = fieldListImpl();
-  filer->writeInt32(std::int32_t(d->fieldIds.size()));
+  const std::vector<QvDbObjectId> fields = filedIds(filer, d->fieldIds);
+  filer->writeInt32(std::int32_t(fields.size()));
   filer->writeBool(d->flag);
-  for (const QvDbObjectId& id : d->fieldIds)
+  for (const QvDbObjectId& id : fields)
     filer->writeSoftPointerId(id);
 }
 
@@ -549,8 +565,9 @@ void QvDbFieldList::writeDxfData(QvDbDxfFiler* filer) const
   QvDbObject::writeDxfData(filer);
   const QvDbFieldListImpl* d = fieldListImpl();
   filer->writeSubclassMarker(kIdSetMarker);
-  filer->writeInt32(90, std::int32_t(d->fieldIds.size()));
-  for (const QvDbObjectId& id : d->fieldIds)
+  const std::vector<QvDbObjectId> fields = filedIds(filer, d->fieldIds);
+  filer->writeInt32(90, std::int32_t(fields.size()));
+  for (const QvDbObjectId& id : fields)
     filer->writeObjectId(330, id);
   filer->writeSubclassMarker(kFieldListMarker);
 }

@@ -302,6 +302,18 @@ void QvDbDataColumn::appendCell(QvDbDataCell* cell)
   m_cells.emplace_back(cell);
 }
 
+void QvDbDataColumn::insertCellAt(std::uint32_t index, QvDbDataCell* cell)
+{
+  if (index <= m_cells.size())
+    m_cells.emplace(m_cells.begin() + index, cell);
+}
+
+void QvDbDataColumn::removeCellAt(std::uint32_t index)
+{
+  if (index < m_cells.size())
+    m_cells.erase(m_cells.begin() + index);
+}
+
 std::uint32_t QvDbDataTable::numColumns() const
 {
   requireReadAccess();
@@ -331,18 +343,85 @@ QvSmartPtr<QvDbDataColumn> QvDbDataTable::getColumnAt(std::uint32_t index) const
   return index < d->columns.size() ? d->columns[index] : QvSmartPtr<QvDbDataColumn>();
 }
 
-void QvDbDataTable::appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
+std::uint32_t QvDbDataTable::getColumnIndexByName(const QvString& name) const
+{
+  requireReadAccess();
+  const QvDbDataTableImpl* d = dataTableImpl();
+  for (std::size_t i = 0; i < d->columns.size(); ++i)
+    if (d->columns[i]->columnName() == name)
+      return std::uint32_t(i);
+  throw QvError(eInvalidInput);
+}
+
+QvDbDataTableImpl* QvDbDataTable::checkedRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells,
+                                             bool atEnd)
 {
   requireWriteAccess();
   QvDbDataTableImpl* d = dataTableImpl();
-  if (cells.size() != d->columns.size())
+  if (row > d->rowCount || (row == d->rowCount && !atEnd) || cells.size() != d->columns.size())
     throw QvError(eInvalidInput);
   for (std::size_t i = 0; i < cells.size(); ++i)
     if (!cells[i] || cells[i]->kind() != d->columns[i]->columnType())
       throw QvError(eInvalidInput);
+  return d;
+}
+
+void QvDbDataTable::insertRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells, bool atEnd)
+{
+  QvDbDataTableImpl* d = checkedRow(row, cells, atEnd);
   for (std::size_t i = 0; i < cells.size(); ++i)
-    d->columns[i]->appendCell(cells[i].get());
+    d->columns[i]->insertCellAt(row, cells[i].get());
   ++d->rowCount;
+}
+
+void QvDbDataTable::appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
+{
+  insertRow(dataTableImpl()->rowCount, cells, true);
+}
+
+void QvDbDataTable::insertRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
+{
+  insertRow(row, cells, false);
+}
+
+void QvDbDataTable::setRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
+{
+  QvDbDataTableImpl* d = checkedRow(row, cells, false);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    d->columns[i]->setCellAt(row, cells[i].get());
+}
+
+std::vector<QvSmartPtr<QvDbDataCell>> QvDbDataTable::getRowAt(std::uint32_t row) const
+{
+  requireReadAccess();
+  const QvDbDataTableImpl* d = dataTableImpl();
+  if (row >= d->rowCount)
+    throw QvError(eInvalidInput);
+  std::vector<QvSmartPtr<QvDbDataCell>> cells;
+  cells.reserve(d->columns.size());
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
+    cells.push_back(column->cellAt(row));
+  return cells;
+}
+
+void QvDbDataTable::removeRowAt(std::uint32_t row)
+{
+  requireWriteAccess();
+  QvDbDataTableImpl* d = dataTableImpl();
+  if (row >= d->rowCount)
+    throw QvError(eInvalidInput);
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
+    column->removeCellAt(row);
+  --d->rowCount;
+}
+
+void QvDbDataTable::setCellAt(std::uint32_t row, std::uint32_t column, QvDbDataCell* cell)
+{
+  requireWriteAccess();
+  QvDbDataTableImpl* d = dataTableImpl();
+  if (column >= d->columns.size() || row >= d->rowCount || !cell || cell->kind() != d->columns[column]->columnType())
+    throw QvError(eInvalidInput);
+  d->columns[column]->setCellAt(row, cell);
 }
 
 QvSmartPtr<QvDbDataCell> QvDbDataTable::cellAt(std::uint32_t row, std::uint32_t column) const

@@ -99,6 +99,9 @@ class QvDbDataColumn : public QvRxObject
   // Ignored past the end.
   void setCellAt(std::uint32_t index, QvDbDataCell* cell);
   void appendCell(QvDbDataCell* cell);
+  // Ignored past the end (at the end for insertion).
+  void insertCellAt(std::uint32_t index, QvDbDataCell* cell);
+  void removeCellAt(std::uint32_t index);
   const std::vector<QvSmartPtr<QvDbDataCell>>& cells() const { return m_cells; }
 
 private:
@@ -129,10 +132,19 @@ class QvDbDataTable : public QvDbObject
   void appendColumn(std::int32_t kind, const QvString& name);
   // Null past the end.
   QvSmartPtr<QvDbDataColumn> getColumnAt(std::uint32_t index) const;
-  // One cell per column, of the column's kind, else eInvalidInput.
+  // The first column of that name, else eInvalidInput.
+  std::uint32_t getColumnIndexByName(const QvString& name) const;
+  // The row operations take one cell per column, of the column's kind, and a row below the
+  // row count; else eInvalidInput, the table left as it was.
   void appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
+  void insertRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
+  void setRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
+  std::vector<QvSmartPtr<QvDbDataCell>> getRowAt(std::uint32_t row) const;
+  void removeRowAt(std::uint32_t row);
   // QvError_InvalidIndex outside the grid.
   QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t row, std::uint32_t column) const;
+  // eInvalidInput outside the grid or for a cell not of the column's kind.
+  void setCellAt(std::uint32_t row, std::uint32_t column, QvDbDataCell* cell);
 
   // Flags, column and row counts and name, then per column its kind, name and cells. The
   // counts are checked against the record before anything is reserved. The cells of a
@@ -145,6 +157,12 @@ class QvDbDataTable : public QvDbObject
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
   QvDbDataTableImpl* dataTableImpl() const { return static_cast<QvDbDataTableImpl*>(objectImpl()); }
+
+private:
+  // The table open for write, with cells that fit its columns and a row below the row
+  // count (the row count itself when it may be appended at).
+  QvDbDataTableImpl* checkedRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells, bool atEnd);
+  void insertRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells, bool atEnd);
 
 protected:
   explicit QvDbDataTable(QvDbObjectImpl* impl)

@@ -265,6 +265,58 @@ TEST_F(FieldTest, FieldListsKeepTheirFieldsOnce)
   EXPECT_EQ(list->fieldIds(), (std::vector<QvDbObjectId>{QvDbObjectId(), b}));
 }
 
+TEST_F(FieldTest, FilesLeaveOutNullAndErasedIdsAndCopiesKeepThem)
+{
+  const QvDbObjectId kept = idOf(field(u"AcVar", u"kept").get());
+  const QvDbObjectId gone = idOf(field(u"AcVar", u"gone").get());
+  QvSmartPtr<QvDbField> erased(gone.openObjectOrThrow(kForWrite));
+  ASSERT_EQ(erased->setErased(true), eOk);
+  erased = nullptr;
+  const std::vector<QvDbObjectId> ids{kept, QvDbObjectId(), gone};
+  QvSmartPtr<QvDbField> parent = field(u"_text", u"%<\\_FldIdx 0>%");
+  parent->setChildIds(ids);
+  parent->setObjectIds({QvDbObjectId(), database->layerTableId(), gone});
+  QvSmartPtr<QvDbFieldList> list = added<QvDbFieldList>();
+  for (const QvDbObjectId& id : ids)
+    list->fieldListImpl()->fieldIds.push_back(id);
+  parent = reopened(parent);
+  list = reopened(list);
+  const std::vector<QvDbObjectId> filed{kept};
+  struct Form
+  {
+    const char* name;
+    std::function<QvSmartPtr<QvDbField>(const QvDbField*)> field;
+    std::function<QvSmartPtr<QvDbFieldList>(const QvDbFieldList*)> list;
+    bool file;
+  };
+  const auto copied = [&](const auto* source) {
+    auto copy = added<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>>();
+    throughCopyFiler(source, copy.get(), kDwgR2007);
+    return copy;
+  };
+  const Form forms[] = {
+      {"DWG", [&](const QvDbField* f) { return throughDwgFile(f, kDwgR2007); },
+       [&](const QvDbFieldList* l) { return throughDwgFile(l, kDwgR2007); }, true},
+      {"DXF", [&](const QvDbField* f) { return throughDxf(f, kDwgR2007); },
+       [&](const QvDbFieldList* l) { return throughDxf(l, kDwgR2007); }, true},
+      {"copy", [&](const QvDbField* f) { return copied(f); }, [&](const QvDbFieldList* l) { return copied(l); }, false},
+  };
+  for (const Form& form : forms) {
+    const QvSmartPtr<QvDbField> read = form.field(parent.get());
+    EXPECT_EQ(read->childIds(), form.file ? filed : ids) << form.name;
+    EXPECT_EQ(read->objectIds(), form.file ? std::vector<QvDbObjectId>{database->layerTableId()} : parent->objectIds())
+        << form.name;
+    EXPECT_EQ(form.list(list.get())->fieldIds(), form.file ? filed : ids) << form.name;
+  }
+}
+
+TEST_F(FieldTest, AChildThatIsNotAFieldIsNotThatKindOfClass)
+{
+  QvSmartPtr<QvDbField> parent = field(u"_text", u"%<\\_FldIdx 0>%");
+  parent->setChildIds({database->layerTableId()});
+  EXPECT_EQ(errorCodeOf([&] { parent->composeFieldText(2); }), eNotThatKindOfClass);
+}
+
 TEST_F(FieldTest, TheSamplesFieldListLoadsAsAFieldList)
 {
   const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();

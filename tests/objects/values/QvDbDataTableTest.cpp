@@ -99,6 +99,74 @@ TEST_F(DataTableTest, ANewColumnGetsACellForEveryRow)
   EXPECT_FALSE(table->getColumnAt(99));
 }
 
+TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
+{
+  QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+  table->appendColumn(QvDbDataCell::kInt32, u"number");
+  table->appendColumn(QvDbDataCell::kString, u"label");
+  const auto row = [](std::int32_t number, const char16_t* label) {
+    QvSmartPtr<QvDbDataCell> a = QvDbDataCell::makeCell();
+    a->setInt32(number);
+    QvSmartPtr<QvDbDataCell> b = QvDbDataCell::makeCell();
+    b->setString(label);
+    return std::vector<QvSmartPtr<QvDbDataCell>>{a, b};
+  };
+  const auto numbers = [&] {
+    std::string text;
+    for (std::uint32_t r = 0; r < table->numRows(); ++r)
+      text += std::to_string(table->cellAt(r, 0)->getInt32()) + table->cellAt(r, 1)->getString().toUtf8();
+    return text;
+  };
+  table->appendRow(row(1, u"a"));
+  table->appendRow(row(3, u"c"));
+  table->insertRowAt(1, row(2, u"b"));
+  EXPECT_EQ(numbers(), "1a2b3c");
+  table->setRowAt(2, row(9, u"z"));
+  QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
+  cell->setString(u"y");
+  table->setCellAt(1, 1, cell.get());
+  EXPECT_EQ(numbers(), "1a2y9z");
+  const std::vector<QvSmartPtr<QvDbDataCell>> second = table->getRowAt(1);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0]->getInt32(), 2);
+  EXPECT_EQ(second[1].get(), cell.get());
+  table->removeRowAt(0);
+  EXPECT_EQ(numbers(), "2y9z");
+  EXPECT_EQ(table->getColumnIndexByName(u"label"), 1u);
+  EXPECT_EQ(table->getColumnIndexByName(u"number"), 0u);
+
+  // Bad arguments give eInvalidInput and leave the table as it was.
+  QvSmartPtr<QvDbDataCell> wrongKind = QvDbDataCell::makeCell();
+  wrongKind->setDouble(1.0);
+  const std::vector<QvSmartPtr<QvDbDataCell>> tooMany{second[0], cell, cell};
+  const std::vector<QvSmartPtr<QvDbDataCell>> anotherKind{wrongKind, cell};
+  const std::vector<QvSmartPtr<QvDbDataCell>> withNull{second[0], nullptr};
+  struct Case
+  {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"insert at the row count", [&] { table->insertRowAt(2, row(0, u"x")); }},
+      {"insert too few cells", [&] { table->insertRowAt(0, {row(0, u"x")[0]}); }},
+      {"append too many cells", [&] { table->appendRow(tooMany); }},
+      {"append a cell of another kind", [&] { table->appendRow(anotherKind); }},
+      {"append a null cell", [&] { table->appendRow(withNull); }},
+      {"set past the rows", [&] { table->setRowAt(2, row(0, u"x")); }},
+      {"set too few cells", [&] { table->setRowAt(0, {}); }},
+      {"get past the rows", [&] { table->getRowAt(2); }},
+      {"remove past the rows", [&] { table->removeRowAt(2); }},
+      {"set a cell past the columns", [&] { table->setCellAt(0, 2, cell.get()); }},
+      {"set a cell past the rows", [&] { table->setCellAt(2, 1, cell.get()); }},
+      {"set a cell of another kind", [&] { table->setCellAt(0, 0, cell.get()); }},
+      {"a name no column has", [&] { table->getColumnIndexByName(u"Label"); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorCodeOf(c.call), eInvalidInput) << c.name;
+    EXPECT_EQ(numbers(), "2y9z") << c.name;
+  }
+}
+
 TEST_F(DataTableTest, HostileCopiesFailWithACode)
 {
   struct Case
