@@ -371,7 +371,9 @@ void QvDbDataTable::insertRow(std::uint32_t row, const std::vector<QvSmartPtr<Qv
   QvDbDataTableImpl* d = checkedRow(row, cells, atEnd);
   for (std::size_t i = 0; i < cells.size(); ++i)
     d->columns[i]->insertCellAt(row, cells[i].get());
-  ++d->rowCount;
+  // Rows are the cells of the columns: a table without columns has none.
+  if (!cells.empty())
+    ++d->rowCount;
 }
 
 void QvDbDataTable::appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells)

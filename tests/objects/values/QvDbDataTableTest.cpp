@@ -102,6 +102,9 @@ TEST_F(DataTableTest, ANewColumnGetsACellForEveryRow)
 TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
 {
   QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+  // Rows are the cells of the columns: a table without columns has none.
+  table->appendRow({});
+  EXPECT_EQ(table->numRows(), 0u);
   table->appendColumn(QvDbDataCell::kInt32, u"number");
   table->appendColumn(QvDbDataCell::kString, u"label");
   const auto row = [](std::int32_t number, const char16_t* label) {
