@@ -328,12 +328,31 @@ std::uint32_t QvDbDataTable::numRows() const
 
 void QvDbDataTable::appendColumn(std::int32_t kind, const QvString& name)
 {
+  insertColumnAt(kind, name, numColumns());
+}
+
+void QvDbDataTable::insertColumnAt(std::int32_t kind, const QvString& name, std::uint32_t index)
+{
   requireWriteAccess();
   QvDbDataTableImpl* d = dataTableImpl();
+  if (index > d->columns.size())
+    throw QvError(eInvalidInput);
   QvSmartPtr<QvDbDataColumn> column = QvDbDataColumn::makeColumn(kind, name);
   for (std::uint32_t row = 0; row < d->rowCount; ++row)
     column->appendCell(QvDbDataCell::makeCell().get());
-  d->columns.push_back(column);
+  d->columns.insert(d->columns.begin() + index, column);
+}
+
+void QvDbDataTable::removeColumnAt(std::uint32_t index)
+{
+  requireWriteAccess();
+  QvDbDataTableImpl* d = dataTableImpl();
+  if (index >= d->columns.size())
+    throw QvError(eInvalidInput);
+  d->columns.erase(d->columns.begin() + index);
+  // The rows are the first column's cells: none without columns.
+  if (d->columns.empty())
+    d->rowCount = 0;
 }
 
 QvSmartPtr<QvDbDataColumn> QvDbDataTable::getColumnAt(std::uint32_t index) const
@@ -341,6 +360,22 @@ QvSmartPtr<QvDbDataColumn> QvDbDataTable::getColumnAt(std::uint32_t index) const
   requireReadAccess();
   const QvDbDataTableImpl* d = dataTableImpl();
   return index < d->columns.size() ? d->columns[index] : QvSmartPtr<QvDbDataColumn>();
+}
+
+QvString QvDbDataTable::getColumnNameAt(std::uint32_t index) const
+{
+  const QvSmartPtr<QvDbDataColumn> column = getColumnAt(index);
+  if (!column)
+    throw QvError(eInvalidInput);
+  return column->columnName();
+}
+
+std::int32_t QvDbDataTable::getColumnTypeAt(std::uint32_t index) const
+{
+  const QvSmartPtr<QvDbDataColumn> column = getColumnAt(index);
+  if (!column)
+    throw QvError(eInvalidInput);
+  return column->columnType();
 }
 
 std::uint32_t QvDbDataTable::getColumnIndexByName(const QvString& name) const

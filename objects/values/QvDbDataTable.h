@@ -128,10 +128,17 @@ class QvDbDataTable : public QvDbObject
 
   std::uint32_t numColumns() const;
   std::uint32_t numRows() const;
-  // A column of the kind with one empty cell per row.
+  // A column of the kind with one empty cell per row, appended or inserted at an index
+  // not above the column count (else eInvalidInput).
   void appendColumn(std::int32_t kind, const QvString& name);
+  void insertColumnAt(std::int32_t kind, const QvString& name, std::uint32_t index);
+  // eInvalidInput past the end.
+  void removeColumnAt(std::uint32_t index);
   // Null past the end.
   QvSmartPtr<QvDbDataColumn> getColumnAt(std::uint32_t index) const;
+  // The column's name and kind; eInvalidInput past the end.
+  QvString getColumnNameAt(std::uint32_t index) const;
+  std::int32_t getColumnTypeAt(std::uint32_t index) const;
   // The first column of that name, else eInvalidInput.
   std::uint32_t getColumnIndexByName(const QvString& name) const;
   // The row operations take one cell per column, of the column's kind, and a row below the

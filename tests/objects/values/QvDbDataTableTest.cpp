@@ -97,6 +97,23 @@ TEST_F(DataTableTest, ANewColumnGetsACellForEveryRow)
   EXPECT_EQ(column->cellAt(1)->kind(), QvDbDataCell::kUnknown);
   EXPECT_FALSE(column->cellAt(2));
   EXPECT_FALSE(table->getColumnAt(99));
+
+  // Inserted columns take their place with their cells; removing every column leaves no rows.
+  const std::uint32_t count = table->numColumns();
+  table->insertColumnAt(QvDbDataCell::kDouble, u"first", 0);
+  EXPECT_EQ(table->getColumnNameAt(0), QvString(u"first"));
+  EXPECT_EQ(table->getColumnTypeAt(0), QvDbDataCell::kDouble);
+  EXPECT_EQ(table->getColumnAt(0)->numCells(), 2u);
+  EXPECT_EQ(table->getColumnNameAt(count), QvString(u"late"));
+  for (const auto& bad : std::vector<std::function<void()>>{
+           [&] { table->insertColumnAt(QvDbDataCell::kDouble, u"x", count + 2); },
+           [&] { table->removeColumnAt(count + 1); }, [&] { table->getColumnNameAt(count + 1); },
+           [&] { table->getColumnTypeAt(count + 1); }})
+    EXPECT_EQ(errorCodeOf(bad), eInvalidInput);
+  EXPECT_EQ(table->numColumns(), count + 1);
+  while (table->numColumns() > 0)
+    table->removeColumnAt(0);
+  EXPECT_EQ(table->numRows(), 0u);
 }
 
 TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
