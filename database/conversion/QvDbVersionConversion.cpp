@@ -15,6 +15,8 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbVXTable.h"
+#include "entities/QvDbViewport.h"
 #include "entities/QvRoundTripAfterLoad.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
@@ -284,6 +286,58 @@ void writeBlockRoundTrip(QvDbBlockTableRecord* block, int flag, int version)
     block->extensionXrecord(u"ACAD_UNLOAD", 1);
 }
 
+// DWG of 2000 and older keep a header record per viewport entity of paper space: one
+// record each, in the block's order, each linked to the record before it; records of no
+// such viewport are erased. The table is made when missing, and the drawing's current
+// record becomes the last one when it names no live record.
+void updateVxTable(QvDbDatabase* drawing)
+{
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  if (data->vxTableId.isNullId() || data->vxTableId.wasErased())
+    data->vxTableId = drawing->addObject(QvDbVXTable::makeObject().get());
+  const QvSmartPtr<QvDbObject> tableObject = data->vxTableId.openObjectOrThrow(kForWrite);
+  const QvSmartPtr<QvDbVXTable> table = QvDbVXTable::cast(tableObject.get());
+  if (!table)
+    throw QvError_NotThatKindOfClass(tableObject->classOf(), QvDbVXTable::classDescriptor());
+  std::vector<QvSmartPtr<QvDbVXTableRecord>> unused;
+  for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+    if (QvSmartPtr<QvDbVXTableRecord> record = QvDbVXTableRecord::cast(it->getRecord(kForWrite).get()))
+      unused.push_back(std::move(record));
+  const QvSmartPtr<QvDbBlockTableRecord> paper(drawing->paperSpaceRecordId().openObjectOrThrow(kForRead).get());
+  QvDbObjectId previous;
+  int number = 0;
+  for (const QvSmartPtr<QvDbObjectIterator> it = paper->makeEntityIterator(); !it->done(); it->step()) {
+    const QvSmartPtr<QvDbObject> entity = it->objectId().fetchObject(kForRead);
+    const QvSmartPtr<QvDbViewport> viewport = entity ? QvDbViewport::cast(entity.get()) : nullptr;
+    if (!viewport)
+      continue;
+    const auto found = std::find_if(unused.begin(), unused.end(), [&](const QvSmartPtr<QvDbVXTableRecord>& record) {
+      return record->viewportId() == viewport->selfId();
+    });
+    QvSmartPtr<QvDbVXTableRecord> record;
+    if (found != unused.end()) {
+      record = *found;
+      unused.erase(found);
+    } else {
+      record = QvDbVXTableRecord::makeObject();
+      QvString name;
+      do
+        name = QvString::format(u"*VX%d", ++number);
+      while (table->has(name));
+      record->setName(name);
+      table->add(record.get());
+      record->setViewportId(viewport->selfId());
+    }
+    record->setIsOn(viewport->isSwitchedOn());
+    record->setPreviousVxId(previous);
+    previous = record->selfId();
+  }
+  for (const QvSmartPtr<QvDbVXTableRecord>& record : unused)
+    record->setErased(true);
+  if (data->vxHeaderId.isNullId() || data->vxHeaderId.wasErased())
+    data->vxHeaderId = previous;
+}
+
 // The hook of an object for the older release, then those of what it holds, each opened
 // for write in its owner's order: a dictionary's live entries (after R12), a table's live
 // records, a block's live entities unless it is an external reference. Each hook is a
@@ -329,6 +383,8 @@ void convertDown(QvDbDatabase* drawing, int flag, int targetVersion)
 {
   QvDbDatabaseImpl* data = drawing->databaseImpl();
   const bool keep = roundTripKept(drawing);
+  if (targetVersion <= kDwgVersionAC1015 && flag == 0)
+    updateVxTable(drawing);
   if (targetVersion <= kDwgVersionAC1015 && !keep) {
     for (const DictionaryGetter getter : {&QvDbDatabase::colorDictionaryId, &QvDbDatabase::materialDictionaryId,
                                           &QvDbDatabase::tableStyleDictionaryId, &QvDbDatabase::visualStyleDictionaryId})

@@ -16,9 +16,11 @@
 #include "database/tables/QvDbTextStyleTable.h"
 #include "database/tables/QvDbUCSTable.h"
 #include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDbVXTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/text/QvCodePageNames.h"
 #include "DrawingTestSupport.h"
+#include "entities/QvDbViewport.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvDbSystemServices.h"
@@ -1031,5 +1033,50 @@ TEST_F(QvDbVersionConversionTest, BlockRecordsKeepWhatOlderReleasesLack)
     EXPECT_FALSE(block->isExplodable());
     EXPECT_EQ(block->scalingMode(), 1);
     EXPECT_FALSE(entryOf(xrefId, u"ACAD_UNLOAD"));
+  }
+}
+
+// DWG conversions to 2000 and older give each paper-space viewport a header record linked
+// to the one before it and erase records of no viewport; DXF conversions and newer
+// releases leave the table alone.
+TEST_F(QvDbVersionConversionTest, ViewportHeaderRecordsFollowPaperSpaceViewports)
+{
+  struct Case
+  {
+    int target;
+    int flag;
+    bool updated;
+  };
+  for (const Case& c : {Case{kDwgVersionAC1015, 0, true}, Case{kDwgVersionAC1009, 0, true},
+                        Case{kDwgVersionAC1015, 1, false}, Case{kDwgVersionAC1018, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.target) + " flag " + std::to_string(c.flag));
+    m_drawing = newDrawing();
+    const QvDbObjectId tableId = m_drawing->databaseImpl()->vxTableId;
+    const QvDbObjectId stale = addRecord<QvDbVXTableRecord>(tableId, u"STALE")->selfId();
+    std::vector<QvDbObjectId> viewports;
+    {
+      const QvSmartPtr<QvDbBlockTableRecord> paper(m_drawing->paperSpaceRecordId().openObjectOrThrow(kForWrite).get());
+      for (int i = 0; i < 2; ++i)
+        viewports.push_back(paper->appendEntity(QvDbViewport::makeObject().get()));
+    }
+    convertDatabaseVersion(m_drawing.get(), c.target, c.flag);
+    EXPECT_EQ(stale.wasErased(), c.updated);
+    std::vector<QvSmartPtr<QvDbVXTableRecord>> records;
+    const QvSmartPtr<QvDbSymbolTable> table(tableId.openObjectOrThrow(kForRead).get());
+    for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+      records.push_back(QvSmartPtr<QvDbVXTableRecord>(it->getRecord(kForRead).get()));
+    const auto recordOf = [&](const QvDbObjectId& viewport) {
+      const auto found = std::find_if(records.begin(), records.end(),
+                                      [&](const auto& record) { return record->viewportId() == viewport; });
+      return found == records.end() ? QvDbObjectId() : (*found)->selfId();
+    };
+    if (!c.updated) {
+      EXPECT_TRUE(recordOf(viewports[0]).isNullId());
+      continue;
+    }
+    ASSERT_FALSE(recordOf(viewports[0]).isNullId());
+    ASSERT_FALSE(recordOf(viewports[1]).isNullId());
+    const QvSmartPtr<QvDbVXTableRecord> second(recordOf(viewports[1]).openObjectOrThrow(kForRead).get());
+    EXPECT_EQ(second->previousVxId(), recordOf(viewports[0]));
   }
 }
