@@ -3,6 +3,7 @@
 #include "database/conversion/QvDbConversionMeter.h"
 #include "database/conversion/QvDbHeaderRoundTrip.h"
 #include "database/core/QvDbXrecord.h"
+#include "database/core/QvResBuf.h"
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -14,10 +15,15 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbVXTable.h"
+#include "entities/QvDbViewport.h"
 #include "entities/QvRoundTripAfterLoad.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
 #include "views/QvDbLayout.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -113,6 +119,225 @@ void dropLayouts(Database* database)
   }
 }
 
+constexpr int kKeptOfLongEntryName = 26;
+constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
+
+// Shortened names given out in one walk, each made unique among them: while a name is
+// taken, the digits of a counter from 0 overwrite its last characters.
+class ShortNames
+{
+public:
+  explicit ShortNames(bool caseSensitive) : m_caseSensitive(caseSensitive) {}
+
+  void reserve(const QvString& name) { m_taken.push_back(name); }
+  QvString take(const QvString& name)
+  {
+    QvString candidate = name;
+    const SymbolNameCursor cursor(name);
+    for (int counter = 0; isTaken(candidate); ++counter)
+      candidate = cursor.withTailReplaced(cursor.charCount(), QvString::fromUtf8(std::to_string(counter)));
+    m_taken.push_back(candidate);
+    return candidate;
+  }
+
+private:
+  bool isTaken(const QvString& name) const
+  {
+    return std::any_of(m_taken.begin(), m_taken.end(), [&](const QvString& taken) {
+      return m_caseSensitive ? taken == name : taken.compareNoCase(name) == 0;
+    });
+  }
+
+  bool m_caseSensitive;
+  std::vector<QvString> m_taken;
+};
+
+// Puts the full names that the older release had to shorten at the head of the object's
+// round-trip xrecord: 102 "EXTNAMES", then per name 1 the short and 2 the full one.
+void keepLongNames(QvDbObject* object, const std::vector<QvLongName>& names)
+{
+  const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripKey, 1);
+  const QvSmartPtr<QvResBuf> head = newResBufString(102, u"EXTNAMES");
+  QvResBuf* last = head.get();
+  for (const QvLongName& name : names) {
+    last = last->setNext(newResBufString(1, name.shortName).get());
+    last = last->setNext(newResBufString(2, name.fullName).get());
+  }
+  last->setNext(xrecord->dataChain().get());
+  xrecord->setDataChain(head.get());
+}
+
+// Entry names as R14 and older take them: a long one cut to its first 26 characters,
+// upper case, underscores for spaces, unique; DWG files that keep round-trip data keep
+// the full names.
+void shortenEntryNames(QvDbDictionary* dictionary, int flag)
+{
+  ShortNames given(true);
+  std::vector<QvLongName> renamed;
+  for (const QvSmartPtr<QvDbDictionaryIterator> it = dictionary->makeIterator(); !it->done(); it->next()) {
+    const QvString fullName = it->name();
+    const SymbolNameCursor cursor(fullName);
+    QvString shortName = cursor.charCount() > kLongestOldName ? cursor.leftPart(kKeptOfLongEntryName) : fullName;
+    for (int i = 0; i < shortName.length(); ++i) {
+      const char16_t ch = shortName[i];
+      if (ch >= u'a' && ch <= u'z')
+        shortName.setAt(i, char16_t(ch - u'a' + u'A'));
+      else if (ch == u' ')
+        shortName.setAt(i, u'_');
+    }
+    shortName = given.take(shortName);
+    if (shortName != fullName)
+      renamed.push_back({shortName, fullName});
+  }
+  if (!renamed.empty() && flag == 0 && roundTripKept(dictionary->owningDatabase()))
+    keepLongNames(dictionary, renamed);
+  for (const QvLongName& name : renamed)
+    dictionary->renameEntry(name.fullName, name.shortName);
+}
+
+// Record names longer than R14 and older hold are cut to 31 characters, unique in their
+// table; a dependent record only when the conversion marked its external-reference block.
+// DWG files that keep round-trip data keep the full name with the record.
+void shortenRecordNames(QvDbSymbolTable* table, int flag)
+{
+  const bool keep = flag == 0 && roundTripKept(table->owningDatabase());
+  std::vector<QvSmartPtr<QvDbSymbolTableRecord>> longOnes;
+  ShortNames given(false);
+  for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step()) {
+    QvSmartPtr<QvDbSymbolTableRecord> record = it->getRecord(kForWrite);
+    const QvString name = record->getName();
+    const bool marked = !record->isDependent() || (record->xrefBlockId().stub()->flags & kStubLongXrefName);
+    if (SymbolNameCursor(name).charCount() > kLongestOldName && marked)
+      longOnes.push_back(std::move(record));
+    else
+      given.reserve(name);
+  }
+  for (const QvSmartPtr<QvDbSymbolTableRecord>& record : longOnes) {
+    const QvString fullName = record->getName();
+    const QvString shortName = given.take(SymbolNameCursor(fullName).leftPart(kLongestOldName));
+    if (keep)
+      keepLongNames(record.get(), {{shortName, fullName}});
+    record->recordImpl()->takeFullName(shortName);
+  }
+}
+
+// Adds the block's edit flags to its extension dictionary ("AcDbBlockTableRecordData" /
+// "Edit": 1070 0, block scaling, explodable) unless they are the defaults.
+void saveEditFlags(QvDbBlockTableRecord* block)
+{
+  if (block->isExplodable() && block->scalingMode() == 0)
+    return;
+  block->ensureExtensionDictionary();
+  const QvSmartPtr<QvDbDictionary> extension(block->extensionDictionaryId().openObjectOrThrow(kForWrite).get());
+  QvSmartPtr<QvDbDictionary> data(kQvNoCheck, extension->openEntry(u"AcDbBlockTableRecordData", kForWrite).get());
+  if (!data) {
+    data = QvDbDictionary::makeObject();
+    extension->putEntry(u"AcDbBlockTableRecordData", data.get());
+  }
+  QvSmartPtr<QvDbXrecord> edit(kQvNoCheck, data->openEntry(u"Edit", kForWrite).get());
+  if (!edit) {
+    edit = QvDbXrecord::makeObject();
+    data->putEntry(u"Edit", edit.get());
+  }
+  edit->setDataChain(buildResBufChain({newResBufInt16(1070, 0), newResBufInt16(1070, block->scalingMode()),
+                                       newResBufInt16(1070, block->isExplodable() ? 1 : 0)})
+                         .get());
+}
+
+// Puts the block's insert units into its "ACAD" extended data: 1000 "DesignCenter Data",
+// 1002 "{", 1070 1, 1070 units, 1002 "}"; an existing record of that name takes the units.
+void saveInsertUnits(QvDbBlockTableRecord* block)
+{
+  const std::int16_t units = block->insertUnits();
+  QvSmartPtr<QvResBuf> chain = block->getXData(u"ACAD");
+  QvResBuf* record = chain ? chain->nextInChain() : nullptr;
+  if (record && record->restype() == 1000 && record->getString() == u"DesignCenter Data") {
+    QvResBuf* value = record->nextInChain();
+    for (int i = 0; value && i < 2; ++i)
+      value = value->nextInChain();
+    if (value)
+      value->setInt16(units);
+  } else {
+    const QvSmartPtr<QvResBuf> values =
+        buildResBufChain({newResBufString(1000, u"DesignCenter Data"), newResBufString(1002, u"{"),
+                          newResBufInt16(1070, 1), newResBufInt16(1070, units), newResBufString(1002, u"}")});
+    if (!chain)
+      chain = newResBufString(1001, u"ACAD");
+    QvResBuf::last(chain.get())->setNext(values.get());
+  }
+  block->setXData(chain.get());
+}
+
+// What a block record keeps for the older release: R12 drawings have no space records;
+// R13 to 2004 keep a named block's edit flags and insert units aside; R14 and older mark
+// an unloaded external reference by "ACAD_UNLOAD".
+void writeBlockRoundTrip(QvDbBlockTableRecord* block, int flag, int version)
+{
+  const QvString name = block->getName();
+  const bool space = name.compareNoCase(u"*Model_Space") == 0 || name.compareNoCase(u"*Paper_Space") == 0;
+  if (version <= kDwgVersionAC1009 && (flag == 1 || flag == 2) && space)
+    block->setErased(true);
+  if (!block->isAnonymous() && version >= kDwgVersionAC1010 && version <= kDwgVersionAC1018 &&
+      roundTripKept(block->owningDatabase()) && !space) {
+    saveEditFlags(block);
+    saveInsertUnits(block);
+  }
+  if (block->isFromExternalReference() && block->isMarkedUnloaded() && version <= kDwgVersionAC1014)
+    block->extensionXrecord(u"ACAD_UNLOAD", 1);
+}
+
+// DWG of 2000 and older keep a header record per viewport entity of paper space: one
+// record each, in the block's order, each linked to the record before it; records of no
+// such viewport are erased. The table is made when missing, and the drawing's current
+// record becomes the last one when it names no live record.
+void updateVxTable(QvDbDatabase* drawing)
+{
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  if (data->vxTableId.isNullId() || data->vxTableId.wasErased())
+    data->vxTableId = drawing->addObject(QvDbVXTable::makeObject().get());
+  const QvSmartPtr<QvDbObject> tableObject = data->vxTableId.openObjectOrThrow(kForWrite);
+  const QvSmartPtr<QvDbVXTable> table = QvDbVXTable::cast(tableObject.get());
+  if (!table)
+    throw QvError_NotThatKindOfClass(tableObject->classOf(), QvDbVXTable::classDescriptor());
+  std::vector<QvSmartPtr<QvDbVXTableRecord>> unused;
+  for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+    if (QvSmartPtr<QvDbVXTableRecord> record = QvDbVXTableRecord::cast(it->getRecord(kForWrite).get()))
+      unused.push_back(std::move(record));
+  const QvSmartPtr<QvDbBlockTableRecord> paper(drawing->paperSpaceRecordId().openObjectOrThrow(kForRead).get());
+  QvDbObjectId previous;
+  int number = 0;
+  for (const QvSmartPtr<QvDbObjectIterator> it = paper->makeEntityIterator(); !it->done(); it->step()) {
+    const QvSmartPtr<QvDbObject> entity = it->objectId().fetchObject(kForRead);
+    const QvSmartPtr<QvDbViewport> viewport = entity ? QvDbViewport::cast(entity.get()) : nullptr;
+    if (!viewport)
+      continue;
+    const auto found = std::find_if(unused.begin(), unused.end(), [&](const QvSmartPtr<QvDbVXTableRecord>& record) {
+      return record->viewportId() == viewport->selfId();
+    });
+    QvSmartPtr<QvDbVXTableRecord> record;
+    if (found != unused.end()) {
+      record = *found;
+      unused.erase(found);
+    } else {
+      record = QvDbVXTableRecord::makeObject();
+      QvString name;
+      do
+        name = QvString::format(u"*VX%d", ++number);
+      while (table->has(name));
+      record->setName(name);
+      table->add(record.get());
+      record->setViewportId(viewport->selfId());
+    }
+    record->setIsOn(viewport->isSwitchedOn());
+    record->setPreviousVxId(previous);
+    previous = record->selfId();
+  }
+  for (const QvSmartPtr<QvDbVXTableRecord>& record : unused)
+    record->setErased(true);
+  if (data->vxHeaderId.isNullId() || data->vxHeaderId.wasErased())
+    data->vxHeaderId = previous;
+}
+
 // The hook of an object for the older release, then those of what it holds, each opened
 // for write in its owner's order: a dictionary's live entries (after R12), a table's live
 // records, a block's live entities unless it is an external reference. Each hook is a
@@ -125,6 +350,8 @@ void writeRoundTripTree(QvDbDatabaseImpl* data, QvDbObject* object, int flag, in
   // at afterwards.
   object->objectImpl()->writeRoundTripData(object, flag, version);
   data->stepConversionMeter();
+  if (const auto block = QvDbBlockTableRecord::cast(object))
+    writeBlockRoundTrip(block.get(), flag, version);
   std::vector<QvDbObjectId> owned;
   if (const auto dictionary = QvDbDictionary::cast(object)) {
     for (const QvSmartPtr<QvDbDictionaryIterator> it = dictionary->makeIterator(true); !it->done(); it->next())
@@ -141,6 +368,12 @@ void writeRoundTripTree(QvDbDatabaseImpl* data, QvDbObject* object, int flag, in
   for (const QvDbObjectId& id : owned)
     if (const QvSmartPtr<QvDbObject> child = id.fetchObject(kForWrite))
       writeRoundTripTree(data, child.get(), flag, version);
+  if (version > kDwgVersionAC1014)
+    return;
+  if (const auto dictionary = QvDbDictionary::cast(object))
+    shortenEntryNames(dictionary.get(), flag);
+  else if (const auto table = QvDbSymbolTable::cast(object))
+    shortenRecordNames(table.get(), flag);
 }
 
 // Prepares the current form for an older release: dictionaries the release lacks, the
@@ -150,6 +383,8 @@ void convertDown(QvDbDatabase* drawing, int flag, int targetVersion)
 {
   QvDbDatabaseImpl* data = drawing->databaseImpl();
   const bool keep = roundTripKept(drawing);
+  if (targetVersion <= kDwgVersionAC1015 && flag == 0)
+    updateVxTable(drawing);
   if (targetVersion <= kDwgVersionAC1015 && !keep) {
     for (const DictionaryGetter getter : {&QvDbDatabase::colorDictionaryId, &QvDbDatabase::materialDictionaryId,
                                           &QvDbDatabase::tableStyleDictionaryId, &QvDbDatabase::visualStyleDictionaryId})

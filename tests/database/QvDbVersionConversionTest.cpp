@@ -16,9 +16,11 @@
 #include "database/tables/QvDbTextStyleTable.h"
 #include "database/tables/QvDbUCSTable.h"
 #include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDbVXTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/text/QvCodePageNames.h"
 #include "DrawingTestSupport.h"
+#include "entities/QvDbViewport.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvDbSystemServices.h"
@@ -854,4 +856,227 @@ TEST_F(QvDbVersionConversionTest, LongNamesMarkTheirExternalReferenceOnlyWhileTh
   EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
   EXPECT_EQ(m_recording->meter.stops, stops + 1);
   EXPECT_EQ(m_drawing->fileVersion(), kDwgVersionAC1021);
+}
+
+// Entry names for R14 and older: long ones cut to 26 characters, upper case, underscores
+// for spaces, unique; a DWG conversion that keeps round-trip data keeps the full names,
+// which the conversion up gives back.
+TEST_F(QvDbVersionConversionTest, EntryNamesShortenForR14AndOlder)
+{
+  const QvString stem(u"entry name of twenty-six c");
+  const QvString first = stem + u"haracters, first";
+  const QvString second = stem + u"haracters, second";
+  const QvString cut(u"ENTRY_NAME_OF_TWENTY-SIX_C");
+  const QvString cutAgain(u"ENTRY_NAME_OF_TWENTY-SIX_0");
+  struct Case
+  {
+    int target;
+    int flag;
+    bool keep;
+    std::vector<std::pair<QvString, QvString>> names; // full name, name after the conversion
+    bool keptNames;
+  };
+  const std::vector<Case> cases = {
+      {kDwgVersionAC1014,
+       0,
+       true,
+       {{first, cut}, {second, cutAgain}, {u"small one", u"SMALL_ONE"}, {u"UPPER", u"UPPER"}},
+       true},
+      {kDwgVersionAC1012, 1, true, {{first, cut}, {second, cutAgain}, {u"small one", u"SMALL_ONE"}}, false},
+      {kDwgVersionAC1014, 0, false, {{first, cut}, {u"small one", u"SMALL_ONE"}}, false},
+      {kDwgVersionAC1015, 0, true, {{first, first}, {u"small one", u"small one"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + " flag " + std::to_string(c.flag) + (c.keep ? " keeping" : ""));
+    m_drawing = newDrawing();
+    m_recording->setSAVEROUNDTRIP(c.keep);
+    std::vector<QvDbObjectId> ids;
+    const QvDbObjectId owner = namedDictionary(u"NAMES")->selfId();
+    {
+      const QvSmartPtr<QvDbDictionary> names(owner.openObjectOrThrow(kForWrite).get());
+      for (const auto& [full, after] : c.names)
+        ids.push_back(names->putEntry(full, QvDbXrecord::makeObject().get()));
+    }
+    convertDatabaseVersion(m_drawing.get(), c.target, c.flag);
+    {
+      const QvSmartPtr<QvDbDictionary> names(owner.openObjectOrThrow(kForRead).get());
+      for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(names->getAt(c.names[i].second), ids[i]) << c.names[i].second.toUtf8();
+      EXPECT_EQ(names->extensionDictionaryId().isNullId(), !c.keptNames);
+    }
+    if (!c.keptNames)
+      continue;
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1021, c.flag);
+    const QvSmartPtr<QvDbDictionary> names(owner.openObjectOrThrow(kForRead).get());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(names->getAt(c.names[i].first), ids[i]) << c.names[i].first.toUtf8();
+  }
+}
+
+// Record names longer than R14 and older hold are cut to 31 characters, unique in their
+// table, a dependent one through the mark of its external-reference block; a DWG
+// conversion that keeps round-trip data keeps the full names, which come back up.
+TEST_F(QvDbVersionConversionTest, LongRecordNamesShortenForR14AndOlder)
+{
+  const QvString thirtyOne(u"a-layer-name-of-thirty-one-char");
+  const QvString escaped(u"a-layer-name-of-thirty-one-ch\\U+00E9r");
+  struct Case
+  {
+    int target;
+    int flag;
+    bool keep;
+    bool shortened;
+    bool comesBack;
+  };
+  const Case cases[] = {
+      {kDwgVersionAC1014, 0, true, true, true},
+      {kDwgVersionAC1009, 0, true, true, true},
+      {kDwgVersionAC1012, 1, true, true, false},
+      {kDwgVersionAC1015, 0, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + " flag " + std::to_string(c.flag));
+    m_drawing = newDrawing();
+    m_recording->setSAVEROUNDTRIP(c.keep);
+    QvDbObjectId xrefId;
+    {
+      const QvSmartPtr<QvDbBlockTableRecord> xref = addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), u"X");
+      xref->setXrefPathName(u"other.dwg");
+      xrefId = xref->selfId();
+    }
+    // Full name, name after the conversion down; an escape counts as one character.
+    const std::vector<std::pair<QvString, QvString>> names = {
+        {thirtyOne + u"-one", thirtyOne},
+        {thirtyOne + u"-two", u"a-layer-name-of-thirty-one-cha0"},
+        {escaped, escaped},
+        {escaped + u"s", u"a-layer-name-of-thirty-one-ch\\U+00E90"},
+        {u"X|" + thirtyOne, u"X|a-layer-name-of-thirty-one-ch"},
+    };
+    std::vector<QvDbObjectId> ids;
+    for (const auto& [full, after] : names) {
+      const QvSmartPtr<QvDbLayerTableRecord> layer = addRecord<QvDbLayerTableRecord>(m_drawing->layerTableId(), full);
+      ids.push_back(layer->selfId());
+      if (full[0] == u'X')
+        layer->setXrefBlockId(xrefId);
+    }
+    convertDatabaseVersion(m_drawing.get(), c.target, c.flag);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(QvSmartPtr<QvDbSymbolTableRecord>(ids[i].openObjectOrThrow(kForRead).get())->getName().toUtf8(),
+                (c.shortened ? names[i].second : names[i].first).toUtf8());
+    EXPECT_EQ(xrefId.stub()->flags & kStubLongXrefName, 0u);
+    if (!c.comesBack)
+      continue;
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1021, c.flag);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(QvSmartPtr<QvDbSymbolTableRecord>(ids[i].openObjectOrThrow(kForRead).get())->getName(), names[i].first);
+  }
+}
+
+// What block records keep for older releases: R13 to 2004 keep a named block's edit
+// flags and insert units aside when round-trip data is kept, and the conversion up takes
+// them back; R14 and older mark an unloaded external reference by "ACAD_UNLOAD"; R12 from
+// DXF has no space records.
+TEST_F(QvDbVersionConversionTest, BlockRecordsKeepWhatOlderReleasesLack)
+{
+  struct Case
+  {
+    int target;
+    int flag;
+    bool keep;
+    bool editKept;
+    std::int16_t unitsBack;
+    bool unloadMark;
+    bool spacesErased;
+  };
+  const Case cases[] = {
+      {kDwgVersionAC1015, 0, true, true, 4, false, false}, {kDwgVersionAC1018, 1, true, true, 4, false, false},
+      {kDwgVersionAC1014, 0, true, true, 4, true, false},  {kDwgVersionAC1015, 0, false, false, 0, false, false},
+      {kDwgVersionAC1009, 0, true, false, 0, true, false}, {kDwgVersionAC1009, 1, false, false, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + " flag " + std::to_string(c.flag) + (c.keep ? " keeping" : ""));
+    m_drawing = newDrawing();
+    m_recording->setSAVEROUNDTRIP(c.keep);
+    QvDbObjectId blockId, plainId, xrefId;
+    {
+      const QvSmartPtr<QvDbBlockTableRecord> block = addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), u"B");
+      block->setInsertUnits(4);
+      block->setExplodable(false);
+      block->setScalingMode(1);
+      blockId = block->selfId();
+      plainId = addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), u"D")->selfId();
+      const QvSmartPtr<QvDbBlockTableRecord> xref = addRecord<QvDbBlockTableRecord>(m_drawing->blockTableId(), u"X");
+      xref->setXrefPathName(u"other.dwg");
+      xref->blockImpl()->setFlag(kBlockExternalReference, true);
+      xref->blockImpl()->blockFlags |= kBlockUnloaded;
+      xrefId = xref->selfId();
+    }
+    const auto entryOf = [](const QvDbObjectId& id, const char16_t* key) {
+      const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(kForRead);
+      const QvSmartPtr<QvDbDictionary> extension(kQvNoCheck,
+                                                 object->extensionDictionaryId().fetchObject(kForRead).get());
+      return extension && extension->has(key);
+    };
+    const QvDbObjectId modelSpace = m_drawing->modelSpaceRecordId();
+    const QvDbObjectId paperSpace = m_drawing->paperSpaceRecordId();
+    convertDatabaseVersion(m_drawing.get(), c.target, c.flag);
+    EXPECT_EQ(entryOf(blockId, u"AcDbBlockTableRecordData"), c.editKept);
+    EXPECT_FALSE(entryOf(plainId, u"AcDbBlockTableRecordData"));
+    EXPECT_EQ(entryOf(xrefId, u"ACAD_UNLOAD"), c.unloadMark);
+    EXPECT_EQ(modelSpace.wasErased(), c.spacesErased);
+    EXPECT_EQ(paperSpace.wasErased(), c.spacesErased);
+    if (c.target == kDwgVersionAC1009)
+      continue;
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1021, c.flag);
+    const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead).get());
+    EXPECT_EQ(block->insertUnits(), c.unitsBack);
+    EXPECT_FALSE(block->isExplodable());
+    EXPECT_EQ(block->scalingMode(), 1);
+    EXPECT_FALSE(entryOf(xrefId, u"ACAD_UNLOAD"));
+  }
+}
+
+// DWG conversions to 2000 and older give each paper-space viewport a header record linked
+// to the one before it and erase records of no viewport; DXF conversions and newer
+// releases leave the table alone.
+TEST_F(QvDbVersionConversionTest, ViewportHeaderRecordsFollowPaperSpaceViewports)
+{
+  struct Case
+  {
+    int target;
+    int flag;
+    bool updated;
+  };
+  for (const Case& c : {Case{kDwgVersionAC1015, 0, true}, Case{kDwgVersionAC1009, 0, true},
+                        Case{kDwgVersionAC1015, 1, false}, Case{kDwgVersionAC1018, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.target) + " flag " + std::to_string(c.flag));
+    m_drawing = newDrawing();
+    const QvDbObjectId tableId = m_drawing->databaseImpl()->vxTableId;
+    const QvDbObjectId stale = addRecord<QvDbVXTableRecord>(tableId, u"STALE")->selfId();
+    std::vector<QvDbObjectId> viewports;
+    {
+      const QvSmartPtr<QvDbBlockTableRecord> paper(m_drawing->paperSpaceRecordId().openObjectOrThrow(kForWrite).get());
+      for (int i = 0; i < 2; ++i)
+        viewports.push_back(paper->appendEntity(QvDbViewport::makeObject().get()));
+    }
+    convertDatabaseVersion(m_drawing.get(), c.target, c.flag);
+    EXPECT_EQ(stale.wasErased(), c.updated);
+    std::vector<QvSmartPtr<QvDbVXTableRecord>> records;
+    const QvSmartPtr<QvDbSymbolTable> table(tableId.openObjectOrThrow(kForRead).get());
+    for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+      records.push_back(QvSmartPtr<QvDbVXTableRecord>(it->getRecord(kForRead).get()));
+    const auto recordOf = [&](const QvDbObjectId& viewport) {
+      const auto found = std::find_if(records.begin(), records.end(),
+                                      [&](const auto& record) { return record->viewportId() == viewport; });
+      return found == records.end() ? QvDbObjectId() : (*found)->selfId();
+    };
+    if (!c.updated) {
+      EXPECT_TRUE(recordOf(viewports[0]).isNullId());
+      continue;
+    }
+    ASSERT_FALSE(recordOf(viewports[0]).isNullId());
+    ASSERT_FALSE(recordOf(viewports[1]).isNullId());
+    const QvSmartPtr<QvDbVXTableRecord> second(recordOf(viewports[1]).openObjectOrThrow(kForRead).get());
+    EXPECT_EQ(second->previousVxId(), recordOf(viewports[0]));
+  }
 }
