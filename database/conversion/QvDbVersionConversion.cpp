@@ -268,6 +268,22 @@ void saveInsertUnits(QvDbBlockTableRecord* block)
   block->setXData(chain.get());
 }
 
+// R13 and older dictionaries cannot store their hard-owner flag: it follows their "ACAD"
+// extended data as 1000 "TREAT_AS_HARD" and 1070 flag, once.
+void keepHardOwnerFlag(QvDbDictionary* dictionary)
+{
+  QvSmartPtr<QvResBuf> chain = dictionary->getXData(u"ACAD");
+  for (const QvResBuf* item = chain ? chain->nextInChain() : nullptr; item; item = item->nextInChain())
+    if (item->restype() == 1000 && item->getString() == u"TREAT_AS_HARD")
+      return;
+  const QvSmartPtr<QvResBuf> record = buildResBufChain(
+      {newResBufString(1000, u"TREAT_AS_HARD"), newResBufInt16(1070, dictionary->isTreatElementsAsHard() ? 1 : 0)});
+  if (!chain)
+    chain = newResBufString(1001, u"ACAD");
+  QvResBuf::last(chain.get())->setNext(record.get());
+  dictionary->setXData(chain.get());
+}
+
 // What a block record keeps for the older release: R12 drawings have no space records;
 // R13 to 2004 keep a named block's edit flags and insert units aside; R14 and older mark
 // an unloaded external reference by "ACAD_UNLOAD".
@@ -370,9 +386,11 @@ void writeRoundTripTree(QvDbDatabaseImpl* data, QvDbObject* object, int flag, in
       writeRoundTripTree(data, child.get(), flag, version);
   if (version > kDwgVersionAC1014)
     return;
-  if (const auto dictionary = QvDbDictionary::cast(object))
+  if (const auto dictionary = QvDbDictionary::cast(object)) {
     shortenEntryNames(dictionary.get(), flag);
-  else if (const auto table = QvDbSymbolTable::cast(object))
+    if (version <= kDwgVersionAC1012)
+      keepHardOwnerFlag(dictionary.get());
+  } else if (const auto table = QvDbSymbolTable::cast(object))
     shortenRecordNames(table.get(), flag);
 }
 

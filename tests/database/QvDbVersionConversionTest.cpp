@@ -916,6 +916,36 @@ TEST_F(QvDbVersionConversionTest, EntryNamesShortenForR14AndOlder)
 // Record names longer than R14 and older hold are cut to 31 characters, unique in their
 // table, a dependent one through the mark of its external-reference block; a DWG
 // conversion that keeps round-trip data keeps the full names, which come back up.
+// R13 keeps a dictionary's hard-owner flag in its extended data; the way back takes the
+// flag and the items out again.
+TEST_F(QvDbVersionConversionTest, R13DictionariesCarryTheirHardOwnerFlagInExtendedData)
+{
+  for (const bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard" : "soft");
+    m_drawing = newDrawing();
+    const QvDbObjectId owner = namedDictionary(u"OWNER")->selfId();
+    QvSmartPtr<QvDbDictionary>(owner.openObjectOrThrow(kForWrite).get())->setTreatElementsAsHard(hard);
+    const auto items = [&] {
+      std::vector<std::string> texts;
+      const QvSmartPtr<QvDbDictionary> dictionary(owner.openObjectOrThrow(kForRead).get());
+      const QvSmartPtr<QvResBuf> chain = dictionary->getXData(u"ACAD");
+      for (const QvResBuf* item = chain.get(); item; item = item->nextInChain())
+        texts.push_back(std::to_string(item->restype()) + ":" +
+                        (item->restype() == 1070 ? std::to_string(item->getInt16()) : item->getString().toUtf8()));
+      return texts;
+    };
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1014, 0);
+    EXPECT_TRUE(items().empty());
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1012, 0);
+    const std::vector<std::string> carried{"1001:ACAD", "1000:TREAT_AS_HARD", hard ? "1070:1" : "1070:0"};
+    EXPECT_EQ(items(), carried);
+    QvSmartPtr<QvDbDictionary>(owner.openObjectOrThrow(kForWrite).get())->setTreatElementsAsHard(!hard);
+    convertDatabaseVersion(m_drawing.get(), kDwgVersionAC1021, 0);
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(QvSmartPtr<QvDbDictionary>(owner.openObjectOrThrow(kForRead).get())->isTreatElementsAsHard(), hard);
+  }
+}
+
 TEST_F(QvDbVersionConversionTest, LongRecordNamesShortenForR14AndOlder)
 {
   const QvString thirtyOne(u"a-layer-name-of-thirty-one-char");
