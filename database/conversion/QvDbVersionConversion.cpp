@@ -5,19 +5,20 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/core/QvResBuf.h"
 #include "database/core/QvRoundTripXrecord.h"
-#include "database/dictionaries/QvDbPlaceHolder.h"
-#include "database/tables/QvDbBlockTableRecord.h"
-#include "database/tables/QvSymbolNames.h"
-#include "entities/QvDbPolyline.h"
-#include "entities/hatch/QvDbHatch.h"
-#include "objects/aux/QvDbSummaryInfo.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbVXTable.h"
+#include "database/tables/QvDesignCenterData.h"
+#include "database/tables/QvSymbolNames.h"
+#include "entities/QvDbPolyline.h"
 #include "entities/QvDbViewport.h"
 #include "entities/QvRoundTripAfterLoad.h"
+#include "entities/hatch/QvDbHatch.h"
+#include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
 #include "views/QvDbLayout.h"
@@ -250,16 +251,11 @@ void saveInsertUnits(QvDbBlockTableRecord* block)
 {
   const std::int16_t units = block->insertUnits();
   QvSmartPtr<QvResBuf> chain = block->getXData(u"ACAD");
-  QvResBuf* record = chain ? chain->nextInChain() : nullptr;
-  if (record && record->restype() == 1000 && record->getString() == u"DesignCenter Data") {
-    QvResBuf* value = record->nextInChain();
-    for (int i = 0; value && i < 2; ++i)
-      value = value->nextInChain();
-    if (value)
-      value->setInt16(units);
+  if (QvResBuf* value = designCenterUnitsItem(chain.get())) {
+    value->setInt16(units);
   } else {
     const QvSmartPtr<QvResBuf> values =
-        buildResBufChain({newResBufString(1000, u"DesignCenter Data"), newResBufString(1002, u"{"),
+        buildResBufChain({newResBufString(1000, kDesignCenterRecord), newResBufString(1002, u"{"),
                           newResBufInt16(1070, 1), newResBufInt16(1070, units), newResBufString(1002, u"}")});
     if (!chain)
       chain = newResBufString(1001, u"ACAD");

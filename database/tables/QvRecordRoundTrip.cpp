@@ -8,6 +8,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDesignCenterData.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr const char16_t* kOldReferencesKey = u"ACAD_BLKREFS";
 constexpr const char16_t* kUnloadedKey = u"ACAD_UNLOAD";
 constexpr const char16_t* kBlockDataKey = u"AcDbBlockTableRecordData";
 constexpr const char16_t* kEditKey = u"Edit";
-constexpr const char16_t* kDesignCenterRecord = u"DesignCenter Data";
 constexpr int kTextCode = 1000;
 constexpr int kGroupCode = 102;
 
@@ -208,17 +208,9 @@ void QvDbBlockTableRecordImpl::readRoundTripData(QvDbObject* object, int mode, i
         data->remove(kEditKey);
       }
     }
-    // 1001 "ACAD", 1000 "DesignCenter Data", 1002 "{", 1070 1, 1070 insert units.
     const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);
-    const QvResBuf* record = chain ? chain->nextInChain() : nullptr;
-    insertUnits = 0;
-    if (record && record->restype() == kTextCode && record->getString() == kDesignCenterRecord) {
-      const QvResBuf* value = record->nextInChain();
-      for (int i = 0; value && i < 2; ++i)
-        value = value->nextInChain();
-      if (value)
-        insertUnits = value->getInt16();
-    }
+    const QvResBuf* value = designCenterUnitsItem(chain.get());
+    insertUnits = value ? value->getInt16() : 0;
   }
   QvDbSymbolTableRecordImpl::readRoundTripData(object, mode, version);
   if (const QvSmartPtr<QvDbDictionary> extension(kQvNoCheck, object->extensionDictionaryId().fetchObject(kForWrite).get());
