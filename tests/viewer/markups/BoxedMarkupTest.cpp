@@ -168,6 +168,14 @@ TEST_F(BoxedMarkupTest, TheRectangleExampleAndItsFill)
   rect->draw(hollow.dc);
   EXPECT_EQ(hollow.count(kFill), 0);
   EXPECT_EQ(hollow.count(kLine), plain.count(kLine));
+  // A monochrome print draws the lines and the text in black.
+  rect->content = "Text";
+  rect->setPrintMode(true);
+  Canvas black;
+  rect->draw(black.dc);
+  EXPECT_EQ(black.count(kLine), 0);
+  EXPECT_GT(black.count(RGB(0, 0, 0)), plain.count(kLine));
+  EXPECT_EQ(rect->lineColor, kLine);
 }
 
 TEST_F(BoxedMarkupTest, HiddenNotesDrawNothingAndCollapsedOnesTheirIcon)
@@ -306,6 +314,19 @@ TEST_F(BoxedMarkupTest, EllipseTailAndInscribedTextBoxes)
   });
   expectSamePixels(shown, expected, kCanvasWidth, kCanvasHeight);
   EXPECT_EQ(shown.at(200, 130), kWhite);
+  // Filled, the tail is filled up to the mark; a mark inside gives the whole ellipse.
+  ellipse->transparent = 0;
+  Canvas filled;
+  ellipse->draw(filled.dc);
+  EXPECT_EQ(filled.at(210, 130), kFill);
+  EXPECT_EQ(filled.at(199, 130), kFill);
+  EXPECT_EQ(filled.at(150, 130), kFill);
+  EXPECT_EQ(filled.at(101, 101), kWhite);
+  ellipse->markPoint = at(150, 130);
+  Canvas whole;
+  ellipse->draw(whole.dc);
+  EXPECT_EQ(whole.at(200, 130), kLine);
+  EXPECT_EQ(whole.at(210, 130), kWhite);
 
   const struct
   {
