@@ -67,7 +67,8 @@ BOOL EndPath(HDC dc);
 BOOL AbortPath(HDC dc);
 BOOL SelectClipPath(HDC dc, int mode);
 // A region of the pixels whose centres lie inside the polygon; FillRgn paints a region
-// with a brush, offset by the DC's origins.
+// with a brush, offset by the DC's origins (on a page a solid brush fills the region's
+// outline as one path).
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 // The pixels whose centres lie inside the ellipse inscribed in the box, or inside the
 // rectangle whose corners are rounded by quarters of the ellipse of width by height: the

@@ -958,9 +958,16 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush)
   if (!object || !area || !fill)
     return 0;
   std::vector<GdiLoop> loops;
+  QPainterPath path;
   for (const RECT& r : area->region.rects) {
     const GdiPointF a = devicePoint(*object, r.left, r.top), b = devicePoint(*object, r.right, r.bottom);
     loops.push_back({a, {b.x, a.y}, b, {a.x, b.y}});
+    path.addRect(QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)));
+  }
+  // On a page a solid fill is one filled path of the region's outline.
+  if (object->pdf && fill->style == BS_SOLID) {
+    object->pdf->fillOutlines(path.simplified(), rgbOf(fill->color), object->state.clipped ? &object->state.clip : nullptr);
+    return 1;
   }
   gdiraster::fillLoops(*object, loops, ALTERNATE, *fill);
   return 1;

@@ -163,6 +163,9 @@ TEST(WinGdiShapesTest, PagesKeepCurvesAsCurves)
     EXPECT_EQ(Ellipse(dc, 900 - radius, 900 - radius / 2, 900 + radius, 900 + radius / 2), 1);
     EXPECT_EQ(RoundRect(dc, 900 - radius, 900 - radius, 900 + radius, 900 + radius, radius, radius), 1);
     EXPECT_EQ(Arc(dc, 10, 10, 10 + 2 * radius, 10 + radius, 10, 10, 10, 10), 1);
+    const HRGN box = CreateRectRgn(900 - radius, 10, 900 + radius, 10 + radius);
+    EXPECT_EQ(FillRgn(dc, box, brush), 1);
+    DeleteObject(box);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(brush);

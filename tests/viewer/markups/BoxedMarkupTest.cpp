@@ -538,6 +538,13 @@ TEST_F(BoxedMarkupTest, InsideTestsAndSelection)
   EXPECT_EQ(rect->hitTest(at(90, 130), tolerance), 0);
   EXPECT_FALSE(rect->isSelected());
 
+  // A collapsed note is under the cursor within 16 pixels of its mark point.
+  EXPECT_FALSE(rect->hitsMarkPoint(110, 175));
+  rect->collapsed = 1;
+  EXPECT_TRUE(rect->hitsMarkPoint(110, 175));
+  EXPECT_TRUE(rect->hitsMarkPoint(126, 175));
+  EXPECT_FALSE(rect->hitsMarkPoint(127, 175));
+
   // The tool tip's title, with and without an author; the date stamp.
   rect->title = "Marker 0";
   EXPECT_EQ(rect->tipTitle(), QStringLiteral(" Title :  Marker 0 "));
