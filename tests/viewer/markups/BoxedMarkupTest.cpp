@@ -538,6 +538,32 @@ TEST_F(BoxedMarkupTest, InsideTestsAndSelection)
   EXPECT_EQ(rect->hitTest(at(90, 130), tolerance), 0);
   EXPECT_FALSE(rect->isSelected());
 
+  // A span strictly enclosing the frame selects it; a short span tests its start.
+  rect->setSelected(false);
+  EXPECT_EQ(rect->hitTestSpan(at(99, 161), at(201, 99), tolerance), 1);
+  EXPECT_TRUE(rect->isSelected());
+  rect->setSelected(false);
+  EXPECT_EQ(rect->hitTestSpan(at(100, 161), at(201, 99), tolerance), 0);
+  EXPECT_EQ(rect->hitTestSpan(at(102, 130), at(102, 130), tolerance), 1);
+
+  // Only the rectangle and the text box are deselected by a point outside.
+  const struct
+  {
+    std::unique_ptr<CPQMarker> marker;
+    bool deselects;
+  } kinds[] = {
+      {note<CPQMarkerRect>(100, 100, 200, 160, POINT{110, 175}), true},
+      {note<CPQMarkerText>(100, 100, 200, 160, POINT{110, 175}), true},
+      {note<CPQMarkerCirRect>(100, 100, 200, 160, POINT{110, 175}), false},
+      {note<CPQMarkerCloud>(100, 100, 200, 160, POINT{110, 175}), false},
+      {note<CPQMarkerEllipse>(100, 100, 200, 160, POINT{110, 175}), false},
+  };
+  for (const auto& kind : kinds) {
+    kind.marker->setSelected(true);
+    EXPECT_EQ(kind.marker->hitTest(at(90, 130), tolerance), 0);
+    EXPECT_EQ(kind.marker->isSelected(), !kind.deselects) << kind.marker->writeElement().substr(0, 20);
+  }
+
   // A collapsed note is under the cursor within 16 pixels of its mark point.
   EXPECT_FALSE(rect->hitsMarkPoint(110, 175));
   rect->collapsed = 1;
