@@ -7,6 +7,7 @@
 #include "viewer/SettingsFile.h"
 #include "viewer/ViewerServices.h"
 #include "viewer/markups/MarkupList.h"
+#include "viewer/markups/PickPointTool.h"
 #include "viewer/markups/RedLineTool.h"
 
 #include <QCursor>
@@ -189,6 +190,23 @@ public:
   // or a view command.
   void startRedLine();
   void OnRedLineEnd();
+  // Commands 32798 to 32801 and 32834: the next drag on the layout shown makes a
+  // rectangle, rounded rectangle, ellipse or cloud note, a click a text box; the outline
+  // follows the pointer meanwhile. A view command ends the mode.
+  void startRectangleMarkup();
+  void startRoundRectMarkup();
+  void startEllipseMarkup();
+  void startCloudMarkup();
+  void startTextBoxMarkup();
+  // The markup tool mode (PickPointTool::Mode): kNone while a view command is armed.
+  int markupMode() const;
+  const PickPointTool& shapeTool() const { return m_shapeTool; }
+  // Command 32803: the notes drawn whole or collapsed to their icons, deleted ones too;
+  // notes read from a file follow the state.
+  void toggleMarkupDisplay();
+  bool markersCollapsed() const { return m_markersCollapsed != 0; }
+  // Command 32805 and the delete key: every selected markup is deleted; it keeps its id.
+  void deleteSelectedMarkups();
   bool drawingRedLine() const { return m_redLineTool.armed() && !m_services.commandActive; }
   // The markup file's text (UTF-8), and markups appended from one: whole or nothing.
   std::string markupsToText() const;
@@ -309,6 +327,13 @@ private:
   bool redLinePress(POINT at);
   bool redLineMove(POINT at);
   bool redLineRelease();
+  void startShapeMarkup(int mode);
+  // Whether a markup tool (red line or shape) takes the mouse.
+  bool markupToolArmed() const;
+  // Shape drags; each answers whether it took the event.
+  bool shapePress(POINT at);
+  bool shapeMove(POINT at);
+  bool shapeRelease(POINT at);
 
   // Destroyed last: every toolkit object below is gone before the toolkit stops.
   ViewerServices m_services;
@@ -352,5 +377,7 @@ private:
   MeasureState m_measure;
   MarkupList m_markups;
   RedLineTool m_redLineTool;
+  PickPointTool m_shapeTool;
+  int m_markersCollapsed = 0;
   DimensionInput m_dimension;
 };

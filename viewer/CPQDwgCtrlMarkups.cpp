@@ -48,6 +48,8 @@ void CPQDwgCtrl::startRedLine()
   endMeasuring();
   m_services.commandActive = 0;
   m_redLineTool.setArmed(true);
+  m_shapeTool.setMode(PickPointTool::kRedLine);
+  m_shapeTool.setShapeArmed(false);
   m_pendingOperation = 1;
   updateCursor();
 }
@@ -55,6 +57,8 @@ void CPQDwgCtrl::startRedLine()
 void CPQDwgCtrl::OnRedLineEnd()
 {
   m_redLineTool.setArmed(false);
+  m_shapeTool.setMode(PickPointTool::kNone);
+  m_shapeTool.setShapeArmed(false);
   m_pendingOperation = -1;
 }
 

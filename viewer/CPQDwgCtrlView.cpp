@@ -375,6 +375,8 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
   }
   if (event->button() == Qt::LeftButton && redLinePress(at))
     return;
+  if (event->button() == Qt::LeftButton && shapePress(at))
+    return;
   if (event->button() == Qt::RightButton && !m_services.commandActive) {
     if (CPQMeasureMark* markup = pickDimensionMarkupAt(at.x, at.y)) {
       const std::unique_ptr<QMenu> menu = dimensionMenu(*markup);
@@ -400,7 +402,7 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
   const Qt::MouseButtons buttons = event->buttons();
-  if ((buttons & Qt::LeftButton) && redLineMove(at))
+  if ((buttons & Qt::LeftButton) && (redLineMove(at) || shapeMove(at)))
     return;
   const bool middleOnly = buttons == Qt::MiddleButton;
   const bool leftOnly = buttons == Qt::LeftButton;
@@ -433,7 +435,7 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
 void CPQDwgCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
-  if (event->button() == Qt::LeftButton && redLineRelease())
+  if (event->button() == Qt::LeftButton && (redLineRelease() || shapeRelease(POINT{point.x(), point.y()})))
     return;
   if (event->button() == Qt::LeftButton && dimensionGripRelease(POINT{point.x(), point.y()}))
     return;
