@@ -69,6 +69,15 @@ BOOL SelectClipPath(HDC dc, int mode);
 // A region of the pixels whose centres lie inside the polygon; FillRgn paints a region
 // with a brush, offset by the DC's origins.
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+// The pixels whose centres lie inside the ellipse inscribed in the box, or inside the
+// rectangle whose corners are rounded by quarters of the ellipse of width by height: the
+// right and bottom edges stay out.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+// The destination becomes the first region combined with the second by RGN_AND, RGN_OR,
+// RGN_XOR or RGN_DIFF, or a copy of the first (RGN_COPY); the kind of the result,
+// ERROR for a missing region or mode.
+int CombineRgn(HRGN destination, HRGN first, HRGN second, int mode);
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 BOOL FillPath(HDC dc);
 BOOL StrokePath(HDC dc);
@@ -85,6 +94,13 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 // The arc of the ellipse in the box from the ray to the start point counter-clockwise
 // (on the screen) to the ray to the end point; equal rays give the whole ellipse.
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
+// The ellipse inscribed in the box and the rectangle with corners rounded by quarters of
+// the ellipse of width by height: filled with the brush where pixel centres lie inside
+// (without the right and bottom edges) and outlined with the pen along the curve the
+// same box gives Arc. On a page (PDF) these curves and Arc stay curves: filled and
+// stroked outlines.
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 // CLR_INVALID outside the bitmap or the clip, and on a DC that cannot be read back.
 COLORREF GetPixel(HDC dc, int x, int y);
@@ -100,6 +116,11 @@ UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size);
+// The widths of the text's prefixes in one pass, each character's advance added to the
+// ones before it: every byte of a character gets the width through that character. fit
+// is the byte count of the longest prefix not wider than maxExtent; both outputs may be
+// null.
+BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, int* fit, int* extents, SIZE* size);
 
 // Bitmaps. Sizes are checked before anything is allocated: each side at most 65536
 // pixels, the pixels at most 1 GiB, the depth one of 1, 2, 4, 8, 16, 24 or 32.

@@ -1,8 +1,12 @@
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiDevice.h"
 
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -724,25 +728,216 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
   return 1;
 }
 
+namespace {
+
+constexpr double kTurn = 2 * 3.14159265358979323846;
+
+// The ellipse inscribed in a box: its centre and radii.
+struct EllipseBox
+{
+  double cx, cy, rx, ry;
+};
+
+EllipseBox ellipseIn(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+  return EllipseBox{(double(left) + double(right)) / 2, (double(top) + double(bottom)) / 2,
+                    std::abs(double(right) - double(left)) / 2, std::abs(double(bottom) - double(top)) / 2};
+}
+
+// Points along the ellipse from the angle, sweeping counter-clockwise on the screen (y
+// up), about two pixels a step and at most 4096 steps; the first and last points lie on
+// the ends.
+void addEllipsePoints(GdiLoop& loop, const EllipseBox& e, double from, double sweep)
+{
+  const int steps = int(std::clamp(std::ceil(sweep * std::max(e.rx, e.ry) / 2), 8.0, 4096.0));
+  for (int i = 0; i <= steps; ++i) {
+    const double angle = from + sweep * i / steps;
+    loop.push_back(GdiPointF{e.cx + e.rx * std::cos(angle), e.cy - e.ry * std::sin(angle)});
+  }
+}
+
+// The rectangle with corners rounded by quarters of the ellipse of width by height,
+// both held within the rectangle, counter-clockwise from the top right corner.
+GdiLoop roundRectLoop(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, int width,
+                      int height)
+{
+  const double l = double(std::min(left, right)), r = double(std::max(left, right));
+  const double t = double(std::min(top, bottom)), b = double(std::max(top, bottom));
+  const double rx = std::min(std::abs(double(width)), r - l) / 2, ry = std::min(std::abs(double(height)), b - t) / 2;
+  GdiLoop loop;
+  addEllipsePoints(loop, EllipseBox{r - rx, t + ry, rx, ry}, 0, kTurn / 4);
+  addEllipsePoints(loop, EllipseBox{l + rx, t + ry, rx, ry}, kTurn / 4, kTurn / 4);
+  addEllipsePoints(loop, EllipseBox{l + rx, b - ry, rx, ry}, kTurn / 2, kTurn / 4);
+  addEllipsePoints(loop, EllipseBox{r - rx, b - ry, rx, ry}, 3 * kTurn / 4, kTurn / 4);
+  return loop;
+}
+
+GdiLoop ellipseLoop(const EllipseBox& e)
+{
+  GdiLoop loop;
+  addEllipsePoints(loop, e, 0, kTurn);
+  loop.pop_back();
+  return loop;
+}
+
+// The loop with each point on the nearest whole pixel, as a pen draws it.
+GdiLoop onPixels(GdiLoop loop)
+{
+  for (GdiPointF& p : loop)
+    p = GdiPointF{double(gdiRound(p.x)), double(gdiRound(p.y))};
+  return loop;
+}
+
+QRectF boxOf(const EllipseBox& e) { return QRectF(e.cx - e.rx, e.cy - e.ry, 2 * e.rx, 2 * e.ry); }
+
+// On a page a curve stays a curve: the area filled with a solid brush and the outline
+// stroked with the pen's width, both as outlines, within the clip. A pen or brush of
+// another kind, and a mixing drawing mode, draw on the page's pixels instead (false).
+bool drawCurveOnPage(DcObject& dc, const QPainterPath& area, const QPainterPath& outline)
+{
+  const BrushObject& brush = *dc.state.brush;
+  const PenObject& pen = *dc.state.pen;
+  const bool plainBrush = area.isEmpty() || brush.style == BS_NULL || brush.style == BS_SOLID;
+  const bool plainPen = pen.kind() == PS_NULL || pen.kind() == PS_SOLID || pen.kind() == PS_INSIDEFRAME;
+  if (!dc.pdf || !plainBrush || !plainPen || dc.state.drawMode != R2_COPYPEN)
+    return false;
+  const GdiRegion* clip = dc.state.clipped ? &dc.state.clip : nullptr;
+  if (!area.isEmpty() && brush.style == BS_SOLID)
+    dc.pdf->fillOutlines(area.translated(0.5, 0.5), rgbOf(brush.color), clip);
+  if (pen.kind() != PS_NULL) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(pen.width, 1));
+    // Pixel centres of a pen sit half a pixel off the sampling points of fills.
+    dc.pdf->fillOutlines(stroker.createStroke(outline.translated(0.5, 0.5)), rgbOf(pen.color), clip);
+  }
+  return true;
+}
+
+// A closed curve filled with the brush (pixel centres inside, so without the right and
+// bottom edges) and outlined with the pen on whole pixels; into the path while one is
+// recorded.
+void drawClosedCurve(DcObject& dc, const GdiLoop& curve, const QPainterPath& path)
+{
+  if (dc.state.pathOpen) {
+    drawLoops(dc, {curve});
+    return;
+  }
+  if (drawCurveOnPage(dc, path, path))
+    return;
+  gdiraster::fillLoops(dc, {curve}, ALTERNATE, *dc.state.brush);
+  dc.stylePosition = 0;
+  gdiraster::strokePolyline(dc, onPixels(curve), true);
+}
+
+}
+
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX, int endY)
 {
-  const double cx = (double(left) + right) / 2, cy = (double(top) + bottom) / 2;
-  const double rx = std::abs(double(right) - left) / 2, ry = std::abs(double(bottom) - top) / 2;
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  const EllipseBox e = ellipseIn(object->deviceX(left), object->deviceY(top), object->deviceX(right),
+                                 object->deviceY(bottom));
+  const double sx = double(object->deviceX(startX)), sy = double(object->deviceY(startY));
+  const double ex = double(object->deviceX(endX)), ey = double(object->deviceY(endY));
   // Angles counter-clockwise on the screen, y upward.
-  const double from = std::atan2(cy - startY, startX - cx), to = std::atan2(cy - endY, endX - cx);
-  constexpr double kTurn = 2 * 3.14159265358979323846;
+  const double from = std::atan2(e.cy - sy, sx - e.cx), to = std::atan2(e.cy - ey, ex - e.cx);
   double sweep = std::fmod(to - from + 2 * kTurn, kTurn);
   if (sweep <= 0)
     sweep = kTurn;
-  // About two pixels a step along the curve, at most 4096 steps.
-  const int steps = int(std::clamp(std::ceil(sweep * std::max(rx, ry) / 2), 8.0, 4096.0));
-  std::vector<POINT> points;
-  points.reserve(std::size_t(steps) + 1);
-  for (int i = 0; i <= steps; ++i) {
-    const double angle = from + sweep * i / steps;
-    points.push_back(POINT{gdiRound(cx + rx * std::cos(angle)), gdiRound(cy - ry * std::sin(angle))});
+  GdiLoop arc;
+  addEllipsePoints(arc, e, from, sweep);
+  if (object->state.pathOpen) {
+    object->state.pathLoops.push_back(std::move(arc));
+    object->state.pathClosed.push_back(false);
+    return 1;
   }
-  return Polyline(dc, points.data(), int(points.size()));
+  QPainterPath curve;
+  curve.arcMoveTo(boxOf(e), from * 360 / kTurn);
+  curve.arcTo(boxOf(e), from * 360 / kTurn, sweep * 360 / kTurn);
+  if (!drawCurveOnPage(*object, QPainterPath(), curve)) {
+    object->stylePosition = 0;
+    gdiraster::strokePolyline(*object, onPixels(arc), false);
+  }
+  return 1;
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  const EllipseBox e = ellipseIn(object->deviceX(left), object->deviceY(top), object->deviceX(right),
+                                 object->deviceY(bottom));
+  QPainterPath path;
+  path.addEllipse(boxOf(e));
+  drawClosedCurve(*object, ellipseLoop(e), path);
+  return 1;
+}
+
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object)
+    return 0;
+  const std::int64_t l = object->deviceX(left), t = object->deviceY(top), r = object->deviceX(right),
+                     b = object->deviceY(bottom);
+  const QRectF box = QRectF(QPointF(double(l), double(t)), QPointF(double(r), double(b))).normalized();
+  QPainterPath path;
+  path.addRoundedRect(box, std::min(std::abs(double(width)), box.width()) / 2,
+                      std::min(std::abs(double(height)), box.height()) / 2);
+  drawClosedCurve(*object, roundRectLoop(l, t, r, b, width, height), path);
+  return 1;
+}
+
+namespace {
+
+HRGN makeRegion(GdiRegion region)
+{
+  auto object = std::make_shared<RegionObject>();
+  object->region = std::move(region);
+  return insertGdiObject(std::move(object));
+}
+
+// The box of the loop's pixels, held within the largest bitmap's reach: no pixel
+// further out is ever drawn.
+RECT boundsOf(const GdiLoop& loop)
+{
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  for (const GdiPointF& p : loop) {
+    left = std::min(left, p.x);
+    top = std::min(top, p.y);
+    right = std::max(right, p.x);
+    bottom = std::max(bottom, p.y);
+  }
+  static constexpr double kReach = double(kMaxBitmapSide);
+  auto held = [](double value) { return LONG(std::clamp(value, -kReach, kReach)); };
+  return RECT{held(std::floor(left)), held(std::floor(top)), held(std::ceil(right)), held(std::ceil(bottom))};
+}
+
+HRGN regionOfCurve(const GdiLoop& curve) { return makeRegion(regionOfLoops({curve}, ALTERNATE, boundsOf(curve))); }
+
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
+{
+  return regionOfCurve(ellipseLoop(ellipseIn(left, top, right, bottom)));
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height)
+{
+  return regionOfCurve(roundRectLoop(left, top, right, bottom, width, height));
+}
+
+int CombineRgn(HRGN destination, HRGN first, HRGN second, int mode)
+{
+  const std::shared_ptr<RegionObject> target = findGdiObjectAs<RegionObject>(destination);
+  const std::shared_ptr<RegionObject> a = findGdiObjectAs<RegionObject>(first);
+  const std::shared_ptr<RegionObject> b = mode == RGN_COPY ? a : findGdiObjectAs<RegionObject>(second);
+  if (!target || !a || !b || mode < RGN_AND || mode > RGN_COPY)
+    return ERROR;
+  target->region = mode == RGN_COPY ? a->region : combineRegions(a->region, b->region, mode);
+  return regionKind(target->region);
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
@@ -750,15 +945,9 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
   if (!points || count < 3)
     return 0;
   GdiLoop loop;
-  RECT bounds{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count; ++i)
     loop.push_back(GdiPointF{double(points[i].x), double(points[i].y)});
-    bounds = RECT{std::min(bounds.left, points[i].x), std::min(bounds.top, points[i].y),
-                  std::max(bounds.right, points[i].x), std::max(bounds.bottom, points[i].y)};
-  }
-  auto region = std::make_shared<RegionObject>();
-  region->region = regionOfLoops({loop}, fillMode, bounds);
-  return insertGdiObject(std::move(region));
+  return makeRegion(regionOfLoops({loop}, fillMode, boundsOf(loop)));
 }
 
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush)

@@ -87,6 +87,49 @@ BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size)
   return 1;
 }
 
+namespace {
+
+// Bytes of the UTF-8 character at the start of the text: 1 for a byte that begins none.
+int utf8Length(const unsigned char* text, int left)
+{
+  const int length = text[0] < 0x80 ? 1 : (text[0] >> 5) == 6 ? 2 : (text[0] >> 4) == 14 ? 3 : (text[0] >> 3) == 30 ? 4 : 1;
+  if (length > left)
+    return 1;
+  for (int i = 1; i < length; ++i)
+    if ((text[i] & 0xC0) != 0x80)
+      return 1;
+  return length;
+}
+
+}
+
+BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, int* fit, int* extents, SIZE* size)
+{
+  const std::shared_ptr<DcObject> object = findDc(dc);
+  if (!object || !size || count < 0 || (count > 0 && !text) || !haveFonts())
+    return 0;
+  const QFontMetricsF metrics(qFontOf(object->state.font->logFont));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  double width = 0;
+  int fitting = 0;
+  for (int at = 0; at < count;) {
+    const int length = utf8Length(bytes + at, count - at);
+    width += metrics.horizontalAdvance(QString::fromUtf8(text + at, length));
+    const LONG extent = LONG(std::lround(std::min(width, 1e9)));
+    for (int i = at; i < at + length; ++i)
+      if (extents)
+        extents[i] = int(extent);
+    at += length;
+    if (extent <= maxExtent && fitting == at - length)
+      fitting = at;
+  }
+  if (fit)
+    *fit = fitting;
+  size->cx = LONG(std::lround(std::min(width, 1e9)));
+  size->cy = LONG(std::lround(metrics.ascent() + metrics.descent()));
+  return 1;
+}
+
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
 {
   const std::shared_ptr<DcObject> object = findDc(dc);

@@ -18,7 +18,7 @@ public:
   virtual ~CPQEntity() = default;
 
   bool isSelected() const { return m_selected; }
-  void setSelected(bool selected) { m_selected = selected; }
+  virtual void setSelected(bool selected) { m_selected = selected; }
   bool isDeleted() const { return m_deleted; }
   void setDeleted(bool deleted) { m_deleted = deleted; }
   // 0 hides the markup: it is neither drawn nor picked (but still written).
@@ -41,6 +41,8 @@ public:
   // x, smaller y). A window point is inside when strictly between them.
   virtual void getScreenBox(POINT& first, POINT& second) const;
   void setBox(const CPQGePoint& minPoint, const CPQGePoint& maxPoint);
+  const CPQGePoint& minPoint() const { return m_minPoint; }
+  const CPQGePoint& maxPoint() const { return m_maxPoint; }
 
   // The markup's element of a markup file, in UTF-8, texts escaped.
   virtual std::string writeElement() const = 0;

@@ -244,4 +244,32 @@ TEST(WinGdiText, TextOnAPageIsOutlinesNotPixels)
   EXPECT_LT(double(large), 1.3 * double(small)) << small << " " << large;
 }
 
+TEST(WinGdiTextTest, PrefixWidthsAddEachCharacterOnce)
+{
+  GdiCanvas canvas(32, 32);
+  const HFONT font = makeFont(20);
+  const HGDIOBJ previous = SelectObject(canvas.dc, font);
+  // "Wä" then "iii": the two bytes of the umlaut share one width.
+  const char text[] = "W\xC3\xA4iii";
+  int extents[6] = {};
+  int fit = -1;
+  SIZE size{};
+  ASSERT_EQ(GetTextExtentExPoint(canvas.dc, text, 6, 1000, &fit, extents, &size), 1);
+  EXPECT_EQ(fit, 6);
+  EXPECT_EQ(extents[1], extents[2]);
+  for (int i = 1; i < 6; ++i)
+    EXPECT_LE(extents[i - 1], extents[i]) << i;
+  EXPECT_EQ(extents[5], size.cx);
+  SIZE single{};
+  ASSERT_EQ(GetTextExtentPoint32(canvas.dc, "W", 1, &single), 1);
+  EXPECT_EQ(extents[0], single.cx);
+  // The longest prefix within a width ends on a whole character.
+  ASSERT_EQ(GetTextExtentExPoint(canvas.dc, text, 6, extents[1], &fit, nullptr, &size), 1);
+  EXPECT_EQ(fit, 3);
+  ASSERT_EQ(GetTextExtentExPoint(canvas.dc, text, 6, extents[0] - 1, &fit, nullptr, &size), 1);
+  EXPECT_EQ(fit, 0);
+  SelectObject(canvas.dc, previous);
+  DeleteObject(font);
+}
+
 } // namespace
