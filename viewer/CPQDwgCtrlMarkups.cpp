@@ -118,6 +118,7 @@ void CPQDwgCtrl::openMarkupFile()
 
 bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
 {
+  finishInplaceEdit();
   m_services.mode = ViewerServices::kModeNone;
   const QString reason = saveMarkupFile(path, markupsToText());
   if (!reason.isEmpty()) {
@@ -130,6 +131,7 @@ bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
 
 bool CPQDwgCtrl::openMarkupsFrom(const QString& path)
 {
+  finishInplaceEdit();
   m_services.mode = ViewerServices::kModeNone;
   std::string text;
   QString reason = loadMarkupFile(path, text);
@@ -161,7 +163,9 @@ bool CPQDwgCtrl::dropMarkups()
 {
   if (m_database && !askSaveMarkups())
     return false;
+  finishInplaceEdit();
   OnRedLineEnd();
+  m_shapeTool.releaseGrip();
   cancelDimension();
   m_markups.clear();
   return true;

@@ -292,6 +292,7 @@ void CPQDwgCtrl::switchLayout(const QString& name)
 {
   if (!m_database)
     return;
+  finishInplaceEdit();
   try {
     m_database->setCurrentLayout(toQvString(name));
     SetupDevice(1);
@@ -353,6 +354,8 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
+  if (event->button() == Qt::LeftButton)
+    finishInplaceEdit();
   if (dimensionPending() && event->button() == Qt::RightButton) {
     cancelDimension();
     return;
@@ -404,6 +407,10 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const Qt::MouseButtons buttons = event->buttons();
   if ((buttons & Qt::LeftButton) && (redLineMove(at) || shapeMove(at)))
     return;
+  if (buttons == Qt::NoButton && m_database) {
+    gripUnderPoint(at.x, at.y);
+    showMarkupTip(at);
+  }
   const bool middleOnly = buttons == Qt::MiddleButton;
   const bool leftOnly = buttons == Qt::LeftButton;
   if (livePanTime(m_extentsTime) &&

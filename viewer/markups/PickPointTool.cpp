@@ -2,6 +2,12 @@
 
 #include "platform/win32/WinGdi.h"
 #include "viewer/ScopedPen.h"
+#include "viewer/markups/CPQMarkerCirRect.h"
+#include "viewer/markups/CPQMarkerCloud.h"
+#include "viewer/markups/CPQMarkerEllipse.h"
+#include "viewer/markups/CPQMarkerRect.h"
+#include "viewer/markups/CPQMarkerText.h"
+#include "viewer/markups/MarkupMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +158,104 @@ void PickPointTool::drawOutline(HDC dc, POINT to) const
 {
   const bool rounded = m_mode == kRoundRectangle || m_mode == kEllipse;
   const ScopedPen pen(dc, rounded ? PS_SOLID : PS_DOT, rounded ? 0 : 1, RGB(0, 0, 0), R2_NOT);
+  if (m_mode == kCloud) {
+    CPQMarkerCloud().drawRubberBand(dc, m_down.x, m_down.y, to.x, to.y);
+    return;
+  }
+  if (m_mode == kGripDrag) {
+    previewGripDrag(dc, to);
+    return;
+  }
   for (const std::vector<POINT>& line : shapeOutline(m_mode, m_down, to))
     Polyline(dc, line.data(), int(line.size()));
+}
+
+void PickPointTool::grabGrip(CPQMarker& owner, int index)
+{
+  m_gripOwner = &owner;
+  m_gripIndex = index;
+  m_mode = kGripDrag;
+}
+
+void PickPointTool::releaseGrip()
+{
+  m_gripOwner = nullptr;
+  m_gripIndex = -1;
+}
+
+POINT PickPointTool::draggedGrip(const CPQMarker& note, int index, POINT to) const
+{
+  const POINT at = markupWorldToWindow(note.grips[std::size_t(index)].position());
+  return POINT{at.x + to.x - m_down.x, at.y + to.y - m_down.y};
+}
+
+void PickPointTool::previewGripDrag(HDC dc, POINT to) const
+{
+  if (!m_gripOwner || m_gripIndex < 0 || std::size_t(m_gripIndex) >= m_gripOwner->grips.size())
+    return;
+  const CPQMarker& note = *m_gripOwner;
+  POINT c1 = markupWorldToWindow(note.boxMin);
+  POINT c2 = markupWorldToWindow(note.boxMax);
+  POINT mark = markupWorldToWindow(note.markPoint);
+  const POINT p = draggedGrip(note, m_gripIndex, to);
+  switch (m_gripIndex) {
+  case 0:
+    c1 = p;
+    break;
+  case 1:
+    c1.x = p.x;
+    c2.y = p.y;
+    break;
+  case 2:
+    c2 = p;
+    break;
+  case 3:
+    c1.y = p.y;
+    c2.x = p.x;
+    break;
+  case 4: {
+    const POINT from = markupWorldToWindow(note.grips[4].position());
+    for (POINT* moved : {&c1, &c2, &mark}) {
+      moved->x += p.x - from.x;
+      moved->y += p.y - from.y;
+    }
+    break;
+  }
+  default:
+    mark = p;
+    break;
+  }
+  const ShapeBox box = normalizeBox(c1, c2);
+  const POINT corners[4] = {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+  POINT base[2] = {};
+  const int side = CPQMarker::calloutSide(corners, mark, base);
+  if (const auto* text = dynamic_cast<const CPQMarkerText*>(&note))
+    text->drawTextBoxFrame(dc, corners);
+  else if (const auto* cloud = dynamic_cast<const CPQMarkerCloud*>(&note))
+    cloud->drawCloudAt(dc, corners, mark);
+  else if (const auto* ellipse = dynamic_cast<const CPQMarkerEllipse*>(&note))
+    ellipse->drawCalloutEllipse(dc, corners, mark);
+  else if (const auto* rounded = dynamic_cast<const CPQMarkerCirRect*>(&note))
+    rounded->drawRoundedFrame(dc, side, corners, mark, box.width() / 6, box.height() / 6, base);
+  else if (const auto* rectangle = dynamic_cast<const CPQMarkerRect*>(&note))
+    rectangle->drawCalloutFrame(dc, side, corners, mark, base);
+}
+
+bool PickPointTool::applyGripDrag(RECT& oldBox)
+{
+  CPQMarker* note = m_gripOwner;
+  const int index = m_gripIndex;
+  releaseGrip();
+  if (!note)
+    return false;
+  POINT first{};
+  POINT second{};
+  note->getScreenBox(first, second);
+  oldBox = RECT{first.x - 3, second.y - 3, second.x + 3, first.y + 3};
+  if (index >= 0 && std::size_t(index) < note->grips.size()) {
+    const POINT moved = draggedGrip(*note, index, m_current);
+    note->moveGrip(markupWindowToWorld(moved.x, moved.y), index);
+  }
+  note->setSelected(false);
+  return true;
 }

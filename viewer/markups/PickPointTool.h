@@ -3,6 +3,8 @@
 
 #include <vector>
 
+class CPQMarker;
+
 // A window box with corner 1 at (left, bottom) and corner 2 at (right, top), bottom
 // being the larger y: the same box whichever way it was dragged.
 struct ShapeBox
@@ -53,7 +55,12 @@ public:
 
   // The button went down: the next outline erases nothing.
   void buttonDown(POINT at);
-  void buttonUp() { m_buttonHeld = false; }
+  // The button went up at the point, the drag's last.
+  void buttonUp(POINT at)
+  {
+    m_buttonHeld = false;
+    m_current = at;
+  }
   POINT downPoint() const { return m_down; }
   POINT currentPoint() const { return m_current; }
   // Whether an outline is on the window now.
@@ -67,8 +74,25 @@ public:
   // A repaint drew over the outline: none is shown any more.
   void forgetOutline() { m_nothingDrawn = true; }
 
+  // A grip of a note held for dragging, by its index in the note's grips; the mode
+  // becomes kGripDrag.
+  void grabGrip(CPQMarker& owner, int index);
+  bool gripGrabbed() const { return m_gripOwner != nullptr; }
+  CPQMarker* gripOwner() const { return m_gripOwner; }
+  int gripIndex() const { return m_gripIndex; }
+  // The drag from the down point to the current point given to the note's grip; the
+  // note is deselected. The note's window box before the move, grown by 3 pixels, for
+  // repainting; false when no grip is held. The grip is let go either way.
+  bool applyGripDrag(RECT& oldBox);
+  // Lets the grip go without moving it (its note is going away).
+  void releaseGrip();
+
 private:
   void drawOutline(HDC dc, POINT to) const;
+  // The held note's outline as the grip dragged to the pointer would make it.
+  void previewGripDrag(HDC dc, POINT to) const;
+  // The window position of the note's grip moved by the drag to the point.
+  POINT draggedGrip(const CPQMarker& note, int index, POINT to) const;
 
   bool m_shapeArmed = false;
   POINT m_down = {};
@@ -77,4 +101,6 @@ private:
   bool m_nothingDrawn = true;
   bool m_buttonHeld = false;
   int m_mode = kNone;
+  CPQMarker* m_gripOwner = nullptr;
+  int m_gripIndex = -1;
 };
