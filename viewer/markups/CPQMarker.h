@@ -155,8 +155,8 @@ public:
   void readElement(const XmlNode& element) override;
   // Appends the shared element.
   void writeMarkerElement(std::string& out) const;
-  // Reads the shared element; boxes, mark point and text height that are not finite or
-  // lie beyond any drawing keep their values.
+  // Reads the shared element; boxes, mark point and text height that lie beyond any
+  // drawing keep their values. The collapsed flag read is the list's to replace.
   void readMarkerElement(const XmlNode& element);
 
   // Splits the content at its breaks and wraps each paragraph to the text box's width
@@ -180,6 +180,7 @@ protected:
   void insetTextBox(POINT a, POINT c);
 
 private:
+  void drawShown(HDC dc);
   void wrapRow(HDC dc, const std::string& paragraph, int width);
   void layoutRows();
 };

@@ -4,6 +4,12 @@
 #include "viewer/markups/CPQMDAngler.h"
 #include "viewer/markups/CPQMDLinear.h"
 #include "viewer/markups/CPQMDRadius.h"
+#include "viewer/markups/CPQMarker.h"
+#include "viewer/markups/CPQMarkerCirRect.h"
+#include "viewer/markups/CPQMarkerCloud.h"
+#include "viewer/markups/CPQMarkerEllipse.h"
+#include "viewer/markups/CPQMarkerRect.h"
+#include "viewer/markups/CPQMarkerText.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupText.h"
 #include "viewer/markups/XmlNode.h"
@@ -19,6 +25,11 @@ const struct
   std::function<std::unique_ptr<CPQEntity>()> make;
 } kMarkupElements[] = {
     {CPQRedLine::kElementName, [] { return std::make_unique<CPQRedLine>(); }},
+    {CPQMarkerRect::kElementName, [] { return std::make_unique<CPQMarkerRect>(); }},
+    {CPQMarkerEllipse::kElementName, [] { return std::make_unique<CPQMarkerEllipse>(); }},
+    {CPQMarkerCloud::kElementName, [] { return std::make_unique<CPQMarkerCloud>(); }},
+    {CPQMarkerCirRect::kElementName, [] { return std::make_unique<CPQMarkerCirRect>(); }},
+    {CPQMarkerText::kElementName, [] { return std::make_unique<CPQMarkerText>(); }},
     {CPQMDAngler::kElementName, [] { return std::make_unique<CPQMDAngler>(); }},
     {CPQMDLinear::kElementName, [] { return std::make_unique<CPQMDLinear>(); }},
     {CPQMDRadius::kElementName, [] { return std::make_unique<CPQMDRadius>(); }},
@@ -88,6 +99,14 @@ void MarkupList::clear()
   m_changed = false;
 }
 
+void MarkupList::setMarkersCollapsed(bool collapsed)
+{
+  m_markersCollapsed = collapsed;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups)
+    if (auto* marker = dynamic_cast<CPQMarker*>(markup.get()))
+      marker->collapsed = collapsed ? 1 : 0;
+}
+
 void MarkupList::draw(HDC dc, const QString& layout, bool black) const
 {
   for (const std::unique_ptr<CPQEntity>& markup : m_markups) {
@@ -133,6 +152,9 @@ bool MarkupList::appendFromText(std::string_view text, DimensionInputSettings& d
       if (sameElementName(child.name, element.name)) {
         read.push_back(element.make());
         read.back()->readElement(child);
+        // Loaded notes follow the list's collapsed display, whatever the file says.
+        if (auto* marker = dynamic_cast<CPQMarker*>(read.back().get()))
+          marker->collapsed = m_markersCollapsed ? 1 : 0;
       }
   }
   for (std::unique_ptr<CPQEntity>& markup : read)

@@ -29,6 +29,11 @@ public:
   bool changed() const { return m_changed; }
   void setChanged(bool changed) { m_changed = changed; }
 
+  // Boxed notes shown as icons only: every note of the list, deleted ones too, and the
+  // notes loaded later follow it.
+  bool markersCollapsed() const { return m_markersCollapsed; }
+  void setMarkersCollapsed(bool collapsed);
+
   // Draws the live, shown markups of the layout in list order; black draws them in
   // black for a monochrome print.
   void draw(HDC dc, const QString& layout, bool black) const;
@@ -44,4 +49,5 @@ private:
   Markups m_markups;
   int m_nextId = 0;
   bool m_changed = false;
+  bool m_markersCollapsed = false;
 };
