@@ -541,7 +541,7 @@ bool CMainFrame::isFullScreen() const { return m_fullScreen != 0; }
 void CMainFrame::showViewerToolBar(bool show)
 {
   m_viewerToolBar->setVisible(show && m_toolBarShown);
-  m_markupToolBar->setVisible(show && m_markupToolBarShown);
+  m_markupToolBar->setVisible(show);
 }
 
 void CMainFrame::showBrowserToolBar(bool show) { m_browserToolBar->setVisible(show && m_toolBarShown); }
@@ -566,8 +566,6 @@ void CMainFrame::setViewerLayout(bool fullScreen)
     m_savedMaximized = isMaximized();
     m_viewerToolBarShown = !m_viewerToolBar->isHidden();
     m_statusBarShown = !m_statusBar->isHidden();
-    if (m_view && m_view->viewerMode())
-      m_markupToolBarShown = !m_markupToolBar->isHidden();
   }
   if (fullScreen) {
     menuBar()->hide();
@@ -604,7 +602,7 @@ void CMainFrame::leaveFullScreen()
   menuBar()->show();
   m_viewerToolBar->setVisible(m_viewerToolBarShown);
   m_statusBar->setVisible(m_statusBarShown);
-  m_markupToolBar->setVisible(m_markupToolBarShown && m_view && m_view->viewerMode());
+  m_markupToolBar->setVisible(m_view && m_view->viewerMode());
   // Full screen entered from the browser goes back to the browser, which alone offers
   // the way into viewer mode without a drawing.
   if (m_view && !m_view->viewerMode()) {

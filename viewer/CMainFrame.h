@@ -156,7 +156,6 @@ private:
   QRect m_savedWindowRect;
   bool m_savedMaximized = false;
   bool m_viewerToolBarShown = false;
-  bool m_markupToolBarShown = true;
   bool m_statusBarShown = true;
   bool m_toolBarShown = true;
   bool m_viewerMenusActive = false;

@@ -207,7 +207,7 @@ public:
   // Command 32803: the notes drawn whole or collapsed to their icons, deleted ones too;
   // notes read from a file follow the state.
   void toggleMarkupDisplay();
-  bool markersCollapsed() const { return m_markersCollapsed != 0; }
+  bool markersCollapsed() const { return m_markups.markersCollapsed(); }
   // Command 32805 and the delete key: every selected markup is deleted; it keeps its id.
   void deleteSelectedMarkups();
   // A click in text-box mode: a text box of 220 by 60 pixels whatever the zoom, its
@@ -412,7 +412,6 @@ private:
   MarkupList m_markups;
   RedLineTool m_redLineTool;
   PickPointTool m_shapeTool;
-  int m_markersCollapsed = 0;
   int m_hoveredGrip = -1;
   QPointer<CInplaceEdit> m_inplaceEdit;
   DimensionInput m_dimension;

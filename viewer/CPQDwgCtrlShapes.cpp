@@ -78,15 +78,30 @@ void CPQDwgCtrl::startShapeMarkup(int mode)
   updateCursor();
 }
 
-void CPQDwgCtrl::startRectangleMarkup() { startShapeMarkup(PickPointTool::kRectangle); }
+void CPQDwgCtrl::startRectangleMarkup()
+{
+  startShapeMarkup(PickPointTool::kRectangle);
+}
 
-void CPQDwgCtrl::startRoundRectMarkup() { startShapeMarkup(PickPointTool::kRoundRectangle); }
+void CPQDwgCtrl::startRoundRectMarkup()
+{
+  startShapeMarkup(PickPointTool::kRoundRectangle);
+}
 
-void CPQDwgCtrl::startEllipseMarkup() { startShapeMarkup(PickPointTool::kEllipse); }
+void CPQDwgCtrl::startEllipseMarkup()
+{
+  startShapeMarkup(PickPointTool::kEllipse);
+}
 
-void CPQDwgCtrl::startCloudMarkup() { startShapeMarkup(PickPointTool::kCloud); }
+void CPQDwgCtrl::startCloudMarkup()
+{
+  startShapeMarkup(PickPointTool::kCloud);
+}
 
-void CPQDwgCtrl::startTextBoxMarkup() { startShapeMarkup(PickPointTool::kTextBox); }
+void CPQDwgCtrl::startTextBoxMarkup()
+{
+  startShapeMarkup(PickPointTool::kTextBox);
+}
 
 int CPQDwgCtrl::markupMode() const
 {
@@ -190,7 +205,10 @@ void CPQDwgCtrl::addNote(std::unique_ptr<CPQMarker> note)
     added.stampDate();
   }
   finishInplaceEdit();
-  redrawNow();
+  const HDC dc = GetDC(m_window);
+  added.draw(dc);
+  ReleaseDC(m_window, dc);
+  showSurface();
   openInplaceEdit(added);
   if (CMainFrame* frame = getMainWindow())
     frame->refreshMarkupList();
@@ -210,7 +228,8 @@ void CPQDwgCtrl::openInplaceEdit(CPQMarker& note)
                                      m_markups.setChanged(true);
                                    });
   QPalette palette = m_inplaceEdit->palette();
-  palette.setColor(QPalette::Base, QColor(GetRValue(note.fillColor), GetGValue(note.fillColor), GetBValue(note.fillColor)));
+  palette.setColor(QPalette::Base,
+                   QColor(GetRValue(note.fillColor), GetGValue(note.fillColor), GetBValue(note.fillColor)));
   m_inplaceEdit->setPalette(palette);
   setDialogOpen(true);
 }
@@ -234,7 +253,7 @@ void CPQDwgCtrl::finishInplaceEdit()
 int CPQDwgCtrl::editTextAt(int x, int y)
 {
   finishInplaceEdit();
-  if (m_markersCollapsed)
+  if (m_markups.markersCollapsed())
     return 0;
   for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
     CPQMarker* note = asNote(markup);
@@ -346,7 +365,8 @@ void CPQDwgCtrl::updateSelectionAt(POINT at)
     if (auto* line = dynamic_cast<CPQRedLine*>(markup.get())) {
       for (const CPQGePoint& vertex : line->points()) {
         const POINT p = markupWorldToWindow(vertex);
-        selected = selected || (std::abs(p.x - at.x) <= kRedLinePickPixels && std::abs(p.y - at.y) <= kRedLinePickPixels);
+        selected =
+            selected || (std::abs(p.x - at.x) <= kRedLinePickPixels && std::abs(p.y - at.y) <= kRedLinePickPixels);
       }
     } else if (asNote(markup)) {
       selected = strictlyInside(*markup, at);
@@ -394,11 +414,8 @@ void CPQDwgCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CPQDwgCtrl::toggleMarkupDisplay()
 {
-  m_markersCollapsed = !m_markersCollapsed;
   finishInplaceEdit();
-  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
-    if (CPQMarker* note = asNote(markup))
-      note->collapsed = m_markersCollapsed;
+  m_markups.setMarkersCollapsed(!m_markups.markersCollapsed());
   redrawNow();
 }
 

@@ -101,7 +101,7 @@ protected:
   CPQDwgCtrl m_control;
 };
 
-TEST_F(ShapeDragTest, OutlinesFollowThePointerAndLeaveTheSurfaceAsItWas)
+TEST_F(ShapeDragTest, OutlinesFollowThePointerAndTheDragMakesItsNote)
 {
   const struct
   {
@@ -110,10 +110,12 @@ TEST_F(ShapeDragTest, OutlinesFollowThePointerAndLeaveTheSurfaceAsItWas)
   } commands[] = {{&CPQDwgCtrl::startRectangleMarkup, PickPointTool::kRectangle},
                   {&CPQDwgCtrl::startRoundRectMarkup, PickPointTool::kRoundRectangle},
                   {&CPQDwgCtrl::startEllipseMarkup, PickPointTool::kEllipse},
+                  {&CPQDwgCtrl::startCloudMarkup, PickPointTool::kCloud},
                   {&CPQDwgCtrl::startTextBoxMarkup, PickPointTool::kTextBox}};
   for (const auto& command : commands) {
     (m_control.*command.start)();
     ASSERT_EQ(m_control.markupMode(), command.mode);
+    m_control.finishInplaceEdit();
     const Picture before = surfacePicture(m_control);
     sendMouse(&m_control, QEvent::MouseButtonPress, QPoint(200, 150));
     EXPECT_EQ(surfacePicture(m_control).differences(before), 0) << command.mode;
@@ -121,13 +123,46 @@ TEST_F(ShapeDragTest, OutlinesFollowThePointerAndLeaveTheSurfaceAsItWas)
     sendMouse(&m_control, QEvent::MouseMove, QPoint(100, 90), Qt::LeftButton);
     const Picture first = surfacePicture(m_control);
     EXPECT_GT(first.differences(before), 100) << command.mode;
-    // The next move takes it off and draws the new one.
+    // Each further move takes the last outline off and draws the new one.
     sendMouse(&m_control, QEvent::MouseMove, QPoint(60, 40), Qt::LeftButton);
+    EXPECT_GT(surfacePicture(m_control).differences(first), 100) << command.mode;
     sendMouse(&m_control, QEvent::MouseMove, QPoint(100, 90), Qt::LeftButton);
     EXPECT_EQ(surfacePicture(m_control).differences(first), 0) << command.mode;
+    const std::size_t count = m_control.markups().items().size();
     sendMouse(&m_control, QEvent::MouseButtonRelease, QPoint(100, 90));
-    EXPECT_EQ(surfacePicture(m_control).differences(before), 0) << command.mode;
+    EXPECT_EQ(m_control.markups().items().size(), count + 1) << command.mode;
   }
+}
+
+TEST(PickPointToolTest, EveryOutlineDrawnTwiceLeavesTheSurfaceUnchanged)
+{
+  const HWND window = CreateSurfaceWindow(200, 150);
+  const HDC dc = GetDC(window);
+  // A picture under the outlines, so that inverting shows on every pixel.
+  for (int y = 0; y < 150; y += 7)
+    for (int x = 0; x < 200; x += 5)
+      SetPixel(dc, x, y, RGB(x, y, 90));
+  const auto pixels = [&] {
+    std::vector<COLORREF> all;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x)
+        all.push_back(GetPixel(dc, x, y));
+    return all;
+  };
+  const std::vector<COLORREF> before = pixels();
+  for (int mode : {1, 2, 3, 4, 5}) {
+    PickPointTool tool;
+    tool.setMode(mode);
+    tool.buttonDown(POINT{170, 120});
+    tool.drawShapeOutline(dc, POINT{30, 20});
+    EXPECT_NE(pixels(), before) << mode;
+    tool.drawShapeOutline(dc, POINT{50, 35});
+    tool.eraseShapeOutline(dc);
+    EXPECT_EQ(pixels(), before) << mode;
+    EXPECT_FALSE(tool.outlineShown());
+  }
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 TEST_F(ShapeDragTest, AViewCommandEndsTheShapeMode)
