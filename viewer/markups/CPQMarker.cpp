@@ -34,7 +34,7 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 
 bool withinPixels(POINT p)
 {
-  return std::abs(p.x) <= kMarkerPixelLimit && std::abs(p.y) <= kMarkerPixelLimit;
+  return std::llabs(p.x) <= kMarkerPixelLimit && std::llabs(p.y) <= kMarkerPixelLimit;
 }
 
 // The leading decimal integer of the text, kept to its low 32 bits (0 without digits).

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-
 // The pixels of the region, filled red on a white canvas.
 int regionPixels(HRGN region)
 {
