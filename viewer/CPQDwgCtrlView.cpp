@@ -407,7 +407,7 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const Qt::MouseButtons buttons = event->buttons();
   if ((buttons & Qt::LeftButton) && (redLineMove(at) || shapeMove(at)))
     return;
-  if (buttons == Qt::NoButton && m_database) {
+  if (buttons == Qt::NoButton && m_database && !m_measure.measuring && !dimensionPending()) {
     gripUnderPoint(at.x, at.y);
     showMarkupTip(at);
   }

@@ -1,4 +1,6 @@
 #include "DwgCtrlTestSupport.h"
+#include "viewer/markups/CPQMarker.h"
+#include "viewer/markups/MarkupMapping.h"
 #include "viewer/markups/PickPointTool.h"
 #include "WidgetTestSupport.h"
 
@@ -163,6 +165,50 @@ TEST(PickPointToolTest, EveryOutlineDrawnTwiceLeavesTheSurfaceUnchanged)
   }
   ReleaseDC(window, dc);
   DestroyWindow(window);
+}
+
+TEST_F(ShapeDragTest, AGripDragShowsTheReshapedNoteAsItsOutline)
+{
+  // A note of each kind, selected so that it shows its grips, then dragged by one.
+  const struct
+  {
+    void (CPQDwgCtrl::*start)();
+    int grip;
+  } notes[] = {{&CPQDwgCtrl::startRectangleMarkup, 2},
+               {&CPQDwgCtrl::startRoundRectMarkup, 0},
+               {&CPQDwgCtrl::startEllipseMarkup, 4},
+               {&CPQDwgCtrl::startCloudMarkup, 5},
+               {&CPQDwgCtrl::startTextBoxMarkup, 1}};
+  for (const auto& note : notes) {
+    m_control.markups().clear();
+    (m_control.*note.start)();
+    sendMouse(&m_control, QEvent::MouseButtonPress, QPoint(90, 60));
+    sendMouse(&m_control, QEvent::MouseMove, QPoint(210, 140), Qt::LeftButton);
+    sendMouse(&m_control, QEvent::MouseButtonRelease, QPoint(210, 140));
+    m_control.finishInplaceEdit();
+    auto* made = dynamic_cast<CPQMarker*>(m_control.markups().items().back().get());
+    ASSERT_NE(made, nullptr);
+    POINT low{};
+    POINT high{};
+    made->getScreenBox(low, high);
+    const QPoint inside((low.x + high.x) / 2, (low.y + high.y) / 2);
+    clickAt(&m_control, inside);
+    shownPicture(m_control);
+    ASSERT_GT(made->grips.size(), std::size_t(note.grip));
+    const POINT grip = markupWorldToWindow(made->grips[std::size_t(note.grip)].position());
+    const QPoint from = note.grip == 4 ? inside : QPoint(grip.x, grip.y);
+    sendMouse(&m_control, QEvent::MouseButtonPress, from);
+    ASSERT_EQ(m_control.markupMode(), PickPointTool::kGripDrag) << note.grip;
+    const Picture before = surfacePicture(m_control);
+    sendMouse(&m_control, QEvent::MouseMove, from + QPoint(25, 15), Qt::LeftButton);
+    const Picture first = surfacePicture(m_control);
+    EXPECT_GT(first.differences(before), 50) << note.grip;
+    sendMouse(&m_control, QEvent::MouseMove, from + QPoint(-20, 30), Qt::LeftButton);
+    sendMouse(&m_control, QEvent::MouseMove, from + QPoint(25, 15), Qt::LeftButton);
+    EXPECT_EQ(surfacePicture(m_control).differences(first), 0) << note.grip;
+    sendMouse(&m_control, QEvent::MouseButtonRelease, from + QPoint(25, 15));
+    EXPECT_EQ(m_control.markupMode(), PickPointTool::kNone);
+  }
 }
 
 TEST_F(ShapeDragTest, AViewCommandEndsTheShapeMode)
