@@ -203,7 +203,6 @@ public:
   void startTextBoxMarkup();
   // The markup tool mode (PickPointTool::Mode): kNone while a view command is armed.
   int markupMode() const;
-  const PickPointTool& shapeTool() const { return m_shapeTool; }
   // Command 32803: the notes drawn whole or collapsed to their icons, deleted ones too;
   // notes read from a file follow the state.
   void toggleMarkupDisplay();

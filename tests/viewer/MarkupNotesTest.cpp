@@ -217,10 +217,17 @@ TEST_F(MarkupNotesTest, TypedTextIsTheNotesAndLeavesTheViewAlone)
   edit->setFocus();
   typeAtFocus(QStringLiteral("xyz"));
   EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall xyz"));
-  typeAtFocus(QString());
   sendKey(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall "));
   EXPECT_EQ(box->content, "A Wall ");
+
+  // The edit keeps the keys while it has the focus, whatever the dialog flag says.
+  edit->setFocus();
+  edit->moveCursor(QTextCursor::End);
+  control().setDialogOpen(false);
+  typeAtFocus(QStringLiteral("W"));
+  EXPECT_EQ(control().pendingOperation(), -1);
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall W"));
 }
 
 TEST_F(MarkupNotesTest, ClicksSelectOnlyStrictlyInsideTheBox)
