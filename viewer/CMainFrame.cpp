@@ -50,6 +50,7 @@ enum class Enable
   NotEnglish,
   NotGerman,
   DrawingRedLine,
+  LoadedMarkupsShown,
 };
 
 // What a checked command shows.
@@ -62,6 +63,7 @@ enum class Check
   Monochrome,
   WhiteBackground,
   StartWithBrowser,
+  MarkupsShown,
 };
 
 // The accelerators of the frame, beside the shortcut texts the menus show.
@@ -99,7 +101,9 @@ const MenuLayout kViewerMenus[] = {
       CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0,
       CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"标记(&M)",
-     {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, 0, CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
+     {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, CMainFrame::kTextBoxMarkup, 0, CMainFrame::kRectangleMarkup,
+      CMainFrame::kRoundRectMarkup, CMainFrame::kEllipseMarkup, CMainFrame::kCloudMarkup, CMainFrame::kShowMarkups, 0,
+      CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
       CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension, 0, CMainFrame::kDimensionSettings}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
@@ -112,6 +116,11 @@ const std::initializer_list<int> kViewerButtons = {
     CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
     CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser};
 const std::initializer_list<int> kBrowserButtons = {CMainFrame::kOpen, 0, CMainFrame::kViewerMode};
+const std::initializer_list<int> kMarkupButtons = {
+    CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0,
+    CMainFrame::kRedLine, CMainFrame::kTextBoxMarkup, 0,
+    CMainFrame::kRectangleMarkup, CMainFrame::kRoundRectMarkup, CMainFrame::kEllipseMarkup, CMainFrame::kCloudMarkup,
+    CMainFrame::kShowMarkups};
 
 constexpr int kLayerComboWidth = 120;
 constexpr int kLayerComboDropHeight = 150;
@@ -193,6 +202,19 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kLinearDimension, "直线", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginLinearDimension},
       {kAngularDimension, "角度", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAngularDimension},
       {kRadiusDimension, "半径", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginRadiusDimension},
+      {kRectangleMarkup, "矩形标记", "矩形标记\n矩形标记", Enable::LoadedMarkupsShown, Check::None, nullptr,
+       &CPQDwgCtrl::startRectangleMarkup},
+      {kRoundRectMarkup, "圆角矩形标记", "圆角矩形标记\n圆角矩形标记", Enable::LoadedMarkupsShown, Check::None,
+       nullptr, &CPQDwgCtrl::startRoundRectMarkup},
+      {kEllipseMarkup, "椭圆标记", "椭圆标记\n椭圆标记", Enable::LoadedMarkupsShown, Check::None, nullptr,
+       &CPQDwgCtrl::startEllipseMarkup},
+      {kCloudMarkup, "云型标记", "云形标记\n云形标记", Enable::LoadedMarkupsShown, Check::None, nullptr,
+       &CPQDwgCtrl::startCloudMarkup},
+      {kTextBoxMarkup, "文字框标记", "文字框标记\n文字框标记", Enable::Loaded, Check::None, nullptr,
+       &CPQDwgCtrl::startTextBoxMarkup},
+      {kShowMarkups, "显示标记", "显示标记\n显示标记", Enable::Always, Check::MarkupsShown, nullptr,
+       &CPQDwgCtrl::toggleMarkupDisplay},
+      {kDeleteMarkups, "删除", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::deleteSelectedMarkups},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -206,6 +228,7 @@ CMainFrame::CMainFrame()
     : m_statusBar(new CProgStatusBar(this))
     , m_viewerToolBar(new CDropDownToolBar(this))
     , m_browserToolBar(new CDropDownToolBar(this))
+    , m_markupToolBar(new CDropDownToolBar(this))
 {
   theMainFrame = this;
   setWindowTitle(QStringLiteral("Quovel 2007"));
@@ -213,12 +236,15 @@ CMainFrame::CMainFrame()
   m_viewerToolBar->setObjectName(QString::number(kViewerToolBar));
   m_viewerToolBar->setWindowTitle(QStringLiteral("Quovel"));
   m_browserToolBar->setWindowTitle(QStringLiteral("Quovel List"));
+  m_markupToolBar->setWindowTitle(QStringLiteral("Quovel Markup"));
   addToolBar(m_viewerToolBar);
+  addToolBar(m_markupToolBar);
   addToolBar(m_browserToolBar);
   createActions();
   createMenus();
   createToolBars();
   m_viewerToolBar->hide();
+  m_markupToolBar->hide();
   attachMenus(m_browserMenus);
   setAcceptDrops(true);
   m_view = new CQuovel2005View(this);
@@ -248,6 +274,8 @@ CMainFrame::~CMainFrame()
     meter.setDisplay({});
     meter.setPump({});
   }
+  const QRect markupBar = m_markupToolBar->frameGeometry();
+  saveMarkupBarRect(RECT{markupBar.left(), markupBar.top(), markupBar.right() + 1, markupBar.bottom() + 1});
   // The view and its drawing control go while the frame they report to still stands.
   delete m_view;
   m_view = nullptr;
@@ -274,6 +302,7 @@ void CMainFrame::createActions()
     if (command != kLayerCombo)
       addCommand(command);
   });
+  std::for_each(kMarkupButtons.begin(), kMarkupButtons.end(), addCommand);
   for (const auto& accelerator : kAccelerators) {
     auto* action = new QAction(this);
     action->setData(accelerator.command);
@@ -322,6 +351,7 @@ void CMainFrame::createToolBars()
   };
   build(m_viewerToolBar, kViewerButtons);
   build(m_browserToolBar, kBrowserButtons);
+  build(m_markupToolBar, kMarkupButtons);
   CLayerComboBox& combo = m_viewerToolBar->layerCombo();
   const int comboIndex = int(m_viewerToolBar->actions().indexOf(m_viewerToolBar->buttonAction(kLayerCombo)));
   m_viewerToolBar->insertComboBox(&combo, comboIndex, kLayerCombo, kLayerComboWidth, kLayerComboDropHeight);
@@ -397,6 +427,8 @@ bool CMainFrame::commandEnabled(int command) const
     return languageMode != 1;
   case Enable::DrawingRedLine:
     return control && control->drawingRedLine();
+  case Enable::LoadedMarkupsShown:
+    return m_view && m_view->loaded() && control && !control->markersCollapsed();
   }
   return false;
 }
@@ -430,6 +462,9 @@ void CMainFrame::updateCommands()
       break;
     case Check::StartWithBrowser:
       checked = m_view && m_view->startWithBrowser();
+      break;
+    case Check::MarkupsShown:
+      checked = control && !control->markersCollapsed();
       break;
     }
     action->setCheckable(true);
@@ -503,7 +538,11 @@ void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(t
 
 bool CMainFrame::isFullScreen() const { return m_fullScreen != 0; }
 
-void CMainFrame::showViewerToolBar(bool show) { m_viewerToolBar->setVisible(show && m_toolBarShown); }
+void CMainFrame::showViewerToolBar(bool show)
+{
+  m_viewerToolBar->setVisible(show && m_toolBarShown);
+  m_markupToolBar->setVisible(show);
+}
 
 void CMainFrame::showBrowserToolBar(bool show) { m_browserToolBar->setVisible(show && m_toolBarShown); }
 
@@ -531,6 +570,7 @@ void CMainFrame::setViewerLayout(bool fullScreen)
   if (fullScreen) {
     menuBar()->hide();
     m_viewerToolBar->hide();
+    m_markupToolBar->hide();
     m_statusBar->hide();
     showFullScreen();
     m_fullScreen = 1;
@@ -562,6 +602,7 @@ void CMainFrame::leaveFullScreen()
   menuBar()->show();
   m_viewerToolBar->setVisible(m_viewerToolBarShown);
   m_statusBar->setVisible(m_statusBarShown);
+  m_markupToolBar->setVisible(m_view && m_view->viewerMode());
   // Full screen entered from the browser goes back to the browser, which alone offers
   // the way into viewer mode without a drawing.
   if (m_view && !m_view->viewerMode()) {

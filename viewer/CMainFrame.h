@@ -52,6 +52,13 @@ public:
     kLinearDimension = 32865,
     kAngularDimension = 32856,
     kRadiusDimension = 32857,
+    kRectangleMarkup = 32798,
+    kRoundRectMarkup = 32799,
+    kEllipseMarkup = 32800,
+    kCloudMarkup = 32801,
+    kTextBoxMarkup = 32834,
+    kShowMarkups = 32803,
+    kDeleteMarkups = 32805,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -96,6 +103,8 @@ public:
   CProgStatusBar* progressStatusBar() const { return m_statusBar; }
   CDropDownToolBar* viewerToolBar() const { return m_viewerToolBar; }
   CDropDownToolBar* browserToolBar() const { return m_browserToolBar; }
+  // Measuring, red lines and notes; shown beside the viewer tool bar in viewer mode.
+  CDropDownToolBar* markupToolBar() const { return m_markupToolBar; }
   // The action of a menu or tool-bar command, or null.
   QAction* commandAction(int command) const;
   // Whether the viewer's menus are the ones on the menu bar.
@@ -140,6 +149,7 @@ private:
   CProgStatusBar* m_statusBar;
   CDropDownToolBar* m_viewerToolBar;
   CDropDownToolBar* m_browserToolBar;
+  CDropDownToolBar* m_markupToolBar;
   CQuovel2005View* m_view = nullptr;
   QList<QMenu*> m_browserMenus;
   QList<QMenu*> m_viewerMenus;

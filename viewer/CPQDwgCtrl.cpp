@@ -486,6 +486,7 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
     // the measuring band from where its first point now lies.
     m_services.firstMove = 1;
     m_snapEngine.forgetMarker();
+    m_shapeTool.forgetOutline();
     if (m_measure.clickCount) {
       m_measure.firstWindow = worldToWindow(m_measure.firstPoint);
       m_measure.bandEnd = m_measure.firstWindow;

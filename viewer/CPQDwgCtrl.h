@@ -7,9 +7,11 @@
 #include "viewer/SettingsFile.h"
 #include "viewer/ViewerServices.h"
 #include "viewer/markups/MarkupList.h"
+#include "viewer/markups/PickPointTool.h"
 #include "viewer/markups/RedLineTool.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+class CInplaceEdit;
+class CPQMarker;
 class CPQMeasureMark;
 class QMenu;
 class QvDbDatabase;
@@ -189,6 +193,39 @@ public:
   // or a view command.
   void startRedLine();
   void OnRedLineEnd();
+  // Commands 32798 to 32801 and 32834: the next drag on the layout shown makes a
+  // rectangle, rounded rectangle, ellipse or cloud note, a click a text box; the outline
+  // follows the pointer meanwhile. A view command ends the mode.
+  void startRectangleMarkup();
+  void startRoundRectMarkup();
+  void startEllipseMarkup();
+  void startCloudMarkup();
+  void startTextBoxMarkup();
+  // The markup tool mode (PickPointTool::Mode): kNone while a view command is armed.
+  int markupMode() const;
+  // Command 32803: the notes drawn whole or collapsed to their icons, deleted ones too;
+  // notes read from a file follow the state.
+  void toggleMarkupDisplay();
+  bool markersCollapsed() const { return m_markups.markersCollapsed(); }
+  // Command 32805 and the delete key: every selected markup is deleted; it keeps its id.
+  void deleteSelectedMarkups();
+  // A click in text-box mode: a text box of 220 by 60 pixels whatever the zoom, its
+  // top-left corner at the point, with the text-box defaults; its edit opens.
+  void createTextBoxMarkup(POINT at);
+  // The edit open over a note's text, or null. While it has the focus every key is its.
+  CInplaceEdit* inplaceEdit() const;
+  // Commits the open edit's text (with one blank after it) into its note and closes it.
+  void finishInplaceEdit();
+  // A double click: the edit over the first note of the layout shown whose text box holds
+  // the point; 0 when there is none or the notes are collapsed.
+  int editTextAt(int x, int y);
+  // The grip under the pointer: 4 inside a note's box shrunk by 2 pixels, else the index
+  // of a grip of a selected note holding the point; -1 none.
+  int gripUnderPoint(int x, int y);
+  int hoveredGrip() const { return m_hoveredGrip; }
+  // The tool tip of the notes under the point, on any layout, deleted ones too (the last
+  // one found wins); false when there is none.
+  bool markupTipAt(int x, int y, QString& title, QString& body) const;
   bool drawingRedLine() const { return m_redLineTool.armed() && !m_services.commandActive; }
   // The markup file's text (UTF-8), and markups appended from one: whole or nothing.
   std::string markupsToText() const;
@@ -236,6 +273,7 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
   QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
@@ -309,6 +347,26 @@ private:
   bool redLinePress(POINT at);
   bool redLineMove(POINT at);
   bool redLineRelease();
+  void startShapeMarkup(int mode);
+  // Whether a markup tool (red line or shape) takes the mouse.
+  bool markupToolArmed() const;
+  // Shape drags; each answers whether it took the event.
+  bool shapePress(POINT at);
+  bool shapeMove(POINT at);
+  bool shapeRelease(POINT at);
+  // The note of the dragged box with the note defaults, its edit open.
+  void finishMarkupCreation();
+  // Gives the note the next id, appends and draws it, and opens its edit.
+  void addNote(std::unique_ptr<CPQMarker> note);
+  void openInplaceEdit(CPQMarker& note);
+  // A left button down that takes a grip of a selected note; whether one was taken.
+  bool startGripDrag(POINT at);
+  bool finishGripDrag();
+  // A left button down with no tool: notes and red lines under the point are selected.
+  void selectMarkupsAt(POINT at);
+  // Every left button up: the notes under the point selected, the others not.
+  void updateSelectionAt(POINT at);
+  void showMarkupTip(POINT at);
 
   // Destroyed last: every toolkit object below is gone before the toolkit stops.
   ViewerServices m_services;
@@ -352,5 +410,8 @@ private:
   MeasureState m_measure;
   MarkupList m_markups;
   RedLineTool m_redLineTool;
+  PickPointTool m_shapeTool;
+  int m_hoveredGrip = -1;
+  QPointer<CInplaceEdit> m_inplaceEdit;
   DimensionInput m_dimension;
 };

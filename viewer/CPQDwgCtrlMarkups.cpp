@@ -48,6 +48,8 @@ void CPQDwgCtrl::startRedLine()
   endMeasuring();
   m_services.commandActive = 0;
   m_redLineTool.setArmed(true);
+  m_shapeTool.setMode(PickPointTool::kRedLine);
+  m_shapeTool.setShapeArmed(false);
   m_pendingOperation = 1;
   updateCursor();
 }
@@ -55,6 +57,8 @@ void CPQDwgCtrl::startRedLine()
 void CPQDwgCtrl::OnRedLineEnd()
 {
   m_redLineTool.setArmed(false);
+  m_shapeTool.setMode(PickPointTool::kNone);
+  m_shapeTool.setShapeArmed(false);
   m_pendingOperation = -1;
 }
 
@@ -114,6 +118,7 @@ void CPQDwgCtrl::openMarkupFile()
 
 bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
 {
+  finishInplaceEdit();
   m_services.mode = ViewerServices::kModeNone;
   const QString reason = saveMarkupFile(path, markupsToText());
   if (!reason.isEmpty()) {
@@ -126,6 +131,7 @@ bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
 
 bool CPQDwgCtrl::openMarkupsFrom(const QString& path)
 {
+  finishInplaceEdit();
   m_services.mode = ViewerServices::kModeNone;
   std::string text;
   QString reason = loadMarkupFile(path, text);
@@ -157,7 +163,9 @@ bool CPQDwgCtrl::dropMarkups()
 {
   if (m_database && !askSaveMarkups())
     return false;
+  finishInplaceEdit();
   OnRedLineEnd();
+  m_shapeTool.releaseGrip();
   cancelDimension();
   m_markups.clear();
   return true;

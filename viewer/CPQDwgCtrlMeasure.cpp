@@ -96,7 +96,7 @@ void CPQDwgCtrl::startDistanceMeasure()
 {
   cancelDimension();
   endMeasuring();
-  if (m_redLineTool.armed())
+  if (markupToolArmed())
     OnRedLineEnd();
   m_measure.measuring = 1;
   m_services.commandActive = 0;
@@ -108,7 +108,7 @@ void CPQDwgCtrl::startAreaMeasure()
 {
   cancelDimension();
   endMeasuring();
-  if (m_redLineTool.armed())
+  if (markupToolArmed())
     OnRedLineEnd();
   m_measure.polygon.clear();
   m_measure.measuring = 1;
@@ -264,7 +264,7 @@ void CPQDwgCtrl::startDimension(int mode)
   if (!m_database)
     return;
   endMeasuring();
-  if (m_redLineTool.armed())
+  if (markupToolArmed())
     OnRedLineEnd();
   cancelDimension();
   m_services.commandActive = 0;

@@ -292,6 +292,7 @@ void CPQDwgCtrl::switchLayout(const QString& name)
 {
   if (!m_database)
     return;
+  finishInplaceEdit();
   try {
     m_database->setCurrentLayout(toQvString(name));
     SetupDevice(1);
@@ -353,6 +354,8 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
+  if (event->button() == Qt::LeftButton)
+    finishInplaceEdit();
   if (dimensionPending() && event->button() == Qt::RightButton) {
     cancelDimension();
     return;
@@ -374,6 +377,8 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
     return;
   }
   if (event->button() == Qt::LeftButton && redLinePress(at))
+    return;
+  if (event->button() == Qt::LeftButton && shapePress(at))
     return;
   if (event->button() == Qt::RightButton && !m_services.commandActive) {
     if (CPQMeasureMark* markup = pickDimensionMarkupAt(at.x, at.y)) {
@@ -400,8 +405,12 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
   const Qt::MouseButtons buttons = event->buttons();
-  if ((buttons & Qt::LeftButton) && redLineMove(at))
+  if ((buttons & Qt::LeftButton) && (redLineMove(at) || shapeMove(at)))
     return;
+  if (buttons == Qt::NoButton && m_database && !m_measure.measuring && !dimensionPending()) {
+    gripUnderPoint(at.x, at.y);
+    showMarkupTip(at);
+  }
   const bool middleOnly = buttons == Qt::MiddleButton;
   const bool leftOnly = buttons == Qt::LeftButton;
   if (livePanTime(m_extentsTime) &&
@@ -433,7 +442,7 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
 void CPQDwgCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
   const QPoint point = clientPoint(event);
-  if (event->button() == Qt::LeftButton && redLineRelease())
+  if (event->button() == Qt::LeftButton && (redLineRelease() || shapeRelease(POINT{point.x(), point.y()})))
     return;
   if (event->button() == Qt::LeftButton && dimensionGripRelease(POINT{point.x(), point.y()}))
     return;

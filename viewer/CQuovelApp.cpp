@@ -1,5 +1,6 @@
 #include "viewer/CQuovelApp.h"
 
+#include "viewer/CInplaceEdit.h"
 #include "viewer/CLayerComboBox.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CPQDwgCtrl.h"
@@ -38,7 +39,7 @@ struct KeyCommand
 constexpr KeyCommand kKeyCommands[] = {
     {Qt::Key_A, &CPQDwgCtrl::zoomExtents},   {Qt::Key_F, &CPQDwgCtrl::toggleFullScreen},
     {Qt::Key_P, &CPQDwgCtrl::startPan},      {Qt::Key_R, &CPQDwgCtrl::startPan},
-    {Qt::Key_W, &CPQDwgCtrl::startZoomWindow},
+    {Qt::Key_W, &CPQDwgCtrl::startZoomWindow}, {Qt::Key_Delete, &CPQDwgCtrl::deleteSelectedMarkups},
 };
 
 // The territories of the German user locales that select the German catalogue.
@@ -279,7 +280,8 @@ bool CQuovelApp::filterKey(QEvent* event)
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
     return false;
   CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
-  if (!control || dialogRunning(*control))
+  // Letters typed into a note's edit are the note's, even with the dialog flag cleared.
+  if (!control || dialogRunning(*control) || CInplaceEdit::hasFocusedEdit())
     return false;
   // A key other than F1 cancels a pending dimension and does nothing else.
   if (control->dimensionPending() && key->key() != Qt::Key_F1) {

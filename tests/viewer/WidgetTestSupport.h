@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -17,4 +18,27 @@ inline void clickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::
 {
   sendMouse(widget, QEvent::MouseButtonPress, point, button, modifiers);
   sendMouse(widget, QEvent::MouseButtonRelease, point, button, modifiers);
+}
+
+// A key pressed and released at a widget, through the application's event filters.
+inline void sendKey(QWidget* widget, int key, const QString& text = QString())
+{
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &release);
+}
+
+// Each character typed at the widget.
+inline void typeText(QWidget* widget, const QString& text)
+{
+  for (const QChar c : text)
+    sendKey(widget, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : int(c.unicode()), QString(c));
+}
+
+// Runs what was posted, deferred deletions included.
+inline void runPostedEvents()
+{
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

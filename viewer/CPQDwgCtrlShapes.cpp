@@ -1,0 +1,439 @@
+#include "viewer/CPQDwgCtrl.h"
+
+#include "platform/win32/WinGdi.h"
+#include "viewer/CInplaceEdit.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/markups/CPQMarkerCirRect.h"
+#include "viewer/markups/CPQMarkerCloud.h"
+#include "viewer/markups/CPQMarkerEllipse.h"
+#include "viewer/markups/CPQMarkerRect.h"
+#include "viewer/markups/CPQMarkerText.h"
+#include "viewer/markups/CPQRedLine.h"
+#include "viewer/markups/MarkupMapping.h"
+
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace {
+
+// The in-place edit's control id.
+constexpr int kInplaceEditId = 1010;
+// How far a click may lie from a red line's vertex to select it.
+constexpr int kRedLinePickPixels = 10;
+
+CPQMarker* asNote(const std::unique_ptr<CPQEntity>& markup)
+{
+  return dynamic_cast<CPQMarker*>(markup.get());
+}
+
+bool strictlyInside(const CPQEntity& markup, POINT at)
+{
+  POINT first{};
+  POINT second{};
+  markup.getScreenBox(first, second);
+  return first.x < at.x && at.x < second.x && second.y < at.y && at.y < first.y;
+}
+
+void applyDefaults(CPQMarker& note, const MarkupStyleSettings& defaults)
+{
+  note.textHeightPixels = defaults.textHeight;
+  note.textHeight = pixelsToDrawingUnits(defaults.textHeight);
+  note.lineGap = note.textHeight / 10.0;
+  note.fontName = defaults.fontName.toUtf8();
+  note.textColor = defaults.textColor;
+  note.lineColor = defaults.outlineColor;
+  note.fillColor = defaults.backColor;
+  note.transparent = defaults.transparent;
+}
+
+// The note of the shape mode, empty for other modes.
+std::unique_ptr<CPQMarker> noteOfMode(int mode)
+{
+  switch (mode) {
+  case PickPointTool::kRectangle:
+    return std::make_unique<CPQMarkerRect>();
+  case PickPointTool::kRoundRectangle:
+    return std::make_unique<CPQMarkerCirRect>();
+  case PickPointTool::kEllipse:
+    return std::make_unique<CPQMarkerEllipse>();
+  case PickPointTool::kCloud:
+    return std::make_unique<CPQMarkerCloud>();
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace
+
+void CPQDwgCtrl::startShapeMarkup(int mode)
+{
+  if (!m_database)
+    return;
+  cancelDimension();
+  endMeasuring();
+  m_redLineTool.setArmed(false);
+  m_services.commandActive = 0;
+  m_shapeTool.setMode(mode);
+  m_shapeTool.setShapeArmed(true);
+  updateCursor();
+}
+
+void CPQDwgCtrl::startRectangleMarkup()
+{
+  startShapeMarkup(PickPointTool::kRectangle);
+}
+
+void CPQDwgCtrl::startRoundRectMarkup()
+{
+  startShapeMarkup(PickPointTool::kRoundRectangle);
+}
+
+void CPQDwgCtrl::startEllipseMarkup()
+{
+  startShapeMarkup(PickPointTool::kEllipse);
+}
+
+void CPQDwgCtrl::startCloudMarkup()
+{
+  startShapeMarkup(PickPointTool::kCloud);
+}
+
+void CPQDwgCtrl::startTextBoxMarkup()
+{
+  startShapeMarkup(PickPointTool::kTextBox);
+}
+
+int CPQDwgCtrl::markupMode() const
+{
+  return m_services.commandActive ? int(PickPointTool::kNone) : m_shapeTool.mode();
+}
+
+bool CPQDwgCtrl::markupToolArmed() const
+{
+  return m_redLineTool.armed() || m_shapeTool.mode() != PickPointTool::kNone;
+}
+
+bool CPQDwgCtrl::shapePress(POINT at)
+{
+  if (!m_database || m_services.commandActive)
+    return false;
+  const int mode = markupMode();
+  if (mode != PickPointTool::kTextBox && startGripDrag(at))
+    return true;
+  if (mode == PickPointTool::kNone && m_pendingOperation == -1)
+    selectMarkupsAt(at);
+  if (!m_shapeTool.shapeArmed() || mode < PickPointTool::kRectangle || mode > PickPointTool::kTextBox)
+    return false;
+  m_shapeTool.buttonDown(at);
+  return true;
+}
+
+bool CPQDwgCtrl::shapeMove(POINT at)
+{
+  if (!m_shapeTool.buttonHeld())
+    return false;
+  const HDC dc = GetDC(m_window);
+  m_shapeTool.drawShapeOutline(dc, at);
+  ReleaseDC(m_window, dc);
+  showSurface();
+  return true;
+}
+
+bool CPQDwgCtrl::shapeRelease(POINT at)
+{
+  if (!m_database)
+    return false;
+  if (!m_shapeTool.buttonHeld()) {
+    if (!m_services.commandActive)
+      updateSelectionAt(at);
+    return false;
+  }
+  m_shapeTool.buttonUp(at);
+  const HDC dc = GetDC(m_window);
+  m_shapeTool.eraseShapeOutline(dc);
+  ReleaseDC(m_window, dc);
+  showSurface();
+  if (m_shapeTool.mode() == PickPointTool::kGripDrag) {
+    finishGripDrag();
+  } else if (m_shapeTool.mode() == PickPointTool::kTextBox) {
+    m_shapeTool.setMode(PickPointTool::kNone);
+    createTextBoxMarkup(at);
+  } else {
+    finishMarkupCreation();
+  }
+  updateSelectionAt(at);
+  return true;
+}
+
+void CPQDwgCtrl::finishMarkupCreation()
+{
+  std::unique_ptr<CPQMarker> note = noteOfMode(m_shapeTool.mode());
+  if (!note || !m_shapeTool.shapeArmed())
+    return;
+  m_shapeTool.setShapeArmed(false);
+  const POINT down = m_shapeTool.downPoint();
+  const POINT current = m_shapeTool.currentPoint();
+  note->initFromWindowRect(down.x, down.y, current.x, current.y);
+  note->setLayoutName(m_layoutName);
+  applyDefaults(*note, m_settings.markup);
+  note->content.clear();
+  addNote(std::move(note));
+}
+
+void CPQDwgCtrl::createTextBoxMarkup(POINT at)
+{
+  if (!m_database)
+    return;
+  auto note = std::make_unique<CPQMarkerText>();
+  applyDefaults(*note, m_settings.textMarkup);
+  note->initFromWindowRect(at.x, at.y, at.x + CPQMarkerText::kNewWidth, at.y + CPQMarkerText::kNewHeight);
+  note->setLayoutName(m_layoutName);
+  note->author.clear();
+  note->isTextMark = 1;
+  m_shapeTool.setShapeArmed(false);
+  addNote(std::move(note));
+}
+
+void CPQDwgCtrl::addNote(std::unique_ptr<CPQMarker> note)
+{
+  const bool textBox = dynamic_cast<CPQMarkerText*>(note.get()) != nullptr;
+  CPQMarker& added = static_cast<CPQMarker&>(m_markups.append(std::move(note)));
+  added.resetFont();
+  // A text box keeps the title and date it was made with.
+  if (!textBox) {
+    added.title = "Marker " + std::to_string(added.getEntityId());
+    added.stampDate();
+  }
+  finishInplaceEdit();
+  const HDC dc = GetDC(m_window);
+  added.draw(dc);
+  ReleaseDC(m_window, dc);
+  showSurface();
+  openInplaceEdit(added);
+  if (CMainFrame* frame = getMainWindow())
+    frame->refreshMarkupList();
+  m_markups.setChanged(true);
+}
+
+void CPQDwgCtrl::openInplaceEdit(CPQMarker& note)
+{
+  if (!note.enabled)
+    return;
+  const int id = note.getEntityId();
+  m_inplaceEdit = new CInplaceEdit(this, note.inplaceEditRect(), kInplaceEditId, QString::fromStdString(note.content),
+                                   fontOfLogFont(note.logFont), [this, id](const QString& text) {
+                                     for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
+                                       if (CPQMarker* found = asNote(markup); found && found->getEntityId() == id)
+                                         found->content = text.toStdString();
+                                     m_markups.setChanged(true);
+                                   });
+  QPalette palette = m_inplaceEdit->palette();
+  palette.setColor(QPalette::Base,
+                   QColor(GetRValue(note.fillColor), GetGValue(note.fillColor), GetBValue(note.fillColor)));
+  m_inplaceEdit->setPalette(palette);
+  setDialogOpen(true);
+}
+
+CInplaceEdit* CPQDwgCtrl::inplaceEdit() const
+{
+  return m_inplaceEdit && !m_inplaceEdit->committed() ? m_inplaceEdit.data() : nullptr;
+}
+
+void CPQDwgCtrl::finishInplaceEdit()
+{
+  if (!m_inplaceEdit)
+    return;
+  if (CInplaceEdit* edit = inplaceEdit())
+    edit->commitAndClose();
+  m_inplaceEdit = nullptr;
+  setDialogOpen(false);
+  redrawNow();
+}
+
+int CPQDwgCtrl::editTextAt(int x, int y)
+{
+  finishInplaceEdit();
+  if (m_markups.markersCollapsed())
+    return 0;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    CPQMarker* note = asNote(markup);
+    if (!note || !note->isShownOn(m_layoutName))
+      continue;
+    const POINT low = markupWorldToWindow(note->textMinPoint);
+    const POINT high = markupWorldToWindow(note->textMaxPoint);
+    if (std::min(low.x, high.x) <= x && x <= std::max(low.x, high.x) && std::min(low.y, high.y) <= y &&
+        y <= std::max(low.y, high.y)) {
+      openInplaceEdit(*note);
+      m_markups.setChanged(true);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CPQDwgCtrl::gripUnderPoint(int x, int y)
+{
+  int found = -1;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    CPQMarker* note = asNote(markup);
+    if (!note || note->isDeleted() || !note->getShowStyle())
+      continue;
+    if (note->isInsideMarkupBox(x, y)) {
+      found = 4;
+      break;
+    }
+    for (std::size_t i = 0; i < note->grips.size() && found < 0; ++i)
+      if (note->grips[i].hitTest(x, y))
+        found = int(i);
+    if (found >= 0)
+      break;
+  }
+  m_hoveredGrip = found;
+  switch (found) {
+  case 0:
+  case 2:
+    setCursor(Qt::SizeBDiagCursor);
+    break;
+  case 1:
+  case 3:
+    setCursor(Qt::SizeFDiagCursor);
+    break;
+  case 4:
+    setCursor(Qt::SizeAllCursor);
+    break;
+  default:
+    updateCursor();
+    break;
+  }
+  return found;
+}
+
+bool CPQDwgCtrl::startGripDrag(POINT at)
+{
+  CPQMarker* owner = nullptr;
+  int index = -1;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    CPQMarker* note = asNote(markup);
+    if (!note || note->isDeleted() || !note->getShowStyle())
+      continue;
+    // The last grip that qualifies wins.
+    for (std::size_t i = 0; i < note->grips.size(); ++i) {
+      const bool taken = i == 4 ? note->isInsideMarkupBox(at.x, at.y) : note->grips[i].hitTest(at.x, at.y);
+      if (taken) {
+        owner = note;
+        index = int(i);
+      }
+    }
+  }
+  if (!owner)
+    return false;
+  m_shapeTool.buttonDown(at);
+  m_shapeTool.grabGrip(*owner, index);
+  const HDC dc = GetDC(m_window);
+  owner->drawGrips(dc);
+  ReleaseDC(m_window, dc);
+  showSurface();
+  return true;
+}
+
+bool CPQDwgCtrl::finishGripDrag()
+{
+  RECT oldBox{};
+  if (!m_shapeTool.applyGripDrag(oldBox))
+    return false;
+  m_shapeTool.setMode(PickPointTool::kNone);
+  m_markups.setChanged(true);
+  redrawNow();
+  return true;
+}
+
+void CPQDwgCtrl::selectMarkupsAt(POINT at)
+{
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
+    if ((asNote(markup) || dynamic_cast<CPQRedLine*>(markup.get())) && markup->isShownOn(m_layoutName) &&
+        strictlyInside(*markup, at))
+      markup->setSelected(true);
+}
+
+void CPQDwgCtrl::updateSelectionAt(POINT at)
+{
+  bool changed = false;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    if (markup->isDeleted() || markup->layoutName().compare(m_layoutName, Qt::CaseInsensitive) != 0)
+      continue;
+    bool selected = false;
+    if (auto* line = dynamic_cast<CPQRedLine*>(markup.get())) {
+      for (const CPQGePoint& vertex : line->points()) {
+        const POINT p = markupWorldToWindow(vertex);
+        selected =
+            selected || (std::abs(p.x - at.x) <= kRedLinePickPixels && std::abs(p.y - at.y) <= kRedLinePickPixels);
+      }
+    } else if (asNote(markup)) {
+      selected = strictlyInside(*markup, at);
+    } else {
+      continue;
+    }
+    changed = changed || selected != markup->isSelected();
+    markup->setSelected(selected);
+  }
+  if (changed)
+    redrawNow();
+}
+
+bool CPQDwgCtrl::markupTipAt(int x, int y, QString& title, QString& body) const
+{
+  bool found = false;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    const CPQMarker* note = asNote(markup);
+    if (!note || !(note->containsWindowPoint(x, y) || note->hitsMarkPoint(x, y)))
+      continue;
+    title = note->tipTitle();
+    body = QString::fromStdString(note->content);
+    found = true;
+  }
+  return found;
+}
+
+void CPQDwgCtrl::showMarkupTip(POINT at)
+{
+  QString title;
+  QString body;
+  if (!markupTipAt(at.x, at.y, title, body))
+    return;
+  QToolTip::showText(mapToGlobal(QPoint(at.x, at.y)), body.isEmpty() ? title : title + QLatin1Char('\n') + body, this,
+                     QRect(at.x, at.y, 100, 20));
+}
+
+void CPQDwgCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+  if (event->button() != Qt::LeftButton)
+    return;
+  const QPoint point = clientPoint(event);
+  editTextAt(point.x(), point.y());
+}
+
+void CPQDwgCtrl::toggleMarkupDisplay()
+{
+  finishInplaceEdit();
+  m_markups.setMarkersCollapsed(!m_markups.markersCollapsed());
+  redrawNow();
+}
+
+void CPQDwgCtrl::deleteSelectedMarkups()
+{
+  finishInplaceEdit();
+  bool deleted = false;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
+    if (!markup->isDeleted() && markup->isSelected()) {
+      if (m_shapeTool.gripOwner() == markup.get())
+        m_shapeTool.releaseGrip();
+      markup->setDeleted(true);
+      deleted = true;
+    }
+  if (deleted) {
+    m_markups.setChanged(true);
+    redrawNow();
+  }
+  if (CMainFrame* frame = getMainWindow())
+    frame->refreshMarkupList();
+}
