@@ -279,8 +279,9 @@ SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in)
     in.readSubtypeEnd();
     return model.findSubtype(number);
   }
-  // Subtype kinds get classes with the geometry; until then each is kept as read.
-  SUBTYPE_OBJECT* subtype = new SubUnknown(&model, std::move(name));
+  SUBTYPE_OBJECT* subtype = makeSubtype(model, name);
+  if (!subtype)
+    subtype = new SubUnknown(&model, std::move(name));
   subtype->setIndex(model.nextSubtypeNumber());
   subtype->readFields(in);
   return subtype;

@@ -190,8 +190,12 @@ private:
   TokenList m_tokens;
 };
 
+// A new subtype of the kind a record name (long or short, any case) gives, registered
+// in the model; null for a name no kind has.
+SUBTYPE_OBJECT* makeSubtype(File& model, std::string_view name);
+
 // "{", the name, the fields and "}"; "ref n" names a subtype read before (null when
-// none has that number).
+// none has that number). A name no kind has is kept as read.
 SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in);
 void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out);
 

@@ -1,0 +1,46 @@
+#include "solids/acis/AcisIntCurves.h"
+
+namespace ACIS {
+namespace {
+
+struct SubtypeRow
+{
+  const char* longName;
+  const char* shortName;
+  SUBTYPE_OBJECT* (*make)(File*);
+};
+template <class T> SUBTYPE_OBJECT* makeKind(File* model)
+{
+  return new T(model);
+}
+
+// The subtype kinds by their names from 21200 and before it; the first row that
+// matches wins.
+constexpr SubtypeRow kSubtypes[] = {
+    {"exact_int_cur", "exactcur", makeKind<Exact_int_cur>},
+    {"int_int_cur", "surfintcur", makeKind<Int_int_cur>},
+    {"offset_int_cur", "offsetintcur", makeKind<Offset_int_cur>},
+    {"law_int_cur", "lawintcur", makeKind<Law_int_cur>},
+    {"subset_int_cur", "subsetintcur", makeKind<Subset_int_cur>},
+    {"blend_int_cur", "bldcur", makeKind<Blend_int_cur>},
+    {"par_int_cur", "parcur", makeKind<Par_int_cur>},
+    {"off_int_cur", "offintcur", makeKind<Off_int_cur>},
+    {"off_surf_int_cur", "offsurfintcur", makeKind<Off_surf_int_cur>},
+    {"proj_int_cur", "projcur", makeKind<Proj_int_cur>},
+    {"para_silh_int_cur", "parasil", makeKind<Para_silh_int_cur>},
+    {"surf_int_cur", "surfcur", makeKind<Surf_int_cur>},
+    {"helix_int_cur", "helixintcur", makeKind<Helix_int_cur>},
+    {"spring_int_cur", "blndsprngcur", makeKind<Spring_int_cur>},
+};
+
+} // namespace
+
+SUBTYPE_OBJECT* makeSubtype(File& model, std::string_view name)
+{
+  for (const SubtypeRow& row : kSubtypes)
+    if (equalsNoCase(name, row.longName) || equalsNoCase(name, row.shortName))
+      return row.make(&model);
+  return nullptr;
+}
+
+} // namespace ACIS

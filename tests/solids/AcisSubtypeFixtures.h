@@ -1,0 +1,21 @@
+#pragma once
+#include "solids/acis/AcisFile.h"
+
+#include <cstdint>
+#include <string>
+
+// A subtype read from SAT text ("{ name fields }") at a version and written back: in
+// SAT, and in SAB by the model's own writer, read again and written as SAT.
+struct SubtypeTrip
+{
+  int code = 0; // the read's result code; nothing is written unless it is 0
+  ACIS::SUBTYPE_OBJECT* subtype = nullptr;
+  std::string text;
+  std::string fromBinary;
+  int writeCode = 0;
+};
+// writeVersion 0 writes at the version read.
+SubtypeTrip subtypeTrip(ACIS::File& model, const std::string& text, std::int32_t version,
+                        std::int32_t writeVersion = 0);
+// The subtype written as SAT at a version; the write's result code in code.
+std::string subtypeText(ACIS::SUBTYPE_OBJECT& subtype, std::int32_t version, int* code = nullptr);
