@@ -1,6 +1,7 @@
 #include "solids/acis/AcisAttributes.h"
 #include "solids/acis/AcisEntity.h"
 #include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisParamCurves.h"
 #include "solids/acis/AcisTopology.h"
 
 namespace ACIS {
@@ -64,6 +65,10 @@ constexpr FactoryRow kEntityFactories[] = {
     {"vertex", make<Vertex>},
     {"wire", make<Wire>},
     {"point", make<Point>},
+    {"pcurve", make<PCurve>},
+    {"tcoedge-coedge", make<Tcoedge>},
+    {"tedge-edge", make<Tedge>},
+    {"tvertex-vertex", make<Tvertex>},
     {"straight-curve", make<Straight>},
     {"ellipse-curve", make<Ellipse>},
     {"intcurve-curve", make<Intcurve>},

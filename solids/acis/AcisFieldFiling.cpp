@@ -15,6 +15,21 @@ void fileInterval(AcisFiler& filer, QvGeParamRange& range)
     filer.out().writeInterval(range);
 }
 
+void fileSubtype(AcisFiler& filer, File* model, SUBTYPE_OBJECT*& subtype)
+{
+  if (filer.reading()) {
+    if (!model)
+      fail(kAcisInconsistent);
+    subtype = readSubtype(*model, filer.in());
+    if (!subtype)
+      fail(kAcisMalformed);
+  } else {
+    if (!subtype)
+      fail(kAcisInconsistent);
+    writeSubtype(*subtype, filer.out());
+  }
+}
+
 namespace {
 
 template <class Def, class Read, class Write>

@@ -13,6 +13,9 @@ class LawDef;
 class SurfaceDef;
 
 void fileInterval(AcisFiler& filer, QvGeParamRange& range);
+// A subtype in braces, held by the model; reading none (a "ref" to nothing) is
+// malformed (13), writing none is 1359.
+void fileSubtype(AcisFiler& filer, File* model, SUBTYPE_OBJECT*& subtype);
 // A definition by name; reading replaces the one held. Writing none is 1359.
 void fileCurveDef(AcisFiler& filer, File* model, std::unique_ptr<CurveDef>& definition);
 void fileSurfaceDef(AcisFiler& filer, File* model, std::unique_ptr<SurfaceDef>& definition);

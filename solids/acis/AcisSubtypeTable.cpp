@@ -1,4 +1,5 @@
 #include "solids/acis/AcisIntCurves.h"
+#include "solids/acis/AcisParamCurves.h"
 
 namespace ACIS {
 namespace {
@@ -31,6 +32,9 @@ constexpr SubtypeRow kSubtypes[] = {
     {"surf_int_cur", "surfcur", makeKind<Surf_int_cur>},
     {"helix_int_cur", "helixintcur", makeKind<Helix_int_cur>},
     {"spring_int_cur", "blndsprngcur", makeKind<Spring_int_cur>},
+    {"exp_par_cur", "exppc", makeKind<Exp_par_cur>},
+    {"imp_par_cur", "imppc", makeKind<Imp_par_cur>},
+    {"law_par_cur", "lawpc", makeKind<Law_par_cur>},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Curve and surface records as definitions: fields at each version boundary, the
 // samples' geometry, surface kinds and closest points, and hostile records.
 #include "AcisSamples.h"
+#include "AcisSubtypeFixtures.h"
 #include "QvTestSupport.h"
 
 #include "solids/acis/AcisError.h"
@@ -22,24 +23,6 @@ using namespace ACIS;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// A save file of the records at a version: the header lines it has at that version.
-std::string satOf(std::int32_t version, const std::string& records)
-{
-  std::string sat = std::to_string(version) + " 0 1 0\n";
-  if (version >= 200)
-    sat += "@1 a @1 b @1 c\n-1 1e-07 1e-10\n";
-  return sat + records;
-}
-
-// The record tokens without the end marker, which the writer adds below some versions.
-std::vector<std::string> recordsOf(const std::string& sat)
-{
-  std::vector<std::string> tokens = recordTokens(sat);
-  if (!tokens.empty() && tokens.back() == "End-of-ACIS-data")
-    tokens.pop_back();
-  return tokens;
-}
 
 template <class T> T* firstOf(const File& model)
 {

@@ -5,7 +5,39 @@
 
 #include "solids/acis/AcisStreams.h"
 
+#include <gtest/gtest.h>
+
 using namespace ACIS;
+
+std::string satOf(std::int32_t version, const std::string& records)
+{
+  std::string sat = std::to_string(version) + " 0 1 0\n";
+  if (version >= 200)
+    sat += "@1 a @1 b @1 c\n-1 1e-07 1e-10\n";
+  return sat + records;
+}
+
+std::vector<std::string> recordsOf(const std::string& sat)
+{
+  std::vector<std::string> tokens = recordTokens(sat);
+  if (!tokens.empty() && tokens.back() == "End-of-ACIS-data")
+    tokens.pop_back();
+  return tokens;
+}
+
+void expectRecordsRoundTrip(std::int32_t version, const std::string& records)
+{
+  const std::string sat = satOf(version, records + "\n");
+  File model;
+  ASSERT_EQ(readInto(model, sat), 0) << records;
+  std::string difference;
+  EXPECT_TRUE(sameTokens(recordsOf(written(model, std::uint32_t(version) | kTypeText)), recordsOf(sat), &difference))
+      << records << " " << difference;
+  File again;
+  ASSERT_EQ(readInto(again, written(model, std::uint32_t(version) | kTypeBinary)), 0) << records;
+  EXPECT_TRUE(sameTokens(recordsOf(written(again, std::uint32_t(version) | kTypeText)), recordsOf(sat), &difference))
+      << records << " binary " << difference;
+}
 
 std::string subtypeText(SUBTYPE_OBJECT& subtype, std::int32_t version, int* code)
 {

@@ -3,6 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A save file of the records at a version: the header lines it has at that version.
+std::string satOf(std::int32_t version, const std::string& records);
+// The record tokens without the end marker, which the writer adds below some versions.
+std::vector<std::string> recordsOf(const std::string& sat);
+// Reads the records at a version and writes them back in SAT, and in SAB read again
+// and written as SAT; each must give the records' tokens (numbers by value). Failures
+// are reported against the records.
+void expectRecordsRoundTrip(std::int32_t version, const std::string& records);
 
 // A subtype read from SAT text ("{ name fields }") at a version and written back: in
 // SAT, and in SAB by the model's own writer, read again and written as SAT.
