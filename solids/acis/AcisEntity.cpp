@@ -289,6 +289,8 @@ SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in)
 
 void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out)
 {
+  if (subtype.index() == -1)
+    subtype.checkWritable(out);
   out.writeSubtypeStart();
   if (subtype.index() == -1) {
     out.writeTypeName(subtype.typeName(out.version()));

@@ -165,6 +165,9 @@ public:
   // The fields up to and including the subtype's closing bracket.
   virtual void readFields(AUXStreamIn& in) = 0;
   virtual void writeFields(AUXStreamOut& out) = 0;
+  // Throws when the subtype cannot be written at the stream's version; called before
+  // any token of it is.
+  virtual void checkWritable(const AUXStreamOut&) const {}
 
 private:
   File* m_model;

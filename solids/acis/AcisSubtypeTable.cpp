@@ -1,5 +1,6 @@
 #include "solids/acis/AcisIntCurves.h"
 #include "solids/acis/AcisParamCurves.h"
+#include "solids/acis/AcisSplSurfaces.h"
 
 namespace ACIS {
 namespace {
@@ -35,6 +36,22 @@ constexpr SubtypeRow kSubtypes[] = {
     {"exp_par_cur", "exppc", makeKind<Exp_par_cur>},
     {"imp_par_cur", "imppc", makeKind<Imp_par_cur>},
     {"law_par_cur", "lawpc", makeKind<Law_par_cur>},
+    {"rot_spl_sur", "rotsur", makeKind<Rot_spl_sur>},
+    {"sum_spl_sur", "sumsur", makeKind<Sum_spl_sur>},
+    {"sub_spl_sur", "subsur", makeKind<Sub_spl_sur>},
+    {"exact_spl_sur", "exactsur", makeKind<Exact_spl_sur>},
+    {"sweep_spl_sur", "sweepsur", makeKind<Sweep_spl_sur>},
+    {"VBL_SURF", "vertexblendsur", makeKind<Vbl_spl_sur>},
+    {"rb_blend_spl_sur", "rbblnsur", makeKind<Rb_Blend_spl_sur>},
+    {"tubesur", "tubesur", makeKind<Tube_spl_sur>},
+    {"pipe_spl_sur", "pipesur", makeKind<Pipe_spl_sur>},
+    {"varblendsplsur", "varblendsplsur", makeKind<Var_blend_spl_sur>},
+    {"srf_srf_v_bl_spl_sur", "srfsrfblndsur", makeKind<Srf_srf_v_bl_spl_sur>},
+    {"off_spl_sur", "offsur", makeKind<Off_spl_sur>},
+    {"tapersur", "tapersur", makeKind<Taper_spl_sur>},
+    {"ortho_spl_sur", "orthosur", makeKind<Under_Taper_spl_sur>},
+    {"cyl_spl_sur", "cylsur", makeKind<Cyl_sur>},
+    {"lawsur", "lawsur", makeKind<Law_spl_sur>},
 };
 
 } // namespace

@@ -1,0 +1,236 @@
+// Spline-surface kinds: records at their version boundaries, the surfaces that
+// revolutions, sums, pipes, offsets and rolling-ball blends build, and hostile records.
+#include "AcisSamples.h"
+#include "AcisSubtypeFixtures.h"
+#include "QvTestSupport.h"
+
+#include "solids/acis/AcisError.h"
+#include "solids/acis/AcisSplSurfaces.h"
+
+#include "geometry/QvGeCircArc3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace ACIS;
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+::testing::AssertionResult sameText(const std::string& a, const std::string& b)
+{
+  std::string difference;
+  if (sameTokens(tokensOf(a), tokensOf(b), &difference))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << difference << "\n" << a;
+}
+
+const std::string kNone = "none I I I I OPEN OPEN NON_SINGULAR NON_SINGULAR 0 0 0 0 0 0";
+const std::string kZAxis = "straight 0 0 0 0 0 1 F 0 F 10";
+
+// A rolling-ball blend on a spine along z between two lines parallel to it at the
+// given angles about the spine, radius 1.
+std::string rollingBall(double left, double right, const char* section = "circular")
+{
+  const auto line = [](double angle) {
+    return "@11 blendsupcur null_surface straight " + std::to_string(std::cos(angle)) + " " +
+           std::to_string(std::sin(angle)) + " 0 0 0 1 I I nullbs 0 0 0 ";
+  };
+  return "{ rbblnsur " + line(left) + line(right) + kZAxis + " 1 0 single_radius var_radius uncalibrated 1 1 " +
+         section + " F 0 F 1 F 0 F 10 0 0 0 0 none F 0 F 1 F 0 F 10 OPEN OPEN NON_SINGULAR NON_SINGULAR 0 0 0 0 0 0 }";
+}
+
+std::string pipe(double radius)
+{
+  return "{ pipesur " + std::to_string(radius) + " " + kZAxis + " straight 1 0 0 0 0 1 F 0 F 10 I I " + kNone + " }";
+}
+
+template <class T> T* kindOf(File& model, const std::string& text, std::int32_t version)
+{
+  const SubtypeTrip trip = subtypeTrip(model, text, version);
+  EXPECT_EQ(trip.code, 0) << text;
+  EXPECT_EQ(trip.writeCode, 0) << text;
+  EXPECT_TRUE(sameText(trip.text, text)) << text;
+  EXPECT_TRUE(sameText(trip.fromBinary, text)) << text;
+  return dynamic_cast<T*>(trip.subtype);
+}
+
+} // namespace
+
+TEST(AcisSplSurfaceTest, KindsRoundTripAtTheirVersions)
+{
+  struct Case
+  {
+    std::int32_t version;
+    std::string text;
+  };
+  const std::string rot499 = "straight 1 0 0 0 0 1 F 0 F 5 0 0 0 0 0 1 F 0 F 5 F 0 F 6.2831853071795862 0 0 0 0 0 0";
+  const Case cases[] = {
+      {499, "{ rotsur " + rot499 + " }"},
+      {700, "{ rotsur straight 1 0 0 0 0 1 F 0 F 5 0 0 0 0 0 1 " + kNone + " }"},
+      {21200, "{ rot_spl_sur 20900 straight 1 0 0 0 0 1 F 0 F 5 0 0 0 0 0 1 " + kNone + " }"},
+      {499, "{ sumsur straight 0 0 0 1 0 0 F 0 F 1 straight 0 0 0 0 1 0 F 0 F 1 0 0 0 F 0 F 1 F 0 F 1 0 0 0 0 0 0 }"},
+      {700, "{ subsur F 0 F 1 I I plane 0 0 0 0 0 1 1 0 0 forward_v I I I I }"},
+      {21100, "{ exactsur " + kNone + " I I I I }"},
+      {21200, "{ exact_spl_sur 20900 " + kNone + " I I I I EXTENDED_G1 }"},
+      {21200, "{ VBL_SURF 20900 0 3 0.001 }"},
+      {20800, "{ vertexblendsur 1 deg non_cross 0 0 1 smooth non_smooth 0.5 1 0 0 0 1 0 0 0 1 4 0.001 }"},
+      {20800, rollingBall(6.0, 0.2)},
+      {20800, pipe(-2)},
+      {20800, "{ tubesur " + kNone + " 2 " + kZAxis + " }"},
+      {20800, "{ offsur plane 0 0 0 0 0 1 1 0 0 forward_v F 0 F 1 F 0 F 1 2.5 reversed forward " + kNone + " }"},
+      {20800, "{ cylsur straight 1 0 0 0 1 0 F 0 F 1 0 0 1 0 0 0 " + kNone + " }"},
+      {400, "{ tapersur plane 0 0 0 0 0 1 1 0 0 forward_v I I I I " + kZAxis + " I I F 0 F 1 2 0 0 0 0 0 0 }"},
+      {20800, "{ orthosur plane 0 0 0 0 0 1 1 0 0 forward_v I I I I " + kZAxis + " nullbs 0.5 " + kNone + " T }"},
+      {499,
+       "{ sweepsur normal " + kZAxis + " " + kZAxis +
+           " angled 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 1 2 3 4 5 6 8 null_law 8 null_law 8 null_law nullbs 0 0 0 0 0 0 0 }"},
+  };
+  for (const Case& c : cases) {
+    File model;
+    kindOf<Spl_sur>(model, c.text, c.version);
+  }
+}
+
+TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
+{
+  File model;
+  // A line parallel to its axis turns into a cylinder of its distance.
+  auto* rot = kindOf<Rot_spl_sur>(
+      model, "{ rotsur straight 1 0 0 0 0 1 F 0 F 5 0 0 0 0 0 1 F 0 F 5 F 0 F 6.2831853071795862 0 0 0 0 0 0 }", 499);
+  ASSERT_NE(rot, nullptr);
+  const BS3_Surface* cylinder = rot->nurbsSurface();
+  ASSERT_NE(cylinder, nullptr);
+  QvGeParamRange u, v;
+  cylinder->getParamRanges(u, v);
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) {
+      const QvGePoint3d p = cylinder->evaluate(
+          QvGePoint2d(u.lower + (u.upper - u.lower) * i / 9.0, v.lower + (v.upper - v.lower) * j / 9.0));
+      EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9) << i << " " << j;
+    }
+  // Two lines sum to a plane.
+  auto* sum = kindOf<Sum_spl_sur>(
+      model, "{ sumsur straight 0 0 0 1 0 0 F 0 F 2 straight 0 0 0 0 1 0 F 0 F 3 0 0 0 F 0 F 2 F 0 F 3 0 0 0 0 0 0 }",
+      499);
+  ASSERT_NE(sum, nullptr);
+  const BS3_Surface* plane = sum->nurbsSurface();
+  ASSERT_NE(plane, nullptr);
+  plane->getParamRanges(u, v);
+  const QvGePoint3d corner = plane->evaluate(QvGePoint2d(u.upper, v.upper));
+  EXPECT_NEAR(corner.x, 2.0, 1e-9);
+  EXPECT_NEAR(corner.y, 3.0, 1e-9);
+  EXPECT_NEAR(plane->evaluate(QvGePoint2d((u.lower + u.upper) / 2, v.lower)).z, 0.0, 1e-12);
+
+  // A pipe of radius -2 sweeps circles of radius 2 with the normal reversed.
+  auto* inward = kindOf<Pipe_spl_sur>(model, pipe(-2), 20800);
+  auto* outward = kindOf<Pipe_spl_sur>(model, pipe(2), 20800);
+  ASSERT_NE(inward, nullptr);
+  ASSERT_NE(outward, nullptr);
+  const BS3_Surface* in = inward->nurbsSurface();
+  const BS3_Surface* out = outward->nurbsSurface();
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  in->getParamRanges(u, v);
+  for (double s : {0.2, 0.5, 0.9}) {
+    const QvGePoint2d uv(u.lower + (u.upper - u.lower) * s, v.lower + (v.upper - v.lower) * s);
+    const QvGePoint3d p = in->evaluate(uv);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 2.0, 1e-9) << s;
+    QvGeVector3dArray derivatives;
+    QvGeVector3d normalIn, normalOut;
+    in->evaluateWithNormal(uv, 1, derivatives, normalIn);
+    const QvGePoint2d outUv = out->paramAtPoint(p);
+    out->evaluateWithNormal(outUv, 1, derivatives, normalOut);
+    EXPECT_LT(normalIn.dot(normalOut), -0.99) << s;
+  }
+
+  // An offset plane lies at its distance from the base.
+  auto* offset = kindOf<Off_spl_sur>(
+      model, "{ offsur plane 0 0 0 0 0 1 1 0 0 forward_v F 0 F 1 F 0 F 1 2.5 reversed forward " + kNone + " }", 20800);
+  ASSERT_NE(offset, nullptr);
+  const BS3_Surface* moved = offset->nurbsSurface();
+  ASSERT_NE(moved, nullptr);
+  moved->getParamRanges(u, v);
+  EXPECT_NEAR(moved->evaluate(QvGePoint2d((u.lower + u.upper) / 2, v.upper)).z, 2.5, 1e-12);
+}
+
+TEST(AcisSplSurfaceTest, RollingBallSectionsTouchBothSupports)
+{
+  struct Case
+  {
+    double left, right, a0, a1;
+  };
+  const Case cases[] = {
+      {6.0, 0.2, 6.0, 0.2 + kTwoPi},
+      {1.0, 1.0005, 0.999, 1.0015},
+  };
+  const ABc_NURBSCurve spine = ABc_NURBSCurve::fromLineSegment(QvGePoint3d(0, 0, 0), QvGePoint3d(0, 0, 10));
+  for (const Case& c : cases) {
+    File model;
+    auto* blend = kindOf<Rb_Blend_spl_sur>(model, rollingBall(c.left, c.right), 20800);
+    ASSERT_NE(blend, nullptr);
+    QvGeCircArc3d arc;
+    double a0 = 0.0, a1 = 0.0;
+    ASSERT_TRUE(blend->crossSectionArc(spine, 0.5, arc, a0, a1));
+    EXPECT_NEAR(a0, c.a0, 1e-5) << c.left;
+    EXPECT_NEAR(a1, c.a1, 1e-5) << c.right;
+  }
+  File model;
+  auto* blend = kindOf<Rb_Blend_spl_sur>(model, rollingBall(2.0, 0.5), 20800);
+  ASSERT_NE(blend, nullptr);
+  const BS3_Surface* surface = blend->nurbsSurface();
+  ASSERT_NE(surface, nullptr);
+  QvGeParamRange u, v;
+  surface->getParamRanges(u, v);
+  // The section ends lie on the supports, the lines at angles 2.0 and 0.5.
+  const auto onSupport = [](const QvGePoint3d& p) {
+    return std::min(std::hypot(p.x - std::cos(2.0), p.y - std::sin(2.0)),
+                    std::hypot(p.x - std::cos(0.5), p.y - std::sin(0.5)));
+  };
+  for (double s : {0.0, 0.5, 1.0}) {
+    const double along = v.lower + (v.upper - v.lower) * s;
+    EXPECT_LT(onSupport(surface->evaluate(QvGePoint2d(u.lower, along))), 1e-6) << s;
+    EXPECT_LT(onSupport(surface->evaluate(QvGePoint2d(u.upper, along))), 1e-6) << s;
+  }
+}
+
+TEST(AcisSplSurfaceTest, HostileRecordsAndLoopsEndWithTheirCodes)
+{
+  // A section that cannot be written is refused before any of its tokens.
+  File model;
+  const SubtypeTrip trip = subtypeTrip(model, rollingBall(6.0, 0.2, "rot_ellipse"), 20800);
+  ASSERT_EQ(trip.code, 0);
+  EXPECT_EQ(trip.writeCode, kAcisMalformed);
+  EXPECT_EQ(trip.text, "");
+  // A pipe whose spine is a curve on the pipe itself gets no surface, at once.
+  File loop;
+  SubtypeTrip looped = subtypeTrip(
+      loop,
+      "{ pipesur 2 intcurve forward { surfintcur summary 2 0 1 0 OPEN spline forward { ref 0 } I I I I null_surface "
+      "nubs 1 open 2 0 1 1 1 0 0 0 1 nullbs I I 0 0 0 } I I straight 1 0 0 0 0 1 I I I I " +
+          kNone + " }",
+      20800);
+  ASSERT_EQ(looped.code, 0);
+  auto* pipeSurface = dynamic_cast<Pipe_spl_sur*>(looped.subtype);
+  ASSERT_NE(pipeSurface, nullptr);
+  EXPECT_EQ(pipeSurface->nurbsSurface(), nullptr);
+  struct Case
+  {
+    std::string text;
+    int code;
+  };
+  const Case cases[] = {
+      {"{ VBL_SURF 20900 2000000000 3 0.001 }", kAcisMalformed},
+      {"{ VBL_SURF 20900 1 circle_arc 3 0.001 }", kAcisInconsistent},
+      {"{ lawsur 20900 @1 X 0 1000000 " + kNone + " }", kAcisMalformed},
+      {"{ rb_blend_spl_sur 20900 @11 BLENDSUPSUR null_surface }", kAcisInconsistent},
+      {"{ exact_spl_sur 20900 " + kNone + " I I I I EXTENDED_G3 }", kAcisMalformed},
+  };
+  for (const Case& c : cases) {
+    File caseModel;
+    EXPECT_EQ(subtypeTrip(caseModel, c.text, 21200).code, c.code) << c.text;
+  }
+}
