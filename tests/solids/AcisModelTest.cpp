@@ -123,7 +123,7 @@ TEST(AcisModelTest, UnknownRecordsKeepTheirNamesAndTokens)
       "one-two-attrib $-1 $-1 $-1 $2 7 word 3 a b $3 #",
       "foo $-1 1 2.5 $0 #",
       "foo-bar $-1 $1 #",
-      "tcoedge-coedge $-1 $-1 $-1 $-1 $-1 forward $-1 $-1 F 0 F 1 #",
+      "kept-coedge $-1 $-1 $-1 $-1 $-1 forward $-1 $-1 F 0 F 1 #",
   };
   std::string sat = "400 0 1 0\n@1 a @1 b @1 c\n-1 1e-07 1e-10\n";
   for (const std::string& record : records)
