@@ -1,4 +1,5 @@
 #include "solids/acis/AcisIntCurves.h"
+#include "solids/acis/AcisNetSkin.h"
 #include "solids/acis/AcisParamCurves.h"
 #include "solids/acis/AcisSplSurfaces.h"
 
@@ -52,6 +53,8 @@ constexpr SubtypeRow kSubtypes[] = {
     {"ortho_spl_sur", "orthosur", makeKind<Under_Taper_spl_sur>},
     {"cyl_spl_sur", "cylsur", makeKind<Cyl_sur>},
     {"lawsur", "lawsur", makeKind<Law_spl_sur>},
+    {"net_spl_sur", "netsur", makeKind<Net_spl_sur>},
+    {"skin_spl_sur", "skinsur", makeKind<Skin_spl_sur>},
 };
 
 } // namespace
