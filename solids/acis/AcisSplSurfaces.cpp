@@ -6,11 +6,16 @@
 
 #include "geometry/QvGeAngle.h"
 
+#include <cmath>
+
 namespace ACIS {
 namespace {
 
 constexpr EnumRow kExtendRows[] = {{"UNEXTENDED", 0}, {"EXTENDED_G1", 1}, {"VERSION_212_G2", 2}};
 constexpr EnumRow kRadiusCountRows[] = {{"no_radius", 0}, {"single_radius", 1}, {"one_radius", 1}, {"two_radii", 2}};
+// The same as binary streams from 20800 store them: one less.
+constexpr EnumRow kStoredRadiusCountRows[] = {
+    {"no_radius", -1}, {"single_radius", 0}, {"one_radius", 0}, {"two_radii", 1}};
 
 inline constexpr LogicalWords kNormalLogical{"normal", "angled"};
 inline constexpr LogicalWords kConvexLogical{"concave", "convex"};
@@ -77,13 +82,18 @@ void SplSurRecord::fileOldCommon(AcisFiler& filer)
   fileInterval(filer, v);
   setRangeU(u);
   setRangeV(v);
-  if (filer.version() < 300)
-    return;
-  for (int which : {0, 1})
+  if (filer.version() >= 300)
+    fileDiscontinuities(filer);
+}
+
+void SplSurRecord::fileDiscontinuities(AcisFiler& filer)
+{
+  for (int which : {0, 1}) {
     if (filer.reading())
       discontinuities(which).read(filer.in());
     else
       discontinuities(which).write(filer.out());
+  }
 }
 
 // --- revolution and sum ---
@@ -326,8 +336,39 @@ void Blend_spl_sur::checkWritable(const AUXStreamOut&) const
     m_section->checkWritable();
 }
 
+void Blend_spl_sur::completeOldRanges()
+{
+  QvGeParamRange u = rangeU(), v = rangeV();
+  if (!m_spineRange.isBounded()) {
+    if (!v.isBounded() && m_spine) {
+      if (m_spine->range().isBounded()) {
+        v = m_spine->range();
+      } else {
+        try {
+          const double start = m_spine->startParam(), end = m_spine->endParam();
+          if (std::isfinite(start) && std::isfinite(end))
+            v = boundedRange(start, end);
+        } catch (const QvError&) {
+        }
+      }
+    }
+    m_spineRange = v;
+  }
+  if (!v.isBounded())
+    v = m_spineRange;
+  if (!u.isBounded())
+    u = m_sectionRange;
+  if (!m_sectionRange.isBounded())
+    m_sectionRange = u;
+  setRangeU(u);
+  setRangeV(v);
+}
+
 void Blend_spl_sur::fileOwnFields(AcisFiler& filer)
 {
+  // Files of 400 and older need every range bounded.
+  if (!filer.reading() && filer.version() <= 400)
+    completeOldRanges();
   for (std::unique_ptr<BlendSupport>& support : m_supports)
     if (filer.reading()) {
       if (!model())
@@ -344,12 +385,10 @@ void Blend_spl_sur::fileOwnFields(AcisFiler& filer)
   // Binary streams from 20800 store the count less one.
   const bool shifted =
       filer.version() >= kVersionAsmHeader && (filer.reading() ? filer.in().isBinary() : filer.out().isBinary());
-  if (filer.reading()) {
-    m_radiusCount = filer.in().readEnum(kRadiusCountTable) + (shifted ? 1 : 0);
-  } else {
-    const char* word = enumName(kRadiusCountTable, m_radiusCount);
-    filer.out().writeEnumValue(shifted ? m_radiusCount - 1 : m_radiusCount, word ? word : "no_radius");
-  }
+  const std::int32_t shift = shifted ? 1 : 0;
+  std::int32_t stored = m_radiusCount - shift;
+  filer.enumeration(stored, shifted ? EnumTable(kStoredRadiusCountRows) : kRadiusCountTable);
+  m_radiusCount = stored + shift;
   if (m_radiusCount > 0) {
     for (int i = 0; i < (m_radiusCount == 2 ? 2 : 1); ++i)
       if (filer.reading()) {
@@ -457,11 +496,7 @@ void Pipe_spl_sur::fileOwnFields(AcisFiler& filer)
     setRangeV(m_spine->range());
   }
   if (filer.version() >= 300)
-    for (int which : {0, 1})
-      if (filer.reading())
-        discontinuities(which).read(filer.in());
-      else
-        discontinuities(which).write(filer.out());
+    fileDiscontinuities(filer);
 }
 
 Off_spl_sur::Off_spl_sur(File* model)
@@ -529,11 +564,7 @@ void Taper_spl_sur::fileOwnFields(AcisFiler& filer)
   setRangeV(v);
   filer.longValue(m_form);
   if (filer.version() >= 300)
-    for (int which : {0, 1})
-      if (filer.reading())
-        discontinuities(which).read(filer.in());
-      else
-        discontinuities(which).write(filer.out());
+    fileDiscontinuities(filer);
 }
 
 std::string Under_Taper_spl_sur::typeName(std::int32_t version) const

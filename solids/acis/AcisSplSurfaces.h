@@ -43,6 +43,8 @@ protected:
   // The u and v ranges and, from 300, the discontinuities: older records' place of
   // the common part.
   void fileOldCommon(AcisFiler& filer);
+  // The u and v discontinuities.
+  void fileDiscontinuities(AcisFiler& filer);
 
 private:
   const char* m_longName;
@@ -194,6 +196,9 @@ protected:
   const QvGeParamRange& spineRange() const { return m_spineRange; }
 
 private:
+  // Bounds the spine, v, u and section ranges from one another and from the spine
+  // curve, as older files need them.
+  void completeOldRanges();
   std::unique_ptr<BlendSupport> m_supports[2];
   std::unique_ptr<CurveDef> m_spine;
   double m_values[2] = {0.0, 0.0};

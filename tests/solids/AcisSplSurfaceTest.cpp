@@ -234,3 +234,155 @@ TEST(AcisSplSurfaceTest, HostileRecordsAndLoopsEndWithTheirCodes)
     EXPECT_EQ(subtypeTrip(caseModel, c.text, 21200).code, c.code) << c.text;
   }
 }
+
+TEST(AcisSplSurfaceTest, FieldsThatChangeWithTheVersion)
+{
+  struct Case
+  {
+    std::int32_t readVersion, writeVersion;
+    std::string text, back;
+  };
+  const std::string bilinear = "nubs 1 1 open open none none 2 2 0 1 1 1 0 1 1 1 0 0 0 1 0 0 0 1 0 1 1 0";
+  const std::string sweep500 = "{ sweepsur normal " + kZAxis + " " + kZAxis +
+                               " angled 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 1 2 5 6 @8 null_law @8 null_law @8 null_law "
+                               "full " +
+                               bilinear + " 0 0 0 0 0 0 0 }";
+  const Case cases[] = {
+      // A revolution of 499 gains its common part at 500.
+      {499, 500, "{ rotsur straight 1 0 0 0 0 1 F 0 F 5 0 0 0 0 0 1 F 0 F 5 F 0 F 6.25 0 0 0 0 0 0 }",
+       "{ rotsur straight 1 0 0 0 0 1 F 0 F 5 0 0 0 0 0 1 none F 0 F 5 F 0 F 6.25 OPEN OPEN NON_SINGULAR "
+       "NON_SINGULAR 0 0 0 0 0 0 }"},
+      // A sweep below 400 is an exact surface whose intervals are its knot spans.
+      {500, 300, sweep500, "{ exactsur " + bilinear + " 0 0 0 0 0 0 0 F 0 F 1 F 0 F 1 }"},
+      {500, 21200, sweep500,
+       "{ sweep_spl_sur 20900 normal " + kZAxis + " " + kZAxis +
+           " angled 0 0 1 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1 1 2 5 6 @8 null_law @8 null_law @8 null_law full " + bilinear +
+           " 0 0 0 0 0 0 0 }"},
+      // Before 202 the sweep's laws are not in the record.
+      {201, 500,
+       "{ sweepsur normal " + kZAxis + " " + kZAxis + " angled 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 1 2 3 4 5 6 " + bilinear +
+           " 0 }",
+       "{ sweepsur normal " + kZAxis + " " + kZAxis +
+           " angled 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 1 2 5 6 10 VEC(0,0,0) 0 1 0 0 10 VEC(1,1,1) 0 full " + bilinear +
+           " 0 0 0 0 0 0 0 }"},
+      // Without an extension type below 21200 it reads back as "UNEXTENDED".
+      {21100, 21200, "{ exactsur " + kNone + " I I I I }", "{ exact_spl_sur 20900 " + kNone + " I I I I UNEXTENDED }"},
+      // A cylinder below 20800 is the sum of its profile and its line.
+      {20800, 700, "{ cylsur straight 1 0 0 0 1 0 F 0 F 1 0 0 1 0 0 0 " + kNone + " }",
+       "{ sumsur straight 1 0 0 0 1 0 F 0 F 1 straight 0 0 0 0 0 1 I I 0 0 0 " + kNone + " }"},
+      // An old blend's ranges are bounded from one another before they are written.
+      {20800, 400, rollingBall(6.0, 0.2),
+       "{ rbblnsur 11 blendsupcur null_surface straight 0.960170 -0.279415 0 0 0 1 I I nullbs 0 0 0 11 blendsupcur "
+       "null_surface straight 0.980067 0.198669 0 0 0 1 I I nullbs 0 0 0 " +
+           kZAxis +
+           " 1 0 single_radius var_radius uncalibrated 1 1 circular F 0 F 1 F 0 F 1 F 0 F 10 0 0 F 0 F 10 0 0 0 0 }"},
+  };
+  for (const Case& c : cases) {
+    File model;
+    const SubtypeTrip trip = subtypeTrip(model, c.text, c.readVersion, c.writeVersion);
+    ASSERT_EQ(trip.code, 0) << c.text;
+    ASSERT_EQ(trip.writeCode, 0) << c.text;
+    const std::string& expected = c.back.empty() ? c.text : c.back;
+    EXPECT_TRUE(sameText(trip.text, expected)) << c.text;
+    EXPECT_TRUE(sameText(trip.fromBinary, expected)) << c.text;
+  }
+  File model;
+  const SubtypeTrip trip = subtypeTrip(model, "{ exactsur " + kNone + " I I I I }", 21100);
+  ASSERT_NE(dynamic_cast<Exact_spl_sur*>(trip.subtype), nullptr);
+  EXPECT_EQ(static_cast<Exact_spl_sur*>(trip.subtype)->extension(), 0);
+  // A part of a plane has no approximation of its own.
+  const SubtypeTrip sub =
+      subtypeTrip(model, "{ subsur F 0 F 1 I I " + std::string("plane 0 0 0 0 0 1 1 0 0 forward_v I I I I }"), 700);
+  ASSERT_NE(dynamic_cast<Sub_spl_sur*>(sub.subtype), nullptr);
+  EXPECT_EQ(static_cast<Sub_spl_sur*>(sub.subtype)->nurbsSurface(), nullptr);
+}
+
+TEST(AcisSplSurfaceTest, RadiusCountsAndSections)
+{
+  const std::string head = "@11 blendsupcur null_surface " + kZAxis + " nullbs 0 0 0 @11 blendsupcur null_surface " +
+                           kZAxis + " nullbs 0 0 0 " + kZAxis + " 1 0 ";
+  const std::string tail = " F 0 F 1 F 0 F 10 0 0 0 0 " + kNone + " }";
+  struct Case
+  {
+    std::string radii;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"no_radius", 0},
+      {"single_radius two_ends calibrated 1 2 3 4 circular", 1},
+      {"two_radii fixed_width uncalibrated 1 2 3 elliptical 1 2 3 4 5 6 left thumbweights 0.5 0.25", 2},
+      {"two_radii functional uncalibrated 1 2 nullbs var_radius uncalibrated 1 2 rounded_chamfer radius var_radius "
+       "calibrated 1 1",
+       2},
+      {"single_radius var_radius uncalibrated 1 1 rounded_chamfer no_radius", 1},
+  };
+  for (const Case& c : cases) {
+    File model;
+    const std::string text = "{ rbblnsur " + head + c.radii + tail;
+    auto* blend = kindOf<Rb_Blend_spl_sur>(model, text, 20800);
+    ASSERT_NE(blend, nullptr) << c.radii;
+    EXPECT_EQ(blend->radiusCount(), c.count) << c.radii;
+    // In SAB from 20800 the count is stored less one.
+    std::string binary;
+    AUXStreamOutBinaryOD out(binary, 20800, 1e-7);
+    model.resetSubtypeNumbers();
+    ASSERT_EQ(errorCodeOf([&] { writeSubtype(*blend, out); }), 0) << c.radii;
+    const std::string tag = std::string(1, char(kTagEnum)) + char(c.count - 1) + std::string(3, char(c.count ? 0 : -1));
+    EXPECT_NE(binary.find(tag), std::string::npos) << c.radii;
+  }
+}
+
+TEST(AcisSplSurfaceTest, BoundaryGeometriesAndSupportsByName)
+{
+  struct Case
+  {
+    std::int32_t version, writeVersion;
+    std::string text, back;
+  };
+  const std::string deg = "0 0 0 1 1 0 0.5 1 0 0 0 1 0 0 0 1";
+  const Case cases[] = {
+      {199, 199, "{ vertexblendsur 1 3 " + deg + " 4 0.001 }", ""},
+      {199, 200, "{ vertexblendsur 1 3 " + deg + " 4 0.001 }",
+       "{ vertexblendsur 1 deg non_cross 0 0 1 smooth non_smooth 0.5 1 0 0 0 1 0 0 0 1 4 0.001 }"},
+      {700, 700,
+       "{ vertexblendsur 1 CIRCLE non_cross 0 0 1 smooth smooth 0.5 " + kZAxis +
+           " torus 1 0 0 0.1 0.2 forward 4 0.001 }",
+       "{ vertexblendsur 1 circle non_cross 0 0 1 smooth smooth 0.5 " + kZAxis +
+           " torus 1 0 0 0.1 0.2 forward 4 0.001 }"},
+      {700, 700,
+       "{ vertexblendsur 2 circle non_cross 0 0 1 smooth smooth 0.5 " + kZAxis +
+           " pipe nullbs reversed 0.5 0.1 0.2 forward plane cross 0 0 1 non_smooth smooth 1 0 1 0 2 3 " + kZAxis +
+           " 4 0.001 }",
+       ""},
+      {700, 700,
+       "{ vertexblendsur 1 pcurve non_cross 0 0 1 smooth smooth 0.5 " +
+           std::string("plane 0 0 0 0 0 1 1 0 0 forward_v I I I I") + " nullbs forward 2 4 0.001 }",
+       ""},
+      {106, 106,
+       "{ vertexblendsur 2 circle 0.5 straight 0 0 0 0 0 1 1 0 1 10 1 0 0 1 0.1 0.2 7 2 0.5 straight 0 0 0 0 0 "
+       "1 1 0 1 10 0 0.1 0.2 7 4 0.001 }",
+       "{ vertexblendsur 2 2 0.5 straight 0 0 0 0 0 1 1 0 1 10 1 0 0 1 0.1 0.2 7 2 0.5 straight 0 0 0 0 0 1 1 0 1 10 0 "
+       "0.1 0.2 7 4 0.001 }"},
+  };
+  for (const Case& c : cases) {
+    File model;
+    const SubtypeTrip trip = subtypeTrip(model, c.text, c.version, c.writeVersion);
+    ASSERT_EQ(trip.code, 0) << c.text;
+    EXPECT_TRUE(sameText(trip.text, c.back.empty() ? c.text : c.back)) << c.text;
+  }
+  // Supports: short names below 21200 with no trailing curves, long ones from it.
+  const std::string support = "null_surface " + kZAxis + " nullbs 0 0 0";
+  const std::string blend = kZAxis + " 1 0 no_radius F 0 F 1 F 0 F 10 0 0 0 0 " + kNone;
+  File model;
+  SubtypeTrip old;
+  ASSERT_EQ(errorCodeOf([&] {
+              old = subtypeTrip(
+                  model, "{ rbblnsur @11 blendsupsur " + support + " @11 blendsuppnt " + support + " " + blend + " }",
+                  21100, 21200);
+            }),
+            0);
+  ASSERT_EQ(old.code, 0);
+  EXPECT_TRUE(sameText(old.text, "{ rb_blend_spl_sur 20900 @21 blend_support_surface " + support +
+                                     " nullbs 0 nullbs @25 blend_support_point_curve " + support + " nullbs 0 nullbs " +
+                                     blend + " 0 0 0 }"));
+}
