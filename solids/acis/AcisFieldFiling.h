@@ -12,6 +12,14 @@ class CurveDef;
 class LawDef;
 class SurfaceDef;
 
+// The record names of a kind: the long one from 21200, the short one below.
+struct KindNames
+{
+  const char* longName;
+  const char* shortName;
+  std::string at(std::int32_t version) const { return version >= kVersionHeaderFlags ? longName : shortName; }
+};
+
 void fileInterval(AcisFiler& filer, QvGeParamRange& range);
 // A subtype in braces, held by the model; reading none (a "ref" to nothing) is
 // malformed (13), writing none is 1359.

@@ -12,9 +12,6 @@ namespace {
 constexpr EnumRow kExtensionRows[] = {{"curvature", 0}, {"tangent", 1}};
 constexpr EnumRow kLeftRightRows[] = {{"left", kEdgeLeft}, {"middle", kEdgeMiddle}, {"right", kEdgeRight}};
 
-// A law takes at least a string of a few letters.
-constexpr std::size_t kMinLawBytes = 4;
-
 } // namespace
 
 const EnumTable kCurveExtensionTable = kExtensionRows;
@@ -24,7 +21,7 @@ const EnumTable kLeftRightEdgeTable = kLeftRightRows;
 
 std::string IntCurRecord::typeName(std::int32_t version) const
 {
-  return version >= kVersionHeaderFlags ? m_longName : m_shortName;
+  return m_names.at(version);
 }
 
 void IntCurRecord::readFields(AUXStreamIn& in)
@@ -89,15 +86,7 @@ void Law_int_cur::fileOwnFields(AcisFiler& filer)
     m_start = range().lower;
     m_end = range().upper;
   }
-  fileLaw(filer, m_law);
-  fileCount(filer, m_count, kMinLawBytes, true);
-  if (filer.reading()) {
-    m_laws.clear();
-    for (std::int32_t i = 0; i < m_count; ++i)
-      m_laws.emplace_back(model());
-  }
-  for (LawDef& law : m_laws)
-    fileLaw(filer, law);
+  m_laws.fileFields(filer);
 }
 
 Subset_int_cur::Subset_int_cur(File* model)

@@ -1,4 +1,5 @@
 #pragma once
+#include "solids/acis/AcisFieldFiling.h"
 #include "solids/acis/AcisLaws.h"
 #include "solids/acis/AcisSubtypeBases.h"
 
@@ -24,8 +25,7 @@ class IntCurRecord : public Int_cur
 public:
   IntCurRecord(File* model, const char* longName, const char* shortName)
       : Int_cur(model)
-      , m_longName(longName)
-      , m_shortName(shortName)
+      , m_names{longName, shortName}
   {
   }
   std::string typeName(std::int32_t version) const override;
@@ -36,8 +36,7 @@ protected:
   virtual void fileOwnFields(AcisFiler& filer) = 0;
 
 private:
-  const char* m_longName;
-  const char* m_shortName;
+  KindNames m_names;
 };
 
 class Exact_int_cur : public IntCurRecord
@@ -91,7 +90,7 @@ class Law_int_cur : public IntCurRecord
 public:
   explicit Law_int_cur(File* model)
       : IntCurRecord(model, "law_int_cur", "lawintcur")
-      , m_law(model)
+      , m_laws(model)
   {
   }
   double startParam() const { return m_start; }
@@ -101,8 +100,8 @@ public:
     m_start = start;
     m_end = end;
   }
-  LawDef& law() { return m_law; }
-  std::int32_t lawCount() const { return m_count; }
+  LawDef& law() { return m_laws.law(); }
+  std::int32_t lawCount() const { return m_laws.count(); }
 
 protected:
   void fileOwnFields(AcisFiler& filer) override;
@@ -110,9 +109,7 @@ protected:
 private:
   double m_start = 0.0;
   double m_end = 0.0;
-  LawDef m_law;
-  std::int32_t m_count = 0;
-  std::vector<LawDef> m_laws;
+  LawList m_laws;
 };
 
 class Subset_int_cur : public IntCurRecord

@@ -9,6 +9,8 @@ namespace {
 
 // A data item takes at least its name's length and a few letters.
 constexpr std::size_t kMinDataBytes = 6;
+// A law takes at least a string of a few letters.
+constexpr std::size_t kMinLawBytes = 4;
 
 struct LawDataRow
 {
@@ -86,6 +88,19 @@ void LawDef::write(AUXStreamOut& out)
     item->fileFields(filer);
     out.newLine();
   }
+}
+
+void LawList::fileFields(AcisFiler& filer)
+{
+  fileLaw(filer, m_law);
+  fileCount(filer, m_count, kMinLawBytes, true);
+  if (filer.reading()) {
+    m_laws.clear();
+    for (std::int32_t i = 0; i < m_count; ++i)
+      m_laws.emplace_back(m_law.model());
+  }
+  for (LawDef& law : m_laws)
+    fileLaw(filer, law);
 }
 
 void LawDef::setNumber(double value)

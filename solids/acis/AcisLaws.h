@@ -103,6 +103,27 @@ private:
   std::vector<std::unique_ptr<Law_Data>> m_data;
 };
 
+// A law with the further laws it drives: the law, a count and that many laws. A
+// count beyond the input is malformed (13); a negative one reads no laws and is
+// written back as read.
+class LawList
+{
+public:
+  explicit LawList(File* model)
+      : m_law(model)
+  {
+  }
+  LawDef& law() { return m_law; }
+  const LawDef& law() const { return m_law; }
+  std::int32_t count() const { return m_count; }
+  void fileFields(AcisFiler& filer);
+
+private:
+  LawDef m_law;
+  std::int32_t m_count = 0;
+  std::vector<LawDef> m_laws;
+};
+
 // A number as "%lg" (general) or "%f" (fixed) give it with six digits, in any locale.
 std::string formatNumber(double value, std::chars_format format);
 

@@ -17,7 +17,7 @@ constexpr std::int32_t kVersionPCurveOffsets = 105;
 
 std::string Par_cur::typeName(std::int32_t version) const
 {
-  return version >= kVersionHeaderFlags ? m_longName : m_shortName;
+  return m_names.at(version);
 }
 
 void Par_cur::readFields(AUXStreamIn& in)

@@ -1,4 +1,5 @@
 #pragma once
+#include "solids/acis/AcisFieldFiling.h"
 #include "solids/acis/AcisBSplines.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisLaws.h"
@@ -21,8 +22,7 @@ class Par_cur : public SUBTYPE_OBJECT
 public:
   Par_cur(File* model, const char* longName, const char* shortName)
       : SUBTYPE_OBJECT(model)
-      , m_longName(longName)
-      , m_shortName(shortName)
+      , m_names{longName, shortName}
   {
   }
   std::string typeName(std::int32_t version) const override;
@@ -36,8 +36,7 @@ protected:
   virtual void fileOwnFields(AcisFiler& filer) = 0;
 
 private:
-  const char* m_longName;
-  const char* m_shortName;
+  KindNames m_names;
 };
 
 class Exp_par_cur : public Par_cur

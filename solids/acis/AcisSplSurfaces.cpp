@@ -48,7 +48,7 @@ const EnumTable kRadiusCountTable = kRadiusCountRows;
 
 std::string SplSurRecord::typeName(std::int32_t version) const
 {
-  return version >= kVersionHeaderFlags ? m_longName : m_shortName;
+  return m_names.at(version);
 }
 
 void SplSurRecord::readFields(AUXStreamIn& in)
@@ -265,7 +265,7 @@ void Sweep_spl_sur::fileOwnFields(AcisFiler& filer)
 
 Law_spl_sur::Law_spl_sur(File* model)
     : OldExactRecord(model, "lawsur", "lawsur")
-    , m_law(model)
+    , m_laws(model)
 {
 }
 
@@ -278,15 +278,7 @@ void Law_spl_sur::fileOwnFields(AcisFiler& filer)
     setRangeU(u);
     setRangeV(v);
   }
-  fileLaw(filer, m_law);
-  fileCount(filer, m_count, kMinItemBytes, true);
-  if (filer.reading()) {
-    m_laws.clear();
-    for (std::int32_t i = 0; i < m_count; ++i)
-      m_laws.emplace_back(model());
-  }
-  for (LawDef& law : m_laws)
-    fileLaw(filer, law);
+  m_laws.fileFields(filer);
   fileCommon(filer);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "solids/acis/AcisFieldFiling.h"
 #include "solids/acis/AcisBlendData.h"
 #include "solids/acis/AcisLaws.h"
 #include "solids/acis/AcisSubtypeBases.h"
@@ -28,8 +29,7 @@ class SplSurRecord : public Spl_sur
 public:
   SplSurRecord(File* model, const char* longName, const char* shortName, std::int32_t defaultPrefix = 20900)
       : Spl_sur(model)
-      , m_longName(longName)
-      , m_shortName(shortName)
+      , m_names{longName, shortName}
       , m_defaultPrefix(defaultPrefix)
   {
   }
@@ -47,8 +47,7 @@ protected:
   void fileDiscontinuities(AcisFiler& filer);
 
 private:
-  const char* m_longName;
-  const char* m_shortName;
+  KindNames m_names;
   std::int32_t m_defaultPrefix;
   std::int32_t m_prefix = 0;
 };
@@ -157,9 +156,7 @@ protected:
   void fileOwnFields(AcisFiler& filer) override;
 
 private:
-  LawDef m_law;
-  std::int32_t m_count = 0;
-  std::vector<LawDef> m_laws;
+  LawList m_laws;
 };
 
 class Vbl_spl_sur : public SplSurRecord

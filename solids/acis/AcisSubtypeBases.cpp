@@ -314,25 +314,18 @@ bool Int_cur::curveFromParameterCurve()
         hi -= length;
       }
     }
-    QvGeNurbCurve3d* first = nullptr;
-    QvGeNurbCurve3d* second = nullptr;
-    if (lo > iso.startParameter()) {
-      iso.splitAtParameter(lo, first, second);
-      delete first;
-      if (!second)
-        return false;
-      iso = *second;
-      delete second;
-      first = second = nullptr;
-    }
-    if (hi < iso.endParameter()) {
-      iso.splitAtParameter(hi, first, second);
-      delete second;
-      if (!first)
-        return false;
-      iso = *first;
-      delete first;
-    }
+    // Keeps the part after or before a parameter; false when there is none.
+    const auto keep = [&iso](double at, bool after) {
+      QvGeNurbCurve3d* parts[2] = {nullptr, nullptr};
+      iso.splitAtParameter(at, parts[0], parts[1]);
+      const std::unique_ptr<QvGeNurbCurve3d> kept(parts[after ? 1 : 0]);
+      delete parts[after ? 0 : 1];
+      if (kept)
+        iso = *kept;
+      return kept != nullptr;
+    };
+    if ((lo > iso.startParameter() && !keep(lo, true)) || (hi < iso.endParameter() && !keep(hi, false)))
+      return false;
     if (alongV ? end.y < start.y : end.x < start.x) {
       // Reversed over the same interval: the negated knots moved back onto it.
       iso.reverseParameter();

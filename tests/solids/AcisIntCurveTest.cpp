@@ -17,14 +17,6 @@ using namespace ACIS;
 
 namespace {
 
-::testing::AssertionResult sameText(const std::string& a, const std::string& b)
-{
-  std::string difference;
-  if (sameTokens(tokensOf(a), tokensOf(b), &difference))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << difference << "\n" << a;
-}
-
 // The common part at level "none" of versions 20800 to 21199; 21200 adds the long.
 const std::string kCommon = "none F 0 F 1 OPEN null_surface null_surface nullbs nullbs I I 0 0 0";
 const std::string kLine = "straight 0 0 0 1 0 0 F 0 F 4";

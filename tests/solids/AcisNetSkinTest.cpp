@@ -61,9 +61,8 @@ TEST(AcisNetSkinTest, NetsAndSkinsRoundTripAtTheirVersions)
     File model;
     const SubtypeTrip trip = subtypeTrip(model, c.text, c.version);
     ASSERT_EQ(trip.code, 0) << c.text;
-    std::string difference;
-    EXPECT_TRUE(sameTokens(tokensOf(trip.text), tokensOf(c.text), &difference)) << c.text << " " << difference;
-    EXPECT_TRUE(sameTokens(tokensOf(trip.fromBinary), tokensOf(c.text), &difference)) << difference;
+    EXPECT_TRUE(sameText(trip.text, c.text)) << c.text;
+    EXPECT_TRUE(sameText(trip.fromBinary, c.text)) << c.text;
     const auto* net = dynamic_cast<const Net_spl_sur*>(trip.subtype);
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->uCount(), c.u);
@@ -90,9 +89,8 @@ TEST(AcisNetSkinTest, NetsAndSkinsRoundTripAtTheirVersions)
     File model;
     const SubtypeTrip trip = subtypeTrip(model, c.text, c.version);
     ASSERT_EQ(trip.code, 0) << c.text;
-    std::string difference;
-    EXPECT_TRUE(sameTokens(tokensOf(trip.text), tokensOf(c.text), &difference)) << c.text << " " << difference;
-    EXPECT_TRUE(sameTokens(tokensOf(trip.fromBinary), tokensOf(c.text), &difference)) << difference;
+    EXPECT_TRUE(sameText(trip.text, c.text)) << c.text;
+    EXPECT_TRUE(sameText(trip.fromBinary, c.text)) << c.text;
     EXPECT_NE(dynamic_cast<const Skin_spl_sur*>(trip.subtype), nullptr);
   }
 }

@@ -20,14 +20,6 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-::testing::AssertionResult sameText(const std::string& a, const std::string& b)
-{
-  std::string difference;
-  if (sameTokens(tokensOf(a), tokensOf(b), &difference))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << difference << "\n" << a;
-}
-
 const std::string kNone = "none I I I I OPEN OPEN NON_SINGULAR NON_SINGULAR 0 0 0 0 0 0";
 const std::string kZAxis = "straight 0 0 0 0 0 1 F 0 F 10";
 

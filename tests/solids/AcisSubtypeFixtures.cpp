@@ -9,6 +9,14 @@
 
 using namespace ACIS;
 
+::testing::AssertionResult sameText(const std::string& a, const std::string& b)
+{
+  std::string difference;
+  if (sameTokens(tokensOf(a), tokensOf(b), &difference))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << difference << "\n" << a;
+}
+
 std::string satOf(std::int32_t version, const std::string& records)
 {
   std::string sat = std::to_string(version) + " 0 1 0\n";

@@ -1,6 +1,8 @@
 #pragma once
 #include "solids/acis/AcisFile.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +15,10 @@ std::vector<std::string> recordsOf(const std::string& sat);
 // and written as SAT; each must give the records' tokens (numbers by value). Failures
 // are reported against the records.
 void expectRecordsRoundTrip(std::int32_t version, const std::string& records);
+
+// The whitespace-separated tokens of two texts agree, numbers by value; a failure
+// names the first difference and shows the first text.
+::testing::AssertionResult sameText(const std::string& a, const std::string& b);
 
 // A subtype read from SAT text ("{ name fields }") at a version and written back: in
 // SAT, and in SAB by the model's own writer, read again and written as SAT.
