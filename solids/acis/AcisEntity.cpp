@@ -283,7 +283,19 @@ SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in)
   if (!subtype)
     subtype = new SubUnknown(&model, std::move(name));
   subtype->setIndex(model.nextSubtypeNumber());
-  subtype->readFields(in);
+  // Subtypes nest through the definitions they embed; a file nesting them deeper
+  // than any model does is refused before the stack runs out.
+  static thread_local int depth = 0;
+  if (depth >= kMaxSubtypeNesting)
+    fail(kAcisMalformed);
+  ++depth;
+  try {
+    subtype->readFields(in);
+  } catch (...) {
+    --depth;
+    throw;
+  }
+  --depth;
   return subtype;
 }
 

@@ -198,7 +198,9 @@ private:
 SUBTYPE_OBJECT* makeSubtype(File& model, std::string_view name);
 
 // "{", the name, the fields and "}"; "ref n" names a subtype read before (null when
-// none has that number). A name no kind has is kept as read.
+// none has that number). A name no kind has is kept as read. Subtypes nested deeper
+// than kMaxSubtypeNesting are malformed (13).
+inline constexpr int kMaxSubtypeNesting = 64;
 SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in);
 void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out);
 

@@ -225,6 +225,12 @@ TEST(AcisSplSurfaceTest, HostileRecordsAndLoopsEndWithTheirCodes)
     File caseModel;
     EXPECT_EQ(subtypeTrip(caseModel, c.text, 21200).code, c.code) << c.text;
   }
+  // Parts of parts nested far deeper than any model are refused, not followed.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i)
+    deep += "{ subsur I I I I spline forward ";
+  File deepModel;
+  EXPECT_EQ(subtypeTrip(deepModel, deep, 700).code, kAcisMalformed);
 }
 
 TEST(AcisSplSurfaceTest, FieldsThatChangeWithTheVersion)
@@ -377,4 +383,44 @@ TEST(AcisSplSurfaceTest, BoundaryGeometriesAndSupportsByName)
   EXPECT_TRUE(sameText(old.text, "{ rb_blend_spl_sur 20900 @21 blend_support_surface " + support +
                                      " nullbs 0 nullbs @25 blend_support_point_curve " + support + " nullbs 0 nullbs " +
                                      blend + " 0 0 0 }"));
+}
+
+TEST(AcisSplSurfaceTest, ApproximationsThroughReferencesEndOnLoopsAndDepth)
+{
+  const std::string bilinear = "nubs 1 1 open open none none 2 2 0 1 1 1 0 1 1 1 0 0 0 1 0 0 0 1 0 1 1 0";
+  // Parts of parts of a surface, nested depth times around an exact surface.
+  const auto nested = [&](int depth) {
+    std::string text = "{ exactsur full " + bilinear + " 0 0 0 0 0 0 0 I I I I }";
+    for (int i = 0; i < depth; ++i)
+      text = "{ subsur I I I I spline forward " + text + " I I I I }";
+    return text;
+  };
+  // Through a chain to the exact surface: the surface arrives and is kept.
+  File model;
+  SubtypeTrip trip = subtypeTrip(model, nested(3), 700);
+  ASSERT_EQ(trip.code, 0);
+  const auto* top = dynamic_cast<const Sub_spl_sur*>(trip.subtype);
+  ASSERT_NE(top, nullptr);
+  const BS3_Surface* surface = top->nurbsSurface();
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->evaluate(QvGePoint2d(1, 1)).y, 1.0);
+  EXPECT_EQ(top->nurbsSurface(), surface);
+
+  // A part whose surface leads back to itself through "ref" gets none, at once.
+  File loop;
+  trip = subtypeTrip(
+      loop, "{ subsur I I I I spline forward { subsur I I I I spline forward { ref 0 } I I I I } I I I I }", 700);
+  ASSERT_EQ(trip.code, 0);
+  ASSERT_NE(dynamic_cast<const Sub_spl_sur*>(trip.subtype), nullptr);
+  EXPECT_EQ(static_cast<const Sub_spl_sur*>(trip.subtype)->nurbsSurface(), nullptr);
+
+  // A chain deeper than the cap gets none; one within it gets the surface.
+  for (int depth : {Spl_sur::kMaxApproximationDepth - 1, Spl_sur::kMaxApproximationDepth + 5}) {
+    File deep;
+    trip = subtypeTrip(deep, nested(depth), 700);
+    ASSERT_EQ(trip.code, 0) << depth;
+    EXPECT_EQ(static_cast<const Spl_sur*>(trip.subtype)->nurbsSurface() != nullptr,
+              depth < Spl_sur::kMaxApproximationDepth)
+        << depth;
+  }
 }
