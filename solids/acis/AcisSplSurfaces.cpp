@@ -231,11 +231,6 @@ Sweep_spl_sur::Sweep_spl_sur(File* model)
 
 Sweep_spl_sur::~Sweep_spl_sur() = default;
 
-std::string Sweep_spl_sur::typeName(std::int32_t version) const
-{
-  return OldExactRecord::typeName(version);
-}
-
 void Sweep_spl_sur::fileOwnFields(AcisFiler& filer)
 {
   filer.logical(m_normal[0], kNormalLogical);
@@ -288,11 +283,6 @@ Vbl_spl_sur::Vbl_spl_sur(File* model)
 }
 
 Vbl_spl_sur::~Vbl_spl_sur() = default;
-
-std::string Vbl_spl_sur::typeName(std::int32_t version) const
-{
-  return SplSurRecord::typeName(version);
-}
 
 void Vbl_spl_sur::fileOwnFields(AcisFiler& filer)
 {

@@ -133,7 +133,6 @@ class Sweep_spl_sur : public OldExactRecord
 public:
   explicit Sweep_spl_sur(File* model);
   ~Sweep_spl_sur() override;
-  std::string typeName(std::int32_t version) const override;
 
 protected:
   void fileOwnFields(AcisFiler& filer) override;
@@ -164,7 +163,6 @@ class Vbl_spl_sur : public SplSurRecord
 public:
   explicit Vbl_spl_sur(File* model);
   ~Vbl_spl_sur() override;
-  std::string typeName(std::int32_t version) const override;
   bool makeApproximation(BS3_Surface&) const override { return false; }
 
 protected:

@@ -5,9 +5,11 @@
 #include "QvTestSupport.h"
 
 #include "solids/acis/AcisError.h"
+#include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisSplSurfaces.h"
 
 #include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeEllipArc3d.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,22 @@ TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
   EXPECT_NEAR(corner.y, 3.0, 1e-9);
   EXPECT_NEAR(plane->evaluate(QvGePoint2d((u.lower + u.upper) / 2, v.lower)).z, 0.0, 1e-12);
 
+  // Curves are given to a sum once.
+  EXPECT_EQ(errorCodeOf([&] { sum->setCurves(nullptr, nullptr, QvGePoint3d()); }), kAcisMalformed);
+  // A revolution made from a profile takes its range in u and a whole turn in v.
+  QvGeParamRange profileRange = unboundedRange();
+  profileRange.setBounded(0.0, 4.0);
+  auto profile = std::make_unique<StraightDef>(&model, QvGePoint3d(3, 0, 0), QvGeVector3d(0, 0, 1));
+  profile->setRange(profileRange);
+  auto* made = new Rot_spl_sur(&model, std::move(profile), QvGePoint3d(), QvGeVector3d(0, 0, 1));
+  EXPECT_EQ(made->rangeU().upper, 4.0);
+  EXPECT_EQ(made->rangeV().upper, kTwoPi);
+  ASSERT_NE(made->nurbsSurface(), nullptr);
+  made->nurbsSurface()->getParamRanges(u, v);
+  const QvGePoint3d onMade = made->nurbsSurface()->evaluate(QvGePoint2d(u.upper, (v.lower + v.upper) / 3));
+  EXPECT_NEAR(std::hypot(onMade.x, onMade.y), 3.0, 1e-9);
+  EXPECT_NEAR(onMade.z, 4.0, 1e-9);
+
   // A pipe of radius -2 sweeps circles of radius 2 with the normal reversed.
   auto* inward = kindOf<Pipe_spl_sur>(model, pipe(-2), 20800);
   auto* outward = kindOf<Pipe_spl_sur>(model, pipe(2), 20800);
@@ -171,6 +189,20 @@ TEST(AcisSplSurfaceTest, RollingBallSectionsTouchBothSupports)
     EXPECT_NEAR(a1, c.a1, 1e-5) << c.right;
   }
   File model;
+  // An elliptical spine over [0, 10] gets a knot at every twentieth of it.
+  auto* ellipse = kindOf<Rb_Blend_spl_sur>(model, rollingBall(2.0, 0.5), 20800);
+  ASSERT_NE(ellipse, nullptr);
+  const ABc_NURBSCurve elliptical =
+      ellipse->ellipseSpine(QvGeEllipArc3d(QvGeCircArc3d().assignCircle(QvGePoint3d(), QvGeVector3d(0, 0, 1), 2)));
+  for (int i = 1; i < 20; ++i) {
+    bool near = false;
+    for (double knot : elliptical.knots().knots())
+      near = near || std::abs(knot - i * 0.5) < 0.05;
+    EXPECT_TRUE(near) << i;
+  }
+  EXPECT_NEAR(elliptical.startParam(), 0.0, 1e-12);
+  EXPECT_NEAR(elliptical.endParam(), 10.0, 1e-12);
+
   auto* blend = kindOf<Rb_Blend_spl_sur>(model, rollingBall(2.0, 0.5), 20800);
   ASSERT_NE(blend, nullptr);
   const BS3_Surface* surface = blend->nurbsSurface();
