@@ -279,15 +279,30 @@ SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in)
     in.readSubtypeEnd();
     return model.findSubtype(number);
   }
-  // Subtype kinds get classes with the geometry; until then each is kept as read.
-  SUBTYPE_OBJECT* subtype = new SubUnknown(&model, std::move(name));
+  SUBTYPE_OBJECT* subtype = makeSubtype(model, name);
+  if (!subtype)
+    subtype = new SubUnknown(&model, std::move(name));
   subtype->setIndex(model.nextSubtypeNumber());
-  subtype->readFields(in);
+  // Subtypes nest through the definitions they embed; a file nesting them deeper
+  // than any model does is refused before the stack runs out.
+  static thread_local int depth = 0;
+  if (depth >= kMaxSubtypeNesting)
+    fail(kAcisMalformed);
+  ++depth;
+  try {
+    subtype->readFields(in);
+  } catch (...) {
+    --depth;
+    throw;
+  }
+  --depth;
   return subtype;
 }
 
 void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out)
 {
+  if (subtype.index() == -1)
+    subtype.checkWritable(out);
   out.writeSubtypeStart();
   if (subtype.index() == -1) {
     out.writeTypeName(subtype.typeName(out.version()));

@@ -165,6 +165,9 @@ public:
   // The fields up to and including the subtype's closing bracket.
   virtual void readFields(AUXStreamIn& in) = 0;
   virtual void writeFields(AUXStreamOut& out) = 0;
+  // Throws when the subtype cannot be written at the stream's version; called before
+  // any token of it is.
+  virtual void checkWritable(const AUXStreamOut&) const {}
 
 private:
   File* m_model;
@@ -190,8 +193,14 @@ private:
   TokenList m_tokens;
 };
 
+// A new subtype of the kind a record name (long or short, any case) gives, registered
+// in the model; null for a name no kind has.
+SUBTYPE_OBJECT* makeSubtype(File& model, std::string_view name);
+
 // "{", the name, the fields and "}"; "ref n" names a subtype read before (null when
-// none has that number).
+// none has that number). A name no kind has is kept as read. Subtypes nested deeper
+// than kMaxSubtypeNesting are malformed (13).
+inline constexpr int kMaxSubtypeNesting = 64;
 SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in);
 void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out);
 

@@ -1,6 +1,8 @@
 #include "solids/acis/AcisAttributes.h"
 #include "solids/acis/AcisEntity.h"
 #include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisParamCurves.h"
+#include "solids/acis/AcisRendering.h"
 #include "solids/acis/AcisTopology.h"
 
 namespace ACIS {
@@ -17,8 +19,7 @@ struct FactoryRow
   EntityFactory make;
 };
 
-// Record names with their classes; the first row that matches wins. Refinement and
-// rendering records have no class yet and are kept as read.
+// Record names with their classes; the first row that matches wins.
 constexpr FactoryRow kEntityFactories[] = {
     {"rgb_color-st-attrib", make<AttribST_attached_rgb_color>},
     {"id_attribute-st-attrib", make<AttribST_attached_id>},
@@ -55,6 +56,9 @@ constexpr FactoryRow kEntityFactories[] = {
     {"attrib", make<Attrib>},
     {"body", make<Body>},
     {"transform", make<Transform>},
+    {"eye_refinement", make<Refinement>},
+    {"refinement", make<Refinement>},
+    {"vertex_template", make<VertexTemplate>},
     {"lump", make<Lump>},
     {"shell", make<Shell>},
     {"coedge", make<Coedge>},
@@ -63,7 +67,15 @@ constexpr FactoryRow kEntityFactories[] = {
     {"face", make<Face>},
     {"vertex", make<Vertex>},
     {"wire", make<Wire>},
+    {"rh_entity", make<RH_Entity>},
+    {"rh_background-rh_entity", make<RH_Background>},
+    {"rh_material-rh_entity", make<RH_Material>},
+    {"rh_light-rh_entity", make<RH_Light>},
     {"point", make<Point>},
+    {"pcurve", make<PCurve>},
+    {"tcoedge-coedge", make<Tcoedge>},
+    {"tedge-edge", make<Tedge>},
+    {"tvertex-vertex", make<Tvertex>},
     {"straight-curve", make<Straight>},
     {"ellipse-curve", make<Ellipse>},
     {"intcurve-curve", make<Intcurve>},

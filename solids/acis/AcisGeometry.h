@@ -384,8 +384,8 @@ void writeCurveDef(CurveDef& definition, AUXStreamOut& out);
 std::unique_ptr<SurfaceDef> readSurfaceDef(File& model, AUXStreamIn& in);
 void writeSurfaceDef(SurfaceDef& definition, AUXStreamOut& out);
 
-// A curve entity of the model for a line segment, circular or elliptical arc; 13 for
-// other kinds.
+// A curve entity of the model for a line segment, circular or elliptical arc, or a
+// NURBS curve (an exact intersection curve on its copy); 13 for other kinds.
 ENTITY* curveFromGeCurve(File& model, const QvGeCurve3d& curve);
 
 // A curve or surface record: the entity part, a reference from version 700 (kept as

@@ -3,6 +3,7 @@
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisIntCurves.h"
 #include "solids/acis/AcisTopology.h"
 
 #include "geometry/QvGeCircArc3d.h"
@@ -403,6 +404,8 @@ ENTITY* curveFromGeCurve(File& model, const QvGeCurve3d& curve)
     const auto& segment = static_cast<const QvGeLineSeg3d&>(curve);
     return new Straight(model, segment.basePoint(), segment.direction());
   }
+  case kGeNurbCurve3d:
+    return intcurveFromNurbs(model, static_cast<const QvGeNurbCurve3d&>(curve));
   default:
     fail(kAcisMalformed);
   }

@@ -3,6 +3,8 @@
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisGeometry.h"
 
+#include <cmath>
+
 namespace ACIS {
 namespace {
 
@@ -244,6 +246,9 @@ void Int_cur::writeCommon(AUXStreamOut& out) const
 
 const BS3_Curve* Int_cur::approximation() const
 {
+  if (m_level == kApproxSummary && m_approximation.isNull() &&
+      !const_cast<Int_cur*>(this)->curveFromParameterCurve())
+    return nullptr;
   return m_approximation.isNull() ? nullptr : &m_approximation;
 }
 
@@ -253,6 +258,92 @@ double Int_cur::paramOf(const QvGePoint3d& point) const
   if (!curve)
     fail(kAcisInconsistent);
   return curve->curve().paramAtPoint(point);
+}
+
+void Int_cur::setApproximation(const QvGeNurbCurve3d& curve)
+{
+  m_approximation.fromNurbCurve(curve);
+}
+
+void Int_cur::setSurface(int which, std::unique_ptr<SurfaceDef> surface)
+{
+  m_surfaces[which] = std::move(surface);
+}
+
+bool Int_cur::curveFromParameterCurve()
+{
+  if (!m_approximation.isNull())
+    return true;
+  for (int which : {0, 1}) {
+    const BS2_Curve& pcurve = m_pcurves[which];
+    BS3_Surface surface;
+    if (pcurve.isNull() || !m_surfaces[which] ||
+        !m_surfaces[which]->makeApproximation(surface, m_surfaces[which]->uRange(), m_surfaces[which]->vRange()))
+      continue;
+    // Only an iso-parameter line of degree 1 maps onto the surface exactly.
+    const QvGeNurbCurve2d& line = pcurve.curve();
+    if (line.curveDegree() != 1 || line.controlPointCount() < 2)
+      return false;
+    const QvGePoint2d p0 = line.controlPoint(0);
+    const QvGePoint2d p1 = line.controlPoint(1);
+    const bool alongV = std::abs(p0.x - p1.x) <= 1e-6;
+    if (!alongV && std::abs(p0.y - p1.y) > 1e-6)
+      return false;
+    QvGeNurbCurve3d iso;
+    if (alongV)
+      surface.isoCurveAtU(p0.x, iso);
+    else
+      surface.isoCurveAtV(p0.y, iso);
+    const QvGePoint2d start = line.evaluate(line.startParameter());
+    const QvGePoint2d end = line.evaluate(line.endParameter());
+    double lo = alongV ? start.y : start.x;
+    double hi = alongV ? end.y : end.x;
+    if (lo > hi)
+      std::swap(lo, hi);
+    QvGeParamRange uRange, vRange;
+    surface.getParamRanges(uRange, vRange);
+    const QvGeParamRange& free = alongV ? vRange : uRange;
+    const bool closed = alongV ? surface.wrapsAlongV() : surface.wrapsAlongU();
+    if (closed && free.isBounded()) {
+      const double length = free.upper - free.lower;
+      if (lo < free.lower) {
+        lo += length;
+        hi += length;
+      } else if (hi > free.upper) {
+        lo -= length;
+        hi -= length;
+      }
+    }
+    // Keeps the part after or before a parameter; false when there is none.
+    const auto keep = [&iso](double at, bool after) {
+      QvGeNurbCurve3d* parts[2] = {nullptr, nullptr};
+      iso.splitAtParameter(at, parts[0], parts[1]);
+      const std::unique_ptr<QvGeNurbCurve3d> kept(parts[after ? 1 : 0]);
+      delete parts[after ? 0 : 1];
+      if (kept)
+        iso = *kept;
+      return kept != nullptr;
+    };
+    if ((lo > iso.startParameter() && !keep(lo, true)) || (hi < iso.endParameter() && !keep(hi, false)))
+      return false;
+    if (alongV ? end.y < start.y : end.x < start.x) {
+      // Reversed over the same interval: the negated knots moved back onto it.
+      iso.reverseParameter();
+      std::int32_t degree = 0;
+      bool rational = false, periodic = false;
+      QvGeKnotSequence knots;
+      QvGePoint3dArray points;
+      QvGeDoubleArray weights;
+      iso.getNurbsData(degree, rational, periodic, knots, points, weights);
+      QvGeDoubleArray moved;
+      for (std::uint32_t i = 0; i < knots.length(); ++i)
+        moved.append(knots[i] + lo + hi);
+      iso.assignNurbsData(degree, QvGeKnotSequence(moved, 1e-9), points, weights, periodic);
+    }
+    m_approximation.fromNurbCurve(iso);
+    return true;
+  }
+  return false;
 }
 
 double Int_cur::paramSpan() const

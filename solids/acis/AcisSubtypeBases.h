@@ -54,6 +54,13 @@ public:
   // of nested approximations deeper than kMaxApproximationDepth.
   const BS3_Surface* nurbsSurface() const;
   static constexpr int kMaxApproximationDepth = 16;
+  const QvGeParamRange& rangeU() const { return m_range[0]; }
+  const QvGeParamRange& rangeV() const { return m_range[1]; }
+  void setRangeU(const QvGeParamRange& range) { m_range[0] = range; }
+  void setRangeV(const QvGeParamRange& range) { m_range[1] = range; }
+  // The u (0) or v (1) discontinuities, which older records carry outside the common
+  // part.
+  Discontinuity_info& discontinuities(int which) { return m_discontinuities[which]; }
 
 private:
   std::int32_t m_level = kApproxNone;
@@ -76,6 +83,7 @@ public:
   void readCommon(AUXStreamIn& in);
   void writeCommon(AUXStreamOut& out) const;
   std::int32_t level() const { return m_level; }
+  void setLevel(std::int32_t level) { m_level = level; }
   // The approximating curve unless it is "nullbs"; else null.
   const BS3_Curve* approximation() const;
   // The parameter of a point on the approximation; 1359 without one.
@@ -84,10 +92,21 @@ public:
   double paramSpan() const;
   bool isClosed() const { return m_form == 1 || m_form == 2; }
   const QvGeParamRange& range() const { return m_range; }
+  void setRange(const QvGeParamRange& range) { m_range = range; }
+  // The owned approximation becomes a copy of the curve.
+  void setApproximation(const QvGeNurbCurve3d& curve);
+  // The surfaces (0 first, 1 second) and their parameter curves.
+  SurfaceDef* surface(int which) const { return m_surfaces[which].get(); }
+  void setSurface(int which, std::unique_ptr<SurfaceDef> surface);
+  const BS2_Curve& parameterCurve(int which) const { return m_pcurves[which]; }
+  BS2_Curve& parameterCurve(int which) { return m_pcurves[which]; }
+  // Fills a "nullbs" approximation with the iso-line of a surface that a degree-1
+  // parameter curve runs along; true when there is one after it.
+  bool curveFromParameterCurve();
 
 private:
   std::int32_t m_level = kApproxFull;
-  BS3_Curve m_approximation;
+  mutable BS3_Curve m_approximation;
   Summary_BS3_Curve m_summary;
   double m_fitTolerance = 0.0;
   QvGeParamRange m_range;

@@ -1,6 +1,7 @@
 // Curve and surface records as definitions: fields at each version boundary, the
 // samples' geometry, surface kinds and closest points, and hostile records.
 #include "AcisSamples.h"
+#include "AcisSubtypeFixtures.h"
 #include "QvTestSupport.h"
 
 #include "solids/acis/AcisError.h"
@@ -23,24 +24,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A save file of the records at a version: the header lines it has at that version.
-std::string satOf(std::int32_t version, const std::string& records)
-{
-  std::string sat = std::to_string(version) + " 0 1 0\n";
-  if (version >= 200)
-    sat += "@1 a @1 b @1 c\n-1 1e-07 1e-10\n";
-  return sat + records;
-}
-
-// The record tokens without the end marker, which the writer adds below some versions.
-std::vector<std::string> recordsOf(const std::string& sat)
-{
-  std::vector<std::string> tokens = recordTokens(sat);
-  if (!tokens.empty() && tokens.back() == "End-of-ACIS-data")
-    tokens.pop_back();
-  return tokens;
-}
-
 template <class T> T* firstOf(const File& model)
 {
   for (int i = 0; i < model.entityCount(); ++i)
@@ -59,7 +42,7 @@ struct RecordCase
 constexpr RecordCase kRecords[] = {
     {105, "plane-surface $-1 1 2 3 0 0 1 0 1 0 1 #"},
     {105, "ellipse-curve $-1 0 0 0 0 0 1 2 0 0 0.5 #"},
-    {105, "intcurve-curve $-1 0 { exact_int_cur 1 2 } #"},
+    {105, "intcurve-curve $-1 0 { exactcur nullbs 0 null_surface null_surface nullbs nullbs } #"},
     {106, "plane-surface $-1 1 2 3 0 0 1 0 1 0 1 0 0 0 0 #"},
     {106, "straight-curve $-1 0 0 0 1 0 0 1 -2 1 3 #"},
     {106, "cone-surface $-1 0 0 0 0 0 1 2 0 0 0.5 0 0 -0.6 0.8 0 0 0 0 0 #"},
@@ -68,8 +51,9 @@ constexpr RecordCase kRecords[] = {
     {400, "sphere-surface $-1 1 2 3 -4 1 0 0 0 0 1 reverse_v I I I I #"},
     {400, "torus-surface $-1 0 0 0 0 0 1 5 1 1 0 0 forward_v I I I I #"},
     {700, "ellipse-curve $-1 -1 $-1 1 1 1 0 0 1 0 3 0 0.25 F 0 F 1.5 #"},
-    {700, "spline-surface $-1 -1 $-1 forward { exactsur 1 { nested 2 } } I I I I #"},
-    {700, "intcurve-curve $-1 -1 $-1 reversed { exact_int_cur nubs 3 } F 0 F 1 #"},
+    {700, "spline-surface $-1 -1 $-1 forward { kept_sur 1 { nested 2 } } I I I I #"},
+    {700, "intcurve-curve $-1 -1 $-1 reversed { exactcur full nullbs 0 null_surface null_surface nullbs nullbs I I 0 0 0 "
+          "F 0 F 1 } F 0 F 1 #"},
     {20800, "asmheader $-1 -1 @5 223.0 #\nplane-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 forward_v I I I I #"},
 };
 

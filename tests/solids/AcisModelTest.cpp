@@ -123,7 +123,7 @@ TEST(AcisModelTest, UnknownRecordsKeepTheirNamesAndTokens)
       "one-two-attrib $-1 $-1 $-1 $2 7 word 3 a b $3 #",
       "foo $-1 1 2.5 $0 #",
       "foo-bar $-1 $1 #",
-      "tcoedge-coedge $-1 $-1 $-1 $-1 $-1 forward $-1 $-1 F 0 F 1 #",
+      "kept-coedge $-1 $-1 $-1 $-1 $-1 forward $-1 $-1 F 0 F 1 #",
   };
   std::string sat = "400 0 1 0\n@1 a @1 b @1 c\n-1 1e-07 1e-10\n";
   for (const std::string& record : records)
@@ -271,14 +271,14 @@ TEST(AcisModelTest, BlendReferencesFollowTheCompaction)
 
 TEST(AcisModelTest, SubtypesAreSharedAndWrittenOnceInFull)
 {
-  const std::string sat = "{ EXACTSUR 1 { nested 2 } 3 } { ref 0 } { REF 0 } { ref 9 } tail";
+  const std::string sat = "{ KEPT_SUR 1 { nested 2 } 3 } { ref 0 } { REF 0 } { ref 9 } tail";
   const std::vector<std::uint8_t> bytes = bytesOf(sat);
   ByteSource source(bytes);
   AUXStreamInTextOD in(source, 700);
   File model;
   SUBTYPE_OBJECT* first = readSubtype(model, in);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->typeName(700), "EXACTSUR");
+  EXPECT_EQ(first->typeName(700), "KEPT_SUR");
   EXPECT_EQ(readSubtype(model, in), first);
   EXPECT_EQ(readSubtype(model, in), first);
   EXPECT_EQ(readSubtype(model, in), nullptr);
@@ -290,7 +290,7 @@ TEST(AcisModelTest, SubtypesAreSharedAndWrittenOnceInFull)
     AUXStreamOutTextOD out(text, 700, 1e-7);
     writeSubtype(*first, out);
     writeSubtype(*first, out);
-    EXPECT_EQ(text, "{ EXACTSUR 1 { nested 2 } 3 } { ref 0 } ");
+    EXPECT_EQ(text, "{ KEPT_SUR 1 { nested 2 } 3 } { ref 0 } ");
     model.resetSubtypeNumbers();
   }
   // In SAB alike.

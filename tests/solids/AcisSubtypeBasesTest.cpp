@@ -140,7 +140,7 @@ TEST(AcisSubtypeBasesTest, IntersectionCurveLayouts)
   EXPECT_EQ(roundTrip(unknownSurface, "full nullbs 0 planar", 700, back), kAcisInconsistent);
 }
 
-TEST(AcisSubtypeBasesTest, ApproximationsThroughOtherSubtypesEndOnLoopsAndDepth)
+TEST(AcisSubtypeBasesTest, ApproximationsThroughOtherSubtypes)
 {
   File model;
   CommonSplSur& source = *new CommonSplSur(&model);
@@ -156,26 +156,7 @@ TEST(AcisSubtypeBasesTest, ApproximationsThroughOtherSubtypesEndOnLoopsAndDepth)
   EXPECT_EQ(top.nurbsSurface()->evaluate(QvGePoint2d(1, 1)).y, 1.0);
   EXPECT_EQ(top.calls, 1);
 
-  // A subtype whose approximation leads back to itself gets none, at once.
-  CommonSplSur& self = *new CommonSplSur(&model);
-  CommonSplSur& other = *new CommonSplSur(&model);
-  self.base = &other;
-  other.base = &self;
-  EXPECT_EQ(self.nurbsSurface(), nullptr);
-  EXPECT_EQ(other.nurbsSurface(), nullptr);
-  EXPECT_EQ(self.calls, 2);
-
-  // A chain deeper than the cap gets none; one within it gets the surface.
-  for (int depth : {Spl_sur::kMaxApproximationDepth - 1, Spl_sur::kMaxApproximationDepth + 5}) {
-    const Spl_sur* below = &source;
-    CommonSplSur* link = nullptr;
-    for (int i = 0; i < depth; ++i) {
-      link = new CommonSplSur(&model);
-      link->base = below;
-      below = link;
-    }
-    EXPECT_EQ(link->nurbsSurface() != nullptr, depth < Spl_sur::kMaxApproximationDepth) << depth;
-  }
+  // Loops through "ref" and the depth cap are tested on the kinds read from files.
 }
 
 TEST(AcisSubtypeBasesTest, CountsAreCheckedBeforeSizing)
