@@ -24,7 +24,19 @@ struct LightFields
     io.string(d.name, 1);
     io.int32(d.lightType, 70);
     io.boolean(d.isOn, 290);
-    io.color(d.color, 63);
+    // DXF of 2000 and older gives the colour as its packed word in a second group 90.
+    io.dwg(
+        [&](auto* filer) {
+          if constexpr (kWritable)
+            d.color.readDwgColor(filer);
+        },
+        [&](auto* filer) { d.color.writeDwgColor(filer); });
+    io.dxfOut(QvDxfGroup(63), [&](auto* filer) {
+      if (filer->dwgVersion() > kDwgR2000)
+        d.color.writeDxfColor(filer, 1);
+      else
+        filer->writeInt32(90, std::int32_t(d.color.colorWord()));
+    });
     io.boolean(d.flag291, 291);
     io.real(d.intensity, 40);
     io.point3d(d.position, 10);
@@ -68,8 +80,19 @@ int QvDbLight::readDxfData(QvDbDxfFiler* filer)
   QvDbLightImpl* d = impl();
   d->range.startLimit = kDefaultRangeStart;
   d->range.endLimit = kDefaultRangeEnd;
-  while (!filer->atFieldsEnd())
-    readDxfFields<LightFields>(filer, filer->nextCode(), kDxfCurrent, *d);
+  bool versionTaken = false;
+  while (!filer->atFieldsEnd()) {
+    const std::int32_t code = filer->nextCode();
+    if (code == 63) {
+      filer->pushBackItem();
+      d->color.readDxfColor(filer, 1);
+    } else if (code == 90 && versionTaken) {
+      d->color = QvCmColor::fromWord(std::uint32_t(filer->readInt32()));
+    } else {
+      versionTaken = versionTaken || code == 90;
+      readDxfFields<LightFields>(filer, code, kDxfCurrent, *d);
+    }
+  }
   return eOk;
 }
 

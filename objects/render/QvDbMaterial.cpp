@@ -284,7 +284,8 @@ void writeMapGroups(QvDbDxfFiler* filer, const MaterialMap& map, const MapCodes&
   filer->writeInt16IfNotDefault(codes.source, std::int16_t(map.source),
                                 refraction ? MaterialMap::kNoMap : MaterialMap::kImageFile);
   filer->writeStringIfSet(codes.fileName, map.fileName);
-  filer->writeInt16IfNotDefault(codes.projection, std::int16_t(map.mapper.projection), 1);
+  filer->writeInt16IfNotDefault(codes.projection, std::int16_t(map.mapper.projection),
+                                MaterialMapper::kDefaultProjection);
   filer->writeInt16IfNotDefault(codes.tiling, std::int16_t(map.mapper.tiling), 1);
   filer->writeInt16IfNotDefault(codes.autoTransform, std::int16_t(map.mapper.autoTransform), 1);
   if (!map.mapper.transform.equalWithin(QvGeMatrix4x4::identityMatrix)) {
@@ -529,7 +530,7 @@ void QvDbMaterial::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeDoubleIfNotDefault(149, d->real149, 0.0);
   filer->writeDoubleIfNotDefault(468, d->real468, 0.0);
   filer->writeInt32IfNotDefault(93, d->int93, 0);
-  filer->writeInt32IfNotDefault(94, d->int94, 63);
+  filer->writeInt32IfNotDefault(94, d->int94, 127);
   filer->writeUInt8IfNotDefault(282, std::uint8_t(d->byte282), 0);
 }
 

@@ -9,10 +9,13 @@
 // A colour of a material with its weight; its value counts only with method 1.
 using MaterialColor = QvGiMaterialColor;
 
-// How a map is laid onto a surface.
+// How a map is laid onto a surface. The sample drawings give a new map projection 2: their
+// DWG forms hold 2 where their DXF twins leave the group out.
 struct MaterialMapper
 {
-  std::int32_t projection = 1;
+  static constexpr std::int32_t kDefaultProjection = 2;
+
+  std::int32_t projection = kDefaultProjection;
   std::int32_t tiling = 1;
   std::int32_t autoTransform = 1;
   QvGeMatrix4x4 transform;
@@ -71,7 +74,7 @@ public:
   double real149 = 0.0;
   double real468 = 0.0;
   std::int32_t int93 = 0;
-  std::int32_t int94 = 63;
+  std::int32_t int94 = 127;
   std::int32_t byte282 = 0;
 };
 

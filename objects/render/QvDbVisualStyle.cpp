@@ -78,6 +78,20 @@ struct VisualStyleFields
     io.real(d.real45, QvDxfGroup(45).dxfOnly());
     io.boolean(d.bool291, 291);
     io.color(d.color62, QvDxfGroup(62).dxfOnly());
+    // Files leave colour 62 out (a file's reader sets index 5); copies and undo keep it.
+    io.dwg(
+        [&](auto* filer) {
+          if constexpr (kWritable) {
+            if (filer->filerKind() == kFileFiler)
+              d.color62.setColorIndex(kDwgColor62Index);
+            else
+              d.color62.readDwgFullColor(filer);
+          }
+        },
+        [&](auto* filer) {
+          if (filer->filerKind() != kFileFiler)
+            d.color62.writeDwgFullColor(filer);
+        });
   }
 };
 
@@ -124,7 +138,6 @@ int QvDbVisualStyle::readDwgData(QvDbDwgFiler* filer)
     return result;
   requireWriteAccess();
   readDwgFields<VisualStyleFields>(filer, *impl());
-  impl()->color62.setColorIndex(kDwgColor62Index);
   return eOk;
 }
 

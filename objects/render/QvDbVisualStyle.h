@@ -81,8 +81,8 @@ class QvDbVisualStyle : public QvDbObject
   void setColor63(const QvCmColor& color, bool mark);
   void setColor66(const QvCmColor& color, bool mark);
 
-  // DWG files carry real44 as a whole number (truncated); copies keep it whole. Colour 62
-  // is not in DWG: a DWG read sets it to index 5.
+  // DWG files carry real44 as a whole number (truncated) and no colour 62, which their
+  // reader sets to index 5; copies and undo keep both as they are.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
