@@ -1,15 +1,58 @@
 #pragma once
+#include "database/core/QvResBuf.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "DxfGroupsSupport.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbLoadChecks.h"
+#include "graphics/gi/QvGiLightTraits.h"
 #include "QvTestSupport.h"
+#include "SplitDwgFileStream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// The light traits classes of the graphics system's module, registered for a test that
+// has not that module loaded.
+class LightTraitsClasses
+{
+public:
+  LightTraitsClasses()
+  {
+    for (const Routines& routines : kRoutines) {
+      if (!routines.descriptor()) {
+        routines.start();
+        m_started.push_back(&routines);
+      }
+    }
+  }
+  ~LightTraitsClasses()
+  {
+    for (const Routines* routines : m_started)
+      routines->stop();
+  }
+  LightTraitsClasses(const LightTraitsClasses&) = delete;
+  LightTraitsClasses& operator=(const LightTraitsClasses&) = delete;
+
+private:
+  struct Routines
+  {
+    QvRxClass* (*descriptor)();
+    void (*start)();
+    void (*stop)();
+  };
+  static constexpr Routines kRoutines[] = {
+      {&QvGiDistantLightTraitsImpl::classDescriptor, &QvGiDistantLightTraitsImpl::registerClass,
+       &QvGiDistantLightTraitsImpl::unregisterClass},
+      {&QvGiPointLightTraitsImpl::classDescriptor, &QvGiPointLightTraitsImpl::registerClass,
+       &QvGiPointLightTraitsImpl::unregisterClass},
+      {&QvGiSpotLightTraitsImpl::classDescriptor, &QvGiSpotLightTraitsImpl::registerClass,
+       &QvGiSpotLightTraitsImpl::unregisterClass},
+  };
+  std::vector<const Routines*> m_started;
+};
 
 // The render objects' tests: a drawing of the host, sample drawings, and an object's own
 // groups as its DXF writer gives them, which name every value it files.
@@ -58,6 +101,40 @@ protected:
         return ::testing::AssertionFailure() << "group " << i << ": " << a[i] << " against " << b[i];
     }
     return ::testing::AssertionSuccess();
+  }
+  // Extended data as "code:value": texts of 1000 and 1001, numbers of 1070.
+  static std::vector<std::string> describe(const QvResBuf* chain)
+  {
+    std::vector<std::string> items;
+    for (const QvResBuf* item = chain; item; item = item->next().get()) {
+      const int code = item->restype();
+      items.push_back(std::to_string(code) + ":" +
+                      (code == 1070 ? std::to_string(item->getInt16()) : item->getString().toUtf8()));
+    }
+    return items;
+  }
+  // A new object of the class in the drawing, open for write, without an owner.
+  template <class T> QvSmartPtr<T> added()
+  {
+    QvSmartPtr<T> object = T::makeObject();
+    m_database->addObject(object.get());
+    return object;
+  }
+  // The source's fields written in the DWG form of a drawing file of the version and read
+  // into a new object of its class; the read takes every bit written.
+  template <class T> QvSmartPtr<T> throughDwgFile(const T* source, int version)
+  {
+    QvSmartPtr<QvDbFilerController> fileController = QvRxObjectImpl<QvDbFilerController>::createObject();
+    fileController->setFileVersion(version, 0);
+    fileController->setDatabase(m_database.get());
+    QvSmartPtr<SplitDwgFileStream> stream = QvRxObjectImpl<SplitDwgFileStream>::createObject();
+    stream->setController(fileController.get());
+    source->writeDwgData(stream.get());
+    const std::uint64_t bits = stream->rewind();
+    QvSmartPtr<T> copy = added<T>();
+    EXPECT_EQ(copy->readDwgData(stream.get()), eOk);
+    EXPECT_EQ(stream->bits().tellBits(), bits) << "version " << version;
+    return copy;
   }
   // A new object of the class in the source's database, read from what the copy filer of
   // the version took of the source.
