@@ -55,14 +55,17 @@ private:
 };
 
 // The render objects' tests: a drawing of the host, sample drawings, and an object's own
-// groups as its DXF writer gives them, which name every value it files.
-class RenderTest : public EntityTest
+// groups as its DXF writer gives them, which name every value it files. Base is
+// EntityTest or one of its drawing fixtures.
+template <class Base> class RenderTestOn : public Base
 {
 protected:
+  using Base::m_database;
+
   // The groups after the subclass marker, as "code=value".
   std::vector<std::string> ownGroups(const QvDbObject* object, const std::string& marker)
   {
-    const std::vector<FileRecord> records = recordsOf(dxfOf(object, DxfForm::text));
+    const std::vector<FileRecord> records = recordsOf(this->dxfOf(object, DxfForm::text));
     std::vector<std::string> groups;
     bool mine = false;
     for (const Group& group : records.front().groups) {
@@ -162,3 +165,5 @@ protected:
     return objects;
   }
 };
+
+using RenderTest = RenderTestOn<EntityTest>;
