@@ -258,8 +258,8 @@ void writeColorGroups(QvDbDxfFiler* filer, const MaterialColor& color, const Col
     filer->writeInt32(codes.value, std::int32_t(color.color.word()));
 }
 
-// A texture's colours always carry their three groups, so that the marble's doubled group
-// reads back unambiguously.
+// A texture's colours always carry their method and factor, so that the marble's doubled
+// group reads back unambiguously; their value counts, and is written, with method 1 only.
 void writeTextureGroups(QvDbDxfFiler* filer, const QvGiProceduralTexture* texture)
 {
   const TextureCodes& codes = codesOf(texture);
@@ -271,7 +271,8 @@ void writeTextureGroups(QvDbDxfFiler* filer, const QvGiProceduralTexture* textur
     else
       filer->writeUInt8(codes.methods[i], std::uint8_t(colors[i]->method));
     filer->writeDouble(codes.factors[i], colors[i]->factor);
-    filer->writeInt32(codes.values[i], std::int32_t(colors[i]->color.word()));
+    if (colors[i]->method == 1)
+      filer->writeInt32(codes.values[i], std::int32_t(colors[i]->color.word()));
   }
   for (int i = 0; i < realCount(texture); ++i)
     filer->writeDoubleIfNotDefault(codes.reals[i], realOf(texture, i), 0.0);
@@ -415,7 +416,7 @@ bool sameTexture(const QvGiMaterialTexture* a, const QvGiMaterialTexture* b)
 
 bool sameMaterialColor(const MaterialColor& a, const MaterialColor& b)
 {
-  return a.method == b.method && a.factor == b.factor && a.color.word() == b.color.word();
+  return a.method == b.method && a.factor == b.factor && (a.method != 1 || a.color.word() == b.color.word());
 }
 
 bool sameMaterialMap(const MaterialMap& a, const MaterialMap& b)

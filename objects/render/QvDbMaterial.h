@@ -39,7 +39,7 @@ struct MaterialMap
   QvSmartPtr<QvGiMaterialTexture> texture;
 };
 
-// Value comparisons: colours by method, factor and word; maps with their textures' kinds
+// Value comparisons: colours by method, factor and (with method 1) word; maps with their textures' kinds
 // and values, matrices exactly.
 bool sameMaterialColor(const MaterialColor& a, const MaterialColor& b);
 bool sameMaterialMap(const MaterialMap& a, const MaterialMap& b);
