@@ -88,6 +88,19 @@ TEST_F(LightListTest, HostileCountsFailWithACode)
     QvSmartPtr<QvDbLightList> read = added<QvDbLightList>();
     EXPECT_NE(errorCodeOf([&] { read->readDwgData(&filer); }), eOk) << count;
   }
+  // A file's count is checked against the data left before anything is made.
+  QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+  controller->setFileVersion(kDwgR2007, 0);
+  controller->setDatabase(m_database.get());
+  QvSmartPtr<SplitDwgFileStream> stream = QvRxObjectImpl<SplitDwgFileStream>::createObject();
+  stream->setController(controller.get());
+  QvSmartPtr<QvDbLightList> source = added<QvDbLightList>();
+  source->QvDbObject::writeDwgData(stream.get());
+  stream->writeInt32(0);
+  stream->writeInt32(1000000);
+  stream->rewind();
+  QvSmartPtr<QvDbLightList> read = added<QvDbLightList>();
+  EXPECT_EQ(errorCodeOf([&] { read->readDwgData(stream.get()); }), eDwgNeedsRecovery);
 }
 
 TEST_F(LightListTest, OlderReleasesDropTheListUnlessTheyKeepRoundTripData)

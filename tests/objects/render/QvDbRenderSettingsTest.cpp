@@ -45,9 +45,9 @@ TEST_F(RenderSettingsTest, EveryFieldTravelsThroughEveryForm)
 TEST_F(RenderSettingsTest, DxfGroupsMustComeInTheirOrder)
 {
   // The ninth mental-ray field holds single precision.
-  std::string extended =
-      std::string(kRenderSettingsGroups) + "100\nAcDbMentalRayRenderSettings\n90\n2\n90\n-1\n90\n0\n70\n0\n40\n1."
-                                           "0\n40\n1.0\n40\n0.1\n40\n0.1\n40\n0.1\n40\n0.3\n";
+  std::string extended = std::string(kRenderSettingsGroups) +
+                         "100\nAcDbMentalRayRenderSettings\n90\n2\n90\n-1\n90\n0\n70\n0\n40\n1."
+                         "0\n40\n1.0\n40\n0.1\n40\n0.1\n40\n0.1\n40\n0.3\n";
   const QvSmartPtr<QvDbMentalRayRenderSettings> cut = fromDxfText<QvDbMentalRayRenderSettings>(extended);
   // The record ends before its last groups: the fields read so far keep their values.
   EXPECT_EQ(lastResult(), eBadDxfSequence);
