@@ -66,7 +66,6 @@ private:
 namespace qvpending {
 
 inline constexpr const char16_t* kObjectDbxApplication = u"ObjectDBX Classes";
-inline constexpr const char16_t* kSceneApplication = u"SCENEOE";
 // The application names of extension classes name the extension, its product and a
 // contact, joined by "|".
 inline constexpr const char16_t* kWipeoutApplication = u"WipeOut|Quovel|quovel@example.org";

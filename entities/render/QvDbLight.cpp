@@ -128,12 +128,7 @@ std::uint32_t QvDbLight::setDrawableAttributes(QvGiDrawableTraits* traits) const
   if (!light)
     return result;
   const QvDbLightImpl* d = impl();
-  light->setOn(d->isOn);
-  QvCmColor trueColor;
-  trueColor.setRGB(d->color.red(), d->color.green(), d->color.blue());
-  light->setLightColor(trueColor.colorWord());
-  light->setIntensity(d->intensity);
-  light->setShadowParameters(d->record);
+  setStandardLightTraits(light.get(), d->isOn, d->color, d->intensity, d->record);
   switch (d->lightType) {
   case kGiDistantLight: {
     const QvSmartPtr<QvGiDistantLightTraits> distant = QvGiDistantLightTraits::cast(traits);

@@ -159,12 +159,7 @@ std::uint32_t QvDbSun::setDrawableAttributes(QvGiDrawableTraits* traits) const
   if (!light)
     return 0;
   const QvDbSunImpl* d = impl();
-  light->setOn(d->isOn);
-  QvCmColor trueColor;
-  trueColor.setRGB(d->color.red(), d->color.green(), d->color.blue());
-  light->setLightColor(trueColor.colorWord());
-  light->setIntensity(d->intensity);
-  light->setShadowParameters(d->record);
+  setStandardLightTraits(light.get(), d->isOn, d->color, d->intensity, d->record);
   const QvSmartPtr<QvGiDistantLightTraits> distant = QvGiDistantLightTraits::cast(traits);
   if (!distant)
     throw QvError(eNotThatKindOfClass);

@@ -26,6 +26,17 @@ void takeShadowMapSize(LightTraitsRecord& record, std::int32_t size)
     record.shadowMapSize = std::int16_t(size);
 }
 
+void setStandardLightTraits(QvGiStandardLightTraits* traits, bool on, const QvCmColor& color, double intensity,
+                            const LightTraitsRecord& record)
+{
+  traits->setOn(on);
+  QvCmColor trueColor;
+  trueColor.setRGB(color.red(), color.green(), color.blue());
+  traits->setLightColor(trueColor.colorWord());
+  traits->setIntensity(intensity);
+  traits->setShadowParameters(record);
+}
+
 void addSavedByVersionMarker(QvDbObject* object)
 {
   addAcadXData(

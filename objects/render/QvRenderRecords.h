@@ -1,4 +1,5 @@
 #pragma once
+#include "database/core/QvCmColor.h"
 #include "graphics/gi/QvGiLightTraits.h"
 
 #include <cstdint>
@@ -16,6 +17,11 @@ using LightRangeRecord = QvGiLightAttenuation;
 // size as it was.
 bool isShadowMapSize(std::int32_t size);
 void takeShadowMapSize(LightTraitsRecord& record, std::int32_t size);
+
+// The values every light hands its traits: on or off, its colour as a true colour of its
+// red, green and blue, its intensity and its shadows.
+void setStandardLightTraits(QvGiStandardLightTraits* traits, bool on, const QvCmColor& color, double intensity,
+                            const LightTraitsRecord& record);
 
 // The oldest release that round-trip data reaches: older files lose the render objects.
 inline constexpr int kFirstRoundTripVersion = 17;
