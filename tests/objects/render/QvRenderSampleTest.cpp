@@ -109,7 +109,11 @@ TEST_F(RenderSampleTest, OtherSamplesLoadTheirSunMaterialsAndStyles)
     const char* name;
     std::size_t materials;
     std::size_t suns;
-  } samples[] = {{"2000/PolyLine2D.dwg", 3, 1}, {"2018/LiveSection1.dxf", 3, 0}, {"2007/Line.dxf", 3, 0}};
+  } samples[] = {{"2000/PolyLine2D.dwg", 3, 1},
+                 {"2018/LiveSection1.dxf", 3, 0},
+                 {"2007/Line.dxf", 3, 0},
+                 // Its visual styles are stored as proxies of their class.
+                 {"sample_r14.dxf", 3, 0}};
   for (const auto& sample : samples) {
     SCOPED_TRACE(sample.name);
     const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample.name);
