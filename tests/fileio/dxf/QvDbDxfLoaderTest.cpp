@@ -183,8 +183,8 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
 // binary twin was saved apart (its variable dictionary differs).
 TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
 {
-  const std::vector<std::string> dwgOnly = {"AcDbVXTable",          "AcDbVXTableRecord", "AcDbDictionary",
-                                            "AcDbXrecord",          "AcDbBlockTableRecord", "AcDbSun"};
+  const std::vector<std::string> dwgOnly = {"AcDbVXTable", "AcDbVXTableRecord", "AcDbDictionary", "AcDbXrecord",
+                                            "AcDbBlockTableRecord", "AcDbSun"};
   const std::vector<std::string> savedApart = {"AcDbDictionary", "AcDbDictionaryVar", "AcDbXrecord"};
   const struct
   {
