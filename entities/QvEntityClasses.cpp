@@ -28,6 +28,7 @@
 #include "entities/QvDbTrace.h"
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
+#include "entities/render/QvDbLight.h"
 #include "entities/QvDbWipeout.h"
 #include "entities/annotation/QvDbLeader.h"
 #include "entities/annotation/QvDbMline.h"
@@ -117,7 +118,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbRevolvedSurface::registerClass,
     &qvpending::AcDbExtrudedSurface::registerClass,
     &qvpending::AcDbLoftedSurface::registerClass,
-    &qvpending::AcDbLight::registerClass,
+    &QvDbLight::registerClass,
     &qvpending::AcDbSection::registerClass,
 };
 
@@ -141,7 +142,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::AcDbRevolvedSurface::unregisterClass,
     &qvpending::AcDbExtrudedSurface::unregisterClass,
     &qvpending::AcDbLoftedSurface::unregisterClass,
-    &qvpending::AcDbLight::unregisterClass,
+    &QvDbLight::unregisterClass,
     &qvpending::AcDbSection::unregisterClass,
 };
 

@@ -17,6 +17,10 @@
 #include "objects/images/QvDbWipeoutVariables.h"
 #include "objects/proxy/QvDbProxyEntityData.h"
 #include "objects/proxy/QvDbProxyObject.h"
+#include "objects/render/QvDbLightList.h"
+#include "objects/render/QvDbMaterial.h"
+#include "objects/render/QvDbSun.h"
+#include "objects/render/QvDbVisualStyle.h"
 #include "objects/styles/QvDbMlineStyle.h"
 #include "objects/styles/QvDbTableStyle.h"
 #include "objects/values/QvDbDataTable.h"
@@ -46,12 +50,12 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbRasterImageDef::registerClass,
     &QvDbDictionaryVar::registerClass,
     &QvDbTableStyle::registerClass,
-    &qvpending::AcDbVisualStyle::registerClass,
+    &QvDbVisualStyle::registerClass,
     &QvDbField::registerClass,
     &QvDbFieldList::registerClass,
-    &qvpending::AcDbLightList::registerClass,
+    &QvDbLightList::registerClass,
     &QvDbSortentsTable::registerClass,
-    &qvpending::AcDbMaterial::registerClass,
+    &QvDbMaterial::registerClass,
     &qvpending::AcDbUnderlayDefinition::registerClass,
     &qvpending::AcDbDwfDefinition::registerClass,
     &qvpending::AcDbDgnDefinition::registerClass,
@@ -60,7 +64,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::QvDbUnderlayHostPE::registerClass,
     &qvpending::AcDbSectionSettings::registerClass,
     &qvpending::AcDbSectionManager::registerClass,
-    &qvpending::AcDbSun::registerClass,
+    &QvDbSun::registerClass,
     &QvDbDataTable::registerClass,
     &QvDbDataColumn::registerClass,
     &QvDbDataCell::registerClass,
@@ -83,12 +87,12 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbRasterImageDef::unregisterClass,
     &QvDbDictionaryVar::unregisterClass,
     &QvDbTableStyle::unregisterClass,
-    &qvpending::AcDbVisualStyle::unregisterClass,
+    &QvDbVisualStyle::unregisterClass,
     &QvDbField::unregisterClass,
     &QvDbFieldList::unregisterClass,
-    &qvpending::AcDbLightList::unregisterClass,
+    &QvDbLightList::unregisterClass,
     &QvDbSortentsTable::unregisterClass,
-    &qvpending::AcDbMaterial::unregisterClass,
+    &QvDbMaterial::unregisterClass,
     &qvpending::AcDbUnderlayDefinition::unregisterClass,
     &qvpending::AcDbDwfDefinition::unregisterClass,
     &qvpending::AcDbDgnDefinition::unregisterClass,
@@ -100,7 +104,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbDataCell::unregisterClass,
     &qvpending::AcDbSectionSettings::unregisterClass,
     &qvpending::AcDbSectionManager::unregisterClass,
-    &qvpending::AcDbSun::unregisterClass,
+    &QvDbSun::unregisterClass,
 };
 
 }

@@ -65,6 +65,7 @@
 #include "objects/filters/QvLyLayerFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
 #include "objects/indexes/QvDbIndex.h"
+#include "objects/render/QvDbRenderSettings.h"
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -216,8 +217,8 @@ constexpr Routine kExtensionClasses[] = {
     &startDimensionExtensions,
     &QvDbCurvePE::registerClass,
     &startFieldEngine,
-    &qvpending::AcDbRenderSettings::registerClass,
-    &qvpending::AcDbMentalRayRenderSettings::registerClass,
+    &QvDbRenderSettings::registerClass,
+    &QvDbMentalRayRenderSettings::registerClass,
     &qvpending::QvDbSelectionFilter::registerClass,
     &qvpending::QvDbSelectionMethod::registerClass,
     &qvpending::QvDbVisualSelection::registerClass,
@@ -235,8 +236,8 @@ constexpr Routine kClassesToStop[] = {
     &qvpending::QvDbSelectionFilter::unregisterClass,
     &qvpending::QvDbVisualSelection::unregisterClass,
     &qvpending::QvDbSelectionMethod::unregisterClass,
-    &qvpending::AcDbRenderSettings::unregisterClass,
-    &qvpending::AcDbMentalRayRenderSettings::unregisterClass,
+    &QvDbRenderSettings::unregisterClass,
+    &QvDbMentalRayRenderSettings::unregisterClass,
     &stopFieldEngine,
     &QvDbCurvePE::unregisterClass,
     &stopDimensionExtensions,

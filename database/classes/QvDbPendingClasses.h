@@ -66,7 +66,6 @@ private:
 namespace qvpending {
 
 inline constexpr const char16_t* kObjectDbxApplication = u"ObjectDBX Classes";
-inline constexpr const char16_t* kSceneApplication = u"SCENEOE";
 // The application names of extension classes name the extension, its product and a
 // contact, joined by "|".
 inline constexpr const char16_t* kWipeoutApplication = u"WipeOut|Quovel|quovel@example.org";
@@ -141,9 +140,6 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
 
 // Render, section and underlay objects.
-QV_PENDING_CLASS(AcDbVisualStyle, QvDbObject, 26, 0, 0xFFF, u"VISUALSTYLE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbLightList, QvDbObject, 27, 0, 0, u"LIGHTLIST", kSceneApplication)
-QV_PENDING_CLASS(AcDbMaterial, QvDbObject, 23, 14, 0x400, u"MATERIAL", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbUnderlayDefinition, QvDbObject, 26, 0, 0x481, u"UNDERLAYDEFINITION", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbDwfDefinition, AcDbUnderlayDefinition, 26, 0, 0x481, u"DWFDEFINITION", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbDgnDefinition, AcDbUnderlayDefinition, 26, 0, 0x481, u"DGNDEFINITION", kObjectDbxApplication)
@@ -153,14 +149,9 @@ QV_PENDING_CLASS(AcDbDgnReference, AcDbUnderlayReference, 26, 0, 0x481, u"DGNREF
 QV_PENDING_CLASS(QvDbUnderlayItem, QvRxObject)
 QV_PENDING_CLASS(QvDbUnderlayFile, QvRxObject)
 QV_PENDING_CLASS(QvDbUnderlayHostPE, QvRxObject)
-QV_PENDING_CLASS(AcDbLight, QvDbEntity, 27, 1, 0x401, u"LIGHT", kSceneApplication)
 QV_PENDING_CLASS(AcDbSection, QvDbEntity, 26, 0, 0x401, u"SECTIONOBJECT", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSectionSettings, QvDbObject, 26, 0, 0x400, u"SECTION_SETTINGS", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSectionManager, QvDbObject, 26, 0, 0x400, u"SECTION_MANAGER", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbSun, QvDbObject, 27, 1, 0x400, u"SUN", kSceneApplication)
-QV_PENDING_CLASS(AcDbRenderSettings, QvDbObject, 27, 1, 0x400, u"RENDERSETTINGS", kSceneApplication)
-QV_PENDING_CLASS(AcDbMentalRayRenderSettings, AcDbRenderSettings, 27, 1, 0x400, u"MENTALRAYRENDERSETTINGS",
-                 kSceneApplication)
 
 // Views, layouts and selection.
 QV_PENDING_CLASS(QvDbLayoutManagerReactor, QvRxObject)

@@ -199,10 +199,11 @@ TEST_F(ProxyEntityTest, ProxyObjectsAreKeptAndWrittenBackUnchanged)
   } kSamples[] = {
       // 13 stored as proxies and 23 objects of classes the drawing names.
       {"example_r13.dwg", 36},
-      // Less the 12 proxies of classes the system has, which load as those objects.
-      {"example_r13.dxf", 57},
-      {"example_r14.dxf", 57},
-      {"sample_r14.dxf", 58},
+      // Less the 12 proxies of classes the system has, which load as those objects, and
+      // the 24 visual styles stored as proxies, which load as visual styles.
+      {"example_r13.dxf", 33},
+      {"example_r14.dxf", 33},
+      {"sample_r14.dxf", 34},
       // 5 stored as proxies, 38 of the drawing's classes kept in DXF form.
       {"2018/Constraints.dxf", 43},
   };

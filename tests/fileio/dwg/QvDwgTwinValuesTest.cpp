@@ -443,6 +443,12 @@ TEST_F(DwgTwinTest, ObjectCountsEqualTheTwins)
       expected.erase(type);
       loaded.erase(type);
     }
+    // DXF files of 2000 leave the drawing's sun out.
+    if (drawing->databaseImpl()->fileVersionRead() <= kDwgR2000) {
+      EXPECT_LE(loaded["SUN"], 1u) << name;
+      loaded.erase("SUN");
+      expected.erase("SUN");
+    }
     EXPECT_EQ(loaded, expected);
   });
 }

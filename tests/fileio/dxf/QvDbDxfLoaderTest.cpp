@@ -179,12 +179,12 @@ DrawingSummary summaryOf(QvDbDatabase* drawing)
 
 // The DWG and DXF forms of one drawing give the same drawing, as do the binary and text
 // DXF forms, as far as the saves agree. The classes left out differ between the forms:
-// a DWG file keeps the VX table, dictionaries and xrecords that DXF files leave out; the binary
-// twin was saved apart (its variable dictionary differs).
+// a DWG file keeps the VX table, dictionaries, xrecords and the sun that DXF files leave out; the
+// binary twin was saved apart (its variable dictionary differs).
 TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
 {
   const std::vector<std::string> dwgOnly = {"AcDbVXTable", "AcDbVXTableRecord", "AcDbDictionary", "AcDbXrecord",
-                                            "AcDbBlockTableRecord"};
+                                            "AcDbBlockTableRecord", "AcDbSun"};
   const std::vector<std::string> savedApart = {"AcDbDictionary", "AcDbDictionaryVar", "AcDbXrecord"};
   const struct
   {
