@@ -212,8 +212,7 @@ public:
   // Short runs of points stay in the caller's buffer of the size given, so that lines
   // and small polylines replay without allocating; longer ones go to the vector. Null
   // for none.
-  const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize, std::vector<QvGePoint3d>& large,
-                            std::uint64_t n)
+  const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize, std::vector<QvGePoint3d>& large, std::uint64_t n)
   {
     if (n > smallSize) {
       points(large, n);

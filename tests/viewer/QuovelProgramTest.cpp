@@ -59,7 +59,8 @@ TEST(QuovelProgramTest, ReportsWhatTheToolkitReadsFromADrawing)
   EXPECT_FALSE(report.output.contains(QStringLiteral("a new drawing"))) << report.output.toStdString();
   const ProgramRun none = runQuovel({QStringLiteral("--report")});
   ASSERT_EQ(none.status, 0) << none.errors.toStdString();
-  EXPECT_TRUE(none.output.contains(QStringLiteral("Quovel: a new drawing holds 40 objects\n"))) << none.output.toStdString();
+  EXPECT_TRUE(none.output.contains(QStringLiteral("Quovel: a new drawing holds 40 objects\n")))
+      << none.output.toStdString();
 
   const ProgramRun missing = runQuovel({QStringLiteral("--report"), drawing + QStringLiteral(".missing")});
   EXPECT_EQ(missing.status, 1);
