@@ -21,14 +21,15 @@
 
 namespace {
 
-// Makes a new drawing and, when a path is given, reads that drawing, reporting each.
-// Returns the program's exit status.
+// Reads the drawing named and reports it; without a path, makes a new drawing and
+// reports that instead. Returns the program's exit status.
 int reportDrawings(QvDbHostAppServices& host, const char* path)
 {
-  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
-  std::printf("Quovel: a new drawing holds %u objects\n", drawing->approximateObjectCount());
-  if (!path)
+  if (!path) {
+    const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+    std::printf("Quovel: a new drawing holds %u objects\n", drawing->approximateObjectCount());
     return 0;
+  }
   try {
     RecoveryReport recovery;
     const QvSmartPtr<QvDbDatabase> opened =
@@ -65,7 +66,7 @@ int reportDrawings(QvDbHostAppServices& host, const char* path)
 }
 
 // Starts the toolkit on system services with the drawing modules only (the report draws
-// nothing), reports its state, makes a new drawing, reads the drawing named, and stops
+// nothing), reports its state, reads the drawing named (or makes a new one), and stops
 // again; the program's exit status. The toolkit's host services read as the viewer's do;
 // the viewer's own add fonts, progress and settings, which a report does not need.
 int reportToolkit(const char* path)

@@ -144,6 +144,7 @@ void QvDbFilerController::startMeter(const QvString& text)
 {
   if (m_meter)
     m_meter->start(text);
+  m_meterRunning = true;
 }
 
 void QvDbFilerController::setMeterLimit(int steps)
@@ -154,7 +155,9 @@ void QvDbFilerController::setMeterLimit(int steps)
 
 void QvDbFilerController::meterStep()
 {
-  if (m_meter)
+  // Objects read on demand once the loader's run has stopped leave the meter to the
+  // passes that hold it then.
+  if (m_meter && m_meterRunning)
     m_meter->step();
 }
 
@@ -162,6 +165,7 @@ void QvDbFilerController::stopMeter()
 {
   if (m_meter)
     m_meter->stop();
+  m_meterRunning = false;
 }
 
 QvRxClass* QvDbFilerController::classByNumber(int classNumber) const

@@ -90,7 +90,8 @@ class QvDbFilerController : public QvRxObject
   // its own without the drawing. The base reads none; a damaged image throws.
   virtual void readPrologueForPreview(QvDwgPreviewImage& preview) {}
 
-  // The progress meter given at the attach, told only when there is one.
+  // The progress meter given at the attach, told only when there is one; steps move it
+  // only between the loader's own start and stop.
   void startMeter(const QvString& text);
   void setMeterLimit(int steps);
   void meterStep();
@@ -145,6 +146,7 @@ private:
   QvSmartPtr<QvStreamBuf> m_stream;
   QvDbAuditInfo* m_auditInfo = nullptr;
   QvDbHostAppProgressMeter* m_meter = nullptr;
+  bool m_meterRunning = false;
   int m_fileVersion = 27;
   int m_maintenanceVersion = 1;
   bool m_done = false;

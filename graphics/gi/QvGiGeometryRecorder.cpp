@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -203,11 +204,24 @@ public:
   }
   void points(std::vector<QvGePoint3d>& into, std::uint64_t n)
   {
-    if (n > m_source.remaining() / (3 * sizeof(double)))
-      raiseError(eEndOfFile);
+    checkPoints(n);
     into.resize(std::size_t(n));
     for (QvGePoint3d& p : into)
       p = point();
+  }
+  // Short runs of points stay in the caller's buffer of the size given, so that lines
+  // and small polylines replay without allocating; longer ones go to the vector. Null
+  // for none.
+  const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize, std::vector<QvGePoint3d>& large, std::uint64_t n)
+  {
+    if (n > smallSize) {
+      points(large, n);
+      return large.data();
+    }
+    checkPoints(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+      small[i] = point();
+    return n > 0 ? small : nullptr;
   }
   template <class T> const T* reference(QvGiReferenceKind kind)
   {
@@ -245,7 +259,26 @@ public:
   }
 
 private:
+  void checkPoints(std::uint64_t n) const
+  {
+    if (n > m_source.remaining() / (3 * sizeof(double)))
+      raiseError(eEndOfFile);
+  }
+
   QvGiByteSource& m_source;
+};
+
+// The points of one polyline or polygon record as it replays.
+struct PointRun
+{
+  const QvGePoint3d* read(Reader& in)
+  {
+    count = in.count();
+    return in.points(small, std::size(small), large, count);
+  }
+  QvGePoint3d small[8];
+  std::vector<QvGePoint3d> large;
+  std::uint32_t count = 0;
 };
 
 // The arrays of the three attribute blocks of one mesh or shell while it replays.
@@ -330,8 +363,8 @@ void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
     return;
   }
   case kOpPolyline: {
-    std::vector<QvGePoint3d> points;
-    in.points(points, in.count());
+    PointRun run;
+    const QvGePoint3d* points = run.read(in);
     const std::int32_t flags = in.value<std::int32_t>();
     QvGeVector3d normal;
     if (flags & 1)
@@ -339,18 +372,18 @@ void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
     if (flags & 2)
       extrusion = in.vector();
     const std::int32_t marker = (flags & 4) ? in.value<std::int32_t>() : -1;
-    out.emitPolyline(std::int32_t(points.size()), pointsOrNull(points), (flags & 1) ? &normal : nullptr,
+    out.emitPolyline(std::int32_t(run.count), points, (flags & 1) ? &normal : nullptr,
                      (flags & 2) ? &extrusion : nullptr, marker);
     return;
   }
   case kOpPolygon: {
-    std::vector<QvGePoint3d> points;
-    in.points(points, in.count());
+    PointRun run;
+    const QvGePoint3d* points = run.read(in);
     QvGeVector3d normal = in.vector();
     const QvGeVector3d* extrusionPointer = in.optionalVector(extrusion);
     // With an extrusion the normal passes as read; without, a zero normal is absent.
     const QvGeVector3d* normalPointer = extrusionPointer || !normal.isZeroLength(geGlobalTolerance) ? &normal : nullptr;
-    out.emitPolygon(std::int32_t(points.size()), pointsOrNull(points), normalPointer, extrusionPointer);
+    out.emitPolygon(std::int32_t(run.count), points, normalPointer, extrusionPointer);
     return;
   }
   case kOpMesh: {

@@ -1,9 +1,22 @@
 #include "graphics/gs/QvSiBBox.h"
 
+#include "geometry/QvGeMatrix4x4.h"
+
 namespace QvSi {
 
 void BBox::assignTransformed(const QvGePoint3d& minimum, const QvGePoint3d& maximum, const QvGeMatrix4x4& rigid)
 {
+  // A matrix that only moves (the plan view's) keeps the box axis-aligned: its tests
+  // then compare corners instead of separating the oriented box along fifteen axes.
+  bool moves = true;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      moves = moves && rigid(row, column) == (row == column ? 1.0 : 0.0);
+  if (moves) {
+    const QvGeVector3d offset(rigid(0, 3), rigid(1, 3), rigid(2, 3));
+    assignExtents(minimum + offset, maximum + offset);
+    return;
+  }
   assignExtents(minimum, maximum);
   transformKeepingSizes(rigid);
 }

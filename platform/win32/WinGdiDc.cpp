@@ -661,7 +661,8 @@ BOOL LineTo(HDC dc, int x, int y)
     s.pathLoops.back().push_back(to);
     return 1;
   }
-  gdiraster::strokePolyline(*object, GdiLoop{from, to}, false);
+  const GdiPointF line[] = {from, to};
+  gdiraster::strokePolyline(*object, line, false);
   return 1;
 }
 
@@ -724,7 +725,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
   const GdiLoop fill = nullPen ? GdiLoop{a, {b.x, a.y}, b, {a.x, b.y}} : GdiLoop{a, {b.x + 1, a.y}, {b.x + 1, b.y + 1}, {a.x, b.y + 1}};
   gdiraster::fillLoops(*object, {fill}, ALTERNATE, *object->state.brush);
   object->stylePosition = 0;
-  gdiraster::strokePolyline(*object, {a, {b.x, a.y}, b, {a.x, b.y}}, true);
+  const GdiPointF outline[] = {a, {b.x, a.y}, b, {a.x, b.y}};
+  gdiraster::strokePolyline(*object, outline, true);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // The objects behind the GDI handles and the device-context state, shared by the
@@ -269,7 +270,7 @@ namespace gdiraster {
 // Fills the pixels whose centres lie inside the loops with the DC's brush.
 void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush);
 // Draws the outline with the DC's pen; closed adds the segment back to the first point.
-void strokePolyline(DcObject& dc, const GdiLoop& points, bool closed);
+void strokePolyline(DcObject& dc, std::span<const GdiPointF> points, bool closed);
 void setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb);
 // The colour at a device pixel; false outside the bitmap or the clip.
 bool pixel(const DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb& rgb);

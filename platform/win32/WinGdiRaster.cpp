@@ -400,7 +400,7 @@ void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, co
   fillSpans(dc, loops, fillMode, brush);
 }
 
-void strokePolyline(DcObject& dc, const GdiLoop& input, bool closed)
+void strokePolyline(DcObject& dc, std::span<const GdiPointF> input, bool closed)
 {
   const PenObject& pen = *dc.state.pen;
   if (pen.kind() == PS_NULL || input.empty())
@@ -414,7 +414,7 @@ void strokePolyline(DcObject& dc, const GdiLoop& input, bool closed)
     }
     return;
   }
-  GdiLoop points = input;
+  GdiLoop points(input.begin(), input.end());
   if (closed && points.size() > 1)
     points.push_back(points.front());
   // Pixel centres sit at integer device coordinates for a pen, half a pixel off the

@@ -106,13 +106,20 @@ TEST_F(QvDbDatabaseReadingTest, TheMeterMovesThroughThePassesAfterTheRead)
 }
 
 // A partial load leaves the objects in the file and has no passes over them to show;
-// the header round trip still runs (each object it reads from the file steps as well).
+// the header round trip still runs, in its own three steps: the objects it reads from
+// the file on demand do not step the meter past its limit.
 TEST_F(QvDbDatabaseReadingTest, APartialLoadShowsOnlyTheHeaderRoundTrip)
 {
-  ASSERT_TRUE(m_recording.readFile(samplePath("example_2000.dwg"), kShareDenyWrite, true, QvString()));
-  EXPECT_FALSE(findRun(m_recording.runs(), "Completing the load..."));
-  const MeterRun* roundTrip = findRun(m_recording.runs(), "Resolving header round trip...");
-  ASSERT_TRUE(roundTrip);
-  EXPECT_GE(roundTrip->steps, 3);
-  EXPECT_TRUE(roundTrip->stopped);
+  for (const char* sample : {"example_2000.dwg", "example_2004.dwg", "example_2007.dwg"}) {
+    SCOPED_TRACE(sample);
+    const std::size_t before = m_recording.runs().size();
+    ASSERT_TRUE(m_recording.readFile(samplePath(sample), kShareDenyWrite, true, QvString()));
+    const std::vector<MeterRun> runs(m_recording.runs().begin() + std::ptrdiff_t(before), m_recording.runs().end());
+    EXPECT_FALSE(findRun(runs, "Completing the load..."));
+    const MeterRun* roundTrip = findRun(runs, "Resolving header round trip...");
+    ASSERT_TRUE(roundTrip);
+    EXPECT_EQ(roundTrip->limit, 3);
+    EXPECT_EQ(roundTrip->steps, 3);
+    EXPECT_TRUE(roundTrip->stopped);
+  }
 }

@@ -55,6 +55,12 @@ TEST(QuovelProgramTest, ReportsWhatTheToolkitReadsFromADrawing)
                               QStringLiteral("Quovel: release 23 (maintenance 15)\n"),
                               QStringLiteral("Quovel: toolkit stopped\n")})
     EXPECT_TRUE(report.output.contains(line)) << line.toStdString();
+  // Only a report of no drawing makes a new one, and reports that.
+  EXPECT_FALSE(report.output.contains(QStringLiteral("a new drawing"))) << report.output.toStdString();
+  const ProgramRun none = runQuovel({QStringLiteral("--report")});
+  ASSERT_EQ(none.status, 0) << none.errors.toStdString();
+  EXPECT_TRUE(none.output.contains(QStringLiteral("Quovel: a new drawing holds 40 objects\n")))
+      << none.output.toStdString();
 
   const ProgramRun missing = runQuovel({QStringLiteral("--report"), drawing + QStringLiteral(".missing")});
   EXPECT_EQ(missing.status, 1);
