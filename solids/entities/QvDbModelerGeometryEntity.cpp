@@ -21,7 +21,7 @@ namespace {
 constexpr const char16_t* kSolidSubclass = u"AcDb3dSolid";
 constexpr int kHistoryIdCode = 350;
 
-}
+} // namespace
 
 // ---- What the three share ----
 
@@ -48,6 +48,12 @@ QvSmartPtr<QvModelerGeometry> QvDbModelerGeometryEntity::modelerGeometry() const
 {
   requireReadAccess();
   return modelerImpl()->modelerGeometry();
+}
+
+const wrWiresCache& QvDbModelerGeometryEntity::wiresCache() const
+{
+  requireReadAccess();
+  return modelerImpl()->wiresCache;
 }
 
 int QvDbModelerGeometryEntity::readDwgData(QvDbDwgFiler* filer)

@@ -74,8 +74,7 @@ class QvModelerGeometryImpl : public QvModelerGeometry
   void setModel(std::unique_ptr<ACIS::File> model);
 
 private:
-  template <class Build>
-  void buildPrimitive(Build build);
+  template <class Build> void buildPrimitive(Build build);
 
   std::unique_ptr<ACIS::File> m_model;
   QvRxModule* m_module = nullptr;
