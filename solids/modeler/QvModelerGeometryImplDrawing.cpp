@@ -17,8 +17,3 @@ bool QvModelerGeometryImpl::drawCachedMesh(QvGiWorldDraw*)
 {
   return false;
 }
-
-bool QvModelerGeometryImpl::explodeToEntities(QvArray<QvRxObjectPtr>&)
-{
-  return false;
-}

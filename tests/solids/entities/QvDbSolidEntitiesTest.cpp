@@ -1,6 +1,7 @@
 #include "SolidTestSupport.h"
 #include "database/core/QvCmColor.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbLine.h"
 #include "runtime/QvMemoryStream.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisTopology.h"
@@ -293,4 +294,64 @@ TEST_F(SolidEntitiesTest, DxfGroupsOfTheModelComeOutAsRead)
     ASSERT_EQ(errorCodeOf([&] { written = dxfOf(entity.get(), DxfForm::text, kDwgR2000); }), eOk);
     EXPECT_EQ(modelGroups(written), read);
   }
+}
+
+TEST_F(SolidEntitiesTest, ExplodeSplitsSolidsIntoFacesAndRegionsIntoTheirEdges)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const auto classNames = [](const QvArray<QvRxObjectPtr>& pieces) {
+    std::map<std::string, int> counts;
+    for (std::uint32_t i = 0; i < pieces.length(); ++i)
+      ++counts[pieces[i]->classOf()->className().toUtf8()];
+    return counts;
+  };
+
+  QvSmartPtr<QvDb3dSolid> solid = entityOfHandle<QvDb3dSolid>(drawing.get(), "2E1");
+  ASSERT_TRUE(solid);
+  QvArray<QvRxObjectPtr> faces;
+  ASSERT_EQ(solid->explode(faces), eOk);
+  EXPECT_EQ(classNames(faces), (std::map<std::string, int>{{"AcDbRegion", 8}}));
+  for (std::uint32_t i = 0; i < faces.length(); ++i)
+    EXPECT_EQ(QvDbEntity::cast(faces[i].get())->getLayerId(), solid->getLayerId());
+
+  // Region 176 is a rectangle: its sides lie on the corners' coordinates.
+  QvSmartPtr<QvDbRegion> region = entityOfHandle<QvDbRegion>(drawing.get(), "176");
+  ASSERT_TRUE(region);
+  QvArray<QvRxObjectPtr> sides;
+  ASSERT_EQ(region->explode(sides), eOk);
+  ASSERT_EQ(classNames(sides), (std::map<std::string, int>{{"AcDbLine", 4}}));
+  const auto onCorner = [](double value, double a, double b) {
+    return std::fabs(value - a) < 0.01 || std::fabs(value - b) < 0.01;
+  };
+  for (std::uint32_t i = 0; i < sides.length(); ++i) {
+    const QvSmartPtr<QvDbLine> line = QvDbLine::cast(sides[i].get());
+    for (const QvGePoint3d& end : {line->startPoint(), line->endPoint()}) {
+      EXPECT_TRUE(onCorner(end.x, -6836.33, -3632.04)) << end.x;
+      EXPECT_TRUE(onCorner(end.y, -45.81, 3983.34)) << end.y;
+    }
+  }
+
+  QvSmartPtr<QvDb3dSolid> cylinder = QvDb3dSolid::makeObject();
+  addToModelSpace(cylinder.get());
+  cylinder->createFrustum(10.0, 5.0, 5.0, 5.0);
+  QvArray<QvRxObjectPtr> parts;
+  ASSERT_EQ(cylinder->explode(parts), eOk);
+  EXPECT_EQ(classNames(parts), (std::map<std::string, int>{{"AcDbRegion", 2}, {"AcDbBody", 1}}));
+}
+
+TEST_F(SolidEntitiesTest, ExplodeWithoutAModelToSplit)
+{
+  QvSmartPtr<QvDb3dSolid> solid = QvDb3dSolid::makeObject();
+  addToModelSpace(solid.get());
+  QvSmartPtr<QvDbRegion> region = QvDbRegion::makeObject();
+  addToModelSpace(region.get());
+  QvArray<QvRxObjectPtr> pieces;
+  // No model at all: nothing to explode.
+  EXPECT_EQ(region->explode(pieces), eCannotExplodeEntity);
+  // A solid that cannot be split becomes one body sharing its model.
+  ASSERT_EQ(solid->explode(pieces), eOk);
+  ASSERT_EQ(pieces.length(), 1u);
+  const QvSmartPtr<QvDbBody> body = QvDbBody::cast(pieces[0].get());
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->modelerGeometry().get(), solid->modelerGeometry().get());
 }
