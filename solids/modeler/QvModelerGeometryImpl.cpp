@@ -96,7 +96,8 @@ int QvModelerGeometryImpl::readFromStream(QvStreamBuf* stream, std::uint32_t* ty
 
 int QvModelerGeometryImpl::writeToStream(QvStreamBuf* stream, std::uint32_t typeVersion, bool)
 {
-  if (!m_model || !stream)
+  // An empty model (read from too short data) writes nothing, as its data was nothing.
+  if (!m_model || m_model->entityCount() == 0 || !stream)
     return eOk;
   return guarded(int(eGeneralModelingFailure), [&] {
     return m_model->writeStream(stream, typeVersion) == eOk ? int(eOk) : int(eGeneralModelingFailure);

@@ -255,22 +255,35 @@ TEST_F(SolidEntitiesTest, CopiesKeepTrueColoursOfWiresWhereFilesKeepTheirIndexes
 
 TEST_F(SolidEntitiesTest, DxfGroupsOfTheModelComeOutAsRead)
 {
-  for (const char* handle : {"2E1", "176", "37D"}) {
-    SCOPED_TRACE(handle);
+  struct Case
+  {
+    const char* file;
+    const char* handle;
+    int version;
+    // Data of a version the model does not read is kept and written back all the same.
+    bool modelReads;
+  };
+  const Case cases[] = {
+      {"example_2000.dxf", "2E1", kDwgR2000, true},
+      {"example_2000.dxf", "176", kDwgR2000, true},
+      {"example_2000.dxf", "37D", kDwgR2000, true},
+      {"example_2010.dxf", "2E1", kDwgR2007, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.handle);
     // Without the extended data, whose applications the test's drawing lacks.
-    std::string text = sampleEntityText("example_2000.dxf", handle);
+    std::string text = sampleEntityText(c.file, c.handle);
     ASSERT_FALSE(text.empty());
     if (const std::size_t xdata = text.find("\n1001\n"); xdata != std::string::npos)
       text.resize(xdata + 1);
     QvSmartPtr<QvDbModelerGeometryEntity> entity;
     const int thrown = errorCodeOf([&] {
-      entity = std::string(handle) == "2E1"
-                   ? QvSmartPtr<QvDbModelerGeometryEntity>(fromDxfText<QvDb3dSolid>(text, kDwgR2000))
-                   : QvSmartPtr<QvDbModelerGeometryEntity>(fromDxfText<QvDbRegion>(text, kDwgR2000));
+      entity = std::string(c.handle) == "2E1"
+                   ? QvSmartPtr<QvDbModelerGeometryEntity>(fromDxfText<QvDb3dSolid>(text, c.version))
+                   : QvSmartPtr<QvDbModelerGeometryEntity>(fromDxfText<QvDbRegion>(text, c.version));
     });
     ASSERT_EQ(thrown, eOk);
     EXPECT_EQ(lastResult(), eOk);
-    // The groups 70, 1 and 3 of the model's subclass, in order.
     const auto modelGroups = [](const std::string& dxf) {
       std::vector<std::pair<std::string, std::string>> groups;
       std::istringstream lines(dxf);
@@ -291,8 +304,9 @@ TEST_F(SolidEntitiesTest, DxfGroupsOfTheModelComeOutAsRead)
     const auto read = modelGroups(text);
     EXPECT_GT(read.size(), 10u);
     std::string written;
-    ASSERT_EQ(errorCodeOf([&] { written = dxfOf(entity.get(), DxfForm::text, kDwgR2000); }), eOk);
+    ASSERT_EQ(errorCodeOf([&] { written = dxfOf(entity.get(), DxfForm::text, c.version); }), eOk);
     EXPECT_EQ(modelGroups(written), read);
+    EXPECT_EQ(modelOf(entity.get()) != nullptr, c.modelReads);
   }
 }
 

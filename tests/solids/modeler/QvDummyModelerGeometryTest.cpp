@@ -171,3 +171,14 @@ TEST_F(DummyModelerGeometryTest, OnDemandHandsSabWithoutMarkerToTheModeler)
   EXPECT_FALSE(onDemand->isStillDummy());
   EXPECT_EQ(onDemand->geometryKind(), kModelerNoBody);
 }
+
+TEST_F(DummyModelerGeometryTest, DataTooShortForAModelWritesNothingInAnyForm)
+{
+  for (std::uint32_t typeVersion : {0u, kModelerText | 400u, kModelerBinary | 20800u}) {
+    QvSmartPtr<QvModelerGeometryOnDemand> onDemand = QvModelerGeometryOnDemand::makeThroughClass();
+    EXPECT_EQ(onDemand->readFromStream(streamOf(std::string(14, '7')).get(), nullptr, true), eOk);
+    QvSmartPtr<QvMemoryStream> output = QvMemoryStream::makeStream();
+    EXPECT_EQ(onDemand->writeToStream(output.get(), typeVersion, true), eOk);
+    EXPECT_EQ(output->size(), 0u) << typeVersion;
+  }
+}
