@@ -369,3 +369,25 @@ TEST_F(SolidEntitiesTest, ExplodeWithoutAModelToSplit)
   ASSERT_TRUE(body);
   EXPECT_EQ(body->modelerGeometry().get(), solid->modelerGeometry().get());
 }
+
+TEST_F(SolidEntitiesTest, DwgOfEveryReleaseCarriesTheModelAndTheWires)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2000/Cone.dwg");
+  QvSmartPtr<QvDb3dSolid> cone = QvDb3dSolid::cast(modelerEntities(drawing.get()).at(0).get());
+  const std::map<std::string, int> counts = topologyCounts(*modelOf(cone.get()));
+  const std::vector<QvGePoint3d> vertices = worldVertices(*modelOf(cone.get()));
+  for (int version : kDwgBranches) {
+    SCOPED_TRACE(version);
+    // Every bit written is read back (the fixture checks it).
+    QvSmartPtr<QvDb3dSolid> copy = throughDwg(cone.get(), version);
+    const ACIS::File* model = modelOf(copy.get());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(topologyCounts(*model), counts);
+    const std::vector<QvGePoint3d> copied = worldVertices(*model);
+    ASSERT_EQ(copied.size(), vertices.size());
+    for (std::size_t i = 0; i < copied.size(); ++i)
+      expectNear(copied[i], vertices[i], 1e-9);
+    EXPECT_EQ(copy->wiresCache().wires.size(), cone->wiresCache().wires.size());
+    EXPECT_EQ(copy->wiresCache().isolineCount, cone->wiresCache().isolineCount);
+  }
+}
