@@ -1,8 +1,10 @@
 #include "solids/modeler/QvModelerGeometryCreatorImpl.h"
 
+#include "database/drawing/QvDbDatabase.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxModule.h"
 #include "solids/acis/AcisFile.h"
+#include "solids/acis/AcisTopology.h"
 #include "solids/entities/QvDbModelerGeometryEntity.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
 
@@ -35,24 +37,54 @@ QvSmartPtr<QvModelerGeometryImpl> geometryOf(std::unique_ptr<ACIS::File> model)
   return geometry;
 }
 
-// The model's data of the one source the writers take: several cannot be joined.
-int writeOneModel(const QvArray<QvModelerGeometry*>& sources, QvStreamBuf* stream, std::uint32_t typeVersion,
-                  bool standardSave)
+// A model of the geometry's data; null when the geometry writes nothing a model reads.
+std::unique_ptr<ACIS::File> modelOf(QvModelerGeometry& geometry, bool standardSave)
 {
-  if (!stream)
-    return eInvalidInput;
-  if (sources.length() > 1)
-    return eExtendedError;
-  if (sources.length() == 0 || !sources[0])
-    return eOk;
   QvSmartPtr<QvMemoryStream> data = QvMemoryStream::makeStream(kWorkPageSize);
-  if (const int result = sources[0]->writeToStream(data.get(), 0, standardSave))
-    return result;
+  if (geometry.writeToStream(data.get(), 0, standardSave) != eOk)
+    return nullptr;
   data->toStart();
-  ACIS::File model;
-  if (model.readStream(data.get(), nullptr, false) != eOk)
+  auto model = std::make_unique<ACIS::File>();
+  if (model->readStream(data.get(), nullptr, false) != eOk)
+    return nullptr;
+  return model;
+}
+
+// The models joined into one and written (units 0 keeps the header's); 141 when they
+// cannot be joined.
+int writeMerged(std::vector<std::unique_ptr<ACIS::File>>& models, double units, QvStreamBuf* stream,
+                std::uint32_t typeVersion)
+{
+  ACIS::File result;
+  std::vector<ACIS::File*> others;
+  for (const std::unique_ptr<ACIS::File>& model : models)
+    others.push_back(model.get());
+  if (!result.merge(others, false))
     return eExtendedError;
-  return model.writeStream(stream, typeVersion) == eOk ? int(eOk) : int(eGeneralModelingFailure);
+  if (units != 0.0)
+    result.setUnits(units);
+  return result.writeStream(stream, typeVersion) == eOk ? int(eOk) : int(eGeneralModelingFailure);
+}
+
+// The entity's colour on every face and edge of the model that has none of its own.
+void applyEntityColor(ACIS::File& model, EntityColor color)
+{
+  switch (color.colorMethod()) {
+  case kColorByColor:
+    model.applyColor(color.word(), std::uint16_t(color.toIndexed()), ACIS::kColorIndex | ACIS::kColorTrue, true);
+    break;
+  case kColorByLayer:
+    model.applyColor(0, kColorIndexByLayer, ACIS::kColorIndex, true);
+    break;
+  case kColorByBlock:
+    model.applyColor(0, kColorIndexByBlock, ACIS::kColorIndex, true);
+    break;
+  case kColorByACI:
+    model.applyColor(0, std::uint16_t(color.toIndexed()), ACIS::kColorIndex, true);
+    break;
+  default:
+    break;
+  }
 }
 
 } // namespace
@@ -73,11 +105,25 @@ QvModelerGeometryCreatorImpl::~QvModelerGeometryCreatorImpl()
 int QvModelerGeometryCreatorImpl::createFromStream(QvArray<QvSmartPtr<QvModelerGeometry>>& geometries,
                                                    QvStreamBuf* stream, bool)
 {
+  if (!stream)
+    return eInvalidInput;
   return guardedResult([&] {
+    const std::uint32_t start = stream->position();
     auto model = std::make_unique<ACIS::File>();
-    if (!stream || model->readStream(stream, nullptr, true) != eOk)
+    if (model->readStream(stream, nullptr, true) == eOk) {
+      geometries.append(geometryOf(std::move(model)));
+      return int(eOk);
+    }
+    // Several bodies: one modeler geometry each.
+    stream->moveTo(std::int32_t(start), kSeekFromStart);
+    std::vector<std::uint8_t> bytes(stream->size() - start);
+    if (!bytes.empty())
+      stream->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+    ACIS::File::Models models;
+    if (ACIS::File::readModelsPerBody(bytes, models) != eOk)
       return int(eInvalidInput);
-    geometries.append(geometryOf(std::move(model)));
+    for (std::unique_ptr<ACIS::File>& each : models)
+      geometries.append(geometryOf(std::move(each)));
     return int(eOk);
   });
 }
@@ -85,22 +131,43 @@ int QvModelerGeometryCreatorImpl::createFromStream(QvArray<QvSmartPtr<QvModelerG
 int QvModelerGeometryCreatorImpl::writeEntities(const QvArray<const QvDbEntity*>& entities, QvStreamBuf* stream,
                                                 std::uint32_t typeVersion, bool standardSave)
 {
+  if (!stream)
+    return eInvalidInput;
   return guardedResult([&] {
-    QvArray<QvModelerGeometry*> sources;
-    QvArray<QvSmartPtr<QvModelerGeometry>> held;
-    for (std::uint32_t i = 0; i < entities.length(); ++i)
-      if (const auto* entity = dynamic_cast<const QvDbModelerGeometryEntity*>(entities[i])) {
-        held.append(entity->modelerGeometry());
-        sources.append(held[held.length() - 1].get());
-      }
-    return writeOneModel(sources, stream, typeVersion, standardSave);
+    std::vector<std::unique_ptr<ACIS::File>> models;
+    QvDbDatabase* database = nullptr;
+    for (const QvDbEntity* item : entities) {
+      const auto* entity = dynamic_cast<const QvDbModelerGeometryEntity*>(item);
+      if (!entity)
+        continue;
+      if (!database)
+        database = entity->objectImpl()->database();
+      std::unique_ptr<ACIS::File> model = modelOf(*entity->modelerGeometry(), standardSave);
+      if (!model)
+        return int(eExtendedError);
+      applyEntityColor(*model, entity->getColor());
+      models.push_back(std::move(model));
+    }
+    const double units = database ? (database->currentMEASUREMENT() != 0 ? 25.4 : 1.0) : 0.0;
+    return writeMerged(models, units, stream, typeVersion);
   });
 }
 
 int QvModelerGeometryCreatorImpl::writeGeometries(const QvArray<QvModelerGeometry*>& geometries, QvStreamBuf* stream,
                                                   std::uint32_t typeVersion, bool standardSave)
 {
-  return guardedResult([&] { return writeOneModel(geometries, stream, typeVersion, standardSave); });
+  if (!stream)
+    return eInvalidInput;
+  return guardedResult([&] {
+    std::vector<std::unique_ptr<ACIS::File>> models;
+    for (QvModelerGeometry* geometry : geometries) {
+      std::unique_ptr<ACIS::File> model = geometry ? modelOf(*geometry, standardSave) : nullptr;
+      if (!model)
+        return int(eExtendedError);
+      models.push_back(std::move(model));
+    }
+    return writeMerged(models, 0.0, stream, typeVersion);
+  });
 }
 
 int QvModelerGeometryCreatorImpl::createPlanarRegion(const QvArray<const QvGeCurve3d*>& curves,

@@ -12,13 +12,16 @@ class QvModelerGeometryCreatorImpl : public QvModelerGeometryCreator
   QvModelerGeometryCreatorImpl();
   ~QvModelerGeometryCreatorImpl() override;
 
-  // One modeler geometry for single-body data; 5 for data no model reads.
+  // One modeler geometry per body of the data; 5 for data no model reads.
   int createFromStream(QvArray<QvSmartPtr<QvModelerGeometry>>& geometries, QvStreamBuf* stream,
                        bool standardSave) override;
-  // Writes the one model among the entities or geometries; several models give 141, as
-  // the model cannot join them.
+  // The models of the solids, regions and bodies among the entities (the others are
+  // skipped) joined into one, each face and edge without a colour of its own in its
+  // entity's colour, in the units of the drawing's MEASUREMENT; 141 when a model cannot
+  // be read or joined.
   int writeEntities(const QvArray<const QvDbEntity*>& entities, QvStreamBuf* stream, std::uint32_t typeVersion,
                     bool standardSave) override;
+  // The geometries' models joined into one; 141 when one cannot be read or joined.
   int writeGeometries(const QvArray<QvModelerGeometry*>& geometries, QvStreamBuf* stream, std::uint32_t typeVersion,
                       bool standardSave) override;
   int createPlanarRegion(const QvArray<const QvGeCurve3d*>& curves, QvSmartPtr<QvModelerGeometry>& region) override;

@@ -39,3 +39,12 @@ std::vector<QvGePoint3d> worldVertices(const ACIS::File& model)
     }
   return points;
 }
+
+QvSmartPtr<QvMemoryStream> streamOf(const std::string& bytes)
+{
+  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  if (!bytes.empty())
+    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+  stream->toStart();
+  return stream;
+}

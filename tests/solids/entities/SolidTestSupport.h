@@ -1,5 +1,6 @@
 #pragma once
 #include "EntityTestSupport.h"
+#include "runtime/QvMemoryStream.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbBody.h"
@@ -21,6 +22,9 @@ template <class Entity> QvSmartPtr<Entity> entityOfHandle(QvDbDatabase* drawing,
 
 // The modeler entities of every block of the drawing.
 std::vector<QvSmartPtr<QvDbModelerGeometryEntity>> modelerEntities(QvDbDatabase* drawing);
+
+// A memory stream holding the bytes, at its start.
+QvSmartPtr<QvMemoryStream> streamOf(const std::string& bytes);
 
 // The model's vertices in world coordinates: the body's transformation applied.
 std::vector<QvGePoint3d> worldVertices(const ACIS::File& model);

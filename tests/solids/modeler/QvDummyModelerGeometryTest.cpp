@@ -1,4 +1,5 @@
 #include "EntityTestSupport.h"
+#include "solids/entities/SolidTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/modeler/QvDummyModelerGeometry.h"
@@ -9,15 +10,6 @@
 #include <string>
 
 namespace {
-
-QvSmartPtr<QvMemoryStream> streamOf(const std::string& bytes)
-{
-  QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-  if (!bytes.empty())
-    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
-  stream->toStart();
-  return stream;
-}
 
 std::string bytesOf(QvStreamBuf* stream)
 {
