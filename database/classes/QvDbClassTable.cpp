@@ -11,6 +11,7 @@
 #include "entities/QvEntityClasses.h"
 #include "objects/QvObjectClasses.h"
 #include "runtime/QvRxDictionary.h"
+#include "solids/entities/QvSolidClasses.h"
 #include "views/QvViewClasses.h"
 
 #include <iterator>
@@ -33,7 +34,7 @@ const QvDbAreaClasses& databaseClasses()
 
 // The areas in the order their rows are registered and their classes started.
 constexpr const QvDbAreaClasses& (*kAreas[])() = {&databaseClasses, &tableClasses, &entityClasses,
-                                                   &objectClasses, &viewClasses};
+                                                   &solidClasses, &objectClasses, &viewClasses};
 
 // Fills a row's entry and enters it into the class dictionary under its name.
 void registerRow(QvDbDwgClassMap& classMap, const QvDbClassTableRow& row)

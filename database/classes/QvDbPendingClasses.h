@@ -74,9 +74,6 @@ inline constexpr const char16_t* kRTextApplication = u"RText|Quovel|quovel@examp
 inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel associative dimensions";
 
 // Rows of the class registration table.
-QV_PENDING_TABLE_CLASS(AcDbRegion)
-QV_PENDING_TABLE_CLASS(AcDb3dSolid)
-QV_PENDING_TABLE_CLASS(AcDbBody)
 QV_PENDING_TABLE_CLASS(AcDbOleFrame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 
@@ -109,10 +106,6 @@ QV_PENDING_CLASS(QvDwgR21FileSplitStream, QvDwgFileSplitStream)
 QV_PENDING_CLASS(QvCrypt, QvRxObject)
 
 // Solids and surfaces.
-QV_PENDING_CLASS(QvModelerGeometry, QvRxObject)
-QV_PENDING_CLASS(QvModelerGeometryCreator, QvRxObject)
-QV_PENDING_CLASS(QvDummyModelerGeometry, QvModelerGeometry)
-QV_PENDING_CLASS(QvModelerGeometryOnDemand, QvModelerGeometry)
 QV_PENDING_CLASS(AcDbSurface, QvDbEntity, 26, 0, 4095, u"SURFACE", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSweptSurface, AcDbSurface, 26, 0, 4093, u"SWEPTSURFACE", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbPlaneSurface, AcDbSurface, 26, 0, 4095, u"PLANESURFACE", kObjectDbxApplication)

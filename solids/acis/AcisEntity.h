@@ -100,6 +100,8 @@ public:
   ENTITY& operator=(const ENTITY&) = delete;
 
   File& model() const { return *m_model; }
+  // A merge hands the entity over to the model that takes it.
+  void setModel(File& model) { m_model = &model; }
   std::int32_t index() const { return m_index; }
   void setIndex(std::int32_t index) { m_index = index; }
   static std::int32_t indexOf(const ENTITY* entity) { return entity ? entity->m_index : -1; }
@@ -159,6 +161,7 @@ public:
   explicit SUBTYPE_OBJECT(File* model);
   virtual ~SUBTYPE_OBJECT() = default;
   File* model() const { return m_model; }
+  void setModel(File* model) { m_model = model; }
   std::int32_t index() const { return m_index; }
   void setIndex(std::int32_t index) { m_index = index; }
   virtual std::string typeName(std::int32_t version) const = 0;

@@ -259,8 +259,21 @@ void File::writeEntities(AUXStreamOut& out, bool recordNumbers)
     if (dynamic_cast<Body*>(entity))
       lastBody = entity->index();
   }
-  const std::int32_t numbers[4] = {version, out.isBinary() ? 0 : written, lastBody >= 0 ? lastBody + 1 : m_bodyCount,
-                                   version >= kVersionHeaderFlags ? m_flags : 0};
+  writeHeader(out, out.isBinary() ? 0 : written, lastBody >= 0 ? lastBody + 1 : m_bodyCount);
+  for (ENTITY* entity : m_entities) {
+    if (entity->index() == -1)
+      continue;
+    if (recordNumbers)
+      out.writeRecordNumber(entity->index());
+    writeEntityRecord(*entity, out);
+  }
+  out.writeEndMarker();
+}
+
+void File::writeHeader(AUXStreamOut& out, std::int32_t recordCount, std::int32_t bodyCount)
+{
+  const std::int32_t version = out.version();
+  const std::int32_t numbers[4] = {version, recordCount, bodyCount, version >= kVersionHeaderFlags ? m_flags : 0};
   out.writeHeaderNumbers(numbers);
   if (version >= kVersionHeaderStrings) {
     m_strings[0] = kProductName;
@@ -270,14 +283,6 @@ void File::writeEntities(AUXStreamOut& out, bool recordNumbers)
     const double values[3] = {m_units, m_absoluteResolution, m_normalResolution};
     out.writeHeaderStrings(m_strings, values);
   }
-  for (ENTITY* entity : m_entities) {
-    if (entity->index() == -1)
-      continue;
-    if (recordNumbers)
-      out.writeRecordNumber(entity->index());
-    writeEntityRecord(*entity, out);
-  }
-  out.writeEndMarker();
 }
 
 ENTITY* File::entityAt(std::int64_t index) const

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QvGeCurve3d;
@@ -13,6 +14,7 @@ class QvStreamBuf;
 namespace ACIS {
 
 class Body;
+class Face;
 
 // Type-version word of a save file: the version in the low 24 bits, the encoding
 // above it; on writing, bit 31 asks for record numbers in SAT.
@@ -106,16 +108,61 @@ public:
   // 0 no body, 1 solid, 2 several bodies or a boundary-free sheet, 3 a planar region.
   int bodyKind() const;
 
+  // Splitting and merging (AcisSplitMerge.cpp). A part is written as SAT text of the
+  // entities it reaches and read back into a new model; the new models and curves
+  // belong to the caller. ABException passes after the selection is reset.
+  using Models = std::vector<std::unique_ptr<File>>;
+  using Curves = std::vector<std::unique_ptr<QvGeCurve3d>>;
+  // Reads the data into one model, or one model per body when it holds several; the
+  // read's result code.
+  static int readModelsPerBody(std::span<const std::uint8_t> bytes, Models& models);
+  // False, appending nothing, when fewer than two bodies lead the table.
+  bool splitBodies(Models& models);
+  std::unique_ptr<File> extractBody(Body& body);
+  // The curves of the wires, then one model per face; a single face without wires
+  // gives the curves of its edges instead (false when it has no loop).
+  bool explode(Models& models, Curves& curves);
+  bool explodeFaces(Models& models, Curves& curves);
+  // The face alone in its own shell, lump and body.
+  std::unique_ptr<File> extractFace(Face& face);
+  void collectWireCurves(Curves& curves) const;
+  // The curves of the face's edges, loop by loop; false when it has no loop.
+  bool collectFaceCurves(const Face& face, Curves& curves) const;
+  // Moves the entities of the other models here, bodies first, leaving them empty;
+  // with rewrite the result is written as SAB and read back.
+  bool merge(std::span<File* const> others, bool rewrite);
+
 private:
   void readEntities(AUXStreamIn& in, bool singleBody);
   void readHeader(AUXStreamIn& in);
   void writeEntities(AUXStreamOut& out, bool recordNumbers);
+  void writeHeader(AUXStreamOut& out, std::int32_t recordCount, std::int32_t bodyCount);
   void placeByRecordNumbers();
   void bodiesFirst();
   void ensureAsmHeader();
 
+  // What selection modes follow: none, a face's own entities, a body's.
+  enum SelectionMode : int
+  {
+    kSelectNone = 0,
+    kSelectFace = 1,
+    kSelectBody = 2,
+  };
+  // The selection becomes the sorted indices of every entity the start reaches.
+  void collectClosure(ENTITY& start);
+  void collectReference(ENTITY* entity);
+  void numberSelection();
+  std::string writeSelection();
+  static std::unique_ptr<File> readBack(const std::string& sat);
+  // Edges and vertices whose links point outside an extracted part.
+  void repairPartLinks();
+
   std::vector<ENTITY*> m_entities;
   std::vector<SUBTYPE_OBJECT*> m_subtypes;
+  std::vector<std::int32_t> m_selection;
+  int m_selectionMode = kSelectNone;
+  // The loops, coedges and edges of the face being extracted.
+  std::unordered_set<const ENTITY*> m_selectionOwn;
   std::int32_t m_subtypeNumber = 0;
   std::int32_t m_version = kDefaultSaveVersion;
   std::int32_t m_recordCount = 0;

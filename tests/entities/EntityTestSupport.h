@@ -89,6 +89,16 @@ protected:
     QvSmartPtr<T> copy = T::makeObject();
     return readDwgCode(copy.get(), bits, version);
   }
+  // The result code of reading into a new entity of the class the DWG form of the source
+  // after the mutation has changed its bytes or its bit length.
+  template <class T, class Mutate>
+  int readMutatedDwg(const T* source, int version, Mutate mutate)
+  {
+    DwgBits bits = writeDwgBits(source, version);
+    mutate(bits.bytes, bits.bitLength);
+    QvSmartPtr<T> copy = T::makeObject();
+    return readDwgCode(copy.get(), bits, version);
+  }
   // The same through a DXF file of the form: R12 files are written as R12, the others as
   // R2007.
   template <class T>

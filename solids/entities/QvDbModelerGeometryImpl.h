@@ -1,0 +1,141 @@
+#pragma once
+#include "database/core/QvDbEntity.h"
+#include "geometry/QvGeArrays.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGeNurbCurve3d.h"
+#include "runtime/EntityColor.h"
+#include "solids/modeler/QvModelerGeometry.h"
+
+#include <memory>
+#include <vector>
+
+class QvDbDwgFiler;
+class QvDbDxfFiler;
+class QvDbEntity;
+class QvGePlane;
+
+// The frame a cached wire was made in: its axes, its origin and a uniform scale.
+struct wrWireTransform
+{
+  QvGeVector3d xAxis{0.0, 0.0, 0.0};
+  QvGeVector3d yAxis{0.0, 0.0, 0.0};
+  QvGeVector3d zAxis{0.0, 0.0, 0.0};
+  QvGeVector3d translation{0.0, 0.0, 0.0};
+  double scale = 1.0;
+  bool hasRotation = false;
+  bool hasReflection = false;
+  bool hasShear = false;
+};
+
+// One cached curve of a solid's drawing.
+struct wrWire
+{
+  enum Type : std::uint8_t
+  {
+    kNone = 0,
+    kPolyline = 1,
+    kCircle = 2, // through three points
+    kArc = 3, // start, middle and end
+    kNurbs = 4, // the NURBS cache's curve at acisIndex
+  };
+
+  wrWire() = default;
+  wrWire(const wrWire& other);
+  wrWire& operator=(const wrWire& other);
+  wrWire(wrWire&&) noexcept = default;
+  wrWire& operator=(wrWire&&) noexcept = default;
+
+  std::uint8_t type = kNone;
+  std::int32_t selectionMarker = -1;
+  EntityColor color{std::uint32_t(kColorNone) << 24};
+  std::int32_t acisIndex = -1;
+  // Shared between copies until one changes.
+  QvGePoint3dArray points;
+  std::unique_ptr<wrWireTransform> transform;
+};
+
+// The iso-line wires cached with a solid: the matrix they are drawn through, the
+// ISOLINES value they were made with (-1: none made).
+struct wrWiresCache
+{
+  void reset(std::int32_t count = -1);
+
+  QvGeMatrix4x4 matrix;
+  std::int32_t isolineCount = -1;
+  std::vector<wrWire> wires;
+  bool validated = false;
+};
+
+// The outline wires a solid keeps for one viewport's view.
+struct wrSilhouette
+{
+  std::int32_t viewportIndex = 0;
+  QvGePoint3d cameraLocation;
+  QvGePoint3d cameraTarget;
+  QvGeVector3d upVector{0.0, 1.0, 0.0};
+  bool perspective = false;
+  QvGeMatrix4x4 matrix;
+  std::vector<wrWire> wires;
+  bool validated = false;
+};
+
+struct wrSilhouetteCache
+{
+  void clear() { silhouettes.clear(); }
+
+  std::vector<wrSilhouette> silhouettes;
+};
+
+// The data of every entity that carries a modeler model (3D solid, region, body): its
+// modeler geometry and the caches that let it draw without the modeler.
+class QvDbModelerGeometryImpl : public QvDbEntityImpl
+{
+public:
+  // The modeler geometry, made on first need as an on-demand one (eNotInitializedYet
+  // while that class is not registered).
+  QvModelerGeometry* modelerGeometry();
+  QvModelerGeometry* edgesCacheGeometry();
+  // Drops every cache: wires, silhouettes, the edges model, the NURBS cache, the point.
+  void clearCaches();
+
+  int readDwgFields(QvDbDwgFiler* filer);
+  void writeDwgFields(QvDbDwgFiler* filer);
+  int readDxfFields(QvDbDxfFiler* filer);
+  void writeDxfFields(QvDbDxfFiler* filer);
+
+  // 82 for a degenerate matrix, 75 for one that does not scale uniformly (nothing
+  // changes); else the model and the cache matrices take the matrix after their own.
+  int transformBy(const QvGeMatrix4x4& matrix);
+  // The modeler's pieces, each with the entity's properties; 4 without a model, 84
+  // when it cannot be split.
+  int explode(const QvDbEntity* entity, QvArray<QvRxObjectPtr>& pieces);
+  // The model loses its colour attributes and every cached wire takes the colour.
+  void recolor(EntityColor color);
+  int getPlane(QvGePlane& plane);
+
+  bool drawInWorld(QvGiWorldDraw* worldDraw);
+  bool drawFaceEdges(QvGiWorldDraw* worldDraw);
+
+  QvSmartPtr<QvModelerGeometry> geometry;
+  bool pointPresent = false;
+  QvGePoint3d point;
+  wrSilhouetteCache silhouetteCache;
+  wrWiresCache wiresCache;
+  QvSmartPtr<QvModelerGeometry> edgesCache;
+  std::vector<QvGeNurbCurve3d> nurbsCache;
+  bool standardSave = true;
+};
+
+class QvDb3dSolidImpl : public QvDbModelerGeometryImpl
+{
+public:
+  QvDbObjectId historyId;
+};
+
+class QvDbRegionImpl : public QvDbModelerGeometryImpl
+{
+};
+
+class QvDbBodyImpl : public QvDbModelerGeometryImpl
+{
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include "solids/entities/QvDbModelerGeometryEntity.h"
+
+// The REGION entity: planar faces; it draws the edges of its face loops.
+class QvDbRegion : public QvDbModelerGeometryEntity
+{
+  QV_DECLARE_MEMBERS(QvDbRegion);
+  QV_DECLARE_DB_FACTORY(QvDbRegion);
+
+  bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  bool isPlanar() const override { return true; }
+  // The plane of the region's face; else (0, 0, 1) with the failure.
+  int getNormal(QvGeVector3d& normal) const;
+
+protected:
+  explicit QvDbRegion(QvDbObjectImpl* impl)
+      : QvDbModelerGeometryEntity(impl)
+  {
+  }
+};

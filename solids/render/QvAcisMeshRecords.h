@@ -1,0 +1,217 @@
+#pragma once
+#include "database/ids/QvDbObjectId.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePoint2d.h"
+#include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeVector3d.h"
+#include "graphics/gi/QvGiConveyorGeometry.h"
+#include "runtime/EntityColor.h"
+#include "solids/render/QvAcisTessellationParams.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QvBrBrep;
+class QvBrEdge;
+class QvBrFace;
+class QvGiGeometry;
+class QvGiSubEntityTraits;
+class QvGiWorldDraw;
+class MeshCache;
+
+// The records of the renderer's shaded mesh: the mesh of one face, the cache of the
+// meshes of a body, the vertices, edges and loops of a face's triangulation in its
+// parameter plane, and the scopes that push a transform or a colour for a drawing step.
+
+// Edge visibility in a mesh part's edge list.
+enum MeshEdgeVisibility : std::uint8_t
+{
+  kMeshEdgeHidden = 0,
+  kMeshEdgeVisible = 1,
+  kMeshEdgeSilhouette = 2,
+};
+
+// The triangles of one face. Edge k of a face runs from its vertex k to vertex k + 1,
+// the last back to the first; edge lists hold one value per face edge in face order.
+struct MeshPart
+{
+  std::vector<QvGePoint3d> vertices;
+  // One per face of the face list.
+  std::vector<QvGeVector3d> faceNormals;
+  // Each face: its vertex count, then that many indices into the vertices.
+  std::vector<std::int32_t> faceList;
+  std::uint32_t color = std::uint32_t(kColorNone) << 24;
+  std::vector<std::uint8_t> edgeVisibility;
+  // The triangle on the other side of each edge, or -1; kept only with a cache.
+  std::vector<std::int32_t> edgeNeighbors;
+  // Empty, or one per vertex (curved faces).
+  std::vector<QvGeVector3d> vertexNormals;
+
+  // Fills the face normals when there are none: for triangle (A, B, C) the cross
+  // product of the unit vectors B to A and B to C, zero when two corners coincide.
+  void computeFaceNormals();
+  void setUniformFaceNormal(const QvGeVector3d& normal);
+  // Drops triangles with two corners within 1e-8, with their normal, edge
+  // visibilities and, with a cache, edge neighbours.
+  void removeDegenerateTriangles(const MeshCache* cache);
+};
+
+// The meshes of a body's faces, the parameters they were built with, and the transform
+// they are drawn under.
+class MeshCache
+{
+public:
+  std::vector<MeshPart> parts;
+  QvAcisTessellationParams params;
+  QvGeMatrix4x4 transform;
+
+  // Every part as a shell, with each face's vertex order reversed.
+  void draw(QvGiWorldDraw& worldDraw) const;
+  // The matrix applies after the transform the cache has.
+  void transformBy(const QvGeMatrix4x4& matrix);
+};
+
+struct wrParamEdge;
+
+// A vertex of a face's triangulation in its parameter plane.
+struct wrParamVertex
+{
+  QvGePoint2d uv;
+  // The mesh vertex it became.
+  std::int32_t index = -1;
+  // The edges ending here, by increasing outgoing angle.
+  std::vector<wrParamEdge*> edges;
+  std::vector<wrParamEdge*> links;
+  std::uint8_t flagA = 0;
+  std::uint8_t flagB = 0;
+};
+
+// An edge of that triangulation.
+struct wrParamEdge
+{
+  static constexpr double kNoAngle = 500.0;
+  wrParamVertex* from = nullptr;
+  wrParamVertex* to = nullptr;
+  // 2 made by the loop triangulation; later 1 open, 2 smooth, 3 crease.
+  std::int32_t origin = 0;
+  std::int32_t leftTriangle = -1;
+  std::int32_t rightTriangle = -1;
+  // Direction in the parameter plane, counter-clockwise from u in [0, 2 pi).
+  double angle = kNoAngle;
+  std::uint8_t forwardMark = 0;
+  std::uint8_t backwardMark = 0;
+  std::uint8_t keepAngle = 0;
+  std::uint8_t removed = 0;
+
+  wrParamEdge() = default;
+  // Computes the angle and takes its place in both vertices' edge lists.
+  wrParamEdge(wrParamVertex* from, wrParamVertex* to, std::int32_t origin);
+  // The direction leaving the vertex, which is one of its ends.
+  double outgoingAngle(const wrParamVertex* vertex) const;
+  void addTriangle(std::int32_t triangle);
+};
+
+// A closed chain of vertices in the parameter plane, or a triangle's three corners.
+struct wrParamLoop
+{
+  enum Kind : std::int32_t
+  {
+    kNoArea = 0,
+    kCounterClockwise = 1,
+    kClockwise = 2,
+    kAroundSeam = 5,
+    kAroundSeamReversed = 6,
+  };
+  std::vector<wrParamVertex*> vertices;
+  std::int32_t kind = kNoArea;
+  std::uint8_t split = 0;
+  bool isExplicitlyClosed() const { return vertices.size() >= 2 && vertices.front() == vertices.back(); }
+};
+
+// Records handed out from pages that never move, freed all together.
+template <class T> class RecordPool
+{
+public:
+  RecordPool(std::int32_t firstPageSize, std::int32_t pageSize)
+      : m_nextPageSize(firstPageSize)
+      , m_pageSize(pageSize)
+  {
+  }
+  template <class... Args> T* allocate(Args&&... args)
+  {
+    if (m_pages.empty() || m_used == std::int32_t(m_pages.back().size())) {
+      m_pages.emplace_back(std::size_t(m_nextPageSize > 0 ? m_nextPageSize : std::max(m_pageSize, 1)));
+      m_nextPageSize = m_pageSize;
+      m_used = 0;
+    }
+    T* record = &m_pages.back()[std::size_t(m_used++)];
+    // Built in place: an edge registers its own address with its vertices.
+    if constexpr (sizeof...(Args) > 0) {
+      std::destroy_at(record);
+      std::construct_at(record, std::forward<Args>(args)...);
+    }
+    return record;
+  }
+  std::size_t pageCount() const { return m_pages.size(); }
+
+private:
+  // A deque keeps the pages' addresses as it grows.
+  std::deque<std::vector<T>> m_pages;
+  std::int32_t m_used = -1;
+  std::int32_t m_nextPageSize;
+  std::int32_t m_pageSize;
+};
+
+// A face list with each face's vertex order reversed, (n, a, b, ..., z) becoming
+// (n, a, z, ..., b), and edge attributes reordered to stay on the same edges.
+class ReversedShellData
+{
+public:
+  void reverseFaceList(std::int32_t faceListSize, const std::int32_t*& faceList);
+  void reverseEdgeData(std::int32_t faceListSize, const std::int32_t* faceList, const EdgeAttributes*& edges);
+
+private:
+  std::vector<std::int32_t> m_faceList;
+  EdgeAttributes m_edges;
+  std::vector<std::uint16_t> m_colorIndices;
+  std::vector<std::uint32_t> m_trueColors;
+  std::vector<QvDbObjectId> m_layerIds;
+  std::vector<QvDbObjectId> m_linetypeIds;
+  std::vector<std::int32_t> m_selectionMarkers;
+  std::vector<std::uint8_t> m_visibility;
+};
+
+// Pushes a model transform for a drawing step: the body's own, or a matrix that is not
+// the identity; pops it at the end.
+class ModelTransformScope
+{
+public:
+  ModelTransformScope(const QvBrBrep& brep, QvGiGeometry& geometry);
+  ModelTransformScope(const QvGeMatrix4x4& matrix, QvGiGeometry& geometry);
+  ~ModelTransformScope();
+  ModelTransformScope(const ModelTransformScope&) = delete;
+  ModelTransformScope& operator=(const ModelTransformScope&) = delete;
+
+private:
+  QvGiGeometry* m_geometry = nullptr;
+};
+
+// Sets the colour of an edge, a face or a part for a drawing step and puts the traits'
+// colour back at the end; "None" and index 257 change nothing.
+class SubEntityColorScope
+{
+public:
+  SubEntityColorScope(const QvBrEdge& edge, QvGiSubEntityTraits& traits);
+  SubEntityColorScope(const QvBrFace& face, QvGiSubEntityTraits& traits);
+  SubEntityColorScope(std::uint32_t color, QvGiSubEntityTraits& traits);
+  ~SubEntityColorScope();
+  SubEntityColorScope(const SubEntityColorScope&) = delete;
+  SubEntityColorScope& operator=(const SubEntityColorScope&) = delete;
+
+private:
+  void apply(std::uint32_t color);
+  QvGiSubEntityTraits& m_traits;
+  std::uint32_t m_saved = std::uint32_t(kColorNone) << 24;
+};

@@ -1,0 +1,58 @@
+#include "solids/render/QvAcisRenderer.h"
+
+#include "solids/brep/QvBrEntity.h"
+#include "solids/render/QvAcisEdgeDrawing.h"
+#include "solids/render/QvAcisMeshRecords.h"
+
+QvAcisRendererImpl::QvAcisRendererImpl() = default;
+QvAcisRendererImpl::~QvAcisRendererImpl() = default;
+
+const QvBrBrep* QvAcisRendererImpl::setBrep(const QvBrBrep* brep)
+{
+  m_brep = brep;
+  return brep;
+}
+
+void QvAcisRendererImpl::disableCache(bool freeCache)
+{
+  m_caching = false;
+  if (freeCache)
+    m_cache.reset();
+}
+
+const QvAcisTessellationParams* QvAcisRendererImpl::setTessellationParams(const QvAcisTessellationParams* params)
+{
+  m_params = params;
+  return params;
+}
+
+bool QvAcisRendererImpl::draw(QvGiWorldDraw* worldDraw, std::uint32_t mode)
+{
+  if (mode == 0 || !m_brep || m_brep->isNull())
+    return true;
+  // The shaded mesh and the face iso-lines come with the mesher: until then they draw
+  // nothing.
+  if (mode & (kAcisDrawShaded | kAcisDrawIsolines))
+    return true;
+  if (mode & kAcisDrawFaceLoops) {
+    drawFaceLoopEdges(*m_brep, worldDraw);
+    return true;
+  }
+  if (mode & kAcisDrawEdges) {
+    drawAllEdges(*m_brep, worldDraw);
+    return true;
+  }
+  return false;
+}
+
+bool QvAcisRendererImpl::drawCached(QvGiViewportDraw*)
+{
+  // Silhouettes come from the mesh, which the mesher builds: until then there is none.
+  return false;
+}
+
+void QvAcisRendererImpl::transformCache(const QvGeMatrix4x4& matrix)
+{
+  if (m_cache)
+    m_cache->transformBy(matrix);
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include "geometry/QvGeMatrix4x4.h"
+#include "solids/render/QvAcisTessellationParams.h"
+
+#include <cstdint>
+#include <memory>
+
+class QvBrBrep;
+class QvGiViewportDraw;
+class QvGiWorldDraw;
+class MeshCache;
+
+// What draw is asked for; the first bit set in the order shaded, iso-lines, face
+// loops, edges wins.
+enum QvAcisDrawMode : std::uint32_t
+{
+  kAcisDrawIsolines = 1,
+  kAcisDrawEdges = 2,
+  kAcisDrawShaded = 4,
+  kAcisDrawFaceLoops = 8,
+};
+
+// Draws one body of an ACIS model through the graphics interface.
+class QvAcisRenderer
+{
+public:
+  virtual ~QvAcisRenderer() = default;
+  // The B-rep the next draws read; borrowed, it must outlive them.
+  virtual const QvBrBrep* setBrep(const QvBrBrep* brep) = 0;
+  virtual void enableCache() = 0;
+  // With freeCache the cached mesh goes too.
+  virtual void disableCache(bool freeCache) = 0;
+  virtual bool isCaching() const = 0;
+  // Borrowed; null draws with the defaults.
+  virtual const QvAcisTessellationParams* setTessellationParams(const QvAcisTessellationParams* params) = 0;
+  virtual const QvAcisTessellationParams* tessellationParams() const = 0;
+  // True when drawn or when there is nothing to draw; false for a mode of no known bit.
+  virtual bool draw(QvGiWorldDraw* worldDraw, std::uint32_t mode) = 0;
+  // The silhouettes of the cached mesh; false without a mesh.
+  virtual bool drawCached(QvGiViewportDraw* viewportDraw) = 0;
+  // The matrix applies after whatever transform the cached mesh has.
+  virtual void transformCache(const QvGeMatrix4x4& matrix) = 0;
+};
+
+class QvAcisRendererImpl : public QvAcisRenderer
+{
+public:
+  QvAcisRendererImpl();
+  ~QvAcisRendererImpl() override;
+  const QvBrBrep* setBrep(const QvBrBrep* brep) override;
+  void enableCache() override { m_caching = true; }
+  void disableCache(bool freeCache) override;
+  bool isCaching() const override { return m_caching; }
+  const QvAcisTessellationParams* setTessellationParams(const QvAcisTessellationParams* params) override;
+  const QvAcisTessellationParams* tessellationParams() const override { return m_params; }
+  bool draw(QvGiWorldDraw* worldDraw, std::uint32_t mode) override;
+  bool drawCached(QvGiViewportDraw* viewportDraw) override;
+  void transformCache(const QvGeMatrix4x4& matrix) override;
+
+  MeshCache* cache() const { return m_cache.get(); }
+
+private:
+  const QvBrBrep* m_brep = nullptr;
+  bool m_caching = false;
+  const QvAcisTessellationParams* m_params = nullptr;
+  std::unique_ptr<MeshCache> m_cache;
+};
