@@ -1,5 +1,6 @@
 #pragma once
 #include "solids/modeler/QvModelerGeometry.h"
+#include "solids/render/QvAcisRenderer.h"
 
 #include <memory>
 
@@ -77,6 +78,8 @@ private:
   template <class Build>
   void buildPrimitive(Build build);
 
-  std::unique_ptr<ACIS::File> m_model;
+  // Shared with the B-rep handles a draw makes, which keep it alive.
+  std::shared_ptr<ACIS::File> m_model;
+  QvAcisRendererImpl m_renderer;
   QvRxModule* m_module = nullptr;
 };
