@@ -102,7 +102,10 @@ double rawDouble(ByteSource& source)
   for (int i = 7; i >= 0; --i)
     value = value << 8 | std::uint8_t(bytes[std::size_t(i)]);
   const std::uint64_t exponent = (value >> 52) & 0x7ff;
-  if (exponent == 0 || exponent == 0x7ff)
+  // Denormals become a zero of their sign, so that a negative zero writes back as read.
+  if (exponent == 0)
+    return std::bit_cast<double>(value & 0x8000000000000000u);
+  if (exponent == 0x7ff)
     return 0.0;
   return std::bit_cast<double>(value);
 }

@@ -22,7 +22,7 @@ namespace {
 constexpr const char16_t* kSolidSubclass = u"AcDb3dSolid";
 constexpr int kHistoryIdCode = 350;
 
-}
+} // namespace
 
 // ---- What the three share ----
 
@@ -49,6 +49,12 @@ QvSmartPtr<QvModelerGeometry> QvDbModelerGeometryEntity::modelerGeometry() const
 {
   requireReadAccess();
   return modelerImpl()->modelerGeometry();
+}
+
+const wrWiresCache& QvDbModelerGeometryEntity::wiresCache() const
+{
+  requireReadAccess();
+  return modelerImpl()->wiresCache;
 }
 
 int QvDbModelerGeometryEntity::readDwgData(QvDbDwgFiler* filer)

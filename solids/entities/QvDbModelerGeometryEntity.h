@@ -15,6 +15,8 @@ public:
   void setModelerGeometry(QvModelerGeometry* geometry);
   // The modeler geometry, made when missing.
   QvSmartPtr<QvModelerGeometry> modelerGeometry() const;
+  // The iso-line wires kept with the model.
+  const wrWiresCache& wiresCache() const;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

@@ -341,11 +341,13 @@ void writeSatLines(QvDbDxfFiler* filer, QvModelerGeometry* geometry, std::uint32
   data->toStart();
   if (!bytes.empty())
     data->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+  // Written with the caret escapes of texts: the turned text holds '^' for every 'A',
+  // which a reader would otherwise take for an escape.
   for (const SatGroup& group : splitSatLines(bytes, transform))
-    filer->writeName(group.code, widened(group.text));
+    filer->writeString(group.code, widened(group.text));
 }
 
-}
+} // namespace
 
 // ---- DWG ----
 
@@ -449,7 +451,7 @@ void QvDbModelerGeometryImpl::writeDxfFields(QvDbDxfFiler* filer)
   if (file)
     return;
   if (QvModelerGeometry* edges = edgesCacheGeometry()) {
-    filer->writeName(kSatLineCode, kEdgesCacheLine);
+    filer->writeString(kSatLineCode, kEdgesCacheLine);
     writeSatLines(filer, edges, kModelerText, false);
   }
 }

@@ -29,7 +29,7 @@ constexpr DrawingSatVersion kSatVersions[] = {
     {kDwgR2007, kLastFullVersion},
 };
 
-}
+} // namespace
 
 std::uint32_t satVersionForDrawing(int dwgVersion)
 {

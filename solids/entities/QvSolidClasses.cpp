@@ -27,7 +27,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvModelerGeometry::unregisterClass,
 };
 
-}
+} // namespace
 
 const QvDbAreaClasses& solidClasses()
 {

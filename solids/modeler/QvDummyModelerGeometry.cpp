@@ -27,7 +27,7 @@ std::uint32_t kindOf(std::uint32_t typeVersion)
   return typeVersion & kModelerKindMask;
 }
 
-}
+} // namespace
 
 QvDummyModelerGeometry::QvDummyModelerGeometry()
     : m_data(QvMemoryStream::makeStream(kDataPageSize))

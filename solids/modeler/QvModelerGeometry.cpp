@@ -16,7 +16,7 @@ QvRxObjectPtr creatorEntry()
   return services ? services->itemByName(QvString(kModelerCreatorService)) : QvRxObjectPtr();
 }
 
-}
+} // namespace
 
 QvRxClass* modelerCreatorClass()
 {

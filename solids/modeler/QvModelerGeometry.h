@@ -93,8 +93,8 @@ class QvModelerGeometryCreator : public QvRxObject
                                bool standardSave) = 0;
   // Writes the models of the solids, regions and bodies among the entities, with their
   // colours, as one model.
-  virtual int writeEntities(const QvArray<const QvDbEntity*>& entities, QvStreamBuf* stream,
-                            std::uint32_t typeVersion, bool standardSave) = 0;
+  virtual int writeEntities(const QvArray<const QvDbEntity*>& entities, QvStreamBuf* stream, std::uint32_t typeVersion,
+                            bool standardSave) = 0;
   virtual int writeGeometries(const QvArray<QvModelerGeometry*>& geometries, QvStreamBuf* stream,
                               std::uint32_t typeVersion, bool standardSave) = 0;
   // A planar region bounded by the curves in order.

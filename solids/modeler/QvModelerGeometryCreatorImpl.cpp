@@ -15,8 +15,7 @@ namespace {
 constexpr std::uint32_t kWorkPageSize = 2048;
 
 // Runs a creator operation; an error on the way is a modeling failure.
-template <class Operation>
-int guardedResult(Operation operation)
+template <class Operation> int guardedResult(Operation operation)
 {
   try {
     return operation();
@@ -56,7 +55,7 @@ int writeOneModel(const QvArray<QvModelerGeometry*>& sources, QvStreamBuf* strea
   return model.writeStream(stream, typeVersion) == eOk ? int(eOk) : int(eGeneralModelingFailure);
 }
 
-}
+} // namespace
 
 QvModelerGeometryCreatorImpl::QvModelerGeometryCreatorImpl()
     : m_module(classDescriptor() ? classDescriptor()->owningModule() : nullptr)

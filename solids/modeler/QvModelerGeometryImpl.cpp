@@ -21,8 +21,7 @@ constexpr double kLargestFacetRes = 10.0;
 constexpr std::uint8_t kTrueColorMethod = 0xC2;
 
 // Runs an operation of the model; an error of the model gives the fallback.
-template <class Result, class Operation>
-Result guarded(Result fallback, Operation operation)
+template <class Result, class Operation> Result guarded(Result fallback, Operation operation)
 {
   try {
     return operation();
@@ -41,7 +40,7 @@ ACIS::Face* firstFace(const ACIS::File* model)
   return shell ? shell->firstFace() : nullptr;
 }
 
-}
+} // namespace
 
 void setModelerTessellationParams(const QvModelerTessellationParams* params)
 {
@@ -131,8 +130,7 @@ void QvModelerGeometryImpl::transformBy(const QvGeMatrix4x4& matrix)
   });
 }
 
-template <class Build>
-void QvModelerGeometryImpl::buildPrimitive(Build build)
+template <class Build> void QvModelerGeometryImpl::buildPrimitive(Build build)
 {
   m_model.reset();
   guarded(false, [&] {

@@ -75,8 +75,7 @@ class QvModelerGeometryImpl : public QvModelerGeometry
   void setModel(std::unique_ptr<ACIS::File> model);
 
 private:
-  template <class Build>
-  void buildPrimitive(Build build);
+  template <class Build> void buildPrimitive(Build build);
 
   // Shared with the B-rep handles a draw makes, which keep it alive.
   std::shared_ptr<ACIS::File> m_model;

@@ -43,8 +43,3 @@ bool QvModelerGeometryImpl::drawCachedMesh(QvGiWorldDraw*)
   // The silhouettes of the cached mesh come with the mesher.
   return false;
 }
-
-bool QvModelerGeometryImpl::explodeToEntities(QvArray<QvRxObjectPtr>&)
-{
-  return false;
-}

@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 #include "runtime/QvMemoryStream.h"
+#include "solids/acis/AcisFile.h"
 #include "solids/modeler/QvDummyModelerGeometry.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
 
@@ -36,17 +37,35 @@ std::string sabWithMarker(const std::string& marker)
   return std::string("ACIS BinaryFile") + version + "\x0D\x03" + "Enx" + "\x04\x01\x02" + marker;
 }
 
-const std::string kDashMarker = "\x0D\x10" "End-of-ACIS-data";
-const std::string kTokenMarker = std::string("\x0D\x03" "End" "\x0E\x02" "of" "\x0D\x04" "ACIS" "\x0D\x04" "data");
+const std::string kDashMarker = "\x0D\x10"
+                                "End-of-ACIS-data";
+const std::string kTokenMarker = std::string("\x0D\x03"
+                                             "End"
+                                             "\x0E\x02"
+                                             "of"
+                                             "\x0D\x04"
+                                             "ACIS"
+                                             "\x0D\x04"
+                                             "data");
 const std::string kTrailing = "\x55\xAA";
 
 class DummyModelerGeometryTest : public EntityTest
 {
 protected:
-  QvSmartPtr<QvDummyModelerGeometry> dummy = QvDummyModelerGeometry::makeThroughClass();
+  void SetUp() override
+  {
+    EntityTest::SetUp();
+    dummy = QvDummyModelerGeometry::makeThroughClass();
+  }
+  void TearDown() override
+  {
+    dummy = nullptr;
+    EntityTest::TearDown();
+  }
+  QvSmartPtr<QvDummyModelerGeometry> dummy;
 };
 
-}
+} // namespace
 
 TEST_F(DummyModelerGeometryTest, KeepsSatToTheEndAndSabUpToItsEndMarker)
 {
@@ -113,8 +132,10 @@ TEST_F(DummyModelerGeometryTest, WritesNothingInAnotherEncodingAndAnswersEmptyRe
 
 TEST_F(DummyModelerGeometryTest, OnDemandSwitchesToTheModelerOnlyWhenTheDummyCannotServe)
 {
-  const std::string sat = "400 0 1 0\n@7 unknown 14 ACIS 7.0 NT 24 Tue Jan 01 00:00:00 2000\n"
-                          "body $-1 -1 $-1 $-1 $-1 $-1 #\nEnd-of-ACIS-data\n";
+  ACIS::File box;
+  ASSERT_EQ(box.makeBox(1, 2, 3), eOk);
+  std::string sat;
+  ASSERT_EQ(box.writeBytes(sat, ACIS::kTypeText | 400), eOk);
   struct Case
   {
     const char* name;

@@ -1,0 +1,357 @@
+#include "SolidTestSupport.h"
+#include "database/core/QvCmColor.h"
+#include "entities/QvDbCurve.h"
+#include "entities/QvDbLine.h"
+#include "runtime/QvMemoryStream.h"
+#include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisTopology.h"
+#include "solids/entities/QvModelerDataFiling.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using SolidEntitiesTest = EntityTest;
+
+// How many entities of each kind a model holds, by record name.
+std::map<std::string, int> topologyCounts(const ACIS::File& model)
+{
+  std::map<std::string, int> counts;
+  for (int i = 0; i < model.entityCount(); ++i)
+    if (const ACIS::ENTITY* entity = model.entityAt(i))
+      ++counts[entity->typeName(model.version())];
+  return counts;
+}
+
+std::map<std::string, int> classCounts(QvDbDatabase* drawing)
+{
+  std::map<std::string, int> counts;
+  for (const QvSmartPtr<QvDbModelerGeometryEntity>& entity : modelerEntities(drawing))
+    ++counts[entity->classOf()->className().toUtf8()];
+  return counts;
+}
+
+void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, double tolerance)
+{
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+} // namespace
+
+TEST_F(SolidEntitiesTest, SamplesLoadOneSolidAndTwoRegionsWithTheirModels)
+{
+  std::vector<std::string> samples = {"2000/Cone.dwg"};
+  for (const auto& [dwg, dxf] : kSampleTwins) {
+    samples.push_back(dwg);
+    samples.push_back(dxf);
+  }
+  for (const std::string& sample : samples) {
+    SCOPED_TRACE(sample);
+    QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    const std::map<std::string, int> expected = sample == "2000/Cone.dwg"
+                                                    ? std::map<std::string, int>{{"AcDb3dSolid", 1}}
+                                                    : std::map<std::string, int>{{"AcDb3dSolid", 1}, {"AcDbRegion", 2}};
+    EXPECT_EQ(classCounts(drawing.get()), expected);
+    for (const QvSmartPtr<QvDbModelerGeometryEntity>& entity : modelerEntities(drawing.get())) {
+      const ACIS::File* model = modelOf(entity.get());
+      ASSERT_NE(model, nullptr);
+      EXPECT_NE(model->firstBody(), nullptr);
+    }
+  }
+}
+
+TEST_F(SolidEntitiesTest, DwgAndDxfTwinsGiveTheSameModels)
+{
+  for (const auto& [dwg, dxf] : kSampleTwins) {
+    SCOPED_TRACE(dwg);
+    QvSmartPtr<QvDbDatabase> fromDwg = readSampleDrawing(dwg);
+    QvSmartPtr<QvDbDatabase> fromDxf = readSampleDrawing(dxf);
+    const auto models = [](QvDbDatabase* drawing) {
+      std::map<std::string, const ACIS::File*> byHandle;
+      for (const QvSmartPtr<QvDbModelerGeometryEntity>& entity : modelerEntities(drawing))
+        byHandle[entity->objectImpl()->objectId().handleOf().toText().toUtf8()] = modelOf(entity.get());
+      return byHandle;
+    };
+    const auto dwgModels = models(fromDwg.get());
+    const auto dxfModels = models(fromDxf.get());
+    ASSERT_EQ(dwgModels.size(), 3u);
+    ASSERT_EQ(dxfModels.size(), dwgModels.size());
+    for (const auto& [handle, dwgModel] : dwgModels) {
+      SCOPED_TRACE(handle);
+      const ACIS::File* dxfModel = dxfModels.at(handle);
+      ASSERT_TRUE(dwgModel && dxfModel);
+      EXPECT_EQ(topologyCounts(*dwgModel), topologyCounts(*dxfModel));
+      const std::vector<QvGePoint3d> dwgPoints = worldVertices(*dwgModel);
+      const std::vector<QvGePoint3d> dxfPoints = worldVertices(*dxfModel);
+      ASSERT_EQ(dwgPoints.size(), dxfPoints.size());
+      EXPECT_FALSE(dwgPoints.empty());
+      for (std::size_t i = 0; i < dwgPoints.size(); ++i)
+        expectNear(dxfPoints[i], dwgPoints[i], 1e-9);
+    }
+  }
+}
+
+TEST_F(SolidEntitiesTest, SabOfTheDrawingsWritesBackIdenticalButForTheHeaderStrings)
+{
+  for (const char* sample : {"example_2004.dwg", "example_2007.dwg"}) {
+    SCOPED_TRACE(sample);
+    QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(sample);
+    for (const QvSmartPtr<QvDbModelerGeometryEntity>& entity : modelerEntities(drawing.get())) {
+      // Still the bytes as read: nothing has asked for the model.
+      QvSmartPtr<QvMemoryStream> kept = QvMemoryStream::makeStream();
+      entity->writeAcisData(kept.get(), 0);
+      std::string original(kept->size(), '\0');
+      kept->toStart();
+      kept->readBlock(original.data(), std::uint32_t(original.size()));
+      ASSERT_EQ(original.compare(0, 15, "ACIS BinaryFile"), 0);
+
+      ACIS::File model;
+      ASSERT_EQ(model.readBytes({reinterpret_cast<const std::uint8_t*>(original.data()), original.size()}), eOk);
+      std::string readStrings[3];
+      for (int i = 0; i < 3; ++i)
+        readStrings[i] = model.headerString(i);
+      std::string written;
+      ASSERT_EQ(model.writeBytes(written, ACIS::kTypeBinary | std::uint32_t(model.version())), eOk);
+      // The header strings name the writer and the date: those of the copy replace the
+      // ones read, each after its length byte.
+      std::size_t at = 0;
+      for (int i = 0; i < 3; ++i) {
+        at = original.find(readStrings[i], at);
+        ASSERT_NE(at, std::string::npos);
+        original[at - 1] = char(model.headerString(i).size());
+        original.replace(at, readStrings[i].size(), model.headerString(i));
+        at += model.headerString(i).size();
+      }
+      const auto differs = std::mismatch(written.begin(), written.end(), original.begin(), original.end());
+      EXPECT_EQ(written.size(), original.size());
+      EXPECT_TRUE(differs.first == written.end())
+          << "first difference at byte " << (differs.first - written.begin()) << ": " << [&] {
+               std::ostringstream hex;
+               const std::size_t at = std::size_t(differs.first - written.begin());
+               for (std::size_t i = at - 24; i < at + 8; ++i)
+                 hex << std::hex << int(std::uint8_t(original[i])) << "/" << int(std::uint8_t(written[i])) << " ";
+               return hex.str();
+             }();
+    }
+  }
+}
+
+TEST_F(SolidEntitiesTest, ConeIsOneBodyWithItsTransformAConeFaceAndAPlaneFace)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2000/Cone.dwg");
+  const auto entities = modelerEntities(drawing.get());
+  ASSERT_EQ(entities.size(), 1u);
+  const ACIS::File* model = modelOf(entities[0].get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_FALSE(model->hasSeveralBodies());
+  QvGeMatrix4x4 transform;
+  ASSERT_TRUE(model->firstBody()->transformMatrix(transform));
+  expectNear(QvGePoint3d() + transform.translationColumn(), QvGePoint3d(10, 10, 7.5), 1e-9);
+  int cones = 0;
+  int planes = 0;
+  for (int i = 0; i < model->entityCount(); ++i)
+    if (const auto* face = dynamic_cast<const ACIS::Face*>(model->entityAt(i))) {
+      cones += dynamic_cast<const ACIS::Cone*>(face->surface()) != nullptr;
+      planes += dynamic_cast<const ACIS::Plane*>(face->surface()) != nullptr;
+    }
+  EXPECT_EQ(cones, 1);
+  EXPECT_EQ(planes, 1);
+}
+
+TEST_F(SolidEntitiesTest, TransformsApplyAfterTheStoredTransformation)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2000/Cone.dwg");
+  QvSmartPtr<QvDbModelerGeometryEntity> cone = modelerEntities(drawing.get()).at(0);
+  const std::vector<QvGePoint3d> before = worldVertices(*modelOf(cone.get()));
+  const wrWiresCache wiresBefore = cone->wiresCache();
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(wiresBefore.wires.empty());
+
+  // A rotation about the z axis and a move along x do not commute.
+  const QvGeMatrix4x4 a = QvGeMatrix4x4::rotationOf(M_PI / 2, QvGeVector3d::zAxisVector, QvGePoint3d());
+  const QvGeMatrix4x4 b = QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 0));
+  ASSERT_FALSE((a * b).equalWithin(b * a));
+  EXPECT_EQ(cone->transformInPlace(a), eOk);
+  EXPECT_EQ(cone->transformInPlace(b), eOk);
+
+  const std::vector<QvGePoint3d> after = worldVertices(*modelOf(cone.get()));
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    QvGePoint3d expected = before[i];
+    expectNear(after[i], expected.applyMatrix(a).applyMatrix(b), 1e-9);
+  }
+  // The cached wires keep their points and are drawn through B x A.
+  const wrWiresCache& wiresAfter = cone->wiresCache();
+  EXPECT_TRUE(wiresAfter.matrix.equalWithin(b * a));
+  EXPECT_EQ(wiresAfter.wires.size(), wiresBefore.wires.size());
+  expectNear(wiresAfter.wires[0].points[0], wiresBefore.wires[0].points[0], 0.0);
+}
+
+TEST_F(SolidEntitiesTest, ScalesUniformlyOnlyAndRefusesTheRestUnchanged)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2000/Cone.dwg");
+  QvSmartPtr<QvDbModelerGeometryEntity> cone = modelerEntities(drawing.get()).at(0);
+  const std::vector<QvGePoint3d> before = worldVertices(*modelOf(cone.get()));
+
+  struct Case
+  {
+    const char* name;
+    QvGeMatrix4x4 matrix;
+    int result;
+  };
+  const Case refused[] = {
+      {"non-uniform", QvGeMatrix4x4::scalingOf(QvGeVector3d(1, 2, 1), QvGePoint3d()), eCannotScaleNonUniformly},
+      {"flattening", QvGeMatrix4x4::scalingOf(QvGeVector3d(1, 1, 0), QvGePoint3d()), eDegenerateGeometry},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cone->transformInPlace(c.matrix), c.result);
+    EXPECT_TRUE(cone->wiresCache().matrix.equalWithin(QvGeMatrix4x4()));
+    const std::vector<QvGePoint3d> unchanged = worldVertices(*modelOf(cone.get()));
+    for (std::size_t i = 0; i < before.size(); ++i)
+      expectNear(unchanged[i], before[i], 1e-12);
+  }
+
+  const QvGeMatrix4x4 doubled = QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d());
+  const wrWiresCache wires = cone->wiresCache();
+  EXPECT_EQ(cone->transformInPlace(doubled), eOk);
+  EXPECT_TRUE(cone->wiresCache().matrix.equalWithin(doubled));
+  EXPECT_EQ(cone->wiresCache().wires.size(), wires.wires.size());
+  const std::vector<QvGePoint3d> after = worldVertices(*modelOf(cone.get()));
+  for (std::size_t i = 0; i < before.size(); ++i)
+    expectNear(after[i], QvGePoint3d() + 2.0 * (before[i] - QvGePoint3d()), 1e-9);
+}
+
+TEST_F(SolidEntitiesTest, CopiesKeepTrueColoursOfWiresWhereFilesKeepTheirIndexes)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2000/Cone.dwg");
+  QvSmartPtr<QvDbModelerGeometryEntity> cone = modelerEntities(drawing.get()).at(0);
+  ASSERT_FALSE(cone->wiresCache().wires.empty());
+  QvCmColor orange;
+  orange.setRGB(255, 128, 0);
+  ASSERT_EQ(cone->setColor(orange), eOk);
+  const EntityColor trueColor = cone->wiresCache().wires[0].color;
+  EXPECT_EQ(trueColor.colorMethod(), kColorByColor);
+
+  QvSmartPtr<QvDb3dSolid> copy = QvDb3dSolid::makeObject();
+  copy->copyContentsFrom(cone.get());
+  ASSERT_EQ(copy->wiresCache().wires.size(), cone->wiresCache().wires.size());
+  EXPECT_EQ(copy->wiresCache().wires[0].color, trueColor);
+
+  QvSmartPtr<QvDb3dSolid> filed = throughDwg(QvDb3dSolid::cast(cone.get()).get(), kDwgR2000);
+  ASSERT_FALSE(filed->wiresCache().wires.empty());
+  EXPECT_EQ(filed->wiresCache().wires[0].color.colorMethod(), kColorByACI);
+  EXPECT_EQ(filed->wiresCache().wires[0].color.toIndexed(), trueColor.toIndexed());
+}
+
+TEST_F(SolidEntitiesTest, DxfGroupsOfTheModelComeOutAsRead)
+{
+  for (const char* handle : {"2E1", "176", "37D"}) {
+    SCOPED_TRACE(handle);
+    // Without the extended data, whose applications the test's drawing lacks.
+    std::string text = sampleEntityText("example_2000.dxf", handle);
+    ASSERT_FALSE(text.empty());
+    if (const std::size_t xdata = text.find("\n1001\n"); xdata != std::string::npos)
+      text.resize(xdata + 1);
+    QvSmartPtr<QvDbModelerGeometryEntity> entity;
+    const int thrown = errorCodeOf([&] {
+      entity = std::string(handle) == "2E1"
+                   ? QvSmartPtr<QvDbModelerGeometryEntity>(fromDxfText<QvDb3dSolid>(text, kDwgR2000))
+                   : QvSmartPtr<QvDbModelerGeometryEntity>(fromDxfText<QvDbRegion>(text, kDwgR2000));
+    });
+    ASSERT_EQ(thrown, eOk);
+    EXPECT_EQ(lastResult(), eOk);
+    // The groups 70, 1 and 3 of the model's subclass, in order.
+    const auto modelGroups = [](const std::string& dxf) {
+      std::vector<std::pair<std::string, std::string>> groups;
+      std::istringstream lines(dxf);
+      std::string code;
+      std::string value;
+      bool inModel = false;
+      while (std::getline(lines, code) && std::getline(lines, value)) {
+        while (!value.empty() && value.back() == '\r')
+          value.pop_back();
+        const int number = std::atoi(code.c_str());
+        if (number == 100)
+          inModel = value == "AcDbModelerGeometry";
+        else if (inModel && (number == 70 || number == 1 || number == 3))
+          groups.emplace_back(std::to_string(number), number == 70 ? std::to_string(std::stoi(value)) : value);
+      }
+      return groups;
+    };
+    const auto read = modelGroups(text);
+    EXPECT_GT(read.size(), 10u);
+    std::string written;
+    ASSERT_EQ(errorCodeOf([&] { written = dxfOf(entity.get(), DxfForm::text, kDwgR2000); }), eOk);
+    EXPECT_EQ(modelGroups(written), read);
+  }
+}
+
+TEST_F(SolidEntitiesTest, ExplodeSplitsSolidsIntoFacesAndRegionsIntoTheirEdges)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const auto classNames = [](const QvArray<QvRxObjectPtr>& pieces) {
+    std::map<std::string, int> counts;
+    for (std::uint32_t i = 0; i < pieces.length(); ++i)
+      ++counts[pieces[i]->classOf()->className().toUtf8()];
+    return counts;
+  };
+
+  QvSmartPtr<QvDb3dSolid> solid = entityOfHandle<QvDb3dSolid>(drawing.get(), "2E1");
+  ASSERT_TRUE(solid);
+  QvArray<QvRxObjectPtr> faces;
+  ASSERT_EQ(solid->explode(faces), eOk);
+  EXPECT_EQ(classNames(faces), (std::map<std::string, int>{{"AcDbRegion", 8}}));
+  for (std::uint32_t i = 0; i < faces.length(); ++i)
+    EXPECT_EQ(QvDbEntity::cast(faces[i].get())->getLayerId(), solid->getLayerId());
+
+  // Region 176 is a rectangle: its sides lie on the corners' coordinates.
+  QvSmartPtr<QvDbRegion> region = entityOfHandle<QvDbRegion>(drawing.get(), "176");
+  ASSERT_TRUE(region);
+  QvArray<QvRxObjectPtr> sides;
+  ASSERT_EQ(region->explode(sides), eOk);
+  ASSERT_EQ(classNames(sides), (std::map<std::string, int>{{"AcDbLine", 4}}));
+  const auto onCorner = [](double value, double a, double b) {
+    return std::fabs(value - a) < 0.01 || std::fabs(value - b) < 0.01;
+  };
+  for (std::uint32_t i = 0; i < sides.length(); ++i) {
+    const QvSmartPtr<QvDbLine> line = QvDbLine::cast(sides[i].get());
+    for (const QvGePoint3d& end : {line->startPoint(), line->endPoint()}) {
+      EXPECT_TRUE(onCorner(end.x, -6836.33, -3632.04)) << end.x;
+      EXPECT_TRUE(onCorner(end.y, -45.81, 3983.34)) << end.y;
+    }
+  }
+
+  QvSmartPtr<QvDb3dSolid> cylinder = QvDb3dSolid::makeObject();
+  addToModelSpace(cylinder.get());
+  cylinder->createFrustum(10.0, 5.0, 5.0, 5.0);
+  QvArray<QvRxObjectPtr> parts;
+  ASSERT_EQ(cylinder->explode(parts), eOk);
+  EXPECT_EQ(classNames(parts), (std::map<std::string, int>{{"AcDbRegion", 2}, {"AcDbBody", 1}}));
+}
+
+TEST_F(SolidEntitiesTest, ExplodeWithoutAModelToSplit)
+{
+  QvSmartPtr<QvDb3dSolid> solid = QvDb3dSolid::makeObject();
+  addToModelSpace(solid.get());
+  QvSmartPtr<QvDbRegion> region = QvDbRegion::makeObject();
+  addToModelSpace(region.get());
+  QvArray<QvRxObjectPtr> pieces;
+  // No model at all: nothing to explode.
+  EXPECT_EQ(region->explode(pieces), eCannotExplodeEntity);
+  // A solid that cannot be split becomes one body sharing its model.
+  ASSERT_EQ(solid->explode(pieces), eOk);
+  ASSERT_EQ(pieces.length(), 1u);
+  const QvSmartPtr<QvDbBody> body = QvDbBody::cast(pieces[0].get());
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->modelerGeometry().get(), solid->modelerGeometry().get());
+}
