@@ -128,8 +128,8 @@ void QvDbModelerGeometryImpl::drawWires(QvGiCommonDraw* draw, const std::vector<
     if (wire.transform) {
       const wrWireTransform& frame = *wire.transform;
       placed = std::make_unique<PushedTransform>(
-          geometry, QvGeMatrix4x4().assignAxes(QvGePoint3d() + frame.translation, frame.xAxis, frame.yAxis,
-                                                frame.zAxis));
+          geometry,
+          QvGeMatrix4x4().assignAxes(QvGePoint3d() + frame.translation, frame.xAxis, frame.yAxis, frame.zAxis));
     }
     const QvGePoint3dArray& points = wire.points;
     switch (wire.type) {

@@ -172,10 +172,9 @@ TEST_F(ModelerDrawingTest, ConeDrawsItsBaseCircleAndNoApexEdge)
 TEST_F(ModelerDrawingTest, CachedWiresAndRegenerationKinds)
 {
   const std::vector<QvGePoint3d> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  const std::vector<wrWire> fourWires = {wire(wrWire::kPolyline, {square[0], square[1]}),
-                                         wire(wrWire::kPolyline, {square[1], square[2]}),
-                                         wire(wrWire::kCircle, {square[0], square[1], square[2]}),
-                                         wire(wrWire::kArc, {square[1], square[2], square[3]})};
+  const std::vector<wrWire> fourWires = {
+      wire(wrWire::kPolyline, {square[0], square[1]}), wire(wrWire::kPolyline, {square[1], square[2]}),
+      wire(wrWire::kCircle, {square[0], square[1], square[2]}), wire(wrWire::kArc, {square[1], square[2], square[3]})};
   struct Case
   {
     const char* what;
@@ -189,8 +188,13 @@ TEST_F(ModelerDrawingTest, CachedWiresAndRegenerationKinds)
       {"four wires through the stored matrix", 4, 4, fourWires, "polyline,polyline,circle3,arc3", 4, 4},
       {"ISOLINES changed: recorded again", 6, 4, fourWires, "", 6, 0},
       {"no wires: the edges alone", 4, 4, {}, "", 4, 0},
-      {"a two-point circle and a one-point polyline", 4, 4,
-       {wire(wrWire::kCircle, {square[0], square[1]}), wire(wrWire::kPolyline, {square[0]})}, "", 4, 2},
+      {"a two-point circle and a one-point polyline",
+       4,
+       4,
+       {wire(wrWire::kCircle, {square[0], square[1]}), wire(wrWire::kPolyline, {square[0]})},
+       "",
+       4,
+       2},
       {"a NURBS wire beyond the NURBS cache", 4, 4, {wire(wrWire::kNurbs, {}, 5)}, "", 4, 1},
   };
   for (const Case& c : cases) {
