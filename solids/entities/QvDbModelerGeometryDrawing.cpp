@@ -1,14 +1,186 @@
 #include "solids/entities/QvDbModelerGeometryImpl.h"
 
-// A solid draws every edge of its model once, a region the edges of its face loops.
+#include "database/drawing/QvDbDatabase.h"
+#include "geometry/QvGeKind.h"
+#include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
+#include "solids/brep/QvBrTraverser.h"
+#include "solids/entities/QvWiresWorldGeometry.h"
+
+#include <memory>
+
+// A solid draws its iso-lines once into wires that are drawn again, without the
+// modeler, while ISOLINES stays; the edges always come from the modeler.
+
+namespace {
+
+// The header of the database drawn; null outside one.
+const QvDbHeaderVariables* headerOf(const QvGiCommonDraw& draw)
+{
+  const QvGiContext* context = draw.drawContext();
+  const QvDbDatabase* database = context ? context->database() : nullptr;
+  return database ? &database->databaseImpl()->header() : nullptr;
+}
+
+// Pops the model transform it pushed, however the drawing ends.
+class PushedTransform
+{
+public:
+  PushedTransform(QvGiGeometry& geometry, const QvGeMatrix4x4& matrix)
+      : m_geometry(geometry)
+  {
+    m_geometry.pushModelMatrix(matrix);
+  }
+  ~PushedTransform() { m_geometry.popModelMatrix(); }
+  PushedTransform(const PushedTransform&) = delete;
+  PushedTransform& operator=(const PushedTransform&) = delete;
+
+private:
+  QvGiGeometry& m_geometry;
+};
+
+constexpr std::int16_t kDefaultIsolines = 4;
+constexpr double kDefaultFacetRes = 0.5;
+
+} // namespace
 
 bool QvDbModelerGeometryImpl::drawInWorld(QvGiWorldDraw* worldDraw)
 {
-  return modelerGeometry()->drawInWorld(worldDraw, kModelerDrawEdges);
+  QvModelerGeometry* modeler = worldDraw ? modelerGeometry() : nullptr;
+  if (!modeler)
+    return false;
+  const QvDbHeaderVariables* header = headerOf(*worldDraw);
+  switch (worldDraw->regenKind()) {
+  case kGiHideOrShadeCommand:
+  case kGiRenderCommand:
+  case kGiForExplode:
+  case kGiSaveWorldDrawForProxy:
+    modeler->setFacetResolution(header ? header->FACETRES : kDefaultFacetRes);
+    modeler->drawInWorld(worldDraw, kModelerDrawShaded);
+    break;
+  case kGiStandardDisplay:
+  case kGiForExtents:
+    drawIsolinesAndEdges(*modeler, *worldDraw, header ? header->ISOLINES : kDefaultIsolines);
+    break;
+  default:
+    break;
+  }
+  return false;
+}
+
+void QvDbModelerGeometryImpl::drawIsolinesAndEdges(QvModelerGeometry& modeler, QvGiWorldDraw& worldDraw,
+                                                   std::int16_t isolines)
+{
+  wrWiresCache& cache = wiresCache;
+  if (cache.isolineCount != -1 && std::int16_t(cache.isolineCount) == isolines) {
+    if (cache.wires.empty()) {
+      modeler.drawInWorld(&worldDraw, kModelerDrawEdges);
+      return;
+    }
+    if (cache.validated || !wiresNeedRefresh()) {
+      cache.validated = true;
+      {
+        PushedTransform placed(worldDraw.worldGeometry(), cache.matrix);
+        drawWires(&worldDraw, cache.wires);
+      }
+      modeler.drawInWorld(&worldDraw, kModelerDrawEdges);
+      return;
+    }
+  }
+  // Record again: the iso-lines reach the screen and the wires at once.
+  cache.isolineCount = worldDraw.contextSetting();
+  cache.wires.clear();
+  cache.matrix = QvGeMatrix4x4();
+  cache.validated = false;
+  QvWiresWorldGeometry recorder(worldDraw, cache.wires);
+  modeler.drawInWorld(&recorder, kModelerDrawIsolines);
+  cache.wires.shrink_to_fit();
+  QvGeMatrix4x4 transformation;
+  if (modeler.getTransformation(transformation))
+    cache.matrix = transformation;
+  modeler.drawInWorld(&worldDraw, kModelerDrawEdges);
 }
 
 bool QvDbModelerGeometryImpl::drawFaceEdges(QvGiWorldDraw* worldDraw)
 {
   modelerGeometry()->drawInWorld(worldDraw, kModelerDrawFaceEdges);
   return true;
+}
+
+bool QvDbModelerGeometryImpl::wiresNeedRefresh()
+{
+  if (fullColor().colorMethod() == kColorByColor)
+    return true;
+  return geometry && geometry->hasTrueColorAttributes();
+}
+
+void QvDbModelerGeometryImpl::drawWires(QvGiCommonDraw* draw, const std::vector<wrWire>& wires)
+{
+  if (!draw || !modelerGeometry())
+    return;
+  QvGiGeometry& geometry = draw->geometryInterface();
+  QvGiSubEntityTraits& traits = draw->traitsInterface();
+  for (const wrWire& wire : wires) {
+    traits.setSubentMarker(wire.selectionMarker);
+    const std::uint32_t saved = traits.packedColor();
+    traits.setPackedColor(wire.color.word());
+    std::unique_ptr<PushedTransform> placed;
+    if (wire.transform) {
+      const wrWireTransform& frame = *wire.transform;
+      placed = std::make_unique<PushedTransform>(
+          geometry,
+          QvGeMatrix4x4().assignAxes(QvGePoint3d() + frame.translation, frame.xAxis, frame.yAxis, frame.zAxis));
+    }
+    const QvGePoint3dArray& points = wire.points;
+    switch (wire.type) {
+    case wrWire::kPolyline:
+      if (points.length() > 1)
+        geometry.drawPolyline(std::int32_t(points.length()), points.dataOrNull());
+      break;
+    case wrWire::kCircle:
+      if (points.length() == 3)
+        geometry.drawCircle3Points(points[0], points[1], points[2]);
+      break;
+    case wrWire::kArc:
+      if (points.length() == 3)
+        geometry.drawArc3Points(points[0], points[1], points[2], kGiArcSimple);
+      break;
+    case wrWire::kNurbs:
+      if (nurbsCache.empty() && edgesCache)
+        fillNurbsCache();
+      if (wire.acisIndex >= 0 && std::size_t(wire.acisIndex) < nurbsCache.size() &&
+          nurbsCache[std::size_t(wire.acisIndex)].controlPointCount() != 0)
+        geometry.drawNurbs(nurbsCache[std::size_t(wire.acisIndex)]);
+      break;
+    default:
+      break;
+    }
+    placed.reset();
+    traits.setPackedColor(saved);
+  }
+}
+
+void QvDbModelerGeometryImpl::fillNurbsCache()
+{
+  // The NURBS edges in the order the renderer draws every edge once: type-4 wires
+  // index into them.
+  nurbsCache.clear();
+  QvBrBrep brep;
+  if (!edgesCacheGeometry()->getBrep(brep))
+    return;
+  try {
+    QvBrBrepEdgeTraverser edges;
+    if (edges.setBrep(brep) != kBrOk)
+      return;
+    for (; !edges.done(); edges.next()) {
+      const QvBrEdge edge = edges.getEdge();
+      if (edge.getCurveType() != kGeNurbCurve3d)
+        continue;
+      const std::unique_ptr<QvGeCurve3d> curve(edge.getCurve());
+      if (curve)
+        nurbsCache.push_back(static_cast<const QvGeNurbCurve3d&>(*curve));
+    }
+  } catch (const QvError&) {
+    // A model that cannot be walked gives the curves found before.
+  }
 }

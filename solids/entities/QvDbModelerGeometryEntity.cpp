@@ -8,6 +8,7 @@
 #include "solids/entities/QvDbRegion.h"
 #include "entities/QvDbPlanarFields.h"
 #include "geometry/QvGePlane.h"
+#include "graphics/gi/QvGiCommonDraw.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRegion, QvDbEntity, 37)
 QV_DEFINE_DB_FACTORY(QvDbRegion, QvDbRegionImpl)
@@ -221,6 +222,10 @@ QvDbObjectId QvDb3dSolid::historyId() const
 bool QvDbRegion::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
+  // Regions shade for renders and explodes; otherwise they draw their face loops.
+  const int kind = worldDraw ? worldDraw->regenKind() : 0;
+  if (kind == kGiRenderCommand || kind == kGiForExplode)
+    return modelerImpl()->drawInWorld(worldDraw);
   return modelerImpl()->drawFaceEdges(worldDraw);
 }
 

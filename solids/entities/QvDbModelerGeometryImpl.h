@@ -12,7 +12,10 @@
 class QvDbDwgFiler;
 class QvDbDxfFiler;
 class QvDbEntity;
+class QvGeCurve3d;
 class QvGePlane;
+class QvGiCommonDraw;
+class QvGiWorldDraw;
 
 // The frame a cached wire was made in: its axes, its origin and a uniform scale.
 struct wrWireTransform
@@ -113,8 +116,16 @@ public:
   void recolor(EntityColor color);
   int getPlane(QvGePlane& plane);
 
+  // Regen kinds 3 to 6 the shaded mesh, 2 and 7 the cached iso-line wires and the
+  // edges; false, so that the viewport drawing follows.
   bool drawInWorld(QvGiWorldDraw* worldDraw);
+  // The edges of every face loop; true.
   bool drawFaceEdges(QvGiWorldDraw* worldDraw);
+  void drawWires(QvGiCommonDraw* draw, const std::vector<wrWire>& wires);
+  // True colours ask for the wires to be recorded on every standard display.
+  bool wiresNeedRefresh();
+  // The NURBS edges of the edges model, which type-4 wires index.
+  void fillNurbsCache();
 
   QvSmartPtr<QvModelerGeometry> geometry;
   bool pointPresent = false;
@@ -124,6 +135,9 @@ public:
   QvSmartPtr<QvModelerGeometry> edgesCache;
   std::vector<QvGeNurbCurve3d> nurbsCache;
   bool standardSave = true;
+
+private:
+  void drawIsolinesAndEdges(QvModelerGeometry& modeler, QvGiWorldDraw& worldDraw, std::int16_t isolines);
 };
 
 class QvDb3dSolidImpl : public QvDbModelerGeometryImpl

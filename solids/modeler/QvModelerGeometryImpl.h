@@ -1,5 +1,6 @@
 #pragma once
 #include "solids/modeler/QvModelerGeometry.h"
+#include "solids/render/QvAcisRenderer.h"
 
 #include <memory>
 
@@ -76,6 +77,8 @@ class QvModelerGeometryImpl : public QvModelerGeometry
 private:
   template <class Build> void buildPrimitive(Build build);
 
-  std::unique_ptr<ACIS::File> m_model;
+  // Shared with the B-rep handles a draw makes, which keep it alive.
+  std::shared_ptr<ACIS::File> m_model;
+  QvAcisRendererImpl m_renderer;
   QvRxModule* m_module = nullptr;
 };

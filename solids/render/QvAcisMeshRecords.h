@@ -6,7 +6,7 @@
 #include "geometry/QvGeVector3d.h"
 #include "graphics/gi/QvGiConveyorGeometry.h"
 #include "runtime/EntityColor.h"
-#include "solids/render/QvAcisTessellationParams.h"
+#include "solids/modeler/QvModelerGeometryImpl.h"
 
 #include <cstdint>
 #include <deque>
@@ -64,7 +64,7 @@ class MeshCache
 {
 public:
   std::vector<MeshPart> parts;
-  QvAcisTessellationParams params;
+  QvModelerTessellationParams params;
   QvGeMatrix4x4 transform;
 
   // Every part as a shell, with each face's vertex order reversed.

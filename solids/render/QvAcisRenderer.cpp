@@ -20,7 +20,7 @@ void QvAcisRendererImpl::disableCache(bool freeCache)
     m_cache.reset();
 }
 
-const QvAcisTessellationParams* QvAcisRendererImpl::setTessellationParams(const QvAcisTessellationParams* params)
+const QvModelerTessellationParams* QvAcisRendererImpl::setTessellationParams(const QvModelerTessellationParams* params)
 {
   m_params = params;
   return params;

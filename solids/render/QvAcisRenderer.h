@@ -1,6 +1,5 @@
 #pragma once
 #include "geometry/QvGeMatrix4x4.h"
-#include "solids/render/QvAcisTessellationParams.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +8,8 @@ class QvBrBrep;
 class QvGiViewportDraw;
 class QvGiWorldDraw;
 class MeshCache;
+
+struct QvModelerTessellationParams;
 
 // What draw is asked for; the first bit set in the order shaded, iso-lines, face
 // loops, edges wins.
@@ -32,8 +33,8 @@ public:
   virtual void disableCache(bool freeCache) = 0;
   virtual bool isCaching() const = 0;
   // Borrowed; null draws with the defaults.
-  virtual const QvAcisTessellationParams* setTessellationParams(const QvAcisTessellationParams* params) = 0;
-  virtual const QvAcisTessellationParams* tessellationParams() const = 0;
+  virtual const QvModelerTessellationParams* setTessellationParams(const QvModelerTessellationParams* params) = 0;
+  virtual const QvModelerTessellationParams* tessellationParams() const = 0;
   // True when drawn or when there is nothing to draw; false for a mode of no known bit.
   virtual bool draw(QvGiWorldDraw* worldDraw, std::uint32_t mode) = 0;
   // The silhouettes of the cached mesh; false without a mesh.
@@ -51,8 +52,8 @@ public:
   void enableCache() override { m_caching = true; }
   void disableCache(bool freeCache) override;
   bool isCaching() const override { return m_caching; }
-  const QvAcisTessellationParams* setTessellationParams(const QvAcisTessellationParams* params) override;
-  const QvAcisTessellationParams* tessellationParams() const override { return m_params; }
+  const QvModelerTessellationParams* setTessellationParams(const QvModelerTessellationParams* params) override;
+  const QvModelerTessellationParams* tessellationParams() const override { return m_params; }
   bool draw(QvGiWorldDraw* worldDraw, std::uint32_t mode) override;
   bool drawCached(QvGiViewportDraw* viewportDraw) override;
   void transformCache(const QvGeMatrix4x4& matrix) override;
@@ -62,6 +63,6 @@ public:
 private:
   const QvBrBrep* m_brep = nullptr;
   bool m_caching = false;
-  const QvAcisTessellationParams* m_params = nullptr;
+  const QvModelerTessellationParams* m_params = nullptr;
   std::unique_ptr<MeshCache> m_cache;
 };

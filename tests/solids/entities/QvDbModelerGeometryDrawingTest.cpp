@@ -1,0 +1,238 @@
+// How 3D solids, regions and bodies draw: the edges of the sample solids, the face
+// loops of regions, and the cached iso-line wires replayed without the modeler.
+#include "EntityTestSupport.h"
+
+#include "solids/acis/AcisFile.h"
+#include "solids/acis/AcisTopology.h"
+#include "solids/brep/QvBrEntity.h"
+#include "solids/entities/QvDb3dSolid.h"
+#include "solids/entities/QvDbRegion.h"
+#include "solids/modeler/QvModelerGeometryImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// A vectorizer whose regeneration kind the test sets.
+class RegenVectorizer : public QvGiBaseVectorizer
+{
+public:
+  int regenKind() const override { return regen; }
+  int regen = kGiStandardDisplay;
+};
+
+class ModelerDrawingTest
+    : public EntityDrawingTestOf<QvStaticRxObject<QvGiContextForDbDatabase>, QvStaticRxObject<RegenVectorizer>>
+{
+protected:
+  // The first entity of the class in the drawing, open for write.
+  template <class Entity> QvSmartPtr<Entity> firstOf(QvDbDatabase* drawing)
+  {
+    for (const QvDbObjectId& id : blockEntityIds(drawing))
+      if (QvSmartPtr<Entity> entity = Entity::cast(id.openObjectOrThrow(kForWrite).get()))
+        return entity;
+    ADD_FAILURE() << "no entity of the class";
+    return nullptr;
+  }
+  template <class Entity> QvSmartPtr<Entity> ofHandle(QvDbDatabase* drawing, const char* handle)
+  {
+    const QvDbObjectId id = drawing->idFromHandle(QvDbHandleValue::fromText(handle));
+    return Entity::cast(id.openObjectOrThrow(kForWrite).get());
+  }
+  // Draws through the context over the drawing; the entity's answer.
+  bool drawIn(QvDbDatabase* drawing, const QvDbEntity* entity, int regen = kGiStandardDisplay)
+  {
+    context.bindDatabase(drawing);
+    vectorizer.regen = regen;
+    sink.clear();
+    vectorizer.setDrawContext(&context);
+    return entity->drawInWorld(&vectorizer);
+  }
+  static QvDbModelerGeometryImpl& dataOf(const QvDbModelerGeometryEntity* entity)
+  {
+    return *static_cast<QvDbModelerGeometryImpl*>(entity->objectImpl());
+  }
+  // A box of the modeler in the test's drawing with the cached wires given.
+  QvSmartPtr<QvDb3dSolid> boxWithWires(std::int32_t isolineCount, std::vector<wrWire> wires)
+  {
+    QvSmartPtr<QvDb3dSolid> solid = QvDb3dSolid::makeObject();
+    addToModelSpace(solid.get());
+    solid->createBox(2, 2, 2);
+    wrWiresCache& cache = dataOf(solid.get()).wiresCache;
+    cache.isolineCount = isolineCount;
+    cache.wires = std::move(wires);
+    cache.matrix = QvGeMatrix4x4::translationOf(QvGeVector3d(100, 0, 0));
+    return solid;
+  }
+  // The coedges of the entity's model: the sides its face loops draw.
+  static int coedgesOf(const QvDbModelerGeometryEntity* entity)
+  {
+    QvBrBrep brep;
+    if (!entity->modelerGeometry()->getBrep(brep))
+      return -1;
+    int count = 0;
+    for (int i = 0; i < brep.model()->entityCount(); ++i)
+      count += dynamic_cast<const ACIS::Coedge*>(brep.model()->entityAt(i)) != nullptr;
+    return count;
+  }
+  static wrWire wire(std::uint8_t type, std::vector<QvGePoint3d> points, std::int32_t acisIndex = -1)
+  {
+    wrWire made;
+    made.type = type;
+    made.acisIndex = acisIndex;
+    for (const QvGePoint3d& point : points)
+      made.points.append(point);
+    return made;
+  }
+};
+
+} // namespace
+
+TEST_F(ModelerDrawingTest, SampleSolidDrawsEveryEdgeOnceAndEachFacesLoops)
+{
+  for (const char* name : {"example_2000.dwg", "example_2000.dxf"}) {
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    ASSERT_TRUE(drawing) << name;
+    const QvSmartPtr<QvDb3dSolid> solid = ofHandle<QvDb3dSolid>(drawing.get(), "2E1");
+    ASSERT_TRUE(solid) << name;
+    const QvSmartPtr<QvModelerGeometry> modeler = solid->modelerGeometry();
+    context.bindDatabase(drawing.get());
+    vectorizer.setDrawContext(&context);
+
+    sink.clear();
+    EXPECT_TRUE(modeler->drawInWorld(&vectorizer, kModelerDrawEdges)) << name;
+    ASSERT_EQ(sink.count(RecordedPrimitive::Polyline), 18u) << name;
+    std::set<std::tuple<double, double, double>> corners;
+    for (const RecordedPrimitive& line : sink.primitives()) {
+      ASSERT_EQ(line.points.size(), 2u) << name;
+      for (const QvGePoint3d& point : line.points)
+        corners.emplace(std::round(point.x * 1e6), std::round(point.y * 1e6), std::round(point.z * 1e6));
+    }
+    EXPECT_EQ(corners.size(), 12u) << name;
+
+    // Face loops: 36 sides, the markers counting from 0 on each face.
+    sink.clear();
+    EXPECT_TRUE(modeler->drawInWorld(&vectorizer, kModelerDrawFaceEdges)) << name;
+    EXPECT_EQ(sink.count(RecordedPrimitive::Polyline), 36u) << name;
+  }
+}
+
+TEST_F(ModelerDrawingTest, RegionDrawsTheFourSidesOfItsRectangle)
+{
+  const QvGePoint3d low(-6836.33, -45.81, 0), high(-3632.04, 3983.34, 0);
+  for (const char* name : {"example_2000.dwg", "example_2000.dxf"}) {
+    const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing(name);
+    const QvSmartPtr<QvDbRegion> region = ofHandle<QvDbRegion>(drawing.get(), "176");
+    ASSERT_TRUE(region) << name;
+    EXPECT_TRUE(drawIn(drawing.get(), region.get())) << name;
+    ASSERT_EQ(sink.kinds(), "polyline,polyline,polyline,polyline") << name;
+    for (const RecordedPrimitive& side : sink.primitives())
+      for (const QvGePoint3d& point : side.points) {
+        EXPECT_TRUE(std::abs(point.x - low.x) < 0.01 || std::abs(point.x - high.x) < 0.01) << name << " " << point.x;
+        EXPECT_TRUE(std::abs(point.y - low.y) < 0.01 || std::abs(point.y - high.y) < 0.01) << name << " " << point.y;
+      }
+  }
+}
+
+TEST_F(ModelerDrawingTest, ConeDrawsItsBaseCircleAndNoApexEdge)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(sampleFile("2000/Cone.dwg").string());
+  ASSERT_TRUE(drawing);
+  const QvSmartPtr<QvDb3dSolid> cone = firstOf<QvDb3dSolid>(drawing.get());
+  ASSERT_TRUE(cone);
+  const QvGeTolerance close(1e-9, 1e-9);
+  const QvGePoint3d centre(10, 10, 0), apex(10, 10, 15);
+  // Its edges: the base circle alone, placed by the body's transformation.
+  drawIn(drawing.get(), cone.get());
+  sink.clear();
+  cone->modelerGeometry()->drawInWorld(&vectorizer, kModelerDrawEdges);
+  ASSERT_EQ(sink.kinds(), "ellipticarc");
+  const QvGeEllipArc3d& circle = *sink[0].ellipse;
+  EXPECT_NEAR(circle.majorRadius(), 5.0, 1e-9);
+  EXPECT_NEAR(circle.minorRadius(), 5.0, 1e-9);
+  EXPECT_TRUE(circle.centerPoint().coincides(centre, close));
+  EXPECT_TRUE(circle.isClosedCurve());
+
+  // In standard display also the four iso-lines the file stored, base to apex.
+  drawIn(drawing.get(), cone.get());
+  EXPECT_EQ(sink.count(RecordedPrimitive::EllipticArc), 1u) << sink.kinds();
+  ASSERT_EQ(sink.count(RecordedPrimitive::Polyline), 4u) << sink.kinds();
+  for (const RecordedPrimitive& line : sink.primitives()) {
+    if (line.kind != RecordedPrimitive::Polyline)
+      continue;
+    ASSERT_EQ(line.points.size(), 2u);
+    EXPECT_NEAR((line.points[0] - centre).norm(), 5.0, 1e-9);
+    EXPECT_TRUE(line.points[1].coincides(apex, close));
+  }
+}
+
+// The cached wires against ISOLINES, their shapes, and the regeneration kinds.
+TEST_F(ModelerDrawingTest, CachedWiresAndRegenerationKinds)
+{
+  const std::vector<QvGePoint3d> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::vector<wrWire> fourWires = {
+      wire(wrWire::kPolyline, {square[0], square[1]}), wire(wrWire::kPolyline, {square[1], square[2]}),
+      wire(wrWire::kCircle, {square[0], square[1], square[2]}), wire(wrWire::kArc, {square[1], square[2], square[3]})};
+  struct Case
+  {
+    const char* what;
+    std::int16_t isolines;
+    std::int32_t cachedCount;
+    std::vector<wrWire> wires;
+    const char* drawnWires; // the kinds drawn before the box's 12 edges
+    std::int32_t countAfter;
+    std::size_t wiresAfter;
+  } cases[] = {
+      {"four wires through the stored matrix", 4, 4, fourWires, "polyline,polyline,circle3,arc3", 4, 4},
+      {"ISOLINES changed: recorded again", 6, 4, fourWires, "", 6, 0},
+      {"no wires: the edges alone", 4, 4, {}, "", 4, 0},
+      {"a two-point circle and a one-point polyline",
+       4,
+       4,
+       {wire(wrWire::kCircle, {square[0], square[1]}), wire(wrWire::kPolyline, {square[0]})},
+       "",
+       4,
+       2},
+      {"a NURBS wire beyond the NURBS cache", 4, 4, {wire(wrWire::kNurbs, {}, 5)}, "", 4, 1},
+  };
+  for (const Case& c : cases) {
+    m_database->databaseImpl()->header().ISOLINES = c.isolines;
+    const QvSmartPtr<QvDb3dSolid> solid = boxWithWires(c.cachedCount, c.wires);
+    EXPECT_FALSE(drawIn(m_database.get(), solid.get())) << c.what;
+    std::string expected = c.drawnWires;
+    for (int i = 0; i < 12; ++i)
+      expected += std::string(expected.empty() ? "" : ",") + "polyline";
+    EXPECT_EQ(sink.kinds(), expected) << c.what;
+    const wrWiresCache& cache = dataOf(solid.get()).wiresCache;
+    EXPECT_EQ(cache.isolineCount, c.countAfter) << c.what;
+    EXPECT_EQ(cache.wires.size(), c.wiresAfter) << c.what;
+    if (std::string(c.drawnWires).empty())
+      continue;
+    // The wires drawn through the stored matrix, the edges without it.
+    EXPECT_TRUE(sink[0].points[0].coincides(QvGePoint3d(100, 0, 0))) << c.what;
+    EXPECT_TRUE(sink[1].points[1].coincides(QvGePoint3d(101, 1, 0))) << c.what;
+    EXPECT_TRUE(cache.validated) << c.what;
+  }
+
+  // Shading kinds draw nothing until the mesh is built; kinds 0 and 1 draw nothing.
+  m_database->databaseImpl()->header().ISOLINES = 4;
+  const QvSmartPtr<QvDb3dSolid> box = boxWithWires(-1, {});
+  for (int regen : {0, 1, 3, 4, 5, 6}) {
+    EXPECT_FALSE(drawIn(m_database.get(), box.get(), regen)) << regen;
+    EXPECT_EQ(sink.size(), 0u) << regen;
+  }
+  EXPECT_FALSE(drawIn(m_database.get(), box.get(), kGiForExtents));
+  EXPECT_EQ(sink.count(RecordedPrimitive::Polyline), 12u);
+}
+
+TEST_F(ModelerDrawingTest, RegionAtStandardDisplayDrawsItsFaceLoopsAndAnswersTrue)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const QvSmartPtr<QvDbRegion> region = ofHandle<QvDbRegion>(drawing.get(), "37D");
+  ASSERT_TRUE(region);
+  EXPECT_TRUE(drawIn(drawing.get(), region.get(), kGiStandardDisplay));
+  EXPECT_GT(sink.size(), 0u);
+  EXPECT_EQ(sink.size(), std::size_t(coedgesOf(region.get())));
+}
