@@ -64,28 +64,38 @@ bool isResourceElement(std::string_view name)
   return name.size() >= 8 && name.substr(name.size() - 8) == "Resource";
 }
 
-// The traditional zip encryption: the twelfth byte of an entry's encryption header,
-// once decrypted with the password, repeats the high byte of the entry's checksum (or
-// of its time when the sizes follow the data), which tells a wrong password.
-bool passwordOpensEntry(const std::string& password, const std::uint8_t (&header)[12], std::uint8_t check)
+// The keys of the traditional zip encryption, started from the password and moved on
+// by each plain byte.
+class ZipKeys
 {
-  const z_crc_t* table = get_crc_table();
-  std::uint32_t keys[3] = {305419896u, 591751049u, 878082192u};
-  const auto update = [&](std::uint8_t c) {
-    keys[0] = table[(keys[0] ^ c) & 0xFF] ^ (keys[0] >> 8);
-    keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
-    keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xFF] ^ (keys[2] >> 8);
-  };
-  for (const char c : password)
-    update(std::uint8_t(c));
-  std::uint8_t plain = 0;
-  for (const std::uint8_t c : header) {
-    const std::uint32_t temp = (keys[2] & 0xFFFF) | 2;
-    plain = std::uint8_t(c ^ ((temp * (temp ^ 1)) >> 8));
-    update(plain);
+public:
+  void init(const std::string& password)
+  {
+    m_keys[0] = 305419896u;
+    m_keys[1] = 591751049u;
+    m_keys[2] = 878082192u;
+    for (const char c : password)
+      update(std::uint8_t(c));
   }
-  return plain == check;
-}
+  std::uint8_t decrypt(std::uint8_t c)
+  {
+    const std::uint32_t temp = (m_keys[2] & 0xFFFF) | 2;
+    const auto plain = std::uint8_t(c ^ ((temp * (temp ^ 1)) >> 8));
+    update(plain);
+    return plain;
+  }
+
+private:
+  void update(std::uint8_t c)
+  {
+    const z_crc_t* table = get_crc_table();
+    m_keys[0] = std::uint32_t(table[(m_keys[0] ^ c) & 0xFF] ^ (m_keys[0] >> 8));
+    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813u + 1;
+    m_keys[2] = std::uint32_t(table[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xFF] ^ (m_keys[2] >> 8));
+  }
+
+  std::uint32_t m_keys[3] = {};
+};
 
 struct ManifestParse
 {
@@ -183,42 +193,95 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     fail(name);
-  if (info.uncompressed_size > cap)
+  const bool deflated = info.compression_method == Z_DEFLATED;
+  if (info.uncompressed_size > cap || (!deflated && info.compression_method != 0))
     fail(name);
+  // The entry's bytes are taken as stored and decrypted and inflated here: the
+  // unzipper may be built without decryption.
+  int method = 0;
+  int level = 0;
+  if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
+    fail(name);
+  z_stream inflater{};
+  struct Closer
+  {
+    unzFile zip;
+    z_stream& inflater;
+    bool inflating = false;
+    ~Closer()
+    {
+      if (inflating)
+        inflateEnd(&inflater);
+      unzCloseCurrentFile(zip);
+    }
+  } closer{zip, inflater};
+  ZipKeys keys;
   const bool encrypted = (info.flag & 1) != 0;
-  if (encrypted) {
-    std::uint8_t header[12];
-    int method = 0;
-    int level = 0;
-    const bool read = unzOpenCurrentFile2(zip, &method, &level, 1) == UNZ_OK &&
-                      unzReadCurrentFile(zip, header, sizeof header) == int(sizeof header);
-    unzCloseCurrentFile(zip);
-    if (!read)
+  const auto readRaw = [&](std::uint8_t* block, unsigned size) {
+    const int read = unzReadCurrentFile(zip, block, size);
+    if (read < 0)
       fail(name);
+    if (encrypted)
+      for (int i = 0; i < read; ++i)
+        block[i] = keys.decrypt(block[i]);
+    return unsigned(read);
+  };
+  if (encrypted) {
+    keys.init(m_password);
+    std::uint8_t header[12];
+    if (readRaw(header, sizeof header) != sizeof header)
+      fail(name);
+    // The header's last byte repeats the high byte of the checksum (of the time when
+    // the sizes follow the data): another one means a wrong password.
     const std::uint8_t check = (info.flag & 8) != 0 ? std::uint8_t(info.dosDate >> 8) : std::uint8_t(info.crc >> 24);
-    if (!passwordOpensEntry(m_password, header, check))
+    if (header[11] != check)
       throw QvError_WithDetail(ePasswordRequired, m_path + QvString(u": ") + QvString::fromUtf8(name));
   }
-  if (unzOpenCurrentFilePassword(zip, encrypted ? m_password.c_str() : nullptr) != UNZ_OK)
-    fail(name);
-  // The unzipper gives no more than the declared size; the checksum at the close tells
-  // a stream that expands to more, or to other bytes.
-  char block[4096];
-  std::uint64_t total = 0;
-  int read = 0;
-  try {
-    while ((read = unzReadCurrentFile(zip, block, sizeof block)) > 0) {
-      total += std::uint64_t(read);
-      if (total > info.uncompressed_size)
-        fail(name);
-      sink(block, std::size_t(read));
-    }
-  } catch (...) {
-    unzCloseCurrentFile(zip);
-    throw;
+  if (deflated) {
+    if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
+      throw QvError(eOutOfMemory);
+    closer.inflating = true;
   }
-  const int closed = unzCloseCurrentFile(zip);
-  if (read < 0 || closed != UNZ_OK || total != info.uncompressed_size)
+
+  // No more than the declared size is taken, and the checksum must match: a stream
+  // that expands beyond what it claims stops at once.
+  std::uint64_t total = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  const auto emit = [&](const std::uint8_t* data, std::size_t size) {
+    total += size;
+    if (total > info.uncompressed_size)
+      fail(name);
+    crc = crc32(crc, data, uInt(size));
+    sink(reinterpret_cast<const char*>(data), size);
+  };
+  std::uint8_t input[4096];
+  std::uint8_t output[16384];
+  bool ended = !deflated;
+  for (unsigned read = readRaw(input, sizeof input); read > 0; read = readRaw(input, sizeof input)) {
+    if (!deflated) {
+      emit(input, read);
+      continue;
+    }
+    if (ended)
+      fail(name);
+    inflater.next_in = input;
+    inflater.avail_in = read;
+    do {
+      inflater.next_out = output;
+      inflater.avail_out = sizeof output;
+      const int result = inflate(&inflater, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+        fail(name);
+      emit(output, sizeof output - inflater.avail_out);
+      if (result == Z_STREAM_END) {
+        ended = true;
+        break;
+      }
+      if (result == Z_BUF_ERROR && inflater.avail_in == 0)
+        break;
+    } while (inflater.avail_in > 0 || inflater.avail_out == 0);
+  }
+  if (!ended || total != info.uncompressed_size || crc != info.crc)
     fail(name);
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "entities/QvDbViewport.h"
 #include "runtime/QvVariant.h"
 #include "viewer/ViewerHostAppServices.h"
 #include "views/QvDbLayout.h"
@@ -25,6 +26,15 @@ void little(std::string& bytes, std::uint64_t value, int size)
     bytes.push_back(char((value >> (8 * i)) & 0xFF));
 }
 
+// One step of the reflected CRC-32 on a running value, bit by bit.
+std::uint32_t crc32Byte(std::uint32_t value, std::uint8_t c)
+{
+  value ^= c;
+  for (int i = 0; i < 8; ++i)
+    value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+  return value;
+}
+
 std::string deflateWith(const std::string& bytes, int windowBits)
 {
   z_stream stream{};
@@ -37,6 +47,31 @@ std::string deflateWith(const std::string& bytes, int windowBits)
   deflate(&stream, Z_FINISH);
   out.resize(stream.total_out);
   deflateEnd(&stream);
+  return out;
+}
+
+// The traditional zip encryption of the bytes, after its twelve-byte header whose last
+// byte is the check byte.
+std::string encrypted(const std::string& bytes, const std::string& password, std::uint8_t check)
+{
+  std::uint32_t keys[3] = {305419896u, 591751049u, 878082192u};
+  const auto update = [&](std::uint8_t c) {
+    keys[0] = crc32Byte(keys[0], c);
+    keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
+    keys[2] = crc32Byte(keys[2], std::uint8_t(keys[1] >> 24));
+  };
+  for (const char c : password)
+    update(std::uint8_t(c));
+  std::string plain = "0123456789";
+  plain.push_back(char(check >> 1));
+  plain.push_back(char(check));
+  plain += bytes;
+  std::string out;
+  for (const char c : plain) {
+    const std::uint32_t temp = (keys[2] & 0xFFFF) | 2;
+    out.push_back(char(std::uint8_t(c) ^ ((temp * (temp ^ 1)) >> 8)));
+    update(std::uint8_t(c));
+  }
   return out;
 }
 
@@ -317,28 +352,28 @@ void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
   for (const PackageEntry& entry : entries) {
     zip_fileinfo info{};
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), uInt(entry.bytes.size()));
-    if (entry.declaredSize) {
-      // The deflated bytes written as they are, under the size the entry claims.
-      ASSERT_EQ(zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_BEST_SPEED, 1, 0),
-                ZIP_OK);
-      const std::string raw = deflateWith(entry.bytes, -MAX_WBITS);
-      ASSERT_EQ(zipWriteInFileInZip(zip, raw.data(), unsigned(raw.size())), ZIP_OK);
-      ASSERT_EQ(zipCloseFileInZipRaw64(zip, *entry.declaredSize, crc), ZIP_OK);
-      continue;
-    }
-    ASSERT_EQ(zipOpenNewFileInZip3_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                      entry.password.empty() ? nullptr : entry.password.c_str(), crc, 0),
+    // Deflated here and written as stored bytes, encrypted when the entry has a password.
+    std::string payload = deflateWith(entry.bytes, -MAX_WBITS);
+    if (!entry.password.empty())
+      payload = encrypted(payload, entry.password, std::uint8_t(crc >> 24));
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                      0, 0, entry.password.empty() ? 0 : 1, 0),
               ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, entry.bytes.data(), unsigned(entry.bytes.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, payload.data(), unsigned(payload.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZipRaw64(zip, entry.declaredSize.value_or(entry.bytes.size()), crc), ZIP_OK);
   }
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
 void DwfImportTest::SetUp()
 {
+  startAgain();
+}
+
+void DwfImportTest::startAgain()
+{
+  m_importer = nullptr;
   m_database = m_services.hostServices().makeDatabase(true, 1);
   m_importer = createDwfImporter();
 }
@@ -390,7 +425,10 @@ std::vector<QvSmartPtr<QvDbEntity>> DwfImportTest::entitiesOf(const std::string&
   const QvSmartPtr<QvDbLayout> layout(layouts->getAt(QvString::fromUtf8(layoutName)).openObjectOrThrow(kForRead));
   const QvSmartPtr<QvDbBlockTableRecord> block(layout->ownedBlockId().openObjectOrThrow(kForRead));
   std::vector<QvSmartPtr<QvDbEntity>> entities;
-  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
-    entities.push_back(QvSmartPtr<QvDbEntity>(it->entity(kForRead)));
+  for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step()) {
+    QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+    if (!dynamic_cast<QvDbViewport*>(entity.get()))
+      entities.push_back(entity);
+  }
   return entities;
 }

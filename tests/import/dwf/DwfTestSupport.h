@@ -91,6 +91,8 @@ class DwfImportTest : public ::testing::Test
 protected:
   void SetUp() override;
   void TearDown() override;
+  // A new drawing and a new importer.
+  void startAgain();
 
   // Imports the file into the test's drawing with the properties set by name.
   int importFile(const std::string& path, std::int32_t layoutNumber = -1, bool preserveColorIndices = true,
@@ -100,7 +102,8 @@ protected:
 
   // The layouts other than Model, in dictionary order.
   std::vector<std::string> layoutNames() const;
-  // The entities of the block of the named layout ("Model" for model space).
+  // The entities of the block of the named layout ("Model" for model space), without
+  // the layout's own viewports.
   std::vector<QvSmartPtr<QvDbEntity>> entitiesOf(const std::string& layout) const;
   std::vector<QvSmartPtr<QvDbEntity>> modelEntities() const { return entitiesOf("Model"); }
 
