@@ -633,6 +633,8 @@ void W2dReader::readAsciiExtended(Cursor& cursor)
       --depth;
       if (depth > 0)
         tokens.push_back({Token::Close, {}});
+    } else if (c == ',') {
+      continue;
     } else if (c == '"' || c == '\'') {
       std::string text;
       for (std::uint8_t d = cursor.byte(); d != c; d = cursor.byte()) {
@@ -649,8 +651,6 @@ void W2dReader::readAsciiExtended(Cursor& cursor)
           break;
         text.push_back(char(cursor.byte()));
       }
-      if (text == ",")
-        continue;
       Token token{Token::Word, text};
       double number = 0.0;
       const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), number);
