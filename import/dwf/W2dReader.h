@@ -115,9 +115,11 @@ struct W2dRendition
 {
   W2dRendition();
 
-  std::uint32_t color = 0xFF000000;
+  // Entry 7 of the map until the stream sets a colour: the foreground, which draws
+  // dark on light paper and light on a dark screen.
+  std::uint32_t color = 0xFFFFFFFF;
   // The colour map index the colour came from, -1 for a colour given as RGBA.
-  std::int32_t colorIndex = -1;
+  std::int32_t colorIndex = 7;
   std::array<std::uint32_t, 256> colorMap{};
   bool visible = true;
   bool fill = false;

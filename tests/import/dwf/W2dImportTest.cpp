@@ -115,7 +115,7 @@ std::string describe(const QvDbEntity& entity)
 }
 
 // The attributes of an entity drawn with the stream's defaults.
-const std::string kPlain = " | rgb 0,0,0 | 0 | Continuous | 0";
+const std::string kPlain = " | aci 7 | 0 | Continuous | 0";
 
 struct Fixture
 {
@@ -198,8 +198,8 @@ const Fixture kFixtures[] = {
        s.extended("Layer 5 \"0\"").polyline({{0, 0}, {2, 2}});
        s.extended("Layer 4").polyline({{0, 0}, {2, 2}});
      },
-     {"polyline (10,20) (11,21)" + kPlain, "polyline (10,20) (11,21) | rgb 0,0,0 | A_B_C | Continuous | 0",
-      "polyline (10,20) (11,21)" + kPlain, "polyline (10,20) (11,21) | rgb 0,0,0 | A_B_C | Continuous | 0"}},
+     {"polyline (10,20) (11,21)" + kPlain, "polyline (10,20) (11,21) | aci 7 | A_B_C | Continuous | 0",
+      "polyline (10,20) (11,21)" + kPlain, "polyline (10,20) (11,21) | aci 7 | A_B_C | Continuous | 0"}},
     {"colours kept as indexes",
      [](W2dStream& s) {
        s.colorIndex(5).polyline({{0, 0}, {2, 2}}).colorRgba(10, 20, 30, 255).polyline({{0, 0}, {2, 2}});
@@ -221,18 +221,18 @@ const Fixture kFixtures[] = {
      [](W2dStream& s) {
        s.lineWeight(1).polyline({{0, 0}, {2, 2}}).lineWeight(3).polyline({{0, 0}, {2, 2}});
      },
-     {"polyline (10,20) (11,21) | rgb 0,0,0 | 0 | Continuous | 50",
-      "polyline (10,20) (11,21) | rgb 0,0,0 | 0 | Continuous | 158"}},
+     {"polyline (10,20) (11,21) | aci 7 | 0 | Continuous | 50",
+      "polyline (10,20) (11,21) | aci 7 | 0 | Continuous | 158"}},
     {"a line pattern",
      [](W2dStream& s) {
        s.extended("LinePattern Long_Dash_Dot").polyline({{0, 0}, {2, 2}});
      },
-     {"polyline (10,20) (11,21) | rgb 0,0,0 | 0 | Long_Dash_Dot | 0"}},
+     {"polyline (10,20) (11,21) | aci 7 | 0 | Long_Dash_Dot | 0"}},
     {"a dash pattern",
      [](W2dStream& s) {
        s.extended("DashPattern 100 10 5 0 5").polyline({{0, 0}, {2, 2}});
      },
-     {"polyline (10,20) (11,21) | rgb 0,0,0 | 0 | LineType1 | 0"}},
+     {"polyline (10,20) (11,21) | aci 7 | 0 | LineType1 | 0"}},
     {"a fill pattern",
      [](W2dStream& s) {
        s.extended("FillPattern 6").polygon({{0, 0}, {20, 0}, {20, 20}});
