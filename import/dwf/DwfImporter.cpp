@@ -238,8 +238,13 @@ void DwfImporter::readW2dStream(const std::vector<std::uint8_t>& bytes)
 {
   DwfW2dActions actions;
   W2dReader reader(bytes.data(), bytes.size(), actions);
-  // The reader stops at the first opcode it cannot read; what came before stays.
-  reader.readAll();
+  // The reader stops at the first opcode it cannot read, and an entity the drawing
+  // refuses ends the stream; what came before stays.
+  try {
+    reader.readAll();
+  }
+  catch (const QvError&) {
+  }
 }
 
 void DwfImporter::resetStreamState()

@@ -1,3 +1,4 @@
+#include "database/tables/QvDbLinetypeTable.h"
 #include "DwfTestSupport.h"
 #include "entities/QvDbPolyline.h"
 #include "FinishesInTime.h"
@@ -159,6 +160,13 @@ TEST_F(DwfHostileInputTest, DamagedStreamsKeepWhatCameBefore)
       startAgain();
       EXPECT_EQ(outcomeInTime(m_folder.write("stream.w2d", c.stream(binary).bytes())), 0);
       EXPECT_EQ(polylinesOf("Model").size(), 2 * c.polylines);
+      // Every linetype made has dashes of finite length.
+      for (const auto& entity : modelEntities()) {
+        const QvSmartPtr<QvDbLinetypeTableRecord> linetype(entity->getLinetypeId().openObjectOrThrow(kForRead));
+        EXPECT_TRUE(std::isfinite(linetype->patternLength()));
+        for (int dash = 0; dash < linetype->numDashes(); ++dash)
+          EXPECT_TRUE(std::isfinite(linetype->dashLengthAt(dash))) << linetype->getName().toUtf8();
+      }
     }
 }
 

@@ -406,29 +406,49 @@ TEST_F(W2dImportTest, ARawStreamGoesToTheSpaceTilemodeNames)
   }
 }
 
-TEST_F(W2dImportTest, APaperSheetFills95PercentOfThePrintableAreaCentred)
+TEST_F(W2dImportTest, APaperSheetFills95PercentOfThePrintableArea)
 {
-  m_database->updateTILEMODE(false);
-  ASSERT_EQ(importStream(W2dStream(true).polyline({{-1000, -500}, {1000, 500}})), 0);
-  const auto entities = entitiesOf("Layout1");
-  ASSERT_EQ(entities.size(), 1u);
-  const auto& polyline = dynamic_cast<const QvDbPolyline&>(*entities[0]);
-  const QvSmartPtr<QvDbDictionary> layouts(m_database->layoutDictionaryId().openObjectOrThrow(kForRead));
-  const QvSmartPtr<QvDbLayout> layout(layouts->getAt(u"Layout1").openObjectOrThrow(kForRead));
-  double left = 0, bottom = 0, right = 0, top = 0;
-  layout->getPaperMargins(left, bottom, right, top);
-  const double width = right - left;
-  const double height = top - bottom;
-  const QvGePoint2d a = polyline.pointAt2d(0);
-  const QvGePoint2d b = polyline.pointAt2d(1);
-  // Twice as wide as high: the width or the height reaches 95 % of its side, the other
-  // stays within it, and the sheet sits in the middle of the printable area.
-  const double fit = std::min(width / 2000.0, height / 1000.0) * 0.95;
-  EXPECT_NEAR(b.x - a.x, 2000.0 * fit, 1e-6);
-  EXPECT_NEAR(b.y - a.y, 1000.0 * fit, 1e-6);
-  EXPECT_TRUE(std::abs(b.x - a.x - 0.95 * width) < 1e-6 || std::abs(b.y - a.y - 0.95 * height) < 1e-6);
-  EXPECT_NEAR((a.x + b.x) / 2, width / 2, 1e-6);
-  EXPECT_NEAR((a.y + b.y) / 2, height / 2, 1e-6);
+  // A sheet twice as wide as high: its width or its height reaches 95 % of the printable
+  // side, the other stays within it. A sheet whose logical extents leave the paper is
+  // centred; one whose drawing fits the paper stays where it lies, compared in drawing
+  // units although its logical size is far above the paper's.
+  struct Case
+  {
+    const char* what;
+    W2dPoint first;
+    W2dPoint second;
+    bool centred;
+  };
+  const Case cases[] = {{"below the origin", {-1000, -500}, {1000, 500}, true},
+                        {"from the origin", {0, 0}, {2000, 1000}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startAgain();
+    m_database->updateTILEMODE(false);
+    ASSERT_EQ(importStream(W2dStream(true).polyline({c.first, c.second})), 0);
+    const auto entities = entitiesOf("Layout1");
+    ASSERT_EQ(entities.size(), 1u);
+    const auto& polyline = dynamic_cast<const QvDbPolyline&>(*entities[0]);
+    const QvSmartPtr<QvDbDictionary> layouts(m_database->layoutDictionaryId().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbLayout> layout(layouts->getAt(u"Layout1").openObjectOrThrow(kForRead));
+    double left = 0, bottom = 0, right = 0, top = 0;
+    layout->getPaperMargins(left, bottom, right, top);
+    const double width = right - left;
+    const double height = top - bottom;
+    const QvGePoint2d a = polyline.pointAt2d(0);
+    const QvGePoint2d b = polyline.pointAt2d(1);
+    const double fit = std::min(width / 2000.0, height / 1000.0) * 0.95;
+    EXPECT_NEAR(b.x - a.x, 2000.0 * fit, 1e-6);
+    EXPECT_NEAR(b.y - a.y, 1000.0 * fit, 1e-6);
+    EXPECT_TRUE(std::abs(b.x - a.x - 0.95 * width) < 1e-6 || std::abs(b.y - a.y - 0.95 * height) < 1e-6);
+    if (c.centred) {
+      EXPECT_NEAR((a.x + b.x) / 2, width / 2, 1e-6);
+      EXPECT_NEAR((a.y + b.y) / 2, height / 2, 1e-6);
+    } else {
+      EXPECT_NEAR(a.x, 0.0, 1e-9);
+      EXPECT_NEAR(a.y, 0.0, 1e-9);
+    }
+  }
 }
 
 } // namespace
