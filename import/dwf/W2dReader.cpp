@@ -765,6 +765,11 @@ void W2dReader::applyAsciiExtended(const std::vector<Token>& tokens)
   } else if (name == "FillPattern") {
     m_rendition.fillPattern = integer(0);
     m_rendition.fillPatternScale = numbers.size() > 1 ? numbers[1] : 1.0;
+  } else if (name == "Font") {
+    // (Font (Name "face") ...): the face is kept for the text that follows.
+    for (std::size_t i = 1; i + 1 < tokens.size(); ++i)
+      if (tokens[i].kind == Token::Word && tokens[i].text == "Name" && tokens[i + 1].kind == Token::String)
+        m_rendition.fontName = QvString::fromUtf8(tokens[i + 1].text);
   } else if (name == "Units") {
     if (numbers.size() < 16)
       stop(W2dStatus::BadData);

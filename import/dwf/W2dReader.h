@@ -11,6 +11,23 @@
 // and binary extended opcodes "{" size opcode ... "}", compressed runs and "(EndOfDWF)".
 // The reader keeps the current rendition (the attribute opcodes update it before their
 // action is told) and tells its actions one object at a time.
+//
+// Single-byte opcodes, ASCII / 32-bit / 16-bit forms. A binary count is one byte, or 0
+// and a 16-bit count less 256; binary points are steps from the last point, ASCII ones
+// "x,y" pairs.
+//   line "L" / "l" / 0x0C (two points, told as a polyline); polyline "P" / "p" / 0x10;
+//   polygon "Y" / "y" / 0x19; triangle strip "T" / "t" / 0x14; markers "M" / "m" / 0x8D;
+//   contour set "K" / "k" / 0x0B (contour count, each contour's count, the points);
+//   shaded polyline "Q" / "q" / 0x11 and shaded triangles "G" / "g" / 0x07 (a colour
+//   after each point); circle "R" / "r" / 0x12 (centre, radius, start and end);
+//   ellipse "E" / "e" (centre, radii, start and end, tilt), filled while fill is on;
+//   colour "C" (index or r,g,b,a) / "c" (index byte) / 0x03 (r, g, b, a bytes);
+//   fill "F" on, "f" off; visibility "V" on, "v" off; line weight 0x17 (32 bits);
+//   object node "n" (the next number) and 0x0E (a 16-bit step); origin "O" / "o".
+// ASCII extended opcodes acted on: Layer, Node, URL, Background, ColorMap, LineWeight,
+// LinePattern, DashPattern, LineStyle (PatternScale), FillPattern, Font (Name), Units,
+// PlotInfo, the thirteen summary opcodes and EndOfDWF; every other one, and every
+// binary extended opcode but the compressed run, is passed over whole.
 
 struct W2dPoint
 {

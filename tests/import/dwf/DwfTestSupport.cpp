@@ -327,16 +327,16 @@ std::vector<PackageEntry> packageEntries(const std::vector<SheetFixture>& sheets
       descriptor += "<dwf:Properties><dwf:Property name=\"Layout Name\" value=\"" + sheet.layoutName +
                     "\" category=\"" + sheet.layoutNameCategory + "\"/></dwf:Properties>";
     descriptor += "</ePlot:Page>\n";
-    entries.push_back({folder + "descriptor.xml", descriptor, {}});
+    entries.push_back({folder + "descriptor.xml", descriptor, {}, {}});
     for (std::size_t j = 0; j < sheet.streams.size(); ++j) {
       const std::string name = folder + "graphics" + std::to_string(j) + ".w2d";
       manifest += "<dwf:Resource role=\"2d streaming graphics\" mime=\"application/x-w2d\" href=\"" + name + "\"/>\n";
-      entries.push_back({name, sheet.streams[j], password});
+      entries.push_back({name, sheet.streams[j], password, {}});
     }
     manifest += "</dwf:Resources></dwf:Section>\n";
   }
   manifest += "</dwf:Sections></dwf:Manifest>\n";
-  entries.insert(entries.begin(), {"manifest.xml", manifest, {}});
+  entries.insert(entries.begin(), {"manifest.xml", manifest, {}, {}});
   return entries;
 }
 
