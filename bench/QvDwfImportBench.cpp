@@ -95,8 +95,12 @@ void BM_Open50SheetPackage(benchmark::State& state)
   std::vector<SheetFixture> sheets;
   const std::string sheetStream = generatedStream(64 * 1024);
   for (int i = 0; i < 50; ++i)
-    sheets.push_back({"Sheet" + std::to_string(i), "com.autodesk.dwf.ePlot", "Sheet " + std::to_string(i), "",
-                      "units=\"mm\" width=\"420\" height=\"297\" color=\"255 255 255\"", {sheetStream}});
+    sheets.push_back({"Sheet" + std::to_string(i),
+                      "com.example.dwf.ePlot",
+                      "Sheet " + std::to_string(i),
+                      "",
+                      "units=\"mm\" width=\"420\" height=\"297\" color=\"255 255 255\"",
+                      {sheetStream}});
   const std::string path = folder.file("fifty.dwf");
   writeZip(path, packageEntries(sheets));
   for (auto _ : state) {

@@ -18,7 +18,9 @@ namespace {
 
 DwfImporter* g_currentImporter = nullptr;
 
-const QvString kPlotSection = u"com.autodesk.dwf.ePlot";
+// Plot sheets are the sections whose type names the ePlot kind, whatever their writer's
+// domain before it.
+const QvString kPlotSectionSuffix = u".dwf.ePlot";
 const QvString kGraphicsRole = u"2d streaming graphics";
 
 bool digits(const std::uint8_t* text, int count)
@@ -152,7 +154,10 @@ int DwfImporter::importPackage(const QvString& path, const QvString& password)
   std::int32_t sheet = 0;
   int result = 0;
   for (const DwfSection& section : package.readManifest()) {
-    if (section.type != kPlotSection)
+    const int typeLength = section.type.length();
+    const int suffixLength = kPlotSectionSuffix.length();
+    if (typeLength < suffixLength ||
+        std::u16string_view(section.type.text() + (typeLength - suffixLength)) != kPlotSectionSuffix.text())
       continue;
     if (layoutNumber != -1 && layoutNumber != sheet++)
       continue;
@@ -174,15 +179,17 @@ int DwfImporter::importPackage(const QvString& path, const QvString& password)
 
 QvString DwfImporter::sheetLayoutName(const DwfSection& section, const DwfSectionDescriptor& descriptor) const
 {
-  const auto property = [&](const char16_t* category) -> const DwfProperty* {
+  // The property without a category first, else the one its writer filed in a
+  // category of its own.
+  const auto property = [&](bool uncategorised) -> const DwfProperty* {
     for (const DwfProperty& each : descriptor.properties)
-      if (each.name == u"Layout Name" && each.category == category)
+      if (each.name == u"Layout Name" && each.category.isEmpty() == uncategorised)
         return &each;
     return nullptr;
   };
-  const DwfProperty* found = property(u"");
+  const DwfProperty* found = property(true);
   if (!found)
-    found = property(u"AutoCAD Drawing");
+    found = property(false);
   if (!found)
     return QvString();
   const auto used = [&](const QvString& name) {
@@ -242,8 +249,7 @@ void DwfImporter::readW2dStream(const std::vector<std::uint8_t>& bytes)
   // refuses ends the stream; what came before stays.
   try {
     reader.readAll();
-  }
-  catch (const QvError&) {
+  } catch (const QvError&) {
   }
 }
 

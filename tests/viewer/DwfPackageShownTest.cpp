@@ -66,12 +66,12 @@ protected:
     const std::string second = W2dStream(false).colorIndex(5).polyline({{0, 0}, {100, 100}}).bytes();
     const std::string path = m_user.file("site.dwf");
     writeZip(path, packageEntries({{"One",
-                                    "com.autodesk.dwf.ePlot",
+                                    "com.example.dwf.ePlot",
                                     "Plan",
                                     "",
                                     "units=\"mm\" width=\"420\" height=\"297\" color=\"255 255 255\"",
                                     {plan.bytes()}},
-                                   {"Two", "com.autodesk.dwf.ePlot", "", "", "", {second}}}));
+                                   {"Two", "com.example.dwf.ePlot", "", "", "", {second}}}));
     return path;
   }
 };
@@ -139,11 +139,10 @@ TEST_F(DwfPackageShownTest, APackageThatFailsLeavesTheWindowAsItWas)
   const Picture before = shownPicture(control);
 
   const std::string locked = m_user.file("locked.dwf");
-  writeZip(
-      locked,
-      packageEntries(
-          {{"A", "com.autodesk.dwf.ePlot", "Locked", "", "", {W2dStream(true).polyline({{0, 0}, {9, 9}}).bytes()}}},
-          "secret"));
+  writeZip(locked,
+           packageEntries(
+               {{"A", "com.example.dwf.ePlot", "Locked", "", "", {W2dStream(true).polyline({{0, 0}, {9, 9}}).bytes()}}},
+               "secret"));
   const std::string notAPackage = m_user.write("text.dwf", "Nothing but some words of text\n");
   for (const std::string& path : {locked, notAPackage}) {
     SCOPED_TRACE(path);

@@ -73,7 +73,7 @@ protected:
 
 std::vector<PackageEntry> sheetWithStream(const std::string& stream)
 {
-  return packageEntries({{"Sheet", "com.autodesk.dwf.ePlot", "Sheet", "", "", {stream}}});
+  return packageEntries({{"Sheet", "com.example.dwf.ePlot", "Sheet", "", "", {stream}}});
 }
 
 TEST_F(DwfHostileInputTest, OversizedAndExplodingEntriesStopAtTheirLimits)
@@ -240,7 +240,7 @@ TEST_F(DwfHostileInputTest, MutatedPackagesAndStreamsEndCleanly)
                                 .bytes();
   const std::string packagePath = m_folder.file("sound.dwf");
   writeZip(packagePath, packageEntries({{"A",
-                                         "com.autodesk.dwf.ePlot",
+                                         "com.example.dwf.ePlot",
                                          "A",
                                          "",
                                          "units=\"mm\" width=\"420\" height=\"297\"",

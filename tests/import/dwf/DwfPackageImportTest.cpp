@@ -41,19 +41,19 @@ protected:
   {
     return {
         {"First",
-         "com.autodesk.dwf.ePlot",
+         "com.example.dwf.ePlot",
          "Plan",
          "",
          "units=\"mm\" width=\"420\" height=\"297\" color=\"0 0 128\"",
          {onePolyline(0)}},
         {"Second",
-         "com.autodesk.dwf.ePlot",
+         "com.example.dwf.ePlot",
          "Plan",
-         "AutoCAD Drawing",
+         "Drawing",
          "units=\"in\" width=\"11\" height=\"8.5\" color=\"255 255 255\"",
          {onePolyline(1000)}},
-        {"Model", "com.autodesk.dwf.eModel", "", "", "", {}},
-        {"Third", "com.autodesk.dwf.ePlot", "", "", "", {onePolyline(2000)}},
+        {"Model", "com.example.dwf.eModel", "", "", "", {}},
+        {"Third", "com.example.dwf.ePlot", "", "", "", {onePolyline(2000)}},
     };
   }
 };
@@ -105,13 +105,10 @@ TEST_F(DwfPackageImportTest, TheLayoutNumberSelectsOnePlotSheet)
 
 TEST_F(DwfPackageImportTest, EveryStreamOfASheetGoesIntoItsBlock)
 {
-  ASSERT_EQ(importFile(writePackage({{"Sheet",
-                                      "com.autodesk.dwf.ePlot",
-                                      "Sheet",
-                                      "",
-                                      "",
-                                      {onePolyline(0), onePolyline(500), onePolyline(900)}}})),
-            0);
+  ASSERT_EQ(
+      importFile(writePackage(
+          {{"Sheet", "com.example.dwf.ePlot", "Sheet", "", "", {onePolyline(0), onePolyline(500), onePolyline(900)}}})),
+      0);
   EXPECT_EQ(entitiesOf("Sheet").size(), 3u);
 }
 
@@ -119,7 +116,7 @@ TEST_F(DwfPackageImportTest, ASecondImportStartsWithTheFirstOnesNames)
 {
   const std::string stream =
       W2dStream(false).extended("Layer 3 \"Walls\"").extended("LinePattern Dashed").polyline({{0, 0}, {9, 9}}).bytes();
-  const std::string path = writePackage({{"A", "com.autodesk.dwf.ePlot", "Plan", "", "", {stream}}});
+  const std::string path = writePackage({{"A", "com.example.dwf.ePlot", "Plan", "", "", {stream}}});
   ASSERT_EQ(importFile(path), 0);
   ASSERT_EQ(importFile(path), 0);
   // The name is taken by the first import: the second sheet gets its section's name.
@@ -135,7 +132,7 @@ TEST_F(DwfPackageImportTest, ASecondImportStartsWithTheFirstOnesNames)
 TEST_F(DwfPackageImportTest, AnEncryptedStreamOpensWithItsPasswordOnly)
 {
   const std::string path = m_folder.file("locked.dwf");
-  writeZip(path, packageEntries({{"A", "com.autodesk.dwf.ePlot", "Locked", "", "", {onePolyline(0)}}}, "secret"));
+  writeZip(path, packageEntries({{"A", "com.example.dwf.ePlot", "Locked", "", "", {onePolyline(0)}}}, "secret"));
   EXPECT_EQ(errorCodeOf([&] { importFile(path); }), ePasswordRequired);
   EXPECT_EQ(errorCodeOf([&] { importFile(path, -1, true, "wrong"); }), ePasswordRequired);
 
@@ -147,7 +144,7 @@ TEST_F(DwfPackageImportTest, AnEncryptedStreamOpensWithItsPasswordOnly)
 TEST_F(DwfPackageImportTest, FilesAreToldApartByTheirFirstBytes)
 {
   const std::string bareZip = m_folder.file("bare.dwf");
-  writeZip(bareZip, packageEntries({{"A", "com.autodesk.dwf.ePlot", "", "", "", {onePolyline(0)}}}), "");
+  writeZip(bareZip, packageEntries({{"A", "com.example.dwf.ePlot", "", "", "", {onePolyline(0)}}}), "");
   struct Case
   {
     const char* what;

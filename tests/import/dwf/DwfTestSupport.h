@@ -60,7 +60,7 @@ std::string deflated(const std::string& bytes);
 struct SheetFixture
 {
   std::string sectionName;
-  std::string sectionType = "com.autodesk.dwf.ePlot";
+  std::string sectionType = "com.example.dwf.ePlot";
   // Empty: the descriptor holds no "Layout Name".
   std::string layoutName;
   std::string layoutNameCategory;
