@@ -9,11 +9,13 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModule.h"
 #include "graphics/gs/QvRxDispatchImpl.h"
+#include "import/dwf/DwfImporter.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvBackgroundPalette.h"
 #include "runtime/QvResult.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
+#include "runtime/QvVariant.h"
 #include "viewer/BitmapCursor.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/DrawingRecovery.h"
@@ -55,6 +57,33 @@ const std::uint32_t* monochromePalette()
     return entries;
   }();
   return palette.data();
+}
+
+// Reads the DWF package, single-stream DWF file or W2D stream into the drawing, on
+// paper of 297 by 210 millimetres where the file names none; a result other than 0
+// throws its error.
+void importDwf(QvDbDatabase& database, const QString& path)
+{
+  const QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+  const QvSmartPtr<QvRxDictionary> properties = importer->properties();
+  const auto value = [](const auto& store) {
+    QvSmartPtr<QvRxVariant> made = QvRxObjectImpl<QvRxVariant>::createObject();
+    store(*made);
+    return made;
+  };
+  properties->setItem(u"Database", &database);
+  properties->setItem(u"DwfPath", value([&](QvVariant& v) { v.storeString(toQvString(path)); }).get());
+  properties->setItem(u"Password", value([](QvVariant& v) { v.storeString(QvString()); }).get());
+  properties->setItem(u"PaperWidth", value([](QvVariant& v) { v.storeDouble(297.0); }).get());
+  properties->setItem(u"PaperHeight", value([](QvVariant& v) { v.storeDouble(210.0); }).get());
+  // 1: the package cannot be read; 3: no file of a kind the importer knows; 4: no
+  // drawing.
+  switch (importer->import()) {
+  case 0: return;
+  case 1: throw QvError_FileException(eCantOpenFile, toQvString(path));
+  case 4: throw QvError(eNoDatabase);
+  default: throw QvError_FileException(eInvalidDrawing, toQvString(path));
+  }
 }
 
 }
@@ -122,6 +151,11 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
     // The caller tells the user; the control shows its background.
     m_lastOpenError = toQString(error.messageText());
   }
+  return finishOpening(path);
+}
+
+int CPQDwgCtrl::finishOpening(const QString& path)
+{
   m_firstPaintPending = 1;
   m_justOpened = 1;
   CMainFrame* frame = getMainWindow();
@@ -184,28 +218,33 @@ void CPQDwgCtrl::recordFirstFrame()
     resizeEvent(nullptr);
 }
 
-int CPQDwgCtrl::ImportDwf(const QString&)
+int CPQDwgCtrl::ImportDwf(const QString& path)
 {
   if (m_opening)
     return 0;
+  const QScopedValueRollback<bool> opening(m_opening, true);
+  // The package is read into a drawing of its own: one that fails leaves the drawing
+  // shown as it was.
+  QvSmartPtr<QvDbDatabase> imported;
+  try {
+    imported = m_services.hostServices().makeDatabase(true, 0);
+    importDwf(*imported, path);
+  }
+  catch (const QvError& error) {
+    m_lastOpenError = toQString(error.messageText());
+    return 0;
+  }
   if (!dropMarkups()) {
     m_lastOpenError = kMarkupsNotSaved;
     return 0;
   }
-  const QScopedValueRollback<bool> opening(m_opening, true);
-  m_screenHelper = nullptr;
-  m_database = nullptr;
   m_extentsTime = 0.0;
-  try {
-    m_database = m_services.hostServices().makeDatabase(true, 0);
-    // No package importer is built into this program yet: the package fails and the
-    // new, empty drawing stays.
-    m_lastOpenError = toQString(QvError(eNotImplemented).messageText());
-  }
-  catch (const QvError& error) {
-    m_lastOpenError = toQString(error.messageText());
-  }
-  return 0;
+  m_screenHelper = nullptr;
+  m_context = nullptr;
+  m_database = imported;
+  m_lastOpenError.clear();
+  m_recoveryReport.clear();
+  return finishOpening(path);
 }
 
 QvDbDatabase* CPQDwgCtrl::database() const

@@ -59,6 +59,8 @@ public:
   // fails too the plain read's reason stands. While a read lets events through, another
   // open or import is refused: it returns 0 and changes nothing.
   int OpenDwg(const QString& path);
+  // A DWF package, single-stream DWF file or W2D stream: each plot sheet a layout. One
+  // that fails leaves the drawing shown, its markups and its view as they were.
   int ImportDwf(const QString& path);
   bool isOpening() const { return m_opening; }
   // Why the last open or import failed, for the caller to tell the user; empty after a
@@ -317,6 +319,8 @@ private:
   // Before another drawing: the save question, then an empty list counting from 0; false
   // when the markups could not be saved as the user wanted.
   bool dropMarkups();
+  // Shows the drawing just read (1), or the empty window when there is none (0).
+  int finishOpening(const QString& path);
   void startDimension(int mode);
   void dimensionClick(POINT at);
   void linearClick(POINT at);

@@ -157,7 +157,7 @@ TEST_F(DwgCtrlTest, FailedOpensLeaveTheBackground)
     control.panByPixels(5, 5);
     EXPECT_FALSE(control.activeView());
   }
-  // A package cannot be read yet and says so.
+  // A package without its archive cannot be read and says so.
   EXPECT_EQ(control.ImportDwf(QString::fromStdString(m_user.write("plan.dwf", "(DWF V06.00)"))), 0);
   EXPECT_FALSE(control.lastOpenError().isEmpty());
   // The window stays usable.

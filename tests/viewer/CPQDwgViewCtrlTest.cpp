@@ -96,7 +96,7 @@ TEST_F(ViewCtrlTest, OpeningChoosesTheReaderByExtensionAndKeepsCase)
 {
   CPQDwgViewCtrl view;
   place(view);
-  // A package is told by its extension in any case; this program has no importer.
+  // A package is told by its extension in any case; a header without its archive fails.
   const std::string package = m_user.write("Site.DWF", "(DWF V06.00)");
   EXPECT_FALSE(view.openDrawing(QString::fromStdString(package)));
   EXPECT_FALSE(view.loaded());

@@ -1,0 +1,133 @@
+// Speed of the DWF import: W2D opcodes and MB per second over a generated stream of
+// about 10 MB, read alone and imported with both passes; the time to open a package of
+// 50 sheets.
+#include "DwfTestSupport.h"
+
+#include "viewer/ViewerHostAppServices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <string>
+
+namespace {
+
+constexpr std::size_t kStreamBytes = 10 * 1024 * 1024;
+
+// Polylines, polygons, markers, ellipses and attribute changes in binary opcodes, the
+// mix a plotted sheet carries, repeated to the size.
+std::string generatedStream(std::size_t size)
+{
+  W2dStream stream(true);
+  for (std::int32_t i = 0; stream.bytes().size() < size; ++i) {
+    const std::int32_t x = (i * 37) % 100000;
+    const std::int32_t y = (i * 91) % 70000;
+    stream.colorIndex(1 + i % 250);
+    stream.polyline({{x, y}, {x + 120, y + 40}, {x + 300, y - 20}, {x + 310, y + 500}});
+    if (i % 4 == 0)
+      stream.polygon({{x, y}, {x + 50, y}, {x + 50, y + 50}, {x, y + 50}});
+    if (i % 8 == 0)
+      stream.ellipse({x, y}, 200, 100, 0, 0, 1000);
+    if (i % 16 == 0)
+      stream.polymarker({{x, y}, {x + 5, y + 5}});
+  }
+  return stream.bytes();
+}
+
+void countingActions(benchmark::State& state, const std::string& bytes)
+{
+  W2dActions actions;
+  std::uint64_t opcodes = 0;
+  for (auto _ : state) {
+    W2dReader reader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), actions);
+    benchmark::DoNotOptimize(reader.readAll());
+    opcodes += reader.opcodeCount();
+  }
+  state.counters["opcodes/s"] = benchmark::Counter(double(opcodes), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+
+void BM_W2dReadOnly(benchmark::State& state)
+{
+  static const std::string bytes = generatedStream(kStreamBytes);
+  countingActions(state, bytes);
+}
+BENCHMARK(BM_W2dReadOnly)->Unit(benchmark::kMillisecond);
+
+// Both passes into a new drawing: the measuring pass and the creating pass.
+void BM_W2dImport(benchmark::State& state)
+{
+  static const std::string bytes = generatedStream(kStreamBytes);
+  ViewerServices services;
+  TempFolder folder;
+  const std::string path = folder.write("bench.w2d", bytes);
+  W2dActions counter;
+  W2dReader counting(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), counter);
+  counting.readAll();
+  std::uint64_t opcodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
+    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+    importer->properties()->setItem(u"Database", database.get());
+    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
+    value->storeString(QvString::fromUtf8(path));
+    importer->properties()->setItem(u"DwfPath", value.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(importer->import());
+    opcodes += 2 * counting.opcodeCount();
+    state.PauseTiming();
+    importer = nullptr;
+    database = nullptr;
+    state.ResumeTiming();
+  }
+  state.counters["opcodes/s"] = benchmark::Counter(double(opcodes), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+BENCHMARK(BM_W2dImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A package of 50 sheets, each a small plotted plan, opened into a new drawing.
+void BM_Open50SheetPackage(benchmark::State& state)
+{
+  ViewerServices services;
+  TempFolder folder;
+  std::vector<SheetFixture> sheets;
+  const std::string sheetStream = generatedStream(64 * 1024);
+  for (int i = 0; i < 50; ++i)
+    sheets.push_back({"Sheet" + std::to_string(i),
+                      "com.example.dwf.ePlot",
+                      "Sheet " + std::to_string(i),
+                      "",
+                      "units=\"mm\" width=\"420\" height=\"297\" color=\"255 255 255\"",
+                      {sheetStream}});
+  const std::string path = folder.file("fifty.dwf");
+  writeZip(path, packageEntries(sheets));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
+    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+    importer->properties()->setItem(u"Database", database.get());
+    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
+    value->storeString(QvString::fromUtf8(path));
+    importer->properties()->setItem(u"DwfPath", value.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(importer->import());
+    state.PauseTiming();
+    importer = nullptr;
+    database = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Open50SheetPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,282 @@
+#include "import/dwf/DwfImporter.h"
+
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/dictionaries/QvDbGroup.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "import/dwf/DwfPackage.h"
+#include "runtime/QvError.h"
+#include "runtime/QvResult.h"
+#include "views/QvDbLayout.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+DwfImporter* g_currentImporter = nullptr;
+
+// Plot sheets are the sections whose type names the ePlot kind, whatever their writer's
+// domain before it.
+const QvString kPlotSectionSuffix = u".dwf.ePlot";
+const QvString kGraphicsRole = u"2d streaming graphics";
+
+bool digits(const std::uint8_t* text, int count)
+{
+  return std::all_of(text, text + count, [](std::uint8_t c) { return c >= '0' && c <= '9'; });
+}
+
+// A W2D stream file, read whole: the two passes read it from memory.
+std::vector<std::uint8_t> readStreamFile(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw QvError_FileException(eCantOpenFile, QvString::fromUtf8(path));
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < 0 || std::uint64_t(size) > DwfPackage::kMaxStreamSize)
+    throw QvError_FileException(eFileInternalError, QvString::fromUtf8(path));
+  file.seekg(0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+    throw QvError_FileException(eFileInternalError, QvString::fromUtf8(path));
+  return bytes;
+}
+
+// The first 12 bytes of the file; a missing or shorter file throws the file error.
+DwfFileKind classifyFile(const QvString& path)
+{
+  std::ifstream file(path.toUtf8(), std::ios::binary);
+  if (!file)
+    throw QvError_FileNotFound(path);
+  std::uint8_t header[12];
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header))
+    throw QvError_FileException(eEndOfFile, path);
+  return classifyDwfHeader(header);
+}
+
+} // namespace
+
+DwfFileKind classifyDwfHeader(const std::uint8_t (&header)[12])
+{
+  const std::string_view text(reinterpret_cast<const char*>(header), 12);
+  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4))
+    return DwfFileKind::BareZip;
+  const bool dwf = text.substr(0, 6) == "(DWF V";
+  const bool w2d = text.substr(0, 6) == "(W2D V";
+  if ((!dwf && !w2d) || !digits(header + 6, 2) || header[8] != '.' || !digits(header + 9, 2) || header[11] != ')')
+    return DwfFileKind::Unknown;
+  const int version = (header[6] - '0') * 1000 + (header[7] - '0') * 100 + (header[9] - '0') * 10 + (header[10] - '0');
+  if (dwf)
+    return version >= 600 ? DwfFileKind::Package : DwfFileKind::SingleStream;
+  return version >= 600 ? DwfFileKind::RawW2d : DwfFileKind::Unknown;
+}
+
+QvString symbolNameFromW2d(const QvString& text)
+{
+  std::u16string name(text.text(), std::size_t(text.length()));
+  for (char16_t& c : name)
+    if (std::u16string_view(u"|<>/*?='\":;,").find(c) != std::u16string_view::npos)
+      c = u'_';
+  return QvString(name.c_str());
+}
+
+QvString makeUniqueName(const QvString& prefix, const std::function<bool(const QvString&)>& taken, std::int32_t start)
+{
+  for (std::int64_t number = start;; ++number) {
+    const std::string digitsText = std::to_string(number);
+    std::u16string text(prefix.text(), std::size_t(prefix.length()));
+    text.append(digitsText.begin(), digitsText.end());
+    text.resize(std::min<std::size_t>(text.size(), 20));
+    const QvString name(text.c_str());
+    if (!taken(name))
+      return name;
+  }
+}
+
+DwfImporter::DwfImporter()
+    : dwfProperties(createDwfProperties())
+{
+  resetStreamState();
+  g_currentImporter = this;
+}
+
+DwfImporter::~DwfImporter()
+{
+  if (g_currentImporter == this)
+    g_currentImporter = nullptr;
+}
+
+DwfImporter* DwfImporter::current()
+{
+  return g_currentImporter;
+}
+
+QvSmartPtr<QvRxDictionary> DwfImporter::properties()
+{
+  return QvSmartPtr<QvRxDictionary>(dwfProperties.get());
+}
+
+int DwfImporter::import()
+{
+  targetDatabase = dwfProperties->database;
+  if (!targetDatabase)
+    return 4;
+  skipSummaryInfo = true;
+  const QvString path = dwfProperties->dwfPath;
+  if (path.isEmpty())
+    return 3;
+  // The reading is this importer's until it ends.
+  g_currentImporter = this;
+  switch (classifyFile(path)) {
+  case DwfFileKind::Package:
+    return importPackage(path, dwfProperties->password);
+  case DwfFileKind::RawW2d:
+  case DwfFileKind::SingleStream: {
+    QvDbDatabase& database = *targetDatabase;
+    const QvDbObjectId blockId =
+        database.currentTILEMODE() ? database.modelSpaceRecordId() : database.paperSpaceRecordId();
+    blockWriter.currentBlock = QvSmartPtr<QvDbBlockTableRecord>(blockId.openObjectOrThrow(kForWrite));
+    blockWriter.setLayout(blockWriter.currentBlock->linkedLayoutId());
+    return importW2dStream(path.toUtf8(), dwfProperties->paperWidth, dwfProperties->paperHeight, 1);
+  }
+  default:
+    return 3;
+  }
+}
+
+int DwfImporter::importPackage(const QvString& path, const QvString& password)
+{
+  DwfPackage package(path, password.toUtf8());
+  const std::int32_t layoutNumber = dwfProperties->layoutNumber;
+  std::int32_t sheet = 0;
+  int result = 0;
+  for (const DwfSection& section : package.readManifest()) {
+    const int typeLength = section.type.length();
+    const int suffixLength = kPlotSectionSuffix.length();
+    if (typeLength < suffixLength ||
+        std::u16string_view(section.type.text() + (typeLength - suffixLength)) != kPlotSectionSuffix.text())
+      continue;
+    if (layoutNumber != -1 && layoutNumber != sheet++)
+      continue;
+    const DwfSectionDescriptor descriptor = package.readDescriptor(section);
+    const DwfPaper& paper = descriptor.paper;
+    setBackground(paper.color);
+    makeSheetLayout(sheetLayoutName(section, descriptor));
+    // Every stream of the sheet goes into the sheet's block.
+    const QvDbObjectId sheetBlock = blockWriter.currentBlock->objectImpl()->objectId();
+    for (const DwfResource& resource : package.resourcesOf(section, descriptor, kGraphicsRole)) {
+      DwfTemporaryFile copy;
+      package.copyEntry(resource.href, copy);
+      blockWriter.currentBlock = QvSmartPtr<QvDbBlockTableRecord>(sheetBlock.openObjectOrThrow(kForWrite));
+      result = importW2dStream(copy.path(), paper.width, paper.height, paper.millimetres ? 1 : 0);
+    }
+  }
+  return result;
+}
+
+QvString DwfImporter::sheetLayoutName(const DwfSection& section, const DwfSectionDescriptor& descriptor) const
+{
+  // The property without a category first, else the one its writer filed in a
+  // category of its own.
+  const auto property = [&](bool uncategorised) -> const DwfProperty* {
+    for (const DwfProperty& each : descriptor.properties)
+      if (each.name == u"Layout Name" && each.category.isEmpty() == uncategorised)
+        return &each;
+    return nullptr;
+  };
+  const DwfProperty* found = property(true);
+  if (!found)
+    found = property(false);
+  if (!found)
+    return QvString();
+  const auto used = [&](const QvString& name) {
+    return std::find(layoutNames.begin(), layoutNames.end(), name) != layoutNames.end();
+  };
+  QvString name = found->value;
+  if (used(name))
+    name = section.name;
+  return used(name) ? QvString() : name;
+}
+
+void DwfImporter::makeSheetLayout(const QvString& wanted)
+{
+  QvDbDatabase& database = *targetDatabase;
+  const QvSmartPtr<QvDbDictionary> layouts(database.layoutDictionaryId().openObjectOrThrow(kForWrite));
+  if (!wanted.isEmpty() && layouts->hasEntryNamed(wanted)) {
+    const QvSmartPtr<QvDbLayout> layout(layouts->getAt(wanted).openObjectOrThrow(kForRead));
+    blockWriter.setLayout(layout->objectImpl()->objectId());
+    blockWriter.currentBlock = QvSmartPtr<QvDbBlockTableRecord>(layout->ownedBlockId().openObjectOrThrow(kForWrite));
+    return;
+  }
+  const QvString name = wanted.isEmpty()
+                            ? makeUniqueName(
+                                  u"Layout", [&](const QvString& each) { return layouts->hasEntryNamed(each); }, 1)
+                            : wanted;
+  QvDbObjectId blockId;
+  const QvDbObjectId layoutId = database.createLayout(name, &blockId);
+  blockWriter.setLayout(layoutId);
+  blockWriter.currentBlock = QvSmartPtr<QvDbBlockTableRecord>(blockId.openObjectOrThrow(kForWrite));
+  layoutNames.push_back(name);
+}
+
+int DwfImporter::importW2dStream(const std::string& path, double paperWidth, double paperHeight,
+                                 std::int32_t paperUnits)
+{
+  const std::vector<std::uint8_t> bytes = readStreamFile(path);
+  struct ResetAfter
+  {
+    DwfImporter& importer;
+    ~ResetAfter() { importer.resetStreamState(); }
+  } reset{*this};
+  mapper.measuringPass = true;
+  readW2dStream(bytes);
+  mapper.setUpPlotSettings(paperWidth, paperHeight, paperUnits);
+  mapper.fitToPaper();
+  skipSummaryInfo = false;
+  mapper.measuringPass = false;
+  readW2dStream(bytes);
+  return 0;
+}
+
+void DwfImporter::readW2dStream(const std::vector<std::uint8_t>& bytes)
+{
+  DwfW2dActions actions;
+  W2dReader reader(bytes.data(), bytes.size(), actions);
+  // The reader stops at the first opcode it cannot read, and an entity the drawing
+  // refuses ends the stream; what came before stays.
+  try {
+    reader.readAll();
+  } catch (const QvError&) {
+  }
+}
+
+void DwfImporter::resetStreamState()
+{
+  skipSummaryInfo = true;
+  mapper.reset();
+  blockWriter.reset();
+}
+
+void DwfImporter::setBackground(std::uint32_t color)
+{
+  dwfProperties->background = std::int32_t(color & 0xFFFFFF);
+}
+
+bool DwfImporter::preserveColorIndices() const
+{
+  return dwfProperties->preserveColorIndices;
+}
+
+QvSmartPtr<QvDwfImport> createDwfImporter()
+{
+  return QvRxObjectImpl<DwfImporter>::createObject();
+}
+
+QvRxObjectPtr createDwfImporterObject()
+{
+  const QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+  return QvRxObjectPtr(static_cast<QvRxObject*>(importer.get()));
+}

@@ -1,0 +1,191 @@
+#pragma once
+#include "database/dictionaries/QvDbGroup.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/ids/QvDbObjectId.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "import/dwf/DwfProperties.h"
+#include "import/dwf/W2dReader.h"
+#include "runtime/QvRxObject.h"
+#include "runtime/QvString.h"
+#include "views/QvDbLayout.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QvDbEntity;
+class QvDbHatch;
+class QvGePoint3d;
+class DwfImporter;
+
+// The importer of DWF packages, single-stream DWF files and raw W2D streams into a
+// drawing database. Its caller fills the properties, then imports once.
+class QvDwfImport : public QvRxObject
+{
+public:
+  // 0 read, 1 the package could not be opened or a plot section is none, 3 no path or a
+  // file of no supported kind, 4 no database. Errors of the database and the package
+  // (a wrong password, a damaged entry) are thrown.
+  virtual int import() = 0;
+  virtual QvSmartPtr<QvRxDictionary> properties() = 0;
+};
+
+QvSmartPtr<QvDwfImport> createDwfImporter();
+QvRxObjectPtr createDwfImporterObject();
+
+// The kinds of file told by their first 12 bytes.
+enum class DwfFileKind
+{
+  Package,
+  RawW2d,
+  SingleStream,
+  BareZip,
+  Unknown,
+};
+DwfFileKind classifyDwfHeader(const std::uint8_t (&header)[12]);
+
+// Logical W2D coordinates to drawing coordinates: measured over the first pass of a
+// stream, fixed between the passes.
+class DwfCoordinateMapper
+{
+public:
+  explicit DwfCoordinateMapper(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  void reset();
+  QvGePoint3d toDrawingPoint(const W2dPoint& point) const;
+  double toDrawingLength(double length) const { return length * scale; }
+  void growExtents(const W2dBounds& bounds, const W2dReader& reader);
+  void setUpPlotSettings(double width, double height, std::int32_t units);
+  void fitToPaper();
+  void takeUnits(const W2dUnits& newUnits);
+  void takePlotInfo(const W2dPlotInfo& info);
+
+  // 2 not set, 1 millimetres, 0 inches.
+  std::int32_t paperUnits = 2;
+  double paperWidth = 0.0;
+  double paperHeight = 0.0;
+  double offsetX = 0.0;
+  double offsetY = 0.0;
+  double scale = 1.0;
+  W2dBounds extentsWindow{};
+  W2dUnits units;
+  bool unitsKnown = false;
+  W2dBounds logicalExtents{};
+  bool measuringPass = true;
+
+private:
+  bool extentsEmpty() const;
+  void centreOnPaper(double printableWidth, double printableHeight, double extentHeight, double extentWidth);
+
+  DwfImporter& m_importer;
+};
+
+// Where the entities of a stream go, with the attributes of the rendition.
+class DwfBlockWriter
+{
+public:
+  explicit DwfBlockWriter(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  void reset();
+  void setLayout(const QvDbObjectId& layoutId);
+  void appendEntity(QvDbEntity* entity, const W2dReader& reader);
+  // A new hatch in the block with the rendition's fill pattern, for the caller's loops.
+  QvSmartPtr<QvDbHatch> makeHatch(const W2dReader& reader);
+  void selectLayer(const W2dLayer& layer);
+  void selectObjectNode(std::int32_t number, const QvString& name);
+
+  QvSmartPtr<QvDbGroup> currentGroup;
+  std::map<std::int32_t, QvSmartPtr<QvDbGroup>> groupsByNode;
+  QvSmartPtr<QvDbBlockTableRecord> currentBlock;
+  std::map<std::int32_t, QvDbObjectId> layersByNumber;
+  QvSmartPtr<QvDbLayout> currentLayout;
+
+private:
+  DwfImporter& m_importer;
+};
+
+// Line patterns and weights to linetypes and lineweights; builds polylines.
+class DwfLineStyleTable
+{
+public:
+  explicit DwfLineStyleTable(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  QvDbObjectId linetypeFor(const W2dReader& reader);
+  std::int16_t lineweightFor(const W2dReader& reader) const;
+  void addPolyline(const W2dPoints& points, const W2dReader& reader);
+
+  std::map<std::int32_t, QvDbObjectId> linetypesByPattern;
+
+private:
+  DwfImporter& m_importer;
+};
+
+// The W2D actions of the import; each reaches its importer through the current one and
+// throws eNotInitializedYet when there is none.
+class DwfW2dActions : public W2dActions
+{
+public:
+  void polyline(W2dReader& reader, const W2dPoints& points) override;
+  void polygon(W2dReader& reader, const W2dPoints& points) override;
+  void polytriangle(W2dReader& reader, const W2dPoints& points) override;
+  void contourSet(W2dReader& reader, const W2dContourSet& set) override;
+  void gouraudPolyline(W2dReader& reader, const W2dPoints& points) override;
+  void gouraudPolytriangle(W2dReader& reader, const W2dPoints& points) override;
+  void polymarker(W2dReader& reader, const W2dPoints& points) override;
+  void outlineEllipse(W2dReader& reader, const W2dEllipse& ellipse) override;
+  void filledEllipse(W2dReader& reader, const W2dEllipse& ellipse) override;
+  void layer(W2dReader& reader, const W2dLayer& layer) override;
+  void objectNode(W2dReader& reader, const W2dObjectNode& node) override;
+  void background(W2dReader& reader, std::uint32_t rgba) override;
+  void units(W2dReader& reader, const W2dUnits& units) override;
+  void plotInfo(W2dReader& reader, const W2dPlotInfo& info) override;
+  void summary(W2dReader& reader, W2dSummary kind, const QvString& text) override;
+};
+
+// The importer's state, shared by all its reading code.
+class DwfImporter : public QvDwfImport
+{
+public:
+  DwfImporter();
+  ~DwfImporter() override;
+
+  int import() override;
+  QvSmartPtr<QvRxDictionary> properties() override;
+
+  // The importer whose stream is being read; null when none is alive.
+  static DwfImporter* current();
+
+  int importPackage(const QvString& path, const QvString& password);
+  int importW2dStream(const std::string& path, double paperWidth, double paperHeight, std::int32_t paperUnits);
+  void resetStreamState();
+  void setBackground(std::uint32_t color);
+  bool preserveColorIndices() const;
+
+  QvSmartPtr<QvDbDatabase> targetDatabase;
+  QvSmartPtr<DwfProperties> dwfProperties;
+  std::vector<QvString> layoutNames;
+  DwfCoordinateMapper mapper{*this};
+  DwfBlockWriter blockWriter{*this};
+  DwfLineStyleTable lineStyleTable{*this};
+  bool skipSummaryInfo = true;
+
+private:
+  void readW2dStream(const std::vector<std::uint8_t>& bytes);
+  QvString sheetLayoutName(const struct DwfSection& section, const struct DwfSectionDescriptor& descriptor) const;
+  void makeSheetLayout(const QvString& name);
+};
+
+// A symbol name from a W2D name: the characters names cannot hold become "_".
+QvString symbolNameFromW2d(const QvString& text);
+// The prefix and the first number from start up whose name the dictionary lacks.
+QvString makeUniqueName(const QvString& prefix, const std::function<bool(const QvString&)>& taken, std::int32_t start);

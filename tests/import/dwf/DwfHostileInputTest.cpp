@@ -1,0 +1,270 @@
+#include "database/tables/QvDbLinetypeTable.h"
+#include "DwfTestSupport.h"
+#include "entities/QvDbPolyline.h"
+#include "FinishesInTime.h"
+#include "QvTestSupport.h"
+#include "ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+// Damaged and hostile packages and streams end with a result code or the toolkit's
+// error, or with the drawing read up to the damage; nothing else is written than the
+// bounded temporary copy, which is gone afterwards.
+
+namespace {
+
+class DwfHostileInputTest : public DwfImportTest
+{
+protected:
+  void SetUp() override
+  {
+    DwfImportTest::SetUp();
+    std::filesystem::create_directory(m_temporary);
+  }
+
+  // The result code, or the error's code plus 1000.
+  int outcome(const std::string& path)
+  {
+    try {
+      return importFile(path);
+    } catch (const QvError& error) {
+      return 1000 + error.resultCode();
+    }
+  }
+  int outcomeInTime(const std::string& path)
+  {
+    int result = -1;
+    finishesInTime([&] { result = outcome(path); }, path.c_str());
+    return result;
+  }
+  std::string package(const std::vector<PackageEntry>& entries)
+  {
+    const std::string path = m_folder.file("hostile.dwf");
+    writeZip(path, entries);
+    return path;
+  }
+  std::size_t temporaryFilesLeft() const
+  {
+    return std::size_t(
+        std::distance(std::filesystem::directory_iterator(m_temporary), std::filesystem::directory_iterator()));
+  }
+  std::vector<std::string> polylinesOf(const std::string& layout)
+  {
+    std::vector<std::string> texts;
+    for (const auto& entity : entitiesOf(layout))
+      if (const auto* polyline = dynamic_cast<const QvDbPolyline*>(entity.get()))
+        for (std::uint32_t i = 0; i < polyline->numVerts(); ++i)
+          texts.push_back(std::to_string(polyline->pointAt2d(i).x) + "," + std::to_string(polyline->pointAt2d(i).y));
+    return texts;
+  }
+
+  // The temporary copies go to a folder of the test's own.
+  std::string m_temporary = m_folder.file("tmp");
+  ScopedEnvironment m_tmpdir{"TMPDIR", m_temporary};
+};
+
+std::vector<PackageEntry> sheetWithStream(const std::string& stream)
+{
+  return packageEntries({{"Sheet", "com.example.dwf.ePlot", "Sheet", "", "", {stream}}});
+}
+
+TEST_F(DwfHostileInputTest, OversizedAndExplodingEntriesStopAtTheirLimits)
+{
+  const std::string polyline = W2dStream(true).polyline({{0, 0}, {10, 10}}).bytes();
+  std::vector<PackageEntry> claimsFourGigabytes = sheetWithStream(polyline);
+  claimsFourGigabytes.back().declaredSize = 0xFFFFFFF0u;
+  // 64 MB of zeros claiming 1000 bytes: the copy stops at the claim.
+  std::vector<PackageEntry> bomb = sheetWithStream(W2dStream(true).raw(std::string(64 << 20, '\0')).bytes());
+  bomb.back().declaredSize = 1000;
+  std::vector<PackageEntry> damagedManifest = sheetWithStream(polyline);
+  damagedManifest.front().bytes.resize(damagedManifest.front().bytes.size() / 2);
+  std::vector<PackageEntry> missingStream = sheetWithStream(polyline);
+  missingStream.pop_back();
+  struct Case
+  {
+    const char* what;
+    std::vector<PackageEntry> entries;
+  };
+  const Case cases[] = {{"an entry that claims 4 GB", claimsFourGigabytes},
+                        {"a deflate bomb", bomb},
+                        {"a cut manifest", damagedManifest},
+                        {"a stream the manifest names but the archive lacks", missingStream}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startAgain();
+    EXPECT_EQ(outcomeInTime(package(c.entries)), 1000 + eFileInternalError);
+    EXPECT_EQ(temporaryFilesLeft(), 0u);
+  }
+  // A sound package leaves no copy behind either.
+  startAgain();
+  EXPECT_EQ(outcomeInTime(package(sheetWithStream(polyline))), 0);
+  EXPECT_EQ(temporaryFilesLeft(), 0u);
+}
+
+TEST_F(DwfHostileInputTest, DamagedStreamsKeepWhatCameBefore)
+{
+  const auto before = [](bool binary) { return W2dStream(binary).polyline({{0, 0}, {10, 10}}); };
+  struct Case
+  {
+    const char* what;
+    std::function<W2dStream(bool)> stream;
+    std::size_t polylines;
+  };
+  const Case cases[] = {
+      {"contour counts beyond the points",
+       [&](bool binary) {
+         return before(binary).contourSet({4, 4}, {{0, 0}, {5, 0}, {5, 5}, {0, 5}, {1, 1}});
+       },
+       1},
+      {"deep nesting of extended opcodes",
+       [&](bool binary) {
+         return before(binary).raw(std::string(100000, '(')).polyline({{0, 0}, {1, 1}});
+       },
+       1},
+      {"a compressed run that expands beyond its limit",
+       [&](bool binary) {
+         return before(binary).compressed(std::string(80 << 20, ' ')).polyline({{0, 0}, {1, 1}});
+       },
+       1},
+      {"a damaged compressed run",
+       [&](bool binary) { return before(binary).binaryExtended(W2dReader::kCompressedRunOpcode, "not deflated"); }, 1},
+      {"a binary extended opcode larger than the stream",
+       [&](bool binary) { return before(binary).raw("{\xFF\xFF\xFF\x7F\x10"); }, 1},
+      {"an unknown opcode",
+       [&](bool binary) {
+         return before(binary).raw("\x01").polyline({{0, 0}, {1, 1}});
+       },
+       1},
+      {"an ellipse too flat to hold",
+       [&](bool binary) {
+         return before(binary).ellipse({0, 0}, 10000000, 1, 0, 0, 0).polyline({{0, 0}, {1, 1}});
+       },
+       2},
+      {"a dash pattern of zero lengths",
+       [&](bool binary) {
+         return before(binary).extended("DashPattern 100 0 0").polyline({{0, 0}, {1, 1}});
+       },
+       2},
+  };
+  for (const Case& c : cases)
+    for (const bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (binary ? ", binary" : ", ASCII"));
+      startAgain();
+      EXPECT_EQ(outcomeInTime(m_folder.write("stream.w2d", c.stream(binary).bytes())), 0);
+      EXPECT_EQ(polylinesOf("Model").size(), 2 * c.polylines);
+      // Every linetype made has dashes of finite length.
+      for (const auto& entity : modelEntities()) {
+        const QvSmartPtr<QvDbLinetypeTableRecord> linetype(entity->getLinetypeId().openObjectOrThrow(kForRead));
+        EXPECT_TRUE(std::isfinite(linetype->patternLength()));
+        for (int dash = 0; dash < linetype->numDashes(); ++dash)
+          EXPECT_TRUE(std::isfinite(linetype->dashLengthAt(dash))) << linetype->getName().toUtf8();
+      }
+    }
+}
+
+TEST_F(DwfHostileInputTest, AStreamCutAnywhereReadsUpToTheCut)
+{
+  for (const bool binary : {false, true}) {
+    W2dStream stream(binary);
+    stream.extended("Layer 1 \"Walls\"")
+        .colorIndex(3)
+        .polyline({{0, 0}, {100, 50}})
+        .polygon({{0, 0}, {50, 0}, {50, 50}});
+    stream.contourSet({3}, {{0, 0}, {9, 0}, {9, 9}}).ellipse({20, 20}, 10, 5, 0, 100, 0).polymarker({{1, 1}});
+    stream.extended("URL (0 \"http://a\" \"A\")").polyline({{0, 0}, {7, 7}});
+    const std::string& bytes = stream.bytes();
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      SCOPED_TRACE(length);
+      startAgain();
+      const int result = outcome(m_folder.write("cut.w2d", bytes.substr(0, length)));
+      // Shorter than the header: the file error; else read up to the cut.
+      EXPECT_EQ(result, length < 12 ? 1000 + eEndOfFile : 0);
+    }
+  }
+}
+
+TEST_F(DwfHostileInputTest, ExtentsAtTheLimitsAndEmptyExtentsMapToFinitePoints)
+{
+  struct Case
+  {
+    const char* what;
+    W2dPoints points;
+  };
+  const Case cases[] = {
+      {"extents at the 32-bit limits", {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}}},
+      {"a single point", {{INT_MAX, INT_MIN}}},
+      {"a vertical line", {{5, INT_MIN}, {5, INT_MAX}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startAgain();
+    m_database->updateTILEMODE(false);
+    ASSERT_EQ(outcome(m_folder.write("limits.w2d", W2dStream(false).polyline(c.points).bytes())), 0);
+    const auto entities = entitiesOf("Layout1");
+    ASSERT_EQ(entities.size(), 1u);
+    const auto& polyline = dynamic_cast<const QvDbPolyline&>(*entities[0]);
+    for (std::uint32_t i = 0; i < polyline.numVerts(); ++i) {
+      const QvGePoint2d vertex = polyline.pointAt2d(i);
+      EXPECT_TRUE(std::isfinite(vertex.x) && std::isfinite(vertex.y));
+      // On the sheet's paper.
+      EXPECT_GE(vertex.x, -1e-6);
+      EXPECT_GE(vertex.y, -1e-6);
+      EXPECT_LE(vertex.x, 420.0);
+      EXPECT_LE(vertex.y, 420.0);
+    }
+  }
+}
+
+// Damaged copies of the test's packages and streams, bytes changed at random with a
+// fixed seed: each ends with a result code, the toolkit's error or a partial drawing.
+TEST_F(DwfHostileInputTest, MutatedPackagesAndStreamsEndCleanly)
+{
+  W2dStream stream(true);
+  stream.extended("Layer 1 \"Walls\"").extended("Node 3 \"N\"").colorIndex(3).lineWeight(2);
+  stream.polyline({{0, 0}, {100, 50}, {300, 20}}).polygon({{0, 0}, {50, 0}, {50, 50}});
+  stream.contourSet({3, 3}, {{0, 0}, {9, 0}, {9, 9}, {1, 1}, {2, 1}, {2, 2}}).polytriangle({{0, 0}, {1, 5}, {5, 0}});
+  stream.fill(true).ellipse({20, 20}, 10, 5, 0, 100, 300).fill(false).ellipse({0, 0}, 30, 30, 0, 0, 0);
+  stream.compressed(W2dStream(true, "").polymarker({{1, 1}, {2, 2}}).bytes()).extended("Title \"T\"");
+  const std::string ascii = W2dStream(false)
+                                .extended("LinePattern Dashed")
+                                .polyline({{0, 0}, {100, 50}})
+                                .contourSet({3}, {{0, 0}, {9, 0}, {9, 9}})
+                                .bytes();
+  const std::string packagePath = m_folder.file("sound.dwf");
+  writeZip(packagePath, packageEntries({{"A",
+                                         "com.example.dwf.ePlot",
+                                         "A",
+                                         "",
+                                         "units=\"mm\" width=\"420\" height=\"297\"",
+                                         {stream.bytes(), ascii}}}));
+  std::string packageBytes;
+  {
+    std::ifstream file(packagePath, std::ios::binary);
+    packageBytes.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  std::mt19937 random(87);
+  const std::string binary = stream.bytes();
+  for (const std::string* original : std::initializer_list<const std::string*>{&packageBytes, &binary, &ascii}) {
+    for (int run = 0; run < 150; ++run) {
+      std::string damaged = *original;
+      const int changes = 1 + int(random() % 8);
+      for (int i = 0; i < changes; ++i)
+        damaged[random() % damaged.size()] = char(random());
+      SCOPED_TRACE(run);
+      startAgain();
+      const int result = outcomeInTime(m_folder.write("damaged.dwf", damaged));
+      EXPECT_TRUE(result == 0 || result == 1 || result == 3 || result > 1000) << result;
+    }
+  }
+  EXPECT_EQ(temporaryFilesLeft(), 0u);
+}
+
+} // namespace

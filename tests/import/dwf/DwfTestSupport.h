@@ -1,0 +1,114 @@
+#pragma once
+#include "database/core/QvDbEntity.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "import/dwf/DwfImporter.h"
+#include "TempFolder.h"
+#include "viewer/ViewerServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// W2D streams written opcode by opcode, in the ASCII or the binary forms; points of the
+// binary forms are coded from the last point, as the reader expects.
+class W2dStream
+{
+public:
+  explicit W2dStream(bool binary, const char* header = "(W2D V06.00)");
+
+  const std::string& bytes() const { return m_bytes; }
+  bool binary() const { return m_binary; }
+
+  W2dStream& polyline(const W2dPoints& points);
+  W2dStream& polygon(const W2dPoints& points);
+  W2dStream& polytriangle(const W2dPoints& points);
+  W2dStream& polymarker(const W2dPoints& points);
+  W2dStream& contourSet(const std::vector<std::int32_t>& counts, const W2dPoints& points);
+  W2dStream& gouraudPolyline(const W2dPoints& points);
+  // Outlined while fill is off, filled while it is on.
+  W2dStream& ellipse(W2dPoint centre, std::int32_t major, std::int32_t minor, std::uint16_t start, std::uint16_t end,
+                     std::uint16_t tilt);
+  W2dStream& colorIndex(int index);
+  W2dStream& colorRgba(int red, int green, int blue, int alpha);
+  W2dStream& fill(bool on);
+  W2dStream& visible(bool on);
+  W2dStream& lineWeight(std::int32_t weight);
+  // An ASCII extended opcode, "(" text ")", the same in both forms.
+  W2dStream& extended(const std::string& text);
+  // A binary extended opcode with its payload.
+  W2dStream& binaryExtended(std::uint16_t opcode, const std::string& payload);
+  // The run deflated into one compressed-run opcode.
+  W2dStream& compressed(const std::string& run);
+  W2dStream& raw(const std::string& bytes);
+
+private:
+  void points(char ascii, char binary, const W2dPoints& list);
+  void count(std::size_t value);
+  void relative(W2dPoint point);
+  void ascii(const W2dPoints& list);
+
+  bool m_binary;
+  std::string m_bytes;
+  W2dPoint m_last;
+};
+
+std::string deflated(const std::string& bytes);
+
+struct SheetFixture
+{
+  std::string sectionName;
+  std::string sectionType = "com.example.dwf.ePlot";
+  // Empty: the descriptor holds no "Layout Name".
+  std::string layoutName;
+  std::string layoutNameCategory;
+  // Empty: no paper element.
+  std::string paper;
+  std::vector<std::string> streams;
+};
+
+struct PackageEntry
+{
+  std::string name;
+  std::string bytes;
+  // Encrypted with the password when not empty.
+  std::string password;
+  // When set, the entry claims this size whatever its bytes expand to.
+  std::optional<std::uint64_t> declaredSize;
+};
+
+// The entries of a package of the sheets: manifest, descriptors and streams.
+std::vector<PackageEntry> packageEntries(const std::vector<SheetFixture>& sheets, const std::string& password = {});
+// A zip of the entries after the header (none when empty), written with minizip.
+void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
+              const std::string& header = "(DWF V06.00)");
+
+// The toolkit started by the viewer's services, a new drawing per test.
+class DwfImportTest : public ::testing::Test
+{
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A new drawing and a new importer.
+  void startAgain();
+
+  // Imports the file into the test's drawing with the properties set by name.
+  int importFile(const std::string& path, std::int32_t layoutNumber = -1, bool preserveColorIndices = true,
+                 const std::string& password = {});
+  // Imports one W2D stream written to a raw W2D file.
+  int importStream(const W2dStream& stream, bool preserveColorIndices = true);
+
+  // The layouts other than Model, in dictionary order.
+  std::vector<std::string> layoutNames() const;
+  // The entities of the block of the named layout ("Model" for model space), without
+  // the layout's own viewports.
+  std::vector<QvSmartPtr<QvDbEntity>> entitiesOf(const std::string& layout) const;
+  std::vector<QvSmartPtr<QvDbEntity>> modelEntities() const { return entitiesOf("Model"); }
+
+  ViewerServices m_services;
+  QvSmartPtr<QvDbDatabase> m_database;
+  QvSmartPtr<QvDwfImport> m_importer;
+  TempFolder m_folder;
+};
