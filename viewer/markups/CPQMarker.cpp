@@ -129,14 +129,13 @@ void CPQMarker::computeGrips()
     grips.emplace_back(positions[i], int(i));
 }
 
-void CPQMarker::moveGrip(const CPQGePoint& newPosition, int gripIndex)
+bool CPQMarker::windowShapeWithGripAt(int gripIndex, POINT p, POINT& a, POINT& c, POINT& k) const
 {
-  if (gripIndex < 0 || std::size_t(gripIndex) >= grips.size())
-    return;
-  const POINT p = markupWorldToWindow(newPosition);
-  POINT a = markupWorldToWindow(boxMin), c = markupWorldToWindow(boxMax), k = markupWorldToWindow(markPoint);
+  a = markupWorldToWindow(boxMin);
+  c = markupWorldToWindow(boxMax);
+  k = markupWorldToWindow(markPoint);
   if (!withinPixels(p) || !withinPixels(a) || !withinPixels(c) || !withinPixels(k))
-    return;
+    return false;
   switch (gripIndex) {
   case 0:
     a = p;
@@ -166,6 +165,16 @@ void CPQMarker::moveGrip(const CPQGePoint& newPosition, int gripIndex)
   default:
     break;
   }
+  return true;
+}
+
+void CPQMarker::moveGrip(const CPQGePoint& newPosition, int gripIndex)
+{
+  if (gripIndex < 0 || std::size_t(gripIndex) >= grips.size())
+    return;
+  POINT a, c, k;
+  if (!windowShapeWithGripAt(gripIndex, markupWorldToWindow(newPosition), a, c, k))
+    return;
   POINT first, second;
   normaliseCorners(a, c, first, second);
   a = first;

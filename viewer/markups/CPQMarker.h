@@ -94,6 +94,9 @@ public:
   // are ordered again when the drag crossed the opposite side. An index outside the grips
   // does nothing.
   virtual void moveGrip(const CPQGePoint& newPosition, int gripIndex);
+  // The window corners (in drag order, not yet ordered) and mark point the note takes
+  // with a grip at the window point; false where a point lies beyond the pixel range.
+  bool windowShapeWithGripAt(int gripIndex, POINT p, POINT& first, POINT& second, POINT& mark) const;
   // The grip positions in the numbering above, kept when their count is right.
   virtual void computeGrips();
   void getTextBox(CPQGePoint& minPoint, CPQGePoint& maxPoint) const;

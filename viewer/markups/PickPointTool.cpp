@@ -194,37 +194,9 @@ void PickPointTool::previewGripDrag(HDC dc, POINT to) const
   if (!m_gripOwner || m_gripIndex < 0 || std::size_t(m_gripIndex) >= m_gripOwner->grips.size())
     return;
   const CPQMarker& note = *m_gripOwner;
-  POINT c1 = markupWorldToWindow(note.boxMin);
-  POINT c2 = markupWorldToWindow(note.boxMax);
-  POINT mark = markupWorldToWindow(note.markPoint);
-  const POINT p = draggedGrip(note, m_gripIndex, to);
-  switch (m_gripIndex) {
-  case 0:
-    c1 = p;
-    break;
-  case 1:
-    c1.x = p.x;
-    c2.y = p.y;
-    break;
-  case 2:
-    c2 = p;
-    break;
-  case 3:
-    c1.y = p.y;
-    c2.x = p.x;
-    break;
-  case 4: {
-    const POINT from = markupWorldToWindow(note.grips[4].position());
-    for (POINT* moved : {&c1, &c2, &mark}) {
-      moved->x += p.x - from.x;
-      moved->y += p.y - from.y;
-    }
-    break;
-  }
-  default:
-    mark = p;
-    break;
-  }
+  POINT c1, c2, mark;
+  if (!note.windowShapeWithGripAt(m_gripIndex, draggedGrip(note, m_gripIndex, to), c1, c2, mark))
+    return;
   const ShapeBox box = normalizeBox(c1, c2);
   const POINT corners[4] = {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
   POINT base[2] = {};
