@@ -127,6 +127,7 @@ void QvModelerGeometryImpl::transformBy(const QvGeMatrix4x4& matrix)
   guarded(false, [&] {
     if (ACIS::Body* body = m_model ? m_model->firstBody() : nullptr)
       body->applyTransform(matrix);
+    m_renderer.transformCache(matrix);
     return true;
   });
 }
