@@ -1,0 +1,539 @@
+#include "solids/render/QvAcisSurfaceAdaptor.h"
+
+#include "geometry/QvGeCircArc3d.h"
+#include "graphics/gi/QvGiCommonDraw.h"
+#include "graphics/gi/QvGiGeometry.h"
+#include "solids/modeler/QvModelerGeometryImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kHuge = std::numeric_limits<double>::infinity();
+// Three quarters of a turn: a larger jump between boundary parameters crosses the seam.
+constexpr double kSeamJump = 1.5 * kPi;
+
+bool isFullTurn(double from, double to)
+{
+  return std::fabs(to - kPi) <= 1e-10 && std::fabs(from + kPi) <= 1e-10;
+}
+
+// The divisor of a whole turn for a count, 0 for none.
+double turnStep(std::int32_t count)
+{
+  return count != 0 ? 2.0 * kPi / count : 0.0;
+}
+
+// A usable tessellation value: finite and not within 1e-10 of 0.
+bool isBound(double value)
+{
+  return std::isfinite(value) && std::fabs(value) > 1e-10;
+}
+
+double edgeLengthOf(const QvModelerTessellationParams* params)
+{
+  return params ? params->maxFacetEdgeLength : 0.0;
+}
+
+// The normal tolerance in radians, held to 0..2 pi; infinity for none.
+double angleBound(const QvModelerTessellationParams* params)
+{
+  const double degrees = params ? params->normalTolerance : 0.0;
+  if (!isBound(degrees))
+    return kHuge;
+  return std::clamp(degrees * 0.017453292519943295, 0.0, 2.0 * kPi);
+}
+
+// The angle one facet edge of length L spans on a circle of radius rho, over sqrt 2;
+// infinity when L is no bound or exceeds the diameter.
+double chordAngle(double length, double rho)
+{
+  if (!isBound(length) || !(std::fabs(length / (2.0 * rho)) <= 1.0))
+    return kHuge;
+  return std::fabs(2.0 * std::asin(length / (2.0 * rho))) / std::numbers::sqrt2;
+}
+
+// A length step along a ruled direction, infinity when L is no bound.
+double lengthStep(double length, double scale)
+{
+  if (!isBound(length))
+    return kHuge;
+  const double step = std::fabs(length / scale) / std::numbers::sqrt2;
+  return std::isfinite(step) ? step : kHuge;
+}
+
+double boundOrZero(double step)
+{
+  return step == kHuge ? 0.0 : step;
+}
+
+QvGiGeometry& geometryOf(QvGiWorldDraw& worldDraw)
+{
+  return worldDraw.worldGeometry();
+}
+
+void drawLine(const QvGePoint3d& a, const QvGePoint3d& b, QvGiWorldDraw& worldDraw)
+{
+  const QvGePoint3d points[2] = {a, b};
+  geometryOf(worldDraw).drawPolyline(2, points, nullptr, -1);
+}
+
+// The arc through three points, or their polyline when they are collinear or coincide.
+void drawThreePointArc(const QvGePoint3d& p1, const QvGePoint3d& p2, const QvGePoint3d& p3, QvGiWorldDraw& worldDraw)
+{
+  QvGeCircArc3d arc;
+  QvGeStatus status = kGeStatusOk;
+  arc.assignThroughPoints(p1, p2, p3, status);
+  if (status != kGeStatusOk) {
+    const QvGePoint3d points[3] = {p1, p2, p3};
+    geometryOf(worldDraw).drawPolyline(3, points, nullptr, -1);
+    return;
+  }
+  geometryOf(worldDraw).drawArc(arc.center(), arc.radius(), arc.normal(), p1 - arc.center(), arc.sweep(), 0);
+}
+
+QvGePoint3d at(const QvGeSurface& surface, bool constantU, double fixed, double varying)
+{
+  return surface.evaluate(constantU ? QvGePoint2d(fixed, varying) : QvGePoint2d(varying, fixed));
+}
+
+void drawArcPiece(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
+                  QvGiWorldDraw& worldDraw)
+{
+  drawThreePointArc(at(surface, constantU, fixed, from), at(surface, constantU, fixed, 0.5 * (from + to)),
+                    at(surface, constantU, fixed, to), worldDraw);
+}
+
+void drawStraightPiece(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
+                       QvGiWorldDraw& worldDraw)
+{
+  drawLine(at(surface, constantU, fixed, from), at(surface, constantU, fixed, to), worldDraw);
+}
+
+// The full circle of constant u on a cylinder or cone, about the surface's axis.
+void drawCentredCircle(const QvGeSurface& surface, double u, const QvGeVector3d& axis, QvGiWorldDraw& worldDraw)
+{
+  const QvGePoint3d p0 = surface.evaluate(QvGePoint2d(u, 0.0));
+  const QvGePoint3d p1 = surface.evaluate(QvGePoint2d(u, kPi));
+  const QvGePoint3d centre = p0 + 0.5 * (p1 - p0);
+  geometryOf(worldDraw).drawCircle(centre, 0.5 * (p1 - p0).norm(), axis);
+}
+
+// The row of parameter points standing for an apex or pole: from one end of the
+// angle range to the other at the ends and in steps of t between, closed by a copy
+// of its first point. Without a usable step only the ends are given.
+void appendPoleRow(double ua, bool descending, double t, QvGePoint2dArray& out)
+{
+  const bool stepped = std::isfinite(t) && t > 0.0 && t < 2.0 * kPi / 1.1;
+  const double sign = descending ? -1.0 : 1.0;
+  const double start = descending ? kPi : -kPi;
+  const std::uint32_t first = out.length();
+  out.append(QvGePoint2d(ua, start));
+  if (stepped) {
+    out.append(QvGePoint2d(ua, start + sign * 0.1 * t));
+    // Inner values start + k t while they stay short of the far end by 0.1 t.
+    const double steps = std::max(1.0, std::ceil((2.0 * kPi - 0.1 * t) / t) - 1.0);
+    for (double k = 1.0; k <= steps; k += 1.0)
+      out.append(QvGePoint2d(ua, start + sign * k * t));
+    out.append(QvGePoint2d(ua, -start - sign * 0.1 * t));
+  }
+  out.append(QvGePoint2d(ua, -start));
+  out.append(QvGePoint2d(out[first]));
+}
+
+} // namespace
+
+double wrSurface::stepTolerance()
+{
+  double a = maxStepU(false);
+  double b = maxStepV(false);
+  if (std::fabs(a) <= 1e-10)
+    a = 0.0;
+  if (std::fabs(b) <= 1e-10)
+    b = 0.0;
+  if (a == 0.0 && b == 0.0)
+    return -kHuge;
+  if (a == 0.0)
+    return 0.001 * b;
+  if (b == 0.0)
+    return 0.001 * a;
+  return 0.001 * std::min(a, b);
+}
+
+void wrSurfaceImpl::computeMaxSteps()
+{
+  if (!isolineMode) {
+    stepBounds(m_maxStepU, m_maxStepV);
+    return;
+  }
+  const QvGeSurface& surface = geSurface();
+  QvGeParamRange uRange;
+  QvGeParamRange vRange;
+  surface.getParamRanges(uRange, vRange);
+  const auto closedStep = [](bool closed, const QvGeParamRange& range, double jump) {
+    if (!closed)
+      return kHuge;
+    const double width = range.isBounded() ? range.upper - range.lower : -1.0;
+    return (width - jump) * 0.9;
+  };
+  m_maxStepU = closedStep(surface.wrapsAlongU(), uRange, uSeamJump());
+  m_maxStepV = closedStep(surface.wrapsAlongV(), vRange, vSeamJump());
+}
+
+double wrSurfaceImpl::maxStepU(bool shrink)
+{
+  if (m_maxStepU == -1.0)
+    computeMaxSteps();
+  return shrink && m_maxStepU != 0.0 ? 0.9 * m_maxStepU - 1e-9 : m_maxStepU;
+}
+
+double wrSurfaceImpl::maxStepV(bool shrink)
+{
+  if (m_maxStepV == -1.0)
+    computeMaxSteps();
+  return shrink && m_maxStepV != 0.0 ? 0.9 * m_maxStepV - 1e-9 : m_maxStepV;
+}
+
+namespace {
+
+// The largest step that divides the widened interval into whole cells without
+// exceeding the bound by more than 1e-8; at most kMaxIsolinesPerDirection cells.
+double meshStep(double bound, double lo, double hi)
+{
+  const double width = hi - lo;
+  if (std::fabs(bound) <= 1e-10)
+    bound = width;
+  const double cells = std::trunc(width / bound);
+  if (!std::isfinite(cells) || cells == 0.0)
+    return bound;
+  const double widened = width + 2e-9;
+  double n = std::min(cells, double(kMaxIsolinesPerDirection));
+  if (widened / n - bound > 1e-8 && n < kMaxIsolinesPerDirection)
+    n += 1.0;
+  return widened / n;
+}
+
+} // namespace
+
+bool wrSurfaceImpl::meshGrid(const QvGePoint2d* box, wrParamGrid& grid)
+{
+  if (!box)
+    return true;
+  grid.originU = box[0].x - 1e-9;
+  grid.originV = box[0].y - 1e-9;
+  grid.stepU = meshStep(maxStepU(false), box[0].x, box[1].x);
+  grid.stepV = meshStep(maxStepV(false), box[0].y, box[1].y);
+  return false;
+}
+
+bool wrSurfaceImpl::isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const
+{
+  const std::int32_t countU = isolineCountU();
+  const std::int32_t countV = isolineCountV();
+  if (!box && (countU != 0 || countV != 0))
+    return true;
+  grid = {};
+  if (countU != 0) {
+    grid.originU = box[0].x;
+    grid.stepU = (box[1].x - box[0].x) / countU;
+  }
+  if (countV != 0) {
+    grid.originV = box[0].y;
+    grid.stepV = (box[1].y - box[0].y) / countV;
+  }
+  return false;
+}
+
+wrSurfaceDomain::wrSurfaceDomain(wrSurface& adaptor)
+{
+  const QvGeSurface& surface = adaptor.geSurface();
+  closedU = surface.wrapsAlongU();
+  closedV = surface.wrapsAlongV();
+  vSeamJump = adaptor.vSeamJump();
+  uSeamJump = adaptor.uSeamJump();
+  QvGeParamRange uRange;
+  QvGeParamRange vRange;
+  surface.getParamRanges(uRange, vRange);
+  uLo = uRange.lower;
+  uHi = uRange.upper;
+  vLo = vRange.lower;
+  vHi = vRange.upper;
+  uPeriod = uRange.isBounded() ? uHi - uLo : -1.0;
+  vPeriod = vRange.isBounded() ? vHi - vLo : -1.0;
+  singularULo = adaptor.isSingularSide(kSideULow);
+  singularUHi = adaptor.isSingularSide(kSideUHigh);
+  singularVLo = adaptor.isSingularSide(kSideVLow);
+  singularVHi = adaptor.isSingularSide(kSideVHigh);
+  anySingular = singularULo || singularUHi || singularVLo || singularVHi;
+  planeOrNurbs = surface.kind() == kGePlane || surface.kind() == kGeNurbSurface;
+}
+
+// Plane
+
+double wrPlane::uSeamJump() const
+{
+  return kHuge;
+}
+
+double wrPlane::vSeamJump() const
+{
+  return kHuge;
+}
+
+void wrPlane::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawStraightPiece(surface(), false, v, from, to, worldDraw);
+}
+
+void wrPlane::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawStraightPiece(surface(), true, u, from, to, worldDraw);
+}
+
+void wrPlane::stepBounds(double& stepU, double& stepV) const
+{
+  stepU = stepV = boundOrZero(lengthStep(edgeLengthOf(tessellation), 1.0));
+}
+
+// Shared by the angle-closed kinds
+
+template <class T> void wrCountedSurface<T>::setIsolineCount(std::int32_t count)
+{
+  m_isolineCount = std::clamp(count, 0, kMaxIsolinesPerDirection);
+}
+
+template <class T> double wrCountedSurface<T>::uSeamJump() const
+{
+  return kHuge;
+}
+
+template <class T> double wrCountedSurface<T>::vSeamJump() const
+{
+  return this->geSurface().wrapsAlongV() ? kSeamJump : kHuge;
+}
+
+template class wrCountedSurface<QvGeSphere>;
+template class wrCountedSurface<QvGeCylinder>;
+template class wrCountedSurface<QvGeCone>;
+template class wrCountedSurface<QvGeTorus>;
+
+// Sphere
+
+bool wrSphere::isSingularSide(std::int32_t mask)
+{
+  if (m_singularSides == -1) {
+    QvGeParamRange uRange;
+    QvGeParamRange vRange;
+    surface().getParamRanges(uRange, vRange);
+    m_singularSides = (std::fabs(uRange.lower + 0.5 * kPi) <= 1e-10 ? kSideULow : 0) |
+                      (std::fabs(uRange.upper - 0.5 * kPi) <= 1e-10 ? kSideUHigh : 0);
+  }
+  return (mask & m_singularSides) != 0;
+}
+
+std::int32_t wrSphere::isolineCountU() const
+{
+  return m_isolineCount / 2 - m_isolineCount / 10 + 1;
+}
+
+bool wrSphere::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
+{
+  const std::int32_t countU = isolineCountU();
+  const std::int32_t countV = isolineCountV();
+  grid.originU = -0.5 * kPi;
+  grid.originV = -kPi;
+  grid.stepU = kPi / (countU + 1);
+  grid.stepV = turnStep(countV);
+  return false;
+}
+
+void wrSphere::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawArcPiece(surface(), false, v, from, to, worldDraw);
+}
+
+void wrSphere::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  if (!isFullTurn(from, to)) {
+    drawArcPiece(surface(), true, u, from, to, worldDraw);
+    return;
+  }
+  const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
+  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, 0.5 * kPi));
+  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, kPi));
+  // At a pole the parallel shrinks to a point.
+  if (0.5 * (a - c).norm() > 1e-10)
+    geometryOf(worldDraw).drawCircle3Points(a, b, c);
+}
+
+void wrSphere::stepBounds(double& stepU, double& stepV) const
+{
+  const double step =
+      std::min(angleBound(tessellation), chordAngle(edgeLengthOf(tessellation), surface().signedRadius()));
+  stepU = stepV = boundOrZero(step);
+}
+
+// Cylinder and cone
+
+// Only lines of constant v are counted, so no face box is needed.
+template <class T> bool wrRuledSurface<T>::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
+{
+  grid = {};
+  grid.stepV = turnStep(this->isolineCountV());
+  return false;
+}
+
+template <class T>
+void wrRuledSurface<T>::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawStraightPiece(this->surface(), false, v, from, to, worldDraw);
+}
+
+template <class T>
+void wrRuledSurface<T>::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  if (isFullTurn(from, to))
+    drawCentredCircle(this->surface(), u, this->surface().axisOfSymmetry(), worldDraw);
+  else
+    drawArcPiece(this->surface(), true, u, from, to, worldDraw);
+}
+
+template class wrRuledSurface<QvGeCylinder>;
+template class wrRuledSurface<QvGeCone>;
+
+void wrCylinder::stepBounds(double& stepU, double& stepV) const
+{
+  const double length = edgeLengthOf(tessellation);
+  const double radius = surface().radius();
+  stepU = boundOrZero(lengthStep(length, radius));
+  stepV = boundOrZero(std::min(angleBound(tessellation), chordAngle(length, radius)));
+}
+
+// Cone
+
+bool wrCone::isSingularSide(std::int32_t mask)
+{
+  if (m_singularSides == -1) {
+    const QvGeCone& cone = surface();
+    const double d = cone.baseRadius() * cone.cosine() / cone.sine();
+    m_singularSides = 0;
+    // A cone of zero half-angle sine has its apex at infinity.
+    if (std::isfinite(d)) {
+      const QvGePoint3d apex = cone.origin() - d * cone.axisOfSymmetry();
+      const double ua = cone.paramAtPoint(apex).x;
+      QvGeParamRange uRange;
+      QvGeParamRange vRange;
+      cone.getParamRanges(uRange, vRange);
+      m_singularSides = std::fabs(ua - uRange.lower) <= 1e-10   ? kSideULow
+                        : std::fabs(ua - uRange.upper) <= 1e-10 ? kSideUHigh
+                                                                : 0;
+    }
+  }
+  return (mask & m_singularSides) != 0;
+}
+
+void wrCone::poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out)
+{
+  if (!out)
+    return;
+  const QvGePoint2d uv = surface().paramAtPoint(point);
+  const bool descending = (std::asin(surface().sine()) >= 0.0) != faceForward;
+  appendPoleRow(uv.x, descending, maxStepV(false), *out);
+}
+
+void wrCone::stepBounds(double& stepU, double& stepV) const
+{
+  const double length = edgeLengthOf(tessellation);
+  const double radius = surface().baseRadius();
+  stepU = boundOrZero(lengthStep(length, radius * surface().cosine()));
+  stepV = boundOrZero(std::min(angleBound(tessellation), chordAngle(length, radius)));
+}
+
+// Torus
+
+bool wrTorus::isSingularSide(std::int32_t mask)
+{
+  if (m_singularSides == -1) {
+    const QvGeTorus& torus = surface();
+    m_singularSides = 0;
+    if (torus.isOuterSpindle() || torus.isInnerSpindle()) {
+      const double major = torus.majorRadius();
+      const double minor = torus.minorRadius();
+      const double a =
+          torus.isOuterSpindle() ? std::acos(std::fabs(major) / std::fabs(minor)) : std::acos(std::fabs(major / minor));
+      double lower = 0.0;
+      double upper = 0.0;
+      torus.getUAngles(lower, upper);
+      m_singularSides =
+          (std::fabs(lower + a) <= 1e-10 ? kSideULow : 0) | (std::fabs(upper - a) <= 1e-10 ? kSideUHigh : 0);
+    }
+  }
+  return (mask & m_singularSides) != 0;
+}
+
+double wrTorus::uSeamJump() const
+{
+  return surface().wrapsAlongU() ? kSeamJump : kHuge;
+}
+
+bool wrTorus::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
+{
+  grid = {};
+  grid.stepU = turnStep(isolineCountU());
+  grid.stepV = turnStep(isolineCountV());
+  return false;
+}
+
+void wrTorus::poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out)
+{
+  if (!out)
+    return;
+  const QvGePoint2d uv = surface().paramAtPoint(point);
+  appendPoleRow(uv.x, uv.x >= 0.0, maxStepV(false), *out);
+}
+
+void wrTorus::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  if (isFullTurn(from, to))
+    geometryOf(worldDraw).drawCircle3Points(surface().evaluate(QvGePoint2d(0.0, v)),
+                                            surface().evaluate(QvGePoint2d(kPi, v)),
+                                            surface().evaluate(QvGePoint2d(-0.5 * kPi, v)));
+  else
+    drawArcPiece(surface(), false, v, from, to, worldDraw);
+}
+
+void wrTorus::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  if (std::fabs(from - to) <= 1e-6)
+    return;
+  if (!isFullTurn(from, to)) {
+    drawArcPiece(surface(), true, u, from, to, worldDraw);
+    return;
+  }
+  const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
+  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, kPi));
+  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, -0.5 * kPi));
+  QvGeCircArc3d arc;
+  QvGeStatus status = kGeStatusOk;
+  arc.assignThroughPoints(a, b, c, status);
+  if (status == kGeStatusOk) {
+    geometryOf(worldDraw).drawCircle3Points(a, b, c);
+    return;
+  }
+  const QvGePoint3d points[3] = {a, b, c};
+  geometryOf(worldDraw).drawPolyline(3, points, nullptr, -1);
+}
+
+void wrTorus::stepBounds(double& stepU, double& stepV) const
+{
+  const double length = edgeLengthOf(tessellation);
+  const double angle = angleBound(tessellation);
+  const QvGeTorus& torus = surface();
+  const double minor = torus.hasFlippedNormal() ? -torus.minorRadius() : torus.minorRadius();
+  stepU = boundOrZero(std::min(angle, chordAngle(length, minor)));
+  stepV = boundOrZero(std::min(angle, chordAngle(length, torus.majorRadius() + minor)));
+}

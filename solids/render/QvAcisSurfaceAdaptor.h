@@ -1,0 +1,231 @@
+#pragma once
+#include "geometry/QvGeArrays.h"
+#include "geometry/QvGeCone.h"
+#include "geometry/QvGeCylinder.h"
+#include "geometry/QvGePlane.h"
+#include "geometry/QvGePoint2d.h"
+#include "geometry/QvGePoint3d.h"
+#include "geometry/QvGeSphere.h"
+#include "geometry/QvGeTorus.h"
+
+#include <cstdint>
+#include <memory>
+
+class QvGiWorldDraw;
+struct QvModelerTessellationParams;
+
+// Lines of constant u lie at originU + k * stepU, lines of constant v at originV + k *
+// stepV; a step of 0 means no lines in that direction.
+struct wrParamGrid
+{
+  double originU = 0.0;
+  double originV = 0.0;
+  double stepU = 0.0;
+  double stepV = 0.0;
+};
+
+// Side mask of the parameter rectangle.
+enum wrSurfaceSide : std::int32_t
+{
+  kSideUHigh = 1,
+  kSideVHigh = 2,
+  kSideULow = 4,
+  kSideVLow = 8,
+  kSideAny = 15,
+};
+
+// The most lines per direction of one face; larger counts are held to it.
+inline constexpr std::int32_t kMaxIsolinesPerDirection = 10000;
+
+// What the iso-line display and the mesher ask of a face's surface, in its (u, v)
+// parameter space. One adaptor serves one face.
+class wrSurface
+{
+public:
+  virtual ~wrSurface() = default;
+
+  // A bit of mask is a pole or apex side of the parameter rectangle.
+  virtual bool isSingularSide(std::int32_t mask) = 0;
+  // The mesh grid; true without writing it when the face box is needed and missing.
+  virtual bool meshGrid(const QvGePoint2d* box, wrParamGrid& grid) = 0;
+  // The largest difference between neighbouring boundary parameters that is not a
+  // crossing of the seam; infinite when the direction does not close.
+  virtual double uSeamJump() const = 0;
+  virtual double vSeamJump() const = 0;
+  // The largest parameter step; with shrink a little less.
+  virtual double maxStepU(bool shrink) = 0;
+  virtual double maxStepV(bool shrink) = 0;
+  virtual bool noIsolinesU() const = 0;
+  virtual bool noIsolinesV() const = 0;
+  virtual std::int32_t isolineCountU() const = 0;
+  virtual std::int32_t isolineCountV() const = 0;
+  virtual void setIsolineCount(std::int32_t count) = 0;
+  // The parameter points standing for a one-vertex loop at an apex or pole.
+  virtual void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) = 0;
+  // One piece of the line of constant v from u = from to u = to, and the converse.
+  virtual void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const = 0;
+  virtual void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const = 0;
+  virtual const QvGeSurface& geSurface() const = 0;
+  // The iso-line grid; true without writing it when the face box is needed and missing.
+  virtual bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const = 0;
+  // The kind's step bounds from the tessellation parameters; 0 = no bound.
+  virtual void stepBounds(double& stepU, double& stepV) const = 0;
+
+  // A thousandth of the smaller non-zero step; -infinity when neither is bounded.
+  double stepTolerance();
+
+  double sampleTolerance = 0.0;
+  // Mesh path: the tessellation parameters the step bounds come from.
+  const QvModelerTessellationParams* tessellation = nullptr;
+  bool faceForward = false;
+  bool isolineMode = false;
+};
+
+// The generic answers and the step cache.
+class wrSurfaceImpl : public wrSurface
+{
+public:
+  bool meshGrid(const QvGePoint2d* box, wrParamGrid& grid) override;
+  double maxStepU(bool shrink) override;
+  double maxStepV(bool shrink) override;
+  bool noIsolinesU() const override { return isolineCountU() == 0; }
+  bool noIsolinesV() const override { return isolineCountV() == 0; }
+  void poleParamPoints(const QvGePoint3d&, QvGePoint2dArray*) override {}
+  // The face box divided into the counts of each direction.
+  bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const override;
+
+protected:
+  double m_maxStepU = -1.0;
+  double m_maxStepV = -1.0;
+
+private:
+  void computeMaxSteps();
+};
+
+// The adaptor over one surface class; it owns the surface.
+template <class T> class wrGeSurfaceImpl : public wrSurfaceImpl
+{
+public:
+  explicit wrGeSurfaceImpl(std::unique_ptr<T> surface)
+      : m_surface(std::move(surface))
+  {
+  }
+  const QvGeSurface& geSurface() const override { return *m_surface; }
+  const T& surface() const { return *m_surface; }
+
+protected:
+  std::unique_ptr<T> m_surface;
+};
+
+// A summary of an adaptor's parameter domain.
+struct wrSurfaceDomain
+{
+  explicit wrSurfaceDomain(wrSurface& adaptor);
+
+  bool closedU = false;
+  bool closedV = false;
+  double vSeamJump = 0.0;
+  double uSeamJump = 0.0;
+  double uLo = 0.0;
+  double uHi = 0.0;
+  double vLo = 0.0;
+  double vHi = 0.0;
+  // The interval's length, or -1 when it is unbounded on a side.
+  double uPeriod = -1.0;
+  double vPeriod = -1.0;
+  bool singularULo = false;
+  bool singularUHi = false;
+  bool singularVLo = false;
+  bool singularVHi = false;
+  bool anySingular = false;
+  bool planeOrNurbs = false;
+};
+
+class wrPlane : public wrGeSurfaceImpl<QvGePlane>
+{
+public:
+  using wrGeSurfaceImpl::wrGeSurfaceImpl;
+  bool isSingularSide(std::int32_t) override { return false; }
+  double uSeamJump() const override;
+  double vSeamJump() const override;
+  std::int32_t isolineCountU() const override { return 0; }
+  std::int32_t isolineCountV() const override { return 0; }
+  void setIsolineCount(std::int32_t) override {}
+  void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void stepBounds(double& stepU, double& stepV) const override;
+
+  bool loopsFlipped = false;
+};
+
+// Angle-closed kinds keep the iso-line count and share the v seam rule.
+template <class T> class wrCountedSurface : public wrGeSurfaceImpl<T>
+{
+public:
+  using wrGeSurfaceImpl<T>::wrGeSurfaceImpl;
+  void setIsolineCount(std::int32_t count) override;
+  double uSeamJump() const override;
+  double vSeamJump() const override;
+
+protected:
+  std::int32_t m_isolineCount = 0;
+  std::int32_t m_singularSides = -1;
+};
+
+class wrSphere : public wrCountedSurface<QvGeSphere>
+{
+public:
+  using wrCountedSurface::wrCountedSurface;
+  bool isSingularSide(std::int32_t mask) override;
+  std::int32_t isolineCountU() const override;
+  std::int32_t isolineCountV() const override { return m_isolineCount; }
+  bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const override;
+  void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void stepBounds(double& stepU, double& stepV) const override;
+};
+
+// Cylinders and cones: straight generators at the counted angles, circles and arcs
+// across them.
+template <class T> class wrRuledSurface : public wrCountedSurface<T>
+{
+public:
+  using wrCountedSurface<T>::wrCountedSurface;
+  std::int32_t isolineCountU() const override { return 0; }
+  std::int32_t isolineCountV() const override { return this->m_isolineCount; }
+  bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const override;
+  void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
+};
+
+class wrCylinder : public wrRuledSurface<QvGeCylinder>
+{
+public:
+  using wrRuledSurface::wrRuledSurface;
+  bool isSingularSide(std::int32_t) override { return false; }
+  void stepBounds(double& stepU, double& stepV) const override;
+};
+
+class wrCone : public wrRuledSurface<QvGeCone>
+{
+public:
+  using wrRuledSurface::wrRuledSurface;
+  bool isSingularSide(std::int32_t mask) override;
+  void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) override;
+  void stepBounds(double& stepU, double& stepV) const override;
+};
+
+class wrTorus : public wrCountedSurface<QvGeTorus>
+{
+public:
+  using wrCountedSurface::wrCountedSurface;
+  bool isSingularSide(std::int32_t mask) override;
+  double uSeamJump() const override;
+  std::int32_t isolineCountU() const override { return m_isolineCount; }
+  std::int32_t isolineCountV() const override { return m_isolineCount; }
+  bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const override;
+  void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) override;
+  void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void stepBounds(double& stepU, double& stepV) const override;
+};

@@ -1,0 +1,357 @@
+#include "solids/render/QvAcisSurfaceAdaptor.h"
+
+#include "solids/modeler/QvModelerGeometryImpl.h"
+#include "solids/render/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kHuge = std::numeric_limits<double>::infinity();
+const QvGeVector3d kZ(0, 0, 1);
+const QvGeVector3d kX(1, 0, 0);
+
+std::unique_ptr<QvGeSphere> sphere(double radius, double uStart = -kPi / 2, double uEnd = kPi / 2)
+{
+  return std::make_unique<QvGeSphere>(radius, QvGePoint3d(1, 2, 3), kZ, kX, uStart, uEnd, -kPi, kPi);
+}
+
+std::unique_ptr<QvGeCylinder> cylinder(double radius = 2.0, double from = -kPi, double to = kPi)
+{
+  return std::make_unique<QvGeCylinder>(radius, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), from, to);
+}
+
+// A cone of base radius 5 at the origin narrowing to its apex 15 up the axis.
+std::unique_ptr<QvGeCone> cone()
+{
+  const double slant = std::hypot(5.0, 15.0);
+  return std::make_unique<QvGeCone>(15.0 / slant, -5.0 / slant, QvGePoint3d(0, 0, 0), 5.0, kZ, kX,
+                                    QvGeParamRange(0.0, 15.0), -kPi, kPi);
+}
+
+std::unique_ptr<QvGeTorus> torus()
+{
+  return std::make_unique<QvGeTorus>(QvGePoint3d(0, 0, 0), kZ, kX, 10.0, 2.0);
+}
+
+std::unique_ptr<QvGePlane> plane()
+{
+  return std::make_unique<QvGePlane>(QvGePoint3d(0, 0, 0), kX, QvGeVector3d(0, 1, 0));
+}
+
+QvModelerTessellationParams params(double edgeLength, double normalTolerance)
+{
+  QvModelerTessellationParams p;
+  p.maxFacetEdgeLength = edgeLength;
+  p.normalTolerance = normalTolerance;
+  return p;
+}
+
+void expectGrid(const wrParamGrid& grid, double originU, double originV, double stepU, double stepV)
+{
+  EXPECT_NEAR(grid.originU, originU, 1e-12);
+  EXPECT_NEAR(grid.originV, originV, 1e-12);
+  EXPECT_NEAR(grid.stepU, stepU, 1e-12);
+  EXPECT_NEAR(grid.stepV, stepV, 1e-12);
+}
+
+} // namespace
+
+TEST(SurfaceAdaptor, SphereIsolineCountsFollowTheLineCount)
+{
+  struct Case
+  {
+    std::int32_t n;
+    std::int32_t countU;
+    std::int32_t countV;
+  };
+  // Negative and huge counts are held to 0 and the per-direction cap.
+  const Case cases[] = {{0, 1, 0}, {4, 3, 4}, {10, 5, 10}, {20, 9, 20}, {-7, 1, 0}, {1000000000, 4001, 10000}};
+  wrSphere adaptor(sphere(10.0));
+  for (const Case& c : cases) {
+    adaptor.setIsolineCount(c.n);
+    EXPECT_EQ(adaptor.isolineCountU(), c.countU) << c.n;
+    EXPECT_EQ(adaptor.isolineCountV(), c.countV) << c.n;
+    EXPECT_EQ(adaptor.noIsolinesV(), c.countV == 0) << c.n;
+  }
+}
+
+TEST(SurfaceAdaptor, IsolineGridsOfEachKindNeedNoFaceBox)
+{
+  wrSphere sphereAdaptor(sphere(10.0));
+  wrCylinder cylinderAdaptor(cylinder());
+  wrCone coneAdaptor(cone());
+  wrTorus torusAdaptor(torus());
+  wrPlane planeAdaptor(plane());
+  struct Case
+  {
+    wrSurface* adaptor;
+    double originU, originV, stepU, stepV;
+  };
+  const Case cases[] = {
+      {&sphereAdaptor, -kPi / 2, -kPi, kPi / 4, kPi / 2}, // parallels at -pi/4, 0, pi/4
+      {&cylinderAdaptor, 0, 0, 0, kPi / 2},
+      {&coneAdaptor, 0, 0, 0, kPi / 2},
+      {&torusAdaptor, 0, 0, kPi / 2, kPi / 2},
+      {&planeAdaptor, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    c.adaptor->setIsolineCount(4);
+    wrParamGrid grid{9, 9, 9, 9};
+    EXPECT_FALSE(c.adaptor->isolineGrid(nullptr, grid));
+    expectGrid(grid, c.originU, c.originV, c.stepU, c.stepV);
+  }
+}
+
+TEST(SurfaceAdaptor, StepBoundsComeFromEdgeLengthAndNormalTolerance)
+{
+  struct Case
+  {
+    const char* name;
+    double edgeLength;
+    double normalTolerance;
+    double stepU;
+    double stepV;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case sphereCases[] = {
+      {"both", 1.0, 15.0, 0.0707402, 0.0707402},
+      {"angle only", 0.0, 15.0, 0.2617994, 0.2617994},
+      {"none", 0.0, 0.0, 0.0, 0.0},
+      {"edge longer than the diameter", 30.0, 15.0, 0.2617994, 0.2617994},
+      {"angle above a turn", 0.0, 1e300, 2 * kPi, 2 * kPi},
+      {"not finite", nan, nan, 0.0, 0.0},
+      {"negative angle", 0.0, -10.0, 0.0, 0.0},
+  };
+  for (const Case& c : sphereCases) {
+    const QvModelerTessellationParams p = params(c.edgeLength, c.normalTolerance);
+    // A reversed sphere reports a negative radius; its bounds are the same.
+    for (double radius : {10.0, -10.0}) {
+      wrSphere adaptor(sphere(radius));
+      adaptor.tessellation = &p;
+      EXPECT_NEAR(adaptor.maxStepU(false), c.stepU, 1e-7) << c.name << " " << radius;
+      EXPECT_NEAR(adaptor.maxStepV(false), c.stepV, 1e-7) << c.name << " " << radius;
+    }
+  }
+
+  const QvModelerTessellationParams p = params(1.0, 0.0);
+  wrCylinder cylinderAdaptor(cylinder(2.0));
+  wrTorus torusAdaptor(torus());
+  wrPlane planeAdaptor(plane());
+  struct KindCase
+  {
+    wrSurface* adaptor;
+    double stepU;
+    double stepV;
+  };
+  const KindCase kinds[] = {
+      {&cylinderAdaptor, 0.5 / std::numbers::sqrt2, 2 * std::asin(0.25) / std::numbers::sqrt2},
+      {&torusAdaptor, 2 * std::asin(0.25) / std::numbers::sqrt2, 2 * std::asin(1.0 / 24) / std::numbers::sqrt2},
+      {&planeAdaptor, 1.0 / std::numbers::sqrt2, 1.0 / std::numbers::sqrt2},
+  };
+  for (const KindCase& c : kinds) {
+    c.adaptor->tessellation = &p;
+    EXPECT_NEAR(c.adaptor->maxStepU(false), c.stepU, 1e-12);
+    EXPECT_NEAR(c.adaptor->maxStepV(false), c.stepV, 1e-12);
+    EXPECT_NEAR(c.adaptor->maxStepU(true), 0.9 * c.stepU - 1e-9, 1e-12);
+  }
+
+  const QvModelerTessellationParams none = params(0.0, 0.0);
+  wrPlane unbounded(plane());
+  unbounded.tessellation = &none;
+  EXPECT_EQ(unbounded.maxStepU(false), 0.0);
+  EXPECT_EQ(unbounded.maxStepU(true), 0.0);
+  EXPECT_EQ(unbounded.stepTolerance(), -kHuge);
+}
+
+TEST(SurfaceAdaptor, IsolineStepsFollowTheClosedDirections)
+{
+  wrSphere full(sphere(10.0));
+  full.isolineMode = true;
+  EXPECT_EQ(full.maxStepU(false), kHuge);
+  EXPECT_EQ(full.maxStepU(true), kHuge);
+  EXPECT_NEAR(full.maxStepV(false), 0.45 * kPi, 1e-12);
+  EXPECT_NEAR(full.stepTolerance(), 0.00045 * kPi, 1e-15);
+
+  wrCylinder half(cylinder(2.0, 0.0, kPi));
+  half.isolineMode = true;
+  EXPECT_EQ(half.maxStepV(false), kHuge);
+  EXPECT_EQ(half.vSeamJump(), kHuge);
+}
+
+TEST(SurfaceAdaptor, MeshGridDividesTheFaceBoxIntoWholeCells)
+{
+  struct Case
+  {
+    const char* name;
+    double bound;
+    double width;
+    double stepU;
+  };
+  const Case cases[] = {
+      {"bound exceeded by the widening", 0.3, 1.0, 0.2500000005},
+      {"no bound: one cell", 0.0, 1.0, 1.0 + 2e-9},
+      {"box narrower than the bound", 0.3, 0.2, 0.3},
+      {"exact division", 0.25, 1.0, (1.0 + 2e-9) / 4},
+      // A bound far below the box width stops at the cell cap.
+      {"tiny bound", 1.5e-10, 1.0, (1.0 + 2e-9) / kMaxIsolinesPerDirection},
+  };
+  for (const Case& c : cases) {
+    // A plane's bound is L / sqrt 2.
+    const QvModelerTessellationParams p = params(c.bound * std::numbers::sqrt2, 0.0);
+    wrPlane adaptor(plane());
+    adaptor.tessellation = &p;
+    wrParamGrid grid;
+    EXPECT_TRUE(adaptor.meshGrid(nullptr, grid)) << c.name;
+    const QvGePoint2d box[2] = {QvGePoint2d(2.0, -1.0), QvGePoint2d(2.0 + c.width, -1.0 + c.width)};
+    EXPECT_FALSE(adaptor.meshGrid(box, grid)) << c.name;
+    EXPECT_NEAR(grid.originU, 2.0 - 1e-9, 1e-15) << c.name;
+    EXPECT_NEAR(grid.originV, -1.0 - 1e-9, 1e-15) << c.name;
+    EXPECT_NEAR(grid.stepU, c.stepU, 1e-12) << c.name;
+    EXPECT_NEAR(grid.stepV, c.stepU, 1e-12) << c.name;
+  }
+}
+
+TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
+{
+  wrSphere full(sphere(10.0));
+  wrSphere north(sphere(10.0, 0.0, kPi / 2));
+  wrCone apexed(cone());
+  wrCylinder plain(cylinder());
+  wrTorus ring(torus());
+  struct Case
+  {
+    const char* name;
+    wrSurface* adaptor;
+    bool uLo, uHi;
+    double uSeamJump, vSeamJump;
+  };
+  const Case cases[] = {
+      {"full sphere", &full, true, true, kHuge, 1.5 * kPi},
+      {"north pole only", &north, false, true, kHuge, 1.5 * kPi},
+      {"cone to its apex", &apexed, false, true, kHuge, 1.5 * kPi},
+      {"cylinder", &plain, false, false, kHuge, 1.5 * kPi},
+      {"ring torus", &ring, false, false, 1.5 * kPi, 1.5 * kPi},
+  };
+  for (const Case& c : cases) {
+    const wrSurfaceDomain domain(*c.adaptor);
+    EXPECT_EQ(domain.singularULo, c.uLo) << c.name;
+    EXPECT_EQ(domain.singularUHi, c.uHi) << c.name;
+    EXPECT_FALSE(domain.singularVLo || domain.singularVHi) << c.name;
+    EXPECT_EQ(domain.anySingular, c.uLo || c.uHi) << c.name;
+    EXPECT_EQ(domain.uSeamJump, c.uSeamJump) << c.name;
+    EXPECT_EQ(domain.vSeamJump, c.vSeamJump) << c.name;
+    EXPECT_TRUE(domain.closedV) << c.name;
+    EXPECT_NEAR(domain.vPeriod, 2 * kPi, 1e-12) << c.name;
+    EXPECT_FALSE(domain.planeOrNurbs) << c.name;
+  }
+  wrPlane flat(plane());
+  const wrSurfaceDomain domain(flat);
+  EXPECT_TRUE(domain.planeOrNurbs);
+  EXPECT_EQ(domain.uPeriod, -1.0);
+  EXPECT_FALSE(domain.anySingular);
+}
+
+TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
+{
+  const QvGePoint3d apex(0, 0, 15);
+  const auto rowOf = [&](wrCone& adaptor) {
+    QvGePoint2dArray row;
+    adaptor.poleParamPoints(apex, &row);
+    std::vector<double> v;
+    for (const QvGePoint2d& p : row) {
+      EXPECT_NEAR(p.x, row[0].x, 1e-12);
+      v.push_back(p.y / kPi);
+    }
+    return v;
+  };
+  // Iso-line path over a full turn: t = 0.45 pi.
+  wrCone stepped(cone());
+  stepped.isolineMode = true;
+  // The cone narrows (negative sine) on a face that agrees with it: descending.
+  stepped.faceForward = true;
+  const std::vector<double> expected = {1, 0.955, 0.55, 0.1, -0.35, -0.8, -0.955, -1, 1};
+  const std::vector<double> row = rowOf(stepped);
+  ASSERT_EQ(row.size(), expected.size());
+  for (std::size_t i = 0; i < row.size(); ++i)
+    EXPECT_NEAR(row[i], expected[i], 1e-12) << i;
+
+  // Without a usable step (no bound, or none read from a hostile file) only the ends.
+  for (double length : {0.0, std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+    const QvModelerTessellationParams p = params(length, 0.0);
+    wrCone unbounded(cone());
+    unbounded.tessellation = &p;
+    EXPECT_EQ(rowOf(unbounded), (std::vector<double>{-1, 1, -1})) << length;
+  }
+}
+
+class SurfaceAdaptorDrawing : public RenderTest
+{
+};
+
+TEST_F(SurfaceAdaptorDrawing, IsolinePiecesAreCirclesArcsAndLines)
+{
+  wrCylinder cyl(cylinder(2.0));
+  wrCone con(cone());
+  wrSphere sph(sphere(10.0));
+  wrTorus tor(torus());
+  wrPlane pla(plane());
+  struct Case
+  {
+    const char* name;
+    std::function<void(QvGiWorldDraw&)> draw;
+    const char* kinds;
+  };
+  const Case cases[] = {
+      {"cylinder full turn", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtU(0.5, -kPi, kPi, w); }, "circle"},
+      {"cylinder half turn", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtU(0.5, 0.0, kPi, w); }, "arc"},
+      {"cylinder generator", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtV(kPi / 2, 0.0, 2.0, w); }, "polyline"},
+      {"cone base circle", [&](QvGiWorldDraw& w) { con.drawIsolineAtU(0.0, -kPi, kPi, w); }, "circle"},
+      {"cone generator", [&](QvGiWorldDraw& w) { con.drawIsolineAtV(0.0, 0.0, 1.0, w); }, "polyline"},
+      {"sphere parallel", [&](QvGiWorldDraw& w) { sph.drawIsolineAtU(kPi / 4, -kPi, kPi, w); }, "circle3"},
+      {"sphere pole", [&](QvGiWorldDraw& w) { sph.drawIsolineAtU(kPi / 2, -kPi, kPi, w); }, ""},
+      {"sphere meridian", [&](QvGiWorldDraw& w) { sph.drawIsolineAtV(0.0, -kPi / 2, kPi / 2, w); }, "arc"},
+      {"torus tube circle", [&](QvGiWorldDraw& w) { tor.drawIsolineAtV(1.0, -kPi, kPi, w); }, "circle3"},
+      {"torus parallel", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.0, -kPi, kPi, w); }, "circle3"},
+      {"torus empty piece", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.3, 1.0, 1.0 + 1e-7, w); }, ""},
+      {"plane line", [&](QvGiWorldDraw& w) { pla.drawIsolineAtU(1.0, 0.0, 3.0, w); }, "polyline"},
+  };
+  for (const Case& c : cases) {
+    record([&](QvGiWorldDraw& w) {
+      c.draw(w);
+      return true;
+    });
+    EXPECT_EQ(sink.kinds(), c.kinds) << c.name;
+  }
+}
+
+TEST_F(SurfaceAdaptorDrawing, IsolinePiecesLieOnTheSurface)
+{
+  wrCylinder cyl(cylinder(2.0));
+  wrCone con(cone());
+  record([&](QvGiWorldDraw& w) {
+    cyl.drawIsolineAtU(0.5, -kPi, kPi, w);
+    cyl.drawIsolineAtU(0.5, 0.0, kPi, w);
+    con.drawIsolineAtV(kPi / 2, 0.0, std::hypot(5.0, 15.0) / 5.0, w);
+    return true;
+  });
+  ASSERT_EQ(sink.size(), 3u);
+  // The full circle of constant u: radius 2 about the axis at height u * radius.
+  EXPECT_TRUE(sink[0].points[0].coincides(QvGePoint3d(0, 0, 1)));
+  EXPECT_DOUBLE_EQ(sink[0].radius, 2.0);
+  EXPECT_TRUE(sink[0].normal->isEqualWithin(kZ));
+  // The half circle from v = 0 to pi.
+  EXPECT_TRUE(sink[1].points[0].coincides(QvGePoint3d(0, 0, 1)));
+  EXPECT_NEAR(sink[1].radius, 2.0, 1e-12);
+  EXPECT_NEAR(std::fabs(sink[1].sweep), kPi, 1e-12);
+  EXPECT_TRUE((sink[1].points[0] + sink[1].startVector).coincides(QvGePoint3d(2, 0, 1)));
+  // The cone's generator at v = pi/2 runs from its base circle to its apex.
+  ASSERT_EQ(sink[2].points.size(), 2u);
+  EXPECT_TRUE(sink[2].points[0].coincides(QvGePoint3d(0, 5, 0)));
+  EXPECT_TRUE(sink[2].points[1].coincides(QvGePoint3d(0, 0, 15)));
+}
