@@ -224,6 +224,8 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
   wrCone apexed(cone());
   wrCylinder plain(cylinder());
   wrTorus ring(torus());
+  // An outer spindle torus whose tube angles end where the tube meets the axis.
+  wrTorus spindle(std::make_unique<QvGeTorus>(QvGePoint3d(0, 0, 0), kZ, kX, 1.0, 2.0, -kPi / 3, kPi / 3));
   struct Case
   {
     const char* name;
@@ -237,6 +239,7 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
       {"cone to its apex", &apexed, false, true, kHuge, 1.5 * kPi},
       {"cylinder", &plain, false, false, kHuge, 1.5 * kPi},
       {"ring torus", &ring, false, false, 1.5 * kPi, 1.5 * kPi},
+      {"spindle torus", &spindle, true, true, kHuge, 1.5 * kPi},
   };
   for (const Case& c : cases) {
     const wrSurfaceDomain domain(*c.adaptor);
@@ -280,6 +283,19 @@ TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
   ASSERT_EQ(row.size(), expected.size());
   for (std::size_t i = 0; i < row.size(); ++i)
     EXPECT_NEAR(row[i], expected[i], 1e-12) << i;
+
+  // A torus row descends on the upper half of the tube and ascends on the lower.
+  for (double u : {0.5, -0.5}) {
+    wrTorus tube(torus());
+    tube.isolineMode = true;
+    QvGePoint2dArray torusRow;
+    tube.poleParamPoints(tube.geSurface().evaluate(QvGePoint2d(u, 1.0)), &torusRow);
+    ASSERT_EQ(torusRow.length(), expected.size());
+    for (std::uint32_t i = 0; i < torusRow.length(); ++i) {
+      EXPECT_NEAR(torusRow[i].x, u, 1e-9);
+      EXPECT_NEAR(torusRow[i].y / kPi, u > 0 ? expected[i] : -expected[i], 1e-12) << i;
+    }
+  }
 
   // Without a usable step (no bound, or none read from a hostile file) only the ends.
   for (double length : {0.0, std::numeric_limits<double>::quiet_NaN(), 1e300}) {
