@@ -74,10 +74,12 @@ public:
   // A thousandth of the smaller non-zero step; -infinity when neither is bounded.
   double stepTolerance();
 
-  double sampleTolerance = 0.0;
+  // The steps are computed on the first query: set these before it.
   // Mesh path: the tessellation parameters the step bounds come from.
   const QvModelerTessellationParams* tessellation = nullptr;
+  // The face's sense agrees with its surface's normal.
   bool faceForward = false;
+  // Iso-line path: the steps come from the closed directions, not the tessellation.
   bool isolineMode = false;
 };
 
@@ -154,8 +156,6 @@ public:
   void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void stepBounds(double& stepU, double& stepV) const override;
-
-  bool loopsFlipped = false;
 };
 
 // Angle-closed kinds keep the iso-line count and share the v seam rule.
