@@ -101,15 +101,15 @@ QvGePoint3d at(const QvGeSurface& surface, bool constantU, double fixed, double 
   return surface.evaluate(constantU ? QvGePoint2d(fixed, varying) : QvGePoint2d(varying, fixed));
 }
 
-void drawArcPiece(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
-                  QvGiWorldDraw& worldDraw)
+void drawArcSpan(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
+                 QvGiWorldDraw& worldDraw)
 {
   drawThreePointArc(at(surface, constantU, fixed, from), at(surface, constantU, fixed, 0.5 * (from + to)),
                     at(surface, constantU, fixed, to), worldDraw);
 }
 
-void drawStraightPiece(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
-                       QvGiWorldDraw& worldDraw)
+void drawStraightSpan(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
+                      QvGiWorldDraw& worldDraw)
 {
   drawLine(at(surface, constantU, fixed, from), at(surface, constantU, fixed, to), worldDraw);
 }
@@ -286,12 +286,12 @@ double wrPlane::vSeamJump() const
 
 void wrPlane::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
 {
-  drawStraightPiece(surface(), false, v, from, to, worldDraw);
+  drawStraightSpan(surface(), false, v, from, to, worldDraw);
 }
 
 void wrPlane::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
 {
-  drawStraightPiece(surface(), true, u, from, to, worldDraw);
+  drawStraightSpan(surface(), true, u, from, to, worldDraw);
 }
 
 void wrPlane::stepBounds(double& stepU, double& stepV) const
@@ -353,13 +353,13 @@ bool wrSphere::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
 
 void wrSphere::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
 {
-  drawArcPiece(surface(), false, v, from, to, worldDraw);
+  drawArcSpan(surface(), false, v, from, to, worldDraw);
 }
 
 void wrSphere::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
 {
   if (!isFullTurn(from, to)) {
-    drawArcPiece(surface(), true, u, from, to, worldDraw);
+    drawArcSpan(surface(), true, u, from, to, worldDraw);
     return;
   }
   const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
@@ -390,7 +390,7 @@ template <class T> bool wrRuledSurface<T>::isolineGrid(const QvGePoint2d*, wrPar
 template <class T>
 void wrRuledSurface<T>::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
 {
-  drawStraightPiece(this->surface(), false, v, from, to, worldDraw);
+  drawStraightSpan(this->surface(), false, v, from, to, worldDraw);
 }
 
 template <class T>
@@ -399,7 +399,7 @@ void wrRuledSurface<T>::drawIsolineAtU(double u, double from, double to, QvGiWor
   if (isFullTurn(from, to))
     drawCentredCircle(this->surface(), u, this->surface().axisOfSymmetry(), worldDraw);
   else
-    drawArcPiece(this->surface(), true, u, from, to, worldDraw);
+    drawArcSpan(this->surface(), true, u, from, to, worldDraw);
 }
 
 template class wrRuledSurface<QvGeCylinder>;
@@ -503,7 +503,7 @@ void wrTorus::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& wo
                                             surface().evaluate(QvGePoint2d(kPi, v)),
                                             surface().evaluate(QvGePoint2d(-0.5 * kPi, v)));
   else
-    drawArcPiece(surface(), false, v, from, to, worldDraw);
+    drawArcSpan(surface(), false, v, from, to, worldDraw);
 }
 
 void wrTorus::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
@@ -511,7 +511,7 @@ void wrTorus::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& wo
   if (std::fabs(from - to) <= 1e-6)
     return;
   if (!isFullTurn(from, to)) {
-    drawArcPiece(surface(), true, u, from, to, worldDraw);
+    drawArcSpan(surface(), true, u, from, to, worldDraw);
     return;
   }
   const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));

@@ -62,7 +62,7 @@ public:
   virtual void setIsolineCount(std::int32_t count) = 0;
   // The parameter points standing for a one-vertex loop at an apex or pole.
   virtual void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) = 0;
-  // One piece of the line of constant v from u = from to u = to, and the converse.
+  // One span of the line of constant v from u = from to u = to, and the converse.
   virtual void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const = 0;
   virtual void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const = 0;
   virtual const QvGeSurface& geSurface() const = 0;

@@ -310,7 +310,7 @@ class SurfaceAdaptorDrawing : public RenderTest
 {
 };
 
-TEST_F(SurfaceAdaptorDrawing, IsolinePiecesAreCirclesArcsAndLines)
+TEST_F(SurfaceAdaptorDrawing, IsolineSpansAreCirclesArcsAndLines)
 {
   wrCylinder cyl(cylinder(2.0));
   wrCone con(cone());
@@ -334,7 +334,7 @@ TEST_F(SurfaceAdaptorDrawing, IsolinePiecesAreCirclesArcsAndLines)
       {"sphere meridian", [&](QvGiWorldDraw& w) { sph.drawIsolineAtV(0.0, -kPi / 2, kPi / 2, w); }, "arc"},
       {"torus tube circle", [&](QvGiWorldDraw& w) { tor.drawIsolineAtV(1.0, -kPi, kPi, w); }, "circle3"},
       {"torus parallel", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.0, -kPi, kPi, w); }, "circle3"},
-      {"torus empty piece", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.3, 1.0, 1.0 + 1e-7, w); }, ""},
+      {"torus empty span", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.3, 1.0, 1.0 + 1e-7, w); }, ""},
       {"plane line", [&](QvGiWorldDraw& w) { pla.drawIsolineAtU(1.0, 0.0, 3.0, w); }, "polyline"},
   };
   for (const Case& c : cases) {
@@ -346,7 +346,7 @@ TEST_F(SurfaceAdaptorDrawing, IsolinePiecesAreCirclesArcsAndLines)
   }
 }
 
-TEST_F(SurfaceAdaptorDrawing, IsolinePiecesLieOnTheSurface)
+TEST_F(SurfaceAdaptorDrawing, IsolineSpansLieOnTheSurface)
 {
   wrCylinder cyl(cylinder(2.0));
   wrCone con(cone());
