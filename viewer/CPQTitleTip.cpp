@@ -8,22 +8,22 @@ QStringList wrapTitleTipBody(const QString& body, qreal width, const std::functi
 {
   QString text = body;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QStringList pieces = text.split(QLatin1Char('\n'));
-  if (!pieces.isEmpty() && pieces.last().isEmpty())
-    pieces.removeLast();
+  QStringList bodyLines = text.split(QLatin1Char('\n'));
+  if (!bodyLines.isEmpty() && bodyLines.last().isEmpty())
+    bodyLines.removeLast();
   QStringList lines;
-  for (const QString& piece : pieces) {
-    if (piece.isEmpty()) {
-      lines.append(piece);
+  for (const QString& line : bodyLines) {
+    if (line.isEmpty()) {
+      lines.append(line);
       continue;
     }
     qsizetype start = 0;
-    while (start < piece.size()) {
+    while (start < line.size()) {
       // The running width of the line so far: each character is measured once.
       qreal running = 0;
       qsizetype end = start;
-      while (end < piece.size()) {
-        const qreal next = running + advance(piece[end]);
+      while (end < line.size()) {
+        const qreal next = running + advance(line[end]);
         if (next > width)
           break;
         running = next;
@@ -31,7 +31,7 @@ QStringList wrapTitleTipBody(const QString& body, qreal width, const std::functi
       }
       if (end == start)
         break;
-      lines.append(piece.mid(start, end - start));
+      lines.append(line.mid(start, end - start));
       start = end;
     }
   }
