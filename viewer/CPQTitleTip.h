@@ -1,0 +1,47 @@
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+// The body text split at its line breaks and wrapped to `width`: a line breaks before the
+// character that would make it wider than `width`, a line whose first character alone is
+// wider is left out with what follows it. `advance` gives one character's width.
+QStringList wrapTitleTipBody(const QString& body, qreal width, const std::function<qreal(QChar)>& advance);
+
+// The borderless tip the drawing control shows over a markup with a title: the title with
+// a double red underline and the markup's text wrapped to the title's width. Moving off
+// the markup, a click or a key hides it, and the input still reaches the window beneath.
+class CPQTitleTip : public QWidget
+{
+public:
+  CPQTitleTip();
+  ~CPQTitleTip() override;
+
+  bool Create(QWidget* parent);
+  // Shows the tip at `rect` (in the parent's coordinates) unless it is shown already or no
+  // window of the program has the focus.
+  void Show(const QRect& rect, const QString& title, const QString& body, int margin);
+  void Hide();
+
+  const QStringList& lines() const { return m_lines; }
+  int titleWidth() const { return m_titleSize.width(); }
+  QRect hoverRect() const { return m_hoverRect; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  QWidget* widgetBeneath(QPoint global) const;
+
+  QWidget* m_parent = nullptr;
+  QRect m_hoverRect;
+  QFont m_font;
+  QString m_title;
+  QStringList m_lines;
+  QSize m_titleSize;
+  int m_margin = 0;
+};
