@@ -97,6 +97,8 @@ public:
   // Runs a command as its menu item or button does; false for a command that is not
   // enabled or not known.
   bool runCommand(int command);
+  // Whether the command may run now, as its menu item shows it.
+  bool commandEnabled(int command) const;
   // Enables and checks every command by the current state.
   void updateCommands();
 
@@ -119,7 +121,6 @@ private:
   struct CommandInfo;
   static const CommandInfo* commandInfo(int command);
   static QRect defaultNormalGeometry();
-  bool commandEnabled(int command) const;
   void createActions();
   void createMenus();
   void createToolBars();

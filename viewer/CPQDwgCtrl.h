@@ -176,6 +176,12 @@ public:
   void deleteMarkupById(int id);
   // Context menu 233 of the dimension markup: 32858 its properties, 32859 its deletion.
   std::unique_ptr<QMenu> dimensionMenu(CPQMeasureMark& markup);
+  // The right button's menu at the point, with a drawing only: 180 "红线终点" while a red line
+  // is drawn, 233 over a dimension markup, 171 over a note or while a red line is selected
+  // (no "特性" then), else 211 of the view commands as the frame enables them.
+  std::unique_ptr<QMenu> contextMenuAt(POINT at);
+  // The id of the note the last context menu was opened on; -1 none.
+  int contextMarkerId() const { return m_contextMarkerId; }
   // The name of the drawing's insertion units; empty without a drawing.
   QString drawingUnitsName() const;
 
@@ -242,6 +248,9 @@ public:
   // When markups changed, asks whether to save them. False when the user wanted them
   // saved and that failed: what would drop them must not go on.
   bool askSaveMarkups();
+  // Writes every markup beside the drawing for the mail command and gives that file's path;
+  // empty without markups or when the write fails (the drawing is then mailed alone).
+  QString writeMailMarkupFile();
 
   ViewerServices& services();
   // The settings file: read by the view's initial update, written on destruction.
@@ -416,6 +425,7 @@ private:
   RedLineTool m_redLineTool;
   PickPointTool m_shapeTool;
   int m_hoveredGrip = -1;
+  int m_contextMarkerId = -1;
   QPointer<CInplaceEdit> m_inplaceEdit;
   DimensionInput m_dimension;
 };

@@ -129,6 +129,18 @@ bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
   return true;
 }
 
+QString CPQDwgCtrl::writeMailMarkupFile()
+{
+  if (m_markups.items().empty())
+    return QString();
+  finishInplaceEdit();
+  m_services.mode = ViewerServices::kModeNone;
+  const QString path = mailMarkupPath(m_drawingPath);
+  if (path.isEmpty() || !saveMarkupFile(path, markupsToText()).isEmpty())
+    return QString();
+  return path;
+}
+
 bool CPQDwgCtrl::openMarkupsFrom(const QString& path)
 {
   finishInplaceEdit();
