@@ -25,6 +25,7 @@
 #include <string_view>
 
 class CInplaceEdit;
+class CMarkupListCtrl;
 class CPQMarker;
 class CPQMeasureMark;
 class QMenu;
@@ -172,6 +173,14 @@ public:
   // The single form of the dimension settings dialog for the markup: OK gives it the
   // text, font and sizes, and the defaults of new dimensions too when saved to global.
   void editDimensionProperties(CPQMeasureMark& markup);
+  // The markup manager's rows: notes give title, layout and author, dimension markups
+  // their text and layout; red lines no row. The number of rows added; 0 without a list.
+  int fillMarkupList(CMarkupListCtrl* list) const;
+  // The properties of the markup of the id; a dimension markup's through its own dialog.
+  void editMarkupProperties(int id);
+  // Shows the layout (when named and not the current one, without regard to case) and
+  // zooms to the markup's screen box grown by its own size on every side.
+  void goToMarkup(int id, const QString& layout);
   // Deletes the first markup of the id and takes it off the window.
   void deleteMarkupById(int id);
   // Context menu 233 of the dimension markup: 32858 its properties, 32859 its deletion.
