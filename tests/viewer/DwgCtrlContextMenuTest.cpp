@@ -3,6 +3,7 @@
 #include "viewer/browser/CFileBrowserList.h"
 #include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQRedLine.h"
+#include "DragSupport.h"
 #include "ViewerAppTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -42,15 +43,7 @@ QAction* actionOf(const QMenu& menu, int command)
 class ContextMenuTest : public ViewerAppTest
 {
 protected:
-  void drag(QPoint from, QPoint to)
-  {
-    sendMouse(&control(), QEvent::MouseMove, from, Qt::NoButton);
-    sendMouse(&control(), QEvent::MouseButtonPress, from);
-    sendMouse(&control(), QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-    sendMouse(&control(), QEvent::MouseMove, to, Qt::LeftButton);
-    sendMouse(&control(), QEvent::MouseButtonRelease, to);
-    settle();
-  }
+  void drag(QPoint from, QPoint to) { dragAcross(control(), from, to); }
 
   // Where no markup lies.
   static constexpr POINT kEmpty{400, 300};

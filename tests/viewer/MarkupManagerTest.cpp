@@ -3,6 +3,7 @@
 #include "viewer/CToolBarListCtrl.h"
 #include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQRedLine.h"
+#include "DragSupport.h"
 #include "ViewerAppTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -32,15 +33,7 @@ protected:
   }
   ~MarkupManagerTest() override { setQuestionHook({}); }
 
-  void drag(QPoint from, QPoint to)
-  {
-    sendMouse(&control(), QEvent::MouseMove, from, Qt::NoButton);
-    sendMouse(&control(), QEvent::MouseButtonPress, from);
-    sendMouse(&control(), QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-    sendMouse(&control(), QEvent::MouseMove, to, Qt::LeftButton);
-    sendMouse(&control(), QEvent::MouseButtonRelease, to);
-    settle();
-  }
+  void drag(QPoint from, QPoint to) { dragAcross(control(), from, to); }
 
   CPQMarker* makeRectangle(QPoint from, QPoint to)
   {
