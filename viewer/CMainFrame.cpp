@@ -10,6 +10,7 @@
 #include "viewer/CProgStatusBar.h"
 #include "viewer/CQuovel2005View.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CToolBarListCtrl.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -64,6 +66,7 @@ enum class Check
   WhiteBackground,
   StartWithBrowser,
   MarkupsShown,
+  MarkupManager,
 };
 
 // The accelerators of the frame, beside the shortcut texts the menus show.
@@ -102,8 +105,8 @@ const MenuLayout kViewerMenus[] = {
       CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"标记(&M)",
      {CMainFrame::kRedLine, CMainFrame::kRedLineEnd, CMainFrame::kTextBoxMarkup, 0, CMainFrame::kRectangleMarkup,
-      CMainFrame::kRoundRectMarkup, CMainFrame::kEllipseMarkup, CMainFrame::kCloudMarkup, CMainFrame::kShowMarkups, 0,
-      CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
+      CMainFrame::kRoundRectMarkup, CMainFrame::kEllipseMarkup, CMainFrame::kCloudMarkup, CMainFrame::kShowMarkups,
+      CMainFrame::kMarkupManager, 0, CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
       CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension, 0, CMainFrame::kDimensionSettings}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
@@ -215,6 +218,7 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kShowMarkups, "显示标记", "显示标记\n显示标记", Enable::Always, Check::MarkupsShown, nullptr,
        &CPQDwgCtrl::toggleMarkupDisplay},
       {kDeleteMarkups, "删除", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::deleteSelectedMarkups},
+      {kMarkupManager, "标记管理", "", Enable::Always, Check::MarkupManager, &CMainFrame::toggleMarkupManager, nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -229,6 +233,8 @@ CMainFrame::CMainFrame()
     , m_viewerToolBar(new CDropDownToolBar(this))
     , m_browserToolBar(new CDropDownToolBar(this))
     , m_markupToolBar(new CDropDownToolBar(this))
+    , m_markupBar(new QDockWidget(QStringLiteral("Markup manager"), this))
+    , m_markupList(new CToolBarListCtrl(m_markupBar))
 {
   theMainFrame = this;
   setWindowTitle(QStringLiteral("Quovel 2007"));
@@ -240,6 +246,11 @@ CMainFrame::CMainFrame()
   addToolBar(m_viewerToolBar);
   addToolBar(m_markupToolBar);
   addToolBar(m_browserToolBar);
+  const BarSize barSize = loadFileBarSize();
+  m_markupList->resize(barSize.cx, barSize.cy);
+  m_markupBar->setWidget(m_markupList);
+  addDockWidget(Qt::LeftDockWidgetArea, m_markupBar);
+  m_markupBar->hide();
   createActions();
   createMenus();
   createToolBars();
@@ -466,6 +477,9 @@ void CMainFrame::updateCommands()
     case Check::MarkupsShown:
       checked = control && !control->markersCollapsed();
       break;
+    case Check::MarkupManager:
+      checked = !m_markupBar->isHidden();
+      break;
     }
     action->setCheckable(true);
     action->setChecked(checked);
@@ -532,7 +546,23 @@ void CMainFrame::setLayerOn(const QString& name, bool on)
   control->update();
 }
 
-int CMainFrame::refreshMarkupList() { return 0; }
+int CMainFrame::refreshMarkupList()
+{
+  if (m_markupBar->isHidden())
+    return 0;
+  m_markupList->enableButtons(false);
+  m_markupList->list().clear();
+  const CPQDwgCtrl* control = activeControl();
+  return control ? control->fillMarkupList(&m_markupList->list()) : 0;
+}
+
+void CMainFrame::toggleMarkupManager()
+{
+  if (CPQDwgCtrl* control = activeControl())
+    control->finishInplaceEdit();
+  m_markupBar->setHidden(!m_markupBar->isHidden());
+  refreshMarkupList();
+}
 
 void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(text); }
 
@@ -571,6 +601,7 @@ void CMainFrame::setViewerLayout(bool fullScreen)
     menuBar()->hide();
     m_viewerToolBar->hide();
     m_markupToolBar->hide();
+    m_markupBar->hide();
     m_statusBar->hide();
     showFullScreen();
     m_fullScreen = 1;
@@ -626,6 +657,7 @@ void CMainFrame::setBrowserLayout()
     m_statusBar->setVisible(m_statusBarShown);
   }
   menuBar()->show();
+  m_markupBar->hide();
   attachMenus(m_browserMenus);
   m_viewerMenusActive = false;
   if (m_view) {

@@ -6,6 +6,8 @@
 class CDropDownToolBar;
 class CProgStatusBar;
 class CQuovel2005View;
+class CToolBarListCtrl;
+class QDockWidget;
 class QMenu;
 class QvDbDatabase;
 
@@ -59,6 +61,7 @@ public:
     kTextBoxMarkup = 32834,
     kShowMarkups = 32803,
     kDeleteMarkups = 32805,
+    kMarkupManager = 32840,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -97,6 +100,8 @@ public:
   // Runs a command as its menu item or button does; false for a command that is not
   // enabled or not known.
   bool runCommand(int command);
+  // Whether the command may run now, as its menu item shows it.
+  bool commandEnabled(int command) const;
   // Enables and checks every command by the current state.
   void updateCommands();
 
@@ -105,6 +110,9 @@ public:
   CDropDownToolBar* browserToolBar() const { return m_browserToolBar; }
   // Measuring, red lines and notes; shown beside the viewer tool bar in viewer mode.
   CDropDownToolBar* markupToolBar() const { return m_markupToolBar; }
+  // The "Markup manager" bar and the tool bar and list it holds; hidden until command 32840.
+  QDockWidget* markupManagerBar() const { return m_markupBar; }
+  CToolBarListCtrl* markupManager() const { return m_markupList; }
   // The action of a menu or tool-bar command, or null.
   QAction* commandAction(int command) const;
   // Whether the viewer's menus are the ones on the menu bar.
@@ -119,7 +127,6 @@ private:
   struct CommandInfo;
   static const CommandInfo* commandInfo(int command);
   static QRect defaultNormalGeometry();
-  bool commandEnabled(int command) const;
   void createActions();
   void createMenus();
   void createToolBars();
@@ -144,12 +151,15 @@ private:
   void about();
   void switchToEnglish();
   void switchToGerman();
+  void toggleMarkupManager();
   void switchLanguage(int mode);
 
   CProgStatusBar* m_statusBar;
   CDropDownToolBar* m_viewerToolBar;
   CDropDownToolBar* m_browserToolBar;
   CDropDownToolBar* m_markupToolBar;
+  QDockWidget* m_markupBar;
+  CToolBarListCtrl* m_markupList;
   CQuovel2005View* m_view = nullptr;
   QList<QMenu*> m_browserMenus;
   QList<QMenu*> m_viewerMenus;

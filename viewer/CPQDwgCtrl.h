@@ -25,6 +25,7 @@
 #include <string_view>
 
 class CInplaceEdit;
+class CMarkupListCtrl;
 class CPQMarker;
 class CPQMeasureMark;
 class QMenu;
@@ -172,10 +173,24 @@ public:
   // The single form of the dimension settings dialog for the markup: OK gives it the
   // text, font and sizes, and the defaults of new dimensions too when saved to global.
   void editDimensionProperties(CPQMeasureMark& markup);
+  // The markup manager's rows: notes give title, layout and author, dimension markups
+  // their text and layout; red lines no row. The number of rows added; 0 without a list.
+  int fillMarkupList(CMarkupListCtrl* list) const;
+  // The properties of the markup of the id; a dimension markup's through its own dialog.
+  void editMarkupProperties(int id);
+  // Shows the layout (when named and not the current one, without regard to case) and
+  // zooms to the markup's screen box grown by its own size on every side.
+  void goToMarkup(int id, const QString& layout);
   // Deletes the first markup of the id and takes it off the window.
   void deleteMarkupById(int id);
   // Context menu 233 of the dimension markup: 32858 its properties, 32859 its deletion.
   std::unique_ptr<QMenu> dimensionMenu(CPQMeasureMark& markup);
+  // The right button's menu at the point, with a drawing only: 180 "红线终点" while a red line
+  // is drawn, 233 over a dimension markup, 171 over a note or while a red line is selected
+  // (no "特性" then), else 211 of the view commands as the frame enables them.
+  std::unique_ptr<QMenu> contextMenuAt(POINT at);
+  // The id of the note the last context menu was opened on; -1 none.
+  int contextMarkerId() const { return m_contextMarkerId; }
   // The name of the drawing's insertion units; empty without a drawing.
   QString drawingUnitsName() const;
 
@@ -242,6 +257,9 @@ public:
   // When markups changed, asks whether to save them. False when the user wanted them
   // saved and that failed: what would drop them must not go on.
   bool askSaveMarkups();
+  // Writes every markup beside the drawing for the mail command and gives that file's path;
+  // empty without markups or when the write fails (the drawing is then mailed alone).
+  QString writeMailMarkupFile();
 
   ViewerServices& services();
   // The settings file: read by the view's initial update, written on destruction.
@@ -416,6 +434,7 @@ private:
   RedLineTool m_redLineTool;
   PickPointTool m_shapeTool;
   int m_hoveredGrip = -1;
+  int m_contextMarkerId = -1;
   QPointer<CInplaceEdit> m_inplaceEdit;
   DimensionInput m_dimension;
 };

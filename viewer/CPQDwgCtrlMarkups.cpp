@@ -4,7 +4,9 @@
 #include "viewer/CDimSettingsDlg.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CToolBarListCtrl.h"
 #include "viewer/QtStrings.h"
+#include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQMeasureMark.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupFile.h"
@@ -129,6 +131,18 @@ bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
   return true;
 }
 
+QString CPQDwgCtrl::writeMailMarkupFile()
+{
+  if (m_markups.items().empty())
+    return QString();
+  finishInplaceEdit();
+  m_services.mode = ViewerServices::kModeNone;
+  const QString path = mailMarkupPath(m_drawingPath);
+  if (path.isEmpty() || !saveMarkupFile(path, markupsToText()).isEmpty())
+    return QString();
+  return path;
+}
+
 bool CPQDwgCtrl::openMarkupsFrom(const QString& path)
 {
   finishInplaceEdit();
@@ -218,6 +232,52 @@ void CPQDwgCtrl::deleteMarkupById(int id)
   markup->setDeleted(true);
   m_markups.setChanged(true);
   redrawNow();
+}
+
+int CPQDwgCtrl::fillMarkupList(CMarkupListCtrl* list) const
+{
+  if (!list)
+    return 0;
+  int rows = 0;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    if (markup->isDeleted())
+      continue;
+    const QString layout = markup->layoutName();
+    if (const auto* note = dynamic_cast<const CPQMarker*>(markup.get()))
+      list->addRow(QString::fromStdString(note->title), layout, QString::fromStdString(note->author),
+                   note->getEntityId());
+    else if (const auto* dimension = dynamic_cast<const CPQMeasureMark*>(markup.get()))
+      list->addRow(QString::fromStdString(dimension->textContent), layout, QString(), dimension->getEntityId());
+    else
+      continue;
+    ++rows;
+  }
+  return rows;
+}
+
+void CPQDwgCtrl::editMarkupProperties(int id)
+{
+  finishInplaceEdit();
+  if (auto* dimension = dynamic_cast<CPQMeasureMark*>(m_markups.liveById(id)))
+    editDimensionProperties(*dimension);
+}
+
+void CPQDwgCtrl::goToMarkup(int id, const QString& layout)
+{
+  finishInplaceEdit();
+  if (!layout.isEmpty() && layout.compare(m_layoutName, Qt::CaseInsensitive) != 0)
+    switchLayout(layout);
+  const CPQEntity* markup = m_markups.liveById(id);
+  if (!markup)
+    return;
+  POINT low{};
+  POINT high{};
+  markup->getScreenBox(low, high);
+  const int width = high.x - low.x;
+  const int height = low.y - high.y;
+  const RECT window{low.x - width, high.y - height, high.x + width, low.y + height};
+  if (zoomToWindowRect(window))
+    update();
 }
 
 std::unique_ptr<QMenu> CPQDwgCtrl::dimensionMenu(CPQMeasureMark& markup)

@@ -11,8 +11,12 @@
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupMapping.h"
 
+#include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -409,7 +413,77 @@ void CPQDwgCtrl::mouseDoubleClickEvent(QMouseEvent* event)
   if (event->button() != Qt::LeftButton)
     return;
   const QPoint point = clientPoint(event);
-  editTextAt(point.x(), point.y());
+  if (editTextAt(point.x(), point.y()))
+    return;
+  if (CPQMeasureMark* dimension = pickDimensionMarkupAt(point.x(), point.y()))
+    editDimensionProperties(*dimension);
+}
+
+std::unique_ptr<QMenu> CPQDwgCtrl::contextMenuAt(POINT at)
+{
+  if (!m_database)
+    return nullptr;
+  const auto text = [](const char* source) { return QCoreApplication::translate("CPQDwgCtrl", source); };
+  const auto item = [](QMenu& menu, const QString& label, int command, auto run) {
+    QAction* action = menu.addAction(label, run);
+    action->setData(command);
+    return action;
+  };
+  auto menu = std::make_unique<QMenu>(this);
+  if (drawingRedLine()) {
+    menu->setObjectName(QStringLiteral("180"));
+    item(*menu, text("红线终点"), 32808, [this] { OnRedLineEnd(); });
+    return menu;
+  }
+  m_contextMarkerId = -1;
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    const CPQMarker* note = asNote(markup);
+    if (note && note->isShownOn(m_layoutName) &&
+        (note->containsWindowPoint(at.x, at.y) || note->hitsMarkPoint(at.x, at.y))) {
+      m_contextMarkerId = note->getEntityId();
+      break;
+    }
+  }
+  if (CPQMeasureMark* dimension = pickDimensionMarkupAt(at.x, at.y)) {
+    m_hoveredGrip = -1;
+    return dimensionMenu(*dimension);
+  }
+  const bool redLineSelected =
+      std::any_of(m_markups.items().begin(), m_markups.items().end(), [this](const auto& markup) {
+        return dynamic_cast<const CPQRedLine*>(markup.get()) && markup->isShownOn(m_layoutName) && markup->isSelected();
+      });
+  if (m_contextMarkerId >= 0 || redLineSelected) {
+    m_hoveredGrip = -1;
+    menu->setObjectName(QStringLiteral("171"));
+    item(*menu, text("删除"), 32805, [this] { deleteSelectedMarkups(); });
+    if (!redLineSelected)
+      item(*menu, text("特性"), 32802, [] {});
+    return menu;
+  }
+  // The view commands run, enable and check as the frame's menu items do.
+  menu->setObjectName(QStringLiteral("211"));
+  CMainFrame* frame = getMainWindow();
+  const auto viewItem = [&](const char* label, int command, int frameCommand) {
+    QAction* action = item(*menu, text(label), command, [frameCommand] {
+      if (CMainFrame* owner = getMainWindow())
+        owner->runCommand(frameCommand);
+    });
+    action->setEnabled(frame && frame->commandEnabled(frameCommand));
+    return action;
+  };
+  viewItem("移动\tP or R", 32768, CMainFrame::kPan);
+  viewItem("窗口缩放\tW", 32769, CMainFrame::kZoomWindow);
+  viewItem("放大\t+", 32770, CMainFrame::kZoomIn);
+  viewItem("缩小\t-", 32771, CMainFrame::kZoomOut);
+  viewItem("全部显示\tA", 32772, CMainFrame::kZoomExtents);
+  menu->addSeparator();
+  viewItem("前一个DWG\tPage Up", 32795, CMainFrame::kPreviousDrawing);
+  viewItem("下一个DWG\tPage Down", 32796, CMainFrame::kNextDrawing);
+  menu->addSeparator();
+  QAction* fullScreen = viewItem("全屏\tF", 32773, CMainFrame::kFullScreen);
+  fullScreen->setCheckable(true);
+  fullScreen->setChecked(frame && frame->isFullScreen());
+  return menu;
 }
 
 void CPQDwgCtrl::toggleMarkupDisplay()

@@ -380,12 +380,16 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
     return;
   if (event->button() == Qt::LeftButton && shapePress(at))
     return;
-  if (event->button() == Qt::RightButton && !m_services.commandActive) {
-    if (CPQMeasureMark* markup = pickDimensionMarkupAt(at.x, at.y)) {
-      const std::unique_ptr<QMenu> menu = dimensionMenu(*markup);
+  if (event->button() == Qt::RightButton) {
+    // The view command waits for the time of the menu; a command chosen may set its own.
+    const int mode = m_services.mode;
+    m_services.mode = ViewerServices::kModeNone;
+    const std::unique_ptr<QMenu> menu = contextMenuAt(at);
+    if (menu)
       menu->exec(mapToGlobal(point));
-      return;
-    }
+    if (m_services.mode == ViewerServices::kModeNone)
+      m_services.mode = mode;
+    return;
   }
   if (event->button() == Qt::LeftButton && !m_services.commandActive && dimensionPress(at))
     return;

@@ -41,7 +41,11 @@ QString loadMarkupFile(const QString& path, std::string& text, int codePage)
   return QString();
 }
 
-QString proposedMarkupPath(const QString& drawingPath)
+namespace {
+
+// The drawing path with its file name's extension, if any, replaced by the ending. Only
+// the file name is cut, so a dot in a folder name never moves the file elsewhere.
+QString drawingPathWithEnding(const QString& drawingPath, const QString& ending)
 {
   if (drawingPath.isEmpty())
     return QString();
@@ -50,5 +54,17 @@ QString proposedMarkupPath(const QString& drawingPath)
   const qsizetype dot = name.lastIndexOf(u'.');
   const QString base = dot > 0 ? name.left(dot) : name;
   const qsizetype slash = drawingPath.size() - name.size();
-  return drawingPath.left(slash) + base + QStringLiteral(".mrk");
+  return drawingPath.left(slash) + base + ending;
+}
+
+} // namespace
+
+QString proposedMarkupPath(const QString& drawingPath)
+{
+  return drawingPathWithEnding(drawingPath, QStringLiteral(".mrk"));
+}
+
+QString mailMarkupPath(const QString& drawingPath)
+{
+  return drawingPathWithEnding(drawingPath, QStringLiteral("Mail.mrk"));
 }

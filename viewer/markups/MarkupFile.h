@@ -20,3 +20,6 @@ QString saveMarkupFile(const QString& path, std::string_view text, int codePage 
 QString loadMarkupFile(const QString& path, std::string& text, int codePage = kDefaultNarrowCodePage);
 // The drawing path with its file name's extension, if any, replaced by ".mrk".
 QString proposedMarkupPath(const QString& drawingPath);
+// The markup file the mail command attaches: the drawing path with its file name's
+// extension, if any, replaced by "Mail.mrk"; never the drawing itself.
+QString mailMarkupPath(const QString& drawingPath);

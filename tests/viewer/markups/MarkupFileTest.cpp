@@ -346,4 +346,54 @@ TEST_F(MarkupFileTest, MutatedFilesNeverCrash)
   }
 }
 
+// The mail command's markup file: beside the drawing, named after its file name only,
+// never the drawing itself, and an empty path when there is nothing or it cannot be written.
+TEST_F(MarkupFileTest, MailMarkupFileLiesBesideTheDrawing)
+{
+  struct Case
+  {
+    const char* drawing;
+    const char* mailFile;
+  };
+  const Case cases[] = {
+      {"floor.dwg", "floorMail.mrk"},
+      {"my.dir/floor.dwg", "my.dir/floorMail.mrk"},
+      {"my.dir/floor", "my.dir/floorMail.mrk"},
+  };
+  const std::string sample = fileBytes(sampleFile("example_2000.dwg").string());
+  ASSERT_FALSE(sample.empty());
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.drawing);
+    const std::string drawing = m_files.write(item.drawing, sample);
+    CPQDwgCtrl control;
+    place(control);
+    ASSERT_EQ(control.OpenDwg(QString::fromStdString(drawing)), 1);
+    EXPECT_TRUE(control.writeMailMarkupFile().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(m_files.file(item.mailFile)));
+
+    // A red line has no row in the markup manager but is mailed.
+    control.markups().append(redLine(QStringLiteral("Model"), {{0, 0, 0}, {1, 2, 0}}));
+    EXPECT_EQ(control.writeMailMarkupFile(), QString::fromStdString(m_files.file(item.mailFile)));
+    const std::string written = fileBytes(m_files.file(item.mailFile));
+    EXPECT_NE(written.find("PQRedLine"), std::string::npos);
+    EXPECT_EQ(markupBytesToText(written, kDefaultNarrowCodePage), control.markupsToText());
+    EXPECT_EQ(fileBytes(drawing), sample);
+    std::filesystem::remove(m_files.file(item.mailFile));
+  }
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(MarkupFileTest, MailMarkupFileThatCannotBeWrittenGivesNoPath)
+{
+  const std::string drawing = m_files.write("floor.dwg", fileBytes(sampleFile("example_2000.dwg").string()));
+  // A folder where the file should go: the write fails.
+  std::filesystem::create_directories(m_files.file("floorMail.mrk"));
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(QString::fromStdString(drawing)), 1);
+  control.markups().append(redLine(QStringLiteral("Model"), {{0, 0, 0}, {1, 2, 0}}));
+  EXPECT_TRUE(control.writeMailMarkupFile().isEmpty());
+  EXPECT_TRUE(std::filesystem::is_directory(m_files.file("floorMail.mrk")));
+}
+
 } // namespace

@@ -1,0 +1,166 @@
+#include "viewer/CMainFrame.h"
+
+#include "viewer/CToolBarListCtrl.h"
+#include "viewer/markups/CPQMarker.h"
+#include "viewer/markups/CPQRedLine.h"
+#include "DragSupport.h"
+#include "ViewerAppTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QMenu>
+#include <QToolBar>
+
+#include <algorithm>
+
+// The markup manager bar on example_2000: its rows, its buttons and what its commands do
+// to the drawing control's markups.
+
+namespace {
+
+class MarkupManagerTest : public ViewerAppTest
+{
+protected:
+  MarkupManagerTest()
+  {
+    setQuestionHook([this](const QString& text) {
+      m_questions.push_back(text);
+      return m_answer;
+    });
+    start(samplePath("example_2000.dwg"));
+  }
+  ~MarkupManagerTest() override { setQuestionHook({}); }
+
+  void drag(QPoint from, QPoint to) { dragAcross(control(), from, to); }
+
+  CPQMarker* makeRectangle(QPoint from, QPoint to)
+  {
+    EXPECT_TRUE(frame().runCommand(CMainFrame::kRectangleMarkup));
+    drag(from, to);
+    control().finishInplaceEdit();
+    return dynamic_cast<CPQMarker*>(control().markups().items().back().get());
+  }
+
+  CMarkupListCtrl& list() const { return frame().markupManager()->list(); }
+  bool buttonsEnabled() const
+  {
+    const QList<QAction*> actions = frame().markupManager()->toolBar()->actions();
+    return std::any_of(actions.begin(), actions.end(),
+                       [](const QAction* action) { return !action->isSeparator() && action->isEnabled(); });
+  }
+  void clickRow(int row)
+  {
+    clickAt(list().viewport(), list().visualItemRect(list().topLevelItem(row)).center());
+    settle();
+  }
+
+  std::vector<QString> m_questions;
+  bool m_answer = false;
+};
+
+TEST_F(MarkupManagerTest, ListsNotesButNotRedLinesAndWaitsForARowClick)
+{
+  CPQMarker* note = makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  ASSERT_NE(note, nullptr);
+  note->title = "Door";
+  note->author = "Ann";
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kRedLine));
+  drag(QPoint(300, 200), QPoint(350, 260));
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kRedLineEnd));
+
+  EXPECT_TRUE(frame().markupManagerBar()->isHidden());
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMarkupManager));
+  EXPECT_FALSE(frame().markupManagerBar()->isHidden());
+  EXPECT_TRUE(frame().commandAction(CMainFrame::kMarkupManager)->isChecked());
+  ASSERT_EQ(list().topLevelItemCount(), 1);
+  const QTreeWidgetItem* row = list().topLevelItem(0);
+  EXPECT_EQ(row->text(0), "Door");
+  EXPECT_EQ(row->text(1), control().layoutName());
+  EXPECT_EQ(row->text(2), "Ann");
+  EXPECT_FALSE(buttonsEnabled());
+
+  clickRow(0);
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_EQ(list().currentMarkupId(), note->getEntityId());
+  EXPECT_EQ(frame().refreshMarkupList(), 1);
+  EXPECT_FALSE(buttonsEnabled());
+
+  // Another drawing refills it; its markups were dropped unsaved.
+  ASSERT_EQ(control().OpenDwg(samplePath("example_2000.dwg")), 1);
+  EXPECT_EQ(list().topLevelItemCount(), 0);
+  EXPECT_FALSE(buttonsEnabled());
+
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMarkupManager));
+  EXPECT_TRUE(frame().markupManagerBar()->isHidden());
+  EXPECT_FALSE(frame().commandAction(CMainFrame::kMarkupManager)->isChecked());
+}
+
+TEST_F(MarkupManagerTest, DeleteAsksFirstAndNoKeepsRowAndMarkup)
+{
+  CPQMarker* note = makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  ASSERT_NE(note, nullptr);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMarkupManager));
+  clickRow(0);
+  QAction* remove = frame().markupManager()->buttonAction(CToolBarListCtrl::kDelete);
+  ASSERT_NE(remove, nullptr);
+
+  remove->trigger();
+  EXPECT_EQ(m_questions, std::vector<QString>{QStringLiteral("删除标记？")});
+  EXPECT_EQ(list().topLevelItemCount(), 1);
+  EXPECT_FALSE(note->isDeleted());
+
+  m_answer = true;
+  remove->trigger();
+  EXPECT_EQ(list().topLevelItemCount(), 0);
+  EXPECT_TRUE(note->isDeleted());
+  EXPECT_EQ(list().currentRow(), -1);
+}
+
+TEST_F(MarkupManagerTest, RowMenuOnlyOverARow)
+{
+  ASSERT_NE(makeRectangle(QPoint(60, 50), QPoint(230, 140)), nullptr);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMarkupManager));
+  const QRect first = list().visualItemRect(list().topLevelItem(0));
+  const std::unique_ptr<QMenu> menu = list().rowMenuAt(first.center());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "206");
+  EXPECT_EQ(menu->actions().size(), 3);
+  const int id = list().currentMarkupId();
+  EXPECT_GE(id, 0);
+  EXPECT_EQ(list().rowMenuAt(first.center() + QPoint(0, 5 * first.height())), nullptr);
+  EXPECT_EQ(list().currentMarkupId(), id);
+}
+
+TEST_F(MarkupManagerTest, GoToSwitchesLayoutByNameAndZoomsToThreeTimesTheBox)
+{
+  CPQMarker* note = makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  ASSERT_NE(note, nullptr);
+  const QString model = control().layoutName();
+
+  POINT low{};
+  POINT high{};
+  note->getScreenBox(low, high);
+  const double width = high.x - low.x;
+  const double height = low.y - high.y;
+  ASSERT_GT(width, 10);
+  ASSERT_GT(height, 10);
+
+  // A name differing only in case is the current layout: no switch. The box is zoomed
+  // as a window three times its size, centred.
+  control().goToMarkup(note->getEntityId(), model.toUpper());
+  EXPECT_EQ(control().layoutName(), model);
+  note->getScreenBox(low, high);
+  const double scale = std::min(control().width() / (3 * width), control().height() / (3 * height));
+  EXPECT_NEAR(high.x - low.x, width * scale, 3);
+  EXPECT_NEAR(low.y - high.y, height * scale, 3);
+  EXPECT_NEAR((low.x + high.x) / 2.0, control().width() / 2.0, 3);
+  EXPECT_NEAR((low.y + high.y) / 2.0, control().height() / 2.0, 3);
+
+  note->setLayoutName(QStringLiteral("Layout1"));
+  control().goToMarkup(note->getEntityId(), QStringLiteral("Layout1"));
+  EXPECT_EQ(control().layoutName(), "Layout1");
+}
+
+} // namespace
