@@ -176,7 +176,8 @@ public:
   // The markup manager's rows: notes give title, layout and author, dimension markups
   // their text and layout; red lines no row. The number of rows added; 0 without a list.
   int fillMarkupList(CMarkupListCtrl* list) const;
-  // The properties of the markup of the id; a dimension markup's through its own dialog.
+  // The properties of the markup of the id: a note's through the markup properties dialog
+  // (its saved defaults go to the settings), a dimension markup's through its own dialog.
   void editMarkupProperties(int id);
   // Shows the layout (when named and not the current one, without regard to case) and
   // zooms to the markup's screen box grown by its own size on every side.

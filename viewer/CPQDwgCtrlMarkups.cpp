@@ -2,6 +2,7 @@
 
 #include "platform/win32/WinGdi.h"
 #include "viewer/CDimSettingsDlg.h"
+#include "viewer/CMarkupPropertiesDlg.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/CToolBarListCtrl.h"
@@ -10,6 +11,7 @@
 #include "viewer/markups/CPQMeasureMark.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupFile.h"
+#include "viewer/markups/MarkupMapping.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,8 +260,26 @@ int CPQDwgCtrl::fillMarkupList(CMarkupListCtrl* list) const
 void CPQDwgCtrl::editMarkupProperties(int id)
 {
   finishInplaceEdit();
-  if (auto* dimension = dynamic_cast<CPQMeasureMark*>(m_markups.liveById(id)))
+  CPQEntity* markup = m_markups.liveById(id);
+  if (auto* dimension = dynamic_cast<CPQMeasureMark*>(markup)) {
     editDimensionProperties(*dimension);
+    return;
+  }
+  auto* note = dynamic_cast<CPQMarker*>(markup);
+  if (!note)
+    return;
+  {
+    const DialogOpenScope dialogOpen;
+    if (!::editMarkupProperties(*note, settings(), this))
+      return;
+  }
+  // The dialog gives the text height in pixels; rows are laid out in drawing units.
+  note->textHeight = pixelsToDrawingUnits(note->textHeightPixels);
+  note->lineGap = note->textHeight / 10.0;
+  note->resetFont();
+  if (CMainFrame* frame = getMainWindow())
+    frame->refreshMarkupList();
+  update();
 }
 
 void CPQDwgCtrl::goToMarkup(int id, const QString& layout)

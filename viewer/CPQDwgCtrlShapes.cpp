@@ -457,7 +457,7 @@ std::unique_ptr<QMenu> CPQDwgCtrl::contextMenuAt(POINT at)
     menu->setObjectName(QStringLiteral("171"));
     item(*menu, text("删除"), 32805, [this] { deleteSelectedMarkups(); });
     if (!redLineSelected)
-      item(*menu, text("特性"), 32802, [] {});
+      item(*menu, text("特性"), 32802, [this] { editMarkupProperties(m_contextMarkerId); });
     return menu;
   }
   // The view commands run, enable and check as the frame's menu items do.
