@@ -18,6 +18,7 @@
 #include "objects/proxy/QvDbProxyEntityData.h"
 #include "objects/proxy/QvDbProxyObject.h"
 #include "objects/render/QvDbLightList.h"
+#include "objects/render/QvDbSectionManager.h"
 #include "objects/render/QvDbMaterial.h"
 #include "objects/render/QvDbSun.h"
 #include "objects/render/QvDbVisualStyle.h"
@@ -63,7 +64,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::QvDbUnderlayFile::registerClass,
     &qvpending::QvDbUnderlayHostPE::registerClass,
     &qvpending::AcDbSectionSettings::registerClass,
-    &qvpending::AcDbSectionManager::registerClass,
+    &QvDbSectionManager::registerClass,
     &QvDbSun::registerClass,
     &QvDbDataTable::registerClass,
     &QvDbDataColumn::registerClass,
@@ -103,7 +104,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbDataColumn::unregisterClass,
     &QvDbDataCell::unregisterClass,
     &qvpending::AcDbSectionSettings::unregisterClass,
-    &qvpending::AcDbSectionManager::unregisterClass,
+    &QvDbSectionManager::unregisterClass,
     &QvDbSun::unregisterClass,
 };
 
