@@ -19,6 +19,7 @@
 #include "objects/proxy/QvDbProxyObject.h"
 #include "objects/render/QvDbLightList.h"
 #include "objects/render/QvDbSectionManager.h"
+#include "objects/render/QvDbSectionSettings.h"
 #include "objects/render/QvDbMaterial.h"
 #include "objects/render/QvDbSun.h"
 #include "objects/render/QvDbVisualStyle.h"
@@ -63,7 +64,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::QvDbUnderlayItem::registerClass,
     &qvpending::QvDbUnderlayFile::registerClass,
     &qvpending::QvDbUnderlayHostPE::registerClass,
-    &qvpending::AcDbSectionSettings::registerClass,
+    &QvDbSectionSettings::registerClass,
     &QvDbSectionManager::registerClass,
     &QvDbSun::registerClass,
     &QvDbDataTable::registerClass,
@@ -103,7 +104,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbDataTable::unregisterClass,
     &QvDbDataColumn::unregisterClass,
     &QvDbDataCell::unregisterClass,
-    &qvpending::AcDbSectionSettings::unregisterClass,
+    &QvDbSectionSettings::unregisterClass,
     &QvDbSectionManager::unregisterClass,
     &QvDbSun::unregisterClass,
 };

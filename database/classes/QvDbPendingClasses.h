@@ -142,7 +142,6 @@ QV_PENDING_CLASS(AcDbDgnReference, AcDbUnderlayReference, 26, 0, 0x481, u"DGNREF
 QV_PENDING_CLASS(QvDbUnderlayItem, QvRxObject)
 QV_PENDING_CLASS(QvDbUnderlayFile, QvRxObject)
 QV_PENDING_CLASS(QvDbUnderlayHostPE, QvRxObject)
-QV_PENDING_CLASS(AcDbSectionSettings, QvDbObject, 26, 0, 0x400, u"SECTION_SETTINGS", kObjectDbxApplication)
 
 // Views, layouts and selection.
 QV_PENDING_CLASS(QvDbLayoutManagerReactor, QvRxObject)
