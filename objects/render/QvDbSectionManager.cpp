@@ -18,6 +18,17 @@ constexpr const char16_t* kSectionManagerMarker = u"AcDbSectionManager";
 
 } // namespace
 
+void readFollowingDxfIds(QvDbDxfFiler* filer, QvArray<QvDbObjectId>& ids)
+{
+  while (!filer->atFieldsEnd()) {
+    if (filer->nextCode() != 330) {
+      filer->pushBackItem();
+      return;
+    }
+    ids.append(filer->readObjectId());
+  }
+}
+
 void QvDbSectionManagerImpl::collectSections()
 {
   if (!rebuildPending)
@@ -70,13 +81,7 @@ int QvDbSectionManager::readDxfData(QvDbDxfFiler* filer)
       break;
     case 90:
       filer->readInt32();
-      while (!filer->atFieldsEnd()) {
-        if (filer->nextCode() != 330) {
-          filer->pushBackItem();
-          break;
-        }
-        d->sectionIds.append(filer->readObjectId());
-      }
+      readFollowingDxfIds(filer, d->sectionIds);
       break;
     default:
       break;

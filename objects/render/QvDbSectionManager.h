@@ -3,6 +3,11 @@
 #include "database/core/QvDbObject.h"
 #include "runtime/QvArray.h"
 
+class QvDbDxfFiler;
+
+// The groups 330 that follow, each id appended; the first other group is handed back.
+void readFollowingDxfIds(QvDbDxfFiler* filer, QvArray<QvDbObjectId>& ids);
+
 class QvDbSectionManagerImpl : public QvDbObjectImpl
 {
 public:

@@ -5,6 +5,7 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "entities/QvDbLoadChecks.h"
 #include "objects/indexes/QvDbIdBuffer.h"
+#include "objects/render/QvDbSectionManager.h"
 
 #include <type_traits>
 
@@ -136,13 +137,7 @@ int readTypeDxf(QvDbDxfFiler* filer, SectionTypeSettings& record)
       break;
     case 92:
       filer->readInt32();
-      while (!filer->atFieldsEnd()) {
-        if (filer->nextCode() != 330) {
-          filer->pushBackItem();
-          break;
-        }
-        record.ids330.append(filer->readObjectId());
-      }
+      readFollowingDxfIds(filer, record.ids330);
       break;
     case 93: {
       const std::int32_t count = filer->readInt32();
