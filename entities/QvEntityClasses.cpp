@@ -29,6 +29,7 @@
 #include "entities/QvDbVertex.h"
 #include "entities/QvDbViewport.h"
 #include "entities/render/QvDbLight.h"
+#include "entities/section/QvDbSection.h"
 #include "entities/QvDbWipeout.h"
 #include "entities/annotation/QvDbLeader.h"
 #include "entities/annotation/QvDbMline.h"
@@ -116,7 +117,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::AcDbExtrudedSurface::registerClass,
     &qvpending::AcDbLoftedSurface::registerClass,
     &QvDbLight::registerClass,
-    &qvpending::AcDbSection::registerClass,
+    &QvDbSection::registerClass,
 };
 
 constexpr QvDbClassRoutine kStop[] = {
@@ -140,7 +141,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &qvpending::AcDbExtrudedSurface::unregisterClass,
     &qvpending::AcDbLoftedSurface::unregisterClass,
     &QvDbLight::unregisterClass,
-    &qvpending::AcDbSection::unregisterClass,
+    &QvDbSection::unregisterClass,
 };
 
 }

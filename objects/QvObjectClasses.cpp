@@ -18,6 +18,8 @@
 #include "objects/proxy/QvDbProxyEntityData.h"
 #include "objects/proxy/QvDbProxyObject.h"
 #include "objects/render/QvDbLightList.h"
+#include "objects/render/QvDbSectionManager.h"
+#include "objects/render/QvDbSectionSettings.h"
 #include "objects/render/QvDbMaterial.h"
 #include "objects/render/QvDbSun.h"
 #include "objects/render/QvDbVisualStyle.h"
@@ -62,8 +64,8 @@ constexpr QvDbClassRoutine kStart[] = {
     &qvpending::QvDbUnderlayItem::registerClass,
     &qvpending::QvDbUnderlayFile::registerClass,
     &qvpending::QvDbUnderlayHostPE::registerClass,
-    &qvpending::AcDbSectionSettings::registerClass,
-    &qvpending::AcDbSectionManager::registerClass,
+    &QvDbSectionSettings::registerClass,
+    &QvDbSectionManager::registerClass,
     &QvDbSun::registerClass,
     &QvDbDataTable::registerClass,
     &QvDbDataColumn::registerClass,
@@ -102,8 +104,8 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbDataTable::unregisterClass,
     &QvDbDataColumn::unregisterClass,
     &QvDbDataCell::unregisterClass,
-    &qvpending::AcDbSectionSettings::unregisterClass,
-    &qvpending::AcDbSectionManager::unregisterClass,
+    &QvDbSectionSettings::unregisterClass,
+    &QvDbSectionManager::unregisterClass,
     &QvDbSun::unregisterClass,
 };
 

@@ -142,9 +142,6 @@ QV_PENDING_CLASS(AcDbDgnReference, AcDbUnderlayReference, 26, 0, 0x481, u"DGNREF
 QV_PENDING_CLASS(QvDbUnderlayItem, QvRxObject)
 QV_PENDING_CLASS(QvDbUnderlayFile, QvRxObject)
 QV_PENDING_CLASS(QvDbUnderlayHostPE, QvRxObject)
-QV_PENDING_CLASS(AcDbSection, QvDbEntity, 26, 0, 0x401, u"SECTIONOBJECT", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbSectionSettings, QvDbObject, 26, 0, 0x400, u"SECTION_SETTINGS", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbSectionManager, QvDbObject, 26, 0, 0x400, u"SECTION_MANAGER", kObjectDbxApplication)
 
 // Views, layouts and selection.
 QV_PENDING_CLASS(QvDbLayoutManagerReactor, QvRxObject)
