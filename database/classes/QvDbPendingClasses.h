@@ -133,9 +133,6 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
 
 // Render, section and underlay objects.
-QV_PENDING_CLASS(AcDbUnderlayReference, QvDbEntity, 26, 0, 0x481, u"UNDERLAYREFERENCE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDwfReference, AcDbUnderlayReference, 26, 0, 0x481, u"DWFREFERENCE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDgnReference, AcDbUnderlayReference, 26, 0, 0x481, u"DGNREFERENCE", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSection, QvDbEntity, 26, 0, 0x401, u"SECTIONOBJECT", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSectionSettings, QvDbObject, 26, 0, 0x400, u"SECTION_SETTINGS", kObjectDbxApplication)
 QV_PENDING_CLASS(AcDbSectionManager, QvDbObject, 26, 0, 0x400, u"SECTION_MANAGER", kObjectDbxApplication)

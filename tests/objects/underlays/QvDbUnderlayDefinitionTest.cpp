@@ -1,49 +1,11 @@
 #include "objects/underlays/QvDbUnderlayDefinition.h"
 #include "objects/render/RenderTestSupport.h"
+#include "UnderlayTestSupport.h"
 
 // Underlay definitions: loading through a loader attached to their class, and their
 // names through DWG, DXF and copies.
 
 namespace {
-
-class TestItem : public QvDbUnderlayItem
-{
-public:
-  bool worldDraw(QvGiWorldDraw*, const UnderlayDrawParams&) const override { return true; }
-  void viewportDraw(QvGiViewportDraw*, const UnderlayDrawParams&) const override {}
-  int snapPoints(const QvGeMatrix4x4&, int, std::int32_t, const QvGePoint3d&, const QvGePoint3d&, const QvGeMatrix4x4&,
-                 QvGePoint3dArray&, const QvGeMatrix4x4&, QvGePoint3dArray&) const override
-  {
-    return eOk;
-  }
-};
-
-// A file holding one item named "Sheet 1".
-class TestFile : public QvDbUnderlayFile
-{
-public:
-  QvSmartPtr<QvDbUnderlayItem> item(const QvString& name) const override
-  {
-    if (name != QvString(u"Sheet 1"))
-      return QvSmartPtr<QvDbUnderlayItem>();
-    return QvSmartPtr<QvDbUnderlayItem>(QvRxObjectImpl<TestItem>::createObject().get());
-  }
-};
-
-// Opens every path with the right password; records the path asked for.
-class TestLoader : public QvDbUnderlayHostPE
-{
-public:
-  int load(QvString path, QvString password, QvSmartPtr<QvDbUnderlayFile>& file) const override
-  {
-    askedPath = path;
-    if (password != QvString())
-      return ePasswordRequired;
-    file = QvRxObjectImpl<TestFile>::createObject();
-    return eOk;
-  }
-  mutable QvString askedPath;
-};
 
 class UnderlayDefinitionTest : public RenderTest
 {
@@ -55,8 +17,8 @@ protected:
     EXPECT_EQ(definition->load(QvString()), 131) << "no loader";
     EXPECT_FALSE(definition->isLoaded());
 
-    QvSmartPtr<TestLoader> loader = QvRxObjectImpl<TestLoader>::createObject();
-    T::classDescriptor()->setProtocolExtension(QvDbUnderlayHostPE::classDescriptor(), loader.get());
+    const AttachedLoader attached(T::classDescriptor());
+    const QvSmartPtr<TestLoader>& loader = attached.loader;
     definition->setSourceFileName(u"plan.dwf");
     definition->setItemName(u"Sheet 2");
     EXPECT_EQ(definition->load(QvString()), eKeyNotFound);
@@ -69,7 +31,6 @@ protected:
     // A failing loader leaves the item loaded before.
     EXPECT_EQ(definition->load(u"secret"), ePasswordRequired);
     EXPECT_EQ(definition->loadedItemRef().get(), item.get());
-    T::classDescriptor()->removeProtocolExtension(QvDbUnderlayHostPE::classDescriptor());
 
     QvSmartPtr<T> loose = T::makeObject();
     try {
