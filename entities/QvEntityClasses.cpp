@@ -45,6 +45,7 @@
 #include "entities/text/QvDbRText.h"
 #include "entities/text/QvDbText.h"
 #include "entities/tolerance/QvDbFcf.h"
+#include "entities/underlays/QvDbUnderlayReference.h"
 
 namespace {
 
@@ -107,9 +108,9 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbArcDimension::registerClass,
     &QvDbRadialDimensionLarge::registerClass,
     &qvpending::AcDbHelix::registerClass,
-    &qvpending::AcDbUnderlayReference::registerClass,
-    &qvpending::AcDbDwfReference::registerClass,
-    &qvpending::AcDbDgnReference::registerClass,
+    &QvDbUnderlayReference::registerClass,
+    &QvDbDwfReference::registerClass,
+    &QvDbDgnReference::registerClass,
     &qvpending::AcDbSurface::registerClass,
     &qvpending::AcDbSweptSurface::registerClass,
     &qvpending::AcDbPlaneSurface::registerClass,
@@ -131,9 +132,9 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbArcDimension::unregisterClass,
     &QvDbRadialDimensionLarge::unregisterClass,
     &qvpending::AcDbHelix::unregisterClass,
-    &qvpending::AcDbUnderlayReference::unregisterClass,
-    &qvpending::AcDbDwfReference::unregisterClass,
-    &qvpending::AcDbDgnReference::unregisterClass,
+    &QvDbUnderlayReference::unregisterClass,
+    &QvDbDwfReference::unregisterClass,
+    &QvDbDgnReference::unregisterClass,
     &qvpending::AcDbSurface::unregisterClass,
     &qvpending::AcDbSweptSurface::unregisterClass,
     &qvpending::AcDbPlaneSurface::unregisterClass,

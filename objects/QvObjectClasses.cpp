@@ -24,6 +24,7 @@
 #include "objects/render/QvDbSun.h"
 #include "objects/render/QvDbVisualStyle.h"
 #include "objects/styles/QvDbMlineStyle.h"
+#include "objects/underlays/QvDbUnderlayDefinition.h"
 #include "objects/styles/QvDbTableStyle.h"
 #include "objects/values/QvDbDataTable.h"
 
@@ -58,12 +59,12 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbLightList::registerClass,
     &QvDbSortentsTable::registerClass,
     &QvDbMaterial::registerClass,
-    &qvpending::AcDbUnderlayDefinition::registerClass,
-    &qvpending::AcDbDwfDefinition::registerClass,
-    &qvpending::AcDbDgnDefinition::registerClass,
-    &qvpending::QvDbUnderlayItem::registerClass,
-    &qvpending::QvDbUnderlayFile::registerClass,
-    &qvpending::QvDbUnderlayHostPE::registerClass,
+    &QvDbUnderlayDefinition::registerClass,
+    &QvDbDwfDefinition::registerClass,
+    &QvDbDgnDefinition::registerClass,
+    &QvDbUnderlayItem::registerClass,
+    &QvDbUnderlayFile::registerClass,
+    &QvDbUnderlayHostPE::registerClass,
     &QvDbSectionSettings::registerClass,
     &QvDbSectionManager::registerClass,
     &QvDbSun::registerClass,
@@ -95,12 +96,12 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbLightList::unregisterClass,
     &QvDbSortentsTable::unregisterClass,
     &QvDbMaterial::unregisterClass,
-    &qvpending::AcDbUnderlayDefinition::unregisterClass,
-    &qvpending::AcDbDwfDefinition::unregisterClass,
-    &qvpending::AcDbDgnDefinition::unregisterClass,
-    &qvpending::QvDbUnderlayItem::unregisterClass,
-    &qvpending::QvDbUnderlayFile::unregisterClass,
-    &qvpending::QvDbUnderlayHostPE::unregisterClass,
+    &QvDbUnderlayDefinition::unregisterClass,
+    &QvDbDwfDefinition::unregisterClass,
+    &QvDbDgnDefinition::unregisterClass,
+    &QvDbUnderlayItem::unregisterClass,
+    &QvDbUnderlayFile::unregisterClass,
+    &QvDbUnderlayHostPE::unregisterClass,
     &QvDbDataTable::unregisterClass,
     &QvDbDataColumn::unregisterClass,
     &QvDbDataCell::unregisterClass,

@@ -132,17 +132,6 @@ QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 // Indexes, filters, values, fields, data tables and auxiliary objects.
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)
 
-// Render, section and underlay objects.
-QV_PENDING_CLASS(AcDbUnderlayDefinition, QvDbObject, 26, 0, 0x481, u"UNDERLAYDEFINITION", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDwfDefinition, AcDbUnderlayDefinition, 26, 0, 0x481, u"DWFDEFINITION", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDgnDefinition, AcDbUnderlayDefinition, 26, 0, 0x481, u"DGNDEFINITION", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbUnderlayReference, QvDbEntity, 26, 0, 0x481, u"UNDERLAYREFERENCE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDwfReference, AcDbUnderlayReference, 26, 0, 0x481, u"DWFREFERENCE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbDgnReference, AcDbUnderlayReference, 26, 0, 0x481, u"DGNREFERENCE", kObjectDbxApplication)
-QV_PENDING_CLASS(QvDbUnderlayItem, QvRxObject)
-QV_PENDING_CLASS(QvDbUnderlayFile, QvRxObject)
-QV_PENDING_CLASS(QvDbUnderlayHostPE, QvRxObject)
-
 // Views, layouts and selection.
 QV_PENDING_CLASS(QvDbLayoutManagerReactor, QvRxObject)
 QV_PENDING_CLASS(QvDbSelectionFilter, QvRxObject)
