@@ -1,6 +1,7 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiGeometryForwarder.h"
 #include "graphics/gi/QvGiModelToViewProc.h"
 
 #include <algorithm>
@@ -84,87 +85,11 @@ private:
 };
 
 // A geometry interface of the vectorizer, passing every call to the vectorizer.
-template <class Interface> class QvGiBaseVectorizer::GeometryForwarder : public Interface
+template <class Interface>
+class QvGiBaseVectorizer::GeometryForwarder : public QvGiGeometryForwarder<Interface, QvGiBaseVectorizer>
 {
 public:
-  explicit GeometryForwarder(QvGiBaseVectorizer& owner)
-      : m_owner(owner)
-  {
-  }
-  int retain() const override { return 1; }
-  int releaseRef() const override { return 1; }
-
-  QvGeMatrix4x4 modelToWorldMatrix() const override { return m_owner.modelToWorldMatrix(); }
-  QvGeMatrix4x4 worldToModelMatrix() const override { return m_owner.worldToModelMatrix(); }
-  void pushModelMatrix(const QvGeMatrix4x4& matrix) override { m_owner.pushModelMatrix(matrix); }
-  void pushModelNormal(const QvGeVector3d& normal) override { m_owner.pushModelNormal(normal); }
-  void popModelMatrix() override { m_owner.popModelMatrix(); }
-  void drawCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal) override
-  {
-    m_owner.drawCircle(centre, radius, normal);
-  }
-  void drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third) override
-  {
-    m_owner.drawCircle3Points(first, second, third);
-  }
-  void drawArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal, const QvGeVector3d& startVector,
-               double sweepAngle, int arcType) override
-  {
-    m_owner.drawArc(centre, radius, normal, startVector, sweepAngle, arcType);
-  }
-  void drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end, int arcType) override
-  {
-    m_owner.drawArc3Points(start, middle, end, arcType);
-  }
-  void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
-                    std::int32_t subentMarker) override
-  {
-    m_owner.drawPolyline(count, points, normal, subentMarker);
-  }
-  void drawPolygon(std::int32_t count, const QvGePoint3d* points) override { m_owner.drawPolygon(count, points); }
-  void drawLwPolyline(const QvGiPolyline& polyline, std::uint32_t firstSegment, std::uint32_t endSegment) override
-  {
-    m_owner.drawLwPolyline(polyline, firstSegment, endSegment);
-  }
-  void drawMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* edges,
-                const FaceAttributes* faces, const VertexAttributes* vertexData) override
-  {
-    m_owner.drawMesh(rows, columns, vertices, edges, faces, vertexData);
-  }
-  void drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
-                 const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
-                 const VertexAttributes* vertexData) override
-  {
-    m_owner.drawShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
-  }
-  void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
-                      const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override
-  {
-    m_owner.drawTextStyled(position, normal, direction, characters, length, raw, style);
-  }
-  void drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
-                      double height, double widthFactor, double obliqueAngle, const QvString& text) override
-  {
-    m_owner.drawTextScaled(position, normal, direction, height, widthFactor, obliqueAngle, text);
-  }
-  void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override { m_owner.drawXline(first, second); }
-  void drawRay(const QvGePoint3d& base, const QvGePoint3d& through) override { m_owner.drawRay(base, through); }
-  void drawNurbs(const QvGeNurbCurve3d& curve) override { m_owner.drawNurbs(curve); }
-  void drawEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, int arcType) override
-  {
-    m_owner.drawEllipticArc(arc, endPoints, arcType);
-  }
-  bool drawNested(const QvGiDrawable* drawable) override { return m_owner.drawNested(drawable); }
-  void beginClipBoundary(const QvGiClipBoundary& boundary) override { m_owner.beginClipBoundary(boundary); }
-  void endClipBoundary() override { m_owner.endClipBoundary(); }
-  void drawWorldLine(const QvGePoint3d& first, const QvGePoint3d& second) override
-  {
-    m_owner.drawWorldLine(first, second);
-  }
-  const QvGiPathNode* currentDrawableDesc() const override { return m_owner.currentDrawableDesc(); }
-
-protected:
-  QvGiBaseVectorizer& m_owner;
+  using QvGiGeometryForwarder<Interface, QvGiBaseVectorizer>::QvGiGeometryForwarder;
 };
 
 class QvGiBaseVectorizer::GeometryPort final : public GeometryForwarder<QvGiWorldGeometry>
@@ -173,7 +98,7 @@ public:
   using GeometryForwarder::GeometryForwarder;
   void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override
   {
-    m_owner.reportExtents(minimum, maximum);
+    m_target.reportExtents(minimum, maximum);
   }
 };
 
@@ -181,25 +106,25 @@ class QvGiBaseVectorizer::ViewportGeometryPort final : public GeometryForwarder<
 {
 public:
   using GeometryForwarder::GeometryForwarder;
-  void viewPolylineA(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolylineA(count, points); }
-  void viewPolygonA(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolygonA(count, points); }
-  void viewPolylineB(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolylineB(count, points); }
-  void viewPolygonB(std::int32_t count, const QvGePoint3d* points) override { m_owner.viewPolygonB(count, points); }
+  void viewPolylineA(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolylineA(count, points); }
+  void viewPolygonA(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolygonA(count, points); }
+  void viewPolylineB(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolylineB(count, points); }
+  void viewPolygonB(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolygonB(count, points); }
   void viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                        const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
                        std::uint32_t transparency, double brightness, double contrast, double fade) override
   {
-    m_owner.viewRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade);
+    m_target.viewRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade);
   }
   void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                     const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override
   {
-    m_owner.viewMetafile(origin, u, v, metafile, firstFlag, secondFlag);
+    m_target.viewMetafile(origin, u, v, metafile, firstFlag, secondFlag);
   }
   void viewOwnerDraw(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                      const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override
   {
-    m_owner.viewOwnerDraw(origin, u, v, drawable, dcAligned, clippingAllowed);
+    m_target.viewOwnerDraw(origin, u, v, drawable, dcAligned, clippingAllowed);
   }
 };
 

@@ -21,14 +21,14 @@ void QvWiresWorldGeometry::drawCircle(const QvGePoint3d& centre, double radius, 
   const QvGeVector3d x = frame.xColumn().unitCopy() * radius, y = frame.yColumn().unitCopy() * radius;
   const auto at = [&](double angle) { return centre + x * std::cos(angle) + y * std::sin(angle); };
   record(wrWire::kCircle, {at(-std::numbers::pi), at(-std::numbers::pi / 3), at(std::numbers::pi / 3)});
-  m_geometry.drawCircle(centre, radius, normal);
+  m_target.drawCircle(centre, radius, normal);
 }
 
 void QvWiresWorldGeometry::drawCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second,
                                              const QvGePoint3d& third)
 {
   record(wrWire::kCircle, {first, second, third});
-  m_geometry.drawCircle3Points(first, second, third);
+  m_target.drawCircle3Points(first, second, third);
 }
 
 void QvWiresWorldGeometry::drawArc(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
@@ -38,14 +38,14 @@ void QvWiresWorldGeometry::drawArc(const QvGePoint3d& centre, double radius, con
   const QvGeVector3d y = normal.unitCopy().cross(startVector.unitCopy()) * radius;
   const auto at = [&](double angle) { return centre + x * std::cos(angle) + y * std::sin(angle); };
   record(wrWire::kArc, {at(0.0), at(sweepAngle / 2.0), at(sweepAngle)});
-  m_geometry.drawArc(centre, radius, normal, startVector, sweepAngle, arcType);
+  m_target.drawArc(centre, radius, normal, startVector, sweepAngle, arcType);
 }
 
 void QvWiresWorldGeometry::drawArc3Points(const QvGePoint3d& start, const QvGePoint3d& middle, const QvGePoint3d& end,
                                           int arcType)
 {
   record(wrWire::kArc, {start, middle, end});
-  m_geometry.drawArc3Points(start, middle, end, arcType);
+  m_target.drawArc3Points(start, middle, end, arcType);
 }
 
 void QvWiresWorldGeometry::drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
@@ -54,5 +54,5 @@ void QvWiresWorldGeometry::drawPolyline(std::int32_t count, const QvGePoint3d* p
   record(wrWire::kPolyline, {});
   for (std::int32_t i = 0; i < count; ++i)
     m_wires.back().points.append(points[i]);
-  m_geometry.drawPolyline(count, points, normal, subentMarker);
+  m_target.drawPolyline(count, points, normal, subentMarker);
 }
