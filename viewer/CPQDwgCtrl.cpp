@@ -104,6 +104,7 @@ CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
   for (int i = 0; i < 3; ++i)
     m_snapCursors[i] = createCursorFromBitmap(snapCursorBitmap(bitmaps[i]), qRgb(255, 255, 255), kSnapCursorHotSpot,
                                               kSnapCursorHotSpot);
+  m_titleTip.Create(this);
   g_activeControl = this;
 }
 

@@ -5,6 +5,7 @@
 #include "viewer/EntitySnapEngine.h"
 #include "viewer/MeasureState.h"
 #include "viewer/SettingsFile.h"
+#include "viewer/CPQTitleTip.h"
 #include "viewer/ViewerServices.h"
 #include "viewer/markups/MarkupList.h"
 #include "viewer/markups/PickPointTool.h"
@@ -232,6 +233,8 @@ public:
   void createTextBoxMarkup(POINT at);
   // The edit open over a note's text, or null. While it has the focus every key is its.
   CInplaceEdit* inplaceEdit() const;
+  // The tip shown while the mouse rests on a note: its title and text.
+  const CPQTitleTip& titleTip() const { return m_titleTip; }
   // Commits the open edit's text (with one blank after it) into its note and closes it.
   void finishInplaceEdit();
   // A double click: the edit over the first note of the layout shown whose text box holds
@@ -437,5 +440,6 @@ private:
   int m_hoveredGrip = -1;
   int m_contextMarkerId = -1;
   QPointer<CInplaceEdit> m_inplaceEdit;
+  CPQTitleTip m_titleTip;
   DimensionInput m_dimension;
 };

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -24,6 +23,8 @@ namespace {
 constexpr int kInplaceEditId = 1010;
 // How far a click may lie from a red line's vertex to select it.
 constexpr int kRedLinePickPixels = 10;
+// The title tip's inner margin around its text.
+constexpr int kTitleTipMargin = 5;
 
 CPQMarker* asNote(const std::unique_ptr<CPQEntity>& markup)
 {
@@ -404,8 +405,7 @@ void CPQDwgCtrl::showMarkupTip(POINT at)
   QString body;
   if (!markupTipAt(at.x, at.y, title, body))
     return;
-  QToolTip::showText(mapToGlobal(QPoint(at.x, at.y)), body.isEmpty() ? title : title + QLatin1Char('\n') + body, this,
-                     QRect(at.x, at.y, 100, 20));
+  m_titleTip.Show(QRect(at.x, at.y, 100, 20), title, body, kTitleTipMargin);
 }
 
 void CPQDwgCtrl::mouseDoubleClickEvent(QMouseEvent* event)

@@ -1,10 +1,15 @@
 #include "entities/section/QvDbSection.h"
 
 #include "database/core/QvDxfFieldIo.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "entities/QvDbLoadChecks.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "objects/render/QvDbSectionManager.h"
+#include "objects/render/QvDbSectionSettings.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -118,6 +123,36 @@ void QvDbSection::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbEntity::writeDxfData(filer);
   writeDxfSection<SectionFields>(filer, kSectionMarker, std::as_const(*impl()));
+}
+
+QvDbObjectId QvDbSectionImpl::ensureSettings()
+{
+  QvDbDatabase* drawing = database();
+  if (settingsId.isNullId() && drawing) {
+    const QvSmartPtr<QvDbSectionSettings> settings = QvDbSectionSettings::makeObject();
+    settingsId = drawing->addObject(settings.get(), objectId());
+  }
+  return settingsId;
+}
+
+void QvDbSection::closeHook()
+{
+  requireReadAccess();
+  QvDbSectionImpl* d = impl();
+  QvDbDatabase* drawing = d->database();
+  if (!isNewObject() || !drawing || drawing->isSaving() || isUndoing() || isErased())
+    return;
+  QvSmartPtr<QvDbSectionManager> manager;
+  if (const QvDbObjectId managerId = drawing->sectionManagerId(); managerId.isNullId()) {
+    manager = QvDbSectionManager::makeObject();
+    const QvSmartPtr<QvDbDictionary> named(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
+    named->putEntry(kSectionManagerKey, manager.get());
+  }
+  else {
+    manager = QvSmartPtr<QvDbSectionManager>(managerId.openObjectOrThrow(kForWrite));
+  }
+  manager->addSectionId(d->objectId());
+  d->ensureSettings();
 }
 
 bool QvDbSection::drawInWorld(QvGiWorldDraw* worldDraw) const

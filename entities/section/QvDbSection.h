@@ -27,6 +27,9 @@ public:
   std::int32_t vertexCount = 2;
   QvArray<QvGePoint3d> points;
   QvDbObjectId settingsId;
+
+  // The settings object the section owns, made and added to the database when missing.
+  QvDbObjectId ensureSettings();
 };
 
 // A section line or boundary marking where a model is cut, kept as read from newer
@@ -47,6 +50,9 @@ class QvDbSection : public QvDbEntity
   // is the first segment crossed with the plane direction (zero when they are parallel or
   // the segment has no length).
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The first close of a new section lists it in the drawing's section manager, made
+  // under the named objects when missing, and gives it its settings object.
+  void closeHook() override;
   // A degenerate matrix leaves the section as it is.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 

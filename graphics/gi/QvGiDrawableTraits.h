@@ -2,6 +2,7 @@
 #include "database/ids/QvDbObjectId.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiLinetypeData.h"
+#include "graphics/gi/QvGiMaterialTexture.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvRxClass.h"
 
@@ -57,6 +58,26 @@ struct QvGiMapper
   std::int32_t tiling = 1;
   std::int32_t autoTransform = 1;
   QvGeMatrix4x4 transform;
+};
+
+// One map channel of a material: an image file (source 1), a procedural texture (source 2)
+// or neither. The texture is shared with the map's copies. The sample drawings give a new
+// map projection 2: their DWG forms hold 2 where their DXF twins leave the group out.
+struct QvGiMaterialMap
+{
+  enum Source : std::int32_t
+  {
+    kNoMap = 0,
+    kImageFile = 1,
+    kProcedural = 2,
+  };
+  static constexpr std::int32_t kDefaultProjection = 2;
+
+  std::int32_t source = kImageFile;
+  QvString fileName;
+  double blendFactor = 1.0;
+  QvGiMapper mapper{kDefaultProjection};
+  QvSmartPtr<QvGiMaterialTexture> texture;
 };
 
 // The sub-entity traits a traits implementation keeps, and the resolved copy the
@@ -124,9 +145,18 @@ class QvGiSubEntityTraits : public QvGiDrawableTraits
   virtual const QvGiMapper* materialMapping() const { return nullptr; }
 };
 
+// What a material sets when it is asked for its drawable attributes.
 class QvGiMaterialTraits : public QvGiDrawableTraits
 {
   QV_DECLARE_MEMBERS(QvGiMaterialTraits);
+
+  virtual void setAmbient(const QvGiMaterialColor& color) = 0;
+  virtual void setDiffuse(const QvGiMaterialColor& color, const QvGiMaterialMap& map) = 0;
+  virtual void setSpecular(const QvGiMaterialColor& color, const QvGiMaterialMap& map, double gloss) = 0;
+  virtual void setReflection(const QvGiMaterialMap& map) = 0;
+  virtual void setOpacity(double percentage, const QvGiMaterialMap& map) = 0;
+  virtual void setBump(const QvGiMaterialMap& map) = 0;
+  virtual void setRefraction(double index, const QvGiMaterialMap& map) = 0;
 };
 
 // Bits of the flags a layer's drawable attributes return.

@@ -286,7 +286,7 @@ void writeMapGroups(QvDbDxfFiler* filer, const MaterialMap& map, const MapCodes&
                                 refraction ? MaterialMap::kNoMap : MaterialMap::kImageFile);
   filer->writeStringIfSet(codes.fileName, map.fileName);
   filer->writeInt16IfNotDefault(codes.projection, std::int16_t(map.mapper.projection),
-                                MaterialMapper::kDefaultProjection);
+                                MaterialMap::kDefaultProjection);
   filer->writeInt16IfNotDefault(codes.tiling, std::int16_t(map.mapper.tiling), 1);
   filer->writeInt16IfNotDefault(codes.autoTransform, std::int16_t(map.mapper.autoTransform), 1);
   if (!map.mapper.transform.equalWithin(QvGeMatrix4x4::identityMatrix)) {
@@ -426,6 +426,23 @@ bool sameMaterialMap(const MaterialMap& a, const MaterialMap& b)
          a.mapper.autoTransform == b.mapper.autoTransform &&
          a.mapper.transform.equalWithin(b.mapper.transform, geZeroTolerance) &&
          sameTexture(a.texture.get(), b.texture.get());
+}
+
+std::uint32_t QvDbMaterial::setDrawableAttributes(QvGiDrawableTraits* traits) const
+{
+  requireReadAccess();
+  QvGiMaterialTraits* material = QvGiMaterialTraits::cast(traits).get();
+  if (!material)
+    return 0;
+  const QvDbMaterialImpl* d = impl();
+  material->setAmbient(d->ambient);
+  material->setDiffuse(d->diffuseColor, d->diffuseMap);
+  material->setSpecular(d->specularColor, d->specularMap, d->specularGloss);
+  material->setReflection(d->reflectionMap);
+  material->setOpacity(d->opacityPercentage, d->opacityMap);
+  material->setBump(d->bumpMap);
+  material->setRefraction(d->refractionIndex, d->refractionMap);
+  return 0;
 }
 
 int QvDbMaterial::readDwgData(QvDbDwgFiler* filer)

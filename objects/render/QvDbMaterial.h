@@ -2,42 +2,15 @@
 #include "database/classes/QvObjectWithImpl.h"
 #include "database/core/QvDbObject.h"
 #include "geometry/QvGeMatrix4x4.h"
-#include "graphics/gi/QvGiMaterialTexture.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 
 #include <cstdint>
 
 // A colour of a material with its weight; its value counts only with method 1.
 using MaterialColor = QvGiMaterialColor;
 
-// How a map is laid onto a surface. The sample drawings give a new map projection 2: their
-// DWG forms hold 2 where their DXF twins leave the group out.
-struct MaterialMapper
-{
-  static constexpr std::int32_t kDefaultProjection = 2;
-
-  std::int32_t projection = kDefaultProjection;
-  std::int32_t tiling = 1;
-  std::int32_t autoTransform = 1;
-  QvGeMatrix4x4 transform;
-};
-
-// One map channel: an image file (source 1), a procedural texture (source 2) or neither.
-// The texture is shared with the map's copies.
-struct MaterialMap
-{
-  enum Source : std::int32_t
-  {
-    kNoMap = 0,
-    kImageFile = 1,
-    kProcedural = 2,
-  };
-
-  std::int32_t source = kImageFile;
-  QvString fileName;
-  double blendFactor = 1.0;
-  MaterialMapper mapper;
-  QvSmartPtr<QvGiMaterialTexture> texture;
-};
+// One map channel: its source, its file or texture and how it is laid onto a surface.
+using MaterialMap = QvGiMaterialMap;
 
 // Value comparisons: colours by method, factor and (with method 1) word; maps with their textures' kinds
 // and values, matrices exactly.
@@ -117,6 +90,9 @@ class QvDbMaterial : public QvDbObject
   void setInt94(std::int32_t value);
   std::int32_t byte282() const;
   void setByte282(std::int32_t value);
+
+  // Material traits take the whole description but the values of newer files; 0.
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

@@ -8,6 +8,8 @@
 #include "entities/section/QvDbSection.h"
 #include "objects/indexes/QvDbIdBuffer.h"
 
+#include <algorithm>
+
 QV_DEFINE_MEMBERS_WITH(QvDbSectionManager, QvDbObject, u"AcDbSectionManager", &QvDbSectionManager::createInstance,
                        (QvClassFilingData{26, 0, 0x400, u"SECTION_MANAGER", u"ObjectDBX Classes"}))
 QV_DEFINE_DB_FACTORY(QvDbSectionManager, QvDbSectionManagerImpl)
@@ -118,4 +120,13 @@ QvArray<QvDbObjectId> QvDbSectionManager::sectionIds() const
 {
   requireReadAccess();
   return managerImpl()->sectionIds;
+}
+
+void QvDbSectionManager::addSectionId(const QvDbObjectId& id)
+{
+  requireWriteAccess();
+  QvDbSectionManagerImpl* d = managerImpl();
+  if (d->rebuildPending || std::find(d->sectionIds.begin(), d->sectionIds.end(), id) != d->sectionIds.end())
+    return;
+  d->sectionIds.append(id);
 }

@@ -29,6 +29,9 @@ class QvDbSectionManager : public QvDbObject
   bool rebuildPending() const;
   void setRebuildPending(bool pending);
   QvArray<QvDbObjectId> sectionIds() const;
+  // Lists a new section unless a rebuild, which will collect it, is pending or the id is
+  // listed already.
+  void addSectionId(const QvDbObjectId& id);
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

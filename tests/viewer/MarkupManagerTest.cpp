@@ -1,5 +1,7 @@
 #include "viewer/CMainFrame.h"
 
+#include "viewer/CColourPicker.h"
+#include "viewer/CMarkupPropertiesDlg.h"
 #include "viewer/CToolBarListCtrl.h"
 #include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQRedLine.h"
@@ -9,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -131,6 +136,88 @@ TEST_F(MarkupManagerTest, RowMenuOnlyOverARow)
   EXPECT_GE(id, 0);
   EXPECT_EQ(list().rowMenuAt(first.center() + QPoint(0, 5 * first.height())), nullptr);
   EXPECT_EQ(list().currentMarkupId(), id);
+}
+
+TEST_F(MarkupManagerTest, GoToZoomsTheBoxGrownByItsSizeOnEachSide)
+{
+  CPQMarker* note = makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  ASSERT_NE(note, nullptr);
+  const struct
+  {
+    int width;
+    int height;
+    bool zooms;
+  } cases[] = {{10, 6, true}, {1, 1, false}};
+  for (const auto& c : cases) {
+    note->initFromWindowRect(100, 100, 100 + c.width, 100 + c.height);
+    POINT low{};
+    POINT high{};
+    note->getScreenBox(low, high);
+    // The box goes through drawing units and back: a pixel may be lost or gained.
+    const int width = high.x - low.x;
+    const int height = low.y - high.y;
+    ASSERT_NEAR(width, c.width, 1);
+    ASSERT_NEAR(height, c.height, 1);
+    const POINT before = low;
+    control().goToMarkup(note->getEntityId(), QString());
+    note->getScreenBox(low, high);
+    // The window three times the box (30 by 18 for 10 by 6) fills the control.
+    const double scale =
+        c.zooms ? std::min(control().width() / (3.0 * width), control().height() / (3.0 * height)) : 1.0;
+    EXPECT_NEAR(high.x - low.x, width * scale, 2) << c.width;
+    EXPECT_NEAR(low.y - high.y, height * scale, 2) << c.width;
+    if (c.zooms) {
+      EXPECT_NEAR((low.x + high.x) / 2.0, control().width() / 2.0, 2);
+    } else {
+      EXPECT_EQ(low.x, before.x);
+      EXPECT_EQ(low.y, before.y);
+    }
+  }
+}
+
+TEST_F(MarkupManagerTest, PropertiesChangeTheNotesPixelsItsFileAndTheSettingsKeptAtClose)
+{
+  CPQMarker* note = makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  ASSERT_NE(note, nullptr);
+  const COLORREF green = RGB(0, 201, 0);
+  const auto greenPixels = [this] {
+    settle();
+    const QImage image = control().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        count += (image.pixel(x, y) & 0xFFFFFF) == 0x00C900;
+    return count;
+  };
+  ASSERT_EQ(greenPixels(), 0);
+
+  QTimer::singleShot(0, [green] {
+    auto* dialog = dynamic_cast<CMarkupPropertiesDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<CColourPicker*>(QStringLiteral("1021"))->SetColour(green);
+    dialog->findChild<QCheckBox*>(QStringLiteral("1045"))->setChecked(true);
+    dialog->accept();
+  });
+  control().editMarkupProperties(note->getEntityId());
+  EXPECT_EQ(note->lineColor, green);
+  EXPECT_GT(greenPixels(), 0);
+
+  const std::string markupFile = m_user.file("plan.mrk");
+  ASSERT_TRUE(control().saveMarkupsTo(QString::fromStdString(markupFile)));
+  ASSERT_TRUE(control().openMarkupsFrom(QString::fromStdString(markupFile)));
+  // The file's markups join the list.
+  ASSERT_EQ(control().markups().items().size(), 2u);
+  const auto* reloaded = dynamic_cast<const CPQMarker*>(control().markups().items().back().get());
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reloaded->lineColor, green);
+
+  // Closing the program writes the new default for boxes into the settings file.
+  m_app.reset();
+  ViewerSettings read{0};
+  ColorIndexValues penWidths;
+  readSettingsFile(settingsFilePath(), read, penWidths);
+  EXPECT_EQ(read.markup.outlineColor, green);
+  EXPECT_NE(read.textMarkup.outlineColor, green);
 }
 
 TEST_F(MarkupManagerTest, GoToSwitchesLayoutByNameAndZoomsToThreeTimesTheBox)

@@ -252,6 +252,27 @@ TEST_F(MarkupNotesTest, ClicksSelectOnlyStrictlyInsideTheBox)
   }
 }
 
+TEST_F(MarkupNotesTest, RestingOnANoteShowsItsTitleTipAndAClickStillReachesTheDrawing)
+{
+  CPQMarker* note = makeNote(CMainFrame::kRectangleMarkup, QPoint(80, 60), QPoint(200, 120));
+  ASSERT_NE(note, nullptr);
+  note->content = "first line\nsecond";
+  QApplication::setActiveWindow(&frame());
+  POINT first{};
+  POINT second{};
+  note->getScreenBox(first, second);
+  const QPoint centre((first.x + second.x) / 2, (first.y + second.y) / 2);
+  sendMouse(&control(), QEvent::MouseMove, centre, Qt::NoButton);
+  const CPQTitleTip& tip = control().titleTip();
+  ASSERT_TRUE(tip.isVisible());
+  EXPECT_EQ(tip.lines(), (QStringList{QStringLiteral("first line"), QStringLiteral("second")}));
+  EXPECT_EQ(tip.pos(), control().mapToGlobal(centre + QPoint(5, 0)));
+
+  clickAt(&control(), centre);
+  EXPECT_FALSE(tip.isVisible());
+  EXPECT_TRUE(note->isSelected());
+}
+
 TEST_F(MarkupNotesTest, GripsMoveAndReshapeASelectedNote)
 {
   CPQMarker* note = makeNote(CMainFrame::kRectangleMarkup, QPoint(80, 60), QPoint(200, 120));

@@ -4,6 +4,7 @@
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "objects/render/QvDbSectionManager.h"
+#include "objects/render/QvDbSectionSettings.h"
 
 #include <cmath>
 #include <numbers>
@@ -200,4 +201,40 @@ TEST_F(SectionTest, TransformsMoveItUnlessDegenerate)
   EXPECT_TRUE(section->points()[0].coincides(QvGePoint3d(10, 1, 0)));
   EXPECT_TRUE(section->points()[1].coincides(QvGePoint3d(10, 2, 0)));
   EXPECT_TRUE(section->planeDirection().isEqualWithin(QvGeVector3d(-1, 0, 0)));
+}
+
+// A new section's first close lists it with the drawing's manager, made under the named
+// objects when missing, and gives it a settings object it owns; later closes change
+// nothing. A new manager collects its sections when written, so it lists none yet.
+TEST_F(SectionTest, FirstCloseMakesTheManagerEntryAndTheSettings)
+{
+  ASSERT_TRUE(m_database->sectionManagerId().isNullId());
+  const auto addSection = [this] {
+    const QvSmartPtr<QvDbSection> section = QvDbSection::makeObject();
+    const QvDbObjectId id = addToModelSpace(section.get());
+    section->close();
+    return id;
+  };
+  const QvDbObjectId first = addSection();
+  const QvDbObjectId managerId = m_database->sectionManagerId();
+  ASSERT_FALSE(managerId.isNullId());
+  QvDbObjectId settingsId;
+  {
+    const QvSmartPtr<QvDbSection> section(first.openObjectOrThrow(kForWrite));
+    settingsId = section->settingsId();
+    ASSERT_FALSE(settingsId.isNullId());
+    const QvSmartPtr<QvDbSectionSettings> settings(settingsId.openObjectOrThrow(kForRead));
+    EXPECT_EQ(settings->objectImpl()->ownerId(), first);
+    const QvSmartPtr<QvDbSectionManager> manager(managerId.openObjectOrThrow(kForRead));
+    EXPECT_TRUE(manager->rebuildPending());
+    EXPECT_EQ(manager->sectionIds().length(), 0u);
+  }
+  EXPECT_EQ(QvSmartPtr<QvDbSection>(first.openObjectOrThrow(kForRead))->settingsId(), settingsId);
+
+  QvSmartPtr<QvDbSectionManager>(managerId.openObjectOrThrow(kForWrite))->setRebuildPending(false);
+  const QvDbObjectId second = addSection();
+  EXPECT_EQ(m_database->sectionManagerId(), managerId);
+  const QvSmartPtr<QvDbSectionManager> manager(managerId.openObjectOrThrow(kForRead));
+  ASSERT_EQ(manager->sectionIds().length(), 1u);
+  EXPECT_EQ(manager->sectionIds()[0], second);
 }

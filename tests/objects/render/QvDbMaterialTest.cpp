@@ -1,6 +1,7 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "objects/render/QvDbMaterial.h"
+#include "runtime/QvRxObject.h"
 #include "RenderTestSupport.h"
 
 // Materials: their DXF groups and defaults, maps with procedural textures through every
@@ -209,3 +210,54 @@ TEST_F(MaterialTest, RenamingInADrawingRenamesTheDictionaryEntry)
 }
 
 } // namespace
+
+namespace {
+
+// Material traits that note each call and keep what it was given.
+class RecordingMaterialTraits : public QvGiMaterialTraits
+{
+public:
+  void setAmbient(const QvGiMaterialColor& color) override { log += "ambient,", ambient = color; }
+  void setDiffuse(const QvGiMaterialColor&, const QvGiMaterialMap& map) override { log += "diffuse,", diffuse = map; }
+  void setSpecular(const QvGiMaterialColor&, const QvGiMaterialMap&, double value) override
+  {
+    log += "specular,", gloss = value;
+  }
+  void setReflection(const QvGiMaterialMap&) override { log += "reflection,"; }
+  void setOpacity(double percentage, const QvGiMaterialMap&) override { log += "opacity,", opacity = percentage; }
+  void setBump(const QvGiMaterialMap&) override { log += "bump,"; }
+  void setRefraction(double index, const QvGiMaterialMap& map) override
+  {
+    log += "refraction,", refraction = index, refractionSource = map.source;
+  }
+
+  std::string log;
+  QvGiMaterialColor ambient;
+  QvGiMaterialMap diffuse;
+  double gloss = 0.0;
+  double opacity = 0.0;
+  double refraction = 0.0;
+  std::int32_t refractionSource = -1;
+};
+
+} // namespace
+
+TEST_F(MaterialTest, MaterialTraitsTakeTheWholeDescriptionInOrder)
+{
+  const QvSmartPtr<QvDbMaterial> material = QvDbMaterial::makeObject();
+  material->setAmbient({1, 0.5, EntityColor(0xC2010203)});
+  material->setDiffuse({}, proceduralMap(QvGiProceduralTexture::kMarble));
+  material->setSpecular({}, MaterialMap(), 0.7);
+  material->setOpacity(0.4, MaterialMap());
+  material->setRefraction(1.5, MaterialMap());
+
+  QvStaticRxObject<RecordingMaterialTraits> traits;
+  EXPECT_EQ(material->setDrawableAttributes(&traits), 0u);
+  EXPECT_EQ(traits.log, "ambient,diffuse,specular,reflection,opacity,bump,refraction,");
+  EXPECT_TRUE(sameMaterialColor(traits.ambient, {1, 0.5, EntityColor(0xC2010203)}));
+  EXPECT_TRUE(sameMaterialMap(traits.diffuse, proceduralMap(QvGiProceduralTexture::kMarble)));
+  EXPECT_EQ(traits.gloss, 0.7);
+  EXPECT_EQ(traits.opacity, 0.4);
+  EXPECT_EQ(traits.refraction, 1.5);
+  EXPECT_EQ(traits.refractionSource, MaterialMap::kImageFile);
+}
