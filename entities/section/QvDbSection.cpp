@@ -147,8 +147,7 @@ void QvDbSection::closeHook()
     manager = QvDbSectionManager::makeObject();
     const QvSmartPtr<QvDbDictionary> named(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
     named->putEntry(kSectionManagerKey, manager.get());
-  }
-  else {
+  } else {
     manager = QvSmartPtr<QvDbSectionManager>(managerId.openObjectOrThrow(kForWrite));
   }
   manager->addSectionId(d->objectId());

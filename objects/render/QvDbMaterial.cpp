@@ -285,8 +285,7 @@ void writeMapGroups(QvDbDxfFiler* filer, const MaterialMap& map, const MapCodes&
   filer->writeInt16IfNotDefault(codes.source, std::int16_t(map.source),
                                 refraction ? MaterialMap::kNoMap : MaterialMap::kImageFile);
   filer->writeStringIfSet(codes.fileName, map.fileName);
-  filer->writeInt16IfNotDefault(codes.projection, std::int16_t(map.mapper.projection),
-                                MaterialMap::kDefaultProjection);
+  filer->writeInt16IfNotDefault(codes.projection, std::int16_t(map.mapper.projection), MaterialMap::kDefaultProjection);
   filer->writeInt16IfNotDefault(codes.tiling, std::int16_t(map.mapper.tiling), 1);
   filer->writeInt16IfNotDefault(codes.autoTransform, std::int16_t(map.mapper.autoTransform), 1);
   if (!map.mapper.transform.equalWithin(QvGeMatrix4x4::identityMatrix)) {
