@@ -14,6 +14,7 @@
 #include "entities/QvDbEllipse.h"
 #include "entities/QvDbFace.h"
 #include "entities/QvDbFaceRecord.h"
+#include "entities/QvDbHelix.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbOle2Frame.h"
 #include "entities/QvDbPoint.h"
@@ -107,16 +108,10 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbRText::registerClass,
     &QvDbArcDimension::registerClass,
     &QvDbRadialDimensionLarge::registerClass,
-    &qvpending::AcDbHelix::registerClass,
+    &QvDbHelix::registerClass,
     &QvDbUnderlayReference::registerClass,
     &QvDbDwfReference::registerClass,
     &QvDbDgnReference::registerClass,
-    &qvpending::AcDbSurface::registerClass,
-    &qvpending::AcDbSweptSurface::registerClass,
-    &qvpending::AcDbPlaneSurface::registerClass,
-    &qvpending::AcDbRevolvedSurface::registerClass,
-    &qvpending::AcDbExtrudedSurface::registerClass,
-    &qvpending::AcDbLoftedSurface::registerClass,
     &QvDbLight::registerClass,
     &QvDbSection::registerClass,
 };
@@ -131,16 +126,10 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbRText::unregisterClass,
     &QvDbArcDimension::unregisterClass,
     &QvDbRadialDimensionLarge::unregisterClass,
-    &qvpending::AcDbHelix::unregisterClass,
+    &QvDbHelix::unregisterClass,
     &QvDbUnderlayReference::unregisterClass,
     &QvDbDwfReference::unregisterClass,
     &QvDbDgnReference::unregisterClass,
-    &qvpending::AcDbSurface::unregisterClass,
-    &qvpending::AcDbSweptSurface::unregisterClass,
-    &qvpending::AcDbPlaneSurface::unregisterClass,
-    &qvpending::AcDbRevolvedSurface::unregisterClass,
-    &qvpending::AcDbExtrudedSurface::unregisterClass,
-    &qvpending::AcDbLoftedSurface::unregisterClass,
     &QvDbLight::unregisterClass,
     &QvDbSection::unregisterClass,
 };

@@ -105,15 +105,6 @@ QV_PENDING_CLASS(QvDwgFileSplitStream, QvDwgStream)
 QV_PENDING_CLASS(QvDwgR21FileSplitStream, QvDwgFileSplitStream)
 QV_PENDING_CLASS(QvCrypt, QvRxObject)
 
-// Solids and surfaces.
-QV_PENDING_CLASS(AcDbSurface, QvDbEntity, 26, 0, 4095, u"SURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbSweptSurface, AcDbSurface, 26, 0, 4093, u"SWEPTSURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbPlaneSurface, AcDbSurface, 26, 0, 4095, u"PLANESURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbRevolvedSurface, AcDbSurface, 26, 0, 4093, u"REVOLVEDSURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbExtrudedSurface, AcDbSurface, 26, 0, 4093, u"EXTRUDEDSURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbLoftedSurface, AcDbSurface, 26, 0, 4093, u"LOFTEDSURFACE", kObjectDbxApplication)
-QV_PENDING_CLASS(AcDbHelix, QvDbSpline, 27, 1, 4095, u"HELIX", kObjectDbxApplication)
-
 // Images, OLE, proxies.
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
 QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)

@@ -347,6 +347,35 @@ void writeSatLines(QvDbDxfFiler* filer, QvModelerGeometry* geometry, std::uint32
     filer->writeString(group.code, widened(group.text));
 }
 
+// The SAT text of groups 1 and 3 up to the end of the fields, ready to read. Another
+// group (70 too) ends the text when stopAtOther, left for the caller; else it is passed
+// over.
+QvSmartPtr<QvMemoryStream> readSatText(QvDbDxfFiler* filer, bool stopAtOther)
+{
+  SatLineJoiner joiner(isFileFiler(filer));
+  while (!filer->atFieldsEnd()) {
+    const int code = filer->nextCode();
+    if (code == kSatLineCode) {
+      joiner.line(narrowed(filer->readString()));
+    } else if (code == kSatPieceCode) {
+      joiner.piece(narrowed(filer->readString()));
+    } else if (code == kSatFlagCode && !stopAtOther) {
+      filer->readInt16();
+    } else if (stopAtOther) {
+      filer->pushBackItem();
+      break;
+    } else {
+      filer->readItem();
+    }
+  }
+  const std::string& text = joiner.finish();
+  QvSmartPtr<QvMemoryStream> data = newDataStream();
+  if (!text.empty())
+    data->writeBlock(text.data(), std::uint32_t(text.size()));
+  data->toStart();
+  return data;
+}
+
 } // namespace
 
 // ---- DWG ----
@@ -416,23 +445,7 @@ int QvDbModelerGeometryImpl::readDxfFields(QvDbDxfFiler* filer)
   if (!filer->atSubclass(kModelerSubclass))
     return eOk;
   clearCaches();
-  SatLineJoiner joiner(isFileFiler(filer));
-  while (!filer->atFieldsEnd()) {
-    const int code = filer->nextCode();
-    if (code == kSatLineCode)
-      joiner.line(narrowed(filer->readString()));
-    else if (code == kSatPieceCode)
-      joiner.piece(narrowed(filer->readString()));
-    else if (code == kSatFlagCode)
-      filer->readInt16();
-    else
-      filer->readItem();
-  }
-  const std::string& text = joiner.finish();
-  QvSmartPtr<QvMemoryStream> data = newDataStream();
-  if (!text.empty())
-    data->writeBlock(text.data(), std::uint32_t(text.size()));
-  data->toStart();
+  const QvSmartPtr<QvMemoryStream> data = readSatText(filer, false);
   clearCaches();
   modelerGeometry()->readFromStream(data.get(), nullptr, true);
   return eOk;
@@ -441,17 +454,43 @@ int QvDbModelerGeometryImpl::readDxfFields(QvDbDxfFiler* filer)
 void QvDbModelerGeometryImpl::writeDxfFields(QvDbDxfFiler* filer)
 {
   filer->writeSubclassMarker(kModelerSubclass);
-  filer->writeInt16(kSatFlagCode, 1);
-  const bool file = isFileFiler(filer);
-  if (geometry) {
-    const std::uint32_t saveVersion = file ? satVersionForDrawing(filer->dwgVersion()) : 0;
-    writeSatLines(filer, geometry.get(), typeVersionOf(satVersionToWrite(saveVersion, geometry.get()), kModelerText),
-                  file);
-  }
-  if (file)
+  writeSatDxf(filer, geometry.get());
+  if (isFileFiler(filer))
     return;
   if (QvModelerGeometry* edges = edgesCacheGeometry()) {
     filer->writeString(kSatLineCode, kEdgesCacheLine);
     writeSatLines(filer, edges, kModelerText, false);
   }
+}
+
+// ---- A model on its own ----
+
+void QvDbModelerGeometryImpl::readAcisBlockDwg(QvDbDwgFiler* filer, QvSmartPtr<QvModelerGeometry>& holder)
+{
+  readAcisBlock(filer, holder, true);
+}
+
+void QvDbModelerGeometryImpl::writeAcisBlockDwg(QvDbDwgFiler* filer, QvModelerGeometry* geometry)
+{
+  writeAcisBlock(filer, geometry, true);
+}
+
+QvSmartPtr<QvModelerGeometry> QvDbModelerGeometryImpl::readSatDxf(QvDbDxfFiler* filer)
+{
+  if (!filer->atFieldsEnd() && filer->nextCode() != kSatFlagCode)
+    filer->pushBackItem();
+  const QvSmartPtr<QvMemoryStream> data = readSatText(filer, true);
+  QvSmartPtr<QvModelerGeometry> made = newOnDemandModelerGeometry();
+  made->readFromStream(data.get(), nullptr, true);
+  return made;
+}
+
+void QvDbModelerGeometryImpl::writeSatDxf(QvDbDxfFiler* filer, QvModelerGeometry* geometry)
+{
+  filer->writeInt16(kSatFlagCode, 1);
+  if (!geometry)
+    return;
+  const bool file = isFileFiler(filer);
+  const std::uint32_t saveVersion = file ? satVersionForDrawing(filer->dwgVersion()) : 0;
+  writeSatLines(filer, geometry, typeVersionOf(satVersionToWrite(saveVersion, geometry), kModelerText), file);
 }

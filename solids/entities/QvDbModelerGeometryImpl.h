@@ -105,6 +105,13 @@ public:
   void writeDwgFields(QvDbDwgFiler* filer);
   int readDxfFields(QvDbDxfFiler* filer);
   void writeDxfFields(QvDbDxfFiler* filer);
+  // One model on its own: an ACIS data block of DWG in the standard-save form (read into
+  // the holder, emptied by an empty block), or DXF group 70 and SAT lines, read up to the
+  // first group of another code, which is left for the caller.
+  static void readAcisBlockDwg(QvDbDwgFiler* filer, QvSmartPtr<QvModelerGeometry>& holder);
+  static void writeAcisBlockDwg(QvDbDwgFiler* filer, QvModelerGeometry* geometry);
+  static QvSmartPtr<QvModelerGeometry> readSatDxf(QvDbDxfFiler* filer);
+  static void writeSatDxf(QvDbDxfFiler* filer, QvModelerGeometry* geometry);
 
   // 82 for a degenerate matrix, 75 for one that does not scale uniformly (nothing
   // changes); else the model and the cache matrices take the matrix after their own.

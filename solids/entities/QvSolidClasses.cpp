@@ -3,6 +3,7 @@
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbBody.h"
 #include "solids/entities/QvDbRegion.h"
+#include "solids/entities/QvDbSurface.h"
 #include "solids/modeler/QvDummyModelerGeometry.h"
 
 namespace {
@@ -18,9 +19,21 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvModelerGeometryCreator::registerClass,
     &QvDummyModelerGeometry::registerClass,
     &QvModelerGeometryOnDemand::registerClass,
+    &QvDbSurface::registerClass,
+    &QvDbSweptSurface::registerClass,
+    &QvDbPlaneSurface::registerClass,
+    &QvDbRevolvedSurface::registerClass,
+    &QvDbExtrudedSurface::registerClass,
+    &QvDbLoftedSurface::registerClass,
 };
 
 constexpr QvDbClassRoutine kStop[] = {
+    &QvDbLoftedSurface::unregisterClass,
+    &QvDbExtrudedSurface::unregisterClass,
+    &QvDbRevolvedSurface::unregisterClass,
+    &QvDbPlaneSurface::unregisterClass,
+    &QvDbSweptSurface::unregisterClass,
+    &QvDbSurface::unregisterClass,
     &QvModelerGeometryOnDemand::unregisterClass,
     &QvDummyModelerGeometry::unregisterClass,
     &QvModelerGeometryCreator::unregisterClass,

@@ -1,0 +1,286 @@
+#include "entities/QvDbHelix.h"
+
+#include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvDwgFieldIo.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGeTolerance.h"
+
+#include <cmath>
+#include <numbers>
+
+QV_DEFINE_MEMBERS_WITH(QvDbHelix, QvDbSpline, u"AcDbHelix", &QvDbHelix::createInstance,
+                       (QvClassFilingData{27, 1, 4095, u"HELIX", u"ObjectDBX Classes"}))
+QV_DEFINE_DB_FACTORY(QvDbHelix, QvDbHelixImpl)
+
+namespace {
+
+constexpr const char16_t* kHelixMarker = u"AcDbHelix";
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kZeroHeight = 1e-10;
+constexpr double kTangentPresent = 1e-20;
+// 8 points a turn: a helix of 8192 turns at most is rebuilt; one curve of a drawing
+// must not ask for more memory than the drawing itself.
+constexpr double kMaxPoints = 65537.0;
+
+struct HelixFields
+{
+  template <class Io, class Impl> void operator()(Io& io, Impl& impl) const
+  {
+    auto& d = impl.helix;
+    io.int32(d.majorRelease, 90);
+    io.int32(d.maintenanceRelease, 91);
+    io.point3d(d.axisBasePoint, 10);
+    io.point3d(d.startPoint, 11);
+    io.vector3d(d.axisVector, 12);
+    io.real(d.radius, 40);
+    io.real(d.turns, 41);
+    io.real(d.turnHeight, 42);
+    io.flagBit(d.flags, kHelixCounterClockwise, 290);
+    io.uint8(d.constraint, 280);
+  }
+};
+
+bool isFinite(const QvGePoint3d& p)
+{
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool isFinite(const QvGeVector3d& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// 8 points a turn and the last: 8 x turns + 1 rounded half away from zero.
+double pointCount(double turns)
+{
+  const double n = 8.0 * turns + 1.0;
+  return n > 0.0 ? std::floor(n + 0.5) : std::ceil(n - 0.5);
+}
+
+// Finite parameters whose turns give two points at least and no more than the cap.
+bool makesCurve(const QvDbHelixParameters& h)
+{
+  const double n = pointCount(h.turns);
+  return std::isfinite(h.turns) && std::isfinite(h.radius) && std::isfinite(h.turnHeight) &&
+         isFinite(h.axisBasePoint) && isFinite(h.startPoint) && isFinite(h.axisVector) && n >= 2.0 && n <= kMaxPoints;
+}
+
+QvGeVector3d unitOrZero(const QvGeVector3d& v)
+{
+  return v.normSquared() > kTangentPresent ? v.unitCopy() : QvGeVector3d();
+}
+
+} // namespace
+
+// ---- Record ----
+
+int QvDbHelixImpl::rebuildCurve()
+{
+  const QvDbHelixParameters& h = helix;
+  if (!(h.flags & kHelixParametersValid))
+    return eOk;
+  if (!makesCurve(h))
+    return eInvalidInput;
+  const std::int32_t count = std::int32_t(pointCount(h.turns));
+  const QvGeMatrix4x4 frame = QvGeMatrix4x4::frameOfNormal(h.axisVector);
+  QvGeMatrix4x4 toLocal;
+  if (!frame.invertAffine(toLocal))
+    return eInvalidInput;
+  QvGePoint3d base = h.axisBasePoint;
+  base.applyMatrix(toLocal);
+  QvGePoint3d start = h.startPoint;
+  start.applyMatrix(toLocal);
+  start.z = base.z;
+  // Clockwise helices turn the other way from the same start.
+  const double sense = (h.flags & kHelixCounterClockwise) ? 1.0 : -1.0;
+  const double a0 = std::atan2(start.y - base.y, start.x - base.x);
+  const double r0 = base.distance(start);
+  const double sweep = kTwoPi * h.turns;
+  const double step = sweep / double(count - 1);
+
+  QvGePoint3dArray points;
+  points.reserve(std::uint32_t(count));
+  for (std::int32_t k = 0; k < count; ++k) {
+    const double t = double(k) * step;
+    const double theta = a0 + sense * t;
+    const double r = r0 + (h.radius - r0) * t / sweep;
+    QvGePoint3d point(base.x + r * std::cos(theta), base.y + r * std::sin(theta), base.z + t * h.turnHeight / kTwoPi);
+    points.append(point.applyMatrix(frame));
+  }
+  // d/du of the point over the whole helix (u from 0 to 1).
+  const auto tangentAt = [&](double angle, double r) {
+    const double widening = h.radius - r0;
+    const double around = sense * sweep * r;
+    QvGeVector3d tangent(std::cos(angle) * widening - std::sin(angle) * around,
+                         std::sin(angle) * widening + std::cos(angle) * around, h.turnHeight * h.turns);
+    return unitOrZero(tangent.applyMatrix(frame));
+  };
+
+  fitPoints = points;
+  startTangent = tangentAt(a0, r0);
+  endTangent = tangentAt(a0 + sense * sweep, h.radius);
+  fitTolerance = geGlobalTolerance.equalPoint;
+  closed = false;
+  interpolateFitData();
+  fitPoints.clear();
+  startTangent = endTangent = QvGeVector3d();
+  flags = std::uint8_t((flags & ~kSplineHasFitData) | kSplineHelixRebuilt);
+  return eOk;
+}
+
+// ---- Filing ----
+
+int QvDbHelix::readDwgData(QvDbDwgFiler* filer)
+{
+  if (const int result = QvDbSpline::readDwgData(filer))
+    return result;
+  readDwgFields<HelixFields>(filer, *impl());
+  impl()->helix.flags |= kHelixParametersValid;
+  return eOk;
+}
+
+void QvDbHelix::writeDwgData(QvDbDwgFiler* filer) const
+{
+  QvDbSpline::writeDwgData(filer);
+  writeDwgFields<HelixFields>(filer, std::as_const(*impl()));
+}
+
+int QvDbHelix::readDxfData(QvDbDxfFiler* filer)
+{
+  if (const int result = QvDbSpline::readDxfData(filer))
+    return result;
+  readDxfSection<HelixFields>(filer, kHelixMarker, *impl());
+  impl()->helix.flags |= kHelixParametersValid;
+  return eOk;
+}
+
+void QvDbHelix::writeDxfData(QvDbDxfFiler* filer) const
+{
+  QvDbSpline::writeDxfData(filer);
+  writeDxfSection<HelixFields>(filer, kHelixMarker, std::as_const(*impl()));
+}
+
+// ---- Parameters ----
+
+QvGePoint3d QvDbHelix::axisBasePoint() const
+{
+  requireReadAccess();
+  return impl()->helix.axisBasePoint;
+}
+
+QvGePoint3d QvDbHelix::startPoint() const
+{
+  requireReadAccess();
+  return impl()->helix.startPoint;
+}
+
+QvGeVector3d QvDbHelix::axisVector() const
+{
+  requireReadAccess();
+  return impl()->helix.axisVector;
+}
+
+double QvDbHelix::radius() const
+{
+  requireReadAccess();
+  return impl()->helix.radius;
+}
+
+double QvDbHelix::baseRadius() const
+{
+  requireReadAccess();
+  const QvDbHelixParameters* d = &impl()->helix;
+  const QvGeVector3d offset = d->startPoint - d->axisBasePoint;
+  if (d->axisVector.isZeroLength())
+    return offset.norm();
+  const QvGeVector3d axis = d->axisVector.unitCopy();
+  return (offset - axis * offset.dot(axis)).norm();
+}
+
+double QvDbHelix::turns() const
+{
+  requireReadAccess();
+  return impl()->helix.turns;
+}
+
+double QvDbHelix::turnHeight() const
+{
+  requireReadAccess();
+  return impl()->helix.turnHeight;
+}
+
+bool QvDbHelix::isCounterClockwise() const
+{
+  requireReadAccess();
+  return (impl()->helix.flags & kHelixCounterClockwise) != 0;
+}
+
+// ---- Editing ----
+
+int QvDbHelix::transformInPlace(const QvGeMatrix4x4& matrix)
+{
+  if (!matrix.isConformal())
+    return eCannotScaleNonUniformly;
+  requireWriteAccess();
+  QvDbHelixImpl* d = impl();
+  const QvDbHelixParameters kept = d->helix;
+  if ((kept.flags & kHelixParametersValid) && !makesCurve(kept))
+    return eInvalidInput;
+  QvDbHelixParameters changed = kept;
+  changed.axisBasePoint.applyMatrix(matrix);
+  changed.startPoint.applyMatrix(matrix);
+  const bool hasHeight = std::fabs(changed.turnHeight) > kZeroHeight;
+  QvGeVector3d axis = changed.axisVector.isZeroLength() ? changed.axisVector : changed.axisVector.unitCopy();
+  if (hasHeight)
+    axis *= changed.turnHeight;
+  axis.applyMatrix(matrix);
+  if (hasHeight)
+    changed.turnHeight = axis.norm();
+  changed.axisVector = axis.isZeroLength() ? axis : axis.unitCopy();
+  if (changed.axisVector.isZeroLength(geGlobalTolerance)) {
+    changed.radius *= matrix.axisScale();
+  } else {
+    QvGeVector3d across = changed.axisVector.orthogonalVector().unitCopy() * changed.radius;
+    changed.radius = across.applyMatrix(matrix).norm();
+  }
+  if (!(matrix.det3() >= 0.0))
+    changed.flags ^= kHelixCounterClockwise;
+  d->helix = changed;
+  if (const int result = d->rebuildCurve()) {
+    d->helix = kept;
+    return result;
+  }
+  transformXData(matrix);
+  return eOk;
+}
+
+int QvDbHelix::explode(QvArray<QvRxObjectPtr>& pieces) const
+{
+  pieces.append(QvRxObjectPtr(toSpline().get()));
+  return eOk;
+}
+
+QvSmartPtr<QvDbSpline> QvDbHelix::toSpline() const
+{
+  std::int32_t degree = 0;
+  bool rational = false;
+  bool closed = false;
+  bool periodic = false;
+  QvGePoint3dArray controlPoints;
+  QvGeDoubleArray knots;
+  QvGeDoubleArray weights;
+  double controlTolerance = 0.0;
+  double knotTolerance = 0.0;
+  getNurbsData(degree, rational, closed, periodic, controlPoints, knots, weights, controlTolerance, knotTolerance);
+  QvSmartPtr<QvDbSpline> spline = QvDbSpline::instantiate();
+  if (!controlPoints.isEmpty())
+    spline->putNurbsData(degree, rational, closed, periodic, controlPoints, knots, weights, controlTolerance,
+                         knotTolerance);
+  return spline;
+}
+
+void QvDbHelix::versionReplacement(int version, QvSmartPtr<QvDbObject>& newObject, QvDbObjectId&) const
+{
+  if (version > kDwgR12 && version <= kDwgR14)
+    newObject = toSpline();
+}
