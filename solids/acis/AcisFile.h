@@ -9,6 +9,9 @@
 #include <vector>
 
 class QvGeCurve3d;
+class QvGeMatrix4x4;
+class QvGePoint3d;
+class QvGeVector3d;
 class QvStreamBuf;
 
 namespace ACIS {
@@ -102,6 +105,36 @@ public:
   bool makePlanarRegion(std::span<const QvGeCurve3d* const> curves);
   // Reads filled SAT text of one body in place of the model's content.
   int readTemplateText(const std::string& text);
+
+  // Sweeps of planar regions (AcisSweeps.cpp); ABException passes. A face copy has
+  // new vertices, edges, curves and points under the matrix and a forward plane; it
+  // is in no shell. Without a face, a loop or a plane they fail with 13.
+  Face* copyFaceTransformed(Face* face, const QvGeMatrix4x4& matrix);
+  Face* copyFaceTranslated(Face* face, const QvGeVector3d& offset);
+  // The rotated copy about the axis.
+  Face* transformFace(Face* face, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, double angle);
+  // The plane's normal turns round and every loop runs the other way.
+  void reverseFace(Face& face);
+  // The axis moved into the plane of the first face; false when it is perpendicular to it.
+  bool surfaceSweepDirection(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, QvGePoint3d& point,
+                             QvGeVector3d& direction) const;
+  // The unit direction from the axis to the face's boundary point farthest from it;
+  // false when the boundary lies on both sides of the axis or on it.
+  bool profileOffsetDirection(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, const Face& face,
+                              QvGeVector3d& direction) const;
+  // The face's normal, its radial direction and the direction it moves in for a
+  // positive angle (axis x radial), all unit.
+  bool revolutionFrame(const Face& face, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                       QvGeVector3d& normal, QvGeVector3d& radial, QvGeVector3d& tangent) const;
+  // The first body's regions swept along their normals into a solid; false, with the
+  // model unchanged, for a taper, a height within 1e-10 of 0, no body, or a boundary
+  // curve that is neither a line nor an arc.
+  bool extrude(double height, double taperAngle);
+  // The first body's regions turned about the axis into a solid: a turn of 2 pi less
+  // 1e-6 or more is a full turn. False for an angle within 1e-6 of 0, an axis
+  // perpendicular to the regions, no body, a boundary curve that is neither a line nor
+  // a circular arc, or a region on both sides of the axis.
+  bool revolve(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, double angle);
 
   Body* firstBody() const;
   bool hasSeveralBodies() const;

@@ -437,6 +437,19 @@ PlaneDef::PlaneDef(File* model, const QvGePoint3d& root, const QvGeVector3d& nor
 {
 }
 
+PlaneDef::PlaneDef(File* model, const QvGePoint3d& root, const QvGeVector3d& normal, const QvGeVector3d& uDirection)
+    : SurfaceDef(model)
+    , m_root(root)
+    , m_normal(normal.unitCopy())
+    , m_uDirection(uDirection.unitCopy())
+{
+}
+
+void PlaneDef::reverseNormal()
+{
+  m_normal = (-m_normal).unitCopy();
+}
+
 void PlaneDef::read(AUXStreamIn& in)
 {
   m_root = in.readPosition();
@@ -508,6 +521,15 @@ bool PlaneDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, 
 }
 
 // --- ConeDef ---
+
+ConeDef::ConeDef(File* model, const QvGeEllipArc3d& base, double sine, double cosine)
+    : SurfaceDef(model)
+    , m_base(model, base)
+    , m_sine(sine)
+    , m_cosine(cosine)
+    , m_uScale(base.majorRadius())
+{
+}
 
 void ConeDef::read(AUXStreamIn& in)
 {
@@ -655,6 +677,17 @@ SphereDef::SphereDef(File* model)
 {
 }
 
+SphereDef::SphereDef(File* model, const QvGePoint3d& centre, double radius, const QvGeVector3d& reference,
+                     const QvGeVector3d& pole)
+    : SurfaceDef(model)
+    , m_centre(centre)
+    , m_radius(radius)
+    , m_reference(reference)
+    , m_pole(pole)
+    , m_sphere(radius, centre, pole, reference, -kPi / 2, kPi / 2, -kPi, kPi)
+{
+}
+
 void SphereDef::read(AUXStreamIn& in)
 {
   m_centre = in.readPosition();
@@ -719,6 +752,17 @@ bool SphereDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, c
 }
 
 // --- TorusDef ---
+
+TorusDef::TorusDef(File* model, const QvGePoint3d& centre, const QvGeVector3d& axis, double major, double minor,
+                   const QvGeVector3d& reference)
+    : SurfaceDef(model)
+    , m_centre(centre)
+    , m_axis(axis)
+    , m_reference(reference)
+    , m_major(major)
+    , m_minor(minor)
+{
+}
 
 void TorusDef::read(AUXStreamIn& in)
 {

@@ -227,6 +227,8 @@ public:
   using SurfaceDef::SurfaceDef;
   // The normal made unit, the u direction orthogonal to it.
   PlaneDef(File* model, const QvGePoint3d& root, const QvGeVector3d& normal);
+  // The u direction given, made unit.
+  PlaneDef(File* model, const QvGePoint3d& root, const QvGeVector3d& normal, const QvGeVector3d& uDirection);
   const char* name() const override { return "plane"; }
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
@@ -239,6 +241,8 @@ public:
   const QvGeVector3d& uDirection() const { return m_uDirection; }
   // The plane geometry: origin the root, u the u direction, v unit(normal x u).
   QvGePlane plane() const;
+  // The normal turns round, made unit again.
+  void reverseNormal();
 
 private:
   QvGePoint3d m_root;
@@ -256,6 +260,9 @@ public:
       , m_base(model)
   {
   }
+  // The cone through the base ellipse whose half angle has the sine and cosine; its
+  // radius grows by the tangent of that angle along the base's normal.
+  ConeDef(File* model, const QvGeEllipArc3d& base, double sine, double cosine);
   const char* name() const override { return "cone"; }
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
@@ -291,6 +298,8 @@ class SphereDef : public SurfaceDef
 {
 public:
   explicit SphereDef(File* model);
+  SphereDef(File* model, const QvGePoint3d& centre, double radius, const QvGeVector3d& reference,
+            const QvGeVector3d& pole);
   const char* name() const override { return "sphere"; }
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
@@ -316,6 +325,8 @@ class TorusDef : public SurfaceDef
 {
 public:
   using SurfaceDef::SurfaceDef;
+  TorusDef(File* model, const QvGePoint3d& centre, const QvGeVector3d& axis, double major, double minor,
+           const QvGeVector3d& reference);
   const char* name() const override { return "torus"; }
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;

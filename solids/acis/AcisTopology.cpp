@@ -705,6 +705,13 @@ void Coedge::setLoop(Loop* loop)
   m_owner = loop;
 }
 
+void Coedge::moveToEdge(Edge& edge)
+{
+  m_edge = &edge;
+  m_partner = nullptr;
+  edge.addCoedge(this);
+}
+
 void Coedge::insertAfter(Coedge* coedge)
 {
   Coedge* oldNext = next();
@@ -871,9 +878,13 @@ bool Edge::isDegenerate() const
 
 Vertex* Vertex::make(File& model, const QvGePoint3d& position)
 {
-  Point* point = new Point(model, position);
-  Vertex* vertex = new Vertex(model);
-  vertex->m_point = point;
+  return make(*new Point(model, position));
+}
+
+Vertex* Vertex::make(Point& point)
+{
+  Vertex* vertex = new Vertex(point.model());
+  vertex->m_point = &point;
   return vertex;
 }
 

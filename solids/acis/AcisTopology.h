@@ -255,6 +255,8 @@ public:
   void setPrevious(Coedge* coedge);
   void setPartner(Coedge* coedge);
   void setLoop(Loop* loop);
+  // Moves the coedge onto another edge, into its partner ring.
+  void moveToEdge(Edge& edge);
   void setSense(bool reversed) { m_reversed = reversed; }
   void insertAfter(Coedge* coedge);
   // Splits the edge at a position on it: a new vertex there, a new edge on the same
@@ -328,6 +330,8 @@ public:
   using ENTITY::ENTITY;
   // A vertex on a new point at the position.
   static Vertex* make(File& model, const QvGePoint3d& position);
+  // A vertex on a point that others may share.
+  static Vertex* make(Point& point);
   std::string typeName(std::int32_t) const override { return "vertex"; }
   void fileFields(AcisFiler& filer) override;
   void resolveRefs() override;

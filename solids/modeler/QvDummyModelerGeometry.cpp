@@ -277,13 +277,13 @@ void QvModelerGeometryOnDemand::createWedge(double x, double y, double z)
   working().createWedge(x, y, z);
 }
 
-bool QvModelerGeometryOnDemand::extrudeRegion(const QvDbEntity* region, double height, double taperAngle)
+int QvModelerGeometryOnDemand::extrudeRegion(const QvDbEntity* region, double height, double taperAngle)
 {
   return working().extrudeRegion(region, height, taperAngle);
 }
 
-bool QvModelerGeometryOnDemand::revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint,
-                                              const QvGeVector3d& axisDirection, double angle)
+int QvModelerGeometryOnDemand::revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint,
+                                             const QvGeVector3d& axisDirection, double angle)
 {
   return working().revolveRegion(region, axisPoint, axisDirection, angle);
 }

@@ -31,11 +31,11 @@ class QvDummyModelerGeometry : public QvModelerGeometry
   void createSphere(double radius) override {}
   void createTorus(double majorRadius, double minorRadius) override {}
   void createWedge(double x, double y, double z) override {}
-  bool extrudeRegion(const QvDbEntity* region, double height, double taperAngle) override { return false; }
-  bool revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
-                     double angle) override
+  int extrudeRegion(const QvDbEntity* region, double height, double taperAngle) override { return eNotImplemented; }
+  int revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                    double angle) override
   {
-    return false;
+    return eNotImplemented;
   }
   void removeColorAttributes() override {}
   bool hasTrueColorAttributes() override { return false; }
@@ -80,9 +80,9 @@ class QvModelerGeometryOnDemand : public QvModelerGeometry
   void createSphere(double radius) override;
   void createTorus(double majorRadius, double minorRadius) override;
   void createWedge(double x, double y, double z) override;
-  bool extrudeRegion(const QvDbEntity* region, double height, double taperAngle) override;
-  bool revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
-                     double angle) override;
+  int extrudeRegion(const QvDbEntity* region, double height, double taperAngle) override;
+  int revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                    double angle) override;
   void removeColorAttributes() override;
   bool hasTrueColorAttributes() override;
   int getPlane(QvGePlane& plane) override;

@@ -70,9 +70,11 @@ class QvModelerGeometry : public QvRxObject
   virtual void createSphere(double radius) = 0;
   virtual void createTorus(double majorRadius, double minorRadius) = 0;
   virtual void createWedge(double x, double y, double z) = 0;
-  virtual bool extrudeRegion(const QvDbEntity* region, double height, double taperAngle) = 0;
-  virtual bool revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
-                             double angle) = 0;
+  // The region's model swept into a solid in place of this model: 0, 5 when the
+  // region cannot be read or swept so, 79 when the sweep fails.
+  virtual int extrudeRegion(const QvDbEntity* region, double height, double taperAngle) = 0;
+  virtual int revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                            double angle) = 0;
   virtual void removeColorAttributes() = 0;
   virtual bool hasTrueColorAttributes() = 0;
   // 0 with the model's plane; else the result code with the XY plane.

@@ -2,10 +2,12 @@
 
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
+#include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxModule.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisTopology.h"
+#include "solids/entities/QvDbModelerGeometryEntity.h"
 
 #include <cmath>
 #include <new>
@@ -19,6 +21,8 @@ QvModelerTessellationParams g_tessellationParams;
 constexpr double kSmallestFacetRes = 0.01;
 constexpr double kLargestFacetRes = 10.0;
 constexpr std::uint8_t kTrueColorMethod = 0xC2;
+// Pages of the stream a region's data passes through on its way into a sweep.
+constexpr std::uint32_t kSweepPageSize = 2048;
 
 // Runs an operation of the model; an error of the model gives the fallback.
 template <class Result, class Operation> Result guarded(Result fallback, Operation operation)
@@ -168,14 +172,37 @@ void QvModelerGeometryImpl::createWedge(double x, double y, double z)
   buildPrimitive([&](ACIS::File& model) { model.makeWedge(x, y, z); });
 }
 
-bool QvModelerGeometryImpl::extrudeRegion(const QvDbEntity*, double, double)
+template <class Sweep> int QvModelerGeometryImpl::sweepRegion(const QvDbEntity* region, Sweep sweep)
 {
-  return false;
+  m_model.reset();
+  m_renderer.disableCache(true);
+  const auto* source = dynamic_cast<const QvDbModelerGeometryEntity*>(region);
+  if (!source)
+    return eInvalidInput;
+  return guarded(int(eGeneralModelingFailure), [&] {
+    QvSmartPtr<QvMemoryStream> data = QvMemoryStream::makeStream(kSweepPageSize);
+    if (source->writeAcisData(data.get(), 0) != eOk)
+      return int(eInvalidInput);
+    data->toStart();
+    auto model = std::make_unique<ACIS::File>();
+    if (model->readStream(data.get(), nullptr, true) != eOk || !model->firstBody())
+      return int(eInvalidInput);
+    if (!sweep(*model))
+      return int(eInvalidInput);
+    m_model = std::move(model);
+    return int(eOk);
+  });
 }
 
-bool QvModelerGeometryImpl::revolveRegion(const QvDbEntity*, const QvGePoint3d&, const QvGeVector3d&, double)
+int QvModelerGeometryImpl::extrudeRegion(const QvDbEntity* region, double height, double taperAngle)
 {
-  return false;
+  return sweepRegion(region, [&](ACIS::File& model) { return model.extrude(height, taperAngle); });
+}
+
+int QvModelerGeometryImpl::revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint,
+                                         const QvGeVector3d& axisDirection, double angle)
+{
+  return sweepRegion(region, [&](ACIS::File& model) { return model.revolve(axisPoint, axisDirection, angle); });
 }
 
 void QvModelerGeometryImpl::removeColorAttributes()

@@ -56,10 +56,11 @@ class QvModelerGeometryImpl : public QvModelerGeometry
   void createSphere(double radius) override;
   void createTorus(double majorRadius, double minorRadius) override;
   void createWedge(double x, double y, double z) override;
-  // The model builds no sweeps: false.
-  bool extrudeRegion(const QvDbEntity* region, double height, double taperAngle) override;
-  bool revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
-                     double angle) override;
+  // The source is a solid, region or body entity whose modeler data is read anew;
+  // the model is dropped first and stays empty when the sweep cannot be built.
+  int extrudeRegion(const QvDbEntity* region, double height, double taperAngle) override;
+  int revolveRegion(const QvDbEntity* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                    double angle) override;
   void removeColorAttributes() override;
   bool hasTrueColorAttributes() override;
   // The plane of the first face when it is planar, through the body's transformation;
@@ -76,6 +77,8 @@ class QvModelerGeometryImpl : public QvModelerGeometry
 
 private:
   template <class Build> void buildPrimitive(Build build);
+  // Reads the region's data into a new model, which the sweep changes.
+  template <class Sweep> int sweepRegion(const QvDbEntity* region, Sweep sweep);
 
   // Shared with the B-rep handles a draw makes, which keep it alive.
   std::shared_ptr<ACIS::File> m_model;

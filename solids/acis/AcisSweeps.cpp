@@ -1,0 +1,851 @@
+// Sweeps of planar regions into solids: face copies and reversal, the frame of a
+// profile about an axis, extrusion along the normal and revolution about an axis.
+#include "solids/acis/AcisSweeps.h"
+
+#include "solids/acis/AcisError.h"
+#include "solids/acis/AcisFile.h"
+#include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisTopology.h"
+
+#include "geometry/QvGeAngle.h"
+#include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGeSurface.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace ACIS {
+namespace {
+
+// A point this close to the axis lies on it.
+constexpr double kOnAxis = 1e-6;
+// Samples per arc when the profile's distance from the axis is measured.
+constexpr int kArcSamples = 64;
+
+int stepCap(const ENTITY& entity)
+{
+  return entity.model().entityCount() + 1;
+}
+
+Edge& edgeOf(const Coedge& coedge)
+{
+  Edge* edge = coedge.edge();
+  if (!edge)
+    fail(kAcisMalformed);
+  return *edge;
+}
+
+// The vertices at the coedge's start and end, in its direction.
+Vertex& startOf(const Coedge& coedge)
+{
+  Edge& edge = edgeOf(coedge);
+  Vertex* vertex = coedge.isForward() ? edge.start() : edge.end();
+  if (!vertex)
+    fail(kAcisMalformed);
+  return *vertex;
+}
+
+Vertex& endOf(const Coedge& coedge)
+{
+  Edge& edge = edgeOf(coedge);
+  Vertex* vertex = coedge.isForward() ? edge.end() : edge.start();
+  if (!vertex)
+    fail(kAcisMalformed);
+  return *vertex;
+}
+
+// The coedges of the loop's ring from its first one, along next or previous links.
+std::vector<Coedge*> ringOf(const Loop& loop, bool forward = true)
+{
+  Coedge* first = loop.firstCoedge();
+  if (!first)
+    fail(kAcisMalformed);
+  std::vector<Coedge*> ring;
+  int steps = stepCap(loop);
+  for (Coedge* coedge = first;;) {
+    ring.push_back(coedge);
+    coedge = forward ? coedge->next() : coedge->previous();
+    if (coedge == first)
+      return ring;
+    if (!coedge || --steps < 0)
+      fail(kAcisMalformed);
+  }
+}
+
+std::vector<Loop*> loopsOf(const Face& face)
+{
+  std::vector<Loop*> loops;
+  Loop* first = face.firstLoop();
+  int steps = stepCap(face);
+  for (Loop* loop = first; loop && (loops.empty() || loop != first); loop = loop->next()) {
+    if (--steps < 0)
+      fail(kAcisMalformed);
+    loops.push_back(loop);
+  }
+  return loops;
+}
+
+// The first face of the first shell of every lump of the body.
+std::vector<Face*> regionFaces(const Body& body)
+{
+  std::vector<Face*> faces;
+  int steps = stepCap(body);
+  for (Lump* lump = body.firstLump(); lump; lump = lump->next()) {
+    if (--steps < 0)
+      fail(kAcisMalformed);
+    const Shell* shell = lump->firstShell();
+    Face* face = shell ? shell->firstFace() : nullptr;
+    if (!face)
+      fail(kAcisMalformed);
+    faces.push_back(face);
+  }
+  return faces;
+}
+
+PlaneDef& planeOf(const Face& face)
+{
+  auto* plane = dynamic_cast<Plane*>(face.surface());
+  if (!plane)
+    fail(kAcisMalformed);
+  return plane->definition();
+}
+
+// The unit normal the face shows, its sense applied.
+QvGeVector3d faceNormal(const Face& face)
+{
+  const QvGeVector3d normal = planeOf(face).normal().unitCopy();
+  return face.isForward() ? normal : -normal;
+}
+
+enum class ProfileKind
+{
+  kOther,
+  kLine,
+  kEllipse,
+  kCircle,
+};
+
+const EllipseDef* ellipseOf(const Edge& edge)
+{
+  const auto* ellipse = dynamic_cast<const Ellipse*>(edge.curve());
+  return ellipse ? &ellipse->definition() : nullptr;
+}
+
+ProfileKind kindOf(const Edge& edge)
+{
+  if (dynamic_cast<const Straight*>(edge.curve()))
+    return ProfileKind::kLine;
+  if (const EllipseDef* ellipse = ellipseOf(edge))
+    return ellipse->arc().isCircle(QvGeTolerance(1e-8, 1e-8)) ? ProfileKind::kCircle : ProfileKind::kEllipse;
+  return ProfileKind::kOther;
+}
+
+// Every boundary curve of the regions is of a kind the sweep takes.
+bool profilesOf(const Body& body, bool ellipses)
+{
+  for (const Face* face : regionFaces(body)) {
+    if (!face->isPlanar() || !face->firstLoop())
+      return false;
+    for (const Loop* loop : loopsOf(*face))
+      for (const Coedge* coedge : ringOf(*loop)) {
+        const ProfileKind kind = kindOf(edgeOf(*coedge));
+        if (kind == ProfileKind::kOther || (kind == ProfileKind::kEllipse && !ellipses))
+          return false;
+      }
+  }
+  return true;
+}
+
+// The ellipse parameters an edge covers, from its start to its end as the ellipse runs.
+void arcSpan(const Edge& edge, const EllipseDef& ellipse, double& from, double& to)
+{
+  const Vertex* start = edge.start();
+  const Vertex* end = edge.end();
+  if (!start || !end)
+    fail(kAcisMalformed);
+  const bool along = edge.isForwardSense();
+  from = ellipse.paramOf((along ? start : end)->position());
+  to = ellipse.paramOf((along ? end : start)->position());
+  if (start == end || start->position().coincides(end->position()))
+    to = from + kGeTwoPi;
+  while (to <= from)
+    to += kGeTwoPi;
+}
+
+// Points along the edge's curve from one end to the other.
+std::vector<QvGePoint3d> edgeSamples(const Edge& edge)
+{
+  if (const EllipseDef* ellipse = ellipseOf(edge)) {
+    double from = 0.0, to = 0.0;
+    arcSpan(edge, *ellipse, from, to);
+    std::vector<QvGePoint3d> points;
+    for (int i = 0; i <= kArcSamples; ++i)
+      points.push_back(ellipse->evaluate(from + (to - from) * i / kArcSamples));
+    return points;
+  }
+  if (!edge.start() || !edge.end())
+    fail(kAcisMalformed);
+  return {edge.start()->position(), edge.end()->position()};
+}
+
+// The middle of a coedge's edge and the tangent there in the coedge's direction.
+struct Sample
+{
+  QvGePoint3d point;
+  QvGeVector3d tangent;
+};
+
+Sample middleOf(const Coedge& coedge)
+{
+  const Edge& edge = edgeOf(coedge);
+  if (const EllipseDef* ellipse = ellipseOf(edge)) {
+    double from = 0.0, to = 0.0;
+    arcSpan(edge, *ellipse, from, to);
+    const double t = (from + to) / 2;
+    const QvGeEllipArc3d& arc = ellipse->arc();
+    const QvGeVector3d tangent = arc.minorAxis() * std::cos(t) - arc.majorAxis() * std::sin(t);
+    return {ellipse->evaluate(t), coedge.isForward() == edge.isForwardSense() ? tangent : -tangent};
+  }
+  const QvGePoint3d start = startOf(coedge).position();
+  const QvGePoint3d end = endOf(coedge).position();
+  return {start + (end - start) / 2, end - start};
+}
+
+// Gives the face the sense whose normal at the point leaves the solid along outward.
+void orient(Face& face, const Surface& surface, const QvGePoint3d& point, const QvGeVector3d& outward)
+{
+  QvGeVector3d normal;
+  if (const auto* plane = dynamic_cast<const Plane*>(&surface)) {
+    normal = plane->definition().normal();
+  } else {
+    const std::unique_ptr<QvGeSurface> geometry(surface.definition().makeGeSurface());
+    if (!geometry)
+      fail(kAcisMalformed);
+    QvGeVector3dArray derivatives;
+    geometry->evaluateWithNormal(geometry->paramAtPoint(point), 1, derivatives, normal);
+  }
+  face.setSense(normal.dot(outward) < 0.0);
+}
+
+// The side of a profile loop's coedge faces away from the region: the tangent
+// crossed with the normal of the face the loop bounds.
+void orientSide(Face& face, const Surface& surface, const Coedge& profile, const QvGeVector3d& regionNormal)
+{
+  const Sample middle = middleOf(profile);
+  orient(face, surface, middle.point, middle.tangent.cross(regionNormal));
+}
+
+// --- Face copies ---
+
+ENTITY* copyCurve(File& model, const ENTITY* curve, const QvGeMatrix4x4& matrix)
+{
+  const auto* source = dynamic_cast<const Curve*>(curve);
+  if (!source)
+    fail(kAcisMalformed);
+  const std::unique_ptr<QvGeCurve3d> geometry(source->definition().makeGeCurve(unboundedRange()));
+  if (!geometry)
+    fail(kAcisMalformed);
+  geometry->applyMatrix(matrix);
+  return curveFromGeCurve(model, *geometry);
+}
+
+// --- Axis helpers ---
+
+struct Axis
+{
+  QvGePoint3d point;
+  QvGeVector3d direction; // unit
+
+  QvGePoint3d foot(const QvGePoint3d& p) const { return point + direction * (p - point).dot(direction); }
+  double distance(const QvGePoint3d& p) const { return (p - foot(p)).norm(); }
+  bool holds(const QvGePoint3d& p) const { return distance(p) <= kOnAxis; }
+};
+
+// The circle a vertex sweeps about the axis, as a closed edge at the vertex.
+Edge* latitude(File& model, Vertex& vertex, const Axis& axis)
+{
+  const QvGePoint3d position = vertex.position();
+  const QvGePoint3d centre = axis.foot(position);
+  const QvGeVector3d reference = (position - centre).unitCopy();
+  const double radius = (position - centre).norm();
+  const QvGeEllipArc3d circle(centre, reference, axis.direction.cross(reference), radius, radius, 0.0, kGeTwoPi);
+  return Edge::make(new Ellipse(model, circle), &vertex, &vertex, false);
+}
+
+// The arc a vertex sweeps by the angle about the direction (the axis's or its
+// opposite), as an edge from it to the vertex where the sweep ends.
+Edge* sideArc(File& model, Vertex& from, Vertex& to, const Axis& axis, const QvGeVector3d& about, double sweep)
+{
+  const QvGePoint3d position = from.position();
+  const QvGePoint3d centre = axis.foot(position);
+  const QvGeVector3d reference = (position - centre).unitCopy();
+  const double radius = (position - centre).norm();
+  const QvGeEllipArc3d arc(centre, reference, about.cross(reference), radius, radius, 0.0, sweep);
+  return Edge::make(new Ellipse(model, arc), &from, &to, false);
+}
+
+// The cone (a cylinder for equal radii) through the circles two points sweep about
+// the axis, based on the wider one; a point on the axis is its apex.
+Surface* coneThrough(File& model, const QvGePoint3d& first, const QvGePoint3d& second, const Axis& axis)
+{
+  const bool firstWider = axis.distance(first) >= axis.distance(second);
+  const QvGePoint3d& base = firstWider ? first : second;
+  const QvGePoint3d& other = firstWider ? second : first;
+  const QvGePoint3d baseCentre = axis.foot(base);
+  const QvGeVector3d along = axis.foot(other) - baseCentre;
+  const double height = along.norm();
+  const double radius = axis.distance(base);
+  const QvGeVector3d reference = (base - baseCentre).unitCopy();
+  const QvGeVector3d normal = along / height;
+  const double angle = std::atan2(axis.distance(other) - radius, height);
+  const QvGeEllipArc3d circle(baseCentre, reference, normal.cross(reference), radius, radius, 0.0, kGeTwoPi);
+  return new Cone(model, circle, std::sin(angle), std::cos(angle));
+}
+
+// The surface a profile edge sweeps about the axis: a plane, cone or cylinder for a
+// line, a torus or sphere for a circular arc; none for a line on the axis. radial
+// points from the axis to the profile.
+Surface* revolvedSurface(File& model, const Edge& edge, const Axis& axis, const QvGeVector3d& radial)
+{
+  if (kindOf(edge) == ProfileKind::kCircle) {
+    const QvGeEllipArc3d& arc = ellipseOf(edge)->arc();
+    const QvGePoint3d centre = arc.centerPoint();
+    const QvGePoint3d foot = axis.foot(centre);
+    const double offset = (centre - foot).norm();
+    if (offset <= kOnAxis)
+      return new Sphere(model, foot, arc.majorRadius(), radial, axis.direction);
+    const double major = (centre - foot).dot(radial) < 0.0 ? -offset : offset;
+    return new Torus(model, foot, axis.direction, major, arc.majorRadius(), radial);
+  }
+  if (!edge.start() || !edge.end())
+    fail(kAcisMalformed);
+  const QvGePoint3d start = edge.start()->position();
+  const QvGePoint3d end = edge.end()->position();
+  if ((end - start).perpendicularWithin(axis.direction))
+    return new Plane(model, start, axis.direction);
+  if (axis.holds(start) && axis.holds(end))
+    return nullptr;
+  return coneThrough(model, start, end, axis);
+}
+
+// A loop from the first coedge (the second when there is no first) and, when both are
+// given, a second loop from the second linked after it.
+Loop* loopPair(Coedge* first, Coedge* second)
+{
+  Loop* loop = first ? Loop::make(*first) : second ? Loop::make(*second) : nullptr;
+  if (first && second)
+    loop->appendLoop(Loop::make(*second));
+  return loop;
+}
+
+// A reversed coedge on a new edge without curve at a new vertex: the boundary where a
+// face closes at a point of the axis.
+Coedge* poleCoedge(File& model, const QvGePoint3d& position)
+{
+  Vertex* vertex = Vertex::make(model, position);
+  return Coedge::make(*Edge::make(nullptr, vertex, vertex, false), true);
+}
+
+void addToShell(Shell& shell, Face& face)
+{
+  if (Face* first = shell.firstFace()) {
+    first->insertAfter(&face);
+    return;
+  }
+  shell.setFirstFace(&face);
+  face.setShell(&shell);
+}
+
+// --- Extrusion ---
+
+// The side faces between a region face and its translated copy, after the top face.
+void buildExtrusionSides(File& model, Face& bottom, Face& top)
+{
+  const std::vector<Loop*> bottomLoops = loopsOf(bottom);
+  const std::vector<Loop*> topLoops = loopsOf(top);
+  const QvGeVector3d topNormal = faceNormal(top);
+  for (std::size_t l = 0; l < bottomLoops.size() && l < topLoops.size(); ++l) {
+    // Both walks follow the source loop: the bottom face has been reversed.
+    const std::vector<Coedge*> lower = ringOf(*bottomLoops[l], false);
+    const std::vector<Coedge*> upper = ringOf(*topLoops[l]);
+    if (lower.size() != upper.size())
+      fail(kAcisMalformed);
+    if (lower.size() == 1 && kindOf(edgeOf(*lower[0])) != ProfileKind::kLine) {
+      Coedge* onTop = Coedge::make(edgeOf(*upper[0]), upper[0]->isForward());
+      Coedge* onBottom = Coedge::make(edgeOf(*lower[0]), lower[0]->isForward());
+      Surface* surface = new Cone(model, ellipseOf(edgeOf(*lower[0]))->arc(), 0.0, 1.0);
+      Face* face = Face::make(loopPair(onTop, onBottom), surface);
+      orientSide(*face, *surface, *upper[0], topNormal);
+      top.insertAfter(face);
+      continue;
+    }
+    Edge* firstVertical = nullptr;
+    Coedge* firstVerticalCoedge = nullptr;
+    Edge* closing = nullptr;
+    Coedge* closingCoedge = nullptr;
+    const auto vertical = [&](Vertex& from, Vertex& to) {
+      const QvGePoint3d start = from.position();
+      return Edge::make(new Straight(model, start, to.position() - start), &from, &to, false);
+    };
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+      Coedge& b = *lower[i];
+      Coedge& t = *upper[i];
+      Coedge* a1 = Coedge::make(edgeOf(t), t.isForward());
+      Coedge* a2 = nullptr;
+      if (i == 0) {
+        firstVertical = vertical(startOf(t), endOf(b));
+        a2 = firstVerticalCoedge = Coedge::make(*firstVertical, false);
+      } else {
+        a2 = Coedge::make(*closing, closingCoedge->isForward());
+      }
+      Coedge* a3 = Coedge::make(edgeOf(b), b.isForward());
+      Coedge* a4 = nullptr;
+      if (i + 1 == lower.size()) {
+        a4 = Coedge::make(*firstVertical, firstVerticalCoedge->isForward());
+      } else {
+        closing = vertical(startOf(b), endOf(t));
+        a4 = closingCoedge = Coedge::make(*closing, false);
+      }
+      Coedge* const ring[] = {a1, a2, a3, a4};
+      Surface* surface = nullptr;
+      if (kindOf(edgeOf(b)) == ProfileKind::kLine) {
+        const QvGePoint3d origin = startOf(t).position();
+        const QvGeVector3d along = endOf(t).position() - origin;
+        surface = new Plane(model, origin, along.cross(topNormal), along);
+      } else {
+        surface = new Cone(model, ellipseOf(edgeOf(b))->arc(), 0.0, 1.0);
+      }
+      Face* face = Face::make(Loop::make(ring), surface);
+      orientSide(*face, *surface, t, topNormal);
+      top.insertAfter(face);
+    }
+  }
+}
+
+// --- Revolution ---
+
+// Replaces the old vertex by the new one at the ends of the coedge's edge.
+void replaceEdgeVertex(Coedge& coedge, Vertex& vertex, Vertex& old)
+{
+  Edge& edge = edgeOf(coedge);
+  if (edge.start() == &old)
+    edge.setStart(&vertex);
+  if (edge.end() == &old)
+    edge.setEnd(&vertex);
+}
+
+// Makes the caps share the vertices, and the straight edges, that lie on the axis.
+void weldCapFaces(File& model, Face& start, Face& end)
+{
+  std::set<ENTITY*> removed;
+  const std::vector<Loop*> startLoops = loopsOf(start);
+  const std::vector<Loop*> endLoops = loopsOf(end);
+  for (std::size_t l = 0; l < startLoops.size() && l < endLoops.size(); ++l) {
+    // One of the caps is reversed: these walks meet corresponding coedges.
+    const std::vector<Coedge*> first = ringOf(*startLoops[l]);
+    const std::vector<Coedge*> second = ringOf(*endLoops[l], false);
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {
+      Coedge& c = *first[i];
+      Coedge& d = *second[i];
+      const auto weld = [&](Vertex& own, Vertex& other, Coedge& neighbour) {
+        if (&own == &other)
+          return true;
+        if (own.position().distance(other.position()) > kOnAxis)
+          return false;
+        replaceEdgeVertex(neighbour, own, other);
+        replaceEdgeVertex(d, own, other);
+        removed.insert(&other);
+        removed.insert(other.point());
+        return true;
+      };
+      const bool startWelded = weld(startOf(c), endOf(d), *d.next());
+      const bool endWelded = weld(endOf(c), startOf(d), *d.previous());
+      Edge& shared = edgeOf(c);
+      Edge& old = edgeOf(d);
+      if (startWelded && endWelded && &shared != &old && kindOf(shared) == ProfileKind::kLine &&
+          kindOf(old) == ProfileKind::kLine) {
+        d.moveToEdge(shared);
+        d.setSense(c.isForward());
+        for (Vertex* vertex : {old.start(), old.end()})
+          if (vertex)
+            vertex->setEdge(&shared);
+        removed.insert(&old);
+      }
+    }
+  }
+  for (ENTITY* entity : removed)
+    model.releaseEntity(entity);
+}
+
+// The side faces of a turn by the sweep (above 0) from the start cap to the end cap,
+// which is the start cap turned by the sweep about the axis; each after the end cap.
+void buildPartialRevolutionSides(File& model, Face& start, Face& end, const Axis& axis, const QvGeVector3d& radial,
+                                 double sweep)
+{
+  const std::vector<Loop*> startLoops = loopsOf(start);
+  const std::vector<Loop*> endLoops = loopsOf(end);
+  const QvGeVector3d startNormal = faceNormal(start);
+  for (std::size_t l = 0; l < startLoops.size() && l < endLoops.size(); ++l) {
+    const std::vector<Coedge*> first = ringOf(*startLoops[l], false);
+    const std::vector<Coedge*> second = ringOf(*endLoops[l]);
+    if (first.size() != second.size())
+      fail(kAcisMalformed);
+    if (first.size() == 1) {
+      Coedge* onEnd = Coedge::make(edgeOf(*second[0]), second[0]->isForward());
+      Coedge* onStart = Coedge::make(edgeOf(*first[0]), first[0]->isForward());
+      Surface* surface = revolvedSurface(model, edgeOf(*first[0]), axis, radial);
+      Face* face = Face::make(loopPair(onEnd, onStart), surface);
+      orientSide(*face, *surface, *first[0], startNormal);
+      end.insertAfter(face);
+      continue;
+    }
+    Edge* firstSide = nullptr; // the first pair's side arc, which the last pair closes on
+    Coedge* firstSideCoedge = nullptr;
+    Edge* closing = nullptr;
+    Coedge* closingCoedge = nullptr;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      Coedge& c0 = *first[i];
+      Coedge& c1 = *second[i];
+      Edge& profile = edgeOf(c0);
+      if (&profile == &edgeOf(c1)) {
+        closing = nullptr;
+        continue;
+      }
+      Coedge* a = Coedge::make(edgeOf(c1), c1.isForward());
+      Coedge* b = nullptr;
+      if (closing) {
+        b = Coedge::make(*closing, closingCoedge->isForward());
+      } else if (&startOf(c1) != &endOf(c0)) {
+        Edge* arc = sideArc(model, startOf(c1), endOf(c0), axis, -axis.direction, sweep);
+        b = Coedge::make(*arc, false);
+        if (i == 0) {
+          firstSide = arc;
+          firstSideCoedge = b;
+        }
+      }
+      Coedge* c = Coedge::make(profile, c0.isForward());
+      Coedge* d = nullptr;
+      closing = nullptr;
+      if (i + 1 == first.size() && firstSide) {
+        d = Coedge::make(*firstSide, firstSideCoedge->isForward());
+      } else if (&startOf(c0) != &endOf(c1)) {
+        closing = sideArc(model, startOf(c0), endOf(c1), axis, axis.direction, sweep);
+        d = closingCoedge = Coedge::make(*closing, false);
+      }
+      Coedge* const ring[] = {a, b, c, d};
+      Surface* surface = revolvedSurface(model, profile, axis, radial);
+      if (!surface)
+        fail(kAcisMalformed);
+      Face* face = Face::make(Loop::make(ring), surface);
+      orientSide(*face, *surface, c0, startNormal);
+      end.insertAfter(face);
+    }
+  }
+}
+
+// The faces a region face sweeps in a whole turn, into the shell.
+void buildFullRevolution(File& model, Shell& shell, const Face& profile, const Axis& axis, const QvGeVector3d& radial)
+{
+  const QvGeVector3d normal = faceNormal(profile);
+  for (const Loop* loop : loopsOf(profile)) {
+    const std::vector<Coedge*> ring = ringOf(*loop);
+    if (ring.size() == 1 && kindOf(edgeOf(*ring[0])) == ProfileKind::kCircle) {
+      Surface* torus = revolvedSurface(model, edgeOf(*ring[0]), axis, radial);
+      Face* face = Face::make(nullptr, torus);
+      orientSide(*face, *torus, *ring[0], normal);
+      addToShell(shell, *face);
+      continue;
+    }
+    Edge* firstLatitude = nullptr;
+    Coedge* firstLatitudeCoedge = nullptr;
+    Edge* previous = nullptr; // the latitude at the previous coedge's end
+    Coedge* previousCoedge = nullptr;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Coedge& c = *ring[i];
+      const QvGePoint3d start = startOf(c).position();
+      const QvGePoint3d end = endOf(c).position();
+      Coedge* startLatitude = nullptr;
+      if (i == 0 && !axis.holds(start)) {
+        firstLatitude = latitude(model, *Vertex::make(model, start), axis);
+        startLatitude = firstLatitudeCoedge = Coedge::make(*firstLatitude, false);
+      } else if (i > 0 && previous) {
+        startLatitude = Coedge::make(*previous, previousCoedge->isForward());
+      }
+      Coedge* endLatitude = nullptr;
+      previous = nullptr;
+      if (i + 1 == ring.size() && firstLatitude) {
+        endLatitude = Coedge::make(*firstLatitude, firstLatitudeCoedge->isForward());
+      } else if (!axis.holds(end)) {
+        previous = latitude(model, *Vertex::make(model, end), axis);
+        endLatitude = previousCoedge = Coedge::make(*previous, true);
+      }
+      Surface* surface = revolvedSurface(model, edgeOf(c), axis, radial);
+      if (!surface)
+        continue;
+      // Cones and tori that reach the axis close there at a pole.
+      if (!dynamic_cast<Plane*>(surface) && !dynamic_cast<Sphere*>(surface)) {
+        if (!startLatitude)
+          startLatitude = poleCoedge(model, start);
+        if (!endLatitude)
+          endLatitude = poleCoedge(model, end);
+      }
+      Face* face = Face::make(loopPair(startLatitude, endLatitude), surface);
+      orientSide(*face, *surface, c, normal);
+      addToShell(shell, *face);
+    }
+  }
+}
+
+} // namespace
+
+void splitEdgesAtAxis(Body& body, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection)
+{
+  const Axis axis{axisPoint, axisDirection.unitCopy()};
+  for (const Face* face : regionFaces(body))
+    for (const Loop* loop : loopsOf(*face)) {
+      const std::vector<Coedge*> ring = ringOf(*loop);
+      if (ring.size() < 2)
+        continue;
+      for (Coedge* coedge : ring) {
+        const Edge& edge = edgeOf(*coedge);
+        if (kindOf(edge) != ProfileKind::kCircle)
+          continue;
+        // The circle meets the axis, which lies in its plane, where the axis passes
+        // the circle's radius from its centre.
+        const EllipseDef& circle = *ellipseOf(edge);
+        const QvGePoint3d centre = circle.arc().centerPoint();
+        const QvGePoint3d foot = axis.foot(centre);
+        const double radius = circle.arc().majorRadius();
+        const double offset = (centre - foot).norm();
+        if (offset > radius + kOnAxis)
+          continue;
+        const double half = offset >= radius ? 0.0 : std::sqrt(radius * radius - offset * offset);
+        double from = 0.0, to = 0.0;
+        arcSpan(edge, circle, from, to);
+        std::vector<QvGePoint3d> crossings;
+        for (const QvGePoint3d& point : {foot + axis.direction * half, foot - axis.direction * half}) {
+          double t = circle.paramOf(point);
+          while (t < from)
+            t += kGeTwoPi;
+          const bool onArc = t <= to || circle.evaluate(to).distance(point) <= kOnAxis;
+          const bool known = !crossings.empty() && crossings.front().distance(point) <= kOnAxis;
+          if (onArc && !known)
+            crossings.push_back(point);
+        }
+        const QvGePoint3d ends[] = {circle.evaluate(from), circle.evaluate(to)};
+        if (crossings.size() == 1 && ends[0].distance(crossings[0]) > kOnAxis &&
+            ends[1].distance(crossings[0]) > kOnAxis)
+          coedge->splitAt(crossings[0]);
+      }
+    }
+}
+
+Face* File::copyFaceTransformed(Face* face, const QvGeMatrix4x4& matrix)
+{
+  if (!face || !face->firstLoop())
+    fail(kAcisMalformed);
+  const PlaneDef& plane = planeOf(*face);
+  std::map<const ENTITY*, ENTITY*> curves;
+  std::map<const Point*, Point*> points;
+  const auto copiedPoint = [&](const Vertex& vertex) -> Point& {
+    const Point* source = vertex.point();
+    Point*& copy = points[source];
+    if (!copy)
+      copy = new Point(*this, QvGePoint3d(source->position()).applyMatrix(matrix));
+    return *copy;
+  };
+  Loop* firstLoop = nullptr;
+  for (const Loop* loop : loopsOf(*face)) {
+    const std::vector<Coedge*> ring = ringOf(*loop);
+    std::vector<Coedge*> copies;
+    Vertex* loopStart = Vertex::make(copiedPoint(startOf(*ring.front())));
+    Vertex* start = loopStart;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Coedge& coedge = *ring[i];
+      const Edge& edge = edgeOf(coedge);
+      Vertex* end = i + 1 == ring.size() ? loopStart : Vertex::make(copiedPoint(endOf(coedge)));
+      ENTITY*& curve = curves[edge.curve()];
+      if (!curve && edge.curve())
+        curve = copyCurve(*this, edge.curve(), matrix);
+      Edge* copy = coedge.isForward() ? Edge::make(curve, start, end, !edge.isForwardSense())
+                                      : Edge::make(curve, end, start, !edge.isForwardSense());
+      copies.push_back(Coedge::make(*copy, !coedge.isForward()));
+      start = end;
+    }
+    Loop* copy = Loop::make(copies);
+    if (firstLoop)
+      firstLoop->appendLoop(copy);
+    else
+      firstLoop = copy;
+  }
+  const QvGePoint3d root = QvGePoint3d(plane.root()).applyMatrix(matrix);
+  const QvGeVector3d normal = QvGeVector3d(plane.normal()).applyMatrix(matrix);
+  const QvGeVector3d uDirection = QvGeVector3d(plane.uDirection()).applyMatrix(matrix);
+  return Face::make(firstLoop, new Plane(*this, root, normal, uDirection));
+}
+
+Face* File::copyFaceTranslated(Face* face, const QvGeVector3d& offset)
+{
+  return copyFaceTransformed(face, QvGeMatrix4x4::translationOf(offset));
+}
+
+Face* File::transformFace(Face* face, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, double angle)
+{
+  if (!face)
+    fail(kAcisMalformed);
+  return copyFaceTransformed(face, QvGeMatrix4x4::rotationOf(angle, axisDirection, axisPoint));
+}
+
+void File::reverseFace(Face& face)
+{
+  planeOf(face).reverseNormal();
+  for (Loop* loop : loopsOf(face))
+    loop->reverse();
+}
+
+bool File::surfaceSweepDirection(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, QvGePoint3d& point,
+                                 QvGeVector3d& direction) const
+{
+  const Body* body = firstBody();
+  const std::vector<Face*> faces = body ? regionFaces(*body) : std::vector<Face*>();
+  if (faces.empty())
+    return false;
+  const PlaneDef& plane = planeOf(*faces.front());
+  QvGePoint3d second;
+  plane.closestPoint(axisPoint, point);
+  plane.closestPoint(axisPoint + axisDirection, second);
+  direction = second - point;
+  if (direction.isZeroLength())
+    return false;
+  direction.makeUnit();
+  return true;
+}
+
+bool File::profileOffsetDirection(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, const Face& face,
+                                  QvGeVector3d& direction) const
+{
+  if (!face.firstLoop())
+    return false;
+  const Axis axis{axisPoint, axisDirection.unitCopy()};
+  double farthest = 0.0;
+  direction = QvGeVector3d();
+  for (const Loop* loop : loopsOf(face))
+    for (const Coedge* coedge : ringOf(*loop))
+      for (const QvGePoint3d& sample : edgeSamples(edgeOf(*coedge))) {
+        const QvGeVector3d offset = sample - axis.foot(sample);
+        const double distance = offset.norm();
+        if (distance <= kOnAxis)
+          continue;
+        if (farthest > 0.0 && offset.dot(direction) <= 0.0)
+          return false;
+        if (distance > farthest) {
+          farthest = distance;
+          direction = offset;
+        }
+      }
+  if (farthest <= kOnAxis)
+    return false;
+  direction.makeUnit();
+  return true;
+}
+
+bool File::revolutionFrame(const Face& face, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                           QvGeVector3d& normal, QvGeVector3d& radial, QvGeVector3d& tangent) const
+{
+  normal = faceNormal(face);
+  if (!profileOffsetDirection(axisPoint, axisDirection, face, radial))
+    return false;
+  tangent = axisDirection.unitCopy().cross(radial).unitCopy();
+  return true;
+}
+
+bool File::extrude(double height, double taperAngle)
+{
+  if (!(std::abs(taperAngle) <= 1e-10) || !(std::abs(height) > 1e-10) || !std::isfinite(height))
+    return false;
+  Body* body = firstBody();
+  if (!body || !body->firstLump() || !profilesOf(*body, true))
+    return false;
+  for (Face* face : regionFaces(*body)) {
+    const QvGeVector3d normal = faceNormal(*face);
+    Face* copy = copyFaceTranslated(face, normal * height);
+    face->insertAfter(copy);
+    // The cap whose normal would point into the solid turns round.
+    if (height > 0.0) {
+      reverseFace(*face);
+      buildExtrusionSides(*this, *face, *copy);
+    } else {
+      reverseFace(*copy);
+      buildExtrusionSides(*this, *copy, *face);
+    }
+  }
+  return true;
+}
+
+bool File::revolve(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, double angle)
+{
+  Body* body = firstBody();
+  if (!body || !body->firstLump() || !(std::abs(angle) > 1e-6) || !std::isfinite(angle))
+    return false;
+  Axis axis;
+  if (!profilesOf(*body, false) || !surfaceSweepDirection(axisPoint, axisDirection, axis.point, axis.direction))
+    return false;
+  const bool fullTurn = angle - 1e-6 < -kGeTwoPi || angle + 1e-6 > kGeTwoPi;
+  splitEdgesAtAxis(*body, axis.point, axis.direction);
+  if (!fullTurn) {
+    for (Face* face : regionFaces(*body)) {
+      QvGeVector3d normal, radial, tangent;
+      if (!revolutionFrame(*face, axis.point, axis.direction, normal, radial, tangent))
+        return false;
+      const bool towardsNormal = tangent.codirectionalWithin(normal);
+      Face* copy = transformFace(face, axis.point, axis.direction, angle);
+      face->insertAfter(copy);
+      // The cap whose normal would point into the solid turns round.
+      reverseFace((angle > 0.0) == towardsNormal ? *face : *copy);
+      weldCapFaces(*this, *face, *copy);
+      if (angle > 0.0)
+        buildPartialRevolutionSides(*this, *face, *copy, axis, radial, angle);
+      else
+        buildPartialRevolutionSides(*this, *copy, *face, axis, radial.rotateAbout(angle, axis.direction), -angle);
+      compact();
+    }
+    return true;
+  }
+  // A whole turn makes a new body of the swept faces alone.
+  struct Profile
+  {
+    Face* face;
+    QvGeVector3d radial;
+  };
+  std::vector<Profile> profiles;
+  for (Face* face : regionFaces(*body)) {
+    QvGeVector3d normal, radial, tangent;
+    if (!revolutionFrame(*face, axis.point, axis.direction, normal, radial, tangent))
+      return false;
+    profiles.push_back({face, radial});
+  }
+  const int before = entityCount();
+  Body* solid = new Body(*this);
+  Lump* last = nullptr;
+  for (const Profile& profile : profiles) {
+    Lump* lump = Lump::make(*solid);
+    if (last)
+      last->insertAfter(lump);
+    else
+      solid->setFirstLump(lump);
+    last = lump;
+    Shell* shell = Shell::make(*lump);
+    lump->setFirstShell(shell);
+    buildFullRevolution(*this, *shell, *profile.face, axis, profile.radial);
+  }
+  for (int i = 0; i < before; ++i)
+    if (ENTITY* entity = entityAt(i))
+      releaseEntity(entity);
+  compact();
+  return true;
+}
+
+} // namespace ACIS

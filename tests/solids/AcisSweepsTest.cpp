@@ -1,0 +1,470 @@
+// Sweeps of planar regions: face copies and reversal, extrusion and revolution into
+// closed solids, their volumes and their edges drawn by the renderer.
+#include "render/RenderTestSupport.h"
+
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeLineSeg3d.h"
+#include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisSweeps.h"
+#include "solids/acis/AcisTopology.h"
+#include "solids/render/QvAcisRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <vector>
+
+using namespace ACIS;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+using Curves = std::vector<std::shared_ptr<QvGeCurve3d>>;
+
+Curves polygon(std::initializer_list<QvGePoint3d> corners)
+{
+  const std::vector<QvGePoint3d> points(corners);
+  Curves curves;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    curves.push_back(std::make_shared<QvGeLineSeg3d>(points[i], points[(i + 1) % points.size()]));
+  return curves;
+}
+
+Curves circle(const QvGePoint3d& centre, const QvGeVector3d& normal, double radius)
+{
+  auto arc = std::make_shared<QvGeCircArc3d>();
+  arc->assignCircle(centre, normal, radius);
+  return {arc};
+}
+
+// A region of one planar face: the loops run counter-clockwise about the normal for
+// the outer boundary, clockwise for holes; each edge from its curve's start to the next.
+std::shared_ptr<File> regionOf(const QvGePoint3d& root, const QvGeVector3d& normal, const std::vector<Curves>& loops)
+{
+  auto model = std::make_shared<File>();
+  Loop* first = nullptr;
+  for (const Curves& curves : loops) {
+    std::vector<Vertex*> vertices;
+    for (const auto& curve : curves) {
+      QvGePoint3d start;
+      curve->getStartPoint(start);
+      vertices.push_back(Vertex::make(*model, start));
+    }
+    std::vector<Coedge*> coedges;
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+      Edge* edge =
+          Edge::make(curveFromGeCurve(*model, *curves[i]), vertices[i], vertices[(i + 1) % curves.size()], false);
+      coedges.push_back(Coedge::make(*edge, false));
+    }
+    Loop* loop = Loop::make(coedges);
+    if (first)
+      first->appendLoop(loop);
+    else
+      first = loop;
+  }
+  Face* face = Face::make(first, new Plane(*model, root, normal));
+  (new Body(*model))->setFirstLump(Lump::make(*Shell::make(*face)));
+  return model;
+}
+
+const QvGeVector3d kUp(0, 0, 1);
+// Profiles in the XZ plane run counter-clockwise in (x, z) about -y.
+const QvGeVector3d kProfileNormal(0, -1, 0);
+
+// The square of side 4 with a hole of radius 1 in its middle, in the XY plane.
+std::shared_ptr<File> squareWithHole()
+{
+  return regionOf({0, 0, 0}, kUp, {polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}), circle({2, 2, 0}, -kUp, 1)});
+}
+
+std::shared_ptr<File> profileRectangle(double x0, double x1, double z0, double z1)
+{
+  return regionOf({x0, 0, z0}, kProfileNormal, {polygon({{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}})});
+}
+
+std::vector<const Coedge*> ringOf(const Loop& loop)
+{
+  std::vector<const Coedge*> ring;
+  const Coedge* start = loop.ringStart();
+  for (const Coedge* coedge = start; coedge;) {
+    ring.push_back(coedge);
+    coedge = coedge->next();
+    if (coedge == start)
+      break;
+  }
+  return ring;
+}
+
+std::vector<const Loop*> loopsOf(const Face& face)
+{
+  std::vector<const Loop*> loops;
+  for (const Loop* loop = face.firstLoop(); loop && (loops.empty() || loop != face.firstLoop()); loop = loop->next())
+    loops.push_back(loop);
+  return loops;
+}
+
+std::vector<const Face*> facesOf(const File& model)
+{
+  std::vector<const Face*> faces;
+  for (const Lump* lump = model.firstBody()->firstLump(); lump; lump = lump->next())
+    for (const Shell* shell = lump->firstShell(); shell; shell = shell->next())
+      for (const Face* face = shell->firstFace(); face; face = face->next())
+        faces.push_back(face);
+  return faces;
+}
+
+// The counts of the first body's topology; every edge with a curve is used by exactly
+// two coedges of opposite senses in the body's loops, so the body is closed.
+struct Census
+{
+  int vertices = 0, edges = 0, faces = 0, loops = 0;
+  // V - E + 2F - L: 2 (shells - handles).
+  int eulerPoincare() const { return vertices - edges + 2 * faces - loops; }
+};
+
+Census closedCensus(const File& model)
+{
+  Census census;
+  std::set<const Edge*> edges;
+  std::set<const Vertex*> vertices;
+  std::set<const Coedge*> coedges;
+  for (const Face* face : facesOf(model)) {
+    ++census.faces;
+    for (const Loop* loop : loopsOf(*face)) {
+      ++census.loops;
+      for (const Coedge* coedge : ringOf(*loop)) {
+        coedges.insert(coedge);
+        edges.insert(coedge->edge());
+        vertices.insert(coedge->edge()->start());
+        vertices.insert(coedge->edge()->end());
+      }
+    }
+  }
+  for (const Edge* edge : edges) {
+    if (edge->isDegenerate())
+      continue;
+    EXPECT_EQ(edge->coedgeCount(), 2);
+    const Coedge* first = edge->coedge();
+    const Coedge* second = first->partner();
+    if (!second) {
+      ADD_FAILURE() << "an edge of one coedge";
+      continue;
+    }
+    EXPECT_NE(first->isForward(), second->isForward());
+    EXPECT_TRUE(coedges.count(first) && coedges.count(second)) << "both coedges in the body's loops";
+  }
+  census.vertices = int(vertices.size());
+  census.edges = int(edges.size());
+  return census;
+}
+
+QvGeVector3d fromOrigin(const QvGePoint3d& point)
+{
+  return point - QvGePoint3d::originPoint;
+}
+
+// The integral of p x dp along the loop: twice its area times its normal.
+QvGeVector3d loopMoment(const Loop& loop)
+{
+  QvGeVector3d sum;
+  for (const Coedge* coedge : ringOf(loop)) {
+    const Edge* edge = coedge->edge();
+    const QvGePoint3d from = (coedge->isForward() ? edge->start() : edge->end())->position();
+    const QvGePoint3d to = (coedge->isForward() ? edge->end() : edge->start())->position();
+    const auto* ellipse = dynamic_cast<const Ellipse*>(edge->curve());
+    if (!ellipse) {
+      sum += fromOrigin(from).cross(fromOrigin(to));
+      continue;
+    }
+    const EllipseDef& arc = ellipse->definition();
+    const bool along = coedge->isForward() == edge->isForwardSense();
+    const double t0 = arc.paramOf(along ? from : to);
+    double t1 = arc.paramOf(along ? to : from);
+    if (from.coincides(to))
+      t1 = t0 + 2 * kPi;
+    while (t1 <= t0)
+      t1 += 2 * kPi;
+    const QvGeVector3d moment = fromOrigin(arc.arc().centerPoint()).cross(arc.evaluate(t1) - arc.evaluate(t0)) +
+                                arc.arc().majorAxis().cross(arc.arc().minorAxis()) * (t1 - t0);
+    sum += along ? moment : -moment;
+  }
+  return sum;
+}
+
+// The volume as the flux of (0, 0, z) through the faces, for solids whose faces are
+// horizontal planes, vertical planes and vertical cylinders.
+double volumeOf(const File& model)
+{
+  double volume = 0.0;
+  for (const Face* face : facesOf(model)) {
+    if (const auto* cylinder = dynamic_cast<const Cone*>(face->surface())) {
+      EXPECT_TRUE(cylinder->definition().axis().parallelWithin(kUp));
+      EXPECT_NEAR(cylinder->definition().sine(), 0.0, 1e-12);
+      continue;
+    }
+    const auto* plane = dynamic_cast<const Plane*>(face->surface());
+    if (!plane) {
+      ADD_FAILURE() << "a face of another surface";
+      continue;
+    }
+    const QvGeVector3d normal = plane->definition().normal() * (face->isForward() ? 1.0 : -1.0);
+    if (std::abs(normal.z) < 1e-12)
+      continue;
+    EXPECT_TRUE(normal.parallelWithin(kUp));
+    QvGeVector3d moment;
+    for (const Loop* loop : loopsOf(*face))
+      moment += loopMoment(*loop);
+    const double area = moment.dot(normal) / 2;
+    EXPECT_GT(area, 0.0) << "loops run counter-clockwise about the face's normal";
+    volume += plane->definition().root().z * normal.z * area;
+  }
+  return volume;
+}
+
+int countOfSurface(const File& model, auto test)
+{
+  int count = 0;
+  for (const Face* face : facesOf(model))
+    count += test(face->surface());
+  return count;
+}
+
+template <class S> int facesOn(const File& model)
+{
+  return countOfSurface(model, [](const ENTITY* surface) { return dynamic_cast<const S*>(surface) != nullptr; });
+}
+
+class AcisSweepsTest : public RenderTest
+{
+protected:
+  // The primitives the renderer draws for the model's edges.
+  std::size_t drawnEdges(const std::shared_ptr<File>& model)
+  {
+    const QvBrBrep brep = brepOf(model);
+    renderer.setBrep(&brep);
+    EXPECT_TRUE(record([&](QvGiWorldDraw& draw) { return renderer.draw(&draw, kAcisDrawEdges); }));
+    return sink.size();
+  }
+  QvAcisRendererImpl renderer;
+};
+
+} // namespace
+
+TEST(AcisFaceCopyTest, CopiesKeepSensesAndTwoReversalsRestore)
+{
+  // A square whose last edge runs against its loop.
+  auto model = regionOf({0, 0, 0}, kUp, {polygon({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}})});
+  Face* face = allOf<Face>(*model).front();
+  Coedge* last = face->firstLoop()->firstCoedge()->previous();
+  Edge* edge = last->edge();
+  Vertex* start = edge->start();
+  Vertex* end = edge->end();
+  edge->setStart(end);
+  edge->setEnd(start);
+  last->setSense(true);
+  face->setSense(true);
+
+  const int before = model->entityCount();
+  Face* copy = model->copyFaceTranslated(face, {1, 2, 3});
+  EXPECT_TRUE(copy->isForward());
+  EXPECT_TRUE(copy->isPlanar());
+  EXPECT_EQ(copy->shell(), nullptr);
+  // Four vertices on four points, four edges on four curves, four coedges, a loop, a
+  // plane and the face.
+  EXPECT_EQ(model->entityCount() - before, 4 * 2 + 4 * 2 + 4 + 3);
+  const std::vector<const Coedge*> source = ringOf(*face->firstLoop());
+  const std::vector<const Coedge*> copied = ringOf(*copy->firstLoop());
+  ASSERT_EQ(copied.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(copied[i]->isForward(), source[i]->isForward());
+    EXPECT_TRUE(copied[i]->edge()->start()->position().coincides(source[i]->edge()->start()->position() +
+                                                                 QvGeVector3d(1, 2, 3)));
+    EXPECT_TRUE(
+        copied[i]->edge()->end()->position().coincides(source[i]->edge()->end()->position() + QvGeVector3d(1, 2, 3)));
+    // Consecutive coedges share their vertex.
+    EXPECT_EQ(copied[i]->isForward() ? copied[i]->edge()->end() : copied[i]->edge()->start(),
+              copied[(i + 1) % 4]->isForward() ? copied[(i + 1) % 4]->edge()->start()
+                                               : copied[(i + 1) % 4]->edge()->end());
+  }
+
+  const QvGeVector3d normal = dynamic_cast<Plane*>(face->surface())->definition().normal();
+  model->reverseFace(*face);
+  EXPECT_TRUE(dynamic_cast<Plane*>(face->surface())->definition().normal().isEqualWithin(-normal));
+  EXPECT_EQ(ringOf(*face->firstLoop())[1], source[3]);
+  model->reverseFace(*face);
+  EXPECT_TRUE(dynamic_cast<Plane*>(face->surface())->definition().normal().isEqualWithin(normal));
+  const std::vector<const Coedge*> again = ringOf(*face->firstLoop());
+  EXPECT_EQ(again, source);
+  EXPECT_TRUE(again[3]->isForward() == false && again[0]->isForward());
+
+  EXPECT_THROW(model->copyFaceTranslated(nullptr, {1, 0, 0}), QvError);
+}
+
+TEST_F(AcisSweepsTest, ExtrudesASquareWithAHoleEitherWay)
+{
+  for (double height : {3.0, -3.0}) {
+    SCOPED_TRACE(height);
+    const std::shared_ptr<File> model = squareWithHole();
+    Face* region = allOf<Face>(*model).front();
+    ASSERT_TRUE(model->extrude(height, 1e-11));
+    // 2 caps, 4 plane sides, one cylinder with two loops.
+    EXPECT_EQ(facesOf(*model).size(), 7u);
+    EXPECT_EQ(facesOn<Plane>(*model), 6);
+    ASSERT_EQ(facesOn<Cone>(*model), 1);
+    for (const Face* face : facesOf(*model))
+      if (dynamic_cast<const Cone*>(face->surface()))
+        EXPECT_EQ(loopsOf(*face).size(), 2u);
+    // The copy lies at the height; the cap facing into the solid was turned round.
+    const Face* copy = nullptr;
+    for (const Face* face : facesOf(*model))
+      if (const auto* plane = dynamic_cast<const Plane*>(face->surface());
+          face != region && plane && plane->definition().normal().parallelWithin(kUp))
+        copy = face;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(dynamic_cast<const Plane*>(copy->surface())->definition().root().z, height, 1e-12);
+    const Face* bottom = height > 0 ? region : copy;
+    EXPECT_NEAR(dynamic_cast<const Plane*>(bottom->surface())->definition().normal().z, -1.0, 1e-12);
+    // A solid with one handle: V - E + 2F - L = 0.
+    const Census census = closedCensus(*model);
+    EXPECT_EQ(census.vertices, 10);
+    EXPECT_EQ(census.edges, 14);
+    EXPECT_EQ(census.eulerPoincare(), 0);
+    EXPECT_NEAR(volumeOf(*model), 3 * (16 - kPi), 1e-9);
+    EXPECT_EQ(model->bodyKind(), 1);
+    // Each edge draws once: 4 + 4 sides, 4 vertical, 2 circles.
+    EXPECT_EQ(drawnEdges(model), 14u);
+  }
+}
+
+TEST(AcisExtrusionTest, RefusesTapersAndHeightsAtZero)
+{
+  struct Case
+  {
+    double height, taper;
+    bool built;
+  };
+  const Case cases[] = {{1, 1e-11, true},   {1, 1e-9, false}, {1, -1e-9, false}, {5e-11, 0, false},
+                        {-5e-11, 0, false}, {NAN, 0, false},  {1, NAN, false}};
+  for (const Case& c : cases) {
+    const std::shared_ptr<File> model = squareWithHole();
+    const int before = model->entityCount();
+    EXPECT_EQ(model->extrude(c.height, c.taper), c.built) << c.height << " " << c.taper;
+    if (!c.built)
+      EXPECT_EQ(model->entityCount(), before);
+  }
+  File empty;
+  EXPECT_FALSE(empty.extrude(1, 0));
+}
+
+TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
+{
+  const QvGePoint3d origin;
+  struct Case
+  {
+    const char* what;
+    std::shared_ptr<File> profile;
+    double angle;
+    int faces, planes, cylinders, tori, vertices, edges;
+    double volume; // 0: not a solid of vertical faces
+  };
+  const Case cases[] = {
+      // The caps share the axis edge and its two vertices; that side sweeps nothing.
+      {"on the axis by pi/2", profileRectangle(0, 1, 0, 2), kPi / 2, 5, 4, 1, 0, 6, 9, kPi / 2},
+      {"off the axis by 3pi/2", profileRectangle(1, 2, 0, 1), 3 * kPi / 2, 6, 4, 2, 0, 8, 12, 9 * kPi / 4},
+      {"off the axis by -3pi/2", profileRectangle(1, 2, 0, 1), -3 * kPi / 2, 6, 4, 2, 0, 8, 12, 9 * kPi / 4},
+      {"on the axis by 2pi", profileRectangle(0, 1, 0, 2), 2 * kPi, 3, 2, 1, 0, 2, 2, 2 * kPi},
+      {"on the axis by -2pi less 1e-7", profileRectangle(0, 1, 0, 2), -2 * kPi - 1e-7, 3, 2, 1, 0, 2, 2, 2 * kPi},
+      {"a disc by 2pi", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), 2 * kPi, 1, 0, 0,
+       1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::shared_ptr<File>& model = c.profile;
+    ASSERT_TRUE(model->revolve(origin, kUp, c.angle));
+    EXPECT_EQ(int(facesOf(*model).size()), c.faces);
+    EXPECT_EQ(facesOn<Plane>(*model), c.planes);
+    EXPECT_EQ(facesOn<Cone>(*model), c.cylinders);
+    EXPECT_EQ(facesOn<Torus>(*model), c.tori);
+    const Census census = closedCensus(*model);
+    EXPECT_EQ(census.vertices, c.vertices);
+    EXPECT_EQ(census.edges, c.edges);
+    if (c.tori) {
+      // One torus face without loops: the whole table is the new body, which the model
+      // counts among the faces without boundary.
+      EXPECT_EQ(census.loops, 0);
+      EXPECT_EQ(model->bodyKind(), 2);
+      EXPECT_EQ(model->entityCount(), 5);
+      const TorusDef& torus = allOf<Torus>(*model).front()->definition();
+      EXPECT_NEAR(torus.majorRadius(), 3.0, 1e-12);
+      EXPECT_NEAR(torus.minorRadius(), 1.0, 1e-12);
+      EXPECT_EQ(drawnEdges(model), 0u);
+      continue;
+    }
+    EXPECT_EQ(model->bodyKind(), 1);
+    EXPECT_EQ(census.eulerPoincare(), 2);
+    EXPECT_NEAR(volumeOf(*model), c.volume, 1e-9);
+    EXPECT_EQ(drawnEdges(model), std::size_t(c.edges));
+    // The arcs between the caps run the way the angle turns: their middles lie in the
+    // swept half of the turn.
+    for (const Edge* edge : allOf<Edge>(*model))
+      if (const auto* arc = dynamic_cast<const Ellipse*>(edge->curve()); arc && std::abs(c.angle) < 2 * kPi - 1e-6) {
+        std::unique_ptr<QvGeCurve3d> geometry(edge->curveGeometry());
+        QvGeParamRange range;
+        geometry->getParamRange(range);
+        const QvGePoint3d middle = geometry->evaluate((range.lower + range.upper) / 2);
+        EXPECT_NEAR(std::atan2(middle.y, middle.x), c.angle / 2, 1e-9);
+      }
+  }
+}
+
+TEST(AcisRevolutionTest, RefusesAnglesAxesAndProfilesItCannotTurn)
+{
+  const QvGePoint3d origin;
+  struct Case
+  {
+    const char* what;
+    std::shared_ptr<File> profile;
+    QvGeVector3d axis;
+    double angle;
+  };
+  const Case cases[] = {
+      {"angle 5e-7", profileRectangle(1, 2, 0, 1), kUp, 5e-7},
+      {"angle NaN", profileRectangle(1, 2, 0, 1), kUp, NAN},
+      {"axis across the plane", profileRectangle(1, 2, 0, 1), {0, 1, 0}, kPi},
+      {"profile across the axis", profileRectangle(-1, 1, 0, 1), kUp, kPi},
+  };
+  for (const Case& c : cases) {
+    const int before = c.profile->entityCount();
+    EXPECT_FALSE(c.profile->revolve(origin, c.axis, c.angle)) << c.what;
+    EXPECT_EQ(c.profile->entityCount(), before) << c.what;
+  }
+}
+
+TEST(AcisRevolutionTest, SplitsArcsWhereTheyTouchTheAxisInTheProfilesPlane)
+{
+  // The left half of a circle in the XZ plane touching the z axis at the origin, closed
+  // by its diameter: only in the profile's own plane does the arc meet the axis.
+  const QvGePoint3d top(1, 0, 1), bottom(1, 0, -1);
+  Curves boundary{std::make_shared<QvGeCircArc3d>(top, QvGePoint3d(0, 0, 0), bottom),
+                  std::make_shared<QvGeLineSeg3d>(bottom, top)};
+  const std::shared_ptr<File> model = regionOf({1, 0, 0}, kProfileNormal, {boundary});
+  splitEdgesAtAxis(*model->firstBody(), {0, 0, 5}, kUp);
+  const Loop& loop = *allOf<Loop>(*model).front();
+  ASSERT_EQ(loop.coedgeCount(), 3);
+  const Coedge* second = loop.firstCoedge()->next();
+  const QvGePoint3d split =
+      second->isForward() ? second->edge()->start()->position() : second->edge()->end()->position();
+  EXPECT_TRUE(split.coincides(QvGePoint3d(0, 0, 0)));
+
+  // An arc whose ends lie on the axis stays whole.
+  const std::shared_ptr<File> half =
+      regionOf({0, 0, 0}, kProfileNormal,
+               {{std::make_shared<QvGeCircArc3d>(QvGePoint3d(0, 0, -1), QvGePoint3d(1, 0, 0), QvGePoint3d(0, 0, 1)),
+                 std::make_shared<QvGeLineSeg3d>(QvGePoint3d(0, 0, 1), QvGePoint3d(0, 0, -1))}});
+  splitEdgesAtAxis(*half->firstBody(), {0, 0, 0}, kUp);
+  EXPECT_EQ(allOf<Loop>(*half).front()->coedgeCount(), 2);
+}
