@@ -1,13 +1,11 @@
 #include "QvBenchMeasures.h"
+#include "QvCurveCounting.h"
 #include "QvTestSupport.h"
 #include "database/classes/QvAcadModule.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
-#include "database/tables/QvDbBlockTableRecord.h"
 #include "graphics/QvGraphicsInterfaceClasses.h"
-#include "graphics/gi/QvGiBaseVectorizer.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "services/QvHostSystemServices.h"
@@ -28,22 +26,6 @@
 namespace {
 
 constexpr int kCopies = 10000;
-
-// Counts the curves that reach the end of the conveyor.
-class CountingGeometry : public QvGiEmptyGeometry
-{
-public:
-  void emitPolyline(std::int32_t, const QvGePoint3d*, const QvGeVector3d*, const QvGeVector3d*, std::int32_t) override
-  {
-    ++edges;
-  }
-  void emitEllipticArc(const QvGeEllipArc3d&, const QvGePoint3d*, std::int32_t, const QvGeVector3d*) override
-  {
-    ++edges;
-  }
-  void emitNurbs(const QvGeNurbCurve3d&) override { ++edges; }
-  std::uint64_t edges = 0;
-};
 
 // example_2000.dxf with its entities replaced by copies of its 3D solid, each with a
 // handle of its own above the drawing's.
@@ -110,21 +92,6 @@ Toolkit& toolkit()
   return instance;
 }
 
-// Draws every entity of model space once; the curves drawn.
-std::uint64_t drawAll(QvDbDatabase* drawing)
-{
-  QvStaticRxObject<QvGiContextForDbDatabase> context;
-  context.bindDatabase(drawing);
-  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
-  CountingGeometry counter;
-  vectorizer.setDrawContext(&context);
-  vectorizer.outputPort().setTarget(counter);
-  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
-  vectorizer.drawNested(modelSpace.get());
-  vectorizer.setDrawContext(nullptr);
-  return counter.edges;
-}
-
 void firstFrame(benchmark::State& state)
 {
   std::uint64_t edges = 0;
@@ -137,7 +104,7 @@ void firstFrame(benchmark::State& state)
     readHeld = heapLiveBytes() - before;
     state.ResumeTiming();
     const double started = processCpuSeconds();
-    edges = drawAll(drawing.get());
+    edges = drawModelSpaceCountingCurves(drawing.get());
     seconds = processCpuSeconds() - started;
     state.PauseTiming();
     drawnHeld = heapLiveBytes() - before;
@@ -153,12 +120,12 @@ void firstFrame(benchmark::State& state)
 void redraw(benchmark::State& state)
 {
   QvSmartPtr<QvDbDatabase> drawing = toolkit().read();
-  drawAll(drawing.get());
+  drawModelSpaceCountingCurves(drawing.get());
   std::uint64_t edges = 0;
   double seconds = 0.0;
   for (auto _ : state) {
     const double started = processCpuSeconds();
-    edges = drawAll(drawing.get());
+    edges = drawModelSpaceCountingCurves(drawing.get());
     seconds = processCpuSeconds() - started;
   }
   state.counters["edges"] = double(edges);

@@ -2,6 +2,7 @@
 
 #include "solids/brep/QvBrEntity.h"
 #include "solids/render/QvAcisEdgeDrawing.h"
+#include "solids/render/QvAcisFaceIsolines.h"
 #include "solids/render/QvAcisMeshRecords.h"
 
 QvAcisRendererImpl::QvAcisRendererImpl() = default;
@@ -30,10 +31,13 @@ bool QvAcisRendererImpl::draw(QvGiWorldDraw* worldDraw, std::uint32_t mode)
 {
   if (mode == 0 || !m_brep || m_brep->isNull())
     return true;
-  // The shaded mesh and the face iso-lines come with the mesher: until then they draw
-  // nothing.
-  if (mode & (kAcisDrawShaded | kAcisDrawIsolines))
+  // The shaded mesh comes with the mesher: until then it draws nothing.
+  if (mode & kAcisDrawShaded)
     return true;
+  if (mode & kAcisDrawIsolines) {
+    drawFaceIsolines(*m_brep, worldDraw);
+    return true;
+  }
   if (mode & kAcisDrawFaceLoops) {
     drawFaceLoopEdges(*m_brep, worldDraw);
     return true;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -165,6 +168,48 @@ TEST_F(ModelerDrawingTest, ConeDrawsItsBaseCircleAndNoApexEdge)
     ASSERT_EQ(line.points.size(), 2u);
     EXPECT_NEAR((line.points[0] - centre).norm(), 5.0, 1e-9);
     EXPECT_TRUE(line.points[1].coincides(apex, close));
+  }
+}
+
+// Recorded afresh, the cone's iso-lines are its generators at equal turns from its
+// reference direction, base circle to apex; the next draw replays them from the wires.
+TEST_F(ModelerDrawingTest, ConeRecordsItsGeneratorsAsWires)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(sampleFile("2000/Cone.dwg").string());
+  ASSERT_TRUE(drawing);
+  const QvSmartPtr<QvDb3dSolid> cone = firstOf<QvDb3dSolid>(drawing.get());
+  ASSERT_TRUE(cone);
+  const QvGeTolerance close(1e-9, 1e-9);
+  const QvGePoint3d centre(10, 10, 0), apex(10, 10, 15);
+  for (const std::int16_t isolines : {4, 8}) {
+    drawing->databaseImpl()->header().ISOLINES = isolines;
+    dataOf(cone.get()).wiresCache.isolineCount = -1;
+    drawIn(drawing.get(), cone.get());
+    const std::vector<RecordedPrimitive> first = sink.primitives();
+    EXPECT_EQ(sink.count(RecordedPrimitive::EllipticArc), 1u) << isolines;
+    ASSERT_EQ(sink.count(RecordedPrimitive::Polyline), std::size_t(isolines)) << sink.kinds();
+    for (int k = 0; k < isolines; ++k) {
+      const double angle = 2 * std::numbers::pi * k / isolines;
+      const QvGePoint3d base = centre + 5.0 * QvGeVector3d(std::cos(angle), std::sin(angle), 0);
+      const auto found = std::find_if(first.begin(), first.end(), [&](const RecordedPrimitive& line) {
+        return line.kind == RecordedPrimitive::Polyline && line.points.size() == 2 &&
+               line.points[0].coincides(base, close) && line.points[1].coincides(apex, close);
+      });
+      EXPECT_NE(found, first.end()) << isolines << " line " << k;
+    }
+    const wrWiresCache& cache = dataOf(cone.get()).wiresCache;
+    EXPECT_EQ(cache.isolineCount, isolines);
+    EXPECT_EQ(cache.wires.size(), std::size_t(isolines));
+    EXPECT_FALSE(cache.validated);
+
+    // Replayed from the wires: the same lines.
+    drawIn(drawing.get(), cone.get());
+    EXPECT_TRUE(cache.validated) << isolines;
+    ASSERT_EQ(sink.size(), first.size()) << isolines;
+    for (std::size_t i = 0; i < first.size(); ++i)
+      if (first[i].kind == RecordedPrimitive::Polyline)
+        for (std::size_t k = 0; k < 2; ++k)
+          EXPECT_TRUE(sink[i].points[k].coincides(first[i].points[k], close)) << isolines << " " << i;
   }
 }
 

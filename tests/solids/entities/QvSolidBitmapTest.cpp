@@ -2,6 +2,7 @@
 // elsewhere.
 #include "graphics/gs/SampleDeviceTestSupport.h"
 
+#include "database/drawing/QvDbDatabase.h"
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbRegion.h"
 
@@ -79,4 +80,26 @@ TEST_F(SolidBitmapTest, ConeInPlanHasPixelsOnItsBaseCircle)
   // Between the circle and the iso-lines that run to the apex, nothing.
   const QvGePoint3d between = centre + QvGeVector3d(std::cos(0.4), std::sin(0.4), 0) * 2.5;
   EXPECT_FALSE(drawnNear(picture, picture.devicePoint(between)));
+}
+
+// With ISOLINES other than the count its wires were stored for, the cone computes its
+// iso-lines: in plan, pixels along the eight radii from the centre to the base circle and
+// none between them away from the lines.
+TEST_F(SolidBitmapTest, ConeInPlanDrawsItsComputedGenerators)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2000/Cone.dwg");
+  ASSERT_TRUE(drawing);
+  drawing->databaseImpl()->header().ISOLINES = 8;
+  const QvGePoint3d centre(10, 10, 0);
+  const Rendering picture = renderModelSpace(drawing.get(), 200, 200, [&](const QvGeExtents3d&) {
+    return Placement{centre, 14.0, 14.0};
+  });
+  for (int k = 0; k < 8; ++k) {
+    const QvGeVector3d radial(std::cos(k * std::numbers::pi / 4), std::sin(k * std::numbers::pi / 4), 0);
+    for (const double radius : {1.0, 2.0, 3.0, 4.0})
+      EXPECT_TRUE(drawnNear(picture, picture.devicePoint(centre + radial * radius))) << k << " at " << radius;
+    const QvGeVector3d between(std::cos((k + 0.5) * std::numbers::pi / 4), std::sin((k + 0.5) * std::numbers::pi / 4),
+                               0);
+    EXPECT_FALSE(drawnNear(picture, picture.devicePoint(centre + between * 3.5))) << k;
+  }
 }

@@ -116,7 +116,7 @@ TEST_F(AcisRendererTest, ModeBitsPickOneModeOrNothing)
       {8, true, 36}, // face loops
       {10, true, 36}, // face loops win over edges
       {6, true, 0}, // the shaded mesh wins and draws nothing yet
-      {3, true, 0}, // iso-lines win and draw nothing yet
+      {3, true, 0}, // iso-lines win; planes have none
   };
   for (const Case& c : cases) {
     EXPECT_EQ(drawn(solid, c.mode), c.answer) << c.mode;
