@@ -102,30 +102,11 @@ public:
   }
 };
 
-class QvGiBaseVectorizer::ViewportGeometryPort final : public GeometryForwarder<QvGiViewportGeometry>
+class QvGiBaseVectorizer::ViewportGeometryPort final
+    : public QvGiViewportGeometryForwarder<QvGiViewportGeometry, QvGiBaseVectorizer>
 {
 public:
-  using GeometryForwarder::GeometryForwarder;
-  void viewPolylineA(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolylineA(count, points); }
-  void viewPolygonA(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolygonA(count, points); }
-  void viewPolylineB(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolylineB(count, points); }
-  void viewPolygonB(std::int32_t count, const QvGePoint3d* points) override { m_target.viewPolygonB(count, points); }
-  void viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
-                       std::uint32_t transparency, double brightness, double contrast, double fade) override
-  {
-    m_target.viewRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast, fade);
-  }
-  void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override
-  {
-    m_target.viewMetafile(origin, u, v, metafile, firstFlag, secondFlag);
-  }
-  void viewOwnerDraw(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
-                     const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override
-  {
-    m_target.viewOwnerDraw(origin, u, v, drawable, dcAligned, clippingAllowed);
-  }
+  using QvGiViewportGeometryForwarder::QvGiViewportGeometryForwarder;
 };
 
 // The viewport draw of the vectorizer: the common answers are the vectorizer's, the

@@ -86,3 +86,45 @@ public:
 protected:
   Target& m_target;
 };
+
+// The same for viewport geometry: the eye, device, image, metafile and self-drawn calls
+// pass on too.
+template <class Interface, class Target>
+class QvGiViewportGeometryForwarder : public QvGiGeometryForwarder<Interface, Target>
+{
+public:
+  using QvGiGeometryForwarder<Interface, Target>::QvGiGeometryForwarder;
+  void viewPolylineA(std::int32_t count, const QvGePoint3d* points) override
+  {
+    this->m_target.viewPolylineA(count, points);
+  }
+  void viewPolygonA(std::int32_t count, const QvGePoint3d* points) override
+  {
+    this->m_target.viewPolygonA(count, points);
+  }
+  void viewPolylineB(std::int32_t count, const QvGePoint3d* points) override
+  {
+    this->m_target.viewPolylineB(count, points);
+  }
+  void viewPolygonB(std::int32_t count, const QvGePoint3d* points) override
+  {
+    this->m_target.viewPolygonB(count, points);
+  }
+  void viewRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                       const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,
+                       std::uint32_t transparency, double brightness, double contrast, double fade) override
+  {
+    this->m_target.viewRasterImage(origin, u, v, image, boundary, boundaryCount, transparency, brightness, contrast,
+                                   fade);
+  }
+  void viewMetafile(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                    const QvGiMetafile& metafile, bool firstFlag, bool secondFlag) override
+  {
+    this->m_target.viewMetafile(origin, u, v, metafile, firstFlag, secondFlag);
+  }
+  void viewOwnerDraw(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
+                     const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override
+  {
+    this->m_target.viewOwnerDraw(origin, u, v, drawable, dcAligned, clippingAllowed);
+  }
+};

@@ -4,6 +4,7 @@
 #include "geometry/QvGeKind.h"
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiViewport.h"
 #include "solids/brep/QvBrTraverser.h"
 #include "solids/entities/QvWiresWorldGeometry.h"
 
@@ -99,6 +100,49 @@ void QvDbModelerGeometryImpl::drawIsolinesAndEdges(QvModelerGeometry& modeler, Q
   if (modeler.getTransformation(transformation))
     cache.matrix = transformation;
   modeler.drawInWorld(&worldDraw, kModelerDrawEdges);
+}
+
+void QvDbModelerGeometryImpl::drawSilhouettes(QvGiViewportDraw* viewportDraw)
+{
+  QvModelerGeometry* modeler = viewportDraw ? modelerGeometry() : nullptr;
+  const QvDbHeaderVariables* header = modeler ? headerOf(*viewportDraw) : nullptr;
+  if (!header || viewportDraw->regenKind() != kGiStandardDisplay || !header->DISPSILH)
+    return;
+  modeler->setFacetResolution(header->FACETRES);
+  const QvGiViewport* viewport = nullptr;
+  try {
+    viewport = &viewportDraw->viewport();
+  } catch (const QvError&) {
+    return; // drawn outside a device view
+  }
+  const std::int32_t index = viewport->viewportId();
+  if (index < 0)
+    return;
+  const QvGeVector3d direction = viewport->viewDirection();
+  const QvGeVector3d up = viewport->cameraUpVector();
+  const bool perspective = viewport->isPerspective();
+  const wrSilhouette* cached = silhouetteCache.findByViewport(index);
+  if (cached && cached->isSameView(direction, up, perspective) && (cached->validated || !wiresNeedRefresh())) {
+    wrSilhouette& entry = *silhouetteCache.findByViewport(index);
+    entry.validated = true;
+    PushedTransform placed(viewportDraw->geometryInterface(), entry.matrix);
+    drawWires(viewportDraw, entry.wires);
+    return;
+  }
+  // Record again: the outline reaches the screen and the wires at once.
+  silhouetteCache.markModified();
+  wrSilhouette& entry = silhouetteCache.entryFor(index);
+  entry.validated = true;
+  entry.wires.clear();
+  entry.cameraLocation = viewport->cameraLocation();
+  entry.cameraTarget = viewport->cameraTarget();
+  entry.upVector = up;
+  entry.perspective = perspective;
+  QvGeMatrix4x4 transformation;
+  entry.matrix = modeler->getTransformation(transformation) ? transformation : QvGeMatrix4x4();
+  QvSilhouetteViewportDraw recorder(*viewportDraw, entry.wires);
+  modeler->drawCachedMesh(&recorder);
+  entry.wires.shrink_to_fit();
 }
 
 bool QvDbModelerGeometryImpl::drawFaceEdges(QvGiWorldDraw* worldDraw)

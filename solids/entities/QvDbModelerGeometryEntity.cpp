@@ -89,6 +89,12 @@ bool QvDbModelerGeometryEntity::drawInWorld(QvGiWorldDraw* worldDraw) const
   return modelerImpl()->drawInWorld(worldDraw);
 }
 
+void QvDbModelerGeometryEntity::drawInViewport(QvGiViewportDraw* viewportDraw) const
+{
+  requireReadAccess();
+  modelerImpl()->drawSilhouettes(viewportDraw);
+}
+
 int QvDbModelerGeometryEntity::transformInPlace(const QvGeMatrix4x4& matrix)
 {
   requireWriteAccess();

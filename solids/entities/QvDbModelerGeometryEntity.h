@@ -24,6 +24,8 @@ public:
   void writeDxfData(QvDbDxfFiler* filer) const override;
 
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The silhouettes of the viewport's view.
+  void drawInViewport(QvGiViewportDraw* viewportDraw) const override;
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;
   // The entity's colour setters recolour the caches instead of dropping them.

@@ -418,6 +418,7 @@ void QvDbModelerGeometryImpl::writeDwgFields(QvDbDwgFiler* filer)
   if (skipsModelerData(filer))
     return;
   const bool written = writeAcisBlock(filer, geometry.get(), standardSave);
+  silhouetteCache.prepareForSave(filer->database());
   const bool hasWires = !wiresCache.wires.empty();
   const bool wireframe = pointPresent || (written && (hasWires || !silhouetteCache.silhouettes.empty()));
   filer->writeBool(wireframe);

@@ -1,8 +1,14 @@
 #include "solids/entities/QvDbModelerGeometryImpl.h"
 
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbCurve.h"
+#include "entities/QvDbViewport.h"
 #include "geometry/QvGePlane.h"
 #include "solids/entities/QvModelerDataFiling.h"
+#include "views/QvDbLayout.h"
+
+#include <algorithm>
 
 wrWire::wrWire(const wrWire& other)
     : type(other.type)
@@ -19,6 +25,72 @@ wrWire& wrWire::operator=(const wrWire& other)
   if (this != &other)
     *this = wrWire(other);
   return *this;
+}
+
+bool wrSilhouette::isSameView(const QvGeVector3d& direction, const QvGeVector3d& up, bool perspectiveView) const
+{
+  return perspective == perspectiveView &&
+         (cameraLocation - cameraTarget).unitCopy().isEqualWithin(direction.unitCopy()) &&
+         upVector.unitCopy().isEqualWithin(up.unitCopy());
+}
+
+wrSilhouette* wrSilhouetteCache::findByViewport(std::int32_t viewportIndex)
+{
+  const auto found = std::find_if(silhouettes.begin(), silhouettes.end(), [viewportIndex](const wrSilhouette& entry) {
+    return entry.viewportIndex == viewportIndex;
+  });
+  return found != silhouettes.end() ? &*found : nullptr;
+}
+
+wrSilhouette& wrSilhouetteCache::entryFor(std::int32_t viewportIndex)
+{
+  if (wrSilhouette* found = findByViewport(viewportIndex))
+    return *found;
+  if (silhouettes.size() >= kMaxEntries)
+    silhouettes.erase(silhouettes.begin(), silhouettes.end() - (kMaxEntries - 1));
+  wrSilhouette& entry = silhouettes.emplace_back();
+  entry.viewportIndex = viewportIndex;
+  return entry;
+}
+
+namespace {
+
+// How many viewports a silhouette's index counts among; -1 when that cannot be told.
+std::int32_t viewportCount(QvDbDatabase& database)
+{
+  try {
+    if (database.databaseImpl()->header().TILEMODE) {
+      const QvSmartPtr<QvDbSymbolTable> table =
+          QvDbSymbolTable::cast(database.viewportTableId().openObjectOrThrow(kForRead).get());
+      return table ? std::int32_t(table->recordIds().length()) : -1;
+    }
+    const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(database.currentLayoutId().openObjectOrThrow(kForRead).get());
+    if (!layout)
+      return -1;
+    std::int32_t count = 0;
+    const QvArray<QvDbObjectId>& viewports = layout->viewportIds();
+    for (std::uint32_t i = 0; i < viewports.length(); ++i) {
+      const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(viewports[i].openObjectOrThrow(kForRead).get());
+      count += viewport && viewport->isSwitchedOn();
+    }
+    return count;
+  } catch (const QvError&) {
+    return -1;
+  }
+}
+
+} // namespace
+
+void wrSilhouetteCache::prepareForSave(QvDbDatabase* database)
+{
+  if (unchangedSinceLoad || !database)
+    return;
+  const std::int32_t count = viewportCount(*database);
+  if (count < 0)
+    return;
+  std::erase_if(silhouettes, [count](const wrSilhouette& entry) {
+    return entry.viewportIndex < 0 || entry.viewportIndex >= count;
+  });
 }
 
 void wrWiresCache::reset(std::int32_t count)

@@ -9,12 +9,14 @@
 #include <memory>
 #include <vector>
 
+class QvDbDatabase;
 class QvDbDwgFiler;
 class QvDbDxfFiler;
 class QvDbEntity;
 class QvGeCurve3d;
 class QvGePlane;
 class QvGiCommonDraw;
+class QvGiViewportDraw;
 class QvGiWorldDraw;
 
 // The frame a cached wire was made in: its axes, its origin and a uniform scale.
@@ -69,9 +71,15 @@ struct wrWiresCache
   bool validated = false;
 };
 
-// The outline wires a solid keeps for one viewport's view.
+// The outline wires a solid keeps for one viewport's view. The viewport index is the
+// view's number on its device, counted from 0 as the index stored in DWG counts the
+// drawing's viewports.
 struct wrSilhouette
 {
+  // The stored camera looks along the direction with the up vector (both made unit
+  // vectors, within the global tolerance) and the projection.
+  bool isSameView(const QvGeVector3d& direction, const QvGeVector3d& up, bool perspective) const;
+
   std::int32_t viewportIndex = 0;
   QvGePoint3d cameraLocation;
   QvGePoint3d cameraTarget;
@@ -82,11 +90,29 @@ struct wrSilhouette
   bool validated = false;
 };
 
+// The silhouettes by viewport, in the order they were first recorded.
 struct wrSilhouetteCache
 {
-  void clear() { silhouettes.clear(); }
+  // The most silhouettes kept: a new viewport beyond them takes the oldest one's place.
+  static constexpr std::size_t kMaxEntries = 16;
+
+  void clear()
+  {
+    silhouettes.clear();
+    unchangedSinceLoad = true;
+  }
+  void markModified() { unchangedSinceLoad = false; }
+  // Null for none.
+  wrSilhouette* findByViewport(std::int32_t viewportIndex);
+  // The viewport's silhouette, appended when missing.
+  wrSilhouette& entryFor(std::int32_t viewportIndex);
+  // Before a DWG save: once silhouettes were recorded, those of viewports the drawing no
+  // longer has go (the viewport table's records in model space, the current layout's
+  // switched-on viewports in paper space).
+  void prepareForSave(QvDbDatabase* database);
 
   std::vector<wrSilhouette> silhouettes;
+  bool unchangedSinceLoad = true;
 };
 
 // The data of every entity that carries a modeler model (3D solid, region, body): its
@@ -129,6 +155,9 @@ public:
   // The edges of every face loop; true.
   bool drawFaceEdges(QvGiWorldDraw* worldDraw);
   void drawWires(QvGiCommonDraw* draw, const std::vector<wrWire>& wires);
+  // In standard display with DISPSILH on: the viewport's cached silhouette while it
+  // looks the same way, else one recorded from the modeler.
+  void drawSilhouettes(QvGiViewportDraw* viewportDraw);
   // True colours ask for the wires to be recorded on every standard display.
   bool wiresNeedRefresh();
   // The NURBS edges of the edges model, which type-4 wires index.

@@ -8,6 +8,8 @@ class QvDbRegion : public QvDbModelerGeometryEntity
   QV_DECLARE_DB_FACTORY(QvDbRegion);
 
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // A flat region has no silhouettes.
+  void drawInViewport(QvGiViewportDraw*) const override {}
   bool isPlanar() const override { return true; }
   // The plane of the region's face; else (0, 0, 1) with the failure.
   int getNormal(QvGeVector3d& normal) const;

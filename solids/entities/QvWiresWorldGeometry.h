@@ -6,15 +6,16 @@
 
 #include <vector>
 
-// A world draw over a real one that passes every call on and keeps the circles, arcs
-// and polylines drawn through it as wires, in the colour the traits hold; lightweight
-// polylines are dropped. Points are kept as given: the model transform is not applied.
-class QvWiresWorldGeometry final : public QvGiWorldDraw,
-                                   public QvGiGeometryForwarder<QvGiWorldGeometry, QvGiWorldGeometry>
+// A draw over a real one (world or viewport) that passes every call on and keeps the
+// circles, arcs and polylines drawn through it as wires, in the colour the traits hold;
+// lightweight polylines are dropped. Points are kept as given: the model transform is
+// not applied.
+template <class Draw, class Forwarder> class QvWiresRecorder : public Draw, public Forwarder
 {
 public:
-  QvWiresWorldGeometry(QvGiWorldDraw& wrapped, std::vector<wrWire>& wires)
-      : QvGiGeometryForwarder(wrapped.worldGeometry())
+  template <class Geometry>
+  QvWiresRecorder(Draw& wrapped, Geometry& target, std::vector<wrWire>& wires)
+      : Forwarder(target)
       , m_wrapped(wrapped)
       , m_wires(wires)
   {
@@ -26,8 +27,7 @@ public:
   bool abortRequested() const override { return m_wrapped.abortRequested(); }
   QvGiSubEntityTraits& traitsInterface() const override { return m_wrapped.traitsInterface(); }
   QvGiContext* drawContext() const override { return m_wrapped.drawContext(); }
-  QvGiGeometry& geometryInterface() const override { return const_cast<QvWiresWorldGeometry&>(*this); }
-  QvGiWorldGeometry& worldGeometry() const override { return const_cast<QvWiresWorldGeometry&>(*this); }
+  QvGiGeometry& geometryInterface() const override { return const_cast<QvWiresRecorder&>(*this); }
   bool draggingActive() const override { return m_wrapped.draggingActive(); }
   double deviationAt(std::int32_t kind, const QvGePoint3d& point) const override
   {
@@ -44,15 +44,49 @@ public:
   void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                     std::int32_t subentMarker) override;
   void drawLwPolyline(const QvGiPolyline&, std::uint32_t, std::uint32_t) override {}
-  void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override
-  {
-    m_target.reportExtents(minimum, maximum);
-  }
+
+protected:
+  Draw& m_wrapped;
 
 private:
   // A new wire of the type in the traits' colour, with its points.
   void record(std::uint8_t type, std::initializer_list<QvGePoint3d> points);
 
-  QvGiWorldDraw& m_wrapped;
   std::vector<wrWire>& m_wires;
+};
+
+// The recorder of a world draw: the iso-line wires.
+using QvWorldGeometryForwarder = QvGiGeometryForwarder<QvGiWorldGeometry, QvGiWorldGeometry>;
+using QvViewportGeometryForwarder = QvGiViewportGeometryForwarder<QvGiViewportGeometry, QvGiViewportGeometry>;
+
+class QvWiresWorldGeometry final : public QvWiresRecorder<QvGiWorldDraw, QvWorldGeometryForwarder>
+{
+public:
+  QvWiresWorldGeometry(QvGiWorldDraw& wrapped, std::vector<wrWire>& wires)
+      : QvWiresRecorder(wrapped, wrapped.worldGeometry(), wires)
+  {
+  }
+  QvGiWorldGeometry& worldGeometry() const override { return const_cast<QvWiresWorldGeometry&>(*this); }
+  void reportExtents(const QvGePoint3d& minimum, const QvGePoint3d& maximum) override
+  {
+    m_target.reportExtents(minimum, maximum);
+  }
+};
+
+// The recorder of a viewport draw: a silhouette's wires. Eye and device geometry, images
+// and metafiles pass on unrecorded.
+class QvSilhouetteViewportDraw final : public QvWiresRecorder<QvGiViewportDraw, QvViewportGeometryForwarder>
+{
+public:
+  QvSilhouetteViewportDraw(QvGiViewportDraw& wrapped, std::vector<wrWire>& wires)
+      : QvWiresRecorder(wrapped, wrapped.viewportGeometry(), wires)
+  {
+  }
+  QvGiViewport& viewport() const override { return m_wrapped.viewport(); }
+  QvGiViewportGeometry& viewportGeometry() const override { return const_cast<QvSilhouetteViewportDraw&>(*this); }
+  // Self-drawn objects have no place in a silhouette.
+  void viewOwnerDraw(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const QvGiSelfGdiDrawable&, bool,
+                     bool) override
+  {
+  }
 };

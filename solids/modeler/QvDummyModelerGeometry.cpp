@@ -232,9 +232,9 @@ bool QvModelerGeometryOnDemand::drawInWorld(QvGiWorldDraw* worldDraw, int modeBi
   return working().drawInWorld(worldDraw, modeBits);
 }
 
-bool QvModelerGeometryOnDemand::drawCachedMesh(QvGiWorldDraw* worldDraw)
+bool QvModelerGeometryOnDemand::drawCachedMesh(QvGiViewportDraw* viewportDraw)
 {
-  return working().drawCachedMesh(worldDraw);
+  return working().drawCachedMesh(viewportDraw);
 }
 
 bool QvModelerGeometryOnDemand::explodeToEntities(QvArray<QvRxObjectPtr>& pieces)

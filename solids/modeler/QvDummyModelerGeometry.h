@@ -22,7 +22,7 @@ class QvDummyModelerGeometry : public QvModelerGeometry
   bool getBrep(QvBrBrep& brep) override { return false; }
   bool setFacetResolution(double resolution) override { return false; }
   bool drawInWorld(QvGiWorldDraw* worldDraw, int modeBits) override { return true; }
-  bool drawCachedMesh(QvGiWorldDraw* worldDraw) override { return true; }
+  bool drawCachedMesh(QvGiViewportDraw* viewportDraw) override { return true; }
   bool explodeToEntities(QvArray<QvRxObjectPtr>& pieces) override { return false; }
   bool getTransformation(QvGeMatrix4x4& matrix) override { return false; }
   void transformBy(const QvGeMatrix4x4& matrix) override {}
@@ -71,7 +71,7 @@ class QvModelerGeometryOnDemand : public QvModelerGeometry
   bool getBrep(QvBrBrep& brep) override;
   bool setFacetResolution(double resolution) override;
   bool drawInWorld(QvGiWorldDraw* worldDraw, int modeBits) override;
-  bool drawCachedMesh(QvGiWorldDraw* worldDraw) override;
+  bool drawCachedMesh(QvGiViewportDraw* viewportDraw) override;
   bool explodeToEntities(QvArray<QvRxObjectPtr>& pieces) override;
   bool getTransformation(QvGeMatrix4x4& matrix) override;
   void transformBy(const QvGeMatrix4x4& matrix) override;

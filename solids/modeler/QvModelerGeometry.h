@@ -11,6 +11,7 @@ class QvGeMatrix4x4;
 class QvGePlane;
 class QvGePoint3d;
 class QvGeVector3d;
+class QvGiViewportDraw;
 class QvGiWorldDraw;
 class QvRxClass;
 class QvStreamBuf;
@@ -60,7 +61,8 @@ class QvModelerGeometry : public QvRxObject
   virtual bool getBrep(QvBrBrep& brep) = 0;
   virtual bool setFacetResolution(double resolution) = 0;
   virtual bool drawInWorld(QvGiWorldDraw* worldDraw, int modeBits) = 0;
-  virtual bool drawCachedMesh(QvGiWorldDraw* worldDraw) = 0;
+  // The silhouettes as seen in the viewport.
+  virtual bool drawCachedMesh(QvGiViewportDraw* viewportDraw) = 0;
   // Appends the entities the model falls into; false when it cannot be split.
   virtual bool explodeToEntities(QvArray<QvRxObjectPtr>& pieces) = 0;
   virtual bool getTransformation(QvGeMatrix4x4& matrix) = 0;

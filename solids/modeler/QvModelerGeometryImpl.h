@@ -45,7 +45,7 @@ class QvModelerGeometryImpl : public QvModelerGeometry
   // While FACETRES is enabled a resolution in [0.01, 10] sets the normal tolerance.
   bool setFacetResolution(double resolution) override;
   bool drawInWorld(QvGiWorldDraw* worldDraw, int modeBits) override;
-  bool drawCachedMesh(QvGiWorldDraw* worldDraw) override;
+  bool drawCachedMesh(QvGiViewportDraw* viewportDraw) override;
   bool explodeToEntities(QvArray<QvRxObjectPtr>& pieces) override;
   // The body's transformation; false without one.
   bool getTransformation(QvGeMatrix4x4& matrix) override;

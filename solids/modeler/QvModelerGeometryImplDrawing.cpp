@@ -19,27 +19,39 @@ bool QvModelerGeometryImpl::getBrep(QvBrBrep& brep)
   }
 }
 
+namespace {
+
+// Runs one drawing of the renderer over the brep for this call; false for an error.
+template <class Draw> bool drawWith(QvAcisRendererImpl& renderer, const QvBrBrep& brep, Draw draw)
+{
+  try {
+    renderer.setTessellationParams(&modelerTessellationParams());
+    renderer.setBrep(&brep);
+    renderer.enableCache();
+    const bool drawn = draw();
+    renderer.setBrep(nullptr);
+    return drawn;
+  } catch (const QvError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  renderer.setBrep(nullptr);
+  return false;
+}
+
+} // namespace
+
 bool QvModelerGeometryImpl::drawInWorld(QvGiWorldDraw* worldDraw, int modeBits)
 {
   QvBrBrep brep;
   if (!getBrep(brep))
     return true;
-  try {
-    m_renderer.setTessellationParams(&modelerTessellationParams());
-    m_renderer.setBrep(&brep);
-    m_renderer.enableCache();
-    const bool drawn = m_renderer.draw(worldDraw, std::uint32_t(modeBits));
-    m_renderer.setBrep(nullptr);
-    return drawn;
-  } catch (const QvError&) {
-  } catch (const std::bad_alloc&) {
-  }
-  m_renderer.setBrep(nullptr);
-  return false;
+  return drawWith(m_renderer, brep, [&] { return m_renderer.draw(worldDraw, std::uint32_t(modeBits)); });
 }
 
-bool QvModelerGeometryImpl::drawCachedMesh(QvGiWorldDraw*)
+bool QvModelerGeometryImpl::drawCachedMesh(QvGiViewportDraw* viewportDraw)
 {
-  // The silhouettes of the cached mesh come with the mesher.
-  return false;
+  QvBrBrep brep;
+  if (!viewportDraw || !getBrep(brep))
+    return false;
+  return drawWith(m_renderer, brep, [&] { return m_renderer.drawCached(viewportDraw); });
 }

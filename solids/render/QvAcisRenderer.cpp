@@ -4,6 +4,7 @@
 #include "solids/render/QvAcisEdgeDrawing.h"
 #include "solids/render/QvAcisFaceIsolines.h"
 #include "solids/render/QvAcisMeshRecords.h"
+#include "solids/render/QvAcisSilhouettes.h"
 
 QvAcisRendererImpl::QvAcisRendererImpl() = default;
 QvAcisRendererImpl::~QvAcisRendererImpl() = default;
@@ -49,10 +50,13 @@ bool QvAcisRendererImpl::draw(QvGiWorldDraw* worldDraw, std::uint32_t mode)
   return false;
 }
 
-bool QvAcisRendererImpl::drawCached(QvGiViewportDraw*)
+bool QvAcisRendererImpl::drawCached(QvGiViewportDraw* viewportDraw)
 {
-  // Silhouettes come from the mesh, which the mesher builds: until then there is none.
-  return false;
+  if (!viewportDraw || !m_brep || m_brep->isNull())
+    return false;
+  // Until meshes are cached, the outlines come from the faces' surfaces.
+  drawFaceSilhouettes(*m_brep, *viewportDraw);
+  return true;
 }
 
 void QvAcisRendererImpl::transformCache(const QvGeMatrix4x4& matrix)

@@ -37,7 +37,7 @@ public:
   virtual const QvModelerTessellationParams* tessellationParams() const = 0;
   // True when drawn or when there is nothing to draw; false for a mode of no known bit.
   virtual bool draw(QvGiWorldDraw* worldDraw, std::uint32_t mode) = 0;
-  // The silhouettes of the cached mesh; false without a mesh.
+  // The outlines of the body as seen in the viewport; false without a body.
   virtual bool drawCached(QvGiViewportDraw* viewportDraw) = 0;
   // The matrix applies after whatever transform the cached mesh has.
   virtual void transformCache(const QvGeMatrix4x4& matrix) = 0;

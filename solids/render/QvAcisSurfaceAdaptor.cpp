@@ -1,6 +1,7 @@
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeNurbCurve3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
@@ -114,6 +115,18 @@ void drawStraightSpan(const QvGeSurface& surface, bool constantU, double fixed, 
   drawLine(at(surface, constantU, fixed, from), at(surface, constantU, fixed, to), worldDraw);
 }
 
+// Sixteen points at equal parameter steps.
+void drawPolylineSpan(const QvGeSurface& surface, bool constantU, double fixed, double from, double to,
+                      QvGiWorldDraw& worldDraw)
+{
+  constexpr int kPoints = 16;
+  QvGePoint3d points[kPoints];
+  const double step = (to - from) / (kPoints - 1);
+  for (int k = 0; k < kPoints; ++k)
+    points[k] = at(surface, constantU, fixed, from + k * step);
+  geometryOf(worldDraw).drawPolyline(kPoints, points, nullptr, -1);
+}
+
 // The full circle of constant u on a cylinder or cone, about the surface's axis.
 void drawCentredCircle(const QvGeSurface& surface, double u, const QvGeVector3d& axis, QvGiWorldDraw& worldDraw)
 {
@@ -123,25 +136,37 @@ void drawCentredCircle(const QvGeSurface& surface, double u, const QvGeVector3d&
   geometryOf(worldDraw).drawCircle(centre, 0.5 * (p1 - p0).norm(), axis);
 }
 
-// The row of parameter points standing for an apex or pole: from one end of the
-// angle range to the other at the ends and in steps of t between, closed by a copy
-// of its first point. Without a usable step only the ends are given.
-void appendPoleRow(double ua, bool descending, double t, QvGePoint2dArray& out)
+// The row of parameter points standing for an apex or pole along one side of the
+// parameter rectangle, lo to hi or back: the ends, 0.1 t inside each end and steps of t
+// between. Without a usable step only the ends are given. point makes the parameter
+// point of a value along the side.
+template <class Point>
+void appendPoleRow(double lo, double hi, bool descending, double t, Point point, QvGePoint2dArray& out)
 {
-  const bool stepped = std::isfinite(t) && t > 0.0 && t < 2.0 * kPi / 1.1;
+  const double width = hi - lo;
+  const bool stepped = std::isfinite(t) && t > 0.0 && t < width / 1.1;
   const double sign = descending ? -1.0 : 1.0;
-  const double start = descending ? kPi : -kPi;
-  const std::uint32_t first = out.length();
-  out.append(QvGePoint2d(ua, start));
+  const double start = descending ? hi : lo;
+  const double end = descending ? lo : hi;
+  out.append(point(start));
   if (stepped) {
-    out.append(QvGePoint2d(ua, start + sign * 0.1 * t));
+    out.append(point(start + sign * 0.1 * t));
     // Inner values start + k t while they stay short of the far end by 0.1 t.
-    const double steps = std::max(1.0, std::ceil((2.0 * kPi - 0.1 * t) / t) - 1.0);
+    const double steps = std::max(1.0, std::ceil((width - 0.1 * t) / t) - 1.0);
     for (double k = 1.0; k <= steps; k += 1.0)
-      out.append(QvGePoint2d(ua, start + sign * k * t));
-    out.append(QvGePoint2d(ua, -start - sign * 0.1 * t));
+      out.append(point(start + sign * k * t));
+    out.append(point(end - sign * 0.1 * t));
   }
-  out.append(QvGePoint2d(ua, -start));
+  out.append(point(end));
+}
+
+// The pole row of an apex or tube pole at u = ua over the whole turn in v, closed by a
+// copy of its first point.
+void appendTurnRow(double ua, bool descending, double t, QvGePoint2dArray& out)
+{
+  const std::uint32_t first = out.length();
+  appendPoleRow(
+      -kPi, kPi, descending, t, [ua](double v) { return QvGePoint2d(ua, v); }, out);
   out.append(QvGePoint2d(out[first]));
 }
 
@@ -174,11 +199,11 @@ void wrSurfaceImpl::computeMaxSteps()
   QvGeParamRange uRange;
   QvGeParamRange vRange;
   surface.getParamRanges(uRange, vRange);
+  // A direction that does not close, or has no seam jump, has no step limit.
   const auto closedStep = [](bool closed, const QvGeParamRange& range, double jump) {
-    if (!closed)
+    if (!closed || !range.isBounded() || !std::isfinite(jump))
       return kHuge;
-    const double width = range.isBounded() ? range.upper - range.lower : -1.0;
-    return (width - jump) * 0.9;
+    return (range.upper - range.lower - jump) * 0.9;
   };
   m_maxStepU = closedStep(surface.wrapsAlongU(), uRange, uSeamJump());
   m_maxStepV = closedStep(surface.wrapsAlongV(), vRange, vSeamJump());
@@ -246,6 +271,16 @@ bool wrSurfaceImpl::isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const
     grid.stepV = (box[1].y - box[0].y) / countV;
   }
   return false;
+}
+
+void wrSurfaceImpl::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawPolylineSpan(geSurface(), false, v, from, to, worldDraw);
+}
+
+void wrSurfaceImpl::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawPolylineSpan(geSurface(), true, u, from, to, worldDraw);
 }
 
 wrSurfaceDomain::wrSurfaceDomain(wrSurface& adaptor)
@@ -320,6 +355,8 @@ template class wrCountedSurface<QvGeSphere>;
 template class wrCountedSurface<QvGeCylinder>;
 template class wrCountedSurface<QvGeCone>;
 template class wrCountedSurface<QvGeTorus>;
+template class wrCountedSurface<QvGeEllipCylinder>;
+template class wrCountedSurface<QvGeEllipCone>;
 
 // Sphere
 
@@ -404,6 +441,8 @@ void wrRuledSurface<T>::drawIsolineAtU(double u, double from, double to, QvGiWor
 
 template class wrRuledSurface<QvGeCylinder>;
 template class wrRuledSurface<QvGeCone>;
+template class wrRuledSurface<QvGeEllipCylinder>;
+template class wrRuledSurface<QvGeEllipCone>;
 
 void wrCylinder::stepBounds(double& stepU, double& stepV) const
 {
@@ -413,14 +452,30 @@ void wrCylinder::stepBounds(double& stepU, double& stepV) const
   stepV = boundOrZero(std::min(angleBound(tessellation), chordAngle(length, radius)));
 }
 
-// Cone
+// Cones
 
-bool wrCone::isSingularSide(std::int32_t mask)
+namespace {
+
+// How far below the origin along the axis the apex lies.
+double apexDistance(const QvGeCone& cone)
 {
-  if (m_singularSides == -1) {
-    const QvGeCone& cone = surface();
-    const double d = cone.baseRadius() * cone.cosine() / cone.sine();
-    m_singularSides = 0;
+  return cone.baseRadius() * cone.cosine() / cone.sine();
+}
+
+double apexDistance(const QvGeEllipCone& cone)
+{
+  return std::fabs(cone.cosine()) * cone.majorRadius() / cone.sine();
+}
+
+} // namespace
+
+template <class T> bool wrApexSurface<T>::isSingularSide(std::int32_t mask)
+{
+  std::int32_t& sides = this->m_singularSides;
+  if (sides == -1) {
+    const T& cone = this->surface();
+    const double d = apexDistance(cone);
+    sides = 0;
     // A cone of zero half-angle sine has its apex at infinity.
     if (std::isfinite(d)) {
       const QvGePoint3d apex = cone.origin() - d * cone.axisOfSymmetry();
@@ -428,22 +483,25 @@ bool wrCone::isSingularSide(std::int32_t mask)
       QvGeParamRange uRange;
       QvGeParamRange vRange;
       cone.getParamRanges(uRange, vRange);
-      m_singularSides = std::fabs(ua - uRange.lower) <= 1e-10   ? kSideULow
-                        : std::fabs(ua - uRange.upper) <= 1e-10 ? kSideUHigh
-                                                                : 0;
+      sides = std::fabs(ua - uRange.lower) <= 1e-10   ? kSideULow
+              : std::fabs(ua - uRange.upper) <= 1e-10 ? kSideUHigh
+                                                      : 0;
     }
   }
-  return (mask & m_singularSides) != 0;
+  return (mask & sides) != 0;
 }
 
-void wrCone::poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out)
+template <class T> void wrApexSurface<T>::poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out)
 {
   if (!out)
     return;
-  const QvGePoint2d uv = surface().paramAtPoint(point);
-  const bool descending = (std::asin(surface().sine()) >= 0.0) != faceForward;
-  appendPoleRow(uv.x, descending, maxStepV(false), *out);
+  const QvGePoint2d uv = this->surface().paramAtPoint(point);
+  const bool descending = (std::asin(this->surface().sine()) >= 0.0) != this->faceForward;
+  appendTurnRow(uv.x, descending, this->maxStepV(false), *out);
 }
+
+template class wrApexSurface<QvGeCone>;
+template class wrApexSurface<QvGeEllipCone>;
 
 void wrCone::stepBounds(double& stepU, double& stepV) const
 {
@@ -451,6 +509,34 @@ void wrCone::stepBounds(double& stepU, double& stepV) const
   const double radius = surface().baseRadius();
   stepU = boundOrZero(lengthStep(length, radius * surface().cosine()));
   stepV = boundOrZero(std::min(angleBound(tessellation), chordAngle(length, radius)));
+}
+
+// Elliptical cylinder and cone
+
+void wrEllipCylinder::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  wrSurfaceImpl::drawIsolineAtU(u, from, to, worldDraw);
+}
+
+void wrEllipCylinder::stepBounds(double& stepU, double& stepV) const
+{
+  const double length = edgeLengthOf(tessellation);
+  const double ratio = surface().minorRadius() / std::fabs(surface().majorRadius());
+  stepU = boundOrZero(lengthStep(length, ratio));
+  stepV = boundOrZero(std::min(angleBound(tessellation), chordAngle(length, ratio)));
+}
+
+void wrEllipCone::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  wrSurfaceImpl::drawIsolineAtU(u, from, to, worldDraw);
+}
+
+void wrEllipCone::stepBounds(double& stepU, double& stepV) const
+{
+  const double length = edgeLengthOf(tessellation);
+  const double ratio = surface().minorRadius() / surface().majorRadius();
+  stepU = boundOrZero(lengthStep(length, ratio * surface().cosine()));
+  stepV = boundOrZero(std::min(angleBound(tessellation), chordAngle(length, ratio)));
 }
 
 // Torus
@@ -493,7 +579,7 @@ void wrTorus::poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out)
   if (!out)
     return;
   const QvGePoint2d uv = surface().paramAtPoint(point);
-  appendPoleRow(uv.x, uv.x >= 0.0, maxStepV(false), *out);
+  appendTurnRow(uv.x, uv.x >= 0.0, maxStepV(false), *out);
 }
 
 void wrTorus::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
@@ -536,4 +622,212 @@ void wrTorus::stepBounds(double& stepU, double& stepV) const
   const double minor = torus.hasFlippedNormal() ? -torus.minorRadius() : torus.minorRadius();
   stepU = boundOrZero(std::min(angle, chordAngle(length, minor)));
   stepV = boundOrZero(std::min(angle, chordAngle(length, torus.majorRadius() + minor)));
+}
+
+// NURBS
+
+namespace {
+
+// Three quarters of a closed direction's period; no limit for an open or unbounded one.
+double nurbsSeamJump(bool closed, const QvGeParamRange& range)
+{
+  return closed && range.isBounded() ? 0.75 * (range.upper - range.lower) : kHuge;
+}
+
+std::int32_t poleSides(std::uint32_t flags, std::int32_t lowSide, std::int32_t highSide)
+{
+  if (flags & QvGeNurbSurface::kNoDegenerateBoundary)
+    return 0;
+  const bool both = (flags & QvGeNurbSurface::kBothCollapse) != 0;
+  return (both || (flags & QvGeNurbSurface::kStartCollapses) ? lowSide : 0) |
+         (both || (flags & QvGeNurbSurface::kEndCollapses) ? highSide : 0);
+}
+
+QvGeKnotSequence knotsOf(const QvGeNurbSurface& surface, bool alongU)
+{
+  QvGeKnotSequence knots;
+  if (alongU)
+    surface.getUKnots(knots);
+  else
+    surface.getVKnots(knots);
+  return knots;
+}
+
+} // namespace
+
+wrNurbSurface::wrNurbSurface(std::unique_ptr<QvGeNurbSurface> surface)
+    : wrGeSurfaceImpl(std::move(surface))
+{
+  QvGeParamRange uRange;
+  QvGeParamRange vRange;
+  m_surface->getParamRanges(uRange, vRange);
+  m_uSeamJump = nurbsSeamJump(m_surface->wrapsAlongU(), uRange);
+  m_vSeamJump = nurbsSeamJump(m_surface->wrapsAlongV(), vRange);
+}
+
+bool wrNurbSurface::isSingularSide(std::int32_t mask)
+{
+  if (m_singularSides == -1)
+    m_singularSides = poleSides(surface().propertiesU(), kSideULow, kSideUHigh) |
+                      poleSides(surface().propertiesV(), kSideVLow, kSideVHigh);
+  return (mask & m_singularSides) != 0;
+}
+
+bool wrNurbSurface::noIsolinesU() const
+{
+  return surface().numControlPointsU() == 2;
+}
+
+bool wrNurbSurface::noIsolinesV() const
+{
+  return surface().numControlPointsV() == 2;
+}
+
+void wrNurbSurface::setIsolineCount(std::int32_t count)
+{
+  m_isolineCount = std::clamp(count, 0, kMaxIsolinesPerDirection);
+}
+
+void wrNurbSurface::poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out)
+{
+  if (!out)
+    return;
+  QvGeParamRange uRange;
+  QvGeParamRange vRange;
+  surface().getParamRanges(uRange, vRange);
+  const QvGePoint2d p = surface().paramAtPoint(point);
+  if (!std::isfinite(p.x) || !std::isfinite(p.y))
+    return;
+  // A row along each pole side the point lies on: a u side runs in v, a v side in u; a
+  // forward face goes counter-clockwise round the parameter rectangle.
+  const auto sideRow = [&](bool uSide) {
+    const QvGeParamRange& across = uSide ? uRange : vRange;
+    const QvGeParamRange& along = uSide ? vRange : uRange;
+    const double at = uSide ? p.x : p.y;
+    const bool atHi = std::fabs(at - across.upper) <= 1e-10;
+    const bool atLo = std::fabs(at - across.lower) <= 1e-10;
+    if (!atHi && !atLo)
+      return;
+    const double pole = atHi ? across.upper : across.lower;
+    const bool descending = faceForward == uSide ? atLo : atHi;
+    appendPoleRow(along.lower, along.upper, descending, uSide ? maxStepV(false) : maxStepU(false),
+                  [&](double t) { return uSide ? QvGePoint2d(pole, t) : QvGePoint2d(t, pole); }, *out);
+  };
+  if (isSingularSide(kSideUHigh | kSideULow))
+    sideRow(true);
+  if (isSingularSide(kSideVHigh | kSideVLow))
+    sideRow(false);
+}
+
+void wrNurbSurface::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawIsoline(false, v, from, to, worldDraw);
+}
+
+void wrNurbSurface::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  drawIsoline(true, u, from, to, worldDraw);
+}
+
+void wrNurbSurface::drawIsoline(bool constantU, double at, double from, double to, QvGiWorldDraw& worldDraw) const
+{
+  const QvGeKnotSequence knots = knotsOf(surface(), constantU);
+  if (knots.isEmpty() || !std::isfinite(at))
+    return;
+  const double first = knots[0];
+  const double last = knots[knots.length() - 1];
+  if (at > last && at - last <= 1e-10)
+    at = last;
+  else if (at < first && first - at <= 1e-10)
+    at = first;
+  else if (at < first || at > last)
+    return;
+  QvGeNurbCurve3d curve;
+  if (constantU)
+    surface().isoCurveAtU(at, curve);
+  else
+    surface().isoCurveAtV(at, curve);
+  if (curve.controlPointCount() == 0)
+    return;
+  QvGiGeometry& geometry = geometryOf(worldDraw);
+  const double tolerance = worldDraw.deviationAt(1, curve.controlPoint(0)) / geometry.modelToWorldMatrix().axisScale();
+  QvGePoint3dArray points;
+  curve.samplePointsBetween(from, to, std::isfinite(tolerance) && tolerance > 0.0 ? tolerance : 0.0, points, nullptr);
+  if (points.length() > 1)
+    geometry.drawPolyline(std::int32_t(points.length()), points.dataOrNull(), nullptr, -1);
+}
+
+std::uint16_t wrNurbSurface::spanParts() const
+{
+  return tessellation ? std::uint16_t(tessellation->nurbSurfaceParam) : 2;
+}
+
+double wrNurbSurface::knotStep(bool alongU) const
+{
+  if (std::fabs(m_knotStepU + 1.0) <= 1e-10 || std::fabs(m_knotStepV + 1.0) <= 1e-10) {
+    const auto stepOf = [this](bool u) {
+      QvGeDoubleArray distinct;
+      knotsOf(surface(), u).getDistinctKnots(distinct);
+      const std::uint32_t m = distinct.length();
+      return m != 0 ? 0.3 * (distinct[m - 1] - distinct[0]) / m : 0.0;
+    };
+    m_knotStepU = stepOf(true);
+    m_knotStepV = stepOf(false);
+  }
+  return alongU ? m_knotStepU : m_knotStepV;
+}
+
+double wrNurbSurface::mergedKnots(const QvGeKnotSequence& knots, QvGeDoubleArray& out, double threshold)
+{
+  // A knot sequence does not decrease, so its distinct knots come in ascending order.
+  knots.getDistinctKnots(out);
+  double result = kHuge;
+  // Each pass either removes a knot or moves on: at most twice the count of passes.
+  std::uint32_t i = 0;
+  while (i + 1 < out.length()) {
+    const double d = out[i + 1] - out[i];
+    if (i == 0)
+      result = d;
+    if (d < threshold) {
+      out.removeAt(i == 0 ? 1 : i + 2 == out.length() ? i : i + 1);
+      continue;
+    }
+    result = std::min(result, d);
+    ++i;
+  }
+  return result;
+}
+
+void wrNurbSurface::stepBounds(double& stepU, double& stepV) const
+{
+  const double parts = double(spanParts()) + 1.0;
+  QvGeDoubleArray merged;
+  stepU = boundOrZero(mergedKnots(knotsOf(surface(), true), merged, knotStep(true)) / parts);
+  stepV = boundOrZero(mergedKnots(knotsOf(surface(), false), merged, knotStep(false)) / parts);
+}
+
+QvGeDoubleArray wrNurbSurface::gridPositions(bool alongU, double lo, double hi) const
+{
+  QvGeDoubleArray merged;
+  mergedKnots(knotsOf(surface(), alongU), merged, knotStep(alongU));
+  QvGeDoubleArray positions;
+  const std::uint16_t between = spanParts();
+  for (std::uint32_t j = 0; j < merged.length(); ++j) {
+    positions.append(merged[j]);
+    if (j + 1 == merged.length())
+      break;
+    const double step = (merged[j + 1] - merged[j]) / (between + 1.0);
+    for (std::uint16_t k = 1; k <= between; ++k)
+      positions.append(merged[j] + k * step);
+  }
+  std::uint32_t first = 0;
+  std::uint32_t end = positions.length();
+  while (first < end && positions[first] <= lo + 1e-4)
+    ++first;
+  while (end > first && positions[end - 1] >= hi - 1e-4)
+    --end;
+  QvGeDoubleArray inside;
+  for (std::uint32_t j = first; j < end; ++j)
+    inside.append(positions[j]);
+  return inside;
 }

@@ -2,6 +2,7 @@
 #include "geometry/QvGeArrays.h"
 #include "geometry/QvGeCone.h"
 #include "geometry/QvGeCylinder.h"
+#include "geometry/QvGeNurbSurface.h"
 #include "geometry/QvGePlane.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
@@ -49,7 +50,8 @@ public:
   // The mesh grid; true without writing it when the face box is needed and missing.
   virtual bool meshGrid(const QvGePoint2d* box, wrParamGrid& grid) = 0;
   // The largest difference between neighbouring boundary parameters that is not a
-  // crossing of the seam; infinite when the direction does not close.
+  // crossing of the seam; infinite (no limit) when the direction does not close or has
+  // no bounded period.
   virtual double uSeamJump() const = 0;
   virtual double vSeamJump() const = 0;
   // The largest parameter step; with shrink a little less.
@@ -93,6 +95,9 @@ public:
   bool noIsolinesU() const override { return isolineCountU() == 0; }
   bool noIsolinesV() const override { return isolineCountV() == 0; }
   void poleParamPoints(const QvGePoint3d&, QvGePoint2dArray*) override {}
+  // A 16-point polyline at equal parameter steps.
+  void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   // The face box divided into the counts of each direction.
   bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const override;
 
@@ -206,12 +211,39 @@ public:
   void stepBounds(double& stepU, double& stepV) const override;
 };
 
-class wrCone : public wrRuledSurface<QvGeCone>
+// Cones, circular or elliptical: the apex is a singular side, stood for by a row of
+// parameter points.
+template <class T> class wrApexSurface : public wrRuledSurface<T>
+{
+public:
+  using wrRuledSurface<T>::wrRuledSurface;
+  bool isSingularSide(std::int32_t mask) override;
+  void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) override;
+};
+
+class wrCone : public wrApexSurface<QvGeCone>
+{
+public:
+  using wrApexSurface::wrApexSurface;
+  void stepBounds(double& stepU, double& stepV) const override;
+};
+
+// The elliptical kinds take the ratio of their radii where the circular ones take the
+// radius, and draw their lines of constant u as polylines.
+class wrEllipCylinder : public wrRuledSurface<QvGeEllipCylinder>
 {
 public:
   using wrRuledSurface::wrRuledSurface;
-  bool isSingularSide(std::int32_t mask) override;
-  void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) override;
+  bool isSingularSide(std::int32_t) override { return false; }
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void stepBounds(double& stepU, double& stepV) const override;
+};
+
+class wrEllipCone : public wrApexSurface<QvGeEllipCone>
+{
+public:
+  using wrApexSurface::wrApexSurface;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void stepBounds(double& stepU, double& stepV) const override;
 };
 
@@ -228,4 +260,53 @@ public:
   void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void stepBounds(double& stepU, double& stepV) const override;
+};
+
+// NURBS faces work from their knots: steps and grid positions follow the knot spans
+// (short spans merged into their neighbours, each span cut into the NURBS parameter + 1
+// parts), iso-lines are the surface's iso-parameter curves sampled to the view's
+// deviation, poles come from the collapse flags, seams from each closed direction's
+// period.
+class wrNurbSurface : public wrGeSurfaceImpl<QvGeNurbSurface>
+{
+public:
+  explicit wrNurbSurface(std::unique_ptr<QvGeNurbSurface> surface);
+  bool isSingularSide(std::int32_t mask) override;
+  double uSeamJump() const override { return m_uSeamJump; }
+  double vSeamJump() const override { return m_vSeamJump; }
+  // A direction of two control points has no lines.
+  bool noIsolinesU() const override;
+  bool noIsolinesV() const override;
+  std::int32_t isolineCountU() const override { return m_isolineCount; }
+  std::int32_t isolineCountV() const override { return m_isolineCount; }
+  void setIsolineCount(std::int32_t count) override;
+  // Unclosed rows along the pole sides the point lies on.
+  void poleParamPoints(const QvGePoint3d& point, QvGePoint2dArray* out) override;
+  // Nothing when the fixed parameter lies beyond its knot range by more than 1e-10.
+  void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
+  void stepBounds(double& stepU, double& stepV) const override;
+
+  // 0.3 of the knot range over the number of distinct knots.
+  double knotStep(bool alongU) const;
+  // The positions of one direction's grid lines inside the face box side lo..hi: the
+  // merged knots with the NURBS parameter's count of values between each two, less
+  // those within 1e-4 of the box's sides.
+  QvGeDoubleArray gridPositions(bool alongU, double lo, double hi) const;
+  // The distinct knots, each span shorter than the threshold merged into a neighbour
+  // (both ends of the range stay); the smallest span measured on the way, infinity for
+  // fewer than two knots.
+  static double mergedKnots(const QvGeKnotSequence& knots, QvGeDoubleArray& out, double threshold);
+
+private:
+  // The NURBS parameter of the tessellation: the parts of a span less one.
+  std::uint16_t spanParts() const;
+  void drawIsoline(bool constantU, double at, double from, double to, QvGiWorldDraw& worldDraw) const;
+
+  mutable double m_knotStepU = -1.0;
+  mutable double m_knotStepV = -1.0;
+  std::int32_t m_isolineCount = 0;
+  std::int32_t m_singularSides = -1;
+  double m_uSeamJump = 0.0;
+  double m_vSeamJump = 0.0;
 };

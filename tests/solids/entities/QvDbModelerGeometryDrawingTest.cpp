@@ -8,6 +8,8 @@
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbRegion.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "graphics/gi/QvGiViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +20,50 @@
 
 namespace {
 
-// A vectorizer whose regeneration kind the test sets.
+// A viewport in parallel projection whose number and view direction the test sets.
+class SideViewport : public QvStaticRxObject<QvGiViewport>
+{
+public:
+  QvGeMatrix4x4 modelToEyeTransform() const override { return {}; }
+  QvGeMatrix4x4 eyeToModelTransform() const override { return {}; }
+  QvGeMatrix4x4 worldToEyeTransform() const override { return {}; }
+  QvGeMatrix4x4 eyeToWorldTransform() const override { return {}; }
+  bool isPerspective() const override { return false; }
+  bool applyPerspective(QvGePoint3d&) const override { return false; }
+  bool applyInversePerspective(QvGePoint3d&) const override { return false; }
+  void pixelsPerUnit(const QvGePoint3d&, double& x, double& y) const override { x = y = 1.0; }
+  QvGePoint3d cameraLocation() const override { return cameraTarget() + direction * 100.0; }
+  QvGePoint3d cameraTarget() const override { return {10, 10, 0}; }
+  QvGeVector3d cameraUpVector() const override { return {0, 0, 1}; }
+  QvGeVector3d viewDirection() const override { return direction; }
+  std::int32_t viewportId() const override { return id; }
+  std::int32_t windowId() const override { return 0; }
+  void eyeFieldCorners(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const override
+  {
+    lowerLeft = {-50, -50};
+    upperRight = {50, 50};
+  }
+  bool frontAndBackClipValues(bool& frontOn, bool& backOn, double&, double&) const override
+  {
+    frontOn = backOn = false;
+    return false;
+  }
+  double linetypeScaleMultiplier() const override { return 1.0; }
+  double twoPixelLength() const override { return 0.01; }
+  bool layerVisible(const QvDbObjectId&) const override { return true; }
+
+  std::int32_t id = 0;
+  QvGeVector3d direction{0, 1, 0};
+};
+
+// A vectorizer whose regeneration kind and viewport the test sets.
 class RegenVectorizer : public QvGiBaseVectorizer
 {
 public:
   int regenKind() const override { return regen; }
+  QvGiViewport* viewportInterface() const override { return viewport; }
   int regen = kGiStandardDisplay;
+  QvGiViewport* viewport = nullptr;
 };
 
 class ModelerDrawingTest
@@ -280,4 +320,94 @@ TEST_F(ModelerDrawingTest, RegionAtStandardDisplayDrawsItsFaceLoopsAndAnswersTru
   EXPECT_TRUE(drawIn(drawing.get(), region.get(), kGiStandardDisplay));
   EXPECT_GT(sink.size(), 0u);
   EXPECT_EQ(sink.size(), std::size_t(coedgesOf(region.get())));
+}
+
+// Seen from the side, the cone's outline is the two generators through the ends of its
+// base; each viewport keeps its own, replayed while its view stays, and the cache
+// keeps only viewports the drawing has.
+TEST_F(ModelerDrawingTest, ConeSilhouettesAreCachedPerViewport)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(sampleFile("2000/Cone.dwg").string());
+  ASSERT_TRUE(drawing);
+  const QvSmartPtr<QvDb3dSolid> cone = firstOf<QvDb3dSolid>(drawing.get());
+  ASSERT_TRUE(cone);
+  QvDbHeaderVariables& header = drawing->databaseImpl()->header();
+  header.DISPSILH = true;
+  SideViewport viewport;
+  vectorizer.viewport = &viewport;
+  wrSilhouetteCache& cache = dataOf(cone.get()).silhouetteCache;
+  cache.clear();
+  const QvGePoint3d apex(10, 10, 15);
+  const auto outline = [&](std::int32_t id, const QvGeVector3d& direction, int regen = kGiStandardDisplay) {
+    viewport.id = id;
+    viewport.direction = direction;
+    drawIn(drawing.get(), cone.get(), regen);
+    sink.clear();
+    cone->drawInViewport(&vectorizer.viewportDraw());
+    std::set<std::pair<long, long>> bases;
+    for (const RecordedPrimitive& line : sink.primitives()) {
+      EXPECT_EQ(line.kind, RecordedPrimitive::Polyline);
+      EXPECT_EQ(line.points.size(), 2u);
+      // From the base to the apex, whichever way the generator's parameter runs.
+      const bool apexLast = line.points.back().coincides(apex, QvGeTolerance(1e-9, 1e-9));
+      const QvGePoint3d& base = apexLast ? line.points.front() : line.points.back();
+      EXPECT_NEAR(base.z, 0.0, 1e-9);
+      EXPECT_TRUE((apexLast ? line.points.back() : line.points.front()).coincides(apex, QvGeTolerance(1e-9, 1e-9)));
+      bases.emplace(std::lround(base.x * 1e6), std::lround(base.y * 1e6));
+    }
+    return bases;
+  };
+  using Bases = std::set<std::pair<long, long>>;
+  const Bases alongY = {{5000000, 10000000}, {15000000, 10000000}};
+  const Bases alongX = {{10000000, 5000000}, {10000000, 15000000}};
+
+  EXPECT_EQ(outline(0, {0, 1, 0}), alongY);
+  ASSERT_EQ(cache.silhouettes.size(), 1u);
+  EXPECT_EQ(cache.silhouettes[0].wires.size(), 2u);
+  EXPECT_TRUE(cache.silhouettes[0].validated);
+  EXPECT_FALSE(cache.unchangedSinceLoad);
+  // The same view replays the cached wires: one taken away stays away.
+  cache.silhouettes[0].wires.pop_back();
+  EXPECT_EQ(outline(0, {0, 1, 0}).size(), 1u);
+  // Another viewport gets its own; turning the first re-records it in its place.
+  EXPECT_EQ(outline(1, {1, 0, 0}), alongX);
+  EXPECT_EQ(outline(0, {-1, 0, 0}), alongX);
+  ASSERT_EQ(cache.silhouettes.size(), 2u);
+  EXPECT_EQ(cache.silhouettes[0].viewportIndex, 0);
+  EXPECT_EQ(cache.silhouettes[0].wires.size(), 2u);
+  // Looking down the axis the outline is the base circle, an edge: no silhouette.
+  EXPECT_TRUE(outline(2, {0, 0, 1}).empty());
+
+  // Nothing without DISPSILH, outside standard display or outside a device view.
+  header.DISPSILH = false;
+  EXPECT_TRUE(outline(0, {0, 1, 0}).empty());
+  header.DISPSILH = true;
+  EXPECT_TRUE(outline(0, {0, 1, 0}, kGiHideOrShadeCommand).empty());
+  vectorizer.viewport = nullptr;
+  EXPECT_TRUE(outline(0, {0, 1, 0}).empty());
+  vectorizer.viewport = &viewport;
+
+  // Views made and closed one after another never grow the cache past its bound.
+  for (std::int32_t id = 0; id < 40; ++id)
+    outline(id, {0, 1, 0});
+  EXPECT_EQ(cache.silhouettes.size(), wrSilhouetteCache::kMaxEntries);
+  EXPECT_EQ(cache.silhouettes.back().viewportIndex, 39);
+
+  // A save keeps the silhouettes of the drawing's viewports and drops the others; a
+  // cache unchanged since it was read is written as it is.
+  const QvSmartPtr<QvDbSymbolTable> viewports =
+      QvDbSymbolTable::cast(drawing->viewportTableId().openObjectOrThrow(kForRead).get());
+  const auto kept = std::int32_t(viewports->recordIds().length());
+  ASSERT_TRUE(header.TILEMODE);
+  ASSERT_GT(kept, 0);
+  cache.clear();
+  outline(0, {0, 1, 0});
+  outline(kept, {0, 1, 0});
+  cache.unchangedSinceLoad = true;
+  cache.prepareForSave(drawing.get());
+  EXPECT_EQ(cache.silhouettes.size(), 2u);
+  cache.markModified();
+  cache.prepareForSave(drawing.get());
+  ASSERT_EQ(cache.silhouettes.size(), 1u);
+  EXPECT_EQ(cache.silhouettes[0].viewportIndex, 0);
 }

@@ -34,6 +34,47 @@ std::unique_ptr<QvGeCone> cone()
                                     QvGeParamRange(0.0, 15.0), -kPi, kPi);
 }
 
+// Elliptical kinds with major radius 2 (or 6) along x and minor radius 1 (or 3).
+std::unique_ptr<QvGeEllipCylinder> ellipCylinder()
+{
+  return std::make_unique<QvGeEllipCylinder>(1.0, 2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi,
+                                             kPi);
+}
+
+// Narrowing from its base ellipse at the origin to its apex 15 up the axis.
+std::unique_ptr<QvGeEllipCone> ellipCone()
+{
+  const double slant = std::hypot(6.0, 15.0);
+  return std::make_unique<QvGeEllipCone>(15.0 / slant, -6.0 / slant, QvGePoint3d(0, 0, 0), 3.0, 6.0, kZ, kX,
+                                         QvGeParamRange(0.0, 15.0), -kPi, kPi);
+}
+
+// A NURBS surface over the knots, its control point (i, j) given by point.
+std::unique_ptr<QvGeNurbSurface> nurbs(int degree, const std::vector<double>& uKnots, const std::vector<double>& vKnots,
+                                       const std::function<QvGePoint3d(int, int)>& point)
+{
+  const int countU = int(uKnots.size()) - degree - 1;
+  const int countV = int(vKnots.size()) - degree - 1;
+  QvGePoint3dArray points;
+  for (int i = 0; i < countU; ++i)
+    for (int j = 0; j < countV; ++j)
+      points.append(point(i, j));
+  QvGeDoubleArray u, v;
+  for (double knot : uKnots)
+    u.append(knot);
+  for (double knot : vKnots)
+    v.append(knot);
+  auto surface = std::make_unique<QvGeNurbSurface>();
+  surface->set(degree, degree, 0, 0, countU, countV, points, QvGeDoubleArray(), QvGeKnotSequence(u),
+               QvGeKnotSequence(v));
+  return surface;
+}
+
+QvGePoint3d grid(int i, int j)
+{
+  return QvGePoint3d(j, i, 0.1 * i * j);
+}
+
 std::unique_ptr<QvGeTorus> torus()
 {
   return std::make_unique<QvGeTorus>(QvGePoint3d(0, 0, 0), kZ, kX, 10.0, 2.0);
@@ -88,6 +129,8 @@ TEST(SurfaceAdaptor, IsolineGridsOfEachKindNeedNoFaceBox)
   wrCone coneAdaptor(cone());
   wrTorus torusAdaptor(torus());
   wrPlane planeAdaptor(plane());
+  wrEllipCylinder ellipCylinderAdaptor(ellipCylinder());
+  wrEllipCone ellipConeAdaptor(ellipCone());
   struct Case
   {
     wrSurface* adaptor;
@@ -99,6 +142,8 @@ TEST(SurfaceAdaptor, IsolineGridsOfEachKindNeedNoFaceBox)
       {&coneAdaptor, 0, 0, 0, kPi / 2},
       {&torusAdaptor, 0, 0, kPi / 2, kPi / 2},
       {&planeAdaptor, 0, 0, 0, 0},
+      {&ellipCylinderAdaptor, 0, 0, 0, kPi / 2},
+      {&ellipConeAdaptor, 0, 0, 0, kPi / 2},
   };
   for (const Case& c : cases) {
     c.adaptor->setIsolineCount(4);
@@ -143,6 +188,10 @@ TEST(SurfaceAdaptor, StepBoundsComeFromEdgeLengthAndNormalTolerance)
   wrCylinder cylinderAdaptor(cylinder(2.0));
   wrTorus torusAdaptor(torus());
   wrPlane planeAdaptor(plane());
+  // The elliptical kinds take the ratio of their radii, 0.5, for the radius.
+  wrEllipCylinder ellipCylinderAdaptor(ellipCylinder());
+  wrEllipCone ellipConeAdaptor(ellipCone());
+  const double coneCosine = 15.0 / std::hypot(6.0, 15.0);
   struct KindCase
   {
     wrSurface* adaptor;
@@ -150,6 +199,8 @@ TEST(SurfaceAdaptor, StepBoundsComeFromEdgeLengthAndNormalTolerance)
     double stepV;
   };
   const KindCase kinds[] = {
+      {&ellipCylinderAdaptor, 2.0 / std::numbers::sqrt2, kPi / std::numbers::sqrt2},
+      {&ellipConeAdaptor, 2.0 / coneCosine / std::numbers::sqrt2, kPi / std::numbers::sqrt2},
       {&cylinderAdaptor, 0.5 / std::numbers::sqrt2, 2 * std::asin(0.25) / std::numbers::sqrt2},
       {&torusAdaptor, 2 * std::asin(0.25) / std::numbers::sqrt2, 2 * std::asin(1.0 / 24) / std::numbers::sqrt2},
       {&planeAdaptor, 1.0 / std::numbers::sqrt2, 1.0 / std::numbers::sqrt2},
@@ -224,6 +275,8 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
   wrCone apexed(cone());
   wrCylinder plain(cylinder());
   wrTorus ring(torus());
+  wrEllipCone ellipApexed(ellipCone());
+  wrEllipCylinder ellipPlain(ellipCylinder());
   // An outer spindle torus whose tube angles end where the tube meets the axis.
   wrTorus spindle(std::make_unique<QvGeTorus>(QvGePoint3d(0, 0, 0), kZ, kX, 1.0, 2.0, -kPi / 3, kPi / 3));
   struct Case
@@ -240,6 +293,8 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
       {"cylinder", &plain, false, false, kHuge, 1.5 * kPi},
       {"ring torus", &ring, false, false, 1.5 * kPi, 1.5 * kPi},
       {"spindle torus", &spindle, true, true, kHuge, 1.5 * kPi},
+      {"elliptical cone to its apex", &ellipApexed, false, true, kHuge, 1.5 * kPi},
+      {"elliptical cylinder", &ellipPlain, false, false, kHuge, 1.5 * kPi},
   };
   for (const Case& c : cases) {
     const wrSurfaceDomain domain(*c.adaptor);
@@ -263,7 +318,7 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
 TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
 {
   const QvGePoint3d apex(0, 0, 15);
-  const auto rowOf = [&](wrCone& adaptor) {
+  const auto rowOf = [&](wrSurface& adaptor) {
     QvGePoint2dArray row;
     adaptor.poleParamPoints(apex, &row);
     std::vector<double> v;
@@ -283,6 +338,14 @@ TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
   ASSERT_EQ(row.size(), expected.size());
   for (std::size_t i = 0; i < row.size(); ++i)
     EXPECT_NEAR(row[i], expected[i], 1e-12) << i;
+  // The elliptical cone's apex has the same row.
+  wrEllipCone ellipStepped(ellipCone());
+  ellipStepped.isolineMode = true;
+  ellipStepped.faceForward = true;
+  const std::vector<double> ellipRow = rowOf(ellipStepped);
+  ASSERT_EQ(ellipRow.size(), expected.size());
+  for (std::size_t i = 0; i < ellipRow.size(); ++i)
+    EXPECT_NEAR(ellipRow[i], expected[i], 1e-12) << i;
 
   // A torus row descends on the upper half of the tube and ascends on the lower.
   for (double u : {0.5, -0.5}) {
@@ -317,6 +380,8 @@ TEST_F(SurfaceAdaptorDrawing, IsolineSpansAreCirclesArcsAndLines)
   wrSphere sph(sphere(10.0));
   wrTorus tor(torus());
   wrPlane pla(plane());
+  wrEllipCylinder ecy(ellipCylinder());
+  wrEllipCone eco(ellipCone());
   struct Case
   {
     const char* name;
@@ -336,6 +401,8 @@ TEST_F(SurfaceAdaptorDrawing, IsolineSpansAreCirclesArcsAndLines)
       {"torus parallel", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.0, -kPi, kPi, w); }, "circle3"},
       {"torus empty span", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.3, 1.0, 1.0 + 1e-7, w); }, ""},
       {"plane line", [&](QvGiWorldDraw& w) { pla.drawIsolineAtU(1.0, 0.0, 3.0, w); }, "polyline"},
+      {"elliptical cylinder ring", [&](QvGiWorldDraw& w) { ecy.drawIsolineAtU(1.0, -kPi, kPi, w); }, "polyline"},
+      {"elliptical cone generator", [&](QvGiWorldDraw& w) { eco.drawIsolineAtV(0.0, 0.0, 15.0, w); }, "polyline"},
   };
   for (const Case& c : cases) {
     record([&](QvGiWorldDraw& w) {
@@ -370,4 +437,147 @@ TEST_F(SurfaceAdaptorDrawing, IsolineSpansLieOnTheSurface)
   ASSERT_EQ(sink[2].points.size(), 2u);
   EXPECT_TRUE(sink[2].points[0].coincides(QvGePoint3d(0, 5, 0)));
   EXPECT_TRUE(sink[2].points[1].coincides(QvGePoint3d(0, 0, 15)));
+}
+
+// The elliptical kinds draw a ring of constant u as 16 points at equal angle steps on
+// the ellipse, and a generator as its two ends.
+TEST_F(SurfaceAdaptorDrawing, EllipticalIsolinesLieOnTheirSurfaces)
+{
+  wrEllipCylinder ecy(ellipCylinder());
+  wrEllipCone eco(ellipCone());
+  record([&](QvGiWorldDraw& w) {
+    ecy.drawIsolineAtU(1.0, -kPi, kPi, w);
+    eco.drawIsolineAtU(5.0, 0.0, kPi, w);
+    eco.drawIsolineAtV(kPi / 2, 0.0, 15.0, w);
+    return true;
+  });
+  ASSERT_EQ(sink.size(), 3u);
+  ASSERT_EQ(sink[0].points.size(), 16u);
+  for (std::size_t k = 0; k < 16; ++k) {
+    const double angle = -kPi + k * 2 * kPi / 15;
+    EXPECT_TRUE(sink[0].points[k].coincides(QvGePoint3d(2 * std::cos(angle), std::sin(angle), 1.0))) << k;
+  }
+  // A third of the way up the cone the ellipse has two thirds of its radii.
+  ASSERT_EQ(sink[1].points.size(), 16u);
+  EXPECT_TRUE(sink[1].points.front().coincides(QvGePoint3d(4, 0, 5)));
+  EXPECT_TRUE(sink[1].points.back().coincides(QvGePoint3d(-4, 0, 5)));
+  ASSERT_EQ(sink[2].points.size(), 2u);
+  EXPECT_TRUE(sink[2].points[0].coincides(QvGePoint3d(0, 3, 0)));
+  EXPECT_TRUE(sink[2].points[1].coincides(QvGePoint3d(0, 0, 15)));
+}
+
+TEST(NurbsSurfaceAdaptor, KnotStepsAndMergedSpans)
+{
+  // Distinct knots 0, 0.5, 1: a step of 0.3 over three knots.
+  wrNurbSurface three(nurbs(1, {0, 0, 0.5, 1, 1}, {0, 0, 0.5, 1, 1}, grid));
+  EXPECT_NEAR(three.knotStep(true), 0.1, 1e-12);
+  EXPECT_NEAR(three.knotStep(false), 0.1, 1e-12);
+
+  struct Case
+  {
+    std::vector<double> knots;
+    double threshold;
+    std::vector<double> merged;
+    double result;
+  } cases[] = {
+      {{0, 0.05, 0.5, 1}, 0.1, {0, 0.5, 1}, 0.5},
+      {{0, 0.5, 0.97, 1}, 0.1, {0, 0.5, 1}, 0.47},
+      {{0, 0.25, 0.5, 0.75, 1}, 0.1, {0, 0.25, 0.5, 0.75, 1}, 0.25},
+      // Every span short: one knot left, the result the last span measured at the start.
+      {{0, 0.01, 0.02}, 0.1, {0}, 0.02},
+      {{3, 3}, 0.1, {3}, kHuge},
+  };
+  for (const Case& c : cases) {
+    QvGeDoubleArray knots;
+    for (double k : c.knots)
+      knots.append(k);
+    QvGeDoubleArray merged;
+    const double result = wrNurbSurface::mergedKnots(QvGeKnotSequence(knots), merged, c.threshold);
+    EXPECT_TRUE(result == c.result || std::fabs(result - c.result) < 1e-12) << result;
+    ASSERT_EQ(merged.length(), c.merged.size());
+    for (std::uint32_t i = 0; i < merged.length(); ++i)
+      EXPECT_NEAR(merged[i], c.merged[i], 1e-12);
+  }
+
+  // With the NURBS parameter 2 a merged span is cut in three.
+  wrNurbSurface shortSpan(nurbs(1, {0, 0, 0.05, 0.5, 1, 1}, {0, 0, 1, 1}, grid));
+  const QvModelerTessellationParams p;
+  shortSpan.tessellation = &p;
+  EXPECT_NEAR(shortSpan.maxStepU(false), 0.5 / 3, 1e-12);
+  EXPECT_NEAR(shortSpan.maxStepV(false), 1.0 / 3, 1e-12);
+  const QvGeDoubleArray positions = three.gridPositions(true, 0.0, 1.0);
+  const std::vector<double> expected = {1.0 / 6, 1.0 / 3, 0.5, 2.0 / 3, 5.0 / 6};
+  ASSERT_EQ(positions.length(), expected.size());
+  for (std::uint32_t i = 0; i < positions.length(); ++i)
+    EXPECT_NEAR(positions[i], expected[i], 1e-12);
+}
+
+// Seams from the period of a closed direction, no limit for an open one; the iso-line
+// path steps a closed direction by 0.225 of its period; poles from the collapse flags.
+TEST(NurbsSurfaceAdaptor, SeamsStepsAndPoles)
+{
+  // Closed in u: its first and last control rows coincide.
+  wrNurbSurface closed(nurbs(1, {0, 0, kPi, 2 * kPi, 2 * kPi}, {0, 0, 1, 1}, [](int i, int j) {
+    const double angle = i * kPi;
+    return QvGePoint3d(std::cos(angle) * (1 + j), std::sin(angle) * (1 + j) + 0.5 * (i == 1), j);
+  }));
+  ASSERT_TRUE(closed.geSurface().wrapsAlongU());
+  EXPECT_NEAR(closed.uSeamJump(), 1.5 * kPi, 1e-12);
+  EXPECT_EQ(closed.vSeamJump(), kHuge);
+  closed.isolineMode = true;
+  EXPECT_NEAR(closed.maxStepU(false), 0.225 * 2 * kPi, 1e-12);
+  EXPECT_EQ(closed.maxStepV(false), kHuge);
+
+  // Both u ends collapse to points, v has no degenerate side: mask 5.
+  wrNurbSurface poles(nurbs(1, {0, 0, 0.5, 1, 1}, {0, 0, 0.5, 1, 1}, [](int i, int j) {
+    return i == 1 ? QvGePoint3d(j, 1, 0) : QvGePoint3d(1, 2 * (i / 2), 0);
+  }));
+  EXPECT_TRUE(poles.isSingularSide(kSideULow));
+  EXPECT_TRUE(poles.isSingularSide(kSideUHigh));
+  EXPECT_FALSE(poles.isSingularSide(kSideVLow | kSideVHigh));
+  const wrSurfaceDomain domain(poles);
+  EXPECT_TRUE(domain.planeOrNurbs);
+  EXPECT_TRUE(domain.singularULo && domain.singularUHi);
+  // A pole's row runs along its side, not closed.
+  QvGePoint2dArray row;
+  poles.poleParamPoints(QvGePoint3d(1, 0, 0), &row);
+  ASSERT_GE(row.length(), 2u);
+  for (const QvGePoint2d& point : row)
+    EXPECT_NEAR(point.x, 0.0, 1e-12);
+  EXPECT_NEAR(row[0].y, 0.0, 1e-12);
+  EXPECT_NEAR(row[row.length() - 1].y, 1.0, 1e-12);
+
+  // A direction of two control points draws no lines.
+  wrNurbSurface twoByThree(nurbs(1, {0, 0, 1, 1}, {0, 0, 0.5, 1, 1}, grid));
+  EXPECT_TRUE(twoByThree.noIsolinesU());
+  EXPECT_FALSE(twoByThree.noIsolinesV());
+}
+
+TEST_F(SurfaceAdaptorDrawing, NurbsIsolinesStopAtTheKnotRange)
+{
+  wrNurbSurface patch(nurbs(1, {0, 0, 0.5, 1, 1}, {0, 0, 0.5, 1, 1}, grid));
+  struct Case
+  {
+    double v;
+    bool drawn;
+  } cases[] = {{0.5, true}, {1 + 5e-11, true}, {1 + 1e-9, false}, {-5e-11, true}, {-1e-9, false}};
+  for (const Case& c : cases) {
+    record([&](QvGiWorldDraw& w) {
+      patch.drawIsolineAtV(c.v, 0.0, 1.0, w);
+      return true;
+    });
+    ASSERT_EQ(sink.size(), c.drawn ? 1u : 0u) << c.v;
+    if (!c.drawn)
+      continue;
+    // The line runs across the patch at the clamped v, on the surface.
+    const double v = std::clamp(c.v, 0.0, 1.0);
+    for (const QvGePoint3d& point : sink[0].points) {
+      const QvGePoint2d uv = patch.geSurface().paramAtPoint(point);
+      EXPECT_NEAR(uv.y, v, 1e-9) << c.v;
+      EXPECT_TRUE(patch.geSurface().evaluate(uv).coincides(point, QvGeTolerance(1e-9, 1e-9))) << c.v;
+    }
+    const QvGeTolerance close(1e-8, 1e-8);
+    EXPECT_TRUE(sink[0].points.front().coincides(patch.geSurface().evaluate(QvGePoint2d(0, v)), close)) << c.v;
+    EXPECT_TRUE(sink[0].points.back().coincides(patch.geSurface().evaluate(QvGePoint2d(1, v)), close)) << c.v;
+  }
 }
