@@ -16,6 +16,8 @@ packages+=(hershey-fonts-data)
 # for the drawings' common ones and for CJK text (the tests draw with them; the window's
 # menus and messages are Chinese and need the CJK face too).
 packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
+# The mail command opens the desktop's mail program through xdg-email.
+packages+=(xdg-utils)
 
 # Installs what is missing of the packages named.
 install_missing() {

@@ -25,8 +25,9 @@ constexpr COLORREF kPureRed = 0x0000FF;
 
 QColor colourOf(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
-// The lamp of a layer that is on (a lit bulb) or off (a dark one).
-QImage lampImage(bool on)
+}
+
+QImage layerLampImage(bool on)
 {
   QImage image(kImageSize, kImageSize, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
@@ -38,6 +39,8 @@ QImage lampImage(bool on)
   painter.fillRect(QRect(6, 12, 4, 3), QColor(0x80, 0x80, 0x80));
   return image;
 }
+
+namespace {
 
 // The colour square: a black frame around pure red, which takes the layer's colour.
 const QImage& colourSquareImage()
@@ -115,7 +118,7 @@ void CLayerComboBox::paintItem(QPainter& painter, const QRect& item, const QStri
 
   const int x = item.left() + (inList ? 4 : 0);
   const int y = item.top() + (inList ? 1 : 0);
-  static const QImage lamps[2] = {lampImage(false), lampImage(true)};
+  static const QImage lamps[2] = {layerLampImage(false), layerLampImage(true)};
   painter.drawImage(x, y, lamps[data & 1]);
   const COLORREF colour = paletteForBackground(0)[(data >> 1) & 0xFF];
   painter.drawImage(x + 23, y, replaceBitmapColour(colourSquareImage(), kPureRed, colour));

@@ -11,6 +11,9 @@
 // low byte) has another; null for a null image.
 QImage replaceBitmapColour(const QImage& image, COLORREF fromColour, COLORREF toColour);
 
+// The 16-pixel lamp of a layer that is on (a lit bulb) or off (a dark one).
+QImage layerLampImage(bool on);
+
 // The tool bar's list of the drawing's layers: each item shows an on/off lamp, a square
 // of the layer's colour and the name. A click on the lamp switches the layer on or off,
 // in the closed box and in the open list, which then stays open.

@@ -1,16 +1,18 @@
 #include "viewer/CMainFrame.h"
 
 #include "database/drawing/QvDbDatabase.h"
-#include "database/tables/QvDbLayerTableRecord.h"
-#include "database/tables/QvDbSymbolTable.h"
 #include "viewer/browser/CFileBrowserList.h"
 #include "viewer/CDropDownToolBar.h"
+#include "viewer/CFontFolderDlg.h"
+#include "viewer/CLayerPropertiesDlg.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CProgStatusBar.h"
 #include "viewer/CQuovel2005View.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/CToolBarListCtrl.h"
+#include "viewer/CXrefManagerDlg.h"
+#include "viewer/MailSending.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
@@ -53,6 +55,7 @@ enum class Enable
   NotGerman,
   DrawingRedLine,
   LoadedMarkupsShown,
+  ViewerMode,
 };
 
 // What a checked command shows.
@@ -76,7 +79,8 @@ const struct
   int command;
 } kAccelerators[] = {
     {"-", CMainFrame::kZoomOut},       {"=", CMainFrame::kZoomIn},           {"Ctrl+B", CMainFrame::kBackToBrowser},
-    {"Ctrl+O", CMainFrame::kOpen},     {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
+    {"Ctrl+F", CMainFrame::kFontFolders}, {"Ctrl+L", CMainFrame::kLayers}, {"Ctrl+O", CMainFrame::kOpen},
+    {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
 };
 
 // The menus: title and command ids, 0 for a separator.
@@ -97,10 +101,11 @@ const MenuLayout kBrowserMenus[] = {
 const MenuLayout kViewerMenus[] = {
     {"文件(&F)",
      {CMainFrame::kOpen, CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kBackToBrowser,
-      CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kExit}},
+      CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kMail, 0, CMainFrame::kExit}},
     {"查看(&V)",
-     {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents, 0,
-      CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kFullScreen, CMainFrame::kMonochrome,
+     {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents,
+      CMainFrame::kRotate, 0, CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kLayers,
+      CMainFrame::kFontFolders, CMainFrame::kXrefManager, 0, CMainFrame::kFullScreen, CMainFrame::kMonochrome,
       CMainFrame::kWhiteBackground, CMainFrame::kStartWithBrowser, 0,
       CMainFrame::kViewerToolBar, CMainFrame::kStatusBar, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"标记(&M)",
@@ -219,6 +224,13 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CPQDwgCtrl::toggleMarkupDisplay},
       {kDeleteMarkups, "删除", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::deleteSelectedMarkups},
       {kMarkupManager, "标记管理", "", Enable::Always, Check::MarkupManager, &CMainFrame::toggleMarkupManager, nullptr},
+      {kMail, "邮寄到", "", Enable::Always, Check::None, &CMainFrame::mailDrawing, nullptr},
+      {kRotate, "旋转", "旋转\n旋转", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::rotateView},
+      {kXrefManager, "外部参照管理", "外部引用管理", Enable::Always, Check::None, &CMainFrame::manageXrefs, nullptr},
+      {kFontFolders, "字体路径\tCtrl+F", "字体路径\n字体路径 Ctrl+F", Enable::ViewerMode, Check::None,
+       &CMainFrame::editFontFolders, nullptr},
+      {kLayers, "图层\tCtrl+L", "图层设置\n图层设置 Ctrl+L", Enable::Always, Check::None, &CMainFrame::editLayerStates,
+       nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -440,6 +452,8 @@ bool CMainFrame::commandEnabled(int command) const
     return control && control->drawingRedLine();
   case Enable::LoadedMarkupsShown:
     return m_view && m_view->loaded() && control && !control->markersCollapsed();
+  case Enable::ViewerMode:
+    return m_view && m_view->viewerMode();
   }
   return false;
 }
@@ -522,13 +536,8 @@ void CMainFrame::fillLayerCombo(QvDbDatabase* database)
   combo.clear();
   if (!database)
     return;
-  const QvSmartPtr<QvDbSymbolTable> layers(database->layerTableId().openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& id : layers->recordIds()) {
-    if (id.wasErased())
-      continue;
-    const QvSmartPtr<QvDbLayerTableRecord> layer(id.openObjectOrThrow(kForRead));
-    combo.addLayer(toQString(layer->getName()), !layer->isOff(), layer->colorIndex());
-  }
+  visitLayers(*database,
+              [&combo](const QString& name, bool on, int colorIndex) { combo.addLayer(name, on, colorIndex); });
 }
 
 void CMainFrame::setLayerOn(const QString& name, bool on)
@@ -562,6 +571,57 @@ void CMainFrame::toggleMarkupManager()
     control->finishInplaceEdit();
   m_markupBar->setHidden(!m_markupBar->isHidden());
   refreshMarkupList();
+}
+
+void CMainFrame::mailDrawing()
+{
+  CPQDwgCtrl* control = activeControl();
+  const QString drawing = control ? control->drawingPath() : QString();
+  const QString markups = control && !drawing.isEmpty() ? control->writeMailMarkupFile() : QString();
+  if (markups.isEmpty())
+    mailFile(drawing);
+  else
+    mailFiles({drawing, markups});
+}
+
+void CMainFrame::editLayerStates()
+{
+  CPQDwgCtrl* control = activeControl();
+  if (!m_view || !m_view->viewerMode() || !control || !control->database())
+    return;
+  try {
+    if (!editLayers(*control, this))
+      return;
+  }
+  catch (const QvError& error) {
+    showMessageBox(toQString(error.messageText()));
+  }
+  control->resizeDevice();
+  control->update();
+  fillLayerCombo(control->database());
+}
+
+void CMainFrame::manageXrefs()
+{
+  if (CPQDwgCtrl* control = activeControl())
+    ::manageXrefs(*control, this);
+}
+
+void CMainFrame::editFontFolders()
+{
+  if (!m_view || !m_view->viewerMode())
+    return;
+  const DialogOpenScope dialogOpen;
+  CFontFolderDlg dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::mailFile(const QString& path) { mailFiles(path.isEmpty() ? QStringList() : QStringList{path}); }
+
+void CMainFrame::mailFiles(const QStringList& paths)
+{
+  const DialogOpenScope dialogOpen;
+  sendMailWithMapi(QStringLiteral("Parlinq"), translated("请查看附件中的图纸。"), paths);
 }
 
 void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(text); }

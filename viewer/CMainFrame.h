@@ -62,6 +62,11 @@ public:
     kShowMarkups = 32803,
     kDeleteMarkups = 32805,
     kMarkupManager = 32840,
+    kMail = 32836,
+    kLayers = 32789,
+    kFontFolders = 32786,
+    kXrefManager = 32839,
+    kRotate = 32820,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -93,6 +98,11 @@ public:
   // The layout chosen at start-up by the start-with-browser setting.
   void applyStartMode(bool startWithBrowser);
   void hideBrowserToolbar();
+
+  // Opens a new mail message with the file attached (none for an empty path), subject
+  // "Parlinq"; the files list, when given, replaces the single file.
+  void mailFile(const QString& path);
+  void mailFiles(const QStringList& paths);
 
   // Opens the drawing in the view (start-up with a drawing on the command line).
   bool openFromCommandLine(const QString& path);
@@ -152,6 +162,10 @@ private:
   void switchToEnglish();
   void switchToGerman();
   void toggleMarkupManager();
+  void mailDrawing();
+  void editLayerStates();
+  void editFontFolders();
+  void manageXrefs();
   void switchLanguage(int mode);
 
   CProgStatusBar* m_statusBar;

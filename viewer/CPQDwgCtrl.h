@@ -99,6 +99,12 @@ public:
   void zoomOut();
   void startPan();
   void startZoomWindow();
+  // The rotate command: turns the view by the angle the rotate dialog gives.
+  void rotateView();
+  // Rolls the view by the degrees about its line of sight (the drawing turns clockwise on
+  // the screen) and redraws at once. The markups keep their drawing points, so they turn
+  // with the drawing.
+  void rotateViewBy(double degrees);
   void toggleFullScreen();
   int fitToExtents();
   int zoomToWindowRect(const RECT& rect);

@@ -1,6 +1,7 @@
 #include "viewer/CPQDwgCtrl.h"
 
 #include "database/drawing/QvDbDatabase.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
@@ -8,6 +9,8 @@
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvResult.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/CQuovelApp.h"
+#include "viewer/CRotateDlg.h"
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "viewer/WindowPixels.h"
@@ -184,6 +187,33 @@ void CPQDwgCtrl::zoomOut()
   if (!m_database)
     return;
   zoomByFactor(0.5);
+}
+
+void CPQDwgCtrl::rotateView()
+{
+  if (!m_database)
+    return;
+  CRotateDlg dialog(this);
+  {
+    const DialogOpenScope dialogOpen;
+    if (dialog.exec() != QDialog::Accepted)
+      return;
+  }
+  rotateViewBy(dialog.angle);
+}
+
+void CPQDwgCtrl::rotateViewBy(double degrees)
+{
+  QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return;
+  try {
+    view->roll(degrees * kGePi / 180.0);
+  }
+  catch (const QvError&) {
+  }
+  invalidate();
+  repaint();
 }
 
 void CPQDwgCtrl::startPan()

@@ -1,5 +1,6 @@
 #include "viewer/CQuovelApp.h"
 
+#include "viewer/CHyperLink.h"
 #include "viewer/CInplaceEdit.h"
 #include "viewer/CLayerComboBox.h"
 #include "viewer/CMainFrame.h"
@@ -238,10 +239,25 @@ void CQuovelApp::OpenDocumentFile(const QString& path)
 void CQuovelApp::OnAppAbout()
 {
   const DialogOpenScope dialogOpen;
-  QMessageBox box(QMessageBox::NoIcon, title(),
-                  QStringLiteral("<b>Quovel 2007</b><br>Version 0.1<br><br>A viewer of DWG, DXF and DWF drawings, "
-                                 "on its own drawing-database toolkit."),
-                  QMessageBox::Ok, m_frame.get());
+  QDialog box(m_frame.get());
+  box.setObjectName(QStringLiteral("100"));
+  box.setWindowTitle(title());
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(new QLabel(QStringLiteral("<b>Quovel 2007</b><br>Version 0.1<br><br>A viewer of DWG, DXF and DWF "
+                                              "drawings, on its own drawing-database toolkit."),
+                               &box));
+  layout->addWidget(new QLabel(QStringLiteral("Parlinq, 2005-2007"), &box));
+  // Pure blue, underlined, with the hand cursor.
+  constexpr COLORREF kLinkColour = 0xFF0000;
+  auto* mail = new CHyperLink(QStringLiteral("quovel@parlinq.example"), &box);
+  mail->setMailLink(true, false).setTextColour(kLinkColour).setUnderline(true).setLinkCursor(Qt::PointingHandCursor);
+  auto* web = new CHyperLink(QStringLiteral("https://parlinq.example/quovel"), &box);
+  web->setWebLink(true, false).setTextColour(kLinkColour).setUnderline(true).setLinkCursor(Qt::PointingHandCursor);
+  layout->addWidget(mail);
+  layout->addWidget(web);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  layout->addWidget(buttons);
   box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "viewer/RegistrySettings.h"
 
+#include "platform/QvSettingsStore.h"
 #include "platform/win32/RegistryKey.h"
 #include "runtime/QvString.h"
 #include "viewer/QtStrings.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr const char16_t* kFileBarKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\FileBar";
 constexpr const char16_t* kMarkupBarKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\Markbar";
+constexpr const char16_t* kListCtrlsKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\ListCtrls";
+// Raw bytes kept as text, as exported registry files write binary values.
+constexpr const char* kBinaryPrefix = "hex:";
 // A bar no larger than any screen.
 constexpr std::int32_t kMaxBarSize = 10000;
 constexpr int kDefaultBarWidth = 200;
@@ -140,4 +144,21 @@ void associateExtension(const char16_t* extension)
   }
   if (key.create(HKEY_CLASSES_ROOT, extension) == ERROR_SUCCESS)
     key.setStringValue(nullptr, kAssociationName);
+}
+
+QByteArray loadListColumnState(int controlId)
+{
+  const std::optional<std::u16string> text =
+      readSettingsString(QvSettingsRoot::User, kListCtrlsKey, QString::number(controlId).toStdU16String());
+  if (!text)
+    return {};
+  const QByteArray value = QString::fromStdU16String(*text).toLatin1();
+  return value.startsWith(kBinaryPrefix) ? QByteArray::fromHex(value.mid(int(qstrlen(kBinaryPrefix)))) : QByteArray();
+}
+
+void saveListColumnState(int controlId, const QByteArray& bytes)
+{
+  const QString text = QString::fromLatin1(kBinaryPrefix) + QString::fromLatin1(bytes.toHex(','));
+  writeSettingsString(QvSettingsRoot::User, kListCtrlsKey, QString::number(controlId).toStdU16String(),
+                      text.toStdU16String());
 }

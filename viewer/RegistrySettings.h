@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
 
+#include <QByteArray>
+
 // The program's own values under the current user's "SOFTWARE\Parlinq\QUOVEL", each a
 // 32-bit value, and the association of drawing files with the program. Failures are
 // silent: reads give the default, writes are skipped. Only the user's part of the
@@ -45,3 +47,9 @@ void writeFileAssociation(const char16_t* programPath);
 // value is empty or blank; another program's association and a key without a default
 // value are left alone.
 void associateExtension(const char16_t* extension);
+
+// The column widths of a sortable list as its heading stores them, under the framework's
+// profile group "ListCtrls" with the list's control id as the entry; empty when missing
+// or unreadable.
+QByteArray loadListColumnState(int controlId);
+void saveListColumnState(int controlId, const QByteArray& bytes);

@@ -2,11 +2,10 @@
 
 #include "database/host/QvFileSearch.h"
 #include "platform/QvSettingsStore.h"
-#include "platform/win32/RegistryKey.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <optional>
 
 std::atomic<bool> progressMeterEnabled{true};
 
@@ -18,19 +17,14 @@ bool searchesFontFolders(int hint)
          hint == kFindPatternFile || hint == kFindFontMapFile;
 }
 
-// The value of "FontPath" under one root, empty when the key cannot be opened or the
-// value does not fit its 780 bytes.
-QvString fontPathValue(HKEY root, REGSAM access)
+constexpr const char16_t* kFontPathKey = u"SOFTWARE\\Quovel";
+constexpr const char16_t* kFontPathName = u"FontPath";
+
+// The value of "FontPath" under one root, whole; empty when missing.
+QvString fontPathValue(QvSettingsRoot root)
 {
-  RegistryKey key;
-  if (key.open(root, u"SOFTWARE\\Quovel", access) != ERROR_SUCCESS)
-    return QvString();
-  std::array<char16_t, 390> buffer{};
-  DWORD byteCount = sizeof buffer;
-  if (key.queryValue(buffer.data(), u"FontPath", &byteCount) != ERROR_SUCCESS)
-    return QvString();
-  buffer.back() = 0;
-  return QvString(buffer.data());
+  const std::optional<std::u16string> value = readSettingsString(root, kFontPathKey, kFontPathName);
+  return value ? QvString(value->c_str()) : QvString();
 }
 
 }
@@ -117,12 +111,21 @@ QvString ViewerHostAppServices::locateFile(const QvString& fileName, QvDbDatabas
 void ViewerHostAppServices::readFontFolders(QvArray<QvString>& folders)
 {
   folders.clear();
-  QvString text = fontPathValue(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
+  // The user's choice first: a machine-wide value must not hide it.
+  QvString text = fontPathValue(QvSettingsRoot::User);
   if (text.isEmpty())
-    text = fontPathValue(HKEY_CURRENT_USER, KEY_READ);
+    text = fontPathValue(QvSettingsRoot::Machine);
   int start = 0;
   for (int end; (end = text.findCharAfter(u';', start)) >= 0; start = end + 1)
     folders.append(text.substring(start, end - start));
   if (start < text.length())
     folders.append(text.tailFrom(start));
+}
+
+bool ViewerHostAppServices::writeFontFolders(const QvArray<QvString>& folders)
+{
+  std::u16string text;
+  for (const QvString& folder : folders)
+    text.append(folder.text()).push_back(u';');
+  return writeSettingsString(QvSettingsRoot::User, kFontPathKey, kFontPathName, text);
 }

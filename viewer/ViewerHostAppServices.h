@@ -71,10 +71,13 @@ public:
   // The folders (each ending in a backslash) searched for shape and big fonts.
   QvArray<QvString>& fontFolders() { return m_fontFolders; }
   const QvArray<QvString>& fontFolders() const { return m_fontFolders; }
-  // Fills the array from the "FontPath" value of "SOFTWARE\Quovel" (the machine's key,
-  // else the user's when the machine's cannot be opened or holds no text): the pieces
+  // Fills the array from the "FontPath" value of "SOFTWARE\Quovel", of any length (the
+  // user's, else the machine's when the user has none or an empty one): the pieces
   // between ";", and a non-empty rest after the last one.
   static void readFontFolders(QvArray<QvString>& folders);
+  // Stores the folders as the user's "FontPath", each followed by ";"; false when the
+  // user's settings cannot be written.
+  static bool writeFontFolders(const QvArray<QvString>& folders);
 
 private:
   QvStaticRxObject<QvHostSystemServices> m_systemServices;

@@ -32,18 +32,37 @@ protected:
   TempFolder m_machine;
 };
 
-TEST_F(ViewerHostAppServicesTest, FontFoldersComeFromTheMachineElseTheUser)
+TEST_F(ViewerHostAppServicesTest, FontFoldersComeFromTheUserElseTheMachine)
 {
   EXPECT_TRUE(folders().empty());
-  writeSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath", u"C:\\Fonts\\;;D:\\More\\;rest");
-  EXPECT_EQ(folders(), (std::vector<std::string>{"C:\\Fonts\\", "", "D:\\More\\", "rest"}));
-  writeSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath", u"");
-  EXPECT_EQ(folders().size(), 4u);
   writeSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath", u"/shx/;");
   EXPECT_EQ(folders(), (std::vector<std::string>{"/shx/"}));
-  // A value beyond 780 bytes cannot be read, so the user's counts.
-  writeSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath", std::u16string(390, u'x'));
-  EXPECT_EQ(folders().size(), 4u);
+  writeSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath", u"");
+  EXPECT_EQ(folders(), (std::vector<std::string>{"/shx/"}));
+  // The user's choice wins over the machine's value.
+  writeSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath", u"C:\\Fonts\\;;D:\\More\\;rest");
+  EXPECT_EQ(folders(), (std::vector<std::string>{"C:\\Fonts\\", "", "D:\\More\\", "rest"}));
+}
+
+TEST_F(ViewerHostAppServicesTest, FontFoldersOfAnyLengthRoundTrip)
+{
+  // Well beyond the 780 bytes an older reader took.
+  QvArray<QvString> written;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60; ++i) {
+    expected.push_back("/fonts/folder" + std::to_string(100 + i) + "/");
+    written.append(QvString::fromUtf8(expected.back()));
+  }
+  ASSERT_TRUE(ViewerHostAppServices::writeFontFolders(written));
+  const std::optional<std::u16string> stored = readSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath");
+  ASSERT_TRUE(stored);
+  EXPECT_GE(stored->size(), 1000u);
+  EXPECT_EQ(folders(), expected);
+  EXPECT_FALSE(readSettingsString(QvSettingsRoot::Machine, u"SOFTWARE\\Quovel", u"FontPath"));
+
+  ASSERT_TRUE(ViewerHostAppServices::writeFontFolders(QvArray<QvString>()));
+  EXPECT_EQ(readSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath"), std::u16string());
+  EXPECT_TRUE(folders().empty());
 }
 
 TEST_F(ViewerHostAppServicesTest, FontsAreAlsoSoughtInTheConfiguredFolders)
