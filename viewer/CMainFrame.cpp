@@ -4,15 +4,21 @@
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "viewer/browser/CFileBrowserList.h"
+#include "viewer/browser/CFindTextDlg.h"
+#include "viewer/browser/CFolderTreeBar.h"
+#include "viewer/browser/CThumbnailSizeDlg.h"
+#include "viewer/browser/TextFinder.h"
 #include "viewer/CDropDownToolBar.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CProgStatusBar.h"
 #include "viewer/CQuovel2005View.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CSearchProgressDlg.h"
 #include "viewer/CToolBarListCtrl.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
+#include "viewer/SettingsFile.h"
 #include "viewer/ViewerHostAppServices.h"
 
 #include <QAction>
@@ -89,8 +95,8 @@ struct MenuLayout
 const MenuLayout kBrowserMenus[] = {
     {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kExit}},
     {"查看(&V)",
-     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kEnglish,
-      CMainFrame::kGerman}},
+     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kFindText,
+      CMainFrame::kThumbnailSize, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
 
@@ -219,6 +225,8 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CPQDwgCtrl::toggleMarkupDisplay},
       {kDeleteMarkups, "删除", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::deleteSelectedMarkups},
       {kMarkupManager, "标记管理", "", Enable::Always, Check::MarkupManager, &CMainFrame::toggleMarkupManager, nullptr},
+      {kFindText, "查找文字...", "", Enable::Always, Check::None, &CMainFrame::findText, nullptr},
+      {kThumbnailSize, "缩略图大小...", "", Enable::Always, Check::None, &CMainFrame::thumbnailSize, nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -235,6 +243,7 @@ CMainFrame::CMainFrame()
     , m_markupToolBar(new CDropDownToolBar(this))
     , m_markupBar(new QDockWidget(QStringLiteral("Markup manager"), this))
     , m_markupList(new CToolBarListCtrl(m_markupBar))
+    , m_folderBar(new CFolderTreeBar(this))
 {
   theMainFrame = this;
   setWindowTitle(QStringLiteral("Quovel 2007"));
@@ -251,6 +260,8 @@ CMainFrame::CMainFrame()
   m_markupBar->setWidget(m_markupList);
   addDockWidget(Qt::LeftDockWidgetArea, m_markupBar);
   m_markupBar->hide();
+  addDockWidget(Qt::LeftDockWidgetArea, m_folderBar);
+  m_folderBar->hide();
   createActions();
   createMenus();
   createToolBars();
@@ -504,6 +515,11 @@ void CMainFrame::registerView(CQuovel2005View* view)
   if (!view)
     return;
   m_view = view;
+  m_folderBar->setBrowserList(&view->browserList());
+  view->browserList().setFrameCommandHandler([this](int command) {
+    if (command == CFileBrowserList::kFindText)
+      findText();
+  });
   QPointer<CProgStatusBar> bar = m_statusBar;
   ViewerProgressMeter& meter = view->drawingControl().services().hostServices().progressMeter();
   meter.setDisplay([bar](int percent) {
@@ -564,6 +580,52 @@ void CMainFrame::toggleMarkupManager()
   refreshMarkupList();
 }
 
+void CMainFrame::findText()
+{
+  if (!m_view)
+    return;
+  CPQDwgCtrl& control = m_view->drawingControl();
+  control.setDialogOpen(true);
+  CFindTextDlg dialog(m_view->browserList().folder(), this);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  control.setDialogOpen(false);
+  if (!accepted)
+    return;
+  TextFinder finder;
+  dialog.configure(finder);
+  searchText(finder, dialog.findFolder());
+}
+
+bool CMainFrame::searchText(TextFinder& finder, const QString& folder)
+{
+  if (!m_view)
+    return false;
+  CSearchProgressDlg progress(this);
+  progress.begin();
+  finder.progress = [&progress](const QString& status) { return progress.step(status); };
+  // The drawings searched are not shown: the bar keeps still while the loader's pump
+  // goes on painting.
+  progressMeterEnabled = false;
+  const bool finished = finder.run(folder, m_view->drawingControl().services().hostServices());
+  progressMeterEnabled = true;
+  progress.finish();
+  m_view->browserList().showSearchResults(finder.foundPaths, finder.foundNames);
+  return finished;
+}
+
+void CMainFrame::thumbnailSize()
+{
+  if (!m_view)
+    return;
+  ViewerSettings& settings = m_view->drawingControl().settings();
+  CThumbnailSizeDlg dialog(QSize(settings.thumbnailWidth, settings.thumbnailHeight), this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  settings.thumbnailWidth = dialog.size().width();
+  settings.thumbnailHeight = dialog.size().height();
+  m_view->browserList().setThumbnailSize(settings.thumbnailWidth, settings.thumbnailHeight);
+}
+
 void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(text); }
 
 bool CMainFrame::isFullScreen() const { return m_fullScreen != 0; }
@@ -610,6 +672,7 @@ void CMainFrame::setViewerLayout(bool fullScreen)
     m_viewerMenusActive = true;
     attachMenus(m_viewerMenus);
   }
+  m_folderBar->hide();
   if (!m_view)
     return;
   m_view->viewCtrl().setTabsHidden(fullScreen);
@@ -658,12 +721,14 @@ void CMainFrame::setBrowserLayout()
   }
   menuBar()->show();
   m_markupBar->hide();
+  m_folderBar->show();
   attachMenus(m_browserMenus);
   m_viewerMenusActive = false;
   if (m_view) {
     m_view->setViewerMode(false);
     m_view->viewCtrl().setTabsHidden(false);
     m_view->showBrowserList();
+    showBrowserFolder();
   }
   showViewerToolBar(false);
   showBrowserToolBar(true);
@@ -684,7 +749,18 @@ void CMainFrame::applyStartMode(bool startWithBrowser)
   }
   showBrowserToolBar(true);
   showViewerToolBar(false);
+  m_folderBar->show();
+  showBrowserFolder();
   updateCommands();
+}
+
+void CMainFrame::showBrowserFolder()
+{
+  CFileBrowserList& list = m_view->browserList();
+  const ViewerSettings& settings = m_view->drawingControl().settings();
+  list.setThumbnailSize(settings.thumbnailWidth, settings.thumbnailHeight);
+  if (!list.folder().isEmpty())
+    m_folderBar->selectPath(list.folder());
 }
 
 void CMainFrame::hideBrowserToolbar() { m_browserToolBar->hide(); }

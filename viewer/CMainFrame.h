@@ -4,12 +4,14 @@
 #include <QRect>
 
 class CDropDownToolBar;
+class CFolderTreeBar;
 class CProgStatusBar;
 class CQuovel2005View;
 class CToolBarListCtrl;
 class QDockWidget;
 class QMenu;
 class QvDbDatabase;
+class TextFinder;
 
 // The program's one top-level window: browser mode shows a folder's drawings, viewer
 // mode one drawing in the drawing control; viewer mode has a full-screen variant. Menu
@@ -62,6 +64,8 @@ public:
     kShowMarkups = 32803,
     kDeleteMarkups = 32805,
     kMarkupManager = 32840,
+    kFindText = 32822,
+    kThumbnailSize = 32847,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -93,6 +97,13 @@ public:
   // The layout chosen at start-up by the start-with-browser setting.
   void applyStartMode(bool startWithBrowser);
   void hideBrowserToolbar();
+
+  // Searches the folder with the finder, as find text does after its dialog: a progress
+  // dialog shows each drawing and takes Cancel, and the browser shows the matches. False
+  // when the search was cancelled.
+  bool searchText(TextFinder& finder, const QString& folder);
+  // The bar of the folder tree, shown in browser mode.
+  CFolderTreeBar* folderTreeBar() const { return m_folderBar; }
 
   // Opens the drawing in the view (start-up with a drawing on the command line).
   bool openFromCommandLine(const QString& path);
@@ -135,6 +146,9 @@ private:
   void restoreWindowRect();
   void showViewerToolBar(bool show);
   void showBrowserToolBar(bool show);
+  // The browser list at the thumbnail size of the settings, its folder selected in the
+  // folder tree.
+  void showBrowserFolder();
 
   // The command handlers.
   void openDrawingDialog();
@@ -152,6 +166,8 @@ private:
   void switchToEnglish();
   void switchToGerman();
   void toggleMarkupManager();
+  void findText();
+  void thumbnailSize();
   void switchLanguage(int mode);
 
   CProgStatusBar* m_statusBar;
@@ -160,6 +176,7 @@ private:
   CDropDownToolBar* m_markupToolBar;
   QDockWidget* m_markupBar;
   CToolBarListCtrl* m_markupList;
+  CFolderTreeBar* m_folderBar;
   CQuovel2005View* m_view = nullptr;
   QList<QMenu*> m_browserMenus;
   QList<QMenu*> m_viewerMenus;
