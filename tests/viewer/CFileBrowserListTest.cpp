@@ -333,6 +333,13 @@ TEST_F(BrowserFolderTest, MoveDropsOnlyTheRowsOfTheFilesThatMoved)
   EXPECT_EQ(rowOf("k.dxf"), -1);
   EXPECT_EQ(m_list.count(), 5);
   EXPECT_TRUE(QFileInfo::exists(QDir(vanished).filePath("k.dxf")));
+
+  // A move into the file's own folder keeps the file.
+  m_list.moveFiles({m_folder.file("Line.dwg")}, m_folder.path());
+  EXPECT_TRUE(QFileInfo::exists(m_folder.file("Line.dwg")));
+  EXPECT_NE(rowOf("Line.dwg"), -1);
+  EXPECT_EQ(m_messages.size(), 2);
+  EXPECT_TRUE(m_questions.isEmpty());
 }
 
-} // namespace
+}

@@ -327,35 +327,43 @@ QString CFileBrowserList::chooseTargetFolder()
   return chosen;
 }
 
-bool CFileBrowserList::transfer(const QString& source, const QString& targetFolder, Transfer kind)
+bool CFileBrowserList::reportFailure(const char* verb, const QString& path, const QString& target,
+                                     const QString& reason)
 {
-  const QString target = QDir(targetFolder).filePath(QFileInfo(source).fileName());
+  showMessageBox(
+      QStringLiteral("Cannot %1 \"%2\" to \"%3\": %4")
+          .arg(QLatin1String(verb), QDir::toNativeSeparators(path), QDir::toNativeSeparators(target), reason),
+      QStringLiteral("Error"));
+  return false;
+}
+
+bool CFileBrowserList::transfer(const QString& source, const QString& target, Transfer kind)
+{
   const char* verb = kind == Transfer::Copy ? "copy" : "move";
-  const auto fail = [&](const QString& reason) {
-    showMessageBox(
-        QStringLiteral("Cannot %1 \"%2\" to \"%3\": %4")
-            .arg(QLatin1String(verb), QDir::toNativeSeparators(source), QDir::toNativeSeparators(targetFolder), reason),
-        QStringLiteral("Error"));
-    return false;
-  };
   if (QFileInfo::exists(target)) {
+    // Replacing the file by itself would lose it.
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
-      return fail(QStringLiteral("the source and the target are the same file"));
+      return reportFailure(verb, source, target, QStringLiteral("the source and the target are the same file"));
     if (!askYesNo(QStringLiteral("\"%1\" already exists. Replace it?").arg(QDir::toNativeSeparators(target))))
       return false;
     QFile existing(target);
     if (!existing.remove())
-      return fail(existing.errorString());
+      return reportFailure(verb, source, target, existing.errorString());
   }
   QFile file(source);
   const bool done = kind == Transfer::Copy ? file.copy(target) : file.rename(target);
-  return done || fail(file.errorString());
+  return done || reportFailure(verb, source, target, file.errorString());
+}
+
+QString CFileBrowserList::targetOf(const QString& source, const QString& targetFolder)
+{
+  return QDir(targetFolder).filePath(QFileInfo(source).fileName());
 }
 
 void CFileBrowserList::copyFiles(const QStringList& paths, const QString& targetFolder)
 {
   for (const QString& path : paths)
-    transfer(path, targetFolder, Transfer::Copy);
+    transfer(path, targetOf(path, targetFolder), Transfer::Copy);
   if (!m_searchResults && QDir(targetFolder) == QDir(m_folder))
     refresh();
 }
@@ -387,7 +395,7 @@ void CFileBrowserList::moveFiles(const QStringList& paths, const QString& target
 {
   QStringList gone;
   for (const QString& path : paths)
-    if (transfer(path, targetFolder, Transfer::Move))
+    if (transfer(path, targetOf(path, targetFolder), Transfer::Move))
       gone.push_back(path);
   dropRows(gone);
 }

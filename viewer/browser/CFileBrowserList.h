@@ -124,8 +124,11 @@ private:
     Copy,
     Move
   };
-  // Copies or moves one file into the folder; false, reported, when it did not.
-  bool transfer(const QString& source, const QString& targetFolder, Transfer kind);
+  // Copies or moves one file to the target path; false when it did not, with
+  // the failure reported.
+  bool transfer(const QString& source, const QString& target, Transfer kind);
+  static QString targetOf(const QString& source, const QString& targetFolder);
+  static bool reportFailure(const char* verb, const QString& path, const QString& target, const QString& reason);
   // The folder the user picks for copy to and move to, remembered for the next time.
   QString chooseTargetFolder();
   // Shows the list without the rows of the files that are gone.
