@@ -2,6 +2,10 @@
 
 #include "database/drawing/QvDbDatabase.h"
 #include "viewer/browser/CFileBrowserList.h"
+#include "viewer/browser/CFindTextDlg.h"
+#include "viewer/browser/CFolderTreeBar.h"
+#include "viewer/browser/CThumbnailSizeDlg.h"
+#include "viewer/browser/TextFinder.h"
 #include "viewer/CDropDownToolBar.h"
 #include "viewer/CFontFolderDlg.h"
 #include "viewer/CLayerPropertiesDlg.h"
@@ -10,11 +14,13 @@
 #include "viewer/CProgStatusBar.h"
 #include "viewer/CQuovel2005View.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CSearchProgressDlg.h"
 #include "viewer/CToolBarListCtrl.h"
 #include "viewer/CXrefManagerDlg.h"
 #include "viewer/MailSending.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
+#include "viewer/SettingsFile.h"
 #include "viewer/ViewerHostAppServices.h"
 
 #include <QAction>
@@ -93,8 +99,8 @@ struct MenuLayout
 const MenuLayout kBrowserMenus[] = {
     {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kExit}},
     {"查看(&V)",
-     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kEnglish,
-      CMainFrame::kGerman}},
+     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kFindText,
+      CMainFrame::kThumbnailSize, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
 
@@ -231,6 +237,8 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CMainFrame::editFontFolders, nullptr},
       {kLayers, "图层\tCtrl+L", "图层设置\n图层设置 Ctrl+L", Enable::Always, Check::None, &CMainFrame::editLayerStates,
        nullptr},
+      {kFindText, "查找文字...", "", Enable::Always, Check::None, &CMainFrame::findText, nullptr},
+      {kThumbnailSize, "缩略图大小...", "", Enable::Always, Check::None, &CMainFrame::thumbnailSize, nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -247,6 +255,7 @@ CMainFrame::CMainFrame()
     , m_markupToolBar(new CDropDownToolBar(this))
     , m_markupBar(new QDockWidget(QStringLiteral("Markup manager"), this))
     , m_markupList(new CToolBarListCtrl(m_markupBar))
+    , m_folderBar(new CFolderTreeBar(this))
 {
   theMainFrame = this;
   setWindowTitle(QStringLiteral("Quovel 2007"));
@@ -263,6 +272,8 @@ CMainFrame::CMainFrame()
   m_markupBar->setWidget(m_markupList);
   addDockWidget(Qt::LeftDockWidgetArea, m_markupBar);
   m_markupBar->hide();
+  addDockWidget(Qt::LeftDockWidgetArea, m_folderBar);
+  m_folderBar->hide();
   createActions();
   createMenus();
   createToolBars();
@@ -518,6 +529,11 @@ void CMainFrame::registerView(CQuovel2005View* view)
   if (!view)
     return;
   m_view = view;
+  m_folderBar->setBrowserList(&view->browserList());
+  view->browserList().setFrameCommandHandler([this](int command) {
+    if (command == CFileBrowserList::kFindText)
+      findText();
+  });
   QPointer<CProgStatusBar> bar = m_statusBar;
   ViewerProgressMeter& meter = view->drawingControl().services().hostServices().progressMeter();
   meter.setDisplay([bar](int percent) {
@@ -624,6 +640,52 @@ void CMainFrame::mailFiles(const QStringList& paths)
   sendMailWithMapi(QStringLiteral("Parlinq"), translated("请查看附件中的图纸。"), paths);
 }
 
+void CMainFrame::findText()
+{
+  if (!m_view)
+    return;
+  CPQDwgCtrl& control = m_view->drawingControl();
+  control.setDialogOpen(true);
+  CFindTextDlg dialog(m_view->browserList().folder(), this);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  control.setDialogOpen(false);
+  if (!accepted)
+    return;
+  TextFinder finder;
+  dialog.configure(finder);
+  searchText(finder, dialog.findFolder());
+}
+
+bool CMainFrame::searchText(TextFinder& finder, const QString& folder)
+{
+  if (!m_view)
+    return false;
+  CSearchProgressDlg progress(this);
+  progress.begin();
+  finder.progress = [&progress](const QString& status) { return progress.step(status); };
+  // The drawings searched are not shown: the bar keeps still while the loader's pump
+  // goes on painting.
+  progressMeterEnabled = false;
+  const bool finished = finder.run(folder, m_view->drawingControl().services().hostServices());
+  progressMeterEnabled = true;
+  progress.finish();
+  m_view->browserList().showSearchResults(finder.foundPaths, finder.foundNames);
+  return finished;
+}
+
+void CMainFrame::thumbnailSize()
+{
+  if (!m_view)
+    return;
+  ViewerSettings& settings = m_view->drawingControl().settings();
+  CThumbnailSizeDlg dialog(QSize(settings.thumbnailWidth, settings.thumbnailHeight), this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  settings.thumbnailWidth = dialog.size().width();
+  settings.thumbnailHeight = dialog.size().height();
+  m_view->browserList().setThumbnailSize(settings.thumbnailWidth, settings.thumbnailHeight);
+}
+
 void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(text); }
 
 bool CMainFrame::isFullScreen() const { return m_fullScreen != 0; }
@@ -670,6 +732,7 @@ void CMainFrame::setViewerLayout(bool fullScreen)
     m_viewerMenusActive = true;
     attachMenus(m_viewerMenus);
   }
+  m_folderBar->hide();
   if (!m_view)
     return;
   m_view->viewCtrl().setTabsHidden(fullScreen);
@@ -718,12 +781,14 @@ void CMainFrame::setBrowserLayout()
   }
   menuBar()->show();
   m_markupBar->hide();
+  m_folderBar->show();
   attachMenus(m_browserMenus);
   m_viewerMenusActive = false;
   if (m_view) {
     m_view->setViewerMode(false);
     m_view->viewCtrl().setTabsHidden(false);
     m_view->showBrowserList();
+    showBrowserFolder();
   }
   showViewerToolBar(false);
   showBrowserToolBar(true);
@@ -744,7 +809,18 @@ void CMainFrame::applyStartMode(bool startWithBrowser)
   }
   showBrowserToolBar(true);
   showViewerToolBar(false);
+  m_folderBar->show();
+  showBrowserFolder();
   updateCommands();
+}
+
+void CMainFrame::showBrowserFolder()
+{
+  CFileBrowserList& list = m_view->browserList();
+  const ViewerSettings& settings = m_view->drawingControl().settings();
+  list.setThumbnailSize(settings.thumbnailWidth, settings.thumbnailHeight);
+  if (!list.folder().isEmpty())
+    m_folderBar->selectPath(list.folder());
 }
 
 void CMainFrame::hideBrowserToolbar() { m_browserToolBar->hide(); }

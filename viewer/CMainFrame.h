@@ -4,12 +4,14 @@
 #include <QRect>
 
 class CDropDownToolBar;
+class CFolderTreeBar;
 class CProgStatusBar;
 class CQuovel2005View;
 class CToolBarListCtrl;
 class QDockWidget;
 class QMenu;
 class QvDbDatabase;
+class TextFinder;
 
 // The program's one top-level window: browser mode shows a folder's drawings, viewer
 // mode one drawing in the drawing control; viewer mode has a full-screen variant. Menu
@@ -67,6 +69,8 @@ public:
     kFontFolders = 32786,
     kXrefManager = 32839,
     kRotate = 32820,
+    kFindText = 32822,
+    kThumbnailSize = 32847,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -103,6 +107,12 @@ public:
   // "Parlinq"; the files list, when given, replaces the single file.
   void mailFile(const QString& path);
   void mailFiles(const QStringList& paths);
+  // Searches the folder with the finder, as find text does after its dialog: a progress
+  // dialog shows each drawing and takes Cancel, and the browser shows the matches. False
+  // when the search was cancelled.
+  bool searchText(TextFinder& finder, const QString& folder);
+  // The bar of the folder tree, shown in browser mode.
+  CFolderTreeBar* folderTreeBar() const { return m_folderBar; }
 
   // Opens the drawing in the view (start-up with a drawing on the command line).
   bool openFromCommandLine(const QString& path);
@@ -145,6 +155,9 @@ private:
   void restoreWindowRect();
   void showViewerToolBar(bool show);
   void showBrowserToolBar(bool show);
+  // The browser list at the thumbnail size of the settings, its folder selected in the
+  // folder tree.
+  void showBrowserFolder();
 
   // The command handlers.
   void openDrawingDialog();
@@ -166,6 +179,8 @@ private:
   void editLayerStates();
   void editFontFolders();
   void manageXrefs();
+  void findText();
+  void thumbnailSize();
   void switchLanguage(int mode);
 
   CProgStatusBar* m_statusBar;
@@ -174,6 +189,7 @@ private:
   CDropDownToolBar* m_markupToolBar;
   QDockWidget* m_markupBar;
   CToolBarListCtrl* m_markupList;
+  CFolderTreeBar* m_folderBar;
   CQuovel2005View* m_view = nullptr;
   QList<QMenu*> m_browserMenus;
   QList<QMenu*> m_viewerMenus;

@@ -53,7 +53,7 @@ void ViewerProgressMeter::step()
 
 void ViewerProgressMeter::pumpWhenDue()
 {
-  if (!m_pump || m_pumping || !progressMeterEnabled.load())
+  if (!m_pump || m_pumping)
     return;
   const auto now = std::chrono::steady_clock::now();
   if (now - m_pumped < kPumpInterval)

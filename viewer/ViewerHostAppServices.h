@@ -15,7 +15,7 @@ extern std::atomic<bool> progressMeterEnabled;
 // display routine the main window installs, while progressMeterEnabled is set; stop
 // shows 0. A step also runs the pump the window installs, at the first step after start
 // and then no more often than every kPumpInterval, so that a long read still lets the
-// window paint.
+// window paint, also while progressMeterEnabled is clear (find text's dialog).
 class ViewerProgressMeter : public QvDbHostAppProgressMeter
 {
 public:

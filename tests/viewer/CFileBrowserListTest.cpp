@@ -1,11 +1,20 @@
 #include "viewer/browser/CFileBrowserList.h"
 
+#include "DrawingFolderFixture.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WidgetTestSupport.h"
+#include "viewer/CDib.h"
+#include "viewer/CQuovelApp.h"
+#include "viewer/browser/DrawingThumbnail.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -22,6 +31,7 @@ protected:
       m_folder.write(name, "x");
     std::filesystem::create_directories(m_folder.file("folder.dwg"));
     m_list.setOpenHandler([this](const QString& path) { m_opened.push_back(path); });
+    m_list.setMode(CFileBrowserList::kList);
     m_list.resize(300, 200);
     m_list.showFolder(folder());
   }
@@ -96,6 +106,240 @@ TEST_F(CFileBrowserListTest, DoubleClickOpensTheRowUnderTheMouseOnly)
   sendMouse(m_list.viewport(), QEvent::MouseButtonDblClick, QPoint(5, m_list.viewport()->height() - 5));
   EXPECT_EQ(m_opened.size(), 1u);
   EXPECT_EQ(m_list.currentPosition(), 1);
+}
+
+// The browser over the folder of samples, its message boxes and questions collected.
+class BrowserFolderTest : public ::testing::Test
+{
+protected:
+  BrowserFolderTest()
+  {
+    setMessageBoxHook([this](const QString& text) { m_messages.push_back(text); });
+    setQuestionHook([this](const QString& text) {
+      m_questions.push_back(text);
+      return m_answer;
+    });
+    m_list.resize(600, 400);
+    m_list.showFolder(m_folder.path());
+  }
+  ~BrowserFolderTest() override
+  {
+    setQuestionHook({});
+    setMessageBoxHook({});
+  }
+
+  int rowOf(const QString& text) const
+  {
+    for (int row = 0; row < m_list.count(); ++row)
+      if (m_list.item(row)->text() == text)
+        return row;
+    return -1;
+  }
+  void select(std::initializer_list<const char*> names)
+  {
+    m_list.clearSelection();
+    for (const char* name : names) {
+      QListWidgetItem* row = m_list.item(rowOf(QString::fromUtf8(name)));
+      ASSERT_TRUE(row) << name;
+      row->setSelected(true);
+    }
+  }
+  QStringList rowTexts() const
+  {
+    QStringList texts;
+    for (int row = 0; row < m_list.count(); ++row)
+      texts.push_back(m_list.item(row)->text());
+    return texts;
+  }
+
+  DrawingFolder m_folder;
+  CFileBrowserList m_list;
+  QStringList m_messages;
+  QStringList m_questions;
+  bool m_answer = false;
+};
+
+TEST_F(BrowserFolderTest, EveryModeListsTheDrawingsWithTheirSizesAndIcons)
+{
+  const QStringList expected = {"e.DWG", "example_2000.dwg", "example_r12.dxf", "k.dxf", "Line.dwg", "sample_2000.dwg"};
+  EXPECT_EQ(m_list.names(), expected);
+  EXPECT_EQ(m_list.sizes().value(0), QStringLiteral("1"));
+  EXPECT_EQ(m_list.sizes().value(3), QStringLiteral("2"));
+  const struct
+  {
+    qint64 bytes;
+    const char* text;
+  } sizes[] = {{0, "1"}, {1023, "1"}, {1024, "2"}, {2047, "2"}, {qint64(5) << 30, "5242881"}};
+  for (const auto& size : sizes)
+    EXPECT_EQ(CFileBrowserList::sizeText(size.bytes), QString::fromLatin1(size.text)) << size.bytes;
+  EXPECT_EQ(m_list.modified().size(), expected.size());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d [AP]M$"))
+                  .match(m_list.modified().value(0))
+                  .hasMatch())
+      << m_list.modified().value(0).toStdString();
+  const struct
+  {
+    int mode;
+    QListView::ViewMode view;
+  } modes[] = {{CFileBrowserList::kSmallIcons, QListView::IconMode},
+               {CFileBrowserList::kList, QListView::ListMode},
+               {CFileBrowserList::kThumbnails, QListView::IconMode}};
+  for (const auto& entry : modes) {
+    m_list.setMode(entry.mode);
+    EXPECT_EQ(rowTexts(), expected) << entry.mode;
+    EXPECT_EQ(m_list.viewMode(), entry.view) << entry.mode;
+    if (entry.mode == CFileBrowserList::kThumbnails)
+      continue;
+    // The DWG icon by the extension in any letter case.
+    const int kinds[] = {0, 0, 1, 1, 0, 0};
+    for (int row = 0; row < m_list.count(); ++row)
+      EXPECT_EQ(m_list.iconKind(row), kinds[row]) << entry.mode << " " << row;
+  }
+}
+
+TEST_F(BrowserFolderTest, ThumbnailsStretchThePreviewOrShowThePlaceholders)
+{
+  ASSERT_EQ(m_list.mode(), CFileBrowserList::kThumbnails);
+  CDib preview;
+  ASSERT_TRUE(preview.loadDwgPreview(m_folder.file("example_2000.dwg")));
+  ASSERT_EQ(preview.header()->biWidth, 184);
+  ASSERT_EQ(std::abs(preview.header()->biHeight), 126);
+  // The preview read by Qt's own bitmap reader, as a reference apart from the code.
+  const auto* header = preview.header();
+  QByteArray bmp("BM", 2);
+  const std::uint32_t fileHeaderSize = 14;
+  const std::uint32_t bitsAt =
+      fileHeaderSize + std::uint32_t(preview.bits() - reinterpret_cast<const std::uint8_t*>(header));
+  const std::uint32_t rowBytes = ((std::uint32_t(header->biWidth) * header->biBitCount + 31) / 32) * 4;
+  const std::uint32_t total = bitsAt + rowBytes * 126;
+  for (std::uint32_t value : {total, 0u, bitsAt})
+    bmp.append(reinterpret_cast<const char*>(&value), 4);
+  bmp.append(reinterpret_cast<const char*>(header), qsizetype(total - fileHeaderSize));
+  const QImage reference = QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(reference.size(), QSize(184, 126));
+
+  const QImage thumbnail = m_list.thumbnail(rowOf("example_2000.dwg"));
+  ASSERT_EQ(thumbnail.size(), QSize(185, 114));
+  const QRgb frame = qRgb(0x50, 0x50, 0x50);
+  const QRgb grey = qRgb(0xC0, 0xC0, 0xC0);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(184, 0), QPoint(0, 113), QPoint(184, 113), QPoint(92, 0)})
+    EXPECT_EQ(thumbnail.pixel(corner), frame) << corner.x() << "," << corner.y();
+  for (const QPoint inset : {QPoint(5, 50), QPoint(179, 50), QPoint(90, 3), QPoint(90, 110)})
+    EXPECT_EQ(thumbnail.pixel(inset), grey) << inset.x() << "," << inset.y();
+  // The preview fills 173 by 106 pixels at (6, 4): each corner shows the preview's corner.
+  const struct
+  {
+    QPoint cell;
+    QPoint source;
+  } corners[] = {{{6, 4}, {0, 0}}, {{178, 4}, {183, 0}}, {{6, 109}, {0, 125}}, {{178, 109}, {183, 125}}};
+  for (const auto& corner : corners)
+    EXPECT_EQ(thumbnail.pixel(corner.cell), reference.pixel(corner.source))
+        << corner.cell.x() << "," << corner.cell.y();
+
+  EXPECT_EQ(m_list.thumbnail(rowOf("e.DWG")), placeholderThumbnail(false, 185, 114));
+  EXPECT_EQ(m_list.thumbnail(rowOf("k.dxf")), placeholderThumbnail(true, 185, 114));
+  EXPECT_NE(placeholderThumbnail(false, 185, 114), placeholderThumbnail(true, 185, 114));
+
+  m_list.setThumbnailSize(200, 120);
+  for (int row = 0; row < m_list.count(); ++row)
+    EXPECT_EQ(m_list.thumbnail(row).size(), QSize(200, 120)) << row;
+}
+
+TEST_F(BrowserFolderTest, SearchResultsShowTheirFullPathsInEveryMode)
+{
+  const QStringList paths = {m_folder.file("sub/sample_2000.dwg"), m_folder.file("example_r12.dxf")};
+  ASSERT_TRUE(m_list.showSearchResults(paths, {"sample_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(rowTexts(), (QStringList{"sample_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(m_list.pathOf(0), paths[0]);
+  m_list.setMode(CFileBrowserList::kList);
+  EXPECT_TRUE(m_list.searchResults());
+  EXPECT_EQ(rowTexts(), paths);
+  QString path;
+  ASSERT_TRUE(m_list.nextDrawingPath(path));
+  EXPECT_EQ(path, paths[0]);
+  ASSERT_TRUE(m_list.nextDrawingPath(path));
+  EXPECT_EQ(path, paths[1]);
+  EXPECT_FALSE(m_list.nextDrawingPath(path));
+  // Nothing can be pasted among results.
+  m_list.item(1)->setSelected(true);
+  EXPECT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
+  EXPECT_FALSE(m_list.commandEnabled(CFileBrowserList::kPaste));
+  m_list.refresh();
+  EXPECT_FALSE(m_list.searchResults());
+  EXPECT_EQ(m_list.count(), 6);
+}
+
+TEST_F(BrowserFolderTest, PasteCopiesTheFilesAndAsksBeforeReplacingOne)
+{
+  select({"k.dxf", "Line.dwg"});
+  EXPECT_FALSE(m_list.commandEnabled(CFileBrowserList::kPaste));
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
+  TempFolder target;
+  target.write("Line.dwg", "kept");
+  m_list.showFolder(QString::fromStdString(target.path()));
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kPaste));
+  EXPECT_EQ(rowTexts(), (QStringList{"k.dxf", "Line.dwg"}));
+  ASSERT_EQ(m_questions.size(), 1);
+  EXPECT_TRUE(m_questions[0].contains(u"Line.dwg"));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(target.file("Line.dwg"))).size(), 4);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(target.file("k.dxf"))).size(), 1024);
+  EXPECT_TRUE(m_list.clipboard().isEmpty());
+  EXPECT_FALSE(m_list.commandEnabled(CFileBrowserList::kPaste));
+
+  // Agreed: replaced.
+  m_answer = true;
+  m_list.copyFiles({m_folder.file("Line.dwg")}, QString::fromStdString(target.path()));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(target.file("Line.dwg"))).size(),
+            QFileInfo(m_folder.file("Line.dwg")).size());
+  EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(BrowserFolderTest, DeleteMovesTheFilesToTheTrash)
+{
+  TempFolder home;
+  const ScopedEnvironment homeVariable("HOME", home.path());
+  const ScopedEnvironment dataVariable("XDG_DATA_HOME", home.file(".local/share"));
+  QDir().mkpath(QString::fromStdString(home.file(".local/share")));
+  select({"e.DWG", "k.dxf"});
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kDelete));
+  EXPECT_EQ(m_list.names(), (QStringList{"example_2000.dwg", "example_r12.dxf", "Line.dwg", "sample_2000.dwg"}));
+  EXPECT_FALSE(QFileInfo::exists(m_folder.file("k.dxf")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home.file(".local/share/Trash/files/k.dxf"))));
+  EXPECT_TRUE(m_messages.isEmpty());
+
+  // A file gone meanwhile is reported.
+  m_list.deleteFiles({m_folder.file("gone.dwg")});
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].contains(u"gone.dwg")) << m_messages[0].toStdString();
+}
+
+TEST_F(BrowserFolderTest, MoveDropsOnlyTheRowsOfTheFilesThatMoved)
+{
+  TempFolder target;
+  const QString vanished = QString::fromStdString(target.file("vanished"));
+  m_list.setFolderChooser([&](const QString& title, const QString&) {
+    EXPECT_EQ(title, QStringLiteral("Copy Files"));
+    return vanished;
+  });
+  select({"k.dxf"});
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kMoveTo));
+  EXPECT_NE(rowOf("k.dxf"), -1);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].contains(u"k.dxf") && m_messages[0].contains(u"vanished")) << m_messages[0].toStdString();
+
+  QDir().mkpath(vanished);
+  select({"k.dxf"});
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kMoveTo));
+  EXPECT_EQ(rowOf("k.dxf"), -1);
+  EXPECT_EQ(m_list.count(), 5);
+  EXPECT_TRUE(QFileInfo::exists(QDir(vanished).filePath("k.dxf")));
+
+  // A move into the file's own folder keeps the file.
+  m_list.moveFiles({m_folder.file("Line.dwg")}, m_folder.path());
+  EXPECT_TRUE(QFileInfo::exists(m_folder.file("Line.dwg")));
+  EXPECT_NE(rowOf("Line.dwg"), -1);
+  EXPECT_EQ(m_messages.size(), 2);
+  EXPECT_TRUE(m_questions.isEmpty());
 }
 
 }

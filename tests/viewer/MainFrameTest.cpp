@@ -1,12 +1,15 @@
 #include "viewer/CMainFrame.h"
 
 #include "viewer/browser/CFileBrowserList.h"
+#include "viewer/browser/CFolderTreeBar.h"
+#include "viewer/browser/TextFinder.h"
 #include "viewer/CDropDownToolBar.h"
 #include "viewer/CLayerComboBox.h"
 #include "viewer/ColorIndexValues.h"
 #include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CProgStatusBar.h"
 #include "viewer/SettingsFile.h"
+#include "DrawingFolderFixture.h"
 #include "ViewerAppTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -414,6 +417,37 @@ TEST_F(MainFrameTest, StartWithBrowserToggleIsKeptInTheSettingsFile)
   ColorIndexValues widths;
   readSettingsFile(settingsFilePath(), read, widths);
   EXPECT_EQ(read.startWithBrowser, 1);
+}
+
+TEST_F(MainFrameTest, FindTextShowsTheMatchesInTheBrowserAndLeavesTheProgressBarAlone)
+{
+  ViewerSettings settings;
+  settings.startWithBrowser = 1;
+  settings.thumbnailWidth = 100;
+  settings.thumbnailHeight = 80;
+  ASSERT_TRUE(writeSettingsFile(settingsFolder(), settings, ColorIndexValues()));
+  start();
+  CFileBrowserList& list = view().browserList();
+  EXPECT_FALSE(frame().folderTreeBar()->isHidden());
+  EXPECT_EQ(list.thumbnailSize(), QSize(100, 80));
+  ASSERT_TRUE(frame().commandAction(CMainFrame::kFindText));
+  ASSERT_TRUE(frame().commandAction(CMainFrame::kThumbnailSize));
+
+  DrawingFolder drawings;
+  int barChanges = 0;
+  QObject::connect(frame().progressStatusBar()->progressBar(), &QProgressBar::valueChanged, [&] { ++barChanges; });
+  TextFinder finder;
+  finder.searchText = QStringLiteral("valoro de la teksto");
+  finder.includeSubfolders = true;
+  EXPECT_TRUE(frame().searchText(finder, drawings.path()));
+  EXPECT_TRUE(list.searchResults());
+  EXPECT_EQ(list.names(), (QStringList{"example_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(list.pathOf(1), drawings.file("example_r12.dxf"));
+  EXPECT_EQ(barChanges, 0);
+  EXPECT_TRUE(m_messages.empty());
+
+  ASSERT_TRUE(view().OpenDrawing(drawings.file("example_2000.dwg")));
+  EXPECT_TRUE(frame().folderTreeBar()->isHidden());
 }
 
 }

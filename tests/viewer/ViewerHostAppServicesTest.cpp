@@ -108,6 +108,25 @@ TEST_F(ViewerHostAppServicesTest, ProgressShowsWholePercentsWhileEnabled)
   EXPECT_EQ(shown, (std::vector<int>{12, 25, 37, 62, 75, 87, 100, 0}));
 }
 
+TEST_F(ViewerHostAppServicesTest, ThePumpRunsAlsoWhileTheMeterIsSilenced)
+{
+  QvStaticRxObject<ViewerHostAppServices> services;
+  int shown = 0;
+  int pumped = 0;
+  services.progressMeter().setDisplay([&](int) { ++shown; });
+  services.progressMeter().setPump([&] { ++pumped; });
+  progressMeterEnabled = false;
+  QvDbHostAppProgressMeter* meter = services.acquireProgressMeter();
+  meter->start(QvString(u"Loading"));
+  meter->setLimit(4);
+  meter->step();
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(pumped, 1);
+  meter->stop();
+  services.returnProgressMeter(meter);
+  progressMeterEnabled = true;
+}
+
 TEST_F(ViewerHostAppServicesTest, SettingsAndServicesOfTheProgram)
 {
   m_user.write("Parlinq/Quovel/win.ini", "[Quovel]\nEnable%20Double%20Buffer=0\n");
