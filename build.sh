@@ -16,6 +16,8 @@ packages+=(hershey-fonts-data)
 # for the drawings' common ones and for CJK text (the tests draw with them; the window's
 # menus and messages are Chinese and need the CJK face too).
 packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
+# Only the tests need these: pdfinfo and pdftoppm read back the PDF pages the viewer writes.
+test_packages=(poppler-utils)
 
 # Installs what is missing of the packages named.
 install_missing() {
@@ -56,7 +58,7 @@ case "${1:-}" in
     exec build/release/quovel "$@"
     ;;
   test)
-    install_missing "${packages[@]}"
+    install_missing "${packages[@]}" "${test_packages[@]}"
     ensure_test_locale
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
     cmake --build build/test --parallel "$jobs"

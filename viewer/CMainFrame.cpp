@@ -97,7 +97,9 @@ const MenuLayout kBrowserMenus[] = {
 const MenuLayout kViewerMenus[] = {
     {"文件(&F)",
      {CMainFrame::kOpen, CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kBackToBrowser,
-      CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kExit}},
+      CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kPrint, CMainFrame::kPrintPreview,
+      CMainFrame::kPublishImage, 0,
+      CMainFrame::kExit}},
     {"查看(&V)",
      {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents, 0,
       CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kFullScreen, CMainFrame::kMonochrome,
@@ -219,6 +221,9 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CPQDwgCtrl::toggleMarkupDisplay},
       {kDeleteMarkups, "删除", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::deleteSelectedMarkups},
       {kMarkupManager, "标记管理", "", Enable::Always, Check::MarkupManager, &CMainFrame::toggleMarkupManager, nullptr},
+      {kPrint, "打印...", "打印\n打印", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printDrawing},
+      {kPrintPreview, "打印预览", "打印预览\n打印预览", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printPreview},
+      {kPublishImage, "输出图像...", "输出图像\n输出图像", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishImage},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)

@@ -62,6 +62,9 @@ public:
     kShowMarkups = 32803,
     kDeleteMarkups = 32805,
     kMarkupManager = 32840,
+    kPrint = 57607,
+    kPrintPreview = 57609,
+    kPublishImage = 32815,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
