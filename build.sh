@@ -18,6 +18,8 @@ packages+=(hershey-fonts-data)
 packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
 # The mail command opens the desktop's mail program through xdg-email.
 packages+=(xdg-utils)
+# Only the tests need these: pdfinfo and pdftoppm read back the PDF pages the viewer writes.
+test_packages=(poppler-utils)
 
 # Installs what is missing of the packages named.
 install_missing() {
@@ -58,7 +60,7 @@ case "${1:-}" in
     exec build/release/quovel "$@"
     ;;
   test)
-    install_missing "${packages[@]}"
+    install_missing "${packages[@]}" "${test_packages[@]}"
     ensure_test_locale
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
     cmake --build build/test --parallel "$jobs"

@@ -71,6 +71,9 @@ public:
     kRotate = 32820,
     kFindText = 32822,
     kThumbnailSize = 32847,
+    kPrint = 57607,
+    kPrintPreview = 57609,
+    kPublishImage = 32815,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

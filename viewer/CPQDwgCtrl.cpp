@@ -48,17 +48,6 @@ QString activeLayoutName(QvDbDatabase& database)
   }
 }
 
-// Black on white: index 0 white, every other index black.
-const std::uint32_t* monochromePalette()
-{
-  static const std::array<std::uint32_t, 256> palette = [] {
-    std::array<std::uint32_t, 256> entries{};
-    entries[0] = 0xFFFFFF;
-    return entries;
-  }();
-  return palette.data();
-}
-
 // Reads the DWF package, single-stream DWF file or W2D stream into the drawing, on
 // paper of 297 by 210 millimetres where the file names none; a result other than 0
 // throws its error.
@@ -88,6 +77,16 @@ void importDwf(QvDbDatabase& database, const QString& path)
 
 }
 
+const std::uint32_t* monochromePalette()
+{
+  static const std::array<std::uint32_t, 256> palette = [] {
+    std::array<std::uint32_t, 256> entries{};
+    entries[0] = 0xFFFFFF;
+    return entries;
+  }();
+  return palette.data();
+}
+
 CPQDwgCtrl::CPQDwgCtrl(QWidget* parent)
     : QWidget(parent)
     , m_window(CreateSurfaceWindow(std::max(1, width()), std::max(1, height())))
@@ -113,6 +112,7 @@ CPQDwgCtrl::~CPQDwgCtrl()
   if (g_activeControl == this)
     g_activeControl = nullptr;
   writeSettingsFile();
+  m_printHelper = nullptr;
   m_screenHelper = nullptr;
   m_gdiModule = nullptr;
   saveBackgroundSetting(m_background);
@@ -136,6 +136,7 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   }
   const QScopedValueRollback<bool> opening(m_opening, true);
   m_extentsTime = 0.0;
+  m_printHelper = nullptr;
   m_screenHelper = nullptr;
   m_context = nullptr;
   m_database = nullptr;
@@ -159,6 +160,7 @@ int CPQDwgCtrl::finishOpening(const QString& path)
 {
   m_firstPaintPending = 1;
   m_justOpened = 1;
+  m_penTableApplied = 0;
   CMainFrame* frame = getMainWindow();
   if (!m_database) {
     // The layer box must not keep naming the layers of the drawing just released.
@@ -240,6 +242,7 @@ int CPQDwgCtrl::ImportDwf(const QString& path)
     return 0;
   }
   m_extentsTime = 0.0;
+  m_printHelper = nullptr;
   m_screenHelper = nullptr;
   m_context = nullptr;
   m_database = imported;

@@ -1,8 +1,10 @@
 #pragma once
+#include "geometry/QvGePoint3d.h"
 #include "platform/win32/WinGdiTypes.h"
 #include "runtime/QvRxObject.h"
 #include "viewer/DimInputTool.h"
 #include "viewer/EntitySnapEngine.h"
+#include "viewer/ImageOutput.h"
 #include "viewer/MeasureState.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/CPQTitleTip.h"
@@ -30,14 +32,20 @@ class CMarkupListCtrl;
 class CPQMarker;
 class CPQMeasureMark;
 class QMenu;
+class QPrinter;
 class QvDbDatabase;
-class QvGePoint3d;
 class QvGiContextForDbDatabase;
 class QvGsBaseVectorizeView;
 class QvGsDevice;
 class QvGsLayoutHelper;
 class QvGsView;
 class QvRxModule;
+
+// Black on white: index 0 white, every other index black.
+const std::uint32_t* monochromePalette();
+// The lineweight (hundredths of a millimetre) of a pen width of exactly one of the
+// standard lineweights in millimetres; 0 for any other width.
+std::int16_t lineWeightFromMillimetres(double millimetres);
 
 // The child window that owns one open drawing: its database, the drawing context over
 // it, the screen device with the layout helper that shows the active layout, and the
@@ -92,6 +100,47 @@ public:
   void setDeviceRebuildSuppressed(bool suppressed);
   // The screen layout helper, or null without a drawing.
   QvGsDevice* screenLayoutHelper() const;
+
+  // The print settings dialog: 1 to print now; 0 when cancelled, or when the preview
+  // (previewRequested set) or the window pick was asked for instead.
+  int showPrintSettings(bool& previewRequested);
+  // The print command: the settings, then the printer's dialog, then one page.
+  void printDrawing();
+  // The print preview of the page as printDrawing would print it.
+  void printPreview();
+  // One page on the printer by the print settings; false when nothing was printed.
+  bool printOnPrinter(QPrinter& printer);
+  // The image output dialog, then the image written and the outcome told.
+  void publishImage();
+  // Before the pages: the pen widths applied once per drawing, lineweights shown.
+  void beginPrinting();
+  // Sets every entity's lineweight from the pen width of its colour (see
+  // lineWeightFromMillimetres): the entities of every block, the attributes of block
+  // references, and through a reference the entities of its block (not further); not
+  // dimensions.
+  void applyPenTable();
+  // Printing one page into a page's DC (a PDF file, a printer, the print preview) by the
+  // print settings: the area, fitted or at the scale (a drawing unit is 1/scale mm), in
+  // black and white when chosen, then the markups when chosen. False, with nothing
+  // printed, without a drawing, on an empty page or window, or at a scale not above 0.
+  bool printToDc(HDC dc, const RECT& drawRect);
+  // What renderToDc draws: the print settings' fields, and the page's background.
+  struct PrintOptions
+  {
+    int fitToPaper = 1;
+    double scale = 0.18;
+    int area = 1;
+    int markups = 1;
+    int blackAndWhite = 1;
+    COLORREF background = 0xFFFFFF;
+  };
+  // printToDc by the options rather than the print settings (images are drawn so too).
+  bool renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& options);
+  // Releases the print device, gives the drawing its screen background again and stops
+  // showing lineweights.
+  void endPrinting();
+  // The window printed when the print area is 2, in drawing points.
+  void setPrintWindow(const QvGePoint3d& corner1, const QvGePoint3d& corner2);
 
   // View commands.
   void zoomExtents();
@@ -308,6 +357,8 @@ protected:
 private:
   QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
   const std::uint32_t* currentPalette() const;
+  // The print window's corners on the print view, ordered; false when it has no area.
+  bool printWindowOnPage(RECT& window) const;
   // Sets the device's background and palette and the context's palette background by
   // the display: monochrome shows black on white, else the background's palette.
   template <class Device>
@@ -405,6 +456,14 @@ private:
   QvSmartPtr<QvDbDatabase> m_database;
   QvSmartPtr<QvGiContextForDbDatabase> m_context;
   QvSmartPtr<QvGsLayoutHelper> m_screenHelper;
+  // The layout helper of the page being printed; while m_printing is set the view
+  // commands and conversions work on its view.
+  QvSmartPtr<QvGsLayoutHelper> m_printHelper;
+  int m_printing = 0;
+  int m_penTableApplied = 0;
+  QvGePoint3d m_printCorners[2];
+  // The last image output's choices, offered again.
+  ImageOutputRequest m_imageRequest;
   QvSmartPtr<QvRxModule> m_gdiModule;
   HWND m_window = 0;
   QString m_drawingPath;

@@ -62,7 +62,8 @@ bool livePanTime(double seconds)
 
 QvGsBaseVectorizeView* CPQDwgCtrl::firstView() const
 {
-  return m_screenHelper && m_screenHelper->viewCount() > 0 ? m_screenHelper->viewByIndex(0) : nullptr;
+  QvGsLayoutHelper* helper = m_printing && m_printHelper ? m_printHelper.get() : m_screenHelper.get();
+  return helper && helper->viewCount() > 0 ? helper->viewByIndex(0) : nullptr;
 }
 
 QvGsView* CPQDwgCtrl::activeView() const

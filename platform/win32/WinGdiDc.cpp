@@ -186,7 +186,7 @@ std::shared_ptr<DcObject> findDc(HDC dc) { return findGdiObjectAs<DcObject>(dc);
 
 HDC CreateCompatibleDC(HDC) { return makeDc(DcObject::Kind::Memory, stock().monochromeBitmap); }
 
-HDC createDcOnPdf(std::shared_ptr<PdfTarget> target)
+HDC createDcOnPdf(std::shared_ptr<PageTarget> target)
 {
   const HDC handle = makeDc(DcObject::Kind::Pdf, 0);
   findDc(handle)->pdf = std::move(target);

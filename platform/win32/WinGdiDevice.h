@@ -159,38 +159,55 @@ using GdiLoop = std::vector<GdiPointF>;
 // Pixels whose centre lies inside the loops (device coordinates), as a region.
 GdiRegion regionOfLoops(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds);
 
+class QImage;
+class QPagedPaintDevice;
 class QPainterPath;
 
-// The page behind a PDF DC, in device pixels.
-class PdfTarget
+// The page behind a paged DC (a PDF file, a printer, a print preview), in device pixels.
+// It takes vectors: filled and stroked paths and whole images, within the DC's clip.
+class PageTarget
 {
 public:
-  PdfTarget(const char16_t* path, int width, int height, int dotsPerInch);
-  ~PdfTarget();
-  PdfTarget(const PdfTarget&) = delete;
-  PdfTarget& operator=(const PdfTarget&) = delete;
+  // On the device, deleted with the target when owned.
+  PageTarget(QPagedPaintDevice* device, bool owned);
+  ~PageTarget();
+  PageTarget(const PageTarget&) = delete;
+  PageTarget& operator=(const PageTarget&) = delete;
+
+  // How a pen strokes: width in pixels, dash and gap lengths in pixels (none: solid), and
+  // the pen's PS_ENDCAP_* and PS_JOIN_* bits.
+  struct Stroke
+  {
+    double width = 1;
+    std::uint32_t rgb = 0;
+    std::vector<double> dashes;
+    unsigned cap = 0;
+    unsigned join = 0;
+  };
 
   bool valid() const;
   int width() const { return m_width; }
   int height() const { return m_height; }
   int dotsPerInch() const { return m_dotsPerInch; }
-  // The colour is red in bits 16-23, green 8-15, blue 0-7.
+  // Pixels [x0, x1) of row y in one colour, for what has no outline: patterned brushes and
+  // gradients. The colour is red in bits 16-23, green 8-15, blue 0-7.
   void fillSpan(int y, int x0, int x1, std::uint32_t rgb);
-  // Fills the path (device coordinates, its own fill rule) as outlines on the page, its
-  // curves kept, within the clip region when one is given.
+  // Fills the path (device coordinates, its own fill rule), its curves kept.
   void fillOutlines(const QPainterPath& path, std::uint32_t rgb, const GdiRegion* clip);
-  // One pixel of a blit with the ternary raster operation's index.
-  void blendPixel(int y, int x, std::uint32_t source, unsigned operation);
+  void strokePath(const QPainterPath& path, const Stroke& stroke, const GdiRegion* clip);
+  // The image (with alpha) with its top left corner on the pixel.
+  void drawImage(int x, int y, const QImage& image, const GdiRegion* clip);
   void newPage();
 
 private:
   void flush();
+  void clipTo(const GdiRegion* clip);
 
   struct Private;
   std::unique_ptr<Private> d;
-  int m_width;
-  int m_height;
-  int m_dotsPerInch;
+  int m_width = 0;
+  int m_height = 0;
+  int m_dotsPerInch = 0;
   // A run of equal pixels waiting to be written as one rectangle.
   int m_runY = -1;
   int m_runX0 = 0;
@@ -199,7 +216,7 @@ private:
 };
 
 // Makes the DC around a page (defined with the other DCs).
-HDC createDcOnPdf(std::shared_ptr<PdfTarget> target);
+HDC createDcOnPdf(std::shared_ptr<PageTarget> target);
 
 struct DcState
 {
@@ -245,7 +262,7 @@ public:
   HWND window = 0;
   DcState state;
   std::vector<DcState> saved;
-  std::shared_ptr<PdfTarget> pdf;
+  std::shared_ptr<PageTarget> pdf;
   // Position within the style of a cosmetic styled pen, carried from segment to segment.
   std::int64_t stylePosition = 0;
 

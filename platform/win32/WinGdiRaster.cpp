@@ -1,5 +1,6 @@
 #include "platform/win32/WinGdiDevice.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRegion>
@@ -390,6 +391,50 @@ void dashRuns(const GdiLoop& points, const std::vector<DWORD>& lengths, const RE
   flush();
 }
 
+const GdiRegion* pageClip(const DcObject& dc) { return dc.state.clipped ? &dc.state.clip : nullptr; }
+
+// The points as one subpath, shifted by offset.
+void addRun(QPainterPath& path, std::span<const GdiPointF> points, bool closed, double offset)
+{
+  if (points.empty())
+    return;
+  path.moveTo(points.front().x + offset, points.front().y + offset);
+  for (const GdiPointF& p : points.subspan(1))
+    path.lineTo(p.x + offset, p.y + offset);
+  if (closed)
+    path.closeSubpath();
+}
+
+// On a page a pen strokes the polyline as one path: a cosmetic pen one pixel wide, a
+// geometric one its width, with its caps, joins and dashes; an opaque background fills the
+// gaps first.
+void strokeOnPage(DcObject& dc, const PenObject& pen, std::span<const GdiPointF> points, bool closed)
+{
+  QPainterPath path;
+  // Pixel centres sit at integer device coordinates for a pen.
+  addRun(path, points, closed, 0.5);
+  PageTarget::Stroke stroke;
+  const bool cosmetic = pen.cosmetic();
+  stroke.width = cosmetic ? 1.0 : double(std::max(pen.width, 1));
+  stroke.cap = cosmetic ? PS_ENDCAP_FLAT : pen.extended ? pen.style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;
+  stroke.join = cosmetic ? PS_JOIN_MITER : pen.extended ? pen.style & PS_JOIN_MASK : PS_JOIN_ROUND;
+  const bool styled = cosmetic || (pen.extended && pen.kind() != PS_INSIDEFRAME);
+  if (styled)
+    for (DWORD length : styleLengths(pen))
+      stroke.dashes.push_back(double(length));
+  // A style of nothing but zero lengths would never move on: it draws solid.
+  if (std::all_of(stroke.dashes.begin(), stroke.dashes.end(), [](double length) { return length == 0; }))
+    stroke.dashes.clear();
+  if (!stroke.dashes.empty() && dc.state.backgroundMode == OPAQUE) {
+    PageTarget::Stroke gaps = stroke;
+    gaps.dashes.clear();
+    gaps.rgb = rgbOf(dc.state.backgroundColor);
+    dc.pdf->strokePath(path, gaps, pageClip(dc));
+  }
+  stroke.rgb = rgbOf(pen.color);
+  dc.pdf->strokePath(path, stroke, pageClip(dc));
+}
+
 }
 
 
@@ -397,6 +442,14 @@ namespace gdiraster {
 
 void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush)
 {
+  if (dc.pdf && brush.style == BS_SOLID) {
+    QPainterPath path;
+    path.setFillRule(fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    for (const GdiLoop& loop : loops)
+      addRun(path, loop, true, 0);
+    dc.pdf->fillOutlines(path, rgbOf(brush.color), pageClip(dc));
+    return;
+  }
   fillSpans(dc, loops, fillMode, brush);
 }
 
@@ -405,6 +458,10 @@ void strokePolyline(DcObject& dc, std::span<const GdiPointF> input, bool closed)
   const PenObject& pen = *dc.state.pen;
   if (pen.kind() == PS_NULL || input.empty())
     return;
+  if (dc.pdf) {
+    strokeOnPage(dc, pen, input, closed);
+    return;
+  }
   if (pen.cosmetic()) {
     const std::size_t count = input.size() + (closed && input.size() > 1 ? 1 : 0);
     for (std::size_t i = 1; i < count; ++i) {
@@ -491,7 +548,33 @@ void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, co
   const bool sameValues = usesSource && !usesPattern && !usesDestination && code == (SRCCOPY >> 16 & 0xFF) && target &&
                           !dc.pdf && source->bitsPerPixel == target->bitsPerPixel && source->bitsPerPixel >= 16;
   const bool unscaled = dw == sw && dw > 0;
-  for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, dc.targetHeight()); ++y) {
+  const std::int64_t firstY = std::max<std::int64_t>(y0, 0), lastY = std::min<std::int64_t>(y1, dc.targetHeight());
+  if (dc.pdf && !usesSource && !usesDestination && (!brush || brush->style == BS_SOLID || brush->style == BS_NULL)) {
+    // Pattern-only operations of a plain brush paint one colour: one filled rectangle.
+    const GdiRgb p = brush && brush->style == BS_SOLID ? rgbOf(brush->color) : 0;
+    GdiRgb result = 0;
+    for (unsigned bit = 0; bit < 8; ++bit)
+      if (code & (1u << bit))
+        result |= ((bit & 4) ? p : ~p);
+    QPainterPath area;
+    area.addRect(QRectF(double(x0), double(y0), double(x1 - x0), double(y1 - y0)));
+    dc.pdf->fillOutlines(area, result & 0xFFFFFF, pageClip(dc));
+    return;
+  }
+  // On a page a blit is an image with alpha, in bands of rows so no band grows too large.
+  QImage band;
+  std::int64_t bandTop = firstY;
+  const std::int64_t bandRows =
+      std::max<std::int64_t>(1, std::int64_t(16 << 20) / (4 * std::max<std::int64_t>(lastX - firstX, 1)));
+  auto drawBand = [&](std::int64_t bandEnd) {
+    if (!band.isNull())
+      dc.pdf->drawImage(int(firstX), int(bandTop), band.copy(0, 0, band.width(), int(bandEnd - bandTop)), nullptr);
+    band = QImage();
+    bandTop = bandEnd;
+  };
+  for (std::int64_t y = firstY; y < lastY; ++y) {
+    if (dc.pdf && usesSource && y - bandTop == bandRows)
+      drawBand(y);
     const double v = (double(y) + 0.5 - destination.top) / dh;
     const std::int64_t sy = std::int64_t(std::floor(sourceRect.top + v * sh));
     if (usesSource && (sy < 0 || sy >= source->height))
@@ -530,7 +613,15 @@ void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, co
         if (usesDestination && target)
           d = target->pixel(x, row);
         if (dc.pdf && usesSource) {
-          dc.pdf->blendPixel(row, x, s, code);
+          // AND keeps the page under white, OR under black: exact for the two-colour
+          // masks of transparent blits, which is what reaches a page that cannot be read.
+          if ((code == (SRCAND >> 16 & 0xFF) && s == 0xFFFFFF) || (code == (SRCPAINT >> 16 & 0xFF) && s == 0))
+            continue;
+          if (band.isNull()) {
+            band = QImage(int(lastX - firstX), int(std::min(bandRows, lastY - bandTop)), QImage::Format_ARGB32);
+            band.fill(Qt::transparent);
+          }
+          band.setPixel(int(x - firstX), int(row - bandTop), 0xFF000000u | s);
           continue;
         }
         GdiRgb result = 0;
@@ -541,6 +632,8 @@ void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, co
       }
     });
   }
+  if (dc.pdf)
+    drawBand(lastY);
 }
 
 void gradientTriangle(DcObject& dc, const TRIVERTEX* corners[3])

@@ -1,0 +1,74 @@
+#include "viewer/CPQDwgCtrl.h"
+
+#include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiPdf.h"
+#include "viewer/CPrintSettingsDlg.h"
+#include "viewer/CQuovelApp.h"
+
+#include <QCoreApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrintPreviewDialog>
+
+int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
+{
+  previewRequested = false;
+  if (!m_database)
+    return 0;
+  m_services.mode = ViewerServices::kModeNone;
+  CPrintSettingsDlg dialog(m_settings, &m_services.penWidths(), this);
+  if (m_settings.printArea == 2)
+    dialog.window = {m_printCorners[0].x, m_printCorners[0].y, m_printCorners[1].x, m_printCorners[1].y};
+  {
+    const DialogOpenScope dialogOpen;
+    if (dialog.exec() != QDialog::Accepted)
+      return 0;
+  }
+  dialog.applyTo(m_settings);
+  applyPenTable();
+  previewRequested = dialog.previewRequested != 0;
+  return dialog.previewRequested || dialog.pickAreaRequested ? 0 : 1;
+}
+
+bool CPQDwgCtrl::printOnPrinter(QPrinter& printer)
+{
+  if (!m_database)
+    return false;
+  beginPrinting();
+  const HDC dc = CreatePageDC(&printer);
+  const bool printed = dc && printToDc(dc, RECT{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)});
+  endPrinting();
+  if (dc)
+    DeleteDC(dc);
+  return printed;
+}
+
+void CPQDwgCtrl::printDrawing()
+{
+  bool preview = false;
+  if (!showPrintSettings(preview)) {
+    if (preview)
+      printPreview();
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  {
+    const DialogOpenScope dialogOpen;
+    if (dialog.exec() != QDialog::Accepted)
+      return;
+  }
+  if (!printOnPrinter(printer))
+    showMessageBox(QCoreApplication::translate("CPQDwgCtrl", "The drawing could not be printed."));
+}
+
+void CPQDwgCtrl::printPreview()
+{
+  if (!m_database)
+    return;
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog dialog(&printer, this);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* page) { printOnPrinter(*page); });
+  const DialogOpenScope dialogOpen;
+  dialog.exec();
+}
