@@ -253,6 +253,8 @@ QvGeSurface* Face::surfaceGeometry()
 
 QvGeSurface* Face::planeSurface(QvGeSurface* copy)
 {
+  // Held until the ranges are set: a damaged face throws while they are measured.
+  std::unique_ptr<QvGeSurface> owned(copy);
   auto* plane = static_cast<QvGePlanarEnt*>(copy);
   if (!m_uRange.isBounded() || !m_vRange.isBounded()) {
     const QvGeVector3d directions[] = {plane->uAxis(), plane->vAxis(), -plane->uAxis(), -plane->vAxis()};
@@ -273,6 +275,7 @@ QvGeSurface* Face::planeSurface(QvGeSurface* copy)
     m_vRange = boundedRange(low[1] - dv, high[1] + dv, kFaceRangeTolerance);
   }
   plane->setParamRanges(m_uRange, m_vRange);
+  owned.release();
   return plane;
 }
 
