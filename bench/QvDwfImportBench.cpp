@@ -1,7 +1,8 @@
 // Speed of the DWF import: W2D opcodes and MB per second over a generated stream of
 // about 10 MB, read alone and imported with both passes; the time to open a package of
-// 50 sheets.
+// 50 sheets; image bytes decoded per second into the bytes a definition keeps.
 #include "DwfTestSupport.h"
+#include "import/dwf/DwfImages.h"
 
 #include "viewer/ViewerHostAppServices.h"
 
@@ -120,6 +121,29 @@ void BM_Open50SheetPackage(benchmark::State& state)
   }
 }
 BENCHMARK(BM_Open50SheetPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 1024 by 1024 image of each raw format, its data turned into the BMP it is kept as.
+void BM_W2dImageDecode(benchmark::State& state)
+{
+  W2dImage image;
+  image.format = std::uint8_t(state.range(0));
+  image.columns = 1024;
+  image.rows = 1024;
+  const std::size_t rowBytes = image.format == W2dImage::Bitonal ? 128 : image.format == W2dImage::Rgb ? 3072 : 1024;
+  image.data.resize(rowBytes * image.rows);
+  for (std::size_t i = 0; i < image.data.size(); ++i)
+    image.data[i] = std::uint8_t(i * 131 + i / 977);
+  if (image.hasColorMap())
+    image.colorMap.assign(image.format == W2dImage::Bitonal ? 2 : 256, 0xFF808080);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(encodeW2dImage(image));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(image.data.size()));
+}
+BENCHMARK(BM_W2dImageDecode)
+    ->Arg(W2dImage::Rgb)
+    ->Arg(W2dImage::Mapped)
+    ->Arg(W2dImage::Bitonal)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -258,6 +258,8 @@ void DwfImporter::resetStreamState()
   skipSummaryInfo = true;
   mapper.reset();
   blockWriter.reset();
+  fontTable.currentFont = -1;
+  imageTable.imagesById.clear();
 }
 
 void DwfImporter::setBackground(std::uint32_t color)

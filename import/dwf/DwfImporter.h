@@ -100,6 +100,10 @@ public:
   QvSmartPtr<QvDbHatch> makeHatch(const W2dReader& reader);
   void selectLayer(const W2dLayer& layer);
   void selectObjectNode(std::int32_t number, const QvString& name);
+  // The block that takes the geometry that follows.
+  void setCurrentBlock(const QvDbObjectId& blockId);
+  // A new viewport in the block of the current layout.
+  QvDbObjectId makeViewport();
 
   QvSmartPtr<QvDbGroup> currentGroup;
   std::map<std::int32_t, QvSmartPtr<QvDbGroup>> groupsByNode;
@@ -130,6 +134,79 @@ private:
   DwfImporter& m_importer;
 };
 
+// One distinct font of the import: the text style made for it and the ratio that turns
+// its cell heights into text heights.
+struct DwfFontRecord
+{
+  W2dFont font;
+  QvDbObjectId style;
+  double heightRatio = 1.0;
+};
+
+// The fonts of the import, each a text style "style<n>"; the records live for the whole
+// import, so the styles of one sheet serve the next.
+class DwfFontTable
+{
+public:
+  explicit DwfFontTable(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  // Makes the font's style the drawing's current one, making the style first when no
+  // font of the same name, bold and italic flags and flags word was met.
+  void selectFont(const W2dFont& font);
+  // A cell height in logical units as a text height in drawing units.
+  double textHeight(double height) const;
+  const DwfFontRecord* current() const
+  {
+    return currentFont >= 0 && std::size_t(currentFont) < fonts.size() ? &fonts[std::size_t(currentFont)] : nullptr;
+  }
+
+  std::vector<DwfFontRecord> fonts;
+  std::int32_t currentFont = -1;
+
+private:
+  void computeHeightRatio(DwfFontRecord& record, class QvDbTextStyleTableRecord* style);
+
+  DwfImporter& m_importer;
+};
+
+// Image definitions by identifier, for the images of one stream.
+class DwfImageTable
+{
+public:
+  explicit DwfImageTable(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  // A raster image entity on the image's rectangle, with the definition of its
+  // identifier (made first when new). An image without an identifier has a definition
+  // of its own. An image whose data do not hold its pixels, or whose pixels pass the cap,
+  // makes nothing (eInvalidInput), and the stream reads on.
+  void addImage(const W2dImage& image, const W2dReader& reader);
+
+  std::map<std::int32_t, QvDbObjectId> imagesById;
+
+private:
+  DwfImporter& m_importer;
+};
+
+// The text of a text opcode in the current font: single-line text, fitted to its bounds
+// when the font asks for it, or multiline text when the font's spacing is not normal.
+void addDwfText(DwfImporter& importer, const W2dText& text, const W2dReader& reader);
+
+// A named view of the sheet as a view record of its name, replacing one of the same name.
+void addDwfNamedView(DwfImporter& importer, const W2dNamedView& view);
+// The initial view: the active viewport record of model space, or the overall viewport
+// of a paper layout (made when it has none). Nothing when the sheet drew nothing.
+void applyDwfView(DwfImporter& importer, const W2dBounds& view);
+// Returns the stream to the layout's block; a viewport with a contour then opens a block
+// "Viewport<n>", inserted at the origin and clipped along its first contour, which takes
+// the geometry up to the next viewport opcode.
+void openDwfViewport(DwfImporter& importer, const W2dViewport& viewport, const W2dReader& reader);
+
 // The W2D actions of the import; each reaches its importer through the current one and
 // throws eNotInitializedYet when there is none.
 class DwfW2dActions : public W2dActions
@@ -150,6 +227,12 @@ public:
   void units(W2dReader& reader, const W2dUnits& units) override;
   void plotInfo(W2dReader& reader, const W2dPlotInfo& info) override;
   void summary(W2dReader& reader, W2dSummary kind, const QvString& text) override;
+  void font(W2dReader& reader, const W2dFont& font) override;
+  void text(W2dReader& reader, const W2dText& text) override;
+  void image(W2dReader& reader, const W2dImage& image) override;
+  void view(W2dReader& reader, const W2dBounds& box) override;
+  void namedView(W2dReader& reader, const W2dNamedView& view) override;
+  void viewport(W2dReader& reader, const W2dViewport& viewport) override;
 };
 
 // The importer's state, shared by all its reading code.
@@ -177,6 +260,8 @@ public:
   DwfCoordinateMapper mapper{*this};
   DwfBlockWriter blockWriter{*this};
   DwfLineStyleTable lineStyleTable{*this};
+  DwfFontTable fontTable{*this};
+  DwfImageTable imageTable{*this};
   bool skipSummaryInfo = true;
 
 private:

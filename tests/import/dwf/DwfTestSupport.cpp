@@ -297,6 +297,24 @@ W2dStream& W2dStream::binaryExtended(std::uint16_t opcode, const std::string& pa
   return *this;
 }
 
+W2dStream& W2dStream::image(const W2dImage& image)
+{
+  std::string payload;
+  little(payload, image.columns, 2);
+  little(payload, image.rows, 2);
+  for (const std::int32_t value :
+       {image.minCorner.x, image.minCorner.y, image.maxCorner.x, image.maxCorner.y, image.identifier})
+    little(payload, std::uint32_t(value), 4);
+  if (image.hasColorMap()) {
+    little(payload, image.colorMap.size(), 2);
+    for (const std::uint32_t entry : image.colorMap)
+      little(payload, entry, 4);
+  }
+  little(payload, image.data.size(), 4);
+  payload.append(image.data.begin(), image.data.end());
+  return binaryExtended(image.format, payload);
+}
+
 W2dStream& W2dStream::compressed(const std::string& run)
 {
   return binaryExtended(W2dReader::kCompressedRunOpcode, deflated(run));

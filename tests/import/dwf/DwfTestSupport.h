@@ -40,6 +40,8 @@ public:
   W2dStream& extended(const std::string& text);
   // A binary extended opcode with its payload.
   W2dStream& binaryExtended(std::uint16_t opcode, const std::string& payload);
+  // The image's binary opcode with its fields and data.
+  W2dStream& image(const W2dImage& image);
   // The run deflated into one compressed-run opcode.
   W2dStream& compressed(const std::string& run);
   W2dStream& raw(const std::string& bytes);
