@@ -1,9 +1,11 @@
 #pragma once
+#include "database/core/QvCmColor.h"
 #include "database/dictionaries/QvDbGroup.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/ids/QvDbObjectId.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "import/dwf/DwfProperties.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "import/dwf/W2dReader.h"
 #include "runtime/QvRxObject.h"
 #include "runtime/QvString.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class QvDbEntity;
@@ -235,6 +238,23 @@ public:
   void viewport(W2dReader& reader, const W2dViewport& viewport) override;
 };
 
+// A segment of a W3D stream: opened with its parent's attributes, then changed by its
+// own attribute opcodes for what follows in it and in the segments opened inside it.
+struct W3dSegmentState
+{
+  W3dSegmentState* parent = nullptr;
+  QvGeMatrix4x4 transform;
+  QvCmColor color;
+  // The geometry kinds the colour applies to: 1 faces, 4 lines and curves.
+  std::uint32_t colorMask = 0;
+  std::string path;
+  // Model space, or the block of an include-library segment.
+  QvDbObjectId blockId;
+};
+
+// A W3D colour channel from 0 to 1 as a byte, truncated.
+std::uint8_t w3dColorChannel(float channel);
+
 // The importer's state, shared by all its reading code.
 class DwfImporter : public QvDwfImport
 {
@@ -251,6 +271,12 @@ public:
   int importPackage(const QvString& path, const QvString& password);
   int importW2dStream(const std::string& path, double paperWidth, double paperHeight, std::int32_t paperUnits);
   void resetStreamState();
+  // Reads a model section's W3D stream into model space and the include-library blocks;
+  // 0, or the code of the opcode that ended the stream early.
+  int importW3dStream(const std::vector<std::uint8_t>& bytes);
+  // Appends the entity to the current segment's block, in its colour when the mask has
+  // the kind, transformed by its matrix.
+  void addW3dEntity(QvDbEntity* entity, std::uint32_t kind);
   void setBackground(std::uint32_t color);
   bool preserveColorIndices() const;
 
@@ -263,9 +289,14 @@ public:
   DwfFontTable fontTable{*this};
   DwfImageTable imageTable{*this};
   bool skipSummaryInfo = true;
+  // Segments of every W3D stream of the import, by name; a later stream can refer to a
+  // segment of an earlier one.
+  std::map<std::string, W3dSegmentState> segmentsByPath;
+  W3dSegmentState* currentSegment = nullptr;
 
 private:
   void readW2dStream(const std::vector<std::uint8_t>& bytes);
+  int importModelSection(class DwfPackage& package, const struct DwfSection& section);
   QvString sheetLayoutName(const struct DwfSection& section, const struct DwfSectionDescriptor& descriptor) const;
   void makeSheetLayout(const QvString& name);
 };

@@ -2,11 +2,13 @@
 #include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "import/dwf/DwfImporter.h"
+#include "import/dwf/W3dReader.h"
 #include "TempFolder.h"
 #include "viewer/ViewerServices.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +61,33 @@ private:
 
 std::string deflated(const std::string& bytes);
 
+// W3D streams written opcode by opcode in the reader's binary forms.
+class W3dStream
+{
+public:
+  W3dStream();
+
+  const std::string& bytes() const { return m_bytes; }
+
+  W3dStream& open(const std::string& name);
+  W3dStream& close();
+  W3dStream& reference(const std::string& name);
+  W3dStream& color(std::uint8_t mask, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  W3dStream& matrix(const std::array<float, 16>& values);
+  W3dStream& line(const W3dPoint& start, const W3dPoint& end);
+  W3dStream& circle(char kind, const W3dPoint& start, const W3dPoint& middle, const W3dPoint& end);
+  W3dStream& polypoint(const std::vector<W3dPoint>& points);
+  W3dStream& shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces);
+  W3dStream& raw(const std::string& bytes);
+
+private:
+  void int32(std::int32_t value);
+  void point(const W3dPoint& value);
+  void name(const std::string& text);
+
+  std::string m_bytes;
+};
+
 struct SheetFixture
 {
   std::string sectionName;
@@ -83,6 +112,8 @@ struct PackageEntry
 
 // The entries of a package of the sheets: manifest, descriptors and streams.
 std::vector<PackageEntry> packageEntries(const std::vector<SheetFixture>& sheets, const std::string& password = {});
+// The entries of a package with one model section holding the W3D stream.
+std::vector<PackageEntry> modelPackageEntries(const std::string& w3d);
 // A zip of the entries after the header (none when empty), written with minizip.
 void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
               const std::string& header = "(DWF V06.00)");
@@ -109,6 +140,8 @@ protected:
   std::vector<QvSmartPtr<QvDbEntity>> entitiesOf(const std::string& layout) const;
   std::vector<QvSmartPtr<QvDbEntity>> modelEntities() const { return entitiesOf("Model"); }
 
+  // The "ImportW3d" property that importFile sets.
+  bool m_importW3d = false;
   ViewerServices m_services;
   QvSmartPtr<QvDbDatabase> m_database;
   QvSmartPtr<QvDwfImport> m_importer;
