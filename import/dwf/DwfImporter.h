@@ -275,8 +275,8 @@ public:
   // 0, or the code of the opcode that ended the stream early.
   int importW3dStream(const std::vector<std::uint8_t>& bytes);
   // Appends the entity to the current segment's block, in its colour when the mask has
-  // the kind, transformed by its matrix.
-  void addW3dEntity(QvDbEntity* entity, std::uint32_t kind);
+  // the kind, transformed by its matrix unless it already stands where it belongs.
+  void addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool transform = true);
   void setBackground(std::uint32_t color);
   bool preserveColorIndices() const;
 

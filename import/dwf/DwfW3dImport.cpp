@@ -5,11 +5,13 @@
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbCircle.h"
+#include "entities/QvDbEllipse.h"
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/block/QvDbBlockReference.h"
+#include "entities/hatch/QvDbHatch.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeTess.h"
 #include "import/dwf/DwfImporter.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -25,6 +28,9 @@ namespace {
 // Kinds of geometry a segment colour's mask names.
 constexpr std::uint32_t kFaceKind = 1;
 constexpr std::uint32_t kCurveKind = 4;
+
+// The flags of a hatch loop that bounds the hatch from outside.
+constexpr std::int32_t kOutermostLoop = 16;
 
 const std::string kIncludeLibrary = "?Include Library/";
 
@@ -183,6 +189,36 @@ public:
     m_importer.addW3dEntity(arc.get(), kCurveKind);
   }
 
+  // An ellipse on axes from the centre to the given points; a filled one also gets a
+  // solid hatch bounded by it, which follows the ellipse as it stands in the drawing.
+  void ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start,
+               float end) override
+  {
+    if (!m_importer.currentSegment)
+      return;
+    const QvGePoint3d origin = toPoint(centre);
+    const QvGeVector3d majorAxis = toPoint(major) - origin;
+    const QvGeVector3d minorAxis = toPoint(minor) - origin;
+    const QvSmartPtr<QvDbEllipse> ellipse = QvDbEllipse::instantiate();
+    ellipse->putGeometry(origin, majorAxis.cross(minorAxis).unitCopy(), majorAxis, minorAxis.norm() / majorAxis.norm());
+    m_importer.addW3dEntity(ellipse.get(), kCurveKind);
+    if (kind == 'e') {
+      ellipse->putStartAngle(double(start) * 2.0 * std::numbers::pi);
+      ellipse->putEndAngle(double(end) * 2.0 * std::numbers::pi);
+      return;
+    }
+    const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::instantiate();
+    hatch->putPatternByName(1, u"SOLID");
+    const QvGeVector3d normal = ellipse->normal();
+    hatch->setNormal(normal);
+    hatch->setElevation(normal.dot(ellipse->center() - QvGePoint3d()));
+    hatch->putAssociativeFlag(true);
+    QvArray<QvDbObjectId> boundary;
+    boundary.append(ellipse->objectImpl()->objectId());
+    hatch->appendLoopFromObjects(kOutermostLoop, boundary);
+    m_importer.addW3dEntity(hatch.get(), kFaceKind, false);
+  }
+
   // A polyface mesh: faces of three and four points as they are, larger ones in
   // triangles. A face whose count or indices leave the list or the points refuses the
   // shell; faces of fewer than three points make nothing.
@@ -275,14 +311,15 @@ std::uint8_t w3dColorChannel(float channel)
   return channel > 0.0f ? std::uint8_t(std::min(channel, 1.0f) * 255.0f) : 0;
 }
 
-void DwfImporter::addW3dEntity(QvDbEntity* entity, std::uint32_t kind)
+void DwfImporter::addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool transform)
 {
   W3dSegmentState& segment = *currentSegment;
   const QvSmartPtr<QvDbBlockTableRecord> block(segment.blockId.openObjectOrThrow(kForWrite));
   block->appendEntity(entity);
   if (segment.colorMask & kind)
     entity->setColor(segment.color);
-  entity->transformInPlace(segment.transform);
+  if (transform)
+    entity->transformInPlace(segment.transform);
 }
 
 int DwfImporter::importW3dStream(const std::vector<std::uint8_t>& bytes)

@@ -114,6 +114,19 @@ void W3dReader::readAll()
       m_actions.circle(char(opcode), start, middle, point());
       break;
     }
+    case 'E':
+    case 'e': {
+      const W3dPoint centre = point();
+      const W3dPoint major = point();
+      const W3dPoint minor = point();
+      std::array<float, 2> ends{0.0f, 1.0f};
+      if (opcode == 'e') {
+        ends = {real(), real()};
+        sanitizeFloats(ends.data(), ends.size());
+      }
+      m_actions.ellipse(char(opcode), centre, major, minor, ends[0], ends[1]);
+      break;
+    }
     case 'L':
     case 'G':
       m_actions.polypoint(points());

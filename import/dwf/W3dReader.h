@@ -16,6 +16,8 @@
 //   green and blue bytes;
 //   "%" modelling matrix: 16 floats, row by row, the translation in the last row;
 //   "l" line: two points; "C" circle and "c" arc: three points on them;
+//   "E" ellipse: the centre and the ends of the major and minor axes; "e" elliptical arc:
+//   those and the start and end as fractions of a turn (two floats);
 //   "L" and "G" polypoint: a 32-bit count and the points;
 //   "S" shell: a 32-bit point count, the points, a 32-bit face-list length and its 32-bit
 //   entries (each face a vertex count and that many zero-based point indices).
@@ -44,6 +46,9 @@ public:
   virtual void polypoint(const std::vector<W3dPoint>& points) = 0;
   // kind "C" circle, "c" arc from the first to the third point.
   virtual void circle(char kind, const W3dPoint& start, const W3dPoint& middle, const W3dPoint& end) = 0;
+  // kind "E" filled ellipse, "e" elliptical arc from start to end (fractions of a turn).
+  virtual void ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start,
+                       float end) = 0;
   virtual void shell(const W3dShell& shell) = 0;
 };
 

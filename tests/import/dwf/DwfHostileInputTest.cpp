@@ -309,4 +309,34 @@ TEST_F(DwfHostileInputTest, MutatedTextImageAndViewportStreamsEndCleanly)
   }
 }
 
+// Model sections' W3D streams, sound and damaged at random with a fixed seed: each ends
+// with a result code, the toolkit's error or a partial drawing.
+TEST_F(DwfHostileInputTest, MutatedW3dStreamsEndCleanly)
+{
+  W3dStream stream;
+  stream.open("?Include Library/part").shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}},
+                                               {5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3, 3, 2, 3, 4});
+  stream.close().open("model").color(5, 10, 20, 30).matrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+  stream.reference("?Include Library/part").line({0, 0, 0}, {1, 1, 1}).polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  stream.circle('C', {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}).circle('c', {0, 2, 0}, {-2, 0, 0}, {0, -2, 0});
+  stream.open("model/child").reference("?Include Library/part").close().close();
+  m_importW3d = true;
+  const std::string path = m_folder.file("model.dwf");
+  writeZip(path, modelPackageEntries(stream.bytes()));
+  ASSERT_EQ(outcomeInTime(path), 0);
+  std::mt19937 random(89);
+  for (int run = 0; run < 200; ++run) {
+    std::string damaged = stream.bytes();
+    const int changes = 1 + int(random() % 8);
+    for (int i = 0; i < changes; ++i)
+      damaged[random() % damaged.size()] = char(random());
+    SCOPED_TRACE(run);
+    startAgain();
+    m_importW3d = true;
+    writeZip(path, modelPackageEntries(damaged));
+    const int result = outcomeInTime(path);
+    EXPECT_TRUE(result == 0 || result == eInvalidInput || result > 1000) << result;
+  }
+}
+
 } // namespace

@@ -451,6 +451,18 @@ W3dStream& W3dStream::circle(char kind, const W3dPoint& start, const W3dPoint& m
   return *this;
 }
 
+W3dStream& W3dStream::ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor,
+                              float start, float end)
+{
+  m_bytes += kind;
+  for (const W3dPoint& each : {centre, major, minor})
+    point(each);
+  if (kind == 'e')
+    for (const float each : {start, end})
+      int32(std::bit_cast<std::int32_t>(each));
+  return *this;
+}
+
 W3dStream& W3dStream::polypoint(const std::vector<W3dPoint>& points)
 {
   m_bytes += 'L';

@@ -76,6 +76,9 @@ public:
   W3dStream& matrix(const std::array<float, 16>& values);
   W3dStream& line(const W3dPoint& start, const W3dPoint& end);
   W3dStream& circle(char kind, const W3dPoint& start, const W3dPoint& middle, const W3dPoint& end);
+  // "e" writes the start and end, "E" none.
+  W3dStream& ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start = 0,
+                     float end = 0);
   W3dStream& polypoint(const std::vector<W3dPoint>& points);
   W3dStream& shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces);
   W3dStream& raw(const std::string& bytes);

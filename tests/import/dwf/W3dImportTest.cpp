@@ -4,10 +4,13 @@
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbCircle.h"
+#include "entities/QvDbEllipse.h"
 #include "entities/QvDbFaceRecord.h"
 #include "entities/QvDbLine.h"
+#include "geometry/QvGeExtents3d.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/block/QvDbBlockReference.h"
+#include "entities/hatch/QvDbHatch.h"
 #include "runtime/QvResult.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +166,37 @@ TEST_F(W3dImportTest, CirclePointsGiveCirclesArcsOrALine)
     EXPECT_EQ(text(line->startPoint()), text(lines[i].first));
     EXPECT_EQ(text(line->endPoint()), text(lines[i].second));
   }
+}
+
+// An elliptical arc takes its ends as fractions of a turn; a filled ellipse gets a solid
+// hatch bound to it, in the segment's place once.
+TEST_F(W3dImportTest, EllipsesGiveArcsAndSolidHatches)
+{
+  W3dStream stream;
+  stream.open("a").matrix(kShift).ellipse('e', {0, 0, 0}, {4, 0, 0}, {0, 2, 0}, 0.25f, 0.5f);
+  stream.ellipse('E', {0, 0, 5}, {0, 3, 5}, {-1, 0, 5});
+  ASSERT_EQ(importModel(stream), 0);
+
+  const auto model = modelEntities();
+  ASSERT_EQ(model.size(), 3u);
+  const auto arc = QvDbEllipse::cast(model[0].get());
+  ASSERT_TRUE(arc);
+  EXPECT_NEAR(arc->startAngle(), std::numbers::pi / 2, 1e-9);
+  EXPECT_NEAR(arc->endAngle(), std::numbers::pi, 1e-9);
+  EXPECT_NEAR(arc->radiusRatio(), 0.5, 1e-9);
+  EXPECT_EQ(text(arc->center()), text(QvGePoint3d(10, 20, 30)));
+  const auto filled = QvDbEllipse::cast(model[1].get());
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(text(filled->center()), text(QvGePoint3d(10, 20, 35)));
+  const auto hatch = QvDbHatch::cast(model[2].get());
+  ASSERT_TRUE(hatch);
+  EXPECT_TRUE(hatch->isSolidFill());
+  EXPECT_TRUE(hatch->associative());
+  ASSERT_EQ(hatch->numLoops(), 1u);
+  QvGeExtents3d extents;
+  ASSERT_EQ(hatch->geometricExtents(extents), eOk);
+  EXPECT_NEAR(extents.minPoint().z, 35.0, 1e-9);
+  EXPECT_NEAR(extents.minPoint().y, 17.0, 1e-3);
 }
 
 // Faces of five, four and three points; coordinates that are not finite become 0.
