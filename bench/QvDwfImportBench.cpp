@@ -145,6 +145,52 @@ BENCHMARK(BM_W2dImageDecode)
     ->Arg(W2dImage::Bitonal)
     ->Unit(benchmark::kMillisecond);
 
+// A model section's W3D shell of a 100 by 100 grid of points in triangles, imported with
+// "ImportW3d" set into a new drawing.
+void BM_W3dShellImport(benchmark::State& state)
+{
+  constexpr int kSide = 100;
+  std::vector<W3dPoint> points;
+  std::vector<std::int32_t> faces;
+  for (int row = 0; row < kSide; ++row)
+    for (int column = 0; column < kSide; ++column)
+      points.push_back({float(column), float(row), float((row * column) % 7)});
+  for (int row = 0; row + 1 < kSide; ++row)
+    for (int column = 0; column + 1 < kSide; ++column) {
+      const std::int32_t corner = row * kSide + column;
+      faces.insert(faces.end(),
+                   {3, corner, corner + 1, corner + kSide + 1, 3, corner, corner + kSide + 1, corner + kSide});
+    }
+  const std::int64_t triangles = std::int64_t(faces.size() / 4);
+  W3dStream stream;
+  stream.open("grid").shell(points, faces).close();
+  ViewerServices services;
+  TempFolder folder;
+  const std::string path = folder.file("model.dwf");
+  writeZip(path, modelPackageEntries(stream.bytes()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
+    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+    importer->properties()->setItem(u"Database", database.get());
+    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
+    value->storeString(QvString::fromUtf8(path));
+    importer->properties()->setItem(u"DwfPath", value.get());
+    QvSmartPtr<QvRxVariant> importW3d = QvRxObjectImpl<QvRxVariant>::createObject();
+    importW3d->storeBool(true);
+    importer->properties()->setItem(u"ImportW3d", importW3d.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(importer->import());
+    state.PauseTiming();
+    importer = nullptr;
+    database = nullptr;
+    state.ResumeTiming();
+  }
+  state.counters["triangles/s"] =
+      benchmark::Counter(double(triangles * std::int64_t(state.iterations())), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_W3dShellImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
