@@ -314,12 +314,12 @@ TEST_F(DwfHostileInputTest, MutatedTextImageAndViewportStreamsEndCleanly)
 TEST_F(DwfHostileInputTest, MutatedW3dStreamsEndCleanly)
 {
   W3dStream stream;
-  stream.open("?Include Library/part").shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}},
+  stream.open("?Include Library/bracket").shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}},
                                                {5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3, 3, 2, 3, 4});
   stream.close().open("model").color(5, 10, 20, 30).matrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
-  stream.reference("?Include Library/part").line({0, 0, 0}, {1, 1, 1}).polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  stream.reference("?Include Library/bracket").line({0, 0, 0}, {1, 1, 1}).polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
   stream.circle('C', {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}).circle('c', {0, 2, 0}, {-2, 0, 0}, {0, -2, 0});
-  stream.open("model/child").reference("?Include Library/part").close().close();
+  stream.open("model/child").reference("?Include Library/bracket").close().close();
   m_importW3d = true;
   const std::string path = m_folder.file("model.dwf");
   writeZip(path, modelPackageEntries(stream.bytes()));
