@@ -200,6 +200,8 @@ private:
 // when the font asks for it, or multiline text when the font's spacing is not normal.
 void addDwfText(DwfImporter& importer, const W2dText& text, const W2dReader& reader);
 
+// The view record of the name opened for write, made when the drawing has none.
+QvSmartPtr<class QvDbViewTableRecord> openDwfViewRecord(DwfImporter& importer, const QvString& name);
 // A named view of the sheet as a view record of its name, replacing one of the same name.
 void addDwfNamedView(DwfImporter& importer, const W2dNamedView& view);
 // The initial view: the active viewport record of model space, or the overall viewport

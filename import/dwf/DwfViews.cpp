@@ -44,22 +44,24 @@ QvDbObjectId DwfBlockWriter::makeViewport()
   return block->appendEntity(viewport.get());
 }
 
+QvSmartPtr<QvDbViewTableRecord> openDwfViewRecord(DwfImporter& importer, const QvString& name)
+{
+  const QvSmartPtr<QvDbSymbolTable> table(importer.targetDatabase->viewTableId().openObjectOrThrow(kForWrite));
+  if (const QvDbObjectId known = table->getAt(name); !known.isNullId())
+    return QvSmartPtr<QvDbViewTableRecord>(known.openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbViewTableRecord> record = QvDbViewTableRecord::makeObject();
+  record->setName(name);
+  table->add(record.get());
+  return record;
+}
+
 void addDwfNamedView(DwfImporter& importer, const W2dNamedView& view)
 {
   const DrawingBox box = drawingBox(importer, view.box);
-  QvDbDatabase& database = *importer.targetDatabase;
-  const QvSmartPtr<QvDbSymbolTable> table(database.viewTableId().openObjectOrThrow(kForWrite));
   const QvString name = symbolNameFromW2d(view.name);
   if (name.isEmpty())
     return;
-  QvSmartPtr<QvDbViewTableRecord> record;
-  if (const QvDbObjectId known = table->getAt(name); !known.isNullId()) {
-    record = QvSmartPtr<QvDbViewTableRecord>(known.openObjectOrThrow(kForWrite));
-  } else {
-    record = QvDbViewTableRecord::makeObject();
-    record->setName(name);
-    table->add(record.get());
-  }
+  const QvSmartPtr<QvDbViewTableRecord> record = openDwfViewRecord(importer, name);
   record->setViewHeight(box.height());
   record->setViewWidth(box.width());
   record->setViewCenter({box.centre().x, box.centre().y});

@@ -1,6 +1,8 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDbViewportTable.h"
 #include "entities/QvDb3dPolyline.h"
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbArc.h"
@@ -17,6 +19,7 @@
 #include "import/dwf/DwfImporter.h"
 #include "import/dwf/W3dReader.h"
 #include "runtime/QvError.h"
+#include "views/QvAbstractViewPE.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,6 +274,25 @@ public:
       }
     }
     m_importer.addW3dEntity(mesh.get(), kFaceKind);
+  }
+
+  // A named camera updates the view record of its name, made when missing; the other one
+  // the active viewport of model space.
+  void camera(const W3dCamera& camera) override
+  {
+    QvDbDatabase& database = *m_importer.targetDatabase;
+    QvSmartPtr<QvDbSymbolTableRecord> record;
+    if (camera.name.empty()) {
+      const QvSmartPtr<QvDbViewportTable> table(database.viewportTableId().openObjectOrThrow(kForRead));
+      record = QvSmartPtr<QvDbSymbolTableRecord>(table->findActiveRecordId().openObjectOrThrow(kForWrite));
+    } else {
+      record = openDwfViewRecord(m_importer, QvString::fromUtf8(camera.name));
+    }
+    const QvGePoint3d target = toPoint(camera.target);
+    viewHostAs<QvAbstractViewPE>(record.get())
+        ->setViewParameters(record.get(), target, toPoint(camera.position) - target, toPoint(camera.up) - QvGePoint3d(),
+                            double(camera.fieldWidth), double(camera.fieldHeight), camera.perspective,
+                            QvGeVector2d(0, 0));
   }
 
 private:

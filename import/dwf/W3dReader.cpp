@@ -140,6 +140,22 @@ void W3dReader::readAll()
       m_actions.shell(shell);
       break;
     }
+    case '>':
+    case '}': {
+      W3dCamera camera;
+      if (opcode == '>')
+        camera.name = name();
+      camera.position = point();
+      camera.target = point();
+      camera.up = point();
+      std::array<float, 2> field{real(), real()};
+      sanitizeFloats(field.data(), field.size());
+      camera.fieldWidth = field[0];
+      camera.fieldHeight = field[1];
+      camera.perspective = byte() == 1;
+      m_actions.camera(camera);
+      break;
+    }
     default:
       throw QvError(eInvalidInput);
     }

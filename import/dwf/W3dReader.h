@@ -21,10 +21,25 @@
 //   "L" and "G" polypoint: a 32-bit count and the points;
 //   "S" shell: a 32-bit point count, the points, a 32-bit face-list length and its 32-bit
 //   entries (each face a vertex count and that many zero-based point indices).
+//   ">" named camera: a name, then the camera; "}" camera of the active view: the camera.
+//   A camera is the position, the target and the up vector, the field width and height
+//   (floats) and the projection byte (1 perspective).
 // A point is three single-precision floats. Counts are checked against the bytes left
 // before anything is allocated, and a negative count ends the stream.
 
 using W3dPoint = std::array<float, 3>;
+
+struct W3dCamera
+{
+  W3dPoint position{};
+  W3dPoint target{};
+  W3dPoint up{};
+  float fieldWidth = 0.0f;
+  float fieldHeight = 0.0f;
+  bool perspective = false;
+  // Empty for the camera of the active view.
+  std::string name;
+};
 
 struct W3dShell
 {
@@ -50,6 +65,7 @@ public:
   virtual void ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start,
                        float end) = 0;
   virtual void shell(const W3dShell& shell) = 0;
+  virtual void camera(const W3dCamera& camera) = 0;
 };
 
 class W3dReader

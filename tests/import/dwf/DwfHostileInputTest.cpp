@@ -319,6 +319,9 @@ TEST_F(DwfHostileInputTest, MutatedW3dStreamsEndCleanly)
   stream.close().open("model").color(5, 10, 20, 30).matrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
   stream.reference("?Include Library/bracket").line({0, 0, 0}, {1, 1, 1}).polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
   stream.circle('C', {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}).circle('c', {0, 2, 0}, {-2, 0, 0}, {0, -2, 0});
+  stream.ellipse('E', {0, 0, 0}, {2, 0, 0}, {0, 1, 0}).ellipse('e', {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, 0.25f, 0.5f);
+  stream.camera({{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 20, 10, false, "Top"});
+  stream.camera({{0, -5, 0}, {}, {0, 0, 1}, 4, 3, true, ""});
   stream.open("model/child").reference("?Include Library/bracket").close().close();
   m_importW3d = true;
   const std::string path = m_folder.file("model.dwf");

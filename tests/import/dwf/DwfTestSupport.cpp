@@ -484,6 +484,22 @@ W3dStream& W3dStream::shell(const std::vector<W3dPoint>& points, const std::vect
   return *this;
 }
 
+W3dStream& W3dStream::camera(const W3dCamera& camera)
+{
+  if (camera.name.empty()) {
+    m_bytes += '}';
+  } else {
+    m_bytes += '>';
+    name(camera.name);
+  }
+  for (const W3dPoint& each : {camera.position, camera.target, camera.up})
+    point(each);
+  for (const float each : {camera.fieldWidth, camera.fieldHeight})
+    int32(std::bit_cast<std::int32_t>(each));
+  m_bytes += char(camera.perspective ? 1 : 0);
+  return *this;
+}
+
 W3dStream& W3dStream::raw(const std::string& bytes)
 {
   m_bytes += bytes;

@@ -81,6 +81,7 @@ public:
                      float end = 0);
   W3dStream& polypoint(const std::vector<W3dPoint>& points);
   W3dStream& shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces);
+  W3dStream& camera(const W3dCamera& camera);
   W3dStream& raw(const std::string& bytes);
 
 private:

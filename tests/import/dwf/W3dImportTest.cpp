@@ -1,6 +1,10 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDbViewportTable.h"
+#include "database/tables/QvDbViewportTableRecord.h"
 #include "DwfTestSupport.h"
+#include "entities/QvDb3dPolyline.h"
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbCircle.h"
@@ -21,6 +25,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Model sections of a package, read as W3D streams when "ImportW3d" is set: segments,
@@ -141,15 +146,22 @@ TEST(W3dColorChannel, TruncatesToBytes)
     EXPECT_EQ(w3dColorChannel(channel), expected) << channel;
 }
 
-TEST_F(W3dImportTest, CirclePointsGiveCirclesArcsOrALine)
+TEST_F(W3dImportTest, CirclePointsGiveCirclesArcsOrALineAndPolypointsPolylines)
 {
   W3dStream stream;
   stream.open("a").circle('C', {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}).circle('c', {0, 2, 0}, {-2, 0, 0}, {0, -2, 0});
   stream.circle('C', {0, 0, 0}, {1, 1, 1}, {2, 2, 2}).circle('c', {0, 0, 0}, {0, 0, 0}, {5, 0, 0});
+  stream.polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 1}});
   ASSERT_EQ(importModel(stream), 0);
 
   const auto model = modelEntities();
-  ASSERT_EQ(model.size(), 4u);
+  ASSERT_EQ(model.size(), 5u);
+  const auto polyline = QvDb3dPolyline::cast(model[4].get());
+  ASSERT_TRUE(polyline);
+  std::vector<std::string> vertices;
+  for (QvSmartPtr<QvDbObjectIterator> it = polyline->vertexIterator(); !it->done(); it->step())
+    vertices.push_back(text(QvDb3dPolylineVertex::cast(it->entity(kForRead).get())->position()));
+  EXPECT_EQ(vertices, (std::vector<std::string>{"0,0,0", "1,0,0", "1,1,1"}));
   const auto circle = QvDbCircle::cast(model[0].get());
   ASSERT_TRUE(circle);
   EXPECT_NEAR(circle->radius(), 1.0, 1e-9);
@@ -226,6 +238,39 @@ TEST_F(W3dImportTest, ShellFacesBecomeFaceRecords)
   }
   EXPECT_EQ(contents.faces[3], (std::array<int, 4>{1, 2, 3, 6}));
   EXPECT_EQ(contents.faces[4], (std::array<int, 4>{3, 4, 5, 0}));
+}
+
+// A named camera updates the view of its name, or makes one; the other camera sets the
+// active viewport.
+TEST_F(W3dImportTest, CamerasSetNamedViewsAndTheActiveViewport)
+{
+  {
+    const QvSmartPtr<QvDbSymbolTable> views(m_database->viewTableId().openObjectOrThrow(kForWrite));
+    const QvSmartPtr<QvDbViewTableRecord> front = QvDbViewTableRecord::makeObject();
+    front->setName(u"Front");
+    views->add(front.get());
+  }
+  W3dStream stream;
+  stream.camera({{1, 2, 13}, {1, 2, 3}, {0, 1, 0}, 40, 30, false, "Front"});
+  stream.camera({{0, 0, 0}, {5, 0, 0}, {0, 0, 1}, 8, 6, false, "Side"});
+  stream.camera({{0, -10, 0}, {0, 0, 0}, {0, 0, 1}, 20, 10, false, ""});
+  ASSERT_EQ(importModel(stream), 0);
+
+  const QvSmartPtr<QvDbSymbolTable> views(m_database->viewTableId().openObjectOrThrow(kForRead));
+  const std::vector<std::tuple<const char16_t*, QvGePoint3d, QvGePoint3d>> cases = {{u"Front", {1, 2, 3}, {0, 0, 1}},
+                                                                                    {u"Side", {5, 0, 0}, {-1, 0, 0}}};
+  int count = 0;
+  for (QvSmartPtr<QvDbSymbolTableIterator> it = views->makeIterator(); !it->done(); it->step())
+    ++count;
+  EXPECT_EQ(count, 2);
+  for (const auto& [name, target, direction] : cases) {
+    const QvSmartPtr<QvDbViewTableRecord> view(views->getAt(name).openObjectOrThrow(kForRead));
+    EXPECT_EQ(text(view->viewTarget()), text(target));
+    EXPECT_EQ(text(QvGePoint3d() + view->viewDirection().unitCopy()), text(direction));
+  }
+  const QvSmartPtr<QvDbViewportTable> viewports(m_database->viewportTableId().openObjectOrThrow(kForRead));
+  const QvSmartPtr<QvDbViewportTableRecord> active(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
+  EXPECT_EQ(text(QvGePoint3d() + active->viewDirection().unitCopy()), text(QvGePoint3d(0, -1, 0)));
 }
 
 TEST_F(W3dImportTest, ModelSectionsAddNothingUnlessAsked)
