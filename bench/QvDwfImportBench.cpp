@@ -1,7 +1,8 @@
 // Speed of the DWF import: W2D opcodes and MB per second over a generated stream of
 // about 10 MB, read alone and imported with both passes; the time to open a package of
-// 50 sheets.
+// 50 sheets; image bytes decoded per second into the bytes a definition keeps.
 #include "DwfTestSupport.h"
+#include "import/dwf/DwfImages.h"
 
 #include "viewer/ViewerHostAppServices.h"
 
@@ -120,6 +121,75 @@ void BM_Open50SheetPackage(benchmark::State& state)
   }
 }
 BENCHMARK(BM_Open50SheetPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 1024 by 1024 image of each raw format, its data turned into the BMP it is kept as.
+void BM_W2dImageDecode(benchmark::State& state)
+{
+  W2dImage image;
+  image.format = std::uint8_t(state.range(0));
+  image.columns = 1024;
+  image.rows = 1024;
+  const std::size_t rowBytes = image.format == W2dImage::Bitonal ? 128 : image.format == W2dImage::Rgb ? 3072 : 1024;
+  image.data.resize(rowBytes * image.rows);
+  for (std::size_t i = 0; i < image.data.size(); ++i)
+    image.data[i] = std::uint8_t(i * 131 + i / 977);
+  if (image.hasColorMap())
+    image.colorMap.assign(image.format == W2dImage::Bitonal ? 2 : 256, 0xFF808080);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(encodeW2dImage(image));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(image.data.size()));
+}
+BENCHMARK(BM_W2dImageDecode)
+    ->Arg(W2dImage::Rgb)
+    ->Arg(W2dImage::Mapped)
+    ->Arg(W2dImage::Bitonal)
+    ->Unit(benchmark::kMillisecond);
+
+// A model section's W3D shell of a 100 by 100 grid of points in triangles, imported with
+// "ImportW3d" set into a new drawing.
+void BM_W3dShellImport(benchmark::State& state)
+{
+  constexpr int kSide = 100;
+  std::vector<W3dPoint> points;
+  std::vector<std::int32_t> faces;
+  for (int row = 0; row < kSide; ++row)
+    for (int column = 0; column < kSide; ++column)
+      points.push_back({float(column), float(row), float((row * column) % 7)});
+  for (int row = 0; row + 1 < kSide; ++row)
+    for (int column = 0; column + 1 < kSide; ++column) {
+      const std::int32_t corner = row * kSide + column;
+      faces.insert(faces.end(),
+                   {3, corner, corner + 1, corner + kSide + 1, 3, corner, corner + kSide + 1, corner + kSide});
+    }
+  const std::int64_t triangles = std::int64_t(faces.size() / 4);
+  W3dStream stream;
+  stream.open("grid").shell(points, faces).close();
+  ViewerServices services;
+  TempFolder folder;
+  const std::string path = folder.file("model.dwf");
+  writeZip(path, modelPackageEntries(stream.bytes()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
+    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+    importer->properties()->setItem(u"Database", database.get());
+    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
+    value->storeString(QvString::fromUtf8(path));
+    importer->properties()->setItem(u"DwfPath", value.get());
+    QvSmartPtr<QvRxVariant> importW3d = QvRxObjectImpl<QvRxVariant>::createObject();
+    importW3d->storeBool(true);
+    importer->properties()->setItem(u"ImportW3d", importW3d.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(importer->import());
+    state.PauseTiming();
+    importer = nullptr;
+    database = nullptr;
+    state.ResumeTiming();
+  }
+  state.counters["triangles/s"] =
+      benchmark::Counter(double(triangles * std::int64_t(state.iterations())), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_W3dShellImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "objects/fields/QvDbField.h"
 #include "objects/filters/QvDbLayerFilter.h"
 #include "objects/filters/QvDbSpatialFilter.h"
+#include "objects/images/EmbeddedImageDef.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "objects/indexes/QvDbLayerIndex.h"
 #include "objects/indexes/QvDbSpatialIndex.h"
@@ -51,6 +52,7 @@ constexpr QvDbClassRoutine kStart[] = {
     &QvDbLayerIndex::registerClass,
     &qvpending::QvDbRasterImageDefTransReactor::registerClass,
     &QvDbRasterImageDef::registerClass,
+    &EmbeddedImageDef::registerClass,
     &QvDbDictionaryVar::registerClass,
     &QvDbTableStyle::registerClass,
     &QvDbVisualStyle::registerClass,
@@ -87,6 +89,7 @@ constexpr QvDbClassRoutine kStop[] = {
     &QvDbIndex::unregisterClass,
     &QvDbFilter::unregisterClass,
     &qvpending::QvDbRasterImageDefTransReactor::unregisterClass,
+    &EmbeddedImageDef::unregisterClass,
     &QvDbRasterImageDef::unregisterClass,
     &QvDbDictionaryVar::unregisterClass,
     &QvDbTableStyle::unregisterClass,

@@ -5,6 +5,7 @@
 #include "database/classes/QvProxyClass.h"
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/core/QvDbColor.h"
+#include "database/core/QvDbDatabaseCollection.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntityWithGrDataPE.h"
@@ -90,7 +91,7 @@ constexpr Routine kEventClasses[] = {
     &QvRxEventImpl::registerClass,
     &QvEditorImpl::registerClass,
     &QvDbFontServices::start,
-    &qvpending::QvDbDatabaseCollection::registerClass,
+    &QvDbDatabaseCollection::registerClass,
     &qvpending::QvAveModule::registerClass,
 };
 
@@ -353,7 +354,7 @@ constexpr Routine kTableParentsToStop[] = {
 
 constexpr Routine kEventClassesToStop[] = {
     &qvpending::QvAveModule::unregisterClass,
-    &qvpending::QvDbDatabaseCollection::unregisterClass,
+    &QvDbDatabaseCollection::unregisterClass,
     &QvDbFontServices::stop,
     &QvRxEventImpl::unregisterClass,
     &QvEditorImpl::unregisterClass,

@@ -78,7 +78,6 @@ QV_PENDING_TABLE_CLASS(AcDbOleFrame)
 QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 
 // The editor reactor and the services the module publishes.
-QV_PENDING_CLASS(QvDbDatabaseCollection, QvRxObject)
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
 QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
 

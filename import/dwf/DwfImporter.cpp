@@ -22,6 +22,15 @@ DwfImporter* g_currentImporter = nullptr;
 // domain before it.
 const QvString kPlotSectionSuffix = u".dwf.ePlot";
 const QvString kGraphicsRole = u"2d streaming graphics";
+const QvString kModelSectionSuffix = u".dwf.eModel";
+const QvString kModelGraphicsRole = u"3d streaming graphics";
+
+bool hasSuffix(const QvString& text, const QvString& suffix)
+{
+  const int length = text.length();
+  const int suffixLength = suffix.length();
+  return length >= suffixLength && std::u16string_view(text.text() + (length - suffixLength)) == suffix.text();
+}
 
 bool digits(const std::uint8_t* text, int count)
 {
@@ -154,10 +163,12 @@ int DwfImporter::importPackage(const QvString& path, const QvString& password)
   std::int32_t sheet = 0;
   int result = 0;
   for (const DwfSection& section : package.readManifest()) {
-    const int typeLength = section.type.length();
-    const int suffixLength = kPlotSectionSuffix.length();
-    if (typeLength < suffixLength ||
-        std::u16string_view(section.type.text() + (typeLength - suffixLength)) != kPlotSectionSuffix.text())
+    if (hasSuffix(section.type, kModelSectionSuffix)) {
+      if (dwfProperties->importW3d)
+        result = importModelSection(package, section);
+      continue;
+    }
+    if (!hasSuffix(section.type, kPlotSectionSuffix))
       continue;
     if (layoutNumber != -1 && layoutNumber != sheet++)
       continue;
@@ -175,6 +186,16 @@ int DwfImporter::importPackage(const QvString& path, const QvString& password)
     }
   }
   return result;
+}
+
+int DwfImporter::importModelSection(DwfPackage& package, const DwfSection& section)
+{
+  const DwfSectionDescriptor descriptor = package.readDescriptor(section);
+  const std::vector<DwfResource> streams = package.resourcesOf(section, descriptor, kModelGraphicsRole);
+  if (streams.empty())
+    return 0;
+  const std::string text = package.readEntry(streams.front().href, DwfPackage::kMaxStreamSize);
+  return importW3dStream(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 QvString DwfImporter::sheetLayoutName(const DwfSection& section, const DwfSectionDescriptor& descriptor) const
@@ -258,6 +279,8 @@ void DwfImporter::resetStreamState()
   skipSummaryInfo = true;
   mapper.reset();
   blockWriter.reset();
+  fontTable.currentFont = -1;
+  imageTable.imagesById.clear();
 }
 
 void DwfImporter::setBackground(std::uint32_t color)

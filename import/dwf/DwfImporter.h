@@ -1,9 +1,11 @@
 #pragma once
+#include "database/core/QvCmColor.h"
 #include "database/dictionaries/QvDbGroup.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/ids/QvDbObjectId.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "import/dwf/DwfProperties.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "import/dwf/W2dReader.h"
 #include "runtime/QvRxObject.h"
 #include "runtime/QvString.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class QvDbEntity;
@@ -100,6 +103,10 @@ public:
   QvSmartPtr<QvDbHatch> makeHatch(const W2dReader& reader);
   void selectLayer(const W2dLayer& layer);
   void selectObjectNode(std::int32_t number, const QvString& name);
+  // The block that takes the geometry that follows.
+  void setCurrentBlock(const QvDbObjectId& blockId);
+  // A new viewport in the block of the current layout.
+  QvDbObjectId makeViewport();
 
   QvSmartPtr<QvDbGroup> currentGroup;
   std::map<std::int32_t, QvSmartPtr<QvDbGroup>> groupsByNode;
@@ -130,6 +137,81 @@ private:
   DwfImporter& m_importer;
 };
 
+// One distinct font of the import: the text style made for it and the ratio that turns
+// its cell heights into text heights.
+struct DwfFontRecord
+{
+  W2dFont font;
+  QvDbObjectId style;
+  double heightRatio = 1.0;
+};
+
+// The fonts of the import, each a text style "style<n>"; the records live for the whole
+// import, so the styles of one sheet serve the next.
+class DwfFontTable
+{
+public:
+  explicit DwfFontTable(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  // Makes the font's style the drawing's current one, making the style first when no
+  // font of the same name, bold and italic flags and flags word was met.
+  void selectFont(const W2dFont& font);
+  // A cell height in logical units as a text height in drawing units.
+  double textHeight(double height) const;
+  const DwfFontRecord* current() const
+  {
+    return currentFont >= 0 && std::size_t(currentFont) < fonts.size() ? &fonts[std::size_t(currentFont)] : nullptr;
+  }
+
+  std::vector<DwfFontRecord> fonts;
+  std::int32_t currentFont = -1;
+
+private:
+  void computeHeightRatio(DwfFontRecord& record, class QvDbTextStyleTableRecord* style);
+
+  DwfImporter& m_importer;
+};
+
+// Image definitions by identifier, for the images of one stream.
+class DwfImageTable
+{
+public:
+  explicit DwfImageTable(DwfImporter& importer)
+      : m_importer(importer)
+  {
+  }
+
+  // A raster image entity on the image's rectangle, with the definition of its
+  // identifier (made first when new). An image without an identifier has a definition
+  // of its own. An image whose data do not hold its pixels, or whose pixels pass the cap,
+  // makes nothing (eInvalidInput), and the stream reads on.
+  void addImage(const W2dImage& image, const W2dReader& reader);
+
+  std::map<std::int32_t, QvDbObjectId> imagesById;
+
+private:
+  DwfImporter& m_importer;
+};
+
+// The text of a text opcode in the current font: single-line text, fitted to its bounds
+// when the font asks for it, or multiline text when the font's spacing is not normal.
+void addDwfText(DwfImporter& importer, const W2dText& text, const W2dReader& reader);
+
+// The view record of the name opened for write, made when the drawing has none.
+QvSmartPtr<class QvDbViewTableRecord> openDwfViewRecord(DwfImporter& importer, const QvString& name);
+// A named view of the sheet as a view record of its name, replacing one of the same name.
+void addDwfNamedView(DwfImporter& importer, const W2dNamedView& view);
+// The initial view: the active viewport record of model space, or the overall viewport
+// of a paper layout (made when it has none). Nothing when the sheet drew nothing.
+void applyDwfView(DwfImporter& importer, const W2dBounds& view);
+// Returns the stream to the layout's block; a viewport with a contour then opens a block
+// "Viewport<n>", inserted at the origin and clipped along its first contour, which takes
+// the geometry up to the next viewport opcode.
+void openDwfViewport(DwfImporter& importer, const W2dViewport& viewport, const W2dReader& reader);
+
 // The W2D actions of the import; each reaches its importer through the current one and
 // throws eNotInitializedYet when there is none.
 class DwfW2dActions : public W2dActions
@@ -150,7 +232,30 @@ public:
   void units(W2dReader& reader, const W2dUnits& units) override;
   void plotInfo(W2dReader& reader, const W2dPlotInfo& info) override;
   void summary(W2dReader& reader, W2dSummary kind, const QvString& text) override;
+  void font(W2dReader& reader, const W2dFont& font) override;
+  void text(W2dReader& reader, const W2dText& text) override;
+  void image(W2dReader& reader, const W2dImage& image) override;
+  void view(W2dReader& reader, const W2dBounds& box) override;
+  void namedView(W2dReader& reader, const W2dNamedView& view) override;
+  void viewport(W2dReader& reader, const W2dViewport& viewport) override;
 };
+
+// A segment of a W3D stream: opened with its parent's attributes, then changed by its
+// own attribute opcodes for what follows in it and in the segments opened inside it.
+struct W3dSegmentState
+{
+  W3dSegmentState* parent = nullptr;
+  QvGeMatrix4x4 transform;
+  QvCmColor color;
+  // The geometry kinds the colour applies to: 1 faces, 4 lines and curves.
+  std::uint32_t colorMask = 0;
+  std::string path;
+  // Model space, or the block of an include-library segment.
+  QvDbObjectId blockId;
+};
+
+// A W3D colour channel from 0 to 1 as a byte, truncated.
+std::uint8_t w3dColorChannel(float channel);
 
 // The importer's state, shared by all its reading code.
 class DwfImporter : public QvDwfImport
@@ -168,6 +273,12 @@ public:
   int importPackage(const QvString& path, const QvString& password);
   int importW2dStream(const std::string& path, double paperWidth, double paperHeight, std::int32_t paperUnits);
   void resetStreamState();
+  // Reads a model section's W3D stream into model space and the include-library blocks;
+  // 0, or the code of the opcode that ended the stream early.
+  int importW3dStream(const std::vector<std::uint8_t>& bytes);
+  // Appends the entity to the current segment's block, in its colour when the mask has
+  // the kind, transformed by its matrix unless it already stands where it belongs.
+  void addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool transform = true);
   void setBackground(std::uint32_t color);
   bool preserveColorIndices() const;
 
@@ -177,10 +288,17 @@ public:
   DwfCoordinateMapper mapper{*this};
   DwfBlockWriter blockWriter{*this};
   DwfLineStyleTable lineStyleTable{*this};
+  DwfFontTable fontTable{*this};
+  DwfImageTable imageTable{*this};
   bool skipSummaryInfo = true;
+  // Segments of every W3D stream of the import, by name; a later stream can refer to a
+  // segment of an earlier one.
+  std::map<std::string, W3dSegmentState> segmentsByPath;
+  W3dSegmentState* currentSegment = nullptr;
 
 private:
   void readW2dStream(const std::vector<std::uint8_t>& bytes);
+  int importModelSection(class DwfPackage& package, const struct DwfSection& section);
   QvString sheetLayoutName(const struct DwfSection& section, const struct DwfSectionDescriptor& descriptor) const;
   void makeSheetLayout(const QvString& name);
 };

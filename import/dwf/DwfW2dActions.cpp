@@ -14,6 +14,7 @@
 #include "entities/hatch/QvDbHatch.h"
 #include "geometry/QvGeArrays.h"
 #include "geometry/QvGeEllipArc2d.h"
+#include "import/dwf/DwfImages.h"
 #include "import/dwf/DwfImporter.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvError.h"
@@ -432,4 +433,58 @@ void DwfW2dActions::summary(W2dReader&, W2dSummary kind, const QvString& text)
     break;
   }
   storeDatabaseSummaryInfo(info.get());
+}
+
+// ---- Text, images, views ----
+
+void DwfW2dActions::font(W2dReader&, const W2dFont& font)
+{
+  DwfImporter& importer = importerOf();
+  if (!importer.mapper.measuringPass)
+    importer.fontTable.selectFont(font);
+}
+
+void DwfW2dActions::text(W2dReader& reader, const W2dText& text)
+{
+  const W2dBounds bounds = text.bounds.empty() ? boundsOf({text.position}) : boundsOf(text.bounds);
+  if (DwfImporter* importer = creating(bounds, reader))
+    addDwfText(*importer, text, reader);
+}
+
+void DwfW2dActions::image(W2dReader& reader, const W2dImage& image)
+{
+  if (DwfImporter* importer = creating(boundsOf({image.minCorner, image.maxCorner}), reader))
+    importer->imageTable.addImage(image, reader);
+}
+
+void DwfW2dActions::view(W2dReader&, const W2dBounds& box)
+{
+  DwfImporter& importer = importerOf();
+  if (!importer.mapper.measuringPass)
+    applyDwfView(importer, box);
+}
+
+void DwfW2dActions::namedView(W2dReader&, const W2dNamedView& view)
+{
+  DwfImporter& importer = importerOf();
+  if (!importer.mapper.measuringPass)
+    addDwfNamedView(importer, view);
+}
+
+void DwfW2dActions::viewport(W2dReader& reader, const W2dViewport& viewport)
+{
+  DwfImporter& importer = importerOf();
+  if (!importer.mapper.measuringPass) {
+    openDwfViewport(importer, viewport, reader);
+    return;
+  }
+  // A contour limits the geometry that counts for the extents to its box; without one
+  // everything counts again.
+  if (viewport.contour.counts.empty()) {
+    importer.mapper.extentsWindow = W2dBounds{};
+    return;
+  }
+  const W2dBounds bounds = boundsOf(viewport.contour.points);
+  importer.mapper.growExtents(bounds, reader);
+  importer.mapper.extentsWindow = bounds;
 }

@@ -581,6 +581,10 @@ void W2dReader::readBinaryExtended(Cursor& cursor, int compressedDepth)
   cursor.skip(payloadSize);
   if (cursor.byte() != '}')
     stop(W2dStatus::BadData);
+  if (opcode >= W2dImage::Bitonal && opcode <= W2dImage::Group4X && opcode != 10 && opcode != 11) {
+    readImage(std::uint8_t(opcode), payload, payloadSize);
+    return;
+  }
   if (opcode != kCompressedRunOpcode)
     return;
   if (compressedDepth >= kMaxCompressedNesting)
@@ -766,10 +770,47 @@ void W2dReader::applyAsciiExtended(const std::vector<Token>& tokens)
     m_rendition.fillPattern = integer(0);
     m_rendition.fillPatternScale = numbers.size() > 1 ? numbers[1] : 1.0;
   } else if (name == "Font") {
-    // (Font (Name "face") ...): the face is kept for the text that follows.
-    for (std::size_t i = 1; i + 1 < tokens.size(); ++i)
-      if (tokens[i].kind == Token::Word && tokens[i].text == "Name" && tokens[i + 1].kind == Token::String)
-        m_rendition.fontName = QvString::fromUtf8(tokens[i + 1].text);
+    applyFont(tokens);
+  } else if (name == "Text") {
+    // The position, the string, then the bounds when given.
+    if (numbers.size() < 2 || strings.empty() || (numbers.size() != 2 && numbers.size() != 10))
+      stop(W2dStatus::BadData);
+    W2dText text{{integer(0), integer(1)}, strings.front(), {}};
+    for (std::size_t i = 2; i + 1 < numbers.size(); i += 2)
+      text.bounds.push_back({integer(i), integer(i + 1)});
+    m_actions.text(*this, text);
+  } else if (name == "View" || name == "NamedView") {
+    if (numbers.size() != 4)
+      stop(W2dStatus::BadData);
+    const W2dBounds box{std::min(integer(0), integer(2)), std::min(integer(1), integer(3)),
+                        std::max(integer(0), integer(2)), std::max(integer(1), integer(3))};
+    if (name == "View")
+      m_actions.view(*this, box);
+    else
+      m_actions.namedView(*this, {strings.empty() ? QvString() : strings.front(), box});
+  } else if (name == "Viewport") {
+    // The contour: its count of contours, their point counts, then the points, which
+    // the counts must add up to.
+    W2dViewport viewport{strings.empty() ? QvString() : strings.front(), {}};
+    if (!numbers.empty()) {
+      const std::int32_t contours = integer(0);
+      if (contours < 1 || std::size_t(contours) >= numbers.size())
+        stop(W2dStatus::BadData);
+      std::size_t total = 0;
+      for (std::int32_t i = 1; i <= contours; ++i) {
+        const std::int32_t count = integer(std::size_t(i));
+        if (count < 1)
+          stop(W2dStatus::BadData);
+        total += std::size_t(count);
+        viewport.contour.counts.push_back(count);
+      }
+      const std::size_t first = 1 + std::size_t(contours);
+      if (numbers.size() - first != 2 * total)
+        stop(W2dStatus::BadData);
+      for (std::size_t i = first; i < numbers.size(); i += 2)
+        viewport.contour.points.push_back({integer(i), integer(i + 1)});
+    }
+    m_actions.viewport(*this, viewport);
   } else if (name == "Units") {
     if (numbers.size() < 16)
       stop(W2dStatus::BadData);
@@ -787,7 +828,91 @@ void W2dReader::applyAsciiExtended(const std::vector<Token>& tokens)
     if (summary != kSummaryNames.end())
       m_actions.summary(*this, W2dSummary(summary - kSummaryNames.begin()),
                         strings.empty() ? QvString() : strings.front());
-    // Headers, text, fonts, images, views and viewports and every other opcode are
-    // passed over.
+    // Headers and every other opcode are passed over.
   }
+}
+
+void W2dReader::applyFont(const std::vector<Token>& tokens)
+{
+  // Options "(Option value...)": each given one changes the current font.
+  W2dFont& font = m_rendition.font;
+  for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind != Token::Open || tokens[i + 1].kind != Token::Word)
+      continue;
+    const std::string& option = tokens[i + 1].text;
+    std::size_t end = i + 2;
+    while (end < tokens.size() && tokens[end].kind != Token::Close)
+      ++end;
+    const Token* value = i + 2 < end ? &tokens[i + 2] : nullptr;
+    if (option == "Style") {
+      font.bold = font.italic = font.underline = false;
+      for (std::size_t j = i + 2; j < end; ++j) {
+        font.bold = font.bold || tokens[j].text == "bold";
+        font.italic = font.italic || tokens[j].text == "italic";
+        font.underline = font.underline || tokens[j].text == "underline";
+      }
+    } else if (option == "Name") {
+      if (!value || value->kind != Token::String)
+        stop(W2dStatus::BadData);
+      font.name = QvString::fromUtf8(value->text);
+    } else if (value) {
+      // Every other option is one number in the range of its field.
+      const auto number = [&](double low, double high) {
+        if (value->kind != Token::Number || !(value->number >= low && value->number <= high))
+          stop(W2dStatus::BadData);
+        return value->number;
+      };
+      if (option == "Charset")
+        font.charset = std::uint8_t(number(0, 255));
+      else if (option == "Pitch")
+        font.pitch = std::uint8_t(number(0, 255));
+      else if (option == "Family")
+        font.family = std::uint8_t(number(0, 255));
+      else if (option == "Height")
+        font.height = std::int32_t(number(0, std::numeric_limits<std::int32_t>::max()));
+      else if (option == "Rotation")
+        font.rotation = std::uint16_t(number(0, 65535));
+      else if (option == "WidthScale")
+        font.widthScale = std::uint16_t(number(0, 65535));
+      else if (option == "Spacing")
+        font.spacing = std::uint16_t(number(0, 65535));
+      else if (option == "Oblique")
+        font.oblique = std::uint16_t(number(0, 65535));
+      else if (option == "Flags")
+        font.flags = std::uint32_t(number(0, 4294967295.0));
+    }
+    i = end;
+  }
+  m_actions.font(*this, font);
+}
+
+void W2dReader::readImage(std::uint8_t format, const std::uint8_t* payload, std::size_t size)
+{
+  // The payload was checked to lie within the run; an image whose fields run past it
+  // is bad data.
+  Cursor cursor(payload, payload + size);
+  const auto field = [&]<class T>(T) {
+    if (cursor.remaining() < sizeof(T))
+      stop(W2dStatus::BadData);
+    return cursor.little<T>();
+  };
+  W2dImage image;
+  image.format = format;
+  image.columns = field(std::uint16_t());
+  image.rows = field(std::uint16_t());
+  image.minCorner = {field(std::int32_t()), field(std::int32_t())};
+  image.maxCorner = {field(std::int32_t()), field(std::int32_t())};
+  image.identifier = field(std::int32_t());
+  if (image.hasColorMap()) {
+    const std::uint16_t count = field(std::uint16_t());
+    if (count > 256 || cursor.remaining() < 4 * std::size_t(count))
+      stop(W2dStatus::BadData);
+    for (std::uint16_t i = 0; i < count; ++i)
+      image.colorMap.push_back(field(std::uint32_t()));
+  }
+  const std::int32_t dataSize = field(std::int32_t());
+  if (dataSize < 0 || std::size_t(dataSize) != cursor.remaining())
+    stop(W2dStatus::BadData);
+  image.data.assign(cursor.at(), cursor.at() + dataSize);
+  m_actions.image(*this, image);
 }

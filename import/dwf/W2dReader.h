@@ -25,9 +25,20 @@
 //   fill "F" on, "f" off; visibility "V" on, "v" off; line weight 0x17 (32 bits);
 //   object node "n" (the next number) and 0x0E (a 16-bit step); origin "O" / "o".
 // ASCII extended opcodes acted on: Layer, Node, URL, Background, ColorMap, LineWeight,
-// LinePattern, DashPattern, LineStyle (PatternScale), FillPattern, Font (Name), Units,
-// PlotInfo, the thirteen summary opcodes and EndOfDWF; every other one, and every
-// binary extended opcode but the compressed run, is passed over whole.
+// LinePattern, DashPattern, LineStyle (PatternScale), FillPattern, Font, Text, View,
+// NamedView, Viewport, Units, PlotInfo, the thirteen summary opcodes and EndOfDWF;
+// every other one is passed over whole.
+//   (Font (Name "face") (Charset n) (Pitch n) (Family n) (Style bold italic underline)
+//    (Height n) (Rotation a) (WidthScale n) (Spacing n) (Oblique a) (Flags n)): the
+//    options given change the current font, the others keep their values;
+//   (Text x,y "string" (Bounds x,y x,y x,y x,y)): the bounds are optional;
+//   (View x,y x,y); (NamedView x,y x,y "name");
+//   (Viewport "name" (Contour n count... x,y...)): the contour is optional.
+// Binary extended opcodes acted on: the compressed run, and the images, whose opcode is
+// their format (W2dImage::Format): columns and rows (16 bits each), the minimum and
+// maximum corners (32-bit x and y), the identifier (32 bits), for the mapped formats a
+// colour map (a 16-bit count up to 256, then blue, green, red, alpha bytes per entry),
+// the data size (32 bits) and the data. Every other one is passed over whole.
 
 struct W2dPoint
 {
@@ -126,6 +137,84 @@ enum class W2dSummary
   SourceModificationTime,
 };
 
+// The current font. Angles count a full turn in 65536 steps; width scale and spacing
+// count 1.0 as 1024.
+struct W2dFont
+{
+  // Bits of the flags word.
+  static constexpr std::uint32_t kVertical = 0x1;
+  static constexpr std::uint32_t kBackward = 0x2;
+  static constexpr std::uint32_t kUpsideDown = 0x4;
+  static constexpr std::uint32_t kUnderline = 0x8;
+  static constexpr std::uint32_t kOverline = 0x10;
+  // Text fitted to the bounds it carries, as single-line text.
+  static constexpr std::uint32_t kFitted = 0x2000;
+
+  QvString name = u"Arial";
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  std::uint8_t charset = 0;
+  std::uint8_t pitch = 0;
+  std::uint8_t family = 0;
+  std::int32_t height = 0;
+  std::uint16_t rotation = 0;
+  std::uint16_t widthScale = 1024;
+  std::uint16_t spacing = 1024;
+  std::uint16_t oblique = 0;
+  std::uint32_t flags = 0;
+};
+
+struct W2dText
+{
+  W2dPoint position;
+  QvString string;
+  // The baseline from the first to the second, the left side from the first to the
+  // fourth; none when the opcode gives no bounds.
+  std::vector<W2dPoint> bounds;
+};
+
+struct W2dImage
+{
+  // The formats, each its binary opcode.
+  enum Format : std::uint8_t
+  {
+    Bitonal = 2,
+    Group3X = 3,
+    Indexed = 4,
+    Mapped = 5,
+    Rgb = 6,
+    Rgba = 7,
+    Jpeg = 8,
+    Group4 = 9,
+    Png = 12,
+    Group4X = 13,
+  };
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  std::uint8_t format = 0;
+  std::int32_t identifier = 0;
+  W2dPoint minCorner;
+  W2dPoint maxCorner;
+  // Entries as blue, green, red, alpha bytes in one word, blue in the low byte.
+  std::vector<std::uint32_t> colorMap;
+  std::vector<std::uint8_t> data;
+  bool hasColorMap() const { return format == Bitonal || format == Indexed || format == Mapped || format == Group4X; }
+};
+
+struct W2dNamedView
+{
+  QvString name;
+  W2dBounds box;
+};
+
+struct W2dViewport
+{
+  QvString name;
+  // No counts when the opcode has no contour.
+  W2dContourSet contour;
+};
+
 // The state the attribute opcodes set for the geometry that follows. Colours are
 // 0xAARRGGBB.
 struct W2dRendition
@@ -149,7 +238,7 @@ struct W2dRendition
   double patternScale = 1.0;
   std::int32_t fillPattern = 0;
   double fillPatternScale = 1.0;
-  QvString fontName = u"Arial";
+  W2dFont font;
 };
 
 class W2dReader;
@@ -175,6 +264,12 @@ public:
   virtual void units(W2dReader&, const W2dUnits&) {}
   virtual void plotInfo(W2dReader&, const W2dPlotInfo&) {}
   virtual void summary(W2dReader&, W2dSummary, const QvString&) {}
+  virtual void font(W2dReader&, const W2dFont&) {}
+  virtual void text(W2dReader&, const W2dText&) {}
+  virtual void image(W2dReader&, const W2dImage&) {}
+  virtual void view(W2dReader&, const W2dBounds&) {}
+  virtual void namedView(W2dReader&, const W2dNamedView&) {}
+  virtual void viewport(W2dReader&, const W2dViewport&) {}
 };
 
 // Why reading stopped.
@@ -219,6 +314,8 @@ private:
   void readAsciiExtended(Cursor& cursor);
   void readBinaryExtended(Cursor& cursor, int compressedDepth);
   void applyAsciiExtended(const std::vector<Token>& tokens);
+  void applyFont(const std::vector<Token>& tokens);
+  void readImage(std::uint8_t format, const std::uint8_t* payload, std::size_t size);
 
   W2dPoint relative16(Cursor& cursor);
   W2dPoint relative32(Cursor& cursor);

@@ -72,11 +72,9 @@ protected:
   static void SetUpTestSuite()
   {
     startDatabaseToolkit(&s_system, &createDatabaseModule);
-    EmbeddedImageDef::registerClass();
   }
   static void TearDownTestSuite()
   {
-    EmbeddedImageDef::unregisterClass();
     stopDatabaseToolkit();
   }
   void SetUp() override

@@ -267,4 +267,79 @@ TEST_F(DwfHostileInputTest, MutatedPackagesAndStreamsEndCleanly)
   EXPECT_EQ(temporaryFilesLeft(), 0u);
 }
 
+// Text, image, view and viewport opcodes, sound and damaged at random with a fixed seed:
+// each stream ends with a result code, the toolkit's error or a partial drawing.
+TEST_F(DwfHostileInputTest, MutatedTextImageAndViewportStreamsEndCleanly)
+{
+  W2dImage rgb;
+  rgb.format = W2dImage::Rgb;
+  rgb.columns = 2;
+  rgb.rows = 2;
+  rgb.maxCorner = {40, 40};
+  rgb.data.assign(12, 0x80);
+  W2dImage bitonal = rgb;
+  bitonal.format = W2dImage::Bitonal;
+  bitonal.columns = 8;
+  bitonal.colorMap = {0xFFFFFFFF, 0xFF000000};
+  bitonal.data = {0x3C, 0x00};
+  W2dImage group4 = bitonal;
+  group4.format = W2dImage::Group4;
+  group4.data = {0x2E, 0xE3, 0x00, 0x10, 0x01};
+  W2dStream stream(true);
+  stream.extended("Font (Name \"Arial\") (Height 100) (Spacing 2048) (Oblique 16202) (Flags 24)");
+  stream.extended("Text 10,10 \"Spaced\"").extended("Font (Flags 8192) (Height 0)");
+  stream.extended("Text 0,0 \"Fitted\" (Bounds 0,0 100,0 100,20 0,20)");
+  stream.image(rgb).image(bitonal).image(group4);
+  stream.extended("Viewport \"V\" (Contour 2 4 3 0,0 200,0 200,100 0,100 0,0 9,0 0,9)");
+  stream.polyline({{0, 0}, {100, 50}}).extended("View 0,0 200,100").extended("NamedView 0,0 50,50 \"N\"");
+  stream.extended("Viewport \"W\"").polyline({{5, 5}, {60, 60}});
+  const std::string sound = stream.bytes();
+  startAgain();
+  ASSERT_EQ(outcomeInTime(m_folder.write("sound.w2d", sound)), 0);
+  std::mt19937 random(88);
+  for (int run = 0; run < 200; ++run) {
+    std::string damaged = sound;
+    const int changes = 1 + int(random() % 8);
+    for (int i = 0; i < changes; ++i)
+      damaged[random() % damaged.size()] = char(random());
+    SCOPED_TRACE(run);
+    startAgain();
+    const int result = outcomeInTime(m_folder.write("damaged.w2d", damaged));
+    EXPECT_TRUE(result == 0 || result == 3 || result > 1000) << result;
+  }
+}
+
+// Model sections' W3D streams, sound and damaged at random with a fixed seed: each ends
+// with a result code, the toolkit's error or a partial drawing.
+TEST_F(DwfHostileInputTest, MutatedW3dStreamsEndCleanly)
+{
+  W3dStream stream;
+  stream.open("?Include Library/bracket").shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}},
+                                               {5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3, 3, 2, 3, 4});
+  stream.close().open("model").color(5, 10, 20, 30).matrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+  stream.reference("?Include Library/bracket").line({0, 0, 0}, {1, 1, 1}).polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  stream.circle('C', {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}).circle('c', {0, 2, 0}, {-2, 0, 0}, {0, -2, 0});
+  stream.ellipse('E', {0, 0, 0}, {2, 0, 0}, {0, 1, 0}).ellipse('e', {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, 0.25f, 0.5f);
+  stream.camera({{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 20, 10, false, "Top"});
+  stream.camera({{0, -5, 0}, {}, {0, 0, 1}, 4, 3, true, ""});
+  stream.open("model/child").reference("?Include Library/bracket").close().close();
+  m_importW3d = true;
+  const std::string path = m_folder.file("model.dwf");
+  writeZip(path, modelPackageEntries(stream.bytes()));
+  ASSERT_EQ(outcomeInTime(path), 0);
+  std::mt19937 random(89);
+  for (int run = 0; run < 200; ++run) {
+    std::string damaged = stream.bytes();
+    const int changes = 1 + int(random() % 8);
+    for (int i = 0; i < changes; ++i)
+      damaged[random() % damaged.size()] = char(random());
+    SCOPED_TRACE(run);
+    startAgain();
+    m_importW3d = true;
+    writeZip(path, modelPackageEntries(damaged));
+    const int result = outcomeInTime(path);
+    EXPECT_TRUE(result == 0 || result == eInvalidInput || result > 1000) << result;
+  }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <bit>
 #include <fstream>
 #include <limits>
 
@@ -297,6 +298,24 @@ W2dStream& W2dStream::binaryExtended(std::uint16_t opcode, const std::string& pa
   return *this;
 }
 
+W2dStream& W2dStream::image(const W2dImage& image)
+{
+  std::string payload;
+  little(payload, image.columns, 2);
+  little(payload, image.rows, 2);
+  for (const std::int32_t value :
+       {image.minCorner.x, image.minCorner.y, image.maxCorner.x, image.maxCorner.y, image.identifier})
+    little(payload, std::uint32_t(value), 4);
+  if (image.hasColorMap()) {
+    little(payload, image.colorMap.size(), 2);
+    for (const std::uint32_t entry : image.colorMap)
+      little(payload, entry, 4);
+  }
+  little(payload, image.data.size(), 4);
+  payload.append(image.data.begin(), image.data.end());
+  return binaryExtended(image.format, payload);
+}
+
 W2dStream& W2dStream::compressed(const std::string& run)
 {
   return binaryExtended(W2dReader::kCompressedRunOpcode, deflated(run));
@@ -338,6 +357,153 @@ std::vector<PackageEntry> packageEntries(const std::vector<SheetFixture>& sheets
   manifest += "</dwf:Sections></dwf:Manifest>\n";
   entries.insert(entries.begin(), {"manifest.xml", manifest, {}, {}});
   return entries;
+}
+
+std::vector<PackageEntry> modelPackageEntries(const std::string& w3d)
+{
+  const std::string manifest =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<dwf:Manifest xmlns:dwf=\"DWF-Manifest:6.0\" version=\"6.0\"><dwf:Sections>\n"
+      "<dwf:Section type=\"com.example.dwf.eModel\" name=\"M\" title=\"M\"><dwf:Resources>\n"
+      "<dwf:Resource role=\"3d streaming graphics\" mime=\"application/x-w3d\" href=\"model/graphics.w3d\"/>\n"
+      "</dwf:Resources></dwf:Section>\n</dwf:Sections></dwf:Manifest>\n";
+  return {{"manifest.xml", manifest, {}, {}}, {"model/graphics.w3d", w3d, {}, {}}};
+}
+
+W3dStream::W3dStream()
+    : m_bytes(";; W3D stream\nI")
+{
+  int32(0);
+}
+
+void W3dStream::int32(std::int32_t value)
+{
+  for (int shift = 0; shift < 32; shift += 8)
+    m_bytes += char(std::uint32_t(value) >> shift & 0xFF);
+}
+
+void W3dStream::point(const W3dPoint& value)
+{
+  for (const float each : value)
+    int32(std::bit_cast<std::int32_t>(each));
+}
+
+void W3dStream::name(const std::string& text)
+{
+  if (text.size() < 255) {
+    m_bytes += char(text.size());
+  } else {
+    m_bytes += char(255);
+    int32(std::int32_t(text.size()));
+  }
+  m_bytes += text;
+}
+
+W3dStream& W3dStream::open(const std::string& text)
+{
+  m_bytes += '(';
+  name(text);
+  return *this;
+}
+
+W3dStream& W3dStream::close()
+{
+  m_bytes += ')';
+  return *this;
+}
+
+W3dStream& W3dStream::reference(const std::string& text)
+{
+  m_bytes += '<';
+  name(text);
+  return *this;
+}
+
+W3dStream& W3dStream::color(std::uint8_t mask, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+  m_bytes += '~';
+  for (const std::uint8_t each : {mask, red, green, blue})
+    m_bytes += char(each);
+  return *this;
+}
+
+W3dStream& W3dStream::matrix(const std::array<float, 16>& values)
+{
+  m_bytes += '%';
+  for (const float each : values)
+    int32(std::bit_cast<std::int32_t>(each));
+  return *this;
+}
+
+W3dStream& W3dStream::line(const W3dPoint& start, const W3dPoint& end)
+{
+  m_bytes += 'l';
+  point(start);
+  point(end);
+  return *this;
+}
+
+W3dStream& W3dStream::circle(char kind, const W3dPoint& start, const W3dPoint& middle, const W3dPoint& end)
+{
+  m_bytes += kind;
+  for (const W3dPoint& each : {start, middle, end})
+    point(each);
+  return *this;
+}
+
+W3dStream& W3dStream::ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor,
+                              float start, float end)
+{
+  m_bytes += kind;
+  for (const W3dPoint& each : {centre, major, minor})
+    point(each);
+  if (kind == 'e')
+    for (const float each : {start, end})
+      int32(std::bit_cast<std::int32_t>(each));
+  return *this;
+}
+
+W3dStream& W3dStream::polypoint(const std::vector<W3dPoint>& points)
+{
+  m_bytes += 'L';
+  int32(std::int32_t(points.size()));
+  for (const W3dPoint& each : points)
+    point(each);
+  return *this;
+}
+
+W3dStream& W3dStream::shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces)
+{
+  m_bytes += 'S';
+  int32(std::int32_t(points.size()));
+  for (const W3dPoint& each : points)
+    point(each);
+  int32(std::int32_t(faces.size()));
+  for (const std::int32_t each : faces)
+    int32(each);
+  return *this;
+}
+
+W3dStream& W3dStream::camera(const W3dCamera& camera)
+{
+  if (camera.name.empty()) {
+    m_bytes += '}';
+  } else {
+    m_bytes += '>';
+    name(camera.name);
+  }
+  for (const W3dPoint& each : {camera.position, camera.target, camera.up})
+    point(each);
+  for (const float each : {camera.fieldWidth, camera.fieldHeight})
+    int32(std::bit_cast<std::int32_t>(each));
+  m_bytes += char(camera.perspective ? 1 : 0);
+  return *this;
+}
+
+W3dStream& W3dStream::raw(const std::string& bytes)
+{
+  m_bytes += bytes;
+  return *this;
 }
 
 void writeZip(const std::string& path, const std::vector<PackageEntry>& entries, const std::string& header)
@@ -397,6 +563,7 @@ int DwfImportTest::importFile(const std::string& path, std::int32_t layoutNumber
   properties->setItem(u"DwfPath", value([&](QvVariant& v) { v.storeString(QvString::fromUtf8(path)); }).get());
   properties->setItem(u"Password", value([&](QvVariant& v) { v.storeString(QvString::fromUtf8(password)); }).get());
   properties->setItem(u"LayoutNumber", value([&](QvVariant& v) { v.storeInt32(layoutNumber); }).get());
+  properties->setItem(u"ImportW3d", value([&](QvVariant& v) { v.storeBool(m_importW3d); }).get());
   properties->setItem(u"PreserveColorIndices", value([&](QvVariant& v) { v.storeBool(preserveColorIndices); }).get());
   return m_importer->import();
 }

@@ -2,11 +2,13 @@
 #include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "import/dwf/DwfImporter.h"
+#include "import/dwf/W3dReader.h"
 #include "TempFolder.h"
 #include "viewer/ViewerServices.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +42,8 @@ public:
   W2dStream& extended(const std::string& text);
   // A binary extended opcode with its payload.
   W2dStream& binaryExtended(std::uint16_t opcode, const std::string& payload);
+  // The image's binary opcode with its fields and data.
+  W2dStream& image(const W2dImage& image);
   // The run deflated into one compressed-run opcode.
   W2dStream& compressed(const std::string& run);
   W2dStream& raw(const std::string& bytes);
@@ -56,6 +60,37 @@ private:
 };
 
 std::string deflated(const std::string& bytes);
+
+// W3D streams written opcode by opcode in the reader's binary forms.
+class W3dStream
+{
+public:
+  W3dStream();
+
+  const std::string& bytes() const { return m_bytes; }
+
+  W3dStream& open(const std::string& name);
+  W3dStream& close();
+  W3dStream& reference(const std::string& name);
+  W3dStream& color(std::uint8_t mask, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  W3dStream& matrix(const std::array<float, 16>& values);
+  W3dStream& line(const W3dPoint& start, const W3dPoint& end);
+  W3dStream& circle(char kind, const W3dPoint& start, const W3dPoint& middle, const W3dPoint& end);
+  // "e" writes the start and end, "E" none.
+  W3dStream& ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start = 0,
+                     float end = 0);
+  W3dStream& polypoint(const std::vector<W3dPoint>& points);
+  W3dStream& shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces);
+  W3dStream& camera(const W3dCamera& camera);
+  W3dStream& raw(const std::string& bytes);
+
+private:
+  void int32(std::int32_t value);
+  void point(const W3dPoint& value);
+  void name(const std::string& text);
+
+  std::string m_bytes;
+};
 
 struct SheetFixture
 {
@@ -81,6 +116,8 @@ struct PackageEntry
 
 // The entries of a package of the sheets: manifest, descriptors and streams.
 std::vector<PackageEntry> packageEntries(const std::vector<SheetFixture>& sheets, const std::string& password = {});
+// The entries of a package with one model section holding the W3D stream.
+std::vector<PackageEntry> modelPackageEntries(const std::string& w3d);
 // A zip of the entries after the header (none when empty), written with minizip.
 void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
               const std::string& header = "(DWF V06.00)");
@@ -107,6 +144,8 @@ protected:
   std::vector<QvSmartPtr<QvDbEntity>> entitiesOf(const std::string& layout) const;
   std::vector<QvSmartPtr<QvDbEntity>> modelEntities() const { return entitiesOf("Model"); }
 
+  // The "ImportW3d" property that importFile sets.
+  bool m_importW3d = false;
   ViewerServices m_services;
   QvSmartPtr<QvDbDatabase> m_database;
   QvSmartPtr<QvDwfImport> m_importer;

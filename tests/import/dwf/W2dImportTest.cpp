@@ -252,7 +252,7 @@ const Fixture kFixtures[] = {
      },
      {"polyline (10,20) (11,21)" + kPlain + " | http://a.example First | http://b.example Second",
       "polyline (10,20) (11,21)" + kPlain}},
-    {"text, images and views passed over",
+    {"text read, other binary opcodes passed over",
      [](W2dStream& s) {
        s.extended("Font (Name \"Arial\") (Height 10)")
            .extended("Text 0,0 \"a (quoted) text\"")
@@ -260,7 +260,7 @@ const Fixture kFixtures[] = {
            .binaryExtended(0x0020, std::string(40, 'x'))
            .polyline({{0, 0}, {2, 2}});
      },
-     {"polyline (10,20) (11,21)" + kPlain}},
+     {"other" + kPlain, "polyline (10,20) (11,21)" + kPlain}},
     {"a compressed run",
      [](W2dStream& s) {
        s.compressed(W2dStream(s.binary(), "").polyline({{0, 0}, {2, 2}}).bytes());

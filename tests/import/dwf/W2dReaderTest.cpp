@@ -81,7 +81,7 @@ TEST(W2dReaderTest, TheRenditionFollowsTheAttributeOpcodes)
   const W2dRendition& rendition = reader.rendition();
   EXPECT_EQ(rendition.colorIndex, 2);
   EXPECT_EQ(rendition.color, 0x80070809u);
-  EXPECT_EQ(rendition.fontName.toUtf8(), "Courier");
+  EXPECT_EQ(rendition.font.name.toUtf8(), "Courier");
   EXPECT_EQ(rendition.patternScale, 2.5);
   EXPECT_EQ(rendition.dashPattern.number, 120);
   EXPECT_EQ(rendition.dashPattern.values, (std::vector<std::int16_t>{3, 1, 4, 1}));
