@@ -14,6 +14,17 @@
 
 namespace {
 
+// An importer of the file into the drawing.
+QvSmartPtr<QvDwfImport> importerOf(QvDbDatabase* database, const std::string& path)
+{
+  QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+  importer->properties()->setItem(u"Database", database);
+  QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
+  value->storeString(QvString::fromUtf8(path));
+  importer->properties()->setItem(u"DwfPath", value.get());
+  return importer;
+}
+
 constexpr std::size_t kStreamBytes = 10 * 1024 * 1024;
 
 // Polylines, polygons, markers, ellipses and attribute changes in binary opcodes, the
@@ -70,11 +81,7 @@ void BM_W2dImport(benchmark::State& state)
   for (auto _ : state) {
     state.PauseTiming();
     QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
-    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
-    importer->properties()->setItem(u"Database", database.get());
-    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
-    value->storeString(QvString::fromUtf8(path));
-    importer->properties()->setItem(u"DwfPath", value.get());
+    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
     state.ResumeTiming();
     benchmark::DoNotOptimize(importer->import());
     opcodes += 2 * counting.opcodeCount();
@@ -107,11 +114,7 @@ void BM_Open50SheetPackage(benchmark::State& state)
   for (auto _ : state) {
     state.PauseTiming();
     QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
-    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
-    importer->properties()->setItem(u"Database", database.get());
-    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
-    value->storeString(QvString::fromUtf8(path));
-    importer->properties()->setItem(u"DwfPath", value.get());
+    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
     state.ResumeTiming();
     benchmark::DoNotOptimize(importer->import());
     state.PauseTiming();
@@ -171,11 +174,7 @@ void BM_W3dShellImport(benchmark::State& state)
   for (auto _ : state) {
     state.PauseTiming();
     QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
-    QvSmartPtr<QvDwfImport> importer = createDwfImporter();
-    importer->properties()->setItem(u"Database", database.get());
-    QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
-    value->storeString(QvString::fromUtf8(path));
-    importer->properties()->setItem(u"DwfPath", value.get());
+    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
     QvSmartPtr<QvRxVariant> importW3d = QvRxObjectImpl<QvRxVariant>::createObject();
     importW3d->storeBool(true);
     importer->properties()->setItem(u"ImportW3d", importW3d.get());
