@@ -72,11 +72,17 @@ struct QvGiMaterialMap
     kProcedural = 2,
   };
   static constexpr std::int32_t kDefaultProjection = 2;
+  static QvGiMapper newMapper()
+  {
+    QvGiMapper mapper;
+    mapper.projection = kDefaultProjection;
+    return mapper;
+  }
 
   std::int32_t source = kImageFile;
   QvString fileName;
   double blendFactor = 1.0;
-  QvGiMapper mapper{kDefaultProjection};
+  QvGiMapper mapper = newMapper();
   QvSmartPtr<QvGiMaterialTexture> texture;
 };
 
