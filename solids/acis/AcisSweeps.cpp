@@ -5,6 +5,8 @@
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisIntCurves.h"
+#include "solids/acis/AcisSplSurfaces.h"
 #include "solids/acis/AcisTopology.h"
 
 #include "geometry/QvGeAngle.h"
@@ -24,6 +26,13 @@ namespace {
 constexpr double kOnAxis = 1e-6;
 // Samples per arc when the profile's distance from the axis is measured.
 constexpr int kArcSamples = 64;
+
+QvGeParamRange bounded(double lower, double upper)
+{
+  QvGeParamRange range = unboundedRange();
+  range.setBounded(lower, upper);
+  return range;
+}
 
 int stepCap(const ENTITY& entity)
 {
@@ -126,6 +135,7 @@ enum class ProfileKind
   kLine,
   kEllipse,
   kCircle,
+  kSpline,
 };
 
 const EllipseDef* ellipseOf(const Edge& edge)
@@ -134,25 +144,37 @@ const EllipseDef* ellipseOf(const Edge& edge)
   return ellipse ? &ellipse->definition() : nullptr;
 }
 
+const QvGeNurbCurve3d* splineOf(const Edge& edge)
+{
+  const auto* intcurve = dynamic_cast<const Intcurve*>(edge.curve());
+  return intcurve ? intcurve->definition().nurbsCurve() : nullptr;
+}
+
 ProfileKind kindOf(const Edge& edge)
 {
   if (dynamic_cast<const Straight*>(edge.curve()))
     return ProfileKind::kLine;
   if (const EllipseDef* ellipse = ellipseOf(edge))
     return ellipse->arc().isCircle(QvGeTolerance(1e-8, 1e-8)) ? ProfileKind::kCircle : ProfileKind::kEllipse;
+  if (splineOf(edge))
+    return ProfileKind::kSpline;
   return ProfileKind::kOther;
 }
 
-// Every boundary curve of the regions is of a kind the sweep takes.
-bool profilesOf(const Body& body, bool ellipses)
+bool isArc(ProfileKind kind)
+{
+  return kind == ProfileKind::kCircle || kind == ProfileKind::kEllipse;
+}
+
+// Every boundary curve of the regions is of a kind the sweeps take.
+bool profilesOf(const Body& body)
 {
   for (const Face* face : regionFaces(body)) {
     if (!face->isPlanar() || !face->firstLoop())
       return false;
     for (const Loop* loop : loopsOf(*face))
       for (const Coedge* coedge : ringOf(*loop)) {
-        const ProfileKind kind = kindOf(edgeOf(*coedge));
-        if (kind == ProfileKind::kOther || (kind == ProfileKind::kEllipse && !ellipses))
+        if (kindOf(edgeOf(*coedge)) == ProfileKind::kOther)
           return false;
       }
   }
@@ -175,6 +197,33 @@ void arcSpan(const Edge& edge, const EllipseDef& ellipse, double& from, double& 
     to += kGeTwoPi;
 }
 
+// The part of the edge's spline between its vertices, running as the spline runs.
+QvGeNurbCurve3d edgeSpline(const Edge& edge)
+{
+  QvGeNurbCurve3d curve;
+  if (!splineOf(edge) || !edge.curveAsNurbs(curve))
+    fail(kAcisMalformed);
+  QvGeParamRange span;
+  curve.getParamRange(span);
+  // Cut where the span ends, then where it starts; ends within a billionth of the
+  // spline's domain are its own.
+  const double margin = 1e-9 * (curve.endParameter() - curve.startParameter());
+  const auto cut = [&](double at, bool keepFirst) {
+    if (!(at > curve.startParameter() + margin && at < curve.endParameter() - margin))
+      return;
+    QvGeNurbCurve3d *first = nullptr, *second = nullptr;
+    curve.splitAtParameter(at, first, second);
+    const std::unique_ptr<QvGeNurbCurve3d> before(first), after(second);
+    const std::unique_ptr<QvGeNurbCurve3d>& kept = keepFirst ? before : after;
+    if (!kept)
+      fail(kAcisMalformed);
+    curve = *kept;
+  };
+  cut(span.upper, true);
+  cut(span.lower, false);
+  return curve;
+}
+
 // Points along the edge's curve from one end to the other.
 std::vector<QvGePoint3d> edgeSamples(const Edge& edge)
 {
@@ -184,6 +233,14 @@ std::vector<QvGePoint3d> edgeSamples(const Edge& edge)
     std::vector<QvGePoint3d> points;
     for (int i = 0; i <= kArcSamples; ++i)
       points.push_back(ellipse->evaluate(from + (to - from) * i / kArcSamples));
+    return points;
+  }
+  if (splineOf(edge)) {
+    const QvGeNurbCurve3d spline = edgeSpline(edge);
+    const double from = spline.startParameter(), to = spline.endParameter();
+    std::vector<QvGePoint3d> points;
+    for (int i = 0; i <= kArcSamples; ++i)
+      points.push_back(spline.evaluate(from + (to - from) * i / kArcSamples));
     return points;
   }
   if (!edge.start() || !edge.end())
@@ -208,6 +265,14 @@ Sample middleOf(const Coedge& coedge)
     const QvGeEllipArc3d& arc = ellipse->arc();
     const QvGeVector3d tangent = arc.minorAxis() * std::cos(t) - arc.majorAxis() * std::sin(t);
     return {ellipse->evaluate(t), coedge.isForward() == edge.isForwardSense() ? tangent : -tangent};
+  }
+  if (splineOf(edge)) {
+    const QvGeNurbCurve3d spline = edgeSpline(edge);
+    QvGeVector3dArray derivatives;
+    const QvGePoint3d point =
+        spline.evaluateWithDerivatives((spline.startParameter() + spline.endParameter()) / 2, 1, derivatives);
+    const QvGeVector3d tangent = derivatives[0];
+    return {point, coedge.isForward() == edge.isForwardSense() ? tangent : -tangent};
   }
   const QvGePoint3d start = startOf(coedge).position();
   const QvGePoint3d end = endOf(coedge).position();
@@ -305,12 +370,66 @@ Surface* coneThrough(File& model, const QvGePoint3d& first, const QvGePoint3d& s
   return new Cone(model, circle, std::sin(angle), std::cos(angle));
 }
 
-// The surface a profile edge sweeps about the axis: a plane, cone or cylinder for a
-// line, a torus or sphere for a circular arc; none for a line on the axis. radial
-// points from the axis to the profile.
-Surface* revolvedSurface(File& model, const Edge& edge, const Axis& axis, const QvGeVector3d& radial)
+// The edge's ellipse or spline between its vertices as a definition of its own: the
+// ellipse over the edge's angles, or the spline cut to the edge.
+std::unique_ptr<CurveDef> profileCurve(File& model, const Edge& edge)
 {
-  if (kindOf(edge) == ProfileKind::kCircle) {
+  if (const EllipseDef* ellipse = ellipseOf(edge)) {
+    double from = 0.0, to = 0.0;
+    arcSpan(edge, *ellipse, from, to);
+    auto copy = std::make_unique<EllipseDef>(&model, ellipse->arc());
+    copy->setRange(bounded(from, to));
+    return copy;
+  }
+  const QvGeNurbCurve3d spline = edgeSpline(edge);
+  auto copy = std::make_unique<IntcurveDef>(&model);
+  copy->setSubtype(new Exact_int_cur(&model, spline));
+  copy->setRange(bounded(spline.startParameter(), spline.endParameter()));
+  return copy;
+}
+
+Surface* splineSurface(File& model, SUBTYPE_OBJECT* subtype)
+{
+  auto* spline = new Spline(model);
+  spline->definition().setSubtype(subtype);
+  return spline;
+}
+
+// The surface the edge's ellipse or spline sweeps turning about the axis by the sweep.
+Surface* rotationalSpline(File& model, const Edge& edge, const Axis& axis, double sweep)
+{
+  auto* revolution = new Rot_spl_sur(&model, profileCurve(model, edge), axis.point, axis.direction);
+  revolution->setRangeV(bounded(0.0, sweep));
+  return splineSurface(model, revolution);
+}
+
+// The surface the edge's spline sweeps along the straight edge, which starts at the
+// origin on the spline's side.
+Surface* extrudedSpline(File& model, const Edge& edge, const Edge& straight, const QvGePoint3d& origin)
+{
+  const auto* line = dynamic_cast<const Straight*>(straight.curve());
+  if (!line)
+    fail(kAcisMalformed);
+  auto path = std::make_unique<StraightDef>(&model, line->definition().root(), line->definition().direction());
+  path->setRange(straight.paramInterval());
+  std::unique_ptr<CurveDef> profile = profileCurve(model, edge);
+  auto* sum = new Sum_spl_sur(&model);
+  sum->setRangeU(profile->range());
+  sum->setRangeV(path->range());
+  sum->setCurves(std::move(profile), std::move(path), origin);
+  return splineSurface(model, sum);
+}
+
+// The surface a profile edge sweeps about the axis by the sweep: a plane, cone or
+// cylinder for a line, a torus or sphere for a circular arc, a spline surface of
+// revolution for an ellipse or a spline; none for a line on the axis. radial points
+// from the axis to the profile.
+Surface* revolvedSurface(File& model, const Edge& edge, const Axis& axis, const QvGeVector3d& radial, double sweep)
+{
+  const ProfileKind kind = kindOf(edge);
+  if (kind == ProfileKind::kEllipse || kind == ProfileKind::kSpline)
+    return rotationalSpline(model, edge, axis, sweep);
+  if (kind == ProfileKind::kCircle) {
     const QvGeEllipArc3d& arc = ellipseOf(edge)->arc();
     const QvGePoint3d centre = arc.centerPoint();
     const QvGePoint3d foot = axis.foot(centre);
@@ -373,7 +492,7 @@ void buildExtrusionSides(File& model, Face& bottom, Face& top)
     const std::vector<Coedge*> upper = ringOf(*topLoops[l]);
     if (lower.size() != upper.size())
       fail(kAcisMalformed);
-    if (lower.size() == 1 && kindOf(edgeOf(*lower[0])) != ProfileKind::kLine) {
+    if (lower.size() == 1 && isArc(kindOf(edgeOf(*lower[0])))) {
       Coedge* onTop = Coedge::make(edgeOf(*upper[0]), upper[0]->isForward());
       Coedge* onBottom = Coedge::make(edgeOf(*lower[0]), lower[0]->isForward());
       Surface* surface = new Cone(model, ellipseOf(edgeOf(*lower[0]))->arc(), 0.0, 1.0);
@@ -411,10 +530,13 @@ void buildExtrusionSides(File& model, Face& bottom, Face& top)
       }
       Coedge* const ring[] = {a1, a2, a3, a4};
       Surface* surface = nullptr;
-      if (kindOf(edgeOf(b)) == ProfileKind::kLine) {
+      const ProfileKind kind = kindOf(edgeOf(b));
+      if (kind == ProfileKind::kLine) {
         const QvGePoint3d origin = startOf(t).position();
         const QvGeVector3d along = endOf(t).position() - origin;
         surface = new Plane(model, origin, along.cross(topNormal), along);
+      } else if (kind == ProfileKind::kSpline) {
+        surface = extrudedSpline(model, edgeOf(t), edgeOf(*a2), startOf(t).position());
       } else {
         surface = new Cone(model, ellipseOf(edgeOf(b))->arc(), 0.0, 1.0);
       }
@@ -496,7 +618,7 @@ void buildPartialRevolutionSides(File& model, Face& start, Face& end, const Axis
     if (first.size() == 1) {
       Coedge* onEnd = Coedge::make(edgeOf(*second[0]), second[0]->isForward());
       Coedge* onStart = Coedge::make(edgeOf(*first[0]), first[0]->isForward());
-      Surface* surface = revolvedSurface(model, edgeOf(*first[0]), axis, radial);
+      Surface* surface = revolvedSurface(model, edgeOf(*first[0]), axis, radial, sweep);
       Face* face = Face::make(loopPair(onEnd, onStart), surface);
       orientSide(*face, *surface, *first[0], startNormal);
       end.insertAfter(face);
@@ -536,7 +658,7 @@ void buildPartialRevolutionSides(File& model, Face& start, Face& end, const Axis
         d = closingCoedge = Coedge::make(*closing, false);
       }
       Coedge* const ring[] = {a, b, c, d};
-      Surface* surface = revolvedSurface(model, profile, axis, radial);
+      Surface* surface = revolvedSurface(model, profile, axis, radial, sweep);
       if (!surface)
         fail(kAcisMalformed);
       Face* face = Face::make(Loop::make(ring), surface);
@@ -553,7 +675,7 @@ void buildFullRevolution(File& model, Shell& shell, const Face& profile, const A
   for (const Loop* loop : loopsOf(profile)) {
     const std::vector<Coedge*> ring = ringOf(*loop);
     if (ring.size() == 1 && kindOf(edgeOf(*ring[0])) == ProfileKind::kCircle) {
-      Surface* torus = revolvedSurface(model, edgeOf(*ring[0]), axis, radial);
+      Surface* torus = revolvedSurface(model, edgeOf(*ring[0]), axis, radial, kGeTwoPi);
       Face* face = Face::make(nullptr, torus);
       orientSide(*face, *torus, *ring[0], normal);
       addToShell(shell, *face);
@@ -574,6 +696,7 @@ void buildFullRevolution(File& model, Shell& shell, const Face& profile, const A
       } else if (i > 0 && previous) {
         startLatitude = Coedge::make(*previous, previousCoedge->isForward());
       }
+      Vertex* startVertex = startLatitude ? edgeOf(*startLatitude).start() : nullptr;
       Coedge* endLatitude = nullptr;
       previous = nullptr;
       if (i + 1 == ring.size() && firstLatitude) {
@@ -582,17 +705,35 @@ void buildFullRevolution(File& model, Shell& shell, const Face& profile, const A
         previous = latitude(model, *Vertex::make(model, end), axis);
         endLatitude = previousCoedge = Coedge::make(*previous, true);
       }
-      Surface* surface = revolvedSurface(model, edgeOf(c), axis, radial);
+      Vertex* endVertex = endLatitude ? edgeOf(*endLatitude).start() : nullptr;
+      const Edge& edge = edgeOf(c);
+      const ProfileKind kind = kindOf(edge);
+      Surface* surface = revolvedSurface(model, edge, axis, radial, kGeTwoPi);
       if (!surface)
         continue;
-      // Cones and tori that reach the axis close there at a pole.
-      if (!dynamic_cast<Plane*>(surface) && !dynamic_cast<Sphere*>(surface)) {
-        if (!startLatitude)
-          startLatitude = poleCoedge(model, start);
-        if (!endLatitude)
-          endLatitude = poleCoedge(model, end);
+      Loop* loop = nullptr;
+      if (kind == ProfileKind::kEllipse || kind == ProfileKind::kSpline) {
+        // The spline surface closes along a seam: a copy of the profile edge between
+        // the latitudes at its ends, used both ways by the face.
+        Vertex* from = startVertex ? startVertex : Vertex::make(model, start);
+        Vertex* to = endVertex ? endVertex : Vertex::make(model, end);
+        const bool along = c.isForward();
+        Edge* seam = Edge::make(copyCurve(model, edge.curve(), QvGeMatrix4x4::identityMatrix), along ? from : to,
+                                along ? to : from, !edge.isForwardSense());
+        Coedge* const boundary[] = {startLatitude, Coedge::make(*seam, !along), endLatitude,
+                                    Coedge::make(*seam, along)};
+        loop = Loop::make(boundary);
+      } else {
+        // Cones and tori that reach the axis close there at a pole.
+        if (!dynamic_cast<Plane*>(surface) && !dynamic_cast<Sphere*>(surface)) {
+          if (!startLatitude)
+            startLatitude = poleCoedge(model, start);
+          if (!endLatitude)
+            endLatitude = poleCoedge(model, end);
+        }
+        loop = loopPair(startLatitude, endLatitude);
       }
-      Face* face = Face::make(loopPair(startLatitude, endLatitude), surface);
+      Face* face = Face::make(loop, surface);
       orientSide(*face, *surface, c, normal);
       addToShell(shell, *face);
     }
@@ -767,7 +908,7 @@ bool File::extrude(double height, double taperAngle)
   if (!(std::abs(taperAngle) <= 1e-10) || !(std::abs(height) > 1e-10) || !std::isfinite(height))
     return false;
   Body* body = firstBody();
-  if (!body || !body->firstLump() || !profilesOf(*body, true))
+  if (!body || !body->firstLump() || !profilesOf(*body))
     return false;
   for (Face* face : regionFaces(*body)) {
     const QvGeVector3d normal = faceNormal(*face);
@@ -791,7 +932,7 @@ bool File::revolve(const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirecti
   if (!body || !body->firstLump() || !(std::abs(angle) > 1e-6) || !std::isfinite(angle))
     return false;
   Axis axis;
-  if (!profilesOf(*body, false) || !surfaceSweepDirection(axisPoint, axisDirection, axis.point, axis.direction))
+  if (!profilesOf(*body) || !surfaceSweepDirection(axisPoint, axisDirection, axis.point, axis.direction))
     return false;
   const bool fullTurn = angle - 1e-6 < -kGeTwoPi || angle + 1e-6 > kGeTwoPi;
   splitEdgesAtAxis(*body, axis.point, axis.direction);

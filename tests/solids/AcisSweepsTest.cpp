@@ -3,7 +3,9 @@
 #include "render/RenderTestSupport.h"
 
 #include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
+#include "geometry/QvGeNurbSurface.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisSweeps.h"
 #include "solids/acis/AcisTopology.h"
@@ -11,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace ACIS;
@@ -39,6 +43,13 @@ Curves circle(const QvGePoint3d& centre, const QvGeVector3d& normal, double radi
   auto arc = std::make_shared<QvGeCircArc3d>();
   arc->assignCircle(centre, normal, radius);
   return {arc};
+}
+
+// The quadratic spline from start to end pulled towards the control point.
+std::shared_ptr<QvGeCurve3d> bezier(const QvGePoint3d& start, const QvGePoint3d& control, const QvGePoint3d& end)
+{
+  return std::make_shared<QvGeNurbCurve3d>(2, QvGeKnotSequence({0, 0, 0, 1, 1, 1}),
+                                           QvGePoint3dArray{start, control, end}, QvGeDoubleArray());
 }
 
 // A region of one planar face: the loops run counter-clockwise about the normal for
@@ -167,6 +178,20 @@ QvGeVector3d fromOrigin(const QvGePoint3d& point)
   return point - QvGePoint3d::originPoint;
 }
 
+// Five-point Gauss-Legendre quadrature of f over [a, b] cut into four pieces.
+template <class T, class F> T integral(double a, double b, F f)
+{
+  constexpr double nodes[] = {0.0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640, -0.9061798459386640};
+  constexpr double weights[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891,
+                                0.2369268850561891};
+  T sum{};
+  const double piece = (b - a) / 4;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 5; ++i)
+      sum += f(a + piece * (k + 0.5 + nodes[i] / 2)) * (weights[i] * piece / 2);
+  return sum;
+}
+
 // The integral of p x dp along the loop: twice its area times its normal.
 QvGeVector3d loopMoment(const Loop& loop)
 {
@@ -175,6 +200,17 @@ QvGeVector3d loopMoment(const Loop& loop)
     const Edge* edge = coedge->edge();
     const QvGePoint3d from = (coedge->isForward() ? edge->start() : edge->end())->position();
     const QvGePoint3d to = (coedge->isForward() ? edge->end() : edge->start())->position();
+    if (dynamic_cast<const Intcurve*>(edge->curve())) {
+      const std::unique_ptr<QvGeCurve3d> curve(edge->curveGeometry());
+      QvGeParamRange range;
+      curve->getParamRange(range);
+      const QvGeVector3d moment = integral<QvGeVector3d>(range.lower, range.upper, [&](double t) {
+        QvGeVector3dArray derivatives;
+        return fromOrigin(curve->evaluateWithDerivatives(t, 1, derivatives)).cross(derivatives[0]);
+      });
+      sum += coedge->isForward() == edge->isForwardSense() ? moment : -moment;
+      continue;
+    }
     const auto* ellipse = dynamic_cast<const Ellipse*>(edge->curve());
     if (!ellipse) {
       sum += fromOrigin(from).cross(fromOrigin(to));
@@ -195,12 +231,64 @@ QvGeVector3d loopMoment(const Loop& loop)
   return sum;
 }
 
+// The spline surface of a face and its normal leaving the solid at a parameter pair.
+struct FaceSurface
+{
+  explicit FaceSurface(const Face& face)
+      : forward(face.isForward())
+  {
+    if (const auto* spline = dynamic_cast<const Spline*>(face.surface()))
+      surface.reset(spline->definition().makeGeSurface());
+  }
+  // The derivatives by central differences; their cross product is the outward area
+  // element.
+  QvGeVector3d areaElement(double u, double v) const
+  {
+    constexpr double h = 1e-6;
+    const QvGeVector3d du = (surface->evaluate({u + h, v}) - surface->evaluate({u - h, v})) / (2 * h);
+    const QvGeVector3d dv = (surface->evaluate({u, v + h}) - surface->evaluate({u, v - h})) / (2 * h);
+    return du.cross(dv) * (forward ? 1.0 : -1.0);
+  }
+  std::unique_ptr<QvGeSurface> surface;
+  bool forward;
+};
+
+// The flux of (0, 0, z) through a spline face that covers its whole surface.
+double splineFlux(const Face& face)
+{
+  const FaceSurface on(face);
+  if (!on.surface) {
+    ADD_FAILURE() << "a spline face without its surface";
+    return 0.0;
+  }
+  // Span by span of the knots, where the surface is smooth.
+  const auto* nurbs = dynamic_cast<const QvGeNurbSurface*>(on.surface.get());
+  QvGeKnotSequence uKnots, vKnots;
+  nurbs->getUKnots(uKnots);
+  nurbs->getVKnots(vKnots);
+  const auto bySpan = [](const QvGeKnotSequence& knots, auto f) {
+    double sum = 0.0;
+    for (std::uint32_t i = 0; i + 1 < knots.length(); ++i)
+      if (knots[i + 1] > knots[i])
+        sum += integral<double>(knots[i], knots[i + 1], f);
+    return sum;
+  };
+  return bySpan(uKnots, [&](double s) {
+    return bySpan(vKnots, [&](double t) { return on.surface->evaluate({s, t}).z * on.areaElement(s, t).z; });
+  });
+}
+
 // The volume as the flux of (0, 0, z) through the faces, for solids whose faces are
-// horizontal planes, vertical planes and vertical cylinders.
+// horizontal planes, vertical planes, vertical cylinders and spline faces that cover
+// their surfaces.
 double volumeOf(const File& model)
 {
   double volume = 0.0;
   for (const Face* face : facesOf(model)) {
+    if (dynamic_cast<const Spline*>(face->surface())) {
+      volume += splineFlux(*face);
+      continue;
+    }
     if (const auto* cylinder = dynamic_cast<const Cone*>(face->surface())) {
       EXPECT_TRUE(cylinder->definition().axis().parallelWithin(kUp));
       EXPECT_NEAR(cylinder->definition().sine(), 0.0, 1e-12);
@@ -340,6 +428,61 @@ TEST_F(AcisSweepsTest, ExtrudesASquareWithAHoleEitherWay)
   }
 }
 
+// The square of side 4 whose top side bulges to y = 5 as the spline through
+// (4 - 4t, 4 + 4t(1 - t)): its area is 16 + 8/3.
+std::shared_ptr<File> squareWithSplineTop()
+{
+  Curves boundary = polygon({{0, 4, 0}, {0, 0, 0}, {4, 0, 0}, {4, 4, 0}});
+  boundary.back() = bezier({4, 4, 0}, {2, 6, 0}, {0, 4, 0});
+  return regionOf({0, 0, 0}, kUp, {boundary});
+}
+
+// The points of a face's surface on a grid of its parameters, with the outward area
+// element there.
+template <class F> void forSurfaceGrid(const Face& face, F check)
+{
+  const FaceSurface on(face);
+  ASSERT_NE(on.surface, nullptr);
+  QvGeParamRange u, v;
+  on.surface->getParamRanges(u, v);
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      const double s = u.lower + (u.upper - u.lower) * (0.01 + 0.98 * i / 4);
+      const double t = v.lower + (v.upper - v.lower) * (0.01 + 0.98 * j / 4);
+      check(on.surface->evaluate({s, t}), on.areaElement(s, t));
+    }
+}
+
+TEST_F(AcisSweepsTest, ExtrudesSplineEdgesAlongTheNormal)
+{
+  for (double height : {3.0, -3.0}) {
+    SCOPED_TRACE(height);
+    const std::shared_ptr<File> model = squareWithSplineTop();
+    ASSERT_TRUE(model->extrude(height, 0.0));
+    EXPECT_EQ(facesOf(*model).size(), 6u);
+    EXPECT_EQ(facesOn<Plane>(*model), 5);
+    ASSERT_EQ(facesOn<Spline>(*model), 1);
+    const Census census = closedCensus(*model);
+    EXPECT_EQ(census.vertices, 8);
+    EXPECT_EQ(census.edges, 12);
+    EXPECT_EQ(census.eulerPoincare(), 2);
+    EXPECT_NEAR(volumeOf(*model), 3 * (16 + 8.0 / 3), 1e-9);
+    EXPECT_EQ(model->bodyKind(), 1);
+    EXPECT_EQ(drawnEdges(model), 12u);
+    // The side stands on the spline between the caps and faces away from the square.
+    for (const Face* face : facesOf(*model))
+      if (dynamic_cast<const Spline*>(face->surface()))
+        forSurfaceGrid(*face, [&](const QvGePoint3d& p, const QvGeVector3d& outward) {
+          const double t = 1 - p.x / 4;
+          EXPECT_NEAR(p.y, 4 + 4 * t * (1 - t), 1e-9);
+          EXPECT_GE(p.z, std::min(0.0, height) - 1e-9);
+          EXPECT_LE(p.z, std::max(0.0, height) + 1e-9);
+          EXPECT_NEAR(outward.z, 0.0, 1e-9 * outward.norm());
+          EXPECT_GT(outward.y, 0.0);
+        });
+  }
+}
+
 TEST(AcisExtrusionTest, RefusesTapersAndHeightsAtZero)
 {
   struct Case
@@ -419,6 +562,77 @@ TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
         EXPECT_NEAR(std::atan2(middle.y, middle.x), c.angle / 2, 1e-9);
       }
   }
+}
+
+TEST_F(AcisSweepsTest, RevolvesEllipticalAndSplineEdgesIntoSplineSurfaces)
+{
+  const QvGePoint3d origin;
+  // Profiles over the rectangle 1 <= x <= 2, 0 <= z <= 2 whose right side bulges out
+  // to x = 2.5: as the spline x = 2 + z - z^2/2 or as the half ellipse of radii 0.5 and
+  // 1 about (2, 0, 1). offProfile is zero on the bulge; rMoment the integral of the
+  // distance from the axis over the profile.
+  struct Profile
+  {
+    const char* what;
+    std::shared_ptr<QvGeCurve3d> bulge;
+    double (*offProfile)(double r, double z);
+    double rMoment;
+  };
+  const Profile profiles[] = {
+      {"spline", bezier({2, 0, 0}, {3, 0, 1}, {2, 0, 2}), [](double r, double z) { return r - (2 + z - z * z / 2); },
+       67.0 / 15},
+      {"ellipse",
+       std::make_shared<QvGeEllipArc3d>(QvGePoint3d(2, 0, 1), QvGeVector3d(0, 0, -1), QvGeVector3d(1, 0, 0), 1.0, 0.5,
+                                        0.0, kPi),
+       [](double r, double z) { return (r - 2) * (r - 2) * 4 + (z - 1) * (z - 1) - 1; }, 3 + kPi / 2 + 1.0 / 6},
+  };
+  struct Turn
+  {
+    double angle;
+    int faces, vertices, edges, eulerPoincare;
+  };
+  // A whole turn closes the spline face along a seam; the solid has a handle.
+  const Turn turns[] = {{2 * kPi, 4, 4, 5, 0}, {3 * kPi / 2, 6, 8, 12, 2}, {-kPi / 2, 6, 8, 12, 2}};
+  const auto sameAngle = [](double a, double b) { return std::abs(std::remainder(a - b, 2 * kPi)) < 1e-9; };
+  for (const Profile& profile : profiles)
+    for (const Turn& turn : turns) {
+      SCOPED_TRACE(std::string(profile.what) + " by " + std::to_string(turn.angle));
+      const std::shared_ptr<File> model =
+          regionOf({1, 0, 0}, kProfileNormal,
+                   {{std::make_shared<QvGeLineSeg3d>(QvGePoint3d(1, 0, 0), QvGePoint3d(2, 0, 0)), profile.bulge,
+                     std::make_shared<QvGeLineSeg3d>(QvGePoint3d(2, 0, 2), QvGePoint3d(1, 0, 2)),
+                     std::make_shared<QvGeLineSeg3d>(QvGePoint3d(1, 0, 2), QvGePoint3d(1, 0, 0))}});
+      ASSERT_TRUE(model->revolve(origin, kUp, turn.angle));
+      EXPECT_EQ(int(facesOf(*model).size()), turn.faces);
+      EXPECT_EQ(facesOn<Cone>(*model), 1);
+      ASSERT_EQ(facesOn<Spline>(*model), 1);
+      const Census census = closedCensus(*model);
+      EXPECT_EQ(census.vertices, turn.vertices);
+      EXPECT_EQ(census.edges, turn.edges);
+      EXPECT_EQ(census.eulerPoincare(), turn.eulerPoincare);
+      EXPECT_EQ(model->bodyKind(), 1);
+      EXPECT_NEAR(volumeOf(*model), std::abs(turn.angle) * profile.rMoment, 1e-6);
+      EXPECT_EQ(drawnEdges(model), std::size_t(census.edges));
+      // The spline face is the bulge turned from one cap to the other, facing away
+      // from the axis.
+      for (const Face* face : facesOf(*model))
+        if (dynamic_cast<const Spline*>(face->surface()))
+          forSurfaceGrid(*face, [&](const QvGePoint3d& p, const QvGeVector3d& outward) {
+            const QvGeVector3d radial(p.x, p.y, 0);
+            EXPECT_NEAR(profile.offProfile(radial.norm(), p.z), 0.0, 1e-9);
+            EXPECT_GT(outward.dot(radial), 0.0);
+          });
+      const std::vector<const Face*> faces = facesOf(*model);
+      const FaceSurface bulge(**std::find_if(faces.begin(), faces.end(), [](const Face* face) {
+        return dynamic_cast<const Spline*>(face->surface()) != nullptr;
+      }));
+      QvGeParamRange u, v;
+      bulge.surface->getParamRanges(u, v);
+      const QvGePoint3d first = bulge.surface->evaluate({(u.lower + u.upper) / 2, v.lower});
+      const QvGePoint3d last = bulge.surface->evaluate({(u.lower + u.upper) / 2, v.upper});
+      EXPECT_TRUE(sameAngle(std::atan2(first.y, first.x), std::min(0.0, turn.angle)));
+      EXPECT_TRUE(sameAngle(std::atan2(last.y, last.x), std::max(0.0, turn.angle)));
+    }
 }
 
 TEST(AcisRevolutionTest, RefusesAnglesAxesAndProfilesItCannotTurn)
