@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 QV_DEFINE_MEMBERS_WITH(QvDbHelix, QvDbSpline, u"AcDbHelix", &QvDbHelix::createInstance,
                        (QvClassFilingData{27, 1, 4095, u"HELIX", u"ObjectDBX Classes"}))
@@ -17,7 +18,6 @@ namespace {
 constexpr const char16_t* kHelixMarker = u"AcDbHelix";
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kZeroHeight = 1e-10;
-constexpr double kTangentPresent = 1e-20;
 // 8 points a turn: a helix of 8192 turns at most is rebuilt; one curve of a drawing
 // must not ask for more memory than the drawing itself.
 constexpr double kMaxPoints = 65537.0;
@@ -65,9 +65,41 @@ bool makesCurve(const QvDbHelixParameters& h)
          isFinite(h.axisBasePoint) && isFinite(h.startPoint) && isFinite(h.axisVector) && n >= 2.0 && n <= kMaxPoints;
 }
 
-QvGeVector3d unitOrZero(const QvGeVector3d& v)
+// The pieces of the helix's spline: the angles where they meet, from 0 to the sweep,
+// and how often each inner angle repeats among the knots (2: the pieces join smoothly,
+// 3: each piece has its own control points).
+struct Pieces
 {
-  return v.normSquared() > kTangentPresent ? v.unitCopy() : QvGeVector3d();
+  std::vector<double> angles;
+  std::uint32_t multiplicity = 2;
+};
+
+// The pieces of the spline's control data when it is the helix construction over the
+// sweep: cubic, not rational, parameter the angle from 0 to the sweep, every inner
+// knot repeated twice or every one three times; no angles for other data.
+Pieces piecesOf(const QvDbSplineImpl& spline, double sweep)
+{
+  const QvGeDoubleArray& knots = spline.knots;
+  const std::uint32_t count = knots.length();
+  const double tolerance = 1e-9 * sweep;
+  if (spline.degree != 3 || spline.rational || count < 8 || spline.controlPoints.length() + 4 != count)
+    return {};
+  for (std::uint32_t i = 0; i < 4; ++i)
+    if (!(std::abs(knots[i]) <= tolerance && std::abs(knots[count - 1 - i] - sweep) <= tolerance))
+      return {};
+  Pieces pieces{{0.0}, count > 8 && knots[5] == knots[6] ? 3u : 2u};
+  if ((count - 8) % pieces.multiplicity != 0)
+    return {};
+  for (std::uint32_t i = 4; i + 4 < count; i += pieces.multiplicity) {
+    for (std::uint32_t k = 1; k < pieces.multiplicity; ++k)
+      if (knots[i + k] != knots[i])
+        return {};
+    if (!(knots[i] > pieces.angles.back() + tolerance && knots[i] < sweep - tolerance))
+      return {};
+    pieces.angles.push_back(knots[i]);
+  }
+  pieces.angles.push_back(sweep);
+  return pieces;
 }
 
 } // namespace
@@ -96,32 +128,55 @@ int QvDbHelixImpl::rebuildCurve()
   const double a0 = std::atan2(start.y - base.y, start.x - base.x);
   const double r0 = base.distance(start);
   const double sweep = kTwoPi * h.turns;
-  const double step = sweep / double(count - 1);
-
-  QvGePoint3dArray points;
-  points.reserve(std::uint32_t(count));
-  for (std::int32_t k = 0; k < count; ++k) {
-    const double t = double(k) * step;
-    const double theta = a0 + sense * t;
-    const double r = r0 + (h.radius - r0) * t / sweep;
-    QvGePoint3d point(base.x + r * std::cos(theta), base.y + r * std::sin(theta), base.z + t * h.turnHeight / kTwoPi);
-    points.append(point.applyMatrix(frame));
+  // The spline is made of cubic pieces through the spiral's points at these angles with
+  // the spiral's derivatives there. A curve read from a file keeps its own pieces;
+  // otherwise they are 8 a turn and join smoothly.
+  Pieces pieces = piecesOf(*this, sweep);
+  std::vector<double>& angles = pieces.angles;
+  if (angles.empty()) {
+    for (std::int32_t k = 0; k + 1 < count; ++k)
+      angles.push_back(sweep * double(k) / double(count - 1));
+    angles.push_back(sweep);
   }
-  // d/du of the point over the whole helix (u from 0 to 1).
-  const auto tangentAt = [&](double angle, double r) {
-    const double widening = h.radius - r0;
-    const double around = sense * sweep * r;
-    QvGeVector3d tangent(std::cos(angle) * widening - std::sin(angle) * around,
-                         std::sin(angle) * widening + std::cos(angle) * around, h.turnHeight * h.turns);
-    return unitOrZero(tangent.applyMatrix(frame));
+  const double widening = (h.radius - r0) / sweep;
+  const auto pointAt = [&](double t) {
+    const double theta = a0 + sense * t;
+    const double r = r0 + widening * t;
+    return QvGePoint3d(base.x + r * std::cos(theta), base.y + r * std::sin(theta), base.z + t * h.turnHeight / kTwoPi)
+        .applyMatrix(frame);
   };
-
-  fitPoints = points;
-  startTangent = tangentAt(a0, r0);
-  endTangent = tangentAt(a0 + sense * sweep, h.radius);
-  fitTolerance = geGlobalTolerance.equalPoint;
+  // The derivative by the angle.
+  const auto derivativeAt = [&](double t) {
+    const double theta = a0 + sense * t;
+    const double around = sense * (r0 + widening * t);
+    return QvGeVector3d(std::cos(theta) * widening - std::sin(theta) * around,
+                        std::sin(theta) * widening + std::cos(theta) * around, h.turnHeight / kTwoPi)
+        .applyMatrix(frame);
+  };
+  controlPoints.clear();
+  knots.clear();
+  const std::uint32_t multiplicity = pieces.multiplicity;
+  controlPoints.reserve(std::uint32_t(multiplicity * angles.size()));
+  knots.reserve(std::uint32_t(multiplicity * angles.size() + 4));
+  controlPoints.append(pointAt(0.0));
+  for (std::size_t k = 0; k + 1 < angles.size(); ++k) {
+    const double from = angles[k], to = angles[k + 1];
+    const double third = (to - from) / 3.0;
+    controlPoints.append(pointAt(from) + derivativeAt(from) * third);
+    controlPoints.append(pointAt(to) - derivativeAt(to) * third);
+    if (multiplicity == 3 || k + 2 == angles.size())
+      controlPoints.append(pointAt(to));
+  }
+  for (const double t : angles) {
+    const std::uint32_t copies = (t == 0.0 || t == sweep) ? 4 : multiplicity;
+    for (std::uint32_t i = 0; i < copies; ++i)
+      knots.append(t);
+  }
+  degree = 3;
+  rational = false;
   closed = false;
-  interpolateFitData();
+  periodic = false;
+  weights.clear();
   fitPoints.clear();
   startTangent = endTangent = QvGeVector3d();
   flags = std::uint8_t((flags & ~kSplineHasFitData) | kSplineHelixRebuilt);

@@ -14,9 +14,9 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// How far our cubic through 8 points a turn and the file's curve stray from each other,
+// How far the rebuilt curve strays from the file's by the curve's distance query,
 // relative to the radius, and how far the spline's length from the dump's.
-constexpr double kRebuildTolerance = 1e-2;
+constexpr double kRebuildTolerance = 1e-5;
 constexpr double kLengthTolerance = 5e-3;
 
 // The helix of a drawing: its only one.
@@ -51,7 +51,7 @@ std::string pointGroups(int code, const QvGePoint3d& p)
 
 struct HelixText
 {
-  QvGePoint3d base;
+  QvGePoint3d base{0, 0, 0};
   QvGePoint3d start{1, 0, 0};
   QvGePoint3d axis{0, 0, 1};
   double radius = 1.0;
@@ -112,11 +112,18 @@ TEST_F(QvDbHelixTest, SampleHelicesHoldTheirParametersAndRebuildTheirSpline)
     // The dump's length is the spiral's, measured by the saving program in its own way.
     EXPECT_NEAR(length, dumpNumber(dump["TotalLength"]), kLengthTolerance * length);
 
-    // The file's curve is made of other pieces than ours: the two agree along the whole
-    // spiral and at its ends.
+    // The file's curve is cubic pieces through the spiral's points with its derivatives
+    // there; rebuilt on the file's angles it comes back along the whole spiral.
     const std::unique_ptr<QvGeCurve3d> stored = helix->worldCurve();
+    const NurbsData storedData = nurbsOf(helix.get());
     ASSERT_EQ(helix->transformInPlace(QvGeMatrix4x4()), eOk);
     const std::unique_ptr<QvGeCurve3d> rebuilt = helix->worldCurve();
+    // The same pieces with the same control points.
+    const NurbsData rebuiltData = nurbsOf(helix.get());
+    EXPECT_EQ(rebuiltData.knots, storedData.knots);
+    ASSERT_EQ(rebuiltData.points.length(), storedData.points.length());
+    for (std::uint32_t i = 0; i < storedData.points.length(); ++i)
+      EXPECT_LT(rebuiltData.points[i].distance(storedData.points[i]), 1e-6) << i;
     QvGePoint3dArray samples;
     rebuilt->samplePointsByCount(60, samples);
     double farthest = 0.0;
@@ -205,8 +212,8 @@ TEST_F(QvDbHelixTest, RebuildMakesTheCurveFromTheParameters)
     ASSERT_EQ(helix->transformInPlace(QvGeMatrix4x4()), eOk);
     const std::unique_ptr<QvGeCurve3d> curve = helix->worldCurve();
     ASSERT_TRUE(curve);
-    // Two end tangents besides the points.
-    EXPECT_EQ(helix->numControlPoints(), c.points + 2);
+    // A cubic piece between each two points: two control points a piece and the ends.
+    EXPECT_EQ(helix->numControlPoints(), 2 * c.points);
     const QvGeVector3d axis = (h.axis - QvGePoint3d()).unitCopy();
     const QvGeVector3d fromAxis = h.start - h.base - axis * (h.start - h.base).dot(axis);
     const double r0 = fromAxis.norm();
