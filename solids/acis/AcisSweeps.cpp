@@ -13,6 +13,7 @@
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGeSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -740,19 +741,88 @@ void buildFullRevolution(File& model, Shell& shell, const Face& profile, const A
   }
 }
 
+// Where a coedge's curve meets the axis inside its span, in the coedge's direction:
+// where its distance from the axis across the plane changes sign, and where it
+// touches the axis (a least distance within 1e-6 of it).
+std::vector<QvGePoint3d> curveCrossings(const Coedge& coedge, const Axis& axis, const QvGeVector3d& across)
+{
+  const Edge& edge = edgeOf(coedge);
+  const std::unique_ptr<QvGeCurve3d> curve(edge.curveGeometry());
+  if (!curve)
+    fail(kAcisMalformed);
+  QvGeParamRange range;
+  curve->getParamRange(range);
+  const auto side = [&](double t) { return (curve->evaluate(t) - axis.point).dot(across); };
+  const auto at = [&](int i) { return range.lower + (range.upper - range.lower) * i / kArcSamples; };
+  constexpr int kSteps = 60;
+  std::vector<double> params;
+  for (int i = 1; i <= kArcSamples; ++i) {
+    double lo = at(i - 1), hi = at(i);
+    if (side(lo) * side(hi) < 0.0) {
+      for (int k = 0; k < kSteps; ++k) {
+        const double middle = (lo + hi) / 2;
+        if (side(lo) * side(middle) <= 0.0)
+          hi = middle;
+        else
+          lo = middle;
+      }
+      params.push_back((lo + hi) / 2);
+    } else if (i < kArcSamples && std::abs(side(hi)) <= std::abs(side(lo)) &&
+               std::abs(side(hi)) <= std::abs(side(at(i + 1)))) {
+      // The least distance between the neighbouring samples, by golden sections.
+      double a = lo, b = at(i + 1);
+      constexpr double kGolden = 0.6180339887498949;
+      for (int k = 0; k < kSteps; ++k) {
+        const double c = b - (b - a) * kGolden, d = a + (b - a) * kGolden;
+        if (std::abs(side(c)) < std::abs(side(d)))
+          b = d;
+        else
+          a = c;
+      }
+      if (std::abs(side((a + b) / 2)) <= kOnAxis)
+        params.push_back((a + b) / 2);
+    }
+  }
+  if (coedge.isForward() != edge.isForwardSense())
+    std::reverse(params.begin(), params.end());
+  const QvGePoint3d ends[] = {curve->evaluate(range.lower), curve->evaluate(range.upper)};
+  std::vector<QvGePoint3d> crossings;
+  for (const double t : params) {
+    const QvGePoint3d point = curve->evaluate(t);
+    const bool atEnd = ends[0].distance(point) <= kOnAxis || ends[1].distance(point) <= kOnAxis;
+    if (!atEnd && (crossings.empty() || crossings.back().distance(point) > kOnAxis))
+      crossings.push_back(point);
+  }
+  return crossings;
+}
+
 } // namespace
 
 void splitEdgesAtAxis(Body& body, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection)
 {
   const Axis axis{axisPoint, axisDirection.unitCopy()};
-  for (const Face* face : regionFaces(body))
+  for (const Face* face : regionFaces(body)) {
+    const QvGeVector3d across = faceNormal(*face).cross(axis.direction);
     for (const Loop* loop : loopsOf(*face)) {
       const std::vector<Coedge*> ring = ringOf(*loop);
       if (ring.size() < 2)
         continue;
       for (Coedge* coedge : ring) {
         const Edge& edge = edgeOf(*coedge);
-        if (kindOf(edge) != ProfileKind::kCircle)
+        const ProfileKind kind = kindOf(edge);
+        if (kind == ProfileKind::kEllipse || kind == ProfileKind::kSpline) {
+          // An ellipse is split where it meets the axis once, a spline wherever it does.
+          const std::vector<QvGePoint3d> crossings = curveCrossings(*coedge, axis, across);
+          if (kind == ProfileKind::kEllipse && crossings.size() != 1)
+            continue;
+          Coedge* piece = coedge;
+          for (const QvGePoint3d& crossing : crossings) {
+            piece->splitAt(crossing);
+            piece = piece->next();
+          }
+          continue;
+        }
+        if (kind != ProfileKind::kCircle)
           continue;
         // The circle meets the axis, which lies in its plane, where the axis passes
         // the circle's radius from its centre.
@@ -782,6 +852,7 @@ void splitEdgesAtAxis(Body& body, const QvGePoint3d& axisPoint, const QvGeVector
           coedge->splitAt(crossings[0]);
       }
     }
+  }
 }
 
 Face* File::copyFaceTransformed(Face* face, const QvGeMatrix4x4& matrix)

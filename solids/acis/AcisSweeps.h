@@ -8,9 +8,9 @@ namespace ACIS {
 
 class Body;
 
-// Splits every circular-arc edge of a loop of several coedges where it meets the axis
-// once inside its span (within 1e-6), found in the plane of the arc; the axis lies in
-// the regions' plane.
+// Splits the edges of loops of several coedges where they meet the axis inside their
+// span (within 1e-6), found in the regions' plane, in which the axis lies: a circular
+// or elliptical arc that meets it once, a spline wherever it meets it.
 void splitEdgesAtAxis(Body& body, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection);
 
 } // namespace ACIS

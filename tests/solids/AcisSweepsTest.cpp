@@ -682,3 +682,51 @@ TEST(AcisRevolutionTest, SplitsArcsWhereTheyTouchTheAxisInTheProfilesPlane)
   splitEdgesAtAxis(*half->firstBody(), {0, 0, 0}, kUp);
   EXPECT_EQ(allOf<Loop>(*half).front()->coedgeCount(), 2);
 }
+
+TEST(AcisRevolutionTest, SplitsEllipsesAndSplinesWhereTheyMeetTheAxis)
+{
+  // Profiles in the XZ plane closed by the line x = 1 whose other edge touches the z
+  // axis at the origin: the left half of an ellipse, a spline running through x = (1 -
+  // 2t)^2, and one that crosses the axis twice.
+  struct Case
+  {
+    const char* what;
+    std::shared_ptr<QvGeCurve3d> curve;
+    std::vector<QvGePoint3d> splits;
+  };
+  const Case cases[] = {
+      {"half ellipse",
+       std::make_shared<QvGeEllipArc3d>(QvGePoint3d(1, 0, 0), QvGeVector3d(0, 0, 1), QvGeVector3d(-1, 0, 0), 2.0, 1.0,
+                                        0.0, kPi),
+       {{0, 0, 0}}},
+      {"touching spline", bezier({1, 0, 2}, {-1, 0, 0}, {1, 0, -2}), {{0, 0, 0}}},
+      {"crossing spline",
+       bezier({1, 0, 2}, {-2, 0, 0}, {1, 0, -2}),
+       {{0, 0, 2 / std::sqrt(3.0)}, {0, 0, -2 / std::sqrt(3.0)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QvGePoint3d start, end;
+    c.curve->getStartPoint(start);
+    c.curve->getEndPoint(end);
+    const std::shared_ptr<File> model =
+        regionOf({1, 0, 0}, kProfileNormal, {{c.curve, std::make_shared<QvGeLineSeg3d>(end, start)}});
+    splitEdgesAtAxis(*model->firstBody(), {0, 0, 5}, kUp);
+    const Loop& loop = *allOf<Loop>(*model).front();
+    ASSERT_EQ(loop.coedgeCount(), int(c.splits.size()) + 2);
+    // The pieces follow each other along the curve, meeting at the axis.
+    const Coedge* coedge = loop.firstCoedge();
+    for (const QvGePoint3d& split : c.splits) {
+      coedge = coedge->next();
+      const QvGePoint3d at =
+          coedge->isForward() ? coedge->edge()->start()->position() : coedge->edge()->end()->position();
+      EXPECT_LT(at.distance(split), 1e-6);
+    }
+    // Touching the axis, the profile turns into a closed solid without a handle.
+    if (c.splits.size() == 1) {
+      ASSERT_TRUE(model->revolve({0, 0, 0}, kUp, 2 * kPi));
+      EXPECT_EQ(facesOn<Spline>(*model), 2);
+      EXPECT_EQ(closedCensus(*model).eulerPoincare(), 2);
+    }
+  }
+}
