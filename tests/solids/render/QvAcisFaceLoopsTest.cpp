@@ -128,6 +128,24 @@ TEST_F(PreparedFace, CylinderLoopsComeOutInTheDomain)
   EXPECT_NEAR(loops.loops[0].vertices[0]->uv.y, -kPi, 1e-12);
 }
 
+TEST_F(PreparedFace, SphereLuneFansOutAtBothPoles)
+{
+  // A lune between the meridians v = 0 and v = 1, each pole given as one vertex.
+  FaceLoops& loops = faceOn(std::make_unique<wrSphere>(
+      std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kPi / 2, kPi / 2, -kPi, kPi)));
+  const double q = kPi / 4;
+  addLoop({{-2 * q, 0.5}, {-q, 0}, {0, 0}, {q, 0}, {2 * q, 0.5}, {q, 1}, {0, 1}, {-q, 1}});
+  prepareFaceLoops(loops, false);
+  ASSERT_EQ(loops.loops.size(), 1u);
+  const wrParamLoop& lune = loops.loops[0];
+  EXPECT_EQ(lune.kind, wrParamLoop::kCounterClockwise);
+  const Points expected = {{-2 * q, 1}, {-2 * q, 0}, {-q, 0}, {0, 0}, {q, 0},
+                           {2 * q, 0},  {2 * q, 1},  {q, 1},  {0, 1}, {-q, 1}};
+  ASSERT_EQ(lune.vertices.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(lune.vertices[i]->uv.coincides(expected[i])) << i;
+}
+
 TEST_F(PreparedFace, HostileParametersEndOrAreRefused)
 {
   // Far values are brought into the domain in bounded work.

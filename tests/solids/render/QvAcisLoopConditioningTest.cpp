@@ -354,3 +354,36 @@ TEST_F(LoopConditioning, FaceOrientationAgainstTheSurfaceNormal)
     EXPECT_EQ(adaptorNormalsReversed(c.adaptor), c.reversed) << c.name;
   }
 }
+
+TEST_F(LoopConditioning, DegenerateDomainsEndEveryWalk)
+{
+  // Seam jumps far below half a period, and periods of 0 or not finite: no step count
+  // or flip settles, and every operation still ends.
+  const Points points = {{-3.0, 0.1}, {3.0, 6.0}, {0.0, 3.0}, {-kPi, 0.0}, {kPi, 2 * kPi}, {1e300, -1e300}};
+  struct Case
+  {
+    const char* name;
+    double jump;
+    double period;
+  };
+  const Case cases[] = {
+      {"small jumps", 0.1, 2 * kPi},
+      {"no period", 0.1, 0.0},
+      {"infinite period", 0.1, HUGE_VAL},
+      {"period not a number", 0.1, std::nan("")},
+  };
+  for (const Case& c : cases) {
+    wrSurfaceDomain domain(torusAdaptor);
+    domain.uSeamJump = domain.vSeamJump = c.jump;
+    domain.uPeriod = domain.vPeriod = c.period;
+    wrParamLoop loop = loopOf(points);
+    loop.snapToDomain(domain, 1e-6);
+    loop.fixPoleCorners(domain, false, 1e-6);
+    loop.classify(domain, 1e-6);
+    loop.resolveSeamSteps(domain, 1e-4);
+    loop.kind = wrParamLoop::kCounterClockwise;
+    loop.resolveSeamSteps(domain, 1e-4);
+    loop.bridgeDiagonalJumps(domain, pool);
+    EXPECT_LE(loop.vertices.size(), 4 * points.size()) << c.name;
+  }
+}
