@@ -1,5 +1,6 @@
 #include "solids/render/QvAcisFaceLoops.h"
 #include "solids/render/QvAcisLoopConditioning.h"
+#include "solids/render/QvAcisLoopTriangulation.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include "runtime/QvError.h"
@@ -144,6 +145,30 @@ TEST_F(PreparedFace, SphereLuneFansOutAtBothPoles)
   ASSERT_EQ(lune.vertices.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_TRUE(lune.vertices[i]->uv.coincides(expected[i])) << i;
+}
+
+TEST_F(PreparedFace, PreparedLoopsTriangulateToTheFaceArea)
+{
+  // A clockwise 6 by 4 outer loop, given closed, with a doubled corner, and a
+  // counter-clockwise 1 by 1 hole: the triangles cover 24 - 1.
+  FaceLoops& loops = faceOn(planeAdaptor());
+  addLoop({{0, 0}, {0, 4}, {6, 4}, {6, 4}, {6, 0}}, true);
+  addLoop({{2, 1}, {3, 1}, {3, 2}, {2, 2}});
+  prepareFaceLoops(loops, false);
+  ASSERT_EQ(loops.loops.size(), 2u);
+  EXPECT_EQ(loops.loops[0].kind, wrParamLoop::kClockwise);
+  EXPECT_EQ(loops.loops[1].kind, wrParamLoop::kCounterClockwise);
+  RecordPool<wrParamEdge> edges(0, 64);
+  std::vector<wrParamLoop> triangles;
+  triangulateLoops(loops.loops, triangles, edges);
+  double area = 0.0;
+  for (const wrParamLoop& triangle : triangles) {
+    const QvGePoint2d& a = triangle.vertices[0]->uv;
+    const QvGePoint2d& b = triangle.vertices[1]->uv;
+    const QvGePoint2d& c = triangle.vertices[2]->uv;
+    area += 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+  }
+  EXPECT_NEAR(area, 23.0, 1e-9);
 }
 
 TEST_F(PreparedFace, HostileParametersEndOrAreRefused)
