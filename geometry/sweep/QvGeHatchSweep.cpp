@@ -68,9 +68,26 @@ public:
     return point.x;
   }
 
+  // The stroke held back at the last slab's right end, cut on its own.
+  void finish() { flushBoundaryStroke(); }
+
 private:
+  // A piece of a stroke and the records bounding it.
+  struct Cut
+  {
+    double from;
+    double to;
+    std::int32_t lower;
+    std::int32_t upper;
+  };
+
   void collectSpans(const SweepStatus& status);
   void strokeSlab(double xp, double xc, const SweepStatus& status);
+  void appendPiece(double x, const Cut& cut);
+  // The pieces of the stroke at x in the current spans, added to m_boundaryCuts.
+  void cutBoundaryStroke(double x);
+  // The held stroke's pieces, overlapping ones joined, appended; then none is held.
+  void flushBoundaryStroke();
   void fillSlab(double xp, double xc, const SweepStatus& status);
   std::uint32_t appendVertex(double x, double y) { return m_shell->vertices.append(QvGePoint3d(x, y, 0.0)); }
   void appendFace(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint8_t ea, std::uint8_t eb, std::uint8_t ec)
@@ -95,6 +112,12 @@ private:
   double m_previousX = 0.0;
   std::vector<Span> m_spans;
   std::vector<std::int32_t> m_openTextboxes;
+  std::vector<double> m_slabStrokes;
+  // A stroke through an event belongs to the slabs on both sides: it is held from the
+  // slab on its left until the one on its right has added its pieces.
+  bool m_holdsBoundaryStroke = false;
+  double m_boundaryX = 0.0;
+  std::vector<Cut> m_boundaryCuts;
 };
 
 void HatchSweepCatcher::collectSpans(const SweepStatus& status)
@@ -138,33 +161,90 @@ void HatchSweepCatcher::collectSpans(const SweepStatus& status)
   }
 }
 
+// Strokes within the tolerance of a slab's ends pass through its events: each is cut in
+// the slabs on both sides and its pieces joined, so it is neither lost nor doubled.
 void HatchSweepCatcher::strokeSlab(double xp, double xc, const SweepStatus& status)
 {
-  const double first = m_strokes.firstStroke(xp);
-  if (!(first < xc && first + kSlabTolerance >= xp))
+  const double t = kSlabTolerance;
+  if (!(xc > xp))
+    return;
+  m_slabStrokes.clear();
+  for (double x = m_strokes.firstStroke(xp - t); x <= xc + t;) {
+    m_slabStrokes.push_back(x);
+    const double next = m_strokes.nextStroke(x);
+    // A step lost against the size of x would stroke the same line for ever.
+    if (!(next > x) || next == kInfinity)
+      break;
+    x = next;
+  }
+  if (m_slabStrokes.empty() || m_slabStrokes.front() > xp + t)
+    flushBoundaryStroke();
+  if (m_slabStrokes.empty())
     return;
   collectSpans(status);
+  std::size_t begin = 0;
+  std::size_t end = m_slabStrokes.size();
+  if (m_slabStrokes.front() <= xp + t) {
+    cutBoundaryStroke(m_slabStrokes.front());
+    // In a slab narrower than the tolerance the stroke may pass through both ends.
+    if (m_slabStrokes.front() < xc - t)
+      flushBoundaryStroke();
+    ++begin;
+  }
+  const bool rightStroke = end > begin && m_slabStrokes.back() >= xc - t;
+  if (rightStroke)
+    --end;
   for (const auto& [lower, upper] : m_spans) {
     const HatchSweepSegment& a = m_records[std::size_t(lower)];
     const HatchSweepSegment& b = m_records[std::size_t(upper)];
-    double x = first;
-    double ya = a.heightAt(x);
-    double yb = b.heightAt(x);
-    while (x <= xc) {
-      if (ya < yb) {
-        m_pieces.append(HatchSegment{QvGePoint2d(x, ya), QvGePoint2d(x, yb)});
-        if (m_boundingPairs)
-          m_boundingPairs->emplace_back(m_inputIndices[std::size_t(lower)], m_inputIndices[std::size_t(upper)]);
-      }
-      const double next = m_strokes.nextStroke(x);
-      // A step lost against the size of x would stroke the same line for ever.
-      if (!(next > x) || next == kInfinity)
-        break;
-      ya += (next - x) * a.slope;
-      yb += (next - x) * b.slope;
-      x = next;
+    for (std::size_t i = begin; i < end; ++i) {
+      const double x = m_slabStrokes[i];
+      appendPiece(x, Cut{a.heightAt(x), b.heightAt(x), lower, upper});
     }
   }
+  if (rightStroke)
+    cutBoundaryStroke(m_slabStrokes.back());
+}
+
+void HatchSweepCatcher::appendPiece(double x, const Cut& cut)
+{
+  if (!(cut.to - cut.from > kSlabTolerance))
+    return;
+  m_pieces.append(HatchSegment{QvGePoint2d(x, cut.from), QvGePoint2d(x, cut.to)});
+  if (m_boundingPairs)
+    m_boundingPairs->emplace_back(m_inputIndices[std::size_t(cut.lower)], m_inputIndices[std::size_t(cut.upper)]);
+}
+
+void HatchSweepCatcher::cutBoundaryStroke(double x)
+{
+  if (!m_holdsBoundaryStroke)
+    m_boundaryX = x;
+  m_holdsBoundaryStroke = true;
+  for (const auto& [lower, upper] : m_spans)
+    m_boundaryCuts.push_back(
+        Cut{m_records[std::size_t(lower)].heightAt(x), m_records[std::size_t(upper)].heightAt(x), lower, upper});
+}
+
+void HatchSweepCatcher::flushBoundaryStroke()
+{
+  if (!m_holdsBoundaryStroke)
+    return;
+  std::sort(m_boundaryCuts.begin(), m_boundaryCuts.end(), [](const Cut& a, const Cut& b) { return a.from < b.from; });
+  std::size_t joined = 0;
+  for (std::size_t i = 0; i < m_boundaryCuts.size();) {
+    Cut cut = m_boundaryCuts[i];
+    for (++i; i < m_boundaryCuts.size() && m_boundaryCuts[i].from <= cut.to + kSlabTolerance; ++i)
+      if (m_boundaryCuts[i].to > cut.to) {
+        cut.to = m_boundaryCuts[i].to;
+        cut.upper = m_boundaryCuts[i].upper;
+      }
+    m_boundaryCuts[joined++] = cut;
+  }
+  m_boundaryCuts.resize(joined);
+  for (const Cut& cut : m_boundaryCuts)
+    appendPiece(m_boundaryX, cut);
+  m_boundaryCuts.clear();
+  m_holdsBoundaryStroke = false;
 }
 
 void HatchSweepCatcher::fillSlab(double xp, double xc, const SweepStatus& status)
@@ -275,6 +355,7 @@ void sweepHatchLoops(const HatchSegments& segments, const QvArray<std::int32_t>&
   HatchSweepCatcher catcher(records, recordOrdinals, loopFlags, hatchStyle, fillMode, strokes, pieces, boundingPairs,
                             inputIndices, shell);
   processSweepEvents(catcher, records, tolerance);
+  catcher.finish();
   if (fillMode) {
     trimToLength(shell->edgeVisibility);
     trimToLength(shell->faceList);

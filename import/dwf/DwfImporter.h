@@ -242,13 +242,17 @@ public:
 
 // A segment of a W3D stream: opened with its parent's attributes, then changed by its
 // own attribute opcodes for what follows in it and in the segments opened inside it.
+struct W3dTextFont;
+
 struct W3dSegmentState
 {
   W3dSegmentState* parent = nullptr;
   QvGeMatrix4x4 transform;
   QvCmColor color;
-  // The geometry kinds the colour applies to: 1 faces, 4 lines and curves.
+  // The geometry kinds the colour applies to: 1 faces, 4 lines and curves, 16 text.
   std::uint32_t colorMask = 0;
+  // The height of text set by a text font; 0 keeps the text style's.
+  double textSize = 0.0;
   std::string path;
   // Model space, or the block of an include-library segment.
   QvDbObjectId blockId;
@@ -256,6 +260,8 @@ struct W3dSegmentState
 
 // A W3D colour channel from 0 to 1 as a byte, truncated.
 std::uint8_t w3dColorChannel(float channel);
+// A W3D text font as the W2D font the font table selects.
+W2dFont w3dTextFontToW2dFont(const W3dTextFont& font);
 
 // The importer's state, shared by all its reading code.
 class DwfImporter : public QvDwfImport

@@ -12,12 +12,15 @@
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyFaceMesh.h"
+#include "entities/QvDbSpline.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/hatch/QvDbHatch.h"
+#include "entities/text/QvDbText.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeTess.h"
 #include "import/dwf/DwfImporter.h"
 #include "import/dwf/W3dReader.h"
+#include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 #include "views/QvAbstractViewPE.h"
 
@@ -31,6 +34,7 @@ namespace {
 // Kinds of geometry a segment colour's mask names.
 constexpr std::uint32_t kFaceKind = 1;
 constexpr std::uint32_t kCurveKind = 4;
+constexpr std::uint32_t kTextKind = 16;
 
 // The flags of a hatch loop that bounds the hatch from outside.
 constexpr std::int32_t kOutermostLoop = 16;
@@ -40,6 +44,31 @@ const std::string kIncludeLibrary = "?Include Library/";
 QvGePoint3d toPoint(const W3dPoint& point)
 {
   return {double(point[0]), double(point[1]), double(point[2])};
+}
+
+// A 16-bit word of a value truncated towards zero, its higher bits dropped.
+std::uint16_t truncatedWord(double value)
+{
+  if (!std::isfinite(value))
+    return 0;
+  const double word = std::fmod(std::trunc(value), 65536.0);
+  return std::uint16_t(word < 0.0 ? word + 65536.0 : word);
+}
+
+// A count of 1024ths, truncated and held to the 16 bits the W2D font gives it.
+std::uint16_t fixedWord(double value)
+{
+  return std::uint16_t(std::clamp(std::trunc(value), 0.0, 65535.0));
+}
+
+// The knots a curve without its own gets: clamped at both ends, evenly spaced between.
+QvGeDoubleArray clampedUniformKnots(std::size_t degree, std::size_t points)
+{
+  QvGeDoubleArray knots;
+  const std::size_t spans = points - degree;
+  for (std::size_t i = 0; i < points + degree + 1; ++i)
+    knots.append(double(std::clamp(i, degree, points) - degree) / double(spans));
+  return knots;
 }
 
 // Whether the block is the target or holds a reference that leads to it.
@@ -249,14 +278,24 @@ public:
       vertex->putVertexPosition(points.back());
       mesh->addVertexEntity(vertex.get());
     }
+    // The face's own colour, when its attributes give one.
+    const W3dFaceAttribute* attribute = nullptr;
     const auto addFace = [&](std::initializer_list<std::int32_t> corners) {
       const QvSmartPtr<QvDbFaceRecord> face = QvDbFaceRecord::instantiate();
       int slot = 0;
       for (const std::int32_t corner : corners)
         face->putVertexIndex(slot++, std::int16_t(corner + 1));
+      if (attribute && (attribute->flags & W3dFaceAttribute::kColor)) {
+        QvCmColor color;
+        color.setRGB(w3dColorChannel(attribute->color[0]), w3dColorChannel(attribute->color[1]),
+                     w3dColorChannel(attribute->color[2]));
+        face->setColor(color);
+      }
       mesh->addFaceEntity(face.get());
     };
-    for (std::size_t at = 0; at < faces.size(); at += std::size_t(faces[at]) + 1) {
+    std::size_t faceNumber = 0;
+    for (std::size_t at = 0; at < faces.size(); at += std::size_t(faces[at]) + 1, ++faceNumber) {
+      attribute = faceNumber < shell.faceAttributes.size() ? &shell.faceAttributes[faceNumber] : nullptr;
       const std::int32_t* corners = &faces[at + 1];
       switch (faces[at]) {
       case 0:
@@ -274,6 +313,72 @@ public:
       }
     }
     m_importer.addW3dEntity(mesh.get(), kFaceKind);
+  }
+
+  // A spline on the control points; a curve without knots gets clamped uniform ones.
+  void nurbsCurve(const W3dNurbsCurve& curve) override
+  {
+    if (!m_importer.currentSegment)
+      return;
+    const std::size_t count = curve.points.size();
+    if (curve.degree < 1 || count <= curve.degree)
+      throw QvError(eInvalidInput);
+    QvGePoint3dArray points;
+    for (const W3dPoint& point : curve.points)
+      points.append(toPoint(point));
+    QvGeDoubleArray knots;
+    if (curve.mask & W3dNurbsCurve::kKnots) {
+      for (const float knot : curve.knots)
+        knots.append(double(knot));
+    } else {
+      knots = clampedUniformKnots(curve.degree, count);
+    }
+    const bool rational = (curve.mask & W3dNurbsCurve::kWeights) != 0;
+    QvGeDoubleArray weights;
+    for (const float weight : curve.weights)
+      weights.append(double(weight));
+    const QvSmartPtr<QvDbSpline> spline = QvDbSpline::instantiate();
+    spline->putNurbsData(curve.degree, rational, false, false, points, knots, weights, 1e-10, 1e-9);
+    m_importer.addW3dEntity(spline.get(), kCurveKind);
+  }
+
+  // The font as a W2D font selected as the current text style; its size, when given, the
+  // height of the segment's text from here on.
+  void textFont(const W3dTextFont& font) override
+  {
+    W3dSegmentState* current = m_importer.currentSegment;
+    if (!current)
+      return;
+    m_importer.fontTable.selectFont(w3dTextFontToW2dFont(font));
+    if (font.mask & W3dTextFont::kSize)
+      current->textSize = double(font.size);
+  }
+
+  // Text centred on its point in the current text style, at the segment's text size.
+  void text(const W3dText& source) override
+  {
+    const W3dSegmentState* current = m_importer.currentSegment;
+    if (!current)
+      return;
+    QvString string;
+    const std::string& bytes = source.characters;
+    if (source.encoding == 4 || source.encoding == 5) {
+      std::u16string wide;
+      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        wide += char16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8);
+      string = QvString(wide.c_str(), int(wide.size()));
+    } else {
+      string = QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage);
+    }
+    const QvSmartPtr<QvDbText> text = QvDbText::instantiate();
+    text->putTextStyle(m_importer.targetDatabase->currentTEXTSTYLE());
+    if (current->textSize > 0.0)
+      text->putHeight(current->textSize);
+    text->putHorizontalMode(1);
+    text->putPosition(toPoint(source.position));
+    text->putAlignmentPoint(toPoint(source.position));
+    text->putTextString(string);
+    m_importer.addW3dEntity(text.get(), kTextKind);
   }
 
   // A named camera updates the view record of its name, made when missing; the other one
@@ -327,6 +432,28 @@ private:
 };
 
 } // namespace
+
+W2dFont w3dTextFontToW2dFont(const W3dTextFont& font)
+{
+  W2dFont converted;
+  if (font.mask & W3dTextFont::kNames)
+    converted.name = QvString::fromUtf8(font.names);
+  // The single-precision turn of 65536 steps the W3D text font has always used.
+  if (font.mask & W3dTextFont::kRotation)
+    converted.rotation = truncatedWord(double(font.rotation) * double(182.32222f));
+  if (font.mask & W3dTextFont::kWidthScale)
+    converted.widthScale = fixedWord(double(font.widthScale) * 1024.0);
+  if (font.mask & W3dTextFont::kSpacing)
+    converted.spacing = fixedWord(double(font.spacing) * 1024.0 + 1.0);
+  // An outlined font keeps its mark in the flags word (0x4000), which sets apart its style.
+  const std::pair<std::uint32_t, std::uint32_t> flags[] = {{W3dTextFont::kUnderline, W2dFont::kUnderline},
+                                                           {W3dTextFont::kOutline, 0x4000},
+                                                           {W3dTextFont::kOverline, W2dFont::kOverline}};
+  for (const auto& [bit, flag] : flags)
+    if (font.mask & bit)
+      converted.flags |= flag;
+  return converted;
+}
 
 std::uint8_t w3dColorChannel(float channel)
 {

@@ -3,6 +3,7 @@
 #include "runtime/QvError.h"
 #include "runtime/QvResult.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -59,6 +60,17 @@ std::vector<W3dPoint> W3dReader::points()
   for (W3dPoint& each : list)
     each = point();
   return list;
+}
+
+std::vector<float> W3dReader::reals(std::size_t count)
+{
+  if (count > (m_size - m_position) / 4)
+    throw QvError(eInvalidInput);
+  std::vector<float> values(count);
+  for (float& each : values)
+    each = real();
+  sanitizeFloats(values.data(), values.size());
+  return values;
 }
 
 void W3dReader::readAll()
@@ -137,7 +149,50 @@ void W3dReader::readAll()
       shell.faces.resize(count(4));
       for (std::int32_t& each : shell.faces)
         each = int32();
+      shell.faceAttributes.resize(count(13));
+      for (W3dFaceAttribute& each : shell.faceAttributes) {
+        each.flags = byte();
+        const std::vector<float> color = reals(3);
+        std::copy(color.begin(), color.end(), each.color.begin());
+      }
       m_actions.shell(shell);
+      break;
+    }
+    case 'N': {
+      W3dNurbsCurve curve;
+      curve.mask = byte();
+      curve.degree = byte();
+      curve.points = points();
+      if (curve.mask & W3dNurbsCurve::kWeights)
+        curve.weights = reals(curve.points.size());
+      if (curve.mask & W3dNurbsCurve::kKnots)
+        curve.knots = reals(curve.points.size() + curve.degree + 1);
+      m_actions.nurbsCurve(curve);
+      break;
+    }
+    case 'F': {
+      W3dTextFont font;
+      font.mask = std::uint32_t(int32());
+      if (font.mask & W3dTextFont::kNames)
+        font.names = name();
+      const std::pair<std::uint32_t, float*> values[] = {{W3dTextFont::kSize, &font.size},
+                                                         {W3dTextFont::kRotation, &font.rotation},
+                                                         {W3dTextFont::kWidthScale, &font.widthScale},
+                                                         {W3dTextFont::kSpacing, &font.spacing}};
+      for (const auto& [bit, value] : values)
+        if (font.mask & bit)
+          *value = reals(1).front();
+      m_actions.textFont(font);
+      break;
+    }
+    case 'T':
+    case 'x': {
+      W3dText text;
+      text.position = point();
+      if (opcode == 'x')
+        text.encoding = byte();
+      text.characters = name();
+      m_actions.text(text);
       break;
     }
     case '>':

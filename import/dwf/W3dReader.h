@@ -20,7 +20,17 @@
 //   those and the start and end as fractions of a turn (two floats);
 //   "L" and "G" polypoint: a 32-bit count and the points;
 //   "S" shell: a 32-bit point count, the points, a 32-bit face-list length and its 32-bit
-//   entries (each face a vertex count and that many zero-based point indices).
+//   entries (each face a vertex count and that many zero-based point indices), then a
+//   32-bit count of face attributes, each a flags byte (0x1: the face has its colour) and
+//   red, green and blue floats from 0 to 1, for the faces in order;
+//   "N" NURBS curve: a mask byte (0x1 weights, 0x2 knots), the degree byte, a 32-bit
+//   control point count, the points, with 0x1 a weight per point and with 0x2 degree +
+//   count + 1 knots (floats);
+//   "F" text font: a 32-bit mask, then by its bits 0x1 the font names (a name), 0x2 the
+//   size, 0x10 the rotation in degrees, 0x40 the width scale and 0x100 the spacing
+//   (floats); the other bits carry no value;
+//   "T" text: a point and its characters (a name); "x" text: a point, an encoding byte
+//   and the characters (a name; little-endian UTF-16 for the encodings 4 and 5).
 //   ">" named camera: a name, then the camera; "}" camera of the active view: the camera.
 //   A camera is the position, the target and the up vector, the field width and height
 //   (floats) and the projection byte (1 perspective).
@@ -41,10 +51,56 @@ struct W3dCamera
   std::string name;
 };
 
+struct W3dFaceAttribute
+{
+  static constexpr std::uint8_t kColor = 0x1;
+  std::uint8_t flags = 0;
+  std::array<float, 3> color{};
+};
+
 struct W3dShell
 {
   std::vector<W3dPoint> points;
   std::vector<std::int32_t> faces;
+  // Per face in order; faces beyond the list have none.
+  std::vector<W3dFaceAttribute> faceAttributes;
+};
+
+struct W3dNurbsCurve
+{
+  static constexpr std::uint8_t kWeights = 0x1;
+  static constexpr std::uint8_t kKnots = 0x2;
+  std::uint8_t mask = 0;
+  std::uint8_t degree = 0;
+  std::vector<W3dPoint> points;
+  // Empty without kWeights, or kKnots.
+  std::vector<float> weights;
+  std::vector<float> knots;
+};
+
+struct W3dTextFont
+{
+  static constexpr std::uint32_t kNames = 0x1;
+  static constexpr std::uint32_t kSize = 0x2;
+  static constexpr std::uint32_t kRotation = 0x10;
+  static constexpr std::uint32_t kWidthScale = 0x40;
+  static constexpr std::uint32_t kSpacing = 0x100;
+  static constexpr std::uint32_t kOutline = 0x400;
+  static constexpr std::uint32_t kUnderline = 0x800;
+  static constexpr std::uint32_t kOverline = 0x2000;
+  std::uint32_t mask = 0;
+  std::string names;
+  float size = 0.0f;
+  float rotation = 0.0f;
+  float widthScale = 1.0f;
+  float spacing = 1.0f;
+};
+
+struct W3dText
+{
+  W3dPoint position{};
+  std::uint8_t encoding = 0;
+  std::string characters;
 };
 
 class W3dActions
@@ -65,6 +121,9 @@ public:
   virtual void ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start,
                        float end) = 0;
   virtual void shell(const W3dShell& shell) = 0;
+  virtual void nurbsCurve(const W3dNurbsCurve& curve) = 0;
+  virtual void textFont(const W3dTextFont& font) = 0;
+  virtual void text(const W3dText& text) = 0;
   virtual void camera(const W3dCamera& camera) = 0;
 };
 
@@ -90,6 +149,7 @@ private:
   std::size_t count(std::size_t itemSize);
   std::string name();
   std::vector<W3dPoint> points();
+  std::vector<float> reals(std::size_t count);
 
   const std::uint8_t* m_data;
   std::size_t m_size;

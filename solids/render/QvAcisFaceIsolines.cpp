@@ -25,8 +25,6 @@ constexpr double kTurnSamples = 64.0;
 constexpr double kCurveSamples = 64.0;
 // The most boundary points of one face; a face with more is left to its edges.
 constexpr std::size_t kMaxFacePoints = 100000;
-// How far boundary points stay off the iso-lines in the sweep.
-constexpr double kLineClearance = 1e-8;
 // Parameter step of the difference quotients on the surface.
 constexpr double kStep = 1e-4;
 
@@ -582,20 +580,12 @@ void drawRegionLines(const FaceParamRegion& region, const wrSurface& adaptor, in
   const double step = d == 0 ? region.grid.stepU : region.grid.stepV;
   if (!std::isfinite(step) || !std::isfinite(origin) || step <= 0.0)
     return;
-  // The sweep may lose or repeat a line that passes through a boundary point: such
-  // points move off the line by a hair.
-  const auto clear = [&](QvGePoint2d point) {
-    const double line = origin + std::round((point.x - origin) / step) * step;
-    if (std::fabs(point.x - line) < kLineClearance)
-      point.x = line + kLineClearance;
-    return point;
-  };
   HatchSegments segments;
   segments.reserve(region.segments.length());
   for (const HatchSegment& segment : region.segments)
-    segments.append(d == 0 ? HatchSegment{clear(segment.start), clear(segment.end)}
-                           : HatchSegment{clear(QvGePoint2d(segment.start.y, segment.start.x)),
-                                          clear(QvGePoint2d(segment.end.y, segment.end.x))});
+    segments.append(d == 0 ? segment
+                           : HatchSegment{QvGePoint2d(segment.start.y, segment.start.x),
+                                          QvGePoint2d(segment.end.y, segment.end.x)});
   QvArray<std::int32_t> loopFlags;
   for (std::int32_t i = 0; i < region.loopCount; ++i)
     loopFlags.append(kHatchLoopBitExternal);

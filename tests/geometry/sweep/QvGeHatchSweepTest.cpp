@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -271,13 +272,12 @@ TEST(HatchSweepTest, SlabEdgesAndStrokesAtTheirEnds)
   EXPECT_EQ(shell.edgeVisibility[1], 1);
   EXPECT_EQ(shell.edgeVisibility[2], 0);
 
-  // A stroke on the right end of a slab is cut there, and once more in the next slab.
+  // A stroke on the right end of a slab is cut once, for both slabs.
   HatchSegments pieces;
   strokedLength(Boundary({{1, {{0, 0}, {1.5, 0}, {2, 0}, {2, 1}, {0, 1}}}}), 0, &pieces);
-  ASSERT_EQ(pieces.length(), 3u);
+  ASSERT_EQ(pieces.length(), 2u);
   EXPECT_EQ(pieces[0].start.x, 0.5);
   EXPECT_EQ(pieces[1].start.x, 1.5);
-  EXPECT_EQ(pieces[2].start.x, 1.5);
 
   // Asked for, each piece comes with the input indices of the segments bounding it; the
   // vertical sides of a square bound none.
@@ -287,6 +287,56 @@ TEST(HatchSweepTest, SlabEdgesAndStrokesAtTheirEnds)
   sweepHatchLoops(square.segments, square.ordinals, square.flags, given, 0, false, pieces, kTolerance, &pairs, nullptr);
   ASSERT_EQ(pieces.length(), 2u);
   EXPECT_EQ(pairs, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 1}, {3, 1}}));
+}
+
+// A stroke through a boundary vertex is cut once, as the line meets the closed area:
+// where the slabs on its two sides give it different pieces, their union.
+TEST(HatchSweepTest, StrokesThroughVerticesAreCutOnce)
+{
+  struct Piece
+  {
+    double x;
+    double from;
+    double to;
+  };
+  const struct
+  {
+    const char* what;
+    std::vector<QvGePoint2d> points;
+    double first;
+    double step;
+    std::vector<Piece> expected;
+  } cases[] = {
+      {"diamond with its top and bottom on a stroke", {{0, 1}, {1, 0}, {2, 1}, {1, 2}}, 0, 1, {{1, 0, 2}}},
+      {"square with its sides on strokes", square(0, 0, 2, 2), 0, 1, {{0, 0, 2}, {1, 0, 2}, {2, 0, 2}}},
+      {"vertex inside a side", {{0, 0}, {1.5, 0}, {2, 0}, {2, 1}, {0, 1}}, 0.5, 1, {{0.5, 0, 1}, {1.5, 0, 1}}},
+      {"narrower on the right of a stroke",
+       {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 3}, {0, 3}},
+       0.5,
+       0.5,
+       {{0, 0, 3}, {0.5, 0, 3}, {1, 0, 3}, {1.5, 1, 2}, {2, 1, 2}}},
+      {"diamond on strokes of an inexact step",
+       {{0.1, 0}, {0.3, -1}, {0.5, 0}, {0.3, 1}},
+       0,
+       0.1,
+       {{0.2, -0.5, 0.5}, {0.3, -1, 1}, {0.4, -0.5, 0.5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Boundary boundary({{1, c.points}});
+    HatchSegments pieces;
+    QvGeEqualStepHatchStrokes family(c.first, c.step);
+    sweepHatchLoops(boundary.segments, boundary.ordinals, boundary.flags, family, 0, false, pieces, kTolerance, nullptr,
+                    nullptr);
+    EXPECT_EQ(pieces.length(), c.expected.size());
+    for (std::size_t i = 0; i < std::min<std::size_t>(c.expected.size(), pieces.length()); ++i) {
+      const HatchSegment& piece = pieces[std::uint32_t(i)];
+      EXPECT_NEAR(piece.start.x, c.expected[i].x, 1e-12) << i;
+      EXPECT_EQ(piece.end.x, piece.start.x) << i;
+      EXPECT_NEAR(piece.start.y, c.expected[i].from, 1e-12) << i;
+      EXPECT_NEAR(piece.end.y, c.expected[i].to, 1e-12) << i;
+    }
+  }
 }
 
 // Random loops (segments crossing, coincident, collinear and overlapping, some of them

@@ -314,14 +314,22 @@ TEST_F(DwfHostileInputTest, MutatedTextImageAndViewportStreamsEndCleanly)
 TEST_F(DwfHostileInputTest, MutatedW3dStreamsEndCleanly)
 {
   W3dStream stream;
-  stream.open("?Include Library/bracket").shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}},
-                                               {5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3, 3, 2, 3, 4});
+  stream.open("?Include Library/bracket")
+      .shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}}, {5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3, 3, 2, 3, 4},
+             {{1, {1, 0, 0.5f}}});
   stream.close().open("model").color(5, 10, 20, 30).matrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
   stream.reference("?Include Library/bracket").line({0, 0, 0}, {1, 1, 1}).polypoint({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
   stream.circle('C', {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}).circle('c', {0, 2, 0}, {-2, 0, 0}, {0, -2, 0});
   stream.ellipse('E', {0, 0, 0}, {2, 0, 0}, {0, 1, 0}).ellipse('e', {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, 0.25f, 0.5f);
   stream.camera({{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 20, 10, false, "Top"});
   stream.camera({{0, -5, 0}, {}, {0, 0, 1}, 4, 3, true, ""});
+  W3dTextFont font;
+  font.mask = W3dTextFont::kNames | W3dTextFont::kSize | W3dTextFont::kRotation | W3dTextFont::kUnderline;
+  font.names = "Arial";
+  font.size = 2;
+  font.rotation = 30;
+  stream.textFont(font).text({1, 1, 0}, "W3D").text({2, 2, 0}, std::string("A\0", 2), 5);
+  stream.nurbsCurve({W3dNurbsCurve::kWeights, 2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {1, 2, 1}, {}});
   stream.open("model/child").reference("?Include Library/bracket").close().close();
   m_importW3d = true;
   const std::string path = m_folder.file("model.dwf");

@@ -382,10 +382,15 @@ void W3dStream::int32(std::int32_t value)
     m_bytes += char(std::uint32_t(value) >> shift & 0xFF);
 }
 
+void W3dStream::real(float value)
+{
+  int32(std::bit_cast<std::int32_t>(value));
+}
+
 void W3dStream::point(const W3dPoint& value)
 {
   for (const float each : value)
-    int32(std::bit_cast<std::int32_t>(each));
+    real(each);
 }
 
 void W3dStream::name(const std::string& text)
@@ -472,7 +477,8 @@ W3dStream& W3dStream::polypoint(const std::vector<W3dPoint>& points)
   return *this;
 }
 
-W3dStream& W3dStream::shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces)
+W3dStream& W3dStream::shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces,
+                            const std::vector<W3dFaceAttribute>& faceAttributes)
 {
   m_bytes += 'S';
   int32(std::int32_t(points.size()));
@@ -481,6 +487,53 @@ W3dStream& W3dStream::shell(const std::vector<W3dPoint>& points, const std::vect
   int32(std::int32_t(faces.size()));
   for (const std::int32_t each : faces)
     int32(each);
+  int32(std::int32_t(faceAttributes.size()));
+  for (const W3dFaceAttribute& each : faceAttributes) {
+    m_bytes += char(each.flags);
+    for (const float channel : each.color)
+      real(channel);
+  }
+  return *this;
+}
+
+W3dStream& W3dStream::nurbsCurve(const W3dNurbsCurve& curve)
+{
+  m_bytes += 'N';
+  m_bytes += char(curve.mask);
+  m_bytes += char(curve.degree);
+  int32(std::int32_t(curve.points.size()));
+  for (const W3dPoint& each : curve.points)
+    point(each);
+  for (const std::vector<float>* values : {&curve.weights, &curve.knots})
+    for (const float each : *values)
+      real(each);
+  return *this;
+}
+
+W3dStream& W3dStream::textFont(const W3dTextFont& font)
+{
+  m_bytes += 'F';
+  int32(std::int32_t(font.mask));
+  if (font.mask & W3dTextFont::kNames)
+    name(font.names);
+  const std::pair<std::uint32_t, float> values[] = {{W3dTextFont::kSize, font.size},
+                                                    {W3dTextFont::kRotation, font.rotation},
+                                                    {W3dTextFont::kWidthScale, font.widthScale},
+                                                    {W3dTextFont::kSpacing, font.spacing}};
+  for (const auto& [bit, value] : values)
+    if (font.mask & bit)
+      real(value);
+  return *this;
+}
+
+W3dStream& W3dStream::text(const W3dPoint& position, const std::string& characters,
+                           std::optional<std::uint8_t> encoding)
+{
+  m_bytes += encoding ? 'x' : 'T';
+  point(position);
+  if (encoding)
+    m_bytes += char(*encoding);
+  name(characters);
   return *this;
 }
 

@@ -80,12 +80,18 @@ public:
   W3dStream& ellipse(char kind, const W3dPoint& centre, const W3dPoint& major, const W3dPoint& minor, float start = 0,
                      float end = 0);
   W3dStream& polypoint(const std::vector<W3dPoint>& points);
-  W3dStream& shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces);
+  W3dStream& shell(const std::vector<W3dPoint>& points, const std::vector<std::int32_t>& faces,
+                   const std::vector<W3dFaceAttribute>& faceAttributes = {});
+  W3dStream& nurbsCurve(const W3dNurbsCurve& curve);
+  W3dStream& textFont(const W3dTextFont& font);
+  // "x" with the encoding, "T" without one.
+  W3dStream& text(const W3dPoint& position, const std::string& characters, std::optional<std::uint8_t> encoding = {});
   W3dStream& camera(const W3dCamera& camera);
   W3dStream& raw(const std::string& bytes);
 
 private:
   void int32(std::int32_t value);
+  void real(float value);
   void point(const W3dPoint& value);
   void name(const std::string& text);
 

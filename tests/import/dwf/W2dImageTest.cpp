@@ -237,4 +237,17 @@ TEST_F(W2dImageTest, TheReactorWritesTheImagesBesideTheSavedDrawing)
   EXPECT_EQ(findReactorForDatabase(gone), nullptr);
 }
 
+// A save that completes, told through the event source, has the drawing's reactor write
+// its images; a save without its drawing writes none.
+TEST_F(W2dImageTest, ACompletedSaveWritesTheImagesBesideTheDrawing)
+{
+  ASSERT_EQ(importImages({imageOf(W2dImage::Png, 1, 1, "\x89PNG bytes")}), 0);
+  const QvString drawing = QvString::fromUtf8(m_folder.file("plan.dwg"));
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->saveComplete(nullptr, drawing); });
+  EXPECT_FALSE(std::filesystem::exists(m_folder.file("image0.png")));
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->saveComplete(m_database.get(), drawing); });
+  std::ifstream written(m_folder.file("image0.png"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "\x89PNG bytes");
+}
+
 } // namespace

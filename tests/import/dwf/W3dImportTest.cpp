@@ -13,6 +13,8 @@
 #include "entities/QvDbLine.h"
 #include "geometry/QvGeExtents3d.h"
 #include "entities/QvDbPolyFaceMesh.h"
+#include "entities/QvDbSpline.h"
+#include "entities/text/QvDbText.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "runtime/QvResult.h"
@@ -69,6 +71,20 @@ std::string text(const QvGePoint3d& point)
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%g,%g,%g", point.x, point.y, point.z);
   return buffer;
+}
+
+// A text font of the mask and values; the others keep their defaults.
+W3dTextFont fontOf(std::uint32_t mask, const std::string& names = {}, float size = 0, float rotation = 0,
+                   float widthScale = 1, float spacing = 1)
+{
+  W3dTextFont font;
+  font.mask = mask;
+  font.names = names;
+  font.size = size;
+  font.rotation = rotation;
+  font.widthScale = widthScale;
+  font.spacing = spacing;
+  return font;
 }
 
 const std::array<float, 16> kShift{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
@@ -240,6 +256,148 @@ TEST_F(W3dImportTest, ShellFacesBecomeFaceRecords)
   EXPECT_EQ(contents.faces[4], (std::array<int, 4>{3, 4, 5, 0}));
 }
 
+// A text font selects a style per distinct font and sets the size of the segment's text
+// from then on; text is centred on its point, narrow or UTF-16 by its encoding.
+TEST_F(W3dImportTest, TextFontsGiveStylesAndTextTheirSize)
+{
+  const std::uint32_t names = W3dTextFont::kNames;
+  W3dStream stream;
+  stream.open("a").textFont(fontOf(names | W3dTextFont::kSize, "Arial", 2.5f)).text({1, 2, 3}, "AB");
+  stream.text({4, 0, 0}, std::string("\xA9\x03\x41\x00", 4), 4).text({5, 0, 0}, "\xE9", 0);
+  stream.textFont(fontOf(names | W3dTextFont::kUnderline, "Arial")).open("a/child").text({6, 0, 0}, "C").close();
+  stream.textFont(fontOf(names, "Arial", 7.0f)).color(16, 0, 255, 0).text({7, 0, 0}, "D").close();
+  ASSERT_EQ(importModel(stream), 0);
+
+  const QvSmartPtr<QvDbSymbolTable> styles(m_database->textStyleTableId().openObjectOrThrow(kForRead));
+  const QvDbObjectId plain = styles->getAt(u"style0");
+  const QvDbObjectId underlined = styles->getAt(u"style1");
+  ASSERT_FALSE(plain.isNullId());
+  ASSERT_FALSE(underlined.isNullId());
+  EXPECT_FALSE(styles->has(u"style2"));
+  const struct
+  {
+    QvGePoint3d point;
+    const char16_t* string;
+    double height;
+    QvDbObjectId style;
+  } expected[] = {{{1, 2, 3}, u"AB", 2.5, plain},
+                  {{4, 0, 0}, u"\u03A9A", 2.5, plain},
+                  {{5, 0, 0}, u"\u00E9", 2.5, plain},
+                  {{6, 0, 0}, u"C", 2.5, underlined},
+                  {{7, 0, 0}, u"D", 2.5, plain}};
+  const auto model = modelEntities();
+  ASSERT_EQ(model.size(), std::size(expected));
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const auto single = QvDbText::cast(model[i].get());
+    ASSERT_TRUE(single) << i;
+    EXPECT_EQ(single->horizontalMode(), 1) << i;
+    EXPECT_EQ(text(single->alignmentPoint()), text(expected[i].point)) << i;
+    EXPECT_EQ(single->textString(), QvString(expected[i].string)) << i;
+    EXPECT_DOUBLE_EQ(single->height(), expected[i].height) << i;
+    EXPECT_EQ(single->textStyle(), expected[i].style) << i;
+    EXPECT_EQ(single->fullColor().isByColor(), i == 4) << i;
+  }
+}
+
+// The font's values as the W2D font gives them: the rotation by the W3D font's own
+// constant, width and spacing in 1024ths, the style bits as flags.
+TEST(W3dTextFontConversion, GivesTheW2dFontValues)
+{
+  const struct
+  {
+    W3dTextFont font;
+    std::uint16_t rotation;
+    std::uint16_t widthScale;
+    std::uint16_t spacing;
+    std::uint32_t flags;
+  } cases[] = {
+      {fontOf(0), 0, 1024, 1024, 0},
+      {fontOf(W3dTextFont::kRotation, "", 0, 90.0f), 16408, 1024, 1024, 0},
+      {fontOf(W3dTextFont::kRotation, "", 0, -90.0f), 65536 - 16408, 1024, 1024, 0},
+      {fontOf(W3dTextFont::kRotation, "", 0, 1e30f), 0, 1024, 1024, 0},
+      {fontOf(W3dTextFont::kWidthScale | W3dTextFont::kSpacing, "", 0, 0, 0.8f, 1.5f), 0, 819, 1537, 0},
+      {fontOf(W3dTextFont::kWidthScale | W3dTextFont::kSpacing, "", 0, 0, -2.0f, 1e9f), 0, 0, 65535, 0},
+      {fontOf(W3dTextFont::kUnderline | W3dTextFont::kOverline | W3dTextFont::kOutline), 0, 1024, 1024, 0x4018},
+  };
+  for (const auto& c : cases) {
+    const W2dFont font = w3dTextFontToW2dFont(c.font);
+    EXPECT_EQ(font.rotation, c.rotation) << c.font.rotation;
+    EXPECT_EQ(font.widthScale, c.widthScale) << c.font.widthScale;
+    EXPECT_EQ(font.spacing, c.spacing) << c.font.spacing;
+    EXPECT_EQ(font.flags, c.flags) << c.font.mask;
+  }
+  EXPECT_EQ(w3dTextFontToW2dFont(fontOf(W3dTextFont::kNames, "Times")).name, QvString(u"Times"));
+}
+
+// A curve without knots gets clamped uniform ones; given knots and weights are kept.
+TEST_F(W3dImportTest, NurbsCurvesBecomeSplines)
+{
+  W3dStream stream;
+  stream.open("a").color(4, 255, 0, 0).matrix(kShift);
+  stream.nurbsCurve({0, 2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}}, {}, {}});
+  stream.nurbsCurve({W3dNurbsCurve::kWeights | W3dNurbsCurve::kKnots,
+                     3,
+                     {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}},
+                     {1, 2, 2, 1},
+                     {0, 0, 0, 0, 2, 2, 2, 2}});
+  ASSERT_EQ(importModel(stream), 0);
+
+  const struct
+  {
+    int degree;
+    bool rational;
+    std::vector<double> knots;
+    std::vector<double> weights;
+  } expected[] = {{2, false, {0, 0, 0, 0.5, 1, 1, 1}, {}}, {3, true, {0, 0, 0, 0, 2, 2, 2, 2}, {1, 2, 2, 1}}};
+  const auto model = modelEntities();
+  ASSERT_EQ(model.size(), 2u);
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const auto spline = QvDbSpline::cast(model[i].get());
+    ASSERT_TRUE(spline) << i;
+    std::int32_t degree = 0;
+    bool rational = false, closed = true, periodic = true;
+    QvGePoint3dArray points;
+    QvGeDoubleArray knots, weights;
+    double pointTolerance = 0, knotTolerance = 0;
+    spline->getNurbsData(degree, rational, closed, periodic, points, knots, weights, pointTolerance, knotTolerance);
+    EXPECT_EQ(degree, expected[i].degree);
+    EXPECT_EQ(rational, expected[i].rational);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(periodic);
+    EXPECT_EQ(std::vector<double>(knots.begin(), knots.end()), expected[i].knots) << i;
+    EXPECT_EQ(std::vector<double>(weights.begin(), weights.end()), expected[i].weights) << i;
+    ASSERT_EQ(points.length(), 4u);
+    EXPECT_EQ(text(points[0]), text(QvGePoint3d(10, 20, 30)));
+    EXPECT_EQ(spline->fullColor().red(), 255);
+  }
+}
+
+// Faces whose attributes carry a colour get it, split ones on each of their triangles;
+// the others keep theirs.
+TEST_F(W3dImportTest, ShellFacesTakeTheirOwnColours)
+{
+  W3dStream stream;
+  stream.open("a").shell({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}},
+                         {3, 0, 1, 2, 5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3, 3, 1, 2, 3},
+                         {{1, {1.0f, 0.0f, 0.5f}}, {1, {0.0f, 1.0f, 0.0f}}, {0, {1.0f, 1.0f, 1.0f}}});
+  ASSERT_EQ(importModel(stream), 0);
+
+  const auto model = modelEntities();
+  ASSERT_EQ(model.size(), 1u);
+  std::vector<std::string> colors;
+  for (QvSmartPtr<QvDbObjectIterator> it = QvDbPolyFaceMesh::cast(model[0].get())->vertexIterator(); !it->done();
+       it->step()) {
+    const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+    if (!QvDbFaceRecord::cast(entity.get()))
+      continue;
+    const QvCmColor color = entity->fullColor();
+    colors.push_back(color.isByColor() ? std::to_string(color.red()) + "," + std::to_string(color.green()) + "," +
+                                             std::to_string(color.blue())
+                                       : "own");
+  }
+  EXPECT_EQ(colors, (std::vector<std::string>{"255,0,127", "0,255,0", "0,255,0", "0,255,0", "own", "own"}));
+}
+
 // A named camera updates the view of its name, or makes one; the other camera sets the
 // active viewport.
 TEST_F(W3dImportTest, CamerasSetNamedViewsAndTheActiveViewport)
@@ -305,6 +463,17 @@ TEST_F(W3dImportTest, HostileStreamsEndWithACodeAndKeepWhatCameBefore)
       {"model space inside itself", W3dStream().open("b").close().reference("b")},
       {"negative point count", W3dStream().raw(std::string("L\xFF\xFF\xFF\xFF", 5))},
       {"count beyond the bytes", W3dStream().raw(std::string("S\xFF\xFF\xFF\x0F", 5))},
+      {"curve of too few points", W3dStream().nurbsCurve({0, 3, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {}, {}})},
+      {"curve of degree 0", W3dStream().nurbsCurve({0, 0, {{0, 0, 0}, {1, 0, 0}}, {}, {}})},
+      {"knots going back",
+       W3dStream().nurbsCurve({W3dNurbsCurve::kKnots, 1, {{0, 0, 0}, {1, 0, 0}}, {}, {0, 1, 0.5f, 2}})},
+      {"weight of 0", W3dStream().nurbsCurve({W3dNurbsCurve::kWeights, 1, {{0, 0, 0}, {1, 0, 0}}, {1, 0}, {}})},
+      {"curve count beyond the bytes", W3dStream().raw(std::string("N\x00\x02\xFF\xFF\xFF\x0F", 7))},
+      {"face attributes beyond the bytes",
+       W3dStream().raw(std::string("S\x00\x00\x00\x00\x00\x00\x00\x00\xFF\xFF\x00\x00", 13))},
+      {"font name beyond the bytes", W3dStream().raw(std::string("F\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x0F", 10))},
+      {"text beyond the bytes",
+       W3dStream().raw(std::string("x\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x04\xFF\xFF\xFF\xFF\x0F", 19))},
       {"unknown opcode", W3dStream().raw("?")},
       {"cut short", W3dStream().raw(std::string("l\x00\x00", 3))},
   };

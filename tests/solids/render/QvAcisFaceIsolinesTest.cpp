@@ -3,6 +3,8 @@
 // at its surface's seam, and faces that cannot be laid out.
 #include "RenderTestSupport.h"
 
+#include "geometry/QvGeCircArc3d.h"
+#include "geometry/QvGeLineSeg3d.h"
 #include "graphics/gi/QvGiContext.h"
 #include "solids/acis/AcisTopology.h"
 #include "solids/brep/QvBrTraverser.h"
@@ -69,6 +71,39 @@ bool onBoundary(const FaceParamRegion& region, const QvGePoint2d& point)
       return true;
   }
   return false;
+}
+
+// A planar region of the curves, each edge from a curve's start to the next one's.
+bool makeRegion(File& model, const std::vector<std::unique_ptr<QvGeCurve3d>>& curves)
+{
+  std::vector<const QvGeCurve3d*> list;
+  for (const auto& curve : curves)
+    list.push_back(curve.get());
+  return model.makePlanarRegion(list);
+}
+
+// A cylinder of radius 2 and height 3 about z with a cylindrical hole of radius 1: a
+// rectangle of the xz plane turned once about z.
+int makeCylinderWithHole(File& model)
+{
+  const QvGePoint3d corners[] = {{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}};
+  std::vector<std::unique_ptr<QvGeCurve3d>> curves;
+  for (int i = 0; i < 4; ++i)
+    curves.push_back(std::make_unique<QvGeLineSeg3d>(corners[i], corners[(i + 1) % 4]));
+  return makeRegion(model, curves) && model.revolve(QvGePoint3d(), QvGeVector3d(0, 0, 1), 2 * kPi) ? 0 : 1;
+}
+
+// Half a cylinder of radius 2 and height 3 about z, cut by the yz plane: its arc runs
+// from -pi/2 to pi/2 about x, so the seam of the curved face's surface runs through the
+// middle of the face.
+int makeHalfCylinderAcrossItsSeam(File& model)
+{
+  std::vector<std::unique_ptr<QvGeCurve3d>> curves;
+  auto arc = std::make_unique<QvGeCircArc3d>();
+  arc->assignArc(QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), 2, -kPi / 2, kPi / 2);
+  curves.push_back(std::move(arc));
+  curves.push_back(std::make_unique<QvGeLineSeg3d>(QvGePoint3d(0, 2, 0), QvGePoint3d(0, -2, 0)));
+  return makeRegion(model, curves) && model.extrude(3, 0) ? 0 : 1;
 }
 
 class FaceIsolinesTest : public RenderTest
@@ -139,6 +174,9 @@ TEST_F(FaceIsolinesTest, PrimitivesDrawTheirLinesOnAndInsideTheirFaces)
       {"torus", [](File& f) { return f.makeTorus(5, 1); }, 4,
        "circle3,circle3,circle3,circle3,circle3,circle3,circle3,circle3"},
       {"box: planes draw none", [](File& f) { return f.makeBox(2, 3, 4); }, 4, ""},
+      {"cylinder with a cylindrical hole", makeCylinderWithHole, 4,
+       "polyline,polyline,polyline,polyline,polyline,polyline,polyline,polyline"},
+      {"half cylinder across its seam", makeHalfCylinderAcrossItsSeam, 4, "polyline,polyline,polyline"},
       {"no lines asked", [](File& f) { return f.makeSphere(3); }, 0, ""},
   };
   for (const Case& c : cases) {
@@ -200,6 +238,25 @@ TEST_F(FaceIsolinesTest, GeneratorsRunFromTheBaseToTheApexOrTop)
     for (std::size_t i = 1; i < angles.size(); ++i)
       EXPECT_NEAR(angles[i] - angles[i - 1], kPi / 2, 1e-9) << top;
   }
+}
+
+// Across the seam of its surface the half cylinder's generators go on at quarter turns,
+// none lost or doubled where the seam and the face's straight edges are.
+TEST_F(FaceIsolinesTest, GeneratorsRunOnAcrossTheSeam)
+{
+  auto model = std::make_shared<File>();
+  ASSERT_EQ(makeHalfCylinderAcrossItsSeam(*model), 0);
+  ASSERT_TRUE(drawn(model, 4));
+  std::vector<double> angles;
+  for (const RecordedPrimitive& line : sink.primitives()) {
+    ASSERT_EQ(line.points.size(), 2u);
+    EXPECT_NEAR(std::fabs(line.points[1].z - line.points[0].z), 3.0, 1e-9);
+    angles.push_back(std::atan2(line.points[0].y, line.points[0].x));
+  }
+  std::sort(angles.begin(), angles.end());
+  ASSERT_EQ(angles.size(), 3u);
+  for (std::size_t i = 0; i < angles.size(); ++i)
+    EXPECT_NEAR(angles[i], (double(i) - 1.0) * kPi / 2, 1e-9) << i;
 }
 
 // A cylinder's side is bounded by two circles, each crossing the seam once: cut at the
