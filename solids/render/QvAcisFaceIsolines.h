@@ -38,11 +38,14 @@ struct FaceParamRegion
   bool contains(const QvGePoint2d& point) const;
 };
 
-// Lays out the face's boundary over its adaptor, whose iso-line count is set. False when
-// the face cannot be laid out within bounds (loops crossing the seams of both closed
-// directions, values that are not finite, too many boundary points, an open surface
-// without boundary): the face's edges stand for it.
-bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region);
+// Lays out the face's boundary over its adaptor, whose iso-line count is set, with the
+// adaptor's shared edge samples (the face's own when it has none), sampled to the world
+// draw's deviation when one is given. False when the face cannot be laid out within
+// bounds (loops crossing the seams of both closed directions, values that are not
+// finite, too many boundary points, an open surface without boundary): the face's edges
+// stand for it.
+bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region,
+                          const QvGiWorldDraw* worldDraw = nullptr);
 
 // Draws the iso-lines of every face with the world draw's iso-line count, each face in
 // its own colour; a face that fails is left out and the others are drawn.
