@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numbers>
 
@@ -23,10 +24,12 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// How far the point lies from the curve, extended beyond its interval.
+// How far the point lies from the curve, extended beyond its interval, relative to the
+// point's size (the sample's edges lie on their faces to the digits of its file).
 double onCurve(const QvGeCurve3d& curve, const QvGePoint3d& point)
 {
-  return curve.evaluate(curve.paramAtPoint(point)).distance(point);
+  const double size = std::max(1.0, point.distance(QvGePoint3d::originPoint));
+  return curve.evaluate(curve.paramAtPoint(point)).distance(point) / size;
 }
 
 class EdgeParamPolylineTest : public RuntimeTest
@@ -43,16 +46,18 @@ protected:
   SharedEdgeCache samples;
 };
 
-TEST_F(EdgeParamPolylineTest, PrimitiveEdgesRunAlongTheirLoopsOnTheirCurves)
+TEST_F(EdgeParamPolylineTest, EdgesOfSolidsRunAlongTheirLoopsOnTheirCurves)
 {
+  // The primitives and the sample solid of example_2000.dxf (planes with holes).
+  std::vector<std::shared_ptr<File>> models{sampleModel("3DSOLID")};
   const std::function<int(File&)> makers[] = {
       [](File& f) { return f.makeFrustum(5, 2, 2, 2); }, [](File& f) { return f.makeFrustum(6, 3, 3, 1); },
       [](File& f) { return f.makeFrustum(6, 2, 2, 0); }, [](File& f) { return f.makeFrustum(6, 3, 2, 0); },
       [](File& f) { return f.makeBox(2, 3, 4); }};
+  for (const auto& make : makers)
+    ASSERT_EQ(make(*models.emplace_back(std::make_shared<File>())), 0);
   int edgesSeen = 0;
-  for (const auto& make : makers) {
-    auto model = std::make_shared<File>();
-    ASSERT_EQ(make(*model), 0);
+  for (const auto& model : models) {
     SharedEdgeCache cache;
     for (const QvBrFace& face : walkBrep(model, &QvBrBrepFaceTraverser::getFace)) {
       const std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
