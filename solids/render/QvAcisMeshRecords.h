@@ -174,8 +174,8 @@ struct wrParamEdge
   // The mark of the side walked from p to q, the other end.
   void setSideMark(const wrParamVertex* p, const wrParamVertex* q, std::uint8_t value);
   std::uint8_t sideMark(const wrParamVertex* p) const;
-  // Splits the edge at v into the pieces from-v and v-to, reusing edges v already has
-  // to either end; every piece carries this edge's origin.
+  // Splits the edge at v into the halves from-v and v-to, reusing edges v already has
+  // to either end; each half carries this edge's origin.
   void splitAt(wrParamVertex* v, RecordPool<wrParamEdge>& pool);
   // Moves the end c, and c's links, to o; the vertices' edge lists are the caller's.
   void moveEnd(wrParamVertex* c, wrParamVertex* o);

@@ -71,10 +71,10 @@ TEST(ParamEdgeTest, SplittingReusesTheEdgesTheVertexHas)
       const auto count =
           std::count_if(v->edges.begin(), v->edges.end(), [&](wrParamEdge* x) { return x->hasEnd(end); });
       ASSERT_EQ(count, 1) << c.what;
-      wrParamEdge* piece = nullptr;
-      ASSERT_TRUE(v->edgeTo(end, piece));
-      EXPECT_EQ(piece->origin, 3) << c.what;
-      EXPECT_TRUE(holds(end, piece)) << c.what;
+      wrParamEdge* half = nullptr;
+      ASSERT_TRUE(v->edgeTo(end, half));
+      EXPECT_EQ(half->origin, 3) << c.what;
+      EXPECT_TRUE(holds(end, half)) << c.what;
       EXPECT_EQ(end->edgeCount(), 1) << c.what;
     }
     EXPECT_EQ(v->edgeCount(), 2) << c.what;
@@ -82,7 +82,7 @@ TEST(ParamEdgeTest, SplittingReusesTheEdgesTheVertexHas)
       EXPECT_TRUE(holds(v, toA)) << c.what;
     if (toB)
       EXPECT_TRUE(holds(v, toB)) << c.what;
-    // The split edge lives on as the piece to a unless v had that one.
+    // The split edge lives on as the half to a unless v had that one.
     EXPECT_EQ(e->removed != 0, c.hasToA) << c.what;
   }
 }
