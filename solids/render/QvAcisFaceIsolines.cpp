@@ -2,6 +2,7 @@
 
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeKind.h"
+#include "geometry/QvGeNurbCurve2d.h"
 #include "geometry/QvGeParamRange.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
@@ -9,6 +10,7 @@
 #include "runtime/QvError.h"
 #include "solids/brep/QvBrTraverser.h"
 #include "solids/render/QvAcisEdgeDrawing.h"
+#include "solids/render/QvAcisEdgeSampleCache.h"
 #include "solids/render/QvAcisMeshRecords.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
@@ -20,9 +22,8 @@
 
 namespace {
 
-// Samples of an arc per whole turn, and of any other curve per edge.
-constexpr double kTurnSamples = 64.0;
-constexpr double kCurveSamples = 64.0;
+// The deviation kind of iso-lines, which the boundary's samples follow.
+constexpr std::int32_t kIsolineDeviation = 3;
 // The most boundary points of one face; a face with more is left to its edges.
 constexpr std::size_t kMaxFacePoints = 100000;
 // Parameter step of the difference quotients on the surface.
@@ -53,26 +54,6 @@ bool degenerateAcrossV(const QvGeSurface& surface, const QvGePoint2d& uv)
   const QvGePoint3d b = surface.evaluate(QvGePoint2d(uv.x, uv.y + kStep));
   const QvGePoint3d p = surface.evaluate(uv);
   return (b - a).norm() <= 1e-9 * std::max(1.0, (p - QvGePoint3d::originPoint).norm());
-}
-
-// The edge from start to end along the loop: start and the inner samples of its curve,
-// whose parameter runs along the loop; the end is the next edge's start.
-void appendEdgeSamples(const QvGeCurve3d* curve, std::int32_t kind, const QvGePoint3d& start,
-                       std::vector<QvGePoint3d>& out)
-{
-  out.push_back(start);
-  if (!curve || kind == kGeLineSeg3d)
-    return;
-  QvGeParamRange range;
-  curve->getParamRange(range);
-  const double width = range.upper - range.lower;
-  if (!range.isBounded() || !std::isfinite(width))
-    return;
-  const double wanted =
-      kind == kGeEllipArc3d ? std::ceil(std::fabs(width) / (2.0 * std::numbers::pi) * kTurnSamples) : kCurveSamples;
-  const int count = int(std::clamp(wanted, 2.0, kTurnSamples));
-  for (int i = 1; i < count; ++i)
-    out.push_back(curve->evaluate(range.lower + width * i / count));
 }
 
 // What the region is laid out in: the surface's closed directions and its intervals.
@@ -119,8 +100,20 @@ struct ParamLoop
   bool pole = false;
 };
 
+// How a face's edges are laid out in its parameter plane: through the adaptor, with the
+// body's shared samples, and sampled to the view's deviation when drawn.
+struct EdgeLayout
+{
+  wrSurface& adaptor;
+  bool usePcurves = false;
+  const QvGiWorldDraw* worldDraw = nullptr;
+  // World units per model unit.
+  double scale = 1.0;
+};
+
 // The loop's parameter points; false when they cannot be had within bounds.
-bool collectLoop(const QvBrLoop& loop, const Domain& domain, std::size_t& budget, ParamLoop& out)
+bool collectLoop(const QvBrLoop& loop, const Domain& domain, const EdgeLayout& layout, std::size_t& budget,
+                 ParamLoop& out)
 {
   const QvGeSurface& surface = domain.surface;
   QvBrLoopEdgeTraverser edges;
@@ -137,32 +130,39 @@ bool collectLoop(const QvBrLoop& loop, const Domain& domain, std::size_t& budget
   }
   if (status != kBrOk)
     return false;
-  std::vector<QvGePoint3d> samples;
+  // Each edge from its start up to the next edge's start, in loop direction.
+  std::vector<QvGePoint2d> raw;
   for (; !edges.done(); edges.next()) {
     const QvBrEdge edge = edges.getEdge();
     QvGePoint3d start;
     QvGePoint3d end;
     if (!edgeEndPoints(edge, &start, &end))
       return false;
-    if (!edges.getEdgeOrientToLoop())
-      std::swap(start, end);
-    const std::unique_ptr<QvGeCurve3d> curve(edges.getOrientedCurve());
-    appendEdgeSamples(curve.get(), edge.getCurveType(), start, samples);
-    if (samples.size() > budget)
+    const std::unique_ptr<QvGeCurve3d> curve(edge.getCurve());
+    if (!curve)
+      continue;
+    const std::unique_ptr<QvGeNurbCurve2d> pcurve =
+        layout.usePcurves ? edgePcurveCopy(edges, edge, curve.get(), surface, nullptr) : nullptr;
+    if (layout.worldDraw)
+      layout.adaptor.sampleTolerance = layout.worldDraw->deviationAt(kIsolineDeviation, start) / layout.scale;
+    const bool isNurbs = curve->kind() == kGeNurbCurve3d;
+    layout.adaptor.context->select(edge, isNurbs);
+    QvGePoint2dArray polyline;
+    layout.adaptor.edgeParamPolyline(start, end, edge.getOrientToCurve(), edges.getEdgeOrientToLoop(), *curve,
+                                     pcurve.get(), &polyline);
+    const std::uint32_t kept = polyline.length() > 1 ? polyline.length() - 1 : polyline.length();
+    if (raw.size() + kept > budget)
       return false;
+    raw.insert(raw.end(), polyline.begin(), polyline.begin() + kept);
   }
-  budget -= samples.size();
+  budget -= raw.size();
 
   // Parameter points; the points where the surface shrinks to a point across v take
   // their v from their neighbours.
-  std::vector<QvGePoint2d> raw;
   std::vector<bool> singular;
-  raw.reserve(samples.size());
-  for (const QvGePoint3d& sample : samples) {
-    const QvGePoint2d uv = surface.paramAtPoint(sample);
+  for (const QvGePoint2d& uv : raw) {
     if (!std::isfinite(uv.x) || !std::isfinite(uv.y))
       return false;
-    raw.push_back(uv);
     singular.push_back(domain.closed[1] && degenerateAcrossV(surface, uv));
   }
   const auto first = std::find(singular.begin(), singular.end(), false);
@@ -398,14 +398,6 @@ double windowStart(const Domain& domain, int d, double origin, double step)
   return start < domain.low[d] ? start + domain.period[d] : start;
 }
 
-// The adaptor of class A over the surface when it is a T.
-template <class T, class A> std::unique_ptr<wrSurface> adaptorTaking(std::unique_ptr<QvGeSurface>& surface)
-{
-  if (!dynamic_cast<T*>(surface.get()))
-    return nullptr;
-  return std::make_unique<A>(std::unique_ptr<T>(static_cast<T*>(surface.release())));
-}
-
 } // namespace
 
 bool FaceParamRegion::contains(const QvGePoint2d& point) const
@@ -423,32 +415,31 @@ bool FaceParamRegion::contains(const QvGePoint2d& point) const
   return inside;
 }
 
-std::unique_ptr<wrSurface> makeSurfaceAdaptor(const QvBrFace& face)
-{
-  std::unique_ptr<QvGeSurface> surface(face.getSurface());
-  if (!surface)
-    return nullptr;
-  switch (surface->kind()) {
-  case kGePlane:
-    return adaptorTaking<QvGePlane, wrPlane>(surface);
-  case kGeSphere:
-    return adaptorTaking<QvGeSphere, wrSphere>(surface);
-  case kGeCylinder:
-    return adaptorTaking<QvGeCylinder, wrCylinder>(surface);
-  case kGeTorus:
-    return adaptorTaking<QvGeTorus, wrTorus>(surface);
-  case kGeCone:
-    return adaptorTaking<QvGeCone, wrCone>(surface);
-  default:
-    return nullptr;
-  }
-}
-
-bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region)
+bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region,
+                          const QvGiWorldDraw* worldDraw)
 {
   const Domain domain(adaptor.geSurface());
   if (!domain.usable())
     return false;
+  SharedEdgeCache ownSamples;
+  if (!adaptor.context)
+    adaptor.context = &ownSamples;
+  struct ContextReset
+  {
+    wrSurface& adaptor;
+    SharedEdgeCache* own;
+    ~ContextReset()
+    {
+      if (adaptor.context == own)
+        adaptor.context = nullptr;
+    }
+  } contextReset{adaptor, &ownSamples};
+  EdgeLayout layout{adaptor, facePcurvesUsable(face, domain.surface), worldDraw};
+  if (worldDraw) {
+    const double scale = worldDraw->geometryInterface().modelToWorldMatrix().axisScale();
+    if (std::isfinite(scale) && scale > 0.0)
+      layout.scale = scale;
+  }
   std::vector<ParamLoop> loops;
   std::size_t budget = kMaxFacePoints;
   QvBrFaceLoopTraverser faceLoops;
@@ -457,7 +448,7 @@ bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamReg
     return false;
   for (; status == kBrOk && !faceLoops.done(); faceLoops.next()) {
     ParamLoop loop;
-    if (!collectLoop(faceLoops.getLoop(), domain, budget, loop))
+    if (!collectLoop(faceLoops.getLoop(), domain, layout, budget, loop))
       return false;
     if (loop.pole || loop.points.size() > 1)
       loops.push_back(std::move(loop));
@@ -580,12 +571,9 @@ void drawRegionLines(const FaceParamRegion& region, const wrSurface& adaptor, in
   const double step = d == 0 ? region.grid.stepU : region.grid.stepV;
   if (!std::isfinite(step) || !std::isfinite(origin) || step <= 0.0)
     return;
-  HatchSegments segments;
-  segments.reserve(region.segments.length());
-  for (const HatchSegment& segment : region.segments)
-    segments.append(d == 0 ? segment
-                           : HatchSegment{QvGePoint2d(segment.start.y, segment.start.x),
-                                          QvGePoint2d(segment.end.y, segment.end.x)});
+  HatchSegments segments = region.segments;
+  if (d == 1)
+    swapUV(segments);
   QvArray<std::int32_t> loopFlags;
   for (std::int32_t i = 0; i < region.loopCount; ++i)
     loopFlags.append(kHatchLoopBitExternal);
@@ -628,12 +616,15 @@ void drawFaceIsolines(const QvBrBrep& brep, QvGiWorldDraw* worldDraw)
   QvBrBrepFaceTraverser faces;
   if (faces.setBrep(brep) != kBrOk)
     return;
+  // The samples of edges that two faces share, taken once for both.
+  SharedEdgeCache sharedSamples;
   for (; !faces.done(); faces.next()) {
     try {
       const QvBrFace face = faces.getFace();
       const std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
       if (!adaptor)
         continue;
+      adaptor->context = &sharedSamples;
       adaptor->setIsolineCount(count);
       adaptor->faceForward = face.getOrientToSurface();
       adaptor->isolineMode = true;
@@ -642,7 +633,7 @@ void drawFaceIsolines(const QvBrBrep& brep, QvGiWorldDraw* worldDraw)
       if (noU && noV)
         continue;
       FaceParamRegion region;
-      if (!buildFaceParamRegion(face, *adaptor, region))
+      if (!buildFaceParamRegion(face, *adaptor, region, worldDraw))
         continue;
       SubEntityColorScope colored(face, worldDraw->traitsInterface());
       if (!noU)

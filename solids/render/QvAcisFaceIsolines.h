@@ -2,6 +2,7 @@
 #include "geometry/QvGePoint2d.h"
 #include "geometry/sweep/QvGeHatchSweep.h"
 #include "runtime/QvArray.h"
+#include "solids/render/QvAcisFaceQueries.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <cstdint>
@@ -13,10 +14,6 @@ class QvGiWorldDraw;
 
 // The iso-line display of a body: the lines of constant parameter of every curved face,
 // clipped to the face by its boundary in the face's parameter plane.
-
-// The adaptor of the face's surface; null for a face without a surface or of a kind no
-// adaptor serves.
-std::unique_ptr<wrSurface> makeSurfaceAdaptor(const QvBrFace& face);
 
 // One face's boundary in the parameter plane of its surface as closed chains of
 // segments: inside the face is where a line crosses them an odd number of times. A
@@ -41,11 +38,14 @@ struct FaceParamRegion
   bool contains(const QvGePoint2d& point) const;
 };
 
-// Lays out the face's boundary over its adaptor, whose iso-line count is set. False when
-// the face cannot be laid out within bounds (loops crossing the seams of both closed
-// directions, values that are not finite, too many boundary points, an open surface
-// without boundary): the face's edges stand for it.
-bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region);
+// Lays out the face's boundary over its adaptor, whose iso-line count is set, with the
+// adaptor's shared edge samples (the face's own when it has none), sampled to the world
+// draw's deviation when one is given. False when the face cannot be laid out within
+// bounds (loops crossing the seams of both closed directions, values that are not
+// finite, too many boundary points, an open surface without boundary): the face's edges
+// stand for it.
+bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region,
+                          const QvGiWorldDraw* worldDraw = nullptr);
 
 // Draws the iso-lines of every face with the world draw's iso-line count, each face in
 // its own colour; a face that fails is left out and the others are drawn.

@@ -157,21 +157,10 @@ void MeshCache::transformBy(const QvGeMatrix4x4& matrix)
 // --- wrParamEdge ---
 
 wrParamEdge::wrParamEdge(wrParamVertex* from, wrParamVertex* to, std::int32_t origin)
-    : from(from)
-    , to(to)
-    , origin(origin)
 {
-  if (!keepAngle) {
-    const double direction = std::atan2(to->uv.y - from->uv.y, to->uv.x - from->uv.x);
-    angle = direction < 0.0 ? direction + 2.0 * std::numbers::pi : direction;
-  }
-  for (wrParamVertex* end : {from, to}) {
-    const double outgoing = outgoingAngle(end);
-    auto place = end->edges.begin();
-    while (place != end->edges.end() && (*place)->outgoingAngle(end) <= outgoing)
-      ++place;
-    end->edges.insert(place, this);
-  }
+  set(from, to, origin);
+  from->insertEdgeSorted(this);
+  to->insertEdgeSorted(this);
 }
 
 double wrParamEdge::outgoingAngle(const wrParamVertex* vertex) const

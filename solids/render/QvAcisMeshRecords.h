@@ -19,6 +19,7 @@ class QvBrEdge;
 class QvBrFace;
 class QvGiGeometry;
 class QvGiSubEntityTraits;
+class QvGeSurface;
 class QvGiWorldDraw;
 class MeshCache;
 
@@ -89,6 +90,54 @@ struct wrParamVertex
   std::vector<wrParamEdge*> links;
   std::uint8_t flagA = 0;
   std::uint8_t flagB = 0;
+
+  std::int32_t meshIndex() const { return index; }
+  std::int32_t edgeCount() const { return std::int32_t(edges.size()); }
+  // Checked: an index out of range throws eInvalidIndex.
+  wrParamEdge* edgeAt(std::int32_t i) const;
+  bool hasEdgeTo(const wrParamVertex* p) const;
+  // The first edge ending at p, or null and false.
+  bool edgeTo(const wrParamVertex* p, wrParamEdge*& edge) const;
+  bool removeEdgeTo(const wrParamVertex* p);
+  bool removeEdge(const wrParamEdge* edge);
+  // Before the first edge leaving at a larger angle, after those leaving at the same.
+  void insertEdgeSorted(wrParamEdge* edge);
+  // The edge leaving in the same direction (within 1e-10), not inserting; else inserts
+  // sorted and gives null.
+  wrParamEdge* insertEdgeUnique(wrParamEdge* edge);
+  // The edge before this one around the vertex, the last for the first; null when the
+  // edge does not end here.
+  wrParamEdge* previousEdge(const wrParamEdge* edge) const;
+
+  // Links tie a vertex to its copy on the other side of a seam.
+  void addLink(wrParamEdge* link) { links.push_back(link); }
+  wrParamEdge* linkAt(std::int32_t i) const;
+  bool hasLinkTo(const wrParamVertex* p) const;
+  void clearLinks() { links.clear(); }
+  // Moves n's links here, each joining its other end to this vertex, but for ends
+  // already linked here; n keeps none.
+  void takeLinks(wrParamVertex* n);
+  // With an edge to b: the edge between the seam copies of the two vertices, and b's
+  // link to its copy.
+  bool findSeamTwin(const wrParamVertex* b, wrParamEdge*& twinEdge, wrParamEdge*& twinLink) const;
+  // Through the link to W: an edge to P here and an edge to Q at W, where Q is linked
+  // to P: the two copies of one boundary step on either side of a seam.
+  bool findLinkedPair(const wrParamEdge* link, wrParamEdge*& edge, wrParamEdge*& twin, wrParamVertex*& w,
+                      wrParamVertex*& p, wrParamVertex*& q) const;
+
+  bool coincides(const wrParamVertex& other, const QvGeTolerance& tolerance) const
+  {
+    return uv.coincides(other.uv, tolerance);
+  }
+  // The vertex's point on the surface, appended to the mesh's points on first need.
+  const QvGePoint3d& point3d(const QvGeSurface& surface, std::vector<QvGePoint3d>& points);
+  // The parameter points coincide, or else the points on the surface.
+  bool sameAs3d(wrParamVertex& other, const QvGeSurface& surface, std::vector<QvGePoint3d>& points,
+                const QvGeTolerance& tolerance);
+  bool isVisited() const { return flagA != 0; }
+  void setVisited() { flagA = 1; }
+  bool isReleased() const { return flagB != 0; }
+  void setReleased() { flagB = 1; }
 };
 
 // An edge of that triangulation.
@@ -114,7 +163,32 @@ struct wrParamEdge
   // The direction leaving the vertex, which is one of its ends.
   double outgoingAngle(const wrParamVertex* vertex) const;
   void addTriangle(std::int32_t triangle);
+
+  // Stores the ends and origin and computes the angle; the vertices' lists are the
+  // caller's.
+  void set(wrParamVertex* newFrom, wrParamVertex* newTo, std::int32_t newOrigin);
+  // Unless the angle is kept.
+  void computeAngle();
+  bool hasEnd(const wrParamVertex* vertex) const { return vertex == from || vertex == to; }
+  wrParamVertex* otherEnd(const wrParamVertex* vertex) const { return vertex == from ? to : from; }
+  // The outgoing angle from an end; kNoAngle from any other vertex.
+  double angleFrom(const wrParamVertex* vertex) const;
+  // The mark of the side walked from p to q, the other end.
+  void setSideMark(const wrParamVertex* p, const wrParamVertex* q, std::uint8_t value);
+  std::uint8_t sideMark(const wrParamVertex* p) const;
+  // Splits the edge at v into the halves from-v and v-to, reusing edges v already has
+  // to either end; each half carries this edge's origin.
+  void splitAt(wrParamVertex* v, RecordPool<wrParamEdge>& pool);
+  // Moves the end c, and c's links, to o; the vertices' edge lists are the caller's.
+  void moveEnd(wrParamVertex* c, wrParamVertex* o);
+  // Origin 1 open (a side without triangle), 2 smooth (normals parallel within 1e-8),
+  // 3 crease.
+  void classifyByNormals(const std::vector<QvGeVector3d>& triangleNormals);
 };
+
+// Two parameter points are distinct unless they coincide within the global tolerance.
+bool distinctParamPoints(const QvGePoint2d& a, const QvGePoint2d& b);
+bool distinctParamVertices(const wrParamVertex& a, const wrParamVertex& b);
 
 // A closed chain of vertices in the parameter plane, or a triangle's three corners.
 struct wrParamLoop
@@ -172,6 +246,14 @@ public:
     return record;
   }
   std::size_t pageCount() const { return m_pages.size(); }
+  // The next page holds at least count more records than the last page has left.
+  void reserveNext(std::int32_t count)
+  {
+    const std::int32_t left = m_pages.empty() ? 0 : std::int32_t(m_pages.back().size()) - m_used;
+    m_nextPageSize = std::max(count - left, 0);
+  }
+  // Gives a record back; it stays in its page.
+  void release(T* record);
 
 private:
   // A deque keeps the pages' addresses as it grows.
@@ -180,6 +262,10 @@ private:
   std::int32_t m_nextPageSize;
   std::int32_t m_pageSize;
 };
+
+// A released vertex has no edges of its own left (their other ends keep them: callers
+// move or detach them first) and is marked released.
+template <> void RecordPool<wrParamVertex>::release(wrParamVertex* vertex);
 
 // A face list with each face's vertex order reversed, (n, a, b, ..., z) becoming
 // (n, a, z, ..., b), and edge attributes reordered to stay on the same edges.

@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <memory>
 
+class QvGeCurve2d;
+class QvGeCurve3d;
 class QvGiWorldDraw;
+class SharedEdgeCache;
 struct QvModelerTessellationParams;
+struct SharedEdgeEntry;
 
 // Lines of constant u lie at originU + k * stepU, lines of constant v at originV + k *
 // stepV; a step of 0 means no lines in that direction.
@@ -83,7 +87,30 @@ public:
   bool faceForward = false;
   // Iso-line path: the steps come from the closed directions, not the tessellation.
   bool isolineMode = false;
+
+  // The edge from start to end (its vertices' points) in the parameter plane, in the
+  // direction the loop runs through it, appended to out: through its parameter curve
+  // when it has one, else its curve's samples mapped onto the surface. The samples come
+  // from the context's current entry, taken when it is empty. Without out only the
+  // entry is filled.
+  void edgeParamPolyline(const QvGePoint3d& start, const QvGePoint3d& end, bool edgeForward, bool coedgeForward,
+                         const QvGeCurve3d& curve, const QvGeCurve2d* pcurve, QvGePoint2dArray* out);
+  // The curve's samples from from to to mapped onto the surface, points that do not
+  // map left out; the first and last are (0, 0), standing for the edge's ends.
+  void splineEdgeParamPoints(double from, double to, const QvGeCurve3d& curve, QvGePoint2dArray* out);
+  void lineEdgeParamPoints(double from, double to, const QvGeCurve3d& curve, QvGePoint2dArray* out);
+  void arcEdgeParamPoints(double from, double to, const QvGeCurve3d& curve, QvGePoint2dArray* out);
+  // Iso-line path: the samples of the edge being laid out, and the chord tolerance of
+  // new samples.
+  SharedEdgeCache* context = nullptr;
+  double sampleTolerance = 0.0;
+
+private:
+  SharedEdgeEntry& sampleEntry() const;
 };
+
+// Moves both parameters by whole turns into an elliptical arc's parameter range.
+void shiftArcParams(double& from, double& to, const QvGeCurve3d& curve);
 
 // The generic answers and the step cache.
 class wrSurfaceImpl : public wrSurface
