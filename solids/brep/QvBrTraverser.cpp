@@ -1,7 +1,9 @@
 #include "solids/brep/QvBrTraverser.h"
 
 #include "geometry/QvGeCurve3d.h"
+#include "geometry/QvGeNurbCurve2d.h"
 #include "solids/acis/AcisFile.h"
+#include "solids/acis/AcisParamCurves.h"
 #include "solids/acis/AcisTopology.h"
 
 using namespace ACIS;
@@ -417,6 +419,19 @@ QvGeCurve3d* QvBrLoopEdgeTraverser::getOrientedCurve() const
   if (curve && edge->isForwardSense() != coedge->isForward())
     curve->reverseParameter();
   return curve;
+}
+
+std::int32_t QvBrLoopEdgeTraverser::getParamCurve(QvGeNurbCurve2d& curve) const
+{
+  const Coedge* coedge = imp<LoopCoedgeTraverser>().coedge();
+  const auto* pcurve = dynamic_cast<const PCurve*>(coedge->pcurve());
+  const QvGeNurbCurve2d* source = pcurve ? pcurve->parameterCurve() : nullptr;
+  if (!source)
+    return kBrNoGeometry;
+  curve = *source;
+  if (!coedge->isForward())
+    curve.reverseParameter();
+  return kBrOk;
 }
 
 QvBrLoopVertexTraverser::QvBrLoopVertexTraverser()

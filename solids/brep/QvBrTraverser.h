@@ -3,6 +3,8 @@
 
 #include <vector>
 
+class QvGeNurbCurve2d;
+
 namespace ACIS {
 class Coedge;
 }
@@ -134,6 +136,9 @@ public:
   bool getEdgeOrientToLoop() const;
   // A new curve owned by the caller, running in loop direction; null without a curve.
   QvGeCurve3d* getOrientedCurve() const;
+  // The edge's curve in the parameter plane of the loop's face, running along the edge;
+  // kBrNoGeometry when the model has none.
+  std::int32_t getParamCurve(QvGeNurbCurve2d& curve) const;
 };
 
 // The vertices of a loop in loop order, each once.

@@ -400,14 +400,6 @@ double windowStart(const Domain& domain, int d, double origin, double step)
   return start < domain.low[d] ? start + domain.period[d] : start;
 }
 
-// The adaptor of class A over the surface when it is a T.
-template <class T, class A> std::unique_ptr<wrSurface> adaptorTaking(std::unique_ptr<QvGeSurface>& surface)
-{
-  if (!dynamic_cast<T*>(surface.get()))
-    return nullptr;
-  return std::make_unique<A>(std::unique_ptr<T>(static_cast<T*>(surface.release())));
-}
-
 } // namespace
 
 bool FaceParamRegion::contains(const QvGePoint2d& point) const
@@ -423,27 +415,6 @@ bool FaceParamRegion::contains(const QvGePoint2d& point) const
       inside = !inside;
   }
   return inside;
-}
-
-std::unique_ptr<wrSurface> makeSurfaceAdaptor(const QvBrFace& face)
-{
-  std::unique_ptr<QvGeSurface> surface(face.getSurface());
-  if (!surface)
-    return nullptr;
-  switch (surface->kind()) {
-  case kGePlane:
-    return adaptorTaking<QvGePlane, wrPlane>(surface);
-  case kGeSphere:
-    return adaptorTaking<QvGeSphere, wrSphere>(surface);
-  case kGeCylinder:
-    return adaptorTaking<QvGeCylinder, wrCylinder>(surface);
-  case kGeTorus:
-    return adaptorTaking<QvGeTorus, wrTorus>(surface);
-  case kGeCone:
-    return adaptorTaking<QvGeCone, wrCone>(surface);
-  default:
-    return nullptr;
-  }
 }
 
 bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region)
@@ -590,12 +561,11 @@ void drawRegionLines(const FaceParamRegion& region, const wrSurface& adaptor, in
       point.x = line + kLineClearance;
     return point;
   };
-  HatchSegments segments;
-  segments.reserve(region.segments.length());
-  for (const HatchSegment& segment : region.segments)
-    segments.append(d == 0 ? HatchSegment{clear(segment.start), clear(segment.end)}
-                           : HatchSegment{clear(QvGePoint2d(segment.start.y, segment.start.x)),
-                                          clear(QvGePoint2d(segment.end.y, segment.end.x))});
+  HatchSegments segments = region.segments;
+  if (d == 1)
+    swapUV(segments);
+  for (HatchSegment* segment = segments.writableData(); segment != segments.writableEnd(); ++segment)
+    *segment = HatchSegment{clear(segment->start), clear(segment->end)};
   QvArray<std::int32_t> loopFlags;
   for (std::int32_t i = 0; i < region.loopCount; ++i)
     loopFlags.append(kHatchLoopBitExternal);

@@ -2,6 +2,7 @@
 #include "geometry/QvGePoint2d.h"
 #include "geometry/sweep/QvGeHatchSweep.h"
 #include "runtime/QvArray.h"
+#include "solids/render/QvAcisFaceQueries.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <cstdint>
@@ -13,10 +14,6 @@ class QvGiWorldDraw;
 
 // The iso-line display of a body: the lines of constant parameter of every curved face,
 // clipped to the face by its boundary in the face's parameter plane.
-
-// The adaptor of the face's surface; null for a face without a surface or of a kind no
-// adaptor serves.
-std::unique_ptr<wrSurface> makeSurfaceAdaptor(const QvBrFace& face);
 
 // One face's boundary in the parameter plane of its surface as closed chains of
 // segments: inside the face is where a line crosses them an odd number of times. A

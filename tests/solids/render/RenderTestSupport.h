@@ -5,6 +5,7 @@
 #include "graphics/gi/RecordingGeometry.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "solids/brep/QvBrEntity.h"
+#include "solids/brep/QvBrTraverser.h"
 
 #include <functional>
 #include <memory>
@@ -90,4 +91,16 @@ inline QvBrBrep brepOf(const std::shared_ptr<ACIS::File>& model)
   QvBrBrep brep;
   brep.set(model);
   return brep;
+}
+
+// Every element a traverser over the model's body gives, in its order.
+template <class Traverser, class Handle>
+std::vector<Handle> walkBrep(const std::shared_ptr<ACIS::File>& model, Handle (Traverser::*get)() const)
+{
+  Traverser walk;
+  EXPECT_EQ(walk.setBrep(brepOf(model)), kBrOk);
+  std::vector<Handle> out;
+  for (; !walk.done(); walk.next())
+    out.push_back((walk.*get)());
+  return out;
 }
