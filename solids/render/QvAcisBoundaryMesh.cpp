@@ -314,7 +314,7 @@ private:
     const QvGePoint2d b = uv()[k + 1];
     const double su = jumpU ? (std::fabs(a.x - b.x) + m_stepU / 2) / m_stepU : 0.0;
     const double sv = jumpV ? (std::fabs(a.y - b.y) + m_stepV / 2) / m_stepV : 0.0;
-    const double wanted = std::max(su, sv);
+    const double wanted = std::max({su, sv, 0.0});
     const std::size_t n = wanted < kMaxSpreadPoints ? std::size_t(wanted) + 2 : std::size_t(kMaxSpreadPoints);
     std::vector<QvGePoint2d> points(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -323,8 +323,10 @@ private:
     }
     std::vector<QvGePoint2d>& u = uv();
     u.insert(u.begin() + std::ptrdiff_t(k + 1), points.begin(), points.end());
-    m_record.params.insert(m_record.params.begin() + std::ptrdiff_t(k + 1), n, param(k));
-    m_record.vertexIndices.insert(m_record.vertexIndices.begin() + std::ptrdiff_t(k + 1), n, m_record.vertexIndices[k]);
+    const double t = param(k);
+    const std::int32_t vertexIndex = m_record.vertexIndices[k];
+    m_record.params.insert(m_record.params.begin() + std::ptrdiff_t(k + 1), n, t);
+    m_record.vertexIndices.insert(m_record.vertexIndices.begin() + std::ptrdiff_t(k + 1), n, vertexIndex);
     return k + n + 1;
   }
 
