@@ -249,6 +249,33 @@ bool Body::isBoundaryFreeSheet() const
   return eachLumpHasOneFace(&Face::isBoundaryFree);
 }
 
+bool Body::everyFaceIs(bool (Face::*test)() const) const
+{
+  const Lump* lump = firstLump();
+  if (!lump)
+    return false;
+  int steps = stepCap(*this);
+  for (; lump; lump = lump->next()) {
+    const Shell* shell = lump->firstShell();
+    if (!shell)
+      return false;
+    for (; shell; shell = shell->next()) {
+      const Face* face = shell->firstFace();
+      if (!face)
+        return false;
+      for (; face; face = face->next())
+        if (--steps < 0 || !(face->*test)())
+          return false;
+    }
+  }
+  return true;
+}
+
+bool Body::isClosed() const
+{
+  return everyFaceIs(&Face::edgesAllShared);
+}
+
 void Body::applyTransform(const QvGeMatrix4x4& matrix)
 {
   if (Transform* transform = this->transform()) {
@@ -488,6 +515,30 @@ bool Face::isBoundaryFree() const
       break;
   }
   return false;
+}
+
+bool Face::edgesAllShared() const
+{
+  const Loop* first = firstLoop();
+  if (!first)
+    return isBoundaryFree();
+  int loops = stepCap(*this);
+  for (const Loop* loop = first; loop && loops-- > 0;) {
+    const Coedge* start = loop->ringStart();
+    const Coedge* coedge = start;
+    for (int steps = stepCap(*this); coedge && steps-- > 0;) {
+      const Edge* edge = coedge->edge();
+      if (!edge || (!edge->isDegenerate() && edge->coedgeCount() != 2))
+        return false;
+      coedge = coedge->next();
+      if (coedge == start)
+        break;
+    }
+    loop = loop->next();
+    if (loop == first)
+      break;
+  }
+  return true;
 }
 
 // --- Loop ---

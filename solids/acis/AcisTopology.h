@@ -107,12 +107,15 @@ public:
   bool isPlanarRegion() const;
   // Every lump one shell of one face without boundary.
   bool isBoundaryFreeSheet() const;
+  // Every edge of every face joins two coedges, so the body encloses its volume.
+  bool isClosed() const;
   void applyTransform(const QvGeMatrix4x4& matrix);
   // False without a transform.
   bool transformMatrix(QvGeMatrix4x4& matrix) const;
 
 private:
   bool eachLumpHasOneFace(bool (Face::*test)() const) const;
+  bool everyFaceIs(bool (Face::*test)() const) const;
   EntityRef m_extension, m_lump, m_wire, m_transform;
 };
 
@@ -182,6 +185,8 @@ public:
   // The surface record is a plane.
   bool isPlanar() const;
   bool isBoundaryFree() const;
+  // Every edge of its loops joins two coedges (a face without loops: boundary-free).
+  bool edgesAllShared() const;
   const QvGeParamRange& uRange() const { return m_uRange; }
   const QvGeParamRange& vRange() const { return m_vRange; }
   // Either argument may be null.

@@ -271,5 +271,11 @@ bool QvModelerGeometryImpl::getUnitScale(double& scale)
 
 int QvModelerGeometryImpl::geometryKind()
 {
-  return m_model ? guarded(int(kModelerNoBody), [&] { return m_model->bodyKind(); }) : kModelerNoBody;
+  if (!m_model)
+    return kModelerNoBody;
+  return guarded(int(kModelerNoBody), [&] {
+    // A body whose edges all join two faces encloses a volume: a solid, whatever its faces.
+    const int kind = m_model->bodyKind();
+    return kind == kModelerBody && m_model->firstBody()->isClosed() ? int(kModelerSolid) : kind;
+  });
 }

@@ -192,8 +192,9 @@ TEST(AcisTopologyTest, PlanarRegionsAndSheets)
   ASSERT_EQ(readInto(model, samples[0].sat), 0);
   Body* body = model.firstBody();
   EXPECT_TRUE(body->isPlanarRegion());
-  // A region's edges have one coedge each: not free of boundary.
+  // A region's edges have one coedge each: not free of boundary, and it does not close.
   EXPECT_FALSE(body->isBoundaryFreeSheet());
+  EXPECT_FALSE(body->isClosed());
   // A second lump with one planar face keeps it a region; a second face in a shell does not.
   Face* face = body->firstLump()->firstShell()->firstFace();
   Face* other = Face::make(nullptr, face->surface());
@@ -209,6 +210,18 @@ TEST(AcisTopologyTest, PlanarRegionsAndSheets)
   EXPECT_FALSE(extra->isBoundaryFree());
   EXPECT_TRUE(Face::make(nullptr, face->surface())->isPlanar());
   EXPECT_TRUE((new Face(model))->isBoundaryFree());
+}
+
+TEST(AcisTopologyTest, BodiesWhoseEdgesAllJoinTwoFacesAreClosed)
+{
+  File box;
+  File sphere;
+  File torus;
+  ASSERT_EQ(box.makeBox(2, 3, 4), eOk);
+  ASSERT_EQ(sphere.makeSphere(5), eOk);
+  ASSERT_EQ(torus.makeTorus(5, 1), eOk);
+  for (File* model : {&box, &sphere, &torus})
+    EXPECT_TRUE(model->firstBody()->isClosed());
 }
 
 TEST(AcisTopologyTest, BodiesTakeTransforms)

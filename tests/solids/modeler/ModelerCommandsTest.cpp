@@ -193,9 +193,9 @@ TEST_F(ModelerCommandsTest, AcisInAddsOneEntityPerBodyToTheActiveSpace)
   EXPECT_TRUE(io.messages.empty());
   const std::vector<QvSmartPtr<QvDbModelerGeometryEntity>> added = modelerEntities(m_database.get());
   ASSERT_EQ(added.size(), 3u);
-  // In body order, each of the class its body's kind gives: the box's faces make a
-  // body (kind 1), the sphere's one closed face a solid (kind 2), the square a region.
-  EXPECT_TRUE(QvDbBody::cast(added[0].get()));
+  // In body order, each of the class its body's kind gives: the closed box and sphere
+  // make solids, the square a region.
+  EXPECT_TRUE(QvDb3dSolid::cast(added[0].get()));
   EXPECT_TRUE(QvDb3dSolid::cast(added[1].get()));
   EXPECT_TRUE(QvDbRegion::cast(added[2].get()));
   EXPECT_EQ(worldVertices(*modelOf(added[0].get())).size(), 8u);

@@ -96,10 +96,10 @@ TEST_F(ModelerSweepTest, SweepsRegionsIntoSolidsAndAnswersCodes)
     }
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(countOf<ACIS::Face>(*model), c.faces);
-    EXPECT_EQ(solid->geometryKind(), 1);
+    EXPECT_EQ(solid->geometryKind(), kModelerSolid);
   }
   // The region keeps its own model.
-  EXPECT_EQ(region->modelerGeometry()->geometryKind(), 3);
+  EXPECT_EQ(region->modelerGeometry()->geometryKind(), kModelerRegion);
 }
 
 TEST_F(ModelerSweepTest, ModelFailuresBecomeModelingFailures)
