@@ -6,16 +6,45 @@
 
 class QvRxModule;
 
+// Option of the prompts: an empty answer throws QvEdEmptyInput instead of being asked
+// again.
+inline constexpr std::uint32_t kInputAcceptsEmpty = 0x80000000;
+
+// The user input of commands. The host supplies the answers, one line each, and shows
+// the messages; the prompts read and check the answers. An answer that does not fit is
+// told with the text of eInvalidInput and asked again; the host cancels a prompt by
+// throwing QvEdCancel.
+class QvEdUserIO : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvEdUserIO);
+
+  // The line typed in answer to the prompt.
+  virtual QvString readInput(const QvString& prompt) = 0;
+  virtual void putMessage(const QvString& text) = 0;
+
+  // The index of the keyword in the list (keywords separated by blanks) that the answer
+  // names without regard to case, in full or by a prefix that only that keyword has.
+  virtual int getKeyword(const QvString& prompt, const QvString& keywords, std::uint32_t options);
+  // A base-10 integer that fits 32 bits.
+  virtual std::int32_t getInteger(const QvString& prompt, std::uint32_t options);
+  // A finite number.
+  virtual double getReal(const QvString& prompt, std::uint32_t options);
+  // The answer as typed, without its leading and trailing blanks.
+  virtual QvString getString(const QvString& prompt, std::uint32_t options);
+
+private:
+  // The next answer that is not empty, without its blanks.
+  QvString readAnswer(const QvString& prompt, std::uint32_t options);
+  void tellInvalid();
+};
+
 // What a command runs with; its operations belong to the host that runs commands.
 class QvEdCommandContext : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvEdCommandContext);
-};
 
-// The user-input interface of commands: registered, not implemented in this system.
-class QvEdUserIO : public QvRxObject
-{
-  QV_DECLARE_MEMBERS(QvEdUserIO);
+  // The user input the context offers (not counted), or null.
+  virtual QvEdUserIO* userIO() const = 0;
 };
 
 // A named command of a group. Its global key is its language-independent name, its

@@ -5,6 +5,7 @@
 #include "database/classes/QvProxyClass.h"
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/core/QvDbColor.h"
+#include "database/core/QvDbCommandContext.h"
 #include "database/core/QvDbDatabaseCollection.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -194,7 +195,7 @@ constexpr Routine kClasses[] = {
     &QvEditorReactor::registerClass,
     &QvDbHostAppServices::registerClass,
     &QvResBuf::registerClass,
-    &qvpending::QvDbCommandContext::registerClass,
+    &QvDbCommandContext::registerClass,
     &qvpending::QvCrypt::registerClass,
     &QvDbUserIO::registerClass,
     &QvProxyEntityWrapperClass::registerClass,
@@ -323,7 +324,7 @@ constexpr Routine kClassesToStop[] = {
     &QvEditorReactor::unregisterClass,
     &QvDbHostAppServices::unregisterClass,
     &QvResBuf::unregisterClass,
-    &qvpending::QvDbCommandContext::unregisterClass,
+    &QvDbCommandContext::unregisterClass,
     &qvpending::QvCrypt::unregisterClass,
     &QvDbUserIO::unregisterClass,
     &QvProxyEntityWrapperClass::unregisterClass,

@@ -20,7 +20,6 @@ class QvDbObject;
 class QvDbObjectReactor;
 class QvDbSymbolTable;
 class QvDbSymbolTableIterator;
-class QvEdCommandContext;
 class QvFont;
 class QvGiSelfGdiDrawable;
 class QvGsDevice;
@@ -79,7 +78,6 @@ QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 
 // The editor reactor and the services the module publishes.
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
-QV_PENDING_CLASS(QvDbCommandContext, QvEdCommandContext)
 
 // Parents of table rows and other abstract bases.
 QV_PENDING_CLASS(QvBagFilerModule, QvRxModule)
