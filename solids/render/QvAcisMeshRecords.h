@@ -1,5 +1,6 @@
 #pragma once
 #include "database/ids/QvDbObjectId.h"
+#include "geometry/QvGeArrays.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
@@ -75,6 +76,7 @@ public:
 };
 
 struct wrParamEdge;
+struct wrSurfaceDomain;
 template <class T> class RecordPool;
 
 // A vertex of a face's triangulation in its parameter plane.
@@ -203,6 +205,20 @@ struct wrParamLoop
   std::int32_t kind = kNoArea;
   std::uint8_t split = 0;
   bool isExplicitlyClosed() const { return vertices.size() >= 2 && vertices.front() == vertices.back(); }
+
+  // Conditioning in the face's parameter domain (QvAcisLoopConditioning.cpp).
+  void snapToDomain(const wrSurfaceDomain& domain, double tolerance);
+  void collapsePoleRun(double param, int coordinate, int other, RecordPool<wrParamVertex>& pool);
+  void fixPoleCorners(const wrSurfaceDomain& domain, bool reversed, double tolerance);
+  void classify(const wrSurfaceDomain& domain, double tolerance);
+  void resolveSeamSteps(const wrSurfaceDomain& domain, double tolerance);
+  void removeDuplicates(double tolerance, RecordPool<wrParamVertex>& pool);
+  void bridgeDiagonalJumps(const wrSurfaceDomain& domain, RecordPool<wrParamVertex>& pool);
+  // Tessellates the loop, appending its triangles and the edges they lack, made with
+  // both direction marks (QvAcisLoopTriangulation.cpp).
+  void triangulate(std::vector<wrParamLoop>& triangles, RecordPool<wrParamEdge>& edgePool) const;
+  // A new vertex (mesh index -1) for each point of source from start on.
+  void appendCopies(std::size_t start, const QvGePoint2dArray& source, RecordPool<wrParamVertex>& pool);
 };
 
 // Records handed out from pages that never move, freed all together.

@@ -293,10 +293,11 @@ wrSurfaceDomain::wrSurfaceDomain(wrSurface& adaptor)
   QvGeParamRange uRange;
   QvGeParamRange vRange;
   surface.getParamRanges(uRange, vRange);
-  uLo = uRange.lower;
-  uHi = uRange.upper;
-  vLo = vRange.lower;
-  vHi = vRange.upper;
+  // An unbounded side lies at infinity, so that nothing is clamped to it.
+  uLo = uRange.boundedBelow ? uRange.lower : -kHuge;
+  uHi = uRange.boundedAbove ? uRange.upper : kHuge;
+  vLo = vRange.boundedBelow ? vRange.lower : -kHuge;
+  vHi = vRange.boundedAbove ? vRange.upper : kHuge;
   uPeriod = uRange.isBounded() ? uHi - uLo : -1.0;
   vPeriod = vRange.isBounded() ? vHi - vLo : -1.0;
   singularULo = adaptor.isSingularSide(kSideULow);
@@ -305,6 +306,30 @@ wrSurfaceDomain::wrSurfaceDomain(wrSurface& adaptor)
   singularVHi = adaptor.isSingularSide(kSideVHigh);
   anySingular = singularULo || singularUHi || singularVLo || singularVHi;
   planeOrNurbs = surface.kind() == kGePlane || surface.kind() == kGeNurbSurface;
+}
+
+bool adaptorNormalsReversed(const wrSurface& adaptor)
+{
+  const bool forward = adaptor.faceForward;
+  const QvGeSurface& surface = adaptor.geSurface();
+  switch (surface.kind()) {
+  case kGeSphere:
+    return forward != static_cast<const QvGeSphere&>(surface).normalPointsOutward();
+  case kGeCylinder:
+    return forward != static_cast<const QvGeCylinder&>(surface).isOuterNormal();
+  case kGeTorus:
+    return forward != static_cast<const QvGeTorus&>(surface).isOuterNormal();
+  case kGeEllipCone:
+    return forward != static_cast<const QvGeEllipCone&>(surface).isOuterNormal();
+  case kGeEllipCylinder:
+    return forward != static_cast<const QvGeEllipCylinder&>(surface).isOuterNormal();
+  case kGeCone:
+    return !forward;
+  case kGeNurbSurface:
+    return forward;
+  default:
+    return false;
+  }
 }
 
 // Plane

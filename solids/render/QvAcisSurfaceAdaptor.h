@@ -173,7 +173,21 @@ struct wrSurfaceDomain
   bool singularVHi = false;
   bool anySingular = false;
   bool planeOrNurbs = false;
+
+  // Within t of a seam side: onUSeam of u, onVSeam of v; onSeam tests u when the
+  // surface closes in u, else v.
+  bool onUSeam(const QvGePoint2d& uv, double t) const;
+  bool onVSeam(const QvGePoint2d& uv, double t) const;
+  bool onSeam(const QvGePoint2d& uv, double t) const;
+  // 3 on a seam and a singular side, 1 on a seam only, 2 on a singular side only, else 4.
+  std::int32_t classify(const QvGePoint2d& uv, double t) const;
 };
+
+// The orientation flag of a face's loops in its adaptor's parameter plane: for spheres,
+// cylinders, tori and the elliptical kinds, whether the face runs against the surface's
+// outward normal; for a cone, whether the face is reversed; for a NURBS surface, whether
+// it is forward; false for a plane.
+bool adaptorNormalsReversed(const wrSurface& adaptor);
 
 class wrPlane : public wrGeSurfaceImpl<QvGePlane>
 {
