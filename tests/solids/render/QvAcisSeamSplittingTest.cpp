@@ -1,13 +1,19 @@
 #include "solids/render/QvAcisSeamSplitting.h"
 
+#include "RenderTestSupport.h"
 #include "runtime/QvError.h"
+#include "solids/acis/AcisFile.h"
+#include "solids/modeler/QvModelerGeometryImpl.h"
+#include "solids/render/QvAcisBoundaryMesh.h"
 #include "solids/render/QvAcisFaceLoops.h"
 #include "solids/render/QvAcisLoopConditioning.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -405,5 +411,79 @@ TEST_F(SeamSplitting, CylinderCutThroughItsSeam)
       if (c.loopCount == 2) {
         EXPECT_LT(loops.loops[0].vertices[0]->uv.y * loops.loops[1].vertices[0]->uv.y, 0.0) << c.name;
       }
+    }
+}
+
+TEST_F(SeamSplitting, CurvedFacesOfPrimitiveBodiesSplitInsideTheirDomain)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<int(ACIS::File&)> make;
+    // Loops on the body's closed faces after the split.
+    std::size_t loopCount;
+  };
+  const Case cases[] = {
+      // The side between the end circles.
+      {"cylinder", [](ACIS::File& f) { return f.makeFrustum(5, 2, 2, 2); }, 1},
+      // The side from the base circle over the apex.
+      {"cone", [](ACIS::File& f) { return f.makeFrustum(15, 5, 5, 0); }, 1},
+      // No edges: the whole domain.
+      {"torus", [](ACIS::File& f) { return f.makeTorus(5, 1); }, 1},
+      {"sphere", [](ACIS::File& f) { return f.makeSphere(3); }, 1},
+  };
+  const QvModelerTessellationParams params;
+  for (const Case& c : cases)
+    for (const bool meshMode : {false, true}) {
+      auto model = std::make_shared<ACIS::File>();
+      ASSERT_EQ(c.make(*model), 0) << c.name;
+      const QvBrBrep brep = brepOf(model);
+      wrFaceTable table;
+      table.build(brep, &params);
+      std::vector<QvGePoint3d> pool;
+      wrBoundaryMesh mesh(pool);
+      ASSERT_TRUE(mesh.build(brep, table, params)) << c.name;
+      std::size_t loopCount = 0;
+      for (const wrFaceEntry& entry : table.entries()) {
+        wrSurface& surface = *entry.surface;
+        const wrSurfaceDomain domain(surface);
+        if (!domain.closedU && !domain.closedV)
+          continue;
+        // Each loop of these faces is one edge, its samples taken the loop's way; an edge
+        // has a record from each face it bounds.
+        face = std::make_unique<FaceLoops>(surface, vertices);
+        std::vector<QvBrEdge> seen;
+        for (const wrEdgeSamples& record : mesh.edges())
+          for (const wrEdgeFaceUse& use : record.faceUses)
+            if (use.faceEntry == &entry &&
+                std::none_of(seen.begin(), seen.end(), [&](const QvBrEdge& e) { return e.isEqualTo(record.edge); })) {
+              seen.push_back(record.edge);
+              Points uv = use.uvPoints;
+              if (!use.coedge.getEdgeOrientToLoop())
+                std::reverse(uv.begin(), uv.end());
+              addLoop(uv);
+            }
+        const bool reversed = adaptorNormalsReversed(surface);
+        prepareFaceLoops(*face, reversed);
+        seams = std::make_unique<wrSeamSplitter>(surface, points, meshMode ? &edges : nullptr, vertices);
+        seams->cutLoops(*face);
+        if (reversed)
+          seams->reverseSides();
+        seams->normaliseSides();
+        ASSERT_TRUE(seams->addCorners(*face)) << c.name;
+        seams->normaliseSides();
+        if (meshMode)
+          addBoundaryEdges();
+        ASSERT_TRUE(seams->rebuildLoops(*face, meshMode)) << c.name;
+        for (const wrParamLoop& loop : face->loops) {
+          EXPECT_GE(loop.vertices.size(), 4u) << c.name;
+          EXPECT_EQ(loop.split, 0) << c.name;
+          for (const wrParamVertex* v : loop.vertices)
+            EXPECT_TRUE(inDomain(v->uv, domain.uLo, domain.uHi, domain.vLo, domain.vHi))
+                << c.name << ": " << v->uv.x << ", " << v->uv.y;
+        }
+        loopCount += face->loops.size();
+      }
+      EXPECT_EQ(loopCount, c.loopCount) << c.name << " " << meshMode;
     }
 }
