@@ -93,8 +93,6 @@ public:
 
   // S0 v = vHi, S1 u = uHi, S2 v = vLo, S3 u = uLo.
   const wrDomainSide& side(std::size_t k) const { return m_sides[k]; }
-  // The id of the side point at each loop vertex, -1 for none.
-  const std::vector<std::vector<std::int32_t>>& idTables() const { return m_idTables; }
 
 private:
   enum Corner
@@ -125,6 +123,7 @@ private:
   wrSurface& m_surface;
   // Bounds, seam jumps, closure and poles of the surface.
   wrSurfaceDomain m_domain;
+  // Per loop, the id of the side point at each vertex, -1 for none.
   std::vector<std::vector<std::int32_t>> m_idTables;
   std::vector<QvGePoint3d>& m_points;
   std::array<wrParamVertex*, 4> m_corners{};
