@@ -18,6 +18,7 @@ class QvGiWorldDraw;
 class SharedEdgeCache;
 struct QvModelerTessellationParams;
 struct SharedEdgeEntry;
+struct wrGridLineRequest;
 
 // Lines of constant u lie at originU + k * stepU, lines of constant v at originV + k *
 // stepV; a step of 0 means no lines in that direction.
@@ -76,6 +77,9 @@ public:
   virtual bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const = 0;
   // The kind's step bounds from the tessellation parameters; 0 = no bound.
   virtual void stepBounds(double& stepU, double& stepV) const = 0;
+  // The interior lines of the face's triangulation grid, clipped to its loops, into the
+  // request's rows and pairs (QvAcisFaceGridLines.cpp).
+  virtual void buildGridLines(wrGridLineRequest& request);
 
   // A thousandth of the smaller non-zero step; -infinity when neither is bounded.
   double stepTolerance();
