@@ -342,3 +342,23 @@ TEST(FaceGridLines, SortingOrdersByLineThenLowerEndAndDropsSliversAndRepeats)
   std::vector<wrStrokeEnds> none;
   EXPECT_THROW(sortGridSegments(one, none), QvError);
 }
+
+TEST(FaceGridLines, LinesThroughBoundaryVerticesAreKeptOnce)
+{
+  // Steps of 1 over the diamond's box 0..10: the lines at 5 pass through two corners.
+  const QvModelerTessellationParams params = tessellation(std::numbers::sqrt2, 0.0);
+  wrPlane adaptor(std::make_unique<QvGePlane>(QvGePoint3d(0, 0, 0), kX, kY));
+  adaptor.tessellation = &params;
+  GridFace grid(adaptor);
+  grid.addLoop({{5, 0}, {10, 5}, {5, 10}, {0, 5}});
+  grid.prepare();
+  grid.build();
+  for (const wrGridRows* rows : {&grid.uRows, &grid.vRows}) {
+    ASSERT_EQ(rows->rows().size(), 9u);
+    for (const auto& row : rows->rows())
+      EXPECT_EQ(row.size(), 1u);
+    const wrParamEdge* middle = rows->rows()[4][0];
+    EXPECT_NEAR((middle->to->uv - middle->from->uv).norm(), 10.0, 1e-8);
+  }
+  expectEndsOnTheBoundary(grid, "diamond");
+}
