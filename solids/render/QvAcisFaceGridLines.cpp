@@ -51,12 +51,16 @@ bool usableStep(double step)
   return std::isfinite(step) && std::fabs(step) > kSameLine;
 }
 
-// The strokes of the family at origin + k * step inside the loops, in first coordinate
-// order, with the boundary steps their ends lie on.
-void hatchBoundary(const GridBoundary& boundary, const HatchSegments& segments, double origin, double step,
-                   HatchSegments& pieces, std::vector<wrStrokeEnds>& ends)
+// The family's strokes inside the loops, into the rows of the direction (0 lines of
+// constant u, 1 of constant v) with each stroke end paired to its boundary edge.
+void addGridLines(wrGridLineRequest& request, const GridBoundary& boundary, QvGeHatchStrokes& strokes, int direction)
 {
-  QvGeEqualStepHatchStrokes strokes(origin, std::fabs(step));
+  // The sweep strokes lines of constant first coordinate: v lines are made with u and v
+  // exchanged and exchanged back once ordered.
+  HatchSegments segments = boundary.segments;
+  if (direction == 1)
+    swapUV(segments);
+  HatchSegments pieces;
   std::vector<std::pair<std::int32_t, std::int32_t>> bounding;
   sweepHatchLoops(segments, boundary.loopOrdinals, boundary.loopFlags, strokes, 0, false, pieces,
                   QvGeTolerance(1e-10, 1e-10), &bounding, nullptr);
@@ -67,11 +71,16 @@ void hatchBoundary(const GridBoundary& boundary, const HatchSegments& segments, 
       throw QvError(eInvalidIndex);
     return boundary.stepOf[std::size_t(segment)];
   };
-  ends.clear();
+  std::vector<wrStrokeEnds> ends;
   ends.reserve(bounding.size());
   for (const auto& [lower, upper] : bounding)
     ends.push_back(wrStrokeEnds{stepAt(lower), stepAt(upper)});
   sortGridSegments(pieces, ends);
+  if (direction == 1)
+    swapUV(pieces);
+  wrGridRows& rows = direction == 0 ? request.uRows : request.vRows;
+  rows.addSegments(pieces, direction);
+  request.pairs.fillFromRows(request.face.loops, rows, ends);
 }
 
 } // namespace
@@ -124,22 +133,27 @@ void wrSurface::buildGridLines(wrGridLineRequest& request)
     const QvGePoint2d corners[2] = {QvGePoint2d(box.uMin, box.vMin), QvGePoint2d(box.uMax, box.vMax)};
     meshGrid(corners, grid);
   }
-  HatchSegments pieces;
-  std::vector<wrStrokeEnds> ends;
   if (usableStep(grid.stepU)) {
-    hatchBoundary(boundary, boundary.segments, grid.originU, grid.stepU, pieces, ends);
-    request.uRows.addSegments(pieces, 0);
-    request.pairs.fillFromRows(face.loops, request.uRows, ends);
+    QvGeEqualStepHatchStrokes strokes(grid.originU, std::fabs(grid.stepU));
+    addGridLines(request, boundary, strokes, 0);
   }
   if (usableStep(grid.stepV)) {
-    // The sweep strokes lines of constant first coordinate: v lines are made with u
-    // and v exchanged.
-    HatchSegments swapped = boundary.segments;
-    swapUV(swapped);
-    pieces = HatchSegments();
-    hatchBoundary(boundary, swapped, grid.originV, grid.stepV, pieces, ends);
-    swapUV(pieces);
-    request.vRows.addSegments(pieces, 1);
-    request.pairs.fillFromRows(face.loops, request.vRows, ends);
+    QvGeEqualStepHatchStrokes strokes(grid.originV, std::fabs(grid.stepV));
+    addGridLines(request, boundary, strokes, 1);
+  }
+}
+
+void wrNurbSurface::buildGridLines(wrGridLineRequest& request)
+{
+  FaceLoops& face = request.face;
+  const GridBoundary boundary = boundaryOf(face);
+  const wrParamBox& box = face.paramBox();
+  for (int direction = 0; direction < 2; ++direction) {
+    const QvGeDoubleArray positions =
+        direction == 0 ? gridPositions(true, box.uMin, box.uMax) : gridPositions(false, box.vMin, box.vMax);
+    if (positions.isEmpty())
+      continue;
+    QvGeNonEqualStepHatchStrokes strokes(positions);
+    addGridLines(request, boundary, strokes, direction);
   }
 }

@@ -331,6 +331,8 @@ public:
   void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void stepBounds(double& stepU, double& stepV) const override;
+  // The lines lie at the grid positions of each direction, not at the mesh grid's steps.
+  void buildGridLines(wrGridLineRequest& request) override;
 
   // 0.3 of the knot range over the number of distinct knots.
   double knotStep(bool alongU) const;

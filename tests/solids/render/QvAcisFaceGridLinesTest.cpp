@@ -138,30 +138,26 @@ struct GridFace
   wrGridPairs pairs{edges, vertices};
 };
 
-// The rows of one direction lie on the grid's lines inside the face box, one row per
-// line, in increasing order, each edge along its row's line.
-void expectRowsOnGrid(const wrGridRows& rows, int direction, double origin, double step, double lo, double hi,
-                      const char* name)
+// The grid's lines strictly inside lo..hi.
+std::vector<double> linesInside(double origin, double step, double lo, double hi)
 {
-  int lines = 0;
+  std::vector<double> lines;
   for (int k = 1; origin + k * step < hi; ++k)
     if (origin + k * step > lo)
-      ++lines;
-  EXPECT_GT(lines, 0) << name;
-  ASSERT_EQ(rows.rows().size(), std::size_t(lines)) << name << " direction " << direction;
-  double previous = -HUGE_VAL;
-  for (const auto& row : rows.rows()) {
-    ASSERT_FALSE(row.empty()) << name;
-    const double at = direction == 0 ? row[0]->from->uv.x : row[0]->from->uv.y;
-    const double k = (at - origin) / step;
-    EXPECT_NEAR(k, std::round(k), 1e-6) << name << " line at " << at;
-    EXPECT_GT(at, previous) << name;
-    previous = at;
-    for (const wrParamEdge* edge : row) {
-      EXPECT_NEAR(direction == 0 ? edge->to->uv.x : edge->to->uv.y, at, 1e-10) << name;
-      EXPECT_NEAR(direction == 0 ? edge->from->uv.x : edge->from->uv.y, at, 1e-10) << name;
+      lines.push_back(origin + k * step);
+  return lines;
+}
+
+// One row per line, in order, each edge along its row's line.
+void expectRowsAt(const wrGridRows& rows, int direction, const std::vector<double>& lines, const char* name)
+{
+  EXPECT_FALSE(lines.empty()) << name;
+  ASSERT_EQ(rows.rows().size(), lines.size()) << name << " direction " << direction;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    for (const wrParamEdge* edge : rows.rows()[k]) {
+      EXPECT_NEAR(direction == 0 ? edge->from->uv.x : edge->from->uv.y, lines[k], 1e-10) << name << " line " << k;
+      EXPECT_NEAR(direction == 0 ? edge->to->uv.x : edge->to->uv.y, lines[k], 1e-10) << name << " line " << k;
     }
-  }
 }
 
 // Every line end is paired with the boundary edge it lies on; merged, every line that is
@@ -228,10 +224,24 @@ TEST(FaceGridLines, LinesOfEverySurfaceKindFollowTheStepAndMeetTheBoundary)
     grid.addLoop(c.outline);
     grid.prepare();
     grid.build();
-    const wrParamGrid step = grid.grid();
     const wrParamBox box = grid.face.paramBox();
-    expectRowsOnGrid(grid.uRows, 0, step.originU, step.stepU, box.uMin, box.uMax, c.name);
-    expectRowsOnGrid(grid.vRows, 1, step.originV, step.stepV, box.vMin, box.vMax, c.name);
+    std::vector<double> uLines;
+    std::vector<double> vLines;
+    if (const auto* nurbs = dynamic_cast<const wrNurbSurface*>(adaptor.get())) {
+      // At the knots and the parts between them: here 1/6 .. 5/6.
+      for (const double u : nurbs->gridPositions(true, box.uMin, box.uMax))
+        uLines.push_back(u);
+      for (const double v : nurbs->gridPositions(false, box.vMin, box.vMax))
+        vLines.push_back(v);
+      EXPECT_EQ(uLines.size(), 5u);
+      EXPECT_NEAR(uLines.front(), 1.0 / 6, 1e-12);
+    } else {
+      const wrParamGrid step = grid.grid();
+      uLines = linesInside(step.originU, step.stepU, box.uMin, box.uMax);
+      vLines = linesInside(step.originV, step.stepV, box.vMin, box.vMax);
+    }
+    expectRowsAt(grid.uRows, 0, uLines, c.name);
+    expectRowsAt(grid.vRows, 1, vLines, c.name);
     // One stroke per line across a rectangle, from side to side.
     for (const wrGridRows* rows : {&grid.uRows, &grid.vRows})
       for (const auto& row : rows->rows())
