@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -371,4 +372,34 @@ TEST(FaceGridLines, LinesThroughBoundaryVerticesAreKeptOnce)
     EXPECT_NEAR((middle->to->uv - middle->from->uv).norm(), 10.0, 1e-8);
   }
   expectEndsOnTheBoundary(grid, "diamond");
+}
+
+TEST(FaceGridLines, HostileTessellationKeepsTheLineCountBounded)
+{
+  struct Case
+  {
+    const char* name;
+    double edgeLength;
+    double normalTolerance;
+    std::size_t rows;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      // The grid stops at its cell cap: every line inside the box but the sides.
+      {"tiny edge length", 1e-9, 0.0, std::size_t(kMaxIsolinesPerDirection - 1)},
+      {"huge edge length", 1e300, 0.0, 0},
+      {"not a number", nan, nan, 0},
+  };
+  for (const Case& c : cases) {
+    const QvModelerTessellationParams params = tessellation(c.edgeLength, c.normalTolerance);
+    wrPlane adaptor(std::make_unique<QvGePlane>(QvGePoint3d(0, 0, 0), kX, kY));
+    adaptor.tessellation = &params;
+    GridFace grid(adaptor);
+    grid.addLoop(rectangle(0.0, 0.0, 10.0, 10.0, 4));
+    grid.prepare();
+    grid.build();
+    EXPECT_EQ(grid.uRows.rows().size(), c.rows) << c.name;
+    EXPECT_EQ(grid.vRows.rows().size(), c.rows) << c.name;
+    EXPECT_EQ(grid.pairs.vertices().size(), 4 * c.rows) << c.name;
+  }
 }
