@@ -18,6 +18,7 @@ class QvGiWorldDraw;
 class SharedEdgeCache;
 struct QvModelerTessellationParams;
 struct SharedEdgeEntry;
+struct wrGridLineRequest;
 
 // Lines of constant u lie at originU + k * stepU, lines of constant v at originV + k *
 // stepV; a step of 0 means no lines in that direction.
@@ -76,6 +77,9 @@ public:
   virtual bool isolineGrid(const QvGePoint2d* box, wrParamGrid& grid) const = 0;
   // The kind's step bounds from the tessellation parameters; 0 = no bound.
   virtual void stepBounds(double& stepU, double& stepV) const = 0;
+  // The interior lines of the face's triangulation grid, clipped to its loops, into the
+  // request's rows and pairs (QvAcisFaceGridLines.cpp).
+  virtual void buildGridLines(wrGridLineRequest& request);
 
   // A thousandth of the smaller non-zero step; -infinity when neither is bounded.
   double stepTolerance();
@@ -327,6 +331,8 @@ public:
   void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void stepBounds(double& stepU, double& stepV) const override;
+  // The lines lie at the grid positions of each direction, not at the mesh grid's steps.
+  void buildGridLines(wrGridLineRequest& request) override;
 
   // 0.3 of the knot range over the number of distinct knots.
   double knotStep(bool alongU) const;
