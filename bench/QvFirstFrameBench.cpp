@@ -85,6 +85,8 @@ void setCounters(benchmark::State& state, std::uint32_t entities, const Step& re
 {
   state.counters["readCpuS"] = read.cpu;
   state.counters["frameCpuS"] = frame.cpu;
+  // The goal's figure: the read and the first frame together.
+  state.counters["readFrameCpuS"] = read.cpu + frame.cpu;
   state.counters["readAllocsPerEntity"] = double(read.allocations) / entities;
   state.counters["frameAllocsPerEntity"] = double(frame.allocations) / entities;
   state.counters["readHeldMB"] = megabytes(read.heldBytes);
