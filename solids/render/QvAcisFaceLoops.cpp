@@ -181,8 +181,10 @@ void FaceLoops::endLoop()
 bool FaceLoops::buildFromBoundary(const QvBrFace& face, const wrBoundaryMesh& boundary)
 {
   QvBrFaceLoopTraverser faceLoops;
-  if (faceLoops.setFace(face) != kBrOk)
-    return false;
+  // A face without loops, such as a whole torus, has nothing to build.
+  const std::int32_t faceStatus = faceLoops.setFace(face);
+  if (faceStatus != kBrOk)
+    return faceStatus == kBrEmptyContainer;
   for (; !faceLoops.done(); faceLoops.next()) {
     const QvBrLoop loop = faceLoops.getLoop();
     QvBrLoopEdgeTraverser coedges;
@@ -261,7 +263,9 @@ void FaceLoops::mergeCoincidentVertices()
 {
   for (wrParamLoop& loop : loops) {
     std::vector<wrParamVertex*>& vertices = loop.vertices;
-    for (std::size_t i = 0; vertices.size() > 1 && i < vertices.size();) {
+    // A loop that ends on its first vertex keeps that end: its last pair is the wrap.
+    const bool closed = loop.isExplicitlyClosed();
+    for (std::size_t i = 0; vertices.size() > 1 && i + (closed ? 1 : 0) < vertices.size();) {
       const std::size_t next = (i + 1) % vertices.size();
       wrParamVertex* kept = vertices[i];
       wrParamVertex* gone = vertices[next];
