@@ -50,10 +50,10 @@ struct TwinSamples
 };
 
 // The number of points, both ends included, that divide a length into steps of at most
-// step; 0 within one step or without a usable step.
+// step, held to the cap; 0 within one step, without a usable step or a finite length.
 double pointsFor(double length, double step)
 {
-  if (!(step > 0.0) || !std::isfinite(step) || !(length > step + 1e-10))
+  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(length) || !(length > step + 1e-10))
     return 0.0;
   return std::min(std::ceil(length / step + 1.0), kMaxSegmentPoints);
 }

@@ -289,6 +289,15 @@ TEST(FaceLoopBuilding, LongSegmentsAreDividedToTheGridStepAndSeamTwinsSharePoint
   bare.loops.subdivideLoops(*bare.adaptor, false);
   EXPECT_EQ(bare.loops.totalVertexCount(), 3 + 2 + 2);
 
+  // A far vertex divides its segments into at most 10,001 points; one at infinity or
+  // NaN divides nothing.
+  for (const double far : {1e300, HUGE_VAL, std::nan("")}) {
+    Face hostile(std::make_unique<UnitGridPlane>());
+    hostile.add({{0, 0}, {far, 0}, {0, 1}}, false);
+    hostile.loops.subdivideLoops(*hostile.adaptor, false);
+    EXPECT_EQ(hostile.loops.totalVertexCount(), far == 1e300 ? 3 + 2 * 9999 : 3) << far;
+  }
+
   // A to B and, across a seam, X to Y are the two copies of one segment: A is linked to
   // X and B to Y. The second loop runs through it the other way.
   Face seam(std::make_unique<UnitGridPlane>());
