@@ -78,26 +78,14 @@ wrParamVertex* newVertex(const QvGePoint2d& uv, std::int32_t index, RecordPool<w
   return vertex;
 }
 
-// A vertex goes back to its pool: the record stays, its own edges dropped and marked
-// released.
-void release(RecordPool<wrParamVertex>&, wrParamVertex& vertex)
-{
-  vertex.edges.clear();
-  vertex.flagB = 1;
-}
-
-// Hands a vertex that goes over to the one that stays: its links now end at the
-// vertex that stays, and it is released.
+// The vertex that goes hands its seam links to the one that stays and goes back to the
+// pool.
 void handOver(wrParamVertex& gone, wrParamVertex& kept, RecordPool<wrParamVertex>& pool)
 {
   if (&gone == &kept)
     return;
-  for (wrParamEdge* link : gone.links) {
-    (link->from == &gone ? link->from : link->to) = &kept;
-    kept.links.push_back(link);
-  }
-  gone.links.clear();
-  release(pool, gone);
+  kept.takeLinks(&gone);
+  pool.release(&gone);
 }
 
 struct Jump
@@ -478,7 +466,7 @@ void wrParamLoop::removeDuplicates(double t, RecordPool<wrParamVertex>& pool)
     }
   }
   if (vertices.size() == 1) {
-    release(pool, *vertices.front());
+    pool.release(vertices.front());
     vertices.clear();
   }
 }

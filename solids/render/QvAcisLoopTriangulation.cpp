@@ -5,33 +5,20 @@
 
 namespace {
 
-bool distinct(const wrParamVertex& a, const wrParamVertex& b)
-{
-  return !a.uv.coincides(b.uv) && !(b.uv - a.uv).isZeroLength();
-}
-
-wrParamEdge* edgeBetween(const wrParamVertex& a, const wrParamVertex& b)
-{
-  for (wrParamEdge* edge : a.edges)
-    if (edge->from == &b || edge->to == &b)
-      return edge;
-  return nullptr;
-}
-
 // Appends the triangle unless two corners coincide, and gives its index to the edge of
 // each side, made when missing (with both direction marks when asked).
 void addTriangle(wrParamVertex* a, wrParamVertex* b, wrParamVertex* c, std::vector<wrParamLoop>& triangles,
                  RecordPool<wrParamEdge>& edgePool, bool markNewEdges)
 {
-  if (!distinct(*a, *b) || !distinct(*b, *c) || !distinct(*c, *a))
+  if (!distinctParamVertices(*a, *b) || !distinctParamVertices(*b, *c) || !distinctParamVertices(*c, *a))
     return;
   wrParamLoop& triangle = triangles.emplace_back();
   triangle.vertices = {a, b, c};
   const auto index = std::int32_t(triangles.size() - 1);
   const std::pair<wrParamVertex*, wrParamVertex*> sides[3] = {{a, b}, {b, c}, {c, a}};
   for (const auto& [from, to] : sides) {
-    wrParamEdge* edge = edgeBetween(*from, *to);
-    if (!edge) {
+    wrParamEdge* edge = nullptr;
+    if (!from->edgeTo(to, edge)) {
       edge = edgePool.allocate(from, to, 2);
       if (markNewEdges)
         edge->forwardMark = edge->backwardMark = 1;

@@ -27,7 +27,7 @@ protected:
   FaceLoops& faceOn(std::unique_ptr<wrSurface> surface)
   {
     adaptor = std::move(surface);
-    face = std::make_unique<FaceLoops>(*adaptor, pool);
+    face = std::make_unique<FaceLoops>(*adaptor, points, nullptr, pool);
     return *face;
   }
   wrParamLoop& addLoop(const Points& points, bool closed = false)
@@ -44,6 +44,7 @@ protected:
   }
 
   RecordPool<wrParamVertex> pool{0, 64};
+  std::vector<QvGePoint3d> points;
   std::unique_ptr<wrSurface> adaptor;
   std::unique_ptr<FaceLoops> face;
 };

@@ -265,7 +265,7 @@ TEST_F(LoopConditioning, DuplicatesGoAndHandOverTheirLinks)
   gone->links.push_back(&link);
   loop.removeDuplicates(1e-3, pool);
   expectPoints(loop, {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}});
-  EXPECT_EQ(link.from, kept);
+  EXPECT_TRUE(link.hasEnd(kept) && link.hasEnd(&other));
   ASSERT_EQ(kept->links.size(), 1u);
   EXPECT_EQ(kept->links[0], &link);
   EXPECT_TRUE(gone->links.empty());
