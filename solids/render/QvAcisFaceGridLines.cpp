@@ -51,6 +51,42 @@ bool usableStep(double step)
   return std::isfinite(step) && std::fabs(step) > kSameLine;
 }
 
+// Drops the pieces that run along a boundary step: the boundary already has that edge,
+// and a grid line on it would give cells without area.
+void dropPiecesOnTheBoundary(const HatchSegments& boundary, HatchSegments& pieces,
+                             std::vector<std::pair<std::int32_t, std::int32_t>>& bounding)
+{
+  struct Along
+  {
+    double x, low, high;
+  };
+  std::vector<Along> along;
+  for (const HatchSegment& step : boundary)
+    if (std::fabs(step.end.x - step.start.x) <= kSameLine)
+      along.push_back({step.start.x, std::min(step.start.y, step.end.y), std::max(step.start.y, step.end.y)});
+  if (along.empty())
+    return;
+  std::sort(along.begin(), along.end(), [](const Along& a, const Along& b) { return a.x < b.x; });
+  const auto onBoundary = [&](const HatchSegment& piece) {
+    const double y = 0.5 * (piece.start.y + piece.end.y);
+    auto it = std::lower_bound(along.begin(), along.end(), piece.start.x - kSameLine,
+                               [](const Along& a, double x) { return a.x < x; });
+    for (; it != along.end() && it->x <= piece.start.x + kSameLine; ++it)
+      if (y >= it->low && y <= it->high)
+        return true;
+    return false;
+  };
+  HatchSegments kept;
+  std::vector<std::pair<std::int32_t, std::int32_t>> keptBounding;
+  for (std::uint32_t i = 0; i < pieces.length(); ++i)
+    if (!onBoundary(pieces[i])) {
+      kept.append(pieces[i]);
+      keptBounding.push_back(bounding[i]);
+    }
+  pieces = kept;
+  bounding = std::move(keptBounding);
+}
+
 // The family's strokes inside the loops, into the rows of the direction (0 lines of
 // constant u, 1 of constant v) with each stroke end paired to its boundary edge.
 void addGridLines(wrGridLineRequest& request, const GridBoundary& boundary, QvGeHatchStrokes& strokes, int direction)
@@ -66,6 +102,7 @@ void addGridLines(wrGridLineRequest& request, const GridBoundary& boundary, QvGe
                   QvGeTolerance(1e-10, 1e-10), &bounding, nullptr);
   if (bounding.size() != pieces.length())
     throw QvError(eInvalidIndex);
+  dropPiecesOnTheBoundary(segments, pieces, bounding);
   const auto stepAt = [&](std::int32_t segment) {
     if (segment < 0 || std::size_t(segment) >= boundary.stepOf.size())
       throw QvError(eInvalidIndex);

@@ -82,7 +82,7 @@ double distanceToSegment(const QvGePoint2d& p, const QvGePoint2d& a, const QvGeP
 struct GridFace
 {
   explicit GridFace(wrSurface& adaptor)
-      : face(adaptor, vertices)
+      : face(adaptor, points, nullptr, vertices)
   {
   }
 
@@ -133,6 +133,7 @@ struct GridFace
 
   RecordPool<wrParamVertex> vertices{64, 256};
   RecordPool<wrParamEdge> edges{64, 256};
+  std::vector<QvGePoint3d> points;
   FaceLoops face;
   wrGridRows uRows{edges, vertices};
   wrGridRows vRows{edges, vertices};

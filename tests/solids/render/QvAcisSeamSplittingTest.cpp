@@ -70,7 +70,7 @@ protected:
   FaceLoops& faceOn(std::unique_ptr<wrSurface> surface)
   {
     adaptor = std::move(surface);
-    face = std::make_unique<FaceLoops>(*adaptor, vertices);
+    face = std::make_unique<FaceLoops>(*adaptor, points, nullptr, vertices);
     return *face;
   }
   wrParamLoop& addLoop(const Points& points, bool closed = false)
@@ -451,7 +451,7 @@ TEST_F(SeamSplitting, CurvedFacesOfPrimitiveBodiesSplitInsideTheirDomain)
           continue;
         // Each loop of these faces is one edge, its samples taken the loop's way; an edge
         // has a record from each face it bounds.
-        face = std::make_unique<FaceLoops>(surface, vertices);
+        face = std::make_unique<FaceLoops>(surface, points, nullptr, vertices);
         std::vector<QvBrEdge> seen;
         for (const wrEdgeSamples& record : mesh.edges())
           for (const wrEdgeFaceUse& use : record.faceUses)
