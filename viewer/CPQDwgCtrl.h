@@ -6,6 +6,7 @@
 #include "viewer/EntitySnapEngine.h"
 #include "viewer/ImageOutput.h"
 #include "viewer/MeasureState.h"
+#include "viewer/PdfOutput.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/CPQTitleTip.h"
 #include "viewer/ViewerServices.h"
@@ -112,6 +113,9 @@ public:
   bool printOnPrinter(QPrinter& printer);
   // The image output dialog, then the image written and the outcome told.
   void publishImage();
+  // The PDF output wizard, then the layouts written while the wait dialog shows each, and
+  // the outcome told with View and Mail to.
+  void publishPdf();
   // Before the pages: the pen widths applied once per drawing, lineweights shown.
   void beginPrinting();
   // Sets every entity's lineweight from the pen width of its colour (see
@@ -464,6 +468,7 @@ private:
   QvGePoint3d m_printCorners[2];
   // The last image output's choices, offered again.
   ImageOutputRequest m_imageRequest;
+  PdfOutputRequest m_pdfRequest;
   QvSmartPtr<QvRxModule> m_gdiModule;
   HWND m_window = 0;
   QString m_drawingPath;

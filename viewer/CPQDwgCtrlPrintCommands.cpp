@@ -2,10 +2,15 @@
 
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiPdf.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COutputDoneDlg.h"
+#include "viewer/CPdfWizardDlg.h"
 #include "viewer/CPrintSettingsDlg.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CSearchProgressDlg.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
@@ -71,4 +76,37 @@ void CPQDwgCtrl::printPreview()
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* page) { printOnPrinter(*page); });
   const DialogOpenScope dialogOpen;
   dialog.exec();
+}
+
+void CPQDwgCtrl::publishPdf()
+{
+  if (!m_database)
+    return;
+  if (m_pdfRequest.outputPath.isEmpty()) {
+    const QFileInfo drawing(m_drawingPath);
+    m_pdfRequest.outputPath = drawing.absolutePath() + u'/' + drawing.completeBaseName() + QStringLiteral(".pdf");
+  }
+  CPdfWizardDlg wizard(m_pdfRequest, drawingLayoutNames(*this), this);
+  {
+    const DialogOpenScope dialogOpen;
+    if (wizard.exec() != CPdfWizardDlg::kFinishId)
+      return;
+  }
+  m_pdfRequest = wizard.request;
+  QStringList written;
+  QString failure;
+  {
+    CSearchProgressDlg wait(this);
+    wait.begin();
+    failure = writeDrawingPdf(
+        *this, m_pdfRequest, [&wait](const QString& status) { return wait.step(status); }, written);
+    wait.finish();
+  }
+  const QString shown = m_pdfRequest.mergeIntoOne || written.isEmpty() ? m_pdfRequest.outputPath : written.front();
+  COutputDoneDlg done(shown, failure, [this](const QString& path) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+      frame->mailFile(path);
+  }, this);
+  const DialogOpenScope dialogOpen;
+  done.exec();
 }
