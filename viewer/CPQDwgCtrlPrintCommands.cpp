@@ -9,8 +9,11 @@
 #include "viewer/CQuovelApp.h"
 #include "viewer/CSearchProgressDlg.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
@@ -22,6 +25,7 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
     return 0;
   m_services.mode = ViewerServices::kModeNone;
   CPrintSettingsDlg dialog(m_settings, &m_services.penWidths(), this);
+  dialog.printToFile = m_printToFile;
   if (m_settings.printArea == 2)
     dialog.window = {m_printCorners[0].x, m_printCorners[0].y, m_printCorners[1].x, m_printCorners[1].y};
   {
@@ -30,9 +34,23 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
       return 0;
   }
   dialog.applyTo(m_settings);
+  m_printToFile = dialog.printToFile;
   applyPenTable();
   previewRequested = dialog.previewRequested != 0;
+  if (dialog.setupRequested) {
+    QPageSetupDialog setup(&pagePrinter(), this);
+    const DialogOpenScope dialogOpen;
+    setup.exec();
+    return 0;
+  }
   return dialog.previewRequested || dialog.pickAreaRequested ? 0 : 1;
+}
+
+QPrinter& CPQDwgCtrl::pagePrinter()
+{
+  if (!m_printer)
+    m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  return *m_printer;
 }
 
 bool CPQDwgCtrl::printOnPrinter(QPrinter& printer)
@@ -56,9 +74,21 @@ void CPQDwgCtrl::printDrawing()
       printPreview();
     return;
   }
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, this);
-  {
+  QPrinter& printer = pagePrinter();
+  if (m_printToFile) {
+    QString file;
+    {
+      const DialogOpenScope dialogOpen;
+      file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                          QCoreApplication::translate("CPQDwgCtrl", "PDF (*.pdf)"));
+    }
+    if (file.isEmpty())
+      return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+  } else {
+    printer.setOutputFileName(QString());
+    QPrintDialog dialog(&printer, this);
     const DialogOpenScope dialogOpen;
     if (dialog.exec() != QDialog::Accepted)
       return;
@@ -71,9 +101,16 @@ void CPQDwgCtrl::printPreview()
 {
   if (!m_database)
     return;
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog dialog(&printer, this);
+  pagePrinter().setOutputFileName(QString());
+  QPrintPreviewDialog dialog(&pagePrinter(), this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* page) { printOnPrinter(*page); });
+  // One page is printed: no next page, and no one-page or two-page view.
+  for (const char* text : {"Next page", "Show single page", "Show facing pages"}) {
+    const QString shown = QCoreApplication::translate("QPrintPreviewDialog", text);
+    for (QAction* action : dialog.findChildren<QAction*>())
+      if (action->text() == shown)
+        action->setEnabled(false);
+  }
   const DialogOpenScope dialogOpen;
   dialog.exec();
 }
