@@ -108,7 +108,7 @@ const MenuLayout kViewerMenus[] = {
     {"文件(&F)",
      {CMainFrame::kOpen, CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kBackToBrowser,
       CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kPrint, CMainFrame::kPrintPreview,
-      CMainFrame::kPublishImage, 0, CMainFrame::kMail, 0, CMainFrame::kExit}},
+      CMainFrame::kPublishPdf, CMainFrame::kPublishImage, 0, CMainFrame::kMail, 0, CMainFrame::kExit}},
     {"查看(&V)",
      {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents,
       CMainFrame::kRotate, 0, CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kLayers,
@@ -243,6 +243,7 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kPrint, "打印...", "打印\n打印", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printDrawing},
       {kPrintPreview, "打印预览", "打印预览\n打印预览", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printPreview},
       {kPublishImage, "输出图像...", "输出图像\n输出图像", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishImage},
+      {kPublishPdf, "输出 PDF...", "输出 PDF\n输出 PDF", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishPdf},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)

@@ -74,6 +74,7 @@ public:
     kPrint = 57607,
     kPrintPreview = 57609,
     kPublishImage = 32815,
+    kPublishPdf = 32813,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

@@ -6,6 +6,7 @@
 #include "viewer/EntitySnapEngine.h"
 #include "viewer/ImageOutput.h"
 #include "viewer/MeasureState.h"
+#include "viewer/PdfOutput.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/CPQTitleTip.h"
 #include "viewer/ViewerServices.h"
@@ -104,14 +105,21 @@ public:
   // The print settings dialog: 1 to print now; 0 when cancelled, or when the preview
   // (previewRequested set) or the window pick was asked for instead.
   int showPrintSettings(bool& previewRequested);
-  // The print command: the settings, then the printer's dialog, then one page.
+  // The print command: the settings, then the printer's dialog (or, printing to a file, the
+  // file's name), then one page.
   void printDrawing();
-  // The print preview of the page as printDrawing would print it.
+  // The print preview of the page as printDrawing would print it: one page, so its next
+  // page and page mode buttons are off.
   void printPreview();
+  // The printer the print commands print on, kept with what its set-up chose.
+  QPrinter& pagePrinter();
   // One page on the printer by the print settings; false when nothing was printed.
   bool printOnPrinter(QPrinter& printer);
   // The image output dialog, then the image written and the outcome told.
   void publishImage();
+  // The PDF output wizard, then the layouts written while the wait dialog shows each, and
+  // the outcome told with View and Mail to.
+  void publishPdf();
   // Before the pages: the pen widths applied once per drawing, lineweights shown.
   void beginPrinting();
   // Sets every entity's lineweight from the pen width of its colour (see
@@ -461,9 +469,12 @@ private:
   QvSmartPtr<QvGsLayoutHelper> m_printHelper;
   int m_printing = 0;
   int m_penTableApplied = 0;
+  int m_printToFile = 0;
+  std::shared_ptr<QPrinter> m_printer;
   QvGePoint3d m_printCorners[2];
   // The last image output's choices, offered again.
   ImageOutputRequest m_imageRequest;
+  PdfOutputRequest m_pdfRequest;
   QvSmartPtr<QvRxModule> m_gdiModule;
   HWND m_window = 0;
   QString m_drawingPath;

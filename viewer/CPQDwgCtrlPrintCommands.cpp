@@ -2,10 +2,18 @@
 
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiPdf.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COutputDoneDlg.h"
+#include "viewer/CPdfWizardDlg.h"
 #include "viewer/CPrintSettingsDlg.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CSearchProgressDlg.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
@@ -17,6 +25,7 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
     return 0;
   m_services.mode = ViewerServices::kModeNone;
   CPrintSettingsDlg dialog(m_settings, &m_services.penWidths(), this);
+  dialog.printToFile = m_printToFile;
   if (m_settings.printArea == 2)
     dialog.window = {m_printCorners[0].x, m_printCorners[0].y, m_printCorners[1].x, m_printCorners[1].y};
   {
@@ -25,9 +34,23 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
       return 0;
   }
   dialog.applyTo(m_settings);
+  m_printToFile = dialog.printToFile;
   applyPenTable();
   previewRequested = dialog.previewRequested != 0;
+  if (dialog.setupRequested) {
+    QPageSetupDialog setup(&pagePrinter(), this);
+    const DialogOpenScope dialogOpen;
+    setup.exec();
+    return 0;
+  }
   return dialog.previewRequested || dialog.pickAreaRequested ? 0 : 1;
+}
+
+QPrinter& CPQDwgCtrl::pagePrinter()
+{
+  if (!m_printer)
+    m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  return *m_printer;
 }
 
 bool CPQDwgCtrl::printOnPrinter(QPrinter& printer)
@@ -51,9 +74,21 @@ void CPQDwgCtrl::printDrawing()
       printPreview();
     return;
   }
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, this);
-  {
+  QPrinter& printer = pagePrinter();
+  if (m_printToFile) {
+    QString file;
+    {
+      const DialogOpenScope dialogOpen;
+      file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                          QCoreApplication::translate("CPQDwgCtrl", "PDF (*.pdf)"));
+    }
+    if (file.isEmpty())
+      return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+  } else {
+    printer.setOutputFileName(QString());
+    QPrintDialog dialog(&printer, this);
     const DialogOpenScope dialogOpen;
     if (dialog.exec() != QDialog::Accepted)
       return;
@@ -66,9 +101,49 @@ void CPQDwgCtrl::printPreview()
 {
   if (!m_database)
     return;
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog dialog(&printer, this);
+  pagePrinter().setOutputFileName(QString());
+  QPrintPreviewDialog dialog(&pagePrinter(), this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* page) { printOnPrinter(*page); });
+  // One page is printed: no next page, and no one-page or two-page view.
+  for (const char* text : {"Next page", "Show single page", "Show facing pages"}) {
+    const QString shown = QCoreApplication::translate("QPrintPreviewDialog", text);
+    for (QAction* action : dialog.findChildren<QAction*>())
+      if (action->text() == shown)
+        action->setEnabled(false);
+  }
   const DialogOpenScope dialogOpen;
   dialog.exec();
+}
+
+void CPQDwgCtrl::publishPdf()
+{
+  if (!m_database)
+    return;
+  if (m_pdfRequest.outputPath.isEmpty()) {
+    const QFileInfo drawing(m_drawingPath);
+    m_pdfRequest.outputPath = drawing.absolutePath() + u'/' + drawing.completeBaseName() + QStringLiteral(".pdf");
+  }
+  CPdfWizardDlg wizard(m_pdfRequest, drawingLayoutNames(*this), this);
+  {
+    const DialogOpenScope dialogOpen;
+    if (wizard.exec() != CPdfWizardDlg::kFinishId)
+      return;
+  }
+  m_pdfRequest = wizard.request;
+  QStringList written;
+  QString failure;
+  {
+    CSearchProgressDlg wait(this);
+    wait.begin();
+    failure = writeDrawingPdf(
+        *this, m_pdfRequest, [&wait](const QString& status) { return wait.step(status); }, written);
+    wait.finish();
+  }
+  const QString shown = m_pdfRequest.mergeIntoOne || written.isEmpty() ? m_pdfRequest.outputPath : written.front();
+  COutputDoneDlg done(shown, failure, [this](const QString& path) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+      frame->mailFile(path);
+  }, this);
+  const DialogOpenScope dialogOpen;
+  done.exec();
 }

@@ -112,6 +112,8 @@ CPrintSettingsDlg::CPrintSettingsDlg(const ViewerSettings& settings, ColorIndexV
   buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
   QPushButton* preview = buttons->addButton(translated("Print preview"), QDialogButtonBox::ActionRole);
   preview->setObjectName(QStringLiteral("1061"));
+  QPushButton* setup = buttons->addButton(translated("Print setup..."), QDialogButtonBox::ActionRole);
+  setup->setObjectName(QStringLiteral("1052"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_tabs);
   layout->addWidget(buttons);
@@ -119,6 +121,10 @@ CPrintSettingsDlg::CPrintSettingsDlg(const ViewerSettings& settings, ColorIndexV
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(preview, &QPushButton::clicked, this, [this] {
     previewRequested = 1;
+    accept();
+  });
+  connect(setup, &QPushButton::clicked, this, [this] {
+    setupRequested = 1;
     accept();
   });
   connect(m_pickArea, &QPushButton::clicked, this, [this] {

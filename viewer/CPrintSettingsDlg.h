@@ -18,8 +18,8 @@ struct ViewerSettings;
 // current window, extents or a picked window; black and white; markups; print to file)
 // and the pen width page. The fields go into the controls when it is shown; OK stores
 // the pen widths, takes the fields back (refusing a text that is no number and a plotted
-// length or drawing units not above 0) and computes the scale. Print preview and Select
-// print area close it as OK does, with their flag set.
+// length or drawing units not above 0) and computes the scale. Print preview, Print setup
+// and Select print area close it as OK does, with their flag set.
 class CPrintSettingsDlg : public QDialog
 {
 public:
@@ -43,6 +43,7 @@ public:
   std::array<double, 4> window{};
   int previewRequested = 0;
   int pickAreaRequested = 0;
+  int setupRequested = 0;
   double printScale = 1.0;
 
   // The results into the settings.

@@ -1,6 +1,7 @@
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiDevice.h"
 
+#include <QBrush>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 
@@ -115,12 +116,36 @@ int regionKind(const GdiRegion& region)
   return region.empty() ? NULLREGION : region.rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-int clipWith(DcObject& dc, const GdiRegion& region, int mode)
+void unclip(DcState& state)
 {
-  const GdiRegion current = dc.state.clipped ? dc.state.clip : rectRegion(wholeTarget(dc));
-  dc.state.clip = mode == RGN_COPY ? region : combineRegions(current, region, mode);
-  dc.state.clipped = true;
-  return regionKind(dc.state.clip);
+  state.clipped = false;
+  state.clip = {};
+  state.clipPaths.clear();
+  state.clipBeforePaths = {};
+}
+
+// Combines the region into the clip. A clip path given with it (its region's outline) is
+// kept as an outline while only ANDs and copies follow; any other change drops the kept
+// outlines, and the region alone clips.
+int clipWith(DcObject& dc, const GdiRegion& region, int mode, const GdiClipPath* path = nullptr)
+{
+  DcState& s = dc.state;
+  const GdiRegion current = s.clipped ? s.clip : rectRegion(wholeTarget(dc));
+  if (path && (mode == RGN_AND || mode == RGN_COPY)) {
+    if (mode == RGN_COPY || s.clipPaths.empty())
+      s.clipBeforePaths = mode == RGN_COPY ? rectRegion(wholeTarget(dc)) : current;
+    if (mode == RGN_COPY)
+      s.clipPaths.clear();
+    s.clipPaths.push_back(*path);
+  } else if (mode == RGN_AND && !s.clipPaths.empty()) {
+    s.clipBeforePaths = combineRegions(s.clipBeforePaths, region, RGN_AND);
+  } else {
+    s.clipPaths.clear();
+    s.clipBeforePaths = {};
+  }
+  s.clip = mode == RGN_COPY ? region : combineRegions(current, region, mode);
+  s.clipped = true;
+  return regionKind(s.clip);
 }
 
 // Fills the loops with the brush and outlines each with the pen, or adds them to the
@@ -241,8 +266,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
       return 0;
     s.bitmap = std::move(bitmap);
     // The clip of the old bitmap no longer applies.
-    s.clipped = false;
-    s.clip = {};
+    unclip(s);
     return std::exchange(s.bitmapHandle, handle);
   }
   if (auto region = std::dynamic_pointer_cast<RegionObject>(selected))
@@ -520,8 +544,7 @@ int SelectClipRgn(HDC dc, HRGN region)
   if (!object)
     return ERROR;
   if (!region) {
-    object->state.clipped = false;
-    object->state.clip = {};
+    unclip(object->state);
     return SIMPLEREGION;
   }
   const std::shared_ptr<RegionObject> given = findGdiObjectAs<RegionObject>(region);
@@ -611,7 +634,8 @@ BOOL SelectClipPath(HDC dc, int mode)
   if (mode < RGN_AND || mode > RGN_COPY)
     return 0;
   return usePath(dc, [mode](DcObject& object, const std::vector<GdiLoop>& loops, const std::vector<bool>&) {
-    clipWith(object, regionOfLoops(loops, object.state.polyFillMode, wholeTarget(object)), mode);
+    const GdiClipPath outline{loops, object.state.polyFillMode};
+    clipWith(object, regionOfLoops(loops, outline.fillMode, wholeTarget(object)), mode, &outline);
   });
 }
 
@@ -792,20 +816,19 @@ GdiLoop onPixels(GdiLoop loop)
 
 QRectF boxOf(const EllipseBox& e) { return QRectF(e.cx - e.rx, e.cy - e.ry, 2 * e.rx, 2 * e.ry); }
 
-// On a page a curve stays a curve: the area filled with a solid brush and the outline
-// stroked with the pen's width, both as outlines, within the clip. A pen or brush of
-// another kind, and a mixing drawing mode, draw on the page's pixels instead (false).
+// On a page a curve stays a curve: the area filled with the brush and the outline stroked
+// with the pen's width, both as outlines, within the clip. A styled pen and a mixing
+// drawing mode draw on the page's pixels instead (false).
 bool drawCurveOnPage(DcObject& dc, const QPainterPath& area, const QPainterPath& outline)
 {
-  const BrushObject& brush = *dc.state.brush;
   const PenObject& pen = *dc.state.pen;
-  const bool plainBrush = area.isEmpty() || brush.style == BS_NULL || brush.style == BS_SOLID;
   const bool plainPen = pen.kind() == PS_NULL || pen.kind() == PS_SOLID || pen.kind() == PS_INSIDEFRAME;
-  if (!dc.pdf || !plainBrush || !plainPen || dc.state.drawMode != R2_COPYPEN)
+  if (!dc.pdf || !plainPen || dc.state.drawMode != R2_COPYPEN)
     return false;
-  const GdiRegion* clip = dc.state.clipped ? &dc.state.clip : nullptr;
-  if (!area.isEmpty() && brush.style == BS_SOLID)
-    dc.pdf->fillOutlines(area.translated(0.5, 0.5), rgbOf(brush.color), clip);
+  const DcState* clip = pageClip(dc);
+  QBrush fill;
+  if (!area.isEmpty() && gdiraster::pageBrush(dc, *dc.state.brush, fill))
+    dc.pdf->fillPath(area.translated(0.5, 0.5), fill, clip);
   if (pen.kind() != PS_NULL) {
     QPainterPathStroker stroker;
     stroker.setWidth(std::max(pen.width, 1));
@@ -966,9 +989,11 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush)
     loops.push_back({a, {b.x, a.y}, b, {a.x, b.y}});
     path.addRect(QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)));
   }
-  // On a page a solid fill is one filled path of the region's outline.
-  if (object->pdf && fill->style == BS_SOLID) {
-    object->pdf->fillOutlines(path.simplified(), rgbOf(fill->color), object->state.clipped ? &object->state.clip : nullptr);
+  // On a page the fill is one filled path of the region's outline.
+  if (object->pdf) {
+    QBrush paint;
+    if (gdiraster::pageBrush(*object, *fill, paint))
+      object->pdf->fillPath(path.simplified(), paint, pageClip(*object));
     return 1;
   }
   gdiraster::fillLoops(*object, loops, ALTERNATE, *fill);

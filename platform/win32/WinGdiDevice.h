@@ -159,9 +159,19 @@ using GdiLoop = std::vector<GdiPointF>;
 // Pixels whose centre lies inside the loops (device coordinates), as a region.
 GdiRegion regionOfLoops(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bounds);
 
+// A clip path kept as its outline, so that a page clips to its curves and slanted edges
+// rather than to the pixel rectangles of its region.
+struct GdiClipPath
+{
+  std::vector<GdiLoop> loops;
+  int fillMode = ALTERNATE;
+};
+
+class QBrush;
 class QImage;
 class QPagedPaintDevice;
 class QPainterPath;
+struct DcState;
 
 // The page behind a paged DC (a PDF file, a printer, a print preview), in device pixels.
 // It takes vectors: filled and stroked paths and whole images, within the DC's clip.
@@ -189,19 +199,22 @@ public:
   int width() const { return m_width; }
   int height() const { return m_height; }
   int dotsPerInch() const { return m_dotsPerInch; }
-  // Pixels [x0, x1) of row y in one colour, for what has no outline: patterned brushes and
-  // gradients. The colour is red in bits 16-23, green 8-15, blue 0-7.
+  // Pixels [x0, x1) of row y in one colour, for what has no outline: single pixels and the
+  // raster operations of blits. The colour is red in bits 16-23, green 8-15, blue 0-7.
   void fillSpan(int y, int x0, int x1, std::uint32_t rgb);
-  // Fills the path (device coordinates, its own fill rule), its curves kept.
-  void fillOutlines(const QPainterPath& path, std::uint32_t rgb, const GdiRegion* clip);
-  void strokePath(const QPainterPath& path, const Stroke& stroke, const GdiRegion* clip);
+  // Fills the path (device coordinates, its own fill rule), its curves kept, in one colour
+  // or with a brush (a tiled pattern, a gradient). Each clips to the DC state's clip (none
+  // when null): its region, then each of its clip paths as an outline.
+  void fillOutlines(const QPainterPath& path, std::uint32_t rgb, const DcState* clip);
+  void fillPath(const QPainterPath& path, const QBrush& brush, const DcState* clip);
+  void strokePath(const QPainterPath& path, const Stroke& stroke, const DcState* clip);
   // The image (with alpha) with its top left corner on the pixel.
-  void drawImage(int x, int y, const QImage& image, const GdiRegion* clip);
+  void drawImage(int x, int y, const QImage& image, const DcState* clip);
   void newPage();
 
 private:
   void flush();
-  void clipTo(const GdiRegion* clip);
+  void clipTo(const DcState* clip);
 
   struct Private;
   std::unique_ptr<Private> d;
@@ -242,6 +255,10 @@ struct DcState
   POINT position{0, 0};
   bool clipped = false;
   GdiRegion clip;
+  // The clip paths ANDed into the clip since the last other change, and the clip as it was
+  // before them: a page clips to those outlines instead of the pixels of clip.
+  std::vector<GdiClipPath> clipPaths;
+  GdiRegion clipBeforePaths;
   // The path being recorded or the last one closed, in device coordinates.
   bool pathOpen = false;
   std::vector<GdiLoop> pathLoops;
@@ -277,6 +294,9 @@ public:
 
 std::shared_ptr<DcObject> findDc(HDC dc);
 
+// What a page draws within: the DC's state when it clips, else null.
+inline const DcState* pageClip(const DcObject& dc) { return dc.state.clipped ? &dc.state : nullptr; }
+
 // Makes the Qt application object the fonts and windows need when there is none yet;
 // false when the one there cannot show widgets.
 bool haveQtApplication();
@@ -294,6 +314,9 @@ bool pixel(const DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb& rgb);
 // Copies source pixels, scaled by nearest sampling, through a ternary raster operation.
 void stretch(DcObject& dc, const RECT& destination, const DcObject* sourceDc, const BitmapObject* source,
              const RECT& sourceRect, DWORD rop);
+// The brush as a page paints it (solid, hatched or a pattern tile anchored at the page's
+// origin); false for a brush that draws nothing.
+bool pageBrush(const DcObject& dc, const BrushObject& brush, QBrush& out);
 void gradientTriangle(DcObject& dc, const TRIVERTEX* corners[3]);
 void gradientRect(DcObject& dc, const TRIVERTEX& upperLeft, const TRIVERTEX& lowerRight, bool vertical);
 

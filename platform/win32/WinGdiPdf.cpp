@@ -2,6 +2,7 @@
 
 #include "platform/win32/WinGdiDevice.h"
 
+#include <QBrush>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -18,7 +19,41 @@ struct PageTarget::Private
   // to the page.
   bool clipped = false;
   std::vector<RECT> clipRects;
+  std::vector<GdiClipPath> clipPaths;
 };
+
+namespace {
+
+bool sameRect(const RECT& a, const RECT& b)
+{
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool sameClipPath(const GdiClipPath& a, const GdiClipPath& b)
+{
+  return a.fillMode == b.fillMode &&
+         std::equal(a.loops.begin(), a.loops.end(), b.loops.begin(), b.loops.end(), [](const GdiLoop& p, const GdiLoop& q) {
+           return std::equal(p.begin(), p.end(), q.begin(), q.end(),
+                             [](const GdiPointF& u, const GdiPointF& v) { return u.x == v.x && u.y == v.y; });
+         });
+}
+
+QPainterPath outlineOf(const GdiClipPath& clip)
+{
+  QPainterPath path;
+  path.setFillRule(clip.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+  for (const GdiLoop& loop : clip.loops) {
+    if (loop.empty())
+      continue;
+    path.moveTo(loop.front().x, loop.front().y);
+    for (std::size_t i = 1; i < loop.size(); ++i)
+      path.lineTo(loop[i].x, loop[i].y);
+    path.closeSubpath();
+  }
+  return path;
+}
+
+} // namespace
 
 PageTarget::PageTarget(QPagedPaintDevice* device, bool owned)
     : d(std::make_unique<Private>())
@@ -45,25 +80,32 @@ bool PageTarget::valid() const
   return d->painter.isActive() && m_width > 0 && m_height > 0 && m_dotsPerInch > 0;
 }
 
-void PageTarget::clipTo(const GdiRegion* clip)
+void PageTarget::clipTo(const DcState* clip)
 {
-  if (!clip) {
+  if (!clip || !clip->clipped) {
     if (d->clipped)
       d->painter.setClipping(false);
     d->clipped = false;
     return;
   }
-  const auto same = [](const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
-  if (d->clipped && std::equal(clip->rects.begin(), clip->rects.end(), d->clipRects.begin(), d->clipRects.end(), same))
+  // Within clip paths the region is the one from before them; their outlines do the rest.
+  const std::vector<RECT>& rects = clip->clipPaths.empty() ? clip->clip.rects : clip->clipBeforePaths.rects;
+  if (d->clipped && std::equal(rects.begin(), rects.end(), d->clipRects.begin(), d->clipRects.end(), sameRect) &&
+      std::equal(clip->clipPaths.begin(), clip->clipPaths.end(), d->clipPaths.begin(), d->clipPaths.end(), sameClipPath))
     return;
   QRegion region;
-  for (const RECT& r : clip->rects)
+  for (const RECT& r : rects)
     region += QRect(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
-  d->painter.setClipRegion(region);
+  // A region that is the whole page clips nothing: only the paths are written.
+  if (region == QRegion(0, 0, m_width, m_height) && !clip->clipPaths.empty())
+    d->painter.setClipping(false);
+  else
+    d->painter.setClipRegion(region);
+  for (const GdiClipPath& path : clip->clipPaths)
+    d->painter.setClipPath(outlineOf(path), d->painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
   d->clipped = true;
-  d->clipRects = clip->rects;
+  d->clipRects = rects;
+  d->clipPaths = clip->clipPaths;
 }
 
 void PageTarget::flush()
@@ -88,16 +130,21 @@ void PageTarget::fillSpan(int y, int x0, int x1, std::uint32_t rgb)
   m_runRgb = rgb;
 }
 
-void PageTarget::fillOutlines(const QPainterPath& path, std::uint32_t rgb, const GdiRegion* clip)
+void PageTarget::fillOutlines(const QPainterPath& path, std::uint32_t rgb, const DcState* clip)
+{
+  fillPath(path, QBrush(QColor(QRgb(rgb))), clip);
+}
+
+void PageTarget::fillPath(const QPainterPath& path, const QBrush& brush, const DcState* clip)
 {
   flush();
   if (!d->painter.isActive())
     return;
   clipTo(clip);
-  d->painter.fillPath(path, QColor(QRgb(rgb)));
+  d->painter.fillPath(path, brush);
 }
 
-void PageTarget::strokePath(const QPainterPath& path, const Stroke& stroke, const GdiRegion* clip)
+void PageTarget::strokePath(const QPainterPath& path, const Stroke& stroke, const DcState* clip)
 {
   flush();
   if (!d->painter.isActive())
@@ -124,7 +171,7 @@ void PageTarget::strokePath(const QPainterPath& path, const Stroke& stroke, cons
   d->painter.strokePath(path, pen);
 }
 
-void PageTarget::drawImage(int x, int y, const QImage& image, const GdiRegion* clip)
+void PageTarget::drawImage(int x, int y, const QImage& image, const DcState* clip)
 {
   flush();
   if (!d->painter.isActive())

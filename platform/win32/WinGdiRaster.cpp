@@ -1,6 +1,8 @@
 #include "platform/win32/WinGdiDevice.h"
 
+#include <QBrush>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRegion>
@@ -391,8 +393,6 @@ void dashRuns(const GdiLoop& points, const std::vector<DWORD>& lengths, const RE
   flush();
 }
 
-const GdiRegion* pageClip(const DcObject& dc) { return dc.state.clipped ? &dc.state.clip : nullptr; }
-
 // The points as one subpath, shifted by offset.
 void addRun(QPainterPath& path, std::span<const GdiPointF> points, bool closed, double offset)
 {
@@ -435,19 +435,119 @@ void strokeOnPage(DcObject& dc, const PenObject& pen, std::span<const GdiPointF>
   dc.pdf->strokePath(path, stroke, pageClip(dc));
 }
 
+// A vertex's colour, its 16-bit channels cut to 8 bits.
+QColor colourOf(const TRIVERTEX& v) { return QColor(v.Red >> 8, v.Green >> 8, v.Blue >> 8); }
+
+// A shaded triangle on a page as filled paths. Where its corners' colours lie on one line
+// of colours (a two-colour gradient) the colour changes along one direction of the page,
+// and one linear gradient paints the triangle exactly; other triangles are cut into small
+// ones, each filled with the colour at its centre.
+void gradientTriangleOnPage(DcObject& dc, const std::int64_t xs[3], const std::int64_t ys[3],
+                            const TRIVERTEX* corners[3])
+{
+  struct Rgb
+  {
+    double r, g, b;
+    Rgb operator-(const Rgb& o) const { return {r - o.r, g - o.g, b - o.b}; }
+    Rgb operator+(const Rgb& o) const { return {r + o.r, g + o.g, b + o.b}; }
+    Rgb operator*(double k) const { return {r * k, g * k, b * k}; }
+    double dot(const Rgb& o) const { return r * o.r + g * o.g + b * o.b; }
+    QColor colour() const
+    {
+      const auto c = [](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
+      return QColor(c(r), c(g), c(b));
+    }
+  };
+  Rgb c[3];
+  QPointF p[3];
+  for (int i = 0; i < 3; ++i) {
+    c[i] = Rgb{corners[i]->Red / 256.0, corners[i]->Green / 256.0, corners[i]->Blue / 256.0};
+    // Pixels whose integer points lie inside are the ones painted: their centres on the page.
+    p[i] = QPointF(double(xs[i]) + 0.5, double(ys[i]) + 0.5);
+  }
+  const QPointF e1 = p[1] - p[0], e2 = p[2] - p[0];
+  const double det = e1.x() * e2.y() - e1.y() * e2.x();
+  if (det == 0)
+    return;
+  const Rgb d1 = c[1] - c[0], d2 = c[2] - c[0];
+  const Rgb& axis = d1.dot(d1) >= d2.dot(d2) ? d1 : d2;
+  const double length2 = axis.dot(axis);
+  const double s1 = length2 > 0 ? d1.dot(axis) / length2 : 0, s2 = length2 > 0 ? d2.dot(axis) / length2 : 0;
+  const Rgb off1 = d1 - axis * s1, off2 = d2 - axis * s2;
+  // Within a quarter of a colour step of the line.
+  const bool onLine = off1.dot(off1) < 1.0 / 16 && off2.dot(off2) < 1.0 / 16;
+  const auto fillTriangle = [&](const QPointF& a, const QPointF& b, const QPointF& e, const QBrush& brush) {
+    QPainterPath triangle;
+    triangle.moveTo(a);
+    triangle.lineTo(b);
+    triangle.lineTo(e);
+    triangle.closeSubpath();
+    dc.pdf->fillPath(triangle, brush, pageClip(dc));
+  };
+  if (onLine && length2 < 1.0 / 16) {
+    fillTriangle(p[0], p[1], p[2], QBrush(c[0].colour()));
+    return;
+  }
+  if (onLine) {
+    // The colour is c0 + u * axis with u affine on the page; its gradient g solves
+    // g . e1 = s1 and g . e2 = s2.
+    const QPointF g((s1 * e2.y() - s2 * e1.y()) / det, (e1.x() * s2 - e2.x() * s1) / det);
+    const double g2 = QPointF::dotProduct(g, g);
+    const double low = std::min({0.0, s1, s2}), high = std::max({0.0, s1, s2});
+    QLinearGradient gradient(p[0] + g * (low / g2), p[0] + g * (high / g2));
+    gradient.setColorAt(0, (c[0] + axis * low).colour());
+    gradient.setColorAt(1, (c[0] + axis * high).colour());
+    fillTriangle(p[0], p[1], p[2], QBrush(gradient));
+    return;
+  }
+  constexpr int kCuts = 16;
+  const auto at = [&](int i, int j) { return p[0] + e1 * (double(i) / kCuts) + e2 * (double(j) / kCuts); };
+  for (int i = 0; i < kCuts; ++i)
+    for (int j = 0; i + j < kCuts; ++j)
+      for (int upper = 0; upper < (i + j + 1 < kCuts ? 2 : 1); ++upper) {
+        const double u = (i + (upper ? 2 : 1) / 3.0) / kCuts, v = (j + (upper ? 2 : 1) / 3.0) / kCuts;
+        fillTriangle(upper ? at(i + 1, j + 1) : at(i, j), at(i + 1, j), at(i, j + 1),
+                     QBrush((c[0] + d1 * u + d2 * v).colour()));
+      }
+}
+
 }
 
 
 namespace gdiraster {
 
+bool pageBrush(const DcObject& dc, const BrushObject& brush, QBrush& out)
+{
+  if (brush.style == BS_SOLID) {
+    out = QBrush(QColor(QRgb(rgbOf(brush.color))));
+    return true;
+  }
+  if (brush.style != BS_HATCHED && (brush.style != BS_PATTERN || !brush.pattern))
+    return false;
+  // One cell of the pattern as the rasteriser colours it, transparent where it leaves the
+  // page alone; the page repeats it from its origin as the rasteriser does.
+  const bool hatched = brush.style == BS_HATCHED;
+  QImage tile(hatched ? 8 : brush.pattern->width, hatched ? 8 : brush.pattern->height, QImage::Format_ARGB32);
+  for (int y = 0; y < tile.height(); ++y)
+    for (int x = 0; x < tile.width(); ++x) {
+      GdiRgb rgb = 0;
+      tile.setPixel(x, y, brushColor(dc, brush, x, y, rgb) ? 0xFF000000u | rgb : 0u);
+    }
+  out = QBrush(tile);
+  return true;
+}
+
 void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush)
 {
-  if (dc.pdf && brush.style == BS_SOLID) {
+  if (dc.pdf) {
+    QBrush paint;
+    if (!pageBrush(dc, brush, paint))
+      return;
     QPainterPath path;
     path.setFillRule(fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     for (const GdiLoop& loop : loops)
       addRun(path, loop, true, 0);
-    dc.pdf->fillOutlines(path, rgbOf(brush.color), pageClip(dc));
+    dc.pdf->fillPath(path, paint, pageClip(dc));
     return;
   }
   fillSpans(dc, loops, fillMode, brush);
@@ -643,6 +743,10 @@ void gradientTriangle(DcObject& dc, const TRIVERTEX* corners[3])
     xs[i] = dc.deviceX(corners[i]->x);
     ys[i] = dc.deviceY(corners[i]->y);
   }
+  if (dc.pdf) {
+    gradientTriangleOnPage(dc, xs, ys, corners);
+    return;
+  }
   // Edge functions in exact integers: a pixel (x, y) is painted when its integer point
   // lies in the closed triangle, so every corner pixel takes its corner's own colour.
   auto edge = [&](int a, int b, std::int64_t x, std::int64_t y) {
@@ -677,6 +781,18 @@ void gradientRect(DcObject& dc, const TRIVERTEX& upperLeft, const TRIVERTEX& low
   const std::int64_t from = vertical ? y0 : x0, span = vertical ? y1 - y0 : x1 - x0;
   if (span <= 0 || x1 <= x0 || y1 <= y0)
     return;
+  if (dc.pdf) {
+    // One filled rectangle with a linear gradient through the pixel centres.
+    QLinearGradient gradient(QPointF(double(x0) + 0.5, double(y0) + 0.5),
+                             vertical ? QPointF(double(x0) + 0.5, double(y1) + 0.5)
+                                      : QPointF(double(x1) + 0.5, double(y0) + 0.5));
+    gradient.setColorAt(0, colourOf(upperLeft));
+    gradient.setColorAt(1, colourOf(lowerRight));
+    QPainterPath area;
+    area.addRect(QRectF(QPointF(double(x0), double(y0)), QPointF(double(x1), double(y1))));
+    dc.pdf->fillPath(area, QBrush(gradient), pageClip(dc));
+    return;
+  }
   for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, dc.targetHeight()); ++y)
     forEachClipped(dc, y, x0, x1, [&](int row, int left, int right) {
       for (int x = left; x < right; ++x) {

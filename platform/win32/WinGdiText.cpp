@@ -178,7 +178,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
   auto fill = [&](QPainterPath path, Qt::FillRule rule, COLORREF colour) {
     path.setFillRule(rule);
     if (object->pdf) {
-      object->pdf->fillOutlines(place.map(path), rgbOf(colour), object->state.clipped ? &object->state.clip : nullptr);
+      object->pdf->fillOutlines(place.map(path), rgbOf(colour), pageClip(*object));
       return;
     }
     BrushObject brush;

@@ -1,9 +1,12 @@
+#include "database/classes/QvProxyStuff.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "DwgCtrlTestSupport.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "entities/dimension/QvDbDimension.h"
+#include "entities/proxy/QvDbProxyEntity.h"
 #include "entities/QvDbLine.h"
 #include "PdfPages.h"
 #include "platform/win32/WinGdiPdf.h"
@@ -219,22 +222,33 @@ TEST_F(DwgCtrlPrintTest, ThePenTableGivesEveryEntityButDimensionsTheWidthOfItsCo
         visit(*it->entity(kForRead));
     }
   };
-  // What each entity should have: a dimension its own, the others their colour's.
+  // What each entity should have: a dimension its own; a block reference (a table too) its
+  // own, as its block's entities take theirs; a proxy whose class forbids lineweight changes
+  // its own; the others their colour's.
   std::map<QvDbObjectId, std::int16_t> expected;
   int dimensions = 0;
+  int references = 0;
+  int lockedProxies = 0;
   walk([&](QvDbEntity& entity) {
     int colour = entity.colorIndex();
     if (colour > 255)
       colour = QvSmartPtr<QvDbLayerTableRecord>(entity.getLayerId().openObjectOrThrow(kForRead))->colorIndex();
     const bool dimension = dynamic_cast<QvDbDimension*>(&entity) != nullptr;
+    const auto* proxy = dynamic_cast<QvDbProxyEntity*>(&entity);
+    const bool locked = proxy && !(proxy->keptProxyFlags() & kProxyLineweightChangeAllowed);
+    const bool reference = dynamic_cast<QvDbBlockReference*>(&entity) != nullptr;
     dimensions += dimension ? 1 : 0;
-    expected[entity.selfId()] = dimension     ? entity.lineWeight()
+    references += reference ? 1 : 0;
+    lockedProxies += locked ? 1 : 0;
+    expected[entity.selfId()] = dimension || reference || locked ? entity.lineWeight()
                                 : colour == 3 ? 106
                                 : colour == 4 ? 5
                                 : colour < 0  ? 0
                                               : 30;
   });
   ASSERT_GT(dimensions, 0);
+  ASSERT_GT(references, 10);
+  ASSERT_GT(lockedProxies, 0);
   ASSERT_GT(expected.size(), 20u);
   EXPECT_EQ(expected[greenId], 106);
   // The new line takes the width of its layer's colour, 4, from 50.
@@ -242,21 +256,15 @@ TEST_F(DwgCtrlPrintTest, ThePenTableGivesEveryEntityButDimensionsTheWidthOfItsCo
   EXPECT_FALSE(database.currentLWDISPLAY());
   control.beginPrinting();
   EXPECT_TRUE(database.currentLWDISPLAY());
-  // Dimensions keep theirs; of the others, a few by layer in example_2000.dwg are still
-  // missed (their lineweight stays by layer) and are counted apart.
+  // No entity is lost or made anew on the way (a table given a width rebuilds its block).
   int given = 0;
-  int missed = 0;
   walk([&](QvDbEntity& entity) {
-    const std::int16_t wanted = expected[entity.selfId()];
-    if (dynamic_cast<QvDbDimension*>(&entity))
-      EXPECT_EQ(entity.lineWeight(), wanted);
-    else
-      (entity.lineWeight() == wanted ? given : missed) += 1;
+    EXPECT_EQ(entity.lineWeight(), expected[entity.selfId()]) << entity.classOf()->className().toUtf8();
+    given += 1;
   });
+  EXPECT_EQ(std::size_t(given), expected.size());
   EXPECT_EQ(QvSmartPtr<QvDbEntity>(greenId.openObjectOrThrow(kForRead))->lineWeight(), 106);
   EXPECT_EQ(QvSmartPtr<QvDbEntity>(byLayerId.openObjectOrThrow(kForRead))->lineWeight(), 5);
-  EXPECT_LE(missed, 12);
-  EXPECT_GT(given, 10 * missed);
   control.endPrinting();
 }
 

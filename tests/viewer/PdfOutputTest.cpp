@@ -1,0 +1,219 @@
+#include "DwgCtrlTestSupport.h"
+#include "PdfPages.h"
+#include "WidgetTestSupport.h"
+
+#include "viewer/COutputDoneDlg.h"
+#include "viewer/CPdfWizardDlg.h"
+#include "viewer/PdfOutput.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// The PDF output wizard's pages and buttons, the output page's modes and item checks, the
+// layouts written merged or one file each, and the dialog that tells the outcome.
+
+namespace {
+
+template <class Control> Control* control(QWidget& parent, int id)
+{
+  return parent.findChild<Control*>(QString::number(id));
+}
+
+class PdfOutputTest : public DwgCtrlTest
+{
+protected:
+  PdfOutputTest()
+  {
+    place(m_control);
+    EXPECT_EQ(m_control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  }
+
+  CPQDwgCtrl m_control;
+  TempFolder m_files;
+};
+
+} // namespace
+
+TEST_F(PdfOutputTest, BackNextAndFinishFollowThePageShown)
+{
+  CPdfWizardDlg wizard(PdfOutputRequest{QStringLiteral("/out/plan.pdf")}, {QStringLiteral("Model")});
+  wizard.show();
+  struct Step
+  {
+    void (CPdfWizardDlg::*move)();
+    int page;
+    bool back, next, finish;
+  } steps[] = {
+      {nullptr, CPdfOutputPage::kPageId, false, true, false},
+      {&CPdfWizardDlg::back, CPdfOutputPage::kPageId, false, true, false},
+      {&CPdfWizardDlg::next, CPdfPageSettingsPage::kPageId, true, false, true},
+      {&CPdfWizardDlg::next, CPdfPageSettingsPage::kPageId, true, false, true},
+      {&CPdfWizardDlg::back, CPdfOutputPage::kPageId, false, true, false},
+  };
+  for (const Step& step : steps) {
+    if (step.move)
+      (wizard.*step.move)();
+    ASSERT_NE(wizard.activePage(), nullptr);
+    EXPECT_EQ(wizard.activePage()->pageResourceId(), step.page);
+    EXPECT_TRUE(wizard.activePage()->isVisible());
+    EXPECT_EQ(wizard.backButton()->isEnabled(), step.back);
+    EXPECT_EQ(wizard.nextButton()->isVisible(), step.next);
+    EXPECT_EQ(wizard.nextButton()->isEnabled(), step.next);
+    EXPECT_EQ(wizard.finishButton()->isVisible(), step.finish);
+    EXPECT_EQ(wizard.finishButton()->isEnabled(), step.finish);
+  }
+  // Finish from the last page ends the wizard with the fields taken.
+  wizard.next();
+  control<QLineEdit>(wizard, 1207)->setText(QStringLiteral("150"));
+  wizard.finish();
+  EXPECT_EQ(wizard.result(), CPdfWizardDlg::kFinishId);
+  EXPECT_EQ(wizard.request.dotsPerInch, 150);
+  EXPECT_EQ(wizard.request.layouts, QStringList{QStringLiteral("Model")});
+}
+
+TEST_F(PdfOutputTest, OneFilePerItemKeepsTheFileNameForTheWayBack)
+{
+  CPdfWizardDlg wizard(PdfOutputRequest{QStringLiteral("/out/plan.pdf")}, {QStringLiteral("Model")});
+  wizard.show();
+  QLineEdit* path = control<QLineEdit>(wizard, 1092);
+  QRadioButton* merge = control<QRadioButton>(wizard, 1208);
+  QRadioButton* separate = control<QRadioButton>(wizard, 1209);
+  const struct
+  {
+    QRadioButton* radio;
+    const char* shown;
+    int merged;
+  } clicks[] = {{separate, "/out", 0}, {separate, "/out", 0}, {merge, "/out/plan.pdf", 1}, {merge, "/out/plan.pdf", 1}};
+  for (const auto& click : clicks) {
+    click.radio->click();
+    EXPECT_EQ(path->text(), QString::fromLatin1(click.shown));
+    EXPECT_EQ(wizard.outputPage()->mergeIntoOne, click.merged);
+  }
+  // A typed path survives the switch.
+  path->setText(QStringLiteral("/plans/site.pdf"));
+  separate->click();
+  EXPECT_EQ(path->text(), QStringLiteral("/plans"));
+  merge->click();
+  EXPECT_EQ(path->text(), QStringLiteral("/plans/site.pdf"));
+}
+
+TEST_F(PdfOutputTest, AClickOnAnItemsIconTogglesItsCheckAndOnItsLabelNot)
+{
+  const QStringList items{QStringLiteral("Model"), QStringLiteral("Layout1")};
+  CPdfWizardDlg wizard(PdfOutputRequest{QStringLiteral("/out/plan.pdf")}, items);
+  wizard.resize(500, 400);
+  wizard.show();
+  QTreeWidget* tree = wizard.outputPage()->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(wizard.outputPage()->checkedItems(), items);
+  const QRect row = tree->visualItemRect(tree->topLevelItem(1));
+  const QPoint icon(row.left() + tree->iconSize().width() / 2 + 2, row.center().y());
+  const QPoint label(row.left() + tree->iconSize().width() + 30, row.center().y());
+  clickAt(tree->viewport(), label);
+  EXPECT_EQ(wizard.outputPage()->checkedItems(), items);
+  clickAt(tree->viewport(), icon);
+  EXPECT_EQ(wizard.outputPage()->checkedItems(), QStringList{QStringLiteral("Model")});
+  clickAt(tree->viewport(), icon);
+  EXPECT_EQ(wizard.outputPage()->checkedItems(), items);
+}
+
+TEST_F(PdfOutputTest, MergedLayoutsArePagesOfOneFileAndSeparateOnesFilesOfAFolder)
+{
+  const QStringList layouts = drawingLayoutNames(m_control);
+  ASSERT_GE(layouts.size(), 2);
+  EXPECT_EQ(layouts.front(), QStringLiteral("Model"));
+  const QString shownBefore = m_control.layoutName();
+  PdfOutputRequest request;
+  request.layouts = layouts.mid(0, 2);
+  request.dotsPerInch = 150;
+  request.outputPath = QString::fromStdString(m_files.file("plan.pdf"));
+  QStringList steps;
+  QStringList written;
+  EXPECT_EQ(writeDrawingPdf(
+                m_control, request, [&](const QString& status) { return steps << status, true; }, written),
+            QString());
+  EXPECT_EQ(written, QStringList{request.outputPath});
+  EXPECT_EQ(steps.size(), 2);
+  EXPECT_EQ(pdfPageCount(request.outputPath.toStdString()), 2);
+  EXPECT_EQ(m_control.layoutName(), shownBefore);
+
+  request.mergeIntoOne = 0;
+  request.outputPath = QString::fromStdString(m_files.path());
+  EXPECT_EQ(writeDrawingPdf(m_control, request, {}, written), QString());
+  ASSERT_EQ(written.size(), 2);
+  for (const QString& file : written) {
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".pdf")));
+    EXPECT_EQ(pdfPageCount(file.toStdString()), 1) << file.toStdString();
+  }
+  // Cancelled at the first layout: nothing written.
+  request.mergeIntoOne = 1;
+  request.outputPath = QString::fromStdString(m_files.file("cancelled.pdf"));
+  EXPECT_FALSE(writeDrawingPdf(
+                   m_control, request, [](const QString&) { return false; }, written)
+                   .isEmpty());
+  EXPECT_TRUE(written.isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(m_files.file("cancelled.pdf")));
+}
+
+TEST_F(PdfOutputTest, AFileThatCannotBeWrittenStaysAsItWasAndViewStaysOff)
+{
+  const std::string old = "old pages";
+  const std::string oldPath = m_files.write("locked/plan.pdf", old);
+  std::filesystem::permissions(m_files.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(m_files.file("locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                   std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  PdfOutputRequest request;
+  request.layouts = {QStringLiteral("Model")};
+  request.dotsPerInch = 100;
+  request.outputPath = QString::fromStdString(oldPath);
+  QStringList written;
+  QString why;
+  {
+    // The superuser writes into any folder: the output runs as nobody.
+    const uid_t user = ::geteuid();
+    ASSERT_TRUE(user != 0 || ::seteuid(65534) == 0);
+    why = writeDrawingPdf(m_control, request, {}, written);
+    ASSERT_TRUE(user != 0 || ::seteuid(0) == 0);
+  }
+  std::filesystem::permissions(m_files.file("locked"), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(why.contains(QStringLiteral("plan.pdf could not be written"))) << why.toStdString();
+  EXPECT_TRUE(written.isEmpty());
+  std::ifstream file(oldPath, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_files.file("locked")), {}), 1);
+
+  int mailed = 0;
+  COutputDoneDlg failed(request.outputPath, why, [&](const QString&) { ++mailed; });
+  EXPECT_EQ(failed.statusText(), why);
+  EXPECT_FALSE(failed.viewButton()->isEnabled());
+  EXPECT_FALSE(failed.mailButton()->isEnabled());
+}
+
+TEST_F(PdfOutputTest, TheDoneDialogsViewOpensTheFileWrittenAndMailSendsIt)
+{
+  const QString path = QString::fromStdString(m_files.file("plan.pdf"));
+  QStringList opened;
+  QStringList mailed;
+  COutputDoneDlg done(path, QString(), [&](const QString& file) { mailed << file; });
+  done.setOpener([&](const QString& file) { opened << file; });
+  done.show();
+  EXPECT_TRUE(done.statusText().contains(QStringLiteral("plan.pdf")));
+  ASSERT_TRUE(done.viewButton()->isEnabled());
+  done.viewButton()->click();
+  EXPECT_EQ(opened, QStringList{path});
+  EXPECT_FALSE(done.isVisible());
+  done.show();
+  done.mailButton()->click();
+  EXPECT_EQ(mailed, QStringList{path});
+}
