@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
@@ -381,8 +382,11 @@ TEST_F(BrowserFolderTest, DetailsSortBySizeAndKeepEveryRowWithItsFile)
   for (int row = 0; row < m_list.rowCount(); ++row)
     EXPECT_EQ(m_list.iconKind(row), kinds[row]) << row;
 
-  // Sizes in KB sort as numbers: 22 before 170 before 569.
-  m_list.details().sortByHeading(1);
+  // A click on the size heading sorts the sizes in KB as numbers: 22 before 170 before 569.
+  m_list.show();
+  QHeaderView* heading = m_list.details().header();
+  clickAt(heading->viewport(), QPoint(heading->sectionViewportPosition(1) + 20, heading->height() / 2));
+  EXPECT_EQ(m_list.details().sortColumn(), 1);
   EXPECT_EQ(column(0),
             (QStringList{"e.DWG", "k.dxf", "sample_2000.dwg", "Line.dwg", "example_2000.dwg", "example_r12.dxf"}));
   EXPECT_EQ(column(1), (QStringList{"1", "2", "22", "170", "569", "695"}));
