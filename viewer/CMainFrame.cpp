@@ -62,6 +62,7 @@ enum class Enable
   DrawingRedLine,
   LoadedMarkupsShown,
   ViewerMode,
+  BrowserMode,
 };
 
 // What a checked command shows.
@@ -76,6 +77,7 @@ enum class Check
   StartWithBrowser,
   MarkupsShown,
   MarkupManager,
+  BrowserViewMode,
 };
 
 // The accelerators of the frame, beside the shortcut texts the menus show.
@@ -99,7 +101,8 @@ struct MenuLayout
 const MenuLayout kBrowserMenus[] = {
     {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kExit}},
     {"查看(&V)",
-     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kFindText,
+     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kBrowserThumbnails,
+      CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList, 0, CMainFrame::kFindText,
       CMainFrame::kThumbnailSize, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"帮助(&H)", {CMainFrame::kAbout}},
 };
@@ -143,6 +146,16 @@ constexpr int kLayerComboDropHeight = 150;
 int commandOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
 
 CPQDwgCtrl* activeControl() { return CPQDwgCtrl::getActiveDwgCtrl(); }
+
+// The frame's view commands of the browser list and the list's modes.
+constexpr struct
+{
+  int command;
+  int mode;
+} kBrowserModes[] = {{CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails},
+                     {CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
+                     {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
+                     {CMainFrame::kBrowserList, CFileBrowserList::kList}};
 
 // The path of a drop: its first file, when that names a drawing.
 QString droppedDrawing(const QMimeData* mime)
@@ -244,6 +257,14 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kPrintPreview, "打印预览", "打印预览\n打印预览", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printPreview},
       {kPublishImage, "输出图像...", "输出图像\n输出图像", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishImage},
       {kPublishPdf, "输出 PDF...", "输出 PDF\n输出 PDF", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishPdf},
+      {kBrowserThumbnails, "缩略图", "显示缩略图列表\n显示缩略图列表", Enable::BrowserMode, Check::BrowserViewMode,
+       &CMainFrame::browserThumbnails, nullptr},
+      {kBrowserDetails, "详细", "显示详情\n显示详情", Enable::BrowserMode, Check::BrowserViewMode,
+       &CMainFrame::browserDetails, nullptr},
+      {kBrowserIcons, "图标", "显示小图标\n显示小图标", Enable::BrowserMode, Check::BrowserViewMode,
+       &CMainFrame::browserIcons, nullptr},
+      {kBrowserList, "列表", "显示列表\n显示列表", Enable::BrowserMode, Check::BrowserViewMode,
+       &CMainFrame::browserListMode, nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -470,6 +491,8 @@ bool CMainFrame::commandEnabled(int command) const
     return m_view && m_view->loaded() && control && !control->markersCollapsed();
   case Enable::ViewerMode:
     return m_view && m_view->viewerMode();
+  case Enable::BrowserMode:
+    return m_view && !m_view->viewerMode();
   }
   return false;
 }
@@ -510,6 +533,11 @@ void CMainFrame::updateCommands()
     case Check::MarkupManager:
       checked = !m_markupBar->isHidden();
       break;
+    case Check::BrowserViewMode:
+      checked = m_view && std::any_of(std::begin(kBrowserModes), std::end(kBrowserModes), [&](const auto& entry) {
+                  return entry.command == info->id && entry.mode == m_view->browserList().mode();
+                });
+      break;
     }
     action->setCheckable(true);
     action->setChecked(checked);
@@ -538,6 +566,8 @@ void CMainFrame::registerView(CQuovel2005View* view)
   view->browserList().setFrameCommandHandler([this](int command) {
     if (command == CFileBrowserList::kFindText)
       findText();
+    else
+      updateCommands();
   });
   QPointer<CProgStatusBar> bar = m_statusBar;
   ViewerProgressMeter& meter = view->drawingControl().services().hostServices().progressMeter();
@@ -689,6 +719,21 @@ void CMainFrame::thumbnailSize()
   settings.thumbnailWidth = dialog.size().width();
   settings.thumbnailHeight = dialog.size().height();
   m_view->browserList().setThumbnailSize(settings.thumbnailWidth, settings.thumbnailHeight);
+}
+
+void CMainFrame::browserThumbnails() { setBrowserViewMode(kBrowserThumbnails); }
+
+void CMainFrame::browserDetails() { setBrowserViewMode(kBrowserDetails); }
+
+void CMainFrame::browserIcons() { setBrowserViewMode(kBrowserIcons); }
+
+void CMainFrame::browserListMode() { setBrowserViewMode(kBrowserList); }
+
+void CMainFrame::setBrowserViewMode(int command)
+{
+  for (const auto& entry : kBrowserModes)
+    if (entry.command == command && m_view)
+      m_view->browserList().setMode(entry.mode);
 }
 
 void CMainFrame::setStatusText(const QString& text) { m_statusBar->showMessage(text); }

@@ -75,6 +75,10 @@ public:
     kPrintPreview = 57609,
     kPublishImage = 32815,
     kPublishPdf = 32813,
+    kBrowserThumbnails = 32783,
+    kBrowserDetails = 32784,
+    kBrowserIcons = 32785,
+    kBrowserList = 32787,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -185,6 +189,12 @@ private:
   void manageXrefs();
   void findText();
   void thumbnailSize();
+  // The browser list's view modes by the command; the current one is checked.
+  void browserThumbnails();
+  void browserDetails();
+  void browserIcons();
+  void browserListMode();
+  void setBrowserViewMode(int command);
   void switchLanguage(int mode);
 
   CProgStatusBar* m_statusBar;

@@ -508,6 +508,7 @@ void CPQDwgCtrl::paintDevice()
     }
     const HDC dc = GetDC(m_window);
     drawMarkups(dc, false);
+    m_previewImages.draw(dc, *this);
     ReleaseDC(m_window, dc);
     return;
   }

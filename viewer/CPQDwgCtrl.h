@@ -7,6 +7,7 @@
 #include "viewer/ImageOutput.h"
 #include "viewer/MeasureState.h"
 #include "viewer/PdfOutput.h"
+#include "viewer/PreviewImageSet.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/CPQTitleTip.h"
 #include "viewer/ViewerServices.h"
@@ -101,6 +102,11 @@ public:
   void setDeviceRebuildSuppressed(bool suppressed);
   // The screen layout helper, or null without a drawing.
   QvGsDevice* screenLayoutHelper() const;
+  // The layout helper drawn: the page's while printing, else the screen's; null without a
+  // drawing.
+  QvGsLayoutHelper* layoutHelper() const;
+  // The pictures stored for the layouts, drawn after the markups.
+  PreviewImageSet& previewImages() { return m_previewImages; }
 
   // The print settings dialog: 1 to print now; 0 when cancelled, or when the preview
   // (previewRequested set) or the window pick was asked for instead.
@@ -511,6 +517,7 @@ private:
   std::optional<QCursor> m_snapCursors[3];
   MeasureState m_measure;
   MarkupList m_markups;
+  PreviewImageSet m_previewImages;
   RedLineTool m_redLineTool;
   PickPointTool m_shapeTool;
   int m_hoveredGrip = -1;

@@ -239,6 +239,7 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
     m_printHelper->updateViews();
     if (settings.markups)
       drawMarkups(dc, settings.blackAndWhite != 0);
+    m_previewImages.draw(dc, *this);
   } catch (const QvError&) {
     m_printing = 0;
     return false;

@@ -60,9 +60,14 @@ bool livePanTime(double seconds)
 
 }
 
+QvGsLayoutHelper* CPQDwgCtrl::layoutHelper() const
+{
+  return m_printing && m_printHelper ? m_printHelper.get() : m_screenHelper.get();
+}
+
 QvGsBaseVectorizeView* CPQDwgCtrl::firstView() const
 {
-  QvGsLayoutHelper* helper = m_printing && m_printHelper ? m_printHelper.get() : m_screenHelper.get();
+  QvGsLayoutHelper* helper = layoutHelper();
   return helper && helper->viewCount() > 0 ? helper->viewByIndex(0) : nullptr;
 }
 

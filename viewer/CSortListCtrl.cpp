@@ -206,7 +206,10 @@ CSortListCtrl::CSortListCtrl(int controlId, QWidget* parent)
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
+  // The rows are sorted by the heading's clicks alone; the view's own sorting is off, and
+  // switching it off made the headings unclickable.
   setSortingEnabled(false);
+  m_header->setSectionsClickable(true);
   setColumnCount(0);
   connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) { sortByHeading(column); });
   m_header->setWidthsChangedHandler([this] { saveState(); });

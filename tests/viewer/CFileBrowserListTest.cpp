@@ -4,15 +4,26 @@
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WidgetTestSupport.h"
+#include "platform/QvSettingsStore.h"
 #include "viewer/CDib.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/CRenameDlg.h"
+#include "viewer/CSortListCtrl.h"
+#include "viewer/RegistrySettings.h"
 #include "viewer/browser/DrawingThumbnail.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtEndian>
 
 #include <cstdlib>
 
@@ -149,6 +160,14 @@ protected:
     QStringList texts;
     for (int row = 0; row < m_list.count(); ++row)
       texts.push_back(m_list.item(row)->text());
+    return texts;
+  }
+  // The texts of a column of the details mode, row by row.
+  QStringList column(int index) const
+  {
+    QStringList texts;
+    for (int row = 0; row < m_list.details().rowCount(); ++row)
+      texts.push_back(m_list.details().itemText(row, index));
     return texts;
   }
 
@@ -340,6 +359,201 @@ TEST_F(BrowserFolderTest, MoveDropsOnlyTheRowsOfTheFilesThatMoved)
   EXPECT_NE(rowOf("Line.dwg"), -1);
   EXPECT_EQ(m_messages.size(), 2);
   EXPECT_TRUE(m_questions.isEmpty());
+}
+
+TEST_F(BrowserFolderTest, DetailsSortBySizeAndKeepEveryRowWithItsFile)
+{
+  m_list.setMode(CFileBrowserList::kDetails);
+  const CSortListCtrl& details = m_list.details();
+  EXPECT_FALSE(details.isHidden());
+  EXPECT_EQ(m_list.count(), 0);
+  ASSERT_EQ(details.columnCount(), 3);
+  const char* headings[] = {"Name", "Size(KB)", "Modified"};
+  const int widths[] = {200, 150, 150};
+  for (int index = 0; index < 3; ++index) {
+    EXPECT_EQ(details.headerItem()->text(index), QString::fromLatin1(headings[index]));
+    EXPECT_EQ(details.header()->sectionSize(index), widths[index]);
+  }
+  EXPECT_EQ(column(0), m_list.names());
+  EXPECT_EQ(column(1), m_list.sizes());
+  EXPECT_EQ(column(2), m_list.modified());
+  // The DWG icon by the extension in any letter case.
+  const int kinds[] = {0, 0, 1, 1, 0, 0};
+  for (int row = 0; row < m_list.rowCount(); ++row)
+    EXPECT_EQ(m_list.iconKind(row), kinds[row]) << row;
+
+  // A click on the size heading sorts the sizes in KB as numbers: 22 before 170 before 569.
+  m_list.show();
+  QHeaderView* heading = m_list.details().header();
+  clickAt(heading->viewport(), QPoint(heading->sectionViewportPosition(1) + 20, heading->height() / 2));
+  EXPECT_EQ(m_list.details().sortColumn(), 1);
+  EXPECT_EQ(column(0),
+            (QStringList{"e.DWG", "k.dxf", "sample_2000.dwg", "Line.dwg", "example_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(column(1), (QStringList{"1", "2", "22", "170", "569", "695"}));
+  for (int row = 0; row < m_list.rowCount(); ++row)
+    EXPECT_EQ(m_list.pathOf(row), m_folder.file(column(0)[row].toUtf8().constData())) << row;
+
+  // A double click opens the sorted row's own file; next and previous follow the rows.
+  QStringList opened;
+  m_list.setOpenHandler([&opened](const QString& path) { opened.push_back(path); });
+  m_list.show();
+  QTreeWidget& tree = m_list.details();
+  const QRect third = tree.visualItemRect(tree.topLevelItem(2));
+  clickAt(tree.viewport(), third.center());
+  sendMouse(tree.viewport(), QEvent::MouseButtonDblClick, third.center());
+  EXPECT_EQ(opened, QStringList{m_folder.file("sample_2000.dwg")});
+  QString path;
+  ASSERT_TRUE(m_list.nextDrawingPath(path));
+  EXPECT_EQ(path, m_folder.file("Line.dwg"));
+  ASSERT_TRUE(m_list.previousDrawingPath(path));
+  ASSERT_TRUE(m_list.previousDrawingPath(path));
+  EXPECT_EQ(path, m_folder.file("k.dxf"));
+
+  // The menu's commands take the selected rows of the report.
+  m_list.selectPaths({m_folder.file("example_r12.dxf"), m_folder.file("e.DWG")});
+  EXPECT_TRUE(tree.topLevelItem(0)->isSelected() && tree.topLevelItem(5)->isSelected());
+  EXPECT_EQ(m_list.selectedPaths(), (QStringList{m_folder.file("e.DWG"), m_folder.file("example_r12.dxf")}));
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
+  EXPECT_EQ(m_list.clipboard(), m_list.selectedPaths());
+
+  // Results show their full paths, with empty sizes, and sorting keeps them with their files.
+  const QStringList paths = {m_folder.file("sub/sample_2000.dwg"), m_folder.file("example_r12.dxf")};
+  ASSERT_TRUE(m_list.showSearchResults(paths, {"sample_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(column(0), paths);
+  EXPECT_EQ(column(1), (QStringList{"", ""}));
+  m_list.details().sortByHeading(0);
+  EXPECT_EQ(column(0), (QStringList{paths[1], paths[0]}));
+  EXPECT_EQ(m_list.pathOf(0), paths[1]);
+
+  // Another mode hides the report.
+  m_list.setMode(CFileBrowserList::kList);
+  EXPECT_TRUE(details.isHidden());
+  EXPECT_EQ(rowTexts(), paths);
+}
+
+TEST(BrowserDetailsWidths, TheStoredColumnWidthsOfTheListApply)
+{
+  TempFolder user;
+  TempFolder machine;
+  setSettingsFolders(user.path(), machine.path());
+  QByteArray state;
+  for (const qint32 value : {3, 240, 90, 170}) {
+    const qint32 little = qToLittleEndian(value);
+    state.append(reinterpret_cast<const char*>(&little), sizeof little);
+  }
+  saveListColumnState(CFileBrowserList::kControlId, state);
+  {
+    CFileBrowserList list;
+    EXPECT_EQ(list.details().header()->sectionSize(0), 240);
+    EXPECT_EQ(list.details().header()->sectionSize(2), 170);
+  }
+  setSettingsFolders({}, {});
+}
+
+TEST_F(BrowserFolderTest, RenameChangesTheFileNameOnlyAndAsksBeforeReplacing)
+{
+  // The folder's name holds the file's name: only the file is renamed.
+  const QString inner = m_folder.addSample("2000/Line.dwg", "a.dwg.d/a.dwg");
+  m_folder.addSample("2000/Line.dwg", "a.dwg.d/c.dwg");
+  const QString innerFolder = m_folder.file("a.dwg.d");
+  m_list.setMode(CFileBrowserList::kDetails);
+  m_list.showFolder(innerFolder);
+  m_list.details().sortByHeading(0);
+  m_list.details().sortByHeading(0);
+  ASSERT_EQ(column(0), (QStringList{"c.dwg", "a.dwg"}));
+  EXPECT_TRUE(m_list.renameFiles({inner}, {"b.dwg"}));
+  EXPECT_TRUE(QFileInfo::exists(m_folder.file("a.dwg.d/b.dwg")));
+  EXPECT_FALSE(QFileInfo::exists(inner));
+  // The row changes in place; the sorted order stays.
+  EXPECT_EQ(column(0), (QStringList{"c.dwg", "b.dwg"}));
+  EXPECT_EQ(m_list.pathOf(1), m_folder.file("a.dwg.d/b.dwg"));
+  EXPECT_TRUE(m_messages.isEmpty());
+
+  // Onto an existing file: asked, and kept when the user says no.
+  const QString renamed = m_folder.file("a.dwg.d/b.dwg");
+  EXPECT_FALSE(m_list.renameFiles({renamed}, {"c.dwg"}));
+  ASSERT_EQ(m_questions.size(), 1);
+  EXPECT_TRUE(m_questions[0].contains(u"c.dwg"));
+  EXPECT_TRUE(QFileInfo::exists(renamed));
+  EXPECT_EQ(m_list.rowCount(), 2);
+  m_answer = true;
+  EXPECT_TRUE(m_list.renameFiles({renamed}, {"c.dwg"}));
+  EXPECT_FALSE(QFileInfo::exists(renamed));
+  EXPECT_EQ(column(0), QStringList{"c.dwg"});
+  EXPECT_EQ(m_list.names(), QStringList{"c.dwg"});
+
+  // Names that would leave the folder, and a failure, are told with the file and why.
+  const struct
+  {
+    const char* name;
+    const char* reason;
+  } refused[] = {{"../x.dwg", "no file name"}, {"..", "no file name"}, {"sub\\x.dwg", "no file name"}};
+  const QString last = m_folder.file("a.dwg.d/c.dwg");
+  for (const auto& entry : refused) {
+    m_messages.clear();
+    EXPECT_FALSE(m_list.renameFiles({last}, {QString::fromUtf8(entry.name)})) << entry.name;
+    ASSERT_EQ(m_messages.size(), 1) << entry.name;
+    EXPECT_TRUE(m_messages[0].contains(u"c.dwg") && m_messages[0].contains(QString::fromUtf8(entry.reason)))
+        << m_messages[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(last)) << entry.name;
+  }
+  EXPECT_FALSE(QFileInfo::exists(m_folder.file("x.dwg")));
+  m_messages.clear();
+  EXPECT_FALSE(m_list.renameFiles({m_folder.file("a.dwg.d/gone.dwg")}, {"here.dwg"}));
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].contains(u"gone.dwg")) << m_messages[0].toStdString();
+}
+
+TEST_F(BrowserFolderTest, RenameCommandRunsTheDialogAndKeepsTheExtension)
+{
+  m_list.setMode(CFileBrowserList::kList);
+  select({"k.dxf", "Line.dwg"});
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<CRenameDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    EXPECT_EQ(dialog->currentNames, (QStringList{m_folder.file("k.dxf"), m_folder.file("Line.dwg")}));
+    dialog->list()->topLevelItem(1)->setSelected(true);
+    dialog->newNameEdit()->setText(QStringLiteral("Plan"));
+    dialog->renameSelected();
+    dialog->accept();
+  });
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kRename));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(QFileInfo::exists(m_folder.file("Plan.dwg")));
+  EXPECT_TRUE(QFileInfo::exists(m_folder.file("k.dxf")));
+  EXPECT_NE(rowOf("Plan.dwg"), -1);
+  EXPECT_EQ(rowOf("Line.dwg"), -1);
+  EXPECT_TRUE(m_messages.isEmpty());
+
+  // Results keep their full paths under the new name.
+  const QStringList paths = {m_folder.file("sub/sample_2000.dwg")};
+  ASSERT_TRUE(m_list.showSearchResults(paths, {"sample_2000.dwg"}));
+  EXPECT_TRUE(m_list.renameFiles(paths, {"s.dwg"}));
+  EXPECT_EQ(m_list.pathOf(0), m_folder.file("sub/s.dwg"));
+  EXPECT_EQ(rowTexts(), QStringList{m_folder.file("sub/s.dwg")});
+  EXPECT_EQ(m_list.names(), QStringList{"s.dwg"});
+}
+
+TEST_F(BrowserFolderTest, MailToAttachesEverySelectedFileWithoutSubject)
+{
+  TempFolder tools;
+  tools.write("xdg-email",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + tools.file("arguments") + "\"\n");
+  std::filesystem::permissions(tools.file("xdg-email"), std::filesystem::perms::owner_all);
+  const ScopedEnvironment path("PATH", tools.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+  m_list.setMode(CFileBrowserList::kDetails);
+  EXPECT_FALSE(m_list.commandEnabled(CFileBrowserList::kMailTo));
+  m_list.selectPaths({m_folder.file("e.DWG"), m_folder.file("k.dxf"), m_folder.file("Line.dwg")});
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kMailTo));
+  QFile file(QString::fromStdString(tools.file("arguments")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{"[--subject]", "[]", "[--body]", "[]", "[--attach]", "[" + m_folder.file("e.DWG") + "]",
+                         "[--attach]", "[" + m_folder.file("k.dxf") + "]", "[--attach]",
+                         "[" + m_folder.file("Line.dwg") + "]"}));
+  EXPECT_TRUE(m_messages.isEmpty());
 }
 
 }

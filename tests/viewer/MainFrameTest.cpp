@@ -8,6 +8,7 @@
 #include "viewer/ColorIndexValues.h"
 #include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CProgStatusBar.h"
+#include "viewer/CSortListCtrl.h"
 #include "viewer/SettingsFile.h"
 #include "DrawingFolderFixture.h"
 #include "ViewerAppTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -448,6 +450,59 @@ TEST_F(MainFrameTest, FindTextShowsTheMatchesInTheBrowserAndLeavesTheProgressBar
 
   ASSERT_TRUE(view().OpenDrawing(drawings.file("example_2000.dwg")));
   EXPECT_TRUE(frame().folderTreeBar()->isHidden());
+}
+
+// The browser menu's view items switch the list's mode and show the current one checked,
+// whichever menu changed it; in viewer mode they are off.
+TEST_F(MainFrameTest, BrowserViewItemsSwitchTheListModeAndCheckTheCurrentOne)
+{
+  TempFolder folder;
+  const QString drawing = copySample(folder, "example_2000.dwg", "a.dwg");
+  start(drawing);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kBackToBrowser));
+  settle();
+  CFileBrowserList& list = view().browserList();
+  const struct
+  {
+    int command;
+    int mode;
+  } items[] = {{CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
+               {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
+               {CMainFrame::kBrowserList, CFileBrowserList::kList},
+               {CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails}};
+  QMenu* viewMenu = frame().menuBar()->actions().value(1)->menu();
+  ASSERT_NE(viewMenu, nullptr);
+  for (const auto& item : items)
+    EXPECT_TRUE(viewMenu->actions().contains(frame().commandAction(item.command))) << item.command;
+  const auto checkedCommands = [&] {
+    std::set<int> commands;
+    for (const auto& item : items)
+      if (frame().commandAction(item.command)->isChecked())
+        commands.insert(item.command);
+    return commands;
+  };
+  EXPECT_EQ(checkedCommands(), std::set<int>{CMainFrame::kBrowserThumbnails});
+  for (const auto& item : items) {
+    ASSERT_TRUE(frame().runCommand(item.command)) << item.command;
+    EXPECT_EQ(list.mode(), item.mode);
+    EXPECT_EQ(checkedCommands(), std::set<int>{item.command});
+    EXPECT_EQ(list.rowCount(), 1) << item.command;
+  }
+  // The list's own menu item checks the frame's.
+  ASSERT_TRUE(list.runCommand(CFileBrowserList::kViewDetails));
+  EXPECT_EQ(checkedCommands(), std::set<int>{CMainFrame::kBrowserDetails});
+  EXPECT_EQ(list.pathOf(0), drawing);
+
+  list.details().topLevelItem(0)->setSelected(true);
+  sendMouse(list.details().viewport(), QEvent::MouseButtonPress,
+            list.details().visualItemRect(list.details().topLevelItem(0)).center());
+  sendMouse(list.details().viewport(), QEvent::MouseButtonDblClick,
+            list.details().visualItemRect(list.details().topLevelItem(0)).center());
+  settle();
+  ASSERT_TRUE(view().viewerMode());
+  EXPECT_EQ(control().drawingPath(), drawing);
+  for (const auto& item : items)
+    EXPECT_FALSE(enabled(item.command)) << item.command;
 }
 
 }

@@ -1,6 +1,9 @@
 #include "viewer/browser/CFileBrowserList.h"
 
 #include "viewer/CQuovelApp.h"
+#include "viewer/CRenameDlg.h"
+#include "viewer/CSortListCtrl.h"
+#include "viewer/MailSending.h"
 #include "viewer/browser/DrawingThumbnail.h"
 
 #include <QContextMenuEvent>
@@ -38,14 +41,18 @@ constexpr MenuEntry kMenu[] = {
     {CFileBrowserList::kCopy, "Copy"},
     {CFileBrowserList::kPaste, "Paste"},
     {CFileBrowserList::kDelete, "Delete"},
+    {CFileBrowserList::kRename, "Rename..."},
     {CFileBrowserList::kCopyTo, "Copy to..."},
     {CFileBrowserList::kMoveTo, "Move to..."},
     {0, nullptr},
     {CFileBrowserList::kFindText, "Find text in drawings..."},
     {0, nullptr},
     {CFileBrowserList::kViewThumbnails, "Thumbnails"},
+    {CFileBrowserList::kViewDetails, "Details"},
     {CFileBrowserList::kViewIcons, "Small icons"},
     {CFileBrowserList::kViewList, "List"},
+    {0, nullptr},
+    {CFileBrowserList::kMailTo, "Mail to..."},
 };
 
 struct ModeEntry
@@ -57,24 +64,37 @@ constexpr ModeEntry kModes[] = {
     {CFileBrowserList::kThumbnails, CFileBrowserList::kViewThumbnails},
     {CFileBrowserList::kSmallIcons, CFileBrowserList::kViewIcons},
     {CFileBrowserList::kList, CFileBrowserList::kViewList},
+    {CFileBrowserList::kDetails, CFileBrowserList::kViewDetails},
 };
 
 bool needsSelection(int command)
 {
   return command == CFileBrowserList::kCopy || command == CFileBrowserList::kDelete ||
-         command == CFileBrowserList::kCopyTo || command == CFileBrowserList::kMoveTo;
+         command == CFileBrowserList::kRename || command == CFileBrowserList::kCopyTo ||
+         command == CFileBrowserList::kMoveTo || command == CFileBrowserList::kMailTo;
 }
 
 } // namespace
 
 CFileBrowserList::CFileBrowserList(QWidget* parent)
     : QListWidget(parent)
+    , m_details(new CSortListCtrl(kControlId, this))
     , m_thumbnailSize(kThumbnailWidth, kThumbnailHeight)
 {
   setObjectName(QString::number(kControlId));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setMovement(QListView::Static);
   setResizeMode(QListView::Adjust);
+  m_details->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_details->setImageList({QIcon(QPixmap::fromImage(drawingIcon(0))), QIcon(QPixmap::fromImage(drawingIcon(1)))});
+  m_details->setHeadings(QString::fromLatin1(kDetailsHeadings));
+  m_details->loadState();
+  m_details->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_details, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& point) { showContextMenu(m_details->viewport()->mapToGlobal(point)); });
+  connect(m_details, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { openRow(m_details->indexOfTopLevelItem(item)); });
+  m_details->hide();
   m_chooseFolder = [this](const QString& title, const QString& initial) {
     return QFileDialog::getExistingDirectory(this, title, initial);
   };
@@ -139,6 +159,16 @@ void CFileBrowserList::fill()
   setUpdatesEnabled(false);
   clear();
   m_thumbnails.clear();
+  m_details->deleteAllItems();
+  m_details->setVisible(m_viewMode == kDetails);
+  if (m_viewMode == kDetails) {
+    m_details->raise();
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+      m_details->addItem(drawingIconKind(m_names[i]), {m_searchResults ? m_resultPaths.value(i) : m_names[i],
+                                                        m_sizes.value(i), m_modified.value(i)});
+    setUpdatesEnabled(true);
+    return;
+  }
   const bool thumbnails = m_viewMode == kThumbnails;
   QListView::setViewMode(thumbnails || m_viewMode == kSmallIcons ? QListView::IconMode : QListView::ListMode);
   setFlow(m_viewMode == kList ? QListView::TopToBottom : QListView::LeftToRight);
@@ -164,7 +194,7 @@ void CFileBrowserList::fill()
 
 void CFileBrowserList::setMode(int mode)
 {
-  if (mode == m_viewMode || mode < kThumbnails || mode > kList)
+  if (mode == m_viewMode || mode < kThumbnails || mode > kDetails)
     return;
   m_viewMode = mode;
   fill();
@@ -183,7 +213,32 @@ QString CFileBrowserList::pathOf(int row) const
 {
   if (row < 0 || row >= m_names.size())
     return QString();
+  if (m_viewMode == kDetails) {
+    const QString text = m_details->itemText(row, 0);
+    return m_searchResults ? text : QDir(m_folder).filePath(text);
+  }
   return m_searchResults ? m_resultPaths.value(row) : QDir(m_folder).filePath(m_names[row]);
+}
+
+int CFileBrowserList::rowCount() const
+{
+  return m_viewMode == kDetails ? m_details->rowCount() : count();
+}
+
+QString CFileBrowserList::rowText(int row) const
+{
+  if (m_viewMode == kDetails)
+    return m_details->itemText(row, 0);
+  const QListWidgetItem* entry = item(row);
+  return entry ? entry->text() : QString();
+}
+
+int CFileBrowserList::rowOfPath(const QString& path) const
+{
+  for (int row = 0; row < rowCount(); ++row)
+    if (pathOf(row) == path)
+      return row;
+  return -1;
 }
 
 QImage CFileBrowserList::thumbnail(int row) const
@@ -193,13 +248,15 @@ QImage CFileBrowserList::thumbnail(int row) const
 
 int CFileBrowserList::iconKind(int row) const
 {
+  if (m_viewMode == kDetails)
+    return m_details->itemImage(row);
   const QListWidgetItem* entry = item(row);
   return entry && m_viewMode != kThumbnails ? entry->data(Qt::UserRole).toInt() : -1;
 }
 
 bool CFileBrowserList::stepTo(int row, QString& path)
 {
-  if (row < 0 || row >= count())
+  if (row < 0 || row >= rowCount())
     return false;
   m_position = row;
   path = pathOf(row);
@@ -219,11 +276,17 @@ bool CFileBrowserList::previousDrawingPath(QString& path)
 void CFileBrowserList::openRowAt(const QPoint& point)
 {
   const QListWidgetItem* entry = itemAt(point);
-  if (!entry)
+  if (entry)
+    openRow(row(entry));
+}
+
+void CFileBrowserList::openRow(int row)
+{
+  if (row < 0 || row >= rowCount())
     return;
-  m_position = row(entry);
+  m_position = row;
   if (m_open)
-    m_open(pathOf(m_position));
+    m_open(pathOf(row));
 }
 
 void CFileBrowserList::mouseDoubleClickEvent(QMouseEvent* event)
@@ -234,19 +297,41 @@ void CFileBrowserList::mouseDoubleClickEvent(QMouseEvent* event)
     QListWidget::mouseDoubleClickEvent(event);
 }
 
+std::vector<int> CFileBrowserList::selectedRows() const
+{
+  std::vector<int> rows;
+  for (int row = 0; row < rowCount(); ++row) {
+    const bool selected =
+        m_viewMode == kDetails ? m_details->topLevelItem(row)->isSelected() : item(row)->isSelected();
+    if (selected)
+      rows.push_back(row);
+  }
+  return rows;
+}
+
 QStringList CFileBrowserList::selectedPaths() const
 {
   QStringList paths;
-  for (int row = 0; row < count(); ++row)
-    if (item(row)->isSelected())
-      paths.push_back(pathOf(row));
+  for (int row : selectedRows())
+    paths.push_back(pathOf(row));
   return paths;
+}
+
+void CFileBrowserList::selectPaths(const QStringList& paths)
+{
+  for (int row = 0; row < rowCount(); ++row) {
+    const bool selected = paths.contains(pathOf(row));
+    if (m_viewMode == kDetails)
+      m_details->topLevelItem(row)->setSelected(selected);
+    else
+      item(row)->setSelected(selected);
+  }
 }
 
 bool CFileBrowserList::commandEnabled(int command) const
 {
   if (needsSelection(command))
-    return !selectedItems().isEmpty();
+    return !selectedRows().empty();
   if (command == kPaste)
     return !m_clipboard.isEmpty() && !m_searchResults && !m_folder.isEmpty();
   return true;
@@ -274,6 +359,12 @@ bool CFileBrowserList::runCommand(int command)
   case kDelete:
     deleteFiles(selectedPaths());
     return true;
+  case kRename:
+    renameSelected();
+    return true;
+  case kMailTo:
+    mailFiles(selectedPaths());
+    return true;
   case kCopyTo:
   case kMoveTo: {
     const QStringList paths = selectedPaths();
@@ -297,6 +388,17 @@ bool CFileBrowserList::runCommand(int command)
 
 void CFileBrowserList::contextMenuEvent(QContextMenuEvent* event)
 {
+  showContextMenu(event->globalPos());
+}
+
+void CFileBrowserList::resizeEvent(QResizeEvent* event)
+{
+  QListWidget::resizeEvent(event);
+  m_details->setGeometry(rect());
+}
+
+void CFileBrowserList::showContextMenu(const QPoint& globalPoint)
+{
   QMenu menu(this);
   for (const MenuEntry& entry : kMenu) {
     if (entry.command == 0) {
@@ -315,7 +417,7 @@ void CFileBrowserList::contextMenuEvent(QContextMenuEvent* event)
       }
     }
   }
-  if (const QAction* chosen = menu.exec(event->globalPos()))
+  if (const QAction* chosen = menu.exec(globalPoint))
     runCommand(chosen->data().toInt());
 }
 
@@ -339,7 +441,8 @@ bool CFileBrowserList::reportFailure(const char* verb, const QString& path, cons
 
 bool CFileBrowserList::transfer(const QString& source, const QString& target, Transfer kind)
 {
-  const char* verb = kind == Transfer::Copy ? "copy" : "move";
+  static constexpr const char* kVerbs[] = {"copy", "move", "rename"};
+  const char* verb = kVerbs[int(kind)];
   if (QFileInfo::exists(target)) {
     // Replacing the file by itself would lose it.
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
@@ -409,10 +512,85 @@ void CFileBrowserList::dropRows(const QStringList& gone)
   }
   for (const QString& path : gone) {
     const qsizetype at = m_resultPaths.indexOf(path);
-    if (at >= 0) {
-      m_resultPaths.removeAt(at);
-      m_names.removeAt(at);
-    }
+    if (at >= 0)
+      removeEntry(at);
   }
   fill();
+}
+
+void CFileBrowserList::removeEntry(qsizetype index)
+{
+  m_names.removeAt(index);
+  if (m_searchResults) {
+    m_resultPaths.removeAt(index);
+  } else {
+    m_sizes.removeAt(index);
+    m_modified.removeAt(index);
+  }
+}
+
+void CFileBrowserList::renameSelected()
+{
+  const QStringList paths = selectedPaths();
+  CRenameDlg dialog(this);
+  dialog.currentNames = paths;
+  bool accepted = false;
+  {
+    const DialogOpenScope dialogOpen;
+    accepted = dialog.exec() == QDialog::Accepted;
+  }
+  if (accepted)
+    renameFiles(paths, dialog.newNames);
+}
+
+bool CFileBrowserList::renameFiles(const QStringList& paths, const QStringList& newNames)
+{
+  bool renamedAll = true;
+  for (qsizetype k = 0; k < paths.size() && k < newNames.size(); ++k) {
+    const QFileInfo file(paths[k]);
+    const QString& name = newNames[k];
+    if (name.isEmpty() || name == file.fileName())
+      continue;
+    // A name only: the file stays in its folder, whatever the name holds.
+    const QString target = file.dir().filePath(name);
+    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
+      renamedAll = reportFailure("rename", paths[k], target, QStringLiteral("the new name is no file name"));
+    else if (transfer(paths[k], target, Transfer::Rename))
+      renamed(paths[k], target);
+    else
+      renamedAll = false;
+  }
+  return renamedAll;
+}
+
+void CFileBrowserList::renamed(const QString& path, const QString& newPath)
+{
+  const int row = rowOfPath(path);
+  if (row < 0)
+    return;
+  const QString newName = QFileInfo(newPath).fileName();
+  const qsizetype at = m_searchResults ? m_resultPaths.indexOf(path) : m_names.indexOf(QFileInfo(path).fileName());
+  const qsizetype replaced = m_searchResults ? m_resultPaths.indexOf(newPath) : m_names.indexOf(newName);
+  if (at < 0)
+    return;
+  m_names[at] = newName;
+  if (m_searchResults)
+    m_resultPaths[at] = newPath;
+  if (replaced >= 0) {
+    // The file the new name replaced leaves the list.
+    removeEntry(replaced);
+    fill();
+    return;
+  }
+  const QString text = m_searchResults && m_viewMode != kThumbnails ? newPath : newName;
+  if (m_viewMode == kDetails)
+    m_details->setItemText(row, 0, text);
+  else
+    item(row)->setText(text);
+}
+
+void CFileBrowserList::mailFiles(const QStringList& paths)
+{
+  const DialogOpenScope dialogOpen;
+  sendMailWithMapi(QString(), QString(), paths);
 }

@@ -7,11 +7,16 @@
 #include <functional>
 #include <vector>
 
+class CSortListCtrl;
+
 // The list of the drawings (DWG, DXF and DWF, by extension in any letter case) of one
 // folder, sorted by name, or of the matches of a find-text search, in one of the view
 // modes: thumbnails, small icons, list or details. It keeps the position of the drawing
 // last opened from it for the previous and next drawing, and carries the right-click file
-// operations. A double click on a row hands the row's path to the open handler.
+// operations. A double click on a row hands the row's path to the open handler. The
+// details mode is a sortable report (name, size in KB, modification time) laid over the
+// list, its column widths kept in the user's settings; a row sorted there still gives its
+// own file.
 class CFileBrowserList : public QListWidget
 {
 public:
@@ -21,6 +26,9 @@ public:
   static constexpr int kThumbnails = 0;
   static constexpr int kSmallIcons = 1;
   static constexpr int kList = 2;
+  static constexpr int kDetails = 3;
+  // The columns of the details mode: name and width in pixels.
+  static constexpr const char* kDetailsHeadings = "Name,200;Size(KB),150;Modified,150";
 
   // The commands of the right-click menu.
   enum Command
@@ -28,12 +36,15 @@ public:
     kCopy = 32826,
     kPaste = 32832,
     kDelete = 32828,
+    kRename = 32827,
     kCopyTo = 32831,
     kMoveTo = 32829,
     kFindText = 32833,
     kViewThumbnails = 32775,
+    kViewDetails = 32776,
     kViewIcons = 33777,
     kViewList = 33778,
+    kMailTo = 32830,
   };
 
   explicit CFileBrowserList(QWidget* parent = nullptr);
@@ -52,7 +63,8 @@ public:
   void refresh() { showFolder(QString()); }
   const QString& folder() const { return m_folder; }
   // The path of the row: a result's full path, or the folder followed by the row's name;
-  // empty for no such row.
+  // empty for no such row. In details mode the row's own name (a result's full path) gives
+  // it, so that sorting keeps every row with its file.
   QString pathOf(int row) const;
 
   // Shows the matches of a search, parallel full paths and file names; true when there
@@ -74,11 +86,15 @@ public:
   QImage thumbnail(int row) const;
   // The icon kind of the row in the other modes (0 DWG, 1 DXF), -1 in thumbnail mode.
   int iconKind(int row) const;
+  // The report of the details mode, shown only in that mode.
+  CSortListCtrl& details() const { return *m_details; }
+  // The text of the row as the current mode shows it (its first column in details).
+  QString rowText(int row) const;
 
   // The row of the drawing last opened from the list; -1 before any.
   int currentPosition() const { return m_position; }
   void setCurrentPosition(int row) { m_position = row; }
-  int rowCount() const { return count(); }
+  int rowCount() const;
 
   // Steps the position forward or back and gives that row's path; false, with the
   // position unchanged, at the end or before the first row.
@@ -98,6 +114,8 @@ public:
 
   // The full paths of the selected rows, in row order: what the menu's commands work on.
   QStringList selectedPaths() const;
+  // Selects exactly the rows of the paths, in the current mode.
+  void selectPaths(const QStringList& paths);
   // Runs a command of the right-click menu on the selected rows; false when it may not
   // run now (nothing selected, or nothing to paste).
   bool runCommand(int command);
@@ -113,16 +131,24 @@ public:
   void paste();
   void deleteFiles(const QStringList& paths);
   void moveFiles(const QStringList& paths, const QString& targetFolder);
+  // Gives each file the new file name (a name only, in the file's own folder; an empty or
+  // unchanged one is skipped); the rows of the renamed files show their new names in
+  // place. False when a file was not renamed.
+  bool renameFiles(const QStringList& paths, const QStringList& newNames);
+  // Mail to: a new message with every file attached and no subject or note.
+  void mailFiles(const QStringList& paths);
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   enum class Transfer
   {
     Copy,
-    Move
+    Move,
+    Rename
   };
   // Copies or moves one file to the target path; false when it did not, with
   // the failure reported.
@@ -131,8 +157,18 @@ private:
   static bool reportFailure(const char* verb, const QString& path, const QString& target, const QString& reason);
   // The folder the user picks for copy to and move to, remembered for the next time.
   QString chooseTargetFolder();
+  // The rename dialog over the selected files, then renameFiles.
+  void renameSelected();
+  void showContextMenu(const QPoint& globalPoint);
+  void openRow(int row);
+  std::vector<int> selectedRows() const;
+  int rowOfPath(const QString& path) const;
+  // The file of the path is now the other path: its entry and its row follow.
+  void renamed(const QString& path, const QString& newPath);
   // Shows the list without the rows of the files that are gone.
   void dropRows(const QStringList& gone);
+  // Removes the entry of the index from the names and their results or sizes and times.
+  void removeEntry(qsizetype index);
   void collect();
   void fill();
   bool stepTo(int row, QString& path);
@@ -144,6 +180,7 @@ private:
   QStringList m_resultPaths;
   QStringList m_clipboard;
   QString m_targetFolder;
+  CSortListCtrl* m_details;
   std::vector<QImage> m_thumbnails;
   QSize m_thumbnailSize;
   bool m_searchResults = false;
