@@ -1,4 +1,5 @@
 // The interior grid lines of a face's triangulation: the face's loops in the parameter
+#include "ParamGraphSupport.h"
 // plane of a real surface, hatched at the mesh grid's steps into rows, each line end
 // paired with the boundary edge it lies on and merged into the boundary.
 #include "solids/render/QvAcisFaceGridLines.h"
@@ -21,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-const QvGeVector3d kX(1, 0, 0);
-const QvGeVector3d kY(0, 1, 0);
-const QvGeVector3d kZ(0, 0, 1);
-
-using Points = std::vector<QvGePoint2d>;
 
 // The rectangle's outline counter-clockwise, each side in n equal steps; clockwise when
 // asked (a hole).

@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const QvGeVector3d kX(1, 0, 0);
-const QvGeVector3d kY(0, 1, 0);
-const QvGeVector3d kZ(0, 0, 1);
-
-using Points = std::vector<QvGePoint2d>;
-
 QvGePoint2dArray arrayOf(const Points& points)
 {
   QvGePoint2dArray array;

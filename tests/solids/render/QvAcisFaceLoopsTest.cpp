@@ -1,4 +1,5 @@
 #include "solids/render/QvAcisFaceLoops.h"
+#include "ParamGraphSupport.h"
 #include "solids/render/QvAcisLoopConditioning.h"
 #include "solids/render/QvAcisLoopTriangulation.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-const QvGeVector3d kX(1, 0, 0);
-const QvGeVector3d kY(0, 1, 0);
-const QvGeVector3d kZ(0, 0, 1);
-
-using Points = std::vector<QvGePoint2d>;
 
 // A face on a surface: loops of vertices built by hand in its parameter plane.
 class PreparedFace : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "solids/render/QvAcisFaceLoops.h"
+#include "ParamGraphSupport.h"
 #include "solids/render/QvAcisLoopConditioning.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-const QvGeVector3d kX(1, 0, 0);
-const QvGeVector3d kY(0, 1, 0);
-const QvGeVector3d kZ(0, 0, 1);
 
 // u along the axis in radii from 0 to 2, v the angle over -pi..pi.
 std::unique_ptr<QvGeCylinder> cylinder()
@@ -48,7 +44,6 @@ std::unique_ptr<QvGeCone> cone()
                                     QvGeParamRange(0.0, 15.0), -kPi, kPi);
 }
 
-using Points = std::vector<QvGePoint2d>;
 
 class LoopConditioning : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "solids/render/QvAcisSeamSplitting.h"
+#include "ParamGraphSupport.h"
 
 #include "RenderTestSupport.h"
 #include "runtime/QvError.h"
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-const QvGeVector3d kX(1, 0, 0);
-const QvGeVector3d kZ(0, 0, 1);
-
-using Points = std::vector<QvGePoint2d>;
 
 // u along the axis over 0..4, v the angle over -pi..pi: the seam sides are v = -pi, pi.
 std::unique_ptr<wrSurface> cylinderAdaptor()

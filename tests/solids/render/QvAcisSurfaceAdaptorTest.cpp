@@ -1,4 +1,5 @@
 #include "solids/render/QvAcisSurfaceAdaptor.h"
+#include "ParamGraphSupport.h"
 
 #include "solids/modeler/QvModelerGeometryImpl.h"
 #include "solids/render/RenderTestSupport.h"
@@ -11,10 +12,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kHuge = std::numeric_limits<double>::infinity();
-const QvGeVector3d kZ(0, 0, 1);
-const QvGeVector3d kX(1, 0, 0);
 
 std::unique_ptr<QvGeSphere> sphere(double radius, double uStart = -kPi / 2, double uEnd = kPi / 2)
 {
