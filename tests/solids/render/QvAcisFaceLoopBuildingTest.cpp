@@ -447,10 +447,12 @@ TEST(FaceLoopBuilding, BodiesGiveClosedLoopsOnTheirBoundarySamples)
         for (std::size_t i = 0; i + 1 < loop.vertices.size(); ++i) {
           const wrParamVertex* a = loop.vertices[i];
           const wrParamVertex* b = loop.vertices[i + 1];
-          if (grid.stepU > 0)
+          if (grid.stepU > 0) {
             EXPECT_LE(std::fabs(b->uv.x - a->uv.x), grid.stepU + 1e-9) << c.name;
-          if (grid.stepV > 0)
+          }
+          if (grid.stepV > 0) {
             EXPECT_LE(std::fabs(b->uv.y - a->uv.y), grid.stepV + 1e-9) << c.name;
+          }
           EXPECT_TRUE(a->hasEdgeTo(b) || !distinctParamVertices(*a, *b)) << c.name;
         }
     }
