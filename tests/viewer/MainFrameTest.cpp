@@ -453,6 +453,16 @@ TEST_F(MainFrameTest, FindTextShowsTheMatchesInTheBrowserAndLeavesTheProgressBar
   EXPECT_TRUE(frame().folderTreeBar()->isHidden());
 }
 
+// The browser's view commands and the list modes they give, the thumbnails last.
+const struct
+{
+  int command;
+  int mode;
+} kBrowserModeItems[] = {{CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
+                         {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
+                         {CMainFrame::kBrowserList, CFileBrowserList::kList},
+                         {CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails}};
+
 // The browser menu's view items switch the list's mode and show the current one checked,
 // whichever menu changed it; in viewer mode they are off.
 TEST_F(MainFrameTest, BrowserViewItemsSwitchTheListModeAndCheckTheCurrentOne)
@@ -463,14 +473,7 @@ TEST_F(MainFrameTest, BrowserViewItemsSwitchTheListModeAndCheckTheCurrentOne)
   ASSERT_TRUE(frame().runCommand(CMainFrame::kBackToBrowser));
   settle();
   CFileBrowserList& list = view().browserList();
-  const struct
-  {
-    int command;
-    int mode;
-  } items[] = {{CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
-               {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
-               {CMainFrame::kBrowserList, CFileBrowserList::kList},
-               {CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails}};
+  const auto& items = kBrowserModeItems;
   QMenu* viewMenu = frame().menuBar()->actions().value(1)->menu();
   ASSERT_NE(viewMenu, nullptr);
   for (const auto& item : items)
@@ -516,14 +519,7 @@ TEST_F(MainFrameTest, BrowserToolBarViewButtonsAndTheirDropDownSwitchTheListMode
   settle();
   CFileBrowserList& list = view().browserList();
   CDropDownToolBar& bar = *frame().browserToolBar();
-  const struct
-  {
-    int command;
-    int mode;
-  } items[] = {{CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
-               {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
-               {CMainFrame::kBrowserList, CFileBrowserList::kList},
-               {CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails}};
+  const auto& items = kBrowserModeItems;
   QToolButton* drop = bar.button(CMainFrame::kBrowserViewDrop);
   ASSERT_NE(drop, nullptr);
   ASSERT_NE(drop->menu(), nullptr);
