@@ -133,7 +133,11 @@ const std::initializer_list<int> kViewerButtons = {
     CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomOut, CMainFrame::kZoomIn, CMainFrame::kZoomExtents,
     CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
     CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser};
-const std::initializer_list<int> kBrowserButtons = {CMainFrame::kOpen, 0, CMainFrame::kViewerMode};
+const std::initializer_list<int> kBrowserButtons = {
+    CMainFrame::kOpen, 0,
+    CMainFrame::kBrowserThumbnails, CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList,
+    CMainFrame::kBrowserViewDrop, 0,
+    CMainFrame::kViewerMode};
 const std::initializer_list<int> kMarkupButtons = {
     CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0,
     CMainFrame::kRedLine, CMainFrame::kTextBoxMarkup, 0,
@@ -265,6 +269,7 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CMainFrame::browserIcons, nullptr},
       {kBrowserList, "列表", "显示列表\n显示列表", Enable::BrowserMode, Check::BrowserViewMode,
        &CMainFrame::browserListMode, nullptr},
+      {kBrowserViewDrop, "", "", Enable::BrowserMode, Check::None, nullptr, nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -363,6 +368,7 @@ void CMainFrame::createActions()
       addCommand(command);
   });
   std::for_each(kMarkupButtons.begin(), kMarkupButtons.end(), addCommand);
+  std::for_each(kBrowserButtons.begin(), kBrowserButtons.end(), addCommand);
   for (const auto& accelerator : kAccelerators) {
     auto* action = new QAction(this);
     action->setData(accelerator.command);
@@ -412,6 +418,12 @@ void CMainFrame::createToolBars()
   build(m_viewerToolBar, kViewerButtons);
   build(m_browserToolBar, kBrowserButtons);
   build(m_markupToolBar, kMarkupButtons);
+  // The view drop-down opens the View menu's mode items, which the list's mode checks.
+  auto* viewModes = new QMenu(this);
+  for (int command : {kBrowserThumbnails, kBrowserDetails, kBrowserIcons, kBrowserList})
+    viewModes->addAction(commandAction(command));
+  m_browserToolBar->addDropDownButton(CDropDownToolBar::CommandHandler(), kBrowserViewDrop, viewModes, false,
+                                      kBrowserThumbnails);
   CLayerComboBox& combo = m_viewerToolBar->layerCombo();
   const int comboIndex = int(m_viewerToolBar->actions().indexOf(m_viewerToolBar->buttonAction(kLayerCombo)));
   m_viewerToolBar->insertComboBox(&combo, comboIndex, kLayerCombo, kLayerComboWidth, kLayerComboDropHeight);
@@ -551,7 +563,7 @@ bool CMainFrame::runCommand(int command)
     return false;
   if (info->handler)
     (this->*info->handler)();
-  else if (CPQDwgCtrl* control = activeControl())
+  else if (CPQDwgCtrl* control = activeControl(); control && info->controlCommand)
     (control->*info->controlCommand)();
   updateCommands();
   return true;

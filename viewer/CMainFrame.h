@@ -79,6 +79,7 @@ public:
     kBrowserDetails = 32784,
     kBrowserIcons = 32785,
     kBrowserList = 32787,
+    kBrowserViewDrop = 32781,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.

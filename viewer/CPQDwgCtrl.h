@@ -155,6 +155,18 @@ public:
   void endPrinting();
   // The window printed when the print area is 2, in drawing points.
   void setPrintWindow(const QvGePoint3d& corner1, const QvGePoint3d& corner2);
+  // Picking the print window: the next two left clicks on the drawing give its corners,
+  // then the print settings (kPickForPrint) or the image output dialog (kPickForImage)
+  // shows again with them and that window chosen. Escape or a right click cancels.
+  enum WindowPickFor
+  {
+    kPickNone,
+    kPickForPrint,
+    kPickForImage
+  };
+  void startWindowPick(int forWhat);
+  // kPickNone when no window is being picked.
+  int windowPickPending() const { return m_windowPick; }
 
   // View commands.
   void zoomExtents();
@@ -367,8 +379,12 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  // A press while picking the print window; whether it was taken.
+  bool windowPickPress(Qt::MouseButton button, POINT at);
+  void endWindowPick();
   QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
   const std::uint32_t* currentPalette() const;
   // The print window's corners on the print view, ordered; false when it has no area.
@@ -478,6 +494,10 @@ private:
   int m_printToFile = 0;
   std::shared_ptr<QPrinter> m_printer;
   QvGePoint3d m_printCorners[2];
+  // The window pick: what it is for, the corners clicked so far and the first of them.
+  int m_windowPick = kPickNone;
+  int m_pickClicks = 0;
+  POINT m_pickFirst{};
   // The last image output's choices, offered again.
   ImageOutputRequest m_imageRequest;
   PdfOutputRequest m_pdfRequest;

@@ -267,10 +267,14 @@ void CPQDwgCtrl::publishImage()
   dialog.window = {m_printCorners[0].x, m_printCorners[0].y, m_printCorners[1].x, m_printCorners[1].y};
   {
     const DialogOpenScope dialogOpen;
-    if (dialog.exec() != QDialog::Accepted || dialog.pickAreaRequested)
+    if (dialog.exec() != QDialog::Accepted)
       return;
   }
   m_imageRequest = dialog.request;
+  if (dialog.pickAreaRequested) {
+    startWindowPick(kPickForImage);
+    return;
+  }
   const QString why = writeDrawingImage(*this, m_imageRequest);
   showMessageBox(why.isEmpty() ? QCoreApplication::translate("CPQDwgCtrl", "%1 was written.").arg(m_imageRequest.path)
                                : why);

@@ -13,10 +13,12 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
+#include <QTimer>
 
 int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
 {
@@ -37,6 +39,8 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
   m_printToFile = dialog.printToFile;
   applyPenTable();
   previewRequested = dialog.previewRequested != 0;
+  if (dialog.pickAreaRequested)
+    startWindowPick(kPickForPrint);
   if (dialog.setupRequested) {
     QPageSetupDialog setup(&pagePrinter(), this);
     const DialogOpenScope dialogOpen;
@@ -44,6 +48,61 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
     return 0;
   }
   return dialog.previewRequested || dialog.pickAreaRequested ? 0 : 1;
+}
+
+void CPQDwgCtrl::startWindowPick(int forWhat)
+{
+  m_windowPick = forWhat;
+  m_pickClicks = 0;
+  setFocus();
+  updateCursor();
+}
+
+void CPQDwgCtrl::endWindowPick()
+{
+  m_windowPick = kPickNone;
+  m_pickClicks = 0;
+  updateCursor();
+}
+
+bool CPQDwgCtrl::windowPickPress(Qt::MouseButton button, POINT at)
+{
+  if (!m_windowPick || button == Qt::MiddleButton)
+    return false;
+  if (button != Qt::LeftButton) {
+    endWindowPick();
+    return true;
+  }
+  // A second click on the first one's pixel would make an empty window: it waits on.
+  if (m_pickClicks == 0 || (at.x == m_pickFirst.x && at.y == m_pickFirst.y)) {
+    m_pickFirst = at;
+    m_pickClicks = 1;
+    return true;
+  }
+  const int forWhat = m_windowPick;
+  endWindowPick();
+  setPrintWindow(windowToWorld(m_pickFirst.x, m_pickFirst.y), windowToWorld(at.x, at.y));
+  if (forWhat == kPickForPrint)
+    m_settings.printArea = 2;
+  else
+    m_imageRequest.area = 1;
+  // The dialog shows again once the click is over.
+  QTimer::singleShot(0, this, [this, forWhat] {
+    if (forWhat == kPickForPrint)
+      printDrawing();
+    else
+      publishImage();
+  });
+  return true;
+}
+
+void CPQDwgCtrl::keyPressEvent(QKeyEvent* event)
+{
+  if (m_windowPick && event->key() == Qt::Key_Escape) {
+    endWindowPick();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QPrinter& CPQDwgCtrl::pagePrinter()

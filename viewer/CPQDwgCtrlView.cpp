@@ -375,7 +375,7 @@ void CPQDwgCtrl::updateCursor()
     setSnapCursor();
   else if (m_services.commandActive && m_services.mode == ViewerServices::kModePan)
     setCursor(Qt::OpenHandCursor);
-  else if (m_services.commandActive && m_services.mode == ViewerServices::kModeZoomWindow)
+  else if (m_windowPick || (m_services.commandActive && m_services.mode == ViewerServices::kModeZoomWindow))
     setCursor(Qt::CrossCursor);
   else
     unsetCursor();
@@ -392,6 +392,8 @@ void CPQDwgCtrl::mousePressEvent(QMouseEvent* event)
   const POINT at{point.x(), point.y()};
   if (event->button() == Qt::LeftButton)
     finishInplaceEdit();
+  if (windowPickPress(event->button(), at))
+    return;
   if (dimensionPending() && event->button() == Qt::RightButton) {
     cancelDimension();
     return;

@@ -42,6 +42,9 @@ QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request
     DeleteDC(dc);
     return QStringLiteral("An image of %1 by %2 pixels cannot be made.").arg(request.width).arg(request.height);
   }
+  // The background everywhere first: a window of another shape than the image leaves an
+  // edge that nothing draws.
+  std::fill_n(static_cast<std::uint32_t*>(bits), std::size_t(width * height), request.whiteBackground ? 0xFFFFFFu : 0u);
   const HGDIOBJ previous = SelectObject(dc, bitmap);
   CPQDwgCtrl::PrintOptions options;
   options.fitToPaper = 1;

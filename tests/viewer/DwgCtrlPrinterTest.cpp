@@ -1,18 +1,24 @@
 #include "DwgCtrlTestSupport.h"
 #include "PdfPages.h"
 
+#include "viewer/CImageOutputDlg.h"
 #include "viewer/CPrintSettingsDlg.h"
+#include "viewer/CQuovelApp.h"
+#include "WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -165,6 +171,184 @@ TEST_F(DwgCtrlTest, APrinterToPdfAndThePreviewTakeOneVectorPage)
   widget->updatePreview();
   EXPECT_GE(pages, 1);
   EXPECT_EQ(widget->pageCount(), 1);
+}
+
+// The corners shown in the edits 1056 to 1059: from x, from y, to x, to y.
+std::vector<double> shownCorners(QDialog& dialog)
+{
+  std::vector<double> corners;
+  for (const char* id : {"1056", "1057", "1058", "1059"})
+    corners.push_back(dialog.findChild<QLineEdit*>(QString::fromLatin1(id))->text().toDouble());
+  return corners;
+}
+
+// Runs events until the answers have seen count dialogs, or a bounded number of rounds.
+void waitForDialogs(const ModalAnswers& answers, std::size_t count)
+{
+  for (int round = 0; round < 1000 && answers.seen.size() < count; ++round)
+    runPostedEvents();
+}
+
+// The box of the pixels that differ from the corner's colour; empty when there are none.
+QRect inkOf(const QImage& image)
+{
+  const QRgb background = image.pixel(0, 0) & 0xFFFFFF;
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != background)
+        box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST_F(DwgCtrlTest, SelectPrintAreaTakesTheNextTwoClicksAsTheWindowAndShowsTheSettingsAgain)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  control.settings().printMarkups = 0;
+  TempFolder folder;
+  const std::string path = folder.file("window.pdf");
+  std::vector<double> corners;
+  int areaShown = -1;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (auto* settings = dynamic_cast<CPrintSettingsDlg*>(&dialog)) {
+      if (answers.seen.size() == 1) {
+        settings->findChild<QRadioButton*>(QStringLiteral("1055"))->setChecked(true);
+        settings->findChild<QPushButton*>(QStringLiteral("1060"))->click();
+        return;
+      }
+      corners = shownCorners(dialog);
+      areaShown = settings->findChild<QRadioButton*>(QStringLiteral("1055"))->isChecked() ? 2 : -1;
+      settings->findChild<QCheckBox*>(QStringLiteral("1112"))->setChecked(true);
+      settings->accept();
+    } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+      files->selectFile(QString::fromStdString(path));
+      dialog.accept();
+    } else {
+      dialog.reject();
+    }
+  });
+  control.printDrawing();
+  ASSERT_EQ(control.windowPickPending(), int(CPQDwgCtrl::kPickForPrint));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // The lower right corner first: the corners come as clicked.
+  const QPoint first(control.width() / 2, control.height() - 1), second(0, 0);
+  clickAt(&control, first);
+  clickAt(&control, second);
+  EXPECT_EQ(control.windowPickPending(), int(CPQDwgCtrl::kPickNone));
+  waitForDialogs(answers, 3);
+  ASSERT_EQ(answers.seen, (std::vector<std::string>{"QDialog", "QDialog", "QFileDialog"}));
+  const QvGePoint3d from = control.windowToWorld(first.x(), first.y());
+  const QvGePoint3d to = control.windowToWorld(second.x(), second.y());
+  ASSERT_EQ(corners.size(), 4u);
+  const double expected[] = {from.x, from.y, to.x, to.y};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_NEAR(corners[i], expected[i], 1e-9 * (1 + std::abs(expected[i]))) << i;
+  EXPECT_NE(from.x, to.x);
+  EXPECT_EQ(areaShown, 2);
+  EXPECT_EQ(control.settings().printArea, 2);
+  EXPECT_EQ(pdfPageCount(path), 1);
+}
+
+TEST_F(DwgCtrlTest, SelectAreaOfTheImageOutputDrawsThePickedWindow)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  TempFolder folder;
+  const QString path = QString::fromStdString(folder.file("window.png"));
+  // The window: the control's width and its upper five eighths, drawn at one pixel per
+  // pixel of the screen, so the line keeps its place on the screen rather than being
+  // centred as the extents would be.
+  const int width = control.width(), height = control.height() * 5 / 8;
+  std::vector<double> corners;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (!dynamic_cast<CImageOutputDlg*>(&dialog)) {
+      dialog.reject();
+      return;
+    }
+    if (answers.seen.size() == 1) {
+      dialog.findChild<QLineEdit*>(QStringLiteral("1092"))->setText(path);
+      dialog.findChild<QComboBox*>(QStringLiteral("1085"))->setCurrentIndex(int(QvImageFormat::Png));
+      dialog.findChild<QLineEdit*>(QStringLiteral("1083"))->setText(QString::number(width));
+      dialog.findChild<QLineEdit*>(QStringLiteral("1084"))->setText(QString::number(height));
+      dialog.findChild<QRadioButton*>(QStringLiteral("1055"))->setChecked(true);
+      dialog.findChild<QPushButton*>(QStringLiteral("1060"))->click();
+      return;
+    }
+    corners = shownCorners(dialog);
+    dialog.accept();
+  });
+  QString told;
+  setMessageBoxHook([&](const QString& text) { told = text; });
+  control.publishImage();
+  ASSERT_EQ(control.windowPickPending(), int(CPQDwgCtrl::kPickForImage));
+  clickAt(&control, QPoint(0, 0));
+  clickAt(&control, QPoint(width, height));
+  waitForDialogs(answers, 2);
+  setMessageBoxHook(nullptr);
+  ASSERT_EQ(answers.seen.size(), 2u);
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_NEAR(corners[0], control.windowToWorld(0, 0).x, 1e-9 * (1 + std::abs(corners[0])));
+  EXPECT_NEAR(corners[3], control.windowToWorld(width, height).y, 1e-9 * (1 + std::abs(corners[3])));
+  const QImage image(path);
+  ASSERT_EQ(image.size(), QSize(width, height)) << told.toStdString();
+
+  const Picture screen = bitmapPicture(control);
+  QImage shown(screen.width, screen.height, QImage::Format_RGB32);
+  for (int y = 0; y < screen.height; ++y)
+    for (int x = 0; x < screen.width; ++x)
+      shown.setPixel(x, y, 0xFF000000 | screen.at(x, y));
+  const QRect onScreen = inkOf(shown.copy(0, 0, width, height));
+  const QRect inImage = inkOf(image);
+  ASSERT_FALSE(onScreen.isEmpty());
+  ASSERT_FALSE(inImage.isEmpty());
+  // The ink where the screen has it in the window, within the fit's margin; the extents
+  // would centre the whole line, and an edge left undrawn would add ink at the border.
+  const int slack = std::max(4, width * 3 / 100);
+  EXPECT_NEAR(inImage.left(), onScreen.left(), slack);
+  EXPECT_NEAR(inImage.right(), onScreen.right(), slack);
+  EXPECT_NEAR(inImage.top(), onScreen.top(), slack);
+  EXPECT_NEAR(inImage.bottom(), onScreen.bottom(), slack);
+}
+
+struct PickCancel
+{
+  const char* name;
+  int clicksBefore;
+  bool escape;
+};
+
+TEST_F(DwgCtrlTest, EscapeOrARightClickCancelsTheWindowPick)
+{
+  constexpr PickCancel kCases[] = {
+      {"escape at once", 0, true},
+      {"escape after a corner", 1, true},
+      {"right click after a corner", 1, false},
+  };
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  control.settings().printArea = 1;
+  ModalAnswers answers([](QDialog& dialog) { dialog.reject(); });
+  for (const PickCancel& c : kCases) {
+    SCOPED_TRACE(c.name);
+    control.startWindowPick(CPQDwgCtrl::kPickForPrint);
+    for (int i = 0; i < c.clicksBefore; ++i)
+      clickAt(&control, QPoint(10, 10));
+    if (c.escape)
+      sendKey(&control, Qt::Key_Escape);
+    else
+      clickAt(&control, QPoint(20, 20), Qt::RightButton);
+    EXPECT_EQ(control.windowPickPending(), int(CPQDwgCtrl::kPickNone));
+    // Later clicks pick nothing and bring no dialog.
+    clickAt(&control, QPoint(30, 30));
+    clickAt(&control, QPoint(60, 60));
+    runPostedEvents();
+    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_EQ(control.settings().printArea, 1);
+  }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <fstream>
@@ -452,6 +453,16 @@ TEST_F(MainFrameTest, FindTextShowsTheMatchesInTheBrowserAndLeavesTheProgressBar
   EXPECT_TRUE(frame().folderTreeBar()->isHidden());
 }
 
+// The browser's view commands and the list modes they give, the thumbnails last.
+const struct
+{
+  int command;
+  int mode;
+} kBrowserModeItems[] = {{CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
+                         {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
+                         {CMainFrame::kBrowserList, CFileBrowserList::kList},
+                         {CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails}};
+
 // The browser menu's view items switch the list's mode and show the current one checked,
 // whichever menu changed it; in viewer mode they are off.
 TEST_F(MainFrameTest, BrowserViewItemsSwitchTheListModeAndCheckTheCurrentOne)
@@ -462,14 +473,7 @@ TEST_F(MainFrameTest, BrowserViewItemsSwitchTheListModeAndCheckTheCurrentOne)
   ASSERT_TRUE(frame().runCommand(CMainFrame::kBackToBrowser));
   settle();
   CFileBrowserList& list = view().browserList();
-  const struct
-  {
-    int command;
-    int mode;
-  } items[] = {{CMainFrame::kBrowserDetails, CFileBrowserList::kDetails},
-               {CMainFrame::kBrowserIcons, CFileBrowserList::kSmallIcons},
-               {CMainFrame::kBrowserList, CFileBrowserList::kList},
-               {CMainFrame::kBrowserThumbnails, CFileBrowserList::kThumbnails}};
+  const auto& items = kBrowserModeItems;
   QMenu* viewMenu = frame().menuBar()->actions().value(1)->menu();
   ASSERT_NE(viewMenu, nullptr);
   for (const auto& item : items)
@@ -505,4 +509,53 @@ TEST_F(MainFrameTest, BrowserViewItemsSwitchTheListModeAndCheckTheCurrentOne)
     EXPECT_FALSE(enabled(item.command)) << item.command;
 }
 
+
+TEST_F(MainFrameTest, BrowserToolBarViewButtonsAndTheirDropDownSwitchTheListMode)
+{
+  TempFolder folder;
+  const QString drawing = copySample(folder, "example_2000.dwg", "a.dwg");
+  start(drawing);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kBackToBrowser));
+  settle();
+  CFileBrowserList& list = view().browserList();
+  CDropDownToolBar& bar = *frame().browserToolBar();
+  const auto& items = kBrowserModeItems;
+  QToolButton* drop = bar.button(CMainFrame::kBrowserViewDrop);
+  ASSERT_NE(drop, nullptr);
+  ASSERT_NE(drop->menu(), nullptr);
+  EXPECT_EQ(drop->popupMode(), QToolButton::MenuButtonPopup);
+  // The menu's entries are the four modes, the list's mode checked.
+  std::set<int> listed, checked;
+  for (QAction* entry : drop->menu()->actions()) {
+    listed.insert(entry->data().toInt());
+    if (entry->isChecked())
+      checked.insert(entry->data().toInt());
+  }
+  EXPECT_EQ(listed, (std::set<int>{CMainFrame::kBrowserThumbnails, CMainFrame::kBrowserDetails,
+                                   CMainFrame::kBrowserIcons, CMainFrame::kBrowserList}));
+  EXPECT_EQ(checked, std::set<int>{CMainFrame::kBrowserThumbnails});
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.command);
+    // The tool bar's button, then the drop-down's entry back from another mode.
+    QToolButton* button = bar.button(item.command);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(list.mode(), item.mode);
+    frame().runCommand(item.command == CMainFrame::kBrowserList ? CMainFrame::kBrowserIcons : CMainFrame::kBrowserList);
+    for (QAction* entry : drop->menu()->actions())
+      if (entry->data().toInt() == item.command)
+        entry->trigger();
+    EXPECT_EQ(list.mode(), item.mode);
+    EXPECT_TRUE(frame().commandAction(item.command)->isChecked());
+  }
+  // The drop-down's own button changes nothing.
+  EXPECT_TRUE(frame().runCommand(CMainFrame::kBrowserViewDrop));
+  drop->click();
+  EXPECT_EQ(list.mode(), CFileBrowserList::kThumbnails);
+
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kViewerMode));
+  settle();
+  ASSERT_TRUE(view().viewerMode());
+  EXPECT_FALSE(enabled(CMainFrame::kBrowserViewDrop));
+}
 }
