@@ -1,52 +1,52 @@
 #pragma once
-#include "geometry/QvGePoint2d.h"
 #include "geometry/sweep/QvGeHatchSweep.h"
 #include "runtime/QvArray.h"
-#include "solids/render/QvAcisFaceQueries.h"
-#include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <cstdint>
-#include <memory>
 
+class FaceLoops;
 class QvBrBrep;
 class QvBrFace;
 class QvGiWorldDraw;
+class wrSurface;
 
 // The iso-line display of a body: the lines of constant parameter of every curved face,
-// clipped to the face by its boundary in the face's parameter plane.
-
-// One face's boundary in the parameter plane of its surface as closed chains of
-// segments: inside the face is where a line crosses them an odd number of times. A
-// direction in which the surface closes is laid out over one period, the window, whose
-// ends lie halfway between two iso-lines; loops that cross the window's ends are cut
-// there and closed along them.
-struct FaceParamRegion
-{
-  HatchSegments segments;
-  // The chain each segment belongs to, from 0.
-  QvArray<std::int32_t> loopOrdinals;
-  std::int32_t loopCount = 0;
-  // Per direction (0 u, 1 v): whether the surface closes, and the parameter interval the
-  // region spans (the window where it closes).
-  bool closed[2] = {false, false};
-  double low[2] = {0.0, 0.0};
-  double high[2] = {0.0, 0.0};
-  // The adaptor's iso-line grid.
-  wrParamGrid grid;
-
-  // True when the point lies inside the region (odd crossings to its right).
-  bool contains(const QvGePoint2d& point) const;
-};
-
-// Lays out the face's boundary over its adaptor, whose iso-line count is set, with the
-// adaptor's shared edge samples (the face's own when it has none), sampled to the world
-// draw's deviation when one is given. False when the face cannot be laid out within
-// bounds (loops crossing the seams of both closed directions, values that are not
-// finite, too many boundary points, an open surface without boundary): the face's edges
-// stand for it.
-bool buildFaceParamRegion(const QvBrFace& face, wrSurface& adaptor, FaceParamRegion& region,
-                          const QvGiWorldDraw* worldDraw = nullptr);
+// clipped to the face by its boundary loops in the face's parameter plane. The loops are
+// laid out by the stages the shaded mesh uses too: built edge by edge, conditioned, cut
+// at the seams and rebuilt inside the surface's parameter rectangle.
 
 // Draws the iso-lines of every face with the world draw's iso-line count, each face in
-// its own colour; a face that fails is left out and the others are drawn.
+// its own colour; a face that fails is left out (its edges stand for it) and the others
+// are drawn.
 void drawFaceIsolines(const QvBrBrep& brep, QvGiWorldDraw* worldDraw);
+
+// The face's boundary loops in the adaptor's parameter plane, each edge sampled to the
+// world draw's deviation when one is given (the adaptor's sample tolerance stays as it
+// is without). A loop without edges (an apex or a pole) contributes the adaptor's pole
+// points as a loop of its own. With collectNothing the edges are only sampled into the
+// adaptor's shared edge cache, so that the faces after this one find them. More than
+// kMaxFaceLoopVertices vertices throw eInvalidInput.
+void collectFaceLoops(FaceLoops& loops, wrSurface& adaptor, const QvBrFace& face, const QvGiWorldDraw* worldDraw,
+                      bool collectNothing);
+
+// Conditions the collected loops, cuts them at the surface's seams and rebuilds them
+// inside its parameter rectangle, dropping loops without area. False when the seam
+// crossings do not pair up or a rebuilt loop cannot close: the face is left to its edges.
+bool prepareIsolineLoops(FaceLoops& loops);
+
+// Draws the iso-lines of one prepared face: the adaptor's grid lines of each direction
+// that has any, cut to the inside of the loops.
+void drawTrimmedIsolines(FaceLoops& loops, wrSurface& adaptor, bool noU, bool noV, QvGiWorldDraw& worldDraw);
+
+// The loops as closed chains of segments, each with the ordinal of its loop (counting
+// the loops that give segments); consecutive steps along one line of constant u or v
+// become one segment. Loops of two points or fewer give none.
+void buildLoopSegments(const FaceLoops& loops, HatchSegments& segments, QvArray<std::int32_t>& loopNumbers);
+
+// Removes the stroke pieces not within 0.01 of the surface's parameter envelope. c is
+// the pieces' coordinate that holds u: 0 for pieces swept in (u, v), 1 for pieces swept
+// with u and v exchanged.
+void dropPiecesOutsideEnvelope(HatchSegments& pieces, const wrSurface& adaptor, int c);
+
+// The most vertices of one face's collected loops.
+inline constexpr std::int32_t kMaxFaceLoopVertices = 100000;

@@ -1,6 +1,8 @@
 // The iso-lines of faces: the lines each primitive body draws, that every point of them
-// lies on a face of the body and within the face, the parameter region of a face cut
-// at its surface's seam, and faces that cannot be laid out.
+// lies on a face of the body and within the face's loops, the loops of a face cut at its
+// surface's seam, the steps from loops to drawn pieces, and faces that cannot be laid
+// out.
+#include "ParamGraphSupport.h"
 #include "RenderTestSupport.h"
 
 #include "geometry/QvGeCircArc3d.h"
@@ -9,20 +11,23 @@
 #include "solids/acis/AcisTopology.h"
 #include "solids/brep/QvBrTraverser.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
+#include "solids/render/QvAcisEdgeSampleCache.h"
 #include "solids/render/QvAcisFaceIsolines.h"
+#include "solids/render/QvAcisFaceLoops.h"
+#include "solids/render/QvAcisFaceQueries.h"
 #include "solids/render/QvAcisRenderer.h"
+#include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // A drawing context whose iso-line count the test sets.
 class IsolineContext : public QvGiContext
@@ -61,10 +66,10 @@ std::vector<QvGePoint3d> pointsAlong(const RecordedPrimitive& primitive)
   return points;
 }
 
-// The point lies on a segment of the region within 1e-7.
-bool onBoundary(const FaceParamRegion& region, const QvGePoint2d& point)
+// The point lies on a segment within 1e-7.
+bool onBoundary(const HatchSegments& segments, const QvGePoint2d& point)
 {
-  for (const HatchSegment& segment : region.segments) {
+  for (const HatchSegment& segment : segments) {
     const QvGeVector2d along = segment.end - segment.start;
     const double t = std::clamp((point - segment.start).dot(along) / along.normSquared(), 0.0, 1.0);
     if ((segment.start + along * t - point).norm() <= 1e-7)
@@ -72,6 +77,65 @@ bool onBoundary(const FaceParamRegion& region, const QvGePoint2d& point)
   }
   return false;
 }
+
+// The point is inside the closed chains of segments: an odd number of them cross the
+// line to its right.
+bool inside(const HatchSegments& segments, const QvGePoint2d& point)
+{
+  bool in = false;
+  for (const HatchSegment& segment : segments) {
+    const QvGePoint2d& a = segment.start;
+    const QvGePoint2d& b = segment.end;
+    if ((a.y > point.y) == (b.y > point.y))
+      continue;
+    if (a.x + (point.y - a.y) / (b.y - a.y) * (b.x - a.x) > point.x)
+      in = !in;
+  }
+  return in;
+}
+
+// The segment runs from the same start to the same end, exactly.
+void expectSegment(const HatchSegment& got, const HatchSegment& want, const std::string& what)
+{
+  EXPECT_EQ(got.start.x, want.start.x) << what;
+  EXPECT_EQ(got.start.y, want.start.y) << what;
+  EXPECT_EQ(got.end.x, want.end.x) << what;
+  EXPECT_EQ(got.end.y, want.end.y) << what;
+}
+
+// A face's loops as the iso-line display lays them out, and their segments.
+struct PreparedFace
+{
+  std::unique_ptr<wrSurface> adaptor;
+  SharedEdgeCache samples;
+  RecordPool<wrParamVertex> vertices{0, 16};
+  std::vector<QvGePoint3d> points;
+  std::unique_ptr<FaceLoops> loops;
+  HatchSegments segments;
+  QvArray<std::int32_t> loopNumbers;
+
+  // The face's adaptor set up for the iso-lines, and empty loops over it.
+  void start(const QvBrFace& face, std::int32_t count)
+  {
+    adaptor = makeSurfaceAdaptor(face);
+    ASSERT_TRUE(adaptor);
+    adaptor->setIsolineCount(count);
+    adaptor->context = &samples;
+    adaptor->faceForward = face.getOrientToSurface();
+    adaptor->isolineMode = true;
+    loops = std::make_unique<FaceLoops>(*adaptor, points, nullptr, vertices);
+  }
+  // Collected, prepared and turned into segments; false when the face is left out.
+  bool prepare(const QvBrFace& face, std::int32_t count)
+  {
+    start(face, count);
+    collectFaceLoops(*loops, *adaptor, face, nullptr, false);
+    if (!prepareIsolineLoops(*loops))
+      return false;
+    buildLoopSegments(*loops, segments, loopNumbers);
+    return true;
+  }
+};
 
 // A planar region of the curves, each edge from a curve's start to the next one's.
 bool makeRegion(File& model, const std::vector<std::unique_ptr<QvGeCurve3d>>& curves)
@@ -126,16 +190,6 @@ protected:
     renderer.setBrep(&brep);
     return record([&](QvGiWorldDraw& draw) { return renderer.draw(&draw, kAcisDrawIsolines); });
   }
-  // The face's region, built over its adaptor with the iso-line count.
-  bool regionOf(const QvBrFace& face, std::int32_t count, FaceParamRegion& region)
-  {
-    const std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
-    EXPECT_TRUE(adaptor);
-    adaptor->setIsolineCount(count);
-    adaptor->faceForward = face.getOrientToSurface();
-    adaptor->isolineMode = true;
-    return buildFaceParamRegion(face, *adaptor, region);
-  }
   std::vector<QvBrFace> facesOf(const QvBrBrep& body)
   {
     std::vector<QvBrFace> faces;
@@ -154,7 +208,7 @@ protected:
 } // namespace
 
 // Each primitive's lines by kind, and every point of them on a curved face of the body,
-// inside that face's parameter region.
+// inside that face's loops.
 TEST_F(FaceIsolinesTest, PrimitivesDrawTheirLinesOnAndInsideTheirFaces)
 {
   struct Case
@@ -184,30 +238,36 @@ TEST_F(FaceIsolinesTest, PrimitivesDrawTheirLinesOnAndInsideTheirFaces)
     ASSERT_EQ(c.make(*model), 0) << c.what;
     ASSERT_TRUE(drawn(model, c.count)) << c.what;
     EXPECT_EQ(sink.kinds(), c.kinds) << c.what;
-    std::vector<std::pair<std::unique_ptr<wrSurface>, FaceParamRegion>> faces;
+    std::vector<std::unique_ptr<PreparedFace>> faces;
     for (const QvBrFace& face : facesOf(brep)) {
-      FaceParamRegion region;
-      std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
-      if (adaptor && adaptor->geSurface().kind() != kGePlane && regionOf(face, c.count, region))
-        faces.emplace_back(std::move(adaptor), std::move(region));
+      auto prepared = std::make_unique<PreparedFace>();
+      const std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
+      if (adaptor && adaptor->geSurface().kind() != kGePlane && prepared->prepare(face, c.count))
+        faces.push_back(std::move(prepared));
     }
     for (const RecordedPrimitive& line : sink.primitives())
       for (const QvGePoint3d& point : pointsAlong(line)) {
         bool onFace = false;
-        for (const auto& [adaptor, region] : faces) {
-          const QvGeSurface& surface = adaptor->geSurface();
+        for (const auto& face : faces) {
+          const QvGeSurface& surface = face->adaptor->geSurface();
           QvGePoint2d uv = surface.paramAtPoint(point);
           if (!surface.evaluate(uv).coincides(point, QvGeTolerance(1e-9, 1e-9)))
             continue;
-          // Into the region's window, a little way in from a pole.
+          // Into the parameter rectangle, a little way in from a pole.
+          QvGeParamRange ranges[2];
+          surface.getParamRanges(ranges[0], ranges[1]);
+          const bool closed[2] = {surface.wrapsAlongU(), surface.wrapsAlongV()};
           for (int d = 0; d < 2; ++d) {
             double& value = d == 0 ? uv.x : uv.y;
-            const double period = region.high[d] - region.low[d];
-            if (region.closed[d])
-              value -= period * std::floor((value - region.low[d]) / period);
-            value = std::clamp(value, region.low[d] + 1e-7, region.high[d] - 1e-7);
+            const QvGeParamRange& range = ranges[d];
+            if (!range.isBounded())
+              continue;
+            const double period = range.upper - range.lower;
+            if (closed[d])
+              value -= period * std::floor((value - range.lower) / period);
+            value = std::clamp(value, range.lower + 1e-7, range.upper - 1e-7);
           }
-          onFace = onFace || region.contains(uv) || onBoundary(region, uv);
+          onFace = onFace || inside(face->segments, uv) || onBoundary(face->segments, uv);
         }
         EXPECT_TRUE(onFace) << c.what << " " << point.x << " " << point.y << " " << point.z;
       }
@@ -260,8 +320,8 @@ TEST_F(FaceIsolinesTest, GeneratorsRunOnAcrossTheSeam)
 }
 
 // A cylinder's side is bounded by two circles, each crossing the seam once: cut at the
-// window's ends and closed along them, the region is the band between the circles over
-// one whole turn, whose ends lie between two lines.
+// seam and closed along it, the loops make the band between the circles over one whole
+// turn, from one seam side to the other; the generator on the seam is drawn once.
 TEST_F(FaceIsolinesTest, CircleLoopsAreCutAtTheSeamIntoOneBand)
 {
   auto model = std::make_shared<File>();
@@ -269,34 +329,52 @@ TEST_F(FaceIsolinesTest, CircleLoopsAreCutAtTheSeamIntoOneBand)
   brep = brepOf(model);
   int curved = 0;
   for (const QvBrFace& face : facesOf(brep)) {
-    FaceParamRegion region;
     const std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
     ASSERT_TRUE(adaptor);
     if (adaptor->geSurface().kind() != kGeCylinder)
       continue;
     ++curved;
-    ASSERT_TRUE(regionOf(face, 4, region));
-    ASSERT_TRUE(region.closed[1]);
-    EXPECT_NEAR(region.high[1] - region.low[1], 2 * kPi, 1e-12);
-    // The window's ends lie halfway between the lines at quarter turns.
-    EXPECT_NEAR(std::fabs(std::remainder(region.low[1] - region.grid.originV, region.grid.stepV)),
-                region.grid.stepV / 2, 1e-9);
+    PreparedFace band;
+    ASSERT_TRUE(band.prepare(face, 4));
+    const QvGeSurface& surface = band.adaptor->geSurface();
+    ASSERT_TRUE(surface.wrapsAlongV());
+    QvGeParamRange ranges[2];
+    surface.getParamRanges(ranges[0], ranges[1]);
+    const double vLow = ranges[1].lower;
+    const double vHigh = ranges[1].upper;
+    EXPECT_NEAR(vHigh - vLow, 2 * kPi, 1e-12);
+    ASSERT_EQ(band.loops->loops.size(), 1u);
     double uLow = HUGE_VAL, uHigh = -HUGE_VAL;
-    for (const HatchSegment& segment : region.segments)
+    bool onLowSide = false, onHighSide = false;
+    for (const HatchSegment& segment : band.segments)
       for (const QvGePoint2d& point : {segment.start, segment.end}) {
         uLow = std::min(uLow, point.x);
         uHigh = std::max(uHigh, point.x);
-        EXPECT_GE(point.y, region.low[1] - 1e-12);
-        EXPECT_LE(point.y, region.high[1] + 1e-12);
+        EXPECT_GE(point.y, vLow - 1e-12);
+        EXPECT_LE(point.y, vHigh + 1e-12);
+        onLowSide = onLowSide || point.y == vLow;
+        onHighSide = onHighSide || point.y == vHigh;
       }
+    EXPECT_TRUE(onLowSide);
+    EXPECT_TRUE(onHighSide);
     // Inside across the whole turn, on both sides of the seam; outside beyond the ends.
     const double uMid = 0.5 * (uLow + uHigh);
-    for (const double v : {region.low[1] + 1e-6, region.low[1] + 1.0, region.high[1] - 1e-6})
-      EXPECT_TRUE(region.contains(QvGePoint2d(uMid, v))) << v;
+    for (const double v : {vLow + 1e-6, vLow + 1.0, vHigh - 1e-6})
+      EXPECT_TRUE(inside(band.segments, QvGePoint2d(uMid, v))) << v;
     for (const double u : {uLow - 0.5, uHigh + 0.5})
-      EXPECT_FALSE(region.contains(QvGePoint2d(u, region.low[1] + 1.0))) << u;
+      EXPECT_FALSE(inside(band.segments, QvGePoint2d(u, vLow + 1.0))) << u;
   }
   EXPECT_EQ(curved, 1);
+
+  // One generator per quarter turn: the one on the seam is not doubled.
+  ASSERT_TRUE(drawn(model, 4));
+  std::vector<double> angles;
+  for (const RecordedPrimitive& line : sink.primitives())
+    angles.push_back(std::atan2(line.points[0].y, line.points[0].x));
+  std::sort(angles.begin(), angles.end());
+  ASSERT_EQ(angles.size(), 4u);
+  for (std::size_t i = 1; i < angles.size(); ++i)
+    EXPECT_NEAR(angles[i] - angles[i - 1], kPi / 2, 1e-9) << i;
 }
 
 // Iso-line counts beyond any use are held to the largest count; a count of 0 or less
@@ -328,4 +406,133 @@ TEST_F(FaceIsolinesTest, HostileCountsAndParametersStayBounded)
     EXPECT_EQ(sink.kinds(), "circle3,circle3,circle3,arc,arc,arc,arc") << value;
   }
   renderer.setTessellationParams(nullptr);
+}
+
+// The cone's apex is a loop without edges: it gives the adaptor's row of pole points as
+// a loop of its own, every point of it at the apex; the base circle gives the other.
+// Collecting nothing leaves the loops empty but still samples the edges for the faces
+// that share them.
+TEST_F(FaceIsolinesTest, ApexLoopGivesItsPolePointsAsALoopOfItsOwn)
+{
+  auto model = std::make_shared<File>();
+  ASSERT_EQ(model->makeFrustum(6, 2, 2, 0), 0);
+  brep = brepOf(model);
+  const QvGeTolerance close(1e-9, 1e-9);
+  int cones = 0;
+  for (const QvBrFace& face : facesOf(brep))
+    for (const bool collectNothing : {false, true}) {
+      PreparedFace cone;
+      cone.start(face, 4);
+      if (cone.adaptor->geSurface().kind() != kGeCone)
+        continue;
+      ++cones;
+      collectFaceLoops(*cone.loops, *cone.adaptor, face, nullptr, collectNothing);
+      ASSERT_EQ(cone.samples.entries().size(), 1u);
+      EXPECT_FALSE(cone.samples.entries()[0].points.isEmpty()) << collectNothing;
+      if (collectNothing) {
+        EXPECT_TRUE(cone.loops->loops.empty());
+        continue;
+      }
+      ASSERT_EQ(cone.loops->loops.size(), 2u);
+      const QvGeSurface& surface = cone.adaptor->geSurface();
+      int apexLoops = 0;
+      for (const wrParamLoop& loop : cone.loops->loops) {
+        ASSERT_GE(loop.vertices.size(), 3u);
+        bool atApex = true;
+        double vLow = HUGE_VAL, vHigh = -HUGE_VAL;
+        for (const wrParamVertex* vertex : loop.vertices) {
+          const QvGePoint3d point = surface.evaluate(vertex->uv);
+          if (!point.coincides(QvGePoint3d(0, 0, 3), close)) {
+            atApex = false;
+            // The base circle.
+            EXPECT_NEAR(point.z, -3.0, 1e-9);
+            EXPECT_NEAR(std::hypot(point.x, point.y), 2.0, 1e-9);
+          }
+          vLow = std::min(vLow, vertex->uv.y);
+          vHigh = std::max(vHigh, vertex->uv.y);
+        }
+        apexLoops += atApex;
+        // The apex row runs round the whole turn and ends where it began.
+        if (atApex) {
+          EXPECT_NEAR(vHigh - vLow, 2 * kPi, 1e-12);
+          EXPECT_TRUE(loop.isExplicitlyClosed());
+        }
+      }
+      EXPECT_EQ(apexLoops, 1);
+    }
+  EXPECT_EQ(cones, 2);
+}
+
+// Pieces of strokes reaching beyond the surface's envelope: 0.005 beyond is drawn, 0.02
+// beyond is dropped, in either coordinate, for pieces swept in (u, v) and with u and v
+// exchanged; the pieces after a dropped one are tested in their turn.
+TEST_F(FaceIsolinesTest, PiecesFarBeyondTheEnvelopeAreDropped)
+{
+  // Radius 1: u over 0..4, v over -pi..pi.
+  const wrCylinder cylinder(
+      std::make_unique<QvGeCylinder>(1.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+  struct Case
+  {
+    const char* what;
+    int c;
+    std::vector<HatchSegment> given;
+    std::vector<std::size_t> kept;
+  } cases[] = {
+      {"u just below",
+       0,
+       {{{-0.005, -1}, {-0.005, 1}}, {{-0.02, -1}, {-0.02, 1}}, {{-0.02, -1}, {-0.02, 1}}, {{1, -1}, {1, 1}}},
+       {0, 3}},
+      {"u just above", 0, {{{4.005, -1}, {4.005, 1}}, {{4.02, -1}, {4.02, 1}}}, {0}},
+      {"v ends beyond", 0, {{{1, -kPi - 0.005}, {1, kPi + 0.005}}, {{1, -kPi}, {1, kPi + 0.02}}}, {0}},
+      {"exchanged: v fixed", 1, {{{kPi + 0.005, 0}, {kPi + 0.005, 4}}, {{-kPi - 0.02, 0}, {-kPi - 0.02, 4}}}, {0}},
+      {"exchanged: u runs", 1, {{{0, -0.005}, {0, 4.005}}, {{0, -0.02}, {0, 4}}, {{0, 0}, {0, 4.02}}}, {0}},
+  };
+  for (const Case& c : cases) {
+    HatchSegments pieces;
+    for (const HatchSegment& piece : c.given)
+      pieces.append(piece);
+    dropPiecesOutsideEnvelope(pieces, cylinder, c.c);
+    ASSERT_EQ(pieces.length(), c.kept.size()) << c.what;
+    for (std::size_t i = 0; i < c.kept.size(); ++i)
+      expectSegment(pieces[std::uint32_t(i)], c.given[c.kept[i]], c.what + std::string(" ") + std::to_string(i));
+  }
+}
+
+// Loops become closed chains of segments: steps along one line of constant u or v join
+// into one segment, trailing copies of the first point are dropped, loops of two points
+// give none and are not counted.
+TEST_F(FaceIsolinesTest, StepsAlongOneLineBecomeOneSegment)
+{
+  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+  RecordPool<wrParamVertex> vertices(0, 16);
+  std::vector<QvGePoint3d> points;
+  FaceLoops loops(cylinder, points, nullptr, vertices);
+  const Points given[] = {
+      // Up the line u = 1 in two steps, and back to the start at its end.
+      {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {0, 2}, {0, 0}},
+      {{2, 2}, {3, 2}},
+      // Along the line v = 0 in two steps.
+      {{2, 0}, {3, 0}, {3.5, 0}, {3.5, 1}},
+  };
+  for (const Points& loop : given) {
+    wrParamLoop& added = loops.loops.emplace_back();
+    for (const QvGePoint2d& p : loop) {
+      wrParamVertex* vertex = vertices.allocate();
+      vertex->uv = p;
+      added.vertices.push_back(vertex);
+    }
+  }
+  HatchSegments segments;
+  QvArray<std::int32_t> loopNumbers;
+  buildLoopSegments(loops, segments, loopNumbers);
+  const std::vector<std::pair<HatchSegment, std::int32_t>> expected = {
+      {{{0, 0}, {1, 0}}, 0},   {{{1, 0}, {1, 2}}, 0},     {{{1, 2}, {0, 2}}, 0},   {{{0, 2}, {0, 0}}, 0},
+      {{{2, 0}, {3.5, 0}}, 1}, {{{3.5, 0}, {3.5, 1}}, 1}, {{{3.5, 1}, {2, 0}}, 1},
+  };
+  ASSERT_EQ(segments.length(), expected.size());
+  ASSERT_EQ(loopNumbers.length(), expected.size());
+  for (std::uint32_t i = 0; i < segments.length(); ++i) {
+    expectSegment(segments[i], expected[i].first, std::to_string(i));
+    EXPECT_EQ(loopNumbers[i], expected[i].second) << i;
+  }
 }
