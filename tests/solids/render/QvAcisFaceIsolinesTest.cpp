@@ -8,6 +8,7 @@
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "graphics/gi/QvGiContext.h"
+#include "runtime/QvError.h"
 #include "solids/acis/AcisTopology.h"
 #include "solids/brep/QvBrTraverser.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
@@ -16,6 +17,7 @@
 #include "solids/render/QvAcisFaceLoops.h"
 #include "solids/render/QvAcisFaceQueries.h"
 #include "solids/render/QvAcisRenderer.h"
+#include "solids/render/QvAcisSeamSplitting.h"
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <gtest/gtest.h>
@@ -446,7 +448,7 @@ TEST_F(FaceIsolinesTest, ApexLoopGivesItsPolePointsAsALoopOfItsOwn)
             atApex = false;
             // The base circle.
             EXPECT_NEAR(point.z, -3.0, 1e-9);
-            EXPECT_NEAR(std::hypot(point.x, point.y), 2.0, 1e-9);
+            EXPECT_NEAR(std::hypot(point.x, point.y), 2.0, 1e-9) << point.x << " " << point.y << " " << point.z;
           }
           vLow = std::min(vLow, vertex->uv.y);
           vHigh = std::max(vHigh, vertex->uv.y);
@@ -534,5 +536,78 @@ TEST_F(FaceIsolinesTest, StepsAlongOneLineBecomeOneSegment)
   for (std::uint32_t i = 0; i < segments.length(); ++i) {
     expectSegment(segments[i], expected[i].first, std::to_string(i));
     EXPECT_EQ(loopNumbers[i], expected[i].second) << i;
+  }
+}
+
+// A face whose surface holds a value of 1e300 from the file draws nothing; the other
+// curved face of the body draws its lines.
+TEST_F(FaceIsolinesTest, FaceWithAHugeValueLeavesTheOthersDrawn)
+{
+  auto sound = std::make_shared<File>();
+  ASSERT_EQ(makeCylinderWithHole(*sound), 0);
+  std::string sat = written(*sound);
+  // The hole's surface: its major axis, of radius 1, gets a length of 1e300.
+  const std::string hole = "cone-surface $-1 0 0 3 0 0 -1 1 ";
+  const std::size_t at = sat.find(hole);
+  ASSERT_NE(at, std::string::npos) << sat;
+  sat.replace(at, hole.size(), "cone-surface $-1 0 0 3 0 0 -1 1e300 ");
+  auto damaged = std::make_shared<File>();
+  ASSERT_EQ(readInto(*damaged, sat), 0);
+  ASSERT_TRUE(drawn(damaged, 4));
+  EXPECT_EQ(sink.kinds(), "polyline,polyline,polyline,polyline");
+  for (const RecordedPrimitive& line : sink.primitives())
+    for (const QvGePoint3d& point : line.points)
+      EXPECT_NEAR(std::hypot(point.x, point.y), 2.0, 1e-9) << point.x << " " << point.y << " " << point.z;
+}
+
+// Loops that cannot be laid out leave their face to its edges: a loop crossing the seam
+// more often than a side of the splitter holds, or with a point that is not finite,
+// throws; a ring whose crossings do not pair up is refused.
+TEST_F(FaceIsolinesTest, LoopsThatCannotBeLaidOutAreRefused)
+{
+  const auto zigzag = [](int crossings) {
+    Points points;
+    for (int k = 0; k <= crossings; ++k)
+      points.emplace_back(k * 1e-3, k % 2 == 0 ? 3.0 : -3.0);
+    points.emplace_back(2.0, 0.0);
+    return points;
+  };
+  enum Outcome
+  {
+    kPrepared,
+    kRefused,
+    kThrown
+  };
+  struct Case
+  {
+    const char* what;
+    Points loop;
+    Outcome outcome;
+  } cases[] = {
+      {"a patch across the seam", {{0.0, 2.5}, {2.0, 2.5}, {2.0, -2.5}, {0.0, -2.5}}, kPrepared},
+      // Within the bound the zigzag is walked; its pieces do not close into rings.
+      {"a thousand crossings", zigzag(1000), kRefused},
+      {"one crossing more", zigzag(1001), kThrown},
+      {"round the seam once, never back", {{0.0, 3.0}, {1.0, -3.0}, {1.0, 0.0}}, kRefused},
+      {"a point not finite", {{0.0, 0.0}, {1.0, std::numeric_limits<double>::quiet_NaN()}, {1.0, 1.0}}, kThrown},
+  };
+  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+  cylinder.isolineMode = true;
+  for (const Case& c : cases) {
+    RecordPool<wrParamVertex> vertices(0, 64);
+    std::vector<QvGePoint3d> points;
+    FaceLoops loops(cylinder, points, nullptr, vertices);
+    wrParamLoop& loop = loops.loops.emplace_back();
+    for (const QvGePoint2d& uv : c.loop) {
+      wrParamVertex* vertex = vertices.allocate();
+      vertex->uv = uv;
+      loop.vertices.push_back(vertex);
+    }
+    try {
+      EXPECT_EQ(prepareIsolineLoops(loops) ? kPrepared : kRefused, c.outcome) << c.what;
+    } catch (const QvError& error) {
+      EXPECT_EQ(c.outcome, kThrown) << c.what;
+      EXPECT_EQ(error.resultCode(), eInvalidInput) << c.what;
+    }
   }
 }
