@@ -35,6 +35,8 @@ constexpr double kNoArea = 1e-7;
 constexpr double kEnvelopeMargin = 0.01;
 // A piece this close to an end of a closed interval lies on the seam.
 constexpr double kSeamTolerance = 1e-9;
+// The most vertices of one face's collected loops.
+constexpr std::int32_t kMaxFaceLoopVertices = 100000;
 
 // Sets the chord tolerance of the samples about point: the world draw's deviation in
 // model units.
@@ -86,7 +88,7 @@ void strokeLines(const HatchSegments& segments, const QvArray<std::int32_t>& loo
   std::vector<bool> drawn(pieces.length(), true);
   if (closed)
     for (std::uint32_t i = 0; i < pieces.length(); ++i) {
-      const HatchSegment& upper = pieces[i];
+      const HatchSegment upper = pieces[i];
       if (std::fabs(upper.start.x - across.upper) > kSeamTolerance)
         continue;
       for (std::uint32_t j = 0; j < pieces.length() && drawn[i]; ++j) {

@@ -24,8 +24,8 @@ void drawFaceIsolines(const QvBrBrep& brep, QvGiWorldDraw* worldDraw);
 // world draw's deviation when one is given (the adaptor's sample tolerance stays as it
 // is without). A loop without edges (an apex or a pole) contributes the adaptor's pole
 // points as a loop of its own. With collectNothing the edges are only sampled into the
-// adaptor's shared edge cache, so that the faces after this one find them. More than
-// kMaxFaceLoopVertices vertices throw eInvalidInput.
+// adaptor's shared edge cache (its context, which must be set), so that the faces after
+// this one find them. Loops of more than 100,000 vertices throw eInvalidInput.
 void collectFaceLoops(FaceLoops& loops, wrSurface& adaptor, const QvBrFace& face, const QvGiWorldDraw* worldDraw,
                       bool collectNothing);
 
@@ -47,6 +47,3 @@ void buildLoopSegments(const FaceLoops& loops, HatchSegments& segments, QvArray<
 // the pieces' coordinate that holds u: 0 for pieces swept in (u, v), 1 for pieces swept
 // with u and v exchanged.
 void dropPiecesOutsideEnvelope(HatchSegments& pieces, const wrSurface& adaptor, int c);
-
-// The most vertices of one face's collected loops.
-inline constexpr std::int32_t kMaxFaceLoopVertices = 100000;
