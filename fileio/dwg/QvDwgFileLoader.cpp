@@ -13,8 +13,12 @@
 #include "fileio/dwg/QvDwgFileSplitStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
+#include <thread>
 
 QV_DEFINE_MEMBERS(QvDwgFileLoader, QvDwgInController, u"QvDwgFileLoader")
 
@@ -440,7 +444,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   if (!drawing)
     return nullptr;
   QvSmartPtr<QvDwgFileSplitStream> filer = QvRxObjectImpl<QvDwgFileSplitStream>::createObject();
-  filer->openObject(readObjectRecord(offset), this);
+  filer->openObject(takeRecord(offset), this);
   QvDwgStream& bits = filer->bits();
   QvRxClass* objectClass = classForTypeNumber(bits.readBitShort());
   if (dwgVersion() >= kDwgAC1500)
@@ -520,6 +524,8 @@ void QvDwgFileLoader::settleLoadedObject(QvDbObject* object, const QvDbObjectId&
 
 std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset)
 {
+  if (!m_recordArea.empty())
+    return recordIn(m_recordArea, offset);
   // An object's record ends before the map.
   const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
   if (offset == 0 || offset >= mapAddress)
@@ -537,6 +543,26 @@ std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset
   moveTo(std::uint32_t(offset));
   const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes, headerSize) + kCrcSize), from);
   return checkedRecord(bytes.data(), bytes.size());
+}
+
+// Objects lie between the file header and the map: those bytes are read at once.
+const std::vector<std::uint8_t>* QvDwgFileLoader::recordArea()
+{
+  if (m_recordArea.empty()) {
+    const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
+    std::vector<std::uint8_t> area(mapAddress);
+    moveTo(0);
+    readChunk(area.data(), mapAddress, m_crcStream ? m_crcStream->wrapped() : nullptr);
+    m_recordArea = std::move(area);
+  }
+  return &m_recordArea;
+}
+
+std::vector<std::uint8_t> QvDwgFileLoader::recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
+{
+  if (offset == 0 || offset >= area.size())
+    throw QvError(eDwgNeedsRecovery);
+  return checkedRecord(area.data() + offset, area.size() - std::size_t(offset));
 }
 
 // The size of a record is one or two 15-bit words: the count of bytes it takes.
@@ -621,14 +647,197 @@ int QvDwgFileLoader::errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStre
   return eOk;
 }
 
+// ---- Records prepared on worker threads ----
+
+namespace {
+
+std::atomic<unsigned> g_recordThreads{0};
+// Threads start only for drawings of at least this many objects, unless asked for.
+constexpr std::size_t kThreadedLoadMinimum = 20000;
+constexpr unsigned kMostAutomaticThreads = 4;
+constexpr std::size_t kRecordsPerChunk = 256;
+// How many chunks the workers prepare ahead of the loading thread: what the prepared
+// records hold stays bounded.
+constexpr std::size_t kChunksAhead = 32;
+
+// The worker threads beside the loading thread for a load of the count of objects.
+unsigned recordWorkers(std::size_t objects)
+{
+  const unsigned asked = g_recordThreads.load(std::memory_order_relaxed);
+  if (asked != 0)
+    return asked - 1;
+  if (objects < kThreadedLoadMinimum)
+    return 0;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostAutomaticThreads) - 1;
+}
+
+}
+
+void setDwgRecordThreads(unsigned threads)
+{
+  g_recordThreads.store(threads, std::memory_order_relaxed);
+}
+
+unsigned dwgRecordThreads()
+{
+  return g_recordThreads.load(std::memory_order_relaxed);
+}
+
+// The workers take the records of the map's addresses out of the area, a chunk at a
+// time in map order and a bounded way ahead of the furthest chunk the loading thread has
+// taken from; the loading thread takes each record as its object is read, in whatever
+// order objects open each other, and prepares a chunk no worker has started itself.
+// Workers touch nothing but the area and their chunks' slots. A record that fails keeps
+// its error, thrown when its object is read, as on one thread.
+class QvDwgFileLoader::RecordPrefetch
+{
+public:
+  RecordPrefetch(const std::vector<MapEntry>& map, const std::vector<std::uint8_t>& area, unsigned workers)
+      : m_area(area)
+      , m_slots(map.size())
+      , m_chunks((map.size() + kRecordsPerChunk - 1) / kRecordsPerChunk)
+      , m_states(std::make_unique<std::atomic<std::uint8_t>[]>(m_chunks))
+  {
+    m_byAddress.reserve(map.size());
+    for (std::size_t i = 0; i < map.size(); ++i) {
+      m_slots[i].address = map[i].address;
+      m_byAddress.emplace_back(map[i].address, i);
+    }
+    std::sort(m_byAddress.begin(), m_byAddress.end());
+    for (unsigned i = 0; i < workers; ++i)
+      m_workers.emplace_back([this] { work(); });
+  }
+  ~RecordPrefetch()
+  {
+    m_stopping.store(true);
+    m_reached.fetch_add(1);
+    m_reached.notify_all();
+    for (std::thread& worker : m_workers)
+      worker.join();
+  }
+
+  // The prepared record at the offset, each once; false when none is left there.
+  bool take(std::uint64_t offset, std::vector<std::uint8_t>& record)
+  {
+    auto at = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), std::make_pair(offset, std::size_t(0)));
+    for (; at != m_byAddress.end() && at->first == offset && m_slots[at->second].taken; ++at) {
+    }
+    if (at == m_byAddress.end() || at->first != offset)
+      return false;
+    Slot& slot = m_slots[at->second];
+    slot.taken = true;
+    const std::size_t chunk = at->second / kRecordsPerChunk;
+    if (chunk > m_reached.load(std::memory_order_relaxed)) {
+      m_reached.store(chunk);
+      m_reached.notify_all();
+    }
+    std::atomic<std::uint8_t>& state = m_states[chunk];
+    std::uint8_t seen = kFree;
+    if (state.compare_exchange_strong(seen, kTaken))
+      prepare(chunk);
+    else
+      for (; seen != kReady; seen = state.load())
+        state.wait(seen);
+    if (slot.error)
+      std::rethrow_exception(std::exchange(slot.error, nullptr));
+    record = std::move(slot.record);
+    return true;
+  }
+
+private:
+  enum : std::uint8_t
+  {
+    kFree,
+    kTaken,
+    kReady
+  };
+  struct Slot
+  {
+    std::uint64_t address = 0;
+    bool taken = false;
+    std::vector<std::uint8_t> record;
+    std::exception_ptr error;
+  };
+
+  void work()
+  {
+    for (std::size_t chunk = m_next.fetch_add(1); chunk < m_chunks; chunk = m_next.fetch_add(1)) {
+      for (std::size_t reached = m_reached.load(); chunk >= reached + kChunksAhead; reached = m_reached.load()) {
+        if (m_stopping.load())
+          return;
+        m_reached.wait(reached);
+      }
+      if (m_stopping.load())
+        return;
+      std::uint8_t free = kFree;
+      if (m_states[chunk].compare_exchange_strong(free, kTaken))
+        prepare(chunk);
+    }
+  }
+
+  void prepare(std::size_t chunk)
+  {
+    const std::size_t end = std::min(m_slots.size(), (chunk + 1) * kRecordsPerChunk);
+    for (std::size_t i = chunk * kRecordsPerChunk; i < end; ++i) {
+      Slot& slot = m_slots[i];
+      try {
+        slot.record = recordIn(m_area, slot.address);
+      }
+      catch (...) {
+        slot.error = std::current_exception();
+      }
+    }
+    m_states[chunk].store(kReady);
+    m_states[chunk].notify_all();
+  }
+
+  const std::vector<std::uint8_t>& m_area;
+  std::vector<Slot> m_slots;
+  // Map indexes by record address, for the loading thread.
+  std::vector<std::pair<std::uint64_t, std::size_t>> m_byAddress;
+  const std::size_t m_chunks;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> m_states;
+  std::atomic<std::size_t> m_next{0};
+  // The furthest chunk the loading thread has taken from.
+  std::atomic<std::size_t> m_reached{0};
+  std::atomic<bool> m_stopping{false};
+  std::vector<std::thread> m_workers;
+};
+
+std::vector<std::uint8_t> QvDwgFileLoader::takeRecord(std::uint64_t offset)
+{
+  std::vector<std::uint8_t> record;
+  if (m_prefetch && m_prefetch->take(offset, record))
+    return record;
+  return readObjectRecord(offset);
+}
+
 void QvDwgFileLoader::loadObjects()
 {
   setMeterLimit(int(std::min<std::size_t>(m_map.size(), 0x7FFFFFFF)));
   startMeter(u"Loading objects...");
-  for (std::size_t i = 0; i < m_map.size(); ++i) {
-    const MapEntry& entry = m_map[i];
-    if (entry.id.stub()->flags & kStubInFile)
-      loadObjectAt(entry.address);
+  {
+    // Let go of the area once the workers are done with it.
+    struct Release
+    {
+      QvDwgFileLoader* loader;
+      ~Release()
+      {
+        loader->m_prefetch = nullptr;
+        loader->m_recordArea = {};
+      }
+    } release{this};
+    const std::vector<std::uint8_t>* area = recordArea();
+    const unsigned workers = area ? recordWorkers(m_map.size()) : 0;
+    std::unique_ptr<RecordPrefetch> prefetch;
+    if (workers != 0)
+      prefetch = std::make_unique<RecordPrefetch>(m_map, *area, workers);
+    m_prefetch = prefetch.get();
+    for (std::size_t i = 0; i < m_map.size(); ++i) {
+      const MapEntry& entry = m_map[i];
+      if (entry.id.stub()->flags & kStubInFile)
+        loadObjectAt(entry.address);
+    }
   }
   while (!takePendingReference().isNullId()) {
   }
