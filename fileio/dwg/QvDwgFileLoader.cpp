@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 QV_DEFINE_MEMBERS(QvDwgFileLoader, QvDwgInController, u"QvDwgFileLoader")
@@ -560,9 +561,17 @@ const std::vector<std::uint8_t>* QvDwgFileLoader::recordArea()
 
 std::vector<std::uint8_t> QvDwgFileLoader::recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
 {
+  const RecordSpan span = recordSpanIn(area, offset);
+  return std::vector<std::uint8_t>(area.data() + span.start, area.data() + span.start + span.size);
+}
+
+QvDwgFileLoader::RecordSpan QvDwgFileLoader::recordSpanIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
+{
   if (offset == 0 || offset >= area.size())
     throw QvError(eDwgNeedsRecovery);
-  return checkedRecord(area.data() + offset, area.size() - std::size_t(offset));
+  RecordSpan span = checkRecord(area.data() + offset, area.size() - std::size_t(offset));
+  span.start += offset;
+  return span;
 }
 
 // The size of a record is one or two 15-bit words: the count of bytes it takes.
@@ -587,13 +596,19 @@ std::uint32_t QvDwgFileLoader::recordSize(const std::uint8_t* bytes, std::uint32
 
 std::vector<std::uint8_t> QvDwgFileLoader::checkedRecord(const std::uint8_t* bytes, std::size_t available)
 {
+  const RecordSpan span = checkRecord(bytes, available);
+  return std::vector<std::uint8_t>(bytes + span.start, bytes + span.start + span.size);
+}
+
+QvDwgFileLoader::RecordSpan QvDwgFileLoader::checkRecord(const std::uint8_t* bytes, std::size_t available)
+{
   const std::uint32_t headerSize = recordSizeBytes(bytes, available);
   const std::uint32_t size = recordSize(bytes, headerSize);
   if (size == 0 || size > available - headerSize || available - headerSize - size < kCrcSize)
     throw QvError(eDwgNeedsRecovery);
   if (dwgCrc8(kDwgSectionCrcSeed, bytes, headerSize + size + kCrcSize) != 0)
     throw QvError(eDwgCrcDoesNotMatch);
-  return std::vector<std::uint8_t>(bytes + headerSize, bytes + headerSize + size);
+  return RecordSpan{headerSize, size};
 }
 
 void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity)
@@ -647,7 +662,7 @@ int QvDwgFileLoader::errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStre
   return eOk;
 }
 
-// ---- Records prepared on worker threads ----
+// ---- Records checked on worker threads ----
 
 namespace {
 
@@ -655,20 +670,17 @@ std::atomic<unsigned> g_recordThreads{0};
 // Threads start only for drawings of at least this many objects, unless asked for.
 constexpr std::size_t kThreadedLoadMinimum = 20000;
 constexpr unsigned kMostAutomaticThreads = 4;
-constexpr std::size_t kRecordsPerChunk = 256;
-// How many chunks the workers prepare ahead of the loading thread: what the prepared
-// records hold stays bounded.
-constexpr std::size_t kChunksAhead = 32;
 
-// The worker threads beside the loading thread for a load of the count of objects.
-unsigned recordWorkers(std::size_t objects)
+// The threads that check records for a load of the count of objects, the loading
+// thread among them.
+unsigned recordThreads(std::size_t objects)
 {
   const unsigned asked = g_recordThreads.load(std::memory_order_relaxed);
   if (asked != 0)
-    return asked - 1;
+    return asked;
   if (objects < kThreadedLoadMinimum)
-    return 0;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostAutomaticThreads) - 1;
+    return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostAutomaticThreads);
 }
 
 }
@@ -683,131 +695,108 @@ unsigned dwgRecordThreads()
   return g_recordThreads.load(std::memory_order_relaxed);
 }
 
-// The workers take the records of the map's addresses out of the area, a chunk at a
-// time in map order and a bounded way ahead of the furthest chunk the loading thread has
-// taken from; the loading thread takes each record as its object is read, in whatever
-// order objects open each other, and prepares a chunk no worker has started itself.
-// Workers touch nothing but the area and their chunks' slots. A record that fails keeps
-// its error, thrown when its object is read, as on one thread.
-class QvDwgFileLoader::RecordPrefetch
+// Before any object is read, the records of the map's addresses are checked in the
+// area (sizes and check values), each thread a share of the map; the loading thread
+// then takes each record as its object is read, in whatever order objects open each
+// other. The checking threads touch nothing but the area and their share of the slots;
+// a thread that cannot start leaves its share to the loading thread. A record that
+// fails keeps its error, thrown when its object is read, as on one thread.
+class QvDwgFileLoader::CheckedRecords
 {
 public:
-  RecordPrefetch(const std::vector<MapEntry>& map, const std::vector<std::uint8_t>& area, unsigned workers)
+  CheckedRecords(const std::vector<MapEntry>& map, const std::vector<std::uint8_t>& area, unsigned threads)
       : m_area(area)
       , m_slots(map.size())
-      , m_chunks((map.size() + kRecordsPerChunk - 1) / kRecordsPerChunk)
-      , m_states(std::make_unique<std::atomic<std::uint8_t>[]>(m_chunks))
   {
     m_byAddress.reserve(map.size());
     for (std::size_t i = 0; i < map.size(); ++i) {
       m_slots[i].address = map[i].address;
-      m_byAddress.emplace_back(map[i].address, i);
+      m_byAddress.emplace_back(map[i].address, std::uint32_t(i));
     }
     std::sort(m_byAddress.begin(), m_byAddress.end());
-    for (unsigned i = 0; i < workers; ++i)
-      m_workers.emplace_back([this] { work(); });
-  }
-  ~RecordPrefetch()
-  {
-    m_stopping.store(true);
-    m_reached.fetch_add(1);
-    m_reached.notify_all();
-    for (std::thread& worker : m_workers)
-      worker.join();
+    const std::size_t share = (map.size() + threads - 1) / threads;
+    std::vector<std::thread> checkers;
+    checkers.reserve(threads);
+    for (std::size_t begin = share; begin < map.size(); begin += share) {
+      const std::size_t end = std::min(map.size(), begin + share);
+      try {
+        checkers.emplace_back([this, begin, end] { check(begin, end); });
+      }
+      catch (const std::system_error&) {
+        check(begin, end);
+      }
+    }
+    check(0, std::min(map.size(), share));
+    for (std::thread& checker : checkers)
+      checker.join();
   }
 
-  // The prepared record at the offset, each once; false when none is left there.
+  // The checked record at the offset, each once; false when none is left there.
   bool take(std::uint64_t offset, std::vector<std::uint8_t>& record)
   {
-    auto at = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), std::make_pair(offset, std::size_t(0)));
-    for (; at != m_byAddress.end() && at->first == offset && m_slots[at->second].taken; ++at) {
-    }
-    if (at == m_byAddress.end() || at->first != offset)
+    const std::size_t index = slotAt(offset);
+    if (index == m_slots.size())
       return false;
-    Slot& slot = m_slots[at->second];
+    m_lastTaken = index;
+    Slot& slot = m_slots[index];
     slot.taken = true;
-    const std::size_t chunk = at->second / kRecordsPerChunk;
-    if (chunk > m_reached.load(std::memory_order_relaxed)) {
-      m_reached.store(chunk);
-      m_reached.notify_all();
-    }
-    std::atomic<std::uint8_t>& state = m_states[chunk];
-    std::uint8_t seen = kFree;
-    if (state.compare_exchange_strong(seen, kTaken))
-      prepare(chunk);
-    else
-      for (; seen != kReady; seen = state.load())
-        state.wait(seen);
     if (slot.error)
       std::rethrow_exception(std::exchange(slot.error, nullptr));
-    record = std::move(slot.record);
+    const std::uint8_t* start = m_area.data() + slot.span.start;
+    record.assign(start, start + slot.span.size);
     return true;
   }
 
 private:
-  enum : std::uint8_t
-  {
-    kFree,
-    kTaken,
-    kReady
-  };
   struct Slot
   {
-    std::uint64_t address = 0;
+    std::uint32_t address = 0;
     bool taken = false;
-    std::vector<std::uint8_t> record;
+    RecordSpan span;
     std::exception_ptr error;
   };
 
-  void work()
+  void check(std::size_t begin, std::size_t end)
   {
-    for (std::size_t chunk = m_next.fetch_add(1); chunk < m_chunks; chunk = m_next.fetch_add(1)) {
-      for (std::size_t reached = m_reached.load(); chunk >= reached + kChunksAhead; reached = m_reached.load()) {
-        if (m_stopping.load())
-          return;
-        m_reached.wait(reached);
-      }
-      if (m_stopping.load())
-        return;
-      std::uint8_t free = kFree;
-      if (m_states[chunk].compare_exchange_strong(free, kTaken))
-        prepare(chunk);
-    }
-  }
-
-  void prepare(std::size_t chunk)
-  {
-    const std::size_t end = std::min(m_slots.size(), (chunk + 1) * kRecordsPerChunk);
-    for (std::size_t i = chunk * kRecordsPerChunk; i < end; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
       Slot& slot = m_slots[i];
       try {
-        slot.record = recordIn(m_area, slot.address);
+        slot.span = recordSpanIn(m_area, slot.address);
       }
       catch (...) {
         slot.error = std::current_exception();
       }
     }
-    m_states[chunk].store(kReady);
-    m_states[chunk].notify_all();
+  }
+
+  // The index of the first slot not taken at the offset, the slot count when none is
+  // left: records are mostly taken in map order, so the one after the last is tried
+  // first.
+  std::size_t slotAt(std::uint64_t offset) const
+  {
+    const std::size_t next = m_lastTaken + 1;
+    if (next < m_slots.size() && m_slots[next].address == offset && !m_slots[next].taken)
+      return next;
+    auto at = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), offset,
+                               [](const auto& entry, std::uint64_t address) { return entry.first < address; });
+    for (; at != m_byAddress.end() && at->first == offset; ++at) {
+      if (!m_slots[at->second].taken)
+        return at->second;
+    }
+    return m_slots.size();
   }
 
   const std::vector<std::uint8_t>& m_area;
   std::vector<Slot> m_slots;
-  // Map indexes by record address, for the loading thread.
-  std::vector<std::pair<std::uint64_t, std::size_t>> m_byAddress;
-  const std::size_t m_chunks;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> m_states;
-  std::atomic<std::size_t> m_next{0};
-  // The furthest chunk the loading thread has taken from.
-  std::atomic<std::size_t> m_reached{0};
-  std::atomic<bool> m_stopping{false};
-  std::vector<std::thread> m_workers;
+  // Map indexes by record address.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> m_byAddress;
+  std::size_t m_lastTaken = 0;
 };
 
 std::vector<std::uint8_t> QvDwgFileLoader::takeRecord(std::uint64_t offset)
 {
   std::vector<std::uint8_t> record;
-  if (m_prefetch && m_prefetch->take(offset, record))
+  if (m_checkedRecords && m_checkedRecords->take(offset, record))
     return record;
   return readObjectRecord(offset);
 }
@@ -817,22 +806,21 @@ void QvDwgFileLoader::loadObjects()
   setMeterLimit(int(std::min<std::size_t>(m_map.size(), 0x7FFFFFFF)));
   startMeter(u"Loading objects...");
   {
-    // Let go of the area once the workers are done with it.
     struct Release
     {
       QvDwgFileLoader* loader;
       ~Release()
       {
-        loader->m_prefetch = nullptr;
+        loader->m_checkedRecords = nullptr;
         loader->m_recordArea = {};
       }
     } release{this};
     const std::vector<std::uint8_t>* area = recordArea();
-    const unsigned workers = area ? recordWorkers(m_map.size()) : 0;
-    std::unique_ptr<RecordPrefetch> prefetch;
-    if (workers != 0)
-      prefetch = std::make_unique<RecordPrefetch>(m_map, *area, workers);
-    m_prefetch = prefetch.get();
+    const unsigned threads = area ? recordThreads(m_map.size()) : 1;
+    std::unique_ptr<CheckedRecords> checked;
+    if (threads > 1)
+      checked = std::make_unique<CheckedRecords>(m_map, *area, threads);
+    m_checkedRecords = checked.get();
     for (std::size_t i = 0; i < m_map.size(); ++i) {
       const MapEntry& entry = m_map[i];
       if (entry.id.stub()->flags & kStubInFile)

@@ -22,10 +22,10 @@ inline constexpr std::uint8_t kDwgSecondHeaderStart[16] = {0xD4, 0x7B, 0x21, 0xC
 // count of its section locators.
 std::uint16_t dwgLocatorCountMix(std::uint32_t count);
 
-// How many threads take the object records out of a drawing's bytes while all its
-// objects load: 0 (the default) one per core, up to four, for drawings of many objects;
-// 1 none beside the loading thread. Objects are made and their fields read on the
-// loading thread either way, in map order.
+// How many threads check the object records of a drawing's bytes (their sizes and check
+// values) before all its objects load: 0 (the default) one per core, up to four, for
+// drawings of many objects; 1 the loading thread alone. Objects are made and their
+// fields read on the loading thread either way, in map order.
 void setDwgRecordThreads(unsigned threads);
 unsigned dwgRecordThreads();
 
@@ -76,12 +76,20 @@ protected:
   // load of all objects; null for a loader whose record reads report what they find,
   // which must stay on the loading thread.
   virtual const std::vector<std::uint8_t>* recordArea();
-  // The record at the offset of the area, as readObjectRecord answers it: the same on
-  // any thread.
+  // Where the bit-coded part of a checked record lies, from the start of its bytes.
+  struct RecordSpan
+  {
+    std::size_t start = 0;
+    std::uint32_t size = 0;
+  };
+  // The record at the offset of the area, as readObjectRecord answers it, and where it
+  // lies in the area: the same on any thread.
   static std::vector<std::uint8_t> recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset);
+  static RecordSpan recordSpanIn(const std::vector<std::uint8_t>& area, std::uint64_t offset);
   // The record at the bytes: its size (one or two 15-bit words), the bit-coded part and
   // the CRC over both, all within the bytes available.
   static std::vector<std::uint8_t> checkedRecord(const std::uint8_t* bytes, std::size_t available);
+  static RecordSpan checkRecord(const std::uint8_t* bytes, std::size_t available);
   void applyFileHeader(int version, int maintenance, std::uint8_t writerRelease, std::uint8_t writerMaintenance,
                        std::uint16_t codePage);
   // The header variables and the classes out of their sentinel-framed sections.
@@ -127,10 +135,9 @@ protected:
   QvString m_arrowheadNames[3];
 
 private:
-  class RecordPrefetch;
+  class CheckedRecords;
 
-  // The record at the offset: prepared by the workers when it is the one the load of
-  // all objects serves, else read.
+  // The record at the offset: checked beforehand while all objects load, else read.
   std::vector<std::uint8_t> takeRecord(std::uint64_t offset);
   void readFileHeader();
   void checkLocators();
@@ -147,7 +154,7 @@ private:
   std::vector<QvDbObjectId> m_improperlyRead;
   // The bytes before the object map while all objects load.
   std::vector<std::uint8_t> m_recordArea;
-  RecordPrefetch* m_prefetch = nullptr;
+  CheckedRecords* m_checkedRecords = nullptr;
   QvDbObjectId m_modelSpaceId;
   QvDbObjectId m_paperSpaceId;
 };
