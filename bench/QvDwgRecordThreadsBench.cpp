@@ -144,6 +144,7 @@ void registerRead(const std::string& name, const std::filesystem::path& file, in
 {
   benchmark::internal::Benchmark* read =
       benchmark::RegisterBenchmark(name.c_str(), [file](benchmark::State& state) { readWithThreads(state, file); });
+  // One thread first and again last: the first reads of a run also grow the heap.
   read->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   if (iterations)
     read->Iterations(iterations);
