@@ -13,8 +13,13 @@
 #include "fileio/dwg/QvDwgFileSplitStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 QV_DEFINE_MEMBERS(QvDwgFileLoader, QvDwgInController, u"QvDwgFileLoader")
 
@@ -440,7 +445,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   if (!drawing)
     return nullptr;
   QvSmartPtr<QvDwgFileSplitStream> filer = QvRxObjectImpl<QvDwgFileSplitStream>::createObject();
-  filer->openObject(readObjectRecord(offset), this);
+  filer->openObject(takeRecord(offset), this);
   QvDwgStream& bits = filer->bits();
   QvRxClass* objectClass = classForTypeNumber(bits.readBitShort());
   if (dwgVersion() >= kDwgAC1500)
@@ -520,6 +525,8 @@ void QvDwgFileLoader::settleLoadedObject(QvDbObject* object, const QvDbObjectId&
 
 std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset)
 {
+  if (!m_recordArea.empty())
+    return recordIn(m_recordArea, offset);
   // An object's record ends before the map.
   const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
   if (offset == 0 || offset >= mapAddress)
@@ -537,6 +544,34 @@ std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset
   moveTo(std::uint32_t(offset));
   const std::vector<std::uint8_t>& bytes = readChunkToBuffer(std::min<std::uint32_t>(left, headerSize + recordSize(sizeBytes, headerSize) + kCrcSize), from);
   return checkedRecord(bytes.data(), bytes.size());
+}
+
+// Objects lie between the file header and the map: those bytes are read at once.
+const std::vector<std::uint8_t>* QvDwgFileLoader::recordArea()
+{
+  if (m_recordArea.empty()) {
+    const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
+    std::vector<std::uint8_t> area(mapAddress);
+    moveTo(0);
+    readChunk(area.data(), mapAddress, m_crcStream ? m_crcStream->wrapped() : nullptr);
+    m_recordArea = std::move(area);
+  }
+  return &m_recordArea;
+}
+
+std::vector<std::uint8_t> QvDwgFileLoader::recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
+{
+  const RecordSpan span = recordSpanIn(area, offset);
+  return std::vector<std::uint8_t>(area.data() + span.start, area.data() + span.start + span.size);
+}
+
+QvDwgFileLoader::RecordSpan QvDwgFileLoader::recordSpanIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
+{
+  if (offset == 0 || offset >= area.size())
+    throw QvError(eDwgNeedsRecovery);
+  RecordSpan span = checkRecord(area.data() + offset, area.size() - std::size_t(offset));
+  span.start += offset;
+  return span;
 }
 
 // The size of a record is one or two 15-bit words: the count of bytes it takes.
@@ -561,13 +596,19 @@ std::uint32_t QvDwgFileLoader::recordSize(const std::uint8_t* bytes, std::uint32
 
 std::vector<std::uint8_t> QvDwgFileLoader::checkedRecord(const std::uint8_t* bytes, std::size_t available)
 {
+  const RecordSpan span = checkRecord(bytes, available);
+  return std::vector<std::uint8_t>(bytes + span.start, bytes + span.start + span.size);
+}
+
+QvDwgFileLoader::RecordSpan QvDwgFileLoader::checkRecord(const std::uint8_t* bytes, std::size_t available)
+{
   const std::uint32_t headerSize = recordSizeBytes(bytes, available);
   const std::uint32_t size = recordSize(bytes, headerSize);
   if (size == 0 || size > available - headerSize || available - headerSize - size < kCrcSize)
     throw QvError(eDwgNeedsRecovery);
   if (dwgCrc8(kDwgSectionCrcSeed, bytes, headerSize + size + kCrcSize) != 0)
     throw QvError(eDwgCrcDoesNotMatch);
-  return std::vector<std::uint8_t>(bytes + headerSize, bytes + headerSize + size);
+  return RecordSpan{headerSize, size};
 }
 
 void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& filer, bool isEntity)
@@ -621,14 +662,170 @@ int QvDwgFileLoader::errorCodeOfClassRead(QvDbObject* object, QvDwgFileSplitStre
   return eOk;
 }
 
+// ---- Records checked on worker threads ----
+
+namespace {
+
+std::atomic<unsigned> g_recordThreads{0};
+// Threads start only for drawings of at least this many objects, unless asked for.
+constexpr std::size_t kThreadedLoadMinimum = 20000;
+constexpr unsigned kMostAutomaticThreads = 4;
+
+// The threads that check records for a load of the count of objects, the loading
+// thread among them.
+unsigned recordThreads(std::size_t objects)
+{
+  const unsigned asked = g_recordThreads.load(std::memory_order_relaxed);
+  if (asked != 0)
+    return asked;
+  if (objects < kThreadedLoadMinimum)
+    return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostAutomaticThreads);
+}
+
+}
+
+void setDwgRecordThreads(unsigned threads)
+{
+  g_recordThreads.store(threads, std::memory_order_relaxed);
+}
+
+unsigned dwgRecordThreads()
+{
+  return g_recordThreads.load(std::memory_order_relaxed);
+}
+
+// Before any object is read, the records of the map's addresses are checked in the
+// area (sizes and check values), each thread a share of the map; the loading thread
+// then takes each record as its object is read, in whatever order objects open each
+// other. The checking threads touch nothing but the area and their share of the slots;
+// a thread that cannot start leaves its share to the loading thread. A record that
+// fails keeps its error, thrown when its object is read, as on one thread.
+class QvDwgFileLoader::CheckedRecords
+{
+public:
+  CheckedRecords(const std::vector<MapEntry>& map, const std::vector<std::uint8_t>& area, unsigned threads)
+      : m_area(area)
+      , m_slots(map.size())
+  {
+    m_byAddress.reserve(map.size());
+    for (std::size_t i = 0; i < map.size(); ++i) {
+      m_slots[i].address = map[i].address;
+      m_byAddress.emplace_back(map[i].address, std::uint32_t(i));
+    }
+    std::sort(m_byAddress.begin(), m_byAddress.end());
+    const std::size_t share = (map.size() + threads - 1) / threads;
+    std::vector<std::thread> checkers;
+    checkers.reserve(threads);
+    for (std::size_t begin = share; begin < map.size(); begin += share) {
+      const std::size_t end = std::min(map.size(), begin + share);
+      try {
+        checkers.emplace_back([this, begin, end] { check(begin, end); });
+      }
+      catch (const std::system_error&) {
+        check(begin, end);
+      }
+    }
+    check(0, std::min(map.size(), share));
+    for (std::thread& checker : checkers)
+      checker.join();
+  }
+
+  // The checked record at the offset, each once; false when none is left there.
+  bool take(std::uint64_t offset, std::vector<std::uint8_t>& record)
+  {
+    const std::size_t index = slotAt(offset);
+    if (index == m_slots.size())
+      return false;
+    m_lastTaken = index;
+    Slot& slot = m_slots[index];
+    slot.taken = true;
+    if (slot.error)
+      std::rethrow_exception(std::exchange(slot.error, nullptr));
+    const std::uint8_t* start = m_area.data() + slot.span.start;
+    record.assign(start, start + slot.span.size);
+    return true;
+  }
+
+private:
+  struct Slot
+  {
+    std::uint32_t address = 0;
+    bool taken = false;
+    RecordSpan span;
+    std::exception_ptr error;
+  };
+
+  void check(std::size_t begin, std::size_t end)
+  {
+    for (std::size_t i = begin; i < end; ++i) {
+      Slot& slot = m_slots[i];
+      try {
+        slot.span = recordSpanIn(m_area, slot.address);
+      }
+      catch (...) {
+        slot.error = std::current_exception();
+      }
+    }
+  }
+
+  // The index of the first slot not taken at the offset, the slot count when none is
+  // left: records are mostly taken in map order, so the one after the last is tried
+  // first.
+  std::size_t slotAt(std::uint64_t offset) const
+  {
+    const std::size_t next = m_lastTaken + 1;
+    if (next < m_slots.size() && m_slots[next].address == offset && !m_slots[next].taken)
+      return next;
+    auto at = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), offset,
+                               [](const auto& entry, std::uint64_t address) { return entry.first < address; });
+    for (; at != m_byAddress.end() && at->first == offset; ++at) {
+      if (!m_slots[at->second].taken)
+        return at->second;
+    }
+    return m_slots.size();
+  }
+
+  const std::vector<std::uint8_t>& m_area;
+  std::vector<Slot> m_slots;
+  // Map indexes by record address.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> m_byAddress;
+  std::size_t m_lastTaken = 0;
+};
+
+std::vector<std::uint8_t> QvDwgFileLoader::takeRecord(std::uint64_t offset)
+{
+  std::vector<std::uint8_t> record;
+  if (m_checkedRecords && m_checkedRecords->take(offset, record))
+    return record;
+  return readObjectRecord(offset);
+}
+
 void QvDwgFileLoader::loadObjects()
 {
   setMeterLimit(int(std::min<std::size_t>(m_map.size(), 0x7FFFFFFF)));
   startMeter(u"Loading objects...");
-  for (std::size_t i = 0; i < m_map.size(); ++i) {
-    const MapEntry& entry = m_map[i];
-    if (entry.id.stub()->flags & kStubInFile)
-      loadObjectAt(entry.address);
+  {
+    struct Release
+    {
+      QvDwgFileLoader* loader;
+      ~Release()
+      {
+        loader->m_checkedRecords = nullptr;
+        loader->m_recordArea = {};
+      }
+    } release{this};
+    const std::vector<std::uint8_t>* area = recordArea();
+    const unsigned threads = area ? recordThreads(m_map.size()) : 1;
+    std::unique_ptr<CheckedRecords> checked;
+    if (threads > 1)
+      checked = std::make_unique<CheckedRecords>(m_map, *area, threads);
+    m_checkedRecords = checked.get();
+    for (std::size_t i = 0; i < m_map.size(); ++i) {
+      const MapEntry& entry = m_map[i];
+      if (entry.id.stub()->flags & kStubInFile)
+        loadObjectAt(entry.address);
+    }
   }
   while (!takePendingReference().isNullId()) {
   }

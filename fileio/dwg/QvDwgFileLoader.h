@@ -22,6 +22,13 @@ inline constexpr std::uint8_t kDwgSecondHeaderStart[16] = {0xD4, 0x7B, 0x21, 0xC
 // count of its section locators.
 std::uint16_t dwgLocatorCountMix(std::uint32_t count);
 
+// How many threads check the object records of a drawing's bytes (their sizes and check
+// values) before all its objects load: 0 (the default) one per core, up to four, for
+// drawings of many objects; 1 the loading thread alone. Objects are made and their
+// fields read on the loading thread either way, in map order.
+void setDwgRecordThreads(unsigned threads);
+unsigned dwgRecordThreads();
+
 // The loader of R13 to R2000 drawings. Its attach reads the file's structure: the file
 // header and its section locators, the header variables, the classes, the object map
 // (each id then holds a load resolver), the second header and the template; objects
@@ -65,9 +72,24 @@ protected:
   // The bit-coded part of the object record at the offset, its size and check value
   // checked.
   virtual std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset);
+  // The bytes the records lie in (offsets count from their start), in memory for the
+  // load of all objects; null for a loader whose record reads report what they find,
+  // which must stay on the loading thread.
+  virtual const std::vector<std::uint8_t>* recordArea();
+  // Where the bit-coded part of a checked record lies, from the start of its bytes.
+  struct RecordSpan
+  {
+    std::size_t start = 0;
+    std::uint32_t size = 0;
+  };
+  // The record at the offset of the area, as readObjectRecord answers it, and where it
+  // lies in the area: the same on any thread.
+  static std::vector<std::uint8_t> recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset);
+  static RecordSpan recordSpanIn(const std::vector<std::uint8_t>& area, std::uint64_t offset);
   // The record at the bytes: its size (one or two 15-bit words), the bit-coded part and
   // the CRC over both, all within the bytes available.
   static std::vector<std::uint8_t> checkedRecord(const std::uint8_t* bytes, std::size_t available);
+  static RecordSpan checkRecord(const std::uint8_t* bytes, std::size_t available);
   void applyFileHeader(int version, int maintenance, std::uint8_t writerRelease, std::uint8_t writerMaintenance,
                        std::uint16_t codePage);
   // The header variables and the classes out of their sentinel-framed sections.
@@ -113,6 +135,10 @@ protected:
   QvString m_arrowheadNames[3];
 
 private:
+  class CheckedRecords;
+
+  // The record at the offset: checked beforehand while all objects load, else read.
+  std::vector<std::uint8_t> takeRecord(std::uint64_t offset);
   void readFileHeader();
   void checkLocators();
   // The bytes of the section the locator names.
@@ -126,6 +152,9 @@ private:
   QvDbObjectId spaceRecordId(bool paperSpace);
 
   std::vector<QvDbObjectId> m_improperlyRead;
+  // The bytes before the object map while all objects load.
+  std::vector<std::uint8_t> m_recordArea;
+  CheckedRecords* m_checkedRecords = nullptr;
   QvDbObjectId m_modelSpaceId;
   QvDbObjectId m_paperSpaceId;
 };

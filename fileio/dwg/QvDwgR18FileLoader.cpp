@@ -118,7 +118,10 @@ std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool
 
 std::vector<std::uint8_t> QvDwgR18FileLoader::readObjectRecord(std::uint64_t offset)
 {
-  if (offset == 0 || offset >= m_objects.size())
-    throw QvError(eDwgNeedsRecovery);
-  return checkedRecord(m_objects.data() + offset, m_objects.size() - std::size_t(offset));
+  return recordIn(m_objects, offset);
+}
+
+const std::vector<std::uint8_t>* QvDwgR18FileLoader::recordArea()
+{
+  return &m_objects;
 }
