@@ -66,6 +66,9 @@ public:
   std::uint32_t moveTo(std::int32_t offset, int origin) override;
   std::uint8_t readByte() override;
   void readBlock(void* destination, std::uint32_t count) override;
+  // The whole file, which stays put while the stream lives: readers that scan bytes
+  // take them here in place of copies.
+  const std::uint8_t* bytes() const { return m_view.get(); }
 
 protected:
   MappedFileStream() = default;

@@ -32,11 +32,13 @@ namespace {
 // Partial undo code of the full name.
 constexpr std::int16_t kUndoFullName = 0;
 
-// Whether the class is one of the named ones or derives from one; the classes of other
-// areas are known here by their names. The class chain is walked once.
+// Whether the class is one of the named entity classes or derives from one; the classes
+// of other areas are known here by their names. The class chain is walked once, up to
+// the entity class.
 bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<const char16_t*> classNames)
 {
-  for (const QvRxClass* c = entityClass; c; c = c->parentClass()) {
+  const QvRxClass* entityBase = QvDbEntity::classDescriptor();
+  for (const QvRxClass* c = entityClass; c && c != entityBase; c = c->parentClass()) {
     const QvString name = c->className();
     if (std::any_of(classNames.begin(), classNames.end(), [&](const char16_t* wanted) { return name == wanted; }))
       return true;

@@ -1,6 +1,7 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/host/FileStreamBase.h"
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvStreamBuf.h"
 
@@ -186,56 +187,73 @@ void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
   m_zeroThreshold = digits <= 16 ? 0.5 * std::pow(10.0, -digits) : 5e-17 * std::pow(0.1, digits - 16);
 }
 
-void QvDbAsciiDxfFilerImpl::readLine(std::size_t limit, int tooLongCode)
+void QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode)
 {
-  QvStreamBuf* input = stream();
   if (m_line != kUnknownLine)
     ++m_line;
-  std::uint32_t position = input->position();
   const std::uint32_t size = input->size();
   if (position >= size)
     throw lineError(eEndOfFile);
   m_value.clear();
-  // The bytes come in pieces rather than one call each; the stream is left right
-  // behind the line end.
+  // A stream that holds its bytes in memory is scanned there; any other gives them in
+  // pieces rather than one call each.
+  const char* inPlace = bytesInPlace(input);
   char piece[kLinePiece];
-  std::uint32_t streamAt = position;
+  if (!inPlace)
+    input->moveTo(std::int32_t(position), kSeekFromStart);
   while (position < size) {
-    const std::uint32_t count = std::min<std::uint32_t>(kLinePiece, size - position);
-    input->readBlock(piece, count);
-    streamAt += count;
-    const char* begin = piece;
-    const char* end = piece + count;
-    const char* stop = std::find_if(begin, end, [](char ch) { return ch == '\r' || ch == '\n'; });
-    if (m_value.size() + std::size_t(stop - piece) > limit)
+    // In place, a line past the limit is found without scanning the rest of the stream.
+    const std::uint32_t count =
+        std::uint32_t(std::min<std::uint64_t>(size - position, inPlace ? limit + 1 : kLinePiece));
+    const char* begin = inPlace ? inPlace + position : piece;
+    if (!inPlace)
+      input->readBlock(piece, count);
+    const char* end = begin + count;
+    const char* stop = begin;
+    while (stop != end && *stop != '\r' && *stop != '\n')
+      ++stop;
+    if (m_value.size() + std::size_t(stop - begin) > limit)
       throw lineError(tooLongCode);
     m_value.append(begin, stop);
-    position += std::uint32_t(stop - piece);
+    position += std::uint32_t(stop - begin);
     if (stop == end)
       continue;
     // A line end is one character, or two different ones.
     ++position;
-    if (stop + 1 < end) {
-      if (stop[1] != stop[0] && (stop[1] == '\r' || stop[1] == '\n'))
-        ++position;
-    }
-    else if (position < size) {
-      const char after = char(input->readByte());
-      ++streamAt;
+    if (position < size) {
+      // A piece ends right behind the line end: the stream stands at its next byte.
+      const char after = stop + 1 < end ? stop[1] : char(input->readByte());
       if (after != stop[0] && (after == '\r' || after == '\n'))
         ++position;
     }
     break;
   }
-  input->moveTo(-std::int32_t(streamAt - position), kSeekFromPosition);
+}
+
+const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
+{
+  if (input != m_viewStream.get()) {
+    m_viewStream = input;
+    m_file = dynamic_cast<const MappedFileStream*>(input);
+  }
+  return m_file ? reinterpret_cast<const char*>(m_file->bytes()) : nullptr;
 }
 
 void QvDbAsciiDxfFilerImpl::readGroup()
 {
+  QvStreamBuf* input = stream();
+  std::uint32_t position = input->position();
+  // The stream is left right behind the group, also when reading it fails.
+  struct Leave
+  {
+    QvStreamBuf* input;
+    const std::uint32_t& position;
+    ~Leave() { input->moveTo(std::int32_t(position), kSeekFromStart); }
+  } leave{input, position};
   do {
-    m_groupStart = QvDbCommonDxfFilerImpl::tell();
+    m_groupStart = std::int32_t(position);
     m_groupLine = m_line;
-    readLine(kCodeLineLimit, eInvalidGroupCode);
+    readLine(input, position, kCodeLineLimit, eInvalidGroupCode);
     std::size_t i = 0;
     while (i < m_value.size() && isBlank(m_value[i]))
       ++i;
@@ -253,7 +271,7 @@ void QvDbAsciiDxfFilerImpl::readGroup()
     if (i != m_value.size())
       throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
-    readLine(kValueLineLimit, eStringTooLong);
+    readLine(input, position, kValueLineLimit, eStringTooLong);
   } while (m_code == kCommentCode || isTakenAhead(m_groupStart));
   if (m_code == 0)
     m_takenAhead.clear();

@@ -1,9 +1,12 @@
 #pragma once
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
+#include "runtime/QvStreamBuf.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class MappedFileStream;
 
 // The DXF filer over a text stream: each group is a code line and a value line. The
 // value line is kept as its bytes, so any typed read may parse it; strings are in the
@@ -85,9 +88,11 @@ private:
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();
-  // Reads one line into the value buffer; a line longer than limit bytes throws
-  // tooLongCode.
-  void readLine(std::size_t limit, int tooLongCode);
+  // Reads the line at the position into the value buffer and moves the position behind
+  // its end; a line longer than limit bytes throws tooLongCode.
+  void readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
+  // The bytes of a stream that holds the whole file in memory, else null.
+  const char* bytesInPlace(QvStreamBuf* input);
   // The error with the number of the line last read, when it is known.
   QvError lineError(int resultCode) const;
   // The value's number under the integer rules: blanks, a sign, digits; 0 without any.
@@ -117,6 +122,10 @@ private:
     std::int64_t line = kUnknownLine;
   };
 
+  // The stream last asked for its bytes (held, so that no other takes its address) and
+  // the file stream it is, if it is one.
+  QvSmartPtr<QvStreamBuf> m_viewStream;
+  const MappedFileStream* m_file = nullptr;
   bool m_pending = false;
   // The number of the line last read.
   std::int64_t m_line = 0;

@@ -38,10 +38,23 @@ bool QvDbCommonDxfFilerImpl::isPlainText(std::string_view bytes)
 
 QvString QvDbCommonDxfFilerImpl::plainTextString(std::string_view bytes)
 {
-  QvString text;
-  if (!bytes.empty())
-    std::copy(bytes.begin(), bytes.end(), text.lockBufferSetLength(int(bytes.size())));
-  return text;
+  const auto make = [](std::string_view plain) {
+    QvString text;
+    if (!plain.empty())
+      std::copy(plain.begin(), plain.end(), text.lockBufferSetLength(int(plain.size())));
+    return text;
+  };
+  if (bytes.empty() || bytes.size() > kSharedTextLength)
+    return make(bytes);
+  std::uint32_t hash = 2166136261u;
+  for (const char ch : bytes)
+    hash = (hash ^ std::uint8_t(ch)) * 16777619u;
+  SharedText& shared = m_sharedTexts[hash % kSharedTexts];
+  if (shared.bytes != bytes) {
+    shared.bytes.assign(bytes);
+    shared.text = make(bytes);
+  }
+  return shared.text;
 }
 
 bool QvDbCommonDxfFilerImpl::plainTextEquals(std::string_view bytes, const QvString& text)

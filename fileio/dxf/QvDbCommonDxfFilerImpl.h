@@ -1,6 +1,7 @@
 #pragma once
 #include "database/core/QvDbDxfFiler.h"
 
+#include <string>
 #include <string_view>
 
 class QvStreamBuf;
@@ -36,7 +37,9 @@ protected:
   // double-byte code pages read as another character. Such values become strings and
   // compare with texts without decoding.
   static bool isPlainText(std::string_view bytes);
-  static QvString plainTextString(std::string_view bytes);
+  // The string of plain text bytes. Short texts that come again and again (record and
+  // layer names) share the string made the last time.
+  QvString plainTextString(std::string_view bytes);
   static bool plainTextEquals(std::string_view bytes, const QvString& text);
   // Strings of versions above AC1018 are UTF-8.
   bool usesUtf8() const { return dwgVersion() > kDwgR2004; }
@@ -51,6 +54,15 @@ protected:
   void noteReferenceWritten(int code, const QvDbObjectId& id) const;
 
 private:
+  struct SharedText
+  {
+    std::string bytes;
+    QvString text;
+  };
+  static constexpr std::size_t kSharedTexts = 16;
+  static constexpr std::size_t kSharedTextLength = 15;
+
   QvDbFilerController* m_controller = nullptr;
   std::int32_t m_markerlessStart = -1;
+  SharedText m_sharedTexts[kSharedTexts];
 };

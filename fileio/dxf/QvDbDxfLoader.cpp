@@ -77,7 +77,7 @@ QvRxClass* registeredClass(const char16_t* className)
 // last known subclass marker, or in files without markers from its flags.
 struct SharedNameKind
 {
-  const char16_t* dxfName;
+  std::u16string_view dxfName;
   const char16_t* marker;
   const char16_t* className;
 };
@@ -166,8 +166,11 @@ const char16_t* vertexClassOf(const QvRxClass* polylineClass)
 
 bool isSharedName(const QvString& dxfName)
 {
-  return std::any_of(std::begin(kSharedNameKinds), std::end(kSharedNameKinds),
-                     [&](const SharedNameKind& kind) { return dxfName.compareNoCase(kind.dxfName) == 0; });
+  // Most names differ in length from every shared one.
+  const std::size_t length = std::size_t(dxfName.length());
+  return std::any_of(std::begin(kSharedNameKinds), std::end(kSharedNameKinds), [&](const SharedNameKind& kind) {
+    return kind.dxfName.size() == length && dxfName.compareNoCase(kind.dxfName.data()) == 0;
+  });
 }
 
 // The database tables that TABLE records fill, with the classes made for them.
@@ -383,7 +386,9 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfN
   if (!recordClass)
     return nullptr;
   // A class record of the file makes the registered class of its name when there is one.
-  if (auto* fileClass = dynamic_cast<QvProxyClass*>(recordClass)) {
+  if (auto* fileClass = recordClass->classOf() == QvProxyClass::classDescriptor()
+                            ? dynamic_cast<QvProxyClass*>(recordClass)
+                            : nullptr) {
     if (QvRxClass* registered = registeredClass(fileClass->className().text()))
       recordClass = registered;
   }
@@ -406,7 +411,7 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObj
     if (code == kSubclassCode) {
       const QvString marker = m_filer->readString();
       for (const SharedNameKind& kind : kSharedNameKinds)
-        if (dxfName.compareNoCase(kind.dxfName) == 0 && marker == kind.marker)
+        if (dxfName.compareNoCase(kind.dxfName.data()) == 0 && marker == kind.marker)
           className = kind.className;
     }
     else if (code == kFlagsCode && !flagsRead) {

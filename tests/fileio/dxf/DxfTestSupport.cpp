@@ -6,8 +6,11 @@
 #include "database/core/QvDbObjectReactor.h"
 #include "database/core/QvDbTransactionReactor.h"
 #include "database/core/QvResBuf.h"
+#include "database/host/FileStreamBase.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
+#include "platform/win32/WinFileTypes.h"
 #include "runtime/QvMemoryStream.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -61,6 +64,14 @@ QvSmartPtr<QvStreamBuf> DxfFilerTest::streamOf(const std::string& bytes)
   stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
   stream->toStart();
   return stream;
+}
+
+QvSmartPtr<QvStreamBuf> DxfFilerTest::inPlaceStreamOf(const std::string& bytes)
+{
+  // A file opened for reading is read whole when it opens.
+  const TempFolder folder;
+  const std::string file = folder.write("drawing.dxf", bytes);
+  return openFileStreamOn(QvString::fromUtf8(file), GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
 }
 
 std::string DxfFilerTest::bytesOf(QvStreamBuf* stream)

@@ -17,6 +17,9 @@ protected:
 
   // A memory stream holding the bytes, at its start.
   static QvSmartPtr<QvStreamBuf> streamOf(const std::string& bytes);
+  // A stream of a file holding the bytes, read whole into one block when it opens, at
+  // its start: readers scan it in place.
+  static QvSmartPtr<QvStreamBuf> inPlaceStreamOf(const std::string& bytes);
   static std::string bytesOf(QvStreamBuf* stream);
   // A controller over the stream that reports the version and the database.
   static QvSmartPtr<QvDbFilerController> controllerFor(QvStreamBuf* stream, int version,

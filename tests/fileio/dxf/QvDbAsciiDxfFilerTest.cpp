@@ -26,12 +26,6 @@ public:
 class AsciiDxfFilerTest : public DxfFilerTest
 {
 protected:
-  static FilerOnStream<QvDbAsciiDxfFilerImpl> reader(const std::string& text, int version = kDwgR2007,
-                                                     QvDbDatabase* database = nullptr)
-  {
-    return {controllerFor(streamOf(text).get(), version, database),
-            QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject()};
-  }
   static FilerOnStream<QvDbAsciiDxfFilerImpl> writer(int version = kDwgR2007)
   {
     return {controllerFor(QvMemoryStream::makeStream().get(), version),
@@ -43,7 +37,31 @@ protected:
   }
 };
 
-TEST_F(AsciiDxfFilerTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
+// How the reader meets the file's bytes: through the reads of a paged memory stream, or
+// in place in the one block of a file read whole.
+enum class StreamKind
+{
+  Paged,
+  InPlace,
+};
+
+class AsciiDxfReadingTest : public AsciiDxfFilerTest, public testing::WithParamInterface<StreamKind>
+{
+protected:
+  FilerOnStream<QvDbAsciiDxfFilerImpl> reader(const std::string& text, int version = kDwgR2007,
+                                              QvDbDatabase* database = nullptr) const
+  {
+    const QvSmartPtr<QvStreamBuf> stream = GetParam() == StreamKind::InPlace ? inPlaceStreamOf(text) : streamOf(text);
+    return {controllerFor(stream.get(), version, database), QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject()};
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, AsciiDxfReadingTest, testing::Values(StreamKind::Paged, StreamKind::InPlace),
+                         [](const testing::TestParamInfo<StreamKind>& info) {
+                           return info.param == StreamKind::InPlace ? "InPlace" : "Paged";
+                         });
+
+TEST_P(AsciiDxfReadingTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
 {
   struct Case
   {
@@ -67,7 +85,7 @@ TEST_F(AsciiDxfFilerTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
 
 // Lines are read in pieces: a line and its end may fall anywhere across them, and a
 // two-character end split between two pieces is still one end.
-TEST_F(AsciiDxfFilerTest, LinesOfAnyLengthEndAsTheirLineEndsSay)
+TEST_P(AsciiDxfReadingTest, LinesOfAnyLengthEndAsTheirLineEndsSay)
 {
   for (const char* lineEnd : {"\r\n", "\n\r", "\n", "\r"}) {
     for (std::size_t length = 115; length <= 270; ++length) {
@@ -88,7 +106,7 @@ TEST_F(AsciiDxfFilerTest, LinesOfAnyLengthEndAsTheirLineEndsSay)
   EXPECT_TRUE(filer->readString().isEmpty());
 }
 
-TEST_F(AsciiDxfFilerTest, RefusesCodeLinesThatAreNoNumbers)
+TEST_P(AsciiDxfReadingTest, RefusesCodeLinesThatAreNoNumbers)
 {
   EXPECT_EQ(errorCodeOf([&] { reader("-1\nX\n")->nextCode(); }), eInvalidGroupCode);
   EXPECT_EQ(errorCodeOf([&] { reader("   \nX\n")->nextCode(); }), eInvalidGroupCode);
@@ -116,7 +134,7 @@ std::string errorTextOf(Action action)
 
 // A damaged code line fails with the number of its line: trailing characters, a code
 // beyond 16 bits, and a line longer than any code; blanks around the number are fine.
-TEST_F(AsciiDxfFilerTest, DamagedCodeLinesFailNamingTheLine)
+TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
 {
   struct Case
   {
@@ -151,7 +169,7 @@ TEST_F(AsciiDxfFilerTest, DamagedCodeLinesFailNamingTheLine)
 }
 
 // A value line may be 4 MiB long; a longer one fails rather than taking the memory.
-TEST_F(AsciiDxfFilerTest, ValueLinesHaveALengthCap)
+TEST_P(AsciiDxfReadingTest, ValueLinesHaveALengthCap)
 {
   const std::size_t kCap = std::size_t(4) << 20;
   auto longest = reader("1\n" + std::string(kCap, 'a') + "\n0\nEOF\n");
@@ -170,7 +188,7 @@ TEST_F(AsciiDxfFilerTest, ValueLinesHaveALengthCap)
   }
 }
 
-TEST_F(AsciiDxfFilerTest, CaretEscapesSurviveReadingAndWriting)
+TEST_P(AsciiDxfReadingTest, CaretEscapesSurviveReadingAndWriting)
 {
   auto filer = reader("1\n^J^ x\n");
   filer->nextCode();
@@ -180,7 +198,7 @@ TEST_F(AsciiDxfFilerTest, CaretEscapesSurviveReadingAndWriting)
   EXPECT_EQ(written(output), "  1\r\n^J^ x\r\n");
 }
 
-TEST_F(AsciiDxfFilerTest, AnglesAreDegreesInTheFile)
+TEST_P(AsciiDxfReadingTest, AnglesAreDegreesInTheFile)
 {
   auto r12 = reader("50\n450\n", kDwgR12);
   r12->nextCode();
@@ -194,7 +212,7 @@ TEST_F(AsciiDxfFilerTest, AnglesAreDegreesInTheFile)
   EXPECT_EQ(plain->readDouble(), 90.0);
 }
 
-TEST_F(AsciiDxfFilerTest, HandlesAreHexadecimalWithOtherCharactersAsZero)
+TEST_P(AsciiDxfReadingTest, HandlesAreHexadecimalWithOtherCharactersAsZero)
 {
   for (const char* text : {"5\n1f\n", "5\n1F\n"}) {
     auto filer = reader(text);
@@ -209,7 +227,7 @@ TEST_F(AsciiDxfFilerTest, HandlesAreHexadecimalWithOtherCharactersAsZero)
   EXPECT_TRUE(null->readObjectId().isNullId());
 }
 
-TEST_F(AsciiDxfFilerTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
+TEST_P(AsciiDxfReadingTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
 {
   auto filer = reader("10\n1\n20\n2\n0\nLINE\n");
   filer->nextCode();
@@ -235,7 +253,7 @@ TEST_F(AsciiDxfFilerTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
   EXPECT_EQ(factors.sz, 1.0);
 }
 
-TEST_F(AsciiDxfFilerTest, AtSubclassConsumesOnlyAnExactMarker)
+TEST_P(AsciiDxfReadingTest, AtSubclassConsumesOnlyAnExactMarker)
 {
   auto filer = reader("100\nAcDbentity\n100\nAcDbEntity\n8\n0\n");
   EXPECT_FALSE(filer->atSubclass(u"AcDbEntity"));
@@ -253,7 +271,7 @@ TEST_F(AsciiDxfFilerTest, AtSubclassConsumesOnlyAnExactMarker)
   }
 }
 
-TEST_F(AsciiDxfFilerTest, IntegersThatDoNotFitTheirWidthAreRefused)
+TEST_P(AsciiDxfReadingTest, IntegersThatDoNotFitTheirWidthAreRefused)
 {
   // Runs of digits past 64 bits are refused before they overflow, whatever the width.
   for (const char* digits : {"12345678901234567890", "-99999999999999999999", "9223372036854775808",
@@ -281,7 +299,7 @@ TEST_F(AsciiDxfFilerTest, IntegersThatDoNotFitTheirWidthAreRefused)
   EXPECT_EQ(unsignedValue->readInt16(), -1);
 }
 
-TEST_F(AsciiDxfFilerTest, BinaryChunksAreHexadecimalLinesOf127Bytes)
+TEST_P(AsciiDxfReadingTest, BinaryChunksAreHexadecimalLinesOf127Bytes)
 {
   auto filer = reader("310\nABC\n");
   filer->nextCode();
@@ -338,7 +356,7 @@ TEST_F(AsciiDxfFilerTest, FormatsNumbersAsTheFileFormatDoes)
                             "1011\r\n1.0\r\n1021\r\n2.0\r\n1031\r\n3.0\r\n");
 }
 
-TEST_F(AsciiDxfFilerTest, ColourGroupsByVersion)
+TEST_P(AsciiDxfReadingTest, ColourGroupsByVersion)
 {
   WarningRecorder host;
   QvSmartPtr<QvDbDatabase> database = makeDatabase();
@@ -382,7 +400,7 @@ TEST_F(AsciiDxfFilerTest, OwnedReferencesJoinTheWritersList)
   EXPECT_EQ(dxfWriter->objectsToWrite()[0], owned);
 }
 
-TEST_F(AsciiDxfFilerTest, OwnerReferencesMakeTheObjectBeingReadTheirOwner)
+TEST_P(AsciiDxfReadingTest, OwnerReferencesMakeTheObjectBeingReadTheirOwner)
 {
   QvSmartPtr<QvDbDatabase> database = makeDatabase();
   const QvDbObjectId reading = database->idFromHandle(0xA, true);

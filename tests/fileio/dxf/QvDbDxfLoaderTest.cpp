@@ -14,7 +14,9 @@
 #include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "DxfTestSupport.h"
+#include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbViewport.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "geometry/QvGeExtents3d.h"
 #include "objects/values/QvDbDataTable.h"
@@ -459,6 +461,47 @@ TEST_F(QvDbDxfLoaderTest, TheDrawingTellsWhetherTheDxfLoaderReadIt)
 
 // A DXF file cannot be relied on for the "Standard" text style: a drawing whose file
 // lacks it gets one made, where a DWG drawing's first style would serve.
+namespace {
+
+// The groups each object of the drawing writes in text form, by handle.
+std::map<std::uint64_t, std::string> writtenObjects(QvDbDatabase* drawing)
+{
+  std::map<std::uint64_t, std::string> written;
+  for (const QvDbObjectId& id : loadedObjectIds<QvDbObject>(drawing)) {
+    const QvSmartPtr<QvDbObject> object = id.fetchObject(kForRead);
+    const QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    const QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+    controller->setStream(stream.get());
+    controller->setFileVersion(drawing->databaseImpl()->databaseVersion, 0);
+    controller->setDatabase(drawing);
+    const QvSmartPtr<QvDbDxfFiler> filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+    filer->setController(controller.get());
+    object->writeDxf(filer.get());
+    filer->setController(nullptr);
+    std::string bytes(stream->size(), '\0');
+    stream->toStart();
+    stream->readBlock(bytes.data(), std::uint32_t(bytes.size()));
+    written[id.handleOf().value()] = bytes;
+  }
+  return written;
+}
+
+} // namespace
+
+// A file is read whole into one block and scanned there; a stream of pages is read piece
+// by piece. Both give the same objects under the same handles, writing the same groups.
+TEST_F(QvDbDxfDamageTest, DrawingsReadInPlaceAndInPiecesAreTheSame)
+{
+  for (const char* name :
+       {"example_r12.dxf", "r11/entities-3d.dxf", "example_2000.dxf", "2007/Line.dxf", "example_2018.dxf"}) {
+    SCOPED_TRACE(name);
+    const std::map<std::uint64_t, std::string> inPlace = writtenObjects(readSample(name).get());
+    const std::map<std::uint64_t, std::string> inPieces = writtenObjects(read(sampleBytes(name)).get());
+    EXPECT_GT(inPlace.size(), 20u);
+    EXPECT_TRUE(inPlace == inPieces);
+  }
+}
+
 TEST_F(QvDbDxfDamageTest, ADrawingWithoutTheStandardTextStyleGetsOne)
 {
   const std::string bytes = replaced(sampleBytes("example_2000.dxf"), "AcDbTextStyleTableRecord\r\n  2\r\nStandard\r\n",
