@@ -78,7 +78,13 @@ bool ExGDIVectorizeView::removesHiddenLines() const
 
 ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
 {
-  return dynamic_cast<ExGsGDIVectorizeDevice*>(owningDevice());
+  // Asked for every entity drawn: the cast is made again only when the device changes.
+  QvGsBaseVectorizeDevice* device = owningDevice();
+  if (device != m_castDevice) {
+    m_castDevice = device;
+    m_gdiDevice = dynamic_cast<ExGsGDIVectorizeDevice*>(device);
+  }
+  return m_gdiDevice;
 }
 
 bool ExGDIVectorizeView::draggingActive() const

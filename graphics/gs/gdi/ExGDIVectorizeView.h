@@ -92,6 +92,9 @@ private:
   QvStaticRxObject<QvGiConveyorStage> m_outputSwitch;
   // Where the switch is attached: the clipper, the first transform or the recorder.
   QvGiConveyorInput* m_outputInput = nullptr;
+  // The owning device and the same as a GDI device, null when it is not one.
+  mutable QvGsBaseVectorizeDevice* m_castDevice = nullptr;
+  mutable ExGsGDIVectorizeDevice* m_gdiDevice = nullptr;
   // Whether the drawing pushed a clip on the geometry that its end pops.
   bool m_clipPushed = false;
 };
