@@ -394,12 +394,27 @@ QvDbPolylineSegment QvDbPolylineImpl::segment(std::uint32_t index) const
 
 QvGePoint3d QvDbPolylineImpl::toWorld(const QvGePoint2d& point) const
 {
-  return multiplyMatrixPoint(QvGeMatrix4x4::frameOfNormal(normal), QvGePoint3d(point.x, point.y, elevation));
+  return toWorld(planeFrame(), point);
 }
 
 QvGeVector3d QvDbPolylineImpl::toWorld(const QvGeVector2d& vector) const
 {
-  return multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(normal), QvGeVector3d(vector.x, vector.y, 0.0));
+  return toWorld(planeFrame(), vector);
+}
+
+QvGeMatrix4x4 QvDbPolylineImpl::planeFrame() const
+{
+  return QvGeMatrix4x4::frameOfNormal(normal);
+}
+
+QvGePoint3d QvDbPolylineImpl::toWorld(const QvGeMatrix4x4& frame, const QvGePoint2d& point) const
+{
+  return multiplyMatrixPoint(frame, QvGePoint3d(point.x, point.y, elevation));
+}
+
+QvGeVector3d QvDbPolylineImpl::toWorld(const QvGeMatrix4x4& frame, const QvGeVector2d& vector) const
+{
+  return multiplyMatrixVector(frame, QvGeVector3d(vector.x, vector.y, 0.0));
 }
 
 // ---- Vertices ----
@@ -699,8 +714,9 @@ bool QvDbPolyline::drawInWorld(QvGiWorldDraw* worldDraw) const
   const QvDbPolylineImpl* d = impl();
   QvGiGeometry& geometry = worldDraw->geometryInterface();
   const std::uint32_t segments = d->segmentCount();
+  const QvGeMatrix4x4 frame = d->planeFrame();
   if (hasWidth()) {
-    const QvDbFillModeScope fill(worldDraw, drawingDatabase(d->database(), worldDraw), d->toWorld(QvGePoint2d()),
+    const QvDbFillModeScope fill(worldDraw, drawingDatabase(d->database(), worldDraw), d->toWorld(frame, QvGePoint2d()),
                                  d->normal);
     for (std::uint32_t i = 0; i < segments; ++i) {
       double startWidth = 0.0;
@@ -709,40 +725,49 @@ bool QvDbPolyline::drawInWorld(QvGiWorldDraw* worldDraw) const
       QvGePoint2dArray outline;
       appendWideOutline(d->segment(i), startWidth, endWidth, outline);
       QvGePoint3dArray world;
+      world.setLength(outline.length());
+      QvGePoint3d* corner = world.writableData();
       for (const QvGePoint2d& point : outline)
-        world.append(d->toWorld(point));
+        *corner++ = d->toWorld(frame, point);
       geometry.drawPolygon(std::int32_t(world.length()), world.begin());
     }
     return true;
   }
-  // Runs of straight segments as one polyline each, arcs between them.
-  QvGePoint3dArray run;
-  const auto flush = [&] {
-    if (run.length() >= 2)
-      geometry.drawPolyline(std::int32_t(run.length()), run.begin(), &d->normal);
-    run.clear();
-  };
-  if (segments == 0 && !d->points.isEmpty()) {
-    const QvGePoint3d point = d->toWorld(d->points[0]);
-    const QvGePoint3d both[2] = {point, point};
-    geometry.drawPolyline(2, both, &d->normal);
+  if (segments == 0) {
+    if (!d->points.isEmpty()) {
+      const QvGePoint3d point = d->toWorld(frame, d->points[0]);
+      const QvGePoint3d both[2] = {point, point};
+      geometry.drawPolyline(2, both, &d->normal);
+    }
+    return true;
   }
+  // The vertices in world coordinates, a closed outline's first again at the end: each
+  // run of straight segments draws from them as one polyline, arcs between the runs.
+  const std::uint32_t vertexCount = d->points.length();
+  QvGePoint3dArray world;
+  world.setLength(segments + 1);
+  QvGePoint3d* const vertices = world.writableData();
+  for (std::uint32_t i = 0; i <= segments; ++i)
+    vertices[i] = d->toWorld(frame, d->points[i == vertexCount ? 0 : i]);
+  std::uint32_t runStart = 0;
+  const auto drawRunTo = [&](std::uint32_t runEnd) {
+    if (runEnd > runStart)
+      geometry.drawPolyline(std::int32_t(runEnd - runStart + 1), vertices + runStart, &d->normal);
+  };
   for (std::uint32_t i = 0; i < segments; ++i) {
     const QvDbPolylineSegment segment = d->segment(i);
-    if (!segment.isArc()) {
-      if (run.isEmpty())
-        run.append(d->toWorld(segment.startPoint()));
-      run.append(d->toWorld(segment.endPoint()));
+    if (!segment.isArc())
       continue;
-    }
-    flush();
+    drawRunTo(i);
+    runStart = i + 1;
     // Drawn from the segment's start, so that the outline stays one chain: a clockwise
     // segment runs counter-clockwise about the reversed normal.
     const QvGeVector3d normal = segment.sweep() > 0.0 ? d->normal : -d->normal;
-    geometry.drawArc(d->toWorld(segment.center()), segment.radius(), normal,
-                     d->toWorld(segment.startPoint() - segment.center()), std::fabs(segment.sweep()), kGiArcSimple);
+    geometry.drawArc(d->toWorld(frame, segment.center()), segment.radius(), normal,
+                     d->toWorld(frame, segment.startPoint() - segment.center()), std::fabs(segment.sweep()),
+                     kGiArcSimple);
   }
-  flush();
+  drawRunTo(segments);
   return true;
 }
 

@@ -27,6 +27,10 @@ public:
   QvDbPolylineSegment segment(std::uint32_t index) const;
   QvGePoint3d toWorld(const QvGePoint2d& point) const;
   QvGeVector3d toWorld(const QvGeVector2d& vector) const;
+  // The same through the normal's frame, made once for many points.
+  QvGeMatrix4x4 planeFrame() const;
+  QvGePoint3d toWorld(const QvGeMatrix4x4& frame, const QvGePoint2d& point) const;
+  QvGeVector3d toWorld(const QvGeMatrix4x4& frame, const QvGeVector2d& vector) const;
 
   QvGePoint2dArray points;
   QvGeDoubleArray bulges;

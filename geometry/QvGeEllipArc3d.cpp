@@ -486,10 +486,39 @@ void QvGeEllipArc3d::fillPlane(QvGePlane& plane) const
   plane.setFromOriginAndAxes(m_center, majorAxisDirection(), minorAxisDirection());
 }
 
+namespace
+{
+// The parameters within the arc where its tangent runs along w, at most two, written to
+// params; their count, or -1 when w has no usable component in the plane.
+int tangentParallelParams(const QvGeEllipArc3d& arc, const QvGeVector3d& w, double params[2])
+{
+  const double s0 = reduceAngle(arc.startAngle());
+  // w = −v × major + u × minor: its coordinates in the frame (minor, −major, −normal).
+  QvGeMatrix4x4 frame;
+  frame.assignAxes(QvGePoint3d::originPoint, arc.minorAxis(), -arc.majorAxis(), -arc.normalVector());
+  QvGeMatrix4x4 toFrame;
+  if (!frame.invertAffine(toFrame))
+    return -1;
+  const QvGeVector3d local = multiplyMatrixVector(toFrame, w) * std::max(arc.majorRadius(), arc.minorRadius());
+  const QvGeVector3d inPlane(local.x, local.y, 0.0);
+  if (inPlane.isZeroLength(geGlobalTolerance))
+    return -1;
+  // The tangent −sin t × major + cos t × minor runs along w at t0 and against it
+  // half a turn later.
+  const double t0 = QvGeVector3d::xAxisVector.angleAround(inPlane, QvGeVector3d::zAxisVector);
+  const double t1 = reduceAngle(t0 + kGePi);
+  int count = 0;
+  for (const double t : {t0, t1})
+    if (reduceAngle(t - s0) <= arc.sweep())
+      params[count++] = t;
+  return count;
+}
+}
+
 QvGeExtents3d& QvGeEllipArc3d::extendExtents(QvGeExtents3d& extents) const
 {
-  QvGeDoubleArray params;
-  params.reserve(8);
+  double params[8];
+  int count = 0;
   const bool majorZero = m_majorAxis.isZeroLength(geGlobalTolerance);
   const bool minorZero = m_minorAxis.isZeroLength(geGlobalTolerance);
   if (majorZero && minorZero)
@@ -497,61 +526,47 @@ QvGeExtents3d& QvGeEllipArc3d::extendExtents(QvGeExtents3d& extents) const
   // A collapsed axis leaves a segment, taken whole whatever the arc's range.
   if (majorZero)
   {
-    params.append(kGeHalfPi);
-    params.append(-kGeHalfPi);
+    params[count++] = kGeHalfPi;
+    params[count++] = -kGeHalfPi;
   }
   else if (minorZero)
   {
-    params.append(0.0);
-    params.append(kGePi);
+    params[count++] = 0.0;
+    params[count++] = kGePi;
   }
   else
   {
     if (m_majorAxis.parallelWithin(m_minorAxis, geGlobalTolerance))
     {
       const double t = std::atan2(minorRadius(), majorRadius());
-      params.append(t);
-      params.append(t + kGePi);
+      params[count++] = t;
+      params[count++] = t + kGePi;
     }
     else
     {
-      addExtremeParams(QvGePlane::yzPlane, params);
-      addExtremeParams(QvGePlane::zxPlane, params);
-      addExtremeParams(QvGePlane::xyPlane, params);
+      for (const QvGePlane* plane : {&QvGePlane::yzPlane, &QvGePlane::zxPlane, &QvGePlane::xyPlane})
+        count += std::max(0, tangentParallelParams(*this, plane->normal().cross(normalVector()), params + count));
     }
     if (std::fabs(m_sweep) < kGeTwoPi)
     {
-      params.append(m_startAngle);
-      params.append(m_startAngle + m_sweep);
+      params[count++] = m_startAngle;
+      params[count++] = m_startAngle + m_sweep;
     }
   }
-  double* const first = params.writableData();
-  double* const last = std::unique(first, params.writableEnd());
-  for (const double* t = first; t != last; ++t)
+  const double* const last = std::unique(params, params + count);
+  for (const double* t = params; t != last; ++t)
     extents.addPoint(evaluate(*t));
   return extents;
 }
 
 int QvGeEllipArc3d::addTangentParallelParams(const QvGeVector3d& w, QvGeDoubleArray& params) const
 {
-  const double s0 = reduceAngle(m_startAngle);
-  // w = −v × major + u × minor: its coordinates in the frame (minor, −major, −normal).
-  QvGeMatrix4x4 frame;
-  frame.assignAxes(QvGePoint3d::originPoint, m_minorAxis, -m_majorAxis, -normalVector());
-  QvGeMatrix4x4 toFrame;
-  if (!frame.invertAffine(toFrame))
+  double found[2];
+  const int count = tangentParallelParams(*this, w, found);
+  if (count < 0)
     return eDegenerateGeometry;
-  const QvGeVector3d local = multiplyMatrixVector(toFrame, w) * std::max(majorRadius(), minorRadius());
-  const QvGeVector3d inPlane(local.x, local.y, 0.0);
-  if (inPlane.isZeroLength(geGlobalTolerance))
-    return eDegenerateGeometry;
-  // The tangent −sin t × major + cos t × minor runs along w at t0 and against it
-  // half a turn later.
-  const double t0 = QvGeVector3d::xAxisVector.angleAround(inPlane, QvGeVector3d::zAxisVector);
-  const double t1 = reduceAngle(t0 + kGePi);
-  for (const double t : {t0, t1})
-    if (reduceAngle(t - s0) <= m_sweep)
-      params.append(t);
+  for (int i = 0; i < count; ++i)
+    params.append(found[i]);
   return 0;
 }
 

@@ -10,6 +10,9 @@
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiRasterImage.h"
 
+#include <cmath>
+#include <utility>
+
 QV_DEFINE_MEMBERS(QvGiExtAccum, QvGiConveyorNode, u"QvGiExtAccum")
 
 // ---- Accumulator ----
@@ -49,10 +52,49 @@ void QvGiExtAccum::addPoints(std::int64_t count, const QvGePoint3d* points, cons
   addBox(box, extrusion);
 }
 
+namespace {
+
+// The box of a circular arc without the general ellipse's work, which allocates: its end
+// points and, per axis, each extreme its sweep passes. False for a sweep or values that
+// are not finite, or a negative sweep, which the general path takes.
+bool addCircularArc(const QvGeCircArc3d& arc, QvGeExtents3d& box)
+{
+  const double start = arc.startAngle();
+  const double sweep = arc.sweep();
+  const QvGeVector3d u = arc.refVec() * arc.radius();
+  const QvGeVector3d v = arc.normal().cross(arc.refVec()) * arc.radius();
+  const QvGePoint3d& centre = arc.center();
+  if (!(sweep >= 0.0) ||
+      !std::isfinite(start + sweep + u.x + u.y + u.z + v.x + v.y + v.z + centre.x + centre.y + centre.z))
+    return false;
+  const bool whole = sweep >= kGeTwoPi;
+  const auto addIfPassed = [&](double angle) {
+    double from = std::fmod(angle - start, kGeTwoPi);
+    if (from < 0.0)
+      from += kGeTwoPi;
+    if (whole || from <= sweep)
+      box.addPoint(arc.evaluate(angle));
+  };
+  // Along an axis the arc reaches furthest where its tangent is square to the axis.
+  for (const auto& [along, across] : {std::pair{u.x, v.x}, {u.y, v.y}, {u.z, v.z}}) {
+    const double toward = std::atan2(across, along);
+    addIfPassed(toward);
+    addIfPassed(toward + kGePi);
+  }
+  if (!whole) {
+    box.addPoint(arc.evaluate(start));
+    box.addPoint(arc.evaluate(start + sweep));
+  }
+  return true;
+}
+
+} // namespace
+
 void QvGiExtAccum::addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion)
 {
   QvGeExtents3d box;
-  QvGeEllipArc3d(arc).extendExtents(box);
+  if (!addCircularArc(arc, box))
+    QvGeEllipArc3d(arc).extendExtents(box);
   addBox(box, extrusion);
 }
 

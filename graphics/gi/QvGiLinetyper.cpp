@@ -170,10 +170,12 @@ void QvGiLinetyper::forgetLinetypes()
   m_previousLinetype = LinetypeData();
   m_previousLinetypeId = QvDbObjectId();
   m_previousLinetypeFlags = m_linetypeFlags;
+  updateSources();
 }
 
 std::uint32_t QvGiLinetyper::setLinetype(const QvDbObjectId& linetypeId, double scale, double minimumPatternLength)
 {
+  const bool wasTransparent = isTransparent();
   m_linetypeScale = scale;
   if (linetypeId != m_cachedLinetypeId && !linetypeId.isNullId() && linetypeId == m_previousLinetypeId) {
     // Entities set their own linetype and then the one it stands for, in turn: the one
@@ -207,7 +209,10 @@ std::uint32_t QvGiLinetyper::setLinetype(const QvDbObjectId& linetypeId, double 
     m_linetypeFlags |= kLinetypeFlagDrawContinuous;
   }
   m_applier.setLinetype(m_linetype, scale);
-  updateSources();
+  // Called for every entity: the sources are re-pointed only when the stage leaves or
+  // joins the flow.
+  if (isTransparent() != wasTransparent)
+    updateSources();
   return m_linetypeFlags;
 }
 

@@ -207,7 +207,25 @@ int DcObject::bitsPerPixel() const
   return state.bitmap ? state.bitmap->bitsPerPixel : 1;
 }
 
-std::shared_ptr<DcObject> findDc(HDC dc) { return findGdiObjectAs<DcObject>(dc); }
+std::shared_ptr<DcObject> findDc(HDC dc)
+{
+  // Drawing calls name the same DC over and over: each thread keeps the last one it found,
+  // without holding it alive, and trusts it while no object has left the table since.
+  struct LastFound
+  {
+    HDC handle = 0;
+    std::uint64_t removals = 0;
+    std::weak_ptr<DcObject> object;
+  };
+  thread_local LastFound last;
+  if (dc && dc == last.handle && last.removals == gdiObjectRemovals())
+    return last.object.lock();
+  std::uint64_t removals = 0;
+  std::shared_ptr<DcObject> object = std::dynamic_pointer_cast<DcObject>(findGdiObject(dc, removals));
+  if (object)
+    last = LastFound{dc, removals, object};
+  return object;
+}
 
 HDC CreateCompatibleDC(HDC) { return makeDc(DcObject::Kind::Memory, stock().monochromeBitmap); }
 

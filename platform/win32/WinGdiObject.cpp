@@ -1,5 +1,6 @@
 #include "platform/win32/WinGdiObject.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -21,12 +22,16 @@ public:
     return 0;
   }
 
-  std::shared_ptr<WinGdiObject> find(HGDIOBJ handle)
+  std::shared_ptr<WinGdiObject> find(HGDIOBJ handle, std::uint64_t* removals = nullptr)
   {
     std::lock_guard locker(m_mutex);
+    if (removals)
+      *removals = m_removals.load(std::memory_order_relaxed);
     const auto found = m_objects.find(handle);
     return found == m_objects.end() ? nullptr : found->second;
   }
+
+  std::uint64_t removals() const { return m_removals.load(std::memory_order_acquire); }
 
   bool remove(HGDIOBJ handle)
   {
@@ -40,6 +45,7 @@ public:
       return true;
     removed = std::move(found->second);
     m_objects.erase(found);
+    m_removals.fetch_add(1, std::memory_order_release);
     return true;
   }
 
@@ -47,6 +53,8 @@ private:
   std::mutex m_mutex;
   std::unordered_map<HGDIOBJ, std::shared_ptr<WinGdiObject>> m_objects;
   HGDIOBJ m_lastId = 0;
+  // Changed under the lock, read without it by the remembered lookups.
+  std::atomic<std::uint64_t> m_removals = 0;
 };
 
 // Never destroyed, so that objects deleted by static destructors at exit still find it.
@@ -66,6 +74,16 @@ HGDIOBJ insertGdiObject(std::shared_ptr<WinGdiObject> object)
 std::shared_ptr<WinGdiObject> findGdiObject(HGDIOBJ handle)
 {
   return handle ? handleTable().find(handle) : nullptr;
+}
+
+std::shared_ptr<WinGdiObject> findGdiObject(HGDIOBJ handle, std::uint64_t& removals)
+{
+  return handleTable().find(handle, &removals);
+}
+
+std::uint64_t gdiObjectRemovals()
+{
+  return handleTable().removals();
 }
 
 BOOL DeleteObject(HGDIOBJ object)

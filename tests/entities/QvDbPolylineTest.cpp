@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,67 @@ TEST_F(QvDbPolylineTest, ArcsAreDrawnFromTheirSegmentsStart)
     SCOPED_TRACE(index);
     EXPECT_TRUE(drawn.ends[arc].first.coincides(square->pointAt(index)));
     EXPECT_TRUE(drawn.ends[arc].second.coincides(square->pointAt((index + 1) % 4)));
+  }
+}
+
+// Writes what a polyline draws as words: "L" and the indices of the vertices a polyline
+// runs through (found by exact equality), "A" for an arc.
+class DrawnChain : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  explicit DrawnChain(const QvDbPolyline& source)
+      : m_source(source)
+  {
+  }
+  void drawArc(const QvGePoint3d&, double, const QvGeVector3d&, const QvGeVector3d&, double, int) override
+  {
+    words += words.empty() ? "A" : " A";
+  }
+  void drawPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, std::int32_t) override
+  {
+    words += words.empty() ? "L" : " L";
+    for (std::int32_t i = 0; i < count; ++i) {
+      char found = '?';
+      for (std::uint32_t vertex = m_source.numVerts(); vertex-- > 0;) {
+        const QvGePoint3d p = m_source.pointAt(vertex);
+        if (p.x == points[i].x && p.y == points[i].y && p.z == points[i].z)
+          found = char('0' + vertex);
+      }
+      words += found;
+    }
+  }
+  std::string words;
+
+private:
+  const QvDbPolyline& m_source;
+};
+
+// Straight segments in a row draw as one polyline through their vertices in world
+// coordinates, arcs on their own, however the runs and arcs follow each other.
+TEST_F(QvDbPolylineTest, StraightRunsDrawAsOnePolylineBetweenTheArcs)
+{
+  const struct
+  {
+    std::vector<double> bulges;
+    bool closed;
+    const char* drawn;
+  } cases[] = {
+      {{0, 0, 0, 0}, false, "L0123"}, {{0, 0, 0}, true, "L0120"},    {{0, 1, 0, -0.5}, true, "L01 A L23 A"},
+      {{0.5, 0, 0}, false, "A L12"},  {{0, 0, 1}, true, "L012 A"},   {{0}, false, "L00"},
+      {{1, 1}, true, "A A"},          {{0, 0.5, 0}, false, "L01 A"},
+  };
+  const QvGePoint2d corners[] = {{1.5, -2}, {4, -2}, {4, 3.25}, {1.5, 3.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    QvSmartPtr<QvDbPolyline> polyline = QvDbPolyline::makeObject();
+    for (std::uint32_t i = 0; i < c.bulges.size(); ++i)
+      polyline->insertVertexAt(i, corners[i], c.bulges[i]);
+    polyline->setClosed(c.closed);
+    polyline->setNormal(QvGeVector3d(0.0, -0.6, 0.8));
+    polyline->setElevation(-4.5);
+    DrawnChain drawn(*polyline);
+    EXPECT_TRUE(polyline->drawInWorld(&drawn));
+    EXPECT_EQ(drawn.words, c.drawn);
   }
 }
 

@@ -48,6 +48,7 @@ QvArray<double> halfPixelDeviations()
 ExGDIVectorizeView::ExGDIVectorizeView()
 {
   m_firstTransform.inputSide().attachSource(m_connector);
+  m_outputSwitch.inputSide().attachSource(outputPort());
   attachOutputTo(m_clipper.inputSide());
   m_clipper.inputSide().attachSource(m_firstTransform.outputSide());
   m_perspective.setDeviation(&processor());
@@ -60,7 +61,8 @@ ExGDIVectorizeView::ExGDIVectorizeView()
 ExGDIVectorizeView::~ExGDIVectorizeView()
 {
   if (m_outputInput)
-    m_outputInput->detachSource(outputPort());
+    m_outputInput->detachSource(m_outputSwitch.outputSide());
+  m_outputSwitch.inputSide().detachSource(outputPort());
   m_firstTransform.inputSide().detachSource(m_connector);
   m_clipper.inputSide().detachSource(m_firstTransform.outputSide());
   m_perspective.inputSide().detachSource(m_clipper.outputSide());
@@ -76,7 +78,13 @@ bool ExGDIVectorizeView::removesHiddenLines() const
 
 ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
 {
-  return dynamic_cast<ExGsGDIVectorizeDevice*>(owningDevice());
+  // Asked for every entity drawn: the cast is made again only when the device changes.
+  QvGsBaseVectorizeDevice* device = owningDevice();
+  if (device != m_castDevice) {
+    m_castDevice = device;
+    m_gdiDevice = dynamic_cast<ExGsGDIVectorizeDevice*>(device);
+  }
+  return m_gdiDevice;
 }
 
 bool ExGDIVectorizeView::draggingActive() const
@@ -100,8 +108,8 @@ ExGiGDIGeometry* ExGDIVectorizeView::targetGeometry() const
 void ExGDIVectorizeView::attachOutputTo(QvGiConveyorInput& input)
 {
   if (m_outputInput)
-    m_outputInput->detachSource(outputPort());
-  input.attachSource(outputPort());
+    m_outputInput->detachSource(m_outputSwitch.outputSide());
+  input.attachSource(m_outputSwitch.outputSide());
   m_outputInput = &input;
 }
 

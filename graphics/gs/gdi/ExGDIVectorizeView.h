@@ -87,8 +87,14 @@ private:
   QvStaticRxObject<QvGiPerspectivePreprocessor> m_perspective;
   QvStaticRxObject<QvGiHLRemover> m_hiddenLines;
   QvStaticRxObject<QvGiMetafiler> m_recorder;
-  // Where the view's output is attached: the clipper, the first transform or the recorder.
+  // The view's output passes through this stage, which only passes on: recording and
+  // drawing switch it alone, not every stage before it, once per entity.
+  QvStaticRxObject<QvGiConveyorStage> m_outputSwitch;
+  // Where the switch is attached: the clipper, the first transform or the recorder.
   QvGiConveyorInput* m_outputInput = nullptr;
+  // The owning device and the same as a GDI device, null when it is not one.
+  mutable QvGsBaseVectorizeDevice* m_castDevice = nullptr;
+  mutable ExGsGDIVectorizeDevice* m_gdiDevice = nullptr;
   // Whether the drawing pushed a clip on the geometry that its end pops.
   bool m_clipPushed = false;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -208,6 +210,41 @@ TEST(WinGdiDrawTest, ColourSettersWithoutADcFailQuietly)
   const HGDIOBJ black = GetStockObject(BLACK_PEN);
   EXPECT_EQ(DeleteObject(black), 1);
   EXPECT_EQ(GetObjectType(black), OBJ_PEN);
+}
+
+// Calls on a DC handle keep to their DC whichever DC was used last on the thread, and
+// fail once another thread has deleted it or when the handle names another kind of object.
+TEST(WinGdiDrawTest, DcHandlesStayTheirsUntilDeletedOnAnyThread)
+{
+  GdiCanvas first(8, 8);
+  GdiCanvas second(8, 8);
+  const HDC doomed = CreateCompatibleDC(0);
+  const HGDIOBJ pen = CreatePen(PS_SOLID, 1, kRed);
+  std::promise<void> drawn;
+  std::promise<void> deleted;
+  std::thread worker([&, deletedLater = deleted.get_future()] {
+    EXPECT_EQ(MoveToEx(first.dc, 0, 1, nullptr), 1);
+    EXPECT_EQ(MoveToEx(second.dc, 0, 2, nullptr), 1);
+    EXPECT_EQ(LineTo(first.dc, 5, 1), 1);
+    EXPECT_EQ(LineTo(pen, 5, 2), 0);
+    EXPECT_EQ(LineTo(second.dc, 3, 2), 1);
+    EXPECT_EQ(LineTo(doomed, 3, 3), 1);
+    drawn.set_value();
+    deletedLater.wait();
+    EXPECT_EQ(LineTo(doomed, 4, 4), 0);
+    EXPECT_EQ(MoveToEx(doomed, 0, 0, nullptr), 0);
+  });
+  drawn.get_future().wait();
+  EXPECT_EQ(SaveDC(doomed), 1);
+  EXPECT_EQ(DeleteDC(doomed), 1);
+  deleted.set_value();
+  worker.join();
+  EXPECT_EQ(SaveDC(doomed), 0);
+  EXPECT_EQ(DeleteDC(doomed), 0);
+  EXPECT_EQ(first.row(1, 0, 8, RGB(0, 0, 0)), "xxxxx...");
+  EXPECT_EQ(second.row(2, 0, 8, RGB(0, 0, 0)), "xxx.....");
+  EXPECT_EQ(first.count(RGB(0, 0, 0)) + second.count(RGB(0, 0, 0)), 8);
+  DeleteObject(pen);
 }
 
 TEST(WinGdiDrawTest, CosmeticStylesFollowTheBackgroundMode)
