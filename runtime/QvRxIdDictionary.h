@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/QvArray.h"
 #include "runtime/QvRxDictionary.h"
+#include "runtime/QvWideChar.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +9,10 @@
 
 struct QvRxCaseSensitiveLess
 {
-  bool operator()(const QvString& a, const QvString& b) const { return a.compare(b) < 0; }
+  bool operator()(const QvString& a, const QvString& b) const
+  {
+    return qvStrCmpCounted(a.text(), std::size_t(a.length()), b.text(), std::size_t(b.length())) < 0;
+  }
 };
 
 struct QvRxCaseInsensitiveLess

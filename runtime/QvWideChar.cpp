@@ -1,6 +1,7 @@
 #include "runtime/QvWideChar.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -129,6 +130,35 @@ int qvStrCmp(const char16_t* a, const char16_t* b)
     ++b;
   }
   return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+int qvStrCmpCounted(const char16_t* a, std::size_t lengthA, const char16_t* b, std::size_t lengthB)
+{
+  if (a == b)
+    return 0;
+  // The shorter text's terminator is compared too; a zero unit inside both ends the
+  // order there, as it ends qvStrCmp.
+  const std::size_t common = lengthA < lengthB ? lengthA : lengthB;
+  constexpr std::uint64_t kLowUnitBits = 0x0001000100010001;
+  constexpr std::uint64_t kHighUnitBits = 0x8000800080008000;
+  std::size_t i = 0;
+  for (; i + 4 <= common; i += 4) {
+    std::uint64_t wordA;
+    std::uint64_t wordB;
+    std::memcpy(&wordA, a + i, sizeof wordA);
+    std::memcpy(&wordB, b + i, sizeof wordB);
+    if (wordA != wordB)
+      break;
+    if ((wordA - kLowUnitBits) & ~wordA & kHighUnitBits)
+      return 0;
+  }
+  for (; i < common; ++i) {
+    if (a[i] != b[i])
+      return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+    if (!a[i])
+      return 0;
+  }
+  return static_cast<int>(a[common]) - static_cast<int>(b[common]);
 }
 
 int qvStrICmp(const char16_t* a, const char16_t* b)

@@ -9,6 +9,9 @@ std::size_t qvStrLen(const char16_t* text);
 // Length up to the first zero, at most limit.
 std::size_t qvStrNLen(const char16_t* text, std::size_t limit);
 int qvStrCmp(const char16_t* a, const char16_t* b);
+// The same order for texts whose lengths are known (each zero-terminated at its length),
+// four units at a time.
+int qvStrCmpCounted(const char16_t* a, std::size_t lengthA, const char16_t* b, std::size_t lengthB);
 // Compares the lower-case forms of both texts.
 int qvStrICmp(const char16_t* a, const char16_t* b);
 // First occurrence of ch; searching for 0 finds the terminator.

@@ -22,13 +22,11 @@ std::uint64_t lowBits(unsigned count)
   return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
 }
 
-// The value whose bytes, low first, were read as the most significant bits first.
+// The value whose bytes, low first, were read as the most significant bits first
+// (1 to 8 bytes).
 std::uint64_t swapBytes(std::uint64_t value, unsigned byteCount)
 {
-  std::uint64_t swapped = 0;
-  for (unsigned i = 0; i < byteCount; ++i)
-    swapped |= ((value >> (8 * (byteCount - 1 - i))) & 0xFF) << (8 * i);
-  return swapped;
+  return __builtin_bswap64(value) >> (64 - 8 * byteCount);
 }
 
 unsigned bytesNeeded(std::uint64_t value)
@@ -79,6 +77,7 @@ void QvDwgStream::attachBuffer(const std::uint8_t* data, std::uint32_t size)
   if (!data && size)
     throw QvError(eInvalidInput);
   m_bytes.assign(data, data + size);
+  m_view = nullptr;
   m_position = 0;
   m_end = std::uint64_t(size) * 8;
 }
@@ -86,8 +85,29 @@ void QvDwgStream::attachBuffer(const std::uint8_t* data, std::uint32_t size)
 void QvDwgStream::adoptBuffer(std::vector<std::uint8_t>&& bytes)
 {
   m_bytes = std::move(bytes);
+  m_view = nullptr;
   m_position = 0;
   m_end = std::uint64_t(m_bytes.size()) * 8;
+}
+
+void QvDwgStream::viewBuffer(const std::uint8_t* data, std::uint32_t size)
+{
+  if (!data && size)
+    throw QvError(eInvalidInput);
+  m_bytes.clear();
+  // An empty view reads like an empty buffer of its own.
+  m_view = size ? data : nullptr;
+  m_viewSize = size;
+  m_position = 0;
+  m_end = std::uint64_t(size) * 8;
+}
+
+void QvDwgStream::ownBytes()
+{
+  if (!m_view)
+    return;
+  m_bytes.assign(m_view, m_view + m_viewSize);
+  m_view = nullptr;
 }
 
 void QvDwgStream::seekBits(std::uint64_t position)
@@ -99,13 +119,14 @@ void QvDwgStream::seekBits(std::uint64_t position)
 
 void QvDwgStream::setBitLength(std::uint64_t end)
 {
-  if (end > std::uint64_t(m_bytes.size()) * 8)
+  if (end > std::uint64_t(byteCount()) * 8)
     throw QvError(eEndOfFile);
   m_end = end;
 }
 
 void QvDwgStream::trimToWrittenLength()
 {
+  ownBytes();
   m_bytes.resize((m_end + 7) / 8);
 }
 
@@ -130,23 +151,35 @@ void QvDwgStream::requireBits(std::uint64_t count) const
 std::uint64_t QvDwgStream::takeBits(unsigned count)
 {
   requireBits(count);
-  // Most reads fit in the eight bytes from the current one: one load, most significant
-  // bit first.
+  // Most reads fit in the eight bytes from the current one, and the rest of a read of
+  // up to 64 bits in the byte after them: one load, most significant bit first.
+  const std::uint8_t* bytes = data();
   const std::size_t first = std::size_t(m_position >> 3);
   const unsigned skip = unsigned(m_position & 7);
-  if (count > 0 && count + skip <= 64 && first + 8 <= m_bytes.size()) {
+  if (count > 0 && first + 8 <= byteCount()) {
     std::uint64_t word;
-    std::memcpy(&word, m_bytes.data() + first, sizeof word);
+    std::memcpy(&word, bytes + first, sizeof word);
     if constexpr (std::endian::native == std::endian::little)
       word = __builtin_bswap64(word);
+    word <<= skip;
+    if (count + skip > 64) {
+      if (first + 9 > byteCount())
+        return takeBitsOneByOne(count);
+      word |= bytes[first + 8] >> (8 - skip);
+    }
     m_position += count;
-    return (word << skip) >> (64 - count);
+    return word >> (64 - count);
   }
+  return takeBitsOneByOne(count);
+}
+
+std::uint64_t QvDwgStream::takeBitsOneByOne(unsigned count)
+{
   std::uint64_t value = 0;
   while (count) {
     const unsigned available = 8 - unsigned(m_position & 7);
     const unsigned take = std::min(available, count);
-    const unsigned byte = m_bytes[m_position >> 3];
+    const unsigned byte = data()[m_position >> 3];
     value = (value << take) | ((byte >> (available - take)) & lowBits(take));
     m_position += take;
     count -= take;
@@ -156,6 +189,7 @@ std::uint64_t QvDwgStream::takeBits(unsigned count)
 
 void QvDwgStream::putBits(std::uint64_t value, unsigned count)
 {
+  ownBytes();
   const std::uint64_t bytesWanted = (m_position + count + 7) / 8;
   if (m_bytes.size() < bytesWanted)
     m_bytes.resize(bytesWanted);
@@ -271,14 +305,14 @@ void QvDwgStream::readRawBytes(void* destination, std::uint64_t count)
   auto* out = static_cast<std::uint8_t*>(destination);
   if ((m_position & 7) == 0) {
     if (count)
-      std::memcpy(out, m_bytes.data() + (m_position >> 3), count);
+      std::memcpy(out, data() + (m_position >> 3), count);
     m_position += count * 8;
     return;
   }
   // Off a byte boundary each byte joins the tail of one stored byte and the head of the
   // next, which the remaining bits hold.
   const unsigned skip = unsigned(m_position & 7);
-  const std::uint8_t* in = m_bytes.data() + (m_position >> 3);
+  const std::uint8_t* in = data() + (m_position >> 3);
   for (std::uint64_t i = 0; i < count; ++i)
     out[i] = std::uint8_t((in[i] << skip) | (in[i + 1] >> (8 - skip)));
   m_position += count * 8;
@@ -287,6 +321,7 @@ void QvDwgStream::readRawBytes(void* destination, std::uint64_t count)
 void QvDwgStream::writeRawBytes(const void* source, std::uint64_t count)
 {
   const auto* in = static_cast<const std::uint8_t*>(source);
+  ownBytes();
   if ((m_position & 7) == 0 && count) {
     const std::uint64_t first = m_position >> 3;
     if (m_bytes.size() < first + count)
@@ -434,11 +469,13 @@ double QvDwgStream::readDefaultedDouble(double defaultValue)
   std::uint8_t bytes[8];
   std::memcpy(bytes, &defaultValue, 8);
   if (code == 2) {
-    bytes[4] = readRawChar();
-    bytes[5] = readRawChar();
+    const std::uint16_t middle = readRawShort();
+    bytes[4] = std::uint8_t(middle);
+    bytes[5] = std::uint8_t(middle >> 8);
   }
+  const std::uint32_t low = readRawLong();
   for (int i = 0; i < 4; ++i)
-    bytes[i] = readRawChar();
+    bytes[i] = std::uint8_t(low >> (8 * i));
   double value;
   std::memcpy(&value, bytes, 8);
   return storedDouble(value);
@@ -706,7 +743,7 @@ std::uint16_t QvDwgStream::crcUpToPosition(std::uint16_t seed, std::uint64_t fro
   const std::uint64_t toByte = m_position / 8;
   if (fromByte > toByte)
     throw QvError(eInvalidInput);
-  return dwgCrc8(seed, m_bytes.data() + fromByte, std::size_t(toByte - fromByte));
+  return dwgCrc8(seed, data() + fromByte, std::size_t(toByte - fromByte));
 }
 
 void QvDwgStream::checkCrc(std::uint16_t seed, std::uint64_t fromByte)

@@ -57,6 +57,10 @@ public:
   void attachBuffer(const std::uint8_t* data, std::uint32_t size);
   // The same over the bytes themselves, taken without a copy.
   void adoptBuffer(std::vector<std::uint8_t>&& bytes);
+  // Reads over bytes that stay with their owner, who keeps them alive and unchanged while
+  // this stream reads them; a write first copies them into a buffer of its own.
+  void viewBuffer(const std::uint8_t* data, std::uint32_t size);
+  // The bytes the stream owns: empty while it views another's.
   const std::vector<std::uint8_t>& buffer() const { return m_bytes; }
 
   std::uint64_t tellBits() const { return m_position; }
@@ -172,10 +176,19 @@ public:
 private:
   void requireBits(std::uint64_t count) const;
   std::uint64_t takeBits(unsigned count);
+  // The same without the checks and the single load, near the end of the bytes.
+  std::uint64_t takeBitsOneByOne(unsigned count);
   void putBits(std::uint64_t value, unsigned count);
   std::uint16_t crcUpToPosition(std::uint16_t seed, std::uint64_t fromByte) const;
+  const std::uint8_t* data() const { return m_view ? m_view : m_bytes.data(); }
+  std::size_t byteCount() const { return m_view ? m_viewSize : m_bytes.size(); }
+  // Makes the viewed bytes the stream's own before a write.
+  void ownBytes();
 
   std::vector<std::uint8_t> m_bytes;
+  // The viewed bytes, null while the stream reads its own.
+  const std::uint8_t* m_view = nullptr;
+  std::size_t m_viewSize = 0;
   std::uint64_t m_position = 0;
   std::uint64_t m_end = 0;
 };

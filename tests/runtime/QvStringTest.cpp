@@ -2,6 +2,7 @@
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
+#include "runtime/QvWideChar.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,36 @@ TEST(QvString, Search)
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(cases[i].found, cases[i].expected) << "case " << i;
+}
+
+// Texts of known length order as their zero-terminated units do, wherever in a group of
+// four units they differ, end or hold a zero of their own.
+TEST(QvString, CountedTextsOrderAsTheirUnitsUpToTheFirstZero)
+{
+  const QvString texts[] = {
+      QvString(),
+      QvString(u"A"),
+      QvString(u"AcDb"),
+      QvString(u"AcDbLine"),
+      QvString(u"AcDbLinf"),
+      QvString(u"AcDbLineX"),
+      QvString(u"QvDbDxfBase"),
+      QvString(u"QvDbDxfBasf"),
+      QvString(u"\uFFFFb"),
+      QvString(u"\u0001b"),
+      QvString(u"AcDb\0xyz", 8),
+      QvString(u"AcDb\0abc", 8),
+      QvString(u"AcDbLine\0z", 10),
+      QvString(u"AcD\0", 4),
+  };
+  const auto sign = [](int value) { return (value > 0) - (value < 0); };
+  for (const QvString& a : texts) {
+    for (const QvString& b : texts) {
+      SCOPED_TRACE(a.toUtf8() + " against " + b.toUtf8());
+      const int counted = qvStrCmpCounted(a.text(), std::size_t(a.length()), b.text(), std::size_t(b.length()));
+      EXPECT_EQ(sign(counted), sign(qvStrCmp(a.text(), b.text())));
+    }
+  }
 }
 
 TEST(QvString, ComparisonIsByCodeUnitAndCaseFoldingIsLocaleFree)

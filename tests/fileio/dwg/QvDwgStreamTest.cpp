@@ -389,6 +389,68 @@ TEST(QvDwgStreamTest, RawBytesReadBackAtEveryBitOffset)
   }
 }
 
+// Values of up to 64 bits read back at every bit offset and every distance of their end
+// from the end of the bytes, over bytes of the stream's own and over viewed ones.
+TEST(QvDwgStreamTest, WideValuesReadBackAtEveryBitOffsetAndDistanceFromTheEnd)
+{
+  constexpr double kDouble = -412148564080.125;
+  constexpr std::uint64_t kHandle = 0xF1E2D3C4B5A69788;
+  for (unsigned offset = 0; offset < 8; ++offset) {
+    for (unsigned tailBits = 0; tailBits <= 80; tailBits += 5) {
+      SCOPED_TRACE(std::to_string(offset) + " bits before, " + std::to_string(tailBits) + " after");
+      QvDwgStream written;
+      for (unsigned i = 0; i < offset; ++i)
+        written.writeBit(i % 2 == 0);
+      written.writeRawDouble(kDouble);
+      written.writeHandleRef(5, kHandle);
+      written.writeDefaultedDouble(kDouble, 3.0);
+      written.writeRawLong(0x89ABCDEF);
+      for (unsigned i = 0; i < tailBits; ++i)
+        written.writeBit(true);
+      const std::string hex = writtenHex(written);
+      const std::vector<std::uint8_t> bytes = bytesOfHex(hex);
+
+      QvDwgStream own = streamOf(hex, written.bitLength());
+      QvDwgStream viewed;
+      viewed.viewBuffer(bytes.data(), std::uint32_t(bytes.size()));
+      viewed.setBitLength(written.bitLength());
+      for (QvDwgStream* reading : {&own, &viewed}) {
+        for (unsigned i = 0; i < offset; ++i)
+          EXPECT_EQ(reading->readBit(), i % 2 == 0);
+        EXPECT_EQ(doubleBits(reading->readRawDouble()), doubleBits(kDouble));
+        const QvDwgHandleRef handle = reading->readHandleRef();
+        EXPECT_EQ(handle.code, 5);
+        EXPECT_EQ(handle.value, kHandle);
+        EXPECT_EQ(doubleBits(reading->readDefaultedDouble(3.0)), doubleBits(kDouble));
+        EXPECT_EQ(reading->readRawLong(), 0x89ABCDEFu);
+        EXPECT_EQ(reading->bitsRemaining(), tailBits);
+      }
+    }
+  }
+}
+
+// A viewed stream reads the owner's bytes in place; a write copies them first, so that
+// the owner's bytes never change.
+TEST(QvDwgStreamTest, AViewReadsInPlaceAndCopiesBeforeAWrite)
+{
+  const std::vector<std::uint8_t> bytes = bytesOfHex("A5F00F");
+  QvDwgStream stream;
+  stream.viewBuffer(bytes.data(), std::uint32_t(bytes.size()));
+  EXPECT_TRUE(stream.buffer().empty());
+  EXPECT_EQ(stream.readRawChar(), 0xA5);
+  stream.seekBits(0);
+  stream.writeRawChar(0x3C);
+  EXPECT_EQ(hexOf(bytes), "A5F00F");
+  EXPECT_EQ(hexOf(stream.buffer()), "3CF00F");
+  EXPECT_EQ(stream.readRawShort(), 0x0FF0);
+
+  QvDwgStream empty;
+  empty.viewBuffer(nullptr, 0);
+  EXPECT_TRUE(empty.isExhausted());
+  EXPECT_EQ(errorCodeOf([&] { empty.readBit(); }), eEndOfFile);
+  EXPECT_EQ(errorCodeOf([&] { empty.viewBuffer(nullptr, 1); }), eInvalidInput);
+}
+
 TEST(QvDwgStreamTest, RemainingBitsCopyOutAndBackIn)
 {
   QvDwgStream source = streamOf("ABCDEF", 21);
