@@ -119,34 +119,38 @@ void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
   }
 }
 
+void MeshPart::draw(QvGiWorldDraw& worldDraw) const
+{
+  QvGiGeometry& geometry = worldDraw.geometryInterface();
+  SubEntityColorScope colored(color, worldDraw.traitsInterface());
+  ReversedShellData reversed;
+  const auto faceListSize = std::int32_t(faceList.size());
+  const std::int32_t* faces = faceList.data();
+  EdgeAttributes visibility;
+  visibility.visibility = edgeVisibility.empty() ? nullptr : edgeVisibility.data();
+  const EdgeAttributes* edges = visibility.visibility ? &visibility : nullptr;
+  reversed.reverseEdgeData(faceListSize, faces, edges);
+  reversed.reverseFaceList(faceListSize, faces);
+  const auto vertexCount = std::int32_t(vertices.size());
+  if (!vertexNormals.empty()) {
+    VertexAttributes vertexData;
+    vertexData.normals = vertexNormals.data();
+    vertexData.orientation = std::uint32_t(-1);
+    geometry.drawShell(vertexCount, vertices.data(), faceListSize, faces, edges, nullptr, &vertexData);
+  } else {
+    FaceAttributes faceData;
+    faceData.normals = faceNormals.empty() ? nullptr : faceNormals.data();
+    geometry.drawShell(vertexCount, vertices.data(), faceListSize, faces, edges, &faceData, nullptr);
+  }
+}
+
 // --- MeshCache ---
 
 void MeshCache::draw(QvGiWorldDraw& worldDraw) const
 {
-  QvGiGeometry& geometry = worldDraw.geometryInterface();
-  ModelTransformScope placed(transform, geometry);
-  for (const MeshPart& part : parts) {
-    SubEntityColorScope colored(part.color, worldDraw.traitsInterface());
-    ReversedShellData reversed;
-    const auto faceListSize = std::int32_t(part.faceList.size());
-    const std::int32_t* faceList = part.faceList.data();
-    EdgeAttributes visibility;
-    visibility.visibility = part.edgeVisibility.empty() ? nullptr : part.edgeVisibility.data();
-    const EdgeAttributes* edges = visibility.visibility ? &visibility : nullptr;
-    reversed.reverseEdgeData(faceListSize, faceList, edges);
-    reversed.reverseFaceList(faceListSize, faceList);
-    const auto vertexCount = std::int32_t(part.vertices.size());
-    if (!part.vertexNormals.empty()) {
-      VertexAttributes vertexData;
-      vertexData.normals = part.vertexNormals.data();
-      vertexData.orientation = std::uint32_t(-1);
-      geometry.drawShell(vertexCount, part.vertices.data(), faceListSize, faceList, edges, nullptr, &vertexData);
-    } else {
-      FaceAttributes faceData;
-      faceData.normals = part.faceNormals.empty() ? nullptr : part.faceNormals.data();
-      geometry.drawShell(vertexCount, part.vertices.data(), faceListSize, faceList, edges, &faceData, nullptr);
-    }
-  }
+  ModelTransformScope placed(transform, worldDraw.geometryInterface());
+  for (const MeshPart& part : parts)
+    part.draw(worldDraw);
 }
 
 void MeshCache::transformBy(const QvGeMatrix4x4& matrix)

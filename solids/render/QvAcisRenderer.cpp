@@ -4,6 +4,7 @@
 #include "solids/render/QvAcisEdgeDrawing.h"
 #include "solids/render/QvAcisFaceIsolines.h"
 #include "solids/render/QvAcisMeshRecords.h"
+#include "solids/render/QvAcisShadedMesh.h"
 #include "solids/render/QvAcisSilhouettes.h"
 
 QvAcisRendererImpl::QvAcisRendererImpl() = default;
@@ -32,9 +33,12 @@ bool QvAcisRendererImpl::draw(QvGiWorldDraw* worldDraw, std::uint32_t mode)
 {
   if (mode == 0 || !m_brep || m_brep->isNull())
     return true;
-  // The shaded mesh comes with the mesher: until then it draws nothing.
-  if (mode & kAcisDrawShaded)
+  if (mode & kAcisDrawShaded) {
+    const QvModelerTessellationParams defaults;
+    wrRenderBrep mesher(m_params ? *m_params : defaults, m_caching ? &m_cache : nullptr);
+    mesher.meshBody(*m_brep, worldDraw);
     return true;
+  }
   if (mode & kAcisDrawIsolines) {
     drawFaceIsolines(*m_brep, worldDraw);
     return true;

@@ -306,12 +306,13 @@ TEST_F(ModelerDrawingTest, CachedWiresAndRegenerationKinds)
     EXPECT_TRUE(cache.validated) << c.what;
   }
 
-  // Shading kinds draw nothing until the mesh is built; kinds 0 and 1 draw nothing.
+  // Shading kinds draw the box's six faces as shells; kinds 0 and 1 draw nothing.
   m_database->databaseImpl()->header().ISOLINES = 4;
   const QvSmartPtr<QvDb3dSolid> box = boxWithWires(-1, {});
   for (int regen : {0, 1, 3, 4, 5, 6}) {
     EXPECT_FALSE(drawIn(m_database.get(), box.get(), regen)) << regen;
-    EXPECT_EQ(sink.size(), 0u) << regen;
+    EXPECT_EQ(sink.size(), regen >= 3 ? sink.count(RecordedPrimitive::Shell) : 0u) << regen;
+    EXPECT_EQ(sink.count(RecordedPrimitive::Shell), regen >= 3 ? 6u : 0u) << regen;
   }
   EXPECT_FALSE(drawIn(m_database.get(), box.get(), kGiForExtents));
   EXPECT_EQ(sink.count(RecordedPrimitive::Polyline), 12u);

@@ -115,7 +115,7 @@ TEST_F(AcisRendererTest, ModeBitsPickOneModeOrNothing)
       {2, true, 18}, // every edge
       {8, true, 36}, // face loops
       {10, true, 36}, // face loops win over edges
-      {6, true, 0}, // the shaded mesh wins and draws nothing yet
+      {6, true, 8}, // the shaded mesh wins: a shell per face
       {3, true, 0}, // iso-lines win; planes have none
   };
   for (const Case& c : cases) {
