@@ -1,6 +1,7 @@
 // How 3D solids, regions and bodies draw: the edges of the sample solids, the face
 // loops of regions, and the cached iso-line wires replayed without the modeler.
 #include "EntityTestSupport.h"
+#include "solids/DirectionViewport.h"
 
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisTopology.h"
@@ -22,42 +23,6 @@
 #include <set>
 
 namespace {
-
-// A viewport in parallel projection whose number and view direction the test sets.
-class SideViewport : public QvStaticRxObject<QvGiViewport>
-{
-public:
-  QvGeMatrix4x4 modelToEyeTransform() const override { return {}; }
-  QvGeMatrix4x4 eyeToModelTransform() const override { return {}; }
-  QvGeMatrix4x4 worldToEyeTransform() const override { return {}; }
-  QvGeMatrix4x4 eyeToWorldTransform() const override { return {}; }
-  bool isPerspective() const override { return false; }
-  bool applyPerspective(QvGePoint3d&) const override { return false; }
-  bool applyInversePerspective(QvGePoint3d&) const override { return false; }
-  void pixelsPerUnit(const QvGePoint3d&, double& x, double& y) const override { x = y = 1.0; }
-  QvGePoint3d cameraLocation() const override { return cameraTarget() + direction * 100.0; }
-  QvGePoint3d cameraTarget() const override { return {10, 10, 0}; }
-  QvGeVector3d cameraUpVector() const override { return {0, 0, 1}; }
-  QvGeVector3d viewDirection() const override { return direction; }
-  std::int32_t viewportId() const override { return id; }
-  std::int32_t windowId() const override { return 0; }
-  void eyeFieldCorners(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const override
-  {
-    lowerLeft = {-50, -50};
-    upperRight = {50, 50};
-  }
-  bool frontAndBackClipValues(bool& frontOn, bool& backOn, double&, double&) const override
-  {
-    frontOn = backOn = false;
-    return false;
-  }
-  double linetypeScaleMultiplier() const override { return 1.0; }
-  double twoPixelLength() const override { return 0.01; }
-  bool layerVisible(const QvDbObjectId&) const override { return true; }
-
-  std::int32_t id = 0;
-  QvGeVector3d direction{0, 1, 0};
-};
 
 // A vectorizer whose regeneration kind, viewport and viewport object the test sets.
 class RegenVectorizer : public QvGiBaseVectorizer
@@ -347,7 +312,7 @@ TEST_F(ModelerDrawingTest, ConeSilhouettesAreCachedPerViewport)
   };
   const auto erase = [](const QvDbObjectId& id) { EXPECT_EQ(id.openObjectOrThrow(kForWrite)->setErased(true), eOk); };
   std::vector<QvDbObjectId> records = {addViewport(), addViewport(), addViewport()};
-  SideViewport viewport;
+  DirectionViewport viewport;
   vectorizer.viewport = &viewport;
   wrSilhouetteCache& cache = dataOf(cone.get()).silhouetteCache;
   cache.clear();
