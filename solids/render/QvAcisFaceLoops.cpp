@@ -400,7 +400,10 @@ void FaceLoops::subdivideLoops(wrSurface& surface, bool withEdges)
           recorded->start = twinEdge->otherEnd(twinLink->otherEnd(b));
         }
       }
-      const bool sameWay = counterpart && counterpart->start->hasLinkTo(a);
+      // On a surface closed both ways a corner is linked across both seams: the
+      // counterpart's start is this segment's first end when both run the same way.
+      const bool sameWay = counterpart && (counterpart->start == a ||
+                                           (counterpart->start != b && counterpart->start->hasLinkTo(a)));
       std::vector<wrParamVertex*> added;
       added.reserve(interior);
       for (std::size_t k = 1; k <= interior; ++k) {

@@ -82,9 +82,11 @@ void MeshPart::setUniformFaceNormal(const QvGeVector3d& normal)
   faceNormals.assign(faceList.size() / 4, normal);
 }
 
-void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
+void MeshPart::removeDegenerateTriangles(const MeshCache* cache, std::vector<std::int32_t>* renumbered)
 {
   const QvGeTolerance tolerance(1e-8, 1e-8);
+  if (renumbered)
+    renumbered->clear();
   std::size_t i = 0;
   std::size_t face = 0;
   std::size_t edge = 0;
@@ -92,6 +94,8 @@ void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
     const std::int32_t count = faceList[i];
     if (count != 3) {
       i += std::size_t(count) + 1;
+      if (renumbered)
+        renumbered->push_back(std::int32_t(face));
       ++face;
       edge += std::size_t(count);
       continue;
@@ -103,12 +107,16 @@ void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
     const QvGePoint3d& c = vertexAt(*this, faceList[i + 3]);
     if (!a.coincides(b, tolerance) && !a.coincides(c, tolerance) && !c.coincides(b, tolerance)) {
       i += 4;
+      if (renumbered)
+        renumbered->push_back(std::int32_t(face));
       ++face;
       edge += 3;
       continue;
     }
     if (face >= faceNormals.size() || edge + 3 > edgeVisibility.size() || (cache && edge + 3 > edgeNeighbors.size()))
       throw QvError_InvalidIndex();
+    if (renumbered)
+      renumbered->push_back(-1);
     faceList.erase(faceList.begin() + std::ptrdiff_t(i), faceList.begin() + std::ptrdiff_t(i + 4));
     faceNormals.erase(faceNormals.begin() + std::ptrdiff_t(face));
     edgeVisibility.erase(edgeVisibility.begin() + std::ptrdiff_t(edge),

@@ -56,8 +56,9 @@ struct MeshPart
   void computeFaceNormals();
   void setUniformFaceNormal(const QvGeVector3d& normal);
   // Drops triangles with two corners within 1e-8, with their normal, edge
-  // visibilities and, with a cache, edge neighbours.
-  void removeDegenerateTriangles(const MeshCache* cache);
+  // visibilities and, with a cache, edge neighbours. When asked, the new number of each
+  // face, -1 for one dropped.
+  void removeDegenerateTriangles(const MeshCache* cache, std::vector<std::int32_t>* renumbered = nullptr);
   // A shell in the part's colour, each face's vertex order reversed: curved parts with
   // their vertex normals, planar ones with their face normals.
   void draw(QvGiWorldDraw& worldDraw) const;

@@ -455,9 +455,16 @@ void emitFaceMesh(QvGiWorldDraw* worldDraw, std::vector<wrParamLoop>& triangles,
       else
         part.edgeNeighbors.push_back(edge->leftTriangle != t ? edge->leftTriangle : edge->rightTriangle);
     }
+  }
+  // The cache keeps what is drawn: its neighbours follow the triangles that stay.
+  std::vector<std::int32_t> renumbered;
+  part.removeDegenerateTriangles(cache, &renumbered);
+  if (cache) {
+    for (std::int32_t& neighbor : part.edgeNeighbors)
+      if (neighbor >= 0)
+        neighbor = std::size_t(neighbor) < renumbered.size() ? renumbered[std::size_t(neighbor)] : -1;
     cache->parts.push_back(part);
   }
-  part.removeDegenerateTriangles(cache);
   if (worldDraw)
     part.draw(*worldDraw);
 }

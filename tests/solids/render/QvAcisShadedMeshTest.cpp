@@ -275,3 +275,270 @@ TEST_F(ShadedMeshTest, SampleConeIsClosedOutwardAndOnItsSurfaceAtBothEndsOfFacet
     previousTriangles = mesh.triangles.size();
   }
 }
+
+TEST_F(ShadedMeshTest, SampleSolidsPlanarFacesCoverTheirAreasHolesLeftOut)
+{
+  const QvSmartPtr<QvModelerGeometry> solid = sampleSolid("example_2000.dwg");
+  ASSERT_TRUE(solid);
+  QvBrBrep brep;
+  ASSERT_TRUE(solid->getBrep(brep));
+  QvGeMatrix4x4 placement;
+  brep.getTransformation(placement);
+  // Each face's area from its loops' corners: the outer loop less its holes, whose
+  // corners run the other way about the face's normal.
+  struct FaceArea
+  {
+    QvGeVector3d normal;
+    QvGePoint3d corner;
+    double area;
+  };
+  std::vector<FaceArea> faces;
+  for (const Face* face : allOf<Face>(*brep.model())) {
+    QvGeVector3d twice;
+    QvGePoint3d corner;
+    bool anchored = false;
+    for (const Loop* loop = face->firstLoop(); loop; loop = loop->next()) {
+      const Coedge* coedge = loop->firstCoedge();
+      do {
+        const bool reversed = !coedge->isForward();
+        QvGePoint3d a = (reversed ? coedge->edge()->end() : coedge->edge()->start())->position();
+        QvGePoint3d b = (reversed ? coedge->edge()->start() : coedge->edge()->end())->position();
+        a.applyMatrix(placement);
+        b.applyMatrix(placement);
+        if (!anchored)
+          corner = a;
+        anchored = true;
+        twice += (a - corner).cross(b - corner);
+        coedge = coedge->next();
+      } while (coedge != loop->firstCoedge());
+    }
+    faces.push_back({twice.unitCopy(), corner, twice.norm() / 2});
+  }
+  ASSERT_EQ(faces.size(), 8u);
+
+  const QvBrBrep drawn = brepOf(std::shared_ptr<File>(brep.model(), [](File*) {}));
+  renderer.setBrep(&drawn);
+  sink.clear();
+  ASSERT_TRUE(renderer.draw(&vectorizer, kAcisDrawShaded));
+  ASSERT_EQ(sink.count(RecordedPrimitive::Shell), 8u);
+  std::size_t matched = 0;
+  for (const RecordedPrimitive& shell : sink.primitives()) {
+    double area = 0.0;
+    QvGeVector3d normal;
+    for (std::size_t k = 0; k + 3 < shell.faceList.size(); k += 4) {
+      const QvGePoint3d& a = shell.points.at(std::size_t(shell.faceList[k + 1]));
+      const QvGePoint3d& b = shell.points.at(std::size_t(shell.faceList[k + 2]));
+      const QvGePoint3d& c = shell.points.at(std::size_t(shell.faceList[k + 3]));
+      area += triangleArea(a, b, c);
+      normal += (b - a).cross(c - a);
+    }
+    // The face on the shell's plane, facing the same way: the mesh is outward.
+    for (const FaceArea& face : faces)
+      if (normal.unitCopy().dot(face.normal) > 1 - 1e-9 &&
+          std::fabs((shell.points[0] - face.corner).dot(face.normal)) < 1e-9) {
+        ++matched;
+        EXPECT_NEAR(area, face.area, 1e-9 * face.area);
+        ASSERT_TRUE(shell.hasFaces);
+        for (const QvGeVector3d& drawnNormal : shell.faceNormals)
+          EXPECT_TRUE(drawnNormal.isEqualWithin(face.normal, QvGeTolerance(1e-9, 1e-9)));
+      }
+  }
+  EXPECT_EQ(matched, 8u);
+  EXPECT_EQ(openEdges(meshOf(sink)), 0u);
+}
+
+TEST_F(ShadedMeshTest, PrimitiveBodiesMeshClosedOutwardWithOutwardVertexNormals)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<std::shared_ptr<File>()> make;
+    double volume;
+  } cases[] = {
+      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kPi * 27.0},
+      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kPi * kPi * 5.0},
+      {"cylinder with a cylindrical hole", tube, kPi * (9.0 - 1.0) * 2.0},
+      {"box", [] { return primitive([](File& f) { return f.makeBox(2, 3, 4); }); }, 24.0},
+  };
+  for (const Case& c : cases) {
+    const QvModelerTessellationParams fine = tessellation(5.0);
+    const Mesh mesh = shaded(c.make(), &fine);
+    ASSERT_GT(mesh.triangles.size(), 0u) << c.name;
+    EXPECT_EQ(openEdges(mesh), 0u) << c.name;
+    EXPECT_NEAR(signedVolume(mesh), c.volume, c.volume * 0.01) << c.name;
+    // Curved faces shade with vertex normals on the side their triangles face.
+    std::size_t against = 0;
+    for (const RecordedPrimitive& shell : sink.primitives())
+      for (std::size_t k = 0; k + 3 < shell.faceList.size() && !shell.vertexNormals.empty(); k += 4) {
+        const QvGePoint3d& a = shell.points.at(std::size_t(shell.faceList[k + 1]));
+        const QvGeVector3d facing = (shell.points.at(std::size_t(shell.faceList[k + 2])) - a)
+                                        .cross(shell.points.at(std::size_t(shell.faceList[k + 3])) - a);
+        for (int corner = 1; corner <= 3; ++corner)
+          against +=
+              facing.unitCopy().dot(shell.vertexNormals.at(std::size_t(shell.faceList[k + std::size_t(corner)]))) < 0.5;
+      }
+    EXPECT_EQ(against, 0u) << c.name;
+  }
+}
+
+TEST_F(ShadedMeshTest, TriangleCountFallsAsTheNormalToleranceRises)
+{
+  const std::shared_ptr<File> sphere = primitive([](File& f) { return f.makeSphere(3); });
+  std::size_t previous = std::numeric_limits<std::size_t>::max();
+  for (const double degrees : {3.0, 7.5, 15.0, 30.0}) {
+    const QvModelerTessellationParams params = tessellation(degrees);
+    const std::size_t count = shaded(sphere, &params).triangles.size();
+    EXPECT_LT(count, previous) << degrees;
+    previous = count;
+  }
+}
+
+TEST_F(ShadedMeshTest, TheCacheIsDrawnAgainUntilACompareFieldChanges)
+{
+  const std::shared_ptr<File> cone = primitive([](File& f) { return f.makeFrustum(15, 5, 5, 0); });
+  renderer.enableCache();
+  QvModelerTessellationParams params;
+  const Mesh first = shaded(cone, &params);
+  ASSERT_NE(renderer.cache(), nullptr);
+  const MeshCache* built = renderer.cache();
+  ASSERT_EQ(built->parts.size(), first.shells);
+  const QvGePoint3d* vertices = built->parts[0].vertices.data();
+  EXPECT_TRUE(sameTessellation(built->params, params));
+
+  // Drawn again from the cache: the same shells, no new mesh.
+  const Mesh again = shaded(cone, &params);
+  EXPECT_EQ(renderer.cache(), built);
+  EXPECT_EQ(renderer.cache()->parts[0].vertices.data(), vertices);
+  EXPECT_EQ(again.points.size(), first.points.size());
+  EXPECT_EQ(again.triangles, first.triangles);
+
+  // Whether FACETRES is used is not compared.
+  params.facetResEnabled = 1;
+  shaded(cone, &params);
+  EXPECT_EQ(renderer.cache(), built);
+
+  // A compared field rebuilds, and the cache keeps the parameters it was built with.
+  params.normalTolerance = 5.0;
+  const Mesh finer = shaded(cone, &params);
+  ASSERT_NE(renderer.cache(), nullptr);
+  EXPECT_EQ(renderer.cache()->params.normalTolerance, 5.0);
+  EXPECT_GT(finer.triangles.size(), first.triangles.size());
+  EXPECT_EQ(openEdges(finer), 0u);
+
+  // Without caching the mesh is drawn and no cache is made.
+  QvAcisRendererImpl uncached;
+  const QvBrBrep brep = brepOf(cone);
+  uncached.setBrep(&brep);
+  sink.clear();
+  EXPECT_TRUE(uncached.draw(&vectorizer, kAcisDrawShaded));
+  EXPECT_EQ(sink.count(RecordedPrimitive::Shell), first.shells);
+  EXPECT_EQ(uncached.cache(), nullptr);
+}
+
+TEST_F(ShadedMeshTest, AMoveChangesOnlyTheCacheTransform)
+{
+  const std::shared_ptr<File> box = primitive([](File& f) { return f.makeBox(2, 3, 4); });
+  renderer.enableCache();
+  const Mesh before = shaded(box);
+  const MeshCache* built = renderer.cache();
+  ASSERT_NE(built, nullptr);
+  const QvGePoint3d* vertices = built->parts[0].vertices.data();
+  const QvGeMatrix4x4 a = QvGeMatrix4x4::rotationOf(0.7, QvGeVector3d(1, 2, 3).unitCopy(), QvGePoint3d(1, 0, 0));
+  const QvGeMatrix4x4 b = QvGeMatrix4x4::translationOf(QvGeVector3d(10, -4, 2));
+  // As the modeler moves a body: the model, then the cache.
+  for (const QvGeMatrix4x4* move : {&a, &b}) {
+    box->firstBody()->applyTransform(*move);
+    renderer.transformCache(*move);
+  }
+  const Mesh after = shaded(box);
+  EXPECT_EQ(renderer.cache(), built);
+  EXPECT_EQ(renderer.cache()->parts[0].vertices.data(), vertices);
+  ASSERT_EQ(after.points.size(), before.points.size());
+  for (std::size_t i = 0; i < before.points.size(); ++i) {
+    QvGePoint3d moved = before.points[i];
+    moved.applyMatrix(a).applyMatrix(b);
+    EXPECT_LT(after.points[i].distance(moved), 1e-12) << i;
+  }
+  // A mesh built anew for the moved body lands on the same points.
+  QvAcisRendererImpl fresh;
+  const QvBrBrep brep = brepOf(box);
+  fresh.setBrep(&brep);
+  sink.clear();
+  fresh.draw(&vectorizer, kAcisDrawShaded);
+  const Mesh rebuilt = meshOf(sink);
+  ASSERT_EQ(rebuilt.points.size(), after.points.size());
+  for (std::size_t i = 0; i < after.points.size(); ++i)
+    EXPECT_LT(rebuilt.points[i].distance(after.points[i]), 1e-12) << i;
+}
+
+TEST_F(ShadedMeshTest, BicubicNurbsFaceMeshesOnItsSurface)
+{
+  const QvGeNurbSurface patch = bicubicPatch();
+  for (const bool counterClockwise : {true, false}) {
+    const Mesh mesh = shaded(nurbsFace(patch, counterClockwise));
+    ASSERT_EQ(mesh.shells, 1u) << counterClockwise;
+    // Grid lines at the knots and between them give interior vertices off the square.
+    std::size_t raised = 0;
+    double area = 0.0;
+    for (const QvGePoint3d& p : mesh.points) {
+      const QvGePoint3d on = patch.evaluate(patch.paramAtPoint(p));
+      EXPECT_LT(on.distance(p), 1e-9) << counterClockwise;
+      raised += p.z > 0.1;
+    }
+    for (const auto& t : mesh.triangles) {
+      area +=
+          triangleArea(mesh.points[std::size_t(t[0])], mesh.points[std::size_t(t[1])], mesh.points[std::size_t(t[2])]);
+    }
+    EXPECT_GT(raised, 0u) << counterClockwise;
+    // The mesh covers the square once: more than its flat area, less than the flat area
+    // plus twice the rise of each side.
+    EXPECT_GT(area, 9.0) << counterClockwise;
+    EXPECT_LT(area, 9.0 * 1.5) << counterClockwise;
+  }
+}
+
+TEST_F(ShadedMeshTest, AFaceThatCannotBeMeshedIsLeftOutAndTheOthersDraw)
+{
+  // The side of a long thin cylinder with facets of 0.02 needs a grid of more crossings
+  // than a face may have; its end disks mesh, the second one after the side.
+  const std::shared_ptr<File> rod = primitive([](File& f) { return f.makeFrustum(1000, 1, 1, 1); });
+  const QvModelerTessellationParams params = tessellation(15.0, 0.02);
+  renderer.enableCache();
+  const Mesh mesh = shaded(rod, &params);
+  EXPECT_EQ(mesh.shells, 2u);
+  for (const RecordedPrimitive& shell : sink.primitives())
+    EXPECT_TRUE(shell.hasFaces && shell.vertexNormals.empty());
+  // The walk ended: the cache holds what it drew.
+  ASSERT_NE(renderer.cache(), nullptr);
+  EXPECT_EQ(renderer.cache()->parts.size(), 2u);
+  // The edges still draw.
+  const QvBrBrep brep = brepOf(rod);
+  renderer.setBrep(&brep);
+  sink.clear();
+  EXPECT_TRUE(renderer.draw(&vectorizer, kAcisDrawEdges));
+  EXPECT_EQ(sink.size(), 2u);
+}
+
+TEST_F(ShadedMeshTest, HostileParametersEndAndDrawWhatTheyCan)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, double> values[] = {{0.0, 0.0}, {1e300, 1e300}, {nan, nan}, {1e-300, 1e-300}};
+  const std::function<std::shared_ptr<File>()> bodies[] = {
+      [] { return primitive([](File& f) { return f.makeFrustum(15, 5, 5, 0); }); },
+      [] { return primitive([](File& f) { return f.makeBox(2, 3, 4); }); },
+      [] { return sampleModel("3DSOLID"); },
+  };
+  for (const auto& [normalTolerance, edgeLength] : values)
+    for (const auto& make : bodies) {
+      const std::shared_ptr<File> body = make();
+      const QvModelerTessellationParams params = tessellation(normalTolerance, edgeLength);
+      const Mesh mesh = shaded(body, &params);
+      for (const QvGePoint3d& p : mesh.points)
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << normalTolerance;
+      const QvBrBrep brep = brepOf(body);
+      renderer.setBrep(&brep);
+      sink.clear();
+      EXPECT_TRUE(renderer.draw(&vectorizer, kAcisDrawEdges));
+      EXPECT_GT(sink.size(), 0u) << normalTolerance;
+    }
+}
