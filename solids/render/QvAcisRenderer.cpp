@@ -11,7 +11,9 @@
 #include "solids/render/QvAcisMeshRecords.h"
 #include "solids/render/QvAcisShadedMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 QvAcisRendererImpl::QvAcisRendererImpl() = default;
@@ -97,6 +99,25 @@ struct PartFaces
   std::vector<std::size_t> firstEdges;
 };
 
+// The faces of a part by the vertex indexes of each side: where a neighbour is not
+// recorded, the face that shares the side's two vertices is the one across it.
+using FacesBySide = std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>>;
+
+FacesBySide facesBySide(const MeshPart& part, const PartFaces& faces)
+{
+  FacesBySide sides;
+  for (std::size_t face = 0; face < faces.starts.size(); ++face) {
+    const std::size_t start = faces.starts[face];
+    const std::int32_t count = part.faceList[start];
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t a = part.faceList[start + 1 + std::size_t(k)];
+      const std::int32_t b = part.faceList[start + 1 + std::size_t((k + 1) % count)];
+      sides[{std::min(a, b), std::max(a, b)}].push_back(face);
+    }
+  }
+  return sides;
+}
+
 const QvGePoint3d& cornerOf(const MeshPart& part, const PartFaces& faces, std::size_t face, std::int32_t corner)
 {
   const std::size_t start = faces.starts[face];
@@ -153,6 +174,7 @@ void drawOutlineEdges(MeshCache& cache, QvGiViewportDraw& viewportDraw)
   for (MeshPart& part : cache.parts) {
     part.computeFaceNormals();
     const PartFaces faces(part);
+    const FacesBySide sides = facesBySide(part, faces);
     for (std::size_t face = 0; face < faces.starts.size(); ++face) {
       const QvGeVector3d& own = part.faceNormals[face];
       if (own.isZeroLength())
@@ -160,8 +182,16 @@ void drawOutlineEdges(MeshCache& cache, QvGiViewportDraw& viewportDraw)
       const std::int32_t count = part.faceList[faces.starts[face]];
       for (std::int32_t l = 0; l < count; ++l) {
         const QvGePoint3d ends[2] = {cornerOf(part, faces, face, l), cornerOf(part, faces, face, l + 1)};
-        const std::int32_t other =
+        std::int32_t other =
             neighbourAcross(part, faces, face, faces.firstEdges[face] + std::size_t(l), ends[0], ends[1]);
+        if (other < 0) {
+          const std::size_t start = faces.starts[face];
+          const std::int32_t a = part.faceList[start + 1 + std::size_t(l)];
+          const std::int32_t b = part.faceList[start + 1 + std::size_t((l + 1) % count)];
+          const std::vector<std::size_t>& sharing = sides.at({std::min(a, b), std::max(a, b)});
+          if (sharing.size() == 2)
+            other = std::int32_t(sharing[0] == face ? sharing[1] : sharing[0]);
+        }
         // Each shared edge is seen from both its triangles: the first draws it.
         if (other <= std::int32_t(face) || !turnsApart(view.dot(own), view.dot(part.faceNormals[std::size_t(other)])))
           continue;

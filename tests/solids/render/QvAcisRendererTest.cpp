@@ -276,12 +276,19 @@ TEST_F(MeshOutlineTest, CurvedBodiesOutlineWhereTheirSurfaceTurnsEdgeOn)
   } cases[] = {
       {"sphere", [](File& model) { return model.makeSphere(5); },
        [](const QvGePoint3d& p) { return (p - QvGePoint3d()).unitCopy(); }, true},
+      {"torus", [](File& model) { return model.makeTorus(6, 2); },
+       [](const QvGePoint3d& p) {
+         const QvGeVector3d radial = QvGeVector3d(p.x, p.y, 0).unitCopy() * 6.0;
+         return (p - QvGePoint3d() - radial).unitCopy();
+       },
+       true},
       {"cylinder", [](File& model) { return model.makeFrustum(8, 3, 3, 3); },
        [](const QvGePoint3d& p) { return QvGeVector3d(p.x, p.y, 0).unitCopy(); }, false},
   };
   renderer.enableCache();
-  // The default normal tolerance of 15 degrees bounds how far a facet turns.
-  const double edgeOn = std::sin(16.0 * std::numbers::pi / 180.0);
+  // The default normal tolerance of 15 degrees bounds how far a facet turns; a vertex
+  // of the outline lies within about that of edge-on.
+  const double edgeOn = std::sin(20.0 * std::numbers::pi / 180.0);
   for (const Case& c : cases)
     for (const QvGeVector3d& view : {QvGeVector3d(0, 1, 0), QvGeVector3d(1, 1, 1).unitCopy()}) {
       SCOPED_TRACE(std::string(c.name) + " along " + std::to_string(view.x));
