@@ -193,8 +193,7 @@ template <class Base>
 QvSmartPtr<QvGsBaseVectorizeView> QvGsLayoutHelperImpl<Base>::newViewForViewport(const QvDbObjectId& viewportId,
                                                                                  bool paperBlockView)
 {
-  // The client information's object id has no room for a database id: the helper keeps it.
-  const GsClientViewInfo info{-1, 0, 0};
+  const GsClientViewInfo info{-1, 0, viewportId};
   QvSmartPtr<QvGsBaseVectorizeView> view = this->newView(&info, paperBlockView);
   m_int.viewViewports.push_back({QvSmartPtr<QvGsView>(view.get()), viewportId});
   return view;

@@ -140,6 +140,7 @@ public:
     return *viewport;
   }
   QvGiViewportGeometry& viewportGeometry() const override { return m_owner.viewportGeometry(); }
+  QvDbObjectId viewportObjectId() const override { return m_owner.viewportObjectId(); }
 
 private:
   QvGiBaseVectorizer& m_owner;

@@ -131,6 +131,8 @@ public:
   const QvGiPathNode* currentDrawableDesc() const override;
   const QvGiDrawable* drawableInProgress() const override;
   QvGiViewport* viewportInterface() const override { return nullptr; }
+  // The drawing's viewport object of the view drawn; null outside a view.
+  virtual QvDbObjectId viewportObjectId() const { return {}; }
   QvGsView* owningView() const override { return nullptr; }
   void applyEffectiveTraits() override {}
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/ids/QvDbObjectId.h"
 #include "geometry/QvGePoint3d.h"
 #include "runtime/QvRxClass.h"
 
@@ -59,4 +60,6 @@ class QvGiViewportDraw : public QvGiCommonDraw
   // The viewport drawn; eNotApplicable where there is none (outside a device view).
   virtual QvGiViewport& viewport() const = 0;
   virtual QvGiViewportGeometry& viewportGeometry() const = 0;
+  // The drawing's viewport object the view shows; null where there is none.
+  virtual QvDbObjectId viewportObjectId() const = 0;
 };

@@ -82,6 +82,7 @@ public:
   }
   QvGsView* owningView() const override { return &m_view; }
   QvGiViewport* viewportInterface() const override { return &m_view.viewport(); }
+  QvDbObjectId viewportObjectId() const override { return m_view.clientViewInfo().viewportObjectId; }
   bool draggingActive() const override { return m_view.draggingActive(); }
   // Half a pixel of the view at the point, as every tessellation of the view uses.
   double deviationAt(std::int32_t kind, const QvGePoint3d& point) const override

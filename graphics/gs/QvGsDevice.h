@@ -1,4 +1,5 @@
 #pragma once
+#include "database/ids/QvDbObjectId.h"
 #include "runtime/QvRxClass.h"
 #include "runtime/QvRxDictionary.h"
 
@@ -32,7 +33,7 @@ struct GsClientViewInfo
 {
   std::int32_t viewportNumber = -1;
   std::int32_t windowNumber = 0;
-  std::int32_t viewportObjectId = 0;
+  QvDbObjectId viewportObjectId;
 };
 
 // A graphics device and the views it draws.

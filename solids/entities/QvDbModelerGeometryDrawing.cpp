@@ -40,6 +40,30 @@ private:
   QvGiGeometry& m_geometry;
 };
 
+// When asked, fills the faces drawn while it lives, then puts the traits' fill back.
+class FilledFaces
+{
+public:
+  FilledFaces(QvGiSubEntityTraits& traits, bool fill)
+      : m_traits(fill ? &traits : nullptr)
+      , m_saved(traits.fillKind())
+  {
+    if (m_traits)
+      m_traits->setFillKind(kFillAlways);
+  }
+  ~FilledFaces()
+  {
+    if (m_traits)
+      m_traits->setFillKind(m_saved);
+  }
+  FilledFaces(const FilledFaces&) = delete;
+  FilledFaces& operator=(const FilledFaces&) = delete;
+
+private:
+  QvGiSubEntityTraits* m_traits;
+  int m_saved;
+};
+
 constexpr std::int16_t kDefaultIsolines = 4;
 constexpr double kDefaultFacetRes = 0.5;
 
@@ -51,14 +75,18 @@ bool QvDbModelerGeometryImpl::drawInWorld(QvGiWorldDraw* worldDraw)
   if (!modeler)
     return false;
   const QvDbHeaderVariables* header = headerOf(*worldDraw);
-  switch (worldDraw->regenKind()) {
+  const int kind = worldDraw->regenKind();
+  switch (kind) {
   case kGiHideOrShadeCommand:
   case kGiRenderCommand:
   case kGiForExplode:
-  case kGiSaveWorldDrawForProxy:
+  case kGiSaveWorldDrawForProxy: {
+    // A view fills the mesh, the body's surface, which then hides what lies behind it.
+    const FilledFaces filled(worldDraw->traitsInterface(), kind == kGiHideOrShadeCommand || kind == kGiRenderCommand);
     modeler->setFacetResolution(header ? header->FACETRES : kDefaultFacetRes);
     modeler->drawInWorld(worldDraw, kModelerDrawShaded);
     break;
+  }
   case kGiStandardDisplay:
   case kGiForExtents:
     drawIsolinesAndEdges(*modeler, *worldDraw, header ? header->ISOLINES : kDefaultIsolines);
@@ -115,23 +143,28 @@ void QvDbModelerGeometryImpl::drawSilhouettes(QvGiViewportDraw* viewportDraw)
   } catch (const QvError&) {
     return; // drawn outside a device view
   }
-  const std::int32_t index = viewport->viewportId();
-  if (index < 0)
-    return;
+  QvDbDatabase* database = viewportDraw->drawContext()->database();
+  silhouetteCache.resolveViewportIds(database);
+  // A closed viewport's silhouette goes with it.
+  if (silhouetteCache.dropErasedViewports())
+    silhouetteCache.markModified();
+  const QvDbObjectId viewportId = viewportDraw->viewportObjectId();
   const QvGeVector3d direction = viewport->viewDirection();
   const QvGeVector3d up = viewport->cameraUpVector();
   const bool perspective = viewport->isPerspective();
-  const wrSilhouette* cached = silhouetteCache.findByViewport(index);
+  wrSilhouette* cached = silhouetteCache.findByViewport(viewportId);
   if (cached && cached->isSameView(direction, up, perspective) && (cached->validated || !wiresNeedRefresh())) {
-    wrSilhouette& entry = *silhouetteCache.findByViewport(index);
-    entry.validated = true;
-    PushedTransform placed(viewportDraw->geometryInterface(), entry.matrix);
-    drawWires(viewportDraw, entry.wires);
+    cached->validated = true;
+    PushedTransform placed(viewportDraw->geometryInterface(), cached->matrix);
+    drawWires(viewportDraw, cached->wires);
     return;
   }
   // Record again: the outline reaches the screen and the wires at once.
+  wrSilhouette* recorded = silhouetteCache.entryFor(viewportId);
+  if (!recorded)
+    return;
   silhouetteCache.markModified();
-  wrSilhouette& entry = silhouetteCache.entryFor(index);
+  wrSilhouette& entry = *recorded;
   entry.validated = true;
   entry.wires.clear();
   entry.cameraLocation = viewport->cameraLocation();

@@ -34,7 +34,16 @@ bool wrSilhouette::isSameView(const QvGeVector3d& direction, const QvGeVector3d&
          upVector.unitCopy().isEqualWithin(up.unitCopy());
 }
 
-wrSilhouette* wrSilhouetteCache::findByViewport(std::int32_t viewportIndex)
+wrSilhouette* wrSilhouetteCache::findByViewport(const QvDbObjectId& viewportId)
+{
+  if (viewportId.isNullId())
+    return nullptr;
+  const auto found = std::find_if(silhouettes.begin(), silhouettes.end(),
+                                  [&viewportId](const wrSilhouette& entry) { return entry.viewportId == viewportId; });
+  return found != silhouettes.end() ? &*found : nullptr;
+}
+
+wrSilhouette* wrSilhouetteCache::findByIndex(std::int32_t viewportIndex)
 {
   const auto found = std::find_if(silhouettes.begin(), silhouettes.end(), [viewportIndex](const wrSilhouette& entry) {
     return entry.viewportIndex == viewportIndex;
@@ -42,55 +51,100 @@ wrSilhouette* wrSilhouetteCache::findByViewport(std::int32_t viewportIndex)
   return found != silhouettes.end() ? &*found : nullptr;
 }
 
-wrSilhouette& wrSilhouetteCache::entryFor(std::int32_t viewportIndex)
+wrSilhouette* wrSilhouetteCache::entryFor(const QvDbObjectId& viewportId)
 {
-  if (wrSilhouette* found = findByViewport(viewportIndex))
-    return *found;
+  if (wrSilhouette* found = findByViewport(viewportId))
+    return found;
+  if (viewportId.isNullId())
+    return nullptr;
   if (silhouettes.size() >= kMaxEntries)
     silhouettes.erase(silhouettes.begin(), silhouettes.end() - (kMaxEntries - 1));
   wrSilhouette& entry = silhouettes.emplace_back();
-  entry.viewportIndex = viewportIndex;
-  return entry;
+  entry.viewportId = viewportId;
+  return &entry;
+}
+
+bool wrSilhouetteCache::dropErasedViewports()
+{
+  return std::erase_if(silhouettes, [](const wrSilhouette& entry) {
+           return !entry.viewportId.isNullId() && entry.viewportId.wasErased();
+         }) != 0;
 }
 
 namespace {
 
-// How many viewports a silhouette's index counts among; -1 when that cannot be told.
-std::int32_t viewportCount(QvDbDatabase& database)
+// The block record of model space or of the current layout; null when it cannot be had.
+QvDbObjectId activeSpaceOf(QvDbDatabase& database)
 {
   try {
-    if (database.databaseImpl()->header().TILEMODE) {
+    return database.activeLayoutBlockId();
+  } catch (const QvError&) {
+    return {};
+  }
+}
+
+// Visits, in order with their index counted from 0, the viewports a stored index
+// counts: the viewport table's live records in model space, the current layout's
+// switched-on viewports in paper space. False when the database has no active space or
+// its viewports cannot be read.
+template <class Visit> bool forEachIndexedViewport(QvDbDatabase& database, Visit visit)
+{
+  const QvDbObjectId space = activeSpaceOf(database);
+  if (space.isNullId())
+    return false;
+  try {
+    std::int32_t index = 0;
+    if (space == database.modelSpaceRecordId()) {
       const QvSmartPtr<QvDbSymbolTable> table =
           QvDbSymbolTable::cast(database.viewportTableId().openObjectOrThrow(kForRead).get());
-      return table ? std::int32_t(table->recordIds().length()) : -1;
+      if (!table)
+        return false;
+      for (QvSmartPtr<QvDbSymbolTableIterator> records = table->makeIterator(); !records->done(); records->step())
+        visit(records->getRecordId(), index++);
+      return true;
     }
     const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(database.currentLayoutId().openObjectOrThrow(kForRead).get());
     if (!layout)
-      return -1;
-    std::int32_t count = 0;
-    const QvArray<QvDbObjectId>& viewports = layout->viewportIds();
-    for (std::uint32_t i = 0; i < viewports.length(); ++i) {
-      const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(viewports[i].openObjectOrThrow(kForRead).get());
-      count += viewport && viewport->isSwitchedOn();
+      return false;
+    const QvSmartPtr<LayoutVpIter> viewports = layout->listViewports();
+    for (viewports->start(); !viewports->done(); viewports->step()) {
+      const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::cast(viewports->entity(kForRead).get());
+      if (viewport && viewport->isSwitchedOn())
+        visit(viewports->objectId(), index++);
     }
-    return count;
+    return true;
   } catch (const QvError&) {
-    return -1;
+    return false;
   }
 }
 
 } // namespace
 
+void wrSilhouetteCache::resolveViewportIds(QvDbDatabase* database)
+{
+  if (!indexesUnresolved || !database || activeSpaceOf(*database).isNullId())
+    return;
+  indexesUnresolved = false;
+  forEachIndexedViewport(*database, [this](const QvDbObjectId& id, std::int32_t index) {
+    if (wrSilhouette* entry = findByIndex(index))
+      entry->viewportId = id;
+  });
+}
+
 void wrSilhouetteCache::prepareForSave(QvDbDatabase* database)
 {
   if (unchangedSinceLoad || !database)
     return;
-  const std::int32_t count = viewportCount(*database);
-  if (count < 0)
+  resolveViewportIds(database);
+  for (wrSilhouette& entry : silhouettes)
+    entry.viewportIndex = -1;
+  // Without viewports to count, every entry is written with -1, which no index matches.
+  if (!forEachIndexedViewport(*database, [this](const QvDbObjectId& id, std::int32_t index) {
+        if (wrSilhouette* entry = findByViewport(id))
+          entry->viewportIndex = index;
+      }))
     return;
-  std::erase_if(silhouettes, [count](const wrSilhouette& entry) {
-    return entry.viewportIndex < 0 || entry.viewportIndex >= count;
-  });
+  std::erase_if(silhouettes, [](const wrSilhouette& entry) { return entry.viewportIndex < 0; });
 }
 
 void wrWiresCache::reset(std::int32_t count)

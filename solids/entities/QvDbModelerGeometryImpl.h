@@ -71,9 +71,10 @@ struct wrWiresCache
   bool validated = false;
 };
 
-// The outline wires a solid keeps for one viewport's view. The viewport index is the
-// view's number on its device, counted from 0 as the index stored in DWG counts the
-// drawing's viewports.
+// The outline wires a solid keeps for one viewport's view. A drawing names the viewport
+// by its object; a file by its index: in model space its place among the viewport
+// table's records, in paper space among the current layout's switched-on viewports,
+// counted from 0.
 struct wrSilhouette
 {
   // The stored camera looks along the direction with the up vector (both made unit
@@ -81,6 +82,7 @@ struct wrSilhouette
   bool isSameView(const QvGeVector3d& direction, const QvGeVector3d& up, bool perspective) const;
 
   std::int32_t viewportIndex = 0;
+  QvDbObjectId viewportId;
   QvGePoint3d cameraLocation;
   QvGePoint3d cameraTarget;
   QvGeVector3d upVector{0.0, 1.0, 0.0};
@@ -100,19 +102,27 @@ struct wrSilhouetteCache
   {
     silhouettes.clear();
     unchangedSinceLoad = true;
+    indexesUnresolved = true;
   }
   void markModified() { unchangedSinceLoad = false; }
-  // Null for none.
-  wrSilhouette* findByViewport(std::int32_t viewportIndex);
-  // The viewport's silhouette, appended when missing.
-  wrSilhouette& entryFor(std::int32_t viewportIndex);
-  // Before a DWG save: once silhouettes were recorded, those of viewports the drawing no
-  // longer has go (the viewport table's records in model space, the current layout's
-  // switched-on viewports in paper space).
+  // The first entry of the viewport; null for none and for the null id.
+  wrSilhouette* findByViewport(const QvDbObjectId& viewportId);
+  // The first entry of the stored index; null for none.
+  wrSilhouette* findByIndex(std::int32_t viewportIndex);
+  // The viewport's entry, appended when missing (a null id has none).
+  wrSilhouette* entryFor(const QvDbObjectId& viewportId);
+  // Once: the stored indexes name their viewports. Nothing while the database has no
+  // active space.
+  void resolveViewportIds(QvDbDatabase* database);
+  // The entries of erased viewports go; true when one went.
+  bool dropErasedViewports();
+  // Before a DWG save: once silhouettes were recorded, every entry takes its viewport's
+  // index, and those of viewports the drawing no longer has go.
   void prepareForSave(QvDbDatabase* database);
 
   std::vector<wrSilhouette> silhouettes;
   bool unchangedSinceLoad = true;
+  bool indexesUnresolved = true;
 };
 
 // The data of every entity that carries a modeler model (3D solid, region, body): its

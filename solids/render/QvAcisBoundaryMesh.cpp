@@ -641,8 +641,28 @@ bool wrBoundaryMesh::placeLoopEdges(QvBrLoopEdgeTraverser& coedges, const QvMode
           return false;
       }
     }
+    shareEndPoints(edge, record, t0, t1);
     record.edge = edge;
     m_edges.push_back(std::move(record));
   }
   return true;
+}
+
+void wrBoundaryMesh::shareEndPoints(const QvBrEdge& edge, wrEdgeSamples& record, double t0, double t1)
+{
+  QvBrVertex start;
+  QvBrVertex end;
+  if (record.params.empty() || !edge.getVertex1(start) || !edge.getVertex2(end))
+    return;
+  if (!edge.getOrientToCurve())
+    std::swap(start, end);
+  if (record.params.front() == t0)
+    record.vertexIndices.front() = vertexPoint(start, record.vertexIndices.front());
+  if (record.params.back() == t1)
+    record.vertexIndices.back() = vertexPoint(end, record.vertexIndices.back());
+}
+
+std::int32_t wrBoundaryMesh::vertexPoint(const QvBrVertex& vertex, std::int32_t sampled)
+{
+  return m_vertexPoints.emplace(vertex.imp().entity, sampled).first->second;
 }

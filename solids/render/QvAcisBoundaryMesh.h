@@ -5,9 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
+namespace ACIS {
+class ENTITY;
+}
 class QvGeCurve3d;
 class QvGeNurbCurve2d;
 class wrSurface;
@@ -125,9 +129,16 @@ private:
   bool noStepBoundAround(const QvBrEdge& edge);
   bool placeLoopEdges(QvBrLoopEdgeTraverser& coedges, const QvModelerTessellationParams& params);
   std::int32_t appendPoolPoint(const QvGePoint3d& point);
+  // The samples still at the curve's ends take the pool points of the edge's vertices,
+  // so that every edge meeting at a vertex, and both ends of a closed edge, give it one
+  // point.
+  void shareEndPoints(const QvBrEdge& edge, wrEdgeSamples& record, double t0, double t1);
+  std::int32_t vertexPoint(const QvBrVertex& vertex, std::int32_t sampled);
 
   std::vector<wrEdgeSamples> m_edges;
   std::vector<wrApexLoop> m_apexLoops;
+  // The pool point of each vertex of the body met so far.
+  std::map<const ACIS::ENTITY*, std::int32_t> m_vertexPoints;
   wrFaceTable* m_faces = nullptr;
   std::vector<QvGePoint3d>& m_vertexPool;
 };

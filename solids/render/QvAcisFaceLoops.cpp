@@ -41,6 +41,11 @@ QvGePoint2dArray toArray(const std::vector<QvGePoint2d>& points, bool reversed)
   return array;
 }
 
+std::vector<std::int32_t> inOrder(const std::vector<std::int32_t>& indices, bool reversed)
+{
+  return reversed ? std::vector<std::int32_t>(indices.rbegin(), indices.rend()) : indices;
+}
+
 // The vertices a seam segment was divided at, from the vertex linked to the first end
 // of the segment that was divided first.
 struct TwinSamples
@@ -118,10 +123,12 @@ wrParamLoop* FaceLoops::appendLoop()
   return &loops.emplace_back();
 }
 
-void FaceLoops::appendPoints(const QvGePoint2dArray& source, bool isNurbs)
+void FaceLoops::appendPoints(const QvGePoint2dArray& source, bool isNurbs, const std::vector<std::int32_t>* indices)
 {
   if (loops.empty() || source.isEmpty())
     return;
+  if (indices && indices->size() != source.length())
+    throw QvError(eInvalidIndex);
   wrParamLoop& loop = loops.back();
   std::vector<wrParamVertex*>& vertices = loop.vertices;
   if (appendMark >= std::int32_t(vertices.size() + source.length()))
@@ -141,7 +148,7 @@ void FaceLoops::appendPoints(const QvGePoint2dArray& source, bool isNurbs)
       vertexPool->release(last);
     } else {
       if (!last->uv.coincides(source[0])) {
-        wrParamVertex* jump = newVertex(source[0], -1, *vertexPool);
+        wrParamVertex* jump = newVertex(source[0], indices ? indices->front() : -1, *vertexPool);
         if (jump->sameAs3d(*last, adaptor->geSurface(), *points, QvGeTolerance(1e-10, 1e-10)))
           vertices.push_back(jump);
         else
@@ -150,7 +157,7 @@ void FaceLoops::appendPoints(const QvGePoint2dArray& source, bool isNurbs)
       start = 1;
     }
   }
-  loop.appendCopies(start, source, *vertexPool);
+  loop.appendCopies(start, source, *vertexPool, indices);
   lastEdgeIsNurbs = isNurbs;
   appendMark = std::int32_t(vertices.size());
 }
@@ -201,7 +208,7 @@ bool FaceLoops::buildFromBoundary(const QvBrFace& face, const wrBoundaryMesh& bo
       if (use == apex->faceUses.end())
         return false;
       if (!use->uvPoints.empty() && use->uvPoints.size() == apex->vertexIndices.size())
-        appendPoints(toArray(use->uvPoints, false), false);
+        appendPoints(toArray(use->uvPoints, false), false, &apex->vertexIndices);
     } else if (status != kBrOk) {
       return false;
     } else {
@@ -216,8 +223,11 @@ bool FaceLoops::buildFromBoundary(const QvBrFace& face, const wrBoundaryMesh& bo
                                       [&](const wrEdgeFaceUse& u) { return u.coedge.isEqualTo(coedges); });
         if (use == record->faceUses.end())
           return false;
-        if (!use->uvPoints.empty() && use->uvPoints.size() == record->vertexIndices.size())
-          appendPoints(toArray(use->uvPoints, record->edge.getOrientToCurve() != coedges.getEdgeOrientToLoop()), false);
+        if (!use->uvPoints.empty() && use->uvPoints.size() == record->vertexIndices.size()) {
+          const bool reversed = record->edge.getOrientToCurve() != coedges.getEdgeOrientToLoop();
+          const std::vector<std::int32_t> indices = inOrder(record->vertexIndices, reversed);
+          appendPoints(toArray(use->uvPoints, reversed), false, &indices);
+        }
       }
     }
     endLoop();
@@ -390,7 +400,10 @@ void FaceLoops::subdivideLoops(wrSurface& surface, bool withEdges)
           recorded->start = twinEdge->otherEnd(twinLink->otherEnd(b));
         }
       }
-      const bool sameWay = counterpart && counterpart->start->hasLinkTo(a);
+      // On a surface closed both ways a corner is linked across both seams: the
+      // counterpart's start is this segment's first end when both run the same way.
+      const bool sameWay = counterpart && (counterpart->start == a ||
+                                           (counterpart->start != b && counterpart->start->hasLinkTo(a)));
       std::vector<wrParamVertex*> added;
       added.reserve(interior);
       for (std::size_t k = 1; k <= interior; ++k) {

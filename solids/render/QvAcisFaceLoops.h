@@ -38,8 +38,9 @@ public:
   wrParamLoop* appendLoop();
   // One edge's polyline onto the current loop: shared ends are not doubled, a NURBS
   // edge's end gives way to a neighbouring straight edge's, and a jump to a point that
-  // is not the same point on the surface drops the edge's first point.
-  void appendPoints(const QvGePoint2dArray& points, bool isNurbs);
+  // is not the same point on the surface drops the edge's first point. The vertices
+  // take the body's point indices when given, one per point, else none (-1).
+  void appendPoints(const QvGePoint2dArray& points, bool isNurbs, const std::vector<std::int32_t>* indices = nullptr);
   // Closes the current loop: ends on a singular side get the first vertex again,
   // NURBS ends give way to straight ones, and a gap that is not a seam is closed.
   void endLoop();

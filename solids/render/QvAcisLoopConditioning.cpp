@@ -513,14 +513,17 @@ void wrParamLoop::bridgeDiagonalJumps(const wrSurfaceDomain& domain, RecordPool<
   }
 }
 
-void wrParamLoop::appendCopies(std::size_t start, const QvGePoint2dArray& source, RecordPool<wrParamVertex>& pool)
+void wrParamLoop::appendCopies(std::size_t start, const QvGePoint2dArray& source, RecordPool<wrParamVertex>& pool,
+                               const std::vector<std::int32_t>* indices)
 {
   const std::size_t count = source.length();
   if (start >= count)
     return;
+  if (indices && indices->size() != count)
+    throw QvError(eInvalidIndex);
   vertices.reserve(vertices.size() + count - start);
   for (std::size_t i = start; i < count; ++i)
-    vertices.push_back(newVertex(source[std::uint32_t(i)], -1, pool));
+    vertices.push_back(newVertex(source[std::uint32_t(i)], indices ? (*indices)[i] : -1, pool));
 }
 
 // --- The face ---

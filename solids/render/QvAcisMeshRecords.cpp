@@ -82,9 +82,11 @@ void MeshPart::setUniformFaceNormal(const QvGeVector3d& normal)
   faceNormals.assign(faceList.size() / 4, normal);
 }
 
-void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
+void MeshPart::removeDegenerateTriangles(const MeshCache* cache, std::vector<std::int32_t>* renumbered)
 {
   const QvGeTolerance tolerance(1e-8, 1e-8);
+  if (renumbered)
+    renumbered->clear();
   std::size_t i = 0;
   std::size_t face = 0;
   std::size_t edge = 0;
@@ -92,6 +94,8 @@ void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
     const std::int32_t count = faceList[i];
     if (count != 3) {
       i += std::size_t(count) + 1;
+      if (renumbered)
+        renumbered->push_back(std::int32_t(face));
       ++face;
       edge += std::size_t(count);
       continue;
@@ -103,12 +107,16 @@ void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
     const QvGePoint3d& c = vertexAt(*this, faceList[i + 3]);
     if (!a.coincides(b, tolerance) && !a.coincides(c, tolerance) && !c.coincides(b, tolerance)) {
       i += 4;
+      if (renumbered)
+        renumbered->push_back(std::int32_t(face));
       ++face;
       edge += 3;
       continue;
     }
     if (face >= faceNormals.size() || edge + 3 > edgeVisibility.size() || (cache && edge + 3 > edgeNeighbors.size()))
       throw QvError_InvalidIndex();
+    if (renumbered)
+      renumbered->push_back(-1);
     faceList.erase(faceList.begin() + std::ptrdiff_t(i), faceList.begin() + std::ptrdiff_t(i + 4));
     faceNormals.erase(faceNormals.begin() + std::ptrdiff_t(face));
     edgeVisibility.erase(edgeVisibility.begin() + std::ptrdiff_t(edge),
@@ -119,34 +127,38 @@ void MeshPart::removeDegenerateTriangles(const MeshCache* cache)
   }
 }
 
+void MeshPart::draw(QvGiWorldDraw& worldDraw) const
+{
+  QvGiGeometry& geometry = worldDraw.geometryInterface();
+  SubEntityColorScope colored(color, worldDraw.traitsInterface());
+  ReversedShellData reversed;
+  const auto faceListSize = std::int32_t(faceList.size());
+  const std::int32_t* faces = faceList.data();
+  EdgeAttributes visibility;
+  visibility.visibility = edgeVisibility.empty() ? nullptr : edgeVisibility.data();
+  const EdgeAttributes* edges = visibility.visibility ? &visibility : nullptr;
+  reversed.reverseEdgeData(faceListSize, faces, edges);
+  reversed.reverseFaceList(faceListSize, faces);
+  const auto vertexCount = std::int32_t(vertices.size());
+  if (!vertexNormals.empty()) {
+    VertexAttributes vertexData;
+    vertexData.normals = vertexNormals.data();
+    vertexData.orientation = std::uint32_t(-1);
+    geometry.drawShell(vertexCount, vertices.data(), faceListSize, faces, edges, nullptr, &vertexData);
+  } else {
+    FaceAttributes faceData;
+    faceData.normals = faceNormals.empty() ? nullptr : faceNormals.data();
+    geometry.drawShell(vertexCount, vertices.data(), faceListSize, faces, edges, &faceData, nullptr);
+  }
+}
+
 // --- MeshCache ---
 
 void MeshCache::draw(QvGiWorldDraw& worldDraw) const
 {
-  QvGiGeometry& geometry = worldDraw.geometryInterface();
-  ModelTransformScope placed(transform, geometry);
-  for (const MeshPart& part : parts) {
-    SubEntityColorScope colored(part.color, worldDraw.traitsInterface());
-    ReversedShellData reversed;
-    const auto faceListSize = std::int32_t(part.faceList.size());
-    const std::int32_t* faceList = part.faceList.data();
-    EdgeAttributes visibility;
-    visibility.visibility = part.edgeVisibility.empty() ? nullptr : part.edgeVisibility.data();
-    const EdgeAttributes* edges = visibility.visibility ? &visibility : nullptr;
-    reversed.reverseEdgeData(faceListSize, faceList, edges);
-    reversed.reverseFaceList(faceListSize, faceList);
-    const auto vertexCount = std::int32_t(part.vertices.size());
-    if (!part.vertexNormals.empty()) {
-      VertexAttributes vertexData;
-      vertexData.normals = part.vertexNormals.data();
-      vertexData.orientation = std::uint32_t(-1);
-      geometry.drawShell(vertexCount, part.vertices.data(), faceListSize, faceList, edges, nullptr, &vertexData);
-    } else {
-      FaceAttributes faceData;
-      faceData.normals = part.faceNormals.empty() ? nullptr : part.faceNormals.data();
-      geometry.drawShell(vertexCount, part.vertices.data(), faceListSize, faceList, edges, &faceData, nullptr);
-    }
-  }
+  ModelTransformScope placed(transform, worldDraw.geometryInterface());
+  for (const MeshPart& part : parts)
+    part.draw(worldDraw);
 }
 
 void MeshCache::transformBy(const QvGeMatrix4x4& matrix)

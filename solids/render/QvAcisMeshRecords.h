@@ -56,8 +56,12 @@ struct MeshPart
   void computeFaceNormals();
   void setUniformFaceNormal(const QvGeVector3d& normal);
   // Drops triangles with two corners within 1e-8, with their normal, edge
-  // visibilities and, with a cache, edge neighbours.
-  void removeDegenerateTriangles(const MeshCache* cache);
+  // visibilities and, with a cache, edge neighbours. When asked, the new number of each
+  // face, -1 for one dropped.
+  void removeDegenerateTriangles(const MeshCache* cache, std::vector<std::int32_t>* renumbered = nullptr);
+  // A shell in the part's colour, each face's vertex order reversed: curved parts with
+  // their vertex normals, planar ones with their face normals.
+  void draw(QvGiWorldDraw& worldDraw) const;
 };
 
 // The meshes of a body's faces, the parameters they were built with, and the transform
@@ -217,8 +221,10 @@ struct wrParamLoop
   // Tessellates the loop, appending its triangles and the edges they lack, made with
   // both direction marks (QvAcisLoopTriangulation.cpp).
   void triangulate(std::vector<wrParamLoop>& triangles, RecordPool<wrParamEdge>& edgePool) const;
-  // A new vertex (mesh index -1) for each point of source from start on.
-  void appendCopies(std::size_t start, const QvGePoint2dArray& source, RecordPool<wrParamVertex>& pool);
+  // A new vertex for each point of source from start on, with the point's mesh index
+  // from indices when given, else -1.
+  void appendCopies(std::size_t start, const QvGePoint2dArray& source, RecordPool<wrParamVertex>& pool,
+                    const std::vector<std::int32_t>* indices = nullptr);
 };
 
 // Records handed out from pages that never move, freed all together.

@@ -37,7 +37,8 @@ public:
   virtual const QvModelerTessellationParams* tessellationParams() const = 0;
   // True when drawn or when there is nothing to draw; false for a mode of no known bit.
   virtual bool draw(QvGiWorldDraw* worldDraw, std::uint32_t mode) = 0;
-  // The outlines of the body as seen in the viewport; false without a body.
+  // The outline of the body's cached mesh (built when missing or made with other
+  // parameters) as seen in the viewport; false without a body or a mesh.
   virtual bool drawCached(QvGiViewportDraw* viewportDraw) = 0;
   // The matrix applies after whatever transform the cached mesh has.
   virtual void transformCache(const QvGeMatrix4x4& matrix) = 0;

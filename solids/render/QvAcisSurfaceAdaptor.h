@@ -206,6 +206,9 @@ public:
   void drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& worldDraw) const override;
   void stepBounds(double& stepU, double& stepV) const override;
+
+  // The mesher turned the kinds of the face's loops: its triangles and normal turn too.
+  bool loopsFlipped = false;
 };
 
 // Angle-closed kinds keep the iso-line count and share the v seam rule.

@@ -118,7 +118,7 @@ void ExGDIVectorizeView::setRenderMode(std::int32_t mode)
   const ExGsGDIVectorizeDevice* device = gdiDevice();
   if (mode == 2 && !(device && device->softwareHLR()))
     mode = 1;
-  else if (mode < -1 || mode > 2)
+  else if (mode < -1 || mode > 6)
     mode = 1;
   QvGsBaseVectorizeView::setRenderMode(mode);
 }

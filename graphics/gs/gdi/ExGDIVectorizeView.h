@@ -27,7 +27,8 @@ public:
   ExGDIVectorizeView();
   ~ExGDIVectorizeView() override;
 
-  // Render mode 2 only with the device's "EnableSoftwareHLR", else 1; unknown modes are 1.
+  // Render mode 2 only with the device's "EnableSoftwareHLR", else 1; the shaded modes 3
+  // to 6 fill faces flat; unknown modes are 1.
   void setRenderMode(std::int32_t mode) override;
   // Chooses the route of the coming draw pass: world coordinates through the first
   // transform while cached drawables exist, eye coordinates into the clipper while a clip

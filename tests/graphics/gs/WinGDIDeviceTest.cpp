@@ -290,7 +290,11 @@ TEST_F(GdiDeviceTest, RenderModesAndTheModuleViews)
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
   view->setRenderMode(2);
   EXPECT_EQ(view->renderMode(), 1);
+  // The shaded modes fill faces and regenerate for shading; modes beyond them are wireframe.
   view->setRenderMode(5);
+  EXPECT_EQ(view->renderMode(), 5);
+  EXPECT_EQ(view->regenerationKind(), 4);
+  view->setRenderMode(7);
   EXPECT_EQ(view->renderMode(), 1);
   EXPECT_EQ(view->regenerationKind(), 2);
   view->setRenderMode(-1);

@@ -1,6 +1,7 @@
 // How 3D solids, regions and bodies draw: the edges of the sample solids, the face
 // loops of regions, and the cached iso-line wires replayed without the modeler.
 #include "EntityTestSupport.h"
+#include "solids/DirectionViewport.h"
 
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisTopology.h"
@@ -9,7 +10,10 @@
 #include "solids/entities/QvDbRegion.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbViewportTableRecord.h"
+#include "entities/QvDbViewport.h"
 #include "graphics/gi/QvGiViewport.h"
+#include "views/QvDbLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -20,50 +24,16 @@
 
 namespace {
 
-// A viewport in parallel projection whose number and view direction the test sets.
-class SideViewport : public QvStaticRxObject<QvGiViewport>
-{
-public:
-  QvGeMatrix4x4 modelToEyeTransform() const override { return {}; }
-  QvGeMatrix4x4 eyeToModelTransform() const override { return {}; }
-  QvGeMatrix4x4 worldToEyeTransform() const override { return {}; }
-  QvGeMatrix4x4 eyeToWorldTransform() const override { return {}; }
-  bool isPerspective() const override { return false; }
-  bool applyPerspective(QvGePoint3d&) const override { return false; }
-  bool applyInversePerspective(QvGePoint3d&) const override { return false; }
-  void pixelsPerUnit(const QvGePoint3d&, double& x, double& y) const override { x = y = 1.0; }
-  QvGePoint3d cameraLocation() const override { return cameraTarget() + direction * 100.0; }
-  QvGePoint3d cameraTarget() const override { return {10, 10, 0}; }
-  QvGeVector3d cameraUpVector() const override { return {0, 0, 1}; }
-  QvGeVector3d viewDirection() const override { return direction; }
-  std::int32_t viewportId() const override { return id; }
-  std::int32_t windowId() const override { return 0; }
-  void eyeFieldCorners(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const override
-  {
-    lowerLeft = {-50, -50};
-    upperRight = {50, 50};
-  }
-  bool frontAndBackClipValues(bool& frontOn, bool& backOn, double&, double&) const override
-  {
-    frontOn = backOn = false;
-    return false;
-  }
-  double linetypeScaleMultiplier() const override { return 1.0; }
-  double twoPixelLength() const override { return 0.01; }
-  bool layerVisible(const QvDbObjectId&) const override { return true; }
-
-  std::int32_t id = 0;
-  QvGeVector3d direction{0, 1, 0};
-};
-
-// A vectorizer whose regeneration kind and viewport the test sets.
+// A vectorizer whose regeneration kind, viewport and viewport object the test sets.
 class RegenVectorizer : public QvGiBaseVectorizer
 {
 public:
   int regenKind() const override { return regen; }
   QvGiViewport* viewportInterface() const override { return viewport; }
+  QvDbObjectId viewportObjectId() const override { return viewportObject; }
   int regen = kGiStandardDisplay;
   QvGiViewport* viewport = nullptr;
+  QvDbObjectId viewportObject;
 };
 
 class ModelerDrawingTest
@@ -301,12 +271,13 @@ TEST_F(ModelerDrawingTest, CachedWiresAndRegenerationKinds)
     EXPECT_TRUE(cache.validated) << c.what;
   }
 
-  // Shading kinds draw nothing until the mesh is built; kinds 0 and 1 draw nothing.
+  // Shading kinds draw the box's six faces as shells; kinds 0 and 1 draw nothing.
   m_database->databaseImpl()->header().ISOLINES = 4;
   const QvSmartPtr<QvDb3dSolid> box = boxWithWires(-1, {});
   for (int regen : {0, 1, 3, 4, 5, 6}) {
     EXPECT_FALSE(drawIn(m_database.get(), box.get(), regen)) << regen;
-    EXPECT_EQ(sink.size(), 0u) << regen;
+    EXPECT_EQ(sink.size(), regen >= 3 ? sink.count(RecordedPrimitive::Shell) : 0u) << regen;
+    EXPECT_EQ(sink.count(RecordedPrimitive::Shell), regen >= 3 ? 6u : 0u) << regen;
   }
   EXPECT_FALSE(drawIn(m_database.get(), box.get(), kGiForExtents));
   EXPECT_EQ(sink.count(RecordedPrimitive::Polyline), 12u);
@@ -323,8 +294,8 @@ TEST_F(ModelerDrawingTest, RegionAtStandardDisplayDrawsItsFaceLoopsAndAnswersTru
 }
 
 // Seen from the side, the cone's outline is the two generators through the ends of its
-// base; each viewport keeps its own, replayed while its view stays, and the cache
-// keeps only viewports the drawing has.
+// base; each viewport keeps its own, replayed while its view stays; a closed viewport's
+// entry goes, and the cache keeps only viewports the drawing has.
 TEST_F(ModelerDrawingTest, ConeSilhouettesAreCachedPerViewport)
 {
   const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(sampleFile("2000/Cone.dwg").string());
@@ -333,13 +304,21 @@ TEST_F(ModelerDrawingTest, ConeSilhouettesAreCachedPerViewport)
   ASSERT_TRUE(cone);
   QvDbHeaderVariables& header = drawing->databaseImpl()->header();
   header.DISPSILH = true;
-  SideViewport viewport;
+  ASSERT_TRUE(header.TILEMODE);
+  const auto addViewport = [&] {
+    const QvSmartPtr<QvDbViewportTableRecord> record = QvDbViewportTableRecord::makeObject();
+    record->setName(u"*Active");
+    return QvDbSymbolTable::cast(drawing->viewportTableId().openObjectOrThrow(kForWrite).get())->add(record.get());
+  };
+  const auto erase = [](const QvDbObjectId& id) { EXPECT_EQ(id.openObjectOrThrow(kForWrite)->setErased(true), eOk); };
+  std::vector<QvDbObjectId> records = {addViewport(), addViewport(), addViewport()};
+  DirectionViewport viewport;
   vectorizer.viewport = &viewport;
   wrSilhouetteCache& cache = dataOf(cone.get()).silhouetteCache;
   cache.clear();
   const QvGePoint3d apex(10, 10, 15);
-  const auto outline = [&](std::int32_t id, const QvGeVector3d& direction, int regen = kGiStandardDisplay) {
-    viewport.id = id;
+  const auto outline = [&](const QvDbObjectId& id, const QvGeVector3d& direction, int regen = kGiStandardDisplay) {
+    vectorizer.viewportObject = id;
     viewport.direction = direction;
     drawIn(drawing.get(), cone.get(), regen);
     sink.clear();
@@ -361,53 +340,169 @@ TEST_F(ModelerDrawingTest, ConeSilhouettesAreCachedPerViewport)
   const Bases alongY = {{5000000, 10000000}, {15000000, 10000000}};
   const Bases alongX = {{10000000, 5000000}, {10000000, 15000000}};
 
-  EXPECT_EQ(outline(0, {0, 1, 0}), alongY);
+  EXPECT_EQ(outline(records[0], {0, 1, 0}), alongY);
   ASSERT_EQ(cache.silhouettes.size(), 1u);
+  EXPECT_EQ(cache.silhouettes[0].viewportId, records[0]);
   EXPECT_EQ(cache.silhouettes[0].wires.size(), 2u);
   EXPECT_TRUE(cache.silhouettes[0].validated);
   EXPECT_FALSE(cache.unchangedSinceLoad);
   // The same view replays the cached wires: one taken away stays away.
   cache.silhouettes[0].wires.pop_back();
-  EXPECT_EQ(outline(0, {0, 1, 0}).size(), 1u);
+  EXPECT_EQ(outline(records[0], {0, 1, 0}).size(), 1u);
   // Another viewport gets its own; turning the first re-records it in its place.
-  EXPECT_EQ(outline(1, {1, 0, 0}), alongX);
-  EXPECT_EQ(outline(0, {-1, 0, 0}), alongX);
+  EXPECT_EQ(outline(records[1], {1, 0, 0}), alongX);
+  EXPECT_EQ(outline(records[0], {-1, 0, 0}), alongX);
   ASSERT_EQ(cache.silhouettes.size(), 2u);
-  EXPECT_EQ(cache.silhouettes[0].viewportIndex, 0);
+  EXPECT_EQ(cache.silhouettes[0].viewportId, records[0]);
   EXPECT_EQ(cache.silhouettes[0].wires.size(), 2u);
   // Looking down the axis the outline is the base circle, an edge: no silhouette.
-  EXPECT_TRUE(outline(2, {0, 0, 1}).empty());
+  EXPECT_TRUE(outline(records[2], {0, 0, 1}).empty());
 
-  // Nothing without DISPSILH, outside standard display or outside a device view.
+  // Nothing without DISPSILH, outside standard display, outside a device view or for a
+  // view of no viewport object.
   header.DISPSILH = false;
-  EXPECT_TRUE(outline(0, {0, 1, 0}).empty());
+  EXPECT_TRUE(outline(records[0], {0, 1, 0}).empty());
   header.DISPSILH = true;
-  EXPECT_TRUE(outline(0, {0, 1, 0}, kGiHideOrShadeCommand).empty());
+  EXPECT_TRUE(outline(records[0], {0, 1, 0}, kGiHideOrShadeCommand).empty());
   vectorizer.viewport = nullptr;
-  EXPECT_TRUE(outline(0, {0, 1, 0}).empty());
+  EXPECT_TRUE(outline(records[0], {0, 1, 0}).empty());
   vectorizer.viewport = &viewport;
+  const std::size_t entries = cache.silhouettes.size();
+  EXPECT_TRUE(outline(QvDbObjectId(), {0, 1, 0}).empty());
+  EXPECT_EQ(cache.silhouettes.size(), entries);
 
-  // Views made and closed one after another never grow the cache past its bound.
-  for (std::int32_t id = 0; id < 40; ++id)
-    outline(id, {0, 1, 0});
+  // Closing a viewport drops its entry at the next drawing, whichever viewport draws.
+  ASSERT_TRUE(cache.findByViewport(records[1]));
+  erase(records[1]);
+  outline(records[0], {0, 1, 0});
+  EXPECT_FALSE(cache.findByViewport(records[1]));
+  EXPECT_TRUE(cache.findByViewport(records[0]));
+  // Viewports opened and closed one after another never grow the cache.
+  for (int i = 0; i < 40; ++i) {
+    const QvDbObjectId opened = addViewport();
+    EXPECT_EQ(outline(opened, {0, 1, 0}), alongY);
+    erase(opened);
+  }
+  outline(records[0], {0, 1, 0});
+  EXPECT_EQ(cache.silhouettes.size(), entries - 1);
+  // Viewports that all stay open are bounded too: the oldest entries make room.
+  std::vector<QvDbObjectId> open;
+  for (int i = 0; i < 40; ++i)
+    outline(open.emplace_back(addViewport()), {0, 1, 0});
   EXPECT_EQ(cache.silhouettes.size(), wrSilhouetteCache::kMaxEntries);
-  EXPECT_EQ(cache.silhouettes.back().viewportIndex, 39);
+  EXPECT_EQ(cache.silhouettes.back().viewportId, open.back());
 
-  // A save keeps the silhouettes of the drawing's viewports and drops the others; a
-  // cache unchanged since it was read is written as it is.
-  const QvSmartPtr<QvDbSymbolTable> viewports =
-      QvDbSymbolTable::cast(drawing->viewportTableId().openObjectOrThrow(kForRead).get());
-  const auto kept = std::int32_t(viewports->recordIds().length());
-  ASSERT_TRUE(header.TILEMODE);
-  ASSERT_GT(kept, 0);
+  // A save numbers the silhouettes by the viewport table's live records and drops those
+  // of closed viewports; a cache unchanged since it was read is written as it is.
   cache.clear();
-  outline(0, {0, 1, 0});
-  outline(kept, {0, 1, 0});
+  outline(records[0], {0, 1, 0});
+  outline(records[2], {0, 1, 0});
+  outline(open[0], {0, 1, 0});
+  erase(open[0]);
   cache.unchangedSinceLoad = true;
   cache.prepareForSave(drawing.get());
-  EXPECT_EQ(cache.silhouettes.size(), 2u);
+  EXPECT_EQ(cache.silhouettes.size(), 3u);
   cache.markModified();
   cache.prepareForSave(drawing.get());
-  ASSERT_EQ(cache.silhouettes.size(), 1u);
-  EXPECT_EQ(cache.silhouettes[0].viewportIndex, 0);
+  const QvSmartPtr<QvDbSymbolTable> table =
+      QvDbSymbolTable::cast(drawing->viewportTableId().openObjectOrThrow(kForRead).get());
+  std::vector<QvDbObjectId> live;
+  for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+    live.push_back(it->getRecordId());
+  ASSERT_EQ(cache.silhouettes.size(), 2u);
+  for (const wrSilhouette& entry : cache.silhouettes) {
+    ASSERT_GE(entry.viewportIndex, 0);
+    ASSERT_LT(std::size_t(entry.viewportIndex), live.size());
+    EXPECT_EQ(live[std::size_t(entry.viewportIndex)], entry.viewportId);
+  }
+}
+
+// The indexes a file stores name viewports: in model space the viewport table's records,
+// in paper space the current layout's switched-on viewports, each counted from 0 in
+// order. An index that names none keeps no viewport and goes at the next save, which
+// numbers the entries again after the viewports changed.
+TEST_F(ModelerDrawingTest, StoredSilhouetteIndexesNameTheirViewports)
+{
+  enum Change
+  {
+    kNoChange,
+    kEraseSecond,
+    kSwitchOnSecond,
+  };
+  struct Case
+  {
+    const char* name;
+    bool paper;
+    std::vector<std::int32_t> stored;
+    // The viewport each stored index names, by place among the three made; -1 none.
+    std::vector<int> named;
+    Change change;
+    // After a save: the index of each named entry; the others are gone.
+    std::vector<std::int32_t> saved;
+  };
+  // In paper space the second of the three viewports is switched off.
+  const Case cases[] = {
+      {"model space", false, {0, 2, 7}, {0, 2, -1}, kNoChange, {0, 2}},
+      {"model space, second viewport closed", false, {0, 2, 7}, {0, 2, -1}, kEraseSecond, {0, 1}},
+      {"paper space", true, {0, 1, 2}, {0, 2, -1}, kNoChange, {0, 1}},
+      {"paper space, second viewport switched on", true, {0, 1, 2}, {0, 2, -1}, kSwitchOnSecond, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QvSmartPtr<QvDbDatabase> drawing = readDrawingFile(sampleFile("2000/Cone.dwg").string());
+    ASSERT_TRUE(drawing);
+    drawing->databaseImpl()->header().TILEMODE = !c.paper;
+    std::vector<QvDbObjectId> viewports;
+    if (c.paper) {
+      // The layout's own viewports are switched off: only the three made count.
+      const QvSmartPtr<QvDbLayout> layout =
+          QvDbLayout::cast(drawing->currentLayoutId().openObjectOrThrow(kForRead).get());
+      ASSERT_TRUE(layout);
+      for (const QvDbObjectId& id : layout->viewportIds())
+        QvDbViewport::cast(id.openObjectOrThrow(kForWrite).get())->switchOff();
+      const QvSmartPtr<QvDbBlockTableRecord> paper =
+          QvDbBlockTableRecord::cast(drawing->paperSpaceRecordId().openObjectOrThrow(kForWrite).get());
+      for (int i = 0; i < 3; ++i) {
+        const QvSmartPtr<QvDbViewport> viewport = QvDbViewport::makeObject();
+        if (i == 1)
+          viewport->switchOff();
+        viewports.push_back(paper->appendEntity(viewport.get()));
+      }
+    } else {
+      // Model space counts the table's live records: the drawing's own are erased.
+      const QvSmartPtr<QvDbSymbolTable> table =
+          QvDbSymbolTable::cast(drawing->viewportTableId().openObjectOrThrow(kForWrite).get());
+      for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+        EXPECT_EQ(it->getRecord(kForWrite)->setErased(true), eOk);
+      for (int i = 0; i < 3; ++i) {
+        const QvSmartPtr<QvDbViewportTableRecord> record = QvDbViewportTableRecord::makeObject();
+        record->setName(u"*Active");
+        viewports.push_back(table->add(record.get()));
+      }
+    }
+    wrSilhouetteCache cache;
+    for (const std::int32_t index : c.stored)
+      cache.silhouettes.emplace_back().viewportIndex = index;
+    cache.resolveViewportIds(drawing.get());
+    for (std::size_t i = 0; i < c.stored.size(); ++i) {
+      const QvDbObjectId expected = c.named[i] < 0 ? QvDbObjectId() : viewports[std::size_t(c.named[i])];
+      EXPECT_EQ(cache.silhouettes[i].viewportId, expected) << "index " << c.stored[i];
+      EXPECT_EQ(cache.findByIndex(c.stored[i]), &cache.silhouettes[i]);
+      if (c.named[i] >= 0)
+        EXPECT_EQ(cache.findByViewport(expected), &cache.silhouettes[i]);
+    }
+    EXPECT_FALSE(cache.findByViewport(viewports[1]));
+    EXPECT_FALSE(cache.findByViewport(QvDbObjectId()));
+
+    if (c.change == kEraseSecond)
+      EXPECT_EQ(viewports[1].openObjectOrThrow(kForWrite)->setErased(true), eOk);
+    if (c.change == kSwitchOnSecond)
+      QvDbViewport::cast(viewports[1].openObjectOrThrow(kForWrite).get())->switchOn();
+    cache.markModified();
+    cache.prepareForSave(drawing.get());
+    std::vector<std::int32_t> saved;
+    for (const wrSilhouette& entry : cache.silhouettes)
+      saved.push_back(entry.viewportIndex);
+    EXPECT_EQ(saved, c.saved);
+  }
 }

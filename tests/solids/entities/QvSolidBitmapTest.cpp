@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -101,5 +102,60 @@ TEST_F(SolidBitmapTest, ConeInPlanDrawsItsComputedGenerators)
     const QvGeVector3d between(std::cos((k + 0.5) * std::numbers::pi / 4), std::sin((k + 0.5) * std::numbers::pi / 4),
                                0);
     EXPECT_FALSE(drawnNear(picture, picture.devicePoint(centre + between * 3.5))) << k;
+  }
+}
+
+// In every shaded render mode, seen from the side (looking along -y), the cone fills
+// the triangle of its outline, (5, 0), (15, 0) and (10, 15) in the view's x and z, and
+// nothing around it.
+TEST_F(SolidBitmapTest, ConeSeenFromTheSideIsFilledInShadedModes)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2000/Cone.dwg");
+  ASSERT_TRUE(drawing);
+  constexpr int kSize = 200;
+  constexpr double kField = 20.0;
+  constexpr double kScale = kSize / kField;
+  const QvGePoint3d target(10, 10, 7.5);
+  // The outline's corners in pixels; the view is symmetric about x = 10, so whichever
+  // way its x runs they are the same.
+  const auto pixelOf = [&](double x, double z) {
+    return QvGePoint2d(kSize / 2.0 + (x - target.x) * kScale, kSize / 2.0 - (z - target.z) * kScale);
+  };
+  const QvGePoint2d corners[3] = {pixelOf(5, 0), pixelOf(15, 0), pixelOf(10, 15)};
+  // Signed distance of a pixel centre to the outline, in pixels: negative inside.
+  const auto outlineDistance = [&](const QvGePoint2d& p) {
+    double distance = -1e300;
+    for (int i = 0; i < 3; ++i) {
+      const QvGePoint2d& a = corners[i];
+      const QvGePoint2d& b = corners[(i + 1) % 3];
+      const QvGePoint2d& c = corners[(i + 2) % 3];
+      QvGeVector2d normal = (b - a).perpendicular().unitCopy();
+      if (normal.dot(c - a) > 0)
+        normal = -normal;
+      distance = std::max(distance, normal.dot(p - a));
+    }
+    return distance;
+  };
+  for (const int mode : {3, 4, 5, 6}) {
+    SCOPED_TRACE(mode);
+    const Rendering picture = renderModelSpace(
+        drawing.get(), kSize, kSize,
+        [&](const QvGeExtents3d&) {
+          return Placement{target, kField, kField};
+        },
+        [&](ExGsGDIBitmapVectorizeDevice&, QvGsBaseVectorizeView& view) {
+          view.setCamera(target + QvGeVector3d(0, 100, 0), target, QvGeVector3d(0, 0, 1), kField, kField, 0);
+          view.setRenderMode(mode);
+        });
+    int emptyInside = 0;
+    int drawnOutside = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const double distance = outlineDistance(QvGePoint2d(x + 0.5, y + 0.5));
+        emptyInside += distance < -1.5 && !picture.at(x, y);
+        drawnOutside += distance > 1.5 && picture.at(x, y);
+      }
+    EXPECT_EQ(emptyInside, 0);
+    EXPECT_EQ(drawnOutside, 0);
   }
 }

@@ -400,8 +400,7 @@ TEST(FaceLoopBuilding, BodiesGiveClosedLoopsOnTheirBoundarySamples)
     std::size_t apexLoops = 0;
     for (const wrFaceEntry& entry : body.faces.entries()) {
       ParamGraph graph;
-      std::vector<QvGePoint3d> points;
-      FaceLoops loops(*entry.surface, points, &graph.edges, graph.vertices);
+      FaceLoops loops(*entry.surface, body.pool, &graph.edges, graph.vertices);
       ASSERT_TRUE(loops.buildFromBoundary(entry.face, body.mesh)) << c.name;
       // A whole torus or sphere is a face without loops.
       const std::string name = c.name;

@@ -24,7 +24,8 @@ public:
   bool hasDatabaseId() const override { return false; }
 };
 
-// A vectorizer that notes the sub-entity marker set before each primitive.
+// A vectorizer that notes the sub-entity marker set before each primitive, in the
+// viewport the test gives.
 class MarkerVectorizer : public QvGiBaseVectorizer
 {
 public:
@@ -43,8 +44,10 @@ public:
         marker = value;
     return marker;
   }
+  QvGiViewport* viewportInterface() const override { return viewport; }
   RecordingGeometry* sink = nullptr;
   std::vector<std::pair<std::size_t, std::int32_t>> markers;
+  QvGiViewport* viewport = nullptr;
 };
 
 // Draws through the vectorizer into a sink that records each primitive.
