@@ -536,13 +536,14 @@ void prepareFaceLoops(FaceLoops& face, bool reversed)
         throw QvError(eInvalidInput);
   wrSurface& adaptor = *face.adaptor;
   RecordPool<wrParamVertex>& pool = *face.vertexPool;
-  // A step with no bound, or the unbounded step of an open direction on the iso-line
-  // path, leaves the tolerance to the face's box.
+  // A step with no bound, one wider than the face, or the unbounded step of an open
+  // direction on the iso-line path leaves the tolerance to the face's box.
   double t0 = adaptor.stepTolerance();
-  if (!std::isfinite(t0)) {
-    const wrParamBox& box = face.paramBox();
+  // Measured here, not kept: the loops change below.
+  wrParamBox box;
+  box.fromFace(face);
+  if (!std::isfinite(t0) || 1e3 * t0 > std::max(box.uMax - box.uMin, box.vMax - box.vMin))
     t0 = 1e-5 * std::min(box.uMax - box.uMin, box.vMax - box.vMin);
-  }
   const wrSurfaceDomain domain(adaptor);
   const bool closed = domain.closedU || domain.closedV;
   std::vector<wrParamLoop>& loops = face.loops;

@@ -307,13 +307,6 @@ wrParamVertex* wrSeamSplitter::corner(Corner c)
   for (int other = 0; other < 4 && vertex->index == -1; ++other)
     if (m_corners[std::size_t(other)] && sameCornerPoint(c, Corner(other)))
       vertex->index = m_corners[std::size_t(other)]->index;
-  // A corner on a boundary sample is that sample's point, which the neighbouring faces
-  // share.
-  if (vertex->index == -1 && m_loops)
-    for (const wrParamLoop& loop : *m_loops)
-      for (const wrParamVertex* v : loop.vertices)
-        if (vertex->index == -1 && v->index >= 0 && v->coincides(*vertex, geGlobalTolerance))
-          vertex->index = v->index;
   if (vertex->index == -1) {
     m_points.push_back(surfacePointAt(m_surface.geSurface(), vertex->uv));
     vertex->index = std::int32_t(m_points.size() - 1);
@@ -347,7 +340,6 @@ void wrSeamSplitter::linkCorners()
 
 bool wrSeamSplitter::addCorners(FaceLoops& face)
 {
-  m_loops = &face.loops;
   const wrSurfaceDomain& d = m_domain;
   const bool uWrap = d.planeOrNurbs ? d.closedU : d.closedU || d.singularULo || d.singularUHi;
   const bool vWrap = d.planeOrNurbs ? d.closedV : d.closedV || d.singularVLo || d.singularVHi;

@@ -91,6 +91,14 @@ void crossRows(wrGridNodes& nodes, const wrGridRows& rows, int direction, const 
     }
 }
 
+// A step bounds the face when it is shorter than the face's box along it; a longer one
+// leaves no grid line inside.
+bool stepsBoundFace(wrSurface& adaptor, const wrParamBox& box)
+{
+  const auto bounds = [](double step, double width) { return std::fabs(step) > 1e-10 && std::fabs(step) < width; };
+  return bounds(adaptor.maxStepU(false), box.uMax - box.uMin) || bounds(adaptor.maxStepV(false), box.vMax - box.vMin);
+}
+
 std::int32_t heldHint(std::int64_t count)
 {
   return std::int32_t(std::clamp<std::int64_t>(count, 0, kMaxGridNodes));
@@ -187,8 +195,7 @@ void wrRenderBrep::meshFace(FaceLoops& loops, const QvBrFace& face, wrSurface& a
 {
   loops.subdivideLoops(adaptor, true);
   std::vector<wrParamLoop> triangles;
-  if (dynamic_cast<wrPlane*>(&adaptor) && std::fabs(adaptor.maxStepU(false)) <= 1e-10 &&
-      std::fabs(adaptor.maxStepV(false)) <= 1e-10) {
+  if (dynamic_cast<wrPlane*>(&adaptor) && !stepsBoundFace(adaptor, loops.paramBox())) {
     triangulateLoops(loops.loops, triangles, edgePool);
   } else {
     wrGridRows uRows(edgePool, vertexPool);

@@ -542,3 +542,29 @@ TEST_F(ShadedMeshTest, HostileParametersEndAndDrawWhatTheyCan)
       EXPECT_GT(sink.size(), 0u) << normalTolerance;
     }
 }
+
+TEST_F(ShadedMeshTest, AnEdgeLengthLongerThanTheBodyMeshesAsNoBound)
+{
+  struct Body
+  {
+    const char* name;
+    std::function<std::shared_ptr<File>()> make;
+    std::size_t faces;
+  } bodies[] = {
+      {"cone", [] { return primitive([](File& f) { return f.makeFrustum(15, 5, 5, 0); }); }, 2},
+      {"box", [] { return primitive([](File& f) { return f.makeBox(2, 3, 4); }); }, 6},
+      {"sample solid", [] { return sampleModel("3DSOLID"); }, 8},
+  };
+  for (const Body& b : bodies) {
+    const QvModelerTessellationParams none = tessellation(15.0);
+    const std::size_t unbounded = shaded(b.make(), &none).triangles.size();
+    for (const double edgeLength : {1e15, 1e300}) {
+      const QvModelerTessellationParams params = tessellation(15.0, edgeLength);
+      const Mesh mesh = shaded(b.make(), &params);
+      EXPECT_EQ(mesh.shells, b.faces) << b.name << ' ' << edgeLength;
+      EXPECT_EQ(openEdges(mesh), 0u) << b.name << ' ' << edgeLength;
+      EXPECT_GT(signedVolume(mesh), 0.0) << b.name << ' ' << edgeLength;
+      EXPECT_EQ(mesh.triangles.size(), unbounded) << b.name << ' ' << edgeLength;
+    }
+  }
+}
