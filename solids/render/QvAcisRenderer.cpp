@@ -128,39 +128,6 @@ const QvGePoint3d& cornerOf(const MeshPart& part, const PartFaces& faces, std::s
   return part.vertices[std::size_t(index)];
 }
 
-// The triangle with an area across the edge from a to b of the face, or -1. Triangles
-// without one (the rows at an apex or a pole have them) are passed through: each is left
-// by its other side between the same two points.
-std::int32_t neighbourAcross(const MeshPart& part, const PartFaces& faces, std::size_t face, std::size_t edge,
-                             const QvGePoint3d& a, const QvGePoint3d& b)
-{
-  const QvGeTolerance tolerance(1e-8, 1e-8);
-  std::size_t from = face;
-  std::int32_t next = part.edgeNeighbors[edge];
-  for (std::size_t steps = 0; steps < faces.starts.size(); ++steps) {
-    if (next < 0 || std::size_t(next) >= faces.starts.size())
-      return -1;
-    const auto sliver = std::size_t(next);
-    if (!part.faceNormals[sliver].isZeroLength())
-      return next;
-    next = -1;
-    const std::int32_t count = part.faceList[faces.starts[sliver]];
-    for (std::int32_t k = 0; k < count; ++k) {
-      const std::int32_t across = part.edgeNeighbors[faces.firstEdges[sliver] + std::size_t(k)];
-      const QvGePoint3d& p = cornerOf(part, faces, sliver, k);
-      const QvGePoint3d& q = cornerOf(part, faces, sliver, k + 1);
-      const bool spans = (p.coincides(a, tolerance) && q.coincides(b, tolerance)) ||
-                         (p.coincides(b, tolerance) && q.coincides(a, tolerance));
-      if (spans && across != std::int32_t(from)) {
-        next = across;
-        break;
-      }
-    }
-    from = sliver;
-  }
-  return -1;
-}
-
 // Each edge of the cached mesh whose two triangles turn apart as seen along the view
 // direction, once, as a two-point polyline in its part's colour.
 void drawOutlineEdges(MeshCache& cache, QvGiViewportDraw& viewportDraw)
@@ -182,9 +149,9 @@ void drawOutlineEdges(MeshCache& cache, QvGiViewportDraw& viewportDraw)
       const std::int32_t count = part.faceList[faces.starts[face]];
       for (std::int32_t l = 0; l < count; ++l) {
         const QvGePoint3d ends[2] = {cornerOf(part, faces, face, l), cornerOf(part, faces, face, l + 1)};
-        std::int32_t other =
-            neighbourAcross(part, faces, face, faces.firstEdges[face] + std::size_t(l), ends[0], ends[1]);
-        if (other < 0) {
+        std::int32_t other = part.edgeNeighbors[faces.firstEdges[face] + std::size_t(l)];
+        if (other < 0 || std::size_t(other) >= faces.starts.size()) {
+          other = -1;
           const std::size_t start = faces.starts[face];
           const std::int32_t a = part.faceList[start + 1 + std::size_t(l)];
           const std::int32_t b = part.faceList[start + 1 + std::size_t((l + 1) % count)];
