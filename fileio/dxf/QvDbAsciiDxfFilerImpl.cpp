@@ -221,8 +221,9 @@ void QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32_t& position
     // A line end is one character, or two different ones.
     ++position;
     if (position < size) {
-      // A piece ends right behind the line end: the stream stands at its next byte.
-      const char after = stop + 1 < end ? stop[1] : char(input->readByte());
+      // A piece may end right behind the line end: in place the next byte is at hand, a
+      // stream read in pieces stands at it.
+      const char after = stop + 1 < end ? stop[1] : inPlace ? inPlace[position] : char(input->readByte());
       if (after != stop[0] && (after == '\r' || after == '\n'))
         ++position;
     }

@@ -100,6 +100,14 @@ TEST_P(AsciiDxfReadingTest, LinesOfAnyLengthEndAsTheirLineEndsSay)
       EXPECT_EQ(filer.controller->stream()->position(), text.size());
     }
   }
+  // A code line as long as it may be, its end right behind the longest line taken.
+  for (const char* lineEnd : {"\r\n", "\n\r"}) {
+    const std::string text = std::string(254, ' ') + "40" + lineEnd + "2.5" + lineEnd;
+    auto filer = reader(text);
+    ASSERT_EQ(filer->nextCode(), 40) << int(lineEnd[0]);
+    EXPECT_EQ(filer->readDouble(), 2.5) << int(lineEnd[0]);
+    EXPECT_EQ(filer.controller->stream()->position(), text.size());
+  }
   // Two equal characters are two line ends: the empty line between them is a value.
   auto filer = reader("1\r\rtext\n");
   EXPECT_EQ(filer->nextCode(), 1);
