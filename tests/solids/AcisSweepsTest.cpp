@@ -1,5 +1,6 @@
 // Sweeps of planar regions: face copies and reversal, extrusion and revolution into
 // closed solids, their volumes and their edges drawn by the renderer.
+#include "AcisRegions.h"
 #include "render/RenderTestSupport.h"
 
 #include "geometry/QvGeCircArc3d.h"
@@ -27,23 +28,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-using Curves = std::vector<std::shared_ptr<QvGeCurve3d>>;
-
-Curves polygon(std::initializer_list<QvGePoint3d> corners)
-{
-  const std::vector<QvGePoint3d> points(corners);
-  Curves curves;
-  for (std::size_t i = 0; i < points.size(); ++i)
-    curves.push_back(std::make_shared<QvGeLineSeg3d>(points[i], points[(i + 1) % points.size()]));
-  return curves;
-}
-
-Curves circle(const QvGePoint3d& centre, const QvGeVector3d& normal, double radius)
-{
-  auto arc = std::make_shared<QvGeCircArc3d>();
-  arc->assignCircle(centre, normal, radius);
-  return {arc};
-}
+using Curves = RegionCurves;
 
 // The quadratic spline from start to end pulled towards the control point.
 std::shared_ptr<QvGeCurve3d> bezier(const QvGePoint3d& start, const QvGePoint3d& control, const QvGePoint3d& end)
@@ -52,45 +37,9 @@ std::shared_ptr<QvGeCurve3d> bezier(const QvGePoint3d& start, const QvGePoint3d&
                                            QvGePoint3dArray{start, control, end}, QvGeDoubleArray());
 }
 
-// A region of one planar face: the loops run counter-clockwise about the normal for
-// the outer boundary, clockwise for holes; each edge from its curve's start to the next.
-std::shared_ptr<File> regionOf(const QvGePoint3d& root, const QvGeVector3d& normal, const std::vector<Curves>& loops)
-{
-  auto model = std::make_shared<File>();
-  Loop* first = nullptr;
-  for (const Curves& curves : loops) {
-    std::vector<Vertex*> vertices;
-    for (const auto& curve : curves) {
-      QvGePoint3d start;
-      curve->getStartPoint(start);
-      vertices.push_back(Vertex::make(*model, start));
-    }
-    std::vector<Coedge*> coedges;
-    for (std::size_t i = 0; i < curves.size(); ++i) {
-      Edge* edge =
-          Edge::make(curveFromGeCurve(*model, *curves[i]), vertices[i], vertices[(i + 1) % curves.size()], false);
-      coedges.push_back(Coedge::make(*edge, false));
-    }
-    Loop* loop = Loop::make(coedges);
-    if (first)
-      first->appendLoop(loop);
-    else
-      first = loop;
-  }
-  Face* face = Face::make(first, new Plane(*model, root, normal));
-  (new Body(*model))->setFirstLump(Lump::make(*Shell::make(*face)));
-  return model;
-}
-
 const QvGeVector3d kUp(0, 0, 1);
 // Profiles in the XZ plane run counter-clockwise in (x, z) about -y.
 const QvGeVector3d kProfileNormal(0, -1, 0);
-
-// The square of side 4 with a hole of radius 1 in its middle, in the XY plane.
-std::shared_ptr<File> squareWithHole()
-{
-  return regionOf({0, 0, 0}, kUp, {polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}), circle({2, 2, 0}, -kUp, 1)});
-}
 
 std::shared_ptr<File> profileRectangle(double x0, double x1, double z0, double z1)
 {

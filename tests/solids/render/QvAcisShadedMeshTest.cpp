@@ -3,6 +3,7 @@
 // and moved; faces that cannot be meshed left out; hostile parameters.
 #include "EntityTestSupport.h"
 #include "RenderTestSupport.h"
+#include "solids/AcisRegions.h"
 
 #include "geometry/QvGeLineSeg3d.h"
 #include "solids/acis/AcisBSplines.h"
@@ -349,36 +350,60 @@ TEST_F(ShadedMeshTest, SampleSolidsPlanarFacesCoverTheirAreasHolesLeftOut)
 
 TEST_F(ShadedMeshTest, PrimitiveBodiesMeshClosedOutwardWithOutwardVertexNormals)
 {
+  // The densities each body meshes at, with how near its volume must come.
+  struct Density
+  {
+    const char* name;
+    QvModelerTessellationParams params;
+    double volumeTolerance;
+  };
+  // FACETRES as a modeler geometry turns it into the normal tolerance.
+  SavedTessellation saved;
+  const QvSmartPtr<QvModelerGeometryCreator> modeler = makeModelerCreator();
+  ASSERT_TRUE(modeler);
+  const auto atFacetRes = [](double resolution) {
+    QvModelerTessellationParams params;
+    params.facetResEnabled = 1;
+    setModelerTessellationParams(&params);
+    EXPECT_TRUE(QvModelerGeometryImpl::makeThroughClass()->setFacetResolution(resolution)) << resolution;
+    return modelerTessellationParams();
+  };
+  const std::vector<Density> fine = {{"normal tolerance 5", tessellation(5.0), 0.01}};
+  const std::vector<Density> facetRes = {{"FACETRES 0.5", atFacetRes(0.5), 0.01},
+                                         {"FACETRES 10", atFacetRes(10.0), 0.001}};
   struct Case
   {
     const char* name;
     std::function<std::shared_ptr<File>()> make;
     double volume;
+    const std::vector<Density>& densities;
   } cases[] = {
-      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kPi * 27.0},
-      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kPi * kPi * 5.0},
-      {"cylinder with a cylindrical hole", tube, kPi * (9.0 - 1.0) * 2.0},
-      {"box", [] { return primitive([](File& f) { return f.makeBox(2, 3, 4); }); }, 24.0},
+      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kPi * 27.0, fine},
+      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kPi * kPi * 5.0, fine},
+      {"cylinder with a cylindrical hole", tube, kPi * (9.0 - 1.0) * 2.0, fine},
+      {"box", [] { return primitive([](File& f) { return f.makeBox(2, 3, 4); }); }, 24.0, fine},
+      {"box with a cylindrical hole", [] { return boxWithHole(3); }, 3 * (16 - kPi), facetRes},
   };
-  for (const Case& c : cases) {
-    const QvModelerTessellationParams fine = tessellation(5.0);
-    const Mesh mesh = shaded(c.make(), &fine);
-    ASSERT_GT(mesh.triangles.size(), 0u) << c.name;
-    EXPECT_EQ(openEdges(mesh), 0u) << c.name;
-    EXPECT_NEAR(signedVolume(mesh), c.volume, c.volume * 0.01) << c.name;
-    // Curved faces shade with vertex normals on the side their triangles face.
-    std::size_t against = 0;
-    for (const RecordedPrimitive& shell : sink.primitives())
-      for (std::size_t k = 0; k + 3 < shell.faceList.size() && !shell.vertexNormals.empty(); k += 4) {
-        const QvGePoint3d& a = shell.points.at(std::size_t(shell.faceList[k + 1]));
-        const QvGeVector3d facing = (shell.points.at(std::size_t(shell.faceList[k + 2])) - a)
-                                        .cross(shell.points.at(std::size_t(shell.faceList[k + 3])) - a);
-        for (int corner = 1; corner <= 3; ++corner)
-          against +=
-              facing.unitCopy().dot(shell.vertexNormals.at(std::size_t(shell.faceList[k + std::size_t(corner)]))) < 0.5;
-      }
-    EXPECT_EQ(against, 0u) << c.name;
-  }
+  for (const Case& c : cases)
+    for (const Density& density : c.densities) {
+      SCOPED_TRACE(density.name);
+      const Mesh mesh = shaded(c.make(), &density.params);
+      ASSERT_GT(mesh.triangles.size(), 0u) << c.name;
+      EXPECT_EQ(openEdges(mesh), 0u) << c.name;
+      EXPECT_NEAR(signedVolume(mesh), c.volume, c.volume * density.volumeTolerance) << c.name;
+      // Curved faces shade with vertex normals on the side their triangles face.
+      std::size_t against = 0;
+      for (const RecordedPrimitive& shell : sink.primitives())
+        for (std::size_t k = 0; k + 3 < shell.faceList.size() && !shell.vertexNormals.empty(); k += 4) {
+          const QvGePoint3d& a = shell.points.at(std::size_t(shell.faceList[k + 1]));
+          const QvGeVector3d facing = (shell.points.at(std::size_t(shell.faceList[k + 2])) - a)
+                                          .cross(shell.points.at(std::size_t(shell.faceList[k + 3])) - a);
+          for (int corner = 1; corner <= 3; ++corner)
+            against += facing.unitCopy().dot(
+                           shell.vertexNormals.at(std::size_t(shell.faceList[k + std::size_t(corner)]))) < 0.5;
+        }
+      EXPECT_EQ(against, 0u) << c.name;
+    }
 }
 
 TEST_F(ShadedMeshTest, TriangleCountFallsAsTheNormalToleranceRises)
