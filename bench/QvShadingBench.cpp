@@ -24,7 +24,7 @@
 // triangle is one face of a shell that reaches the end of the conveyor. The cache's
 // bytes per triangle count its arrays (vertices, vertex and face normals, face list,
 // edge visibility and neighbours): by their elements, and as held, with their spare
-// room and the part records.
+// room and the records of the faces' meshes.
 
 namespace {
 
