@@ -24,8 +24,6 @@ namespace {
 
 // Loops of less area than this, twice over, have none.
 constexpr double kLoopAreaTolerance = 1e-7;
-// Grid values this close are one line.
-constexpr double kSameGridValue = 1e-10;
 // Grid line ends this close to the boundary merge into it.
 constexpr double kGridEndTolerance = 1e-8;
 
@@ -70,16 +68,22 @@ void crossRows(wrGridNodes& nodes, const wrGridRows& rows, int direction, const 
       wrParamVertex* high = edge->otherEnd(low);
       const double at = direction == 0 ? low->uv.x : low->uv.y;
       wrParamEdge* piece = edge;
-      auto c = std::lower_bound(crossing.begin(), crossing.end(), along(low) - kSameGridValue);
+      // A crossing this close to an end of the stroke is that end: the ends merge into
+      // the boundary, and a node beside one would leave a sliver and a seam between
+      // the face and its neighbours.
+      auto c = std::lower_bound(crossing.begin(), crossing.end(), along(low) - kGridEndTolerance);
       for (; c != crossing.end() && piece; ++c) {
         const std::size_t k = std::size_t(c - crossing.begin());
         wrParamVertex*& node = direction == 0 ? nodes[r][k] : nodes[k][r];
-        if (std::fabs(*c - along(low)) <= kSameGridValue) {
+        if (std::fabs(*c - along(low)) <= kGridEndTolerance) {
           node = low;
           continue;
         }
-        if (*c >= along(high) - kSameGridValue)
+        if (*c >= along(high) - kGridEndTolerance) {
+          if (*c <= along(high) + kGridEndTolerance)
+            node = high;
           break;
+        }
         if (!node) {
           node = vertexPool.allocate();
           node->uv = direction == 0 ? QvGePoint2d(at, *c) : QvGePoint2d(*c, at);
