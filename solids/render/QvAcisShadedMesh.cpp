@@ -56,6 +56,27 @@ std::vector<double> rowValues(const wrGridRows& rows, int direction)
   return values;
 }
 
+// The crossing lies at a stroke's end: a node the other direction's row was split at
+// there hands its edges to the end, which merges into the boundary with them.
+void crossAtEnd(wrParamVertex*& node, wrParamVertex* end, RecordPool<wrParamVertex>& vertexPool)
+{
+  if (node && node != end) {
+    while (!node->edges.empty()) {
+      wrParamEdge* e = node->edges.front();
+      node->removeEdge(e);
+      if (e->hasEnd(end)) {
+        end->removeEdge(e);
+        e->removed = 1;
+        continue;
+      }
+      e->moveEnd(node, end);
+      end->insertEdgeSorted(e);
+    }
+    vertexPool.release(node);
+  }
+  node = end;
+}
+
 // Splits each edge of the rows of one direction where the lines of the other cross it:
 // the crossing of row i of u and row j of v is node (i, j), made on first need.
 void crossRows(wrGridNodes& nodes, const wrGridRows& rows, int direction, const std::vector<double>& crossing,
@@ -76,12 +97,12 @@ void crossRows(wrGridNodes& nodes, const wrGridRows& rows, int direction, const 
         const std::size_t k = std::size_t(c - crossing.begin());
         wrParamVertex*& node = direction == 0 ? nodes[r][k] : nodes[k][r];
         if (std::fabs(*c - along(low)) <= kGridEndTolerance) {
-          node = low;
+          crossAtEnd(node, low, vertexPool);
           continue;
         }
         if (*c >= along(high) - kGridEndTolerance) {
           if (*c <= along(high) + kGridEndTolerance)
-            node = high;
+            crossAtEnd(node, high, vertexPool);
           break;
         }
         if (!node) {

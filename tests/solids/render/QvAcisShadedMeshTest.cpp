@@ -318,9 +318,9 @@ TEST_F(ShadedMeshTest, SampleSolidsPlanarFacesCoverTheirAreasHolesLeftOut)
 
   // With no bound, and with edge lengths shorter than the faces, which mesh them
   // through the grid.
-  const QvModelerTessellationParams bounded[] = {tessellation(0.0, 100.0), tessellation(0.0, 40.0),
-                                                 tessellation(15.0, 25.0)};
-  const QvModelerTessellationParams* cases[] = {nullptr, &bounded[0], &bounded[1], &bounded[2]};
+  const QvModelerTessellationParams bounded[] = {tessellation(0.0, 100.0), tessellation(0.0, 150.0),
+                                                 tessellation(0.0, 30.0), tessellation(15.0, 60.0)};
+  const QvModelerTessellationParams* cases[] = {nullptr, &bounded[0], &bounded[1], &bounded[2], &bounded[3]};
   const QvBrBrep drawn = brepOf(std::shared_ptr<File>(brep.model(), [](File*) {}));
   for (const QvModelerTessellationParams* params : cases) {
     const double edgeLength = params ? params->maxFacetEdgeLength : 0.0;
