@@ -84,6 +84,32 @@ struct Envelope
   wrSurfaceDomain domain;
 };
 
+// The row with points spread evenly where neighbours lie further apart than the steps
+// (0 = no bound), save the closing step of a row that ends on its first point: that
+// step crosses the seam.
+std::vector<QvGePoint2d> filledRow(const QvGePoint2dArray& row, double stepU, double stepV)
+{
+  const auto parts = [](double distance, double step) {
+    return std::fabs(step) > 1e-10 && distance > std::fabs(step)
+               ? std::min(std::ceil(distance / std::fabs(step)), double(kMaxSpreadPoints))
+               : 1.0;
+  };
+  const std::size_t n = row.length();
+  const bool closedRow = n > 2 && row[0].coincides(row[std::uint32_t(n - 1)]);
+  std::vector<QvGePoint2d> filled;
+  for (std::size_t i = 0; i < n; ++i) {
+    const QvGePoint2d& b = row[std::uint32_t(i)];
+    if (i > 0 && !(closedRow && i + 1 == n)) {
+      const QvGePoint2d& a = row[std::uint32_t(i - 1)];
+      const double count = std::max(parts(std::fabs(b.x - a.x), stepU), parts(std::fabs(b.y - a.y), stepV));
+      for (double k = 1.0; k < count; k += 1.0)
+        filled.emplace_back(a.x + (b.x - a.x) * k / count, a.y + (b.y - a.y) * k / count);
+    }
+    filled.push_back(b);
+  }
+  return filled;
+}
+
 template <class T> void insertAt(std::vector<T>& list, std::size_t index, const T& value)
 {
   if (index > list.size())
@@ -152,8 +178,8 @@ public:
       , m_adaptor(*useRef().faceEntry->surface)
       , m_surface(m_adaptor.geSurface())
       , m_envelope(m_adaptor)
-      , m_stepU(m_adaptor.maxStepU(false))
-      , m_stepV(m_adaptor.maxStepV(false))
+      , m_stepU(m_adaptor.sampleStep(true))
+      , m_stepV(m_adaptor.sampleStep(false))
   {
   }
 
@@ -549,7 +575,7 @@ void wrBoundaryMesh::addApexLoop(const QvBrLoop& loop)
   wrApexFaceUse use{entry, {}, loop};
   QvGePoint2dArray points;
   entry->surface->poleParamPoints(apex, &points);
-  use.uvPoints.assign(points.begin(), points.end());
+  use.uvPoints = filledRow(points, entry->surface->sampleStep(true), entry->surface->sampleStep(false));
   const std::int32_t index = appendPoolPoint(apex);
   record.vertexIndices.assign(use.uvPoints.size(), index);
   record.faceUses.push_back(std::move(use));
@@ -564,7 +590,7 @@ bool wrBoundaryMesh::noStepBoundAround(const QvBrEdge& edge)
   for (; !loops.done(); loops.next()) {
     wrFaceEntry* entry = m_faces->find(loops.getLoop().getFace());
     if (entry &&
-        (std::fabs(entry->surface->maxStepU(false)) > 1e-10 || std::fabs(entry->surface->maxStepV(false)) > 1e-10))
+        (std::fabs(entry->surface->sampleStep(true)) > 1e-10 || std::fabs(entry->surface->sampleStep(false)) > 1e-10))
       return false;
   }
   return true;

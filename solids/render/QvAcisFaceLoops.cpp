@@ -341,8 +341,11 @@ void FaceLoops::subdivideLoops(wrSurface& surface, bool withEdges)
     const QvGePoint2d corners[2] = {{box.uMin, box.vMin}, {box.uMax, box.vMax}};
     surface.meshGrid(corners, grid);
   }
-  const double sU = grid.stepU - 1e-10;
-  const double sV = grid.stepV - 1e-10;
+  // The boundary samples lie within the sample step of each other on every face around
+  // them: a segment within it stays whole, as the neighbour face keeps it whole; a
+  // point added on one side only would open a crack.
+  const double sU = std::max(grid.stepU, surface.sampleStep(true)) - 1e-10;
+  const double sV = std::max(grid.stepV, surface.sampleStep(false)) - 1e-10;
   const bool singular = surface.isSingularSide(kSideAny);
   const wrSurfaceDomain domain(surface);
   const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-10; };

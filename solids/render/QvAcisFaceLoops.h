@@ -57,7 +57,8 @@ public:
   // Removes loops of fewer than three vertices or twice their area within tolerance;
   // true when no loop remains.
   bool dropDegenerateLoops(double tolerance);
-  // Splits loop segments longer than one step of the surface's mesh grid.
+  // Splits loop segments longer than one step of the surface's mesh grid, or than its
+  // sample step where that is longer.
   void subdivideLoops(wrSurface& adaptor, bool withEdges);
   // Marks the outer side of every boundary edge.
   void markOuterSides();

@@ -24,8 +24,6 @@ namespace {
 
 // Loops of less area than this, twice over, have none.
 constexpr double kLoopAreaTolerance = 1e-7;
-// Grid values this close are one line.
-constexpr double kSameGridValue = 1e-10;
 // Grid line ends this close to the boundary merge into it.
 constexpr double kGridEndTolerance = 1e-8;
 
@@ -58,6 +56,27 @@ std::vector<double> rowValues(const wrGridRows& rows, int direction)
   return values;
 }
 
+// The crossing lies at a stroke's end: a node the other direction's row was split at
+// there hands its edges to the end, which merges into the boundary with them.
+void crossAtEnd(wrParamVertex*& node, wrParamVertex* end, RecordPool<wrParamVertex>& vertexPool)
+{
+  if (node && node != end) {
+    while (!node->edges.empty()) {
+      wrParamEdge* e = node->edges.front();
+      node->removeEdge(e);
+      if (e->hasEnd(end)) {
+        end->removeEdge(e);
+        e->removed = 1;
+        continue;
+      }
+      e->moveEnd(node, end);
+      end->insertEdgeSorted(e);
+    }
+    vertexPool.release(node);
+  }
+  node = end;
+}
+
 // Splits each edge of the rows of one direction where the lines of the other cross it:
 // the crossing of row i of u and row j of v is node (i, j), made on first need.
 void crossRows(wrGridNodes& nodes, const wrGridRows& rows, int direction, const std::vector<double>& crossing,
@@ -70,16 +89,22 @@ void crossRows(wrGridNodes& nodes, const wrGridRows& rows, int direction, const 
       wrParamVertex* high = edge->otherEnd(low);
       const double at = direction == 0 ? low->uv.x : low->uv.y;
       wrParamEdge* piece = edge;
-      auto c = std::lower_bound(crossing.begin(), crossing.end(), along(low) - kSameGridValue);
+      // A crossing this close to an end of the stroke is that end: the ends merge into
+      // the boundary, and a node beside one would leave a sliver and a seam between
+      // the face and its neighbours.
+      auto c = std::lower_bound(crossing.begin(), crossing.end(), along(low) - kGridEndTolerance);
       for (; c != crossing.end() && piece; ++c) {
         const std::size_t k = std::size_t(c - crossing.begin());
         wrParamVertex*& node = direction == 0 ? nodes[r][k] : nodes[k][r];
-        if (std::fabs(*c - along(low)) <= kSameGridValue) {
-          node = low;
+        if (std::fabs(*c - along(low)) <= kGridEndTolerance) {
+          crossAtEnd(node, low, vertexPool);
           continue;
         }
-        if (*c >= along(high) - kSameGridValue)
+        if (*c >= along(high) - kGridEndTolerance) {
+          if (*c <= along(high) + kGridEndTolerance)
+            crossAtEnd(node, high, vertexPool);
           break;
+        }
         if (!node) {
           node = vertexPool.allocate();
           node->uv = direction == 0 ? QvGePoint2d(at, *c) : QvGePoint2d(*c, at);

@@ -189,6 +189,39 @@ double wrSurface::stepTolerance()
   return 0.001 * std::min(a, b);
 }
 
+namespace {
+
+// The largest step of a direction that stays short of its seam jump; infinity when the
+// direction does not close or has no seam jump.
+double closedStep(bool closed, const QvGeParamRange& range, double jump)
+{
+  if (!closed || !range.isBounded() || !std::isfinite(jump))
+    return kHuge;
+  return (range.upper - range.lower - jump) * 0.9;
+}
+
+} // namespace
+
+double wrSurface::sampleStep(bool alongU)
+{
+  const QvGeSurface& surface = geSurface();
+  QvGeParamRange uRange;
+  QvGeParamRange vRange;
+  surface.getParamRanges(uRange, vRange);
+  const double step = alongU ? maxStepU(false) : maxStepV(false);
+  const double uSeam = closedStep(surface.wrapsAlongU(), uRange, uSeamJump());
+  const double vSeam = closedStep(surface.wrapsAlongV(), vRange, vSeamJump());
+  double seam = alongU ? uSeam : vSeam;
+  // A direction from pole to pole takes the closed direction's step: a single cell
+  // across it would have poles at both ends and no area.
+  if (seam == kHuge && isSingularSide(alongU ? kSideULow : kSideVLow) &&
+      isSingularSide(alongU ? kSideUHigh : kSideVHigh))
+    seam = alongU ? vSeam : uSeam;
+  if (seam == kHuge || (std::fabs(step) > 1e-10 && std::fabs(step) <= seam))
+    return step;
+  return seam;
+}
+
 void wrSurfaceImpl::computeMaxSteps()
 {
   if (!isolineMode) {
@@ -199,12 +232,6 @@ void wrSurfaceImpl::computeMaxSteps()
   QvGeParamRange uRange;
   QvGeParamRange vRange;
   surface.getParamRanges(uRange, vRange);
-  // A direction that does not close, or has no seam jump, has no step limit.
-  const auto closedStep = [](bool closed, const QvGeParamRange& range, double jump) {
-    if (!closed || !range.isBounded() || !std::isfinite(jump))
-      return kHuge;
-    return (range.upper - range.lower - jump) * 0.9;
-  };
   m_maxStepU = closedStep(surface.wrapsAlongU(), uRange, uSeamJump());
   m_maxStepV = closedStep(surface.wrapsAlongV(), vRange, vSeamJump());
 }
@@ -250,8 +277,8 @@ bool wrSurfaceImpl::meshGrid(const QvGePoint2d* box, wrParamGrid& grid)
     return true;
   grid.originU = box[0].x - 1e-9;
   grid.originV = box[0].y - 1e-9;
-  grid.stepU = meshStep(maxStepU(false), box[0].x, box[1].x);
-  grid.stepV = meshStep(maxStepV(false), box[0].y, box[1].y);
+  grid.stepU = meshStep(sampleStep(true), box[0].x, box[1].x);
+  grid.stepV = meshStep(sampleStep(false), box[0].y, box[1].y);
   return false;
 }
 

@@ -62,6 +62,11 @@ public:
   // The largest parameter step; with shrink a little less.
   virtual double maxStepU(bool shrink) = 0;
   virtual double maxStepV(bool shrink) = 0;
+  // The largest step between the mesh's samples and grid lines along u (or v): the
+  // largest parameter step, held in a closed direction below the seam jump, so that no
+  // step between neighbours reads as a crossing of the seam, and in a direction from
+  // pole to pole below the closed direction's; 0 = no bound.
+  double sampleStep(bool alongU);
   virtual bool noIsolinesU() const = 0;
   virtual bool noIsolinesV() const = 0;
   virtual std::int32_t isolineCountU() const = 0;

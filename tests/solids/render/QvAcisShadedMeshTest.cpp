@@ -317,35 +317,44 @@ TEST_F(ShadedMeshTest, SampleSolidsPlanarFacesCoverTheirAreasHolesLeftOut)
   }
   ASSERT_EQ(faces.size(), 8u);
 
+  // With no bound, and with edge lengths shorter than the faces, which mesh them
+  // through the grid.
+  const QvModelerTessellationParams bounded[] = {tessellation(0.0, 100.0), tessellation(0.0, 150.0),
+                                                 tessellation(0.0, 30.0), tessellation(15.0, 60.0)};
+  const QvModelerTessellationParams* cases[] = {nullptr, &bounded[0], &bounded[1], &bounded[2], &bounded[3]};
   const QvBrBrep drawn = brepOf(std::shared_ptr<File>(brep.model(), [](File*) {}));
-  renderer.setBrep(&drawn);
-  sink.clear();
-  ASSERT_TRUE(renderer.draw(&vectorizer, kAcisDrawShaded));
-  ASSERT_EQ(sink.count(RecordedPrimitive::Shell), 8u);
-  std::size_t matched = 0;
-  for (const RecordedPrimitive& shell : sink.primitives()) {
-    double area = 0.0;
-    QvGeVector3d normal;
-    for (std::size_t k = 0; k + 3 < shell.faceList.size(); k += 4) {
-      const QvGePoint3d& a = shell.points.at(std::size_t(shell.faceList[k + 1]));
-      const QvGePoint3d& b = shell.points.at(std::size_t(shell.faceList[k + 2]));
-      const QvGePoint3d& c = shell.points.at(std::size_t(shell.faceList[k + 3]));
-      area += triangleArea(a, b, c);
-      normal += (b - a).cross(c - a);
-    }
-    // The face on the shell's plane, facing the same way: the mesh is outward.
-    for (const FaceArea& face : faces)
-      if (normal.unitCopy().dot(face.normal) > 1 - 1e-9 &&
-          std::fabs((shell.points[0] - face.corner).dot(face.normal)) < 1e-9) {
-        ++matched;
-        EXPECT_NEAR(area, face.area, 1e-9 * face.area);
-        ASSERT_TRUE(shell.hasFaces);
-        for (const QvGeVector3d& drawnNormal : shell.faceNormals)
-          EXPECT_TRUE(drawnNormal.isEqualWithin(face.normal, QvGeTolerance(1e-9, 1e-9)));
+  for (const QvModelerTessellationParams* params : cases) {
+    const double edgeLength = params ? params->maxFacetEdgeLength : 0.0;
+    renderer.setBrep(&drawn);
+    renderer.setTessellationParams(params);
+    sink.clear();
+    ASSERT_TRUE(renderer.draw(&vectorizer, kAcisDrawShaded));
+    ASSERT_EQ(sink.count(RecordedPrimitive::Shell), 8u) << edgeLength;
+    std::size_t matched = 0;
+    for (const RecordedPrimitive& shell : sink.primitives()) {
+      double area = 0.0;
+      QvGeVector3d normal;
+      for (std::size_t k = 0; k + 3 < shell.faceList.size(); k += 4) {
+        const QvGePoint3d& a = shell.points.at(std::size_t(shell.faceList[k + 1]));
+        const QvGePoint3d& b = shell.points.at(std::size_t(shell.faceList[k + 2]));
+        const QvGePoint3d& c = shell.points.at(std::size_t(shell.faceList[k + 3]));
+        area += triangleArea(a, b, c);
+        normal += (b - a).cross(c - a);
       }
+      // The face on the shell's plane, facing the same way: the mesh is outward.
+      for (const FaceArea& face : faces)
+        if (normal.unitCopy().dot(face.normal) > 1 - 1e-9 &&
+            std::fabs((shell.points[0] - face.corner).dot(face.normal)) < 1e-9) {
+          ++matched;
+          EXPECT_NEAR(area, face.area, 1e-9 * face.area) << edgeLength;
+          ASSERT_TRUE(shell.hasFaces);
+          for (const QvGeVector3d& drawnNormal : shell.faceNormals)
+            EXPECT_TRUE(drawnNormal.isEqualWithin(face.normal, QvGeTolerance(1e-9, 1e-9)));
+        }
+    }
+    EXPECT_EQ(matched, 8u) << edgeLength;
+    EXPECT_EQ(openEdges(meshOf(sink)), 0u) << edgeLength;
   }
-  EXPECT_EQ(matched, 8u);
-  EXPECT_EQ(openEdges(meshOf(sink)), 0u);
 }
 
 TEST_F(ShadedMeshTest, PrimitiveBodiesMeshClosedOutwardWithOutwardVertexNormals)
@@ -592,4 +601,39 @@ TEST_F(ShadedMeshTest, AnEdgeLengthLongerThanTheBodyMeshesAsNoBound)
       EXPECT_EQ(mesh.triangles.size(), unbounded) << b.name << ' ' << edgeLength;
     }
   }
+}
+
+TEST_F(ShadedMeshTest, WithoutAnAngularBoundClosedSurfacesStillMeshClosed)
+{
+  // The sample cone, kept with its drawing.
+  const QvSmartPtr<QvModelerGeometry> sample = sampleSolid("2000/Cone.dwg");
+  ASSERT_TRUE(sample);
+  QvBrBrep sampleBrep;
+  ASSERT_TRUE(sample->getBrep(sampleBrep));
+  const std::shared_ptr<File> sampleCone(sampleBrep.model(), [](File*) {});
+  struct Body
+  {
+    const char* name;
+    std::function<std::shared_ptr<File>()> make;
+    double volume;
+  } bodies[] = {
+      {"sample cone", [&] { return sampleCone; }, kPi * 25.0 * 15.0 / 3.0},
+      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kPi * 27.0},
+      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kPi * kPi * 5.0},
+  };
+  // No normal tolerance (0, or NaN that counts as none) or one above a turn, with no
+  // edge length or one longer than the body.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, double> values[] = {{0.0, 0.0}, {nan, nan}, {0.0, 1e300}, {nan, 0.0}, {1e300, 1e300}};
+  for (const Body& b : bodies)
+    for (const auto& [normalTolerance, edgeLength] : values) {
+      const QvModelerTessellationParams params = tessellation(normalTolerance, edgeLength);
+      const Mesh mesh = shaded(b.make(), &params);
+      ASSERT_GT(mesh.triangles.size(), 0u) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
+      EXPECT_EQ(openEdges(mesh), 0u) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
+      // A coarse mesh: inside the body, and not far from its volume.
+      const double volume = signedVolume(mesh);
+      EXPECT_LT(volume, b.volume * (1 + 1e-9)) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
+      EXPECT_GT(volume, b.volume * 0.5) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
+    }
 }
