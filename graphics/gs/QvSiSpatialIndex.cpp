@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -185,6 +186,14 @@ struct IndexImpl::Node
     }
   }
   int height() const { return hasChildren() ? 1 + std::max(lower->height(), upper->height()) : 0; }
+  void collect(std::vector<QvSiEntity*>& out) const
+  {
+    out.insert(out.end(), entities.begin(), entities.end());
+    if (hasChildren()) {
+      lower->collect(out);
+      upper->collect(out);
+    }
+  }
 };
 
 // The recursive walks that need the index's settings.
@@ -270,21 +279,55 @@ int IndexImpl::nextAxis(const QvGeExtents3d& box, int axis) const
   return (axis + 1) % axes;
 }
 
-void IndexImpl::makeCube()
+int IndexImpl::previousAxis(const QvGeExtents3d& box, int axis) const
+{
+  const int axes = m_planar ? 2 : 3;
+  for (int step = 1; step <= axes; ++step) {
+    const int previous = (axis + axes - step) % axes;
+    if (hi(box, previous) - lo(box, previous) > 0)
+      return previous;
+  }
+  return (axis + axes - 1) % axes;
+}
+
+bool IndexImpl::isFlatInZ() const
+{
+  return !m_planar && hi(m_rootBox, 2) == lo(m_rootBox, 2);
+}
+
+void IndexImpl::makeCube(bool keepFlatZ)
 {
   const int axes = m_planar ? 2 : 3;
   double side = kMinRootSide;
   for (int axis = 0; axis < axes; ++axis)
     side = std::max(side, hi(m_rootBox, axis) - lo(m_rootBox, axis));
+  // A flat drawing's root stays flat in z: no level of the tree then splits on z.
+  const int grown = keepFlatZ && isFlatInZ() ? 2 : axes;
   QvGePoint3d maximum = m_rootBox.maxPoint();
-  for (int axis = 0; axis < axes; ++axis)
+  for (int axis = 0; axis < grown; ++axis)
     setCoord(maximum, axis, lo(m_rootBox, axis) + side);
   m_rootBox = Extent3d(m_rootBox.minPoint(), maximum);
 }
 
+void IndexImpl::rebuildAsCube(const QvGeExtents3d& box)
+{
+  std::vector<QvSiEntity*> held;
+  m_root->collect(held);
+  m_rootBox.addPoint(box.minPoint()).addPoint(box.maxPoint());
+  makeCube(false);
+  m_root = std::make_unique<Node>();
+  m_rootAxis = 0;
+  for (QvSiEntity* entity : held) {
+    QvGeExtents3d extents;
+    entity->extents(extents);
+    insertInto(*m_root, m_rootBox, m_rootAxis, 0, entity, extents);
+  }
+}
+
 void IndexImpl::growRoot(const QvGeExtents3d& box)
 {
-  const int axis = m_rootAxis == 0 ? (m_planar ? 1 : 2) : m_rootAxis - 1;
+  // The axis whose next one is the old root's, as nextAxis finds it below the new root.
+  const int axis = previousAxis(m_rootBox, m_rootAxis);
   const double size = hi(m_rootBox, axis) - lo(m_rootBox, axis);
   auto grown = std::make_unique<Node>();
   QvGePoint3d minimum = m_rootBox.minPoint();
@@ -317,9 +360,15 @@ void IndexImpl::insert(QvSiEntity* entity)
       m_rootBox = Extent3d(box);
     else
       m_rootBox.addPoint(box.minPoint()).addPoint(box.maxPoint());
-    if (m_rootBox.minPoint().distance(m_rootBox.maxPoint()) > pointTolerance())
-      makeCube();
+    if (m_rootBox.minPoint().distance(m_rootBox.maxPoint()) > pointTolerance()) {
+      makeCube(true);
+      // The point root holds no child yet: its split axis is the first one it has.
+      m_rootAxis = static_cast<std::int8_t>(nextAxis(m_rootBox, m_planar ? 1 : 2));
+    }
   } else {
+    // The first box off a flat root's plane: the tree is built again in a cube.
+    if (isFlatInZ() && !(lo(box, 2) == lo(m_rootBox, 2) && hi(box, 2) == hi(m_rootBox, 2)))
+      rebuildAsCube(box);
     // A planar index neither splits nor grows on z: its root just widens to the box's z.
     if (m_planar)
       m_rootBox.addPoint(QvGePoint3d(lo(m_rootBox, 0), lo(m_rootBox, 1), lo(box, 2)))
@@ -398,7 +447,7 @@ void IndexImpl::shrinkRoot()
     m_rootBox = Extent3d(half(m_rootBox, axis, lowerEmpty));
     std::unique_ptr<Node> kept = std::move(lowerEmpty ? m_root->upper : m_root->lower);
     m_root = std::move(kept);
-    m_rootAxis = static_cast<std::int8_t>((axis + 1) % (m_planar ? 2 : 3));
+    m_rootAxis = static_cast<std::int8_t>(nextAxis(m_rootBox, axis));
   }
   if (m_root->isEmptyLeaf())
     m_rootBox = Extent3d();
