@@ -45,24 +45,58 @@ enum class Side
   straddling,
 };
 
-Side classify(const QvGeExtents3d& box, const QvGeExtents3d& nodeBox, int axis)
+// The side of the split plane at mid that a box from low to high lies on.
+Side sideOf(double low, double high, double mid)
 {
-  const double mid = (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2;
   const double t = pointTolerance();
-  if (lo(box, axis) > mid + t)
+  if (low > mid + t)
     return Side::upper;
-  if (hi(box, axis) < mid - t)
+  if (high < mid - t)
     return Side::lower;
   return Side::straddling;
 }
 
+Side classify(const QvGeExtents3d& box, const QvGeExtents3d& nodeBox, int axis)
+{
+  return sideOf(lo(box, axis), hi(box, axis), (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2);
+}
+
+// A box as plain numbers by axis: an insertion halves its node box in place on the way
+// down instead of making a box per level.
+struct Corners
+{
+  double low[3];
+  double high[3];
+
+  explicit Corners(const QvGeExtents3d& box)
+      : low{box.minPoint().x, box.minPoint().y, box.minPoint().z}
+      , high{box.maxPoint().x, box.maxPoint().y, box.maxPoint().z}
+  {
+  }
+  QvGeExtents3d box() const
+  {
+    return {QvGePoint3d(low[0], low[1], low[2]), QvGePoint3d(high[0], high[1], high[2])};
+  }
+  double mid(int axis) const { return (low[axis] + high[axis]) / 2; }
+  // Keeps the lower or upper half of the box along axis.
+  void halve(int axis, bool upper) { (upper ? low : high)[axis] = mid(axis); }
+  // The first axis after axis, of the given count, on which the box has a side.
+  int nextAxis(int axis, int axes) const
+  {
+    for (int step = 1; step <= axes; ++step) {
+      const int next = (axis + step) % axes;
+      if (high[next] - low[next] > 0)
+        return next;
+    }
+    return (axis + 1) % axes;
+  }
+};
+
 QvGeExtents3d half(const QvGeExtents3d& nodeBox, int axis, bool upper)
 {
-  const double mid = (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2;
-  QvGePoint3d minimum = nodeBox.minPoint();
-  QvGePoint3d maximum = nodeBox.maxPoint();
-  setCoord(upper ? minimum : maximum, axis, mid);
-  return {minimum, maximum};
+  Corners corners(nodeBox);
+  corners.halve(axis, upper);
+  return corners.box();
 }
 
 // A node's entities grow by a few at a time: an index keeps one entry per entity of a
@@ -270,13 +304,7 @@ IndexImpl::~IndexImpl() = default;
 
 int IndexImpl::nextAxis(const QvGeExtents3d& box, int axis) const
 {
-  const int axes = m_planar ? 2 : 3;
-  for (int step = 1; step <= axes; ++step) {
-    const int next = (axis + step) % axes;
-    if (hi(box, next) - lo(box, next) > 0)
-      return next;
-  }
-  return (axis + 1) % axes;
+  return Corners(box).nextAxis(axis, m_planar ? 2 : 3);
 }
 
 int IndexImpl::previousAxis(const QvGeExtents3d& box, int axis) const
@@ -385,7 +413,9 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
                            const QvGeExtents3d& box)
 {
   Node* current = &node;
-  QvGeExtents3d currentBox = nodeBox;
+  Corners currentBox(nodeBox);
+  const Corners entityBox(box);
+  const int axes = m_planar ? 2 : 3;
   // Iterative descent: one step per level, bounded by the maximum depth or the tree's height.
   for (;;) {
     if (!current->hasChildren() &&
@@ -393,22 +423,22 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
       appendTo(current->entities, entity);
       return;
     }
-    const Side side = classify(box, currentBox, axis);
+    const Side side = sideOf(entityBox.low[axis], entityBox.high[axis], currentBox.mid(axis));
     if (side == Side::straddling) {
       if (!current->hasChildren() && current->entities.length() + 1 > static_cast<std::uint32_t>(m_nodeCapacity))
-        split(*current, currentBox, axis, depth);
+        split(*current, currentBox.box(), axis, depth);
       appendTo(current->entities, entity);
       return;
     }
     if (!current->hasChildren()) {
-      split(*current, currentBox, axis, depth);
+      split(*current, currentBox.box(), axis, depth);
       if (!current->hasChildren())
         current->makeChildren();
     }
     const bool upper = side == Side::upper;
-    const int next = nextAxis(currentBox, axis);
+    const int next = currentBox.nextAxis(axis, axes);
     current = upper ? current->upper.get() : current->lower.get();
-    currentBox = half(currentBox, axis, upper);
+    currentBox.halve(axis, upper);
     axis = next;
     ++depth;
   }
