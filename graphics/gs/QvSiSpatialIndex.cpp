@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -44,24 +45,58 @@ enum class Side
   straddling,
 };
 
-Side classify(const QvGeExtents3d& box, const QvGeExtents3d& nodeBox, int axis)
+// The side of the split plane at mid that a box from low to high lies on.
+Side sideOf(double low, double high, double mid)
 {
-  const double mid = (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2;
   const double t = pointTolerance();
-  if (lo(box, axis) > mid + t)
+  if (low > mid + t)
     return Side::upper;
-  if (hi(box, axis) < mid - t)
+  if (high < mid - t)
     return Side::lower;
   return Side::straddling;
 }
 
+Side classify(const QvGeExtents3d& box, const QvGeExtents3d& nodeBox, int axis)
+{
+  return sideOf(lo(box, axis), hi(box, axis), (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2);
+}
+
+// A box as plain numbers by axis: an insertion halves its node box in place on the way
+// down instead of making a box per level.
+struct Corners
+{
+  double low[3];
+  double high[3];
+
+  explicit Corners(const QvGeExtents3d& box)
+      : low{box.minPoint().x, box.minPoint().y, box.minPoint().z}
+      , high{box.maxPoint().x, box.maxPoint().y, box.maxPoint().z}
+  {
+  }
+  QvGeExtents3d box() const
+  {
+    return {QvGePoint3d(low[0], low[1], low[2]), QvGePoint3d(high[0], high[1], high[2])};
+  }
+  double mid(int axis) const { return (low[axis] + high[axis]) / 2; }
+  // Keeps the lower or upper half of the box along axis.
+  void halve(int axis, bool upper) { (upper ? low : high)[axis] = mid(axis); }
+  // The first axis after axis, of the given count, on which the box has a side.
+  int nextAxis(int axis, int axes) const
+  {
+    for (int step = 1; step <= axes; ++step) {
+      const int next = (axis + step) % axes;
+      if (high[next] - low[next] > 0)
+        return next;
+    }
+    return (axis + 1) % axes;
+  }
+};
+
 QvGeExtents3d half(const QvGeExtents3d& nodeBox, int axis, bool upper)
 {
-  const double mid = (lo(nodeBox, axis) + hi(nodeBox, axis)) / 2;
-  QvGePoint3d minimum = nodeBox.minPoint();
-  QvGePoint3d maximum = nodeBox.maxPoint();
-  setCoord(upper ? minimum : maximum, axis, mid);
-  return {minimum, maximum};
+  Corners corners(nodeBox);
+  corners.halve(axis, upper);
+  return corners.box();
 }
 
 // A node's entities grow by a few at a time: an index keeps one entry per entity of a
@@ -185,6 +220,14 @@ struct IndexImpl::Node
     }
   }
   int height() const { return hasChildren() ? 1 + std::max(lower->height(), upper->height()) : 0; }
+  void collect(std::vector<QvSiEntity*>& out) const
+  {
+    out.insert(out.end(), entities.begin(), entities.end());
+    if (hasChildren()) {
+      lower->collect(out);
+      upper->collect(out);
+    }
+  }
 };
 
 // The recursive walks that need the index's settings.
@@ -261,30 +304,58 @@ IndexImpl::~IndexImpl() = default;
 
 int IndexImpl::nextAxis(const QvGeExtents3d& box, int axis) const
 {
-  const int axes = m_planar ? 2 : 3;
-  for (int step = 1; step <= axes; ++step) {
-    const int next = (axis + step) % axes;
-    if (hi(box, next) - lo(box, next) > 0)
-      return next;
-  }
-  return (axis + 1) % axes;
+  return Corners(box).nextAxis(axis, m_planar ? 2 : 3);
 }
 
-void IndexImpl::makeCube()
+int IndexImpl::previousAxis(const QvGeExtents3d& box, int axis) const
+{
+  const int axes = m_planar ? 2 : 3;
+  for (int step = 1; step <= axes; ++step) {
+    const int previous = (axis + axes - step) % axes;
+    if (hi(box, previous) - lo(box, previous) > 0)
+      return previous;
+  }
+  return (axis + axes - 1) % axes;
+}
+
+bool IndexImpl::isFlatInZ() const
+{
+  return !m_planar && hi(m_rootBox, 2) == lo(m_rootBox, 2);
+}
+
+void IndexImpl::makeCube(bool keepFlatZ)
 {
   const int axes = m_planar ? 2 : 3;
   double side = kMinRootSide;
   for (int axis = 0; axis < axes; ++axis)
     side = std::max(side, hi(m_rootBox, axis) - lo(m_rootBox, axis));
+  // A flat drawing's root stays flat in z: no level of the tree then splits on z.
+  const int grown = keepFlatZ && isFlatInZ() ? 2 : axes;
   QvGePoint3d maximum = m_rootBox.maxPoint();
-  for (int axis = 0; axis < axes; ++axis)
+  for (int axis = 0; axis < grown; ++axis)
     setCoord(maximum, axis, lo(m_rootBox, axis) + side);
   m_rootBox = Extent3d(m_rootBox.minPoint(), maximum);
 }
 
+void IndexImpl::rebuildAsCube(const QvGeExtents3d& box)
+{
+  std::vector<QvSiEntity*> held;
+  m_root->collect(held);
+  m_rootBox.addPoint(box.minPoint()).addPoint(box.maxPoint());
+  makeCube(false);
+  m_root = std::make_unique<Node>();
+  m_rootAxis = 0;
+  for (QvSiEntity* entity : held) {
+    QvGeExtents3d extents;
+    entity->extents(extents);
+    insertInto(*m_root, m_rootBox, m_rootAxis, 0, entity, extents);
+  }
+}
+
 void IndexImpl::growRoot(const QvGeExtents3d& box)
 {
-  const int axis = m_rootAxis == 0 ? (m_planar ? 1 : 2) : m_rootAxis - 1;
+  // The axis whose next one is the old root's, as nextAxis finds it below the new root.
+  const int axis = previousAxis(m_rootBox, m_rootAxis);
   const double size = hi(m_rootBox, axis) - lo(m_rootBox, axis);
   auto grown = std::make_unique<Node>();
   QvGePoint3d minimum = m_rootBox.minPoint();
@@ -317,9 +388,15 @@ void IndexImpl::insert(QvSiEntity* entity)
       m_rootBox = Extent3d(box);
     else
       m_rootBox.addPoint(box.minPoint()).addPoint(box.maxPoint());
-    if (m_rootBox.minPoint().distance(m_rootBox.maxPoint()) > pointTolerance())
-      makeCube();
+    if (m_rootBox.minPoint().distance(m_rootBox.maxPoint()) > pointTolerance()) {
+      makeCube(true);
+      // The point root holds no child yet: its split axis is the first one it has.
+      m_rootAxis = static_cast<std::int8_t>(nextAxis(m_rootBox, m_planar ? 1 : 2));
+    }
   } else {
+    // The first box off a flat root's plane: the tree is built again in a cube.
+    if (isFlatInZ() && !(lo(box, 2) == lo(m_rootBox, 2) && hi(box, 2) == hi(m_rootBox, 2)))
+      rebuildAsCube(box);
     // A planar index neither splits nor grows on z: its root just widens to the box's z.
     if (m_planar)
       m_rootBox.addPoint(QvGePoint3d(lo(m_rootBox, 0), lo(m_rootBox, 1), lo(box, 2)))
@@ -336,7 +413,9 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
                            const QvGeExtents3d& box)
 {
   Node* current = &node;
-  QvGeExtents3d currentBox = nodeBox;
+  Corners currentBox(nodeBox);
+  const Corners entityBox(box);
+  const int axes = m_planar ? 2 : 3;
   // Iterative descent: one step per level, bounded by the maximum depth or the tree's height.
   for (;;) {
     if (!current->hasChildren() &&
@@ -344,22 +423,22 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
       appendTo(current->entities, entity);
       return;
     }
-    const Side side = classify(box, currentBox, axis);
+    const Side side = sideOf(entityBox.low[axis], entityBox.high[axis], currentBox.mid(axis));
     if (side == Side::straddling) {
       if (!current->hasChildren() && current->entities.length() + 1 > static_cast<std::uint32_t>(m_nodeCapacity))
-        split(*current, currentBox, axis, depth);
+        split(*current, currentBox.box(), axis, depth);
       appendTo(current->entities, entity);
       return;
     }
     if (!current->hasChildren()) {
-      split(*current, currentBox, axis, depth);
+      split(*current, currentBox.box(), axis, depth);
       if (!current->hasChildren())
         current->makeChildren();
     }
     const bool upper = side == Side::upper;
-    const int next = nextAxis(currentBox, axis);
+    const int next = currentBox.nextAxis(axis, axes);
     current = upper ? current->upper.get() : current->lower.get();
-    currentBox = half(currentBox, axis, upper);
+    currentBox.halve(axis, upper);
     axis = next;
     ++depth;
   }
@@ -398,7 +477,7 @@ void IndexImpl::shrinkRoot()
     m_rootBox = Extent3d(half(m_rootBox, axis, lowerEmpty));
     std::unique_ptr<Node> kept = std::move(lowerEmpty ? m_root->upper : m_root->lower);
     m_root = std::move(kept);
-    m_rootAxis = static_cast<std::int8_t>((axis + 1) % (m_planar ? 2 : 3));
+    m_rootAxis = static_cast<std::int8_t>(nextAxis(m_rootBox, axis));
   }
   if (m_root->isEmptyLeaf())
     m_rootBox = Extent3d();

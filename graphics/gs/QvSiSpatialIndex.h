@@ -87,7 +87,8 @@ public:
 
 namespace QvSi {
 
-// A binary space-partitioning tree: the root box is a cube that grows by doubling;
+// A binary space-partitioning tree: the root box is a cube (flat in z while every box
+// is, as in a plan drawing) that grows by doubling;
 // each node halves its box along one axis; entities stay in the deepest node whose
 // split plane they do not straddle.
 class IndexImpl : public QvSiSpatialIndex
@@ -119,7 +120,13 @@ private:
 
   bool isPlanar() const { return m_planar; }
   int nextAxis(const QvGeExtents3d& box, int axis) const;
-  void makeCube();
+  int previousAxis(const QvGeExtents3d& box, int axis) const;
+  bool isFlatInZ() const;
+  // The root box becomes a cube of its largest side; with keepFlatZ a root of no depth
+  // keeps none.
+  void makeCube(bool keepFlatZ);
+  // Makes the root a cube holding box too and inserts every entity again.
+  void rebuildAsCube(const QvGeExtents3d& box);
   void growRoot(const QvGeExtents3d& box);
   void insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth, QvSiEntity* entity,
                   const QvGeExtents3d& box);

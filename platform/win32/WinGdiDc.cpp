@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-std::int32_t gdiRound(double value)
+std::int32_t gdiRoundFar(double value)
 {
   if (std::isnan(value))
     return 0;

@@ -239,9 +239,13 @@ void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int6
     last = std::min<std::int64_t>(steps, major0 + 1);
   }
   const GdiRgb penRgb = rgbOf(pen.color), gapRgb = rgbOf(dc.state.backgroundColor);
+  // Below 2^30 steps the rounding fits 64 bits, which divide without a call.
+  const bool narrow = steps < (std::int64_t(1) << 30);
+  const std::int64_t absMinor = std::llabs(minorDelta);
   for (std::int64_t i = first; i < last; ++i) {
-    const Int128 numerator = Int128(2) * i * std::llabs(minorDelta) + steps;
-    const std::int64_t minor = minor0 + minorSign * std::int64_t(numerator / (Int128(2) * steps));
+    const std::int64_t rounded = narrow ? (2 * i * absMinor + steps) / (2 * steps)
+                                        : std::int64_t((Int128(2) * i * absMinor + steps) / (Int128(2) * steps));
+    const std::int64_t minor = minor0 + minorSign * rounded;
     const std::int64_t major = major0 + majorSign * i;
     const std::int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
     GdiRgb rgb = penRgb;

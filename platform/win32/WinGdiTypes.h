@@ -34,7 +34,17 @@ constexpr std::int32_t kGdiCoordinateLimit = 1 << 28;
 // A device coordinate as a GDI integer: rounded half away from zero and clamped to
 // ±kGdiCoordinateLimit while still a double; NaN gives 0. Every double that becomes a
 // pixel coordinate goes through here.
-std::int32_t gdiRound(double value);
+inline std::int32_t gdiRound(double value);
+// gdiRound of values outside ±kGdiCoordinateLimit, and of NaN.
+std::int32_t gdiRoundFar(double value);
+
+inline std::int32_t gdiRound(double value)
+{
+  // Within the limit the shifted value truncates as floor or ceil would, and needs no clamp.
+  if (value > -kGdiCoordinateLimit && value < kGdiCoordinateLimit)
+    return std::int32_t(value > 0.0 ? value + 0.5 : value - 0.5);
+  return gdiRoundFar(value);
+}
 
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue)
 {

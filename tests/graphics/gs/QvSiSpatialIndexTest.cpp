@@ -95,11 +95,11 @@ TEST(QvSiSpatialIndex, LayoutOfTheCasesThatShapeTheTree)
        0,
        0},
       {"a point stays a point root", false, {Box({1, 1, 1}, {1, 1, 1})}, {1, 1, 1}, {1, 1, 1}, 0, 1, 0, 0},
-      {"the next box extends a point root into a cube",
+      {"the next box extends a point root into a square flat in z",
        false,
        {Box({1, 1, 1}, {1, 1, 1}), Box({3, 2, 1}, {3, 2, 1})},
        {1, 1, 1},
-       {3, 3, 3},
+       {3, 3, 1},
        0,
        2,
        0,
@@ -141,6 +141,26 @@ TEST(QvSiSpatialIndex, LayoutOfTheCasesThatShapeTheTree)
        0,
        0,
        21},
+      {"a flat first box keeps the root flat in z", false, {Box({0, 0, 0}, {4, 2, 0})}, {0, 0, 0}, {4, 4, 0}, 0, 1, 0, 0},
+      {"a box off the flat root's plane makes the root a cube",
+       false,
+       {Box({0, 0, 0}, {4, 2, 0}), Box({1, 1, 1}, {2, 2, 2})},
+       {0, 0, 0},
+       {4, 4, 4},
+       0,
+       2,
+       0,
+       0},
+      // Doubling alternates y and x alone: 7 doublings each, 14 levels.
+      {"a far flat box doubles the flat root on x and y",
+       false,
+       {Box({0, 0, 0}, {1, 1, 0}), Box({100, 0, 0}, {101, 1, 0})},
+       {0, -127, 0},
+       {128, 1, 0},
+       0,
+       0,
+       0,
+       14},
       {"boxes without extents, non-finite, absurd or out of order are unbounded",
        false,
        {Box({0, 0, 0}, {1, 1, 1}, false), Box({kNaN, 0, 0}, {1, 1, 1}), Box({0, 0, 0}, {kInf, 1, 1}),
@@ -280,13 +300,18 @@ TEST(QvSiSpatialIndex, QueriesMatchABruteForceScan)
   {
     bool planar;
     int capacity;
+    // The boxes of the first steps lie in the plane z = 0, those after it anywhere.
+    int flatSteps;
   };
-  for (const Variant variant : {Variant{false, 20}, Variant{false, 2}, Variant{true, 3}}) {
-    SCOPED_TRACE(testing::Message() << "planar " << variant.planar << " capacity " << variant.capacity);
+  for (const Variant variant :
+       {Variant{false, 20, 0}, Variant{false, 2, 0}, Variant{true, 3, 0}, Variant{false, 3, 1500}}) {
+    SCOPED_TRACE(testing::Message() << "planar " << variant.planar << " capacity " << variant.capacity << " flat "
+                                    << variant.flatSteps);
     std::mt19937 random(27);
     std::uniform_real_distribution<double> coordinate(-100, 100);
     std::uniform_real_distribution<double> size(0, 30);
     std::uniform_int_distribution<int> kind(0, 9);
+    int step = 0;
     auto randomBox = [&](QvGePoint3d& minimum, QvGePoint3d& maximum) {
       minimum = {coordinate(random), coordinate(random), coordinate(random)};
       maximum = minimum;
@@ -300,11 +325,13 @@ TEST(QvSiSpatialIndex, QueriesMatchABruteForceScan)
       default:
         maximum += QvGeVector3d(size(random), size(random), size(random));
       }
+      if (step < variant.flatSteps)
+        minimum.z = maximum.z = 0;
     };
     auto index = QvSiSpatialIndex::create(variant.planar, 30, variant.capacity);
     std::deque<Box> pool;
     std::vector<Box*> present;
-    for (int step = 0; step < 3000; ++step) {
+    for (; step < 3000; ++step) {
       const int action = kind(random);
       if (action < 6 || present.empty()) {
         QvGePoint3d minimum, maximum;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <limits>
 #include <thread>
 #include <type_traits>
 
@@ -492,6 +493,40 @@ TEST(WinGdiDrawTest, TheGradientFillIsFoundByLibraryAndName)
   EXPECT_EQ(GetProcAddress(library, "AlphaBlend"), nullptr);
   EXPECT_EQ(LoadLibraryA("gdiplus"), 0u);
   EXPECT_EQ(FreeLibrary(library), 1);
+}
+
+TEST(WinGdiDrawTest, CoordinatesRoundHalfAwayFromZeroAndClampAtTheLimit)
+{
+  constexpr double kLimit = kGdiCoordinateLimit;
+  struct Case
+  {
+    double value;
+    std::int32_t rounded;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {0.5, 1},
+      {-0.5, -1},
+      {2.5, 3},
+      {-2.5, -3},
+      {1.4999999999999998, 1},
+      {-1.4999999999999998, -1},
+      // The sum with one half rounds to 1 before it is cut.
+      {0.49999999999999994, 1},
+      {-0.49999999999999994, -1},
+      {kLimit - 0.6, kGdiCoordinateLimit - 1},
+      {kLimit - 0.4, kGdiCoordinateLimit},
+      {-kLimit + 0.4, -kGdiCoordinateLimit},
+      {kLimit, kGdiCoordinateLimit},
+      {kLimit + 0.7, kGdiCoordinateLimit},
+      {-kLimit - 5.0, -kGdiCoordinateLimit},
+      {1e300, kGdiCoordinateLimit},
+      {-1e300, -kGdiCoordinateLimit},
+      {std::numeric_limits<double>::infinity(), kGdiCoordinateLimit},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gdiRound(c.value), c.rounded) << c.value;
 }
 
 }
