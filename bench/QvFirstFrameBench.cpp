@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 // The first frame of generated drawings of 10,000 to 1,000,000 entities at 1280 × 800:
 // read, the layout helper on the bitmap device fitted to the extents and its first
 // update; a redraw after a pan, which plays back what the first frame recorded; and the
@@ -67,7 +69,8 @@ struct GeneratedFile
 {
   std::filesystem::path path;
   explicit GeneratedFile(std::uint32_t entities)
-      : path(std::filesystem::temp_directory_path() / ("qvbench_frame_" + std::to_string(entities) + ".dxf"))
+      : path(std::filesystem::temp_directory_path() /
+             ("qvbench_frame_" + std::to_string(entities) + "." + std::to_string(getpid()) + ".dxf"))
   {
     writeGeneratedDxf(path, entities, false);
   }
