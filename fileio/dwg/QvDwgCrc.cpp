@@ -9,6 +9,9 @@
 #include <immintrin.h>
 #define QV_DWG_CRC_FOLDS 1
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -217,7 +220,26 @@ std::uint32_t dwgPageChecksum(std::uint32_t seed, const std::uint8_t* data, std:
   std::uint32_t high = seed >> 16;
   while (size > 0) {
     const std::size_t chunk = size < kChunk ? size : kChunk;
-    for (std::size_t i = 0; i < chunk; ++i) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: the running total gains sixteen times the byte sum before
+    // them and each byte weighted by the count of totals it enters (16 for the first,
+    // 1 for the last); the same values, as no sum overflows within a chunk.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i secondWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    for (; i + 16 <= chunk; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i sums = _mm_sad_epu8(bytes, zero);
+      __m128i weighted = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights),
+                                       _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), secondWeights));
+      weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, 0x4E));
+      weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, 0xB1));
+      high += 16 * low + std::uint32_t(_mm_cvtsi128_si32(weighted));
+      low += std::uint32_t(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; i < chunk; ++i) {
       low += data[i];
       high += low;
     }

@@ -54,6 +54,27 @@ TEST(QvDwgCrcTest, LongRunsMatchByteSteps)
   EXPECT_EQ(dwgCrc8(kDwgSectionCrcSeed, bytes.data(), 502), 0);
 }
 
+// The page check of the 2004 format gives over a long run (across its 0x15B0-byte
+// reductions) what it gives run on byte after byte, from any seed.
+TEST(QvDwgCrcTest, PageChecksumOfLongRunsMatchesByteSteps)
+{
+  std::vector<std::uint8_t> bytes(12000);
+  std::uint32_t state = 777;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = std::uint8_t(state >> 16 | 0xC0);
+  }
+  for (const std::uint32_t seed : {0u, 0x12345678u, 0xFFF0FFF0u}) {
+    std::uint32_t byByte = seed;
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+      if (size < 100 || size % 997 == 0 || size == 0x15B0 || size == 0x15B0 + 16 || size == bytes.size())
+        ASSERT_EQ(dwgPageChecksum(seed, bytes.data(), size), byByte) << "seed " << seed << " size " << size;
+      if (size < bytes.size())
+        byByte = dwgPageChecksum(byByte, bytes.data() + size, 1);
+    }
+  }
+}
+
 // The 2004 format's CRC-32 is the common one: "123456789" checks to 0xCBF43926, and runs
 // chain, through the function and through a stream that passes the bytes written.
 TEST(QvDwgCrcTest, Crc32MatchesThePublishedCheckValueAndChains)
