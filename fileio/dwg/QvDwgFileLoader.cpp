@@ -7,6 +7,7 @@
 #include "database/core/QvObjLoadResolver.h"
 #include "database/core/QvRxEvent.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/FileStreamBase.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDimArrowheads.h"
@@ -445,7 +446,11 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   if (!drawing)
     return nullptr;
   QvSmartPtr<QvDwgFileSplitStream> filer = QvRxObjectImpl<QvDwgFileSplitStream>::createObject();
-  filer->openObject(takeRecord(offset), this);
+  TakenRecord record = takeRecord(offset);
+  if (record.data)
+    filer->viewObject(record.data, record.size, this);
+  else
+    filer->openObject(std::move(record.copy), this);
   QvDwgStream& bits = filer->bits();
   QvRxClass* objectClass = classForTypeNumber(bits.readBitShort());
   if (dwgVersion() >= kDwgAC1500)
@@ -525,8 +530,6 @@ void QvDwgFileLoader::settleLoadedObject(QvDbObject* object, const QvDbObjectId&
 
 std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset)
 {
-  if (!m_recordArea.empty())
-    return recordIn(m_recordArea, offset);
   // An object's record ends before the map.
   const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
   if (offset == 0 || offset >= mapAddress)
@@ -546,26 +549,33 @@ std::vector<std::uint8_t> QvDwgFileLoader::readObjectRecord(std::uint64_t offset
   return checkedRecord(bytes.data(), bytes.size());
 }
 
-// Objects lie between the file header and the map: those bytes are read at once.
-const std::vector<std::uint8_t>* QvDwgFileLoader::recordArea()
+// Objects lie between the file header and the map: those bytes are taken at once, in
+// place when the file's stream holds the whole file.
+std::span<const std::uint8_t> QvDwgFileLoader::recordArea()
 {
   if (m_recordArea.empty()) {
     const std::uint32_t mapAddress = m_locators[kDwgObjectMapSection].address;
-    std::vector<std::uint8_t> area(mapAddress);
-    moveTo(0);
-    readChunk(area.data(), mapAddress, m_crcStream ? m_crcStream->wrapped() : nullptr);
-    m_recordArea = std::move(area);
+    QvStreamBuf* const from = m_crcStream ? m_crcStream->wrapped() : stream();
+    auto* const file = dynamic_cast<MappedFileStream*>(from);
+    if (file && file->bytes() && mapAddress <= file->size()) {
+      m_recordArea = {file->bytes(), mapAddress};
+    } else {
+      m_recordCopy.reset(new std::uint8_t[mapAddress]);
+      moveTo(0);
+      readChunk(m_recordCopy.get(), mapAddress, from);
+      m_recordArea = {m_recordCopy.get(), mapAddress};
+    }
   }
-  return &m_recordArea;
+  return m_recordArea;
 }
 
-std::vector<std::uint8_t> QvDwgFileLoader::recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
+std::vector<std::uint8_t> QvDwgFileLoader::recordIn(std::span<const std::uint8_t> area, std::uint64_t offset)
 {
   const RecordSpan span = recordSpanIn(area, offset);
   return std::vector<std::uint8_t>(area.data() + span.start, area.data() + span.start + span.size);
 }
 
-QvDwgFileLoader::RecordSpan QvDwgFileLoader::recordSpanIn(const std::vector<std::uint8_t>& area, std::uint64_t offset)
+QvDwgFileLoader::RecordSpan QvDwgFileLoader::recordSpanIn(std::span<const std::uint8_t> area, std::uint64_t offset)
 {
   if (offset == 0 || offset >= area.size())
     throw QvError(eDwgNeedsRecovery);
@@ -704,7 +714,7 @@ unsigned dwgRecordThreads()
 class QvDwgFileLoader::CheckedRecords
 {
 public:
-  CheckedRecords(const std::vector<MapEntry>& map, const std::vector<std::uint8_t>& area, unsigned threads)
+  CheckedRecords(const std::vector<MapEntry>& map, std::span<const std::uint8_t> area, unsigned threads)
       : m_area(area)
       , m_slots(map.size())
   {
@@ -731,20 +741,19 @@ public:
       checker.join();
   }
 
-  // The checked record at the offset, each once; false when none is left there.
-  bool take(std::uint64_t offset, std::vector<std::uint8_t>& record)
+  // Where the checked record at the offset lies in the area, each once; null when none
+  // is left there.
+  const RecordSpan* take(std::uint64_t offset)
   {
     const std::size_t index = slotAt(offset);
     if (index == m_slots.size())
-      return false;
+      return nullptr;
     m_lastTaken = index;
     Slot& slot = m_slots[index];
     slot.taken = true;
     if (slot.error)
       std::rethrow_exception(std::exchange(slot.error, nullptr));
-    const std::uint8_t* start = m_area.data() + slot.span.start;
-    record.assign(start, start + slot.span.size);
-    return true;
+    return &slot.span;
   }
 
 private:
@@ -786,19 +795,26 @@ private:
     return m_slots.size();
   }
 
-  const std::vector<std::uint8_t>& m_area;
+  std::span<const std::uint8_t> m_area;
   std::vector<Slot> m_slots;
   // Map indexes by record address.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_byAddress;
   std::size_t m_lastTaken = 0;
 };
 
-std::vector<std::uint8_t> QvDwgFileLoader::takeRecord(std::uint64_t offset)
+QvDwgFileLoader::TakenRecord QvDwgFileLoader::takeRecord(std::uint64_t offset)
 {
-  std::vector<std::uint8_t> record;
-  if (m_checkedRecords && m_checkedRecords->take(offset, record))
+  TakenRecord record;
+  if (!m_loadArea.empty()) {
+    const RecordSpan* checked = m_checkedRecords ? m_checkedRecords->take(offset) : nullptr;
+    const RecordSpan span = checked ? *checked : recordSpanIn(m_loadArea, offset);
+    record.data = m_loadArea.data() + span.start;
+    record.size = span.size;
     return record;
-  return readObjectRecord(offset);
+  }
+  record.copy = readObjectRecord(offset);
+  record.size = std::uint32_t(record.copy.size());
+  return record;
 }
 
 void QvDwgFileLoader::loadObjects()
@@ -812,14 +828,16 @@ void QvDwgFileLoader::loadObjects()
       ~Release()
       {
         loader->m_checkedRecords = nullptr;
+        loader->m_loadArea = {};
         loader->m_recordArea = {};
+        loader->m_recordCopy.reset();
       }
     } release{this};
-    const std::vector<std::uint8_t>* area = recordArea();
-    const unsigned threads = area ? recordThreads(m_map.size()) : 1;
+    m_loadArea = recordArea();
+    const unsigned threads = m_loadArea.empty() ? 1 : recordThreads(m_map.size());
     std::unique_ptr<CheckedRecords> checked;
     if (threads > 1)
-      checked = std::make_unique<CheckedRecords>(m_map, *area, threads);
+      checked = std::make_unique<CheckedRecords>(m_map, m_loadArea, threads);
     m_checkedRecords = checked.get();
     for (std::size_t i = 0; i < m_map.size(); ++i) {
       const MapEntry& entry = m_map[i];

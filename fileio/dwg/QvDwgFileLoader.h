@@ -2,6 +2,8 @@
 #include "fileio/dwg/QvDwgFileController.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 class QvDwgFileSplitStream;
@@ -73,9 +75,9 @@ protected:
   // checked.
   virtual std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset);
   // The bytes the records lie in (offsets count from their start), in memory for the
-  // load of all objects; null for a loader whose record reads report what they find,
+  // load of all objects; none for a loader whose record reads report what they find,
   // which must stay on the loading thread.
-  virtual const std::vector<std::uint8_t>* recordArea();
+  virtual std::span<const std::uint8_t> recordArea();
   // Where the bit-coded part of a checked record lies, from the start of its bytes.
   struct RecordSpan
   {
@@ -84,8 +86,8 @@ protected:
   };
   // The record at the offset of the area, as readObjectRecord answers it, and where it
   // lies in the area: the same on any thread.
-  static std::vector<std::uint8_t> recordIn(const std::vector<std::uint8_t>& area, std::uint64_t offset);
-  static RecordSpan recordSpanIn(const std::vector<std::uint8_t>& area, std::uint64_t offset);
+  static std::vector<std::uint8_t> recordIn(std::span<const std::uint8_t> area, std::uint64_t offset);
+  static RecordSpan recordSpanIn(std::span<const std::uint8_t> area, std::uint64_t offset);
   // The record at the bytes: its size (one or two 15-bit words), the bit-coded part and
   // the CRC over both, all within the bytes available.
   static std::vector<std::uint8_t> checkedRecord(const std::uint8_t* bytes, std::size_t available);
@@ -137,8 +139,16 @@ protected:
 private:
   class CheckedRecords;
 
+  // A record's bit-coded part: where it lies in the record area while all objects
+  // load, else a copy of its own.
+  struct TakenRecord
+  {
+    std::vector<std::uint8_t> copy;
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+  };
   // The record at the offset: checked beforehand while all objects load, else read.
-  std::vector<std::uint8_t> takeRecord(std::uint64_t offset);
+  TakenRecord takeRecord(std::uint64_t offset);
   void readFileHeader();
   void checkLocators();
   // The bytes of the section the locator names.
@@ -152,8 +162,12 @@ private:
   QvDbObjectId spaceRecordId(bool paperSpace);
 
   std::vector<QvDbObjectId> m_improperlyRead;
-  // The bytes before the object map while all objects load.
-  std::vector<std::uint8_t> m_recordArea;
+  // The bytes before the object map while all objects load: the file's own bytes
+  // when its stream holds them all, else a copy.
+  std::span<const std::uint8_t> m_recordArea;
+  std::unique_ptr<std::uint8_t[]> m_recordCopy;
+  // The records all objects load from, while they do.
+  std::span<const std::uint8_t> m_loadArea;
   CheckedRecords* m_checkedRecords = nullptr;
   QvDbObjectId m_modelSpaceId;
   QvDbObjectId m_paperSpaceId;

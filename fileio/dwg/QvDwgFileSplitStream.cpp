@@ -20,9 +20,19 @@ void QvDwgFileSplitStream::openObject(const std::uint8_t* data, std::uint32_t si
 void QvDwgFileSplitStream::openObject(std::vector<std::uint8_t>&& record, QvDbFilerController* controller)
 {
   openOnBuffer(std::move(record), controller);
-  // The handle and text parts read the record's own bytes, which live with the data part.
-  const std::vector<std::uint8_t>& bytes = bits().buffer();
-  m_handleBits.viewBuffer(bytes.data(), std::uint32_t(bytes.size()));
+  startParts();
+}
+
+void QvDwgFileSplitStream::viewObject(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller)
+{
+  viewOnBuffer(data, size, controller);
+  startParts();
+}
+
+// The handle and text parts read the bytes the data part reads.
+void QvDwgFileSplitStream::startParts()
+{
+  m_handleBits.viewBuffer(bits().data(), std::uint32_t(bits().byteCount()));
   m_handleBits.seekBits(m_handleBits.bitLength());
   m_dataEnd = bits().bitLength();
   m_dataEndSet = false;
@@ -49,7 +59,7 @@ void QvDwgFileSplitStream::findStringPart()
   const QvDwgStringTrailer trailer = splitStringTrailer(bits(), bits().tellBits(), m_dataEnd);
   m_hasStringPart = trailer.hasStrings;
   if (m_hasStringPart) {
-    m_stringBits.viewBuffer(bits().buffer().data(), std::uint32_t(bits().buffer().size()));
+    m_stringBits.viewBuffer(bits().data(), std::uint32_t(bits().byteCount()));
     m_stringBits.setBitLength(trailer.stringEnd);
     m_stringBits.seekBits(trailer.stringStart);
   }

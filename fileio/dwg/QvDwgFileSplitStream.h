@@ -25,6 +25,9 @@ public:
   void openObject(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller);
   // The same over the record's bytes themselves, which the data part takes without a copy.
   void openObject(std::vector<std::uint8_t>&& record, QvDbFilerController* controller);
+  // The same over the record's bytes where they lie, kept alive and unchanged by their
+  // owner while the filer reads them.
+  void viewObject(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller);
 
   // The data part ends at the bit (counted from the record's start); the handle part
   // runs from there to the record's end. An end past the record throws
@@ -49,6 +52,8 @@ protected:
 
 private:
   void findStringPart();
+  // The handle part over the record's bytes, ending where they end.
+  void startParts();
 
   QvDwgStream m_handleBits;
   QvDwgStream m_stringBits;

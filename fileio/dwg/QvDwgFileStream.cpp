@@ -16,6 +16,12 @@ void QvDwgFileStream::openOnBuffer(std::vector<std::uint8_t>&& bytes, QvDbFilerC
   m_controller = controller;
 }
 
+void QvDwgFileStream::viewOnBuffer(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller)
+{
+  m_bits.viewBuffer(data, size);
+  m_controller = controller;
+}
+
 void QvDwgFileStream::seekBits(std::int64_t offset, std::int32_t origin)
 {
   m_bits.seekBits(seekTarget64(offset, origin, m_bits.tellBits(), m_bits.bitLength()));

@@ -21,6 +21,8 @@ public:
   void openOnBuffer(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller);
   // The same over the bytes themselves, taken without a copy.
   void openOnBuffer(std::vector<std::uint8_t>&& bytes, QvDbFilerController* controller);
+  // The same over bytes that stay with their owner while the filer reads them.
+  void viewOnBuffer(const std::uint8_t* data, std::uint32_t size, QvDbFilerController* controller);
 
   QvDwgStream& bits() { return m_bits; }
   const QvDwgStream& bits() const { return m_bits; }

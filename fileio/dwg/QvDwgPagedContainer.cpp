@@ -58,13 +58,15 @@ void QvDwgExpansion::copy(std::size_t length, std::size_t offset)
 {
   if (offset == 0 || offset > m_written || length > m_outSize - m_written)
     throw QvError(eDwgNeedsRecovery);
-  // A copy nearer than its length repeats its source: pieces of at most the offset
-  // never overlap what they copy.
+  // A copy nearer than its length repeats its source, whose bytes then follow it
+  // again and again: each piece copies from the source's start all that lies whole
+  // before where it goes (the offset, then twice that, four times, ...), and so never
+  // overlaps what it copies.
   std::uint8_t* to = m_out + m_written;
   const std::uint8_t* from = to - offset;
   for (std::size_t done = 0; done < length;) {
-    const std::size_t piece = std::min(offset, length - done);
-    std::memcpy(to + done, from + done, piece);
+    const std::size_t piece = std::min(offset + done, length - done);
+    std::memcpy(to + done, from, piece);
     done += piece;
   }
   m_written += length;

@@ -32,7 +32,7 @@ public:
 
   bool exhausted() const { return m_read >= m_inSize; }
   std::uint8_t next();
-  // Byte by byte: an overlapping copy repeats what it has just written.
+  // As byte by byte: an overlapping copy repeats what it has just written.
   void copy(std::size_t length, std::size_t offset);
   std::size_t written() const { return m_written; }
 

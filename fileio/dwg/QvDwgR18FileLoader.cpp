@@ -121,7 +121,7 @@ std::vector<std::uint8_t> QvDwgR18FileLoader::readObjectRecord(std::uint64_t off
   return recordIn(m_objects, offset);
 }
 
-const std::vector<std::uint8_t>* QvDwgR18FileLoader::recordArea()
+std::span<const std::uint8_t> QvDwgR18FileLoader::recordArea()
 {
-  return &m_objects;
+  return m_objects;
 }

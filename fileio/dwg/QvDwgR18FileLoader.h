@@ -22,7 +22,7 @@ class QvDwgR18FileLoader : public QvDwgFileLoader
 protected:
   void readFileStructure() override;
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
-  const std::vector<std::uint8_t>* recordArea() override;
+  std::span<const std::uint8_t> recordArea() override;
   // The file version this loader reads.
   virtual int formatVersion() const;
   // Whether the container reads damaged data pages (a recovering load), and what it

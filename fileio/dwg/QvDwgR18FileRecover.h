@@ -30,7 +30,7 @@ protected:
   void noteDamagedPages(const std::vector<QvDwgPagedContainer::DamagedPage>& pages) override;
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
   // Record reads report what they find: they stay on the loading thread.
-  const std::vector<std::uint8_t>* recordArea() override { return nullptr; }
+  std::span<const std::uint8_t> recordArea() override { return {}; }
 
 private:
   // The ids of each record address: a damaged map may name one record for several.

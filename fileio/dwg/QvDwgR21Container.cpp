@@ -445,7 +445,13 @@ void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwg
   }
   std::uint8_t* into = content.data() + entry.start;
   const std::size_t room = std::min<std::uint64_t>(content.size() - entry.start, expanded);
-  if (compressed < expanded) {
+  if (compressed < expanded && room == expanded) {
+    // The page expands in place; what it leaves of its size is zeros, as in a page of
+    // its own.
+    const std::size_t written = dwgR21Decompress(data.data(), compressed, into, room);
+    std::memset(into + written, 0, room - written);
+  }
+  else if (compressed < expanded) {
     std::vector<std::uint8_t> page = reserveBuffer(expanded);
     dwgR21Decompress(data.data(), compressed, page.data(), page.size());
     std::memcpy(into, page.data(), room);

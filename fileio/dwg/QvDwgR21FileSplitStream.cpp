@@ -18,7 +18,7 @@ constexpr std::uint64_t kLargestSize = (std::uint64_t(1) << (kLowWordBits + kSiz
 
 // count bits (at most 8) at the bit position, most significant first; the caller keeps
 // the position within the bytes.
-unsigned bitsAt(const std::vector<std::uint8_t>& bytes, std::uint64_t position, int count)
+unsigned bitsAt(const std::uint8_t* bytes, std::uint64_t position, int count)
 {
   unsigned value = 0;
   for (int i = 0; i < count; ++i, ++position)
@@ -27,7 +27,7 @@ unsigned bitsAt(const std::vector<std::uint8_t>& bytes, std::uint64_t position, 
 }
 
 // A raw 16-bit word at the bit position: its low byte first.
-std::uint16_t wordAt(const std::vector<std::uint8_t>& bytes, std::uint64_t position)
+std::uint16_t wordAt(const std::uint8_t* bytes, std::uint64_t position)
 {
   return std::uint16_t(bitsAt(bytes, position, 8) | bitsAt(bytes, position + 8, 8) << 8);
 }
@@ -37,8 +37,8 @@ std::uint16_t wordAt(const std::vector<std::uint8_t>& bytes, std::uint64_t posit
 QvDwgStringTrailer splitStringTrailer(const QvDwgStream& bits, std::uint64_t dataStart, std::uint64_t dataEnd)
 {
   // Read in place: the trailer of every record is looked for.
-  const std::vector<std::uint8_t>& bytes = bits.buffer();
-  if (dataEnd <= dataStart || dataEnd > bytes.size() * 8)
+  const std::uint8_t* bytes = bits.data();
+  if (dataEnd <= dataStart || dataEnd > bits.byteCount() * 8)
     damaged();
   QvDwgStringTrailer trailer;
   trailer.hasStrings = bitsAt(bytes, dataEnd - 1, 1) != 0;

@@ -45,7 +45,7 @@ class QvDwgRecover : public QvDwgFileLoader, public QvDbRecover
 protected:
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
   // Record reads report what they find: they stay on the loading thread.
-  const std::vector<std::uint8_t>* recordArea() override { return nullptr; }
+  std::span<const std::uint8_t> recordArea() override { return {}; }
   void checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft) override;
 
 private:

@@ -311,9 +311,20 @@ void QvDwgStream::readRawBytes(void* destination, std::uint64_t count)
   }
   // Off a byte boundary each byte joins the tail of one stored byte and the head of the
   // next, which the remaining bits hold.
+  // That next byte is there for the last one too, as the bits read run into it. Eight
+  // bytes go at a time, through one load of the eight stored bytes they start in.
   const unsigned skip = unsigned(m_position & 7);
   const std::uint8_t* in = data() + (m_position >> 3);
-  for (std::uint64_t i = 0; i < count; ++i)
+  std::uint64_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= count; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, sizeof word);
+      word = __builtin_bswap64(__builtin_bswap64(word) << skip | in[i + 8] >> (8 - skip));
+      std::memcpy(out + i, &word, sizeof word);
+    }
+  }
+  for (; i < count; ++i)
     out[i] = std::uint8_t((in[i] << skip) | (in[i + 1] >> (8 - skip)));
   m_position += count * 8;
 }
@@ -322,17 +333,30 @@ void QvDwgStream::writeRawBytes(const void* source, std::uint64_t count)
 {
   const auto* in = static_cast<const std::uint8_t*>(source);
   ownBytes();
-  if ((m_position & 7) == 0 && count) {
-    const std::uint64_t first = m_position >> 3;
-    if (m_bytes.size() < first + count)
-      m_bytes.resize(first + count);
-    std::memcpy(m_bytes.data() + first, in, count);
-    m_position += count * 8;
-    m_end = std::max(m_end, m_position);
+  if (!count)
     return;
+  const std::uint64_t first = m_position >> 3;
+  const unsigned skip = unsigned(m_position & 7);
+  // Off a byte boundary the bytes spill into one more stored byte.
+  const std::uint64_t bytesWanted = first + count + (skip ? 1 : 0);
+  if (m_bytes.size() < bytesWanted)
+    m_bytes.resize(bytesWanted);
+  std::uint8_t* out = m_bytes.data() + first;
+  if (skip == 0) {
+    std::memcpy(out, in, count);
+  } else {
+    // Each byte ends the stored byte begun before it and begins the next; the bits
+    // before the position and after the last one written stay as they were.
+    const unsigned kept = 8 - skip;
+    std::uint8_t carry = std::uint8_t(out[0] & ~lowBits(kept));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      out[i] = std::uint8_t(carry | in[i] >> skip);
+      carry = std::uint8_t(in[i] << kept);
+    }
+    out[count] = std::uint8_t(carry | (out[count] & lowBits(kept)));
   }
-  for (std::uint64_t i = 0; i < count; ++i)
-    writeRawChar(in[i]);
+  m_position += count * 8;
+  m_end = std::max(m_end, m_position);
 }
 
 QvGePoint2d QvDwgStream::readRawPoint2d()

@@ -62,6 +62,9 @@ public:
   void viewBuffer(const std::uint8_t* data, std::uint32_t size);
   // The bytes the stream owns: empty while it views another's.
   const std::vector<std::uint8_t>& buffer() const { return m_bytes; }
+  // The bytes read, owned or viewed, and their count.
+  const std::uint8_t* data() const { return m_view ? m_view : m_bytes.data(); }
+  std::size_t byteCount() const { return m_view ? m_viewSize : m_bytes.size(); }
 
   std::uint64_t tellBits() const { return m_position; }
   // A position past the end throws eEndOfFile.
@@ -180,8 +183,6 @@ private:
   std::uint64_t takeBitsOneByOne(unsigned count);
   void putBits(std::uint64_t value, unsigned count);
   std::uint16_t crcUpToPosition(std::uint16_t seed, std::uint64_t fromByte) const;
-  const std::uint8_t* data() const { return m_view ? m_view : m_bytes.data(); }
-  std::size_t byteCount() const { return m_view ? m_viewSize : m_bytes.size(); }
   // Makes the viewed bytes the stream's own before a write.
   void ownBytes();
 

@@ -29,6 +29,52 @@ TEST(QvDwgCrcTest, MatchesThePublishedCheckValue)
     EXPECT_EQ(dwgCrc8(dwgCrc8(kDwgSectionCrcSeed, bytes, split), bytes + split, longer.size() - split), whole) << split;
 }
 
+// Long runs (taken many bytes at a time) give what byte after byte gives, for every
+// length up to several hundred bytes and any seed.
+TEST(QvDwgCrcTest, LongRunsMatchByteSteps)
+{
+  std::vector<std::uint8_t> bytes(600);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = std::uint8_t(state >> 16);
+  }
+  for (const std::uint16_t seed : {std::uint16_t(0), kDwgSectionCrcSeed, std::uint16_t(0xFFFF)}) {
+    std::uint16_t byByte = seed;
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+      ASSERT_EQ(dwgCrc8(seed, bytes.data(), size), byByte) << "seed " << seed << " size " << size;
+      if (size < bytes.size())
+        byByte = dwgCrc8(byByte, bytes.data() + size, 1);
+    }
+  }
+  // A run with its stored CRC after it (low byte first) runs on to 0.
+  const std::uint16_t crc = dwgCrc8(kDwgSectionCrcSeed, bytes.data(), 500);
+  bytes[500] = std::uint8_t(crc);
+  bytes[501] = std::uint8_t(crc >> 8);
+  EXPECT_EQ(dwgCrc8(kDwgSectionCrcSeed, bytes.data(), 502), 0);
+}
+
+// The page check of the 2004 format gives over a long run (across its 0x15B0-byte
+// reductions) what it gives run on byte after byte, from any seed.
+TEST(QvDwgCrcTest, PageChecksumOfLongRunsMatchesByteSteps)
+{
+  std::vector<std::uint8_t> bytes(12000);
+  std::uint32_t state = 777;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = std::uint8_t(state >> 16 | 0xC0);
+  }
+  for (const std::uint32_t seed : {0u, 0x12345678u, 0xFFF0FFF0u}) {
+    std::uint32_t byByte = seed;
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+      if (size < 100 || size % 997 == 0 || size == 0x15B0 || size == 0x15B0 + 16 || size == bytes.size())
+        ASSERT_EQ(dwgPageChecksum(seed, bytes.data(), size), byByte) << "seed " << seed << " size " << size;
+      if (size < bytes.size())
+        byByte = dwgPageChecksum(byByte, bytes.data() + size, 1);
+    }
+  }
+}
+
 // The 2004 format's CRC-32 is the common one: "123456789" checks to 0xCBF43926, and runs
 // chain, through the function and through a stream that passes the bytes written.
 TEST(QvDwgCrcTest, Crc32MatchesThePublishedCheckValueAndChains)

@@ -103,6 +103,7 @@ TEST(DwgR18DecompressTest, CraftedStreams)
       {"long literal run", {0x00, 0x01, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 0x11}, 32, "abcdefghijklmnopqrs"},
       {"short copy", {0x01, 'a', 'b', 'c', 'd', 0x5C, 0x00, 0x11}, 8, "abcdabcd"},
       {"overlapping copy", {0x01, 'a', 'b', 'c', 'd', 0x50, 0x00, 0x11}, 8, "abcddddd"},
+      {"overlapping copy of three", {0x01, 'a', 'b', 'c', 'd', 0xF8, 0x00, 0x11}, 32, "abcdbcdbcdbcdbcdbc"},
       {"copy then literals", {0x01, 'a', 'b', 'c', 'd', 0x22, 0x0D, 0x00, 'e', 0x11}, 16, "abcdabcde"},
       {"copy then literal run", {0x01, 'a', 'b', 'c', 'd', 0x5C, 0x00, 0x01, 'w', 'x', 'y', 'z', 0x11}, 16, "abcdabcdwxyz"},
       {"long count copy", {0x01, 'a', 'b', 'c', 'd', 0x20, 0x00, 0x01, 0x00, 0x00, 0x11}, 0x200, "abcd" + std::string(0x121, 'd')},

@@ -389,6 +389,42 @@ TEST(QvDwgStreamTest, RawBytesReadBackAtEveryBitOffset)
   }
 }
 
+// Raw bytes of every count up to past a few words, at every bit offset, write the bits
+// that writing them one by one writes, over a stream of set bits (the bits around them
+// stay), and read back when they end the data.
+TEST(QvDwgStreamTest, RawByteRunsMatchSingleBytesAtEveryBitOffset)
+{
+  const std::string text = "0123456789ABCDEFGHIJKLMNOPQRSTU\x80\xFF";
+  for (unsigned offset = 0; offset < 8; ++offset) {
+    for (std::size_t count : {0u, 1u, 7u, 8u, 9u, 16u, 17u, 33u}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " count " << count);
+      QvDwgStream together;
+      QvDwgStream single;
+      for (QvDwgStream* stream : {&together, &single}) {
+        for (unsigned i = 0; i < offset + 8 * count + 11; ++i)
+          stream->writeBit(true);
+        stream->seekBits(offset);
+      }
+      together.writeRawBytes(text.data(), count);
+      for (std::size_t i = 0; i < count; ++i)
+        single.writeRawChar(std::uint8_t(text[i]));
+      EXPECT_EQ(writtenHex(together), writtenHex(single));
+      EXPECT_EQ(together.tellBits(), single.tellBits());
+
+      QvDwgStream ending;
+      for (unsigned i = 0; i < offset; ++i)
+        ending.writeBit(false);
+      ending.writeRawBytes(text.data(), count);
+      QvDwgStream reading = streamOf(writtenHex(ending), ending.bitLength());
+      reading.seekBits(offset);
+      std::string read(count, '\0');
+      reading.readRawBytes(read.data(), count);
+      EXPECT_EQ(read, text.substr(0, count));
+      EXPECT_TRUE(reading.isExhausted());
+    }
+  }
+}
+
 // Values of up to 64 bits read back at every bit offset and every distance of their end
 // from the end of the bytes, over bytes of the stream's own and over viewed ones.
 TEST(QvDwgStreamTest, WideValuesReadBackAtEveryBitOffsetAndDistanceFromTheEnd)
