@@ -14,11 +14,22 @@ QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTableIterator, QvRxObject, u"QvDbSymbolTableIte
 
 QvDbObjectId QvDbSymbolTableImpl::findRecord(const QvString& name, bool includeErased)
 {
+  // Drawings ask for the same record again and again (each entity read asks for its
+  // layer): the live record last found answers while it keeps its place in the sorted
+  // index and its name, as live names are unique.
+  if (m_isSorted && m_lastFound.place < m_sortedIndex.length() &&
+      m_sortedIndex[m_lastFound.place] == m_lastFound.position && m_lastFound.position < m_items.length() &&
+      m_items[m_lastFound.position] == m_lastFound.id && !m_lastFound.id.wasErased() &&
+      nameAtPlaceIs(m_lastFound.place, name))
+    return m_lastFound.id;
   QvDbObjectId erased;
   for (std::uint32_t place = lowerBound(name); nameAtPlaceIs(place, name); ++place) {
-    const QvDbObjectId id = m_items[positionAt(place)];
-    if (!id.wasErased())
+    const std::uint32_t position = positionAt(place);
+    const QvDbObjectId id = m_items[position];
+    if (!id.wasErased()) {
+      m_lastFound = FoundRecord{place, position, id};
       return id;
+    }
     if (erased.isNullId() && !id.isNullId())
       erased = id;
   }

@@ -53,6 +53,15 @@ protected:
 
 private:
   friend class QvDbSymbolTable;
+
+  // The live record findRecord last answered and where the index held it.
+  struct FoundRecord
+  {
+    std::uint32_t place = std::uint32_t(-1);
+    std::uint32_t position = 0;
+    QvDbObjectId id;
+  };
+  FoundRecord m_lastFound;
 };
 
 // Thrown when a name is taken; its context names the record that holds it.

@@ -225,8 +225,11 @@ QvString recordNameFromId(const QvDbObjectId& id)
 
 QvString ownRecordName(const QvDbObjectId& id)
 {
-  if (id.isNullId() || !(id.stub()->flags & kStubRedirected))
-    return recordNameFromId(id);
-  const auto* record = dynamic_cast<const QvDbSymbolTableRecord*>(id.stub()->object.get());
-  return record ? record->recordImpl()->getName() : QvString();
+  if (id.isNullId())
+    return QvString();
+  // The record is read where it lies, unopened: name indexes read a name at every step
+  // of a look-up, and opening and closing each record compared costs more than the compare.
+  if (const auto* record = dynamic_cast<const QvDbSymbolTableRecord*>(id.stub()->object.get()))
+    return record->recordImpl()->getName();
+  return id.stub()->flags & kStubRedirected ? QvString() : recordNameFromId(id);
 }

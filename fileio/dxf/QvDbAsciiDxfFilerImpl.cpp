@@ -6,8 +6,10 @@
 #include "runtime/QvStreamBuf.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -38,6 +40,40 @@ bool isBlank(char ch)
 bool isDigit(char ch)
 {
   return ch >= '0' && ch <= '9';
+}
+
+// The first CR or LF of the bytes, else their end. Eight bytes at a time are tested for
+// any byte below 14 (the line ends among them): the lowest byte flagged is exact.
+const char* lineEnd(const char* begin, const char* end)
+{
+  const char* at = begin;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t low = (word - kOnes * ('\r' + 1)) & ~word & kHighBits;
+      if (low == 0) {
+        at += 8;
+        continue;
+      }
+      at += std::countr_zero(low) / 8;
+      if (*at == '\r' || *at == '\n')
+        return at;
+      ++at;
+    }
+  }
+  while (at != end && *at != '\r' && *at != '\n')
+    ++at;
+  return at;
+}
+
+// The length of the line end that starts with the character: one character, or two
+// different ones.
+std::uint32_t lineEndLength(char first, char second)
+{
+  return second != first && (second == '\r' || second == '\n') ? 2 : 1;
 }
 
 // A hexadecimal digit's value; every other character counts as 0.
@@ -187,48 +223,48 @@ void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
   m_zeroThreshold = digits <= 16 ? 0.5 * std::pow(10.0, -digits) : 5e-17 * std::pow(0.1, digits - 16);
 }
 
-void QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode)
+std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit,
+                                                 int tooLongCode)
 {
   if (m_line != kUnknownLine)
     ++m_line;
   const std::uint32_t size = input->size();
   if (position >= size)
     throw lineError(eEndOfFile);
-  m_value.clear();
-  // A stream that holds its bytes in memory is scanned there; any other gives them in
-  // pieces rather than one call each.
-  const char* inPlace = bytesInPlace(input);
-  char piece[kLinePiece];
-  if (!inPlace)
-    input->moveTo(std::int32_t(position), kSeekFromStart);
-  while (position < size) {
-    // In place, a line past the limit is found without scanning the rest of the stream.
-    const std::uint32_t count =
-        std::uint32_t(std::min<std::uint64_t>(size - position, inPlace ? limit + 1 : kLinePiece));
-    const char* begin = inPlace ? inPlace + position : piece;
-    if (!inPlace)
-      input->readBlock(piece, count);
-    const char* end = begin + count;
-    const char* stop = begin;
-    while (stop != end && *stop != '\r' && *stop != '\n')
-      ++stop;
-    if (m_value.size() + std::size_t(stop - begin) > limit)
+  if (const char* inPlace = bytesInPlace(input)) {
+    // In place the line is taken where it lies; one past the limit is found without
+    // scanning the rest of the stream.
+    const char* begin = inPlace + position;
+    const char* end = begin + std::min<std::uint64_t>(size - position, limit + 1);
+    const char* stop = lineEnd(begin, end);
+    if (std::size_t(stop - begin) > limit)
       throw lineError(tooLongCode);
-    m_value.append(begin, stop);
     position += std::uint32_t(stop - begin);
+    if (position < size)
+      position += lineEndLength(stop[0], position + 1 < size ? stop[1] : '\0');
+    return std::string_view(begin, std::size_t(stop - begin));
+  }
+  // Any other stream gives its bytes in pieces rather than one call each.
+  m_value.clear();
+  char piece[kLinePiece];
+  input->moveTo(std::int32_t(position), kSeekFromStart);
+  while (position < size) {
+    const std::uint32_t count = std::min(size - position, kLinePiece);
+    input->readBlock(piece, count);
+    const char* end = piece + count;
+    const char* stop = lineEnd(piece, end);
+    if (m_value.size() + std::size_t(stop - piece) > limit)
+      throw lineError(tooLongCode);
+    m_value.append(piece, std::size_t(stop - piece));
+    position += std::uint32_t(stop - piece);
     if (stop == end)
       continue;
-    // A line end is one character, or two different ones.
-    ++position;
-    if (position < size) {
-      // A piece may end right behind the line end: in place the next byte is at hand, a
-      // stream read in pieces stands at it.
-      const char after = stop + 1 < end ? stop[1] : inPlace ? inPlace[position] : char(input->readByte());
-      if (after != stop[0] && (after == '\r' || after == '\n'))
-        ++position;
-    }
+    // A piece may end right behind the line end: the stream then stands at the next byte.
+    const char after = position + 1 >= size ? '\0' : stop + 1 < end ? stop[1] : char(input->readByte());
+    position += lineEndLength(stop[0], after);
     break;
   }
+  return m_value;
 }
 
 const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
@@ -254,25 +290,27 @@ void QvDbAsciiDxfFilerImpl::readGroup()
   do {
     m_groupStart = std::int32_t(position);
     m_groupLine = m_line;
-    readLine(input, position, kCodeLineLimit, eInvalidGroupCode);
+    const std::string_view codeLine = readLine(input, position, kCodeLineLimit, eInvalidGroupCode);
     std::size_t i = 0;
-    while (i < m_value.size() && isBlank(m_value[i]))
+    while (i < codeLine.size() && isBlank(codeLine[i]))
       ++i;
-    if (i == m_value.size() || !isDigit(m_value[i]))
+    if (i == codeLine.size() || !isDigit(codeLine[i]))
       throw lineError(eInvalidGroupCode);
     std::int32_t code = 0;
-    for (; i < m_value.size() && isDigit(m_value[i]); ++i) {
-      code = code * 10 + (m_value[i] - '0');
+    for (; i < codeLine.size() && isDigit(codeLine[i]); ++i) {
+      code = code * 10 + (codeLine[i] - '0');
       if (code > kLargestGroupCode)
         throw lineError(eInvalidGroupCode);
     }
     // Blanks may follow the number, nothing else.
-    while (i < m_value.size() && isBlank(m_value[i]))
+    while (i < codeLine.size() && isBlank(codeLine[i]))
       ++i;
-    if (i != m_value.size())
+    if (i != codeLine.size())
       throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
-    readLine(input, position, kValueLineLimit, eStringTooLong);
+    const std::string_view valueLine = readLine(input, position, kValueLineLimit, eStringTooLong);
+    if (valueLine.data() != m_value.data())
+      m_value.assign(valueLine);
   } while (m_code == kCommentCode || isTakenAhead(m_groupStart));
   if (m_code == 0)
     m_takenAhead.clear();

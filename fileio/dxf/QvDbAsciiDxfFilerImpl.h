@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MappedFileStream;
@@ -88,9 +89,10 @@ private:
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();
-  // Reads the line at the position into the value buffer and moves the position behind
-  // its end; a line longer than limit bytes throws tooLongCode.
-  void readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
+  // The line at the position, without its end, and moves the position behind the end: in
+  // place in a stream that holds the whole file, else read into the value buffer. A line
+  // longer than limit bytes throws tooLongCode.
+  std::string_view readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
   // The bytes of a stream that holds the whole file in memory, else null.
   const char* bytesInPlace(QvStreamBuf* input);
   // The error with the number of the line last read, when it is known.

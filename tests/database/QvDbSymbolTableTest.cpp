@@ -113,6 +113,28 @@ TEST_F(QvDbSymbolTableTest, RenamedRecordsAreFoundByTheirNewName)
   EXPECT_TRUE(table->getAt(u"B").isNullId());
 }
 
+// The record last found answers the next look-up of its name only while it still holds
+// that name, lives and keeps its place.
+TEST_F(QvDbSymbolTableTest, LookupsFollowChangesToTheRecordLastFound)
+{
+  const QvDbObjectId first = addApp(u"B");
+  const QvDbObjectId other = addApp(u"C");
+  const auto lookup = [&](const char16_t* name) { return symbolTableRecordId(tableId, name); };
+  ASSERT_EQ(lookup(u"b"), first);
+  open<QvDbRegAppTableRecord>(first, kForWrite)->setName(u"D");
+  EXPECT_TRUE(lookup(u"B").isNullId());
+  EXPECT_EQ(lookup(u"d"), first);
+  open<QvDbRegAppTableRecord>(first, kForWrite)->setErased(true);
+  EXPECT_TRUE(lookup(u"D").isNullId());
+  const QvDbObjectId second = addApp(u"D");
+  EXPECT_EQ(lookup(u"D"), second);
+  // A record sorted in before it moves it in the index.
+  const QvDbObjectId before = addApp(u"A");
+  EXPECT_EQ(lookup(u"D"), second);
+  EXPECT_EQ(lookup(u"a"), before);
+  EXPECT_EQ(lookup(u"C"), other);
+}
+
 TEST_F(QvDbSymbolTableTest, RecordBaseFilesNameFlagsAndDependence)
 {
   QvSmartPtr<QvDbRegAppTableRecord> record = addRecord<QvDbRegAppTableRecord>(tableId, u"XREF|APP");

@@ -114,6 +114,25 @@ TEST_P(AsciiDxfReadingTest, LinesOfAnyLengthEndAsTheirLineEndsSay)
   EXPECT_TRUE(filer->readString().isEmpty());
 }
 
+// Characters below CR other than the line ends stay in the value wherever they stand,
+// also where lines are scanned eight bytes at a time.
+TEST_P(AsciiDxfReadingTest, ControlCharactersInsideValuesEndNoLine)
+{
+  for (const char control : {'\t', '\v', '\f', '\x01'}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string value(20, 'x');
+      value[at] = control;
+      const std::string text = "1\n" + value + "\r\n40\n2.5\n";
+      auto filer = reader(text);
+      SCOPED_TRACE(testing::Message() << int(control) << " at " << at);
+      ASSERT_EQ(filer->nextCode(), 1);
+      EXPECT_EQ(filer->readString().toUtf8(), value);
+      ASSERT_EQ(filer->nextCode(), 40);
+      EXPECT_EQ(filer->readDouble(), 2.5);
+    }
+  }
+}
+
 TEST_P(AsciiDxfReadingTest, RefusesCodeLinesThatAreNoNumbers)
 {
   EXPECT_EQ(errorCodeOf([&] { reader("-1\nX\n")->nextCode(); }), eInvalidGroupCode);
