@@ -1,15 +1,18 @@
 #include "runtime/QvMessageTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
 struct MessageEntry
 {
   int code;
-  const char16_t* text;
+  std::u16string_view text;
 };
 
 // Sorted by code. A code inside the table without an entry has no text of its own and
@@ -348,13 +351,50 @@ constexpr bool sortedByCode()
 }
 static_assert(sortedByCode());
 
+constexpr std::size_t packedLength()
+{
+  std::size_t length = 0;
+  for (const MessageEntry& entry : kMessages)
+    length += entry.text.size() + 1;
+  return length;
+}
+
+// The texts one after another, each with its terminator, and per code the offset of its
+// text: the table holds no address, so that it needs no relocation at load.
+struct PackedMessages
+{
+  struct Entry
+  {
+    int code;
+    std::uint32_t offset;
+  };
+  std::array<Entry, std::size(kMessages)> entries{};
+  std::array<char16_t, packedLength()> texts{};
+};
+
+constexpr PackedMessages packMessages()
+{
+  PackedMessages packed;
+  std::uint32_t offset = 0;
+  for (std::size_t i = 0; i < std::size(kMessages); ++i) {
+    packed.entries[i] = {kMessages[i].code, offset};
+    for (char16_t unit : kMessages[i].text)
+      packed.texts[offset++] = unit;
+    packed.texts[offset++] = 0;
+  }
+  return packed;
+}
+
+constexpr PackedMessages kPackedMessages = packMessages();
+
 }
 
 const char16_t* messageTableText(int resultCode)
 {
-  const auto* entry = std::lower_bound(std::begin(kMessages), std::end(kMessages), resultCode,
-                                       [](const MessageEntry& e, int code) { return e.code < code; });
-  if (entry != std::end(kMessages) && entry->code == resultCode)
-    return entry->text;
+  const auto& entries = kPackedMessages.entries;
+  const auto* entry = std::lower_bound(entries.begin(), entries.end(), resultCode,
+                                       [](const PackedMessages::Entry& e, int code) { return e.code < code; });
+  if (entry != entries.end() && entry->code == resultCode)
+    return kPackedMessages.texts.data() + entry->offset;
   return nullptr;
 }
