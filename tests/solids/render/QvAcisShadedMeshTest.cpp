@@ -552,6 +552,20 @@ TEST_F(ShadedMeshTest, HostileParametersEndAndDrawWhatTheyCan)
     }
 }
 
+TEST_F(ShadedMeshTest, ATinyEdgeLengthOnAConeEndsAndDrawsItsEdges)
+{
+  // Rows along the apex at a step this small would hold billions of points.
+  const std::shared_ptr<File> cone = primitive([](File& f) { return f.makeFrustum(15, 5, 5, 0); });
+  const QvModelerTessellationParams params = tessellation(15.0, 1e-9);
+  const Mesh mesh = shaded(cone, &params);
+  EXPECT_LE(mesh.points.size(), std::size_t(kMaxGridNodes));
+  const QvBrBrep brep = brepOf(cone);
+  renderer.setBrep(&brep);
+  sink.clear();
+  EXPECT_TRUE(renderer.draw(&vectorizer, kAcisDrawEdges));
+  EXPECT_GT(sink.size(), 0u);
+}
+
 TEST_F(ShadedMeshTest, AnEdgeLengthLongerThanTheBodyMeshesAsNoBound)
 {
   struct Body
