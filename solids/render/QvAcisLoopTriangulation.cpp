@@ -93,9 +93,14 @@ void triangulateLoops(const std::vector<wrParamLoop>& loops, std::vector<wrParam
   tessellateRings(rings, triangles, edgePool, false);
 }
 
-void wrParamLoop::triangulate(std::vector<wrParamLoop>& triangles, RecordPool<wrParamEdge>& edgePool) const
+void wrParamLoop::triangulate(std::vector<wrParamLoop>& triangles, RecordPool<wrParamEdge>& edgePool,
+                              const std::vector<const wrParamLoop*>& holes) const
 {
   if (vertices.empty())
     return;
-  tessellateRings({&vertices}, triangles, edgePool, true);
+  std::vector<const std::vector<wrParamVertex*>*> rings = {&vertices};
+  for (const wrParamLoop* hole : holes)
+    if (!hole->vertices.empty())
+      rings.push_back(&hole->vertices);
+  tessellateRings(rings, triangles, edgePool, true);
 }

@@ -218,9 +218,10 @@ struct wrParamLoop
   void resolveSeamSteps(const wrSurfaceDomain& domain, double tolerance);
   void removeDuplicates(double tolerance, RecordPool<wrParamVertex>& pool);
   void bridgeDiagonalJumps(const wrSurfaceDomain& domain, RecordPool<wrParamVertex>& pool);
-  // Tessellates the loop, appending its triangles and the edges they lack, made with
-  // both direction marks (QvAcisLoopTriangulation.cpp).
-  void triangulate(std::vector<wrParamLoop>& triangles, RecordPool<wrParamEdge>& edgePool) const;
+  // Tessellates the loop less the holes inside it, appending its triangles and the edges
+  // they lack, made with both direction marks (QvAcisLoopTriangulation.cpp).
+  void triangulate(std::vector<wrParamLoop>& triangles, RecordPool<wrParamEdge>& edgePool,
+                   const std::vector<const wrParamLoop*>& holes = {}) const;
   // A new vertex for each point of source from start on, with the point's mesh index
   // from indices when given, else -1.
   void appendCopies(std::size_t start, const QvGePoint2dArray& source, RecordPool<wrParamVertex>& pool,

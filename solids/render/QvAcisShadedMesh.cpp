@@ -27,7 +27,7 @@ constexpr double kLoopAreaTolerance = 1e-7;
 // Grid line ends this close to the boundary merge into it.
 constexpr double kGridEndTolerance = 1e-8;
 
-// Twice the triangle's signed area in the parameter plane.
+// Twice the loop's signed area in the parameter plane.
 double doubleArea(const wrParamLoop& triangle)
 {
   double area = 0.0;
@@ -40,6 +40,21 @@ double doubleArea(const wrParamLoop& triangle)
     area += a.x * b.y - a.y * b.x;
   }
   return area;
+}
+
+// Whether the point lies inside the loop's polygon in the parameter plane (an odd
+// number of its sides cross the line from the point towards +u).
+bool encloses(const wrParamLoop& loop, const QvGePoint2d& point)
+{
+  bool inside = false;
+  const std::size_t n = loop.vertices.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const QvGePoint2d& a = loop.vertices[k]->uv;
+    const QvGePoint2d& b = loop.vertices[(k + 1) % n]->uv;
+    if ((a.y > point.y) != (b.y > point.y) && point.x < a.x + (point.y - a.y) * (b.x - a.x) / (b.y - a.y))
+      inside = !inside;
+  }
+  return inside;
 }
 
 // The constant value of each row: u of the lines of constant u (direction 0), v of the
@@ -321,11 +336,34 @@ void traceCells(const wrGridNodes& nodes, FaceLoops& loops, std::vector<wrParamL
     for (wrParamVertex* node : row)
       if (node && !node->isReleased())
         traceCellsFrom(node, cells);
-  for (const wrParamLoop& loop : loops.loops)
+  // A loop that no grid line reaches and that lies inside another loop is a hole wholly
+  // inside one cell: walked on its own it would be filled, so it is triangulated with
+  // the smallest cell holding it instead.
+  std::vector<const wrParamLoop*> loneHoles;
+  for (const wrParamLoop& loop : loops.loops) {
+    const bool reached = std::ranges::any_of(loop.vertices, [](const wrParamVertex* v) { return v->edgeCount() > 2; });
+    const auto holds = [&](const wrParamLoop& other) {
+      return &other != &loop && !loop.vertices.empty() && encloses(other, loop.vertices.front()->uv);
+    };
+    if (!reached && std::ranges::count_if(loops.loops, holds) % 2 == 1) {
+      loneHoles.push_back(&loop);
+      continue;
+    }
     for (wrParamVertex* vertex : loop.vertices)
       traceCellsFrom(vertex, cells);
-  for (const wrParamLoop& cell : cells)
-    cell.triangulate(triangles, edgePool);
+  }
+  std::vector<std::vector<const wrParamLoop*>> holes(cells.size());
+  for (const wrParamLoop* hole : loneHoles) {
+    std::optional<std::size_t> holder;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      if ((!holder || std::fabs(doubleArea(cells[k])) < std::fabs(doubleArea(cells[*holder]))) &&
+          encloses(cells[k], hole->vertices.front()->uv))
+        holder = k;
+    if (holder)
+      holes[*holder].push_back(hole);
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    cells[k].triangulate(triangles, edgePool, holes[k]);
 }
 
 void traceCellsFrom(wrParamVertex* vertex, std::vector<wrParamLoop>& cells)

@@ -59,7 +59,8 @@ inline constexpr std::int64_t kMaxGridNodes = 1000000;
 using wrGridNodes = std::vector<std::vector<wrParamVertex*>>;
 void buildGridNodes(wrGridNodes& nodes, const wrGridRows& uRows, const wrGridRows& vRows, wrGridPairs& pairs,
                     RecordPool<wrParamEdge>& edgePool, RecordPool<wrParamVertex>& vertexPool, FaceLoops& loops);
-// The cells between the grid lines and the boundary, triangulated.
+// The cells between the grid lines and the boundary, triangulated; a hole that no grid
+// line reaches is left out of the cell holding it.
 void traceCells(const wrGridNodes& nodes, FaceLoops& loops, std::vector<wrParamLoop>& triangles,
                 RecordPool<wrParamEdge>& edgePool);
 // The cells around a vertex: each walk turns to the previous edge at every vertex and

@@ -5,6 +5,7 @@
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
+#include "solids/render/QvAcisShadedMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,21 +139,23 @@ void drawCentredCircle(const QvGeSurface& surface, double u, const QvGeVector3d&
 
 // The row of parameter points standing for an apex or pole along one side of the
 // parameter rectangle, lo to hi or back: the ends, 0.1 t inside each end and steps of t
-// between. Without a usable step only the ends are given. point makes the parameter
-// point of a value along the side.
+// between. Without a usable step, or with one that gives more points than a face's grid
+// holds crossings, only the ends are given. point makes the parameter point of a value
+// along the side.
 template <class Point>
 void appendPoleRow(double lo, double hi, bool descending, double t, Point point, QvGePoint2dArray& out)
 {
   const double width = hi - lo;
-  const bool stepped = std::isfinite(t) && t > 0.0 && t < width / 1.1;
+  // Inner values start + k t while they stay short of the far end by 0.1 t.
+  const double steps =
+      std::isfinite(t) && t > 0.0 && t < width / 1.1 ? std::max(1.0, std::ceil((width - 0.1 * t) / t) - 1.0) : 0.0;
+  const bool stepped = steps > 0.0 && steps <= double(kMaxGridNodes);
   const double sign = descending ? -1.0 : 1.0;
   const double start = descending ? hi : lo;
   const double end = descending ? lo : hi;
   out.append(point(start));
   if (stepped) {
     out.append(point(start + sign * 0.1 * t));
-    // Inner values start + k t while they stay short of the far end by 0.1 t.
-    const double steps = std::max(1.0, std::ceil((width - 0.1 * t) / t) - 1.0);
     for (double k = 1.0; k <= steps; k += 1.0)
       out.append(point(start + sign * k * t));
     out.append(point(end - sign * 0.1 * t));

@@ -577,6 +577,37 @@ TEST_F(ShadedMeshTest, HostileParametersEndAndDrawWhatTheyCan)
     }
 }
 
+TEST_F(ShadedMeshTest, ATubeWhoseHoleSitsInOneGridCellMeshesClosed)
+{
+  // At these edge lengths the grid lines of the tube's flat ends pass beside the hole, so
+  // the hole lies wholly inside one cell.
+  const std::pair<double, double> values[] = {{0.0, 3.0},  {0.0, 4.0},  {15.0, 3.0}, {20.0, 4.0},
+                                              {30.0, 3.0}, {90.0, 4.0}, {160.0, 3.0}};
+  const double volume = kPi * (9.0 - 1.0) * 2.0;
+  for (const auto& [normalTolerance, edgeLength] : values) {
+    const QvModelerTessellationParams params = tessellation(normalTolerance, edgeLength);
+    const Mesh mesh = shaded(tube(), &params);
+    ASSERT_GT(mesh.triangles.size(), 0u) << normalTolerance << ' ' << edgeLength;
+    EXPECT_EQ(openEdges(mesh), 0u) << normalTolerance << ' ' << edgeLength;
+    // Coarse chords of the outer wall and the hole: within 6 % of the volume.
+    EXPECT_NEAR(signedVolume(mesh), volume, volume * 0.06) << normalTolerance << ' ' << edgeLength;
+  }
+}
+
+TEST_F(ShadedMeshTest, ATinyEdgeLengthOnAConeEndsAndDrawsItsEdges)
+{
+  // Rows along the apex at a step this small would hold billions of points.
+  const std::shared_ptr<File> cone = primitive([](File& f) { return f.makeFrustum(15, 5, 5, 0); });
+  const QvModelerTessellationParams params = tessellation(15.0, 1e-9);
+  const Mesh mesh = shaded(cone, &params);
+  EXPECT_LE(mesh.points.size(), std::size_t(kMaxGridNodes));
+  const QvBrBrep brep = brepOf(cone);
+  renderer.setBrep(&brep);
+  sink.clear();
+  EXPECT_TRUE(renderer.draw(&vectorizer, kAcisDrawEdges));
+  EXPECT_GT(sink.size(), 0u);
+}
+
 TEST_F(ShadedMeshTest, AnEdgeLengthLongerThanTheBodyMeshesAsNoBound)
 {
   struct Body

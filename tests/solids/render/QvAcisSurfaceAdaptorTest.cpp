@@ -358,8 +358,9 @@ TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
     }
   }
 
-  // Without a usable step (no bound, or none read from a hostile file) only the ends.
-  for (double length : {0.0, std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+  // Without a usable step (no bound, or none read from a hostile file), or with one that
+  // gives more points than a face's grid holds crossings, only the ends.
+  for (double length : {0.0, std::numeric_limits<double>::quiet_NaN(), 1e300, 1e-9}) {
     const QvModelerTessellationParams p = params(length, 0.0);
     wrCone unbounded(cone());
     unbounded.tessellation = &p;
