@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <optional>
 
@@ -43,9 +44,12 @@ double doubleArea(const wrParamLoop& triangle)
 }
 
 // Whether the point lies inside the loop's polygon in the parameter plane (an odd
-// number of its sides cross the line from the point towards +u).
-bool encloses(const wrParamLoop& loop, const QvGePoint2d& point)
+// number of its sides cross the line from the point towards +u). The loop's box, made
+// once by the caller, turns most points away without a walk of its sides.
+bool encloses(const wrParamLoop& loop, const wrParamBox& box, const QvGePoint2d& point)
 {
+  if (point.x < box.uMin || point.x > box.uMax || point.y < box.vMin || point.y > box.vMax)
+    return false;
   bool inside = false;
   const std::size_t n = loop.vertices.size();
   for (std::size_t k = 0; k < n; ++k) {
@@ -339,13 +343,20 @@ void traceCells(const wrGridNodes& nodes, FaceLoops& loops, std::vector<wrParamL
   // A loop that no grid line reaches and that lies inside another loop is a hole wholly
   // inside one cell: walked on its own it would be filled, so it is triangulated with
   // the smallest cell holding it instead.
+  const auto boxOf = [](const wrParamLoop& loop) {
+    return loop.vertices.empty() ? wrParamBox{} : wrParamBox::fromLoop(loop);
+  };
+  std::vector<wrParamBox> loopBoxes;
+  loopBoxes.reserve(loops.loops.size());
+  std::ranges::transform(loops.loops, std::back_inserter(loopBoxes), boxOf);
   std::vector<const wrParamLoop*> loneHoles;
   for (const wrParamLoop& loop : loops.loops) {
     const bool reached = std::ranges::any_of(loop.vertices, [](const wrParamVertex* v) { return v->edgeCount() > 2; });
-    const auto holds = [&](const wrParamLoop& other) {
-      return &other != &loop && !loop.vertices.empty() && encloses(other, loop.vertices.front()->uv);
-    };
-    if (!reached && std::ranges::count_if(loops.loops, holds) % 2 == 1) {
+    std::size_t holders = 0;
+    if (!reached && !loop.vertices.empty())
+      for (std::size_t k = 0; k < loops.loops.size(); ++k)
+        holders += &loops.loops[k] != &loop && encloses(loops.loops[k], loopBoxes[k], loop.vertices.front()->uv);
+    if (holders % 2 == 1) {
       loneHoles.push_back(&loop);
       continue;
     }
@@ -353,11 +364,16 @@ void traceCells(const wrGridNodes& nodes, FaceLoops& loops, std::vector<wrParamL
       traceCellsFrom(vertex, cells);
   }
   std::vector<std::vector<const wrParamLoop*>> holes(cells.size());
+  std::vector<wrParamBox> cellBoxes;
+  if (!loneHoles.empty()) {
+    cellBoxes.reserve(cells.size());
+    std::ranges::transform(cells, std::back_inserter(cellBoxes), boxOf);
+  }
   for (const wrParamLoop* hole : loneHoles) {
     std::optional<std::size_t> holder;
     for (std::size_t k = 0; k < cells.size(); ++k)
-      if ((!holder || std::fabs(doubleArea(cells[k])) < std::fabs(doubleArea(cells[*holder]))) &&
-          encloses(cells[k], hole->vertices.front()->uv))
+      if (encloses(cells[k], cellBoxes[k], hole->vertices.front()->uv) &&
+          (!holder || std::fabs(doubleArea(cells[k])) < std::fabs(doubleArea(cells[*holder]))))
         holder = k;
     if (holder)
       holes[*holder].push_back(hole);
