@@ -1,4 +1,3 @@
-#include "database/classes/QvAcadModule.h"
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbObjectIterator.h"
@@ -8,8 +7,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbLine.h"
-#include "services/QvDatabaseToolkit.h"
-#include "services/QvHostSystemServices.h"
+#include "QvBenchToolkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,26 +69,20 @@ void undoRecords(benchmark::State& state, QvDbDatabase* drawing, const std::vect
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  QvStaticRxObject<QvHostSystemServices> system;
-  startDatabaseToolkit(&system, &createDatabaseModule);
-  {
-    const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
-    const std::vector<QvDbObjectId> lines = generatedLines(drawing.get());
-    benchmark::RegisterBenchmark("clone/deep/100000",
-                                 [&](benchmark::State& state) { deepClone(state, drawing.get(), lines); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("undo/record/100000", [&](benchmark::State& state) {
-      undoRecords(state, drawing.get(), lines, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("undo/recordandundo/100000", [&](benchmark::State& state) {
-      undoRecords(state, drawing.get(), lines, true);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
-  stopDatabaseToolkit();
+  BenchDatabaseToolkit toolkit(&argc, argv);
+  QvDbHostAppServices& host = toolkit.host();
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  const std::vector<QvDbObjectId> lines = generatedLines(drawing.get());
+  benchmark::RegisterBenchmark("clone/deep/100000",
+                               [&](benchmark::State& state) { deepClone(state, drawing.get(), lines); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("undo/record/100000", [&](benchmark::State& state) {
+    undoRecords(state, drawing.get(), lines, false);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("undo/recordandundo/100000", [&](benchmark::State& state) {
+    undoRecords(state, drawing.get(), lines, true);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

@@ -1,10 +1,8 @@
-#include "database/classes/QvAcadModule.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "objects/fields/QvDbField.h"
 #include "objects/values/QvValue.h"
-#include "services/QvDatabaseToolkit.h"
-#include "services/QvHostSystemServices.h"
+#include "QvBenchToolkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,18 +84,12 @@ void composeFields(benchmark::State& state, const QvDbObjectId& fieldId)
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  QvStaticRxObject<QvHostSystemServices> system;
-  startDatabaseToolkit(&system, &createDatabaseModule);
-  {
-    const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
-    const QvDbObjectId fieldId = plainTextField(drawing.get());
-    benchmark::RegisterBenchmark("values/formatted", &formatValues);
-    benchmark::RegisterBenchmark("fields/composed", [&](benchmark::State& state) { composeFields(state, fieldId); });
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
-  stopDatabaseToolkit();
+  BenchDatabaseToolkit toolkit(&argc, argv);
+  QvDbHostAppServices& host = toolkit.host();
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  const QvDbObjectId fieldId = plainTextField(drawing.get());
+  benchmark::RegisterBenchmark("values/formatted", &formatValues);
+  benchmark::RegisterBenchmark("fields/composed", [&](benchmark::State& state) { composeFields(state, fieldId); });
+  benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

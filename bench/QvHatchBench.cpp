@@ -1,4 +1,3 @@
-#include "database/classes/QvAcadModule.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
@@ -11,12 +10,11 @@
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsModule.h"
+#include "QvBenchToolkit.h"
 #include "QvTestSupport.h"
 #include "runtime/QvBackgroundPalette.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
-#include "services/QvDatabaseToolkit.h"
-#include "services/QvHostSystemServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,51 +161,45 @@ Drawing generatedDrawing(QvDbHostAppServices* host)
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  QvStaticRxObject<QvHostSystemServices> system;
-  startDatabaseToolkit(&system, &createDatabaseModule);
-  {
-    const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-    Drawing generated = generatedDrawing(host.get());
-    const double side = kGrid * kPitch;
-    for (const bool solid : {false, true}) {
-      const std::string name = solid ? "hatches/generated/fill-triangles" : "hatches/generated/pattern-strokes";
-      benchmark::RegisterBenchmark((name + "/drawn").c_str(), [&, solid](benchmark::State& state) {
-        drawHatches(state, generated.database.get(), generated.hatches, QvGePoint3d(side / 2, side / 2, 0), side * 1.05,
-                    solid);
-      })->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((name + "/built").c_str(), [&, solid](benchmark::State& state) {
-        buildHatches(state, generated.hatches, side * 1.05, solid);
-      })->Unit(benchmark::kMillisecond);
-    }
-
-    Drawing example;
-    example.database =
-        host->readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()), kShareDenyWrite, false, QvString());
-    example.hatches.push_back(
-        QvDbHatch::cast(example.database->idFromHandle(kExampleHatch).openObjectOrThrow(kForWrite).get()));
-    // The hatch's loop spans about 1020 to 1405 in x and 1075 to 1505 in y.
-    const QvGePoint3d centre(1211, 1290, 0);
-    for (const bool solid : {false, true}) {
-      const std::string name = solid ? "hatches/example_2000/fill-triangles" : "hatches/example_2000/pattern-strokes";
-      // The solid runs come last and turn the hatch solid first.
-      const auto form = [&example, solid] {
-        if (solid != example.hatches[0]->isSolidFill())
-          example.hatches[0]->putPatternByName(kHatchPredefined, u"SOLID");
-      };
-      benchmark::RegisterBenchmark((name + "/drawn").c_str(), [&, solid, form](benchmark::State& state) {
-        form();
-        drawHatches(state, example.database.get(), example.hatches, centre, 520, solid);
-      })->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((name + "/built").c_str(), [&, solid, form](benchmark::State& state) {
-        form();
-        buildHatches(state, example.hatches, 520, solid);
-      })->Unit(benchmark::kMillisecond);
-    }
-
-    benchmark::RunSpecifiedBenchmarks();
+  BenchDatabaseToolkit toolkit(&argc, argv);
+  QvDbHostAppServices& host = toolkit.host();
+  Drawing generated = generatedDrawing(&host);
+  const double side = kGrid * kPitch;
+  for (const bool solid : {false, true}) {
+    const std::string name = solid ? "hatches/generated/fill-triangles" : "hatches/generated/pattern-strokes";
+    benchmark::RegisterBenchmark((name + "/drawn").c_str(), [&, solid](benchmark::State& state) {
+      drawHatches(state, generated.database.get(), generated.hatches, QvGePoint3d(side / 2, side / 2, 0), side * 1.05,
+                  solid);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/built").c_str(), [&, solid](benchmark::State& state) {
+      buildHatches(state, generated.hatches, side * 1.05, solid);
+    })->Unit(benchmark::kMillisecond);
   }
-  benchmark::Shutdown();
-  stopDatabaseToolkit();
+
+  Drawing example;
+  example.database =
+      host.readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()), kShareDenyWrite, false, QvString());
+  example.hatches.push_back(
+      QvDbHatch::cast(example.database->idFromHandle(kExampleHatch).openObjectOrThrow(kForWrite).get()));
+  // The hatch's loop spans about 1020 to 1405 in x and 1075 to 1505 in y.
+  const QvGePoint3d centre(1211, 1290, 0);
+  for (const bool solid : {false, true}) {
+    const std::string name = solid ? "hatches/example_2000/fill-triangles" : "hatches/example_2000/pattern-strokes";
+    // The solid runs come last and turn the hatch solid first.
+    const auto form = [&example, solid] {
+      if (solid != example.hatches[0]->isSolidFill())
+        example.hatches[0]->putPatternByName(kHatchPredefined, u"SOLID");
+    };
+    benchmark::RegisterBenchmark((name + "/drawn").c_str(), [&, solid, form](benchmark::State& state) {
+      form();
+      drawHatches(state, example.database.get(), example.hatches, centre, 520, solid);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/built").c_str(), [&, solid, form](benchmark::State& state) {
+      form();
+      buildHatches(state, example.hatches, 520, solid);
+    })->Unit(benchmark::kMillisecond);
+  }
+
+  benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

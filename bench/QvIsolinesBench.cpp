@@ -1,10 +1,8 @@
-#include "QvCurveCounting.h"
-#include "database/classes/QvAcadModule.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
-#include "services/QvDatabaseToolkit.h"
-#include "services/QvHostSystemServices.h"
+#include "QvBenchToolkit.h"
+#include "QvCurveCounting.h"
 #include "solids/entities/QvDb3dSolid.h"
 
 #include <benchmark/benchmark.h>
@@ -68,24 +66,18 @@ void replay(benchmark::State& state, QvDbHostAppServices& host, std::int16_t iso
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  QvStaticRxObject<QvHostSystemServices> system;
-  startDatabaseToolkit(&system, &createDatabaseModule);
-  {
-    const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-    for (const std::int16_t isolines : {4, 16}) {
-      const std::string count = std::to_string(isolines);
-      benchmark::RegisterBenchmark(("isolines/first draw/" + count).c_str(),
-                                   [&host, isolines](benchmark::State& s) { firstDraw(s, *host, isolines); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(3);
-      benchmark::RegisterBenchmark(("isolines/replay/" + count).c_str(), [&host, isolines](benchmark::State& s) {
-        replay(s, *host, isolines);
-      })->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
+  BenchDatabaseToolkit toolkit(&argc, argv);
+  QvDbHostAppServices& host = toolkit.host();
+  for (const std::int16_t isolines : {4, 16}) {
+    const std::string count = std::to_string(isolines);
+    benchmark::RegisterBenchmark(("isolines/first draw/" + count).c_str(),
+                                 [&host, isolines](benchmark::State& s) { firstDraw(s, host, isolines); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("isolines/replay/" + count).c_str(), [&host, isolines](benchmark::State& s) {
+      replay(s, host, isolines);
+    })->Unit(benchmark::kMillisecond);
   }
-  benchmark::Shutdown();
-  stopDatabaseToolkit();
+  benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

@@ -1,10 +1,8 @@
-#include "database/classes/QvAcadModule.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
-#include "services/QvDatabaseToolkit.h"
-#include "services/QvHostSystemServices.h"
+#include "QvBenchToolkit.h"
 #include "solids/brep/QvBrEntity.h"
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
@@ -182,31 +180,25 @@ void fromCache(benchmark::State& state, QvDbDatabase* drawing, const Bodies& bod
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  QvStaticRxObject<QvHostSystemServices> system;
-  startDatabaseToolkit(&system, &createDatabaseModule);
-  {
-    const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
-    const Bodies bodies = makeBodies();
-    std::deque<QvModelerTessellationParams> params;
-    const std::pair<double, std::string> resolutions[] = {{0.5, "0.5"}, {10.0, "10"}};
-    for (const auto& [resolution, name] : resolutions) {
-      params.push_back(atFacetRes(*bodies.solids.front(), resolution));
-      const QvModelerTessellationParams* at = &params.back();
-      benchmark::RegisterBenchmark(
-          ("shading/first build/FACETRES " + name).c_str(),
-          [&drawing, &bodies, at](benchmark::State& s) { firstBuild(s, drawing.get(), bodies, *at); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(3);
-      benchmark::RegisterBenchmark(("shading/from cache/FACETRES " + name).c_str(), [&drawing, &bodies,
-                                                                                     at](benchmark::State& s) {
-        fromCache(s, drawing.get(), bodies, *at);
-      })->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
+  BenchDatabaseToolkit toolkit(&argc, argv);
+  QvDbHostAppServices& host = toolkit.host();
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  const Bodies bodies = makeBodies();
+  std::deque<QvModelerTessellationParams> params;
+  const std::pair<double, std::string> resolutions[] = {{0.5, "0.5"}, {10.0, "10"}};
+  for (const auto& [resolution, name] : resolutions) {
+    params.push_back(atFacetRes(*bodies.solids.front(), resolution));
+    const QvModelerTessellationParams* at = &params.back();
+    benchmark::RegisterBenchmark(
+        ("shading/first build/FACETRES " + name).c_str(),
+        [&drawing, &bodies, at](benchmark::State& s) { firstBuild(s, drawing.get(), bodies, *at); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("shading/from cache/FACETRES " + name).c_str(), [&drawing, &bodies,
+                                                                                   at](benchmark::State& s) {
+      fromCache(s, drawing.get(), bodies, *at);
+    })->Unit(benchmark::kMillisecond);
   }
-  benchmark::Shutdown();
-  stopDatabaseToolkit();
+  benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

@@ -1,4 +1,3 @@
-#include "database/classes/QvAcadModule.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -7,8 +6,7 @@
 #include "database/tables/QvDbSortentsTable.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbLine.h"
-#include "services/QvDatabaseToolkit.h"
-#include "services/QvHostSystemServices.h"
+#include "QvBenchToolkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,22 +61,16 @@ void walk(benchmark::State& state, const QvDbObjectId& blockId, bool firstWalk)
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  QvStaticRxObject<QvHostSystemServices> system;
-  startDatabaseToolkit(&system, &createDatabaseModule);
-  {
-    const QvSmartPtr<QvDbHostAppServices> host = QvRxObjectImpl<QvDbHostAppServices>::createObject();
-    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
-    const QvDbObjectId blockId = generatedBlock(drawing.get());
-    benchmark::RegisterBenchmark("sortedwalk/1000000/first", [&](benchmark::State& state) {
-      walk(state, blockId, true);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sortedwalk/1000000/later", [&](benchmark::State& state) {
-      walk(state, blockId, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
-  stopDatabaseToolkit();
+  BenchDatabaseToolkit toolkit(&argc, argv);
+  QvDbHostAppServices& host = toolkit.host();
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  const QvDbObjectId blockId = generatedBlock(drawing.get());
+  benchmark::RegisterBenchmark("sortedwalk/1000000/first", [&](benchmark::State& state) {
+    walk(state, blockId, true);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sortedwalk/1000000/later", [&](benchmark::State& state) {
+    walk(state, blockId, false);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
   return 0;
 }
