@@ -6,6 +6,7 @@
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsModule.h"
+#include "platform/QvHugePageHeap.h"
 #include "QvBenchMeasures.h"
 #include "QvGeneratedDxf.h"
 #include "runtime/QvBackgroundPalette.h"
@@ -151,6 +152,8 @@ void registerGenerated(const std::filesystem::path& folder, std::uint32_t entiti
 
 int main(int argc, char** argv)
 {
+  // Measures the toolkit as the window program runs it: with its heap of huge pages.
+  restartWithHugePageHeap(argv);
   benchmark::Initialize(&argc, argv);
   QvStaticRxObject<QvHostSystemServices> system;
   startDatabaseToolkit(&system, &createDatabaseModule);

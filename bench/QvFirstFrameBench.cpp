@@ -1,5 +1,6 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/FileStreamBase.h"
+#include "platform/QvHugePageHeap.h"
 #include "QvBenchMeasures.h"
 #include "QvBitmapFrame.h"
 #include "QvGeneratedDxf.h"
@@ -181,6 +182,8 @@ void openInControl(benchmark::State& state, std::uint32_t entities)
 
 int main(int argc, char** argv)
 {
+  // Measures the toolkit as the window program runs it: with its heap of huge pages.
+  restartWithHugePageHeap(argv);
   benchmark::Initialize(&argc, argv);
   QApplication application(argc, argv);
   // Holds the toolkit started for the whole program, as the viewer does.

@@ -4,6 +4,7 @@
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "DwgSamples.h"
+#include "platform/QvHugePageHeap.h"
 #include "QvBenchMeasures.h"
 #include "QvGeneratedDxf.h"
 #include "QvTestSupport.h"
@@ -155,6 +156,8 @@ void registerGenerated(const std::filesystem::path& folder, std::uint32_t entiti
 
 int main(int argc, char** argv)
 {
+  // Measures the toolkit as the window program runs it: with its heap of huge pages.
+  restartWithHugePageHeap(argv);
   benchmark::Initialize(&argc, argv);
   QvStaticRxObject<QvHostSystemServices> system;
   startDatabaseToolkit(&system, &createDatabaseModule);

@@ -1,12 +1,15 @@
+#include "platform/QvHugePageHeap.h"
 #include "viewer/CQuovelApp.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
 // "quovel-viewer [drawing]" starts the viewer, on the drawing when one is named; the
-// program "quovel" starts it so.
+// program "quovel" starts it so. It runs with its heap of huge pages, starting itself
+// again for them when it was started without.
 int main(int argc, char** argv)
 {
+  restartWithHugePageHeap(argv);
   QApplication application(argc, argv);
   CQuovelApp app;
   const QStringList arguments = QApplication::arguments();
