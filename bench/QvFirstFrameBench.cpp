@@ -1,5 +1,6 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/FileStreamBase.h"
+#include "graphics/gi/QvGiBlockPool.h"
 #include "platform/QvHugePageHeap.h"
 #include "QvBenchMeasures.h"
 #include "QvBitmapFrame.h"
@@ -85,7 +86,7 @@ QvSmartPtr<QvDbDatabase> readDrawing(ViewerServices& services, const GeneratedFi
 }
 
 void setCounters(benchmark::State& state, std::uint32_t entities, const Step& read, const Step& frame,
-                 std::int64_t peakBytes)
+                 std::int64_t peakBytes, std::size_t pooledBytes)
 {
   state.counters["readCpuS"] = read.cpu;
   state.counters["frameCpuS"] = frame.cpu;
@@ -95,9 +96,12 @@ void setCounters(benchmark::State& state, std::uint32_t entities, const Step& re
   state.counters["frameAllocsPerEntity"] = double(frame.allocations) / entities;
   state.counters["readHeldMB"] = megabytes(read.heldBytes);
   state.counters["peakMB"] = megabytes(peakBytes);
-  // The goal: a peak of at most twice what the read holds.
+  // The graphics cache's block pool, which the heap counts leave out, at the frame's end.
+  state.counters["cachePoolMB"] = megabytes(std::int64_t(pooledBytes));
   state.counters["peakRssMB"] = peakResidentBytes() / 1e6;
-  state.counters["peakPerReadHeld"] = read.heldBytes > 0 ? double(peakBytes) / double(read.heldBytes) : 0.0;
+  // The goal: a peak of at most twice what the read holds, the pool counted in.
+  state.counters["peakPerReadHeld"] =
+      read.heldBytes > 0 ? double(peakBytes + std::int64_t(pooledBytes)) / double(read.heldBytes) : 0.0;
 }
 
 // Read, helper, device, fit and first update, each iteration afresh; the drawing is let
@@ -107,6 +111,7 @@ void firstFrameOnBitmap(benchmark::State& state, ViewerServices& services, std::
   const GeneratedFile file(entities);
   Step read, frame;
   std::int64_t peak = 0;
+  std::size_t pooled = 0;
   for (auto _ : state) {
     const PeakMark mark;
     QvSmartPtr<QvDbDatabase> drawing;
@@ -117,12 +122,13 @@ void firstFrameOnBitmap(benchmark::State& state, ViewerServices& services, std::
       shown->helper->updateViews();
     });
     peak = mark.peakAbove();
+    pooled = QvGiBlockPool::reservedBytes();
     state.PauseTiming();
     shown.reset();
     drawing = nullptr;
     state.ResumeTiming();
   }
-  setCounters(state, entities, read, frame, peak);
+  setCounters(state, entities, read, frame, peak, pooled);
 }
 
 // Pans and redraws the first frame's view: the graphics cache plays back what it holds.

@@ -1,5 +1,6 @@
 #include "graphics/gi/QvGiGeometryMetafile.h"
 
+#include "graphics/gi/QvGiBlockPool.h"
 #include "graphics/gi/QvGiGeometryRecorder.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <forward_list>
+#include <new>
 #include <vector>
 
 QV_DEFINE_MEMBERS(QvGiGeometryMetafile, QvGiMetafile, u"QvGiGeometryMetafile")
@@ -148,27 +150,31 @@ QvGiGeometryMetafile::QvGiGeometryMetafile() = default;
 QvGiGeometryMetafile::~QvGiGeometryMetafile()
 {
   clear();
-  std::free(m_entries);
+  QvGiBlockPool::release(m_entries, m_capacity);
 }
 
 void QvGiGeometryMetafile::resizeBuffer(std::uint32_t capacity)
 {
-  if (capacity == 0) {
-    std::free(m_entries);
-    m_entries = nullptr;
-  } else {
-    void* grown = std::realloc(m_entries, capacity);
-    if (!grown)
+  std::uint8_t* moved = nullptr;
+  if (capacity != 0) {
+    try {
+      moved = static_cast<std::uint8_t*>(QvGiBlockPool::allocate(capacity));
+    } catch (const std::bad_alloc&) {
       raiseError(eOutOfMemory);
-    m_entries = static_cast<std::uint8_t*>(grown);
+    }
+    if (m_size != 0)
+      std::memcpy(moved, m_entries, std::min(m_size, capacity));
   }
+  QvGiBlockPool::release(m_entries, m_capacity);
+  m_entries = moved;
   m_capacity = capacity;
 }
 
 void QvGiGeometryMetafile::shrinkToFit()
 {
-  if (m_size < m_capacity)
-    resizeBuffer(m_size);
+  // The pool's blocks come in steps: a smaller size of the same step would only copy.
+  if (QvGiBlockPool::blockSize(m_size) < m_capacity)
+    resizeBuffer(std::uint32_t(QvGiBlockPool::blockSize(m_size)));
 }
 
 QvSmartPtr<QvGiGeometryMetafile> QvGiGeometryMetafile::createObject()
@@ -190,7 +196,8 @@ void QvGiGeometryMetafile::appendEntry(std::uint32_t kind, const void* bytes, st
     raiseError(eOutOfMemory);
   if (needed > m_capacity) {
     // Grown once by the whole entry: an entry that follows a single one sizes the buffer exactly.
-    const std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(needed, 2 * std::size_t(m_capacity)), 0xFFFFFFFFu);
+    const std::size_t capacity = std::min<std::size_t>(
+        QvGiBlockPool::blockSize(std::max<std::size_t>(needed, 2 * std::size_t(m_capacity))), 0xFFFFFFFFu);
     resizeBuffer(std::uint32_t(capacity));
   }
   const EntryHeader header = kind << kKindShift | std::uint32_t(size);

@@ -69,7 +69,7 @@ private:
   Kept& kept();
 
   // Each entry a header (kind and byte count in one word) followed by its bytes, in a
-  // block of the C library's that grows by doubling; the object stays small since a
+  // block of the graphics block pool that grows by doubling; the object stays small since a
   // cache keeps one per recorded run of geometry.
   std::uint8_t* m_entries = nullptr;
   std::uint32_t m_size = 0;

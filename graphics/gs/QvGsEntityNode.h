@@ -1,4 +1,5 @@
 #pragma once
+#include "graphics/gi/QvGiBlockPool.h"
 #include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsNode.h"
 #include "graphics/gs/QvSiSpatialIndex.h"
@@ -46,6 +47,10 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
 
   QvGsEntityNode(QvGsBaseModel& model, const QvGiDrawable* drawable);
   ~QvGsEntityNode() override;
+
+  // A drawing has a node per entity: nodes come from the graphics block pool.
+  static void* operator new(std::size_t size) { return QvGiBlockPool::allocate(size); }
+  static void operator delete(void* block, std::size_t size) { QvGiBlockPool::release(block, size); }
 
   void invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask) override;
   // Records when no valid recording exists for the view, and keeps the node in the

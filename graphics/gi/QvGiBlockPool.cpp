@@ -1,0 +1,150 @@
+#include "graphics/gi/QvGiBlockPool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace {
+
+using QvGiBlockPool::kStep;
+constexpr std::size_t kClassCount = QvGiBlockPool::kLargestBlock / kStep;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kRegionSize = 8 * kHugePage;
+
+struct FreeBlock
+{
+  FreeBlock* next;
+};
+
+std::size_t classOf(std::size_t size)
+{
+  return size == 0 ? 0 : (size - 1) / kStep;
+}
+
+// A region aligned to a huge page, so that each of its huge pages can be one.
+char* mapRegion()
+{
+  void* mapped = mmap(nullptr, kRegionSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t start = (address + kHugePage - 1) & ~(kHugePage - 1);
+  if (start > address)
+    munmap(mapped, start - address);
+  const std::uintptr_t tail = start + kRegionSize;
+  if (address + kRegionSize + kHugePage > tail)
+    munmap(reinterpret_cast<void*>(tail), address + kRegionSize + kHugePage - tail);
+  // Without huge pages the region still works, page by page.
+  madvise(reinterpret_cast<void*>(start), kRegionSize, MADV_HUGEPAGE);
+  return reinterpret_cast<char*>(start);
+}
+
+class Pool
+{
+public:
+  void* allocate(std::size_t size)
+  {
+    const std::size_t index = classOf(size);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_live;
+    if (FreeBlock* block = m_free[index]) {
+      m_free[index] = block->next;
+      return block;
+    }
+    const std::size_t bytes = (index + 1) * kStep;
+    if (std::size_t(m_end - m_next) < bytes) {
+      try {
+        m_regions.reserve(m_regions.size() + 1);
+        m_next = mapRegion();
+      } catch (...) {
+        --m_live;
+        throw;
+      }
+      m_regions.push_back(m_next);
+      m_end = m_next + kRegionSize;
+    }
+    void* block = m_next;
+    m_next += bytes;
+    return block;
+  }
+
+  void release(void* block, std::size_t size)
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    auto* freed = static_cast<FreeBlock*>(block);
+    const std::size_t index = classOf(size);
+    freed->next = m_free[index];
+    m_free[index] = freed;
+    if (--m_live == 0)
+      reset();
+  }
+
+  std::size_t reservedBytes()
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_regions.size() * kRegionSize;
+  }
+
+private:
+  // Nothing is held: the first region is used again from its start, the others go.
+  void reset()
+  {
+    for (std::size_t i = 1; i < m_regions.size(); ++i)
+      munmap(m_regions[i], kRegionSize);
+    m_regions.resize(m_regions.empty() ? 0 : 1);
+    for (FreeBlock*& list : m_free)
+      list = nullptr;
+    m_next = m_regions.empty() ? nullptr : m_regions.front();
+    m_end = m_next ? m_next + kRegionSize : nullptr;
+  }
+
+  std::mutex m_mutex;
+  FreeBlock* m_free[kClassCount] = {};
+  std::vector<char*> m_regions;
+  char* m_next = nullptr;
+  char* m_end = nullptr;
+  std::size_t m_live = 0;
+};
+
+// Never destroyed: blocks may still be released while the program ends.
+Pool& pool()
+{
+  static Pool* const shared = new Pool;
+  return *shared;
+}
+
+} // namespace
+
+namespace QvGiBlockPool {
+
+void* allocate(std::size_t size)
+{
+  if (size > kLargestBlock) {
+    void* block = std::malloc(size);
+    if (!block)
+      throw std::bad_alloc();
+    return block;
+  }
+  return pool().allocate(size);
+}
+
+void release(void* block, std::size_t size)
+{
+  if (!block)
+    return;
+  if (size > kLargestBlock)
+    std::free(block);
+  else
+    pool().release(block, size);
+}
+
+std::size_t reservedBytes()
+{
+  return pool().reservedBytes();
+}
+
+} // namespace QvGiBlockPool

@@ -1,0 +1,57 @@
+#include "graphics/gi/QvGiBlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Held
+{
+  std::uint8_t* block;
+  std::size_t size;
+};
+
+// Blocks of every step, of the largest pooled size and of sizes the C library serves, many
+// enough to fill more than one region: each is aligned, keeps what is written into it
+// while the others are written, and a released block serves the next request of its step.
+TEST(QvGiBlockPoolTest, BlocksAreDistinctAlignedAndReused)
+{
+  // 688 pooled bytes a round: more than the 16 MB of one region in all.
+  const std::size_t pooled[] = {1, 16, 17, 100, QvGiBlockPool::kLargestBlock};
+  std::vector<Held> held;
+  for (int round = 0; round < 30000; ++round)
+    for (const std::size_t size : pooled)
+      held.push_back({static_cast<std::uint8_t*>(QvGiBlockPool::allocate(size)), size});
+  for (const std::size_t size : {QvGiBlockPool::kLargestBlock + 1, std::size_t(4096)})
+    held.push_back({static_cast<std::uint8_t*>(QvGiBlockPool::allocate(size)), size});
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(held[i].block) % QvGiBlockPool::kStep, 0u);
+    std::memset(held[i].block, int(i % 251), held[i].size);
+  }
+  for (std::size_t i = 0; i < held.size(); ++i)
+    for (std::size_t j = 0; j < held[i].size; ++j)
+      ASSERT_EQ(held[i].block[j], std::uint8_t(i % 251)) << "block " << i << " of " << held[i].size << " bytes";
+  EXPECT_GT(QvGiBlockPool::reservedBytes(), std::size_t(16) << 20);
+
+  const Held small = held[1];
+  QvGiBlockPool::release(small.block, small.size);
+  EXPECT_EQ(QvGiBlockPool::allocate(QvGiBlockPool::blockSize(small.size)), small.block);
+  for (const Held& block : held)
+    QvGiBlockPool::release(block.block, block.size);
+}
+
+TEST(QvGiBlockPoolTest, BlockSizesRoundUpToTheStepWithinThePool)
+{
+  const struct
+  {
+    std::size_t size;
+    std::size_t block;
+  } cases[] = {{0, 0}, {1, 16}, {16, 16}, {17, 32}, {500, 512}, {512, 512}, {513, 513}, {100000, 100000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(QvGiBlockPool::blockSize(c.size), c.block) << c.size;
+}
+
+} // namespace
