@@ -8,6 +8,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Free blocks and the unused rest of a region stay poisoned, so that the address
+// sanitizer still catches a cache node or buffer used after its release.
+#define QV_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define QV_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define QV_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define QV_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 using QvGiBlockPool::kStep;
@@ -40,6 +51,7 @@ char* mapRegion()
     munmap(reinterpret_cast<void*>(tail), address + kRegionSize + kHugePage - tail);
   // Without huge pages the region still works, page by page.
   madvise(reinterpret_cast<void*>(start), kRegionSize, MADV_HUGEPAGE);
+  QV_POOL_POISON(reinterpret_cast<void*>(start), kRegionSize);
   return reinterpret_cast<char*>(start);
 }
 
@@ -51,11 +63,13 @@ public:
     const std::size_t index = classOf(size);
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_live;
+    const std::size_t bytes = (index + 1) * kStep;
     if (FreeBlock* block = m_free[index]) {
+      QV_POOL_UNPOISON(block, sizeof(FreeBlock));
       m_free[index] = block->next;
+      QV_POOL_UNPOISON(block, bytes);
       return block;
     }
-    const std::size_t bytes = (index + 1) * kStep;
     if (std::size_t(m_end - m_next) < bytes) {
       try {
         m_regions.reserve(m_regions.size() + 1);
@@ -69,6 +83,7 @@ public:
     }
     void* block = m_next;
     m_next += bytes;
+    QV_POOL_UNPOISON(block, bytes);
     return block;
   }
 
@@ -79,6 +94,7 @@ public:
     const std::size_t index = classOf(size);
     freed->next = m_free[index];
     m_free[index] = freed;
+    QV_POOL_POISON(block, (index + 1) * kStep);
     if (--m_live == 0)
       reset();
   }
@@ -93,8 +109,11 @@ private:
   // Nothing is held: the first region is used again from its start, the others go.
   void reset()
   {
-    for (std::size_t i = 1; i < m_regions.size(); ++i)
+    for (std::size_t i = 1; i < m_regions.size(); ++i) {
+      // Whatever maps these addresses next starts unpoisoned.
+      QV_POOL_UNPOISON(m_regions[i], kRegionSize);
       munmap(m_regions[i], kRegionSize);
+    }
     m_regions.resize(m_regions.empty() ? 0 : 1);
     for (FreeBlock*& list : m_free)
       list = nullptr;

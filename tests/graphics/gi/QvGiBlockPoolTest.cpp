@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 struct Held
@@ -38,7 +42,14 @@ TEST(QvGiBlockPoolTest, BlocksAreDistinctAlignedAndReused)
 
   const Held small = held[1];
   QvGiBlockPool::release(small.block, small.size);
+#if defined(__SANITIZE_ADDRESS__)
+  // Released, a block is poisoned until it is handed out again.
+  EXPECT_TRUE(__asan_address_is_poisoned(small.block + small.size - 1));
+#endif
   EXPECT_EQ(QvGiBlockPool::allocate(QvGiBlockPool::blockSize(small.size)), small.block);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_FALSE(__asan_address_is_poisoned(small.block + small.size - 1));
+#endif
   for (const Held& block : held)
     QvGiBlockPool::release(block.block, block.size);
 }
