@@ -223,15 +223,15 @@ void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
   m_zeroThreshold = digits <= 16 ? 0.5 * std::pow(10.0, -digits) : 5e-17 * std::pow(0.1, digits - 16);
 }
 
-std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit,
-                                                 int tooLongCode)
+std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, const char* inPlace, std::uint32_t& position,
+                                                 std::size_t limit, int tooLongCode)
 {
   if (m_line != kUnknownLine)
     ++m_line;
   const std::uint32_t size = input->size();
   if (position >= size)
     throw lineError(eEndOfFile);
-  if (const char* inPlace = bytesInPlace(input)) {
+  if (inPlace) {
     // In place the line is taken where it lies; one past the limit is found without
     // scanning the rest of the stream.
     const char* begin = inPlace + position;
@@ -272,8 +272,25 @@ const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
   if (input != m_viewStream.get()) {
     m_viewStream = input;
     m_file = dynamic_cast<const MappedFileStream*>(input);
+    forgetParsedGroups();
   }
-  return m_file ? reinterpret_cast<const char*>(m_file->bytes()) : nullptr;
+  const char* bytes = m_file ? reinterpret_cast<const char*>(m_file->bytes()) : nullptr;
+  if (bytes != m_parsedBytes) {
+    forgetParsedGroups();
+    m_parsedBytes = bytes;
+  }
+  return bytes;
+}
+
+void QvDbAsciiDxfFilerImpl::forgetParsedGroups()
+{
+  std::fill(std::begin(m_parsed), std::end(m_parsed), ParsedGroup{});
+}
+
+std::size_t QvDbAsciiDxfFilerImpl::parsedGroupSlot(std::uint32_t start)
+{
+  // The top bits of a multiplicative hash.
+  return std::size_t(std::uint32_t(start * 2654435761u) >> (32 - kParsedGroupBits));
 }
 
 void QvDbAsciiDxfFilerImpl::readGroup()
@@ -290,7 +307,28 @@ void QvDbAsciiDxfFilerImpl::readGroup()
   do {
     m_groupStart = std::int32_t(position);
     m_groupLine = m_line;
-    const std::string_view codeLine = readLine(input, position, kCodeLineLimit, eInvalidGroupCode);
+    takeGroupAt(input, position);
+  } while (m_code == kCommentCode || isTakenAhead(m_groupStart));
+  if (m_code == 0)
+    m_takenAhead.clear();
+  m_pending = true;
+}
+
+void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& position)
+{
+  const char* inPlace = bytesInPlace(input);
+  ParsedGroup& parsed = m_parsed[parsedGroupSlot(position)];
+  std::string_view valueLine;
+  if (inPlace && parsed.start == std::int32_t(position)) {
+    if (m_line != kUnknownLine)
+      m_line += 2;
+    m_code = parsed.code;
+    valueLine = parsed.value;
+    position = parsed.end;
+  }
+  else {
+    const std::uint32_t start = position;
+    const std::string_view codeLine = readLine(input, inPlace, position, kCodeLineLimit, eInvalidGroupCode);
     std::size_t i = 0;
     while (i < codeLine.size() && isBlank(codeLine[i]))
       ++i;
@@ -308,13 +346,12 @@ void QvDbAsciiDxfFilerImpl::readGroup()
     if (i != codeLine.size())
       throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
-    const std::string_view valueLine = readLine(input, position, kValueLineLimit, eStringTooLong);
-    if (valueLine.data() != m_value.data())
-      m_value.assign(valueLine);
-  } while (m_code == kCommentCode || isTakenAhead(m_groupStart));
-  if (m_code == 0)
-    m_takenAhead.clear();
-  m_pending = true;
+    valueLine = readLine(input, inPlace, position, kValueLineLimit, eStringTooLong);
+    if (inPlace)
+      parsed = ParsedGroup{std::int32_t(start), position, m_code, valueLine};
+  }
+  if (valueLine.data() != m_value.data())
+    m_value.assign(valueLine);
 }
 
 bool QvDbAsciiDxfFilerImpl::isTakenAhead(std::int32_t groupStart) const

@@ -89,12 +89,19 @@ private:
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();
+  // The code and value of the group at the position, which moves behind it: taken from
+  // the groups parsed lately when it is one of them, else parsed.
+  void takeGroupAt(QvStreamBuf* input, std::uint32_t& position);
   // The line at the position, without its end, and moves the position behind the end: in
-  // place in a stream that holds the whole file, else read into the value buffer. A line
-  // longer than limit bytes throws tooLongCode.
-  std::string_view readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
-  // The bytes of a stream that holds the whole file in memory, else null.
+  // place in the stream's bytes when it holds the whole file (inPlace), else read into the
+  // value buffer. A line longer than limit bytes throws tooLongCode.
+  std::string_view readLine(QvStreamBuf* input, const char* inPlace, std::uint32_t& position, std::size_t limit,
+                            int tooLongCode);
+  // The bytes of a stream that holds the whole file in memory, else null. Another stream
+  // or other bytes make the groups parsed lately forgotten.
   const char* bytesInPlace(QvStreamBuf* input);
+  void forgetParsedGroups();
+  static std::size_t parsedGroupSlot(std::uint32_t start);
   // The error with the number of the line last read, when it is known.
   QvError lineError(int resultCode) const;
   // The value's number under the integer rules: blanks, a sign, digits; 0 without any.
@@ -117,6 +124,7 @@ private:
 
   static constexpr std::int64_t kUnknownLine = -1;
   static constexpr std::size_t kLineMarks = 8;
+  static constexpr int kParsedGroupBits = 4;
 
   struct LineMark
   {
@@ -140,6 +148,19 @@ private:
   std::string m_value;
   // The starts of the groups of the record taken ahead of their place.
   std::vector<std::int32_t> m_takenAhead;
+  // Groups parsed lately in a stream that holds the whole file, by where they start: a
+  // record's groups are read again after a look ahead (for its subclass markers, a
+  // coordinate out of its place), and those come from here. The values lie in the
+  // stream's bytes.
+  struct ParsedGroup
+  {
+    std::int32_t start = -1;
+    std::uint32_t end = 0;
+    std::int16_t code = 0;
+    std::string_view value;
+  };
+  ParsedGroup m_parsed[std::size_t(1) << kParsedGroupBits];
+  const char* m_parsedBytes = nullptr;
   int m_precision = 16;
   double m_zeroThreshold = 5e-17;
 };

@@ -361,10 +361,16 @@ void QvDbDxfLoader::setStream(QvStreamBuf* stream)
 void QvDbDxfLoader::setClassForDxfName(const QvString& dxfName, QvRxClass* recordClass)
 {
   m_classes[classKey(dxfName)] = recordClass;
+  std::fill(std::begin(m_recentNames), std::end(m_recentNames), NamedClass{});
 }
 
 QvRxClass* QvDbDxfLoader::findClassItemByDxfName(const QvString& dxfName) const
 {
+  if (dxfName.isEmpty())
+    return nullptr;
+  for (const NamedClass& recent : m_recentNames)
+    if (recent.dxfName.sharesBlockWith(dxfName))
+      return recent.recordClass;
   // The names of a file's records are short: their keys are made on the stack.
   constexpr std::size_t kShortName = 32;
   const std::size_t length = std::size_t(dxfName.length());
@@ -377,7 +383,10 @@ QvRxClass* QvDbDxfLoader::findClassItemByDxfName(const QvString& dxfName) const
   }
   std::transform(dxfName.text(), dxfName.text() + length, key, qvToLower);
   const auto found = m_classes.find(std::u16string_view(key, length));
-  return found == m_classes.end() ? nullptr : found->second.get();
+  QvRxClass* recordClass = found == m_classes.end() ? nullptr : found->second.get();
+  m_recentNames[m_nextRecentName] = NamedClass{dxfName, recordClass};
+  m_nextRecentName = (m_nextRecentName + 1) % kRecentNames;
+  return recordClass;
 }
 
 QvSmartPtr<QvDbObject> QvDbDxfLoader::createObjectByDxfName(const QvString& dxfName, const QvDbObjectId& reading)

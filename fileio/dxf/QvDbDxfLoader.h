@@ -131,8 +131,20 @@ private:
   // 67; the filer's position is kept.
   bool recordInPaperSpace(std::int32_t start);
 
+  // A name looked up lately and its class (null: none).
+  struct NamedClass
+  {
+    QvString dxfName;
+    QvRxClass* recordClass = nullptr;
+  };
+  static constexpr std::size_t kRecentNames = 4;
+
   QvSmartPtr<QvDbDxfFiler> m_filer;
   std::map<std::u16string, QvSmartPtr<QvRxClass>, std::less<>> m_classes;
+  // The records of a file come under a few names again and again, each name in the one
+  // string the filer shares: those strings find their class without a search.
+  mutable NamedClass m_recentNames[kRecentNames];
+  mutable std::size_t m_nextRecentName = 0;
   std::vector<std::unique_ptr<QvDxfLoadResolver>> m_resolvers;
   PendingHeader m_pending;
   std::uint32_t m_progressCount = 0;

@@ -195,6 +195,52 @@ TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
   }
 }
 
+// Groups read again after a seek back (as records are after a look ahead) come as they
+// came the first time, with the same line numbers in errors; a stream of other bytes at
+// the same offsets gives its own groups.
+TEST_P(AsciiDxfReadingTest, GroupsReadAgainAfterASeekAreTheSame)
+{
+  const auto groupsUpToError = [](QvDbAsciiDxfFilerImpl* filer) {
+    std::string groups;
+    try {
+      for (;;) {
+        const int code = filer->nextCode();
+        groups += std::to_string(code) + "=" + filer->readString().toUtf8() + ";";
+      }
+    }
+    catch (const QvError& error) {
+      groups += error.messageText().toUtf8();
+    }
+    return groups;
+  };
+  const std::string text = "0\nLINE\n5\n1F\n999\nnote\n330\n1A\n100\nAcDbEntity\n10\n1.5\n8x\nvalue\n";
+  auto filer = reader(text);
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->nextCode(), 5);
+  const std::int32_t afterHandle = filer->tell();
+  const std::string first = groupsUpToError(filer.filer.get());
+  EXPECT_EQ(first.substr(0, 29), "330=1A;100=AcDbEntity;10=1.5;");
+  EXPECT_NE(first.find("(line 13)"), std::string::npos) << first;
+  filer->seek(0, kSeekFromStart);
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->readString(), QvString(u"LINE"));
+  EXPECT_EQ(filer->nextCode(), 5);
+  EXPECT_EQ(groupsUpToError(filer.filer.get()), first);
+  filer->seek(afterHandle, kSeekFromStart);
+  EXPECT_EQ(groupsUpToError(filer.filer.get()), first);
+
+  const auto changed = [](std::string bytes) {
+    bytes.replace(bytes.find("1A"), 2, "2B");
+    bytes.replace(bytes.find("1.5"), 3, "2.5");
+    return bytes;
+  };
+  const QvSmartPtr<QvStreamBuf> other =
+      GetParam() == StreamKind::InPlace ? inPlaceStreamOf(changed(text)) : streamOf(changed(text));
+  filer.controller->setStream(other.get());
+  filer->seek(afterHandle, kSeekFromStart);
+  EXPECT_EQ(groupsUpToError(filer.filer.get()), changed(first));
+}
+
 // A value line may be 4 MiB long; a longer one fails rather than taking the memory.
 TEST_P(AsciiDxfReadingTest, ValueLinesHaveALengthCap)
 {

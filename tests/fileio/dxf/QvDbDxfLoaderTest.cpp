@@ -502,6 +502,29 @@ TEST_F(QvDbDxfDamageTest, DrawingsReadInPlaceAndInPiecesAreTheSame)
   }
 }
 
+// Record names find their classes however often they come, also after a class record
+// gives a name another class.
+TEST_F(QvDbDxfLoaderTest, NamesTakeTheClassLastSetForThem)
+{
+  const QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  stream->writeBlock("0\nEOF\n", 6);
+  stream->toStart();
+  const QvSmartPtr<QvDbFilerController> controller = QvDbFilerController::createLoader(stream.get(), false);
+  const QvSmartPtr<QvDbDxfLoader> loader = QvDbDxfLoader::cast(controller.get());
+  ASSERT_TRUE(loader);
+  const QvString line = u"LINE";
+  QvRxClass* lineClass = loader->findClassItemByDxfName(line);
+  QvRxClass* circleClass = loader->findClassItemByDxfName(u"circle");
+  ASSERT_TRUE(lineClass && circleClass && lineClass != circleClass);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(loader->findClassItemByDxfName(line), lineClass);
+    EXPECT_EQ(loader->findClassItemByDxfName(u"Line"), lineClass);
+  }
+  EXPECT_EQ(loader->findClassItemByDxfName(u"NO_SUCH_RECORD"), nullptr);
+  loader->setClassForDxfName(u"line", circleClass);
+  EXPECT_EQ(loader->findClassItemByDxfName(line), circleClass);
+}
+
 TEST_F(QvDbDxfDamageTest, ADrawingWithoutTheStandardTextStyleGetsOne)
 {
   const std::string bytes = replaced(sampleBytes("example_2000.dxf"), "AcDbTextStyleTableRecord\r\n  2\r\nStandard\r\n",
