@@ -308,9 +308,12 @@ void solidLineDirect(DcObject& dc, const LineSteps& line, GdiRgb rgb)
   line.keepMinorWithin(line.xMajor ? box.top : box.left, line.xMajor ? box.bottom : box.right, first, last);
   if (first >= last)
     return;
-  const std::int64_t offset = line.offset(first);
-  // What offset's division leaves over, below 2 * steps.
-  std::int64_t remainder = std::int64_t(Int128(2) * first * line.minorLength + line.steps - Int128(2) * line.steps * offset);
+  // The offset at the first step and what its division leaves over, below 2 * steps; a
+  // line starting inside needs no division.
+  const std::int64_t offset = first == 0 ? 0 : line.offset(first);
+  std::int64_t remainder =
+      first == 0 ? line.steps
+                 : std::int64_t(Int128(2) * first * line.minorLength + line.steps - Int128(2) * line.steps * offset);
   const std::int64_t major = line.major0 + line.majorSign * first, minor = line.minor0 + line.minorSign * offset;
   const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
   const std::ptrdiff_t down = bitmap.bottomUp ? -std::ptrdiff_t(bitmap.rowBytes) : std::ptrdiff_t(bitmap.rowBytes);
@@ -338,6 +341,9 @@ void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int6
                   std::int64_t by)
 {
   const LineSteps line(ax, ay, bx, by);
+  // A line to its own start draws nothing and moves no style on.
+  if (line.steps == 0)
+    return;
   const std::vector<DWORD> lengths = styleLengths(pen);
   std::uint64_t total = 0;
   for (DWORD length : lengths)
