@@ -280,18 +280,20 @@ struct LineSteps
   std::int64_t majorSign, minorSign;
 };
 
-// Whether pen pixels go straight into the DC's memory: a 32-bit bitmap in copy mode within
-// one rectangle, the clip's or the bitmap's.
+// Whether pen pixels go straight into the DC's memory: a 24- or 32-bit bitmap in copy mode
+// within one rectangle, the clip's or the bitmap's.
 bool writesDirect(const DcObject& dc)
 {
   const BitmapObject* bitmap = dc.state.bitmap.get();
-  return !dc.pdf && bitmap && bitmap->bitsPerPixel == 32 && dc.state.drawMode == R2_COPYPEN &&
+  return !dc.pdf && bitmap && (bitmap->bitsPerPixel == 24 || bitmap->bitsPerPixel == 32) &&
+         dc.state.drawMode == R2_COPYPEN &&
          (!dc.state.clipped || dc.state.clip.rects.size() <= 1);
 }
 
-// A solid line written straight into a 32-bit bitmap (see writesDirect): the steps within
-// the clip are found once, then walked with the division's remainder carried from step to
-// step, so each pixel costs an addition and a compare.
+// A solid line written straight into a bitmap of Bytes bytes a pixel (see writesDirect): the
+// steps within the clip are found once, then walked with the division's remainder carried
+// from step to step, so each pixel costs an addition and a compare.
+template <std::size_t Bytes>
 void solidLineDirect(DcObject& dc, const LineSteps& line, GdiRgb rgb)
 {
   BitmapObject& bitmap = *dc.state.bitmap;
@@ -317,13 +319,14 @@ void solidLineDirect(DcObject& dc, const LineSteps& line, GdiRgb rgb)
   const std::int64_t major = line.major0 + line.majorSign * first, minor = line.minor0 + line.minorSign * offset;
   const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
   const std::ptrdiff_t down = bitmap.bottomUp ? -std::ptrdiff_t(bitmap.rowBytes) : std::ptrdiff_t(bitmap.rowBytes);
-  const std::ptrdiff_t majorStride = line.majorSign * (line.xMajor ? 4 : down);
-  const std::ptrdiff_t minorStride = line.minorSign * (line.xMajor ? down : 4);
+  constexpr std::ptrdiff_t across = Bytes;
+  const std::ptrdiff_t majorStride = line.majorSign * (line.xMajor ? across : down);
+  const std::ptrdiff_t minorStride = line.minorSign * (line.xMajor ? down : across);
   const std::int64_t twoSteps = 2 * line.steps, twoMinor = 2 * line.minorLength;
   const std::uint8_t pixel[4] = {std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 0};
-  std::uint8_t* at = bitmap.rowBits(int(y)) + std::size_t(x) * 4;
+  std::uint8_t* at = bitmap.rowBits(int(y)) + std::size_t(x) * Bytes;
   for (std::int64_t i = first;;) {
-    std::memcpy(at, pixel, 4);
+    std::memcpy(at, pixel, Bytes);
     if (++i == last)
       break;
     at += majorStride;
@@ -349,7 +352,10 @@ void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int6
   for (DWORD length : lengths)
     total += length;
   if (total == 0 && writesDirect(dc)) {
-    solidLineDirect(dc, line, rgbOf(pen.color));
+    if (dc.state.bitmap->bitsPerPixel == 32)
+      solidLineDirect<4>(dc, line, rgbOf(pen.color));
+    else
+      solidLineDirect<3>(dc, line, rgbOf(pen.color));
     dc.stylePosition += line.steps;
     return;
   }

@@ -73,10 +73,11 @@ TEST(WinGdiDrawTest, LinesFarOutsideTheBitmapDrawOnlyTheirVisiblePart)
   EXPECT_EQ(canvas.row(15, 10, 18, kRed), "..xxx...");
 }
 
-// Solid lines on 32-bit bitmaps in copy mode are written straight into the rows; other
-// depths take each pixel through the clip one by one. Both must give the same pixels, in
-// every octant, at every length, far off the bitmap and on both sides of 2^30 steps.
-TEST(WinGdiDrawTest, SolidLinesOnThirtyTwoBitsTakeThePixelsOfOtherDepths)
+// Solid lines on 24- and 32-bit bitmaps in copy mode are written straight into the rows;
+// other depths take each pixel through the clip one by one. Both must paint the same
+// pixels, in every octant, at every length, far off the bitmap and on both sides of 2^30
+// steps.
+TEST(WinGdiDrawTest, SolidLinesWrittenStraightTakeThePixelsOfOtherDepths)
 {
   constexpr int kWidth = 32, kHeight = 24;
   std::vector<std::pair<POINT, POINT>> lines;
@@ -114,10 +115,13 @@ TEST(WinGdiDrawTest, SolidLinesOnThirtyTwoBitsTakeThePixelsOfOtherDepths)
     RECT rect;
   } clips[] = {{"none", {}}, {"inside", {5, 4, 27, 19}}, {"past the edges", {-8, 3, 40, 30}}, {"empty", {6, 6, 6, 9}}};
 
-  GdiCanvas general(kWidth, kHeight, 24), bottomUp(kWidth, kHeight, 32), topDown(kWidth, kHeight, 32, true);
+  GdiCanvas general(kWidth, kHeight, 16), bottomUp(kWidth, kHeight, 32), topDown(kWidth, kHeight, 32, true),
+      packed(kWidth, kHeight, 24);
+  // Sixteen bits keep five of each channel: white and red read back as near colours.
+  const COLORREF background = general.at(0, 0);
   for (const auto& clip : clips)
     for (const auto& [from, to] : lines) {
-      for (GdiCanvas* canvas : {&general, &bottomUp, &topDown}) {
+      for (GdiCanvas* canvas : {&general, &bottomUp, &topDown, &packed}) {
         canvas->fill(kWhite);
         const int level = SaveDC(canvas->dc);
         if (clip.rect.right > clip.rect.left || clip.rect.bottom > clip.rect.top)
@@ -130,7 +134,8 @@ TEST(WinGdiDrawTest, SolidLinesOnThirtyTwoBitsTakeThePixelsOfOtherDepths)
       int differences = 0;
       for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-          differences += (bottomUp.at(x, y) != general.at(x, y)) + (topDown.at(x, y) != general.at(x, y));
+          for (const GdiCanvas* direct : {&bottomUp, &topDown, &packed})
+            differences += (direct->at(x, y) == kWhite) != (general.at(x, y) == background);
       EXPECT_EQ(differences, 0) << "clip " << clip.name << ", " << from.x << "," << from.y << " to " << to.x << ","
                                 << to.y;
     }
