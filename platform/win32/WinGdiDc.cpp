@@ -732,7 +732,7 @@ BOOL LineTo(HDC dc, int x, int y)
 
 BOOL Polyline(HDC dc, const POINT* points, int count)
 {
-  DcObject* const object = lookUpDc(dc);
+  const std::shared_ptr<DcObject> object = findDc(dc);
   if (!object || !points || count < 2)
     return 0;
   GdiLoop loop = loopOf(*object, points, count);
@@ -1064,7 +1064,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
 {
-  DcObject* const object = lookUpDc(dc);
+  const std::shared_ptr<DcObject> object = findDc(dc);
   if (!object)
     return CLR_INVALID;
   gdiraster::setPixel(*object, object->deviceX(x), object->deviceY(y), rgbOf(color));
@@ -1076,7 +1076,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
 
 COLORREF GetPixel(HDC dc, int x, int y)
 {
-  DcObject* const object = lookUpDc(dc);
+  const std::shared_ptr<DcObject> object = findDc(dc);
   GdiRgb rgb;
   if (!object || object->pdf || !gdiraster::pixel(*object, object->deviceX(x), object->deviceY(y), rgb))
     return CLR_INVALID;
