@@ -207,39 +207,24 @@ int DcObject::bitsPerPixel() const
   return state.bitmap ? state.bitmap->bitsPerPixel : 1;
 }
 
-namespace {
-
-// Drawing calls name the same DC over and over: each thread keeps the last one it found and
-// trusts it while no object has left the table since. The thread holds it, so that the
-// drawing calls use it without counting a reference each; a DC another thread deletes is
-// let go at this thread's next lookup.
-struct LastFoundDc
-{
-  HDC handle = 0;
-  std::uint64_t removals = 0;
-  std::shared_ptr<DcObject> object;
-};
-thread_local LastFoundDc t_lastFoundDc;
-
-}
-
-DcObject* lookUpDc(HDC dc)
-{
-  LastFoundDc& last = t_lastFoundDc;
-  if (dc && dc == last.handle && last.removals == gdiObjectRemovals())
-    return last.object.get();
-  std::uint64_t removals = 0;
-  std::shared_ptr<DcObject> object = std::dynamic_pointer_cast<DcObject>(findGdiObject(dc, removals));
-  // The one let go dies after the new one is in place.
-  const LastFoundDc previous =
-      std::exchange(last, object ? LastFoundDc{dc, removals, std::move(object)} : LastFoundDc{});
-  return last.object.get();
-}
-
 std::shared_ptr<DcObject> findDc(HDC dc)
 {
-  lookUpDc(dc);
-  return t_lastFoundDc.object;
+  // Drawing calls name the same DC over and over: each thread keeps the last one it found,
+  // without holding it alive, and trusts it while no object has left the table since.
+  struct LastFound
+  {
+    HDC handle = 0;
+    std::uint64_t removals = 0;
+    std::weak_ptr<DcObject> object;
+  };
+  thread_local LastFound last;
+  if (dc && dc == last.handle && last.removals == gdiObjectRemovals())
+    return last.object.lock();
+  std::uint64_t removals = 0;
+  std::shared_ptr<DcObject> object = std::dynamic_pointer_cast<DcObject>(findGdiObject(dc, removals));
+  if (object)
+    last = LastFound{dc, removals, object};
+  return object;
 }
 
 HDC CreateCompatibleDC(HDC) { return makeDc(DcObject::Kind::Memory, stock().monochromeBitmap); }
@@ -251,14 +236,7 @@ HDC createDcOnPdf(std::shared_ptr<PageTarget> target)
   return handle;
 }
 
-BOOL DeleteDC(HDC dc)
-{
-  if (!lookUpDc(dc) || !DeleteObject(dc))
-    return 0;
-  // Gone now, not at the next lookup: a page DC finishes its file as it dies.
-  const LastFoundDc deleted = std::exchange(t_lastFoundDc, {});
-  return 1;
-}
+BOOL DeleteDC(HDC dc) { return findDc(dc) && DeleteObject(dc) ? 1 : 0; }
 
 int SaveDC(HDC dc)
 {
@@ -457,9 +435,9 @@ int SetMapMode(HDC dc, int mode) { return exchangeState(dc, &DcState::mapMode, m
 namespace {
 
 // Sets a point of the DC's state, handing back the old one; the DC, or null without one.
-DcObject* exchangePoint(HDC dc, POINT DcState::*member, int x, int y, POINT* previous)
+std::shared_ptr<DcObject> exchangePoint(HDC dc, POINT DcState::*member, int x, int y, POINT* previous)
 {
-  DcObject* const object = lookUpDc(dc);
+  std::shared_ptr<DcObject> object = findDc(dc);
   if (object && previous)
     *previous = object->state.*member;
   if (object)
@@ -698,7 +676,7 @@ BOOL StrokePath(HDC dc)
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
 {
-  DcObject* const object = exchangePoint(dc, &DcState::position, x, y, previous);
+  const std::shared_ptr<DcObject> object = exchangePoint(dc, &DcState::position, x, y, previous);
   if (!object)
     return 0;
   object->stylePosition = 0;
@@ -711,7 +689,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
 
 BOOL LineTo(HDC dc, int x, int y)
 {
-  DcObject* const object = lookUpDc(dc);
+  const std::shared_ptr<DcObject> object = findDc(dc);
   if (!object)
     return 0;
   DcState& s = object->state;

@@ -293,9 +293,6 @@ public:
 };
 
 std::shared_ptr<DcObject> findDc(HDC dc);
-// The same without counting a reference, for the calls made most: valid until this
-// thread's next lookup, so the caller looks up no other DC while it uses the result.
-DcObject* lookUpDc(HDC dc);
 
 // What a page draws within: the DC's state when it clips, else null.
 inline const DcState* pageClip(const DcObject& dc) { return dc.state.clipped ? &dc.state : nullptr; }
