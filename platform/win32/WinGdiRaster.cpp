@@ -215,39 +215,157 @@ void fillSpans(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, co
   });
 }
 
-// A pixel-wide line from a to b without its last pixel, stepping along the longer axis;
-// only the steps that land on the bitmap are walked.
+// The steps of a pixel-wide line from a to b without its last pixel, along the longer axis:
+// step i lies at major0 + majorSign * i on that axis and at minor0 + minorSign * offset(i)
+// on the other, offset(i) = (2 * i * minorLength + steps) / (2 * steps) rounded down.
+struct LineSteps
+{
+  LineSteps(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by)
+      : xMajor(std::llabs(bx - ax) >= std::llabs(by - ay)), major0(xMajor ? ax : ay), minor0(xMajor ? ay : ax)
+  {
+    const std::int64_t majorDelta = xMajor ? bx - ax : by - ay, minorDelta = xMajor ? by - ay : bx - ax;
+    steps = std::llabs(majorDelta);
+    minorLength = std::llabs(minorDelta);
+    majorSign = majorDelta < 0 ? -1 : 1;
+    minorSign = minorDelta < 0 ? -1 : 1;
+  }
+
+  // Below 2^30 steps the rounding fits 64 bits, which divide without a call.
+  std::int64_t offset(std::int64_t i) const
+  {
+    return steps < (std::int64_t(1) << 30) ? (2 * i * minorLength + steps) / (2 * steps)
+                                           : std::int64_t((Int128(2) * i * minorLength + steps) / (Int128(2) * steps));
+  }
+
+  // Narrows [first, last) to the steps whose major coordinate lies in [low, high).
+  void keepMajorWithin(std::int64_t low, std::int64_t high, std::int64_t& first, std::int64_t& last) const
+  {
+    if (majorSign > 0) {
+      first = std::max(first, low - major0);
+      last = std::min(last, high - major0);
+    } else {
+      first = std::max(first, major0 - (high - 1));
+      last = std::min(last, major0 - low + 1);
+    }
+  }
+
+  // Narrows [first, last) to the steps whose minor coordinate lies in [low, high); offset
+  // never falls as i grows, so they are one run.
+  void keepMinorWithin(std::int64_t low, std::int64_t high, std::int64_t& first, std::int64_t& last) const
+  {
+    if (minorSign > 0) {
+      first = std::max(first, firstReaching(low - minor0));
+      last = std::min(last, firstReaching(high - minor0));
+    } else {
+      first = std::max(first, firstReaching(minor0 - (high - 1)));
+      last = std::min(last, firstReaching(minor0 - low + 1));
+    }
+  }
+
+  // The first step whose offset is at least k, steps when none is: offset(i) >= k holds
+  // exactly when 2 * i * minorLength >= steps * (2 * k - 1).
+  std::int64_t firstReaching(std::int64_t k) const
+  {
+    if (k <= 0)
+      return 0;
+    if (k > minorLength)
+      return steps;
+    const Int128 numerator = Int128(steps) * (2 * k - 1), denominator = Int128(2) * minorLength;
+    return std::min(steps, std::int64_t((numerator + denominator - 1) / denominator));
+  }
+
+  bool xMajor;
+  std::int64_t major0, minor0;
+  std::int64_t steps, minorLength;
+  std::int64_t majorSign, minorSign;
+};
+
+// Whether pen pixels go straight into the DC's memory: a 24- or 32-bit bitmap in copy mode
+// within one rectangle, the clip's or the bitmap's.
+bool writesDirect(const DcObject& dc)
+{
+  const BitmapObject* bitmap = dc.state.bitmap.get();
+  return !dc.pdf && bitmap && (bitmap->bitsPerPixel == 24 || bitmap->bitsPerPixel == 32) &&
+         dc.state.drawMode == R2_COPYPEN &&
+         (!dc.state.clipped || dc.state.clip.rects.size() <= 1);
+}
+
+// A solid line written straight into a bitmap of Bytes bytes a pixel (see writesDirect): the
+// steps within the clip are found once, then walked with the division's remainder carried
+// from step to step, so each pixel costs an addition and a compare.
+template <std::size_t Bytes>
+void solidLineDirect(DcObject& dc, const LineSteps& line, GdiRgb rgb)
+{
+  BitmapObject& bitmap = *dc.state.bitmap;
+  RECT box = targetBounds(dc);
+  if (dc.state.clipped) {
+    if (dc.state.clip.rects.empty())
+      return;
+    const RECT& clip = dc.state.clip.rects.front();
+    box = RECT{std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+               std::min(box.bottom, clip.bottom)};
+  }
+  std::int64_t first = 0, last = line.steps;
+  line.keepMajorWithin(line.xMajor ? box.left : box.top, line.xMajor ? box.right : box.bottom, first, last);
+  line.keepMinorWithin(line.xMajor ? box.top : box.left, line.xMajor ? box.bottom : box.right, first, last);
+  if (first >= last)
+    return;
+  // The offset at the first step and what its division leaves over, below 2 * steps; a
+  // line starting inside needs no division.
+  const std::int64_t offset = first == 0 ? 0 : line.offset(first);
+  std::int64_t remainder =
+      first == 0 ? line.steps
+                 : std::int64_t(Int128(2) * first * line.minorLength + line.steps - Int128(2) * line.steps * offset);
+  const std::int64_t major = line.major0 + line.majorSign * first, minor = line.minor0 + line.minorSign * offset;
+  const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
+  const std::ptrdiff_t down = bitmap.bottomUp ? -std::ptrdiff_t(bitmap.rowBytes) : std::ptrdiff_t(bitmap.rowBytes);
+  constexpr std::ptrdiff_t across = Bytes;
+  const std::ptrdiff_t majorStride = line.majorSign * (line.xMajor ? across : down);
+  const std::ptrdiff_t minorStride = line.minorSign * (line.xMajor ? down : across);
+  const std::int64_t twoSteps = 2 * line.steps, twoMinor = 2 * line.minorLength;
+  const std::uint8_t pixel[4] = {std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 0};
+  std::uint8_t* at = bitmap.rowBits(int(y)) + std::size_t(x) * Bytes;
+  for (std::int64_t i = first;;) {
+    std::memcpy(at, pixel, Bytes);
+    if (++i == last)
+      break;
+    at += majorStride;
+    remainder += twoMinor;
+    if (remainder >= twoSteps) {
+      remainder -= twoSteps;
+      at += minorStride;
+    }
+  }
+}
+
+// A pixel-wide line from a to b without its last pixel; only the steps that land on the
+// bitmap are walked.
 void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int64_t ay, std::int64_t bx,
                   std::int64_t by)
 {
+  const LineSteps line(ax, ay, bx, by);
+  // A line to its own start draws nothing and moves no style on.
+  if (line.steps == 0)
+    return;
   const std::vector<DWORD> lengths = styleLengths(pen);
   std::uint64_t total = 0;
   for (DWORD length : lengths)
     total += length;
-  const bool xMajor = std::llabs(bx - ax) >= std::llabs(by - ay);
-  const std::int64_t major0 = xMajor ? ax : ay, minor0 = xMajor ? ay : ax;
-  const std::int64_t majorDelta = xMajor ? bx - ax : by - ay, minorDelta = xMajor ? by - ay : bx - ax;
-  const std::int64_t steps = std::llabs(majorDelta);
-  const std::int64_t majorSign = majorDelta < 0 ? -1 : 1, minorSign = minorDelta < 0 ? -1 : 1;
-  const std::int64_t size = xMajor ? dc.targetWidth() : dc.targetHeight();
-  std::int64_t first = 0, last = steps;
-  if (majorSign > 0) {
-    first = std::max<std::int64_t>(0, -major0);
-    last = std::min<std::int64_t>(steps, size - major0);
-  } else {
-    first = std::max<std::int64_t>(0, major0 - (size - 1));
-    last = std::min<std::int64_t>(steps, major0 + 1);
+  if (total == 0 && writesDirect(dc)) {
+    if (dc.state.bitmap->bitsPerPixel == 32)
+      solidLineDirect<4>(dc, line, rgbOf(pen.color));
+    else
+      solidLineDirect<3>(dc, line, rgbOf(pen.color));
+    dc.stylePosition += line.steps;
+    return;
   }
+  std::int64_t first = 0, last = line.steps;
+  line.keepMajorWithin(0, line.xMajor ? dc.targetWidth() : dc.targetHeight(), first, last);
   const GdiRgb penRgb = rgbOf(pen.color), gapRgb = rgbOf(dc.state.backgroundColor);
-  // Below 2^30 steps the rounding fits 64 bits, which divide without a call.
-  const bool narrow = steps < (std::int64_t(1) << 30);
-  const std::int64_t absMinor = std::llabs(minorDelta);
   for (std::int64_t i = first; i < last; ++i) {
-    const std::int64_t rounded = narrow ? (2 * i * absMinor + steps) / (2 * steps)
-                                        : std::int64_t((Int128(2) * i * absMinor + steps) / (Int128(2) * steps));
-    const std::int64_t minor = minor0 + minorSign * rounded;
-    const std::int64_t major = major0 + majorSign * i;
-    const std::int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
+    const std::int64_t minor = line.minor0 + line.minorSign * line.offset(i);
+    const std::int64_t major = line.major0 + line.majorSign * i;
+    const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
     GdiRgb rgb = penRgb;
     if (total && !styleOn(lengths, total, dc.stylePosition + i)) {
       if (dc.state.backgroundMode != OPAQUE)
@@ -256,7 +374,7 @@ void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int6
     }
     forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { mixPixel(dc, col, row, rgb); });
   }
-  dc.stylePosition += steps;
+  dc.stylePosition += line.steps;
 }
 
 void addDot(std::vector<GdiLoop>& loops, const GdiPointF& at, double width, UINT cap, double dx, double dy)

@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-// A memory DC on a 32-bit DIB section of fixed size, filled white, for pixel facts.
+// A memory DC on a 32-bit DIB section of fixed size, filled white, for pixel facts; its rows
+// bottom-up unless asked otherwise.
 class GdiCanvas
 {
 public:
-  explicit GdiCanvas(int width = 64, int height = 64, int bitsPerPixel = 32) : m_width(width), m_height(height)
+  explicit GdiCanvas(int width = 64, int height = 64, int bitsPerPixel = 32, bool topDown = false)
+      : m_width(width), m_height(height)
   {
     std::vector<unsigned char> block(sizeof(BITMAPINFO) + 256 * sizeof(RGBQUAD), 0);
     auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
-    info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitsPerPixel), BI_RGB, 0, 0, 0, 0, 0};
+    info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, topDown ? -height : height, 1, WORD(bitsPerPixel), BI_RGB, 0, 0, 0, 0, 0};
     // A grey ramp for the indexed depths, white last.
     const int colors = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
     for (int i = 0; i < colors; ++i) {

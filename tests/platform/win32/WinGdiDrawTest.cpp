@@ -73,6 +73,74 @@ TEST(WinGdiDrawTest, LinesFarOutsideTheBitmapDrawOnlyTheirVisiblePart)
   EXPECT_EQ(canvas.row(15, 10, 18, kRed), "..xxx...");
 }
 
+// Solid lines on 24- and 32-bit bitmaps in copy mode are written straight into the rows;
+// other depths take each pixel through the clip one by one. Both must paint the same
+// pixels, in every octant, at every length, far off the bitmap and on both sides of 2^30
+// steps.
+TEST(WinGdiDrawTest, SolidLinesWrittenStraightTakeThePixelsOfOtherDepths)
+{
+  constexpr int kWidth = 32, kHeight = 24;
+  std::vector<std::pair<POINT, POINT>> lines;
+  for (const POINT& d : {POINT{13, 5}, POINT{5, 13}, POINT{9, 9}, POINT{13, 0}, POINT{0, 13}, POINT{7, 3},
+                         POINT{1, 0}, POINT{1, 1}, POINT{2, 1}, POINT{40, 17}})
+    for (const int sx : {-1, 1})
+      for (const int sy : {-1, 1})
+        lines.push_back({{15, 11}, {15 + sx * d.x, 11 + sy * d.y}});
+  constexpr LONG kFar = 1 << 30;
+  const std::pair<POINT, POINT> others[] = {
+      {{5, 5}, {5, 5}},
+      {{-10, -3}, {45, 30}},
+      {{40, -7}, {-9, 31}},
+      {{-3, 5}, {-3, 20}},
+      {{0, 0}, {31, 23}},
+      {{31, 0}, {0, 23}},
+      // Entering through the minor axis's edges, and ending on the row just past them.
+      {{0, 28}, {31, 14}},
+      {{20, 35}, {8, -12}},
+      {{2, 30}, {30, 2}},
+      {{2, 20}, {30, 24}},
+      {{2, 16}, {30, 19}},
+      {{30, 3}, {2, -1}},
+      {{25, 5}, {-1, 9}},
+      {{-kFar / 2, -3}, {kFar / 2 - 1, 20}},
+      {{-kFar / 2, 20}, {kFar / 2, -3}},
+      {{-kFar - 5, 7}, {kFar + 5, 9}},
+      {{10, -kFar}, {20, kFar - 1}},
+      {{-2000000000, -1999999990}, {2000000000, 2000000010}},
+  };
+  lines.insert(lines.end(), std::begin(others), std::end(others));
+  const struct
+  {
+    const char* name;
+    RECT rect;
+  } clips[] = {{"none", {}}, {"inside", {5, 4, 27, 19}}, {"past the edges", {-8, 3, 40, 30}}, {"empty", {6, 6, 6, 9}}};
+
+  GdiCanvas general(kWidth, kHeight, 16), bottomUp(kWidth, kHeight, 32), topDown(kWidth, kHeight, 32, true),
+      packed(kWidth, kHeight, 24);
+  // Sixteen bits keep five of each channel: white and red read back as near colours.
+  const COLORREF background = general.at(0, 0);
+  for (const auto& clip : clips)
+    for (const auto& [from, to] : lines) {
+      for (GdiCanvas* canvas : {&general, &bottomUp, &topDown, &packed}) {
+        canvas->fill(kWhite);
+        const int level = SaveDC(canvas->dc);
+        if (clip.rect.right > clip.rect.left || clip.rect.bottom > clip.rect.top)
+          IntersectClipRect(canvas->dc, clip.rect.left, clip.rect.top, clip.rect.right, clip.rect.bottom);
+        Selected pen(canvas->dc, CreatePen(PS_SOLID, 0, kRed));
+        MoveToEx(canvas->dc, from.x, from.y, nullptr);
+        LineTo(canvas->dc, to.x, to.y);
+        RestoreDC(canvas->dc, level);
+      }
+      int differences = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          for (const GdiCanvas* direct : {&bottomUp, &topDown, &packed})
+            differences += (direct->at(x, y) == kWhite) != (general.at(x, y) == background);
+      EXPECT_EQ(differences, 0) << "clip " << clip.name << ", " << from.x << "," << from.y << " to " << to.x << ","
+                                << to.y;
+    }
+}
+
 TEST(WinGdiDrawTest, FillsLeaveOutTheirRightAndBottomEdges)
 {
   GdiCanvas canvas(16, 16);
