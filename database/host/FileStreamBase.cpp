@@ -13,12 +13,15 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::uint32_t kBufferSize = 64 * 1024;
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kHugePageSize = 2 * 1024 * 1024;
 
 // One open of a file by a stream of this process, for the share-mode checks.
 struct ShareEntry
@@ -158,13 +161,54 @@ void FileStreamBase::raiseFileError(int resultCode) const
   throw QvError_FileException(resultCode, m_name);
 }
 
+namespace {
+
+// Pages of their own for a copy of size bytes, present before the copy is written:
+// first touches, one fault a page, would cost more than the read. From a huge page up
+// they are aligned and advised to be huge, which the kernel then gives two megabytes a
+// fault. Null when the memory is not there.
+std::uint8_t* mapFilePages(std::size_t size, std::size_t& length)
+{
+  constexpr int kPrivate = MAP_PRIVATE | MAP_ANONYMOUS;
+  if (size < kHugePageSize) {
+    length = (std::max<std::size_t>(size, 1) + kPageSize - 1) & ~(kPageSize - 1);
+    void* const pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, kPrivate | MAP_POPULATE, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
+  }
+  length = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  // Mapped a huge page longer, then cut to the aligned part.
+  const std::size_t reach = length + kHugePageSize;
+  void* const pages = ::mmap(nullptr, reach, PROT_READ | PROT_WRITE, kPrivate, -1, 0);
+  if (pages == MAP_FAILED)
+    return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(pages);
+  const std::uintptr_t aligned = (start + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
+  if (aligned > start)
+    ::munmap(pages, aligned - start);
+  ::munmap(reinterpret_cast<void*>(aligned + length), start + reach - aligned - length);
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<std::uint8_t*>(aligned);
+}
+
+}
+
+void MappedFileStream::Unmap::operator()(std::uint8_t* pages) const
+{
+  ::munmap(pages, length);
+}
+
 void MappedFileStream::open(const QvString& name, int shareMode, std::uint32_t creation)
 {
   const std::uint32_t size = openFile(name, GENERIC_READ, shareMode, creation);
   // The whole file is read now rather than mapped: another program may shorten or
   // rewrite the file while the drawing is open (nothing here stops it), and a mapping
   // would then fault on the pages it lost.
-  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size > 0 ? size : 1]);
+  std::size_t length = 0;
+  std::unique_ptr<std::uint8_t[], Unmap> bytes(mapFilePages(size, length), Unmap{length});
+  if (!bytes) {
+    closeFile();
+    raiseError(eOutOfMemory);
+  }
   std::uint32_t got = 0;
   while (got < size) {
     const ssize_t count = ::pread(m_handle, bytes.get() + got, size - got, off_t(got));

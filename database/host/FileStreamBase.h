@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/QvStreamBuf.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,7 +55,8 @@ protected:
 };
 
 // The stream of a file opened for reading only: the whole file read into memory when it
-// opens, so that later changes to the file by others cannot reach what is read.
+// opens, so that later changes to the file by others cannot reach what is read. When
+// the memory for the copy is refused the open throws eOutOfMemory.
 class MappedFileStream : public FileStreamBase
 {
 public:
@@ -75,7 +77,14 @@ protected:
   ~MappedFileStream() override { close(); }
 
 private:
-  std::unique_ptr<std::uint8_t[]> m_view;
+  // The file's copy lives in pages of its own, unmapped when the stream closes.
+  struct Unmap
+  {
+    std::size_t length;
+    void operator()(std::uint8_t* pages) const;
+  };
+
+  std::unique_ptr<std::uint8_t[], Unmap> m_view;
   std::uint32_t m_size = 0;
   std::uint32_t m_position = 0;
 };

@@ -68,16 +68,24 @@ TEST_F(FileStreamTest, ReadOnlyOpensAreMappedAndReadWithSeeks)
 }
 
 // Another program may shorten or rewrite a drawing while it is open: what the open
-// stream reads stays what the file held when it opened.
+// stream reads stays what the file held when it opened. Sizes around a page and past a
+// huge page, whose copies are laid out differently; an empty file reads as empty.
 TEST_F(FileStreamTest, AReadOnlyStreamKeepsItsBytesWhenTheFileIsCutUnderIt)
 {
-  const std::string original(3 * 4096 + 17, 'x');
-  const QvString name = write("shared.dwg", original);
-  QvSmartPtr<FileStreamBase> stream = openFileStreamOn(name, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
-  std::filesystem::resize_file(name.toUtf8(), 0);
-  std::string read(original.size(), '\0');
-  stream->readBlock(read.data(), std::uint32_t(read.size()));
-  EXPECT_EQ(read, original);
+  for (const std::size_t size : {std::size_t(0), std::size_t(4096), std::size_t(3 * 4096 + 17),
+                                 std::size_t(2 * 1024 * 1024 + 4096 + 3)}) {
+    SCOPED_TRACE(size);
+    std::string original(size, '\0');
+    std::iota(original.begin(), original.end(), 'x');
+    const QvString name = write("shared.dwg", original);
+    QvSmartPtr<FileStreamBase> stream = openFileStreamOn(name, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
+    std::filesystem::resize_file(name.toUtf8(), 0);
+    ASSERT_EQ(stream->size(), size);
+    std::string read(original.size(), '\0');
+    stream->readBlock(read.data(), std::uint32_t(read.size()));
+    EXPECT_EQ(read, original);
+    EXPECT_EQ(failureCode([&] { stream->readByte(); }), eEndOfFile);
+  }
 }
 
 TEST_F(FileStreamTest, ReadingPastTheEndFailsWithoutMoving)
