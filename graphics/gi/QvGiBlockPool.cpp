@@ -24,7 +24,8 @@ namespace {
 using QvGiBlockPool::kStep;
 constexpr std::size_t kClassCount = QvGiBlockPool::kLargestBlock / kStep;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kRegionSize = 8 * kHugePage;
+// A region is one huge page, so the pool reserves little beyond what its blocks take.
+constexpr std::size_t kRegionSize = kHugePage;
 
 struct FreeBlock
 {

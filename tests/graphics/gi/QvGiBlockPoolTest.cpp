@@ -23,7 +23,7 @@ struct Held
 // while the others are written, and a released block serves the next request of its step.
 TEST(QvGiBlockPoolTest, BlocksAreDistinctAlignedAndReused)
 {
-  // 688 pooled bytes a round: more than the 16 MB of one region in all.
+  // 688 pooled bytes a round, about 20 MB in all: many regions.
   const std::size_t pooled[] = {1, 16, 17, 100, QvGiBlockPool::kLargestBlock};
   std::vector<Held> held;
   for (int round = 0; round < 30000; ++round)
