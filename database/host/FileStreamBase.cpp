@@ -204,7 +204,9 @@ void MappedFileStream::open(const QvString& name, int shareMode, std::uint32_t c
   // rewrite the file while the drawing is open (nothing here stops it), and a mapping
   // would then fault on the pages it lost.
   std::size_t length = 0;
-  std::unique_ptr<std::uint8_t[], Unmap> bytes(mapFilePages(size, length), Unmap{length});
+  // The length is known only once the pages are mapped.
+  std::uint8_t* const pages = mapFilePages(size, length);
+  std::unique_ptr<std::uint8_t[], Unmap> bytes(pages, Unmap{length});
   if (!bytes) {
     closeFile();
     raiseError(eOutOfMemory);

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -85,6 +89,26 @@ TEST_F(FileStreamTest, AReadOnlyStreamKeepsItsBytesWhenTheFileIsCutUnderIt)
     stream->readBlock(read.data(), std::uint32_t(read.size()));
     EXPECT_EQ(read, original);
     EXPECT_EQ(failureCode([&] { stream->readByte(); }), eEndOfFile);
+  }
+}
+
+// Released, a read-only stream gives its copy's pages back, small and huge alike.
+TEST_F(FileStreamTest, AReadOnlyStreamGivesItsCopyBackWhenReleased)
+{
+  for (const std::size_t size : {std::size_t(3 * 4096 + 17), std::size_t(2 * 1024 * 1024 + 4096 + 3)}) {
+    SCOPED_TRACE(size);
+    const QvString name = write("copied.dwg", std::string(size, 'q'));
+    QvSmartPtr<FileStreamBase> stream = openFileStreamOn(name, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
+    const auto* copied = dynamic_cast<const MappedFileStream*>(stream.get());
+    ASSERT_NE(copied, nullptr);
+    const auto first = reinterpret_cast<std::uintptr_t>(copied->bytes()) & ~std::uintptr_t(4095);
+    const auto last = (reinterpret_cast<std::uintptr_t>(copied->bytes()) + size - 1) & ~std::uintptr_t(4095);
+    stream = nullptr;
+    for (const std::uintptr_t page : {first, last}) {
+      unsigned char resident = 0;
+      EXPECT_EQ(::mincore(reinterpret_cast<void*>(page), 1, &resident), -1);
+      EXPECT_EQ(errno, ENOMEM);
+    }
   }
 }
 
