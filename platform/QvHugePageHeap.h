@@ -5,7 +5,8 @@
 // million objects holds about a gigabyte: with 4 KB pages that is a quarter of a million
 // page faults, each dear on a virtual machine; with 2 MB pages, a few hundred. The window
 // program and the benchmarks that stand in for it run so; the report program, which mostly
-// reads small drawings, does not.
+// reads small drawings and would pay more for a second start than it saves, advises its
+// heap itself instead.
 
 // Whether the environment already decides the heap's pages (the tunable given, either way).
 bool hugePageHeapDecided();
@@ -16,3 +17,8 @@ void askHugePageHeapForStartedPrograms();
 // added, unless it is decided; returns (with the environment as it was) only when the
 // program cannot be started again.
 void restartWithHugePageHeap(char** argv);
+// Backs the heap with huge pages from here on without starting again, unless the
+// environment decided it: the heap is reserved a long reach ahead, blocks up to that
+// reach come from it rather than from mappings of their own, and its whole huge pages are
+// advised. The first touch of each then costs one fault for two megabytes.
+void adviseHugePageHeap();

@@ -130,7 +130,9 @@ int main(int argc, char** argv)
       return 2;
     }
   }
-  if (report)
+  if (report) {
+    adviseHugePageHeap();
     return reportToolkit(argc > 2 ? argv[2] : nullptr);
+  }
   return startViewer(argv);
 }

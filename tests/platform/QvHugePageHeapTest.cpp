@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +38,39 @@ public:
 private:
   std::optional<std::string> m_was;
 };
+
+// Whether the mapping that holds the address is advised for huge pages ("hg" among its
+// flags in /proc/self/smaps).
+[[maybe_unused]] bool onAdvisedPages(const void* address)
+{
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-')
+      inside = from <= at && at < to;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line.find(" hg") != std::string::npos;
+  }
+  return false;
+}
+
+// Runs the work in a child process (the advice changes the heap for good); its exit
+// status.
+template <class Work>
+int inChild(Work work)
+{
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(work());
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }
 
@@ -62,4 +101,31 @@ TEST(HugePageHeapTest, StartedProgramsAskForHugePagesKeepingOtherTunables)
     restartWithHugePageHeap(nullptr);
     EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), c.after);
   }
+}
+
+// The report program's heap: after the advice, a block starts on advised huge pages and
+// the heap's blocks after it too; with the choice made by the environment the heap is
+// left alone. The sanitizer's allocator replaces the C library's heap, so there is none
+// to advise there.
+TEST(HugePageHeapTest, TheAdvisedHeapPutsLaterBlocksOnHugePages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+#else
+  constexpr std::size_t kBlock = 8 << 20;
+  const auto advised = [] {
+    const TunablesScope scope(nullptr);
+    adviseHugePageHeap();
+    void* const first = std::malloc(kBlock);
+    void* const next = std::malloc(4096);
+    return onAdvisedPages(first) && onAdvisedPages(next) ? 0 : 1;
+  };
+  EXPECT_EQ(inChild(advised), 0);
+  const auto decided = [] {
+    const TunablesScope scope("glibc.malloc.hugetlb=0");
+    adviseHugePageHeap();
+    return onAdvisedPages(std::malloc(kBlock)) ? 1 : 0;
+  };
+  EXPECT_EQ(inChild(decided), 0);
+#endif
 }
