@@ -14,22 +14,22 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(82, QvDbLayout, u"AcDbLayout", u"LAYOUT", kObjectDbx, QvDbPlotSettings, 22, 42, 0),
 };
 
-constexpr QvDbClassRoutine kStart[] = {
-    &QvGsLayoutHelper::registerClass,
-    &QvGsPaperLayoutHelper::registerClass,
-    &QvGsModelLayoutHelper::registerClass,
-    &qvpending::QvDbLayoutManagerReactor::registerClass,
-    &QvAbstractViewPE::registerClass,
-    &QvDbAbstractViewportData::registerClass,
+constexpr QvDbClassStep kStart[] = {
+    QvGsLayoutHelper::classRow(),
+    QvGsPaperLayoutHelper::classRow(),
+    QvGsModelLayoutHelper::classRow(),
+    qvpending::QvDbLayoutManagerReactor::classRow(),
+    QvAbstractViewPE::classRow(),
+    QvDbAbstractViewportData::classRow(),
 };
 
-constexpr QvDbClassRoutine kStop[] = {
-    &QvDbAbstractViewportData::unregisterClass,
-    &QvAbstractViewPE::unregisterClass,
-    &qvpending::QvDbLayoutManagerReactor::unregisterClass,
-    &QvGsLayoutHelper::unregisterClass,
-    &QvGsPaperLayoutHelper::unregisterClass,
-    &QvGsModelLayoutHelper::unregisterClass,
+constexpr QvDbClassStep kStop[] = {
+    QvDbAbstractViewportData::classRow(),
+    QvAbstractViewPE::classRow(),
+    qvpending::QvDbLayoutManagerReactor::classRow(),
+    QvGsLayoutHelper::classRow(),
+    QvGsPaperLayoutHelper::classRow(),
+    QvGsModelLayoutHelper::classRow(),
 };
 
 }

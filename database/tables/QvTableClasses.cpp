@@ -48,18 +48,18 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(71, QvDbVXTableRecord, u"AcDbVXTableRecord", u"VX_TABLE_RECORD", kApp2000, QvDbSymbolTableRecord, 19, 0, 0),
 };
 
-constexpr QvDbClassRoutine kStart[] = {
-    &QvDbSymbolTableIterator::registerClass,
-    &qvpending::QvDbBlockTableIterator::registerClass,
-    &qvpending::QvDbLinetypeTableIterator::registerClass,
-    &CAseDLPNTableRecord::registerClass,
+constexpr QvDbClassStep kStart[] = {
+    QvDbSymbolTableIterator::classRow(),
+    qvpending::QvDbBlockTableIterator::classRow(),
+    qvpending::QvDbLinetypeTableIterator::classRow(),
+    CAseDLPNTableRecord::classRow(),
 };
 
-constexpr QvDbClassRoutine kStop[] = {
-    &qvpending::QvDbBlockTableIterator::unregisterClass,
-    &qvpending::QvDbLinetypeTableIterator::unregisterClass,
-    &QvDbSymbolTableIterator::unregisterClass,
-    &CAseDLPNTableRecord::unregisterClass,
+constexpr QvDbClassStep kStop[] = {
+    qvpending::QvDbBlockTableIterator::classRow(),
+    qvpending::QvDbLinetypeTableIterator::classRow(),
+    QvDbSymbolTableIterator::classRow(),
+    CAseDLPNTableRecord::classRow(),
 };
 
 }
