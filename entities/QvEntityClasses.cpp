@@ -98,25 +98,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(78, QvDbHatch, u"AcDbHatch", u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
 };
 
-constexpr QvDbClassStep kStart[] = {
-    QvDbProxyEntity::classRow(),
-    QvDbImage::classRow(),
-    QvDbRasterImage::classRow(),
-    QvDbWipeout::classRow(),
-    QvDbArcAlignedText::classRow(),
-    QvDbTable::classRow(),
-    QvDbRText::classRow(),
-    QvDbArcDimension::classRow(),
-    QvDbRadialDimensionLarge::classRow(),
-    QvDbHelix::classRow(),
-    QvDbUnderlayReference::classRow(),
-    QvDbDwfReference::classRow(),
-    QvDbDgnReference::classRow(),
-    QvDbLight::classRow(),
-    QvDbSection::classRow(),
-};
-
-constexpr QvDbClassStep kStop[] = {
+constexpr const QvRxClassRow* kOtherClasses[] = {
     QvDbProxyEntity::classRow(),
     QvDbImage::classRow(),
     QvDbRasterImage::classRow(),
@@ -138,6 +120,6 @@ constexpr QvDbClassStep kStop[] = {
 
 const QvDbAreaClasses& entityClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

@@ -37,7 +37,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(81, QvDbVbaProject, u"AcDbVbaProject", u"VBA_PROJECT", kObjectDbx, QvDbObject, 19, 0, 0),
 };
 
-constexpr QvDbClassStep kStart[] = {
+constexpr const QvRxClassRow* kOtherClasses[] = {
     QvDbProxyObject::classRow(),
     QvDbProxyEntityData::classRow(),
     QvDbWipeoutVariables::classRow(),
@@ -73,50 +73,12 @@ constexpr QvDbClassStep kStart[] = {
     QvDbDataTable::classRow(),
     QvDbDataColumn::classRow(),
     QvDbDataCell::classRow(),
-};
-
-constexpr QvDbClassStep kStop[] = {
-    QvDbProxyObject::classRow(),
-    QvDbProxyEntityData::classRow(),
-    QvDbWipeoutVariables::classRow(),
-    QvDbDimAssoc::classRow(),
-    QvDbRasterImageDefReactor::classRow(),
-    QvDbRasterVariables::classRow(),
-    QvDbLayerFilter::classRow(),
-    QvDbLayerIndex::classRow(),
-    QvDbSpatialIndex::classRow(),
-    QvDbSpatialFilter::classRow(),
-    QvDbIndex::classRow(),
-    QvDbFilter::classRow(),
-    qvpending::QvDbRasterImageDefTransReactor::classRow(),
-    EmbeddedImageDef::classRow(),
-    QvDbRasterImageDef::classRow(),
-    QvDbDictionaryVar::classRow(),
-    QvDbTableStyle::classRow(),
-    QvDbVisualStyle::classRow(),
-    QvDbField::classRow(),
-    QvDbFieldList::classRow(),
-    QvDbLightList::classRow(),
-    QvDbSortentsTable::classRow(),
-    QvDbMaterial::classRow(),
-    QvDbUnderlayDefinition::classRow(),
-    QvDbDwfDefinition::classRow(),
-    QvDbDgnDefinition::classRow(),
-    QvDbUnderlayItem::classRow(),
-    QvDbUnderlayFile::classRow(),
-    QvDbUnderlayHostPE::classRow(),
-    QvDbDataTable::classRow(),
-    QvDbDataColumn::classRow(),
-    QvDbDataCell::classRow(),
-    QvDbSectionSettings::classRow(),
-    QvDbSectionManager::classRow(),
-    QvDbSun::classRow(),
 };
 
 }
 
 const QvDbAreaClasses& objectClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

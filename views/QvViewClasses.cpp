@@ -14,28 +14,19 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(82, QvDbLayout, u"AcDbLayout", u"LAYOUT", kObjectDbx, QvDbPlotSettings, 22, 42, 0),
 };
 
-constexpr QvDbClassStep kStart[] = {
+constexpr const QvRxClassRow* kOtherClasses[] = {
     QvGsLayoutHelper::classRow(),
     QvGsPaperLayoutHelper::classRow(),
     QvGsModelLayoutHelper::classRow(),
     qvpending::QvDbLayoutManagerReactor::classRow(),
     QvAbstractViewPE::classRow(),
     QvDbAbstractViewportData::classRow(),
-};
-
-constexpr QvDbClassStep kStop[] = {
-    QvDbAbstractViewportData::classRow(),
-    QvAbstractViewPE::classRow(),
-    qvpending::QvDbLayoutManagerReactor::classRow(),
-    QvGsLayoutHelper::classRow(),
-    QvGsPaperLayoutHelper::classRow(),
-    QvGsModelLayoutHelper::classRow(),
 };
 
 }
 
 const QvDbAreaClasses& viewClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

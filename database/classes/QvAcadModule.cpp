@@ -75,16 +75,35 @@
 #include "runtime/QvStreamBuf.h"
 #include "views/QvDbAbstractViewportData.h"
 
+#include <span>
+
 namespace {
 
 QvRxModule* g_currentDatabaseModule = nullptr;
+
+// A step of the module's start or stop: a class registered or unregistered through its
+// row, or a routine for a service that is more than its class.
+struct ClassStep
+{
+  constexpr ClassStep(const QvRxClassRow* classRow)
+      : row(classRow)
+  {
+  }
+  constexpr ClassStep(void (*action)())
+      : routine(action)
+  {
+  }
+
+  const QvRxClassRow* row = nullptr;
+  void (*routine)() = nullptr;
+};
 
 // Start-up, in this order: the runtime events and the editor; the parents of the
 // class registration table; the table; the database, file-layer and service classes;
 // the other classes of the areas (tables, entities, objects, views); the proxy classes and the protocol extensions with the field, render and selection
 // classes; then the view protocols are attached to their hosts (detached first at
 // shut-down).
-constexpr QvDbClassStep kEventClasses[] = {
+constexpr ClassStep kEventClasses[] = {
     QvRxEvent::classRow(),
     QvEditor::classRow(),
     QvRxEventImpl::classRow(),
@@ -94,7 +113,7 @@ constexpr QvDbClassStep kEventClasses[] = {
     qvpending::QvAveModule::classRow(),
 };
 
-constexpr QvDbClassStep kTableParents[] = {
+constexpr ClassStep kTableParents[] = {
     QvDbObject::classRow(),
     qvpending::QvBagFilerModule::classRow(),
     QvDbEntity::classRow(),
@@ -112,7 +131,7 @@ constexpr QvDbClassStep kTableParents[] = {
     QvDbIdBuffer::classRow(),
 };
 
-constexpr QvDbClassStep kClasses[] = {
+constexpr ClassStep kClasses[] = {
     qvpending::QvDbDxfBase::classRow(),
     qvpending::QvDbDxfDimension::classRow(),
     qvpending::QvDbDxfInsert::classRow(),
@@ -204,7 +223,7 @@ constexpr QvDbClassStep kClasses[] = {
     QvTrueTypeFont::classRow(),
 };
 
-constexpr QvDbClassStep kExtensionClasses[] = {
+constexpr ClassStep kExtensionClasses[] = {
     qvpending::QvDbProxyExt::classRow(),
     QvDbEntityWithGrDataPE::classRow(),
     &startHyperlinkExtension,
@@ -225,7 +244,7 @@ constexpr QvDbClassStep kExtensionClasses[] = {
 
 // Shut-down, in this order: the module's own classes but the table, its parents and
 // the event classes; the areas' other classes; the table; its parents; the event classes.
-constexpr QvDbClassStep kClassesToStop[] = {
+constexpr ClassStep kClassesToStop[] = {
     QvDbUnbuiltEntity::classRow(),
     QvDbUnbuiltObject::classRow(),
     qvpending::QvDbParametrizedSFilter::classRow(),
@@ -332,7 +351,7 @@ constexpr QvDbClassStep kClassesToStop[] = {
     QvDbColor::classRow(),
 };
 
-constexpr QvDbClassStep kTableParentsToStop[] = {
+constexpr ClassStep kTableParentsToStop[] = {
     QvDbIdBuffer::classRow(),
     qvpending::AcDbFrame::classRow(),
     QvDbVertex::classRow(),
@@ -351,7 +370,7 @@ constexpr QvDbClassStep kTableParentsToStop[] = {
     QvValue::classRow(),
 };
 
-constexpr QvDbClassStep kEventClassesToStop[] = {
+constexpr ClassStep kEventClassesToStop[] = {
     qvpending::QvAveModule::classRow(),
     QvDbDatabaseCollection::classRow(),
     &QvDbFontServices::stop,
@@ -360,6 +379,26 @@ constexpr QvDbClassStep kEventClassesToStop[] = {
     QvEditor::classRow(),
     QvRxEvent::classRow(),
 };
+
+void startSteps(std::span<const ClassStep> steps)
+{
+  for (const ClassStep& step : steps) {
+    if (step.row)
+      qvdetail::registerClassRow(*step.row);
+    else
+      step.routine();
+  }
+}
+
+void stopSteps(std::span<const ClassStep> steps)
+{
+  for (const ClassStep& step : steps) {
+    if (step.row)
+      qvdetail::unregisterClassDescriptor(*step.row->descriptor);
+    else
+      step.routine();
+  }
+}
 
 // Classes registered while the module starts belong to it, whoever calls the start.
 class StartingModuleScope
@@ -403,14 +442,14 @@ void QvAcadModule::startModule()
   g_currentDatabaseModule = this;
   StartingModuleScope starting(this);
   initFontTable();
-  startClassSteps(kEventClasses);
+  startSteps(kEventClasses);
   publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
-  startClassSteps(kTableParents);
+  startSteps(kTableParents);
   registerClassTable();
-  startClassSteps(kClasses);
+  startSteps(kClasses);
   startAreaClasses();
-  startClassSteps(kExtensionClasses);
+  startSteps(kExtensionClasses);
   attachViewProtocols();
   attachLeaderWatcher();
   attachStoredGraphicsDrawing();
@@ -423,13 +462,13 @@ void QvAcadModule::stopModule()
   detachLeaderWatcher();
   detachViewProtocols();
   unregisterSysVarDictionaries();
-  stopClassSteps(kClassesToStop);
+  stopSteps(kClassesToStop);
   stopAreaClasses();
   unregisterClassTable();
-  stopClassSteps(kTableParentsToStop);
+  stopSteps(kTableParentsToStop);
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
   withdrawRxEventSource();
-  stopClassSteps(kEventClassesToStop);
+  stopSteps(kEventClassesToStop);
   uninitFontTable();
   g_currentDatabaseModule = nullptr;
 }

@@ -26,13 +26,12 @@ struct QvDbClassTableRow
 };
 
 // An area's classes: its rows of the class table (parents before their children; the
-// module registers them with the table), and its other classes, registered in the
-// order of `start` after the table and unregistered in the order of `stop`.
+// module registers them with the table), and the rows of its other classes, registered
+// in their order after the table and unregistered in the reverse order.
 struct QvDbAreaClasses
 {
   std::span<const QvDbClassTableRow> fixedTypeRows;
-  std::span<const QvDbClassStep> start;
-  std::span<const QvDbClassStep> stop;
+  std::span<const QvRxClassRow* const> otherClasses;
 };
 
 inline constexpr const char16_t* kApp2000 = kStandardClassApplicationName;

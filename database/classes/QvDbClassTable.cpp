@@ -28,7 +28,7 @@ constexpr QvDbClassTableRow kDatabaseRows[] = {
 
 const QvDbAreaClasses& databaseClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kDatabaseRows, {}, {}};
+  static constexpr QvDbAreaClasses kClasses{kDatabaseRows, {}};
   return kClasses;
 }
 
@@ -91,36 +91,20 @@ void unregisterClassTable()
         unregisterRow(descriptor);
 }
 
-void startClassSteps(std::span<const QvDbClassStep> steps)
-{
-  for (const QvDbClassStep& step : steps) {
-    if (step.row)
-      qvdetail::registerClassRow(*step.row);
-    else
-      step.routine();
-  }
-}
-
-void stopClassSteps(std::span<const QvDbClassStep> steps)
-{
-  for (const QvDbClassStep& step : steps) {
-    if (step.row)
-      qvdetail::unregisterClassDescriptor(*step.row->descriptor);
-    else
-      step.routine();
-  }
-}
-
 void startAreaClasses()
 {
   for (auto area : kAreas)
-    startClassSteps(area().start);
+    for (const QvRxClassRow* row : area().otherClasses)
+      qvdetail::registerClassRow(*row);
 }
 
 void stopAreaClasses()
 {
-  for (auto area = std::rbegin(kAreas); area != std::rend(kAreas); ++area)
-    stopClassSteps((*area)().stop);
+  for (auto area = std::rbegin(kAreas); area != std::rend(kAreas); ++area) {
+    const std::span<const QvRxClassRow* const> rows = (*area)().otherClasses;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+      qvdetail::unregisterClassDescriptor(*(*row)->descriptor);
+  }
 }
 
 void registerClassTableRow(int typeNumber)

@@ -1,8 +1,6 @@
 #pragma once
 #include "runtime/QvRxClass.h"
 
-#include <span>
-
 // The 78 classes of fixed DWG object type, registered from the rows the database
 // folders and each area hand the module (QvDbAreaClasses) into the entries of the
 // database module's class map when the module starts, removed when it stops.
@@ -16,30 +14,8 @@ void registerClassTable();
 // variables; the entries keep their fields. Rows whose variable is clear are passed.
 void unregisterClassTable();
 
-// A step of the database module's start or stop: a class registered or unregistered
-// through its row, or a routine for a service that is more than its class.
-struct QvDbClassStep
-{
-  constexpr QvDbClassStep(const QvRxClassRow* classRow)
-      : row(classRow)
-  {
-  }
-  constexpr QvDbClassStep(void (*action)())
-      : routine(action)
-  {
-  }
-
-  const QvRxClassRow* row = nullptr;
-  void (*routine)() = nullptr;
-};
-
-// Runs a start list: registers each row's class, runs each routine, in list order.
-// stopClassSteps runs a stop list: unregisters each row's class, runs each routine.
-void startClassSteps(std::span<const QvDbClassStep> steps);
-void stopClassSteps(std::span<const QvDbClassStep> steps);
-
 // Registers the areas' other classes, area by area in the order each lists them;
-// stopAreaClasses unregisters them, the areas in reverse order.
+// stopAreaClasses unregisters them, the areas and their lists in reverse order.
 void startAreaClasses();
 void stopAreaClasses();
 

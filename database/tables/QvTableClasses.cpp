@@ -48,17 +48,10 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(71, QvDbVXTableRecord, u"AcDbVXTableRecord", u"VX_TABLE_RECORD", kApp2000, QvDbSymbolTableRecord, 19, 0, 0),
 };
 
-constexpr QvDbClassStep kStart[] = {
+constexpr const QvRxClassRow* kOtherClasses[] = {
     QvDbSymbolTableIterator::classRow(),
     qvpending::QvDbBlockTableIterator::classRow(),
     qvpending::QvDbLinetypeTableIterator::classRow(),
-    CAseDLPNTableRecord::classRow(),
-};
-
-constexpr QvDbClassStep kStop[] = {
-    qvpending::QvDbBlockTableIterator::classRow(),
-    qvpending::QvDbLinetypeTableIterator::classRow(),
-    QvDbSymbolTableIterator::classRow(),
     CAseDLPNTableRecord::classRow(),
 };
 
@@ -66,6 +59,6 @@ constexpr QvDbClassStep kStop[] = {
 
 const QvDbAreaClasses& tableClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

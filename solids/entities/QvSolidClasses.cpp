@@ -14,7 +14,7 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(39, QvDbBody, u"AcDbBody", u"BODY", kApp2000, QvDbEntity, 19, 0, 0),
 };
 
-constexpr QvDbClassStep kStart[] = {
+constexpr const QvRxClassRow* kOtherClasses[] = {
     QvModelerGeometry::classRow(),
     QvModelerGeometryCreator::classRow(),
     QvDummyModelerGeometry::classRow(),
@@ -25,25 +25,12 @@ constexpr QvDbClassStep kStart[] = {
     QvDbRevolvedSurface::classRow(),
     QvDbExtrudedSurface::classRow(),
     QvDbLoftedSurface::classRow(),
-};
-
-constexpr QvDbClassStep kStop[] = {
-    QvDbLoftedSurface::classRow(),
-    QvDbExtrudedSurface::classRow(),
-    QvDbRevolvedSurface::classRow(),
-    QvDbPlaneSurface::classRow(),
-    QvDbSweptSurface::classRow(),
-    QvDbSurface::classRow(),
-    QvModelerGeometryOnDemand::classRow(),
-    QvDummyModelerGeometry::classRow(),
-    QvModelerGeometryCreator::classRow(),
-    QvModelerGeometry::classRow(),
 };
 
 } // namespace
 
 const QvDbAreaClasses& solidClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }
