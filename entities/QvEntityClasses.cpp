@@ -98,46 +98,28 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(78, QvDbHatch, u"AcDbHatch", u"HATCH", kApp2000, QvDbEntity, 20, 0, 0x8000),
 };
 
-constexpr QvDbClassRoutine kStart[] = {
-    &QvDbProxyEntity::registerClass,
-    &QvDbImage::registerClass,
-    &QvDbRasterImage::registerClass,
-    &QvDbWipeout::registerClass,
-    &QvDbArcAlignedText::registerClass,
-    &QvDbTable::registerClass,
-    &QvDbRText::registerClass,
-    &QvDbArcDimension::registerClass,
-    &QvDbRadialDimensionLarge::registerClass,
-    &QvDbHelix::registerClass,
-    &QvDbUnderlayReference::registerClass,
-    &QvDbDwfReference::registerClass,
-    &QvDbDgnReference::registerClass,
-    &QvDbLight::registerClass,
-    &QvDbSection::registerClass,
-};
-
-constexpr QvDbClassRoutine kStop[] = {
-    &QvDbProxyEntity::unregisterClass,
-    &QvDbImage::unregisterClass,
-    &QvDbRasterImage::unregisterClass,
-    &QvDbWipeout::unregisterClass,
-    &QvDbArcAlignedText::unregisterClass,
-    &QvDbTable::unregisterClass,
-    &QvDbRText::unregisterClass,
-    &QvDbArcDimension::unregisterClass,
-    &QvDbRadialDimensionLarge::unregisterClass,
-    &QvDbHelix::unregisterClass,
-    &QvDbUnderlayReference::unregisterClass,
-    &QvDbDwfReference::unregisterClass,
-    &QvDbDgnReference::unregisterClass,
-    &QvDbLight::unregisterClass,
-    &QvDbSection::unregisterClass,
+constexpr const QvRxClassRow* kOtherClasses[] = {
+    QvDbProxyEntity::classRow(),
+    QvDbImage::classRow(),
+    QvDbRasterImage::classRow(),
+    QvDbWipeout::classRow(),
+    QvDbArcAlignedText::classRow(),
+    QvDbTable::classRow(),
+    QvDbRText::classRow(),
+    QvDbArcDimension::classRow(),
+    QvDbRadialDimensionLarge::classRow(),
+    QvDbHelix::classRow(),
+    QvDbUnderlayReference::classRow(),
+    QvDbDwfReference::classRow(),
+    QvDbDgnReference::classRow(),
+    QvDbLight::classRow(),
+    QvDbSection::classRow(),
 };
 
 }
 
 const QvDbAreaClasses& entityClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

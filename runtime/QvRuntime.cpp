@@ -80,13 +80,13 @@ struct StartProgress
 void registerClasses(std::span<const QvClassRegistration> classes, std::size_t& registered)
 {
   for (; registered < classes.size(); ++registered)
-    classes[registered].registerClass();
+    qvdetail::registerClassRow(*classes[registered]);
 }
 
 void unregisterClasses(std::size_t first, std::size_t end)
 {
   for (std::size_t i = first; i < end; ++i)
-    g_interfaceClasses[i].unregisterClass();
+    qvdetail::unregisterClassDescriptor(*g_interfaceClasses[i]->descriptor);
 }
 
 // Shut-down in its fixed order, from wherever start-up got to.
@@ -109,7 +109,7 @@ void tearDown(const StartProgress& progress)
   }
   for (std::size_t index : kCoreShutdownOrder)
     if (index < progress.coreClasses)
-      kCoreClasses[index].unregisterClass();
+      qvdetail::unregisterClassDescriptor(*kCoreClasses[index]->descriptor);
   g_interfaceClasses.clear();
 }
 
@@ -154,9 +154,20 @@ void runtimeShutdown()
 {
   if (!g_linker)
     throw QvError(eNotInitializedYet);
-  if (!g_linker->dropUnusedModules())
-    throw QvError(eExtendedError);
-  if (g_linker->referenceCount() != 1) {
+  // The last shutdown drops the class dictionary whole, with the names of the classes
+  // that the modules' stops release.
+  const bool last = g_linker->referenceCount() == 1;
+  if (last)
+    deferClassRemovals();
+  try {
+    if (!g_linker->dropUnusedModules())
+      throw QvError(eExtendedError);
+  }
+  catch (...) {
+    endClassRemovalDeferral(false);
+    throw;
+  }
+  if (!last) {
     g_linker->releaseRef();
     return;
   }
@@ -165,6 +176,7 @@ void runtimeShutdown()
   everything.interfaceClasses = g_interfaceClasses.size();
   everything.reactorManagerService = true;
   tearDown(everything);
+  endClassRemovalDeferral(true);
 }
 
 bool runtimeIsRunning()

@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/QvRxObject.h"
+#include "runtime/QvRxClass.h"
 
 #include <span>
 
@@ -7,14 +7,9 @@ class QvDbSystemServices;
 class QvRxDictionary;
 class QvRxDynamicLinker;
 
-// One class's registration and unregistration at start-up and shut-down.
-struct QvClassRegistration
-{
-  void (*registerClass)();
-  void (*unregisterClass)();
-};
-#define QV_CLASS_REGISTRATION(ClassName) \
-  QvClassRegistration { &ClassName::registerClass, &ClassName::unregisterClass }
+// One class registered at start-up and unregistered at shut-down: its row.
+using QvClassRegistration = const QvRxClassRow*;
+#define QV_CLASS_REGISTRATION(ClassName) ClassName::classRow()
 
 // The interface classes that the layers above the runtime own and that the runtime's
 // start-up enters into the class dictionary in their fixed place among its own: the

@@ -3,6 +3,9 @@
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxModule.h"
 
+#include <utility>
+#include <vector>
+
 // One attached protocol extension; the list is singly linked from the descriptor.
 struct QvRxExtensionNode
 {
@@ -119,6 +122,8 @@ namespace {
 
 QvRxDictionary* g_classDictionary = nullptr;
 QvRxModule* g_startingModule = nullptr;
+// The names left in the class dictionary while removals are deferred; null otherwise.
+std::vector<QvString>* g_deferredRemovals = nullptr;
 
 // The descriptor of QvRxObject itself: static, never counted, never in the class dictionary.
 class QvRootClassImpl : public QvRxClassProtocolExtImpl
@@ -198,8 +203,12 @@ void releaseClassDescriptor(QvRxClass* descriptor)
 {
   if (!descriptor)
     return;
-  if (g_classDictionary)
-    g_classDictionary->removeByName(descriptor->className());
+  if (g_classDictionary) {
+    if (g_deferredRemovals)
+      g_deferredRemovals->push_back(descriptor->className());
+    else
+      g_classDictionary->removeByName(descriptor->className());
+  }
   if (descriptor->owningModule()) {
     if (QvRxModule* parentModule = parentModuleToHold(descriptor))
       parentModule->releaseRef();
@@ -207,6 +216,24 @@ void releaseClassDescriptor(QvRxClass* descriptor)
       parent->releaseRef();
   }
   descriptor->releaseRef();
+}
+
+void deferClassRemovals()
+{
+  static std::vector<QvString> names;
+  names.clear();
+  g_deferredRemovals = &names;
+}
+
+void endClassRemovalDeferral(bool dictionaryDropped)
+{
+  std::vector<QvString>* names = std::exchange(g_deferredRemovals, nullptr);
+  if (!names)
+    return;
+  if (!dictionaryDropped && g_classDictionary)
+    for (const QvString& name : *names)
+      g_classDictionary->removeByName(name);
+  names->clear();
 }
 
 QvRxObjectPtr QvRxClass::findByName(const QvString& name)
@@ -219,12 +246,14 @@ QvRxObjectPtr QvRxClass::findByName(const QvString& name)
 
 namespace qvdetail {
 
-void registerClassDescriptor(QvRxClass*& descriptor, const char16_t* name, QvRxClass* parent,
-                             QvPseudoConstructor constructor, const QvClassFilingData& filing)
+void registerClassRow(const QvRxClassRow& row)
 {
+  QvRxClass*& descriptor = *row.descriptor;
   if (descriptor)
     throw QvError(eExtendedError);
-  descriptor = createClassDescriptor(QvString(name), parent, constructor, filing.dwgVersion,
+  QvRxClass* parent = row.parent ? *row.parent : QvRxObject::classDescriptor();
+  const QvClassFilingData& filing = row.filing;
+  descriptor = createClassDescriptor(QvString(row.name), parent, row.constructor, filing.dwgVersion,
                                      filing.maintenanceVersion, filing.proxyFlags,
                                      QvString(filing.dxfName), QvString(filing.applicationName));
 }

@@ -48,6 +48,14 @@ QvRxClass* createClassDescriptor(const QvString& name, QvRxClass* parent,
                                  const QvString& applicationName = QvString());
 void releaseClassDescriptor(QvRxClass* descriptor);
 
+// The runtime's last shutdown drops the class dictionary whole. While it stops the
+// modules, a released descriptor leaves its name in the dictionary (which keeps the
+// descriptor until it goes) instead of being taken out by name. Ending the deferral
+// forgets those names once the dictionary has been dropped, or takes them out one by
+// one when it stays because the shutdown failed.
+void deferClassRemovals();
+void endClassRemovalDeferral(bool dictionaryDropped);
+
 // The process-wide class dictionary, null while the runtime is down.
 class QvRxDictionary;
 QvRxDictionary* classDictionaryIfRunning();
@@ -72,9 +80,22 @@ struct QvClassFilingData
   const char16_t* applicationName = u"";
 };
 
+// A class's registration as constant data: start-ups walk tables of these rows, so no
+// code of the class runs to register it. The parent is read through its descriptor
+// variable when the row is registered; a null variable names the root, QvRxObject.
+struct QvRxClassRow
+{
+  const char16_t* name;
+  QvRxClass** descriptor;
+  QvRxClass* const* parent;
+  QvPseudoConstructor constructor;
+  QvClassFilingData filing;
+};
+
 namespace qvdetail {
-void registerClassDescriptor(QvRxClass*& descriptor, const char16_t* name, QvRxClass* parent,
-                             QvPseudoConstructor constructor, const QvClassFilingData& filing);
+// Creates the row's descriptor (eExtendedError when its variable holds one already).
+void registerClassRow(const QvRxClassRow& row);
+// Releases the descriptor and clears the variable (eNotInitializedYet when it is clear).
 void unregisterClassDescriptor(QvRxClass*& descriptor);
 QvRxObject* queryThroughDescriptor(const QvRxClass* descriptor, const QvRxClass* protocol);
 QvRxObjectPtr makeThroughDescriptor(QvRxClass* descriptor);
@@ -116,11 +137,9 @@ void pseudoConstruct(QvRxObjectPtr* result)
 // Constructor is a QvPseudoConstructor or nullptr; Filing a QvClassFilingData.
 #define QV_DEFINE_MEMBERS_WITH(ClassName, ParentName, Name, Constructor, Filing)        \
   QV_DEFINE_CLASS_MEMBERS(ClassName, ParentName)                                       \
-  void ClassName::registerClass()                                                      \
-  {                                                                                    \
-    qvdetail::registerClassDescriptor(s_classDescriptor, Name,                         \
-                                      ParentName::classDescriptor(), Constructor, Filing); \
-  }                                                                                    \
+  constinit const QvRxClassRow ClassName::s_classRow{                                  \
+      Name, &s_classDescriptor, ParentName::descriptorVariable(), Constructor, Filing}; \
+  void ClassName::registerClass() { qvdetail::registerClassRow(s_classRow); }          \
   void ClassName::unregisterClass() { qvdetail::unregisterClassDescriptor(s_classDescriptor); }
 
 // A class created by name through its descriptor.

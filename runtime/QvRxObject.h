@@ -8,6 +8,7 @@
 
 class QvRxClass;
 class QvRxObject;
+struct QvRxClassRow;
 template <class T> class QvSmartPtr;
 using QvRxObjectPtr = QvSmartPtr<QvRxObject>;
 
@@ -36,6 +37,8 @@ public:
   virtual bool sameAs(const QvRxObject* other) const { return other == this; }
 
   static QvRxClass* classDescriptor();
+  // No variable holds the root descriptor: a class row names it by a null parent variable.
+  static constexpr QvRxClass** descriptorVariable() { return nullptr; }
   static bool hasProtocol(const QvRxObject* object, const QvRxClass* protocol);
 
 protected:
@@ -282,10 +285,14 @@ public:                                                                      \
   static void registerClass();                                               \
   static void unregisterClass();                                             \
   static QvSmartPtr<ClassName> makeThroughClass();                           \
-  /* The pointer itself, for a module that fills descriptors it keeps. */    \
-  static QvRxClass** descriptorVariable() { return &s_classDescriptor; }    \
+  /* The pointer itself, for class rows and a module that fills descriptors */ \
+  /* it keeps. */                                                            \
+  static constexpr QvRxClass** descriptorVariable() { return &s_classDescriptor; } \
+  /* The registration data that start-up tables list. */                     \
+  static constexpr const QvRxClassRow* classRow() { return &s_classRow; }    \
                                                                              \
 private:                                                                     \
   static QvRxClass* s_classDescriptor;                                       \
+  static const QvRxClassRow s_classRow;                                      \
                                                                              \
 public:

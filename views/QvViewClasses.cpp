@@ -14,28 +14,19 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(82, QvDbLayout, u"AcDbLayout", u"LAYOUT", kObjectDbx, QvDbPlotSettings, 22, 42, 0),
 };
 
-constexpr QvDbClassRoutine kStart[] = {
-    &QvGsLayoutHelper::registerClass,
-    &QvGsPaperLayoutHelper::registerClass,
-    &QvGsModelLayoutHelper::registerClass,
-    &qvpending::QvDbLayoutManagerReactor::registerClass,
-    &QvAbstractViewPE::registerClass,
-    &QvDbAbstractViewportData::registerClass,
-};
-
-constexpr QvDbClassRoutine kStop[] = {
-    &QvDbAbstractViewportData::unregisterClass,
-    &QvAbstractViewPE::unregisterClass,
-    &qvpending::QvDbLayoutManagerReactor::unregisterClass,
-    &QvGsLayoutHelper::unregisterClass,
-    &QvGsPaperLayoutHelper::unregisterClass,
-    &QvGsModelLayoutHelper::unregisterClass,
+constexpr const QvRxClassRow* kOtherClasses[] = {
+    QvGsLayoutHelper::classRow(),
+    QvGsPaperLayoutHelper::classRow(),
+    QvGsModelLayoutHelper::classRow(),
+    qvpending::QvDbLayoutManagerReactor::classRow(),
+    QvAbstractViewPE::classRow(),
+    QvDbAbstractViewportData::classRow(),
 };
 
 }
 
 const QvDbAreaClasses& viewClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

@@ -75,299 +75,329 @@
 #include "runtime/QvStreamBuf.h"
 #include "views/QvDbAbstractViewportData.h"
 
+#include <span>
+
 namespace {
 
 QvRxModule* g_currentDatabaseModule = nullptr;
 
-using Routine = void (*)();
+// A step of the module's start or stop: a class registered or unregistered through its
+// row, or a routine for a service that is more than its class.
+struct ClassStep
+{
+  constexpr ClassStep(const QvRxClassRow* classRow)
+      : row(classRow)
+  {
+  }
+  constexpr ClassStep(void (*action)())
+      : routine(action)
+  {
+  }
+
+  const QvRxClassRow* row = nullptr;
+  void (*routine)() = nullptr;
+};
 
 // Start-up, in this order: the runtime events and the editor; the parents of the
 // class registration table; the table; the database, file-layer and service classes;
 // the other classes of the areas (tables, entities, objects, views); the proxy classes and the protocol extensions with the field, render and selection
 // classes; then the view protocols are attached to their hosts (detached first at
 // shut-down).
-constexpr Routine kEventClasses[] = {
-    &QvRxEvent::registerClass,
-    &QvEditor::registerClass,
-    &QvRxEventImpl::registerClass,
-    &QvEditorImpl::registerClass,
+constexpr ClassStep kEventClasses[] = {
+    QvRxEvent::classRow(),
+    QvEditor::classRow(),
+    QvRxEventImpl::classRow(),
+    QvEditorImpl::classRow(),
     &QvDbFontServices::start,
-    &QvDbDatabaseCollection::registerClass,
-    &qvpending::QvAveModule::registerClass,
+    QvDbDatabaseCollection::classRow(),
+    qvpending::QvAveModule::classRow(),
 };
 
-constexpr Routine kTableParents[] = {
-    &QvDbObject::registerClass,
-    &qvpending::QvBagFilerModule::registerClass,
-    &QvDbEntity::registerClass,
-    &QvDbCurve::registerClass,
-    &QvDbSymbolTable::registerClass,
-    &QvDbSymbolTableRecord::registerClass,
-    &QvDbPlotSettings::registerClass,
-    &qvpending::QvDbPlotSettingsValidatorPE::registerClass,
-    &qvpending::AcDbAbstractViewTable::registerClass,
-    &QvDbAbstractViewTableRecord::registerClass,
-    &QvDbVertex::registerClass,
-    &QvDbDimension::registerClass,
-    &QvDbDimensionRecomputePE::registerClass,
-    &qvpending::AcDbFrame::registerClass,
-    &QvDbIdBuffer::registerClass,
+constexpr ClassStep kTableParents[] = {
+    QvDbObject::classRow(),
+    qvpending::QvBagFilerModule::classRow(),
+    QvDbEntity::classRow(),
+    QvDbCurve::classRow(),
+    QvDbSymbolTable::classRow(),
+    QvDbSymbolTableRecord::classRow(),
+    QvDbPlotSettings::classRow(),
+    qvpending::QvDbPlotSettingsValidatorPE::classRow(),
+    qvpending::AcDbAbstractViewTable::classRow(),
+    QvDbAbstractViewTableRecord::classRow(),
+    QvDbVertex::classRow(),
+    QvDbDimension::classRow(),
+    QvDbDimensionRecomputePE::classRow(),
+    qvpending::AcDbFrame::classRow(),
+    QvDbIdBuffer::classRow(),
 };
 
-constexpr Routine kClasses[] = {
-    &qvpending::QvDbDxfBase::registerClass,
-    &qvpending::QvDbDxfDimension::registerClass,
-    &qvpending::QvDbDxfInsert::registerClass,
-    &qvpending::QvDbDxfPolyline::registerClass,
-    &qvpending::QvDbDxfVertex::registerClass,
-    &QvDbFiler::registerClass,
-    &QvDbDwgFiler::registerClass,
-    &qvpending::HatchXDataFiler::registerClass,
-    &QvOleItemHandler::registerClass,
-    &QvOleItemHandlerBase::registerClass,
-    &QvHatchPatternManager::registerClass,
-    &QvDbDictionaryIterator::registerClass,
-    &QvDbDictionaryWithDefault::registerClass,
-    &qvpending::QvDbOsnapPointRef::registerClass,
-    &QvValue::registerClass,
-    &QvFieldValue::registerClass,
-    &QvDbGroupIterator::registerClass,
-    &qvpending::QvDbBlockChangeIteratorImpl::registerClass,
-    &QvDbObjectReactor::registerClass,
-    &qvpending::QvDbXrecordIterator::registerClass,
-    &QvDbFilerController::registerClass,
-    &QvDwgFileController::registerClass,
-    &QvStreamWithCrc::registerClass,
-    &QvStreamWithCrc16::registerClass,
-    &QvDwgInController::registerClass,
-    &QvDwgFileLoader::registerClass,
-    &QvDwgR12FileLoader::registerClass,
-    &qvpending::QvDwgR12FileWriter::registerClass,
-    &QvDwgR12Loader::registerClass,
-    &QvDwgR12Recover::registerClass,
-    &QvDwgR18FileLoader::registerClass,
-    &QvDwgR18FileRecover::registerClass,
-    &QvDwgR21FileLoader::registerClass,
-    &qvpending::QvDwgFileWriter::registerClass,
-    &qvpending::QvDwgR18FileWriter::registerClass,
-    &QvStreamWithCrc32::registerClass,
-    &QvDwgRecover::registerClass,
-    &qvpending::QvDwgStream::registerClass,
-    &qvpending::QvDwgFileSplitStream::registerClass,
-    &qvpending::QvDwgR21FileSplitStream::registerClass,
-    &QvDbDxfLoader::registerClass,
-    &QvDbDxfWriter::registerClass,
-    &QvDbDeepCloneFiler::registerClass,
-    &QvDbWblockCloneFiler::registerClass,
-    &QvDbBlockIterator::registerClass,
-    &QvDbFilteredBlockIterator::registerClass,
-    &QvDbDatabase::registerClass,
-    &QvDbDatabaseReactor::registerClass,
-    &QvDbDxfFiler::registerClass,
-    &QvDbGraphNode::registerClass,
-    &QvDbIdMapping::registerClass,
-    &QvDbIdMappingIter::registerClass,
-    &QvDbIdMappingImpl::registerClass,
-    &QvDbIdMappingIterImpl::registerClass,
-    &QvDbObjectIterator::registerClass,
-    &QvRxRasterServices::registerClass,
-    &QvDbSelectionSetIterator::registerClass,
-    &QvDbSelectionSet::registerClass,
-    &QvDbTransactionReactor::registerClass,
-    &QvDbXlateFiler::registerClass,
-    &QvDbXrefGraphNode::registerClass,
-    &QvGiContextForDbDatabase::registerClass,
-    &QvLyLayerFilterManager::registerClass,
-    &QvLyLayerFilterManagerImpl::registerClass,
-    &QvLyLayerFilter::registerClass,
-    &QvLyRootFilter::registerClass,
-    &QvLyLayerGroup::registerClass,
-    &QvLyInUseFilter::registerClass,
-    &QvFileDependencyInfo::registerClass,
-    &QvFileDependencyManager::registerClass,
-    &QvProxyClass::registerClass,
-    &QvDbDatabaseSummaryInfo::registerClass,
-    &QvDbSummaryInfoImpl::registerClass,
-    &qvpending::QvXDataIterator::registerClass,
-    &QvShxFont::registerClass,
-    &QvShxBigFont::registerClass,
-    &QvRxEventReactor::registerClass,
-    &QvEditorReactor::registerClass,
-    &QvDbHostAppServices::registerClass,
-    &QvResBuf::registerClass,
-    &QvDbCommandContext::registerClass,
-    &qvpending::QvCrypt::registerClass,
-    &QvDbUserIO::registerClass,
-    &QvProxyEntityWrapperClass::registerClass,
-    &QvProxyObjectWrapperClass::registerClass,
-    &QvDxfZombieEntityClass::registerClass,
-    &QvDxfZombieObjectClass::registerClass,
-    &QvDbColor::registerClass,
-    &QvTrueTypeFont::registerClass,
+constexpr ClassStep kClasses[] = {
+    qvpending::QvDbDxfBase::classRow(),
+    qvpending::QvDbDxfDimension::classRow(),
+    qvpending::QvDbDxfInsert::classRow(),
+    qvpending::QvDbDxfPolyline::classRow(),
+    qvpending::QvDbDxfVertex::classRow(),
+    QvDbFiler::classRow(),
+    QvDbDwgFiler::classRow(),
+    qvpending::HatchXDataFiler::classRow(),
+    QvOleItemHandler::classRow(),
+    QvOleItemHandlerBase::classRow(),
+    QvHatchPatternManager::classRow(),
+    QvDbDictionaryIterator::classRow(),
+    QvDbDictionaryWithDefault::classRow(),
+    qvpending::QvDbOsnapPointRef::classRow(),
+    QvValue::classRow(),
+    QvFieldValue::classRow(),
+    QvDbGroupIterator::classRow(),
+    qvpending::QvDbBlockChangeIteratorImpl::classRow(),
+    QvDbObjectReactor::classRow(),
+    qvpending::QvDbXrecordIterator::classRow(),
+    QvDbFilerController::classRow(),
+    QvDwgFileController::classRow(),
+    QvStreamWithCrc::classRow(),
+    QvStreamWithCrc16::classRow(),
+    QvDwgInController::classRow(),
+    QvDwgFileLoader::classRow(),
+    QvDwgR12FileLoader::classRow(),
+    qvpending::QvDwgR12FileWriter::classRow(),
+    QvDwgR12Loader::classRow(),
+    QvDwgR12Recover::classRow(),
+    QvDwgR18FileLoader::classRow(),
+    QvDwgR18FileRecover::classRow(),
+    QvDwgR21FileLoader::classRow(),
+    qvpending::QvDwgFileWriter::classRow(),
+    qvpending::QvDwgR18FileWriter::classRow(),
+    QvStreamWithCrc32::classRow(),
+    QvDwgRecover::classRow(),
+    qvpending::QvDwgStream::classRow(),
+    qvpending::QvDwgFileSplitStream::classRow(),
+    qvpending::QvDwgR21FileSplitStream::classRow(),
+    QvDbDxfLoader::classRow(),
+    QvDbDxfWriter::classRow(),
+    QvDbDeepCloneFiler::classRow(),
+    QvDbWblockCloneFiler::classRow(),
+    QvDbBlockIterator::classRow(),
+    QvDbFilteredBlockIterator::classRow(),
+    QvDbDatabase::classRow(),
+    QvDbDatabaseReactor::classRow(),
+    QvDbDxfFiler::classRow(),
+    QvDbGraphNode::classRow(),
+    QvDbIdMapping::classRow(),
+    QvDbIdMappingIter::classRow(),
+    QvDbIdMappingImpl::classRow(),
+    QvDbIdMappingIterImpl::classRow(),
+    QvDbObjectIterator::classRow(),
+    QvRxRasterServices::classRow(),
+    QvDbSelectionSetIterator::classRow(),
+    QvDbSelectionSet::classRow(),
+    QvDbTransactionReactor::classRow(),
+    QvDbXlateFiler::classRow(),
+    QvDbXrefGraphNode::classRow(),
+    QvGiContextForDbDatabase::classRow(),
+    QvLyLayerFilterManager::classRow(),
+    QvLyLayerFilterManagerImpl::classRow(),
+    QvLyLayerFilter::classRow(),
+    QvLyRootFilter::classRow(),
+    QvLyLayerGroup::classRow(),
+    QvLyInUseFilter::classRow(),
+    QvFileDependencyInfo::classRow(),
+    QvFileDependencyManager::classRow(),
+    QvProxyClass::classRow(),
+    QvDbDatabaseSummaryInfo::classRow(),
+    QvDbSummaryInfoImpl::classRow(),
+    qvpending::QvXDataIterator::classRow(),
+    QvShxFont::classRow(),
+    QvShxBigFont::classRow(),
+    QvRxEventReactor::classRow(),
+    QvEditorReactor::classRow(),
+    QvDbHostAppServices::classRow(),
+    QvResBuf::classRow(),
+    QvDbCommandContext::classRow(),
+    qvpending::QvCrypt::classRow(),
+    QvDbUserIO::classRow(),
+    QvProxyEntityWrapperClass::classRow(),
+    QvProxyObjectWrapperClass::classRow(),
+    QvDxfZombieEntityClass::classRow(),
+    QvDxfZombieObjectClass::classRow(),
+    QvDbColor::classRow(),
+    QvTrueTypeFont::classRow(),
 };
 
-constexpr Routine kExtensionClasses[] = {
-    &qvpending::QvDbProxyExt::registerClass,
-    &QvDbEntityWithGrDataPE::registerClass,
+constexpr ClassStep kExtensionClasses[] = {
+    qvpending::QvDbProxyExt::classRow(),
+    QvDbEntityWithGrDataPE::classRow(),
     &startHyperlinkExtension,
-    &QvDbGripPointsPE::registerClass,
-    &QvDbEvalWatcherPE::registerClass,
+    QvDbGripPointsPE::classRow(),
+    QvDbEvalWatcherPE::classRow(),
     &startDimensionExtensions,
-    &QvDbCurvePE::registerClass,
+    QvDbCurvePE::classRow(),
     &startFieldEngine,
-    &QvDbRenderSettings::registerClass,
-    &QvDbMentalRayRenderSettings::registerClass,
-    &qvpending::QvDbSelectionFilter::registerClass,
-    &qvpending::QvDbSelectionMethod::registerClass,
-    &qvpending::QvDbVisualSelection::registerClass,
-    &qvpending::QvDbParametrizedSFilter::registerClass,
-    &QvDbUnbuiltObject::registerClass,
-    &QvDbUnbuiltEntity::registerClass,
+    QvDbRenderSettings::classRow(),
+    QvDbMentalRayRenderSettings::classRow(),
+    qvpending::QvDbSelectionFilter::classRow(),
+    qvpending::QvDbSelectionMethod::classRow(),
+    qvpending::QvDbVisualSelection::classRow(),
+    qvpending::QvDbParametrizedSFilter::classRow(),
+    QvDbUnbuiltObject::classRow(),
+    QvDbUnbuiltEntity::classRow(),
 };
 
 // Shut-down, in this order: the module's own classes but the table, its parents and
 // the event classes; the areas' other classes; the table; its parents; the event classes.
-constexpr Routine kClassesToStop[] = {
-    &QvDbUnbuiltEntity::unregisterClass,
-    &QvDbUnbuiltObject::unregisterClass,
-    &qvpending::QvDbParametrizedSFilter::unregisterClass,
-    &qvpending::QvDbSelectionFilter::unregisterClass,
-    &qvpending::QvDbVisualSelection::unregisterClass,
-    &qvpending::QvDbSelectionMethod::unregisterClass,
-    &QvDbRenderSettings::unregisterClass,
-    &QvDbMentalRayRenderSettings::unregisterClass,
+constexpr ClassStep kClassesToStop[] = {
+    QvDbUnbuiltEntity::classRow(),
+    QvDbUnbuiltObject::classRow(),
+    qvpending::QvDbParametrizedSFilter::classRow(),
+    qvpending::QvDbSelectionFilter::classRow(),
+    qvpending::QvDbVisualSelection::classRow(),
+    qvpending::QvDbSelectionMethod::classRow(),
+    QvDbRenderSettings::classRow(),
+    QvDbMentalRayRenderSettings::classRow(),
     &stopFieldEngine,
-    &QvDbCurvePE::unregisterClass,
+    QvDbCurvePE::classRow(),
     &stopDimensionExtensions,
-    &QvDbEvalWatcherPE::unregisterClass,
-    &QvDbEntityWithGrDataPE::unregisterClass,
-    &qvpending::QvDbProxyExt::unregisterClass,
+    QvDbEvalWatcherPE::classRow(),
+    QvDbEntityWithGrDataPE::classRow(),
+    qvpending::QvDbProxyExt::classRow(),
     &stopHyperlinkExtension,
-    &QvTrueTypeFont::unregisterClass,
-    &QvDbGripPointsPE::unregisterClass,
-    &qvpending::QvDbDxfBase::unregisterClass,
-    &qvpending::QvDbDxfDimension::unregisterClass,
-    &qvpending::QvDbDxfInsert::unregisterClass,
-    &qvpending::QvDbDxfPolyline::unregisterClass,
-    &qvpending::QvDbDxfVertex::unregisterClass,
-    &qvpending::HatchXDataFiler::unregisterClass,
-    &QvOleItemHandlerBase::unregisterClass,
-    &QvOleItemHandler::unregisterClass,
-    &QvHatchPatternManager::unregisterClass,
-    &QvDbDictionaryIterator::unregisterClass,
-    &QvDbDictionaryWithDefault::unregisterClass,
-    &qvpending::QvDbOsnapPointRef::unregisterClass,
-    &QvFieldValue::unregisterClass,
-    &QvDbGroupIterator::unregisterClass,
-    &qvpending::QvDbBlockChangeIteratorImpl::unregisterClass,
-    &QvDbObjectReactor::unregisterClass,
-    &qvpending::QvDbXrecordIterator::unregisterClass,
-    &QvDwgFileController::unregisterClass,
-    &QvStreamWithCrc::unregisterClass,
-    &QvStreamWithCrc16::unregisterClass,
-    &QvDwgFileLoader::unregisterClass,
-    &QvDwgInController::unregisterClass,
-    &QvDwgR12FileLoader::unregisterClass,
-    &qvpending::QvDwgR12FileWriter::unregisterClass,
-    &QvDwgR12Loader::unregisterClass,
-    &QvDwgR12Recover::unregisterClass,
-    &QvDwgR18FileLoader::unregisterClass,
-    &QvDwgR18FileRecover::unregisterClass,
-    &qvpending::QvDwgR18FileWriter::unregisterClass,
-    &QvDwgR21FileLoader::unregisterClass,
-    &QvStreamWithCrc32::unregisterClass,
-    &QvDwgRecover::unregisterClass,
-    &QvDbDwgFiler::unregisterClass,
-    &qvpending::QvDwgStream::unregisterClass,
-    &qvpending::QvDwgFileWriter::unregisterClass,
-    &qvpending::QvDwgR21FileSplitStream::unregisterClass,
-    &qvpending::QvDwgFileSplitStream::unregisterClass,
-    &QvDbDxfLoader::unregisterClass,
-    &QvDbDxfWriter::unregisterClass,
-    &QvDbDeepCloneFiler::unregisterClass,
-    &QvDbWblockCloneFiler::unregisterClass,
-    &QvDbBlockIterator::unregisterClass,
-    &QvDbFilteredBlockIterator::unregisterClass,
-    &QvDbDatabase::unregisterClass,
-    &QvDbDatabaseReactor::unregisterClass,
-    &QvDbFilerController::unregisterClass,
-    &QvDbFiler::unregisterClass,
-    &QvDbDxfFiler::unregisterClass,
-    &QvDbGraphNode::unregisterClass,
-    &QvDbIdMapping::unregisterClass,
-    &QvDbIdMappingIter::unregisterClass,
-    &QvDbIdMappingImpl::unregisterClass,
-    &QvDbIdMappingIterImpl::unregisterClass,
-    &QvDbObjectIterator::unregisterClass,
-    &QvRxRasterServices::unregisterClass,
-    &QvDbSelectionSetIterator::unregisterClass,
-    &QvDbSelectionSet::unregisterClass,
-    &QvDbTransactionReactor::unregisterClass,
-    &QvDbXlateFiler::unregisterClass,
-    &QvDbXrefGraphNode::unregisterClass,
-    &QvGiContextForDbDatabase::unregisterClass,
-    &QvLyLayerFilterManagerImpl::unregisterClass,
-    &QvLyLayerFilterManager::unregisterClass,
-    &QvLyRootFilter::unregisterClass,
-    &QvLyInUseFilter::unregisterClass,
-    &QvLyLayerFilter::unregisterClass,
-    &QvLyLayerGroup::unregisterClass,
-    &QvFileDependencyInfo::unregisterClass,
-    &QvFileDependencyManager::unregisterClass,
-    &QvProxyClass::unregisterClass,
-    &QvDbDatabaseSummaryInfo::unregisterClass,
-    &QvDbSummaryInfoImpl::unregisterClass,
-    &qvpending::QvXDataIterator::unregisterClass,
-    &QvShxBigFont::unregisterClass,
-    &QvShxFont::unregisterClass,
-    &QvRxEventReactor::unregisterClass,
-    &QvEditorReactor::unregisterClass,
-    &QvDbHostAppServices::unregisterClass,
-    &QvResBuf::unregisterClass,
-    &QvDbCommandContext::unregisterClass,
-    &qvpending::QvCrypt::unregisterClass,
-    &QvDbUserIO::unregisterClass,
-    &QvProxyEntityWrapperClass::unregisterClass,
-    &QvProxyObjectWrapperClass::unregisterClass,
-    &QvDxfZombieEntityClass::unregisterClass,
-    &QvDxfZombieObjectClass::unregisterClass,
-    &QvDbColor::unregisterClass,
+    QvTrueTypeFont::classRow(),
+    QvDbGripPointsPE::classRow(),
+    qvpending::QvDbDxfBase::classRow(),
+    qvpending::QvDbDxfDimension::classRow(),
+    qvpending::QvDbDxfInsert::classRow(),
+    qvpending::QvDbDxfPolyline::classRow(),
+    qvpending::QvDbDxfVertex::classRow(),
+    qvpending::HatchXDataFiler::classRow(),
+    QvOleItemHandlerBase::classRow(),
+    QvOleItemHandler::classRow(),
+    QvHatchPatternManager::classRow(),
+    QvDbDictionaryIterator::classRow(),
+    QvDbDictionaryWithDefault::classRow(),
+    qvpending::QvDbOsnapPointRef::classRow(),
+    QvFieldValue::classRow(),
+    QvDbGroupIterator::classRow(),
+    qvpending::QvDbBlockChangeIteratorImpl::classRow(),
+    QvDbObjectReactor::classRow(),
+    qvpending::QvDbXrecordIterator::classRow(),
+    QvDwgFileController::classRow(),
+    QvStreamWithCrc::classRow(),
+    QvStreamWithCrc16::classRow(),
+    QvDwgFileLoader::classRow(),
+    QvDwgInController::classRow(),
+    QvDwgR12FileLoader::classRow(),
+    qvpending::QvDwgR12FileWriter::classRow(),
+    QvDwgR12Loader::classRow(),
+    QvDwgR12Recover::classRow(),
+    QvDwgR18FileLoader::classRow(),
+    QvDwgR18FileRecover::classRow(),
+    qvpending::QvDwgR18FileWriter::classRow(),
+    QvDwgR21FileLoader::classRow(),
+    QvStreamWithCrc32::classRow(),
+    QvDwgRecover::classRow(),
+    QvDbDwgFiler::classRow(),
+    qvpending::QvDwgStream::classRow(),
+    qvpending::QvDwgFileWriter::classRow(),
+    qvpending::QvDwgR21FileSplitStream::classRow(),
+    qvpending::QvDwgFileSplitStream::classRow(),
+    QvDbDxfLoader::classRow(),
+    QvDbDxfWriter::classRow(),
+    QvDbDeepCloneFiler::classRow(),
+    QvDbWblockCloneFiler::classRow(),
+    QvDbBlockIterator::classRow(),
+    QvDbFilteredBlockIterator::classRow(),
+    QvDbDatabase::classRow(),
+    QvDbDatabaseReactor::classRow(),
+    QvDbFilerController::classRow(),
+    QvDbFiler::classRow(),
+    QvDbDxfFiler::classRow(),
+    QvDbGraphNode::classRow(),
+    QvDbIdMapping::classRow(),
+    QvDbIdMappingIter::classRow(),
+    QvDbIdMappingImpl::classRow(),
+    QvDbIdMappingIterImpl::classRow(),
+    QvDbObjectIterator::classRow(),
+    QvRxRasterServices::classRow(),
+    QvDbSelectionSetIterator::classRow(),
+    QvDbSelectionSet::classRow(),
+    QvDbTransactionReactor::classRow(),
+    QvDbXlateFiler::classRow(),
+    QvDbXrefGraphNode::classRow(),
+    QvGiContextForDbDatabase::classRow(),
+    QvLyLayerFilterManagerImpl::classRow(),
+    QvLyLayerFilterManager::classRow(),
+    QvLyRootFilter::classRow(),
+    QvLyInUseFilter::classRow(),
+    QvLyLayerFilter::classRow(),
+    QvLyLayerGroup::classRow(),
+    QvFileDependencyInfo::classRow(),
+    QvFileDependencyManager::classRow(),
+    QvProxyClass::classRow(),
+    QvDbDatabaseSummaryInfo::classRow(),
+    QvDbSummaryInfoImpl::classRow(),
+    qvpending::QvXDataIterator::classRow(),
+    QvShxBigFont::classRow(),
+    QvShxFont::classRow(),
+    QvRxEventReactor::classRow(),
+    QvEditorReactor::classRow(),
+    QvDbHostAppServices::classRow(),
+    QvResBuf::classRow(),
+    QvDbCommandContext::classRow(),
+    qvpending::QvCrypt::classRow(),
+    QvDbUserIO::classRow(),
+    QvProxyEntityWrapperClass::classRow(),
+    QvProxyObjectWrapperClass::classRow(),
+    QvDxfZombieEntityClass::classRow(),
+    QvDxfZombieObjectClass::classRow(),
+    QvDbColor::classRow(),
 };
 
-constexpr Routine kTableParentsToStop[] = {
-    &QvDbIdBuffer::unregisterClass,
-    &qvpending::AcDbFrame::unregisterClass,
-    &QvDbVertex::unregisterClass,
-    &QvDbDimension::unregisterClass,
-    &QvDbDimensionRecomputePE::unregisterClass,
-    &QvDbAbstractViewTableRecord::unregisterClass,
-    &qvpending::AcDbAbstractViewTable::unregisterClass,
-    &QvDbPlotSettings::unregisterClass,
-    &qvpending::QvDbPlotSettingsValidatorPE::unregisterClass,
-    &QvDbSymbolTableRecord::unregisterClass,
-    &QvDbSymbolTable::unregisterClass,
-    &QvDbEntity::unregisterClass,
-    &QvDbCurve::unregisterClass,
-    &qvpending::QvBagFilerModule::unregisterClass,
-    &QvDbObject::unregisterClass,
-    &QvValue::unregisterClass,
+constexpr ClassStep kTableParentsToStop[] = {
+    QvDbIdBuffer::classRow(),
+    qvpending::AcDbFrame::classRow(),
+    QvDbVertex::classRow(),
+    QvDbDimension::classRow(),
+    QvDbDimensionRecomputePE::classRow(),
+    QvDbAbstractViewTableRecord::classRow(),
+    qvpending::AcDbAbstractViewTable::classRow(),
+    QvDbPlotSettings::classRow(),
+    qvpending::QvDbPlotSettingsValidatorPE::classRow(),
+    QvDbSymbolTableRecord::classRow(),
+    QvDbSymbolTable::classRow(),
+    QvDbEntity::classRow(),
+    QvDbCurve::classRow(),
+    qvpending::QvBagFilerModule::classRow(),
+    QvDbObject::classRow(),
+    QvValue::classRow(),
 };
 
-constexpr Routine kEventClassesToStop[] = {
-    &qvpending::QvAveModule::unregisterClass,
-    &QvDbDatabaseCollection::unregisterClass,
+constexpr ClassStep kEventClassesToStop[] = {
+    qvpending::QvAveModule::classRow(),
+    QvDbDatabaseCollection::classRow(),
     &QvDbFontServices::stop,
-    &QvRxEventImpl::unregisterClass,
-    &QvEditorImpl::unregisterClass,
-    &QvEditor::unregisterClass,
-    &QvRxEvent::unregisterClass,
+    QvRxEventImpl::classRow(),
+    QvEditorImpl::classRow(),
+    QvEditor::classRow(),
+    QvRxEvent::classRow(),
 };
 
-template <std::size_t N>
-void runAll(const Routine (&routines)[N])
+void startSteps(std::span<const ClassStep> steps)
 {
-  for (Routine routine : routines)
-    routine();
+  for (const ClassStep& step : steps) {
+    if (step.row)
+      qvdetail::registerClassRow(*step.row);
+    else
+      step.routine();
+  }
+}
+
+void stopSteps(std::span<const ClassStep> steps)
+{
+  for (const ClassStep& step : steps) {
+    if (step.row)
+      qvdetail::unregisterClassDescriptor(*step.row->descriptor);
+    else
+      step.routine();
+  }
 }
 
 // Classes registered while the module starts belong to it, whoever calls the start.
@@ -412,14 +442,14 @@ void QvAcadModule::startModule()
   g_currentDatabaseModule = this;
   StartingModuleScope starting(this);
   initFontTable();
-  runAll(kEventClasses);
+  startSteps(kEventClasses);
   publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
-  runAll(kTableParents);
+  startSteps(kTableParents);
   registerClassTable();
-  runAll(kClasses);
+  startSteps(kClasses);
   startAreaClasses();
-  runAll(kExtensionClasses);
+  startSteps(kExtensionClasses);
   attachViewProtocols();
   attachLeaderWatcher();
   attachStoredGraphicsDrawing();
@@ -432,13 +462,13 @@ void QvAcadModule::stopModule()
   detachLeaderWatcher();
   detachViewProtocols();
   unregisterSysVarDictionaries();
-  runAll(kClassesToStop);
+  stopSteps(kClassesToStop);
   stopAreaClasses();
   unregisterClassTable();
-  runAll(kTableParentsToStop);
+  stopSteps(kTableParentsToStop);
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
   withdrawRxEventSource();
-  runAll(kEventClassesToStop);
+  stopSteps(kEventClassesToStop);
   uninitFontTable();
   g_currentDatabaseModule = nullptr;
 }

@@ -28,7 +28,7 @@ constexpr QvDbClassTableRow kDatabaseRows[] = {
 
 const QvDbAreaClasses& databaseClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kDatabaseRows, {}, {}};
+  static constexpr QvDbAreaClasses kClasses{kDatabaseRows, {}};
   return kClasses;
 }
 
@@ -40,8 +40,8 @@ constexpr const QvDbAreaClasses& (*kAreas[])() = {&databaseClasses, &tableClasse
 void registerRow(QvDbDwgClassMap& classMap, const QvDbClassTableRow& row)
 {
   QvDbDwgClassMap::Entry& entry = classMap.entryAt(row.typeNumber);
-  *row.descriptorVariable() = &entry;
-  entry.initClassDescriptor(currentDatabaseModule(), row.parent(), row.constructor,
+  *row.descriptor = &entry;
+  entry.initClassDescriptor(currentDatabaseModule(), *row.parent, row.constructor,
                             QvString(row.className), QvString(row.dxfName),
                             QvString(row.applicationName), row.dwgVersion, row.maintenanceVersion,
                             row.proxyFlags);
@@ -87,35 +87,37 @@ void unregisterClassTable()
 {
   for (auto area : kAreas)
     for (const QvDbClassTableRow& row : area().fixedTypeRows)
-      if (QvRxClass*& descriptor = *row.descriptorVariable())
+      if (QvRxClass*& descriptor = *row.descriptor)
         unregisterRow(descriptor);
 }
 
 void startAreaClasses()
 {
   for (auto area : kAreas)
-    for (QvDbClassRoutine routine : area().start)
-      routine();
+    for (const QvRxClassRow* row : area().otherClasses)
+      qvdetail::registerClassRow(*row);
 }
 
 void stopAreaClasses()
 {
-  for (auto area = std::rbegin(kAreas); area != std::rend(kAreas); ++area)
-    for (QvDbClassRoutine routine : (*area)().stop)
-      routine();
+  for (auto area = std::rbegin(kAreas); area != std::rend(kAreas); ++area) {
+    const std::span<const QvRxClassRow* const> rows = (*area)().otherClasses;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+      qvdetail::unregisterClassDescriptor(*(*row)->descriptor);
+  }
 }
 
 void registerClassTableRow(int typeNumber)
 {
   const QvDbClassTableRow& row = rowOf(typeNumber);
-  if (*row.descriptorVariable())
+  if (*row.descriptor)
     throw QvError(eExtendedError);
   registerRow(requireClassMap(), row);
 }
 
 void unregisterClassTableRow(int typeNumber)
 {
-  QvRxClass*& descriptor = *rowOf(typeNumber).descriptorVariable();
+  QvRxClass*& descriptor = *rowOf(typeNumber).descriptor;
   if (!descriptor)
     throw QvError(eNotInitializedYet);
   unregisterRow(descriptor);

@@ -15,7 +15,7 @@ void registerClassTable();
 void unregisterClassTable();
 
 // Registers the areas' other classes, area by area in the order each lists them;
-// stopAreaClasses unregisters them, the areas in reverse order.
+// stopAreaClasses unregisters them, the areas and their lists in reverse order.
 void startAreaClasses();
 void stopAreaClasses();
 

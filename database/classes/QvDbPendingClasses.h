@@ -31,17 +31,25 @@ class QvPendingClass
 {
 public:
   static QvRxClass* classDescriptor() { return s_descriptor; }
-  static QvRxClass** descriptorVariable() { return &s_descriptor; }
-  static void registerClass()
-  {
-    qvdetail::registerClassDescriptor(s_descriptor, Traits::kName, Traits::Parent::classDescriptor(),
-                                      nullptr, Traits::kFiling);
-  }
+  static constexpr QvRxClass** descriptorVariable() { return &s_descriptor; }
+  static constexpr const QvRxClassRow* classRow();
+  static void registerClass() { qvdetail::registerClassRow(*classRow()); }
   static void unregisterClass() { qvdetail::unregisterClassDescriptor(s_descriptor); }
 
 private:
   static inline QvRxClass* s_descriptor = nullptr;
 };
+
+template <class Traits>
+inline constexpr QvRxClassRow kPendingClassRow{Traits::kName, QvPendingClass<Traits>::descriptorVariable(),
+                                               Traits::Parent::descriptorVariable(), nullptr,
+                                               Traits::kFiling};
+
+template <class Traits>
+constexpr const QvRxClassRow* QvPendingClass<Traits>::classRow()
+{
+  return &kPendingClassRow<Traits>;
+}
 
 // A pending class registered by name: its registered name, its parent and, after the
 // parent, the filing data (DWG version, maintenance version, proxy flags, DXF name,

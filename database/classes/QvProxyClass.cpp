@@ -73,11 +73,10 @@ struct QvDxfZombieObjectTraits
 };
 
 template <class Traits>
-void QvProxyCarrierClass<Traits>::registerClass()
-{
-  QvRxClass* parent = Traits::kEntity ? QvDbEntity::classDescriptor() : QvDbObject::classDescriptor();
-  qvdetail::registerClassDescriptor(s_descriptor, Traits::kName, parent, &construct, Traits::kFiling);
-}
+constinit const QvRxClassRow QvProxyCarrierClass<Traits>::s_classRow{
+    Traits::kName, &s_descriptor,
+    Traits::kEntity ? QvDbEntity::descriptorVariable() : QvDbObject::descriptorVariable(), &construct,
+    Traits::kFiling};
 
 template <class Traits>
 void QvProxyCarrierClass<Traits>::construct(QvRxObjectPtr* result)

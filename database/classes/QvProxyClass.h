@@ -36,12 +36,14 @@ class QvProxyCarrierClass
 {
 public:
   static QvRxClass* classDescriptor() { return s_descriptor; }
-  static void registerClass();
+  static constexpr const QvRxClassRow* classRow() { return &s_classRow; }
+  static void registerClass() { qvdetail::registerClassRow(s_classRow); }
   static void unregisterClass() { qvdetail::unregisterClassDescriptor(s_descriptor); }
 
 private:
   static void construct(QvRxObjectPtr* result);
   static inline QvRxClass* s_descriptor = nullptr;
+  static const QvRxClassRow s_classRow;
 };
 
 struct QvProxyEntityWrapperTraits;

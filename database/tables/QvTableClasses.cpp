@@ -48,24 +48,17 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(71, QvDbVXTableRecord, u"AcDbVXTableRecord", u"VX_TABLE_RECORD", kApp2000, QvDbSymbolTableRecord, 19, 0, 0),
 };
 
-constexpr QvDbClassRoutine kStart[] = {
-    &QvDbSymbolTableIterator::registerClass,
-    &qvpending::QvDbBlockTableIterator::registerClass,
-    &qvpending::QvDbLinetypeTableIterator::registerClass,
-    &CAseDLPNTableRecord::registerClass,
-};
-
-constexpr QvDbClassRoutine kStop[] = {
-    &qvpending::QvDbBlockTableIterator::unregisterClass,
-    &qvpending::QvDbLinetypeTableIterator::unregisterClass,
-    &QvDbSymbolTableIterator::unregisterClass,
-    &CAseDLPNTableRecord::unregisterClass,
+constexpr const QvRxClassRow* kOtherClasses[] = {
+    QvDbSymbolTableIterator::classRow(),
+    qvpending::QvDbBlockTableIterator::classRow(),
+    qvpending::QvDbLinetypeTableIterator::classRow(),
+    CAseDLPNTableRecord::classRow(),
 };
 
 }
 
 const QvDbAreaClasses& tableClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

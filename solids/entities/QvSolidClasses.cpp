@@ -14,36 +14,23 @@ constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(39, QvDbBody, u"AcDbBody", u"BODY", kApp2000, QvDbEntity, 19, 0, 0),
 };
 
-constexpr QvDbClassRoutine kStart[] = {
-    &QvModelerGeometry::registerClass,
-    &QvModelerGeometryCreator::registerClass,
-    &QvDummyModelerGeometry::registerClass,
-    &QvModelerGeometryOnDemand::registerClass,
-    &QvDbSurface::registerClass,
-    &QvDbSweptSurface::registerClass,
-    &QvDbPlaneSurface::registerClass,
-    &QvDbRevolvedSurface::registerClass,
-    &QvDbExtrudedSurface::registerClass,
-    &QvDbLoftedSurface::registerClass,
-};
-
-constexpr QvDbClassRoutine kStop[] = {
-    &QvDbLoftedSurface::unregisterClass,
-    &QvDbExtrudedSurface::unregisterClass,
-    &QvDbRevolvedSurface::unregisterClass,
-    &QvDbPlaneSurface::unregisterClass,
-    &QvDbSweptSurface::unregisterClass,
-    &QvDbSurface::unregisterClass,
-    &QvModelerGeometryOnDemand::unregisterClass,
-    &QvDummyModelerGeometry::unregisterClass,
-    &QvModelerGeometryCreator::unregisterClass,
-    &QvModelerGeometry::unregisterClass,
+constexpr const QvRxClassRow* kOtherClasses[] = {
+    QvModelerGeometry::classRow(),
+    QvModelerGeometryCreator::classRow(),
+    QvDummyModelerGeometry::classRow(),
+    QvModelerGeometryOnDemand::classRow(),
+    QvDbSurface::classRow(),
+    QvDbSweptSurface::classRow(),
+    QvDbPlaneSurface::classRow(),
+    QvDbRevolvedSurface::classRow(),
+    QvDbExtrudedSurface::classRow(),
+    QvDbLoftedSurface::classRow(),
 };
 
 } // namespace
 
 const QvDbAreaClasses& solidClasses()
 {
-  static constexpr QvDbAreaClasses kClasses{kRows, kStart, kStop};
+  static constexpr QvDbAreaClasses kClasses{kRows, kOtherClasses};
   return kClasses;
 }

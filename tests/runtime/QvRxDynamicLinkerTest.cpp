@@ -2,6 +2,7 @@
 #include "runtime/QvRxDynamicLinker.h"
 
 #include "QvRuntimeFixture.h"
+#include "runtime/QvRxDictionary.h"
 #include "runtime/QvRxStaticModule.h"
 #include "services/QvStaticModuleTable.h"
 
@@ -289,6 +290,32 @@ TEST_F(DynamicLinkerTest, FailedStopKeepsTheModuleAndItsClasses)
   EXPECT_EQ(g_events, (Events{"loading:Classes", "loaded:Classes", "unloading:Classes",
                               "unloadAborted:Classes", "unloading:Classes", "unloadAborted:Classes",
                               "unloading:Classes", "unloaded:Classes"}));
+}
+
+// The last shutdown takes no class out of the dictionary by name: the dictionary goes
+// whole. When a module's stop fails it stays, without the classes released before.
+TEST_F(DynamicLinkerTest, TheLastShutdownDropsTheClassDictionaryWhole)
+{
+  setStaticModuleMap(kTestModules);
+  ASSERT_FALSE(obtain(u"Classes").isNull());
+  ASSERT_FALSE(obtain(u"Tolerant").isNull());
+  const QvSmartPtr<QvRxDictionary> classes = classDictionary();
+  const std::uint32_t registered = classes->count();
+  // The walk stops the later module first.
+  g_stopFails = true;
+  EXPECT_EQ(errorCodeOf([] { runtimeShutdown(); }), eNotApplicable);
+  EXPECT_TRUE(runtimeIsRunning());
+  EXPECT_EQ(LinkerOuterClass::classDescriptor(), nullptr);
+  EXPECT_FALSE(classes->hasName(QvString(u"LinkerOuterClass")));
+  EXPECT_TRUE(classes->hasName(QvString(u"LinkerModuleClass")));
+  EXPECT_EQ(classes->count(), registered - 1);
+
+  g_stopFails = false;
+  runtimeShutdown();
+  EXPECT_FALSE(runtimeIsRunning());
+  EXPECT_EQ(LinkerModuleClass::classDescriptor(), nullptr);
+  EXPECT_EQ(classes->count(), registered - 1);
+  EXPECT_TRUE(classes->hasName(QvString(u"LinkerModuleClass")));
 }
 
 TEST_F(DynamicLinkerTest, StaticModulesAreNamedByTheTableOrByTheirBuiltName)
