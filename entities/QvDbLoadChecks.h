@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 
+#include <unordered_map>
 #include <vector>
 
 // The checks an entity makes of what a file gave it, once its read ends.
@@ -23,8 +24,17 @@ template <class T>
 std::vector<QvDbObjectId> loadedObjectIds(QvDbDatabase* database)
 {
   std::vector<QvDbObjectId> ids;
+  // A drawing's objects are of few classes: the cast, a walk up the class tree, is
+  // asked once a class.
+  std::unordered_map<const QvRxClass*, bool> isT;
   database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
-    if (!(stub->flags & (kStubErased | kStubLost | kStubRedirected)) && T::cast(stub->object.get()))
+    const QvRxObject* object = stub->object.get();
+    if (!object || (stub->flags & (kStubErased | kStubLost | kStubRedirected)))
+      return;
+    const auto [known, added] = isT.try_emplace(object->classOf(), false);
+    if (added)
+      known->second = T::cast(object) != nullptr;
+    if (known->second)
       ids.emplace_back(stub);
   });
   return ids;
