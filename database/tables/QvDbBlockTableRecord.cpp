@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTableRecord, QvDbSymbolTableRecord, 49)
 QV_DEFINE_DB_FACTORY(QvDbBlockTableRecord, QvDbBlockTableRecordImpl)
@@ -34,13 +35,15 @@ constexpr std::int16_t kUndoFullName = 0;
 
 // Whether the class is one of the named entity classes or derives from one; the classes
 // of other areas are known here by their names. The class chain is walked once, up to
-// the entity class.
-bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<const char16_t*> classNames)
+// the entity class; a name of another length is passed over without comparing its
+// characters (every entity is appended through this).
+bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<std::u16string_view> classNames)
 {
   const QvRxClass* entityBase = QvDbEntity::classDescriptor();
   for (const QvRxClass* c = entityClass; c && c != entityBase; c = c->parentClass()) {
     const QvString name = c->className();
-    if (std::any_of(classNames.begin(), classNames.end(), [&](const char16_t* wanted) { return name == wanted; }))
+    const std::u16string_view named(name.text(), std::size_t(name.length()));
+    if (std::find(classNames.begin(), classNames.end(), named) != classNames.end())
       return true;
   }
   return false;
