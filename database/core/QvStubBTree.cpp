@@ -32,9 +32,19 @@ constexpr int kMaxDepth = 16;
 int positionIn(const Node* node, std::uint64_t handle)
 {
   for (int i = node->count - 1; i >= 0; --i)
-    if (node->keys[i]->handle.value() < handle)
+    if (node->handles[i] < handle)
       return i + 1;
   return 0;
+}
+
+// Fills the node's keys, and their handles, from the stubs.
+void setKeys(Node* node, QvIdStub* const* stubs, int count)
+{
+  node->count = count;
+  for (int i = 0; i < count; ++i) {
+    node->keys[i] = stubs[i];
+    node->handles[i] = stubs[i]->handle.value();
+  }
 }
 
 }
@@ -79,8 +89,8 @@ QvIdStub* QvStubBTree::find(QvDbHandleValue handle) const
 {
   const Node* node = m_root;
   while (node) {
-    const int i = positionIn(node, handle);
-    if (i < node->count && node->keys[i]->handle == handle)
+    const int i = positionIn(node, handle.value());
+    if (i < node->count && node->handles[i] == handle.value())
       return node->keys[i];
     node = node->children[i];
   }
@@ -95,7 +105,7 @@ bool QvStubBTree::insert(QvIdStub* stub)
   path[depth++] = &m_root;
   while (Node* node = *path[depth - 1]) {
     const int i = positionIn(node, handle);
-    if (i < node->count && node->keys[i]->handle == handle)
+    if (i < node->count && node->handles[i] == handle)
       return false;
     if (depth > kMaxDepth)
       throw QvError(eOutOfMemory);
@@ -118,12 +128,14 @@ bool QvStubBTree::insert(QvIdStub* stub)
   Node* right = nullptr;
   for (; depth > 0; --depth) {
     Node* node = *path[depth - 1];
-    const int i = positionIn(node, item->handle);
+    const int i = positionIn(node, item->handle.value());
     if (node->count < kMaxKeys) {
       std::copy_backward(node->keys + i, node->keys + node->count, node->keys + node->count + 1);
+      std::copy_backward(node->handles + i, node->handles + node->count, node->handles + node->count + 1);
       std::copy_backward(node->children + i + 1, node->children + node->count + 1,
                          node->children + node->count + 2);
       node->keys[i] = item;
+      node->handles[i] = item->handle.value();
       node->children[i + 1] = right;
       ++node->count;
       return true;
@@ -141,18 +153,15 @@ bool QvStubBTree::insert(QvIdStub* stub)
     std::copy(node->children + i + 1, node->children + kMaxKeys + 1, children + i + 2);
 
     *node = Node();
-    node->count = kKeptKeys;
-    std::copy(keys, keys + kKeptKeys, node->keys);
+    setKeys(node, keys, kKeptKeys);
     std::copy(children, children + kKeptKeys + 1, node->children);
-    fresh->count = kKeptKeys;
-    std::copy(keys + kKeptKeys + 1, keys + kMaxKeys + 1, fresh->keys);
+    setKeys(fresh, keys + kKeptKeys + 1, kMaxKeys - kKeptKeys);
     std::copy(children + kKeptKeys + 1, children + kMaxKeys + 2, fresh->children);
     item = keys[kKeptKeys];
     right = fresh;
   }
   Node* root = made[nextMade++].release();
-  root->count = 1;
-  root->keys[0] = item;
+  setKeys(root, &item, 1);
   root->children[0] = m_root;
   root->children[1] = right;
   m_root = root;

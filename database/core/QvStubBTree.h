@@ -27,6 +27,9 @@ public:
   {
     int count = 0;
     QvIdStub* keys[kMaxKeys] = {};
+    // Each key's handle beside it: a search compares these and reads no stub, whose
+    // memory lies elsewhere for every key of a large drawing's upper nodes.
+    std::uint64_t handles[kMaxKeys] = {};
     // Child i leads to the handles between key i - 1 and key i; a leaf's are all null.
     Node* children[kMaxKeys + 1] = {};
 

@@ -48,7 +48,8 @@ TEST(QvDbHandleValueTest, ParsingShiftsEveryCharacterAndKeepsTheLowSixteenDigits
 }
 
 // Checks the B-tree shape independently: every node but the root holds 11 to 22 keys,
-// all leaves lie at one depth, and the keys read in order ascend. Collects the handles.
+// each beside its own handle, all leaves lie at one depth, and the keys read in order
+// ascend. Collects the handles.
 int checkNode(const QvStubBTree::Node* node, bool isRoot, std::vector<std::uint64_t>& handles)
 {
   EXPECT_LE(node->count, QvStubBTree::kMaxKeys);
@@ -63,8 +64,10 @@ int checkNode(const QvStubBTree::Node* node, bool isRoot, std::vector<std::uint6
       EXPECT_TRUE(depth == -1 || depth == childDepth);
       depth = childDepth;
     }
-    if (i < node->count)
+    if (i < node->count) {
       handles.push_back(node->keys[i]->handle.value());
+      EXPECT_EQ(node->handles[i], handles.back());
+    }
   }
   return leaf ? 0 : depth + 1;
 }
