@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kVariable = "GLIBC_TUNABLES";
 constexpr std::string_view kTunableName = "glibc.malloc.hugetlb=";
 constexpr std::string_view kHugePages = "glibc.malloc.hugetlb=1";
-constexpr std::uintptr_t kHugePageSize = std::uintptr_t(2) << 20;
 // How far the heap is reserved ahead of its use (address space only, until touched), and
 // the largest block it serves: the most the allocator takes for the latter.
 constexpr int kHeapReach = 32 << 20;
@@ -56,6 +55,22 @@ void restartWithHugePageHeap(char** argv)
     ::setenv(kVariable, before->c_str(), 1);
   else
     ::unsetenv(kVariable);
+}
+
+void* mapHugePageAligned(std::size_t length)
+{
+  // Mapped a huge page longer, then cut to the aligned part.
+  const std::size_t reach = length + kHugePageSize;
+  void* const pages = ::mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED)
+    return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(pages);
+  const std::uintptr_t aligned = (start + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
+  if (aligned > start)
+    ::munmap(pages, aligned - start);
+  ::munmap(reinterpret_cast<void*>(aligned + length), start + reach - aligned - length);
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
 }
 
 void adviseHugePageHeap()

@@ -8,6 +8,17 @@
 // reads small drawings and would pay more for a second start than it saves, advises its
 // heap itself instead.
 
+#include <cstddef>
+
+// The size of a transparent huge page.
+inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+
+// Private anonymous memory of length bytes (a multiple of the huge page size) aligned to a
+// huge page and advised to be huge, so that the kernel gives it two megabytes a fault;
+// without huge pages it still works page by page. Null when the memory is not there;
+// released with munmap.
+void* mapHugePageAligned(std::size_t length);
+
 // Whether the environment already decides the heap's pages (the tunable given, either way).
 bool hugePageHeapDecided();
 // Adds the tunable to the environment, keeping any others, unless it is decided: the

@@ -1,6 +1,7 @@
 #include "database/host/FileStreamBase.h"
 
 #include "database/host/QvFileSearch.h"
+#include "platform/QvHugePageHeap.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::uint32_t kBufferSize = 64 * 1024;
 constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kHugePageSize = 2 * 1024 * 1024;
 
 // One open of a file by a stream of this process, for the share-mode checks.
 struct ShareEntry
@@ -169,25 +169,13 @@ namespace {
 // fault. Null when the memory is not there.
 std::uint8_t* mapFilePages(std::size_t size, std::size_t& length)
 {
-  constexpr int kPrivate = MAP_PRIVATE | MAP_ANONYMOUS;
   if (size < kHugePageSize) {
     length = (std::max<std::size_t>(size, 1) + kPageSize - 1) & ~(kPageSize - 1);
-    void* const pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, kPrivate | MAP_POPULATE, -1, 0);
+    void* const pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
   }
   length = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
-  // Mapped a huge page longer, then cut to the aligned part.
-  const std::size_t reach = length + kHugePageSize;
-  void* const pages = ::mmap(nullptr, reach, PROT_READ | PROT_WRITE, kPrivate, -1, 0);
-  if (pages == MAP_FAILED)
-    return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(pages);
-  const std::uintptr_t aligned = (start + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
-  if (aligned > start)
-    ::munmap(pages, aligned - start);
-  ::munmap(reinterpret_cast<void*>(aligned + length), start + reach - aligned - length);
-  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-  return reinterpret_cast<std::uint8_t*>(aligned);
+  return static_cast<std::uint8_t*>(mapHugePageAligned(length));
 }
 
 }

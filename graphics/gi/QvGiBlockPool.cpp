@@ -1,4 +1,5 @@
 #include "graphics/gi/QvGiBlockPool.h"
+#include "platform/QvHugePageHeap.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,9 +24,8 @@ namespace {
 
 using QvGiBlockPool::kStep;
 constexpr std::size_t kClassCount = QvGiBlockPool::kLargestBlock / kStep;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // A region is one huge page, so the pool reserves little beyond what its blocks take.
-constexpr std::size_t kRegionSize = kHugePage;
+constexpr std::size_t kRegionSize = kHugePageSize;
 
 struct FreeBlock
 {
@@ -40,20 +40,11 @@ std::size_t classOf(std::size_t size)
 // A region aligned to a huge page, so that each of its huge pages can be one.
 char* mapRegion()
 {
-  void* mapped = mmap(nullptr, kRegionSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED)
+  void* const start = mapHugePageAligned(kRegionSize);
+  if (!start)
     throw std::bad_alloc();
-  const auto address = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t start = (address + kHugePage - 1) & ~(kHugePage - 1);
-  if (start > address)
-    munmap(mapped, start - address);
-  const std::uintptr_t tail = start + kRegionSize;
-  if (address + kRegionSize + kHugePage > tail)
-    munmap(reinterpret_cast<void*>(tail), address + kRegionSize + kHugePage - tail);
-  // Without huge pages the region still works, page by page.
-  madvise(reinterpret_cast<void*>(start), kRegionSize, MADV_HUGEPAGE);
-  QV_POOL_POISON(reinterpret_cast<void*>(start), kRegionSize);
-  return reinterpret_cast<char*>(start);
+  QV_POOL_POISON(start, kRegionSize);
+  return static_cast<char*>(start);
 }
 
 class Pool
