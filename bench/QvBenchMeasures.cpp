@@ -23,6 +23,13 @@ double processCpuSeconds()
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+double wallSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double peakResidentBytes()
 {
   rusage usage{};

@@ -6,8 +6,10 @@
 // alike). A build with the address sanitizer keeps the sanitizer's own allocator: there
 // the heap is not counted and every heap figure reads 0.
 
-// Seconds of CPU time the process has used.
+// Seconds of CPU time the process has used, its threads together.
 double processCpuSeconds();
+// Seconds of a steady clock, for the wall time of work split over threads.
+double wallSeconds();
 // The most bytes the process has held resident at once.
 double peakResidentBytes();
 

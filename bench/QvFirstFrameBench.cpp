@@ -26,8 +26,9 @@
 // read, the layout helper on the bitmap device fitted to the extents and its first
 // update; a redraw after a pan, which plays back what the first frame recorded; and the
 // same open (read, device, fit, first frame) through the viewer's drawing control. Reports
-// the CPU seconds of each step, the allocations per entity, the heap the read alone holds
-// and the heap's peak up to the end of the first frame, also as a multiple of the former. Run with QT_QPA_PLATFORM=offscreen
+// the wall seconds of each step and its CPU seconds (all threads together), the
+// allocations per entity, the heap the read alone holds and the heap's peak up to the end
+// of the first frame, also as a multiple of the former. Run with QT_QPA_PLATFORM=offscreen
 // where no display is there.
 
 namespace {
@@ -35,10 +36,11 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-// A step's CPU seconds and allocations, and the heap it left held.
+// A step's CPU and wall seconds and allocations, and the heap it left held.
 struct Step
 {
   double cpu = 0.0;
+  double wall = 0.0;
   std::uint64_t allocations = 0;
   std::int64_t heldBytes = 0;
 };
@@ -49,8 +51,10 @@ Step measure(Work&& work)
   const std::int64_t live = heapLiveBytes();
   const std::uint64_t allocations = heapAllocations();
   const double started = processCpuSeconds();
+  const double startedWall = wallSeconds();
   work();
-  return Step{processCpuSeconds() - started, heapAllocations() - allocations, heapLiveBytes() - live};
+  return Step{processCpuSeconds() - started, wallSeconds() - startedWall, heapAllocations() - allocations,
+              heapLiveBytes() - live};
 }
 
 // The heap's peak from now on, above what is live now.
@@ -90,8 +94,11 @@ void setCounters(benchmark::State& state, std::uint32_t entities, const Step& re
 {
   state.counters["readCpuS"] = read.cpu;
   state.counters["frameCpuS"] = frame.cpu;
-  // The goal's figure: the read and the first frame together.
   state.counters["readFrameCpuS"] = read.cpu + frame.cpu;
+  // The goal's figure: the read and the first frame together, as long as the user waits.
+  state.counters["readWallS"] = read.wall;
+  state.counters["frameWallS"] = frame.wall;
+  state.counters["readFrameWallS"] = read.wall + frame.wall;
   state.counters["readAllocsPerEntity"] = double(read.allocations) / entities;
   state.counters["frameAllocsPerEntity"] = double(frame.allocations) / entities;
   state.counters["readHeldMB"] = megabytes(read.heldBytes);

@@ -6,75 +6,23 @@
 #include "runtime/QvStreamBuf.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
+#include <system_error>
 
 namespace {
 
 constexpr int kCommentCode = 999;
-constexpr std::size_t kCodeLineLimit = 256;
 // The bytes a line is read in at a time: most lines of a file fit one piece.
 constexpr std::uint32_t kLinePiece = 64;
-// Real values stay far below (texts come in groups of 250 characters, binary chunks in
-// lines of 254 digits); the cap keeps one damaged or hostile line from taking the memory.
-constexpr std::size_t kValueLineLimit = std::size_t(4) << 20;
-// Group codes are 16-bit numbers.
-constexpr std::int32_t kLargestGroupCode = std::numeric_limits<std::int16_t>::max();
 constexpr std::uint32_t kChunkBytes = 127;
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr char kCaret = '^';
 // How far a coordinate group is looked for past its place.
 constexpr int kLookAheadGroups = 64;
-
-// The blanks of the C library's isspace in the "C" locale.
-bool isBlank(char ch)
-{
-  return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
-bool isDigit(char ch)
-{
-  return ch >= '0' && ch <= '9';
-}
-
-// The first CR or LF of the bytes, else their end. Eight bytes at a time are tested for
-// any byte below 14 (the line ends among them): the lowest byte flagged is exact.
-const char* lineEnd(const char* begin, const char* end)
-{
-  const char* at = begin;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    while (end - at >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      const std::uint64_t low = (word - kOnes * ('\r' + 1)) & ~word & kHighBits;
-      if (low == 0) {
-        at += 8;
-        continue;
-      }
-      at += std::countr_zero(low) / 8;
-      if (*at == '\r' || *at == '\n')
-        return at;
-      ++at;
-    }
-  }
-  while (at != end && *at != '\r' && *at != '\n')
-    ++at;
-  return at;
-}
-
-// The length of the line end that starts with the character: one character, or two
-// different ones.
-std::uint32_t lineEndLength(char first, char second)
-{
-  return second != first && (second == '\r' || second == '\n') ? 2 : 1;
-}
 
 // A hexadecimal digit's value; every other character counts as 0.
 int hexDigitValue(char ch)
@@ -223,28 +171,15 @@ void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
   m_zeroThreshold = digits <= 16 ? 0.5 * std::pow(10.0, -digits) : 5e-17 * std::pow(0.1, digits - 16);
 }
 
-std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, const char* inPlace, std::uint32_t& position,
-                                                 std::size_t limit, int tooLongCode)
+std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit,
+                                                 int tooLongCode)
 {
   if (m_line != kUnknownLine)
     ++m_line;
   const std::uint32_t size = input->size();
   if (position >= size)
     throw lineError(eEndOfFile);
-  if (inPlace) {
-    // In place the line is taken where it lies; one past the limit is found without
-    // scanning the rest of the stream.
-    const char* begin = inPlace + position;
-    const char* end = begin + std::min<std::uint64_t>(size - position, limit + 1);
-    const char* stop = lineEnd(begin, end);
-    if (std::size_t(stop - begin) > limit)
-      throw lineError(tooLongCode);
-    position += std::uint32_t(stop - begin);
-    if (position < size)
-      position += lineEndLength(stop[0], position + 1 < size ? stop[1] : '\0');
-    return std::string_view(begin, std::size_t(stop - begin));
-  }
-  // Any other stream gives its bytes in pieces rather than one call each.
+  // The bytes come in pieces rather than one call each.
   m_value.clear();
   char piece[kLinePiece];
   input->moveTo(std::int32_t(position), kSeekFromStart);
@@ -252,7 +187,7 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, const char*
     const std::uint32_t count = std::min(size - position, kLinePiece);
     input->readBlock(piece, count);
     const char* end = piece + count;
-    const char* stop = lineEnd(piece, end);
+    const char* stop = dxfLineEnd(piece, end);
     if (m_value.size() + std::size_t(stop - piece) > limit)
       throw lineError(tooLongCode);
     m_value.append(piece, std::size_t(stop - piece));
@@ -261,7 +196,7 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, const char*
       continue;
     // A piece may end right behind the line end: the stream then stands at the next byte.
     const char after = position + 1 >= size ? '\0' : stop + 1 < end ? stop[1] : char(input->readByte());
-    position += lineEndLength(stop[0], after);
+    position += dxfLineEndLength(stop[0], after);
     break;
   }
   return m_value;
@@ -270,9 +205,10 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, const char*
 const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
 {
   if (input != m_viewStream.get()) {
+    // Before the stream it may scan goes.
+    forgetParsedGroups();
     m_viewStream = input;
     m_file = dynamic_cast<const MappedFileStream*>(input);
-    forgetParsedGroups();
   }
   const char* bytes = m_file ? reinterpret_cast<const char*>(m_file->bytes()) : nullptr;
   if (bytes != m_parsedBytes) {
@@ -284,7 +220,21 @@ const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
 
 void QvDbAsciiDxfFilerImpl::forgetParsedGroups()
 {
-  std::fill(std::begin(m_parsed), std::end(m_parsed), ParsedGroup{});
+  m_scanner.reset();
+  m_scanAsked = false;
+  std::fill(std::begin(m_parsed), std::end(m_parsed), QvDxfTextGroup{});
+}
+
+void QvDbAsciiDxfFilerImpl::startScan(const char* bytes, std::uint32_t size, std::uint32_t from)
+{
+  m_scanAsked = true;
+  if (size < dxfScanMinimum())
+    return;
+  try {
+    m_scanner = std::make_unique<QvDxfGroupScanner>(bytes, size, from);
+  } catch (const std::system_error&) {
+    // Without a second thread the groups are read here.
+  }
 }
 
 std::size_t QvDbAsciiDxfFilerImpl::parsedGroupSlot(std::uint32_t start)
@@ -317,38 +267,38 @@ void QvDbAsciiDxfFilerImpl::readGroup()
 void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& position)
 {
   const char* inPlace = bytesInPlace(input);
-  ParsedGroup& parsed = m_parsed[parsedGroupSlot(position)];
   std::string_view valueLine;
-  if (inPlace && parsed.start == std::int32_t(position)) {
-    if (m_line != kUnknownLine)
-      m_line += 2;
+  if (inPlace) {
+    const std::uint32_t size = input->size();
+    if (!m_scanAsked)
+      startScan(inPlace, size, position);
+    QvDxfTextGroup& parsed = m_parsed[parsedGroupSlot(position)];
+    int lines = 2;
+    if (parsed.start != std::int32_t(position) && !(m_scanner && m_scanner->groupAt(position, parsed))) {
+      QvDxfTextGroup group;
+      const int failed = readDxfTextGroup(inPlace, size, position, group, lines);
+      if (m_line != kUnknownLine)
+        m_line += lines;
+      if (failed != eOk)
+        throw lineError(failed);
+      parsed = group;
+    }
+    else if (m_line != kUnknownLine) {
+      m_line += lines;
+    }
     m_code = parsed.code;
     valueLine = parsed.value;
     position = parsed.end;
+    m_hasReal = parsed.hasReal;
+    m_real = parsed.real;
   }
   else {
-    const std::uint32_t start = position;
-    const std::string_view codeLine = readLine(input, inPlace, position, kCodeLineLimit, eInvalidGroupCode);
-    std::size_t i = 0;
-    while (i < codeLine.size() && isBlank(codeLine[i]))
-      ++i;
-    if (i == codeLine.size() || !isDigit(codeLine[i]))
-      throw lineError(eInvalidGroupCode);
-    std::int32_t code = 0;
-    for (; i < codeLine.size() && isDigit(codeLine[i]); ++i) {
-      code = code * 10 + (codeLine[i] - '0');
-      if (code > kLargestGroupCode)
-        throw lineError(eInvalidGroupCode);
-    }
-    // Blanks may follow the number, nothing else.
-    while (i < codeLine.size() && isBlank(codeLine[i]))
-      ++i;
-    if (i != codeLine.size())
+    const std::int32_t code = dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
+    if (code < 0)
       throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
-    valueLine = readLine(input, inPlace, position, kValueLineLimit, eStringTooLong);
-    if (inPlace)
-      parsed = ParsedGroup{std::int32_t(start), position, m_code, valueLine};
+    valueLine = readLine(input, position, kDxfValueLineLimit, eStringTooLong);
+    m_hasReal = false;
   }
   if (valueLine.data() != m_value.data())
     m_value.assign(valueLine);
@@ -419,14 +369,14 @@ QvString QvDbAsciiDxfFilerImpl::readString()
 std::int64_t QvDbAsciiDxfFilerImpl::parseInteger() const
 {
   std::size_t i = 0;
-  while (i < m_value.size() && isBlank(m_value[i]))
+  while (i < m_value.size() && isDxfBlank(m_value[i]))
     ++i;
   bool negative = false;
   if (i < m_value.size() && (m_value[i] == '-' || m_value[i] == '+'))
     negative = m_value[i++] == '-';
   constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
-  for (; i < m_value.size() && isDigit(m_value[i]); ++i) {
+  for (; i < m_value.size() && isDxfDigit(m_value[i]); ++i) {
     const int digit = m_value[i] - '0';
     if (value > (kLargest - digit) / 10)
       throw lineError(eOutOfRange);
@@ -437,14 +387,7 @@ std::int64_t QvDbAsciiDxfFilerImpl::parseInteger() const
 
 double QvDbAsciiDxfFilerImpl::parseDouble() const
 {
-  std::size_t i = 0;
-  while (i < m_value.size() && isBlank(m_value[i]))
-    ++i;
-  if (i < m_value.size() && m_value[i] == '+')
-    ++i;
-  double value = 0.0;
-  const auto result = std::from_chars(m_value.data() + i, m_value.data() + m_value.size(), value);
-  return result.ec == std::errc() ? value : 0.0;
+  return m_hasReal ? m_real : dxfRealValue(m_value);
 }
 
 bool QvDbAsciiDxfFilerImpl::readBool()
@@ -532,6 +475,8 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   const std::int64_t line = m_line;
   std::string pendingValue;
   pendingValue.swap(m_value);
+  const bool pendingHasReal = m_hasReal;
+  const double pendingReal = m_real;
   bool found = false;
   try {
     for (int groups = 0; groups < kLookAheadGroups && !found; ++groups) {
@@ -556,6 +501,8 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   m_groupLine = pendingLine;
   m_line = line;
   m_value.swap(pendingValue);
+  m_hasReal = pendingHasReal;
+  m_real = pendingReal;
   m_pending = true;
   return found;
 }
@@ -631,7 +578,7 @@ void QvDbAsciiDxfFilerImpl::readBinaryChunk(QvBinaryData& data)
 bool QvDbAsciiDxfFilerImpl::valueIsHexadecimal() const
 {
   return m_value.size() % 2 == 0 && std::all_of(m_value.begin(), m_value.end(), [](char ch) {
-           return isDigit(ch) || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+           return isDxfDigit(ch) || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
          });
 }
 

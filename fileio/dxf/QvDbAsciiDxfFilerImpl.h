@@ -1,8 +1,10 @@
 #pragma once
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
+#include "fileio/dxf/QvDxfTextGroups.h"
 #include "runtime/QvStreamBuf.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,8 @@ class MappedFileStream;
 // drawing's code page up to AC1018 and UTF-8 after, with control characters escaped by
 // a caret. Lines written end with CR LF; lines read end with CR, LF, CR LF or LF CR.
 // Errors of reading name the line, counted from where reading began (or the start
-// after a seek to it).
+// after a seek to it). A large file read whole into memory has its groups read ahead on
+// a second thread (see setDxfScanMinimum).
 class QvDbAsciiDxfFilerImpl : public QvDbCommonDxfFilerImpl
 {
 public:
@@ -90,17 +93,18 @@ private:
   void peekGroup();
   void readGroup();
   // The code and value of the group at the position, which moves behind it: taken from
-  // the groups parsed lately when it is one of them, else parsed.
+  // the groups parsed lately or scanned ahead when it is one of them, else parsed.
   void takeGroupAt(QvStreamBuf* input, std::uint32_t& position);
-  // The line at the position, without its end, and moves the position behind the end: in
-  // place in the stream's bytes when it holds the whole file (inPlace), else read into the
-  // value buffer. A line longer than limit bytes throws tooLongCode.
-  std::string_view readLine(QvStreamBuf* input, const char* inPlace, std::uint32_t& position, std::size_t limit,
-                            int tooLongCode);
+  // The line at the position of a stream that does not hold the whole file, without its
+  // end, read into the value buffer; moves the position behind the end. A line longer
+  // than limit bytes throws tooLongCode.
+  std::string_view readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
   // The bytes of a stream that holds the whole file in memory, else null. Another stream
-  // or other bytes make the groups parsed lately forgotten.
+  // or other bytes make the groups parsed lately forgotten and stop their scan.
   const char* bytesInPlace(QvStreamBuf* input);
   void forgetParsedGroups();
+  // Starts the scan of groups ahead of the reading when the bytes are many enough.
+  void startScan(const char* bytes, std::uint32_t size, std::uint32_t from);
   static std::size_t parsedGroupSlot(std::uint32_t start);
   // The error with the number of the line last read, when it is known.
   QvError lineError(int resultCode) const;
@@ -146,21 +150,21 @@ private:
   mutable std::size_t m_nextMark = 0;
   std::int16_t m_code = 0;
   std::string m_value;
+  // The value's number, when the scan gave it.
+  bool m_hasReal = false;
+  double m_real = 0.0;
   // The starts of the groups of the record taken ahead of their place.
   std::vector<std::int32_t> m_takenAhead;
   // Groups parsed lately in a stream that holds the whole file, by where they start: a
   // record's groups are read again after a look ahead (for its subclass markers, a
   // coordinate out of its place), and those come from here. The values lie in the
   // stream's bytes.
-  struct ParsedGroup
-  {
-    std::int32_t start = -1;
-    std::uint32_t end = 0;
-    std::int16_t code = 0;
-    std::string_view value;
-  };
-  ParsedGroup m_parsed[std::size_t(1) << kParsedGroupBits];
+  QvDxfTextGroup m_parsed[std::size_t(1) << kParsedGroupBits];
   const char* m_parsedBytes = nullptr;
+  // The groups of those bytes read ahead on a second thread, once asked for; it goes
+  // before the stream whose bytes it reads.
+  std::unique_ptr<QvDxfGroupScanner> m_scanner;
+  bool m_scanAsked = false;
   int m_precision = 16;
   double m_zeroThreshold = 5e-17;
 };

@@ -1,0 +1,230 @@
+#include "fileio/dxf/QvDxfTextGroups.h"
+
+#include "database/core/QvDxfGroupCodes.h"
+#include "runtime/QvResult.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+// Group codes are 16-bit numbers.
+constexpr std::int32_t kLargestGroupCode = std::numeric_limits<std::int16_t>::max();
+
+std::atomic<std::uint32_t> g_scanMinimum{std::uint32_t(1) << 20};
+
+// The line at the position, without its end, moving the position behind the end: eOk,
+// eEndOfFile past the end, or tooLongCode for a line longer than limit bytes (one past
+// the limit is found without scanning the rest of the bytes).
+int takeLine(const char* bytes, std::uint32_t size, std::uint32_t& position, std::size_t limit, int tooLongCode,
+             std::string_view& line)
+{
+  if (position >= size)
+    return eEndOfFile;
+  const char* begin = bytes + position;
+  const char* end = begin + std::min<std::uint64_t>(size - position, limit + 1);
+  const char* stop = dxfLineEnd(begin, end);
+  if (std::size_t(stop - begin) > limit)
+    return tooLongCode;
+  position += std::uint32_t(stop - begin);
+  if (position < size)
+    position += dxfLineEndLength(stop[0], position + 1 < size ? stop[1] : '\0');
+  line = std::string_view(begin, std::size_t(stop - begin));
+  return eOk;
+}
+
+}
+
+// Eight bytes at a time are tested for any byte below 14 (the line ends among them): the
+// lowest byte flagged is exact.
+const char* dxfLineEnd(const char* begin, const char* end)
+{
+  const char* at = begin;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t low = (word - kOnes * ('\r' + 1)) & ~word & kHighBits;
+      if (low == 0) {
+        at += 8;
+        continue;
+      }
+      at += std::countr_zero(low) / 8;
+      if (*at == '\r' || *at == '\n')
+        return at;
+      ++at;
+    }
+  }
+  while (at != end && *at != '\r' && *at != '\n')
+    ++at;
+  return at;
+}
+
+std::uint32_t dxfLineEndLength(char first, char second)
+{
+  return second != first && (second == '\r' || second == '\n') ? 2 : 1;
+}
+
+std::int32_t dxfGroupCode(std::string_view line)
+{
+  std::size_t i = 0;
+  while (i < line.size() && isDxfBlank(line[i]))
+    ++i;
+  if (i == line.size() || !isDxfDigit(line[i]))
+    return -1;
+  std::int32_t code = 0;
+  for (; i < line.size() && isDxfDigit(line[i]); ++i) {
+    code = code * 10 + (line[i] - '0');
+    if (code > kLargestGroupCode)
+      return -1;
+  }
+  // Blanks may follow the number, nothing else.
+  while (i < line.size() && isDxfBlank(line[i]))
+    ++i;
+  return i == line.size() ? code : -1;
+}
+
+double dxfRealValue(std::string_view value)
+{
+  std::size_t i = 0;
+  while (i < value.size() && isDxfBlank(value[i]))
+    ++i;
+  if (i < value.size() && value[i] == '+')
+    ++i;
+  double real = 0.0;
+  const auto result = std::from_chars(value.data() + i, value.data() + value.size(), real);
+  return result.ec == std::errc() ? real : 0.0;
+}
+
+int readDxfTextGroup(const char* bytes, std::uint32_t size, std::uint32_t& position, QvDxfTextGroup& group,
+                     int& lines)
+{
+  const std::uint32_t start = position;
+  std::string_view codeLine;
+  lines = 1;
+  if (const int failed = takeLine(bytes, size, position, kDxfCodeLineLimit, eInvalidGroupCode, codeLine))
+    return failed;
+  const std::int32_t code = dxfGroupCode(codeLine);
+  if (code < 0)
+    return eInvalidGroupCode;
+  lines = 2;
+  std::string_view value;
+  if (const int failed = takeLine(bytes, size, position, kDxfValueLineLimit, eStringTooLong, value))
+    return failed;
+  group = QvDxfTextGroup{std::int32_t(start), position, std::int16_t(code), false, value, 0.0};
+  return eOk;
+}
+
+// ---- The scan on a thread of its own ----
+
+QvDxfGroupScanner::QvDxfGroupScanner(const char* bytes, std::uint32_t size, std::uint32_t from)
+    : m_bytes(bytes)
+    , m_size(size)
+    , m_from(from)
+    , m_window(std::make_unique<QvDxfTextGroup[]>(kWindow))
+    , m_thread([this] { scan(); })
+{
+}
+
+QvDxfGroupScanner::~QvDxfGroupScanner()
+{
+  m_quit.store(true, std::memory_order_relaxed);
+  // Wakes a scan that waits for room in the window.
+  m_released.fetch_add(1, std::memory_order_release);
+  m_released.notify_all();
+  m_thread.join();
+}
+
+void QvDxfGroupScanner::scan()
+{
+  std::uint32_t position = m_from;
+  std::uint32_t count = 0;
+  // Positions are 32-bit; a group start must fit the group's signed field.
+  const std::uint32_t limit = std::min<std::uint32_t>(m_size, std::numeric_limits<std::int32_t>::max());
+  while (position < limit && !m_quit.load(std::memory_order_relaxed)) {
+    std::uint32_t released = m_released.load(std::memory_order_acquire);
+    if (count - released >= kWindow) {
+      m_released.wait(released, std::memory_order_acquire);
+      continue;
+    }
+    QvDxfTextGroup& group = m_window[count % kWindow];
+    int lines = 0;
+    if (readDxfTextGroup(m_bytes, m_size, position, group, lines) != eOk)
+      break;
+    const int type = groupCodeValueType(group.code);
+    if (type == kDxfReal || type == kDxfAngle || type == kDxfPoint) {
+      group.real = dxfRealValue(group.value);
+      group.hasReal = true;
+    }
+    if (++count % kBatch == 0) {
+      m_scanned.store(count, std::memory_order_release);
+      m_scanned.notify_all();
+    }
+  }
+  m_scanned.store(count | kStopped, std::memory_order_release);
+  m_scanned.notify_all();
+}
+
+void QvDxfGroupScanner::release(std::uint32_t first)
+{
+  m_kept = first;
+  m_released.store(first, std::memory_order_release);
+  m_released.notify_all();
+}
+
+bool QvDxfGroupScanner::groupAt(std::uint32_t position, QvDxfTextGroup& group)
+{
+  const auto take = [&](std::uint32_t index) {
+    group = m_window[index % kWindow];
+    m_next = index + 1;
+    // The window moves on a share at a time rather than at each group.
+    if (m_next - m_kept >= 2 * kKeptBehind)
+      release(m_next - kKeptBehind);
+    return true;
+  };
+  for (;;) {
+    const std::uint32_t scanned = m_scanned.load(std::memory_order_acquire);
+    const std::uint32_t count = scanned & ~kStopped;
+    if (m_next >= m_kept && m_next < count && m_window[m_next % kWindow].start == std::int32_t(position))
+      return take(m_next);
+    if (count > m_kept) {
+      if (std::int64_t(position) < m_window[m_kept % kWindow].start)
+        return false;
+      if (std::int64_t(position) <= m_window[(count - 1) % kWindow].start) {
+        std::uint32_t low = m_kept;
+        std::uint32_t high = count;
+        while (low < high) {
+          const std::uint32_t middle = low + (high - low) / 2;
+          if (m_window[middle % kWindow].start < std::int32_t(position))
+            low = middle + 1;
+          else
+            high = middle;
+        }
+        return low < count && m_window[low % kWindow].start == std::int32_t(position) && take(low);
+      }
+    }
+    if (scanned & kStopped)
+      return false;
+    // The position lies ahead of the scan: a full window would keep the scan waiting for
+    // the reader, so the groups before the position's reach are let go.
+    if (count - m_kept > kWindow - kBatch)
+      release(count - kKeptBehind);
+    m_scanned.wait(scanned, std::memory_order_acquire);
+  }
+}
+
+void setDxfScanMinimum(std::uint32_t bytes)
+{
+  g_scanMinimum.store(bytes, std::memory_order_relaxed);
+}
+
+std::uint32_t dxfScanMinimum()
+{
+  return g_scanMinimum.load(std::memory_order_relaxed);
+}
