@@ -1,6 +1,7 @@
 #include "fileio/SplitReadTestSupport.h"
 
 #include "database/core/QvDbFilerController.h"
+#include "database/host/QvDwgVersion.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "runtime/QvError.h"
 
@@ -57,7 +58,7 @@ SplitReadTest::Read SplitReadTest::readWith(bool split, const Reader& read, bool
     result.drawing = read(audited ? &audit : nullptr);
   } catch (const QvError& error) {
     result.code = error.resultCode();
-    result.error = error.description().toUtf8();
+    result.error = error.messageText().toUtf8();
   }
   result.reports = audit.lines;
   return result;
