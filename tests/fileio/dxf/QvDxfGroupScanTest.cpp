@@ -45,9 +45,12 @@ protected:
   void splitWork(bool split) override { setDxfScanMinimum(split ? 0 : kScanNone); }
   void TearDown() override { setDxfScanMinimum(m_before); }
 
+  // Read, or recovered when there is an audit record.
   QvSmartPtr<QvDbDatabase> readFile(const std::string& path, QvDbAuditInfo* audit)
   {
-    return m_host.readFileWithAudit(QvString::fromUtf8(path), kShareDenyWrite, false, audit, QvString());
+    const QvString name = QvString::fromUtf8(path);
+    return audit ? m_host.recoverFile(name, kShareDenyWrite, audit, QvString())
+                 : m_host.readFile(name, kShareDenyWrite, false, QvString());
   }
 
 private:
@@ -74,7 +77,7 @@ TEST_F(GroupScanTest, EverySampleLoadsTheSameWithItsGroupsScannedAhead)
 
 // A drawing of more groups than the scan holds at once, damaged at places spread over
 // it (a code line that is no number, the file cut): the same error naming the same
-// line, audited or not, and the same drawing where the reading recovers.
+// line, read or recovered, and the same drawing where it recovers.
 TEST_F(GroupScanTest, DamagedCopiesFailTheSameWithTheScan)
 {
   const std::string original = fileText(sampleFile("example_2000.dxf"));
