@@ -37,28 +37,46 @@ protected:
   }
 };
 
-// How the reader meets the file's bytes: through the reads of a paged memory stream, or
-// in place in the one block of a file read whole.
+// How the reader meets the file's bytes: through the reads of a paged memory stream, in
+// place in the one block of a file read whole, or there with its groups scanned ahead on
+// a second thread.
 enum class StreamKind
 {
   Paged,
   InPlace,
+  Scanned,
 };
 
 class AsciiDxfReadingTest : public AsciiDxfFilerTest, public testing::WithParamInterface<StreamKind>
 {
 protected:
+  void SetUp() override
+  {
+    AsciiDxfFilerTest::SetUp();
+    setDxfScanMinimum(GetParam() == StreamKind::Scanned ? 0 : std::numeric_limits<std::uint32_t>::max());
+  }
+  void TearDown() override
+  {
+    setDxfScanMinimum(m_scanBefore);
+    AsciiDxfFilerTest::TearDown();
+  }
   FilerOnStream<QvDbAsciiDxfFilerImpl> reader(const std::string& text, int version = kDwgR2007,
                                               QvDbDatabase* database = nullptr) const
   {
-    const QvSmartPtr<QvStreamBuf> stream = GetParam() == StreamKind::InPlace ? inPlaceStreamOf(text) : streamOf(text);
+    const QvSmartPtr<QvStreamBuf> stream = GetParam() == StreamKind::Paged ? streamOf(text) : inPlaceStreamOf(text);
     return {controllerFor(stream.get(), version, database), QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject()};
   }
+
+private:
+  std::uint32_t m_scanBefore = dxfScanMinimum();
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, AsciiDxfReadingTest, testing::Values(StreamKind::Paged, StreamKind::InPlace),
+INSTANTIATE_TEST_SUITE_P(Streams, AsciiDxfReadingTest,
+                         testing::Values(StreamKind::Paged, StreamKind::InPlace, StreamKind::Scanned),
                          [](const testing::TestParamInfo<StreamKind>& info) {
-                           return info.param == StreamKind::InPlace ? "InPlace" : "Paged";
+                           return info.param == StreamKind::Paged     ? "Paged"
+                                  : info.param == StreamKind::InPlace ? "InPlace"
+                                                                      : "Scanned";
                          });
 
 TEST_P(AsciiDxfReadingTest, ReadsCodeLinesWithBlanksAndAnyLineEnd)
@@ -235,7 +253,7 @@ TEST_P(AsciiDxfReadingTest, GroupsReadAgainAfterASeekAreTheSame)
     return bytes;
   };
   const QvSmartPtr<QvStreamBuf> other =
-      GetParam() == StreamKind::InPlace ? inPlaceStreamOf(changed(text)) : streamOf(changed(text));
+      GetParam() == StreamKind::Paged ? streamOf(changed(text)) : inPlaceStreamOf(changed(text));
   filer.controller->setStream(other.get());
   filer->seek(afterHandle, kSeekFromStart);
   EXPECT_EQ(groupsUpToError(filer.filer.get()), changed(first));
@@ -311,6 +329,14 @@ TEST_P(AsciiDxfReadingTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
   EXPECT_TRUE(filer->atObjectEnd());
   EXPECT_EQ(filer->nextCode(), 0);
   EXPECT_EQ(filer->readString(), QvString(u"LINE"));
+
+  // A coordinate found later leaves the group before it as it was, number and all.
+  auto later = reader("10\n1\n40\n7.5\n20\n2\n0\nEOF\n");
+  later->nextCode();
+  EXPECT_EQ(later->readPoint3d(), QvGePoint3d(1.0, 2.0, 0.0));
+  EXPECT_EQ(later->nextCode(), 40);
+  EXPECT_EQ(later->readDouble(), 7.5);
+  EXPECT_EQ(later->nextCode(), 0);
 
   auto flat = reader("10\n1\n20\n2\n30\n3\n0\nEOF\n");
   flat->nextCode();
