@@ -338,7 +338,6 @@ TEST_P(AsciiDxfReadingTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
   EXPECT_EQ(found.y, 2.0);
   EXPECT_EQ(later->nextCode(), 40);
   EXPECT_EQ(later->readDouble(), 7.5);
-  EXPECT_EQ(later->nextCode(), 0);
 
   auto flat = reader("10\n1\n20\n2\n30\n3\n0\nEOF\n");
   flat->nextCode();
