@@ -331,11 +331,12 @@ TEST_P(AsciiDxfReadingTest, PointsTakeTheirCoordinateGroupsAndLeaveTheRest)
   EXPECT_EQ(filer->readString(), QvString(u"LINE"));
 
   // A coordinate found later leaves the group before it as it was, number and all.
-  auto later = reader("10\n1\n40\n7.5\n20\n2\n0\nEOF\n");
+  auto later = reader("10\n1\n40\n7.5\n20\n2\n30\n3\n0\nEOF\n");
   later->nextCode();
   const QvGePoint3d found = later->readPoint3d();
   EXPECT_EQ(found.x, 1.0);
   EXPECT_EQ(found.y, 2.0);
+  EXPECT_EQ(found.z, 3.0);
   EXPECT_EQ(later->nextCode(), 40);
   EXPECT_EQ(later->readDouble(), 7.5);
 
