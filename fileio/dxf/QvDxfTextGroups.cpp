@@ -145,12 +145,14 @@ void QvDxfGroupScanner::scan()
 {
   std::uint32_t position = m_from;
   std::uint32_t count = 0;
+  std::uint32_t released = 0;
   // Positions are 32-bit; a group start must fit the group's signed field.
   const std::uint32_t limit = std::min<std::uint32_t>(m_size, std::numeric_limits<std::int32_t>::max());
   while (position < limit && !m_quit.load(std::memory_order_relaxed)) {
-    std::uint32_t released = m_released.load(std::memory_order_acquire);
     if (count - released >= kWindow) {
-      m_released.wait(released, std::memory_order_acquire);
+      released = m_released.load(std::memory_order_acquire);
+      if (count - released >= kWindow)
+        m_released.wait(released, std::memory_order_acquire);
       continue;
     }
     QvDxfTextGroup& group = m_window[count % kWindow];
@@ -188,8 +190,11 @@ bool QvDxfGroupScanner::groupAt(std::uint32_t position, QvDxfTextGroup& group)
       release(m_next - kKeptBehind);
     return true;
   };
+  // The scanned count is looked at again only when the groups seen so far do not do.
+  if (m_next >= m_kept && m_next < (m_seen & ~kStopped) && m_window[m_next % kWindow].start == std::int32_t(position))
+    return take(m_next);
   for (;;) {
-    const std::uint32_t scanned = m_scanned.load(std::memory_order_acquire);
+    const std::uint32_t scanned = m_seen = m_scanned.load(std::memory_order_acquire);
     const std::uint32_t count = scanned & ~kStopped;
     if (m_next >= m_kept && m_next < count && m_window[m_next % kWindow].start == std::int32_t(position))
       return take(m_next);

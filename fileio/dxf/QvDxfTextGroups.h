@@ -91,15 +91,19 @@ private:
   std::uint32_t m_size;
   std::uint32_t m_from;
   std::unique_ptr<QvDxfTextGroup[]> m_window;
-  // The count of groups scanned, with kStopped once the scan stopped.
-  std::atomic<std::uint32_t> m_scanned{0};
-  // The groups before this one are the reader's no more.
-  std::atomic<std::uint32_t> m_released{0};
   std::atomic<bool> m_quit{false};
-  // The reader's side: the group after the one it took last, and the first it keeps.
-  std::uint32_t m_next = 0;
+  // Each side's counters on cache lines of their own: a line both write would move
+  // between the cores at every group.
+  // The count of groups scanned, with kStopped once the scan stopped.
+  alignas(64) std::atomic<std::uint32_t> m_scanned{0};
+  // The groups before this one are the reader's no more.
+  alignas(64) std::atomic<std::uint32_t> m_released{0};
+  // The reader's side: the group after the one it took last, the first it keeps, and the
+  // scanned count as it last looked.
+  alignas(64) std::uint32_t m_next = 0;
   std::uint32_t m_kept = 0;
-  std::thread m_thread;
+  std::uint32_t m_seen = 0;
+  alignas(64) std::thread m_thread;
 };
 
 // Bytes of a whole file from which a reader scans groups on a second thread; smaller
