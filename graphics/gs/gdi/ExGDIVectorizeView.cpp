@@ -298,7 +298,12 @@ void ExGDIVectorizeView::endDrawableMetafile(QvRxObject*)
 
 void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
 {
-  if (const auto* recording = dynamic_cast<const QvGiGeometryMetafile*>(metafile))
+  // The recordings this view makes are known by their class at once, without the search
+  // of a cast, once for every entity of every frame.
+  const auto* recording = metafile && metafile->classOf() == QvGiGeometryMetafile::classDescriptor()
+                              ? static_cast<const QvGiGeometryMetafile*>(metafile)
+                              : dynamic_cast<const QvGiGeometryMetafile*>(metafile);
+  if (recording)
     recording->play(*m_connector.target(), &vectorizer());
 }
 
