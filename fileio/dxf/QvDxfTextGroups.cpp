@@ -15,7 +15,9 @@ namespace {
 // Group codes are 16-bit numbers.
 constexpr std::int32_t kLargestGroupCode = std::numeric_limits<std::int16_t>::max();
 
-std::atomic<std::uint32_t> g_scanMinimum{std::uint32_t(1) << 20};
+// Below this a read takes a few milliseconds, about what the thread costs to start and
+// feed.
+std::atomic<std::uint32_t> g_scanMinimum{std::uint32_t(4) << 20};
 
 // The line at the position, without its end, moving the position behind the end: eOk,
 // eEndOfFile past the end, or tooLongCode for a line longer than limit bytes (one past
