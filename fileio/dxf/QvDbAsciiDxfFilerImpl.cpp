@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <numbers>
-#include <system_error>
 
 namespace {
 
@@ -232,8 +232,8 @@ void QvDbAsciiDxfFilerImpl::startScan(const char* bytes, std::uint32_t size, std
     return;
   try {
     m_scanner = std::make_unique<QvDxfGroupScanner>(bytes, size, from);
-  } catch (const std::system_error&) {
-    // Without a second thread the groups are read here.
+  } catch (const std::exception&) {
+    // Without a second thread (or the memory of its window) the groups are read here.
   }
 }
 
