@@ -6,6 +6,7 @@
 #include "runtime/QvError.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 QV_DEFINE_MEMBERS(QvGiXform, QvGiConveyorNode, u"QvGiXform")
@@ -62,6 +63,7 @@ void QvGiXform::setTransform(const QvGeMatrix4x4& matrix)
 {
   const bool wasIdentity = m_kind == XformKind::Identity;
   m_matrix = matrix;
+  m_normalKept = false;
   m_mirrored = matrix.det3() < 0.0;
   if (nearIdentity(matrix)) {
     m_kind = XformKind::Identity;
@@ -103,11 +105,17 @@ const QvGeVector3d* QvGiXform::mapNormal(const QvGeVector3d* normal)
 {
   if (!normal)
     return nullptr;
-  m_normal = mapVector(*normal);
-  if (exactlyZero(m_normal))
-    return nullptr;
-  m_normal = m_normal / m_normal.norm();
-  return &m_normal;
+  // Most primitives of a drawing share one normal: the last one mapped is kept, matched
+  // bit for bit (a zero's sign may show in what follows).
+  if (!m_normalKept || std::memcmp(normal, &m_normalFrom, sizeof m_normalFrom) != 0) {
+    m_normalFrom = *normal;
+    m_normal = mapVector(*normal);
+    m_normalZero = exactlyZero(m_normal);
+    if (!m_normalZero)
+      m_normal = m_normal / m_normal.norm();
+    m_normalKept = true;
+  }
+  return m_normalZero ? nullptr : &m_normal;
 }
 
 const QvGeVector3d* QvGiXform::mapExtrusion(const QvGeVector3d* extrusion)

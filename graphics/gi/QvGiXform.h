@@ -68,7 +68,12 @@ private:
   std::vector<QvDbObjectId> m_edgeLinetypes;
   std::vector<std::int32_t> m_edgeMarkers;
   std::vector<std::uint8_t> m_edgeVisibility;
+  // The last normal mapped (m_normalFrom) and what it mapped to, kept until the matrix
+  // changes.
   QvGeVector3d m_normal;
+  QvGeVector3d m_normalFrom;
+  bool m_normalKept = false;
+  bool m_normalZero = false;
   QvGeVector3d m_extrusion;
   EdgeAttributes m_edges;
   FaceAttributes m_faces;
