@@ -176,12 +176,22 @@ TEST(QvGiXformTest, NormalsAndExtrusions)
   chain.stage.setTransform(scaling(2, 2, 2));
   chain.in().emitPolyline(2, points, &normal, &tall, -1);
   chain.in().emitPolygon(2, points, &normal, &sideways);
-  ASSERT_EQ(chain.sink.size(), 3u);
+  // Each normal is mapped afresh when it changes, and when the matrix does.
+  const QvGeVector3d side(0, 1, 0);
+  chain.in().emitPolyline(2, points, &side, nullptr, -1);
+  chain.in().emitPolyline(2, points, &normal, nullptr, -1);
+  chain.stage.setTransform(scaling(1, 1, 0));
+  chain.in().emitPolyline(2, points, &normal, nullptr, -1);
+  ASSERT_EQ(chain.sink.size(), 6u);
   EXPECT_FALSE(chain.sink[0].normal);
   EXPECT_FALSE(chain.sink[0].extrusion);
   expectVector(*chain.sink[1].normal, QvGeVector3d(0, 0, 1));
   expectVector(*chain.sink[1].extrusion, QvGeVector3d(0, 0, 6));
   expectVector(*chain.sink[2].extrusion, QvGeVector3d(0, 6, 0));
+  ASSERT_TRUE(chain.sink[3].normal && chain.sink[4].normal);
+  expectVector(*chain.sink[3].normal, QvGeVector3d(0, 1, 0));
+  expectVector(*chain.sink[4].normal, QvGeVector3d(0, 0, 1));
+  EXPECT_FALSE(chain.sink[5].normal);
 }
 
 TEST(QvGiXformTest, MirroringReversesShellLoopsAndTheirEdges)
