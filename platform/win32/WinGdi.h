@@ -11,6 +11,21 @@
 // the white brush selected.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
+// Holds the DC on this thread until the hold ends (holds nest): the calls made meanwhile
+// find it without taking a reference of their own, as a frame's thousands of drawing
+// calls do. A DC deleted meanwhile is gone for the calls as at any time; its memory stays
+// until the hold ends.
+class GdiDcHold
+{
+public:
+  explicit GdiDcHold(HDC dc);
+  ~GdiDcHold();
+  GdiDcHold(const GdiDcHold&) = delete;
+  GdiDcHold& operator=(const GdiDcHold&) = delete;
+
+private:
+  HDC m_previous;
+};
 int SaveDC(HDC dc);
 // A positive level restores that saved state, a negative one counts back from the last.
 BOOL RestoreDC(HDC dc, int savedDc);

@@ -200,7 +200,7 @@ namespace {
 
 std::shared_ptr<BitmapObject> selectedBitmap(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   return object ? object->state.bitmap : nullptr;
 }
 
@@ -219,7 +219,7 @@ void takeColors(BitmapObject& bitmap, const BITMAPINFO* info, UINT usage, HDC dc
     }
     return;
   }
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   const auto palette = object ? findGdiObjectAs<PaletteObject>(object->state.paletteHandle) : nullptr;
   for (std::size_t i = 0; palette && i < count && i < palette->entries.size(); ++i) {
     const PALETTEENTRY& e = palette->entries[i];
@@ -253,7 +253,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const int depth = object->bitsPerPixel();
@@ -316,8 +316,8 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX
 BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
                 int sourceHeight, DWORD rop)
 {
-  const std::shared_ptr<DcObject> target = findDc(dc);
-  const std::shared_ptr<DcObject> from = source ? findDc(source) : nullptr;
+  const DcRef target = findDc(dc);
+  const DcRef from = source ? findDc(source) : nullptr;
   if (!target || (source && !from))
     return 0;
   const RECT destination{LONG(target->deviceX(x)), LONG(target->deviceY(y)), LONG(target->deviceX(x) + width),
@@ -337,7 +337,7 @@ BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sou
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
                   int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
 {
-  const std::shared_ptr<DcObject> target = findDc(dc);
+  const DcRef target = findDc(dc);
   if (!target || !bits || !headerAccepted(info))
     return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;

@@ -207,8 +207,48 @@ int DcObject::bitsPerPixel() const
   return state.bitmap ? state.bitmap->bitsPerPixel : 1;
 }
 
-std::shared_ptr<DcObject> findDc(HDC dc)
+namespace {
+
+// The DC this thread holds (GdiDcHold), with the table's count of removals when it was
+// last found there.
+struct HeldDc
 {
+  HDC handle = 0;
+  std::shared_ptr<DcObject> object;
+  std::uint64_t removals = 0;
+};
+
+thread_local HeldDc t_held;
+
+std::shared_ptr<DcObject> lookUpDc(HDC dc, std::uint64_t& removals)
+{
+  return std::dynamic_pointer_cast<DcObject>(findGdiObject(dc, removals));
+}
+
+void holdDc(HDC dc)
+{
+  t_held = HeldDc{};
+  std::uint64_t removals = 0;
+  if (std::shared_ptr<DcObject> object = dc ? lookUpDc(dc, removals) : nullptr)
+    t_held = HeldDc{dc, std::move(object), removals};
+}
+
+}
+
+DcRef findDc(HDC dc)
+{
+  if (dc && dc == t_held.handle) {
+    // Trusted while no object has left the table since; else looked up again, so that a
+    // DC deleted meanwhile is gone for its calls here too.
+    if (t_held.removals == gdiObjectRemovals())
+      return DcRef(t_held.object.get());
+    std::uint64_t removals = 0;
+    std::shared_ptr<DcObject> found = lookUpDc(dc, removals);
+    if (found != t_held.object)
+      return DcRef(std::move(found));
+    t_held.removals = removals;
+    return DcRef(t_held.object.get());
+  }
   // Drawing calls name the same DC over and over: each thread keeps the last one it found,
   // without holding it alive, and trusts it while no object has left the table since.
   struct LastFound
@@ -219,12 +259,23 @@ std::shared_ptr<DcObject> findDc(HDC dc)
   };
   thread_local LastFound last;
   if (dc && dc == last.handle && last.removals == gdiObjectRemovals())
-    return last.object.lock();
+    return DcRef(last.object.lock());
   std::uint64_t removals = 0;
-  std::shared_ptr<DcObject> object = std::dynamic_pointer_cast<DcObject>(findGdiObject(dc, removals));
+  std::shared_ptr<DcObject> object = lookUpDc(dc, removals);
   if (object)
     last = LastFound{dc, removals, object};
-  return object;
+  return DcRef(std::move(object));
+}
+
+GdiDcHold::GdiDcHold(HDC dc)
+    : m_previous(t_held.handle)
+{
+  holdDc(dc);
+}
+
+GdiDcHold::~GdiDcHold()
+{
+  holdDc(m_previous);
 }
 
 HDC CreateCompatibleDC(HDC) { return makeDc(DcObject::Kind::Memory, stock().monochromeBitmap); }
@@ -240,7 +291,7 @@ BOOL DeleteDC(HDC dc) { return findDc(dc) && DeleteObject(dc) ? 1 : 0; }
 
 int SaveDC(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   object->saved.push_back(object->state);
@@ -249,7 +300,7 @@ int SaveDC(HDC dc)
 
 BOOL RestoreDC(HDC dc, int savedDc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const std::int64_t level = savedDc < 0 ? std::int64_t(object->saved.size()) + 1 + savedDc : savedDc;
@@ -262,7 +313,7 @@ BOOL RestoreDC(HDC dc, int savedDc)
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   const std::shared_ptr<WinGdiObject> selected = findGdiObject(handle);
   if (!object || !selected)
     return 0;
@@ -294,7 +345,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
 
 HGDIOBJ GetCurrentObject(HDC dc, UINT type)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   switch (type) {
@@ -370,7 +421,7 @@ int GetObject(HGDIOBJ handle, int size, void* buffer)
 
 int GetDeviceCaps(HDC dc, int index)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   switch (index) {
@@ -390,14 +441,14 @@ namespace {
 template <class T>
 T exchangeState(HDC dc, T DcState::*member, T value, T failure)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   return object ? std::exchange(object->state.*member, value) : failure;
 }
 
 template <class T>
 T readState(HDC dc, T DcState::*member, T failure)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   return object ? object->state.*member : failure;
 }
 
@@ -435,9 +486,9 @@ int SetMapMode(HDC dc, int mode) { return exchangeState(dc, &DcState::mapMode, m
 namespace {
 
 // Sets a point of the DC's state, handing back the old one; the DC, or null without one.
-std::shared_ptr<DcObject> exchangePoint(HDC dc, POINT DcState::*member, int x, int y, POINT* previous)
+DcRef exchangePoint(HDC dc, POINT DcState::*member, int x, int y, POINT* previous)
 {
-  std::shared_ptr<DcObject> object = findDc(dc);
+  DcRef object = findDc(dc);
   if (object && previous)
     *previous = object->state.*member;
   if (object)
@@ -459,7 +510,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous)
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !findGdiObjectAs<PaletteObject>(palette))
     return 0;
   return std::exchange(object->state.paletteHandle, palette);
@@ -558,7 +609,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
 
 int SelectClipRgn(HDC dc, HRGN region)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return ERROR;
   if (!region) {
@@ -571,7 +622,7 @@ int SelectClipRgn(HDC dc, HRGN region)
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return ERROR;
   const RECT rect{LONG(std::clamp<std::int64_t>(object->deviceX(left), -kMaxBitmapSide, kMaxBitmapSide)),
@@ -583,7 +634,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 
 int GetClipBox(HDC dc, RECT* rect)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !rect)
     return ERROR;
   if (!object->state.clipped) {
@@ -600,7 +651,7 @@ int GetClipBox(HDC dc, RECT* rect)
 
 BOOL BeginPath(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   object->state.pathOpen = true;
@@ -611,7 +662,7 @@ BOOL BeginPath(HDC dc)
 
 BOOL EndPath(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !object->state.pathOpen)
     return 0;
   object->state.pathOpen = false;
@@ -620,7 +671,7 @@ BOOL EndPath(HDC dc)
 
 BOOL AbortPath(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   object->state.pathOpen = false;
@@ -636,7 +687,7 @@ namespace {
 template <class F>
 BOOL usePath(HDC dc, F&& step)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || object->state.pathOpen)
     return 0;
   const std::vector<GdiLoop> loops = std::exchange(object->state.pathLoops, {});
@@ -676,7 +727,7 @@ BOOL StrokePath(HDC dc)
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
 {
-  const std::shared_ptr<DcObject> object = exchangePoint(dc, &DcState::position, x, y, previous);
+  const DcRef object = exchangePoint(dc, &DcState::position, x, y, previous);
   if (!object)
     return 0;
   object->stylePosition = 0;
@@ -689,7 +740,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
 
 BOOL LineTo(HDC dc, int x, int y)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   DcState& s = object->state;
@@ -710,7 +761,7 @@ BOOL LineTo(HDC dc, int x, int y)
 
 BOOL Polyline(HDC dc, const POINT* points, int count)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !points || count < 2)
     return 0;
   GdiLoop loop = loopOf(*object, points, count);
@@ -726,7 +777,7 @@ BOOL Polyline(HDC dc, const POINT* points, int count)
 
 BOOL Polygon(HDC dc, const POINT* points, int count)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !points || count < 2)
     return 0;
   drawLoops(*object, {loopOf(*object, points, count)});
@@ -735,7 +786,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
 
 BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int loops)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !points || !counts || loops < 1)
     return 0;
   std::vector<GdiLoop> shapes;
@@ -751,7 +802,7 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int loops)
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const GdiPointF a = devicePoint(*object, std::min(left, right), std::min(top, bottom));
@@ -876,7 +927,7 @@ void drawClosedCurve(DcObject& dc, const GdiLoop& curve, const QPainterPath& pat
 
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX, int endY)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const EllipseBox e = ellipseIn(object->deviceX(left), object->deviceY(top), object->deviceX(right),
@@ -907,7 +958,7 @@ BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int start
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const EllipseBox e = ellipseIn(object->deviceX(left), object->deviceY(top), object->deviceX(right),
@@ -920,7 +971,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const std::int64_t l = object->deviceX(left), t = object->deviceY(top), r = object->deviceX(right),
@@ -995,7 +1046,7 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
 
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   const std::shared_ptr<RegionObject> area = findGdiObjectAs<RegionObject>(region);
   const std::shared_ptr<BrushObject> fill = findGdiObjectAs<BrushObject>(brush);
   if (!object || !area || !fill)
@@ -1020,7 +1071,7 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush)
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   const std::shared_ptr<BrushObject> fill = findGdiObjectAs<BrushObject>(brush);
   if (!object || !rect || !fill)
     return 0;
@@ -1031,7 +1082,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return 0;
   const RECT destination{LONG(object->deviceX(x)), LONG(object->deviceY(y)), LONG(object->deviceX(x) + width),
@@ -1042,7 +1093,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object)
     return CLR_INVALID;
   gdiraster::setPixel(*object, object->deviceX(x), object->deviceY(y), rgbOf(color));
@@ -1054,7 +1105,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
 
 COLORREF GetPixel(HDC dc, int x, int y)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   GdiRgb rgb;
   if (!object || object->pdf || !gdiraster::pixel(*object, object->deviceX(x), object->deviceY(y), rgb))
     return CLR_INVALID;
@@ -1063,7 +1114,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
 
 BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, UINT vertexCount, const void* mesh, UINT meshCount, DWORD mode)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !vertices || !mesh || mode > GRADIENT_FILL_TRIANGLE)
     return 0;
   if (mode == GRADIENT_FILL_TRIANGLE) {
@@ -1103,7 +1154,7 @@ HDC GetDC(HWND window)
   if (!object)
     return 0;
   const HDC dc = makeDc(DcObject::Kind::Window, 0);
-  const std::shared_ptr<DcObject> created = findDc(dc);
+  const DcRef created = findDc(dc);
   created->window = window;
   created->state.bitmap = object->surface;
   return dc;
@@ -1111,7 +1162,7 @@ HDC GetDC(HWND window)
 
 int ReleaseDC(HWND window, HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   return object && object->kind == DcObject::Kind::Window && object->window == window && DeleteObject(dc) ? 1 : 0;
 }
 

@@ -292,7 +292,26 @@ public:
   std::int64_t deviceY(std::int64_t y) const { return y - state.windowOrigin.y + state.viewportOrigin.y; }
 };
 
-std::shared_ptr<DcObject> findDc(HDC dc);
+// A DC found by its handle: borrowed from this thread's hold on it (GdiDcHold), which
+// keeps it alive, else held here for as long as the reference lives.
+class DcRef
+{
+public:
+  DcRef() = default;
+  DcRef(std::nullptr_t) {}
+  explicit DcRef(DcObject* borrowed) : m_object(borrowed) {}
+  explicit DcRef(std::shared_ptr<DcObject> held) : m_held(std::move(held)), m_object(m_held.get()) {}
+  DcObject* operator->() const { return m_object; }
+  DcObject& operator*() const { return *m_object; }
+  DcObject* get() const { return m_object; }
+  explicit operator bool() const { return m_object != nullptr; }
+
+private:
+  std::shared_ptr<DcObject> m_held;
+  DcObject* m_object = nullptr;
+};
+
+DcRef findDc(HDC dc);
 
 // What a page draws within: the DC's state when it clips, else null.
 inline const DcState* pageClip(const DcObject& dc) { return dc.state.clipped ? &dc.state : nullptr; }

@@ -215,7 +215,7 @@ HDC CreatePageDC(QPagedPaintDevice* device)
 
 BOOL EndPage(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !object->pdf)
     return 0;
   object->pdf->newPage();

@@ -65,19 +65,19 @@ HFONT CreateFontIndirect(const LOGFONT* font)
 
 UINT SetTextAlign(HDC dc, UINT align)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   return object ? std::exchange(object->state.textAlign, align) : 0xFFFFFFFF;
 }
 
 UINT GetTextAlign(HDC dc)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   return object ? object->state.textAlign : 0xFFFFFFFF;
 }
 
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !size || count < 0 || (count > 0 && !text) || !haveFonts())
     return 0;
   const QFontMetricsF metrics(qFontOf(object->state.font->logFont));
@@ -105,7 +105,7 @@ int utf8Length(const unsigned char* text, int left)
 
 BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, int* fit, int* extents, SIZE* size)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || !size || count < 0 || (count > 0 && !text) || !haveFonts())
     return 0;
   const QFontMetricsF metrics(qFontOf(object->state.font->logFont));
@@ -132,7 +132,7 @@ BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, in
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count)
 {
-  const std::shared_ptr<DcObject> object = findDc(dc);
+  const DcRef object = findDc(dc);
   if (!object || count < 0 || (count > 0 && !text) || !haveFonts())
     return 0;
   if (count == 0)

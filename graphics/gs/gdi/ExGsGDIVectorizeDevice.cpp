@@ -52,7 +52,11 @@ void ExGsGDIVectorizeDevice::updateViews()
   prepareFrame();
   if (!doubleBufferEnabled())
     invalidateAll();
-  QvGsBaseVectorizeDevice::updateViews();
+  {
+    // Every entity of the frame draws on this DC.
+    const GdiDcHold hold(m_drawingDc);
+    QvGsBaseVectorizeDevice::updateViews();
+  }
   finishFrame();
 }
 

@@ -316,6 +316,46 @@ TEST(WinGdiDrawTest, DcHandlesStayTheirsUntilDeletedOnAnyThread)
   DeleteObject(pen);
 }
 
+// A held DC draws as any other; nested holds and the other DCs of the thread keep to
+// their own DCs; a DC deleted during its hold, here or on another thread, fails its
+// calls at once, and so does one deleted after the hold has ended.
+TEST(WinGdiDrawTest, HeldDcsDrawAsOthersAndFailOnceDeleted)
+{
+  GdiCanvas held(8, 8);
+  GdiCanvas inner(8, 8);
+  const HDC deletedHere = CreateCompatibleDC(0);
+  const HDC deletedThere = CreateCompatibleDC(0);
+  {
+    const GdiDcHold hold(held.dc);
+    EXPECT_EQ(MoveToEx(held.dc, 0, 1, nullptr), 1);
+    {
+      const GdiDcHold nested(inner.dc);
+      EXPECT_EQ(MoveToEx(inner.dc, 0, 2, nullptr), 1);
+      EXPECT_EQ(LineTo(held.dc, 4, 1), 1);
+      EXPECT_EQ(LineTo(inner.dc, 3, 2), 1);
+    }
+    EXPECT_EQ(LineTo(held.dc, 6, 1), 1);
+    {
+      const GdiDcHold doomed(deletedHere);
+      EXPECT_EQ(SaveDC(deletedHere), 1);
+      EXPECT_EQ(DeleteDC(deletedHere), 1);
+      EXPECT_EQ(MoveToEx(deletedHere, 0, 0, nullptr), 0);
+      EXPECT_EQ(SaveDC(deletedHere), 0);
+    }
+    {
+      const GdiDcHold doomed(deletedThere);
+      EXPECT_EQ(SaveDC(deletedThere), 1);
+      std::thread([&] { EXPECT_EQ(DeleteDC(deletedThere), 1); }).join();
+      EXPECT_EQ(SaveDC(deletedThere), 0);
+      EXPECT_EQ(LineTo(deletedThere, 2, 2), 0);
+    }
+    EXPECT_EQ(LineTo(held.dc, 7, 1), 1);
+  }
+  EXPECT_EQ(held.row(1, 0, 8, RGB(0, 0, 0)), "xxxxxxx.");
+  EXPECT_EQ(inner.row(2, 0, 8, RGB(0, 0, 0)), "xxx.....");
+  EXPECT_EQ(held.count(RGB(0, 0, 0)) + inner.count(RGB(0, 0, 0)), 10);
+}
+
 TEST(WinGdiDrawTest, CosmeticStylesFollowTheBackgroundMode)
 {
   const DWORD style[] = {3, 2};
