@@ -8,11 +8,6 @@
 
 QV_DEFINE_RTTI_MEMBERS(QvStreamBuf, QvRxObject, u"QvStreamBuf")
 
-std::uint32_t streamSeekTarget(std::int32_t offset, int origin, std::uint32_t position, std::uint32_t size)
-{
-  return std::uint32_t(seekTarget64(offset, origin, position, size));
-}
-
 std::uint64_t seekTarget64(std::int64_t offset, int origin, std::uint64_t position, std::uint64_t size)
 {
   std::uint64_t base = 0;

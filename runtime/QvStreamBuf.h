@@ -43,9 +43,15 @@ protected:
   QvStreamBuf() = default;
 };
 
-// The target of a move, counted in 64 bits so that nothing wraps: an origin other
-// than the three throws eInvalidInput, a target before the start or past the size
-// eEndOfFile.
-std::uint32_t streamSeekTarget(std::int32_t offset, int origin, std::uint32_t position, std::uint32_t size);
-// The same over 64-bit positions (bit streams), no sum overflowing on the way.
+// The target of a move over 64-bit positions (bit streams), counted so that no sum
+// overflows on the way: an origin other than the three throws eInvalidInput, a target
+// before the start or past the size eEndOfFile.
 std::uint64_t seekTarget64(std::int64_t offset, int origin, std::uint64_t position, std::uint64_t size);
+// The same over a 32-bit stream. A move from the start within the size, which readers
+// make after every item they read, is taken without the general count.
+inline std::uint32_t streamSeekTarget(std::int32_t offset, int origin, std::uint32_t position, std::uint32_t size)
+{
+  if (origin == kSeekFromStart && offset >= 0 && std::uint32_t(offset) <= size)
+    return std::uint32_t(offset);
+  return std::uint32_t(seekTarget64(offset, origin, position, size));
+}

@@ -227,11 +227,7 @@ void MappedFileStream::close()
 
 std::uint32_t MappedFileStream::moveTo(std::int32_t offset, int origin)
 {
-  // A reader of text groups puts the position back after every group it reads.
-  if (origin == kSeekFromStart && offset >= 0 && std::uint32_t(offset) <= m_size)
-    m_position = std::uint32_t(offset);
-  else
-    m_position = streamSeekTarget(offset, origin, m_position, m_size);
+  m_position = streamSeekTarget(offset, origin, m_position, m_size);
   return m_position;
 }
 
