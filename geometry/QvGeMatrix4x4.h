@@ -21,6 +21,22 @@ public:
   double operator()(int row, int column) const { return m_entry[row][column]; }
   double& operator()(int row, int column) { return m_entry[row][column]; }
 
+  // M p with the homogeneous division by the fourth row's result, skipped when that is
+  // exactly one (every affine matrix), as dividing by one changes nothing. Inline: the
+  // drawing pipeline maps every point of every frame through it.
+  QvGePoint3d mapPoint(const QvGePoint3d& p) const
+  {
+    const double x = m_entry[0][0] * p.x + m_entry[0][1] * p.y + m_entry[0][2] * p.z + m_entry[0][3];
+    const double y = m_entry[1][0] * p.x + m_entry[1][1] * p.y + m_entry[1][2] * p.z + m_entry[1][3];
+    const double z = m_entry[2][0] * p.x + m_entry[2][1] * p.y + m_entry[2][2] * p.z + m_entry[2][3];
+    // No guard for w = 0: callers that pass projective matrices keep points off the
+    // vanishing plane.
+    const double w = m_entry[3][0] * p.x + m_entry[3][1] * p.y + m_entry[3][2] * p.z + m_entry[3][3];
+    if (w == 1.0)
+      return {x, y, z};
+    return {x / w, y / w, z / w};
+  }
+
   QvGeMatrix4x4 operator*(const QvGeMatrix4x4& other) const;
   // Formed in a temporary, so either argument may be this matrix.
   QvGeMatrix4x4& assignProduct(const QvGeMatrix4x4& a, const QvGeMatrix4x4& b);

@@ -63,15 +63,7 @@ bool QvGePoint3d::coincides(const QvGePoint3d& p, const QvGeTolerance& tol) cons
 
 QvGePoint3d& QvGePoint3d::applyMatrix(const QvGeMatrix4x4& m)
 {
-  const double px = x;
-  const double py = y;
-  const double pz = z;
-  // No guard for w = 0: callers that pass projective matrices keep points off the
-  // vanishing plane.
-  const double w = m(3, 0) * px + m(3, 1) * py + m(3, 2) * pz + m(3, 3);
-  x = (m(0, 0) * px + m(0, 1) * py + m(0, 2) * pz + m(0, 3)) / w;
-  y = (m(1, 0) * px + m(1, 1) * py + m(1, 2) * pz + m(1, 3)) / w;
-  z = (m(2, 0) * px + m(2, 1) * py + m(2, 2) * pz + m(2, 3)) / w;
+  *this = m.mapPoint(*this);
   return *this;
 }
 
@@ -100,6 +92,5 @@ QvGePoint3d QvGePoint3d::projectOntoPlane(const QvGePlanarEnt& plane) const
 
 QvGePoint3d multiplyMatrixPoint(const QvGeMatrix4x4& m, const QvGePoint3d& p)
 {
-  QvGePoint3d result(p);
-  return result.applyMatrix(m);
+  return m.mapPoint(p);
 }

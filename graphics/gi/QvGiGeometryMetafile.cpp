@@ -119,18 +119,11 @@ class QvGiGeometryMetafile::CallSource : public QvGiByteSource
 public:
   CallSource(const QvGiGeometryMetafile& metafile, const std::uint8_t* bytes, std::uint32_t size)
       : m_metafile(metafile)
-      , m_bytes(bytes)
-      , m_size(size)
   {
+    m_window = bytes;
+    m_windowEnd = bytes + size;
   }
-  void take(void* bytes, std::uint32_t count) override
-  {
-    if (count > remaining())
-      raiseError(eEndOfFile);
-    std::memcpy(bytes, m_bytes + m_position, count);
-    m_position += count;
-  }
-  std::uint32_t remaining() const override { return m_size - m_position; }
+  std::uint32_t remaining() const override { return std::uint32_t(m_windowEnd - m_window); }
   const void* reference(QvGiReferenceKind kind, std::int32_t index) const override
   {
     if (!m_metafile.m_kept)
@@ -138,11 +131,12 @@ public:
     return m_metafile.m_kept->references.at(kind, index);
   }
 
+protected:
+  // The window holds the whole entry.
+  void takeBeyondWindow(void*, std::uint32_t) override { raiseError(eEndOfFile); }
+
 private:
   const QvGiGeometryMetafile& m_metafile;
-  const std::uint8_t* m_bytes;
-  std::uint32_t m_size;
-  std::uint32_t m_position = 0;
 };
 
 QvGiGeometryMetafile::QvGiGeometryMetafile() = default;

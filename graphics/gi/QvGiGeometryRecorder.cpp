@@ -841,7 +841,7 @@ std::int32_t QvGiGeometryRecorder::reference(QvGiReferenceKind kind, const void*
   return m_references.add(kind, object);
 }
 
-void QvGiGeometryRecorder::take(void* bytes, std::uint32_t count)
+void QvGiGeometryRecorder::takeBeyondWindow(void* bytes, std::uint32_t count)
 {
   m_stream.readBlock(bytes, count);
 }

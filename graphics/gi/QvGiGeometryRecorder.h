@@ -3,6 +3,7 @@
 #include "runtime/QvMemoryStreamImpl.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // What an encoded call refers to instead of copying: the kinds of object the
@@ -45,14 +46,32 @@ public:
   virtual std::int32_t reference(QvGiReferenceKind kind, const void* object) = 0;
 };
 
-// Where encoded calls come from; take throws eEndOfFile when fewer bytes remain.
+// Where encoded calls come from; take throws eEndOfFile when fewer bytes remain. A
+// source whose bytes lie in memory at once hands them out of its window without a call:
+// the replay takes every value of every record that way.
 class QvGiByteSource
 {
 public:
   virtual ~QvGiByteSource() = default;
-  virtual void take(void* bytes, std::uint32_t count) = 0;
+  // Inlined always, so that a value's fixed size makes its copy a single move.
+  [[gnu::always_inline]] void take(void* bytes, std::uint32_t count)
+  {
+    if (count <= std::uint32_t(m_windowEnd - m_window)) {
+      std::memcpy(bytes, m_window, count);
+      m_window += count;
+      return;
+    }
+    takeBeyondWindow(bytes, count);
+  }
   virtual std::uint32_t remaining() const = 0;
   virtual const void* reference(QvGiReferenceKind kind, std::int32_t index) const = 0;
+
+protected:
+  // A take the window cannot serve whole: from elsewhere, or eEndOfFile.
+  virtual void takeBeyondWindow(void* bytes, std::uint32_t count) = 0;
+
+  const std::uint8_t* m_window = nullptr;
+  const std::uint8_t* m_windowEnd = nullptr;
 };
 
 // Encodes every call it receives as one record in a sink: an int32 opcode and the
@@ -100,7 +119,7 @@ public:
 private:
   void put(const void* bytes, std::uint32_t count) override;
   std::int32_t reference(QvGiReferenceKind kind, const void* object) override;
-  void take(void* bytes, std::uint32_t count) override;
+  void takeBeyondWindow(void* bytes, std::uint32_t count) override;
   std::uint32_t remaining() const override;
   const void* reference(QvGiReferenceKind kind, std::int32_t index) const override;
 

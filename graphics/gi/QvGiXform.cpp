@@ -83,7 +83,7 @@ void QvGiXform::setTransform(const QvGeMatrix4x4& matrix)
 
 QvGePoint3d QvGiXform::mapPoint(const QvGePoint3d& point) const
 {
-  return multiplyMatrixPoint(m_matrix, point);
+  return m_matrix.mapPoint(point);
 }
 
 QvGeVector3d QvGiXform::mapVector(const QvGeVector3d& vector) const
