@@ -101,6 +101,8 @@ BOOL StrokePath(HDC dc);
 // Drawing; between BeginPath and EndPath the shapes go into the path instead.
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 BOOL LineTo(HDC dc, int x, int y);
+// A LineTo to each point in turn.
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count);
 BOOL Polyline(HDC dc, const POINT* points, int count);
 BOOL Polygon(HDC dc, const POINT* points, int count);
 BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int loops);

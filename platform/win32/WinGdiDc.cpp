@@ -738,13 +738,13 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
   return 1;
 }
 
-BOOL LineTo(HDC dc, int x, int y)
+namespace {
+
+// A line from the current position to (x, y), which becomes the current position.
+void lineTo(DcObject& object, int x, int y)
 {
-  const DcRef object = findDc(dc);
-  if (!object)
-    return 0;
-  DcState& s = object->state;
-  const GdiPointF from = devicePoint(*object, s.position.x, s.position.y), to = devicePoint(*object, x, y);
+  DcState& s = object.state;
+  const GdiPointF from = devicePoint(object, s.position.x, s.position.y), to = devicePoint(object, x, y);
   s.position = POINT{x, y};
   if (s.pathOpen) {
     if (s.pathLoops.empty() || s.pathClosed.back()) {
@@ -752,10 +752,30 @@ BOOL LineTo(HDC dc, int x, int y)
       s.pathClosed.push_back(false);
     }
     s.pathLoops.back().push_back(to);
-    return 1;
+    return;
   }
   const GdiPointF line[] = {from, to};
-  gdiraster::strokePolyline(*object, line, false);
+  gdiraster::strokePolyline(object, line, false);
+}
+
+}
+
+BOOL LineTo(HDC dc, int x, int y)
+{
+  const DcRef object = findDc(dc);
+  if (!object)
+    return 0;
+  lineTo(*object, x, y);
+  return 1;
+}
+
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count)
+{
+  const DcRef object = findDc(dc);
+  if (!object || (!points && count > 0))
+    return 0;
+  for (DWORD i = 0; i < count; ++i)
+    lineTo(*object, points[i].x, points[i].y);
   return 1;
 }
 

@@ -473,30 +473,42 @@ void ExGiGDIGeometry::emitPolyline(std::int32_t count, const QvGePoint3d* points
     return;
   }
   // The outline of the band the extrusion sweeps.
-  POINT last;
   const QvGePoint3d first[] = {points[0], points[0] + *extrusion};
-  strokeChain(2, first, last);
+  strokeChain(2, first, false);
   for (std::int32_t i = 1; i < count; ++i) {
     const QvGePoint3d side[] = {points[i - 1], points[i], points[i] + *extrusion, points[i - 1] + *extrusion};
-    strokeChain(4, side, last);
+    strokeChain(4, side, false);
   }
 }
 
-bool ExGiGDIGeometry::strokeChain(std::int32_t count, const QvGePoint3d* points, POINT& last)
+bool ExGiGDIGeometry::strokeChain(std::int32_t count, const QvGePoint3d* points, bool paintLastPixel)
 {
   bool drawn = false;
+  POINT last{};
+  m_run.clear();
+  const auto drawRun = [this] {
+    if (!m_run.empty())
+      PolylineTo(m_dc, m_run.data(), DWORD(m_run.size()));
+    m_run.clear();
+  };
   for (std::int32_t i = 1; i < count; ++i) {
     QvGePoint3d a = points[i - 1];
     QvGePoint3d b = points[i];
     if (!cutToGuard(a, b))
       continue;
     const POINT from = roundedPoint(a);
-    if (!drawn || from.x != last.x || from.y != last.y)
+    if (!drawn || from.x != last.x || from.y != last.y) {
+      drawRun();
       MoveToEx(m_dc, from.x, from.y, nullptr);
+    }
     last = roundedPoint(b);
-    LineTo(m_dc, last.x, last.y);
+    m_run.push_back(last);
     drawn = true;
   }
+  // A line leaves its last pixel out: one step on paints it.
+  if (drawn && paintLastPixel)
+    m_run.push_back(POINT{last.x + 1, last.y});
+  drawRun();
   return drawn;
 }
 
@@ -529,10 +541,8 @@ void ExGiGDIGeometry::sinkPolyline(std::int32_t count, const QvGePoint3d* points
     SetPixel(m_dc, p.x, p.y, m_penBrush.lbColor);
     return;
   }
-  // A line leaves its last pixel out; a round-capped solid pen paints it.
-  POINT last;
-  if (strokeChain(count, points, last) && !extendedPen())
-    LineTo(m_dc, last.x + 1, last.y);
+  // A round-capped solid pen paints the last pixel too.
+  strokeChain(count, points, !extendedPen());
 }
 
 void ExGiGDIGeometry::sinkPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*)

@@ -5,6 +5,7 @@
 #include "runtime/QvArray.h"
 
 #include <cstdint>
+#include <vector>
 
 class QvGiCommonDraw;
 class QvGiSelfGdiDrawable;
@@ -133,9 +134,10 @@ protected:
   bool collectingTriangles() const { return m_triangleRoutine == &ExGiGDIGeometry::collectTriangle; }
 
 private:
-  // Draws the segments of the chain, each cut to the device's guard square; true when
-  // any was drawn, with the device point it ended at.
-  bool strokeChain(std::int32_t count, const QvGePoint3d* points, POINT& last);
+  // Draws the segments of the chain, each cut to the device's guard square, every run of
+  // joined segments in one call; with paintLastPixel also the pixel the last line leaves
+  // out. True when any segment was drawn.
+  bool strokeChain(std::int32_t count, const QvGePoint3d* points, bool paintLastPixel);
 
   using TriangleRoutine = void (ExGiGDIGeometry::*)(std::int32_t, std::int32_t, std::int32_t);
   using GradientFillEntry = BOOL (*)(HDC, const TRIVERTEX*, UINT, const void*, UINT, DWORD);
@@ -166,6 +168,8 @@ private:
   HGDIOBJ m_previousBrush = 0;
   HPEN m_nullPen = 0;
   QvArray<POINT> m_points;
+  // The device points of the run of joined segments strokeChain is drawing.
+  std::vector<POINT> m_run;
   LOGBRUSH m_fillBrush{BS_SOLID, 0, 0};
   std::uint32_t m_penStyle = PS_GEOMETRIC;
   std::int32_t m_penWidth = 1;

@@ -375,19 +375,36 @@ TEST(WinGdiDrawTest, CosmeticStylesFollowTheBackgroundMode)
        "xxxxxxxxxxxxx."},
   };
   for (const auto& c : cases) {
-    GdiCanvas canvas(16, 4);
-    Selected pen(canvas.dc, c.make(ink, style));
-    SetBkMode(canvas.dc, c.mode);
-    SetBkColor(canvas.dc, kBlue);
-    // The style runs on across the joined segments.
-    MoveToEx(canvas.dc, 0, 1, nullptr);
-    LineTo(canvas.dc, 4, 1);
-    LineTo(canvas.dc, 13, 1);
-    EXPECT_EQ(canvas.row(1, 0, 14, kRed), c.row);
-    if (c.mode == OPAQUE && std::string(c.row).find('?') != std::string::npos) {
-      EXPECT_EQ(canvas.at(3, 1), kBlue);
+    // The style runs on across the joined segments, drawn by LineTo after LineTo or by
+    // one PolylineTo, which leaves the current position at its last point.
+    for (const bool oneCall : {false, true}) {
+      GdiCanvas canvas(16, 4);
+      Selected pen(canvas.dc, c.make(ink, style));
+      SetBkMode(canvas.dc, c.mode);
+      SetBkColor(canvas.dc, kBlue);
+      MoveToEx(canvas.dc, 0, 1, nullptr);
+      const POINT joined[] = {{4, 1}, {13, 1}};
+      if (oneCall) {
+        EXPECT_TRUE(PolylineTo(canvas.dc, joined, 2));
+      } else {
+        for (const POINT& p : joined)
+          LineTo(canvas.dc, p.x, p.y);
+      }
+      EXPECT_EQ(canvas.row(1, 0, 14, kRed), c.row) << oneCall;
+      if (c.mode == OPAQUE && std::string(c.row).find('?') != std::string::npos) {
+        EXPECT_EQ(canvas.at(3, 1), kBlue);
+      }
+      POINT position{};
+      MoveToEx(canvas.dc, 0, 0, &position);
+      EXPECT_EQ(position.x, 13);
+      EXPECT_EQ(position.y, 1);
     }
   }
+  GdiCanvas canvas(4, 4);
+  const POINT point{1, 1};
+  EXPECT_FALSE(PolylineTo(0, &point, 1));
+  EXPECT_FALSE(PolylineTo(canvas.dc, nullptr, 1));
+  EXPECT_TRUE(PolylineTo(canvas.dc, nullptr, 0));
 }
 
 TEST(WinGdiDrawTest, GeometricPensHaveCapsJoinsAndDashes)
