@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -769,13 +770,42 @@ void QvGsBaseVectorizeView::pixelsPerUnit(const QvGePoint3d&, double& x, double&
                     : 0.0;
 }
 
+QvGsBaseVectorizeView::PixelSizeInputs QvGsBaseVectorizeView::pixelSizeInputs() const
+{
+  return {m_fieldWidth,
+          m_fieldHeight,
+          double(m_renderMode),
+          usesPerspective() ? 1.0 : 0.0,
+          m_focalLength,
+          m_target.x,
+          m_target.y,
+          m_target.z,
+          m_position.x,
+          m_position.y,
+          m_position.z,
+          m_lowerLeft.x,
+          m_lowerLeft.y,
+          m_upperRight.x,
+          m_upperRight.y,
+          double(m_deviceRect.x1),
+          double(m_deviceRect.y1),
+          double(m_deviceRect.x2),
+          double(m_deviceRect.y2)};
+}
+
 double QvGsBaseVectorizeView::twoPixelLength() const
 {
+  const PixelSizeInputs inputs = pixelSizeInputs();
+  if (m_twoPixelKept && std::memcmp(inputs.data(), m_twoPixelInputs.data(), sizeof inputs) == 0)
+    return m_twoPixelLength;
   double x = 0.0;
   double y = 0.0;
   pixelsPerUnit(QvGePoint3d(), x, y);
   const double most = std::max(std::abs(x), std::abs(y));
-  return most > 0.0 ? 2.0 / most : kNoDeviation;
+  m_twoPixelLength = most > 0.0 ? 2.0 / most : kNoDeviation;
+  m_twoPixelInputs = inputs;
+  m_twoPixelKept = true;
+  return m_twoPixelLength;
 }
 
 void QvGsBaseVectorizeView::eyeFieldCornersNoMask(QvGePoint2d& lowerLeft, QvGePoint2d& upperRight) const

@@ -414,6 +414,13 @@ private:
   mutable bool m_worldToDeviceValid = false;
   mutable QvGeMatrix4x4 m_modelToDevice;
   mutable bool m_modelToDeviceValid = false;
+  // twoPixelLength, asked at every linetype an entity draws with, and what it was worked
+  // out from: the view members it reads, bit for bit.
+  using PixelSizeInputs = std::array<double, 19>;
+  PixelSizeInputs pixelSizeInputs() const;
+  mutable PixelSizeInputs m_twoPixelInputs{};
+  mutable double m_twoPixelLength = 0.0;
+  mutable bool m_twoPixelKept = false;
   std::uint32_t m_borderColor = 0;
   std::int32_t m_borderWidth = 0;
   std::vector<DrawableHolder> m_drawables;

@@ -136,6 +136,38 @@ TEST_F(CameraTest, FractionalRectanglePlacesTheViewOnPartOfTheDevice)
   EXPECT_FALSE(view.pointInView(QvGePoint2d(399, 200)));
 }
 
+TEST_F(CameraTest, TheTwoPixelLengthFollowsEveryChangeOfScale)
+{
+  // Kept between asks: each change of what it depends on gives the length a view set up
+  // that way afresh gives.
+  EXPECT_DOUBLE_EQ(view.twoPixelLength(), 0.05);
+  const struct
+  {
+    const char* change;
+    void (*apply)(QvGsBaseVectorizeView&);
+  } changes[] = {
+      {"zoom", [](QvGsBaseVectorizeView& v) { v.scaleField(4.0); }},
+      {"device rectangle", [](QvGsBaseVectorizeView& v) { v.setDeviceRect(GsDeviceRect{0, 200, 800, 0}); }},
+      {"normalized rectangle",
+       [](QvGsBaseVectorizeView& v) { v.setNormalizedRect(QvGePoint2d(0, 0), QvGePoint2d(0.5, 0.5)); }},
+      {"perspective",
+       [](QvGsBaseVectorizeView& v) {
+         v.setCamera(QvGePoint3d(0, 0, 30), QvGePoint3d(0, 0, 0), QvGeVector3d(0, 1, 0), 10, 10, 1);
+       }},
+      {"focal length", [](QvGsBaseVectorizeView& v) { v.setFocalLength(100.0); }},
+  };
+  QvStaticRxObject<QvGsBaseVectorizeView> fresh;
+  fresh.setDeviceRect(GsDeviceRect{0, 400, 800, 0});
+  fresh.setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(0, 0, 0), QvGeVector3d(0, 1, 0), 10, 10, 0);
+  for (const auto& c : changes) {
+    const double before = view.twoPixelLength();
+    c.apply(view);
+    c.apply(fresh);
+    EXPECT_NE(view.twoPixelLength(), before) << c.change;
+    EXPECT_EQ(view.twoPixelLength(), fresh.twoPixelLength()) << c.change;
+  }
+}
+
 TEST_F(CameraTest, DegenerateSizesNeverDivideByZero)
 {
   // Before the first camera: a field of 0 × 0 and no device rectangle.
