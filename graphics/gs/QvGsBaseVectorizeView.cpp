@@ -1203,8 +1203,10 @@ void QvGsBaseVectorizeView::copyViewTo(QvGsBaseVectorizeView& other) const
 
 void QvGsBaseVectorizeView::resolveFill(SubEntityTraitsRecord& traits) const
 {
+  if (m_renderMode != 0 || traits.fillKind != kFillAlways)
+    return;
   QvGePlane plane;
-  if (m_renderMode != 0 || traits.fillKind != kFillAlways || !m_vectorizer.fillBasePlane(plane))
+  if (!m_vectorizer.fillBasePlane(plane))
     return;
   m_dependencyMask |= kViewPropViewDirection;
   QvGePoint3d origin;
