@@ -136,7 +136,7 @@ void QvIdStub::freeItems()
 
 // ---- Ids ----
 
-bool QvDbObjectId::equals(const QvDbObjectId& other) const
+bool QvDbObjectId::equalsOtherStub(const QvDbObjectId& other) const
 {
   const auto [a, b] = comparedStubs(m_stub, other.m_stub);
   return a == b;

@@ -61,8 +61,16 @@ public:
   bool isNullId() const { return m_stub == nullptr; }
 
   // Ids of one database compare by stub; ids of different databases compare by the
-  // stubs they are redirected to.
-  bool equals(const QvDbObjectId& other) const;
+  // stubs they are redirected to. Inline for the same stub and the null id, which need
+  // no look at the databases: drawing compares ids at every entity.
+  bool equals(const QvDbObjectId& other) const
+  {
+    if (m_stub == other.m_stub)
+      return true;
+    if (!m_stub || !other.m_stub)
+      return false;
+    return equalsOtherStub(other);
+  }
   bool differs(const QvDbObjectId& other) const { return !equals(other); }
   bool lessThan(const QvDbObjectId& other) const;
   friend bool operator==(const QvDbObjectId& a, const QvDbObjectId& b) { return a.equals(b); }
@@ -95,6 +103,9 @@ public:
   void markLostAndUnload() const;
 
 private:
+  // equals for two different stubs, neither null.
+  bool equalsOtherStub(const QvDbObjectId& other) const;
+
   QvIdStub* m_stub = nullptr;
 };
 
