@@ -152,8 +152,10 @@ void registerGenerated(const std::filesystem::path& folder, std::uint32_t entiti
 
 int main(int argc, char** argv)
 {
-  // Measures the toolkit as the window program runs it: with its heap of huge pages.
+  // Measures the toolkit as the window program runs it: with its heap of huge pages,
+  // faulted in ahead of its use.
   restartWithHugePageHeap(argv);
+  warmHeapAhead();
   benchmark::Initialize(&argc, argv);
   QvStaticRxObject<QvHostSystemServices> system;
   startDatabaseToolkit(&system, &createDatabaseModule);

@@ -195,8 +195,10 @@ void openInControl(benchmark::State& state, std::uint32_t entities)
 
 int main(int argc, char** argv)
 {
-  // Measures the toolkit as the window program runs it: with its heap of huge pages.
+  // Measures the toolkit as the window program runs it: with its heap of huge pages,
+  // faulted in ahead of its use.
   restartWithHugePageHeap(argv);
+  warmHeapAhead();
   benchmark::Initialize(&argc, argv);
   QApplication application(argc, argv);
   // Holds the toolkit started for the whole program, as the viewer does.

@@ -1,13 +1,21 @@
 #include "platform/QvHugePageHeap.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -15,11 +23,107 @@ namespace {
 constexpr const char* kVariable = "GLIBC_TUNABLES";
 constexpr std::string_view kTunableName = "glibc.malloc.hugetlb=";
 constexpr std::string_view kHugePages = "glibc.malloc.hugetlb=1";
-// How far the heap is reserved ahead of its use (address space only, until touched), and
-// the largest block it serves: the most the allocator takes for the latter.
+// How far the heap is reserved ahead of its use (address space only, until touched or
+// warmed), and the largest block it serves: the most the allocator takes for the latter.
 constexpr int kHeapReach = 32 << 20;
 // The block that puts the heap's next blocks on a huge page; held for good, never read.
 void* volatile g_skipped = nullptr;
+
+// Blocks up to the reach come from the heap rather than from mappings of their own, and
+// the heap grows by at least the reach at a time.
+void reserveHeapReach()
+{
+  ::mallopt(M_MMAP_THRESHOLD, kHeapReach);
+  ::mallopt(M_TOP_PAD, kHeapReach);
+}
+
+std::uintptr_t alignedDown(std::uintptr_t address)
+{
+  return address & ~std::uintptr_t(kHugePageSize - 1);
+}
+
+// The heap's end as the kernel has it: read on another thread than the one that moves it.
+std::uintptr_t heapBreak()
+{
+  return std::uintptr_t(::syscall(SYS_brk, 0));
+}
+
+// The thread that faults pages in ahead of their use: the ranges it is asked for, and the
+// heap from where it last found the heap's end up to where the end is now.
+class PageWarmer
+{
+public:
+  PageWarmer() : m_warmedBreak(heapBreak()) { std::thread([this] { run(); }).detach(); }
+
+  void ask(std::uintptr_t start, std::uintptr_t end)
+  {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_asked.push_back({start, end});
+    }
+    m_wake.notify_one();
+  }
+
+private:
+  struct Range
+  {
+    std::uintptr_t start;
+    std::uintptr_t end;
+  };
+
+  // The thread looks every millisecond while the heap grows, and for a second after it
+  // last grew (a drawing's read grows it every few tens of milliseconds); then less and
+  // less often.
+  static constexpr std::chrono::milliseconds kShortestPause{1};
+  static constexpr std::chrono::milliseconds kLongestPause{64};
+  static constexpr int kBusyLooks = 1000;
+
+  void run()
+  {
+    std::chrono::milliseconds pause = kShortestPause;
+    int idleLooks = 0;
+    std::vector<Range> taken;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait_for(lock, pause, [this] { return !m_asked.empty(); });
+      taken.swap(m_asked);
+      lock.unlock();
+      for (const Range& range : taken)
+        faultIn(range);
+      taken.clear();
+      const std::uintptr_t end = heapBreak();
+      const bool grown = end > m_warmedBreak;
+      if (grown)
+        faultIn({m_warmedBreak, end});
+      // A heap that shrank is warmed again from its new end when it grows.
+      m_warmedBreak = end;
+      idleLooks = grown ? 0 : idleLooks + 1;
+      pause = idleLooks < kBusyLooks ? kShortestPause : std::min(pause * 2, kLongestPause);
+      lock.lock();
+    }
+  }
+
+  // A huge page a call, so that the address space's lock, which the allocating thread
+  // needs to move the heap's end, is held only briefly. Pages unmapped meanwhile are
+  // skipped: the call fails on them and changes nothing.
+  static void faultIn(Range range)
+  {
+    for (std::uintptr_t at = range.start; at < range.end;) {
+      const std::uintptr_t next = std::min(alignedDown(at) + kHugePageSize, range.end);
+      ::madvise(reinterpret_cast<void*>(at), next - at, MADV_POPULATE_WRITE);
+      at = next;
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<Range> m_asked;
+  // Touched by the thread alone.
+  std::uintptr_t m_warmedBreak;
+};
+
+// Made once and never destroyed: the thread runs until the process ends.
+std::atomic<PageWarmer*> g_warmer{nullptr};
 
 std::optional<std::string> tunables()
 {
@@ -81,8 +185,7 @@ void adviseHugePageHeap()
 #endif
   if (hugePageHeapDecided())
     return;
-  ::mallopt(M_MMAP_THRESHOLD, kHeapReach);
-  ::mallopt(M_TOP_PAD, kHeapReach);
+  reserveHeapReach();
   // A block larger than any free one makes the heap grow by the reach. The allocator
   // writes where the unused rest begins, so a huge page that holds such a write before
   // the advice would stay in small pages: this one lands near the far end.
@@ -102,4 +205,22 @@ void adviseHugePageHeap()
   constexpr std::uintptr_t kLeast = 32;
   if (start - unused >= kLeast)
     g_skipped = ::malloc(start - unused - sizeof(std::size_t));
+}
+
+void warmHeapAhead()
+{
+  static const bool started = [] {
+    reserveHeapReach();
+    g_warmer.store(new PageWarmer, std::memory_order_release);
+    return true;
+  }();
+  (void)started;
+}
+
+void warmPagesAhead(void* start, std::size_t length)
+{
+  if (PageWarmer* const warmer = g_warmer.load(std::memory_order_acquire)) {
+    const auto from = reinterpret_cast<std::uintptr_t>(start);
+    warmer->ask(from, from + length);
+  }
 }

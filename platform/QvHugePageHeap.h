@@ -33,3 +33,17 @@ void restartWithHugePageHeap(char** argv);
 // reach come from it rather than from mappings of their own, and its whole huge pages are
 // advised. The first touch of each then costs one fault for two megabytes.
 void adviseHugePageHeap();
+
+// Pages faulted in ahead of their first use, on a thread of their own: on a virtual
+// machine the kernel takes about a millisecond to clear a huge page at its first touch,
+// and a drawing of a million objects touches several hundred. The thread faults a page in
+// as a first write would, without writing: a page already there is left as it is, so the
+// memory holds the same whichever thread comes first.
+//
+// Starts the thread, once: from then on the heap is reserved a long reach ahead of its
+// use, and the thread keeps what is reserved faulted in. For the programs that read large
+// drawings; while the heap does not grow, the thread sleeps and looks less and less often.
+void warmHeapAhead();
+// Asks the thread to fault in length bytes from start, private anonymous pages of the
+// caller's that stay mapped. Nothing happens when the thread was not started.
+void warmPagesAhead(void* start, std::size_t length);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -37,13 +38,13 @@ std::size_t classOf(std::size_t size)
   return size == 0 ? 0 : (size - 1) / kStep;
 }
 
-// A region aligned to a huge page, so that each of its huge pages can be one.
+// A region aligned to a huge page, so that each of its huge pages can be one; null when
+// the memory is not there.
 char* mapRegion()
 {
   void* const start = mapHugePageAligned(kRegionSize);
-  if (!start)
-    throw std::bad_alloc();
-  QV_POOL_POISON(start, kRegionSize);
+  if (start)
+    QV_POOL_POISON(start, kRegionSize);
   return static_cast<char*>(start);
 }
 
@@ -63,15 +64,22 @@ public:
       return block;
     }
     if (std::size_t(m_end - m_next) < bytes) {
+      char* const region = m_spare ? std::exchange(m_spare, nullptr) : mapRegion();
       try {
-        m_regions.reserve(m_regions.size() + 1);
-        m_next = mapRegion();
+        if (!region)
+          throw std::bad_alloc();
+        m_regions.push_back(region);
       } catch (...) {
+        m_spare = region;
         --m_live;
         throw;
       }
-      m_regions.push_back(m_next);
-      m_end = m_next + kRegionSize;
+      m_next = region;
+      m_end = region + kRegionSize;
+      // The next region is mapped now and faulted in beside the work until it is needed.
+      m_spare = mapRegion();
+      if (m_spare)
+        warmPagesAhead(m_spare, kRegionSize);
     }
     void* block = m_next;
     m_next += bytes;
@@ -94,11 +102,12 @@ public:
   std::size_t reservedBytes()
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_regions.size() * kRegionSize;
+    return (m_regions.size() + (m_spare ? 1 : 0)) * kRegionSize;
   }
 
 private:
-  // Nothing is held: the first region is used again from its start, the others go.
+  // Nothing is held: the first region is used again from its start, the others but the
+  // spare go.
   void reset()
   {
     for (std::size_t i = 1; i < m_regions.size(); ++i) {
@@ -116,6 +125,8 @@ private:
   std::mutex m_mutex;
   FreeBlock* m_free[kClassCount] = {};
   std::vector<char*> m_regions;
+  // Mapped ahead of its use; none when the memory was not there.
+  char* m_spare = nullptr;
   char* m_next = nullptr;
   char* m_end = nullptr;
   std::size_t m_live = 0;

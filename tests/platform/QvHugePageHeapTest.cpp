@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +61,30 @@ private:
       inside = from <= at && at < to;
     else if (inside && line.rfind("VmFlags:", 0) == 0)
       return line.find(" hg") != std::string::npos;
+  }
+  return false;
+}
+
+// Whether every page of the range is in memory.
+bool resident(const void* start, std::size_t length)
+{
+  const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> present((length + page - 1) / page);
+  if (::mincore(const_cast<void*>(start), length, present.data()) != 0)
+    return false;
+  for (const unsigned char flags : present)
+    if (!(flags & 1))
+      return false;
+  return true;
+}
+
+// Waits for the warming thread to bring the range in, for a minute at most.
+bool becomesResident(const void* start, std::size_t length)
+{
+  for (int tries = 0; tries < 6000; ++tries) {
+    if (resident(start, length))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }
@@ -128,4 +158,54 @@ TEST(HugePageHeapTest, TheAdvisedHeapPutsLaterBlocksOnHugePages)
   };
   EXPECT_EQ(inChild(decided), 0);
 #endif
+}
+
+// The warming thread faults in the pages it is asked for and the heap's reserve ahead of
+// its blocks, and a byte written before or while it works stays as written: the pages it
+// brings in read zero, the others as they were. Run in a child, as the thread stays.
+TEST(HugePageHeapTest, WarmedPagesComeInWithWhatWasWrittenKept)
+{
+  const auto warmed = [] {
+    warmHeapAhead();
+    constexpr std::size_t kLength = 16 << 20;
+    constexpr std::size_t kPage = 4096;
+    auto* const pages = static_cast<unsigned char*>(mapHugePageAligned(kLength));
+    if (!pages)
+      return 1;
+    const auto written = [](std::size_t at) -> unsigned char {
+      if (at % (37 * kPage) == 5)
+        return 0xa5;
+      return at % (41 * kPage) == 9 + kPage ? 0x5a : 0;
+    };
+    for (std::size_t at = 5; at < kLength; at += 37 * kPage)
+      pages[at] = written(at);
+    warmPagesAhead(pages, kLength);
+    for (std::size_t at = 9 + kPage; at < kLength; at += 41 * kPage)
+      pages[at] = written(at);
+    if (!becomesResident(pages, kLength))
+      return 2;
+    for (std::size_t at = 0; at < kLength; ++at)
+      if (pages[at] != written(at))
+        return 3;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator stands in for the C library's heap, which alone has a reserve.
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t i = 0; i < 96; ++i) {
+      const std::size_t size = (i % 7 + 1) * 64 * 1024;
+      auto* const block = static_cast<unsigned char*>(std::malloc(size));
+      std::memset(block, int(i), size);
+      blocks.emplace_back(block, size);
+    }
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::uintptr_t reserve = (end - ::mallinfo2().keepcost + kPage - 1) & ~std::uintptr_t(kPage - 1);
+    if (end - reserve < kPage || !becomesResident(reinterpret_cast<void*>(reserve), end - reserve))
+      return 4;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      for (std::size_t at = 0; at < blocks[i].second; ++at)
+        if (blocks[i].first[at] != (unsigned char)i)
+          return 5;
+#endif
+    return 0;
+  };
+  EXPECT_EQ(inChild(warmed), 0);
 }
