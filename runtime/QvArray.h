@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // Header in front of an array's elements; copies of an array share it until one writes.
 struct QvArrayBuffer
@@ -142,6 +143,8 @@ public:
     return *this;
   }
   ~QvArray() { release(buffer()); }
+  // Exchanges the two arrays' items without counting a share of either.
+  void swap(QvArray& other) noexcept { std::swap(m_data, other.m_data); }
 
   std::uint32_t length() const { return buffer()->length; }
   std::uint32_t capacity() const { return buffer()->allocated; }

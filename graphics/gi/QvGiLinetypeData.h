@@ -4,6 +4,7 @@
 #include "runtime/QvString.h"
 
 #include <cstdint>
+#include <utility>
 
 // Bits of LinetypeDashRecord::flags.
 enum QvGiDashFlag : std::uint16_t
@@ -41,4 +42,11 @@ struct LinetypeData
   std::int32_t flags = kLinetypePatternLengthValid;
   double patternLength = 0.0;
   QvArray<LinetypeDashRecord> dashes;
+
+  void swap(LinetypeData& other) noexcept
+  {
+    std::swap(flags, other.flags);
+    std::swap(patternLength, other.patternLength);
+    dashes.swap(other.dashes);
+  }
 };

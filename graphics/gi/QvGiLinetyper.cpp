@@ -180,7 +180,7 @@ std::uint32_t QvGiLinetyper::setLinetype(const QvDbObjectId& linetypeId, double 
   if (linetypeId != m_cachedLinetypeId && !linetypeId.isNullId() && linetypeId == m_previousLinetypeId) {
     // Entities set their own linetype and then the one it stands for, in turn: the one
     // before is kept loaded too.
-    std::swap(m_linetype, m_previousLinetype);
+    m_linetype.swap(m_previousLinetype);
     std::swap(m_linetypeFlags, m_previousLinetypeFlags);
     std::swap(m_cachedLinetypeId, m_previousLinetypeId);
   } else if (linetypeId != m_cachedLinetypeId) {

@@ -56,6 +56,26 @@ TEST(QvArrayTest, WritingACopyUnsharesIt)
   EXPECT_FALSE(source.isShared());
 }
 
+// A swap exchanges the items and the shares with them: a copy taken before still shares
+// with the array that now holds its items, and writing either side unshares as before.
+TEST(QvArrayTest, SwappedArraysKeepTheirShares)
+{
+  StringArray shared{QvString(u"a"), QvString(u"b")};
+  const StringArray copy = shared;
+  StringArray alone{QvString(u"c")};
+  shared.swap(alone);
+  ASSERT_EQ(shared.length(), 1u);
+  EXPECT_EQ(shared[0], QvString(u"c"));
+  EXPECT_FALSE(shared.isShared());
+  ASSERT_EQ(alone.length(), 2u);
+  EXPECT_TRUE(alone.isShared());
+  alone.setAt(0, QvString(u"z"));
+  EXPECT_EQ(copy[0], QvString(u"a"));
+  EXPECT_FALSE(copy.isShared());
+  shared.swap(shared);
+  EXPECT_EQ(shared[0], QvString(u"c"));
+}
+
 TEST(QvArrayTest, InsertingAnElementOfTheSameArrayStoresItsValue)
 {
   for (const bool full : {true, false}) {
