@@ -2,14 +2,14 @@
 
 #include "graphics/gs/QvGsNode.h"
 
-QvGsNodeTable::Hash QvGsNodeTable::hashOf(const QvDbObjectId& id) const
+std::uint32_t QvGsNodeTable::hashOf(const QvDbObjectId& id)
 {
   QvDbObjectId resolved = id;
   resolved.resolveRedirect();
   // Stubs are at least 8-byte aligned: their low bits tell nothing.
   const auto address = reinterpret_cast<std::uintptr_t>(resolved.stub());
   const std::uint64_t mixed = std::uint64_t(address >> 3) * 0x9E3779B97F4A7C15ull;
-  return {std::size_t(mixed >> 16) & (m_slots.size() - 1), std::uint8_t(mixed >> 56)};
+  return std::uint32_t(mixed >> 16);
 }
 
 QvGsNode* QvGsNodeTable::find(const QvDbObjectId& id) const
@@ -17,9 +17,9 @@ QvGsNode* QvGsNodeTable::find(const QvDbObjectId& id) const
   if (m_count == 0)
     return nullptr;
   const std::size_t mask = m_slots.size() - 1;
-  const Hash hash = hashOf(id);
-  for (std::size_t slot = hash.home; QvGsNode* node = m_slots[slot]; slot = (slot + 1) & mask)
-    if (m_tags[slot] == hash.tag && node->drawableId() == id)
+  const std::uint32_t hash = hashOf(id);
+  for (std::size_t slot = hash & mask; QvGsNode* node = m_slots[slot]; slot = (slot + 1) & mask)
+    if (m_hashes[slot] == hash && node->drawableId() == id)
       return node;
   return nullptr;
 }
@@ -29,9 +29,9 @@ void QvGsNodeTable::insert(QvGsNode* node)
   if ((m_count + 1) * 5 > m_slots.size() * 4)
     grow();
   const std::size_t mask = m_slots.size() - 1;
-  const Hash hash = hashOf(node->drawableId());
-  for (std::size_t slot = hash.home; m_slots[slot]; slot = (slot + 1) & mask) {
-    if (m_tags[slot] == hash.tag && m_slots[slot]->drawableId() == node->drawableId()) {
+  const std::uint32_t hash = hashOf(node->drawableId());
+  for (std::size_t slot = hash & mask; m_slots[slot]; slot = (slot + 1) & mask) {
+    if (m_hashes[slot] == hash && m_slots[slot]->drawableId() == node->drawableId()) {
       m_slots[slot] = node;
       return;
     }
@@ -40,14 +40,14 @@ void QvGsNodeTable::insert(QvGsNode* node)
   ++m_count;
 }
 
-void QvGsNodeTable::place(QvGsNode* node, const Hash& hash)
+void QvGsNodeTable::place(QvGsNode* node, std::uint32_t hash)
 {
   const std::size_t mask = m_slots.size() - 1;
-  std::size_t slot = hash.home;
+  std::size_t slot = hash & mask;
   while (m_slots[slot])
     slot = (slot + 1) & mask;
   m_slots[slot] = node;
-  m_tags[slot] = hash.tag;
+  m_hashes[slot] = hash;
 }
 
 void QvGsNodeTable::erase(QvGsNode* node)
@@ -55,7 +55,7 @@ void QvGsNodeTable::erase(QvGsNode* node)
   if (m_count == 0)
     return;
   const std::size_t mask = m_slots.size() - 1;
-  std::size_t slot = hashOf(node->drawableId()).home;
+  std::size_t slot = hashOf(node->drawableId()) & mask;
   for (; m_slots[slot] != node; slot = (slot + 1) & mask)
     if (!m_slots[slot])
       return;
@@ -64,12 +64,12 @@ void QvGsNodeTable::erase(QvGsNode* node)
   m_slots[slot] = nullptr;
   --m_count;
   for (std::size_t next = (slot + 1) & mask; QvGsNode* moved = m_slots[next]; next = (next + 1) & mask) {
-    const std::size_t home = hashOf(moved->drawableId()).home;
+    const std::size_t home = m_hashes[next] & mask;
     // Stays when its home lies cyclically in (slot, next].
     if (((next - home) & mask) < ((next - slot) & mask))
       continue;
     m_slots[slot] = moved;
-    m_tags[slot] = m_tags[next];
+    m_hashes[slot] = m_hashes[next];
     m_slots[next] = nullptr;
     slot = next;
   }
@@ -77,10 +77,11 @@ void QvGsNodeTable::erase(QvGsNode* node)
 
 void QvGsNodeTable::grow()
 {
-  std::vector<QvGsNode*> old(m_slots.empty() ? 16 : m_slots.size() * 2, nullptr);
-  old.swap(m_slots);
-  m_tags.assign(m_slots.size(), 0);
-  for (QvGsNode* node : old)
-    if (node)
-      place(node, hashOf(node->drawableId()));
+  std::vector<QvGsNode*> oldSlots(m_slots.empty() ? 16 : m_slots.size() * 2, nullptr);
+  std::vector<std::uint32_t> oldHashes(oldSlots.size(), 0);
+  oldSlots.swap(m_slots);
+  oldHashes.swap(m_hashes);
+  for (std::size_t slot = 0; slot < oldSlots.size(); ++slot)
+    if (oldSlots[slot])
+      place(oldSlots[slot], oldHashes[slot]);
 }

@@ -8,9 +8,10 @@
 class QvGsNode;
 
 // The nodes of a model held by id, found by the id: open addressing over the node
-// pointers themselves, each node's own id the key, at most four slots in five full. A
-// byte of each node's hash kept beside its slot spares a probe the node's id. The hash
-// is the redirected-to stub's address, so ids that compare equal hash alike.
+// pointers themselves, each node's own id the key, at most four slots in five full. The
+// bits of each node's hash kept beside its slot spare a probe the node's id, and the
+// table's growth and the shifts after an erase the node and its stub. The hash is the
+// redirected-to stub's address, so ids that compare equal hash alike.
 class QvGsNodeTable
 {
 public:
@@ -23,17 +24,13 @@ public:
   std::size_t size() const { return m_count; }
 
 private:
-  struct Hash
-  {
-    std::size_t home;
-    std::uint8_t tag;
-  };
-  Hash hashOf(const QvDbObjectId& id) const;
-  void place(QvGsNode* node, const Hash& hash);
+  // The hash's bits that a slot keeps; their lowest are the home slot's index.
+  static std::uint32_t hashOf(const QvDbObjectId& id);
+  void place(QvGsNode* node, std::uint32_t hash);
   void grow();
 
   // Empty slots are null; the size is zero or a power of two.
   std::vector<QvGsNode*> m_slots;
-  std::vector<std::uint8_t> m_tags;
+  std::vector<std::uint32_t> m_hashes;
   std::size_t m_count = 0;
 };
