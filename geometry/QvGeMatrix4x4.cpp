@@ -245,6 +245,11 @@ QvGeMatrix4x4 mirroringOf(const QvGePlane& plane)
 
 QvGeMatrix4x4& QvGeMatrix4x4::assignFrameOfNormal(const QvGeVector3d& normal)
 {
+  // Most entities lie in the XY plane: the frame of the +Z normal is the identity, which
+  // the steps below give bit for bit.
+  if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0 && !std::signbit(normal.x) && !std::signbit(normal.y) &&
+      geGlobalTolerance.equalVector < 1.0)
+    return assignAxes(QvGePoint3d::originPoint, QvGeVector3d::xAxisVector, QvGeVector3d::yAxisVector, normal);
   const QvGeVector3d n = normal.unitCopy(geGlobalTolerance);
   const double threshold = 1.0 / 64.0;
   QvGeVector3d xAxis = std::fabs(n.x) >= threshold || std::fabs(n.y) >= threshold

@@ -5,6 +5,9 @@
 #include "geometry/QvGePlane.h"
 #include "runtime/QvResult.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace
@@ -149,6 +152,18 @@ TEST(QvGeMatrix4x4Test, FrameOfNormalIsTheArbitraryAxisFrame)
     EXPECT_TRUE((frame * QvGeMatrix4x4::inverseFrameOfNormal(n)).equalWithin(QvGeMatrix4x4::identityMatrix));
   }
   EXPECT_EQ(failureCode([] { QvGeMatrix4x4::frameOfNormal(QvGeVector3d::zeroVector); }), eInvalidInput);
+  // The unit +Z normal gives, bit for bit, the frame that a longer +Z normal is worked
+  // out to: the identity, all its zeros positive.
+  const QvGeMatrix4x4 unitZ = QvGeMatrix4x4::frameOfNormal(QvGeVector3d(0.0, 0.0, 1.0));
+  const QvGeMatrix4x4 longZ = QvGeMatrix4x4::frameOfNormal(QvGeVector3d(0.0, 0.0, 2.0));
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(unitZ(row, column)), std::bit_cast<std::uint64_t>(longZ(row, column)));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(unitZ(row, column)),
+                std::bit_cast<std::uint64_t>(QvGeMatrix4x4::identityMatrix(row, column)));
+    }
+  // A negative zero among the normal's coordinates is carried into the frame's.
+  EXPECT_TRUE(std::signbit(QvGeMatrix4x4::frameOfNormal(QvGeVector3d(-0.0, 0.0, 1.0))(1, 0)));
 }
 
 TEST(QvGeMatrix4x4Test, ProductsMayAliasTheirArguments)
