@@ -38,10 +38,10 @@ class FontSearch
 {
 public:
   FontSearch(const QvGiTextStyle& style, QvDbDatabase* database)
-      : m_host(database ? database->hostServices() : nullptr)
-      , m_database(database)
-      , fileName(withoutLeadingBlanks(style.fontDescriptor.fileName))
+      : fileName(withoutLeadingBlanks(style.fontDescriptor.fileName))
       , typeface(style.fontDescriptor.typeface)
+      , m_host(database ? database->hostServices() : nullptr)
+      , m_database(database)
   {
   }
 

@@ -39,11 +39,6 @@ private:
   QvDbDatabase* m_database;
 };
 
-QvDbObjectId recordNamed(const QvDbObjectId& tableId, const QvString& name)
-{
-  return QvSmartPtr<QvDbSymbolTable>(tableId.openObjectOrThrow(kForRead))->getAt(name);
-}
-
 // The live records of a table in table order.
 QvArray<QvDbObjectId> liveRecords(const QvDbObjectId& tableId)
 {

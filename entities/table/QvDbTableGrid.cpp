@@ -15,12 +15,6 @@
 
 namespace {
 
-void requireCell(const QvDbTableImpl* d, std::uint32_t row, std::uint32_t column)
-{
-  if (!d->cellAt(row, column))
-    throw QvError(eInvalidInput);
-}
-
 std::uint32_t columnsOf(const QvDbTableImpl* d)
 {
   if (d->cells.empty())

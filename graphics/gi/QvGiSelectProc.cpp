@@ -108,7 +108,7 @@ void QvGiSelectProc::sinkPolyline(std::int32_t count, const QvGePoint3d* points)
 void QvGiSelectProc::sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, const QvGeVector3d*)
 {
   const QvGePoint3d* v = vertexList();
-  for (const auto [from, to] : {std::pair{i0, i1}, std::pair{i0, i2}, std::pair{i1, i2}}) {
+  for (const auto& [from, to] : {std::pair{i0, i1}, std::pair{i0, i2}, std::pair{i1, i2}}) {
     const QvGePoint3d edge[2] = {v[from], v[to]};
     sinkPolyline(2, edge);
   }
