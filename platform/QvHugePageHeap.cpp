@@ -37,9 +37,14 @@ void reserveHeapReach()
   ::mallopt(M_TOP_PAD, kHeapReach);
 }
 
+// The address rounded down, or up, to a huge page's start.
 std::uintptr_t alignedDown(std::uintptr_t address)
 {
   return address & ~std::uintptr_t(kHugePageSize - 1);
+}
+std::uintptr_t alignedUp(std::uintptr_t address)
+{
+  return alignedDown(address + kHugePageSize - 1);
 }
 
 // The heap's end as the kernel has it: read on another thread than the one that moves it.
@@ -169,7 +174,7 @@ void* mapHugePageAligned(std::size_t length)
   if (pages == MAP_FAILED)
     return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(pages);
-  const std::uintptr_t aligned = (start + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
+  const std::uintptr_t aligned = alignedUp(start);
   if (aligned > start)
     ::munmap(pages, aligned - start);
   ::munmap(reinterpret_cast<void*>(aligned + length), start + reach - aligned - length);
@@ -196,8 +201,8 @@ void adviseHugePageHeap()
   // start there, so that even a small heap lies in huge pages.
   const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
   const std::uintptr_t unused = end - ::mallinfo2().keepcost;
-  const std::uintptr_t start = (unused + kHugePageSize - 1) & ~(kHugePageSize - 1);
-  const std::uintptr_t whole = end & ~(kHugePageSize - 1);
+  const std::uintptr_t start = alignedUp(unused);
+  const std::uintptr_t whole = alignedDown(end);
   if (whole <= start)
     return;
   ::madvise(reinterpret_cast<void*>(start), whole - start, MADV_HUGEPAGE);
