@@ -104,8 +104,10 @@ QvGeExtents3d half(const QvGeExtents3d& nodeBox, int axis, bool upper)
 void appendTo(QvArray<QvSiEntity*>& entities, QvSiEntity* entity)
 {
   constexpr std::uint32_t kGrowthStep = 4;
+  // Small steps keep the many small nodes small; a node that holds thousands (stacked
+  // duplicates in one node) grows by a quarter, so its appends stay linear.
   if (entities.length() == entities.capacity())
-    entities.setCapacity(entities.length() + kGrowthStep);
+    entities.setCapacity(entities.length() + std::max(kGrowthStep, entities.length() / 4));
   entities.append(entity);
 }
 
@@ -183,6 +185,9 @@ struct IndexImpl::Node
   std::unique_ptr<Node> lower;
   std::unique_ptr<Node> upper;
   QvArray<QvSiEntity*> entities;
+  // A leaf whose split divided nothing (every entity straddles its plane) tries again only
+  // once it holds this many: coincident entities then cost no split each.
+  std::uint32_t splitRetryAt = 0;
 
   bool hasChildren() const { return lower != nullptr; }
   bool isEmptyLeaf() const { return !hasChildren() && entities.isEmpty(); }
@@ -425,8 +430,12 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
     }
     const Side side = sideOf(entityBox.low[axis], entityBox.high[axis], currentBox.mid(axis));
     if (side == Side::straddling) {
-      if (!current->hasChildren() && current->entities.length() + 1 > static_cast<std::uint32_t>(m_nodeCapacity))
+      if (!current->hasChildren() && current->entities.length() + 1 > static_cast<std::uint32_t>(m_nodeCapacity) &&
+          current->entities.length() >= current->splitRetryAt) {
         split(*current, currentBox.box(), axis, depth);
+        if (!current->hasChildren())
+          current->splitRetryAt = 2 * current->entities.length();
+      }
       appendTo(current->entities, entity);
       return;
     }

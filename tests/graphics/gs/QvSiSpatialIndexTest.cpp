@@ -294,6 +294,38 @@ TEST(QvSiSpatialIndex, HostileInputStaysWithinTheDepthBound)
   }
 }
 
+// Stacked duplicates (pasted in place, overlapping blocks) straddle every plane of the node
+// that holds them: its split divides nothing, and retrying it at every insert measured each
+// held entity again.
+TEST(QvSiSpatialIndex, CoincidentEntitiesAreMeasuredAFewTimesEach)
+{
+  struct CountingBox : Box
+  {
+    using Box::Box;
+    bool extents(QvGeExtents3d& out) const override
+    {
+      ++measured;
+      return Box::extents(out);
+    }
+    mutable int measured = 0;
+  };
+  constexpr int kCount = 4000;
+  for (const bool planar : {false, true}) {
+    SCOPED_TRACE(planar);
+    auto index = QvSiSpatialIndex::create(planar, 30, 20);
+    std::deque<CountingBox> boxes;
+    for (int i = 0; i < kCount; ++i)
+      index->insert(&boxes.emplace_back(QvGePoint3d(0, 0, 0), QvGePoint3d(10, 10, 0)));
+    int measured = 0;
+    for (const CountingBox& box : boxes)
+      measured += box.measured;
+    EXPECT_LT(measured, 4 * kCount);
+    Recorder all;
+    index->query(QvSi::overallSpace(), all);
+    EXPECT_EQ(all.seen.size(), boxes.size());
+  }
+}
+
 TEST(QvSiSpatialIndex, QueriesMatchABruteForceScan)
 {
   struct Variant
