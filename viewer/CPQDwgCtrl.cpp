@@ -385,6 +385,11 @@ COLORREF CPQDwgCtrl::getBackgroundColor() const
   return m_background;
 }
 
+COLORREF CPQDwgCtrl::shownBackground() const
+{
+  return m_context ? COLORREF(m_context->paletteBackground()) : m_monochrome ? 0xFFFFFF : m_background;
+}
+
 void CPQDwgCtrl::toggleMonochrome()
 {
   m_monochrome = !m_monochrome;

@@ -95,6 +95,9 @@ public:
   void rebuildDeviceKeepingView(int keepContext);
   void setBackgroundColor(COLORREF colour);
   COLORREF getBackgroundColor() const;
+  // The colour behind the markups: the page's while printing, else the screen's (white
+  // in monochrome).
+  COLORREF shownBackground() const;
   void toggleMonochrome();
   bool monochromeDisplay() const;
   void resizeDevice();
@@ -309,6 +312,10 @@ public:
   bool markersCollapsed() const { return m_markups.markersCollapsed(); }
   // Command 32805 and the delete key: every selected markup is deleted; it keeps its id.
   void deleteSelectedMarkups();
+  // Escape: ends the running command (a pan or zoom window, with its drag, measuring, a
+  // dimension, a red line or note being made, the print window pick) and deselects the
+  // markups of the layout shown.
+  void deselectAllMarkups();
   // A click in text-box mode: a text box of 220 by 60 pixels whatever the zoom, its
   // top-left corner at the point, with the text-box defaults; its edit opens.
   void createTextBoxMarkup(POINT at);
@@ -321,9 +328,14 @@ public:
   // A double click: the edit over the first note of the layout shown whose text box holds
   // the point; 0 when there is none or the notes are collapsed.
   int editTextAt(int x, int y);
-  // The grip under the pointer: 4 inside a note's box shrunk by 2 pixels, else the index
-  // of a grip of a selected note holding the point; -1 none.
+  // The grip under the pointer: kDimensionGrip on a grip of the dimension under grip
+  // edit, 4 inside a note's box shrunk by 2 pixels, else the index of a grip of a selected
+  // note holding the point; -1 none. The cursor follows.
+  static constexpr int kDimensionGrip = 5;
   int gripUnderPoint(int x, int y);
+  // The grip of the dimension under grip edit at the pointer, drawn hot; kDimensionGrip,
+  // or -1 for none.
+  int hoverDimensionGrip(int x, int y);
   int hoveredGrip() const { return m_hoveredGrip; }
   // The tool tip of the notes under the point, on any layout, deleted ones too (the last
   // one found wins); false when there is none.

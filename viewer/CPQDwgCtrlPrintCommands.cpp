@@ -98,8 +98,8 @@ bool CPQDwgCtrl::windowPickPress(Qt::MouseButton button, POINT at)
 
 void CPQDwgCtrl::keyPressEvent(QKeyEvent* event)
 {
-  if (m_windowPick && event->key() == Qt::Key_Escape) {
-    endWindowPick();
+  if (event->key() == Qt::Key_Escape) {
+    deselectAllMarkups();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include "viewer/markups/CPQMarkerEllipse.h"
 #include "viewer/markups/CPQMarkerRect.h"
 #include "viewer/markups/CPQMarkerText.h"
+#include "viewer/markups/CPQMeasureMark.h"
 #include "viewer/markups/CPQRedLine.h"
 #include "viewer/markups/MarkupMapping.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 // The in-place edit's control id.
 constexpr int kInplaceEditId = 1010;
-// How far a click may lie from a red line's vertex to select it.
-constexpr int kRedLinePickPixels = 10;
 // The title tip's inner margin around its text.
 constexpr int kTitleTipMargin = 5;
 
@@ -276,10 +275,25 @@ int CPQDwgCtrl::editTextAt(int x, int y)
   return 0;
 }
 
+int CPQDwgCtrl::hoverDimensionGrip(int x, int y)
+{
+  CPQMeasureMark* edited = m_dimension.edited;
+  if (!edited || m_dimension.gripGrabbed)
+    return -1;
+  const int before = edited->hotGrip;
+  const bool hit = edited->hitGrip(x, y);
+  // The grip under the pointer is drawn hot.
+  if (edited->hotGrip != before)
+    redrawNow();
+  return hit ? kDimensionGrip : -1;
+}
+
 int CPQDwgCtrl::gripUnderPoint(int x, int y)
 {
-  int found = -1;
+  int found = hoverDimensionGrip(x, y);
   for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    if (found >= 0)
+      break;
     CPQMarker* note = asNote(markup);
     if (!note || note->isDeleted() || !note->getShowStyle())
       continue;
@@ -290,8 +304,6 @@ int CPQDwgCtrl::gripUnderPoint(int x, int y)
     for (std::size_t i = 0; i < note->grips.size() && found < 0; ++i)
       if (note->grips[i].hitTest(x, y))
         found = int(i);
-    if (found >= 0)
-      break;
   }
   m_hoveredGrip = found;
   switch (found) {
@@ -304,6 +316,7 @@ int CPQDwgCtrl::gripUnderPoint(int x, int y)
     setCursor(Qt::SizeFDiagCursor);
     break;
   case 4:
+  case kDimensionGrip:
     setCursor(Qt::SizeAllCursor);
     break;
   default:
@@ -354,32 +367,28 @@ bool CPQDwgCtrl::finishGripDrag()
 
 void CPQDwgCtrl::selectMarkupsAt(POINT at)
 {
-  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
-    if ((asNote(markup) || dynamic_cast<CPQRedLine*>(markup.get())) && markup->isShownOn(m_layoutName) &&
-        strictlyInside(*markup, at))
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
+    if (!markup->isShownOn(m_layoutName))
+      continue;
+    if (auto* line = dynamic_cast<CPQRedLine*>(markup.get()))
+      line->hitTest(at.x, at.y);
+    else if (asNote(markup) && strictlyInside(*markup, at))
       markup->setSelected(true);
+  }
 }
 
 void CPQDwgCtrl::updateSelectionAt(POINT at)
 {
   bool changed = false;
   for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
-    if (markup->isDeleted() || markup->layoutName().compare(m_layoutName, Qt::CaseInsensitive) != 0)
+    if (!markup->isShownOn(m_layoutName))
       continue;
-    bool selected = false;
-    if (auto* line = dynamic_cast<CPQRedLine*>(markup.get())) {
-      for (const CPQGePoint& vertex : line->points()) {
-        const POINT p = markupWorldToWindow(vertex);
-        selected =
-            selected || (std::abs(p.x - at.x) <= kRedLinePickPixels && std::abs(p.y - at.y) <= kRedLinePickPixels);
-      }
-    } else if (asNote(markup)) {
-      selected = strictlyInside(*markup, at);
-    } else {
-      continue;
-    }
-    changed = changed || selected != markup->isSelected();
-    markup->setSelected(selected);
+    const bool wasSelected = markup->isSelected();
+    if (auto* line = dynamic_cast<CPQRedLine*>(markup.get()))
+      line->hitTest(at.x, at.y);
+    else if (asNote(markup))
+      markup->setSelected(strictlyInside(*markup, at));
+    changed = changed || markup->isSelected() != wasSelected;
   }
   if (changed)
     redrawNow();
@@ -510,4 +519,34 @@ void CPQDwgCtrl::deleteSelectedMarkups()
   }
   if (CMainFrame* frame = getMainWindow())
     frame->refreshMarkupList();
+}
+
+void CPQDwgCtrl::deselectAllMarkups()
+{
+  if (m_windowPick)
+    endWindowPick();
+  const HDC dc = GetDC(m_window);
+  // A pan or zoom-window drag in progress: its rubber band goes with the command.
+  m_services.eraseRubberBand(dc, m_dragStart.x, m_dragStart.y);
+  // A shape or grip drag: its outline goes and the drag with it.
+  if (m_shapeTool.buttonHeld()) {
+    m_shapeTool.eraseShapeOutline(dc);
+    m_shapeTool.buttonUp(m_shapeTool.downPoint());
+    m_shapeTool.releaseGrip();
+  }
+  ReleaseDC(m_window, dc);
+  m_services.tracking = 0;
+  m_services.commandActive = 0;
+  m_services.mode = ViewerServices::kModeNone;
+  m_pendingOperation = -1;
+  cancelDimension();
+  if (m_measure.measuring)
+    endMeasuring();
+  if (markupToolArmed())
+    OnRedLineEnd();
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())
+    if (markup->layoutName().compare(m_layoutName, Qt::CaseInsensitive) == 0)
+      markup->setSelected(false);
+  redrawNow();
+  updateCursor();
 }

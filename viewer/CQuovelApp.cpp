@@ -41,6 +41,7 @@ constexpr KeyCommand kKeyCommands[] = {
     {Qt::Key_A, &CPQDwgCtrl::zoomExtents},   {Qt::Key_F, &CPQDwgCtrl::toggleFullScreen},
     {Qt::Key_P, &CPQDwgCtrl::startPan},      {Qt::Key_R, &CPQDwgCtrl::startPan},
     {Qt::Key_W, &CPQDwgCtrl::startZoomWindow}, {Qt::Key_Delete, &CPQDwgCtrl::deleteSelectedMarkups},
+    {Qt::Key_Escape, &CPQDwgCtrl::deselectAllMarkups},
 };
 
 // The territories of the German user locales that select the German catalogue.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
@@ -163,6 +164,55 @@ TEST_F(DimSettingsDlgTest, TheControlsCommandTakesTheDefaultsAndTheScale)
   EXPECT_EQ(control.measureState().scale, 0.25);
   EXPECT_EQ(control.settings().dimension.extend, 0.75);
   EXPECT_EQ(control.settings().dimension.arrowSize, 0.5);
+}
+
+// A click given to the dialog's window, which finds the widget under it as the window
+// system's clicks are found; each field takes the focus from it and then the keys typed.
+TEST_F(DimSettingsDlgTest, EveryFieldTakesAClick)
+{
+  const auto clickWindow = [](QWidget& window, QPoint at) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), QPointF(window.mapToGlobal(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(window.windowHandle(), &event);
+    }
+  };
+  for (const bool single : {true, false}) {
+    SCOPED_TRACE(single);
+    CDimSettingsDlg dialog(single, m_defaults, m_measure);
+    dialog.show();
+    dialog.activateWindow();
+    runPostedEvents();
+    for (const int id : {1113, 1116, 1117, 1114}) {
+      SCOPED_TRACE(id);
+      QLineEdit* edit = child<QLineEdit>(dialog, id);
+      if (!edit->isEnabled())
+        continue;
+      clickWindow(dialog, edit->mapTo(&dialog, edit->rect().center()));
+      ASSERT_EQ(dialog.focusWidget(), edit)
+          << (dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "none");
+      edit->selectAll();
+      typeText(dialog.focusWidget(), QStringLiteral("7"));
+      EXPECT_EQ(edit->text(), QStringLiteral("7"));
+    }
+  }
+}
+
+// Escape in a field of a page cancels the dialog, its changes discarded.
+TEST_F(DimSettingsDlgTest, EscapeInAPageCancelsTheDialog)
+{
+  CDimSettingsDlg dialog(true, m_defaults, m_measure);
+  dialog.show();
+  dialog.activateWindow();
+  runPostedEvents();
+  QLineEdit* height = child<QLineEdit>(dialog, 1114);
+  height->setFocus();
+  type(dialog, 1114, QStringLiteral("9"));
+  sendKey(height, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(dialog.textHeight, m_defaults.textHeight);
+  EXPECT_TRUE(child<QWidget>(dialog, 232)->isVisibleTo(&dialog));
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "DwgCtrlTestSupport.h"
+#include "viewer/markups/CPQMDAngler.h"
 #include "viewer/markups/CPQMDLinear.h"
 #include "viewer/markups/MarkupMapping.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 // Linear dimensions placed by clicks on the drawing control.
 
@@ -146,6 +150,105 @@ TEST_F(DimInputControlTest, MeasuringRedLinesAndDimensionsEndEachOther)
   m_control.beginAlignedDimension();
   EXPECT_EQ(m_control.measureState().measuring, 0);
   EXPECT_TRUE(m_control.dimensionPending());
+}
+
+// Angles between edges of 2000/Polygon.dwg, a regular decagon: three consecutive
+// vertices from its NAME.txt, the inner angle at the middle one 144 degrees.
+class AngularOnPolygonTest : public DwgCtrlTest
+{
+protected:
+  static inline const QvGePoint3d kA{28.9217, 8.88171, 0};
+  static inline const QvGePoint3d kB{30.6459, 5.29844, 0};
+  static inline const QvGePoint3d kC{34.1471, 3.41302, 0};
+
+  void SetUp() override
+  {
+    place(m_control);
+    ASSERT_EQ(m_control.OpenDwg(samplePath("2000/Polygon.dwg")), 1);
+    m_control.zoomExtents();
+    shownPicture(m_control);
+  }
+
+  POINT window(const QvGePoint3d& point) const { return m_control.worldToWindow(point); }
+  static QvGePoint3d between(const QvGePoint3d& a, const QvGePoint3d& b) { return a + (b - a) * 0.5; }
+
+  // Picks the two edges at their middles and places the arc at the point; the markup
+  // added, or null.
+  const CPQMDAngler* measure(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& arc)
+  {
+    m_control.markups().clear();
+    m_control.beginAngularDimension();
+    moveAndClick(m_control, window(first));
+    moveAndClick(m_control, window(second));
+    sendMouse(&m_control, QEvent::MouseMove, QPoint(window(arc).x + 3, window(arc).y), Qt::NoButton);
+    moveAndClick(m_control, window(arc));
+    if (m_control.markups().items().size() != 1)
+      return nullptr;
+    return dynamic_cast<const CPQMDAngler*>(m_control.markups().items().front().get());
+  }
+
+  static bool near(const CPQGePoint& point, const QvGePoint3d& expected)
+  {
+    return point.toPoint3d().distance(expected) < 2e-4;
+  }
+
+  CPQDwgCtrl m_control;
+};
+
+TEST_F(AngularOnPolygonTest, TheAngleOnTheClickedSideOfTwoEdgesFromTheirOwnVertices)
+{
+  const QvGeVector3d towardA = (kA - kB).unitCopy(), towardC = (kC - kB).unitCopy();
+  // Inside the polygon toward the chord AC, beyond the vertex, and between one edge and
+  // the other's extension.
+  const QvGePoint3d inside = kB + (between(kA, kC) - kB) * 2.0;
+  const QvGePoint3d opposite = kB - (between(kA, kC) - kB) * 2.0;
+  const QvGePoint3d aside = kB + (towardC - towardA).unitCopy() * 2.5;
+  const struct
+  {
+    const char* name;
+    QvGePoint3d first;
+    QvGePoint3d second;
+    QvGePoint3d arc;
+    const char* label;
+  } cases[] = {
+      {"inside, AB first", between(kA, kB), between(kB, kC), inside, "144.000"},
+      {"inside, BC first", between(kB, kC), between(kA, kB), inside, "144.000"},
+      {"vertically opposite", between(kA, kB), between(kB, kC), opposite, "144.000"},
+      {"beside", between(kA, kB), between(kB, kC), aside, "36.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CPQMDAngler* angler = measure(c.first, c.second, c.arc);
+    ASSERT_NE(angler, nullptr);
+    EXPECT_EQ(angler->textContent, c.label);
+    // The edges as the drawing holds them: the vertex and the edges' far ends.
+    EXPECT_TRUE(near(angler->interPt, kB));
+    EXPECT_TRUE(near(angler->firEdgeEnd, kA) || near(angler->firEdgeEnd, kC));
+    EXPECT_TRUE(near(angler->secEdgeEnd, kA) || near(angler->secEdgeEnd, kC));
+    EXPECT_TRUE(near(angler->firEdgeStart, kB) || near(angler->firEdgeStart, kA) || near(angler->firEdgeStart, kC));
+    // The arc ends on the rays that bound the clicked angle, counter-clockwise from the
+    // first to the second.
+    const QvGePoint3d vertex = angler->interPt.toPoint3d();
+    const QvGeVector3d first = angler->firstPos.toPoint3d() - vertex, second = angler->sectPos.toPoint3d() - vertex;
+    const double firstAlong = std::max(std::abs(first.unitCopy().dot(towardA)), std::abs(first.unitCopy().dot(towardC)));
+    EXPECT_NEAR(firstAlong, 1.0, 1e-6);
+    EXPECT_GT(first.cross(second).z, 0.0);
+    EXPECT_NEAR(first.norm(), second.norm(), 1e-9);
+    const QvGeVector3d toArc = c.arc - kB;
+    EXPECT_GT((first.unitCopy() + second.unitCopy()).dot(toArc), 0.0);
+  }
+}
+
+TEST_F(AngularOnPolygonTest, AClickOnTheLabelSelectsTheMarkup)
+{
+  const CPQMDAngler* angler = measure(between(kA, kB), between(kB, kC), kB + (between(kA, kC) - kB) * 2.0);
+  ASSERT_NE(angler, nullptr);
+  const POINT label = markupWorldToWindow(angler->textPos);
+  // The label lies clear of the arc and the edges.
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(label.x, label.y - 2), angler);
+  clickAt(&m_control, QPoint(label.x, label.y - 2));
+  EXPECT_EQ(m_control.editedDimension(), angler);
+  EXPECT_TRUE(angler->isSelected());
 }
 
 } // namespace

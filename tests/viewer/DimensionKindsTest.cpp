@@ -189,7 +189,8 @@ TEST_F(DimensionKindsTest, TheRadiusOfTheSampleCircleReadsItsRadiusWithTheArrowO
   EXPECT_LT(tip.y, c.y);
 }
 
-TEST_F(DimensionKindsTest, LinesAtRightAnglesRead90OneWayAnd270TheOther)
+// The angle is the one on the side of the third click, whichever line comes first.
+TEST_F(DimensionKindsTest, LinesAtRightAnglesRead90OnTheClickedSideEitherWay)
 {
   openTestDrawing();
   const POINT inside = window(QvGePoint3d(36, 6, 0));
@@ -198,7 +199,7 @@ TEST_F(DimensionKindsTest, LinesAtRightAnglesRead90OneWayAnd270TheOther)
     const Segment* first;
     const Segment* second;
     const char* text;
-  } cases[] = {{&kAcross, &kUp, "90.000"}, {&kUp, &kAcross, "270.000"}};
+  } cases[] = {{&kAcross, &kUp, "90.000"}, {&kUp, &kAcross, "90.000"}};
   for (const auto& c : cases) {
     angular(*c.first, *c.second, inside);
     EXPECT_FALSE(m_control.dimensionPending());

@@ -1,6 +1,7 @@
 #include "viewer/CRotateDlg.h"
 
 #include "ViewerAppTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "viewer/markups/CPQMarkerRect.h"
 #include "viewer/markups/MarkupMapping.h"
 
@@ -96,6 +97,32 @@ TEST_F(RotateViewTest, FourQuarterTurnsBringTheDrawingAndTheNoteBack)
   rotateBy(0);
   rotateBy(1);
   EXPECT_EQ(picture(), first);
+}
+
+TEST_F(RotateViewTest, EachQuarterTurnTakesAPointAboutTheCentreToTheNextAxis)
+{
+  // The roll turns the notes with the drawing about the view's centre: in window
+  // coordinates (10, 0) from the centre goes to (0, 10), and the point's direction steps
+  // through the four axes.
+  const QvGePoint3d centre = centrePoint();
+  const POINT c = control().worldToWindow(centre);
+  m_note->markPoint = markupWindowToWorld(c.x + 10 * 4, c.y);
+  const struct
+  {
+    int x;
+    int y;
+    double angle;
+  } turns[] = {{0, 40, 0.5 * kGePi}, {-40, 0, kGePi}, {0, -40, 1.5 * kGePi}, {40, 0, 0}};
+  for (const auto& turn : turns) {
+    rotateBy(0);
+    const POINT now = control().worldToWindow(centre);
+    const POINT at = markupWorldToWindow(m_note->markPoint);
+    SCOPED_TRACE(testing::Message() << at.x - now.x << "," << at.y - now.y);
+    EXPECT_NEAR(at.x - now.x, turn.x, 1);
+    EXPECT_NEAR(at.y - now.y, turn.y, 1);
+    const double angle = CPQVector(at.x - now.x, at.y - now.y).angle();
+    EXPECT_NEAR(std::min(std::abs(angle - turn.angle), 2 * kGePi - std::abs(angle - turn.angle)), 0.0, 0.05);
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class XmlNode;
 
@@ -44,6 +45,17 @@ public:
   const CPQGePoint& minPoint() const { return m_minPoint; }
   const CPQGePoint& maxPoint() const { return m_maxPoint; }
 
+  // The format version of the markup; only the base tags carry it.
+  int version() const { return m_version; }
+  void setVersion(int version) { m_version = version; }
+  // The base tags: the two corners, the id, the show style and the version, two tabs
+  // between the elements.
+  std::string writeBaseTags() const;
+  // Takes the base tags from such a text, names in any letter case, the last of a
+  // repeated name winning; a malformed number reads as 0, a malformed point leaves its
+  // corner, and a text that does not parse changes nothing.
+  void readBaseTags(std::string_view text);
+
   // The markup's element of a markup file, in UTF-8, texts escaped.
   virtual std::string writeElement() const = 0;
   // Reads the element: children are matched without regard to case, unknown ones are
@@ -56,6 +68,7 @@ private:
   bool m_printMode = false;
   int m_showStyle = 1;
   int m_entityId = 0;
+  int m_version = 0;
   QString m_layoutName;
   CPQGePoint m_minPoint;
   CPQGePoint m_maxPoint;

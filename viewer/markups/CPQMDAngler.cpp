@@ -2,7 +2,6 @@
 
 #include "geometry/QvGeVector3d.h"
 #include "platform/win32/WinGdi.h"
-#include "viewer/CPQDwgCtrl.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/markups/CPQGridPoint.h"
 #include "viewer/markups/MarkupMapping.h"
@@ -13,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -26,13 +26,6 @@ QvGeVector3d between(const CPQGePoint& from, const CPQGePoint& to)
 CPQGePoint offset(const CPQGePoint& point, const QvGeVector3d& by)
 {
   return CPQGePoint(point.toPoint3d() + by);
-}
-
-// The angle between two 3D vectors, 0 to pi; 0 when either is zero.
-double angleOf(const QvGeVector3d& a, const QvGeVector3d& b)
-{
-  const double lengths = a.norm() * b.norm();
-  return lengths > 0 ? std::acos(std::clamp(a.dot(b) / lengths, -1.0, 1.0)) : 0.0;
 }
 
 // Whether c lies in the counter-clockwise sweep from a to b, edges included.
@@ -70,15 +63,10 @@ bool liesInBox(const CPQGePoint& p, const CPQGePoint& b, const CPQGePoint& c)
   return (b.x - p.x) * (p.x - c.x) >= 0 && (b.y - p.y) * (p.y - c.y) >= 0;
 }
 
-// The unit vector from a counter-clockwise halfway to b (about +z).
-QvGeVector3d bisectorDirection(const QvGeVector3d& a, const QvGeVector3d& b)
+// The label of an angle in radians: degrees with three decimals.
+std::string degreesText(double angle)
 {
-  const double from = std::atan2(a.y, a.x);
-  double sweep = std::atan2(b.y, b.x) - from;
-  if (sweep < 0)
-    sweep += 2 * 3.14159265358979323846;
-  const double angle = from + sweep / 2;
-  return QvGeVector3d(std::cos(angle), std::sin(angle), 0.0);
+  return formatFixed(angle * 180 / kPi, 3);
 }
 
 } // namespace
@@ -91,10 +79,8 @@ bool CPQMDAngler::liesInsideSegment(const CPQGePoint& a, const CPQGePoint& b, co
 
 bool CPQMDAngler::computeAngle()
 {
-  for (CPQGePoint* point : {&firEdgeEnd, &secEdgeEnd, &firEdgeStart, &secEdgeStart}) {
-    const POINT at = markupWorldToWindow(*point);
-    *point = markupWindowToWorld(at.x, at.y);
-  }
+  // The picked lines' own end points are kept exact: moved onto pixels, two edges that
+  // meet at a vertex would no longer meet there.
   if (secEdgeStart.distanceTo(secEdgeEnd) <= 0.0001)
     return false;
   const std::optional<CPQGePoint> vertex = intersectLines(firEdgeStart, firEdgeEnd, secEdgeStart, secEdgeEnd);
@@ -109,28 +95,55 @@ bool CPQMDAngler::computeAngle()
   };
   orient(firEdgeStart, firEdgeEnd);
   orient(secEdgeStart, secEdgeEnd);
-  const QvGeVector3d a = between(interPt, firEdgeEnd), b = between(interPt, secEdgeEnd);
-  const double inner = angleOf(a, b);
-  const double angle = a.cross(b).z >= -1e-10 ? inner : 2 * 3.14159265358979323846 - inner;
+  const double angle = angleAboutView(between(interPt, firEdgeEnd), between(interPt, secEdgeEnd));
   if (!(angle > 0.001))
     return false;
-  textContent = formatFixed(angle * 180 / kPi, 3);
+  textContent = degreesText(angle);
   return true;
 }
 
 void CPQMDAngler::placeArc(int x, int y)
 {
+  // The two lines make four angles about the vertex; the cursor lies in one of them,
+  // bounded by a ray of each line. Its counter-clockwise start becomes the first arm.
   const POINT vertex = markupWorldToWindow(interPt);
-  const CPQVector v = windowVector(vertex, POINT{x, y});
-  CPQVector e1 = unitVector(windowVector(vertex, markupWorldToWindow(firEdgeEnd)));
-  CPQVector e2 = unitVector(windowVector(vertex, markupWorldToWindow(secEdgeEnd)));
-  if (!liesInSweep(upward(e1), upward(e2), upward(v))) {
-    e1.scale(-1);
-    e2.scale(-1);
+  const CPQVector v = upward(windowVector(vertex, POINT{x, y}));
+  const CPQVector e[2] = {unitVector(upward(windowVector(vertex, markupWorldToWindow(firEdgeEnd)))),
+                          unitVector(upward(windowVector(vertex, markupWorldToWindow(secEdgeEnd))))};
+  struct Ray
+  {
+    int line;
+    double sign;
+    CPQVector direction;
+  };
+  std::vector<Ray> rays;
+  for (int line = 0; line < 2; ++line)
+    for (const double sign : {1.0, -1.0})
+      rays.push_back({line, sign, CPQVector(e[line].x * sign, e[line].y * sign)});
+  const Ray* start = &rays.front();
+  for (const Ray& ray : rays)
+    if (CPQVector::angleBetween(ray.direction, v) < CPQVector::angleBetween(start->direction, v))
+      start = &ray;
+  // The next ray counter-clockwise is one of the other line (the lines are not parallel).
+  const Ray* end = nullptr;
+  for (const Ray& ray : rays)
+    if (ray.line != start->line &&
+        (!end || CPQVector::angleBetween(v, ray.direction) < CPQVector::angleBetween(v, end->direction)))
+      end = &ray;
+  double firstSign = start->sign, secondSign = end->sign;
+  if (start->line == 1) {
+    std::swap(firEdgeStart, secEdgeStart);
+    std::swap(firEdgeEnd, secEdgeEnd);
+    std::swap(firstSign, secondSign);
   }
-  const double r = v.length();
-  firstPos = markupWindowToWorld(vertex.x + e1.x * r, vertex.y + e1.y * r);
-  sectPos = markupWindowToWorld(vertex.x + e2.x * r, vertex.y + e2.y * r);
+  const QvGeVector3d first = between(interPt, firEdgeEnd) * firstSign;
+  const QvGeVector3d second = between(interPt, secEdgeEnd) * secondSign;
+  if (first.isZeroLength() || second.isZeroLength())
+    return;
+  const double radius = interPt.distanceTo(markupWindowToWorld(x, y));
+  firstPos = offset(interPt, first.unitCopy() * radius);
+  sectPos = offset(interPt, second.unitCopy() * radius);
+  textContent = degreesText(angleAboutView(first, second));
   placeText();
 }
 
@@ -160,7 +173,7 @@ void CPQMDAngler::drawFigure(HDC dc, COLORREF colour)
     base = arcEnd;
     const QvGeVector3d u = between(start, end), w = between(start, arcEnd);
     const CPQGePoint* from = &start;
-    if (angleOf(u, w) < 0.001) {
+    if (unsignedAngle(u, w) < 0.001) {
       if (w.norm() <= u.norm())
         return;
       from = &end;
@@ -209,6 +222,8 @@ bool CPQMDAngler::hitTest(const CPQGePoint& point, double tolerance)
 {
   if (getShowStyle() == 0)
     return false;
+  if (hitsAngledLabel(point, textPos, textAngle))
+    return true;
   const CPQVector a(firstPos.x - interPt.x, firstPos.y - interPt.y), b(sectPos.x - interPt.x, sectPos.y - interPt.y);
   const CPQVector c(point.x - interPt.x, point.y - interPt.y);
   if (liesInSweep(a, b, c) && std::abs(m_arcRadius - c.length()) <= tolerance)
@@ -229,24 +244,19 @@ void CPQMDAngler::moveGrip(const CPQGePoint& point, int grip)
     return;
   CPQGePoint& moved = grip == 1 ? firstPos : sectPos;
   CPQGePoint& follower = grip == 1 ? sectPos : firstPos;
-  const CPQGePoint& ownStart = grip == 1 ? firEdgeStart : secEdgeStart;
-  const CPQGePoint& ownEnd = grip == 1 ? firEdgeEnd : secEdgeEnd;
-  const CPQGePoint& otherStart = grip == 1 ? secEdgeStart : firEdgeStart;
-  const CPQGePoint& otherEnd = grip == 1 ? secEdgeEnd : firEdgeEnd;
-  const QvGeVector3d arm = between(interPt, moved), otherArm = between(otherStart, otherEnd);
-  // A grip on the vertex or an arm of one point has no direction: the mark stays.
-  if (arm.isZeroLength() || otherArm.isZeroLength())
+  const QvGeVector3d arm = between(interPt, moved), followerArm = between(interPt, follower);
+  const QvGeVector3d otherEdge = grip == 1 ? between(secEdgeStart, secEdgeEnd) : between(firEdgeStart, firEdgeEnd);
+  // A grip on the vertex, or an other line of one point, has no direction: the mark stays.
+  if (arm.isZeroLength() || followerArm.isZeroLength() || otherEdge.isZeroLength())
     return;
-  const QvGeVector3d shift = between(moved, point);
-  const QvGeVector3d along = arm.unitCopy() * shift.dot(arm.unitCopy());
-  const CPQGePoint candidate = offset(moved, along);
-  const QvGeVector3d r = between(interPt, candidate);
+  // The grip slides along its arm; through the vertex both arms turn to the opposite
+  // rays of their lines, so the arc keeps to the vertically opposite angle.
+  const QvGeVector3d r = arm + projectOnto(between(moved, point), arm);
   if (r.isZeroLength())
     return;
-  const bool opposite = angleOf(r, between(ownStart, ownEnd)) > 0.001;
-  const QvGeVector3d direction = (opposite ? -otherArm : otherArm).unitCopy();
-  moved = candidate;
-  follower = offset(interPt, direction * r.norm());
+  const QvGeVector3d direction = r.dot(arm) < 0 ? -followerArm : followerArm;
+  moved = offset(interPt, r);
+  follower = offset(interPt, direction.unitCopy() * r.norm());
   placeText();
 }
 

@@ -1,7 +1,6 @@
 #include "viewer/markups/CPQMDLinear.h"
 
 #include "platform/win32/WinGdi.h"
-#include "viewer/CPQDwgCtrl.h"
 #include "viewer/markups/MarkupMapping.h"
 #include "viewer/markups/MarkupText.h"
 #include "viewer/markups/XmlNode.h"
@@ -12,18 +11,12 @@
 namespace {
 
 constexpr double kPi = 3.1415926;
-constexpr int kLabelPixels = 3;
 
 // The point moved by the window vector, in pixels.
 CPQGePoint movedByPixels(const CPQGePoint& point, const CPQVector& by)
 {
   const POINT at = markupWorldToWindow(point);
   return markupWindowToWorld(at.x + by.x, at.y + by.y);
-}
-
-double distanceToSegmentLine(const POINT& p, const POINT& a, const POINT& b)
-{
-  return distanceToLine(CPQGePoint(p.x, p.y), CPQGePoint(a.x, a.y), CPQGePoint(b.x, b.y));
 }
 
 } // namespace
@@ -122,19 +115,8 @@ bool CPQMDLinear::hitTest(const CPQGePoint& point, double tolerance)
 {
   if (getShowStyle() == 0 || isDeleted())
     return false;
-  if (CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl()) {
-    const HDC dc = GetDC(control->surfaceWindow());
-    POINT c[4];
-    angledLabelFrame(dc, textPoint, textAngle, c);
-    ReleaseDC(control->surfaceWindow(), dc);
-    const POINT p = markupWorldToWindow(point);
-    const SIZE extent{LONG(std::hypot(double(c[1].x) - c[0].x, double(c[1].y) - c[0].y)),
-                      LONG(std::hypot(double(c[3].x) - c[0].x, double(c[3].y) - c[0].y))};
-    const double across = distanceToSegmentLine(p, c[0], c[1]) + distanceToSegmentLine(p, c[3], c[2]);
-    const double along = distanceToSegmentLine(p, c[2], c[1]) + distanceToSegmentLine(p, c[0], c[3]);
-    if (std::abs(across - extent.cy) < kLabelPixels && std::abs(along - extent.cx) < kLabelPixels)
-      return true;
-  }
+  if (hitsAngledLabel(point, textPoint, textAngle))
+    return true;
   updateBox();
   CPQGePoint low, high;
   pointsBox(low, high);

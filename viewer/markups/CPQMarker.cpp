@@ -1,6 +1,7 @@
 #include "viewer/markups/CPQMarker.h"
 
 #include "platform/win32/WinGdi.h"
+#include "viewer/CPQDwgCtrl.h"
 #include "viewer/ScopedPen.h"
 #include "viewer/markups/MarkerIcons.h"
 #include "viewer/markups/MarkupMapping.h"
@@ -59,6 +60,22 @@ void readPoint(const std::string& text, CPQGePoint& point)
   read.fromText(text);
   if (std::abs(read.x) <= kMaxCoordinate && std::abs(read.y) <= kMaxCoordinate && std::abs(read.z) <= kMaxCoordinate)
     point = read;
+}
+
+// The brightness of a colour, 0 to 255.
+double brightness(COLORREF colour)
+{
+  return 0.299 * GetRValue(colour) + 0.587 * GetGValue(colour) + 0.114 * GetBValue(colour);
+}
+
+// The text colour when it stands out from the background, else white on a dark
+// background and black on a light one.
+COLORREF standingOut(COLORREF text, COLORREF background)
+{
+  constexpr double kLeastDifference = 64;
+  if (std::abs(brightness(text) - brightness(background)) >= kLeastDifference)
+    return text;
+  return brightness(background) < 128 ? 0xFFFFFF : 0x000000;
 }
 
 } // namespace
@@ -222,9 +239,13 @@ void CPQMarker::drawShown(HDC dc)
   if (!windowFrame(frame))
     return;
   const COLORREF savedText = textColor, savedLine = lineColor;
+  const CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
   if (printMode()) {
     textColor = 0;
     lineColor = 0;
+  } else if (transparent != 0 && control) {
+    // Without its fill the text lies on whatever is behind the note.
+    textColor = standingOut(textColor, control->shownBackground());
   }
   {
     const ScopedPen pen(dc, PS_SOLID, 0, lineColor);

@@ -1,6 +1,7 @@
 #include "viewer/markups/CPQMeasureMark.h"
 
 #include "platform/win32/WinGdi.h"
+#include "viewer/CPQDwgCtrl.h"
 #include "viewer/ScopedPen.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/markups/CPQGridPoint.h"
@@ -17,6 +18,8 @@ namespace {
 // Arrowheads, extensions and labels are never drawn larger than this many pixels.
 constexpr int kMaxMarkPixels = 4096;
 constexpr int kGripPixels = 3;
+// How far outside its frame a point still hits a label.
+constexpr int kLabelPixels = 3;
 constexpr double kPi = 3.1415926;
 
 } // namespace
@@ -225,6 +228,27 @@ void CPQMeasureMark::angledLabelFrame(HDC dc, const CPQGePoint& anchor, double a
   corners[1] = truncatedPoint(corners[0].x + c * extent.cx, corners[0].y - s * extent.cx);
   corners[2] = truncatedPoint(corners[1].x - s * extent.cy, corners[1].y - c * extent.cy);
   corners[3] = truncatedPoint(corners[0].x - s * extent.cy, corners[0].y - c * extent.cy);
+}
+
+bool CPQMeasureMark::hitsAngledLabel(const CPQGePoint& point, const CPQGePoint& anchor, double angle) const
+{
+  CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
+  if (!control)
+    return false;
+  const HDC dc = GetDC(control->surfaceWindow());
+  POINT c[4];
+  angledLabelFrame(dc, anchor, angle, c);
+  ReleaseDC(control->surfaceWindow(), dc);
+  const POINT p = markupWorldToWindow(point);
+  auto distance = [&p](const POINT& a, const POINT& b) {
+    return distanceToLine(CPQGePoint(p.x, p.y), CPQGePoint(a.x, a.y), CPQGePoint(b.x, b.y));
+  };
+  // Inside, the distances to opposite sides add up to the frame's width and height.
+  const double width = std::hypot(double(c[1].x) - c[0].x, double(c[1].y) - c[0].y);
+  const double height = std::hypot(double(c[3].x) - c[0].x, double(c[3].y) - c[0].y);
+  const double across = distance(c[0], c[1]) + distance(c[3], c[2]);
+  const double along = distance(c[2], c[1]) + distance(c[0], c[3]);
+  return std::abs(across - std::trunc(height)) < kLabelPixels && std::abs(along - std::trunc(width)) < kLabelPixels;
 }
 
 void CPQMeasureMark::drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const

@@ -104,6 +104,8 @@ protected:
   // The frame of the label turned by the angle (degrees) about the centre of its
   // baseline at the anchor: P0 to P1 along the baseline, P3 and P2 above them.
   void angledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle, POINT (&corners)[4]) const;
+  // Whether the drawing point lies within 3 pixels of inside that frame.
+  bool hitsAngledLabel(const CPQGePoint& point, const CPQGePoint& anchor, double angle) const;
   // The label turned by the angle, its baseline centred on the anchor.
   void drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const;
   // Outlines the frame of the label (inverting feedback).

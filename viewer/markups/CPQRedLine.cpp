@@ -41,7 +41,13 @@ void CPQRedLine::setHot(bool hot)
       control->update();
     }
   }
-  setSelected(hot);
+  CPQEntity::setSelected(hot);
+}
+
+void CPQRedLine::setSelected(bool selected)
+{
+  m_hot = selected;
+  CPQEntity::setSelected(selected);
 }
 
 int CPQRedLine::draw(HDC dc)

@@ -22,6 +22,8 @@ public:
   // Sets the highlight and the selection; a change is drawn at once on the active
   // control's window.
   void setHot(bool hot);
+  // A selected line is drawn highlighted, so the selection shows.
+  void setSelected(bool selected) override;
 
   int draw(HDC dc) override;
   // The box of the vertices; the window point of the origin without any.

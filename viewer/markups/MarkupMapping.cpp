@@ -1,11 +1,12 @@
 #include "viewer/markups/MarkupMapping.h"
 
-#include "geometry/QvGeVector3d.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/WindowPixels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 POINT markupWorldToWindow(const CPQGePoint& point)
 {
@@ -38,4 +39,38 @@ void normaliseCorners(POINT a, POINT b, POINT& first, POINT& second)
 {
   first = POINT{std::min(a.x, b.x), std::max(a.y, b.y)};
   second = POINT{std::max(a.x, b.x), std::min(a.y, b.y)};
+}
+
+QvGeVector3d viewDirection()
+{
+  const CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
+  const auto* view = control ? dynamic_cast<const QvGsBaseVectorizeView*>(control->activeView()) : nullptr;
+  const QvGeVector3d direction = view ? view->cameraPosition() - view->cameraTarget() : QvGeVector3d::zAxisVector;
+  return direction.isZeroLength() ? QvGeVector3d::zAxisVector : direction.unitCopy();
+}
+
+double unsignedAngle(const QvGeVector3d& a, const QvGeVector3d& b)
+{
+  const double lengths = a.norm() * b.norm();
+  return lengths > 0 ? std::acos(std::clamp(a.dot(b) / lengths, -1.0, 1.0)) : 0.0;
+}
+
+QvGeVector3d projectOnto(const QvGeVector3d& a, const QvGeVector3d& b)
+{
+  if (b.isZeroLength())
+    return QvGeVector3d::zeroVector;
+  return b.unitCopy() * (a.norm() * std::cos(unsignedAngle(a, b)));
+}
+
+double angleAboutView(const QvGeVector3d& a, const QvGeVector3d& b)
+{
+  const double angle = unsignedAngle(a, b);
+  return a.cross(b).dot(viewDirection()) >= -1e-10 ? angle : 2 * std::numbers::pi - angle;
+}
+
+QvGeVector3d bisectorDirection(const QvGeVector3d& a, const QvGeVector3d& b)
+{
+  QvGeVector3d half = a;
+  half.rotateAbout(angleAboutView(a, b) / 2, viewDirection());
+  return half.isZeroLength() ? QvGeVector3d::zeroVector : half.unitCopy();
 }

@@ -3,6 +3,7 @@
 #include "viewer/markups/CPQGePoint.h"
 #include "viewer/markups/CPQGridPoint.h"
 #include "viewer/markups/MarkupMapping.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
 
 #include <climits>
 #include <cmath>
@@ -210,6 +211,64 @@ TEST_F(MarkupMappingTest, ScreenBoxesAreOrderedWhicheverCornerComesFirst)
   box.setShowStyle(1);
   box.setDeleted(true);
   EXPECT_FALSE(box.isShownOn(QStringLiteral("Model")));
+}
+
+TEST(MarkupBaseTagsTest, WrittenOnOneLineAndReadBackInAnyCase)
+{
+  BoxMarkup fresh;
+  EXPECT_EQ(fresh.version(), 0);
+  EXPECT_EQ(fresh.writeBaseTags(), "<MaxPoint>0.000000,0.000000,0.000000</MaxPoint>\t\t"
+                                   "<MinPoint>0.000000,0.000000,0.000000</MinPoint>\t\t"
+                                   "<EntityID>0</EntityID>\t\t<ShowStyle>1</ShowStyle>\t\t<Version>0</Version>");
+  BoxMarkup marked;
+  marked.setBox(CPQGePoint(-1, 2.5, 0), CPQGePoint(3, 4, 5));
+  marked.setEntityId(17);
+  marked.setShowStyle(0);
+  marked.setVersion(2);
+  BoxMarkup back;
+  back.readBaseTags(marked.writeBaseTags());
+  EXPECT_EQ(back.writeBaseTags(), marked.writeBaseTags());
+  EXPECT_EQ(back.version(), 2);
+
+  // Names in any case, the last of a repeated one, unknown ones skipped, bad numbers 0,
+  // a bad point left as it was.
+  BoxMarkup mixed;
+  mixed.readBaseTags("<entityid>4</entityid><ENTITYID>9</ENTITYID><Other>1</Other><VERSION>x</VERSION>"
+                     "<maxpoint>1,2</maxpoint><MinPoint>7,8,9</MinPoint><showstyle>12abc</showstyle>");
+  EXPECT_EQ(mixed.getEntityId(), 9);
+  EXPECT_EQ(mixed.version(), 0);
+  EXPECT_EQ(mixed.getShowStyle(), 12);
+  EXPECT_EQ(mixed.maxPoint().x, 0);
+  EXPECT_EQ(mixed.minPoint().z, 9);
+  // A text that does not parse changes nothing.
+  BoxMarkup kept;
+  kept.setEntityId(5);
+  kept.readBaseTags("<EntityID>6</Version>");
+  EXPECT_EQ(kept.getEntityId(), 5);
+}
+
+TEST_F(MarkupMappingTest, AnglesAndBisectorsTurnAboutTheViewDirection)
+{
+  const QvGeVector3d x(1, 0, 0), y(0, 1, 0);
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  // A plan view looks down from +z.
+  EXPECT_TRUE(viewDirection().isEqualWithin(QvGeVector3d(0, 0, 1)));
+  EXPECT_NEAR(angleAboutView(x, y), kPi / 2, 1e-12);
+  EXPECT_NEAR(angleAboutView(y, x), 1.5 * kPi, 1e-12);
+  EXPECT_TRUE(bisectorDirection(x, y).isEqualWithin(QvGeVector3d(std::sqrt(0.5), std::sqrt(0.5), 0)));
+  EXPECT_TRUE(bisectorDirection(y, x).isEqualWithin(QvGeVector3d(-std::sqrt(0.5), -std::sqrt(0.5), 0)));
+  EXPECT_TRUE(projectOnto(QvGeVector3d(2, 2, 0), QvGeVector3d(5, 0, 0)).isEqualWithin(QvGeVector3d(2, 0, 0)));
+  EXPECT_TRUE(projectOnto(QvGeVector3d(2, 2, 0), QvGeVector3d(0, 0, 0)).isEqualWithin(QvGeVector3d(0, 0, 0)));
+
+  // Seen from below, counter-clockwise on the screen runs the other way round.
+  auto& view = dynamic_cast<QvGsBaseVectorizeView&>(*control.activeView());
+  const QvGePoint3d target = view.cameraTarget();
+  view.setCamera(target - QvGeVector3d(0, 0, 10), target, QvGeVector3d(0, 1, 0), 100, 100, 0);
+  EXPECT_TRUE(viewDirection().isEqualWithin(QvGeVector3d(0, 0, -1)));
+  EXPECT_NEAR(angleAboutView(x, y), 1.5 * kPi, 1e-12);
+  EXPECT_TRUE(bisectorDirection(x, y).isEqualWithin(QvGeVector3d(-std::sqrt(0.5), -std::sqrt(0.5), 0)));
 }
 
 } // namespace
