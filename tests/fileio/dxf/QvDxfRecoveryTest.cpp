@@ -142,9 +142,9 @@ TEST_F(DxfRecoveryTest, TablesRecoverFromMissingHeadersAndEnds)
   }
 }
 
-// Blocks written with empty names, in their records, their BLOCKs and the references to
-// them: the recovery gives each an anonymous name of its own, reports it, and every
-// block keeps its entities.
+// Blocks written with empty names, in their records, their BLOCKs and the dimensions that
+// show them: each read gives each block an anonymous name of its own, the recovery
+// reports it, and every block keeps its entities.
 TEST_F(DxfRecoveryTest, NamelessBlocksTakeAnonymousNames)
 {
   const std::string original = sampleBytes("example_2000.dxf");
@@ -161,6 +161,8 @@ TEST_F(DxfRecoveryTest, NamelessBlocksTakeAnonymousNames)
   }
   ASSERT_EQ(unnamed.size(), 10u);
 
+  // The plain read names them too, warning the host.
+  EXPECT_EQ(entitiesByBlock(readPlainly(nameless).get()), entitiesByBlock(whole.get()));
   RecoveryReport report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recover(nameless, report); }), eOk);
