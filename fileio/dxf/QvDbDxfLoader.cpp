@@ -51,6 +51,8 @@ constexpr int kPaperSpaceCode = 67;
 constexpr int kOwnerCode = 330;
 constexpr int kApplicationCode = 102;
 constexpr int kExtensionDictionaryCode = 360;
+// The name a nameless block is given: an anonymous one, which the table numbers.
+constexpr const char16_t* kAnonymousBlockName = u"*U";
 
 // The applications whose extended data keep the true name of a block record written
 // under an anonymous one.
@@ -192,6 +194,16 @@ constexpr TableKind kTableKinds[] = {
     {u"DIMSTYLE", &QvDbDatabaseImpl::dimStyleTableId, u"AcDbDimStyleTable"},
     {u"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId, u"AcDbBlockTable"},
 };
+
+// The kind of the table of the name, which is also the name of its records; null for
+// another name.
+const TableKind* tableKindNamed(const QvString& name)
+{
+  for (const TableKind& kind : kTableKinds)
+    if (name == kind.name)
+      return &kind;
+  return nullptr;
+}
 
 // The tables whose external-reference dependent records are bound after the load.
 constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
@@ -502,6 +514,9 @@ void QvDbDxfLoader::loadDrawing()
   QvDbDatabase* drawing = database();
   QvDbDatabaseImpl* data = drawing->databaseImpl();
   startMeter(u"Loading DXF file...");
+  // A recovery repairs what it finds, as it reports.
+  if (QvDbAuditInfo* audit = auditInfo())
+    audit->setRepairsErrors(true);
   m_progressCount = 0;
   m_progressStep = std::max<std::uint32_t>(stream()->size() / 100, 1);
   setMeterLimit(100);
@@ -685,17 +700,41 @@ void QvDbDxfLoader::readTablesSection()
   QvDbDatabase* drawing = database();
   QvDbDatabaseImpl* data = drawing->databaseImpl();
   for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
-    if (value != u"TABLE")
-      throw QvError(eBadDxfSequence);
-    while (m_filer->nextCode() != kNameCode) {
+    QvString name;
+    QvDbHandleValue handle;
+    const bool headed = value == u"TABLE";
+    if (headed) {
+      while (m_filer->nextCode() != kNameCode) {
+      }
+      name = m_filer->readString();
+      name.toUpperInPlace();
+      handle = readRecordHandle();
     }
-    QvString name = m_filer->readString();
-    name.toUpperInPlace();
-    const QvDbHandleValue handle = readRecordHandle();
-    const TableKind* kind = nullptr;
-    for (const TableKind& candidate : kTableKinds)
-      if (name == candidate.name)
-        kind = &candidate;
+    else if (!auditInfo()) {
+      throw QvError(eBadDxfSequence);
+    }
+    else if (endsSectionEarly(value, u"TABLES")) {
+      return;
+    }
+    else if (tableKindNamed(value)) {
+      // Records whose table header is missing: the table they name as their owner
+      // opens, under the handle they give it.
+      m_filer->pushBackItem();
+      name = value;
+      const std::int32_t start = m_filer->tell();
+      m_filer->nextCode();
+      m_filer->readString();
+      handle = peekOwnerHandle();
+      m_filer->seek(start, kSeekFromStart);
+      if (handle.isNull())
+        handle = drawing->handseed();
+    }
+    else {
+      report(u"TABLES", value, u"Invalid", u"Skip");
+      skipToNextRecord();
+      continue;
+    }
+    const TableKind* kind = tableKindNamed(name);
     if (!kind) {
       report(u"Database", QvString::format(u"Unknown Symbol Table %ls", name.text()), u"Invalid", u"Ignored");
       for (;;) {
@@ -718,24 +757,64 @@ void QvDbDxfLoader::readTablesSection()
     }
     // Open for write as a table that was there: closing it runs the table's close hook.
     const QvSmartPtr<QvDbSymbolTable> table(id.openObjectOrThrow(kForWrite));
-    const QvDbObjectId reading = currentObjectId();
-    setCurrentObjectId(id);
-    table->readDxf(m_filer.get());
-    setCurrentObjectId(reading);
-    readTableRecords(table.get());
+    if (headed) {
+      const QvDbObjectId reading = currentObjectId();
+      setCurrentObjectId(id);
+      table->readDxf(m_filer.get());
+      setCurrentObjectId(reading);
+    }
+    else {
+      report(name, auditIdText(id), u"Table header missing", u"Recovered");
+    }
+    readTableRecords(table.get(), name);
     progress();
   }
 }
 
-void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table)
+bool QvDbDxfLoader::endsSectionEarly(const QvString& start, const QvString& section)
+{
+  if (start != u"SECTION" && start != u"EOF")
+    return false;
+  m_filer->pushBackItem();
+  report(section, start, u"ENDSEC missing", u"Recovered");
+  return true;
+}
+
+QvDbHandleValue QvDbDxfLoader::peekOwnerHandle()
+{
+  // The reactors of an application group ({ACAD_REACTORS ... }) carry code 330 too.
+  bool inApplicationGroup = false;
+  QvDbHandleValue owner;
+  peekGroups(false, [&](int code) {
+    if (code == kApplicationCode)
+      inApplicationGroup = m_filer->readString().firstChars(1) == u"{";
+    const bool found = code == kOwnerCode && !inApplicationGroup;
+    if (found)
+      owner = m_filer->readHandle();
+    return found;
+  });
+  return owner;
+}
+
+void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table, const QvString& tableName)
 {
   for (;;) {
     if (m_filer->nextCode() != 0)
       throw QvError(eInvalidGroupCode);
-    const QvString type = m_filer->readString();
+    QvString type = m_filer->readString();
     if (type.compareNoCase(u"ENDTAB") == 0)
       return;
     m_filer->pushBackItem();
+    if (auditInfo()) {
+      // A table that runs into the next one, a record of another table or the end of the
+      // section ends there: what follows is read in its own place.
+      type.toUpperInPlace();
+      if (type == u"TABLE" || type == u"ENDSEC" || type == u"SECTION" || type == u"EOF" ||
+          (type != tableName && tableKindNamed(type))) {
+        report(tableName, auditIdText(table->objectImpl()->objectId()), u"ENDTAB missing", u"Recovered");
+        return;
+      }
+    }
     // Files of R12 and older are read over a database with the standard records: a
     // record of the same name is read into the one there.
     if (dwgVersion() <= kDwgVersionAC1009) {
@@ -768,10 +847,22 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
     report(table->tableImpl()->dxfTableName(), auditIdText(object->objectImpl()->objectId()), u"Invalid", u"Skip");
     return;
   }
-  if (const QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, table); blocks)
+  const QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, table);
+  // Other writers leave block names empty: such a block becomes an anonymous one, which
+  // the table numbers.
+  const bool nameless = blocks && record->getName().isEmpty();
+  if (nameless) {
+    QvDbBlockTableRecordImpl* block = QvSmartPtr<QvDbBlockTableRecord>(record)->blockImpl();
+    block->setNameDirect(kAnonymousBlockName);
+    block->setFlag(kBlockAnonymous, true);
+  }
+  if (blocks)
     nameStandInSpace(blocks.get(), QvSmartPtr<QvDbBlockTableRecord>(record).get());
   try {
     table->add(record.get());
+    if (nameless)
+      report(u"BLOCK_RECORD", auditIdText(record->objectImpl()->objectId()), u"Empty record name",
+             u"Set to " + record->getName());
   }
   catch (const QvError& error) {
     if (error.resultCode() != eDuplicateRecordName)
@@ -814,12 +905,17 @@ void QvDbDxfLoader::readBlocksSection()
 {
   QvDbDatabase* drawing = database();
   for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
-    if (value != u"BLOCK")
+    if (value != u"BLOCK") {
+      if (auditInfo() && endsSectionEarly(value, u"BLOCKS"))
+        return;
       throw QvError(eBadDxfSequence);
+    }
     QvDbObjectId recordId;
     QvDbHandleValue handle;
+    QvSmartPtr<QvDbBlockTableRecord> unnamed;
     if (dwgVersion() > kDwgVersionAC1009) {
       handle = readRecordHandle();
+      unnamed = ownerOfNamelessBlock();
     }
     else {
       const QvString name = peekName();
@@ -842,7 +938,18 @@ void QvDbDxfLoader::readBlocksSection()
       if (!recordId.isNullId())
         begin->assignOwner(recordId);
       setCurrentObjectId(beginId);
+      // A BLOCK without a name looks its record up by the name that stands in for none:
+      // the record it names as its owner carries that name while the BLOCK is read.
+      const QvString unnamedName = unnamed ? unnamed->getName() : QvString();
+      const bool anonymous = unnamed && unnamed->blockImpl()->hasFlag(kBlockAnonymous);
+      if (unnamed)
+        renameBlock(unnamed.get(), auditUniqueName(0));
       begin->readDxf(m_filer.get());
+      if (unnamed) {
+        renameBlock(unnamed.get(), unnamedName);
+        if (anonymous)
+          unnamed->blockImpl()->setFlag(kBlockAnonymous, true);
+      }
       setCurrentObjectId(QvDbObjectId());
       ownerId = begin->objectImpl()->ownerId();
       if (ownerId.isNullId())
@@ -927,29 +1034,55 @@ bool QvDbDxfLoader::lacksMarkers(const QvDbObject* object)
 {
   if (dwgVersion() <= kDwgVersionAC1009 || !QvSmartPtr<QvDbEntity>(kQvNoCheck, object))
     return false;
-  // The handle, the owner and the application groups of reactors (330) and extension
-  // dictionary come before the first marker.
+  // Other writers leave out every marker, or every one but the entity's: own groups
+  // before the first marker (the handle, the owner and the application groups of
+  // reactors (330) and extension dictionary come there), or one marker alone. The look
+  // ends at the second marker, a few groups into a record that has its markers.
   bool ownGroups = false;
-  peekGroups(false, [&](int code) {
-    ownGroups =
-        code != kHandleCode && code != kApplicationCode && code != kOwnerCode && code != kExtensionDictionaryCode;
+  int markers = 0;
+  peekGroups(true, [&](int code) {
+    if (code == kSubclassCode)
+      return ++markers > 1;
+    ownGroups = markers == 0 && code != kHandleCode && code != kApplicationCode && code != kOwnerCode &&
+                code != kExtensionDictionaryCode;
     return ownGroups;
   });
-  return ownGroups;
+  return ownGroups || markers == 1;
 }
 
 QvDbObjectId QvDbDxfLoader::standInOwner()
 {
   if (m_standIns.empty())
     return QvDbObjectId();
-  QvDbHandleValue owner;
-  peekGroups(false, [&](int code) {
-    if (code == kOwnerCode)
-      owner = m_filer->readHandle();
-    return !owner.isNull();
-  });
+  const QvDbHandleValue owner = peekOwnerHandle();
   const QvDbObjectId id = owner.isNull() ? QvDbObjectId() : database()->idFromHandle(owner);
   return std::find(m_standIns.begin(), m_standIns.end(), id) != m_standIns.end() ? id : QvDbObjectId();
+}
+
+QvSmartPtr<QvDbBlockTableRecord> QvDbDxfLoader::ownerOfNamelessBlock()
+{
+  bool named = false;
+  peekGroups(true, [&](int code) {
+    named = code == kNameCode && !m_filer->readString().isEmpty();
+    return named;
+  });
+  const QvDbHandleValue owner = named ? QvDbHandleValue() : peekOwnerHandle();
+  if (owner.isNull())
+    return nullptr;
+  QvSmartPtr<QvDbBlockTableRecord> record(kQvNoCheck, database()->idFromHandle(owner).fetchObject(kForWrite).get());
+  return record && record->objectImpl()->ownerId() == database()->databaseImpl()->blockTableId ? record : nullptr;
+}
+
+void QvDbDxfLoader::renameBlock(QvDbBlockTableRecord* record, const QvString& name)
+{
+  const QvSmartPtr<QvDbBlockTable> table(database()->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
+  QvDbBlockTableImpl* index = table->blockTableImpl();
+  const std::int64_t place = index->placeOfRecord(record->objectImpl()->objectId(), record->getName());
+  if (place < 0)
+    throw QvError(eBadDxfSequence);
+  const std::uint32_t position = index->takeIndexPlace(std::uint32_t(place));
+  record->blockImpl()->setNameFromFile(name, dwgVersion());
+  index->putIndexPlace(position, name);
 }
 
 bool QvDbDxfLoader::recordInPaperSpace(std::int32_t start)

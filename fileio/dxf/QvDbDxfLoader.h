@@ -80,7 +80,21 @@ private:
   QvString nextSection();
   void readClassesSection();
   void readTablesSection();
-  void readTableRecords(QvDbSymbolTable* table);
+  // The records of the table up to its ENDTAB. When recovering, a table header, a record
+  // of another table or a section marker ends the table too, with a report.
+  void readTableRecords(QvDbSymbolTable* table, const QvString& tableName);
+  // When recovering: whether the record start is a section marker that comes before
+  // the section's ENDSEC; it is reported and left to be read.
+  bool endsSectionEarly(const QvString& start, const QvString& section);
+  // The owner (330) that the record being read names before its first subclass marker;
+  // the position is kept.
+  QvDbHandleValue peekOwnerHandle();
+  // The block record that the BLOCK being read names as its owner when the BLOCK gives
+  // no name, else null; the position is kept.
+  QvSmartPtr<QvDbBlockTableRecord> ownerOfNamelessBlock();
+  // Gives a record of the block table another name as a file does, the table's name
+  // index following.
+  void renameBlock(QvDbBlockTableRecord* record, const QvString& name);
   void readBlocksSection();
   void readEntitiesSection();
   void readObjectsSection();
@@ -110,8 +124,8 @@ private:
   // flags; the position is kept.
   QvRxClass* classFromRecord(const QvString& dxfName, const QvDbObjectId& reading);
   // Whether the record of the object, the filer after its handle, is an entity of a file
-  // of R13 or later whose own groups come without a subclass marker in front; the
-  // position is kept.
+  // of R13 or later whose own groups come without their subclass marker in front: no
+  // marker before them, or one marker alone in the record. The position is kept.
   bool lacksMarkers(const QvDbObject* object);
   // The id of a handle, or of a new handle when another object holds that one.
   QvDbObjectId claimId(const QvDbHandleValue& handle, const QvString& dxfName);

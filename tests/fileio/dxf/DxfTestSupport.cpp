@@ -10,7 +10,28 @@
 #include "fileio/dxf/QvDbDxfWriter.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvMemoryStream.h"
+#include "QvTestSupport.h"
 #include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+std::string sampleBytes(const std::string& name)
+{
+  std::ifstream in(sampleFile(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
 
 namespace {
 

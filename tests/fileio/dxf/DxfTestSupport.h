@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// The bytes of a sample file.
+std::string sampleBytes(const std::string& name);
+// The text with the first occurrence of from replaced by to; from must occur.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 // Runs each test with the runtime, the database and the classes the DXF filers use.
 class DxfFilerTest : public RuntimeTest
 {

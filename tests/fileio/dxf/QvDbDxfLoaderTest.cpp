@@ -225,21 +225,6 @@ TEST_F(QvDbDxfLoaderTest, TwinsGiveTheSameDrawing)
 
 namespace {
 
-std::string sampleBytes(const std::string& name)
-{
-  std::ifstream in(sampleFile(name), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos)
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // The point a text DXF header gives a variable: its 10, 20 and 30 groups.
 QvGePoint3d headerPoint(std::string bytes, const std::string& variable)
 {

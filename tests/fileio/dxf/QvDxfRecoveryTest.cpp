@@ -1,0 +1,246 @@
+#include "database/core/QvDbObjectIterator.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "DxfTestSupport.h"
+#include "entities/QvDbEllipse.h"
+#include "TempFolder.h"
+#include "viewer/DrawingRecovery.h"
+#include "views/LayoutOnBitmapSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+// Drawings of other writers and damaged ones that a recovering read mends: it reports
+// each repair and the drawing shows what the file holds.
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+class DxfRecoveryTest : public LayoutOnBitmapTest
+{
+protected:
+  // Opens the file as the window does, recovering a damaged one into the report.
+  QvSmartPtr<QvDbDatabase> open(const std::string& bytes, RecoveryReport& report)
+  {
+    const std::string path = m_folder.write("drawing.dxf", bytes);
+    return openOrRecoverDrawing(*host, QvString::fromUtf8(path), false, kShareDenyWrite, report);
+  }
+  QvSmartPtr<QvDbDatabase> recover(const std::string& bytes, RecoveryReport& report)
+  {
+    const std::string path = m_folder.write("recovered.dxf", bytes);
+    return host->recoverFile(QvString::fromUtf8(path), kShareDenyWrite, &report, QvString());
+  }
+  QvSmartPtr<QvDbDatabase> readPlainly(const std::string& bytes)
+  {
+    const std::string path = m_folder.write("plain.dxf", bytes);
+    return host->readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString());
+  }
+
+  // The current layout as the window draws it.
+  std::vector<bool> picture(QvDbDatabase* drawing)
+  {
+    const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing, kWidth, kHeight);
+    shown->helper->updateViews();
+    std::vector<bool> lit;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        lit.push_back(GetPixel(shown->bitmap->dibSection().dc(), x, y) != 0);
+    return lit;
+  }
+
+  static std::vector<std::string> findings(const RecoveryReport& report)
+  {
+    std::vector<std::string> lines;
+    for (const QvString& line : report.findings)
+      lines.push_back(line.toUtf8());
+    return lines;
+  }
+
+  static bool holds(const std::vector<std::string>& lines, const std::string& line)
+  {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  // The entities of each block record, by the record's handle.
+  static std::map<std::uint64_t, int> entitiesByBlock(QvDbDatabase* drawing)
+  {
+    std::map<std::uint64_t, int> counts;
+    const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+    for (const QvDbObjectId& id : blocks->recordIds()) {
+      const QvSmartPtr<QvDbBlockTableRecord> block(id.openObjectOrThrow(kForRead));
+      int& count = counts[id.handleOf().value()];
+      for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+        ++count;
+    }
+    return counts;
+  }
+
+  static int tableRecords(QvDbDatabase* drawing, QvDbObjectId QvDbDatabaseImpl::*table)
+  {
+    const QvSmartPtr<QvDbSymbolTable> opened((drawing->databaseImpl()->*table).openObjectOrThrow(kForRead));
+    return int(opened->recordIds().length());
+  }
+
+  TempFolder m_folder;
+};
+
+} // namespace
+
+// A table whose header is missing, a table that runs into the next without its ENDTAB
+// and a TABLES section without its ENDSEC: the recovery opens each table where its
+// records are, says what it mended, and the drawing holds and shows what the whole file
+// does. The window recovers the first, which the plain read refuses.
+TEST_F(DxfRecoveryTest, TablesRecoverFromMissingHeadersAndEnds)
+{
+  const std::string original = sampleBytes("example_2000.dxf");
+  const QvSmartPtr<QvDbDatabase> whole = readPlainly(original);
+  const std::string blockTableHeader =
+      "  0\r\nTABLE\r\n  2\r\nBLOCK_RECORD\r\n  5\r\n1\r\n330\r\n0\r\n100\r\nAcDbSymbolTable\r\n 70\r\n    14\r\n";
+  const std::string headless = replaced(original, blockTableHeader, "");
+  EXPECT_EQ(errorCodeOf([&] { readPlainly(headless); }), eBadDxfSequence);
+  RecoveryReport opened;
+  ASSERT_EQ(errorCodeOf([&] { open(headless, opened); }), eOk);
+  EXPECT_TRUE(opened.recovered);
+
+  const std::string styleTable = "  0\r\nTABLE\r\n  2\r\nSTYLE\r\n";
+  const std::string blocksSection = "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n";
+  struct Case
+  {
+    std::string damaged;
+    const char* finding;
+  };
+  const Case cases[] = {
+      {headless, "BLOCK_RECORD: (1) Table header missing Recovered"},
+      {replaced(original, "  0\r\nENDTAB\r\n" + styleTable, styleTable), "LAYER: (2) ENDTAB missing Recovered"},
+      {replaced(original, "  0\r\nENDSEC\r\n" + blocksSection, blocksSection),
+       "TABLES: SECTION ENDSEC missing Recovered"},
+  };
+  const std::vector<bool> shown = picture(whole.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.finding);
+    RecoveryReport report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.damaged, report); }), eOk);
+    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_EQ(entitiesByBlock(drawing.get()), entitiesByBlock(whole.get()));
+    EXPECT_EQ(tableRecords(drawing.get(), &QvDbDatabaseImpl::textStyleTableId),
+              tableRecords(whole.get(), &QvDbDatabaseImpl::textStyleTableId));
+    EXPECT_EQ(drawing->databaseImpl()->blockTableId.handleOf().value(), 1u);
+    EXPECT_EQ(picture(drawing.get()), shown);
+  }
+}
+
+// Blocks written with empty names, in their records, their BLOCKs and the dimensions that
+// show them: each read gives each block an anonymous name of its own, the recovery
+// reports it, and every block keeps its entities.
+TEST_F(DxfRecoveryTest, NamelessBlocksTakeAnonymousNames)
+{
+  const std::string original = sampleBytes("example_2000.dxf");
+  const std::string nameless = std::regex_replace(original, std::regex("\r\n\\*D[0-9]+\r\n"), "\r\n\r\n");
+  ASSERT_NE(nameless, original);
+  const QvSmartPtr<QvDbDatabase> whole = readPlainly(original);
+  std::map<std::uint64_t, std::string> unnamed;
+  for (const auto& [handle, count] : entitiesByBlock(whole.get())) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(
+        whole->idFromHandle(QvDbHandleValue(handle)).openObjectOrThrow(kForRead));
+    const std::string name = block->getName().toUtf8();
+    if (name.starts_with("*D"))
+      unnamed[handle] = name;
+  }
+  ASSERT_EQ(unnamed.size(), 10u);
+
+  // The plain read names them too, warning the host.
+  EXPECT_EQ(entitiesByBlock(readPlainly(nameless).get()), entitiesByBlock(whole.get()));
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recover(nameless, report); }), eOk);
+  EXPECT_EQ(entitiesByBlock(drawing.get()), entitiesByBlock(whole.get()));
+  std::set<std::string> names;
+  for (const auto& [handle, name] : unnamed) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(
+        drawing->idFromHandle(QvDbHandleValue(handle)).openObjectOrThrow(kForRead));
+    const std::string given = block->getName().toUtf8();
+    EXPECT_TRUE(std::regex_match(given, std::regex("\\*U[0-9]+"))) << given;
+    EXPECT_TRUE(block->isAnonymous());
+    names.insert(given);
+    char id[32];
+    std::snprintf(id, sizeof id, "(%llX)", static_cast<unsigned long long>(handle));
+    EXPECT_TRUE(holds(findings(report), "BLOCK_RECORD: " + std::string(id) + " Empty record name Set to " + given))
+        << ::testing::PrintToString(findings(report));
+  }
+  EXPECT_EQ(names.size(), unnamed.size());
+  const std::vector<bool> shown = picture(drawing.get());
+  EXPECT_GT(std::count(shown.begin(), shown.end(), true), 0);
+}
+
+namespace {
+
+// An R2000 drawing of ellipses centred at (1, 2) with the major axis (2, 0) and a ratio
+// of 1.0095, from the parameter 0.5 to 2.5: one written with both subclass markers, one
+// without the ellipse's, one without any.
+std::string ellipses(const std::string& ratio)
+{
+  const std::string geometry = "10\n1\n20\n2\n30\n0\n11\n2\n21\n0\n31\n0\n210\n0\n220\n0\n230\n1\n40\n" + ratio +
+                               "\n41\n0.5\n42\n2.5\n";
+  return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+         "0\nELLIPSE\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbEllipse\n" +
+         geometry + "0\nELLIPSE\n5\n2B\n100\nAcDbEntity\n8\n0\n" + geometry + "0\nELLIPSE\n5\n2C\n8\n0\n" + geometry +
+         "0\nENDSEC\n0\nEOF\n";
+}
+
+// The point of the written ellipse at the parameter.
+QvGePoint3d writtenPoint(double parameter)
+{
+  return QvGePoint3d(1.0 + 2.0 * std::cos(parameter), 2.0 + 2.0 * 1.0095 * std::sin(parameter), 0.0);
+}
+
+} // namespace
+
+// An ellipse whose minor axis is a little longer than its major one loads with its axes
+// swapped, drawing the curve the file describes, with or without its subclass markers,
+// read plainly or recovered; the recovery reports the swap.
+TEST_F(DxfRecoveryTest, EllipsesOfARatioAboveOneKeepTheirCurve)
+{
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = recover(ellipses("1.0095"), report); }), eOk);
+  EXPECT_TRUE(holds(findings(report), "AcDbEllipse(2B): RadiusRatio - 1.0095 Not 1e-06..1 Set to 0.990589"))
+      << ::testing::PrintToString(findings(report));
+  for (const QvSmartPtr<QvDbDatabase>& drawing : {readPlainly(ellipses("1.0095")), recovered}) {
+    for (const std::uint64_t handle : {0x2A, 0x2B, 0x2C}) {
+      SCOPED_TRACE(handle);
+      const QvSmartPtr<QvDbEllipse> ellipse(
+          drawing->idFromHandle(QvDbHandleValue(handle)).openObjectOrThrow(kForRead));
+      EXPECT_EQ(ellipse->objectImpl()->ownerId(), drawing->modelSpaceRecordId());
+      EXPECT_NEAR(ellipse->radiusRatio(), 1.0 / 1.0095, 1e-12);
+      QvGePoint3d start;
+      QvGePoint3d end;
+      ASSERT_EQ(ellipse->startPointOut(start), eOk);
+      ASSERT_EQ(ellipse->endPointOut(end), eOk);
+      EXPECT_LT(start.distance(writtenPoint(0.5)), 1e-9);
+      EXPECT_LT(end.distance(writtenPoint(2.5)), 1e-9);
+      // Every point of the loaded arc is a point of the written one.
+      for (int i = 0; i <= 16; ++i) {
+        const double parameter = ellipse->startParam() + (ellipse->endParam() - ellipse->startParam()) * i / 16.0;
+        QvGePoint3d point;
+        ASSERT_EQ(ellipse->pointForParameter(parameter, point), eOk);
+        const double written = std::atan2((point.y - 2.0) / (2.0 * 1.0095), (point.x - 1.0) / 2.0);
+        EXPECT_GE(written, 0.5 - 1e-9);
+        EXPECT_LE(written, 2.5 + 1e-9);
+        EXPECT_LT(point.distance(writtenPoint(written)), 1e-9);
+      }
+    }
+  }
+}
