@@ -1,11 +1,14 @@
 #include "viewer/CDib.h"
 
+#include "database/core/QvDbFilerController.h"
 #include "database/host/FileStreamBase.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "platform/win32/WinFileTypes.h"
 #include "platform/win32/WinGdiDevice.h"
 #include "runtime/QvError.h"
 #include "viewer/QtStrings.h"
+
+#include <QFileInfo>
 
 
 void CDib::clear()
@@ -22,7 +25,9 @@ int CDib::loadDwgPreview(const QString& path)
   try {
     const QvSmartPtr<FileStreamBase> file =
         openFileStreamOn(toQvString(path), GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
-    preview = readDwgPreviewImage(file.get());
+    // A DWG file's preview block is read directly; a DXF file's loader finds its thumbnail.
+    const bool dxf = QFileInfo(path).suffix().compare(u"dxf", Qt::CaseInsensitive) == 0;
+    preview = dxf ? readDrawingPreview(file.get()) : readDwgPreviewImage(file.get());
   } catch (const QvError&) {
     return 0;
   }

@@ -13,9 +13,10 @@
 class CDib
 {
 public:
-  // 1 when the file's preview block holds a bitmap entry whose header, colour table
-  // and rows all lie within the entry; else 0, with nothing loaded. What was loaded
-  // before is dropped either way.
+  // 1 when the file's preview (a DWG file's preview block, the THUMBNAILIMAGE section of
+  // a DXF file of 2000 or later) holds a bitmap whose header, colour table and rows all
+  // lie within it; else 0, with nothing loaded. What was loaded before is dropped either
+  // way.
   int loadDwgPreview(const QString& path);
 
   bool isEmpty() const { return m_buffer.empty(); }

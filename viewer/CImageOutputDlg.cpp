@@ -44,6 +44,7 @@ CImageOutputDlg::CImageOutputDlg(const ImageOutputRequest& asked, QWidget* paren
     , m_height(named(new QLineEdit(this), 1084))
 {
   setObjectName(QString::number(kDialogId));
+  setWindowTitle(translated("Image output"));
   m_colours->addItems({translated("256 colours or true colour"), translated("White and black")});
   m_format->addItems({QStringLiteral("BMP"), QStringLiteral("JPEG"), translated("GIF (recommended)"),
                       QStringLiteral("PNG"), QStringLiteral("TIFF")});

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -98,8 +99,9 @@ struct MenuLayout
   std::initializer_list<int> commands;
 };
 
+// The recent-file list takes the place of kRecentFile1 in the File menus.
 const MenuLayout kBrowserMenus[] = {
-    {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kExit}},
+    {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kRecentFile1, 0, CMainFrame::kExit}},
     {"查看(&V)",
      {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kBrowserThumbnails,
       CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList, 0, CMainFrame::kFindText,
@@ -111,7 +113,8 @@ const MenuLayout kViewerMenus[] = {
     {"文件(&F)",
      {CMainFrame::kOpen, CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kBackToBrowser,
       CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kPrint, CMainFrame::kPrintPreview,
-      CMainFrame::kPublishPdf, CMainFrame::kPublishImage, 0, CMainFrame::kMail, 0, CMainFrame::kExit}},
+      CMainFrame::kPublishPdf, CMainFrame::kPublishImage, 0, CMainFrame::kMail, 0, CMainFrame::kRecentFile1, 0,
+      CMainFrame::kExit}},
     {"查看(&V)",
      {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents,
       CMainFrame::kRotate, 0, CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0, CMainFrame::kLayers,
@@ -307,6 +310,7 @@ CMainFrame::CMainFrame()
   m_folderBar->hide();
   createActions();
   createMenus();
+  showRecentFiles();
   createToolBars();
   m_viewerToolBar->hide();
   m_markupToolBar->hide();
@@ -352,6 +356,12 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::createActions()
 {
+  for (int index = 0; index < kRecentFileCount; ++index) {
+    auto* action = new QAction(this);
+    action->setData(kRecentFile1 + index);
+    connect(action, &QAction::triggered, this, [this, index] { openRecentFile(index); });
+    m_recentFileActions.append(action);
+  }
   const auto addCommand = [this](int command) {
     if (!command || commandAction(command))
       return;
@@ -389,7 +399,9 @@ void CMainFrame::createMenus()
       // The untranslated title, for retranslate.
       menu->setObjectName(QString::fromUtf8(layout.title));
       for (int command : layout.commands) {
-        if (command)
+        if (command == kRecentFile1)
+          menu->addActions(m_recentFileActions);
+        else if (command)
           menu->addAction(commandAction(command));
         else
           menu->addSeparator();
@@ -888,6 +900,38 @@ void CMainFrame::showBrowserFolder()
 void CMainFrame::hideBrowserToolbar() { m_browserToolBar->hide(); }
 
 bool CMainFrame::openFromCommandLine(const QString& path) { return m_view && m_view->OpenDrawing(path); }
+
+QStringList CMainFrame::recentFiles() const { return loadRecentFiles(); }
+
+void CMainFrame::addRecentFile(const QString& path)
+{
+  QStringList paths = loadRecentFiles();
+  paths.removeAll(path);
+  paths.prepend(path);
+  saveRecentFiles(paths.mid(0, kRecentFileCount));
+  showRecentFiles();
+}
+
+void CMainFrame::showRecentFiles()
+{
+  const QStringList paths = loadRecentFiles();
+  for (int index = 0; index < m_recentFileActions.size(); ++index) {
+    QAction* action = m_recentFileActions[index];
+    action->setVisible(index < paths.size());
+    action->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(QDir::toNativeSeparators(paths.value(index))));
+  }
+}
+
+void CMainFrame::openRecentFile(int index)
+{
+  QStringList paths = loadRecentFiles();
+  const QString path = paths.value(index);
+  if (path.isEmpty() || !m_view || m_view->OpenDrawing(path))
+    return;
+  paths.removeAll(path);
+  saveRecentFiles(paths);
+  showRecentFiles();
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {

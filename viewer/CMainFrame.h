@@ -2,6 +2,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 
 class CDropDownToolBar;
 class CFolderTreeBar;
@@ -80,6 +81,8 @@ public:
     kBrowserIcons = 32785,
     kBrowserList = 32787,
     kBrowserViewDrop = 32781,
+    // The first of the four entries of the recent-file list.
+    kRecentFile1 = 57616,
   };
 
   // Makes the menus, the tool bars, the status bar and the view with its drawing control.
@@ -125,6 +128,13 @@ public:
 
   // Opens the drawing in the view (start-up with a drawing on the command line).
   bool openFromCommandLine(const QString& path);
+  // The File menus' recent-file list: the last four drawings opened, the newest first,
+  // kept in the framework's profile. Its entries open their drawing; one that cannot be
+  // opened leaves the list.
+  QStringList recentFiles() const;
+  void addRecentFile(const QString& path);
+  // The entry's menu item ("&1" and the path for the first); hidden while it is empty.
+  QAction* recentFileAction(int index) const { return m_recentFileActions.value(index); }
 
   // Runs a command as its menu item or button does; false for a command that is not
   // enabled or not known.
@@ -167,6 +177,8 @@ private:
   // The browser list at the thumbnail size of the settings, its folder selected in the
   // folder tree.
   void showBrowserFolder();
+  void showRecentFiles();
+  void openRecentFile(int index);
 
   // The command handlers.
   void openDrawingDialog();
@@ -208,6 +220,7 @@ private:
   CQuovel2005View* m_view = nullptr;
   QList<QMenu*> m_browserMenus;
   QList<QMenu*> m_viewerMenus;
+  QList<QAction*> m_recentFileActions;
   QRect m_savedWindowRect;
   bool m_savedMaximized = false;
   bool m_viewerToolBarShown = false;

@@ -3,8 +3,10 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbXrefGraph.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModule.h"
@@ -18,6 +20,7 @@
 #include "runtime/QvVariant.h"
 #include "viewer/BitmapCursor.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/CQuovelApp.h"
 #include "viewer/DrawingRecovery.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
@@ -25,6 +28,7 @@
 #include "viewer/WaitCursor.h"
 #include "views/QvGsLayoutHelper.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -111,6 +115,7 @@ CPQDwgCtrl::~CPQDwgCtrl()
 {
   if (g_activeControl == this)
     g_activeControl = nullptr;
+  readPrinterOrientation();
   writeSettingsFile();
   m_printHelper = nullptr;
   m_screenHelper = nullptr;
@@ -182,7 +187,35 @@ int CPQDwgCtrl::finishOpening(const QString& path)
   }
   m_deviceWidth = width();
   m_deviceHeight = height();
+  reportMissingReferences();
   return 1;
+}
+
+void CPQDwgCtrl::reportMissingReferences()
+{
+  constexpr int kFileNotFound = 4;
+  QvDbXrefGraph graph;
+  try {
+    QvDbXrefGraph::buildXrefGraph(m_database.get(), graph);
+  } catch (const QvError&) {
+    return;
+  }
+  QStringList lines;
+  for (std::size_t index = 1; index < graph.nodeCount(); ++index) {
+    const auto* node = static_cast<const QvDbXrefGraphNode*>(graph.nodeAt(index));
+    if (node->status() != kFileNotFound)
+      continue;
+    QString path = toQString(node->nodeName());
+    try {
+      const QvSmartPtr<QvDbBlockTableRecord> block(node->blockRecordId().openObjectOrThrow(kForRead));
+      path = toQString(block->xrefPathName());
+    } catch (const QvError&) {
+    }
+    lines << QStringLiteral("%1 %2 %3").arg(QCoreApplication::translate("CPQDwgCtrl", "外部引用图"), path,
+                                            QCoreApplication::translate("CPQDwgCtrl", "没找到"));
+  }
+  if (!lines.isEmpty())
+    showMessageBox(lines.join(QLatin1Char('\n')));
 }
 
 void CPQDwgCtrl::recordFirstFrame()
@@ -462,6 +495,7 @@ ViewerSettings& CPQDwgCtrl::settings()
 void CPQDwgCtrl::readSettingsFile()
 {
   ::readSettingsFile(settingsFilePath(), m_settings, m_services.penWidths());
+  applyPrinterOrientation();
 }
 
 void CPQDwgCtrl::writeSettingsFile() const

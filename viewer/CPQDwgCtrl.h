@@ -120,8 +120,15 @@ public:
   // The print preview of the page as printDrawing would print it: one page, so its next
   // page and page mode buttons are off.
   void printPreview();
-  // The printer the print commands print on, kept with what its set-up chose.
+  // The printer the print commands print on, kept with what its set-up chose; made with
+  // the page orientation of the settings' Print_Portrait.
   QPrinter& pagePrinter();
+  // The settings' Print_Portrait as the printer's page orientation (portrait or
+  // landscape), when the printer is made.
+  void applyPrinterOrientation();
+  // The printer's page orientation, as its set-up left it, back into Print_Portrait;
+  // written with the settings file.
+  void readPrinterOrientation();
   // One page on the printer by the print settings; false when nothing was printed.
   bool printOnPrinter(QPrinter& printer);
   // The image output dialog, then the image written and the outcome told.
@@ -442,6 +449,9 @@ private:
   bool dropMarkups();
   // Shows the drawing just read (1), or the empty window when there is none (0).
   int finishOpening(const QString& path);
+  // Every external reference of the drawing whose file cannot be found, one line each,
+  // in one message box; nothing when all are found.
+  void reportMissingReferences();
   void startDimension(int mode);
   void dimensionClick(POINT at);
   void linearClick(POINT at);

@@ -237,9 +237,11 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
                       view->usesPerspective() ? 1 : 0);
     }
     m_printHelper->updateViews();
-    if (settings.markups)
+    // The markups and the layouts' pictures go on the page only when chosen.
+    if (settings.markups) {
       drawMarkups(dc, settings.blackAndWhite != 0);
-    m_previewImages.draw(dc, *this);
+      m_previewImages.draw(dc, *this);
+    }
   } catch (const QvError&) {
     m_printing = 0;
     return false;

@@ -107,9 +107,23 @@ void CPQDwgCtrl::keyPressEvent(QKeyEvent* event)
 
 QPrinter& CPQDwgCtrl::pagePrinter()
 {
-  if (!m_printer)
+  if (!m_printer) {
     m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    applyPrinterOrientation();
+  }
   return *m_printer;
+}
+
+void CPQDwgCtrl::applyPrinterOrientation()
+{
+  if (m_printer)
+    m_printer->setPageOrientation(m_settings.printPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+}
+
+void CPQDwgCtrl::readPrinterOrientation()
+{
+  if (m_printer)
+    m_settings.printPortrait = m_printer->pageLayout().orientation() == QPageLayout::Portrait ? 1 : 0;
 }
 
 bool CPQDwgCtrl::printOnPrinter(QPrinter& printer)

@@ -2,12 +2,12 @@
 
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "viewer/CQuovelApp.h"
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "views/QvDbLayout.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -79,7 +79,7 @@ void CPQDwgViewCtrl::buildLayoutTabs()
     }
   }
   catch (const QvError&) {
-    QMessageBox::warning(this, QStringLiteral("Quovel"), QStringLiteral("选择错误"));
+    showMessageBox(QStringLiteral("选择错误"));
   }
   m_tabs.SetCurSel(selected);
 }

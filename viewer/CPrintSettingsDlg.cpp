@@ -53,6 +53,7 @@ CPrintSettingsDlg::CPrintSettingsDlg(const ViewerSettings& settings, ColorIndexV
     , m_penPage(new CEntityColourDlg(this))
 {
   setObjectName(QString::number(kDialogId));
+  setWindowTitle(translated("Print settings"));
   units = settings.printMillimetres;
   drawingUnits = units ? settings.printScale : settings.printScale * 25.4;
   fitToPaper = settings.printFitToPaper;

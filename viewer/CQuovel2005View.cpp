@@ -105,6 +105,7 @@ bool CQuovel2005View::openDrawingFile(const QString& path)
   if (drawingControl().isOpening())
     return false;
   if (m_viewCtrl->openDrawing(path)) {
+    m_frame->addRecentFile(path);
     const QStringList& report = drawingControl().recoveryReport();
     if (!report.isEmpty())
       showReportBox(QStringLiteral("%1 was damaged and has been recovered:").arg(QDir::toNativeSeparators(path)),

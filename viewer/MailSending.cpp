@@ -9,13 +9,34 @@
 namespace {
 
 constexpr const char* kMailProgram = "xdg-email";
-// Most mail programs return at once; one that keeps the call until its window closes is
-// left running after this wait and counts as having taken the message.
-constexpr int kFinishWaitMs = 30000;
 
 QString translated(const char* text)
 {
   return QCoreApplication::translate("MailSending", text);
+}
+
+// Why xdg-email failed, by its exit status.
+QString exitReason(int exitCode)
+{
+  switch (exitCode) {
+  case 1:
+    return translated("the mail command was not understood");
+  case 2:
+    return translated("an attached file does not exist");
+  case 3:
+    return translated("no mail program was found");
+  case 4:
+    return translated("the mail program failed");
+  case 5:
+    return translated("an attached file cannot be read");
+  default:
+    return translated("the mail program ended with exit status %1").arg(exitCode);
+  }
+}
+
+void showFailure(const QString& reason)
+{
+  showMessageBox(translated("Failed to send mail message: %1.").arg(reason));
 }
 
 } // namespace
@@ -33,20 +54,24 @@ int sendMailWithMapi(const QString& subject, const QString& note, const QStringL
   for (const QString& path : attachments)
     arguments << QStringLiteral("--attach") << path;
 
-  auto* process = new QProcess(QCoreApplication::instance());
+  // Some mail programs keep the call until their window closes: the window goes on
+  // meanwhile, and the process has no parent, so that quitting the program leaves an
+  // unsent message open. Its end is reported when it comes.
+  auto* process = new QProcess;
   process->setProcessChannelMode(QProcess::ForwardedChannels);
-  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
   process->start(program, arguments);
   if (!process->waitForStarted()) {
+    const QString reason = process->errorString();
+    delete process;
+    showFailure(reason);
+    return 2;
+  }
+  QObject::connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
     process->deleteLater();
-    showMessageBox(translated("Failed to send mail message."));
-    return 2;
-  }
-  if (!process->waitForFinished(kFinishWaitMs))
-    return 0;
-  if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-    showMessageBox(translated("Failed to send mail message."));
-    return 2;
-  }
+    if (status != QProcess::NormalExit)
+      showFailure(translated("the mail program stopped abnormally"));
+    else if (exitCode != 0)
+      showFailure(exitReason(exitCode));
+  });
   return 0;
 }

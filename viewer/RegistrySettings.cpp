@@ -15,6 +15,8 @@ namespace {
 constexpr const char16_t* kFileBarKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\FileBar";
 constexpr const char16_t* kMarkupBarKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\Markbar";
 constexpr const char16_t* kListCtrlsKey = u"Software\\Local AppWizard-Generated Applications\\Quovel\\ListCtrls";
+constexpr const char16_t* kRecentFilesKey =
+    u"Software\\Local AppWizard-Generated Applications\\Quovel\\Recent File List";
 // Raw bytes kept as text, as exported registry files write binary values.
 constexpr const char* kBinaryPrefix = "hex:";
 // A bar no larger than any screen.
@@ -161,4 +163,31 @@ void saveListColumnState(int controlId, const QByteArray& bytes)
   const QString text = QString::fromLatin1(kBinaryPrefix) + QString::fromLatin1(bytes.toHex(','));
   writeSettingsString(QvSettingsRoot::User, kListCtrlsKey, QString::number(controlId).toStdU16String(),
                       text.toStdU16String());
+}
+
+namespace {
+
+std::u16string recentFileEntry(int index)
+{
+  return QStringLiteral("File%1").arg(index + 1).toStdU16String();
+}
+
+}
+
+QStringList loadRecentFiles()
+{
+  QStringList paths;
+  for (int index = 0; index < kRecentFileCount; ++index) {
+    const std::optional<std::u16string> path = readSettingsString(QvSettingsRoot::User, kRecentFilesKey, recentFileEntry(index));
+    if (path && !path->empty())
+      paths << QString::fromStdU16String(*path);
+  }
+  return paths;
+}
+
+void saveRecentFiles(const QStringList& paths)
+{
+  for (int index = 0; index < kRecentFileCount; ++index)
+    writeSettingsString(QvSettingsRoot::User, kRecentFilesKey, recentFileEntry(index),
+                        paths.value(index).toStdU16String());
 }

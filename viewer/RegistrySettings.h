@@ -2,6 +2,7 @@
 #include "platform/win32/WinGdiTypes.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 // The program's own values under the current user's "SOFTWARE\Parlinq\QUOVEL", each a
 // 32-bit value, and the association of drawing files with the program. Failures are
@@ -53,3 +54,9 @@ void associateExtension(const char16_t* extension);
 // or unreadable.
 QByteArray loadListColumnState(int controlId);
 void saveListColumnState(int controlId, const QByteArray& bytes);
+
+// The recent-file list of the framework's profile, "Recent File List" ("File1" to
+// "File4"): the drawings last opened, the newest first; empty entries are left out.
+inline constexpr int kRecentFileCount = 4;
+QStringList loadRecentFiles();
+void saveRecentFiles(const QStringList& paths);

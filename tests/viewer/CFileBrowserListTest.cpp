@@ -10,6 +10,7 @@
 #include "viewer/CRenameDlg.h"
 #include "viewer/CSortListCtrl.h"
 #include "viewer/RegistrySettings.h"
+#include "viewer/ViewerServices.h"
 #include "viewer/browser/DrawingThumbnail.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,17 @@ TEST_F(BrowserFolderTest, ThumbnailsStretchThePreviewOrShowThePlaceholders)
   m_list.setThumbnailSize(200, 120);
   for (int row = 0; row < m_list.count(); ++row)
     EXPECT_EQ(m_list.thumbnail(row).size(), QSize(200, 120)) << row;
+
+  // A DXF file of 2000 shows the thumbnail its THUMBNAILIMAGE section stores (read by the
+  // toolkit's DXF loader, which the window's services start).
+  const ViewerServices toolkit;
+  const QString dxf = m_folder.addSample("2000/PolyLine3D.dxf", "PolyLine3D.dxf");
+  m_list.refresh();
+  CDib stored;
+  ASSERT_TRUE(stored.loadDwgPreview(dxf));
+  const QImage shown = m_list.thumbnail(rowOf("PolyLine3D.dxf"));
+  EXPECT_EQ(shown, makeThumbnail(stored, 200, 120));
+  EXPECT_NE(shown, placeholderThumbnail(true, 200, 120));
 }
 
 TEST_F(BrowserFolderTest, SearchResultsShowTheirFullPathsInEveryMode)
@@ -416,14 +428,19 @@ TEST_F(BrowserFolderTest, DetailsSortBySizeAndKeepEveryRowWithItsFile)
   ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
   EXPECT_EQ(m_list.clipboard(), m_list.selectedPaths());
 
-  // Results show their full paths, with empty sizes, and sorting keeps them with their files.
+  // Results show their file names with their sizes and times, and sorting keeps them with
+  // their files.
   const QStringList paths = {m_folder.file("sub/sample_2000.dwg"), m_folder.file("example_r12.dxf")};
   ASSERT_TRUE(m_list.showSearchResults(paths, {"sample_2000.dwg", "example_r12.dxf"}));
-  EXPECT_EQ(column(0), paths);
-  EXPECT_EQ(column(1), (QStringList{"", ""}));
+  EXPECT_EQ(column(0), (QStringList{"sample_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(column(1), (QStringList{"22", "695"}));
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(column(2)[row], m_list.modified().value(row)) << row;
+  EXPECT_FALSE(column(2)[0].isEmpty());
   m_list.details().sortByHeading(0);
-  EXPECT_EQ(column(0), (QStringList{paths[1], paths[0]}));
+  EXPECT_EQ(column(0), (QStringList{"example_r12.dxf", "sample_2000.dwg"}));
   EXPECT_EQ(m_list.pathOf(0), paths[1]);
+  EXPECT_EQ(m_list.pathOf(1), paths[0]);
 
   // Another mode hides the report.
   m_list.setMode(CFileBrowserList::kList);
@@ -539,14 +556,16 @@ TEST_F(BrowserFolderTest, RenameCommandRunsTheDialogAndKeepsTheExtension)
 TEST_F(BrowserFolderTest, MailToAttachesEverySelectedFileWithoutSubject)
 {
   TempFolder tools;
-  tools.write("xdg-email",
-              "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + tools.file("arguments") + "\"\n");
+  // The arguments appear at once when the stand-in has written them all.
+  tools.write("xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + tools.file("written") +
+                               "\"\nmv \"" + tools.file("written") + "\" \"" + tools.file("arguments") + "\"\n");
   std::filesystem::permissions(tools.file("xdg-email"), std::filesystem::perms::owner_all);
   const ScopedEnvironment path("PATH", tools.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
   m_list.setMode(CFileBrowserList::kDetails);
   EXPECT_FALSE(m_list.commandEnabled(CFileBrowserList::kMailTo));
   m_list.selectPaths({m_folder.file("e.DWG"), m_folder.file("k.dxf"), m_folder.file("Line.dwg")});
   ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kMailTo));
+  ASSERT_TRUE(eventually([&tools] { return std::filesystem::exists(tools.file("arguments")); }));
   QFile file(QString::fromStdString(tools.file("arguments")));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),

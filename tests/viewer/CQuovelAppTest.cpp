@@ -1,6 +1,9 @@
 #include "viewer/CQuovelApp.h"
 
 #include "viewer/CDropDownToolBar.h"
+#include "viewer/CImageOutputDlg.h"
+#include "viewer/CPrintSettingsDlg.h"
+#include "viewer/ColorIndexValues.h"
 #include "viewer/CLayerComboBox.h"
 #include "viewer/RegistrySettings.h"
 #include "ViewerAppTestSupport.h"
@@ -18,8 +21,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -245,4 +251,39 @@ TEST_F(CQuovelAppTest, LongReportsScrollInADialogThatFitsTheScreen)
   ASSERT_TRUE(copy);
   copy->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), report.join(u'\n'));
+}
+
+namespace {
+
+// The caption of the modal box the action shows, closed as soon as it is up.
+QString captionOfModal(const std::function<void()>& show)
+{
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      caption = modal->windowTitle();
+      modal->close();
+    }
+  });
+  show();
+  return caption;
+}
+
+} // namespace
+
+TEST_F(CQuovelAppTest, MessageBoxesAndDialogsCarryTheirCaptions)
+{
+  start();
+  setMessageBoxHook({});
+  EXPECT_EQ(captionOfModal([] { showMessageBox(QStringLiteral("text")); }), QStringLiteral("Quovel2005"));
+  EXPECT_EQ(captionOfModal([] { showMessageBox(QStringLiteral("text"), QStringLiteral("calculate Area")); }),
+            QStringLiteral("calculate Area"));
+  EXPECT_EQ(captionOfModal([] { askYesNo(QStringLiteral("text")); }), QStringLiteral("Quovel2005"));
+  setMessageBoxHook([this](const QString& text) { m_messages.push_back(text); });
+
+  ColorIndexValues widths;
+  const CPrintSettingsDlg print(control().settings(), &widths, &frame());
+  EXPECT_EQ(print.windowTitle(), QStringLiteral("Print settings"));
+  const CImageOutputDlg image(ImageOutputRequest{}, &frame());
+  EXPECT_EQ(image.windowTitle(), QStringLiteral("Image output"));
 }

@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,15 +26,21 @@ class CXrefManagerDlgTest : public ViewerAppTest
 protected:
   CXrefManagerDlgTest()
   {
+    start(writeHost("host.dxf", {{"LINEREF", m_linePath}, {"MISSING", m_missingPath}}));
+  }
+
+  // A drawing that inserts an external reference of each name and path.
+  QString writeHost(const char* file, std::initializer_list<std::pair<const char*, QString>> references) const
+  {
     std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n";
-    for (const auto& [name, path] : {std::pair{"LINEREF", m_linePath}, std::pair{"MISSING", m_missingPath}})
+    for (const auto& [name, path] : references)
       text += std::string("0\nBLOCK\n8\n0\n2\n") + name + "\n70\n4\n10\n0\n20\n0\n30\n0\n3\n" + name + "\n1\n" +
               path.toStdString() + "\n0\nENDBLK\n8\n0\n";
     text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-    for (const char* name : {"LINEREF", "MISSING"})
-      text += std::string("0\nINSERT\n8\n0\n2\n") + name + "\n10\n0\n20\n0\n30\n0\n";
+    for (const auto& reference : references)
+      text += std::string("0\nINSERT\n8\n0\n2\n") + reference.first + "\n10\n0\n20\n0\n30\n0\n";
     text += "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n0\nENDSEC\n0\nEOF\n";
-    start(QString::fromStdString(m_files.write("host.dxf", text)));
+    return QString::fromStdString(m_files.write(file, text));
   }
 
   int rowOf(const CXrefManagerDlg& dialog, const char* name) const
@@ -130,6 +139,25 @@ TEST_F(CXrefManagerDlgTest, SavingAPathStoresItAtOnceAndMarksTheRowLoaded)
   const QvSmartPtr<QvDbBlockTableRecord> block(blockId("MISSING").openObjectOrThrow(kForRead));
   EXPECT_EQ(toQString(block->xrefPathName()), m_linePath);
   dialog.reject();
+}
+
+TEST_F(CXrefManagerDlgTest, AnOpenNamesEveryReferenceWhoseFileIsNotFoundInOneMessage)
+{
+  const auto line = [](const QString& path) { return QStringLiteral("外部引用图 %1 没找到").arg(path); };
+  // The fixture's drawing: its one missing reference; the one found is not named.
+  EXPECT_EQ(m_messages, std::vector<QString>{line(m_missingPath)});
+  m_messages.clear();
+  const QString second = QString::fromStdString(m_files.file("gone/second.dwg"));
+  ASSERT_TRUE(frame().openFromCommandLine(
+      writeHost("two.dxf", {{"MISSING", m_missingPath}, {"LINEREF", m_linePath}, {"SECOND", second}})));
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].split(QLatin1Char('\n')), (QStringList{line(m_missingPath), line(second)}));
+  EXPECT_NE(control().database(), nullptr);
+
+  // A drawing whose references are all found opens without a word.
+  m_messages.clear();
+  ASSERT_TRUE(frame().openFromCommandLine(writeHost("found.dxf", {{"LINEREF", m_linePath}})));
+  EXPECT_TRUE(m_messages.empty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "PdfPages.h"
 #include "platform/win32/WinGdiPdf.h"
 #include "viewer/ColorIndexValues.h"
+#include "viewer/markups/CPQRedLine.h"
 
 #include <QPageSize>
 #include <QPdfWriter>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 // Printing a drawing into the DC of a paged device: vector pages at the asked scale or
@@ -129,6 +131,54 @@ TEST_F(DwgCtrlPrintTest, BlackAndWhiteLeavesOnlyBlackAndWhite)
       EXPECT_GT(coloured, 1000);
     }
   }
+}
+
+TEST_F(DwgCtrlPrintTest, MarkupsAndPicturesArePrintedOnlyWhenChosenAndMarkupsAsPaths)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  // A red line across the window and a green picture over its lower left quarter.
+  auto line = std::make_unique<CPQRedLine>();
+  line->setLayoutName(QStringLiteral("Model"));
+  for (const QvGePoint3d& end : {control.windowToWorld(20.0, 30.0), control.windowToWorld(300.0, 200.0)})
+    line->addDrawingPoint({end.x, end.y, end.z});
+  control.markups().append(std::move(line));
+  QImage green(2, 2, QImage::Format_RGB32);
+  green.fill(qRgb(0, 0xFF, 0));
+  const QString picture = QString::fromStdString(m_user.file("green.png"));
+  ASSERT_TRUE(green.save(picture, "PNG"));
+  CTiffData record;
+  record.imagePath = picture;
+  record.minCorner = control.windowToWorld(10.0, 230.0);
+  record.maxCorner = control.windowToWorld(100.0, 150.0);
+  record.layoutName = QStringLiteral("Model");
+  control.previewImages().records = {record};
+
+  ViewerSettings& settings = control.settings();
+  settings.printArea = 0;
+  settings.printBlackAndWhite = 0;
+  std::map<int, int> strokes, red, greenPixels;
+  for (const int markups : {0, 1}) {
+    settings.printMarkups = markups;
+    ASSERT_TRUE(printPage(control, 72));
+    strokes[markups] = pdfOperatorCount(pdfStreams(m_path), "S");
+    const QImage page = pdfPageImage(m_path, 72);
+    ASSERT_FALSE(page.isNull());
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QRgb pixel = page.pixel(x, y) & 0xFFFFFF;
+        red[markups] += pixel == 0xFF0000 ? 1 : 0;
+        // The picture may reach the page compressed: green within a margin.
+        greenPixels[markups] += qGreen(pixel) > 200 && qRed(pixel) < 80 && qBlue(pixel) < 80 ? 1 : 0;
+      }
+  }
+  EXPECT_EQ(red[0], 0);
+  EXPECT_EQ(greenPixels[0], 0);
+  EXPECT_GT(red[1], 100);
+  EXPECT_GT(greenPixels[1], 100);
+  // The red line is a stroked path of the page, not a picture of it.
+  EXPECT_GT(strokes[1], strokes[0]);
 }
 
 TEST_F(DwgCtrlPrintTest, RequestsThatCannotBeMetPrintNothing)

@@ -352,3 +352,38 @@ TEST_F(DwgCtrlTest, EscapeOrARightClickCancelsTheWindowPick)
 }
 
 } // namespace
+
+namespace {
+
+// Print_Portrait of the settings file the control writes when it goes.
+int writtenPrintPortrait()
+{
+  CPQDwgCtrl reader;
+  reader.readSettingsFile();
+  return reader.settings().printPortrait;
+}
+
+} // namespace
+
+TEST_F(DwgCtrlTest, ThePrintersOrientationComesFromTheSettingsFileAndGoesBackToIt)
+{
+  {
+    CPQDwgCtrl control;
+    control.settings().printPortrait = 0;
+  }
+  ASSERT_EQ(writtenPrintPortrait(), 0);
+  {
+    // The printer is made landscape; its set-up turns it to portrait, which the file keeps.
+    CPQDwgCtrl control;
+    control.readSettingsFile();
+    EXPECT_EQ(control.pagePrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    control.pagePrinter().setPageOrientation(QPageLayout::Portrait);
+  }
+  EXPECT_EQ(writtenPrintPortrait(), 1);
+  {
+    CPQDwgCtrl control;
+    control.readSettingsFile();
+    control.pagePrinter().setPageOrientation(QPageLayout::Landscape);
+  }
+  EXPECT_EQ(writtenPrintPortrait(), 0);
+}

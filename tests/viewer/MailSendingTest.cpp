@@ -2,26 +2,45 @@
 
 #include "ScopedEnvironment.h"
 #include "ViewerAppTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "viewer/markups/CPQRedLine.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
 // The whole program with a stand-in xdg-email first on PATH that writes its arguments,
-// one a line, and exits with $FAKE_MAIL_EXIT.
+// one a line, waits while $FAKE_MAIL_HOLD names a file that does not exist (20 seconds
+// at most, then it fails with 9), and exits with $FAKE_MAIL_EXIT; "ended" marks its end.
 class MailSendingTest : public ViewerAppTest
 {
 protected:
   MailSendingTest()
   {
     m_tools.write("xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                   m_tools.file("arguments") + "\"\nexit ${FAKE_MAIL_EXIT:-0}\n");
+                                   m_tools.file("arguments") +
+                                   "\"\nstatus=${FAKE_MAIL_EXIT:-0}\n"
+                                   "if [ -n \"$FAKE_MAIL_HOLD\" ]; then\n"
+                                   "  n=0; while [ ! -e \"$FAKE_MAIL_HOLD\" ]; do\n"
+                                   "    n=$((n+1)); [ $n -gt 200 ] && { status=9; break; }; sleep 0.1; done\n"
+                                   "fi\ntouch \"" +
+                                   m_tools.file("ended") + "\"\nexit $status\n");
     std::filesystem::permissions(m_tools.file("xdg-email"), std::filesystem::perms::owner_all);
+  }
+
+  // The stand-in has ended and the window has seen it end.
+  bool mailProgramEnded() const
+  {
+    const bool ended = eventually([this] { return std::filesystem::exists(m_tools.file("ended")); });
+    QThread::msleep(50);
+    settle();
+    return ended;
   }
 
   QStringList arguments() const
@@ -51,6 +70,7 @@ TEST_F(MailSendingTest, MailCommandAttachesTheDrawingThenItsMarkups)
   const QString drawing = drawingCopy();
   start(drawing);
   ASSERT_TRUE(frame().runCommand(CMainFrame::kMail));
+  ASSERT_TRUE(mailProgramEnded());
   const QStringList alone = arguments();
   ASSERT_EQ(alone.size(), 6);
   EXPECT_EQ(alone.mid(0, 3), QStringList({"--subject", "Parlinq", "--body"}));
@@ -62,22 +82,51 @@ TEST_F(MailSendingTest, MailCommandAttachesTheDrawingThenItsMarkups)
   line->addDrawingPoint({0, 0, 0});
   line->addDrawingPoint({1, 2, 0});
   control().markups().append(std::move(line));
+  std::filesystem::remove(m_tools.file("ended"));
   ASSERT_TRUE(frame().runCommand(CMainFrame::kMail));
+  ASSERT_TRUE(mailProgramEnded());
   const QString markups = QString::fromStdString(m_files.file("my drawings/floorMail.mrk"));
   EXPECT_EQ(arguments().mid(4), QStringList({"--attach", drawing, "--attach", markups}));
   EXPECT_TRUE(QFile::exists(markups));
   EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(MailSendingTest, FailuresShowAMessageAndGiveNonZero)
+TEST_F(MailSendingTest, AMailProgramThatKeepsRunningLeavesTheWindowGoingOn)
 {
+  // The stand-in runs until the test lets it end, after the call returned; a call that
+  // waited for it would see it fail after 20 seconds.
+  const ScopedEnvironment hold("FAKE_MAIL_HOLD", m_tools.file("release"));
+  EXPECT_EQ(sendMailWithMapi(QStringLiteral("Parlinq"), QStringLiteral(" "), {}), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_tools.file("ended")));
+  m_tools.write("release", "");
+  ASSERT_TRUE(mailProgramEnded());
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(MailSendingTest, FailuresShowTheirReason)
+{
+  // A failure the mail program reports when it ends: its exit status says why.
+  const struct
   {
-    ScopedEnvironment failing("FAKE_MAIL_EXIT", "3");
-    EXPECT_NE(sendMailWithMapi(QStringLiteral("Parlinq"), QStringLiteral(" "), {}), 0);
+    const char* exitCode;
+    const char* reason;
+  } failures[] = {{"3", "no mail program was found"}, {"2", "an attached file does not exist"},
+                  {"7", "exit status 7"}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.exitCode);
+    m_messages.clear();
+    std::filesystem::remove(m_tools.file("ended"));
+    const ScopedEnvironment failing("FAKE_MAIL_EXIT", failure.exitCode);
+    EXPECT_EQ(sendMailWithMapi(QStringLiteral("Parlinq"), QStringLiteral(" "), {}), 0);
+    ASSERT_TRUE(mailProgramEnded());
+    ASSERT_TRUE(eventually([this] { return !m_messages.empty(); }));
     EXPECT_EQ(arguments(), QStringList({"--subject", "Parlinq", "--body", " "}));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("Failed to send")));
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Failed to send mail message: "))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].contains(QString::fromLatin1(failure.reason))) << m_messages[0].toStdString();
   }
+
+  // No xdg-email at all: the call fails at once.
   m_messages.clear();
   const ScopedEnvironment noMailProgram("PATH", m_files.path());
   EXPECT_NE(sendMailWithMapi(QStringLiteral("Parlinq"), QStringLiteral(" "), {drawingCopy()}), 0);

@@ -208,6 +208,48 @@ TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
   EXPECT_GT(drawingPixels(), 200);
 }
 
+TEST_F(MainFrameTest, TheFileMenusListTheLastFourDrawingsOpenedAndOpenThem)
+{
+  TempFolder folder;
+  QStringList drawings;
+  for (const char* name : {"a.dwg", "b.dwg", "c.dwg", "d.dwg", "e.dwg"})
+    drawings << copySample(folder, "2000/Line.dwg", name);
+  start(drawings[0]);
+  // The entries shown in a File menu: the items of the list that are visible.
+  const auto shown = [this](int menuIndex) {
+    QStringList texts;
+    QMenu* file = frame().menuBar()->actions().value(menuIndex)->menu();
+    for (QAction* action : file->actions())
+      if (action->data().toInt() >= CMainFrame::kRecentFile1 &&
+          action->data().toInt() < CMainFrame::kRecentFile1 + 4 && action->isVisible())
+        texts << action->text();
+    return texts;
+  };
+  EXPECT_EQ(shown(0), QStringList{"&1 " + drawings[0]});
+  for (int i = 1; i < 5; ++i)
+    ASSERT_TRUE(frame().openFromCommandLine(drawings[i]));
+  // Opened again, a drawing moves to the top; the fifth oldest is gone.
+  ASSERT_TRUE(frame().openFromCommandLine(drawings[2]));
+  const QStringList newestFirst = {drawings[2], drawings[4], drawings[3], drawings[1]};
+  EXPECT_EQ(frame().recentFiles(), newestFirst);
+  EXPECT_EQ(shown(0), (QStringList{"&1 " + drawings[2], "&2 " + drawings[4], "&3 " + drawings[3],
+                                    "&4 " + drawings[1]}));
+
+  // The list outlives the program and its entries open their drawings; one that cannot be
+  // opened leaves the list.
+  m_app.reset();
+  start();
+  EXPECT_EQ(frame().recentFiles(), newestFirst);
+  EXPECT_EQ(shown(0).size(), 4);
+  frame().recentFileAction(2)->trigger();
+  EXPECT_EQ(control().drawingPath(), drawings[3]);
+  EXPECT_EQ(frame().recentFiles().value(0), drawings[3]);
+  ASSERT_TRUE(QFile::remove(drawings[4]));
+  frame().recentFileAction(2)->trigger();
+  EXPECT_EQ(frame().recentFiles(), (QStringList{drawings[3], drawings[2], drawings[1]}));
+  EXPECT_EQ(shown(0).size(), 3);
+}
+
 TEST_F(MainFrameTest, DroppedFilesOpenTheFirstDrawingOnlyWithItsCaseKept)
 {
   TempFolder folder;

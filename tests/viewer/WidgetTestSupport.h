@@ -1,8 +1,12 @@
 #pragma once
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidget>
+
+#include <functional>
 
 // Mouse input sent straight to a widget, through the application's event filters.
 inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::MouseButton button = Qt::LeftButton,
@@ -41,4 +45,19 @@ inline void runPostedEvents()
 {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Lets the events run until the condition holds, for something that ends on its own (a
+// program started); false after a minute, a guard against a hang and not a measurement.
+inline bool eventually(const std::function<bool()>& condition)
+{
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition()) {
+    if (waited.elapsed() > 60000)
+      return false;
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  return true;
 }

@@ -123,9 +123,14 @@ void CFileBrowserList::collect()
   const QDir dir(m_folder, QString(), QDir::Name | QDir::IgnoreCase, QDir::Files | QDir::Readable);
   for (const QFileInfo& file : dir.entryInfoList(drawingPatterns())) {
     m_names.push_back(file.fileName());
-    m_sizes.push_back(sizeText(file.size()));
-    m_modified.push_back(modifiedText(file.lastModified()));
+    addFileFacts(file);
   }
+}
+
+void CFileBrowserList::addFileFacts(const QFileInfo& file)
+{
+  m_sizes.push_back(sizeText(file.size()));
+  m_modified.push_back(modifiedText(file.lastModified()));
 }
 
 void CFileBrowserList::showFolder(const QString& folder)
@@ -149,6 +154,8 @@ bool CFileBrowserList::showSearchResults(const QStringList& paths, const QString
   m_names = names;
   m_sizes.clear();
   m_modified.clear();
+  for (const QString& path : paths)
+    addFileFacts(QFileInfo(path));
   m_position = -1;
   fill();
   return !m_names.isEmpty();
@@ -163,9 +170,11 @@ void CFileBrowserList::fill()
   m_details->setVisible(m_viewMode == kDetails);
   if (m_viewMode == kDetails) {
     m_details->raise();
-    for (qsizetype i = 0; i < m_names.size(); ++i)
-      m_details->addItem(drawingIconKind(m_names[i]), {m_searchResults ? m_resultPaths.value(i) : m_names[i],
-                                                        m_sizes.value(i), m_modified.value(i)});
+    // Each row keeps its file's path, so that sorting keeps every row with its file.
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+      const int row = m_details->addItem(drawingIconKind(m_names[i]), {m_names[i], m_sizes.value(i), m_modified.value(i)});
+      m_details->topLevelItem(row)->setData(0, Qt::UserRole, pathAt(i));
+    }
     setUpdatesEnabled(true);
     return;
   }
@@ -178,7 +187,7 @@ void CFileBrowserList::fill()
   for (qsizetype i = 0; i < m_names.size(); ++i) {
     auto* row = new QListWidgetItem(this);
     if (thumbnails) {
-      m_thumbnails.push_back(drawingThumbnail(pathOf(int(i)), m_thumbnailSize.width(), m_thumbnailSize.height()));
+      m_thumbnails.push_back(drawingThumbnail(pathAt(i), m_thumbnailSize.width(), m_thumbnailSize.height()));
       row->setText(m_names[i]);
       row->setIcon(QIcon(QPixmap::fromImage(m_thumbnails.back())));
     } else {
@@ -214,10 +223,15 @@ QString CFileBrowserList::pathOf(int row) const
   if (row < 0 || row >= m_names.size())
     return QString();
   if (m_viewMode == kDetails) {
-    const QString text = m_details->itemText(row, 0);
-    return m_searchResults ? text : QDir(m_folder).filePath(text);
+    const QTreeWidgetItem* item = m_details->topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
   }
-  return m_searchResults ? m_resultPaths.value(row) : QDir(m_folder).filePath(m_names[row]);
+  return pathAt(row);
+}
+
+QString CFileBrowserList::pathAt(qsizetype index) const
+{
+  return m_searchResults ? m_resultPaths.value(index) : QDir(m_folder).filePath(m_names.value(index));
 }
 
 int CFileBrowserList::rowCount() const
@@ -521,12 +535,10 @@ void CFileBrowserList::dropRows(const QStringList& gone)
 void CFileBrowserList::removeEntry(qsizetype index)
 {
   m_names.removeAt(index);
-  if (m_searchResults) {
+  if (m_searchResults)
     m_resultPaths.removeAt(index);
-  } else {
-    m_sizes.removeAt(index);
-    m_modified.removeAt(index);
-  }
+  m_sizes.removeAt(index);
+  m_modified.removeAt(index);
 }
 
 void CFileBrowserList::renameSelected()
@@ -582,11 +594,12 @@ void CFileBrowserList::renamed(const QString& path, const QString& newPath)
     fill();
     return;
   }
-  const QString text = m_searchResults && m_viewMode != kThumbnails ? newPath : newName;
-  if (m_viewMode == kDetails)
-    m_details->setItemText(row, 0, text);
-  else
-    item(row)->setText(text);
+  if (m_viewMode == kDetails) {
+    m_details->setItemText(row, 0, newName);
+    m_details->topLevelItem(row)->setData(0, Qt::UserRole, newPath);
+  } else {
+    item(row)->setText(m_searchResults && m_viewMode != kThumbnails ? newPath : newName);
+  }
 }
 
 void CFileBrowserList::mailFiles(const QStringList& paths)

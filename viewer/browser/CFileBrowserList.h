@@ -1,4 +1,5 @@
 #pragma once
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QString>
@@ -63,12 +64,13 @@ public:
   void refresh() { showFolder(QString()); }
   const QString& folder() const { return m_folder; }
   // The path of the row: a result's full path, or the folder followed by the row's name;
-  // empty for no such row. In details mode the row's own name (a result's full path) gives
-  // it, so that sorting keeps every row with its file.
+  // empty for no such row. In details mode the row keeps its path, so that sorting keeps
+  // every row with its file.
   QString pathOf(int row) const;
 
-  // Shows the matches of a search, parallel full paths and file names; true when there
-  // is at least one. The position starts afresh.
+  // Shows the matches of a search, parallel full paths and file names, with their sizes
+  // and times; true when there is at least one. The position starts afresh. Details show
+  // the names, the other modes the full paths.
   bool showSearchResults(const QStringList& paths, const QStringList& names);
   bool searchResults() const { return m_searchResults; }
 
@@ -167,8 +169,12 @@ private:
   void renamed(const QString& path, const QString& newPath);
   // Shows the list without the rows of the files that are gone.
   void dropRows(const QStringList& gone);
-  // Removes the entry of the index from the names and their results or sizes and times.
+  // Removes the entry of the index from the names, their results, sizes and times.
   void removeEntry(qsizetype index);
+  // The path of the entry of the index, a result's or the folder's file.
+  QString pathAt(qsizetype index) const;
+  // The size and time columns' texts of the file.
+  void addFileFacts(const QFileInfo& file);
   void collect();
   void fill();
   bool stepTo(int row, QString& path);

@@ -483,22 +483,22 @@ void CPQMarker::wrapRow(HDC dc, const std::string& paragraph, int width)
     lines.emplace_back();
     return;
   }
-  // The widths of every prefix in one pass; a row's width is the difference of two.
+  // Each row is measured as the text it holds: the widths of the prefixes of the rest of
+  // the paragraph, so no kerning reaches across a row break.
   std::vector<int> extents(paragraph.size());
-  SIZE size{};
-  if (!GetTextExtentExPoint(dc, paragraph.data(), int(paragraph.size()), 0, nullptr, extents.data(), &size))
-    return;
   const std::size_t count = paragraph.size();
   std::size_t start = 0;
   while (start < count) {
-    const int before = start > 0 ? extents[start - 1] : 0;
+    SIZE size{};
+    if (!GetTextExtentExPoint(dc, paragraph.data() + start, int(count - start), 0, nullptr, extents.data(), &size))
+      return;
     std::size_t end = start;
     // The row grows by whole characters while it stays narrower than the box.
     while (end < count) {
       std::size_t next = end + 1;
       while (next < count && (static_cast<unsigned char>(paragraph[next]) & 0xC0) == 0x80)
         ++next;
-      if (extents[next - 1] - before >= width)
+      if (extents[next - 1 - start] >= width)
         break;
       end = next;
     }
