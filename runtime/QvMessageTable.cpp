@@ -252,6 +252,10 @@ constexpr MessageEntry kMessages[] = {
     {365, u"Scale has zero component (%g %g %g)"},
     {366, u"Scale must have no zero components"},
     {371, u"Normal direction (%g %g %g)"},
+    {374, u"the page map lies beyond the end of the file"},
+    {375, u"a page lies beyond the end of the file"},
+    {376, u"the file is shorter than its header states"},
+    {377, u"the file ends inside a page"},
     {379, u"Number of rows (%d)"},
     {380, u"Number of columns (%d)"},
     {381, u"Normalized"},
@@ -330,6 +334,9 @@ constexpr MessageEntry kMessages[] = {
     {455, u"Load entity %ls on address %X error"},
     {456, u"Duplicate or invalid handle %ls"},
     {457, u"Invalid record index %d"},
+    {458, u"Mended from parity"},
+    {459, u"%ls drawings are not read; this program reads DWG up to AC1021 (2007)"},
+    {460, u"The file is neither a DWG nor a DXF drawing"},
     {461, u"Error unloading module \"%ls\"\nQvError: %ls"},
     {462, u"Object of class %ls can't be cast to %ls."},
     {463, u"PaperSpace view \"%ls\" has LensLength value other than 50.0 (%g). Other readers fail on such dxf "
@@ -337,9 +344,11 @@ constexpr MessageEntry kMessages[] = {
     {465, u"Table Style (%ls)"},
     {466, u"Audit Failed"},
     {467, u"Reference to block %ls is cyclic"},
+    {468, u"The drawing is damaged and could not be recovered"},
     {469, u"Requires an integer between %d and %d."},
     {470, u"Requires a real between %g and %g."},
     {471, u"Requires %d or %d only."},
+    {472, u"The drawing is damaged and could not be recovered: %ls"},
 };
 
 constexpr bool sortedByCode()

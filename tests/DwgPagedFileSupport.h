@@ -1,5 +1,6 @@
 #pragma once
 #include "DwgFileTestSupport.h"
+#include "ReedSolomonEncoder.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgR21Container.h"
@@ -365,14 +366,20 @@ private:
 };
 
 // The data in codewords of 255 bytes stored interleaved (byte j of codeword i at
-// i + j x codewords), dataBytes of each codeword taken from the data in turn. The parity
-// bytes are left 0: the reader drops them without correcting.
+// i + j x codewords), dataBytes of each codeword taken from the data in turn, followed by
+// its parity.
 inline std::vector<std::uint8_t> dwgInterleave(const std::vector<std::uint8_t>& data, std::size_t dataBytes)
 {
   const std::size_t codewords = std::max<std::size_t>(1, (data.size() + dataBytes - 1) / dataBytes);
+  std::vector<std::uint8_t> padded = data;
+  padded.resize(codewords * dataBytes);
   std::vector<std::uint8_t> stored(codewords * 255);
-  for (std::size_t d = 0; d < data.size(); ++d)
-    stored[d / dataBytes + d % dataBytes * codewords] = data[d];
+  for (std::size_t i = 0; i < codewords; ++i) {
+    const std::array<std::uint8_t, 255> codeword =
+        rsEncode(&padded[i * dataBytes], 255 - dataBytes, rsFieldOf(255 - dataBytes));
+    for (std::size_t j = 0; j < 255; ++j)
+      stored[i + j * codewords] = codeword[j];
+  }
   return stored;
 }
 

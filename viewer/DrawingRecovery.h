@@ -2,24 +2,14 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "fileio/QvDrawingFileError.h"
 #include "runtime/QvError.h"
 
-#include <exception>
 #include <vector>
 
 // How the window and the report program open a drawing: a drawing that the plain read
 // finds damaged is read again with recovery, and the recovery's audit is kept as text.
 // On the toolkit alone, so that the report program needs no Qt library.
-
-// The results of a plain read that a read with recovery may overcome: damaged check
-// values, sections, maps and records, the record lengths, types and table indexes of
-// drawings of R12 and older, and the groups and records of DXF files.
-inline bool isDamageResult(int code)
-{
-  return code == eDwgCrcDoesNotMatch || code == eDwgNeedsRecovery || code == eDwgObjectImproperlyRead ||
-         code == eBadDwgFile || code == eEndOfFile || code == eInvalidInput || code == eIllegalEntityType ||
-         code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
-}
 
 // The audit of a recovery as lines of text: the summary it closes with (objects audited,
 // errors found and fixed) and each finding.
@@ -55,8 +45,8 @@ public:
 };
 
 // Reads the drawing; one that the plain read finds damaged is read again with recovery,
-// reporting to the report. When the drawing is not damaged, or the recovery fails too,
-// the plain read's error is thrown.
+// reporting to the report. When the drawing is not damaged the plain read's error is
+// thrown; when the recovery fails too, the recovery's (which says why when it can).
 inline QvSmartPtr<QvDbDatabase> openOrRecoverDrawing(QvDbHostAppServices& host, const QvString& path,
                                                      bool allowCodePageConversion, int shareMode,
                                                      RecoveryReport& report)
@@ -66,13 +56,8 @@ inline QvSmartPtr<QvDbDatabase> openOrRecoverDrawing(QvDbHostAppServices& host, 
   } catch (const QvError& error) {
     if (!isDamageResult(error.resultCode()))
       throw;
-    const std::exception_ptr plainError = std::current_exception();
-    try {
-      QvSmartPtr<QvDbDatabase> recovered = host.recoverFile(path, shareMode, &report, QvString());
-      report.recovered = true;
-      return recovered;
-    } catch (const QvError&) {
-      std::rethrow_exception(plainError);
-    }
+    QvSmartPtr<QvDbDatabase> recovered = host.recoverFile(path, shareMode, &report, QvString());
+    report.recovered = true;
+    return recovered;
   }
 }

@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvDwgVersion.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -33,7 +34,7 @@ constexpr LoaderChoice kLoaders[] = {
     {kDwgVersionAC1009, u"QvDwgR12Loader", u"QvDwgR12Recover"},
     {kDwgVersionAC1015, u"QvDwgFileLoader", u"QvDwgRecover"},
     {kDwgVersionAC1018, u"QvDwgR18FileLoader", u"QvDwgR18FileRecover"},
-    {kDwgVersionAC1021, u"QvDwgR21FileLoader", u"QvDwgR21FileLoader"},
+    {kDwgVersionAC1021, u"QvDwgR21FileLoader", u"QvDwgR21FileRecover"},
 };
 
 // A controller made by the class registered under the name; null when none is
@@ -64,7 +65,7 @@ QvSmartPtr<QvDbFilerController> QvDbFilerController::createLoader(QvStreamBuf* s
   else {
     version = dwgVersionFromName(release);
     if (version == kDwgVersionUnknown)
-      throw QvError(eInvalidDwgVersion);
+      throw releaseNotRead(release);
     for (const LoaderChoice& choice : kLoaders) {
       if (version > choice.lastVersion)
         continue;

@@ -111,9 +111,10 @@ std::uint32_t FileStreamBase::openFile(const QvString& name, std::uint32_t acces
   if (path.empty())
     throw QvError_FileException(eCantOpenFile, name);
   const int handle = ::open(path.c_str(), flags, 0666);
+  if (handle < 0 && (errno == ENOENT || errno == ENOTDIR))
+    throw QvError_FileNotFound(name);
   if (handle < 0)
-    throw QvError_FileException(errno == ENOENT || errno == ENOTDIR ? eFileInternalError : eCantOpenFile,
-                                name);
+    throw QvError_FileException(eCantOpenFile, name);
   bool shared = false;
   auto refuse = [&](int resultCode) {
     if (shared)

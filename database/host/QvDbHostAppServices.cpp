@@ -7,6 +7,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "database/host/QvFileSearch.h"
 #include "database/host/QvFontFileIndex.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fonts/QvTrueTypeFont.h"
 #include "database/ids/QvDbObjectId.h"
 #include "database/text/QvFontMapper.h"
@@ -258,6 +259,12 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* s
     database->databaseImpl()->fileName = path;
     database->readFromStream(stream, partialLoad, audit, password);
     return database;
+  }
+  catch (const QvError& error) {
+    // A recovery that fails says so, and why when the damage it met is known.
+    if (audit && (isDamageResult(error.resultCode()) || error.resultCode() == eRecoveryFailed))
+      throw recoveryFailure(error);
+    throw;
   }
   catch (const std::bad_alloc&) {
     throw QvError(eOutOfMemory);

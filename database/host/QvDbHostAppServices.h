@@ -167,15 +167,18 @@ class QvDbHostAppServices : public QvRxObject
                                                    bool partialLoad, int shareMode, const QvString& password);
   // The file is opened for reading with the share mode and read into a new database
   // through the reader its first bytes choose (QvDbDatabase::readFromStream). A file
-  // that cannot be opened throws as the system services' open does; a file that begins
-  // with "AC" and names no release the system knows throws 27 (eInvalidDwgVersion);
-  // memory that runs out throws eOutOfMemory.
+  // that cannot be opened throws as the system services' open does (eFileNotFound for
+  // one that is not there); a file that begins with "AC" and names no release the system
+  // knows throws 27 (eInvalidDwgVersion) naming the release found and those read; a text
+  // that is no DXF eInvalidGroupCode saying so; memory that runs out throws eOutOfMemory.
   virtual QvSmartPtr<QvDbDatabase> readFile(const QvString& path, int shareMode, bool partialLoad,
                                             const QvString& password);
   // Reads a damaged drawing into a new database with recovery: the recovering loader of
   // the release reports to the audit record what it drops, resizes, rebuilds or creates,
   // and the drawing is then audited and repaired. A drawing that cannot be recovered
-  // throws eRecoveryFailed, or the result code of a release without recovering loader.
+  // throws the result code the recovery failed with (eRecoveryFailed, eDwgNeedsRecovery
+  // and the like) described "The drawing is damaged and could not be recovered", with
+  // the reason when the damage met is known (recoveryFailure).
   virtual QvSmartPtr<QvDbDatabase> recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
                                                         const QvString& password);
   // The same for the file at the path, opened as readFile opens it.

@@ -79,6 +79,7 @@ enum QvRecoverMessage : int
   kRecoverModelSpace = 446,
   kRecoverSectionLost = 447,
   kRecoverGraphicsLength = 448,
+  kRecoverMended = 458,
 };
 
 // What every recovering loader shares: the audit record its findings go to, the count

@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgPagedContainer.h"
 
 #include "database/host/QvDwgVersion.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "fileio/dwg/QvDwgR21Container.h"
 #include "runtime/QvError.h"
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
 {
   const std::uint64_t size = stream->size();
   if (address > size || count > size - address)
-    throw QvError(eDwgNeedsRecovery);
+    throwDwgDamage(kFileEndsInPageMessage);
   std::vector<std::uint8_t> bytes(count);
   stream->moveTo(std::int32_t(address), kSeekFromStart);
   if (count)
@@ -41,7 +42,7 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
 std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize)
 {
   if (where >= fileSize)
-    throw QvError(eDwgNeedsRecovery);
+    throwDwgDamage(kPageBeyondEndMessage);
   const std::uint64_t span = std::min(size, fileSize - where);
   where = span < size ? fileSize : where + size;
   return span;

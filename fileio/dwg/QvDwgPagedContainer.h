@@ -106,12 +106,14 @@ public:
 
   // A data page that a recovering read took as it was (its checksum failed) or lost (its
   // data could not be read: its part of the section stays as far as it was expanded,
-  // the rest zero).
+  // the rest zero), or a 2007 page whose codewords were mended from their parity (its
+  // data whole again; noted by every read).
   struct DamagedPage
   {
     std::string section;
     std::uint64_t address = 0;
     bool lost = false;
+    bool mended = false;
   };
   // From then on the 2004 container reads data pages as a recovery does: each damaged
   // page is noted and the section is assembled all the same (the 2007 container reads

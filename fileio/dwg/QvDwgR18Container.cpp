@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgR18Container.h"
 
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "runtime/QvError.h"
@@ -184,8 +185,10 @@ void QvDwgR18Container::readFileHeader()
   const std::uint32_t pageCount = u32(block + 0x40);
   const std::uint64_t pageMap = u64(block + 0x54);
   // Every entry of the page map takes at least 8 bytes of the file's pages.
-  if (gapCount > m_fileSize / 8 || pageCount > m_fileSize / 8 || pageMap > m_fileSize - kPagesStart)
+  if (gapCount > m_fileSize / 8 || pageCount > m_fileSize / 8)
     damaged();
+  if (pageMap > m_fileSize - kPagesStart)
+    throwDwgDamage(kPageMapBeyondEndMessage);
   readPageMap(pageMap + kPagesStart, pageCount + gapCount);
   readSectionMap(u32(block + 0x5C));
 }

@@ -23,7 +23,9 @@ void QvDwgR18FileRecover::noteDamagedPages(const std::vector<QvDwgPagedContainer
 {
   for (const QvDwgPagedContainer::DamagedPage& page : pages) {
     const QvString where = message(kRecoverAddress, QvString::fromUtf8(page.section).text(), std::uint32_t(page.address));
-    if (page.lost)
+    if (page.mended)
+      reportFinding(where, QvString(), message(kRecoverMended));
+    else if (page.lost)
       reportFinding(where, QvString(), message(kRecoverSkip));
     else
       reportFinding(message(kRecoverCrcMismatch, where.text()), QvString(), QvString());

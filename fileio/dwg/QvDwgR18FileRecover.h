@@ -11,6 +11,7 @@
 // under guard. A record whose size runs past the objects' data is read shrunk to what
 // is there ("Resize"); one that cannot be read (its check value, handle, class or
 // fields) is reported "invalid data" and "Removed", its id left erased without object.
+// A page the container mended (2007) is reported "Mended from parity".
 class QvDwgR18FileRecover : public QvDwgR18FileLoader, public QvDbRecover
 {
   QV_DECLARE_MEMBERS(QvDwgR18FileRecover);

@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgR21Container.h"
 
+#include "fileio/QvDrawingFileError.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
@@ -10,10 +11,9 @@ namespace {
 
 constexpr std::uint32_t kFileHeaderSize = 0x80;
 constexpr std::uint64_t kPagesStart = 0x480;
-constexpr std::size_t kCodewordSize = 255;
 // Data bytes per codeword: of the file header block and the maps, of data pages.
-constexpr std::size_t kSystemDataBytes = 239;
-constexpr std::size_t kPageDataBytes = 251;
+constexpr std::size_t kSystemDataBytes = kDwgCodewordSize - kDwgSystemPageCode.parityBytes;
+constexpr std::size_t kPageDataBytes = kDwgCodewordSize - kDwgDataPageCode.parityBytes;
 constexpr std::size_t kHeaderCodewords = 3;
 // The header block: three checks, the compressed length and a zero, then the data.
 constexpr std::size_t kHeaderDataAt = 32;
@@ -255,15 +255,21 @@ std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, s
 }
 
 std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_t storedSize, std::size_t codewords,
-                                          std::size_t dataBytes)
+                                          const QvDwgReedSolomonCode& code, std::size_t* mendedBytes)
 {
-  if (dataBytes > kCodewordSize || codewords > storedSize / kCodewordSize)
+  if (codewords > storedSize / kDwgCodewordSize)
     damaged();
+  const std::size_t dataBytes = kDwgCodewordSize - code.parityBytes;
   std::vector<std::uint8_t> data(codewords * dataBytes);
   std::uint8_t* to = data.data();
+  std::array<std::uint8_t, kDwgCodewordSize> codeword;
   for (std::size_t i = 0; i < codewords; ++i) {
-    for (std::size_t j = 0; j < dataBytes; ++j)
-      *to++ = stored[i + j * codewords];
+    for (std::size_t j = 0; j < kDwgCodewordSize; ++j)
+      codeword[j] = stored[i + j * codewords];
+    const QvDwgCodewordMend mend = dwgMendCodeword(codeword.data(), code);
+    if (mendedBytes)
+      *mendedBytes += mend.mendedBytes;
+    to = std::copy_n(codeword.begin(), dataBytes, to);
   }
   return data;
 }
@@ -290,9 +296,7 @@ void QvDwgR21Container::readFileHeader()
   if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
-  const std::vector<std::uint8_t> coded =
-      readDwgFileBytes(m_stream, kFileHeaderSize, kHeaderCodewords * kCodewordSize);
-  const std::vector<std::uint8_t> block = dwgDeinterleave(coded.data(), coded.size(), kHeaderCodewords, kSystemDataBytes);
+  const std::vector<std::uint8_t> block = decodePage("File header", kFileHeaderSize, kHeaderCodewords, kDwgSystemPageCode);
   // A compressed length of 0 or below: the fields are stored as they are.
   const std::int32_t compressed = std::int32_t(dwgUInt32At(&block[24]));
   std::uint8_t fields[kHeaderFieldsSize] = {};
@@ -305,6 +309,8 @@ void QvDwgR21Container::readFileHeader()
     std::memcpy(fields, &block[kHeaderDataAt], kHeaderFieldsSize);
   }
   // The repeated header block closes the file: a file of another size is cut or grown.
+  if (u64(fields + 0x08) > m_fileSize)
+    throwDwgDamage(kFileShorterThanStatedMessage);
   if (u64(fields + 0x08) != m_fileSize)
     damaged();
   const std::uint64_t pageMapFactor = u64(fields + 0x18);
@@ -324,18 +330,29 @@ void QvDwgR21Container::readFileHeader()
 
 // ---- Pages ----
 
+std::vector<std::uint8_t> QvDwgR21Container::decodePage(const std::string& name, std::uint64_t address,
+                                                        std::uint64_t codewords, const QvDwgReedSolomonCode& code) const
+{
+  const std::vector<std::uint8_t> stored = readDwgFileBytes(m_stream, address, codewords * kDwgCodewordSize);
+  std::size_t mendedBytes = 0;
+  std::vector<std::uint8_t> data = dwgDeinterleave(stored.data(), stored.size(), codewords, code, &mendedBytes);
+  if (mendedBytes != 0)
+    m_damagedPages.push_back(DamagedPage{name, address, false, true});
+  return data;
+}
+
 // The data is stored factor times over, in whole 8-byte units, before it is coded.
-std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(std::uint64_t address, std::uint64_t compressedSize,
+std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(const char* name, std::uint64_t address,
+                                                            std::uint64_t compressedSize,
                                                             std::uint64_t expandedSize, std::uint64_t factor) const
 {
   if (compressedSize == 0 || compressedSize > m_fileSize || factor == 0 || factor > kMaxCorrectionFactor)
     damaged();
   const std::uint64_t codewords = (roundUp(compressedSize, 8) * factor + kSystemDataBytes - 1) / kSystemDataBytes;
-  const std::uint64_t storedSize = codewords * kCodewordSize;
+  const std::uint64_t storedSize = codewords * kDwgCodewordSize;
   if (expandedSize > storedSize * kMaxExpansion)
     damaged();
-  const std::vector<std::uint8_t> stored = readDwgFileBytes(m_stream, address, storedSize);
-  std::vector<std::uint8_t> data = dwgDeinterleave(stored.data(), stored.size(), codewords, kSystemDataBytes);
+  std::vector<std::uint8_t> data = decodePage(name, address, codewords, kDwgSystemPageCode);
   if (compressedSize >= expandedSize) {
     data.resize(expandedSize);
     return data;
@@ -353,7 +370,7 @@ std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(std::uint64_t addres
 void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
                                     std::uint64_t factor)
 {
-  const std::vector<std::uint8_t> data = readSystemPage(address, compressedSize, expandedSize, factor);
+  const std::vector<std::uint8_t> data = readSystemPage("Page map", address, compressedSize, expandedSize, factor);
   std::uint64_t where = kPagesStart;
   for (std::size_t at = 0; at + 16 <= data.size(); at += 16) {
     const std::uint64_t size = u64(&data[at]);
@@ -379,7 +396,8 @@ void QvDwgR21Container::readSectionMap(std::uint64_t pageId, std::uint64_t compr
                                        std::uint64_t expandedSize, std::uint64_t factor)
 {
   m_sectionMapAddress = page(pageId).address;
-  const std::vector<std::uint8_t> data = readSystemPage(m_sectionMapAddress, compressedSize, expandedSize, factor);
+  const std::vector<std::uint8_t> data =
+      readSystemPage("Section map", m_sectionMapAddress, compressedSize, expandedSize, factor);
   std::size_t at = 0;
   while (data.size() - at >= kSectionEntrySize) {
     const std::uint8_t* entry = &data[at];
@@ -435,10 +453,9 @@ void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwg
   std::vector<std::uint8_t> data;
   if (section.encoding == kCodedEncoding) {
     const std::uint64_t codewords = (roundUp(compressed, 8) + kPageDataBytes - 1) / kPageDataBytes;
-    if (codewords * kCodewordSize > span.size)
+    if (codewords * kDwgCodewordSize > span.size)
       damaged();
-    const std::vector<std::uint8_t> stored = readDwgFileBytes(m_stream, span.address, codewords * kCodewordSize);
-    data = dwgDeinterleave(stored.data(), stored.size(), codewords, kPageDataBytes);
+    data = decodePage(section.name, span.address, codewords, kDwgDataPageCode);
   }
   else {
     data = readDwgFileBytes(m_stream, span.address, compressed);

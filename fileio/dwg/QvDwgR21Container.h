@@ -1,5 +1,6 @@
 #pragma once
 #include "fileio/dwg/QvDwgPagedContainer.h"
+#include "fileio/dwg/QvDwgReedSolomon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,14 @@
 std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, std::uint8_t* output,
                              std::size_t outputSize);
 
-// The data bytes of codewords Reed-Solomon coded codewords of 255 bytes stored
-// interleaved (byte j of codeword i at i + j x codewords): the first dataBytes of each
-// codeword in turn, the parity dropped and nothing corrected. Bytes fewer than the
+// The data bytes of codewords Reed-Solomon coded codewords of 255 bytes of the code
+// stored interleaved (byte j of codeword i at i + j x codewords): the data bytes of each
+// codeword in turn, each codeword mended from its parity first (dwgMendCodeword; one
+// damaged past that is taken as it is, for the checks of its contents to decide). The
+// count of bytes mended is added to mendedBytes when given. Bytes fewer than the
 // codewords take throw eDwgNeedsRecovery.
 std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_t storedSize, std::size_t codewords,
-                                          std::size_t dataBytes);
+                                          const QvDwgReedSolomonCode& code, std::size_t* mendedBytes = nullptr);
 
 // One page of a 2007 section: where its data lies in the section, its page id, its
 // size expanded and as stored.
@@ -45,9 +48,10 @@ struct QvDwgR21Section
 
 // The paged container of 2007-format files: the file header block at 0x80 (Reed-Solomon
 // coded, compressed), the page map (page id to file address), the section map, and
-// sections assembled from their pages. The 64-bit checks of the format are not
-// verified: damage shows as structure that cannot be right, or in the checks of the
-// sections' contents.
+// sections assembled from their pages. Every coded page is mended from its parity as it
+// is read; each one mended is noted as a damaged page (mended). The 64-bit checks of the
+// format are not verified: damage past the parity shows as structure that cannot be
+// right, or in the checks of the sections' contents.
 class QvDwgR21Container : public QvDwgPagedContainer
 {
 public:
@@ -74,8 +78,12 @@ private:
   void readFileHeader();
   // A system page at the address: its codewords de-interleaved, the copies its
   // correction factor adds dropped, expanded.
-  std::vector<std::uint8_t> readSystemPage(std::uint64_t address, std::uint64_t compressedSize,
+  std::vector<std::uint8_t> readSystemPage(const char* name, std::uint64_t address, std::uint64_t compressedSize,
                                            std::uint64_t expandedSize, std::uint64_t factor) const;
+  // The data of the coded bytes stored at the address, mended; a page mended is noted
+  // under the name.
+  std::vector<std::uint8_t> decodePage(const std::string& name, std::uint64_t address, std::uint64_t codewords,
+                                       const QvDwgReedSolomonCode& code) const;
   void readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
                    std::uint64_t factor);
   void readSectionMap(std::uint64_t pageId, std::uint64_t compressedSize, std::uint64_t expandedSize,

@@ -19,9 +19,11 @@
 #include "database/tables/QvSymbolNames.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
+#include "fileio/dxf/QvDxfTextGroups.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -362,7 +364,14 @@ void QvDbDxfLoader::setStream(QvStreamBuf* stream)
     m_filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(QvDbBinaryDxfFilerImpl::startOfGroups(stream));
   }
   else {
+    // A text whose first line is no group code is no drawing at all.
+    char first[kDxfCodeLineLimit];
     stream->toStart();
+    const std::uint32_t length = std::min<std::uint32_t>(sizeof first, stream->size());
+    stream->readBlock(first, length);
+    stream->toStart();
+    if (length != 0 && dxfGroupCode(std::string_view(first, dxfLineEnd(first, first + length))) < 0)
+      throw notADrawing();
     m_filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
   }
   m_filer->setController(this);

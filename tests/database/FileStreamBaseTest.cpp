@@ -148,9 +148,9 @@ TEST_F(FileStreamTest, OpenFailuresGiveTheirCodes)
     int code;
   } cases[] = {
       {QvString(), GENERIC_READ, OPEN_EXISTING, eNoFileName},
-      {path("missing.dwg"), GENERIC_READ, OPEN_EXISTING, eFileInternalError},
-      {path("missing.dwg"), GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING, eFileInternalError},
-      {path("no-folder/missing.dwg"), GENERIC_WRITE, CREATE_ALWAYS, eFileInternalError},
+      {path("missing.dwg"), GENERIC_READ, OPEN_EXISTING, eFileNotFound},
+      {path("missing.dwg"), GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING, eFileNotFound},
+      {path("no-folder/missing.dwg"), GENERIC_WRITE, CREATE_ALWAYS, eFileNotFound},
       {present, GENERIC_WRITE, CREATE_NEW, eCantOpenFile},
       {QvString::fromUtf8(m_folder.path()), GENERIC_READ, OPEN_EXISTING, eCantOpenFile},
       {present + QvString(u"\0x", 2), GENERIC_READ, OPEN_EXISTING, eCantOpenFile},

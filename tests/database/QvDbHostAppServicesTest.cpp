@@ -261,7 +261,7 @@ TEST_F(DatabaseServicesTest, DrawingFilesThatCannotBeReadFailWithTheirCodes)
     int code;
   } cases[] = {
       {QvString(), eNoFileName},
-      {QvString::fromUtf8(folder.file("missing.dwg")), eFileInternalError},
+      {QvString::fromUtf8(folder.file("missing.dwg")), eFileNotFound},
       {QvString::fromUtf8(folder.write("future.dwg", "AC1032\0\0\0\0")), eInvalidDwgVersion},
   };
   for (const auto& c : cases) {

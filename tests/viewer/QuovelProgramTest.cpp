@@ -104,4 +104,38 @@ TEST(QuovelProgramTest, ReportsADamagedDrawingRecovered)
             report.output.indexOf(drawing + QStringLiteral(" holds ")));
 }
 
+// A drawing that cannot be read is reported with why, word for word: a damaged one that
+// the recovery could not make anything of, one that is not there, one of a release not
+// read, a text that is no drawing.
+TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
+{
+  TempFolder folder;
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2004.dwg"));
+  bytes.resize(150000);
+  const QString cut = QString::fromStdString(
+      folder.write("cut.dwg", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  const QString missing = QString::fromStdString(folder.file("missing.dwg"));
+  const QString text = QString::fromStdString(folder.write("notes.dwg", "Minutes of the meeting\n"));
+  const QString newer = QString::fromStdString(sampleFile("2010/Line.dwg").string());
+  const struct
+  {
+    QString path;
+    QString why;
+  } cases[] = {
+      {cut, QStringLiteral("The drawing is damaged and could not be recovered: the page map lies beyond the end of "
+                           "the file")},
+      {missing, QStringLiteral("File not found ") + missing},
+      {newer, QStringLiteral("AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)")},
+      {text, QStringLiteral("The file is neither a DWG nor a DXF drawing")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const ProgramRun report = runQuovel({QStringLiteral("--report"), c.path});
+    EXPECT_EQ(report.status, 1);
+    EXPECT_TRUE(report.errors.endsWith(QStringLiteral("Quovel: cannot open ") + c.path + QStringLiteral(": ") + c.why +
+                                       QStringLiteral("\n")))
+        << report.errors.toStdString();
+  }
+}
+
 }

@@ -10,7 +10,7 @@
 
 // A drawing that the plain read finds damaged is read again with recovery: it shows with
 // the report of what was repaired, or, when that fails too, the window stays as it was
-// with the plain read's reason.
+// and says that the recovery failed.
 
 namespace {
 
@@ -39,13 +39,28 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
             lineWith(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")));
   EXPECT_LT(lineWith(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")), report.size());
 
-  // Nothing can be made of this copy: the window keeps no drawing and says why.
-  m_messages.clear();
-  EXPECT_FALSE(view().OpenDrawing(cutCopy(folder, "sample_2000.dwg", 50)));
-  EXPECT_EQ(control().database(), nullptr);
-  ASSERT_EQ(m_messages.size(), 1u);
-  EXPECT_TRUE(m_messages.front().contains(QStringLiteral("Dwg file needs recovery")));
-  EXPECT_TRUE(control().recoveryReport().isEmpty());
+  // Nothing can be made of these copies: the window keeps no drawing and says that the
+  // recovery failed, and why when that is known.
+  const struct
+  {
+    const char* sample;
+    int percent;
+    QString why;
+  } failures[] = {
+      {"sample_2000.dwg", 50, QStringLiteral("The drawing is damaged and could not be recovered")},
+      {"example_2004.dwg", 79,
+       QStringLiteral("The drawing is damaged and could not be recovered: the page map lies beyond the end of the file")},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.sample);
+    m_messages.clear();
+    EXPECT_FALSE(view().OpenDrawing(cutCopy(folder, failure.sample, failure.percent)));
+    EXPECT_EQ(control().database(), nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages.front().contains(failure.why)) << m_messages.front().toStdString();
+    EXPECT_FALSE(m_messages.front().contains(QStringLiteral("needs recovery")));
+    EXPECT_TRUE(control().recoveryReport().isEmpty());
+  }
 
   // A drawing of R12 whose first line has no length to go by: the plain read refuses
   // it as invalid input, the recovery skips the line.

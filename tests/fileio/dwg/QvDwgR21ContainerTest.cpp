@@ -2,12 +2,14 @@
 
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
+#include "RecoverTestSupport.h"
 #include "fileio/dwg/QvDwgR21FileSplitStream.h"
 #include "runtime/QvError.h"
 #include "runtime/QvFlatMemStream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,18 +38,6 @@ TEST(DwgR21DecompressTest, CraftedStreams)
       {"empty input", {}, 16, ""},
   };
   expectDecompressions(cases, &dwgR21Decompress);
-}
-
-// Byte j of codeword i lies at i + j x n; the parity bytes past k are dropped.
-TEST(DwgR21DecompressTest, DeinterleavingKeepsTheDataBytesOfEachCodeword)
-{
-  std::vector<std::uint8_t> stored(2 * 255);
-  for (std::size_t i = 0; i < 2; ++i)
-    for (std::size_t j = 0; j < 255; ++j)
-      stored[i + j * 2] = std::uint8_t(i * 0x80 + j);
-  EXPECT_EQ(dwgDeinterleave(stored.data(), stored.size(), 2, 3), (std::vector<std::uint8_t>{0, 1, 2, 0x80, 0x81, 0x82}));
-  EXPECT_EQ(errorCodeOf([&] { dwgDeinterleave(stored.data(), stored.size() - 1, 2, 3); }), eDwgNeedsRecovery);
-  EXPECT_EQ(errorCodeOf([&] { dwgDeinterleave(stored.data(), stored.size(), 2, 256); }), eDwgNeedsRecovery);
 }
 
 // Bits of a recognisable pattern.
@@ -118,45 +108,70 @@ TEST(DwgR21StringTrailerTest, LocatorsOutsideTheDataFail)
   EXPECT_EQ(errorCodeOf([&] { splitStringTrailer(fits, 0, fits.buffer().size() * 8 + 1); }), eDwgNeedsRecovery);
 }
 
-// The 2007 checks are not verified: damage shows in the structure, in the expansion and
-// in the checks of the sections' contents and the records.
-TEST_F(DwgLoadingTest, Damaged2007CopiesFailWithAResultCode)
+// Where the parts of a 2007 file lie: the maps, the first pages of the header and
+// objects sections, and the codewords of the latter.
+struct R21Places
 {
-  // The result code of loading the bytes in full, sections' checks included.
-  const auto loadCode = [&](std::vector<std::uint8_t> bytes) { return errorCodeOf([&] { readBytes(bytes); }); };
-  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2007/Line.dwg"));
   std::uint64_t pageMap = 0;
   std::uint64_t sectionMap = 0;
   std::uint64_t headerPage = 0;
   std::uint64_t objectsPage = 0;
-  {
-    std::vector<std::uint8_t> bytes = original;
-    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
-    QvDwgR21Container container;
-    container.open(stream.get());
-    pageMap = container.pageMapAddress();
-    sectionMap = container.sectionMapAddress();
-    headerPage = container.page(container.section("AcDb:Header")->pages.at(0).pageId).address;
-    objectsPage = container.page(container.section("AcDb:AcDbObjects")->pages.at(0).pageId).address;
-  }
+  std::size_t objectsCodewords = 0;
+};
+
+R21Places r21Places(std::vector<std::uint8_t> bytes)
+{
+  QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+  QvDwgR21Container container;
+  container.open(stream.get());
+  R21Places places;
+  places.pageMap = container.pageMapAddress();
+  places.sectionMap = container.sectionMapAddress();
+  places.headerPage = container.page(container.section("AcDb:Header")->pages.at(0).pageId).address;
+  const QvDwgR21SectionPage& objects = container.section("AcDb:AcDbObjects")->pages.at(0);
+  places.objectsPage = container.page(objects.pageId).address;
+  places.objectsCodewords = ((objects.compressedSize + 7) / 8 * 8 + 250) / 251;
+  return places;
+}
+
+// Every coded part of a 2007 file is mended from its parity; damage past that shows in
+// the structure, in the expansion and in the checks of the sections' contents and the
+// records (the format's own checks are not verified).
+TEST_F(DwgLoadingTest, Damaged2007CopiesAreMendedOrFailWithAResultCode)
+{
+  // The result code of loading the bytes in full, sections' checks included.
+  const auto loadCode = [&](std::vector<std::uint8_t> bytes) { return errorCodeOf([&] { readBytes(bytes); }); };
+  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2007/Line.dwg"));
+  const R21Places places = r21Places(original);
+  const std::uint64_t pageMap = places.pageMap;
+  const std::uint64_t sectionMap = places.sectionMap;
+  const std::uint64_t headerPage = places.headerPage;
+  const std::uint64_t objectsPage = places.objectsPage;
   ASSERT_EQ(loadCode(original), eOk);
   // Byte 24 of the header block's data (de-interleaved from three codewords) is the
-  // compressed fields' length; the maps and pages begin with their first opcode.
+  // compressed fields' length; the maps and pages begin with their first opcode. A run
+  // of changed bytes as long as the damage changes every codeword of the part more
+  // often than its parity mends (8 bytes of a map's codeword, 2 of a data page's; none
+  // of these parts has more than 32 codewords).
   const struct
   {
     const char* where;
     std::size_t offset;
+    std::size_t pastParity;
   } cases[] = {
-      {"file header block", 0x80 + 24 * 3},
-      {"page map", pageMap},
-      {"section map", sectionMap},
-      {"header data page", headerPage + 40},
-      {"objects data page", objectsPage + 1000},
+      {"file header block", 0x80 + 24 * 3, 9 * 3},
+      {"page map", pageMap, 9 * 32},
+      {"section map", sectionMap, 9 * 32},
+      {"header data page", headerPage + 40, 3 * 32},
+      {"objects data page", objectsPage + 1000, 3 * 32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     std::vector<std::uint8_t> copy = original;
     copy.at(c.offset) ^= 0x5A;
+    EXPECT_EQ(loadCode(copy), eOk);
+    for (std::size_t i = 0; i < c.pastParity; ++i)
+      copy.at(c.offset + i) ^= 0xA5;
     EXPECT_NE(loadCode(copy), eOk);
   }
   std::vector<std::uint8_t> protectedCopy = original;
@@ -166,6 +181,55 @@ TEST_F(DwgLoadingTest, Damaged2007CopiesFailWithAResultCode)
     const std::size_t length = original.size() * step / 16;
     SCOPED_TRACE(length);
     EXPECT_NE(loadCode(std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(length))), eOk);
+  }
+}
+
+// One flipped bit, or two changed bytes of one codeword, in a data page or in the section
+// map: the parity mends them, the drawing reads with every entity of the original, and a
+// recovering read reports the page mended.
+TEST_F(DwgLoadingTest, FlipsInA2007DrawingAreMendedFromTheParity)
+{
+  const std::vector<std::uint8_t> original = fileBytes(sampleFile("example_2007.dwg"));
+  const R21Places places = r21Places(original);
+  const std::uint64_t sectionMap = places.sectionMap;
+  const std::uint64_t objectsPage = places.objectsPage;
+  const std::size_t objectsCodewords = places.objectsCodewords;
+  std::vector<std::uint8_t> intactBytes = original;
+  const std::map<std::string, std::uint32_t> intact = entityCounts(readBytes(intactBytes).get());
+  ASSERT_FALSE(intact.empty());
+  const auto addressText = [](std::uint64_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", unsigned(address));
+    return std::string(text);
+  };
+  // Byte j of codeword i of a page of n codewords lies at i + j x n.
+  const struct
+  {
+    const char* what;
+    std::vector<std::size_t> offsets;
+    std::uint8_t flip;
+    std::string mended;
+  } cases[] = {
+      {"a bit of a data page", {objectsPage + 300}, 0x10, "AcDb:AcDbObjects address " + addressText(objectsPage)},
+      {"two bytes of a data page's codeword",
+       {objectsPage + 7, objectsPage + 7 + objectsCodewords},
+       0xFF,
+       "AcDb:AcDbObjects address " + addressText(objectsPage)},
+      {"a bit of the section map", {sectionMap + 5}, 0x01, "Section map address " + addressText(sectionMap)},
+      {"two bytes of the section map", {sectionMap, sectionMap + 1}, 0x77,
+       "Section map address " + addressText(sectionMap)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes = original;
+    for (std::size_t at : c.offsets)
+      bytes.at(at) ^= c.flip;
+    EXPECT_EQ(entityCounts(readBytes(bytes).get()), intact);
+    ReportKeeper report;
+    const QvSmartPtr<QvDbDatabase> recovered = m_host.recoverDrawingStream(
+        QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), &report, QvString());
+    EXPECT_TRUE(report.holds("Dwg file: " + c.mended + " |  | Mended from parity")) << report.all();
+    EXPECT_EQ(entityCounts(recovered.get()), intact);
   }
 }
 

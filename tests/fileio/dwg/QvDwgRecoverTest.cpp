@@ -771,7 +771,7 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        "cut at 50 %",
        truncatedTo(50),
        eDwgNeedsRecovery,
-       {"Dwg file needs recovery |  | Failed"},
+       {"Dwg file needs recovery: the page map lies beyond the end of the file |  | Failed"},
        nullptr},
       {"example_2004.dwg",
        "page byte changed",
@@ -779,12 +779,12 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        eOk,
        {"CRC does not match in AcDb:AcDbObjects address 000147A0 |  | ", "has invalid data |  | Removed"},
        keepsSomeEntities},
-      // There is no recovering loader of the 2007 format.
+      // The 2007 format's file header states the file's size.
       {"example_2007.dwg",
        "cut at 50 %",
        truncatedTo(50),
        eDwgNeedsRecovery,
-       {"Dwg file needs recovery |  | Failed"},
+       {"Dwg file needs recovery: the file is shorter than its header states |  | Failed"},
        nullptr},
   };
   for (const RecoverCase& c : cases) {

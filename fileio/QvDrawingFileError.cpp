@@ -1,0 +1,85 @@
+#include "fileio/QvDrawingFileError.h"
+
+#include "runtime/QvDbSystemServices.h"
+#include "runtime/QvRxObject.h"
+
+#include <cstring>
+
+namespace {
+
+class QvDrawingFileErrorContext : public QvDefaultErrorContext
+{
+public:
+  QvDrawingFileErrorContext(int code, const QvString& text, const QvString& reason)
+      : QvDefaultErrorContext(code), m_text(text), m_reason(reason)
+  {
+  }
+  QvString description() const override { return m_text; }
+  const QvString& reason() const { return m_reason; }
+
+private:
+  QvString m_text;
+  QvString m_reason;
+};
+
+// The year each release the loaders do not read was first saved in.
+struct ReleaseYear
+{
+  const char* name;
+  const char* year;
+};
+
+constexpr ReleaseYear kUnreadReleases[] = {
+    {"AC1024", "2010"},
+    {"AC1027", "2013"},
+    {"AC1032", "2018"},
+};
+
+}
+
+QvError_DrawingFile::QvError_DrawingFile(int resultCode, const QvString& text, const QvString& reason)
+    : QvError(QvRxObjectImpl<QvDrawingFileErrorContext>::createObject(resultCode, text, reason).get())
+{
+}
+
+QvString QvError_DrawingFile::reasonOf(const QvError& error)
+{
+  const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context());
+  return context ? context->reason() : QvString();
+}
+
+void throwDwgDamage(int reasonMessage)
+{
+  const QvDbSystemServices& messages = errorMessageServices();
+  const QvString reason = messages.messageText(reasonMessage);
+  throw QvError_DrawingFile(eDwgNeedsRecovery, messages.messageText(eDwgNeedsRecovery) + u": " + reason, reason);
+}
+
+QvError recoveryFailure(const QvError& error)
+{
+  // A file that is no drawing at all says so already.
+  const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context());
+  if (context && context->reason().isEmpty())
+    return error;
+  const QvDbSystemServices& messages = errorMessageServices();
+  const QvString reason = QvError_DrawingFile::reasonOf(error);
+  if (reason.isEmpty())
+    return QvError_DrawingFile(error.resultCode(), messages.messageText(kNotRecoveredMessage));
+  return QvError_DrawingFile(error.resultCode(), messages.messageText(kNotRecoveredBecauseMessage, reason.text()),
+                             reason);
+}
+
+QvError releaseNotRead(const char* release)
+{
+  QvString found = QvString::fromUtf8(release);
+  for (const ReleaseYear& entry : kUnreadReleases) {
+    if (std::strcmp(entry.name, release) == 0)
+      found += QvString::fromUtf8(" (") + QvString::fromUtf8(entry.year) + u")";
+  }
+  return QvError_DrawingFile(eInvalidDwgVersion, errorMessageServices().messageText(kReleaseNotReadMessage, found.text()));
+}
+
+QvError notADrawing()
+{
+  return QvError_DrawingFile(eInvalidGroupCode, errorMessageServices().messageText(kNotADrawingMessage));
+}

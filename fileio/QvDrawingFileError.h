@@ -1,0 +1,53 @@
+#pragma once
+#include "runtime/QvError.h"
+#include "runtime/QvString.h"
+
+// The messages that say why a drawing file is not read.
+enum QvDrawingFileMessage : int
+{
+  kReleaseNotReadMessage = 459,
+  kNotADrawingMessage = 460,
+  kNotRecoveredMessage = 468,
+  kNotRecoveredBecauseMessage = 472,
+  kPageMapBeyondEndMessage = 374,
+  kPageBeyondEndMessage = 375,
+  kFileShorterThanStatedMessage = 376,
+  kFileEndsInPageMessage = 377,
+};
+
+// An error that says why a drawing file is not read in a text of its own (from the
+// message table) in place of its result code's text; the code stays for callers to go
+// by. Damage found in the file's structure keeps its reason apart, for a recovery that
+// fails on it to give again.
+class QvError_DrawingFile : public QvError
+{
+public:
+  QvError_DrawingFile(int resultCode, const QvString& text, const QvString& reason = QvString());
+  // The reason of a drawing-file error; empty for any other error.
+  static QvString reasonOf(const QvError& error);
+};
+
+// The results of a plain read that a read with recovery may overcome: damaged check
+// values, sections, maps and records, the record lengths, types and table indexes of
+// drawings of R12 and older, and the groups and records of DXF files.
+inline bool isDamageResult(int code)
+{
+  return code == eDwgCrcDoesNotMatch || code == eDwgNeedsRecovery || code == eDwgObjectImproperlyRead ||
+         code == eBadDwgFile || code == eEndOfFile || code == eInvalidInput || code == eIllegalEntityType ||
+         code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
+}
+
+// Structure of a DWG file that cannot be right, for the reason (a message number):
+// eDwgNeedsRecovery, "Dwg file needs recovery: <reason>".
+[[noreturn]] void throwDwgDamage(int reasonMessage);
+// The error of a recovering read that failed with the error: its code, "The drawing is
+// damaged and could not be recovered", followed by the reason when one is known; a
+// drawing-file error without reason (a file that is no drawing) stays as it is.
+QvError recoveryFailure(const QvError& error);
+// A drawing of a release the loaders do not read, named by the first 6 bytes of its file
+// (a text of six characters or fewer): eInvalidDwgVersion, with the release found and
+// the releases read.
+QvError releaseNotRead(const char* release);
+// A file that is neither a DWG nor a DXF drawing (no DWG release, and a first line that
+// is no DXF group code): eInvalidGroupCode, as for the group it fails on.
+QvError notADrawing();

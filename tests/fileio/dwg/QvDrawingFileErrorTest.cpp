@@ -1,0 +1,74 @@
+#include "fileio/QvDrawingFileError.h"
+
+#include "DwgFileTestSupport.h"
+#include "DwgLoadingTestSupport.h"
+#include "RecoverTestSupport.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A file the program cannot read says why, word for word, through the host's plain read
+// and through its recovery, each keeping the result code callers go by.
+TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
+{
+  TempFolder folder;
+  const auto cutCopy = [&](const char* sample, std::size_t size) {
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(sample));
+    bytes.resize(size);
+    return folder.write(std::string("cut-") + sample, std::string(bytes.begin(), bytes.end()));
+  };
+  const std::string missing = folder.file("missing.dwg");
+  const std::string cut2004 = cutCopy("example_2004.dwg", 150000);
+  const std::string cut2000 = cutCopy("example_2000.dwg", 3000);
+  const std::string text = folder.write("notes.dwg", "Minutes of the meeting\nNothing was drawn.\n");
+  const std::string newer = sampleFile("2010/Line.dwg").string();
+  const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
+  const struct
+  {
+    std::string path;
+    int code;
+    std::string read;
+    // Where the recovery's differs from the plain read's.
+    std::string recovered;
+  } cases[] = {
+      {missing, eFileNotFound, "File not found " + missing, ""},
+      {cut2004, eDwgNeedsRecovery, "Dwg file needs recovery: the page map lies beyond the end of the file",
+       damagedRecovered + "the page map lies beyond the end of the file"},
+      {cut2000, eRecoveryFailed, "", "The drawing is damaged and could not be recovered"},
+      {text, eInvalidGroupCode, "The file is neither a DWG nor a DXF drawing", ""},
+      {newer, eInvalidDwgVersion, "AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
+      {sampleFile("2013/Line.dwg").string(), eInvalidDwgVersion,
+       "AC1027 (2013) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
+      {sampleFile("2018/circle.dwg").string(), eInvalidDwgVersion,
+       "AC1032 (2018) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QvString path = QvString::fromUtf8(c.path);
+    if (!c.read.empty()) {
+      try {
+        m_host.readFile(path, kShareDenyWrite, false, QvString());
+        ADD_FAILURE() << "read";
+      }
+      catch (const QvError& error) {
+        EXPECT_EQ(error.messageText().toUtf8(), c.read);
+      }
+    }
+    try {
+      ReportKeeper report;
+      m_host.recoverFile(path, kShareDenyWrite, &report, QvString());
+      ADD_FAILURE() << "recovered";
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.resultCode(), c.code);
+      EXPECT_EQ(error.messageText().toUtf8(), c.recovered.empty() ? c.read : c.recovered);
+    }
+  }
+}
+
+} // namespace
