@@ -28,7 +28,6 @@ constexpr const char16_t* kViewSection = u"VIEW";
 constexpr const char16_t* kClipSection = u"NONRECTVIEWCLIP";
 constexpr const char16_t* kViewControlSection = u"NEWVIEWCONTROL";
 constexpr const char16_t* kShadePlotSection = u"SHADEPLOT";
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 
 constexpr int kAppCode = 1001;
 constexpr int kTextCode = 1000;
@@ -302,21 +301,6 @@ ItemList viewGroupItems(const QvDbViewportImpl& d)
   return items;
 }
 
-QvSmartPtr<QvResBuf> idItem(int code, const QvDbObjectId& id)
-{
-  QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(code);
-  item->setObjectId(id);
-  return item;
-}
-
-void appendToRoundTripXrecord(QvDbObject* object, const ItemList& items)
-{
-  if (items.empty())
-    return;
-  const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripKey, 1);
-  xrecord->appendData(resBufChain(items).get());
-}
-
 }
 
 void readViewportRoundTrip(QvDbViewport* viewport)
@@ -364,16 +348,16 @@ void QvDbViewportImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
         sections.push_back(newResBufPoint(10, QvGePoint3d::originPoint + ucsYAxis));
         sections.push_back(newResBufDouble(146, ucsElevation));
         if (!namedUcsId.isNullId())
-          sections.push_back(idItem(340, namedUcsId));
+          sections.push_back(newResBufObjectId(340, namedUcsId));
         if (!baseUcsId.isNullId())
-          sections.push_back(idItem(341, baseUcsId));
+          sections.push_back(newResBufObjectId(341, baseUcsId));
         sections.push_back(newResBufInt16(79, std::int16_t(orthographicType)));
       }
       sections.push_back(newResBufString(kSectionCode, kViewSection));
       sections.push_back(newResBufInt8(281, std::int8_t(renderMode)));
       if (!clipEntityId.isNullId()) {
         sections.push_back(newResBufString(kSectionCode, kClipSection));
-        sections.push_back(idItem(330, clipEntityId));
+        sections.push_back(newResBufObjectId(330, clipEntityId));
       }
       sections.push_back(newResBufString(kSectionCode, kViewControlSection));
       sections.push_back(newResBufInt8(280, (status & kViewportOff) ? kViewControlWrittenOff : 0));

@@ -33,7 +33,7 @@ namespace {
 
 constexpr QvDbClassTableRow kRows[] = {
     QV_ROW(73, QvDbMlineStyle, u"AcDbMlineStyle", u"MLINESTYLE", kApp2000, QvDbObject, 19, 0, 0),
-    QV_PENDING_ROW(76, AcDbLongTransaction, u"DUMMY", u"DUMMY", QvDbObject, 22, 42, 0),
+    QV_ROW(76, QvDbLongTransaction, u"AcDbLongTransaction", u"DUMMY", u"DUMMY", QvDbObject, 22, 42, 0),
     QV_ROW(81, QvDbVbaProject, u"AcDbVbaProject", u"VBA_PROJECT", kObjectDbx, QvDbObject, 19, 0, 0),
 };
 

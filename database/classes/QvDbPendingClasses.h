@@ -82,7 +82,6 @@ inline constexpr const char16_t* kDimAssocApplication = u"AcDbDimAssoc|Quovel as
 
 // Rows of the class registration table.
 QV_PENDING_TABLE_CLASS(AcDbOleFrame)
-QV_PENDING_TABLE_CLASS(AcDbLongTransaction)
 
 // The editor reactor and the services the module publishes.
 QV_PENDING_CLASS(QvAveModule, QvRxModule)
@@ -90,7 +89,6 @@ QV_PENDING_CLASS(QvAveModule, QvRxModule)
 // Parents of table rows and other abstract bases.
 QV_PENDING_CLASS(QvBagFilerModule, QvRxModule)
 QV_PENDING_CLASS(QvDbPlotSettingsValidatorPE, QvRxObject)
-QV_PENDING_CLASS(AcDbAbstractViewTable, QvDbSymbolTable, 19)
 QV_PENDING_CLASS(AcDbFrame, QvDbEntity)
 
 // DXF loading placeholders and filers.

@@ -4,6 +4,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvResBuf.h"
+#include "runtime/QvColorTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbColor, QvDbObject, u"AcDbColor", &QvDbColor::createInstance,
                        (QvClassFilingData{23, 14, 0, u"DBCOLOR", u"ObjectDBX Classes"}))
@@ -14,12 +15,30 @@ namespace {
 constexpr const char16_t* kColorMarker = u"AcDbColor";
 constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kColorRecord = u"DBColXD";
+constexpr int kApplicationCode = 1001;
 constexpr int kTextCode = 1000;
 constexpr int kInt16Code = 1070;
 constexpr int kInt32Code = 1071;
 // DXF files of 2000 and older carry the colour in the extended data only.
 constexpr int kFirstColorGroupsVersion = 24;
 
+}
+
+void QvDbColorImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbObjectImpl::writeRoundTripData(object, mode, version);
+  if (version > kDwgR2000 || mode != 0)
+    return;
+  QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);
+  if (!chain)
+    chain = newResBufString(kApplicationCode, kAcadApplication);
+  const QvSmartPtr<QvResBuf> group = buildResBufChain(
+      {newResBufString(kTextCode, kColorRecord),
+       newResBufInt16(kInt16Code, std::int16_t(nearestColorIndex(color.red(), color.green(), color.blue()))),
+       newResBufInt32(kInt32Code, std::int32_t(color.colorWord())), newResBufString(kTextCode, color.namesText())});
+  QvResBuf::last(group.get())->setNext(chain->nextInChain());
+  chain->setNext(group.get());
+  setXData(chain.get(), false);
 }
 
 void QvDbColorImpl::readRoundTripData(QvDbObject* object, int mode, int version)
@@ -60,22 +79,16 @@ void QvDbColor::setColor(const QvCmColor& color)
 
 int QvDbColor::readDwgData(QvDbDwgFiler* filer)
 {
-  QvDbObject::readDwgData(filer);
-  QvCmColor& color = colorImpl()->color;
-  color.readDwgColor(filer);
-  QvString colorName = filer->readString();
-  QvString bookName = filer->readString();
-  color.setNames(colorName, bookName);
+  if (const int result = QvDbObject::readDwgData(filer))
+    return result;
+  colorImpl()->color.readDwgColor(filer);
   return eOk;
 }
 
 void QvDbColor::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbObject::writeDwgData(filer);
-  const QvCmColor& color = colorImpl()->color;
-  color.writeDwgColor(filer);
-  filer->writeString(color.colorName());
-  filer->writeString(color.bookName());
+  colorImpl()->color.writeDwgColor(filer);
 }
 
 int QvDbColor::readDxfData(QvDbDxfFiler* filer)

@@ -10,8 +10,10 @@ struct QvDbColorImpl : QvDbObjectImpl
   QvCmColor color;
 
   // Files of 2000 and older keep the colour in the "ACAD" extended data, marked
-  // "DBColXD": index, colour word, names text. The group is taken out into the colour;
-  // a group cut short or of other types is warning 42 and stays as read.
+  // "DBColXD": index, colour word, names text. A DWG conversion to such a release puts
+  // the group first in that data; the group is taken out into the colour again, and one
+  // cut short or of other types is warning 42 and stays as read.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 

@@ -46,6 +46,19 @@ void takeBackAfterDxfLoad(QvDbDxfFiler* filer, const QvDbObjectId& id, void (*ta
     controller->addLoadResolver(std::make_unique<TakeBackResolver>(id, takeBack));
 }
 
+QvSmartPtr<QvResBuf> newResBufObjectId(int restype, const QvDbObjectId& id)
+{
+  QvSmartPtr<QvResBuf> item = QvResBuf::newResBuf(restype);
+  item->setObjectId(id);
+  return item;
+}
+
+void appendToRoundTripXrecord(QvDbObject* object, const std::vector<QvSmartPtr<QvResBuf>>& items)
+{
+  if (!items.empty())
+    object->extensionXrecord(kRoundTripKey, 1)->appendData(resBufChain(items).get());
+}
+
 QvRoundTripXrecord::QvRoundTripXrecord(QvDbObject* object)
     : m_object(object)
 {

@@ -27,6 +27,12 @@ bool keptThroughRoundTrip(const QvDbDatabase* database, int flag, int version);
 // makes for that release, which take over its identity (QvDbEntity::explodeToEntities).
 void replaceByExplosion(QvDbObject* entity, int version);
 
+// A reference item of the group code.
+QvSmartPtr<QvResBuf> newResBufObjectId(int restype, const QvDbObjectId& id);
+// Appends the items to the data of the object's round-trip xrecord (below), which is made
+// with its extension dictionary when missing; nothing for no items.
+void appendToRoundTripXrecord(QvDbObject* object, const std::vector<QvSmartPtr<QvResBuf>>& items);
+
 // The "ACAD_XREC_ROUNDTRIP" xrecord of an object's extension dictionary, which files of
 // older releases fill with what they cannot hold: groups of a 102 key followed by their
 // values. Readers take their groups out of items(); store() puts back what remains,

@@ -12,7 +12,7 @@ constexpr int kDefaultCode = 340;
 
 QV_DEFINE_MEMBERS_WITH(QvDbDictionaryWithDefault, QvDbDictionary, u"AcDbDictionaryWithDefault",
                        &QvDbDictionaryWithDefault::createInstance,
-                       (QvClassFilingData{22, 42, 0, u"ACDBDICTIONARYWDFLT", u"ObjectDBX Classes"}))
+                       (QvClassFilingData{22, 42, 0x8000, u"ACDBDICTIONARYWDFLT", u"ObjectDBX Classes"}))
 QV_DEFINE_DB_FACTORY(QvDbDictionaryWithDefault, QvDbDictionaryWithDefaultImpl)
 
 QvDbObjectId QvDbDictionaryWithDefault::defaultEntryId() const

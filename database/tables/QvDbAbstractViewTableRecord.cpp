@@ -6,6 +6,9 @@
 #include "geometry/QvGeTolerance.h"
 
 QV_DEFINE_RTTI_MEMBERS(QvDbAbstractViewTableRecord, QvDbSymbolTableRecord, u"AcDbAbstractViewTableRecord")
+QV_DEFINE_MEMBERS_WITH(QvDbAbstractViewTable, QvDbSymbolTable, u"AcDbAbstractViewTable",
+                       &QvDbAbstractViewTable::createInstance, (QvClassFilingData{19, 0, 0, u"", u""}))
+QV_DEFINE_DB_FACTORY(QvDbAbstractViewTable, QvDbAbstractViewTableImpl)
 
 using ViewImpl = QvDbAbstractViewTableRecordImpl;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/classes/QvObjectWithImpl.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvViInfo.h"
 
@@ -103,9 +104,16 @@ private:
   QvDbDatabase* databaseOr(QvDbDatabase* fallback) const;
 };
 
-// The table base of the VIEW and VPORT tables.
+// The table base of the VIEW and VPORT tables: a symbol table and nothing more.
+class QvDbAbstractViewTableImpl : public QvDbSymbolTableImpl
+{
+};
+
 class QvDbAbstractViewTable : public QvDbSymbolTable
 {
+  QV_DECLARE_MEMBERS(QvDbAbstractViewTable);
+  QV_DECLARE_DB_FACTORY(QvDbAbstractViewTable);
+
 protected:
   using QvDbSymbolTable::QvDbSymbolTable;
 };

@@ -31,10 +31,18 @@ public:
   // The object's checks, then the colour (an index 1 to 255 or a true colour), the
   // linetype and the plot style; a repair gives colour 7, "Continuous" or no plot style.
   void audit(QvDbAuditInfo* info) override;
-  // The record's part, then the groups that files of older releases keep in the
-  // round-trip xrecord: "LINEWEIGHT", "PLOTSTYLENAMESTR" and "PLOTBIT" (a malformed one
-  // drops the rest of the data), "COLORACI", "COLORTRUE", "COLORNAME" and "MATERIAL" (a
-  // value of another type throws eInvalidResBuf).
+  // For 2004 and older a name "*Foo" becomes "Foo" (numbered when taken; "*" alone erases
+  // the layer), "*ADSK_SYSTEM_LIGHTS" frozen, locked and described as such. A DWG
+  // conversion keeping round-trip data then appends what the release cannot hold to the
+  // round-trip xrecord: R14 and older "LINEWEIGHT", "PLOTSTYLENAMESTR" and "PLOTBIT";
+  // 2000 and older a true colour's "COLORACI", "COLORTRUE" and "COLORNAME"; 2004 and
+  // older "MATERIAL".
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  // The record's part; "ADSK_SYSTEM_LIGHTS" of 2004 and older becomes
+  // "*ADSK_SYSTEM_LIGHTS" again, thawed, unlocked and without description; then the
+  // groups of the round-trip xrecord: "LINEWEIGHT", "PLOTSTYLENAMESTR" and "PLOTBIT" (a
+  // malformed one drops the rest of the data), "COLORACI", "COLORTRUE", "COLORNAME" and
+  // "MATERIAL" (a value of another type throws eInvalidResBuf).
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 

@@ -15,8 +15,10 @@ public:
   // The view's checks, then a paper-space view's lens length of exactly 50.
   void audit(QvDbAuditInfo* info) override;
   // The view's part, then the UCS and render mode that R14 and older files keep in the
-  // round-trip xrecord (102 "UCS", 72, 10, 10, 10, 146, 79, 102 "VIEW", 281). A run cut
-  // short keeps the values read and drops the rest of the xrecord's data.
+  // round-trip xrecord (102 "UCS", 72, 10, 10, 10, 146, 79, 102 "VIEW", 281): appended by
+  // a DWG conversion keeping round-trip data, taken back after loading. A run cut short
+  // keeps the values read and drops the rest of the xrecord's data.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 

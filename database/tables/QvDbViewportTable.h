@@ -7,6 +7,16 @@ class QvDbViewportTableImpl : public QvDbSymbolTableImpl
 public:
   QvString dxfTableName() const override { return u"VPORT"; }
   QvRxClass* recordClass() const override { return QvDbViewportTableRecord::classDescriptor(); }
+
+  // R14 to 2004 files keep the 2007 settings of the records in the table's round-trip
+  // xrecord: pairs of 102 "VTR_" + the record's corners ("%04.3f_" each) + the entry
+  // name, then the value: VISUALSTYLE 340, GRIDDISPLAY 70, GRIDMAJOR 70, DEFAULTLIGHTING
+  // 280, DEFAULTLIGHTINGTYPE 70, BRIGHTNESS 141, CONTRAST 142 (written only with a
+  // visual style), SUNID 360. Records of equal corners share one set, the first one's.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+  // Each record takes the pairs of its key; a pair of another value type loses its key
+  // only. What is left stays in the xrecord.
+  void readRoundTripData(QvDbObject* object, int mode, int version) override;
 };
 
 // The VPORT table: unlike other tables it holds records of equal names (the "*Active"

@@ -67,7 +67,8 @@ void QvDwgRecover::rebuildRootTables()
 }
 
 // A record the table lists that is of another class is replaced by a record of the
-// table's class with the same name under the same id, so that references to it hold.
+// table's class with the same name under the same id, so that references to it hold; the
+// replacement takes back what the file's release keeps aside for such a record.
 void QvDwgRecover::checkTableRecords(int row, QvDbSymbolTable* table)
 {
   const RootTable& root = kRootTables[row];
@@ -87,6 +88,7 @@ void QvDwgRecover::checkTableRecords(int row, QvDbSymbolTable* table)
     database()->dropLoadedObject(record.get(), id);
     database()->bindLoadedObject(replacement.get(), id);
     replacement->objectImpl()->setOwnerId(table->objectImpl()->objectId());
+    readRoundTrip(replacement.get());
   }
 }
 

@@ -11,6 +11,8 @@ QV_DEFINE_DB_FACTORY(QvDbVbaProject, QvDbVbaProjectImpl)
 QV_DEFINE_MEMBERS_WITH(CAseDLPNTableRecord, QvDbObject, u"CAseDLPNTableRecord", &CAseDLPNTableRecord::createInstance,
                        (QvClassFilingData{19, 0, 1, u"OBJECT_PTR", u"ASE-LPNTableRecord"}))
 QV_DEFINE_DB_FACTORY(CAseDLPNTableRecord, QvDbObjectImpl)
+QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLongTransaction, QvDbObject, 76)
+QV_DEFINE_DB_FACTORY(QvDbLongTransaction, QvDbObjectImpl)
 
 namespace {
 

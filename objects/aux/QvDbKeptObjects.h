@@ -52,3 +52,16 @@ protected:
   {
   }
 };
+
+// A long transaction ("DUMMY"): only its object part, kept and filed back.
+class QvDbLongTransaction : public QvDbObject
+{
+  QV_DECLARE_MEMBERS(QvDbLongTransaction);
+  QV_DECLARE_DB_FACTORY(QvDbLongTransaction);
+
+protected:
+  explicit QvDbLongTransaction(QvDbObjectImpl* impl)
+      : QvDbObject(impl)
+  {
+  }
+};

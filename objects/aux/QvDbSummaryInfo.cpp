@@ -216,18 +216,31 @@ void writeDwgPropsXrecord(QvDbDatabase* database)
 {
   if (!database)
     throw QvError(eNullObjectPointer);
-  const QvDbDatabaseSummaryInfo* info = databaseSummaryInfo(database);
+  const QvRxObjectPtr& own = database->databaseImpl()->summaryInfo;
+  if (!own)
+    return;
+  const auto* info = static_cast<const QvDbDatabaseSummaryInfo*>(own.get());
+  // The file's own layout: the texts, the ten custom items ("=" alone for those not
+  // used), 40, the creation and update times, the hyperlink base and the custom count.
   QvResBufChainBuilder chain;
   chain.append(newResBufString(kCookieCode, kPropertiesCookie));
   for (const PropertyText& text : kPropertyTexts)
-    chain.append(newResBufString(text.code, (info->*text.get)()));
+    if (text.code != kCookieCode)
+      chain.append(newResBufString(text.code, (info->*text.get)()));
   const int count = std::min(info->customCount(), kLastCustomCode - kFirstCustomCode + 1);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; kFirstCustomCode + i <= kLastCustomCode; ++i) {
     QvString key;
     QvString value;
-    info->customAt(i, key, value);
+    if (i < count)
+      info->customAt(i, key, value);
     chain.append(newResBufString(kFirstCustomCode + i, key + u"=" + value));
   }
+  const QvDbHeaderVariables& header = database->databaseImpl()->header();
+  chain.append(newResBufDouble(40, 0.0));
+  chain.append(newResBufDouble(41, header.TDUCREATE.asJulianDate()));
+  chain.append(newResBufDouble(42, header.TDUUPDATE.asJulianDate()));
+  chain.append(newResBufString(kCookieCode, info->hyperlinkBase()));
+  chain.append(newResBufInt32(90, count));
   const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
   QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, named->openEntry(kPropertiesKey, kForWrite).get());
   if (!xrecord) {

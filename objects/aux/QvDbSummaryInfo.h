@@ -129,6 +129,8 @@ QvDbDatabaseSummaryInfo* databaseSummaryInfo(QvDbDatabase* database);
 // a custom item "key=value" becomes a pair, one without "=" a key with an empty value.
 void readDwgPropsXrecord(QvDbDatabase* database);
 // Before a conversion to R13 to 2000: the properties into the "DWGPROPS" xrecord of the
-// named objects (made when missing) as readDwgPropsXrecord takes them back, the first
-// ten custom pairs as "key=value".
+// named objects (made when missing) in the file's layout: cookie, texts, ten custom
+// items 300 to 309 ("key=value" for the first ten pairs, "=" for the rest), 40 0.0, 41
+// and 42 the creation and update times as julian dates, 1 the hyperlink base, 90 the
+// pairs written. Nothing is made for a drawing without properties.
 void writeDwgPropsXrecord(QvDbDatabase* database);

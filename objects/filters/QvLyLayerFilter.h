@@ -10,6 +10,7 @@ class QvDbDatabase;
 class QvDbDxfFiler;
 class QvDbLayerTableRecord;
 class QvDbObject;
+class QvLyExpression;
 
 // A named filter of the layer list: a filter of an expression (kept, not evaluated: it
 // passes no layer) with child filters, in a tree under a root. The tree is kept in
@@ -40,6 +41,12 @@ class QvLyLayerFilter : public QvRxObject
   virtual bool passes(const QvDbLayerTableRecord* layer) const { return false; }
   const QvString& expression() const { return m_expression; }
   void setExpression(const QvString& text) { m_expression = text; }
+  // Expressions are kept as text and never parsed: none.
+  virtual const QvLyExpression* parsedExpression() const { return nullptr; }
+  virtual bool canHoldChildren() const { return true; }
+  virtual bool isPlaceholderFilter() const { return false; }
+  // Only the filter itself is the same filter, whatever the other's name and contents.
+  virtual bool isSameFilter(const QvLyLayerFilter* other) const { return other == this; }
 
   // The stored fields after the class name: 90 1, 300 the name, then 301 the expression.
   virtual int loadFields(QvDbDxfFiler* filer);

@@ -6,6 +6,7 @@
 #include "database/core/QvResBuf.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseReactor.h"
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -23,6 +24,7 @@
 #include "entities/QvDbViewport.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbSummaryInfo.h"
+#include "runtime/QvColorTable.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
 
@@ -625,6 +627,142 @@ TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)
   EXPECT_EQ(warningsOf("Invalid ResBuf"), 1);
 }
 
+TEST_F(QvDbVersionConversionTest, NamedColoursGoIntoTheirExtendedDataForDwgOfTwoThousandAndOlder)
+{
+  const auto texts = [](const QvResBuf* chain) {
+    std::vector<std::string> found;
+    for (; chain; chain = chain->nextInChain())
+      found.push_back(chain->restype() == 1070   ? "1070:" + std::to_string(chain->getInt16())
+                      : chain->restype() == 1071 ? "1071:" + std::to_string(std::uint32_t(chain->getInt32()))
+                                                 : chain->getString().toUtf8());
+    return found;
+  };
+  QvCmColor named;
+  named.setRGB(250, 2, 3);
+  named.setNames(u"RED", QvString());
+  const QvSmartPtr<QvDbColor> color = QvDbColor::makeObject();
+  m_drawing->addObject(color.get());
+  color->setColor(named);
+  color->setXData(buildResBufChain({newResBufString(kXDataAppNameCode, u"ACAD"), newResBufString(1000, u"other")}).get());
+  // A DXF conversion and one to 2004 keep nothing aside.
+  color->objectImpl()->writeRoundTripData(color.get(), 1, kDwgVersionAC1015);
+  color->objectImpl()->writeRoundTripData(color.get(), 0, kDwgVersionAC1018);
+  EXPECT_EQ(texts(color->getXData(u"ACAD").get()), (std::vector<std::string>{"ACAD", "other"}));
+  // The group goes first: the nearest index of 250,2,3 is 1 (red).
+  color->objectImpl()->writeRoundTripData(color.get(), 0, kDwgVersionAC1015);
+  EXPECT_EQ(texts(color->getXData(u"ACAD").get()),
+            (std::vector<std::string>{"ACAD", "DBColXD", "1070:1", "1071:" + std::to_string(0xC2FA0203u),
+                                      "UNNAMED$RED", "other"}));
+  // The file of that release holds only an index; the group gives the colour back.
+  color->setColor(QvCmColor());
+  color->objectImpl()->readRoundTripData(color.get(), 0, kDwgVersionAC1015);
+  EXPECT_EQ(color->color(), named);
+  EXPECT_TRUE(color->color().bookName().isEmpty());
+  EXPECT_EQ(texts(color->getXData(u"ACAD").get()), (std::vector<std::string>{"ACAD", "other"}));
+
+  // A colour without extended data starts the application's data; a colour without a
+  // name writes an empty names text.
+  const QvSmartPtr<QvDbColor> plain = QvDbColor::makeObject();
+  m_drawing->addObject(plain.get());
+  plain->objectImpl()->writeRoundTripData(plain.get(), 0, kDwgVersionAC1014);
+  EXPECT_EQ(texts(plain->getXData(u"ACAD").get()),
+            (std::vector<std::string>{"ACAD", "DBColXD", "1070:" + std::to_string(nearestColorIndex(0, 0, 0)),
+                                      "1071:" + std::to_string(0xC0000000u), ""}));
+}
+
+TEST_F(QvDbVersionConversionTest, ANamedColourFilesOnlyItsColourInDwg)
+{
+  QvCmColor named;
+  named.setRGB(10, 20, 30);
+  named.setNames(u"Sky", u"Book");
+  const QvSmartPtr<QvDbColor> color = QvDbColor::makeObject();
+  m_drawing->addObject(color.get());
+  color->setColor(named);
+  for (const int version : {int(kDwgVersionAC1015), int(kDwgVersionAC1021)}) {
+    SCOPED_TRACE(version);
+    QvDbDwgCopyFiler whole(m_drawing.get());
+    whole.setDwgVersion(version, 0);
+    color->writeDwgData(&whole);
+    QvDbDwgCopyFiler parts(m_drawing.get());
+    parts.setDwgVersion(version, 0);
+    color->QvDbObject::writeDwgData(&parts);
+    named.writeDwgColor(&parts);
+    EXPECT_EQ(whole.tellBits(), parts.tellBits());
+    whole.rewind();
+    const QvSmartPtr<QvDbColor> copy = QvDbColor::makeObject();
+    m_drawing->addObject(copy.get());
+    EXPECT_EQ(copy->readDwgData(&whole), int(eOk));
+    EXPECT_EQ(copy->color().colorName().isEmpty(), version == kDwgVersionAC1015);
+  }
+}
+
+TEST_F(QvDbVersionConversionTest, DrawingPropertiesGoIntoTheFilesOwnLayout)
+{
+  // A drawing without properties gets no record.
+  writeDwgPropsXrecord(m_drawing.get());
+  EXPECT_FALSE(named()->hasEntryNamed(u"DWGPROPS"));
+
+  struct Case
+  {
+    int customs;
+    int written;
+  };
+  for (const Case c : {Case{2, 2}, Case{12, 10}}) {
+    SCOPED_TRACE(c.customs);
+    const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(m_drawing.get());
+    info->setTitle(u"Plan");
+    info->setRevisionNumber(u"B");
+    info->setHyperlinkBase(u"http://example.org/");
+    while (info->customCount() > 0)
+      info->removeCustomAt(0);
+    for (int i = 0; i < c.customs; ++i)
+      info->addCustomSummaryInfo(QvString::format(u"k%d", i), QvString::format(u"v=%d", i));
+    storeDatabaseSummaryInfo(info.get());
+    writeDwgPropsXrecord(m_drawing.get());
+
+    const QvSmartPtr<QvDbXrecord> record(named()->openEntry(u"DWGPROPS", kForRead).get());
+    std::vector<QvSmartPtr<QvResBuf>> items;
+    const QvSmartPtr<QvResBuf> chain = record->dataChain();
+    for (QvResBuf* item = chain.get(); item; item = item->nextInChain())
+      items.emplace_back(item);
+    std::vector<int> codes;
+    for (const QvSmartPtr<QvResBuf>& item : items)
+      codes.push_back(item->restype());
+    EXPECT_EQ(codes, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 40,
+                                       41, 42, 1, 90}));
+    ASSERT_EQ(items.size(), 23u);
+    EXPECT_EQ(items[0]->getString(), QvString(u"DWGPROPS COOKIE"));
+    EXPECT_EQ(items[1]->getString(), QvString(u"Plan"));
+    EXPECT_EQ(items[7]->getString(), QvString(u"B"));
+    EXPECT_EQ(items[9]->getString(), QvString(u"k1=v=1"));
+    EXPECT_EQ(items[17]->getString(), QvString(c.customs > 9 ? u"k9=v=9" : u"="));
+    EXPECT_EQ(items[18]->getDouble(), 0.0);
+    EXPECT_EQ(items[19]->getDouble(), m_drawing->databaseImpl()->header().TDUCREATE.asJulianDate());
+    EXPECT_EQ(items[20]->getDouble(), m_drawing->databaseImpl()->header().TDUUPDATE.asJulianDate());
+    EXPECT_GT(items[20]->getDouble(), 2440588.0);
+    EXPECT_EQ(items[21]->getString(), QvString(u"http://example.org/"));
+    EXPECT_EQ(items[22]->getInt32(), c.written);
+
+    // Read back: the padding carries nothing.
+    const QvSmartPtr<QvDbDatabaseSummaryInfo> empty = getDatabaseSummaryInfo(m_drawing.get());
+    empty->setTitle(QvString());
+    empty->setHyperlinkBase(QvString());
+    while (empty->customCount() > 0)
+      empty->removeCustomAt(0);
+    storeDatabaseSummaryInfo(empty.get());
+    readDwgPropsXrecord(m_drawing.get());
+    const QvSmartPtr<QvDbDatabaseSummaryInfo> back = getDatabaseSummaryInfo(m_drawing.get());
+    EXPECT_EQ(back->title(), QvString(u"Plan"));
+    EXPECT_EQ(back->hyperlinkBase(), QvString(u"http://example.org/"));
+    ASSERT_EQ(back->customCount(), c.written);
+    QvString key, value;
+    back->customAt(c.written - 1, key, value);
+    EXPECT_EQ(key, QvString::format(u"k%d", c.written - 1));
+    EXPECT_EQ(value, QvString::format(u"v=%d", c.written - 1));
+    EXPECT_FALSE(named()->hasEntryNamed(u"DWGPROPS"));
+  }
+}
+
 // ---- Conversion to older releases ----
 
 namespace {
@@ -733,6 +871,155 @@ TEST_F(QvDbVersionConversionTest, ASampleConvertedDownKeepsOrDropsWhatEachReleas
     // Newer drawings keep the store: their reader takes only three variables back.
     EXPECT_EQ(named()->hasEntryNamed(u"ACDBHEADERROUNDTRIPXREC"), r15Store && c.target > kDwgVersionAC1015);
     EXPECT_FALSE(databaseStateFlag(drawing.get()));
+    m_drawing = nullptr;
+  }
+}
+
+namespace {
+
+// What a drawing keeps of its named colour, drawing properties, layers, views and
+// viewports, as read through their accessors and fields.
+struct KeptSettings
+{
+  QvCmColor color;
+  std::vector<std::string> properties;
+  std::vector<std::string> layers;
+  std::vector<std::string> views;
+  std::vector<std::string> viewports;
+
+  bool operator==(const KeptSettings&) const = default;
+};
+
+std::string handleText(const QvDbObjectId& id)
+{
+  return id.isNullId() ? std::string("null") : id.handleOf().toText().toUtf8();
+}
+
+template <class Record>
+std::vector<QvSmartPtr<Record>> recordsOf(const QvDbObjectId& tableId, QvDbOpenMode mode)
+{
+  std::vector<QvSmartPtr<Record>> records;
+  const QvSmartPtr<QvDbSymbolTable> table(tableId.openObjectOrThrow(kForRead).get());
+  for (const QvSmartPtr<QvDbSymbolTableIterator> it = table->makeIterator(); !it->done(); it->step())
+    records.emplace_back(it->getRecord(mode).get());
+  return records;
+}
+
+KeptSettings keptSettings(QvDbDatabase* drawing, const QvDbObjectId& colorId)
+{
+  KeptSettings kept;
+  kept.color = QvSmartPtr<QvDbColor>(colorId.openObjectOrThrow(kForRead).get())->color();
+  const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(drawing);
+  kept.properties = {info->title().toUtf8(), info->author().toUtf8(), info->lastSavedBy().toUtf8(),
+                     info->hyperlinkBase().toUtf8()};
+  for (int i = 0; i < info->customCount(); ++i) {
+    QvString key, value;
+    info->customAt(i, key, value);
+    kept.properties.push_back(key.toUtf8() + "=" + value.toUtf8());
+  }
+  for (const auto& layer : recordsOf<QvDbLayerTableRecord>(drawing->layerTableId(), kForRead)) {
+    const QvDbLayerTableRecordImpl* d = layer->layerImpl();
+    kept.layers.push_back(layer->getName().toUtf8() + " " + std::to_string(d->lineWeight) + " " +
+                          std::to_string(d->plotFlag) + " " + std::to_string(d->layerColor.colorWord()) + " " +
+                          d->layerColor.colorName().toUtf8() + " " + handleText(d->materialId) + " " +
+                          std::to_string(layer->isFrozen()) + std::to_string(layer->isLocked()) + " " +
+                          layer->description().toUtf8());
+  }
+  for (const auto& view : recordsOf<QvDbViewTableRecord>(drawing->viewTableId(), kForRead)) {
+    const QvDbViewTableRecordImpl* d = view->viewRecordImpl();
+    kept.views.push_back(view->getName().toUtf8() + " " + std::to_string(d->ucsSaved) + " " +
+                         std::to_string(d->ucsOrigin.x) + " " + std::to_string(d->ucsXAxis.y) + " " +
+                         std::to_string(d->ucsYAxis.x) + " " + std::to_string(d->ucsElevation) + " " +
+                         std::to_string(d->orthographicType) + " " + std::to_string(d->renderMode));
+  }
+  for (const auto& viewport : recordsOf<QvDbViewportTableRecord>(drawing->viewportTableId(), kForRead)) {
+    const QvDbViewportTableRecordImpl* d = viewport->vportImpl();
+    kept.viewports.push_back(handleText(d->visualStyleId) + " " + std::to_string(d->gridFlags) + " " +
+                             std::to_string(d->gridMajor) + " " + std::to_string(d->defaultLightingOn) + " " +
+                             std::to_string(d->defaultLightingType) + " " + std::to_string(d->brightness) + " " +
+                             std::to_string(d->contrast) + " " + handleText(d->sunId));
+  }
+  return kept;
+}
+
+} // namespace
+
+TEST_F(QvDbVersionConversionTest, ASampleConvertedToEachOlderReleaseAndReadBackKeepsItsSettings)
+{
+  struct Case
+  {
+    const char* sample;
+    int target;
+  };
+  // R12 has no place for any of it.
+  const Case cases[] = {
+      {"example_2007.dxf", kDwgVersionAC1018}, {"example_2007.dxf", kDwgVersionAC1015},
+      {"example_2007.dxf", kDwgVersionAC1014}, {"example_2007.dxf", kDwgVersionAC1012},
+      {"example_2007.dwg", kDwgVersionAC1014},
+  };
+  m_recording->setSAVEROUNDTRIP(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " to " + std::to_string(c.target));
+    QvSmartPtr<QvDbDatabase> drawing =
+        m_recording->readFile(QvString::fromUtf8(sampleFile(c.sample).string()), kShareDenyWrite, false, QvString());
+    m_drawing = drawing;
+    // The sample's viewport has a visual style, lighting and a sun, its light layer a
+    // star; it has no named colour and no view, and its layers use defaults: those are
+    // added.
+    QvCmColor teal;
+    teal.setRGB(0, 128, 128);
+    teal.setNames(u"Teal", u"Sea");
+    const QvSmartPtr<QvDbColor> color = QvDbColor::makeObject();
+    namedDictionary(u"ACAD_COLOR")->putEntry(u"SEA$TEAL", color.get());
+    color->setColor(teal);
+    const QvDbObjectId colorId = color->selfId();
+    color->close();
+    const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(drawing.get());
+    info->setTitle(u"Plan");
+    info->setHyperlinkBase(u"http://example.org/");
+    info->addCustomSummaryInfo(u"client", u"Rossi");
+    storeDatabaseSummaryInfo(info.get());
+    for (const auto& layer : recordsOf<QvDbLayerTableRecord>(drawing->layerTableId(), kForWrite))
+      if (layer->getName() == u"0") {
+        layer->setLineWeight(25);
+        layer->setColor(teal);
+      }
+    const QvSmartPtr<QvDbViewTableRecord> view = QvDbViewTableRecord::makeObject();
+    view->setName(u"SIDE");
+    QvSmartPtr<QvDbSymbolTable>(drawing->viewTableId().openObjectOrThrow(kForWrite).get())->add(view.get());
+    view->setUcs({1.0, 2.0, 3.0}, {0.0, 1.0, 0.0}, {-1.0, 0.0, 0.0});
+    view->setUcsElevation(2.5);
+    view->setShadeMode(4);
+    view->close();
+    const KeptSettings before = keptSettings(drawing.get(), colorId);
+    ASSERT_FALSE(before.viewports.empty());
+    EXPECT_NE(before.viewports.front().find(" 3 5 1 1 "), std::string::npos) << before.viewports.front();
+
+    convertDatabaseVersion(drawing.get(), c.target, 0);
+    // The file of the release holds what the objects' forms of that release hold, and no
+    // drawing properties outside "DWGPROPS" before 2004.
+    for (const auto& layer : recordsOf<QvDbLayerTableRecord>(drawing->layerTableId(), kForWrite))
+      keepWhatVersionHolds(layer.get(), c.target);
+    for (const auto& record : recordsOf<QvDbViewTableRecord>(drawing->viewTableId(), kForWrite))
+      keepWhatVersionHolds(record.get(), c.target);
+    for (const auto& record : recordsOf<QvDbViewportTableRecord>(drawing->viewportTableId(), kForWrite))
+      keepWhatVersionHolds(record.get(), c.target);
+    keepWhatVersionHolds(QvSmartPtr<QvDbColor>(colorId.openObjectOrThrow(kForWrite).get()).get(), c.target);
+    if (c.target <= kDwgVersionAC1015) {
+      const QvSmartPtr<QvDbDatabaseSummaryInfo> none = getDatabaseSummaryInfo(drawing.get());
+      none->copyContentsFrom(getDatabaseSummaryInfo(newDrawing().get()).get());
+      storeDatabaseSummaryInfo(none.get());
+    }
+
+    convertDatabaseVersion(drawing.get(), kDwgVersionAC1021, 0);
+    const KeptSettings after = keptSettings(drawing.get(), colorId);
+    EXPECT_EQ(after.color, before.color);
+    EXPECT_EQ(after.properties, before.properties);
+    EXPECT_EQ(after.layers, before.layers);
+    EXPECT_EQ(after.views, before.views);
+    // R13 files keep no viewport settings aside.
+    if (c.target != kDwgVersionAC1012)
+      EXPECT_EQ(after.viewports, before.viewports);
     m_drawing = nullptr;
   }
 }

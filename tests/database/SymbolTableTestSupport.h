@@ -40,6 +40,19 @@ protected:
     return copy;
   }
 
+  // Leaves the object with what a file of the version keeps of it: a copy through a
+  // filer of that version is copied back in the current form.
+  template <class T>
+  static void keepWhatVersionHolds(T* object, int version)
+  {
+    const QvSmartPtr<T> file = copyThroughFiler(object, version);
+    QvDbDwgCopyFiler filer(object->objectImpl()->database());
+    file->writeDwg(&filer);
+    filer.rewind();
+    object->readDwg(&filer);
+    file->setErased(true);
+  }
+
 private:
   QvRxModule* m_databaseModule = nullptr;
 };

@@ -63,6 +63,30 @@ TEST_F(LayerFilterTreeTest, ADrawingWithoutFiltersHasTheBuiltInOnes)
   EXPECT_EQ(root->filterName(), QvString(u"All"));
 }
 
+TEST_F(LayerFilterTreeTest, EveryFilterHoldsChildrenAndIsOnlyItself)
+{
+  QvSmartPtr<QvLyLayerFilter> root;
+  QvSmartPtr<QvLyLayerFilter> current;
+  ASSERT_EQ(m_manager->loadFilters(root, current), eOk);
+  const QvSmartPtr<QvLyLayerFilter> plain = QvLyLayerFilter::makeThroughClass();
+  plain->setFilterName(u"Walls");
+  plain->setExpression(u"NAME==\"W*\"");
+  const QvSmartPtr<QvLyLayerFilter> twin = QvLyLayerFilter::makeThroughClass();
+  twin->setFilterName(u"Walls");
+  twin->setExpression(plain->expression());
+  const QvSmartPtr<QvLyLayerGroup> group = QvLyLayerGroup::makeThroughClass();
+  for (const QvLyLayerFilter* filter : {root.get(), root->children().front().get(), plain.get(),
+                                        static_cast<QvLyLayerFilter*>(group.get())}) {
+    SCOPED_TRACE(filter->filterName().toUtf8());
+    EXPECT_TRUE(filter->canHoldChildren());
+    EXPECT_FALSE(filter->isPlaceholderFilter());
+    EXPECT_EQ(filter->parsedExpression(), nullptr);
+    EXPECT_TRUE(filter->isSameFilter(filter));
+    EXPECT_FALSE(filter->isSameFilter(twin.get()));
+    EXPECT_FALSE(filter->isSameFilter(nullptr));
+  }
+}
+
 // Groups three deep and a plain filter, the innermost group current, save and load back
 // unchanged; a child of "All Used Layers" is not saved.
 TEST_F(LayerFilterTreeTest, TreesSaveAndLoadUnchanged)

@@ -69,6 +69,9 @@ std::set<std::string> twinNames(const std::vector<FileRecord>& records, const st
     else if (inTables && record.type == type)
       names.insert(comparable(record.text(2)));
   }
+  // Files of 2004 and older name the light layer without its star, which it takes back.
+  if (type == "LAYER" && names.erase(comparable("ADSK_SYSTEM_LIGHTS")))
+    names.insert(comparable("*ADSK_SYSTEM_LIGHTS"));
   return names;
 }
 

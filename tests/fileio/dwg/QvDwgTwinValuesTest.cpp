@@ -372,15 +372,22 @@ TEST_F(DwgTwinTest, RecordFlagsEqualTheTwins)
       const std::map<std::string, int> loaded = loadedFlags(drawing->databaseImpl()->*table.table);
       std::set<std::string> seen;
       for (const DxfTwinRecord& record : twin.records) {
-        const std::string recordName = upper(record.text(2));
+        std::string recordName = upper(record.text(2));
         if (record.section != "TABLES" || record.type != table.type || !seen.insert(recordName).second)
           continue;
+        // Files of 2004 and older keep the light layer frozen and locked without its star;
+        // it is thawed, unlocked and starred again.
+        int unfiled = 64;
+        if (std::string(table.type) == "LAYER" && recordName == "ADSK_SYSTEM_LIGHTS") {
+          recordName = "*" + recordName;
+          unfiled |= kLayerFrozen | kLayerLocked;
+        }
         const auto found = loaded.find(recordName);
         // Twins saved apart cut long application names.
         if (found == loaded.end() && kSavedApart.count(name))
           continue;
         ASSERT_NE(found, loaded.end()) << recordName;
-        EXPECT_EQ(found->second, record.find(70)->getInt32() & ~64) << recordName;
+        EXPECT_EQ(found->second, record.find(70)->getInt32() & ~unfiled) << recordName;
         ++compared;
       }
     }
