@@ -157,7 +157,18 @@ bool QvDbFace::drawInWorld(QvGiWorldDraw* worldDraw) const
     database = worldDraw->drawContext()->database();
   if (database)
     worldDraw->traitsInterface().setLinetypeId(continuousLinetypeId(database));
-  drawVisibleEdges(worldDraw, d->corners, 4, d->invisibleEdges);
+  // A 2 x 2 mesh, filled in hidden-line and shaded views so that it hides what lies
+  // behind it; its edges in the mesh's order (the two rows, then the two columns) shown
+  // by their flags.
+  if (const int kind = worldDraw->regenKind(); kind == kGiHideOrShadeCommand || kind == kGiRenderCommand)
+    worldDraw->traitsInterface().setFillKind(kFillAlways);
+  const QvGePoint3d grid[4] = {d->corners[0], d->corners[1], d->corners[3], d->corners[2]};
+  const std::uint8_t flags = d->invisibleEdges;
+  const std::uint8_t visibility[4] = {std::uint8_t(!(flags & 1)), std::uint8_t(!(flags & 4)), std::uint8_t(!(flags & 8)),
+                                      std::uint8_t(!(flags & 2))};
+  EdgeAttributes edges;
+  edges.visibility = visibility;
+  worldDraw->geometryInterface().drawMesh(2, 2, grid, &edges, nullptr, nullptr);
   return true;
 }
 

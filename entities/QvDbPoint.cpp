@@ -9,6 +9,7 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "graphics/gi/QvGiViewport.h"
 
 #include <cmath>
 #include <numbers>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kFigureSquare = 64;
 constexpr int kFigureCircle = 32;
+// A size this close to zero draws at the default: five percent of the view.
+constexpr double kZeroSize = 1e-10;
+constexpr double kDefaultViewPercent = -5.0;
 
 struct PointFields
 {
@@ -135,9 +139,18 @@ bool QvDbPoint::drawInWorld(QvGiWorldDraw* worldDraw) const
 void QvDbPoint::drawInViewport(QvGiViewportDraw* viewportDraw) const
 {
   requireReadAccess();
-  const double size = figureSize(viewportDraw);
-  if (!(size > 1e-10))
-    return;
+  double size = figureSize(viewportDraw);
+  if (std::fabs(size) <= kZeroSize)
+    size = kDefaultViewPercent;
+  if (size < 0.0) {
+    // A percentage of the view's height.
+    const QvGiViewport& viewport = viewportDraw->viewport();
+    QvGePoint2d lower;
+    QvGePoint2d upper;
+    viewport.eyeFieldCorners(lower, upper);
+    const QvGeVector3d height = multiplyMatrixVector(viewport.eyeToModelTransform(), QvGeVector3d(0.0, upper.y - lower.y, 0.0));
+    size = height.norm() * -size * 0.01 * 0.5;
+  }
   viewportDraw->traitsInterface().setLinetypeId(QvDbObjectId());
   drawSymbol(viewportDraw->geometryInterface(), size, figureKind(viewportDraw));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QvDbAuditInfo;
 class QvDbDatabase;
@@ -89,6 +90,9 @@ class QvDbFilerController : public QvRxObject
   // Instead of a load: fills the preview with the preview image the file keeps, read on
   // its own without the drawing. The base reads none; a damaged image throws.
   virtual void readPrologueForPreview(QvDwgPreviewImage& preview) {}
+  // The bytes of the file's own section of the drawing's VBA project (files of the 2004
+  // format and later); empty when the file has none. The base reads none.
+  virtual std::vector<std::uint8_t> vbaProjectSection() { return {}; }
 
   // The progress meter given at the attach, told only when there is one; steps move it
   // only between the loader's own start and stop.

@@ -126,6 +126,9 @@ void QvDbObjectImpl::writeRoundTripData(QvDbObject* object, int mode, int versio
 
 void QvDbObjectImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
+  // Each object that takes its data back is a step of a running conversion.
+  if (m_database)
+    m_database->databaseImpl()->stepConversionMeter();
   if (version <= kDwgR12 || m_extensionDictionary.isNullId())
     return;
   if (m_database && m_database->databaseImpl()->hasActiveLoader() && m_database->loadedFromDxf() == 1)

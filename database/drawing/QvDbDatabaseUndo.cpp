@@ -3,6 +3,7 @@
 #include "database/core/QvResBuf.h"
 #include "database/filers/QvDbUndoFiler.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbXrefLoading.h"
 
 namespace {
 
@@ -129,10 +130,16 @@ void QvDbDatabase::replayXrefRecord(QvDbDwgFiler* filer, std::int16_t kind)
   QvSmartPtr<QvDbBlockTableRecord> record(recordId.openObjectOrThrow(kForWrite));
   const bool undoingLoad = kind == kUndoXrefLoad;
   // Undoing a load that brought a drawing unloads it again, undoing an unload of a
-  // loaded drawing loads it again; the block record cannot load or unload its drawing
-  // yet.
-  if (hadDrawing != undoingLoad)
-    throw QvError(eNotImplemented);
+  // loaded drawing loads it again; each records the step that undoes it in turn.
+  if (undoingLoad && !hadDrawing) {
+    unloadXrefBlock(record.get());
+    return;
+  }
+  if (!undoingLoad && hadDrawing) {
+    // A drawing that no longer loads leaves the record marked as failed, as a load does.
+    loadXrefBlock(record.get());
+    return;
+  }
   if (record->isMarkedUnloaded() == wasUnloaded)
     return;
   writeXrefRecord(record.get(), undoingLoad ? kUndoXrefUnload : kUndoXrefLoad);

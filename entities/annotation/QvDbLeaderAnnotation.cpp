@@ -1,3 +1,4 @@
+#include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -261,7 +262,8 @@ void QvDbLeader::watchGraphicsChanged(const QvDbObject* object)
   requireNotifyAccess();
   const QvDbLeaderImpl* d = impl();
   const QvDbDatabase* database = d->database();
-  if (object->objectImpl()->objectId() != d->annotationId || (database && database->isSaving()) || object->isUndoing())
+  if (object->objectImpl()->objectId() != d->annotationId ||
+      (database && (database->isSaving() || databaseStateFlag(database))) || object->isUndoing())
     return;
   notifyEvalWatcher(this, object);
 }

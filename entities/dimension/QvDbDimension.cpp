@@ -1,6 +1,7 @@
 #include "entities/dimension/QvDbDimension.h"
 
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
@@ -500,7 +501,8 @@ void QvDbDimension::closeHook()
   QvDbDatabase* drawing = d->database();
   if (!drawing || drawing->isSaving() || isUndoing() || isErased())
     return;
-  if (d->regenerationPending)
+  // A conversion does not rebuild from what it has only half converted.
+  if (d->regenerationPending && !databaseStateFlag(drawing))
     recomputeDimBlockIfNeeded(this, false);
   if (isNewObject() && !d->dimStyleId.isNullId()) {
     const QvSmartPtr<QvDbObject> style = d->dimStyleId.fetchObject(kForWrite);
@@ -522,7 +524,7 @@ void QvDbDimension::watchChanged(const QvDbObject* object)
   const QvDbDimensionImpl* d = dimensionImpl();
   const QvDbDatabase* drawing = d->database();
   if (!object || object->objectImpl()->objectId() != d->dimStyleId || object->isUndoing() ||
-      (drawing && drawing->isSaving()))
+      (drawing && (drawing->isSaving() || databaseStateFlag(drawing))))
     return;
   if (dimStyleIdsChanged(object))
     notifyEvalWatcher(this, object);

@@ -4,6 +4,7 @@
 #include "entities/hatch/QvDbHatch.h"
 
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/hatch/QvHatchBoundaryCurves.h"
@@ -176,7 +177,8 @@ void QvDbHatch::closeHook()
       d->attachToSources();
     return;
   }
-  if (isModified())
+  // A conversion does not recompute from what it has only half converted.
+  if (isModified() && !databaseStateFlag(drawing))
     notifyEvalWatcher(this, this);
 }
 

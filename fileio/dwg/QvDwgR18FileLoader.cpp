@@ -116,6 +116,11 @@ std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool
   return section;
 }
 
+std::vector<std::uint8_t> QvDwgR18FileLoader::vbaProjectSection()
+{
+  return readSection("AcDb:VBAProject", true);
+}
+
 std::vector<std::uint8_t> QvDwgR18FileLoader::readObjectRecord(std::uint64_t offset)
 {
   return recordIn(m_objects, offset);

@@ -18,6 +18,7 @@ class QvDwgR18FileLoader : public QvDwgFileLoader
 
   // The container, once the attach has opened it.
   const QvDwgPagedContainer* container() const { return m_container.get(); }
+  std::vector<std::uint8_t> vbaProjectSection() override;
 
 protected:
   void readFileStructure() override;

@@ -43,6 +43,8 @@ struct HeaderContext
   QvDbDxfFiler* filer;
   QvDbDatabase* database;
   QvDbDxfLoader::PendingHeader& pending;
+  // The key of the custom drawing properties that follow, until the next tag.
+  QvString customPropertyKey;
 };
 
 using HeaderReader = void (*)(HeaderContext& context, const QvString& name);
@@ -166,6 +168,13 @@ void holdName(HeaderContext& context, const QvString& name)
 
 void skipValue(HeaderContext&, const QvString&) {}
 
+// A text of the drawing's properties.
+template <void (QvDbDatabaseSummaryInfo::*Set)(const QvString&)>
+void readProperty(HeaderContext& context, const QvString&)
+{
+  (databaseSummaryInfo(context.database)->*Set)(valueOf<QvString>(context));
+}
+
 struct SpecialRow
 {
   const char16_t* name;
@@ -195,11 +204,17 @@ const SpecialRow kSpecialRows[] = {
          c.database->databaseImpl()->header().DWGCODEPAGE = codePage;
      }},
     // The drawing's properties; the hyperlink base is a header variable as well.
-    {u"$KEYWORDS", [](HeaderContext& c, const QvString&) { databaseSummaryInfo(c.database)->setKeywords(valueOf<QvString>(c)); }},
-    {u"$LASTSAVEDBY",
-     [](HeaderContext& c, const QvString&) { databaseSummaryInfo(c.database)->setLastSavedBy(valueOf<QvString>(c)); }},
-    {u"$REVISIONNUMBER",
-     [](HeaderContext& c, const QvString&) { databaseSummaryInfo(c.database)->setRevisionNumber(valueOf<QvString>(c)); }},
+    {u"$TITLE", &readProperty<&QvDbDatabaseSummaryInfo::setTitle>},
+    {u"$SUBJECT", &readProperty<&QvDbDatabaseSummaryInfo::setSubject>},
+    {u"$AUTHOR", &readProperty<&QvDbDatabaseSummaryInfo::setAuthor>},
+    {u"$KEYWORDS", &readProperty<&QvDbDatabaseSummaryInfo::setKeywords>},
+    {u"$COMMENTS", &readProperty<&QvDbDatabaseSummaryInfo::setComments>},
+    {u"$LASTSAVEDBY", &readProperty<&QvDbDatabaseSummaryInfo::setLastSavedBy>},
+    {u"$REVISIONNUMBER", &readProperty<&QvDbDatabaseSummaryInfo::setRevisionNumber>},
+    {u"$CUSTOMPROPERTYTAG", [](HeaderContext& c, const QvString&) { c.customPropertyKey = valueOf<QvString>(c); }},
+    {u"$CUSTOMPROPERTY", [](HeaderContext& c, const QvString&) {
+       databaseSummaryInfo(c.database)->addCustomSummaryInfo(c.customPropertyKey, valueOf<QvString>(c));
+     }},
     {u"$HYPERLINKBASE", [](HeaderContext& c, const QvString& name) {
        QvString& base = c.database->databaseImpl()->header().HYPERLINKBASE;
        store(c, name, base, QvSysVarRange{});
@@ -297,7 +312,7 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
 
 void QvDbDxfLoader::readHeaderSection()
 {
-  HeaderContext context{*this, m_filer.get(), database(), m_pending};
+  HeaderContext context{*this, m_filer.get(), database(), m_pending, QvString()};
   const auto& readers = headerReaders();
   while (!m_filer->atFieldsEnd()) {
     if (m_filer->nextCode() != kVariableNameCode)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <string>
 
 QV_DEFINE_MEMBERS_WITH(QvDbDictionaryVar, QvDbObject, u"AcDbDictionaryVar", &QvDbDictionaryVar::createInstance,
@@ -160,13 +161,17 @@ void QvDbDictionaryVar::setValueBool(bool value)
 
 void QvDbDictionaryVar::setValuePoint(const QvGePoint2d& point)
 {
-  char text[2 * 32 + 2];
-  const auto place = [](char* at, char* end, double value) {
-    return std::to_chars(at, end, value, std::chars_format::fixed, 6).ptr;
+  // The widest fixed form: a sign, every integer digit of the largest double, the
+  // point and six decimals.
+  constexpr std::size_t kWidest = std::numeric_limits<double>::max_exponent10 + 1 + 1 + 1 + 6;
+  char text[2 * kWidest + 1];
+  char* const last = text + sizeof text;
+  const auto place = [last](char* at, double value) {
+    return std::to_chars(at, last, value, std::chars_format::fixed, 6).ptr;
   };
-  char* end = place(text, text + 32, point.x);
+  char* end = place(text, point.x);
   *end++ = ';';
-  end = place(end, end + 32, point.y);
+  end = place(end, point.y);
   setValue(QvString(text, int(end - text), 0));
 }
 

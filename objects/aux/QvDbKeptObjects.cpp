@@ -4,7 +4,11 @@
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "entities/QvDbLoadChecks.h"
+
+#include <algorithm>
+#include <vector>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbVbaProject, QvDbObject, 81)
 QV_DEFINE_DB_FACTORY(QvDbVbaProject, QvDbVbaProjectImpl)
@@ -46,9 +50,17 @@ int QvDbVbaProject::readDwgData(QvDbDwgFiler* filer)
   QvBinaryData& bytes = vbaImpl()->projectData;
   bytes.clear();
   const std::int32_t count = checkedDwgCount(filer, filer->readInt32(), bytesInSection(filer) ? 0 : 8);
-  // The section's bytes are not handed to objects: such a project keeps none.
-  if (!bytesInSection(filer))
+  if (!bytesInSection(filer)) {
     filer->readBinary(bytes, count);
+    return eOk;
+  }
+  // The loader reads the file's section; the project keeps as many of its bytes as
+  // the record counts, never more than the section holds.
+  QvDbFilerController* loader = filer->controller();
+  const std::vector<std::uint8_t> section = loader ? loader->vbaProjectSection() : std::vector<std::uint8_t>();
+  const std::size_t kept = std::min(section.size(), std::size_t(count));
+  bytes.setLength(std::uint32_t(kept));
+  std::copy_n(section.begin(), kept, bytes.writableData());
   return eOk;
 }
 

@@ -20,8 +20,9 @@ class QvDbVbaProject : public QvDbObject
   void setProjectData(const QvBinaryData& bytes);
 
   // The byte count, then the bytes; files of the 2004 format and later keep the bytes in
-  // a section of their own, so their records carry the count alone. A count beyond the
-  // record fails the read without allocating it.
+  // a section of their own, so their records carry the count alone and the loader hands
+  // over the section (as many bytes as counted, at most what it holds). A count beyond
+  // the record fails the read without allocating it.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   // The bytes as binary chunks (310) after their count (90); releases before 2000 write

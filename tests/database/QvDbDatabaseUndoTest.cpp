@@ -205,8 +205,12 @@ TEST_F(DatabaseUndoTest, AnExternalReferenceRecordRestoresTheUnloadedFlag)
   EXPECT_FALSE(unloaded());
   replay(record(kUndoXrefUnload, false, false));
   EXPECT_FALSE(unloaded());
-  // Loading and unloading drawings is not possible yet.
-  EXPECT_EQ(errorCodeOf([&] { replay(record(kUndoXrefLoad, false, false)); }), eNotImplemented);
+  // Undoing a load that brought a drawing unloads it; undoing the unload of a drawing
+  // loads it again (a reference without a path fails to, as a load does).
+  replay(record(kUndoXrefLoad, false, false));
+  EXPECT_TRUE(unloaded());
+  replay(record(kUndoXrefUnload, true, true));
+  EXPECT_FALSE(unloaded());
 }
 
 TEST_F(DatabaseUndoTest, RecordsOfOtherClassesAndUnknownKindsAreNotTheDatabasesOwn)

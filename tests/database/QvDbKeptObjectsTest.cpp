@@ -104,6 +104,59 @@ TEST_F(KeptObjectsTest, VbaProjectDxfIsEmptyBefore2000AndJoinsItsChunks)
   EXPECT_EQ(bytesOf(copy->projectData()), std::vector<std::uint8_t>({7, 8, 9}));
 }
 
+// A loader that holds a VBA project section.
+class SectionLoader : public QvDbFilerController
+{
+public:
+  std::vector<std::uint8_t> vbaProjectSection() override { return section; }
+  std::vector<std::uint8_t> section;
+};
+
+// A 2004-format record carries only the count: the project takes the loader's section,
+// as many bytes as counted and no more than the section holds, and writes its count.
+TEST_F(KeptObjectsTest, A2004ProjectTakesItsBytesFromTheFilesSection)
+{
+  const QvSmartPtr<QvDbVbaProject> source = addProject({1, 2, 3, 0xFE, 0xFF});
+  QvSmartPtr<SectionLoader> loader = QvRxObjectImpl<SectionLoader>::createObject();
+  loader->setFileVersion(kDwgR2004, 0);
+  loader->setDatabase(database.get());
+  // The project's record as a 2004 file has it, read by a filer over it.
+  const auto recordOf = [&](const QvDbVbaProject* project) {
+    QvSmartPtr<QvDwgFileStream> writer = QvRxObjectImpl<QvDwgFileStream>::createObject();
+    writer->setController(loader.get());
+    project->writeDwgData(writer.get());
+    const std::vector<std::uint8_t> written = writer->bits().buffer();
+    QvSmartPtr<QvDwgFileStream> reader = QvRxObjectImpl<QvDwgFileStream>::createObject();
+    reader->openOnBuffer(written.data(), std::uint32_t(written.size()), loader.get());
+    reader->bits().setBitLength(writer->bits().bitLength());
+    return reader;
+  };
+  const struct
+  {
+    std::vector<std::uint8_t> section;
+    std::vector<std::uint8_t> kept;
+  } cases[] = {
+      {{1, 2, 3, 0xFE, 0xFF}, {1, 2, 3, 0xFE, 0xFF}},
+      {{1, 2, 3, 0xFE, 0xFF, 0, 0, 0}, {1, 2, 3, 0xFE, 0xFF}},
+      {{1, 2}, {1, 2}},
+      {{}, {}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.section.size());
+    loader->section = row.section;
+    QvSmartPtr<QvDbVbaProject> read = QvDbVbaProject::makeObject();
+    database->addObject(read.get());
+    ASSERT_EQ(read->readDwgData(recordOf(source.get()).get()), eOk);
+    EXPECT_EQ(bytesOf(read->projectData()), row.kept);
+    // Its own record counts what it keeps.
+    const QvSmartPtr<QvDwgFileStream> own = recordOf(read.get());
+    QvSmartPtr<QvDbVbaProject> bare = QvDbVbaProject::makeObject();
+    database->addObject(bare.get());
+    ASSERT_EQ(bare->QvDbObject::readDwgData(own.get()), eOk);
+    EXPECT_EQ(own->readInt32(), std::int32_t(row.kept.size()));
+  }
+}
+
 // A count beyond the bytes of the record fails the read with a code before the count
 // is allocated, in memory and in a DWG file alike.
 TEST_F(KeptObjectsTest, AVbaProjectCountBeyondItsRecordFails)

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <clocale>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,6 +265,8 @@ TEST_F(QvDbVersionConversionTest, AnOlderDrawingIsConvertedOnceWithTheMeterRunni
   EXPECT_EQ(maintenance, 1);
   EXPECT_EQ(m_recording->acquired, 1);
   EXPECT_EQ(m_recording->returned, 1);
+  // Each object that took its data back moved the meter on.
+  EXPECT_GT(m_recording->meter.steps, 0);
   EXPECT_FALSE(databaseStateFlag(m_drawing.get()));
   // The R14 store first, then the variables, both while converting.
   EXPECT_EQ(witness->seen, (std::vector<std::string>{"INSUNITS:converting", "DBCSTATE:converting"}));
@@ -582,6 +585,32 @@ TEST_F(QvDbVersionConversionTest, VariablesReadNumbersInTheCLocale)
   variable->setValueBool(true);
   EXPECT_EQ(variable->value(), QvString(u"1"));
   std::setlocale(LC_ALL, previous.c_str());
+}
+
+// A point's text holds every digit of its numbers in fixed notation, however large
+// (the texts are those of a C printf with "%.6f").
+TEST_F(QvDbVersionConversionTest, PointsOfAnyMagnitudeAreWrittenWhole)
+{
+  const std::string largest = "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368.000000";
+  struct Case
+  {
+    QvGePoint2d point;
+    std::string text;
+  };
+  const Case cases[] = {
+      {QvGePoint2d(1e26, -0.5), "100000000000000004764729344.000000;-0.500000"},
+      {QvGePoint2d(-1e30, 0.25), "-1000000000000000019884624838656.000000;0.250000"},
+      {QvGePoint2d(std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()), largest + ";-" + largest},
+  };
+  const QvSmartPtr<QvDbDictionaryVar> variable = QvDbDictionaryVar::makeObject();
+  for (const Case& test : cases) {
+    variable->setValuePoint(test.point);
+    EXPECT_EQ(variable->value().toUtf8(), test.text);
+    QvGePoint2d read;
+    EXPECT_TRUE(variable->getValueAsPoint(read));
+    EXPECT_EQ(read.x, test.point.x);
+    EXPECT_EQ(read.y, test.point.y);
+  }
 }
 
 TEST_F(QvDbVersionConversionTest, NamedColoursComeBackFromTheirExtendedData)

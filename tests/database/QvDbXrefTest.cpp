@@ -1,3 +1,4 @@
+#include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
@@ -304,6 +305,30 @@ TEST_F(XrefTest, UnloadingErasesDependentsAndTheGraphKeepsItsDrawings)
   EXPECT_EQ(unloaded->attachedXrefDatabase(), nullptr);
   ASSERT_NE(a->database(), nullptr);
   EXPECT_EQ(a->database()->modelSpaceRecordId().databaseOf(), a->database());
+}
+
+// Undoing the load of a reference unloads its drawing again, undoing its unload loads
+// the drawing again, as the database's undo records of the two replay.
+TEST_F(XrefTest, UndoingALoadUnloadsAndUndoingAnUnloadReloads)
+{
+  ASSERT_EQ(load("A"), eOk);
+  const auto replay = [&](std::int16_t kind, bool hadDrawing) {
+    QvDbDwgCopyFiler record(m_drawing.get());
+    record.writeInt16(kind);
+    record.writeSoftPointerId(block("A"));
+    record.writeBool(hadDrawing);
+    record.writeBool(false);
+    record.rewind();
+    m_drawing->replayPartialUndo(&record, QvDbDatabase::classDescriptor());
+  };
+  const auto referenced = [&] { return open<QvDbBlockTableRecord>(block("A"), kForRead); };
+  replay(kUndoXrefLoad, false);
+  EXPECT_TRUE(referenced()->isMarkedUnloaded());
+  EXPECT_EQ(referenced()->attachedXrefDatabase(), nullptr);
+  replay(kUndoXrefUnload, true);
+  EXPECT_FALSE(referenced()->isMarkedUnloaded());
+  ASSERT_NE(referenced()->attachedXrefDatabase(), nullptr);
+  EXPECT_FALSE(layer(u"A|DOORS").isNullId());
 }
 
 // The cycle search of the graph, case by case.

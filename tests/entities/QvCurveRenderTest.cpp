@@ -1,5 +1,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/QvDb2dPolyline.h"
+#include "entities/QvDbFace.h"
+#include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbPolyline.h"
 #include "entities/QvDbRay.h"
@@ -10,8 +12,8 @@
 #include <string>
 #include <vector>
 
-// Wide polylines and rays drawn by the bitmap device into the sample drawings' model
-// space, measured by their pixels.
+// Wide polylines, rays, point figures and 3D faces drawn by the bitmap device into the
+// sample drawings' model space, measured by their pixels.
 
 namespace {
 
@@ -158,5 +160,90 @@ TEST_F(CurveRenderTest, RaysFromTheViewsCentreDrawToTheEdge)
     EXPECT_GT(samples, 90);
     EXPECT_EQ(missing, 0);
     EXPECT_FALSE(drawnAt(rendering, QvGePoint2d(centre.x, centre.y) - QvGeVector2d(direction.x, direction.y) * 3.0));
+  }
+}
+
+// A point drawn as a plus (PDMODE 2) reaches the figure size from its centre: PDSIZE 0
+// is 2.5 % of the view's height, a negative PDSIZE half that percentage, a positive one
+// drawing units. The view is 100 units high on 200 pixels.
+TEST_F(CurveRenderTest, PointFiguresTakeTheirSizeFromTheViewOrTheDrawing)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2000/RAY.dwg");
+  ASSERT_TRUE(drawing);
+  const QvGePoint3d centre(1000.0, 2000.0, 0.0);
+  QvSmartPtr<QvDbPoint> point = QvDbPoint::makeObject();
+  point->putPosition(centre);
+  addToModelSpace(drawing.get(), point.get());
+  drawing->updatePDMODE(2);
+  struct Case
+  {
+    double pdsize;
+    double reach;
+  };
+  for (const Case test : {Case{0.0, 2.5}, Case{-10.0, 5.0}, Case{8.0, 8.0}}) {
+    SCOPED_TRACE(test.pdsize);
+    drawing->updatePDSIZE(test.pdsize);
+    const Rendering rendering = renderAround(drawing.get(), point.get(), centre, 100.0);
+    for (const QvGeVector2d arm : {QvGeVector2d(1, 0), QvGeVector2d(-1, 0), QvGeVector2d(0, 1), QvGeVector2d(0, -1)}) {
+      const QvGePoint2d at(centre.x, centre.y);
+      EXPECT_TRUE(drawnAt(rendering, at + arm * (test.reach - 1.0)));
+      EXPECT_FALSE(drawnAt(rendering, at + arm * (test.reach + 1.5)));
+      // A plus, not a cross.
+      EXPECT_FALSE(drawnAt(rendering, at + (arm + arm.perpendicular()) * (test.reach * 0.5)));
+    }
+  }
+}
+
+// A 3D face 10 units square at z = 0 over a line at z = -1 that crosses it, seen from
+// above: its visible edges draw in every mode; it fills in shaded modes, also when all
+// its edges are invisible, and hides the line in a hidden-line view.
+TEST_F(CurveRenderTest, FacesFillInShadedViewsAndHideWhatLiesBehind)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2000/Donut.dwg");
+  ASSERT_TRUE(drawing);
+  const QvGePoint3d origin(-5000.0, -5000.0, 0.0);
+  QvSmartPtr<QvDbFace> face = QvDbFace::makeObject();
+  const QvGeVector3d corners[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  for (std::uint16_t i = 0; i < 4; ++i)
+    face->setVertexAt(i, origin + corners[i]);
+  addToModelSpace(drawing.get(), face.get());
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  line->putStartPoint(origin + QvGeVector3d(-5, 5, -1));
+  line->putEndPoint(origin + QvGeVector3d(15, 5, -1));
+  addToModelSpace(drawing.get(), line.get());
+  const auto at = [&](double x, double y) { return QvGePoint2d(origin.x + x, origin.y + y); };
+  struct Case
+  {
+    int renderMode;
+    std::uint8_t hiddenEdges;
+    bool lineSeenThrough;
+    bool filled;
+  };
+  const Case cases[] = {
+      {0, 4, true, false}, {2, 4, false, false}, {3, 4, false, true}, {5, 4, false, true}, {3, 15, false, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << test.renderMode << ", edges " << int(test.hiddenEdges));
+    for (std::uint16_t edge = 0; edge < 4; ++edge) {
+      if (test.hiddenEdges & (1u << edge))
+        face->makeEdgeInvisibleAt(edge);
+      else
+        face->makeEdgeVisibleAt(edge);
+    }
+    const Rendering rendering = renderModelSpace(
+        drawing.get(), 200, 200, [&](const QvGeExtents3d&) { return Placement{origin + QvGeVector3d(5, 5, 0), 30, 30}; },
+        [&](ExGsGDIBitmapVectorizeDevice& device, QvGsBaseVectorizeView& view) {
+          device.setSoftwareHLR(true);
+          view.setRenderMode(test.renderMode);
+        });
+    // The line outside the face; inside, the fill or the line seen through it.
+    EXPECT_TRUE(drawnAt(rendering, at(-3, 5)));
+    EXPECT_EQ(drawnAt(rendering, at(3, 3)), test.filled);
+    if (test.filled)
+      continue;
+    EXPECT_EQ(drawnAt(rendering, at(3, 5)), test.lineSeenThrough);
+    // The edges from corner 1 to 2 and from 3 to 4.
+    EXPECT_EQ(drawnAt(rendering, at(3, 0)), !(test.hiddenEdges & 1));
+    EXPECT_EQ(drawnAt(rendering, at(3, 10)), !(test.hiddenEdges & 4));
   }
 }

@@ -414,6 +414,17 @@ TEST_F(LeaderTest, ALeaderFollowsItsMTextWhenTheTextMovesAndLetsGoWhenItIsErased
   leader->attachAnnotation(textId);
   text = nullptr;
   leader = nullptr;
+  const QvGePoint3d attachedEnd = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead))->lastVertex();
+
+  // Moved while the drawing is being converted: the leader waits.
+  m_database->databaseImpl()->startConversionMeter();
+  text = QvSmartPtr<QvDbMText>(textId.openObjectOrThrow(kForWrite));
+  text->putLocation(QvGePoint3d(8, 0, 0));
+  text = nullptr;
+  m_database->databaseImpl()->stopConversionMeter();
+  leader = QvSmartPtr<QvDbLeader>(leaderId.openObjectOrThrow(kForRead));
+  expectPoint(leader->lastVertex(), attachedEnd, "end while converting");
+  leader = nullptr;
 
   // Moved to the left of the leader: the text turns to middle right and the hook runs
   // along the direction.

@@ -45,6 +45,17 @@ protected:
     EXPECT_EQ(lastResult(), eOk);
     return d;
   }
+  // A new aligned dimension in model space, its block still to be built.
+  QvSmartPtr<QvDbAlignedDimension> newAligned()
+  {
+    QvSmartPtr<QvDbAlignedDimension> made = QvDbAlignedDimension::makeObject();
+    auto* points = static_cast<QvDbAlignedDimensionImpl*>(made->objectImpl());
+    points->point14 = QvGePoint3d(4, 0, 0);
+    points->definitionPoint = QvGePoint3d(4, 1, 0);
+    points->textPosition = QvGePoint3d(2, 1.5, 0);
+    addToModelSpace(made.get());
+    return made;
+  }
   QvDbObjectId addBlock(const char16_t* name, std::initializer_list<QvSmartPtr<QvDbEntity>> entities)
   {
     QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
@@ -274,18 +285,28 @@ bool hasLine(const std::vector<std::pair<QvGePoint3d, QvGePoint3d>>& lines, cons
   });
 }
 
+// While the drawing is being converted a dimension waits with its rebuild; it is
+// rebuilt at its first close after the conversion.
+TEST_F(DimensionTest, ADimensionIsNotRebuiltWhileItsDrawingConverts)
+{
+  QvSmartPtr<QvDbAlignedDimension> made = newAligned();
+  ASSERT_TRUE(made->isRegenerationPending());
+  QvDbDatabaseImpl* data = m_database->databaseImpl();
+  data->startConversionMeter();
+  ASSERT_NO_THROW(made->closeHook());
+  EXPECT_TRUE(made->isRegenerationPending());
+  data->stopConversionMeter();
+  ASSERT_NO_THROW(made->closeHook());
+  EXPECT_FALSE(made->isRegenerationPending());
+}
+
 TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneIsRebuiltFromItsDefinitionPoints)
 {
   const QvSmartPtr<QvDbAlignedDimension> loaded = aligned("2\n*D1\n");
   EXPECT_FALSE(loaded->isRegenerationPending());
   EXPECT_NO_THROW(loaded->closeHook());
 
-  QvSmartPtr<QvDbAlignedDimension> made = QvDbAlignedDimension::makeObject();
-  auto* points = static_cast<QvDbAlignedDimensionImpl*>(made->objectImpl());
-  points->point14 = QvGePoint3d(4, 0, 0);
-  points->definitionPoint = QvGePoint3d(4, 1, 0);
-  points->textPosition = QvGePoint3d(2, 1.5, 0);
-  addToModelSpace(made.get());
+  QvSmartPtr<QvDbAlignedDimension> made = newAligned();
   EXPECT_TRUE(made->isRegenerationPending());
   QvRxClass* dimensionClass = QvDbDimension::classDescriptor();
   ASSERT_TRUE(QvDbDimensionRecomputePELoader::cast(

@@ -1,5 +1,7 @@
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/core/QvDbEvalWatcherPE.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbCircle.h"
@@ -384,6 +386,42 @@ TEST_F(HatchLoopsTest, AssociativeHatchesRegisterOnceWithEachSource)
   EXPECT_TRUE(plain->loopAt(0).sourceIds.isEmpty());
   plain->close();
   EXPECT_EQ(reactorCount(sources[0], idOf(plain.get())), 0);
+}
+
+// A modified associative hatch tells the watcher extension of its class as it closes,
+// except while its drawing is being converted.
+TEST_F(HatchLoopsTest, AHatchClosedWhileItsDrawingConvertsAsksForNoRecomputation)
+{
+  struct CountingWatcher : QvDbEvalWatcherPE
+  {
+    int count = 0;
+    void watchedObjectModified(QvDbObject*, const QvDbObject*) override { ++count; }
+  };
+  QvStaticRxObject<CountingWatcher> watcher;
+  QvRxClass* hatchClass = QvDbHatch::classDescriptor();
+  hatchClass->setProtocolExtension(QvDbEvalWatcherPE::classDescriptor(), &watcher);
+  struct Restore
+  {
+    QvRxClass* hatchClass;
+    ~Restore() { hatchClass->removeProtocolExtension(QvDbEvalWatcherPE::classDescriptor()); }
+  } restore{hatchClass};
+
+  QvSmartPtr<QvDbHatch> hatch = newHatch();
+  hatch->appendLoopFromObjects(0, Ids{circle(QvGePoint3d(5, 5, 0), 3.0)});
+  const QvDbObjectId hatchId = idOf(hatch.get());
+  hatch->close();
+  for (const bool converting : {true, false}) {
+    SCOPED_TRACE(converting);
+    if (converting)
+      m_database->databaseImpl()->startConversionMeter();
+    watcher.count = 0;
+    hatch = QvSmartPtr<QvDbHatch>(hatchId.openObjectOrThrow(kForWrite));
+    hatch->setHatchStyle(converting ? kHatchStyleOuter : kHatchStyleNormal);
+    hatch->close();
+    if (converting)
+      m_database->databaseImpl()->stopConversionMeter();
+    EXPECT_EQ(watcher.count, converting ? 0 : 1);
+  }
 }
 
 // The associative hatches of the samples, whatever the file form, name each source once

@@ -19,6 +19,7 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "geometry/QvGeExtents3d.h"
+#include "objects/aux/QvDbSummaryInfo.h"
 #include "objects/values/QvDbDataTable.h"
 #include "runtime/QvMemoryStream.h"
 #include "views/QvDbLayout.h"
@@ -803,6 +804,36 @@ TEST_F(QvDbDxfDamageTest, HeaderNumbersBeyondTheirTypeKeepTheDefault)
   EXPECT_EQ(drawing->currentLUNITS(), fresh->currentLUNITS());
   EXPECT_EQ(drawing->currentDIMALTTZ(), fresh->currentDIMALTTZ());
   EXPECT_EQ(drawing->currentLUPREC(), fresh->currentLUPREC());
+}
+
+// The drawing properties of the header come into the drawing's properties; a custom
+// value takes the tag before it, one before any tag an empty key.
+TEST_F(QvDbDxfDamageTest, HeaderDrawingPropertiesBecomeTheDrawings)
+{
+  const std::string bytes = replaced(
+      kSmallDrawing, "9\n$LUNITS\n70\n3\n",
+      "9\n$LUNITS\n70\n3\n9\n$CUSTOMPROPERTY\n1\nloose\n9\n$TITLE\n1\nPlan\n9\n$SUBJECT\n1\nGround floor\n"
+      "9\n$AUTHOR\n1\nDrafter\n9\n$KEYWORDS\n1\nwalls\n9\n$COMMENTS\n1\nChecked\n"
+      "9\n$CUSTOMPROPERTYTAG\n1\nSheet\n9\n$CUSTOMPROPERTY\n1\nA1\n9\n$CUSTOMPROPERTY\n1\nA2\n"
+      "9\n$CUSTOMPROPERTYTAG\n1\nJob\n9\n$CUSTOMPROPERTY\n1\n42\n");
+  ReportKeeper audit;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes, &audit); }), eOk);
+  EXPECT_FALSE(audit.holds("Unknown variable")) << audit.all();
+  const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(drawing.get());
+  EXPECT_EQ(info->title().toUtf8(), "Plan");
+  EXPECT_EQ(info->subject().toUtf8(), "Ground floor");
+  EXPECT_EQ(info->author().toUtf8(), "Drafter");
+  EXPECT_EQ(info->keywords().toUtf8(), "walls");
+  EXPECT_EQ(info->comments().toUtf8(), "Checked");
+  std::vector<std::string> custom;
+  for (int i = 0; i < info->customCount(); ++i) {
+    QvString key;
+    QvString value;
+    info->customAt(i, key, value);
+    custom.push_back(key.toUtf8() + "=" + value.toUtf8());
+  }
+  EXPECT_EQ(custom, (std::vector<std::string>{"=loose", "Sheet=A1", "Sheet=A2", "Job=42"}));
 }
 
 // The groups of a text DXF, each a code and its value line.
