@@ -15,8 +15,11 @@ packages+=(hershey-fonts-data)
 # TrueType glyphs through FreeType, faces found through fontconfig; the faces that stand in
 # for the drawings' common ones and for CJK text (the tests draw with them; the window's
 # menus and messages are Chinese and need the CJK face too). The tests see only these
-# faces and DejaVu's, through tests/data/fontconfig/fonts.conf.
-packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core)
+# faces, through tests/data/fontconfig/fonts.conf.
+packages+=(libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei)
+# Right-to-left and shaped scripts: their order through FriBidi, their glyphs through
+# HarfBuzz; the faces the tests draw Arabic, Hebrew and Devanagari with.
+packages+=(libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-lohit-deva)
 # The mail command opens the desktop's mail program through xdg-email.
 packages+=(xdg-utils)
 # Only the tests need these: pdfinfo and pdftoppm read back the PDF pages the viewer writes.

@@ -20,11 +20,23 @@ enum QvCharacterDrawFlag : std::uint8_t
   kCharExtentsOnly = 0x40,
 };
 
-// What the drawer asks of one character: its flags and the style's spacing factor.
+// One glyph of text that a face placed: its index in the face, where it sits from the pen
+// and how far the pen then moves (font units), and the first character it comes from.
+struct QvPlacedGlyph
+{
+  std::uint16_t index = 0;
+  std::int32_t cluster = 0;
+  QvGePoint2d offset;
+  QvGePoint2d advance;
+};
+
+// What the drawer asks of one character: its flags and the style's spacing factor. With a
+// placed glyph the code is that glyph's index and the pen moves by its advance.
 struct QvCharacterDrawParams
 {
   std::uint8_t flags = 0;
   double tracking = 1.0;
+  const QvPlacedGlyph* placed = nullptr;
 };
 
 // Contours one after another: contour i has contourSizes[i] points and starts after the

@@ -13,6 +13,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +130,37 @@ struct OutlineCollector
   }
 };
 
+// Ranges of characters whose text is drawn in another order or shape than stored: the
+// right-to-left, joining and cluster-forming scripts, the joiners and direction marks,
+// the presentation forms, and the surrogates of scripts beyond the first plane.
+constexpr struct
+{
+  char16_t first;
+  char16_t last;
+} kPlacedRanges[] = {
+    {0x0590, 0x0DFF}, {0x0E00, 0x0FFF}, {0x1000, 0x109F}, {0x1700, 0x18AF}, {0x1900, 0x1AAF},
+    {0x1B00, 0x1CFF}, {0x200C, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}, {0xA800, 0xABFF},
+    {0xD800, 0xDFFF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF},
+};
+
+// One character of each script by which the face's language information is known: the
+// first two are written right to left, all but Hebrew are shaped by their neighbours.
+constexpr char16_t kReorderProbes[] = {0x05D0, 0x0627, 0x0710, 0x0780, 0x0915, 0x0995, 0x0A15, 0x0A95,
+                                       0x0B15, 0x0B95, 0x0C15, 0x0C95, 0x0D15, 0x0D95, 0x0E01, 0x1000, 0x1780};
+
+std::uint32_t faceLanguageInfo(FT_Face face)
+{
+  std::uint32_t info = 0;
+  for (const char16_t probe : kReorderProbes) {
+    if (FT_Get_Char_Index(face, probe) != 0)
+      info |= QvTrueTypeFont::kLanguageReorder | (probe != 0x05D0 ? QvTrueTypeFont::kLanguageGlyphShape : 0u);
+  }
+  FT_ULong size = 0;
+  if (info != 0 && FT_Load_Sfnt_Table(face, TTAG_GSUB, 0, nullptr, &size) == 0 && size > 0)
+    info |= QvTrueTypeFont::kLanguageLigate;
+  return info;
+}
+
 bool pointInContour(const QvGePoint3d* contour, int size, const QvGePoint3d& p)
 {
   bool inside = false;
@@ -143,6 +179,25 @@ bool pointInContour(const QvGePoint3d* contour, int size, const QvGePoint3d& p)
 }
 
 } // namespace
+
+// The face as the shaper reads it, made on the first text that needs it.
+struct QvTrueTypeFont::Shaper
+{
+  explicit Shaper(FT_Face face)
+      : font(hb_font_create(hb_ft_face_create_referenced(face)))
+  {
+    hb_face_destroy(hb_font_get_face(font));
+    // Metrics and positions from the face's own tables, in its design units.
+    hb_ot_font_set_funcs(font);
+  }
+  ~Shaper()
+  {
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+  }
+  hb_font_t* font;
+  hb_buffer_t* buffer = hb_buffer_create();
+};
 
 struct QvTrueTypeFont::Face
 {
@@ -240,6 +295,7 @@ bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& de
   m_averageWidth = averageWidth * m_scale;
   // The leading inside the cell, above the em.
   m_internalLeading = std::max(0.0, cell - face->units_per_EM) * m_scale;
+  m_languageInfo = faceLanguageInfo(face);
   return true;
 }
 
@@ -261,10 +317,26 @@ const QvTrueTypeFont::Glyph* QvTrueTypeFont::glyph(std::uint16_t code)
     return found->second.get();
   if (!m_face)
     return nullptr;
-  FT_Face face = m_face->face;
-  const FT_UInt index = FT_Get_Char_Index(face, code);
+  const FT_UInt index = FT_Get_Char_Index(m_face->face, code);
   if (index == 0 && code != 0)
     return nullptr;
+  return cachedGlyph(m_glyphs, code, index);
+}
+
+const QvTrueTypeFont::Glyph* QvTrueTypeFont::glyphAtIndex(std::uint16_t index)
+{
+  const auto found = m_indexGlyphs.find(index);
+  if (found != m_indexGlyphs.end())
+    return found->second.get();
+  if (!m_face || index == 0 || index >= m_face->face->num_glyphs)
+    return nullptr;
+  return cachedGlyph(m_indexGlyphs, index, index);
+}
+
+const QvTrueTypeFont::Glyph* QvTrueTypeFont::cachedGlyph(std::map<std::uint16_t, std::unique_ptr<Glyph>>& cache,
+                                                         std::uint16_t key, unsigned index)
+{
+  FT_Face face = m_face->face;
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
     return nullptr;
   auto made = std::make_unique<Glyph>();
@@ -284,7 +356,127 @@ const QvTrueTypeFont::Glyph* QvTrueTypeFont::glyph(std::uint16_t code)
       p.x += p.y * slant;
   }
   made->faceList = contourFaceList(*made);
-  return m_glyphs.emplace(code, std::move(made)).first->second.get();
+  return cache.emplace(key, std::move(made)).first->second.get();
+}
+
+bool QvTrueTypeFont::scriptsNeedPlacing(const char16_t* text, std::size_t length)
+{
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x0590 && std::any_of(std::begin(kPlacedRanges), std::end(kPlacedRanges),
+                                   [c](const auto& range) { return c >= range.first && c <= range.last; }))
+      return true;
+  }
+  return false;
+}
+
+void QvTrueTypeFont::placeCharacters(const std::vector<char16_t>& text, std::vector<QvPlacedGlyph>& glyphs)
+{
+  glyphs.clear();
+  if (!m_face || text.empty())
+    return;
+  // Characters with the index of their first unit; an unpaired surrogate is a replacement.
+  const int units = int(std::min<std::size_t>(text.size(), std::size_t(INT32_MAX)));
+  std::vector<FriBidiChar> characters;
+  std::vector<int> starts;
+  characters.reserve(std::size_t(units));
+  starts.reserve(std::size_t(units));
+  for (int i = 0; i < units; ++i) {
+    const char16_t c = text[std::size_t(i)];
+    starts.push_back(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && text[std::size_t(i) + 1] >= 0xDC00 &&
+        text[std::size_t(i) + 1] < 0xE000) {
+      characters.push_back(0x10000 + ((FriBidiChar(c) - 0xD800) << 10) + (text[std::size_t(i) + 1] - 0xDC00));
+      ++i;
+    } else {
+      characters.push_back(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+    }
+  }
+  const auto count = FriBidiStrIndex(characters.size());
+  std::vector<FriBidiCharType> types(characters.size());
+  std::vector<FriBidiBracketType> brackets(characters.size());
+  std::vector<FriBidiLevel> levels(characters.size());
+  fribidi_get_bidi_types(characters.data(), count, types.data());
+  fribidi_get_bracket_types(characters.data(), count, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()) == 0)
+    std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
+  else
+    fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), count, 0, direction, levels.data(), nullptr, nullptr);
+
+  // Runs of one level and one script, in stored order; marks and common characters
+  // belong to the script before them.
+  struct Run
+  {
+    std::size_t first;
+    std::size_t end;
+    FriBidiLevel level;
+    hb_script_t script;
+  };
+  std::vector<Run> runs;
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    hb_script_t script = hb_unicode_script(unicode, characters[i]);
+    const bool neutral = script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+    if (!runs.empty() && runs.back().level == levels[i] &&
+        (neutral || runs.back().script == script || runs.back().script == HB_SCRIPT_COMMON)) {
+      runs.back().end = i + 1;
+      if (!neutral)
+        runs.back().script = script;
+      continue;
+    }
+    runs.push_back({i, i + 1, levels[i], neutral ? HB_SCRIPT_COMMON : script});
+  }
+  // The runs in visual order: from the highest level down to the lowest odd one, each
+  // stretch of runs at that level or above turns round.
+  FriBidiLevel highest = 0;
+  FriBidiLevel lowestOdd = FRIBIDI_LEVEL_IS_RTL(direction) ? 1 : 0xFF;
+  for (const Run& run : runs) {
+    highest = std::max(highest, run.level);
+    if (run.level % 2 == 1)
+      lowestOdd = std::min(lowestOdd, run.level);
+  }
+  for (int level = highest; level >= int(lowestOdd) && level > 0; --level) {
+    for (std::size_t r = 0; r < runs.size();) {
+      if (runs[r].level < level) {
+        ++r;
+        continue;
+      }
+      std::size_t end = r;
+      while (end < runs.size() && runs[end].level >= level)
+        ++end;
+      std::reverse(runs.begin() + std::ptrdiff_t(r), runs.begin() + std::ptrdiff_t(end));
+      r = end;
+    }
+  }
+
+  const std::lock_guard<QvMutex> guard(m_lock);
+  if (!m_shaper)
+    m_shaper = std::make_unique<Shaper>(m_face->face);
+  hb_buffer_t* buffer = m_shaper->buffer;
+  const auto* utf16 = reinterpret_cast<const std::uint16_t*>(text.data());
+  for (const Run& run : runs) {
+    const int first = starts[run.first];
+    const int end = run.end < starts.size() ? starts[run.end] : units;
+    hb_buffer_clear_contents(buffer);
+    // The whole line is the context a run's first and last characters join with.
+    hb_buffer_add_utf16(buffer, utf16, units, unsigned(first), end - first);
+    hb_buffer_set_direction(buffer, run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, run.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : run.script);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(m_shaper->font, buffer, nullptr, 0);
+    unsigned length = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &length);
+    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, nullptr);
+    for (unsigned g = 0; g < length; ++g) {
+      QvPlacedGlyph placed;
+      placed.index = info[g].codepoint <= 0xFFFF ? std::uint16_t(info[g].codepoint) : 0;
+      placed.cluster = std::int32_t(info[g].cluster);
+      placed.offset = QvGePoint2d(position[g].x_offset * m_scale, position[g].y_offset * m_scale);
+      placed.advance = QvGePoint2d(position[g].x_advance * m_scale, position[g].y_advance * m_scale);
+      glyphs.push_back(placed);
+    }
+  }
 }
 
 std::vector<std::int32_t> contourFaceList(const QvPolyPolygon3d& contours)
@@ -346,8 +538,8 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
                               bool outlined, Sink&& sink)
 {
   const std::lock_guard<QvMutex> guard(m_lock);
-  const Glyph* shape = glyph(code);
-  advance = shape ? shape->advance : QvGePoint2d();
+  const Glyph* shape = params.placed ? glyphAtIndex(code) : glyph(code);
+  advance = !shape ? QvGePoint2d() : params.placed ? params.placed->advance : shape->advance;
   if (shape && !shape->faceList.empty())
     sink.shell(std::int32_t(shape->points.size()), shape->points.data(), std::int32_t(shape->faceList.size()),
                shape->faceList.data());

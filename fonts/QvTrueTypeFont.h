@@ -50,9 +50,35 @@ class QvTrueTypeFont : public QvFont
   };
   // The glyph of the code, made on first use; null when the face has none.
   const Glyph* glyph(std::uint16_t code);
+  // The glyph of the face's glyph index, made on first use; null for index 0 (no glyph)
+  // and indices the face lacks.
+  const Glyph* glyphAtIndex(std::uint16_t index);
+
+  // Bits of languageInfo: the face has scripts whose text is reordered, whose glyphs are
+  // shaped by their neighbours, and it has ligatures.
+  enum LanguageInfo : std::uint32_t
+  {
+    kLanguageReorder = 0x02,
+    kLanguageGlyphShape = 0x10,
+    kLanguageLigate = 0x20,
+  };
+  std::uint32_t languageInfo() const { return m_languageInfo; }
+  bool needsReordering() const { return (m_languageInfo & kLanguageReorder) != 0; }
+  // Whether characters of the text belong to scripts drawn in another order or shape than
+  // stored: right-to-left, joining and cluster-forming scripts and direction marks.
+  static bool scriptsNeedPlacing(const char16_t* text, std::size_t length);
+  // The glyphs of one line of text in visual order: the bidirectional levels of the line,
+  // then each run of one level and script shaped by the face. Unpaired surrogates count as
+  // replacement characters; glyph index 0 stands for a character the face lacks.
+  void placeCharacters(const std::vector<char16_t>& text, std::vector<QvPlacedGlyph>& glyphs);
 
 private:
   struct Face;
+  struct Shaper;
+
+  // The glyph of the face's index, kept in the cache under the key.
+  const Glyph* cachedGlyph(std::map<std::uint16_t, std::unique_ptr<Glyph>>& cache, std::uint16_t key,
+                           unsigned index);
 
   template <class Sink>
   int drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params, bool outlined,
@@ -60,7 +86,9 @@ private:
 
   mutable QvMutex m_lock;
   std::unique_ptr<Face> m_face;
+  std::unique_ptr<Shaper> m_shaper;
   std::map<std::uint16_t, std::unique_ptr<Glyph>> m_glyphs;
+  std::map<std::uint16_t, std::unique_ptr<Glyph>> m_indexGlyphs;
   double m_scale = 1.0;
   double m_above = 1000.0;
   double m_below = 0.0;
@@ -70,6 +98,7 @@ private:
   double m_internalLeading = 0.0;
   bool m_syntheticItalic = false;
   bool m_syntheticBold = false;
+  std::uint32_t m_languageInfo = 0;
 };
 
 // The file of the face the family names with the weight and slant, through fontconfig:

@@ -5,9 +5,11 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/text/QvPlacedText.h"
 #include "database/text/QvTextIterator.h"
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
+#include "fonts/QvTrueTypeFont.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
@@ -63,6 +65,23 @@ QvGePoint2d walkGlyphs(const QvGiTextStyle& style, const char16_t* characters, s
   if (raw) {
     flags |= (style.flags & kTextStyleUnderlined) != 0 ? kCharUnderline : 0;
     flags |= (style.flags & kTextStyleOverlined) != 0 ? kCharOverline : 0;
+  }
+  // A face whose scripts need it draws such text placed as a whole: in visual order, each
+  // glyph by its index at the offset and with the advance its neighbours give it.
+  QvPlacedText placed;
+  if (!bigFont && (font->flags() & kFontTrueType) != 0 &&
+      placed.place(static_cast<QvTrueTypeFont&>(*font), characters, length, raw, style.codePage)) {
+    const double height = font->above() != 0.0 ? font->above() : 1.0;
+    for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
+      const QvPlacedGlyph& placing = placed.glyphs[i];
+      params.flags = flags | placed.lineFlags[i];
+      params.placed = &placing;
+      QvGePoint2d advance;
+      glyph(*font, char16_t(placing.index), params,
+            QvGePoint2d(pen.x + placing.offset.x / height, pen.y + placing.offset.y / height), 1.0 / height, advance);
+      pen = QvGePoint2d(pen.x + advance.x / height, pen.y + advance.y / height);
+    }
+    return pen;
   }
   for (;;) {
     const char16_t code = iterator.decodeNext();

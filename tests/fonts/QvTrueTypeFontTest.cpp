@@ -1,6 +1,7 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvTrueTypeFont.h"
 #include "graphics/gi/RecordingGeometry.h"
+#include "fonts/ShapingReference.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,9 @@
 #include <cmath>
 #include <filesystem>
 
-// Faces found through fontconfig: the metric stand-ins of fonts-liberation2 and the CJK
-// face of fonts-wqy-microhei.
+// Faces found through fontconfig: the metric stand-ins of fonts-liberation2, the CJK
+// face of fonts-wqy-microhei, and the Arabic and Hebrew of fonts-dejavu-core and the
+// Devanagari of fonts-lohit-deva.
 
 namespace {
 
@@ -188,4 +190,118 @@ TEST(QvTrueTypeFont, MetricsAreThoseTheFaceDeclares)
   tracked.tracking = 1.5;
   ASSERT_EQ(mono->drawCharacter('M', advance, geometry, tracked), eOk);
   EXPECT_NEAR(advance.x, 1.5 * mono->averageWidth(), 1e-9);
+}
+
+TEST(QvTrueTypeFont, LanguageInfoTellsTheScriptsTheFaceWritesThatNeedPlacing)
+{
+  using F = QvTrueTypeFont;
+  const struct
+  {
+    const char16_t* family;
+    std::uint32_t bits; // of reorder and glyph shape
+  } cases[] = {
+      {u"DejaVu Sans", F::kLanguageReorder | F::kLanguageGlyphShape},
+      {u"Lohit Devanagari", F::kLanguageReorder | F::kLanguageGlyphShape},
+      // Hebrew is written right to left, its letters keep their shapes.
+      {u"Liberation Sans", F::kLanguageReorder},
+      {u"WenQuanYi Micro Hei", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.family).toUtf8());
+    const QvSmartPtr<QvTrueTypeFont> font = faceFont(c.family);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->languageInfo() & (F::kLanguageReorder | F::kLanguageGlyphShape), c.bits);
+    EXPECT_EQ(font->needsReordering(), c.bits != 0);
+  }
+  EXPECT_TRUE((faceFont(u"DejaVu Sans")->languageInfo() & F::kLanguageLigate) != 0);
+
+  const struct
+  {
+    std::u16string text;
+    bool placed;
+  } texts[] = {
+      {u"Latin, \u00E9t\u00E9, \u0394\u0436 and \u4E2D\u6587", false},
+      {u"\u05E9\u05DC\u05D5\u05DD", true},
+      {u"x \u0633", true},
+      {u"\u0915\u094D\u0937", true},
+      {u"\u0E01", true},
+      {u"a\u200Fb", true},
+      {u"\uFEF5", true},
+      {u"\xD83D", true},
+  };
+  for (const auto& t : texts)
+    EXPECT_EQ(QvTrueTypeFont::scriptsNeedPlacing(t.text.data(), t.text.size()), t.placed) << t.placed;
+}
+
+// Each text placed by its face gives, in the same order, the glyphs and advances that
+// HarfBuzz gives when it reads the face file on its own: for right-to-left text the visual
+// order it gives, or that of the text written in visual order by hand.
+TEST(QvTrueTypeFont, PlacedGlyphsAreThoseHarfBuzzGivesInVisualOrder)
+{
+  const std::u16string arabic = u"\u0633\u0644\u0627\u0645";  // salam
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD";  // shalom
+  const std::u16string visualHebrew = u"\u05DD\u05D5\u05DC\u05E9";
+  const std::u16string cluster = u"\u0915\u094D\u0937\u093F"; // ksha with the vowel sign i
+  const struct
+  {
+    const char16_t* family;
+    std::u16string text;
+    // Shaped one after another, each in its own direction (none: the script's).
+    std::vector<std::pair<std::u16string, hb_direction_t>> reference;
+  } cases[] = {
+      {u"DejaVu Sans", arabic, {{arabic, HB_DIRECTION_INVALID}}},
+      {u"DejaVu Sans", hebrew, {{visualHebrew, HB_DIRECTION_LTR}}},
+      {u"DejaVu Sans", hebrew + u" 123", {{u"123 " + visualHebrew, HB_DIRECTION_LTR}}},
+      {u"DejaVu Sans", u"abc " + arabic, {{u"abc ", HB_DIRECTION_LTR}, {arabic, HB_DIRECTION_RTL}}},
+      {u"Lohit Devanagari", cluster, {{cluster, HB_DIRECTION_INVALID}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.text.c_str()).toUtf8());
+    const QvSmartPtr<QvTrueTypeFont> font = faceFont(c.family);
+    ASSERT_TRUE(font);
+    const std::string file = trueTypeFileOfFace(QvString(c.family), false, false).toUtf8();
+    std::vector<ReferenceGlyph> expected;
+    for (const auto& [part, direction] : c.reference) {
+      const std::vector<ReferenceGlyph> shaped = shapeWithHarfBuzz(file, part, direction);
+      expected.insert(expected.end(), shaped.begin(), shaped.end());
+    }
+    std::vector<QvPlacedGlyph> placed;
+    font->placeCharacters(std::vector<char16_t>(c.text.begin(), c.text.end()), placed);
+    ASSERT_EQ(placed.size(), expected.size());
+    // Font units are the design units scaled by one factor: that of the first advance.
+    const double scale = placed[0].advance.x / expected[0].xAdvance;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      EXPECT_EQ(placed[i].index, expected[i].index) << i;
+      EXPECT_NEAR(placed[i].advance.x, expected[i].xAdvance * scale, 1e-9) << i;
+      EXPECT_NEAR(placed[i].offset.x, expected[i].xOffset * scale, 1e-9) << i;
+      EXPECT_NEAR(placed[i].offset.y, expected[i].yOffset * scale, 1e-9) << i;
+    }
+  }
+  // Joined and clustered: lam and alef make one ligature, seen its initial form; the
+  // meem, after an alef that joins only before it, stands alone.
+  const std::string dejaVuFile = trueTypeFileOfFace(QvString(u"DejaVu Sans"), false, false).toUtf8();
+  const auto alone = [&](std::size_t i) { return shapeWithHarfBuzz(dejaVuFile, arabic.substr(i, 1))[0].index; };
+  std::vector<QvPlacedGlyph> placed;
+  faceFont(u"DejaVu Sans")->placeCharacters(std::vector<char16_t>(arabic.begin(), arabic.end()), placed);
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(placed[0].index, alone(3));
+  EXPECT_NE(placed[1].index, alone(1));
+  EXPECT_NE(placed[1].index, alone(2));
+  EXPECT_NE(placed[2].index, alone(0));
+  faceFont(u"Lohit Devanagari")->placeCharacters(std::vector<char16_t>(cluster.begin(), cluster.end()), placed);
+  EXPECT_LT(placed.size(), cluster.size());
+}
+
+// Text no writer means draws what it can.
+TEST(QvTrueTypeFont, PlacingBadTextGivesAGlyphForEachCharacterItCan)
+{
+  const QvSmartPtr<QvTrueTypeFont> font = faceFont(u"DejaVu Sans");
+  ASSERT_TRUE(font);
+  for (const std::u16string& text : hostileLines()) {
+    std::vector<QvPlacedGlyph> placed;
+    font->placeCharacters(std::vector<char16_t>(text.begin(), text.end()), placed);
+    EXPECT_FALSE(placed.empty());
+    for (const QvPlacedGlyph& glyph : placed)
+      ASSERT_LT(std::size_t(glyph.cluster), text.size());
+  }
 }
