@@ -19,6 +19,16 @@ constexpr std::uint8_t kRootEntry = 5;
 constexpr std::uint32_t kFormatMetafilePicture = 3;
 constexpr std::uint32_t kFormatDib = 8;
 constexpr std::uint32_t kFormatEnhancedMetafile = 14;
+// Bit 0 of the flags of the "\1Ole" stream: the object is a link.
+constexpr std::uint32_t kLinkedObject = 0x1;
+// The first byte of the class ids of the monikers named here; the other bytes are those
+// of every system class id.
+constexpr std::uint8_t kFileMoniker = 0x03;
+constexpr std::uint8_t kItemMoniker = 0x04;
+constexpr std::uint8_t kCompositeMoniker = 0x09;
+constexpr std::uint8_t kSystemClassTail[15] = {0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+// Composite monikers nest no deeper than this.
+constexpr int kMaxMonikerDepth = 8;
 
 [[noreturn]] void damaged()
 {
@@ -52,6 +62,7 @@ public:
     return at;
   }
   std::uint32_t dword() { return littleDword(take(4)); }
+  std::uint16_t word() { return littleWord(take(2)); }
 
 private:
   const std::vector<std::uint8_t>& m_bytes;
@@ -231,4 +242,92 @@ QvOlePresentation readOlePresentation(const std::uint8_t* bytes, std::size_t siz
   }
   presentation.data.assign(data, data + dataSize);
   return presentation;
+}
+
+namespace {
+
+// A zero-ended single-byte text of the declared length, each byte one character.
+std::u16string ansiText(Fields& in, std::uint32_t length)
+{
+  const std::uint8_t* bytes = in.take(length);
+  std::u16string text;
+  for (std::uint32_t i = 0; i < length && bytes[i] != 0; ++i)
+    text.push_back(char16_t(bytes[i]));
+  return text;
+}
+
+// The display name of one moniker (class id, then its data): a file moniker's path, "..\"
+// once for each level it climbs; an item moniker's delimiter and item; a composite's
+// parts in order. Other monikers name nothing here.
+std::u16string monikerDisplayName(Fields& in, int depth)
+{
+  if (depth > kMaxMonikerDepth)
+    damaged();
+  const std::uint8_t* classId = in.take(16);
+  if (std::memcmp(classId + 1, kSystemClassTail, sizeof kSystemClassTail) != 0)
+    return std::u16string();
+  switch (classId[0]) {
+  case kFileMoniker: {
+    const std::uint16_t climbs = in.word();
+    std::u16string path = ansiText(in, in.dword());
+    in.take(2 + 2 + 16 + 4); // end server, version, reserved
+    if (const std::uint32_t unicodeSize = in.dword(); unicodeSize != 0) {
+      const std::uint32_t unicodeBytes = in.dword();
+      in.take(2); // key value
+      const std::uint8_t* units = in.take(unicodeBytes);
+      path.clear();
+      for (std::uint32_t i = 0; i + 1 < unicodeBytes; i += 2)
+        path.push_back(char16_t(littleWord(units + i)));
+    }
+    std::u16string name;
+    for (std::uint16_t i = 0; i < climbs; ++i)
+      name += u"..\\";
+    return name + path;
+  }
+  case kItemMoniker: {
+    std::u16string delimiter = ansiText(in, in.dword());
+    return delimiter + ansiText(in, in.dword());
+  }
+  case kCompositeMoniker: {
+    const std::uint32_t count = in.dword();
+    std::u16string name;
+    for (std::uint32_t i = 0; i < count; ++i)
+      name += monikerDisplayName(in, depth + 1);
+    return name;
+  }
+  default:
+    return std::u16string();
+  }
+}
+
+// Passes over a moniker stream of the "\1Ole" stream: its size counts the size field too.
+void skipMonikerStream(Fields& in)
+{
+  const std::uint32_t size = in.dword();
+  if (size > 4)
+    in.take(size - 4);
+}
+
+}
+
+std::u16string readOleLinkSource(const std::uint8_t* bytes, std::size_t size)
+{
+  std::vector<std::uint8_t> stream;
+  if (!QvOleCompoundDocument(bytes, size).readStream(u"\x01Ole", stream))
+    return std::u16string();
+  Fields in(stream);
+  in.dword(); // version
+  if ((in.dword() & kLinkedObject) == 0)
+    return std::u16string();
+  in.take(8); // update option, reserved
+  skipMonikerStream(in); // reserved moniker
+  skipMonikerStream(in); // relative source
+  const std::uint32_t absoluteSize = in.dword();
+  if (absoluteSize <= 4)
+    return std::u16string();
+  std::vector<std::uint8_t> moniker;
+  const std::uint8_t* absolute = in.take(absoluteSize - 4);
+  moniker.assign(absolute, absolute + (absoluteSize - 4));
+  Fields monikerFields(moniker);
+  return monikerDisplayName(monikerFields, 0);
 }

@@ -57,3 +57,8 @@ struct QvOlePresentation
 // clipboard format and data; None for a document without one or of another format.
 // Damage throws eInvalidInput.
 QvOlePresentation readOlePresentation(const std::uint8_t* bytes, std::size_t size);
+
+// The display name of the source a linked object's "\1Ole" stream names (its absolute
+// source moniker: file, item and composite monikers); empty for an object that is not a
+// link or a source of another kind. Damage throws eInvalidInput.
+std::u16string readOleLinkSource(const std::uint8_t* bytes, std::size_t size);

@@ -71,6 +71,9 @@ class QvOleItemHandler : public QvGiSelfGdiDrawable
   virtual int itemKind() const { return 0; }
   virtual std::uint32_t viewAspect() const = 0;
   virtual QvString userTypeText() const { return QvString(); }
+  // The display name of a linked object's source; empty for other objects.
+  virtual QvString linkSourcePath() const { return QvString(); }
+  virtual QvString linkDisplayName() const { return QvString(); }
   virtual void setViewAspect(std::uint32_t aspect) = 0;
 };
 

@@ -65,6 +65,14 @@ QvGiSelfPicture QvOleItemHandlerModule::Handler::selfPicture() const
   return QvGiSelfPicture{picture.kind, picture.data.data(), picture.data.size()};
 }
 
+QvString QvOleItemHandlerModule::Handler::linkSourcePath() const
+{
+  if (m_storage.empty())
+    raiseError(eNotInitializedYet);
+  const std::u16string source = readOleLinkSource(m_storage.data(), m_storage.size());
+  return QvString(source.c_str(), int(source.size()));
+}
+
 void QvOleItemHandlerModule::startModule()
 {
   QvSmartPtr<QvRxClass> descriptor = handlerClass();

@@ -32,6 +32,9 @@ public:
     void writeStorage(QvOleBlockWriter& out) const override { out.bytes(m_storage.data(), m_storage.size()); }
     void readStorage(std::uint32_t count, QvOleBlockReader& in) override;
     QvGiSelfPicture selfPicture() const override;
+    // The source the document's link names; empty when it is not a link.
+    QvString linkSourcePath() const override;
+    QvString linkDisplayName() const override { return linkSourcePath(); }
     // The picture of the document, read once; None when it has none or is damaged.
     const QvOlePresentation& presentation() const;
 

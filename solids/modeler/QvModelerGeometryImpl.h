@@ -70,6 +70,12 @@ class QvModelerGeometryImpl : public QvModelerGeometry
   bool getUnitScale(double& scale) override;
   int geometryKind() override;
 
+  // The renderer's cache of the shaded mesh: every draw switches it on; switching it off
+  // frees the mesh when asked. Errors leave the cache as it was.
+  void enableMeshCache();
+  void disableMeshCache(bool freeMesh);
+  bool isMeshCacheEnabled();
+
   // The model, null until data is read or built.
   ACIS::File* model() const { return m_model.get(); }
   // Takes the model in place of the one held.

@@ -21,13 +21,14 @@ bool QvModelerGeometryImpl::getBrep(QvBrBrep& brep)
 
 namespace {
 
-// Runs one drawing of the renderer over the brep for this call; false for an error.
-template <class Draw> bool drawWith(QvAcisRendererImpl& renderer, const QvBrBrep& brep, Draw draw)
+// Runs one operation of the renderer, over the brep when it was read, for this call;
+// false for an error.
+template <class Draw> bool withRenderer(QvAcisRendererImpl& renderer, const QvBrBrep& brep, bool haveBrep, Draw draw)
 {
   try {
     renderer.setTessellationParams(&modelerTessellationParams());
-    renderer.setBrep(&brep);
-    renderer.enableCache();
+    if (haveBrep)
+      renderer.setBrep(&brep);
     const bool drawn = draw();
     renderer.setBrep(nullptr);
     return drawn;
@@ -45,7 +46,10 @@ bool QvModelerGeometryImpl::drawInWorld(QvGiWorldDraw* worldDraw, int modeBits)
   QvBrBrep brep;
   if (!getBrep(brep))
     return true;
-  return drawWith(m_renderer, brep, [&] { return m_renderer.draw(worldDraw, std::uint32_t(modeBits)); });
+  return withRenderer(m_renderer, brep, true, [&] {
+    m_renderer.enableCache();
+    return m_renderer.draw(worldDraw, std::uint32_t(modeBits));
+  });
 }
 
 bool QvModelerGeometryImpl::drawCachedMesh(QvGiViewportDraw* viewportDraw)
@@ -53,5 +57,32 @@ bool QvModelerGeometryImpl::drawCachedMesh(QvGiViewportDraw* viewportDraw)
   QvBrBrep brep;
   if (!viewportDraw || !getBrep(brep))
     return false;
-  return drawWith(m_renderer, brep, [&] { return m_renderer.drawCached(viewportDraw); });
+  return withRenderer(m_renderer, brep, true, [&] {
+    m_renderer.enableCache();
+    return m_renderer.drawCached(viewportDraw);
+  });
+}
+
+void QvModelerGeometryImpl::enableMeshCache()
+{
+  QvBrBrep brep;
+  withRenderer(m_renderer, brep, getBrep(brep), [&] {
+    m_renderer.enableCache();
+    return true;
+  });
+}
+
+void QvModelerGeometryImpl::disableMeshCache(bool freeMesh)
+{
+  QvBrBrep brep;
+  withRenderer(m_renderer, brep, getBrep(brep), [&] {
+    m_renderer.disableCache(freeMesh);
+    return true;
+  });
+}
+
+bool QvModelerGeometryImpl::isMeshCacheEnabled()
+{
+  QvBrBrep brep;
+  return withRenderer(m_renderer, brep, getBrep(brep), [&] { return m_renderer.isCaching(); });
 }

@@ -418,3 +418,110 @@ TEST_F(DimensionTest, ANewDimensionStartsFromTheCurrentStyleAndOverridesItAlone)
   EXPECT_EQ(d->getDIMTXT(), styleText + 5.0);
   EXPECT_EQ(effectiveDIMTXT(d->dimensionStyle(), nullptr), styleText);
 }
+
+namespace {
+
+// The groups of the subclass of the marker in the DXF text, as (code, value) pairs.
+std::vector<std::pair<int, std::string>> subclassGroups(const std::string& dxf, const std::string& marker)
+{
+  std::vector<std::pair<int, std::string>> groups;
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < dxf.size()) {
+    const std::size_t end = std::min(dxf.find('\n', at), dxf.size());
+    std::string line = dxf.substr(at, end - at);
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  bool inside = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const int code = std::stoi(lines[i]);
+    if (code == 100 || code == 0 || code == 1001) {
+      if (inside)
+        break;
+      inside = code == 100 && lines[i + 1] == marker;
+      continue;
+    }
+    if (inside)
+      groups.emplace_back(code, lines[i + 1]);
+  }
+  return groups;
+}
+
+std::vector<int> codesOf(const std::vector<std::pair<int, std::string>>& groups)
+{
+  std::vector<int> codes;
+  for (const auto& group : groups)
+    codes.push_back(group.first);
+  return codes;
+}
+
+}
+
+TEST_F(DimensionTest, ArcLengthAndLargeRadialKindsFileTheirOwnGroups)
+{
+  const std::string common = point(10, 9, 8, 0);
+  // A flag of 5 reads true and is written as 1.
+  const std::string arcKind = point(13, 1, 0, 0) + point(14, 2, 0, 0) + point(15, 3, 0, 0) +
+                              "70\n5\n40\n0.25\n41\n0.75\n71\n0\n" + point(16, 4, 0, 0) + point(17, 5, 0, 0);
+  const QvSmartPtr<QvDbArcDimension> arc =
+      fromDxfText<QvDbArcDimension>(dimensionText(common, "AcDbArcDimension", arcKind));
+  ASSERT_EQ(lastResult(), eOk);
+  const auto* arcData = static_cast<const QvDbArcDimensionImpl*>(arc->objectImpl());
+  EXPECT_TRUE(arcData->arcFlag70);
+  EXPECT_FALSE(arcData->arcFlag71);
+  EXPECT_EQ(arcData->arcValue40, 0.25);
+  EXPECT_EQ(arcData->arcValue41, 0.75);
+  expectNear(arcData->definitionPointCopy, QvGePoint3d(9, 8, 0));
+  const auto arcGroups = subclassGroups(dxfOf(arc.get(), DxfForm::text), "AcDbArcDimension");
+  EXPECT_EQ(codesOf(arcGroups), (std::vector<int>{13, 23, 33, 14, 24, 34, 15, 25, 35, 70, 40, 41, 71, 16, 26, 36, 17,
+                                                  27, 37}));
+  ASSERT_EQ(arcGroups.size(), 19u);
+  EXPECT_EQ(std::stoi(arcGroups[9].second), 1);
+  EXPECT_EQ(std::stoi(arcGroups[12].second), 0);
+
+  // The large radial kind reads neither 40 nor 16; it writes 40 as 0 and no 16.
+  const std::string largeKind =
+      point(13, 1, 0, 0) + point(14, 2, 0, 0) + point(15, 3, 0, 0) + point(16, 4, 0, 0) + "40\n3.0\n";
+  const QvSmartPtr<QvDbRadialDimensionLarge> large =
+      fromDxfText<QvDbRadialDimensionLarge>(dimensionText(common, "AcDbRadialDimensionLarge", largeKind));
+  ASSERT_EQ(lastResult(), eOk);
+  QvGePoint3d p16;
+  EXPECT_FALSE(large->kindPoint(16, p16));
+  expectNear(static_cast<const QvDbRadialDimensionLargeImpl*>(large->objectImpl())->definitionPointCopy,
+             QvGePoint3d(9, 8, 0));
+  const auto largeGroups = subclassGroups(dxfOf(large.get(), DxfForm::text), "AcDbRadialDimensionLarge");
+  EXPECT_EQ(codesOf(largeGroups), (std::vector<int>{13, 23, 33, 14, 24, 34, 15, 25, 35, 40}));
+  ASSERT_FALSE(largeGroups.empty());
+  EXPECT_EQ(std::stod(largeGroups.back().second), 0.0);
+
+  // Through DWG both the definition point and its copy are the kind's first point.
+  for (const int version : {kDwgR2004, kDwgR2007}) {
+    const QvSmartPtr<QvDbArcDimension> back = throughDwg(arc.get(), version);
+    const auto* backData = static_cast<const QvDbArcDimensionImpl*>(back->objectImpl());
+    expectNear(backData->definitionPoint, QvGePoint3d(9, 8, 0));
+    expectNear(backData->definitionPointCopy, QvGePoint3d(9, 8, 0));
+    EXPECT_TRUE(backData->arcFlag70);
+    EXPECT_EQ(backData->arcValue41, 0.75);
+  }
+
+  // A transform moves all six own points of the arc-length kind and leaves its values.
+  ASSERT_EQ(arc->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 7))), eOk);
+  for (const int code : {13, 14, 15, 16, 17}) {
+    QvGePoint3d moved;
+    ASSERT_TRUE(arc->kindPoint(code, moved)) << code;
+    expectNear(moved, QvGePoint3d(code - 12 + 5, 0, 7));
+  }
+  expectNear(arcData->definitionPointCopy, QvGePoint3d(14, 8, 7));
+  EXPECT_EQ(arcData->arcValue40, 0.25);
+  EXPECT_EQ(arcData->arcValue41, 0.75);
+  ASSERT_EQ(large->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(5, 0, 7))), eOk);
+  for (const int code : {13, 14, 15}) {
+    QvGePoint3d moved;
+    ASSERT_TRUE(large->kindPoint(code, moved)) << code;
+    expectNear(moved, QvGePoint3d(code - 12 + 5, 0, 7));
+  }
+}

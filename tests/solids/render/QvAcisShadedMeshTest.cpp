@@ -668,3 +668,33 @@ TEST_F(ShadedMeshTest, WithoutAnAngularBoundClosedSurfacesStillMeshClosed)
       EXPECT_GT(volume, b.volume * 0.5) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
     }
 }
+
+TEST_F(ShadedMeshTest, TheModelerGeometrySwitchesItsMeshCacheAndEveryDrawSwitchesItOn)
+{
+  // The modeler module registers the geometry's class.
+  const QvSmartPtr<QvModelerGeometryCreator> modeler = makeModelerCreator();
+  ASSERT_TRUE(modeler);
+  const QvSmartPtr<QvModelerGeometryImpl> geometry = QvModelerGeometryImpl::makeThroughClass();
+  ASSERT_TRUE(geometry);
+  // Without a model the switch still works.
+  EXPECT_FALSE(geometry->isMeshCacheEnabled());
+  geometry->enableMeshCache();
+  EXPECT_TRUE(geometry->isMeshCacheEnabled());
+  geometry->disableMeshCache(true);
+  EXPECT_FALSE(geometry->isMeshCacheEnabled());
+
+  geometry->createBox(2, 3, 4);
+  sink.clear();
+  EXPECT_TRUE(geometry->drawInWorld(&vectorizer, kModelerDrawShaded));
+  EXPECT_TRUE(geometry->isMeshCacheEnabled());
+  geometry->disableMeshCache(false);
+  EXPECT_FALSE(geometry->isMeshCacheEnabled());
+  // Freed or kept, the mesh draws the same again.
+  const Mesh first = meshOf(sink);
+  for (const bool freeMesh : {false, true}) {
+    geometry->disableMeshCache(freeMesh);
+    sink.clear();
+    EXPECT_TRUE(geometry->drawInWorld(&vectorizer, kModelerDrawShaded));
+    EXPECT_EQ(meshOf(sink).triangles.size(), first.triangles.size()) << freeMesh;
+  }
+}
