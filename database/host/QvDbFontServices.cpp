@@ -7,6 +7,7 @@
 #include "fonts/QvShxBigFont.h"
 #include "fonts/QvTrueTypeFont.h"
 #include "graphics/gi/QvGiTextStyle.h"
+#include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 
@@ -156,6 +157,9 @@ void QvDbFontServices::loadStyleFonts(QvGiTextStyle& style, QvDbDatabase* databa
         style.loadedFontPath = path;
       }
       style.markShapeLoaded(true);
+    } else if (QvDbHostAppServices* host = database ? database->hostServices() : nullptr) {
+      // Its shapes draw nothing; the user learns which file is missing.
+      host->warningText(QvError_FileNotFound(style.fontFileName()).messageText());
     }
     style.markFontsLoaded(true);
     return;

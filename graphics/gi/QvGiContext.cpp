@@ -12,6 +12,9 @@ void QvGiContext::shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3
                                   const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,
                                   const QvGeVector3d* extrusion)
 {
+  // A shape file that was not found has no shapes, and no other font holds them.
+  if (style.isShapeFile() && style.fontsLoaded() && (style.flags & kTextStyleShapeLoaded) == 0)
+    return;
   QvGiTextStyle upright(style);
   upright.putBackward(false);
   upright.putUpsideDown(false);

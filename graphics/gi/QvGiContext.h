@@ -34,7 +34,7 @@ class QvGiContext : public QvRxObject
   {
   }
   // Draws the shape as a one-character raw text of the style's shape font, never
-  // backward or upside down.
+  // backward or upside down; nothing when the style's shape file was sought and not found.
   virtual void shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                                const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,
                                const QvGeVector3d* extrusion);

@@ -32,6 +32,14 @@ bool hasDash(const QvArray<LinetypeDashRecord>& dashes)
   return false;
 }
 
+// A shape or text whose offsets, scale or rotation are not finite has no place to be
+// drawn: it is left out, its element's dash still walked.
+bool placeable(const LinetypeDashRecord& element)
+{
+  return std::isfinite(element.xOffset) && std::isfinite(element.yOffset) && std::isfinite(element.shapeScale) &&
+         std::isfinite(element.rotation);
+}
+
 } // namespace
 
 void QvGiLinetypeApplier::setLinetype(const LinetypeData& data, double scale)
@@ -72,6 +80,7 @@ bool QvGiLinetypeApplier::apply(const QvGeCurve3d& curve, SegTaker& taker, std::
     m_closed = false;
 
   if (fitPattern()) {
+    m_elementBudget -= double(m_patternCount) * double(m_dashes.length());
     walkPattern();
     return true;
   }
@@ -107,10 +116,11 @@ bool QvGiLinetypeApplier::fitPattern()
   if (!std::isfinite(curveLength) || !std::isfinite(pattern) || !(pattern > kPointTolerance) || pattern > curveLength)
     return false;
   const double elements = double(std::max<std::uint32_t>(m_dashes.length(), 1));
+  const double elementLimit = std::min(kMaxElements, m_elementBudget);
   const double ratio = curveLength / pattern;
   if (m_closed) {
     const double n = std::floor(ratio + 0.5);
-    if (n > kMaxPatterns || n * elements > kMaxElements)
+    if (n > kMaxPatterns || n * elements > elementLimit)
       return false;
     m_startOffset = 0.0;
     m_effectiveScale = curveLength / (n * pattern) * m_scale;
@@ -118,7 +128,7 @@ bool QvGiLinetypeApplier::fitPattern()
     return true;
   }
   const double n = std::floor(ratio + 1e-10);
-  if (n > kMaxPatterns || n * elements > kMaxElements)
+  if (n > kMaxPatterns || n * elements > elementLimit)
     return false;
   const double first = m_dashes[0].length * m_effectiveScale;
   if (first != 0.0) {
@@ -180,7 +190,7 @@ void QvGiLinetypeApplier::walkPattern()
         element.xOffset *= m_effectiveScale;
         element.yOffset *= m_effectiveScale;
         element.shapeScale *= m_effectiveScale;
-        if (!(tn > tEnd))
+        if (!(tn > tEnd) && placeable(element))
           m_taker->takeShapeOrText(tn, element);
       }
       t = tn;

@@ -42,6 +42,13 @@ class QvGiLinetypeApplier : public QvRxObject
   // bounded whatever the pattern.
   static constexpr double kMaxPatterns = 50000.0;
   static constexpr double kMaxElements = 200000.0;
+  // The elements all curves together may take until the budget is set again (an
+  // entity's curves share one): a curve whose fitted pattern needs more than is left
+  // is drawn as one dash, so the work per entity stays bounded however many curves it
+  // has.
+  static constexpr double kMaxEntityElements = 1000000.0;
+  void setElementBudget(double elements) { m_elementBudget = elements; }
+  double elementBudget() const { return m_elementBudget; }
 
   void setDeviation(double deviation) { m_deviation = deviation; }
   double deviation() const { return m_deviation; }
@@ -83,4 +90,5 @@ private:
   std::int32_t m_patternCount = 0;
   double m_startOffset = 0.0;
   SegTaker* m_taker = nullptr;
+  double m_elementBudget = kMaxEntityElements;
 };

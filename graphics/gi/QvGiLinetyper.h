@@ -64,6 +64,27 @@ class QvGiLinetyper : public QvGiConveyorStage, private QvGiLinetypeApplier::Seg
   QvGiLinetypeTraits& linetypeTraits();
   const QvGiLinetypeApplier& applier() const { return m_applier; }
 
+  // While it lives, the drawable being drawn has the whole dash budget of an entity
+  // (QvGiLinetypeApplier::kMaxEntityElements); the drawable it is nested in gets back
+  // what it had left.
+  class EntityDashBudget
+  {
+  public:
+    explicit EntityDashBudget(QvGiLinetyper& stage)
+        : m_applier(stage.m_applier)
+        , m_enclosing(stage.m_applier.elementBudget())
+    {
+      m_applier.setElementBudget(QvGiLinetypeApplier::kMaxEntityElements);
+    }
+    ~EntityDashBudget() { m_applier.setElementBudget(m_enclosing); }
+    EntityDashBudget(const EntityDashBudget&) = delete;
+    EntityDashBudget& operator=(const EntityDashBudget&) = delete;
+
+  private:
+    QvGiLinetypeApplier& m_applier;
+    double m_enclosing;
+  };
+
   // Disabling nests: the stage works again once every disable is matched.
   void disable();
   void enable();

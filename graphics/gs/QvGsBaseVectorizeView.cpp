@@ -61,6 +61,9 @@ std::int32_t regenKindOf(std::int32_t mode)
   return mode == -1 ? 7 : mode == 2 ? 3 : (mode >= 3 && mode <= 6) ? 4 : 2;
 }
 
+// The widest pen a lineweight draws with by the scale, in pixels.
+constexpr double kMaxLineweightPixels = 1024.0;
+
 // Lineweights in hundredths of a millimetre that have a table entry, by index from 1.
 constexpr std::int32_t kTableLineweights[] = {5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50, 53,
                                               60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
@@ -101,6 +104,7 @@ public:
   // cache node records, the node leaves out the whole of its drawable.
   bool drawNested(const QvGiDrawable* drawable) override
   {
+    const QvGiLinetyper::EntityDashBudget dashBudget(m_view.m_linetyper);
     if (m_view.m_lightContainer && drawable && isLightKind(drawable->drawableKind()))
       m_view.m_lightContainer->addLight(drawable, modelToWorldMatrix());
     if (!drawable || ((m_view.m_flags & kViewCachedDraw) && !m_view.m_selector))
@@ -361,8 +365,11 @@ void QvGsBaseVectorizeView::setLineweightTable(std::uint32_t count, const std::u
 
 std::int32_t QvGsBaseVectorizeView::lineweightToPixels(std::int32_t lineweight) const
 {
-  if (m_lineweightTable.empty())
-    return std::int32_t(lineweight * m_lineweightScale);
+  if (m_lineweightTable.empty()) {
+    // A scale that is not a number or out of all proportion still gives a pen width.
+    const double pixels = lineweight * m_lineweightScale;
+    return pixels > 0.0 ? std::int32_t(std::min(pixels, kMaxLineweightPixels)) : 0;
+  }
   const auto* found = std::find(std::begin(kTableLineweights), std::end(kTableLineweights), lineweight);
   const std::size_t index = found == std::end(kTableLineweights) ? 0 : std::size_t(found - kTableLineweights) + 1;
   if (index >= m_lineweightTable.size())

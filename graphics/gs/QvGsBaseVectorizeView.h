@@ -115,7 +115,8 @@ public:
   void setLineweightScale(double scale);
   void setLineweightTable(std::uint32_t count, const std::uint8_t* widths);
   const std::vector<std::uint8_t>& lineweightTable() const { return m_lineweightTable; }
-  // Through the table when there is one (QvError_InvalidIndex past its end), else by the scale.
+  // Through the table when there is one (QvError_InvalidIndex past its end), else by the
+  // scale, held within [0, 1024] pixels (0 where the product is not a number).
   std::int32_t lineweightToPixels(std::int32_t lineweight) const;
   double lineweightToDeviceUnits(double value) const { return value * m_lineweightScale * 100.0; }
   double linetypeScaleMultiplier() const { return m_linetypeScaleMultiplier; }

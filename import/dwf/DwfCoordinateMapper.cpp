@@ -3,6 +3,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "geometry/QvGePoint3d.h"
 #include "import/dwf/DwfImporter.h"
+#include "import/dwf/DwfPackage.h"
 #include "views/QvDbLayout.h"
 #include "views/QvDbPlotSettingsValidator.h"
 
@@ -12,6 +13,14 @@
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
+// No sheet is longer than this, in either unit.
+constexpr double kLongestPaper = 1e6;
+
+// A length a sheet's side may have: finite, positive, not beyond any sheet.
+bool isPaperLength(double length)
+{
+  return length > 0.0 && length <= kLongestPaper;
+}
 
 } // namespace
 
@@ -77,6 +86,13 @@ void DwfCoordinateMapper::setUpPlotSettings(double width, double height, std::in
     width = paperWidth;
     height = paperHeight;
     unitsOfPaper = paperUnits;
+  }
+  // A side that is not a finite positive length names no sheet: the default paper stands in.
+  if (!isPaperLength(width) || !isPaperLength(height)) {
+    const DwfPaper standIn;
+    width = paperWidth = standIn.width;
+    height = paperHeight = standIn.height;
+    unitsOfPaper = paperUnits = standIn.millimetres ? 1 : 0;
   }
   DwfBlockWriter& writer = m_importer.blockWriter;
   QvDbDatabase& database = *m_importer.targetDatabase;

@@ -178,7 +178,7 @@ void CPQMDAngler::drawFigure(HDC dc, COLORREF colour)
         return;
       from = &end;
     }
-    const POINT a = markupWorldToWindow(*from), b = markupWorldToWindow(extensionLineEnd(arcEnd));
+    const POINT a = markWindowPoint(*from), b = markWindowPoint(extensionLineEnd(arcEnd));
     MoveToEx(dc, a.x, a.y, nullptr);
     LineTo(dc, b.x, b.y);
     base = *from;
@@ -187,7 +187,7 @@ void CPQMDAngler::drawFigure(HDC dc, COLORREF colour)
   extension(secEdgeStart, secEdgeEnd, sectPos, m_secondExtBase);
 
   const int a = markPixels(sizes.arrowLen);
-  const POINT f = markupWorldToWindow(firstPos), i = markupWorldToWindow(interPt), s = markupWorldToWindow(sectPos);
+  const POINT f = markWindowPoint(firstPos), i = markWindowPoint(interPt), s = markWindowPoint(sectPos);
   const CPQVector t1 = quarterTurn(unitVector(windowVector(f, i)));
   const POINT b1 = truncatedPoint(f.x + t1.x * a, f.y + t1.y * a);
   CPQVector p1 = quarterTurn(unitVector(t1));
@@ -202,7 +202,7 @@ void CPQMDAngler::drawFigure(HDC dc, COLORREF colour)
   const CPQGePoint base1 = markupWindowToWorld(b1.x, b1.y), base2 = markupWindowToWorld(b2.x, b2.y);
   m_arcRadius = interPt.distanceTo(base2);
   const int r = markPixels(m_arcRadius);
-  const POINT w1 = markupWorldToWindow(base1), w2 = markupWorldToWindow(base2);
+  const POINT w1 = markWindowPoint(base1), w2 = markWindowPoint(base2);
   const double half = CPQVector::angleBetween(upward(windowVector(i, w1)), upward(windowVector(i, w2))) / 2;
   if (std::sin(half) > 0 && sizes.arrowLen / std::sin(half) <= m_arcRadius)
     Arc(dc, i.x - r, i.y - r, i.x + r, i.y + r, w1.x, w1.y, w2.x, w2.y);

@@ -56,7 +56,7 @@ void CPQMDRadius::placeText(const CPQGePoint& location, bool placing)
   }
   const int t = markPixels(sizes.textHeight);
   const POINT wp = markupWorldToWindow(postionPt);
-  const bool right = wp.x - markupWorldToWindow(arrowStart).x > 0;
+  const bool right = wp.x > markupWorldToWindow(arrowStart).x;
   if (placing) {
     if (right) {
       endArrowPt = markupWindowToWorld(double(wp.x) + 2.0 * t, wp.y);
@@ -79,8 +79,7 @@ void CPQMDRadius::placeText(const CPQGePoint& location, bool placing)
 
 void CPQMDRadius::drawFigure(HDC dc, COLORREF colour)
 {
-  const POINT a = markupWorldToWindow(arrowStart), p = markupWorldToWindow(postionPt),
-              e = markupWorldToWindow(endArrowPt);
+  const POINT a = markWindowPoint(arrowStart), p = markWindowPoint(postionPt), e = markWindowPoint(endArrowPt);
   const int length = markPixels(sizes.arrowLen);
   const CPQVector d = unitVector(windowVector(a, p));
   const POINT b = truncatedPoint(a.x + d.x * length, a.y + d.y * length);
@@ -100,12 +99,12 @@ void CPQMDRadius::textFrame(HDC dc, POINT (&corners)[4]) const
   GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
   SelectObject(dc, previous);
   DeleteObject(font);
-  const POINT t = markupWorldToWindow(textPt);
-  const LONG x0 = markupWorldToWindow(postionPt).x < t.x ? t.x : t.x - extent.cx;
-  corners[0] = POINT{x0, t.y};
-  corners[1] = POINT{x0 + extent.cx, t.y};
-  corners[2] = POINT{x0 + extent.cx, t.y - extent.cy};
-  corners[3] = POINT{x0, t.y - extent.cy};
+  const POINT t = markWindowPoint(textPt);
+  const double x0 = markupWorldToWindow(postionPt).x < t.x ? t.x : double(t.x) - extent.cx;
+  corners[0] = truncatedPoint(x0, t.y);
+  corners[1] = truncatedPoint(x0 + extent.cx, t.y);
+  corners[2] = truncatedPoint(x0 + extent.cx, double(t.y) - extent.cy);
+  corners[3] = truncatedPoint(x0, double(t.y) - extent.cy);
 }
 
 void CPQMDRadius::drawLabel(HDC dc, COLORREF colour) const
@@ -115,7 +114,7 @@ void CPQMDRadius::drawLabel(HDC dc, COLORREF colour) const
   const HGDIOBJ previousFont = SelectObject(dc, font);
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
-  const POINT label = markupWorldToWindow(textPt);
+  const POINT label = markWindowPoint(textPt);
   SetTextAlign(dc, TA_BASELINE | (label.x > markupWorldToWindow(postionPt).x ? TA_LEFT : TA_RIGHT));
   TextOut(dc, label.x, label.y - t / 4, textContent.data(), int(textContent.size()));
   SelectObject(dc, previousFont);

@@ -20,6 +20,8 @@ constexpr int kMaxMarkPixels = 4096;
 constexpr int kGripPixels = 3;
 // How far outside its frame a point still hits a label.
 constexpr int kLabelPixels = 3;
+// The reach of a mark's window points.
+constexpr LONG kMarkReach = 1 << 28;
 constexpr double kPi = 3.1415926;
 
 } // namespace
@@ -48,6 +50,12 @@ CPQVector quarterTurn(const CPQVector& vector)
 POINT truncatedPoint(double x, double y)
 {
   return POINT{LONG(std::clamp(std::trunc(x), -2e9, 2e9)), LONG(std::clamp(std::trunc(y), -2e9, 2e9))};
+}
+
+POINT markWindowPoint(const CPQGePoint& point)
+{
+  const POINT at = markupWorldToWindow(point);
+  return POINT{std::clamp(at.x, -kMarkReach, kMarkReach), std::clamp(at.y, -kMarkReach, kMarkReach)};
 }
 
 double distanceToLine(const CPQGePoint& p, const CPQGePoint& a, const CPQGePoint& b)
@@ -222,7 +230,7 @@ void CPQMeasureMark::angledLabelFrame(HDC dc, const CPQGePoint& anchor, double a
   SelectObject(dc, previousFont);
   DeleteObject(font);
   const double radians = angle * kPi / 180, c = std::cos(radians), s = std::sin(radians);
-  const POINT t = markupWorldToWindow(anchor);
+  const POINT t = markWindowPoint(anchor);
   const int h = extent.cx / 2;
   corners[0] = truncatedPoint(t.x - c * h, t.y + s * h);
   corners[1] = truncatedPoint(corners[0].x + c * extent.cx, corners[0].y - s * extent.cx);
@@ -258,7 +266,7 @@ void CPQMeasureMark::drawAngledLabel(HDC dc, const CPQGePoint& anchor, double an
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-  const POINT at = markupWorldToWindow(anchor);
+  const POINT at = markWindowPoint(anchor);
   TextOut(dc, at.x, at.y, textContent.data(), int(textContent.size()));
   SelectObject(dc, previousFont);
   DeleteObject(font);

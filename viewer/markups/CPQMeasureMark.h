@@ -27,6 +27,9 @@ CPQVector unitVector(CPQVector vector);
 CPQVector quarterTurn(const CPQVector& vector);
 // Each coordinate cut toward zero.
 POINT truncatedPoint(double x, double y);
+// The window point of a drawing point, held within 2^28 pixels of the window's origin:
+// far off any window, yet a mark's sizes and label extents added to it stay in range.
+POINT markWindowPoint(const CPQGePoint& point);
 // The distance of p to the unbounded line through a and b, x and y only; 0 for a line of
 // one point, which then counts as touched.
 double distanceToLine(const CPQGePoint& p, const CPQGePoint& a, const CPQGePoint& b);

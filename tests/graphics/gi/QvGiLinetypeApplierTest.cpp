@@ -147,6 +147,13 @@ TEST(QvGiLinetypeApplierTest, UnfittablePatternsDrawOneDashOrNothingAndNeverRunA
       {"not a number", {nan, -0.25}, 10, 1, true, 1},
       {"infinite total", {huge, -huge}, 10, 1, true, 1},
       {"empty pattern", {}, 10, 1, false, 0},
+      {"lengths below the smallest normal number", {1e-310, -1e-310}, 10, 1, false, 0},
+      {"infinite dash", {std::numeric_limits<double>::infinity(), -0.25}, 10, 1, true, 1},
+      {"huge scale against a tiny curve", {0.5, -0.25}, 1e-6, 1e300, true, 1},
+      {"infinite scale", {0.5, -0.25}, 10, std::numeric_limits<double>::infinity(), true, 1},
+      {"scale not a number", {0.5, -0.25}, 10, nan, true, 1},
+      {"tiny scale", {0.5, -0.25}, 10, 1e-300, true, 1},
+      {"lengths whose sum overflows", {1e308, -1e308, 1e308}, 10, 1, true, 1},
   };
   for (const auto& c : cases) {
     Walk walk(c.lengths, c.lineLength, c.scale);
@@ -211,6 +218,58 @@ TEST(QvGiLinetypeApplierTest, ShapesSitAtTheEndOfTheirElementWithScaledOffsets)
   EXPECT_NEAR(reports.shapes[0].second.shapeScale, 1.0, 1e-12);
   // The walker's own pattern keeps its unscaled values.
   EXPECT_EQ(applier.dashes()[1].xOffset, 0.1);
+
+  // A shape whose offsets, scale or rotation are not finite is left out; the dashes stay.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (double LinetypeDashRecord::*field :
+       {&LinetypeDashRecord::xOffset, &LinetypeDashRecord::yOffset, &LinetypeDashRecord::shapeScale,
+        &LinetypeDashRecord::rotation})
+    for (const double value : {nan, infinity, -std::numeric_limits<double>::max() * 2}) {
+      LinetypeData hostile = data;
+      hostile.dashes.writableItem(1).*field = value;
+      applier.setLinetype(hostile, 2.0);
+      Reports kept;
+      ASSERT_TRUE(applier.apply(line, kept, QvGiLinetypeApplier::kOpen));
+      EXPECT_TRUE(kept.shapes.empty()) << value;
+      EXPECT_EQ(kept.dashes.size(), reports.dashes.size()) << value;
+    }
+}
+
+// The curves of one entity share one budget of elements: once a curve's pattern needs
+// more than is left, it and the curves after it draw as one dash each, until the budget
+// is set again.
+TEST(QvGiLinetypeApplierTest, CurvesBeyondTheBudgetOfTheirEntityDrawAsOneDash)
+{
+  QvStaticRxObject<QvGiLinetypeApplier> applier;
+  EXPECT_EQ(applier.elementBudget(), QvGiLinetypeApplier::kMaxEntityElements);
+  applier.setLinetype(linetypeOf({0.5, -0.5}), 1.0);
+  // Each line of 10 takes 10 patterns of 2 elements (11 dashes, the rest shared between
+  // the ends): 20 elements a line, 5 lines in a budget of 110.
+  applier.setElementBudget(110);
+  const QvGeLineSeg3d line(QvGePoint3d(0, 0, 0), QvGePoint3d(10, 0, 0));
+  std::vector<std::size_t> dashes;
+  for (int i = 0; i < 7; ++i) {
+    Reports reports;
+    ASSERT_TRUE(applier.apply(line, reports, QvGiLinetypeApplier::kOpen));
+    dashes.push_back(reports.dashes.size());
+    if (i >= 5) {
+      ASSERT_EQ(reports.dashes.size(), 1u);
+      EXPECT_EQ(reports.dashes[0], std::make_pair(0.0, 1.0));
+    }
+  }
+  EXPECT_EQ(dashes, (std::vector<std::size_t>{11, 11, 11, 11, 11, 1, 1}));
+  EXPECT_EQ(applier.elementBudget(), 10.0);
+  // A shorter curve whose pattern still fits in what is left is dashed.
+  Reports shortOne;
+  ASSERT_TRUE(applier.apply(QvGeLineSeg3d(QvGePoint3d(0, 0, 0), QvGePoint3d(4, 0, 0)), shortOne,
+                            QvGiLinetypeApplier::kOpen));
+  EXPECT_EQ(shortOne.dashes.size(), 5u);
+  EXPECT_EQ(applier.elementBudget(), 2.0);
+  applier.setElementBudget(QvGiLinetypeApplier::kMaxEntityElements);
+  Reports again;
+  ASSERT_TRUE(applier.apply(line, again, QvGiLinetypeApplier::kOpen));
+  EXPECT_EQ(again.dashes.size(), 11u);
 }
 
 } // namespace

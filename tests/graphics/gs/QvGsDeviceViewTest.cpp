@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,22 @@ TEST_F(DeviceTest, DrawablesLineweightsAndCopy)
   EXPECT_EQ(view->lineweightToPixels(7), 1);
   view->setLineweightTable(3, widths);
   EXPECT_THROW(view->lineweightToPixels(211), QvError_InvalidIndex);
+
+  // By the scale, whatever the scale, a width of 0 to 1024 pixels.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct
+  {
+    double scale;
+    std::int32_t lineweight;
+    std::int32_t pixels;
+  } scaled[] = {{0.1, 211, 21}, {0.1, 7, 0}, {nan, 211, 0}, {infinity, 211, 1024}, {-infinity, 211, 0},
+                {1e30, 211, 1024}, {1.0, -3, 0}, {infinity, 0, 0}};
+  for (const auto& c : scaled) {
+    view->setLineweightScale(c.scale);
+    EXPECT_EQ(view->lineweightToPixels(c.lineweight), c.pixels) << c.scale << " " << c.lineweight;
+  }
+  view->setLineweightTable(3, widths);
 
   LoggingView* copy = addView();
   view->setRenderMode(2);

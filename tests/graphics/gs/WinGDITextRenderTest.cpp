@@ -5,8 +5,10 @@
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLinetypeTable.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "entities/QvDbLine.h"
 #include "entities/QvDbShape.h"
 #include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbText.h"
@@ -213,6 +215,86 @@ TEST_F(TextRenderTest, ShapeDrawsFromTheShapeFileBesideTheDrawing)
   ASSERT_TRUE(shape);
   QvStaticRxObject<AfterColor> drawn(shape.get());
   expectPicture(drawing.get(), drawn, at - QvGeVector3d(2.0, 1.5, 0), 6.0, 120, 120, "shape-diode");
+}
+
+// Keeps the warnings the drawings hand their host.
+class WarningHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings.push_back(text.toUtf8()); }
+  mutable std::vector<std::string> warnings;
+};
+
+// A line of the drawing in a linetype whose gaps carry shape 130 of a shape-file style of
+// the file name; without a name the gaps carry nothing.
+QvSmartPtr<QvDbLine> lineInShapeLinetype(QvDbDatabase* drawing, const char16_t* name, const char16_t* shapeFile)
+{
+  QvDbObjectId styleId;
+  if (shapeFile) {
+    QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+    style->setName(QvString(name));
+    style->setIsShapeFile(true);
+    style->assignFontFile(QvString(shapeFile));
+    styleId = QvSmartPtr<QvDbSymbolTable>(drawing->textStyleTableId().openObjectOrThrow(kForWrite))->add(style.get());
+  }
+  QvSmartPtr<QvDbLinetypeTableRecord> linetype = QvDbLinetypeTableRecord::makeObject();
+  linetype->setName(QvString(name));
+  linetype->setNumDashes(2);
+  QvDbLinetypeDash dash;
+  dash.length = 1.0;
+  linetype->setDashAt(0, dash);
+  QvDbLinetypeDash gap;
+  gap.length = -1.0;
+  if (shapeFile) {
+    gap.flags = kDashShape;
+    gap.shapeNumber = 130;
+    gap.styleId = styleId;
+    gap.offset = QvGeVector2d(-0.5, 0.0);
+    gap.scale = 0.5;
+  }
+  linetype->setDashAt(1, gap);
+  linetype->setPatternLength(2.0);
+  const QvDbObjectId linetypeId =
+      QvSmartPtr<QvDbSymbolTable>(drawing->linetypeTableId().openObjectOrThrow(kForWrite))->add(linetype.get());
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  line->putStartPoint(QvGePoint3d(0, 0, 0));
+  line->putEndPoint(QvGePoint3d(10, 0, 0));
+  QvSmartPtr<QvDbBlockTableRecord>(modelSpaceRecordId(drawing).openObjectOrThrow(kForWrite))->appendEntity(line.get());
+  line->setLinetypeId(linetypeId);
+  return line;
+}
+
+// A complex linetype's shape file named by the path of the machine that saved the
+// drawing is the file of that name beside the drawing; one found nowhere draws nothing
+// but the dashes, and its name reaches the host.
+TEST_F(TextRenderTest, LinetypeShapesComeFromTheirFileBesideTheDrawingOrDrawNothing)
+{
+  const QvSmartPtr<WarningHost> warned = QvRxObjectImpl<WarningHost>::createObject();
+  host = QvSmartPtr<QvDbHostAppServices>(warned.get());
+  TempFolder folder;
+  const std::string copy = folder.file("plan.dwg");
+  std::filesystem::copy_file(sampleFile("2000/Line.dwg"), copy);
+  const auto picture = [&](const char16_t* name, const char16_t* shapeFile) {
+    const QvSmartPtr<QvDbDatabase> drawing =
+        host->readFile(QvString::fromUtf8(copy), kShareDenyWrite, false, QvString());
+    const QvSmartPtr<QvDbLine> line = lineInShapeLinetype(drawing.get(), name, shapeFile);
+    QvStaticRxObject<AfterColor> drawn(line.get());
+    return render(drawing.get(), drawn, QvGePoint3d(-1, -3, 0), 12.0, 240, 120).pixels;
+  };
+  const std::vector<std::uint8_t> dashesOnly = picture(u"PLAIN", nullptr);
+  const char16_t* const windowsPath = u"D:\\Drawings\\shapes.shx";
+  EXPECT_EQ(picture(u"FENCE", windowsPath), dashesOnly);
+  ASSERT_EQ(warned->warnings.size(), 1u);
+  EXPECT_EQ(warned->warnings[0], "File not found D:\\Drawings\\shapes.shx");
+
+  // A square of 1 on its baseline, drawn at half size.
+  const std::vector<std::uint8_t> font =
+      ShxFontBytes::shapeFont({{0, "shapes", {4, 0, 2}}, {130, "BOX", {1, 0x40, 0x44, 0x48, 0x4C}}});
+  folder.write("shapes.shx", std::string(font.begin(), font.end()));
+  const std::vector<std::uint8_t> beside = picture(u"BESIDE", u"shapes.shx");
+  EXPECT_NE(beside, dashesOnly);
+  EXPECT_EQ(picture(u"FENCE", windowsPath), beside);
+  EXPECT_EQ(warned->warnings.size(), 1u);
 }
 
 TEST_F(TextRenderTest, TrueTypeFacesDrawFilled)

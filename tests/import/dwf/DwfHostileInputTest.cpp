@@ -1,9 +1,11 @@
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "DwfTestSupport.h"
 #include "entities/QvDbPolyline.h"
 #include "FinishesInTime.h"
 #include "QvTestSupport.h"
 #include "ScopedEnvironment.h"
+#include "views/QvDbLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -223,8 +225,39 @@ TEST_F(DwfHostileInputTest, ExtentsAtTheLimitsAndEmptyExtentsMapToFinitePoints)
   }
 }
 
+// The shared hostile files open and every layout draws: a hatch whose pattern lines
+// each take the dash walker ends its dashes at its budget and draws the rest solid, and
+// a sheet whose paper height is not a number gets the default paper.
+TEST_F(DwfHostileInputTest, HostileFilesOpenAndEveryLayoutDraws)
+{
+  for (const char* name : {"hang_w2d_polygon_count.w2d", "hang_single_stream_chunkdel.dwf", "dwf_paper_nan.dwf"}) {
+    SCOPED_TRACE(name);
+    startAgain();
+    EXPECT_EQ(outcomeInTime(hostileFixture(name)), 0);
+    finishesInTime([&] { EXPECT_EQ(errorCodeOf([&] { drawEveryLayout(m_database.get()); }), eOk); }, name);
+  }
+  // The sheet of the paper "420 by nan" millimetres is a default sheet.
+  const QvSmartPtr<QvDbDictionary> layouts(m_database->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+  int sheets = 0;
+  for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(false); !it->done(); it->next()) {
+    const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(it->getObject(kForRead).get());
+    if (layout->getLayoutName() == u"Model")
+      continue;
+    ++sheets;
+    double width = 0.0;
+    double height = 0.0;
+    layout->getPaperSize(width, height);
+    EXPECT_TRUE(std::isfinite(width) && width > 0.0) << width;
+    EXPECT_TRUE(std::isfinite(height) && height > 0.0) << height;
+    const QvGePoint2d limits = layout->limitsMax();
+    EXPECT_TRUE(std::isfinite(limits.x) && std::isfinite(limits.y));
+  }
+  EXPECT_GT(sheets, 0);
+}
+
 // Damaged copies of the test's packages and streams, bytes changed at random with a
-// fixed seed: each ends with a result code, the toolkit's error or a partial drawing.
+// fixed seed: each ends with a result code, the toolkit's error or a partial drawing, and
+// what was read draws without an error.
 TEST_F(DwfHostileInputTest, MutatedPackagesAndStreamsEndCleanly)
 {
   W2dStream stream(true);
@@ -262,6 +295,10 @@ TEST_F(DwfHostileInputTest, MutatedPackagesAndStreamsEndCleanly)
       startAgain();
       const int result = outcomeInTime(m_folder.write("damaged.dwf", damaged));
       EXPECT_TRUE(result == 0 || result == 1 || result == 3 || result > 1000) << result;
+      // Every third copy is drawn as well: drawing each would take most of the program's time.
+      if (run % 3 == 0)
+        finishesInTime([&] { EXPECT_EQ(errorCodeOf([&] { drawEveryLayout(m_database.get()); }), eOk); },
+                       "drawing a damaged package or stream");
     }
   }
   EXPECT_EQ(temporaryFilesLeft(), 0u);

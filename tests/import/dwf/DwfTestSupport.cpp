@@ -1,16 +1,26 @@
 #include "DwfTestSupport.h"
 
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbViewport.h"
+#include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gs/QvGsModule.h"
+#include "QvTestSupport.h"
+#include "runtime/QvBackgroundPalette.h"
+#include "runtime/QvRuntime.h"
+#include "runtime/QvRxDynamicLinker.h"
 #include "runtime/QvVariant.h"
 #include "viewer/ViewerHostAppServices.h"
+#include "views/QvAbstractViewPE.h"
 #include "views/QvDbLayout.h"
+#include "views/QvGsLayoutHelper.h"
 
 #include <zip.h>
 #include <zlib.h>
 
 #include <bit>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -583,6 +593,41 @@ void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
     ASSERT_EQ(zipCloseFileInZipRaw64(zip, entry.declaredSize.value_or(entry.bytes.size()), crc), ZIP_OK);
   }
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+std::string hostileFixture(const std::string& name)
+{
+  return (std::filesystem::path(samplesFolder()) / ".." / "fixtures" / "hostile" / name).lexically_normal().string();
+}
+
+void drawEveryLayout(QvDbDatabase* drawing)
+{
+  std::vector<QvDbObjectId> layoutIds;
+  {
+    const QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(false); !it->done(); it->next())
+      layoutIds.push_back(it->objectId());
+  }
+  const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing);
+  context.enableGraphicsCache(true);
+  const QvDbObjectId first = drawing->currentLayoutId();
+  for (const QvDbObjectId& layoutId : layoutIds) {
+    drawing->setCurrentLayoutById(layoutId);
+    QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    bitmap.setPalette(paletteForBackground(0), 256);
+    bitmap.setBackground(0);
+    bitmap.setOutputRect(GsDeviceRect{0, 240, 320, 0});
+    const QvSmartPtr<QvGsLayoutHelper> helper = makeActiveLayoutHelper(&bitmap, &context);
+    // Zoomed to the extents, as a drawing opens.
+    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
+    viewHostAs<QvAbstractViewPE>(view.get())->zoomToExtents(view.get(), nullptr);
+    helper->updateViews();
+  }
+  drawing->setCurrentLayoutById(first);
+  context.bindDatabase(nullptr);
 }
 
 void DwfImportTest::SetUp()

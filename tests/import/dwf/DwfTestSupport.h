@@ -128,6 +128,13 @@ std::vector<PackageEntry> modelPackageEntries(const std::string& w3d);
 void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
               const std::string& header = "(DWF V06.00)");
 
+// The path of a file of the shared hostile fixtures.
+std::string hostileFixture(const std::string& name);
+// Every layout of the drawing made current in turn, zoomed to its extents and drawn
+// through its layout helper on a bitmap device, as the viewer shows it; the first layout
+// is current again afterwards.
+void drawEveryLayout(QvDbDatabase* drawing);
+
 // The toolkit started by the viewer's services, a new drawing per test.
 class DwfImportTest : public ::testing::Test
 {

@@ -1,0 +1,187 @@
+#include "DwfTestSupport.h"
+#include "DwgCtrlTestSupport.h"
+#include "viewer/CQuovelApp.h"
+#include "viewer/markups/CPQMeasureMark.h"
+#include "viewer/markups/CPQRedLine.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Markup files of the hostile fixtures and damaged copies of sound ones, opened over a
+// drawing: each reads what it can or is refused whole, and what was read draws, is
+// picked and is written again without overflowing a pixel.
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// One damaged copy: a number made hostile, a byte changed, a cut, or a stretch left out.
+std::string mutated(const std::string& text, std::mt19937& random)
+{
+  static const char* const kHostile[] = {"1e300",       "-1e300",     "nan",         "inf", "-inf", "99999999999",
+                                         "-2147483649", "2147483648", "1e-320",      "-0",  "",     "1e308e",
+                                         "4e9,4e9,4e9", "0x7fffffff", "99999999999999999999999"};
+  std::string copy = text;
+  const auto at = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+  switch (at(4)) {
+  case 0:
+  case 1: {
+    // The number at or after a random place.
+    const std::size_t start = copy.find_first_of("-0123456789", at(copy.size()));
+    if (start == std::string::npos)
+      break;
+    const std::size_t end = copy.find_first_not_of("-+.0123456789e", start);
+    copy.replace(start, (end == std::string::npos ? copy.size() : end) - start, kHostile[at(std::size(kHostile))]);
+    break;
+  }
+  case 2:
+    copy[at(copy.size())] = char(random());
+    break;
+  default: {
+    const std::size_t start = at(copy.size());
+    copy.erase(start, std::min<std::size_t>(copy.size() - start, 1 + at(40)));
+    break;
+  }
+  }
+  return copy;
+}
+
+class HostileMarkupsTest : public DwgCtrlTest
+{
+protected:
+  HostileMarkupsTest()
+  {
+    setMessageBoxHook([this](const QString& text) { m_messages.push_back(text); });
+    place(m_control, kWidth, kHeight);
+    EXPECT_EQ(m_control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+    m_control.zoomExtents();
+    m_drawing = shownPicture(m_control);
+  }
+  ~HostileMarkupsTest() override { setMessageBoxHook({}); }
+
+  // Draws what was read, picks at the middle of the window and writes it again.
+  void drawPickAndWrite()
+  {
+    const Picture shown = shownPicture(m_control);
+    EXPECT_EQ(shown.width, kWidth);
+    m_control.pickDimensionMarkupAt(kWidth / 2, kHeight / 2);
+    QString title;
+    QString body;
+    m_control.markupTipAt(kWidth / 2, kHeight / 2, title, body);
+    EXPECT_FALSE(m_control.markupsToText().empty());
+  }
+  void drag(QPoint from, QPoint to)
+  {
+    sendMouse(&m_control, QEvent::MouseButtonPress, from);
+    sendMouse(&m_control, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(&m_control, QEvent::MouseButtonRelease, to);
+    m_control.finishInplaceEdit();
+  }
+  // The markup file of each kind alone, as the control writes it.
+  std::vector<std::pair<std::string, std::string>> soundFiles()
+  {
+    std::vector<std::pair<std::string, std::string>> files;
+    const auto keep = [&](const char* kind) {
+      EXPECT_EQ(m_control.markups().items().size(), 1u) << kind;
+      files.emplace_back(kind, m_control.markupsToText());
+      m_control.markups().clear();
+    };
+    const struct
+    {
+      const char* kind;
+      void (CPQDwgCtrl::*start)();
+    } notes[] = {{"rectangle", &CPQDwgCtrl::startRectangleMarkup},
+                 {"rounded rectangle", &CPQDwgCtrl::startRoundRectMarkup},
+                 {"ellipse", &CPQDwgCtrl::startEllipseMarkup},
+                 {"cloud", &CPQDwgCtrl::startCloudMarkup}};
+    m_control.markups().clear();
+    for (const auto& note : notes) {
+      (m_control.*note.start)();
+      drag(QPoint(90, 60), QPoint(210, 140));
+      keep(note.kind);
+    }
+    m_control.startTextBoxMarkup();
+    drag(QPoint(80, 70), QPoint(200, 120));
+    keep("text box");
+
+    auto line = std::make_unique<CPQRedLine>();
+    for (const POINT at : {POINT{40, 40}, POINT{120, 90}, POINT{260, 60}})
+      line->addPoint(at.x, at.y);
+    line->setLayoutName(m_control.layoutName());
+    m_control.markups().append(std::move(line));
+    keep("red line");
+
+    m_control.beginAlignedDimension();
+    for (const QPoint at : {QPoint(60, 100), QPoint(250, 100), QPoint(150, 140)}) {
+      sendMouse(&m_control, QEvent::MouseMove, at, Qt::NoButton);
+      clickAt(&m_control, at);
+    }
+    keep("linear dimension");
+    // The hostile fixtures' dimension marks with their sound values back.
+    std::string angular = fileText(hostileFixture("mrk_angular_huge_interpt.mrk"));
+    angular.replace(angular.find("1e300"), 5, "16.319252");
+    files.emplace_back("angular dimension", angular);
+    std::string radius = fileText(hostileFixture("mrk_radius_huge_textpt.mrk"));
+    radius.replace(radius.find("99999999999"), 11, "13.250268");
+    files.emplace_back("radius dimension", radius);
+    return files;
+  }
+
+  CPQDwgCtrl m_control;
+  Picture m_drawing;
+  std::vector<QString> m_messages;
+};
+
+TEST_F(HostileMarkupsTest, DimensionMarksAtHugeCoordinatesDrawWithinThePixelRange)
+{
+  for (const char* name : {"mrk_angular_huge_interpt.mrk", "mrk_radius_huge_textpt.mrk"}) {
+    SCOPED_TRACE(name);
+    m_control.markups().clear();
+    ASSERT_TRUE(m_control.openMarkupsFrom(QString::fromStdString(hostileFixture(name))));
+    ASSERT_EQ(m_control.markups().items().size(), 1u);
+    EXPECT_NE(dynamic_cast<CPQMeasureMark*>(m_control.markups().items().front().get()), nullptr);
+    drawPickAndWrite();
+    // The drawing under the mark still shows.
+    EXPECT_GT(shownPicture(m_control).countOther(m_control.getBackgroundColor() & 0xFFFFFF), 0);
+  }
+  EXPECT_TRUE(m_messages.empty());
+}
+
+// Damaged copies of a file of each markup kind, made with a fixed seed: each is read
+// whole or refused, and what it holds draws.
+TEST_F(HostileMarkupsTest, DamagedFilesOfEveryKindAreReadOrRefusedAndDraw)
+{
+  const auto files = soundFiles();
+  ASSERT_EQ(files.size(), 9u);
+  std::mt19937 random(104);
+  for (const auto& [kind, text] : files) {
+    SCOPED_TRACE(kind);
+    m_control.markups().clear();
+    ASSERT_TRUE(m_control.markupsFromText(text));
+    drawPickAndWrite();
+    int read = 0;
+    for (int run = 0; run < 120; ++run) {
+      SCOPED_TRACE(run);
+      m_control.markups().clear();
+      m_control.markups().setChanged(false);
+      if (m_control.markupsFromText(mutated(text, random)))
+        ++read;
+      drawPickAndWrite();
+    }
+    // Most damage leaves a file that still reads.
+    EXPECT_GT(read, 0);
+  }
+}
+
+} // namespace
