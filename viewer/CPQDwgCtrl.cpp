@@ -19,6 +19,7 @@
 #include "viewer/BitmapCursor.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/DrawingRecovery.h"
+#include "viewer/OpenTiming.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
@@ -515,6 +516,7 @@ void CPQDwgCtrl::paintDevice()
     drawMarkups(dc, false);
     m_previewImages.draw(dc, *this);
     ReleaseDC(m_window, dc);
+    noteOpenMoment(OpenMoment::FirstFramePainted);
     return;
   }
   const HDC dc = GetDC(m_window);
