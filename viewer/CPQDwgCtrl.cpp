@@ -22,6 +22,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/DrawingRecovery.h"
+#include "viewer/OpenTiming.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
 #include "viewer/ViewerHostAppServices.h"
@@ -549,6 +550,7 @@ void CPQDwgCtrl::paintDevice()
     drawMarkups(dc, false);
     m_previewImages.draw(dc, *this);
     ReleaseDC(m_window, dc);
+    noteOpenMoment(OpenMoment::FirstFramePainted);
     return;
   }
   const HDC dc = GetDC(m_window);

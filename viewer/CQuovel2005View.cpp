@@ -6,6 +6,7 @@
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/OpenTiming.h"
 #include "viewer/RegistrySettings.h"
 
 #include <QDir>
@@ -134,5 +135,6 @@ bool CQuovel2005View::OpenDrawing(const QString& path)
   control.setDeviceRebuildSuppressed(true);
   m_frame->enterViewerMode(true);
   control.setDeviceRebuildSuppressed(false);
+  noteOpenMoment(OpenMoment::CommandsEnabled);
   return true;
 }

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -22,9 +23,9 @@
 
 namespace {
 
-// Reads the drawing named and reports it; without a path, makes a new drawing and
-// reports that instead. Returns the program's exit status.
-int reportDrawings(QvDbHostAppServices& host, const char* path)
+// Reads the drawing named into "opened" and reports it; without a path, makes a new
+// drawing and reports that instead. Returns the program's exit status.
+int reportDrawings(QvDbHostAppServices& host, const char* path, QvSmartPtr<QvDbDatabase>& opened)
 {
   if (!path) {
     const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
@@ -33,8 +34,7 @@ int reportDrawings(QvDbHostAppServices& host, const char* path)
   }
   try {
     RecoveryReport recovery;
-    const QvSmartPtr<QvDbDatabase> opened =
-        openOrRecoverDrawing(host, QvString::fromUtf8(path), true, kShareDenyWrite, recovery);
+    opened = openOrRecoverDrawing(host, QvString::fromUtf8(path), true, kShareDenyWrite, recovery);
     if (recovery.recovered) {
       std::printf("Quovel: %s was damaged and has been recovered (%zu findings)\n", path, recovery.findings.size());
       for (const QvString& line : recovery.summary)
@@ -78,7 +78,15 @@ int reportToolkit(const char* path)
     startDatabaseToolkit(&system, &createDatabaseModule);
     std::printf("Quovel: toolkit started; %u classes registered, %u services\n", classDictionary()->count(),
                 serviceDictionary()->count());
-    const int status = reportDrawings(host, path);
+    QvSmartPtr<QvDbDatabase> opened;
+    const int status = reportDrawings(host, path, opened);
+    if (opened) {
+      // Everything is printed: releasing the drawing read object by object and stopping
+      // the toolkit would only give back memory, which the exit gives back whole.
+      std::printf("Quovel: toolkit stopped\n");
+      std::fflush(stdout);
+      std::_Exit(status);
+    }
     stopDatabaseToolkit();
     std::printf("Quovel: toolkit stopped\n");
     return status;
