@@ -44,6 +44,7 @@ constexpr int kMessageNoZeroScale = 366;
 constexpr int kMessageInvalid = 188;
 constexpr int kMessageUnerased = 210;
 constexpr int kMessageCreated = 206;
+constexpr int kMessageEmptyName = 59;
 
 // The depth of references drawing inside one another on this thread.
 thread_local int t_nesting = 0;
@@ -113,7 +114,8 @@ bool isUnitZ(const QvGeVector3d& normal)
 }
 
 // Names a block after the whole file is read: an R12 file may define its blocks after
-// the references to them. A name still absent becomes a new empty block, reported.
+// the references to them. A name still absent becomes a new empty block, reported; an
+// empty name, which no block can hold, a new empty anonymous block.
 class BlockNameResolver final : public QvDxfLoadResolver
 {
 public:
@@ -127,22 +129,24 @@ public:
   void resolve(QvDbDatabase* database) override
   {
     const QvSmartPtr<QvDbBlockReference> reference(m_referenceId.openObjectOrThrow(kForWrite).get());
-    QvDbObjectId blockId = findBlockRecordIdByName(database, m_name);
+    const bool nameless = m_name.isEmpty();
+    QvDbObjectId blockId = nameless ? QvDbObjectId() : findBlockRecordIdByName(database, m_name);
     if (blockId.isNullId()) {
       const QvSmartPtr<QvDbSymbolTable> blocks(database->blockTableId().openObjectOrThrow(kForWrite).get());
       const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
-      block->setName(m_name);
+      block->setName(nameless ? QvString(u"*U") : m_name);
       blockId = blocks->add(block.get());
-      const QvString missing = auditMessage(database, kMessageMissing, m_name.text());
+      const QvString missing =
+          nameless ? auditMessage(database, kMessageEmptyName) : auditMessage(database, kMessageMissing, m_name.text());
+      const QvString made = nameless ? u"Set to " + block->getName() : auditMessage(database, kMessageCreated);
       if (m_info) {
-        m_info->printError(reference.get(), missing, auditMessage(database, kMessageInvalid),
-                           auditMessage(database, kMessageCreated));
+        m_info->printError(reference.get(), missing, auditMessage(database, kMessageInvalid), made);
         m_info->addErrorsFound(1);
         m_info->addErrorsFixed(1);
       }
       else {
-        warnHost(database, QvString::format(u"%ls: %ls - %ls", auditObjectText(reference.get()).text(),
-                                            missing.text(), auditMessage(database, kMessageCreated).text()));
+        warnHost(database, QvString::format(u"%ls: %ls - %ls", auditObjectText(reference.get()).text(), missing.text(),
+                                            made.text()));
       }
     }
     reference->setBlockTableRecord(blockId);
@@ -300,7 +304,7 @@ QvString QvDbBlockReferenceImpl::blockName() const
 void QvDbBlockReferenceImpl::readBlockName(QvDbDxfFiler* filer)
 {
   const QvString name = filer->readString();
-  const QvDbObjectId blockId = findBlockRecordIdByName(database(), name);
+  const QvDbObjectId blockId = name.isEmpty() ? QvDbObjectId() : findBlockRecordIdByName(database(), name);
   if (!blockId.isNullId()) {
     setBlockRecordId(blockId);
     return;

@@ -6,6 +6,7 @@
 #include "viewer/RegistrySettings.h"
 #include "WidgetTestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -351,6 +352,33 @@ TEST_F(DwgCtrlTest, BackgroundChoosesThePalette)
   control.toggleMonochrome();
   EXPECT_EQ(palette()[7], 0xFFFFFFu);
   EXPECT_EQ(shownPicture(control).at(0, 0), 0u);
+}
+
+// Gradient fills and true colours bypass the palette: in monochrome they still lose
+// their colour, gradients to their greys.
+TEST_F(DwgCtrlTest, MonochromeLeavesNoColourInGradientFills)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2004/HatchG.dwg")), 1);
+  const auto coloured = [](std::uint32_t pixel) {
+    return (pixel & 0xFF) != ((pixel >> 8) & 0xFF) || (pixel & 0xFF) != ((pixel >> 16) & 0xFF);
+  };
+  const Picture colour = shownPicture(control);
+  ASSERT_GT(std::count_if(colour.pixels.begin(), colour.pixels.end(), coloured), 1000);
+
+  control.toggleMonochrome();
+  const Picture mono = shownPicture(control);
+  EXPECT_EQ(std::count_if(mono.pixels.begin(), mono.pixels.end(), coloured), 0);
+  // The gradients keep their shading as greys between black and white.
+  const auto greys = std::count_if(mono.pixels.begin(), mono.pixels.end(),
+                                   [](std::uint32_t pixel) { return pixel != 0 && pixel != 0xFFFFFF; });
+  EXPECT_GT(greys, 1000);
+
+  // Switched back, the colours return.
+  control.toggleMonochrome();
+  const Picture back = shownPicture(control);
+  EXPECT_GT(std::count_if(back.pixels.begin(), back.pixels.end(), coloured), 1000);
 }
 
 TEST_F(DwgCtrlTest, GrowingTheWindowKeepsTheVisiblePart)

@@ -279,6 +279,14 @@ void ExGiGDIGeometry::setPalette(const std::uint32_t* colors, std::uint16_t coun
 {
   m_palette = colors;
   m_paletteCount = colors ? count : 0;
+  m_blackAndWhite =
+      m_paletteCount > 1 && std::all_of(colors + 1, colors + count, [](std::uint32_t c) { return c == 0; });
+}
+
+COLORREF greyOf(COLORREF color)
+{
+  const BYTE grey = BYTE((30u * GetRValue(color) + 59u * GetGValue(color) + 11u * GetBValue(color)) / 100u);
+  return RGB(grey, grey, grey);
 }
 
 void ExGiGDIGeometry::setOutputRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
@@ -350,7 +358,7 @@ void ExGiGDIGeometry::setEntityColor(std::uint32_t packedColor)
     setColorIndex(index);
     return;
   }
-  setColor(RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor)));
+  setColor(m_blackAndWhite ? 0 : RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor)));
 }
 
 void ExGiGDIGeometry::setLineWidth(int pixels)

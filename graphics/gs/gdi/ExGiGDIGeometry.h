@@ -19,6 +19,9 @@ RECT gdiBoundingRect(const QvGePoint3d& origin, const QvGeVector3d& u, const QvG
 // The palette index a packed entity colour is drawn with: its index for an index colour,
 // 7 for the foreground; -1 for a true colour, drawn by its red, green and blue.
 int paletteIndexOf(std::uint32_t packedColor);
+// The grey of a colour, each channel weighted by how bright it looks:
+// (30 red + 59 green + 11 blue) / 100 in all three.
+COLORREF greyOf(COLORREF color);
 
 // The last stage of a GDI view's conveyor: draws the simplified geometry (polylines,
 // polygons, filled faces with holes, triangles) on a device context with pens and
@@ -55,7 +58,10 @@ public:
   void sinkTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, const QvGeVector3d* normal) override;
 
   // Device side. The palette is borrowed: COLORREF entries, entry 0 the background.
+  // A palette whose entries past the background are all black asks for black and white:
+  // true colours then draw black, gradients and images in their greys.
   void setPalette(const std::uint32_t* colors, std::uint16_t count);
+  bool blackAndWhite() const { return m_blackAndWhite; }
   void beginFrame(HDC dc);
   void endFrame();
   HDC dc() const { return m_dc; }
@@ -190,4 +196,5 @@ private:
   bool m_drawSelection = false;
   bool m_drawDragging = false;
   bool m_solidFillsOnly = false;
+  bool m_blackAndWhite = false;
 };

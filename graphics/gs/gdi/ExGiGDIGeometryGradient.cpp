@@ -75,7 +75,9 @@ bool ExGiGDIGeometry::prepareGradient(std::int32_t vertexCount, const QvGePoint3
   m_gradientVertices.setLength(std::uint32_t(vertexCount));
   TRIVERTEX* out = m_gradientVertices.writableData();
   for (std::int32_t i = 0; i < vertexCount; ++i) {
-    const std::uint32_t c = vertexData->trueColors[i];
+    std::uint32_t c = vertexData->trueColors[i];
+    if (m_blackAndWhite)
+      c = GetRValue(greyOf(RGB(BYTE(c >> 16), BYTE(c >> 8), BYTE(c)))) * 0x010101u;
     out[i] = TRIVERTEX{gdiRound(vertices[i].x),         gdiRound(vertices[i].y),  COLOR16(((c >> 16) & 0xFF) << 8),
                        COLOR16(((c >> 8) & 0xFF) << 8), COLOR16((c & 0xFF) << 8), 0};
   }

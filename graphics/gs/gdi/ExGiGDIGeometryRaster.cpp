@@ -54,6 +54,32 @@ struct SourceRows
     }
   }
   const std::uint8_t* row(std::uint32_t r) const { return data + std::size_t(r) * rowSize; }
+
+  // Every pixel of 16 bits or more turned to its grey, in a copy of the rows.
+  void makeGrey(std::uint32_t width, std::uint32_t height, std::uint32_t bpp)
+  {
+    if (copy.empty())
+      copy.assign(data, data + std::size_t(rowSize) * height);
+    data = copy.data();
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::uint8_t* bytes = copy.data() + std::size_t(r) * rowSize;
+      for (std::uint32_t column = 0; column < width; ++column) {
+        if (bpp >= 24) {
+          std::uint8_t* p = bytes + std::size_t(column) * (bpp / 8);
+          p[0] = p[1] = p[2] = GetRValue(greyOf(RGB(p[2], p[1], p[0])));
+          continue;
+        }
+        std::uint8_t* p = bytes + std::size_t(column) * 2;
+        const std::uint32_t value = p[0] | p[1] << 8;
+        const BYTE grey = GetRValue(greyOf(
+            RGB(BYTE(((value >> 10) & 0x1F) << 3), BYTE(((value >> 5) & 0x1F) << 3), BYTE((value & 0x1F) << 3))));
+        const std::uint32_t five = grey >> 3;
+        const std::uint32_t packed = (value & 0x8000) | five << 10 | five << 5 | five;
+        p[0] = std::uint8_t(packed);
+        p[1] = std::uint8_t(packed >> 8);
+      }
+    }
+  }
 };
 
 // An index of fewer than 8 bits, packed from the most significant bit.
@@ -170,7 +196,8 @@ void ExGiGDIGeometry::drawRasterImage(const QvGePoint3d& origin, const QvGeVecto
     palette.assign(std::size_t(1) << bpp, 0);
     const std::uint32_t given = std::min<std::uint32_t>(adjusted->paletteCount(), std::uint32_t(palette.size()));
     for (std::uint32_t i = 0; i < given; ++i)
-      palette[i] = adjusted->paletteEntry(i) & 0xFFFFFF;
+      palette[i] =
+          m_blackAndWhite ? greyOf(adjusted->paletteEntry(i) & 0xFFFFFF) : adjusted->paletteEntry(i) & 0xFFFFFF;
   }
   const bool transparent = bpp == 1 && transparency != 0;
   std::vector<RGBQUAD> quads;
@@ -230,6 +257,8 @@ void ExGiGDIGeometry::drawRasterImage(const QvGePoint3d& origin, const QvGeVecto
   };
 
   SourceRows source(*adjusted, h);
+  if (m_blackAndWhite && bpp >= 16)
+    source.makeGrey(w, h, bpp);
   const auto colorAt = [&](std::uint32_t column, std::uint32_t row) -> COLORREF {
     const std::uint8_t* bytes = source.row(row);
     if (bpp >= 24) {

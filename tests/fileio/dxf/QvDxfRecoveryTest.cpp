@@ -4,6 +4,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "DxfTestSupport.h"
 #include "entities/QvDbEllipse.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "TempFolder.h"
 #include "viewer/DrawingRecovery.h"
 #include "views/LayoutOnBitmapSupport.h"
@@ -183,6 +184,31 @@ TEST_F(DxfRecoveryTest, NamelessBlocksTakeAnonymousNames)
   EXPECT_EQ(names.size(), unnamed.size());
   const std::vector<bool> shown = picture(drawing.get());
   EXPECT_GT(std::count(shown.begin(), shown.end(), true), 0);
+}
+
+// A block reference whose block name is empty: no file of this form links it to a block
+// otherwise, so each read gives it a new empty anonymous block, which the recovery reports.
+TEST_F(DxfRecoveryTest, NamelessReferencesTakeNewAnonymousBlocks)
+{
+  const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                              "0\nINSERT\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n2\n\n"
+                              "10\n1\n20\n2\n30\n0\n0\nENDSEC\n0\nEOF\n";
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = recover(drawing, report); }), eOk);
+  const QvSmartPtr<QvDbDatabase> plain = readPlainly(drawing);
+  for (QvDbDatabase* read : {recovered.get(), plain.get()}) {
+    const QvSmartPtr<QvDbBlockReference> reference(
+        read->idFromHandle(QvDbHandleValue(0x2A)).openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbBlockTableRecord> block(reference->blockTableRecord().openObjectOrThrow(kForRead));
+    const std::string name = block->getName().toUtf8();
+    EXPECT_TRUE(std::regex_match(name, std::regex("\\*U[0-9]+"))) << name;
+    EXPECT_TRUE(block->isAnonymous());
+    EXPECT_TRUE(block->makeEntityIterator()->done());
+    if (read == recovered.get())
+      EXPECT_TRUE(holds(findings(report), "AcDbBlockReference(2A): Empty record name Invalid Set to " + name))
+          << ::testing::PrintToString(findings(report));
+  }
 }
 
 namespace {

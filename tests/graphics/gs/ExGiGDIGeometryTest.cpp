@@ -71,6 +71,16 @@ public:
     const QvGePoint3d points[] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
     geometry.sinkPolygon(4, points, nullptr);
   }
+  // A shell triangle of true-coloured corners: red at (2, 2), green at (29, 2), blue at (2, 29).
+  void colouredTriangle()
+  {
+    const QvGePoint3d vertices[] = {{2, 2, 0}, {29, 2, 0}, {2, 29, 0}};
+    const std::uint32_t colors[] = {0xC2FF0000, 0xC200FF00, 0xC20000FF};
+    VertexAttributes attributes;
+    attributes.trueColors = colors;
+    const std::int32_t faces[] = {3, 0, 1, 2};
+    geometry.emitShell(3, vertices, 4, faces, nullptr, nullptr, &attributes);
+  }
   int countInColumn(int x, COLORREF color) const
   {
     int n = 0;
@@ -413,6 +423,51 @@ TEST(ExGiGDIGeometryTest, RastersOfEveryDepthDrawAlignedRotatedAndZoomed)
   }
 }
 
+// A palette black past its background asks for black and white: true colours draw black,
+// images and gradients their greys, (30 red + 59 green + 11 blue) / 100.
+TEST(ExGiGDIGeometryTest, ABlackAndWhitePaletteTurnsTrueColoursBlackAndPicturesGrey)
+{
+  const std::uint32_t blackAndWhite[] = {kWhite, kBlack, kBlack, kBlack, kBlack};
+  const auto grey = [](COLORREF c) {
+    const BYTE g = BYTE((30 * GetRValue(c) + 59 * GetGValue(c) + 11 * GetBValue(c)) / 100);
+    return RGB(g, g, g);
+  };
+  for (std::uint32_t bpp : {2u, 4u, 8u, 16u, 24u, 32u}) {
+    QvStaticRxObject<Checker> image(bpp);
+    // Upright, and turned a quarter, which samples pixel by pixel.
+    for (const bool turned : {false, true}) {
+      GdiFrame frame;
+      frame.geometry.setPalette(blackAndWhite, 5);
+      if (turned)
+        frame.geometry.emitRasterImage({24, 24, 0}, {0, -4, 0}, {-4, 0, 0}, image, nullptr, 0, 0, 50, 50, 0);
+      else
+        frame.geometry.emitRasterImage({8, 24, 0}, {4, 0, 0}, {0, -4, 0}, image, nullptr, 0, 0, 50, 50, 0);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const POINT p = turned ? POINT{24 - 4 * r - 2, 24 - 4 * c - 2} : POINT{8 + 4 * c + 2, 24 - 4 * r - 2};
+          EXPECT_EQ(frame.canvas.at(p.x, p.y), shown(bpp, grey(shown(bpp, Checker::expected(bpp, c, r)))))
+              << bpp << " " << c << " " << r << " " << turned;
+        }
+    }
+  }
+
+  GdiFrame frame(kFillAlways);
+  frame.geometry.setPalette(blackAndWhite, 5);
+  frame.colouredTriangle();
+  EXPECT_EQ(frame.canvas.at(2, 2), grey(kRed));
+  EXPECT_EQ(frame.canvas.at(29, 2), grey(kGreen));
+  EXPECT_EQ(frame.canvas.at(2, 29), grey(kBlue));
+
+  frame.geometry.setEntityColor(0xC2FF8000);
+  EXPECT_EQ(frame.geometry.color(), kBlack);
+  frame.geometry.setEntityColor(0xC3000000);
+  EXPECT_EQ(frame.geometry.color(), kWhite);
+  // Any other palette keeps every colour.
+  frame.geometry.setPalette(kPalette, 5);
+  frame.geometry.setEntityColor(0xC2FF8000);
+  EXPECT_EQ(frame.geometry.color(), RGB(255, 128, 0));
+}
+
 TEST(ExGiGDIGeometryTest, RastersTakeBrightnessContrastAndFadeButBitonalOnesIgnoreThem)
 {
   constexpr COLORREF kGrey = RGB(128, 128, 128);
@@ -550,12 +605,7 @@ TEST(ExGiGDIGeometryTest, ColouredShellsFillByGradientWithExactCorners)
 {
   GdiFrame frame(kFillAlways);
   ASSERT_TRUE(frame.geometry.gradientAvailable());
-  const QvGePoint3d vertices[] = {{2, 2, 0}, {29, 2, 0}, {2, 29, 0}};
-  const std::uint32_t colors[] = {0xC2FF0000, 0xC200FF00, 0xC20000FF};
-  VertexAttributes attributes;
-  attributes.trueColors = colors;
-  const std::int32_t faces[] = {3, 0, 1, 2};
-  frame.geometry.emitShell(3, vertices, 4, faces, nullptr, nullptr, &attributes);
+  frame.colouredTriangle();
   EXPECT_EQ(frame.canvas.at(2, 2), kRed);
   EXPECT_EQ(frame.canvas.at(29, 2), kGreen);
   EXPECT_EQ(frame.canvas.at(2, 29), kBlue);
@@ -563,7 +613,7 @@ TEST(ExGiGDIGeometryTest, ColouredShellsFillByGradientWithExactCorners)
   // After the gradient a triangle is a polygon in the current brush again.
   frame.canvas.fill(kWhite);
   frame.geometry.setDrawSelection(true);
-  frame.geometry.emitShell(3, vertices, 4, faces, nullptr, nullptr, &attributes);
+  frame.colouredTriangle();
   EXPECT_EQ(frame.canvas.at(4, 4), kRed);
 }
 
