@@ -255,6 +255,11 @@ class QvDbEntity : public QvDbObject
                          const QvGePoint3d& lastPoint, const QvGeMatrix4x4& worldToEye, QvGePoint3dArray& points,
                          const QvGeMatrix4x4& insertion) const;
 
+  // Hands the entity's container path, innermost first, with the flag to the model of
+  // its graphics node; without a node nothing happens. A path of ids runs outward in,
+  // from a reference in the owner's block to the entity (eInvalidInput when empty).
+  int markInGraphicsModel(bool on, const QvArray<QvDbObjectId>* idPath = nullptr) const;
+
   // Into an owner that keeps an entity list: appended to it; else the object's placing.
   void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
   // The fields through the copy filer, then copies of the other's owned entities.

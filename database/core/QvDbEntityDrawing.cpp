@@ -12,7 +12,12 @@
 #include "entities/block/QvDbBlockReference.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
+#include "graphics/gi/QvGiPathNode.h"
+#include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/QvGsNode.h"
 #include "runtime/QvMemoryStream.h"
+
+#include <memory>
 
 namespace {
 
@@ -57,6 +62,45 @@ int appendPieces(int result, const QvArray<QvRxObjectPtr>& pieces, QvDbBlockTabl
   }
   return eOk;
 }
+
+// The container path handed to a graphics model: nodes are pushed at the front, so the
+// list runs from the innermost object outward. A node holds the object's id, and the
+// object itself only when it has no id.
+class QvDbGsPath
+{
+public:
+  class Node : public QvGiPathNode
+  {
+  public:
+    const QvGiPathNode* parentNode() const override { return next.get(); }
+    QvDbObjectId persistentId() const override { return id; }
+    const QvGiDrawable* transientDrawable() const override { return object.get(); }
+    std::int32_t selectionMarker() const override { return -1; }
+
+    std::unique_ptr<Node> next;
+    QvDbObjectId id;
+    QvSmartPtr<const QvDbObject> object;
+  };
+
+  void push(const QvDbObject* object)
+  {
+    auto node = std::make_unique<Node>();
+    node->id = object->drawableId();
+    if (node->id.isNullId())
+      node->object = object;
+    node->next = std::move(m_front);
+    m_front = std::move(node);
+  }
+  void push(const QvDbObjectId& id)
+  {
+    const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(kForRead);
+    push(object.get());
+  }
+  const QvGiPathNode* front() const { return m_front.get(); }
+
+private:
+  std::unique_ptr<Node> m_front;
+};
 
 }
 
@@ -168,6 +212,31 @@ int QvDbEntity::explodeGeometryToBlock(QvDbBlockTableRecord* block, QvArray<QvDb
   QvArray<QvRxObjectPtr> pieces;
   const int result = explodeGeometry(pieces);
   return appendPieces(result, pieces, block, ids);
+}
+
+int QvDbEntity::markInGraphicsModel(bool on, const QvArray<QvDbObjectId>* idPath) const
+{
+  auto* node = dynamic_cast<QvGsNode*>(graphicsNode());
+  if (!node)
+    return eOk;
+  QvDbGsPath path;
+  if (idPath) {
+    if (idPath->isEmpty())
+      return eInvalidInput;
+    path.push(idPath->first().openObjectOrThrow(kForRead)->ownerIdChecked());
+    for (const QvDbObjectId& id : *idPath) {
+      const QvSmartPtr<QvDbObject> object = id.openObjectOrThrow(kForRead);
+      path.push(object.get());
+      if (const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(object.get()))
+        path.push(reference->blockTableRecord());
+    }
+  }
+  else {
+    path.push(ownerIdChecked());
+    path.push(this);
+  }
+  node->model().markPath(path.front(), on);
+  return eOk;
 }
 
 int QvDbEntity::explodeToEntities(QvSmartPtr<QvDbEntity>& replacement, QvDbEntity* entity, int version,

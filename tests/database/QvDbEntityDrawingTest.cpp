@@ -7,6 +7,9 @@
 #include "FilingTestSupport.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
+#include "graphics/gi/QvGiPathNode.h"
+#include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/QvGsNode.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +338,65 @@ TEST_F(EntityDrawingTest, AnEntityIsReplacedByWhatItsDrawingMakes)
   for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
     ++count;
   EXPECT_EQ(count, 2);
+}
+
+// A graphics model that notes each path it is handed, innermost first, before marking it.
+class PathRecordingModel : public QvGsBaseModel
+{
+public:
+  void markPath(const QvGiPathNode* path, bool on) override
+  {
+    std::vector<QvDbObjectId> ids;
+    for (const QvGiPathNode* node = path; node; node = node->parentNode()) {
+      ids.push_back(node->transientDrawable() ? node->transientDrawable()->drawableId() : node->persistentId());
+      EXPECT_EQ(node->selectionMarker(), -1);
+    }
+    paths.push_back(ids);
+    QvGsBaseModel::markPath(path, on);
+  }
+
+  std::vector<std::vector<QvDbObjectId>> paths;
+};
+
+QvSmartPtr<QvGiDrawable> openForModel(const QvDbObjectId& id)
+{
+  return id.fetchObject(kForRead);
+}
+
+TEST_F(EntityDrawingTest, MarkingInTheGraphicsModelHandsTheContainerPathInnermostFirst)
+{
+  QvStaticRxObject<PathRecordingModel> model;
+  model.setOpenDrawableFn(&openForModel);
+  // A shape in block "B" and a reference to B in block "Outer".
+  QvSmartPtr<QvDbBlockTableRecord> block =
+      addRecord<QvDbBlockTableRecord>(database->databaseImpl()->blockTableId, u"B");
+  QvSmartPtr<QvDbBlockTableRecord> outer =
+      addRecord<QvDbBlockTableRecord>(database->databaseImpl()->blockTableId, u"Outer");
+  QvSmartPtr<ShapeEntity> inner = ShapeEntity::at(QvGePoint3d(1, 0, 0));
+  const QvDbObjectId innerId = block->appendEntity(inner.get());
+  QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+  reference->setBlockTableRecord(block->selfId());
+  const QvDbObjectId referenceId = outer->appendEntity(reference.get());
+
+  // Without a graphics node nothing is handed.
+  EXPECT_EQ(inner->markInGraphicsModel(true), eOk);
+  EXPECT_TRUE(model.paths.empty());
+
+  inner->attachGraphicsNode(model.makeEntityNode(inner.get()));
+  EXPECT_EQ(inner->markInGraphicsModel(true), eOk);
+  const QvArray<QvDbObjectId> idPath{referenceId, innerId};
+  EXPECT_EQ(inner->markInGraphicsModel(true, &idPath), eOk);
+  ASSERT_EQ(model.paths.size(), 2u);
+  EXPECT_EQ(model.paths[0], (std::vector<QvDbObjectId>{innerId, block->selfId()}));
+  EXPECT_EQ(model.paths[1],
+            (std::vector<QvDbObjectId>{innerId, block->selfId(), referenceId, outer->selfId()}));
+  // The entity in the block is marked to draw again.
+  EXPECT_TRUE(model.findNode(innerId)->hasFlag(kNodePathMarked));
+
+  const QvArray<QvDbObjectId> none;
+  EXPECT_EQ(inner->markInGraphicsModel(false, &none), eInvalidInput);
+  EXPECT_EQ(model.paths.size(), 2u);
+  inner->attachGraphicsNode(nullptr);
 }
 
 TEST_F(EntityDrawingTest, SavedGraphicsCountTheirBytesAndRecords)
