@@ -14,6 +14,8 @@
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "viewer/WindowPixels.h"
+#include "viewer/markups/CPQMarker.h"
+#include "viewer/markups/MarkupRotation.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvGsLayoutHelper.h"
 
@@ -213,8 +215,17 @@ void CPQDwgCtrl::rotateViewBy(double degrees)
   QvGsBaseVectorizeView* view = firstView();
   if (!view)
     return;
+  const double radians = degrees * kGePi / 180.0;
   try {
-    view->roll(degrees * kGePi / 180.0);
+    view->roll(radians);
+    // The notes of this layout turn with the view about its camera, so each keeps its
+    // place in the window while its pointer follows the drawing.
+    MarkupRotation rotation;
+    rotation.setCentre(view->cameraPosition().x, view->cameraPosition().y);
+    rotation.setAngle(radians);
+    for (const auto& markup : m_markups.items())
+      if (auto* marker = dynamic_cast<CPQMarker*>(markup.get()); marker && marker->layoutName() == m_layoutName)
+        marker->rotateAbout(rotation);
   }
   catch (const QvError&) {
   }

@@ -2,8 +2,10 @@
 
 #include "ViewerAppTestSupport.h"
 #include "geometry/QvGeAngle.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "viewer/markups/CPQMarkerRect.h"
 #include "viewer/markups/MarkupMapping.h"
+#include "viewer/markups/MarkupRotation.h"
 
 #include <QComboBox>
 #include <QTimer>
@@ -101,18 +103,28 @@ TEST_F(RotateViewTest, FourQuarterTurnsBringTheDrawingAndTheNoteBack)
 
 TEST_F(RotateViewTest, EachQuarterTurnTakesAPointAboutTheCentreToTheNextAxis)
 {
-  // The roll turns the notes with the drawing about the view's centre: in window
+  // The roll turns the drawing and the pointers' tips about the view's centre: in window
   // coordinates (10, 0) from the centre goes to (0, 10), and the point's direction steps
-  // through the four axes.
+  // through the four axes. The note's frame turns with the view about the camera: its
+  // corner (10, 0) from it becomes (0, 10), and it keeps its pixel in the window.
   const QvGePoint3d centre = centrePoint();
   const POINT c = control().worldToWindow(centre);
   m_note->markPoint = markupWindowToWorld(c.x + 10 * 4, c.y);
+  const QvGePoint3d camera = dynamic_cast<QvGsBaseVectorizeView&>(*control().activeView()).cameraPosition();
+  m_note->boxMin = CPQGePoint(camera.x + 10, camera.y);
+  const POINT corner = markupWorldToWindow(m_note->boxMin);
   const struct
   {
-    int x;
+    int x; // the pointer's tip from the centre, window pixels
     int y;
-    double angle;
-  } turns[] = {{0, 40, 0.5 * kGePi}, {-40, 0, kGePi}, {0, -40, 1.5 * kGePi}, {40, 0, 0}};
+    double cornerX; // the frame's corner from the camera, drawing units
+    double cornerY;
+    double angle; // the direction of both
+  } turns[] = {{0, 40, 0, 10, 0.5 * kGePi}, {-40, 0, -10, 0, kGePi}, {0, -40, 0, -10, 1.5 * kGePi}, {40, 0, 10, 0, 0}};
+  const auto axisDistance = [](const PlaneVector& v, double angle) {
+    const double off = std::abs(v.angle() - angle);
+    return std::min(off, 2 * kGePi - off);
+  };
   for (const auto& turn : turns) {
     rotateBy(0);
     const POINT now = control().worldToWindow(centre);
@@ -120,8 +132,14 @@ TEST_F(RotateViewTest, EachQuarterTurnTakesAPointAboutTheCentreToTheNextAxis)
     SCOPED_TRACE(testing::Message() << at.x - now.x << "," << at.y - now.y);
     EXPECT_NEAR(at.x - now.x, turn.x, 1);
     EXPECT_NEAR(at.y - now.y, turn.y, 1);
-    const double angle = CPQVector(at.x - now.x, at.y - now.y).angle();
-    EXPECT_NEAR(std::min(std::abs(angle - turn.angle), 2 * kGePi - std::abs(angle - turn.angle)), 0.0, 0.05);
+    EXPECT_NEAR(axisDistance(PlaneVector(at.x - now.x, at.y - now.y), turn.angle), 0.0, 0.05);
+
+    const PlaneVector fromCamera = m_note->boxMin.vectorTo(CPQGePoint(camera.x, camera.y));
+    EXPECT_NEAR(fromCamera.x, turn.cornerX, 1e-9);
+    EXPECT_NEAR(fromCamera.y, turn.cornerY, 1e-9);
+    EXPECT_NEAR(axisDistance(fromCamera, turn.angle), 0.0, 1e-9);
+    EXPECT_NEAR(markupWorldToWindow(m_note->boxMin).x, corner.x, 1);
+    EXPECT_NEAR(markupWorldToWindow(m_note->boxMin).y, corner.y, 1);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "viewer/ScopedPen.h"
 #include "viewer/markups/MarkerIcons.h"
 #include "viewer/markups/MarkupMapping.h"
+#include "viewer/markups/MarkupRotation.h"
 #include "viewer/markups/MarkupText.h"
 #include "viewer/markups/XmlNode.h"
 
@@ -422,6 +423,19 @@ void CPQMarker::resetFont()
   logFont.lfHeight = textHeightPixels;
   logFont.lfCharSet = 1;
   std::memcpy(logFont.lfFaceName, face, LF_FACESIZE);
+}
+
+void CPQMarker::rotateAbout(const MarkupRotation& rotation)
+{
+  for (CPQGePoint* point : {&boxMin, &boxMax, &textMaxPoint, &textMinPoint})
+    rotation.rotatePoint(*point);
+  for (CPQGePoint& position : linePositions)
+    rotation.rotatePoint(position);
+  for (CPQGridPoint& grip : grips) {
+    CPQGePoint position = grip.position();
+    rotation.rotatePoint(position);
+    grip.setPosition(position);
+  }
 }
 
 int CPQMarker::drawBase(HDC dc)

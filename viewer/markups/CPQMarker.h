@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class MarkupRotation;
 class XmlNode;
 
 // The window frame of a boxed markup: its corners ordered (top < bottom), its mark point.
@@ -148,6 +149,9 @@ public:
   void stampDate();
   // The font description: the text height in pixels, the default character set.
   void resetFont();
+  // Turns the frame, the text box, the rows and the grips with the view's roll, so the
+  // note keeps its place in the window; the mark point stays on the drawing.
+  void rotateAbout(const MarkupRotation& rotation);
 
   // Selection by a span enclosing the frame or a point near a side (drawing units);
   // disabled markups are never hit.
