@@ -289,6 +289,12 @@ COLORREF greyOf(COLORREF color)
   return RGB(grey, grey, grey);
 }
 
+void greyPixels(std::uint8_t* pixels, std::size_t count, std::uint32_t bytesPerPixel)
+{
+  for (std::uint8_t* p = pixels; p != pixels + count * bytesPerPixel; p += bytesPerPixel)
+    p[0] = p[1] = p[2] = GetRValue(greyOf(RGB(p[2], p[1], p[0])));
+}
+
 void ExGiGDIGeometry::setOutputRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
   m_outputRect = RECT{x1, y1, x2, y2};

@@ -5,6 +5,7 @@
 #include "runtime/QvArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QvGiCommonDraw;
@@ -22,6 +23,8 @@ int paletteIndexOf(std::uint32_t packedColor);
 // The grey of a colour, each channel weighted by how bright it looks:
 // (30 red + 59 green + 11 blue) / 100 in all three.
 COLORREF greyOf(COLORREF color);
+// Each of the count pixels (blue, green, red first in each) turned to its grey.
+void greyPixels(std::uint8_t* pixels, std::size_t count, std::uint32_t bytesPerPixel);
 
 // The last stage of a GDI view's conveyor: draws the simplified geometry (polylines,
 // polygons, filled faces with holes, triangles) on a device context with pens and
@@ -134,6 +137,9 @@ protected:
   // picture it keeps of itself when it keeps one, else its own drawing.
   void drawSelfClipped(QvGiCommonDraw* drawContext, const QvGePoint3d& origin, const QvGeVector3d& u,
                        const QvGeVector3d& v, const QvGiSelfGdiDrawable& drawable);
+  // Has paint draw a picture into the box of the DC it is given: the frame's DC, or in
+  // black and white a copy of the box's part of the output, turned grey and put back.
+  void paintPicture(const RECT& box, const std::function<void(HDC)>& paint);
   // Saves the DC's state on the clip stack; popClip restores it.
   void pushClipState();
   void attachDc(HDC dc) { m_dc = dc; }

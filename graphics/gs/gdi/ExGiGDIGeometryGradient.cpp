@@ -150,8 +150,10 @@ void ExGiGDIGeometry::playMetafileBytes(const BYTE* bytes, std::uint32_t size, c
   if (!handle)
     return;
   pushClipRect(POINT{rect.left, rect.bottom}, POINT{rect.right, rect.top});
-  FillRect(m_dc, &rect, GetSysColorBrush(COLOR_WINDOW));
-  PlayEnhMetaFile(m_dc, handle, &rect);
+  paintPicture(rect, [&](HDC dc) {
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+    PlayEnhMetaFile(dc, handle, &rect);
+  });
   popClip();
   DeleteEnhMetaFile(handle);
 }
@@ -179,13 +181,66 @@ void ExGiGDIGeometry::drawSelfClipped(QvGiCommonDraw* drawContext, const QvGePoi
   } pop{*this};
   const QvGiSelfPicture picture = drawable.selfPicture();
   if (picture.kind == QvGiSelfPicture::None || !picture.bytes || picture.size > 0xFFFFFFFFu) {
-    drawable.drawIntoDc(drawContext, m_dc, rect);
+    paintPicture(box, [&](HDC dc) { drawable.drawIntoDc(drawContext, dc, rect); });
     return;
   }
   if (picture.kind == QvGiSelfPicture::Dib) {
-    FillRect(m_dc, &box, GetSysColorBrush(COLOR_WINDOW));
-    drawPackedDib(m_dc, box, picture.bytes, picture.size);
+    paintPicture(box, [&](HDC dc) {
+      FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+      drawPackedDib(dc, box, picture.bytes, picture.size);
+    });
     return;
   }
   playMetafileBytes(picture.bytes, std::uint32_t(picture.size), box);
+}
+
+void ExGiGDIGeometry::paintPicture(const RECT& box, const std::function<void(HDC)>& paint)
+{
+  if (!m_blackAndWhite) {
+    paint(m_dc);
+    return;
+  }
+  // Only the part within the output is copied: a box zoomed far past the window costs no
+  // more than the window.
+  RECT part{std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+            std::max(box.top, box.bottom)};
+  if (m_outputRect.left != m_outputRect.right && m_outputRect.top != m_outputRect.bottom) {
+    part.left = std::max<LONG>(part.left, std::min(m_outputRect.left, m_outputRect.right));
+    part.top = std::max<LONG>(part.top, std::min(m_outputRect.top, m_outputRect.bottom));
+    part.right = std::min<LONG>(part.right, std::max(m_outputRect.left, m_outputRect.right));
+    part.bottom = std::min<LONG>(part.bottom, std::max(m_outputRect.top, m_outputRect.bottom));
+  }
+  const std::int64_t width = std::int64_t(part.right) - part.left;
+  const std::int64_t height = std::int64_t(part.bottom) - part.top;
+  if (width <= 0 || height <= 0)
+    return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = LONG(std::min<std::int64_t>(width, 0x7FFFFFFF));
+  info.bmiHeader.biHeight = -LONG(std::min<std::int64_t>(height, 0x7FFFFFFF));
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC copy = CreateCompatibleDC(m_dc);
+  const HBITMAP bitmap = copy ? CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, 0, 0) : 0;
+  if (!bitmap) {
+    // Too large to copy: the picture keeps its colours rather than being lost.
+    if (copy)
+      DeleteDC(copy);
+    paint(m_dc);
+    return;
+  }
+  const HGDIOBJ previous = SelectObject(copy, bitmap);
+  SetWindowOrgEx(copy, part.left, part.top, nullptr);
+  // What lies under the box, where the output can be read back; white (the background of
+  // black and white) on a page.
+  PatBlt(copy, part.left, part.top, int(width), int(height), WHITENESS);
+  BitBlt(copy, part.left, part.top, int(width), int(height), m_dc, part.left, part.top, SRCCOPY);
+  paint(copy);
+  greyPixels(static_cast<std::uint8_t*>(bits), std::size_t(width) * std::size_t(height), 4);
+  BitBlt(m_dc, part.left, part.top, int(width), int(height), copy, part.left, part.top, SRCCOPY);
+  SelectObject(copy, previous);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
 }

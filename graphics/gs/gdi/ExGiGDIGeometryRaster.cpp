@@ -63,12 +63,11 @@ struct SourceRows
     data = copy.data();
     for (std::uint32_t r = 0; r < height; ++r) {
       std::uint8_t* bytes = copy.data() + std::size_t(r) * rowSize;
+      if (bpp >= 24) {
+        greyPixels(bytes, width, bpp / 8);
+        continue;
+      }
       for (std::uint32_t column = 0; column < width; ++column) {
-        if (bpp >= 24) {
-          std::uint8_t* p = bytes + std::size_t(column) * (bpp / 8);
-          p[0] = p[1] = p[2] = GetRValue(greyOf(RGB(p[2], p[1], p[0])));
-          continue;
-        }
         std::uint8_t* p = bytes + std::size_t(column) * 2;
         const std::uint32_t value = p[0] | p[1] << 8;
         const BYTE grey = GetRValue(greyOf(

@@ -351,41 +351,63 @@ TEST_F(WinGDIImageRenderTest, OleFramesDrawTheirPictureInTheirFrame)
   };
   // The frame spans (0, 0) to (60, 40) of a 100 by 100 field on 200 by 200 pixels.
   const double corners[8] = {0, 40, 60, 40, 60, 0, 0, 0};
+  // Black and white: a white background, every index black; the pictures turn to their
+  // greys, (30 red + 59 green + 11 blue) / 100.
+  std::vector<std::uint32_t> blackAndWhite(256, 0);
+  blackAndWhite[0] = 0xFFFFFF;
+  const auto grey = [](COLORREF c) {
+    const BYTE g = BYTE((30 * GetRValue(c) + 59 * GetGValue(c) + 11 * GetBValue(c)) / 100);
+    return RGB(g, g, g);
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
-    QvSmartPtr<QvDbOle2Frame> frame = QvDbOle2Frame::makeObject();
-    frame->setPropertiesFromDatabase(drawing.get());
-    const std::vector<std::uint8_t> block = olefixtures::oleBlock(corners, 1, c.document);
-    QvOleBlockReader in(block.data(), block.size(), eEndOfFile);
-    frame->frameImpl()->readOleBlock(in);
-    {
-      QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
-      space->appendEntity(frame.get());
-    }
-    frame->close();
-    const Rendering rendering = renderModelSpace(drawing.get(), 200, 200, [](const QvGeExtents3d&) {
-      return Placement{QvGePoint3d(30, 20, 0), 100.0, 100.0};
-    });
-    int inside = 0;
-    int outside = 0;
-    int outline = 0;
-    for (int y = 0; y < rendering.height; ++y)
-      for (int x = 0; x < rendering.width; ++x) {
-        // The frame covers x 40 to 160 and y 60 to 140 on the device.
-        const bool within = x > 42 && x < 158 && y > 62 && y < 138;
-        const bool beyond = x < 38 || x > 162 || y < 58 || y > 142;
-        const bool painted = rendering.colorAt(x, y) == c.color;
-        inside += within && painted;
-        outside += beyond && painted;
-        outline += !within && !beyond && rendering.at(x, y);
+    for (const bool mono : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (mono ? " black and white" : ""));
+      const QvSmartPtr<QvDbDatabase> drawing = host->makeDatabase(true, 0);
+      QvSmartPtr<QvDbOle2Frame> frame = QvDbOle2Frame::makeObject();
+      frame->setPropertiesFromDatabase(drawing.get());
+      const std::vector<std::uint8_t> block = olefixtures::oleBlock(corners, 1, c.document);
+      QvOleBlockReader in(block.data(), block.size(), eEndOfFile);
+      frame->frameImpl()->readOleBlock(in);
+      {
+        QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
+        space->appendEntity(frame.get());
       }
-    EXPECT_EQ(outside, 0);
-    EXPECT_GT(outline, 300);
-    if (c.pictured)
-      EXPECT_GT(inside, 115 * 75 * 9 / 10);
-    else
-      EXPECT_EQ(inside, 0);
+      frame->close();
+      const Rendering rendering = renderModelSpace(
+          drawing.get(), 200, 200, [](const QvGeExtents3d&) { return Placement{QvGePoint3d(30, 20, 0), 100.0, 100.0}; },
+          [&](ExGsGDIBitmapVectorizeDevice& device, QvGsBaseVectorizeView&) {
+            if (!mono)
+              return;
+            device.setPalette(blackAndWhite.data(), 256);
+            device.setBackground(0xFFFFFF);
+          });
+      const COLORREF background = mono ? 0xFFFFFF : 0;
+      const COLORREF picture = mono ? grey(c.color) : c.color;
+      int inside = 0;
+      int outside = 0;
+      int outline = 0;
+      int coloured = 0;
+      for (int y = 0; y < rendering.height; ++y)
+        for (int x = 0; x < rendering.width; ++x) {
+          // The frame covers x 40 to 160 and y 60 to 140 on the device.
+          const bool within = x > 42 && x < 158 && y > 62 && y < 138;
+          const bool beyond = x < 38 || x > 162 || y < 58 || y > 142;
+          const COLORREF at = rendering.colorAt(x, y);
+          const bool painted = at == picture;
+          inside += within && painted;
+          outside += beyond && at != background;
+          outline += !within && !beyond && at != background;
+          coloured += GetRValue(at) != GetGValue(at) || GetRValue(at) != GetBValue(at);
+        }
+      EXPECT_EQ(outside, 0);
+      EXPECT_GT(outline, 300);
+      if (c.pictured)
+        EXPECT_GT(inside, 115 * 75 * 9 / 10);
+      else
+        EXPECT_EQ(inside, 0);
+      if (mono)
+        EXPECT_EQ(coloured, 0);
+    }
   }
 }
 
