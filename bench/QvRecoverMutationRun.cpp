@@ -1,8 +1,8 @@
 // Damaged copies of the DWG samples, made from fixed seeds, each read plainly and with
 // recovery until the time cap: every read must end with a drawing or a result code,
 // never a crash or a hang (run it under the sanitizers). Not run by CTest. The closing
-// lines give, per release, the share of the copies the plain read refused that
-// recovery opened.
+// lines give, per release, the copies made, those the plain read opened, and the share
+// of those it refused that recovery opened.
 //
 //   qvbench_recovermutations [seconds] [seed]
 
@@ -108,15 +108,24 @@ int main(int argc, char** argv)
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::seconds(seconds);
     std::map<std::string, int> outcomes;
-    // Per release (the file's version text): copies the plain read refused, and of them
-    // those that recovery opened.
-    std::map<std::string, std::pair<int, int>> recoveries;
+    // Per release (the file's version text): copies made, copies the plain read opened,
+    // copies it refused, and of them those that recovery opened.
+    struct Release
+    {
+      int copies = 0;
+      int plain = 0;
+      int refused = 0;
+      int recovered = 0;
+    };
+    std::map<std::string, Release> releases;
     double slowest = 0;
     int count = 0;
     while (Clock::now() < end) {
       const std::size_t sample = std::size_t(count) % originals.size();
       const int kind = int(std::size_t(count) / originals.size() % std::size(kMutations));
       std::vector<std::uint8_t> bytes = mutated(originals[sample], kind, random);
+      Release& release = releases[std::string(originals[sample].begin(), originals[sample].begin() + 6)];
+      ++release.copies;
       int plainCode = 0;
       for (const bool recover : {false, true}) {
         const Clock::time_point before = Clock::now();
@@ -126,11 +135,11 @@ int main(int argc, char** argv)
                    std::to_string(code)];
         if (!recover) {
           plainCode = code;
+          release.plain += code == 0 ? 1 : 0;
         }
         else if (plainCode != 0) {
-          std::pair<int, int>& release = recoveries[std::string(originals[sample].begin(), originals[sample].begin() + 6)];
-          ++release.first;
-          release.second += code == 0 ? 1 : 0;
+          ++release.refused;
+          release.recovered += code == 0 ? 1 : 0;
         }
       }
       ++count;
@@ -139,9 +148,10 @@ int main(int argc, char** argv)
                 std::chrono::duration<double>(Clock::now() - start).count(), slowest);
     for (const auto& [outcome, times] : outcomes)
       std::printf("%6d  %s\n", times, outcome.c_str());
-    for (const auto& [release, counts] : recoveries)
-      std::printf("%s: %d refused plainly, %d of them opened with recovery (%.0f %%)\n", release.c_str(), counts.first,
-                  counts.second, counts.first ? 100.0 * counts.second / counts.first : 0.0);
+    for (const auto& [name, release] : releases)
+      std::printf("%s: %d copies, %d opened plainly; %d refused plainly, %d of them opened with recovery (%.0f %%)\n",
+                  name.c_str(), release.copies, release.plain, release.refused, release.recovered,
+                  release.refused ? 100.0 * release.recovered / release.refused : 0.0);
   }
   stopDatabaseToolkit();
   return 0;

@@ -48,11 +48,11 @@ QvString QvError_DrawingFile::reasonOf(const QvError& error)
   return context ? context->reason() : QvString();
 }
 
-void throwDwgDamage(int reasonMessage)
+void throwDwgDamage(int reasonMessage, int resultCode)
 {
   const QvDbSystemServices& messages = errorMessageServices();
   const QvString reason = messages.messageText(reasonMessage);
-  throw QvError_DrawingFile(eDwgNeedsRecovery, messages.messageText(eDwgNeedsRecovery) + u": " + reason, reason);
+  throw QvError_DrawingFile(resultCode, messages.messageText(resultCode) + u": " + reason, reason);
 }
 
 QvError recoveryFailure(const QvError& error)

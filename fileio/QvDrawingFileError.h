@@ -13,6 +13,9 @@ enum QvDrawingFileMessage : int
   kPageBeyondEndMessage = 375,
   kFileShorterThanStatedMessage = 376,
   kFileEndsInPageMessage = 377,
+  kObjectMapBeyondEndMessage = 367,
+  kObjectsNotFoundMessage = 368,
+  kFileEndsInFileHeaderMessage = 369,
 };
 
 // An error that says why a drawing file is not read in a text of its own (from the
@@ -38,8 +41,9 @@ inline bool isDamageResult(int code)
 }
 
 // Structure of a DWG file that cannot be right, for the reason (a message number):
-// eDwgNeedsRecovery, "Dwg file needs recovery: <reason>".
-[[noreturn]] void throwDwgDamage(int reasonMessage);
+// the result code (eDwgNeedsRecovery, or eRecoveryFailed where a recovery meets it) and
+// "<its text>: <reason>", e.g. "Dwg file needs recovery: <reason>".
+[[noreturn]] void throwDwgDamage(int reasonMessage, int resultCode = eDwgNeedsRecovery);
 // The error of a recovering read that failed with the error: its code, "The drawing is
 // damaged and could not be recovered", followed by the reason when one is known; a
 // drawing-file error without reason (a file that is no drawing) stays as it is.

@@ -39,12 +39,12 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
   return bytes;
 }
 
-std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize)
+std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize, bool lostPagesKept)
 {
-  if (where >= fileSize)
+  if (where >= fileSize && !lostPagesKept)
     throwDwgDamage(kPageBeyondEndMessage);
-  const std::uint64_t span = std::min(size, fileSize - where);
-  where = span < size ? fileSize : where + size;
+  const std::uint64_t span = where < fileSize ? std::min(size, fileSize - where) : 0;
+  where = span < size && !lostPagesKept ? fileSize : where + size;
   return span;
 }
 
@@ -111,7 +111,7 @@ bool QvDwgPagedContainer::isSectionEncrypted(const std::string& name, std::uint6
   return encrypted == 1 || (m_securityFlags & (property ? kPropertiesEncrypted : kDataEncrypted)) != 0;
 }
 
-std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream)
+std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream, bool readsDamagedPages)
 {
   if (!stream)
     throw QvError(eNullObjectPointer);
@@ -131,6 +131,8 @@ std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream)
   default:
     throw QvError(eInvalidDwgVersion);
   }
+  if (readsDamagedPages)
+    container->readDamagedPages();
   container->open(stream);
   return container;
 }

@@ -18,7 +18,10 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
 // throws eDwgNeedsRecovery. Only the last page may reach past the end (common writers
 // state its size over the repeated header block that closes the file): where moves to
 // the end then, so a page after it fails. The spans add up to no more than the file.
-std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize);
+// A recovering read (lostPagesKept) goes on past the end: every page keeps the address
+// the sizes before it give, and the pages there have no bytes (their data is lost).
+std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize,
+                              bool lostPagesKept = false);
 
 // The bounds-checked cursors of the decompressors: every input byte taken and every
 // output byte written is checked to be there; a fault throws eDwgNeedsRecovery.
@@ -116,8 +119,9 @@ public:
     bool mended = false;
   };
   // From then on the 2004 container reads data pages as a recovery does: each damaged
-  // page is noted and the section is assembled all the same (the 2007 container reads
-  // as before).
+  // page, one the page map lacks and one the file lost (past its end) are noted and the
+  // section is assembled all the same (the 2007 container reads as before). Asked before
+  // the container opens, the page map keeps the pages past the end.
   void readDamagedPages() { m_readsDamagedPages = true; }
   // The pages noted since the last call.
   std::vector<DamagedPage> takeDamagedPages() const
@@ -156,5 +160,5 @@ private:
 
 // The container of the stream's release, opened: the 2004 one for "AC1018", the 2007 one
 // for "AC1021"; another release throws eInvalidDwgVersion, a stream too short to name
-// one eEndOfFile.
-std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream);
+// one eEndOfFile. A recovering read has it read damaged pages from its opening.
+std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream, bool readsDamagedPages = false);

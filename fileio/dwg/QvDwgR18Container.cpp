@@ -217,9 +217,9 @@ std::vector<std::uint8_t> QvDwgR18Container::readSystemPage(std::uint64_t addres
 }
 
 // Pages follow one another from 0x100 in the order of the map; a gap is space between
-// pages. Each page lies within the file (takeDwgPageSpan), so the spans add up to no
-// more than the file. Ids that repeat would give one page two places: the map is
-// damaged then.
+// pages. Each page lies within the file (takeDwgPageSpan; a recovering read keeps those
+// past its end without bytes), so the spans add up to no more than the file. Ids that
+// repeat would give one page two places: the map is damaged then.
 void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCount)
 {
   const std::vector<std::uint8_t> data = readSystemPage(address, kPageMapType);
@@ -230,7 +230,7 @@ void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCo
     const std::int32_t id = std::int32_t(in.readRawLong());
     const std::uint32_t size = in.readRawLong();
     const std::uint64_t start = where;
-    const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize);
+    const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize, m_readsDamagedPages);
     if (id < 0)
       in.seekBits(in.tellBits() + kGapLinksSize * 8);
     else
@@ -243,11 +243,17 @@ void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCo
     damaged();
 }
 
-const QvDwgR18Container::PageSpan& QvDwgR18Container::page(std::uint32_t id) const
+const QvDwgR18Container::PageSpan* QvDwgR18Container::findPage(std::uint32_t id) const
 {
   const auto found =
       std::lower_bound(m_pages.begin(), m_pages.end(), id, [](const PageSpan& p, std::uint32_t key) { return p.id < key; });
-  if (found == m_pages.end() || found->id != id)
+  return found == m_pages.end() || found->id != id ? nullptr : &*found;
+}
+
+const QvDwgR18Container::PageSpan& QvDwgR18Container::page(std::uint32_t id) const
+{
+  const PageSpan* found = findPage(id);
+  if (!found)
     damaged();
   return *found;
 }
@@ -307,9 +313,9 @@ void QvDwgR18Container::readDataPage(const QvDwgR18Section& section, const QvDwg
     expandDataPage(section, entry, content);
     return;
   }
-  std::uint64_t address = 0;
+  const PageSpan* span = findPage(entry.pageId);
+  const std::uint64_t address = span ? span->address : 0;
   try {
-    address = page(entry.pageId).address;
     if (!expandDataPage(section, entry, content))
       m_damagedPages.push_back(DamagedPage{section.name, address, false});
   }
@@ -373,10 +379,14 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
   if (s.compression != kStored && s.compression != kCompressed)
     damaged();
   // Each page of the file serves a section once, and yields at most its page size, so
-  // the content is bounded by the file before it is allocated.
+  // the content is bounded by the file before it is allocated. A page the file lost
+  // (one without bytes, or that the page map lacks) is read as lost by a recovering
+  // read; the content is then bounded by the file as a whole.
   std::vector<std::uint32_t> ids;
   for (const QvDwgR18SectionPage& entry : s.pages) {
-    if (s.maxPageSize > std::uint64_t(page(entry.pageId).size) * kMaxExpansion)
+    const PageSpan* span = findPage(entry.pageId);
+    const bool lost = m_readsDamagedPages && (!span || span->size == 0);
+    if (!lost && s.maxPageSize > std::uint64_t(page(entry.pageId).size) * kMaxExpansion)
       damaged();
     ids.push_back(entry.pageId);
   }
@@ -384,7 +394,7 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
     damaged();
   const std::uint64_t capacity = std::uint64_t(s.pages.size()) * s.maxPageSize;
-  if (s.size > capacity)
+  if (s.size > capacity || capacity > m_fileSize * kMaxExpansion)
     damaged();
   std::vector<std::uint8_t> content = reserveBuffer(capacity);
   for (const QvDwgR18SectionPage& entry : s.pages) {

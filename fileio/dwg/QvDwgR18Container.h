@@ -63,6 +63,8 @@ public:
   const PageSpan& page(std::uint32_t id) const;
 
 private:
+  // The page of the id; null when the map lacks it.
+  const PageSpan* findPage(std::uint32_t id) const;
   void readFileHeader();
   void readPageMap(std::uint64_t address, std::uint32_t pageCount);
   void readSectionMap(std::uint32_t pageId);

@@ -67,9 +67,7 @@ void QvDwgR18FileLoader::readFileStructure()
   QvStreamBuf* file = stream();
   if (const auto crc = crc16StreamOf(); crc && crc->wrapped())
     file = crc->wrapped();
-  m_container = openDwgPagedContainer(file);
-  if (readsDamagedPages())
-    m_container->readDamagedPages();
+  m_container = openDwgPagedContainer(file, readsDamagedPages());
   const QvDwgPagedContainer& paged = *m_container;
   applyFileHeader(version, paged.maintenanceVersion(), paged.writerRelease(), paged.writerMaintenance(),
                   paged.codePage());

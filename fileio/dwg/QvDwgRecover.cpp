@@ -11,6 +11,7 @@
 #include "database/tables/QvSymbolNames.h"
 #include "database/variables/QvSysvarErrors.h"
 #include "entities/text/QvDbText.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
@@ -218,7 +219,7 @@ void QvDwgRecover::recoverFileHeader()
   const std::vector<std::uint8_t>& bytes = fileBytes(stream());
   // Without the release, the code page and the locator count nothing can be read.
   if (bytes.size() < kFirstLocator)
-    throw QvError(eRecoveryFailed);
+    failFileHeaderCut();
   const std::string release(bytes.begin(), bytes.begin() + 6);
   const int version = dwgVersionFromName(release.c_str());
   if (version != dwgVersion())
@@ -228,6 +229,9 @@ void QvDwgRecover::recoverFileHeader()
 
   try {
     const std::uint32_t count = littleEndianAt(bytes, 21, 4);
+    // A file cut before the end of a header of its usual size holds nothing more.
+    if (count <= std::uint32_t(kDwgSectionCount) && kFirstLocator + kLocatorSize * count + kCrcSize + kSentinelSize > bytes.size())
+      failFileHeaderCut();
     if (count > (bytes.size() - kFirstLocator) / kLocatorSize)
       throw QvError(eEndOfFile);
     const std::uint32_t end = kFirstLocator + kLocatorSize * count;
@@ -244,7 +248,9 @@ void QvDwgRecover::recoverFileHeader()
     const std::uint16_t computed = dwgCrc8(0, bytes.data(), end) ^ dwgLocatorCountMix(count);
     if (computed != littleEndianAt(bytes, end, 2))
       reportFinding(message(kRecoverCrcMismatch, message(kRecoverSections).text()), QvString(), QvString());
-  } catch (const QvError&) {
+  } catch (const QvError& error) {
+    if (error.resultCode() == eRecoveryFailed)
+      throw;
     reportFinding(message(kRecoverLocatorRecords), QvString(), message(kRecoverSkip));
   }
 
@@ -255,6 +261,12 @@ void QvDwgRecover::recoverFileHeader()
   recoverHeaderVariables();
   recoverTemplate();
   recoverUnknownSection();
+}
+
+void QvDwgRecover::failFileHeaderCut()
+{
+  reportFinding(message(kRecoverFileTooShort), QvString(), message(kRecoverFailed));
+  throwDwgDamage(kFileEndsInFileHeaderMessage, eRecoveryFailed);
 }
 
 // Two 32-bit values, a 64-bit one, one more 32-bit, then a count and that many pairs of
@@ -495,9 +507,11 @@ void QvDwgRecover::rebuildObjectMapFromObjects()
   const std::uint32_t end = mapAddress != 0 && mapAddress < fileSize ? mapAddress : fileSize;
 
   // The records begin after the classes: at the first place whose check value holds.
+  // Without map and records nothing can be read: the reason is the map's loss.
+  const int noObjects = mapAddress >= fileSize ? kObjectMapBeyondEndMessage : kObjectsNotFoundMessage;
   const std::uint32_t classesEnd = findSentinel(stream(), kDwgClassesEnd, kSentinelSize);
   if (classesEnd == 0)
-    throw QvError(eRecoveryFailed);
+    throwDwgDamage(noObjects, eRecoveryFailed);
   std::uint32_t start = classesEnd + kSentinelSize;
   for (std::uint32_t at = start; at < end && at - start < kFirstRecordSearch; ++at) {
     try {
@@ -566,7 +580,7 @@ void QvDwgRecover::rebuildObjectMapFromObjects()
   }
   stopMeter();
   if (m_map.empty())
-    throw QvError(eRecoveryFailed);
+    throwDwgDamage(noObjects, eRecoveryFailed);
 }
 
 void QvDwgRecover::classifyMapEntries()

@@ -52,6 +52,8 @@ private:
   // The file header, the second header, the header variables, the classes, the object
   // map and the template, each under guard.
   void recoverFileHeader();
+  // A file that ends inside its file header: "File too short", and the read fails.
+  [[noreturn]] void failFileHeaderCut();
   void readSecondHeaderAt(std::uint32_t address);
   // The ObjFreeSpace section checked against its locator; where its data ends, 0 when
   // it could not be read.

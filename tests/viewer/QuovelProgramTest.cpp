@@ -110,10 +110,14 @@ TEST(QuovelProgramTest, ReportsADamagedDrawingRecovered)
 TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
 {
   TempFolder folder;
-  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2004.dwg"));
-  bytes.resize(150000);
-  const QString cut = QString::fromStdString(
-      folder.write("cut.dwg", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  const auto cutCopy = [&](const char* sample, std::size_t size) {
+    std::vector<std::uint8_t> bytes = fileBytes(sampleFile(sample));
+    bytes.resize(size);
+    return QString::fromStdString(folder.write(
+        std::string("cut-") + sample, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  };
+  const QString cut = cutCopy("example_2004.dwg", 150000);
+  const QString cut2000 = cutCopy("example_2000.dwg", 3000);
   const QString missing = QString::fromStdString(folder.file("missing.dwg"));
   const QString text = QString::fromStdString(folder.write("notes.dwg", "Minutes of the meeting\n"));
   const QString newer = QString::fromStdString(sampleFile("2010/Line.dwg").string());
@@ -124,6 +128,8 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
   } cases[] = {
       {cut, QStringLiteral("The drawing is damaged and could not be recovered: the page map lies beyond the end of "
                            "the file")},
+      {cut2000, QStringLiteral("The drawing is damaged and could not be recovered: the object map lies beyond the end "
+                               "of the file")},
       {missing, QStringLiteral("File not found ") + missing},
       {newer, QStringLiteral("AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)")},
       {text, QStringLiteral("The file is neither a DWG nor a DXF drawing")},

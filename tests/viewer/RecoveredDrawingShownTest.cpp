@@ -47,7 +47,9 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
     int percent;
     QString why;
   } failures[] = {
-      {"sample_2000.dwg", 50, QStringLiteral("The drawing is damaged and could not be recovered")},
+      {"sample_2000.dwg", 50,
+       QStringLiteral("The drawing is damaged and could not be recovered: the object map lies beyond the end of the "
+                      "file")},
       {"example_2004.dwg", 79,
        QStringLiteral("The drawing is damaged and could not be recovered: the page map lies beyond the end of the file")},
   };

@@ -25,6 +25,7 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
   const std::string missing = folder.file("missing.dwg");
   const std::string cut2004 = cutCopy("example_2004.dwg", 150000);
   const std::string cut2000 = cutCopy("example_2000.dwg", 3000);
+  const std::string cutR14 = cutCopy("example_r14.dwg", 60);
   const std::string text = folder.write("notes.dwg", "Minutes of the meeting\nNothing was drawn.\n");
   const std::string newer = sampleFile("2010/Line.dwg").string();
   const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
@@ -39,7 +40,8 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
       {missing, eFileNotFound, "File not found " + missing, ""},
       {cut2004, eDwgNeedsRecovery, "Dwg file needs recovery: the page map lies beyond the end of the file",
        damagedRecovered + "the page map lies beyond the end of the file"},
-      {cut2000, eRecoveryFailed, "", "The drawing is damaged and could not be recovered"},
+      {cut2000, eRecoveryFailed, "", damagedRecovered + "the object map lies beyond the end of the file"},
+      {cutR14, eRecoveryFailed, "", damagedRecovered + "the file ends inside its file header"},
       {text, eInvalidGroupCode, "The file is neither a DWG nor a DXF drawing", ""},
       {newer, eInvalidDwgVersion, "AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
       {sampleFile("2013/Line.dwg").string(), eInvalidDwgVersion,
