@@ -4,9 +4,9 @@
 // starts with the tunable "glibc.malloc.hugetlb=1" in GLIBC_TUNABLES. A drawing of a
 // million objects holds about a gigabyte: with 4 KB pages that is a quarter of a million
 // page faults, each dear on a virtual machine; with 2 MB pages, a few hundred. The window
-// program and the benchmarks that stand in for it run so; the report program, which mostly
-// reads small drawings and would pay more for a second start than it saves, advises its
-// heap itself instead.
+// program and the benchmarks that stand in for it run so, and so does the report program on
+// a large drawing file; on a small one, which would pay more for a second start than it
+// saves, it advises its heap itself instead.
 
 #include <cstddef>
 

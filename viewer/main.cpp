@@ -14,10 +14,12 @@
 #include "viewer/DrawingRecovery.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -112,6 +114,28 @@ int startViewer(char** argv)
   return 1;
 }
 
+// A drawing file from this size up (some fifty thousand objects) is reported on the heap
+// of huge pages, faulted in ahead of its use on a thread of its own, as the window reads
+// it: at a million objects that halves the read's processor time, which first touches of
+// new memory otherwise dominate. A smaller one would pay more for the second start than it
+// saves.
+constexpr std::uintmax_t kLargeDrawingBytes = std::uintmax_t(8) << 20;
+
+// Readies the heap for the report of the drawing named (or of none); may start this
+// program again, with the same arguments, to do so.
+void readyReportHeap(const char* path, char** argv)
+{
+  std::error_code error;
+  const std::uintmax_t size = path ? std::filesystem::file_size(path, error) : 0;
+  if (path && !error && size >= kLargeDrawingBytes) {
+    restartWithHugePageHeap(argv);
+    warmHeapAhead();
+  }
+  else {
+    adviseHugePageHeap();
+  }
+}
+
 constexpr const char* kUsage = "Usage: quovel [drawing]\n"
                                "       quovel --report [drawing]\n"
                                "       quovel --help\n"
@@ -139,7 +163,7 @@ int main(int argc, char** argv)
     }
   }
   if (report) {
-    adviseHugePageHeap();
+    readyReportHeap(argc > 2 ? argv[2] : nullptr, argv);
     return reportToolkit(argc > 2 ? argv[2] : nullptr);
   }
   return startViewer(argv);
