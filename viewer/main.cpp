@@ -97,11 +97,10 @@ int reportToolkit(const char* path)
   }
 }
 
-// Replaces this process by the window program beside this one, with the same arguments
-// and its heap of huge pages asked for; returns only when it cannot be started.
+// Replaces this process by the window program beside this one, with the same arguments;
+// returns only when it cannot be started.
 int startViewer(char** argv)
 {
-  askHugePageHeapForStartedPrograms();
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::string viewer = (self.parent_path() / "quovel-viewer").string();
