@@ -197,7 +197,6 @@ int main(int argc, char** argv)
 {
   // Measures the toolkit as the window program runs it: with its heap of huge pages,
   // faulted in ahead of its use.
-  restartWithHugePageHeap(argv);
   warmHeapAhead();
   benchmark::Initialize(&argc, argv);
   QApplication application(argc, argv);

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -22,7 +20,6 @@ namespace {
 
 constexpr const char* kVariable = "GLIBC_TUNABLES";
 constexpr std::string_view kTunableName = "glibc.malloc.hugetlb=";
-constexpr std::string_view kHugePages = "glibc.malloc.hugetlb=1";
 // How far the heap is reserved ahead of its use (address space only, until touched or
 // warmed), and the largest block it serves: the most the allocator takes for the latter.
 constexpr int kHeapReach = 32 << 20;
@@ -58,7 +55,13 @@ std::uintptr_t heapBreak()
 class PageWarmer
 {
 public:
-  PageWarmer() : m_warmedBreak(heapBreak()) { std::thread([this] { run(); }).detach(); }
+  // The heap is warmed from the break given; advise: each stretch it grows by is advised
+  // huge before it is faulted in.
+  PageWarmer(std::uintptr_t warmedBreak, bool advise)
+      : m_advise(advise), m_advisedBreak(warmedBreak), m_warmedBreak(warmedBreak)
+  {
+    std::thread([this] { run(); }).detach();
+  }
 
   void ask(std::uintptr_t start, std::uintptr_t end)
   {
@@ -96,6 +99,7 @@ private:
       for (const Range& range : taken)
         faultIn(range);
       taken.clear();
+      adviseGrowth();
       const std::uintptr_t end = heapBreak();
       const bool grown = end > m_warmedBreak;
       if (grown)
@@ -108,12 +112,25 @@ private:
     }
   }
 
+  // Advises what the heap grew by since the last look, so that the allocating thread's
+  // first touches of it fault huge pages in, even while this thread is busy.
+  void adviseGrowth()
+  {
+    if (!m_advise)
+      return;
+    const std::uintptr_t end = heapBreak();
+    if (end > m_advisedBreak)
+      ::madvise(reinterpret_cast<void*>(m_advisedBreak), end - m_advisedBreak, MADV_HUGEPAGE);
+    m_advisedBreak = end;
+  }
+
   // A huge page a call, so that the address space's lock, which the allocating thread
   // needs to move the heap's end, is held only briefly. Pages unmapped meanwhile are
   // skipped: the call fails on them and changes nothing.
-  static void faultIn(Range range)
+  void faultIn(Range range)
   {
     for (std::uintptr_t at = range.start; at < range.end;) {
+      adviseGrowth();
       const std::uintptr_t next = std::min(alignedDown(at) + kHugePageSize, range.end);
       ::madvise(reinterpret_cast<void*>(at), next - at, MADV_POPULATE_WRITE);
       at = next;
@@ -123,47 +140,21 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::vector<Range> m_asked;
+  const bool m_advise;
   // Touched by the thread alone.
+  std::uintptr_t m_advisedBreak;
   std::uintptr_t m_warmedBreak;
 };
 
 // Made once and never destroyed: the thread runs until the process ends.
 std::atomic<PageWarmer*> g_warmer{nullptr};
 
-std::optional<std::string> tunables()
-{
-  const char* value = std::getenv(kVariable);
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
 }
 
 bool hugePageHeapDecided()
 {
-  const std::optional<std::string> value = tunables();
-  return value && value->find(kTunableName) != std::string::npos;
-}
-
-void askHugePageHeapForStartedPrograms()
-{
-  if (hugePageHeapDecided())
-    return;
-  const std::optional<std::string> value = tunables();
-  const std::string asked = value && !value->empty() ? *value + ":" + std::string(kHugePages) : std::string(kHugePages);
-  ::setenv(kVariable, asked.c_str(), 1);
-}
-
-void restartWithHugePageHeap(char** argv)
-{
-  if (hugePageHeapDecided())
-    return;
-  const std::optional<std::string> before = tunables();
-  askHugePageHeapForStartedPrograms();
-  ::execv("/proc/self/exe", argv);
-  if (before)
-    ::setenv(kVariable, before->c_str(), 1);
-  else
-    ::unsetenv(kVariable);
+  const char* value = std::getenv(kVariable);
+  return value && std::string_view(value).find(kTunableName) != std::string_view::npos;
 }
 
 void* mapHugePageAligned(std::size_t length)
@@ -182,13 +173,24 @@ void* mapHugePageAligned(std::size_t length)
   return reinterpret_cast<void*>(aligned);
 }
 
-void adviseHugePageHeap()
+namespace {
+
+// Whether this process advises its heap itself: not when the environment decided its
+// pages, nor under the address sanitizer, whose allocator stands in for the heap.
+bool heapAdvisedHere()
 {
 #if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's allocator stands in for the heap.
-  return;
+  return false;
+#else
+  return !hugePageHeapDecided();
 #endif
-  if (hugePageHeapDecided())
+}
+
+}
+
+void adviseHugePageHeap()
+{
+  if (!heapAdvisedHere())
     return;
   reserveHeapReach();
   // A block larger than any free one makes the heap grow by the reach. The allocator
@@ -215,8 +217,13 @@ void adviseHugePageHeap()
 void warmHeapAhead()
 {
   static const bool started = [] {
+    const bool advise = heapAdvisedHere();
+    // What the advice reserves is warmed too.
+    const std::uintptr_t warmedBreak = heapBreak();
+    if (advise)
+      adviseHugePageHeap();
     reserveHeapReach();
-    g_warmer.store(new PageWarmer, std::memory_order_release);
+    g_warmer.store(new PageWarmer(warmedBreak, advise), std::memory_order_release);
     return true;
   }();
   (void)started;

@@ -116,14 +116,23 @@ bool settingsWritable(QvSettingsRoot root)
 bool writeSettingsString(QvSettingsRoot root, std::u16string_view keyPath, std::u16string_view valueName,
                          std::u16string_view value)
 {
+  const QvSettingsValue one{valueName, value};
+  return writeSettingsStrings(root, keyPath, std::span(&one, 1));
+}
+
+bool writeSettingsStrings(QvSettingsRoot root, std::u16string_view keyPath, std::span<const QvSettingsValue> values)
+{
   QSettings settings(storeFile(root, "Registry.ini"), QSettings::IniFormat);
   if (!settings.isWritable())
     return false;
   enterKey(settings, keyPath, true);
-  QString key = matchNoCase(settings.childKeys(), valueKey(valueName));
-  if (key.isEmpty())
-    key = valueKey(valueName);
-  settings.setValue(key, toQString(value));
+  const QStringList present = settings.childKeys();
+  for (const QvSettingsValue& entry : values) {
+    QString key = matchNoCase(present, valueKey(entry.name));
+    if (key.isEmpty())
+      key = valueKey(entry.name);
+    settings.setValue(key, toQString(entry.value));
+  }
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ bool settingsWritable(QvSettingsRoot root);
 // Stores the value, making the key when it is missing; false when the file cannot be written.
 bool writeSettingsString(QvSettingsRoot root, std::u16string_view keyPath, std::u16string_view valueName,
                          std::u16string_view value);
+// A value name and its value.
+struct QvSettingsValue
+{
+  std::u16string_view name;
+  std::u16string_view value;
+};
+// Stores the values under the key as writeSettingsString does, in one write of the file.
+bool writeSettingsStrings(QvSettingsRoot root, std::u16string_view keyPath, std::span<const QvSettingsValue> values);
 
 // A profile value read as a decimal integer, as the Win32 profile reader does: leading
 // digits (after blanks and an optional minus sign) count, anything else gives 0; a

@@ -187,7 +187,14 @@ QStringList loadRecentFiles()
 
 void saveRecentFiles(const QStringList& paths)
 {
-  for (int index = 0; index < kRecentFileCount; ++index)
-    writeSettingsString(QvSettingsRoot::User, kRecentFilesKey, recentFileEntry(index),
-                        paths.value(index).toStdU16String());
+  // One write of the file for the whole list.
+  std::array<std::u16string, kRecentFileCount> names;
+  std::array<std::u16string, kRecentFileCount> texts;
+  std::array<QvSettingsValue, kRecentFileCount> values;
+  for (int index = 0; index < kRecentFileCount; ++index) {
+    names[index] = recentFileEntry(index);
+    texts[index] = paths.value(index).toStdU16String();
+    values[index] = {names[index], texts[index]};
+  }
+  writeSettingsStrings(QvSettingsRoot::User, kRecentFilesKey, values);
 }

@@ -5,11 +5,10 @@
 #include <QFileInfo>
 
 // "quovel-viewer [drawing]" starts the viewer, on the drawing when one is named; the
-// program "quovel" starts it so. It runs with its heap of huge pages, starting itself
-// again for them when it was started without, and faults the heap in ahead of its use.
+// program "quovel" starts it so. It runs with its heap on huge pages, faulted in ahead of
+// its use.
 int main(int argc, char** argv)
 {
-  restartWithHugePageHeap(argv);
   warmHeapAhead();
   QApplication application(argc, argv);
   CQuovelApp app;

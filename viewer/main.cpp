@@ -99,11 +99,10 @@ int reportToolkit(const char* path)
   }
 }
 
-// Replaces this process by the window program beside this one, with the same arguments
-// and its heap of huge pages asked for; returns only when it cannot be started.
+// Replaces this process by the window program beside this one, with the same arguments;
+// returns only when it cannot be started.
 int startViewer(char** argv)
 {
-  askHugePageHeapForStartedPrograms();
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::string viewer = (self.parent_path() / "quovel-viewer").string();
@@ -114,26 +113,21 @@ int startViewer(char** argv)
   return 1;
 }
 
-// A drawing file from this size up (some fifty thousand objects) is reported on the heap
-// of huge pages, faulted in ahead of its use on a thread of its own, as the window reads
-// it: at a million objects that halves the read's processor time, which first touches of
-// new memory otherwise dominate. A smaller one would pay more for the second start than it
-// saves.
+// A drawing file from this size up (some fifty thousand objects) is reported on a heap
+// faulted in ahead of its use on a thread of its own, as the window reads it: at a million
+// objects that halves the read's processor time, which first touches of new memory
+// otherwise dominate. A smaller one would pay more for the thread than it saves.
 constexpr std::uintmax_t kLargeDrawingBytes = std::uintmax_t(8) << 20;
 
-// Readies the heap for the report of the drawing named (or of none); may start this
-// program again, with the same arguments, to do so.
-void readyReportHeap(const char* path, char** argv)
+// Readies the heap for the report of the drawing named (or of none).
+void readyReportHeap(const char* path)
 {
   std::error_code error;
   const std::uintmax_t size = path ? std::filesystem::file_size(path, error) : 0;
-  if (path && !error && size >= kLargeDrawingBytes) {
-    restartWithHugePageHeap(argv);
+  if (path && !error && size >= kLargeDrawingBytes)
     warmHeapAhead();
-  }
-  else {
+  else
     adviseHugePageHeap();
-  }
 }
 
 constexpr const char* kUsage = "Usage: quovel [drawing]\n"
@@ -163,7 +157,7 @@ int main(int argc, char** argv)
     }
   }
   if (report) {
-    readyReportHeap(argc > 2 ? argv[2] : nullptr, argv);
+    readyReportHeap(argc > 2 ? argv[2] : nullptr);
     return reportToolkit(argc > 2 ? argv[2] : nullptr);
   }
   return startViewer(argv);

@@ -104,32 +104,24 @@ int inChild(Work work)
 
 }
 
-// The programs started afterwards get huge pages, the user's other tunables kept, and a
-// choice the environment already makes (huge pages off) left alone.
-TEST(HugePageHeapTest, StartedProgramsAskForHugePagesKeepingOtherTunables)
+// The environment decides the heap's pages when it names the tunable, either way; the
+// user's other tunables alone leave it to the program.
+TEST(HugePageHeapTest, TheTunableDecidesTheHeapsPages)
 {
   const struct
   {
-    const char* before;
-    const char* after;
+    const char* tunables;
+    bool decided;
   } cases[] = {
-      {nullptr, "glibc.malloc.hugetlb=1"},
-      {"", "glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
-      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+      {nullptr, false},
+      {"", false},
+      {"glibc.malloc.arena_max=2", false},
+      {"glibc.malloc.hugetlb=0", true},
+      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", true},
   };
   for (const auto& c : cases) {
-    const TunablesScope scope(c.before);
-    EXPECT_EQ(hugePageHeapDecided(), c.before && std::string(c.before).find("hugetlb") != std::string::npos)
-        << (c.before ? c.before : "(unset)");
-    askHugePageHeapForStartedPrograms();
-    ASSERT_NE(std::getenv("GLIBC_TUNABLES"), nullptr);
-    EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), c.after);
-    EXPECT_TRUE(hugePageHeapDecided());
-    // Decided now: a restart is not attempted and returns at once.
-    restartWithHugePageHeap(nullptr);
-    EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), c.after);
+    const TunablesScope scope(c.tunables);
+    EXPECT_EQ(hugePageHeapDecided(), c.decided) << (c.tunables ? c.tunables : "(unset)");
   }
 }
 
@@ -157,6 +149,43 @@ TEST(HugePageHeapTest, TheAdvisedHeapPutsLaterBlocksOnHugePages)
     return onAdvisedPages(std::malloc(kBlock)) ? 1 : 0;
   };
   EXPECT_EQ(inChild(decided), 0);
+#endif
+}
+
+// The window program's heap: with the warming thread started and the tunable not given,
+// the heap is advised, and so is what it grows by far beyond its first reach; with the
+// tunable given the heap is left to the C library.
+TEST(HugePageHeapTest, TheWarmedHeapIsAdvisedAsItGrows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+#else
+  // Blocks of a few megabytes, 160 MB in all: the heap grows several times its reach.
+  const auto grown = [](bool advised) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) {
+      blocks.push_back(std::malloc(4 << 20));
+      std::memset(blocks.back(), 1, 64);
+    }
+    for (int tries = 0; tries < 6000; ++tries) {
+      if (onAdvisedPages(blocks.front()) == advised && onAdvisedPages(blocks.back()) == advised)
+        return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 1;
+  };
+  EXPECT_EQ(inChild([&] {
+              const TunablesScope scope(nullptr);
+              warmHeapAhead();
+              return grown(true);
+            }),
+            0);
+  EXPECT_EQ(inChild([&] {
+              const TunablesScope scope("glibc.malloc.hugetlb=0");
+              warmHeapAhead();
+              return grown(false);
+            }),
+            0);
 #endif
 }
 

@@ -29,6 +29,23 @@ TEST_F(SettingsStoreTest, ValuesAreFoundWithoutLetterCase)
   EXPECT_EQ(readSettingsString(QvSettingsRoot::User, u"SOFTWARE\\Quovel", u"FontPath"), u"E:\\");
 }
 
+// Several values stored together: present names are matched without letter case and
+// replaced, new ones added, the key's other values kept.
+TEST_F(SettingsStoreTest, ValuesStoredTogetherReplaceAndAdd)
+{
+  ASSERT_TRUE(writeSettingsString(QvSettingsRoot::User, u"Software\\Quovel\\Recent", u"File1", u"old"));
+  ASSERT_TRUE(writeSettingsString(QvSettingsRoot::User, u"Software\\Quovel\\Recent", u"Other", u"kept"));
+  const QvSettingsValue values[] = {{u"FILE1", u"/a/one.dwg"}, {u"File2", u"/b/two, three.dxf"}, {u"File3", u""}};
+  ASSERT_TRUE(writeSettingsStrings(QvSettingsRoot::User, u"SOFTWARE\\quovel\\recent", values));
+  const struct
+  {
+    const char16_t* name;
+    const char16_t* value;
+  } expected[] = {{u"file1", u"/a/one.dwg"}, {u"File2", u"/b/two, three.dxf"}, {u"File3", u""}, {u"Other", u"kept"}};
+  for (const auto& entry : expected)
+    EXPECT_EQ(readSettingsString(QvSettingsRoot::User, u"Software\\Quovel\\Recent", entry.name), entry.value);
+}
+
 TEST_F(SettingsStoreTest, HandWrittenFilesReadAsTheRegistryWould)
 {
   m_user.write("Parlinq/Quovel/Registry.ini", "[SOFTWARE]\nQuovel\\FontPath=\"a;b\"\nQuovel\\Folders=a, b\n");
