@@ -352,6 +352,7 @@ constexpr MessageEntry kMessages[] = {
     {470, u"Requires a real between %g and %g."},
     {471, u"Requires %d or %d only."},
     {472, u"The drawing is damaged and could not be recovered: %ls"},
+    {473, u"Shape file %ls not found"},
 };
 
 constexpr bool sortedByCode()

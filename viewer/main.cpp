@@ -5,6 +5,7 @@
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
 #include "platform/QvHugePageHeap.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include <unistd.h>
@@ -60,6 +63,14 @@ int reportDrawings(QvDbHostAppServices& host, const char* path, QvSmartPtr<QvDbD
     }
     const QvSmartPtr<QvDbDictionary> layouts(opened->layoutDictionaryId(false).openObjectOrThrow(kForRead));
     std::printf("Quovel: %u layouts\n", layouts->numEntries());
+    // The shapes of a shape file found nowhere draw nothing: each such file is named once.
+    std::set<std::string> missing;
+    const QvSmartPtr<QvDbSymbolTable> styles(data->textStyleTableId.openObjectOrThrow(kForRead));
+    for (const QvDbObjectId& id : styles->recordIds()) {
+      const QvString file = missingShapeFile(*QvSmartPtr<QvDbTextStyleTableRecord>(id.openObjectOrThrow(kForRead)));
+      if (!file.isEmpty() && missing.insert(file.toUtf8()).second)
+        std::printf("Quovel: %s\n", host.messageForCode(kMessageShapeFileNotFound, file.text()).toUtf8().c_str());
+    }
     return 0;
   }
   catch (const QvError& error) {

@@ -1,9 +1,11 @@
 #include "database/tables/QvDbTextStyleTable.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/dependencies/QvFileDependencyManager.h"
+#include "fonts/QvFontServices.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbTextStyleTableRecord, QvDbSymbolTableRecord, 53)
@@ -344,4 +346,27 @@ bool giTextStyleFromRecordId(const QvDbObjectId& id, QvGiTextStyle& style)
     return false;
   record->fillGiTextStyle(style);
   return true;
+}
+
+QvString missingShapeFile(const QvDbTextStyleTableRecord& style)
+{
+  const QvString fileName = style.fontFileName();
+  const QvSmartPtr<QvFontServices> services = QvFontServices::running();
+  if (!style.holdsShapeFile() || fileName.isEmpty() || !services)
+    return QvString();
+  QvGiTextStyle named;
+  named.putFontFileName(fileName);
+  named.markShapeFile(true);
+  return services->fontFilePath(named, style.styleImpl()->database()).isEmpty() ? fileName : QvString();
+}
+
+void QvDbTextStyleTableRecordImpl::audit(QvDbAuditInfo* info)
+{
+  QvDbSymbolTableRecordImpl::audit(info);
+  const QvSmartPtr<QvDbTextStyleTableRecord> style(objectId().openObjectOrThrow(kForRead));
+  const QvString missing = missingShapeFile(*style);
+  // Not a fault of the drawing, which no repair mends: named, not counted.
+  if (!missing.isEmpty())
+    info->printError(style.get(), auditMessage(database(), kMessageShapeFileNotFound, missing.text()), QvString(),
+                     QvString());
 }

@@ -53,6 +53,10 @@ public:
     QvGiTextStyle loaded;
   };
   std::optional<LoadedFonts> loadedFonts;
+
+  // A shape file that the host finds nowhere is named (its shapes draw nothing), not
+  // counted as an error.
+  void audit(QvDbAuditInfo* info) override;
 };
 
 // A text style: its font files, fixed height, width factor, slant and text generation.
@@ -132,6 +136,13 @@ class QvDbTextStyleTable : public QvDbSymbolTable
 protected:
   using QvDbSymbolTable::QvDbSymbolTable;
 };
+
+// The file a shape-file style names when the host's searches for the drawing find it
+// nowhere (its shapes draw nothing); empty for a file found, for any other style and
+// while no font services run.
+QvString missingShapeFile(const QvDbTextStyleTableRecord& style);
+// The message that names such a file: "Shape file %ls not found".
+inline constexpr int kMessageShapeFileNotFound = 473;
 
 // Fills the style from the text style record of the id; false, leaving the style as it
 // is, when the id opens no text style record.

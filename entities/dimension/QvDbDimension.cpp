@@ -15,6 +15,7 @@
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbPoint.h"
 #include "entities/dimension/QvDimensionRebuild.h"
 #include "entities/text/QvDbMText.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 QV_DEFINE_RTTI_MEMBERS(QvDbDimension, QvDbEntity, u"AcDbDimension")
@@ -45,7 +47,9 @@ constexpr std::int16_t kAbsentDxfFlags = 0;
 constexpr std::uint32_t kDimensionDrawableBits = 0x85;
 enum AuditMessages
 {
+  kMessageEmptyName = 59,
   kMessageInvalid = 188,
+  kMessageSetToText = 195,
   kMessageSetToDefault = 205,
   kMessageBlockRotation = 319,
   kMessageObliqueAngle = 320,
@@ -80,6 +84,42 @@ QvString blockNameOf(const QvDbObjectId& blockId)
 {
   return blockId.isNullId() || blockId.wasErased() ? QvString() : symbolTableRecordName(blockId);
 }
+
+// A dimension whose block name a recovered file left empty has no link to its block: once
+// the file is read, its block is built again from its definition points under a new
+// anonymous name, and the audit of the recovery learns which.
+class NamelessBlockRebuild final : public QvDxfLoadResolver
+{
+public:
+  NamelessBlockRebuild(const QvDbObjectId& dimensionId, QvDbAuditInfo* info)
+      : m_dimensionId(dimensionId)
+      , m_info(info)
+  {
+  }
+
+  void resolve(QvDbDatabase* database) override
+  {
+    const QvSmartPtr<QvDbDimension> dimension = QvDbDimension::cast(m_dimensionId.fetchObject(kForWrite).get());
+    // Gone, or given a block by a later group of its record after all.
+    if (!dimension || !dimension->dimensionBlockId().isNullId())
+      return;
+    m_info->addErrorsFound(1);
+    QvString fix;
+    try {
+      recomputeDimBlockIfNeeded(dimension.get(), true);
+      fix = auditMessage(database, kMessageSetToText, blockNameOf(dimension->dimensionBlockId()).text());
+      m_info->addErrorsFixed(1);
+    } catch (const QvError&) {
+      // Without a block it still draws from its definition points.
+    }
+    m_info->printError(dimension.get(), auditMessage(database, kMessageEmptyName),
+                       auditMessage(database, kMessageInvalid), fix);
+  }
+
+private:
+  QvDbObjectId m_dimensionId;
+  QvDbAuditInfo* m_info;
+};
 
 }
 
@@ -280,6 +320,9 @@ struct DimensionFields
     const auto readBlockName = [&](QvDbDxfFiler* filer) {
       const QvString name = filer->readString();
       data.dimBlockId = symbolTableRecordId(databaseForNames(&data, filer)->blockTableId(), name);
+      QvDbFilerController* controller = filer->controller();
+      if (QvDbAuditInfo* recovery = loadAuditOf(&data); name.isEmpty() && recovery && controller)
+        controller->addLoadResolver(std::make_unique<NamelessBlockRebuild>(data.objectId(), recovery));
     };
     io.dxf(QvDxfGroup(2).currentOnly(), readBlockName, [&](QvDbDxfFiler* filer) {
       if (const QvString name = blockNameOf(d.dimBlockId); !name.isEmpty())

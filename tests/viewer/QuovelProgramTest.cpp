@@ -145,3 +145,26 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
 }
 
 }
+
+// A shape file named by the path of the machine that saved the drawing is looked for
+// beside the drawing; one found nowhere is named, word for word, as its shapes draw
+// nothing.
+TEST(QuovelProgramTest, ReportsAShapeFileFoundNowhere)
+{
+  TempFolder folder;
+  const std::vector<std::uint8_t> bytes = fileBytes(sampleFile("2000/entities-2d.dxf"));
+  std::string text(bytes.begin(), bytes.end());
+  const std::string stored = "  3\r\nes.shx\r\n";
+  ASSERT_NE(text.find(stored), std::string::npos);
+  text.replace(text.find(stored), stored.size(), "  3\r\nD:\\Drawings\\es.shx\r\n");
+  const QString drawing = QString::fromStdString(folder.write("plan.dxf", text));
+  const QString line = QStringLiteral("Quovel: Shape file D:\\Drawings\\es.shx not found\n");
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside);
+    if (beside)
+      folder.write("es.shx", "AutoCAD-86 shapes 1.0\r\n\x1a");
+    const ProgramRun report = runQuovel({QStringLiteral("--report"), drawing});
+    ASSERT_EQ(report.status, 0) << report.errors.toStdString();
+    EXPECT_EQ(report.output.count(line), beside ? 0 : 1) << report.output.toStdString();
+  }
+}

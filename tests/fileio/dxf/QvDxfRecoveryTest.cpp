@@ -5,6 +5,8 @@
 #include "DxfTestSupport.h"
 #include "entities/QvDbEllipse.h"
 #include "entities/block/QvDbBlockReference.h"
+#include "entities/dimension/QvDbDimension.h"
+#include "geometry/QvGeExtents3d.h"
 #include "TempFolder.h"
 #include "viewer/DrawingRecovery.h"
 #include "views/LayoutOnBitmapSupport.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -86,6 +89,20 @@ protected:
         ++count;
     }
     return counts;
+  }
+
+  // The extents of what the dimension explodes into.
+  static QvGeExtents3d extentsOfPieces(const QvDbDimension& dimension)
+  {
+    QvArray<QvRxObjectPtr> pieces;
+    EXPECT_EQ(dimension.explode(pieces), eOk);
+    QvGeExtents3d all;
+    for (const QvRxObjectPtr& piece : pieces) {
+      QvGeExtents3d extents;
+      if (QvDbEntity::cast(piece.get())->geometricExtents(extents) == eOk)
+        all.addPoint(extents.minPoint()).addPoint(extents.maxPoint());
+    }
+    return all;
   }
 
   static int tableRecords(QvDbDatabase* drawing, QvDbObjectId QvDbDatabaseImpl::*table)
@@ -167,7 +184,12 @@ TEST_F(DxfRecoveryTest, NamelessBlocksTakeAnonymousNames)
   RecoveryReport report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recover(nameless, report); }), eOk);
-  EXPECT_EQ(entitiesByBlock(drawing.get()), entitiesByBlock(whole.get()));
+  // The dimensions, which no name links to their blocks any more, take rebuilt ones
+  // besides.
+  std::map<std::uint64_t, int> recovered = entitiesByBlock(drawing.get());
+  for (const auto& [handle, count] : entitiesByBlock(whole.get()))
+    EXPECT_EQ(recovered[handle], count) << handle;
+  EXPECT_EQ(recovered.size(), entitiesByBlock(whole.get()).size() + 10);
   std::set<std::string> names;
   for (const auto& [handle, name] : unnamed) {
     const QvSmartPtr<QvDbBlockTableRecord> block(
@@ -208,6 +230,80 @@ TEST_F(DxfRecoveryTest, NamelessReferencesTakeNewAnonymousBlocks)
     if (read == recovered.get())
       EXPECT_TRUE(holds(findings(report), "AcDbBlockReference(2A): Empty record name Invalid Set to " + name))
           << ::testing::PrintToString(findings(report));
+  }
+}
+
+// Dimensions whose block names are empty: no name links them to their blocks, so the
+// recovery builds each one's block again from its definition points under a new
+// anonymous name, reports it, and each dimension shows about where the sample's block
+// showed it.
+TEST_F(DxfRecoveryTest, DimensionsWithoutBlockNamesTakeRebuiltBlocks)
+{
+  const std::string original = sampleBytes("example_2000.dxf");
+  const std::regex blockName("(AcDbDimension\r\n  2\r\n)\\*D[0-9]+\r\n");
+  const std::string nameless = std::regex_replace(original, blockName, "$1\r\n");
+  ASSERT_NE(nameless, original);
+  const QvSmartPtr<QvDbDatabase> whole = readPlainly(original);
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recover(nameless, report); }), eOk);
+  int dimensions = 0;
+  std::set<std::string> names;
+  for (QvSmartPtr<QvDbObjectIterator> it =
+           QvSmartPtr<QvDbBlockTableRecord>(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead))
+               ->makeEntityIterator();
+       !it->done(); it->step()) {
+    const QvSmartPtr<QvDbDimension> dimension = QvDbDimension::cast(it->entity(kForRead).get());
+    if (!dimension)
+      continue;
+    ++dimensions;
+    const QvDbObjectId handle = dimension->objectImpl()->objectId();
+    SCOPED_TRACE(handle.handleOf().value());
+    const QvSmartPtr<QvDbBlockTableRecord> block(dimension->dimensionBlockId().openObjectOrThrow(kForRead));
+    const std::string name = block->getName().toUtf8();
+    EXPECT_TRUE(std::regex_match(name, std::regex("\\*D[0-9]+"))) << name;
+    EXPECT_FALSE(block->makeEntityIterator()->done());
+    names.insert(name);
+    char id[32];
+    std::snprintf(id, sizeof id, "(%llX)", static_cast<unsigned long long>(handle.handleOf().value()));
+    EXPECT_TRUE(holds(findings(report), dimension->classOf()->className().toUtf8() + id +
+                                            ": Empty record name Invalid Set to " + name))
+        << ::testing::PrintToString(findings(report));
+    // Drawn from the rebuilt block, about where the sample's own block draws it (its
+    // definition points left out).
+    const QvSmartPtr<QvDbDimension> stored(whole->idFromHandle(handle.handleOf()).openObjectOrThrow(kForRead));
+    const QvGeExtents3d rebuilt = extentsOfPieces(*dimension);
+    const QvGeExtents3d saved = extentsOfPieces(*stored);
+    const double size = saved.minPoint().distance(saved.maxPoint());
+    EXPECT_LT(rebuilt.minPoint().distance(saved.minPoint()), 0.01 * size);
+    EXPECT_LT(rebuilt.maxPoint().distance(saved.maxPoint()), 0.01 * size);
+  }
+  // The sample's nine dimensions and its arc length.
+  EXPECT_EQ(dimensions, 10);
+  EXPECT_EQ(names.size(), 10u);
+}
+
+// A shape file named by the path of the machine that saved the drawing is the file of
+// that name beside the drawing; one found nowhere is named by the audit of the recovery,
+// as its shapes draw nothing.
+TEST_F(DxfRecoveryTest, TheAuditNamesAShapeFileFoundNowhere)
+{
+  const std::string windowsPath =
+      replaced(sampleBytes("2000/entities-2d.dxf"), "  3\r\nes.shx\r\n", "  3\r\nD:\\Drawings\\es.shx\r\n");
+  const std::string finding = "AcDbTextStyleTableRecord(38): Shape file D:\\Drawings\\es.shx not found";
+  struct Case
+  {
+    const char* what;
+    bool beside;
+  };
+  for (const Case& c : {Case{"found nowhere", false}, Case{"beside the drawing", true}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_folder.file("es.shx"));
+    if (c.beside)
+      m_folder.write("es.shx", "AutoCAD-86 shapes 1.0\r\n\x1a");
+    RecoveryReport report;
+    ASSERT_EQ(errorCodeOf([&] { recover(windowsPath, report); }), eOk);
+    EXPECT_EQ(holds(findings(report), finding), !c.beside) << ::testing::PrintToString(findings(report));
   }
 }
 

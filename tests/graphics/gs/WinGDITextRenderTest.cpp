@@ -205,8 +205,18 @@ TEST_F(TextRenderTest, ShapeDrawsFromTheShapeFileBesideTheDrawing)
       {std::uint16_t(shape->shapeNumber()), "DIODE", {0x44, 8, 4, 0xFE, 8, 0xFC, 0xFE, 2, 8, 4, 0, 1, 0x44, 10, 2, 0x00}},
   });
   const QvGePoint3d at = shape->worldPosition();
+  // Without its shape file nothing draws, no stand-in glyph either; read again beside
+  // it, the shape draws.
+  {
+    QvStaticRxObject<AfterColor> missing(shape.get());
+    const QvDecodedRaster nothing = render(drawing.get(), missing, at - QvGeVector3d(2.0, 1.5, 0), 6.0, 120, 120);
+    int lit = 0;
+    for (std::uint32_t y = 0; y < nothing.height; ++y)
+      for (std::uint32_t x = 0; x < nothing.width; ++x)
+        lit += pixelSet(nothing, x, y);
+    EXPECT_EQ(lit, 0);
+  }
   shape = nullptr;
-  // Without its shape file nothing draws; read again beside it, the shape draws.
   folder.write("es.shx", std::string(font.begin(), font.end()));
   drawing = host->readFile(QvString::fromUtf8(copy), kShareDenyWrite, false, QvString());
   const QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));

@@ -3,8 +3,10 @@
 #include "DwfTestSupport.h"
 #include "entities/QvDbPolyline.h"
 #include "FinishesInTime.h"
+#include "graphics/gi/QvGiLinetypeApplier.h"
 #include "QvTestSupport.h"
 #include "ScopedEnvironment.h"
+#include "viewer/ViewerHostAppServices.h"
 #include "views/QvDbLayout.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +255,58 @@ TEST_F(DwfHostileInputTest, HostileFilesOpenAndEveryLayoutDraws)
     EXPECT_TRUE(std::isfinite(limits.x) && std::isfinite(limits.y));
   }
   EXPECT_GT(sheets, 0);
+}
+
+namespace {
+
+// Counts the polylines that leave a linetype stage, a dash each; past the limit each one
+// throws, which ends the drawing of the entity that makes it.
+class DashCount : public QvGiEmptyGeometry
+{
+public:
+  explicit DashCount(std::uint64_t limit)
+      : m_limit(limit)
+  {
+  }
+  void emitPolyline(std::int32_t, const QvGePoint3d*, const QvGeVector3d*, const QvGeVector3d*, std::int32_t) override
+  {
+    take();
+  }
+  void emitLwPolyline(const QvGiPolyline&, const QvGeMatrix4x4*, std::uint32_t, std::uint32_t) override { take(); }
+  std::uint64_t count() const { return m_count; }
+
+private:
+  void take()
+  {
+    if (++m_count > m_limit)
+      throw QvError(eOutOfRange);
+  }
+  std::uint64_t m_limit;
+  std::uint64_t m_count = 0;
+};
+
+} // namespace
+
+// The hang files opened as the window opens a DWF (into an imperial drawing, whose hatches
+// dash their pattern lines far more finely than the metric drawings of the other tests)
+// and shown as it shows them, on a device of a window's size: each hatch's dashes end at
+// the budget of one entity and its other pattern lines draw solid. Without that bound the
+// walk goes on for minutes; here the count ends it at once, past the bound.
+TEST_F(DwfHostileInputTest, HangFilesDrawnAsTheWindowDrawsThemStayWithinTheDashBudget)
+{
+  // One entity's budget, and one solid stroke for each pattern line a hatch may have.
+  const std::uint64_t bound =
+      std::uint64_t(QvGiLinetypeApplier::kMaxEntityElements) + m_services.hostServices().hatchLineLimit();
+  for (const char* name : {"hang_w2d_polygon_count.w2d", "hang_single_stream_chunkdel.dwf"}) {
+    SCOPED_TRACE(name);
+    startAsTheWindow();
+    ASSERT_EQ(outcomeInTime(hostileFixture(name)), 0);
+    DashCount dashes(bound);
+    finishesInTime([&] { EXPECT_EQ(errorCodeOf([&] { drawCurrentLayout(m_database.get(), 1024, 768, &dashes); }), eOk); },
+                   name);
+    EXPECT_GT(dashes.count(), 500000u);
+    EXPECT_LE(dashes.count(), bound);
+  }
 }
 
 // Damaged copies of the test's packages and streams, bytes changed at random with a

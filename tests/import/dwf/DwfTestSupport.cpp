@@ -5,6 +5,9 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbViewport.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
+#include "graphics/gi/QvGiConveyorEmbranchment.h"
+#include "graphics/gi/QvGiLinetyper.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsModule.h"
 #include "QvTestSupport.h"
 #include "runtime/QvBackgroundPalette.h"
@@ -600,6 +603,49 @@ std::string hostileFixture(const std::string& name)
   return (std::filesystem::path(samplesFolder()) / ".." / "fixtures" / "hostile" / name).lexically_normal().string();
 }
 
+namespace {
+
+// The current layout of the context's drawing, drawn as drawCurrentLayout says.
+void drawCurrentLayoutIn(QvGiContextForDbDatabase& context, int width, int height, QvGiConveyorGeometry* linetypeTap)
+{
+  const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
+  QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
+  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+  bitmap.setPalette(paletteForBackground(0), 256);
+  bitmap.setBackground(0);
+  bitmap.setOutputRect(GsDeviceRect{0, height, width, 0});
+  const QvSmartPtr<QvGsLayoutHelper> helper = makeActiveLayoutHelper(&bitmap, &context);
+  const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
+  // The tap branches off between the linetype stage and the stage after it.
+  QvGiConveyorOutput& dashes = view->linetyper().outputSide();
+  QvGiConveyorGeometry* next = dashes.target();
+  QvSmartPtr<QvGiConveyorEmbranchment> branch;
+  if (linetypeTap) {
+    branch = QvGiConveyorEmbranchment::createObject();
+    branch->outputSide().setTarget(*next);
+    branch->secondOutputSide().setTarget(*linetypeTap);
+    branch->inputSide().attachSource(dashes);
+  }
+  // Zoomed to the extents, as a drawing opens.
+  viewHostAs<QvAbstractViewPE>(view.get())->zoomToExtents(view.get(), nullptr);
+  helper->updateViews();
+  if (linetypeTap) {
+    branch->inputSide().detachSource(dashes);
+    dashes.setTarget(*next);
+  }
+}
+
+} // namespace
+
+void drawCurrentLayout(QvDbDatabase* drawing, int width, int height, QvGiConveyorGeometry* linetypeTap)
+{
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(drawing);
+  context.enableGraphicsCache(true);
+  drawCurrentLayoutIn(context, width, height, linetypeTap);
+  context.bindDatabase(nullptr);
+}
+
 void drawEveryLayout(QvDbDatabase* drawing)
 {
   std::vector<QvDbObjectId> layoutIds;
@@ -608,23 +654,13 @@ void drawEveryLayout(QvDbDatabase* drawing)
     for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(false); !it->done(); it->next())
       layoutIds.push_back(it->objectId());
   }
-  const QvSmartPtr<QvRxModule> gdi = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
   QvStaticRxObject<QvGiContextForDbDatabase> context;
   context.bindDatabase(drawing);
   context.enableGraphicsCache(true);
   const QvDbObjectId first = drawing->currentLayoutId();
   for (const QvDbObjectId& layoutId : layoutIds) {
     drawing->setCurrentLayoutById(layoutId);
-    QvSmartPtr<QvGsDevice> device = dynamic_cast<QvGsBaseModule&>(*gdi).newBitmapDevice();
-    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    bitmap.setPalette(paletteForBackground(0), 256);
-    bitmap.setBackground(0);
-    bitmap.setOutputRect(GsDeviceRect{0, 240, 320, 0});
-    const QvSmartPtr<QvGsLayoutHelper> helper = makeActiveLayoutHelper(&bitmap, &context);
-    // Zoomed to the extents, as a drawing opens.
-    const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
-    viewHostAs<QvAbstractViewPE>(view.get())->zoomToExtents(view.get(), nullptr);
-    helper->updateViews();
+    drawCurrentLayoutIn(context, 320, 240, nullptr);
   }
   drawing->setCurrentLayoutById(first);
   context.bindDatabase(nullptr);
@@ -640,6 +676,19 @@ void DwfImportTest::startAgain()
   m_importer = nullptr;
   m_database = m_services.hostServices().makeDatabase(true, 1);
   m_importer = createDwfImporter();
+}
+
+void DwfImportTest::startAsTheWindow()
+{
+  m_importer = nullptr;
+  m_database = m_services.hostServices().makeDatabase(true, 0);
+  m_importer = createDwfImporter();
+  const QvSmartPtr<QvRxDictionary> properties = m_importer->properties();
+  for (const auto& [name, millimetres] : {std::pair{u"PaperWidth", 297.0}, std::pair{u"PaperHeight", 210.0}}) {
+    const QvSmartPtr<QvRxVariant> value = QvRxObjectImpl<QvRxVariant>::createObject();
+    value->storeDouble(millimetres);
+    properties->setItem(name, value.get());
+  }
 }
 
 void DwfImportTest::TearDown()

@@ -1,6 +1,7 @@
 #pragma once
 #include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "graphics/gi/QvGiConveyorGeometry.h"
 #include "import/dwf/DwfImporter.h"
 #include "import/dwf/W3dReader.h"
 #include "TempFolder.h"
@@ -130,9 +131,13 @@ void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
 
 // The path of a file of the shared hostile fixtures.
 std::string hostileFixture(const std::string& name);
-// Every layout of the drawing made current in turn, zoomed to its extents and drawn
-// through its layout helper on a bitmap device, as the viewer shows it; the first layout
-// is current again afterwards.
+// The current layout zoomed to its extents and drawn through its layout helper on a
+// bitmap device of the size, as the viewer shows it; with a tap, whatever leaves the
+// linetype stage of the layout's view goes to the tap as well.
+void drawCurrentLayout(QvDbDatabase* drawing, int width = 320, int height = 240,
+                       QvGiConveyorGeometry* linetypeTap = nullptr);
+// Every layout of the drawing made current in turn and drawn so; the first layout is
+// current again afterwards.
 void drawEveryLayout(QvDbDatabase* drawing);
 
 // The toolkit started by the viewer's services, a new drawing per test.
@@ -143,6 +148,9 @@ protected:
   void TearDown() override;
   // A new drawing and a new importer.
   void startAgain();
+  // The same as the window takes a DWF: an imperial drawing, and paper of 297 by 210
+  // millimetres where the file names none.
+  void startAsTheWindow();
 
   // Imports the file into the test's drawing with the properties set by name.
   int importFile(const std::string& path, std::int32_t layoutNumber = -1, bool preserveColorIndices = true,
