@@ -209,9 +209,10 @@ std::vector<std::uint8_t> QvDwgFileLoader::readLocatedSection(int number)
 
 namespace {
 
-// A sentinel-framed section's data: a 32-bit size, the bytes, the check value.
+// A sentinel-framed section's data: a 32-bit size, the bytes, the check value (whether
+// it holds goes to checkHolds).
 std::vector<std::uint8_t> unframeSection(const std::vector<std::uint8_t>& bytes, const std::uint8_t* sentinel,
-                                         const std::uint8_t* endSentinel)
+                                         const std::uint8_t* endSentinel, bool& checkHolds)
 {
   if (bytes.size() < kFrameSize || std::memcmp(bytes.data(), sentinel, kSentinelSize) != 0)
     throw QvError(eDwgNeedsRecovery);
@@ -220,8 +221,7 @@ std::vector<std::uint8_t> unframeSection(const std::vector<std::uint8_t>& bytes,
   if (size > bytes.size() - kFrameSize)
     throw QvError(eDwgNeedsRecovery);
   // Run over the size field, the data and the stored check, the CRC comes to 0.
-  if (dwgCrc8(kDwgSectionCrcSeed, sizeField, 4 + std::size_t(size) + kCrcSize) != 0)
-    throw QvError(eDwgCrcDoesNotMatch);
+  checkHolds = dwgCrc8(kDwgSectionCrcSeed, sizeField, 4 + std::size_t(size) + kCrcSize) == 0;
   const std::uint8_t* end = sizeField + 4 + size + kCrcSize;
   if (std::memcmp(end, endSentinel, kSentinelSize) != 0)
     throw QvError(eDwgNeedsRecovery);
@@ -245,9 +245,18 @@ QvSmartPtr<QvDwgFileStream> QvDwgFileLoader::openSectionData(const std::vector<s
   return filer;
 }
 
+void QvDwgFileLoader::sectionCheckFailed(int)
+{
+  throw QvError(eDwgCrcDoesNotMatch);
+}
+
 void QvDwgFileLoader::readHeaderSection(const std::vector<std::uint8_t>& section)
 {
-  readHeaderData(unframeSection(section, kDwgHeaderStart, kHeaderEnd));
+  bool checkHolds = true;
+  const std::vector<std::uint8_t> data = unframeSection(section, kDwgHeaderStart, kHeaderEnd, checkHolds);
+  if (!checkHolds)
+    sectionCheckFailed(kDwgHeaderSection);
+  readHeaderData(data);
 }
 
 void QvDwgFileLoader::readHeaderData(const std::vector<std::uint8_t>& data)
@@ -260,7 +269,11 @@ void QvDwgFileLoader::readHeaderData(const std::vector<std::uint8_t>& data)
 
 void QvDwgFileLoader::readClassesSection(const std::vector<std::uint8_t>& section)
 {
-  readClassesData(unframeSection(section, kDwgClassesStart, kDwgClassesEnd));
+  bool checkHolds = true;
+  const std::vector<std::uint8_t> data = unframeSection(section, kDwgClassesStart, kDwgClassesEnd, checkHolds);
+  if (!checkHolds)
+    sectionCheckFailed(kDwgClassesSection);
+  readClassesData(data);
 }
 
 // From the 2004 format on the records follow a preamble naming the highest class number
@@ -323,7 +336,7 @@ void QvDwgFileLoader::readObjectMap(const std::vector<std::uint8_t>& bytes, std:
     const std::uint16_t computed = dwgCrc8(kDwgSectionCrcSeed, &bytes[at], pageSize);
     const std::uint8_t* check = &bytes[at + pageSize];
     if ((std::uint16_t(check[0]) << 8 | check[1]) != computed)
-      throw QvError(eDwgCrcDoesNotMatch);
+      sectionCheckFailed(kDwgObjectMapSection);
     if (pageSize == 2)
       break;
     QvDwgStream page;

@@ -106,6 +106,10 @@ protected:
   void readObjectMap(const std::vector<std::uint8_t>& bytes, std::uint64_t objectsEnd);
   // Answers the MEASUREMENT value read; only 0 and 1 are taken.
   std::uint16_t readTemplate(const std::vector<std::uint8_t>& bytes);
+  // The check value of the section (kDwgHeaderSection, kDwgClassesSection or
+  // kDwgObjectMapSection) does not hold: throws eDwgCrcDoesNotMatch; a recovering load
+  // may report it and have the section read all the same.
+  virtual void sectionCheckFailed(int section);
   // Whether an object whose class fails part-way through its fields is dropped (its id
   // left lost) rather than kept as far as it was read.
   virtual bool dropsHalfReadObjects() const { return false; }

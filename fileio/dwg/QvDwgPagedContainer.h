@@ -118,9 +118,10 @@ public:
     bool lost = false;
     bool mended = false;
   };
-  // From then on the 2004 container reads data pages as a recovery does: each damaged
-  // page, one the page map lacks and one the file lost (past its end) are noted and the
-  // section is assembled all the same (the 2007 container reads as before). Asked before
+  // From then on the container reads data pages as a recovery does: each damaged page
+  // (2004: its checksum fails; 2007: its parity cannot mend it, then lost), one the page
+  // map lacks and one the file lost (past its end) are noted and the section is
+  // assembled all the same. Asked before
   // the container opens, the page map keeps the pages past the end.
   void readDamagedPages() { m_readsDamagedPages = true; }
   // The pages noted since the last call.

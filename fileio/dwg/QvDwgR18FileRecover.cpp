@@ -32,6 +32,12 @@ void QvDwgR18FileRecover::noteDamagedPages(const std::vector<QvDwgPagedContainer
   }
 }
 
+void QvDwgR18FileRecover::sectionCheckFailed(int section)
+{
+  const int names[] = {kRecoverHeader, kRecoverClasses, kRecoverObjectMap};
+  reportFinding(message(kRecoverCrcMismatch, message(names[section]).text()), QvString(), QvString());
+}
+
 // A record whose size runs past the objects' data is read to their end, its check
 // value then left unchecked (the bytes where it would lie are the record's own).
 std::vector<std::uint8_t> QvDwgR18FileRecover::readObjectRecord(std::uint64_t offset)

@@ -11,7 +11,9 @@
 // under guard. A record whose size runs past the objects' data is read shrunk to what
 // is there ("Resize"); one that cannot be read (its check value, handle, class or
 // fields) is reported "invalid data" and "Removed", its id left erased without object.
-// A page the container mended (2007) is reported "Mended from parity".
+// A page the container mended (2007) is reported "Mended from parity". A check value of
+// the header, classes or object map that fails is reported and the section read all
+// the same.
 class QvDwgR18FileRecover : public QvDwgR18FileLoader, public QvDbRecover
 {
   QV_DECLARE_MEMBERS(QvDwgR18FileRecover);
@@ -29,6 +31,8 @@ protected:
   bool dropsHalfReadObjects() const override { return true; }
   bool readsDamagedPages() const override { return true; }
   void noteDamagedPages(const std::vector<QvDwgPagedContainer::DamagedPage>& pages) override;
+  // Reported, and the section read all the same.
+  void sectionCheckFailed(int section) override;
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
   // Record reads report what they find: they stay on the loading thread.
   std::span<const std::uint8_t> recordArea() override { return {}; }

@@ -255,7 +255,7 @@ std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, s
 }
 
 std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_t storedSize, std::size_t codewords,
-                                          const QvDwgReedSolomonCode& code, std::size_t* mendedBytes)
+                                          const QvDwgReedSolomonCode& code, QvDwgCodewordMend* mend)
 {
   if (codewords > storedSize / kDwgCodewordSize)
     damaged();
@@ -266,9 +266,11 @@ std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_
   for (std::size_t i = 0; i < codewords; ++i) {
     for (std::size_t j = 0; j < kDwgCodewordSize; ++j)
       codeword[j] = stored[i + j * codewords];
-    const QvDwgCodewordMend mend = dwgMendCodeword(codeword.data(), code);
-    if (mendedBytes)
-      *mendedBytes += mend.mendedBytes;
+    const QvDwgCodewordMend mended = dwgMendCodeword(codeword.data(), code);
+    if (mend) {
+      mend->mendedBytes += mended.mendedBytes;
+      mend->beyondRepair = mend->beyondRepair || mended.beyondRepair;
+    }
     to = std::copy_n(codeword.begin(), dataBytes, to);
   }
   return data;
@@ -331,12 +333,15 @@ void QvDwgR21Container::readFileHeader()
 // ---- Pages ----
 
 std::vector<std::uint8_t> QvDwgR21Container::decodePage(const std::string& name, std::uint64_t address,
-                                                        std::uint64_t codewords, const QvDwgReedSolomonCode& code) const
+                                                        std::uint64_t codewords, const QvDwgReedSolomonCode& code,
+                                                        bool wholeOnly) const
 {
   const std::vector<std::uint8_t> stored = readDwgFileBytes(m_stream, address, codewords * kDwgCodewordSize);
-  std::size_t mendedBytes = 0;
-  std::vector<std::uint8_t> data = dwgDeinterleave(stored.data(), stored.size(), codewords, code, &mendedBytes);
-  if (mendedBytes != 0)
+  QvDwgCodewordMend mend;
+  std::vector<std::uint8_t> data = dwgDeinterleave(stored.data(), stored.size(), codewords, code, &mend);
+  if (mend.beyondRepair && wholeOnly)
+    damaged();
+  if (mend.mendedBytes != 0)
     m_damagedPages.push_back(DamagedPage{name, address, false, true});
   return data;
 }
@@ -376,18 +381,24 @@ void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compres
     const std::uint64_t size = u64(&data[at]);
     const std::int64_t id = std::int64_t(u64(&data[at + 8]));
     const std::uint64_t start = where;
-    const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize);
+    const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize, m_readsDamagedPages);
     if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{start, span}).second)
       damaged();
   }
 }
 
-const QvDwgR21Container::PageSpan& QvDwgR21Container::page(std::uint64_t id) const
+const QvDwgR21Container::PageSpan* QvDwgR21Container::findPage(std::uint64_t id) const
 {
   const auto found = m_pages.find(id);
-  if (found == m_pages.end())
+  return found == m_pages.end() ? nullptr : &found->second;
+}
+
+const QvDwgR21Container::PageSpan& QvDwgR21Container::page(std::uint64_t id) const
+{
+  const PageSpan* found = findPage(id);
+  if (!found)
     damaged();
-  return found->second;
+  return *found;
 }
 
 // Entries follow one another to the end of the data: eight values, the name in UTF-16,
@@ -445,6 +456,24 @@ const QvDwgR21Section* QvDwgR21Container::section(const char* name) const
 void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,
                                      std::vector<std::uint8_t>& content) const
 {
+  if (!m_readsDamagedPages) {
+    expandDataPage(section, entry, content);
+    return;
+  }
+  const PageSpan* span = findPage(entry.pageId);
+  try {
+    expandDataPage(section, entry, content);
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eDwgNeedsRecovery)
+      throw;
+    m_damagedPages.push_back(DamagedPage{section.name, span ? span->address : 0, true});
+  }
+}
+
+void QvDwgR21Container::expandDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,
+                                       std::vector<std::uint8_t>& content) const
+{
   const PageSpan& span = page(entry.pageId);
   const std::uint64_t compressed = entry.compressedSize;
   const std::uint64_t expanded = entry.expandedSize;
@@ -455,7 +484,7 @@ void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwg
     const std::uint64_t codewords = (roundUp(compressed, 8) + kPageDataBytes - 1) / kPageDataBytes;
     if (codewords * kDwgCodewordSize > span.size)
       damaged();
-    data = decodePage(section.name, span.address, codewords, kDwgDataPageCode);
+    data = decodePage(section.name, span.address, codewords, kDwgDataPageCode, m_readsDamagedPages);
   }
   else {
     data = readDwgFileBytes(m_stream, span.address, compressed);
@@ -495,12 +524,17 @@ std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool 
     damaged();
   // Each page of the file serves a section once and expands to what its size on disk
   // bounds (a page may expand past the section's page size): the content is bounded by
-  // the file before it is allocated.
+  // the file before it is allocated. A page the file lost (one without bytes, or that
+  // the page map lacks) is read as lost by a recovering read; the content is then
+  // bounded by the file as a whole.
   std::vector<std::uint64_t> ids;
   std::uint64_t capacity = 0;
   for (const QvDwgR21SectionPage& entry : s.pages) {
-    const std::uint64_t size = page(entry.pageId).size;
-    if (entry.expandedSize > size * kMaxExpansion)
+    const PageSpan* span = findPage(entry.pageId);
+    const bool lost = m_readsDamagedPages && (!span || span->size == 0);
+    if (!lost && entry.expandedSize > page(entry.pageId).size * kMaxExpansion)
+      damaged();
+    if (entry.expandedSize > m_fileSize * kMaxExpansion - capacity)
       damaged();
     capacity += entry.expandedSize;
     ids.push_back(entry.pageId);

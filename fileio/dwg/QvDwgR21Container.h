@@ -19,10 +19,10 @@ std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, s
 // stored interleaved (byte j of codeword i at i + j x codewords): the data bytes of each
 // codeword in turn, each codeword mended from its parity first (dwgMendCodeword; one
 // damaged past that is taken as it is, for the checks of its contents to decide). The
-// count of bytes mended is added to mendedBytes when given. Bytes fewer than the
-// codewords take throw eDwgNeedsRecovery.
+// count of bytes mended is added to mend when given, which also notes a codeword beyond
+// repair. Bytes fewer than the codewords take throw eDwgNeedsRecovery.
 std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_t storedSize, std::size_t codewords,
-                                          const QvDwgReedSolomonCode& code, std::size_t* mendedBytes = nullptr);
+                                          const QvDwgReedSolomonCode& code, QvDwgCodewordMend* mend = nullptr);
 
 // One page of a 2007 section: where its data lies in the section, its page id, its
 // size expanded and as stored.
@@ -51,7 +51,9 @@ struct QvDwgR21Section
 // sections assembled from their pages. Every coded page is mended from its parity as it
 // is read; each one mended is noted as a damaged page (mended). The 64-bit checks of the
 // format are not verified: damage past the parity shows as structure that cannot be
-// right, or in the checks of the sections' contents.
+// right, or in the checks of the sections' contents. A recovering read takes a data page
+// that its parity cannot mend, that lies past the file's end or that the page map lacks
+// as lost, as the base class says.
 class QvDwgR21Container : public QvDwgPagedContainer
 {
 public:
@@ -71,6 +73,8 @@ public:
   };
   // A page's file address and size on disk; eDwgNeedsRecovery when the map lacks it.
   const PageSpan& page(std::uint64_t id) const;
+  // The same; null when the map lacks it.
+  const PageSpan* findPage(std::uint64_t id) const;
   std::uint64_t pageMapAddress() const { return m_pageMapAddress; }
   std::uint64_t sectionMapAddress() const { return m_sectionMapAddress; }
 
@@ -81,15 +85,19 @@ private:
   std::vector<std::uint8_t> readSystemPage(const char* name, std::uint64_t address, std::uint64_t compressedSize,
                                            std::uint64_t expandedSize, std::uint64_t factor) const;
   // The data of the coded bytes stored at the address, mended; a page mended is noted
-  // under the name.
+  // under the name. With wholeOnly, a codeword beyond repair throws eDwgNeedsRecovery.
   std::vector<std::uint8_t> decodePage(const std::string& name, std::uint64_t address, std::uint64_t codewords,
-                                       const QvDwgReedSolomonCode& code) const;
+                                       const QvDwgReedSolomonCode& code, bool wholeOnly = false) const;
   void readPageMap(std::uint64_t address, std::uint64_t compressedSize, std::uint64_t expandedSize,
                    std::uint64_t factor);
   void readSectionMap(std::uint64_t pageId, std::uint64_t compressedSize, std::uint64_t expandedSize,
                       std::uint64_t factor);
+  // Reads the page into the content; a recovering read notes a page it cannot read as
+  // lost (expandDataPage throws for it).
   void readDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,
                     std::vector<std::uint8_t>& content) const;
+  void expandDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,
+                      std::vector<std::uint8_t>& content) const;
 
   QvStreamBuf* m_stream = nullptr;
   std::uint64_t m_fileSize = 0;

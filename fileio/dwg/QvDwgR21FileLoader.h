@@ -15,7 +15,7 @@ protected:
 };
 
 // The recovering loader of 2007-format drawings: the 2004 recovery over the 2007
-// container, which reports each page it mended from its parity.
+// container, which reports each page it mended from its parity and each it lost.
 class QvDwgR21FileRecover : public QvDwgR18FileRecover
 {
   QV_DECLARE_MEMBERS(QvDwgR21FileRecover);

@@ -234,3 +234,50 @@ TEST_F(DwgLoadingTest, FlipsInA2007DrawingAreMendedFromTheParity)
 }
 
 }
+
+// A data page of the objects damaged past what its parity mends (40 bytes of one of its
+// codewords zeroed): the plain read refuses the drawing, a recovering read reports the
+// page lost and keeps every object the other pages hold, each as the original has it.
+TEST_F(DwgLoadingTest, A2007DataPagePastItsParityIsLostToRecovery)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2007.dwg"));
+  const QvSmartPtr<QvDbDatabase> intact = readBytes(bytes);
+  std::uint64_t lostPage = 0;
+  {
+    QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
+    QvDwgR21Container container;
+    container.open(stream.get());
+    const std::vector<QvDwgR21SectionPage>& pages = container.section("AcDb:AcDbObjects")->pages;
+    ASSERT_GT(pages.size(), 2u);
+    const QvDwgR21SectionPage& entry = pages.at(pages.size() / 2);
+    lostPage = container.page(entry.pageId).address;
+    // Byte j of codeword i of a page of n codewords lies at i + j x n.
+    const std::size_t codewords = ((entry.compressedSize + 7) / 8 * 8 + 250) / 251;
+    for (std::size_t j = 0; j < 40; ++j)
+      bytes.at(lostPage + 1 + j * codewords) = 0;
+  }
+  EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+
+  ReportKeeper report;
+  const QvSmartPtr<QvDbDatabase> recovered = m_host.recoverDrawingStream(
+      QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), &report, QvString());
+  ASSERT_NE(recovered, nullptr);
+  char address[16];
+  std::snprintf(address, sizeof address, "%08X", unsigned(lostPage));
+  EXPECT_TRUE(report.holds(std::string("Dwg file: AcDb:AcDbObjects address ") + address + " |  | Skip")) << report.all();
+  std::size_t objects = 0;
+  std::size_t kept = 0;
+  intact->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+    const QvSmartPtr<QvDbObject> was = QvDbObjectId(stub).fetchObject(kForRead);
+    if (!was)
+      return;
+    ++objects;
+    const QvSmartPtr<QvDbObject> now = recovered->idFromHandle(stub->handle).fetchObject(kForRead);
+    if (!now || now->isErased())
+      return;
+    ++kept;
+    EXPECT_EQ(now->classOf()->className().toUtf8(), was->classOf()->className().toUtf8()) << std::hex << stub->handle;
+  });
+  EXPECT_LT(kept, objects);
+  EXPECT_GT(kept * 10, objects * 6) << kept << " of " << objects;
+}

@@ -102,6 +102,21 @@ Damage truncatedTo(int percent)
   return [percent](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() * std::size_t(percent) / 100); };
 }
 
+// The 2004 sample written again with a bit of the section's check value flipped: the
+// header's and the classes' follow their sentinel, size and data; the object map's first
+// page states its size (big-endian) ahead of its check value.
+Damage checkValueBroken(const std::string& section)
+{
+  return [section](std::vector<std::uint8_t>& bytes) {
+    DwgR18FileWriter writer("example_2004.dwg");
+    std::vector<std::uint8_t>& content = findPagedSection(writer.sections, section)->content;
+    const std::size_t check =
+        section == "AcDb:Handles" ? std::size_t(content.at(0)) << 8 | content.at(1) : 20 + littleEndianAt(content, 16, 4);
+    content.at(check) ^= 0x01;
+    bytes = writer.write();
+  };
+}
+
 // The file header's locator of the section gets the address (counted back from the
 // file's end when fromEnd) and, unless negative, the size; its check value computed
 // again.
@@ -779,6 +794,26 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        eOk,
        {"CRC does not match in AcDb:AcDbObjects address 000147A0 |  | ", "has invalid data |  | Removed"},
        keepsSomeEntities},
+      // A check value of the header, classes or object map that fails is reported; the
+      // section is read all the same.
+      {"example_2004.dwg",
+       "header's check value broken",
+       checkValueBroken("AcDb:Header"),
+       eOk,
+       {"CRC does not match in Header |  | ", "Total errors found during recover: 1."},
+       keepsEveryEntity},
+      {"example_2004.dwg",
+       "classes' check value broken",
+       checkValueBroken("AcDb:Classes"),
+       eOk,
+       {"CRC does not match in Classes |  | ", "Total errors found during recover: 1."},
+       keepsEveryEntity},
+      {"example_2004.dwg",
+       "object map's check value broken",
+       checkValueBroken("AcDb:Handles"),
+       eOk,
+       {"CRC does not match in ObjectMap |  | ", "Total errors found during recover: 1."},
+       keepsEveryEntity},
       // The 2007 format's file header states the file's size.
       {"example_2007.dwg",
        "cut at 50 %",

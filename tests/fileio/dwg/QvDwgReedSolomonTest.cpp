@@ -141,15 +141,16 @@ TEST(DwgReedSolomonTest, DeinterleavingMendsEachCodeword)
     for (std::size_t j = 0; j < 255; ++j)
       stored[i + j * 3] = codeword[j];
   }
-  std::size_t mended = 0;
+  QvDwgCodewordMend mended;
   EXPECT_EQ(dwgDeinterleave(stored.data(), stored.size(), 3, kDwgDataPageCode, &mended), data);
-  EXPECT_EQ(mended, 0u);
+  EXPECT_EQ(mended.mendedBytes, 0u);
   // Two bytes of the first codeword, one of the last.
   stored[0 + 5 * 3] ^= 0x10;
   stored[0 + 252 * 3] ^= 0xFF;
   stored[2 + 0 * 3] ^= 0x01;
   EXPECT_EQ(dwgDeinterleave(stored.data(), stored.size(), 3, kDwgDataPageCode, &mended), data);
-  EXPECT_EQ(mended, 3u);
+  EXPECT_EQ(mended.mendedBytes, 3u);
+  EXPECT_FALSE(mended.beyondRepair);
   EXPECT_EQ(errorCodeOf([&] { dwgDeinterleave(stored.data(), stored.size() - 1, 3, kDwgDataPageCode); }),
             eDwgNeedsRecovery);
 }
