@@ -1,23 +1,10 @@
 #pragma once
 #include "database/drawing/QvDbDatabaseReactor.h"
 #include "graphics/gi/QvGiContext.h"
-#include "runtime/EntityColor.h"
 
 #include <cstdint>
 
 class QvGiCommonDraw;
-
-// What a plot style gives a drawing; the defaults are the answer without a plot-style
-// table.
-struct QvPlotStyleData
-{
-  // Colour method by colour with all 24 colour bits set.
-  std::uint32_t color = std::uint32_t(kColorByColor) << 24 | 0xFFFFFFu;
-  bool flags[3] = {false, false, false};
-  std::int16_t settings[7] = {100, -1, -1, 31, 73, 4, 5};
-  std::uint32_t words[2] = {0, 0};
-  double lineweight = -1.0;
-};
 
 // The drawing context over a database: the vectorizer's questions answered from the
 // bound database and its host services. It holds the database without a reference, as
@@ -89,9 +76,12 @@ class QvGiContextForDbDatabase : public QvGiContext
   // cannot be opened, eNotThatKindOfClass for an object that is not a viewport.
   std::uint16_t circleZoomPercent(const QvDbObjectId& viewportId) const;
   // No plot-style table is attached to a drawing context: kind 0, default data.
-  std::int32_t plotStyleKind() const { return 0; }
-  void plotStyleByColorIndex(std::int32_t colorIndex, QvPlotStyleData& data) const { data = QvPlotStyleData(); }
-  void plotStyleByName(const QvDbObjectId& nameId, QvPlotStyleData& data) const { data = QvPlotStyleData(); }
+  std::int32_t plotStyleKind() const override { return 0; }
+  void plotStyleByColorIndex(std::int32_t colorIndex, QvPlotStyleData& data) const override
+  {
+    data = QvPlotStyleData();
+  }
+  void plotStyleByName(const QvDbObjectId& nameId, QvPlotStyleData& data) const override { data = QvPlotStyleData(); }
 
   // Whether the drawing keeps a graphics cache.
   void enableGraphicsCache(bool enable);

@@ -398,12 +398,17 @@ const SubEntityTraitsRecord& QvGiBaseVectorizer::currentEffectiveTraits() const
   return m_effectiveTraits;
 }
 
-std::uint32_t QvGiBaseVectorizer::applyDrawableTraits(const QvGiDrawable* drawable)
+void QvGiBaseVectorizer::resetTraits()
 {
   m_traits.reset();
   m_materialMapping.reset();
   m_mode &= ~kModeFillPlane;
   m_traitsDirty = true;
+}
+
+std::uint32_t QvGiBaseVectorizer::applyDrawableTraits(const QvGiDrawable* drawable)
+{
+  resetTraits();
   return drawable->setDrawableAttributes(m_traitsPort.get());
 }
 

@@ -146,6 +146,8 @@ public:
   // byBlock (the enclosing drawable's resolved traits, null at top level), by-layer
   // ones from the record's layer, and sets its hidden and not-shown flags.
   virtual void resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const;
+  // Back to the traits a drawable starts from, without fill plane or material mapping.
+  void resetTraits();
   // Resets the traits and lets the drawable set its attributes; returns its flags.
   std::uint32_t applyDrawableTraits(const QvGiDrawable* drawable);
   // Whether a drawable with these attribute flags is to be drawn at all.

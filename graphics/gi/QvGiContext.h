@@ -1,7 +1,9 @@
 #pragma once
 #include "database/ids/QvDbObjectId.h"
+#include "runtime/EntityColor.h"
 #include "runtime/QvRxClass.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class QvDbDatabase;
@@ -11,6 +13,46 @@ class QvGeVector3d;
 class QvGiConveyorGeometry;
 class QvGiDrawable;
 class QvGiTextStyle;
+
+// What a plot style gives a drawing; the defaults are the answer without a plot-style
+// table: the object's own colour (white), linetype, fill, line ends and joins and
+// lineweight, screened 100 %.
+struct QvPlotStyleData
+{
+  // The flags by position: grey output asked for; set by a view when the colour it gives
+  // is not white.
+  enum Flag : std::size_t
+  {
+    kGrayscale = 0,
+    kNotWhite = 1,
+  };
+  // The settings by position.
+  enum Setting : std::size_t
+  {
+    kScreening = 0,
+    kLinetype = 3,
+    kFillStyle = 4,
+    kLineEnd = 5,
+    kLineJoin = 6,
+  };
+  static constexpr std::int16_t kOwnLinetype = 31;
+  static constexpr std::int16_t kFillSolid = 64;
+  static constexpr std::int16_t kOwnFill = 73;
+
+  // Colour method by colour with all 24 colour bits set.
+  std::uint32_t color = std::uint32_t(kColorByColor) << 24 | 0xFFFFFFu;
+  bool flags[3] = {false, false, false};
+  std::int16_t settings[7] = {100, -1, -1, kOwnLinetype, kOwnFill, 4, 5};
+  std::uint32_t words[2] = {0, 0};
+  // Millimetres; negative for the object's own.
+  double lineweight = -1.0;
+};
+
+// The grey of a colour, each channel weighted by how bright it looks.
+constexpr std::uint8_t greyLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+  return std::uint8_t((30u * red + 59u * green + 11u * blue) / 100u);
+}
 
 // The drawing context that a vectorizer draws for: the database drawn and the
 // questions the drawing asks of its surroundings.
@@ -54,6 +96,13 @@ class QvGiContext : public QvRxObject
   virtual double globalLinetypeScale() const { return 1.0; }
   // What lineweight -3 (the default) stands for.
   virtual std::int32_t defaultLineweight() const { return 0; }
+  // The kind of plot styles the drawing is drawn with: 0 none, 1 by colour, 2 named. This
+  // context has no plot-style table: 0, and the queries leave the record as it was.
+  virtual std::int32_t plotStyleKind() const { return 0; }
+  // The record of the named style whose entry in the plot-style-name dictionary has the id.
+  virtual void plotStyleByName(const QvDbObjectId& nameId, QvPlotStyleData& data) const {}
+  // The record of the colour-dependent style of the colour index.
+  virtual void plotStyleByColorIndex(std::int32_t colorIndex, QvPlotStyleData& data) const {}
   // The number of isolines curved surfaces are drawn with.
   virtual std::int32_t isolineCount() const { return kDefaultIsolineCount; }
   static constexpr std::int32_t kDefaultIsolineCount = 4;

@@ -17,6 +17,10 @@ class QvGiDrawableTraits : public QvRxObject
   QV_DECLARE_MEMBERS(QvGiDrawableTraits);
 };
 
+// The palette index a packed entity colour is drawn with: its index for an index colour,
+// 7 for the foreground; -1 for a true colour, drawn by its red, green and blue.
+int paletteIndexOf(std::uint32_t packedColor);
+
 // How the faces of the geometry that follows are filled.
 enum QvGiFillKind : int
 {

@@ -68,6 +68,40 @@ constexpr double kMaxLineweightPixels = 1024.0;
 constexpr std::int32_t kTableLineweights[] = {5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50, 53,
                                               60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
 
+// The red, green and blue of a device colour (0x00BBGGRR).
+struct Rgb
+{
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+Rgb rgbOf(std::uint32_t deviceColor)
+{
+  return Rgb{int(deviceColor & 0xFF), int(deviceColor >> 8 & 0xFF), int(deviceColor >> 16 & 0xFF)};
+}
+
+std::uint32_t trueColorOf(const Rgb& color)
+{
+  return std::uint32_t(kColorByColor) << 24 | std::uint32_t(color.red) << 16 | std::uint32_t(color.green) << 8 |
+         std::uint32_t(color.blue);
+}
+
+constexpr Rgb kWhiteRgb{255, 255, 255};
+constexpr Rgb kBlackRgb{0, 0, 0};
+
+// Each channel moved from the background toward the colour by the percentage, rounded
+// half up.
+Rgb screened(const Rgb& color, const Rgb& background, int percent)
+{
+  const auto channel = [percent](int value, int behind) {
+    return (behind * 100 + (value - behind) * percent + 50) / 100;
+  };
+  return Rgb{channel(color.red, background.red), channel(color.green, background.green),
+             channel(color.blue, background.blue)};
+}
+
 } // namespace
 
 // The vectorizer of a view: it asks the view for the regeneration kind and for the
@@ -1474,6 +1508,79 @@ void QvGsBaseVectorizeView::beginViewDrawing()
   m_eyeStage.setTransform(m_processor.eyeToOutputMatrix() * m_processor.worldToEyeMatrix());
   setupDeviation();
   setupVectorizerInputs();
+  const QvGiContext* context = drawingContext();
+  m_plotStyleType = context ? context->plotStyleKind() : 0;
+}
+
+std::uint32_t QvGsBaseVectorizeView::paletteEntry(int index) const
+{
+  const QvGsBaseVectorizeDevice* device = owningDevice();
+  if (!device || index < 0 || std::size_t(index) >= device->palette().size())
+    throw QvError_InvalidIndex();
+  return device->palette()[std::size_t(index)];
+}
+
+std::uint32_t QvGsBaseVectorizeView::deviceColorOf(std::uint32_t packedColor) const
+{
+  if (const int index = paletteIndexOf(packedColor); index >= 0)
+    return paletteEntry(index);
+  return (packedColor >> 16 & 0xFF) | (packedColor & 0xFF00) | (packedColor & 0xFF) << 16;
+}
+
+const QvPlotStyleData& QvGsBaseVectorizeView::computeEffectivePlotStyle()
+{
+  const SubEntityTraitsRecord& traits = m_vectorizer.currentEffectiveTraits();
+  const QvGiContext* context = drawingContext();
+  const int index = paletteIndexOf(traits.color);
+  if (context && m_renderMode == 0 && m_plotStyleType == 2) {
+    m_plotStyleIndex = -1;
+    if (m_plotStyleNameId != traits.plotStyleId) {
+      m_plotStyleNameId = traits.plotStyleId;
+      context->plotStyleByName(traits.plotStyleId, m_plotStyle);
+    }
+  } else if (context && m_renderMode == 0 && m_plotStyleType == 1 && index >= 0) {
+    m_plotStyleNameId.reset();
+    if (m_plotStyleIndex != index) {
+      m_plotStyleIndex = index;
+      context->plotStyleByColorIndex(index, m_plotStyle);
+    }
+  } else {
+    // The default record: neither cache holds what it was asked for.
+    m_plotStyle = QvPlotStyleData();
+    m_plotStyleIndex = -1;
+    m_plotStyleNameId.reset();
+  }
+
+  QvPlotStyleData& style = m_effectivePlotStyle;
+  style = m_plotStyle;
+  const Rgb background = rgbOf(paletteEntry(0));
+  const Rgb own = rgbOf(deviceColorOf(m_plotStyle.color));
+  Rgb color = own;
+  if (own == kWhiteRgb)
+    color = rgbOf(deviceColorOf(traits.color));
+  else if (own == background && background == kBlackRgb)
+    color = kWhiteRgb;
+  else if (own == background && background == kWhiteRgb)
+    color = kBlackRgb;
+  const int screening = m_plotStyle.settings[QvPlotStyleData::kScreening];
+  if (screening == 0)
+    color = background;
+  else if (screening > 0 && screening < 100)
+    color = screened(color, background, screening);
+  if (style.flags[QvPlotStyleData::kGrayscale]) {
+    const int grey = greyLevel(std::uint8_t(color.red), std::uint8_t(color.green), std::uint8_t(color.blue));
+    color = Rgb{grey, grey, grey};
+  }
+  style.color = trueColorOf(color);
+  style.flags[QvPlotStyleData::kNotWhite] = color != kWhiteRgb;
+  if (style.lineweight < 0.0)
+    style.lineweight = traits.lineweight * 0.01;
+  std::int16_t& fill = style.settings[QvPlotStyleData::kFillStyle];
+  if (traits.fillKind != kFillAlways)
+    fill = QvPlotStyleData::kOwnFill;
+  else if (fill == QvPlotStyleData::kOwnFill)
+    fill = QvPlotStyleData::kFillSolid;
+  return style;
 }
 
 void QvGsBaseVectorizeView::setupVectorizerInputs()
@@ -1530,18 +1637,44 @@ void QvGsBaseVectorizeView::drawDrawables(bool regenerate)
 
 void QvGsBaseVectorizeView::drawViewportFrame()
 {
-  QvGiConveyorGeometry* output = m_output.target();
-  if (!isBorderVisible() || output == sharedEmptyGeometry)
+  if (!isBorderVisible())
     return;
-  const QvGeMatrix4x4& eyeToOutput = m_processor.eyeToOutputMatrix();
+  // The frame is no drawable's: it starts from plain traits in the border colour, and its
+  // lineweight 0 draws with the lineweight table's first entry, the border width, for
+  // as long as it draws.
+  m_vectorizer.resetTraits();
+  m_vectorizer.setPackedColor(trueColorOf(rgbOf(m_borderColor)));
+  m_vectorizer.setLwValue(0);
+  struct TableEntry
+  {
+    std::vector<std::uint8_t>& table;
+    bool wasEmpty = table.empty();
+    std::uint8_t previous = wasEmpty ? 0 : table.front();
+    ~TableEntry()
+    {
+      if (wasEmpty)
+        table.clear();
+      else
+        table.front() = previous;
+    }
+  } entry{m_lineweightTable};
+  if (entry.wasEmpty)
+    m_lineweightTable.push_back(0);
+  m_lineweightTable.front() = std::uint8_t(std::clamp(m_borderWidth, 0, 255));
+
   std::vector<QvGePoint3d> loop;
+  // A view drawing through the cache records the loop and plays it back, as it does the
+  // cached drawables.
   const auto send = [&] {
-    if (loop.empty())
-      return;
     loop.push_back(loop.front());
-    for (QvGePoint3d& point : loop)
-      point.applyMatrix(eyeToOutput);
-    output->emitPolyline(std::int32_t(loop.size()), loop.data(), nullptr, nullptr, -1);
+    const QvSmartPtr<QvRxObject> recording = m_cachedCount != 0 ? createDrawableMetafile() : nullptr;
+    if (recording)
+      beginDrawableMetafile(recording.get());
+    m_vectorizer.viewPolylineA(std::int32_t(loop.size()), loop.data());
+    if (recording) {
+      endDrawableMetafile(recording.get());
+      playDrawableMetafile(recording.get());
+    }
     loop.clear();
   };
   if (m_clipSizes.empty()) {
@@ -1568,7 +1701,8 @@ void QvGsBaseVectorizeView::drawViewportFrame()
       loop.push_back(point);
     }
     first += std::size_t(size);
-    send();
+    if (!loop.empty())
+      send();
   }
 }
 

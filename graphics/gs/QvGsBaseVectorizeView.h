@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -335,12 +336,33 @@ public:
   const QvGiSelectProc* currentSelector() const { return m_selector; }
   QvGiLinetyper& linetyper() { return m_linetyper; }
 
+  // Colours of the device (0x00BBGGRR): the palette's entry (QvError_InvalidIndex past
+  // its end or without a device; entry 0 is the background), and a packed colour, an
+  // index colour through the palette, a true colour by its red, green and blue.
+  std::uint32_t paletteEntry(int index) const;
+  std::uint32_t deviceColorOf(std::uint32_t packedColor) const;
+
+  // Plot styles: the kind the drawing context gave at the start of the drawing (0 none,
+  // 1 by colour, 2 named).
+  std::int32_t plotStyleType() const { return m_plotStyleType; }
+  // The plot style of the current traits as the output draws it: the style's colour,
+  // one equal to the background turned white on black and black on white, or the
+  // traits' own where the style keeps the object's (white); screened toward the
+  // background and greyed as the style asks; the traits' lineweight, in millimetres,
+  // where the style keeps the object's; no fill for unfilled geometry, solid for filled
+  // geometry where the style keeps the object's fill. The style is asked of the drawing
+  // context only when its name or colour index changes.
+  const QvPlotStyleData& computeEffectivePlotStyle();
+
   // The update cycle: the device brackets redraw with begin and end.
   virtual void beginViewDrawing();
   virtual void endViewDrawing();
   virtual void redraw();
   virtual void configureStages() {}
   virtual void drawDrawables(bool regenerate);
+  // The border, when visible, in its colour and exactly its width in pixels, round the
+  // clip loops or else the field; recorded and played back in a view that draws through
+  // the cache.
   virtual void drawViewportFrame();
   // Extents of the drawables (layouts left out) in eye coordinates; false when none or a
   // single point.
@@ -422,6 +444,13 @@ private:
   mutable PixelSizeInputs m_twoPixelInputs{};
   mutable double m_twoPixelLength = 0.0;
   mutable bool m_twoPixelKept = false;
+  std::int32_t m_plotStyleType = 0;
+  // The record of the current traits' style and what it was asked for, -1 and null when
+  // it is the default one.
+  QvPlotStyleData m_plotStyle;
+  std::int32_t m_plotStyleIndex = -1;
+  std::optional<QvDbObjectId> m_plotStyleNameId;
+  QvPlotStyleData m_effectivePlotStyle;
   std::uint32_t m_borderColor = 0;
   std::int32_t m_borderWidth = 0;
   std::vector<DrawableHolder> m_drawables;

@@ -210,6 +210,8 @@ void File::ensureAsmHeader()
 
 int File::writeStream(QvStreamBuf* stream, std::uint32_t typeVersion)
 {
+  if (!stream)
+    return eNullObjectPointer;
   std::string bytes;
   const int result = writeBytes(bytes, typeVersion);
   if (result != eOk)
@@ -220,6 +222,40 @@ int File::writeStream(QvStreamBuf* stream, std::uint32_t typeVersion)
     return error.resultCode();
   }
   return eOk;
+}
+
+bool File::readFrom(QvStreamBuf* stream, std::uint32_t* typeVersion, bool)
+{
+  try {
+    return readStream(stream, typeVersion, false) == eOk;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool File::writeTo(QvStreamBuf* stream, std::uint32_t typeVersion, bool)
+{
+  try {
+    return writeStream(stream, typeVersion) == eOk;
+  } catch (...) {
+    return false;
+  }
+}
+
+void File::attachSink(IEventSink* sink)
+{
+  if (m_sinks.capacity() == 0)
+    m_sinks.reserve(100);
+  m_sinks.push_back(sink);
+}
+
+void File::detachSink(IEventSink* sink)
+{
+  const auto found = std::find(m_sinks.begin(), m_sinks.end(), sink);
+  if (found == m_sinks.end())
+    return;
+  *found = m_sinks.back();
+  m_sinks.pop_back();
 }
 
 int File::writeBytes(std::string& bytes, std::uint32_t typeVersion)

@@ -29,13 +29,32 @@ enum TypeVersion : std::uint32_t
   kTypeRecordNumbers = 0x80000000,
 };
 
+// What a model lists as attached to it: the handles that walk it. The model keeps the
+// list only; it tells them nothing.
+class IEventSink
+{
+public:
+  virtual ~IEventSink() = default;
+};
+
+// A model read from and written to byte streams; no exception leaves either.
+class ISATConverter
+{
+public:
+  virtual ~ISATConverter() = default;
+  // Reads a SAT or SAB save file into the model; false when the read failed.
+  virtual bool readFrom(QvStreamBuf* stream, std::uint32_t* typeVersion, bool standardSave) = 0;
+  // Writes the model at the type-version word's version and encoding; false on failure.
+  virtual bool writeTo(QvStreamBuf* stream, std::uint32_t typeVersion, bool standardSave) = 0;
+};
+
 // One ACIS model in memory: its entities in record order, its subtypes and the values
-// of its save-file header. It owns all of them.
-class File
+// of its save-file header. It owns all of them, not the handles attached to it.
+class File : public ISATConverter
 {
 public:
   File();
-  ~File();
+  ~File() override;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
@@ -49,9 +68,19 @@ public:
   int readStream(QvStreamBuf* stream, std::uint32_t* typeVersion = nullptr, bool singleBody = false);
   int readBytes(std::span<const std::uint8_t> bytes, std::uint32_t* typeVersion = nullptr, bool singleBody = false);
   // Writes the model at the type-version word's version (0: its own) and encoding;
-  // 0 or the result code.
+  // 0 or the result code (eNullObjectPointer without a stream).
   int writeStream(QvStreamBuf* stream, std::uint32_t typeVersion = 0);
   int writeBytes(std::string& bytes, std::uint32_t typeVersion = 0);
+  // The two above, every failure and exception reported as false; a model keeps no
+  // form of its own for the standard-save flag.
+  bool readFrom(QvStreamBuf* stream, std::uint32_t* typeVersion, bool standardSave) override;
+  bool writeTo(QvStreamBuf* stream, std::uint32_t typeVersion, bool standardSave) override;
+
+  // The handles walking the model: attaching adds one, detaching removes it (the last
+  // one takes its place), nothing when absent.
+  void attachSink(IEventSink* sink);
+  void detachSink(IEventSink* sink);
+  const std::vector<IEventSink*>& attachedSinks() const { return m_sinks; }
 
   int entityCount() const { return int(m_entities.size()); }
   // Null for an index outside the table or an empty slot.
@@ -205,6 +234,7 @@ private:
   double m_units = -1.0;
   double m_absoluteResolution = 1e-7;
   double m_normalResolution = 1e-10;
+  std::vector<IEventSink*> m_sinks;
 };
 
 } // namespace ACIS

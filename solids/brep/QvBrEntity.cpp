@@ -60,15 +60,33 @@ QvBrEntity::QvBrEntity()
 {
 }
 
+QvBrImpEntity::~QvBrImpEntity()
+{
+  if (attachedTo)
+    attachedTo->detachSink(this);
+}
+
+void QvBrImpEntity::refer(const std::shared_ptr<ACIS::File>& newModel, ACIS::ENTITY* newEntity, bool attach)
+{
+  if (attach && newEntity && newModel != attachedTo) {
+    if (attachedTo)
+      attachedTo->detachSink(this);
+    attachedTo = newModel;
+    if (attachedTo)
+      attachedTo->attachSink(this);
+  }
+  model = newModel;
+  entity = newEntity;
+}
+
 bool QvBrEntity::isEqualTo(const QvBrEntity& other) const
 {
-  return typeid(*this) == typeid(other) && *m_imp == *other.m_imp;
+  return typeid(*this) == typeid(other) && m_imp->refersToSame(*other.m_imp);
 }
 
 void QvBrEntity::setEntity(const std::shared_ptr<ACIS::File>& model, ACIS::ENTITY* entity)
 {
-  m_imp->model = model;
-  m_imp->entity = entity;
+  m_imp->refer(model, entity, true);
 }
 
 template <class T> T* QvBrEntity::entityAs(std::int32_t status) const
@@ -90,7 +108,7 @@ void QvBrBrep::set(const std::shared_ptr<ACIS::File>& model)
 {
   if (!model || model->hasSeveralBodies())
     throw QvBrException(kBrWrongArgument);
-  setEntity(model, model->firstBody());
+  mutableImp().refer(model, model->firstBody(), false);
 }
 
 ACIS::File* QvBrBrep::model() const

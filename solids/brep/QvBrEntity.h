@@ -2,6 +2,7 @@
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePoint3d.h"
 #include "runtime/QvError.h"
+#include "solids/acis/AcisFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,11 +10,6 @@
 class QvGeCurve3d;
 class QvGeSurface;
 
-namespace ACIS {
-class ENTITY;
-class File;
-class Body;
-} // namespace ACIS
 
 // Read-only handles on the topology of one body of an ACIS model: the renderer and the
 // modeler geometry walk a model through them without its classes.
@@ -50,12 +46,24 @@ private:
 };
 
 // What a handle refers to: an entity of a model, which stays alive as long as any
-// handle or traverser refers to it.
-struct QvBrImpEntity
+// handle or traverser refers to it. It is attached to the model of the entity it walks
+// (a B-rep's model and body attach nothing) and detaches when it goes.
+struct QvBrImpEntity : ACIS::IEventSink
 {
+  QvBrImpEntity() = default;
+  ~QvBrImpEntity() override;
+  QvBrImpEntity(const QvBrImpEntity&) = delete;
+  QvBrImpEntity& operator=(const QvBrImpEntity&) = delete;
+
+  // Refers to the entity of the model. An entity of another model moves the attachment
+  // there; a null entity leaves it where it is.
+  void refer(const std::shared_ptr<ACIS::File>& newModel, ACIS::ENTITY* newEntity, bool attach);
+  bool refersToSame(const QvBrImpEntity& other) const { return model == other.model && entity == other.entity; }
+
   std::shared_ptr<ACIS::File> model;
   ACIS::ENTITY* entity = nullptr;
-  bool operator==(const QvBrImpEntity&) const = default;
+  // The model whose list holds this one.
+  std::shared_ptr<ACIS::File> attachedTo;
 };
 
 // A handle: copies share what it refers to.
@@ -77,6 +85,7 @@ public:
   void setEntity(const std::shared_ptr<ACIS::File>& model, ACIS::ENTITY* entity);
 
 protected:
+  QvBrImpEntity& mutableImp() { return *m_imp; }
   // The entity as the class wanted; throws the status when there is none.
   template <class T> T* entityAs(std::int32_t status) const;
 

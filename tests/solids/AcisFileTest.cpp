@@ -5,6 +5,7 @@
 #include "solids/acis/AcisAttributes.h"
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisTopology.h"
+#include "runtime/QvMemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,43 @@ TEST(AcisFileTest, NewerVersionIsRefusedAndItsBytesStayUntouched)
     EXPECT_EQ(model.version(), 21500);
     EXPECT_EQ(model.entityCount(), 0);
   }
+}
+
+TEST(AcisFileTest, ConverterInterfaceReadsAndWritesAsTheDirectCalls)
+{
+  const AcisSample sample = readableAcisSamples().at(6);
+  File direct;
+  std::uint32_t directVersion = 0;
+  ASSERT_EQ(readInto(direct, sample.sat, &directVersion), 0);
+
+  File model;
+  ISATConverter& converter = model;
+  const QvSmartPtr<QvMemoryStream> input = QvMemoryStream::makeStream();
+  input->writeBlock(sample.sat.data(), std::uint32_t(sample.sat.size()));
+  input->toStart();
+  std::uint32_t typeVersion = 0;
+  ASSERT_TRUE(converter.readFrom(input.get(), &typeVersion, true));
+  EXPECT_EQ(typeVersion, directVersion);
+  for (const std::uint32_t wanted : {0u, kTypeRecordNumbers | 700u}) {
+    SCOPED_TRACE(wanted);
+    const QvSmartPtr<QvMemoryStream> output = QvMemoryStream::makeStream();
+    ASSERT_TRUE(converter.writeTo(output.get(), wanted, true));
+    std::string text(output->size(), '\0');
+    output->toStart();
+    output->readBlock(text.data(), std::uint32_t(text.size()));
+    // The header's date line is the time of writing.
+    const std::string expected = written(direct, wanted);
+    EXPECT_EQ(headerNumbers(text), headerNumbers(expected));
+    EXPECT_EQ(recordsText(text), recordsText(expected));
+  }
+
+  // Failures come back as false: no stream to write to, a version the model does not read.
+  EXPECT_FALSE(converter.writeTo(nullptr, 0, true));
+  const std::string newer = "21500 0 1 0\n@4 test @4 test @4 test\n1 9.9999999999999995e-07 1e-10\n";
+  const QvSmartPtr<QvMemoryStream> refused = QvMemoryStream::makeStream();
+  refused->writeBlock(newer.data(), std::uint32_t(newer.size()));
+  refused->toStart();
+  EXPECT_FALSE(converter.readFrom(refused.get(), nullptr, true));
 }
 
 TEST(AcisFileTest, SamplesSurviveSabAndEveryVersion)

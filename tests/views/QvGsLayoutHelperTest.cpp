@@ -523,6 +523,59 @@ TEST_F(LayoutHelperTest, ViewportClippedByAnEntityShowsModelSpaceOnlyInsideIt)
   EXPECT_GT(inside, 0);
 }
 
+// A viewport's frame, made visible, draws in the border colour and the border width: a
+// pen of that width centred on the rectangle's edge, of which the view, clipped to its
+// rectangle, shows the edge pixel and the half inside.
+TEST_F(LayoutHelperTest, ViewportFrameDrawsInTheBorderColourAndWidth)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("example_2000.dwg");
+  const QvDbObjectId layoutId = paperLayoutsOf(drawing.get()).front();
+  {
+    const QvSmartPtr<QvDbLayout> layout(layoutId.openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbViewport> overall(layout->firstViewportId().openObjectOrThrow(kForRead));
+    const QvGePoint2d c(overall->paperCenter().x, overall->paperCenter().y);
+    addViewport(layout->ownedBlockId(), c, overall->paperWidth() / 3, overall->paperHeight() / 2, c, 10.0);
+  }
+  drawing->setCurrentLayoutById(layoutId);
+  const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing.get());
+  auto* paper = dynamic_cast<QvGsPaperLayoutHelperImpl*>(shown->helper.get());
+  ASSERT_TRUE(paper);
+  ASSERT_EQ(paper->viewCount(), 2u);
+  QvGsBaseVectorizeView* view = paper->viewByIndex(1);
+  // The first drawing places the views, and the one of the paper-space entities.
+  paper->updateViews();
+  const std::vector<std::uint8_t> table = view->lineweightTable();
+  QvGePoint2d a;
+  QvGePoint2d b;
+  view->viewDeviceRect(a, b);
+  const int left = int(std::min(a.x, b.x));
+  const int top = int(std::min(a.y, b.y));
+  const int middleX = int(a.x + b.x) / 2;
+  const int middleY = int(a.y + b.y) / 2;
+  ASSERT_GT(std::abs(b.x - a.x), 40);
+  for (const int width : {1, 3, 5}) {
+    SCOPED_TRACE(width);
+    // Only the frames draw.
+    view->removeAllDrawables();
+    view->setBorderVisible(true);
+    view->setBorderProperties(RGB(0, 255, 0), width);
+    EXPECT_GT(litModelSpacePixels(*paper, *shown->bitmap, [](int, int) { return true; }).first, 0);
+    const std::vector<COLORREF> pixels = pixelsOf(*shown->bitmap);
+    const auto green = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < kWidth && y < kHeight && pixels[std::size_t(y * kWidth + x)] == RGB(0, 255, 0);
+    };
+    int across = 0;
+    int down = 0;
+    for (int k = -8; k <= 8; ++k) {
+      across += green(left + k, middleY) ? 1 : 0;
+      down += green(middleX, top + k) ? 1 : 0;
+    }
+    EXPECT_EQ(across, (width + 1) / 2);
+    EXPECT_EQ(down, (width + 1) / 2);
+    EXPECT_EQ(view->lineweightTable(), table);
+  }
+}
+
 // Every paper layout of the samples renders, and the sheet lies where the layout's paper
 // and the overall view put it: its fill just inside each corner, the background just
 // outside the upper-left one (the shadow falls to the lower right).

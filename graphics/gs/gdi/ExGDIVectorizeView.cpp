@@ -6,6 +6,8 @@
 #include "runtime/QvError.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,23 +18,15 @@ constexpr int kFillSolid = 64;
 constexpr int kFillHighlight = 74;
 constexpr int kFillNone = 73;
 
-// The traits' colour as a GDI colour: an index colour (the foreground too) through the
-// palette, a true colour by its red, green and blue.
-COLORREF colorRefOf(std::uint32_t packedColor, const std::vector<std::uint32_t>& palette)
+// A plot style's lineweight in millimetres as a pen width in pixels, rounded half away
+// from zero; eArithmeticOverflow beyond 32 bits.
+int penWidthOf(double deviceUnits)
 {
-  if (const int index = paletteIndexOf(packedColor); index >= 0) {
-    if (std::size_t(index) >= palette.size())
-      throw QvError_InvalidIndex();
-    return palette[std::size_t(index)];
-  }
-  return RGB(BYTE(packedColor >> 16), BYTE(packedColor >> 8), BYTE(packedColor));
-}
-
-std::uint32_t firstPaletteEntry(const std::vector<std::uint32_t>& palette)
-{
-  if (palette.empty())
-    throw QvError_InvalidIndex();
-  return palette.front();
+  const double rounded = std::round(deviceUnits);
+  if (!(rounded >= double(std::numeric_limits<std::int32_t>::min()) &&
+        rounded <= double(std::numeric_limits<std::int32_t>::max())))
+    throw QvError(eArithmeticOverflow);
+  return std::max(0, int(rounded));
 }
 
 // What receives device pixels tessellates to half a pixel of chord deviation.
@@ -185,7 +179,7 @@ void ExGDIVectorizeView::beginViewDrawing()
     POINT lowerLeft;
     POINT upperRight;
     viewClipCorners(lowerLeft, upperRight);
-    const COLORREF color = mode == 1 ? device->background() : firstPaletteEntry(device->palette());
+    const COLORREF color = mode == 1 ? device->background() : paletteEntry(0);
     geometry->setColor(color);
     geometry->setFillStyle(kFillSolid);
     geometry->applyPenAndBrush(false);
@@ -258,9 +252,20 @@ void ExGDIVectorizeView::onTraitsModified()
     geometry.applyPenAndBrush(true);
     return;
   }
+  if (plotStyleType() != 0 && renderModeQuietly() == 0 && !(flags() & kViewNodePlayback)) {
+    // The pen and brush of the plot style.
+    const QvPlotStyleData& style = computeEffectivePlotStyle();
+    geometry.setColor(deviceColorOf(style.color));
+    geometry.setLineWidth(penWidthOf(lineweightToDeviceUnits(style.lineweight)));
+    geometry.setLinetypeIndex(style.settings[QvPlotStyleData::kLinetype]);
+    geometry.setLineEndStyle(style.settings[QvPlotStyleData::kLineEnd]);
+    geometry.setLineJoinStyle(style.settings[QvPlotStyleData::kLineJoin]);
+    geometry.setFillStyle(style.settings[QvPlotStyleData::kFillStyle]);
+    geometry.applyPenAndBrush(false);
+    return;
+  }
   if (properties.drawDragging()) {
-    const std::vector<std::uint32_t>& palette = device->palette();
-    geometry.setColor(colorRefOf(traits.color, palette) ^ firstPaletteEntry(palette));
+    geometry.setColor(deviceColorOf(traits.color) ^ paletteEntry(0));
   } else {
     geometry.setEntityColor(traits.color);
   }

@@ -20,7 +20,8 @@ class ExGsGDIVectorizeDevice;
 // hidden-line stage, on only in render mode 2 with "EnableSoftwareHLR"; a transform from
 // world to eye coordinates in front of them serves geometry the view records or plays
 // back. Each drawing clips the device to the view and clears the view's rectangle, and
-// every change of the traits becomes the geometry's pen and brush.
+// every change of the traits becomes the geometry's pen and brush, through the plot style
+// of the traits in render mode 0 when the drawing has plot styles.
 class ExGDIVectorizeView : public QvGsBaseVectorizeView
 {
 public:

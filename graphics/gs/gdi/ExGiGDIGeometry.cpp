@@ -1,6 +1,8 @@
 #include "graphics/gs/gdi/ExGiGDIGeometry.h"
 
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiConveyorNode.h"
+#include "graphics/gi/QvGiDrawableTraits.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvError.h"
@@ -247,18 +249,6 @@ private:
   HGDIOBJ m_previous = 0;
 };
 
-int paletteIndexOf(std::uint32_t packedColor)
-{
-  switch (EntityColor(packedColor).colorMethod()) {
-  case kColorByACI:
-    return int(packedColor & 0xFFFF);
-  case kColorForeground:
-    return kColorIndexForeground;
-  default:
-    return -1;
-  }
-}
-
 ExGiGDIGeometry::ExGiGDIGeometry()
 {
   setDeviationTable(QvArray<double>{0.5, 0.5, 0.5, 0.5, 0.5});
@@ -285,7 +275,7 @@ void ExGiGDIGeometry::setPalette(const std::uint32_t* colors, std::uint16_t coun
 
 COLORREF greyOf(COLORREF color)
 {
-  const BYTE grey = BYTE((30u * GetRValue(color) + 59u * GetGValue(color) + 11u * GetBValue(color)) / 100u);
+  const BYTE grey = greyLevel(GetRValue(color), GetGValue(color), GetBValue(color));
   return RGB(grey, grey, grey);
 }
 

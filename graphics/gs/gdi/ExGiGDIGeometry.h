@@ -17,9 +17,6 @@ std::int32_t gdiRoundChecked(double value);
 // The bound of the parallelogram at origin spanned by u and v as left = minimum x,
 // top = minimum y, right = maximum x, bottom = maximum y, checked as gdiRoundChecked.
 RECT gdiBoundingRect(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v);
-// The palette index a packed entity colour is drawn with: its index for an index colour,
-// 7 for the foreground; -1 for a true colour, drawn by its red, green and blue.
-int paletteIndexOf(std::uint32_t packedColor);
 // The grey of a colour, each channel weighted by how bright it looks:
 // (30 red + 59 green + 11 blue) / 100 in all three.
 COLORREF greyOf(COLORREF color);

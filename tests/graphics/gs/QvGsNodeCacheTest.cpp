@@ -277,6 +277,36 @@ TEST_F(NodeCacheTest, SecondFrameRecordsNothingAndPlaysTheSame)
   EXPECT_EQ(drawn(*view), first);
 }
 
+TEST_F(NodeCacheTest, FrameIsRecordedAndPlayedInItsColourAndWidthEachFrame)
+{
+  RecordingView* view = addView(model.get());
+  view->setBorderVisible(true);
+  view->setBorderProperties(0x00FF8040, 3);
+  int recordings = 0;
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    frame();
+    // The entities' recordings are made once; the frame's is made, played and let go
+    // in every frame.
+    if (pass == 2)
+      EXPECT_EQ(view->recordings, recordings + 1);
+    recordings = view->recordings;
+    // Round the field, widened to the view's aspect of 2.
+    const RecordedPrimitive& border = view->sink.last();
+    ASSERT_EQ(border.points.size(), 5u);
+    EXPECT_NEAR(border.points[0].x, -40, 1e-9);
+    EXPECT_NEAR(border.points[0].y, -20, 1e-9);
+    EXPECT_NEAR(border.points[2].x, 40, 1e-9);
+    EXPECT_NEAR(border.points[2].y, 20, 1e-9);
+    ASSERT_TRUE(border.traits);
+    // The border colour (0x00BBGGRR) as a true colour, drawn with the table's first
+    // width, which is the border width while the frame draws.
+    EXPECT_EQ(border.traits->color, 0xC24080FFu);
+    EXPECT_EQ(border.traits->lineweight, 0);
+    EXPECT_TRUE(view->lineweightTable().empty());
+  }
+}
+
 TEST_F(NodeCacheTest, RecordingsStayUntilAZoomNeedsFinerChords)
 {
   a.asksDeviation = true;

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 // The foreground colour, index 7, drawn by the bitmap device on black: white, whatever
-// way an entity comes to it and whichever frame draws it.
+// way an entity comes to it and whichever frame draws it; and colours through the plot
+// styles of a drawing that has them.
 
 namespace {
 
@@ -106,6 +108,131 @@ TEST_F(ColorRenderTest, ForegroundEntitiesDrawWhiteOnBlackInEveryFrameDirectOrCa
     }
   }
   context.bindDatabase(nullptr);
+}
+
+// A colour-dependent plot-style table of its own: a style for some colour indexes, the
+// default one for the others; it counts what it is asked.
+class PlotStyleContext : public QvStaticRxObject<QvGiContext>
+{
+public:
+  std::int32_t plotStyleKind() const override { return kind; }
+  void plotStyleByColorIndex(std::int32_t index, QvPlotStyleData& data) const override
+  {
+    ++asked;
+    const auto found = styles.find(index);
+    data = found == styles.end() ? QvPlotStyleData() : found->second;
+  }
+  std::int32_t kind = 1;
+  std::map<std::int32_t, QvPlotStyleData> styles;
+  mutable int asked = 0;
+};
+
+// One row per colour index from the top: a line, or a square filled or not, whose middle
+// is probed.
+struct StyledRow
+{
+  enum Shape
+  {
+    kLine,
+    kFilledSquare,
+    kHollowSquare,
+  };
+  std::int16_t index;
+  Shape shape;
+  COLORREF onBlack;
+  COLORREF onWhite;
+};
+
+class StyledRows : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  explicit StyledRows(const std::vector<StyledRow>& rows)
+      : m_rows(rows)
+  {
+  }
+  static double rowY(std::size_t row) { return 24.0 - 8.0 * double(row); }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* draw) const override
+  {
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+      const double y = rowY(row);
+      draw->traitsInterface().setColorIndex(m_rows[row].index);
+      draw->traitsInterface().setFillKind(m_rows[row].shape == StyledRow::kFilledSquare ? kFillAlways : kFillNever);
+      if (m_rows[row].shape == StyledRow::kLine) {
+        const QvGePoint3d points[] = {{-20, y, 0}, {20, y, 0}};
+        draw->worldGeometry().drawPolyline(2, points);
+      } else {
+        const QvGePoint3d square[] = {{-4, y - 3, 0}, {4, y - 3, 0}, {4, y + 3, 0}, {-4, y + 3, 0}};
+        draw->worldGeometry().drawPolygon(4, square);
+      }
+    }
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+private:
+  std::vector<StyledRow> m_rows;
+};
+
+TEST_F(ColorRenderTest, PlotStylesScreenGreyFillAndSwapTheBackgroundColour)
+{
+  PlotStyleContext context;
+  QvPlotStyleData grey;
+  grey.flags[QvPlotStyleData::kGrayscale] = true;
+  QvPlotStyleData half;
+  half.settings[QvPlotStyleData::kScreening] = 50;
+  QvPlotStyleData black;
+  black.color = std::uint32_t(kColorByColor) << 24;
+  QvPlotStyleData none;
+  none.settings[QvPlotStyleData::kScreening] = 0;
+  QvPlotStyleData solid;
+  solid.settings[QvPlotStyleData::kFillStyle] = QvPlotStyleData::kFillSolid;
+  context.styles = {{1, grey}, {3, half}, {5, black}, {6, none}, {4, solid}};
+  // Expected colours worked out by hand: red greyed is 30 % of 255; green or white half
+  // way to the background rounds 127.5 up; black on black turns white; screening 0 leaves
+  // the background; a filled square whose style keeps the object's fill fills solid, an
+  // unfilled one whose style fills solid stays unfilled.
+  const std::vector<StyledRow> rows = {{1, StyledRow::kLine, RGB(76, 76, 76), RGB(76, 76, 76)},
+                                       {3, StyledRow::kLine, RGB(0, 128, 0), RGB(128, 255, 128)},
+                                       {5, StyledRow::kLine, kWhite, RGB(0, 0, 0)},
+                                       {6, StyledRow::kLine, RGB(0, 0, 0), kWhite},
+                                       {2, StyledRow::kFilledSquare, RGB(255, 255, 0), RGB(255, 255, 0)},
+                                       {4, StyledRow::kLine, RGB(0, 255, 255), RGB(0, 255, 255)},
+                                       {4, StyledRow::kHollowSquare, RGB(0, 0, 0), kWhite}};
+  StyledRows drawable(rows);
+  for (const bool onWhite : {false, true}) {
+    for (const std::int32_t kind : {0, 1}) {
+      SCOPED_TRACE(std::string(onWhite ? "white" : "black") + " background, plot style kind " + std::to_string(kind));
+      context.kind = kind;
+      context.asked = 0;
+      const QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+      auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+      std::vector<std::uint32_t> palette = indexPalette();
+      palette[0] = onWhite ? kWhite : 0;
+      bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
+      bitmap.setDrawingContext(&context);
+      bitmap.setOutputRect(GsDeviceRect{0, 64, 64, 0});
+      const QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+      bitmap.appendView(view.get());
+      view->setLineweightScale(0.0);
+      view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 0);
+      view->addDrawable(&drawable, nullptr);
+      bitmap.updateViews();
+      std::vector<COLORREF> drawn;
+      std::vector<COLORREF> expected;
+      for (std::size_t row = 0; row < rows.size(); ++row) {
+        drawn.push_back(GetPixel(bitmap.dibSection().dc(), 32, int(32 - StyledRows::rowY(row))));
+        // Without plot styles each row draws its own colour, a square filled only when asked.
+        const COLORREF own = palette[std::size_t(rows[row].index)];
+        expected.push_back(kind == 0 ? (rows[row].shape == StyledRow::kHollowSquare ? palette[0] : own)
+                                     : (onWhite ? rows[row].onWhite : rows[row].onBlack));
+      }
+      EXPECT_EQ(drawn, expected);
+      // Each style is asked for once per change of the colour index.
+      EXPECT_EQ(context.asked, kind == 0 ? 0 : 6);
+    }
+  }
 }
 
 } // namespace

@@ -114,6 +114,48 @@ TEST(QvBrTraverser, HandlesKeepTheirModelAlive)
   EXPECT_FALSE(start.coincides(end));
 }
 
+TEST(QvBrTraverser, HandlesAttachToTheModelTheyWalk)
+{
+  const std::shared_ptr<File> first = sampleModel("3DSOLID");
+  const std::shared_ptr<File> second = sampleModel("3DSOLID");
+  const auto attached = [](const File& model) { return model.attachedSinks().size(); };
+  // Neither the B-rep nor the traverser attaches; a face handle does, once with its copies.
+  QvBrBrepFaceTraverser faces;
+  ASSERT_EQ(faces.setBrep(brepOf(first)), kBrOk);
+  EXPECT_EQ(attached(*first), 0u);
+  QvBrFace face = faces.getFace();
+  {
+    const QvBrFace copy = face;
+    EXPECT_EQ(attached(*first), 1u);
+    // The same model again changes nothing; another model moves it there.
+    face.setEntity(first, first->firstBody());
+    EXPECT_EQ(attached(*first), 1u);
+    face.setEntity(second, second->firstBody());
+    EXPECT_EQ(attached(*first), 0u);
+    EXPECT_EQ(attached(*second), 1u);
+    // A null entity leaves it attached where it was.
+    face.setEntity(first, nullptr);
+    EXPECT_EQ(attached(*first), 0u);
+    EXPECT_EQ(attached(*second), 1u);
+    face = QvBrFace();
+    EXPECT_EQ(attached(*second), 1u);
+  }
+  // Its last copy gone, it is detached.
+  EXPECT_EQ(attached(*second), 0u);
+}
+
+TEST(QvBrTraverser, SinksDetachByTheLastTakingTheirPlace)
+{
+  File model;
+  IEventSink a, b, c;
+  model.attachSink(&a);
+  model.attachSink(&b);
+  model.attachSink(&c);
+  model.detachSink(&a);
+  model.detachSink(&a);
+  EXPECT_EQ(model.attachedSinks(), (std::vector<IEventSink*>{&c, &b}));
+}
+
 TEST(QvBrTraverser, EmptyAndWrongContainers)
 {
   // Two bodies cannot make one B-rep; no body makes a null one.
