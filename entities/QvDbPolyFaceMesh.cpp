@@ -113,6 +113,8 @@ void QvDbPolyFaceMeshImpl::checkFaceIndexes(QvDbAuditInfo* info, bool repair)
 
 void dropStrayFaceIndexesAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info)
 {
+  if (QvLiveCount<QvDbPolyFaceMeshImpl>::live() == 0)
+    return;
   for (const QvDbObjectId& id : loadedObjectIds<QvDbPolyFaceMesh>(database)) {
     const QvSmartPtr<QvDbPolyFaceMesh> mesh(id.openObjectOrThrow(kForRead));
     mesh->meshImpl()->checkFaceIndexes(info, true);

@@ -1,4 +1,5 @@
 #pragma once
+#include "entities/QvLiveCount.h"
 #include "entities/QvPolylineBaseImpl.h"
 #include "geometry/QvGeArrays.h"
 
@@ -18,6 +19,8 @@ public:
 
   std::int16_t vertexCount = 0;
   std::int16_t faceCount = 0;
+  // Lets the check after a load skip drawings while no mesh lives.
+  QvLiveCount<QvDbPolyFaceMeshImpl> live;
 };
 
 // A mesh of three- and four-sided faces over shared vertices: a POLYLINE header owning

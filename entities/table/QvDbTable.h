@@ -1,4 +1,5 @@
 #pragma once
+#include "entities/QvLiveCount.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "objects/values/QvTableVariant.h"
 #include "objects/values/QvValue.h"
@@ -172,6 +173,8 @@ public:
   std::uint32_t borderVisibilityOverrideFlags = 0;
   QvTableOverrides tableOverrides;
   std::vector<std::vector<QvTableCell>> cells;
+  // Lets the check after a load skip drawings while no table lives.
+  QvLiveCount<QvDbTableImpl> live;
 };
 
 // The ACAD_TABLE entity: a block reference whose anonymous block draws the table, with

@@ -206,6 +206,8 @@ void QvDbTableImpl::audit(QvDbAuditInfo* info)
 
 void rebuildMissingTableBlocksAfterLoad(QvDbDatabase* database, QvDbAuditInfo* info)
 {
+  if (QvLiveCount<QvDbTableImpl>::live() == 0)
+    return;
   for (const QvDbObjectId& id : loadedObjectIds<QvDbTable>(database)) {
     QvDbObjectId blockId;
     bool missing = false;

@@ -226,6 +226,21 @@ TEST_F(QvOldStylePolylineTest, FaceIndexesOutsideTheVertexListArePassedByUntilAn
   EXPECT_EQ(firstFace(mesh.get())->faceImpl()->indexes[3], 0);
 }
 
+// The pass after a load that checks face indexes skips while no mesh lives: every mesh,
+// copies included, is counted from its making to its end.
+TEST_F(QvOldStylePolylineTest, MeshesAreCountedWhileTheyLive)
+{
+  const std::int64_t before = QvLiveCount<QvDbPolyFaceMeshImpl>::live();
+  {
+    QvSmartPtr<QvDbPolyFaceMesh> mesh = QvDbPolyFaceMesh::instantiate();
+    EXPECT_EQ(QvLiveCount<QvDbPolyFaceMeshImpl>::live(), before + 1);
+    const QvRxObjectPtr copy = mesh->cloneObject();
+    ASSERT_TRUE(QvDbPolyFaceMesh::cast(copy.get()));
+    EXPECT_EQ(QvLiveCount<QvDbPolyFaceMeshImpl>::live(), before + 2);
+  }
+  EXPECT_EQ(QvLiveCount<QvDbPolyFaceMeshImpl>::live(), before);
+}
+
 TEST_F(QvOldStylePolylineTest, InstantiateNeedsTheRegisteredClass)
 {
   EXPECT_TRUE(QvDbFace::instantiate());
