@@ -14,6 +14,7 @@ class QvDbDatabase;
 class QvDbDictionary;
 class QvDbDwgFiler;
 class QvDbDxfFiler;
+class QvDbField;
 class QvDbFiler;
 class QvDbIdentityObserver;
 class QvDbIdMapping;
@@ -337,6 +338,15 @@ class QvDbObject : public QvGiDrawable
   QvSmartPtr<QvDbDictionary> openFieldDictionary(int mode) const;
   QvDbObjectId fieldIdByName(const QvString& propertyName) const;
   QvSmartPtr<QvDbObject> getFieldId(const QvString& propertyName, int mode) const;
+  // Attaches the field to the property and answers its id: a field takes it as a child
+  // field it owns; any other object puts it under the property's name in "ACAD_FIELD"
+  // (made when missing) and lists it in the drawing's "ACAD_FIELDLIST" (made when missing).
+  virtual QvDbObjectId attachField(const QvString& propertyName, QvDbField* field);
+  // Takes the field out of "ACAD_FIELD", which is erased once empty, and out of the
+  // drawing's field list; the field itself is left as it is.
+  virtual int detachField(const QvDbObjectId& fieldId);
+  // The field of the property detached; null when there is none.
+  QvDbObjectId detachFieldByName(const QvString& propertyName);
 
   // Access checks: 37 unless open for read, 38 unless open for write, 9 unless open
   // for notify. The write check records undo (a full copy once per transaction level

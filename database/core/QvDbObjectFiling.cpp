@@ -8,6 +8,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "objects/fields/QvDbField.h"
 
 #include <algorithm>
 
@@ -27,6 +28,7 @@ constexpr const char16_t* kReactorsGroup = u"{ACAD_REACTORS";
 constexpr const char16_t* kExtensionDictionaryGroup = u"{ACAD_XDICTIONARY";
 constexpr const char16_t* kGroupEnd = u"}";
 constexpr const char16_t* kFieldDictionaryKey = u"ACAD_FIELD";
+constexpr const char16_t* kFieldListKey = u"ACAD_FIELDLIST";
 
 bool isIdCollectingKind(int kind)
 {
@@ -450,4 +452,84 @@ QvDbObjectId QvDbObject::fieldIdByName(const QvString& propertyName) const
 QvSmartPtr<QvDbObject> QvDbObject::getFieldId(const QvString& propertyName, int mode) const
 {
   return fieldIdByName(propertyName).fetchObject(mode);
+}
+
+namespace {
+
+// The drawing's field list, opened for write; null when it has none, and
+// QvError_NotThatKindOfClass when its entry holds another class.
+QvSmartPtr<QvDbFieldList> openFieldList(const QvDbDictionary& named)
+{
+  const QvSmartPtr<QvDbObject> entry = named.openEntry(kFieldListKey, kForWrite);
+  if (entry && !QvDbFieldList::cast(entry.get()))
+    throw QvError_NotThatKindOfClass(entry->classOf(), QvDbFieldList::classDescriptor());
+  return QvSmartPtr<QvDbFieldList>(kQvNoCheck, entry.get());
+}
+
+} // namespace
+
+QvDbObjectId QvDbObject::attachField(const QvString& propertyName, QvDbField* field)
+{
+  requireWriteAccess();
+  if (!field)
+    throw QvError(eNullObjectPointer);
+  QvDbDatabase* database = m_impl->database();
+  if (!database)
+    throw QvError(eNoDatabase);
+  field->objectImpl()->setDatabase(database);
+  if (const QvSmartPtr<QvDbField> parent = QvDbField::cast(this)) {
+    QvDbObjectId id = field->objectImpl()->objectId();
+    if (id.isNullId())
+      id = database->addObject(field, m_impl->m_id);
+    else
+      field->assignOwner(m_impl->m_id);
+    parent->fieldImpl()->childIds.push_back(id);
+    return id;
+  }
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
+  QvSmartPtr<QvDbFieldList> list = openFieldList(*named);
+  ensureExtensionDictionary();
+  const QvSmartPtr<QvDbDictionary> extension(m_impl->m_extensionDictionary.openObjectOrThrow(kForWrite));
+  QvSmartPtr<QvDbDictionary> fields(kQvNoCheck, extension->openEntry(kFieldDictionaryKey, kForWrite).get());
+  if (!fields) {
+    fields = QvDbDictionary::makeObject();
+    fields->setTreatElementsAsHard(true);
+    extension->setAt(kFieldDictionaryKey, fields.get());
+  }
+  const QvDbObjectId id = fields->setAt(propertyName, field);
+  if (!list) {
+    list = QvDbFieldList::makeObject();
+    named->setAt(kFieldListKey, list.get());
+  }
+  list->addFieldIdOnce(id);
+  return id;
+}
+
+int QvDbObject::detachField(const QvDbObjectId& fieldId)
+{
+  requireWriteAccess();
+  if (const QvSmartPtr<QvDbDictionary> fields = openFieldDictionary(kForWrite)) {
+    fields->removeId(fieldId);
+    if (fields->numEntries() == 0) {
+      const QvSmartPtr<QvDbDictionary> extension(extensionDictionaryId().openObjectOrThrow(kForWrite));
+      extension->remove(kFieldDictionaryKey);
+      // Nothing refers to the empty dictionary any more.
+      fields->setErased(true);
+    }
+  }
+  if (QvDbDatabase* database = m_impl->database()) {
+    const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+    if (const QvSmartPtr<QvDbFieldList> list = openFieldList(*named))
+      list->detachFieldId(fieldId);
+  }
+  return eOk;
+}
+
+QvDbObjectId QvDbObject::detachFieldByName(const QvString& propertyName)
+{
+  requireWriteAccess();
+  const QvDbObjectId id = fieldIdByName(propertyName);
+  if (!id.isNullId())
+    detachField(id);
+  return id;
 }

@@ -364,6 +364,17 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
              });
 }
 
+void QvGiContextForDbDatabase::drawSimpleText(QvGiCommonDraw& draw, const QvGePoint3d& position, double height,
+                                              double, double, const char16_t* text) const
+{
+  // A new style holds the built-in font; counting it loaded keeps it from a search by name.
+  QvGiTextStyle style;
+  style.putTextSize(height);
+  style.markFontsLoaded(true);
+  draw.geometryInterface().drawTextStyled(position, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, text, -1,
+                                          true, style);
+}
+
 QvGePoint3d QvGiContextForDbDatabase::drawTextThroughDraw(QvGiCommonDraw& draw, const char16_t* characters,
                                                           std::int32_t length, const QvGiTextStyle& style,
                                                           std::uint32_t flags) const

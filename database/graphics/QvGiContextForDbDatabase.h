@@ -52,6 +52,9 @@ class QvGiContextForDbDatabase : public QvGiContext
   // for extents. The end of the last advance comes back in world coordinates.
   QvGePoint3d drawTextThroughDraw(QvGiCommonDraw& draw, const char16_t* characters, std::int32_t length,
                                   const QvGiTextStyle& style, std::uint32_t flags) const;
+  // In the built-in font at the height; the width and the oblique angle are not used.
+  void drawSimpleText(QvGiCommonDraw& draw, const QvGePoint3d& position, double height, double width,
+                      double obliqueAngle, const char16_t* text) const override;
   // The box of the text's glyphs in the plane of the text (text height and width factor
   // applied, the origin at the start of the baseline) and the end of its last advance;
   // both corners at the origin when nothing draws. With pen moves, the moves of a shape

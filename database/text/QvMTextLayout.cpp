@@ -1,10 +1,14 @@
 #include "database/text/QvMTextLayout.h"
 
+#include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "runtime/QvCodePageMapper.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -639,35 +643,50 @@ QvMTextPlacedFragment openRun(const QvMTextFragment& f, const QvGePoint3d& posit
   return run;
 }
 
-// The box behind a run of field text: from its ink's left (or its start) to its pen's
-// end, as high as the font reaches above and below, slanted as the text is.
-void placeFieldBox(const QvGiContextForDbDatabase& context, QvMTextPlacedFragment& run)
+// Where the box behind field text starts and ends from the pen: at its ink's left (at the
+// pen when the ink starts right of it) and, trailing spaces left out, at its pen's end.
+std::pair<double, double> fieldInkSpan(const QvGiContextForDbDatabase& context, const QvGiTextStyle& style,
+                                       const QvString& text)
 {
-  int kept = run.text.length();
-  while (kept > 0 && run.text[kept - 1] == u' ')
+  int kept = text.length();
+  while (kept > 0 && text[kept - 1] == u' ')
     --kept;
   QvGePoint3d minimum, maximum, end;
-  context.measureTextExtents(run.style, run.text.text(), kept, true, false, minimum, maximum, &end);
-  const double left = std::min(0.0, minimum.x);
-  const double right = end.x;
-  const double size = run.style.textSize;
+  context.measureTextExtents(style, text.text(), kept, true, false, minimum, maximum, &end);
+  return {std::min(0.0, minimum.x), end.x};
+}
+
+// The box behind field text from left to right along its baseline, as high as the font
+// reaches above and below, slanted as the text is; lower left first, then clockwise.
+std::array<QvGePoint3d, 4> fieldBoxCorners(const QvGiContextForDbDatabase& context, const QvGiTextStyle& style,
+                                           double left, double right)
+{
+  const double size = style.textSize;
   double bottom, top;
-  if (isShx(run.style) || !run.style.font || run.style.font->above() == 0.0) {
-    context.measureTextExtents(run.style, u"Ay/", 3, true, false, minimum, maximum, nullptr);
+  if (isShx(style) || !style.font || style.font->above() == 0.0) {
+    QvGePoint3d minimum, maximum;
+    context.measureTextExtents(style, u"Ay/", 3, true, false, minimum, maximum, nullptr);
     bottom = minimum.y;
     top = maximum.y;
   } else {
-    const QvFont& font = *run.style.font;
+    const QvFont& font = *style.font;
     bottom = -std::abs(font.below() * size / font.above());
     top = font.height() * size / font.above() + bottom;
   }
-  const double angle = run.style.obliqueAngle;
+  const double angle = style.obliqueAngle;
   const double degrees = angle * 180.0 / std::numbers::pi;
   const double shear = std::abs(angle) > kTolerance && (degrees < 85.0 || degrees > 275.0) ? std::tan(angle) : 0.0;
-  const QvGePoint3d corners[] = {{left, bottom, 0.0}, {left, top, 0.0}, {right, top, 0.0}, {right, bottom, 0.0}};
+  return {QvGePoint3d(left + shear * bottom, bottom, 0.0), QvGePoint3d(left + shear * top, top, 0.0),
+          QvGePoint3d(right + shear * top, top, 0.0), QvGePoint3d(right + shear * bottom, bottom, 0.0)};
+}
+
+// The box behind a run of field text, placed at the run's position.
+void placeFieldBox(const QvGiContextForDbDatabase& context, QvMTextPlacedFragment& run)
+{
+  const auto [left, right] = fieldInkSpan(context, run.style, run.text);
+  const std::array<QvGePoint3d, 4> corners = fieldBoxCorners(context, run.style, left, right);
   for (int i = 0; i < 4; ++i)
-    run.fieldBox[i] = QvGePoint3d(run.position.x + corners[i].x + shear * corners[i].y,
-                                  run.position.y + corners[i].y, run.position.z);
+    run.fieldBox[i] = run.position + (corners[i] - QvGePoint3d::originPoint);
 }
 
 // The underline and overline of a run opened at the position start at the heights
@@ -1064,4 +1083,30 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
     if (run.isField && !run.text.isEmpty())
       placeFieldBox(context, run);
   return out;
+}
+
+std::vector<std::array<QvGePoint3d, 4>> fieldBoxesOfLine(const QvGiContextForDbDatabase& context,
+                                                         const QvGiTextStyle& style, const QvString& fieldText)
+{
+  std::vector<QvMTextFragment> fragments;
+  std::vector<QvMTextFragment> stack(1);
+  std::vector<QvMTextParagraph> paragraphs;
+  static_cast<QvGiTextStyle&>(stack[0]) = style;
+  stack[0].putUpsideDown(false);
+  stack[0].putBackward(false);
+  const QvDbDatabase* database = context.database();
+  QvMTextIterator parser(fieldText, true, database ? database->currentDWGCODEPAGE() : kDefaultNarrowCodePage);
+  parser.database = context.database();
+  parser.fieldsEnabled = true;
+  parser.parseFragments(fragments, stack, paragraphs, true);
+  std::vector<std::array<QvGePoint3d, 4>> boxes;
+  double pen = 0.0;
+  for (const QvMTextFragment& f : fragments) {
+    const QvString characters = f.characters(fieldText);
+    const double advance = measureFragment(context, f, characters).advance;
+    if (f.isField && !characters.isEmpty())
+      boxes.push_back(fieldBoxCorners(context, f, pen + fieldInkSpan(context, f, characters).first, pen + advance));
+    pen += advance;
+  }
+  return boxes;
 }

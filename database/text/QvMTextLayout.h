@@ -5,6 +5,7 @@
 #include "runtime/EntityColor.h"
 #include "runtime/QvString.h"
 
+#include <array>
 #include <vector>
 
 class QvGiContextForDbDatabase;
@@ -71,3 +72,9 @@ double nextTabStop(const QvMTextParagraph& paragraph, double x);
 // indent and tab becomes the spaces nearest its width, and where a line reaches the
 // reference width a break is put in, so that the text keeps its lines.
 QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& input);
+
+// The boxes behind the field text of one line of text in the style, its pen starting at
+// the origin: the text with its field markers ("%<...>%") cut into words, each word of a
+// field boxed from its ink's left to its pen's end, as high as the font reaches.
+std::vector<std::array<QvGePoint3d, 4>> fieldBoxesOfLine(const QvGiContextForDbDatabase& context,
+                                                         const QvGiTextStyle& style, const QvString& fieldText);

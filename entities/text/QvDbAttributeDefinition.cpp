@@ -6,6 +6,7 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiContext.h"
+#include "objects/fields/QvDbField.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbAttributeDefinition, QvDbText, 3)
 QV_DEFINE_DB_FACTORY(QvDbAttributeDefinition, QvDbAttributeDefinitionImpl)
@@ -13,6 +14,8 @@ QV_DEFINE_DB_FACTORY(QvDbAttributeDefinition, QvDbAttributeDefinitionImpl)
 namespace {
 
 constexpr const char16_t* kDefinitionMarker = u"AcDbAttributeDefinition";
+// The data of a definition's field that, as a non-zero integer, keeps the tag shown.
+constexpr const char16_t* kFieldShowsTagKey = u"ACFD_FIELDTEXT_ATTDEF";
 
 }
 
@@ -96,13 +99,31 @@ bool QvDbAttributeDefinition::drawInWorld(QvGiWorldDraw* worldDraw) const
   QvDbDatabase* database = worldDraw->drawContext() ? worldDraw->drawContext()->database() : nullptr;
   if (!database)
     database = d->database();
-  if (!database || d->inLayoutBlock()) {
+  if (!database) {
+    d->drawText(worldDraw, d->tag);
+    return true;
+  }
+  // In a layout the tag shows, unless a field gives the value (and is not marked to
+  // leave the tag).
+  if (d->inLayoutBlock()) {
+    if (worldDraw->regenKind() != kGiForExtents && showsFieldValue())
+      return QvDbAttributeText::drawInWorld(worldDraw);
     d->drawText(worldDraw, d->tag);
     return true;
   }
   // Inside a block definition only a constant, visible definition shows (its value).
   const std::uint8_t flags = d->attributeFlags;
   if ((flags & kAttributeConstant) && !(flags & kAttributeInvisible))
-    d->drawText(worldDraw, d->contents);
+    return QvDbAttributeText::drawInWorld(worldDraw);
   return true;
+}
+
+bool QvDbAttributeDefinition::showsFieldValue() const
+{
+  const QvSmartPtr<QvDbField> field = QvDbField::cast(getFieldId(u"TEXT", kForRead).get());
+  if (!field)
+    return false;
+  const QvSmartPtr<QvFieldValue> showsTag = field->getData(kFieldShowsTagKey);
+  std::int32_t value = 0;
+  return !(showsTag && showsTag->getInt32(value) && value != 0);
 }

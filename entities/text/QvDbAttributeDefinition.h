@@ -27,8 +27,8 @@ public:
   QV_DECLARE_ENTITY_FIELDS_FILING()
 
   QvString prompt() const;
-  // Outside a block definition (or without a database) the tag; inside one nothing,
-  // unless constant and visible, which shows the default value.
+  // Outside a block definition (or without a database) the tag, or as text when a field
+  // gives the value; inside one nothing, unless constant and visible, which draws as text.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
 
 protected:
@@ -38,5 +38,7 @@ protected:
   }
 
 private:
+  // Whether the "TEXT" field shows the value in a layout: it is not marked to keep the tag.
+  bool showsFieldValue() const;
   QvDbAttributeDefinitionImpl* impl() const { return static_cast<QvDbAttributeDefinitionImpl*>(objectImpl()); }
 };

@@ -14,6 +14,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/QvDbCurve.h"
+#include "entities/text/QvTextFields.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -25,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbMText, QvDbEntity, 44)
@@ -821,7 +823,11 @@ const std::vector<QvMTextPlacedFragment>& laidOut(const QvDbMText& mtext, QvDbMT
   if (!d.fragmentCache.empty())
     return d.fragmentCache;
   QvMTextLayoutInput in = d.layoutInput(context.database());
-  in.contents = fieldTextForDrawing(mtext, in.contents);
+  // The field's text keeps its field markers, so that its fields show on boxes.
+  if (std::optional<QvString> fieldText = heldFieldText(mtext, QvDbField::kDrawMode)) {
+    in.contents = *fieldText;
+    in.fieldsEnabled = true;
+  }
   QvMTextLayout layout = layoutMText(context, in);
   d.fragmentCache = std::move(layout.fragments);
   d.actualWidth = layout.actualWidth;
@@ -914,6 +920,23 @@ std::uint32_t packedOfRgb(std::uint32_t rgb)
 
 } // namespace
 
+bool showsFieldBoxes(const QvDbDatabase* database)
+{
+  return database && database->hostServices() && database->hostServices()->getFIELDDISPLAY() != 0;
+}
+
+void drawFieldBox(QvGiCommonDraw& draw, const QvGePoint3d* corners)
+{
+  QvGiSubEntityTraits& traits = draw.traitsInterface();
+  const int ownFill = traits.fillKind();
+  const std::uint32_t ownColor = traits.packedColor();
+  traits.setFillKind(kFillAlways);
+  traits.setPackedColor(packedOfRgb(kFieldBoxColor));
+  draw.geometryInterface().drawPolygon(4, corners);
+  traits.setFillKind(ownFill);
+  traits.setPackedColor(ownColor);
+}
+
 void QvDbMText::computeActualSize() const
 {
   requireReadAccess();
@@ -980,17 +1003,11 @@ bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
       worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
     return true;
   }
-  const QvDbDatabase* database = (*context).database();
-  const bool fieldBoxes = database && database->hostServices() && database->hostServices()->getFIELDDISPLAY() != 0;
+  const bool fieldBoxes = showsFieldBoxes((*context).database());
   geometry.pushModelMatrix(frameOf(*d));
   for (const QvMTextPlacedFragment& fragment : fragments) {
-    if (fragment.isField && fieldBoxes && !fragment.text.isEmpty()) {
-      const int ownFill = traits.fillKind();
-      traits.setFillKind(kFillAlways);
-      traits.setPackedColor(packedOfRgb(kFieldBoxColor));
-      geometry.drawPolygon(4, fragment.fieldBox);
-      traits.setFillKind(ownFill);
-    }
+    if (fragment.isField && fieldBoxes && !fragment.text.isEmpty())
+      drawFieldBox(*worldDraw, fragment.fieldBox);
     traits.setPackedColor(fragment.color.word() == kOwnColor.word() ? ownColor : fragment.color.word());
     if (!fragment.text.isEmpty())
       geometry.drawTextStyled(fragment.position, QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector,

@@ -11,6 +11,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "database/text/QvMTextLayout.h"
 #include "database/text/QvTextIterator.h"
 #include "entities/QvDbCurve.h"
 #include "fileio/dwg/QvDwgFileStream.h"
@@ -24,6 +25,7 @@
 #include "objects/fields/QvDbField.h"
 #include "runtime/QvCodePageMapper.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -530,7 +532,7 @@ int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
   return eOk;
 }
 
-void QvDbTextImpl::drawText(QvGiWorldDraw* worldDraw, const QvString& text)
+void QvDbTextImpl::drawText(QvGiWorldDraw* worldDraw, const QvString& text, const QvString& fieldText)
 {
   if (worldDraw->regenKind() == kGiForExtents) {
     // Glyphs add nothing to the extents by themselves: the box of the text stands for them.
@@ -543,8 +545,23 @@ void QvDbTextImpl::drawText(QvGiWorldDraw* worldDraw, const QvString& text)
   const QvGiTextStyle style = drawingStyle();
   const QvGeVector3d direction = multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(normal),
                                                       QvGeVector3d(std::cos(rotation), std::sin(rotation), 0.0));
-  worldDraw->geometryInterface().drawTextStyled(toWorld(*this, position), normal, direction, text.text(),
-                                                text.length(), false, style);
+  const QvGePoint3d insertion = toWorld(*this, position);
+  if (!fieldText.isEmpty()) {
+    // The boxes are laid along the unmirrored line, then mirrored and placed as the text.
+    const QvGeVector3d x = direction.unitCopy();
+    QvGeMatrix4x4 placement;
+    placement.assignAxes(insertion, x, normal.cross(x), normal);
+    placement.postMultiply(QvGeMatrix4x4::scalingOf(
+        QvGeVector3d(style.isBackward() ? -1.0 : 1.0, style.isUpsideDown() ? -1.0 : 1.0, 1.0), QvGePoint3d::originPoint));
+    const QvGiMeasuringContext context(database(), worldDraw->drawContext());
+    for (std::array<QvGePoint3d, 4> box : fieldBoxesOfLine(*context, style, fieldText)) {
+      for (QvGePoint3d& corner : box)
+        corner = multiplyMatrixPoint(placement, corner);
+      drawFieldBox(*worldDraw, box.data());
+    }
+  }
+  worldDraw->geometryInterface().drawTextStyled(insertion, normal, direction, text.text(), text.length(), false,
+                                                style);
 }
 
 // ---- Audit ----
@@ -1197,7 +1214,12 @@ int QvDbText::containingPlane(QvGePlane& plane) const
 bool QvDbText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
-  impl()->drawText(worldDraw, fieldTextForDrawing(*this, impl()->contents));
+  QvDbTextImpl* d = impl();
+  const QvString text = fieldTextForDrawing(*this, d->contents);
+  const QvGiContext* drawing = worldDraw->drawContext();
+  const bool fieldBoxes = worldDraw->regenKind() != kGiForExtents && drawing && showsFieldBoxes(drawing->database());
+  const QvString fieldText = fieldBoxes ? heldFieldText(*this, QvDbField::kDrawMode).value_or(QvString()) : QvString();
+  d->drawText(worldDraw, text, fieldText);
   return true;
 }
 

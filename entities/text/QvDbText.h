@@ -69,8 +69,9 @@ public:
   // finite size.
   int transformBy(const QvGeMatrix4x4& matrix, bool mirrorText);
   // The string in the style's fonts at the insertion point, turned by the rotation; an
-  // extents draw gets the box of its bounding points.
-  void drawText(QvGiWorldDraw* worldDraw, const QvString& text);
+  // extents draw gets the box of its bounding points. The fields of fieldText (the same
+  // string with its field markers; empty for none) show on grey boxes under it.
+  void drawText(QvGiWorldDraw* worldDraw, const QvString& text, const QvString& fieldText = QvString());
   // Height, width factor, oblique angle and style, then the normal.
   void audit(QvDbAuditInfo* info) override;
 

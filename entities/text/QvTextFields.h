@@ -5,6 +5,7 @@
 #include "entities/QvDbLoadChecks.h"
 
 class QvDbDatabase;
+class QvGiCommonDraw;
 
 // Whether the filer stores text contents in the narrow form: a file filer before AC1021.
 bool writesNarrowContents(const QvDbFiler* filer);
@@ -54,3 +55,8 @@ void checkedNormalField(Io& io, QvDbEntityImpl& entity, QvGeVector3d& normal, bo
           filer->writeVector3d(210, normal);
       });
 }
+
+// Whether field text shows on grey boxes: the drawing's host has FIELDDISPLAY on.
+bool showsFieldBoxes(const QvDbDatabase* database);
+// Fills the four corners in the grey behind field text, the traits' colour and fill kept.
+void drawFieldBox(QvGiCommonDraw& draw, const QvGePoint3d* corners);

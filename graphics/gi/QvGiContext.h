@@ -8,6 +8,7 @@
 
 class QvDbDatabase;
 class QvError;
+class QvGiCommonDraw;
 class QvGePoint3d;
 class QvGeVector3d;
 class QvGiConveyorGeometry;
@@ -80,6 +81,12 @@ class QvGiContext : public QvRxObject
   virtual void shapeToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                                const QvGeVector3d& v, std::int32_t shapeNumber, const QvGiTextStyle& style,
                                const QvGeVector3d* extrusion);
+  // Draws the text raw through the draw's geometry at the position, along +X in the plane
+  // of +Z, the height given. This context has no fonts and draws nothing.
+  virtual void drawSimpleText(QvGiCommonDraw& draw, const QvGePoint3d& position, double height, double width,
+                              double obliqueAngle, const char16_t* text) const
+  {
+  }
   // The box of the text's glyphs in the style, in the plane of the text (the style's
   // size and width factor applied, the origin at the start of the baseline); false when
   // this context has no fonts to measure with, as here.

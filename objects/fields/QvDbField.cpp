@@ -528,6 +528,8 @@ int QvDbFieldList::readDwgData(QvDbDwgFiler* filer)
   QvDbFieldListImpl* d = fieldListImpl();
   const std::int32_t count = checkedReferenceCount(filer->readInt32());
   d->flag = filer->readBool();
+  // Undo reads into the list as it is now.
+  d->fieldIds.clear();
   for (std::int32_t i = 0; i < count; ++i)
     d->fieldIds.push_back(filer->readSoftPointerId());
   return eOk;
@@ -551,6 +553,7 @@ int QvDbFieldList::readDxfData(QvDbDxfFiler* filer)
   if (!filer->atSubclass(kIdSetMarker))
     return eOk;
   QvDbFieldListImpl* d = fieldListImpl();
+  d->fieldIds.clear();
   while (!filer->atFieldsEnd()) {
     if (filer->atSubclass(kFieldListMarker))
       break;
@@ -572,15 +575,20 @@ void QvDbFieldList::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeSubclassMarker(kFieldListMarker);
 }
 
-QvString fieldTextForDrawing(const QvDbObject& holder, const QvString& contents)
+std::optional<QvString> heldFieldText(const QvDbObject& holder, std::int32_t mode)
 {
   try {
     const QvDbObjectId fieldId = holder.fieldIdByName(u"TEXT");
     if (fieldId.isNullId())
-      return contents;
+      return std::nullopt;
     const QvSmartPtr<QvDbField> field = QvDbField::cast(fieldId.fetchObject(kForRead).get());
-    return field ? field->composeFieldText(QvDbField::kComposeValue) : contents;
+    return field ? std::optional(field->composeFieldText(mode)) : std::nullopt;
   } catch (const QvError&) {
-    return contents;
+    return std::nullopt;
   }
+}
+
+QvString fieldTextForDrawing(const QvDbObject& holder, const QvString& contents)
+{
+  return heldFieldText(holder, QvDbField::kComposeValue).value_or(contents);
 }

@@ -4,6 +4,7 @@
 #include "objects/values/QvValue.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -150,7 +151,9 @@ protected:
   }
 };
 
-// The text a text entity draws: the text of the field that holds its contents ("TEXT" of
-// its "ACAD_FIELD" dictionary), else the contents themselves. A field that cannot compose
-// (a damaged chain) leaves the contents.
+// The text of the field that holds a text entity's contents ("TEXT" of its "ACAD_FIELD"
+// dictionary) composed in the mode; none without such a field, or when it cannot compose
+// (a damaged chain).
+std::optional<QvString> heldFieldText(const QvDbObject& holder, std::int32_t mode);
+// The text a text entity draws: its field's text, else the contents themselves.
 QvString fieldTextForDrawing(const QvDbObject& holder, const QvString& contents);

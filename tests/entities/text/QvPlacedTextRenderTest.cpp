@@ -6,7 +6,7 @@
 #include "entities/text/QvDbText.h"
 #include "fonts/QvTrueTypeFont.h"
 #include "fonts/ShapingReference.h"
-#include "graphics/gs/SampleDeviceTestSupport.h"
+#include "TextDrawingSupport.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -148,21 +148,9 @@ double mismatch(const Rendering& drawn, const std::vector<bool>& reference)
   return best;
 }
 
-class PlacedTextRenderTest : public SampleDeviceTest
+class PlacedTextRenderTest : public TextDrawingTest
 {
 protected:
-  void SetUp() override
-  {
-    SampleDeviceTest::SetUp();
-    drawing = read("2007/Arc.dxf");
-    ASSERT_TRUE(drawing);
-  }
-  void TearDown() override
-  {
-    drawing = nullptr;
-    SampleDeviceTest::TearDown();
-  }
-
   // A text style of the family in the drawing.
   QvDbObjectId faceStyle(const char16_t* name, const char16_t* family)
   {
@@ -171,11 +159,6 @@ protected:
     style->setFont(QvString(family), false, false, 0, 0);
     const QvSmartPtr<QvDbSymbolTable> styles(drawing->textStyleTableId().openObjectOrThrow(kForWrite));
     return styles->add(style.get());
-  }
-  void addToModelSpace(QvDbEntity* entity)
-  {
-    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
-    modelSpace->appendEntity(entity);
   }
   QvSmartPtr<QvDbText> newText(const std::u16string& contents, const QvDbObjectId& style)
   {
@@ -186,18 +169,6 @@ protected:
     addToModelSpace(text.get());
     return text;
   }
-  // The entity drawn 480 by 120 pixels about the middle of its extents, with room of a
-  // fifth of their width and half their height around them.
-  Rendering render(QvDbEntity* entity)
-  {
-    return renderDrawable(drawing.get(), entity, 480, 120, [](const QvGeExtents3d& extents) {
-      const QvGeVector3d size = extents.maxPoint() - extents.minPoint();
-      const double width = std::max(size.x * 1.2, size.y * 1.5 * 4.0);
-      return Placement{extents.minPoint() + size * 0.5, width, width / 4.0};
-    });
-  }
-
-  QvSmartPtr<QvDbDatabase> drawing;
 };
 
 std::string fileOfFamily(const char16_t* family)

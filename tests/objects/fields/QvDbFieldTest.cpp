@@ -3,6 +3,8 @@
 #include "entities/EntityFilingSupport.h"
 #include "database/host/FileStreamBase.h"
 #include "database/host/QvDbHostAppServices.h"
+#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbTextStyleTable.h"
 #include "entities/text/QvDbText.h"
 #include "objects/fields/QvDbField.h"
 #include "objects/fields/QvFdFieldEngine.h"
@@ -315,6 +317,79 @@ TEST_F(FieldTest, AChildThatIsNotAFieldIsNotThatKindOfClass)
   QvSmartPtr<QvDbField> parent = field(u"_text", u"%<\\_FldIdx 0>%");
   parent->setChildIds({database->layerTableId()});
   EXPECT_EQ(errorCodeOf([&] { parent->composeFieldText(2); }), eNotThatKindOfClass);
+}
+
+// A field attached to a text sits under the property in the text's "ACAD_FIELD" and in
+// the drawing's field list; DWG and DXF keep every link of that chain. Detaching, by the
+// field or by the property, takes it out of both; undo puts it back.
+TEST_F(FieldTest, AFieldAttachedToATextIsFiledListedAndDetached)
+{
+  QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+  style->setName(u"Standard");
+  open<QvDbSymbolTable>(database->textStyleTableId(), kForWrite)->add(style.get());
+  QvSmartPtr<QvDbText> text = added<QvDbText>();
+  text->putTextStyle(idOf(style.get()));
+  const QvDbObjectId textId = idOf(text.get());
+  QvSmartPtr<QvDbField> made = QvDbField::makeObject();
+  made->setEvaluatorId(u"AcVar");
+  made->setFieldCode(u"\\AcVar Author");
+  const QvDbObjectId fieldId = text->attachField(u"TEXT", made.get());
+  made = nullptr;
+  EXPECT_EQ(text->fieldIdByName(u"TEXT"), fieldId);
+  const QvDbObjectId extensionId = text->extensionDictionaryId();
+  const QvDbObjectId fieldsId = text->fieldDictionaryId();
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  const QvDbObjectId listId = named->getAt(u"ACAD_FIELDLIST");
+  ASSERT_FALSE(listId.isNullId());
+  text = nullptr;
+  const auto listed = [&] { return open<QvDbFieldList>(listId, kForRead)->fieldIds(); };
+  EXPECT_EQ(listed(), std::vector<QvDbObjectId>{fieldId});
+  EXPECT_EQ(open<QvDbField>(fieldId, kForRead)->objectImpl()->ownerId(), fieldsId);
+
+  // Each object of the chain read back from its DWG and DXF forms.
+  for (const bool dwg : {true, false}) {
+    const auto through = [&](const auto& source) {
+      return dwg ? throughDwgFile(source.get(), kDwgR2004) : throughDxf(source.get(), kDwgR2004);
+    };
+    EXPECT_EQ(through(open<QvDbText>(textId, kForRead))->extensionDictionaryId(), extensionId) << dwg;
+    EXPECT_EQ(through(open<QvDbDictionary>(extensionId, kForRead))->getAt(u"ACAD_FIELD"), fieldsId) << dwg;
+    EXPECT_EQ(through(open<QvDbDictionary>(fieldsId, kForRead))->getAt(u"TEXT"), fieldId) << dwg;
+    EXPECT_EQ(through(open<QvDbFieldList>(listId, kForRead))->fieldIds(), std::vector<QvDbObjectId>{fieldId}) << dwg;
+  }
+
+  const auto detached = [&](const std::function<void(QvDbText&)>& detach) {
+    database->startTransaction();
+    detach(*open<QvDbText>(textId, kForWrite));
+    EXPECT_TRUE(open<QvDbText>(textId, kForRead)->fieldIdByName(u"TEXT").isNullId());
+    EXPECT_FALSE(open<QvDbDictionary>(extensionId, kForRead)->has(u"ACAD_FIELD"));
+    EXPECT_TRUE(fieldsId.wasErased());
+    EXPECT_EQ(listed(), std::vector<QvDbObjectId>{QvDbObjectId()});
+    EXPECT_EQ(open<QvDbText>(textId, kForRead)->extensionDictionaryId(), extensionId);
+    database->abortTransaction();
+    EXPECT_EQ(open<QvDbText>(textId, kForRead)->fieldIdByName(u"TEXT"), fieldId);
+    EXPECT_EQ(listed(), std::vector<QvDbObjectId>{fieldId});
+  };
+  detached([&](QvDbText& holder) { EXPECT_EQ(holder.detachField(fieldId), eOk); });
+  detached([&](QvDbText& holder) {
+    EXPECT_EQ(holder.detachFieldByName(u"TEXT"), fieldId);
+    EXPECT_TRUE(holder.detachFieldByName(u"TEXT").isNullId());
+  });
+}
+
+// A field attached to a field becomes its child, owned by it; the drawing's field list
+// stays as it was.
+TEST_F(FieldTest, AFieldAttachedToAFieldIsItsChild)
+{
+  QvSmartPtr<QvDbField> parent = field(u"_text", u"%<\\_FldIdx 0>%");
+  QvSmartPtr<QvDbField> child = QvDbField::makeObject();
+  child->setValueString(u"A");
+  const QvDbObjectId childId = parent->attachField(u"TEXT", child.get());
+  EXPECT_EQ(parent->childIds(), std::vector<QvDbObjectId>{childId});
+  EXPECT_EQ(child->objectImpl()->ownerId(), idOf(parent.get()));
+  EXPECT_EQ(parent->composeFieldText(2).toUtf8(), "A");
+  EXPECT_TRUE(parent->extensionDictionaryId().isNullId());
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  EXPECT_FALSE(named->has(u"ACAD_FIELDLIST"));
 }
 
 TEST_F(FieldTest, TheSamplesFieldListLoadsAsAFieldList)
