@@ -47,6 +47,7 @@ set(QV_UNITY_SOLO_SOURCES
   fileio/dwg/QvDwgFileLoader.cpp
   fileio/dwg/QvDwgFileSplitStream.cpp
   fileio/dwg/QvDwgPagedContainer.cpp
+  fileio/dwg/QvDwgR12Recover.cpp
   fileio/dwg/QvDwgR21Container.cpp
   fileio/dwg/QvDwgR21FileSplitStream.cpp
   fileio/dxf/QvDbBinaryDxfFilerImpl.cpp
@@ -83,12 +84,27 @@ set(QV_UNITY_SOLO_SOURCES
   tests/entities/QvOldStylePolylineTest.cpp
   tests/entities/annotation/QvAnnotationDwgTest.cpp
   tests/entities/annotation/QvDbMlineTest.cpp
+  tests/entities/block/QvDbBlockReferenceTest.cpp
+  tests/entities/dimension/QvDbDimensionSamplesTest.cpp
   tests/entities/hatch/QvDbHatchDamagedTest.cpp
   tests/entities/hatch/QvDbHatchFilingTest.cpp
   tests/entities/hatch/QvDbHatchSamplesTest.cpp
   tests/entities/table/QvDbTablePropertiesTest.cpp
   tests/entities/table/QvDbTableTest.cpp
   tests/entities/text/QvDbTextTest.cpp
+  tests/fileio/dwg/QvDwgR12RecoverTest.cpp
+  tests/fileio/dwg/QvDwgRecoverTest.cpp
+  tests/fileio/dwg/QvDwgSampleTwinsTest.cpp
+  tests/fileio/dwg/QvHeaderRoundTripSamplesTest.cpp
+  tests/fileio/dwg/QvRecordRoundTripSamplesTest.cpp
+  tests/fileio/dxf/QvDbDxfLoaderTest.cpp
+  tests/fonts/QvStrokeFontTest.cpp
+  tests/geometry/QvGeNurbUtilsTest.cpp
+  tests/geometry/QvGePlaneOfCurvesTest.cpp
+  tests/graphics/gi/QvGiLinetypeApplierTest.cpp
+  tests/graphics/gi/QvGiLinetypeCurvesTest.cpp
+  tests/graphics/gi/QvGiLinetyperTest.cpp
+  tests/graphics/gi/QvGiModelToViewProcTest.cpp
   tests/graphics/gi/QvGiOrthoPrismIntersectorTest.cpp
   tests/graphics/gi/QvGiPerspPreprocessorTest.cpp
   tests/graphics/gi/QvGiRasterImageTest.cpp
@@ -101,6 +117,9 @@ set(QV_UNITY_SOLO_SOURCES
   tests/graphics/gi/QvGiXformTest.cpp
   tests/graphics/gs/QvGsCachedSelectionTest.cpp
   tests/graphics/gs/QvGsNodeCacheTest.cpp
+  tests/import/dwf/W2dSheetRenderTest.cpp
+  tests/import/dwf/W2dTextTest.cpp
+  tests/import/dwf/W2dViewTest.cpp
   tests/objects/fields/QvDbFieldTest.cpp
   tests/objects/values/QvDbDataTableTest.cpp
   tests/objects/values/QvValueTest.cpp
