@@ -58,6 +58,7 @@ set(QV_UNITY_SOLO_SOURCES
   graphics/gi/QvGiOrthoPrismIntersector.cpp
   graphics/gs/gdi/ExGiGDIGeometry.cpp
   graphics/gs/gdi/WinGDIPDFGeometry.cpp
+  import/dwf/DwfW2dActions.cpp
   objects/QvDbDimAssoc.cpp
   objects/indexes/QvDbIdBuffer.cpp
   objects/indexes/QvDbIndex.cpp
