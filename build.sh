@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build ccache g++ lld pkg-config libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-image-formats-plugins libpolyclipping-dev zlib1g-dev libminizip-dev libexpat1-dev
   libjpeg-dev libtiff-dev libssl-dev uuid-dev libgif-dev locales)
@@ -66,7 +66,10 @@ case "${1:-}" in
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     ensure_test_locale
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+    # QV_UNITY_BUILD=ON (as CI sets it) compiles the sources in batches: quicker without a
+    # compiler cache, dearer for a compiler cache's single changed files.
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
+      -DQV_UNITY_BUILD="${QV_UNITY_BUILD:-OFF}"
     cmake --build build/test --parallel "$jobs"
     ctest --test-dir build/test --output-on-failure --parallel "$jobs"
     ;;
