@@ -66,8 +66,8 @@ case "${1:-}" in
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     ensure_test_locale
-    # QV_UNITY_BUILD=ON (as CI sets it) compiles the sources in batches: quicker without a
-    # compiler cache, dearer for a compiler cache's single changed files.
+    # QV_UNITY_BUILD=ON compiles the sources in batches: quicker without a compiler cache,
+    # dearer for a compiler cache's single changed files (in it the report still loads Qt).
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
       -DQV_UNITY_BUILD="${QV_UNITY_BUILD:-OFF}"
     cmake --build build/test --parallel "$jobs"

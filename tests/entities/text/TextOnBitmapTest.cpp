@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr double kTextHeight = 10.0;
+constexpr double kSimpleTextHeight = 10.0;
 constexpr COLORREF kFieldGrey = RGB(192, 192, 192);
 
-// Simple text of the drawing context at the origin, kTextHeight high.
+// Simple text of the drawing context at the origin, kSimpleTextHeight high.
 class SimpleText : public QvGiDrawable
 {
 public:
@@ -28,7 +28,7 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     worldDraw->traitsInterface().setColorIndex(2);
-    worldDraw->drawContext()->drawSimpleText(*worldDraw, QvGePoint3d::originPoint, kTextHeight, width, oblique, text);
+    worldDraw->drawContext()->drawSimpleText(*worldDraw, QvGePoint3d::originPoint, kSimpleTextHeight, width, oblique, text);
     return true;
   }
   void drawInViewport(QvGiViewportDraw*) const override {}
@@ -96,11 +96,11 @@ TEST_F(TextOnBitmapTest, SimpleTextDrawsInTheBuiltInFontAtTheHeight)
   const auto inked = [&](int x, int y) { return upright.at(x, y); };
   const std::array<int, 4> ink = boxOf(upright, inked);
   const QvGePoint2d origin = upright.devicePoint(QvGePoint3d::originPoint);
-  const QvGePoint2d top = upright.devicePoint(QvGePoint3d(0, kTextHeight, 0));
+  const QvGePoint2d top = upright.devicePoint(QvGePoint3d(0, kSimpleTextHeight, 0));
   EXPECT_NEAR(ink[1], top.y, 1.5);
   EXPECT_NEAR(ink[3], origin.y, 1.5);
   EXPECT_GE(ink[0], origin.x - 1);
-  EXPECT_LE(ink[2], upright.devicePoint(QvGePoint3d(3 * kTextHeight, 0, 0)).x);
+  EXPECT_LE(ink[2], upright.devicePoint(QvGePoint3d(3 * kSimpleTextHeight, 0, 0)).x);
   // Three letters: three runs of inked columns.
   int runs = 0;
   bool previous = false;
@@ -142,11 +142,11 @@ TEST_F(TextOnBitmapTest, FieldTextShowsOnGreyWhileFieldDisplayIsOn)
     SCOPED_TRACE(c.what);
     QvSmartPtr<QvDbEntity> entity = c.make();
     if (QvSmartPtr<QvDbMText> mtext = QvDbMText::cast(entity.get())) {
-      mtext->putTextHeight(kTextHeight);
+      mtext->putTextHeight(kSimpleTextHeight);
       mtext->putContents(u"ab 1234");
     } else {
       QvSmartPtr<QvDbText> text = QvDbText::cast(entity.get());
-      text->putHeight(kTextHeight);
+      text->putHeight(kSimpleTextHeight);
       text->putTextString(u"ab 1234");
       // A definition's extents are its tag's.
       if (QvDbAttributeDefinition::cast(entity.get()))
@@ -167,7 +167,7 @@ TEST_F(TextOnBitmapTest, FieldTextShowsOnGreyWhileFieldDisplayIsOn)
       // its end (their last advance beyond the ink at most); the box spans the glyphs.
       EXPECT_GT(grey[0], ink[0] + (ink[2] - ink[0]) / 4);
       EXPECT_GE(grey[2], ink[2] - 1);
-      EXPECT_LE(grey[2], ink[2] + drawn.scale * kTextHeight / 2);
+      EXPECT_LE(grey[2], ink[2] + drawn.scale * kSimpleTextHeight / 2);
       EXPECT_LE(grey[1], ink[1] + 1);
       EXPECT_GE(grey[3], ink[3] - 1);
     }
