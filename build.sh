@@ -66,10 +66,11 @@ case "${1:-}" in
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     ensure_test_locale
-    # QV_UNITY_BUILD=ON compiles the sources in batches: quicker without a compiler cache,
-    # dearer for a compiler cache's single changed files (in it the report still loads Qt).
+    # The sources compile in batches: a cold build without a compiler cache (CI's) takes
+    # half the time, and an edit recompiles its batch, seconds beside the relinks that
+    # follow. QV_UNITY_BUILD=OFF compiles them file by file.
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
-      -DQV_UNITY_BUILD="${QV_UNITY_BUILD:-OFF}"
+      -DQV_UNITY_BUILD="${QV_UNITY_BUILD:-ON}"
     cmake --build build/test --parallel "$jobs"
     ctest --test-dir build/test --output-on-failure --parallel "$jobs"
     ;;
