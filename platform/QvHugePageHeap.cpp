@@ -223,6 +223,9 @@ void warmHeapAhead()
     if (advise)
       adviseHugePageHeap();
     reserveHeapReach();
+    // Every thread allocates from this heap: one that reads a drawing beside the window's
+    // start would otherwise fill an arena of its own, which no thread warms.
+    ::mallopt(M_ARENA_MAX, 1);
     g_warmer.store(new PageWarmer(warmedBreak, advise), std::memory_order_release);
     return true;
   }();

@@ -34,11 +34,12 @@ void adviseHugePageHeap();
 // as a first write would, without writing: a page already there is left as it is, so the
 // memory holds the same whichever thread comes first.
 //
-// Starts the thread, once: from then on the heap is reserved a long reach ahead of its
-// use, and the thread keeps what is reserved faulted in; unless the environment decided
-// the heap's pages, the heap is advised (adviseHugePageHeap) and so is each stretch it
-// grows by, before the thread faults it in. For the programs that read large drawings;
-// while the heap does not grow, the thread sleeps and looks less and less often.
+// Starts the thread, once: from then on the heap, which every thread allocates from, is
+// reserved a long reach ahead of its use, and the thread keeps what is reserved faulted
+// in; unless the environment decided the heap's pages, the heap is advised
+// (adviseHugePageHeap) and so is each stretch it grows by, before the thread faults it
+// in. For the programs that read large drawings; while the heap does not grow, the
+// thread sleeps and looks less and less often.
 void warmHeapAhead();
 // Asks the thread to fault in length bytes from start, private anonymous pages of the
 // caller's that stay mapped. Nothing happens when the thread was not started.

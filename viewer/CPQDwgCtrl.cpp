@@ -2,7 +2,6 @@
 
 #include "database/drawing/QvDbDatabase.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
-#include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -21,7 +20,7 @@
 #include "viewer/BitmapCursor.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
-#include "viewer/DrawingRecovery.h"
+#include "viewer/DrawingReadAhead.h"
 #include "viewer/OpenTiming.h"
 #include "viewer/QtStrings.h"
 #include "viewer/RegistrySettings.h"
@@ -151,7 +150,9 @@ int CPQDwgCtrl::OpenDwg(const QString& path)
   resetDefaults(m_settings.dimension);
   RecoveryReport report;
   try {
-    m_database = openOrRecoverDrawing(m_services.hostServices(), toQvString(path), false, kShareDenyNone, report);
+    m_database = DrawingReadAhead::take(path, m_services.hostServices().progressMeter(), report);
+    if (!m_database)
+      m_database = openDrawingForWindow(m_services.hostServices(), path, report);
     for (const QvString& line : report.lines())
       m_recoveryReport.append(toQString(line));
   }
@@ -249,7 +250,7 @@ void CPQDwgCtrl::recordFirstFrame()
   m_recordingFirstFrame = true;
   m_resizedWhileRecording = false;
   fitToExtents();
-  resizeEvent(nullptr);
+  updateDeviceSize();
   m_recordingFirstFrame = false;
   if (m_resizedWhileRecording)
     resizeEvent(nullptr);
@@ -590,18 +591,24 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
 
 void CPQDwgCtrl::resizeEvent(QResizeEvent* event)
 {
-  const int newWidth = width();
-  const int newHeight = height();
-  RECT surface{};
-  GetClientRect(m_window, &surface);
   if (m_recordingFirstFrame && event) {
     m_resizedWhileRecording = true;
     return;
   }
+  if (updateDeviceSize())
+    redrawNow();
+}
+
+bool CPQDwgCtrl::updateDeviceSize()
+{
+  const int newWidth = width();
+  const int newHeight = height();
+  RECT surface{};
+  GetClientRect(m_window, &surface);
   if (newWidth > 0 && newHeight > 0 && (surface.right != newWidth || surface.bottom != newHeight))
     ResizeSurfaceWindow(m_window, newWidth, newHeight);
   if (!m_screenHelper || newWidth == 0 || newHeight == 0)
-    return;
+    return false;
   if (newWidth > m_deviceWidth || newHeight > m_deviceHeight) {
     rebuildDeviceKeepingView(0);
     m_deviceWidth = newWidth;
@@ -615,5 +622,5 @@ void CPQDwgCtrl::resizeEvent(QResizeEvent* event)
   catch (const QvError&) {
     m_services.commandActive = 0;
   }
-  redrawNow();
+  return true;
 }

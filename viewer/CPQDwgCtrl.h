@@ -414,6 +414,9 @@ private:
   void applyColours(Device& device);
   void applyColours();
   void setOutputToClient();
+  // Fits the surface and the device to the control's size and updates the views into
+  // the device's frame, which the next paint shows; false without a device or an area.
+  bool updateDeviceSize();
   // Marks the drawing for the next paint and repaints at once.
   void invalidate();
   void redrawNow();

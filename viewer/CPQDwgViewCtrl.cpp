@@ -34,12 +34,16 @@ CPQDwgViewCtrl::CPQDwgViewCtrl(QWidget* parent)
 
 CPQDwgViewCtrl::~CPQDwgViewCtrl() = default;
 
+bool CPQDwgViewCtrl::isDwfPackage(const QString& path)
+{
+  // The path itself keeps its case.
+  return QFileInfo(path).suffix().compare(QStringLiteral("dwf"), Qt::CaseInsensitive) == 0;
+}
+
 bool CPQDwgViewCtrl::openDrawing(const QString& path)
 {
   const WaitCursor wait;
-  // The extension decides, in any letter case; the path itself keeps its case.
-  const bool package = QFileInfo(path).suffix().compare(QStringLiteral("dwf"), Qt::CaseInsensitive) == 0;
-  const int opened = package ? m_control.ImportDwf(path) : m_control.OpenDwg(path);
+  const int opened = isDwfPackage(path) ? m_control.ImportDwf(path) : m_control.OpenDwg(path);
   if (opened) {
     buildLayoutTabs();
     m_loaded = 1;
@@ -136,8 +140,9 @@ void CPQDwgViewCtrl::layoutChildren()
     m_tabHeight = std::min(fullHeight, int(kTabStripHeight));
     m_tabs.setGeometry(0, fullHeight - m_tabHeight, fullWidth, m_tabHeight);
     m_control.hide();
+    // A new size reaches the device through the control's resize; the same one keeps
+    // the frame drawn.
     m_control.setGeometry(0, 0, fullWidth, fullHeight - m_tabHeight);
-    m_control.resizeDevice();
     m_tabs.show();
   }
   m_control.show();

@@ -16,8 +16,10 @@ public:
   explicit CPQDwgViewCtrl(QWidget* parent = nullptr);
   ~CPQDwgViewCtrl() override;
 
-  // Opens a DWG or DXF drawing, or a DWF package by its extension, and rebuilds the
-  // tabs; true when the drawing was loaded.
+  // Whether the file is opened as a DWF package: by its extension, in any letter case.
+  static bool isDwfPackage(const QString& path);
+  // Opens a DWG or DXF drawing, or a DWF package, and rebuilds the tabs; true when the
+  // drawing was loaded.
   bool openDrawing(const QString& path);
   // One tab for "Model" and one for every paper layout with viewports, the active
   // layout's selected.

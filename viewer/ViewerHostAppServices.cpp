@@ -32,12 +32,16 @@ QvString fontPathValue(QvSettingsRoot root)
 void ViewerProgressMeter::start(const QvString& displayText)
 {
   m_done = 0;
+  if (!onOwnThread())
+    return;
   m_shown = -1;
   m_pumped = {};
 }
 
 void ViewerProgressMeter::stop()
 {
+  if (!onOwnThread())
+    return;
   m_shown = -1;
   if (m_display)
     m_display(0);
@@ -46,8 +50,15 @@ void ViewerProgressMeter::stop()
 void ViewerProgressMeter::step()
 {
   ++m_done;
-  if (m_limit > 0)
-    show(int(std::min<std::int64_t>(std::int64_t(m_done) * 100 / m_limit, 100)));
+  if (onOwnThread())
+    keepUp();
+}
+
+void ViewerProgressMeter::keepUp()
+{
+  const int limit = m_limit;
+  if (limit > 0)
+    show(int(std::min<std::int64_t>(std::int64_t(m_done) * 100 / limit, 100)));
   pumpWhenDue();
 }
 

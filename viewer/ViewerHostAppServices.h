@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 // While false, the toolkit's progress steps leave the program's progress display alone;
 // find text clears it for its search.
@@ -16,6 +17,8 @@ extern std::atomic<bool> progressMeterEnabled;
 // shows 0. A step also runs the pump the window installs, at the first step after start
 // and then no more often than every kPumpInterval, so that a long read still lets the
 // window paint, also while progressMeterEnabled is clear (find text's dialog).
+// Work on another thread than the meter's own (a drawing read ahead) only counts its
+// steps; the meter's own thread shows them through keepUp while it waits.
 class ViewerProgressMeter : public QvDbHostAppProgressMeter
 {
 public:
@@ -25,6 +28,9 @@ public:
   void stop() override;
   void step() override;
   void setLimit(int stepCount) override;
+  // On the meter's own thread: shows the percent the steps reached and runs the pump
+  // when due.
+  void keepUp();
 
   // Receives the percent to show; none installed shows nothing.
   void setDisplay(std::function<void(int percent)> display) { m_display = std::move(display); }
@@ -32,16 +38,18 @@ public:
   void setPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
 private:
+  bool onOwnThread() const { return std::this_thread::get_id() == m_ownThread; }
   void show(int percent);
   void pumpWhenDue();
 
+  const std::thread::id m_ownThread = std::this_thread::get_id();
   std::function<void(int)> m_display;
   std::function<void()> m_pump;
   // The time of the last pump; the epoch after start, so the first step pumps.
   std::chrono::steady_clock::time_point m_pumped;
   bool m_pumping = false;
-  int m_limit = 0;
-  int m_done = 0;
+  std::atomic<int> m_limit = 0;
+  std::atomic<int> m_done = 0;
   int m_shown = -1;
 };
 
