@@ -180,7 +180,7 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
   if (position >= size)
     throw lineError(eEndOfFile);
   // The bytes come in pieces rather than one call each.
-  m_value.clear();
+  m_lineBuffer.clear();
   char piece[kLinePiece];
   input->moveTo(std::int32_t(position), kSeekFromStart);
   while (position < size) {
@@ -188,9 +188,9 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
     input->readBlock(piece, count);
     const char* end = piece + count;
     const char* stop = dxfLineEnd(piece, end);
-    if (m_value.size() + std::size_t(stop - piece) > limit)
+    if (m_lineBuffer.size() + std::size_t(stop - piece) > limit)
       throw lineError(tooLongCode);
-    m_value.append(piece, std::size_t(stop - piece));
+    m_lineBuffer.append(piece, std::size_t(stop - piece));
     position += std::uint32_t(stop - piece);
     if (stop == end)
       continue;
@@ -199,7 +199,7 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
     position += dxfLineEndLength(stop[0], after);
     break;
   }
-  return m_value;
+  return m_lineBuffer;
 }
 
 const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
@@ -220,6 +220,8 @@ const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
 
 void QvDbAsciiDxfFilerImpl::forgetParsedGroups()
 {
+  // The value may lie in the bytes that go.
+  m_value = {};
   m_scanner.reset();
   m_scanAsked = false;
   std::fill(std::begin(m_parsed), std::end(m_parsed), QvDxfTextGroup{});
@@ -300,8 +302,7 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     valueLine = readLine(input, position, kDxfValueLineLimit, eStringTooLong);
     m_hasReal = false;
   }
-  if (valueLine.data() != m_value.data())
-    m_value.assign(valueLine);
+  m_value = valueLine;
 }
 
 bool QvDbAsciiDxfFilerImpl::isTakenAhead(std::int32_t groupStart) const
@@ -427,7 +428,7 @@ std::uint32_t QvDbAsciiDxfFilerImpl::readUInt32()
 
 QvDbHandleValue QvDbAsciiDxfFilerImpl::readHandle()
 {
-  return QvDbHandleValue::fromText(m_value.c_str());
+  return QvDbHandleValue::fromText(m_value);
 }
 
 QvDbObjectId QvDbAsciiDxfFilerImpl::readObjectId()
@@ -473,8 +474,12 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   const std::int32_t pendingStart = m_groupStart;
   const std::int64_t pendingLine = m_groupLine;
   const std::int64_t line = m_line;
-  std::string pendingValue;
-  pendingValue.swap(m_value);
+  // A value read through the stream lies in the line buffer, which the scan reuses.
+  const std::string_view pendingValue = m_value;
+  std::string pendingBuffer;
+  const bool pendingInBuffer = m_value.data() == m_lineBuffer.data();
+  if (pendingInBuffer)
+    pendingBuffer.swap(m_lineBuffer);
   const bool pendingHasReal = m_hasReal;
   const double pendingReal = m_real;
   bool found = false;
@@ -500,7 +505,9 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   m_groupStart = pendingStart;
   m_groupLine = pendingLine;
   m_line = line;
-  m_value.swap(pendingValue);
+  if (pendingInBuffer)
+    m_lineBuffer.swap(pendingBuffer);
+  m_value = pendingInBuffer ? std::string_view(m_lineBuffer) : pendingValue;
   m_hasReal = pendingHasReal;
   m_real = pendingReal;
   m_pending = true;

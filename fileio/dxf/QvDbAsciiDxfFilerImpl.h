@@ -21,7 +21,7 @@ class MappedFileStream;
 class QvDbAsciiDxfFilerImpl : public QvDbCommonDxfFilerImpl
 {
 public:
-  QvDbAsciiDxfFilerImpl() { m_value.reserve(1024); }
+  QvDbAsciiDxfFilerImpl() { m_lineBuffer.reserve(1024); }
 
   void seek(std::int32_t offset, std::int32_t origin) override;
   // The start of a pending group, else the stream's position. The line there is kept,
@@ -96,7 +96,7 @@ private:
   // the groups parsed lately or scanned ahead when it is one of them, else parsed.
   void takeGroupAt(QvStreamBuf* input, std::uint32_t& position);
   // The line at the position of a stream that does not hold the whole file, without its
-  // end, read into the value buffer; moves the position behind the end. A line longer
+  // end, read into the line buffer; moves the position behind the end. A line longer
   // than limit bytes throws tooLongCode.
   std::string_view readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
   // The bytes of a stream that holds the whole file in memory, else null. Another stream
@@ -149,7 +149,10 @@ private:
   mutable LineMark m_marks[kLineMarks];
   mutable std::size_t m_nextMark = 0;
   std::int16_t m_code = 0;
-  std::string m_value;
+  // The value of the group read: in the bytes of a stream that holds the whole file (the
+  // stream is held), else in the buffer the lines of other streams are read into.
+  std::string_view m_value;
+  std::string m_lineBuffer;
   // The value's number, when the scan gave it.
   bool m_hasReal = false;
   double m_real = 0.0;
