@@ -87,6 +87,10 @@ QvStubBTree::~QvStubBTree()
 
 QvIdStub* QvStubBTree::find(QvDbHandleValue handle) const
 {
+  // Every handle of the tree below the ceiling is below the next handle: a reader's new
+  // handles, which mostly count upwards, are found missing without a search.
+  if (handle.value() >= m_nextHandle && handle.value() < kSeedCeiling)
+    return nullptr;
   const Node* node = m_root;
   while (node) {
     const int i = positionIn(node, handle.value());

@@ -128,7 +128,7 @@ private:
 
   static constexpr std::int64_t kUnknownLine = -1;
   static constexpr std::size_t kLineMarks = 8;
-  static constexpr int kParsedGroupBits = 4;
+  static constexpr int kParsedGroupBits = 6;
 
   struct LineMark
   {

@@ -182,24 +182,17 @@ void QvDxfGroupScanner::release(std::uint32_t first)
   m_released.notify_all();
 }
 
-bool QvDxfGroupScanner::groupAt(std::uint32_t position, QvDxfTextGroup& group)
+bool QvDxfGroupScanner::searchGroup(std::uint32_t position, QvDxfTextGroup& group)
 {
-  const auto take = [&](std::uint32_t index) {
-    group = m_window[index % kWindow];
-    m_next = index + 1;
-    // The window moves on a share at a time rather than at each group.
-    if (m_next - m_kept >= 2 * kKeptBehind)
-      release(m_next - kKeptBehind);
+  const auto taken = [&](std::uint32_t index) {
+    take(index, group);
     return true;
   };
-  // The scanned count is looked at again only when the groups seen so far do not do.
-  if (m_next >= m_kept && m_next < (m_seen & ~kStopped) && m_window[m_next % kWindow].start == std::int32_t(position))
-    return take(m_next);
   for (;;) {
     const std::uint32_t scanned = m_seen = m_scanned.load(std::memory_order_acquire);
     const std::uint32_t count = scanned & ~kStopped;
     if (m_next >= m_kept && m_next < count && m_window[m_next % kWindow].start == std::int32_t(position))
-      return take(m_next);
+      return taken(m_next);
     if (count > m_kept) {
       if (std::int64_t(position) < m_window[m_kept % kWindow].start)
         return false;
@@ -213,7 +206,7 @@ bool QvDxfGroupScanner::groupAt(std::uint32_t position, QvDxfTextGroup& group)
           else
             high = middle;
         }
-        return low < count && m_window[low % kWindow].start == std::int32_t(position) && take(low);
+        return low < count && m_window[low % kWindow].start == std::int32_t(position) && taken(low);
       }
     }
     if (scanned & kStopped)

@@ -72,10 +72,30 @@ public:
   // The group that starts at the position, waiting for the scan to reach it. False when
   // the scan does not hold it: the position lies before the window, is not where a group
   // the scan read starts, or lies past where the scan stopped. Asked on one thread only.
-  bool groupAt(std::uint32_t position, QvDxfTextGroup& group);
+  bool groupAt(std::uint32_t position, QvDxfTextGroup& group)
+  {
+    // The group after the one taken last, among those the scan was seen to have read,
+    // without a look at the scanned count: a reader mostly reads on.
+    if (m_next >= m_kept && m_next < (m_seen & ~kStopped) && m_window[m_next % kWindow].start == std::int32_t(position)) {
+      take(m_next, group);
+      return true;
+    }
+    return searchGroup(position, group);
+  }
 
 private:
   void scan();
+  // groupAt beyond the group after the one taken last.
+  bool searchGroup(std::uint32_t position, QvDxfTextGroup& group);
+  // Gives the reader the group of the index, the one it reads from then on.
+  void take(std::uint32_t index, QvDxfTextGroup& group)
+  {
+    group = m_window[index % kWindow];
+    m_next = index + 1;
+    // The window moves on a share at a time rather than at each group.
+    if (m_next - m_kept >= 2 * kKeptBehind)
+      release(m_next - kKeptBehind);
+  }
   // Lets the scan reuse the slots of the groups before first.
   void release(std::uint32_t first);
 
