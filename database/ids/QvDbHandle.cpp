@@ -4,14 +4,13 @@
 
 namespace {
 
-// The digits from text up to end (null: none) or a character 0.
 template <class Char>
-std::uint64_t parseHex(const Char* text, const Char* end = nullptr)
+std::uint64_t parseHex(const Char* text)
 {
   std::uint64_t value = 0;
   if (!text)
     return value;
-  for (; text != end && *text; ++text) {
+  for (; *text; ++text) {
     const Char c = *text;
     unsigned digit = 0;
     if (c >= '0' && c <= '9')
@@ -48,11 +47,6 @@ QvDbHandleValue QvDbHandleValue::fromText(const char16_t* text)
 QvDbHandleValue QvDbHandleValue::fromText(const char* text)
 {
   return parseHex(text);
-}
-
-QvDbHandleValue QvDbHandleValue::fromText(std::string_view text)
-{
-  return parseHex(text.data(), text.data() + text.size());
 }
 
 QvString QvDbHandleValue::auditText() const

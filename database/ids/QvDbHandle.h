@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 class QvString;
 
@@ -26,10 +25,9 @@ public:
 
   // Hexadecimal text as DXF writes it. Every character shifts the value by one digit;
   // characters that are not hexadecimal digits count as 0, and digits beyond the
-  // sixteenth push the high ones out. A null text gives 0; a character 0 ends the text.
+  // sixteenth push the high ones out. A null text gives 0.
   static QvDbHandleValue fromText(const char16_t* text);
   static QvDbHandleValue fromText(const char* text);
-  static QvDbHandleValue fromText(std::string_view text);
 
 private:
   std::uint64_t m_value = 0;

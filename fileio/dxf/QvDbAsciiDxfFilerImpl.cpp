@@ -18,6 +18,8 @@ constexpr int kCommentCode = 999;
 // The bytes a line is read in at a time: most lines of a file fit one piece.
 constexpr std::uint32_t kLinePiece = 64;
 constexpr std::uint32_t kChunkBytes = 127;
+// The longest handle text read without an allocation: a handle has up to 16 digits.
+constexpr std::size_t kShortHandle = 32;
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr char kCaret = '^';
@@ -222,6 +224,7 @@ void QvDbAsciiDxfFilerImpl::forgetParsedGroups()
 {
   // The value may lie in the bytes that go.
   m_value = {};
+  m_valuePlain = -1;
   m_scanner.reset();
   m_scanAsked = false;
   std::fill(std::begin(m_parsed), std::end(m_parsed), QvDxfTextGroup{});
@@ -293,6 +296,7 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     position = parsed.end;
     m_hasReal = parsed.hasReal;
     m_real = parsed.real;
+    m_valuePlain = parsed.plain;
   }
   else {
     const std::int32_t code = dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
@@ -301,6 +305,7 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     m_code = std::int16_t(code);
     valueLine = readLine(input, position, kDxfValueLineLimit, eStringTooLong);
     m_hasReal = false;
+    m_valuePlain = -1;
   }
   m_value = valueLine;
 }
@@ -354,13 +359,13 @@ bool QvDbAsciiDxfFilerImpl::atSubclass(const QvString& name)
 
 bool QvDbAsciiDxfFilerImpl::valueIs(const QvString& text)
 {
-  return isPlainText(m_value) ? plainTextEquals(m_value, text) : readString() == text;
+  return valueIsPlain() ? plainTextEquals(m_value, text) : readString() == text;
 }
 
 QvString QvDbAsciiDxfFilerImpl::readString()
 {
   const int length = int(m_value.size());
-  if (isPlainText(m_value))
+  if (valueIsPlain())
     return plainTextString(m_value);
   if (usesUtf8())
     return decodeCarets(QvString::fromUtf8(m_value));
@@ -428,7 +433,14 @@ std::uint32_t QvDbAsciiDxfFilerImpl::readUInt32()
 
 QvDbHandleValue QvDbAsciiDxfFilerImpl::readHandle()
 {
-  return QvDbHandleValue::fromText(m_value);
+  // The value lies in the file's bytes, without the end the text form asks for: a
+  // handle's few digits are copied on the stack.
+  char digits[kShortHandle + 1];
+  if (m_value.size() > kShortHandle)
+    return QvDbHandleValue::fromText(std::string(m_value).c_str());
+  std::copy(m_value.begin(), m_value.end(), digits);
+  digits[m_value.size()] = '\0';
+  return QvDbHandleValue::fromText(digits);
 }
 
 QvDbObjectId QvDbAsciiDxfFilerImpl::readObjectId()
@@ -481,6 +493,7 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   if (pendingInBuffer)
     pendingBuffer.swap(m_lineBuffer);
   const bool pendingHasReal = m_hasReal;
+  const std::int8_t pendingPlain = m_valuePlain;
   const double pendingReal = m_real;
   bool found = false;
   try {
@@ -509,6 +522,7 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
     m_lineBuffer.swap(pendingBuffer);
   m_value = pendingInBuffer ? std::string_view(m_lineBuffer) : pendingValue;
   m_hasReal = pendingHasReal;
+  m_valuePlain = pendingPlain;
   m_real = pendingReal;
   m_pending = true;
   return found;

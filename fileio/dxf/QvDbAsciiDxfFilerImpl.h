@@ -89,6 +89,7 @@ private:
   // Whether the value read is the text, compared without a string of its own when it
   // is plain text.
   bool valueIs(const QvString& text);
+  bool valueIsPlain() const { return m_valuePlain >= 0 ? m_valuePlain != 0 : isPlainDxfText(m_value); }
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();
@@ -153,6 +154,8 @@ private:
   // stream is held), else in the buffer the lines of other streams are read into.
   std::string_view m_value;
   std::string m_lineBuffer;
+  // Whether the value is plain text (isPlainDxfText), when the scan told; else -1.
+  std::int8_t m_valuePlain = -1;
   // The value's number, when the scan gave it.
   bool m_hasReal = false;
   double m_real = 0.0;

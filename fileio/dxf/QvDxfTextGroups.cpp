@@ -4,6 +4,7 @@
 #include "runtime/QvResult.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -73,6 +74,21 @@ std::uint32_t dxfLineEndLength(char first, char second)
   return second != first && (second == '\r' || second == '\n') ? 2 : 1;
 }
 
+bool isPlainDxfText(std::string_view bytes)
+{
+  // Each byte is looked up: every value is tested, most of them short.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int ch = ' '; ch < '~'; ++ch)
+      plain[std::size_t(ch)] = ch != '^' && ch != '\\';
+    return plain;
+  }();
+  for (const char ch : bytes)
+    if (!kPlain[std::uint8_t(ch)])
+      return false;
+  return true;
+}
+
 std::int32_t dxfGroupCode(std::string_view line)
 {
   std::size_t i = 0;
@@ -119,7 +135,7 @@ int readDxfTextGroup(const char* bytes, std::uint32_t size, std::uint32_t& posit
   std::string_view value;
   if (const int failed = takeLine(bytes, size, position, kDxfValueLineLimit, eStringTooLong, value))
     return failed;
-  group = QvDxfTextGroup{std::int32_t(start), position, std::int16_t(code), false, value, 0.0};
+  group = QvDxfTextGroup{std::int32_t(start), position, std::int16_t(code), false, -1, value, 0.0};
   return eOk;
 }
 
@@ -165,6 +181,9 @@ void QvDxfGroupScanner::scan()
     if (type == kDxfReal || type == kDxfAngle || type == kDxfPoint) {
       group.real = dxfRealValue(group.value);
       group.hasReal = true;
+    }
+    else {
+      group.plain = isPlainDxfText(group.value);
     }
     if (++count % kBatch == 0) {
       m_scanned.store(count, std::memory_order_release);

@@ -31,6 +31,11 @@ const char* dxfLineEnd(const char* begin, const char* end);
 // The length of the line end that starts with the character first, followed by second:
 // one character, or two different ones.
 std::uint32_t dxfLineEndLength(char first, char second);
+// Whether value bytes read as themselves in every encoding: printable ASCII without the
+// caret and backslash that start escapes, and without the tilde that some double-byte
+// code pages read as another character. Such values become strings and compare with
+// texts without decoding.
+bool isPlainDxfText(std::string_view bytes);
 // The code of a code line; -1 when the line holds none.
 std::int32_t dxfGroupCode(std::string_view line);
 // The number of a value line: blanks, a sign, the number; 0.0 when there is none.
@@ -38,13 +43,15 @@ double dxfRealValue(std::string_view value);
 
 // A group of bytes that hold a whole file: where it starts and ends, its code and its
 // value line, which lies in the bytes; the scan also gives the number of a group whose
-// code carries a real (hasReal).
+// code carries a real (hasReal) and whether the value is plain text (plain, -1 when
+// not known).
 struct QvDxfTextGroup
 {
   std::int32_t start = -1;
   std::uint32_t end = 0;
   std::int16_t code = 0;
   bool hasReal = false;
+  std::int8_t plain = -1;
   std::string_view value;
   double real = 0.0;
 };
