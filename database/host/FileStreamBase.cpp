@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -221,16 +221,16 @@ std::int64_t readFileCopy(int handle, std::uint8_t* copy, std::size_t size)
   const std::size_t piece = ((size + pieces - 1) / pieces + kHugePageSize - 1) & ~(kHugePageSize - 1);
   std::vector<ssize_t> counts(pieces, 0);
   std::vector<std::thread> readers;
+  readers.reserve(pieces - 1);
   for (std::size_t i = 1; i < pieces && i * piece < size; ++i) {
     const std::size_t offset = i * piece;
+    const std::size_t end = std::min(size, offset + piece);
     try {
-      readers.emplace_back([&counts, handle, copy, i, offset, end = std::min(size, offset + piece)] {
-        counts[i] = readPiece(handle, copy, offset, end);
-      });
+      readers.emplace_back([&counts, handle, copy, i, offset, end] { counts[i] = readPiece(handle, copy, offset, end); });
     }
-    catch (const std::system_error&) {
+    catch (const std::exception&) {
       // Without another thread the piece is read here.
-      counts[i] = readPiece(handle, copy, offset, std::min(size, offset + piece));
+      counts[i] = readPiece(handle, copy, offset, end);
     }
   }
   counts[0] = readPiece(handle, copy, 0, std::min(size, piece));

@@ -299,6 +299,9 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     m_valuePlain = parsed.plain;
   }
   else {
+    // The lines are read into the buffer that holds the value: a read that fails leaves
+    // no value rather than one in a buffer that moved.
+    m_value = {};
     const std::int32_t code = dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
     if (code < 0)
       throw lineError(eInvalidGroupCode);
