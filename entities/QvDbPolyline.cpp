@@ -40,6 +40,10 @@ constexpr std::uint32_t kRawPointBits = 128;
 constexpr std::uint32_t kBulgeBits = 2;
 constexpr std::uint32_t kWidthPairBits = 4;
 
+// The most vertices whose room a DXF record's vertex count reserves ahead of them: a
+// count the record does not hold takes no more memory than that.
+constexpr std::int32_t kReservedDxfVertices = 16;
+
 constexpr int kMessageNameAndInteger = 218;
 constexpr int kMessageSetToInteger = 194;
 constexpr int kMessageHasOnlyVertices = 358;
@@ -197,7 +201,15 @@ struct PolylineFields
     auto& data = const_cast<QvDbPolylineImpl&>(static_cast<const QvDbPolylineImpl&>(d));
     io.dwg([&](QvDbDwgFiler* filer) { readPolylineDwg(data, filer); },
            [&](QvDbDwgFiler* filer) { writePolylineDwg(d, filer); });
-    io.dxf(QvDxfGroup(90).currentOnly(), [&](QvDbDxfFiler* filer) { data.declaredVertexCount = filer->readInt32(); },
+    io.dxf(
+        QvDxfGroup(90).currentOnly(),
+        [&](QvDbDxfFiler* filer) {
+          data.declaredVertexCount = filer->readInt32();
+          // The vertices that follow then take their lists without growing them step by step.
+          const auto reserved = std::uint32_t(std::clamp(data.declaredVertexCount, 0, kReservedDxfVertices));
+          data.points.reserve(reserved);
+          data.bulges.reserve(reserved);
+        },
            [&](QvDbDxfFiler* filer) { filer->writeInt32(90, std::int32_t(d.points.length())); });
     io.dxf(
         QvDxfGroup(70).currentOnly(),

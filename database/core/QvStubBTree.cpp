@@ -87,9 +87,15 @@ QvStubBTree::~QvStubBTree()
 
 QvIdStub* QvStubBTree::find(QvDbHandleValue handle) const
 {
+  // Every handle of the tree below the ceiling is below the next handle: a reader's new
+  // handles, which mostly count upwards, are found missing without a search.
+  if (handle.value() >= m_nextHandle && handle.value() < kSeedCeiling)
+    return nullptr;
+  // A search halves a node's keys: it looks for any handle, where an insertion's scan
+  // from the last key suits the new handles at the end.
   const Node* node = m_root;
   while (node) {
-    const int i = positionIn(node, handle.value());
+    const int i = int(std::lower_bound(node->handles, node->handles + node->count, handle.value()) - node->handles);
     if (i < node->count && node->handles[i] == handle.value())
       return node->keys[i];
     node = node->children[i];

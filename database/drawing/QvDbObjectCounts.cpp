@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
+#include <vector>
 
 std::vector<QvDbClassCount> objectCountsByClass(QvDbDatabase* database)
 {
@@ -24,27 +24,59 @@ std::vector<QvDbClassCount> objectCountsByClass(QvDbDatabase* database)
   // or proxies, whose kept data may name the class they stand for) are opened after the
   // walk, as opening may load objects and so change the tree walked.
   std::vector<QvIdStub*> toOpen;
-  // Whether objects of the class are counted in place (a drawing's objects are of few
-  // classes): objects of the drawing other than proxies.
-  std::unordered_map<const QvRxClass*, bool> inPlace;
+  // The classes met in the walk, with whether their objects are counted in place (objects
+  // of the drawing other than proxies) and how many were. A drawing's objects are of few
+  // classes: a look through them costs less than a look-up in a map.
+  struct Tally
+  {
+    QvRxClass* objectClass;
+    bool inPlace;
+    std::uint32_t count;
+  };
+  std::vector<Tally> tallies;
   const QvRxClass* const drawingObject = QvDbObject::classDescriptor();
-  database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+  const auto count = [&](QvIdStub* stub) {
     if (stub->flags & (kStubErased | kStubLost | kStubRedirected))
       return;
     const QvRxObject* const held = stub->object.get();
     QvRxClass* const objectClass = held && !(stub->flags & kStubInFile) ? held->classOf() : nullptr;
     if (objectClass) {
-      const auto [known, added] = inPlace.try_emplace(objectClass, false);
-      if (added)
-        known->second = objectClass != proxyEntity && objectClass != proxyObject &&
-                        objectClass->inheritsFrom(drawingObject);
-      if (known->second) {
-        ++counts[objectClass];
+      auto tally = std::find_if(tallies.begin(), tallies.end(),
+                                [&](const Tally& known) { return known.objectClass == objectClass; });
+      if (tally == tallies.end()) {
+        const bool inPlace = objectClass != proxyEntity && objectClass != proxyObject &&
+                             objectClass->inheritsFrom(drawingObject);
+        tally = tallies.insert(tallies.end(), Tally{objectClass, inPlace, 0});
+      }
+      if (tally->inPlace) {
+        ++tally->count;
         return;
       }
     }
     toOpen.push_back(stub);
+  };
+  // The objects of a large drawing lie far apart in memory: each batch of stubs has its
+  // objects asked for before any is read, so that their loads overlap rather than wait
+  // one after another.
+  constexpr std::size_t kBatch = 32;
+  QvIdStub* batch[kBatch];
+  std::size_t batched = 0;
+  const auto countBatch = [&] {
+    for (std::size_t i = 0; i < batched; ++i)
+      __builtin_prefetch(batch[i]->object.get());
+    for (std::size_t i = 0; i < batched; ++i)
+      count(batch[i]);
+    batched = 0;
+  };
+  database->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) {
+    batch[batched++] = stub;
+    if (batched == kBatch)
+      countBatch();
   });
+  countBatch();
+  for (const Tally& tally : tallies)
+    if (tally.count != 0)
+      counts[tally.objectClass] += tally.count;
   for (QvIdStub* stub : toOpen) {
     const QvDbObjectId id(stub);
     if (stub->flags & (kStubErased | kStubLost | kStubRedirected))

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -179,6 +182,72 @@ std::uint8_t* mapFilePages(std::size_t size, std::size_t& length)
   return static_cast<std::uint8_t*>(mapHugePageAligned(length));
 }
 
+// A large file is read in pieces of at least this many bytes (whole huge pages), each on
+// a thread of its own but the first, at most kMostPieces of them: the kernel's work of a
+// read (finding, clearing and filling the pages of the copy) then runs on several cores.
+constexpr std::size_t kLeastPiece = std::size_t(8) << 20;
+constexpr std::size_t kMostPieces = 4;
+
+// Reads the bytes from offset up to end into the copy, its pages made present first in
+// one call rather than a fault each: the count read, less than asked at the file's end;
+// -1 (errno set) when the read fails.
+ssize_t readPiece(int handle, std::uint8_t* copy, std::size_t offset, std::size_t end)
+{
+#if defined(MADV_POPULATE_WRITE)
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(copy + offset) & ~std::uintptr_t(kPageSize - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(copy + end);
+  // Without the advice (an older kernel) the copy's pages fault in as it is written.
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+  std::size_t got = offset;
+  while (got < end) {
+    const ssize_t count = ::pread(handle, copy + got, end - got, off_t(got));
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count < 0)
+      return -1;
+    if (count == 0)
+      break;
+    got += std::size_t(count);
+  }
+  return ssize_t(got - offset);
+}
+
+// Reads size bytes of the file into the copy: the count read, less at the file's end (a
+// file cut meanwhile); -1 when a read fails.
+std::int64_t readFileCopy(int handle, std::uint8_t* copy, std::size_t size)
+{
+  const std::size_t pieces = std::clamp<std::size_t>(size / kLeastPiece, 1, kMostPieces);
+  const std::size_t piece = ((size + pieces - 1) / pieces + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  std::vector<ssize_t> counts(pieces, 0);
+  std::vector<std::thread> readers;
+  readers.reserve(pieces - 1);
+  for (std::size_t i = 1; i < pieces && i * piece < size; ++i) {
+    const std::size_t offset = i * piece;
+    const std::size_t end = std::min(size, offset + piece);
+    try {
+      readers.emplace_back([&counts, handle, copy, i, offset, end] { counts[i] = readPiece(handle, copy, offset, end); });
+    }
+    catch (const std::exception&) {
+      // Without another thread the piece is read here.
+      counts[i] = readPiece(handle, copy, offset, end);
+    }
+  }
+  counts[0] = readPiece(handle, copy, 0, std::min(size, piece));
+  for (std::thread& reader : readers)
+    reader.join();
+  // The bytes up to the first piece that came short.
+  std::int64_t got = 0;
+  for (std::size_t i = 0; i < pieces && std::size_t(got) < size; ++i) {
+    if (counts[i] < 0)
+      return -1;
+    got += counts[i];
+    if (std::size_t(counts[i]) < std::min(size, (i + 1) * piece) - i * piece)
+      break;
+  }
+  return got;
+}
+
 }
 
 void MappedFileStream::Unmap::operator()(std::uint8_t* pages) const
@@ -200,21 +269,13 @@ void MappedFileStream::open(const QvString& name, int shareMode, std::uint32_t c
     closeFile();
     raiseError(eOutOfMemory);
   }
-  std::uint32_t got = 0;
-  while (got < size) {
-    const ssize_t count = ::pread(m_handle, bytes.get() + got, size - got, off_t(got));
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0) {
-      closeFile();
-      throw QvError_FileException(eCantOpenFile, name);
-    }
-    if (count == 0)
-      break;
-    got += std::uint32_t(count);
+  const std::int64_t got = readFileCopy(m_handle, bytes.get(), size);
+  if (got < 0) {
+    closeFile();
+    throw QvError_FileException(eCantOpenFile, name);
   }
   m_view = std::move(bytes);
-  m_size = got;
+  m_size = std::uint32_t(got);
   m_position = 0;
 }
 

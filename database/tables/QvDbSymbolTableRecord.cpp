@@ -5,6 +5,9 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 QV_DEFINE_RTTI_MEMBERS(QvDbSymbolTableRecord, QvDbObject, u"AcDbSymbolTableRecord")
 
 // ---- Implementation ----
@@ -223,13 +226,40 @@ QvString recordNameFromId(const QvDbObjectId& id)
   return record ? record->recordImpl()->getName() : QvString();
 }
 
+namespace {
+
+// The record an object held by a stub is, else null. Objects of one type hold their
+// record part at the same place in them, which is kept for the type last met: the type
+// is read from the object, where the search through the types above it compares their
+// names one by one.
+const QvDbSymbolTableRecord* recordHeldAs(const QvRxObject* object)
+{
+  if (!object)
+    return nullptr;
+  struct Known
+  {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+  };
+  thread_local Known known;
+  const std::type_info* const type = &typeid(*object);
+  if (type == known.type)
+    return reinterpret_cast<const QvDbSymbolTableRecord*>(reinterpret_cast<const char*>(object) + known.offset);
+  const auto* record = dynamic_cast<const QvDbSymbolTableRecord*>(object);
+  if (record)
+    known = Known{type, reinterpret_cast<const char*>(record) - reinterpret_cast<const char*>(object)};
+  return record;
+}
+
+}
+
 QvString ownRecordName(const QvDbObjectId& id)
 {
   if (id.isNullId())
     return QvString();
   // The record is read where it lies, unopened: name indexes read a name at every step
   // of a look-up, and opening and closing each record compared costs more than the compare.
-  if (const auto* record = dynamic_cast<const QvDbSymbolTableRecord*>(id.stub()->object.get()))
+  if (const QvDbSymbolTableRecord* record = recordHeldAs(id.stub()->object.get()))
     return record->recordImpl()->getName();
   return id.stub()->flags & kStubRedirected ? QvString() : recordNameFromId(id);
 }

@@ -18,6 +18,8 @@ constexpr int kCommentCode = 999;
 // The bytes a line is read in at a time: most lines of a file fit one piece.
 constexpr std::uint32_t kLinePiece = 64;
 constexpr std::uint32_t kChunkBytes = 127;
+// The longest handle text read without an allocation: a handle has up to 16 digits.
+constexpr std::size_t kShortHandle = 32;
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr char kCaret = '^';
@@ -180,7 +182,7 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
   if (position >= size)
     throw lineError(eEndOfFile);
   // The bytes come in pieces rather than one call each.
-  m_value.clear();
+  m_lineBuffer.clear();
   char piece[kLinePiece];
   input->moveTo(std::int32_t(position), kSeekFromStart);
   while (position < size) {
@@ -188,9 +190,9 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
     input->readBlock(piece, count);
     const char* end = piece + count;
     const char* stop = dxfLineEnd(piece, end);
-    if (m_value.size() + std::size_t(stop - piece) > limit)
+    if (m_lineBuffer.size() + std::size_t(stop - piece) > limit)
       throw lineError(tooLongCode);
-    m_value.append(piece, std::size_t(stop - piece));
+    m_lineBuffer.append(piece, std::size_t(stop - piece));
     position += std::uint32_t(stop - piece);
     if (stop == end)
       continue;
@@ -199,7 +201,7 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
     position += dxfLineEndLength(stop[0], after);
     break;
   }
-  return m_value;
+  return m_lineBuffer;
 }
 
 const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
@@ -220,6 +222,9 @@ const char* QvDbAsciiDxfFilerImpl::bytesInPlace(QvStreamBuf* input)
 
 void QvDbAsciiDxfFilerImpl::forgetParsedGroups()
 {
+  // The value may lie in the bytes that go.
+  m_value = {};
+  m_valuePlain = -1;
   m_scanner.reset();
   m_scanAsked = false;
   std::fill(std::begin(m_parsed), std::end(m_parsed), QvDxfTextGroup{});
@@ -291,17 +296,21 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     position = parsed.end;
     m_hasReal = parsed.hasReal;
     m_real = parsed.real;
+    m_valuePlain = parsed.plain;
   }
   else {
+    // The lines are read into the buffer that holds the value: a read that fails leaves
+    // no value rather than one in a buffer that moved.
+    m_value = {};
     const std::int32_t code = dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
     if (code < 0)
       throw lineError(eInvalidGroupCode);
     m_code = std::int16_t(code);
     valueLine = readLine(input, position, kDxfValueLineLimit, eStringTooLong);
     m_hasReal = false;
+    m_valuePlain = -1;
   }
-  if (valueLine.data() != m_value.data())
-    m_value.assign(valueLine);
+  m_value = valueLine;
 }
 
 bool QvDbAsciiDxfFilerImpl::isTakenAhead(std::int32_t groupStart) const
@@ -353,13 +362,13 @@ bool QvDbAsciiDxfFilerImpl::atSubclass(const QvString& name)
 
 bool QvDbAsciiDxfFilerImpl::valueIs(const QvString& text)
 {
-  return isPlainText(m_value) ? plainTextEquals(m_value, text) : readString() == text;
+  return valueIsPlain() ? plainTextEquals(m_value, text) : readString() == text;
 }
 
 QvString QvDbAsciiDxfFilerImpl::readString()
 {
   const int length = int(m_value.size());
-  if (isPlainText(m_value))
+  if (valueIsPlain())
     return plainTextString(m_value);
   if (usesUtf8())
     return decodeCarets(QvString::fromUtf8(m_value));
@@ -427,7 +436,14 @@ std::uint32_t QvDbAsciiDxfFilerImpl::readUInt32()
 
 QvDbHandleValue QvDbAsciiDxfFilerImpl::readHandle()
 {
-  return QvDbHandleValue::fromText(m_value.c_str());
+  // The value lies in the file's bytes, without the end the text form asks for: a
+  // handle's few digits are copied on the stack.
+  char digits[kShortHandle + 1];
+  if (m_value.size() > kShortHandle)
+    return QvDbHandleValue::fromText(std::string(m_value).c_str());
+  std::copy(m_value.begin(), m_value.end(), digits);
+  digits[m_value.size()] = '\0';
+  return QvDbHandleValue::fromText(digits);
 }
 
 QvDbObjectId QvDbAsciiDxfFilerImpl::readObjectId()
@@ -473,9 +489,14 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   const std::int32_t pendingStart = m_groupStart;
   const std::int64_t pendingLine = m_groupLine;
   const std::int64_t line = m_line;
-  std::string pendingValue;
-  pendingValue.swap(m_value);
+  // A value read through the stream lies in the line buffer, which the scan reuses.
+  const std::string_view pendingValue = m_value;
+  std::string pendingBuffer;
+  const bool pendingInBuffer = m_value.data() == m_lineBuffer.data();
+  if (pendingInBuffer)
+    pendingBuffer.swap(m_lineBuffer);
   const bool pendingHasReal = m_hasReal;
+  const std::int8_t pendingPlain = m_valuePlain;
   const double pendingReal = m_real;
   bool found = false;
   try {
@@ -500,8 +521,11 @@ bool QvDbAsciiDxfFilerImpl::takeCoordinate(int code, int pointCode, double& valu
   m_groupStart = pendingStart;
   m_groupLine = pendingLine;
   m_line = line;
-  m_value.swap(pendingValue);
+  if (pendingInBuffer)
+    m_lineBuffer.swap(pendingBuffer);
+  m_value = pendingInBuffer ? std::string_view(m_lineBuffer) : pendingValue;
   m_hasReal = pendingHasReal;
+  m_valuePlain = pendingPlain;
   m_real = pendingReal;
   m_pending = true;
   return found;

@@ -21,7 +21,7 @@ class MappedFileStream;
 class QvDbAsciiDxfFilerImpl : public QvDbCommonDxfFilerImpl
 {
 public:
-  QvDbAsciiDxfFilerImpl() { m_value.reserve(1024); }
+  QvDbAsciiDxfFilerImpl() { m_lineBuffer.reserve(1024); }
 
   void seek(std::int32_t offset, std::int32_t origin) override;
   // The start of a pending group, else the stream's position. The line there is kept,
@@ -89,6 +89,7 @@ private:
   // Whether the value read is the text, compared without a string of its own when it
   // is plain text.
   bool valueIs(const QvString& text);
+  bool valueIsPlain() const { return m_valuePlain >= 0 ? m_valuePlain != 0 : isPlainDxfText(m_value); }
   // Reads the next group unless one is pending, and leaves it pending.
   void peekGroup();
   void readGroup();
@@ -96,7 +97,7 @@ private:
   // the groups parsed lately or scanned ahead when it is one of them, else parsed.
   void takeGroupAt(QvStreamBuf* input, std::uint32_t& position);
   // The line at the position of a stream that does not hold the whole file, without its
-  // end, read into the value buffer; moves the position behind the end. A line longer
+  // end, read into the line buffer; moves the position behind the end. A line longer
   // than limit bytes throws tooLongCode.
   std::string_view readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
   // The bytes of a stream that holds the whole file in memory, else null. Another stream
@@ -128,7 +129,7 @@ private:
 
   static constexpr std::int64_t kUnknownLine = -1;
   static constexpr std::size_t kLineMarks = 8;
-  static constexpr int kParsedGroupBits = 4;
+  static constexpr int kParsedGroupBits = 6;
 
   struct LineMark
   {
@@ -149,7 +150,12 @@ private:
   mutable LineMark m_marks[kLineMarks];
   mutable std::size_t m_nextMark = 0;
   std::int16_t m_code = 0;
-  std::string m_value;
+  // The value of the group read: in the bytes of a stream that holds the whole file (the
+  // stream is held), else in the buffer the lines of other streams are read into.
+  std::string_view m_value;
+  std::string m_lineBuffer;
+  // Whether the value is plain text (isPlainDxfText), when the scan told; else -1.
+  std::int8_t m_valuePlain = -1;
   // The value's number, when the scan gave it.
   bool m_hasReal = false;
   double m_real = 0.0;

@@ -1,5 +1,7 @@
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 
+#include "fileio/dxf/QvDxfTextGroups.h"
+
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvValueTypeTable.h"
 #include "runtime/QvCodePageMapper.h"
@@ -230,7 +232,7 @@ QvResBuf* QvDbBinaryDxfFilerImpl::decodedValue()
 {
   if (m_textPending) {
     const std::string_view bytes = m_text;
-    m_value->setString(isPlainText(bytes) ? plainTextString(bytes)
+    m_value->setString(isPlainDxfText(bytes) ? plainTextString(bytes)
                        : usesUtf8()       ? QvString::fromUtf8(bytes)
                                           : QvString(bytes.data(), int(bytes.size()), kDefaultNarrowCodePage));
     m_textPending = false;
@@ -243,7 +245,7 @@ bool QvDbBinaryDxfFilerImpl::atSubclass(const QvString& name)
   if (atMissingMarker())
     return true;
   if (nextCode() == 100 &&
-      (m_textPending && isPlainText(m_text) ? plainTextEquals(m_text, name) : readString() == name))
+      (m_textPending && isPlainDxfText(m_text) ? plainTextEquals(m_text, name) : readString() == name))
     return true;
   pushBackItem();
   return false;

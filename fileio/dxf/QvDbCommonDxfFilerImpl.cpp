@@ -30,12 +30,6 @@ bool QvDbCommonDxfFilerImpl::atMissingMarker()
   return true;
 }
 
-bool QvDbCommonDxfFilerImpl::isPlainText(std::string_view bytes)
-{
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char ch) { return ch >= ' ' && ch < '~' && ch != '^' && ch != '\\'; });
-}
-
 QvString QvDbCommonDxfFilerImpl::plainTextString(std::string_view bytes)
 {
   const auto make = [](std::string_view plain) {

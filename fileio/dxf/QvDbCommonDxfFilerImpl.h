@@ -32,12 +32,7 @@ protected:
   bool atMissingMarker();
   // The controller's stream; 4 without one.
   QvStreamBuf* stream() const;
-  // Whether value bytes read as themselves in every encoding: printable ASCII without
-  // the caret and backslash that start escapes, and without the tilde that some
-  // double-byte code pages read as another character. Such values become strings and
-  // compare with texts without decoding.
-  static bool isPlainText(std::string_view bytes);
-  // The string of plain text bytes. Short texts that come again and again (record and
+  // The string of plain text bytes (isPlainDxfText). Short texts that come again and again (record and
   // layer names) share the string made the last time.
   QvString plainTextString(std::string_view bytes);
   static bool plainTextEquals(std::string_view bytes, const QvString& text);

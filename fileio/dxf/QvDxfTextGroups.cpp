@@ -4,6 +4,7 @@
 #include "runtime/QvResult.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -73,6 +74,21 @@ std::uint32_t dxfLineEndLength(char first, char second)
   return second != first && (second == '\r' || second == '\n') ? 2 : 1;
 }
 
+bool isPlainDxfText(std::string_view bytes)
+{
+  // Each byte is looked up: every value is tested, most of them short.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int ch = ' '; ch < '~'; ++ch)
+      plain[std::size_t(ch)] = ch != '^' && ch != '\\';
+    return plain;
+  }();
+  for (const char ch : bytes)
+    if (!kPlain[std::uint8_t(ch)])
+      return false;
+  return true;
+}
+
 std::int32_t dxfGroupCode(std::string_view line)
 {
   std::size_t i = 0;
@@ -119,7 +135,7 @@ int readDxfTextGroup(const char* bytes, std::uint32_t size, std::uint32_t& posit
   std::string_view value;
   if (const int failed = takeLine(bytes, size, position, kDxfValueLineLimit, eStringTooLong, value))
     return failed;
-  group = QvDxfTextGroup{std::int32_t(start), position, std::int16_t(code), false, value, 0.0};
+  group = QvDxfTextGroup{std::int32_t(start), position, std::int16_t(code), false, -1, value, 0.0};
   return eOk;
 }
 
@@ -166,6 +182,9 @@ void QvDxfGroupScanner::scan()
       group.real = dxfRealValue(group.value);
       group.hasReal = true;
     }
+    else {
+      group.plain = isPlainDxfText(group.value);
+    }
     if (++count % kBatch == 0) {
       m_scanned.store(count, std::memory_order_release);
       m_scanned.notify_all();
@@ -182,24 +201,17 @@ void QvDxfGroupScanner::release(std::uint32_t first)
   m_released.notify_all();
 }
 
-bool QvDxfGroupScanner::groupAt(std::uint32_t position, QvDxfTextGroup& group)
+bool QvDxfGroupScanner::searchGroup(std::uint32_t position, QvDxfTextGroup& group)
 {
-  const auto take = [&](std::uint32_t index) {
-    group = m_window[index % kWindow];
-    m_next = index + 1;
-    // The window moves on a share at a time rather than at each group.
-    if (m_next - m_kept >= 2 * kKeptBehind)
-      release(m_next - kKeptBehind);
+  const auto taken = [&](std::uint32_t index) {
+    take(index, group);
     return true;
   };
-  // The scanned count is looked at again only when the groups seen so far do not do.
-  if (m_next >= m_kept && m_next < (m_seen & ~kStopped) && m_window[m_next % kWindow].start == std::int32_t(position))
-    return take(m_next);
   for (;;) {
     const std::uint32_t scanned = m_seen = m_scanned.load(std::memory_order_acquire);
     const std::uint32_t count = scanned & ~kStopped;
     if (m_next >= m_kept && m_next < count && m_window[m_next % kWindow].start == std::int32_t(position))
-      return take(m_next);
+      return taken(m_next);
     if (count > m_kept) {
       if (std::int64_t(position) < m_window[m_kept % kWindow].start)
         return false;
@@ -213,7 +225,7 @@ bool QvDxfGroupScanner::groupAt(std::uint32_t position, QvDxfTextGroup& group)
           else
             high = middle;
         }
-        return low < count && m_window[low % kWindow].start == std::int32_t(position) && take(low);
+        return low < count && m_window[low % kWindow].start == std::int32_t(position) && taken(low);
       }
     }
     if (scanned & kStopped)

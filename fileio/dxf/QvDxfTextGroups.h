@@ -31,6 +31,11 @@ const char* dxfLineEnd(const char* begin, const char* end);
 // The length of the line end that starts with the character first, followed by second:
 // one character, or two different ones.
 std::uint32_t dxfLineEndLength(char first, char second);
+// Whether value bytes read as themselves in every encoding: printable ASCII without the
+// caret and backslash that start escapes, and without the tilde that some double-byte
+// code pages read as another character. Such values become strings and compare with
+// texts without decoding.
+bool isPlainDxfText(std::string_view bytes);
 // The code of a code line; -1 when the line holds none.
 std::int32_t dxfGroupCode(std::string_view line);
 // The number of a value line: blanks, a sign, the number; 0.0 when there is none.
@@ -38,13 +43,15 @@ double dxfRealValue(std::string_view value);
 
 // A group of bytes that hold a whole file: where it starts and ends, its code and its
 // value line, which lies in the bytes; the scan also gives the number of a group whose
-// code carries a real (hasReal).
+// code carries a real (hasReal) and whether the value is plain text (plain, -1 when
+// not known).
 struct QvDxfTextGroup
 {
   std::int32_t start = -1;
   std::uint32_t end = 0;
   std::int16_t code = 0;
   bool hasReal = false;
+  std::int8_t plain = -1;
   std::string_view value;
   double real = 0.0;
 };
@@ -72,10 +79,30 @@ public:
   // The group that starts at the position, waiting for the scan to reach it. False when
   // the scan does not hold it: the position lies before the window, is not where a group
   // the scan read starts, or lies past where the scan stopped. Asked on one thread only.
-  bool groupAt(std::uint32_t position, QvDxfTextGroup& group);
+  bool groupAt(std::uint32_t position, QvDxfTextGroup& group)
+  {
+    // The group after the one taken last, among those the scan was seen to have read,
+    // without a look at the scanned count: a reader mostly reads on.
+    if (m_next >= m_kept && m_next < (m_seen & ~kStopped) && m_window[m_next % kWindow].start == std::int32_t(position)) {
+      take(m_next, group);
+      return true;
+    }
+    return searchGroup(position, group);
+  }
 
 private:
   void scan();
+  // groupAt beyond the group after the one taken last.
+  bool searchGroup(std::uint32_t position, QvDxfTextGroup& group);
+  // Gives the reader the group of the index, the one it reads from then on.
+  void take(std::uint32_t index, QvDxfTextGroup& group)
+  {
+    group = m_window[index % kWindow];
+    m_next = index + 1;
+    // The window moves on a share at a time rather than at each group.
+    if (m_next - m_kept >= 2 * kKeptBehind)
+      release(m_next - kKeptBehind);
+  }
   // Lets the scan reuse the slots of the groups before first.
   void release(std::uint32_t first);
 

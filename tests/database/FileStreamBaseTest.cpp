@@ -72,15 +72,19 @@ TEST_F(FileStreamTest, ReadOnlyOpensAreMappedAndReadWithSeeks)
 }
 
 // Another program may shorten or rewrite a drawing while it is open: what the open
-// stream reads stays what the file held when it opened. Sizes around a page and past a
-// huge page, whose copies are laid out differently; an empty file reads as empty.
+// stream reads stays what the file held when it opened. Sizes around a page, past a
+// huge page and of a file read in several pieces, whose copies are laid out and read
+// differently; an empty file reads as empty.
 TEST_F(FileStreamTest, AReadOnlyStreamKeepsItsBytesWhenTheFileIsCutUnderIt)
 {
   for (const std::size_t size : {std::size_t(0), std::size_t(4096), std::size_t(3 * 4096 + 17),
-                                 std::size_t(2 * 1024 * 1024 + 4096 + 3)}) {
+                                 std::size_t(2 * 1024 * 1024 + 4096 + 3), std::size_t(24 * 1024 * 1024 + 4096 + 5)}) {
     SCOPED_TRACE(size);
+    // Bytes that do not repeat at huge-page steps, so that a piece read into another's
+    // place shows.
     std::string original(size, '\0');
-    std::iota(original.begin(), original.end(), 'x');
+    for (std::size_t i = 0; i < size; ++i)
+      original[i] = char((i * 2654435761u) >> 24);
     const QvString name = write("shared.dwg", original);
     QvSmartPtr<FileStreamBase> stream = openFileStreamOn(name, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
     std::filesystem::resize_file(name.toUtf8(), 0);
