@@ -901,20 +901,20 @@ void CMainFrame::hideBrowserToolbar() { m_browserToolBar->hide(); }
 
 bool CMainFrame::openFromCommandLine(const QString& path) { return m_view && m_view->OpenDrawing(path); }
 
-QStringList CMainFrame::recentFiles() const { return loadRecentFiles(); }
+QStringList CMainFrame::recentFiles() const { return m_recentFiles.paths(); }
 
 void CMainFrame::addRecentFile(const QString& path)
 {
-  QStringList paths = loadRecentFiles();
+  QStringList paths = m_recentFiles.paths();
   paths.removeAll(path);
   paths.prepend(path);
-  saveRecentFiles(paths.mid(0, kRecentFileCount));
+  m_recentFiles.setPaths(paths.mid(0, kRecentFileCount));
   showRecentFiles();
 }
 
 void CMainFrame::showRecentFiles()
 {
-  const QStringList paths = loadRecentFiles();
+  const QStringList& paths = m_recentFiles.paths();
   for (int index = 0; index < m_recentFileActions.size(); ++index) {
     QAction* action = m_recentFileActions[index];
     action->setVisible(index < paths.size());
@@ -924,12 +924,12 @@ void CMainFrame::showRecentFiles()
 
 void CMainFrame::openRecentFile(int index)
 {
-  QStringList paths = loadRecentFiles();
-  const QString path = paths.value(index);
+  const QString path = m_recentFiles.paths().value(index);
   if (path.isEmpty() || !m_view || m_view->OpenDrawing(path))
     return;
+  QStringList paths = m_recentFiles.paths();
   paths.removeAll(path);
-  saveRecentFiles(paths);
+  m_recentFiles.setPaths(paths);
   showRecentFiles();
 }
 

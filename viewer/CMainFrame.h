@@ -1,4 +1,6 @@
 #pragma once
+#include "viewer/RegistrySettings.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -221,6 +223,7 @@ private:
   QList<QMenu*> m_browserMenus;
   QList<QMenu*> m_viewerMenus;
   QList<QAction*> m_recentFileActions;
+  RecentFileList m_recentFiles;
   QRect m_savedWindowRect;
   bool m_savedMaximized = false;
   bool m_viewerToolBarShown = false;

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -197,4 +199,36 @@ void saveRecentFiles(const QStringList& paths)
     values[index] = {names[index], texts[index]};
   }
   writeSettingsStrings(QvSettingsRoot::User, kRecentFilesKey, values);
+}
+
+RecentFileList::RecentFileList()
+    : m_paths(loadRecentFiles())
+{
+}
+
+RecentFileList::~RecentFileList()
+{
+  if (m_saved.valid())
+    m_saved.wait();
+}
+
+void RecentFileList::setPaths(const QStringList& paths)
+{
+  m_paths = paths;
+  // Each save waits for the one before it, unless that one is done; a thread that cannot
+  // start leaves the save to this one.
+  if (m_saved.valid() && m_saved.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    m_saved = {};
+  const auto save = [previous = m_saved, paths] {
+    if (previous.valid())
+      previous.wait();
+    saveRecentFiles(paths);
+  };
+  try {
+    m_saved = std::async(std::launch::async, save).share();
+  }
+  catch (const std::system_error&) {
+    save();
+    m_saved = {};
+  }
 }

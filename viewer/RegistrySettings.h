@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <future>
+
 // The program's own values under the current user's "SOFTWARE\Parlinq\QUOVEL", each a
 // 32-bit value, and the association of drawing files with the program. Failures are
 // silent: reads give the default, writes are skipped. Only the user's part of the
@@ -60,3 +62,23 @@ void saveListColumnState(int controlId, const QByteArray& bytes);
 inline constexpr int kRecentFileCount = 4;
 QStringList loadRecentFiles();
 void saveRecentFiles(const QStringList& paths);
+
+// The recent-file list as the program holds it: read at its making; each change is there
+// at once and saved on a thread of its own, so that the settings file's sync to disk
+// (which may take tenths of a second) keeps off the open that changed it. The saves come
+// in the order of the changes; the list waits for the last at its end.
+class RecentFileList
+{
+public:
+  RecentFileList();
+  ~RecentFileList();
+  RecentFileList(const RecentFileList&) = delete;
+  RecentFileList& operator=(const RecentFileList&) = delete;
+
+  const QStringList& paths() const { return m_paths; }
+  void setPaths(const QStringList& paths);
+
+private:
+  QStringList m_paths;
+  std::shared_future<void> m_saved;
+};

@@ -105,6 +105,22 @@ TEST_F(RegistrySettingsTest, BarGeometryLivesInTheFrameworkProfile)
   EXPECT_EQ(readSettingsString(QvSettingsRoot::User, markBar, u"Bottom"), u"dword:00000028");
 }
 
+TEST_F(RegistrySettingsTest, TheRecentFileListHoldsEachChangeAtOnceAndStoresTheLast)
+{
+  saveRecentFiles({"/d/stored.dwg"});
+  const QStringList changes[] = {{"/d/a.dwg", "/d/stored.dwg"}, {"/d/b.dxf", "/d/a.dwg", "/d/stored.dwg"}, {"/d/b.dxf"}};
+  {
+    RecentFileList list;
+    EXPECT_EQ(list.paths(), QStringList{"/d/stored.dwg"}) << "read at its making";
+    // Changes in quick succession: their saves may still run while the next comes.
+    for (const QStringList& paths : changes) {
+      list.setPaths(paths);
+      EXPECT_EQ(list.paths(), paths);
+    }
+  }
+  EXPECT_EQ(loadRecentFiles(), changes[2]) << "the saves ran in order, the last one stored at the list's end";
+}
+
 TEST_F(RegistrySettingsTest, ExtensionsWithoutAnAssociationArePointedAtTheProgram)
 {
   storeClassesValue(u".dwg", u"", u"  ");
