@@ -75,6 +75,7 @@ pan() {
 launch() {
   local program=$1 drawing=$2 pid i peak=""
   mkdir -p "$work/home"
+  : >"$work/log"
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" DISPLAY="$display" QV_OPEN_TIMING=1 \
     "$program" "$drawing" >/dev/null 2>"$work/log" &
   pid=$!
