@@ -36,11 +36,14 @@ struct BitmapFrame
     device = nullptr;
     context.bindDatabase(nullptr);
   }
-  // Moves the view by a tenth of its width, as a drag pan does.
+  // Moves the view by a tenth of its width, as a drag pan does, to and fro: the drawing
+  // fitted to the frame stays in view from pan to pan rather than leaving it.
   void pan()
   {
     const QvSmartPtr<QvGsBaseVectorizeView> view = helper->activeView();
-    view->dolly(view->viewFieldWidth() / 10.0, 0.0, 0.0);
+    view->dolly(panDirection * view->viewFieldWidth() / 10.0, 0.0, 0.0);
+    panDirection = -panDirection;
   }
+  double panDirection = 1.0;
 };
 

@@ -24,8 +24,9 @@
 
 // The first frame of generated drawings of 10,000 to 1,000,000 entities at 1280 × 800:
 // read, the layout helper on the bitmap device fitted to the extents and its first
-// update; a redraw after a pan, which plays back what the first frame recorded; and the
-// same open (read, device, fit, first frame) through the viewer's drawing control. Reports
+// update; a redraw after a pan to and fro, which plays back what the first frame
+// recorded; and the same open (read, device, fit, first frame) through the viewer's
+// drawing control. Reports
 // the wall seconds of each step and its CPU seconds (all threads together), the
 // allocations per entity, the heap the read alone holds and the heap's peak up to the end
 // of the first frame, also as a multiple of the former. Run with QT_QPA_PLATFORM=offscreen

@@ -565,7 +565,8 @@ void CPQDwgCtrl::paintDevice()
 
 void CPQDwgCtrl::paintEvent(QPaintEvent*)
 {
-  if (m_deviceDirty || !m_surfaceOnly) {
+  const bool drawn = m_deviceDirty || !m_surfaceOnly;
+  if (drawn) {
     m_deviceDirty = false;
     paintDevice();
     // The device drew over any rubber band and snap marker: the next ones start afresh,
@@ -587,6 +588,8 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
   QPainter painter(this);
   painter.drawImage(0, 0, QImage(static_cast<const uchar*>(bits), surfaceWidth, surfaceHeight, rowBytes,
                                  QImage::Format_RGB32));
+  if (drawn)
+    notePanPainted();
 }
 
 void CPQDwgCtrl::resizeEvent(QResizeEvent* event)

@@ -11,6 +11,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/CRotateDlg.h"
+#include "viewer/OpenTiming.h"
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "viewer/WindowPixels.h"
@@ -330,6 +331,7 @@ bool CPQDwgCtrl::wheelBusy() const
 
 void CPQDwgCtrl::dragPanStep()
 {
+  notePanInput();
   panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
   invalidate();
   m_pendingOperation = -1;
@@ -359,6 +361,7 @@ void CPQDwgCtrl::finishZoomPan()
   case ViewerServices::kModePan:
     if (std::abs(m_dragEnd.x - m_dragStart.x) <= kPanSlack && std::abs(m_dragEnd.y - m_dragStart.y) <= kPanSlack)
       return;
+    notePanInput();
     panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
     invalidate();
     break;

@@ -1,11 +1,15 @@
 #include "viewer/OpenTiming.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -54,4 +58,49 @@ void noteOpenMoment(OpenMoment moment)
                moment == OpenMoment::FirstFramePainted ? "first frame painted" : "commands enabled",
                secondsSinceLaunch());
   std::fflush(stderr);
+}
+
+namespace {
+
+// The process's CPU seconds, all threads together.
+double processCpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// When the pan waiting for its frame came in, in wall and CPU seconds; none is waiting
+// before then.
+struct PanInput
+{
+  std::chrono::steady_clock::time_point wall;
+  double cpu = 0.0;
+};
+std::optional<PanInput> g_panInput;
+
+}
+
+void notePanInput()
+{
+  if (timingWanted() && !g_panInput)
+    g_panInput = PanInput{std::chrono::steady_clock::now(), processCpuSeconds()};
+}
+
+void notePanPainted()
+{
+  if (!g_panInput)
+    return;
+  const PanInput input = *g_panInput;
+  g_panInput.reset();
+  // The paint fills the window's back store; the store goes to the screen after it.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [input] {
+        std::fprintf(stderr, "Quovel: pan redrawn %.3f s after its input, %.3f s of CPU\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - input.wall).count(),
+                     processCpuSeconds() - input.cpu);
+        std::fflush(stderr);
+      },
+      Qt::QueuedConnection);
 }
