@@ -20,18 +20,18 @@ namespace {
 
 constexpr const char* kVariable = "GLIBC_TUNABLES";
 constexpr std::string_view kTunableName = "glibc.malloc.hugetlb=";
-// How far the heap is reserved ahead of its use (address space only, until touched or
-// warmed), and the largest block it serves: the most the allocator takes for the latter.
+// How far a heap advised once is reserved ahead of its use (address space only, until
+// touched), and the largest block it serves: the most the allocator takes for the latter.
 constexpr int kHeapReach = 32 << 20;
 // The block that puts the heap's next blocks on a huge page; held for good, never read.
 void* volatile g_skipped = nullptr;
 
 // Blocks up to the reach come from the heap rather than from mappings of their own, and
-// the heap grows by at least the reach at a time.
-void reserveHeapReach()
+// the heap keeps reserve bytes beyond its blocks as it grows and shrinks.
+void reserveHeap(std::size_t reserve)
 {
   ::mallopt(M_MMAP_THRESHOLD, kHeapReach);
-  ::mallopt(M_TOP_PAD, kHeapReach);
+  ::mallopt(M_TOP_PAD, int(reserve));
 }
 
 // The address rounded down, or up, to a huge page's start.
@@ -186,13 +186,12 @@ bool heapAdvisedHere()
 #endif
 }
 
-}
-
-void adviseHugePageHeap()
+// adviseHugePageHeap, with the reserve the heap keeps beyond its blocks from now on.
+void adviseHeap(std::size_t reserve)
 {
   if (!heapAdvisedHere())
     return;
-  reserveHeapReach();
+  reserveHeap(reserve);
   // A block larger than any free one makes the heap grow by the reach. The allocator
   // writes where the unused rest begins, so a huge page that holds such a write before
   // the advice would stay in small pages: this one lands near the far end.
@@ -214,15 +213,24 @@ void adviseHugePageHeap()
     g_skipped = ::malloc(start - unused - sizeof(std::size_t));
 }
 
+}
+
+void adviseHugePageHeap()
+{
+  adviseHeap(kHeapReach);
+}
+
 void warmHeapAhead()
 {
   static const bool started = [] {
     const bool advise = heapAdvisedHere();
     // What the advice reserves is warmed too.
     const std::uintptr_t warmedBreak = heapBreak();
+    // The thread advises and warms each stretch the heap grows by: a short reserve keeps
+    // it ahead, and what the program never uses of the reserve stays small.
     if (advise)
-      adviseHugePageHeap();
-    reserveHeapReach();
+      adviseHeap(kHeapReserve);
+    reserveHeap(kHeapReserve);
     // Every thread allocates from this heap: one that reads a drawing beside the window's
     // start would otherwise fill an arena of its own, which no thread warms.
     ::mallopt(M_ARENA_MAX, 1);

@@ -13,6 +13,11 @@
 
 // The size of a transparent huge page.
 inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+// What the heap keeps reserved beyond its blocks while the warming thread runs, which
+// faults it in ahead of its use: a few huge pages, as far as the thread needs to stay
+// ahead of a drawing's read, and little enough that what the program never uses of it
+// costs little.
+inline constexpr std::size_t kHeapReserve = std::size_t(8) << 20;
 
 // Private anonymous memory of length bytes (a multiple of the huge page size) aligned to a
 // huge page and advised to be huge, so that the kernel gives it two megabytes a fault;
@@ -35,7 +40,7 @@ void adviseHugePageHeap();
 // memory holds the same whichever thread comes first.
 //
 // Starts the thread, once: from then on the heap, which every thread allocates from, is
-// reserved a long reach ahead of its use, and the thread keeps what is reserved faulted
+// reserved ahead of its use (kHeapReserve), and the thread keeps what is reserved faulted
 // in; unless the environment decided the heap's pages, the heap is advised
 // (adviseHugePageHeap) and so is each stretch it grows by, before the thread faults it
 // in. For the programs that read large drawings; while the heap does not grow, the

@@ -173,7 +173,7 @@ void QvGiGeometryMetafile::shrinkToFit()
 
 QvSmartPtr<QvGiGeometryMetafile> QvGiGeometryMetafile::createObject()
 {
-  return QvRxObjectImpl<QvGiGeometryMetafile>::createObject();
+  return QvGiPooledObject<QvGiGeometryMetafile>::createObject();
 }
 
 QvGiGeometryMetafile::Kept& QvGiGeometryMetafile::kept()

@@ -10,6 +10,7 @@
 #include "runtime/QvError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -39,6 +40,44 @@ enum Opcode : std::int32_t
 };
 
 const QvGeVector3d kZeroVector(0.0, 0.0, 0.0);
+const QvGeVector3d kUpVector(0.0, 0.0, 1.0);
+
+// The flags of polyline, polygon and arc records: what follows and how. Most geometry of a
+// drawing lies in one plane with +Z its normal, and its points keep that plane's z once,
+// or not at all when it is +0.0; every value comes back as it went in, bit for bit.
+enum RecordFlags : std::int32_t
+{
+  kHasNormal = 1,
+  kHasExtrusion = 2,
+  kHasMarker = 4,
+  // The normal is +Z and takes no bytes.
+  kNormalUp = 8,
+  // The points have one z, kept once before them, and keep only x and y themselves.
+  kSharedZ = 16,
+  // That z (an arc's: its centre's and start vector's) is +0.0 and takes no bytes.
+  kZeroZ = 32,
+};
+
+bool sameBits(double a, double b)
+{
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool isUp(const QvGeVector3d& v)
+{
+  return sameBits(v.x, 0.0) && sameBits(v.y, 0.0) && sameBits(v.z, 1.0);
+}
+
+// kSharedZ, with kZeroZ, when the points allow it.
+std::int32_t runFlags(const QvGePoint3d* points, std::int32_t n)
+{
+  if (n <= 0)
+    return 0;
+  for (std::int32_t i = 1; i < n; ++i)
+    if (!sameBits(points[i].z, points[0].z))
+      return 0;
+  return kSharedZ | (sameBits(points[0].z, 0.0) ? kZeroZ : 0);
+}
 
 // The element counts of the attribute arrays of a mesh or shell.
 struct AttributeCounts
@@ -84,6 +123,26 @@ public:
   void point(const QvGePoint3d& p) { values(&p.x, 3); }
   void vector(const QvGeVector3d& v) { values(&v.x, 3); }
   void optionalVector(const QvGeVector3d* v) { vector(v ? *v : kZeroVector); }
+  // A normal that kNormalUp does not stand for.
+  void normal(const QvGeVector3d& v)
+  {
+    if (!isUp(v))
+      vector(v);
+  }
+  // Without its z when flags has kZeroZ.
+  void planarPoint(const QvGePoint3d& p, std::int32_t flags) { values(&p.x, flags & kZeroZ ? 2 : 3); }
+  void planarVector(const QvGeVector3d& v, std::int32_t flags) { values(&v.x, flags & kZeroZ ? 2 : 3); }
+  // The count, the flags with those of the run, the shared z and the points.
+  void pointRun(const QvGePoint3d* points, std::int32_t n, std::int32_t flags)
+  {
+    flags |= runFlags(points, n);
+    value(n);
+    value(flags);
+    if ((flags & (kSharedZ | kZeroZ)) == kSharedZ)
+      value(points[0].z);
+    for (std::int32_t i = 0; i < n; ++i)
+      values(&points[i].x, flags & kSharedZ ? 2 : 3);
+  }
   void values(const double* v, std::uint64_t count) { block(v, count * sizeof(double)); }
   void block(const void* bytes, std::uint64_t count)
   {
@@ -180,6 +239,21 @@ public:
     m_source.take(&v.x, 3 * sizeof(double));
     return v;
   }
+  // +Z when flags has kNormalUp.
+  QvGeVector3d normal(std::int32_t flags) { return flags & kNormalUp ? kUpVector : vector(); }
+  // With a z of +0.0 when flags has kZeroZ.
+  QvGePoint3d planarPoint(std::int32_t flags)
+  {
+    QvGePoint3d p;
+    m_source.take(&p.x, (flags & kZeroZ ? 2 : 3) * sizeof(double));
+    return p;
+  }
+  QvGeVector3d planarVector(std::int32_t flags)
+  {
+    QvGeVector3d v;
+    m_source.take(&v.x, (flags & kZeroZ ? 2 : 3) * sizeof(double));
+    return v;
+  }
   // A zero vector (within the global tolerance) comes back absent.
   const QvGeVector3d* optionalVector(QvGeVector3d& storage)
   {
@@ -204,24 +278,33 @@ public:
   }
   void points(std::vector<QvGePoint3d>& into, std::uint64_t n)
   {
-    checkPoints(n);
+    checkPoints(n, 3);
     into.resize(std::size_t(n));
     for (QvGePoint3d& p : into)
       p = point();
   }
-  // Short runs of points stay in the caller's buffer of the size given, so that lines
-  // and small polylines replay without allocating; longer ones go to the vector. Null
-  // for none.
-  const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize, std::vector<QvGePoint3d>& large, std::uint64_t n)
+  // The points of a run, each x and y with the shared z when there is one. Short runs
+  // stay in the caller's buffer of the size given, so that lines and small polylines
+  // replay without allocating; longer ones go to the vector. Null for none.
+  const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize, std::vector<QvGePoint3d>& large, std::uint64_t n,
+                            const double* sharedZ)
   {
+    checkPoints(n, sharedZ ? 2 : 3);
+    QvGePoint3d* into = small;
     if (n > smallSize) {
-      points(large, n);
-      return large.data();
+      large.resize(std::size_t(n));
+      into = large.data();
     }
-    checkPoints(n);
-    for (std::uint64_t i = 0; i < n; ++i)
-      small[i] = point();
-    return n > 0 ? small : nullptr;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      QvGePoint3d& p = into[i];
+      if (sharedZ) {
+        m_source.take(&p.x, 2 * sizeof(double));
+        p.z = *sharedZ;
+      } else {
+        m_source.take(&p.x, 3 * sizeof(double));
+      }
+    }
+    return n > 0 ? into : nullptr;
   }
   template <class T> const T* reference(QvGiReferenceKind kind)
   {
@@ -245,8 +328,7 @@ public:
     if (!flag() || n == 0)
       return nullptr;
     if constexpr (std::is_same_v<T, QvGeVector3d>) {
-      if (n > m_source.remaining() / (3 * sizeof(double)))
-        raiseError(eEndOfFile);
+      checkPoints(n, 3);
       into.resize(std::size_t(n));
       for (QvGeVector3d& v : into)
         v = vector();
@@ -259,26 +341,32 @@ public:
   }
 
 private:
-  void checkPoints(std::uint64_t n) const
+  // Whether n points of the coordinates given remain.
+  void checkPoints(std::uint64_t n, std::uint32_t coordinates) const
   {
-    if (n > m_source.remaining() / (3 * sizeof(double)))
+    if (n > m_source.remaining() / (coordinates * sizeof(double)))
       raiseError(eEndOfFile);
   }
 
   QvGiByteSource& m_source;
 };
 
-// The points of one polyline or polygon record as it replays.
+// The points of one polyline or polygon record as it replays, with the record's flags.
 struct PointRun
 {
   const QvGePoint3d* read(Reader& in)
   {
     count = in.count();
-    return in.points(small, std::size(small), large, count);
+    flags = in.value<std::int32_t>();
+    double z = 0.0;
+    if ((flags & (kSharedZ | kZeroZ)) == kSharedZ)
+      z = in.value<double>();
+    return in.points(small, std::size(small), large, count, flags & kSharedZ ? &z : nullptr);
   }
   QvGePoint3d small[8];
   std::vector<QvGePoint3d> large;
   std::uint32_t count = 0;
+  std::int32_t flags = 0;
 };
 
 // The arrays of the three attribute blocks of one mesh or shell while it replays.
@@ -348,12 +436,16 @@ void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
     return;
   }
   case kOpArc: {
-    const QvGePoint3d centre = in.point();
-    const double radius = in.value<double>();
-    const QvGeVector3d normal = in.vector(), start = in.vector();
-    const double sweep = in.value<double>();
     const std::int32_t kind = in.value<std::int16_t>();
-    out.emitArc(centre, radius, normal, start, sweep, kind, in.optionalVector(extrusion));
+    const std::int32_t flags = in.value<std::int16_t>();
+    const QvGePoint3d centre = in.planarPoint(flags);
+    const double radius = in.value<double>();
+    const QvGeVector3d normal = in.normal(flags);
+    const QvGeVector3d start = in.planarVector(flags);
+    const double sweep = in.value<double>();
+    if (flags & kHasExtrusion)
+      extrusion = in.vector();
+    out.emitArc(centre, radius, normal, start, sweep, kind, flags & kHasExtrusion ? &extrusion : nullptr);
     return;
   }
   case kOpArc3Points: {
@@ -365,22 +457,24 @@ void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
   case kOpPolyline: {
     PointRun run;
     const QvGePoint3d* points = run.read(in);
-    const std::int32_t flags = in.value<std::int32_t>();
+    const std::int32_t flags = run.flags;
     QvGeVector3d normal;
-    if (flags & 1)
-      normal = in.vector();
-    if (flags & 2)
+    if (flags & kHasNormal)
+      normal = in.normal(flags);
+    if (flags & kHasExtrusion)
       extrusion = in.vector();
-    const std::int32_t marker = (flags & 4) ? in.value<std::int32_t>() : -1;
-    out.emitPolyline(std::int32_t(run.count), points, (flags & 1) ? &normal : nullptr,
-                     (flags & 2) ? &extrusion : nullptr, marker);
+    const std::int32_t marker = (flags & kHasMarker) ? in.value<std::int32_t>() : -1;
+    out.emitPolyline(std::int32_t(run.count), points, (flags & kHasNormal) ? &normal : nullptr,
+                     (flags & kHasExtrusion) ? &extrusion : nullptr, marker);
     return;
   }
   case kOpPolygon: {
     PointRun run;
     const QvGePoint3d* points = run.read(in);
-    QvGeVector3d normal = in.vector();
-    const QvGeVector3d* extrusionPointer = in.optionalVector(extrusion);
+    QvGeVector3d normal = run.flags & kHasNormal ? in.normal(run.flags) : kZeroVector;
+    if (run.flags & kHasExtrusion)
+      extrusion = in.vector();
+    const QvGeVector3d* extrusionPointer = run.flags & kHasExtrusion ? &extrusion : nullptr;
     // With an extrusion the normal passes as read; without, a zero normal is absent.
     const QvGeVector3d* normalPointer = extrusionPointer || !normal.isZeroLength(geGlobalTolerance) ? &normal : nullptr;
     out.emitPolygon(std::int32_t(run.count), points, normalPointer, extrusionPointer);
@@ -553,16 +647,14 @@ void QvGiCallEncoder::emitPolyline(std::int32_t count, const QvGePoint3d* points
   Writer out(m_sink);
   const std::int32_t n = points ? std::max(count, 0) : 0;
   out.value(kOpPolyline);
-  out.value(n);
-  for (std::int32_t i = 0; i < n; ++i)
-    out.point(points[i]);
-  const std::int32_t flags = (normal ? 1 : 0) | (extrusion ? 2 : 0) | (baseMarker != -1 ? 4 : 0);
-  out.value(flags);
+  out.pointRun(points, n,
+               (normal ? kHasNormal | (isUp(*normal) ? kNormalUp : 0) : 0) | (extrusion ? kHasExtrusion : 0) |
+                   (baseMarker != -1 ? kHasMarker : 0));
   if (normal)
-    out.vector(*normal);
+    out.normal(*normal);
   if (extrusion)
     out.vector(*extrusion);
-  if (flags & 4)
+  if (baseMarker != -1)
     out.value(baseMarker);
 }
 
@@ -571,12 +663,15 @@ void QvGiCallEncoder::emitPolygon(std::int32_t count, const QvGePoint3d* points,
 {
   Writer out(m_sink);
   const std::int32_t n = points ? std::max(count, 0) : 0;
+  // An extrusion of zero length replays absent, as none.
+  const bool hasExtrusion = extrusion && !extrusion->isZeroLength(geGlobalTolerance);
   out.value(kOpPolygon);
-  out.value(n);
-  for (std::int32_t i = 0; i < n; ++i)
-    out.point(points[i]);
-  out.optionalVector(normal);
-  out.optionalVector(extrusion);
+  out.pointRun(points, n,
+               (normal ? kHasNormal | (isUp(*normal) ? kNormalUp : 0) : 0) | (hasExtrusion ? kHasExtrusion : 0));
+  if (normal)
+    out.normal(*normal);
+  if (hasExtrusion)
+    out.vector(*extrusion);
 }
 
 void QvGiCallEncoder::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
@@ -671,14 +766,20 @@ void QvGiCallEncoder::emitArc(const QvGePoint3d& centre, double radius, const Qv
                               const QvGeVector3d* extrusion)
 {
   Writer out(m_sink);
+  // An extrusion of zero length replays absent, as none.
+  const bool hasExtrusion = extrusion && !extrusion->isZeroLength(geGlobalTolerance);
+  const bool planar = sameBits(centre.z, 0.0) && sameBits(startVector.z, 0.0);
+  const std::int32_t flags = (isUp(normal) ? kNormalUp : 0) | (hasExtrusion ? kHasExtrusion : 0) | (planar ? kZeroZ : 0);
   out.value(kOpArc);
-  out.point(centre);
-  out.value(radius);
-  out.vector(normal);
-  out.vector(startVector);
-  out.value(sweepAngle);
   out.value(std::int16_t(arcKind));
-  out.optionalVector(extrusion);
+  out.value(std::int16_t(flags));
+  out.planarPoint(centre, flags);
+  out.value(radius);
+  out.normal(normal);
+  out.planarVector(startVector, flags);
+  out.value(sweepAngle);
+  if (hasExtrusion)
+    out.vector(*extrusion);
 }
 
 void QvGiCallEncoder::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* endPoints, std::int32_t arcKind,

@@ -112,12 +112,13 @@ QvSmartPtr<QvGsEntityNode::Metafile> QvGsEntityNode::Metafile::make(QvGsLayerRec
 {
   const std::int32_t kind = (dependencyMask & kViewPropRegenKind) ? regenKind : 0;
   QvSmartPtr<Metafile> made;
+  // One per entity, as the node: from the graphics block pool.
   if (dependencyMask & kViewPropDeviations)
-    made = QvRxObjectImpl<DeviationMetafile>::createObject(kind, deviations);
+    made = QvGiPooledObject<DeviationMetafile>::createObject(kind, deviations);
   else if (kind != 0)
-    made = QvRxObjectImpl<KindMetafile>::createObject(kind);
+    made = QvGiPooledObject<KindMetafile>::createObject(kind);
   else
-    made = QvRxObjectImpl<Metafile>::createObject();
+    made = QvGiPooledObject<Metafile>::createObject();
   made->first = std::move(records);
   made->dependencyMask = dependencyMask;
   return made;

@@ -190,7 +190,7 @@ TEST(HugePageHeapTest, TheWarmedHeapIsAdvisedAsItGrows)
 }
 
 // The warming thread faults in the pages it is asked for and the heap's reserve ahead of
-// its blocks, and a byte written before or while it works stays as written: the pages it
+// its blocks, no more than kHeapReserve, and a byte written before or while it works stays as written: the pages it
 // brings in read zero, the others as they were. Run in a child, as the thread stays.
 TEST(HugePageHeapTest, WarmedPagesComeInWithWhatWasWrittenKept)
 {
@@ -229,6 +229,9 @@ TEST(HugePageHeapTest, WarmedPagesComeInWithWhatWasWrittenKept)
     const std::uintptr_t reserve = (end - ::mallinfo2().keepcost + kPage - 1) & ~std::uintptr_t(kPage - 1);
     if (end - reserve < kPage || !becomesResident(reinterpret_cast<void*>(reserve), end - reserve))
       return 4;
+    // What is faulted in beyond the blocks stays within the reserve.
+    if (end - reserve > kHeapReserve + kPage)
+      return 6;
     for (std::size_t i = 0; i < blocks.size(); ++i)
       for (std::size_t at = 0; at < blocks[i].second; ++at)
         if (blocks[i].first[at] != (unsigned char)i)

@@ -1,4 +1,5 @@
 #include "graphics/gi/QvGiBlockPool.h"
+#include "graphics/gi/QvGiGeometryMetafile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct Held
 // while the others are written, and a released block serves the next request of its step.
 TEST(QvGiBlockPoolTest, BlocksAreDistinctAlignedAndReused)
 {
-  // 688 pooled bytes a round, about 20 MB in all: many regions.
+  // 664 pooled bytes a round, about 20 MB in all: many regions.
   const std::size_t pooled[] = {1, 16, 17, 100, QvGiBlockPool::kLargestBlock};
   std::vector<Held> held;
   for (int round = 0; round < 30000; ++round)
@@ -54,13 +55,34 @@ TEST(QvGiBlockPoolTest, BlocksAreDistinctAlignedAndReused)
     QvGiBlockPool::release(block.block, block.size);
 }
 
+// A pooled counted object lives in a block of the pool, which its last release gives back.
+TEST(QvGiBlockPoolTest, PooledObjectsTakeAndGiveBackABlock)
+{
+  // Held throughout, so that the pool keeps its free blocks rather than starting afresh.
+  void* const held = QvGiBlockPool::allocate(8);
+  constexpr std::size_t kSize = sizeof(QvGiPooledObject<QvGiGeometryMetafile>);
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  void* const block = metafile.get();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % QvGiBlockPool::kStep, 0u);
+  QvSmartPtr<QvGiGeometryMetafile> shared = metafile;
+  metafile = nullptr;
+  // Still counted: the block is not free.
+  void* const other = QvGiBlockPool::allocate(kSize);
+  EXPECT_NE(other, block);
+  shared = nullptr;
+  void* const again = QvGiBlockPool::allocate(kSize);
+  EXPECT_EQ(again, block);
+  for (void* const taken : {held, other, again})
+    QvGiBlockPool::release(taken, taken == held ? 8 : kSize);
+}
+
 TEST(QvGiBlockPoolTest, BlockSizesRoundUpToTheStepWithinThePool)
 {
   const struct
   {
     std::size_t size;
     std::size_t block;
-  } cases[] = {{0, 0}, {1, 16}, {16, 16}, {17, 32}, {500, 512}, {512, 512}, {513, 513}, {100000, 100000}};
+  } cases[] = {{0, 0}, {1, 8}, {8, 8}, {9, 16}, {41, 48}, {500, 504}, {512, 512}, {513, 513}, {100000, 100000}};
   for (const auto& c : cases)
     EXPECT_EQ(QvGiBlockPool::blockSize(c.size), c.block) << c.size;
 }

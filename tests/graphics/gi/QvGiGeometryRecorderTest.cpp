@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -125,15 +126,15 @@ TEST(QvGiGeometryRecorderTest, EveryCallReplaysWithItsArgumentsAcrossPages)
 {
   AllCalls calls;
   QvGiGeometryRecorder recorder;
-  // 300 points make the polyline span the 4096-byte pages.
-  calls.emit(recorder, 300);
+  // 600 points in a plane, 16 bytes each, make the polyline span the 4096-byte pages.
+  calls.emit(recorder, 600);
   EXPECT_GT(recorder.byteSize(), 2u * 4096u);
   RecordingGeometry sink;
   EXPECT_EQ(resultOf(recorder, sink), 0);
   EXPECT_EQ(sink.kinds(), "polyline,polygon,xline,ray,mesh,shell,circle3,circle,arc3,arc,ellipticarc,nurbs,text,"
                           "shape,raster,metafile");
-  EXPECT_EQ(sink[0].points.size(), 300u);
-  EXPECT_EQ(sink[0].points[299], QvGePoint3d(299, -299, 0));
+  EXPECT_EQ(sink[0].points.size(), 600u);
+  EXPECT_EQ(sink[0].points[599], QvGePoint3d(599, -599, 0));
   EXPECT_EQ(sink[0].marker, 7);
   EXPECT_EQ(sink[0].extrusion, calls.extrusion);
   // The mesh and the shell bring their attribute arrays with their own counts.
@@ -205,6 +206,84 @@ TEST(QvGiGeometryRecorderTest, RecordBytesAreStable)
   one.emitText({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, u"a", 1, false, style, nullptr);
   three.emitText({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, u"abc", 3, false, style, nullptr);
   EXPECT_EQ(three.byteSize() - one.byteSize(), 4u);
+}
+
+// Whether two values have the same bits: -0.0 is not +0.0.
+bool sameBits(const double* a, const double* b, std::size_t count)
+{
+  return std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+TEST(QvGiGeometryRecorderTest, PlanarGeometryTakesFewerBytesAndReplaysBitForBit)
+{
+  const double negativeZero = -0.0;
+  struct Case
+  {
+    const char* name;
+    std::vector<QvGePoint3d> points;
+    QvGeVector3d normal;
+    // Opcode, count and flags; the points, a shared z and the normal as they take bytes.
+    std::uint32_t bytes;
+  };
+  const QvGeVector3d up(0, 0, 1), leaning(0, negativeZero, 1);
+  const Case cases[] = {
+      {"flat at zero, +Z", {{1.5, 2, 0}, {3, 4.25, 0}}, up, 12 + 2 * 16},
+      {"flat at five, +Z", {{1.5, 2, 5}, {3, 4.25, 5}, {0, 0, 5}}, up, 12 + 8 + 3 * 16},
+      {"zs differ", {{1.5, 2, 0}, {3, 4.25, 1}}, up, 12 + 2 * 24},
+      {"+0.0 and -0.0", {{1.5, 2, 0}, {3, 4.25, negativeZero}}, up, 12 + 2 * 24},
+      {"all -0.0, a normal of -0.0", {{1.5, 2, negativeZero}, {3, 4, negativeZero}}, leaning, 12 + 8 + 2 * 16 + 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto n = std::int32_t(c.points.size());
+    QvGiGeometryRecorder polyline, polygon;
+    polyline.emitPolyline(n, c.points.data(), &c.normal, nullptr, -1);
+    polygon.emitPolygon(n, c.points.data(), &c.normal, nullptr);
+    EXPECT_EQ(polyline.byteSize(), c.bytes);
+    EXPECT_EQ(polygon.byteSize(), c.bytes);
+    for (QvGiGeometryRecorder* recorder : {&polyline, &polygon}) {
+      RecordingGeometry sink;
+      ASSERT_EQ(resultOf(*recorder, sink), 0);
+      ASSERT_EQ(sink.size(), 1u);
+      ASSERT_EQ(sink[0].points.size(), c.points.size());
+      EXPECT_TRUE(sameBits(&sink[0].points[0].x, &c.points[0].x, 3 * c.points.size()));
+      ASSERT_TRUE(sink[0].normal.has_value());
+      EXPECT_TRUE(sameBits(&sink[0].normal->x, &c.normal.x, 3));
+    }
+  }
+
+  // An arc in the plane z = 0 about +Z keeps neither z nor its normal; one off the plane
+  // or about another normal keeps them, and every value replays as it went in.
+  const QvGeVector3d tilted(0, 0.6, 0.8), extrusion(0, 0, 2);
+  struct ArcCase
+  {
+    QvGePoint3d centre;
+    QvGeVector3d normal, start;
+    const QvGeVector3d* extrusion;
+    // Opcode, kind and flags; the centre, radius, normal, start vector, sweep and extrusion.
+    std::uint32_t bytes;
+  };
+  const ArcCase arcs[] = {
+      {{1, 2, 0}, up, {0.5, 0.25, 0}, nullptr, 8 + 16 + 8 + 16 + 8},
+      {{1, 2, 3}, up, {0.5, 0.25, 0}, &extrusion, 8 + 24 + 8 + 24 + 8 + 24},
+      {{1, 2, 0}, tilted, {1, 0, 0}, nullptr, 8 + 16 + 8 + 24 + 16 + 8},
+      {{1, 2, negativeZero}, up, {1, 0, 0}, nullptr, 8 + 24 + 8 + 24 + 8},
+  };
+  for (const ArcCase& arc : arcs) {
+    QvGiGeometryRecorder recorder;
+    recorder.emitArc(arc.centre, 4.75, arc.normal, arc.start, 1.25, 2, arc.extrusion);
+    EXPECT_EQ(recorder.byteSize(), arc.bytes);
+    RecordingGeometry sink;
+    ASSERT_EQ(resultOf(recorder, sink), 0);
+    ASSERT_EQ(sink.kinds(), "arc");
+    EXPECT_TRUE(sameBits(&sink[0].points[0].x, &arc.centre.x, 3));
+    EXPECT_TRUE(sameBits(&sink[0].normal->x, &arc.normal.x, 3));
+    EXPECT_TRUE(sameBits(&sink[0].startVector.x, &arc.start.x, 3));
+    EXPECT_EQ(sink[0].radius, 4.75);
+    EXPECT_EQ(sink[0].sweep, 1.25);
+    EXPECT_EQ(sink[0].arcKind, 2);
+    EXPECT_EQ(sink[0].extrusion.has_value(), arc.extrusion != nullptr);
+  }
 }
 
 TEST(QvGiGeometryRecorderTest, DamagedBytesFailWithTheirCodeAfterTheWholeRecords)
