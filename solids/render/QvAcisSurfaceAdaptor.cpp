@@ -1,5 +1,6 @@
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeNurbCurve3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -14,20 +15,19 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kHuge = std::numeric_limits<double>::infinity();
 // Three quarters of a turn: a larger jump between boundary parameters crosses the seam.
-constexpr double kSeamJump = 1.5 * kPi;
+constexpr double kSeamJump = 1.5 * kGePi;
 
 bool isFullTurn(double from, double to)
 {
-  return std::fabs(to - kPi) <= 1e-10 && std::fabs(from + kPi) <= 1e-10;
+  return std::fabs(to - kGePi) <= 1e-10 && std::fabs(from + kGePi) <= 1e-10;
 }
 
 // The divisor of a whole turn for a count, 0 for none.
 double turnStep(std::int32_t count)
 {
-  return count != 0 ? 2.0 * kPi / count : 0.0;
+  return count != 0 ? 2.0 * kGePi / count : 0.0;
 }
 
 // A usable tessellation value: finite and not within 1e-10 of 0.
@@ -47,7 +47,7 @@ double angleBound(const QvModelerTessellationParams* params)
   const double degrees = params ? params->normalTolerance : 0.0;
   if (!isBound(degrees))
     return kHuge;
-  return std::clamp(degrees * 0.017453292519943295, 0.0, 2.0 * kPi);
+  return std::clamp(degrees * 0.017453292519943295, 0.0, 2.0 * kGePi);
 }
 
 // The angle one facet edge of length L spans on a circle of radius rho, over sqrt 2;
@@ -132,7 +132,7 @@ void drawPolylineSpan(const QvGeSurface& surface, bool constantU, double fixed, 
 void drawCentredCircle(const QvGeSurface& surface, double u, const QvGeVector3d& axis, QvGiWorldDraw& worldDraw)
 {
   const QvGePoint3d p0 = surface.evaluate(QvGePoint2d(u, 0.0));
-  const QvGePoint3d p1 = surface.evaluate(QvGePoint2d(u, kPi));
+  const QvGePoint3d p1 = surface.evaluate(QvGePoint2d(u, kGePi));
   const QvGePoint3d centre = p0 + 0.5 * (p1 - p0);
   geometryOf(worldDraw).drawCircle(centre, 0.5 * (p1 - p0).norm(), axis);
 }
@@ -169,7 +169,7 @@ void appendTurnRow(double ua, bool descending, double t, QvGePoint2dArray& out)
 {
   const std::uint32_t first = out.length();
   appendPoleRow(
-      -kPi, kPi, descending, t, [ua](double v) { return QvGePoint2d(ua, v); }, out);
+      -kGePi, kGePi, descending, t, [ua](double v) { return QvGePoint2d(ua, v); }, out);
   out.append(QvGePoint2d(out[first]));
 }
 
@@ -421,8 +421,8 @@ bool wrSphere::isSingularSide(std::int32_t mask)
     QvGeParamRange uRange;
     QvGeParamRange vRange;
     surface().getParamRanges(uRange, vRange);
-    m_singularSides = (std::fabs(uRange.lower + 0.5 * kPi) <= 1e-10 ? kSideULow : 0) |
-                      (std::fabs(uRange.upper - 0.5 * kPi) <= 1e-10 ? kSideUHigh : 0);
+    m_singularSides = (std::fabs(uRange.lower + 0.5 * kGePi) <= 1e-10 ? kSideULow : 0) |
+                      (std::fabs(uRange.upper - 0.5 * kGePi) <= 1e-10 ? kSideUHigh : 0);
   }
   return (mask & m_singularSides) != 0;
 }
@@ -436,9 +436,9 @@ bool wrSphere::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
 {
   const std::int32_t countU = isolineCountU();
   const std::int32_t countV = isolineCountV();
-  grid.originU = -0.5 * kPi;
-  grid.originV = -kPi;
-  grid.stepU = kPi / (countU + 1);
+  grid.originU = -0.5 * kGePi;
+  grid.originV = -kGePi;
+  grid.stepU = kGePi / (countU + 1);
   grid.stepV = turnStep(countV);
   return false;
 }
@@ -455,8 +455,8 @@ void wrSphere::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& w
     return;
   }
   const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
-  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, 0.5 * kPi));
-  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, kPi));
+  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, 0.5 * kGePi));
+  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, kGePi));
   // At a pole the parallel shrinks to a point.
   if (0.5 * (a - c).norm() > 1e-10)
     geometryOf(worldDraw).drawCircle3Points(a, b, c);
@@ -641,8 +641,8 @@ void wrTorus::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& wo
 {
   if (isFullTurn(from, to))
     geometryOf(worldDraw).drawCircle3Points(surface().evaluate(QvGePoint2d(0.0, v)),
-                                            surface().evaluate(QvGePoint2d(kPi, v)),
-                                            surface().evaluate(QvGePoint2d(-0.5 * kPi, v)));
+                                            surface().evaluate(QvGePoint2d(kGePi, v)),
+                                            surface().evaluate(QvGePoint2d(-0.5 * kGePi, v)));
   else
     drawArcSpan(surface(), false, v, from, to, worldDraw);
 }
@@ -656,8 +656,8 @@ void wrTorus::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& wo
     return;
   }
   const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
-  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, kPi));
-  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, -0.5 * kPi));
+  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, kGePi));
+  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, -0.5 * kGePi));
   QvGeCircArc3d arc;
   QvGeStatus status = kGeStatusOk;
   arc.assignThroughPoints(a, b, c, status);
