@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kHuge = std::numeric_limits<double>::infinity();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // Three quarters of a turn: a larger jump between boundary parameters crosses the seam.
 constexpr double kSeamJump = 1.5 * kGePi;
 
@@ -46,7 +46,7 @@ double angleBound(const QvModelerTessellationParams* params)
 {
   const double degrees = params ? params->normalTolerance : 0.0;
   if (!isBound(degrees))
-    return kHuge;
+    return kUnbounded;
   return std::clamp(degrees * 0.017453292519943295, 0.0, 2.0 * kGePi);
 }
 
@@ -55,7 +55,7 @@ double angleBound(const QvModelerTessellationParams* params)
 double chordAngle(double length, double rho)
 {
   if (!isBound(length) || !(std::fabs(length / (2.0 * rho)) <= 1.0))
-    return kHuge;
+    return kUnbounded;
   return std::fabs(2.0 * std::asin(length / (2.0 * rho))) / std::numbers::sqrt2;
 }
 
@@ -63,14 +63,14 @@ double chordAngle(double length, double rho)
 double lengthStep(double length, double scale)
 {
   if (!isBound(length))
-    return kHuge;
+    return kUnbounded;
   const double step = std::fabs(length / scale) / std::numbers::sqrt2;
-  return std::isfinite(step) ? step : kHuge;
+  return std::isfinite(step) ? step : kUnbounded;
 }
 
 double boundOrZero(double step)
 {
-  return step == kHuge ? 0.0 : step;
+  return step == kUnbounded ? 0.0 : step;
 }
 
 QvGiGeometry& geometryOf(QvGiWorldDraw& worldDraw)
@@ -184,7 +184,7 @@ double wrSurface::stepTolerance()
   if (std::fabs(b) <= 1e-10)
     b = 0.0;
   if (a == 0.0 && b == 0.0)
-    return -kHuge;
+    return -kUnbounded;
   if (a == 0.0)
     return 0.001 * b;
   if (b == 0.0)
@@ -199,7 +199,7 @@ namespace {
 double closedStep(bool closed, const QvGeParamRange& range, double jump)
 {
   if (!closed || !range.isBounded() || !std::isfinite(jump))
-    return kHuge;
+    return kUnbounded;
   return (range.upper - range.lower - jump) * 0.9;
 }
 
@@ -217,10 +217,10 @@ double wrSurface::sampleStep(bool alongU)
   double seam = alongU ? uSeam : vSeam;
   // A direction from pole to pole takes the closed direction's step: a single cell
   // across it would have poles at both ends and no area.
-  if (seam == kHuge && isSingularSide(alongU ? kSideULow : kSideVLow) &&
+  if (seam == kUnbounded && isSingularSide(alongU ? kSideULow : kSideVLow) &&
       isSingularSide(alongU ? kSideUHigh : kSideVHigh))
     seam = alongU ? vSeam : uSeam;
-  if (seam == kHuge || (std::fabs(step) > 1e-10 && std::fabs(step) <= seam))
+  if (seam == kUnbounded || (std::fabs(step) > 1e-10 && std::fabs(step) <= seam))
     return step;
   return seam;
 }
@@ -324,10 +324,10 @@ wrSurfaceDomain::wrSurfaceDomain(wrSurface& adaptor)
   QvGeParamRange vRange;
   surface.getParamRanges(uRange, vRange);
   // An unbounded side lies at infinity, so that nothing is clamped to it.
-  uLo = uRange.boundedBelow ? uRange.lower : -kHuge;
-  uHi = uRange.boundedAbove ? uRange.upper : kHuge;
-  vLo = vRange.boundedBelow ? vRange.lower : -kHuge;
-  vHi = vRange.boundedAbove ? vRange.upper : kHuge;
+  uLo = uRange.boundedBelow ? uRange.lower : -kUnbounded;
+  uHi = uRange.boundedAbove ? uRange.upper : kUnbounded;
+  vLo = vRange.boundedBelow ? vRange.lower : -kUnbounded;
+  vHi = vRange.boundedAbove ? vRange.upper : kUnbounded;
   uPeriod = uRange.isBounded() ? uHi - uLo : -1.0;
   vPeriod = vRange.isBounded() ? vHi - vLo : -1.0;
   singularULo = adaptor.isSingularSide(kSideULow);
@@ -366,12 +366,12 @@ bool adaptorNormalsReversed(const wrSurface& adaptor)
 
 double wrPlane::uSeamJump() const
 {
-  return kHuge;
+  return kUnbounded;
 }
 
 double wrPlane::vSeamJump() const
 {
-  return kHuge;
+  return kUnbounded;
 }
 
 void wrPlane::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
@@ -398,12 +398,12 @@ template <class T> void wrCountedSurface<T>::setIsolineCount(std::int32_t count)
 
 template <class T> double wrCountedSurface<T>::uSeamJump() const
 {
-  return kHuge;
+  return kUnbounded;
 }
 
 template <class T> double wrCountedSurface<T>::vSeamJump() const
 {
-  return this->geSurface().wrapsAlongV() ? kSeamJump : kHuge;
+  return this->geSurface().wrapsAlongV() ? kSeamJump : kUnbounded;
 }
 
 template class wrCountedSurface<QvGeSphere>;
@@ -618,7 +618,7 @@ bool wrTorus::isSingularSide(std::int32_t mask)
 
 double wrTorus::uSeamJump() const
 {
-  return surface().wrapsAlongU() ? kSeamJump : kHuge;
+  return surface().wrapsAlongU() ? kSeamJump : kUnbounded;
 }
 
 bool wrTorus::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
@@ -686,7 +686,7 @@ namespace {
 // Three quarters of a closed direction's period; no limit for an open or unbounded one.
 double nurbsSeamJump(bool closed, const QvGeParamRange& range)
 {
-  return closed && range.isBounded() ? 0.75 * (range.upper - range.lower) : kHuge;
+  return closed && range.isBounded() ? 0.75 * (range.upper - range.lower) : kUnbounded;
 }
 
 std::int32_t poleSides(std::uint32_t flags, std::int32_t lowSide, std::int32_t highSide)
@@ -836,7 +836,7 @@ double wrNurbSurface::mergedKnots(const QvGeKnotSequence& knots, QvGeDoubleArray
 {
   // A knot sequence does not decrease, so its distinct knots come in ascending order.
   knots.getDistinctKnots(out);
-  double result = kHuge;
+  double result = kUnbounded;
   // Each pass either removes a knot or moves on: at most twice the count of passes.
   std::uint32_t i = 0;
   while (i + 1 < out.length()) {
