@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -11,6 +12,7 @@
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPolyline.h"
+#include "entities/QvPolylineBaseImpl.h"
 #include "geometry/QvGeMatrix4x4.h"
 
 #include <cmath>
@@ -20,15 +22,11 @@ QV_DEFINE_DB_FACTORY(QvDb2dPolyline, QvDb2dPolylineImpl)
 
 namespace {
 
-constexpr std::uint16_t kQuadraticCurve = 5;
-constexpr std::uint16_t kCubicCurve = 6;
 constexpr double kBulgeTolerance = 1e-10;
 // R10 (AC1006) files lack the thickness group.
 constexpr int kDwgAC1006 = 13;
 
-constexpr int kMessageHasOnlyVertices = 358;
 constexpr int kMessageVerticesAdded = 359;
-constexpr int kMessageNotAtLeast = 186;
 constexpr int kFewestVertices = 2;
 
 // DWG: flags, curve type, default widths, thickness, elevation and normal, then the
@@ -138,7 +136,7 @@ int QvDb2dPolylineImpl::polyType() const
     return k2dFitCurvePoly;
   if (!(flags & kPolylineSplineFit))
     return k2dSimplePoly;
-  return curveType == kQuadraticCurve ? k2dQuadSplinePoly : k2dCubicSplinePoly;
+  return curveType == kPolylineQuadraticCurve ? k2dQuadSplinePoly : k2dCubicSplinePoly;
 }
 
 void QvDb2dPolylineImpl::audit(QvDbAuditInfo* info)
@@ -220,7 +218,7 @@ void QvDb2dPolyline::setPolyType(int type)
   case k2dQuadSplinePoly:
   case k2dCubicSplinePoly:
     d->flags = std::uint16_t((d->flags & ~fitBits) | kPolylineSplineFit);
-    d->curveType = type == k2dQuadSplinePoly ? kQuadraticCurve : kCubicCurve;
+    d->curveType = type == k2dQuadSplinePoly ? kPolylineQuadraticCurve : kPolylineCubicCurve;
     break;
   default:
     break;

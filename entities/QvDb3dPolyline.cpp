@@ -4,6 +4,7 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "entities/QvDb3dPolylineVertex.h"
 #include "entities/QvDbLine.h"
+#include "entities/QvPolylineBaseImpl.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
@@ -18,14 +19,12 @@ namespace {
 // The spline-fit byte of the DWG file form.
 constexpr std::uint8_t kFileQuadraticFit = 1;
 constexpr std::uint8_t kFileCubicFit = 2;
-constexpr std::uint16_t kQuadraticCurve = 5;
-constexpr std::uint16_t kCubicCurve = 6;
 
 std::uint8_t fileSplineByte(const QvDb3dPolylineImpl& d)
 {
   if (!(d.flags & kPolylineSplineFit))
     return 0;
-  return d.curveType == kQuadraticCurve ? kFileQuadraticFit : kFileCubicFit;
+  return d.curveType == kPolylineQuadraticCurve ? kFileQuadraticFit : kFileCubicFit;
 }
 
 void readFileSplineByte(QvDb3dPolylineImpl& d, std::uint8_t fit)
@@ -34,7 +33,7 @@ void readFileSplineByte(QvDb3dPolylineImpl& d, std::uint8_t fit)
   d.curveType = 0;
   if (fit & (kFileQuadraticFit | kFileCubicFit)) {
     d.flags |= kPolylineSplineFit;
-    d.curveType = (fit & kFileQuadraticFit) ? kQuadraticCurve : kCubicCurve;
+    d.curveType = (fit & kFileQuadraticFit) ? kPolylineQuadraticCurve : kPolylineCubicCurve;
   }
 }
 
@@ -145,7 +144,7 @@ int QvDb3dPolyline::polyType() const
   const QvDb3dPolylineImpl* d = poly3dImpl();
   if (!(d->flags & kPolylineSplineFit))
     return 0;
-  return d->curveType == kQuadraticCurve ? 1 : 2;
+  return d->curveType == kPolylineQuadraticCurve ? 1 : 2;
 }
 
 QvDbObjectId QvDb3dPolyline::appendVertex(QvDb3dPolylineVertex* vertex)

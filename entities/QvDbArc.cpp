@@ -1,20 +1,18 @@
 #include "entities/QvDbArc.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 
 #include <cmath>
-#include <numbers>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbArc, QvDbCurve, 17)
 QV_DEFINE_DB_FACTORY(QvDbArc, QvDbArcImpl)
 
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct ArcAngleFields
 {
@@ -94,9 +92,9 @@ void QvDbArc::writeDxfR12Data(QvDbDxfFiler* filer) const
 
 double QvDbArcImpl::sweep() const
 {
-  double sweep = std::fmod(endAngle - startAngle, kTwoPi);
+  double sweep = std::fmod(endAngle - startAngle, kGeTwoPi);
   if (sweep <= 0.0)
-    sweep += kTwoPi;
+    sweep += kGeTwoPi;
   return sweep;
 }
 

@@ -1,6 +1,7 @@
 #include "entities/QvDbCircle.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "entities/QvDbArc.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -13,14 +14,6 @@ QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbCircle, QvDbCurve, 18)
 QV_DEFINE_DB_FACTORY(QvDbCircle, QvDbCircleImpl)
 
 QV_CHECKED_FIELDS_FILING(QvDbCircle, QvDbCurve, impl, QvCircleFields)
-
-namespace {
-
-constexpr int kMessageNotPositive = 179;
-constexpr int kMessageSetToReal = 193;
-constexpr int kMessageNameAndReal = 219;
-
-}
 
 QvGePoint3d QvDbCircleImpl::worldCenter() const
 {

@@ -14,11 +14,11 @@ namespace {
 // How far a point may lie from the curve and still be on it, relative to the curve's size.
 constexpr double kOnCurveTolerance = 1e-9;
 // The range test of parameters, relative to the range.
-constexpr double kParameterTolerance = 1e-10;
+constexpr double kRelativeParameterTolerance = 1e-10;
 
 bool outsideRange(const QvGeParamRange& range, double parameter)
 {
-  const double slack = kParameterTolerance * std::max(1.0, std::fabs(range.upper - range.lower));
+  const double slack = kRelativeParameterTolerance * std::max(1.0, std::fabs(range.upper - range.lower));
   return (range.boundedBelow && parameter < range.lower - slack) ||
          (range.boundedAbove && parameter > range.upper + slack);
 }
@@ -240,7 +240,7 @@ int QvDbGeCurveBased::parameterForDistance(double distance, double& parameter) c
 {
   return onWorldCurve(this, [&](const QvGeCurve3d& curve, const QvGeParamRange& range) {
     const double length = curveLengthBetween(curve, range.lower, range.upper);
-    if (distance < 0.0 || distance > length * (1.0 + kParameterTolerance))
+    if (distance < 0.0 || distance > length * (1.0 + kRelativeParameterTolerance))
       return eInvalidInput;
     parameter = curveParameterAtLength(curve, range.lower, range.upper, distance);
     return eOk;

@@ -1,7 +1,9 @@
 #include "entities/QvDbEllipse.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "entities/QvDbLoadChecks.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -16,15 +18,12 @@ QV_DEFINE_DB_FACTORY(QvDbEllipse, QvDbEllipseImpl)
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // How far the drawn chords may stray from the ellipse, relative to its major radius.
 constexpr double kDrawDeviation = 1e-4;
 // Ends this close (relative to a turn) make a whole ellipse.
 constexpr double kClosedSweepTolerance = 1e-10;
 
-constexpr int kMessageNotRange = 184;
-constexpr int kMessageSetToReal = 193;
-constexpr int kMessageNameAndReal = 219;
+constexpr int kMessageNotInRealRange = 184;
 
 // DWG: centre, major axis and normal as plain 3BD, then ratio and end parameters. R12
 // has no ellipse.
@@ -88,7 +87,7 @@ void QvDbEllipseImpl::checkRatio(QvDbAuditInfo* info)
   }
   const bool repairs = !info || info->repairsErrors();
   reportRepair(info, objectId(), auditMessage(owner, kMessageNameAndReal, u"RadiusRatio", found),
-               auditMessage(owner, kMessageNotRange, kEllipseMinRatio, kEllipseMaxRatio),
+               auditMessage(owner, kMessageNotInRealRange, kEllipseMinRatio, kEllipseMaxRatio),
                auditMessage(owner, kMessageSetToReal, repaired), repairs);
   if (!repairs)
     return;
@@ -122,13 +121,13 @@ double QvDbEllipse::parameterOfAngle(double angle, double ratio)
 {
   const double parameter = std::atan2(std::sin(angle), ratio * std::cos(angle));
   // Both lie in the same quadrant: the turn of the angle is the parameter's.
-  return parameter + kTwoPi * std::round((angle - parameter) / kTwoPi);
+  return parameter + kGeTwoPi * std::round((angle - parameter) / kGeTwoPi);
 }
 
 double QvDbEllipse::angleOfParameter(double parameter, double ratio)
 {
   const double angle = std::atan2(ratio * std::sin(parameter), std::cos(parameter));
-  return angle + kTwoPi * std::round((parameter - angle) / kTwoPi);
+  return angle + kGeTwoPi * std::round((parameter - angle) / kGeTwoPi);
 }
 
 // ---- Access ----
@@ -265,7 +264,7 @@ bool QvDbEllipse::isClosedCurve() const
 {
   requireReadAccess();
   const double sweep = impl()->endParam - impl()->startParam;
-  return std::fabs(std::fabs(sweep) - kTwoPi) <= kClosedSweepTolerance * kTwoPi;
+  return std::fabs(std::fabs(sweep) - kGeTwoPi) <= kClosedSweepTolerance * kGeTwoPi;
 }
 
 int QvDbEllipse::areaOut(double& area) const
@@ -274,7 +273,7 @@ int QvDbEllipse::areaOut(double& area) const
   if (!curve)
     return eDegenerateGeometry;
   const auto& arc = static_cast<const QvGeEllipArc3d&>(*curve);
-  const double sweep = isClosedCurve() ? kTwoPi : arc.sweep();
+  const double sweep = isClosedCurve() ? kGeTwoPi : arc.sweep();
   area = 0.5 * arc.majorRadius() * arc.minorRadius() * (sweep - std::sin(sweep));
   return eOk;
 }

@@ -2,11 +2,11 @@
 
 #include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvDwgFieldIo.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGeTolerance.h"
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 QV_DEFINE_MEMBERS_WITH(QvDbHelix, QvDbSpline, u"AcDbHelix", &QvDbHelix::createInstance,
@@ -16,7 +16,6 @@ QV_DEFINE_DB_FACTORY(QvDbHelix, QvDbHelixImpl)
 namespace {
 
 constexpr const char16_t* kHelixMarker = u"AcDbHelix";
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kZeroHeight = 1e-10;
 // 8 points a turn: a helix of 8192 turns at most is rebuilt; one curve of a drawing
 // must not ask for more memory than the drawing itself.
@@ -39,16 +38,6 @@ struct HelixFields
     io.uint8(d.constraint, 280);
   }
 };
-
-bool isFinite(const QvGePoint3d& p)
-{
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool isFinite(const QvGeVector3d& v)
-{
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // 8 points a turn and the last: 8 x turns + 1 rounded half away from zero.
 double pointCount(double turns)
@@ -127,7 +116,7 @@ int QvDbHelixImpl::rebuildCurve()
   const double sense = (h.flags & kHelixCounterClockwise) ? 1.0 : -1.0;
   const double a0 = std::atan2(start.y - base.y, start.x - base.x);
   const double r0 = base.distance(start);
-  const double sweep = kTwoPi * h.turns;
+  const double sweep = kGeTwoPi * h.turns;
   // The spline is made of cubic pieces through the spiral's points at these angles with
   // the spiral's derivatives there. A curve read from a file keeps its own pieces;
   // otherwise they are 8 a turn and join smoothly.
@@ -142,7 +131,7 @@ int QvDbHelixImpl::rebuildCurve()
   const auto pointAt = [&](double t) {
     const double theta = a0 + sense * t;
     const double r = r0 + widening * t;
-    return QvGePoint3d(base.x + r * std::cos(theta), base.y + r * std::sin(theta), base.z + t * h.turnHeight / kTwoPi)
+    return QvGePoint3d(base.x + r * std::cos(theta), base.y + r * std::sin(theta), base.z + t * h.turnHeight / kGeTwoPi)
         .applyMatrix(frame);
   };
   // The derivative by the angle.
@@ -150,7 +139,7 @@ int QvDbHelixImpl::rebuildCurve()
     const double theta = a0 + sense * t;
     const double around = sense * (r0 + widening * t);
     return QvGeVector3d(std::cos(theta) * widening - std::sin(theta) * around,
-                        std::sin(theta) * widening + std::cos(theta) * around, h.turnHeight / kTwoPi)
+                        std::sin(theta) * widening + std::cos(theta) * around, h.turnHeight / kGeTwoPi)
         .applyMatrix(frame);
   };
   controlPoints.clear();

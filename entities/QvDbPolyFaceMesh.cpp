@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
@@ -19,7 +20,6 @@ QV_DEFINE_DB_FACTORY(QvDbPolyFaceMesh, QvDbPolyFaceMeshImpl)
 namespace {
 
 constexpr int kMessageVertexIndex = 357;
-constexpr int kMessageNotInRange = 183;
 constexpr int kMessageSetToZero = 383;
 
 // The counts in DWG and DXF; DXF adds the header word with the mesh bit set behind a

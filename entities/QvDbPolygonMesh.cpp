@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/QvDbFace.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr double kElevationTolerance = 1e-10;
 constexpr int kMessageRowCount = 379;
 constexpr int kMessageColumnCount = 380;
-constexpr int kMessageInvalid = 188;
 
 // DWG: flags, surface type, the counts and densities, then the vertex list and the
 // SEQEND. DXF: a placeholder position, the flags with the mesh bit set, then the counts,

@@ -1,6 +1,7 @@
 #include "entities/QvDbPolyline.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "entities/QvDb2dPolyline.h"
 #include "entities/QvDb2dVertex.h"
 #include "entities/QvDb2dEntityImpl.h"
@@ -9,20 +10,18 @@
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "fileio/dwg/QvDwgFileStream.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbPolyline, QvDbCurve, 77)
 QV_DEFINE_DB_FACTORY(QvDbPolyline, QvDbPolylineImpl)
 
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Bits of the DWG flags word: which optional fields follow, and two flags of the entity.
 constexpr std::int16_t kDwgHasNormal = 0x1;
@@ -44,9 +43,7 @@ constexpr std::uint32_t kWidthPairBits = 4;
 // count the record does not hold takes no more memory than that.
 constexpr std::int32_t kReservedDxfVertices = 16;
 
-constexpr int kMessageNameAndInteger = 218;
 constexpr int kMessageSetToInteger = 194;
-constexpr int kMessageHasOnlyVertices = 358;
 
 // Bits of DXF group 70.
 constexpr std::int16_t kDxfClosed = 1;
@@ -55,7 +52,7 @@ constexpr std::int16_t kDxfPlinegen = 128;
 // Points lie on the polyline within this part of its size.
 constexpr double kOnCurveTolerance = 1e-9;
 // Chords of an arc drawn with width: at most this angle each.
-constexpr double kWideArcStep = kTwoPi / 64;
+constexpr double kWideArcStep = kGeTwoPi / 64;
 
 // ---- DWG form ----
 
@@ -342,7 +339,7 @@ double QvDbPolylineSegment::fractionOf(const QvGePoint2d& point, double toleranc
     return -1.0;
   // The turn from the start towards the sweep, in [0, 2π).
   double turn = ((point - m_center).polarAngle() - m_startAngle) * (m_sweep > 0.0 ? 1.0 : -1.0);
-  turn -= kTwoPi * std::floor(turn / kTwoPi);
+  turn -= kGeTwoPi * std::floor(turn / kGeTwoPi);
   const double fraction = turn / std::fabs(m_sweep);
   return fraction <= 1.0 ? fraction : -1.0;
 }

@@ -1,6 +1,7 @@
 #include "entities/QvDbRasterImage.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/conversion/QvDbIdMapping.h"
@@ -28,10 +29,6 @@ namespace {
 
 // Audit message numbers.
 constexpr int kMessageClipPointCount = 265;
-constexpr int kMessageNotAtLeast = 186;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToNull = 204;
-constexpr int kMessageSetToDefault = 205;
 
 // A DXF group 91 reserves room for at most this many clip points.
 constexpr std::int32_t kMaxReservedClipPoints = 32767;

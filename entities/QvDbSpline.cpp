@@ -1,6 +1,7 @@
 #include "entities/QvDbSpline.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "entities/QvDbLoadChecks.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGeNurbCurve3d.h"
@@ -27,24 +28,10 @@ constexpr std::uint32_t kKnotBits = 2;
 constexpr std::uint32_t kPointBits = 6;
 
 // Bits of DXF group 70.
-constexpr std::int16_t kDxfClosed = 1;
+constexpr std::int16_t kDxfSplineClosed = 1;
 constexpr std::int16_t kDxfPeriodic = 2;
 constexpr std::int16_t kDxfRational = 4;
 constexpr std::int16_t kDxfPlanar = 8;
-
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageRemoved = 207;
-constexpr int kMessageNameAndInteger = 218;
-
-bool isFinite(const QvGePoint3d& point)
-{
-  return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
-}
-
-bool isFinite(const QvGeVector3d& vector)
-{
-  return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
-}
 
 template <class Array>
 bool allFinite(const Array& values)
@@ -216,7 +203,7 @@ bool planeNormal(const QvDbSplineImpl& d, QvGeVector3d& normal)
 std::int16_t dxfFlags(const QvDbSplineImpl& d)
 {
   QvGeVector3d normal;
-  return std::int16_t((d.closed ? kDxfClosed : 0) | (d.periodic ? kDxfPeriodic : 0) |
+  return std::int16_t((d.closed ? kDxfSplineClosed : 0) | (d.periodic ? kDxfPeriodic : 0) |
                       (d.weights.isEmpty() ? 0 : kDxfRational) | (planeNormal(d, normal) ? kDxfPlanar : 0));
 }
 
@@ -253,7 +240,7 @@ struct SplineFields
         QvDxfGroup(70).currentOnly(),
         [&](QvDbDxfFiler* filer) {
           const std::int16_t flags = filer->readInt16();
-          data.closed = (flags & kDxfClosed) != 0;
+          data.closed = (flags & kDxfSplineClosed) != 0;
           data.periodic = (flags & kDxfPeriodic) != 0;
           data.rational = (flags & kDxfRational) != 0;
         },

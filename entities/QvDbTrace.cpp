@@ -22,7 +22,7 @@ QV_DEFINE_DB_FACTORY(QvDbTrace, QvDbTraceImpl)
 
 namespace {
 
-constexpr double kElevationTolerance = 1e-10;
+constexpr double kZeroOffsetTolerance = 1e-10;
 
 // The file view of the record: corners in the normal's plane system.
 struct TraceFile
@@ -245,7 +245,7 @@ int QvDbTraceBase::readDxfR12Data(QvDbDxfFiler* filer)
   }
   if (!groups.normal.isZeroLength(geZeroTolerance))
     groups.file.normal = groups.normal;
-  if (std::fabs(groups.elevation) > kElevationTolerance) {
+  if (std::fabs(groups.elevation) > kZeroOffsetTolerance) {
     for (QvGePoint3d& corner : groups.file.corners)
       corner.z = groups.elevation;
   }
@@ -314,7 +314,7 @@ void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* out
   requireReadAccess();
   const QvDbTraceImpl* d = traceImpl();
   const double thickness = d->QvDb2dEntityImpl::thickness;
-  const bool extruded = std::fabs(thickness) > kElevationTolerance;
+  const bool extruded = std::fabs(thickness) > kZeroOffsetTolerance;
   const QvGeVector3d extrusion = d->normal * thickness;
   if (worldDraw->regenKind() == kGiForExtents) {
     QvGeExtents3d box;

@@ -17,7 +17,6 @@ QV_DEFINE_DB_FACTORY(QvDbViewport, QvDbViewportImpl)
 namespace {
 
 constexpr double kMinimumSpacing = 1e-13;
-constexpr std::uint8_t kHighestRenderMode = 6;
 
 // Sheet size and spacing of a new viewport by MEASUREMENT.
 struct ViewportDefaults
@@ -170,7 +169,7 @@ std::uint8_t QvDbViewport::renderMode() const { return readField<std::uint8_t>(&
 
 void QvDbViewport::setRenderMode(std::uint8_t mode)
 {
-  writeField<std::uint8_t>(&QvDbViewportImpl::renderMode, mode > kHighestRenderMode ? 0 : mode);
+  writeField<std::uint8_t>(&QvDbViewportImpl::renderMode, mode > kViewportHighestRenderMode ? 0 : mode);
 }
 
 QvString QvDbViewport::plotStyleSheet() const { return readField(&QvDbViewportImpl::plotStyleSheet); }

@@ -27,6 +27,9 @@ enum QvDbViewportStatus : std::uint32_t
   kViewportDefaultStatus = 0x88060,
 };
 
+// The highest render mode (DXF group 281) a viewport may have: 6, flat shaded with edges.
+inline constexpr std::uint8_t kViewportHighestRenderMode = 6;
+
 // The record of a viewport: the model-space view it shows with its UCS, then its place
 // on the sheet and its own settings.
 class QvDbViewportImpl : public QvDbEntityImpl, public QvViInfo

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t kHighestRenderMode = 6;
 // Versions whose DXF form of the viewport has no view: the round trip brings it.
 constexpr int kLastVersionWithoutView = kDwgR14;
 // Versions that may keep round-trip data of the viewport.
@@ -274,7 +273,7 @@ struct ViewportR12Fields
 
 void limitRenderMode(QvDbViewportImpl& d)
 {
-  if (d.renderMode > kHighestRenderMode)
+  if (d.renderMode > kViewportHighestRenderMode)
     d.renderMode = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kViewGroup = u"MVIEW";
 constexpr const char16_t* kOpen = u"{";
 constexpr const char16_t* kClose = u"}";
@@ -40,7 +40,6 @@ constexpr int kSectionCode = 102;
 constexpr std::int16_t kViewGroupVersion = 16;
 
 constexpr double kSpacingTolerance = 1e-10;
-constexpr std::uint8_t kHighestRenderMode = 6;
 // The bit of "NEWVIEWCONTROL" 280 that switches the viewport off; writers give 4 for a
 // switched-off viewport, which readers leave switched on.
 constexpr std::int32_t kViewControlOff = 0x1;
@@ -169,7 +168,7 @@ void readViewGroup(QvDbViewport* viewport, ItemCursor& items)
 void takeViewGroup(QvDbViewport* viewport)
 {
   QvDbViewportImpl* d = viewport->viewportImpl();
-  ItemList items = resBufItems(d->getXData(kAcadApplication, false));
+  ItemList items = resBufItems(d->getXData(kAcadApplicationName, false));
   std::size_t start = 0;
   while (start < items.size() && !(items[start]->restype() == kTextCode && items[start]->getString() == kViewGroup))
     ++start;
@@ -224,7 +223,7 @@ void takeXrecordSections(QvDbViewport* viewport)
       if (cursor.take(kSectionCode).getString() != kViewSection)
         throw QvError(eInvalidResBuf);
       const std::int8_t mode = cursor.take(281).getInt8();
-      d->renderMode = mode < 0 || mode > kHighestRenderMode ? 0 : std::uint8_t(mode);
+      d->renderMode = mode < 0 || mode > kViewportHighestRenderMode ? 0 : std::uint8_t(mode);
       xrecord.cut(ucs, cursor.position());
     }
     catch (const QvError& error) {
@@ -331,9 +330,9 @@ void QvDbViewportImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
   const bool kept = roundTripKept(drawing);
   if (version <= kDwgR14) {
-    ItemList xdata = resBufItems(getXData(kAcadApplication, false));
+    ItemList xdata = resBufItems(getXData(kAcadApplicationName, false));
     if (xdata.empty())
-      xdata.push_back(newResBufString(kAppCode, kAcadApplication));
+      xdata.push_back(newResBufString(kAppCode, kAcadApplicationName));
     for (const QvSmartPtr<QvResBuf>& item : viewGroupItems(*this))
       xdata.push_back(item);
     setXData(resBufChain(xdata).get(), false);

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -21,18 +22,12 @@ namespace {
 constexpr double kSizeTolerance = 1e-10;
 // A clip boundary whose size differs from the viewport's by more than this rescales the view.
 constexpr double kResizeTolerance = 1e-6;
-constexpr double kMinimumSpacing = 1e-13;
+constexpr double kMinimumSnapSpacing = 1e-13;
 
-constexpr int kMessageNotPositive = 179;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToReal = 193;
-constexpr int kMessageSetToDefaultLayer = 198;
-constexpr int kMessageLayerId = 222;
 constexpr int kMessageSnapX = 270;
 constexpr int kMessageSnapY = 271;
 constexpr int kMessageWidth = 281;
 constexpr int kMessageSavedUcs = 282;
-constexpr int kMessageHeight = 331;
 
 bool isDegenerate(double size)
 {
@@ -268,13 +263,13 @@ void QvDbViewportImpl::audit(QvDbAuditInfo* info)
       height = 1.0;
   }
   const double spacing = owner && owner->currentMEASUREMENT() == 1 ? 10.0 : 0.5;
-  if (snapSpacing.x < kMinimumSpacing) {
+  if (snapSpacing.x < kMinimumSnapSpacing) {
     report(auditMessage(owner, kMessageSnapX, snapSpacing.x), auditMessage(owner, kMessageNotPositive),
            auditMessage(owner, kMessageSetToReal, spacing));
     if (repair)
-      snapSpacing.x = snapSpacing.y >= kMinimumSpacing ? snapSpacing.y : spacing;
+      snapSpacing.x = snapSpacing.y >= kMinimumSnapSpacing ? snapSpacing.y : spacing;
   }
-  if (snapSpacing.y < kMinimumSpacing) {
+  if (snapSpacing.y < kMinimumSnapSpacing) {
     report(auditMessage(owner, kMessageSnapY, snapSpacing.y), auditMessage(owner, kMessageNotPositive),
            auditMessage(owner, kMessageSetToReal, spacing));
     if (repair)

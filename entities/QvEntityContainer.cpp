@@ -1,5 +1,6 @@
 #include "entities/QvEntityContainer.h"
 
+#include "database/core/QvDbAuditMessages.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDwgFiler.h"
@@ -27,12 +28,8 @@ QvDbEntity* objectOfEntry(std::uintptr_t entry)
   return reinterpret_cast<QvDbEntity*>(entry);
 }
 
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageRemoved = 207;
-constexpr int kMessageRepaired = 209;
 constexpr int kMessageMultipleEntries = 353;
 constexpr int kMessageLastEntityMismatch = 354;
-constexpr int kMessageInvalidSubentity = 356;
 
 // Takes the entity's list links and answers the id they lead to in the direction, or the
 // null id when the entity has none (an entity passed before has given them up).

@@ -1,6 +1,7 @@
 #include "entities/QvPolylineBaseImpl.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kMessageInvalidSubentity = 356;
 constexpr int kMessageLayerMismatch = 335;
 constexpr int kMessageLinetypeMismatch = 336;
 constexpr int kMessageColorMismatch = 337;
@@ -19,8 +19,6 @@ constexpr int kMessageSetToLinetype = 340;
 constexpr int kMessageSetToNumber = 194;
 constexpr int kMessageCurveType = 360;
 constexpr int kMessageCurveTypes = 361;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageRemoved = 207;
 // Filer kind 3 reads the header alone.
 constexpr int kHeaderOnlyFiler = 3;
 

@@ -17,6 +17,10 @@ enum QvDbPolylineFlag : std::uint16_t
   kPolylineLinetypeGeneration = 0x80,
 };
 
+// The curve type (DXF group 75) of a spline-fit polyline: a quadratic or a cubic B-spline.
+inline constexpr std::uint16_t kPolylineQuadraticCurve = 5;
+inline constexpr std::uint16_t kPolylineCubicCurve = 6;
+
 // Whether the class is the base or derives from it; false while either is unregistered.
 inline bool classInherits(const QvRxClass* entityClass, const QvRxClass* base)
 {

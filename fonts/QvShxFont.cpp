@@ -3,6 +3,7 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/QvShxShapeRun.h"
+#include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiConveyorGeometry.h"
 #include "graphics/gi/QvGiGeometry.h"
@@ -11,14 +12,11 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <numbers>
 
 QV_DEFINE_MEMBERS(QvShxFont, QvFont, u"QvShxFont")
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::uint16_t kQuestionMark = 63;
 constexpr std::uint16_t kFontInformation = 0;
 // Bounds on what a shape may ask, so that a self-referring or hostile file ends.
@@ -57,7 +55,6 @@ std::vector<std::uint8_t> readWholeStream(QvStreamBuf* stream)
     stream->readBlock(bytes.data(), std::uint32_t(bytes.size()));
   return bytes;
 }
-
 
 } // namespace
 
@@ -421,12 +418,12 @@ void QvShxFont::octantArc(ShapeRun& run, std::uint8_t startOffset, std::uint8_t 
   double end;
   if (!clockwise) {
     const int endOctant = (startOctant + octants) % 8;
-    start = (startOffset / 256.0 + startOctant) * kPi / 4.0;
-    end = (endOffset / 256.0 + endOctant) * kPi / 4.0;
+    start = (startOffset / 256.0 + startOctant) * kGePi / 4.0;
+    end = (endOffset / 256.0 + endOctant) * kGePi / 4.0;
   } else {
     const int endOctant = ((startOctant - octants) % 8 + 8) % 8;
-    start = (startOctant - startOffset / 256.0) * kPi / 4.0;
-    end = (endOctant - endOffset / 256.0) * kPi / 4.0;
+    start = (startOctant - startOffset / 256.0) * kGePi / 4.0;
+    end = (endOctant - endOffset / 256.0) * kGePi / 4.0;
   }
   const double rx = radius * run.scaleX;
   const double ry = radius * run.scaleY;
@@ -434,7 +431,7 @@ void QvShxFont::octantArc(ShapeRun& run, std::uint8_t startOffset, std::uint8_t 
   double a = clockwise ? end : start;
   double b = clockwise ? start : end;
   if (b <= a)
-    b += kTwoPi;
+    b += kGeTwoPi;
   run.recordArc(centre, rx, ry, a, b);
   run.position = QvGePoint2d(centre.x + std::cos(end) * rx, centre.y + std::sin(end) * ry);
   run.beginPolyline();
@@ -473,7 +470,7 @@ void QvShxFont::bulgeArc(ShapeRun& run, std::int8_t dx, std::int8_t dy, std::int
   const double a = std::atan2(from.y - centre.y, from.x - centre.x);
   double b = std::atan2(to.y - centre.y, to.x - centre.x);
   if (b <= a)
-    b += kTwoPi;
+    b += kGeTwoPi;
   run.recordArc(centre, radius, radius, a, b);
   run.position = end;
   run.beginPolyline();

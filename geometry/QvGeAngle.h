@@ -6,6 +6,8 @@
 inline constexpr double kGePi = 3.14159265358979323846;
 inline constexpr double kGeTwoPi = 2.0 * kGePi;
 inline constexpr double kGeHalfPi = 0.5 * kGePi;
+inline constexpr double kGeDegreesPerRadian = 180.0 / kGePi;
+inline constexpr double kGeRadiansPerDegree = kGePi / 180.0;
 
 // a reduced into [0, 2π) by the floor rule a − floor(a / 2π)·2π.
 double reduceAngle(double a);

@@ -94,3 +94,8 @@ QvGePoint3d multiplyMatrixPoint(const QvGeMatrix4x4& m, const QvGePoint3d& p)
 {
   return m.mapPoint(p);
 }
+
+bool isFinite(const QvGePoint3d& p)
+{
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}

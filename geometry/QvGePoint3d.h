@@ -51,3 +51,6 @@ public:
 inline constexpr QvGePoint3d QvGePoint3d::originPoint{0.0, 0.0, 0.0};
 
 QvGePoint3d multiplyMatrixPoint(const QvGeMatrix4x4& m, const QvGePoint3d& p);
+
+// Whether all three coordinates are finite numbers.
+bool isFinite(const QvGePoint3d& p);

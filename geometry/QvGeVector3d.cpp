@@ -255,3 +255,8 @@ QvGeVector3d& arbitraryAxisOrthoVector(const QvGeVector3d& v, QvGeVector3d& out)
     out = QvGeVector3d(u.z, 0.0, -u.x);
   return out.makeUnit(geGlobalTolerance);
 }
+
+bool isFinite(const QvGeVector3d& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}

@@ -93,6 +93,9 @@ inline QvGeVector3d operator*(double s, const QvGeVector3d& v)
   return v * s;
 }
 
+// Whether all three components are finite numbers.
+bool isFinite(const QvGeVector3d& v);
+
 QvGeVector3d multiplyMatrixVector(const QvGeMatrix4x4& m, const QvGeVector3d& v);
 
 // Fills out with a unit vector perpendicular to v and returns it. Replaceable by an

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "entities/QvDbLoadChecks.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr const char16_t* kDimAssocMarker = u"AcDbDimAssoc";
 constexpr const char16_t* kPointRefName = u"AcDbOsnapPointRef";
 constexpr int kEntryCount = 4;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageRemoved = 207;
 
 bool usesIntersection(std::int32_t osnapType)
 {

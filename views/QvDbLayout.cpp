@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
@@ -29,7 +30,6 @@ constexpr int kInvalidLayoutName = 112;
 constexpr int kLayoutAlreadyExists = 113;
 // "Layout %d": the name a layout takes while its own is taken.
 constexpr int kNumberedLayoutMessage = 142;
-constexpr int kMessageInvalid = 188;
 constexpr std::int16_t kMillimetrePaper = 1;
 
 }

@@ -6,6 +6,7 @@
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 #include "graphics/gi/QvGiGeometry.h"
+#include "objects/aux/QvDbPlotSettings.h"
 #include "views/QvDbLayout.h"
 
 #include <cmath>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr double kZeroTolerance = 1e-10;
-constexpr double kMillimetresPerInch = 25.4;
 constexpr std::int16_t kInchPaper = 0;
 // Plot types 0 (display) to 5 (layout).
 constexpr std::int16_t kLastPlotType = 5;
@@ -25,7 +25,7 @@ constexpr std::uint32_t kRegularDrawable = 1;
 // turn of the plot (stored order: left, bottom, right, top).
 constexpr int kRotatedMargins[4][4] = {{0, 1, 2, 3}, {3, 0, 1, 2}, {2, 3, 0, 1}, {1, 2, 3, 0}};
 
-bool nearZero(double value)
+bool withinZeroTolerance(double value)
 {
   return std::abs(value) <= kZeroTolerance;
 }
@@ -102,7 +102,7 @@ double QvDbLayout::paperToLimitsScale() const
   requireReadAccess();
   const QvDbLayoutImpl* d = layoutImpl();
   const double height = d->limitsMax.y - d->limitsMin.y;
-  if (nearZero(height))
+  if (withinZeroTolerance(height))
     return 0;
   const bool turned = d->plotRotation == 1 || d->plotRotation == 3;
   return (turned ? d->paperWidth : d->paperHeight) / height;

@@ -24,7 +24,6 @@ constexpr std::int16_t kPlotWindow = 4;
 constexpr std::int16_t kPlotLayout = 5;
 constexpr std::int32_t kInches = 0;
 constexpr std::int32_t kPixels = 2;
-constexpr double kMillimetresPerInch = 25.4;
 constexpr int kNoDatabase = 65;
 
 const char16_t* const kNoneDevice = u"None";

@@ -5,6 +5,10 @@
 // folders and each area hand the module (QvDbAreaClasses) into the entries of the
 // database module's class map when the module starts, removed when it stops.
 
+// The number of a drawing's first class of its own (the classes section's first entry);
+// the fixed types lie below it.
+inline constexpr int kFirstClassNumber = 500;
+
 // Fills the class map entries of the rows in table order, each with its parent's
 // descriptor as it is at that moment, points every row's descriptor variable at its
 // entry and puts the entry into the class dictionary (replacing what is there under

@@ -9,9 +9,11 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbObject.h"
+#include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvXDataBlock.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
 #include "fileio/dwg/QvDwgR21FileSplitStream.h"
@@ -27,14 +29,11 @@ namespace {
 
 constexpr std::int32_t kProxyEntityClassId = 498;
 constexpr std::int32_t kProxyObjectClassId = 499;
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kRoundTripMarker = u"AcadProxyRoundTripData";
 // The round-trip record names the class by its place in the drawing's classes plus this.
 constexpr std::int32_t kRoundTripClassBase = 500;
 // The maintenance version of data demoted for an older file.
 constexpr int kRoundTripMaintenance = 9;
-// Binary groups go out in chunks of at most this many bytes.
-constexpr std::uint32_t kChunkBytes = 127;
 
 // The reference kind of a handle code of a file's handle part: the ownership and
 // pointer codes as they are, the relative codes soft pointers.
@@ -113,8 +112,8 @@ void readBits(QvDbDwgFiler* filer, QvDwgBitBuffer& bits)
 // Binary groups of the code, in chunks.
 void writeChunks(QvDbDxfFiler* filer, int code, const std::uint8_t* bytes, std::size_t size)
 {
-  for (std::size_t at = 0; at < size; at += kChunkBytes)
-    filer->writeBinaryChunk(code, bytes + at, std::uint32_t(std::min<std::size_t>(kChunkBytes, size - at)));
+  for (std::size_t at = 0; at < size; at += kDxfBinaryChunkBytes)
+    filer->writeBinaryChunk(code, bytes + at, std::uint32_t(std::min<std::size_t>(kDxfBinaryChunkBytes, size - at)));
 }
 
 // The value of a 64-bit group where the filer gives one (text files do); -1 where it
@@ -462,9 +461,9 @@ void QvProxyStuff::writeRoundTripData(QvDbObject* object, int mode, int version)
   if (database && proxiedClass && version < keptVersion && version <= kDwgR14) {
     QvRxClassesDictionaryImpl& classes = database->databaseImpl()->classes();
     const std::int32_t index = classes.indexOf(proxiedClass->className());
-    QvSmartPtr<QvResBuf> chain = object->getXData(kAcadApplication);
+    QvSmartPtr<QvResBuf> chain = object->getXData(kAcadApplicationName);
     if (!chain)
-      chain = newResBufString(kXDataAppNameCode, kAcadApplication);
+      chain = newResBufString(kXDataAppNameCode, kAcadApplicationName);
     QvResBuf* last = chain.get();
     while (last->nextInChain())
       last = last->nextInChain();
@@ -489,7 +488,7 @@ void QvProxyStuff::writeRoundTripData(QvDbObject* object, int mode, int version)
 
 bool QvProxyStuff::readRoundTripData(QvDbObject* object)
 {
-  const QvSmartPtr<QvResBuf> chain = object->getXData(kAcadApplication);
+  const QvSmartPtr<QvResBuf> chain = object->getXData(kAcadApplicationName);
   for (QvResBuf* before = chain.get(); before && before->nextInChain(); before = before->nextInChain()) {
     QvResBuf* marker = before->nextInChain();
     QvResBuf* classIndex = marker->nextInChain();

@@ -6,14 +6,13 @@
 #include "database/core/QvResBuf.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbUCSTable.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 
 namespace {
 
-constexpr const char16_t* kRoundTripKey = u"ACDBHEADERROUNDTRIPXREC";
-constexpr const char16_t* kVariablesKey = u"AcDbVariableDictionary";
 constexpr int kRoundTripWarning = 44;
 constexpr int kDimStyleWarning = 140;
 
@@ -297,7 +296,7 @@ bool takeRoundTripEntry(QvDbDictionary* store, QvSmartPtr<QvResBuf>& data, const
 
 void upgradeHeaderFromR14Data(QvDbDatabase* database)
 {
-  const QvSmartPtr<QvDbDictionary> store = openNamedEntry(database, kRoundTripKey);
+  const QvSmartPtr<QvDbDictionary> store = openNamedEntry(database, kHeaderRoundTripKey);
   if (!store)
     return;
   try {
@@ -313,7 +312,7 @@ void upgradeHeaderFromR14Data(QvDbDatabase* database)
 
 void upgradeHeaderFromR15Data(QvDbDatabase* database)
 {
-  if (const QvSmartPtr<QvDbDictionary> variables = openNamedEntry(database, kVariablesKey)) {
+  if (const QvSmartPtr<QvDbDictionary> variables = openNamedEntry(database, kVariableDictionaryKey)) {
     for (const VariableEntry& entry : kVariableEntries) {
       const QvSmartPtr<QvDbDictionaryVar> variable = openVariable(variables.get(), entry.name);
       if (!variable)
@@ -325,11 +324,11 @@ void upgradeHeaderFromR15Data(QvDbDatabase* database)
       }
     }
   }
-  if (const QvSmartPtr<QvDbDictionary> store = openNamedEntry(database, kRoundTripKey)) {
+  if (const QvSmartPtr<QvDbDictionary> store = openNamedEntry(database, kHeaderRoundTripKey)) {
     const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
     restoreNamedDictionary(database, named.get(), store.get(), u"ACAD_COLOR", u"COLORDICT");
     restoreNamedDictionary(database, named.get(), store.get(), u"ACAD_MATERIAL", u"MATERIALDICT");
-    named->dropEntryByName(kRoundTripKey);
+    named->dropEntryByName(kHeaderRoundTripKey);
     store->setErased(true);
   }
   readDwgPropsXrecord(database);
@@ -337,7 +336,7 @@ void upgradeHeaderFromR15Data(QvDbDatabase* database)
 
 void takeVariableDictionaryHeaderValues(QvDbDatabase* database)
 {
-  const QvSmartPtr<QvDbDictionary> variables = openNamedEntry(database, kVariablesKey);
+  const QvSmartPtr<QvDbDictionary> variables = openNamedEntry(database, kVariableDictionaryKey);
   if (!variables)
     return;
   if (const QvSmartPtr<QvDbDictionaryVar> order = openVariable(variables.get(), u"DRAWORDERCTL")) {

@@ -5,15 +5,13 @@
 #include "database/core/QvResBuf.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 
 #include <type_traits>
 #include <utility>
 
 namespace {
-
-constexpr const char16_t* kRoundTripKey = u"ACDBHEADERROUNDTRIPXREC";
-constexpr const char16_t* kVariablesKey = u"AcDbVariableDictionary";
 
 using Database = QvDbDatabase;
 using DictionaryGetter = QvDbObjectId (QvDbDatabase::*)(bool) const;
@@ -118,12 +116,12 @@ QvSmartPtr<QvResBuf> dimensionStyleData(Database* database)
 QvSmartPtr<QvDbDictionaryVar> openDictionaryVar(Database* database, const QvString& name, bool create)
 {
   const QvSmartPtr<QvDbDictionary> named = openNamedObjects(database);
-  QvSmartPtr<QvDbDictionary> variables(kQvNoCheck, named->openEntry(kVariablesKey, kForWrite).get());
+  QvSmartPtr<QvDbDictionary> variables(kQvNoCheck, named->openEntry(kVariableDictionaryKey, kForWrite).get());
   if (!variables) {
     if (!create)
       return nullptr;
     variables = QvDbDictionary::makeObject();
-    named->putEntry(kVariablesKey, variables.get());
+    named->putEntry(kVariableDictionaryKey, variables.get());
   }
   QvSmartPtr<QvDbDictionaryVar> variable(kQvNoCheck, variables->openEntry(name, kForWrite).get());
   if (!variable && create) {
@@ -159,7 +157,7 @@ void putStoredDictionary(QvDbDictionary* store, const char16_t* name, const QvDb
 void writeHeaderRoundTripR14(QvDbDatabase* database)
 {
   const QvSmartPtr<QvDbDictionary> store = QvDbDictionary::makeObject();
-  openNamedObjects(database)->putEntry(kRoundTripKey, store.get());
+  openNamedObjects(database)->putEntry(kHeaderRoundTripKey, store.get());
   const QvDbDatabaseImpl* data = database->databaseImpl();
   const QvDbHeaderVariables& header = data->header();
   QvDbDictionary* to = store.get();
@@ -244,11 +242,11 @@ void writeHeaderRoundTripR15(QvDbDatabase* database)
   if (!hasColors && !hasMaterials)
     return;
   QvSmartPtr<QvDbDictionary> store;
-  if (const QvSmartPtr<QvDbObject> entry = named->openEntry(kRoundTripKey, kForWrite)) {
+  if (const QvSmartPtr<QvDbObject> entry = named->openEntry(kHeaderRoundTripKey, kForWrite)) {
     store = QvSmartPtr<QvDbDictionary>(entry.get());
   } else {
     store = QvDbDictionary::makeObject();
-    named->putEntry(kRoundTripKey, store.get());
+    named->putEntry(kHeaderRoundTripKey, store.get());
   }
   if (hasColors)
     putStoredDictionary(store.get(), u"COLORDICT", colors);

@@ -8,6 +8,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -46,12 +47,11 @@ constexpr QvDbObjectId QvDbDatabaseImpl::*kTables[] = {
     &QvDbDatabaseImpl::viewportTableId, &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
 };
 
-
 using Database = QvDbDatabase;
 using DictionaryGetter = QvDbObjectId (QvDbDatabase::*)(bool) const;
 constexpr int kLongestOldName = 31;
 
-QvSmartPtr<QvDbDictionary> openNamedObjects(Database* database)
+QvSmartPtr<QvDbDictionary> namedObjectsForWrite(Database* database)
 {
   return QvSmartPtr<QvDbDictionary>(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
 }
@@ -121,7 +121,6 @@ void dropLayouts(Database* database)
 }
 
 constexpr int kKeptOfLongEntryName = 26;
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 
 // Shortened names given out in one walk, each made unique among them: while a name is
 // taken, the digits of a counter from 0 overwrite its last characters.
@@ -157,7 +156,7 @@ private:
 // round-trip xrecord: 102 "EXTNAMES", then per name 1 the short and 2 the full one.
 void keepLongNames(QvDbObject* object, const std::vector<QvLongName>& names)
 {
-  const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripKey, 1);
+  const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripXrecordKey, 1);
   const QvSmartPtr<QvResBuf> head = newResBufString(102, u"EXTNAMES");
   QvResBuf* last = head.get();
   for (const QvLongName& name : names) {
@@ -430,7 +429,7 @@ void convertDown(QvDbDatabase* drawing, int flag, int targetVersion)
     writeHeaderRoundTripR15(drawing);
   if (targetVersion >= kDwgVersionAC1010 && targetVersion <= kDwgVersionAC1015)
     writeDwgPropsXrecord(drawing);
-  const QvSmartPtr<QvDbDictionary> named = openNamedObjects(drawing);
+  const QvSmartPtr<QvDbDictionary> named = namedObjectsForWrite(drawing);
   writeRoundTripTree(data, named.get(), flag, targetVersion);
   for (QvDbObjectId QvDbDatabaseImpl::*table : kTables) {
     const QvSmartPtr<QvDbSymbolTable> symbols((data->*table).openObjectOrThrow(kForWrite).get());
@@ -460,7 +459,7 @@ void registerClassesForVersion(QvDbDatabase* database, int targetVersion)
   }
   for (QvRxClass* drawingClass : classes)
     database->registerDrawingClass(drawingClass, false);
-  if (openNamedObjects(database)->hasEntryNamed(u"ACAD_VBA"))
+  if (namedObjectsForWrite(database)->hasEntryNamed(u"ACAD_VBA"))
     if (const QvSmartPtr<QvRxClass> project(kQvNoCheck, classDictionary()->itemByName(u"AcDbVbaProject").get()); project)
       database->registerDrawingClass(project.get(), false);
 }

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvIdFiler.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -16,9 +17,7 @@ namespace {
 
 constexpr int kMessageObjectsAudited = 146;
 constexpr int kMessageAuditTotals = 147;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToText = 195;
-constexpr int kMessageRemoved = 207;
 constexpr int kMessageOwnerId = 228;
 constexpr int kMessageAuditFailed = 466;
 constexpr int kMessageCyclicReference = 467;

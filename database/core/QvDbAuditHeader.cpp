@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
@@ -15,25 +16,16 @@
 
 namespace {
 
-constexpr int kMessageDatabaseHeader = 145;
 constexpr int kMessageDictionaryName = 148;
 constexpr int kMessageLayoutId = 167;
 constexpr int kMessageLayoutWithoutBlock = 168;
 constexpr int kMessageLayoutNotPointedBack = 169;
-constexpr int kMessageSystemVariable = 170;
 constexpr int kMessageObjectId = 172;
 constexpr int kMessageNotTextStyle = 173;
 constexpr int kMessageNotInTable = 174;
 constexpr int kMessageShapeFile = 175;
-constexpr int kMessageNotPositive = 179;
 constexpr int kMessageNegative = 180;
-constexpr int kMessageNotInRange = 183;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToReal = 193;
 constexpr int kMessageSetToInteger = 194;
-constexpr int kMessageSetToNull = 204;
-constexpr int kMessageRemoved = 207;
-constexpr int kMessageRepaired = 209;
 constexpr int kMessageInvalidClass = 435;
 
 constexpr double kPositiveFloor = 1e-10;

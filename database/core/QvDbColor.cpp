@@ -4,6 +4,7 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvResBuf.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "runtime/QvColorTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbColor, QvDbObject, u"AcDbColor", &QvDbColor::createInstance,
@@ -13,7 +14,6 @@ QV_DEFINE_DB_FACTORY(QvDbColor, QvDbColorImpl)
 namespace {
 
 constexpr const char16_t* kColorMarker = u"AcDbColor";
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kColorRecord = u"DBColXD";
 constexpr int kApplicationCode = 1001;
 constexpr int kTextCode = 1000;
@@ -29,9 +29,9 @@ void QvDbColorImpl::writeRoundTripData(QvDbObject* object, int mode, int version
   QvDbObjectImpl::writeRoundTripData(object, mode, version);
   if (version > kDwgR2000 || mode != 0)
     return;
-  QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);
+  QvSmartPtr<QvResBuf> chain = getXData(kAcadApplicationName, false);
   if (!chain)
-    chain = newResBufString(kApplicationCode, kAcadApplication);
+    chain = newResBufString(kApplicationCode, kAcadApplicationName);
   const QvSmartPtr<QvResBuf> group = buildResBufChain(
       {newResBufString(kTextCode, kColorRecord),
        newResBufInt16(kInt16Code, std::int16_t(nearestColorIndex(color.red(), color.green(), color.blue()))),
@@ -44,7 +44,7 @@ void QvDbColorImpl::writeRoundTripData(QvDbObject* object, int mode, int version
 void QvDbColorImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbObjectImpl::readRoundTripData(object, mode, version);
-  const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);
+  const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplicationName, false);
   QvResBuf* before = chain.get();
   QvResBuf* marker = before ? before->nextInChain() : nullptr;
   for (; marker; before = marker, marker = marker->nextInChain())

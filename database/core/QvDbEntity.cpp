@@ -4,15 +4,13 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbSymbolTable.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbEntity, QvDbObject, u"AcDbEntity", nullptr, (QvClassFilingData{19, 0, 0, u"", u""}))
 
 namespace {
 
-constexpr const char16_t* kColorDictionaryKey = u"ACAD_COLOR";
-constexpr int kPlotStyleById = 3;
-constexpr std::uint8_t kShadowBits = kEntityNoReceivedShadows | kEntityNoCastShadows;
 // Owner chains are walked at most this far: a damaged drawing may close them in a circle.
 constexpr int kOwnerChainLimit = 1024;
 
@@ -544,7 +542,7 @@ int QvDbEntity::setPropertiesFromDatabase(QvDbDatabase* database, bool doSubents
   d->lineWeight = header.CELWEIGHT >= INT16_MIN && header.CELWEIGHT <= INT16_MAX ? std::int16_t(header.CELWEIGHT) : -1;
   d->plotStyleType = header.CEPSNTYPE >= 0 && header.CEPSNTYPE <= kPlotStyleById ? std::uint8_t(header.CEPSNTYPE) : 0;
   d->plotStyleNameId = header.CEPSNID;
-  d->entityFlags = std::uint8_t((d->entityFlags & ~(kEntityInvisible | kShadowBits)) | (header.CSHADOW & kShadowBits));
+  d->entityFlags = std::uint8_t((d->entityFlags & ~(kEntityInvisible | kEntityShadowBits)) | (header.CSHADOW & kEntityShadowBits));
   return databaseDefaultsHook(source, doSubents);
 }
 

@@ -25,6 +25,11 @@ enum QvDbEntityFlag : std::uint8_t
   kEntityMaterialKindShift = 3,
   kEntityMaterialKindBits = 0x18,
 };
+// The two shadow bits, as the CSHADOW header variable and DXF group 284 give them.
+inline constexpr std::uint8_t kEntityShadowBits = kEntityNoReceivedShadows | kEntityNoCastShadows;
+
+// The plot style type (CEPSNTYPE, an entity's plot style) whose plot style name is given by id.
+inline constexpr int kPlotStyleById = 3;
 
 // How an entity's material is given.
 enum QvDbMaterialKind : int

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -12,26 +13,14 @@
 
 namespace {
 
-constexpr int kPlotStyleById = 3;
 constexpr double kLinetypeScaleFloor = 1e-10;
 constexpr double kUnitLengthTolerance = 1e-14;
 
-constexpr int kMessageNotPositive = 179;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToReal = 193;
-constexpr int kMessageSetToDefaultLayer = 198;
-constexpr int kMessageSetToDefaultLinetype = 199;
 constexpr int kMessageSetToUnitZ = 200;
-constexpr int kMessageColorIndex = 212;
 constexpr int kMessageNotColorIndex = 214;
-constexpr int kMessageNameAndReal = 219;
 constexpr int kMessageSetToByLayer = 220;
 constexpr int kMessageColorValue = 221;
-constexpr int kMessageLayerId = 222;
-constexpr int kMessageLinetypeId = 223;
-constexpr int kMessagePlotStyleNameId = 225;
 constexpr int kMessageNormalDirection = 371;
-constexpr int kMessageNormalized = 381;
 
 // Whether the id opens to an object of the class; an open that fails counts as no.
 template <class Record>

@@ -21,8 +21,6 @@ constexpr std::uint16_t kTrueColorFollows = 0x8000;
 constexpr std::uint16_t kColorObjectFollows = 0x4000;
 constexpr std::uint16_t kTransparencyFollows = 0x2000;
 
-constexpr std::uint8_t kShadowBits = kEntityNoReceivedShadows | kEntityNoCastShadows;
-constexpr int kPlotStyleById = 3;
 // The two-bit values of the standard linetypes and materials; 3 means an id follows.
 constexpr int kStandardByLayer = 0;
 constexpr int kStandardByBlock = 1;
@@ -471,7 +469,7 @@ struct EntityFields
                  filer->writeInt16(380, d.plotStyleType);
              });
       if (version >= kDwgAC701a)
-        io.uint8Bits(d.entityFlags, kShadowBits, QvDxfGroup(284).currentOnly().dxfOnly().orDefault(0));
+        io.uint8Bits(d.entityFlags, kEntityShadowBits, QvDxfGroup(284).currentOnly().dxfOnly().orDefault(0));
     }
     // A thickness where a file places it among the entity's groups.
     io.dxf(QvDxfGroup(39), [&](auto* filer) { d.setThickness(filer->readDouble()); }, [](auto*) {});
@@ -495,7 +493,7 @@ struct EntityFields
       if (version >= kDwgAC701a) {
         io.dwg([&](auto* filer) { readStandardMaterial(d, filer); },
                [&](auto* filer) { writeStandardMaterial(d, filer); });
-        io.uint8Bits(d.entityFlags, kShadowBits);
+        io.uint8Bits(d.entityFlags, kEntityShadowBits);
       }
       io.dwg([&](auto* filer) { readPlotStyleBits(d, filer); }, [&](auto* filer) { writePlotStyleBits(d, filer); });
       io.int16Flag(d.entityFlags, kEntityInvisible);

@@ -1,5 +1,6 @@
 #include "database/core/QvDbFilerController.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
@@ -19,7 +20,6 @@ QV_DEFINE_RTTI_MEMBERS(QvDbFilerController, QvRxObject, u"QvDbFilerController")
 
 namespace {
 
-constexpr int kFirstClassNumber = 500;
 constexpr std::uint32_t kReleaseNameLength = 6;
 
 // The loader classes by release, the normal one and the recovering one.

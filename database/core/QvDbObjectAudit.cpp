@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbObject.h"
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvXDataBlock.h"
@@ -11,10 +12,6 @@
 
 namespace {
 
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageCreated = 206;
-constexpr int kMessageSetToNull = 204;
-constexpr int kMessageRemoved = 207;
 constexpr int kMessageReactorId = 226;
 constexpr int kMessageExtensionDictionaryId = 227;
 constexpr int kMessageXDataRegApp = 230;

@@ -7,6 +7,7 @@
 #include "database/core/QvErrorContextWithId.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "objects/fields/QvDbField.h"
 
@@ -27,7 +28,6 @@ constexpr int kExtensionDictionaryCode = 360;
 constexpr const char16_t* kReactorsGroup = u"{ACAD_REACTORS";
 constexpr const char16_t* kExtensionDictionaryGroup = u"{ACAD_XDICTIONARY";
 constexpr const char16_t* kGroupEnd = u"}";
-constexpr const char16_t* kFieldDictionaryKey = u"ACAD_FIELD";
 constexpr const char16_t* kFieldListKey = u"ACAD_FIELDLIST";
 
 bool isIdCollectingKind(int kind)

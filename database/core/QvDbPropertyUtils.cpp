@@ -1,6 +1,7 @@
 #include "database/core/QvDbPropertyUtils.h"
 
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbSymbolTable.h"
 
 #include <iterator>
@@ -15,8 +16,6 @@ constexpr std::uint8_t kByLayerIndex = 29;
 constexpr std::uint8_t kByBlockIndex = 30;
 constexpr std::uint8_t kDefaultIndex = 31;
 constexpr std::uint8_t kEntityByLayerIndex = 28;
-
-constexpr const char16_t* kAcadApplication = u"ACAD";
 
 QvDbObjectId recordAt(const QvDbObjectId& tableId, std::int32_t index, const QvDbObjectId& defaultId)
 {
@@ -109,9 +108,9 @@ std::int16_t linetypeIndexOf(const QvDbDatabase* database, const QvDbObjectId& i
 
 void addAcadXData(QvDbObject* object, QvResBuf* chain)
 {
-  QvSmartPtr<QvResBuf> data = object->getXData(kAcadApplication);
+  QvSmartPtr<QvResBuf> data = object->getXData(kAcadApplicationName);
   if (!data)
-    data = newResBufString(1001, kAcadApplication);
+    data = newResBufString(1001, kAcadApplicationName);
   QvResBuf::last(data.get())->setNext(chain);
   object->setXData(data.get());
 }

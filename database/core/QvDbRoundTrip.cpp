@@ -6,6 +6,7 @@
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/host/QvDbHostAppServices.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr const char16_t* kAcadApplication = u"ACAD";
-constexpr const char16_t* kFieldDictionaryKey = u"ACAD_FIELD";
 constexpr const char16_t* kLineweightRecord = u"RTLwPs";
 constexpr const char16_t* kTrueColorRecord = u"RTTcAl";
 constexpr const char16_t* kMaterialRecord = u"RTMaterial";
@@ -22,8 +21,8 @@ constexpr const char16_t* kShadowRecord = u"RTShadowFlags";
 constexpr const char16_t* kHatchBoundsRecord = u"ASC_BOUNDS";
 constexpr const char16_t* kHatchBoundsKind = u"HATCH";
 constexpr const char16_t* kUnnamedColorText = u"$$NoName$$";
-constexpr const char16_t* kGroupStart = u"{";
-constexpr const char16_t* kGroupEnd = u"}";
+constexpr const char16_t* kControlGroupStart = u"{";
+constexpr const char16_t* kControlGroupEnd = u"}";
 
 constexpr int kTextCode = 1000;
 constexpr int kControlCode = 1002;
@@ -39,7 +38,6 @@ constexpr int kLineweightIndexCount = 32;
 constexpr std::uint16_t kTrueColorFlags = 0x9200;
 constexpr std::uint16_t kNamedColorFlags = 0xD200;
 constexpr std::uint16_t kNamedColorBit = 0x4000;
-constexpr std::uint8_t kShadowBits = kEntityNoReceivedShadows | kEntityNoCastShadows;
 
 using ItemList = std::vector<QvSmartPtr<QvResBuf>>;
 
@@ -71,9 +69,9 @@ bool followedBy(const ItemList& items, std::size_t position, std::initializer_li
 // Puts the record directly after the application item of the entity's "ACAD" data.
 void insertAcadRecord(QvDbEntityImpl* d, std::initializer_list<QvSmartPtr<QvResBuf>> record)
 {
-  QvSmartPtr<QvResBuf> chain = d->getXData(kAcadApplication, false);
+  QvSmartPtr<QvResBuf> chain = d->getXData(kAcadApplicationName, false);
   if (!chain)
-    chain = newResBufString(kXDataAppNameCode, kAcadApplication);
+    chain = newResBufString(kXDataAppNameCode, kAcadApplicationName);
   chain->insertAfter(buildResBufChain(record).get());
   d->setXData(chain.get(), false);
 }
@@ -197,16 +195,16 @@ void QvDbEntityImpl::writeRoundTripXData(QvDbEntity* entity, int mode, int versi
                          (!materialId.isNullId() && materialId == byLayerMaterial);
     if (!byLayer)
       insertAcadRecord(this, {newResBufString(kTextCode, kMaterialRecord), newHandleItem(materialId)});
-    if (entityFlags & kShadowBits)
+    if (entityFlags & kEntityShadowBits)
       insertAcadRecord(this, {newResBufString(kTextCode, kShadowRecord),
-                              newResBufInt16(kInt16Code, std::int16_t(entityFlags & kShadowBits))});
+                              newResBufInt16(kInt16Code, std::int16_t(entityFlags & kEntityShadowBits))});
   }
   setStatus(kStatusGraphicsChanged, false);
 }
 
 void QvDbEntityImpl::readRoundTripXData(QvDbEntity* entity, int mode, int version)
 {
-  ItemList items = resBufItems(getXData(kAcadApplication, false));
+  ItemList items = resBufItems(getXData(kAcadApplicationName, false));
   bool found = false;
   const auto reportDamaged = [&] { warnHostForCode(database(), eInvalidResBuf, objectId()); };
   const auto erase = [&](std::size_t from, std::size_t count) {
@@ -230,11 +228,11 @@ void QvDbEntityImpl::readRoundTripXData(QvDbEntity* entity, int mode, int versio
       at + 1 < items.size() &&
       (isText(items[at + 1].get(), kHatchBoundsKind) ||
        (findText(items, kHatchBoundsKind) == items.size() && items[at + 1]->restype() == kControlCode &&
-        items[at + 1]->getString() == kGroupStart))) {
+        items[at + 1]->getString() == kControlGroupStart))) {
     std::size_t end = at + 2;
     for (; end < items.size(); ++end) {
       const QvResBuf* item = items[end].get();
-      if (item->restype() == kControlCode && item->getString() == kGroupEnd)
+      if (item->restype() == kControlCode && item->getString() == kControlGroupEnd)
         break;
       if (item->restype() != kHandleCode || !database())
         continue;
@@ -278,7 +276,7 @@ void QvDbEntityImpl::readRoundTripXData(QvDbEntity* entity, int mode, int versio
 
   if (const std::size_t at = findText(items, kShadowRecord); at < items.size()) {
     if (followedBy(items, at, {kInt16Code})) {
-      entityFlags = std::uint8_t((entityFlags & ~kShadowBits) | (items[at + 1]->getInt16() & kShadowBits));
+      entityFlags = std::uint8_t((entityFlags & ~kEntityShadowBits) | (items[at + 1]->getInt16() & kEntityShadowBits));
       erase(at, 2);
     }
     else {

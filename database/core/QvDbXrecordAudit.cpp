@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbXrecord.h"
 
 namespace {
@@ -7,12 +8,8 @@ constexpr std::uint8_t kMergeStyleBits = 0x0F;
 constexpr int kHighestMergeStyle = 5;
 constexpr int kDefaultMergeStyle = 1;
 
-constexpr int kMessageNotInRange = 183;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToInteger = 194;
-constexpr int kMessageRemoved = 207;
 constexpr int kMessageInvalidGroupCode = 233;
-constexpr int kMessageMergeStyle = 234;
 
 }
 

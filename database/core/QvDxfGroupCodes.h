@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // The kind of value a DXF group code carries, in files, result buffers and packed data.
 enum QvDxfValueType : int
@@ -23,6 +24,9 @@ enum QvDxfValueType : int
   kDxfHardOwner = 17,
   kDxfColor = 18,
 };
+
+// Binary data goes to DXF in groups of at most this many bytes.
+inline constexpr std::uint32_t kDxfBinaryChunkBytes = 127;
 
 // The value type of a group code. Only codes 0-479, 1000-1071 and 5000-5011 have one;
 // every other code (negative ones included) has kDxfNoValue.

@@ -5,6 +5,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/dictionaries/QvDbDictionary.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 constexpr const char16_t* kLongNamesGroup = u"EXTNAMES";
 constexpr int kGroupCode = 102;
 constexpr int kShortNameCode = 1;
@@ -56,7 +56,7 @@ QvSmartPtr<QvResBuf> newResBufObjectId(int restype, const QvDbObjectId& id)
 void appendToRoundTripXrecord(QvDbObject* object, const std::vector<QvSmartPtr<QvResBuf>>& items)
 {
   if (!items.empty())
-    object->extensionXrecord(kRoundTripKey, 1)->appendData(resBufChain(items).get());
+    object->extensionXrecord(kRoundTripXrecordKey, 1)->appendData(resBufChain(items).get());
 }
 
 QvRoundTripXrecord::QvRoundTripXrecord(QvDbObject* object)
@@ -68,7 +68,7 @@ QvRoundTripXrecord::QvRoundTripXrecord(QvDbObject* object)
   m_extension = QvSmartPtr<QvDbDictionary>(kQvNoCheck, extensionId.fetchObject(kForWrite).get());
   if (!m_extension)
     return;
-  m_xrecord = QvSmartPtr<QvDbXrecord>(kQvNoCheck, m_extension->openEntry(kRoundTripKey, kForWrite).get());
+  m_xrecord = QvSmartPtr<QvDbXrecord>(kQvNoCheck, m_extension->openEntry(kRoundTripXrecordKey, kForWrite).get());
   if (!m_xrecord)
     return;
   const QvSmartPtr<QvResBuf> chain = m_xrecord->dataChain();
@@ -112,7 +112,7 @@ void QvRoundTripXrecord::store()
   m_changed = false;
   if (m_items.empty()) {
     m_xrecord->setErased(true);
-    m_extension->remove(kRoundTripKey);
+    m_extension->remove(kRoundTripXrecordKey);
     m_xrecord = nullptr;
   }
   else {

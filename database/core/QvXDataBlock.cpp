@@ -5,19 +5,15 @@
 
 #include <cstring>
 
-namespace {
-
-std::uint16_t readUInt16(const std::uint8_t* bytes)
+std::uint16_t xdataUInt16At(const std::uint8_t* bytes)
 {
   return std::uint16_t(bytes[0] | bytes[1] << 8);
 }
 
-void writeUInt16(std::uint8_t* bytes, std::uint32_t value)
+void putXDataUInt16(std::uint8_t* bytes, std::uint32_t value)
 {
   bytes[0] = std::uint8_t(value);
   bytes[1] = std::uint8_t(value >> 8);
-}
-
 }
 
 bool QvXDataBlock::entryAt(std::uint32_t offset, QvXDataEntry& entry) const
@@ -40,13 +36,13 @@ bool QvXDataBlock::entryAt(std::uint32_t offset, QvXDataEntry& entry) const
   else {
     if (offset + kLengthSize > length)
       throw QvError_InvalidIndex();
-    const std::uint32_t nameLength = readUInt16(at);
+    const std::uint32_t nameLength = xdataUInt16At(at);
     header = kLengthSize + std::uint64_t(nameLength) + kLengthSize;
     if (offset + header > length)
       throw QvError_InvalidIndex();
     entry.appName = QvString(reinterpret_cast<const char*>(at + kLengthSize), int(nameLength), kDefaultNarrowCodePage);
   }
-  entry.dataLength = readUInt16(at + header - kLengthSize);
+  entry.dataLength = xdataUInt16At(at + header - kLengthSize);
   entry.dataOffset = std::uint32_t(offset + header);
   if (entry.end() > length)
     throw QvError_InvalidIndex();
@@ -81,11 +77,11 @@ void QvXDataBlock::replaceEntry(std::uint32_t offset, std::uint32_t oldSize, con
   }
   else {
     const int nameLength = appName.narrowLength();
-    writeUInt16(at, std::uint32_t(nameLength));
+    putXDataUInt16(at, std::uint32_t(nameLength));
     std::memcpy(at + kLengthSize, appName.narrowText(), std::size_t(nameLength));
     at += kLengthSize + nameLength;
   }
-  writeUInt16(at, data.length());
+  putXDataUInt16(at, data.length());
   std::memcpy(at + kLengthSize, data.begin(), data.length());
 }
 

@@ -8,6 +8,10 @@
 class QvDbDatabase;
 class QvStreamBuf;
 
+// The little-endian 16-bit words of a packed xdata block.
+std::uint16_t xdataUInt16At(const std::uint8_t* bytes);
+void putXDataUInt16(std::uint8_t* bytes, std::uint32_t value);
+
 // The group codes of extended data, and the restype that ends a chain in DWG form.
 inline constexpr int kFirstXDataCode = 1000;
 inline constexpr int kXDataAppNameCode = 1001;

@@ -19,17 +19,6 @@ constexpr std::uint32_t kMaxBinaryChunk = 255;
 constexpr std::uint32_t kMaxStringUnits = 0xFFFF;
 constexpr std::uint8_t kFillByte = 0xCD;
 
-std::uint16_t readUInt16(const std::uint8_t* bytes)
-{
-  return std::uint16_t(bytes[0] | bytes[1] << 8);
-}
-
-void writeUInt16(std::uint8_t* bytes, std::uint32_t value)
-{
-  bytes[0] = std::uint8_t(value);
-  bytes[1] = std::uint8_t(value >> 8);
-}
-
 template <class T>
 T load(const std::uint8_t* bytes)
 {
@@ -132,12 +121,12 @@ std::uint32_t QvXDataIteratorImpl::computeDataSize()
 
 std::uint32_t QvXDataIteratorImpl::narrowStringSize() const
 {
-  return std::uint32_t(readUInt16(value(2))) + 3;
+  return std::uint32_t(xdataUInt16At(value(2))) + 3;
 }
 
 std::uint32_t QvXDataIteratorImpl::wideStringSize() const
 {
-  return 2 * std::uint32_t(readUInt16(value(2))) + 2;
+  return 2 * std::uint32_t(xdataUInt16At(value(2))) + 2;
 }
 
 const std::uint8_t* QvXDataIteratorImpl::value(std::uint32_t size) const
@@ -182,7 +171,7 @@ std::uint8_t* QvXDataIteratorImpl::allocItem(std::uint32_t size)
 
 QvString QvXDataIteratorImpl::narrowString() const
 {
-  const std::uint32_t count = readUInt16(value(2));
+  const std::uint32_t count = xdataUInt16At(value(2));
   const std::uint8_t* text = value(count + 3);
   return QvString(reinterpret_cast<const char*>(text + 3), int(count), text[2]);
 }
@@ -193,7 +182,7 @@ void QvXDataIteratorImpl::setNarrowString(int code, const QvString& text)
   if (count > kMaxStringUnits)
     throw QvError(eStringTooLong);
   std::uint8_t* at = allocItem(count + 3);
-  writeUInt16(at, count);
+  putXDataUInt16(at, count);
   at[2] = std::uint8_t(databaseSystemServices()->systemCodePage());
   std::memcpy(at + 3, text.narrowText(), count);
   setCurRestype(code);
@@ -201,7 +190,7 @@ void QvXDataIteratorImpl::setNarrowString(int code, const QvString& text)
 
 QvString QvXDataIteratorImpl::wideString() const
 {
-  const std::uint32_t count = readUInt16(value(2));
+  const std::uint32_t count = xdataUInt16At(value(2));
   const std::uint8_t* units = value(2 * count + 2) + 2;
   std::u16string text(count, u'\0');
   for (std::uint32_t i = 0; i < count; ++i)
@@ -215,10 +204,10 @@ void QvXDataIteratorImpl::setWideString(int code, const QvString& text)
   if (count > kMaxStringUnits)
     throw QvError(eStringTooLong);
   std::uint8_t* at = allocItem(2 * count + 2);
-  writeUInt16(at, count);
+  putXDataUInt16(at, count);
   const char16_t* units = text.text();
   for (std::uint32_t i = 0; i < count; ++i)
-    writeUInt16(at + 2 + 2 * i, units[i]);
+    putXDataUInt16(at + 2 + 2 * i, units[i]);
   setCurRestype(code);
 }
 

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/dictionaries/QvDbDictionary.h"
 
 #include <vector>
@@ -9,11 +10,7 @@ constexpr std::int32_t kLowestMergeStyle = 0;
 constexpr std::int32_t kHighestMergeStyle = 5;
 constexpr std::int32_t kDefaultMergeStyle = 1;
 
-constexpr int kMessageNotInRange = 183;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToInteger = 194;
-constexpr int kMessageRemoved = 207;
-constexpr int kMessageMergeStyle = 234;
 constexpr int kMessageEntryObject = 351;
 
 }

@@ -4,12 +4,12 @@
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 
 #include <vector>
 
 namespace {
 
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kTreatAsHardRecord = u"TREAT_AS_HARD";
 constexpr int kTextCode = 1000;
 constexpr int kInt16Code = 1070;
@@ -25,7 +25,7 @@ void QvDbDictionaryImpl::readRoundTripData(QvDbObject* object, int mode, int ver
     static_cast<QvDbDictionary*>(object)->renameEntry(name.shortName, name.fullName);
   if (version >= kFirstFlaglessVersion && version <= kDwgAC1012) {
     // The first item after the application name that carries the record, and its value.
-    const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);
+    const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplicationName, false);
     QvResBuf* before = chain.get();
     for (QvResBuf* item = before ? before->nextInChain() : nullptr; item; before = item, item = item->nextInChain()) {
       if (item->restype() != kTextCode || item->getString() != kTreatAsHardRecord)

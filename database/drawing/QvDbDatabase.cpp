@@ -1,5 +1,6 @@
 #include "database/drawing/QvDbDatabase.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/core/QvRxEvent.h"
 #include "database/filers/QvDbUndoFiler.h"
@@ -21,7 +22,6 @@ void constructDatabase(QvRxObjectPtr* result)
 }
 
 // DWG class numbers are 16-bit and start at 500.
-constexpr int kFirstClassNumber = 500;
 constexpr int kLastClassNumber = 32767;
 
 }

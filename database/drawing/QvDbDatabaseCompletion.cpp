@@ -1,6 +1,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
@@ -28,7 +29,6 @@ enum CompletionMessage : int
   kMessageViewportMissing = 160,
   kMessageNamedObjectsMissing = 165,
   kMessageDictionaryMissing = 166,
-  kMessageCreated = 206,
 };
 
 // Counts and prints the findings when there is an audit info, whose fix flag then

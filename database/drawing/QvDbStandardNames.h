@@ -23,6 +23,12 @@ inline constexpr const char16_t* kPlotStyleNameDictionaryKey = u"ACAD_PLOTSTYLEN
 inline constexpr const char16_t* kSectionManagerKey = u"ACAD_SECTION_MANAGER";
 inline constexpr const char16_t* kImageDictionaryKey = u"ACAD_IMAGE_DICT";
 inline constexpr const char16_t* kVariableDictionaryKey = u"AcDbVariableDictionary";
+inline constexpr const char16_t* kFieldDictionaryKey = u"ACAD_FIELD";
+// The key under which the round trip of the header variables is kept.
+inline constexpr const char16_t* kHeaderRoundTripKey = u"ACDBHEADERROUNDTRIPXREC";
+
+// The key of an object's extension dictionary under which its round-trip data is kept.
+inline constexpr const char16_t* kRoundTripXrecordKey = u"ACAD_XREC_ROUNDTRIP";
 
 // The standard dimension style of a measurement system: "Standard" for 0 (imperial),
 // "ISO-25" for any other.

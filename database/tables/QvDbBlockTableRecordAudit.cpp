@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
@@ -6,11 +7,7 @@
 
 namespace {
 
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageCreated = 206;
-constexpr int kMessageUnerased = 210;
 constexpr int kMessageRecordComment = 289;
-constexpr int kMessageSetToFalse = 202;
 constexpr int kMessageLayoutWithAttributeDefinitionsFlag = 290;
 
 // The messages of one of the two marker entities.

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -14,14 +15,6 @@
 #include <array>
 #include <iterator>
 #include <memory>
-
-namespace {
-
-constexpr int kMessageNotPositive = 179;
-constexpr int kMessageSetToReal = 193;
-constexpr int kMessageText = 217;
-
-}
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbDimStyleTableRecord, QvDbSymbolTableRecord, 69)
 QV_DEFINE_DB_FACTORY(QvDbDimStyleTableRecord, QvDbDimStyleTableRecordImpl)

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbLayerTableRecord.h"
@@ -7,17 +8,11 @@ namespace {
 
 constexpr int kLayerDefaultColorIndex = 7;
 
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToInteger = 197;
-constexpr int kMessageSetToDefaultLinetype = 199;
-constexpr int kMessageSetToNull = 204;
 constexpr int kMessageSetToByAci = 211;
-constexpr int kMessageColorIndex = 212;
 constexpr int kMessageColorMethod = 213;
 constexpr int kMessageNotColorIndex = 215;
 constexpr int kMessageNotColorMethod = 216;
-constexpr int kMessageLinetypeId = 223;
-constexpr int kMessagePlotStyleNameId = 225;
 
 // Whether the plot style is a live entry of the database's plot-style-name dictionary.
 bool isPlotStyleEntry(QvDbDatabase* database, const QvDbObjectId& id)

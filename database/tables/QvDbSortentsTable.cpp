@@ -1,6 +1,7 @@
 #include "database/tables/QvDbSortentsTable.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbObjectIterator.h"
@@ -20,10 +21,6 @@ constexpr const char16_t* kSubclassMarker = u"AcDbSortentsTable";
 // A pair's sort handle lies in the object's data: a handle takes at least a byte.
 constexpr std::uint32_t kPairBits = 8;
 
-constexpr int kMessageRepaired = 209;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageBlockRecord = 363;
-constexpr int kMessageText = 217;
 constexpr int kMessageDuplicateKeys = 237;
 
 // The block that owns the dictionary that owns the table; null when there is none.

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/tables/QvDbViewTableRecord.h"
 
 namespace {
@@ -7,8 +8,6 @@ constexpr double kWidthFloor = 1e-10;
 constexpr double kPaperSpaceLens = 50.0;
 
 constexpr int kMessageNotReal = 177;
-constexpr int kMessageNotPositive = 179;
-constexpr int kMessageSetToReal = 193;
 constexpr int kMessageViewWidth = 274;
 constexpr int kMessageLensLength = 276;
 

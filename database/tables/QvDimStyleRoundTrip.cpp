@@ -4,6 +4,7 @@
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/core/QvXDataBlock.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/variables/QvDimRoundTripItems.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ constexpr int kRealValueCode = 40;
 constexpr int kIntegerValueCode = 70;
 constexpr int kHandleValueCode = 340;
 constexpr int kGroupKeyCode = 102;
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 constexpr int kRoundTripMergeStyle = 1;
 
 // The group code of the value item that the R14 group gives a variable; 0 for a
@@ -167,7 +167,7 @@ void QvDbDimStyleTableRecordImpl::writeRoundTripData(QvDbObject* object, int mod
   integer(372, DIMLWE, -2);
   if (!pairs.head())
     return;
-  const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripKey, kRoundTripMergeStyle);
+  const QvSmartPtr<QvDbXrecord> xrecord = object->extensionXrecord(kRoundTripXrecordKey, kRoundTripMergeStyle);
   xrecord->appendData(buildResBufChain({newResBufString(kGroupKeyCode, kR14Group),
                                         newResBufString(kXDataTextCode, u"DSTYLE"),
                                         newResBufString(kXDataControlCode, u"{")})

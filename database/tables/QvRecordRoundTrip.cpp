@@ -8,6 +8,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kOldReferencesKey = u"ACAD_BLKREFS";
 constexpr const char16_t* kUnloadedKey = u"ACAD_UNLOAD";
 constexpr const char16_t* kBlockDataKey = u"AcDbBlockTableRecordData";
@@ -389,7 +389,7 @@ void QvDbBlockTableRecordImpl::readRoundTripData(QvDbObject* object, int mode, i
         data->remove(kEditKey);
       }
     }
-    const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplication, false);
+    const QvSmartPtr<QvResBuf> chain = getXData(kAcadApplicationName, false);
     const QvResBuf* value = designCenterUnitsItem(chain.get());
     insertUnits = value ? value->getInt16() : 0;
   }

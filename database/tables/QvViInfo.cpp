@@ -1,6 +1,7 @@
 #include "database/tables/QvViInfo.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "geometry/QvGeTolerance.h"
@@ -14,13 +15,8 @@ constexpr double kTurn = 2.0 * std::numbers::pi;
 constexpr double kDefaultLength = 1.0;
 constexpr double kDefaultLens = 50.0;
 
-constexpr int kMessageNameAndReal = 219;
-constexpr int kMessageNotPositive = 179;
 constexpr int kMessageNotInRealRange = 184;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToReal = 193;
 constexpr int kMessageSetToZAxis = 200;
-constexpr int kMessageSetToDefault = 205;
 
 template <class Io, class Info>
 void fileViInfo(Io& io, Info& info)

@@ -18,6 +18,9 @@ enum QvTextChunk : int
   kTextChunkMore = 3,
 };
 
+// Texts of this many characters or more go to DXF in chunks of about this size.
+inline constexpr int kDxfTextChunk = 250;
+
 // Where a walk over narrow text stands: the text in a code page, counted in bytes.
 struct QvNarrowTextState
 {

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/variables/QvDimensionValueKinds.h"
@@ -6,9 +7,6 @@
 
 namespace {
 
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToDefault = 205;
-constexpr int kMessageRemoved = 207;
 constexpr int kMessageOverrideCode = 317;
 constexpr int kMessageOverrides = 318;
 

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
@@ -9,13 +10,7 @@
 
 namespace {
 
-constexpr int kMessageDatabaseHeader = 145;
-constexpr int kMessageSystemVariable = 170;
-constexpr int kMessageNotInRange = 183;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToInteger = 194;
-constexpr int kMessageSetToNull = 204;
-constexpr int kMessageText = 217;
 
 // An audited range and its repair value in an imperial and a metric drawing.
 template <class T>

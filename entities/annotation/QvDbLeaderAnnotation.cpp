@@ -1,5 +1,6 @@
 #include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageDisparity = 192;
-constexpr int kMessageSetToNull = 204;
 
 // The leader's id off the reactors of its old annotation (erased ones too).
 void untie(const QvDbObjectId& annotationId, const QvDbObjectId& leaderId)

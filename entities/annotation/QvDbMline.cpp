@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
@@ -18,8 +19,6 @@ QV_DEFINE_DB_FACTORY(QvDbMline, QvDbMlineImpl)
 namespace {
 
 constexpr const char16_t* kMlineMarker = u"AcDbMline";
-constexpr int kMessageStyleId = 256;
-constexpr int kMessageInvalid = 188;
 // The fewest bits in DWG of a vertex's three points, of each of its element records'
 // two counts, and of a parameter.
 constexpr std::uint32_t kVertexBits = 18;

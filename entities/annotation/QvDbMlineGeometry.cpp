@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr double kSineTolerance = 1e-10;
-constexpr int kMessageStyleId = 256;
-constexpr int kMessageNotRange = 183;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetTo = 194;
 
 // Where the element lines cross the joint of the segments a and b: along a - b, to the
 // left of the direction of travel, or across b where the path runs straight on.
@@ -216,7 +213,7 @@ void QvDbMlineImpl::audit(QvDbAuditInfo* info)
     info->printError(self.get(), value, validation, repair);
   };
   if (justification > kMlineBottom) {
-    report(QvString::format(u"Justification (%d)", int(justification)), auditMessage(owner, kMessageNotRange, 0, 2),
+    report(QvString::format(u"Justification (%d)", int(justification)), auditMessage(owner, kMessageNotInRange, 0, 2),
            auditMessage(owner, kMessageSetTo, 0));
     if (fix) {
       justification = kMlineTop;

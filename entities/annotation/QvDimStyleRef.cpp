@@ -1,6 +1,7 @@
 #include "entities/annotation/QvDimStyleRef.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr int kMessageDimensionStyle = 329;
-constexpr int kMessageInvalid = 188;
 
 }
 

@@ -4,6 +4,7 @@
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
@@ -41,10 +42,6 @@ constexpr int kMessageRecord = 363;
 constexpr int kMessageMissing = 364;
 constexpr int kMessageZeroScale = 365;
 constexpr int kMessageNoZeroScale = 366;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageUnerased = 210;
-constexpr int kMessageCreated = 206;
-constexpr int kMessageEmptyName = 59;
 
 // The depth of references drawing inside one another on this thread.
 thread_local int t_nesting = 0;

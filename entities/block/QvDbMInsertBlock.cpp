@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/block/QvDbInsertFields.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kMessageRows = 379;
 constexpr int kMessageColumns = 380;
-constexpr int kMessageNotPositive = 179;
-constexpr int kMessageSetTo = 194;
 
 int atLeastOne(std::int16_t count)
 {

@@ -3,6 +3,7 @@
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvDbEvalWatcherPE.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr const char16_t* kDimensionMarker = u"AcDbDimension";
 constexpr double kAngleLimit = 1e10;
-constexpr double kElevationTolerance = 1e-10;
+constexpr double kR12ElevationTolerance = 1e-10;
 constexpr std::uint8_t kDefaultTextPositionBit = 0x01;
 constexpr std::uint8_t kSingleReferenceBit = 0x02;
 constexpr std::uint8_t kAlwaysSetBit = 0x08;
@@ -47,10 +48,7 @@ constexpr std::int16_t kAbsentDxfFlags = 0;
 constexpr std::uint32_t kDimensionDrawableBits = 0x85;
 enum AuditMessages
 {
-  kMessageEmptyName = 59,
-  kMessageInvalid = 188,
   kMessageSetToText = 195,
-  kMessageSetToDefault = 205,
   kMessageBlockRotation = 319,
   kMessageObliqueAngle = 320,
   kMessageTextRotation = 321,
@@ -506,7 +504,7 @@ int QvDbDimension::readDxfR12Data(QvDbDxfFiler* filer)
   QvDbDimensionImpl* d = dimensionImpl();
   if (!d->r12Normal.isZeroLength())
     d->normal = QvDbEntityImpl::auditNormalVector(d->r12Normal, nullptr, d->objectId());
-  if (std::fabs(d->r12Elevation) > kElevationTolerance) {
+  if (std::fabs(d->r12Elevation) > kR12ElevationTolerance) {
     d->textPosition.z = d->r12Elevation;
     d->definitionPoint.z = d->r12Elevation;
     d->dxfInsertion.z = d->r12Elevation;

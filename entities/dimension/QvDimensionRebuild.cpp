@@ -10,6 +10,7 @@
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/table/QvBlockEntityReuse.h"
 #include "entities/text/QvDbMText.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
@@ -19,7 +20,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 QV_DEFINE_RTTI_MEMBERS(QvDbDimensionRecomputePE, QvRxObject, u"QvDbDimensionRecomputePE")
 QV_DEFINE_MEMBERS(QvDbDimensionRecomputePELoader, QvDbDimensionRecomputePE, u"QvDbDimensionRecomputePELoader")
@@ -225,7 +225,6 @@ void takeCurrentDimensionStyle(QvDbDimension* dimension, QvDbDatabase* drawing)
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTiny = 1e-12;
 
 // The variables the drawing uses, read once.
@@ -426,11 +425,11 @@ public:
   {
     if (contents.isEmpty() || m_look.textHeight < kTiny)
       return 0.0;
-    angle = std::remainder(angle, 2.0 * kPi);
-    if (angle > kPi / 2.0 + 1e-9)
-      angle -= kPi;
-    else if (angle <= -kPi / 2.0 + 1e-9)
-      angle += kPi;
+    angle = std::remainder(angle, 2.0 * kGePi);
+    if (angle > kGePi / 2.0 + 1e-9)
+      angle -= kGePi;
+    else if (angle <= -kGePi / 2.0 + 1e-9)
+      angle += kGePi;
     const QvSmartPtr<QvDbMText> mtext = QvDbMText::makeObject();
     mtext->objectImpl()->setDatabase(m_dimension->objectImpl()->database());
     // In the colour of the dimension, as the lines are.
@@ -505,8 +504,8 @@ QvGeVector3d unitAt(double angle)
 // The sweep from one angle to another, counter-clockwise, in [0, 2 pi).
 double sweepBetween(double from, double to)
 {
-  double sweep = std::fmod(to - from, 2.0 * kPi);
-  return sweep < 0.0 ? sweep + 2.0 * kPi : sweep;
+  double sweep = std::fmod(to - from, 2.0 * kGePi);
+  return sweep < 0.0 ? sweep + 2.0 * kGePi : sweep;
 }
 
 // The start angle and sweep of the arc about the centre between the directions of the two
@@ -517,13 +516,13 @@ std::pair<double, double> arcThrough(const QvGePoint3d& centre, const QvGePoint3
   const double start = angleOf(first - centre);
   const double sweep = sweepBetween(start, angleOf(second - centre));
   if (sweepBetween(start, angleOf(through - centre)) > sweep)
-    return {angleOf(second - centre), 2.0 * kPi - sweep};
+    return {angleOf(second - centre), 2.0 * kGePi - sweep};
   return {start, sweep};
 }
 
 QvString angleText(double radians, const DimensionLook& look)
 {
-  return formatNumber(radians * 180.0 / kPi, look.angleDecimals, look) + QvString(u"\u00B0");
+  return formatNumber(radians * 180.0 / kGePi, look.angleDecimals, look) + QvString(u"\u00B0");
 }
 
 double measuredOr(const QvDbDimension* d, double computed)
@@ -606,12 +605,12 @@ void drawAngle(const QvDbDimension* d, PlaneDrawing& draw, const QvGePoint3d& ce
     if (std::fabs(centre.distance(leg) - radius) > kTiny && centre.distance(leg) < radius)
       draw.extensionLine(leg, near);
   }
-  draw.arrow(end1, unitAt(start - kPi / 2.0), look.firstArrow);
-  draw.arrow(end2, unitAt(start + sweep + kPi / 2.0), look.secondArrow);
+  draw.arrow(end1, unitAt(start - kGePi / 2.0), look.firstArrow);
+  draw.arrow(end2, unitAt(start + sweep + kGePi / 2.0), look.secondArrow);
   const double value = measuredOr(d, sweep);
   const double angle = d->textRotation() != 0.0 ? d->textRotation()
                        : look.textInsideHorizontal ? 0.0
-                                                   : start + sweep / 2.0 - kPi / 2.0;
+                                                   : start + sweep / 2.0 - kGePi / 2.0;
   draw.text(dimensionTextOf(d, angleText(value, look), look), draw.inPlane(d->textPosition()), angle,
             unitAt(angle));
 }
@@ -648,7 +647,7 @@ void drawOrdinate(const QvDbDimension* d, PlaneDrawing& draw)
   draw.line(feature + start * std::min(look.extensionOffset, feature.distance(bend)), bend);
   draw.line(bend, leaderEnd);
   const double value = measuredOr(d, std::fabs(xType ? feature.x - origin.x : feature.y - origin.y));
-  const double angle = xType ? kPi / 2.0 : 0.0;
+  const double angle = xType ? kGePi / 2.0 : 0.0;
   draw.text(dimensionTextOf(d, formatNumber(value * look.lengthFactor, look.decimals, look), look),
             draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }
@@ -667,10 +666,10 @@ void drawArcLength(const QvDbDimension* d, PlaneDrawing& draw)
   draw.arc(centre, radius, start, sweep);
   draw.extensionLine(first.distance(end1) < second.distance(end1) ? first : second, end1);
   draw.extensionLine(first.distance(end2) < second.distance(end2) ? first : second, end2);
-  draw.arrow(end1, unitAt(start - kPi / 2.0), look.firstArrow);
-  draw.arrow(end2, unitAt(start + sweep + kPi / 2.0), look.secondArrow);
+  draw.arrow(end1, unitAt(start - kGePi / 2.0), look.firstArrow);
+  draw.arrow(end2, unitAt(start + sweep + kGePi / 2.0), look.secondArrow);
   const double value = measuredOr(d, sweep * centre.distance(first)) * look.lengthFactor;
-  const double angle = start + sweep / 2.0 - kPi / 2.0;
+  const double angle = start + sweep / 2.0 - kGePi / 2.0;
   draw.text(dimensionTextOf(d, QvString(u"\u2312") + formatNumber(value, look.decimals, look), look),
             draw.inPlane(d->textPosition()), angle, unitAt(angle));
 }

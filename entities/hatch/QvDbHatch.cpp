@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "entities/QvDbPlanarFields.h"
 #include "geometry/QvGeLineSeg2d.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -20,9 +21,6 @@ constexpr double kChainTolerance = 1e-6;
 constexpr double kVertexTolerance = 1e-10;
 
 // Audit messages.
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToFalse = 202;
-constexpr int kMessageRemoved = 207;
 constexpr int kMessageAssociativeObject = 238;
 constexpr int kMessageAssociativeHatch = 239;
 constexpr int kMessageMissingReactor = 240;

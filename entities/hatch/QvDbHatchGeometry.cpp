@@ -1,5 +1,6 @@
 #include "entities/hatch/QvDbHatch.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeLineSeg2d.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 // Within it two clipped dash ends are one point.
 constexpr double kDashPointTolerance = 1e-10;
 // Coinciding lines of a pattern family.
@@ -98,7 +98,7 @@ class StrokePass
 {
 public:
   StrokePass(const QvHatchPatternLine& line, QvGePoint2dArray& starts, QvGePoint2dArray& ends)
-      : m_rotation(kHalfPi - line.angle)
+      : m_rotation(kGeHalfPi - line.angle)
       , m_cos(std::cos(m_rotation))
       , m_sin(std::sin(m_rotation))
       , m_dashes(line.dashes)

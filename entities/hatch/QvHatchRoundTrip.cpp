@@ -5,6 +5,7 @@
 #include "database/core/QvRoundTripXrecord.h"
 #include "database/core/QvXDataBlock.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/QvDbLoadChecks.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kPatternMarker = u"HATCH";
 constexpr const char16_t* kDataMarker = u"R14_HATCH_DATA";
 constexpr const char16_t* kGradientGroup = u"Gradient1";
@@ -358,14 +358,14 @@ void QvDbHatchImpl::readGradientRoundTrip(QvDbObject* object)
 void QvDbBlockReferenceImpl::readRoundTripData(QvDbObject* object, int mode, int version)
 {
   QvDbEntityImpl::readRoundTripData(object, mode, version);
-  if (version <= kDwgR14 && hasXDataText(kAcadApplication, kDataMarker))
+  if (version <= kDwgR14 && hasXDataText(kAcadApplicationName, kDataMarker))
     restoreHatchFromSubstitute(static_cast<QvDbBlockReference*>(object));
 }
 
 bool restoreHatchFromSubstitute(QvDbBlockReference* reference)
 {
   QvDbObjectImpl* d = reference->objectImpl();
-  const QvSmartPtr<QvResBuf> chain = d->getXData(kAcadApplication, false);
+  const QvSmartPtr<QvResBuf> chain = d->getXData(kAcadApplicationName, false);
   if (!chain)
     return false;
   const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::instantiate();
@@ -376,7 +376,7 @@ bool restoreHatchFromSubstitute(QvDbBlockReference* reference)
   const QvDbObjectId blockId = reference->blockTableRecord();
   reference->handOverIdentityTo(hatch.get(), true, true);
   // The hatch's data is all read: the carrier items go.
-  hatch->objectImpl()->setXData(newResBufString(kXDataAppNameCode, kAcadApplication).get(), false);
+  hatch->objectImpl()->setXData(newResBufString(kXDataAppNameCode, kAcadApplicationName).get(), false);
   QvDbBlockTableRecord::removeBlockReferenceId(blockId, id);
   const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, blockId.fetchObject(kForWrite).get());
   QvArray<QvDbObjectId> others;
@@ -407,7 +407,6 @@ constexpr std::uint32_t kWholeChunkLimit = 128;
 constexpr std::int32_t kColorRecordMarks[] = {24, 1};
 constexpr std::uint32_t kMemoryPageSize = 2048;
 constexpr int kHostWarningHatchDataTooLarge = 67;
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 constexpr int kRoundTripMergeStyle = 1;
 
 // A chain built item by item; the hatch boundary filers link their items behind its end.
@@ -454,9 +453,9 @@ private:
 void addBoundsGroup(QvDbEntity* source, const QvDbObjectId& hatchId)
 {
   QvDbObjectImpl* d = source->objectImpl();
-  QvSmartPtr<QvResBuf> chain = d->getXData(kAcadApplication, false);
+  QvSmartPtr<QvResBuf> chain = d->getXData(kAcadApplicationName, false);
   if (!chain)
-    chain = newResBufString(kXDataAppNameCode, kAcadApplication);
+    chain = newResBufString(kXDataAppNameCode, kAcadApplicationName);
   QvSmartPtr<QvResBuf> hatchItem = QvResBuf::newResBuf(kXDataHandleCode);
   hatchItem->setHandle(hatchId.handleOf());
   QvResBuf* group = chain.get();
@@ -516,7 +515,7 @@ QvSmartPtr<QvResBuf> QvDbHatchImpl::substituteXData()
 {
   const QvDbObjectId hatchId = objectId();
   ChainWriter out;
-  out.text(kAcadApplication, kXDataAppNameCode);
+  out.text(kAcadApplicationName, kXDataAppNameCode);
   if (solidFill) {
     out.text(kGroupStart, kXDataControlCode);
   }
@@ -630,7 +629,7 @@ void QvDbHatchImpl::writeGradientRoundTrip(QvDbObject* object)
   stream->moveTo(0, kSeekFromStart);
   filer.writeInt32Raw(std::int32_t(length));
   out.add(newBinaryChunkOfStream(stream.get(), length));
-  object->extensionXrecord(kRoundTripKey, kRoundTripMergeStyle)->setDataChain(out.chain().get(), database());
+  object->extensionXrecord(kRoundTripXrecordKey, kRoundTripMergeStyle)->setDataChain(out.chain().get(), database());
 }
 
 void QvDbHatchImpl::writeRoundTripData(QvDbObject* object, int mode, int version)

@@ -3,6 +3,7 @@
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
@@ -21,7 +22,6 @@ namespace {
 
 // Graphics of 8 bytes or fewer (the empty stream of a file) count as none.
 constexpr std::size_t kEmptyGraphicsSize = 8;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageEmptyProxyEntity = 450;
 
 // A proxy entity record without data: noted to the load's audit, else to the host; a

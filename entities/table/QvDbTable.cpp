@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t kSizeBits = 2;
 constexpr std::uint32_t kCellBits = 19;
 constexpr std::uint32_t kEdgeProperties[] = {kCellEdgeColor, kCellEdgeLineweight, kCellEdgeVisible};
-constexpr QvTableCellEdge kEdges[] = {kCellEdgeTop, kCellEdgeRight, kCellEdgeBottom, kCellEdgeLeft};
 // The bits of the cell keys 130 to 147 in a cell's override word.
 constexpr std::uint32_t kCellKeyBits = 0x3FFFF;
 
@@ -89,7 +88,7 @@ std::uint32_t excludedEdgeOverrides(const QvTableCell& cell)
     d |= kCellEdgeLeft;
   const std::uint32_t excluded = cell.virtualEdgeFlags | d;
   std::uint32_t bits = 0;
-  for (QvTableCellEdge edge : kEdges)
+  for (QvTableCellEdge edge : kCellEdges)
     if (excluded & edge)
       for (std::uint32_t property : kEdgeProperties)
         bits |= 1u << (cellEdgeKey(int(property), edge) - kCellAlignment);
@@ -211,7 +210,7 @@ void QvDbTableImpl::afterDxfRead()
       QvTableCell& cell = cells[r][c];
       // Bits above those of the keys belong to newer releases and stay.
       cell.cellOverrideFlags &= ~kCellKeyBits;
-      for (QvTableCellEdge edge : kEdges) {
+      for (QvTableCellEdge edge : kCellEdges) {
         if (!(cell.edgeFlags & edge) || !(cell.virtualEdgeFlags & edge))
           continue;
         const QvTableCell* neighbour = neighbourCell(r, c, edge);

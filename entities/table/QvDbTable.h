@@ -16,6 +16,9 @@ enum QvTableCellEdge : std::uint32_t
   kCellEdgeLeft = 8,
 };
 
+// The four edges in the order of their index.
+inline constexpr QvTableCellEdge kCellEdges[] = {kCellEdgeTop, kCellEdgeRight, kCellEdgeBottom, kCellEdgeLeft};
+
 // 1 to 9: top, middle, bottom, each left, centre, right.
 enum QvTableCellAlignment : std::int32_t
 {

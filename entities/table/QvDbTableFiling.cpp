@@ -5,6 +5,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/QvDbLoadChecks.h"
+#include "entities/table/QvDbTable.h"
 #include "entities/text/QvDbMText.h"
 #include "objects/styles/QvDbTableStyle.h"
 
@@ -17,7 +18,6 @@ constexpr std::uint32_t kCellOwnBits = 6;
 constexpr std::uint32_t kAttributeBits = 4;
 constexpr std::uint32_t kBorderBits = 18;
 constexpr std::uint32_t kFileCellFlagsMask = 0x3FFFF;
-constexpr QvTableCellEdge kEdges[] = {kCellEdgeTop, kCellEdgeRight, kCellEdgeBottom, kCellEdgeLeft};
 
 bool isFormatKey(int key)
 {
@@ -77,7 +77,7 @@ template <class Take>
 void forFiledEdgeKeys(const QvTableCell& cell, Take take)
 {
   const std::uint32_t filed = cell.cellOverrideFlags & ~excludedEdgeOverrides(cell);
-  for (QvTableCellEdge edge : kEdges)
+  for (QvTableCellEdge edge : kCellEdges)
     for (int property : {kCellEdgeColor, kCellEdgeLineweight, kCellEdgeVisible})
       if (const int key = cellEdgeKey(property, edge); filed & (1u << (key - kCellAlignment)))
         take(key);

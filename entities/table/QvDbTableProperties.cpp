@@ -13,7 +13,6 @@ using namespace qvtablekey;
 
 namespace {
 
-constexpr QvTableCellEdge kEdges[] = {kCellEdgeTop, kCellEdgeRight, kCellEdgeBottom, kCellEdgeLeft};
 // The row types in the order of their keys: title, header, data.
 constexpr std::uint32_t kRowTypesByKey[] = {kTableTitleRow, kTableHeaderRow, kTableDataRow};
 
@@ -308,7 +307,7 @@ void putEdgeValue(QvDbTable* table, std::uint32_t row, std::uint32_t column, std
   if (!cell)
     throw QvError(eInvalidInput);
   const int base = edgeBase(kind);
-  for (const QvTableCellEdge edge : kEdges) {
+  for (const QvTableCellEdge edge : kCellEdges) {
     if (!(edges & edge))
       continue;
     const GridPlace place = gridPlaceOf(table, row, column, edge);
@@ -759,7 +758,7 @@ bool QvDbTable::cellOverrideKeys(std::uint32_t row, std::uint32_t column, std::v
   if (!cell)
     return false;
   keys.clear();
-  for (const QvTableCellEdge edge : kEdges) {
+  for (const QvTableCellEdge edge : kCellEdges) {
     if (!(cell->edgeFlags & edge) || !(cell->virtualEdgeFlags & edge))
       continue;
     for (const EdgeKind kind : {EdgeKind::color, EdgeKind::lineweight, EdgeKind::hidden}) {

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-constexpr int kMessageNotRange = 183;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetToDefault = 205;
 constexpr int kMessageTableStyle = 465;
-constexpr int kMessageBlockRecord = 363;
 constexpr int kMessageBlockMissing = 364;
 constexpr const char16_t* kCurrentTableStyleVariable = u"CTABLESTYLE";
 constexpr const char16_t* kStandardTableStyle = u"Standard";
@@ -190,7 +187,7 @@ void QvDbTableImpl::audit(QvDbAuditInfo* info)
       ++found;
       info->printError(self.get(), QvString::format(u"Cell (%u, %u) spans (%d x %d)", r, c, int(cell.mergedHeight),
                                                     int(cell.mergedWidth)),
-                       auditMessage(owner, kMessageNotRange, 1, int(std::max(rows - r, columns - c))),
+                       auditMessage(owner, kMessageNotInRange, 1, int(std::max(rows - r, columns - c))),
                        QvString::format(u"Set to (%u x %u)", height, width));
       if (fix) {
         cell.mergedHeight = std::int32_t(height);

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbXrecord.h"
@@ -13,6 +14,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "database/text/QvTextIterator.h"
 #include "entities/QvDbCurve.h"
 #include "entities/text/QvTextFields.h"
 #include "geometry/QvGeExtents3d.h"
@@ -34,9 +36,7 @@ QV_DEFINE_DB_FACTORY(QvDbMText, QvDbMTextImpl)
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
-// Contents of this many characters or more go to DXF in chunks of about this size.
-constexpr int kDxfChunk = 250;
+constexpr double kDirectionTolerance = 1e-10;
 constexpr int kDwgVersionWithDefinedHeight = kDwgR2004 + 1;
 constexpr int kDwgVersionWithBackground = kDwgR2000 + 1;
 constexpr int kDwgVersionWithLineSpacing = kDwgAC1500;
@@ -47,21 +47,14 @@ constexpr std::uint8_t kBackgroundOfDrawing = 0x2;
 constexpr std::uint32_t kFieldBoxColor = 0x00C0C0C0;
 
 constexpr const char16_t* kMTextMarker = u"AcDbMText";
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kContentsRecordKey = u"ACAD_MTEXT_RT";
 constexpr const char16_t* kLineSpacingBegin = u"MTEXTBEGIN";
 constexpr const char16_t* kLineSpacingEnd = u"MTEXTEND";
 constexpr const char16_t* kBackgroundBegin = u"ACAD_MTEXT_BBRT";
 constexpr const char16_t* kBackgroundEnd = u"ACAD_MTEXT_BERT";
 
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageNotRange = 183;
 constexpr int kMessageSetToInt = 194;
-constexpr int kMessageSetToDefault = 205;
-constexpr int kMessageRemoved = 207;
 constexpr int kMessageXAxisDirection = 252;
-constexpr int kMessageTextStyle = 334;
-constexpr int kMessageNormalized = 381;
 
 bool isText(const QvResBuf& item, const char16_t* text)
 {
@@ -94,9 +87,9 @@ QvGeVector3d checkedXDirection(const QvGeVector3d& direction, QvDbAuditInfo* inf
 {
   const double squared = direction.normSquared();
   const double length = std::sqrt(squared);
-  if (std::fabs(squared - 1.0) <= kTolerance * kTolerance || std::fabs(length - 1.0) <= kTolerance)
+  if (std::fabs(squared - 1.0) <= kDirectionTolerance * kDirectionTolerance || std::fabs(length - 1.0) <= kDirectionTolerance)
     return direction;
-  const bool normalizes = length >= kTolerance * kTolerance;
+  const bool normalizes = length >= kDirectionTolerance * kDirectionTolerance;
   if (info) {
     info->addErrorsFound(1);
     info->addErrorsFixed(1);
@@ -167,7 +160,7 @@ void forEachNarrowChunk(const QvAnsiString& encoded, const QvDbDatabase* databas
   QvNarrowTextState state;
   QvTextIterator::initAt(state, encoded, database ? database->currentDWGCODEPAGE() : 0);
   QvAnsiString chunk;
-  for (int code; (code = QvTextIterator::copyUpToNarrow(state, kDxfChunk, chunk)) != kTextChunkNone;)
+  for (int code; (code = QvTextIterator::copyUpToNarrow(state, kDxfTextChunk, chunk)) != kTextChunkNone;)
     take(code, QvString(chunk));
 }
 
@@ -177,14 +170,14 @@ void writeDxfMTextContents(QvDbDxfFiler* filer, const QvString& contents, QvDbDa
                            const QvDbObjectId& style)
 {
   const bool narrow = filer->dwgVersion() < kDwgR2007;
-  if (contents.length() < kDxfChunk) {
+  if (contents.length() < kDxfTextChunk) {
     filer->writeString(1, narrow ? QvString(encodeMTextForCodePage(contents, database, style)) : contents);
     return;
   }
   if (!narrow) {
     QvTextIterator iterator(contents.text(), -1, true, 0, 0, nullptr);
     QvString chunk;
-    for (int code; (code = iterator.copyUpTo(kDxfChunk, chunk)) != kTextChunkNone;)
+    for (int code; (code = iterator.copyUpTo(kDxfTextChunk, chunk)) != kTextChunkNone;)
       filer->writeString(code, chunk);
     return;
   }
@@ -404,13 +397,13 @@ void QvDbMTextImpl::audit(QvDbAuditInfo* info)
   }
   // The attachments are the nine points of the frame.
   if (attachment < 1 || attachment > 9) {
-    report(QvString::format(u"Attachment point (%d)", int(attachment)), auditMessage(owner, kMessageNotRange, 1, 9),
+    report(QvString::format(u"Attachment point (%d)", int(attachment)), auditMessage(owner, kMessageNotInRange, 1, 9),
            auditMessage(owner, kMessageSetToInt, 1));
     if (fix)
       attachment = 1;
   }
   if (drawingDirection < 1 || drawingDirection > 5) {
-    report(QvString::format(u"Drawing direction (%d)", int(drawingDirection)), auditMessage(owner, kMessageNotRange, 1, 5),
+    report(QvString::format(u"Drawing direction (%d)", int(drawingDirection)), auditMessage(owner, kMessageNotInRange, 1, 5),
            auditMessage(owner, kMessageSetToInt, 1));
     if (fix)
       drawingDirection = 1;
@@ -530,7 +523,7 @@ int QvDbMText::readDxfData(QvDbDxfFiler* filer)
     default: break;
     }
   }
-  if (!directionGiven && std::fabs(angle) > kTolerance)
+  if (!directionGiven && std::fabs(angle) > kDirectionTolerance)
     d->xDirection = directionOfAngle(angle, d->normal);
   if (d->textHeight == 0.0 && d->database())
     d->textHeight = d->database()->currentTEXTSIZE();
@@ -602,7 +595,7 @@ void QvDbMText::putNormal(const QvGeVector3d& normal)
 {
   QvDbMTextImpl* d = changing();
   const double length = normal.norm();
-  if (!(length > kTolerance))
+  if (!(length > kDirectionTolerance))
     throw QvError(eInvalidInput);
   d->normal = normal / length;
 }
@@ -886,7 +879,7 @@ bool isVertical(const QvDbMTextImpl& d)
 std::array<QvGePoint3d, 4> maskCorners(const QvDbMTextImpl& d, const QvGePoint3dArray& frame)
 {
   double a = d.backgroundScaleFactor;
-  const auto near = [&](double value) { return std::fabs(a - value) <= kTolerance; };
+  const auto near = [&](double value) { return std::fabs(a - value) <= kDirectionTolerance; };
   bool widenLeft = false, raiseTop = false;
   if (a < 0.0) {
     widenLeft = near(-1.1) || near(-1.25);
@@ -951,7 +944,7 @@ QvGePoint3dArray QvDbMText::frameCornerPoints() const
   computeActualSize();
   const QvDbMTextImpl& d = *impl();
   const bool down = isVertical(d);
-  const double reference = std::fabs(d.width) <= kTolerance ? 0.0 : d.width;
+  const double reference = std::fabs(d.width) <= kDirectionTolerance ? 0.0 : d.width;
   const double w = down ? d.actualWidth : (reference != 0.0 ? reference : d.actualWidth);
   const double h = down ? (reference != 0.0 ? reference : d.actualHeight) : d.actualHeight;
   const int a = d.attachment >= 2 && d.attachment <= 9 ? d.attachment : 1;
@@ -1049,8 +1042,8 @@ int QvDbMText::transformInPlace(const QvGeMatrix4x4& matrix)
     }
     else {
       const QvGeVector3d newXInPlane = multiplyMatrixVector(QvGeMatrix4x4::inverseFrameOfNormal(normal), xDirection);
-      const bool flipsAcross = (newXInPlane.x > kTolerance && oldXInPlane.x < -kTolerance) ||
-                               (newXInPlane.x < -kTolerance && oldXInPlane.x > kTolerance);
+      const bool flipsAcross = (newXInPlane.x > kDirectionTolerance && oldXInPlane.x < -kDirectionTolerance) ||
+                               (newXInPlane.x < -kDirectionTolerance && oldXInPlane.x > kDirectionTolerance);
       const int a = d->attachment;
       if (a >= 1 && a <= 9) {
         const int row = (a - 1) / 3;
@@ -1078,7 +1071,7 @@ void QvDbMText::closeHook()
 
 void QvDbMTextImpl::readRoundTripSections()
 {
-  std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(getXData(kAcadApplication, false));
+  std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(getXData(kAcadApplicationName, false));
   bool lineSpacingRead = false;
   bool backgroundRead = false;
   bool found = false;
@@ -1148,7 +1141,7 @@ void QvDbMTextImpl::readContentsRecord(QvDbObject* object)
   if (stored.isEmpty())
     return;
   const int codePage = codePageOf(database());
-  if (std::fabs(mtextRoundTripChecksum(QvAnsiString(contents, codePage)) - storedChecksum) > kTolerance)
+  if (std::fabs(mtextRoundTripChecksum(QvAnsiString(contents, codePage)) - storedChecksum) > kDirectionTolerance)
     return;
   contents = stored;
   removeContentsRecord(object, extension.get(), record.get());
@@ -1170,10 +1163,10 @@ void QvDbMTextImpl::writeRoundTripData(QvDbObject* object, int mode, int version
     return;
   }
   QvDbEntityImpl::writeRoundTripData(object, mode, version);
-  std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(getXData(kAcadApplication, false));
+  std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(getXData(kAcadApplicationName, false));
   const std::size_t before = items.size();
   if (items.empty())
-    items.push_back(newResBufString(1001, kAcadApplication));
+    items.push_back(newResBufString(1001, kAcadApplicationName));
   if (version <= kDwgR14 && (lineSpacingFactor != 1.0 || lineSpacingStyle != 1)) {
     SectionValues values;
     if (lineSpacingStyle != 1)
@@ -1209,13 +1202,13 @@ void QvDbMTextImpl::writeContentsRecord(QvDbObject* object)
   context.bindDatabase(database());
   QvMTextLayoutInput in = layoutInput(database());
   // Without a height of its own the text takes the style's.
-  if (std::fabs(textHeight) <= kTolerance)
+  if (std::fabs(textHeight) <= kDirectionTolerance)
     in.textHeight = in.style.textSize;
   contents = flattenMTextParagraphs(context, in);
   context.bindDatabase(nullptr);
   std::vector<QvSmartPtr<QvResBuf>> data = {
       newResBufDouble(40, mtextRoundTripChecksum(encodeMTextForCodePage(contents, database(), style)))};
-  if (before.length() < kDxfChunk)
+  if (before.length() < kDxfTextChunk)
     data.push_back(newResBufString(1, QvString(before)));
   else
     forEachNarrowChunk(before, database(),

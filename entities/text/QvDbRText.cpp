@@ -32,10 +32,8 @@ QV_DEFINE_DB_FACTORY(QvDbRText, QvDbRTextImpl)
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
+constexpr double kNormalTolerance = 1e-10;
 constexpr char16_t kFileOpenError[] = u"RTEXT: file open error";
-// Contents of this many characters or more go to DXF in chunks of about this size.
-constexpr int kDxfChunk = 250;
 
 QvDbObjectId standardStyleOf(const QvDbDatabase* database)
 {
@@ -92,13 +90,13 @@ struct RTextFields
       d.shownText = nullptr;
     };
     io.dxf(QvDxfGroup(3).currentOnly(), append, [&](QvDbDxfFiler* filer) {
-      if (d.contents.length() < kDxfChunk) {
+      if (d.contents.length() < kDxfTextChunk) {
         filer->writeString(1, d.contents);
         return;
       }
       QvTextIterator iterator(d.contents.text(), -1, true, 0, 0, nullptr);
       QvString chunk;
-      for (int code; (code = iterator.copyUpTo(kDxfChunk, chunk)) != kTextChunkNone;)
+      for (int code; (code = iterator.copyUpTo(kDxfTextChunk, chunk)) != kTextChunkNone;)
         filer->writeString(code, chunk);
     });
     io.dxf(QvDxfGroup(1).currentOnly(), append, [](QvDbDxfFiler*) {});
@@ -155,7 +153,7 @@ QvGeVector3d QvDbRText::normal() const
 
 void QvDbRText::setNormal(const QvGeVector3d& normal)
 {
-  if (!(normal.norm() > kTolerance))
+  if (!(normal.norm() > kNormalTolerance))
     throw QvError(eInvalidInput);
   changed();
   impl()->normal = normal / normal.norm();
@@ -255,13 +253,13 @@ QvDbMText* QvDbRText::shownText(QvDbDatabase* drawing) const
   if (d->shownText)
     return d->shownText.get();
   const double length = d->normal.norm();
-  if (!(length > kTolerance))
+  if (!(length > kNormalTolerance))
     throw QvError(eInvalidInput);
   QvDbDatabase* database = d->database() ? d->database() : drawing;
   if (d->textStyleId.isNullId())
     d->textStyleId = standardStyleOf(database);
   double height = d->height;
-  if (!(std::fabs(height) > kTolerance)) {
+  if (!(std::fabs(height) > kNormalTolerance)) {
     const QvSmartPtr<QvDbTextStyleTableRecord> style(kQvNoCheck, d->textStyleId.fetchObject(kForRead).get());
     height = style ? style->textSize() : 0.0;
   }
@@ -271,7 +269,7 @@ QvDbMText* QvDbRText::shownText(QvDbDatabase* drawing) const
   text->putNormal(d->normal / length);
   text->putLocation(d->position);
   text->putRotation(d->rotation);
-  if (height > kTolerance)
+  if (height > kNormalTolerance)
     text->putTextHeight(height);
   text->putContents(asMTextContents(displayText(), (d->flags & kRTextFormatCodes) != 0));
   d->shownText = text;
@@ -293,7 +291,7 @@ int QvDbRText::transformInPlace(const QvGeMatrix4x4& matrix)
   changed();
   QvDbRTextImpl* d = impl();
   const QvGeVector3d normal = multiplyMatrixVector(matrix, d->normal);
-  if (!(normal.norm() > kTolerance))
+  if (!(normal.norm() > kNormalTolerance))
     throw QvError(eInvalidInput);
   d->normal = normal / normal.norm();
   d->position = multiplyMatrixPoint(matrix, d->position);

@@ -3,6 +3,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
@@ -16,6 +17,7 @@
 #include "entities/QvDbCurve.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "fonts/QvFont.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
@@ -34,23 +36,16 @@ QV_DEFINE_DB_FACTORY(QvDbText, QvDbTextImpl)
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
+constexpr double kZeroTolerance = 1e-10;
 constexpr std::uint8_t kGenerationBits = 0x06;
 constexpr std::uint8_t kBackwardBit = 0x02;
 constexpr std::uint8_t kUpsideDownBit = 0x04;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kMaxObliqueAngle = 1.4835298641951802;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr int kMessageNotPositive = 179;
 constexpr int kMessageNotInDegrees = 185;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToNumber = 193;
-constexpr int kMessageSetToDegrees = 196;
-constexpr int kMessageSetToDefault = 205;
-constexpr int kMessageHeight = 331;
 constexpr int kMessageWidthFactor = 332;
 constexpr int kMessageObliqueAngle = 333;
-constexpr int kMessageTextStyle = 334;
 constexpr const char16_t* kTextMarker = u"AcDbText";
 
 // Bits of the data flags of the packed DWG form: each set bit stands for a field left at
@@ -69,10 +64,10 @@ enum : std::uint8_t
 
 bool nearZero(double value)
 {
-  return std::fabs(value) <= kTolerance;
+  return std::fabs(value) <= kZeroTolerance;
 }
 
-QvDbObjectId standardTextStyleOf(const QvDbDatabase* database)
+QvDbObjectId standardStyleRecordId(const QvDbDatabase* database)
 {
   return database ? symbolTableRecordId(database->textStyleTableId(), kStandardName) : QvDbObjectId();
 }
@@ -126,12 +121,12 @@ bool usableTextStyle(const QvDbObjectId& id)
 double directionAngle(double x, double y)
 {
   const double angle = std::atan2(y, x);
-  return angle < 0.0 ? angle + kTwoPi : angle;
+  return angle < 0.0 ? angle + kGeTwoPi : angle;
 }
 
 double reducedAngle(double angle)
 {
-  return angle - std::floor(angle / kTwoPi) * kTwoPi;
+  return angle - std::floor(angle / kGeTwoPi) * kGeTwoPi;
 }
 
 QvGeVector2d rotated(const QvGeVector2d& v, double angle)
@@ -172,7 +167,7 @@ Measure measureString(QvDbDatabase* database, const QvGiTextStyle& style, const 
 QvDbObjectId QvDbTextImpl::resolvedTextStyle()
 {
   if (textStyleId.isNullId())
-    textStyleId = standardTextStyleOf(database());
+    textStyleId = standardStyleRecordId(database());
   return textStyleId;
 }
 
@@ -196,7 +191,7 @@ void readDxfTextStyleName(QvDbDxfFiler* filer, const QvDbEntityImpl& entity, QvD
   if (QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr) {
     info->addErrorsFound(1);
     info->addErrorsFixed(1);
-    const QvDbObjectId kept = styleId.isNullId() ? standardTextStyleOf(owner) : styleId;
+    const QvDbObjectId kept = styleId.isNullId() ? standardStyleRecordId(owner) : styleId;
     info->printError(entity.objectId().fetchObject(kForRead, true).get(),
                      auditMessage(owner, kMessageTextStyle, name.text()), auditMessage(owner, kMessageInvalid),
                      symbolTableRecordName(kept));
@@ -279,7 +274,7 @@ QvGiTextStyle QvDbTextImpl::drawingStyle()
   style.putObliqueAngle(obliqueAngle);
   style.putUpsideDown((generationFlags & kUpsideDownBit) != 0 || style.isUpsideDown());
   const bool backward = (generationFlags & kBackwardBit) != 0 || style.isBackward();
-  style.putBackward(widthFactor < -kTolerance ? !backward : backward);
+  style.putBackward(widthFactor < -kZeroTolerance ? !backward : backward);
   return style;
 }
 
@@ -303,7 +298,7 @@ void QvDbTextImpl::adjustAlignment(QvDbDatabase* given)
   const QvString text = measuredString();
   const QvGePoint2d a = alignmentPoint;
   const QvGePoint2d p = position;
-  const bool coincide = std::hypot(p.x - a.x, p.y - a.y) <= kTolerance;
+  const bool coincide = std::hypot(p.x - a.x, p.y - a.y) <= kZeroTolerance;
   const bool backward = (generationFlags & kBackwardBit) != 0;
   const bool upsideDown = (generationFlags & kUpsideDownBit) != 0;
   QvGiTextStyle style = measuringStyle(*this);
@@ -347,12 +342,12 @@ void QvDbTextImpl::adjustAlignment(QvDbDatabase* given)
       rotation = reducedAngle(directionAngle(span.x, span.y) - std::numbers::pi / 2.0);
       if (backward) {
         rotation += std::numbers::pi;
-        if (rotation > kTwoPi)
-          rotation -= kTwoPi;
+        if (rotation > kGeTwoPi)
+          rotation -= kGeTwoPi;
       }
       widthFactor = 1.0;
       const double tall = m.maximum.y - m.minimum.y;
-      if (std::fabs(tall) > kTolerance)
+      if (std::fabs(tall) > kZeroTolerance)
         height = span.norm() / std::fabs(tall);
       return;
     }
@@ -376,18 +371,18 @@ void QvDbTextImpl::adjustAlignment(QvDbDatabase* given)
     rotation = directionAngle(span.x, span.y);
     if (style.isBackward()) {
       rotation += std::numbers::pi;
-      if (rotation > kTwoPi)
-        rotation -= kTwoPi;
+      if (rotation > kGeTwoPi)
+        rotation -= kGeTwoPi;
     }
     // An empty string has no advance to divide by.
     const double advance = std::fabs(m.end.x);
     if (horizontalMode == 3) {
       widthFactor = 1.0;
-      if (advance > kTolerance)
+      if (advance > kZeroTolerance)
         height = span.norm() / advance;
     }
     else
-      widthFactor = advance > kTolerance ? span.norm() / advance : 1.0;
+      widthFactor = advance > kZeroTolerance ? span.norm() / advance : 1.0;
     return;
   }
   int vertical = verticalMode;
@@ -448,7 +443,7 @@ int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
 {
   QvGeVector3d newNormal = multiplyMatrixVector(matrix, normal);
   const double stretch = newNormal.norm();
-  if (!(stretch > kTolerance) || !std::isfinite(stretch))
+  if (!(stretch > kZeroTolerance) || !std::isfinite(stretch))
     return eCannotScaleNonUniformly;
   newNormal /= stretch;
   const QvGeMatrix4x4 toNew =
@@ -488,7 +483,7 @@ int QvDbTextImpl::transformBy(const QvGeMatrix4x4& matrix, bool mirrorText)
   const double newHeight = std::hypot(yAfter.x, yAfter.y) * std::cos(oblique);
   const double newWidth = std::hypot(xAfter.x, xAfter.y) / newHeight;
   // A matrix that flattens the text leaves it no size to keep.
-  if (!std::isfinite(newHeight) || std::fabs(newHeight) <= kTolerance || !std::isfinite(newWidth))
+  if (!std::isfinite(newHeight) || std::fabs(newHeight) <= kZeroTolerance || !std::isfinite(newWidth))
     return eCannotScaleNonUniformly;
   normal = newNormal;
   QvDb2dEntityImpl::thickness *= stretch;
@@ -573,14 +568,14 @@ void QvDbTextImpl::audit(QvDbAuditInfo* info)
   const bool fix = info->repairsErrors();
   QvDbObject* object = objectId().fetchObject(kForRead, true).get();
   int errors = 0;
-  if (!(height > kTolerance)) {
+  if (!(height > kZeroTolerance)) {
     ++errors;
     info->printError(object, auditMessage(owner, kMessageHeight, height), auditMessage(owner, kMessageNotPositive),
                      auditMessage(owner, kMessageSetToNumber, 1.0));
     if (fix && owner)
       height = owner->currentTEXTSIZE();
   }
-  if (!(widthFactor > kTolerance)) {
+  if (!(widthFactor > kZeroTolerance)) {
     ++errors;
     info->printError(object, auditMessage(owner, kMessageWidthFactor, widthFactor),
                      auditMessage(owner, kMessageNotPositive), auditMessage(owner, kMessageSetToNumber, 1.0));
@@ -589,7 +584,7 @@ void QvDbTextImpl::audit(QvDbAuditInfo* info)
   }
   double slant = reducedAngle(obliqueAngle);
   if (slant > std::numbers::pi)
-    slant -= kTwoPi;
+    slant -= kGeTwoPi;
   if (!(std::fabs(slant) <= kMaxObliqueAngle)) {
     ++errors;
     info->printError(object, auditMessage(owner, kMessageObliqueAngle, obliqueAngle * kDegreesPerRadian),
@@ -800,7 +795,7 @@ struct TextFields
           if (!d.database())
             throw QvError(eNoDatabase);
           const QvDbObjectId style = d.resolvedTextStyle();
-          if (style != standardTextStyleOf(d.database()))
+          if (style != standardStyleRecordId(d.database()))
             filer->writeString(7, symbolTableRecordName(style));
         });
     // The mirroring bits read are added to those the text has.
@@ -1042,7 +1037,7 @@ QvGeVector3d QvDbText::normal() const
 void QvDbText::putNormal(const QvGeVector3d& normal)
 {
   const double length = normal.norm();
-  if (!(length > kTolerance) || !std::isfinite(length))
+  if (!(length > kZeroTolerance) || !std::isfinite(length))
     throw QvError(eInvalidInput);
   requireWriteAccess();
   impl()->normal = normal / length;
@@ -1106,7 +1101,7 @@ void QvDbText::putObliqueAngle(double angle)
 {
   double reduced = reducedAngle(angle);
   if (reduced >= std::numbers::pi)
-    reduced -= kTwoPi;
+    reduced -= kGeTwoPi;
   if (!(std::fabs(reduced) <= kMaxObliqueAngle))
     throw QvError(eInvalidInput);
   requireWriteAccess();

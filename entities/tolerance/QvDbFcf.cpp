@@ -30,7 +30,7 @@ QV_DEFINE_DB_FACTORY(QvDbFcf, QvDbFcfImpl)
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
+constexpr double kZeroSizeTolerance = 1e-10;
 constexpr const char16_t* kFcfMarker = u"AcDbFcf";
 
 // A run's measurements: how far it moves the pen, where its ink starts and how much pen
@@ -85,13 +85,13 @@ void QvDbFcfImpl::layOut(const QvDbEntity* entity, const QvGiContextForDbDatabas
   laidOut = true;
   QvDbDatabase* owner = context.database() ? context.database() : database();
   const double dimScale = effectiveDIMSCALE(dimStyleId, entity);
-  const double h = effectiveDIMTXT(dimStyleId, entity) * (std::fabs(dimScale) <= kTolerance ? 1.0 : dimScale);
+  const double h = effectiveDIMTXT(dimStyleId, entity) * (std::fabs(dimScale) <= kZeroSizeTolerance ? 1.0 : dimScale);
   QvDbObjectId styleId = effectiveDIMTXSTY(dimStyleId, entity);
   if (styleId.isNullId() && owner)
     styleId = symbolTableRecordId(owner->textStyleTableId(), kStandardName);
   QvGiTextStyle style;
   giTextStyleFromRecordId(styleId, style);
-  if (std::fabs(style.textSize) <= kTolerance)
+  if (std::fabs(style.textSize) <= kZeroSizeTolerance)
     style.textSize = h;
   const double t = style.textSize;
 
@@ -196,7 +196,7 @@ QvGePoint3dArray QvDbFcfImpl::boundingOutline() const
     const double bottom = top - 2.0 * halfHeights[i];
     const QvGePoint3d topRight(separators[i].back(), top, location.z);
     const QvGePoint3d bottomRight(separators[i].back(), bottom, location.z);
-    if (topRight.distance(outline.back()) > kTolerance) {
+    if (topRight.distance(outline.back()) > kZeroSizeTolerance) {
       outline.push_back(topRight);
       outline.push_back(bottomRight);
     }

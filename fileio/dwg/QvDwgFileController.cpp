@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgFileController.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/core/QvDbColor.h"
@@ -13,7 +14,6 @@ QV_DEFINE_RTTI_MEMBERS(QvDwgInController, QvDwgFileController, u"QvDwgInControll
 namespace {
 
 constexpr int kColorTypeNumber = 83;
-constexpr int kFirstClassNumber = 500;
 
 }
 

@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgFileLoader.h"
 
+#include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbHostWarnings.h"
@@ -39,7 +40,6 @@ constexpr std::uint32_t kLocatorSize = 9;
 constexpr std::uint32_t kCrcSize = 2;
 // A framed section: start sentinel, 32-bit size, the data, check value, end sentinel.
 constexpr std::uint32_t kFrameSize = kSentinelSize + 4 + kCrcSize + kSentinelSize;
-constexpr int kFirstClassNumber = 500;
 constexpr int kLastClassNumber = 0x7FFF;
 constexpr std::int16_t kEntityClassMark = 0x1F2;
 // Object sizes are one or two 15-bit words.

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::uint64_t kBitsPerByte = 8;
+constexpr std::uint64_t kStreamBitsPerByte = 8;
 
 }
 
@@ -82,7 +82,7 @@ std::vector<QvDwgReadReference> QvDwgFileSplitStream::readRemainingReferences()
   const QvDbFilerController* reader = controller();
   const QvDbHandleValue own = reader ? reader->currentObjectId().handleOf() : QvDbHandleValue();
   // Each reference takes at least a byte, so the loop ends with the part.
-  while (m_handleBits.bitsRemaining() >= kBitsPerByte) {
+  while (m_handleBits.bitsRemaining() >= kStreamBitsPerByte) {
     const QvDwgHandleRef reference = m_handleBits.readHandleRef();
     const QvDbObjectId id = resolveReadReference(drawing, nullptr, reference.resolve(own), false);
     references.push_back(QvDwgReadReference{reference.code, id});
@@ -92,6 +92,6 @@ std::vector<QvDwgReadReference> QvDwgFileSplitStream::readRemainingReferences()
 
 bool QvDwgFileSplitStream::isFullyRead() const
 {
-  return bits().tellBits() == m_dataEnd && m_handleBits.bitsRemaining() < kBitsPerByte &&
+  return bits().tellBits() == m_dataEnd && m_handleBits.bitsRemaining() < kStreamBitsPerByte &&
          (!m_hasStringPart || m_stringBits.isExhausted());
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t kReleaseNameSize = 6;
+constexpr std::uint32_t kReleaseNameBytes = 6;
 constexpr std::uint32_t kDataEncrypted = 0x01;
 constexpr std::uint32_t kPropertiesEncrypted = 0x02;
 
@@ -115,11 +115,11 @@ std::unique_ptr<QvDwgPagedContainer> openDwgPagedContainer(QvStreamBuf* stream, 
 {
   if (!stream)
     throw QvError(eNullObjectPointer);
-  if (stream->size() < kReleaseNameSize)
+  if (stream->size() < kReleaseNameBytes)
     throw QvError(eEndOfFile);
-  char release[kReleaseNameSize + 1] = {};
+  char release[kReleaseNameBytes + 1] = {};
   stream->toStart();
-  stream->readBlock(release, kReleaseNameSize);
+  stream->readBlock(release, kReleaseNameBytes);
   std::unique_ptr<QvDwgPagedContainer> container;
   switch (dwgVersionFromName(release)) {
   case kDwgVersionAC1018:

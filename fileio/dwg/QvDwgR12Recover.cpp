@@ -60,11 +60,11 @@ int tableOfNumber(std::int16_t number)
 }
 
 // Entity record types that the recovery treats apart.
-constexpr int kBlockEnd = 13;
-constexpr int kAttribute = 16;
-constexpr int kSequenceEnd = 17;
-constexpr int kJump = 18;
-constexpr int kVertex = 20;
+constexpr int kTypeBlockEnd = 13;
+constexpr int kTypeAttribute = 16;
+constexpr int kTypeSequenceEnd = 17;
+constexpr int kTypeJump = 18;
+constexpr int kTypeVertex = 20;
 
 // The class name of an entity record type, empty outside 1 to 24.
 const char16_t* entityClassName(int type)
@@ -298,23 +298,23 @@ bool QvDwgR12Recover::readEntity(QvSmartPtr<QvDbEntity>& entity)
     dropEntity(entity);
     skipRecord();
     // A block's definition ends at its end record, whole or not.
-    return type != kBlockEnd && resyncToNextEntity();
+    return type != kTypeBlockEnd && resyncToNextEntity();
   }
   const int type = recordType();
-  if (type == kJump || recordDeleted())
+  if (type == kTypeJump || recordDeleted())
     return true;
-  const bool subEntity = type == kAttribute || type == kVertex || type == kSequenceEnd;
+  const bool subEntity = type == kTypeAttribute || type == kTypeVertex || type == kTypeSequenceEnd;
   QvDbEntity* owner = subEntityOwner();
-  const int expected = QvDbBlockReference::cast(owner) ? kAttribute : kVertex;
+  const int expected = QvDbBlockReference::cast(owner) ? kTypeAttribute : kTypeVertex;
   if (owner && !subEntity) {
     // The owner's sub-entities end without their sequence end: one is made, and the
     // record is read again after it.
-    reportFinding(message(kEntityErrors, entityClassName(kSequenceEnd), recordStart()), QvString(),
+    reportFinding(message(kEntityErrors, entityClassName(kTypeSequenceEnd), recordStart()), QvString(),
                   message(kRecoverCreated));
     dropEntity(entity);
     entity = closeSubEntities();
   }
-  else if (subEntity && (!owner || (type != expected && type != kSequenceEnd))) {
+  else if (subEntity && (!owner || (type != expected && type != kTypeSequenceEnd))) {
     // A vertex, attribute or sequence end without its owner (after an owner that
     // failed) or in an owner of another kind.
     reportFinding(message(kEntityErrors, entityClassName(type), recordStart()), QvString(), message(kRecoverSkip));

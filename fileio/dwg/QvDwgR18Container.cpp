@@ -39,20 +39,10 @@ std::uint32_t u32(const std::uint8_t* at)
   return dwgUInt32At(at);
 }
 
-std::uint64_t u64(const std::uint8_t* at)
-{
-  return dwgUInt64At(at);
-}
-
 void put32(std::uint8_t* at, std::uint32_t value)
 {
   for (int i = 0; i < 4; ++i)
     at[i] = std::uint8_t(value >> (8 * i));
-}
-
-[[noreturn]] void damaged()
-{
-  throw QvError(eDwgNeedsRecovery);
 }
 
 // The 2004 decompressor's counts on top of the checked cursors.
@@ -71,7 +61,7 @@ public:
         return sum + b;
       sum += 0xFF;
       if (sum > m_outSize)
-        damaged();
+        raiseError(eDwgNeedsRecovery);
     }
   }
   std::size_t literalLength(std::uint8_t opcode)
@@ -112,7 +102,7 @@ std::size_t dwgR18Decompress(const std::uint8_t* input, std::size_t inputSize, s
     std::size_t offset = 0;
     std::size_t literals = 0;
     if (opcode < 0x10) {
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     }
     else if (opcode < 0x40) {
       const bool far = opcode < 0x20;
@@ -173,7 +163,7 @@ void QvDwgR18Container::readFileHeader()
     block[i] = std::uint8_t(head[kFileHeaderSize + i] ^ (state >> 16));
   }
   if (std::memcmp(block, kEncryptedMark, sizeof(kEncryptedMark)) != 0)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   const std::uint32_t stored = u32(block + 0x68);
   put32(block + 0x68, 0);
   if (dwgCrc32(0, block, kEncryptedSize) != stored)
@@ -183,10 +173,10 @@ void QvDwgR18Container::readFileHeader()
 
   const std::uint32_t gapCount = u32(block + 0x3C);
   const std::uint32_t pageCount = u32(block + 0x40);
-  const std::uint64_t pageMap = u64(block + 0x54);
+  const std::uint64_t pageMap = dwgUInt64At(block + 0x54);
   // Every entry of the page map takes at least 8 bytes of the file's pages.
   if (gapCount > m_fileSize / 8 || pageCount > m_fileSize / 8)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   if (pageMap > m_fileSize - kPagesStart)
     throwDwgDamage(kPageMapBeyondEndMessage);
   readPageMap(pageMap + kPagesStart, pageCount + gapCount);
@@ -202,9 +192,9 @@ std::vector<std::uint8_t> QvDwgR18Container::readSystemPage(std::uint64_t addres
   const std::uint32_t compressedSize = u32(&header[8]);
   const std::uint32_t checksum = u32(&header[16]);
   if (u32(&header[0]) != type || u32(&header[12]) != kCompressed)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   if (expandedSize > (std::uint64_t(compressedSize) + 1) * kMaxExpansion)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   const std::vector<std::uint8_t> data = readBytes(address + kSystemHeaderSize, compressedSize);
   put32(&header[16], 0);
   const std::uint32_t seed = dwgPageChecksum(0, header.data(), header.size());
@@ -212,7 +202,7 @@ std::vector<std::uint8_t> QvDwgR18Container::readSystemPage(std::uint64_t addres
     throw QvError(eDwgCrcDoesNotMatch);
   std::vector<std::uint8_t> expanded = reserveBuffer(expandedSize);
   if (dwgR18Decompress(data.data(), data.size(), expanded.data(), expanded.size()) != expandedSize)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   return expanded;
 }
 
@@ -240,7 +230,7 @@ void QvDwgR18Container::readPageMap(std::uint64_t address, std::uint32_t entryCo
   const auto repeated =
       std::adjacent_find(m_pages.begin(), m_pages.end(), [](const PageSpan& a, const PageSpan& b) { return a.id == b.id; });
   if (repeated != m_pages.end())
-    damaged();
+    raiseError(eDwgNeedsRecovery);
 }
 
 const QvDwgR18Container::PageSpan* QvDwgR18Container::findPage(std::uint32_t id) const
@@ -254,7 +244,7 @@ const QvDwgR18Container::PageSpan& QvDwgR18Container::page(std::uint32_t id) con
 {
   const PageSpan* found = findPage(id);
   if (!found)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   return *found;
 }
 
@@ -267,7 +257,7 @@ void QvDwgR18Container::readSectionMap(std::uint32_t pageId)
   // Page size and its kin, then the count again.
   in.seekBits(in.tellBits() + 4 * 4 * 8);
   if (count > in.bitsRemaining() / 8 / kDescriptionSize)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   m_sections.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     QvDwgR18Section section;
@@ -283,7 +273,7 @@ void QvDwgR18Container::readSectionMap(std::uint32_t pageId)
     in.readRawBytes(name, kSectionNameSize);
     section.name.assign(name, strnlen(name, kSectionNameSize));
     if (pageCount > in.bitsRemaining() / 8 / kPageEntrySize)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     for (std::uint32_t p = 0; p < pageCount; ++p) {
       QvDwgR18SectionPage entry;
       entry.pageId = in.readRawLong();
@@ -331,7 +321,7 @@ bool QvDwgR18Container::expandDataPage(const QvDwgR18Section& section, const QvD
 {
   const PageSpan& span = page(entry.pageId);
   if (span.size < kDataHeaderSize)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   std::vector<std::uint8_t> header = readBytes(span.address, kDataHeaderSize);
   const std::uint32_t mask = kDataPageMask ^ std::uint32_t(span.address);
   for (std::uint32_t w = 0; w < kDataHeaderSize; w += 4)
@@ -339,7 +329,7 @@ bool QvDwgR18Container::expandDataPage(const QvDwgR18Section& section, const QvD
   const std::uint32_t dataSize = u32(&header[8]);
   if (u32(&header[0]) != kDataPageType || u32(&header[4]) != section.id || u32(&header[16]) != entry.start ||
       dataSize > span.size - kDataHeaderSize)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   const std::vector<std::uint8_t> data = readBytes(span.address + kDataHeaderSize, dataSize);
   const std::uint32_t dataChecksum = dwgPageChecksum(0, data.data(), data.size());
   const std::uint32_t headerChecksum = u32(&header[24]);
@@ -355,7 +345,7 @@ bool QvDwgR18Container::expandDataPage(const QvDwgR18Section& section, const QvD
   }
   else {
     if (dataSize > room)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     std::memcpy(into, data.data(), dataSize);
   }
   return checksumHolds;
@@ -367,7 +357,7 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
   if (!found) {
     if (optional)
       return {};
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   }
   const QvDwgR18Section& s = *found;
   if (isSectionEncrypted(s.name, s.encrypted))
@@ -377,7 +367,7 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
   if (s.pages.empty())
     return {};
   if (s.compression != kStored && s.compression != kCompressed)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   // Each page of the file serves a section once, and yields at most its page size, so
   // the content is bounded by the file before it is allocated. A page the file lost
   // (one without bytes, or that the page map lacks) is read as lost by a recovering
@@ -387,19 +377,19 @@ std::vector<std::uint8_t> QvDwgR18Container::readSection(const char* name, bool 
     const PageSpan* span = findPage(entry.pageId);
     const bool lost = m_readsDamagedPages && (!span || span->size == 0);
     if (!lost && s.maxPageSize > std::uint64_t(page(entry.pageId).size) * kMaxExpansion)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     ids.push_back(entry.pageId);
   }
   std::sort(ids.begin(), ids.end());
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   const std::uint64_t capacity = std::uint64_t(s.pages.size()) * s.maxPageSize;
   if (s.size > capacity || capacity > m_fileSize * kMaxExpansion)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   std::vector<std::uint8_t> content = reserveBuffer(capacity);
   for (const QvDwgR18SectionPage& entry : s.pages) {
     if (entry.start >= capacity)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     readDataPage(s, entry, content);
   }
   content.resize(s.size);

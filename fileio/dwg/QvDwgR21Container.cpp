@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 0x80;
-constexpr std::uint64_t kPagesStart = 0x480;
+constexpr std::uint32_t kR21FileHeaderSize = 0x80;
+constexpr std::uint64_t kR21PagesStart = 0x480;
 // Data bytes per codeword: of the file header block and the maps, of data pages.
 constexpr std::size_t kSystemDataBytes = kDwgCodewordSize - kDwgSystemPageCode.parityBytes;
 constexpr std::size_t kPageDataBytes = kDwgCodewordSize - kDwgDataPageCode.parityBytes;
@@ -22,7 +22,7 @@ constexpr std::size_t kHeaderFieldsSize = 0x110;
 constexpr std::uint64_t kMaxCorrectionFactor = 16;
 // A section map entry: eight 64-bit values before the name; a page entry: seven.
 constexpr std::size_t kSectionEntrySize = 8 * 8;
-constexpr std::size_t kPageEntrySize = 7 * 8;
+constexpr std::size_t kR21PageEntrySize = 7 * 8;
 constexpr std::uint64_t kStoredEncoding = 1;
 constexpr std::uint64_t kCodedEncoding = 4;
 // What a byte stored on disk may expand to at most: a bound for sizes that the file
@@ -30,17 +30,7 @@ constexpr std::uint64_t kCodedEncoding = 4;
 // one codeword on disk (255 bytes, rounded up to 256) and common writers expand none past
 // 0xF800 bytes, their largest section page size: 0x100 times its size on disk covers
 // that, as it bounds the 2004 format's runs.
-constexpr std::uint64_t kMaxExpansion = 0x100;
-
-[[noreturn]] void damaged()
-{
-  throw QvError(eDwgNeedsRecovery);
-}
-
-std::uint64_t u64(const std::uint8_t* at)
-{
-  return dwgUInt64At(at);
-}
+constexpr std::uint64_t kR21MaxExpansion = 0x100;
 
 std::uint64_t roundUp(std::uint64_t value, std::uint64_t step)
 {
@@ -117,7 +107,7 @@ constexpr std::size_t kLiteralBlock = 32;
 constexpr std::size_t kLiteralQuarter = 8;
 
 // The 2007 decompressor's literal runs on top of the checked cursors.
-class Expander : public QvDwgExpansion
+class R21Expander : public QvDwgExpansion
 {
 public:
   using QvDwgExpansion::QvDwgExpansion;
@@ -167,7 +157,7 @@ struct CopyInstruction
   std::uint8_t last = 0;
 };
 
-CopyInstruction decodeCopy(Expander& x, std::uint8_t opcode)
+CopyInstruction decodeCopy(R21Expander& x, std::uint8_t opcode)
 {
   CopyInstruction c;
   switch (opcode >> 4) {
@@ -220,7 +210,7 @@ CopyInstruction decodeCopy(Expander& x, std::uint8_t opcode)
 std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, std::uint8_t* output,
                              std::size_t outputSize)
 {
-  Expander x(input, inputSize, output, outputSize);
+  R21Expander x(input, inputSize, output, outputSize);
   std::uint8_t opcode = x.next();
   std::size_t literals = 0;
   if ((opcode & 0xF0) == 0x20) {
@@ -228,7 +218,7 @@ std::size_t dwgR21Decompress(const std::uint8_t* input, std::size_t inputSize, s
     x.next();
     literals = x.next() & 7;
     if (literals == 0)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
   }
   while (!x.exhausted()) {
     if (literals == 0)
@@ -258,7 +248,7 @@ std::vector<std::uint8_t> dwgDeinterleave(const std::uint8_t* stored, std::size_
                                           const QvDwgReedSolomonCode& code, QvDwgCodewordMend* mend)
 {
   if (codewords > storedSize / kDwgCodewordSize)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   const std::size_t dataBytes = kDwgCodewordSize - code.parityBytes;
   std::vector<std::uint8_t> data(codewords * dataBytes);
   std::uint8_t* to = data.data();
@@ -291,41 +281,41 @@ void QvDwgR21Container::open(QvStreamBuf* stream)
 
 void QvDwgR21Container::readFileHeader()
 {
-  if (m_fileSize < kPagesStart)
+  if (m_fileSize < kR21PagesStart)
     throw QvError(eEndOfFile);
-  const std::vector<std::uint8_t> head = readDwgFileBytes(m_stream, 0, kFileHeaderSize);
+  const std::vector<std::uint8_t> head = readDwgFileBytes(m_stream, 0, kR21FileHeaderSize);
   readCommonFileHeader(head.data());
   if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
-  const std::vector<std::uint8_t> block = decodePage("File header", kFileHeaderSize, kHeaderCodewords, kDwgSystemPageCode);
+  const std::vector<std::uint8_t> block = decodePage("File header", kR21FileHeaderSize, kHeaderCodewords, kDwgSystemPageCode);
   // A compressed length of 0 or below: the fields are stored as they are.
   const std::int32_t compressed = std::int32_t(dwgUInt32At(&block[24]));
   std::uint8_t fields[kHeaderFieldsSize] = {};
   if (compressed > 0) {
     if (std::size_t(compressed) > block.size() - kHeaderDataAt ||
         dwgR21Decompress(&block[kHeaderDataAt], std::size_t(compressed), fields, kHeaderFieldsSize) != kHeaderFieldsSize)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
   }
   else {
     std::memcpy(fields, &block[kHeaderDataAt], kHeaderFieldsSize);
   }
   // The repeated header block closes the file: a file of another size is cut or grown.
-  if (u64(fields + 0x08) > m_fileSize)
+  if (dwgUInt64At(fields + 0x08) > m_fileSize)
     throwDwgDamage(kFileShorterThanStatedMessage);
-  if (u64(fields + 0x08) != m_fileSize)
-    damaged();
-  const std::uint64_t pageMapFactor = u64(fields + 0x18);
-  const std::uint64_t pageMapOffset = u64(fields + 0x38);
-  const std::uint64_t pageMapCompressed = u64(fields + 0x50);
-  const std::uint64_t pageMapExpanded = u64(fields + 0x58);
-  const std::uint64_t sectionMapCompressed = u64(fields + 0xB0);
-  const std::uint64_t sectionMapId = u64(fields + 0xC0);
-  const std::uint64_t sectionMapExpanded = u64(fields + 0xC8);
-  const std::uint64_t sectionMapFactor = u64(fields + 0xD8);
-  if (pageMapOffset > m_fileSize - kPagesStart)
-    damaged();
-  m_pageMapAddress = kPagesStart + pageMapOffset;
+  if (dwgUInt64At(fields + 0x08) != m_fileSize)
+    raiseError(eDwgNeedsRecovery);
+  const std::uint64_t pageMapFactor = dwgUInt64At(fields + 0x18);
+  const std::uint64_t pageMapOffset = dwgUInt64At(fields + 0x38);
+  const std::uint64_t pageMapCompressed = dwgUInt64At(fields + 0x50);
+  const std::uint64_t pageMapExpanded = dwgUInt64At(fields + 0x58);
+  const std::uint64_t sectionMapCompressed = dwgUInt64At(fields + 0xB0);
+  const std::uint64_t sectionMapId = dwgUInt64At(fields + 0xC0);
+  const std::uint64_t sectionMapExpanded = dwgUInt64At(fields + 0xC8);
+  const std::uint64_t sectionMapFactor = dwgUInt64At(fields + 0xD8);
+  if (pageMapOffset > m_fileSize - kR21PagesStart)
+    raiseError(eDwgNeedsRecovery);
+  m_pageMapAddress = kR21PagesStart + pageMapOffset;
   readPageMap(m_pageMapAddress, pageMapCompressed, pageMapExpanded, pageMapFactor);
   readSectionMap(sectionMapId, sectionMapCompressed, sectionMapExpanded, sectionMapFactor);
 }
@@ -340,7 +330,7 @@ std::vector<std::uint8_t> QvDwgR21Container::decodePage(const std::string& name,
   QvDwgCodewordMend mend;
   std::vector<std::uint8_t> data = dwgDeinterleave(stored.data(), stored.size(), codewords, code, &mend);
   if (mend.beyondRepair && wholeOnly)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   if (mend.mendedBytes != 0)
     m_damagedPages.push_back(DamagedPage{name, address, false, true});
   return data;
@@ -352,11 +342,11 @@ std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(const char* name, st
                                                             std::uint64_t expandedSize, std::uint64_t factor) const
 {
   if (compressedSize == 0 || compressedSize > m_fileSize || factor == 0 || factor > kMaxCorrectionFactor)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   const std::uint64_t codewords = (roundUp(compressedSize, 8) * factor + kSystemDataBytes - 1) / kSystemDataBytes;
   const std::uint64_t storedSize = codewords * kDwgCodewordSize;
-  if (expandedSize > storedSize * kMaxExpansion)
-    damaged();
+  if (expandedSize > storedSize * kR21MaxExpansion)
+    raiseError(eDwgNeedsRecovery);
   std::vector<std::uint8_t> data = decodePage(name, address, codewords, kDwgSystemPageCode);
   if (compressedSize >= expandedSize) {
     data.resize(expandedSize);
@@ -364,7 +354,7 @@ std::vector<std::uint8_t> QvDwgR21Container::readSystemPage(const char* name, st
   }
   std::vector<std::uint8_t> expanded = reserveBuffer(expandedSize);
   if (dwgR21Decompress(data.data(), compressedSize, expanded.data(), expanded.size()) != expandedSize)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   return expanded;
 }
 
@@ -376,14 +366,14 @@ void QvDwgR21Container::readPageMap(std::uint64_t address, std::uint64_t compres
                                     std::uint64_t factor)
 {
   const std::vector<std::uint8_t> data = readSystemPage("Page map", address, compressedSize, expandedSize, factor);
-  std::uint64_t where = kPagesStart;
+  std::uint64_t where = kR21PagesStart;
   for (std::size_t at = 0; at + 16 <= data.size(); at += 16) {
-    const std::uint64_t size = u64(&data[at]);
-    const std::int64_t id = std::int64_t(u64(&data[at + 8]));
+    const std::uint64_t size = dwgUInt64At(&data[at]);
+    const std::int64_t id = std::int64_t(dwgUInt64At(&data[at + 8]));
     const std::uint64_t start = where;
     const std::uint64_t span = takeDwgPageSpan(where, size, m_fileSize, m_readsDamagedPages);
     if (id >= 0 && !m_pages.emplace(std::uint64_t(id), PageSpan{start, span}).second)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
   }
 }
 
@@ -397,7 +387,7 @@ const QvDwgR21Container::PageSpan& QvDwgR21Container::page(std::uint64_t id) con
 {
   const PageSpan* found = findPage(id);
   if (!found)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   return *found;
 }
 
@@ -413,15 +403,15 @@ void QvDwgR21Container::readSectionMap(std::uint64_t pageId, std::uint64_t compr
   while (data.size() - at >= kSectionEntrySize) {
     const std::uint8_t* entry = &data[at];
     QvDwgR21Section section;
-    section.size = u64(entry);
-    section.maxPageSize = u64(entry + 8);
-    section.encrypted = u64(entry + 16);
-    const std::uint64_t nameSize = u64(entry + 32);
-    section.encoding = u64(entry + 48);
-    const std::uint64_t pageCount = u64(entry + 56);
+    section.size = dwgUInt64At(entry);
+    section.maxPageSize = dwgUInt64At(entry + 8);
+    section.encrypted = dwgUInt64At(entry + 16);
+    const std::uint64_t nameSize = dwgUInt64At(entry + 32);
+    section.encoding = dwgUInt64At(entry + 48);
+    const std::uint64_t pageCount = dwgUInt64At(entry + 56);
     at += kSectionEntrySize;
     if (nameSize > data.size() - at)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     for (std::size_t i = 0; i + 1 < nameSize; i += 2) {
       const char16_t unit = char16_t(data[at + i] | data[at + i + 1] << 8);
       if (unit == 0)
@@ -429,14 +419,14 @@ void QvDwgR21Container::readSectionMap(std::uint64_t pageId, std::uint64_t compr
       section.name.push_back(unit < 0x80 ? char(unit) : '?');
     }
     at += std::size_t(nameSize);
-    if (pageCount > (data.size() - at) / kPageEntrySize)
-      damaged();
-    for (std::uint64_t p = 0; p < pageCount; ++p, at += kPageEntrySize) {
+    if (pageCount > (data.size() - at) / kR21PageEntrySize)
+      raiseError(eDwgNeedsRecovery);
+    for (std::uint64_t p = 0; p < pageCount; ++p, at += kR21PageEntrySize) {
       QvDwgR21SectionPage page;
-      page.start = u64(&data[at]);
-      page.pageId = u64(&data[at + 16]);
-      page.expandedSize = u64(&data[at + 24]);
-      page.compressedSize = u64(&data[at + 32]);
+      page.start = dwgUInt64At(&data[at]);
+      page.pageId = dwgUInt64At(&data[at + 16]);
+      page.expandedSize = dwgUInt64At(&data[at + 24]);
+      page.compressedSize = dwgUInt64At(&data[at + 32]);
       section.pages.push_back(page);
     }
     m_sections.push_back(std::move(section));
@@ -477,13 +467,13 @@ void QvDwgR21Container::expandDataPage(const QvDwgR21Section& section, const QvD
   const PageSpan& span = page(entry.pageId);
   const std::uint64_t compressed = entry.compressedSize;
   const std::uint64_t expanded = entry.expandedSize;
-  if (compressed == 0 || compressed > span.size || expanded > span.size * kMaxExpansion || entry.start > content.size())
-    damaged();
+  if (compressed == 0 || compressed > span.size || expanded > span.size * kR21MaxExpansion || entry.start > content.size())
+    raiseError(eDwgNeedsRecovery);
   std::vector<std::uint8_t> data;
   if (section.encoding == kCodedEncoding) {
     const std::uint64_t codewords = (roundUp(compressed, 8) + kPageDataBytes - 1) / kPageDataBytes;
     if (codewords * kDwgCodewordSize > span.size)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     data = decodePage(section.name, span.address, codewords, kDwgDataPageCode, m_readsDamagedPages);
   }
   else {
@@ -513,7 +503,7 @@ std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool 
   if (!found) {
     if (optional)
       return {};
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   }
   const QvDwgR21Section& s = *found;
   if (isSectionEncrypted(s.name, s.encrypted))
@@ -521,7 +511,7 @@ std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool 
   if (s.pages.empty())
     return {};
   if (s.encoding != kStoredEncoding && s.encoding != kCodedEncoding)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   // Each page of the file serves a section once and expands to what its size on disk
   // bounds (a page may expand past the section's page size): the content is bounded by
   // the file before it is allocated. A page the file lost (one without bytes, or that
@@ -532,16 +522,16 @@ std::vector<std::uint8_t> QvDwgR21Container::readSection(const char* name, bool 
   for (const QvDwgR21SectionPage& entry : s.pages) {
     const PageSpan* span = findPage(entry.pageId);
     const bool lost = m_readsDamagedPages && (!span || span->size == 0);
-    if (!lost && entry.expandedSize > page(entry.pageId).size * kMaxExpansion)
-      damaged();
-    if (entry.expandedSize > m_fileSize * kMaxExpansion - capacity)
-      damaged();
+    if (!lost && entry.expandedSize > page(entry.pageId).size * kR21MaxExpansion)
+      raiseError(eDwgNeedsRecovery);
+    if (entry.expandedSize > m_fileSize * kR21MaxExpansion - capacity)
+      raiseError(eDwgNeedsRecovery);
     capacity += entry.expandedSize;
     ids.push_back(entry.pageId);
   }
   std::sort(ids.begin(), ids.end());
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end() || s.size > capacity)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   std::vector<std::uint8_t> content = reserveBuffer(s.size);
   for (const QvDwgR21SectionPage& entry : s.pages)
     readDataPage(s, entry, content);

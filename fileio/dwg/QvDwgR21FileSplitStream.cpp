@@ -11,11 +11,6 @@ constexpr int kSizeWordBits = 16;
 constexpr int kLowWordBits = 15;
 constexpr std::uint64_t kLargestSize = (std::uint64_t(1) << (kLowWordBits + kSizeWordBits)) - 1;
 
-[[noreturn]] void damaged()
-{
-  throw QvError(eDwgNeedsRecovery);
-}
-
 // count bits (at most 8) at the bit position, most significant first; the caller keeps
 // the position within the bytes.
 unsigned bitsAt(const std::uint8_t* bytes, std::uint64_t position, int count)
@@ -39,7 +34,7 @@ QvDwgStringTrailer splitStringTrailer(const QvDwgStream& bits, std::uint64_t dat
   // Read in place: the trailer of every record is looked for.
   const std::uint8_t* bytes = bits.data();
   if (dataEnd <= dataStart || dataEnd > bits.byteCount() * 8)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   QvDwgStringTrailer trailer;
   trailer.hasStrings = bitsAt(bytes, dataEnd - 1, 1) != 0;
   trailer.stringStart = trailer.stringEnd = dataEnd - 1;
@@ -47,17 +42,17 @@ QvDwgStringTrailer splitStringTrailer(const QvDwgStream& bits, std::uint64_t dat
     return trailer;
   std::uint64_t sizeStart = dataEnd - 1;
   if (sizeStart - dataStart < kSizeWordBits)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   sizeStart -= kSizeWordBits;
   std::uint64_t size = wordAt(bytes, sizeStart);
   if (size & kSizeContinues) {
     if (sizeStart - dataStart < kSizeWordBits)
-      damaged();
+      raiseError(eDwgNeedsRecovery);
     sizeStart -= kSizeWordBits;
     size = (size & ~std::uint64_t(kSizeContinues)) | std::uint64_t(wordAt(bytes, sizeStart)) << kLowWordBits;
   }
   if (size > sizeStart - dataStart)
-    damaged();
+    raiseError(eDwgNeedsRecovery);
   trailer.stringStart = sizeStart - size;
   trailer.stringEnd = sizeStart;
   return trailer;

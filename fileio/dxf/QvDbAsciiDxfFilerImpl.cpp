@@ -2,6 +2,7 @@
 
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/host/FileStreamBase.h"
+#include "geometry/QvGeAngle.h"
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvStreamBuf.h"
 
@@ -17,11 +18,8 @@ namespace {
 constexpr int kCommentCode = 999;
 // The bytes a line is read in at a time: most lines of a file fit one piece.
 constexpr std::uint32_t kLinePiece = 64;
-constexpr std::uint32_t kChunkBytes = 127;
 // The longest handle text read without an allocation: a handle has up to 16 digits.
 constexpr std::size_t kShortHandle = 32;
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr char kCaret = '^';
 // How far a coordinate group is looked for past its place.
 constexpr int kLookAheadGroups = 64;
@@ -454,7 +452,7 @@ QvDbObjectId QvDbAsciiDxfFilerImpl::readObjectId()
 double QvDbAsciiDxfFilerImpl::readDouble()
 {
   const double value = parseDouble();
-  return groupCodeValueType(m_code) == kDxfAngle ? value * kRadiansPerDegree : value;
+  return groupCodeValueType(m_code) == kDxfAngle ? value * kGeRadiansPerDegree : value;
 }
 
 double QvDbAsciiDxfFilerImpl::readAngle()
@@ -462,7 +460,7 @@ double QvDbAsciiDxfFilerImpl::readAngle()
   double degrees = parseDouble();
   if (dwgVersion() <= kDwgR12)
     degrees -= std::floor(degrees / 360.0) * 360.0;
-  return degrees * kRadiansPerDegree;
+  return degrees * kGeRadiansPerDegree;
 }
 
 bool QvDbAsciiDxfFilerImpl::takeGroupWithCode(int code)
@@ -762,13 +760,13 @@ void QvDbAsciiDxfFilerImpl::writeObjectId(int code, const QvDbObjectId& id)
 
 void QvDbAsciiDxfFilerImpl::writeAngle(int code, double radians, int precision)
 {
-  writeValueLine(code, formatDouble(radians * kDegreesPerRadian, precision));
+  writeValueLine(code, formatDouble(radians * kGeDegreesPerRadian, precision));
 }
 
 void QvDbAsciiDxfFilerImpl::writeDouble(int code, double value, int precision)
 {
   if (groupCodeValueType(code) == kDxfAngle)
-    value *= kDegreesPerRadian;
+    value *= kGeDegreesPerRadian;
   writeValueLine(code, formatDouble(value, precision));
 }
 
@@ -813,7 +811,7 @@ void QvDbAsciiDxfFilerImpl::writeBinaryChunk(int code, const std::uint8_t* data,
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::uint32_t done = 0;
   do {
-    const std::uint32_t chunk = std::min(kChunkBytes, length - done);
+    const std::uint32_t chunk = std::min(kDxfBinaryChunkBytes, length - done);
     std::string text;
     text.reserve(2 * chunk);
     for (std::uint32_t i = 0; i < chunk; ++i) {

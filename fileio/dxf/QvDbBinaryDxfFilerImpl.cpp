@@ -4,6 +4,7 @@
 
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/core/QvValueTypeTable.h"
+#include "geometry/QvGeAngle.h"
 #include "runtime/QvCodePageMapper.h"
 #include "runtime/QvStreamBuf.h"
 
@@ -19,9 +20,6 @@ constexpr std::uint32_t kSentinelLength = 18;
 constexpr std::uint32_t kFirstGroupOffset = 22;
 static_assert(sizeof kFileHead == kFirstGroupOffset);
 constexpr std::uint8_t kEscapeByte = 255;
-constexpr std::uint32_t kChunkBytes = 127;
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 // The 64-bit integers of newer files: the type table gives them no value, but their
 // eight bytes are there and are stepped over to stay aligned.
 constexpr int kFirstInt64Code = 160;
@@ -163,7 +161,7 @@ std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setInt32(filer.readScalar<std::int32_t>()); },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setDouble(filer.readDoubleValue()); },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
-        filer.m_value->setDouble(filer.readDoubleValue() * kRadiansPerDegree);
+        filer.m_value->setDouble(filer.readDoubleValue() * kGeRadiansPerDegree);
       },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) {
         QvGePoint3d point;
@@ -418,7 +416,7 @@ void QvDbBinaryDxfFilerImpl::writeObjectId(int code, const QvDbObjectId& id)
 
 void QvDbBinaryDxfFilerImpl::writeAngle(int code, double radians, int)
 {
-  writeScalar(code, radians * kDegreesPerRadian);
+  writeScalar(code, radians * kGeDegreesPerRadian);
 }
 
 void QvDbBinaryDxfFilerImpl::writeDouble(int code, double value, int)
@@ -469,7 +467,7 @@ void QvDbBinaryDxfFilerImpl::writeScale3d(int code, const QvGeScaleFactors& valu
 void QvDbBinaryDxfFilerImpl::writeBinaryChunk(int code, const std::uint8_t* data, std::uint32_t length)
 {
   for (std::uint32_t done = 0; done < length;) {
-    const std::uint32_t chunk = std::min(kChunkBytes, length - done);
+    const std::uint32_t chunk = std::min(kDxfBinaryChunkBytes, length - done);
     writeCode(code);
     stream()->writeByte(std::uint8_t(chunk));
     writeBytes(data + done, chunk);

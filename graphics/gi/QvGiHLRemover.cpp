@@ -46,11 +46,6 @@ double cross(double ax, double ay, double bx, double by)
   return ax * by - ay * bx;
 }
 
-bool isFinite(const QvGePoint3d& p)
-{
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 } // namespace
 
 // The cells of the processing run: what each holds and how a segment finds them.
@@ -126,7 +121,7 @@ void QvGiHLRemover::enable(bool on)
 
 void QvGiHLRemover::sinkPolyline(std::int32_t count, const QvGePoint3d* points)
 {
-  if (count < 2 || !context() || !std::all_of(points, points + count, isFinite))
+  if (count < 2 || !context() || !std::all_of(points, points + count, [](const QvGePoint3d& p) { return isFinite(p); }))
     return;
   const SubEntityTraitsRecord& traits = context()->currentEffectiveTraits();
   PolylineData& polyline = m_polylines.emplace_back();

@@ -2,6 +2,7 @@
 
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeTolerance.h"
+#include "graphics/gi/QvGiLinetypeCurves.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
@@ -11,11 +12,9 @@ QV_DEFINE_MEMBERS(QvGiLinetypeApplier, QvRxObject, u"QvGiLinetypeApplier")
 
 namespace {
 
-constexpr double kPointTolerance = 1e-10;
-
 bool zeroLength(double length)
 {
-  return !(length > kPointTolerance || length < -kPointTolerance);
+  return !(length > kLinetypePointTolerance || length < -kLinetypePointTolerance);
 }
 
 // Whether an element before the last is a dash: one of length zero or more that is
@@ -86,11 +85,11 @@ bool QvGiLinetypeApplier::apply(const QvGeCurve3d& curve, SegTaker& taker, std::
   }
   // Unscaled, so that a pattern at a scale of no size still draws its curve solid.
   const bool anyDash = std::any_of(m_dashes.begin(), m_dashes.end(), [](const LinetypeDashRecord& element) {
-    return element.length > kPointTolerance || !std::isfinite(element.length);
+    return element.length > kLinetypePointTolerance || !std::isfinite(element.length);
   });
   if (!anyDash)
     return false;
-  if (m_interval.upper - m_interval.lower > kPointTolerance)
+  if (m_interval.upper - m_interval.lower > kLinetypePointTolerance)
     taker.takeSegment(m_interval.lower, m_interval.upper);
   else
     taker.takePoint(m_interval.lower);
@@ -104,7 +103,7 @@ bool QvGiLinetypeApplier::fitPattern()
 {
   const double t0 = m_interval.lower;
   const double t1 = m_interval.upper;
-  if (!(t0 <= t1 - kPointTolerance))
+  if (!(t0 <= t1 - kLinetypePointTolerance))
     return false;
   const double curveLength = m_curve->lengthBetween(t0, t1, geGlobalTolerance);
   double sum = 0.0;
@@ -113,7 +112,7 @@ bool QvGiLinetypeApplier::fitPattern()
   const double pattern = sum * m_scale;
   m_effectiveScale = m_scale;
   m_patternCount = 0;
-  if (!std::isfinite(curveLength) || !std::isfinite(pattern) || !(pattern > kPointTolerance) || pattern > curveLength)
+  if (!std::isfinite(curveLength) || !std::isfinite(pattern) || !(pattern > kLinetypePointTolerance) || pattern > curveLength)
     return false;
   const double elements = double(std::max<std::uint32_t>(m_dashes.length(), 1));
   const double elementLimit = std::min(kMaxElements, m_elementBudget);

@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr double kPointTolerance = 1e-10;
-
-} // namespace
-
 QvGeCachingCurve3d::QvGeCachingCurve3d(const QvGeCurve3d& curve, double deviation)
     : m_curve(&curve)
 {
@@ -25,7 +19,7 @@ QvGeCachingCurve3d::QvGeCachingCurve3d(const QvGeCurve3d& curve, double deviatio
   if (!(deviation > 0.0) || !std::isfinite(deviation)) {
     QvGeBoundBlock3d block;
     curve.boundingBlock(block);
-    deviation = std::max(block.minPoint().distance(block.maxPoint()) * 1e-6, kPointTolerance);
+    deviation = std::max(block.minPoint().distance(block.maxPoint()) * 1e-6, kLinetypePointTolerance);
   }
   curve.samplePointsBetween(range.lower, range.upper, deviation, m_points, &m_params);
   for (std::uint32_t i = 1; i < m_points.length(); ++i)
@@ -48,7 +42,7 @@ std::uint32_t QvGeCachingCurve3d::spanOf(double t) const
   std::uint32_t hi = count - 1;
   double s = t;
   while (lo + 1 < hi) {
-    if (s + kPointTolerance < m_params[lo] || s - kPointTolerance > m_params[hi])
+    if (s + kLinetypePointTolerance < m_params[lo] || s - kLinetypePointTolerance > m_params[hi])
       throw QvError(eDegenerateGeometry);
     s = std::clamp(s, m_params[lo], m_params[hi]);
     const std::uint32_t mid = (lo + hi) / 2;
@@ -92,24 +86,24 @@ double QvGeCachingCurve3d::paramAtDistance(double datum, double length, bool for
   if (forward) {
     const std::uint32_t j = i + 1;
     const double rest = p.distance(m_points[j]);
-    if (d < rest + kPointTolerance)
+    if (d < rest + kLinetypePointTolerance)
       return rest > 0.0 ? datum + d * (m_params[j] - datum) / rest : datum;
     if (j == count - 1)
       return m_params[count - 1];
     d -= rest;
     for (std::uint32_t k = j; k + 1 < count; ++k) {
-      if (d <= m_lengths[k] + kPointTolerance)
+      if (d <= m_lengths[k] + kLinetypePointTolerance)
         return m_lengths[k] > 0.0 ? m_params[k] + d * (m_params[k + 1] - m_params[k]) / m_lengths[k] : m_params[k];
       d -= m_lengths[k];
     }
     return m_params[count - 1];
   }
   const double rest = p.distance(m_points[i]);
-  if (d < rest + kPointTolerance)
+  if (d < rest + kLinetypePointTolerance)
     return rest > 0.0 ? datum - d * (datum - m_params[i]) / rest : datum;
   d -= rest;
   for (std::uint32_t k = i; k-- > 0;) {
-    if (d <= m_lengths[k] + kPointTolerance)
+    if (d <= m_lengths[k] + kLinetypePointTolerance)
       return m_lengths[k] > 0.0 ? m_params[k + 1] - d * (m_params[k + 1] - m_params[k]) / m_lengths[k]
                                 : m_params[k + 1];
     d -= m_lengths[k];

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+// Within this distance the linetype walkers take two points as one.
+inline constexpr double kLinetypePointTolerance = 1e-10;
+
 // A curve sampled once within a deviation that answers length and distance queries
 // on its samples, while its parameters stay those of the wrapped curve: the dash
 // walker measures cheaply and the dashes are cut from the wrapped curve itself. The

@@ -20,7 +20,6 @@ QV_DEFINE_MEMBERS(QvGiLinetyper, QvGiConveyorNode, u"QvGiLinetyper")
 
 namespace {
 
-constexpr double kPointTolerance = 1e-10;
 // Chord deviation until the owner sets a deviation object or table.
 constexpr double kDefaultDeviation = 0.01;
 
@@ -85,7 +84,7 @@ public:
   {
     LinetypeData& data = m_stage.m_linetype;
     data.patternLength = length;
-    if (std::fabs(length) > kPointTolerance)
+    if (std::fabs(length) > kLinetypePointTolerance)
       data.flags |= kLinetypePatternLengthValid;
     else
       data.flags &= ~kLinetypePatternLengthValid;
@@ -480,7 +479,7 @@ void QvGiLinetyper::outputCurveStretch(double t0, double t1, const QvGeCurve3d& 
   case kGeCircArc3d: {
     const auto& arc = static_cast<const QvGeCircArc3d&>(curve);
     const double sweep = t1 - t0;
-    if (std::fabs(sweep - kGeTwoPi) <= kPointTolerance)
+    if (std::fabs(sweep - kGeTwoPi) <= kLinetypePointTolerance)
       out.emitCircle(arc.center(), arc.radius(), arc.normal(), extrusion());
     else
       out.emitArc(arc.center(), arc.radius(), arc.normal(), arc.evaluate(t0) - arc.center(), sweep, kGiArcSimple,
@@ -528,7 +527,7 @@ void QvGiLinetyper::outputCurveStretch(double t0, double t1, const QvGeCurve3d& 
     std::uint32_t first = 0;
     for (std::uint32_t k = 0; k < samples.length(); ++k) {
       const bool last = k + 1 == samples.length();
-      if (!last && std::fabs(params[k + 1] - params[k]) > kPointTolerance)
+      if (!last && std::fabs(params[k + 1] - params[k]) > kLinetypePointTolerance)
         continue;
       if (k > first) {
         m_points.clear();
@@ -537,7 +536,7 @@ void QvGiLinetyper::outputCurveStretch(double t0, double t1, const QvGeCurve3d& 
           m_points.append(samples[i]);
           m_params.append(params[i]);
         }
-        m_params.setAt(m_params.length() - 1, m_params.last() - kPointTolerance);
+        m_params.setAt(m_params.length() - 1, m_params.last() - kLinetypePointTolerance);
         buildWideOutline(m_points, m_params);
         out.emitPolygon(std::int32_t(m_points.length()), m_points.begin(), normalOrNull(), extrusion());
       }

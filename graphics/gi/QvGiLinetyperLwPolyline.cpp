@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kPointTolerance = 1e-10;
-
 // The width of a straight segment, running linearly from its start to its end
 // width over the segment's parameter 0 to 1.
 class LineSegWidthEvaluator : public LinetypeWidthEvaluator
@@ -143,7 +141,7 @@ void QvGiLinetyper::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatri
     return;
   lw.wholeClosed = polyline.closedCurve() && lw.first == 0 && lw.end == polyline.vertexCount();
   const double width = polyline.uniformWidth();
-  lw.constantWidth = std::fabs(width) > kPointTolerance ? width : 0.0;
+  lw.constantWidth = std::fabs(width) > kLinetypePointTolerance ? width : 0.0;
   // A constant width shows in every vertex's widths; only widths of their own count here.
   lw.hasWidth = lw.constantWidth == 0.0 && polyline.anyWidths();
   lw.planeNormal = polyline.planeNormal().unitCopy();
@@ -160,7 +158,7 @@ void QvGiLinetyper::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatri
   }
   const double thickness = polyline.thicknessValue();
   const QvGeVector3d thick = m_normal * thickness;
-  setExtrusion(std::fabs(thickness) > kPointTolerance ? &thick : nullptr);
+  setExtrusion(std::fabs(thickness) > kLinetypePointTolerance ? &thick : nullptr);
   m_directionSegment = -1;
 
   const bool continuousPattern = polyline.linetypeAcrossVertices() && !lw.hasWidth;

@@ -29,11 +29,6 @@ QvGePoint2d flat(const QvGePoint3d& p)
   return {p.x, p.y};
 }
 
-bool isFinite(const QvGePoint3d& p)
-{
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // The 2D cross product at the ring's lowest vertex: negative when the ring turns
 // clockwise.
 double turnAtLowest(const QvGePoint2d* ring, std::uint32_t n)
@@ -373,7 +368,7 @@ void QvGiOrthoPrismIntersector::sinkPolyline(std::int32_t count, const QvGePoint
 void QvGiOrthoPrismIntersector::clipPolygonAgainstPrism(std::int32_t count, const QvGePoint3d* points,
                                                         QvGiContourList3d& contours)
 {
-  if (count > 0 && !std::all_of(points, points + count, isFinite)) {
+  if (count > 0 && !std::all_of(points, points + count, [](const QvGePoint3d& p) { return isFinite(p); })) {
     m_polygonsCut = true;
     return;
   }

@@ -2,12 +2,11 @@
 
 #include "fonts/QvFontServices.h"
 #include "fonts/QvFontTable.h"
+#include "geometry/QvGeAngle.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace {
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // 85°: obliquing steeper than this, either way, is refused.
 constexpr double kSteepestOblique = 1.4835298641951802;
 } // namespace
@@ -43,10 +42,10 @@ void QvGiTextStyle::putXScale(double scale)
 
 void QvGiTextStyle::putObliqueAngle(double angle)
 {
-  double a = std::fmod(angle, kTwoPi);
+  double a = std::fmod(angle, kGeTwoPi);
   if (a < 0.0)
-    a += kTwoPi;
-  obliqueAngle = (a > kSteepestOblique && a < kTwoPi - kSteepestOblique) ? 0.0 : a;
+    a += kGeTwoPi;
+  obliqueAngle = (a > kSteepestOblique && a < kGeTwoPi - kSteepestOblique) ? 0.0 : a;
 }
 
 void QvGiTextStyle::putTracking(double value)

@@ -4,6 +4,7 @@
 #include "geometry/QvGePoint3d.h"
 #include "import/dwf/DwfImporter.h"
 #include "import/dwf/DwfPackage.h"
+#include "objects/aux/QvDbPlotSettings.h"
 #include "views/QvDbLayout.h"
 #include "views/QvDbPlotSettingsValidator.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
 // No sheet is longer than this, in either unit.
 constexpr double kLongestPaper = 1e6;
 

@@ -6,6 +6,7 @@
 #include "entities/text/QvDbText.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "import/dwf/DwfImporter.h"
+#include "import/dwf/W2dReader.h"
 #include "runtime/QvRxObject.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kW2dAngleUnit = 2.0 * std::numbers::pi / 65536.0;
 // Text leans at most this far either way; a font that leans further is read at the limit.
 constexpr double kMaxOblique = 85.0 * std::numbers::pi / 180.0;
 

@@ -16,6 +16,7 @@
 #include "geometry/QvGeEllipArc2d.h"
 #include "import/dwf/DwfImages.h"
 #include "import/dwf/DwfImporter.h"
+#include "import/dwf/W2dReader.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvError.h"
 #include "runtime/QvResult.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr double kW2dAngleUnit = 2.0 * std::numbers::pi / 65536.0;
 constexpr double kPointTolerance = 1e-10;
 // An outer loop (bit 1) of one polyline.
 constexpr std::int32_t kExternalPolylineLoop = 1 | kHatchLoopPolyline;

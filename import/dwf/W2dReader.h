@@ -1,10 +1,14 @@
 #pragma once
+#include "geometry/QvGeAngle.h"
 #include "runtime/QvString.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// A W2D angle counts 65536ths of a turn.
+inline constexpr double kW2dAngleUnit = kGeTwoPi / 65536.0;
 
 // The W2D stream reader: single-byte opcodes with points delta-coded from the last point
 // (16- and 32-bit binary forms, absolute ASCII forms), ASCII extended opcodes "(Name ...)"

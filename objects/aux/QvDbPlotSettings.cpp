@@ -3,6 +3,7 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvRoundTripXrecord.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbPlotSettings, QvDbObject, u"AcDbPlotSettings", &QvDbPlotSettings::createInstance,
@@ -385,7 +386,6 @@ void QvDbPlotSettingsImpl::registerFileNames(const QvDbFiler* filer)
 
 namespace {
 
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 constexpr const char16_t* kShadePlotIdGroup = u"SHADEPLOTID";
 constexpr const char16_t* kShadePlotGroup = u"SHADEPLOT";
 constexpr const char16_t* kResolutionGroup = u"SHADEPLOTRESLEVEL";
@@ -418,7 +418,7 @@ void QvDbPlotSettingsImpl::writeRoundTripData(QvDbObject* object, int mode, int 
     }
   }
   if (chain.head())
-    object->extensionXrecord(kRoundTripKey, 1)->appendData(chain.head().get(), database());
+    object->extensionXrecord(kRoundTripXrecordKey, 1)->appendData(chain.head().get(), database());
 }
 
 void QvDbPlotSettingsImpl::readRoundTripData(QvDbObject* object, int mode, int version)

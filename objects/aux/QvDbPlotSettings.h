@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// Paper sizes and margins are kept in millimetres; an inch page divides them by this.
+inline constexpr double kMillimetresPerInch = 25.4;
+
 // Bits of the plot settings flags (DXF 70).
 enum QvDbPlotSettingsFlag : std::uint16_t
 {

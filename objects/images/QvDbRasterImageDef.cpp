@@ -1,5 +1,6 @@
 #include "objects/images/QvDbRasterImageDef.h"
 
+#include "database/core/QvDbAuditMessages.h"
 #include "objects/images/ImageObjectFiling.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -40,7 +41,6 @@ constexpr double kZeroWidth = 1e-10;
 constexpr std::int32_t kFirstUnknownVersion = 128;
 // Audit message numbers.
 constexpr int kMessageClassVersion = 229;
-constexpr int kMessageInvalid = 188;
 constexpr int kMessageSetToNumber = 194;
 
 }

@@ -14,7 +14,7 @@ QV_DEFINE_DB_FACTORY(QvDbIdBuffer, QvDbIdBufferImpl)
 
 namespace {
 
-constexpr const char16_t* kSubclassMarker = u"AcDbIdBuffer";
+constexpr const char16_t* kIdBufferMarker = u"AcDbIdBuffer";
 constexpr std::uint32_t kReserveStep = 65535;
 // A reference in a DWG handle stream takes at least a byte.
 constexpr std::uint32_t kReferenceBits = 8;
@@ -131,7 +131,7 @@ int QvDbIdBuffer::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbObject::readDxfData(filer))
     return result;
-  if (!filer->atSubclass(kSubclassMarker))
+  if (!filer->atSubclass(kIdBufferMarker))
     return eOk;
   while (!filer->atFieldsEnd()) {
     if (filer->nextCode() == 330)
@@ -143,7 +143,7 @@ int QvDbIdBuffer::readDxfData(QvDbDxfFiler* filer)
 void QvDbIdBuffer::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
-  filer->writeSubclassMarker(kSubclassMarker);
+  filer->writeSubclassMarker(kIdBufferMarker);
   for (const QvDbObjectId& id : bufferImpl()->ids)
     filer->writeObjectId(330, id);
 }

@@ -13,7 +13,7 @@ QV_DEFINE_DB_FACTORY(QvDbIndex, QvDbIndexImpl)
 
 namespace {
 
-constexpr const char16_t* kSubclassMarker = u"AcDbIndex";
+constexpr const char16_t* kIndexMarker = u"AcDbIndex";
 
 }
 
@@ -52,7 +52,7 @@ int QvDbIndex::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbObject::readDxfData(filer))
     return result;
-  if (!filer->atSubclass(kSubclassMarker))
+  if (!filer->atSubclass(kIndexMarker))
     return eOk;
   while (!filer->atFieldsEnd()) {
     if (filer->nextCode() == 40)
@@ -64,7 +64,7 @@ int QvDbIndex::readDxfData(QvDbDxfFiler* filer)
 void QvDbIndex::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
-  filer->writeSubclassMarker(kSubclassMarker);
+  filer->writeSubclassMarker(kIndexMarker);
   filer->writeDouble(40, indexImpl()->lastUpdated.asJulianDate());
 }
 

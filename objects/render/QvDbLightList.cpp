@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char16_t* kLightListMarker = u"AcDbLightList";
 // The fewest bits of an entry in a DWG file: its handle's code and length.
-constexpr std::uint32_t kEntryBits = 8;
+constexpr std::uint32_t kLightEntryBits = 8;
 
 } // namespace
 
@@ -39,7 +39,7 @@ int QvDbLightList::readDwgData(QvDbDwgFiler* filer)
   requireWriteAccess();
   QvDbLightListImpl* d = impl();
   d->headerValue = filer->readInt32();
-  const std::int32_t count = checkedDwgCount(filer, filer->readInt32(), kEntryBits);
+  const std::int32_t count = checkedDwgCount(filer, filer->readInt32(), kLightEntryBits);
   // Entries come one by one: a count that a copy's data cannot hold ends at its end.
   QvArray<LightListEntry> lights;
   for (std::int32_t i = 0; i < count; ++i) {

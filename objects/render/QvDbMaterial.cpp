@@ -7,6 +7,7 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbStandardNames.h"
 #include "objects/render/QvRenderRecords.h"
 
 #include <type_traits>
@@ -18,7 +19,6 @@ QV_DEFINE_DB_FACTORY(QvDbMaterial, QvDbMaterialImpl)
 namespace {
 
 constexpr const char16_t* kMaterialMarker = u"AcDbMaterial";
-constexpr const char16_t* kRoundTripKey = u"ACAD_XREC_ROUNDTRIP";
 constexpr const char16_t* kRoundTripGroup = u"MATERIAL";
 constexpr int kGroupKeyCode = 102;
 // The DWG kind of a map of source 2 without a procedural texture: read back as none.
@@ -591,7 +591,7 @@ void QvDbMaterialImpl::writeRoundTripData(QvDbObject* object, int mode, int vers
       if (codes.map != &QvDbMaterialImpl::diffuseMap)
         chain.append(newResBufInt16(codes.source, std::int16_t((this->*codes.map).source)));
     }
-    object->extensionXrecord(kRoundTripKey, 1)->setDataChain(chain.head().get());
+    object->extensionXrecord(kRoundTripXrecordKey, 1)->setDataChain(chain.head().get());
   }
   if (diffuseMap.source == MaterialMap::kProcedural) {
     object->requireWriteAccess();

@@ -2,9 +2,9 @@
 
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "geometry/QvGeAngle.h"
 
 #include <cmath>
-#include <numbers>
 #include <type_traits>
 
 QV_DEFINE_MEMBERS_WITH(QvDbSun, QvDbObject, u"AcDbSun", &QvDbSun::createInstance,
@@ -16,8 +16,7 @@ namespace {
 constexpr const char16_t* kSunMarker = u"AcDbSun";
 constexpr std::int32_t kSunClassVersion = 1;
 constexpr std::uint32_t kMillisecondsPerDay = 86400000;
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegree = kPi / 180.0;
+constexpr double kDegree = kGePi / 180.0;
 
 // After the class version, which DWG and DXF place apart.
 struct SunFields
@@ -81,8 +80,8 @@ struct SunFields
 // Adds or takes away whole turns until 0 <= angle <= 2 pi.
 double wrapped(double angle)
 {
-  angle = std::fmod(angle, 2.0 * kPi);
-  return angle < 0.0 ? angle + 2.0 * kPi : angle;
+  angle = std::fmod(angle, 2.0 * kGePi);
+  return angle < 0.0 ? angle + 2.0 * kGePi : angle;
 }
 
 } // namespace
@@ -143,8 +142,8 @@ QvGeVector3d QvDbSun::sunlightDirection(const JulianTimeStamp& localTime, double
 
   JulianTimeStamp universal = localTime;
   universal.localToUtc();
-  const double x = 2.0 * kPi * universal.milliseconds() / kMillisecondsPerDay;
-  const double hourAngle = (x > kPi ? x - kPi : x + kPi) + longitude * kDegree;
+  const double x = 2.0 * kGePi * universal.milliseconds() / kMillisecondsPerDay;
+  const double hourAngle = (x > kGePi ? x - kGePi : x + kGePi) + longitude * kDegree;
   const double phi = latitude * kDegree;
   const double s = std::cos(phi) * std::cos(hourAngle) * std::cos(declination) + std::sin(phi) * std::sin(declination);
   return QvGeVector3d(
@@ -244,7 +243,7 @@ void QvDbSun::setFlag291(bool flag)
 
 int QvDbSun::setHorizontalAngle(double angle)
 {
-  if (!(angle >= -kPi && angle <= kPi))
+  if (!(angle >= -kGePi && angle <= kGePi))
     return eInvalidInput;
   requireWriteAccess();
   impl()->horizontalAngle = angle;
@@ -259,7 +258,7 @@ double QvDbSun::horizontalAngle() const
 
 int QvDbSun::setVerticalAngle(double angle)
 {
-  if (!(angle >= -kPi / 2.0 && angle <= kPi / 2.0))
+  if (!(angle >= -kGePi / 2.0 && angle <= kGePi / 2.0))
     return eInvalidInput;
   requireWriteAccess();
   impl()->verticalAngle = angle;

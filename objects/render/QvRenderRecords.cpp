@@ -5,10 +5,10 @@
 #include "database/core/QvDbPropertyUtils.h"
 #include "database/core/QvResBuf.h"
 #include "database/core/QvRoundTripXrecord.h"
+#include "database/drawing/QvDbStandardNames.h"
 
 namespace {
 
-constexpr const char16_t* kAcadApplication = u"ACAD";
 constexpr const char16_t* kSavedByVersionText = u"AcDbSavedByObjectVersion";
 constexpr int kTextCode = 1000;
 constexpr int kInt16Code = 1070;
@@ -45,7 +45,7 @@ void addSavedByVersionMarker(QvDbObject* object)
 
 bool removeSavedByVersionMarker(QvDbObject* object)
 {
-  const QvSmartPtr<QvResBuf> data = object->getXData(kAcadApplication);
+  const QvSmartPtr<QvResBuf> data = object->getXData(kAcadApplicationName);
   if (!data || !data->next())
     return false;
   std::vector<QvSmartPtr<QvResBuf>> items = resBufItems(data);

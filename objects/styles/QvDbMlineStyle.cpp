@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDxfFieldIo.h"
@@ -32,10 +33,6 @@ constexpr double kGreatestAngle = 170.0;
 
 constexpr int kMessageNotRange = 183;
 constexpr int kMessageNotDegrees = 185;
-constexpr int kMessageInvalid = 188;
-constexpr int kMessageSetTo = 194;
-constexpr int kMessageSetToDegrees = 196;
-constexpr int kMessageRepaired = 209;
 
 // The flag bits in memory (as DXF has them) and in DWG files, which swap the fill and
 // miter bits and the inner and outer arc caps.

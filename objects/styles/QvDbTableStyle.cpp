@@ -18,8 +18,8 @@ QV_DEFINE_DB_FACTORY(QvDbTableStyle, QvDbTableStyleImpl)
 
 namespace {
 
-constexpr const char16_t* kStyleMarker = u"AcDbTableStyle";
-constexpr const char16_t* kRoundTripGroup = u"ACAD_ROUNDTRIP_PRE2007_TABLESTYLE";
+constexpr const char16_t* kTableStyleMarker = u"AcDbTableStyle";
+constexpr const char16_t* kPre2007RoundTripGroup = u"ACAD_ROUNDTRIP_PRE2007_TABLESTYLE";
 constexpr const char16_t* kRoundTripRecord = u"ACAD_XREC_ROUNDTRIP";
 constexpr std::uint32_t kAllRowTypes = 7;
 constexpr std::uint32_t kAllGridLines = 63;
@@ -29,7 +29,7 @@ constexpr int kTitleIndex = 1;
 constexpr int kHeaderIndex = 2;
 
 // The general part of the style in both forms.
-struct StyleFields
+struct TableStyleFields
 {
   template <class Io, class Impl>
   void operator()(Io& io, Impl& d) const
@@ -448,7 +448,7 @@ int QvDbTableStyle::readDwgData(QvDbDwgFiler* filer)
   if (const int result = QvDbObject::readDwgData(filer))
     return result;
   QvDbTableStyleImpl* d = tableStyleImpl();
-  readDwgFields<StyleFields>(filer, *d);
+  readDwgFields<TableStyleFields>(filer, *d);
   for (QvTableRowStyle& row : d->rowStyles) {
     row.textStyleId = filer->readSoftPointerId();
     row.textHeight = filer->readDouble();
@@ -474,7 +474,7 @@ void QvDbTableStyle::writeDwgData(QvDbDwgFiler* filer) const
 {
   QvDbObject::writeDwgData(filer);
   const QvDbTableStyleImpl* d = tableStyleImpl();
-  writeDwgFields<StyleFields>(filer, *d);
+  writeDwgFields<TableStyleFields>(filer, *d);
   for (const QvTableRowStyle& row : d->rowStyles) {
     filer->writeHardPointerId(row.textStyleId);
     filer->writeDouble(row.textHeight);
@@ -499,7 +499,7 @@ int QvDbTableStyle::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbObject::readDxfData(filer))
     return result;
-  if (!filer->atSubclass(kStyleMarker))
+  if (!filer->atSubclass(kTableStyleMarker))
     return eOk;
   QvDbTableStyleImpl* d = tableStyleImpl();
   QvDbDatabase* database = d->database() ? d->database() : filer->database();
@@ -509,7 +509,7 @@ int QvDbTableStyle::readDxfData(QvDbDxfFiler* filer)
   std::size_t opened = 0;
   while (!filer->atFieldsEnd()) {
     const int code = filer->nextCode();
-    if (readDxfFields<StyleFields>(filer, code, kDxfCurrent, *d))
+    if (readDxfFields<TableStyleFields>(filer, code, kDxfCurrent, *d))
       continue;
     if (code == 7) {
       row = opened < d->rowStyles.size() ? &d->rowStyles[opened] : &surplus;
@@ -548,7 +548,7 @@ void QvDbTableStyle::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
   const QvDbTableStyleImpl* d = tableStyleImpl();
-  writeDxfSection<StyleFields>(filer, kStyleMarker, *d);
+  writeDxfSection<TableStyleFields>(filer, kTableStyleMarker, *d);
   for (const QvTableRowStyle& row : d->rowStyles) {
     filer->writeString(7, textStyleNameOf(row.textStyleId));
     filer->writeDouble(140, row.textHeight);
@@ -590,7 +590,7 @@ void QvDbTableStyleImpl::writeRoundTripData(QvDbObject* object, int mode, int ve
   if (version > kDwgR2004)
     return;
   QvResBufChainBuilder chain;
-  chain.append(newResBufString(102, kRoundTripGroup));
+  chain.append(newResBufString(102, kPre2007RoundTripGroup));
   for (std::size_t i = 0; i < rowStyles.size(); ++i) {
     const QvTableRowStyle& row = rowStyles[i];
     chain.append(newResBufInt32(90 + 2 * int(i), row.dataType));
@@ -604,7 +604,7 @@ void QvDbTableStyleImpl::takeBackNewerData(QvDbObject* object)
 {
   QvDbTableStyleImpl* d = static_cast<QvDbTableStyleImpl*>(object->objectImpl());
   QvRoundTripXrecord xrecord(object);
-  const std::size_t group = xrecord.findGroup(kRoundTripGroup);
+  const std::size_t group = xrecord.findGroup(kPre2007RoundTripGroup);
   const std::size_t end = xrecord.items().size();
   if (group == end)
     return;

@@ -36,7 +36,6 @@ constexpr int kOlderPointCode = 10;
 constexpr int kResBufDoubleCode = 5001;
 constexpr const char16_t* kEndText = u"ACVALUE_END";
 constexpr std::uint32_t kBinaryChunk = 127;
-constexpr int kDxfTextChunk = 250;
 constexpr std::uint32_t kDateBytesBefore2007 = 8;
 constexpr std::uint32_t kDateBytesFrom2007 = 16;
 

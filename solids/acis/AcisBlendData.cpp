@@ -3,6 +3,7 @@
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisFieldFiling.h"
 #include "solids/acis/AcisGeometry.h"
+#include "solids/acis/AcisIntCurves.h"
 
 namespace ACIS {
 namespace {
@@ -17,7 +18,6 @@ inline constexpr LogicalWords kCrossLogical{"cross", "non_cross"};
 inline constexpr LogicalWords kSmoothLogical{"smooth", "non_smooth"};
 inline constexpr LogicalWords kRadiusLogical{"radius", "no_radius"};
 inline constexpr LogicalWords kCalibratedLogical{"calibrated", "uncalibrated"};
-inline constexpr LogicalWords kSideLogical{"right", "left"};
 
 } // namespace
 

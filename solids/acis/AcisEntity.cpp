@@ -315,4 +315,9 @@ void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out)
   out.writeSubtypeEnd();
 }
 
+int stepCap(const ENTITY& entity)
+{
+  return entity.model().entityCount() + 1;
+}
+
 } // namespace ACIS

@@ -207,4 +207,7 @@ inline constexpr int kMaxSubtypeNesting = 64;
 SUBTYPE_OBJECT* readSubtype(File& model, AUXStreamIn& in);
 void writeSubtype(SUBTYPE_OBJECT& subtype, AUXStreamOut& out);
 
+// A walk of links read from a file ends within as many steps as the model has records.
+int stepCap(const ENTITY& entity);
+
 } // namespace ACIS

@@ -5,18 +5,17 @@
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisSubtypeBases.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCone.h"
 #include "geometry/QvGeCylinder.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGeTorus.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace ACIS {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr std::int32_t kVersionAxes = 103;
 constexpr std::int32_t kVersionConeScale = 400;
 constexpr int kNoOperation = 120;
@@ -229,7 +228,7 @@ void EllipseDef::read(AUXStreamIn& in)
   m_arc = QvGeEllipArc3d();
   if (major > 0.0 && !minorDirection.isZeroLength())
     m_arc.assignAxes(centre, m_majorAxis.unitCopy(), minorDirection.unitCopy(), major, std::abs(m_ratio) * major, 0.0,
-                     2 * kPi);
+                     2 * kGePi);
   CurveDef::read(in);
 }
 
@@ -254,12 +253,12 @@ QvGePoint3d EllipseDef::evaluate(double t) const
 
 double EllipseDef::endParam() const
 {
-  return 2 * kPi;
+  return 2 * kGePi;
 }
 
 double EllipseDef::period() const
 {
-  return 2 * kPi;
+  return 2 * kGePi;
 }
 
 double EllipseDef::paramOf(const QvGePoint3d& point) const
@@ -280,7 +279,7 @@ bool EllipseDef::getNurbs(QvGeNurbCurve3d& curve, const QvGeParamRange& range) c
   if (range.isBounded())
     arc.assignAngles(range.lower, range.upper);
   else
-    arc.assignAngles(0.0, 2 * kPi);
+    arc.assignAngles(0.0, 2 * kGePi);
   curve = QvGeNurbCurve3d(arc, 4);
   return true;
 }
@@ -584,21 +583,21 @@ const QvGeSurface& ConeDef::geometry() const
     m_geometry = std::make_unique<QvGePlane>(centre, major, arc.minorAxisDirection());
     break;
   case kSurfaceCylinder: {
-    auto cylinder = std::make_unique<QvGeCylinder>(majorRadius, centre, normal, major, height, -kPi, kPi);
+    auto cylinder = std::make_unique<QvGeCylinder>(majorRadius, centre, normal, major, height, -kGePi, kGePi);
     cylinder->setOuterNormal(m_cosine >= 0.0);
     m_geometry = std::move(cylinder);
     break;
   }
   case kSurfaceCone:
-    m_geometry = std::make_unique<QvGeCone>(m_cosine, m_sine, centre, majorRadius, normal, major, height, -kPi, kPi);
+    m_geometry = std::make_unique<QvGeCone>(m_cosine, m_sine, centre, majorRadius, normal, major, height, -kGePi, kGePi);
     break;
   case kSurfaceEllipCone:
     m_geometry = std::make_unique<QvGeEllipCone>(m_cosine, m_sine, centre, minorRadius, majorRadius, normal, major,
-                                                 height, -kPi, kPi);
+                                                 height, -kGePi, kGePi);
     break;
   default: {
     auto cylinder =
-        std::make_unique<QvGeEllipCylinder>(minorRadius, majorRadius, centre, normal, major, height, -kPi, kPi);
+        std::make_unique<QvGeEllipCylinder>(minorRadius, majorRadius, centre, normal, major, height, -kGePi, kGePi);
     cylinder->setOuterNormal(m_cosine >= 0.0);
     m_geometry = std::move(cylinder);
   }
@@ -612,7 +611,7 @@ QvGeEllipArc3d ConeDef::sectionAt(double u) const
   const double major = arc.majorRadius() * (1.0 - u * m_sine);
   const double ratio = arc.minorRadius() / arc.majorRadius();
   return QvGeEllipArc3d(arc.centerPoint() - axis() * (arc.majorRadius() * m_cosine * u), arc.majorAxisDirection(),
-                        arc.minorAxisDirection(), major, ratio * major, -kPi, kPi);
+                        arc.minorAxisDirection(), major, ratio * major, -kGePi, kGePi);
 }
 
 bool ConeDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, const QvGeParamRange& v) const
@@ -624,7 +623,7 @@ bool ConeDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, c
     return false;
   const double ends[2] = {m_cosine >= 0.0 ? -u.upper : u.lower, m_cosine >= 0.0 ? -u.lower : u.upper};
   // The section's rational quadratic form, its knots on [-pi, pi], gives v.
-  const ABc_NURBSEllipse base(sectionAt(0.0), -kPi, kPi, 1);
+  const ABc_NURBSEllipse base(sectionAt(0.0), -kGePi, kGePi, 1);
   if (base.isEmpty())
     return false;
   const bool cylinder = std::abs(m_sine) <= 1e-8;
@@ -636,7 +635,7 @@ bool ConeDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange& u, c
   bool collapsed[2] = {false, false};
   for (int row = 0; row < 2; ++row) {
     collapsed[row] = !cylinder && ends[row] * m_sine - 1.0 >= -1e-10;
-    const ABc_NURBSEllipse section = collapsed[row] ? base : ABc_NURBSEllipse(sectionAt(ends[row]), -kPi, kPi, 1);
+    const ABc_NURBSEllipse section = collapsed[row] ? base : ABc_NURBSEllipse(sectionAt(ends[row]), -kGePi, kGePi, 1);
     if (section.controlPointCount() != count)
       return false;
     for (std::int32_t j = 0; j < count; ++j) {
@@ -672,8 +671,8 @@ bool ConeDef::closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const
 
 SphereDef::SphereDef(File* model)
     : SurfaceDef(model)
-    , m_sphere(1.0, QvGePoint3d(), QvGeVector3d(0.0, 1.0, 0.0), QvGeVector3d(1.0, 0.0, 0.0), -kPi / 2, kPi / 2, -kPi,
-               kPi)
+    , m_sphere(1.0, QvGePoint3d(), QvGeVector3d(0.0, 1.0, 0.0), QvGeVector3d(1.0, 0.0, 0.0), -kGePi / 2, kGePi / 2, -kGePi,
+               kGePi)
 {
 }
 
@@ -684,7 +683,7 @@ SphereDef::SphereDef(File* model, const QvGePoint3d& centre, double radius, cons
     , m_radius(radius)
     , m_reference(reference)
     , m_pole(pole)
-    , m_sphere(radius, centre, pole, reference, -kPi / 2, kPi / 2, -kPi, kPi)
+    , m_sphere(radius, centre, pole, reference, -kGePi / 2, kGePi / 2, -kGePi, kGePi)
 {
 }
 
@@ -699,7 +698,7 @@ void SphereDef::read(AUXStreamIn& in)
   }
   if (m_reference.isZeroLength() || m_pole.isZeroLength() || m_reference.parallelWithin(m_pole))
     fail(kAcisMalformed);
-  m_sphere.assign(m_radius, m_centre, m_pole, m_reference, -kPi / 2, kPi / 2, -kPi, kPi);
+  m_sphere.assign(m_radius, m_centre, m_pole, m_reference, -kGePi / 2, kGePi / 2, -kGePi, kGePi);
   SurfaceDef::read(in);
 }
 
@@ -734,7 +733,7 @@ bool revolve(BS3_Surface& surface, const QvGePoint3d& axisPoint, const QvGeVecto
              const ABc_NURBSCurve& profile)
 {
   const ABc_NURBSSurface revolved =
-      ABc_NURBSSurface::revolution(axisPoint, axis, profile, profile.startParam(), profile.endParam(), -kPi, kPi);
+      ABc_NURBSSurface::revolution(axisPoint, axis, profile, profile.startParam(), profile.endParam(), -kGePi, kGePi);
   if (revolved.isEmpty())
     return false;
   surface.assignSurface(revolved);
@@ -748,7 +747,7 @@ bool SphereDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, c
   const QvGeVector3d outward = pole.cross(reference).unitCopy();
   const double radius = std::abs(m_radius);
   const QvGeEllipArc3d circle(m_centre, outward, reference.cross(outward), radius, radius);
-  return revolve(surface, m_centre, -pole, ABc_NURBSEllipse(circle, -kPi / 2, kPi / 2));
+  return revolve(surface, m_centre, -pole, ABc_NURBSEllipse(circle, -kGePi / 2, kGePi / 2));
 }
 
 // --- TorusDef ---
@@ -802,7 +801,7 @@ QvGeSurface* TorusDef::makeGeSurface() const
   tubeRange(lower, upper);
   // Only the reference's part across the axis counts; one along it has none.
   const QvGeVector3d reference = m_reference.parallelWithin(m_axis) ? m_axis.orthogonalVector() : m_reference;
-  return new QvGeTorus(m_centre, m_axis, reference, m_major, m_minor, lower, upper, -kPi, kPi);
+  return new QvGeTorus(m_centre, m_axis, reference, m_major, m_minor, lower, upper, -kGePi, kGePi);
 }
 
 bool TorusDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, const QvGeParamRange&) const
@@ -815,7 +814,7 @@ bool TorusDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, co
   const double minor = std::abs(m_minor);
   const QvGeVector3d planeNormal = axis.cross(outward);
   const QvGeEllipArc3d circle(m_centre + outward * major, outward, planeNormal.cross(outward), minor, minor);
-  double start = -kPi, end = kPi;
+  double start = -kGePi, end = kGePi;
   bool reverse = false;
   bool negate = m_minor < 0.0;
   if (minor > 0.0 && major < minor) {
@@ -826,7 +825,7 @@ bool TorusDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, co
       reverse = negate;
     } else {
       start = t;
-      end = 2 * kPi - t;
+      end = 2 * kGePi - t;
       reverse = negate = m_minor > 0.0;
     }
   }
@@ -838,8 +837,8 @@ bool TorusDef::makeApproximation(BS3_Surface& surface, const QvGeParamRange&, co
 
 void TorusDef::tubeRange(double& lower, double& upper) const
 {
-  lower = -kPi;
-  upper = kPi;
+  lower = -kGePi;
+  upper = kGePi;
   const double major = std::abs(m_major);
   const double minor = std::abs(m_minor);
   if (minor == 0.0 || major >= minor)
@@ -849,8 +848,8 @@ void TorusDef::tubeRange(double& lower, double& upper) const
     lower = -t;
     upper = t;
   } else {
-    lower = t - kPi;
-    upper = kPi - t;
+    lower = t - kGePi;
+    upper = kGePi - t;
   }
 }
 

@@ -12,7 +12,7 @@ inline constexpr LogicalWords kSkinFlags[3] = {{"TRUE", "FALSE"}, {"ARC", "ISO"}
 
 // A curve of a net or skin takes at least a number and a definition's name.
 constexpr std::size_t kMinCurveBytes = 8;
-constexpr std::size_t kMinNumberBytes = 2;
+constexpr std::size_t kMinGridNumberBytes = 2;
 
 // Sizes the array to a count checked against the input (13 beyond it).
 template <class T, class Make> void fileArray(AcisFiler& filer, std::vector<T>& items, std::size_t minBytes, Make make)
@@ -152,7 +152,7 @@ void Net_spl_sur::fileOwnFields(AcisFiler& filer)
   const std::int64_t entries = std::int64_t(m_u.size()) * std::int64_t(m_v.size());
   if (filer.reading()) {
     // Two numbers per entry must still be there.
-    if (entries > kMaxGridEntries || std::uint64_t(entries) * 2 * kMinNumberBytes > filer.in().source().left())
+    if (entries > kMaxGridEntries || std::uint64_t(entries) * 2 * kMinGridNumberBytes > filer.in().source().left())
       fail(kAcisMalformed);
     m_grid.assign(std::size_t(entries), {0.0, 0.0});
   }

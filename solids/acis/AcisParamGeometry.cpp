@@ -1,5 +1,6 @@
 // The parameter ranges of edges and faces and their bounded geometry: an edge's range
 // from its vertices, a face's from the extreme points of its boundary.
+#include "geometry/QvGeAngle.h"
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisGeometry.h"
@@ -11,12 +12,10 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 namespace ACIS {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kFaceRangeTolerance = 1e-10;
 constexpr double kMarginShare = 0.01;
 
@@ -119,7 +118,7 @@ double Edge::startParameter() const
 {
   computeParamRange();
   if (m_reversed)
-    return curveOf(*this) && curveOf(*this)->curveKind() == kEllipse ? m_startParam + kPi : -m_startParam;
+    return curveOf(*this) && curveOf(*this)->curveKind() == kEllipse ? m_startParam + kGePi : -m_startParam;
   return m_startParam;
 }
 
@@ -127,7 +126,7 @@ double Edge::endParameter() const
 {
   computeParamRange();
   if (m_reversed)
-    return curveOf(*this) && curveOf(*this)->curveKind() == kEllipse ? m_endParam + kPi : -m_endParam;
+    return curveOf(*this) && curveOf(*this)->curveKind() == kEllipse ? m_endParam + kGePi : -m_endParam;
   return m_endParam;
 }
 
@@ -145,7 +144,7 @@ QvGeParamRange Edge::curveInterval() const
   const double s = startParameter();
   const double e = endParameter();
   if (m_reversed)
-    return curveOf(*this)->curveKind() == kEllipse ? boundedRange(kPi - e, kPi - s, kFaceRangeTolerance)
+    return curveOf(*this)->curveKind() == kEllipse ? boundedRange(kGePi - e, kGePi - s, kFaceRangeTolerance)
                                                    : boundedRange(e, s, kFaceRangeTolerance);
   return boundedRange(s, e, kFaceRangeTolerance);
 }

@@ -6,6 +6,7 @@
 #include "solids/acis/AcisIntCurves.h"
 #include "solids/acis/AcisTopology.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGePlane.h"
@@ -15,12 +16,9 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <numbers>
 
 namespace ACIS {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // SAT text of one body: records numbered as they are reserved, filled in any order,
 // numbers written with 17 significant digits whatever the locale.
@@ -312,14 +310,14 @@ int File::makeTorus(double major, double minor)
 {
   if (!(minor >= 0.0) || !(major >= 0.0 || std::abs(major) < minor))
     return kAcisInvalidArgument;
-  const QvGeTorus torus(QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), major, minor, -kPi, kPi, -kPi,
-                        kPi);
+  const QvGeTorus torus(QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), major, minor, -kGePi, kGePi, -kGePi,
+                        kGePi);
   const double b = minor == 0.0 ? 0.0 : std::acos(std::min(1.0, std::abs(major / minor)));
   double apex = 0.0;
   double radius = major;
   double tube = minor;
   if (major > 0.0 && major < std::abs(minor)) {
-    apex = torus.evaluate(QvGePoint2d(kPi - b, 0.0)).z;
+    apex = torus.evaluate(QvGePoint2d(kGePi - b, 0.0)).z;
   } else if (major < 0.0 && std::abs(major) < std::abs(minor) + 1e-10) {
     apex = torus.evaluate(QvGePoint2d(b, 0.0)).z;
   } else if (std::abs(std::abs(major) - std::abs(minor)) <= 1e-10) {

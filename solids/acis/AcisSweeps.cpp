@@ -35,11 +35,6 @@ QvGeParamRange bounded(double lower, double upper)
   return range;
 }
 
-int stepCap(const ENTITY& entity)
-{
-  return entity.model().entityCount() + 1;
-}
-
 Edge& edgeOf(const Coedge& coedge)
 {
   Edge* edge = coedge.edge();

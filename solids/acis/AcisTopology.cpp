@@ -20,12 +20,6 @@ template <class T> T* as(const EntityRef& ref)
   return dynamic_cast<T*>(ref.get());
 }
 
-// A walk of links read from a file ends within as many steps as the model has records.
-int stepCap(const ENTITY& entity)
-{
-  return entity.model().entityCount() + 1;
-}
-
 bool isColorAttribute(const Attrib* attribute, int kinds)
 {
   return ((kinds & kColorIndex) && dynamic_cast<const Adesk_attached_color*>(attribute)) ||

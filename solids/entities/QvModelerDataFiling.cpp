@@ -13,8 +13,8 @@ constexpr std::uint32_t kGroupLength = 255;
 constexpr std::uint32_t kAllPointsUpTo = 255;
 // The reciprocal as the writer has always used it, so the step comes out alike.
 constexpr double kPointStepFactor = 0.00392156862745098;
-constexpr int kSatLineCode = 1;
-constexpr int kSatPieceCode = 3;
+constexpr int kSatLineGroup = 1;
+constexpr int kSatPieceGroup = 3;
 
 struct DrawingSatVersion
 {
@@ -99,19 +99,19 @@ std::vector<SatGroup> splitSatLines(const std::vector<std::uint8_t>& bytes, bool
         continue;
     } else if (lineEnd) {
       if (!buffer.empty())
-        groups.push_back({kSatLineCode, std::move(buffer)});
+        groups.push_back({kSatLineGroup, std::move(buffer)});
       buffer.clear();
       lineEnded = true;
       continue;
     }
     if (buffer.size() == kGroupLength) {
-      groups.push_back({kSatPieceCode, std::move(buffer)});
+      groups.push_back({kSatPieceGroup, std::move(buffer)});
       buffer.clear();
     }
     buffer.push_back(char(transform ? transformSatChar(byte, kSatThroughTilde) : (byte == '\t' ? ' ' : byte)));
   }
   if (!buffer.empty())
-    groups.push_back({kSatLineCode, std::move(buffer)});
+    groups.push_back({kSatLineGroup, std::move(buffer)});
   return groups;
 }
 

@@ -1,5 +1,6 @@
 #include "solids/render/QvAcisBoundaryMesh.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeArrays.h"
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeParamRange.h"
@@ -13,11 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // How close a parameter point lies to a pole side to count as on it.
 constexpr double kPoleTolerance = 1e-6;
 // How close a point lies to a seam bound to count as on it.
@@ -455,7 +454,7 @@ private:
         if (near(t, m_t0, kSameParam))
           t = m_t0;
         else if (t < m_t0)
-          t += std::ceil((m_t0 - t) / kTwoPi) * kTwoPi;
+          t += std::ceil((m_t0 - t) / kGeTwoPi) * kGeTwoPi;
       }
       const std::int32_t index = m_mesh.appendPoolPoint(point);
       // Inserted in turn at k + 1: A, then the copy on A's side, the copy on B's, B.

@@ -2,6 +2,7 @@
 // faces, mapped onto the surface or through its parameter curve, in loop direction.
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCurve2d.h"
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeKind.h"
@@ -12,11 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Sampled curves get at least this many points.
 constexpr int kFewestSamples = 6;
 
@@ -97,12 +96,12 @@ void shiftArcParams(double& from, double& to, const QvGeCurve3d& curve)
   if (!std::isfinite(range.lower) || !std::isfinite(range.upper))
     return;
   for (const double* value : {&from, &to}) {
-    const double up = stepsUp(*value, range.lower, kTwoPi) * kTwoPi;
+    const double up = stepsUp(*value, range.lower, kGeTwoPi) * kGeTwoPi;
     from += up;
     to += up;
   }
   for (const double* value : {&from, &to}) {
-    const double down = stepsUp(-*value, -range.upper, kTwoPi) * kTwoPi;
+    const double down = stepsUp(-*value, -range.upper, kGeTwoPi) * kGeTwoPi;
     from -= down;
     to -= down;
   }

@@ -34,7 +34,7 @@ constexpr double kNoArea = 1e-7;
 // How far a stroke piece may reach beyond the surface's envelope.
 constexpr double kEnvelopeMargin = 0.01;
 // A piece this close to an end of a closed interval lies on the seam.
-constexpr double kSeamTolerance = 1e-9;
+constexpr double kIsolineSeamTolerance = 1e-9;
 // The most vertices of one face's collected loops.
 constexpr std::int32_t kMaxFaceLoopVertices = 100000;
 
@@ -89,12 +89,12 @@ void strokeLines(const HatchSegments& segments, const QvArray<std::int32_t>& loo
   if (closed)
     for (std::uint32_t i = 0; i < pieces.length(); ++i) {
       const HatchSegment upper = pieces[i];
-      if (std::fabs(upper.start.x - across.upper) > kSeamTolerance)
+      if (std::fabs(upper.start.x - across.upper) > kIsolineSeamTolerance)
         continue;
       for (std::uint32_t j = 0; j < pieces.length() && drawn[i]; ++j) {
         const HatchSegment& lower = pieces[j];
-        if (std::fabs(lower.start.x - across.lower) > kSeamTolerance || lower.start.y > upper.end.y + kSeamTolerance ||
-            upper.start.y > lower.end.y + kSeamTolerance)
+        if (std::fabs(lower.start.x - across.lower) > kIsolineSeamTolerance || lower.start.y > upper.end.y + kIsolineSeamTolerance ||
+            upper.start.y > lower.end.y + kIsolineSeamTolerance)
           continue;
         HatchSegment& joined = pieces.writableItem(j);
         joined.start.y = std::min(lower.start.y, upper.start.y);

@@ -1,5 +1,6 @@
 #include "solids/render/QvAcisFaceQueries.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCurve2d.h"
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeKind.h"
@@ -15,11 +16,9 @@
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // How close a parameter counts as reaching an interval's end.
 constexpr double kRangeSlack = 1e-8;
 // How far a parameter curve's ends may lie from the edge's, in model units.
@@ -113,7 +112,7 @@ bool edgeParamRange(const QvBrEdge& edge, const QvGeCurve3d& curve, double& star
   if (!std::isfinite(start) || !std::isfinite(end))
     return false;
   if (curve.kind() == kGeEllipArc3d) {
-    wrapIntoPeriod(start, end, kTwoPi);
+    wrapIntoPeriod(start, end, kGeTwoPi);
   } else if (curve.kind() == kGeNurbCurve3d && !(start < end)) {
     const std::unique_ptr<QvGeCurve3d> own(edge.getCurve());
     const auto* nurbs = dynamic_cast<const QvGeNurbCurve3d*>(own.get());
@@ -160,7 +159,7 @@ bool curvePeriod(const QvGeCurve3d& curve, double* period)
   double length = -1.0;
   bool closed = false;
   if (curve.kind() == kGeEllipArc3d) {
-    length = kTwoPi;
+    length = kGeTwoPi;
     closed = true;
   } else if (curve.kind() == kGeNurbCurve3d) {
     // Closed over its whole knot range, whatever interval it is bounded to.

@@ -1,5 +1,6 @@
 #include "solids/render/QvAcisSurfaceAdaptor.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeNurbCurve3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -14,20 +15,19 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kHuge = std::numeric_limits<double>::infinity();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // Three quarters of a turn: a larger jump between boundary parameters crosses the seam.
-constexpr double kSeamJump = 1.5 * kPi;
+constexpr double kSeamJump = 1.5 * kGePi;
 
 bool isFullTurn(double from, double to)
 {
-  return std::fabs(to - kPi) <= 1e-10 && std::fabs(from + kPi) <= 1e-10;
+  return std::fabs(to - kGePi) <= 1e-10 && std::fabs(from + kGePi) <= 1e-10;
 }
 
 // The divisor of a whole turn for a count, 0 for none.
 double turnStep(std::int32_t count)
 {
-  return count != 0 ? 2.0 * kPi / count : 0.0;
+  return count != 0 ? 2.0 * kGePi / count : 0.0;
 }
 
 // A usable tessellation value: finite and not within 1e-10 of 0.
@@ -46,8 +46,8 @@ double angleBound(const QvModelerTessellationParams* params)
 {
   const double degrees = params ? params->normalTolerance : 0.0;
   if (!isBound(degrees))
-    return kHuge;
-  return std::clamp(degrees * 0.017453292519943295, 0.0, 2.0 * kPi);
+    return kUnbounded;
+  return std::clamp(degrees * 0.017453292519943295, 0.0, 2.0 * kGePi);
 }
 
 // The angle one facet edge of length L spans on a circle of radius rho, over sqrt 2;
@@ -55,7 +55,7 @@ double angleBound(const QvModelerTessellationParams* params)
 double chordAngle(double length, double rho)
 {
   if (!isBound(length) || !(std::fabs(length / (2.0 * rho)) <= 1.0))
-    return kHuge;
+    return kUnbounded;
   return std::fabs(2.0 * std::asin(length / (2.0 * rho))) / std::numbers::sqrt2;
 }
 
@@ -63,14 +63,14 @@ double chordAngle(double length, double rho)
 double lengthStep(double length, double scale)
 {
   if (!isBound(length))
-    return kHuge;
+    return kUnbounded;
   const double step = std::fabs(length / scale) / std::numbers::sqrt2;
-  return std::isfinite(step) ? step : kHuge;
+  return std::isfinite(step) ? step : kUnbounded;
 }
 
 double boundOrZero(double step)
 {
-  return step == kHuge ? 0.0 : step;
+  return step == kUnbounded ? 0.0 : step;
 }
 
 QvGiGeometry& geometryOf(QvGiWorldDraw& worldDraw)
@@ -132,7 +132,7 @@ void drawPolylineSpan(const QvGeSurface& surface, bool constantU, double fixed, 
 void drawCentredCircle(const QvGeSurface& surface, double u, const QvGeVector3d& axis, QvGiWorldDraw& worldDraw)
 {
   const QvGePoint3d p0 = surface.evaluate(QvGePoint2d(u, 0.0));
-  const QvGePoint3d p1 = surface.evaluate(QvGePoint2d(u, kPi));
+  const QvGePoint3d p1 = surface.evaluate(QvGePoint2d(u, kGePi));
   const QvGePoint3d centre = p0 + 0.5 * (p1 - p0);
   geometryOf(worldDraw).drawCircle(centre, 0.5 * (p1 - p0).norm(), axis);
 }
@@ -169,7 +169,7 @@ void appendTurnRow(double ua, bool descending, double t, QvGePoint2dArray& out)
 {
   const std::uint32_t first = out.length();
   appendPoleRow(
-      -kPi, kPi, descending, t, [ua](double v) { return QvGePoint2d(ua, v); }, out);
+      -kGePi, kGePi, descending, t, [ua](double v) { return QvGePoint2d(ua, v); }, out);
   out.append(QvGePoint2d(out[first]));
 }
 
@@ -184,7 +184,7 @@ double wrSurface::stepTolerance()
   if (std::fabs(b) <= 1e-10)
     b = 0.0;
   if (a == 0.0 && b == 0.0)
-    return -kHuge;
+    return -kUnbounded;
   if (a == 0.0)
     return 0.001 * b;
   if (b == 0.0)
@@ -199,7 +199,7 @@ namespace {
 double closedStep(bool closed, const QvGeParamRange& range, double jump)
 {
   if (!closed || !range.isBounded() || !std::isfinite(jump))
-    return kHuge;
+    return kUnbounded;
   return (range.upper - range.lower - jump) * 0.9;
 }
 
@@ -217,10 +217,10 @@ double wrSurface::sampleStep(bool alongU)
   double seam = alongU ? uSeam : vSeam;
   // A direction from pole to pole takes the closed direction's step: a single cell
   // across it would have poles at both ends and no area.
-  if (seam == kHuge && isSingularSide(alongU ? kSideULow : kSideVLow) &&
+  if (seam == kUnbounded && isSingularSide(alongU ? kSideULow : kSideVLow) &&
       isSingularSide(alongU ? kSideUHigh : kSideVHigh))
     seam = alongU ? vSeam : uSeam;
-  if (seam == kHuge || (std::fabs(step) > 1e-10 && std::fabs(step) <= seam))
+  if (seam == kUnbounded || (std::fabs(step) > 1e-10 && std::fabs(step) <= seam))
     return step;
   return seam;
 }
@@ -324,10 +324,10 @@ wrSurfaceDomain::wrSurfaceDomain(wrSurface& adaptor)
   QvGeParamRange vRange;
   surface.getParamRanges(uRange, vRange);
   // An unbounded side lies at infinity, so that nothing is clamped to it.
-  uLo = uRange.boundedBelow ? uRange.lower : -kHuge;
-  uHi = uRange.boundedAbove ? uRange.upper : kHuge;
-  vLo = vRange.boundedBelow ? vRange.lower : -kHuge;
-  vHi = vRange.boundedAbove ? vRange.upper : kHuge;
+  uLo = uRange.boundedBelow ? uRange.lower : -kUnbounded;
+  uHi = uRange.boundedAbove ? uRange.upper : kUnbounded;
+  vLo = vRange.boundedBelow ? vRange.lower : -kUnbounded;
+  vHi = vRange.boundedAbove ? vRange.upper : kUnbounded;
   uPeriod = uRange.isBounded() ? uHi - uLo : -1.0;
   vPeriod = vRange.isBounded() ? vHi - vLo : -1.0;
   singularULo = adaptor.isSingularSide(kSideULow);
@@ -366,12 +366,12 @@ bool adaptorNormalsReversed(const wrSurface& adaptor)
 
 double wrPlane::uSeamJump() const
 {
-  return kHuge;
+  return kUnbounded;
 }
 
 double wrPlane::vSeamJump() const
 {
-  return kHuge;
+  return kUnbounded;
 }
 
 void wrPlane::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& worldDraw) const
@@ -398,12 +398,12 @@ template <class T> void wrCountedSurface<T>::setIsolineCount(std::int32_t count)
 
 template <class T> double wrCountedSurface<T>::uSeamJump() const
 {
-  return kHuge;
+  return kUnbounded;
 }
 
 template <class T> double wrCountedSurface<T>::vSeamJump() const
 {
-  return this->geSurface().wrapsAlongV() ? kSeamJump : kHuge;
+  return this->geSurface().wrapsAlongV() ? kSeamJump : kUnbounded;
 }
 
 template class wrCountedSurface<QvGeSphere>;
@@ -421,8 +421,8 @@ bool wrSphere::isSingularSide(std::int32_t mask)
     QvGeParamRange uRange;
     QvGeParamRange vRange;
     surface().getParamRanges(uRange, vRange);
-    m_singularSides = (std::fabs(uRange.lower + 0.5 * kPi) <= 1e-10 ? kSideULow : 0) |
-                      (std::fabs(uRange.upper - 0.5 * kPi) <= 1e-10 ? kSideUHigh : 0);
+    m_singularSides = (std::fabs(uRange.lower + 0.5 * kGePi) <= 1e-10 ? kSideULow : 0) |
+                      (std::fabs(uRange.upper - 0.5 * kGePi) <= 1e-10 ? kSideUHigh : 0);
   }
   return (mask & m_singularSides) != 0;
 }
@@ -436,9 +436,9 @@ bool wrSphere::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
 {
   const std::int32_t countU = isolineCountU();
   const std::int32_t countV = isolineCountV();
-  grid.originU = -0.5 * kPi;
-  grid.originV = -kPi;
-  grid.stepU = kPi / (countU + 1);
+  grid.originU = -0.5 * kGePi;
+  grid.originV = -kGePi;
+  grid.stepU = kGePi / (countU + 1);
   grid.stepV = turnStep(countV);
   return false;
 }
@@ -455,8 +455,8 @@ void wrSphere::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& w
     return;
   }
   const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
-  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, 0.5 * kPi));
-  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, kPi));
+  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, 0.5 * kGePi));
+  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, kGePi));
   // At a pole the parallel shrinks to a point.
   if (0.5 * (a - c).norm() > 1e-10)
     geometryOf(worldDraw).drawCircle3Points(a, b, c);
@@ -618,7 +618,7 @@ bool wrTorus::isSingularSide(std::int32_t mask)
 
 double wrTorus::uSeamJump() const
 {
-  return surface().wrapsAlongU() ? kSeamJump : kHuge;
+  return surface().wrapsAlongU() ? kSeamJump : kUnbounded;
 }
 
 bool wrTorus::isolineGrid(const QvGePoint2d*, wrParamGrid& grid) const
@@ -641,8 +641,8 @@ void wrTorus::drawIsolineAtV(double v, double from, double to, QvGiWorldDraw& wo
 {
   if (isFullTurn(from, to))
     geometryOf(worldDraw).drawCircle3Points(surface().evaluate(QvGePoint2d(0.0, v)),
-                                            surface().evaluate(QvGePoint2d(kPi, v)),
-                                            surface().evaluate(QvGePoint2d(-0.5 * kPi, v)));
+                                            surface().evaluate(QvGePoint2d(kGePi, v)),
+                                            surface().evaluate(QvGePoint2d(-0.5 * kGePi, v)));
   else
     drawArcSpan(surface(), false, v, from, to, worldDraw);
 }
@@ -656,8 +656,8 @@ void wrTorus::drawIsolineAtU(double u, double from, double to, QvGiWorldDraw& wo
     return;
   }
   const QvGePoint3d a = surface().evaluate(QvGePoint2d(u, 0.0));
-  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, kPi));
-  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, -0.5 * kPi));
+  const QvGePoint3d b = surface().evaluate(QvGePoint2d(u, kGePi));
+  const QvGePoint3d c = surface().evaluate(QvGePoint2d(u, -0.5 * kGePi));
   QvGeCircArc3d arc;
   QvGeStatus status = kGeStatusOk;
   arc.assignThroughPoints(a, b, c, status);
@@ -686,7 +686,7 @@ namespace {
 // Three quarters of a closed direction's period; no limit for an open or unbounded one.
 double nurbsSeamJump(bool closed, const QvGeParamRange& range)
 {
-  return closed && range.isBounded() ? 0.75 * (range.upper - range.lower) : kHuge;
+  return closed && range.isBounded() ? 0.75 * (range.upper - range.lower) : kUnbounded;
 }
 
 std::int32_t poleSides(std::uint32_t flags, std::int32_t lowSide, std::int32_t highSide)
@@ -836,7 +836,7 @@ double wrNurbSurface::mergedKnots(const QvGeKnotSequence& knots, QvGeDoubleArray
 {
   // A knot sequence does not decrease, so its distinct knots come in ascending order.
   knots.getDistinctKnots(out);
-  double result = kHuge;
+  double result = kUnbounded;
   // Each pass either removes a knot or moves on: at most twice the count of passes.
   std::uint32_t i = 0;
   while (i + 1 < out.length()) {

@@ -20,10 +20,10 @@
 namespace {
 
 // Keeps every finding as "name|value|validation|default".
-class RecordingAuditInfo : public QvDbAuditInfo
+class CompletionAuditInfo : public QvDbAuditInfo
 {
 public:
-  explicit RecordingAuditInfo(bool repairs) { setRepairsErrors(repairs); }
+  explicit CompletionAuditInfo(bool repairs) { setRepairsErrors(repairs); }
 
   void printError(const QvString& name, const QvString& value, const QvString& validation,
                   const QvString& defaultValue) override
@@ -69,7 +69,7 @@ TEST_F(DatabaseCompletionTest, ABareDrawingGetsEveryStandardRecordWithOneFinding
 {
   QvSmartPtr<QvDbDatabase> database = bareDrawing();
   QvDbDatabaseImpl* data = database->databaseImpl();
-  RecordingAuditInfo audit(true);
+  CompletionAuditInfo audit(true);
   data->ensureDefaultRecords(&audit, false);
 
   const std::string linetypes = "AcDbLinetypeTable" + data->linetypeTableId.handleOf().auditText().toUtf8();
@@ -107,7 +107,7 @@ TEST_F(DatabaseCompletionTest, ABareDrawingGetsEveryStandardRecordWithOneFinding
 
   // A complete drawing comes out unchanged and without findings.
   const std::uint32_t objects = database->approximateObjectCount();
-  RecordingAuditInfo again(true);
+  CompletionAuditInfo again(true);
   data->ensureDefaultRecords(&again, true);
   EXPECT_TRUE(again.findings.empty());
   EXPECT_EQ(database->approximateObjectCount(), objects);
@@ -116,7 +116,7 @@ TEST_F(DatabaseCompletionTest, ABareDrawingGetsEveryStandardRecordWithOneFinding
 TEST_F(DatabaseCompletionTest, TheAuditInfosFixFlagDecidesAndWithoutOneNothingIsReported)
 {
   QvSmartPtr<QvDbDatabase> reported = bareDrawing();
-  RecordingAuditInfo audit(false);
+  CompletionAuditInfo audit(false);
   reported->databaseImpl()->ensureDefaultRecords(&audit, true);
   EXPECT_EQ(audit.errorsFound(), 7);
   EXPECT_EQ(audit.errorsFixed(), 0);
@@ -139,7 +139,7 @@ TEST_F(DatabaseCompletionTest, TheFirstOtherLinetypeServesAsContinuous)
   addNamed<QvDbLinetypeTableRecord>(linetypes, u"ByLayer");
   const QvDbObjectId dashed = addNamed<QvDbLinetypeTableRecord>(linetypes, u"DASHED");
   addNamed<QvDbLinetypeTableRecord>(linetypes, u"Continuous");
-  RecordingAuditInfo audit(true);
+  CompletionAuditInfo audit(true);
   database->databaseImpl()->ensureDefaultRecords(&audit, true);
   EXPECT_EQ(database->databaseImpl()->linetypeContinuousId, dashed);
   EXPECT_EQ(audit.errorsFound(), 4);
@@ -155,7 +155,7 @@ TEST_F(DatabaseCompletionTest, AStyleOfAnotherNameServesADwgDrawingButNotADxfOne
     const QvDbObjectId styles = database->textStyleTableId();
     addRecord<QvDbTextStyleTableRecord>(styles, u"Shapes")->setIsShapeFile(true);
     const QvDbObjectId notes = addNamed<QvDbTextStyleTableRecord>(styles, u"Notes");
-    RecordingAuditInfo audit(true);
+    CompletionAuditInfo audit(true);
     data->ensureDefaultRecords(&audit, true);
     const bool textStyleFinding =
         std::find(audit.findings.begin(), audit.findings.end(), "Database|TextStyle Standard missing||Created") !=
@@ -223,7 +223,7 @@ TEST_F(DatabaseCompletionTest, MissingDictionariesAndTablesAreMadeAndReported)
     QvSmartPtr<QvDbPlaceHolder> stranger = QvDbPlaceHolder::makeObject();
     data->mlineStyleDictionaryId = named->putEntry(u"ACAD_MLINESTYLE", stranger.get());
   }
-  RecordingAuditInfo audit(true);
+  CompletionAuditInfo audit(true);
   data->ensureDefaultRecords(&audit, true);
   const QvDbObjectId styles = database->mlineStyleDictionaryId(false);
   const std::vector<std::string> expected = {
@@ -238,7 +238,7 @@ TEST_F(DatabaseCompletionTest, MissingDictionariesAndTablesAreMadeAndReported)
   data->mlineStyleDictionaryId = QvDbObjectId();
   data->regAppTableId = QvDbObjectId();
   data->acadRegAppId = QvDbObjectId();
-  RecordingAuditInfo missing(true);
+  CompletionAuditInfo missing(true);
   data->ensureDefaultRecords(&missing, true);
   const std::vector<std::string> expectedMissing = {
       "Database|Named objects dictionary missing||Created",
@@ -254,7 +254,7 @@ TEST_F(DatabaseCompletionTest, MissingDictionariesAndTablesAreMadeAndReported)
   // Reported but not repaired, the missing named-objects dictionary leaves the
   // dictionaries that belong in it alone.
   data->namedObjectsDictionaryId = QvDbObjectId();
-  RecordingAuditInfo reportOnly(false);
+  CompletionAuditInfo reportOnly(false);
   EXPECT_EQ(errorCodeOf([&] { data->ensureDefaultRecords(&reportOnly, true); }), eOk);
   EXPECT_EQ(reportOnly.errorsFound(), 1);
 }

@@ -78,7 +78,7 @@ private:
   QvDbDxfFiler* m_filer = nullptr;
 };
 
-enum class DxfForm
+enum class DxfEncoding
 {
   Text,
   Binary,
@@ -139,7 +139,7 @@ protected:
   }
 
   // Opens a DXF filer of the form and version over the bytes (an empty stream to write).
-  void openDxf(int version, DxfForm form = DxfForm::Text, const std::string& bytes = std::string())
+  void openDxf(int version, DxfEncoding form = DxfEncoding::Text, const std::string& bytes = std::string())
   {
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
     if (!bytes.empty())
@@ -149,7 +149,7 @@ protected:
     controller->setStream(stream.get());
     controller->setFileVersion(version, 0);
     controller->setDatabase(database.get());
-    if (form == DxfForm::Binary)
+    if (form == DxfEncoding::Binary)
       filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(version >= kDwgAC1012 ? 2 : 1);
     else
       filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
@@ -158,7 +158,7 @@ protected:
   }
   // The whole object written to DXF of the version, then EOF; the filer is left open
   // on the written bytes.
-  std::string writtenDxf(const QvDbObject* object, int version, DxfForm form = DxfForm::Text)
+  std::string writtenDxf(const QvDbObject* object, int version, DxfEncoding form = DxfEncoding::Text)
   {
     openDxf(version, form);
     object->writeDxf(filer.get());
@@ -181,7 +181,7 @@ protected:
   }
   // Writes the object to DXF and reads it back into a new entity of its class.
   template <class T>
-  QvSmartPtr<T> throughDxf(const T* source, int version, DxfForm form = DxfForm::Text)
+  QvSmartPtr<T> throughDxf(const T* source, int version, DxfEncoding form = DxfEncoding::Text)
   {
     const std::string bytes = writtenDxf(source, version, form);
     openDxf(version, form, bytes);

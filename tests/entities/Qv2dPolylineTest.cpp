@@ -8,16 +8,14 @@
 #include "entities/QvDbPolyline.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "EntityFilingSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 struct VertexData
 {
@@ -58,7 +56,7 @@ protected:
   // The sample's polyline read from its DXF records with its vertices and SEQEND.
   QvSmartPtr<QvDb2dPolyline> samplePolyline(const std::string& handle, int vertices)
   {
-    openDxf(kDwgR2000, DxfForm::Text, cutSequence("2000/PolyLine2D.dxf", handle));
+    openDxf(kDwgR2000, DxfEncoding::Text, cutSequence("2000/PolyLine2D.dxf", handle));
     std::vector<QvRxClass*> classes(std::size_t(vertices), QvDb2dVertex::classDescriptor());
     classes.push_back(QvDbSequenceEnd::classDescriptor());
     controller->expect(classes);
@@ -90,15 +88,15 @@ TEST_F(Qv2dPolylineTest, SampleDonutTakesDefaultWidthsAndMeasuresAsTwoHalfCircle
   ASSERT_EQ(donut->pointForParameter(0.5, point), eOk);
   EXPECT_TRUE(point.coincides(QvGePoint3d(0.0, -0.25, 0.0)));
   ASSERT_EQ(donut->distanceForParameter(1.0, value), eOk);
-  EXPECT_NEAR(value, kPi * 0.25, 1e-12);
-  ASSERT_EQ(donut->parameterForDistance(kPi * 0.375, value), eOk);
+  EXPECT_NEAR(value, kGePi * 0.25, 1e-12);
+  ASSERT_EQ(donut->parameterForDistance(kGePi * 0.375, value), eOk);
   EXPECT_NEAR(value, 1.5, 1e-12);
   ASSERT_EQ(donut->pointForParameter(2.0, point), eOk);
   EXPECT_TRUE(point.coincides(QvGePoint3d(-0.25, 0.0, 0.0)));
   EXPECT_EQ(donut->pointForParameter(2.5, point), eInvalidInput);
   // The closing segment's bulge counts: the whole circle.
   ASSERT_EQ(donut->areaOut(value), eOk);
-  EXPECT_NEAR(value, kPi * 0.0625, 1e-12);
+  EXPECT_NEAR(value, kGePi * 0.0625, 1e-12);
 
   // Explode drops the widths: two arcs of the circle.
   QvArray<QvRxObjectPtr> pieces;
@@ -109,7 +107,7 @@ TEST_F(Qv2dPolylineTest, SampleDonutTakesDefaultWidthsAndMeasuresAsTwoHalfCircle
     ASSERT_TRUE(arc);
     EXPECT_TRUE(arc->center().coincides(QvGePoint3d::originPoint));
     EXPECT_NEAR(arc->radius(), 0.25, 1e-12);
-    EXPECT_NEAR(std::remainder(arc->endAngle() - arc->startAngle() - kPi, 2 * kPi), 0.0, 1e-12);
+    EXPECT_NEAR(std::remainder(arc->endAngle() - arc->startAngle() - kGePi, 2 * kGePi), 0.0, 1e-12);
   }
 }
 
@@ -161,7 +159,7 @@ TEST_F(Qv2dPolylineTest, FilingKeepsHeaderAndVerticesInEveryForm)
   for (int version : kDwgVersions)
     expectSame(throughDwgFile(source.get(), version).get(), "DWG " + std::to_string(version));
   QvRxClass* vertex = QvDb2dVertex::classDescriptor();
-  for (DxfForm form : {DxfForm::Text, DxfForm::Binary})
+  for (DxfEncoding form : {DxfEncoding::Text, DxfEncoding::Binary})
     for (int version : {kDwgR2000, kDwgR12}) {
       const std::string bytes = writtenDxf(source.get(), version, form);
       openDxf(version, form, bytes);
@@ -213,7 +211,7 @@ TEST_F(Qv2dPolylineTest, AForeignEntityInTheSequenceIsLeftOutAndReported)
                            "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
                            "0\nVERTEX\n8\n0\n10\n3\n20\n4\n30\n0\n"
                            "0\nEOF\n";
-  openDxf(kDwgR12, DxfForm::Text, text);
+  openDxf(kDwgR12, DxfEncoding::Text, text);
   QvDbAuditInfo audit;
   controller->setAuditInfo(&audit);
   database->databaseImpl()->setFilerController(controller.get());
@@ -244,12 +242,12 @@ TEST_F(Qv2dPolylineTest, GroupThirtyEightGivesTheElevationWithoutGroupThirty)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.groups);
-    openDxf(kDwgR12, DxfForm::Text,
+    openDxf(kDwgR12, DxfEncoding::Text,
             std::string("0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n") + c.groups + "0\nSEQEND\n8\n0\n0\nEOF\n");
     controller->expect({QvDbSequenceEnd::classDescriptor()});
     EXPECT_EQ(readRecord<QvDb2dPolyline>()->elevation(), c.elevation);
   }
-  openDxf(kDwgR12, DxfForm::Text, "0\nVERTEX\n8\n0\n10\n1\n20\n2\n38\n4\n70\n64\n0\nEOF\n");
+  openDxf(kDwgR12, DxfEncoding::Text, "0\nVERTEX\n8\n0\n10\n1\n20\n2\n38\n4\n70\n64\n0\nEOF\n");
   EXPECT_EQ(readRecord<QvDbPolygonMeshVertex>()->position().z, 4.0);
 }
 
@@ -325,7 +323,7 @@ TEST_F(Qv2dPolylineTest, ExplodeTransformAndDegenerateCases)
   EXPECT_TRUE(vertices[1]->position().coincides(QvGePoint3d(12, 0, 0)));
   EXPECT_EQ(vertices[0]->startWidth(), 6.0);
   // Turned upside down, the plane's normal flips and the points keep their place.
-  ASSERT_EQ(writable->transformInPlace(QvGeMatrix4x4::rotationOf(kPi, QvGeVector3d::xAxisVector, QvGePoint3d::originPoint)),
+  ASSERT_EQ(writable->transformInPlace(QvGeMatrix4x4::rotationOf(kGePi, QvGeVector3d::xAxisVector, QvGePoint3d::originPoint)),
             eOk);
   EXPECT_TRUE(writable->normal() == QvGeVector3d(0, 0, -1));
   QvGePoint3d point;
@@ -469,14 +467,14 @@ TEST_F(QvPolygonMeshTest, MeshesKeepCountsAndVerticesInEveryFormAndRefuseErasing
   QvRxClass* vertex = QvDbPolygonMeshVertex::classDescriptor();
   for (int version : {kDwgR2000, kDwgR12}) {
     const std::string bytes = writtenDxf(source.get(), version);
-    openDxf(version, DxfForm::Text, bytes);
+    openDxf(version, DxfEncoding::Text, bytes);
     std::vector<QvRxClass*> classes(12, vertex);
     classes.push_back(QvDbSequenceEnd::classDescriptor());
     controller->expect(classes);
     expectSame(readRecord<QvDbPolygonMesh>().get(), "DXF " + std::to_string(version));
   }
   // Widths and a normal in the record are read and dropped.
-  openDxf(kDwgR2000, DxfForm::Text,
+  openDxf(kDwgR2000, DxfEncoding::Text,
           "0\nPOLYLINE\n100\nAcDbEntity\n8\n0\n100\nAcDbPolygonMesh\n66\n1\n10\n0\n20\n0\n30\n0\n70\n16\n"
           "40\n1\n41\n1\n210\n0\n220\n1\n230\n0\n71\n5\n72\n6\n0\nSEQEND\n100\nAcDbEntity\n8\n0\n0\nEOF\n");
   controller->expect({QvDbSequenceEnd::classDescriptor()});
@@ -545,9 +543,9 @@ TEST_F(Qv2dPolylineTest, LightweightPolylinesGoToR12AsOldStylePolylines)
   lightweight->setElevation(3.0);
   lightweight = reopened(lightweight);
   const std::string handle = lightweight->objectImpl()->objectId().handleOf().toText().toUtf8();
-  for (DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+  for (DxfEncoding form : {DxfEncoding::Text, DxfEncoding::Binary}) {
     const std::string bytes = writtenDxf(lightweight.get(), kDwgR12, form);
-    if (form == DxfForm::Text) {
+    if (form == DxfEncoding::Text) {
       std::string text = bytes;
       text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
       EXPECT_EQ(text.find("LWPOLYLINE"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "entities/QvDbEllipse.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
@@ -9,11 +10,8 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 class AuditCounter : public QvDbAuditInfo
 {
@@ -99,17 +97,17 @@ TEST_F(QvDbEllipseTest, AnglesAndParameters)
 {
   QvSmartPtr<QvDbEllipse> ellipse = QvDbEllipse::makeObject();
   ellipse->putGeometry(QvGePoint3d(1.0, 1.0, 0.0), QvGeVector3d::zAxisVector, QvGeVector3d(4.0, 0.0, 0.0), 0.25);
-  for (const double angle : {0.0, 0.3, kPi / 2, 2.0, kPi, 4.0, 3 * kPi / 2, 6.0, 2 * kPi, 7.0, -1.0}) {
+  for (const double angle : {0.0, 0.3, kGePi / 2, 2.0, kGePi, 4.0, 3 * kGePi / 2, 6.0, 2 * kGePi, 7.0, -1.0}) {
     SCOPED_TRACE(angle);
     ellipse->putStartAngle(angle);
     const double parameter = ellipse->startParam();
-    EXPECT_LT(std::fabs(parameter - angle), kPi / 2 + 1e-12);
+    EXPECT_LT(std::fabs(parameter - angle), kGePi / 2 + 1e-12);
     EXPECT_NEAR(ellipse->startAngle(), angle, 1e-12);
     const QvGePoint3d point(1.0 + 4.0 * std::cos(parameter), 1.0 + std::sin(parameter), 0.0);
     const double direction = std::atan2(point.y - 1.0, point.x - 1.0);
-    EXPECT_NEAR(std::remainder(direction - angle, 2 * kPi), 0.0, 1e-12);
+    EXPECT_NEAR(std::remainder(direction - angle, 2 * kGePi), 0.0, 1e-12);
   }
-  EXPECT_DOUBLE_EQ(QvDbEllipse::parameterOfAngle(2 * kPi, 0.25), 2 * kPi);
+  EXPECT_DOUBLE_EQ(QvDbEllipse::parameterOfAngle(2 * kGePi, 0.25), 2 * kGePi);
 }
 
 TEST_F(QvDbEllipseTest, CurveOperationsAreaAndExtents)
@@ -119,23 +117,23 @@ TEST_F(QvDbEllipseTest, CurveOperationsAreaAndExtents)
   EXPECT_TRUE(ellipse->isClosedCurve());
   double area = 0.0;
   ASSERT_EQ(ellipse->areaOut(area), eOk);
-  EXPECT_NEAR(area, kPi * 3.0 * 1.5, 1e-12);
+  EXPECT_NEAR(area, kGePi * 3.0 * 1.5, 1e-12);
   // The perimeter against a sum of many chords.
   double perimeter = 0.0;
   const int steps = 200000;
   for (int i = 0; i < steps; ++i) {
-    const double a = 2 * kPi * i / steps;
-    const double b = 2 * kPi * (i + 1) / steps;
+    const double a = 2 * kGePi * i / steps;
+    const double b = 2 * kGePi * (i + 1) / steps;
     perimeter += std::hypot(3.0 * (std::cos(b) - std::cos(a)), 1.5 * (std::sin(b) - std::sin(a)));
   }
   double length = 0.0;
-  ASSERT_EQ(ellipse->distanceForParameter(2 * kPi, length), eOk);
+  ASSERT_EQ(ellipse->distanceForParameter(2 * kGePi, length), eOk);
   EXPECT_NEAR(length, perimeter, 1e-8);
   double parameter = 0.0;
   ASSERT_EQ(ellipse->parameterForDistance(length / 4, parameter), eOk);
-  EXPECT_NEAR(parameter, kPi / 2, 1e-9);
+  EXPECT_NEAR(parameter, kGePi / 2, 1e-9);
   QvGePoint3d point;
-  ASSERT_EQ(ellipse->pointForParameter(kPi / 2, point), eOk);
+  ASSERT_EQ(ellipse->pointForParameter(kGePi / 2, point), eOk);
   EXPECT_LT(point.distance(QvGePoint3d(0.0, 1.5, 0.0)), 1e-12);
   addToModelSpace(ellipse.get());
   QvGeExtents3d extents;
@@ -144,10 +142,10 @@ TEST_F(QvDbEllipseTest, CurveOperationsAreaAndExtents)
   EXPECT_LT(extents.maxPoint().distance(QvGePoint3d(3.0, 1.5, 0.0)), 1e-12);
 
   // A quarter arc: the segment between arc and chord.
-  ellipse->putEndParam(kPi / 2);
+  ellipse->putEndParam(kGePi / 2);
   EXPECT_FALSE(ellipse->isClosedCurve());
   ASSERT_EQ(ellipse->areaOut(area), eOk);
-  EXPECT_NEAR(area, 3.0 * 1.5 * (kPi / 4 - 0.5), 1e-12);
+  EXPECT_NEAR(area, 3.0 * 1.5 * (kGePi / 4 - 0.5), 1e-12);
 }
 
 // Any affine map keeps the points of the ellipse on the transformed one; a flattening

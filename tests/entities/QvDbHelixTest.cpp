@@ -1,5 +1,6 @@
 #include "entities/QvDbHelix.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
@@ -8,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // How far the rebuilt curve strays from the file's by the curve's distance query,
 // relative to the radius, and how far the spline's length from the dump's.
 constexpr double kRebuildTolerance = 1e-5;
@@ -219,10 +218,10 @@ TEST_F(QvDbHelixTest, RebuildMakesTheCurveFromTheParameters)
     const double r0 = fromAxis.norm();
     const QvGeVector3d across = axis.cross(fromAxis).unitCopy() * (h.counterClockwise ? 1.0 : -1.0);
     for (int k = 0; k < c.points; ++k) {
-      const double angle = k * kPi / 4.0;
-      const double r = r0 + (h.radius - r0) * angle / (2.0 * kPi * h.turns);
+      const double angle = k * kGePi / 4.0;
+      const double r = r0 + (h.radius - r0) * angle / (2.0 * kGePi * h.turns);
       const QvGePoint3d expected = h.base + fromAxis.unitCopy() * (r * std::cos(angle)) +
-                                   across * (r * std::sin(angle)) + axis * (h.height * angle / (2.0 * kPi));
+                                   across * (r * std::sin(angle)) + axis * (h.height * angle / (2.0 * kGePi));
       EXPECT_LT(offCurve(*curve, expected), 1e-7) << k;
     }
   }

@@ -4,6 +4,7 @@
 #include "entities/QvDbPolyline.h"
 #include "entities/QvDbSpline.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
@@ -12,14 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // The square of side 2 from the origin, counter-clockwise, closed: a straight side, a
 // half circle out to x = 3, a straight side, and an arc of bulge -0.5 back in.
@@ -46,7 +44,7 @@ QvGePoint3d squareOutlinePoint(double t)
   case 0:
     return {2 * f, 0, 0};
   case 1:
-    return {2 + std::cos(-kPi / 2 + kPi * f), 1 + std::sin(-kPi / 2 + kPi * f), 0};
+    return {2 + std::cos(-kGePi / 2 + kGePi * f), 1 + std::sin(-kGePi / 2 + kGePi * f), 0};
   case 2:
     return {2 - 2 * f, 2, 0};
   default:
@@ -285,7 +283,7 @@ TEST_F(QvDbPolylineTest, CurveOperationsOfTheBulgedSquare)
   }
   QvGeVector3d tangent;
   ASSERT_EQ(square->firstDerivative(1.5, tangent), eOk);
-  EXPECT_LT((tangent - QvGeVector3d(0, kPi, 0)).norm(), 1e-12);
+  EXPECT_LT((tangent - QvGeVector3d(0, kGePi, 0)).norm(), 1e-12);
   QvGePoint3d point;
   EXPECT_EQ(square->pointForParameter(4.5, point), eInvalidInput);
   double parameter = 0.0;

@@ -7,6 +7,7 @@
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbRay.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
@@ -15,11 +16,8 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 bool samePoint(const QvGePoint3d& a, const QvGePoint3d& b)
 {
@@ -346,7 +344,7 @@ TEST_F(QvDbSimpleCurvesTest, CurveOperationsOfTheBase)
   QvGeVector3d tangent;
   EXPECT_EQ(circle->firstDerivativeAtPoint(QvGePoint3d(0.0, 2.0, 0.0), tangent), eOk);
   EXPECT_TRUE(sameVector(tangent, QvGeVector3d(-2.0, 0.0, 0.0)));
-  EXPECT_EQ(circle->pointForDistance(kPi, point), eOk);
+  EXPECT_EQ(circle->pointForDistance(kGePi, point), eOk);
   EXPECT_LT(point.distance(QvGePoint3d(0.0, 2.0, 0.0)), 1e-9);
   QvArray<QvRxObjectPtr> pieces;
   EXPECT_EQ(circle->splitAtParameters(QvGeDoubleArray(), pieces), eNotImplemented);
@@ -413,9 +411,9 @@ TEST_F(QvDbSimpleCurvesTest, PointsFollowTheirTransformAndDrawAsADot)
   QvSmartPtr<QvDbPoint> point = QvDbPoint::makeObject();
   point->putPosition(QvGePoint3d(1.0, 0.0, 0.0));
   point->putXAxisAngle(0.25);
-  ASSERT_EQ(point->transformInPlace(QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d::zAxisVector, QvGePoint3d::originPoint)), eOk);
+  ASSERT_EQ(point->transformInPlace(QvGeMatrix4x4::rotationOf(kGePi / 2, QvGeVector3d::zAxisVector, QvGePoint3d::originPoint)), eOk);
   EXPECT_TRUE(samePoint(point->position(), QvGePoint3d(0.0, 1.0, 0.0)) || point->position().distance(QvGePoint3d(0.0, 1.0, 0.0)) < 1e-12);
-  EXPECT_NEAR(point->xAxisAngle(), 0.25 + kPi / 2, 1e-12);
+  EXPECT_NEAR(point->xAxisAngle(), 0.25 + kGePi / 2, 1e-12);
   addToModelSpace(point.get());
   QvGeExtents3d extents;
   ASSERT_EQ(point->geometricExtents(extents), eOk);

@@ -1,6 +1,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "entities/QvDbSpline.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCurve3d.h"
 #include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -9,11 +10,8 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // Point for point, within the rounding of a DXF text's digits.
 bool samePoints(const QvGePoint3dArray& a, const QvGePoint3dArray& b)
@@ -58,10 +56,10 @@ QvSmartPtr<QvDbSpline> fitSpline()
   return spline;
 }
 
-class AuditCounter : public QvDbAuditInfo
+class SplineAuditCounter : public QvDbAuditInfo
 {
 public:
-  explicit AuditCounter(bool repair) { setRepairsErrors(repair); }
+  explicit SplineAuditCounter(bool repair) { setRepairsErrors(repair); }
   void printError(const QvDbObject*, const QvString& value, const QvString&, const QvString&) override
   {
     lines.push_back(value.toUtf8());
@@ -191,7 +189,7 @@ TEST_F(QvDbSplineTest, InconsistentDataIsRefused)
   static_cast<QvDbSplineImpl*>(spline->objectImpl())->knots = {0, 1, 0.5};
   static_cast<QvDbSplineImpl*>(spline->objectImpl())->controlPoints = {{0, 0, 0}};
   addToModelSpace(spline.get());
-  AuditCounter audit(true);
+  SplineAuditCounter audit(true);
   spline->objectImpl()->audit(&audit);
   EXPECT_EQ(audit.errorsFixed(), 1);
   EXPECT_EQ(spline->numControlPoints(), 0);
@@ -227,12 +225,12 @@ TEST_F(QvDbSplineTest, CurveOperationsOfARationalCircle)
   EXPECT_TRUE(circle->isPlanar());
   double area = 0.0;
   ASSERT_EQ(circle->areaOut(area), eOk);
-  EXPECT_NEAR(area, 4 * kPi, 1e-9);
+  EXPECT_NEAR(area, 4 * kGePi, 1e-9);
   double length = 0.0;
   ASSERT_EQ(circle->distanceForParameter(1.0, length), eOk);
-  EXPECT_NEAR(length, 4 * kPi, 1e-9);
+  EXPECT_NEAR(length, 4 * kGePi, 1e-9);
   double parameter = 0.0;
-  ASSERT_EQ(circle->parameterForDistance(kPi, parameter), eOk);
+  ASSERT_EQ(circle->parameterForDistance(kGePi, parameter), eOk);
   QvGePoint3d point;
   ASSERT_EQ(circle->pointForParameter(parameter, point), eOk);
   EXPECT_LT(point.distance(QvGePoint3d(1.0, 3.0, 0.0)), 1e-9);
@@ -266,7 +264,7 @@ TEST_F(QvDbSplineTest, CurveOperationsOfARationalCircle)
     previousEnd = end;
     total += splitLength;
   }
-  EXPECT_NEAR(total, 4 * kPi, 1e-8);
+  EXPECT_NEAR(total, 4 * kGePi, 1e-8);
   EXPECT_EQ(circle->splitAtParameters({0.6, 0.3}, made), eInvalidInput);
 }
 

@@ -51,7 +51,7 @@ TEST_F(QvDbTraceTest, EveryDwgVersionAndDxfFormKeepsTheCorners)
   expectSameQuad(copyThroughFiler(solid.get()).get(), solid.get());
   solid = reopened(solid);
   trace = reopened(trace);
-  for (DxfForm form : {DxfForm::Text, DxfForm::Binary})
+  for (DxfEncoding form : {DxfEncoding::Text, DxfEncoding::Binary})
     for (int version : {kDwgR2000, kDwgR12}) {
       expectSameQuad(throughDxf(solid.get(), version, form).get(), solid.get());
       expectSameQuad(throughDxf(trace.get(), version, form).get(), trace.get());
@@ -78,14 +78,14 @@ TEST_F(QvDbTraceTest, DxfCarriesCornersInThePlaneAndTheOldestFormDropsTheNormal)
 // record whose later corners take the first corner's z.
 TEST_F(QvDbTraceTest, ReadersTakeTheElevationOfTheFileForm)
 {
-  openDxf(kDwgR12, DxfForm::Text,
+  openDxf(kDwgR12, DxfEncoding::Text,
           "0\nSOLID\n8\n0\n10\n1.0\n20\n2.0\n30\n7.0\n11\n3.0\n21\n2.0\n31\n9.0\n12\n1.0\n22\n4.0\n"
           "13\n3.0\n23\n4.0\n38\n5.0\n0\nEOF\n");
   QvSmartPtr<QvDbSolid> r12 = readRecord<QvDbSolid>();
   for (int i = 0; i < 4; ++i)
     EXPECT_DOUBLE_EQ(r12->getPointAt(i).z, 5.0);
 
-  openDxf(kDwgR2000, DxfForm::Text,
+  openDxf(kDwgR2000, DxfEncoding::Text,
           "0\nSOLID\n100\nAcDbEntity\n8\n0\n100\nAcDbTrace\n11\n3.0\n21\n2.0\n31\n9.0\n10\n1.0\n20\n2.0\n"
           "30\n7.0\n12\n1.0\n22\n4.0\n32\n8.0\n0\nEOF\n");
   QvSmartPtr<QvDbSolid> current = readRecord<QvDbSolid>();

@@ -5,17 +5,15 @@
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPolyline.h"
 #include "EntityTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "graphics/gi/LinetypeProbe.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 struct Vertex
 {
@@ -143,7 +141,7 @@ TEST_F(EntityTest, WideSegmentsAreDashedAsOutlinesOfTheirWidths)
   const auto& outline = arc.sink[0].points;
   expectPoint(outline.front(), {-0.2, 0, 0});
   expectPoint(outline.back(), {0.2, 0, 0});
-  const double endAngle = kPi + (1.2 * kPi - 2) / 2 / 1.2;
+  const double endAngle = kGePi + (1.2 * kGePi - 2) / 2 / 1.2;
   const QvGePoint3d outer = outline[outline.size() / 2 - 1];
   expectPoint(outer, {1 + 1.2 * std::cos(endAngle), 1.2 * std::sin(endAngle), 0}, 1e-3);
   expectVector(*arc.sink[0].extrusion, thick);

@@ -87,7 +87,7 @@ TEST_F(QvOldStylePolylineTest, ThreeDPolylinesKeepTheirVerticesInEveryForm)
     EXPECT_EQ(read->poly3dImpl()->sequenceEndId, source->poly3dImpl()->sequenceEndId);
   }
   QvRxClass* vertex = QvDb3dPolylineVertex::classDescriptor();
-  for (DxfForm form : {DxfForm::Text, DxfForm::Binary})
+  for (DxfEncoding form : {DxfEncoding::Text, DxfEncoding::Binary})
     for (int version : {kDwgR2000, kDwgR12}) {
       const std::string bytes = writtenDxf(source.get(), version, form);
       openDxf(version, form, bytes);
@@ -163,7 +163,7 @@ TEST_F(QvOldStylePolylineTest, AHiddenFaceEdgeSurvivesFilingAndExplode)
   EXPECT_EQ(mesh->numVertices(), 4);
   EXPECT_EQ(mesh->numFaces(), 1);
   QvRxClass* vertex = QvDbPolyFaceMeshVertex::classDescriptor();
-  for (DxfForm form : {DxfForm::Text, DxfForm::Binary})
+  for (DxfEncoding form : {DxfEncoding::Text, DxfEncoding::Binary})
     for (int version : {kDwgR2000, kDwgR12}) {
       const std::string bytes = writtenDxf(mesh.get(), version, form);
       openDxf(version, form, bytes);
@@ -253,7 +253,7 @@ TEST_F(QvOldStylePolylineTest, InstantiateNeedsTheRegisteredClass)
 // The sample's polyface mesh and 3D polyline read as the file gives them.
 TEST_F(QvOldStylePolylineTest, SampleRecordsReadAsTheFileGivesThem)
 {
-  openDxf(kDwgR2000, DxfForm::Text, cutSequence("example_2000.dxf", "4E4"));
+  openDxf(kDwgR2000, DxfEncoding::Text, cutSequence("example_2000.dxf", "4E4"));
   QvRxClass* vertex = QvDbPolyFaceMeshVertex::classDescriptor();
   QvRxClass* face = QvDbFaceRecord::classDescriptor();
   controller->expect({vertex, vertex, vertex, vertex, vertex, vertex, face, face, face,
@@ -271,7 +271,7 @@ TEST_F(QvOldStylePolylineTest, SampleRecordsReadAsTheFileGivesThem)
 
   // PolyLine3D.txt: handle 1C1, open, length 38.6446, first points (21.4409 14.6498 0)
   // and (20.8962 5.65378 0).
-  openDxf(kDwgR2000, DxfForm::Text, cutSequence("2000/PolyLine3D.dxf", "1C1"));
+  openDxf(kDwgR2000, DxfEncoding::Text, cutSequence("2000/PolyLine3D.dxf", "1C1"));
   QvRxClass* point = QvDb3dPolylineVertex::classDescriptor();
   controller->expect({point, point, point, point, point, point, QvDbSequenceEnd::classDescriptor()});
   QvSmartPtr<QvDb3dPolyline> polyline = readRecord<QvDb3dPolyline>();

@@ -12,22 +12,22 @@
 
 namespace {
 
-struct Drawn
+struct StrokeDrawn
 {
   int result = 0;
   QvGePoint2d advance;
   RecordingGeometry geometry;
 };
 
-Drawn draw(QvShxFont& font, std::uint16_t code)
+StrokeDrawn drawStroke(QvShxFont& font, std::uint16_t code)
 {
-  Drawn drawn;
+  StrokeDrawn drawn;
   drawn.result = font.drawCharacter(code, drawn.advance, drawn.geometry, QvCharacterDrawParams());
   return drawn;
 }
 
 // The points a glyph draws, arcs and circles by their defining points.
-std::vector<QvGePoint3d> inkOf(const Drawn& drawn)
+std::vector<QvGePoint3d> inkOf(const StrokeDrawn& drawn)
 {
   std::vector<QvGePoint3d> points;
   for (const RecordedPrimitive& primitive : drawn.geometry.primitives())
@@ -35,7 +35,7 @@ std::vector<QvGePoint3d> inkOf(const Drawn& drawn)
   return points;
 }
 
-bool sameInk(const Drawn& a, const Drawn& b)
+bool sameInk(const StrokeDrawn& a, const StrokeDrawn& b)
 {
   const std::vector<QvGePoint3d> first = inkOf(a);
   const std::vector<QvGePoint3d> second = inkOf(b);
@@ -61,39 +61,39 @@ TEST(QvStrokeFont, BuiltinFontDrawsLettersAndSigns)
   EXPECT_EQ(font->above(), 21.0);
   EXPECT_EQ(font->below(), 7.0);
   // "A": two legs from the apex at the cap height down to the baseline, and the bar.
-  const Drawn a = draw(*font, 'A');
+  const StrokeDrawn a = drawStroke(*font, 'A');
   ASSERT_EQ(a.geometry.kinds(), "polyline,polyline,polyline");
   EXPECT_DOUBLE_EQ(a.advance.x, 18.0);
   EXPECT_DOUBLE_EQ(a.geometry[0].points[0].y, 21.0);
   EXPECT_DOUBLE_EQ(a.geometry[0].points[1].y, 0.0);
   // "g" reaches below the baseline.
   double lowest = 0.0;
-  const Drawn g = draw(*font, 'g');
+  const StrokeDrawn g = drawStroke(*font, 'g');
   for (const RecordedPrimitive& primitive : g.geometry.primitives())
     for (const QvGePoint3d& p : primitive.points)
       lowest = std::min(lowest, p.y);
   EXPECT_DOUBLE_EQ(lowest, -7.0);
   // The space draws nothing and moves on.
-  const Drawn space = draw(*font, ' ');
+  const StrokeDrawn space = drawStroke(*font, ' ');
   EXPECT_EQ(space.geometry.size(), 0u);
   EXPECT_GT(space.advance.x, 0.0);
   // Degree, plus-minus and diameter at the codes the text iterator asks of such a font.
   for (const std::uint16_t code : {256, 257, 258}) {
-    const Drawn sign = draw(*font, code);
+    const StrokeDrawn sign = drawStroke(*font, code);
     EXPECT_EQ(sign.result, eOk) << code;
     EXPECT_GE(sign.geometry.size(), 1u) << code;
     EXPECT_GT(sign.advance.x, 0.0) << code;
     EXPECT_DOUBLE_EQ(sign.advance.y, 0.0) << code;
   }
   // The degree sign is the "o" at half size, high up.
-  const Drawn degree = draw(*font, 256);
+  const StrokeDrawn degree = drawStroke(*font, 256);
   for (const QvGePoint3d& p : degree.geometry[0].points)
     EXPECT_GT(p.y, 10.0);
 
   // The font of tolerance symbols puts them on "~", "`" and "n".
   const QvSmartPtr<QvShxFont> gdt = loadStrokeFont(kBuiltinStrokeFontText, kToleranceSymbolCodes);
   ASSERT_TRUE(gdt);
-  EXPECT_EQ(draw(*gdt, 'n').geometry.size(), draw(*font, 258).geometry.size());
+  EXPECT_EQ(drawStroke(*gdt, 'n').geometry.size(), drawStroke(*font, 258).geometry.size());
   EXPECT_FALSE(gdt->hasCharacter(256));
 }
 
@@ -104,7 +104,7 @@ TEST(QvStrokeFont, SystemStrokeFontsLoadAndOtherTextDoesNot)
     const std::string path = std::string("/usr/share/hershey-fonts/") + name + ".jhf";
     const QvSmartPtr<QvShxFont> font = loadStrokeFont(fileText(path.c_str()));
     ASSERT_TRUE(font) << path;
-    EXPECT_GE(draw(*font, 'H').geometry.size(), 2u) << path;
+    EXPECT_GE(drawStroke(*font, 'H').geometry.size(), 2u) << path;
     EXPECT_TRUE(font->hasCharacter(258)) << path;
   }
   for (const char* text : {"", "hello", "  12 3JZ", "   1  2J", "TestFont86 shapes 1.0\r\n\x1A"})
@@ -126,36 +126,36 @@ TEST(QvStrokeFont, LettersBeyondAsciiComeFromTheFontsLettersAndMarks)
     }
     // "Ä" is the "A" with two dots above its apex; "ç" the "c" with a cedilla below the
     // baseline; "ì" the dotless "i" with a grave accent.
-    const Drawn a = draw(*font, 'A');
-    const Drawn aUmlaut = draw(*font, u'Ä');
+    const StrokeDrawn a = drawStroke(*font, 'A');
+    const StrokeDrawn aUmlaut = drawStroke(*font, u'Ä');
     EXPECT_EQ(aUmlaut.geometry.size(), a.geometry.size() + 2);
     EXPECT_DOUBLE_EQ(aUmlaut.advance.x, a.advance.x);
     for (std::size_t k = a.geometry.size(); k < aUmlaut.geometry.size(); ++k)
       for (const QvGePoint3d& p : aUmlaut.geometry[k].points)
         EXPECT_GT(p.y, 21.0);
     double lowest = 0.0;
-    for (const QvGePoint3d& p : inkOf(draw(*font, u'ç')))
+    for (const QvGePoint3d& p : inkOf(drawStroke(*font, u'ç')))
       lowest = std::min(lowest, p.y);
     EXPECT_LT(lowest, -2.0);
-    const auto highest = [](const Drawn& drawn) {
+    const auto highest = [](const StrokeDrawn& drawn) {
       double top = 0.0;
       for (const QvGePoint3d& p : inkOf(drawn))
         top = std::max(top, p.y);
       return top;
     };
-    const Drawn dotless = draw(*font, u'ı');
-    EXPECT_GT(highest(draw(*font, 'i')), 16.0);
+    const StrokeDrawn dotless = drawStroke(*font, u'ı');
+    EXPECT_GT(highest(drawStroke(*font, 'i')), 16.0);
     EXPECT_LE(highest(dotless), 14.0);
-    EXPECT_EQ(draw(*font, u'ì').geometry.size(), dotless.geometry.size() + 1);
+    EXPECT_EQ(drawStroke(*font, u'ì').geometry.size(), dotless.geometry.size() + 1);
     // The signs keep their codes before the letters of Latin Extended-A.
-    EXPECT_GT(draw(*font, 256).geometry[0].points[0].y, 10.0);
+    EXPECT_GT(drawStroke(*font, 256).geometry[0].points[0].y, 10.0);
   }
   // The Greek letters are those of the Greek stroke font at the Latin letters.
   const QvSmartPtr<QvShxFont> greek = loadStrokeFont(kBuiltinGreekStrokeText);
   const QvSmartPtr<QvShxFont>& roman = fonts.front();
   for (const auto& [code, letter] : {std::pair{u'Ω', 'X'}, {u'α', 'a'}, {u'σ', 'r'}, {u'ς', 'r'}, {u'µ', 'l'}}) {
-    EXPECT_TRUE(sameInk(draw(*roman, code), draw(*greek, letter))) << int(code);
-    EXPECT_FALSE(sameInk(draw(*roman, code), draw(*roman, letter))) << int(code);
+    EXPECT_TRUE(sameInk(drawStroke(*roman, code), drawStroke(*greek, letter))) << int(code);
+    EXPECT_FALSE(sameInk(drawStroke(*roman, code), drawStroke(*roman, letter))) << int(code);
   }
 }
 
@@ -178,10 +178,10 @@ TEST(QvStrokeFont, ToleranceFontDrawsTheSymbolsOnTheirLetters)
   };
   for (const auto& symbol : symbols) {
     SCOPED_TRACE(symbol.code);
-    const Drawn drawn = draw(gdt, std::uint16_t(symbol.code));
+    const StrokeDrawn drawn = drawStroke(gdt, std::uint16_t(symbol.code));
     EXPECT_EQ(drawn.result, eOk);
     EXPECT_GT(drawn.advance.x, 20.0);
-    EXPECT_FALSE(sameInk(drawn, draw(text, std::uint16_t(symbol.code))));
+    EXPECT_FALSE(sameInk(drawn, drawStroke(text, std::uint16_t(symbol.code))));
     const std::string kinds = drawn.geometry.kinds();
     EXPECT_EQ(kinds.find("circle") != std::string::npos || kinds.find("arc") != std::string::npos, symbol.round)
         << kinds;
@@ -191,10 +191,10 @@ TEST(QvStrokeFont, ToleranceFontDrawsTheSymbolsOnTheirLetters)
     }
   }
   // Concentricity is two circles about one centre.
-  const Drawn concentric = draw(gdt, 'r');
+  const StrokeDrawn concentric = drawStroke(gdt, 'r');
   ASSERT_EQ(concentric.geometry.kinds(), "circle,circle");
   EXPECT_LT(concentric.geometry[0].points[0].distance(concentric.geometry[1].points[0]), 1e-9);
   // The diameter sign stays on "n", the letters the font does not map stay letters.
-  EXPECT_TRUE(sameInk(draw(gdt, 'n'), draw(text, 258)));
-  EXPECT_TRUE(sameInk(draw(gdt, 'A'), draw(text, 'A')));
+  EXPECT_TRUE(sameInk(drawStroke(gdt, 'n'), drawStroke(text, 258)));
+  EXPECT_TRUE(sameInk(drawStroke(gdt, 'A'), drawStroke(text, 'A')));
 }

@@ -13,7 +13,7 @@
 
 namespace
 {
-const std::vector<double> kKnots = {0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 3.0, 3.0};
+const std::vector<double> kClampedKnots = {0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 3.0, 3.0};
 
 std::vector<double> values(const QvGeDoubleArray& array)
 {
@@ -23,7 +23,7 @@ std::vector<double> values(const QvGeDoubleArray& array)
 
 TEST(QvGeNurbUtilsTest, FindKnotSpan)
 {
-  const QvGeDoubleArray knots = toArray(kKnots);
+  const QvGeDoubleArray knots = toArray(kClampedKnots);
   const struct
   {
     double u;
@@ -45,7 +45,7 @@ TEST(QvGeNurbUtilsTest, FindKnotSpan)
 
 TEST(QvGeNurbUtilsTest, BasisFunctionsAndDerivativesMatchTheRecursion)
 {
-  const QvGeDoubleArray knots = toArray(kKnots);
+  const QvGeDoubleArray knots = toArray(kClampedKnots);
   const int p = 2;
   for (double u : {0.0, 0.3, 1.0, 1.7, 2.5, 3.0})
   {
@@ -56,7 +56,7 @@ TEST(QvGeNurbUtilsTest, BasisFunctionsAndDerivativesMatchTheRecursion)
     double sum = 0.0;
     for (int j = 0; j <= p; ++j)
     {
-      EXPECT_NEAR(basis[j], coxDeBoor(kKnots, span - p + j, p, u), 1e-14) << u;
+      EXPECT_NEAR(basis[j], coxDeBoor(kClampedKnots, span - p + j, p, u), 1e-14) << u;
       sum += basis[j];
     }
     EXPECT_NEAR(sum, 1.0, 1e-14);
@@ -66,14 +66,14 @@ TEST(QvGeNurbUtilsTest, BasisFunctionsAndDerivativesMatchTheRecursion)
     ASSERT_EQ(evaluateBasisDerivatives(knots, p, u, p, table), span);
     // Derivatives against central differences of the recursion, inside the span.
     const double h = 1e-6;
-    const double inside = std::clamp(u, kKnots[span] + 2 * h, kKnots[span + 1] - 2 * h);
+    const double inside = std::clamp(u, kClampedKnots[span] + 2 * h, kClampedKnots[span + 1] - 2 * h);
     double** at = nullptr;
     const QvGeRowMatrixGuard atGuard(at);
     evaluateBasisDerivatives(knots, p, inside, p, at);
     for (int j = 0; j <= p; ++j)
     {
       EXPECT_DOUBLE_EQ(table[0][j], basis[j]);
-      const auto n = [&](double x) { return coxDeBoor(kKnots, span - p + j, p, x); };
+      const auto n = [&](double x) { return coxDeBoor(kClampedKnots, span - p + j, p, x); };
       EXPECT_NEAR(at[1][j], (n(inside + h) - n(inside - h)) / (2 * h), 1e-6);
       EXPECT_NEAR(at[2][j], (n(inside + h) - 2 * n(inside) + n(inside - h)) / (h * h), 1e-3);
     }

@@ -14,13 +14,13 @@
 namespace
 {
 // A tilted frame away from the origin: points given in its (x, y) coordinates.
-const QvGePoint3d kOrigin(3, -2, 5);
+const QvGePoint3d kPlaneOrigin(3, -2, 5);
 const QvGeVector3d kU = QvGeVector3d(1, 1, 1).unitCopy();
 const QvGeVector3d kV = QvGeVector3d(1, -1, 0).unitCopy();
 
 QvGePoint3d inFrame(double x, double y)
 {
-  return kOrigin + kU * x + kV * y;
+  return kPlaneOrigin + kU * x + kV * y;
 }
 }
 
@@ -51,7 +51,7 @@ TEST(QvGePlaneOfCurvesTest, PlaneOfCurveListsRunsCounterClockwise)
 
   // The first arc decides; a NURBS curve must keep its control points in the plane.
   QvGeCircArc3d arc;
-  arc.assignCircle(kOrigin, kU.cross(kV), 1.0);
+  arc.assignCircle(kPlaneOrigin, kU.cross(kV), 1.0);
   QvGeNurbCurve3d inside(2, QvGeKnotSequence(toArray<double>({0, 0, 0, 1, 1, 1})),
                          toArray<QvGePoint3d>({inFrame(0, 0), inFrame(1, 2), inFrame(3, 0)}), QvGeDoubleArray());
   const QvGeCurve3d* curves[] = {&inside, &arc};

@@ -4,6 +4,7 @@
 #include "AcisSubtypeFixtures.h"
 #include "QvTestSupport.h"
 
+#include "geometry/QvGeAngle.h"
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisSubtypeBases.h"
@@ -16,13 +17,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <numbers>
 
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 template <class T> T* firstOf(const File& model)
 {
@@ -32,14 +30,14 @@ template <class T> T* firstOf(const File& model)
   return nullptr;
 }
 
-struct RecordCase
+struct GeometryRecordCase
 {
   std::int32_t version;
   const char* record;
 };
 
 // Each kind at the versions where its fields change.
-constexpr RecordCase kRecords[] = {
+constexpr GeometryRecordCase kRecords[] = {
     {105, "plane-surface $-1 1 2 3 0 0 1 0 1 0 1 #"},
     {105, "ellipse-curve $-1 0 0 0 0 0 1 2 0 0 0.5 #"},
     {105, "intcurve-curve $-1 0 { exactcur nullbs 0 null_surface null_surface nullbs nullbs } #"},
@@ -61,7 +59,7 @@ constexpr RecordCase kRecords[] = {
 
 TEST(AcisGeometryTest, RecordsRoundTripAtEachVersionBoundary)
 {
-  for (const RecordCase& c : kRecords) {
+  for (const GeometryRecordCase& c : kRecords) {
     const std::string sat = satOf(c.version, std::string(c.record) + "\n");
     File model;
     ASSERT_EQ(readInto(model, sat), 0) << c.record;
@@ -118,15 +116,15 @@ TEST(AcisGeometryTest, FieldsOfTheKinds)
   const EllipseDef& arc = ellipse->definition();
   // A read ellipse is whole; the range carries the bounds.
   EXPECT_EQ(arc.arc().startAngle(), 0.0);
-  EXPECT_NEAR(arc.arc().sweep(), 2 * kPi, 1e-15);
+  EXPECT_NEAR(arc.arc().sweep(), 2 * kGePi, 1e-15);
   EXPECT_TRUE(arc.range().isBounded());
   EXPECT_EQ(arc.range().upper, 1.5);
   EXPECT_NEAR(arc.arc().minorRadius(), 0.75, 1e-15);
-  const QvGePoint3d quarter = arc.evaluate(kPi / 2);
+  const QvGePoint3d quarter = arc.evaluate(kGePi / 2);
   // The minor axis is normal x major: (-0.75, 0, 0).
   EXPECT_NEAR(quarter.x, 0.25, 1e-12);
   EXPECT_NEAR(quarter.y, 1.0, 1e-12);
-  EXPECT_NEAR(arc.paramOf(quarter), kPi / 2, 1e-12);
+  EXPECT_NEAR(arc.paramOf(quarter), kGePi / 2, 1e-12);
   EXPECT_TRUE(arc.isPeriodic());
 
   // Cone kinds by sine, cosine and the base's roundness.
@@ -156,7 +154,7 @@ TEST(AcisGeometryTest, FieldsOfTheKinds)
     double major, minor, lower, upper;
   };
   const double t = std::acos(2.0 / 3.0);
-  const TorusCase tori[] = {{2, 3, t - kPi, kPi - t}, {-2, 3, -t, t}, {5, 1, -kPi, kPi}};
+  const TorusCase tori[] = {{2, 3, t - kGePi, kGePi - t}, {-2, 3, -t, t}, {5, 1, -kGePi, kGePi}};
   for (const TorusCase& c : tori) {
     File torusModel;
     const std::string record = "torus-surface $-1 -1 $-1 0 0 0 0 0 1 " + std::to_string(c.major) + " " +

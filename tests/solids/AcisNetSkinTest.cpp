@@ -13,9 +13,6 @@ using namespace ACIS;
 
 namespace {
 
-const std::string kNone = "none I I I I OPEN OPEN NON_SINGULAR NON_SINGULAR 0 0 0 0 0 0";
-const std::string kPlane = "plane 0 0 0 0 0 1 1 0 0 forward_v I I I I";
-
 // A base curve on the x axis over [2, 5]: the short form below 21200, the long one
 // from it (without and with a surface).
 const std::string kShortCurve = "0.5 straight 0 0 0 1 0 0 F 2 F 5";

@@ -17,7 +17,6 @@ namespace {
 // The line u = 1 from v = 0 to v = 2, and one from (0, 0) to (3, 1).
 const std::string kIsoLine = "nubs 1 open 2 0 1 2 1 1 0 1 2";
 const std::string kSlant = "nubs 1 open 2 0 1 1 1 0 0 3 1";
-const std::string kPlane = "plane 0 0 0 0 0 1 1 0 0 forward_v I I I I";
 const std::string kExp = "exppc " + kSlant + " 0.25 " + kPlane;
 // An intersection curve between two planes whose parameter curves are kIsoLine and
 // kSlant, at 700 and at 104.

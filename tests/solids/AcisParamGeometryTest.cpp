@@ -6,6 +6,7 @@
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisTopology.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCone.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGePlanarEnt.h"
@@ -13,13 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numbers>
 
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 std::string sat400(const std::string& records)
 {
@@ -78,12 +76,12 @@ TEST(AcisParamGeometryTest, EdgeRangesFromVertices)
   // A circle closed on one vertex: a whole period, brought to -2 pi to 0; its geometry
   // the whole curve.
   const Edge& circle = *edges[1];
-  EXPECT_NEAR(circle.startParameter(), -2 * kPi, 1e-12);
+  EXPECT_NEAR(circle.startParameter(), -2 * kGePi, 1e-12);
   EXPECT_NEAR(circle.endParameter(), 0.0, 1e-12);
   geometry.reset(circle.curveGeometry());
   const auto* arc = dynamic_cast<const QvGeEllipArc3d*>(geometry.get());
   ASSERT_NE(arc, nullptr);
-  EXPECT_NEAR(arc->sweep(), 2 * kPi, 1e-12);
+  EXPECT_NEAR(arc->sweep(), 2 * kGePi, 1e-12);
   QvGeNurbCurve3d nurbs;
   ASSERT_TRUE(circle.curveAsNurbs(nurbs));
   QvGePoint3d start;
@@ -108,8 +106,8 @@ TEST(AcisParamGeometryTest, ArcEdgesCoverTheirVertices)
                                    "edge $-1 $3 $4 $-1 $0 forward #\n")),
             0);
   Edge& edge = *allOf<Edge>(model).front();
-  EXPECT_NEAR(edge.startParameter(), kPi / 2, 1e-12);
-  EXPECT_NEAR(edge.endParameter(), kPi, 1e-12);
+  EXPECT_NEAR(edge.startParameter(), kGePi / 2, 1e-12);
+  EXPECT_NEAR(edge.endParameter(), kGePi, 1e-12);
   std::unique_ptr<QvGeCurve3d> geometry(edge.curveGeometry());
   QvGePoint3d end;
   ASSERT_TRUE(geometry->getEndPoint(end));

@@ -32,7 +32,7 @@ bool isNumber(const std::string& token, double& value)
 }
 
 // The text after the header: three lines from version 200 on, one before.
-std::string recordsOf(const std::string& sat)
+std::string sampleRecordsOf(const std::string& sat)
 {
   std::size_t at = sat.find('\n');
   if (std::atoi(sat.c_str()) >= 200)
@@ -94,7 +94,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& text)
 
 std::vector<std::string> recordTokens(const std::string& sat)
 {
-  return tokensOf(recordsOf(sat));
+  return tokensOf(sampleRecordsOf(sat));
 }
 
 std::vector<std::string> headerNumbers(const std::string& sat)

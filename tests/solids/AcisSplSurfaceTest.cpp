@@ -4,6 +4,7 @@
 #include "AcisSubtypeFixtures.h"
 #include "QvTestSupport.h"
 
+#include "geometry/QvGeAngle.h"
 #include "solids/acis/AcisError.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisSplSurfaces.h"
@@ -14,15 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 using namespace ACIS;
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-const std::string kNone = "none I I I I OPEN OPEN NON_SINGULAR NON_SINGULAR 0 0 0 0 0 0";
 const std::string kZAxis = "straight 0 0 0 0 0 1 F 0 F 10";
 
 // A rolling-ball blend on a spine along z between two lines parallel to it at the
@@ -128,7 +125,7 @@ TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
   profile->setRange(profileRange);
   auto* made = new Rot_spl_sur(&model, std::move(profile), QvGePoint3d(), QvGeVector3d(0, 0, 1));
   EXPECT_EQ(made->rangeU().upper, 4.0);
-  EXPECT_EQ(made->rangeV().upper, kTwoPi);
+  EXPECT_EQ(made->rangeV().upper, kGeTwoPi);
   ASSERT_NE(made->nurbsSurface(), nullptr);
   made->nurbsSurface()->getParamRanges(u, v);
   const QvGePoint3d onMade = made->nurbsSurface()->evaluate(QvGePoint2d(u.upper, (v.lower + v.upper) / 3));
@@ -174,7 +171,7 @@ TEST(AcisSplSurfaceTest, RollingBallSectionsTouchBothSupports)
     double left, right, a0, a1;
   };
   const Case cases[] = {
-      {6.0, 0.2, 6.0, 0.2 + kTwoPi},
+      {6.0, 0.2, 6.0, 0.2 + kGeTwoPi},
       {1.0, 1.0005, 0.999, 1.0015},
   };
   const ABc_NURBSCurve spine = ABc_NURBSCurve::fromLineSegment(QvGePoint3d(0, 0, 0), QvGePoint3d(0, 0, 10));

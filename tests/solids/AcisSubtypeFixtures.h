@@ -11,6 +11,10 @@
 std::string satOf(std::int32_t version, const std::string& records);
 // The record tokens without the end marker, which the writer adds below some versions.
 std::vector<std::string> recordsOf(const std::string& sat);
+
+// Surface records that subtypes of the tests name: none, and the plane z = 0.
+inline const std::string kNone = "none I I I I OPEN OPEN NON_SINGULAR NON_SINGULAR 0 0 0 0 0 0";
+inline const std::string kPlane = "plane 0 0 0 0 0 1 1 0 0 forward_v I I I I";
 // Reads the records at a version and writes them back in SAT, and in SAB read again
 // and written as SAT; each must give the records' tokens (numbers by value). Failures
 // are reported against the records.

@@ -3,6 +3,7 @@
 #include "AcisRegions.h"
 #include "render/RenderTestSupport.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,8 +25,6 @@
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 using Curves = RegionCurves;
 
@@ -170,9 +168,9 @@ QvGeVector3d loopMoment(const Loop& loop)
     const double t0 = arc.paramOf(along ? from : to);
     double t1 = arc.paramOf(along ? to : from);
     if (from.coincides(to))
-      t1 = t0 + 2 * kPi;
+      t1 = t0 + 2 * kGePi;
     while (t1 <= t0)
-      t1 += 2 * kPi;
+      t1 += 2 * kGePi;
     const QvGeVector3d moment = fromOrigin(arc.arc().centerPoint()).cross(arc.evaluate(t1) - arc.evaluate(t0)) +
                                 arc.arc().majorAxis().cross(arc.arc().minorAxis()) * (t1 - t0);
     sum += along ? moment : -moment;
@@ -370,7 +368,7 @@ TEST_F(AcisSweepsTest, ExtrudesASquareWithAHoleEitherWay)
     EXPECT_EQ(census.vertices, 10);
     EXPECT_EQ(census.edges, 14);
     EXPECT_EQ(census.eulerPoincare(), 0);
-    EXPECT_NEAR(volumeOf(*model), 3 * (16 - kPi), 1e-9);
+    EXPECT_NEAR(volumeOf(*model), 3 * (16 - kGePi), 1e-9);
     EXPECT_EQ(model->bodyKind(), 1);
     // Each edge draws once: 4 + 4 sides, 4 vertical, 2 circles.
     EXPECT_EQ(drawnEdges(model), 14u);
@@ -465,12 +463,12 @@ TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
   };
   const Case cases[] = {
       // The caps share the axis edge and its two vertices; that side sweeps nothing.
-      {"on the axis by pi/2", profileRectangle(0, 1, 0, 2), kPi / 2, 5, 4, 1, 0, 6, 9, kPi / 2},
-      {"off the axis by 3pi/2", profileRectangle(1, 2, 0, 1), 3 * kPi / 2, 6, 4, 2, 0, 8, 12, 9 * kPi / 4},
-      {"off the axis by -3pi/2", profileRectangle(1, 2, 0, 1), -3 * kPi / 2, 6, 4, 2, 0, 8, 12, 9 * kPi / 4},
-      {"on the axis by 2pi", profileRectangle(0, 1, 0, 2), 2 * kPi, 3, 2, 1, 0, 2, 2, 2 * kPi},
-      {"on the axis by -2pi less 1e-7", profileRectangle(0, 1, 0, 2), -2 * kPi - 1e-7, 3, 2, 1, 0, 2, 2, 2 * kPi},
-      {"a disc by 2pi", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), 2 * kPi, 1, 0, 0,
+      {"on the axis by pi/2", profileRectangle(0, 1, 0, 2), kGePi / 2, 5, 4, 1, 0, 6, 9, kGePi / 2},
+      {"off the axis by 3pi/2", profileRectangle(1, 2, 0, 1), 3 * kGePi / 2, 6, 4, 2, 0, 8, 12, 9 * kGePi / 4},
+      {"off the axis by -3pi/2", profileRectangle(1, 2, 0, 1), -3 * kGePi / 2, 6, 4, 2, 0, 8, 12, 9 * kGePi / 4},
+      {"on the axis by 2pi", profileRectangle(0, 1, 0, 2), 2 * kGePi, 3, 2, 1, 0, 2, 2, 2 * kGePi},
+      {"on the axis by -2pi less 1e-7", profileRectangle(0, 1, 0, 2), -2 * kGePi - 1e-7, 3, 2, 1, 0, 2, 2, 2 * kGePi},
+      {"a disc by 2pi", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), 2 * kGePi, 1, 0, 0,
        1, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -503,7 +501,7 @@ TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
     // The arcs between the caps run the way the angle turns: their middles lie in the
     // swept half of the turn.
     for (const Edge* edge : allOf<Edge>(*model))
-      if (const auto* arc = dynamic_cast<const Ellipse*>(edge->curve()); arc && std::abs(c.angle) < 2 * kPi - 1e-6) {
+      if (const auto* arc = dynamic_cast<const Ellipse*>(edge->curve()); arc && std::abs(c.angle) < 2 * kGePi - 1e-6) {
         std::unique_ptr<QvGeCurve3d> geometry(edge->curveGeometry());
         QvGeParamRange range;
         geometry->getParamRange(range);
@@ -532,8 +530,8 @@ TEST_F(AcisSweepsTest, RevolvesEllipticalAndSplineEdgesIntoSplineSurfaces)
        67.0 / 15},
       {"ellipse",
        std::make_shared<QvGeEllipArc3d>(QvGePoint3d(2, 0, 1), QvGeVector3d(0, 0, -1), QvGeVector3d(1, 0, 0), 1.0, 0.5,
-                                        0.0, kPi),
-       [](double r, double z) { return (r - 2) * (r - 2) * 4 + (z - 1) * (z - 1) - 1; }, 3 + kPi / 2 + 1.0 / 6},
+                                        0.0, kGePi),
+       [](double r, double z) { return (r - 2) * (r - 2) * 4 + (z - 1) * (z - 1) - 1; }, 3 + kGePi / 2 + 1.0 / 6},
   };
   struct Turn
   {
@@ -541,8 +539,8 @@ TEST_F(AcisSweepsTest, RevolvesEllipticalAndSplineEdgesIntoSplineSurfaces)
     int faces, vertices, edges, eulerPoincare;
   };
   // A whole turn closes the spline face along a seam; the solid has a handle.
-  const Turn turns[] = {{2 * kPi, 4, 4, 5, 0}, {3 * kPi / 2, 6, 8, 12, 2}, {-kPi / 2, 6, 8, 12, 2}};
-  const auto sameAngle = [](double a, double b) { return std::abs(std::remainder(a - b, 2 * kPi)) < 1e-9; };
+  const Turn turns[] = {{2 * kGePi, 4, 4, 5, 0}, {3 * kGePi / 2, 6, 8, 12, 2}, {-kGePi / 2, 6, 8, 12, 2}};
+  const auto sameAngle = [](double a, double b) { return std::abs(std::remainder(a - b, 2 * kGePi)) < 1e-9; };
   for (const Profile& profile : profiles)
     for (const Turn& turn : turns) {
       SCOPED_TRACE(std::string(profile.what) + " by " + std::to_string(turn.angle));
@@ -597,8 +595,8 @@ TEST(AcisRevolutionTest, RefusesAnglesAxesAndProfilesItCannotTurn)
   const Case cases[] = {
       {"angle 5e-7", profileRectangle(1, 2, 0, 1), kUp, 5e-7},
       {"angle NaN", profileRectangle(1, 2, 0, 1), kUp, NAN},
-      {"axis across the plane", profileRectangle(1, 2, 0, 1), {0, 1, 0}, kPi},
-      {"profile across the axis", profileRectangle(-1, 1, 0, 1), kUp, kPi},
+      {"axis across the plane", profileRectangle(1, 2, 0, 1), {0, 1, 0}, kGePi},
+      {"profile across the axis", profileRectangle(-1, 1, 0, 1), kUp, kGePi},
   };
   for (const Case& c : cases) {
     const int before = c.profile->entityCount();
@@ -646,7 +644,7 @@ TEST(AcisRevolutionTest, SplitsEllipsesAndSplinesWhereTheyMeetTheAxis)
   const Case cases[] = {
       {"half ellipse",
        std::make_shared<QvGeEllipArc3d>(QvGePoint3d(1, 0, 0), QvGeVector3d(0, 0, 1), QvGeVector3d(-1, 0, 0), 2.0, 1.0,
-                                        0.0, kPi),
+                                        0.0, kGePi),
        {{0, 0, 0}}},
       {"touching spline", bezier({1, 0, 2}, {-1, 0, 0}, {1, 0, -2}), {{0, 0, 0}}},
       {"crossing spline",
@@ -673,7 +671,7 @@ TEST(AcisRevolutionTest, SplitsEllipsesAndSplinesWhereTheyMeetTheAxis)
     }
     // Touching the axis, the profile turns into a closed solid without a handle.
     if (c.splits.size() == 1) {
-      ASSERT_TRUE(model->revolve({0, 0, 0}, kUp, 2 * kPi));
+      ASSERT_TRUE(model->revolve({0, 0, 0}, kUp, 2 * kGePi));
       EXPECT_EQ(facesOn<Spline>(*model), 2);
       EXPECT_EQ(closedCensus(*model).eulerPoincare(), 2);
     }

@@ -79,13 +79,13 @@ void moveTo(QWidget& widget, POINT at, Qt::MouseButton held = Qt::NoButton)
   sendMouse(&widget, QEvent::MouseMove, QPoint(at.x, at.y), held);
 }
 
-void moveAndClick(QWidget& widget, POINT at, Qt::MouseButton button = Qt::LeftButton)
+void moveToAndClick(QWidget& widget, POINT at, Qt::MouseButton button = Qt::LeftButton)
 {
   moveTo(widget, at);
   clickAt(&widget, QPoint(at.x, at.y), button);
 }
 
-POINT offBy(POINT at, int dx, int dy)
+POINT shiftedBy(POINT at, int dx, int dy)
 {
   return POINT{at.x + dx, at.y + dy};
 }
@@ -118,26 +118,26 @@ protected:
   void angular(const Segment& first, const Segment& second, POINT arc)
   {
     m_control.beginAngularDimension();
-    moveAndClick(m_control, window(first.middle()));
-    moveAndClick(m_control, window(second.middle()));
-    moveTo(m_control, offBy(arc, 3, 3));
-    moveAndClick(m_control, arc);
+    moveToAndClick(m_control, window(first.middle()));
+    moveToAndClick(m_control, window(second.middle()));
+    moveTo(m_control, shiftedBy(arc, 3, 3));
+    moveToAndClick(m_control, arc);
   }
   // Radius: the circle picked right of its centre, the label at the point.
   void radius(POINT label)
   {
     m_control.beginRadiusDimension();
-    moveAndClick(m_control, onCircle(0));
-    moveTo(m_control, offBy(label, -4, 2));
-    moveAndClick(m_control, label);
+    moveToAndClick(m_control, onCircle(0));
+    moveTo(m_control, shiftedBy(label, -4, 2));
+    moveToAndClick(m_control, label);
   }
   // Aligned: the measured points at the first line's ends, the dimension line below.
   void aligned()
   {
     m_control.beginAlignedDimension();
-    moveAndClick(m_control, window(kAcross.start));
-    moveAndClick(m_control, window(kAcross.end));
-    moveAndClick(m_control, offBy(window(kAcross.middle()), 0, 25));
+    moveToAndClick(m_control, window(kAcross.start));
+    moveToAndClick(m_control, window(kAcross.end));
+    moveToAndClick(m_control, shiftedBy(window(kAcross.middle()), 0, 25));
   }
 
   template <class Mark> Mark* last() const
@@ -161,13 +161,13 @@ TEST_F(DimensionKindsTest, TheRadiusOfTheSampleCircleReadsItsRadiusWithTheArrowO
   m_control.beginRadiusDimension();
   EXPECT_EQ(m_control.cursor().shape(), Qt::PointingHandCursor);
   // Beside the circle nothing is picked and the tool waits.
-  moveAndClick(m_control, offBy(window(centre), 8, 8));
+  moveToAndClick(m_control, shiftedBy(window(centre), 8, 8));
   ASSERT_TRUE(m_control.dimensionPending());
   EXPECT_TRUE(m_control.markups().items().empty());
-  moveAndClick(m_control, offBy(pick, 1, -1));
-  const POINT label = offBy(pick, 40, -50);
-  moveTo(m_control, offBy(label, 5, 5));
-  moveAndClick(m_control, label);
+  moveToAndClick(m_control, shiftedBy(pick, 1, -1));
+  const POINT label = shiftedBy(pick, 40, -50);
+  moveTo(m_control, shiftedBy(label, 5, 5));
+  moveToAndClick(m_control, label);
   EXPECT_FALSE(m_control.dimensionPending());
   const auto* mark = last<CPQMDRadius>();
   ASSERT_NE(mark, nullptr);
@@ -218,8 +218,8 @@ TEST_F(DimensionKindsTest, ParallelLinesAreRefusedWithAMessageAndNoMarkup)
   openTestDrawing();
   const Picture before = surfacePicture(m_control);
   m_control.beginAngularDimension();
-  moveAndClick(m_control, window(kAcross.middle()));
-  moveAndClick(m_control, window(kParallel.middle()));
+  moveToAndClick(m_control, window(kAcross.middle()));
+  moveToAndClick(m_control, window(kParallel.middle()));
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages.front(), QStringLiteral("Lines are parallel."));
   EXPECT_FALSE(m_control.dimensionPending());
@@ -249,9 +249,9 @@ TEST_F(DimensionKindsTest, EveryPreviewDrawnTwiceLeavesTheSurface)
   for (const auto& c : cases) {
     (m_control.*c.begin)();
     for (const POINT& click : c.clicks)
-      moveAndClick(m_control, click);
+      moveToAndClick(m_control, click);
     moveTo(m_control, away);
-    moveTo(m_control, offBy(away, 9, 7));
+    moveTo(m_control, shiftedBy(away, 9, 7));
     const Picture previewed = surfacePicture(m_control);
     EXPECT_GT(previewed.differences(before), 20) << c.name;
     // The markup's own inverting feedback drawn twice more.
@@ -277,7 +277,7 @@ TEST_F(DimensionKindsTest, GripsOfEachKindAreDraggedAfterAClickOnTheMarkup)
   openTestDrawing();
   aligned();
   angular(kAcross, kUp, window(QvGePoint3d(36, 6, 0)));
-  radius(offBy(onCircle(0.5), 40, -30));
+  radius(shiftedBy(onCircle(0.5), 40, -30));
   ASSERT_EQ(m_control.markups().items().size(), 3u);
   const struct
   {
@@ -301,16 +301,16 @@ TEST_F(DimensionKindsTest, GripsOfEachKindAreDraggedAfterAClickOnTheMarkup)
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     CPQEntity& markup = *m_control.markups().items()[i];
     m_control.markups().setChanged(false);
-    moveAndClick(m_control, cases[i].body(markup));
+    moveToAndClick(m_control, cases[i].body(markup));
     ASSERT_EQ(m_control.editedDimension(), &markup) << cases[i].mode;
     EXPECT_EQ(m_control.dimensionMode(), cases[i].mode);
     EXPECT_TRUE(markup.isSelected());
     const std::string element = markup.writeElement();
     const POINT grip = markupWorldToWindow(cases[i].grip(markup));
-    const POINT to = offBy(grip, 12, 9);
+    const POINT to = shiftedBy(grip, 12, 9);
     moveTo(m_control, grip);
     sendMouse(&m_control, QEvent::MouseButtonPress, QPoint(grip.x, grip.y));
-    moveTo(m_control, offBy(grip, 5, 5), Qt::LeftButton);
+    moveTo(m_control, shiftedBy(grip, 5, 5), Qt::LeftButton);
     moveTo(m_control, to, Qt::LeftButton);
     sendMouse(&m_control, QEvent::MouseButtonRelease, QPoint(to.x, to.y));
     EXPECT_NE(markup.writeElement(), element) << cases[i].mode;
@@ -319,7 +319,7 @@ TEST_F(DimensionKindsTest, GripsOfEachKindAreDraggedAfterAClickOnTheMarkup)
   }
   // A click beside every markup ends the edit and deselects.
   CPQEntity& radiusMark = *m_control.markups().items()[2];
-  moveAndClick(m_control, POINT{2, 2});
+  moveToAndClick(m_control, POINT{2, 2});
   EXPECT_EQ(m_control.editedDimension(), nullptr);
   EXPECT_EQ(m_control.dimensionMode(), 0);
   EXPECT_FALSE(radiusMark.isSelected());
@@ -328,7 +328,7 @@ TEST_F(DimensionKindsTest, GripsOfEachKindAreDraggedAfterAClickOnTheMarkup)
 TEST_F(DimensionKindsTest, TheContextMenuEditsPropertiesAndDeletes)
 {
   openTestDrawing();
-  radius(offBy(onCircle(0.5), 40, -30));
+  radius(shiftedBy(onCircle(0.5), 40, -30));
   auto* mark = last<CPQMDRadius>();
   ASSERT_NE(mark, nullptr);
   const DimensionInputSettings defaults = m_control.settings().dimension;
@@ -387,7 +387,7 @@ TEST_F(DimensionKindsTest, EachKindSavesAndReloadsEqualWithTheSamePixels)
   m_control.settings().dimension = DimensionInputSettings{2.5, 0.25, u"Arial", 1.5};
   aligned();
   angular(kAcross, kUp, window(QvGePoint3d(36, 6, 0)));
-  radius(offBy(onCircle(0.5), 40, -30));
+  radius(shiftedBy(onCircle(0.5), 40, -30));
   ASSERT_EQ(m_control.markups().items().size(), 3u);
   m_control.settings().dimension.extend = 0.125;
   m_control.settings().dimension.fontName = u"Sans";

@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <vector>
 
+// A red pixel of a picture.
+inline constexpr std::uint32_t kRedPixel = 0xFF0000;
+
 // Pixels of a picture, top-down, each 0x00RRGGBB.
 struct Picture
 {

@@ -7,6 +7,7 @@
 #include "database/tables/QvDbViewportTableRecord.h"
 #include "database/tables/QvDbViewTableRecord.h"
 #include "entities/QvDbViewport.h"
+#include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "GsViewProbe.h"
 #include "QvTestSupport.h"
@@ -15,15 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <numbers>
 
 // The view protocol over its four hosts: graphics views, VIEW records, VPORT records and
 // viewport entities, each case run on every host, and views copied between every pair
 // of hosts.
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 enum class Host
 {
@@ -386,8 +384,8 @@ TEST_F(ViewProtocolTest, RecordsStoreTargetCentreAndTwist)
   const Case cases[] = {
       {{0, 1, 0}, {0, 0}, {1, 1, 0}, 0.0},
       {{0, 1, 0}, {2, 3}, {-1, -2, 0}, 0.0},
-      {{1, 0, 0}, {0, 0}, {1, 1, 0}, kPi / 2},
-      {{-1, 0, 0}, {0, 0}, {1, 1, 0}, 3 * kPi / 2},
+      {{1, 0, 0}, {0, 0}, {1, 1, 0}, kGePi / 2},
+      {{-1, 0, 0}, {0, 0}, {1, 1, 0}, 3 * kGePi / 2},
       // Below the near-zero bound the offset is none.
       {{0, 1, 0}, {1e-11, -1e-11}, {1, 1, 0}, 0.0},
   };

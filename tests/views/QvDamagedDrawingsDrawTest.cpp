@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kDrawWidth = 160;
+constexpr int kDrawHeight = 120;
 
 class DamagedDrawingsDrawTest : public LayoutOnBitmapTest
 {
@@ -62,12 +62,12 @@ protected:
   // The pixels the drawing's current layout lights.
   int litPixels(QvDbDatabase* drawing)
   {
-    const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing, kWidth, kHeight);
-    shown->helper->setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+    const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing, kDrawWidth, kDrawHeight);
+    shown->helper->setOutputRect(GsDeviceRect{0, kDrawHeight, kDrawWidth, 0});
     shown->helper->updateViews();
     int lit = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kDrawHeight; ++y)
+      for (int x = 0; x < kDrawWidth; ++x)
         lit += GetPixel(shown->bitmap->dibSection().dc(), x, y) != 0 ? 1 : 0;
     return lit;
   }

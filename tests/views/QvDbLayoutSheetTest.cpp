@@ -87,7 +87,7 @@ void expectRectangle(const QvGePoint3d* corners, const QvGePoint2d& low, const Q
         << i << ": " << corners[i].x << ", " << corners[i].y << ", " << corners[i].z;
 }
 
-QvSmartPtr<QvDbLayout> layoutOf(const QvDbObjectId& blockId, int mode)
+QvSmartPtr<QvDbLayout> layoutNumbered(const QvDbObjectId& blockId, int mode)
 {
   const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
   return QvSmartPtr<QvDbLayout>(block->linkedLayoutId().openObjectOrThrow(mode));
@@ -163,7 +163,7 @@ TEST_F(QvDbLayoutSheetTest, PaperToLimitsScale)
 TEST_F(QvDbLayoutSheetTest, DrawsTheSheetUnderTheEntities)
 {
   const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, 1);
-  QvSmartPtr<QvDbLayout> layout = layoutOf(drawing->paperSpaceRecordId(), kForWrite);
+  QvSmartPtr<QvDbLayout> layout = layoutNumbered(drawing->paperSpaceRecordId(), kForWrite);
   setPage(layout.get(), kSheets[0].page);
   layout->layoutImpl()->plotType = 5;
   QvStaticRxObject<QvGiContextForDbDatabase> context;
@@ -208,14 +208,14 @@ TEST_F(QvDbLayoutSheetTest, Extents)
   drawing->updateLIMMIN(QvGePoint2d(1, 2));
   drawing->updateLIMMAX(QvGePoint2d(30, 40));
   QvGeExtents3d extents;
-  ASSERT_EQ(layoutOf(drawing->modelSpaceRecordId(), kForRead)->geometricExtents(extents), eOk);
+  ASSERT_EQ(layoutNumbered(drawing->modelSpaceRecordId(), kForRead)->geometricExtents(extents), eOk);
   EXPECT_TRUE(extents.minPoint().coincides(QvGePoint3d(1, 2, 0)));
   EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(30, 40, 0)));
 
   // A paper layout with no floating viewport: its limits.
   drawing->updateTILEMODE(false);
   const QvDbObjectId paperSpace = drawing->paperSpaceRecordId();
-  ASSERT_EQ(layoutOf(paperSpace, kForRead)->geometricExtents(extents), eOk);
+  ASSERT_EQ(layoutNumbered(paperSpace, kForRead)->geometricExtents(extents), eOk);
   EXPECT_TRUE(extents.minPoint().coincides(QvGePoint3d(-20, -7.5, 0)));
   EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(277, 202.5, 0)));
 
@@ -228,12 +228,12 @@ TEST_F(QvDbLayoutSheetTest, Extents)
   }
   for (const QvDbObjectId& id : floating)
     QvSmartPtr<QvDbViewport>(id.openObjectOrThrow(kForWrite))->switchOff();
-  ASSERT_EQ(layoutOf(paperSpace, kForRead)->geometricExtents(extents), eOk);
+  ASSERT_EQ(layoutNumbered(paperSpace, kForRead)->geometricExtents(extents), eOk);
   EXPECT_TRUE(extents.minPoint().coincides(QvGePoint3d(0, 0, 0)));
   EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(297, 210, 0)));
   QvSmartPtr<QvDbViewport>(floating[0].openObjectOrThrow(kForWrite))->switchOn();
   QvSmartPtr<QvDbViewport>(floating[1].openObjectOrThrow(kForWrite))->switchOn();
-  ASSERT_EQ(layoutOf(paperSpace, kForRead)->geometricExtents(extents), eOk);
+  ASSERT_EQ(layoutNumbered(paperSpace, kForRead)->geometricExtents(extents), eOk);
   EXPECT_TRUE(extents.minPoint().coincides(QvGePoint3d(8, 9, 0)));
   EXPECT_TRUE(extents.maxPoint().coincides(QvGePoint3d(55, 25, 0)));
 

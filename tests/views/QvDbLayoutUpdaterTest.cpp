@@ -10,7 +10,7 @@ using QvDbLayoutUpdaterTest = DwgLoadingTest;
 
 namespace {
 
-QvSmartPtr<QvDbLayout> layoutOf(const QvDbObjectId& blockId)
+QvSmartPtr<QvDbLayout> openedLayout(const QvDbObjectId& blockId)
 {
   const QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForRead));
   return QvSmartPtr<QvDbLayout>(block->linkedLayoutId().openObjectOrThrow(kForRead));
@@ -30,12 +30,12 @@ TEST_F(QvDbLayoutUpdaterTest, HeaderChangesReachTheLayouts)
   drawing->updateLIMMAX(QvGePoint2d(500, 400));
   drawing->updateINSBASE(QvGePoint3d(7, 8, 9));
   drawing->updateLIMCHECK(true);
-  const QvSmartPtr<QvDbLayout> paper = layoutOf(drawing->paperSpaceRecordId());
+  const QvSmartPtr<QvDbLayout> paper = openedLayout(drawing->paperSpaceRecordId());
   EXPECT_TRUE(paper->limitsMax().coincides(QvGePoint2d(30, 20)));
   EXPECT_TRUE(paper->limitsMin().coincides(QvGePoint2d(-1, -2)));
   EXPECT_TRUE(paper->insertionBase().coincides(QvGePoint3d(1, 2, 3)));
   EXPECT_EQ(paper->layoutFlags(), kLayoutLimitsChecking);
-  const QvSmartPtr<QvDbLayout> model = layoutOf(drawing->modelSpaceRecordId());
+  const QvSmartPtr<QvDbLayout> model = openedLayout(drawing->modelSpaceRecordId());
   EXPECT_TRUE(model->limitsMax().coincides(QvGePoint2d(500, 400)));
   EXPECT_TRUE(model->insertionBase().coincides(QvGePoint3d(7, 8, 9)));
   EXPECT_TRUE(model->limitsChecking());
@@ -60,7 +60,7 @@ TEST_F(QvDbLayoutUpdaterTest, NewPaperLayoutGetsTheDefaultPage)
     const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, c.measurement);
     drawing->updateMEASUREMENT(c.measurement);
     drawing->updateTILEMODE(false);
-    const QvSmartPtr<QvDbLayout> paper = layoutOf(drawing->paperSpaceRecordId());
+    const QvSmartPtr<QvDbLayout> paper = openedLayout(drawing->paperSpaceRecordId());
     EXPECT_EQ(paper->getMediaName().toUtf8(), c.media);
     EXPECT_EQ(paper->getPlotRotation(), 1);
     EXPECT_EQ(paper->getPlotType(), 5);

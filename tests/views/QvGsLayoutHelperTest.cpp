@@ -41,15 +41,15 @@
 
 namespace {
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
+constexpr int kDeviceWidth = 400;
+constexpr int kDeviceHeight = 300;
 
 // The device's pixels, top-down.
 std::vector<COLORREF> pixelsOf(const ExGsGDIBitmapVectorizeDevice& device)
 {
   std::vector<COLORREF> pixels;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
+  for (int y = 0; y < kDeviceHeight; ++y)
+    for (int x = 0; x < kDeviceWidth; ++x)
       pixels.push_back(GetPixel(device.dibSection().dc(), x, y));
   return pixels;
 }
@@ -67,9 +67,9 @@ std::pair<int, int> litModelSpacePixels(QvGsPaperLayoutHelperImpl& paper, const 
   paper.updateViews();
   const std::vector<COLORREF> pixels = pixelsOf(bitmap);
   std::pair<int, int> counts{0, 0};
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      if (pixels[std::size_t(y * kWidth + x)] != 0)
+  for (int y = 0; y < kDeviceHeight; ++y)
+    for (int x = 0; x < kDeviceWidth; ++x) {
+      if (pixels[std::size_t(y * kDeviceWidth + x)] != 0)
         ++(held(x, y) ? counts.first : counts.second);
     }
   return counts;
@@ -124,7 +124,7 @@ class LayoutHelperTest : public LayoutOnBitmapTest
 protected:
   std::unique_ptr<LayoutOnBitmap> showCurrentLayout(QvDbDatabase* drawing)
   {
-    return LayoutOnBitmapTest::showCurrentLayout(drawing, kWidth, kHeight);
+    return LayoutOnBitmapTest::showCurrentLayout(drawing, kDeviceWidth, kDeviceHeight);
   }
 };
 
@@ -142,7 +142,7 @@ TEST_F(LayoutHelperTest, ModelLayoutDrawsWhatTheDeviceDrawsForModelSpace)
     QvSmartPtr<QvGsDevice> device = newBitmapDevice();
     auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
     bitmap.setDrawingContext(&context);
-    bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+    bitmap.setOutputRect(GsDeviceRect{0, kDeviceHeight, kDeviceWidth, 0});
     const QvSmartPtr<QvDbSymbolTable> table(drawing->viewportTableId().openObjectOrThrow(kForRead));
     const QvSmartPtr<QvDbSymbolTableRecord> active = table->getRecordByName(u"*Active", kForRead);
     ASSERT_TRUE(active);
@@ -164,7 +164,7 @@ TEST_F(LayoutHelperTest, ModelLayoutDrawsWhatTheDeviceDrawsForModelSpace)
   ASSERT_TRUE(helper->gsModel());
   EXPECT_EQ(attachedGraphicsModel(drawing.get()), helper->gsModel());
   EXPECT_EQ(helper->activeView().get(), helper->viewByIndex(0));
-  helper->setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+  helper->setOutputRect(GsDeviceRect{0, kDeviceHeight, kDeviceWidth, 0});
   // Twice: the second frame plays back what the model recorded in the first.
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
@@ -191,7 +191,7 @@ TEST_F(LayoutHelperTest, GraphicsModelFollowsTheDatabase)
   QvSmartPtr<QvGsDevice> device = newBitmapDevice();
   auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
   QvSmartPtr<QvGsLayoutHelper> helper = makeModelLayoutHelper(&bitmap, &context);
-  helper->setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+  helper->setOutputRect(GsDeviceRect{0, kDeviceHeight, kDeviceWidth, 0});
   const auto frame = [&] {
     helper->invalidateAll();
     helper->updateViews();
@@ -209,7 +209,7 @@ TEST_F(LayoutHelperTest, GraphicsModelFollowsTheDatabase)
     const QvGeMatrix4x4 toDevice = helper->activeView()->worldToDeviceMatrix();
     const auto onDevice = [&toDevice](QvGePoint3d point, QvGePoint3d& device) {
       device = point.applyMatrix(toDevice);
-      return device.x >= 2 && device.y >= 2 && device.x <= kWidth - 2 && device.y <= kHeight - 2;
+      return device.x >= 2 && device.y >= 2 && device.x <= kDeviceWidth - 2 && device.y <= kDeviceHeight - 2;
     };
     const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
     for (QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator(); !it->done(); it->step()) {
@@ -304,7 +304,7 @@ TEST_F(LayoutHelperTest, PaperLayoutWithoutOverallViewportGetsOne)
   context.bindDatabase(drawing.get());
   QvSmartPtr<QvGsDevice> device = newBitmapDevice();
   auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-  bitmap.setOutputRect(GsDeviceRect{0, kHeight, kWidth, 0});
+  bitmap.setOutputRect(GsDeviceRect{0, kDeviceHeight, kDeviceWidth, 0});
   const QvSmartPtr<QvGsLayoutHelper> helper = makePaperLayoutHelper(&bitmap, layoutId, &context);
   ASSERT_EQ(helper->viewCount(), 1u);
   const QvDbObjectId made = helper->viewportIdOf(helper->viewByIndex(0));
@@ -412,7 +412,7 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
         EXPECT_TRUE(helper->makeViewActiveAt(QvGePoint2d((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2)));
         EXPECT_EQ(helper->activeView().get(), helper->viewByIndex(i));
       }
-      EXPECT_TRUE(helper->makeViewActiveAt(QvGePoint2d(kWidth - 1, kHeight - 1)));
+      EXPECT_TRUE(helper->makeViewActiveAt(QvGePoint2d(kDeviceWidth - 1, kDeviceHeight - 1)));
       EXPECT_EQ(helper->activeView(), paper->overallView());
       if (!shown.empty()) {
         EXPECT_TRUE(helper->makeViewActiveByViewportId(shown.back()->selfId()));
@@ -562,7 +562,7 @@ TEST_F(LayoutHelperTest, ViewportFrameDrawsInTheBorderColourAndWidth)
     EXPECT_GT(litModelSpacePixels(*paper, *shown->bitmap, [](int, int) { return true; }).first, 0);
     const std::vector<COLORREF> pixels = pixelsOf(*shown->bitmap);
     const auto green = [&](int x, int y) {
-      return x >= 0 && y >= 0 && x < kWidth && y < kHeight && pixels[std::size_t(y * kWidth + x)] == RGB(0, 255, 0);
+      return x >= 0 && y >= 0 && x < kDeviceWidth && y < kDeviceHeight && pixels[std::size_t(y * kDeviceWidth + x)] == RGB(0, 255, 0);
     };
     int across = 0;
     int down = 0;
@@ -623,9 +623,9 @@ TEST_F(LayoutHelperTest, PaperLayoutsOfTheSamplesDrawTheirSheet)
       const auto pixelAt = [&](double x, double y) -> COLORREF {
         const int px = roundHalfAway(x);
         const int py = roundHalfAway(y);
-        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight)
+        if (px < 0 || py < 0 || px >= kDeviceWidth || py >= kDeviceHeight)
           return CLR_INVALID;
-        return pixels[std::size_t(py * kWidth + px)];
+        return pixels[std::size_t(py * kDeviceWidth + px)];
       };
       const double in = 2.0;
       for (const auto& [x, y, dx, dy] : {std::tuple{left, top, in, in}, std::tuple{right, top, -in, in},

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926;
+constexpr double kLinearPi = 3.1415926;
 
 // The point moved by the window vector, in pixels.
 CPQGePoint movedByPixels(const CPQGePoint& point, const CPQVector& by)
@@ -57,8 +57,8 @@ void CPQMDLinear::placeText()
   double r = CPQVector(d.x, -d.y).angle();
   if (std::abs(r - 4.7123889) < 0.01)
     r = 1.5707963;
-  textAngle = r * 180 / kPi;
-  const double q = textAngle * kPi / 180;
+  textAngle = r * 180 / kLinearPi;
+  const double q = textAngle * kLinearPi / 180;
   CPQVector o = quarterTurn(CPQVector(std::cos(q), std::sin(q)));
   o.scale(t * 0.5 + 0.5);
   o.y = -o.y;

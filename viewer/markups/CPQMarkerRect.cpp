@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kBordSpacePixels = 4;
+constexpr int kRectBorderSpacePixels = 4;
 
 // The closed line from the mark point around the frame and back: the base point where
 // the pointer leaves the side going clockwise on the screen, the corners from the one
@@ -30,7 +30,7 @@ std::vector<POINT> wedgeOutline(int side, const POINT (&corners)[4], POINT mark,
 CPQMarkerRect::CPQMarkerRect()
 {
   lineColor = 0x0000FF;
-  bordSpace = pixelsToDrawingUnits(kBordSpacePixels);
+  bordSpace = pixelsToDrawingUnits(kRectBorderSpacePixels);
 }
 
 void CPQMarkerRect::drawOutline(HDC dc)

@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr int kBordSpacePixels = 4;
+constexpr int kTextBorderSpacePixels = 4;
 
 } // namespace
 
 CPQMarkerText::CPQMarkerText()
 {
   lineColor = 0x0000FF;
-  bordSpace = pixelsToDrawingUnits(kBordSpacePixels);
+  bordSpace = pixelsToDrawingUnits(kTextBorderSpacePixels);
 }
 
 void CPQMarkerText::drawOutline(HDC dc)

@@ -19,10 +19,10 @@ namespace {
 constexpr int kMaxMarkPixels = 4096;
 constexpr int kGripPixels = 3;
 // How far outside its frame a point still hits a label.
-constexpr int kLabelPixels = 3;
+constexpr int kMeasureLabelPixels = 3;
 // The reach of a mark's window points.
 constexpr LONG kMarkReach = 1 << 28;
-constexpr double kPi = 3.1415926;
+constexpr double kMeasurePi = 3.1415926;
 
 } // namespace
 
@@ -229,7 +229,7 @@ void CPQMeasureMark::angledLabelFrame(HDC dc, const CPQGePoint& anchor, double a
   GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
   SelectObject(dc, previousFont);
   DeleteObject(font);
-  const double radians = angle * kPi / 180, c = std::cos(radians), s = std::sin(radians);
+  const double radians = angle * kMeasurePi / 180, c = std::cos(radians), s = std::sin(radians);
   const POINT t = markWindowPoint(anchor);
   const int h = extent.cx / 2;
   corners[0] = truncatedPoint(t.x - c * h, t.y + s * h);
@@ -256,7 +256,7 @@ bool CPQMeasureMark::hitsAngledLabel(const CPQGePoint& point, const CPQGePoint& 
   const double height = std::hypot(double(c[3].x) - c[0].x, double(c[3].y) - c[0].y);
   const double across = distance(c[0], c[1]) + distance(c[3], c[2]);
   const double along = distance(c[2], c[1]) + distance(c[0], c[3]);
-  return std::abs(across - std::trunc(height)) < kLabelPixels && std::abs(along - std::trunc(width)) < kLabelPixels;
+  return std::abs(across - std::trunc(height)) < kMeasureLabelPixels && std::abs(along - std::trunc(width)) < kMeasureLabelPixels;
 }
 
 void CPQMeasureMark::drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const

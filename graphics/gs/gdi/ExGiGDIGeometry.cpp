@@ -80,7 +80,7 @@ constexpr int kFirstFillStyle = 64;
 constexpr int kSolidFill = 64;
 constexpr int kNoFill = 73;
 constexpr int kHighlightFill = 74;
-constexpr int kHighlightLinetype = 32;
+constexpr int kGeometryHighlightLinetype = 32;
 
 POINT roundedPoint(const QvGePoint3d& p)
 {
@@ -375,7 +375,7 @@ void ExGiGDIGeometry::setLinetypeIndex(int index)
     m_penStyle |= PS_USERSTYLE;
     m_userStyle = kUserStyles[index - 1].entries;
     m_userStyleCount = kUserStyles[index - 1].count;
-  } else if (index == kHighlightLinetype) {
+  } else if (index == kGeometryHighlightLinetype) {
     m_penStyle = (m_penStyle & ~(PS_GEOMETRIC | 0x5u)) | PS_DOT;
     m_userStyleCount = 0;
   } else {

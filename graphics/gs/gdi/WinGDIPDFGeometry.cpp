@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSolidFill = 64;
+constexpr int kPdfSolidFill = 64;
 
 }
 
@@ -67,7 +67,7 @@ void WinGDIPDFGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d
                                  const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
                                  const QvGeVector3d* extrusion)
 {
-  setFillStyle(kSolidFill);
+  setFillStyle(kPdfSolidFill);
   applyPenAndBrush(false);
   QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);
 }

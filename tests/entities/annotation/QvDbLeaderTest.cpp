@@ -26,7 +26,7 @@ struct LeaderValues
   int annotationType = 0;
 };
 
-LeaderValues valuesOf(const QvDbLeader* leader)
+LeaderValues leaderValuesOf(const QvDbLeader* leader)
 {
   LeaderValues values;
   for (int i = 0; i < leader->vertexCount(); ++i)
@@ -107,14 +107,14 @@ TEST_F(LeaderTest, SampleLeadersLoadAndTheirDwgHooklinesMatchTheDxfGroup)
   for (const auto& [dwgName, dxfName] : twins) {
     SCOPED_TRACE(dxfName);
     const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
-    const auto fromDxf = entityValuesByHandle<QvDbLeader>(dxf.get(), &valuesOf);
+    const auto fromDxf = entityValuesByHandle<QvDbLeader>(dxf.get(), &leaderValuesOf);
     ASSERT_FALSE(fromDxf.empty());
     for (const auto& [handle, values] : fromDxf)
       EXPECT_GE(values.vertices.size(), 2u) << handle;
     if (!dwgName)
       continue;
     const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(dwgName);
-    const auto fromDwg = entityValuesByHandle<QvDbLeader>(dwg.get(), &valuesOf);
+    const auto fromDwg = entityValuesByHandle<QvDbLeader>(dwg.get(), &leaderValuesOf);
     EXPECT_EQ(fromDwg.size(), fromDxf.size());
     for (const auto& [handle, b] : fromDxf) {
       SCOPED_TRACE(handle);

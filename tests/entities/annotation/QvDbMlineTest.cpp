@@ -25,7 +25,7 @@ struct MlineValues
   std::vector<std::vector<double>> parameters;
 };
 
-MlineValues valuesOf(const QvDbMline* mline)
+MlineValues mlineValuesOf(const QvDbMline* mline)
 {
   const QvDbMlineImpl* d = mline->mlineImpl();
   MlineValues values{d->flags, d->justification, d->scale, d->elementCount, {}, {}};
@@ -37,7 +37,7 @@ MlineValues valuesOf(const QvDbMline* mline)
   return values;
 }
 
-void expectPoint(const QvGePoint3d& actual, const QvGePoint3d& expected, const char* what)
+void expectMlinePoint(const QvGePoint3d& actual, const QvGePoint3d& expected, const char* what)
 {
   EXPECT_LE(actual.distance(expected), 1e-9) << what << " (" << actual.x << " " << actual.y << " " << actual.z << ")";
 }
@@ -86,11 +86,11 @@ TEST_F(MlineTest, SampleMultilinesAgreeWithTheirTwinsAndDrawTheirTwoLines)
   for (const auto& [dwgName, dxfName] : twins) {
     SCOPED_TRACE(dwgName);
     const QvSmartPtr<QvDbDatabase> dwg = readSampleDrawing(dwgName);
-    const auto fromDwg = entityValuesByHandle<QvDbMline>(dwg.get(), &valuesOf);
+    const auto fromDwg = entityValuesByHandle<QvDbMline>(dwg.get(), &mlineValuesOf);
     ASSERT_FALSE(fromDwg.empty());
     if (dxfName) {
       const QvSmartPtr<QvDbDatabase> dxf = readSampleDrawing(dxfName);
-      const auto fromDxf = entityValuesByHandle<QvDbMline>(dxf.get(), &valuesOf);
+      const auto fromDxf = entityValuesByHandle<QvDbMline>(dxf.get(), &mlineValuesOf);
       EXPECT_EQ(fromDwg.size(), fromDxf.size());
       for (const auto& [handle, b] : fromDxf) {
         SCOPED_TRACE(handle);
@@ -225,13 +225,13 @@ TEST_F(MlineTest, StyleFlagsDrawFillMitersCapsAndArcs)
   draw(capped.get());
   ASSERT_EQ(sink.count(RecordedPrimitive::Arc), 2u);
   for (int i = 0; i < 2; ++i) {
-    expectPoint(sink[i].points[0], QvGePoint3d(0, -0.5, 0), "centre");
+    expectMlinePoint(sink[i].points[0], QvGePoint3d(0, -0.5, 0), "centre");
     EXPECT_DOUBLE_EQ(sink[i].radius, 0.5);
     EXPECT_NEAR(sink[i].sweep, std::numbers::pi / 2.0, 1e-12);
   }
   // The first line through the vertices, the second one unit to the right.
-  expectPoint(sink[2].points[0], QvGePoint3d(0, 0, 0), "first line");
-  expectPoint(sink[3].points[1], QvGePoint3d(10, -1, 0), "second line");
+  expectMlinePoint(sink[2].points[0], QvGePoint3d(0, 0, 0), "first line");
+  expectMlinePoint(sink[3].points[1], QvGePoint3d(10, -1, 0), "second line");
 }
 
 TEST_F(MlineTest, RecordsTheStyleCannotPlaceAreLeftOut)

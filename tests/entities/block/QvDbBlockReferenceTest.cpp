@@ -34,7 +34,7 @@ struct InsertValues
   bool sequenceEnd = false;
 };
 
-InsertValues valuesOf(const QvDbBlockReference* insert)
+InsertValues referenceValuesOf(const QvDbBlockReference* insert)
 {
   std::size_t attributes = 0;
   for (QvSmartPtr<QvDbObjectIterator> it = insert->attributeIterator(); !it->done(); it->step())
@@ -50,7 +50,7 @@ InsertValues valuesOf(const QvDbBlockReference* insert)
 
 std::map<std::string, InsertValues> insertsOf(QvDbDatabase* drawing)
 {
-  return entityValuesByHandle<QvDbBlockReference>(drawing, &valuesOf);
+  return entityValuesByHandle<QvDbBlockReference>(drawing, &referenceValuesOf);
 }
 
 void expectSame(const InsertValues& a, const InsertValues& b)
@@ -417,14 +417,14 @@ TEST_F(BlockReferenceTest, ReferencesSurviveEveryFileForm)
   reference->setNormal(QvGeVector3d(0, 0.6, 0.8));
   reference->setRotation(0.5);
   reference->setScaleFactors(QvGeScaleFactors(2, 3, 4));
-  const InsertValues values = valuesOf(reference.get());
+  const InsertValues values = referenceValuesOf(reference.get());
   for (const int version : kDwgBranches) {
     SCOPED_TRACE(version);
-    expectSame(valuesOf(throughDwg(reference.get(), version).get()), values);
+    expectSame(referenceValuesOf(throughDwg(reference.get(), version).get()), values);
   }
   for (const DxfForm form : kDxfForms) {
     SCOPED_TRACE(int(form));
-    expectSame(valuesOf(throughDxf(reference.get(), form).get()), values);
+    expectSame(referenceValuesOf(throughDxf(reference.get(), form).get()), values);
   }
   EXPECT_EQ(dxfOf(reference.get(), DxfForm::text).find(" 66\r\n"), std::string::npos);
 

@@ -30,7 +30,7 @@ struct DimensionValues
   bool hasBlock = false;
 };
 
-DimensionValues valuesOf(const QvDbDimension* d)
+DimensionValues dimensionValuesOf(const QvDbDimension* d)
 {
   DimensionValues v;
   v.kind = d->classOf()->className().toUtf8();
@@ -54,7 +54,7 @@ DimensionValues valuesOf(const QvDbDimension* d)
 
 std::map<std::string, DimensionValues> dimensionsOf(QvDbDatabase* drawing)
 {
-  return entityValuesByHandle<QvDbDimension>(drawing, &valuesOf);
+  return entityValuesByHandle<QvDbDimension>(drawing, &dimensionValuesOf);
 }
 
 void expectSame(const DimensionValues& a, const DimensionValues& b)

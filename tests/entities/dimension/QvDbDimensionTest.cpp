@@ -6,19 +6,17 @@
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/dimension/QvDimensionRebuild.h"
 #include "entities/text/QvDbMText.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGePlane.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // The DXF text of a dimension: the common groups, then the kind's subclass.
 std::string dimensionText(const std::string& common, const std::string& marker, const std::string& kind)
@@ -133,7 +131,7 @@ TEST_F(DimensionTest, TheBlockTransformPlacesTheBlock)
   d->setBlockInsertionFromWorld(QvGePoint3d(10, 0, 0));
   expectNear(multiplyMatrixPoint(d->blockTransform(), QvGePoint3d(1, 0, 0)), QvGePoint3d(11, 0, 0));
   d = QvDbRotatedDimension::makeObject();
-  ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d::zAxisVector,
+  ASSERT_EQ(d->transformInPlace(QvGeMatrix4x4::rotationOf(kGePi / 2, QvGeVector3d::zAxisVector,
                                                          QvGePoint3d::originPoint)),
             eOk);
   expectNear(multiplyMatrixPoint(d->blockTransform(), QvGePoint3d(1, 0, 0)), QvGePoint3d(0, 1, 0));
@@ -251,7 +249,7 @@ TEST_F(DimensionTest, TheArcPointOfATwoLineAngleIsFiledInItsPlane)
 TEST_F(DimensionTest, TheAuditRepairsWildAnglesAndAMissingStyle)
 {
   char degrees[64];
-  std::snprintf(degrees, sizeof degrees, "54\n%.17g\n", 2e10 * 180.0 / kPi);
+  std::snprintf(degrees, sizeof degrees, "54\n%.17g\n", 2e10 * 180.0 / kGePi);
   const QvSmartPtr<QvDbAlignedDimension> wild = aligned(degrees);
   const QvSmartPtr<QvDbAlignedDimension> limit = aligned("");
   ReportingAudit info;

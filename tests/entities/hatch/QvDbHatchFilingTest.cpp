@@ -328,7 +328,7 @@ TEST_F(QvDbHatchFilingTest, EachFilerKeepsTheSourceIdsOfItsKind)
 using Items = std::vector<std::pair<int, std::string>>;
 
 // The items of a chain as "code:value" texts.
-struct ChainText : FilingTest
+struct HatchChainText : FilingTest
 {
   using FilingTest::describe;
 };
@@ -522,8 +522,8 @@ TEST_F(HatchRoundTripTest, HatchesConvertedDownComeBackThroughTheCopyFiler)
     // A pattern hatch names itself in its boundary's data instead.
     const Items bounds = {{1001, "ACAD"}, {1000, "ASC_BOUNDS"}, {1002, "{"},
                           {1070, "19"},   {1005, hexOf(id)},    {1002, "}"}};
-    EXPECT_EQ(ChainText::describe(line.openObjectOrThrow(kForRead)->getXData(u"ACAD").get()),
-              solid ? std::vector<std::string>{} : ChainText::describe(xdataOf(bounds).get()));
+    EXPECT_EQ(HatchChainText::describe(line.openObjectOrThrow(kForRead)->getXData(u"ACAD").get()),
+              solid ? std::vector<std::string>{} : HatchChainText::describe(xdataOf(bounds).get()));
 
     QvSmartPtr<QvDbBlockReference> copy = QvDbBlockReference::makeObject();
     const QvDbObjectId copyId = addToModelSpace(copy.get());
@@ -643,8 +643,8 @@ TEST_F(HatchRoundTripTest, TheXDataFilerReadsValuesByTheirGroupCodes)
   QvHatchXDataFiler writer(written.get());
   writer.writePoint2d(QvGePoint2d(3, 4));
   writer.writeBool(true);
-  EXPECT_EQ(ChainText::describe(written.get()),
-            ChainText::describe(xdataOf({{1001, "ACAD"}, {1040, "3"}, {1040, "4"}, {1070, "1"}}).get()));
+  EXPECT_EQ(HatchChainText::describe(written.get()),
+            HatchChainText::describe(xdataOf({{1001, "ACAD"}, {1040, "3"}, {1040, "4"}, {1070, "1"}}).get()));
   EXPECT_EQ(writer.itemsLeft(), 0u);
 }
 

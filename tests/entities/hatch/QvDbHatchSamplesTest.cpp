@@ -14,7 +14,7 @@
 namespace {
 
 // The example drawings keep one hatch, pattern ANGLE, under the same handle.
-const QvDbHandleValue kExampleHatch(0x24F);
+const QvDbHandleValue kExampleHatchHandle(0x24F);
 
 class HatchSamplesTest : public DwgLoadingTest
 {
@@ -25,7 +25,7 @@ protected:
     m_drawing = readSample(sample, true);
     if (!m_drawing)
       return nullptr;
-    const QvDbObjectId id = m_drawing->idFromHandle(kExampleHatch);
+    const QvDbObjectId id = m_drawing->idFromHandle(kExampleHatchHandle);
     return QvDbHatch::cast(id.openObjectOrThrow(kForRead).get());
   }
 
@@ -129,7 +129,7 @@ TEST_F(HatchSamplesTest, HatchesKeptByOlderReleasesLoadAsTheHatchOfTheirR14Twin)
     SCOPED_TRACE(name);
     m_drawing = readSample(name);
     ASSERT_TRUE(m_drawing);
-    const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead);
+    const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatchHandle).openObjectOrThrow(kForRead);
     const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::cast(object.get());
     ASSERT_TRUE(hatch) << object->classOf()->className().toUtf8();
     expectSameHatch(hatch.get(), twin.get());
@@ -262,7 +262,7 @@ TEST_F(HatchSamplesTest, SplineEdgesOfLaterReleasesReadWithOrWithoutTheirFitData
       QvSmartPtr<QvDbDatabase> drawing;
       ASSERT_EQ(errorCodeOf([&] { drawing = readBytes(bytes); }), eOk);
       const QvSmartPtr<QvDbHatch> hatch =
-          QvDbHatch::cast(drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead).get());
+          QvDbHatch::cast(drawing->idFromHandle(kExampleHatchHandle).openObjectOrThrow(kForRead).get());
       ASSERT_TRUE(hatch);
       ASSERT_EQ(hatch->numLoops(), 1u);
       const QvDbHatchImpl::Loop& loop = hatch->loopAt(0);
@@ -289,7 +289,7 @@ TEST_F(HatchSamplesTest, APartialLoadOfAnR13DrawingLeavesObjectsInTheFileAndGive
   m_drawing = readSample("example_r13.dwg", true);
   ASSERT_TRUE(m_drawing);
   EXPECT_GT(objectsInFile(m_drawing.get()), 0);
-  const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatch).openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbObject> object = m_drawing->idFromHandle(kExampleHatchHandle).openObjectOrThrow(kForRead);
   const QvSmartPtr<QvDbHatch> hatch = QvDbHatch::cast(object.get());
   ASSERT_TRUE(hatch) << object->classOf()->className().toUtf8();
   EXPECT_FALSE(hatch->getXData(u"ACAD"));

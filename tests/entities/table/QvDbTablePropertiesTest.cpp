@@ -10,7 +10,7 @@
 
 namespace {
 
-QvCmColor colorOfIndex(std::int16_t index)
+QvCmColor cmColorOfIndex(std::int16_t index)
 {
   QvCmColor color;
   color.setColorIndex(index);
@@ -132,7 +132,7 @@ TEST_F(TableTest, CellsFallBackToTheirRowType)
 TEST_F(TableTest, AnEdgeOverrideIsSharedWithTheNeighbour)
 {
   QvSmartPtr<QvDbTable> table = newTable(3, 2);
-  const QvCmColor red = colorOfIndex(1);
+  const QvCmColor red = cmColorOfIndex(1);
   table->putCellEdgeColor(1, 0, kCellEdgeBottom, red);
   const QvTableCell* above = table->tableImpl()->cellAt(1, 0);
   const QvTableCell* below = table->tableImpl()->cellAt(2, 0);
@@ -146,7 +146,7 @@ TEST_F(TableTest, AnEdgeOverrideIsSharedWithTheNeighbour)
   EXPECT_EQ(keys, (std::vector<std::int32_t>{136}));
 
   // Set through the lower cell, the shared edge goes to its holder.
-  const QvCmColor blue = colorOfIndex(5);
+  const QvCmColor blue = cmColorOfIndex(5);
   table->putCellEdgeColor(2, 0, kCellEdgeTop, blue);
   EXPECT_EQ(table->cellEdgeColor(1, 0, kCellEdgeBottom), blue);
   EXPECT_TRUE(below->cellOverrides.empty());

@@ -35,7 +35,7 @@ protected:
   template <class T>
   QvSmartPtr<T> fromDxf(const std::string& text, int* result = nullptr, int version = kDwgR2007)
   {
-    openDxf(version, DxfForm::Text, text);
+    openDxf(version, DxfEncoding::Text, text);
     EXPECT_EQ(filer->nextCode(), 0);
     filer->readString();
     QvSmartPtr<T> object = added<T>();
@@ -249,7 +249,7 @@ TEST_F(TableFilingTest, LongCellTextOfOlderFilesTravelsInPieces)
       codes += code + ",";
   }
   EXPECT_EQ(codes, "3,3,1,");
-  openDxf(kDwgR2004, DxfForm::Text, bytes);
+  openDxf(kDwgR2004, DxfEncoding::Text, bytes);
   EXPECT_EQ(readRecord<QvDbTable>()->cellText(0, 0), text);
 }
 

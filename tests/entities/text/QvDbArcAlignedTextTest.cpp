@@ -4,18 +4,16 @@
 #include "entities/QvDbArc.h"
 #include "entities/text/QvDbArcAlignedText.h"
 #include "entities/text/QvDbText.h"
+#include "geometry/QvGeAngle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // Text of size 2 on an arc of radius 10 about the origin, 1 away from it.
 std::string arcTextDxf(const std::string& groups)
@@ -85,7 +83,7 @@ TEST_F(ArcAlignedTextTest, CharactersStandOnTheArcByAlignmentSideAndDirection)
       EXPECT_GE(placed[i].cornerDistance, entry.baselineRadius - 1e-9);
       EXPECT_LT(placed[i].cornerDistance, entry.baselineRadius + 1.0);
       EXPECT_GE(angleOf(placed[i]), -slack);
-      EXPECT_LE(angleOf(placed[i]), kPi + slack);
+      EXPECT_LE(angleOf(placed[i]), kGePi + slack);
       if (i > 0)
         EXPECT_EQ(angleOf(placed[i]) > angleOf(placed[i - 1]), entry.counterClockwise);
       // The baseline runs along the arc.
@@ -100,18 +98,18 @@ TEST_F(ArcAlignedTextTest, CharactersStandOnTheArcByAlignmentSideAndDirection)
     switch (entry.anchor) {
     case Anchor::both:
       EXPECT_LT(low, slack);
-      EXPECT_GT(high, kPi - slack);
+      EXPECT_GT(high, kGePi - slack);
       break;
     case Anchor::start:
       EXPECT_LT(low, slack);
-      EXPECT_LT(high, kPi / 2);
+      EXPECT_LT(high, kGePi / 2);
       break;
     case Anchor::end:
-      EXPECT_GT(high, kPi - slack);
-      EXPECT_GT(low, kPi / 2);
+      EXPECT_GT(high, kGePi - slack);
+      EXPECT_GT(low, kGePi / 2);
       break;
     case Anchor::middle:
-      EXPECT_NEAR((low + high) / 2, kPi / 2, slack);
+      EXPECT_NEAR((low + high) / 2, kGePi / 2, slack);
       break;
     }
   }
@@ -143,7 +141,7 @@ TEST_F(ArcAlignedTextTest, ReversedTextAnUnderlineAStartAboveTheEndAndTheStyleHe
         read("1\nARCS\n42\n2.0\n72\n1\n50\n350.0\n51\n" + std::string(end) + "\n");
     ASSERT_EQ(wrapped->placedCharacters().size(), 4u);
     for (const ArcCharacterPlacement& record : wrapped->placedCharacters())
-      EXPECT_LT(std::fabs(angleOf(record)), 10.5 * kPi / 180);
+      EXPECT_LT(std::fabs(angleOf(record)), 10.5 * kGePi / 180);
   }
 
   // Size 0 takes the fixed height of the text style.
@@ -176,7 +174,7 @@ TEST_F(ArcAlignedTextTest, TheTextFollowsItsArcUntilTheArcIsErased)
   QvSmartPtr<QvDbArc> arc = QvDbArc::instantiate();
   arc->putRadius(10.0);
   arc->putStartAngle(0.0);
-  arc->putEndAngle(kPi);
+  arc->putEndAngle(kGePi);
   const QvDbObjectId arcId = addToModelSpace(arc.get());
   arc = nullptr;
   QvSmartPtr<QvDbArcAlignedText> text = fromDxfText<QvDbArcAlignedText>(arcTextDxf("1\nARCS\n42\n2.0\n"));
@@ -207,8 +205,8 @@ TEST_F(ArcAlignedTextTest, FieldsTravelThroughDxfAndDwg)
       fromDxfText<QvDbArcAlignedText>(arcTextDxf("1\nARCS\n42\n2.5\n43\n0.3\n50\n30.0\n51\n120.0\n72\n3\n76\n1\n"));
   for (const QvSmartPtr<QvDbArcAlignedText>& copy : {throughDxf(text.get(), DxfForm::text), throughDwg(text.get(), kDwgR2007)}) {
     EXPECT_EQ(copy->contents().toUtf8(), "ARCS");
-    EXPECT_NEAR(copy->startAngle(), kPi / 6, 1e-9);
-    EXPECT_NEAR(copy->endAngle(), 2 * kPi / 3, 1e-9);
+    EXPECT_NEAR(copy->startAngle(), kGePi / 6, 1e-9);
+    EXPECT_NEAR(copy->endAngle(), 2 * kGePi / 3, 1e-9);
     EXPECT_DOUBLE_EQ(copy->radius(), 10.0);
     EXPECT_EQ(copy->impl()->alignment, 3);
     EXPECT_EQ(copy->impl()->underlined, 1);

@@ -56,7 +56,7 @@ std::string xdataText(const QvDbObject* object)
   return out.str();
 }
 
-MTextValues valuesOf(QvDbMText* text)
+MTextValues mtextValuesOf(QvDbMText* text)
 {
   MTextValues v;
   v.location = text->locationPoint();
@@ -77,7 +77,7 @@ MTextValues valuesOf(QvDbMText* text)
 // Every MText of every block of the drawing, by handle.
 std::map<std::string, MTextValues> mtextsOf(QvDbDatabase* drawing)
 {
-  return entityValuesByHandle<QvDbMText>(drawing, &valuesOf);
+  return entityValuesByHandle<QvDbMText>(drawing, &mtextValuesOf);
 }
 
 // The MText of the handle in the drawing; null when it is something else.
@@ -165,7 +165,7 @@ TEST_F(MTextTest, SampleDrawingsAgreeWithTheirTwins)
         ++missing;
         continue;
       }
-      const MTextValues a = valuesOf(text.get());
+      const MTextValues a = mtextValuesOf(text.get());
       expectNear(a.location, b.location, 1e-9, "location");
       expectNear(QvGePoint3d::originPoint + a.normal, QvGePoint3d::originPoint + b.normal, 1e-9, "normal");
       expectNear(QvGePoint3d::originPoint + a.xDirection, QvGePoint3d::originPoint + b.xDirection, 1e-9, "direction");
@@ -830,8 +830,8 @@ TEST_F(MTextTest, AnEmbeddedObjectOf2018DxfLeavesTheTextAsItWas)
   const QvSmartPtr<QvDbMText> a = mtextOfHandle(plain.get(), "388");
   const QvSmartPtr<QvDbMText> b = mtextOfHandle(embedded.get(), "388");
   ASSERT_TRUE(a && b);
-  const MTextValues left = valuesOf(a.get());
-  const MTextValues right = valuesOf(b.get());
+  const MTextValues left = mtextValuesOf(a.get());
+  const MTextValues right = mtextValuesOf(b.get());
   expectNear(left.location, right.location, 1e-12, "location");
   expectNear(QvGePoint3d::originPoint + left.xDirection, QvGePoint3d::originPoint + right.xDirection, 1e-12,
              "direction");

@@ -627,7 +627,7 @@ std::string sampleWithRecordsChanged(const std::map<std::string, RecordChange>& 
   return out;
 }
 
-struct Placement
+struct TextPlacement
 {
   QvGePoint3d position;
   double height = 0.0;
@@ -636,9 +636,9 @@ struct Placement
   QvGeExtents3d extents;
 };
 
-Placement placementOf(const QvDbText* text)
+TextPlacement placementOf(const QvDbText* text)
 {
-  Placement placement{text->positionPoint(), text->height(), text->widthFactor(), text->rotation()};
+  TextPlacement placement{text->positionPoint(), text->height(), text->widthFactor(), text->rotation()};
   EXPECT_EQ(text->geometricExtents(placement.extents), eOk);
   return placement;
 }
@@ -688,7 +688,7 @@ TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
       SCOPED_TRACE(record.handle);
       const auto& [position, alignment] = points[record.handle];
       const QvDbObjectId id = sample->idFromHandle(QvDbHandleValue::fromText(QvString::fromUtf8(record.handle).text()));
-      const Placement read =
+      const TextPlacement read =
           placementOf(QvSmartPtr<QvDbText>(drawing->idFromHandle(id.handleOf()).openObjectOrThrow(kForRead)).get());
       // The same text justified in the sample, as the saving program places it.
       const QvSmartPtr<QvDbText> text(id.openObjectOrThrow(kForWrite));
@@ -699,7 +699,7 @@ TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
       text->putHorizontalMode(std::uint8_t(horizontal));
       text->putVerticalMode(std::uint8_t(vertical));
       text->adjustAlignment();
-      const Placement expected = placementOf(text.get());
+      const TextPlacement expected = placementOf(text.get());
       EXPECT_LE(read.position.distance(expected.position), 1e-6);
       EXPECT_NEAR(read.height, expected.height, 1e-9);
       EXPECT_NEAR(read.widthFactor, expected.widthFactor, 1e-9);
@@ -719,7 +719,7 @@ TEST_F(TextTest, JustifiedTextsOfADxfFileArePlacedFromTheirAlignmentPoint)
 
 namespace {
 
-using TextDrawingTest = EntityDrawingTest;
+using TextStyleDrawingTest = EntityDrawingTest;
 
 // The box of what the text's glyphs draw.
 QvGeExtents3d glyphExtents(QvGiContextForDbDatabase& context, const RecordedPrimitive& text)
@@ -740,7 +740,7 @@ QvGeExtents3d glyphExtents(QvGiContextForDbDatabase& context, const RecordedPrim
 // another in the built-in stand-in for its shape font "txt" and in a shape font beside
 // the drawing that can run down; a shape font without the vertical mode writes the text
 // across.
-TEST_F(TextDrawingTest, AVerticalStyleStacksTheGlyphsDownward)
+TEST_F(TextStyleDrawingTest, AVerticalStyleStacksTheGlyphsDownward)
 {
   TempFolder folder;
   const std::string dxf = sampleWithRecordsChanged({{"11", {{{70, "4"}}, "", ""}}});

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kR12Samples[] = {"r2.6/dim.dwg",     "r2.6/entities.dwg",   "r9/entities.dwg",
+const char* const kR12RecoverSamples[] = {"r2.6/dim.dwg",     "r2.6/entities.dwg",   "r9/entities.dwg",
                                    "r10/entities.dwg", "r10/tmp_line.dwg",    "r11/entities-2d.dwg",
                                    "r11/entities-3d.dwg"};
 
@@ -55,7 +55,7 @@ std::function<void(QvDbDatabase*, QvDbDatabase*)> keepsEntitiesBut(std::map<std:
   };
 }
 
-const auto keepsEveryEntity = keepsEntitiesBut({});
+const auto keepsAllR12Entities = keepsEntitiesBut({});
 
 // What a recovery of a changed sample must show: the report's lines (parts of them)
 // and what the drawing keeps of the intact one.
@@ -102,8 +102,8 @@ protected:
 TEST_F(DwgR12RecoverTest, IntactSamplesRecoverWithoutFindings)
 {
   std::vector<R12RecoverCase> cases;
-  for (const char* sample : kR12Samples)
-    cases.push_back({sample, "intact", [](R12Fixture&) {}, {"Total errors found during recover: 0."}, keepsEveryEntity});
+  for (const char* sample : kR12RecoverSamples)
+    cases.push_back({sample, "intact", [](R12Fixture&) {}, {"Total errors found during recover: 0."}, keepsAllR12Entities});
   expectRecovered(cases);
 }
 
@@ -118,13 +118,13 @@ TEST_F(DwgR12RecoverTest, DamagedHeadersGiveWayToTheSecondHeaderAndTheSentinels)
        "header check value broken",
        [](R12Fixture& f) { f.put16(kCodePageAt, 3); },
        {"CRC does not match in Header |  | ", "Total errors found during recover: 1."},
-       keepsEveryEntity},
+       keepsAllR12Entities},
       // The second header gives the sections and the first five tables.
       {sample,
        "file header zeroed",
        zeroFileHeader,
        {"File header has errors |  | Skip", "Total errors found during recover: 1."},
-       keepsEveryEntity},
+       keepsAllR12Entities},
       // Without its sentinel the second header gives nothing, and nothing says so.
       {sample,
        "file header and the second header's sentinel zeroed",
@@ -165,7 +165,7 @@ TEST_F(DwgR12RecoverTest, DamagedTablesAreSkippedAndMissingRecordsMade)
        },
        {"Table AcDbLayerTableRecord records section has error(s) |  | Skip",
         "Invalid record index 1 | $QVT_AUDIT_GENERATED_1 | $QVT_AUDIT_GENERATED_1"},
-       keepsEveryEntity},
+       keepsAllR12Entities},
       // Each layer keeps its name; what its record cannot hold is left at its default.
       {sample,
        "layer records too small for their fields",
@@ -174,7 +174,7 @@ TEST_F(DwgR12RecoverTest, DamagedTablesAreSkippedAndMissingRecordsMade)
          f.sealHeader();
        },
        {"AcDbLayerTableRecord record (index = 0) has error: ", "AcDbLayerTableRecord record (index = 1) has error: "},
-       keepsEveryEntity},
+       keepsAllR12Entities},
       // Two lines on the eighth layer of five share the layer made for it.
       {sample,
        "layer index past the layers",
@@ -204,7 +204,7 @@ TEST_F(DwgR12RecoverTest, ABadEntityRecordIsSkippedAndTheWalkGoesOn)
        "check value broken",
        [](R12Fixture& f) { f.bytes[kFirstLine + 57] ^= 0xFF; },
        {"CRC does not match in Object |  | ", "Total errors found during recover: 1."},
-       keepsEveryEntity},
+       keepsAllR12Entities},
       // The line's flags ask for a thickness its body does not hold: the walk goes on
       // at the record's end.
       {sample,
@@ -252,7 +252,7 @@ TEST_F(DwgR12RecoverTest, ABadEntityRecordIsSkippedAndTheWalkGoesOn)
        },
        {"Load entity AcDbLine on address AAE error |  | Skip",
         "Load entity AcDbSequenceEnd on address AC4 error |  | Created", "Total errors found during recover: 2."},
-       keepsEveryEntity},
+       keepsAllR12Entities},
       // Files of these releases carry no check values: the list ends at the bad record.
       {"r10/entities.dwg",
        "record length zero",
@@ -282,7 +282,7 @@ TEST_F(DwgR12RecoverTest, AHandleAlreadyTakenIsReplaced)
   EXPECT_TRUE(report.holds(finding)) << report.all();
   EXPECT_TRUE(QvDbSymbolTable::cast(drawing->idFromHandle(layers).fetchObject(kForRead).get()));
   // The jump to the new record takes the place of the section's first record, a point.
-  keepsEveryEntity(drawing.get(), intact.get());
+  keepsAllR12Entities(drawing.get(), intact.get());
 }
 
 // A line whose extended data fails after the line joined the drawing is dropped whole,

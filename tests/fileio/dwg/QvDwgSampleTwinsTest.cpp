@@ -77,7 +77,7 @@ std::set<std::string> twinNames(const std::vector<FileRecord>& records, const st
 
 // R13 and R14 keep record names without spaces, of at most 31 characters, and file the
 // full names, which the drawing takes back; their twins give the short form.
-constexpr std::size_t kShortNameLength = 31;
+constexpr std::size_t kTwinShortNameLength = 31;
 
 std::set<std::string> loadedNames(const QvDbObjectId& tableId, bool shortForm)
 {
@@ -89,7 +89,7 @@ std::set<std::string> loadedNames(const QvDbObjectId& tableId, bool shortForm)
     std::string name = symbolTableRecordName(id).toUtf8();
     if (shortForm) {
       std::replace(name.begin(), name.end(), ' ', '_');
-      name.resize(std::min(name.size(), kShortNameLength));
+      name.resize(std::min(name.size(), kTwinShortNameLength));
     }
     names.insert(comparable(name));
   }

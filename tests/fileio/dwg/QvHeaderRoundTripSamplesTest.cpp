@@ -30,7 +30,7 @@ std::string fileText(const std::string& name)
   return bytes.str();
 }
 
-std::string upper(std::string text)
+std::string upperCased(std::string text)
 {
   for (char& c : text)
     c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -65,7 +65,7 @@ struct DxfObjects
       return found;
     for (std::size_t i = 0; i + 1 < dictionary->groups.size(); ++i)
       if (dictionary->groups[i].code == 3)
-        found[upper(dictionary->groups[i].value)] = dictionary->groups[i + 1].value;
+        found[upperCased(dictionary->groups[i].value)] = dictionary->groups[i + 1].value;
     return found;
   }
   const FileRecord* namedEntry(const std::string& name) const

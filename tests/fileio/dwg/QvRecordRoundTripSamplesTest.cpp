@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string fileText(const std::string& name)
+std::string sampleFileText(const std::string& name)
 {
   std::ifstream in(sampleFile(name), std::ios::binary);
   std::ostringstream bytes;
@@ -64,7 +64,7 @@ TEST_F(QvRecordRoundTripSamplesTest, ViewportSettingsAndTheLightLayerComeBackFro
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
-    const std::map<std::string, std::string> pairs = viewportPairs(fileText(c.dxfTwin));
+    const std::map<std::string, std::string> pairs = viewportPairs(sampleFileText(c.dxfTwin));
     ASSERT_EQ(pairs.size(), 7u);
     const QvSmartPtr<QvDbDatabase> drawing = readSample(c.sample);
     const QvSmartPtr<QvDbViewportTable> table(drawing->viewportTableId().openObjectOrThrow(kForRead).get());

@@ -837,30 +837,30 @@ TEST_F(QvDbDxfDamageTest, HeaderDrawingPropertiesBecomeTheDrawings)
 }
 
 // The groups of a text DXF, each a code and its value line.
-struct Group
+struct TextGroup
 {
   int code;
   std::string value;
 };
 
-std::vector<Group> groupsOf(const std::string& text)
+std::vector<TextGroup> groupsOf(const std::string& text)
 {
-  std::vector<Group> groups;
+  std::vector<TextGroup> groups;
   std::istringstream lines(text);
   std::string code;
   std::string value;
   while (std::getline(lines, code) && std::getline(lines, value)) {
     if (!value.empty() && value.back() == '\r')
       value.pop_back();
-    groups.push_back(Group{std::stoi(code), value});
+    groups.push_back(TextGroup{std::stoi(code), value});
   }
   return groups;
 }
 
-std::string textOf(const std::vector<Group>& groups)
+std::string textOf(const std::vector<TextGroup>& groups)
 {
   std::string text;
-  for (const Group& group : groups)
+  for (const TextGroup& group : groups)
     text += std::to_string(group.code) + "\n" + group.value + "\n";
   return text;
 }
@@ -869,17 +869,17 @@ std::string textOf(const std::vector<Group>& groups)
 // ENDBLK aside) given, name first, to the rewrite, with whether a class record of the
 // file declares its name.
 std::string rewriteEntities(const std::string& text,
-                            const std::function<void(std::vector<Group>&, bool declared)>& rewrite)
+                            const std::function<void(std::vector<TextGroup>&, bool declared)>& rewrite)
 {
-  const std::vector<Group> groups = groupsOf(text);
-  std::vector<Group> out;
+  const std::vector<TextGroup> groups = groupsOf(text);
+  std::vector<TextGroup> out;
   std::set<std::string> declared;
   std::string section;
   for (std::size_t i = 0; i < groups.size();) {
     std::size_t end = i + 1;
     while (end < groups.size() && groups[end].code != 0)
       ++end;
-    std::vector<Group> record(groups.begin() + std::ptrdiff_t(i), groups.begin() + std::ptrdiff_t(end));
+    std::vector<TextGroup> record(groups.begin() + std::ptrdiff_t(i), groups.begin() + std::ptrdiff_t(end));
     const std::string& name = record.front().value;
     if (name == "SECTION" && record.size() > 1)
       section = record[1].value;
@@ -898,17 +898,17 @@ std::string rewriteEntities(const std::string& text,
 // The ways other writers bend the format. An entity of a class the file declares keeps
 // its markers: its kind is not clear from its name (a class not built reads as a proxy
 // from them).
-void dropMarkers(std::vector<Group>& record, bool declared)
+void dropMarkers(std::vector<TextGroup>& record, bool declared)
 {
   if (!declared)
-    std::erase_if(record, [](const Group& group) { return group.code == 100; });
+    std::erase_if(record, [](const TextGroup& group) { return group.code == 100; });
 }
 
 // Runs of coordinate groups of distinct codes, such as 10 20 30 11 21 31, written X
 // first: 10 11 20 21 30 31.
-void mixCoordinates(std::vector<Group>& record, bool)
+void mixCoordinates(std::vector<TextGroup>& record, bool)
 {
-  const auto isCoordinate = [](const Group& group) { return group.code >= 10 && group.code < 40; };
+  const auto isCoordinate = [](const TextGroup& group) { return group.code >= 10 && group.code < 40; };
   for (auto run = record.begin(); run != record.end();) {
     run = std::find_if(run, record.end(), isCoordinate);
     const auto end = std::find_if_not(run, record.end(), isCoordinate);
@@ -916,17 +916,17 @@ void mixCoordinates(std::vector<Group>& record, bool)
     for (auto it = run; it != end; ++it)
       codes.insert(it->code);
     if (codes.size() == std::size_t(end - run))
-      std::stable_sort(run, end, [](const Group& a, const Group& b) { return a.code / 10 < b.code / 10; });
+      std::stable_sort(run, end, [](const TextGroup& a, const TextGroup& b) { return a.code / 10 < b.code / 10; });
     run = end;
   }
 }
 
 // A vertex's flags without the bit of a 3D polyline's vertex.
-void dropVertexFlag(std::vector<Group>& record, bool)
+void dropVertexFlag(std::vector<TextGroup>& record, bool)
 {
   if (record.front().value != "VERTEX")
     return;
-  for (Group& group : record)
+  for (TextGroup& group : record)
     if (group.code == 70)
       group.value = std::to_string(std::stoi(group.value) & ~32);
 }
@@ -965,15 +965,15 @@ TEST_F(QvDbDxfDamageTest, DxfOfOtherWritersLoadsTheSameEntities)
   // An R11 drawing whose polyline is made 3D, its vertices carrying the flag.
   const std::string r11 = replaced(sampleBytes("r11/entities-3d.dxf"), "POLYLINE\r\n  8\r\n0\r\n 66\r\n     1\r\n",
                                    "POLYLINE\r\n  8\r\n0\r\n 66\r\n     1\r\n 70\r\n     8\r\n");
-  const std::string r11With3dVertices = rewriteEntities(r11, [](std::vector<Group>& record, bool) {
+  const std::string r11With3dVertices = rewriteEntities(r11, [](std::vector<TextGroup>& record, bool) {
     if (record.front().value == "VERTEX")
-      record.push_back(Group{70, "32"});
+      record.push_back(TextGroup{70, "32"});
   });
   struct Case
   {
     const char* name;
     std::string bytes;
-    void (*rewrite)(std::vector<Group>&, bool);
+    void (*rewrite)(std::vector<TextGroup>&, bool);
   };
   const Case cases[] = {
       {"example_2000.dxf", sampleBytes("example_2000.dxf"), dropMarkers},
@@ -1126,9 +1126,9 @@ TEST_F(QvDbDxfDamageTest, AViewportsViewInExtendedDataIsChecked)
 TEST_F(QvDbDxfDamageTest, MutatedCopiesOfTheBentDrawingLoadOrFailCleanly)
 {
   std::string bent = withDataTable("2", sampleBytes("2000/entities-3d.dxf"));
-  for (void (*rewrite)(std::vector<Group>&, bool) : {dropMarkers, mixCoordinates, dropVertexFlag})
+  for (void (*rewrite)(std::vector<TextGroup>&, bool) : {dropMarkers, mixCoordinates, dropVertexFlag})
     bent = rewriteEntities(bent, rewrite);
-  std::vector<Group> groups = groupsOf(bent);
+  std::vector<TextGroup> groups = groupsOf(bent);
   std::size_t first = 0;
   while (first < groups.size() && groups[first].value != "ENTITIES")
     ++first;
@@ -1138,7 +1138,7 @@ TEST_F(QvDbDxfDamageTest, MutatedCopiesOfTheBentDrawingLoadOrFailCleanly)
   for (int i = 0; i < 60; ++i) {
     seed = seed * 1103515245u + 12345u;
     const std::size_t at = first + 1 + (seed >> 8) % (groups.size() - first - 2);
-    std::vector<Group> mutated = groups;
+    std::vector<TextGroup> mutated = groups;
     switch (i % 3) {
     case 0:
       mutated[at].value = values[(seed >> 4) % std::size(values)];

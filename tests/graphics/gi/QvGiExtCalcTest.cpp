@@ -1,20 +1,18 @@
 #include "graphics/gi/QvGiExtCalc.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 QvGeVector3d atAngle(double degrees)
 {
-  return QvGeVector3d(std::cos(degrees * kPi / 180), std::sin(degrees * kPi / 180), 0.0);
+  return QvGeVector3d(std::cos(degrees * kGePi / 180), std::sin(degrees * kGePi / 180), 0.0);
 }
 
 // The box of an arc is the box of its points: it holds each end and reaches each side the
@@ -22,8 +20,8 @@ QvGeVector3d atAngle(double degrees)
 TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
 {
   const double half = std::sqrt(0.5);
-  const double cos10 = std::cos(10 * kPi / 180);
-  const double sin10 = std::sin(10 * kPi / 180);
+  const double cos10 = std::cos(10 * kGePi / 180);
+  const double sin10 = std::sin(10 * kGePi / 180);
   struct Case
   {
     const char* name;
@@ -37,14 +35,14 @@ TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
     QvGePoint3d high;
   };
   const Case cases[] = {
-      {"whole circle", {1, 2, 3}, 2, {0, 0, 1}, {1, 0, 0}, 2 * kPi, kGiArcSimple, {-1, 0, 3}, {3, 4, 3}},
-      {"first quarter", {0, 0, 0}, 1, {0, 0, 1}, {1, 0, 0}, kPi / 2, kGiArcSimple, {0, 0, 0}, {1, 1, 0}},
+      {"whole circle", {1, 2, 3}, 2, {0, 0, 1}, {1, 0, 0}, 2 * kGePi, kGiArcSimple, {-1, 0, 3}, {3, 4, 3}},
+      {"first quarter", {0, 0, 0}, 1, {0, 0, 1}, {1, 0, 0}, kGePi / 2, kGiArcSimple, {0, 0, 0}, {1, 1, 0}},
       {"across the start of the turn",
        {0, 0, 0},
        1,
        {0, 0, 1},
        atAngle(350),
-       20 * kPi / 180,
+       20 * kGePi / 180,
        kGiArcSimple,
        {cos10, -sin10, 0},
        {1, sin10, 0}},
@@ -53,18 +51,18 @@ TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
        4,
        {0, 0, 1},
        atAngle(30),
-       270 * kPi / 180,
+       270 * kGePi / 180,
        kGiArcSimple,
        {1, 1, 0},
-       {5 + 4 * std::cos(30 * kPi / 180), 9, 0}},
-      {"clockwise quarter", {0, 0, 0}, 1, {0, 0, 1}, {1, 0, 0}, -kPi / 2, kGiArcSimple, {0, -1, 0}, {1, 0, 0}},
-      {"tilted circle", {0, 0, 0}, 1, {0, 1, 1}, {1, 0, 0}, 2 * kPi, kGiArcSimple, {-1, -half, -half}, {1, half, half}},
+       {5 + 4 * std::cos(30 * kGePi / 180), 9, 0}},
+      {"clockwise quarter", {0, 0, 0}, 1, {0, 0, 1}, {1, 0, 0}, -kGePi / 2, kGiArcSimple, {0, -1, 0}, {1, 0, 0}},
+      {"tilted circle", {0, 0, 0}, 1, {0, 1, 1}, {1, 0, 0}, 2 * kGePi, kGiArcSimple, {-1, -half, -half}, {1, half, half}},
       {"upper half of a tilted circle",
        {0, 0, 0},
        1,
        {0, 1, 1},
        {1, 0, 0},
-       kPi,
+       kGePi,
        kGiArcSimple,
        {-1, 0, -half},
        {1, half, 0}},
@@ -73,7 +71,7 @@ TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
        1,
        {0, 0, 1},
        atAngle(45),
-       kPi / 2,
+       kGePi / 2,
        kGiArcSector,
        {-half, 0, 0},
        {half, 1, 0}},

@@ -1,5 +1,6 @@
 #include "graphics/gi/QvGiLinetypeApplier.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "QvTestSupport.h"
@@ -9,12 +10,9 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // Keeps every report of the walker.
 struct Reports : QvGiLinetypeApplier::SegTaker
@@ -107,7 +105,7 @@ TEST(QvGiLinetypeApplierTest, PatternsStartingWithGapsGetADotInFront)
 
 TEST(QvGiLinetypeApplierTest, ClosedCurvesTakeAWholeNumberOfPatterns)
 {
-  const double circumference = 2 * kPi;
+  const double circumference = 2 * kGePi;
   for (const auto& [repeats, whole] : {std::pair{2.4, 2}, std::pair{2.6, 3}}) {
     const double half = circumference / repeats / 2;
     QvGeCircArc3d circle;

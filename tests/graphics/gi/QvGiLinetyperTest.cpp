@@ -1,5 +1,6 @@
 #include "graphics/gi/QvGiLinetyper.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeEllipArc3d.h"
 #include "graphics/gi/LinetypeProbe.h"
 #include "graphics/gi/QvGiGeometry.h"
@@ -8,15 +9,13 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const QvGeVector3d kZ(0, 0, 1);
+const QvGeVector3d kNormalZ(0, 0, 1);
 
-double distance(const QvGePoint3d& a, const QvGePoint3d& b)
+double pointDistance(const QvGePoint3d& a, const QvGePoint3d& b)
 {
   return a.distance(b);
 }
@@ -35,7 +34,7 @@ void expectVector(const QvGeVector3d& actual, const QvGeVector3d& expected, cons
   EXPECT_NEAR(actual.z, expected.z, 1e-9) << what;
 }
 
-void line(QvGiConveyorGeometry& in, const QvGePoint3d& from, const QvGePoint3d& to, const QvGeVector3d* normal = &kZ)
+void line(QvGiConveyorGeometry& in, const QvGePoint3d& from, const QvGePoint3d& to, const QvGeVector3d* normal = &kNormalZ)
 {
   const QvGePoint3d points[] = {from, to};
   in.emitPolyline(2, points, normal, nullptr, 7);
@@ -85,7 +84,7 @@ TEST(QvGiLinetyperTest, ContinuousLinetypesPassPrimitivesThroughUnchanged)
   LinetyperChain chain;
   chain.stage.setLinetype(chain.addLinetype({}, kGiLinetypeContinuous), 1.0, 0.0);
   line(chain.in(), {0, 0, 0}, {10, 0, 0});
-  chain.in().emitCircle({0, 0, 0}, 2.0, kZ, nullptr);
+  chain.in().emitCircle({0, 0, 0}, 2.0, kNormalZ, nullptr);
   ASSERT_EQ(chain.sink.kinds(), "polyline,circle");
   EXPECT_EQ(chain.sink[0].marker, 7);
   // Even a dashed stage passes what it does not dash, and single points.
@@ -110,7 +109,7 @@ TEST(QvGiLinetyperTest, LinesAndPolylinesAreDashedAtThePatternLengthsThroughThei
   expectPoint(chain.sink[1].points[1], {1.125, 0, 0});
   expectPoint(chain.sink[13].points[1], {10, 0, 0});
   EXPECT_EQ(chain.sink[0].marker, -1);
-  expectVector(*chain.sink[0].normal, kZ);
+  expectVector(*chain.sink[0].normal, kNormalZ);
 
   // Global × entity scale reaches the stage as one product.
   chain.sink.clear();
@@ -146,32 +145,32 @@ TEST(QvGiLinetyperTest, CirclesAndArcsAreDashedAsChordsOrAsArcs)
   LinetyperChain chain;
   chain.use(pattern({0.5, -0.25}));
   // Chords: a closed polyline with a whole number of patterns.
-  chain.in().emitCircle({1, 1, 0}, 1.0, kZ, nullptr);
+  chain.in().emitCircle({1, 1, 0}, 1.0, kNormalZ, nullptr);
   ASSERT_EQ(chain.sink.count(RecordedPrimitive::Polyline), 8u);
   EXPECT_EQ(chain.sink.size(), 8u);
   for (const RecordedPrimitive& dash : chain.sink.primitives())
     for (const QvGePoint3d& p : dash.points)
-      EXPECT_NEAR(distance(p, {1, 1, 0}), 1.0, 1e-3);
+      EXPECT_NEAR(pointDistance(p, {1, 1, 0}), 1.0, 1e-3);
   expectPoint(chain.sink[0].points[0], {2, 1, 0});
 
   // Arcs: every dash an arc of the stretched pattern's dash.
   chain.sink.clear();
   chain.stage.setAnalyticCircArcs(true);
-  chain.in().emitCircle({1, 1, 0}, 1.0, kZ, nullptr);
+  chain.in().emitCircle({1, 1, 0}, 1.0, kNormalZ, nullptr);
   ASSERT_EQ(chain.sink.kinds(), "arc,arc,arc,arc,arc,arc,arc,arc");
   for (const RecordedPrimitive& dash : chain.sink.primitives()) {
-    EXPECT_NEAR(dash.sweep, 2 * kPi / 8 * 2 / 3, 1e-9);
+    EXPECT_NEAR(dash.sweep, 2 * kGePi / 8 * 2 / 3, 1e-9);
     EXPECT_NEAR(dash.radius, 1.0, 1e-12);
   }
-  expectVector(chain.sink[1].startVector, QvGeVector3d(std::cos(kPi / 4), std::sin(kPi / 4), 0));
+  expectVector(chain.sink[1].startVector, QvGeVector3d(std::cos(kGePi / 4), std::sin(kGePi / 4), 0));
 
   // An open arc of radius 2 over a half turn: ends of (1 + rest) / 2.
   chain.sink.clear();
   chain.use(pattern({1, -0.5}));
   const QvGeVector3d thick(0, 0, 3);
-  chain.in().emitArc({0, 0, 0}, 2.0, kZ, {1, 0, 0}, kPi, kGiArcSector, &thick);
+  chain.in().emitArc({0, 0, 0}, 2.0, kNormalZ, {1, 0, 0}, kGePi, kGiArcSector, &thick);
   ASSERT_EQ(chain.sink.count(RecordedPrimitive::Arc), 5u);
-  const double end = (2 * kPi - 5) / 2;
+  const double end = (2 * kGePi - 5) / 2;
   EXPECT_NEAR(chain.sink[0].sweep * 2, end, 1e-9);
   EXPECT_NEAR(chain.sink[1].sweep * 2, 1.0, 1e-9);
   EXPECT_EQ(chain.sink[0].arcKind, kGiArcSimple);
@@ -180,7 +179,7 @@ TEST(QvGiLinetyperTest, CirclesAndArcsAreDashedAsChordsOrAsArcs)
   // A pattern longer than the circle is one dash: the whole circle.
   chain.sink.clear();
   chain.use(pattern({10, -1}));
-  chain.in().emitCircle({0, 0, 0}, 1.0, kZ, nullptr);
+  chain.in().emitCircle({0, 0, 0}, 1.0, kNormalZ, nullptr);
   ASSERT_EQ(chain.sink.kinds(), "circle");
 
   // Three collinear points given as a circle are the closed polyline through them.
@@ -207,7 +206,7 @@ TEST(QvGiLinetyperTest, EllipsesAreMeasuredOnTheirSamplesAndCutExactly)
     dash.ellipse->getParamRange(range);
     drawn += dash.ellipse->lengthBetween(range.lower, range.upper);
   }
-  const double circumference = ellipse.lengthBetween(0, 2 * kPi);
+  const double circumference = ellipse.lengthBetween(0, 2 * kGePi);
   EXPECT_EQ(chain.sink.size(), std::size_t(std::floor(circumference / 1.5 + 0.5)));
   EXPECT_NEAR(drawn, circumference * 2 / 3, 1e-2);
 }
@@ -219,11 +218,11 @@ TEST(QvGiLinetyperTest, PolygonsAreDashedAsClosedOutlinesUnlessFilled)
   const QvGePoint3d square[] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
   // A filled face passes.
   chain.context.effective.fillKind = kFillAlways;
-  chain.in().emitPolygon(4, square, &kZ, nullptr);
+  chain.in().emitPolygon(4, square, &kNormalZ, nullptr);
   ASSERT_EQ(chain.sink.kinds(), "polygon");
   chain.sink.clear();
   chain.context.effective.fillKind = kFillNever;
-  chain.in().emitPolygon(4, square, &kZ, nullptr);
+  chain.in().emitPolygon(4, square, &kNormalZ, nullptr);
   EXPECT_EQ(chain.sink.count(RecordedPrimitive::Polyline), 8u);
   expectPoint(chain.sink.last().points.back(), {0, 0.5, 0});
 }
@@ -252,7 +251,7 @@ TEST(QvGiLinetyperTest, ShapesAndTextArePlacedAlongTheCurveAndRotated)
     QvGeVector3d v;
   } cases[] = {
       {"text along the line", kGiDashText, 0.0, textId, {0, 1.25, 0}, {-1.25, 0, 0}},
-      {"text turned a quarter", kGiDashText, kPi / 2, textId, {-1.25, 0, 0}, {0, -1.25, 0}},
+      {"text turned a quarter", kGiDashText, kGePi / 2, textId, {-1.25, 0, 0}, {0, -1.25, 0}},
       {"text upright in the world", kGiDashText | kGiDashAbsoluteRotation, 0.0, textId, {1.25, 0, 0}, {0, 1.25, 0}},
       {"shape of a shape file", kGiDashShape, 0.0, shapeId, {0, 0.5, 0}, {-0.5, 0, 0}},
       {"backward text", kGiDashText, 0.0, backwardId, {0, -1.25, 0}, {-1.25, 0, 0}},
@@ -388,8 +387,8 @@ TEST(QvGiLinetyperTest, HostileGeometryAndPatternsEndInBoundedOutput)
   chain.use(pattern({0.5, -0.25}));
   chain.stage.setAnalyticCircArcs(true);
   chain.sink.clear();
-  chain.in().emitCircle({0, 0, 0}, 0.0, kZ, nullptr);
-  chain.in().emitArc({0, 0, 0}, 1.0, kZ, {1, 0, 0}, 0.0, kGiArcSimple, nullptr);
+  chain.in().emitCircle({0, 0, 0}, 0.0, kNormalZ, nullptr);
+  chain.in().emitArc({0, 0, 0}, 1.0, kNormalZ, {1, 0, 0}, 0.0, kGiArcSimple, nullptr);
   EXPECT_LE(chain.sink.size(), 2u);
 }
 

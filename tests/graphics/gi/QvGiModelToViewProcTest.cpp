@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr QvGeTolerance kTol(1e-8, 1e-8);
+constexpr QvGeTolerance kModelToViewTol(1e-8, 1e-8);
 
-struct Fixture
+struct ModelToViewFixture
 {
-  Fixture()
+  ModelToViewFixture()
   {
     processor.outputSide().setTarget(sink);
     processor.modelInputSide().attachSource(model);
@@ -32,8 +32,8 @@ struct Fixture
   {
     const auto pieces = send(input, a, b);
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_TRUE(pieces[0].first.coincides(from, kTol)) << pieces[0].first.x << " " << pieces[0].first.y;
-    EXPECT_TRUE(pieces[0].second.coincides(to, kTol)) << pieces[0].second.x << " " << pieces[0].second.y;
+    EXPECT_TRUE(pieces[0].first.coincides(from, kModelToViewTol)) << pieces[0].first.x << " " << pieces[0].first.y;
+    EXPECT_TRUE(pieces[0].second.coincides(to, kModelToViewTol)) << pieces[0].second.x << " " << pieces[0].second.y;
   }
   QvStaticRxObject<QvGiModelToViewProc> processor;
   RecordingGeometry sink;
@@ -50,7 +50,7 @@ QvGiClipBoundary squareBoundary(double x0, double y0, double x1, double y1)
 
 TEST(QvGiModelToViewProcTest, IdentityPathsSendStraightToTheTarget)
 {
-  Fixture f;
+  ModelToViewFixture f;
   EXPECT_EQ(f.model.target(), &f.sink);
   EXPECT_EQ(f.eye.target(), &f.sink);
   EXPECT_TRUE(f.processor.modelToWorldMatrix().equalWithin(QvGeMatrix4x4(), geZeroTolerance));
@@ -58,7 +58,7 @@ TEST(QvGiModelToViewProcTest, IdentityPathsSendStraightToTheTarget)
 
 TEST(QvGiModelToViewProcTest, NestedBoundariesCutInTurnAndPopBack)
 {
-  Fixture f;
+  ModelToViewFixture f;
   f.processor.pushClipBoundary(squareBoundary(0, 0, 10, 10));
   f.expectOne(f.model, {-5, 5, 0}, {15, 5, 0}, {0, 5, 0}, {10, 5, 0});
   f.processor.pushClipBoundary(squareBoundary(5, 0, 20, 10));
@@ -80,7 +80,7 @@ TEST(QvGiModelToViewProcTest, NestedBoundariesCutInTurnAndPopBack)
 
 TEST(QvGiModelToViewProcTest, BoundariesCutInTheirClipSpaceUnderModelAndViewTransforms)
 {
-  Fixture f;
+  ModelToViewFixture f;
   // The view looks at world x = 50 as eye x = 0.
   f.processor.setWorldToEyeMatrix(QvGeMatrix4x4::translationOf({-50, 0, 0}));
   // A block inserted at x = 100 whose clip space lies 3 along its own x.
@@ -98,7 +98,7 @@ TEST(QvGiModelToViewProcTest, BoundariesCutInTheirClipSpaceUnderModelAndViewTran
 
 TEST(QvGiModelToViewProcTest, MatricesAndDeviations)
 {
-  Fixture f;
+  ModelToViewFixture f;
   const QvGeMatrix4x4 rotation = QvGeMatrix4x4::rotationOf(0.5, {0, 0, 1}, {1, 2, 0});
   f.processor.setWorldToEyeMatrix(rotation);
   EXPECT_TRUE(f.processor.eyeToModelMatrix().equalWithin(rotation.inverseCopy()));

@@ -1,3 +1,4 @@
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeLineSeg2d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "graphics/gi/QvGiContext.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr QvGeTolerance kTol(1e-8, 1e-8);
-constexpr double kPi = 3.14159265358979323846;
 
 // Keeps, beside what the recording sink keeps, the edge visibility and the vertex
 // colours of each shell.
@@ -46,9 +46,9 @@ public:
   std::vector<std::vector<std::uint32_t>> colors;
 };
 
-struct Fixture
+struct PrismFixture
 {
-  Fixture() { stage.outputSide().setTarget(sink); }
+  PrismFixture() { stage.outputSide().setTarget(sink); }
   // A view of the render mode, drawing with the fill kind: these choose whether
   // meshes come as triangles, edges or both.
   void view(int renderMode, int fillKind)
@@ -101,7 +101,7 @@ double flatAreaOf(const RecordingGeometry& sink)
 
 TEST(QvGiOrthoPrismIntersectorTest, WithNothingToCutSourcesSendPastTheStage)
 {
-  Fixture f;
+  PrismFixture f;
   QvGiConveyorEntryPoint source;
   f.stage.inputSide().attachSource(source);
   EXPECT_EQ(source.target(), &f.sink);
@@ -147,7 +147,7 @@ TEST(QvGiOrthoPrismIntersectorTest, PolylineTable)
       {"level above the upper plane", {{1, 1, 6}, {9, 9, 6}}, {}},
   };
   for (const PolylineCase& c : cases) {
-    Fixture f;
+    PrismFixture f;
     f.stage.set(QvGePoint2dArray{{10, 10}, {0, 0}}, true, -1.0, true, 5.0);
     f.stage.emitPolyline(std::int32_t(c.points.size()), c.points.data(), nullptr, nullptr, 7);
     ASSERT_EQ(f.sink.size(), c.pieces.size()) << c.name;
@@ -167,7 +167,7 @@ TEST(QvGiOrthoPrismIntersectorTest, ExtrudedPolylineGoesAsALineOnlyWhileItStaysB
   const QvGePoint3d points[] = {{1, 1, 0}, {4, 1, 0}, {4, 4, 0}};
   const QvGeVector3d normal(0, 0, 1);
   for (double height : {5.0, 15.0}) {
-    Fixture f;
+    PrismFixture f;
     f.view(2, kFillAlways);
     f.stage.set(QvGePoint2dArray(), false, 0.0, true, 10.0);
     const QvGeVector3d extrusion(0, 0, height);
@@ -194,7 +194,7 @@ TEST(QvGiOrthoPrismIntersectorTest, CircleInsidePassesExactlyAndACutCircleComesA
 {
   const QvGeVector3d normal(0, 0, 1);
   const QvGeVector3d extrusion(0, 0, 2);
-  Fixture f;
+  PrismFixture f;
   f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
   f.stage.setDeviationTable({0.01, 0.01, 0.01, 0.01, 0.01});
   f.stage.emitCircle({5, 5, 1}, 2.0, normal, &extrusion);
@@ -217,7 +217,7 @@ TEST(QvGiOrthoPrismIntersectorTest, CircleInsidePassesExactlyAndACutCircleComesA
   }
 
   f.sink.clear();
-  f.stage.emitArc({20, 5, 0}, 2.0, normal, {1, 0, 0}, kPi, 0, nullptr);
+  f.stage.emitArc({20, 5, 0}, 2.0, normal, {1, 0, 0}, kGePi, 0, nullptr);
   EXPECT_EQ(f.sink.size(), 0u);
 }
 
@@ -255,7 +255,7 @@ TEST(QvGiOrthoPrismIntersectorTest, XlinesAndRaysBecomeSegmentsOrRaysInsideTheBo
   };
   // clang-format on
   for (const UnboundedCase& c : cases) {
-    Fixture f;
+    PrismFixture f;
     f.stage.set(c.bounded ? QvGePoint2dArray{{0, 0}, {10, 10}} : QvGePoint2dArray(), c.lowerOn, -1.0, c.upperOn, 5.0);
     if (c.ray)
       f.stage.emitRay(c.first, c.second);
@@ -283,7 +283,7 @@ std::vector<QvGePoint2d> randomStar(std::mt19937& random, QvGePoint2d centre, do
   std::uniform_real_distribution<double> reach(0.3 * radius, radius);
   std::vector<QvGePoint2d> ring;
   for (int i = 0; i < count; ++i) {
-    const double angle = 2.0 * kPi * i / count;
+    const double angle = 2.0 * kGePi * i / count;
     const double r = reach(random);
     ring.push_back({centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)});
   }
@@ -310,7 +310,7 @@ TEST(QvGiOrthoPrismIntersectorTest, RandomPolygonsKeepTheAreaThatSamplingFinds)
     std::vector<QvGePoint3d> polygon;
     for (const QvGePoint2d& p : ring)
       polygon.push_back({p.x, p.y, height(p.x, p.y)});
-    Fixture f;
+    PrismFixture f;
     f.stage.set(boundary, lowerOn, lowerZ, upperOn, upperZ);
     f.stage.emitPolygon(std::int32_t(polygon.size()), polygon.data(), nullptr, nullptr);
     const double clipped = flatAreaOf(f.sink);
@@ -367,7 +367,7 @@ TEST(QvGiOrthoPrismIntersectorTest, RandomShellsKeepTheAreaThatSamplingFinds)
       boundary.append(p);
     const bool lowerOn = trial % 2 == 0, upperOn = trial % 3 != 2;
     const double lowerZ = -3.0 * unit(random), upperZ = 3.0 * unit(random);
-    Fixture f;
+    PrismFixture f;
     f.stage.set(boundary, lowerOn, lowerZ, upperOn, upperZ);
     f.stage.emitShell(std::int32_t(vertices.size()), vertices.data(), std::int32_t(faces.size()), faces.data(), nullptr,
                       nullptr, nullptr);
@@ -406,7 +406,7 @@ TEST(QvGiOrthoPrismIntersectorTest, CutTriangleKeepsItsCornersHidesTheCutAndBlen
   vertexData.normals = normals;
   vertexData.trueColors = colors;
 
-  Fixture f;
+  PrismFixture f;
   f.stage.set(QvGePoint2dArray{{2, -1}, {20, 20}}, false, 0.0, false, 0.0);
   f.stage.emitShell(3, vertices, 4, faces, &edges, nullptr, &vertexData);
   ASSERT_EQ(f.sink.kinds(), "shell");
@@ -450,7 +450,7 @@ TEST(QvGiOrthoPrismIntersectorTest, UncutShellKeepsItsVerticesAndDataAndAFaceWit
   const QvGeVector3d faceNormals[] = {{0, 0, 1}, {0, 0, 1}};
   FaceAttributes faces;
   faces.normals = faceNormals;
-  Fixture f;
+  PrismFixture f;
   f.stage.set(QvGePoint2dArray{{-1, -1}, {9, 9}}, false, 0.0, false, 0.0);
   f.stage.emitShell(7, vertices, 9, simple, nullptr, &faces, nullptr);
   ASSERT_EQ(f.sink.kinds(), "shell");
@@ -499,7 +499,7 @@ TEST(QvGiOrthoPrismIntersectorTest, BadFacesAreDroppedBeforeClipping)
       {"starts with a hole", {-3, 0, 1, 2}, {}},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    PrismFixture f;
     f.stage.set(QvGePoint2dArray(), true, -1.0, false, 0.0);
     f.stage.emitShell(4, vertices, std::int32_t(c.faces.size()), c.faces.data(), nullptr, nullptr, nullptr);
     if (c.kept.empty()) {
@@ -521,12 +521,12 @@ TEST(QvGiOrthoPrismIntersectorTest, MeshTrianglesCarryTheirCornersAttributesOrBl
   vertexData.normals = normals;
   vertexData.trueColors = colors;
   // The left half of the mesh, in a view of the render mode and fill kind.
-  const auto clipLeftHalf = [&](Fixture& x, int renderMode, int fillKind, const VertexAttributes* data) {
+  const auto clipLeftHalf = [&](PrismFixture& x, int renderMode, int fillKind, const VertexAttributes* data) {
     x.view(renderMode, fillKind);
     x.stage.set(QvGePoint2dArray{{-1, -1}, {1, 3}}, false, 0.0, false, 0.0);
     x.stage.emitMesh(2, 2, vertices, nullptr, nullptr, data);
   };
-  Fixture f;
+  PrismFixture f;
   clipLeftHalf(f, 0, kFillAlways, &vertexData);
   // Filled in render mode 0: triangles only, no edges.
   ASSERT_GE(f.sink.count(RecordedPrimitive::Shell), 1u);
@@ -549,7 +549,7 @@ TEST(QvGiOrthoPrismIntersectorTest, MeshTrianglesCarryTheirCornersAttributesOrBl
 
   // Without vertex data the pieces carry none, and without a face normal no face
   // data.
-  Fixture bare;
+  PrismFixture bare;
   clipLeftHalf(bare, 0, kFillAlways, nullptr);
   ASSERT_GE(bare.sink.count(RecordedPrimitive::Shell), 1u);
   for (const RecordedPrimitive& p : bare.sink.primitives()) {
@@ -558,7 +558,7 @@ TEST(QvGiOrthoPrismIntersectorTest, MeshTrianglesCarryTheirCornersAttributesOrBl
   }
 
   // Unfilled in render mode 1: the clipped edges only, every point inside.
-  Fixture wire;
+  PrismFixture wire;
   clipLeftHalf(wire, 1, kFillNever, &vertexData);
   EXPECT_EQ(wire.sink.count(RecordedPrimitive::Shell), 0u);
   ASSERT_GE(wire.sink.count(RecordedPrimitive::Polyline), 1u);
@@ -627,7 +627,7 @@ TEST(QvGiOrthoPrismIntersectorTest, WideLightweightPolylinesAreClippedAsTheirFil
   QvStaticRxObject<WidePolyline> polyline;
   polyline.points = {{-5, 5}, {5, 5}};
   polyline.width = 2.0;
-  Fixture f;
+  PrismFixture f;
   f.view(0, kFillAlways);
   f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
   f.stage.emitLwPolyline(polyline, nullptr, 0, 0);
@@ -672,7 +672,7 @@ TEST(QvGiOrthoPrismIntersectorTest, TextPassesWholeUnlessCutAndNothingWhenItDraw
   };
   for (const auto& c : cases) {
     QvStaticRxObject<SquareGlyphs> glyphs;
-    Fixture f;
+    PrismFixture f;
     f.context.draw = &glyphs;
     f.view(1, kFillNever);
     f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
@@ -698,7 +698,7 @@ TEST(QvGiOrthoPrismIntersectorTest, CutTextIsPlayedWithTheFillItsGlyphsNeed)
   } cases[] = {{false, 1, kFillAlways}, {true, 1, kFillNever}, {true, 3, kFillAlways}};
   for (const auto& c : cases) {
     QvStaticRxObject<SquareGlyphs> glyphs;
-    Fixture f;
+    PrismFixture f;
     f.context.draw = &glyphs;
     f.sink.setContext(&f.context);
     f.view(c.renderMode, kFillNever);
@@ -728,7 +728,7 @@ public:
 TEST(QvGiOrthoPrismIntersectorTest, ImagesGoOncePerContourWithTheirPixelBoundary)
 {
   const QvStaticRxObject<Image> image;
-  Fixture f;
+  PrismFixture f;
   // One pixel is one unit square; the image is 8 x 4 units.
   f.stage.set(QvGePoint2dArray{{-1, -1}, {20, 20}}, false, 0.0, false, 0.0);
   f.stage.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, image, nullptr, 0, 3, 50, 60, 7);
@@ -760,7 +760,7 @@ TEST(QvGiOrthoPrismIntersectorTest, UprightPolygonsAndFacesAreCutAtTheWallsOverT
 {
   // A wall in the plane y = 5 from x = -5 to 15, z 0 to 4, across the box 0..10.
   const QvGePoint3d wall[] = {{-5, 5, 0}, {15, 5, 0}, {15, 5, 4}, {-5, 5, 4}};
-  Fixture f;
+  PrismFixture f;
   f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, true, 3.0);
   f.stage.emitPolygon(4, wall, nullptr, nullptr);
   ASSERT_EQ(f.sink.kinds(), "polygon");
@@ -805,7 +805,7 @@ TEST(QvGiOrthoPrismIntersectorTest, NonFinitePointsAreDropped)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const QvGePoint3d polyline[] = {{1, 1, 0}, {2, 2, 0}, {nan, 3, 0}, {4, 4, 0}, {5, 4, 0}};
-  Fixture f;
+  PrismFixture f;
   f.stage.set(QvGePoint2dArray{{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
   f.stage.emitPolyline(5, polyline, nullptr, nullptr, -1);
   ASSERT_EQ(f.sink.kinds(), "polyline,polyline");

@@ -8,9 +8,9 @@
 
 namespace {
 
-struct Fixture
+struct PerspFixture
 {
-  Fixture()
+  PerspFixture()
   {
     stage->attachContext(&context);
     stage->inputSide().attachSource(source);
@@ -26,7 +26,7 @@ struct Fixture
 
 TEST(QvGiPerspectivePreprocessorTest, DisabledStageStepsAside)
 {
-  Fixture f;
+  PerspFixture f;
   EXPECT_TRUE(f.stage->isEnabled());
   EXPECT_EQ(f.source.target(), f.stage.get());
   f.stage->enable(false);
@@ -39,7 +39,7 @@ TEST(QvGiPerspectivePreprocessorTest, DisabledStageStepsAside)
 
 TEST(QvGiPerspectivePreprocessorTest, EnabledStageTessellatesCurvesAndPassesStraightEdges)
 {
-  Fixture f;
+  PerspFixture f;
   f.g().emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
   ASSERT_GE(f.target.size(), 1u);
   for (const RecordedPrimitive& piece : f.target.primitives()) {
@@ -71,7 +71,7 @@ TEST(QvGiPerspectivePreprocessorTest, EnabledStageTessellatesCurvesAndPassesStra
 
 TEST(QvGiPerspectivePreprocessorTest, ExtrudedPolylinesBecomeWallsWithoutExtrusions)
 {
-  Fixture f;
+  PerspFixture f;
   const QvGePoint3d points[2] = {{0, 0, 0}, {1, 0, 0}};
   const QvGeVector3d extrusion(0, 0, 2);
   f.g().emitPolyline(2, points, nullptr, &extrusion, -1);

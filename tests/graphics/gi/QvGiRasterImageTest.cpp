@@ -8,10 +8,10 @@
 
 namespace {
 
-class Image : public QvGiRasterImage
+class RasterTestImage : public QvGiRasterImage
 {
 public:
-  Image(std::uint32_t width, std::uint32_t depth, std::uint32_t alignment)
+  RasterTestImage(std::uint32_t width, std::uint32_t depth, std::uint32_t alignment)
       : m_width(width)
       , m_depth(depth)
       , m_alignment(alignment)
@@ -49,7 +49,7 @@ TEST(RasterImageTest, RowSizesRoundToWholeBytesThenToTheAlignment)
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scanLineBytes(c.width, c.depth), c.dibBytes) << c.width << "x" << c.depth;
-    EXPECT_EQ(QvRxObjectImpl<Image>::createObject(c.width, c.depth, c.alignment)->scanLineSize(), c.imageBytes)
+    EXPECT_EQ(QvRxObjectImpl<RasterTestImage>::createObject(c.width, c.depth, c.alignment)->scanLineSize(), c.imageBytes)
         << c.width << "x" << c.depth;
   }
   EXPECT_EQ(errorCodeOf([] { scanLineBytes(0xFFFFFFFF, 32); }), eOutOfMemory);
@@ -57,7 +57,7 @@ TEST(RasterImageTest, RowSizesRoundToWholeBytesThenToTheAlignment)
 
 TEST(RasterImageTest, NoResolutionIsKnownByDefault)
 {
-  QvSmartPtr<Image> image = QvRxObjectImpl<Image>::createObject(1, 1, 1);
+  QvSmartPtr<RasterTestImage> image = QvRxObjectImpl<RasterTestImage>::createObject(1, 1, 1);
   double x = 7.0;
   double y = 7.0;
   EXPECT_EQ(image->resolutionInfo(&x, &y), 0);

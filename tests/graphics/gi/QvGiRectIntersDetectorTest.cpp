@@ -10,9 +10,9 @@
 
 namespace {
 
-struct Fixture
+struct DetectorFixture
 {
-  explicit Fixture(bool front = false, double frontZ = 0.0, bool back = false, double backZ = 0.0)
+  explicit DetectorFixture(bool front = false, double frontZ = 0.0, bool back = false, double backZ = 0.0)
   {
     detector->attachContext(&context);
     detector->inputSide().attachSource(source);
@@ -40,7 +40,7 @@ struct Fixture
 
 TEST(QvGiRectIntersDetectorTest, TheTransitionTableFollowsTheRegionRule)
 {
-  Fixture f;
+  DetectorFixture f;
   int meets = 0;
   int misses = 0;
   for (std::int32_t from = 0; from < 27; ++from)
@@ -92,12 +92,12 @@ TEST(QvGiRectIntersDetectorTest, PolylinesMeetMissOrGoThroughThePrism)
 {
   for (const Case& c : kPolylineCases) {
     SCOPED_TRACE(c.what);
-    Fixture f;
+    DetectorFixture f;
     f.g().emitPolyline(std::int32_t(c.points.size()), c.points.data(), nullptr, nullptr, -1);
     EXPECT_EQ(f.outcome(), c.outcome);
   }
   // In front of the front plane, though inside in x and y.
-  Fixture front(true, -5.0, false, 0.0);
+  DetectorFixture front(true, -5.0, false, 0.0);
   const QvGePoint3d near[] = {{2, 2, -10}, {8, 8, -9}};
   front.g().emitPolyline(2, near, nullptr, nullptr, -1);
   EXPECT_EQ(front.outcome(), "");
@@ -109,7 +109,7 @@ TEST(QvGiRectIntersDetectorTest, PolylinesMeetMissOrGoThroughThePrism)
 TEST(QvGiRectIntersDetectorTest, FacesMeetTheBoxByTheirInside)
 {
   // A triangle over the whole rectangle, its edges all outside.
-  Fixture cover;
+  DetectorFixture cover;
   const QvGePoint3d big[] = {{-50, -50, 0}, {50, -50, 0}, {0, 60, 0}};
   cover.g().emitPolygon(3, big, nullptr, nullptr);
   EXPECT_EQ(cover.outcome(), "hit");
@@ -120,25 +120,25 @@ TEST(QvGiRectIntersDetectorTest, FacesMeetTheBoxByTheirInside)
   const std::int32_t holed[] = {4, 0, 1, 2, 3, -4, 4, 5, 6, 7};
   const std::int32_t whole[] = {4, 0, 1, 2, 3};
   const QvGeVector3d up(0, 0, 1);
-  Fixture withHole;
+  DetectorFixture withHole;
   withHole.detector->setVertexData(8, vertices, nullptr);
   withHole.detector->sinkFilledShape(10, holed, &up);
   EXPECT_EQ(withHole.outcome(), "");
-  Fixture solid;
+  DetectorFixture solid;
   solid.detector->setVertexData(8, vertices, nullptr);
   solid.detector->sinkFilledShape(5, whole, &up);
   EXPECT_EQ(solid.outcome(), "hit");
   // A face standing edge-on across the rectangle, and one beside it.
-  Fixture edgeOn;
+  DetectorFixture edgeOn;
   const QvGePoint3d across[] = {{-5, 5, -1}, {15, 5, -1}, {15, 5, 1}, {-5, 5, 1}};
   edgeOn.g().emitPolygon(4, across, nullptr, nullptr);
   EXPECT_EQ(edgeOn.outcome(), "hit");
-  Fixture beside;
+  DetectorFixture beside;
   const QvGePoint3d aside[] = {{-5, 15, -1}, {15, 15, -1}, {15, 15, 1}, {-5, 15, 1}};
   beside.g().emitPolygon(4, aside, nullptr, nullptr);
   EXPECT_EQ(beside.outcome(), "");
   // A broken face list is refused, not read past.
-  Fixture broken;
+  DetectorFixture broken;
   broken.detector->setVertexData(8, vertices, nullptr);
   const std::int32_t tooLong[] = {9, 0, 1};
   EXPECT_THROW(broken.detector->sinkFilledShape(3, tooLong, &up), QvError);
@@ -148,7 +148,7 @@ TEST(QvGiRectIntersDetectorTest, FacesMeetTheBoxByTheirInside)
 
 TEST(QvGiRectIntersDetectorTest, TheRectangleIsStoredInOrderAndAPointBoxIsTransparent)
 {
-  Fixture f(true, -5.0, false, 0.0);
+  DetectorFixture f(true, -5.0, false, 0.0);
   QvGePoint2dArray corners;
   bool front = false;
   bool back = true;

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr QvGeTolerance kTol(1e-8, 1e-8);
+constexpr QvGeTolerance kClippingTol(1e-8, 1e-8);
 
 const QvGePoint2dArray kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 const QvGePoint2dArray kConcave{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}};
@@ -32,7 +32,7 @@ TEST(QvGiSegmentClippingTest, PointInPolygonTable)
       {&kTriangle, {0, 10}, kGiPointOnEdge},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pointInPolygon(c.point, c.polygon->begin(), c.polygon->length(), kTol), c.expected)
+    EXPECT_EQ(pointInPolygon(c.point, c.polygon->begin(), c.polygon->length(), kClippingTol), c.expected)
         << c.point.x << "," << c.point.y;
   }
 }
@@ -73,11 +73,11 @@ TEST(QvGiSegmentClippingTest, SplitSegmentTable)
   };
   for (const Case& c : cases) {
     QvArray<QvGiSegment2d> pieces;
-    EXPECT_EQ(splitSegmentByBoundary(c.segment, *c.boundary, pieces, kTol), c.cut);
+    EXPECT_EQ(splitSegmentByBoundary(c.segment, *c.boundary, pieces, kClippingTol), c.cut);
     ASSERT_EQ(pieces.length(), c.pieces.size()) << c.segment.start.x << "," << c.segment.start.y;
     for (std::uint32_t i = 0; i < pieces.length(); ++i) {
-      EXPECT_TRUE(pieces[i].start.coincides(c.pieces[i].start, kTol));
-      EXPECT_TRUE(pieces[i].end.coincides(c.pieces[i].end, kTol));
+      EXPECT_TRUE(pieces[i].start.coincides(c.pieces[i].start, kClippingTol));
+      EXPECT_TRUE(pieces[i].end.coincides(c.pieces[i].end, kClippingTol));
     }
   }
 }
@@ -107,8 +107,8 @@ TEST(QvGiSegmentClippingTest, TwoPointBoundaryIsItsRectangleInEitherCornerOrder)
 {
   const QvGePoint2dArray expanded = expandedBoundary({{10, 5}, {0, 0}});
   ASSERT_EQ(expanded.length(), 4u);
-  EXPECT_EQ(pointInPolygon({5, 2}, expanded.begin(), 4, kTol), kGiPointInside);
-  EXPECT_EQ(pointInPolygon({5, 6}, expanded.begin(), 4, kTol), kGiPointOutside);
+  EXPECT_EQ(pointInPolygon({5, 2}, expanded.begin(), 4, kClippingTol), kGiPointInside);
+  EXPECT_EQ(pointInPolygon({5, 6}, expanded.begin(), 4, kClippingTol), kGiPointOutside);
   EXPECT_EQ(expandedBoundary(kSquare).length(), 4u);
 }
 

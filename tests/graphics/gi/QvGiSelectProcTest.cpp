@@ -27,9 +27,9 @@ public:
   std::vector<const QvGiPathNode*> picked;
 };
 
-struct Fixture
+struct SelectProcFixture
 {
-  explicit Fixture(std::vector<QvGePoint2d> area, std::int32_t mode)
+  explicit SelectProcFixture(std::vector<QvGePoint2d> area, std::int32_t mode)
   {
     stage->setSelection(area.data(), std::uint32_t(area.size()), mode, &log);
     stage->attachContext(&context);
@@ -67,7 +67,7 @@ enum class Shape
   Dot,
 };
 
-struct Case
+struct SelectCase
 {
   const char* what;
   std::int32_t mode;
@@ -78,7 +78,7 @@ struct Case
 
 // The area for modes 0 and 1 is the rectangle (0, 0)–(10, 10) given by two corners;
 // for mode 2 the same two points are a fence along the diagonal.
-const Case kCases[] = {
+const SelectCase kCases[] = {
     {"crossing line, mode 1", 1, Shape::Line, {{-5, 5, 0}, {5, 5, 0}}, true},
     {"line inside, mode 1", 1, Shape::Line, {{2, 2, 0}, {3, 3, 0}}, true},
     {"line outside, mode 1", 1, Shape::Line, {{20, 2, 0}, {30, 3, 0}}, false},
@@ -112,9 +112,9 @@ const Case kCases[] = {
 
 TEST(QvGiSelectProcTest, ModesPickByCrossingInsideAndOutside)
 {
-  for (const Case& c : kCases) {
+  for (const SelectCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    Fixture f({{0, 0}, {10, 10}}, c.mode);
+    SelectProcFixture f({{0, 0}, {10, 10}}, c.mode);
     const bool picked = f.picks([&](QvGiConveyorGeometry& g) {
       switch (c.shape) {
       case Shape::Line:
@@ -166,7 +166,7 @@ TEST(QvGiSelectProcTest, AContainerIsPickedThroughWhatItHolds)
   // Mode 1: one touched part picks the part and its container, when the container is
   // an entity itself.
   {
-    Fixture f({{0, 0}, {10, 10}}, 1);
+    SelectProcFixture f({{0, 0}, {10, 10}}, 1);
     QvGiLocalDrawableDesc block;
     block.attributes = kDrawableIsAnEntity;
     f.context.current = &block;
@@ -192,7 +192,7 @@ TEST(QvGiSelectProcTest, AContainerIsPickedThroughWhatItHolds)
   // Mode 0: one part outside keeps the container from being picked, though the part
   // inside is.
   {
-    Fixture f({{0, 0}, {10, 10}}, 0);
+    SelectProcFixture f({{0, 0}, {10, 10}}, 0);
     QvGiLocalDrawableDesc block;
     block.attributes = kDrawableIsAnEntity | 0x4;
     f.context.current = &block;
@@ -213,7 +213,7 @@ TEST(QvGiSelectProcTest, AContainerIsPickedThroughWhatItHolds)
   }
   // A drawable that is not an entity is never reported itself.
   {
-    Fixture f({{0, 0}, {10, 10}}, 1);
+    SelectProcFixture f({{0, 0}, {10, 10}}, 1);
     QvGiLocalDrawableDesc space;
     f.context.current = &space;
     const QvGePoint3d through[] = {{-5, 5, 0}, {5, 5, 0}};

@@ -9,7 +9,7 @@
 namespace {
 
 // A context whose current drawable the test chooses.
-class DrawableContext : public ProbeContext
+class SelectorDrawableContext : public ProbeContext
 {
 public:
   const QvGiPathNode* currentDrawableDesc() const override { return current; }
@@ -23,9 +23,9 @@ public:
   std::vector<const QvGiPathNode*> reported;
 };
 
-struct Fixture
+struct SelectorFixture
 {
-  Fixture()
+  SelectorFixture()
   {
     selector->attachContext(&context);
     selector->setSelectionSink(&log);
@@ -35,7 +35,7 @@ struct Fixture
   QvGiConveyorGeometry& g() { return source.geometry(); }
 
   QvSmartPtr<QvGiSelector> selector = QvGiSelector::createObject();
-  DrawableContext context;
+  SelectorDrawableContext context;
   ReportLog log;
   QvGiConveyorEntryPoint source;
   RecordingGeometry target;
@@ -44,7 +44,7 @@ struct Fixture
 
 TEST(QvGiSelectorTest, TheFirstPrimitiveOfEachDrawableReportsItOnce)
 {
-  Fixture f;
+  SelectorFixture f;
   EXPECT_EQ(f.source.target(), f.selector.get());
   QvGiLocalDrawableDesc first, second, silent;
   f.context.current = &silent;
@@ -69,7 +69,7 @@ TEST(QvGiSelectorTest, TheFirstPrimitiveOfEachDrawableReportsItOnce)
 
 TEST(QvGiSelectorTest, WithoutContextDrawableOrSinkNothingIsReported)
 {
-  Fixture f;
+  SelectorFixture f;
   f.g().emitXline({0, 0, 0}, {1, 0, 0});
   QvGiLocalDrawableDesc node;
   f.context.current = &node;

@@ -8,9 +8,9 @@
 
 namespace {
 
-struct Fixture
+struct FilterFixture
 {
-  Fixture()
+  FilterFixture()
   {
     filter.insideOutput().setTarget(inside);
     filter.straddlingOutput().setTarget(straddling);
@@ -33,7 +33,7 @@ struct Fixture
 
 TEST(QvGiSpatialFilterTest, InactiveFilterSendsItsSourcesToTheOutsideDestination)
 {
-  Fixture f;
+  FilterFixture f;
   EXPECT_EQ(f.source.target(), &f.outside);
   f.filter.set({{1e20, 1e20}, {-1e20, -1e20}}, false, 0.0, false, 0.0);
   EXPECT_EQ(f.source.target(), &f.outside);
@@ -47,7 +47,7 @@ TEST(QvGiSpatialFilterTest, InactiveFilterSendsItsSourcesToTheOutsideDestination
 
 TEST(QvGiSpatialFilterTest, PlacesByExtentsWithExactComparisons)
 {
-  Fixture f;
+  FilterFixture f;
   f.filter.set({{0, 0}, {10, 10}}, true, -1.0, true, 1.0);
   struct Case
   {
@@ -71,7 +71,7 @@ TEST(QvGiSpatialFilterTest, PlacesByExtentsWithExactComparisons)
 
 TEST(QvGiSpatialFilterTest, UnboundedPrimitivesStraddleAndAnUnconnectedOutputDrops)
 {
-  Fixture f;
+  FilterFixture f;
   f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
   f.source.geometry().emitXline({100, 100, 0}, {101, 100, 0});
   f.source.geometry().emitRay({-100, 100, 0}, {101, 100, 0});
@@ -92,7 +92,7 @@ TEST(QvGiSpatialFilterTest, ArcsAreMeasuredByTheirOwnExtentsNotTheirCircles)
 {
   // A quarter arc from (9, 2) to (2, 9) lies inside the box; its circle reaches
   // x = -5.
-  Fixture f;
+  FilterFixture f;
   f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
   f.source.geometry().emitArc({2, 2, 0}, 7.0, {0, 0, 1}, {1, 0, 0}, 1.5707963267948966, 0, nullptr);
   EXPECT_EQ(f.inside.kinds(), "arc");

@@ -1,14 +1,13 @@
+#include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kSteepest = 1.4835298641951802;
 
 TEST(QvGiTextStyleTest, WidthFactorAndTrackingRepairValuesOutOfRange)
@@ -37,12 +36,12 @@ TEST(QvGiTextStyleTest, ObliqueAngleIsNormalisedAndSteepAnglesDropToZero)
     double given, stored;
   } cases[] = {
       {0.2, 0.2},
-      {-0.2, 2 * kPi - 0.2},
-      {2 * kPi + 0.2, 0.2},
+      {-0.2, 2 * kGePi - 0.2},
+      {2 * kGePi + 0.2, 0.2},
       {kSteepest, kSteepest},
       {kSteepest + 1e-9, 0.0},
-      {kPi, 0.0},
-      {2 * kPi - kSteepest, 2 * kPi - kSteepest},
+      {kGePi, 0.0},
+      {2 * kGePi - kSteepest, 2 * kGePi - kSteepest},
       {-kSteepest - 1e-9, 0.0},
   };
   for (const auto& c : cases) {

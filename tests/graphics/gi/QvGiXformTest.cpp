@@ -1,5 +1,6 @@
 #include "graphics/gi/QvGiXform.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeVector3d.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/RecordingGeometry.h"
@@ -7,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 void expectPoint(const QvGePoint3d& actual, const QvGePoint3d& expected)
 {
@@ -57,7 +55,7 @@ TEST(QvGiXformTest, MatricesAreClassifiedAndTheIdentityStepsOutOfTheChain)
       {QvGeMatrix4x4(), XformKind::Identity},
       {QvGeMatrix4x4::translationOf(QvGeVector3d(5e-11, 0, 0)), XformKind::Identity},
       {QvGeMatrix4x4::translationOf(QvGeVector3d(2e-10, 0, 0)), XformKind::Conformal},
-      {QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d(0, 0, 1), QvGePoint3d()) * scaling(2, 2, 2),
+      {QvGeMatrix4x4::rotationOf(kGePi / 2, QvGeVector3d(0, 0, 1), QvGePoint3d()) * scaling(2, 2, 2),
        XformKind::Conformal},
       {scaling(-1, 1, 1), XformKind::Conformal},
       {scaling(2, 1, 1), XformKind::General},
@@ -91,12 +89,12 @@ TEST(QvGiXformTest, ConformalMatricesKeepCirclesAndArcs)
 {
   XformChain chain;
   const QvGeMatrix4x4 matrix = QvGeMatrix4x4::translationOf(QvGeVector3d(10, 0, 0)) *
-                               QvGeMatrix4x4::rotationOf(kPi / 2, QvGeVector3d(0, 0, 1), QvGePoint3d()) *
+                               QvGeMatrix4x4::rotationOf(kGePi / 2, QvGeVector3d(0, 0, 1), QvGePoint3d()) *
                                scaling(2, 2, 2);
   chain.stage.setTransform(matrix);
   const QvGeVector3d thickness(0, 0, 3);
   chain.in().emitCircle(QvGePoint3d(1, 0, 0), 1.5, QvGeVector3d(0, 0, 5), &thickness);
-  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kPi / 2, kGiArcChord, nullptr);
+  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kGePi / 2, kGiArcChord, nullptr);
   chain.in().emitArc3Points(QvGePoint3d(1, 0, 0), QvGePoint3d(0, 1, 0), QvGePoint3d(-1, 0, 0), kGiArcSector, nullptr);
   ASSERT_EQ(chain.sink.kinds(), "circle,arc,arc3");
   const RecordedPrimitive& circle = chain.sink[0];
@@ -108,7 +106,7 @@ TEST(QvGiXformTest, ConformalMatricesKeepCirclesAndArcs)
   EXPECT_DOUBLE_EQ(arc.radius, 2.0);
   expectVector(arc.startVector, QvGeVector3d(0, 2, 0));
   expectVector(arc.normal->unitCopy(), QvGeVector3d(0, 0, 1));
-  EXPECT_DOUBLE_EQ(arc.sweep, kPi / 2);
+  EXPECT_DOUBLE_EQ(arc.sweep, kGePi / 2);
   EXPECT_EQ(arc.arcKind, kGiArcChord);
   EXPECT_EQ(chain.sink[2].arcKind, kGiArcSector);
   expectPoint(chain.sink[2].points[1], QvGePoint3d(8, 0, 0));
@@ -116,7 +114,7 @@ TEST(QvGiXformTest, ConformalMatricesKeepCirclesAndArcs)
   // Mirrored, the rebuilt normal flips so the sweep still runs the right way.
   chain.sink.clear();
   chain.stage.setTransform(scaling(-1, 1, 1));
-  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kPi / 2, kGiArcSimple, nullptr);
+  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kGePi / 2, kGiArcSimple, nullptr);
   const RecordedPrimitive& mirrored = chain.sink[0];
   expectVector(mirrored.startVector, QvGeVector3d(-1, 0, 0));
   expectVector(mirrored.normal->unitCopy(), QvGeVector3d(0, 0, -1));
@@ -136,7 +134,7 @@ TEST(QvGiXformTest, GeneralMatricesTurnCirclesAndArcsIntoEllipsesOrPoints)
   chain.in().emitCircle3Points(QvGePoint3d(1, 1, 1), QvGePoint3d(1, 1, 1), QvGePoint3d(1, 1, 1), nullptr);
   chain.in().emitArc3Points(QvGePoint3d(0, 0, 0), QvGePoint3d(1, 0, 0), QvGePoint3d(3, 0, 0), kGiArcChord, nullptr);
   chain.in().emitArc3Points(QvGePoint3d(1, 0, 0), QvGePoint3d(0, 1, 0), QvGePoint3d(-1, 0, 0), kGiArcSimple, nullptr);
-  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kPi, kGiArcSector, nullptr);
+  chain.in().emitArc(QvGePoint3d(), 1, QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), kGePi, kGiArcSector, nullptr);
   ASSERT_EQ(chain.sink.kinds(), "ellipticarc,polyline,polyline,polyline,polyline,ellipticarc,ellipticarc");
 
   const RecordedPrimitive& circle = chain.sink[0];

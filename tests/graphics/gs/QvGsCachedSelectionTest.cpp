@@ -72,7 +72,7 @@ QvSmartPtr<QvGiDrawable> openNothing(const QvDbObjectId&)
   return nullptr;
 }
 
-class PickLog : public QvGiSelectionReactor
+class CachedPickLog : public QvGiSelectionReactor
 {
 public:
   bool selected(const QvGiPathNode& node) override
@@ -138,9 +138,9 @@ protected:
     point.applyMatrix(cached->worldToDeviceMatrix());
     return QvGePoint2d(point.x, point.y);
   }
-  Picked pick(QvGsBaseVectorizeView& view, const std::vector<QvGePoint2d>& points, PickLog* into = nullptr)
+  Picked pick(QvGsBaseVectorizeView& view, const std::vector<QvGePoint2d>& points, CachedPickLog* into = nullptr)
   {
-    PickLog log;
+    CachedPickLog log;
     view.selectAt(points.data(), std::uint32_t(points.size()), log);
     if (into)
       *into = log;
@@ -196,7 +196,7 @@ TEST_F(CachedSelectionTest, PointsAndWindowsPickTheSameAsWithoutTheCache)
   // A point pick through the index draws only the marks whose boxes its volume meets,
   // and reports the mark under the sheet.
   const int before = draws();
-  PickLog log;
+  CachedPickLog log;
   const Mark& target = *sheet.marks[7];
   const QvGePoint3d middle = target.from + (target.to - target.from) / 2.0;
   EXPECT_EQ(pick(*cached, {pixel(middle.x, middle.y)}, &log), Picked{&target});

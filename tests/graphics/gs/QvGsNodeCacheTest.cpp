@@ -150,7 +150,7 @@ public:
 
 // Opens the layers, and answers abort once the entities have drawn a given number of
 // times, or once a sink holds a given number of primitives.
-class Context : public QvStaticRxObject<QvGiContext>
+class NodeCacheContext : public QvStaticRxObject<QvGiContext>
 {
 public:
   QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override { return openLayer(id); }
@@ -239,7 +239,7 @@ protected:
   }
   std::vector<int> draws() const { return {a.draws, b.draws, c.draws}; }
 
-  Context context;
+  NodeCacheContext context;
   Layer red{0x21};
   Layer green{0x22};
   Entity a{1, &red};

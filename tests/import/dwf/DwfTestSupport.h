@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The units of a sheet in millimetres, half a unit to the millimetre, moved by (10, 20).
+inline const char* const kUnits = "Units \"Millimeters\" 0.5 0 0 0 0 0.5 0 0 0 0 1 0 10 20 0 1";
+
 // W2D streams written opcode by opcode, in the ASCII or the binary forms; points of the
 // binary forms are coded from the last point, as the reader expects.
 class W2dStream

@@ -30,8 +30,6 @@
 
 namespace {
 
-const char* const kUnits = "Units \"Millimeters\" 0.5 0 0 0 0 0.5 0 0 0 0 1 0 10 20 0 1";
-
 std::string number(double value)
 {
   const double rounded = std::round(value * 1e4) / 1e4;

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* const kUnits = "Units \"Millimeters\" 0.5 0 0 0 0 0.5 0 0 0 0 1 0 10 20 0 1";
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 

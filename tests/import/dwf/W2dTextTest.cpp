@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const kUnits = "Units \"Millimeters\" 0.5 0 0 0 0 0.5 0 0 0 0 1 0 10 20 0 1";
-
 std::string fixed(double value)
 {
   char text[32];
@@ -34,7 +32,7 @@ std::string styleName(const QvDbObjectId& id)
 
 // A text as its kind, string, style, rotation, oblique angle and width factor; a
 // multiline text as its contents and style.
-std::string describe(const QvDbEntity& entity)
+std::string describeText(const QvDbEntity& entity)
 {
   if (const auto* text = dynamic_cast<const QvDbText*>(&entity))
     return "text " + text->textString().toUtf8() + " " + styleName(text->textStyle()) + " rot " +
@@ -58,7 +56,7 @@ protected:
     EXPECT_EQ(importStream(stream), 0);
     std::vector<std::string> described;
     for (const auto& entity : modelEntities())
-      described.push_back(describe(*entity));
+      described.push_back(describeText(*entity));
     return described;
   }
 

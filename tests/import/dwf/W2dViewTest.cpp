@@ -24,9 +24,7 @@
 
 namespace {
 
-const char* const kUnits = "Units \"Millimeters\" 0.5 0 0 0 0 0.5 0 0 0 0 1 0 10 20 0 1";
-
-std::string point(double x, double y)
+std::string pointText(double x, double y)
 {
   char text[64];
   std::snprintf(text, sizeof text, "(%g,%g)", x, y);
@@ -45,7 +43,7 @@ std::vector<std::string> polylinesOf(const QvDbObjectId& blockId)
   std::vector<std::string> found;
   for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
     if (const auto polyline = QvDbPolyline::cast(it->entity(kForRead).get()))
-      found.push_back(point(polyline->pointAt2d(0).x, polyline->pointAt2d(0).y));
+      found.push_back(pointText(polyline->pointAt2d(0).x, polyline->pointAt2d(0).y));
   return found;
 }
 
@@ -60,7 +58,7 @@ std::string clipOf(const QvDbBlockReference& reference)
       QvDbSpatialFilter::cast(filters->getAt(u"SPATIAL").openObjectOrThrow(kForRead).get());
   std::string text = filter->isEnabled() ? "on" : "off";
   for (const QvGePoint2d& corner : filter->boundaryPoints())
-    text += point(corner.x, corner.y);
+    text += pointText(corner.x, corner.y);
   return text;
 }
 
@@ -92,12 +90,12 @@ TEST_F(W2dViewTest, ViewportsOpenClippedBlocksInsertedAtTheOrigin)
   std::vector<std::string> inserted;
   for (const auto& entity : modelEntities()) {
     if (const auto polyline = QvDbPolyline::cast(entity.get())) {
-      model.push_back(point(polyline->pointAt2d(0).x, polyline->pointAt2d(0).y));
+      model.push_back(pointText(polyline->pointAt2d(0).x, polyline->pointAt2d(0).y));
       continue;
     }
     const auto reference = QvDbBlockReference::cast(entity.get());
     ASSERT_TRUE(reference);
-    EXPECT_EQ(point(reference->position().x, reference->position().y), "(0,0)");
+    EXPECT_EQ(pointText(reference->position().x, reference->position().y), "(0,0)");
     EXPECT_EQ(reference->position().z, 0.0);
     EXPECT_EQ(reference->scaleFactors().sx, 1.0);
     EXPECT_EQ(reference->colorIndex(), 7);
@@ -156,7 +154,7 @@ TEST_F(W2dViewTest, TheViewSetsTheActiveViewOfItsLayout)
     const QvSmartPtr<QvDbViewportTable> table(m_database->viewportTableId().openObjectOrThrow(kForRead));
     const QvSmartPtr<QvDbViewportTableRecord> active(table->findActiveRecordId().openObjectOrThrow(kForRead));
     EXPECT_DOUBLE_EQ(active->viewHeight(), 50.0);
-    EXPECT_EQ(point(active->viewCenter().x, active->viewCenter().y), "(60,45)");
+    EXPECT_EQ(pointText(active->viewCenter().x, active->viewCenter().y), "(60,45)");
   }
   // A paper layout without viewports gets one.
   startAgain();
@@ -172,7 +170,7 @@ TEST_F(W2dViewTest, TheViewSetsTheActiveViewOfItsLayout)
   const QvSmartPtr<QvDbViewport> viewport = openViewportOrThrow(layout->firstViewportId(), kForRead);
   EXPECT_DOUBLE_EQ(viewport->paperWidth(), 100.0);
   EXPECT_DOUBLE_EQ(viewport->paperHeight(), 50.0);
-  EXPECT_EQ(point(viewport->modelViewCenter().x, viewport->modelViewCenter().y), "(60,45)");
+  EXPECT_EQ(pointText(viewport->modelViewCenter().x, viewport->modelViewCenter().y), "(60,45)");
   EXPECT_EQ(layout->lastActiveViewportId(), layout->firstViewportId());
 }
 

@@ -173,7 +173,7 @@ TEST_F(FieldTest, DxfChildrenNeedTheirCount)
                                c.children +
                                "97\n2147483647\n331\nC\n7\nACFD_FIELD_VALUE\n93\n0\n90\n1\n91\n3\n"
                                "304\nACVALUE_END\n301\nshown\n0\nEOF\n";
-    openDxf(kDwgR2007, DxfForm::Text, record);
+    openDxf(kDwgR2007, DxfEncoding::Text, record);
     const QvSmartPtr<QvDbField> read = readRecord<QvDbField>();
     EXPECT_EQ(read->childIds().size(), c.read) << c.children;
     EXPECT_EQ(read->objectIds().size(), 1u) << c.children;

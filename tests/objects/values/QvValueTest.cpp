@@ -50,7 +50,7 @@ protected:
   }
   QvSmartPtr<QvValue> fromDxf(const std::string& bytes, int version)
   {
-    openDxf(version, DxfForm::Text, bytes);
+    openDxf(version, DxfEncoding::Text, bytes);
     QvSmartPtr<QvValue> value = QvValue::makeValue();
     value->readDxfData(filer.get());
     return value;
@@ -254,7 +254,7 @@ TEST_F(ValueTest, LongTextsGoToDxfInChunks)
   EXPECT_EQ(chunks, (std::vector<std::pair<int, std::size_t>>{{2, 250}, {2, 250}, {1, 100}}));
   EXPECT_EQ(fromDxf(dxfOf(value.get(), kDwgR2007) + "0\nEOF\n", kDwgR2007)->datum().getString(), text);
   // Files before 2007 end the value at its datum: what follows is the caller's.
-  openDxf(kDwgR2004, DxfForm::Text, " 90\n1\n 91\n5\n300\nafter\n0\nEOF\n");
+  openDxf(kDwgR2004, DxfEncoding::Text, " 90\n1\n 91\n5\n300\nafter\n0\nEOF\n");
   QvSmartPtr<QvValue> older = QvValue::makeValue();
   older->readDxfData(filer.get());
   EXPECT_EQ(older->datum().getInt32(), 5);

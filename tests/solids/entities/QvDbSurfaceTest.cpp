@@ -346,7 +346,7 @@ TEST_F(SurfaceTest, SweepSettingsFileTheirGroups)
 
 namespace {
 
-class RegenVectorizer : public QvGiBaseVectorizer
+class SurfaceRegenVectorizer : public QvGiBaseVectorizer
 {
 public:
   int regenKind() const override { return regen; }
@@ -354,7 +354,7 @@ public:
 };
 
 using SurfaceDrawingTest =
-    EntityDrawingTestOf<QvStaticRxObject<QvGiContextForDbDatabase>, QvStaticRxObject<RegenVectorizer>>;
+    EntityDrawingTestOf<QvStaticRxObject<QvGiContextForDbDatabase>, QvStaticRxObject<SurfaceRegenVectorizer>>;
 
 } // namespace
 

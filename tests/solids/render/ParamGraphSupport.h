@@ -1,14 +1,13 @@
 #pragma once
 #include "solids/render/QvAcisMeshRecords.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGeVector3d.h"
 
 #include <algorithm>
-#include <numbers>
 #include <vector>
 
-inline constexpr double kPi = std::numbers::pi;
 inline const QvGeVector3d kX(1, 0, 0);
 inline const QvGeVector3d kY(0, 1, 0);
 inline const QvGeVector3d kZ(0, 0, 1);

@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include "QvTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGeNurbCurve2d.h"
@@ -16,13 +17,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <numbers>
 
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // How far the point lies from the curve, extended beyond its interval, relative to the
 // point's size (the sample's edges lie on their faces to the digits of its file).
@@ -114,10 +112,10 @@ TEST_F(EdgeParamPolylineTest, IntervalsEndsAndDirections)
     double from, to;
     std::uint32_t count;
   } cases[] = {
-      {"closed circle", circle, at3, at3, true, true, 0.01, 3.0, 3.0 + 2 * kPi, 0},
-      {"arc over the start of its range", circle, at55, at05, true, true, 0.01, 5.5 - 2 * kPi, 0.5, 0},
-      {"arc against its edge", circle, at05, at55, false, true, 0.01, 5.5 - 2 * kPi, 0.5, 0},
-      {"too few samples: six", circle, at55, at05, true, true, 100.0, 5.5 - 2 * kPi, 0.5, 6},
+      {"closed circle", circle, at3, at3, true, true, 0.01, 3.0, 3.0 + 2 * kGePi, 0},
+      {"arc over the start of its range", circle, at55, at05, true, true, 0.01, 5.5 - 2 * kGePi, 0.5, 0},
+      {"arc against its edge", circle, at05, at55, false, true, 0.01, 5.5 - 2 * kGePi, 0.5, 0},
+      {"too few samples: six", circle, at55, at05, true, true, 100.0, 5.5 - 2 * kGePi, 0.5, 6},
       {"line", line, line.evaluate(0), line.evaluate(1), true, true, 0.01, 0.0, 1.0, 2},
       {"line, loop against it", line, line.evaluate(0), line.evaluate(1), true, false, 0.01, 0.0, 1.0, 2},
   };
@@ -144,9 +142,9 @@ TEST_F(EdgeParamPolylineTest, IntervalsEndsAndDirections)
     EXPECT_EQ(out.length(), entry.points.length()) << c.what;
   }
 
-  double from = 5.5, to = 0.5 + 2 * kPi;
+  double from = 5.5, to = 0.5 + 2 * kGePi;
   shiftArcParams(from, to, circle);
-  EXPECT_NEAR(from, 5.5 - 2 * kPi, 1e-12);
+  EXPECT_NEAR(from, 5.5 - 2 * kGePi, 1e-12);
   EXPECT_NEAR(to, 0.5, 1e-12);
 }
 

@@ -199,13 +199,13 @@ TEST(FaceGridLines, LinesOfEverySurfaceKindFollowTheStepAndMeetTheBoundary)
       {"cylinder",
        [] {
          return std::make_unique<wrCylinder>(
-             std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+             std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
        },
        rectangle(1.0, -1.0, 3.0, 1.0, 40)},
       {"sphere",
        [] {
          return std::make_unique<wrSphere>(
-             std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kPi / 2, kPi / 2, -kPi, kPi));
+             std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kGePi / 2, kGePi / 2, -kGePi, kGePi));
        },
        rectangle(-0.5, 0.0, 0.5, 1.5, 40)},
       {"torus",

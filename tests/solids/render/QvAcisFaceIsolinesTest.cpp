@@ -50,7 +50,7 @@ std::vector<QvGePoint3d> pointsAlong(const RecordedPrimitive& primitive)
     const QvGeVector3d y = primitive.normal->unitCopy().cross(x);
     for (int i = 0; i < 12; ++i)
       points.push_back(primitive.points[0] +
-                       (x * std::cos(i * kPi / 6) + y * std::sin(i * kPi / 6)) * primitive.radius);
+                       (x * std::cos(i * kGePi / 6) + y * std::sin(i * kGePi / 6)) * primitive.radius);
     break;
   }
   case RecordedPrimitive::Arc: {
@@ -156,7 +156,7 @@ int makeCylinderWithHole(File& model)
   std::vector<std::unique_ptr<QvGeCurve3d>> curves;
   for (int i = 0; i < 4; ++i)
     curves.push_back(std::make_unique<QvGeLineSeg3d>(corners[i], corners[(i + 1) % 4]));
-  return makeRegion(model, curves) && model.revolve(QvGePoint3d(), QvGeVector3d(0, 0, 1), 2 * kPi) ? 0 : 1;
+  return makeRegion(model, curves) && model.revolve(QvGePoint3d(), QvGeVector3d(0, 0, 1), 2 * kGePi) ? 0 : 1;
 }
 
 // Half a cylinder of radius 2 and height 3 about z, cut by the yz plane: its arc runs
@@ -166,7 +166,7 @@ int makeHalfCylinderAcrossItsSeam(File& model)
 {
   std::vector<std::unique_ptr<QvGeCurve3d>> curves;
   auto arc = std::make_unique<QvGeCircArc3d>();
-  arc->assignArc(QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), 2, -kPi / 2, kPi / 2);
+  arc->assignArc(QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), 2, -kGePi / 2, kGePi / 2);
   curves.push_back(std::move(arc));
   curves.push_back(std::make_unique<QvGeLineSeg3d>(QvGePoint3d(0, 2, 0), QvGePoint3d(0, -2, 0)));
   return makeRegion(model, curves) && model.extrude(3, 0) ? 0 : 1;
@@ -298,7 +298,7 @@ TEST_F(FaceIsolinesTest, GeneratorsRunFromTheBaseToTheApexOrTop)
     }
     std::sort(angles.begin(), angles.end());
     for (std::size_t i = 1; i < angles.size(); ++i)
-      EXPECT_NEAR(angles[i] - angles[i - 1], kPi / 2, 1e-9) << top;
+      EXPECT_NEAR(angles[i] - angles[i - 1], kGePi / 2, 1e-9) << top;
   }
 }
 
@@ -318,7 +318,7 @@ TEST_F(FaceIsolinesTest, GeneratorsRunOnAcrossTheSeam)
   std::sort(angles.begin(), angles.end());
   ASSERT_EQ(angles.size(), 3u);
   for (std::size_t i = 0; i < angles.size(); ++i)
-    EXPECT_NEAR(angles[i], (double(i) - 1.0) * kPi / 2, 1e-9) << i;
+    EXPECT_NEAR(angles[i], (double(i) - 1.0) * kGePi / 2, 1e-9) << i;
 }
 
 // A cylinder's side is bounded by two circles, each crossing the seam once: cut at the
@@ -344,7 +344,7 @@ TEST_F(FaceIsolinesTest, CircleLoopsAreCutAtTheSeamIntoOneBand)
     surface.getParamRanges(ranges[0], ranges[1]);
     const double vLow = ranges[1].lower;
     const double vHigh = ranges[1].upper;
-    EXPECT_NEAR(vHigh - vLow, 2 * kPi, 1e-12);
+    EXPECT_NEAR(vHigh - vLow, 2 * kGePi, 1e-12);
     ASSERT_EQ(band.loops->loops.size(), 1u);
     double uLow = HUGE_VAL, uHigh = -HUGE_VAL;
     bool onLowSide = false, onHighSide = false;
@@ -376,7 +376,7 @@ TEST_F(FaceIsolinesTest, CircleLoopsAreCutAtTheSeamIntoOneBand)
   std::sort(angles.begin(), angles.end());
   ASSERT_EQ(angles.size(), 4u);
   for (std::size_t i = 1; i < angles.size(); ++i)
-    EXPECT_NEAR(angles[i] - angles[i - 1], kPi / 2, 1e-9) << i;
+    EXPECT_NEAR(angles[i] - angles[i - 1], kGePi / 2, 1e-9) << i;
 }
 
 // Iso-line counts beyond any use are held to the largest count; a count of 0 or less
@@ -456,7 +456,7 @@ TEST_F(FaceIsolinesTest, ApexLoopGivesItsPolePointsAsALoopOfItsOwn)
         apexLoops += atApex;
         // The apex row runs round the whole turn and ends where it began.
         if (atApex) {
-          EXPECT_NEAR(vHigh - vLow, 2 * kPi, 1e-12);
+          EXPECT_NEAR(vHigh - vLow, 2 * kGePi, 1e-12);
           EXPECT_TRUE(loop.isExplicitlyClosed());
         }
       }
@@ -472,7 +472,7 @@ TEST_F(FaceIsolinesTest, PiecesFarBeyondTheEnvelopeAreDropped)
 {
   // Radius 1: u over 0..4, v over -pi..pi.
   const wrCylinder cylinder(
-      std::make_unique<QvGeCylinder>(1.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+      std::make_unique<QvGeCylinder>(1.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
   struct Case
   {
     const char* what;
@@ -485,8 +485,8 @@ TEST_F(FaceIsolinesTest, PiecesFarBeyondTheEnvelopeAreDropped)
        {{{-0.005, -1}, {-0.005, 1}}, {{-0.02, -1}, {-0.02, 1}}, {{-0.02, -1}, {-0.02, 1}}, {{1, -1}, {1, 1}}},
        {0, 3}},
       {"u just above", 0, {{{4.005, -1}, {4.005, 1}}, {{4.02, -1}, {4.02, 1}}}, {0}},
-      {"v ends beyond", 0, {{{1, -kPi - 0.005}, {1, kPi + 0.005}}, {{1, -kPi}, {1, kPi + 0.02}}}, {0}},
-      {"exchanged: v fixed", 1, {{{kPi + 0.005, 0}, {kPi + 0.005, 4}}, {{-kPi - 0.02, 0}, {-kPi - 0.02, 4}}}, {0}},
+      {"v ends beyond", 0, {{{1, -kGePi - 0.005}, {1, kGePi + 0.005}}, {{1, -kGePi}, {1, kGePi + 0.02}}}, {0}},
+      {"exchanged: v fixed", 1, {{{kGePi + 0.005, 0}, {kGePi + 0.005, 4}}, {{-kGePi - 0.02, 0}, {-kGePi - 0.02, 4}}}, {0}},
       {"exchanged: u runs", 1, {{{0, -0.005}, {0, 4.005}}, {{0, -0.02}, {0, 4}}, {{0, 0}, {0, 4.02}}}, {0}},
   };
   for (const Case& c : cases) {
@@ -505,7 +505,7 @@ TEST_F(FaceIsolinesTest, PiecesFarBeyondTheEnvelopeAreDropped)
 // give none and are not counted.
 TEST_F(FaceIsolinesTest, StepsAlongOneLineBecomeOneSegment)
 {
-  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
   RecordPool<wrParamVertex> vertices(0, 16);
   std::vector<QvGePoint3d> points;
   FaceLoops loops(cylinder, points, nullptr, vertices);
@@ -591,7 +591,7 @@ TEST_F(FaceIsolinesTest, LoopsThatCannotBeLaidOutAreRefused)
       {"round the seam once, never back", {{0.0, 3.0}, {1.0, -3.0}, {1.0, 0.0}}, kRefused},
       {"a point not finite", {{0.0, 0.0}, {1.0, std::numeric_limits<double>::quiet_NaN()}, {1.0, 1.0}}, kThrown},
   };
-  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
   cylinder.isolineMode = true;
   for (const Case& c : cases) {
     RecordPool<wrParamVertex> vertices(0, 64);

@@ -46,12 +46,12 @@ public:
 std::unique_ptr<wrSurface> cylinderAdaptor()
 {
   return std::make_unique<wrCylinder>(
-      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
 }
 
-struct Face
+struct LoopFace
 {
-  explicit Face(std::unique_ptr<wrSurface> surface)
+  explicit LoopFace(std::unique_ptr<wrSurface> surface)
       : adaptor(std::move(surface))
       , loops(*adaptor, points, &graph.edges, graph.vertices)
   {
@@ -116,13 +116,13 @@ TEST(FaceLoopBuilding, EdgesJoinAtSharedEndsNurbsEndsGiveWayAndSeamJumpsStay)
       // (1, -pi) and (1, pi) are one point of the cylinder: both stay.
       {"seam jump",
        true,
-       {{{{0, -kPi}, {1, -kPi}}, false}, {{{1, kPi}, {2, kPi}}, false}},
-       {{0, -kPi}, {1, -kPi}, {1, kPi}, {2, kPi}}},
+       {{{{0, -kGePi}, {1, -kGePi}}, false}, {{{1, kGePi}, {2, kGePi}}, false}},
+       {{0, -kGePi}, {1, -kGePi}, {1, kGePi}, {2, kGePi}}},
       // A jump to another point drops the edge's first point.
-      {"gap", true, {{{{0, -kPi}, {1, -kPi}}, false}, {{{1, 0}, {2, 0}}, false}}, {{0, -kPi}, {1, -kPi}, {2, 0}}},
+      {"gap", true, {{{{0, -kGePi}, {1, -kGePi}}, false}, {{{1, 0}, {2, 0}}, false}}, {{0, -kGePi}, {1, -kGePi}, {2, 0}}},
   };
   for (const Case& c : cases) {
-    Face face(c.cylinder ? cylinderAdaptor() : std::make_unique<UnitGridPlane>());
+    LoopFace face(c.cylinder ? cylinderAdaptor() : std::make_unique<UnitGridPlane>());
     face.loops.beginLoop();
     for (const Edge& edge : c.edges)
       face.loops.appendPoints(arrayOf(edge.points), edge.isNurbs);
@@ -133,7 +133,7 @@ TEST(FaceLoopBuilding, EdgesJoinAtSharedEndsNurbsEndsGiveWayAndSeamJumpsStay)
   // A loop whose ends coincide ends on its first vertex; NURBS ends give way to the
   // straight edges' at the closing point too.
   for (const bool nurbsFirst : {false, true}) {
-    Face face(std::make_unique<UnitGridPlane>());
+    LoopFace face(std::make_unique<UnitGridPlane>());
     face.loops.beginLoop();
     face.loops.appendPoints(arrayOf({{0, 0}, {1, 0}}), nurbsFirst);
     face.loops.appendPoints(arrayOf({{1, 0}, {1, 1}}), false);
@@ -163,7 +163,7 @@ TEST(FaceLoopBuilding, LoopsWithoutAreaGoAndClosingAddsTheFirstVertex)
       {"clockwise", {{0, 0}, {0, 1}, {1, 0}}, true},
   };
   for (const Case& c : cases) {
-    Face face(std::make_unique<UnitGridPlane>());
+    LoopFace face(std::make_unique<UnitGridPlane>());
     face.add(c.points, false);
     EXPECT_EQ(face.loops.dropDegenerateLoops(1e-7), !c.kept) << c.name;
     ASSERT_EQ(face.loops.loops.size(), c.kept ? 1u : 0u) << c.name;
@@ -177,13 +177,13 @@ TEST(FaceLoopBuilding, LoopsWithoutAreaGoAndClosingAddsTheFirstVertex)
     face.loops.closeLoops();
     EXPECT_EQ(face.loops.loops[0].vertices.size(), 4u) << c.name;
   }
-  Face none(std::make_unique<UnitGridPlane>());
+  LoopFace none(std::make_unique<UnitGridPlane>());
   EXPECT_TRUE(none.loops.dropDegenerateLoops(1e-7));
 }
 
 TEST(FaceLoopBuilding, CountsKindsAndBoundaryEdgesAcrossLoops)
 {
-  Face face(std::make_unique<UnitGridPlane>());
+  LoopFace face(std::make_unique<UnitGridPlane>());
   face.add({{0, 0}, {4, 0}, {4, 4}}, false);
   wrParamLoop& hole = face.add({{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false);
   EXPECT_EQ(face.loops.totalVertexCount(), 7);
@@ -215,7 +215,7 @@ TEST(FaceLoopBuilding, CountsKindsAndBoundaryEdgesAcrossLoops)
 
 TEST(FaceLoopBuilding, NeighboursAtOnePointMergeWithTheirEdgesAndLinks)
 {
-  Face face(std::make_unique<UnitGridPlane>());
+  LoopFace face(std::make_unique<UnitGridPlane>());
   wrParamLoop& loop = face.add({{0, 0}, {1, 0}, {1, 0}, {1, 1}}, true);
   wrParamVertex* kept = loop.vertices[1];
   wrParamVertex* gone = loop.vertices[2];
@@ -244,7 +244,7 @@ TEST(FaceLoopBuilding, NeighboursAtOnePointMergeWithTheirEdgesAndLinks)
   EXPECT_TRUE(gone->edges.empty());
 
   // When the vertex that stays already has an edge to the other end, the second edge goes.
-  Face twice(std::make_unique<UnitGridPlane>());
+  LoopFace twice(std::make_unique<UnitGridPlane>());
   wrParamLoop& doubled = twice.add({{0, 0}, {2, 0}, {2, 0}, {2, 2}}, false);
   wrParamEdge* direct = twice.graph.edges.allocate(doubled.vertices[1], doubled.vertices[3], 1);
   wrParamEdge* second = twice.graph.edges.allocate(doubled.vertices[2], doubled.vertices[3], 1);
@@ -258,7 +258,7 @@ TEST(FaceLoopBuilding, NeighboursAtOnePointMergeWithTheirEdgesAndLinks)
 TEST(FaceLoopBuilding, LongSegmentsAreDividedToTheGridStepAndSeamTwinsSharePoints)
 {
   // 2.5 steps in u: ceil(2.5 + 1) = 4 points, two of them new.
-  Face plain(std::make_unique<UnitGridPlane>());
+  LoopFace plain(std::make_unique<UnitGridPlane>());
   plain.add({{0, 0}, {2.5, 0}, {2.5, 0.5}, {0, 0.5}}, true);
   plain.loops.closeLoops();
   plain.loops.makeBoundaryEdges();
@@ -277,7 +277,7 @@ TEST(FaceLoopBuilding, LongSegmentsAreDividedToTheGridStepAndSeamTwinsSharePoint
   EXPECT_TRUE(plain.points.empty());
 
   // Without edges only the loop gains the vertices.
-  Face bare(std::make_unique<UnitGridPlane>());
+  LoopFace bare(std::make_unique<UnitGridPlane>());
   bare.add({{0, 0}, {2.5, 0}, {2.5, 0.5}}, false);
   bare.loops.subdivideLoops(*bare.adaptor, false);
   EXPECT_EQ(bare.loops.totalVertexCount(), 3 + 2 + 2);
@@ -285,7 +285,7 @@ TEST(FaceLoopBuilding, LongSegmentsAreDividedToTheGridStepAndSeamTwinsSharePoint
   // A far vertex divides its segments into at most 10,001 points; one at infinity or
   // NaN divides nothing.
   for (const double far : {1e300, HUGE_VAL, std::nan("")}) {
-    Face hostile(std::make_unique<UnitGridPlane>());
+    LoopFace hostile(std::make_unique<UnitGridPlane>());
     hostile.add({{0, 0}, {far, 0}, {0, 1}}, false);
     hostile.loops.subdivideLoops(*hostile.adaptor, false);
     EXPECT_EQ(hostile.loops.totalVertexCount(), far == 1e300 ? 3 + 2 * 9999 : 3) << far;
@@ -293,7 +293,7 @@ TEST(FaceLoopBuilding, LongSegmentsAreDividedToTheGridStepAndSeamTwinsSharePoint
 
   // A to B and, across a seam, X to Y are the two copies of one segment: A is linked to
   // X and B to Y. The second loop runs through it the other way.
-  Face seam(std::make_unique<UnitGridPlane>());
+  LoopFace seam(std::make_unique<UnitGridPlane>());
   seam.add({{0, 0}, {2.5, 0}, {2.5, 0.5}}, false);
   seam.add({{2.5, 10}, {0, 10}, {0, 10.5}}, false);
   wrParamLoop& first = seam.loops.loops[0];
@@ -334,7 +334,7 @@ TEST(FaceLoopBuilding, OuterSidesAreMarkedAgainstOrAlongTheLoopByTheEdgesAroundI
   // A square with a diagonal from its first corner: the sides walked clockwise are
   // outside, whichever way the loop runs.
   for (const bool counterClockwise : {true, false}) {
-    Face face(std::make_unique<UnitGridPlane>());
+    LoopFace face(std::make_unique<UnitGridPlane>());
     const Points square =
         counterClockwise ? Points{{0, 0}, {1, 0}, {1, 1}, {0, 1}} : Points{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     wrParamLoop& loop = face.add(square, true);

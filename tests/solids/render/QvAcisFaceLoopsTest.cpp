@@ -15,7 +15,7 @@
 namespace {
 
 // A face on a surface: loops of vertices built by hand in its parameter plane.
-class PreparedFace : public ::testing::Test
+class LoopsPreparedFace : public ::testing::Test
 {
 protected:
   FaceLoops& faceOn(std::unique_ptr<wrSurface> surface)
@@ -51,15 +51,15 @@ std::unique_ptr<wrSurface> planeAdaptor(bool isolineMode = false)
 }
 
 // u along the axis in radii over 0..2, v the angle over -pi..pi.
-std::unique_ptr<wrSurface> cylinderAdaptor()
+std::unique_ptr<wrSurface> unitCylinderAdaptor()
 {
   return std::make_unique<wrCylinder>(
-      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
 }
 
 } // namespace
 
-TEST_F(PreparedFace, ShortLoopsGoAndGivenClosureIsKept)
+TEST_F(LoopsPreparedFace, ShortLoopsGoAndGivenClosureIsKept)
 {
   FaceLoops& loops = faceOn(planeAdaptor());
   addLoop({{0, 0}, {1, 0}});
@@ -83,7 +83,7 @@ TEST_F(PreparedFace, ShortLoopsGoAndGivenClosureIsKept)
   EXPECT_TRUE(empty.loops.empty());
 }
 
-TEST_F(PreparedFace, DuplicateToleranceFollowsTheBoxWithoutStepBounds)
+TEST_F(LoopsPreparedFace, DuplicateToleranceFollowsTheBoxWithoutStepBounds)
 {
   // A plane without an edge length has no step bounds: the tolerance is 1e-5 of the
   // box's smaller side, 2e-5 for a box of 2 by 10. On the iso-line path its unbounded
@@ -97,15 +97,15 @@ TEST_F(PreparedFace, DuplicateToleranceFollowsTheBoxWithoutStepBounds)
   }
 }
 
-TEST_F(PreparedFace, CylinderLoopsComeOutInTheDomain)
+TEST_F(LoopsPreparedFace, CylinderLoopsComeOutInTheDomain)
 {
-  FaceLoops& loops = faceOn(cylinderAdaptor());
+  FaceLoops& loops = faceOn(unitCylinderAdaptor());
   // The two end circles, the bottom one given a turn too high, run opposite ways.
   Points bottom;
   Points top;
   for (int k = 0; k < 8; ++k) {
-    bottom.emplace_back(0.0, -kPi + k * kPi / 4 + 2 * kPi);
-    top.emplace_back(2.0, kPi - k * kPi / 4);
+    bottom.emplace_back(0.0, -kGePi + k * kGePi / 4 + 2 * kGePi);
+    top.emplace_back(2.0, kGePi - k * kGePi / 4);
   }
   addLoop(bottom, true);
   addLoop(top, true);
@@ -118,18 +118,18 @@ TEST_F(PreparedFace, CylinderLoopsComeOutInTheDomain)
   EXPECT_EQ(loops.loops[2].kind, wrParamLoop::kClockwise);
   for (const wrParamLoop& loop : loops.loops)
     for (const wrParamVertex* vertex : loop.vertices) {
-      EXPECT_GE(vertex->uv.y, -kPi);
-      EXPECT_LE(vertex->uv.y, kPi);
+      EXPECT_GE(vertex->uv.y, -kGePi);
+      EXPECT_LE(vertex->uv.y, kGePi);
     }
-  EXPECT_NEAR(loops.loops[0].vertices[0]->uv.y, -kPi, 1e-12);
+  EXPECT_NEAR(loops.loops[0].vertices[0]->uv.y, -kGePi, 1e-12);
 }
 
-TEST_F(PreparedFace, SphereLuneFansOutAtBothPoles)
+TEST_F(LoopsPreparedFace, SphereLuneFansOutAtBothPoles)
 {
   // A lune between the meridians v = 0 and v = 1, each pole given as one vertex.
   FaceLoops& loops = faceOn(std::make_unique<wrSphere>(
-      std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kPi / 2, kPi / 2, -kPi, kPi)));
-  const double q = kPi / 4;
+      std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kGePi / 2, kGePi / 2, -kGePi, kGePi)));
+  const double q = kGePi / 4;
   addLoop({{-2 * q, 0.5}, {-q, 0}, {0, 0}, {q, 0}, {2 * q, 0.5}, {q, 1}, {0, 1}, {-q, 1}});
   prepareFaceLoops(loops, false);
   ASSERT_EQ(loops.loops.size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(PreparedFace, SphereLuneFansOutAtBothPoles)
     EXPECT_TRUE(lune.vertices[i]->uv.coincides(expected[i])) << i;
 }
 
-TEST_F(PreparedFace, PreparedLoopsTriangulateToTheFaceArea)
+TEST_F(LoopsPreparedFace, PreparedLoopsTriangulateToTheFaceArea)
 {
   // A clockwise 6 by 4 outer loop, given closed, with a doubled corner, and a
   // counter-clockwise 1 by 1 hole: the triangles cover 24 - 1.
@@ -166,10 +166,10 @@ TEST_F(PreparedFace, PreparedLoopsTriangulateToTheFaceArea)
   EXPECT_NEAR(area, 23.0, 1e-9);
 }
 
-TEST_F(PreparedFace, HostileParametersEndOrAreRefused)
+TEST_F(LoopsPreparedFace, HostileParametersEndOrAreRefused)
 {
   // Far values are brought into the domain in bounded work.
-  FaceLoops& far = faceOn(cylinderAdaptor());
+  FaceLoops& far = faceOn(unitCylinderAdaptor());
   addLoop({{0.5, 1e300}, {1.5, -1e300}, {1.0, 1e300}, {0.2, 0.5}});
   prepareFaceLoops(far, false);
   for (const wrParamLoop& loop : far.loops)
@@ -177,7 +177,7 @@ TEST_F(PreparedFace, HostileParametersEndOrAreRefused)
       EXPECT_TRUE(std::isfinite(vertex->uv.x) && std::isfinite(vertex->uv.y));
   // Values that are not finite refuse the face.
   for (double bad : {std::nan(""), HUGE_VAL}) {
-    FaceLoops& refused = faceOn(cylinderAdaptor());
+    FaceLoops& refused = faceOn(unitCylinderAdaptor());
     addLoop({{0.5, 0.0}, {1.5, bad}, {1.0, 1.0}});
     try {
       prepareFaceLoops(refused, false);

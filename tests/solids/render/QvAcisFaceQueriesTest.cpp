@@ -3,6 +3,7 @@
 // and segments crossing loops.
 #include "RenderTestSupport.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeKind.h"
 #include "geometry/QvGeLineSeg2d.h"
@@ -19,14 +20,11 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <set>
 
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 std::shared_ptr<File> modelOf(int (File::*make)(double, double, double), double a, double b, double c)
 {
@@ -128,7 +126,7 @@ TEST_F(FaceQueriesTest, EdgeRangesOnClosedCurvesStayWithinOnePeriod)
     double end;
   } cases[] = {
       {boxEdges.getEdge(), 5.0, 1.0, -1.2831853071795862, 1.0},
-      {boxEdges.getEdge(), 2.0 * kPi - 1.0, 1.0, -1.0, 1.0},
+      {boxEdges.getEdge(), 2.0 * kGePi - 1.0, 1.0, -1.0, 1.0},
       {boxEdges.getEdge(), 0.5, 2.0, 0.5, 2.0},
       {cylinderEdges.getEdge(), 3.0, 3.0, -3.2831853071795862, 3.0},
   };
@@ -165,7 +163,7 @@ TEST_F(FaceQueriesTest, PeriodsOfCurves)
   EXPECT_TRUE(curvePeriod(
       QvGeEllipArc3d(QvGePoint3d(1, 2, 3), QvGeVector3d::xAxisVector, QvGeVector3d::yAxisVector, 2.0, 1.0, 0.0, 1.0),
       &period));
-  EXPECT_DOUBLE_EQ(period, 2.0 * kPi);
+  EXPECT_DOUBLE_EQ(period, 2.0 * kGePi);
   EXPECT_FALSE(curvePeriod(QvGeLineSeg3d(QvGePoint3d(0, 0, 0), QvGePoint3d(1, 0, 0)), &period));
 }
 

@@ -8,10 +8,10 @@
 
 namespace {
 
-struct Face : ParamGraph
+struct RowsFace : ParamGraph
 {
   // Room enough that the tests' references to loops stay valid.
-  Face() { loops.reserve(8); }
+  RowsFace() { loops.reserve(8); }
   std::vector<wrParamLoop> loops;
 
   // A loop through the points with its boundary edges; closed gives the loop its first
@@ -55,7 +55,7 @@ HatchSegments segmentsOf(std::initializer_list<HatchSegment> list)
 
 TEST(GridRowsTest, StrokesOfOneParameterShareARow)
 {
-  Face face;
+  RowsFace face;
   wrGridRows rows(face.edges, face.vertices);
   rows.addSegments(HatchSegments(), 0);
   EXPECT_TRUE(rows.rows().empty());
@@ -81,7 +81,7 @@ TEST(GridRowsTest, StrokesOfOneParameterShareARow)
 
 TEST(GridRowsTest, StrokeEndsPairWithTheBoundaryStepTheyLieOn)
 {
-  Face face;
+  RowsFace face;
   face.addLoop({QvGePoint2d(0, 0), QvGePoint2d(4, 0), QvGePoint2d(4, 4), QvGePoint2d(0, 4)});
   const wrParamLoop& hole = face.addLoop({QvGePoint2d(1, 1), QvGePoint2d(1, 2), QvGePoint2d(2, 2)});
   wrGridRows rows(face.edges, face.vertices);
@@ -122,7 +122,7 @@ TEST(GridRowsTest, StrokeEndsMergeIntoBoundaryVertices)
        false},
   };
   for (const auto& c : cases) {
-    Face face;
+    RowsFace face;
     wrParamEdge* bottom = nullptr;
     const wrParamLoop& outer = face.addSquare(bottom);
     for (const auto& hole : c.holes)
@@ -148,7 +148,7 @@ TEST(GridRowsTest, StrokesWithoutLengthOfTheirOwnAreDropped)
   // (1, 0) it would join the corner to itself; merged at the copy it would run along
   // the bottom side.
   for (const bool mergedAtCopy : {false, true}) {
-    Face face;
+    RowsFace face;
     wrParamEdge* bottom = nullptr;
     const wrParamLoop& outer = face.addSquare(bottom);
     wrParamVertex* onSide = face.at(1, 0);

@@ -16,13 +16,13 @@ namespace {
 // u along the axis in radii from 0 to 2, v the angle over -pi..pi.
 std::unique_ptr<QvGeCylinder> cylinder()
 {
-  return std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi);
+  return std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi);
 }
 
 // u the latitude with poles at -pi/2 and pi/2, v the longitude over -pi..pi.
 std::unique_ptr<QvGeSphere> sphere()
 {
-  return std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kPi / 2, kPi / 2, -kPi, kPi);
+  return std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kGePi / 2, kGePi / 2, -kGePi, kGePi);
 }
 
 // Closed in u over -pi..pi and in v over 0..2 pi.
@@ -41,7 +41,7 @@ std::unique_ptr<QvGeCone> cone()
 {
   const double slant = std::hypot(5.0, 15.0);
   return std::make_unique<QvGeCone>(15.0 / slant, -5.0 / slant, QvGePoint3d(0, 0, 0), 5.0, kZ, kX,
-                                    QvGeParamRange(0.0, 15.0), -kPi, kPi);
+                                    QvGeParamRange(0.0, 15.0), -kGePi, kGePi);
 }
 
 
@@ -98,14 +98,14 @@ TEST_F(LoopConditioning, DomainClassifiesSeamsAndPoles)
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"torus on its u seam", torusDomain, {-kPi + 1e-7, 1.0}, 1},  {"torus inside", torusDomain, {0.5, 1.0}, 4},
-      {"sphere pole on the seam", sphereDomain, {kPi / 2, kPi}, 3}, {"sphere pole", sphereDomain, {-kPi / 2, 0.3}, 2},
-      {"sphere seam", sphereDomain, {0.2, -kPi + 1e-7}, 1},         {"sphere inside", sphereDomain, {0.2, 0.3}, 4},
+      {"torus on its u seam", torusDomain, {-kGePi + 1e-7, 1.0}, 1},  {"torus inside", torusDomain, {0.5, 1.0}, 4},
+      {"sphere pole on the seam", sphereDomain, {kGePi / 2, kGePi}, 3}, {"sphere pole", sphereDomain, {-kGePi / 2, 0.3}, 2},
+      {"sphere seam", sphereDomain, {0.2, -kGePi + 1e-7}, 1},         {"sphere inside", sphereDomain, {0.2, 0.3}, 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.domain.classify(c.uv, 1e-6), c.expected) << c.name;
-  EXPECT_TRUE(sphereDomain.onVSeam({0.0, kPi}, 1e-6));
-  EXPECT_FALSE(sphereDomain.onUSeam({kPi / 2, 0.0}, 1e-6));
+  EXPECT_TRUE(sphereDomain.onVSeam({0.0, kGePi}, 1e-6));
+  EXPECT_FALSE(sphereDomain.onUSeam({kGePi / 2, 0.0}, 1e-6));
 }
 
 TEST_F(LoopConditioning, SnapsIntoTheDomainWithinBoundedWork)
@@ -122,9 +122,9 @@ TEST_F(LoopConditioning, SnapsIntoTheDomainWithinBoundedWork)
       {"below an open side", cylinderAdaptor, {-1e-7, 1.0}, {0.0, 1.0}},
       {"far above an open side", cylinderAdaptor, {9.0, 1.0}, {2.0, 1.0}},
       // Closed in v: moved up one period, then within 1e-6 of the upper side.
-      {"below a closed side", cylinderAdaptor, {1.0, -kPi - 1e-7}, {1.0, kPi}},
-      {"three turns up", cylinderAdaptor, {1.0, 0.5 + 6 * kPi}, {1.0, 0.5}},
-      {"on a pole", sphereAdaptor, {kPi / 2 - 5e-7, 0.3}, {kPi / 2, 0.3}},
+      {"below a closed side", cylinderAdaptor, {1.0, -kGePi - 1e-7}, {1.0, kGePi}},
+      {"three turns up", cylinderAdaptor, {1.0, 0.5 + 6 * kGePi}, {1.0, 0.5}},
+      {"on a pole", sphereAdaptor, {kGePi / 2 - 5e-7, 0.3}, {kGePi / 2, 0.3}},
       // A plane's sides are unbounded: nothing is clamped.
       {"plane", planeAdaptor, {-5.0, 123.0}, {-5.0, 123.0}},
   };
@@ -137,15 +137,15 @@ TEST_F(LoopConditioning, SnapsIntoTheDomainWithinBoundedWork)
   wrParamLoop hostile = loopOf({{1.0, 1e300}, {1.0, -1e300}, {1.0, std::nan("")}});
   hostile.snapToDomain(wrSurfaceDomain(cylinderAdaptor), 1e-6);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_GE(hostile.vertices[i]->uv.y, -kPi);
-    EXPECT_LE(hostile.vertices[i]->uv.y, kPi);
+    EXPECT_GE(hostile.vertices[i]->uv.y, -kGePi);
+    EXPECT_LE(hostile.vertices[i]->uv.y, kGePi);
   }
   EXPECT_TRUE(std::isnan(hostile.vertices[2]->uv.y));
 }
 
 TEST_F(LoopConditioning, PoleRunsKeepTwoVerticesAboveTheirNeighbours)
 {
-  const double pole = kPi / 2;
+  const double pole = kGePi / 2;
   struct Case
   {
     const char* name;
@@ -179,17 +179,17 @@ TEST_F(LoopConditioning, PoleRunsKeepTwoVerticesAboveTheirNeighbours)
 TEST_F(LoopConditioning, PoleCornersMoveByTheFaceOrientation)
 {
   const wrSurfaceDomain domain(sphereAdaptor);
-  const double pole = -kPi / 2;
+  const double pole = -kGePi / 2;
   // The corner (uLo, vHi) follows its next vertex along the pole line to vLo.
   for (bool reversed : {false, true}) {
-    wrParamLoop loop = loopOf({{0.0, kPi}, {pole, kPi}, {pole, 0.0}, {0.0, 0.0}});
+    wrParamLoop loop = loopOf({{0.0, kGePi}, {pole, kGePi}, {pole, 0.0}, {0.0, 0.0}});
     loop.fixPoleCorners(domain, reversed, 1e-6);
-    EXPECT_EQ(loop.vertices[1]->uv.y, reversed ? kPi : -kPi) << reversed;
+    EXPECT_EQ(loop.vertices[1]->uv.y, reversed ? kGePi : -kGePi) << reversed;
   }
   // On a torus each corner vertex goes to the corner nearest the vertex before it.
-  wrParamLoop corners = loopOf({{3.0, 6.0}, {-kPi, 0.0}, {1.0, 1.0}, {kPi, 2 * kPi}});
+  wrParamLoop corners = loopOf({{3.0, 6.0}, {-kGePi, 0.0}, {1.0, 1.0}, {kGePi, 2 * kGePi}});
   corners.fixPoleCorners(wrSurfaceDomain(torusAdaptor), false, 1e-6);
-  expectPoints(corners, {{3.0, 6.0}, {kPi, 2 * kPi}, {1.0, 1.0}, {kPi, 0.0}});
+  expectPoints(corners, {{3.0, 6.0}, {kGePi, 2 * kGePi}, {1.0, 1.0}, {kGePi, 0.0}});
 }
 
 TEST_F(LoopConditioning, ClassifyUnwrapsSeamCrossingsAndTellsWrappingLoops)
@@ -199,7 +199,7 @@ TEST_F(LoopConditioning, ClassifyUnwrapsSeamCrossingsAndTellsWrappingLoops)
   wrParamLoop across = loopOf({{1.0, 3.0}, {1.0, -3.0}, {2.0, -3.0}, {2.0, 3.0}});
   across.classify(domain, 1e-6);
   EXPECT_EQ(across.kind, wrParamLoop::kClockwise);
-  expectPoints(across, {{1.0, 3.0 - 2 * kPi}, {1.0, -3.0}, {2.0, -3.0}, {2.0, 3.0 - 2 * kPi}});
+  expectPoints(across, {{1.0, 3.0 - 2 * kGePi}, {1.0, -3.0}, {2.0, -3.0}, {2.0, 3.0 - 2 * kGePi}});
 
   struct Case
   {
@@ -210,8 +210,8 @@ TEST_F(LoopConditioning, ClassifyUnwrapsSeamCrossingsAndTellsWrappingLoops)
   Points bottom;
   Points top;
   for (int k = 0; k < 8; ++k) {
-    bottom.emplace_back(0.0, -kPi + k * kPi / 4);
-    top.emplace_back(2.0, kPi - k * kPi / 4);
+    bottom.emplace_back(0.0, -kGePi + k * kGePi / 4);
+    top.emplace_back(2.0, kGePi - k * kGePi / 4);
   }
   const Case cases[] = {
       {"end circle", bottom, wrParamLoop::kAroundSeam},
@@ -237,15 +237,15 @@ TEST_F(LoopConditioning, SeamStepsLandOnTheSideThatKeepsTheLoopWhole)
 {
   const wrSurfaceDomain domain(cylinderAdaptor);
   // A step from inside to the far side of the seam takes the near side.
-  wrParamLoop loop = loopOf({{1.0, 3.0}, {2.0, -kPi}, {2.0, 2.5}});
+  wrParamLoop loop = loopOf({{1.0, 3.0}, {2.0, -kGePi}, {2.0, 2.5}});
   loop.kind = wrParamLoop::kCounterClockwise;
   loop.resolveSeamSteps(domain, 1e-4);
-  expectPoints(loop, {{1.0, 3.0}, {2.0, kPi}, {2.0, 2.5}});
+  expectPoints(loop, {{1.0, 3.0}, {2.0, kGePi}, {2.0, 2.5}});
   // A wrapping loop's seam vertex flips until the step is no jump.
-  wrParamLoop wrapping = loopOf({{0.0, 2.5}, {0.0, -kPi}, {0.0, -2.5}});
+  wrParamLoop wrapping = loopOf({{0.0, 2.5}, {0.0, -kGePi}, {0.0, -2.5}});
   wrapping.kind = wrParamLoop::kAroundSeam;
   wrapping.resolveSeamSteps(domain, 1e-4);
-  EXPECT_EQ(wrapping.vertices[1]->uv.y, -kPi);
+  EXPECT_EQ(wrapping.vertices[1]->uv.y, -kGePi);
 }
 
 TEST_F(LoopConditioning, DuplicatesGoAndHandOverTheirLinks)
@@ -274,20 +274,20 @@ TEST_F(LoopConditioning, DuplicatesGoAndHandOverTheirLinks)
 TEST_F(LoopConditioning, DiagonalSeamJumpsGetTheCornersBetween)
 {
   const wrSurfaceDomain domain(torusAdaptor);
-  const double vHi = 2 * kPi;
+  const double vHi = 2 * kGePi;
   // From a corner to the opposite corner: two vertices at the corner between.
-  wrParamLoop corners = loopOf({{-kPi, 0.0}, {kPi, vHi}, {0.0, 3.0}});
+  wrParamLoop corners = loopOf({{-kGePi, 0.0}, {kGePi, vHi}, {0.0, 3.0}});
   corners.bridgeDiagonalJumps(domain, pool);
-  expectPoints(corners, {{-kPi, 0.0}, {kPi, 0.0}, {kPi, 0.0}, {kPi, vHi}, {0.0, 3.0}});
+  expectPoints(corners, {{-kGePi, 0.0}, {kGePi, 0.0}, {kGePi, 0.0}, {kGePi, vHi}, {0.0, 3.0}});
   // From a corner to a vertex near the opposite one: the corner is added too.
-  wrParamLoop near = loopOf({{-kPi, 0.0}, {3.0, 6.0}, {0.0, 3.0}});
+  wrParamLoop near = loopOf({{-kGePi, 0.0}, {3.0, 6.0}, {0.0, 3.0}});
   near.bridgeDiagonalJumps(domain, pool);
-  expectPoints(near, {{-kPi, 0.0}, {kPi, 0.0}, {kPi, 0.0}, {kPi, vHi}, {3.0, 6.0}, {0.0, 3.0}});
+  expectPoints(near, {{-kGePi, 0.0}, {kGePi, 0.0}, {kGePi, 0.0}, {kGePi, vHi}, {3.0, 6.0}, {0.0, 3.0}});
   // Landing on a corner from near the opposite one: the first corner and the one
   // between come first.
-  wrParamLoop landing = loopOf({{-3.0, 0.2}, {kPi, vHi}, {0.0, 3.0}});
+  wrParamLoop landing = loopOf({{-3.0, 0.2}, {kGePi, vHi}, {0.0, 3.0}});
   landing.bridgeDiagonalJumps(domain, pool);
-  expectPoints(landing, {{-3.0, 0.2}, {-kPi, 0.0}, {kPi, 0.0}, {kPi, 0.0}, {kPi, vHi}, {0.0, 3.0}});
+  expectPoints(landing, {{-3.0, 0.2}, {-kGePi, 0.0}, {kGePi, 0.0}, {kGePi, 0.0}, {kGePi, vHi}, {0.0, 3.0}});
   // A cylinder does not close in both directions: nothing changes.
   wrParamLoop open = loopOf({{0.0, -3.0}, {2.0, 3.0}, {1.0, 0.0}});
   open.bridgeDiagonalJumps(wrSurfaceDomain(cylinderAdaptor), pool);
@@ -354,7 +354,7 @@ TEST_F(LoopConditioning, DegenerateDomainsEndEveryWalk)
 {
   // Seam jumps far below half a period, and periods of 0 or not finite: no step count
   // or flip settles, and every operation still ends.
-  const Points points = {{-3.0, 0.1}, {3.0, 6.0}, {0.0, 3.0}, {-kPi, 0.0}, {kPi, 2 * kPi}, {1e300, -1e300}};
+  const Points points = {{-3.0, 0.1}, {3.0, 6.0}, {0.0, 3.0}, {-kGePi, 0.0}, {kGePi, 2 * kGePi}, {1e300, -1e300}};
   struct Case
   {
     const char* name;
@@ -362,7 +362,7 @@ TEST_F(LoopConditioning, DegenerateDomainsEndEveryWalk)
     double period;
   };
   const Case cases[] = {
-      {"small jumps", 0.1, 2 * kPi},
+      {"small jumps", 0.1, 2 * kGePi},
       {"no period", 0.1, 0.0},
       {"infinite period", 0.1, HUGE_VAL},
       {"period not a number", 0.1, std::nan("")},

@@ -2,16 +2,15 @@
 // splitting at a vertex, moving an end with its links, and the class of an edge by the
 // triangles beside it.
 #include "ParamGraphSupport.h"
+
+#include "geometry/QvGeAngle.h"
 #include "QvTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 TEST(ParamEdgeTest, DirectionsAndSideMarksFromEitherEnd)
 {
@@ -23,7 +22,7 @@ TEST(ParamEdgeTest, DirectionsAndSideMarksFromEitherEnd)
   const struct
   {
     double angle, fromFrom, fromTo;
-  } cases[] = {{0.5, 0.5, 0.5 + kPi}, {4.0, 4.0, 4.0 - kPi}, {kPi, kPi, 0.0}};
+  } cases[] = {{0.5, 0.5, 0.5 + kGePi}, {4.0, 4.0, 4.0 - kGePi}, {kGePi, kGePi, 0.0}};
   for (const auto& c : cases) {
     edge.angle = c.angle;
     EXPECT_DOUBLE_EQ(edge.angleFrom(&a), c.fromFrom) << c.angle;
@@ -34,10 +33,10 @@ TEST(ParamEdgeTest, DirectionsAndSideMarksFromEitherEnd)
   a.uv = QvGePoint2d(0, 0);
   b.uv = QvGePoint2d(0, 1);
   edge.computeAngle();
-  EXPECT_EQ(edge.angle, kPi);
+  EXPECT_EQ(edge.angle, kGePi);
   edge.keepAngle = 0;
   edge.computeAngle();
-  EXPECT_DOUBLE_EQ(edge.angle, kPi / 2);
+  EXPECT_DOUBLE_EQ(edge.angle, kGePi / 2);
 
   edge.setSideMark(&a, &b, 7);
   edge.setSideMark(&b, &a, 9);
@@ -103,7 +102,7 @@ TEST(ParamEdgeTest, MovingAnEndTakesItsLinksAlong)
   c->addLink(&toO);
   e->moveEnd(c, o);
   EXPECT_EQ(e->to, o);
-  EXPECT_DOUBLE_EQ(e->angle, kPi / 4);
+  EXPECT_DOUBLE_EQ(e->angle, kGePi / 4);
   EXPECT_TRUE(c->links.empty());
   // The link to o itself is not moved.
   EXPECT_EQ(o->links, std::vector<wrParamEdge*>{&toCopy});

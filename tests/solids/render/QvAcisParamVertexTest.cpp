@@ -2,15 +2,13 @@
 // leave in, seam links, points on the surface made once, release to the pool.
 #include "ParamGraphSupport.h"
 #include "QvTestSupport.h"
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeSphere.h"
 
 #include <gtest/gtest.h>
 
-#include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 TEST(ParamVertexTest, EdgesStayInOrderOfTheirDirection)
 {
@@ -56,8 +54,8 @@ TEST(ParamVertexTest, LinksAcrossTheSeam)
   ParamGraph g;
   wrParamVertex* a = g.at(0, 0);
   wrParamVertex* b = g.at(0, 1);
-  wrParamVertex* a2 = g.at(2 * kPi, 0);
-  wrParamVertex* b2 = g.at(2 * kPi, 1);
+  wrParamVertex* a2 = g.at(2 * kGePi, 0);
+  wrParamVertex* b2 = g.at(2 * kGePi, 1);
   wrParamEdge* side = g.edges.allocate(a, b, 2);
   wrParamEdge* twin = g.edges.allocate(a2, b2, 2);
   // Links are no edges of the triangulation: set, not inserted.
@@ -103,8 +101,8 @@ TEST(ParamVertexTest, LinksAcrossTheSeam)
 
 TEST(ParamVertexTest, PointsOnTheSurfaceAreMadeOnceAndReleaseKeepsTheRecord)
 {
-  const QvGeSphere sphere(2.0, QvGePoint3d(1, 2, 3), QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, -kPi / 2,
-                          kPi / 2, -kPi, kPi);
+  const QvGeSphere sphere(2.0, QvGePoint3d(1, 2, 3), QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, -kGePi / 2,
+                          kGePi / 2, -kGePi, kGePi);
   std::vector<QvGePoint3d> points{QvGePoint3d(9, 9, 9)};
   ParamGraph g;
   wrParamVertex* v = g.at(0.5, 0.25);
@@ -116,8 +114,8 @@ TEST(ParamVertexTest, PointsOnTheSurfaceAreMadeOnceAndReleaseKeepsTheRecord)
   EXPECT_EQ(points.size(), 2u);
 
   // Two parameter points of one surface point: the seam of the longitude.
-  wrParamVertex* seamLow = g.at(0.3, -kPi);
-  wrParamVertex* seamHigh = g.at(0.3, kPi);
+  wrParamVertex* seamLow = g.at(0.3, -kGePi);
+  wrParamVertex* seamHigh = g.at(0.3, kGePi);
   wrParamVertex* elsewhere = g.at(0.3, 0.0);
   EXPECT_TRUE(seamLow->sameAs3d(*seamHigh, sphere, points, geGlobalTolerance));
   EXPECT_FALSE(seamLow->sameAs3d(*elsewhere, sphere, points, geGlobalTolerance));

@@ -24,14 +24,14 @@ namespace {
 std::unique_ptr<wrSurface> cylinderAdaptor()
 {
   return std::make_unique<wrCylinder>(
-      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi, kPi));
+      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
 }
 
 // u the latitude with poles at -pi/2 and pi/2, v the longitude over -pi..pi.
 std::unique_ptr<wrSurface> sphereAdaptor()
 {
   return std::make_unique<wrSphere>(
-      std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kPi / 2, kPi / 2, -kPi, kPi));
+      std::make_unique<QvGeSphere>(3.0, QvGePoint3d(0, 0, 0), kZ, kX, -kGePi / 2, kGePi / 2, -kGePi, kGePi));
 }
 
 // Closed in u over -pi..pi and in v over 0..2 pi.
@@ -45,7 +45,7 @@ std::unique_ptr<wrSurface> coneAdaptor()
 {
   const double slant = std::hypot(5.0, 15.0);
   return std::make_unique<wrCone>(std::make_unique<QvGeCone>(15.0 / slant, -5.0 / slant, QvGePoint3d(0, 0, 0), 5.0, kZ,
-                                                             kX, QvGeParamRange(0.0, 15.0), -kPi, kPi));
+                                                             kX, QvGeParamRange(0.0, 15.0), -kGePi, kGePi));
 }
 
 // A circle of constant u around the angle v, starting at v = -pi.
@@ -53,7 +53,7 @@ Points circleAt(double u, bool forward)
 {
   Points points;
   for (int k = 0; k < 8; ++k)
-    points.emplace_back(u, forward ? -kPi + k * kPi / 4 : kPi - k * kPi / 4);
+    points.emplace_back(u, forward ? -kGePi + k * kGePi / 4 : kGePi - k * kGePi / 4);
   return points;
 }
 
@@ -208,9 +208,9 @@ TEST_F(SeamSplitting, CylinderBetweenTwoCirclesBecomesOneLoop)
     int onHigh = 0;
     for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
       const wrParamVertex* v = loop.vertices[i];
-      EXPECT_TRUE(inDomain(v->uv, 0.0, 2.0, -kPi, kPi)) << meshMode << " vertex " << i;
-      onLow += v->uv.y == -kPi;
-      onHigh += v->uv.y == kPi;
+      EXPECT_TRUE(inDomain(v->uv, 0.0, 2.0, -kGePi, kGePi)) << meshMode << " vertex " << i;
+      onLow += v->uv.y == -kGePi;
+      onHigh += v->uv.y == kGePi;
       if (meshMode) {
         const wrParamVertex* next = loop.vertices[(i + 1) % loop.vertices.size()];
         EXPECT_TRUE(v->hasEdgeTo(next)) << "edge after vertex " << i;
@@ -221,11 +221,11 @@ TEST_F(SeamSplitting, CylinderBetweenTwoCirclesBecomesOneLoop)
     if (meshMode) {
       // The seam copies of a circle point are linked, and no edge crosses the seam.
       for (const wrParamVertex* v : loop.vertices) {
-        if (std::fabs(v->uv.y) == kPi) {
+        if (std::fabs(v->uv.y) == kGePi) {
           EXPECT_EQ(v->links.size(), 1u);
         }
         for (const wrParamEdge* e : v->edges)
-          EXPECT_LT(std::fabs(e->from->uv.y - e->to->uv.y), kPi) << v->uv.x << ", " << v->uv.y;
+          EXPECT_LT(std::fabs(e->from->uv.y - e->to->uv.y), kGePi) << v->uv.x << ", " << v->uv.y;
       }
     }
   }
@@ -235,7 +235,7 @@ TEST_F(SeamSplitting, VertexOnTheSeamIsRegisteredNotInserted)
 {
   FaceLoops& loops = faceOn(cylinderAdaptor());
   // Arrives across the seam at a vertex on v = pi and leaves back across it.
-  addLoop({{1.0, -3.0}, {1.2, kPi}, {1.5, -3.0}, {1.5, -2.0}, {1.0, -2.0}});
+  addLoop({{1.0, -3.0}, {1.2, kGePi}, {1.5, -3.0}, {1.5, -2.0}, {1.0, -2.0}});
   wrSeamSplitter& s = splitter(false);
   s.cutLoops(loops);
   const wrParamLoop& cut = loops.loops[0];
@@ -243,9 +243,9 @@ TEST_F(SeamSplitting, VertexOnTheSeamIsRegisteredNotInserted)
   // One vertex on the other side for each crossing; the one on the seam is not copied.
   ASSERT_EQ(cut.vertices.size(), 7u);
   EXPECT_EQ(cut.vertices[1]->uv.x, 1.2);
-  EXPECT_EQ(cut.vertices[1]->uv.y, -kPi);
-  EXPECT_EQ(cut.vertices[2]->uv.y, kPi);
-  EXPECT_EQ(cut.vertices[3]->uv.y, -kPi);
+  EXPECT_EQ(cut.vertices[1]->uv.y, -kGePi);
+  EXPECT_EQ(cut.vertices[2]->uv.y, kGePi);
+  EXPECT_EQ(cut.vertices[3]->uv.y, -kGePi);
   // Registered once and taken back: the side keeps no point for it.
   EXPECT_TRUE(s.side(0).isEmpty());
   EXPECT_EQ(s.side(0).serial, 1);
@@ -257,7 +257,7 @@ TEST_F(SeamSplitting, VertexOnTheSeamIsRegisteredNotInserted)
   ASSERT_EQ(loops.loops.size(), 1u);
   // The rebuilt loop runs the given way, closes along v = -pi and leaves the touching
   // vertex out.
-  const Points expected = {{1.2, -kPi}, {1.5, -3.0}, {1.5, -2.0}, {1.0, -2.0}, {1.0, -3.0}, {1.2, -kPi}};
+  const Points expected = {{1.2, -kGePi}, {1.5, -3.0}, {1.5, -2.0}, {1.0, -2.0}, {1.0, -3.0}, {1.2, -kGePi}};
   ASSERT_EQ(loops.loops[0].vertices.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(loops.loops[0].vertices[i]->uv.x, expected[i].x) << i;
@@ -332,7 +332,7 @@ TEST_F(SeamSplitting, ConeBaseCircleClosesOverTheApex)
     const double apex = wrSurfaceDomain(*adaptor).uHi;
     std::vector<std::int32_t> apexIndices;
     for (const wrParamVertex* v : loop.vertices) {
-      EXPECT_TRUE(inDomain(v->uv, 0.0, apex, -kPi, kPi)) << v->uv.x << ", " << v->uv.y;
+      EXPECT_TRUE(inDomain(v->uv, 0.0, apex, -kGePi, kGePi)) << v->uv.x << ", " << v->uv.y;
       if (v->uv.x == apex)
         apexIndices.push_back(v->index);
     }
@@ -384,7 +384,7 @@ TEST_F(SeamSplitting, CylinderCutThroughItsSeam)
       {"patch across the seam", {{0.0, 2.5}, {0.0, -2.5}, {2.0, -2.5}, {2.0, 2.5}}, false, 2},
       {"patch against the normal", {{0.0, 2.5}, {2.0, 2.5}, {2.0, -2.5}, {0.0, -2.5}}, true, 2},
       // Cut along the seam: edges on v = pi and v = 0, no crossing.
-      {"half with its side on the seam", {{0.0, 0.0}, {0.0, kPi}, {2.0, kPi}, {2.0, 0.0}}, false, 1},
+      {"half with its side on the seam", {{0.0, 0.0}, {0.0, kGePi}, {2.0, kGePi}, {2.0, 0.0}}, false, 1},
   };
   for (const Case& c : cases)
     for (const bool meshMode : {false, true}) {
@@ -397,8 +397,8 @@ TEST_F(SeamSplitting, CylinderCutThroughItsSeam)
         EXPECT_GE(loop.vertices.size(), 4u) << c.name;
         bool onSeam = false;
         for (const wrParamVertex* v : loop.vertices) {
-          EXPECT_TRUE(inDomain(v->uv, 0.0, 2.0, -kPi, kPi)) << c.name << ": " << v->uv.x << ", " << v->uv.y;
-          onSeam = onSeam || std::fabs(v->uv.y) == kPi;
+          EXPECT_TRUE(inDomain(v->uv, 0.0, 2.0, -kGePi, kGePi)) << c.name << ": " << v->uv.x << ", " << v->uv.y;
+          onSeam = onSeam || std::fabs(v->uv.y) == kGePi;
         }
         // Each piece ends on the seam; the pieces lie on opposite sides of it.
         EXPECT_TRUE(onSeam) << c.name;

@@ -5,6 +5,7 @@
 #include "RenderTestSupport.h"
 #include "solids/AcisRegions.h"
 
+#include "geometry/QvGeAngle.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "solids/acis/AcisBSplines.h"
 #include "solids/acis/AcisGeometry.h"
@@ -22,13 +23,10 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <numbers>
 
 using namespace ACIS;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // The shells drawn, their vertices welded where they are the same point: faces share
 // their boundary points, so a closed body gives a closed mesh.
@@ -133,7 +131,7 @@ std::shared_ptr<File> tube()
     curves.push_back(owned.back().get());
   }
   EXPECT_TRUE(model->makePlanarRegion(curves));
-  EXPECT_TRUE(model->revolve({0, 0, 0}, {0, 0, 1}, 2 * kPi));
+  EXPECT_TRUE(model->revolve({0, 0, 0}, {0, 0, 1}, 2 * kGePi));
   return model;
 }
 
@@ -250,7 +248,7 @@ TEST_F(ShadedMeshTest, SampleConeIsClosedOutwardAndOnItsSurfaceAtBothEndsOfFacet
     double facetRes;
     double volumeTolerance;
   } cases[] = {{0.5, 0.01}, {10.0, 0.001}};
-  const double exact = kPi * 25.0 * 15.0 / 3.0;
+  const double exact = kGePi * 25.0 * 15.0 / 3.0;
   SavedTessellation saved;
   QvModelerTessellationParams params = saved.saved;
   params.facetResEnabled = 1;
@@ -387,11 +385,11 @@ TEST_F(ShadedMeshTest, PrimitiveBodiesMeshClosedOutwardWithOutwardVertexNormals)
     double volume;
     const std::vector<Density>& densities;
   } cases[] = {
-      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kPi * 27.0, fine},
-      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kPi * kPi * 5.0, fine},
-      {"cylinder with a cylindrical hole", tube, kPi * (9.0 - 1.0) * 2.0, fine},
+      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kGePi * 27.0, fine},
+      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kGePi * kGePi * 5.0, fine},
+      {"cylinder with a cylindrical hole", tube, kGePi * (9.0 - 1.0) * 2.0, fine},
       {"box", [] { return primitive([](File& f) { return f.makeBox(2, 3, 4); }); }, 24.0, fine},
-      {"box with a cylindrical hole", [] { return boxWithHole(3); }, 3 * (16 - kPi), facetRes},
+      {"box with a cylindrical hole", [] { return boxWithHole(3); }, 3 * (16 - kGePi), facetRes},
   };
   for (const Case& c : cases)
     for (const Density& density : c.densities) {
@@ -583,7 +581,7 @@ TEST_F(ShadedMeshTest, ATubeWhoseHoleSitsInOneGridCellMeshesClosed)
   // the hole lies wholly inside one cell.
   const std::pair<double, double> values[] = {{0.0, 3.0},  {0.0, 4.0},  {15.0, 3.0}, {20.0, 4.0},
                                               {30.0, 3.0}, {90.0, 4.0}, {160.0, 3.0}};
-  const double volume = kPi * (9.0 - 1.0) * 2.0;
+  const double volume = kGePi * (9.0 - 1.0) * 2.0;
   for (const auto& [normalTolerance, edgeLength] : values) {
     const QvModelerTessellationParams params = tessellation(normalTolerance, edgeLength);
     const Mesh mesh = shaded(tube(), &params);
@@ -648,9 +646,9 @@ TEST_F(ShadedMeshTest, WithoutAnAngularBoundClosedSurfacesStillMeshClosed)
     std::function<std::shared_ptr<File>()> make;
     double volume;
   } bodies[] = {
-      {"sample cone", [&] { return sampleCone; }, kPi * 25.0 * 15.0 / 3.0},
-      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kPi * 27.0},
-      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kPi * kPi * 5.0},
+      {"sample cone", [&] { return sampleCone; }, kGePi * 25.0 * 15.0 / 3.0},
+      {"sphere", [] { return primitive([](File& f) { return f.makeSphere(3); }); }, 4.0 / 3.0 * kGePi * 27.0},
+      {"torus", [] { return primitive([](File& f) { return f.makeTorus(5, 1); }); }, 2 * kGePi * kGePi * 5.0},
   };
   // No normal tolerance (0, or NaN that counts as none) or one above a turn, with no
   // edge length or one longer than the body.

@@ -14,12 +14,12 @@ namespace {
 
 constexpr double kHuge = std::numeric_limits<double>::infinity();
 
-std::unique_ptr<QvGeSphere> sphere(double radius, double uStart = -kPi / 2, double uEnd = kPi / 2)
+std::unique_ptr<QvGeSphere> sphere(double radius, double uStart = -kGePi / 2, double uEnd = kGePi / 2)
 {
-  return std::make_unique<QvGeSphere>(radius, QvGePoint3d(1, 2, 3), kZ, kX, uStart, uEnd, -kPi, kPi);
+  return std::make_unique<QvGeSphere>(radius, QvGePoint3d(1, 2, 3), kZ, kX, uStart, uEnd, -kGePi, kGePi);
 }
 
-std::unique_ptr<QvGeCylinder> cylinder(double radius = 2.0, double from = -kPi, double to = kPi)
+std::unique_ptr<QvGeCylinder> cylinder(double radius = 2.0, double from = -kGePi, double to = kGePi)
 {
   return std::make_unique<QvGeCylinder>(radius, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), from, to);
 }
@@ -29,14 +29,14 @@ std::unique_ptr<QvGeCone> cone()
 {
   const double slant = std::hypot(5.0, 15.0);
   return std::make_unique<QvGeCone>(15.0 / slant, -5.0 / slant, QvGePoint3d(0, 0, 0), 5.0, kZ, kX,
-                                    QvGeParamRange(0.0, 15.0), -kPi, kPi);
+                                    QvGeParamRange(0.0, 15.0), -kGePi, kGePi);
 }
 
 // Elliptical kinds with major radius 2 (or 6) along x and minor radius 1 (or 3).
 std::unique_ptr<QvGeEllipCylinder> ellipCylinder()
 {
-  return std::make_unique<QvGeEllipCylinder>(1.0, 2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kPi,
-                                             kPi);
+  return std::make_unique<QvGeEllipCylinder>(1.0, 2.0, QvGePoint3d(0, 0, 0), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi,
+                                             kGePi);
 }
 
 // Narrowing from its base ellipse at the origin to its apex 15 up the axis.
@@ -44,7 +44,7 @@ std::unique_ptr<QvGeEllipCone> ellipCone()
 {
   const double slant = std::hypot(6.0, 15.0);
   return std::make_unique<QvGeEllipCone>(15.0 / slant, -6.0 / slant, QvGePoint3d(0, 0, 0), 3.0, 6.0, kZ, kX,
-                                         QvGeParamRange(0.0, 15.0), -kPi, kPi);
+                                         QvGeParamRange(0.0, 15.0), -kGePi, kGePi);
 }
 
 // A NURBS surface over the knots, its control point (i, j) given by point.
@@ -135,13 +135,13 @@ TEST(SurfaceAdaptor, IsolineGridsOfEachKindNeedNoFaceBox)
     double originU, originV, stepU, stepV;
   };
   const Case cases[] = {
-      {&sphereAdaptor, -kPi / 2, -kPi, kPi / 4, kPi / 2}, // parallels at -pi/4, 0, pi/4
-      {&cylinderAdaptor, 0, 0, 0, kPi / 2},
-      {&coneAdaptor, 0, 0, 0, kPi / 2},
-      {&torusAdaptor, 0, 0, kPi / 2, kPi / 2},
+      {&sphereAdaptor, -kGePi / 2, -kGePi, kGePi / 4, kGePi / 2}, // parallels at -pi/4, 0, pi/4
+      {&cylinderAdaptor, 0, 0, 0, kGePi / 2},
+      {&coneAdaptor, 0, 0, 0, kGePi / 2},
+      {&torusAdaptor, 0, 0, kGePi / 2, kGePi / 2},
       {&planeAdaptor, 0, 0, 0, 0},
-      {&ellipCylinderAdaptor, 0, 0, 0, kPi / 2},
-      {&ellipConeAdaptor, 0, 0, 0, kPi / 2},
+      {&ellipCylinderAdaptor, 0, 0, 0, kGePi / 2},
+      {&ellipConeAdaptor, 0, 0, 0, kGePi / 2},
   };
   for (const Case& c : cases) {
     c.adaptor->setIsolineCount(4);
@@ -167,7 +167,7 @@ TEST(SurfaceAdaptor, StepBoundsComeFromEdgeLengthAndNormalTolerance)
       {"angle only", 0.0, 15.0, 0.2617994, 0.2617994},
       {"none", 0.0, 0.0, 0.0, 0.0},
       {"edge longer than the diameter", 30.0, 15.0, 0.2617994, 0.2617994},
-      {"angle above a turn", 0.0, 1e300, 2 * kPi, 2 * kPi},
+      {"angle above a turn", 0.0, 1e300, 2 * kGePi, 2 * kGePi},
       {"not finite", nan, nan, 0.0, 0.0},
       {"negative angle", 0.0, -10.0, 0.0, 0.0},
   };
@@ -197,8 +197,8 @@ TEST(SurfaceAdaptor, StepBoundsComeFromEdgeLengthAndNormalTolerance)
     double stepV;
   };
   const KindCase kinds[] = {
-      {&ellipCylinderAdaptor, 2.0 / std::numbers::sqrt2, kPi / std::numbers::sqrt2},
-      {&ellipConeAdaptor, 2.0 / coneCosine / std::numbers::sqrt2, kPi / std::numbers::sqrt2},
+      {&ellipCylinderAdaptor, 2.0 / std::numbers::sqrt2, kGePi / std::numbers::sqrt2},
+      {&ellipConeAdaptor, 2.0 / coneCosine / std::numbers::sqrt2, kGePi / std::numbers::sqrt2},
       {&cylinderAdaptor, 0.5 / std::numbers::sqrt2, 2 * std::asin(0.25) / std::numbers::sqrt2},
       {&torusAdaptor, 2 * std::asin(0.25) / std::numbers::sqrt2, 2 * std::asin(1.0 / 24) / std::numbers::sqrt2},
       {&planeAdaptor, 1.0 / std::numbers::sqrt2, 1.0 / std::numbers::sqrt2},
@@ -224,10 +224,10 @@ TEST(SurfaceAdaptor, IsolineStepsFollowTheClosedDirections)
   full.isolineMode = true;
   EXPECT_EQ(full.maxStepU(false), kHuge);
   EXPECT_EQ(full.maxStepU(true), kHuge);
-  EXPECT_NEAR(full.maxStepV(false), 0.45 * kPi, 1e-12);
-  EXPECT_NEAR(full.stepTolerance(), 0.00045 * kPi, 1e-15);
+  EXPECT_NEAR(full.maxStepV(false), 0.45 * kGePi, 1e-12);
+  EXPECT_NEAR(full.stepTolerance(), 0.00045 * kGePi, 1e-15);
 
-  wrCylinder half(cylinder(2.0, 0.0, kPi));
+  wrCylinder half(cylinder(2.0, 0.0, kGePi));
   half.isolineMode = true;
   EXPECT_EQ(half.maxStepV(false), kHuge);
   EXPECT_EQ(half.vSeamJump(), kHuge);
@@ -269,14 +269,14 @@ TEST(SurfaceAdaptor, MeshGridDividesTheFaceBoxIntoWholeCells)
 TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
 {
   wrSphere full(sphere(10.0));
-  wrSphere north(sphere(10.0, 0.0, kPi / 2));
+  wrSphere north(sphere(10.0, 0.0, kGePi / 2));
   wrCone apexed(cone());
   wrCylinder plain(cylinder());
   wrTorus ring(torus());
   wrEllipCone ellipApexed(ellipCone());
   wrEllipCylinder ellipPlain(ellipCylinder());
   // An outer spindle torus whose tube angles end where the tube meets the axis.
-  wrTorus spindle(std::make_unique<QvGeTorus>(QvGePoint3d(0, 0, 0), kZ, kX, 1.0, 2.0, -kPi / 3, kPi / 3));
+  wrTorus spindle(std::make_unique<QvGeTorus>(QvGePoint3d(0, 0, 0), kZ, kX, 1.0, 2.0, -kGePi / 3, kGePi / 3));
   struct Case
   {
     const char* name;
@@ -285,14 +285,14 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
     double uSeamJump, vSeamJump;
   };
   const Case cases[] = {
-      {"full sphere", &full, true, true, kHuge, 1.5 * kPi},
-      {"north pole only", &north, false, true, kHuge, 1.5 * kPi},
-      {"cone to its apex", &apexed, false, true, kHuge, 1.5 * kPi},
-      {"cylinder", &plain, false, false, kHuge, 1.5 * kPi},
-      {"ring torus", &ring, false, false, 1.5 * kPi, 1.5 * kPi},
-      {"spindle torus", &spindle, true, true, kHuge, 1.5 * kPi},
-      {"elliptical cone to its apex", &ellipApexed, false, true, kHuge, 1.5 * kPi},
-      {"elliptical cylinder", &ellipPlain, false, false, kHuge, 1.5 * kPi},
+      {"full sphere", &full, true, true, kHuge, 1.5 * kGePi},
+      {"north pole only", &north, false, true, kHuge, 1.5 * kGePi},
+      {"cone to its apex", &apexed, false, true, kHuge, 1.5 * kGePi},
+      {"cylinder", &plain, false, false, kHuge, 1.5 * kGePi},
+      {"ring torus", &ring, false, false, 1.5 * kGePi, 1.5 * kGePi},
+      {"spindle torus", &spindle, true, true, kHuge, 1.5 * kGePi},
+      {"elliptical cone to its apex", &ellipApexed, false, true, kHuge, 1.5 * kGePi},
+      {"elliptical cylinder", &ellipPlain, false, false, kHuge, 1.5 * kGePi},
   };
   for (const Case& c : cases) {
     const wrSurfaceDomain domain(*c.adaptor);
@@ -303,7 +303,7 @@ TEST(SurfaceAdaptor, SingularSidesAndDomainSummary)
     EXPECT_EQ(domain.uSeamJump, c.uSeamJump) << c.name;
     EXPECT_EQ(domain.vSeamJump, c.vSeamJump) << c.name;
     EXPECT_TRUE(domain.closedV) << c.name;
-    EXPECT_NEAR(domain.vPeriod, 2 * kPi, 1e-12) << c.name;
+    EXPECT_NEAR(domain.vPeriod, 2 * kGePi, 1e-12) << c.name;
     EXPECT_FALSE(domain.planeOrNurbs) << c.name;
   }
   wrPlane flat(plane());
@@ -322,7 +322,7 @@ TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
     std::vector<double> v;
     for (const QvGePoint2d& p : row) {
       EXPECT_NEAR(p.x, row[0].x, 1e-12);
-      v.push_back(p.y / kPi);
+      v.push_back(p.y / kGePi);
     }
     return v;
   };
@@ -354,7 +354,7 @@ TEST(SurfaceAdaptor, ApexRowRunsOverTheWholeTurn)
     ASSERT_EQ(torusRow.length(), expected.size());
     for (std::uint32_t i = 0; i < torusRow.length(); ++i) {
       EXPECT_NEAR(torusRow[i].x, u, 1e-9);
-      EXPECT_NEAR(torusRow[i].y / kPi, u > 0 ? expected[i] : -expected[i], 1e-12) << i;
+      EXPECT_NEAR(torusRow[i].y / kGePi, u > 0 ? expected[i] : -expected[i], 1e-12) << i;
     }
   }
 
@@ -388,19 +388,19 @@ TEST_F(SurfaceAdaptorDrawing, IsolineSpansAreCirclesArcsAndLines)
     const char* kinds;
   };
   const Case cases[] = {
-      {"cylinder full turn", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtU(0.5, -kPi, kPi, w); }, "circle"},
-      {"cylinder half turn", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtU(0.5, 0.0, kPi, w); }, "arc"},
-      {"cylinder generator", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtV(kPi / 2, 0.0, 2.0, w); }, "polyline"},
-      {"cone base circle", [&](QvGiWorldDraw& w) { con.drawIsolineAtU(0.0, -kPi, kPi, w); }, "circle"},
+      {"cylinder full turn", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtU(0.5, -kGePi, kGePi, w); }, "circle"},
+      {"cylinder half turn", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtU(0.5, 0.0, kGePi, w); }, "arc"},
+      {"cylinder generator", [&](QvGiWorldDraw& w) { cyl.drawIsolineAtV(kGePi / 2, 0.0, 2.0, w); }, "polyline"},
+      {"cone base circle", [&](QvGiWorldDraw& w) { con.drawIsolineAtU(0.0, -kGePi, kGePi, w); }, "circle"},
       {"cone generator", [&](QvGiWorldDraw& w) { con.drawIsolineAtV(0.0, 0.0, 1.0, w); }, "polyline"},
-      {"sphere parallel", [&](QvGiWorldDraw& w) { sph.drawIsolineAtU(kPi / 4, -kPi, kPi, w); }, "circle3"},
-      {"sphere pole", [&](QvGiWorldDraw& w) { sph.drawIsolineAtU(kPi / 2, -kPi, kPi, w); }, ""},
-      {"sphere meridian", [&](QvGiWorldDraw& w) { sph.drawIsolineAtV(0.0, -kPi / 2, kPi / 2, w); }, "arc"},
-      {"torus tube circle", [&](QvGiWorldDraw& w) { tor.drawIsolineAtV(1.0, -kPi, kPi, w); }, "circle3"},
-      {"torus parallel", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.0, -kPi, kPi, w); }, "circle3"},
+      {"sphere parallel", [&](QvGiWorldDraw& w) { sph.drawIsolineAtU(kGePi / 4, -kGePi, kGePi, w); }, "circle3"},
+      {"sphere pole", [&](QvGiWorldDraw& w) { sph.drawIsolineAtU(kGePi / 2, -kGePi, kGePi, w); }, ""},
+      {"sphere meridian", [&](QvGiWorldDraw& w) { sph.drawIsolineAtV(0.0, -kGePi / 2, kGePi / 2, w); }, "arc"},
+      {"torus tube circle", [&](QvGiWorldDraw& w) { tor.drawIsolineAtV(1.0, -kGePi, kGePi, w); }, "circle3"},
+      {"torus parallel", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.0, -kGePi, kGePi, w); }, "circle3"},
       {"torus empty span", [&](QvGiWorldDraw& w) { tor.drawIsolineAtU(0.3, 1.0, 1.0 + 1e-7, w); }, ""},
       {"plane line", [&](QvGiWorldDraw& w) { pla.drawIsolineAtU(1.0, 0.0, 3.0, w); }, "polyline"},
-      {"elliptical cylinder ring", [&](QvGiWorldDraw& w) { ecy.drawIsolineAtU(1.0, -kPi, kPi, w); }, "polyline"},
+      {"elliptical cylinder ring", [&](QvGiWorldDraw& w) { ecy.drawIsolineAtU(1.0, -kGePi, kGePi, w); }, "polyline"},
       {"elliptical cone generator", [&](QvGiWorldDraw& w) { eco.drawIsolineAtV(0.0, 0.0, 15.0, w); }, "polyline"},
   };
   for (const Case& c : cases) {
@@ -417,9 +417,9 @@ TEST_F(SurfaceAdaptorDrawing, IsolineSpansLieOnTheSurface)
   wrCylinder cyl(cylinder(2.0));
   wrCone con(cone());
   record([&](QvGiWorldDraw& w) {
-    cyl.drawIsolineAtU(0.5, -kPi, kPi, w);
-    cyl.drawIsolineAtU(0.5, 0.0, kPi, w);
-    con.drawIsolineAtV(kPi / 2, 0.0, std::hypot(5.0, 15.0) / 5.0, w);
+    cyl.drawIsolineAtU(0.5, -kGePi, kGePi, w);
+    cyl.drawIsolineAtU(0.5, 0.0, kGePi, w);
+    con.drawIsolineAtV(kGePi / 2, 0.0, std::hypot(5.0, 15.0) / 5.0, w);
     return true;
   });
   ASSERT_EQ(sink.size(), 3u);
@@ -430,7 +430,7 @@ TEST_F(SurfaceAdaptorDrawing, IsolineSpansLieOnTheSurface)
   // The half circle from v = 0 to pi.
   EXPECT_TRUE(sink[1].points[0].coincides(QvGePoint3d(0, 0, 1)));
   EXPECT_NEAR(sink[1].radius, 2.0, 1e-12);
-  EXPECT_NEAR(std::fabs(sink[1].sweep), kPi, 1e-12);
+  EXPECT_NEAR(std::fabs(sink[1].sweep), kGePi, 1e-12);
   EXPECT_TRUE((sink[1].points[0] + sink[1].startVector).coincides(QvGePoint3d(2, 0, 1)));
   // The cone's generator at v = pi/2 runs from its base circle to its apex.
   ASSERT_EQ(sink[2].points.size(), 2u);
@@ -445,15 +445,15 @@ TEST_F(SurfaceAdaptorDrawing, EllipticalIsolinesLieOnTheirSurfaces)
   wrEllipCylinder ecy(ellipCylinder());
   wrEllipCone eco(ellipCone());
   record([&](QvGiWorldDraw& w) {
-    ecy.drawIsolineAtU(1.0, -kPi, kPi, w);
-    eco.drawIsolineAtU(5.0, 0.0, kPi, w);
-    eco.drawIsolineAtV(kPi / 2, 0.0, 15.0, w);
+    ecy.drawIsolineAtU(1.0, -kGePi, kGePi, w);
+    eco.drawIsolineAtU(5.0, 0.0, kGePi, w);
+    eco.drawIsolineAtV(kGePi / 2, 0.0, 15.0, w);
     return true;
   });
   ASSERT_EQ(sink.size(), 3u);
   ASSERT_EQ(sink[0].points.size(), 16u);
   for (std::size_t k = 0; k < 16; ++k) {
-    const double angle = -kPi + k * 2 * kPi / 15;
+    const double angle = -kGePi + k * 2 * kGePi / 15;
     EXPECT_TRUE(sink[0].points[k].coincides(QvGePoint3d(2 * std::cos(angle), std::sin(angle), 1.0))) << k;
   }
   // A third of the way up the cone the ellipse has two thirds of its radii.
@@ -516,15 +516,15 @@ TEST(NurbsSurfaceAdaptor, KnotStepsAndMergedSpans)
 TEST(NurbsSurfaceAdaptor, SeamsStepsAndPoles)
 {
   // Closed in u: its first and last control rows coincide.
-  wrNurbSurface closed(nurbs(1, {0, 0, kPi, 2 * kPi, 2 * kPi}, {0, 0, 1, 1}, [](int i, int j) {
-    const double angle = i * kPi;
+  wrNurbSurface closed(nurbs(1, {0, 0, kGePi, 2 * kGePi, 2 * kGePi}, {0, 0, 1, 1}, [](int i, int j) {
+    const double angle = i * kGePi;
     return QvGePoint3d(std::cos(angle) * (1 + j), std::sin(angle) * (1 + j) + 0.5 * (i == 1), j);
   }));
   ASSERT_TRUE(closed.geSurface().wrapsAlongU());
-  EXPECT_NEAR(closed.uSeamJump(), 1.5 * kPi, 1e-12);
+  EXPECT_NEAR(closed.uSeamJump(), 1.5 * kGePi, 1e-12);
   EXPECT_EQ(closed.vSeamJump(), kHuge);
   closed.isolineMode = true;
-  EXPECT_NEAR(closed.maxStepU(false), 0.225 * 2 * kPi, 1e-12);
+  EXPECT_NEAR(closed.maxStepU(false), 0.225 * 2 * kGePi, 1e-12);
   EXPECT_EQ(closed.maxStepV(false), kHuge);
 
   // Both u ends collapse to points, v has no degenerate side: mask 5.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000;
-
 class AnglerTest : public DwgCtrlTest
 {
 protected:
@@ -137,13 +135,13 @@ TEST_F(AnglerTest, DrawsInRedAndItsFeedbackDrawnTwiceLeavesThePixels)
   int red = 0;
   for (int y = 90; y < 150; ++y)
     for (int x = 160; x < 220; ++x)
-      red += drawn.at(x, y) == kRed ? 1 : 0;
+      red += drawn.at(x, y) == kRedPixel ? 1 : 0;
   EXPECT_GT(red, 60);
   const POINT label = markupWorldToWindow(angler->textPos);
   int labelRed = 0;
   for (int y = label.y - 12; y < label.y + 12; ++y)
     for (int x = label.x - 30; x < label.x + 30; ++x)
-      labelRed += drawn.at(x, y) == kRed ? 1 : 0;
+      labelRed += drawn.at(x, y) == kRedPixel ? 1 : 0;
   EXPECT_GT(labelRed, 30);
   EXPECT_TRUE(angler->hitTest(at(160 + 40, 150 - 40), pixelsToDrawingUnits(5)) ||
               angler->hitTest(markupWindowToWorld(label.x, label.y - 3), pixelsToDrawingUnits(5)));

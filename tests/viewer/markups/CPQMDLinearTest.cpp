@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000;
-
 class LinearTest : public DwgCtrlTest
 {
 protected:
@@ -122,18 +120,18 @@ TEST_F(LinearTest, ArrowheadsOfTheirPixelLength)
     m_linear.textContent.clear();
     const Picture picture = drawn(m_linear);
     // Tip at the end, the filled triangle inward, nothing beyond the tip.
-    EXPECT_EQ(picture.at(100, 200), kRed) << arrow;
-    EXPECT_EQ(picture.at(297, 200), kRed) << arrow;
-    EXPECT_NE(picture.at(97, 200), kRed) << arrow;
+    EXPECT_EQ(picture.at(100, 200), kRedPixel) << arrow;
+    EXPECT_EQ(picture.at(297, 200), kRedPixel) << arrow;
+    EXPECT_NE(picture.at(97, 200), kRedPixel) << arrow;
     int base = 0;
     for (int y = 190; y <= 210; ++y)
-      base += picture.at(100 + arrow - 1, y) == kRed ? 1 : 0;
+      base += picture.at(100 + arrow - 1, y) == kRedPixel ? 1 : 0;
     EXPECT_GE(base, 2 * (arrow / 4) + 1) << arrow;
     EXPECT_LE(base, 2 * (arrow / 4) + 2) << arrow;
     // The widest part lies near the base, not at the tip.
     int nearTip = 0;
     for (int y = 190; y <= 210; ++y)
-      nearTip += picture.at(101, y) == kRed ? 1 : 0;
+      nearTip += picture.at(101, y) == kRedPixel ? 1 : 0;
     EXPECT_LT(nearTip, base) << arrow;
   }
 }

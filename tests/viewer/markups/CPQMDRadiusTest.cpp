@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000;
-
 class RadiusTest : public DwgCtrlTest
 {
 protected:
@@ -79,12 +77,12 @@ TEST_F(RadiusTest, TheArrowTipLiesOnTheCirclesPixels)
   ASSERT_EQ(m_radius.draw(dc), 1);
   ReleaseDC(m_control.surfaceWindow(), dc);
   const Picture drawn = surfacePicture(m_control);
-  EXPECT_EQ(drawn.at(tip.x, tip.y), kRed);
+  EXPECT_EQ(drawn.at(tip.x, tip.y), kRedPixel);
   int labelRed = 0;
   const POINT label = markupWorldToWindow(m_radius.textPt);
   for (int y = label.y - 16; y < label.y + 4; ++y)
     for (int x = label.x; x < std::min(label.x + 70, drawn.width); ++x)
-      labelRed += drawn.at(x, y) == kRed ? 1 : 0;
+      labelRed += drawn.at(x, y) == kRedPixel ? 1 : 0;
   EXPECT_GT(labelRed, 15);
   EXPECT_TRUE(m_radius.hitTest(m_radius.postionPt, pixelsToDrawingUnits(5)));
   EXPECT_FALSE(m_radius.hitTest(markupWindowToWorld(5, 235), pixelsToDrawingUnits(5)));

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000;
-
 class MarkupDrawingTest : public DwgCtrlTest
 {
 protected:
@@ -40,8 +38,8 @@ protected:
   {
     for (const POINT p : {a, b, POINT{(a.x + b.x) / 2, (a.y + b.y) / 2}}) {
       SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-      ASSERT_NE(drawing.at(p.x, p.y), kRed);
-      EXPECT_EQ(shown.at(p.x, p.y) == kRed, red);
+      ASSERT_NE(drawing.at(p.x, p.y), kRedPixel);
+      EXPECT_EQ(shown.at(p.x, p.y) == kRedPixel, red);
     }
   }
 
@@ -108,7 +106,7 @@ TEST_F(MarkupDrawingTest, ARedLineDrawnRightAfterAnOpenBelongsToTheLayoutShown)
   const POINT to = markupWorldToWindow(line.points()[1]);
   EXPECT_LT(to.x - from.x, 60);
   const Picture zoomed = shownPicture(control);
-  EXPECT_EQ(zoomed.at((from.x + to.x) / 2, from.y), kRed);
+  EXPECT_EQ(zoomed.at((from.x + to.x) / 2, from.y), kRedPixel);
   // The zoom was a view command: red lines start again.
   EXPECT_FALSE(control.drawingRedLine());
   control.startRedLine();

@@ -1,3 +1,4 @@
+#include "geometry/QvGeAngle.h"
 #include "viewer/DwgCtrlTestSupport.h"
 #include "viewer/markups/CPQEntity.h"
 #include "viewer/markups/CPQGePoint.h"
@@ -7,14 +8,11 @@
 
 #include <climits>
 #include <cmath>
-#include <numbers>
 
 // Markup points, their text form and vectors; grips and the conversions between drawing
 // lengths and window pixels of the active control.
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 TEST(MarkupPointTest, TextFormReadsAndWrites)
 {
@@ -74,27 +72,27 @@ TEST(MarkupVectorTest, AnglesLieInAFullTurn)
     CPQVector vector;
     double angle;
   } cases[] = {
-      {{1, 0}, 0},          {{1, 1}, kPi / 4},
-      {{0, 1}, kPi / 2},    {{-1, 1}, 3 * kPi / 4},
-      {{-1, 0}, kPi},       {{-1, -1}, 5 * kPi / 4},
-      {{0, -1}, 1.5 * kPi}, {{1, -1}, 7 * kPi / 4},
-      {{0, 0}, 0},          {{2e-300, -1e-300}, 2 * kPi - std::atan(0.5)},
+      {{1, 0}, 0},          {{1, 1}, kGePi / 4},
+      {{0, 1}, kGePi / 2},    {{-1, 1}, 3 * kGePi / 4},
+      {{-1, 0}, kGePi},       {{-1, -1}, 5 * kGePi / 4},
+      {{0, -1}, 1.5 * kGePi}, {{1, -1}, 7 * kGePi / 4},
+      {{0, 0}, 0},          {{2e-300, -1e-300}, 2 * kGePi - std::atan(0.5)},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(testing::Message() << item.vector.x << "," << item.vector.y);
     EXPECT_NEAR(item.vector.angle(), item.angle, 1e-12);
     EXPECT_GE(item.vector.angle(), 0.0);
-    EXPECT_LT(item.vector.angle(), 2 * kPi);
+    EXPECT_LT(item.vector.angle(), 2 * kGePi);
   }
-  EXPECT_NEAR(CPQVector::angleBetween({1, 0}, {0, -1}), 1.5 * kPi, 1e-12);
-  EXPECT_NEAR(CPQVector::angleBetween({0, -1}, {1, 0}), 0.5 * kPi, 1e-12);
+  EXPECT_NEAR(CPQVector::angleBetween({1, 0}, {0, -1}), 1.5 * kGePi, 1e-12);
+  EXPECT_NEAR(CPQVector::angleBetween({0, -1}, {1, 0}), 0.5 * kGePi, 1e-12);
 }
 
 TEST(MarkupVectorTest, TurnsScalesAndProjects)
 {
   CPQVector v(3, 4);
   EXPECT_EQ(v.length(), 5);
-  v.rotate(kPi / 2);
+  v.rotate(kGePi / 2);
   EXPECT_NEAR(v.x, -4, 1e-12);
   EXPECT_NEAR(v.y, 3, 1e-12);
   v.normalize();
@@ -113,7 +111,7 @@ TEST(MarkupVectorTest, TurnsScalesAndProjects)
   p.scale(2);
   EXPECT_EQ(p.x, 2);
   EXPECT_EQ(p.y, -2);
-  const CPQVector unit = CPQVector::fromAngle(kPi);
+  const CPQVector unit = CPQVector::fromAngle(kGePi);
   EXPECT_NEAR(unit.x, -1, 1e-12);
   EXPECT_NEAR(unit.y, 0, 1e-12);
 }
@@ -255,8 +253,8 @@ TEST_F(MarkupMappingTest, AnglesAndBisectorsTurnAboutTheViewDirection)
   ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
   // A plan view looks down from +z.
   EXPECT_TRUE(viewDirection().isEqualWithin(QvGeVector3d(0, 0, 1)));
-  EXPECT_NEAR(angleAboutView(x, y), kPi / 2, 1e-12);
-  EXPECT_NEAR(angleAboutView(y, x), 1.5 * kPi, 1e-12);
+  EXPECT_NEAR(angleAboutView(x, y), kGePi / 2, 1e-12);
+  EXPECT_NEAR(angleAboutView(y, x), 1.5 * kGePi, 1e-12);
   EXPECT_TRUE(bisectorDirection(x, y).isEqualWithin(QvGeVector3d(std::sqrt(0.5), std::sqrt(0.5), 0)));
   EXPECT_TRUE(bisectorDirection(y, x).isEqualWithin(QvGeVector3d(-std::sqrt(0.5), -std::sqrt(0.5), 0)));
   EXPECT_TRUE(projectOnto(QvGeVector3d(2, 2, 0), QvGeVector3d(5, 0, 0)).isEqualWithin(QvGeVector3d(2, 0, 0)));
@@ -267,7 +265,7 @@ TEST_F(MarkupMappingTest, AnglesAndBisectorsTurnAboutTheViewDirection)
   const QvGePoint3d target = view.cameraTarget();
   view.setCamera(target - QvGeVector3d(0, 0, 10), target, QvGeVector3d(0, 1, 0), 100, 100, 0);
   EXPECT_TRUE(viewDirection().isEqualWithin(QvGeVector3d(0, 0, -1)));
-  EXPECT_NEAR(angleAboutView(x, y), 1.5 * kPi, 1e-12);
+  EXPECT_NEAR(angleAboutView(x, y), 1.5 * kGePi, 1e-12);
   EXPECT_TRUE(bisectorDirection(x, y).isEqualWithin(QvGeVector3d(-std::sqrt(0.5), -std::sqrt(0.5), 0)));
 }
 

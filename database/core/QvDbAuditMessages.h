@@ -1,0 +1,41 @@
+#pragma once
+
+// Numbers of the audit messages that records of several classes report, as auditMessage
+// (QvDbAuditInfo.h) takes them.
+enum QvDbAuditMessage : int
+{
+  kMessageEmptyName = 59,
+  kMessageDatabaseHeader = 145,
+  kMessageSystemVariable = 170,
+  kMessageNotPositive = 179,
+  kMessageNotInRange = 183,
+  kMessageNotAtLeast = 186,
+  kMessageInvalid = 188,
+  kMessageSetToReal = 193,
+  kMessageSetTo = 194,
+  kMessageSetToDegrees = 196,
+  kMessageSetToDefaultLayer = 198,
+  kMessageSetToDefaultLinetype = 199,
+  kMessageSetToFalse = 202,
+  kMessageSetToNull = 204,
+  kMessageSetToDefault = 205,
+  kMessageCreated = 206,
+  kMessageRemoved = 207,
+  kMessageRepaired = 209,
+  kMessageUnerased = 210,
+  kMessageColorIndex = 212,
+  kMessageText = 217,
+  kMessageNameAndInteger = 218,
+  kMessageNameAndReal = 219,
+  kMessageLayerId = 222,
+  kMessageLinetypeId = 223,
+  kMessagePlotStyleNameId = 225,
+  kMessageMergeStyle = 234,
+  kMessageStyleId = 256,
+  kMessageHeight = 331,
+  kMessageTextStyle = 334,
+  kMessageInvalidSubentity = 356,
+  kMessageHasOnlyVertices = 358,
+  kMessageBlockRecord = 363,
+  kMessageNormalized = 381,
+};
