@@ -38,6 +38,8 @@ std::size_t reservedBytes();
 // cache keeps per entity: a pooled block takes no header and a finer step than the heap's.
 template <class T> class QvGiPooledObject : public QvRxObjectImpl<T>
 {
+  static_assert(alignof(T) <= QvGiBlockPool::kStep, "pool blocks align only to the pool's step");
+
 public:
   using QvRxObjectImpl<T>::QvRxObjectImpl;
 
