@@ -16,9 +16,11 @@
 #include <QApplication>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -153,6 +155,15 @@ void panRedrawOnBitmap(benchmark::State& state, ViewerServices& services, std::u
   }
   state.counters["allocsPerRedraw"] =
       benchmark::Counter(double(heapAllocations() - before), benchmark::Counter::kAvgIterations);
+  // The last frame's pixels, hashed, so that a change to the redraw can show it draws the same.
+  auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*shown->device);
+  std::vector<std::uint8_t> rows(std::size_t(bitmap.scanLineSize()) * bitmap.pixelHeight());
+  bitmap.copyScanLines(rows.data(), 0, bitmap.pixelHeight());
+  std::uint64_t hash = 14695981039346656037u;
+  for (const std::uint8_t byte : rows)
+    hash = (hash ^ byte) * 1099511628211u;
+  std::fprintf(stderr, "pan_redraw/%u: frame after %lld pans hashes to %016llx\n", unsigned(entities),
+               static_cast<long long>(state.iterations()), static_cast<unsigned long long>(hash));
   shown.reset();
   drawing = nullptr;
 }
@@ -203,6 +214,9 @@ int main(int argc, char** argv)
   QApplication application(argc, argv);
   // Holds the toolkit started for the whole program, as the viewer does.
   auto services = std::make_unique<ViewerServices>();
+  // QV_PAN_ITERATIONS pans more often, for a profile of the redraw alone.
+  const char* pans = std::getenv("QV_PAN_ITERATIONS");
+  const int panIterations = pans && std::atoi(pans) > 0 ? std::atoi(pans) : 10;
   for (const std::uint32_t entities : {10000u, 100000u, 1000000u}) {
     const std::string size = std::to_string(entities);
     const int iterations = entities >= 100000 ? 1 : 3;
@@ -217,7 +231,7 @@ int main(int argc, char** argv)
                                    panRedrawOnBitmap(state, *services, entities);
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
+        ->Iterations(panIterations);
     benchmark::RegisterBenchmark(("first_frame/control/" + size).c_str(),
                                  [entities](benchmark::State& state) { openInControl(state, entities); })
         ->Unit(benchmark::kMillisecond)
