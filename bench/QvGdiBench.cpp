@@ -6,13 +6,14 @@
 
 namespace {
 
-// A memory DC on a screen-sized 32-bit DIB section, as the back buffer of a frame.
+// A memory DC on a screen-sized DIB section, as the back buffer of a frame.
 struct Frame
 {
-  explicit Frame(int width = 1920, int height = 1080)
+  explicit Frame(int width = 1920, int height = 1080, int bitsPerPixel = 32)
   {
     BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitsPerPixel), BI_RGB, 0, 0, 0, 0, 0};
     dc = CreateCompatibleDC(0);
     bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, 0, 0);
     previous = SelectObject(dc, bitmap);
@@ -57,6 +58,50 @@ void shortLines(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(shortLines);
+
+// A drawing of a million entities each under a pixel, as a fitted view sends them: a
+// grid of lines, closed four-point outlines and curves of a pixel or two, each a move and a
+// run of PolylineTo, and points set one by one, on the 24-bit back buffer of a 1280 x 800
+// view.
+void tinyEntities(benchmark::State& state)
+{
+  Frame frame(1280, 800, 24);
+  const HPEN pen = CreatePen(PS_SOLID, 0, RGB(255, 255, 0));
+  SelectObject(frame.dc, pen);
+  constexpr int kSide = 1000;
+  for (auto _ : state) {
+    const GdiDcHold hold(frame.dc);
+    for (int row = 0; row < kSide; ++row)
+      for (int column = 0; column < kSide; ++column) {
+        const POINT p{100 + column * 4 / 5, 750 - row * 7 / 10};
+        switch ((row + column) % 4) {
+        case 0: {
+          const POINT line[] = {p, {p.x + 1, p.y}};
+          MoveToEx(frame.dc, p.x, p.y, nullptr);
+          PolylineTo(frame.dc, line, 2);
+          break;
+        }
+        case 1: {
+          const POINT outline[] = {{p.x + 1, p.y}, {p.x + 1, p.y - 1}, p, p, {p.x + 1, p.y}};
+          MoveToEx(frame.dc, p.x, p.y, nullptr);
+          PolylineTo(frame.dc, outline, 5);
+          break;
+        }
+        case 2: {
+          const POINT curve[] = {{p.x, p.y - 1}, {p.x + 1, p.y - 1}};
+          MoveToEx(frame.dc, p.x, p.y, nullptr);
+          PolylineTo(frame.dc, curve, 2);
+          break;
+        }
+        default: SetPixel(frame.dc, p.x, p.y, RGB(255, 255, 0)); break;
+        }
+      }
+  }
+  SelectObject(frame.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(tinyEntities)->Unit(benchmark::kMillisecond);
 
 // Wide geometric polylines, stroked as outlines.
 void widePolylines(benchmark::State& state)

@@ -177,29 +177,6 @@ GdiLoop loopOf(const DcObject& dc, const POINT* points, int count)
 
 }
 
-bool PenObject::cosmetic() const
-{
-  if (!extended)
-    return width <= 1;
-  if ((style & PS_TYPE_MASK) == PS_COSMETIC)
-    return true;
-  return width <= 1 && kind() != PS_USERSTYLE && (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) == 0;
-}
-
-int DcObject::targetWidth() const
-{
-  if (pdf)
-    return pdf->width();
-  return state.bitmap ? state.bitmap->width : 0;
-}
-
-int DcObject::targetHeight() const
-{
-  if (pdf)
-    return pdf->height();
-  return state.bitmap ? state.bitmap->height : 0;
-}
-
 int DcObject::bitsPerPixel() const
 {
   if (pdf || kind == Kind::Window)
@@ -210,15 +187,17 @@ int DcObject::bitsPerPixel() const
 namespace {
 
 // The DC this thread holds (GdiDcHold), with the table's count of removals when it was
-// last found there.
+// last found there. Plain data, which every drawing call reads without the set-up a
+// thread-local object with a destructor takes; t_heldObject keeps the DC alive.
 struct HeldDc
 {
   HDC handle = 0;
-  std::shared_ptr<DcObject> object;
+  DcObject* object = nullptr;
   std::uint64_t removals = 0;
 };
 
 thread_local HeldDc t_held;
+thread_local std::shared_ptr<DcObject> t_heldObject;
 
 std::shared_ptr<DcObject> lookUpDc(HDC dc, std::uint64_t& removals)
 {
@@ -228,26 +207,26 @@ std::shared_ptr<DcObject> lookUpDc(HDC dc, std::uint64_t& removals)
 void holdDc(HDC dc)
 {
   t_held = HeldDc{};
+  t_heldObject = nullptr;
   std::uint64_t removals = 0;
-  if (std::shared_ptr<DcObject> object = dc ? lookUpDc(dc, removals) : nullptr)
-    t_held = HeldDc{dc, std::move(object), removals};
+  if (std::shared_ptr<DcObject> object = dc ? lookUpDc(dc, removals) : nullptr) {
+    t_held = HeldDc{dc, object.get(), removals};
+    t_heldObject = std::move(object);
+  }
 }
 
-}
-
-DcRef findDc(HDC dc)
+// findDc for any but the held DC while it is trusted: a held DC is looked up again once an
+// object has left the table, so that a DC deleted meanwhile is gone for its calls here too.
+// Kept out of findDc, whose held case is then a few loads and compares.
+[[gnu::noinline]] DcRef findDcAgain(HDC dc)
 {
   if (dc && dc == t_held.handle) {
-    // Trusted while no object has left the table since; else looked up again, so that a
-    // DC deleted meanwhile is gone for its calls here too.
-    if (t_held.removals == gdiObjectRemovals())
-      return DcRef(t_held.object.get());
     std::uint64_t removals = 0;
     std::shared_ptr<DcObject> found = lookUpDc(dc, removals);
-    if (found != t_held.object)
+    if (found.get() != t_held.object)
       return DcRef(std::move(found));
     t_held.removals = removals;
-    return DcRef(t_held.object.get());
+    return DcRef(t_held.object);
   }
   // Drawing calls name the same DC over and over: each thread keeps the last one it found,
   // without holding it alive, and trusts it while no object has left the table since.
@@ -265,6 +244,16 @@ DcRef findDc(HDC dc)
   if (object)
     last = LastFound{dc, removals, object};
   return DcRef(std::move(object));
+}
+
+}
+
+DcRef findDc(HDC dc)
+{
+  // The held DC is trusted while no object has left the table since it was found.
+  if (dc && dc == t_held.handle && t_held.removals == gdiObjectRemovals())
+    return DcRef(t_held.object);
+  return findDcAgain(dc);
 }
 
 GdiDcHold::GdiDcHold(HDC dc)
@@ -740,22 +729,24 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
 
 namespace {
 
-// A line from the current position to (x, y), which becomes the current position.
-void lineTo(DcObject& object, int x, int y)
+// Lines from the current position through the points, each from where the last ended; the
+// last point becomes the current position.
+void linesTo(DcObject& object, const POINT* points, std::size_t count)
 {
   DcState& s = object.state;
-  const GdiPointF from = devicePoint(object, s.position.x, s.position.y), to = devicePoint(object, x, y);
-  s.position = POINT{x, y};
-  if (s.pathOpen) {
-    if (s.pathLoops.empty() || s.pathClosed.back()) {
-      s.pathLoops.push_back({from});
-      s.pathClosed.push_back(false);
-    }
-    s.pathLoops.back().push_back(to);
+  if (count == 0)
+    return;
+  const POINT from = std::exchange(s.position, points[count - 1]);
+  if (!s.pathOpen) {
+    gdiraster::strokeLines(object, from, std::span(points, count));
     return;
   }
-  const GdiPointF line[] = {from, to};
-  gdiraster::strokePolyline(object, line, false);
+  if (s.pathLoops.empty() || s.pathClosed.back()) {
+    s.pathLoops.push_back({devicePoint(object, from.x, from.y)});
+    s.pathClosed.push_back(false);
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    s.pathLoops.back().push_back(devicePoint(object, points[i].x, points[i].y));
 }
 
 }
@@ -765,7 +756,8 @@ BOOL LineTo(HDC dc, int x, int y)
   const DcRef object = findDc(dc);
   if (!object)
     return 0;
-  lineTo(*object, x, y);
+  const POINT to{x, y};
+  linesTo(*object, &to, 1);
   return 1;
 }
 
@@ -774,8 +766,7 @@ BOOL PolylineTo(HDC dc, const POINT* points, DWORD count)
   const DcRef object = findDc(dc);
   if (!object || (!points && count > 0))
     return 0;
-  for (DWORD i = 0; i < count; ++i)
-    lineTo(*object, points[i].x, points[i].y);
+  linesTo(*object, points, count);
   return 1;
 }
 
@@ -1116,11 +1107,12 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
   const DcRef object = findDc(dc);
   if (!object)
     return CLR_INVALID;
-  gdiraster::setPixel(*object, object->deviceX(x), object->deviceY(y), rgbOf(color));
-  GdiRgb written;
+  const std::int64_t deviceX = object->deviceX(x), deviceY = object->deviceY(y);
+  const bool inside = gdiraster::setPixel(*object, deviceX, deviceY, rgbOf(color));
   if (object->pdf)
     return color & 0xFFFFFF;
-  return gdiraster::pixel(*object, object->deviceX(x), object->deviceY(y), written) ? colorRefOf(written) : CLR_INVALID;
+  // The colour the pixel took, the nearest the bitmap holds.
+  return inside ? colorRefOf(object->state.bitmap->pixel(int(deviceX), int(deviceY))) : CLR_INVALID;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y)

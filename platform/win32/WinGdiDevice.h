@@ -108,7 +108,14 @@ public:
 
   UINT kind() const { return style & PS_STYLE_MASK; }
   // Drawn as a pixel-wide line stepping pixel by pixel; otherwise stroked as an outline.
-  bool cosmetic() const;
+  bool cosmetic() const
+  {
+    if (!extended)
+      return width <= 1;
+    if ((style & PS_TYPE_MASK) == PS_COSMETIC)
+      return true;
+    return width <= 1 && kind() != PS_USERSTYLE && (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) == 0;
+  }
 };
 
 class BrushObject : public WinGdiObject
@@ -284,8 +291,8 @@ public:
   std::int64_t stylePosition = 0;
 
   // Device pixels the DC draws on: its bitmap, or the page of a PDF DC.
-  int targetWidth() const;
-  int targetHeight() const;
+  int targetWidth() const { return pdf ? pdf->width() : state.bitmap ? state.bitmap->width : 0; }
+  int targetHeight() const { return pdf ? pdf->height() : state.bitmap ? state.bitmap->height : 0; }
   int bitsPerPixel() const;
 
   std::int64_t deviceX(std::int64_t x) const { return x - state.windowOrigin.x + state.viewportOrigin.x; }
@@ -327,7 +334,11 @@ namespace gdiraster {
 void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush);
 // Draws the outline with the DC's pen; closed adds the segment back to the first point.
 void strokePolyline(DcObject& dc, std::span<const GdiPointF> points, bool closed);
-void setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb);
+// Lines from the first logical point through the others, each a line of its own as LineTo
+// draws it (a wide pen caps both its ends); a cosmetic pen's style runs on from line to line.
+void strokeLines(DcObject& dc, POINT from, std::span<const POINT> points);
+// False outside the bitmap (or page) or the clip, where nothing is written.
+bool setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb);
 // The colour at a device pixel; false outside the bitmap or the clip.
 bool pixel(const DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb& rgb);
 // Copies source pixels, scaled by nearest sampling, through a ternary raster operation.

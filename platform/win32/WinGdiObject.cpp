@@ -6,6 +6,11 @@
 
 namespace {
 
+// The count of objects the table has let go: changed under its lock, read without it by
+// the remembered lookups, and kept apart from the table so that reading it needs no
+// check that the table is made.
+std::atomic<std::uint64_t> g_removals = 0;
+
 class GdiHandleTable
 {
 public:
@@ -26,12 +31,10 @@ public:
   {
     std::lock_guard locker(m_mutex);
     if (removals)
-      *removals = m_removals.load(std::memory_order_relaxed);
+      *removals = g_removals.load(std::memory_order_relaxed);
     const auto found = m_objects.find(handle);
     return found == m_objects.end() ? nullptr : found->second;
   }
-
-  std::uint64_t removals() const { return m_removals.load(std::memory_order_acquire); }
 
   bool remove(HGDIOBJ handle)
   {
@@ -45,7 +48,7 @@ public:
       return true;
     removed = std::move(found->second);
     m_objects.erase(found);
-    m_removals.fetch_add(1, std::memory_order_release);
+    g_removals.fetch_add(1, std::memory_order_release);
     return true;
   }
 
@@ -53,8 +56,6 @@ private:
   std::mutex m_mutex;
   std::unordered_map<HGDIOBJ, std::shared_ptr<WinGdiObject>> m_objects;
   HGDIOBJ m_lastId = 0;
-  // Changed under the lock, read without it by the remembered lookups.
-  std::atomic<std::uint64_t> m_removals = 0;
 };
 
 // Never destroyed, so that objects deleted by static destructors at exit still find it.
@@ -83,7 +84,7 @@ std::shared_ptr<WinGdiObject> findGdiObject(HGDIOBJ handle, std::uint64_t& remov
 
 std::uint64_t gdiObjectRemovals()
 {
-  return handleTable().removals();
+  return g_removals.load(std::memory_order_acquire);
 }
 
 BOOL DeleteObject(HGDIOBJ object)

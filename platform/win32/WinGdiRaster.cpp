@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -41,7 +42,7 @@ constexpr std::array<std::array<BYTE, 8>, 6> kHatchRows = {{
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},       // HS_DIAGCROSS
 }};
 
-std::vector<DWORD> styleLengths(const PenObject& pen)
+std::span<const DWORD> styleLengths(const PenObject& pen)
 {
   if (pen.kind() == PS_SOLID)
     return {};
@@ -49,12 +50,12 @@ std::vector<DWORD> styleLengths(const PenObject& pen)
     return pen.userStyle;
   for (const CosmeticStyle& style : kCosmeticStyles)
     if (style.kind == pen.kind())
-      return {style.lengths.begin(), style.lengths.begin() + style.count};
+      return std::span(style.lengths).first(std::size_t(style.count));
   return {};
 }
 
 // Whether the style says "dash" at the position; gaps are the odd entries.
-bool styleOn(const std::vector<DWORD>& lengths, std::uint64_t total, std::int64_t position)
+bool styleOn(std::span<const DWORD> lengths, std::uint64_t total, std::int64_t position)
 {
   std::uint64_t at = std::uint64_t(position % std::int64_t(total) + std::int64_t(total)) % total;
   for (std::size_t i = 0; i < lengths.size(); ++i) {
@@ -290,92 +291,199 @@ bool writesDirect(const DcObject& dc)
          (!dc.state.clipped || dc.state.clip.rects.size() <= 1);
 }
 
-// A solid line written straight into a bitmap of Bytes bytes a pixel (see writesDirect): the
-// steps within the clip are found once, then walked with the division's remainder carried
-// from step to step, so each pixel costs an addition and a compare.
-template <std::size_t Bytes>
-void solidLineDirect(DcObject& dc, const LineSteps& line, GdiRgb rgb)
+// A device pixel, or an end of a line between pixels.
+struct DevicePoint
 {
-  BitmapObject& bitmap = *dc.state.bitmap;
-  RECT box = targetBounds(dc);
-  if (dc.state.clipped) {
-    if (dc.state.clip.rects.empty())
-      return;
-    const RECT& clip = dc.state.clip.rects.front();
-    box = RECT{std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
-               std::min(box.bottom, clip.bottom)};
-  }
-  std::int64_t first = 0, last = line.steps;
-  line.keepMajorWithin(line.xMajor ? box.left : box.top, line.xMajor ? box.right : box.bottom, first, last);
-  line.keepMinorWithin(line.xMajor ? box.top : box.left, line.xMajor ? box.bottom : box.right, first, last);
-  if (first >= last)
-    return;
-  // The offset at the first step and what its division leaves over, below 2 * steps; a
-  // line starting inside needs no division.
-  const std::int64_t offset = first == 0 ? 0 : line.offset(first);
-  std::int64_t remainder =
-      first == 0 ? line.steps
-                 : std::int64_t(Int128(2) * first * line.minorLength + line.steps - Int128(2) * line.steps * offset);
-  const std::int64_t major = line.major0 + line.majorSign * first, minor = line.minor0 + line.minorSign * offset;
-  const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
-  const std::ptrdiff_t down = bitmap.bottomUp ? -std::ptrdiff_t(bitmap.rowBytes) : std::ptrdiff_t(bitmap.rowBytes);
-  constexpr std::ptrdiff_t across = Bytes;
-  const std::ptrdiff_t majorStride = line.majorSign * (line.xMajor ? across : down);
-  const std::ptrdiff_t minorStride = line.minorSign * (line.xMajor ? down : across);
-  const std::int64_t twoSteps = 2 * line.steps, twoMinor = 2 * line.minorLength;
-  const std::uint8_t pixel[4] = {std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 0};
-  std::uint8_t* at = bitmap.rowBits(int(y)) + std::size_t(x) * Bytes;
-  for (std::int64_t i = first;;) {
-    std::memcpy(at, pixel, Bytes);
-    if (++i == last)
-      break;
-    at += majorStride;
-    remainder += twoMinor;
-    if (remainder >= twoSteps) {
-      remainder -= twoSteps;
-      at += minorStride;
-    }
+  std::int64_t x, y;
+};
+
+// The pen's colour at a pixel of a bitmap of Bytes bytes a pixel: blue, green and red, then
+// the zero that a 32-bit pixel keeps in its fourth byte; stored as a word and a byte or as
+// one double word.
+template <std::size_t Bytes>
+void writeSolid(std::uint8_t* at, GdiRgb rgb)
+{
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint32_t pixel = rgb & 0xFFFFFF;
+  if constexpr (Bytes == 4) {
+    std::memcpy(at, &pixel, 4);
+  } else {
+    const std::uint16_t blueGreen = std::uint16_t(pixel);
+    std::memcpy(at, &blueGreen, 2);
+    at[2] = std::uint8_t(pixel >> 16);
   }
 }
 
-// A pixel-wide line from a to b without its last pixel; only the steps that land on the
-// bitmap are walked.
-void cosmeticLine(DcObject& dc, const PenObject& pen, std::int64_t ax, std::int64_t ay, std::int64_t bx,
-                  std::int64_t by)
+// The lines of a pixel-wide pen on the DC's bitmap, set up once for all the lines of a call:
+// the pen's style and colour, and where a solid pen's pixels go when they are written
+// straight into the bitmap's rows (see writesDirect).
+class CosmeticLines
 {
-  const LineSteps line(ax, ay, bx, by);
-  // A line to its own start draws nothing and moves no style on.
-  if (line.steps == 0)
-    return;
-  const std::vector<DWORD> lengths = styleLengths(pen);
-  std::uint64_t total = 0;
-  for (DWORD length : lengths)
-    total += length;
-  if (total == 0 && writesDirect(dc)) {
-    if (dc.state.bitmap->bitsPerPixel == 32)
-      solidLineDirect<4>(dc, line, rgbOf(pen.color));
-    else
-      solidLineDirect<3>(dc, line, rgbOf(pen.color));
-    dc.stylePosition += line.steps;
-    return;
-  }
-  std::int64_t first = 0, last = line.steps;
-  line.keepMajorWithin(0, line.xMajor ? dc.targetWidth() : dc.targetHeight(), first, last);
-  const GdiRgb penRgb = rgbOf(pen.color), gapRgb = rgbOf(dc.state.backgroundColor);
-  for (std::int64_t i = first; i < last; ++i) {
-    const std::int64_t minor = line.minor0 + line.minorSign * line.offset(i);
-    const std::int64_t major = line.major0 + line.majorSign * i;
-    const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
-    GdiRgb rgb = penRgb;
-    if (total && !styleOn(lengths, total, dc.stylePosition + i)) {
-      if (dc.state.backgroundMode != OPAQUE)
-        continue;
-      rgb = gapRgb;
+public:
+  CosmeticLines(DcObject& dc, const PenObject& pen)
+      : m_dc(dc), m_lengths(styleLengths(pen)), m_rgb(rgbOf(pen.color))
+  {
+    for (DWORD length : m_lengths)
+      m_total += length;
+    if (m_total != 0 || !writesDirect(dc))
+      return;
+    const BitmapObject& bitmap = *dc.state.bitmap;
+    m_bytes = bitmap.bitsPerPixel / 8;
+    m_box = RECT{0, 0, bitmap.width, bitmap.height};
+    if (dc.state.clipped) {
+      const RECT clip = dc.state.clip.empty() ? RECT{} : dc.state.clip.rects.front();
+      m_box = RECT{std::max(m_box.left, clip.left), std::max(m_box.top, clip.top), std::min(m_box.right, clip.right),
+                   std::min(m_box.bottom, clip.bottom)};
     }
-    forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { mixPixel(dc, col, row, rgb); });
+    m_origin = bitmap.rowBits(0);
+    m_down = bitmap.bottomUp ? -std::ptrdiff_t(bitmap.rowBytes) : std::ptrdiff_t(bitmap.rowBytes);
   }
-  dc.stylePosition += line.steps;
-}
+
+  // Lines from each of the count points pointAt(0), pointAt(1), ... to the next, each
+  // without its last pixel, the style running on from line to line.
+  template <class PointAt>
+  void through(std::size_t count, PointAt&& pointAt)
+  {
+    if (count == 0)
+      return;
+    // Copies held in registers across the pixel writes, which may alias any memory.
+    DcObject& dc = m_dc;
+    const int bytes = m_bytes;
+    const RECT box = m_box;
+    std::uint8_t* const origin = m_origin;
+    const std::ptrdiff_t down = m_down;
+    const GdiRgb rgb = m_rgb;
+    DevicePoint b = pointAt(std::size_t(0));
+    for (std::size_t i = 1; i < count; ++i) {
+      const DevicePoint a = b;
+      b = pointAt(i);
+      // A line to its own start draws nothing and moves no style on.
+      if (a.x == b.x && a.y == b.y)
+        continue;
+      // A line of one step, as nearly all are in a drawing seen whole, is its first pixel.
+      if (bytes != 0 && std::max(std::llabs(b.x - a.x), std::llabs(b.y - a.y)) == 1) {
+        if (a.x >= box.left && a.x < box.right && a.y >= box.top && a.y < box.bottom) {
+          std::uint8_t* at = origin + std::ptrdiff_t(a.y) * down + std::ptrdiff_t(a.x) * bytes;
+          if (bytes == 4)
+            writeSolid<4>(at, rgb);
+          else
+            writeSolid<3>(at, rgb);
+        }
+        ++dc.stylePosition;
+        continue;
+      }
+      longerLine(a, b);
+    }
+  }
+
+private:
+  // A line of more than one step, or of a pen that does not write straight into the rows;
+  // only the steps that land on the bitmap are walked. Out of line, so that the loop over
+  // the points stays small.
+  [[gnu::noinline]] void longerLine(DevicePoint a, DevicePoint b)
+  {
+    const LineSteps line(a.x, a.y, b.x, b.y);
+    if (m_bytes != 0) {
+      SolidWalk walk{0, line.steps, a.x, a.y, line.steps};
+      // Both ends inside the box, as nearly all lines are, keep every step inside.
+      const bool inside = std::min(a.x, b.x) >= m_box.left && std::max(a.x, b.x) < m_box.right &&
+                          std::min(a.y, b.y) >= m_box.top && std::max(a.y, b.y) < m_box.bottom;
+      if (inside || walkWithinBox(line, walk)) {
+        if (m_bytes == 4)
+          solidDirect<4>(line, walk);
+        else
+          solidDirect<3>(line, walk);
+      }
+    } else {
+      pixelByPixel(line);
+    }
+    m_dc.stylePosition += line.steps;
+  }
+
+  // The steps [first, last) of a solid line to write, the pixel of the first and what the
+  // division of its minor offset leaves over, below 2 * steps.
+  struct SolidWalk
+  {
+    std::int64_t first, last;
+    std::int64_t x, y;
+    std::int64_t remainder;
+  };
+
+  // Narrows the walk to the steps within the box; false when none is.
+  bool walkWithinBox(const LineSteps& line, SolidWalk& walk) const
+  {
+    line.keepMajorWithin(line.xMajor ? m_box.left : m_box.top, line.xMajor ? m_box.right : m_box.bottom, walk.first,
+                         walk.last);
+    line.keepMinorWithin(line.xMajor ? m_box.top : m_box.left, line.xMajor ? m_box.bottom : m_box.right, walk.first,
+                         walk.last);
+    if (walk.first >= walk.last)
+      return false;
+    const std::int64_t first = walk.first, offset = line.offset(first);
+    walk.remainder = std::int64_t(Int128(2) * first * line.minorLength + line.steps - Int128(2) * line.steps * offset);
+    const std::int64_t major = line.major0 + line.majorSign * first, minor = line.minor0 + line.minorSign * offset;
+    walk.x = line.xMajor ? major : minor;
+    walk.y = line.xMajor ? minor : major;
+    return true;
+  }
+
+  // The walk's pixels written with the division's remainder carried from step to step, so
+  // each pixel costs an addition and a compare.
+  template <std::size_t Bytes>
+  void solidDirect(const LineSteps& line, const SolidWalk& walk) const
+  {
+    constexpr std::ptrdiff_t across = Bytes;
+    const std::ptrdiff_t majorStride = line.majorSign * (line.xMajor ? across : m_down);
+    const std::ptrdiff_t minorStride = line.minorSign * (line.xMajor ? m_down : across);
+    const std::int64_t twoSteps = 2 * line.steps, twoMinor = 2 * line.minorLength;
+    const GdiRgb rgb = m_rgb;
+    std::uint8_t* at = m_origin + std::ptrdiff_t(walk.y) * m_down + std::ptrdiff_t(walk.x) * across;
+    std::int64_t remainder = walk.remainder;
+    for (std::int64_t i = walk.first;;) {
+      writeSolid<Bytes>(at, rgb);
+      if (++i == walk.last)
+        break;
+      at += majorStride;
+      remainder += twoMinor;
+      if (remainder >= twoSteps) {
+        remainder -= twoSteps;
+        at += minorStride;
+      }
+    }
+  }
+
+  // Styled lines, mixing drawing modes, other depths and complex clips: each pixel in turn
+  // through the clip.
+  void pixelByPixel(const LineSteps& line) const
+  {
+    DcObject& dc = m_dc;
+    std::int64_t first = 0, last = line.steps;
+    line.keepMajorWithin(0, line.xMajor ? dc.targetWidth() : dc.targetHeight(), first, last);
+    const GdiRgb gapRgb = rgbOf(dc.state.backgroundColor);
+    for (std::int64_t i = first; i < last; ++i) {
+      const std::int64_t minor = line.minor0 + line.minorSign * line.offset(i);
+      const std::int64_t major = line.major0 + line.majorSign * i;
+      const std::int64_t x = line.xMajor ? major : minor, y = line.xMajor ? minor : major;
+      GdiRgb rgb = m_rgb;
+      if (m_total && !styleOn(m_lengths, m_total, dc.stylePosition + i)) {
+        if (dc.state.backgroundMode != OPAQUE)
+          continue;
+        rgb = gapRgb;
+      }
+      forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { mixPixel(dc, col, row, rgb); });
+    }
+  }
+
+  DcObject& m_dc;
+  std::span<const DWORD> m_lengths;
+  std::uint64_t m_total = 0;
+  GdiRgb m_rgb;
+  // Bytes of a pixel written straight into the rows, 0 when the pixels go one by one.
+  int m_bytes = 0;
+  RECT m_box{};
+  // Where row 0 begins and the step from a row to the one below.
+  std::uint8_t* m_origin = nullptr;
+  std::ptrdiff_t m_down = 0;
+};
 
 void addDot(std::vector<GdiLoop>& loops, const GdiPointF& at, double width, UINT cap, double dx, double dy)
 {
@@ -437,7 +545,7 @@ std::vector<GdiLoop> strokeLoops(const std::vector<GdiLoop>& runs, bool closed, 
 
 // Cuts the polyline into the runs of the dash pattern (lengths alternate dash, gap)
 // within the box; the pattern still advances along the parts outside it.
-void dashRuns(const GdiLoop& points, const std::vector<DWORD>& lengths, const RECT& box, std::vector<GdiLoop>& dashes,
+void dashRuns(const GdiLoop& points, std::span<const DWORD> lengths, const RECT& box, std::vector<GdiLoop>& dashes,
                 std::vector<GdiLoop>& gaps)
 {
   double total = 0;
@@ -686,11 +794,10 @@ void strokePolyline(DcObject& dc, std::span<const GdiPointF> input, bool closed)
   }
   if (pen.cosmetic()) {
     const std::size_t count = input.size() + (closed && input.size() > 1 ? 1 : 0);
-    for (std::size_t i = 1; i < count; ++i) {
-      const GdiPointF& a = input[i - 1];
-      const GdiPointF& b = input[i % input.size()];
-      cosmeticLine(dc, pen, std::int64_t(a.x), std::int64_t(a.y), std::int64_t(b.x), std::int64_t(b.y));
-    }
+    CosmeticLines(dc, pen).through(count, [input](std::size_t i) {
+      const GdiPointF& p = input[i < input.size() ? i : 0];
+      return DevicePoint{std::int64_t(p.x), std::int64_t(p.y)};
+    });
     return;
   }
   GdiLoop points(input.begin(), input.end());
@@ -706,10 +813,10 @@ void strokePolyline(DcObject& dc, std::span<const GdiPointF> input, bool closed)
   const double margin = width + 4;
   const RECT box{LONG(-margin), LONG(-margin), LONG(dc.targetWidth() + margin), LONG(dc.targetHeight() + margin)};
   const bool styled = pen.extended && pen.kind() != PS_SOLID && pen.kind() != PS_INSIDEFRAME;
-  std::vector<DWORD> lengths = styled ? styleLengths(pen) : std::vector<DWORD>{};
+  std::span<const DWORD> lengths = styled ? styleLengths(pen) : std::span<const DWORD>{};
   // A style of nothing but zero lengths would never move on: it draws solid.
   if (std::all_of(lengths.begin(), lengths.end(), [](DWORD length) { return length == 0; }))
-    lengths.clear();
+    lengths = {};
   std::vector<GdiLoop> dashes, gaps;
   dashRuns(points, lengths, box, dashes, gaps);
   const UINT cap = pen.extended ? pen.style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;
@@ -724,9 +831,35 @@ void strokePolyline(DcObject& dc, std::span<const GdiPointF> input, bool closed)
   fillSpans(dc, strokeLoops(dashes, wholeLoop, width, cap, join), WINDING, ink);
 }
 
-void setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb)
+void strokeLines(DcObject& dc, POINT from, std::span<const POINT> points)
 {
-  forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) { writePixel(dc, col, row, rgb); });
+  const PenObject& pen = *dc.state.pen;
+  // The shift from logical to device coordinates, the same for every point.
+  const std::int64_t shiftX = dc.deviceX(0), shiftY = dc.deviceY(0);
+  const auto device = [&](std::size_t i) {
+    const POINT& p = i == 0 ? from : points[i - 1];
+    return DevicePoint{p.x + shiftX, p.y + shiftY};
+  };
+  // A pixel-wide pen draws the lines as one polyline would, set up once for all of them.
+  if (!dc.pdf && pen.cosmetic() && pen.kind() != PS_NULL) {
+    CosmeticLines(dc, pen).through(points.size() + 1, device);
+    return;
+  }
+  for (std::size_t i = 1; i <= points.size(); ++i) {
+    const DevicePoint a = device(i - 1), b = device(i);
+    const GdiPointF line[] = {{double(a.x), double(a.y)}, {double(b.x), double(b.y)}};
+    strokePolyline(dc, line, false);
+  }
+}
+
+bool setPixel(DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb rgb)
+{
+  bool inside = false;
+  forEachClipped(dc, y, x, x + 1, [&](int row, int col, int) {
+    writePixel(dc, col, row, rgb);
+    inside = true;
+  });
+  return inside;
 }
 
 bool pixel(const DcObject& dc, std::int64_t x, std::int64_t y, GdiRgb& rgb)

@@ -76,18 +76,19 @@ TEST(WinGdiDrawTest, LinesFarOutsideTheBitmapDrawOnlyTheirVisiblePart)
 // Solid lines on 24- and 32-bit bitmaps in copy mode are written straight into the rows;
 // other depths take each pixel through the clip one by one. Both must paint the same
 // pixels, in every octant, at every length, far off the bitmap and on both sides of 2^30
-// steps.
+// steps, and along runs of joined lines of a pixel or none, as a drawing seen whole sends
+// them: by LineTo, by PolylineTo and as the closed outline of a polygon.
 TEST(WinGdiDrawTest, SolidLinesWrittenStraightTakeThePixelsOfOtherDepths)
 {
   constexpr int kWidth = 32, kHeight = 24;
-  std::vector<std::pair<POINT, POINT>> lines;
+  std::vector<std::vector<POINT>> runs;
   for (const POINT& d : {POINT{13, 5}, POINT{5, 13}, POINT{9, 9}, POINT{13, 0}, POINT{0, 13}, POINT{7, 3},
                          POINT{1, 0}, POINT{1, 1}, POINT{2, 1}, POINT{40, 17}})
     for (const int sx : {-1, 1})
       for (const int sy : {-1, 1})
-        lines.push_back({{15, 11}, {15 + sx * d.x, 11 + sy * d.y}});
+        runs.push_back({{15, 11}, {15 + sx * d.x, 11 + sy * d.y}});
   constexpr LONG kFar = 1 << 30;
-  const std::pair<POINT, POINT> others[] = {
+  const std::vector<POINT> others[] = {
       {{5, 5}, {5, 5}},
       {{-10, -3}, {45, 30}},
       {{40, -7}, {-9, 31}},
@@ -107,38 +108,67 @@ TEST(WinGdiDrawTest, SolidLinesWrittenStraightTakeThePixelsOfOtherDepths)
       {{-kFar - 5, 7}, {kFar + 5, 9}},
       {{10, -kFar}, {20, kFar - 1}},
       {{-2000000000, -1999999990}, {2000000000, 2000000010}},
+      // Lines of one step and of none between longer ones, leaving the bitmap and coming back.
+      {{15, 11}, {16, 11}, {16, 11}, {20, 14}, {19, 15}, {19, 15}, {-5, 15}, {-4, 16}, {-3, 16}, {0, 16}},
   };
-  lines.insert(lines.end(), std::begin(others), std::end(others));
+  runs.insert(runs.end(), std::begin(others), std::end(others));
+  // One-step walks in all eight directions across the clip's edges and the bitmap's, with
+  // a point repeated now and then.
+  const POINT kSteps[] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  for (const POINT& start : {POINT{2, 1}, POINT{-2, -2}, POINT{29, 21}}) {
+    std::vector<POINT> walk{start};
+    for (int i = 0; i < 96; ++i) {
+      const POINT& step = kSteps[(i / 12) % 8];
+      const POINT& last = walk.back();
+      walk.push_back(i % 7 == 3 ? last : POINT{last.x + step.x * (1 + i % 2), last.y + step.y});
+    }
+    runs.push_back(walk);
+  }
   const struct
   {
     const char* name;
     RECT rect;
   } clips[] = {{"none", {}}, {"inside", {5, 4, 27, 19}}, {"past the edges", {-8, 3, 40, 30}}, {"empty", {6, 6, 6, 9}}};
+  const auto draw = [](HDC dc, const std::vector<POINT>& run, bool outline) {
+    if (outline) {
+      Polygon(dc, run.data(), int(run.size()));
+      return;
+    }
+    MoveToEx(dc, run[0].x, run[0].y, nullptr);
+    if (run.size() == 2)
+      LineTo(dc, run[1].x, run[1].y);
+    else
+      PolylineTo(dc, run.data() + 1, DWORD(run.size() - 1));
+  };
 
   GdiCanvas general(kWidth, kHeight, 16), bottomUp(kWidth, kHeight, 32), topDown(kWidth, kHeight, 32, true),
       packed(kWidth, kHeight, 24);
   // Sixteen bits keep five of each channel: white and red read back as near colours.
   const COLORREF background = general.at(0, 0);
-  for (const auto& clip : clips)
-    for (const auto& [from, to] : lines) {
-      for (GdiCanvas* canvas : {&general, &bottomUp, &topDown, &packed}) {
-        canvas->fill(kWhite);
-        const int level = SaveDC(canvas->dc);
-        if (clip.rect.right > clip.rect.left || clip.rect.bottom > clip.rect.top)
-          IntersectClipRect(canvas->dc, clip.rect.left, clip.rect.top, clip.rect.right, clip.rect.bottom);
-        Selected pen(canvas->dc, CreatePen(PS_SOLID, 0, kRed));
-        MoveToEx(canvas->dc, from.x, from.y, nullptr);
-        LineTo(canvas->dc, to.x, to.y);
-        RestoreDC(canvas->dc, level);
+  for (const bool outline : {false, true})
+    for (const auto& clip : clips)
+      for (const std::vector<POINT>& run : runs) {
+        if (outline && run.size() < 3)
+          continue;
+        for (GdiCanvas* canvas : {&general, &bottomUp, &topDown, &packed}) {
+          canvas->fill(kWhite);
+          const int level = SaveDC(canvas->dc);
+          if (clip.rect.right > clip.rect.left || clip.rect.bottom > clip.rect.top)
+            IntersectClipRect(canvas->dc, clip.rect.left, clip.rect.top, clip.rect.right, clip.rect.bottom);
+          Selected pen(canvas->dc, CreatePen(PS_SOLID, 0, kRed));
+          SelectObject(canvas->dc, GetStockObject(NULL_BRUSH));
+          draw(canvas->dc, run, outline);
+          RestoreDC(canvas->dc, level);
+        }
+        int differences = 0;
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x)
+            for (const GdiCanvas* direct : {&bottomUp, &topDown, &packed})
+              differences += (direct->at(x, y) == kWhite) != (general.at(x, y) == background);
+        EXPECT_EQ(differences, 0) << (outline ? "outline" : "lines") << ", clip " << clip.name << ", " << run.size()
+                                  << " points from " << run.front().x << "," << run.front().y << " to "
+                                  << run.back().x << "," << run.back().y;
       }
-      int differences = 0;
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-          for (const GdiCanvas* direct : {&bottomUp, &topDown, &packed})
-            differences += (direct->at(x, y) == kWhite) != (general.at(x, y) == background);
-      EXPECT_EQ(differences, 0) << "clip " << clip.name << ", " << from.x << "," << from.y << " to " << to.x << ","
-                                << to.y;
-    }
 }
 
 TEST(WinGdiDrawTest, FillsLeaveOutTheirRightAndBottomEdges)
@@ -405,6 +435,25 @@ TEST(WinGdiDrawTest, CosmeticStylesFollowTheBackgroundMode)
   EXPECT_FALSE(PolylineTo(0, &point, 1));
   EXPECT_FALSE(PolylineTo(canvas.dc, nullptr, 1));
   EXPECT_TRUE(PolylineTo(canvas.dc, nullptr, 0));
+}
+
+// Lines of a solid pen move the style on too, short or long: a styled pen selected after
+// them, without a move, takes the style up where they left it.
+TEST(WinGdiDrawTest, SolidLinesMoveTheStyleOn)
+{
+  for (const int depth : {32, 24}) {
+    GdiCanvas canvas(16, 4, depth);
+    SetBkMode(canvas.dc, TRANSPARENT);
+    const HGDIOBJ previous = SelectObject(canvas.dc, CreatePen(PS_SOLID, 0, kRed));
+    MoveToEx(canvas.dc, 0, 1, nullptr);
+    const POINT steps[] = {{1, 1}, {2, 1}, {2, 1}, {3, 1}};
+    PolylineTo(canvas.dc, steps, 4);
+    LineTo(canvas.dc, 5, 1);
+    DeleteObject(SelectObject(canvas.dc, CreatePen(PS_DOT, 0, kRed)));
+    LineTo(canvas.dc, 14, 1);
+    DeleteObject(SelectObject(canvas.dc, previous));
+    EXPECT_EQ(canvas.row(1, 0, 15, kRed), "xxxxx.xxx...xx.") << depth;
+  }
 }
 
 TEST(WinGdiDrawTest, GeometricPensHaveCapsJoinsAndDashes)
