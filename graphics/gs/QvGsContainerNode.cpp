@@ -190,6 +190,8 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
   child->setFlag(kNodeChildOfContainer, true);
   child->m_container = this;
   place(*child);
+  if (child->hasFlag(kNodeViewIdIndexed))
+    childKeepsViewRecordings(*child, true);
   child->m_previousSibling = m_last;
   child->m_nextSibling = nullptr;
   if (m_last)
@@ -206,7 +208,23 @@ void QvGsContainerNode::childrenChanged()
   // since would let it skip the change.
   setFlag(kNodeUpdated, false);
   m_views.clear();
-  m_sharedChildren = false;
+  m_childrenSettled = false;
+}
+
+void QvGsContainerNode::childKeepsViewRecordings(QvGsEntityNode& child, bool byView)
+{
+  const auto at = std::lower_bound(
+      m_viewChildren.begin(), m_viewChildren.end(), child.m_place,
+      [](const QvGsEntityNode* held, std::uint32_t place) { return held->m_place < place; });
+  if (!byView) {
+    if (at != m_viewChildren.end() && *at == &child)
+      m_viewChildren.erase(at);
+    return;
+  }
+  m_viewChildren.insert(at, &child);
+  // Each view's next update walks it, as the views that last walked knew it not.
+  for (ViewState& state : m_views)
+    state.viewMask = kViewPropAll;
 }
 
 void QvGsContainerNode::place(QvGsEntityNode& child)
@@ -257,6 +275,8 @@ void QvGsContainerNode::removeChild(QvGsNode* node)
   (child->m_previousSibling ? child->m_previousSibling->m_nextSibling : m_first) = child->m_nextSibling;
   (child->m_nextSibling ? child->m_nextSibling->m_previousSibling : m_last) = child->m_previousSibling;
   child->m_previousSibling = child->m_nextSibling = nullptr;
+  if (child->hasFlag(kNodeViewIdIndexed))
+    childKeepsViewRecordings(*child, false);
   child->m_container = nullptr;
   child->setFlag(kNodeChildOfContainer, false);
   if (child->hasFlag(kNodeUpdated)) {
@@ -277,6 +297,7 @@ void QvGsContainerNode::forgetChildren()
     child = next;
   }
   m_first = m_last = nullptr;
+  m_viewChildren.clear();
   m_places = m_freedPlaces = 0;
   m_index->clear();
 }
@@ -293,15 +314,16 @@ void QvGsContainerNode::invalidate(QvGsContainerNode*, const QvGsBaseVectorizeVi
 {
   if (view) {
     // Recordings shared between views depend on no view property but the regeneration
-    // kind and frozen layers, which the next update compares.
-    if (m_sharedChildren)
+    // kind and frozen layers, which the next update compares; the model reaches the
+    // children that keep recordings by view id.
+    if (m_childrenSettled)
       return;
     setFlag(kNodeUpdated, false);
     setViewState(view->viewId(), ViewState());
     return;
   }
   m_views.clear();
-  m_sharedChildren = false;
+  m_childrenSettled = false;
   setFlag(kNodeValid | kNodeUpdated, false);
   forgetChildren();
 }
@@ -334,20 +356,25 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
   }
   const std::int32_t id = view.viewId();
   const std::uint32_t changes = model().viewChangesOrAll(id);
+  // With settled children, those sharing their recordings between views are passed by a
+  // view's changes: each found its recording for the view's regeneration kind at the
+  // view's last update, and finds it still (another view's recordings move it at most
+  // to the kind's slot), unless the view has frozen layers now.
+  bool viewChildrenOnly = false;
   if (hasFlag(kNodeUpdated)) {
     const ViewState state = std::size_t(id) < m_views.size() ? m_views[std::size_t(id)] : ViewState();
     const bool unchanged = !(state.mask & changes);
-    // Children sharing their recordings between views are passed by a view's changes:
-    // each found its recording for this regeneration kind at the view's last walk, and
-    // finds it still (another view's recordings move it at most to the kind's slot),
-    // unless the view now has frozen layers.
-    if (m_sharedChildren ? QvGsEntityNode::usesSharedRecordings(view) &&
-                               (unchanged || state.regenKind == view.regenerationKind())
-                         : unchanged)
+    if (m_childrenSettled && QvGsEntityNode::usesSharedRecordings(view) &&
+        (unchanged || state.regenKind == view.regenerationKind())) {
+      if (!(state.viewMask & changes))
+        return;
+      viewChildrenOnly = true;
+    } else if (!m_childrenSettled && unchanged) {
       return;
+    }
   }
-  // Until the walk completes, no child is known to share its recordings.
-  m_sharedChildren = false;
+  // Until the walk completes, the children are not known to be settled.
+  m_childrenSettled = false;
   // The accumulator learns the extents of what the children record.
   QvGiExtAccum& accumulator = model().extentsAccumulator();
   accumulator.attachContext(&view.vectorizer());
@@ -365,29 +392,39 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
   // Lights drawn inside a child while it records join the light list.
   const QvGsBaseVectorizeView::LightSearch search(view, *this);
   const QvGsBaseModel::UpdateProgressFn* progress =
-      !parent && model().updateProgress() ? &model().updateProgress() : nullptr;
+      !parent && !viewChildrenOnly && model().updateProgress() ? &model().updateProgress() : nullptr;
   const std::uint32_t count = progress ? childCount() : 0;
   const std::uint32_t hundredth = std::max<std::uint32_t>(count / 100, 1);
   std::uint32_t done = 0;
-  std::uint32_t all = 0;
-  bool shared = true;
-  for (QvGsEntityNode* child = m_first; child; child = child->m_nextSibling) {
+  // Every child in drawing order, or those keeping recordings by view id.
+  std::size_t index = 0;
+  const auto following = [&](QvGsEntityNode* child) {
+    if (!viewChildrenOnly)
+      return child->m_nextSibling;
+    return ++index < m_viewChildren.size() ? m_viewChildren[index] : nullptr;
+  };
+  QvGsEntityNode* first = !viewChildrenOnly ? m_first : m_viewChildren.empty() ? nullptr : m_viewChildren.front();
+  std::uint32_t sharedMask = 0;
+  std::uint32_t viewMask = 0;
+  for (QvGsEntityNode* child = first; child; child = following(child)) {
     child->update(view, this);
     if (progress && (++done % hundredth == 0 || done == count))
       (*progress)(done, count);
     if (view.isAborted()) {
       // What was not updated stays to be updated for this view.
-      for (QvGsEntityNode* rest = child; rest; rest = rest->m_nextSibling)
+      for (QvGsEntityNode* rest = child; rest; rest = following(rest))
         rest->invalidate(nullptr, &view, changes);
       setViewState(id, ViewState());
       return;
     }
-    all |= child->dependencyFor(id);
-    shared = shared && !child->hasFlag(kNodeViewIdIndexed);
+    (child->hasFlag(kNodeViewIdIndexed) ? viewMask : sharedMask) |= child->dependencyFor(id);
   }
-  setFlag(kNodeUpdated, true);
-  m_sharedChildren = shared;
-  setViewState(id, ViewState{all, view.regenerationKind()});
+  if (!viewChildrenOnly) {
+    m_sharedMask = sharedMask;
+    setFlag(kNodeUpdated, true);
+  }
+  m_childrenSettled = true;
+  setViewState(id, ViewState{m_sharedMask | viewMask, viewMask, view.regenerationKind()});
 }
 
 void QvGsContainerNode::displayInListOrder(QvGsBaseVectorizeView& view)

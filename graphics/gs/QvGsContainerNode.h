@@ -24,11 +24,11 @@ class QvGsContainerNode : public QvGsNode
   ~QvGsContainerNode() override;
 
   // view null: forgets the children (they keep their geometry); else makes the next
-  // update for the view walk every child, unless no child keeps recordings by view id.
+  // update for the view walk every child, unless the children are settled (see below).
   void invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask) override;
-  // Builds the children when missing, then updates those the view's changes reach. When
-  // no child keeps recordings by view id, only a new regeneration kind or frozen layers
-  // of the view reach them.
+  // Builds the children when missing, then updates those the view's changes reach. Once
+  // the children are settled, a view's changes reach those that keep recordings by view
+  // id alone, unless the view's regeneration kind changed or it has frozen layers.
   void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
   // Displays the children the view volume may see: in drawing order in render mode 0,
   // else in the order the index finds them; in render modes above 2 the lights that
@@ -60,9 +60,11 @@ private:
   // What a view's last update found.
   struct ViewState
   {
-    // The union of what the children's geometry depends on.
+    // The union of what the children's geometry depends on, and of what that of the
+    // children keeping recordings by view id depends on.
     std::uint32_t mask = kViewPropAll;
-    // The view's regeneration kind in an update that walked every child; 0 for none.
+    std::uint32_t viewMask = kViewPropAll;
+    // The view's regeneration kind in an update that completed; 0 for none.
     std::int32_t regenKind = 0;
   };
 
@@ -70,6 +72,8 @@ private:
   // A child changed: the next update of every view walks the children.
   void childrenChanged();
   void setViewState(std::int32_t viewId, const ViewState& state);
+  // A child starts or stops keeping recordings by view id.
+  void childKeepsViewRecordings(QvGsEntityNode& child, bool byView);
   // Gives the child the next place; when more places are left empty by children that
   // went than are held, the children are numbered again from the first.
   void place(QvGsEntityNode& child);
@@ -88,7 +92,12 @@ private:
   // Places given, and of them those left by children that went.
   std::uint32_t m_places = 0;
   std::uint32_t m_freedPlaces = 0;
-  // Set by an update that walked every child and found none keeping recordings by view
-  // id; cleared when the children change or one starts to.
-  bool m_sharedChildren = false;
+  // The children keeping recordings by view id, in drawing order.
+  std::vector<QvGsEntityNode*> m_viewChildren;
+  // The union of what the other children's geometry depends on, whatever the view.
+  std::uint32_t m_sharedMask = kViewPropAll;
+  // Set once an update walked every child, cleared when a child joins or changes: until
+  // then each child shares its recordings between views, each view finding them for its
+  // regeneration kind, or is one of m_viewChildren.
+  bool m_childrenSettled = false;
 };

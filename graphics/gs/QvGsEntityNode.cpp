@@ -301,8 +301,8 @@ void QvGsEntityNode::setViewIdIndexed(bool on)
 {
   setFlag(kNodeViewIdIndexed, on);
   model().setKeepsViewRecordings(*this, on);
-  if (on && m_container)
-    m_container->m_sharedChildren = false;
+  if (m_container)
+    m_container->childKeepsViewRecordings(*this, on);
 }
 
 void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile, const QvGeExtents3d& extents)

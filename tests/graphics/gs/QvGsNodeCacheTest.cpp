@@ -792,6 +792,20 @@ TEST_F(NodeCacheTest, PannedViewsRecordWhatTheirLayersKindOrChangesReach)
   EXPECT_EQ(draws(), (std::vector<int>{recorded[0] + 1, recorded[1], recorded[2]}));
   EXPECT_EQ(drawn(*first), atFirst);
 
+  // A layer frozen in the second view makes every child keep recordings by view id;
+  // the first view, panned, finds or records its own.
+  second->hideLayerInView(red.drawableId());
+  frame();
+  first->dolly(1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*first).size(), 3u);
+  EXPECT_EQ(drawn(*second).size(), 1u);
+  second->unhideAllLayersInView();
+  first->dolly(-1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*first), atFirst);
+  EXPECT_EQ(drawn(*second).size(), 3u);
+
   // An xline depends on the field: each pan records it again, also after it changed
   // and recorded anew, until it is erased.
   b.infinite = true;
