@@ -118,23 +118,33 @@ private:
   QvGsBaseVectorizeView& m_view;
 };
 
-// Clears the mark of each child the query finds: those are the ones to display.
-class QvGsContainerNode::UnmarkVisitor final : public QvSiVisitor
+// Sets the bit of the place of each child the query finds: those are the ones to display.
+class QvGsContainerNode::VisibleSet final : public QvSiVisitor
 {
 public:
-  explicit UnmarkVisitor(const QvSiShape& shape)
+  VisibleSet(const QvSiShape& shape, std::vector<std::uint64_t>& bits)
       : m_shape(shape)
+      , m_bits(bits)
   {
   }
   void visit(QvSiEntity* entity, bool completelyInside) override
   {
     auto& child = static_cast<QvGsEntityNode&>(*entity);
     if (child.mayMeet(m_shape, completelyInside))
-      child.setFlag(kNodeMarked, false);
+      set(child.m_place);
+  }
+  // Every child of a run wholly inside may meet the shape; the keys are their places.
+  void visitInside(const QvSiEntry* entries, std::uint32_t count) override
+  {
+    for (std::uint32_t i = 0; i < count; ++i)
+      set(entries[i].key);
   }
 
 private:
+  void set(std::uint32_t place) { m_bits[place / 64] |= std::uint64_t(1) << (place % 64); }
+
   const QvSiShape& m_shape;
+  std::vector<std::uint64_t>& m_bits;
 };
 
 QvGsContainerNode::QvGsContainerNode(QvGsBaseModel& model, const QvGiDrawable* drawable)
@@ -166,7 +176,6 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
   if (child) {
     if (child->hasFlag(kNodeChildOfContainer))
       throw QvError(eInvalidInput);
-    child->setFlag(kNodeMarked, true);
     // A light whose node was made before (drawn on its own, say) is lit here too.
     if (auto* light = dynamic_cast<QvGsLightNode*>(child); light && !light->m_lightOwner)
       appendLight(light);
@@ -180,6 +189,9 @@ void QvGsContainerNode::addChild(const QvGiDrawable* drawable)
   }
   child->setFlag(kNodeChildOfContainer, true);
   child->m_container = this;
+  place(*child);
+  if (child->hasFlag(kNodeViewIdIndexed))
+    childKeepsViewRecordings(*child, true);
   child->m_previousSibling = m_last;
   child->m_nextSibling = nullptr;
   if (m_last)
@@ -195,7 +207,39 @@ void QvGsContainerNode::childrenChanged()
   // Every view walks the children again: a mask kept for a view that has not walked
   // since would let it skip the change.
   setFlag(kNodeUpdated, false);
-  m_viewMasks.clear();
+  m_views.clear();
+  m_childrenSettled = false;
+}
+
+void QvGsContainerNode::childKeepsViewRecordings(QvGsEntityNode& child, bool byView)
+{
+  const auto at = std::lower_bound(
+      m_viewChildren.begin(), m_viewChildren.end(), child.m_place,
+      [](const QvGsEntityNode* held, std::uint32_t place) { return held->m_place < place; });
+  if (!byView) {
+    if (at != m_viewChildren.end() && *at == &child)
+      m_viewChildren.erase(at);
+    return;
+  }
+  m_viewChildren.insert(at, &child);
+  // Each view's next update walks it, as the views that last walked knew it not.
+  for (ViewState& state : m_views)
+    state.viewMask = kViewPropAll;
+}
+
+void QvGsContainerNode::place(QvGsEntityNode& child)
+{
+  child.m_place = m_places++;
+}
+
+void QvGsContainerNode::renumber()
+{
+  std::uint32_t place = 0;
+  for (QvGsEntityNode* child = m_first; child; child = child->m_nextSibling)
+    child->m_place = place++;
+  m_places = place;
+  m_freedPlaces = 0;
+  m_index->refreshKeys();
 }
 
 void QvGsContainerNode::appendLight(QvGsLightNode* light)
@@ -230,15 +274,17 @@ void QvGsContainerNode::removeChild(QvGsNode* node)
     return;
   (child->m_previousSibling ? child->m_previousSibling->m_nextSibling : m_first) = child->m_nextSibling;
   (child->m_nextSibling ? child->m_nextSibling->m_previousSibling : m_last) = child->m_previousSibling;
-  if (m_resume == child)
-    m_resume = child->m_nextSibling;
   child->m_previousSibling = child->m_nextSibling = nullptr;
+  if (child->hasFlag(kNodeViewIdIndexed))
+    childKeepsViewRecordings(*child, false);
   child->m_container = nullptr;
   child->setFlag(kNodeChildOfContainer, false);
   if (child->hasFlag(kNodeUpdated)) {
     m_index->remove(child);
     child->setFlag(kNodeUpdated, false);
   }
+  if (++m_freedPlaces > m_places / 2)
+    renumber();
 }
 
 void QvGsContainerNode::forgetChildren()
@@ -250,26 +296,34 @@ void QvGsContainerNode::forgetChildren()
     child->m_container = nullptr;
     child = next;
   }
-  m_first = m_last = m_resume = nullptr;
+  m_first = m_last = nullptr;
+  m_viewChildren.clear();
+  m_places = m_freedPlaces = 0;
   m_index->clear();
 }
 
-void QvGsContainerNode::setViewMask(std::int32_t viewId, std::uint32_t mask)
+void QvGsContainerNode::setViewState(std::int32_t viewId, const ViewState& state)
 {
   const std::size_t id = std::size_t(viewId);
-  if (m_viewMasks.size() <= id)
-    m_viewMasks.resize(id + 1, kViewPropAll);
-  m_viewMasks[id] = mask;
+  if (m_views.size() <= id)
+    m_views.resize(id + 1);
+  m_views[id] = state;
 }
 
 void QvGsContainerNode::invalidate(QvGsContainerNode*, const QvGsBaseVectorizeView* view, std::uint32_t)
 {
   if (view) {
+    // Recordings shared between views depend on no view property but the regeneration
+    // kind and frozen layers, which the next update compares; the model reaches the
+    // children that keep recordings by view id.
+    if (m_childrenSettled)
+      return;
     setFlag(kNodeUpdated, false);
-    setViewMask(view->viewId(), kViewPropAll);
+    setViewState(view->viewId(), ViewState());
     return;
   }
-  m_viewMasks.clear();
+  m_views.clear();
+  m_childrenSettled = false;
   setFlag(kNodeValid | kNodeUpdated, false);
   forgetChildren();
 }
@@ -302,11 +356,25 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
   }
   const std::int32_t id = view.viewId();
   const std::uint32_t changes = model().viewChangesOrAll(id);
+  // With settled children, those sharing their recordings between views are passed by a
+  // view's changes: each found its recording for the view's regeneration kind at the
+  // view's last update, and finds it still (another view's recordings move it at most
+  // to the kind's slot), unless the view has frozen layers now.
+  bool viewChildrenOnly = false;
   if (hasFlag(kNodeUpdated)) {
-    const std::uint32_t depends = std::size_t(id) < m_viewMasks.size() ? m_viewMasks[std::size_t(id)] : kViewPropAll;
-    if (!(depends & changes))
+    const ViewState state = std::size_t(id) < m_views.size() ? m_views[std::size_t(id)] : ViewState();
+    const bool unchanged = !(state.mask & changes);
+    if (m_childrenSettled && QvGsEntityNode::usesSharedRecordings(view) &&
+        (unchanged || state.regenKind == view.regenerationKind())) {
+      if (!(state.viewMask & changes))
+        return;
+      viewChildrenOnly = true;
+    } else if (!m_childrenSettled && unchanged) {
       return;
+    }
   }
+  // Until the walk completes, the children are not known to be settled.
+  m_childrenSettled = false;
   // The accumulator learns the extents of what the children record.
   QvGiExtAccum& accumulator = model().extentsAccumulator();
   accumulator.attachContext(&view.vectorizer());
@@ -324,35 +392,45 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
   // Lights drawn inside a child while it records join the light list.
   const QvGsBaseVectorizeView::LightSearch search(view, *this);
   const QvGsBaseModel::UpdateProgressFn* progress =
-      !parent && model().updateProgress() ? &model().updateProgress() : nullptr;
+      !parent && !viewChildrenOnly && model().updateProgress() ? &model().updateProgress() : nullptr;
   const std::uint32_t count = progress ? childCount() : 0;
   const std::uint32_t hundredth = std::max<std::uint32_t>(count / 100, 1);
   std::uint32_t done = 0;
-  std::uint32_t all = 0;
-  for (QvGsEntityNode* child = m_first; child; child = child->m_nextSibling) {
+  // Every child in drawing order, or those keeping recordings by view id.
+  std::size_t index = 0;
+  const auto following = [&](QvGsEntityNode* child) {
+    if (!viewChildrenOnly)
+      return child->m_nextSibling;
+    return ++index < m_viewChildren.size() ? m_viewChildren[index] : nullptr;
+  };
+  QvGsEntityNode* first = !viewChildrenOnly ? m_first : m_viewChildren.empty() ? nullptr : m_viewChildren.front();
+  std::uint32_t sharedMask = 0;
+  std::uint32_t viewMask = 0;
+  for (QvGsEntityNode* child = first; child; child = following(child)) {
     child->update(view, this);
     if (progress && (++done % hundredth == 0 || done == count))
       (*progress)(done, count);
     if (view.isAborted()) {
       // What was not updated stays to be updated for this view.
-      for (QvGsEntityNode* rest = child; rest; rest = rest->m_nextSibling)
+      for (QvGsEntityNode* rest = child; rest; rest = following(rest))
         rest->invalidate(nullptr, &view, changes);
-      setViewMask(id, kViewPropAll);
+      setViewState(id, ViewState());
       return;
     }
-    all |= child->dependencyFor(id);
-    child->setFlag(kNodeMarked, true);
+    (child->hasFlag(kNodeViewIdIndexed) ? viewMask : sharedMask) |= child->dependencyFor(id);
   }
-  setFlag(kNodeUpdated, true);
-  setViewMask(id, all);
+  if (!viewChildrenOnly) {
+    m_sharedMask = sharedMask;
+    setFlag(kNodeUpdated, true);
+  }
+  m_childrenSettled = true;
+  setViewState(id, ViewState{m_sharedMask | viewMask, viewMask, view.regenerationKind()});
 }
 
 void QvGsContainerNode::displayInListOrder(QvGsBaseVectorizeView& view)
 {
-  QvGsEntityNode* child = m_first;
-  for (; child && !view.isAborted(); child = child->m_nextSibling)
+  for (QvGsEntityNode* child = m_first; child && !view.isAborted(); child = child->m_nextSibling)
     child->display(view);
-  m_resume = child;
 }
 
 void QvGsContainerNode::lightView(QvGsBaseVectorizeView& view) const
@@ -385,22 +463,16 @@ void QvGsContainerNode::display(QvGsBaseVectorizeView& view)
     m_index->query(shape, visitor);
     return;
   }
-  // Drawing order: every child marked, the visible ones unmarked by the query, then
-  // the unmarked ones displayed in list order. An abort resumes where it stopped.
-  QvGsEntityNode* child = m_resume;
-  for (; child && !view.isAborted(); child = child->m_nextSibling)
-    child->setFlag(kNodeMarked, true);
-  m_resume = child;
-  if (child)
+  // Drawing order: the query sets the places of the children the view may see, then
+  // those are displayed in list order. A display cut short starts again from the first
+  // child the next time.
+  if (view.isAborted())
     return;
-  UnmarkVisitor unmark(shape);
-  m_index->query(shape, unmark);
-  child = m_first;
-  for (; child && !view.isAborted(); child = child->m_nextSibling) {
-    if (!child->hasFlag(kNodeMarked)) {
+  m_visible.assign((std::size_t(m_places) + 63) / 64, 0);
+  VisibleSet visible(shape, m_visible);
+  m_index->query(shape, visible);
+  for (QvGsEntityNode* child = m_first; child && !view.isAborted(); child = child->m_nextSibling) {
+    if ((m_visible[child->m_place / 64] >> (child->m_place % 64)) & 1)
       child->display(view);
-      child->setFlag(kNodeMarked, true);
-    }
   }
-  m_resume = child;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvGsNode.h"
 #include "graphics/gs/QvSiSpatialIndex.h"
 
@@ -12,7 +13,9 @@ class QvGsLightNode;
 // The node of a block-like drawable: its children in the order it draws them, the
 // lights found among and inside them, a spatial index of their extents, and per view
 // the union of what the children's geometry depends on, so that a frame in which
-// nothing they depend on changed walks no child.
+// nothing they depend on changed walks no child. Each child has a place, numbered in
+// the order children joined, by which the index keys it: a display marks the children
+// the view may see in a bit per place without touching them.
 class QvGsContainerNode : public QvGsNode
 {
   QV_DECLARE_MEMBERS(QvGsContainerNode);
@@ -21,9 +24,11 @@ class QvGsContainerNode : public QvGsNode
   ~QvGsContainerNode() override;
 
   // view null: forgets the children (they keep their geometry); else makes the next
-  // update for the view walk every child.
+  // update for the view walk every child, unless the children are settled (see below).
   void invalidate(QvGsContainerNode* container, const QvGsBaseVectorizeView* view, std::uint32_t mask) override;
-  // Builds the children when missing, then updates those the view's changes reach.
+  // Builds the children when missing, then updates those the view's changes reach. Once
+  // the children are settled, a view's changes reach those that keep recordings by view
+  // id alone, unless the view's regeneration kind changed or it has frozen layers.
   void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
   // Displays the children the view volume may see: in drawing order in render mode 0,
   // else in the order the index finds them; in render modes above 2 the lights that
@@ -50,12 +55,29 @@ private:
   friend class QvGsEntityNode;
   class Collector;
   class DisplayVisitor;
-  class UnmarkVisitor;
+  class VisibleSet;
+
+  // What a view's last update found.
+  struct ViewState
+  {
+    // The union of what the children's geometry depends on, and of what that of the
+    // children keeping recordings by view id depends on.
+    std::uint32_t mask = kViewPropAll;
+    std::uint32_t viewMask = kViewPropAll;
+    // The view's regeneration kind in an update that completed; 0 for none.
+    std::int32_t regenKind = 0;
+  };
 
   void forgetChildren();
   // A child changed: the next update of every view walks the children.
   void childrenChanged();
-  void setViewMask(std::int32_t viewId, std::uint32_t mask);
+  void setViewState(std::int32_t viewId, const ViewState& state);
+  // A child starts or stops keeping recordings by view id.
+  void childKeepsViewRecordings(QvGsEntityNode& child, bool byView);
+  // Gives the child the next place; when more places are left empty by children that
+  // went than are held, the children are numbered again from the first.
+  void place(QvGsEntityNode& child);
+  void renumber();
   void displayInListOrder(QvGsBaseVectorizeView& view);
   void appendLight(QvGsLightNode* light);
   void lightView(QvGsBaseVectorizeView& view) const;
@@ -63,8 +85,19 @@ private:
   QvGsEntityNode* m_first = nullptr;
   QvGsEntityNode* m_last = nullptr;
   QvSmartPtr<QvSiSpatialIndex> m_index;
-  // Where the last display in drawing order stopped; null when it completed.
-  QvGsEntityNode* m_resume = nullptr;
-  std::vector<std::uint32_t> m_viewMasks;
+  std::vector<ViewState> m_views;
   std::vector<QvGsLightNode*> m_lights;
+  // A bit per place: the children a display in drawing order finds the view may see.
+  std::vector<std::uint64_t> m_visible;
+  // Places given, and of them those left by children that went.
+  std::uint32_t m_places = 0;
+  std::uint32_t m_freedPlaces = 0;
+  // The children keeping recordings by view id, in drawing order.
+  std::vector<QvGsEntityNode*> m_viewChildren;
+  // The union of what the other children's geometry depends on, whatever the view.
+  std::uint32_t m_sharedMask = kViewPropAll;
+  // Set once an update walked every child, cleared when a child joins or changes: until
+  // then each child shares its recordings between views, each view finding them for its
+  // regeneration kind, or is one of m_viewChildren.
+  bool m_childrenSettled = false;
 };

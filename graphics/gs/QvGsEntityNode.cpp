@@ -10,11 +10,6 @@ QV_DEFINE_RTTI_MEMBERS(QvGsEntityNode, QvGsNode, u"QvGsEntityNode")
 
 namespace {
 
-bool hasFrozenLayers(const QvGsBaseVectorizeView& view)
-{
-  return view.frozenLayers() && !view.frozenLayers()->empty();
-}
-
 bool isValidBox(const QvGeExtents3d& box)
 {
   const QvGePoint3d& low = box.minPoint();
@@ -193,12 +188,15 @@ QvGsEntityNode::Slot* QvGsEntityNode::slotAt(std::size_t index) const
   return &slots()[index];
 }
 
+bool QvGsEntityNode::usesSharedRecordings(const QvGsBaseVectorizeView& view)
+{
+  return !view.frozenLayers() || view.frozenLayers()->empty();
+}
+
 QvGsEntityNode::Metafile* QvGsEntityNode::metafile(const QvGsBaseVectorizeView& view, bool checkValid)
 {
-  // Geometry shared between views was recorded without frozen layers: a view with
-  // frozen layers records its own.
   if (!hasFlag(kNodeMetafileArray)) {
-    Metafile* one = hasFrozenLayers(view) ? nullptr : single();
+    Metafile* one = usesSharedRecordings(view) ? single() : nullptr;
     return one && (one->regenKind() == 0 || one->regenKind() == view.regenerationKind()) ? one : nullptr;
   }
   if (hasFlag(kNodeViewIdIndexed)) {
@@ -207,7 +205,7 @@ QvGsEntityNode::Metafile* QvGsEntityNode::metafile(const QvGsBaseVectorizeView& 
       return findCompatibleMetafile(view);
     return slot->metafile.get();
   }
-  if (hasFrozenLayers(view))
+  if (!usesSharedRecordings(view))
     return nullptr;
   const Slot* slot = slotAt(std::size_t(view.regenerationKind() - 2));
   return slot ? slot->metafile.get() : nullptr;
@@ -296,14 +294,22 @@ void QvGsEntityNode::convertToViewIdIndexing(const QvGsBaseVectorizeView& view)
     }
     slots() = std::move(byView);
   }
-  setFlag(kNodeViewIdIndexed, true);
+  setViewIdIndexed(true);
+}
+
+void QvGsEntityNode::setViewIdIndexed(bool on)
+{
+  setFlag(kNodeViewIdIndexed, on);
+  model().setKeepsViewRecordings(*this, on);
+  if (m_container)
+    m_container->childKeepsViewRecordings(*this, on);
 }
 
 void QvGsEntityNode::setMetafile(const QvGsBaseVectorizeView& view, Metafile* metafile, const QvGeExtents3d& extents)
 {
   // What a view with frozen layers recorded lacks their geometry: it depends on the
   // frozen layers, so that thawing them drops it.
-  const bool frozen = hasFrozenLayers(view);
+  const bool frozen = !usesSharedRecordings(view);
   if (frozen)
     metafile->dependencyMask |= kViewPropFrozenLayers;
   const std::uint32_t depends = metafile->dependencyMask;
@@ -426,12 +432,16 @@ void QvGsEntityNode::invalidate(QvGsContainerNode* container, const QvGsBaseVect
       slot->metafile = nullptr;
   } else if (hasFlag(kNodeMetafileArray)) {
     slots().clear();
-    setFlag(kNodeViewIdIndexed, false);
+    if (hasFlag(kNodeViewIdIndexed))
+      setViewIdIndexed(false);
   } else {
     m_recorded = nullptr;
   }
   if (container)
     container->childrenChanged();
+  // Its own container walks it again, whichever container the caller named.
+  if (!view && m_container && m_container != container)
+    m_container->childrenChanged();
 }
 
 QvGsLayerNode* QvGsEntityNode::layersChanged()

@@ -58,6 +58,8 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
   void update(QvGsBaseVectorizeView& view, QvGsContainerNode* container) override;
   void display(QvGsBaseVectorizeView& view) override;
   bool extents(QvGeExtents3d& out) const override;
+  // Its container's index keys it by its place among the children.
+  std::uint32_t indexKey() const override { return m_place; }
   // Whether the node may meet a query shape that found it, wholly inside or not.
   bool mayMeet(const QvSiShape& shape, bool completelyInside) const
   {
@@ -76,6 +78,9 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
   // What the node's geometry depends on for the view, for its container's union.
   std::uint32_t dependencyFor(std::int32_t viewId) const;
   std::uint32_t metafileSlotCount() const { return hasFlag(kNodeMetafileArray) ? std::uint32_t(slots().size()) : 0; }
+  // Recordings shared between views were made without frozen layers: a view with frozen
+  // layers uses none of them.
+  static bool usesSharedRecordings(const QvGsBaseVectorizeView& view);
 
   QvGsEntityNode* nextSibling() const { return m_nextSibling; }
   QvGsContainerNode* container() const { return m_container; }
@@ -109,6 +114,8 @@ private:
   // The one recording, when it depends on the regeneration kind, goes to its kind's slot.
   void moveSingleToSlot();
   void convertToViewIdIndexing(const QvGsBaseVectorizeView& view);
+  // Sets or clears kNodeViewIdIndexed, and tells the model and the container.
+  void setViewIdIndexed(bool on);
   void updateNodeExtents(const QvGeExtents3d& recorded);
   void play(QvGsBaseVectorizeView& view, const Metafile& metafile);
 

@@ -164,8 +164,10 @@ void QvGsBaseModel::invalidateView(QvGsView* view)
 
 void QvGsBaseModel::invalidateView(const QvGsBaseVectorizeView& view, std::uint32_t changed)
 {
-  for (QvGsNode* node = m_head; node; node = node->m_next)
-    node->invalidate(nullptr, &view, changed);
+  // An entity node that keeps no recording by view id has nothing a view's change reaches.
+  for (QvGsNode* head : {m_otherNodes, m_viewEntities})
+    for (QvGsNode* node = head; node; node = node->m_next)
+      node->invalidate(nullptr, &view, changed);
   if (m_changedLayerCount != 0)
     refreshLayers();
   const std::int32_t viewId = view.viewId();
@@ -177,10 +179,22 @@ void QvGsBaseModel::invalidateView(const QvGsBaseVectorizeView& view, std::uint3
     m_records[std::size_t(viewId)].regenKind = 0;
 }
 
+template <class Visit> void QvGsBaseModel::forEachNode(Visit&& visit) const
+{
+  // The shared entity list before the view one: an entity node the visit moves from the
+  // latter to the former is not met again.
+  for (QvGsNode* head : {m_otherNodes, m_sharedEntities, m_viewEntities}) {
+    for (QvGsNode* node = head; node;) {
+      QvGsNode* next = node->m_next;
+      visit(node);
+      node = next;
+    }
+  }
+}
+
 void QvGsBaseModel::invalidateAllNodes()
 {
-  for (QvGsNode* node = m_head; node; node = node->m_next)
-    node->invalidate(nullptr, nullptr, 0);
+  forEachNode([](QvGsNode* node) { node->invalidate(nullptr, nullptr, 0); });
 }
 
 void QvGsBaseModel::invalidate(int hint)
@@ -244,8 +258,8 @@ QvGsBaseModel::~QvGsBaseModel()
   // Everything goes at once: the containers first, which let go of their children and
   // lights, then every other node; no list, map or index is kept up to date meanwhile.
   QvGsNode* rest = nullptr;
-  while (QvGsNode* node = m_head) {
-    m_head = node->m_next;
+  while (QvGsNode* node = m_otherNodes) {
+    m_otherNodes = node->m_next;
     if (node->hasFlag(kNodeContainer)) {
       delete node;
     } else {
@@ -253,9 +267,11 @@ QvGsBaseModel::~QvGsBaseModel()
       rest = node;
     }
   }
-  while (QvGsNode* node = rest) {
-    rest = node->m_next;
-    delete node;
+  for (QvGsNode* head : {rest, m_sharedEntities, m_viewEntities}) {
+    while (QvGsNode* node = head) {
+      head = node->m_next;
+      delete node;
+    }
   }
 }
 
@@ -266,12 +282,33 @@ QvSmartPtr<QvGiDrawable> QvGsBaseModel::openDrawable(const QvDbObjectId& id) con
   return m_openDrawable(id);
 }
 
-void QvGsBaseModel::adopt(QvGsNode* node)
+void QvGsBaseModel::link(QvGsNode* node, QvGsNode*& head)
 {
-  node->m_next = m_head;
-  if (m_head)
-    m_head->m_previous = node;
-  m_head = node;
+  node->m_previous = nullptr;
+  node->m_next = head;
+  if (head)
+    head->m_previous = node;
+  head = node;
+}
+
+void QvGsBaseModel::unlink(QvGsNode* node)
+{
+  QvGsNode*& head = node == m_otherNodes ? m_otherNodes : node == m_sharedEntities ? m_sharedEntities : m_viewEntities;
+  (node->m_previous ? node->m_previous->m_next : head) = node->m_next;
+  if (node->m_next)
+    node->m_next->m_previous = node->m_previous;
+  node->m_previous = node->m_next = nullptr;
+}
+
+void QvGsBaseModel::setKeepsViewRecordings(QvGsEntityNode& node, bool byView)
+{
+  unlink(&node);
+  link(&node, byView ? m_viewEntities : m_sharedEntities);
+}
+
+void QvGsBaseModel::adopt(QvGsNode* node, QvGsNode*& head)
+{
+  link(node, head);
   if (node->hasFlag(kNodeDrawableById))
     m_byId.insert(node);
   else
@@ -280,10 +317,7 @@ void QvGsBaseModel::adopt(QvGsNode* node)
 
 void QvGsBaseModel::forget(QvGsNode* node)
 {
-  (node->m_previous ? node->m_previous->m_next : m_head) = node->m_next;
-  if (node->m_next)
-    node->m_next->m_previous = node->m_previous;
-  node->m_previous = node->m_next = nullptr;
+  unlink(node);
   if (node->hasFlag(kNodeDrawableById)) {
     m_byId.erase(node);
   } else {
@@ -311,14 +345,14 @@ QvGsNode* QvGsBaseModel::findNode(const QvGiDrawable* drawable) const
 QvGsNode* QvGsBaseModel::makeEntityNode(const QvGiDrawable* drawable)
 {
   auto node = std::make_unique<QvGsEntityNode>(*this, drawable);
-  adopt(node.get());
+  adopt(node.get(), m_sharedEntities);
   return node.release();
 }
 
 QvGsNode* QvGsBaseModel::makeLightNode(const QvGiDrawable* drawable)
 {
   auto node = std::make_unique<QvGsLightNode>(*this, drawable);
-  adopt(node.get());
+  adopt(node.get(), m_otherNodes);
   return node.release();
 }
 
@@ -332,7 +366,7 @@ QvGsNode* QvGsBaseModel::nodeFor(const QvGiDrawable* drawable)
   if (!(drawable->setDrawableAttributes(&stub) & 0x2))
     return isLightKind(drawable->drawableKind()) ? makeLightNode(drawable) : makeEntityNode(drawable);
   auto node = std::make_unique<QvGsContainerNode>(*this, drawable);
-  adopt(node.get());
+  adopt(node.get(), m_otherNodes);
   return node.release();
 }
 
@@ -443,7 +477,7 @@ QvGsLayerNode* QvGsBaseModel::layerNodeFor(const QvDbObjectId& layerId)
   if (findNode(layer.get()))
     return nullptr;
   auto node = std::make_unique<QvGsLayerNode>(*this, layer.get());
-  adopt(node.get());
+  adopt(node.get(), m_otherNodes);
   node->refreshTraits();
   ++m_layerNodeCount;
   return node.release();
@@ -452,9 +486,10 @@ QvGsLayerNode* QvGsBaseModel::layerNodeFor(const QvDbObjectId& layerId)
 void QvGsBaseModel::refreshLayers()
 {
   std::vector<QvGsLayerNode*> stale;
-  for (QvGsNode* node = m_head; node; node = node->m_next)
+  forEachNode([&stale](QvGsNode* node) {
     if (QvGsLayerNode* layer = node->layersChanged())
       stale.push_back(layer);
+  });
   for (auto it = stale.rbegin(); it != stale.rend(); ++it)
     (*it)->refreshTraits();
   m_changedLayerCount = 0;

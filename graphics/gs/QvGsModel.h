@@ -17,6 +17,7 @@ class QvGiExtAccum;
 class QvGiPathNode;
 class QvGsBaseVectorizeView;
 class QvGsContainerNode;
+class QvGsEntityNode;
 class QvGsLayerNode;
 class QvGsNode;
 class QvGsView;
@@ -200,6 +201,9 @@ public:
   QvGsNode* makeLightNode(const QvGiDrawable* drawable);
   // Takes the node out of its container first.
   void detachNode(QvGsNode* node) override;
+  // An entity node starts or stops keeping recordings by view id: only such nodes are
+  // reached by a change of a view's properties.
+  void setKeepsViewRecordings(QvGsEntityNode& node, bool byView);
   std::uint32_t nodeCount() const { return std::uint32_t(m_byId.size() + m_byPointer.size()); }
 
   // The layer's node, made and read when missing; null when the layer does not open.
@@ -225,8 +229,11 @@ public:
   void endRecording();
 
 private:
-  void adopt(QvGsNode* node);
+  void adopt(QvGsNode* node, QvGsNode*& head);
+  void link(QvGsNode* node, QvGsNode*& head);
+  void unlink(QvGsNode* node);
   void forget(QvGsNode* node);
+  template <class Visit> void forEachNode(Visit&& visit) const;
   QvGsContainerNode* containerOf(const QvGiDrawable* parent) const;
   // Runs layersChanged on every node, then refreshes the layers it returned, last
   // found first.
@@ -235,7 +242,11 @@ private:
 
   QvGsOpenDrawableFn m_openDrawable = nullptr;
   UpdateProgressFn m_updateProgress;
-  QvGsNode* m_head = nullptr;
+  // Every node is in one of three lists: entity nodes keeping recordings by view id,
+  // the other entity nodes, whose recordings no view's properties reach, and the rest.
+  QvGsNode* m_viewEntities = nullptr;
+  QvGsNode* m_sharedEntities = nullptr;
+  QvGsNode* m_otherNodes = nullptr;
   QvGsNodeTable m_byId;
   std::unordered_map<const QvGiDrawable*, QvGsNode*> m_byPointer;
   QvSmartPtr<QvGiExtAccum> m_extents;

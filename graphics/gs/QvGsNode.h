@@ -25,8 +25,6 @@ enum QvGsNodeFlags : std::uint32_t
   kNodeValid = 0x10,
   // Entity: in its container's spatial index; container: its per-view masks hold.
   kNodeUpdated = 0x20,
-  // The display marker of a container's display in drawing order.
-  kNodeMarked = 0x40,
   // Entity: an array of metafiles instead of one.
   kNodeMetafileArray = 0x80,
   // Entity: the array is indexed by view id, else by regeneration kind.
@@ -91,6 +89,11 @@ private:
     const QvGiDrawable* m_drawable;
   };
   std::uint32_t m_flags = 0;
+
+protected:
+  // An entity node's place among its container's children, beside the flags, where the
+  // node has room for it.
+  std::uint32_t m_place = 0;
 };
 
 // One layer's traits as geometry was recorded with them: recording and playback go by

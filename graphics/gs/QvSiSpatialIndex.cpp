@@ -101,20 +101,20 @@ QvGeExtents3d half(const QvGeExtents3d& nodeBox, int axis, bool upper)
 
 // A node's entities grow by a few at a time: an index keeps one entry per entity of a
 // drawing, and most nodes hold far fewer than the split capacity.
-void appendTo(QvArray<QvSiEntity*>& entities, QvSiEntity* entity)
+void appendTo(QvArray<QvSiEntry>& entities, const QvSiEntry& entry)
 {
   constexpr std::uint32_t kGrowthStep = 4;
   // Small steps keep the many small nodes small; a node that holds thousands (stacked
   // duplicates in one node) grows by a quarter, so its appends stay linear.
   if (entities.length() == entities.capacity())
     entities.setCapacity(entities.length() + std::max(kGrowthStep, entities.length() / 4));
-  entities.append(entity);
+  entities.append(entry);
 }
 
-bool removeFrom(QvArray<QvSiEntity*>& entities, QvSiEntity* entity)
+bool removeFrom(QvArray<QvSiEntry>& entities, QvSiEntity* entity)
 {
   for (std::uint32_t i = 0; i < entities.length(); ++i) {
-    if (entities[i] == entity) {
+    if (entities[i].entity == entity) {
       entities.removeAt(i);
       return true;
     }
@@ -136,7 +136,19 @@ public:
   bool intersects(const QvGeExtents3d&, bool) const override { return false; }
 };
 
+void refreshKeysOf(QvArray<QvSiEntry>& entities)
+{
+  for (std::uint32_t i = 0; i < entities.length(); ++i)
+    entities.setAt(i, QvSiEntry{entities[i].entity, entities[i].entity->indexKey()});
+}
+
 } // namespace
+
+void QvSiVisitor::visitInside(const QvSiEntry* entries, std::uint32_t count)
+{
+  for (std::uint32_t i = 0; i < count; ++i)
+    visit(entries[i].entity, true);
+}
 
 namespace QvSi {
 
@@ -184,7 +196,7 @@ struct IndexImpl::Node
 {
   std::unique_ptr<Node> lower;
   std::unique_ptr<Node> upper;
-  QvArray<QvSiEntity*> entities;
+  QvArray<QvSiEntry> entities;
   // A leaf whose split divided nothing (every entity straddles its plane) tries again only
   // once it holds this many: coincident entities then cost no split each.
   std::uint32_t splitRetryAt = 0;
@@ -217,20 +229,28 @@ struct IndexImpl::Node
   }
   void visitAll(QvSiVisitor& visitor) const
   {
-    for (QvSiEntity* entity : entities)
-      visitor.visit(entity, true);
+    if (!entities.isEmpty())
+      visitor.visitInside(entities.begin(), entities.length());
     if (hasChildren()) {
       lower->visitAll(visitor);
       upper->visitAll(visitor);
     }
   }
   int height() const { return hasChildren() ? 1 + std::max(lower->height(), upper->height()) : 0; }
-  void collect(std::vector<QvSiEntity*>& out) const
+  void collect(std::vector<QvSiEntry>& out) const
   {
     out.insert(out.end(), entities.begin(), entities.end());
     if (hasChildren()) {
       lower->collect(out);
       upper->collect(out);
+    }
+  }
+  void refreshKeys()
+  {
+    refreshKeysOf(entities);
+    if (hasChildren()) {
+      lower->refreshKeys();
+      upper->refreshKeys();
     }
   }
 };
@@ -270,10 +290,10 @@ struct IndexImpl::Walk
       node.visitAll(visitor);
       return;
     }
-    for (QvSiEntity* entity : node.entities) {
+    for (const QvSiEntry& entry : node.entities) {
       QvGeExtents3d box;
-      if (!entity->extents(box) || shape.intersects(box, index.m_planar))
-        visitor.visit(entity, false);
+      if (!entry.entity->extents(box) || shape.intersects(box, index.m_planar))
+        visitor.visit(entry.entity, false);
     }
     if (node.hasChildren()) {
       const int next = index.nextAxis(nodeBox, axis);
@@ -344,16 +364,16 @@ void IndexImpl::makeCube(bool keepFlatZ)
 
 void IndexImpl::rebuildAsCube(const QvGeExtents3d& box)
 {
-  std::vector<QvSiEntity*> held;
+  std::vector<QvSiEntry> held;
   m_root->collect(held);
   m_rootBox.addPoint(box.minPoint()).addPoint(box.maxPoint());
   makeCube(false);
   m_root = std::make_unique<Node>();
   m_rootAxis = 0;
-  for (QvSiEntity* entity : held) {
+  for (const QvSiEntry& entry : held) {
     QvGeExtents3d extents;
-    entity->extents(extents);
-    insertInto(*m_root, m_rootBox, m_rootAxis, 0, entity, extents);
+    entry.entity->extents(extents);
+    insertInto(*m_root, m_rootBox, m_rootAxis, 0, entry, extents);
   }
 }
 
@@ -381,9 +401,10 @@ void IndexImpl::growRoot(const QvGeExtents3d& box)
 
 void IndexImpl::insert(QvSiEntity* entity)
 {
+  const QvSiEntry entry{entity, entity->indexKey()};
   QvGeExtents3d box;
   if (!entity->extents(box) || !isBoundedBox(box)) {
-    m_unbounded.append(entity);
+    m_unbounded.append(entry);
     return;
   }
   const bool isPoint =
@@ -411,10 +432,10 @@ void IndexImpl::insert(QvSiEntity* entity)
     while (!m_rootBox.contains(box, m_planar))
       growRoot(box);
   }
-  insertInto(*m_root, m_rootBox, m_rootAxis, 0, entity, box);
+  insertInto(*m_root, m_rootBox, m_rootAxis, 0, entry, box);
 }
 
-void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth, QvSiEntity* entity,
+void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth, const QvSiEntry& entry,
                            const QvGeExtents3d& box)
 {
   Node* current = &node;
@@ -425,7 +446,7 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
   for (;;) {
     if (!current->hasChildren() &&
         (current->entities.length() < static_cast<std::uint32_t>(m_nodeCapacity) || depth >= m_maxDepth)) {
-      appendTo(current->entities, entity);
+      appendTo(current->entities, entry);
       return;
     }
     const Side side = sideOf(entityBox.low[axis], entityBox.high[axis], currentBox.mid(axis));
@@ -436,7 +457,7 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
         if (!current->hasChildren())
           current->splitRetryAt = 2 * current->entities.length();
       }
-      appendTo(current->entities, entity);
+      appendTo(current->entities, entry);
       return;
     }
     if (!current->hasChildren()) {
@@ -455,23 +476,23 @@ void IndexImpl::insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, i
 
 void IndexImpl::split(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth)
 {
-  const QvArray<QvSiEntity*> held = node.entities;
+  const QvArray<QvSiEntry> held = node.entities;
   // Back to the shared empty buffer: most split nodes keep no entity, and a cleared copy
   // of the shared buffer would be a fresh one of its whole capacity.
   node.entities.setCapacity(0);
   const int next = nextAxis(nodeBox, axis);
-  for (QvSiEntity* entity : held) {
+  for (const QvSiEntry& entry : held) {
     QvGeExtents3d box;
-    entity->extents(box);
+    entry.entity->extents(box);
     const Side side = classify(box, nodeBox, axis);
     if (side == Side::straddling) {
-      appendTo(node.entities, entity);
+      appendTo(node.entities, entry);
       continue;
     }
     if (!node.hasChildren())
       node.makeChildren();
     const bool upper = side == Side::upper;
-    insertInto(upper ? *node.upper : *node.lower, half(nodeBox, axis, upper), next, depth + 1, entity, box);
+    insertInto(upper ? *node.upper : *node.lower, half(nodeBox, axis, upper), next, depth + 1, entry, box);
   }
 }
 
@@ -523,8 +544,8 @@ void IndexImpl::query(const QvSiShape& shape, QvSiVisitor& visitor) const
 {
   if (m_rootBox.isValidExtents())
     Walk{*this}.query(*m_root, m_rootBox, m_rootAxis, shape, visitor);
-  for (QvSiEntity* entity : m_unbounded)
-    visitor.visit(entity, false);
+  for (const QvSiEntry& entry : m_unbounded)
+    visitor.visit(entry.entity, false);
 }
 
 void IndexImpl::clear()
@@ -544,6 +565,12 @@ bool IndexImpl::extents(QvGeExtents3d& out) const
   }
   Walk{*this}.addExtents(*m_root, m_rootBox, m_rootAxis, out);
   return true;
+}
+
+void IndexImpl::refreshKeys()
+{
+  m_root->refreshKeys();
+  refreshKeysOf(m_unbounded);
 }
 
 std::uint32_t IndexImpl::rootNodeEntityCount() const

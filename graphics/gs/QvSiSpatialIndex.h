@@ -13,6 +13,16 @@ public:
   virtual ~QvSiEntity() = default;
   // Writes the entity's box; false when it has none.
   virtual bool extents(QvGeExtents3d& out) const = 0;
+  // A number the index keeps beside the entity, read when it is inserted and when the
+  // keys are refreshed: a visitor of whole runs learns it without touching the entity.
+  virtual std::uint32_t indexKey() const { return 0; }
+};
+
+// An entity as the index holds it, with its key.
+struct QvSiEntry
+{
+  QvSiEntity* entity;
+  std::uint32_t key;
 };
 
 // A query shape. Planar tests ignore the z axis.
@@ -32,6 +42,9 @@ public:
   virtual ~QvSiVisitor() = default;
   // completelyInside: the entity's node box lies wholly inside the query shape.
   virtual void visit(QvSiEntity* entity, bool completelyInside) = 0;
+  // A run of entities whose node box lies wholly inside the query shape; each is
+  // visited as such unless the visitor takes the run at once.
+  virtual void visitInside(const QvSiEntry* entries, std::uint32_t count);
 };
 
 namespace QvSi {
@@ -80,6 +93,8 @@ public:
   virtual void setNodeCapacity(int value) = 0;
   // The union of the node boxes holding bounded entities; false when there are none.
   virtual bool extents(QvGeExtents3d& out) const = 0;
+  // Reads every entity's key again; the layout stays as it is.
+  virtual void refreshKeys() = 0;
 
   // A container node's index is create(false, 30, 20).
   static QvSmartPtr<QvSiSpatialIndex> create(bool planar, int maxDepth, int nodeCapacity);
@@ -104,6 +119,7 @@ public:
   void setMaxDepth(int value) override { m_maxDepth = value & 0xFF; }
   void setNodeCapacity(int value) override { m_nodeCapacity = value & 0xFF; }
   bool extents(QvGeExtents3d& out) const override;
+  void refreshKeys() override;
 
   // Inspection of the layout.
   const Extent3d& rootBox() const { return m_rootBox; }
@@ -128,7 +144,7 @@ private:
   // Makes the root a cube holding box too and inserts every entity again.
   void rebuildAsCube(const QvGeExtents3d& box);
   void growRoot(const QvGeExtents3d& box);
-  void insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth, QvSiEntity* entity,
+  void insertInto(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth, const QvSiEntry& entry,
                   const QvGeExtents3d& box);
   void split(Node& node, const QvGeExtents3d& nodeBox, int axis, int depth);
   void shrinkRoot();
@@ -139,7 +155,7 @@ private:
   bool m_planar;
   Extent3d m_rootBox;
   std::unique_ptr<Node> m_root;
-  QvArray<QvSiEntity*> m_unbounded;
+  QvArray<QvSiEntry> m_unbounded;
   std::int8_t m_rootAxis = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -725,6 +727,152 @@ TEST_F(NodeCacheTest, ErasedChildrenLeaveTheRestInDrawingOrder)
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NEAR(shown[0].from.y, 2, 1e-9);
   EXPECT_NEAR(shown[1].from.y, 6, 1e-9);
+}
+
+// Panned views play the recordings their views share without looking at each child, yet
+// frozen layers, a child's change, a new regeneration kind or geometry that depends on
+// the view's field still record what they reach.
+TEST_F(NodeCacheTest, PannedViewsRecordWhatTheirLayersKindOrChangesReach)
+{
+  RecordingView* first = addView(model.get());
+  frame();
+  const std::vector<Drawn> atFirst = drawn(*first);
+  for (const double step : {2.0, -2.0}) {
+    first->dolly(step, 0, 0);
+    frame();
+  }
+  EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(drawn(*first), atFirst);
+
+  // A layer frozen in a panned view: its entities leave the view.
+  first->hideLayerInView(red.drawableId());
+  first->dolly(1, 0, 0);
+  frame();
+  ASSERT_EQ(drawn(*first).size(), 1u);
+  EXPECT_NEAR(drawn(*first)[0].from.y, 2, 1e-9);
+  first->unhideAllLayersInView();
+  first->dolly(-1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*first), atFirst);
+
+  // A child modified without naming its container records at the next frame.
+  c.color = 5;
+  cache->onModified(&c, nullptr);
+  const int before = c.draws;
+  frame();
+  EXPECT_EQ(c.draws, before + 1);
+  ASSERT_EQ(drawn(*first).size(), 3u);
+  EXPECT_EQ(drawn(*first)[2].color, indexColor(5));
+  c.color = 1;
+  cache->onModified(&c, &block);
+
+  // An entity that asks for the regeneration kind: a second view's kind records it for
+  // that kind, the first view panned meanwhile keeps its own; a new kind of the panned
+  // view records it once, and its old kind finds its recording again.
+  a.asksRegenKind = true;
+  cache->onModified(&a, &block);
+  RecordingView* second = addView(model.get());
+  second->setRenderMode(3);
+  first->dolly(1, 0, 0);
+  frame();
+  const std::vector<int> recorded = draws();
+  first->dolly(-1, 0, 0);
+  frame();
+  EXPECT_EQ(draws(), recorded);
+  EXPECT_EQ(drawn(*first), atFirst);
+  first->setRenderMode(2);
+  first->dolly(1, 0, 0);
+  frame();
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{recorded[0] + 1, recorded[1], recorded[2]}));
+  EXPECT_EQ(drawn(*first).size(), 3u);
+  first->setRenderMode(0);
+  first->dolly(-1, 0, 0);
+  frame();
+  EXPECT_EQ(draws(), (std::vector<int>{recorded[0] + 1, recorded[1], recorded[2]}));
+  EXPECT_EQ(drawn(*first), atFirst);
+
+  // A layer frozen in the second view makes every child keep recordings by view id;
+  // the first view, panned, finds or records its own.
+  second->hideLayerInView(red.drawableId());
+  frame();
+  first->dolly(1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*first).size(), 3u);
+  EXPECT_EQ(drawn(*second).size(), 1u);
+  second->unhideAllLayersInView();
+  first->dolly(-1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*first), atFirst);
+  EXPECT_EQ(drawn(*second).size(), 3u);
+
+  // An xline depends on the field: each pan records it again, also after it changed
+  // and recorded anew, until it is erased.
+  b.infinite = true;
+  cache->onModified(&b, &block);
+  for (int move = 0; move < 3; ++move) {
+    SCOPED_TRACE(move);
+    const int drawnBefore = b.draws;
+    if (move == 1)
+      cache->onModified(&b, &block);
+    first->dolly(1, 0, 0);
+    frame();
+    EXPECT_EQ(b.draws, drawnBefore + 1);
+  }
+  block.entities.erase(block.entities.begin() + 1);
+  cache->onErased(&b, &block);
+  first->dolly(1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*first).size(), 2u);
+}
+
+// The children the view sees are displayed in drawing order, the query finding them by
+// their places, as children leave from anywhere, new ones join and the view pans.
+TEST_F(NodeCacheTest, DisplayShowsWhatThePannedViewSeesInDrawingOrder)
+{
+  std::deque<Entity> many;
+  block.entities.clear();
+  for (int i = 0; i < 200; ++i)
+    block.entities.push_back(&many.emplace_back(0.5 * i + 0.25, &red));
+  RecordingView* view = addView(model.get());
+  const auto expectShown = [&](double targetY) {
+    // The field is 40 high about the target.
+    std::vector<double> expected;
+    for (const Entity* entity : block.entities)
+      if (std::abs(entity->from.y - targetY) < 20)
+        expected.push_back(entity->from.y - targetY);
+    const std::vector<Drawn> shown = drawn(*view);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_NEAR(shown[i].from.y, expected[i], 1e-9) << i;
+  };
+  frame();
+  expectShown(0);
+  view->dolly(0, 30, 0);
+  frame();
+  expectShown(30);
+
+  // Two thirds leave, from the start, the middle and the end, and new ones join: the
+  // places are numbered again on the way.
+  for (int i = 0; i < 200; ++i) {
+    if (i % 3 == 0)
+      continue;
+    const Entity& gone = many[std::size_t(i)];
+    block.entities.erase(std::find(block.entities.begin(), block.entities.end(), &gone));
+    cache->onErased(&gone, &block);
+  }
+  for (int i = 0; i < 20; ++i) {
+    const Entity& joined = many.emplace_back(0.5 * i + 0.4, &green);
+    block.entities.push_back(&joined);
+    cache->onAdded(&joined, &block);
+  }
+  frame();
+  expectShown(30);
+  for (const double targetY : {5.0, 60.0}) {
+    view->dolly(0, targetY - view->cameraTarget().y, 0);
+    frame();
+    expectShown(targetY);
+  }
 }
 
 } // namespace

@@ -414,3 +414,69 @@ TEST(QvSiSpatialIndex, QueriesMatchABruteForceScan)
     EXPECT_EQ(has, anyBounded);
   }
 }
+
+// A visitor of runs wholly inside the shape gets the entities' keys from the index: those
+// they had when inserted, however the tree was split, grown or rebuilt since, until the
+// keys are refreshed.
+TEST(QvSiSpatialIndex, RunsWhollyInsideCarryTheEntitiesKeys)
+{
+  struct KeyedBox : Box
+  {
+    using Box::Box;
+    std::uint32_t indexKey() const override { return key; }
+    std::uint32_t key = 0;
+  };
+  struct KeyRecorder : QvSiVisitor
+  {
+    void visit(QvSiEntity* entity, bool) override { single.push_back(entity); }
+    void visitInside(const QvSiEntry* entries, std::uint32_t count) override
+    {
+      for (std::uint32_t i = 0; i < count; ++i)
+        keys[entries[i].entity] = entries[i].key;
+    }
+    std::map<QvSiEntity*, std::uint32_t> keys;
+    std::vector<QvSiEntity*> single;
+  };
+  auto index = QvSiSpatialIndex::create(false, 30, 4);
+  std::deque<KeyedBox> boxes;
+  const auto add = [&](QvGePoint3d minimum, QvGePoint3d maximum, bool has = true) {
+    KeyedBox& box = boxes.emplace_back(minimum, maximum, has);
+    box.key = std::uint32_t(1000 + boxes.size());
+    index->insert(&box);
+  };
+  // A flat grid that splits the root, a box off its plane that rebuilds the tree as a
+  // cube, a far one that grows it, and one without extents.
+  for (int i = 0; i < 100; ++i)
+    add({double(i % 10), double(i / 10), 0}, {i % 10 + 0.5, i / 10 + 0.5, 0});
+  add({1, 1, 1}, {2, 2, 2});
+  add({300, 0, 0}, {301, 1, 1});
+  add({0, 0, 0}, {0, 0, 0}, false);
+
+  const auto expectKeys = [&](std::uint32_t shift) {
+    KeyRecorder all;
+    index->query(QvSi::overallSpace(), all);
+    EXPECT_EQ(all.single, std::vector<QvSiEntity*>{&boxes.back()});
+    EXPECT_EQ(all.keys.size(), boxes.size() - 1);
+    for (auto [entity, key] : all.keys)
+      EXPECT_EQ(key, static_cast<KeyedBox*>(entity)->key - shift);
+    // A part of the grid: whole runs by their keys, the boxes of nodes the shape cuts
+    // one by one.
+    KeyRecorder part;
+    const QvSi::Extent3d corner({-1, -1, -1}, {4.7, 4.7, 0.2});
+    index->query(corner, part);
+    std::size_t found = part.single.size();
+    for (auto [entity, key] : part.keys) {
+      EXPECT_EQ(key, static_cast<KeyedBox*>(entity)->key - shift);
+      EXPECT_TRUE(corner.intersects(static_cast<KeyedBox*>(entity)->box, false));
+      ++found;
+    }
+    // 25 grid boxes and the box without extents.
+    EXPECT_EQ(found, 26u);
+  };
+  expectKeys(0);
+  for (KeyedBox& box : boxes)
+    box.key += 7;
+  expectKeys(7);
+  index->refreshKeys();
+  expectKeys(0);
+}
