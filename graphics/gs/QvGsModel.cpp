@@ -164,12 +164,12 @@ void QvGsBaseModel::invalidateView(QvGsView* view)
 
 void QvGsBaseModel::invalidateView(const QvGsBaseVectorizeView& view, std::uint32_t changed)
 {
+  // Recordings made with changed layers go first: the walk below reads the layers.
+  refreshChangedLayers();
   // An entity node that keeps no recording by view id has nothing a view's change reaches.
   for (QvGsNode* head : {m_otherNodes, m_viewEntities})
     for (QvGsNode* node = head; node; node = node->m_next)
       node->invalidate(nullptr, &view, changed);
-  if (m_changedLayerCount != 0)
-    refreshLayers();
   const std::int32_t viewId = view.viewId();
   if (viewId < 0 || std::size_t(viewId) >= m_records.size())
     return;

@@ -442,6 +442,20 @@ TEST_F(NodeCacheTest, LayersSwitchAtPlaybackAndTheirTraitsRecordAgain)
   EXPECT_EQ(draws(), (std::vector<int>{3, 3, 3}));
 }
 
+// A layer's new colour reaches the next frame also when the view moved before it.
+TEST_F(NodeCacheTest, LayerColourChangedThenPannedDrawsInTheNewColour)
+{
+  b.color = kColorIndexByLayer;
+  RecordingView* view = addView(model.get());
+  frame();
+  ASSERT_EQ(drawn(*view)[1].color, indexColor(7));
+  green.color = 3;
+  cache->onModified(&green, nullptr);
+  view->dolly(1, 0, 0);
+  frame();
+  EXPECT_EQ(drawn(*view)[1].color, indexColor(3));
+}
+
 TEST_F(NodeCacheTest, AbortedUpdateThenFullUpdateDrawsAsAnUninterruptedOne)
 {
   RecordingView* view = addView(model.get());
