@@ -262,7 +262,7 @@ public:
     return storage.isZeroLength(geGlobalTolerance) ? nullptr : &storage;
   }
   // A non-negative int32 count.
-  std::uint32_t count()
+  [[gnu::always_inline]] std::uint32_t count()
   {
     const std::int32_t n = value<std::int32_t>();
     if (n < 0)

@@ -496,13 +496,13 @@ bool ExGiGDIGeometry::strokeChain(std::int32_t count, const QvGePoint3d* points,
       PolylineTo(m_dc, m_run.data(), DWORD(m_run.size()));
     m_run.clear();
   };
-  // Whether last is points[i - 1] rounded as it is, no cut having moved it: the next
-  // segment then goes on from there without rounding it again.
+  // Whether last is points[i - 1] rounded as it is, inside the guard square: the next
+  // segment then goes on from there without testing or rounding it again.
   bool lastUncut = false;
   for (std::int32_t i = 1; i < count; ++i) {
     QvGePoint3d a = points[i - 1];
     QvGePoint3d b = points[i];
-    const bool uncut = withinGuard(a) && withinGuard(b);
+    const bool uncut = (lastUncut || withinGuard(a)) && withinGuard(b);
     if (!uncut && !cutToGuard(a, b)) {
       lastUncut = false;
       continue;
