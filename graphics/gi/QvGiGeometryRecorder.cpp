@@ -220,7 +220,8 @@ public:
       : m_source(source)
   {
   }
-  template <class T> T value()
+  // Inlined always, as take is, in the replay of every record.
+  template <class T> [[gnu::always_inline]] T value()
   {
     T v;
     m_source.take(&v, sizeof v);
@@ -261,7 +262,7 @@ public:
     return storage.isZeroLength(geGlobalTolerance) ? nullptr : &storage;
   }
   // A non-negative int32 count.
-  std::uint32_t count()
+  [[gnu::always_inline]] std::uint32_t count()
   {
     const std::int32_t n = value<std::int32_t>();
     if (n < 0)
@@ -286,25 +287,37 @@ public:
   // The points of a run, each x and y with the shared z when there is one. Short runs
   // stay in the caller's buffer of the size given, so that lines and small polylines
   // replay without allocating; longer ones go to the vector. Null for none.
-  const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize, std::vector<QvGePoint3d>& large, std::uint64_t n,
-                            const double* sharedZ)
+  [[gnu::always_inline]] const QvGePoint3d* points(QvGePoint3d* small, std::size_t smallSize,
+                                                   std::vector<QvGePoint3d>& large, std::uint64_t n,
+                                                   const double* sharedZ)
   {
-    checkPoints(n, sharedZ ? 2 : 3);
+    const std::uint32_t stride = (sharedZ ? 2 : 3) * sizeof(double);
+    // The window of a metafile's entry holds the whole run: its bytes are checked and
+    // taken at once.
+    const std::uint8_t* run = m_source.takeInWindow(n * stride);
+    if (!run)
+      checkPoints(n, sharedZ ? 2 : 3);
+    if (n == 0)
+      return nullptr;
     QvGePoint3d* into = small;
     if (n > smallSize) {
       large.resize(std::size_t(n));
       into = large.data();
     }
     for (std::uint64_t i = 0; i < n; ++i) {
+      std::uint8_t taken[3 * sizeof(double)];
+      const std::uint8_t* bytes = run ? run + i * stride : taken;
+      if (!run)
+        m_source.take(taken, stride);
       QvGePoint3d& p = into[i];
       if (sharedZ) {
-        m_source.take(&p.x, 2 * sizeof(double));
+        std::memcpy(&p.x, bytes, 2 * sizeof(double));
         p.z = *sharedZ;
       } else {
-        m_source.take(&p.x, 3 * sizeof(double));
+        std::memcpy(&p.x, bytes, 3 * sizeof(double));
       }
     }
-    return n > 0 ? into : nullptr;
+    return into;
   }
   template <class T> const T* reference(QvGiReferenceKind kind)
   {
@@ -354,7 +367,8 @@ private:
 // The points of one polyline or polygon record as it replays, with the record's flags.
 struct PointRun
 {
-  const QvGePoint3d* read(Reader& in)
+  // Inlined always: lines and polylines make most records.
+  [[gnu::always_inline]] const QvGePoint3d* read(Reader& in)
   {
     count = in.count();
     flags = in.value<std::int32_t>();
@@ -363,7 +377,13 @@ struct PointRun
       z = in.value<double>();
     return in.points(small, std::size(small), large, count, flags & kSharedZ ? &z : nullptr);
   }
-  QvGePoint3d small[8];
+  // Left unset: a record of lines and small polylines replays without clearing them, and
+  // read writes every point it hands out.
+  PointRun() {}
+  union
+  {
+    QvGePoint3d small[8];
+  };
   std::vector<QvGePoint3d> large;
   std::uint32_t count = 0;
   std::int32_t flags = 0;
@@ -897,7 +917,7 @@ void QvGiCallEncoder::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d
 void replayEncodedCalls(QvGiByteSource& source, QvGiConveyorGeometry& destination)
 {
   Reader in(source);
-  while (source.remaining() > 0)
+  while (source.hasMore())
     replayOne(in, in.value<std::int32_t>(), destination);
 }
 

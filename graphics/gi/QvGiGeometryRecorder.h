@@ -63,7 +63,19 @@ public:
     }
     takeBeyondWindow(bytes, count);
   }
+  // The next count bytes, passed over, where the window holds them all; else null, with
+  // nothing taken. Runs of values are read from there in place.
+  const std::uint8_t* takeInWindow(std::uint64_t count)
+  {
+    if (count > std::uint64_t(m_windowEnd - m_window))
+      return nullptr;
+    const std::uint8_t* bytes = m_window;
+    m_window += count;
+    return bytes;
+  }
   virtual std::uint32_t remaining() const = 0;
+  // Whether any byte remains, asked beyond the window only once the window is empty.
+  bool hasMore() const { return m_window != m_windowEnd || remaining() > 0; }
   virtual const void* reference(QvGiReferenceKind kind, std::int32_t index) const = 0;
 
 protected:

@@ -65,6 +65,7 @@ void QvGiXform::setTransform(const QvGeMatrix4x4& matrix)
   m_matrix = matrix;
   m_normalKept = false;
   m_mirrored = matrix.det3() < 0.0;
+  m_affine = matrix(3, 0) == 0.0 && matrix(3, 1) == 0.0 && matrix(3, 2) == 0.0 && matrix(3, 3) == 1.0;
   if (nearIdentity(matrix)) {
     m_kind = XformKind::Identity;
   } else {
@@ -81,24 +82,53 @@ void QvGiXform::setTransform(const QvGeMatrix4x4& matrix)
     updateSources();
 }
 
-QvGePoint3d QvGiXform::mapPoint(const QvGePoint3d& point) const
+void QvGiXform::TargetSide::setTarget(QvGiConveyorGeometry& geometry)
 {
-  return m_matrix.mapPoint(point);
+  m_stage.QvGiConveyorStage::outputSide().setTarget(geometry);
+  m_stage.m_nextTransform = dynamic_cast<QvGiXform*>(&geometry);
 }
 
-QvGeVector3d QvGiXform::mapVector(const QvGeVector3d& vector) const
+namespace {
+
+// m.mapPoint(p). Where m's fourth row is exactly 0, 0, 0, 1 (affine), that row is left
+// out: it sums to exactly 1 for a finite point, and a point that is not finite maps to
+// coordinates whose sum is not finite either, which then take the whole map.
+[[gnu::always_inline]] inline QvGePoint3d mapThrough(const QvGeMatrix4x4& m, bool affine, const QvGePoint3d& p)
 {
-  return multiplyMatrixVector(m_matrix, vector);
+  if (affine) {
+    const double x = m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3);
+    const double y = m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3);
+    const double z = m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3);
+    if (std::isfinite(x + y + z))
+      return {x, y, z};
+  }
+  return m.mapPoint(p);
 }
 
-const QvGePoint3d* QvGiXform::mapPoints(std::int64_t count, const QvGePoint3d* points)
+} // namespace
+
+const QvGePoint3d* QvGiXform::mapPoints(std::int64_t count, const QvGePoint3d* points, const QvGiXform* first)
 {
   if (count <= 0 || !points)
     return points;
-  m_points.resize(std::size_t(count));
-  for (std::size_t i = 0; i < m_points.size(); ++i)
-    m_points[i] = mapPoint(points[i]);
+  // The buffer only grows: most primitives are a few points, and resizing per call costs.
+  if (m_points.size() < std::size_t(count))
+    m_points.resize(std::size_t(count));
+  QvGePoint3d* mapped = m_points.data();
+  for (std::size_t i = 0; i < std::size_t(count); ++i) {
+    const QvGePoint3d p = first ? mapThrough(first->m_matrix, first->m_affine, points[i]) : points[i];
+    mapped[i] = mapThrough(m_matrix, m_affine, p);
+  }
   return m_points.data();
+}
+
+QvGiXform::ConformalArc QvGiXform::mapConformal(const ConformalArc& arc) const
+{
+  // The rebuilt normal keeps start vector, second axis and normal right-handed under a
+  // mirroring matrix too, so the sweep passes on unchanged.
+  const QvGeVector3d start = mapVector(arc.start);
+  const QvGeVector3d second = mapVector(arc.normal.cross(arc.start));
+  return {mapPoint(arc.centre), arc.radius * m_scale, start.cross(second), start};
 }
 
 const QvGeVector3d* QvGiXform::mapNormal(const QvGeVector3d* normal)
@@ -136,6 +166,12 @@ void QvGiXform::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4
 void QvGiXform::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                              const QvGeVector3d* extrusion, std::int32_t baseMarker)
 {
+  if (QvGiXform* next = m_nextTransform) {
+    const QvGePoint3d* mapped = next->mapPoints(count, points, this);
+    next->destination().emitPolyline(count, mapped, next->mapNormal(mapNormal(normal)),
+                                     next->mapExtrusion(mapExtrusion(extrusion)), baseMarker);
+    return;
+  }
   const QvGePoint3d* mapped = mapPoints(count, points);
   destination().emitPolyline(count, mapped, mapNormal(normal), mapExtrusion(extrusion), baseMarker);
 }
@@ -143,6 +179,12 @@ void QvGiXform::emitPolyline(std::int32_t count, const QvGePoint3d* points, cons
 void QvGiXform::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                             const QvGeVector3d* extrusion)
 {
+  if (QvGiXform* next = m_nextTransform) {
+    const QvGePoint3d* mapped = next->mapPoints(count, points, this);
+    next->destination().emitPolygon(count, mapped, next->mapNormal(mapNormal(normal)),
+                                    next->mapExtrusion(mapExtrusion(extrusion)));
+    return;
+  }
   const QvGePoint3d* mapped = mapPoints(count, points);
   destination().emitPolygon(count, mapped, mapNormal(normal), mapExtrusion(extrusion));
 }
@@ -326,12 +368,16 @@ void QvGiXform::emitArc(const QvGePoint3d& centre, double radius, const QvGeVect
     return;
   }
   if (m_kind == XformKind::Conformal) {
-    // The rebuilt normal keeps start vector, second axis and normal right-handed under a
-    // mirroring matrix too, so the sweep passes on unchanged.
-    const QvGeVector3d start = mapVector(startVector);
-    const QvGeVector3d second = mapVector(normal.cross(startVector));
-    destination().emitArc(mapPoint(centre), radius * m_scale, start.cross(second), start, sweepAngle, arcKind,
-                          mapExtrusion(extrusion));
+    ConformalArc arc = mapConformal({centre, radius, normal, startVector});
+    const QvGeVector3d* mappedExtrusion = mapExtrusion(extrusion);
+    // A conformal stage next maps the arc in the same call.
+    QvGiXform* last = this;
+    if (m_nextTransform && m_nextTransform->m_kind == XformKind::Conformal) {
+      last = m_nextTransform;
+      arc = last->mapConformal(arc);
+      mappedExtrusion = last->mapExtrusion(mappedExtrusion);
+    }
+    last->destination().emitArc(arc.centre, arc.radius, arc.normal, arc.start, sweepAngle, arcKind, mappedExtrusion);
     return;
   }
   if (sweepAngle < 0.0)

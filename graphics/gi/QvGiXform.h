@@ -30,6 +30,7 @@ class QvGiXform : public QvGiConveyorStage
   QvGeMatrix4x4 transform() const { return m_matrix; }
   XformKind kind() const { return m_kind; }
   bool mirrored() const { return m_mirrored; }
+  QvGiConveyorOutput& outputSide() override { return m_targetSide; }
 
   QV_CONVEYOR_GEOMETRY_OVERRIDES
 
@@ -37,9 +38,43 @@ protected:
   bool isTransparent() const override { return m_kind == XformKind::Identity; }
 
 private:
-  QvGePoint3d mapPoint(const QvGePoint3d& point) const;
-  QvGeVector3d mapVector(const QvGeVector3d& vector) const;
-  const QvGePoint3d* mapPoints(std::int64_t count, const QvGePoint3d* points);
+  // The output side of every stage, which also notes whether the target is a transform
+  // stage too: polylines, polygons and arcs then take both matrices in one call.
+  class TargetSide : public QvGiConveyorOutput
+  {
+  public:
+    explicit TargetSide(QvGiXform& stage)
+        : m_stage(stage)
+    {
+    }
+    void setTarget(QvGiConveyorGeometry& geometry) override;
+    QvGiConveyorGeometry* target() const override { return m_stage.target(); }
+
+  private:
+    QvGiXform& m_stage;
+  };
+
+  QvGePoint3d mapPoint(const QvGePoint3d& point) const { return m_matrix.mapPoint(point); }
+  // multiplyMatrixVector's sums in its order, inline: arcs map two vectors each.
+  QvGeVector3d mapVector(const QvGeVector3d& v) const
+  {
+    const QvGeMatrix4x4& m = m_matrix;
+    return {m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z, m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
+            m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z};
+  }
+  // The points mapped into this stage's buffer; with first, through its matrix before
+  // this one's, each point as the two stages one after the other map it.
+  const QvGePoint3d* mapPoints(std::int64_t count, const QvGePoint3d* points, const QvGiXform* first = nullptr);
+  // A circular arc: its centre, radius, normal (not always of unit length) and start vector.
+  struct ConformalArc
+  {
+    QvGePoint3d centre;
+    double radius;
+    QvGeVector3d normal;
+    QvGeVector3d start;
+  };
+  // The arc as a conformal matrix maps it.
+  ConformalArc mapConformal(const ConformalArc& arc) const;
   // The mapped normal, normalised, or null when it maps to exactly zero.
   const QvGeVector3d* mapNormal(const QvGeVector3d* normal);
   // The mapped extrusion keeping its length, or null when it maps to exactly zero.
@@ -58,6 +93,11 @@ private:
   double m_scale = 1.0;
   XformKind m_kind = XformKind::Identity;
   bool m_mirrored = false;
+  // The fourth row is exactly 0, 0, 0, 1.
+  bool m_affine = true;
+  TargetSide m_targetSide{*this};
+  // The target when it is a transform stage, else null; set with the target.
+  QvGiXform* m_nextTransform = nullptr;
   std::vector<QvGePoint3d> m_points;
   std::vector<QvGeVector3d> m_faceNormals;
   std::vector<QvGeVector3d> m_vertexNormals;

@@ -82,7 +82,8 @@ constexpr int kNoFill = 73;
 constexpr int kHighlightFill = 74;
 constexpr int kGeometryHighlightLinetype = 32;
 
-POINT roundedPoint(const QvGePoint3d& p)
+// Inlined always: every vertex drawn passes here.
+[[gnu::always_inline]] inline POINT roundedPoint(const QvGePoint3d& p)
 {
   return POINT{gdiRound(p.x), gdiRound(p.y)};
 }
@@ -495,17 +496,26 @@ bool ExGiGDIGeometry::strokeChain(std::int32_t count, const QvGePoint3d* points,
       PolylineTo(m_dc, m_run.data(), DWORD(m_run.size()));
     m_run.clear();
   };
+  // Whether last is points[i - 1] rounded as it is, inside the guard square: the next
+  // segment then goes on from there without testing or rounding it again.
+  bool lastUncut = false;
   for (std::int32_t i = 1; i < count; ++i) {
     QvGePoint3d a = points[i - 1];
     QvGePoint3d b = points[i];
-    if (!cutToGuard(a, b))
+    const bool uncut = (lastUncut || withinGuard(a)) && withinGuard(b);
+    if (!uncut && !cutToGuard(a, b)) {
+      lastUncut = false;
       continue;
-    const POINT from = roundedPoint(a);
-    if (!drawn || from.x != last.x || from.y != last.y) {
-      drawRun();
-      MoveToEx(m_dc, from.x, from.y, nullptr);
+    }
+    if (!lastUncut) {
+      const POINT from = roundedPoint(a);
+      if (!drawn || from.x != last.x || from.y != last.y) {
+        drawRun();
+        MoveToEx(m_dc, from.x, from.y, nullptr);
+      }
     }
     last = roundedPoint(b);
+    lastUncut = uncut;
     m_run.push_back(last);
     drawn = true;
   }

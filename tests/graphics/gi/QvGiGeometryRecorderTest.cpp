@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -434,6 +435,20 @@ TEST(QvGiMetafileTest, RecordedCallsPlayBackIdenticallyAndRepeatably)
   calls.emit(direct, 3, false);
   metafile->play(played, nullptr);
   EXPECT_EQ(played.bytes(), direct.bytes());
+  // Runs longer than a replay keeps at hand, and points of differing z, play back alike.
+  std::vector<QvGePoint3d> climb;
+  for (int i = 0; i < 12; ++i)
+    climb.emplace_back(i, 2 * i, 0.25 * i);
+  QvSmartPtr<QvGiGeometryMetafile> runs = QvGiGeometryMetafile::createObject();
+  metafiler->setMetafile(runs.get());
+  QvGiGeometryRecorder directRuns, playedRuns;
+  for (QvGiConveyorGeometry* g : std::initializer_list<QvGiConveyorGeometry*>{metafiler.get(), &directRuns}) {
+    g->emitPolyline(12, climb.data(), nullptr, nullptr, -1);
+    g->emitPolygon(9, climb.data(), nullptr, nullptr);
+  }
+  metafiler->setMetafile(metafile.get());
+  runs->play(playedRuns, nullptr);
+  EXPECT_EQ(playedRuns.bytes(), directRuns.bytes());
   // The text replays from the metafile's own copy of the style.
   RecordingGeometry sink;
   metafile->play(sink, nullptr);

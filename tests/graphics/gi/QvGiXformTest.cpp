@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,16 @@ void expectVector(const QvGeVector3d& actual, const QvGeVector3d& expected)
 QvGeMatrix4x4 scaling(double x, double y, double z)
 {
   return QvGeMatrix4x4::scalingOf(QvGeVector3d(x, y, z), QvGePoint3d());
+}
+
+// The bits of every coordinate, so that NaNs and the signs of zeros compare too.
+std::vector<std::uint64_t> bitsOf(const std::vector<QvGePoint3d>& points)
+{
+  std::vector<std::uint64_t> bits;
+  for (const QvGePoint3d& p : points)
+    for (const double value : {p.x, p.y, p.z})
+      bits.push_back(std::bit_cast<std::uint64_t>(value));
+  return bits;
 }
 
 // A transform stage between an entry point and a recording sink.
@@ -259,3 +273,106 @@ TEST(QvGiXformTest, StackedStagesComposeTheirMatricesOnLightweightPolylines)
 }
 
 } // namespace
+
+TEST(QvGiXformTest, StackedStagesMapEachPointAsTheyDoOneAfterTheOther)
+{
+  // Two stages in a row take both matrices in one pass; a stage that only passes on, put
+  // between them, leaves each map to its own stage. Either way every coordinate has the
+  // bits the two matrices' mapPoint give in turn, for points that are not finite or that
+  // overflow too, with affine and projective matrices; arcs come out with the same bits.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const std::vector<QvGePoint3d> points = {{1.25, -3.5, 0.0},    {-0.0, 0.0, -0.0}, {0.1, 0.2, 0.3},
+                                           {1e308, -1e308, 0.0}, {inf, 0.0, 0.0},   {std::nan(""), 1.0, 2.0}};
+  const QvGeMatrix4x4 turned = QvGeMatrix4x4::translationOf(QvGeVector3d(-7.5, 3.25, 0.0)) *
+                               QvGeMatrix4x4::rotationOf(0.3, QvGeVector3d(0, 0, 1), QvGePoint3d());
+  const QvGeMatrix4x4 device = QvGeMatrix4x4::translationOf(QvGeVector3d(640.5, 400.25, 0.0)) * scaling(3.7, -3.7, 3.7);
+  QvGeMatrix4x4 projective = device;
+  projective(3, 2) = -0.01;
+  const struct
+  {
+    QvGeMatrix4x4 first;
+    QvGeMatrix4x4 second;
+  } cases[] = {{turned, device}, {turned, projective}, {projective, turned}};
+  const QvGeVector3d normal(0.0, 0.6, 0.8), extrusion(0.0, 0.0, 2.0);
+  for (const auto& c : cases) {
+    QvGiConveyorEntryPoint entry, apartEntry;
+    QvStaticRxObject<QvGiXform> first, second, apartFirst, apartSecond;
+    QvStaticRxObject<QvGiConveyorStage> between;
+    RecordingGeometry sink, apartSink;
+    first.inputSide().attachSource(entry);
+    second.inputSide().attachSource(first.outputSide());
+    second.outputSide().setTarget(sink);
+    apartFirst.inputSide().attachSource(apartEntry);
+    between.inputSide().attachSource(apartFirst.outputSide());
+    apartSecond.inputSide().attachSource(between.outputSide());
+    apartSecond.outputSide().setTarget(apartSink);
+    for (QvGiXform* stage : {&first, &apartFirst})
+      stage->setTransform(c.first);
+    for (QvGiXform* stage : {&second, &apartSecond})
+      stage->setTransform(c.second);
+    for (QvGiConveyorEntryPoint* in : {&entry, &apartEntry}) {
+      in->geometry().emitPolyline(std::int32_t(points.size()), points.data(), &normal, &extrusion, 4);
+      in->geometry().emitPolygon(std::int32_t(points.size()), points.data(), &normal, nullptr);
+      in->geometry().emitArc(QvGePoint3d(2.5, -1.25, 0.0), 0.75, QvGeVector3d(0, 0, 1), QvGeVector3d(0.6, 0.8, 0.0),
+                             1.5, kGiArcSimple, &extrusion);
+    }
+    std::vector<QvGePoint3d> expected;
+    for (const QvGePoint3d& p : points)
+      expected.push_back(c.second.mapPoint(c.first.mapPoint(p)));
+    ASSERT_EQ(sink.kinds(), apartSink.kinds());
+    ASSERT_EQ(sink.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(bitsOf(sink[i].points), bitsOf(expected));
+      EXPECT_EQ(bitsOf(apartSink[i].points), bitsOf(expected));
+      ASSERT_TRUE(sink[i].normal && apartSink[i].normal);
+      EXPECT_EQ(bitsOf({QvGePoint3d() + *sink[i].normal}), bitsOf({QvGePoint3d() + *apartSink[i].normal}));
+    }
+    ASSERT_TRUE(sink[0].extrusion && apartSink[0].extrusion);
+    EXPECT_EQ(bitsOf({QvGePoint3d() + *sink[0].extrusion}), bitsOf({QvGePoint3d() + *apartSink[0].extrusion}));
+    EXPECT_EQ(sink[0].marker, 4);
+    EXPECT_FALSE(sink[1].extrusion);
+    // The arc: as an arc through conformal stages, else as an ellipse.
+    const RecordedPrimitive &arc = sink[2], &apartArc = apartSink[2];
+    const auto arcBits = [](const RecordedPrimitive& a) {
+      std::vector<QvGePoint3d> values = a.points;
+      values.push_back(QvGePoint3d(a.radius, a.sweep, 0.0) + a.startVector);
+      values.push_back(QvGePoint3d() + a.normal.value_or(QvGeVector3d()));
+      values.push_back(QvGePoint3d() + a.extrusion.value_or(QvGeVector3d()));
+      if (a.ellipse)
+        values.insert(values.end(), {a.ellipse->centerPoint(), QvGePoint3d() + a.ellipse->majorAxis(),
+                                     QvGePoint3d() + a.ellipse->minorAxis()});
+      return bitsOf(values);
+    };
+    EXPECT_EQ(arcBits(arc), arcBits(apartArc));
+  }
+}
+
+TEST(QvGiXformTest, AStageFollowsItsTargetWhenTheNextStageStepsOutOrIsDetached)
+{
+  QvGiConveyorEntryPoint entry;
+  QvStaticRxObject<QvGiXform> first, second;
+  RecordingGeometry sink, other;
+  first.inputSide().attachSource(entry);
+  second.inputSide().attachSource(first.outputSide());
+  second.outputSide().setTarget(sink);
+  first.setTransform(QvGeMatrix4x4::translationOf(QvGeVector3d(1, 2, 3)));
+  second.setTransform(scaling(2, 2, 2));
+  const QvGePoint3d point(1, 1, 1);
+  const auto draw = [&] { entry.geometry().emitPolyline(1, &point, nullptr, nullptr, -1); };
+  draw();
+  // The identity steps out of the chain: the first stage alone maps.
+  second.setTransform(QvGeMatrix4x4());
+  draw();
+  second.setTransform(scaling(3, 3, 3));
+  draw();
+  // Detached and pointed elsewhere, the first stage no longer feeds the second.
+  second.inputSide().detachSource(first.outputSide());
+  first.outputSide().setTarget(other);
+  draw();
+  ASSERT_EQ(sink.size(), 3u);
+  expectPoint(sink[0].points[0], QvGePoint3d(4, 6, 8));
+  expectPoint(sink[1].points[0], QvGePoint3d(2, 3, 4));
+  expectPoint(sink[2].points[0], QvGePoint3d(6, 9, 12));
+  ASSERT_EQ(other.size(), 1u);
+  expectPoint(other[0].points[0], QvGePoint3d(2, 3, 4));
+}
