@@ -167,13 +167,6 @@ QvGiBaseVectorizer::QvGiBaseVectorizer()
 
 QvGiBaseVectorizer::~QvGiBaseVectorizer() = default;
 
-bool QvGiBaseVectorizer::abortRequested() const
-{
-  if (m_currentDesc && (m_currentDesc->status & kDrawableDone))
-    return true;
-  return m_context && m_context->isAborted();
-}
-
 QvGiSubEntityTraits& QvGiBaseVectorizer::traitsInterface() const
 {
   return *m_traitsPort;
@@ -207,6 +200,11 @@ std::int32_t QvGiBaseVectorizer::contextSetting() const
 void QvGiBaseVectorizer::setDrawContext(QvGiContext* context)
 {
   m_context = context;
+  forgetLayerTraits();
+}
+
+void QvGiBaseVectorizer::forgetLayerTraits()
+{
   m_layerCacheKey = QvDbObjectId();
   m_layerCacheId = QvDbObjectId();
   m_layerTraits.reset();

@@ -96,7 +96,10 @@ public:
 
   int regenKind() const override { return kGiStandardDisplay; }
   // True when the current drawable is marked done, else the drawing context's answer.
-  bool abortRequested() const override;
+  bool abortRequested() const override
+  {
+    return (m_currentDesc && (m_currentDesc->status & kDrawableDone)) || (m_context && m_context->isAborted());
+  }
   QvGiSubEntityTraits& traitsInterface() const override;
   QvGiContext* drawContext() const override { return m_context.get(); }
   QvGiGeometry& geometryInterface() const override;
@@ -112,6 +115,9 @@ public:
 
   // Null stands for a context that opens nothing.
   void setDrawContext(QvGiContext* context);
+  // Forgets the layer traits looked up, which are otherwise kept while the layer stays
+  // the same: for a new frame, in which the layer may have changed.
+  void forgetLayerTraits();
   // The traits as the drawable set them.
   const SubEntityTraitsRecord& traitsData() const { return m_traits; }
   // Where the geometry leaves the vectorizer.

@@ -18,8 +18,19 @@ class QvGiDrawableTraits : public QvRxObject
 };
 
 // The palette index a packed entity colour is drawn with: its index for an index colour,
-// 7 for the foreground; -1 for a true colour, drawn by its red, green and blue.
-int paletteIndexOf(std::uint32_t packedColor);
+// 7 for the foreground; -1 for a true colour, drawn by its red, green and blue. Inline:
+// devices ask it for every entity they draw.
+inline int paletteIndexOf(std::uint32_t packedColor)
+{
+  switch (EntityColor(packedColor).colorMethod()) {
+  case kColorByACI:
+    return int(packedColor & 0xFFFF);
+  case kColorForeground:
+    return kColorIndexForeground;
+  default:
+    return -1;
+  }
+}
 
 // How the faces of the geometry that follows are filled.
 enum QvGiFillKind : int

@@ -163,7 +163,9 @@ public:
     QvGiBaseVectorizer::resolveTraits(byBlock, traits);
     if ((m_view.m_flags & kViewCachedDraw) || m_view.m_renderMode == 0) {
       m_view.resolveFill(traits);
-      m_view.resolveLinetype(byBlock, traits);
+      const LinetypeResolution& linetype = m_view.resolveLinetype(m_view.linetypeRequest(byBlock, traits));
+      traits.linetypeId = linetype.linetypeId;
+      traits.linetypeScale = linetype.linetypeScale;
     }
   }
   void drawXline(const QvGePoint3d& first, const QvGePoint3d& second) override
@@ -373,6 +375,7 @@ QvGiViewport& QvGsBaseVectorizeView::viewport() const
 void QvGsBaseVectorizeView::setDrawingContext(QvGiContext* context)
 {
   m_vectorizer.setDrawContext(context);
+  forgetLinetypeResolution();
   markInvalid();
 }
 
@@ -416,6 +419,7 @@ void QvGsBaseVectorizeView::setLinetypeScaleMultiplier(double value)
   if (value == m_linetypeScaleMultiplier)
     return;
   m_linetypeScaleMultiplier = value;
+  forgetLinetypeResolution();
   markInvalid();
 }
 
@@ -424,7 +428,7 @@ void QvGsBaseVectorizeView::setDeviceRect(const GsDeviceRect& rect)
   const bool changed = rect.x1 != m_deviceRect.x1 || rect.y1 != m_deviceRect.y1 || rect.x2 != m_deviceRect.x2 ||
                        rect.y2 != m_deviceRect.y2;
   m_deviceRect = rect;
-  clearMatrixCaches();
+  clearViewCaches();
   // The field's aspect and the pixel size follow the rectangle: what was recorded for
   // the old ones is dropped.
   if (changed)
@@ -437,7 +441,7 @@ void QvGsBaseVectorizeView::setNormalizedRect(const QvGePoint2d& lowerLeft, cons
                        upperRight.y != m_upperRight.y;
   m_lowerLeft = lowerLeft;
   m_upperRight = upperRight;
-  clearMatrixCaches();
+  clearViewCaches();
   if (changed)
     invalidateViewDependentGeometry(kViewPropMoved);
 }
@@ -500,7 +504,7 @@ void QvGsBaseVectorizeView::setCamera(const QvGePoint3d& position, const QvGePoi
 {
   if (fieldWidth == 0.0 && fieldHeight == 0.0)
     throw QvError(eInvalidInput);
-  clearMatrixCaches();
+  clearViewCaches();
   m_position = position;
   m_target = target;
   m_up = up;
@@ -719,7 +723,7 @@ QvGeMatrix4x4 QvGsBaseVectorizeView::modelToDeviceMatrix() const
 
 void QvGsBaseVectorizeView::dolly(double x, double y, double z)
 {
-  clearMatrixCaches();
+  clearViewCaches();
   const QvGeVector3d move = m_xAxis * x + m_up * y + m_direction * z;
   m_position += move;
   m_target += move;
@@ -729,7 +733,7 @@ void QvGsBaseVectorizeView::dolly(double x, double y, double z)
 
 void QvGsBaseVectorizeView::roll(double angle)
 {
-  clearMatrixCaches();
+  clearViewCaches();
   m_up.rotateAbout(angle, m_direction);
   m_xAxis.rotateAbout(angle, m_direction);
   updateCamera();
@@ -754,7 +758,7 @@ void QvGsBaseVectorizeView::orbitOrTurn(double xAngle, double yAngle, bool moveC
     m_position = m_target + v;
   else
     m_target = m_position - v;
-  clearMatrixCaches();
+  clearViewCaches();
   updateCamera();
   cameraChanged();
 }
@@ -775,7 +779,7 @@ void QvGsBaseVectorizeView::scaleField(double factor)
     return;
   m_fieldWidth /= factor;
   m_fieldHeight /= factor;
-  clearMatrixCaches();
+  clearViewCaches();
   updateCamera();
   cameraChanged();
 }
@@ -904,7 +908,10 @@ bool QvGsBaseVectorizeView::clipValues(bool& frontOn, bool& backOn, double& fron
 
 bool QvGsBaseVectorizeView::layerVisible(const QvDbObjectId& layerId) const
 {
-  const bool frozen = std::find(m_frozenLayers->begin(), m_frozenLayers->end(), layerId) != m_frozenLayers->end();
+  // Asked at every new set of traits, mostly with no layer frozen.
+  const std::vector<QvDbObjectId>& frozenLayers = *m_frozenLayers;
+  const bool frozen =
+      !frozenLayers.empty() && std::find(frozenLayers.begin(), frozenLayers.end(), layerId) != frozenLayers.end();
   m_dependencyMask = frozen ? m_dependencyMask | kViewPropFrozenLayers : m_dependencyMask & ~kViewPropFrozenLayers;
   return !frozen;
 }
@@ -978,7 +985,7 @@ void QvGsBaseVectorizeView::switchRenderMode(std::int32_t mode)
     m_linetyper.enable();
   m_renderMode = mode;
   m_regenKind = regenKindOf(mode);
-  clearMatrixCaches();
+  clearViewCaches();
 }
 
 // Drawables.
@@ -1259,31 +1266,50 @@ void QvGsBaseVectorizeView::resolveFill(SubEntityTraitsRecord& traits) const
   traits.fillKind = facing ? kFillAlways : kFillNever;
 }
 
-void QvGsBaseVectorizeView::resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits)
+QvGsBaseVectorizeView::LinetypeRequest QvGsBaseVectorizeView::linetypeRequest(const SubEntityTraitsRecord* byBlock,
+                                                                             const SubEntityTraitsRecord& traits) const
 {
+  return LinetypeRequest{traits.linetypeId, traits.linetypeScale, byBlock ? byBlock->linetypeId : QvDbObjectId(),
+                         m_vectorizer.layerTraitsRecord().linetypeId()};
+}
+
+const QvGsBaseVectorizeView::LinetypeResolution& QvGsBaseVectorizeView::resolveLinetype(const LinetypeRequest& request)
+{
+  if (m_linetypeResolution && m_linetypeResolution->request == request)
+    return *m_linetypeResolution;
+  // Not kept while the stage changes: a failure may leave it half set.
+  m_linetypeResolution.reset();
+  m_linetypeResolution = applyLinetype(request);
+  return *m_linetypeResolution;
+}
+
+QvGsBaseVectorizeView::LinetypeResolution QvGsBaseVectorizeView::applyLinetype(const LinetypeRequest& request)
+{
+  LinetypeResolution resolution{request, request.linetypeId, request.linetypeScale};
   const QvGiContext* context = drawingContext();
-  const double scale = traits.linetypeScale * (context ? context->globalLinetypeScale() : 1.0);
+  const double scale = request.linetypeScale * (context ? context->globalLinetypeScale() : 1.0);
   if (std::abs(scale) <= kTolerance) {
     // No scale at all: drawn solid.
-    traits.linetypeId = QvDbObjectId();
-    m_linetyper.setLinetype(traits.linetypeId, 1.0, 0.0);
-    return;
+    resolution.linetypeId = QvDbObjectId();
+    m_linetyper.setLinetype(resolution.linetypeId, 1.0, 0.0);
+    return resolution;
   }
-  traits.linetypeScale = scale * m_linetypeScaleMultiplier;
+  resolution.linetypeScale = scale * m_linetypeScaleMultiplier;
   const double shortest = twoPixelLength();
-  std::uint32_t flags = m_linetyper.setLinetype(traits.linetypeId, traits.linetypeScale, shortest);
+  std::uint32_t flags = m_linetyper.setLinetype(resolution.linetypeId, resolution.linetypeScale, shortest);
   if (!(flags & kLinetypeFlagContinuous) && m_renderMode == 0 && m_linetyper.isEnabled()) {
     // A linetype that stands for another: the enclosing drawable's or the layer's.
     if (flags & kLinetypeFlagByBlock)
-      traits.linetypeId = byBlock ? byBlock->linetypeId : QvDbObjectId();
+      resolution.linetypeId = request.byBlockLinetypeId;
     else if (flags & kLinetypeFlagByLayer)
-      traits.linetypeId = m_vectorizer.layerTraitsRecord().linetypeId();
+      resolution.linetypeId = request.layerLinetypeId;
     else
-      return;
-    flags = m_linetyper.setLinetype(traits.linetypeId, traits.linetypeScale, shortest);
+      return resolution;
+    flags = m_linetyper.setLinetype(resolution.linetypeId, resolution.linetypeScale, shortest);
   }
   if (flags & kLinetypeFlagContinuous)
-    traits.linetypeId = QvDbObjectId();
+    resolution.linetypeId = QvDbObjectId();
+  return resolution;
 }
 
 const QvSiShape& QvGsBaseVectorizeView::viewVolumeShape(const QvGeExtents3d& extents, std::uint32_t pointCount,
@@ -1505,6 +1531,7 @@ void QvGsBaseVectorizeView::drawEntriesForSelection(const std::vector<QvGePoint2
 
 void QvGsBaseVectorizeView::beginViewDrawing()
 {
+  forgetDrawingRecords();
   m_eyeStage.setTransform(m_processor.eyeToOutputMatrix() * m_processor.worldToEyeMatrix());
   setupDeviation();
   setupVectorizerInputs();
@@ -1592,10 +1619,17 @@ void QvGsBaseVectorizeView::setupVectorizerInputs()
 
 void QvGsBaseVectorizeView::endViewDrawing() {}
 
+void QvGsBaseVectorizeView::forgetDrawingRecords()
+{
+  m_linetyper.forgetLinetypes();
+  m_vectorizer.forgetLayerTraits();
+  forgetLinetypeResolution();
+}
+
 void QvGsBaseVectorizeView::redraw()
 {
-  // The drawing may have changed since the last frame: no linetype id of it is kept.
-  m_linetyper.forgetLinetypes();
+  // Also when redrawn outside the device's begin and end.
+  forgetDrawingRecords();
   if (m_cachedCount != 0) {
     // Each model refreshes its record of this view once per frame.
     for (QvGsBaseModel* model : distinctModels())
@@ -1755,7 +1789,6 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
 
 bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
 {
-  m_linetyper.forgetLinetypes();
   // Layouts are left out and nothing is drawn through the cache.
   std::vector<DrawableHolder> kept;
   for (const DrawableHolder& holder : m_drawables) {

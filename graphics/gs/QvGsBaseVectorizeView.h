@@ -148,7 +148,11 @@ public:
   const QvGeVector3d& eyeDirection() const { return m_direction; }
   const QvGeVector3d& eyeXAxis() const { return m_xAxis; }
   double focalLength() const { return m_focalLength; }
-  void setFocalLength(double length) { m_focalLength = length; }
+  void setFocalLength(double length)
+  {
+    m_focalLength = length;
+    clearViewCaches();
+  }
   bool usesPerspective() const { return (m_flags & kViewPerspective) != 0; }
   // The field widened in one direction to the view's aspect.
   double viewFieldWidth() const;
@@ -236,7 +240,9 @@ public:
   // makes, fills and plays back; this view records nothing.
   QvGsBaseModel* currentModel() const { return m_currentModel; }
   bool drawCachedDrawable(const QvGiDrawable* drawable);
-  bool isAborted() const { return m_vectorizer.abortRequested(); }
+  // Asked for every child a container walks: the view's vectorizer answers as its base
+  // does, called without dispatch.
+  bool isAborted() const { return m_vectorizer.QvGiBaseVectorizer::abortRequested(); }
   virtual QvSmartPtr<QvRxObject> createDrawableMetafile() { return nullptr; }
   virtual void beginDrawableMetafile(QvRxObject*) {}
   virtual void endDrawableMetafile(QvRxObject*) {}
@@ -377,7 +383,15 @@ private:
   class ViewportPort;
   friend class Vectorizer;
 
-  void clearMatrixCaches() { m_worldToDeviceValid = m_modelToDeviceValid = false; }
+  // What is worked out from the camera, the view's place, the lens and the render mode.
+  void clearViewCaches()
+  {
+    m_worldToDeviceValid = m_modelToDeviceValid = false;
+    forgetLinetypeResolution();
+  }
+  // A new frame: the linetypes and layers of the drawing are looked up again, as it may
+  // have changed since the last.
+  void forgetDrawingRecords();
   void updateCamera();
   void effectiveField(double& width, double& height) const;
   void orbitOrTurn(double xAngle, double yAngle, bool moveCamera);
@@ -406,8 +420,32 @@ private:
   // Filled geometry with a fill plane is filled, in render mode 0, only where the plane
   // faces the viewer.
   void resolveFill(SubEntityTraitsRecord& traits) const;
-  // The linetype stage takes the linetype of each new set of traits.
-  void resolveLinetype(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits);
+  // What the traits ask of the linetype stage, beside the frame, the view and the drawing
+  // context: their linetype and scale, and the linetypes of the enclosing drawable and of
+  // the layer, which by-block and by-layer linetypes stand for.
+  struct LinetypeRequest
+  {
+    QvDbObjectId linetypeId;
+    double linetypeScale = 0.0;
+    QvDbObjectId byBlockLinetypeId;
+    QvDbObjectId layerLinetypeId;
+    bool operator==(const LinetypeRequest&) const = default;
+  };
+  // The linetype drawn (null for solid) and its scale, and the request they answer.
+  struct LinetypeResolution
+  {
+    LinetypeRequest request;
+    QvDbObjectId linetypeId;
+    double linetypeScale = 0.0;
+  };
+  LinetypeRequest linetypeRequest(const SubEntityTraitsRecord* byBlock, const SubEntityTraitsRecord& traits) const;
+  // The linetype stage takes the request's linetype: the last resolution when it answered
+  // the same request, as the stage still holds its linetype, else applyLinetype.
+  const LinetypeResolution& resolveLinetype(const LinetypeRequest& request);
+  LinetypeResolution applyLinetype(const LinetypeRequest& request);
+  // Drops the last linetype resolution: the frame, the view, the drawing context or the
+  // linetype scale multiplier changed.
+  void forgetLinetypeResolution() { m_linetypeResolution.reset(); }
   // The models of the drawables, each once, in the order they first appear.
   std::vector<QvGsBaseModel*> distinctModels() const;
 
@@ -444,6 +482,7 @@ private:
   mutable PixelSizeInputs m_twoPixelInputs{};
   mutable double m_twoPixelLength = 0.0;
   mutable bool m_twoPixelKept = false;
+  std::optional<LinetypeResolution> m_linetypeResolution;
   std::int32_t m_plotStyleType = 0;
   // The record of the current traits' style and what it was asked for, -1 and null when
   // it is the default one.

@@ -7,6 +7,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbAbstractViewTableRecord.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbLine.h"
@@ -254,6 +255,57 @@ TEST_F(LayoutHelperTest, GraphicsModelFollowsTheDatabase)
   // Released, the helper takes its model off the database.
   helper = nullptr;
   EXPECT_FALSE(attachedGraphicsModel(drawing.get()));
+}
+
+// The sample's one line lies on layer 0 with colour and linetype by layer, as most
+// entities of a drawing do: a change of the layer shows in the next frame, recorded
+// anew and played back, though every entity drawn meanwhile had the same layer.
+TEST_F(LayoutHelperTest, TheOneLayersColourAndLinetypeShowInTheNextFrame)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = read("2007/Line.dxf");
+  const std::unique_ptr<LayoutOnBitmap> shown = showCurrentLayout(drawing.get());
+  QvGsLayoutHelper* helper = shown->helper.get();
+  ASSERT_TRUE(helper->gsModel());
+  // Close enough for the linetype's shortest gaps to show: 43 pixels to the unit.
+  ASSERT_TRUE(helper->activeView()->zoomExtents());
+  helper->activeView()->scaleField(2.0);
+  // The lit pixels of a frame, and how many of them have the colour.
+  const auto frame = [&](COLORREF colour) {
+    helper->invalidateAll();
+    helper->updateViews();
+    const std::vector<COLORREF> pixels = pixelsOf(*shown->bitmap);
+    const auto lit = std::count_if(pixels.begin(), pixels.end(), [](COLORREF c) { return c != 0; });
+    return std::pair{lit, std::count(pixels.begin(), pixels.end(), colour)};
+  };
+  const auto changeLayer = [&](std::int16_t colour, const QvDbObjectId& linetype) {
+    const QvSmartPtr<QvDbLayerTableRecord> layer(drawing->layerZeroId().openObjectOrThrow(kForWrite));
+    QvCmColor colourIndex;
+    colourIndex.setColorIndex(colour);
+    layer->setColor(colourIndex);
+    layer->setLinetypeObjectId(linetype);
+  };
+  const auto rgbOfIndex = [](int index) {
+    const std::uint32_t rgb = colorOfIndex(index);
+    return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
+  };
+  const QvSmartPtr<QvDbSymbolTable> linetypes(drawing->linetypeTableId().openObjectOrThrow(kForRead));
+  const QvDbObjectId phantom = linetypes->getAt(u"PHANTOM2");
+  ASSERT_FALSE(phantom.isNullId());
+
+  const auto [solid, white] = frame(rgbOfIndex(7));
+  EXPECT_GT(solid, 200);
+  EXPECT_EQ(white, solid);
+  changeLayer(1, drawing->continuousLinetypeId());
+  EXPECT_EQ(frame(rgbOfIndex(1)), std::pair(solid, solid));
+  // Long dashes and short ones with gaps between: fewer pixels, all red, each frame.
+  changeLayer(1, phantom);
+  const auto dashed = frame(rgbOfIndex(1));
+  EXPECT_LT(dashed.first, solid * 9 / 10);
+  EXPECT_GT(dashed.first, solid / 2);
+  EXPECT_EQ(dashed.second, dashed.first);
+  EXPECT_EQ(frame(rgbOfIndex(1)), dashed);
+  changeLayer(3, drawing->continuousLinetypeId());
+  EXPECT_EQ(frame(rgbOfIndex(3)), std::pair(solid, solid));
 }
 
 TEST_F(LayoutHelperTest, WithoutCacheNoModelIsMade)

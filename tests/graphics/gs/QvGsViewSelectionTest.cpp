@@ -1,6 +1,7 @@
 #include "graphics/gi/LinetypeProbe.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsModel.h"
 #include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -261,13 +262,31 @@ std::vector<double> dashLengths(const RecordingGeometry& drawn)
   return lengths;
 }
 
+// Ids for records made by hand, each with a stub of its own.
+class HandIds
+{
+public:
+  QvDbObjectId operator()()
+  {
+    m_stubs.push_back(std::make_unique<QvIdStub>(nullptr, QvDbHandleValue(m_stubs.size() + 1)));
+    return QvDbObjectId(m_stubs.back().get());
+  }
+
+private:
+  std::vector<std::unique_ptr<QvIdStub>> m_stubs;
+};
+
+// Ten pixels to the unit about (5, 0): a pattern three units long is well visible.
+void showTenPixelsToTheUnit(QvGsBaseVectorizeView& view, QvGiContext& context)
+{
+  view.setDeviceRect(GsDeviceRect{0, 0, 100, 100});
+  view.setCamera(QvGePoint3d(5, 0, 10), QvGePoint3d(5, 0, 0), QvGeVector3d(0, 1, 0), 10, 10, 0);
+  view.setDrawingContext(&context);
+}
+
 TEST(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
 {
-  std::vector<std::unique_ptr<QvIdStub>> stubs;
-  const auto newId = [&stubs] {
-    stubs.push_back(std::make_unique<QvIdStub>(nullptr, QvDbHandleValue(stubs.size() + 1)));
-    return QvDbObjectId(stubs.back().get());
-  };
+  HandIds newId;
   QvStaticRxObject<HandLinetype> dashed;
   dashed.elements = pattern({2, -1});
   QvStaticRxObject<HandLinetype> continuous;
@@ -282,11 +301,8 @@ TEST(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
   line.points = {{0, 0, 0}, {10, 0, 0}};
   line.linetype = dashedId;
   RecordingGeometry drawn;
-  // Ten pixels to the unit: a pattern three units long is well visible.
   QvStaticRxObject<QvGsBaseVectorizeView> view;
-  view.setDeviceRect(GsDeviceRect{0, 0, 100, 100});
-  view.setCamera(QvGePoint3d(5, 0, 10), QvGePoint3d(5, 0, 0), QvGeVector3d(0, 1, 0), 10, 10, 0);
-  view.setDrawingContext(&context);
+  showTenPixelsToTheUnit(view, context);
   view.addDrawable(&line, nullptr);
   view.outputPort().setTarget(drawn);
   const auto draw = [&] {
@@ -374,6 +390,59 @@ TEST(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
   view.addDrawable(&block, nullptr);
   EXPECT_EQ(draw().size(), 4u);
   view.removeAllDrawables();
+}
+
+// Within one frame a drawable of a model drawn in render mode 1 and then one drawn in
+// the view's render mode 0 ask the same of the linetype stage, by layer on a dashed
+// layer: the first is drawn solid, the second dashed.
+TEST(ViewLinetypeTest, AModelsRenderModeLeavesTheNextDrawableItsDashes)
+{
+  HandIds newId;
+  DashingContext context;
+  const auto add = [&](QvGiDrawable& record) {
+    const QvDbObjectId id = newId();
+    context.records[id] = &record;
+    return id;
+  };
+  // A layer of dashes 2 long with gaps of 1, and the linetype that stands for it.
+  HandLayer layer;
+  QvStaticRxObject<HandLinetype> dashed;
+  dashed.elements = pattern({2, -1});
+  layer.linetype = add(dashed);
+  const QvDbObjectId layerId = add(layer);
+  QvStaticRxObject<HandLinetype> byLayer;
+  byLayer.kind = kGiLinetypeByLayer;
+  const QvDbObjectId byLayerId = add(byLayer);
+
+  Shape inModel;
+  Shape direct;
+  inModel.points = {{0, 0, 0}, {10, 0, 0}};
+  direct.points = {{0, 2, 0}, {10, 2, 0}};
+  for (Shape* shape : {&inModel, &direct}) {
+    shape->layer = layerId;
+    shape->linetype = byLayerId;
+  }
+  const QvSmartPtr<QvGsModel> model = QvRxObjectImpl<QvGsBaseModel>::createObject();
+  model->setRenderModeOverride(1);
+  RecordingGeometry drawn;
+  QvStaticRxObject<QvGsBaseVectorizeView> view;
+  showTenPixelsToTheUnit(view, context);
+  view.addDrawable(&inModel, model.get());
+  view.addDrawable(&direct, nullptr);
+  view.outputPort().setTarget(drawn);
+  view.beginViewDrawing();
+  view.redraw();
+  view.endViewDrawing();
+  view.removeAllDrawables();
+
+  // In eye coordinates: the model's line at y 0, the other at y 2.
+  std::vector<double> solid;
+  std::vector<double> dashes;
+  const std::vector<double> lengths = dashLengths(drawn);
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    (drawn[i].points.front().y < 1 ? solid : dashes).push_back(lengths[i]);
+  EXPECT_EQ(solid, std::vector<double>{10.0});
+  EXPECT_EQ(dashes.size(), 4u);
 }
 
 TEST(ViewLinetypeTest, LeavingRenderModeZeroTurnsTheLinetypeStageOffOnce)
