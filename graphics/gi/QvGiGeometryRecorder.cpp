@@ -439,7 +439,8 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
   return points.empty() ? nullptr : points.data();
 }
 
-void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
+// Inlined always into the replay's loop, its one caller.
+[[gnu::always_inline]] inline void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
 {
   QvGeVector3d extrusion;
   switch (opcode) {

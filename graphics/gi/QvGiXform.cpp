@@ -122,15 +122,6 @@ const QvGePoint3d* QvGiXform::mapPoints(std::int64_t count, const QvGePoint3d* p
   return m_points.data();
 }
 
-QvGiXform::ConformalArc QvGiXform::mapConformal(const ConformalArc& arc) const
-{
-  // The rebuilt normal keeps start vector, second axis and normal right-handed under a
-  // mirroring matrix too, so the sweep passes on unchanged.
-  const QvGeVector3d start = mapVector(arc.start);
-  const QvGeVector3d second = mapVector(arc.normal.cross(arc.start));
-  return {mapPoint(arc.centre), arc.radius * m_scale, start.cross(second), start};
-}
-
 const QvGeVector3d* QvGiXform::mapNormal(const QvGeVector3d* normal)
 {
   if (!normal)

@@ -74,7 +74,14 @@ private:
     QvGeVector3d start;
   };
   // The arc as a conformal matrix maps it.
-  ConformalArc mapConformal(const ConformalArc& arc) const;
+  [[gnu::always_inline]] ConformalArc mapConformal(const ConformalArc& arc) const
+  {
+    // The rebuilt normal keeps start vector, second axis and normal right-handed under a
+    // mirroring matrix too, so the sweep passes on unchanged.
+    const QvGeVector3d start = mapVector(arc.start);
+    const QvGeVector3d second = mapVector(arc.normal.cross(arc.start));
+    return {mapPoint(arc.centre), arc.radius * m_scale, start.cross(second), start};
+  }
   // The mapped normal, normalised, or null when it maps to exactly zero.
   const QvGeVector3d* mapNormal(const QvGeVector3d* normal);
   // The mapped extrusion keeping its length, or null when it maps to exactly zero.

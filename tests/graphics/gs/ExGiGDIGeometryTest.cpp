@@ -154,7 +154,7 @@ TEST(ExGiGDIGeometryTest, VerticesNearTheDoubleRangeDrawWhatShowsOfThem)
 {
   constexpr double kFar = 1e308;
   // Lines toward a far vertex keep their direction on the device; lines between two
-  // far vertices draw the part that crosses it.
+  // far vertices draw the part that crosses it; a chain goes on where each cut leaves it.
   const struct
   {
     const char* name;
@@ -168,11 +168,17 @@ TEST(ExGiGDIGeometryTest, VerticesNearTheDoubleRangeDrawWhatShowsOfThem)
        [](int x, int y) { return std::abs(2 * (20 - x) - (y - 4)) <= 1; }, 28},
       {"between far vertices", {{-kFar, 16, 0}, {kFar, 16, 0}}, [](int, int y) { return y == 16; }, 32},
       {"between far corners", {{-kFar, -kFar, 0}, {kFar, kFar, 0}}, [](int x, int y) { return x == y; }, 32},
+      // A chain that leaves the device through a far vertex, crosses it between two and
+      // comes back.
+      {"out, across and back",
+       {{4, 4, 0}, {12, 4, 0}, {kFar, 4, 0}, {-kFar, 20, 0}, {8, 28, 0}, {20, 28, 0}},
+       [](int x, int y) { return (y == 4 && x >= 4) || y == 12 || (y == 28 && x <= 20); },
+       81},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.name);
     GdiFrame frame;
-    frame.geometry.emitPolyline(2, line.points.data(), nullptr, nullptr, -1);
+    frame.geometry.emitPolyline(std::int32_t(line.points.size()), line.points.data(), nullptr, nullptr, -1);
     EXPECT_EQ(frame.canvas.count(kRed), line.count);
     const std::vector<std::string> stray = strayRed(frame.canvas, line.onLine);
     EXPECT_TRUE(stray.empty()) << stray.front();
