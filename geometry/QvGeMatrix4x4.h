@@ -24,6 +24,13 @@ public:
   // M p with the homogeneous division by the fourth row's result, skipped when that is
   // exactly one (every affine matrix), as dividing by one changes nothing. Inline: the
   // drawing pipeline maps every point of every frame through it.
+  // The linear part applied to a vector (no translation, no projection).
+  QvGeVector3d mapVector(const QvGeVector3d& v) const
+  {
+    return {m_entry[0][0] * v.x + m_entry[0][1] * v.y + m_entry[0][2] * v.z,
+            m_entry[1][0] * v.x + m_entry[1][1] * v.y + m_entry[1][2] * v.z,
+            m_entry[2][0] * v.x + m_entry[2][1] * v.y + m_entry[2][2] * v.z};
+  }
   QvGePoint3d mapPoint(const QvGePoint3d& p) const
   {
     const double x = m_entry[0][0] * p.x + m_entry[0][1] * p.y + m_entry[0][2] * p.z + m_entry[0][3];

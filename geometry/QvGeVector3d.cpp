@@ -218,13 +218,7 @@ QvGeVector3d& QvGeVector3d::applyMatrix(const QvGeMatrix4x4& m)
 
 QvGeVector3d& QvGeVector3d::assignProduct(const QvGeMatrix4x4& m, const QvGeVector3d& v)
 {
-  const double vx = v.x;
-  const double vy = v.y;
-  const double vz = v.z;
-  x = m(0, 0) * vx + m(0, 1) * vy + m(0, 2) * vz;
-  y = m(1, 0) * vx + m(1, 1) * vy + m(1, 2) * vz;
-  z = m(2, 0) * vx + m(2, 1) * vy + m(2, 2) * vz;
-  return *this;
+  return *this = m.mapVector(v);
 }
 
 QvGeVector3d& QvGeVector3d::rotateAbout(double angle, const QvGeVector3d& axis)
@@ -241,8 +235,7 @@ QvGeVector2d QvGeVector3d::planeCoordinates(const QvGePlanarEnt& plane) const
 
 QvGeVector3d multiplyMatrixVector(const QvGeMatrix4x4& m, const QvGeVector3d& v)
 {
-  QvGeVector3d result;
-  return result.assignProduct(m, v);
+  return m.mapVector(v);
 }
 
 QvGeVector3d& arbitraryAxisOrthoVector(const QvGeVector3d& v, QvGeVector3d& out)

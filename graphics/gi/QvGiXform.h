@@ -55,13 +55,7 @@ private:
   };
 
   QvGePoint3d mapPoint(const QvGePoint3d& point) const { return m_matrix.mapPoint(point); }
-  // multiplyMatrixVector's sums in its order, inline: arcs map two vectors each.
-  QvGeVector3d mapVector(const QvGeVector3d& v) const
-  {
-    const QvGeMatrix4x4& m = m_matrix;
-    return {m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z, m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
-            m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z};
-  }
+  QvGeVector3d mapVector(const QvGeVector3d& v) const { return m_matrix.mapVector(v); }
   // The points mapped into this stage's buffer; with first, through its matrix before
   // this one's, each point as the two stages one after the other map it.
   const QvGePoint3d* mapPoints(std::int64_t count, const QvGePoint3d* points, const QvGiXform* first = nullptr);
