@@ -21,9 +21,6 @@ public:
   double operator()(int row, int column) const { return m_entry[row][column]; }
   double& operator()(int row, int column) { return m_entry[row][column]; }
 
-  // M p with the homogeneous division by the fourth row's result, skipped when that is
-  // exactly one (every affine matrix), as dividing by one changes nothing. Inline: the
-  // drawing pipeline maps every point of every frame through it.
   // The linear part applied to a vector (no translation, no projection).
   QvGeVector3d mapVector(const QvGeVector3d& v) const
   {
@@ -31,17 +28,25 @@ public:
             m_entry[1][0] * v.x + m_entry[1][1] * v.y + m_entry[1][2] * v.z,
             m_entry[2][0] * v.x + m_entry[2][1] * v.y + m_entry[2][2] * v.z};
   }
+  // M p by the first three rows only, as an affine matrix (fourth row 0, 0, 0, 1) maps it.
+  QvGePoint3d mapAffinePoint(const QvGePoint3d& p) const
+  {
+    return {m_entry[0][0] * p.x + m_entry[0][1] * p.y + m_entry[0][2] * p.z + m_entry[0][3],
+            m_entry[1][0] * p.x + m_entry[1][1] * p.y + m_entry[1][2] * p.z + m_entry[1][3],
+            m_entry[2][0] * p.x + m_entry[2][1] * p.y + m_entry[2][2] * p.z + m_entry[2][3]};
+  }
+  // M p with the homogeneous division by the fourth row's result, skipped when that is
+  // exactly one (every affine matrix), as dividing by one changes nothing. Inline: the
+  // drawing pipeline maps every point of every frame through it.
   QvGePoint3d mapPoint(const QvGePoint3d& p) const
   {
-    const double x = m_entry[0][0] * p.x + m_entry[0][1] * p.y + m_entry[0][2] * p.z + m_entry[0][3];
-    const double y = m_entry[1][0] * p.x + m_entry[1][1] * p.y + m_entry[1][2] * p.z + m_entry[1][3];
-    const double z = m_entry[2][0] * p.x + m_entry[2][1] * p.y + m_entry[2][2] * p.z + m_entry[2][3];
+    const QvGePoint3d q = mapAffinePoint(p);
     // No guard for w = 0: callers that pass projective matrices keep points off the
     // vanishing plane.
     const double w = m_entry[3][0] * p.x + m_entry[3][1] * p.y + m_entry[3][2] * p.z + m_entry[3][3];
     if (w == 1.0)
-      return {x, y, z};
-    return {x / w, y / w, z / w};
+      return q;
+    return {q.x / w, q.y / w, q.z / w};
   }
 
   QvGeMatrix4x4 operator*(const QvGeMatrix4x4& other) const;

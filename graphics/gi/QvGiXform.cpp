@@ -96,11 +96,9 @@ namespace {
 [[gnu::always_inline]] inline QvGePoint3d mapThrough(const QvGeMatrix4x4& m, bool affine, const QvGePoint3d& p)
 {
   if (affine) {
-    const double x = m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3);
-    const double y = m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3);
-    const double z = m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3);
-    if (std::isfinite(x + y + z))
-      return {x, y, z};
+    const QvGePoint3d q = m.mapAffinePoint(p);
+    if (std::isfinite(q.x + q.y + q.z))
+      return q;
   }
   return m.mapPoint(p);
 }
