@@ -1,8 +1,11 @@
 #include "DwfTestSupport.h"
 #include "DwgCtrlTestSupport.h"
+#include "platform/win32/GdiCanvas.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQMeasureMark.h"
 #include "viewer/markups/CPQRedLine.h"
+#include "viewer/markups/MarkupMapping.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +185,66 @@ TEST_F(HostileMarkupsTest, DamagedFilesOfEveryKindAreReadOrRefusedAndDraw)
     // Most damage leaves a file that still reads.
     EXPECT_GT(read, 0);
   }
+}
+
+// The note of 20,000 characters drawn: wrapped whole, each row narrower alone than its
+// box and one character more not, and laid out only down to the box's bottom; a pan
+// keeps its rows.
+TEST_F(HostileMarkupsTest, ALongNoteWrapsWholeAndLaysOutTheRowsThatShow)
+{
+  ASSERT_TRUE(m_control.openMarkupsFrom(QString::fromStdString(hostileFixture("mrk_note_20000_chars.mrk"))));
+  shownPicture(m_control);
+  const CPQMarker* note = nullptr;
+  for (const auto& markup : m_control.markups().items())
+    if (const auto* marker = dynamic_cast<const CPQMarker*>(markup.get()); marker && marker->content.size() > 20000)
+      note = marker;
+  ASSERT_NE(note, nullptr);
+  const std::vector<std::string> rows = note->lines();
+  const POINT low = markupWorldToWindow(note->textMinPoint), high = markupWorldToWindow(note->textMaxPoint);
+  const int width = high.x - low.x;
+
+  GdiCanvas canvas;
+  const HFONT font = CreateFontIndirect(&note->logFont);
+  const HGDIOBJ previous = SelectObject(canvas.dc, font);
+  const auto alone = [&](const std::string& text) {
+    SIZE size{};
+    GetTextExtentExPoint(canvas.dc, text.data(), int(text.size()), 0, nullptr, nullptr, &size);
+    return size.cx;
+  };
+  const std::string& content = note->content;
+  std::size_t at = 0;
+  for (const std::string& row : rows) {
+    ASSERT_EQ(content.compare(at, row.size(), row), 0) << at;
+    EXPECT_LT(alone(row), width) << row;
+    at += row.size();
+    if (content.compare(at, 2, "\r\n") == 0) {
+      at += 2;
+    } else if (content.compare(at, 1, "\n") == 0) {
+      ++at;
+    } else if (at < content.size()) {
+      std::size_t next = at + 1;
+      while (next < content.size() && (static_cast<unsigned char>(content[next]) & 0xC0) == 0x80)
+        ++next;
+      EXPECT_GE(alone(row + content.substr(at, next - at)), width) << row;
+    }
+  }
+  EXPECT_EQ(at, content.size());
+  SelectObject(canvas.dc, previous);
+  DeleteObject(font);
+
+  // The last row laid out is the last whose baseline lies above the box's bottom.
+  const std::size_t shown = note->linePositions.size();
+  ASSERT_GT(shown, 0u);
+  EXPECT_LT(shown, rows.size());
+  const int lastBaseline = markupWorldToWindow(note->linePositions.back()).y;
+  EXPECT_LT(lastBaseline, low.y);
+  EXPECT_GE(lastBaseline + note->textHeightPixels + drawingUnitsToPixels(note->lineGap), low.y);
+
+  m_control.panByPixels(15, 10);
+  shownPicture(m_control);
+  EXPECT_EQ(note->lines(), rows);
+  EXPECT_EQ(note->linePositions.size(), shown);
+  EXPECT_TRUE(m_messages.empty());
 }
 
 } // namespace

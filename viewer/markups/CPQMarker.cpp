@@ -454,12 +454,13 @@ int CPQMarker::drawBase(HDC dc)
   splitLines(dc);
   layoutRows();
   const POINT low = markupWorldToWindow(textMinPoint), high = markupWorldToWindow(textMaxPoint);
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].empty())
+  for (std::size_t i = linePositions.size(); i-- > 0;) {
+    const std::string& row = lines()[i];
+    if (row.empty())
       continue;
     const POINT at = markupWorldToWindow(linePositions[i]);
     if (at.y > high.y && at.y < low.y)
-      TextOut(dc, at.x, at.y, lines[i].data(), int(lines[i].size()));
+      TextOut(dc, at.x, at.y, row.data(), int(row.size()));
   }
   SetTextAlign(dc, previousAlign);
   SetBkMode(dc, previousMode);
@@ -471,56 +472,14 @@ int CPQMarker::drawBase(HDC dc)
 
 void CPQMarker::splitLines(HDC dc)
 {
-  lines.clear();
   const POINT low = markupWorldToWindow(textMinPoint), high = markupWorldToWindow(textMaxPoint);
   const int width = int(std::min<std::int64_t>(std::llabs(std::int64_t(high.x) - low.x), kMarkerPixelLimit));
-  std::string_view rest = content;
-  for (;;) {
-    std::size_t at = rest.find("\r\n");
-    std::size_t breakSize = 2;
-    if (at == std::string_view::npos) {
-      at = rest.find('\n');
-      breakSize = 1;
-    }
-    if (at == std::string_view::npos)
-      break;
-    wrapRow(dc, std::string(rest.substr(0, at)), width);
-    rest.remove_prefix(at + breakSize);
-  }
-  if (!rest.empty() || content.empty())
-    wrapRow(dc, std::string(rest), width);
-}
-
-void CPQMarker::wrapRow(HDC dc, const std::string& paragraph, int width)
-{
-  if (paragraph.empty()) {
-    lines.emplace_back();
-    return;
-  }
-  // Each row is measured as the text it holds: the widths of the prefixes of the rest of
-  // the paragraph, so no kerning reaches across a row break.
-  std::vector<int> extents(paragraph.size());
-  const std::size_t count = paragraph.size();
-  std::size_t start = 0;
-  while (start < count) {
+  LOGFONT font{};
+  GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+  m_rows.wrap(content, width, font, [dc](std::string_view text, int* extents) {
     SIZE size{};
-    if (!GetTextExtentExPoint(dc, paragraph.data() + start, int(count - start), 0, nullptr, extents.data(), &size))
-      return;
-    std::size_t end = start;
-    // The row grows by whole characters while it stays narrower than the box.
-    while (end < count) {
-      std::size_t next = end + 1;
-      while (next < count && (static_cast<unsigned char>(paragraph[next]) & 0xC0) == 0x80)
-        ++next;
-      if (extents[next - 1 - start] >= width)
-        break;
-      end = next;
-    }
-    if (end == start)
-      return;
-    lines.push_back(paragraph.substr(start, end - start));
-    start = end;
-  }
+    return GetTextExtentExPoint(dc, text.data(), int(text.size()), 0, nullptr, extents, &size) != 0;
+  });
 }
 
 void CPQMarker::layoutRows()
@@ -528,9 +487,14 @@ void CPQMarker::layoutRows()
   linePositions.clear();
   const POINT high = markupWorldToWindow(textMaxPoint), low = markupWorldToWindow(textMinPoint);
   const std::int64_t gap = drawingUnitsToPixels(lineGap);
+  // Rows that all stand at the box's top show none.
+  if (textHeightPixels + gap <= 0)
+    return;
   std::int64_t y = high.y;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines().size(); ++i) {
     y += textHeightPixels;
+    if (y >= low.y)
+      break;
     linePositions.push_back(markupWindowToWorld(low.x, double(std::min<std::int64_t>(y, kMarkerPixelLimit))));
     y = std::min<std::int64_t>(y + gap, kMarkerPixelLimit);
   }

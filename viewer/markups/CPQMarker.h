@@ -3,6 +3,7 @@
 #include "viewer/markups/CPQEntity.h"
 #include "viewer/markups/CPQGePoint.h"
 #include "viewer/markups/CPQGridPoint.h"
+#include "viewer/markups/NoteRows.h"
 
 #include <QString>
 
@@ -70,8 +71,7 @@ public:
   CPQGePoint textMinPoint;
   COLORREF textColor = 0x000000;
   std::int64_t created = 0; // seconds since 1970
-  std::vector<std::string> lines; // rows after wrapping, rebuilt at every draw
-  std::vector<CPQGePoint> linePositions; // baseline starts of the rows
+  std::vector<CPQGePoint> linePositions; // baseline starts of the rows that show
   LOGFONT logFont{};
   unsigned bitmapId = kDefaultIcon;
   int collapsed = 0; // non-zero: only the icon at the mark point
@@ -167,8 +167,11 @@ public:
   void readMarkerElement(const XmlNode& element);
 
   // Splits the content at its breaks and wraps each paragraph to the text box's width
-  // with the DC's selected font, in time linear in the text.
+  // with the DC's selected font, in time linear in the text; the rows are kept while the
+  // content, the width and the font stay.
   void splitLines(HDC dc);
+  // The rows of the last wrap.
+  const std::vector<std::string>& lines() const { return m_rows.rows(); }
 
 protected:
   // The element's name of the kind.
@@ -188,8 +191,11 @@ protected:
 
 private:
   void drawShown(HDC dc);
-  void wrapRow(HDC dc, const std::string& paragraph, int width);
+  // The baseline starts of the rows from the first down to the last that shows above the
+  // text box's bottom.
   void layoutRows();
+
+  NoteRows m_rows;
 };
 
 // Pixel coordinates of markup frames are held within this distance of the window's

@@ -425,7 +425,7 @@ TEST_F(BoxedMarkupTest, TextWrapsToTheTextBox)
     text->textMaxPoint = at(c.width, 0);
     text->content = c.content;
     text->splitLines(canvas.dc);
-    EXPECT_EQ(text->lines, c.rows);
+    EXPECT_EQ(text->lines(), c.rows);
   }
   SelectObject(canvas.dc, previous);
   DeleteObject(font);
@@ -439,7 +439,7 @@ TEST_F(BoxedMarkupTest, TextWrapsToTheTextBox)
   shown->content = "one\ntwo\nthree\nfour";
   Canvas drawn;
   shown->draw(drawn.dc);
-  ASSERT_EQ(shown->lines.size(), 4u);
+  ASSERT_EQ(shown->lines().size(), 4u);
   int lowest = -1;
   for (int y = 0; y < kCanvasHeight; ++y)
     for (int x = 0; x < kCanvasWidth; ++x)

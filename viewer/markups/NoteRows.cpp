@@ -1,0 +1,83 @@
+#include "viewer/markups/NoteRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The bytes measured first for a paragraph's first row; a later row starts from twice the
+// row before it.
+constexpr std::size_t kLeastSpan = 16;
+
+// The end of the UTF-8 character at the byte: its continuation bytes follow it.
+std::size_t characterEnd(std::string_view text, std::size_t at)
+{
+  std::size_t next = at + 1;
+  while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+    ++next;
+  return next;
+}
+
+} // namespace
+
+const std::vector<std::string>& NoteRows::wrap(const std::string& text, int width, const LOGFONT& font,
+                                               const PrefixWidths& widthsOf)
+{
+  // Fonts compare byte for byte: one that differs only past its face name's end is
+  // wrapped again, which costs only time.
+  if (width == m_width && text == m_text && std::memcmp(&font, &m_font, sizeof font) == 0)
+    return m_rows;
+  m_text = text;
+  m_width = width;
+  m_font = font;
+  m_rows.clear();
+  const std::string_view all = m_text;
+  // Up to the last "\r\n" the paragraphs end only at "\r\n"; after it, at each "\n".
+  const std::size_t lastPair = all.rfind("\r\n");
+  std::size_t start = 0;
+  for (;;) {
+    const bool pairsLeft = lastPair != std::string_view::npos && start <= lastPair;
+    const std::size_t at = pairsLeft ? all.find("\r\n", start) : all.find('\n', start);
+    if (at == std::string_view::npos)
+      break;
+    wrapParagraph(all.substr(start, at - start), width, widthsOf);
+    start = at + (pairsLeft ? 2 : 1);
+  }
+  if (start < all.size() || all.empty())
+    wrapParagraph(all.substr(start), width, widthsOf);
+  return m_rows;
+}
+
+void NoteRows::wrapParagraph(std::string_view paragraph, int width, const PrefixWidths& widthsOf)
+{
+  if (paragraph.empty()) {
+    m_rows.emplace_back();
+    return;
+  }
+  std::vector<int> extents;
+  std::size_t span = kLeastSpan;
+  while (!paragraph.empty()) {
+    // The row grows by whole characters while it stays narrower than the width. Its
+    // prefixes are measured over a span that doubles while the row reaches the span's end,
+    // so a row costs a few times its own length and the span it started from.
+    std::size_t measured = 0;
+    std::size_t end = 0;
+    while (end < paragraph.size()) {
+      const std::size_t next = characterEnd(paragraph, end);
+      if (next > measured) {
+        measured = std::min(paragraph.size(), std::max({span, 2 * measured, next}));
+        extents.resize(measured);
+        if (!widthsOf(paragraph.substr(0, measured), extents.data()))
+          return;
+      }
+      if (extents[next - 1] >= width)
+        break;
+      end = next;
+    }
+    if (end == 0)
+      return;
+    m_rows.emplace_back(paragraph.substr(0, end));
+    paragraph.remove_prefix(end);
+    span = 2 * end;
+  }
+}
