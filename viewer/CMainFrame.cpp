@@ -927,6 +927,9 @@ void CMainFrame::openRecentFile(int index)
   const QString path = m_recentFiles.paths().value(index);
   if (path.isEmpty() || !m_view || m_view->OpenDrawing(path))
     return;
+  // Refused to keep unsaved markups: the file was not tried and stays listed.
+  if (m_view->drawingControl().markups().changed())
+    return;
   QStringList paths = m_recentFiles.paths();
   paths.removeAll(path);
   m_recentFiles.setPaths(paths);
@@ -935,7 +938,8 @@ void CMainFrame::openRecentFile(int index)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-  // Markups the user wanted saved and that could not be keep the window open.
+  // Cancel at the save question, or markups the user wanted saved and that could not be,
+  // keep the window open.
   if (m_view && !m_view->drawingControl().askSaveMarkups()) {
     event->ignore();
     return;
