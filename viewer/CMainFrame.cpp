@@ -719,15 +719,18 @@ bool CMainFrame::searchText(TextFinder& finder, const QString& folder)
 {
   if (!m_view)
     return false;
-  CSearchProgressDlg progress(this);
-  progress.begin();
-  finder.progress = [&progress](const QString& status) { return progress.step(status); };
+  // The dialog outlives the search for a moment and then goes away by itself.
+  auto* progress = new CSearchProgressDlg(this);
+  connect(progress, &QDialog::finished, progress, &QObject::deleteLater);
+  progress->begin();
+  finder.progress = [progress](const QString& status) { return progress->step(status); };
   // The drawings searched are not shown: the bar keeps still while the loader's pump
   // goes on painting.
   progressMeterEnabled = false;
   const bool finished = finder.run(folder, m_view->drawingControl().services().hostServices());
   progressMeterEnabled = true;
-  progress.finish();
+  finder.progress = {};
+  progress->finish();
   m_view->browserList().showSearchResults(finder.foundPaths, finder.foundNames);
   return finished;
 }
