@@ -115,7 +115,10 @@ QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons but
 
 } // namespace
 
-bool askYesNo(const QString& text) { return askQuestion(text, QMessageBox::Yes | QMessageBox::No) == QuestionAnswer::Yes; }
+bool askYesNo(const QString& text)
+{
+  return askQuestion(text, QMessageBox::Yes | QMessageBox::No) == QuestionAnswer::Yes;
+}
 
 QuestionAnswer askYesNoCancel(const QString& text)
 {

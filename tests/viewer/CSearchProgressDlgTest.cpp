@@ -50,8 +50,8 @@ TEST(CSearchProgressDlgTest, StaysHalfASecondAfterTheLastStatusChange)
     bool stepped;
     std::chrono::milliseconds sinceChange;
     std::chrono::milliseconds closesIn;
-  } cases[] = {{false, 0ms, 500ms}, {true, 0ms, 500ms},   {true, 120ms, 380ms},
-               {true, 499ms, 1ms},  {true, 500ms, 0ms},   {true, 4000ms, 0ms}};
+  } cases[] = {{false, 0ms, 500ms}, {true, 0ms, 500ms}, {true, 120ms, 380ms},
+               {true, 499ms, 1ms},  {true, 500ms, 0ms}, {true, 4000ms, 0ms}};
   for (const auto& item : cases) {
     SCOPED_TRACE(testing::Message() << "stepped " << item.stepped << ", " << item.sinceChange.count() << " ms");
     std::chrono::milliseconds now = 1000ms;
