@@ -719,15 +719,18 @@ bool CMainFrame::searchText(TextFinder& finder, const QString& folder)
 {
   if (!m_view)
     return false;
-  CSearchProgressDlg progress(this);
-  progress.begin();
-  finder.progress = [&progress](const QString& status) { return progress.step(status); };
+  // The dialog outlives the search for a moment and then goes away by itself.
+  auto* progress = new CSearchProgressDlg(this);
+  connect(progress, &QDialog::finished, progress, &QObject::deleteLater);
+  progress->begin();
+  finder.progress = [progress](const QString& status) { return progress->step(status); };
   // The drawings searched are not shown: the bar keeps still while the loader's pump
   // goes on painting.
   progressMeterEnabled = false;
   const bool finished = finder.run(folder, m_view->drawingControl().services().hostServices());
   progressMeterEnabled = true;
-  progress.finish();
+  finder.progress = {};
+  progress->finish();
   m_view->browserList().showSearchResults(finder.foundPaths, finder.foundNames);
   return finished;
 }
@@ -927,6 +930,9 @@ void CMainFrame::openRecentFile(int index)
   const QString path = m_recentFiles.paths().value(index);
   if (path.isEmpty() || !m_view || m_view->OpenDrawing(path))
     return;
+  // Refused to keep unsaved markups: the file was not tried and stays listed.
+  if (m_view->drawingControl().markups().changed())
+    return;
   QStringList paths = m_recentFiles.paths();
   paths.removeAll(path);
   m_recentFiles.setPaths(paths);
@@ -935,7 +941,8 @@ void CMainFrame::openRecentFile(int index)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-  // Markups the user wanted saved and that could not be keep the window open.
+  // Cancel at the save question, or markups the user wanted saved and that could not be,
+  // keep the window open.
   if (m_view && !m_view->drawingControl().askSaveMarkups()) {
     event->ignore();
     return;

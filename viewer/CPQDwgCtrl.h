@@ -358,8 +358,8 @@ public:
   // leaves the old file and keeps the markups changed).
   bool saveMarkupsTo(const QString& path);
   bool openMarkupsFrom(const QString& path);
-  // When markups changed, asks whether to save them. False when the user wanted them
-  // saved and that failed: what would drop them must not go on.
+  // When markups changed, asks whether to save them (Yes, No or Cancel). False on Cancel
+  // and when the user wanted them saved and that failed: what would drop them must not go on.
   bool askSaveMarkups();
   // Writes every markup beside the drawing for the mail command and gives that file's path;
   // empty without markups or when the write fails (the drawing is then mailed alone).

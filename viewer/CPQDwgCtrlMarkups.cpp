@@ -167,11 +167,18 @@ bool CPQDwgCtrl::askSaveMarkups()
 {
   if (!m_markups.changed())
     return true;
-  if (askYesNo(QCoreApplication::translate("CPQDwgCtrl", "保存所作标记到文件中？")))
+  switch (askYesNoCancel(QCoreApplication::translate("CPQDwgCtrl", "保存所作标记到文件中？"))) {
+  case QuestionAnswer::Yes:
     saveMarkupsToFile();
-  else
+    break;
+  case QuestionAnswer::No:
     m_markups.setChanged(false);
-  // A save that failed or was cancelled keeps the flag: the question comes again.
+    break;
+  case QuestionAnswer::Cancel:
+    break;
+  }
+  // Cancel, and a save that failed or was cancelled, keep the markups and the flag: what
+  // would drop them does not go on, and the question comes again.
   return !m_markups.changed();
 }
 

@@ -89,17 +89,40 @@ void showMessageBox(const QString& text, const QString& caption)
 
 void setQuestionHook(QuestionHook hook) { questionHook = std::move(hook); }
 
-bool askYesNo(const QString& text)
+namespace {
+
+// A box of the buttons given; the one pressed, or the box's escape button for Esc and the
+// close box (No among Yes and No, Cancel where it is offered).
+QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons buttons)
 {
   if (questionHook)
-    return questionHook(text);
+    return questionHook(text) ? QuestionAnswer::Yes : QuestionAnswer::No;
   if (messageBoxHook) {
     messageBoxHook(text);
-    return false;
+    return QuestionAnswer::No;
   }
   const DialogOpenScope dialogOpen;
-  QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, QMessageBox::Yes | QMessageBox::No, messageParent());
-  return box.exec() == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, buttons, messageParent());
+  switch (box.exec()) {
+  case QMessageBox::Yes:
+    return QuestionAnswer::Yes;
+  case QMessageBox::No:
+    return QuestionAnswer::No;
+  default:
+    return QuestionAnswer::Cancel;
+  }
+}
+
+} // namespace
+
+bool askYesNo(const QString& text)
+{
+  return askQuestion(text, QMessageBox::Yes | QMessageBox::No) == QuestionAnswer::Yes;
+}
+
+QuestionAnswer askYesNoCancel(const QString& text)
+{
+  return askQuestion(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
 std::unique_ptr<QDialog> makeReportDialog(const QString& heading, const QStringList& report, QWidget* parent)

@@ -90,6 +90,10 @@ void setMessageBoxHook(MessageBoxHook hook);
 // application title; true for Yes. While a question hook is set the hook answers; else
 // while a message box hook is set it receives the text and the answer is No.
 bool askYesNo(const QString& text);
+enum class QuestionAnswer { Yes, No, Cancel };
+// The same question with Cancel as well, for one that guards the user's work: Esc and the
+// close box mean Cancel. The hooks answer as for askYesNo (the question hook's false is No).
+QuestionAnswer askYesNoCancel(const QString& text);
 using QuestionHook = std::function<bool(const QString& text)>;
 void setQuestionHook(QuestionHook hook);
 // A report of many lines under its heading: in a scrolling, copyable text area of some 80

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -36,13 +37,20 @@ QImage searchAnimationStrip()
   return strip;
 }
 
+std::chrono::milliseconds steadyNow()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 } // namespace
 
-CSearchProgressDlg::CSearchProgressDlg(QWidget* parent)
+CSearchProgressDlg::CSearchProgressDlg(QWidget* parent, Clock clock)
     : QDialog(parent)
     , m_status(new QLabel(this))
     , m_cancel(new QPushButton(QStringLiteral("取消"), this))
     , m_animation(new FrameAnimationWnd(this))
+    , m_closeTimer(new QTimer(this))
+    , m_clock(clock ? std::move(clock) : steadyNow)
 {
   setWindowTitle(QStringLiteral("Quovel"));
   setWindowModality(Qt::WindowModal);
@@ -51,19 +59,24 @@ CSearchProgressDlg::CSearchProgressDlg(QWidget* parent)
   m_animation->setObjectName(QString::number(kAnimationId));
   m_animation->setFixedSize(kFrameSize, kFrameSize);
   m_animation->setBitmap(searchAnimationStrip(), kFrameSize, kFrameSize, kKeyColour);
-  m_status->setMinimumWidth(320);
+  // A fixed width: the line does not resize the dialog, a long path is shortened in its middle.
+  m_status->setFixedWidth(360);
   auto* layout = new QGridLayout(this);
   layout->addWidget(m_animation, 0, 0, 2, 1);
   layout->addWidget(new QLabel(QStringLiteral("查找中，请稍候..."), this), 0, 1);
   layout->addWidget(m_status, 1, 1);
   layout->addWidget(m_cancel, 2, 1, Qt::AlignRight);
   connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
+  m_closeTimer->setObjectName(QStringLiteral("closeTimer"));
+  m_closeTimer->setSingleShot(true);
+  connect(m_closeTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 }
 
 void CSearchProgressDlg::begin()
 {
   m_cancelRequested = false;
   m_finishing = false;
+  m_lastChange = m_clock();
   m_animation->start(250);
   show();
   QCoreApplication::processEvents();
@@ -71,7 +84,9 @@ void CSearchProgressDlg::begin()
 
 bool CSearchProgressDlg::step(const QString& status)
 {
-  m_status->setText(status);
+  m_statusText = status;
+  m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideMiddle, m_status->width()));
+  m_lastChange = m_clock();
   QCoreApplication::processEvents();
   return !m_cancelRequested;
 }
@@ -79,12 +94,11 @@ bool CSearchProgressDlg::step(const QString& status)
 void CSearchProgressDlg::finish()
 {
   m_finishing = true;
-  done(QDialog::Accepted);
-}
-
-QString CSearchProgressDlg::statusText() const
-{
-  return m_status->text();
+  const std::chrono::milliseconds left = m_lastChange + kLinger - m_clock();
+  if (left.count() > 0)
+    m_closeTimer->start(left);
+  else
+    done(QDialog::Accepted);
 }
 
 void CSearchProgressDlg::reject()

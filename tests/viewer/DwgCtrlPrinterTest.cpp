@@ -32,40 +32,6 @@
 
 namespace {
 
-// Answers the modal dialogs as they come up: each is handed to answer, and the names of
-// their classes are kept in order. One that answer leaves open is closed after a while.
-class ModalAnswers
-{
-public:
-  explicit ModalAnswers(std::function<void(QDialog&)> answer)
-      : m_answer(std::move(answer))
-  {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible())
-        return;
-      if (dialog != m_current) {
-        m_current = dialog;
-        m_ticks = 0;
-        seen.push_back(dialog->metaObject()->className());
-        m_answer(*dialog);
-      } else if (++m_ticks > 200) {
-        dialog->reject();
-      }
-    });
-    m_timer.start(10);
-  }
-
-  std::vector<std::string> seen;
-
-private:
-  std::function<void(QDialog&)> m_answer;
-  QTimer m_timer;
-  // Null once the dialog is gone, so that a new one at its address counts as new.
-  QPointer<QDialog> m_current;
-  int m_ticks = 0;
-};
-
 TEST_F(DwgCtrlTest, PrintingToAFileWritesTheChosenFileWithoutThePrinterDialog)
 {
   CPQDwgCtrl control;

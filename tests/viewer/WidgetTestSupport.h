@@ -1,12 +1,18 @@
 #pragma once
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // Mouse input sent straight to a widget, through the application's event filters.
 inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::MouseButton button = Qt::LeftButton,
@@ -61,3 +67,37 @@ inline bool eventually(const std::function<bool()>& condition)
   }
   return true;
 }
+
+// Answers the modal dialogs as they come up: each is handed to answer, and the names of
+// their classes are kept in order. One that answer leaves open is closed after a while.
+class ModalAnswers
+{
+public:
+  explicit ModalAnswers(std::function<void(QDialog&)> answer)
+      : m_answer(std::move(answer))
+  {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible())
+        return;
+      if (dialog != m_current) {
+        m_current = dialog;
+        m_ticks = 0;
+        seen.push_back(dialog->metaObject()->className());
+        m_answer(*dialog);
+      } else if (++m_ticks > 200) {
+        dialog->reject();
+      }
+    });
+    m_timer.start(10);
+  }
+
+  std::vector<std::string> seen;
+
+private:
+  std::function<void(QDialog&)> m_answer;
+  QTimer m_timer;
+  // Null once the dialog is gone, so that a new one at its address counts as new.
+  QPointer<QDialog> m_current;
+  int m_ticks = 0;
+};

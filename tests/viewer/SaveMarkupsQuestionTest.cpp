@@ -1,0 +1,152 @@
+#include "ViewerAppTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include "viewer/markups/CPQRedLine.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The question asked before unsaved markups would be dropped (File > Exit, the window's
+// close box, another drawing), answered in its real message box: Yes saves, No discards,
+// and Cancel, Esc or the box's close button keep the window, the drawing and its markups.
+
+namespace {
+
+const QString kQuestion = QString::fromUtf8("保存所作标记到文件中？");
+
+const struct
+{
+  const char* name;
+  std::function<void(CMainFrame&)> leave;
+} kLeaving[] = {
+    {"File > Exit", [](CMainFrame& frame) { frame.runCommand(CMainFrame::kExit); }},
+    {"the window's close box",
+     [](CMainFrame& frame) {
+       QCloseEvent event;
+       QCoreApplication::sendEvent(&frame, &event);
+       if (event.isAccepted())
+         frame.hide();
+     }},
+    {"the second recent drawing", [](CMainFrame& frame) { frame.recentFileAction(1)->trigger(); }},
+};
+
+const struct
+{
+  const char* name;
+  std::function<void(QMessageBox&)> decline;
+} kDeclining[] = {
+    {"Cancel",
+     [](QMessageBox& box) {
+       QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+       ASSERT_TRUE(cancel) << "the question offers no Cancel";
+       cancel->click();
+     }},
+    {"Esc", [](QMessageBox& box) { sendKey(&box, Qt::Key_Escape); }},
+    {"the box's close button", [](QMessageBox& box) { box.close(); }},
+};
+
+class SaveMarkupsQuestionTest : public ViewerAppTest
+{
+protected:
+  // The drawing shown with one unsaved red line; the other drawing second in the recent
+  // files. Message boxes come up for real.
+  void startWithMarkup()
+  {
+    start(m_other);
+    ASSERT_TRUE(view().OpenDrawing(m_drawing));
+    ASSERT_EQ(frame().recentFiles(), (QStringList{m_drawing, m_other}));
+    addRedLine();
+    setMessageBoxHook({});
+  }
+
+  void addRedLine()
+  {
+    auto line = std::make_unique<CPQRedLine>();
+    line->setLayoutName(control().layoutName());
+    line->addDrawingPoint({1, 2, 0});
+    line->addDrawingPoint({3, 4, 0});
+    control().markups().append(std::move(line));
+    control().markups().setChanged(true);
+  }
+
+  const QString m_drawing = samplePath("2000/Line.dwg");
+  const QString m_other = samplePath("2000/Arc.dwg");
+};
+
+TEST_F(SaveMarkupsQuestionTest, CancelEscAndTheCloseButtonKeepTheWindowTheDrawingAndItsMarkups)
+{
+  startWithMarkup();
+  const std::string markups = control().markupsToText();
+  const QvDbDatabase* database = control().database();
+  for (const auto& leaving : kLeaving) {
+    for (const auto& declining : kDeclining) {
+      SCOPED_TRACE(std::string(leaving.name) + ", answered " + declining.name);
+      std::vector<QString> questions;
+      // The question is declined; a message that follows it is acknowledged.
+      ModalAnswers answers([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (box && box->text() == kQuestion) {
+          questions.push_back(box->text());
+          declining.decline(*box);
+        } else {
+          dialog.accept();
+        }
+      });
+      leaving.leave(frame());
+      settle();
+      EXPECT_EQ(questions, std::vector<QString>{kQuestion});
+      EXPECT_TRUE(frame().isVisible());
+      EXPECT_EQ(control().database(), database);
+      EXPECT_EQ(control().drawingPath(), m_drawing);
+      EXPECT_EQ(control().markupsToText(), markups);
+      EXPECT_TRUE(control().markups().changed()) << "the question must come again";
+      EXPECT_EQ(frame().recentFiles(), (QStringList{m_drawing, m_other}));
+    }
+  }
+}
+
+TEST_F(SaveMarkupsQuestionTest, YesSavesAndNoDiscardsBeforeGoingOn)
+{
+  startWithMarkup();
+  const std::string markups = control().markupsToText();
+  const QString saved = QString::fromStdString(m_user.file("kept.mrk"));
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      EXPECT_EQ(box->text(), kQuestion);
+      box->button(answer)->click();
+    } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+      files->selectFile(saved);
+      dialog.accept();
+    } else {
+      dialog.reject();
+    }
+  });
+
+  // Yes before another drawing: the markups are saved, then the other drawing opens.
+  frame().recentFileAction(1)->trigger();
+  settle();
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), markups);
+  EXPECT_EQ(control().drawingPath(), m_other);
+  EXPECT_TRUE(control().markups().items().empty());
+
+  // No at File > Exit: the new markup is dropped unsaved and the window closes.
+  addRedLine();
+  answer = QMessageBox::No;
+  frame().runCommand(CMainFrame::kExit);
+  settle();
+  EXPECT_FALSE(frame().isVisible());
+  EXPECT_FALSE(control().markups().changed());
+  EXPECT_EQ(answers.seen, (std::vector<std::string>{"QMessageBox", "QFileDialog", "QMessageBox"}));
+}
+
+} // namespace
