@@ -103,6 +103,16 @@ QvString messageText(int code)
   return text ? QvString(text) : QvString();
 }
 
+// A BLOCK without a name is read under the name that stands in for none, warning the
+// host: the reader gives the record a name of its own.
+void nameNamelessBlock(BlockHeader& header, QvDbDatabase* database, const QvDbObjectId& self)
+{
+  if (!header.name.isEmpty())
+    return;
+  header.name = auditUniqueName(0);
+  warnHostAboutObject(database, self, messageText(292) + u" - " + header.name);
+}
+
 void setRecordFlags(QvDbBlockTableRecordImpl* block, std::uint8_t read, std::uint8_t taken)
 {
   block->flags = std::uint8_t((block->flags & ~taken) | (read & taken));
@@ -165,10 +175,7 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
   QvDbDatabase* database = objectImpl()->database();
   const QvDbObjectId self = objectImpl()->objectId();
   const int version = filer->dwgVersion();
-  if (header.name.isEmpty()) {
-    header.name = auditUniqueName(0);
-    warnHostAboutObject(database, self, messageText(292) + u" - " + header.name);
-  }
+  nameNamelessBlock(header, database, self);
   if (!database)
     throw QvError(eNoDatabase);
   QvSmartPtr<QvDbBlockTableRecord> record =
@@ -216,6 +223,7 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
   QvDbDatabase* database = objectImpl()->database();
   if (!database)
     throw QvError(eNoDatabase);
+  nameNamelessBlock(header, database, objectImpl()->objectId());
   const int version = filer->dwgVersion();
   QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForWrite);
   if (!record) {

@@ -83,3 +83,8 @@ QvError notADrawing()
 {
   return QvError_DrawingFile(eInvalidGroupCode, errorMessageServices().messageText(kNotADrawingMessage));
 }
+
+QvError emptyFile()
+{
+  return QvError_DrawingFile(eEndOfFile, errorMessageServices().messageText(kEmptyFileMessage));
+}

@@ -7,6 +7,7 @@ enum QvDrawingFileMessage : int
 {
   kReleaseNotReadMessage = 459,
   kNotADrawingMessage = 460,
+  kEmptyFileMessage = 474,
   kNotRecoveredMessage = 468,
   kNotRecoveredBecauseMessage = 472,
   kPageMapBeyondEndMessage = 374,
@@ -55,3 +56,5 @@ QvError releaseNotRead(const char* release);
 // A file that is neither a DWG nor a DXF drawing (no DWG release, and a first line that
 // is no DXF group code): eInvalidGroupCode, as for the group it fails on.
 QvError notADrawing();
+// A file of no bytes: eEndOfFile.
+QvError emptyFile();

@@ -20,6 +20,9 @@ constexpr std::uint16_t kFirstCode = 32;
 // The top of the small letters above the baseline; strokes wholly above it are the dots
 // of "i" and "j".
 constexpr int kSmallLetterTop = 14;
+// Where classic shape fonts keep the signs ("%%129" in a text is the diameter sign): a
+// stroke font standing in for one draws them there too.
+constexpr QvStrokeSymbolCodes kClassicSymbolCodes{127, 128, 129};
 
 struct Point
 {
@@ -536,6 +539,12 @@ std::optional<Shapes> shapesOf(std::string_view text, const QvStrokeSymbolCodes&
     shapes[symbols.plusMinus] = plusMinusCode(*plus);
   if (const Glyph* letterO = glyphOf('O'))
     shapes[symbols.diameter] = diameterCode(*letterO);
+  for (const auto& [classic, sign] : {std::pair{kClassicSymbolCodes.degree, symbols.degree},
+                                      {kClassicSymbolCodes.plusMinus, symbols.plusMinus},
+                                      {kClassicSymbolCodes.diameter, symbols.diameter}}) {
+    if (const auto found = shapes.find(sign); found != shapes.end())
+      shapes[classic] = found->second;
+  }
   return shapes;
 }
 
@@ -564,8 +573,7 @@ QvSmartPtr<QvShxFont> fontOf(std::vector<std::uint8_t> image)
   const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(image.data(), std::uint32_t(image.size()));
   QvSmartPtr<QvShxFont> font = QvRxObjectImpl<QvShxFont>::createObject();
   font->initialize(stream.get());
-  // Its codes 127 and 248 hold a glyph of the text and a letter, not the signs of a font
-  // of symbol shapes.
+  // Its code 248 holds a letter, not the degree sign of a font of symbol shapes.
   font->setFlags(font->flags() & ~kFontSymbolShapes);
   return font;
 }

@@ -22,7 +22,9 @@ inline constexpr QvStrokeSymbolCodes kToleranceSymbolCodes{126, 96, 110};
 // with y growing downwards; the first pair gives the left and right margins and " R"
 // lifts the pen). Glyphs follow one another from the space on. They become a shape font
 // of version 1.1 whose baseline lies 9 units below the letters' origin, so that capitals
-// stand 21 units high, with the three signs drawn from the font's own "o", "+" and "O".
+// stand 21 units high, with the three signs drawn from the font's own "o", "+" and "O"
+// at the codes asked for and again at 127, 128 and 129, where classic shape fonts keep
+// them.
 // The Latin letters of Latin-1 and Latin Extended-A are made from the font's letters and
 // marks (those at the codes of the signs excepted), and the Greek letters come from the
 // built-in Greek stroke font.

@@ -353,6 +353,7 @@ constexpr MessageEntry kMessages[] = {
     {471, u"Requires %d or %d only."},
     {472, u"The drawing is damaged and could not be recovered: %ls"},
     {473, u"Shape file %ls not found"},
+    {474, u"The file is empty"},
 };
 
 constexpr bool sortedByCode()

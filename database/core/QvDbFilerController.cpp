@@ -22,19 +22,22 @@ namespace {
 
 constexpr std::uint32_t kReleaseNameLength = 6;
 
-// The loader classes by release, the normal one and the recovering one.
+// The loader classes by the releases they read, the normal one and the recovering one.
+// The known releases outside them (the oldest, and some saved by pre-releases) are not
+// read.
 struct LoaderChoice
 {
+  int firstVersion;
   int lastVersion;
   const char16_t* loader;
   const char16_t* recoverer;
 };
 
 constexpr LoaderChoice kLoaders[] = {
-    {kDwgVersionAC1009, u"QvDwgR12Loader", u"QvDwgR12Recover"},
-    {kDwgVersionAC1015, u"QvDwgFileLoader", u"QvDwgRecover"},
-    {kDwgVersionAC1018, u"QvDwgR18FileLoader", u"QvDwgR18FileRecover"},
-    {kDwgVersionAC1021, u"QvDwgR21FileLoader", u"QvDwgR21FileRecover"},
+    {kDwgVersionAC1001, kDwgVersionAC1009, u"QvDwgR12Loader", u"QvDwgR12Recover"},
+    {kDwgVersionAC1012, kDwgVersionAC1015, u"QvDwgFileLoader", u"QvDwgRecover"},
+    {kDwgVersionAC1018, kDwgVersionAC1018, u"QvDwgR18FileLoader", u"QvDwgR18FileRecover"},
+    {kDwgVersionAC1021, kDwgVersionAC1021, u"QvDwgR21FileLoader", u"QvDwgR21FileRecover"},
 };
 
 // A controller made by the class registered under the name; null when none is
@@ -51,6 +54,8 @@ QvSmartPtr<QvDbFilerController> QvDbFilerController::createLoader(QvStreamBuf* s
 {
   if (!stream)
     throw QvError(eNullObjectPointer);
+  if (stream->size() == 0)
+    throw emptyFile();
   char release[kReleaseNameLength + 1] = {};
   stream->toStart();
   const std::uint32_t length = std::min(kReleaseNameLength, stream->size());
@@ -64,17 +69,15 @@ QvSmartPtr<QvDbFilerController> QvDbFilerController::createLoader(QvStreamBuf* s
   }
   else {
     version = dwgVersionFromName(release);
-    if (version == kDwgVersionUnknown)
+    const auto choice = std::find_if(std::begin(kLoaders), std::end(kLoaders), [&](const LoaderChoice& c) {
+      return version >= c.firstVersion && version <= c.lastVersion;
+    });
+    if (choice == std::end(kLoaders))
       throw releaseNotRead(release);
-    for (const LoaderChoice& choice : kLoaders) {
-      if (version > choice.lastVersion)
-        continue;
-      if (recover)
-        loader = makeLoader(choice.recoverer);
-      if (!loader)
-        loader = makeLoader(choice.loader);
-      break;
-    }
+    if (recover)
+      loader = makeLoader(choice->recoverer);
+    if (!loader)
+      loader = makeLoader(choice->loader);
   }
   if (!loader)
     throw QvError(eNotImplemented);

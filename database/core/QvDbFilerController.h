@@ -45,11 +45,11 @@ class QvDbFilerController : public QvRxObject
 
   // The loader of a stream, chosen by its first bytes and made through its registered
   // class: DXF (text or binary) unless the stream starts with "AC"; else by the release
-  // the first six bytes name: R12 and older, R13 to R2000, 2004, 2007 and later, each
-  // with its recovering loader when recover is set (the normal one stands in for R12
-  // and older, and for 2007 and later, which have none). A release the system does not know throws
-  // eInvalidDwgVersion; a loader whose class makes nothing yet eNotImplemented. The
-  // loader holds the stream, at its start, and the release number.
+  // the first six bytes name: AC1001 to R12, R13 to R2000, 2004, 2007, each with its
+  // recovering loader when recover is set (the normal one stands in where there is
+  // none). An empty stream throws eEndOfFile saying so; a release no loader reads,
+  // known or not, eInvalidDwgVersion naming it; a loader whose class makes nothing yet
+  // eNotImplemented. The loader holds the stream, at its start, and the release number.
   static QvSmartPtr<QvDbFilerController> createLoader(QvStreamBuf* stream, bool recover);
 
   // The file's version; the maintenance version is stored through the pointer when given.

@@ -927,9 +927,13 @@ void QvDbDxfLoader::readBlocksSection()
       unnamed = ownerOfNamelessBlock();
     }
     else {
+      // An R12 BLOCK makes its record: one without a name makes a nameless record, which
+      // takes an anonymous name as those of the later releases do.
       const QvString name = peekName();
-      if (!name.isEmpty())
-        recordId = symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
+      if (name.isEmpty())
+        unnamed = addNamelessBlock();
+      recordId = unnamed ? unnamed->objectImpl()->objectId()
+                         : symbolTableRecordId(drawing->databaseImpl()->blockTableId, name);
       handle = drawing->handseed();
     }
     // The BLOCK and ENDBLK of a record that stands in for a space name it by its
@@ -1080,6 +1084,16 @@ QvSmartPtr<QvDbBlockTableRecord> QvDbDxfLoader::ownerOfNamelessBlock()
     return nullptr;
   QvSmartPtr<QvDbBlockTableRecord> record(kQvNoCheck, database()->idFromHandle(owner).fetchObject(kForWrite).get());
   return record && record->objectImpl()->ownerId() == database()->databaseImpl()->blockTableId ? record : nullptr;
+}
+
+QvSmartPtr<QvDbBlockTableRecord> QvDbDxfLoader::addNamelessBlock()
+{
+  QvDbDatabase* drawing = database();
+  const QvSmartPtr<QvDbBlockTable> table(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbBlockTableRecord> record = QvDbBlockTableRecord::makeObject();
+  drawing->addObject(record.get(), table->objectImpl()->objectId(), drawing->handseed());
+  addRecord(table.get(), record.get());
+  return record;
 }
 
 void QvDbDxfLoader::renameBlock(QvDbBlockTableRecord* record, const QvString& name)

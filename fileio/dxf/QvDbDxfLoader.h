@@ -92,6 +92,9 @@ private:
   // The block record that the BLOCK being read names as its owner when the BLOCK gives
   // no name, else null; the position is kept.
   QvSmartPtr<QvDbBlockTableRecord> ownerOfNamelessBlock();
+  // A new block record without a name in the block table, for an R12 BLOCK that gives
+  // none: it takes an anonymous name, reported.
+  QvSmartPtr<QvDbBlockTableRecord> addNamelessBlock();
   // Gives a record of the block table another name as a file does, the table's name
   // index following.
   void renameBlock(QvDbBlockTableRecord* record, const QvString& name);

@@ -8,6 +8,7 @@
 #include "database/text/QvFontMapper.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvError.h"
+#include "runtime/QvMessageTable.h"
 #include "runtime/QvRuntime.h"
 #include "services/QvHostSystemServices.h"
 #include "ScopedEnvironment.h"
@@ -175,8 +176,9 @@ TEST(QvDbHostAppServicesTest, ResultsAreWarnedWithTheirText)
   QvStaticRxObject<AskingServices> services;
   services.describeResult(188, QvDbObjectId::kNull);
   services.warnForCode(5, QvDbObjectId::kNull);
-  services.warningByCode(474);
-  EXPECT_EQ(services.warnings, QvString(u"InvalidInvalid inputUnknown message (code: 474)"));
+  services.warningByCode(kMessageTableSize);
+  EXPECT_EQ(services.warnings,
+            QvString(u"InvalidInvalid input") + QvString::format(u"Unknown message (code: %d)", kMessageTableSize));
   QvIdStub stub(nullptr, QvDbHandleValue(0x1F));
   services.warnings = QvString();
   services.describeResult(61, QvDbObjectId(&stub));

@@ -97,6 +97,38 @@ TEST(QvStrokeFont, BuiltinFontDrawsLettersAndSigns)
   EXPECT_FALSE(gdt->hasCharacter(256));
 }
 
+// A stroke font stands in for a missing shape font: the codes where classic shape fonts
+// keep the degree, plus-minus and diameter signs draw those signs, in the built-in font,
+// the system's stroke fonts and the font of tolerance symbols.
+TEST(QvStrokeFont, ClassicSignCodesDrawTheSigns)
+{
+  const struct
+  {
+    const char* name;
+    QvSmartPtr<QvShxFont> font;
+    QvStrokeSymbolCodes signs;
+  } fonts[] = {
+      {"built-in", loadStrokeFont(kBuiltinStrokeFontText), kStrokeSymbolCodes},
+      {"rowmans", loadStrokeFont(fileText("/usr/share/hershey-fonts/rowmans.jhf")), kStrokeSymbolCodes},
+      {"timesi", loadStrokeFont(fileText("/usr/share/hershey-fonts/timesi.jhf")), kStrokeSymbolCodes},
+      {"tolerance", loadToleranceSymbolFont(), kToleranceSymbolCodes},
+  };
+  for (const auto& font : fonts) {
+    SCOPED_TRACE(font.name);
+    ASSERT_TRUE(font.font);
+    const std::pair<std::uint16_t, std::uint16_t> codes[] = {
+        {127, font.signs.degree}, {128, font.signs.plusMinus}, {129, font.signs.diameter}};
+    for (const auto& [classic, sign] : codes) {
+      SCOPED_TRACE(classic);
+      const StrokeDrawn drawn = drawStroke(*font.font, classic);
+      EXPECT_EQ(drawn.result, eOk);
+      EXPECT_FALSE(inkOf(drawn).empty());
+      EXPECT_TRUE(sameInk(drawn, drawStroke(*font.font, sign)));
+      EXPECT_EQ(drawn.advance.x, drawStroke(*font.font, sign).advance.x);
+    }
+  }
+}
+
 TEST(QvStrokeFont, SystemStrokeFontsLoadAndOtherTextDoesNot)
 {
   // The fonts the host stands in for missing shape fonts, from hershey-fonts-data.

@@ -1,4 +1,5 @@
 #include "runtime/QvError.h"
+#include "runtime/QvMessageTable.h"
 #include "runtime/QvString.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,15 @@ TEST(QvErrorTest, DescriptionComesFromTheMessageTable)
       {eEndOfFile, u"Unexpected end of file"},
       {eNotInitializedYet, u"Not initialized yet"},
       {eExtendedError, u"Extended error"},
-      {474, u"Unknown message (code: 474)"},
   };
   for (const auto& c : cases) {
     QvError error(c.code);
     EXPECT_EQ(error.resultCode(), c.code);
     EXPECT_EQ(error.messageText(), QvString(c.text)) << c.code;
   }
+  // A code past the table's texts.
+  EXPECT_EQ(QvError(kMessageTableSize).messageText(),
+            QvString::format(u"Unknown message (code: %d)", kMessageTableSize));
 }
 
 TEST(QvErrorTest, ChainedErrorsListEveryPreviousDescription)

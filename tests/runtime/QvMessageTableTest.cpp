@@ -34,7 +34,7 @@ TEST(QvMessageTableTest, WithoutArgumentsTheTextComesAsStored)
 
 TEST(QvMessageTableTest, CodesWithoutTextGiveTheFallback)
 {
-  for (int code : {3, 102, 464, 474, 100000, -1})
+  for (int code : {3, 102, 464, kMessageTableSize, 100000, -1})
     EXPECT_EQ(g_services.messageForCode(code), QvString::format(u"Unknown message (code: %d)", code)) << code;
   EXPECT_EQ(messageTableText(kMessageTableSize), nullptr);
 }

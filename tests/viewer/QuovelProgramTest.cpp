@@ -1,5 +1,6 @@
 #include "DamagedSamples.h"
 #include "QvTestSupport.h"
+#include "R12BlockDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST(QuovelProgramTest, ReportsADamagedDrawingRecovered)
 }
 
 // A drawing that cannot be read is reported with why, word for word: a damaged one that
-// the recovery could not make anything of, one that is not there, one of a release not
-// read, a text that is no drawing.
+// the recovery could not make anything of, one that is not there, ones of releases not
+// read, a text that is no drawing, empty files.
 TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
 {
   TempFolder folder;
@@ -121,6 +122,9 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
   const QString missing = QString::fromStdString(folder.file("missing.dwg"));
   const QString text = QString::fromStdString(folder.write("notes.dwg", "Minutes of the meeting\n"));
   const QString newer = QString::fromStdString(sampleFile("2010/Line.dwg").string());
+  const QString oldest = QString::fromStdString(sampleFile("r2.10/block.dwg").string());
+  const QString emptyDwg = QString::fromStdString(folder.write("empty.dwg", ""));
+  const QString emptyDxf = QString::fromStdString(folder.write("empty.dxf", ""));
   const struct
   {
     QString path;
@@ -133,6 +137,9 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
       {missing, QStringLiteral("File not found ") + missing},
       {newer, QStringLiteral("AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)")},
       {text, QStringLiteral("The file is neither a DWG nor a DXF drawing")},
+      {oldest, QStringLiteral("AC2.10 drawings are not read; this program reads DWG up to AC1021 (2007)")},
+      {emptyDwg, QStringLiteral("The file is empty")},
+      {emptyDxf, QStringLiteral("The file is empty")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -144,6 +151,19 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
   }
 }
 
+}
+
+// An R12 drawing whose BLOCK has no name is read: the block takes an anonymous name, the
+// INSERT that named it a new empty block of that name.
+TEST(QuovelProgramTest, ReportsAnR12DrawingWithANamelessBlock)
+{
+  TempFolder folder;
+  const QString drawing = QString::fromStdString(folder.write("nameless.dxf", r12DrawingWithANamelessBlock()));
+  const ProgramRun report = runQuovel({QStringLiteral("--report"), drawing});
+  ASSERT_EQ(report.status, 0) << report.errors.toStdString();
+  for (const QString& line : {drawing + QStringLiteral(" holds "), QStringLiteral("Quovel: release 16 (maintenance 0)\n"),
+                              QStringLiteral("Quovel: 4 blocks\n")})
+    EXPECT_TRUE(report.output.contains(line)) << line.toStdString() << "\n" << report.output.toStdString();
 }
 
 // A shape file named by the path of the machine that saved the drawing is looked for

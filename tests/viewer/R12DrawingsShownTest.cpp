@@ -1,7 +1,8 @@
 #include "DwgCtrlTestSupport.h"
+#include "R12BlockDrawing.h"
 
-// Drawings of R12 and older show in the drawing control; older releases are refused
-// with a reason and leave the window usable.
+// Drawings of R12 and older show in the drawing control; older releases and empty files
+// are refused with a reason and leave the window usable.
 
 namespace {
 
@@ -15,11 +16,23 @@ TEST_F(DwgCtrlTest, R12DrawingsDrawAndOlderOnesAreRefused)
     ASSERT_EQ(control.OpenDwg(samplePath(name)), 1);
     EXPECT_GT(bitmapPicture(control).countOther(0), 20);
   }
-  for (const char* name : {"r2.10/block.dwg", "r2.10/entities.dwg", "r1.4/entities.dwg"}) {
+  for (const auto& [name, release] : {std::pair{"r2.10/block.dwg", "AC2.10"},
+                                      {"r2.10/entities.dwg", "AC2.10"},
+                                      {"r1.4/entities.dwg", "AC1.40"}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(control.OpenDwg(samplePath(name)), 0);
-    EXPECT_FALSE(control.lastOpenError().isEmpty());
+    EXPECT_EQ(control.lastOpenError().toStdString(),
+              std::string(release) + " drawings are not read; this program reads DWG up to AC1021 (2007)");
   }
+  // An empty file says so.
+  for (const char* name : {"empty.dwg", "empty.dxf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(control.OpenDwg(QString::fromStdString(m_user.write(name, ""))), 0);
+    EXPECT_EQ(control.lastOpenError().toStdString(), "The file is empty");
+  }
+  // An R12 DXF drawing whose BLOCK has no name opens.
+  ASSERT_EQ(control.OpenDwg(QString::fromStdString(m_user.write("nameless.dxf", r12DrawingWithANamelessBlock()))), 1);
+  EXPECT_TRUE(control.lastOpenError().isEmpty());
   ASSERT_EQ(control.OpenDwg(samplePath("r11/entities-2d.dwg")), 1);
   EXPECT_GT(shownPicture(control).countOther(0), 20);
 }

@@ -780,3 +780,38 @@ TEST_F(TextStyleDrawingTest, AVerticalStyleStacksTheGlyphsDownward)
     context.bindDatabase(m_database.get());
   }
 }
+
+// r2.6/dim.dwg's diameter dimension gives its sign as "%%129", the sign's code in the
+// classic shape fonts. Its shape font "txt" is missing: the built-in stand-in draws the
+// code as the diameter sign "%%c" draws, not as the "?" of a character it lacks.
+TEST_F(TextStyleDrawingTest, AClassicFontsSignCodeDrawsTheSign)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("r2.6/dim.dwg");
+  context.bindDatabase(drawing.get());
+  std::optional<RecordedPrimitive> diameter;
+  const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done() && !diameter; it->step()) {
+    draw(it->entity(kForRead).get());
+    for (const RecordedPrimitive& primitive : sink.primitives())
+      if (primitive.kind == RecordedPrimitive::Text && primitive.text.starts_with(u"%%129"))
+        diameter = primitive;
+  }
+  ASSERT_TRUE(diameter);
+  EXPECT_EQ(diameter->text, u"%%1292.0000");
+  // The points of the glyphs' strokes for the text with the sign's code replaced.
+  const auto strokes = [&](std::u16string_view sign) {
+    const std::u16string text = std::u16string(sign) + diameter->text.substr(5);
+    RecordingGeometry glyphs;
+    context.textToGeometry(glyphs, diameter->points.at(0), diameter->u, diameter->v, text.data(),
+                           std::int32_t(text.size()), diameter->raw, *diameter->style, nullptr);
+    std::vector<std::tuple<double, double, double>> points;
+    for (const RecordedPrimitive& stroke : glyphs.primitives())
+      for (const QvGePoint3d& p : stroke.points)
+        points.emplace_back(p.x, p.y, p.z);
+    return points;
+  };
+  EXPECT_FALSE(strokes(u"%%129").empty());
+  EXPECT_EQ(strokes(u"%%129"), strokes(u"%%c"));
+  EXPECT_NE(strokes(u"%%129"), strokes(u"?"));
+  context.bindDatabase(m_database.get());
+}

@@ -28,6 +28,8 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
   const std::string cutR14 = cutCopy("example_r14.dwg", 60);
   const std::string text = folder.write("notes.dwg", "Minutes of the meeting\nNothing was drawn.\n");
   const std::string newer = sampleFile("2010/Line.dwg").string();
+  const std::string emptyDwg = folder.write("empty.dwg", "");
+  const std::string emptyDxf = folder.write("empty.dxf", "");
   const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
   const struct
   {
@@ -48,6 +50,12 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
        "AC1027 (2013) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
       {sampleFile("2018/circle.dwg").string(), eInvalidDwgVersion,
        "AC1032 (2018) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
+      {sampleFile("r2.10/block.dwg").string(), eInvalidDwgVersion,
+       "AC2.10 drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
+      {sampleFile("r1.4/entities.dwg").string(), eInvalidDwgVersion,
+       "AC1.40 drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
+      {emptyDwg, eEndOfFile, "The file is empty", ""},
+      {emptyDxf, eEndOfFile, "The file is empty", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -69,6 +77,36 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
     catch (const QvError& error) {
       EXPECT_EQ(error.resultCode(), c.code);
       EXPECT_EQ(error.messageText().toUtf8(), c.recovered.empty() ? c.read : c.recovered);
+    }
+  }
+}
+
+// Every release the program knows by its version string but does not read, the oldest
+// and those of pre-releases, is named, read plainly or with recovery: each a copy of an
+// R11 sample under that version string.
+TEST_F(DwgLoadingTest, KnownReleasesNotReadAreNamed)
+{
+  TempFolder folder;
+  const std::vector<std::uint8_t> sample = fileBytes(sampleFile("r11/entities-2d.dwg"));
+  for (const char* release : {"AC2.10", "AC2.21", "AC2.22", "AC1010", "AC1011", "AC701a"}) {
+    SCOPED_TRACE(release);
+    std::string bytes(sample.begin(), sample.end());
+    bytes.replace(0, 6, release);
+    const QvString path = QvString::fromUtf8(folder.write("drawing.dwg", bytes));
+    const std::string named = std::string(release) + " drawings are not read; this program reads DWG up to AC1021 (2007)";
+    for (const bool recover : {false, true}) {
+      try {
+        ReportKeeper report;
+        if (recover)
+          m_host.recoverFile(path, kShareDenyWrite, &report, QvString());
+        else
+          m_host.readFile(path, kShareDenyWrite, false, QvString());
+        ADD_FAILURE() << "read";
+      }
+      catch (const QvError& error) {
+        EXPECT_EQ(error.resultCode(), eInvalidDwgVersion);
+        EXPECT_EQ(error.messageText().toUtf8(), named);
+      }
     }
   }
 }

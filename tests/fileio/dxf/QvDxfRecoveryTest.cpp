@@ -7,6 +7,7 @@
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/dimension/QvDbDimension.h"
 #include "geometry/QvGeExtents3d.h"
+#include "R12BlockDrawing.h"
 #include "TempFolder.h"
 #include "viewer/DrawingRecovery.h"
 #include "views/LayoutOnBitmapSupport.h"
@@ -230,6 +231,67 @@ TEST_F(DxfRecoveryTest, NamelessReferencesTakeNewAnonymousBlocks)
     if (read == recovered.get())
       EXPECT_TRUE(holds(findings(report), "AcDbBlockReference(2A): Empty record name Invalid Set to " + name))
           << ::testing::PrintToString(findings(report));
+  }
+}
+
+// An R12 file makes its block records from its BLOCKs: a BLOCK without a name makes an
+// anonymous block of its own, holding the BLOCK's entities, which the recovery reports as
+// the later releases' nameless records; the INSERT whose name no longer reaches a block
+// takes a new empty block of that name, reported.
+TEST_F(DxfRecoveryTest, NamelessR12BlockTakesAnAnonymousName)
+{
+  const std::string named(kR12DrawingWithABlock);
+  const std::string nameless = r12DrawingWithANamelessBlock();
+  // The classes of the entities a block holds, by the block's name.
+  const auto blockContents = [](QvDbDatabase* drawing) {
+    std::map<std::string, std::vector<std::string>> contents;
+    const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+    for (const QvDbObjectId& id : blocks->recordIds()) {
+      const QvSmartPtr<QvDbBlockTableRecord> block(id.openObjectOrThrow(kForRead));
+      std::vector<std::string>& classes = contents[block->getName().toUtf8()];
+      for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+        classes.push_back(it->entity(kForRead)->classOf()->className().toUtf8());
+    }
+    return contents;
+  };
+  const std::vector<std::string> lineAndCircle{"AcDbLine", "AcDbCircle"};
+  EXPECT_EQ(blockContents(readPlainly(named).get())["BLK"], lineAndCircle);
+
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = recover(nameless, report); }), eOk);
+  const QvSmartPtr<QvDbDatabase> plain = readPlainly(nameless);
+  for (QvDbDatabase* read : {recovered.get(), plain.get()}) {
+    std::map<std::string, std::vector<std::string>> contents = blockContents(read);
+    const auto anonymous = std::find_if(contents.begin(), contents.end(),
+                                        [](const auto& block) { return block.first.starts_with("*U"); });
+    ASSERT_NE(anonymous, contents.end());
+    EXPECT_TRUE(std::regex_match(anonymous->first, std::regex("\\*U[0-9]+"))) << anonymous->first;
+    EXPECT_EQ(anonymous->second, lineAndCircle);
+    EXPECT_TRUE(contents["BLK"].empty());
+    const QvSmartPtr<QvDbBlockTableRecord> block(
+        symbolTableRecordId(read->databaseImpl()->blockTableId, QvString::fromUtf8(anonymous->first))
+            .openObjectOrThrow(kForRead));
+    EXPECT_TRUE(block->isAnonymous());
+    const QvSmartPtr<QvDbBlockReference> reference(
+        QvSmartPtr<QvDbBlockTableRecord>(read->modelSpaceRecordId().openObjectOrThrow(kForRead))
+            ->makeEntityIterator()
+            ->entity(kForRead));
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(QvSmartPtr<QvDbBlockTableRecord>(reference->blockTableRecord().openObjectOrThrow(kForRead))->getName(),
+              u"BLK");
+    if (read != recovered.get())
+      continue;
+    const auto idOf = [](const QvDbObject& object) {
+      char id[32];
+      std::snprintf(id, sizeof id, "(%llX)",
+                    static_cast<unsigned long long>(object.objectImpl()->objectId().handleOf().value()));
+      return std::string(id);
+    };
+    for (const std::string& finding :
+         {"BLOCK_RECORD: " + idOf(*block) + " Empty record name Set to " + anonymous->first,
+          "AcDbBlockReference" + idOf(*reference) + ": BlockTableRecord BLK is missing Invalid Created"})
+      EXPECT_TRUE(holds(findings(report), finding)) << finding << "\n" << ::testing::PrintToString(findings(report));
   }
 }
 
