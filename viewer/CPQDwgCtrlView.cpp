@@ -15,7 +15,6 @@
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "viewer/WindowPixels.h"
-#include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/MarkupRotation.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvGsLayoutHelper.h"
@@ -220,13 +219,11 @@ void CPQDwgCtrl::rotateViewBy(double degrees)
   try {
     view->roll(radians);
     // The notes of this layout turn with the view about its camera, so each keeps its
-    // place in the window while its pointer follows the drawing.
+    // place in the window.
     MarkupRotation rotation;
     rotation.setCentre(view->cameraPosition().x, view->cameraPosition().y);
     rotation.setAngle(radians);
-    for (const auto& markup : m_markups.items())
-      if (auto* marker = dynamic_cast<CPQMarker*>(markup.get()); marker && marker->layoutName() == m_layoutName)
-        marker->rotateAbout(rotation);
+    m_markups.rotateNotes(m_layoutName, rotation);
   }
   catch (const QvError&) {
   }

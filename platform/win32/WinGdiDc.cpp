@@ -3,7 +3,6 @@
 
 #include <QBrush>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <array>
@@ -896,9 +895,9 @@ GdiLoop onPixels(GdiLoop loop)
 
 QRectF boxOf(const EllipseBox& e) { return QRectF(e.cx - e.rx, e.cy - e.ry, 2 * e.rx, 2 * e.ry); }
 
-// On a page a curve stays a curve: the area filled with the brush and the outline stroked
-// with the pen's width, both as outlines, within the clip. A styled pen and a mixing
-// drawing mode draw on the page's pixels instead (false).
+// On a page a curve stays a curve: the area filled with the brush within the clip and the
+// outline stroked with the pen as a polyline is. A styled pen and a mixing drawing mode
+// draw on the page's pixels instead (false).
 bool drawCurveOnPage(DcObject& dc, const QPainterPath& area, const QPainterPath& outline)
 {
   const PenObject& pen = *dc.state.pen;
@@ -909,12 +908,7 @@ bool drawCurveOnPage(DcObject& dc, const QPainterPath& area, const QPainterPath&
   QBrush fill;
   if (!area.isEmpty() && gdiraster::pageBrush(dc, *dc.state.brush, fill))
     dc.pdf->fillPath(area.translated(0.5, 0.5), fill, clip);
-  if (pen.kind() != PS_NULL) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::max(pen.width, 1));
-    // Pixel centres of a pen sit half a pixel off the sampling points of fills.
-    dc.pdf->fillOutlines(stroker.createStroke(outline.translated(0.5, 0.5)), rgbOf(pen.color), clip);
-  }
+  gdiraster::strokePathOnPage(dc, outline);
   return true;
 }
 

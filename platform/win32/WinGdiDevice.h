@@ -334,6 +334,9 @@ namespace gdiraster {
 void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush);
 // Draws the outline with the DC's pen; closed adds the segment back to the first point.
 void strokePolyline(DcObject& dc, std::span<const GdiPointF> points, bool closed);
+// Strokes a path of device coordinates onto a page with the DC's pen, as a polyline's is
+// stroked there, so every figure's outline reaches the page and its previews alike.
+void strokePathOnPage(DcObject& dc, const QPainterPath& path);
 // Lines from the first logical point through the others, each a line of its own as LineTo
 // draws it (a wide pen caps both its ends); a cosmetic pen's style runs on from line to line.
 void strokeLines(DcObject& dc, POINT from, std::span<const POINT> points);

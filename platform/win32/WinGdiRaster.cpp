@@ -635,14 +635,14 @@ void addRun(QPainterPath& path, std::span<const GdiPointF> points, bool closed, 
     path.closeSubpath();
 }
 
-// On a page a pen strokes the polyline as one path: a cosmetic pen one pixel wide, a
-// geometric one its width, with its caps, joins and dashes; an opaque background fills the
-// gaps first.
-void strokeOnPage(DcObject& dc, const PenObject& pen, std::span<const GdiPointF> points, bool closed)
+// Pixel centres sit at integer device coordinates for a pen: its paths on a page run half
+// a pixel off the fills' sampling points.
+constexpr double kPenCentre = 0.5;
+
+// On a page a pen strokes the path as one: a cosmetic pen one pixel wide, a geometric one
+// its width, with its caps, joins and dashes; an opaque background fills the gaps first.
+void strokeOnPage(DcObject& dc, const PenObject& pen, const QPainterPath& path)
 {
-  QPainterPath path;
-  // Pixel centres sit at integer device coordinates for a pen.
-  addRun(path, points, closed, 0.5);
   PageTarget::Stroke stroke;
   const bool cosmetic = pen.cosmetic();
   stroke.width = cosmetic ? 1.0 : double(std::max(pen.width, 1));
@@ -783,13 +783,21 @@ void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, co
   fillSpans(dc, loops, fillMode, brush);
 }
 
+void strokePathOnPage(DcObject& dc, const QPainterPath& path)
+{
+  if (dc.state.pen->kind() != PS_NULL)
+    strokeOnPage(dc, *dc.state.pen, path.translated(kPenCentre, kPenCentre));
+}
+
 void strokePolyline(DcObject& dc, std::span<const GdiPointF> input, bool closed)
 {
   const PenObject& pen = *dc.state.pen;
   if (pen.kind() == PS_NULL || input.empty())
     return;
   if (dc.pdf) {
-    strokeOnPage(dc, pen, input, closed);
+    QPainterPath path;
+    addRun(path, input, closed, kPenCentre);
+    strokeOnPage(dc, pen, path);
     return;
   }
   if (pen.cosmetic()) {

@@ -139,6 +139,89 @@ TEST_F(DwgCtrlTest, APrinterToPdfAndThePreviewTakeOneVectorPage)
   EXPECT_EQ(widget->pageCount(), 1);
 }
 
+// The bounding box of the largest 8-connected set of the marked pixels, and of all of them.
+void inkComponents(const std::vector<bool>& marked, int width, int height, QRect& largest, QRect& all)
+{
+  std::vector<bool> seen(marked.size());
+  int most = 0;
+  for (int start = 0; start < int(marked.size()); ++start) {
+    if (!marked[std::size_t(start)] || seen[std::size_t(start)])
+      continue;
+    QRect box;
+    int count = 0;
+    std::vector<int> stack{start};
+    seen[std::size_t(start)] = true;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int x = at % width, y = at / width;
+      box |= QRect(x, y, 1, 1);
+      ++count;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          const std::size_t next = std::size_t(ny) * std::size_t(width) + std::size_t(nx);
+          if (nx >= 0 && ny >= 0 && nx < width && ny < height && marked[next] && !seen[next]) {
+            seen[next] = true;
+            stack.push_back(int(next));
+          }
+        }
+    }
+    all |= box;
+    if (count > most) {
+      most = count;
+      largest = box;
+    }
+  }
+}
+
+TEST_F(DwgCtrlTest, ThePreviewDrawsAnAngularMarksArcWhole)
+{
+  // The inner angle at a vertex of the decagon of 2000/Polygon.dwg, its edges picked at
+  // their middles and the arc placed inside.
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Polygon.dwg")), 1);
+  control.zoomExtents();
+  const QvGePoint3d a{28.9217, 8.88171, 0}, b{30.6459, 5.29844, 0}, c{34.1471, 3.41302, 0};
+  control.beginAngularDimension();
+  for (const QvGePoint3d& pick : {a + (b - a) * 0.5, b + (c - b) * 0.5, b + (a + (c - a) * 0.5 - b) * 2.0}) {
+    const POINT at = control.worldToWindow(pick);
+    sendMouse(&control, QEvent::MouseMove, QPoint(at.x + 3, at.y), Qt::NoButton);
+    sendMouse(&control, QEvent::MouseMove, QPoint(at.x, at.y), Qt::NoButton);
+    clickAt(&control, QPoint(at.x, at.y));
+  }
+  ASSERT_EQ(control.markups().items().size(), 1u);
+  // The preview's page at its own size, with the markups and without: what differs is
+  // the mark.
+  const auto preview = [&control](int markups) {
+    control.settings().printMarkups = markups;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewWidget widget(&printer);
+    QObject::connect(&widget, &QPrintPreviewWidget::paintRequested,
+                     [&control](QPrinter* page) { control.printOnPrinter(*page); });
+    widget.resize(1000, 1300);
+    widget.setZoomFactor(1.0);
+    widget.show();
+    widget.updatePreview();
+    runPostedEvents();
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage with = preview(1), without = preview(0);
+  ASSERT_EQ(with.size(), without.size());
+  std::vector<bool> mark;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x)
+      mark.push_back(with.pixel(x, y) != without.pixel(x, y));
+  QRect arc, ink;
+  inkComponents(mark, with.width(), with.height(), arc, ink);
+  // The arc joins the two arrowheads in one piece that spans most of the mark; only the
+  // label stands apart.
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_GE(arc.width() * 3, ink.width() * 2) << arc.width() << " of " << ink.width();
+  EXPECT_GE(arc.height() * 3, ink.height() * 2) << arc.height() << " of " << ink.height();
+}
+
 // The corners shown in the edits 1056 to 1059: from x, from y, to x, to y.
 std::vector<double> shownCorners(QDialog& dialog)
 {

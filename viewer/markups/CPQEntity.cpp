@@ -8,9 +8,14 @@
 #include <climits>
 #include <cstdlib>
 
+bool CPQEntity::isOnLayout(const QString& layout) const
+{
+  return m_layoutName.compare(layout, Qt::CaseInsensitive) == 0;
+}
+
 bool CPQEntity::isShownOn(const QString& layout) const
 {
-  return !m_deleted && m_showStyle != 0 && m_layoutName.compare(layout, Qt::CaseInsensitive) == 0;
+  return !m_deleted && m_showStyle != 0 && isOnLayout(layout);
 }
 
 void CPQEntity::getScreenBox(POINT& first, POINT& second) const

@@ -30,7 +30,9 @@ public:
   // The layout ("Model" or a paper layout) the markup was made on.
   const QString& layoutName() const { return m_layoutName; }
   void setLayoutName(const QString& name) { m_layoutName = name; }
-  // Live, shown and made on the layout (letter case ignored): drawn and picked there.
+  // Made on the layout, letter case ignored.
+  bool isOnLayout(const QString& layout) const;
+  // Live, shown and made on the layout: drawn and picked there.
   bool isShownOn(const QString& layout) const;
   // Set for the time of a monochrome draw: the markup draws in black.
   bool printMode() const { return m_printMode; }

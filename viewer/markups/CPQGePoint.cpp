@@ -28,6 +28,13 @@ void CPQGePoint::setMinOf(const CPQGePoint& a, const CPQGePoint& b)
   y = std::min(a.y, b.y);
 }
 
+void CPQGePoint::orderCorners(CPQGePoint& low, CPQGePoint& high)
+{
+  const CPQGePoint a = low, b = high;
+  low.setMinOf(a, b);
+  high.setMaxOf(a, b);
+}
+
 std::string CPQGePoint::toText() const
 {
   return formatFixed(x, 6) + ',' + formatFixed(y, 6) + ',' + formatFixed(z, 6);

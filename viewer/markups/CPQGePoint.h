@@ -32,6 +32,8 @@ public:
   // own; z stays.
   void setMaxOf(const CPQGePoint& a, const CPQGePoint& b);
   void setMinOf(const CPQGePoint& a, const CPQGePoint& b);
+  // Two opposite corners of a box become its lower-left and upper-right corners (x and y).
+  static void orderCorners(CPQGePoint& low, CPQGePoint& high);
 
   std::string toText() const;
   // Splits at the first two commas, each of the three texts read as a decimal prefix;

@@ -104,13 +104,19 @@ void CPQMarker::setSelected(bool selected)
 void CPQMarker::initFromWindowRect(int x1, int y1, int x2, int y2)
 {
   const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-  boxMin = markupWindowToWorld(l, b);
-  boxMax = markupWindowToWorld(r, t);
+  setFrame(POINT{l, b}, POINT{r, t});
   const std::int64_t w = std::int64_t(r) - l, h = std::int64_t(b) - t;
   markPoint = markFollowsCentre()
                   ? markupWindowToWorld(double((std::int64_t(l) + r) / 2), double((std::int64_t(t) + b) / 2))
                   : markupWindowToWorld(double(l + w / 10), double(b + h / 4));
   fitTextBox(POINT{l, b}, POINT{r, t});
+}
+
+void CPQMarker::setFrame(POINT a, POINT c)
+{
+  boxMin = markupWindowToWorld(a.x, a.y);
+  boxMax = markupWindowToWorld(c.x, c.y);
+  CPQGePoint::orderCorners(boxMin, boxMax);
 }
 
 void CPQMarker::insetTextBox(POINT a, POINT c)
@@ -127,7 +133,8 @@ void CPQMarker::fitTextBox(POINT a, POINT c)
 
 void CPQMarker::computeGrips()
 {
-  const POINT a = markupWorldToWindow(boxMin), c = markupWorldToWindow(boxMax);
+  POINT a, c;
+  windowCorners(boxMin, boxMax, a, c);
   std::vector<CPQGePoint> positions = {
       markupWindowToWorld(a.x, a.y),
       markupWindowToWorld(a.x, c.y),
@@ -149,8 +156,7 @@ void CPQMarker::computeGrips()
 
 bool CPQMarker::windowShapeWithGripAt(int gripIndex, POINT p, POINT& a, POINT& c, POINT& k) const
 {
-  a = markupWorldToWindow(boxMin);
-  c = markupWorldToWindow(boxMax);
+  windowCorners(boxMin, boxMax, a, c);
   k = markupWorldToWindow(markPoint);
   if (!withinPixels(p) || !withinPixels(a) || !withinPixels(c) || !withinPixels(k))
     return false;
@@ -199,8 +205,7 @@ void CPQMarker::moveGrip(const CPQGePoint& newPosition, int gripIndex)
   c = second;
   markPoint = markFollowsCentre() ? markupWindowToWorld(double((a.x + c.x) / 2), double((a.y + c.y) / 2))
                                   : markupWindowToWorld(k.x, k.y);
-  boxMin = markupWindowToWorld(a.x, a.y);
-  boxMax = markupWindowToWorld(c.x, c.y);
+  setFrame(a, c);
   fitTextBox(a, c);
 }
 
@@ -214,6 +219,7 @@ void CPQMarker::setTextBox(const CPQGePoint& minPoint, const CPQGePoint& maxPoin
 {
   textMinPoint = minPoint;
   textMaxPoint = maxPoint;
+  CPQGePoint::orderCorners(textMinPoint, textMaxPoint);
 }
 
 int CPQMarker::draw(HDC dc)
@@ -308,11 +314,11 @@ void CPQMarker::drawCollapsed(HDC dc) const
 
 bool CPQMarker::windowFrame(MarkerFrame& frame) const
 {
-  const POINT a = markupWorldToWindow(boxMin), c = markupWorldToWindow(boxMax), m = markupWorldToWindow(markPoint);
-  if (!withinPixels(a) || !withinPixels(c) || !withinPixels(m))
-    return false;
   POINT first, second;
-  normaliseCorners(a, c, first, second);
+  windowCorners(boxMin, boxMax, first, second);
+  const POINT m = markupWorldToWindow(markPoint);
+  if (!withinPixels(first) || !withinPixels(second) || !withinPixels(m))
+    return false;
   frame = MarkerFrame{first.x, second.y, second.x, first.y, m};
   return true;
 }
@@ -374,7 +380,9 @@ int CPQMarker::calloutSide(const POINT (&corners)[4], POINT mark, POINT (&base)[
 
 bool CPQMarker::containsPoint(const CPQGePoint& point) const
 {
-  const POINT p = markupWorldToWindow(point), a = markupWorldToWindow(boxMin), c = markupWorldToWindow(boxMax);
+  const POINT p = markupWorldToWindow(point);
+  POINT a, c;
+  windowCorners(boxMin, boxMax, a, c);
   return a.x < p.x && p.x < c.x && c.y < p.y && p.y < a.y;
 }
 
@@ -390,7 +398,8 @@ bool CPQMarker::hitsMarkPoint(int x, int y) const
 
 bool CPQMarker::isInsideMarkupBox(int x, int y) const
 {
-  const POINT a = markupWorldToWindow(boxMin), c = markupWorldToWindow(boxMax);
+  POINT a, c;
+  windowCorners(boxMin, boxMax, a, c);
   const std::int64_t px = x, py = y;
   return std::int64_t(a.x) + kBoxMargin < px && px < std::int64_t(c.x) - kBoxMargin &&
          std::int64_t(c.y) + kBoxMargin < py && py < std::int64_t(a.y) - kBoxMargin;
@@ -427,8 +436,11 @@ void CPQMarker::resetFont()
 
 void CPQMarker::rotateAbout(const MarkupRotation& rotation)
 {
-  for (CPQGePoint* point : {&boxMin, &boxMax, &textMaxPoint, &textMinPoint})
+  for (CPQGePoint* point : {&boxMin, &boxMax, &markPoint, &textMaxPoint, &textMinPoint})
     rotation.rotatePoint(*point);
+  // A turn trades the corners' roles: each box is kept lower-left to upper-right.
+  CPQGePoint::orderCorners(boxMin, boxMax);
+  CPQGePoint::orderCorners(textMinPoint, textMaxPoint);
   for (CPQGePoint& position : linePositions)
     rotation.rotatePoint(position);
   for (CPQGridPoint& grip : grips) {
@@ -453,7 +465,8 @@ int CPQMarker::drawBase(HDC dc)
   const UINT previousAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   splitLines(dc);
   layoutRows();
-  const POINT low = markupWorldToWindow(textMinPoint), high = markupWorldToWindow(textMaxPoint);
+  POINT low, high;
+  windowCorners(textMinPoint, textMaxPoint, low, high);
   for (std::size_t i = linePositions.size(); i-- > 0;) {
     const std::string& row = lines()[i];
     if (row.empty())
@@ -485,7 +498,8 @@ void CPQMarker::splitLines(HDC dc)
 void CPQMarker::layoutRows()
 {
   linePositions.clear();
-  const POINT high = markupWorldToWindow(textMaxPoint), low = markupWorldToWindow(textMinPoint);
+  POINT low, high;
+  windowCorners(textMinPoint, textMaxPoint, low, high);
   const std::int64_t gap = drawingUnitsToPixels(lineGap);
   // Rows that all stand at the box's top show none.
   if (textHeightPixels + gap <= 0)

@@ -53,8 +53,8 @@ public:
   // The text height is 15 pixels at the active control's zoom, the row gap a tenth of it.
   CPQMarker();
 
-  CPQGePoint boxMin; // lower-left corner of the frame (bottom-left in the window)
-  CPQGePoint boxMax; // upper-right corner (top-right in the window)
+  CPQGePoint boxMin; // lower-left corner of the frame in the drawing
+  CPQGePoint boxMax; // upper-right corner; the window shows them as the view's roll turns them
   CPQGePoint markPoint; // tip of the callout pointer, centre of the collapsed icon
   int enabled = 1; // 0: read-only, never selected, filled grey
   int hideType = 0; // non-zero: draw draws nothing
@@ -149,8 +149,8 @@ public:
   void stampDate();
   // The font description: the text height in pixels, the default character set.
   void resetFont();
-  // Turns the frame, the text box, the rows and the grips with the view's roll, so the
-  // note keeps its place in the window; the mark point stays on the drawing.
+  // Turns every point of the note with the view's roll, so the whole note keeps its place
+  // in the window; its boxes stay ordered lower-left to upper-right in the drawing.
   void rotateAbout(const MarkupRotation& rotation);
 
   // Selection by a span enclosing the frame or a point near a side (drawing units);
@@ -188,6 +188,8 @@ protected:
   virtual void fillShape(HDC dc, HBRUSH brush) = 0;
   // The frame inset by the border space.
   void insetTextBox(POINT a, POINT c);
+  // The frame from two opposite window corners, ordered in the drawing.
+  void setFrame(POINT a, POINT c);
 
 private:
   void drawShown(HDC dc);

@@ -118,6 +118,13 @@ void MarkupList::draw(HDC dc, const QString& layout, bool black) const
   }
 }
 
+void MarkupList::rotateNotes(const QString& layout, const MarkupRotation& rotation)
+{
+  for (const std::unique_ptr<CPQEntity>& markup : m_markups)
+    if (auto* marker = dynamic_cast<CPQMarker*>(markup.get()); marker && marker->isOnLayout(layout))
+      marker->rotateAbout(rotation);
+}
+
 std::string MarkupList::toText(const DimensionInputSettings& dimension) const
 {
   std::string content;

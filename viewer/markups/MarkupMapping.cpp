@@ -41,6 +41,11 @@ void normaliseCorners(POINT a, POINT b, POINT& first, POINT& second)
   second = POINT{std::max(a.x, b.x), std::min(a.y, b.y)};
 }
 
+void windowCorners(const CPQGePoint& a, const CPQGePoint& b, POINT& first, POINT& second)
+{
+  normaliseCorners(markupWorldToWindow(a), markupWorldToWindow(b), first, second);
+}
+
 QvGeVector3d viewDirection()
 {
   const CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();

@@ -17,6 +17,9 @@ int drawingUnitsToPixels(double length);
 // first = (smaller x, larger y), second = (larger x, smaller y): the box's lower-left and
 // upper-right corners on the screen, whose y grows downward.
 void normaliseCorners(POINT a, POINT b, POINT& first, POINT& second);
+// The window corners of the box between two opposite drawing corners, normalised as
+// above: which drawing corner lies lower-left on the screen depends on the view's roll.
+void windowCorners(const CPQGePoint& a, const CPQGePoint& b, POINT& first, POINT& second);
 
 // The direction the active view looks from, toward the camera (the view's line of sight
 // reversed); +z without a control or a view. Angles of markups run counter-clockwise
