@@ -219,7 +219,7 @@ void CPQDwgCtrl::rotateViewBy(double degrees)
   try {
     view->roll(radians);
     // The notes of this layout turn with the view about its camera, so each keeps its
-    // place in the window.
+    // place in the window while its pointer follows the drawing.
     MarkupRotation rotation;
     rotation.setCentre(view->cameraPosition().x, view->cameraPosition().y);
     rotation.setAngle(radians);

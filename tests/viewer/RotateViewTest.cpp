@@ -70,11 +70,11 @@ protected:
   CPQMarkerRect* m_note = nullptr;
 };
 
-TEST_F(RotateViewTest, AQuarterTurnTurnsTheDrawingAboutTheViewCentreAndKeepsTheNoteInPlace)
+TEST_F(RotateViewTest, AQuarterTurnTurnsTheDrawingAndThePointerAboutTheViewCentreAndKeepsTheFrame)
 {
   const QvGePoint3d centre = centrePoint();
-  const QvGePoint3d onDrawing = m_note->markPoint.toPoint3d();
-  const POINT before = control().worldToWindow(onDrawing);
+  const POINT before = control().worldToWindow(m_note->markPoint.toPoint3d());
+  const CPQGePoint markBefore = m_note->markPoint;
   MarkerFrame frameBefore;
   ASSERT_TRUE(m_note->windowFrame(frameBefore));
   const QImage first = picture();
@@ -83,15 +83,19 @@ TEST_F(RotateViewTest, AQuarterTurnTurnsTheDrawingAboutTheViewCentreAndKeepsTheN
   // The drawing turns a quarter about the centre: what lay right of it lies below it
   // (window y grows downward).
   const POINT centreAfter = control().worldToWindow(centre);
-  const POINT after = control().worldToWindow(onDrawing);
+  const POINT after = control().worldToWindow(m_note->markPoint.toPoint3d());
   EXPECT_NEAR(after.x - centreAfter.x, centreAfter.y - before.y, 1);
   EXPECT_NEAR(after.y - centreAfter.y, before.x - centreAfter.x, 1);
-  // The whole note, its pointer's tip too, turns with the view and keeps its pixels.
+  // The pointer's tip keeps its drawing point, so it stays on the drawing.
+  EXPECT_EQ(m_note->markPoint.x, markBefore.x);
+  EXPECT_EQ(m_note->markPoint.y, markBefore.y);
+  // The frame turns with the view and keeps its pixels.
   MarkerFrame frameAfter;
   ASSERT_TRUE(m_note->windowFrame(frameAfter));
+  EXPECT_EQ(frameAfter.mark.x, after.x);
+  EXPECT_EQ(frameAfter.mark.y, after.y);
   for (const auto& [was, is] : {std::pair{frameBefore.left, frameAfter.left}, {frameBefore.top, frameAfter.top},
-                                {frameBefore.right, frameAfter.right}, {frameBefore.bottom, frameAfter.bottom},
-                                {frameBefore.mark.x, frameAfter.mark.x}, {frameBefore.mark.y, frameAfter.mark.y}})
+                                {frameBefore.right, frameAfter.right}, {frameBefore.bottom, frameAfter.bottom}})
     EXPECT_NEAR(is, was, 1);
 }
 
@@ -114,22 +118,26 @@ TEST_F(RotateViewTest, FourQuarterTurnsBringTheDrawingAndTheNoteBack)
 
 TEST_F(RotateViewTest, EachQuarterTurnTakesAPointAboutTheCentreToTheNextAxis)
 {
-  // The roll turns the drawing about the view's centre: in window coordinates (10, 0)
-  // from the centre goes to (0, 10), and the point's direction steps through the four
-  // axes. The note turns with the view about the camera: its mark point (10, 0) from it
-  // becomes (0, 10), and it keeps its pixel in the window.
+  // The roll turns the drawing and the pointers' tips about the view's centre: in window
+  // coordinates (10, 0) from the centre goes to (0, 10), and the point's direction steps
+  // through the four axes. The note's frame turns with the view about the camera: its
+  // centre (10, 0) from it becomes (0, 10), and it keeps its pixel in the window.
   const QvGePoint3d centre = centrePoint();
   const POINT c = control().worldToWindow(centre);
-  const CPQGePoint onDrawing = markupWindowToWorld(c.x + 10 * 4, c.y);
+  m_note->markPoint = markupWindowToWorld(c.x + 10 * 4, c.y);
   const QvGePoint3d camera = dynamic_cast<QvGsBaseVectorizeView&>(*control().activeView()).cameraPosition();
-  m_note->markPoint = CPQGePoint(camera.x + 10, camera.y);
-  const POINT mark = markupWorldToWindow(m_note->markPoint);
+  m_note->boxMin = CPQGePoint(camera.x + 9, camera.y - 1);
+  m_note->boxMax = CPQGePoint(camera.x + 11, camera.y + 1);
+  const auto frameCentre = [this] {
+    return CPQGePoint((m_note->boxMin.x + m_note->boxMax.x) / 2, (m_note->boxMin.y + m_note->boxMax.y) / 2);
+  };
+  const POINT middle = markupWorldToWindow(frameCentre());
   const struct
   {
-    int x; // the drawing's point from the centre, window pixels
+    int x; // the pointer's tip from the centre, window pixels
     int y;
-    double markX; // the mark point from the camera, drawing units
-    double markY;
+    double middleX; // the frame's centre from the camera, drawing units
+    double middleY;
     double angle; // the direction of both
   } turns[] = {{0, 40, 0, 10, 0.5 * kGePi}, {-40, 0, -10, 0, kGePi}, {0, -40, 0, -10, 1.5 * kGePi}, {40, 0, 10, 0, 0}};
   const auto axisDistance = [](const PlaneVector& v, double angle) {
@@ -139,18 +147,18 @@ TEST_F(RotateViewTest, EachQuarterTurnTakesAPointAboutTheCentreToTheNextAxis)
   for (const auto& turn : turns) {
     rotateBy(0);
     const POINT now = control().worldToWindow(centre);
-    const POINT at = markupWorldToWindow(onDrawing);
+    const POINT at = markupWorldToWindow(m_note->markPoint);
     SCOPED_TRACE(testing::Message() << at.x - now.x << "," << at.y - now.y);
     EXPECT_NEAR(at.x - now.x, turn.x, 1);
     EXPECT_NEAR(at.y - now.y, turn.y, 1);
     EXPECT_NEAR(axisDistance(PlaneVector(at.x - now.x, at.y - now.y), turn.angle), 0.0, 0.05);
 
-    const PlaneVector fromCamera = m_note->markPoint.vectorTo(CPQGePoint(camera.x, camera.y));
-    EXPECT_NEAR(fromCamera.x, turn.markX, 1e-9);
-    EXPECT_NEAR(fromCamera.y, turn.markY, 1e-9);
+    const PlaneVector fromCamera = frameCentre().vectorTo(CPQGePoint(camera.x, camera.y));
+    EXPECT_NEAR(fromCamera.x, turn.middleX, 1e-9);
+    EXPECT_NEAR(fromCamera.y, turn.middleY, 1e-9);
     EXPECT_NEAR(axisDistance(fromCamera, turn.angle), 0.0, 1e-9);
-    EXPECT_NEAR(markupWorldToWindow(m_note->markPoint).x, mark.x, 1);
-    EXPECT_NEAR(markupWorldToWindow(m_note->markPoint).y, mark.y, 1);
+    EXPECT_NEAR(markupWorldToWindow(frameCentre()).x, middle.x, 1);
+    EXPECT_NEAR(markupWorldToWindow(frameCentre()).y, middle.y, 1);
   }
 }
 

@@ -436,8 +436,12 @@ void CPQMarker::resetFont()
 
 void CPQMarker::rotateAbout(const MarkupRotation& rotation)
 {
-  for (CPQGePoint* point : {&boxMin, &boxMax, &markPoint, &textMaxPoint, &textMinPoint})
+  for (CPQGePoint* point : {&boxMin, &boxMax, &textMaxPoint, &textMinPoint})
     rotation.rotatePoint(*point);
+  // A pointer's tip marks a place on the drawing and stays there; a mark point kept at the
+  // frame's centre turns with the frame.
+  if (markFollowsCentre())
+    rotation.rotatePoint(markPoint);
   // A turn trades the corners' roles: each box is kept lower-left to upper-right.
   CPQGePoint::orderCorners(boxMin, boxMax);
   CPQGePoint::orderCorners(textMinPoint, textMaxPoint);

@@ -149,8 +149,9 @@ public:
   void stampDate();
   // The font description: the text height in pixels, the default character set.
   void resetFont();
-  // Turns every point of the note with the view's roll, so the whole note keeps its place
-  // in the window; its boxes stay ordered lower-left to upper-right in the drawing.
+  // Turns the frame, the text box, the rows and the grips with the view's roll, so the
+  // note keeps its place in the window while a pointer's tip stays on the drawing; the
+  // boxes stay ordered lower-left to upper-right in the drawing.
   void rotateAbout(const MarkupRotation& rotation);
 
   // Selection by a span enclosing the frame or a point near a side (drawing units);
