@@ -133,56 +133,63 @@ CPQDwgCtrl* CPQDwgCtrl::getActiveDwgCtrl()
 
 int CPQDwgCtrl::OpenDwg(const QString& path)
 {
+  return showDrawingRead(path, [this, &path](RecoveryReport& report) {
+    ViewerHostAppServices& host = m_services.hostServices();
+    QvSmartPtr<QvDbDatabase> drawing = DrawingReadAhead::take(path, host.progressMeter(), report);
+    return drawing ? drawing : openDrawingForWindow(host, path, report);
+  });
+}
+
+int CPQDwgCtrl::ImportDwf(const QString& path)
+{
+  return showDrawingRead(path, [this, &path](RecoveryReport&) {
+    QvSmartPtr<QvDbDatabase> imported = m_services.hostServices().makeDatabase(true, 0);
+    importDwf(*imported, path);
+    return imported;
+  });
+}
+
+// The drawing is read whole into a database of its own: one that cannot be read leaves
+// the drawing shown with its view, layers, layout and markups, and the caller tells why.
+int CPQDwgCtrl::showDrawingRead(const QString& path,
+                                const std::function<QvSmartPtr<QvDbDatabase>(RecoveryReport&)>& read)
+{
   if (m_opening)
     return 0;
+  const QScopedValueRollback<bool> opening(m_opening, true);
+  m_lastOpenError.clear();
+  m_recoveryReport.clear();
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  try {
+    drawing = read(report);
+  }
+  catch (const QvError& error) {
+    m_lastOpenError = toQString(error.messageText());
+    return 0;
+  }
   if (!dropMarkups()) {
     m_lastOpenError = kMarkupsNotSaved;
     return 0;
   }
-  const QScopedValueRollback<bool> opening(m_opening, true);
+  for (const QvString& line : report.lines())
+    m_recoveryReport.append(toQString(line));
+  resetDefaults(m_settings.dimension);
   m_extentsTime = 0.0;
   m_printHelper = nullptr;
   m_screenHelper = nullptr;
   m_context = nullptr;
-  m_database = nullptr;
-  m_lastOpenError.clear();
-  m_recoveryReport.clear();
-  resetDefaults(m_settings.dimension);
-  RecoveryReport report;
-  try {
-    m_database = DrawingReadAhead::take(path, m_services.hostServices().progressMeter(), report);
-    if (!m_database)
-      m_database = openDrawingForWindow(m_services.hostServices(), path, report);
-    for (const QvString& line : report.lines())
-      m_recoveryReport.append(toQString(line));
-  }
-  catch (const QvError& error) {
-    // The caller tells the user; the control shows its background.
-    m_lastOpenError = toQString(error.messageText());
-  }
-  return finishOpening(path);
-}
-
-int CPQDwgCtrl::finishOpening(const QString& path)
-{
+  m_database = drawing;
   m_firstPaintPending = 1;
   m_justOpened = 1;
   m_penTableApplied = 0;
-  CMainFrame* frame = getMainWindow();
-  if (!m_database) {
-    // The layer box must not keep naming the layers of the drawing just released.
-    if (frame)
-      frame->fillLayerCombo(nullptr);
-    invalidate();
-    return 0;
-  }
   m_drawingPath = path;
   // Markups made before a tab is clicked belong to the layout the drawing opens on.
   m_layoutName = activeLayoutName(*m_database);
   SetupDevice(0);
   recordFirstFrame();
   redrawNow();
-  if (frame) {
+  if (CMainFrame* frame = getMainWindow()) {
     frame->setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
     frame->refreshMarkupList();
     frame->fillLayerCombo(m_database.get());
@@ -254,36 +261,6 @@ void CPQDwgCtrl::recordFirstFrame()
   m_recordingFirstFrame = false;
   if (m_resizedWhileRecording)
     resizeEvent(nullptr);
-}
-
-int CPQDwgCtrl::ImportDwf(const QString& path)
-{
-  if (m_opening)
-    return 0;
-  const QScopedValueRollback<bool> opening(m_opening, true);
-  // The package is read into a drawing of its own: one that fails leaves the drawing
-  // shown as it was.
-  QvSmartPtr<QvDbDatabase> imported;
-  try {
-    imported = m_services.hostServices().makeDatabase(true, 0);
-    importDwf(*imported, path);
-  }
-  catch (const QvError& error) {
-    m_lastOpenError = toQString(error.messageText());
-    return 0;
-  }
-  if (!dropMarkups()) {
-    m_lastOpenError = kMarkupsNotSaved;
-    return 0;
-  }
-  m_extentsTime = 0.0;
-  m_printHelper = nullptr;
-  m_screenHelper = nullptr;
-  m_context = nullptr;
-  m_database = imported;
-  m_lastOpenError.clear();
-  m_recoveryReport.clear();
-  return finishOpening(path);
 }
 
 QvDbDatabase* CPQDwgCtrl::database() const

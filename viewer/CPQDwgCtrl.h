@@ -42,6 +42,7 @@ class QvGsDevice;
 class QvGsLayoutHelper;
 class QvGsView;
 class QvRxModule;
+class RecoveryReport;
 
 // Black on white: index 0 white, every other index black.
 const std::uint32_t* monochromePalette();
@@ -64,9 +65,9 @@ public:
   // The control created last; null before any.
   static CPQDwgCtrl* getActiveDwgCtrl();
 
-  // Opening: 1 when a drawing was read, else 0 (the previous drawing is gone either way,
-  // unless its changed markups were to be saved and could not be: then nothing changes).
-  // The markups go with the previous drawing.
+  // Opening: 1 when a drawing was read, else 0. The markups go with the previous drawing;
+  // a drawing that cannot be read, or changed markups that were to be saved and could not
+  // be, leave the drawing shown, its markups and its view as they were.
   // A drawing that the plain read finds damaged is read again with recovery; when that
   // fails too the plain read's reason stands. While a read lets events through, another
   // open or import is refused: it returns 0 and changes nothing.
@@ -450,8 +451,9 @@ private:
   // Before another drawing: the save question, then an empty list counting from 0; false
   // when the markups could not be saved as the user wanted.
   bool dropMarkups();
-  // Shows the drawing just read (1), or the empty window when there is none (0).
-  int finishOpening(const QString& path);
+  // Shows the drawing that `read` gives in place of the one shown (1); when it throws, the
+  // drawing shown stays (0).
+  int showDrawingRead(const QString& path, const std::function<QvSmartPtr<QvDbDatabase>(RecoveryReport&)>& read);
   // Every external reference of the drawing whose file cannot be found, one line each,
   // in one message box; nothing when all are found.
   void reportMissingReferences();

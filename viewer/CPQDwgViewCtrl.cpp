@@ -43,14 +43,12 @@ bool CPQDwgViewCtrl::isDwfPackage(const QString& path)
 bool CPQDwgViewCtrl::openDrawing(const QString& path)
 {
   const WaitCursor wait;
-  const int opened = isDwfPackage(path) ? m_control.ImportDwf(path) : m_control.OpenDwg(path);
-  if (opened) {
-    buildLayoutTabs();
-    m_loaded = 1;
-  } else {
-    m_loaded = 0;
-  }
-  return m_loaded != 0;
+  // One that fails leaves the drawing shown, and its tabs, as they were.
+  if (!(isDwfPackage(path) ? m_control.ImportDwf(path) : m_control.OpenDwg(path)))
+    return false;
+  buildLayoutTabs();
+  m_loaded = 1;
+  return true;
 }
 
 void CPQDwgViewCtrl::buildLayoutTabs()

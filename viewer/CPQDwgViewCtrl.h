@@ -19,7 +19,7 @@ public:
   // Whether the file is opened as a DWF package: by its extension, in any letter case.
   static bool isDwfPackage(const QString& path);
   // Opens a DWG or DXF drawing, or a DWF package, and rebuilds the tabs; true when the
-  // drawing was loaded.
+  // drawing was loaded. A drawing that fails to load leaves the one shown.
   bool openDrawing(const QString& path);
   // One tab for "Model" and one for every paper layout with viewports, the active
   // layout's selected.

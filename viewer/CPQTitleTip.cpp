@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <memory>
 
 QStringList wrapTitleTipBody(const QString& body, qreal width, const std::function<qreal(QChar)>& advance)
 {
@@ -43,6 +47,8 @@ CPQTitleTip::CPQTitleTip()
     , m_font(QStringLiteral("Arial"))
 {
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // Moves over the tip are the drawing's, with a button held or not.
+  setMouseTracking(true);
   m_font.setPixelSize(13);
   m_font.setStyleHint(QFont::SansSerif);
   setFont(m_font);
@@ -52,6 +58,7 @@ CPQTitleTip::CPQTitleTip()
 
 CPQTitleTip::~CPQTitleTip()
 {
+  endClick();
   qApp->removeEventFilter(this);
 }
 
@@ -82,8 +89,19 @@ void CPQTitleTip::Show(const QRect& rect, const QString& title, const QString& b
 
 void CPQTitleTip::Hide()
 {
-  qApp->removeEventFilter(this);
+  // A click passed on from the tip is watched until it ends.
+  if (!m_clickTarget)
+    qApp->removeEventFilter(this);
   hide();
+}
+
+void CPQTitleTip::endClick()
+{
+  if (m_clickTarget)
+    m_clickTarget->releaseMouse();
+  m_clickTarget = nullptr;
+  if (!isVisible())
+    qApp->removeEventFilter(this);
 }
 
 void CPQTitleTip::paintEvent(QPaintEvent*)
@@ -105,16 +123,75 @@ void CPQTitleTip::paintEvent(QPaintEvent*)
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+// The tip is a window of its own: what lies beneath it is in its parent's window.
 QWidget* CPQTitleTip::widgetBeneath(QPoint global) const
 {
-  QWidget* beneath = QApplication::widgetAt(global);
-  return !beneath || beneath == this ? m_parent : beneath;
+  QWidget* window = m_parent->window();
+  const QPoint inWindow = window->mapFromGlobal(global);
+  if (!window->rect().contains(inWindow))
+    return m_parent;
+  QWidget* child = window->childAt(inWindow);
+  return child ? child : window;
 }
 
-// While the tip shows it watches the program's input: whatever the input, it still goes
-// where it would go without the tip; a click on the tip itself goes to the window beneath.
+bool CPQTitleTip::event(QEvent* event)
+{
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseMove:
+  case QEvent::Wheel:
+    passOn(static_cast<const QSinglePointEvent&>(*event));
+    return true;
+  default:
+    return QWidget::event(event);
+  }
+}
+
+// Mouse input that the window system gives the tip goes to the window beneath, as if the
+// tip were not there. A press hides the tip; the window it went to holds the mouse until
+// the click ends, since the rest of the click would follow the press to the tip.
+void CPQTitleTip::passOn(const QSinglePointEvent& event)
+{
+  const QPointF global = event.globalPosition();
+  QWidget* target = m_clickTarget ? m_clickTarget.data() : widgetBeneath(global.toPoint());
+  const QPointF local = target->mapFromGlobal(global);
+  std::unique_ptr<QInputEvent> copy;
+  if (event.type() == QEvent::Wheel) {
+    const auto& wheel = static_cast<const QWheelEvent&>(event);
+    copy = std::make_unique<QWheelEvent>(local, global, wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(),
+                                         wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(),
+                                         wheel.pointingDevice());
+  } else {
+    copy = std::make_unique<QMouseEvent>(event.type(), local, global, event.button(), event.buttons(),
+                                         event.modifiers(), event.pointingDevice());
+  }
+  // One turn of the wheel is known by its time wherever it arrives.
+  copy->setTimestamp(event.timestamp());
+  const bool press = event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
+  if (press) {
+    if (!m_clickTarget) {
+      m_clickTarget = target;
+      target->grabMouse();
+    }
+    Hide();
+  } else {
+    setCursor(target->cursor());
+  }
+  QCoreApplication::sendEvent(target, copy.get());
+  // A menu opened by the press may have taken its release.
+  if (press && QGuiApplication::mouseButtons() == Qt::NoButton)
+    endClick();
+}
+
+// While the tip shows, and until a click passed on from it ends, it watches the input that
+// goes elsewhere, including what it passed on itself.
 bool CPQTitleTip::eventFilter(QObject* watched, QEvent* event)
 {
+  // The tip's own input is passed on by event().
+  if (watched == this || watched == windowHandle())
+    return false;
   switch (event->type()) {
   case QEvent::MouseMove: {
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -122,19 +199,13 @@ bool CPQTitleTip::eventFilter(QObject* watched, QEvent* event)
       Hide();
     return false;
   }
+  case QEvent::MouseButtonRelease:
+    // At the widget, after its window has routed the release to the widget holding the mouse.
+    if (watched->isWidgetType() && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+      endClick();
+    return false;
   case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonDblClick: {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    Hide();
-    if (watched != this)
-      return false;
-    const QPoint global = mouse->globalPosition().toPoint();
-    QWidget* beneath = widgetBeneath(global);
-    QCoreApplication::postEvent(beneath,
-                                new QMouseEvent(event->type(), QPointF(beneath->mapFromGlobal(global)), QPointF(global),
-                                                mouse->button(), mouse->buttons(), mouse->modifiers()));
-    return true;
-  }
+  case QEvent::MouseButtonDblClick:
   case QEvent::KeyPress:
   case QEvent::ApplicationDeactivate:
     Hide();

@@ -1,10 +1,13 @@
 #pragma once
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+
+class QSinglePointEvent;
 
 // The body text split at its line breaks and wrapped to `width`: a line breaks before the
 // character that would make it wider than `width`, a line whose first character alone is
@@ -13,7 +16,8 @@ QStringList wrapTitleTipBody(const QString& body, qreal width, const std::functi
 
 // The borderless tip the drawing control shows over a markup with a title: the title with
 // a double red underline and the markup's text wrapped to the title's width. Moving off
-// the markup, a click or a key hides it, and the input still reaches the window beneath.
+// the markup, a click or a key hides it. Mouse input over the tip goes on to the window
+// beneath as if the tip were not there.
 class CPQTitleTip : public QWidget
 {
 public:
@@ -31,13 +35,18 @@ public:
   QRect hoverRect() const { return m_hoverRect; }
 
 protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QWidget* widgetBeneath(QPoint global) const;
+  void passOn(const QSinglePointEvent& event);
+  void endClick();
 
   QWidget* m_parent = nullptr;
+  // The window that a press on the tip went to: it holds the mouse until the click ends.
+  QPointer<QWidget> m_clickTarget;
   QRect m_hoverRect;
   QFont m_font;
   QString m_title;

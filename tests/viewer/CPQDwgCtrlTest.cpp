@@ -137,30 +137,53 @@ TEST_F(DwgCtrlTest, ZoomWindowFitsTheSmallerRatio)
   expectPixelNear(pixelOf(control, opposite), 200, 150, "second corner");
 }
 
-TEST_F(DwgCtrlTest, FailedOpensLeaveTheBackground)
+TEST_F(DwgCtrlTest, FailedOpensLeaveTheDrawingShown)
 {
   CPQDwgCtrl control;
   place(control);
-  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
-  EXPECT_GT(shownPicture(control).countOther(0), 300);
   const std::string damaged = m_user.write("damaged.dwg", std::string("AC1015") + std::string(400, '\x5a'));
-  for (const std::string& path : {damaged, m_user.file("missing.dwg")}) {
-    SCOPED_TRACE(path);
-    EXPECT_EQ(control.OpenDwg(QString::fromStdString(path)), 0);
+  // With no drawing before, the window stays empty and the view commands have nothing to
+  // act on.
+  EXPECT_EQ(control.OpenDwg(QString::fromStdString(damaged)), 0);
+  EXPECT_FALSE(control.lastOpenError().isEmpty());
+  EXPECT_FALSE(control.database());
+  EXPECT_TRUE(control.drawingPath().isEmpty());
+  EXPECT_EQ(shownPicture(control).countOther(0), 0);
+  control.zoomIn();
+  control.zoomExtents();
+  control.panByPixels(5, 5);
+  EXPECT_FALSE(control.activeView());
+
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  control.zoomIn();
+  control.panByPixels(30, -20);
+  const QvDbDatabase* database = control.database();
+  const QvGsDevice* helper = control.screenLayoutHelper();
+  const QString layout = control.layoutName();
+  const QvGePoint3d point = control.windowToWorld(100, 80);
+  const Picture shown = shownPicture(control);
+  ASSERT_GT(shown.countOther(0), 100);
+  const struct
+  {
+    std::string path;
+    bool dwf;
+  } failures[] = {{damaged, false},
+                  {m_user.file("missing.dwg"), false},
+                  // A package without its archive cannot be read and says so.
+                  {m_user.write("plan.dwf", "(DWF V06.00)"), true}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.path);
+    const QString path = QString::fromStdString(failure.path);
+    EXPECT_EQ(failure.dwf ? control.ImportDwf(path) : control.OpenDwg(path), 0);
     // The reason is kept for the caller to show.
     EXPECT_FALSE(control.lastOpenError().isEmpty());
-    EXPECT_FALSE(control.database());
-    EXPECT_FALSE(control.screenLayoutHelper());
-    EXPECT_EQ(shownPicture(control).countOther(0), 0);
-    // The view commands have nothing to act on.
-    control.zoomIn();
-    control.zoomExtents();
-    control.panByPixels(5, 5);
-    EXPECT_FALSE(control.activeView());
+    EXPECT_EQ(control.database(), database);
+    EXPECT_EQ(control.screenLayoutHelper(), helper);
+    EXPECT_EQ(control.drawingPath(), samplePath("example_2000.dwg"));
+    EXPECT_EQ(control.layoutName(), layout);
+    expectPixelNear(pixelOf(control, point), 100, 80, "view kept");
+    EXPECT_EQ(shownPicture(control).differences(shown), 0);
   }
-  // A package without its archive cannot be read and says so.
-  EXPECT_EQ(control.ImportDwf(QString::fromStdString(m_user.write("plan.dwf", "(DWF V06.00)"))), 0);
-  EXPECT_FALSE(control.lastOpenError().isEmpty());
   // The window stays usable.
   ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
   EXPECT_TRUE(control.lastOpenError().isEmpty());

@@ -105,11 +105,12 @@ TEST_F(ViewCtrlTest, OpeningChoosesTheReaderByExtensionAndKeepsCase)
   std::filesystem::copy_file(sampleFile("example_2000.dwg"), drawing, std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(view.openDrawing(QString::fromStdString(drawing)));
   EXPECT_EQ(view.drawingControl().drawingPath().toStdString(), drawing);
-  // A failed open keeps no drawing and leaves the tabs as they were.
+  // A failed open keeps the drawing shown and its tabs.
   const std::vector<std::string> tabs = tabLabels(view.tabStrip());
+  const QvDbDatabase* database = view.drawingControl().database();
   EXPECT_FALSE(view.openDrawing(QString::fromStdString(m_user.file("missing.dwg"))));
-  EXPECT_FALSE(view.loaded());
-  EXPECT_FALSE(view.drawingControl().database());
+  EXPECT_TRUE(view.loaded());
+  EXPECT_EQ(view.drawingControl().database(), database);
   EXPECT_EQ(tabLabels(view.tabStrip()), tabs);
 }
 

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,18 +53,33 @@ TEST(TitleTipWrap, MeasuresEachCharacterAboutOnce)
   EXPECT_LE(calls, body.size() + lines.size());
 }
 
+// Records the mouse input that reaches it, each event's kind and point.
 class Drawing : public QWidget
 {
 public:
   using QWidget::QWidget;
-  int presses = 0;
-  QPoint lastPress;
+  struct Input
+  {
+    QEvent::Type type;
+    QPoint point;
+    bool operator==(const Input&) const = default;
+  };
+  std::vector<Input> received;
 
 protected:
-  void mousePressEvent(QMouseEvent* event) override
+  bool event(QEvent* event) override
   {
-    ++presses;
-    lastPress = event->position().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      received.push_back({event->type(), static_cast<QSinglePointEvent*>(event)->position().toPoint()});
+      return true;
+    default:
+      return QWidget::event(event);
+    }
   }
 };
 
@@ -126,26 +145,74 @@ TEST_F(TitleTipTest, NoTipWithoutAnActiveWindow)
   EXPECT_FALSE(tip.isVisible());
 }
 
-TEST_F(TitleTipTest, ClickHidesTheTipAndReachesTheDrawing)
+// Each kind of mouse input over the tip reaches the drawing beneath at its own point, as
+// if the tip were not there; a click, on the tip or beside it, and a move off the
+// markup hide the tip.
+TEST_F(TitleTipTest, EveryMouseEventOverTheTipReachesTheDrawing)
 {
+  const QPoint inside(110, 110);
+  const QPoint offTheMarkup(110, 140);
   const struct
   {
+    QEvent::Type type;
+    QPoint at;
     bool onTip;
-  } cases[] = {{false}, {true}};
+    bool hides;
+  } cases[] = {{QEvent::MouseButtonPress, inside, false, true},
+               {QEvent::MouseButtonPress, inside, true, true},
+               {QEvent::MouseButtonDblClick, inside, true, true},
+               {QEvent::MouseButtonRelease, inside, true, false},
+               {QEvent::MouseMove, inside, true, false},
+               {QEvent::MouseMove, offTheMarkup, true, true},
+               {QEvent::Wheel, inside, true, false}};
+  drawing->setMouseTracking(true);
+  drawing->setCursor(Qt::CrossCursor);
   for (const auto& c : cases) {
-    drawing->presses = 0;
+    SCOPED_TRACE(testing::Message() << c.type << (c.onTip ? " on the tip" : " on the drawing"));
+    drawing->received.clear();
+    // The offscreen platform activates the tip when it shows and leaves no window active
+    // when it hides; a window system honours its showing without activation.
+    QApplication::setActiveWindow(&window);
     tip.Show(QRect(100, 100, 40, 30), QStringLiteral("Title"), QStringLiteral("body"), 5);
     ASSERT_TRUE(tip.isVisible());
-    const QPoint target(110, 110);
-    if (c.onTip)
-      sendMouse(&tip, QEvent::MouseButtonPress, tip.mapFromGlobal(drawing->mapToGlobal(target)));
-    else
-      sendMouse(drawing, QEvent::MouseButtonPress, target);
+    QWidget* target = c.onTip ? static_cast<QWidget*>(&tip) : drawing;
+    const QPoint point = target->mapFromGlobal(drawing->mapToGlobal(c.at));
+    ASSERT_TRUE(!c.onTip || tip.rect().contains(point));
+    if (c.type == QEvent::Wheel) {
+      QWheelEvent wheel(QPointF(point), QPointF(target->mapToGlobal(point)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(target, &wheel);
+    } else {
+      sendMouse(target, c.type, point, c.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton);
+    }
     runPostedEvents();
-    EXPECT_FALSE(tip.isVisible()) << c.onTip;
-    EXPECT_EQ(drawing->presses, 1) << c.onTip;
-    EXPECT_EQ(drawing->lastPress, target) << c.onTip;
+    EXPECT_EQ(tip.isVisible(), !c.hides);
+    EXPECT_EQ(drawing->received, (std::vector<Drawing::Input>{{c.type, c.at}}));
+    // Nothing keeps the mouse once the click is over.
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    tip.Hide();
   }
+  // Over the tip the pointer keeps the drawing's shape.
+  EXPECT_EQ(tip.cursor().shape(), Qt::CrossCursor);
+}
+
+// A click as the window system gives it: the press to the window under the pointer, the
+// tip; the release to the window under it then. The drawing gets the whole click.
+TEST_F(TitleTipTest, AClickOnTheTipIsAClickOnTheDrawing)
+{
+  tip.Show(QRect(100, 100, 40, 30), QStringLiteral("Title"), QStringLiteral("body"), 5);
+  ASSERT_TRUE(tip.isVisible());
+  const QPoint at(110, 110);
+  const QPoint global = drawing->mapToGlobal(at);
+  ASSERT_EQ(QGuiApplication::topLevelAt(global), tip.windowHandle());
+  mouseAtScreen(QTest::MousePress, global);
+  EXPECT_FALSE(tip.isVisible());
+  mouseAtScreen(QTest::MouseMove, global + QPoint(3, 2));
+  mouseAtScreen(QTest::MouseRelease, global + QPoint(3, 2));
+  EXPECT_EQ(drawing->received, (std::vector<Drawing::Input>{{QEvent::MouseButtonPress, at},
+                                                             {QEvent::MouseMove, at + QPoint(3, 2)},
+                                                             {QEvent::MouseButtonRelease, at + QPoint(3, 2)}}));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_F(TitleTipTest, MovingOffTheMarkupOrAKeyHides)

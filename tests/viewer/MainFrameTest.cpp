@@ -208,6 +208,77 @@ TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
   EXPECT_GT(drawingPixels(), 200);
 }
 
+// A file that is no drawing, opened over a drawing with a note: the drawing stays shown
+// as it was, with its note and its title, and nobody is asked about the note.
+TEST_F(MainFrameTest, AFailedOpenLeavesTheDrawingShownAndTitled)
+{
+  TempFolder folder;
+  const QString text = QString::fromStdString(folder.write("notes.dwg", "Plain words, no drawing.\n"));
+  const QString refused = QStringLiteral("Cannot open %1:\nThe file is neither a DWG nor a DXF drawing")
+                              .arg(QDir::toNativeSeparators(text));
+  std::vector<QString> questions;
+  setQuestionHook([&questions](const QString& question) {
+    questions.push_back(question);
+    return false;
+  });
+  const struct Unhook
+  {
+    ~Unhook() { setQuestionHook({}); }
+  } unhook;
+  start();
+  const QString noDrawing = frame().windowTitle();
+  EXPECT_FALSE(frame().openFromCommandLine(text));
+  EXPECT_EQ(m_messages, std::vector<QString>{refused});
+  EXPECT_EQ(frame().windowTitle(), noDrawing);
+  EXPECT_FALSE(noDrawing.contains(QStringLiteral(".dwg"))) << noDrawing.toStdString();
+  EXPECT_EQ(control().database(), nullptr);
+
+  const QString circle = samplePath("2000/circle.dwg");
+  ASSERT_TRUE(frame().openFromCommandLine(circle));
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("Quovel (%1)").arg(circle));
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kRectangleMarkup));
+  sendMouse(&control(), QEvent::MouseButtonPress, QPoint(80, 60));
+  sendMouse(&control(), QEvent::MouseMove, QPoint(200, 120), Qt::LeftButton);
+  sendMouse(&control(), QEvent::MouseButtonRelease, QPoint(200, 120));
+  control().finishInplaceEdit();
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kZoomIn));
+  settle();
+  ASSERT_EQ(control().markups().items().size(), 1u);
+  const CPQEntity* note = control().markups().items().front().get();
+  const QvDbDatabase* database = control().database();
+  const QString layout = control().layoutName();
+  const QvGePoint3d centre = centrePoint();
+  const double width = viewWidth();
+  const QImage shown = control().grab().toImage();
+  CLayerComboBox& layers = frame().viewerToolBar()->layerCombo();
+  const int layerCount = layers.count();
+  ASSERT_GT(layerCount, 0);
+  const QString firstLayer = layers.itemText(0);
+  const int tabs = view().viewCtrl().tabStrip().GetItemCount();
+
+  m_messages.clear();
+  EXPECT_FALSE(frame().openFromCommandLine(text));
+  settle();
+  EXPECT_EQ(m_messages, std::vector<QString>{refused});
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("Quovel (%1)").arg(circle));
+  EXPECT_EQ(control().database(), database);
+  EXPECT_EQ(control().drawingPath(), circle);
+  EXPECT_EQ(control().layoutName(), layout);
+  EXPECT_NEAR(centrePoint().distance(centre), 0, width * 1e-9);
+  EXPECT_NEAR(viewWidth(), width, width * 1e-9);
+  EXPECT_EQ(control().grab().toImage(), shown);
+  ASSERT_EQ(control().markups().items().size(), 1u);
+  EXPECT_EQ(control().markups().items().front().get(), note);
+  EXPECT_FALSE(note->isDeleted());
+  EXPECT_TRUE(control().markups().changed());
+  EXPECT_EQ(layers.count(), layerCount);
+  EXPECT_EQ(layers.itemText(0), firstLayer);
+  EXPECT_EQ(view().viewCtrl().tabStrip().GetItemCount(), tabs);
+  EXPECT_TRUE(enabled(CMainFrame::kZoomIn));
+  EXPECT_TRUE(view().viewerMode());
+}
+
 TEST_F(MainFrameTest, TheFileMenusListTheLastFourDrawingsOpenedAndOpenThem)
 {
   TempFolder folder;
@@ -396,8 +467,9 @@ TEST_F(MainFrameTest, ReadingLetsTheWindowPaintAndRefusesAnotherOpen)
   shown.installEventFilter(&paints);
   std::set<int> readingValues;
   int readingPaints = 0;
+  // The drawing shown is the first one until the second is read.
   QObject::connect(frame().progressStatusBar()->progressBar(), &QProgressBar::valueChanged, [&](int value) {
-    if (shown.database())
+    if (shown.drawingPath() != samplePath("example_2000.dwg"))
       return;
     readingValues.insert(value);
     readingPaints = paints.count;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <typeinfo>
@@ -271,6 +272,71 @@ TEST_F(MarkupNotesTest, RestingOnANoteShowsItsTitleTipAndAClickStillReachesTheDr
   clickAt(&control(), centre);
   EXPECT_FALSE(tip.isVisible());
   EXPECT_TRUE(note->isSelected());
+}
+
+// The pointer rests on a note and moves on onto its tip: input there is the drawing's, as
+// the window system gives it to the window under the pointer.
+TEST_F(MarkupNotesTest, TheNoteUnderItsTitleTipIsClickedDraggedAndZoomedAsWithoutTheTip)
+{
+  CPQMarker* note = makeNote(CMainFrame::kRectangleMarkup, QPoint(80, 60), QPoint(200, 120));
+  ASSERT_NE(note, nullptr);
+  clickAt(&control(), QPoint(20, 20));
+  ASSERT_FALSE(note->isSelected());
+  const QPoint centre = (windowPoint(note->boxMin) + windowPoint(note->boxMax)) / 2;
+  const QPoint onTip = centre + QPoint(10, 10);
+  const QPoint global = control().mapToGlobal(onTip);
+  const CPQTitleTip& tip = control().titleTip();
+  const auto restOnTheNote = [&] {
+    QApplication::setActiveWindow(&frame());
+    sendMouse(&control(), QEvent::MouseMove, centre, Qt::NoButton);
+    ASSERT_TRUE(tip.isVisible());
+    ASSERT_EQ(QGuiApplication::topLevelAt(global), tip.windowHandle());
+    mouseAtScreen(QTest::MouseMove, global);
+    EXPECT_TRUE(tip.isVisible());
+  };
+
+  // A click selects the note; the Delete key then deletes it.
+  restOnTheNote();
+  mouseAtScreen(QTest::MousePress, global);
+  mouseAtScreen(QTest::MouseRelease, global);
+  EXPECT_FALSE(tip.isVisible());
+  EXPECT_TRUE(note->isSelected());
+  sendKey(&control(), Qt::Key_Delete);
+  EXPECT_TRUE(note->isDeleted());
+
+  // A drag on the selected note moves it by the pixels dragged.
+  note = makeNote(CMainFrame::kRectangleMarkup, QPoint(80, 60), QPoint(200, 120));
+  ASSERT_NE(note, nullptr);
+  clickAt(&control(), centre);
+  ASSERT_TRUE(note->isSelected());
+  settle();
+  const QPoint min = windowPoint(note->boxMin);
+  restOnTheNote();
+  mouseAtScreen(QTest::MousePress, global);
+  mouseAtScreen(QTest::MouseMove, global + QPoint(8, -4));
+  mouseAtScreen(QTest::MouseMove, global + QPoint(15, -7));
+  mouseAtScreen(QTest::MouseRelease, global + QPoint(15, -7));
+  EXPECT_EQ(windowPoint(note->boxMin), min + QPoint(15, -7));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+  // The wheel zooms once about the pointer, as over the drawing.
+  restOnTheNote();
+  const double before = viewWidth();
+  const QvGePoint3d underPointer = control().windowToWorld(onTip.x(), onTip.y());
+  QWheelEvent wheel(QPointF(tip.mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  wheel.setTimestamp(1);
+  EventSpy wheels(QEvent::Wheel);
+  control().installEventFilter(&wheels);
+  QWidget* underPointerWidget = QApplication::widgetAt(global);
+  ASSERT_EQ(underPointerWidget, &tip);
+  QApplication::sendEvent(underPointerWidget, &wheel);
+  settle();
+  EXPECT_EQ(wheels.count, 1);
+  EXPECT_NEAR(viewWidth(), before / 1.333, before * 1e-6);
+  const POINT stays = control().worldToWindow(underPointer);
+  EXPECT_NEAR(stays.x, onTip.x(), 1);
+  EXPECT_NEAR(stays.y, onTip.y(), 1);
 }
 
 TEST_F(MarkupNotesTest, GripsMoveAndReshapeASelectedNote)

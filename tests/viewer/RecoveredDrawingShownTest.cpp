@@ -39,8 +39,8 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
             lineWith(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")));
   EXPECT_LT(lineWith(QStringLiteral("Dwg file: ObjectMap has errors Reconstruct")), report.size());
 
-  // Nothing can be made of these copies: the window keeps no drawing and says that the
-  // recovery failed, and why when that is known.
+  // Nothing can be made of these copies: the window keeps the drawing shown and says that
+  // the recovery failed, and why when that is known.
   const struct
   {
     const char* sample;
@@ -56,8 +56,9 @@ TEST_F(ViewerAppTest, ADamagedDrawingOpensRecoveredWithItsReport)
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.sample);
     m_messages.clear();
+    const QvDbDatabase* shown = control().database();
     EXPECT_FALSE(view().OpenDrawing(cutCopy(folder, failure.sample, failure.percent)));
-    EXPECT_EQ(control().database(), nullptr);
+    EXPECT_EQ(control().database(), shown);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_TRUE(m_messages.front().contains(failure.why)) << m_messages.front().toStdString();
     EXPECT_FALSE(m_messages.front().contains(QStringLiteral("needs recovery")));

@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
 
 #include <functional>
 #include <string>
@@ -21,6 +24,20 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::Mous
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
   QMouseEvent event(type, QPointF(point), QPointF(widget->mapToGlobal(point)), button, held, modifiers);
   QCoreApplication::sendEvent(widget, &event);
+}
+
+// Mouse input as the window system gives it: to the program's window at the screen point,
+// then on through Qt's own routing (the window of a press, a widget holding the mouse).
+inline void mouseAtScreen(QTest::MouseAction action, QPoint global, Qt::MouseButton button = Qt::LeftButton)
+{
+  QWindow* window = QGuiApplication::topLevelAt(global);
+  if (!window)
+    return;
+  const QPoint point = window->mapFromGlobal(global);
+  if (action == QTest::MouseMove)
+    QTest::mouseMove(window, point);
+  else
+    QTest::mouseEvent(action, window, button, Qt::NoModifier, point);
 }
 
 inline void clickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton,
