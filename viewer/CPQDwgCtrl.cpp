@@ -158,6 +158,7 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
     return 0;
   const QScopedValueRollback<bool> opening(m_opening, true);
   m_lastOpenError.clear();
+  m_openDeclined = false;
   m_recoveryReport.clear();
   RecoveryReport report;
   QvSmartPtr<QvDbDatabase> drawing;
@@ -170,6 +171,7 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   }
   if (!dropMarkups()) {
     m_lastOpenError = kMarkupsNotSaved;
+    m_openDeclined = true;
     return 0;
   }
   for (const QvString& line : report.lines())

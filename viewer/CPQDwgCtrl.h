@@ -79,6 +79,9 @@ public:
   // Why the last open or import failed, for the caller to tell the user; empty after a
   // success.
   const QString& lastOpenError() const { return m_lastOpenError; }
+  // The last open was declined at the question about unsaved markups: the user chose to
+  // stay, so there is nothing to tell.
+  bool openDeclined() const { return m_openDeclined; }
   // The audit report of the last open when it recovered a damaged drawing, its summary
   // first; else empty.
   const QStringList& recoveryReport() const { return m_recoveryReport; }
@@ -532,6 +535,7 @@ private:
   HWND m_window = 0;
   QString m_drawingPath;
   QString m_lastOpenError;
+  bool m_openDeclined = false;
   QStringList m_recoveryReport;
   QString m_layoutName;
   COLORREF m_background = 0;

@@ -113,7 +113,9 @@ bool CQuovel2005View::openDrawingFile(const QString& path)
                     report);
     return true;
   }
-  showMessageBox(QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path, drawingControl())));
+  if (!drawingControl().openDeclined())
+    showMessageBox(
+        QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), openFailureReason(path, drawingControl())));
   return false;
 }
 

@@ -89,19 +89,22 @@ TEST_F(SaveMarkupsQuestionTest, CancelEscAndTheCloseButtonKeepTheWindowTheDrawin
     for (const auto& declining : kDeclining) {
       SCOPED_TRACE(std::string(leaving.name) + ", answered " + declining.name);
       std::vector<QString> questions;
-      // The question is declined; a message that follows it is acknowledged.
+      std::vector<QString> others;
+      // The question is declined; nothing follows it, since the user chose to stay.
       ModalAnswers answers([&](QDialog& dialog) {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         if (box && box->text() == kQuestion) {
           questions.push_back(box->text());
           declining.decline(*box);
         } else {
+          others.push_back(box ? box->text() : dialog.windowTitle());
           dialog.accept();
         }
       });
       leaving.leave(frame());
       settle();
       EXPECT_EQ(questions, std::vector<QString>{kQuestion});
+      EXPECT_EQ(others, std::vector<QString>{});
       EXPECT_TRUE(frame().isVisible());
       EXPECT_EQ(control().database(), database);
       EXPECT_EQ(control().drawingPath(), m_drawing);
