@@ -44,29 +44,38 @@ QvError_DrawingFile::QvError_DrawingFile(int resultCode, const QvString& text, c
 
 QvString QvError_DrawingFile::reasonOf(const QvError& error)
 {
-  const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context());
-  return context ? context->reason() : QvString();
+  if (const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context()))
+    return context->reason();
+  if (!isDamageResult(error.resultCode()))
+    return QvString();
+  const QvString text = error.messageText();
+  return text == errorMessageServices().messageText(error.resultCode()) ? QvString() : text;
 }
 
 void throwDwgDamage(int reasonMessage, int resultCode)
 {
-  const QvDbSystemServices& messages = errorMessageServices();
-  const QvString reason = messages.messageText(reasonMessage);
-  throw QvError_DrawingFile(resultCode, messages.messageText(resultCode) + u": " + reason, reason);
+  throwDwgDamage(errorMessageServices().messageText(reasonMessage), resultCode);
 }
 
-QvError recoveryFailure(const QvError& error)
+void throwDwgDamage(const QvString& reason, int resultCode)
 {
-  // A file that is no drawing at all says so already.
-  const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context());
-  if (context && context->reason().isEmpty())
-    return error;
+  throw QvError_DrawingFile(resultCode, errorMessageServices().messageText(resultCode) + u": " + reason, reason);
+}
+
+QvError recoveryFailure(int resultCode, const QvString& reason)
+{
   const QvDbSystemServices& messages = errorMessageServices();
-  const QvString reason = QvError_DrawingFile::reasonOf(error);
   if (reason.isEmpty())
-    return QvError_DrawingFile(error.resultCode(), messages.messageText(kNotRecoveredMessage));
-  return QvError_DrawingFile(error.resultCode(), messages.messageText(kNotRecoveredBecauseMessage, reason.text()),
-                             reason);
+    return QvError_DrawingFile(resultCode, messages.messageText(kNotRecoveredMessage));
+  return QvError_DrawingFile(resultCode, messages.messageText(kNotRecoveredBecauseMessage, reason.text()), reason);
+}
+
+bool isRefusalOfTheFile(const QvError& error)
+{
+  const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context());
+  const int code = error.resultCode();
+  return (context && context->reason().isEmpty()) || code == eInvalidDwgVersion || code == ePasswordRequired ||
+         code == eOutOfMemory;
 }
 
 QvError releaseNotRead(const char* release)

@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/QvDbSystemServices.h"
 #include "runtime/QvError.h"
 #include "runtime/QvString.h"
 
@@ -17,6 +18,11 @@ enum QvDrawingFileMessage : int
   kObjectMapBeyondEndMessage = 367,
   kObjectsNotFoundMessage = 368,
   kFileEndsInFileHeaderMessage = 369,
+  kFileHeaderDamagedMessage = 370,
+  kFileHeaderCheckMessage = 372,
+  kPageMapDamagedMessage = 373,
+  kSectionMapDamagedMessage = 378,
+  kSectionDamagedMessage = 382,
 };
 
 // An error that says why a drawing file is not read in a text of its own (from the
@@ -27,7 +33,9 @@ class QvError_DrawingFile : public QvError
 {
 public:
   QvError_DrawingFile(int resultCode, const QvString& text, const QvString& reason = QvString());
-  // The reason of a drawing-file error; empty for any other error.
+  // Why a read found the file damaged: the reason of a drawing-file error, or the whole
+  // text of a damage error that says more than its result code's text (a DXF reader's
+  // names the line or offset of the group); empty for any other error.
   static QvString reasonOf(const QvError& error);
 };
 
@@ -41,14 +49,33 @@ inline bool isDamageResult(int code)
          code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
 }
 
-// Structure of a DWG file that cannot be right, for the reason (a message number):
-// the result code (eDwgNeedsRecovery, or eRecoveryFailed where a recovery meets it) and
-// "<its text>: <reason>", e.g. "Dwg file needs recovery: <reason>".
+// Structure of a DWG file that cannot be right, for the reason (a message number, or
+// its text): the result code (eDwgNeedsRecovery, or eRecoveryFailed where a recovery
+// meets it) and "<its text>: <reason>", e.g. "Dwg file needs recovery: <reason>".
 [[noreturn]] void throwDwgDamage(int reasonMessage, int resultCode = eDwgNeedsRecovery);
-// The error of a recovering read that failed with the error: its code, "The drawing is
-// damaged and could not be recovered", followed by the reason when one is known; a
-// drawing-file error without reason (a file that is no drawing) stays as it is.
-QvError recoveryFailure(const QvError& error);
+[[noreturn]] void throwDwgDamage(const QvString& reason, int resultCode);
+// Runs the read of one structure of a DWG file: damage it meets that has no reason of its
+// own is thrown again with the reason (a message number with its arguments), which says
+// where the damage lies.
+template <class Read, class... Arguments>
+decltype(auto) readGivingDamageReason(Read&& read, int reasonMessage, Arguments... arguments)
+{
+  try {
+    return read();
+  }
+  catch (const QvError& error) {
+    if (!isDamageResult(error.resultCode()) || !QvError_DrawingFile::reasonOf(error).isEmpty())
+      throw;
+    throwDwgDamage(errorMessageServices().messageText(reasonMessage, arguments...), error.resultCode());
+  }
+}
+// The error of a recovering read that failed: the result code, "The drawing is damaged
+// and could not be recovered", followed by the reason when one is known.
+QvError recoveryFailure(int resultCode, const QvString& reason);
+// Whether the error refuses the file for what it is rather than for damage: a release not
+// read, no drawing, an empty file, a password required, memory run out. A plain read
+// refuses the file alike.
+bool isRefusalOfTheFile(const QvError& error);
 // A drawing of a release the loaders do not read, named by the first 6 bytes of its file
 // (a text of six characters or fewer): eInvalidDwgVersion, with the release found and
 // the releases read.

@@ -27,6 +27,18 @@ std::filesystem::path sampleFile(const std::string& name)
   return existingFile(samplesFolder(), name);
 }
 
+std::filesystem::path hostileFixturesFolder()
+{
+  const std::filesystem::path folder =
+      (std::filesystem::path(samplesFolder()) / ".." / "fixtures" / "hostile").lexically_normal();
+  return existingFile(folder.c_str(), ".").lexically_normal();
+}
+
+std::string hostileFixture(const std::string& name)
+{
+  return existingFile(hostileFixturesFolder().c_str(), name).string();
+}
+
 std::vector<std::string> sampleLines(const std::string& name)
 {
   std::ifstream in(sampleFile(name), std::ios::binary);

@@ -52,6 +52,11 @@ std::filesystem::path testDataFile(const std::string& name);
 // throws with its path, failing the test.
 std::filesystem::path sampleFile(const std::string& name);
 
+// The shared hostile fixtures beside the samples (../shared/fixtures/hostile), and one
+// file of them; a missing one throws as a missing sample does.
+std::filesystem::path hostileFixturesFolder();
+std::string hostileFixture(const std::string& name);
+
 // The lines of a text file of the shared samples (a DXF twin, a property dump), without
 // their line ends.
 std::vector<std::string> sampleLines(const std::string& name);

@@ -215,11 +215,19 @@ void QvDbDatabaseImpl::ensureDefaultRecords(QvDbAuditInfo* audit, bool fix)
   if (layerZeroId.isNullId())
     layerZeroId = QvSmartPtr<QvDbLayerTable>(layerTableId.openObjectOrThrow(kForRead))->getAt(kLayerZeroName);
 
-  if (namedObjectsDictionaryId.isNullId()) {
+  // One lost to damage is made again under its id, which the dictionaries it held name
+  // as their owner, and holds again those of them the database still knows.
+  if (namedObjectsDictionaryId.wasErased()) {
     findings.report(findings.message(kMessageNamedObjectsMissing));
     if (findings.fixing()) {
       QvSmartPtr<QvDbDictionary> named = QvDbDictionary::makeObject();
-      namedObjectsDictionaryId = db->addObject(named.get());
+      if (namedObjectsDictionaryId.isNullId()) {
+        namedObjectsDictionaryId = db->addObject(named.get());
+      }
+      else {
+        db->bindLoadedObject(named.get(), namedObjectsDictionaryId);
+        enterStandardDictionaries(*this, named.get());
+      }
       findings.repaired();
     }
   }

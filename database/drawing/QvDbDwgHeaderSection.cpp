@@ -5,6 +5,7 @@
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvXDataBlock.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbStandardRecords.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/variables/QvDimensionFields.h"
@@ -647,6 +648,17 @@ QvDbObjectId acadApplicationId(const QvDbDatabase& database)
   return cached.wasErased() ? registeredAppId(&database, u"ACAD") : cached;
 }
 
+}
+
+void enterStandardDictionaries(const QvDbDatabaseImpl& data, QvDbDictionary* named)
+{
+  for (const StandardDictionaryEntry& entry : kStandardDictionaries) {
+    const QvDbObjectId id = data.*entry.field;
+    if (id.wasErased() || named->hasEntryNamed(entry.name))
+      continue;
+    if (const QvSmartPtr<QvDbObject> dictionary = id.fetchObject(kForWrite))
+      named->putEntry(entry.name, dictionary.get());
+  }
 }
 
 void QvDbDatabase::writeDwgData(QvDbDwgFiler* filer) const

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class QvDbDatabaseImpl;
+class QvDbDictionary;
 class QvDbSymbolTable;
 
 // The standard records that a new drawing is made with and that the completion after a
@@ -16,3 +18,8 @@ QvDbObjectId addStandardTextStyle(QvDbSymbolTable* table, std::int32_t measureme
 QvDbObjectId addStandardDimStyle(QvDbSymbolTable* table, std::int32_t measurement, const QvDbObjectId& textStyleId);
 // "*Active" with the viewport defaults of the measurement system.
 QvDbObjectId addActiveViewport(QvDbSymbolTable* table, std::int32_t measurement);
+
+// The standard dictionaries the database names (groups, multiline styles, layouts and
+// the like) that stand, entered under their names in the named-objects dictionary, which
+// is open for write (QvDbDwgHeaderSection.cpp).
+void enterStandardDictionaries(const QvDbDatabaseImpl& data, QvDbDictionary* named);

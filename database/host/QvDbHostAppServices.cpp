@@ -261,10 +261,23 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* s
     return database;
   }
   catch (const QvError& error) {
-    // A recovery that fails says so, and why when the damage it met is known.
-    if (audit && (isDamageResult(error.resultCode()) || error.resultCode() == eRecoveryFailed))
-      throw recoveryFailure(error);
-    throw;
+    if (!audit || isRefusalOfTheFile(error))
+      throw;
+    // A recovery that fails says so, and why: what the plain read finds wrong, else the
+    // damage the recovery met; never an error met inside its repairs.
+    const bool damage = isDamageResult(error.resultCode()) || error.resultCode() == eRecoveryFailed;
+    int code = damage ? error.resultCode() : eRecoveryFailed;
+    QvString reason;
+    try {
+      readStreamWithAudit(stream, path, partialLoad, nullptr, password);
+    }
+    catch (const QvError& plain) {
+      if (isDamageResult(plain.resultCode())) {
+        reason = QvError_DrawingFile::reasonOf(plain);
+        code = damage ? code : plain.resultCode();
+      }
+    }
+    throw recoveryFailure(code, reason.isEmpty() && damage ? QvError_DrawingFile::reasonOf(error) : reason);
   }
   catch (const std::bad_alloc&) {
     throw QvError(eOutOfMemory);

@@ -176,9 +176,10 @@ class QvDbHostAppServices : public QvRxObject
   // Reads a damaged drawing into a new database with recovery: the recovering loader of
   // the release reports to the audit record what it drops, resizes, rebuilds or creates,
   // and the drawing is then audited and repaired. A drawing that cannot be recovered
-  // throws the result code the recovery failed with (eRecoveryFailed, eDwgNeedsRecovery
-  // and the like) described "The drawing is damaged and could not be recovered", with
-  // the reason when the damage met is known (recoveryFailure).
+  // throws "The drawing is damaged and could not be recovered" (recoveryFailure) with
+  // the reason: the damage the recovery met when it is known, with the recovery's result
+  // code (eRecoveryFailed, eDwgNeedsRecovery and the like), else what a plain read of
+  // the drawing finds wrong, with the plain read's code.
   virtual QvSmartPtr<QvDbDatabase> recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
                                                         const QvString& password);
   // The same for the file at the path, opened as readFile opens it.

@@ -34,8 +34,9 @@ struct CellNewerData
 };
 
 // The rows of the data tables the group names, each opened for write with its cell
-// xrecords; false, and nothing taken, when a data table has another shape or a row's
-// xrecord does not open. An entry that is no data table throws QvError_NotThatKindOfClass.
+// xrecords; false, and nothing taken, when a data table does not open (lost with the
+// end of a cut file) or has another shape, or a row's xrecord does not open. An entry
+// that is no data table throws QvError_NotThatKindOfClass.
 bool collectCellData(const QvRoundTripXrecord& xrecord, std::size_t from, std::size_t to, const QvDbTableImpl& d,
                      std::vector<QvSmartPtr<QvDbDataTable>>& tables, std::vector<CellNewerData>& rows)
 {
@@ -43,8 +44,9 @@ bool collectCellData(const QvRoundTripXrecord& xrecord, std::size_t from, std::s
   for (std::size_t i = from; i < to; ++i) {
     if (xrecord.at(i).restype() != kDataTableCode)
       continue;
-    const QvSmartPtr<QvDbObject> object =
-        xrecord.at(i).getObjectId(d.database()).openObjectOrThrow(kForWrite);
+    const QvSmartPtr<QvDbObject> object = xrecord.at(i).getObjectId(d.database()).fetchObject(kForWrite);
+    if (!object)
+      return false;
     QvSmartPtr<QvDbDataTable> table = QvDbDataTable::cast(object.get());
     if (!table)
       throw QvError_NotThatKindOfClass(object->classOf(), QvDbDataTable::classDescriptor());

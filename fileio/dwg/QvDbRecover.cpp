@@ -1,9 +1,17 @@
 #include "fileio/dwg/QvDbRecover.h"
 
+#include "database/core/QvDbEntity.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTable.h"
+#include "fileio/dwg/QvDwgRecoverParts.h"
 #include "runtime/QvError.h"
 #include "runtime/QvStreamBuf.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+using namespace QvRecoverParts;
 
 void QvDbRecover::keepRecoverAudit(QvDbAuditInfo* audit)
 {
@@ -88,4 +96,66 @@ bool QvDbRecover::checkAddress(QvStreamBuf* stream, std::uint32_t address, const
     return true;
   reportFinding(message(kRecoverAddress, name.text(), address), QvString(), message(kRecoverSkip));
   return false;
+}
+
+void QvDbRecover::ensureSpaceBlocks(QvDbBlockTable* blocks, bool hasLayouts)
+{
+  for (const bool paper : {true, false}) {
+    const QvDbObjectId space = paper ? blocks->paperSpaceId() : blocks->modelSpaceId();
+    if (opens(space)) {
+      const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, space.fetchObject(kForRead).get());
+      if (hasLayouts && block && !opensAs(block->linkedLayoutId(), u"AcDbLayout"))
+        reportFinding(message(paper ? kRecoverPaperSpaceLayout : kRecoverModelSpaceLayout), QvString(),
+                      message(kRecoverCreated));
+      continue;
+    }
+    reportFinding(message(paper ? kRecoverPaperSpace : kRecoverModelSpace), QvString(), message(kRecoverCreated));
+    QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+    block->setName(paper ? u"*Paper_Space" : u"*Model_Space");
+    if (space.isNullId() || !blocks->hasId(space)) {
+      blocks->add(block.get());
+      continue;
+    }
+    m_recovered->bindLoadedObject(block.get(), space);
+    block->objectImpl()->setOwnerId(blocks->objectImpl()->objectId());
+  }
+}
+
+void QvDbRecover::appendStrayEntities(const std::vector<QvDwgFileLoader::MapEntry>& map)
+{
+  if (errorCount() == 0)
+    return;
+  std::unordered_map<QvIdStub*, std::vector<QvIdStub*>> listed;
+  for (const QvDwgFileLoader::MapEntry& entry : map) {
+    if (entry.invalid || entry.id.wasErased())
+      continue;
+    try {
+      const QvSmartPtr<QvDbEntity> entity = QvDbEntity::cast(entry.id.fetchObject(kForRead).get());
+      if (!entity)
+        continue;
+      const QvDbObjectId ownerId = entity->objectImpl()->ownerId();
+      auto found = listed.find(ownerId.stub());
+      if (found == listed.end()) {
+        const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForRead).get());
+        if (!block || block->classOf() != QvDbBlockTableRecord::classDescriptor())
+          continue;
+        std::vector<QvIdStub*> members;
+        for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, false); !it->done(); it->step())
+          members.push_back(it->objectId().stub());
+        std::sort(members.begin(), members.end());
+        found = listed.emplace(ownerId.stub(), std::move(members)).first;
+      }
+      if (std::binary_search(found->second.begin(), found->second.end(), entry.id.stub()))
+        continue;
+      QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForWrite).get());
+      // Block begin and end, vertices and attributes belong to it outside its list.
+      if (!block || !block->blockImpl()->acceptsEntityClass(entity->classOf()))
+        continue;
+      QvSmartPtr<QvDbEntity> member(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
+      if (member)
+        block->appendEntity(member.get());
+    } catch (const QvError&) {
+      reportFinding(message(kRecoverRemainsEntry), QvString(), message(kRecoverSkip));
+    }
+  }
 }

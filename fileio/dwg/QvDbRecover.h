@@ -1,10 +1,12 @@
 #pragma once
 #include "database/core/QvDbAuditInfo.h"
+#include "fileio/dwg/QvDwgFileLoader.h"
 #include "runtime/QvString.h"
 
 #include <cstdint>
 #include <vector>
 
+class QvDbBlockTable;
 class QvDbDatabase;
 class QvDbObject;
 class QvStreamBuf;
@@ -127,6 +129,16 @@ public:
   // Whether the address lies inside the file; an address that does not is the finding
   // "NAME address X" with "Skip".
   bool checkAddress(QvStreamBuf* stream, std::uint32_t address, const QvString& name);
+
+  // The two space blocks of the table, which is open for write. One that does not open
+  // is made again ("ModelSpace" or "PaperSpace", "Created"): under its id when the table
+  // lists it, so that the entities naming it as their owner find it, else as a new
+  // record. One that stands without its layout, where the release has layouts, is
+  // reported: its layout is made as the load ends.
+  void ensureSpaceBlocks(QvDbBlockTable* blocks, bool hasLayouts);
+  // Entities of the map that the block they name as owner does not list (a list broken
+  // by lost neighbours, a block made again) are appended to it, once damage was found.
+  void appendStrayEntities(const std::vector<QvDwgFileLoader::MapEntry>& map);
 
 protected:
   QvDbDatabase* recoveredDatabase() const { return m_recovered; }

@@ -163,11 +163,11 @@ void QvDwgR18Container::readFileHeader()
     block[i] = std::uint8_t(head[kFileHeaderSize + i] ^ (state >> 16));
   }
   if (std::memcmp(block, kEncryptedMark, sizeof(kEncryptedMark)) != 0)
-    raiseError(eDwgNeedsRecovery);
+    throwDwgDamage(kFileHeaderDamagedMessage);
   const std::uint32_t stored = u32(block + 0x68);
   put32(block + 0x68, 0);
   if (dwgCrc32(0, block, kEncryptedSize) != stored)
-    throw QvError(eDwgCrcDoesNotMatch);
+    throwDwgDamage(kFileHeaderCheckMessage, eDwgCrcDoesNotMatch);
   if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
@@ -176,11 +176,11 @@ void QvDwgR18Container::readFileHeader()
   const std::uint64_t pageMap = dwgUInt64At(block + 0x54);
   // Every entry of the page map takes at least 8 bytes of the file's pages.
   if (gapCount > m_fileSize / 8 || pageCount > m_fileSize / 8)
-    raiseError(eDwgNeedsRecovery);
+    throwDwgDamage(kFileHeaderDamagedMessage);
   if (pageMap > m_fileSize - kPagesStart)
     throwDwgDamage(kPageMapBeyondEndMessage);
-  readPageMap(pageMap + kPagesStart, pageCount + gapCount);
-  readSectionMap(u32(block + 0x5C));
+  readGivingDamageReason([&] { readPageMap(pageMap + kPagesStart, pageCount + gapCount); }, kPageMapDamagedMessage);
+  readGivingDamageReason([&] { readSectionMap(u32(block + 0x5C)); }, kSectionMapDamagedMessage);
 }
 
 // ---- Pages ----

@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "objects/aux/QvDbSummaryInfo.h"
@@ -109,7 +110,8 @@ void QvDwgR18FileLoader::readSummaryInfo(const QvDwgPagedContainer& paged)
 
 std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool optional)
 {
-  std::vector<std::uint8_t> section = m_container->readSection(name, optional);
+  std::vector<std::uint8_t> section =
+      readGivingDamageReason([&] { return m_container->readSection(name, optional); }, kSectionDamagedMessage, name);
   noteDamagedPages(m_container->takeDamagedPages());
   return section;
 }

@@ -2,6 +2,7 @@
 
 #include "database/core/QvObjLoadResolver.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTable.h"
 
 QV_DEFINE_MEMBERS(QvDwgR18FileRecover, QvDwgR18FileLoader, u"QvDwgR18FileRecover")
 
@@ -83,6 +84,17 @@ void QvDwgR18FileRecover::finish()
 {
   QvDwgR18FileLoader::finish();
   endRecover();
+}
+
+void QvDwgR18FileRecover::completeLoad()
+{
+  if (errorCount() != 0) {
+    QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, database()->blockTableId().fetchObject(kForWrite).get());
+    if (blocks)
+      ensureSpaceBlocks(blocks.get(), true);
+    appendStrayEntities(objectMap());
+  }
+  QvDwgR18FileLoader::completeLoad();
 }
 
 void QvDwgR18FileRecover::endRecover()

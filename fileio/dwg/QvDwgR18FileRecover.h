@@ -22,6 +22,9 @@ class QvDwgR18FileRecover : public QvDwgR18FileLoader, public QvDbRecover
   void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override;
   void finish() override;
+  // Space blocks lost are made again and take back their entities before the load
+  // completes.
+  void completeLoad() override;
   bool readsOnDemand() const override { return false; }
   bool supportsPartialLoading() const override { return false; }
   // The count of errors found.

@@ -288,23 +288,26 @@ void QvDwgR21Container::readFileHeader()
   if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
-  const std::vector<std::uint8_t> block = decodePage("File header", kR21FileHeaderSize, kHeaderCodewords, kDwgSystemPageCode);
-  // A compressed length of 0 or below: the fields are stored as they are.
-  const std::int32_t compressed = std::int32_t(dwgUInt32At(&block[24]));
   std::uint8_t fields[kHeaderFieldsSize] = {};
-  if (compressed > 0) {
-    if (std::size_t(compressed) > block.size() - kHeaderDataAt ||
-        dwgR21Decompress(&block[kHeaderDataAt], std::size_t(compressed), fields, kHeaderFieldsSize) != kHeaderFieldsSize)
-      raiseError(eDwgNeedsRecovery);
-  }
-  else {
-    std::memcpy(fields, &block[kHeaderDataAt], kHeaderFieldsSize);
-  }
+  readGivingDamageReason(
+      [&] {
+        const std::vector<std::uint8_t> block =
+            decodePage("File header", kR21FileHeaderSize, kHeaderCodewords, kDwgSystemPageCode);
+        // A compressed length of 0 or below: the fields are stored as they are.
+        const std::int32_t compressed = std::int32_t(dwgUInt32At(&block[24]));
+        if (compressed <= 0)
+          std::memcpy(fields, &block[kHeaderDataAt], kHeaderFieldsSize);
+        else if (std::size_t(compressed) > block.size() - kHeaderDataAt ||
+                 dwgR21Decompress(&block[kHeaderDataAt], std::size_t(compressed), fields, kHeaderFieldsSize) !=
+                     kHeaderFieldsSize)
+          raiseError(eDwgNeedsRecovery);
+      },
+      kFileHeaderDamagedMessage);
   // The repeated header block closes the file: a file of another size is cut or grown.
   if (dwgUInt64At(fields + 0x08) > m_fileSize)
     throwDwgDamage(kFileShorterThanStatedMessage);
   if (dwgUInt64At(fields + 0x08) != m_fileSize)
-    raiseError(eDwgNeedsRecovery);
+    throwDwgDamage(kFileHeaderDamagedMessage);
   const std::uint64_t pageMapFactor = dwgUInt64At(fields + 0x18);
   const std::uint64_t pageMapOffset = dwgUInt64At(fields + 0x38);
   const std::uint64_t pageMapCompressed = dwgUInt64At(fields + 0x50);
@@ -314,10 +317,13 @@ void QvDwgR21Container::readFileHeader()
   const std::uint64_t sectionMapExpanded = dwgUInt64At(fields + 0xC8);
   const std::uint64_t sectionMapFactor = dwgUInt64At(fields + 0xD8);
   if (pageMapOffset > m_fileSize - kR21PagesStart)
-    raiseError(eDwgNeedsRecovery);
+    throwDwgDamage(kPageMapBeyondEndMessage);
   m_pageMapAddress = kR21PagesStart + pageMapOffset;
-  readPageMap(m_pageMapAddress, pageMapCompressed, pageMapExpanded, pageMapFactor);
-  readSectionMap(sectionMapId, sectionMapCompressed, sectionMapExpanded, sectionMapFactor);
+  readGivingDamageReason([&] { readPageMap(m_pageMapAddress, pageMapCompressed, pageMapExpanded, pageMapFactor); },
+                         kPageMapDamagedMessage);
+  readGivingDamageReason(
+      [&] { readSectionMap(sectionMapId, sectionMapCompressed, sectionMapExpanded, sectionMapFactor); },
+      kSectionMapDamagedMessage);
 }
 
 // ---- Pages ----

@@ -139,7 +139,7 @@ void QvDwgRecover::finish()
     rebuildRootDictionaries();
     ensureStandardRecords();
     loadObjects();
-    appendStrayEntities();
+    appendStrayEntities(m_map);
     completeLoad();
     if (errorCount() != 0)
       completeLayouts();

@@ -86,8 +86,6 @@ private:
   QvDbObjectId createRootObject(const QvDbObjectId& id, const char16_t* className);
   // Layouts lost, made again or entered again as a recovery with findings ends.
   void completeLayouts();
-  // Entities read whose block does not list them are appended to it.
-  void appendStrayEntities();
   MapEntry* entryAt(std::uint64_t offset);
   void dropEntry(MapEntry& entry);
   // One record read under guard, what it made kept for the repair of a failure.

@@ -1,6 +1,5 @@
 #include "fileio/dwg/QvDwgRecover.h"
 
-#include "database/core/QvDbEntity.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
@@ -17,7 +16,6 @@
 #include "objects/styles/QvDbMlineStyle.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 using namespace QvRecoverParts;
 
@@ -228,21 +226,7 @@ void QvDwgRecover::ensureStandardRecords()
   QvDbDatabaseImpl* data = database()->databaseImpl();
   ensureAcadApplication();
   QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
-  for (const bool paper : {true, false}) {
-    const QvDbObjectId space = paper ? blocks->paperSpaceId() : blocks->modelSpaceId();
-    if (opens(space)) {
-      // Layouts lost are made again as the recovery ends.
-      const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, space.fetchObject(kForRead).get());
-      if (dwgVersion() > kDwgVersionAC1014 && block && !opensAs(block->linkedLayoutId(), u"AcDbLayout"))
-        reportFinding(message(paper ? kRecoverPaperSpaceLayout : kRecoverModelSpaceLayout), QvString(),
-                      message(kRecoverCreated));
-      continue;
-    }
-    reportFinding(message(paper ? kRecoverPaperSpace : kRecoverModelSpace), QvString(), message(kRecoverCreated));
-    QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
-    block->setName(paper ? u"*Paper_Space" : u"*Model_Space");
-    blocks->add(block.get());
-  }
+  ensureSpaceBlocks(blocks.get(), dwgVersion() > kDwgVersionAC1014);
   QvSmartPtr<QvDbLinetypeTable> linetypes(kQvNoCheck, data->linetypeTableId.fetchObject(kForWrite).get());
   QvDbLinetypeTableImpl* linetypeData = linetypes->linetypeTableImpl();
   const struct
@@ -309,47 +293,5 @@ void QvDwgRecover::ensureAcadApplication()
     applications->tableImpl()->markUnsorted();
   } else {
     applications->add(acad.get());
-  }
-}
-
-// Entities whose block lost them from its list (a list broken by lost neighbours) are
-// appended to it again.
-void QvDwgRecover::appendStrayEntities()
-{
-  if (errorCount() == 0)
-    return;
-  const QvRxClass* entityClass = QvDbEntity::classDescriptor();
-  std::unordered_map<QvIdStub*, std::vector<QvIdStub*>> listed;
-  for (const MapEntry& entry : m_map) {
-    if (!entry.loaded || entry.invalid || !entry.objectClass || !entry.objectClass->inheritsFrom(entityClass))
-      continue;
-    try {
-      const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, entry.id.fetchObject(kForRead).get());
-      if (!entity)
-        continue;
-      const QvDbObjectId ownerId = entity->objectImpl()->ownerId();
-      auto found = listed.find(ownerId.stub());
-      if (found == listed.end()) {
-        const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForRead).get());
-        if (!block || block->classOf() != QvDbBlockTableRecord::classDescriptor())
-          continue;
-        std::vector<QvIdStub*> members;
-        for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(true, false); !it->done(); it->step())
-          members.push_back(it->objectId().stub());
-        std::sort(members.begin(), members.end());
-        found = listed.emplace(ownerId.stub(), std::move(members)).first;
-      }
-      if (std::binary_search(found->second.begin(), found->second.end(), entry.id.stub()))
-        continue;
-      QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, ownerId.fetchObject(kForWrite).get());
-      // Block begin and end, vertices and attributes belong to it outside its list.
-      if (!block || !block->blockImpl()->acceptsEntityClass(entity->classOf()))
-        continue;
-      QvSmartPtr<QvDbEntity> member(kQvNoCheck, entry.id.fetchObject(kForWrite).get());
-      if (member)
-        block->appendEntity(member.get());
-    } catch (const QvError&) {
-      reportFinding(message(kRecoverRemainsEntry), QvString(), message(kRecoverSkip));
-    }
   }
 }

@@ -1,6 +1,7 @@
 #include "DwfTestSupport.h"
 #include "DwgCtrlTestSupport.h"
 #include "platform/win32/GdiCanvas.h"
+#include "QvTestSupport.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQMeasureMark.h"

@@ -106,8 +106,9 @@ TEST(QuovelProgramTest, ReportsADamagedDrawingRecovered)
 }
 
 // A drawing that cannot be read is reported with why, word for word: a damaged one that
-// the recovery could not make anything of, one that is not there, ones of releases not
-// read, a text that is no drawing, empty files.
+// the recovery could not make anything of (the reason its recovery or its plain read
+// found), one that is not there, ones of releases not read, a text that is no drawing,
+// empty files.
 TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
 {
   TempFolder folder;
@@ -134,6 +135,11 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
                            "the file")},
       {cut2000, QStringLiteral("The drawing is damaged and could not be recovered: the object map lies beyond the end "
                                "of the file")},
+      {QString::fromStdString(hostileFixture("refused_no_reason_2004.dwg")),
+       QStringLiteral("The drawing is damaged and could not be recovered: the file header's check value does not "
+                      "match")},
+      {QString::fromStdString(hostileFixture("recover_erased_default_records_2004.dwg")),
+       QStringLiteral("The drawing is damaged and could not be recovered: the section AcDb:AcDbObjects is damaged")},
       {missing, QStringLiteral("File not found ") + missing},
       {newer, QStringLiteral("AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)")},
       {text, QStringLiteral("The file is neither a DWG nor a DXF drawing")},

@@ -1,12 +1,19 @@
 #include "fileio/QvDrawingFileError.h"
 
+#include "database/core/QvDbObjectIterator.h"
+#include "database/dictionaries/QvDbDictionary.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "DwgFileTestSupport.h"
 #include "DwgLoadingTestSupport.h"
 #include "RecoverTestSupport.h"
 #include "TempFolder.h"
+#include "viewer/DrawingRecovery.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +116,64 @@ TEST_F(DwgLoadingTest, KnownReleasesNotReadAreNamed)
       }
     }
   }
+}
+
+// The damaged drawings of the hostile fixtures, opened as the window opens them: each
+// opens with recovery, its report naming what was made again, or fails saying why; none
+// fails with an error met inside the repairs or with no reason at all.
+TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
+{
+  const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
+  const struct
+  {
+    const char* name;
+    // A line of the recovery's report, or the message the drawing fails with.
+    std::string finding;
+    std::string failure;
+  } known[] = {
+      {"recover_erased_layout_repair_2004.dwg", "Dwg file: ModelSpace Created", ""},
+      {"recover_erased_audit_2004.dwg", "Database: Named objects dictionary missing Created", ""},
+      {"recover_erased_table_cut.dxf", "Dwg file: File too short", ""},
+      {"recover_erased_default_records_2004.dwg", "", damagedRecovered + "the section AcDb:AcDbObjects is damaged"},
+      {"refused_no_reason_2004.dwg", "", damagedRecovered + "the file header's check value does not match"},
+  };
+  std::map<std::string, int> checked;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(hostileFixturesFolder())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".dwg" && extension != ".dxf")
+      continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const auto expected = std::find_if(std::begin(known), std::end(known), [&](const auto& c) { return name == c.name; });
+    RecoveryReport report;
+    try {
+      const QvSmartPtr<QvDbDatabase> drawing =
+          openOrRecoverDrawing(m_host, QvString::fromUtf8(entry.path().string()), false, kShareDenyWrite, report);
+      // What survives is listed by its blocks; the model space shows some of it.
+      const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+      EXPECT_FALSE(model->makeEntityIterator()->done());
+      const QvSmartPtr<QvDbDictionary> named(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+      EXPECT_TRUE(named->hasEntryNamed(u"ACAD_LAYOUT"));
+      if (expected != std::end(known)) {
+        ++checked[name];
+        EXPECT_TRUE(expected->failure.empty());
+        std::vector<std::string> lines;
+        for (const QvString& line : report.lines())
+          lines.push_back(line.toUtf8());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected->finding), lines.end())
+            << ::testing::PrintToString(lines);
+      }
+    }
+    catch (const QvError& error) {
+      const std::string message = error.messageText().toUtf8();
+      EXPECT_TRUE(message.starts_with(damagedRecovered)) << message;
+      if (expected != std::end(known)) {
+        ++checked[name];
+        EXPECT_EQ(message, expected->failure);
+      }
+    }
+  }
+  EXPECT_EQ(checked.size(), std::size(known));
 }
 
 } // namespace

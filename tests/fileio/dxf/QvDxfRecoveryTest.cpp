@@ -161,6 +161,50 @@ TEST_F(DxfRecoveryTest, TablesRecoverFromMissingHeadersAndEnds)
   }
 }
 
+// Damaged copies of a text and a binary sample: a cut one opens with recovery, which
+// reports it short; one whose group code is no number fails saying so, with the line of
+// the text file or the offset of the binary one where that group starts, word for word.
+TEST_F(DxfRecoveryTest, DamagedSamplesOpenOrSayWhereTheReadFailed)
+{
+  const std::string text = sampleBytes("example_r13.dxf");
+  const std::size_t codeLine = text.find("\r\n 10\r\n", text.find("ENTITIES")) + 2;
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + std::ptrdiff_t(codeLine), '\n') + 1);
+  const std::string binary = sampleBytes("example_2018.dxfb");
+  const std::size_t firstEntity = binary.find(std::string("ENTITIES\0", 9)) + 9;
+  const std::string damaged = "The drawing is damaged and could not be recovered: ";
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    // The message the drawing fails with; none when it opens.
+    std::string failure;
+  } cases[] = {
+      {"text cut", text.substr(0, text.size() / 2), ""},
+      {"letter in a group code", std::string(text).replace(codeLine, 3, "1Z0"),
+       damaged + "Invalid group code (line " + line + ")"},
+      {"word for a group code", std::string(text).replace(codeLine, 3, "abc"),
+       damaged + "Invalid group code (line " + line + ")"},
+      {"binary cut", binary.substr(0, binary.size() * 2 / 3), ""},
+      {"binary group code out of range", std::string(binary).replace(firstEntity, 2, "\xff\x7f"),
+       damaged + "Invalid group code (offset " + std::to_string(firstEntity) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecoveryReport report;
+    try {
+      const QvSmartPtr<QvDbDatabase> drawing = open(c.bytes, report);
+      EXPECT_EQ(c.failure, "");
+      EXPECT_TRUE(report.recovered);
+      EXPECT_TRUE(holds(findings(report), "Dwg file: File too short")) << ::testing::PrintToString(findings(report));
+      const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+      EXPECT_FALSE(model->makeEntityIterator()->done());
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+    }
+  }
+}
+
 // Blocks written with empty names, in their records, their BLOCKs and the dimensions that
 // show them: each read gives each block an anonymous name of its own, the recovery
 // reports it, and every block keeps its entities.

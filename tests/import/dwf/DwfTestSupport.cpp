@@ -598,11 +598,6 @@ void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
-std::string hostileFixture(const std::string& name)
-{
-  return (std::filesystem::path(samplesFolder()) / ".." / "fixtures" / "hostile" / name).lexically_normal().string();
-}
-
 namespace {
 
 // The current layout of the context's drawing, drawn as drawCurrentLayout says.

@@ -132,8 +132,6 @@ std::vector<PackageEntry> modelPackageEntries(const std::string& w3d);
 void writeZip(const std::string& path, const std::vector<PackageEntry>& entries,
               const std::string& header = "(DWF V06.00)");
 
-// The path of a file of the shared hostile fixtures.
-std::string hostileFixture(const std::string& name);
 // The current layout zoomed to its extents and drawn through its layout helper on a
 // bitmap device of the size, as the viewer shows it; with a tap, whatever leaves the
 // linetype stage of the layout's view goes to the tap as well.
