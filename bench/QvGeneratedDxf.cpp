@@ -51,39 +51,56 @@ void writeEntityStart(QvDbDxfFiler* out, const char16_t* dxfName, std::uint64_t 
   out->writeSubclassMarker(subclass);
 }
 
-void writePlainEntities(QvDbDxfFiler* out, const QvDbHandleValue& owner, std::uint32_t count)
+// One generated entity's place: its handle, owner and layer, and the corner of its cell
+// of the grid.
+struct Cell
 {
-  const QvString layer(u"0");
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t handle = kFirstHandle + i;
-    const double x = double(i % kGridWidth) * kSpacing;
-    const double y = double(i / kGridWidth) * kSpacing;
-    switch (i % 4) {
-    case 0:
-      writeEntityStart(out, u"LINE", handle, owner, layer, u"AcDbLine");
-      out->writePoint3d(10, QvGePoint3d(x, y, 0.0));
-      out->writePoint3d(11, QvGePoint3d(x + 8.0, y + 6.0, 0.0));
-      break;
-    case 1:
-      writeEntityStart(out, u"ARC", handle, owner, layer, u"AcDbCircle");
-      out->writePoint3d(10, QvGePoint3d(x + 5.0, y + 5.0, 0.0));
-      out->writeDouble(40, 4.0);
-      out->writeSubclassMarker(u"AcDbArc");
-      out->writeDouble(50, 30.0);
-      out->writeDouble(51, 300.0);
-      break;
-    case 2:
-      writeEntityStart(out, u"LWPOLYLINE", handle, owner, layer, u"AcDbPolyline");
-      out->writeInt32(90, 4);
-      out->writeInt16(70, 1);
-      for (const auto& [dx, dy] : {std::pair{1.0, 1.0}, {9.0, 1.0}, {9.0, 9.0}, {1.0, 9.0}})
-        out->writePoint2d(10, QvGePoint2d(x + dx, y + dy));
-      break;
-    default:
-      writeEntityStart(out, u"POINT", handle, owner, layer, u"AcDbPoint");
-      out->writePoint3d(10, QvGePoint3d(x + 5.0, y + 5.0, 0.0));
-      break;
-    }
+  std::uint64_t handle;
+  const QvDbHandleValue& owner;
+  const QvString& layer;
+  double x;
+  double y;
+};
+
+void writeStart(QvDbDxfFiler* out, const Cell& cell, const char16_t* dxfName, const char16_t* subclass)
+{
+  writeEntityStart(out, dxfName, cell.handle, cell.owner, cell.layer, subclass);
+}
+
+void writeLine(QvDbDxfFiler* out, const Cell& cell)
+{
+  writeStart(out, cell, u"LINE", u"AcDbLine");
+  out->writePoint3d(10, QvGePoint3d(cell.x, cell.y, 0.0));
+  out->writePoint3d(11, QvGePoint3d(cell.x + 8.0, cell.y + 6.0, 0.0));
+}
+
+void writeArc(QvDbDxfFiler* out, const Cell& cell)
+{
+  writeStart(out, cell, u"ARC", u"AcDbCircle");
+  out->writePoint3d(10, QvGePoint3d(cell.x + 5.0, cell.y + 5.0, 0.0));
+  out->writeDouble(40, 4.0);
+  out->writeSubclassMarker(u"AcDbArc");
+  out->writeDouble(50, 30.0);
+  out->writeDouble(51, 300.0);
+}
+
+// The plain kind's third and fourth: a closed polyline, a point.
+void writePlainEntity(QvDbDxfFiler* out, const Cell& cell, std::uint32_t kind)
+{
+  const double x = cell.x;
+  const double y = cell.y;
+  switch (kind) {
+  case 2:
+    writeStart(out, cell, u"LWPOLYLINE", u"AcDbPolyline");
+    out->writeInt32(90, 4);
+    out->writeInt16(70, 1);
+    for (const auto& [dx, dy] : {std::pair{1.0, 1.0}, {9.0, 1.0}, {9.0, 9.0}, {1.0, 9.0}})
+      out->writePoint2d(10, QvGePoint2d(x + dx, y + dy));
+    break;
+  default:
+    writeStart(out, cell, u"POINT", u"AcDbPoint");
+    out->writePoint3d(10, QvGePoint3d(x + 5.0, y + 5.0, 0.0));
+    break;
   }
 }
 
@@ -152,58 +169,63 @@ void writeMixedBlock(QvDbDxfFiler* out, const MixedHandles& handles)
   writeEntityStart(out, u"ENDBLK", handles.blockRecord() + 4, record, layer, u"AcDbBlockEnd");
 }
 
-void writeMixedEntities(QvDbDxfFiler* out, const QvDbHandleValue& owner, std::uint32_t count)
+// The mixed kind's third to sixth: a circle, a polyline with a bulge, a text (of the
+// entity's index) and a reference to the block.
+void writeMixedEntity(QvDbDxfFiler* out, const Cell& cell, std::uint32_t kind, std::uint32_t index)
 {
+  const double x = cell.x;
+  const double y = cell.y;
+  switch (kind) {
+  case 2:
+    writeStart(out, cell, u"CIRCLE", u"AcDbCircle");
+    out->writePoint3d(10, QvGePoint3d(x + 5.0, y + 5.0, 0.0));
+    out->writeDouble(40, 3.0);
+    break;
+  case 3:
+    writeStart(out, cell, u"LWPOLYLINE", u"AcDbPolyline");
+    out->writeInt32(90, 3);
+    out->writeInt16(70, 0);
+    out->writePoint2d(10, QvGePoint2d(x + 1.0, y + 1.0));
+    out->writeDouble(42, 0.5);
+    out->writePoint2d(10, QvGePoint2d(x + 9.0, y + 1.0));
+    out->writePoint2d(10, QvGePoint2d(x + 9.0, y + 9.0));
+    break;
+  case 4:
+    writeStart(out, cell, u"TEXT", u"AcDbText");
+    out->writePoint3d(10, QvGePoint3d(x + 1.0, y + 4.0, 0.0));
+    out->writeDouble(40, 1.5);
+    out->writeString(1, QvString::format(u"T%u", index));
+    out->writeName(7, u"Standard");
+    out->writeSubclassMarker(u"AcDbText");
+    break;
+  default:
+    writeStart(out, cell, u"INSERT", u"AcDbBlockReference");
+    out->writeName(2, kMixedBlock);
+    out->writePoint3d(10, QvGePoint3d(x + 2.0, y + 2.0, 0.0));
+    break;
+  }
+}
+
+// The entities of the kind in turn, lines and arcs first, on a grid; the mixed kind's spread
+// over its layers in turn.
+void writeEntities(QvDbDxfFiler* out, const QvDbHandleValue& owner, std::uint32_t count, GeneratedKind kind)
+{
+  const bool mixed = kind == GeneratedKind::Mixed;
   QvString layers[kMixedLayers];
   for (int i = 0; i < kMixedLayers; ++i)
     layers[i] = mixedLayer(i);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t handle = kFirstHandle + i;
-    const QvString& layer = layers[i % kMixedLayers];
-    const double x = double(i % kGridWidth) * kSpacing;
-    const double y = double(i / kGridWidth) * kSpacing;
-    switch (i % 6) {
-    case 0:
-      writeEntityStart(out, u"LINE", handle, owner, layer, u"AcDbLine");
-      out->writePoint3d(10, QvGePoint3d(x, y, 0.0));
-      out->writePoint3d(11, QvGePoint3d(x + 8.0, y + 6.0, 0.0));
-      break;
-    case 1:
-      writeEntityStart(out, u"ARC", handle, owner, layer, u"AcDbCircle");
-      out->writePoint3d(10, QvGePoint3d(x + 5.0, y + 5.0, 0.0));
-      out->writeDouble(40, 4.0);
-      out->writeSubclassMarker(u"AcDbArc");
-      out->writeDouble(50, 30.0);
-      out->writeDouble(51, 300.0);
-      break;
-    case 2:
-      writeEntityStart(out, u"CIRCLE", handle, owner, layer, u"AcDbCircle");
-      out->writePoint3d(10, QvGePoint3d(x + 5.0, y + 5.0, 0.0));
-      out->writeDouble(40, 3.0);
-      break;
-    case 3:
-      writeEntityStart(out, u"LWPOLYLINE", handle, owner, layer, u"AcDbPolyline");
-      out->writeInt32(90, 3);
-      out->writeInt16(70, 0);
-      out->writePoint2d(10, QvGePoint2d(x + 1.0, y + 1.0));
-      out->writeDouble(42, 0.5);
-      out->writePoint2d(10, QvGePoint2d(x + 9.0, y + 1.0));
-      out->writePoint2d(10, QvGePoint2d(x + 9.0, y + 9.0));
-      break;
-    case 4:
-      writeEntityStart(out, u"TEXT", handle, owner, layer, u"AcDbText");
-      out->writePoint3d(10, QvGePoint3d(x + 1.0, y + 4.0, 0.0));
-      out->writeDouble(40, 1.5);
-      out->writeString(1, QvString::format(u"T%u", i));
-      out->writeName(7, u"Standard");
-      out->writeSubclassMarker(u"AcDbText");
-      break;
-    default:
-      writeEntityStart(out, u"INSERT", handle, owner, layer, u"AcDbBlockReference");
-      out->writeName(2, kMixedBlock);
-      out->writePoint3d(10, QvGePoint3d(x + 2.0, y + 2.0, 0.0));
-      break;
-    }
+    const Cell cell{kFirstHandle + i, owner, layers[mixed ? i % kMixedLayers : 0],
+                    double(i % kGridWidth) * kSpacing, double(i / kGridWidth) * kSpacing};
+    const std::uint32_t kind = i % (mixed ? 6 : 4);
+    if (kind == 0)
+      writeLine(out, cell);
+    else if (kind == 1)
+      writeArc(out, cell);
+    else if (mixed)
+      writeMixedEntity(out, cell, kind, i);
+    else
+      writePlainEntity(out, cell, kind);
   }
 }
 
@@ -274,12 +296,8 @@ void writeGeneratedDxf(const std::filesystem::path& path, std::uint32_t entities
     }
     if (end && mixed && section == u"BLOCKS")
       writeMixedBlock(out.filer.get(), handles);
-    if (end && section == u"ENTITIES") {
-      if (mixed)
-        writeMixedEntities(out.filer.get(), owner, entities);
-      else
-        writePlainEntities(out.filer.get(), owner, entities);
-    }
+    if (end && section == u"ENTITIES")
+      writeEntities(out.filer.get(), owner, entities, kind);
     out.filer->writeItem(item.get());
     if (code == 0 && item->getString() == u"EOF")
       break;
