@@ -8,23 +8,26 @@
 # width, to and fro. Wall times grow with other work on the machine: the least of several
 # runs and pans is given. Programs named together (a build before and after a change) run
 # in turns, so that they meet the same load. Needs Xvfb and xdotool (packages xvfb,
-# xdotool).
-# Usage: bench/window-time.sh [-r RUNS] [-p PANS] [-n ENTITIES...] PROGRAM...
+# xdotool). -k mixed times the drawings that mix lines, arcs, circles, polylines with
+# bulges, texts and block references on 20 layers (qvbench_writedxf -k).
+# Usage: bench/window-time.sh [-r RUNS] [-p PANS] [-n ENTITIES...] [-k plain|mixed] PROGRAM...
 #   (PROGRAM: build/release/quovel-viewer; the drawings are written by qvbench_writedxf
 #    of the first program's build)
 set -euo pipefail
 runs=3
 pans=3
 sizes=(10000 100000 1000000)
+kind=plain
 while [ $# -gt 0 ]; do
   case "$1" in
   -r) runs=$2; shift 2 ;;
   -p) pans=$2; shift 2 ;;
   -n) IFS=, read -r -a sizes <<<"$2"; shift 2 ;;
+  -k) kind=$2; shift 2 ;;
   *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [-r RUNS] [-p PANS] [-n N,N...] PROGRAM..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [-r RUNS] [-p PANS] [-n N,N...] [-k plain|mixed] PROGRAM..." >&2; exit 2; }
 programs=("$@")
 work=$(mktemp -d)
 display=":$((100 + $$ % 800))"
@@ -103,14 +106,15 @@ least() {
 for ((p = 0; p < ${#programs[@]}; ++p)); do
   echo "program $((p + 1)): ${programs[p]}"
 done
+echo "drawings of the $kind kind"
 echo "seconds from launch to the first frame and to the commands; of a pan's redraw, wall and CPU;"
 echo "peak resident MB"
 printf '%-9s' "entities"
 for p in "${programs[@]}"; do printf ' |%7s %8s %6s %7s %6s' frame commands pan "pan cpu" "peak"; done
 echo
 for size in "${sizes[@]}"; do
-  drawing="$work/generated_$size.dxf"
-  "$writer" "$drawing" "$size"
+  drawing="$work/generated_${kind}_$size.dxf"
+  "$writer" -k "$kind" "$drawing" "$size"
   for ((i = 0; i < runs; ++i)); do
     for ((p = 0; p < ${#programs[@]}; ++p)); do
       launch "${programs[p]}" "$drawing" >>"$work/$p"

@@ -89,6 +89,14 @@ class QvFont : public QvRxObject
   {
   }
   virtual bool supportsVerticalMode() const { return false; }
+  // The box of what drawCharacter draws for the character, with its advance, from a box
+  // the font keeps: false when it keeps none, and the character is drawn to measure it. An
+  // empty box (low above high) for a character that draws nothing.
+  virtual bool characterBox(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params,
+                            QvGePoint2d& low, QvGePoint2d& high)
+  {
+    return false;
+  }
 
   // The QvFontFlag bits the font was read with.
   int flags() const { return m_flags; }

@@ -356,6 +356,10 @@ const QvTrueTypeFont::Glyph* QvTrueTypeFont::cachedGlyph(std::map<std::uint16_t,
       p.x += p.y * slant;
   }
   made->faceList = contourFaceList(*made);
+  for (const QvGePoint3d& p : made->points) {
+    made->low = QvGePoint2d(std::min(made->low.x, p.x), std::min(made->low.y, p.y));
+    made->high = QvGePoint2d(std::max(made->high.x, p.x), std::max(made->high.y, p.y));
+  }
   return cache.emplace(key, std::move(made)).first->second.get();
 }
 
@@ -540,14 +544,21 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
   const std::lock_guard<QvMutex> guard(m_lock);
   const Glyph* shape = params.placed ? glyphAtIndex(code) : glyph(code);
   advance = !shape ? QvGePoint2d() : params.placed ? params.placed->advance : shape->advance;
-  if (shape && !shape->faceList.empty())
-    sink.shell(std::int32_t(shape->points.size()), shape->points.data(), std::int32_t(shape->faceList.size()),
-               shape->faceList.data());
-  if (shape && outlined) {
-    const QvGePoint3d* contour = shape->points.data();
-    for (const std::int32_t size : shape->contourSizes) {
-      sink.polyline(size, contour);
-      contour += size;
+  if constexpr (requires { sink.box(*shape); }) {
+    // The shell and the outlines would give the points of the glyph, whose box it keeps.
+    if (shape && (!shape->faceList.empty() || (outlined && !shape->contourSizes.empty())))
+      sink.box(*shape);
+  }
+  else {
+    if (shape && !shape->faceList.empty())
+      sink.shell(std::int32_t(shape->points.size()), shape->points.data(), std::int32_t(shape->faceList.size()),
+                 shape->faceList.data());
+    if (shape && outlined) {
+      const QvGePoint3d* contour = shape->points.data();
+      for (const std::int32_t size : shape->contourSizes) {
+        sink.polyline(size, contour);
+        contour += size;
+      }
     }
   }
   if (shape && (params.flags & kCharUnderline) != 0) {
@@ -579,6 +590,36 @@ int QvTrueTypeFont::drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGi
   } sink{geometry};
   drawGlyph(code, advance, params, m_syntheticBold, sink);
   return eOk;
+}
+
+bool QvTrueTypeFont::characterBox(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params,
+                                  QvGePoint2d& low, QvGePoint2d& high)
+{
+  struct
+  {
+    QvGePoint2d& low;
+    QvGePoint2d& high;
+    void add(double x, double y)
+    {
+      low = QvGePoint2d(std::min(low.x, x), std::min(low.y, y));
+      high = QvGePoint2d(std::max(high.x, x), std::max(high.y, y));
+    }
+    void box(const Glyph& glyph)
+    {
+      add(glyph.low.x, glyph.low.y);
+      add(glyph.high.x, glyph.high.y);
+    }
+    void polyline(std::int32_t count, const QvGePoint3d* points)
+    {
+      for (std::int32_t i = 0; i < count; ++i)
+        add(points[i].x, points[i].y);
+    }
+  } sink{low, high};
+  low = QvGePoint2d(1e300, 1e300);
+  high = QvGePoint2d(-1e300, -1e300);
+  // As drawCharacter draws it.
+  drawGlyph(code, advance, params, m_syntheticBold, sink);
+  return true;
 }
 
 int QvTrueTypeFont::drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance, QvGiCommonDraw& draw,

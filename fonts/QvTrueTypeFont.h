@@ -31,6 +31,8 @@ class QvTrueTypeFont : public QvFont
                     const QvCharacterDrawParams& params) override;
   int drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance, QvGiCommonDraw& draw,
                           const QvCharacterDrawParams& params) override;
+  bool characterBox(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params, QvGePoint2d& low,
+                    QvGePoint2d& high) override;
   double above() const override { return m_above; }
   double below() const override { return m_below; }
   int availableChars(std::vector<std::uint16_t>&) const override { return 0; }
@@ -47,6 +49,9 @@ class QvTrueTypeFont : public QvFont
   {
     std::vector<std::int32_t> faceList;
     QvGePoint2d advance;
+    // The box of the points, empty (low above high) without any.
+    QvGePoint2d low{1e300, 1e300};
+    QvGePoint2d high{-1e300, -1e300};
   };
   // The glyph of the code, made on first use; null when the face has none.
   const Glyph* glyph(std::uint16_t code);

@@ -459,7 +459,14 @@ void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, co
                    extents.place(pen, scale);
                    QvCharacterDrawParams drawn = params;
                    drawn.flags &= std::uint8_t(~kCharExtentsOnly);
-                   font.drawCharacter(code, advance, extents, drawn);
+                   // A box the font keeps spares walking the glyph's points.
+                   QvGePoint2d low, high;
+                   if (!font.characterBox(code, advance, drawn, low, high))
+                     font.drawCharacter(code, advance, extents, drawn);
+                   else if (low.x <= high.x && low.y <= high.y) {
+                     extents.add(QvGePoint3d(low.x, low.y, 0.0));
+                     extents.add(QvGePoint3d(high.x, high.y, 0.0));
+                   }
                    if ((params.flags & kCharExtentsOnly) != 0) {
                      // Pen moves count: the glyph's origin and the end of its advance.
                      extents.add(QvGePoint3d::originPoint);

@@ -208,6 +208,7 @@ void QvGiBaseVectorizer::forgetLayerTraits()
   m_layerCacheKey = QvDbObjectId();
   m_layerCacheId = QvDbObjectId();
   m_layerTraits.reset();
+  m_knownLayers.clear();
   m_traitsDirty = true;
 }
 
@@ -353,7 +354,14 @@ void QvGiBaseVectorizer::resolveTraits(const SubEntityTraitsRecord* byBlock, Sub
   const auto lookUpLayer = [&] {
     if (traits.layerId != m_layerCacheKey) {
       m_layerCacheKey = traits.layerId;
-      m_layerCacheId = layerTraitsFor(traits.layerId);
+      if (const auto known = m_knownLayers.find(traits.layerId); known != m_knownLayers.end()) {
+        m_layerCacheId = known->second.id;
+        m_layerTraits = known->second.traits;
+      }
+      else {
+        m_layerCacheId = layerTraitsFor(traits.layerId);
+        m_knownLayers.emplace(traits.layerId, KnownLayer{m_layerCacheId, m_layerTraits});
+      }
     }
     const std::uint32_t layer = m_layerTraits.flags;
     const bool hidden = (layer & kLayerOffFlag) || (!(layer & kLayerPlottable) && plotting);

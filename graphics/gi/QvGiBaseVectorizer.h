@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -299,9 +300,18 @@ private:
   SubEntityTraitsRecord m_traits;
   std::optional<QvGiMapper> m_materialMapping;
   mutable SubEntityTraitsRecord m_effectiveTraits;
+  // The layer of the current traits and what it set.
   mutable QvDbObjectId m_layerCacheKey;
   mutable QvGiLayerTraitsData m_layerTraits;
   mutable QvDbObjectId m_layerCacheId;
+  // Every layer met since the traits were last forgotten: entities change layers far
+  // more often than a layer changes, and opening one for each entity is costly.
+  struct KnownLayer
+  {
+    QvDbObjectId id;
+    QvGiLayerTraitsData traits;
+  };
+  mutable std::map<QvDbObjectId, KnownLayer> m_knownLayers;
   std::int32_t m_subentMarker = -1;
   mutable bool m_traitsDirty = true;
   QvGiTextStyle m_textStyle;

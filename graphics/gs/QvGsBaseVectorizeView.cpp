@@ -1130,6 +1130,9 @@ public:
       , m_mode(view.m_renderMode)
   {
     m_view.m_flags |= kViewCachedDraw;
+    // Another model has layer nodes of its own to make and refresh.
+    if (m_previousModel != &model)
+      m_view.m_vectorizer.forgetLayerTraits();
     m_view.m_currentModel = &model;
     const std::int32_t override = model.renderModeOverride();
     if (override != 7 && override != m_mode)

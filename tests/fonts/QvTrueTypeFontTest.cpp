@@ -305,3 +305,53 @@ TEST(QvTrueTypeFont, PlacingBadTextGivesAGlyphForEachCharacterItCan)
       ASSERT_LT(std::size_t(glyph.cluster), text.size());
   }
 }
+
+TEST(QvTrueTypeFont, ACharactersBoxAndAdvanceAreThoseOfWhatItDraws)
+{
+  QvFontDescriptor bold;
+  bold.typeface = QvString(u"WenQuanYi Micro Hei");
+  bold.flags = 1u << 25;
+  const QvSmartPtr<QvTrueTypeFont> outlined = QvRxObjectImpl<QvTrueTypeFont>::createObject();
+  ASSERT_TRUE(outlined->createFont(QvString(), bold));
+  const QvSmartPtr<QvTrueTypeFont> arial = faceFont(u"Arial");
+  ASSERT_TRUE(arial);
+  QvCharacterDrawParams underlined;
+  underlined.flags = kCharUnderline;
+  QvCharacterDrawParams tracked;
+  tracked.tracking = 1.5;
+  const struct
+  {
+    QvTrueTypeFont* font;
+    char16_t code;
+    QvCharacterDrawParams params;
+  } cases[] = {
+      {arial.get(), u'T', {}},        {arial.get(), u'g', tracked},  {arial.get(), u'O', underlined},
+      {arial.get(), u' ', {}},        {arial.get(), u' ', underlined}, {arial.get(), 0x4E2D, {}},
+      {outlined.get(), u'A', {}},     {outlined.get(), 0x4E2D, underlined},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.code) << " flags " << int(c.params.flags));
+    // The box of every point drawn, found the long way.
+    RecordingGeometry geometry;
+    QvGePoint2d drawnAdvance;
+    c.font->drawCharacter(c.code, drawnAdvance, geometry, c.params);
+    QvGePoint2d low(1e300, 1e300);
+    QvGePoint2d high(-1e300, -1e300);
+    for (const RecordedPrimitive& primitive : geometry.primitives())
+      for (const QvGePoint3d& p : primitive.points) {
+        low = QvGePoint2d(std::min(low.x, p.x), std::min(low.y, p.y));
+        high = QvGePoint2d(std::max(high.x, p.x), std::max(high.y, p.y));
+      }
+    QvGePoint2d advance, boxLow, boxHigh;
+    ASSERT_TRUE(c.font->characterBox(c.code, advance, c.params, boxLow, boxHigh));
+    EXPECT_EQ(advance.x, drawnAdvance.x);
+    EXPECT_EQ(advance.y, drawnAdvance.y);
+    EXPECT_EQ(boxLow.x <= boxHigh.x, !geometry.primitives().empty());
+    if (geometry.primitives().empty())
+      continue;
+    EXPECT_EQ(boxLow.x, low.x);
+    EXPECT_EQ(boxLow.y, low.y);
+    EXPECT_EQ(boxHigh.x, high.x);
+    EXPECT_EQ(boxHigh.y, high.y);
+  }
+}

@@ -240,6 +240,9 @@ void ExGDIVectorizeView::onTraitsModified()
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   m_recorder.addTraits(traits);
+  // A recording draws nothing on the device: the pen and brush are made as it plays.
+  if (m_recorder.metafile())
+    return;
   ExGiGDIGeometry& geometry = device->geometry();
   const QvCommonDeviceProps& properties = *device;
   const bool filled = traits.fillKind == kFillAlways;

@@ -543,6 +543,18 @@ void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& 
 {
   setFillStyle(kSolidFill);
   applyPenAndBrush(false);
+  // A text under a pixel tall draws as the box of its glyphs: their outlines and fills
+  // would paint the same line of a pixel or two, at many times the cost. A text of no
+  // glyphs (blanks only) has no box and draws nothing.
+  QvGiContext* drawContext = context() ? context()->drawContext() : nullptr;
+  QvGePoint3d low, high;
+  if (drawContext && v.norm() < 1.0 && drawContext->textExtents(style, characters, length, raw, low, high)) {
+    const QvGePoint3d box[] = {position + u * low.x + v * low.y, position + u * high.x + v * low.y,
+                               position + u * high.x + v * high.y, position + u * low.x + v * high.y};
+    if (low.x < high.x || low.y < high.y)
+      sinkPolygon(4, box, nullptr);
+    return;
+  }
   QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);
 }
 

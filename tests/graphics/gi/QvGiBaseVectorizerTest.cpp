@@ -429,6 +429,64 @@ TEST_F(VectorizerTest, TopLevelByBlockValuesResolveToTheForegroundAndZero)
   EXPECT_EQ(vectorizer.currentEffectiveTraits().lineweight, 0);
 }
 
+// A layer whose colour index is its handle.
+class ColourLayer : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  explicit ColourLayer(std::uint64_t handle)
+      : stub(nullptr, QvDbHandleValue(handle))
+  {
+  }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits* traits) const override
+  {
+    EntityColor color;
+    color.assignIndex(std::int16_t(stub.handle.value()));
+    QvSmartPtr<QvGiLayerTraits>(traits)->setColor(color.word());
+    return kLayerPlottable;
+  }
+  bool drawInWorld(QvGiWorldDraw*) const override { return true; }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  QvDbObjectId drawableId() const override { return QvDbObjectId(const_cast<QvIdStub*>(&stub)); }
+  bool hasDatabaseId() const override { return true; }
+
+  QvIdStub stub;
+};
+
+// Opens the two layers, counting the opens.
+class TwoLayers : public QvStaticRxObject<QvGiContext>
+{
+public:
+  QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const override
+  {
+    ++opened;
+    return QvSmartPtr<QvGiDrawable>(id == red.drawableId() ? &red : &green);
+  }
+  mutable ColourLayer red{1};
+  mutable ColourLayer green{3};
+  mutable int opened = 0;
+};
+
+TEST_F(VectorizerTest, EachLayerIsOpenedOnceUntilTheLayerTraitsAreForgotten)
+{
+  TwoLayers layers;
+  QvStaticRxObject<QvGiBaseVectorizer> vectorizer;
+  vectorizer.setDrawContext(&layers);
+  vectorizer.setColorIndex(256);
+  const auto colourOn = [&](const ColourLayer& layer) {
+    vectorizer.setLayerId(layer.drawableId());
+    return EntityColor(vectorizer.currentEffectiveTraits().color).toIndexed();
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(colourOn(layers.red), 1);
+    EXPECT_EQ(colourOn(layers.green), 3);
+  }
+  EXPECT_EQ(layers.opened, 2);
+  // A frame forgets them: a layer may have changed between frames.
+  vectorizer.forgetLayerTraits();
+  EXPECT_EQ(colourOn(layers.green), 3);
+  EXPECT_EQ(layers.opened, 3);
+}
+
 } // namespace
 
 TEST_F(VectorizerTest, ViewportDrawingSendsEyeAndDevicePointsThroughTheirInputTransforms)

@@ -1014,3 +1014,65 @@ TEST(WinGDIPDFGeometryTest, TextDrawsNothingAndKeepsItsSolidFillWhileItsGlyphsAr
   frame.geometry.setFillStyle(70);
   EXPECT_EQ(frame.geometry.fillStyle(), 70);
 }
+
+// Draws each character but blanks as a glyph square six tenths of the advance wide and of
+// the text's height; the box of a text is that of its squares. Counts the texts drawn.
+class SquareGlyphs : public QvGiContext
+{
+public:
+  void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                      const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool,
+                      const QvGiTextStyle&, const QvGeVector3d*) override
+  {
+    ++drawn;
+    for (std::int32_t i = 0; i < length; ++i) {
+      if (characters[i] == u' ')
+        continue;
+      const QvGePoint3d corner = position + u * double(i);
+      const QvGePoint3d glyph[] = {corner, corner + u * 0.6, corner + u * 0.6 + v, corner + v};
+      target.emitPolygon(4, glyph, nullptr, nullptr);
+    }
+  }
+  bool textExtents(const QvGiTextStyle&, const char16_t* characters, std::int32_t length, bool, QvGePoint3d& minimum,
+                   QvGePoint3d& maximum) const override
+  {
+    minimum = maximum = QvGePoint3d::originPoint;
+    for (std::int32_t i = 0; i < length; ++i) {
+      if (characters[i] != u' ')
+        maximum = QvGePoint3d(i + 0.6, 1.0, 0.0);
+    }
+    return true;
+  }
+  bool fillTextSetting() const override { return true; }
+
+  int drawn = 0;
+};
+
+TEST(ExGiGDIGeometryTest, TextUnderAPixelTallDrawsAsTheBoxOfItsGlyphs)
+{
+  const struct
+  {
+    double height;
+    const char16_t* text;
+    int glyphDraws;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // The glyphs' outlines and fills would paint the same pixels.
+      {0.5, u"T12345", 0, {"...........", "...xxxx....", "...xxxx....", "..........."}},
+      {0.9, u"T1  45", 0, {"...........", "...xxxxxx..", "...xxxxxx..", "..........."}},
+      {0.5, u"   ", 0, {"...........", "...........", "...........", "..........."}},
+      // Taller, a text shows its glyphs apart.
+      {4.0, u"T12345", 1, {"...........", "...xxx.xxx.", "...xxx.xxx.", "...xxx.xxx."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    QvStaticRxObject<SquareGlyphs> glyphs;
+    GdiFrame frame;
+    frame.context.draw = &glyphs;
+    frame.geometry.emitText({3, 12.2, 0}, {c.height, 0, 0}, {0, c.height, 0}, c.text,
+                            std::int32_t(std::char_traits<char16_t>::length(c.text)), false, QvGiTextStyle(), nullptr);
+    EXPECT_EQ(glyphs.drawn, c.glyphDraws);
+    for (int y = 11; y < 15; ++y)
+      EXPECT_EQ(frame.canvas.row(y, 0, 11, kRed), c.rows[std::size_t(y - 11)]) << y;
+  }
+}
