@@ -1017,7 +1017,7 @@ TEST(WinGDIPDFGeometryTest, TextDrawsNothingAndKeepsItsSolidFillWhileItsGlyphsAr
 
 // Draws each character but blanks as a glyph square six tenths of the advance wide and of
 // the text's height; the box of a text is that of its squares. Counts the texts drawn.
-class SquareGlyphs : public QvGiContext
+class FilledSquareGlyphs : public QvGiContext
 {
 public:
   void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
@@ -1066,7 +1066,7 @@ TEST(ExGiGDIGeometryTest, TextUnderAPixelTallDrawsAsTheBoxOfItsGlyphs)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
-    QvStaticRxObject<SquareGlyphs> glyphs;
+    QvStaticRxObject<FilledSquareGlyphs> glyphs;
     GdiFrame frame;
     frame.context.draw = &glyphs;
     frame.geometry.emitText({3, 12.2, 0}, {c.height, 0, 0}, {0, c.height, 0}, c.text,
