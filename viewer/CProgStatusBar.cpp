@@ -60,7 +60,11 @@ void CProgStatusBar::showProgress(int percent)
   if (show) {
     placeProgressBar();
     m_progress->show();
+    // A new value would repaint the bar at once, on each percent; it is painted when
+    // events are next let through instead (while a drawing loads, at the meter's pumps).
+    m_progress->setUpdatesEnabled(false);
     m_progress->setValue(std::clamp(percent, 0, 100));
+    m_progress->setUpdatesEnabled(true);
     return;
   }
   m_progress->hide();

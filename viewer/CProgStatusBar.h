@@ -15,7 +15,8 @@ public:
   explicit CProgStatusBar(QWidget* parent = nullptr);
 
   // A non-zero percent shows the progress bar at that position; 0 hides it and shows
-  // the idle message. The pane's text is cleared whenever the bar appears or goes.
+  // the idle message. The pane's text is cleared whenever the bar appears or goes. The
+  // bar is painted with the next events let through, not at once.
   void showProgress(int percent);
 
   const QProgressBar* progressBar() const { return m_progress; }

@@ -13,6 +13,7 @@
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiLinetypeCurves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -166,9 +167,7 @@ void QvGiLinetyper::forgetLinetypes()
   m_linetype = LinetypeData();
   m_cachedLinetypeId = QvDbObjectId();
   m_linetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
-  m_previousLinetype = LinetypeData();
-  m_previousLinetypeId = QvDbObjectId();
-  m_previousLinetypeFlags = m_linetypeFlags;
+  m_keptLinetypes = {};
   updateSources();
 }
 
@@ -176,28 +175,37 @@ std::uint32_t QvGiLinetyper::setLinetype(const QvDbObjectId& linetypeId, double 
 {
   const bool wasTransparent = isTransparent();
   m_linetypeScale = scale;
-  if (linetypeId != m_cachedLinetypeId && !linetypeId.isNullId() && linetypeId == m_previousLinetypeId) {
-    // Entities set their own linetype and then the one it stands for, in turn: the one
-    // before is kept loaded too.
-    m_linetype.swap(m_previousLinetype);
-    std::swap(m_linetypeFlags, m_previousLinetypeFlags);
-    std::swap(m_cachedLinetypeId, m_previousLinetypeId);
-  } else if (linetypeId != m_cachedLinetypeId) {
-    m_previousLinetype = m_linetype;
-    m_previousLinetypeFlags = m_linetypeFlags;
-    m_previousLinetypeId = m_cachedLinetypeId;
-    QvGiContext* draw = m_context ? m_context->drawContext() : nullptr;
-    QvSmartPtr<QvGiDrawable> record = draw ? draw->openDrawable(linetypeId) : QvSmartPtr<QvGiDrawable>();
-    if (record) {
-      m_linetypeFlags = record->setDrawableAttributes(m_linetypeTraits.get());
-      if ((m_linetypeFlags & (kLinetypeFlagByBlock | kLinetypeFlagByLayer | kLinetypeFlagContinuous)) == 0 &&
-          m_linetype.dashes.isEmpty())
-        m_linetypeFlags |= kLinetypeFlagContinuous;
-    } else {
-      m_linetypeFlags = kLinetypeFlagContinuous;
-      m_linetype = LinetypeData();
+  if (linetypeId != m_cachedLinetypeId) {
+    // Entities set their own linetype and then the one it stands for, in turn, and those
+    // of a block reference's entities between the reference's: a few loaded before are
+    // kept. The current one goes first among them; the one asked for, when kept, comes
+    // out of them, else the oldest makes room.
+    auto kept = std::find_if(m_keptLinetypes.begin(), m_keptLinetypes.end(),
+                             [&](const KeptLinetype& k) { return !linetypeId.isNullId() && k.id == linetypeId; });
+    const bool found = kept != m_keptLinetypes.end();
+    if (!found)
+      kept = std::prev(m_keptLinetypes.end());
+    std::rotate(m_keptLinetypes.begin(), kept, std::next(kept));
+    KeptLinetype& latest = m_keptLinetypes.front();
+    m_linetype.swap(latest.data);
+    std::swap(m_linetypeFlags, latest.flags);
+    std::swap(m_cachedLinetypeId, latest.id);
+    if (!found) {
+      // The record reads over what was loaded last.
+      m_linetype = latest.data;
+      QvGiContext* draw = m_context ? m_context->drawContext() : nullptr;
+      QvSmartPtr<QvGiDrawable> record = draw ? draw->openDrawable(linetypeId) : QvSmartPtr<QvGiDrawable>();
+      if (record) {
+        m_linetypeFlags = record->setDrawableAttributes(m_linetypeTraits.get());
+        if ((m_linetypeFlags & (kLinetypeFlagByBlock | kLinetypeFlagByLayer | kLinetypeFlagContinuous)) == 0 &&
+            m_linetype.dashes.isEmpty())
+          m_linetypeFlags |= kLinetypeFlagContinuous;
+      } else {
+        m_linetypeFlags = kLinetypeFlagContinuous;
+        m_linetype = LinetypeData();
+      }
+      m_cachedLinetypeId = linetypeId;
     }
-    m_cachedLinetypeId = linetypeId;
   }
   if (m_linetypeFlags & kLinetypeFlagContinuous) {
     m_linetypeFlags |= kLinetypeFlagDrawContinuous;

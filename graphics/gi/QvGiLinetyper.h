@@ -7,6 +7,7 @@
 #include "graphics/gi/QvGiTextStyle.h"
 
 #include <cstdint>
+#include <array>
 #include <memory>
 
 class QvGeCircArc3d;
@@ -164,10 +165,14 @@ private:
   QvDbObjectId m_cachedLinetypeId;
   double m_linetypeScale = 1.0;
   std::uint32_t m_linetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
-  // The linetype loaded before the current one, as it was then.
-  LinetypeData m_previousLinetype;
-  QvDbObjectId m_previousLinetypeId;
-  std::uint32_t m_previousLinetypeFlags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
+  // The linetypes loaded before the current one, the latest first, as they were then.
+  struct KeptLinetype
+  {
+    QvDbObjectId id;
+    LinetypeData data;
+    std::uint32_t flags = kLinetypeFlagContinuous | kLinetypeFlagDrawContinuous;
+  };
+  std::array<KeptLinetype, 3> m_keptLinetypes;
   std::int32_t m_disableCount = 0;
   bool m_analyticCircArcs = false;
   bool m_analyticCurves = false;

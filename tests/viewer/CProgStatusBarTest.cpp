@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -64,6 +65,39 @@ TEST_F(CProgStatusBarTest, TheMeterStepsShowInTheFirstPaneAndStopShowsTheIdleMes
   m_bar->showProgress(0);
   EXPECT_FALSE(m_bar->progressBar()->isVisible());
   EXPECT_EQ(m_bar->currentMessage(), CProgStatusBar::idleMessage());
+}
+
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+  int paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    paints += event->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+TEST_F(CProgStatusBarTest, StepsPaintTheBarOnlyWhenEventsAreLetThrough)
+{
+  m_bar->showProgress(1);
+  QCoreApplication::processEvents();
+  PaintCounter counter;
+  m_bar->findChild<QProgressBar*>()->installEventFilter(&counter);
+  ViewerProgressMeter meter;
+  meter.setDisplay([this](int percent) { m_bar->showProgress(percent); });
+  meter.start(QvString(u"Drawing..."));
+  meter.setLimit(100);
+  for (int i = 0; i < 60; ++i)
+    meter.step();
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(m_bar->progressBar()->value(), 60);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+  meter.stop();
 }
 
 TEST_F(CProgStatusBarTest, ResizingKeepsTheBarInTheFirstThirdOfThePane)

@@ -302,8 +302,10 @@ void ExGiGDIGeometry::beginFrame(HDC dc)
   m_penBrush.lbHatch = 0;
   m_userStyleCount = 0;
   m_userStyle = nullptr;
-  m_previousBrush = SelectObject(dc, CreateBrushIndirect(&m_fillBrush));
-  m_previousPen = SelectObject(dc, makePen());
+  m_previousBrush = GetCurrentObject(dc, OBJ_BRUSH);
+  m_previousPen = GetCurrentObject(dc, OBJ_PEN);
+  selectBrush();
+  selectPen(false);
   m_linetypeIndex = 0;
   m_fillStyle = kSolidFill;
   m_penValid = false;
@@ -316,14 +318,16 @@ void ExGiGDIGeometry::beginFrame(HDC dc)
 
 void ExGiGDIGeometry::endFrame()
 {
-  if (m_dc)
-    DeleteObject(SelectObject(m_dc, m_previousPen));
+  if (m_dc) {
+    SelectObject(m_dc, m_previousPen);
+    SelectObject(m_dc, m_previousBrush);
+  }
+  m_pens.clear();
+  m_brushes.clear();
   if (m_fillBrush.lbStyle == BS_PATTERN && m_fillBrush.lbHatch) {
     DeleteObject(HGDIOBJ(m_fillBrush.lbHatch));
     m_fillBrush.lbHatch = 0;
   }
-  if (m_dc)
-    DeleteObject(SelectObject(m_dc, m_previousBrush));
   DeleteObject(m_nullPen);
   m_nullPen = 0;
   m_previousPen = 0;
@@ -452,19 +456,55 @@ HPEN ExGiGDIGeometry::makePen() const
   return CreatePenIndirect(&pen);
 }
 
+template <class Key>
+template <class Make>
+void ExGiGDIGeometry::FrameObjects<Key>::select(HDC dc, const Key& key, Make make)
+{
+  for (const auto& [kept, object] : m_objects)
+    if (kept == key) {
+      SelectObject(dc, object);
+      return;
+    }
+  const HGDIOBJ object = make();
+  if (!object)
+    return;
+  SelectObject(dc, object);
+  if (m_objects.size() == kLimit)
+    clear();
+  m_objects.emplace_back(key, object);
+}
+
+template <class Key>
+void ExGiGDIGeometry::FrameObjects<Key>::clear()
+{
+  for (const auto& kept : m_objects)
+    DeleteObject(kept.second);
+  m_objects.clear();
+}
+
+void ExGiGDIGeometry::selectPen(bool simplePen)
+{
+  const PenKey key{m_penStyle, m_penWidth, m_penBrush.lbColor, m_userStyle, m_userStyleCount, simplePen};
+  m_pens.select(m_dc, key, [&] {
+    return simplePen ? CreatePen(int(m_penStyle), m_penWidth, m_penBrush.lbColor) : makePen();
+  });
+}
+
+void ExGiGDIGeometry::selectBrush()
+{
+  // A pattern's bitmap is made anew for each fill style; its brush copies the bits.
+  const ULONG_PTR hatch = m_fillBrush.lbStyle == BS_PATTERN ? ULONG_PTR(m_fillStyle) : m_fillBrush.lbHatch;
+  m_brushes.select(m_dc, BrushKey{m_fillBrush.lbStyle, hatch, m_fillBrush.lbColor},
+                   [&] { return CreateBrushIndirect(&m_fillBrush); });
+}
+
 void ExGiGDIGeometry::applyPenAndBrush(bool simplePen)
 {
-  if (!m_penValid && m_dc) {
-    const HPEN pen = simplePen ? CreatePen(int(m_penStyle), m_penWidth, m_penBrush.lbColor) : makePen();
-    if (pen)
-      DeleteObject(SelectObject(m_dc, pen));
-  }
+  if (!m_penValid && m_dc)
+    selectPen(simplePen);
   m_penValid = true;
-  if (!m_brushValid && m_dc) {
-    const HBRUSH brush = CreateBrushIndirect(&m_fillBrush);
-    if (brush)
-      DeleteObject(SelectObject(m_dc, brush));
-  }
+  if (!m_brushValid && m_dc)
+    selectBrush();
   m_brushValid = true;
 }
 

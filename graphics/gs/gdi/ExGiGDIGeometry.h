@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QvGiCommonDraw;
@@ -85,7 +86,8 @@ public:
   // 64 solid to 74, see the fill table; 73 fills nothing.
   void setFillStyle(int code);
   void setBackgroundMode(int mode);
-  // Makes and selects what is stale.
+  // Selects what is stale: a pen or brush made earlier in the frame from the same traits
+  // is selected again, others are made and kept until the frame ends.
   void applyPenAndBrush(bool simplePen);
 
   COLORREF color() const { return m_penBrush.lbColor; }
@@ -167,6 +169,50 @@ private:
   // Stores a cap or join code and puts its bits under mask: first for code 0, second for 1.
   void setPenStyleCode(std::int32_t& stored, int code, std::uint32_t mask, std::uint32_t first, std::uint32_t second);
 
+  // The GDI objects of a frame by the traits they were made from. Colours change from
+  // entity to entity and come back; making, selecting and deleting an object on each
+  // change costs more than drawing most entities. Bounded: a full list is let go whole.
+  template <class Key>
+  class FrameObjects
+  {
+  public:
+    FrameObjects() = default;
+    FrameObjects(const FrameObjects&) = delete;
+    FrameObjects& operator=(const FrameObjects&) = delete;
+    ~FrameObjects() { clear(); }
+
+    // Selects the object kept for key, else the one make returns, kept unless 0.
+    template <class Make>
+    void select(HDC dc, const Key& key, Make make);
+    // Deletes the objects kept; none of them may be selected.
+    void clear();
+
+  private:
+    static constexpr std::size_t kLimit = 64;
+    std::vector<std::pair<Key, HGDIOBJ>> m_objects;
+  };
+  struct PenKey
+  {
+    std::uint32_t style;
+    std::int32_t width;
+    COLORREF color;
+    const DWORD* userStyle;
+    std::uint32_t userStyleCount;
+    bool simple;
+    bool operator==(const PenKey&) const = default;
+  };
+  struct BrushKey
+  {
+    UINT style;
+    // The hatch; for a pattern the fill style it was made from.
+    ULONG_PTR hatch;
+    COLORREF color;
+    bool operator==(const BrushKey&) const = default;
+  };
+  // Selects the pen or brush of the current traits.
+  void selectPen(bool simplePen);
+  void selectBrush();
+
   HMODULE m_gradientLibrary = 0;
   GradientFillEntry m_gradientEntry = nullptr;
   QvArray<Triangle> m_triangles;
@@ -176,6 +222,8 @@ private:
   HGDIOBJ m_previousPen = 0;
   HGDIOBJ m_previousBrush = 0;
   HPEN m_nullPen = 0;
+  FrameObjects<PenKey> m_pens;
+  FrameObjects<BrushKey> m_brushes;
   QvArray<POINT> m_points;
   // The device points of the run of joined segments strokeChain is drawing.
   std::vector<POINT> m_run;

@@ -320,27 +320,33 @@ TEST(QvGiLinetyperTest, TheLinetypeRecordIsReadOnlyWhenItsIdChanges)
   EXPECT_EQ(chain.stage.applier().dashes()[0].length, 0.5);
 }
 
-// Entities ask for their own linetype and then the one it stands for, in turn.
-TEST(QvGiLinetyperTest, TwoLinetypesUsedInTurnAreReadOnceEach)
+// Entities ask for their own linetype and then the one it stands for, in turn; between a
+// block reference's, those of the block's entities.
+TEST(QvGiLinetyperTest, LinetypesUsedInTurnAreReadOnceEach)
 {
-  LinetyperChain chain;
-  const QvDbObjectId dashed = chain.addLinetype(pattern({0.5, -0.25}));
-  const auto& dashedRecord = static_cast<HandLinetype&>(*chain.records.back());
-  const QvDbObjectId gaps = chain.addLinetype(pattern({-0.5, -0.25}));
-  const auto& gapsRecord = static_cast<HandLinetype&>(*chain.records.back());
-  for (int entity = 0; entity < 3; ++entity) {
-    SCOPED_TRACE(entity);
-    chain.stage.setLinetype(dashed, 1.0, 0.0);
-    ASSERT_EQ(chain.stage.applier().dashes().length(), 2u);
-    EXPECT_EQ(chain.stage.applier().dashes()[0].length, 0.5);
-    EXPECT_DOUBLE_EQ(chain.stage.linetypeTraits().patternLength(), 0.75);
-    chain.stage.setLinetype(gaps, 2.0, 0.0);
-    // Gaps only: led by a dash of no length.
-    ASSERT_EQ(chain.stage.applier().dashes().length(), 3u);
-    EXPECT_EQ(chain.stage.applier().dashes()[1].length, -0.5);
+  for (int count = 2; count <= 4; ++count) {
+    SCOPED_TRACE(count);
+    LinetyperChain chain;
+    const QvDbObjectId gaps = chain.addLinetype(pattern({-0.5, -0.25}));
+    std::vector<QvDbObjectId> dashed;
+    for (int i = 1; i < count; ++i)
+      dashed.push_back(chain.addLinetype(pattern({0.5 * i, -0.25})));
+    for (int entity = 0; entity < 3; ++entity) {
+      SCOPED_TRACE(entity);
+      for (int i = 1; i < count; ++i) {
+        chain.stage.setLinetype(dashed[i - 1], 1.0, 0.0);
+        ASSERT_EQ(chain.stage.applier().dashes().length(), 2u);
+        EXPECT_EQ(chain.stage.applier().dashes()[0].length, 0.5 * i);
+        EXPECT_DOUBLE_EQ(chain.stage.linetypeTraits().patternLength(), 0.5 * i + 0.25);
+      }
+      chain.stage.setLinetype(gaps, 2.0, 0.0);
+      // Gaps only: led by a dash of no length.
+      ASSERT_EQ(chain.stage.applier().dashes().length(), 3u);
+      EXPECT_EQ(chain.stage.applier().dashes()[1].length, -0.5);
+    }
+    for (const auto& record : chain.records)
+      EXPECT_EQ(static_cast<const HandLinetype&>(*record).opened, 1);
   }
-  EXPECT_EQ(dashedRecord.opened, 1);
-  EXPECT_EQ(gapsRecord.opened, 1);
 }
 
 } // namespace

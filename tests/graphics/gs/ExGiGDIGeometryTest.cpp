@@ -9,6 +9,7 @@
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/MetafileBytes.h"
 #include "platform/win32/WinGdi.h"
+#include "platform/win32/WinGdiObject.h"
 #include "platform/win32/WinGdiPalette.h"
 #include "runtime/QvRuntimeFixture.h"
 
@@ -236,6 +237,39 @@ TEST(ExGiGDIGeometryTest, LineweightsBecomePenWidthsAndLinetypesDash)
   EXPECT_EQ(frame.geometry.penStyle() & (PS_STYLE_MASK | PS_GEOMETRIC), PS_DOT);
   frame.geometry.setLinetypeIndex(5);
   EXPECT_EQ(frame.geometry.penStyle() & (PS_STYLE_MASK | PS_GEOMETRIC), PS_USERSTYLE);
+}
+
+TEST(ExGiGDIGeometryTest, TraitsThatComeBackInAFrameSelectTheirPenAndBrushAgain)
+{
+  const struct
+  {
+    COLORREF color;
+    int width;
+    int fill;
+  } steps[] = {{kRed, 1, 64}, {kBlue, 1, 64}, {kRed, 3, 66}, {kRed, 1, 64}, {kBlue, 3, 66}, {kGreen, 1, 64}};
+  GdiFrame frame;
+  std::uint64_t deleted = 0;
+  for (const auto& step : steps) {
+    frame.canvas.fill(kWhite);
+    const std::uint64_t removals = gdiObjectRemovals();
+    frame.geometry.setColor(step.color);
+    frame.geometry.setLineWidth(step.width);
+    frame.geometry.setFillStyle(step.fill);
+    frame.geometry.applyPenAndBrush(false);
+    frame.square(2, 2, 14, 14);
+    frame.polyline({{16, 20, 0}, {28, 20, 0}});
+    EXPECT_EQ(frame.countInColumn(20, step.color), step.width) << step.color;
+    EXPECT_GT(frame.countInColumn(8, step.color), 2) << step.color;
+    deleted += gdiObjectRemovals() - removals;
+  }
+  // Nothing is deleted until the frame ends; then the null pen goes with the pens of
+  // black (the frame's first), red 1 and 3, blue 1 and 3, green 1 and the brushes of
+  // black, red, blue and green solid, red and blue crossed.
+  EXPECT_EQ(deleted, 0u);
+  const std::uint64_t removals = gdiObjectRemovals();
+  frame.geometry.endFrame();
+  EXPECT_EQ(gdiObjectRemovals() - removals, 13u);
+  frame.geometry.beginFrame(frame.canvas.dc);
 }
 
 TEST(ExGiGDIGeometryTest, FillsOutlineOnlyWithSolidAndEmptyStyles)
