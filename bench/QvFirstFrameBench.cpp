@@ -28,7 +28,7 @@
 // read, the layout helper on the bitmap device fitted to the extents and its first
 // update; a redraw after a pan to and fro, which plays back what the first frame
 // recorded; and the same open (read, device, fit, first frame) through the viewer's
-// drawing control. Reports
+// drawing control, also of the drawings that mix entities as real ones do. Reports
 // the wall seconds of each step and its CPU seconds (all threads together), the
 // allocations per entity, the heap the read alone holds and the heap's peak up to the end
 // of the first frame, also as a multiple of the former. Run with QT_QPA_PLATFORM=offscreen
@@ -77,11 +77,11 @@ double megabytes(std::int64_t bytes)
 struct GeneratedFile
 {
   std::filesystem::path path;
-  explicit GeneratedFile(std::uint32_t entities)
+  explicit GeneratedFile(std::uint32_t entities, GeneratedKind kind = GeneratedKind::Plain)
       : path(std::filesystem::temp_directory_path() /
              ("qvbench_frame_" + std::to_string(entities) + "." + std::to_string(getpid()) + ".dxf"))
   {
-    writeGeneratedDxf(path, entities, false);
+    writeGeneratedDxf(path, entities, false, kind);
   }
   ~GeneratedFile() { std::filesystem::remove(path); }
   QvString name() const { return QvString::fromUtf8(path.string()); }
@@ -169,9 +169,9 @@ void panRedrawOnBitmap(benchmark::State& state, ViewerServices& services, std::u
 }
 
 // The viewer's open of the drawing into a shown control, and a pan with its repaint.
-void openInControl(benchmark::State& state, std::uint32_t entities)
+void openInControl(benchmark::State& state, std::uint32_t entities, GeneratedKind kind)
 {
-  const GeneratedFile file(entities);
+  const GeneratedFile file(entities, kind);
   const QString path = QString::fromStdString(file.path.string());
   Step open;
   std::int64_t peak = 0;
@@ -232,8 +232,14 @@ int main(int argc, char** argv)
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(panIterations);
-    benchmark::RegisterBenchmark(("first_frame/control/" + size).c_str(),
-                                 [entities](benchmark::State& state) { openInControl(state, entities); })
+    benchmark::RegisterBenchmark(
+        ("first_frame/control/" + size).c_str(),
+        [entities](benchmark::State& state) { openInControl(state, entities, GeneratedKind::Plain); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark(
+        ("first_frame/control_mixed/" + size).c_str(),
+        [entities](benchmark::State& state) { openInControl(state, entities, GeneratedKind::Mixed); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations);
   }

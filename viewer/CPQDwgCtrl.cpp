@@ -258,8 +258,15 @@ void CPQDwgCtrl::recordFirstFrame()
   } done{*this, meter, model};
   m_recordingFirstFrame = true;
   m_resizedWhileRecording = false;
-  fitToExtents();
+  std::optional<std::chrono::steady_clock::time_point> fitted;
+  if (!fitWhenRecorded(fitted))
+    fitToExtents();
   updateDeviceSize();
+  if (fitted && m_justOpened) {
+    // Pans are live when the frame after the fit, a redraw of the recorded drawing, was quick.
+    m_extentsTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fitted).count();
+    m_justOpened = 0;
+  }
   m_recordingFirstFrame = false;
   if (m_resizedWhileRecording)
     resizeEvent(nullptr);

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -196,6 +197,10 @@ public:
   void rotateViewBy(double degrees);
   void toggleFullScreen();
   int fitToExtents();
+  // The first frame fits the model layout's view as it records the drawing, measuring
+  // what the recording draws instead of walking the drawing once more before it; fitted
+  // is the moment of the fit. False where the view cannot: the separate fit is wanted.
+  bool fitWhenRecorded(std::optional<std::chrono::steady_clock::time_point>& fitted);
   int zoomToWindowRect(const RECT& rect);
   void panByPixels(int dx, int dy);
   void zoomByWheel(int screenX, int screenY, int delta);
@@ -379,8 +384,9 @@ public:
   HWND surfaceWindow() const { return m_window; }
   // Pending view operation: -1 none, 4 zoom window armed.
   int pendingOperation() const { return m_pendingOperation; }
-  // The duration of the first fit to extents after an open, in seconds: drags pan live
-  // only while it lies strictly between 0 and 0.51.
+  // The duration, in seconds, of the first fit to extents after an open or, where the
+  // first frame measured the fit as it recorded, of the redraw after that fit: drags pan
+  // live only while it lies strictly between 0 and 0.51.
   double extentsTime() const { return m_extentsTime; }
   void setExtentsTime(double seconds) { m_extentsTime = seconds; }
   // Mouse positions of a drag, in window pixels.

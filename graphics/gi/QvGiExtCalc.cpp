@@ -27,8 +27,17 @@ bool QvGiExtAccum::extentsOut(QvGeExtents3d& extents) const
 
 void QvGiExtAccum::addExtents(const QvGeExtents3d& extents)
 {
-  m_extents.addPoint(extents.minPoint());
-  m_extents.addPoint(extents.maxPoint());
+  addCorners(extents.minPoint(), extents.maxPoint());
+}
+
+void QvGiExtAccum::addCorners(const QvGePoint3d& low, const QvGePoint3d& high)
+{
+  m_extents.addPoint(low);
+  m_extents.addPoint(high);
+  if (m_countsShown) {
+    m_shownExtents.addPoint(low);
+    m_shownExtents.addPoint(high);
+  }
 }
 
 void QvGiExtAccum::addBox(const QvGeExtents3d& box, const QvGeVector3d* extrusion)
@@ -36,10 +45,16 @@ void QvGiExtAccum::addBox(const QvGeExtents3d& box, const QvGeVector3d* extrusio
   if (!box.isValidExtents())
     return;
   addExtents(box);
-  if (extrusion) {
-    m_extents.addPoint(box.minPoint() + *extrusion);
-    m_extents.addPoint(box.maxPoint() + *extrusion);
-  }
+  if (extrusion)
+    addCorners(box.minPoint() + *extrusion, box.maxPoint() + *extrusion);
+}
+
+bool QvGiExtAccum::shownExtentsOut(QvGeExtents3d& extents) const
+{
+  if (!m_shownExtents.isValidExtents())
+    return false;
+  extents = m_shownExtents;
+  return true;
 }
 
 void QvGiExtAccum::addPoints(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* extrusion)
@@ -158,8 +173,10 @@ void QvGiExtAccum::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertic
 {
   if (!vertices)
     return;
+  QvGeExtents3d box;
   forEachFaceListVertex(vertexCount, faceListSize, faceList,
-                        [&](std::int32_t index) { m_extents.addPoint(vertices[index]); });
+                        [&](std::int32_t index) { box.addPoint(vertices[index]); });
+  addBox(box, nullptr);
 }
 
 void QvGiExtAccum::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& second, const QvGePoint3d& third,
@@ -239,14 +256,16 @@ void QvGiExtAccum::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d
                                    const QvGiRasterImage& image, const QvGePoint2d* boundary,
                                    std::int32_t boundaryCount, std::uint32_t, double, double, double)
 {
-  const auto add = [&](double x, double y) { m_extents.addPoint(origin + u * x + v * y); };
+  QvGeExtents3d box;
+  const auto add = [&](double x, double y) { box.addPoint(origin + u * x + v * y); };
   if (boundary && boundaryCount > 0) {
     for (std::int32_t i = 0; i < boundaryCount; ++i)
       add(boundary[i].x, boundary[i].y);
-    return;
+  } else {
+    add(-0.5, -0.5);
+    add(double(image.pixelWidth()) - 0.5, double(image.pixelHeight()) - 0.5);
   }
-  add(-0.5, -0.5);
-  add(double(image.pixelWidth()) - 0.5, double(image.pixelHeight()) - 0.5);
+  addBox(box, nullptr);
 }
 
 // ---- Calculator ----

@@ -17,6 +17,12 @@ class QvGiExtAccum : public QvGiConveyorStage
   void addExtents(const QvGeExtents3d& extents);
   // The context whose drawing context measures text; none leaves text out.
   void attachContext(QvGiConveyorContext* context) { m_context = context; }
+  // A second box, which replaceExtents leaves alone: while counting is on, what is added
+  // goes into it too. A recording measures so what shows of the whole drawing.
+  void setCountsShown(bool on) { m_countsShown = on; }
+  void clearShownExtents() { m_shownExtents = QvGeExtents3d(); }
+  // False, leaving the box untouched, while the shown box is invalid.
+  bool shownExtentsOut(QvGeExtents3d& extents) const;
 
   void emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform, std::uint32_t firstSegment,
                       std::uint32_t endSegment) override;
@@ -63,8 +69,11 @@ private:
   void addBox(const QvGeExtents3d& box, const QvGeVector3d* extrusion);
   void addPoints(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* extrusion);
   void addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion);
+  void addCorners(const QvGePoint3d& low, const QvGePoint3d& high);
 
   QvGeExtents3d m_extents;
+  QvGeExtents3d m_shownExtents;
+  bool m_countsShown = false;
   QvGiConveyorContext* m_context = nullptr;
 };
 

@@ -1180,8 +1180,13 @@ void QvGsBaseVectorizeView::reportDrawingFailure(const QvDbObjectId& id, const Q
 
 void QvGsBaseVectorizeView::onTraitsModified()
 {
-  if (m_currentModel)
-    m_currentModel->onLayerChange(m_vectorizer.currentEffectiveTraits().layerId);
+  if (!m_currentModel)
+    return;
+  const SubEntityTraitsRecord& traits = m_vectorizer.currentEffectiveTraits();
+  // The recording keeps what is on layers that are off; a fit leaves it out.
+  if (m_measuringFit)
+    m_currentModel->extentsAccumulator().setCountsShown(!traits.hidden());
+  m_currentModel->onLayerChange(traits.layerId);
 }
 
 void QvGsBaseVectorizeView::setCameraChangeMode(int mode)
@@ -1790,14 +1795,19 @@ void QvGsBaseVectorizeView::accumulateExtents(bool)
   }
 }
 
+bool QvGsBaseVectorizeView::isLayout(const DrawableHolder& holder) const
+{
+  const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder);
+  const QvRxClass* rxClass = drawable ? drawable->classOf() : nullptr;
+  return rxClass && rxClass->className() == QvString(u"AcDbLayout");
+}
+
 bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
 {
   // Layouts are left out and nothing is drawn through the cache.
   std::vector<DrawableHolder> kept;
   for (const DrawableHolder& holder : m_drawables) {
-    const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder);
-    const QvRxClass* rxClass = drawable ? drawable->classOf() : nullptr;
-    if (rxClass && rxClass->className() == QvString(u"AcDbLayout"))
+    if (isLayout(holder))
       continue;
     DrawableHolder plain = holder;
     plain.model = nullptr;
@@ -1827,4 +1837,68 @@ bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
     return false;
   box = eyeBox;
   return !box.minPoint().coincides(box.maxPoint(), QvGeTolerance(kTolerance, kTolerance));
+}
+
+bool QvGsBaseVectorizeView::fitWhenRecorded(ExtentsFit fit)
+{
+  // World boxes are eye boxes moved, as the world-to-eye matrix only moves.
+  const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      if (toEye(row, column) != (row == column ? 1.0 : 0.0))
+        return false;
+  if (usesPerspective() || m_drawables.empty())
+    return false;
+  for (DrawableHolder& holder : m_drawables) {
+    const auto* container = dynamic_cast<const QvGsContainerNode*>(rootNodeOf(holder));
+    if (!container || container->childCount() != 0 || isLayout(holder))
+      return false;
+  }
+  m_fitWhenRecorded = std::move(fit);
+  return true;
+}
+
+void QvGsBaseVectorizeView::recordAndFit()
+{
+  const ExtentsFit fit = std::move(m_fitWhenRecorded);
+  m_fitWhenRecorded = nullptr;
+  const std::vector<QvGsBaseModel*> models = distinctModels();
+  for (QvGsBaseModel* model : models) {
+    model->updateViewRecord(*this);
+    model->extentsAccumulator().clearShownExtents();
+  }
+  configureStages();
+  struct Measuring
+  {
+    QvGsBaseVectorizeView& view;
+    const std::vector<QvGsBaseModel*>& models;
+    ~Measuring()
+    {
+      view.m_measuringFit = false;
+      for (QvGsBaseModel* model : models)
+        model->extentsAccumulator().setCountsShown(false);
+    }
+  } measuring{*this, models};
+  m_measuringFit = true;
+  for (DrawableHolder& holder : m_drawables) {
+    if (m_vectorizer.abortRequested())
+      return;
+    if (QvGsNode* node = rootNodeOf(holder)) {
+      const CachedDraw cached(*this, node->model());
+      node->update(*this, nullptr);
+    }
+  }
+  if (m_vectorizer.abortRequested())
+    return;
+  const QvGeMatrix4x4 toEye = m_processor.worldToEyeMatrix();
+  QvGeExtents3d box;
+  for (QvGsBaseModel* model : models) {
+    QvGeExtents3d world;
+    if (model->extentsAccumulator().shownExtentsOut(world)) {
+      box.addPoint(transformed(toEye, world.minPoint()));
+      box.addPoint(transformed(toEye, world.maxPoint()));
+    }
+  }
+  if (box.isValidExtents() && !box.minPoint().coincides(box.maxPoint(), QvGeTolerance(kTolerance, kTolerance)))
+    fit(box);
 }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -193,6 +194,21 @@ public:
   // Fits the field to the view's extents, keeping the eye direction; false when the
   // view has nothing with extents.
   bool zoomExtents();
+  // The next frame fits the view to what it draws with one walk of the drawing instead of
+  // two: it records the cached drawables first, measuring meanwhile the world box of
+  // what they draw on layers that show (undashed, curves tessellated to the recording's
+  // deviation), hands that box in eye coordinates to fit, which sets the view, and then
+  // draws. False, asking nothing, where the box would not be what viewExtents measures
+  // but for dashes: a drawable is drawn uncached, is a layout or holds recordings
+  // already, or the view looks other than straight down the world's z axis unturned,
+  // or in perspective.
+  using ExtentsFit = std::function<void(const QvGeExtents3d& eyeBox)>;
+  bool fitWhenRecorded(ExtentsFit fit);
+  bool fitsWhenRecorded() const { return bool(m_fitWhenRecorded); }
+  // The fit asked for, which the device brackets with beginViewDrawing and
+  // endViewDrawing before the frame draws the view. Fits nothing when the recording was
+  // aborted or found no extents (or a single point).
+  void recordAndFit();
 
   // Viewport answers to drawables; each sets its dependency bit.
   void pixelsPerUnit(const QvGePoint3d& point, double& x, double& y) const;
@@ -373,6 +389,7 @@ public:
   // Extents of the drawables (layouts left out) in eye coordinates; false when none or a
   // single point.
   virtual bool viewExtents(QvGeExtents3d& box);
+  bool isLayout(const DrawableHolder& holder) const;
   void accumulateExtents(bool regenerate);
 
   std::uint32_t flags() const { return m_flags; }
@@ -494,6 +511,9 @@ private:
   std::int32_t m_borderWidth = 0;
   std::vector<DrawableHolder> m_drawables;
   std::int32_t m_cachedCount = 0;
+  ExtentsFit m_fitWhenRecorded;
+  // While recordAndFit records: the models' accumulators count what shows.
+  bool m_measuringFit = false;
   std::shared_ptr<const std::vector<QvDbObjectId>> m_frozenLayers;
   std::vector<std::int32_t> m_clipSizes;
   std::vector<QvGePoint2d> m_clipPoints;

@@ -67,6 +67,11 @@ void QvGsBaseVectorizeDevice::updateViews()
     if (!view->isVisible() || rect.width() == 0 || rect.height() == 0 || !rect.overlaps(m_outputRect) ||
         view->isUpToDate())
       continue;
+    if (view->fitsWhenRecorded()) {
+      view->beginViewDrawing();
+      view->recordAndFit();
+      view->endViewDrawing();
+    }
     view->beginViewDrawing();
     view->redraw();
     view->endViewDrawing();

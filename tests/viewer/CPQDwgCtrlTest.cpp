@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The drawing control over whole sample drawings: what it shows is what the bitmap
 // device draws for the same layout and view, and the view commands move the view by
@@ -64,6 +65,40 @@ TEST_F(DwgCtrlTest, ShowsEachSampleAsTheBitmapDeviceDrawsIt)
     const int verticalMargin = std::max(top, kHeight - 1 - bottom);
     EXPECT_LE(std::min(horizontalMargin, verticalMargin), 12) << left << " " << right << " " << top << " " << bottom;
   }
+}
+
+// The first frame measures the fit while it records the drawing: on every sample that
+// opens it fits as the fit to extents, which measures in a pass of its own, and it times
+// the redraw after the fit for the pans.
+TEST_F(DwgCtrlTest, TheFirstFrameFitsEverySampleAsZoomExtentsDoes)
+{
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sampleFile("")))
+    if (entry.path().extension() == ".dwg" || entry.path().extension() == ".dxf" || entry.path().extension() == ".dxfb")
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  int opened = 0;
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    CPQDwgCtrl control;
+    place(control);
+    if (control.OpenDwg(QString::fromStdString(file.string())) != 1)
+      continue;
+    ++opened;
+    auto* view = dynamic_cast<QvGsBaseVectorizeView*>(control.activeView());
+    ASSERT_TRUE(view);
+    const double width = view->viewFieldWidth();
+    const double height = view->viewFieldHeight();
+    const QvGePoint3d target = view->cameraTarget();
+    const double redrawTime = control.extentsTime();
+    // A drawing without extents (a point, lines without end) is not fitted and pans on release.
+    EXPECT_EQ(control.fitToExtents() == 1, redrawTime > 0.0);
+    const double tolerance = 1e-9 * view->viewFieldWidth();
+    EXPECT_NEAR(width, view->viewFieldWidth(), tolerance);
+    EXPECT_NEAR(height, view->viewFieldHeight(), tolerance);
+    EXPECT_NEAR(target.distance(view->cameraTarget()), 0.0, tolerance);
+  }
+  EXPECT_GT(opened, 120);
 }
 
 TEST_F(DwgCtrlTest, ZoomAndPanMoveTheViewByTheirAmounts)

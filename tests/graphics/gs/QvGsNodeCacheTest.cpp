@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -887,6 +888,67 @@ TEST_F(NodeCacheTest, DisplayShowsWhatThePannedViewSeesInDrawingOrder)
     frame();
     expectShown(targetY);
   }
+}
+
+// A fit asked of the next frame is measured in the walk that records: each entity draws
+// once for both, what is on a layer that is off is left out as the extents pass leaves it
+// out, and the frame draws through the view the fit set.
+TEST_F(NodeCacheTest, AFitAskedOfTheFrameIsMeasuredByTheRecording)
+{
+  Layer off{0x23};
+  off.off = true;
+  Entity far{50, &off};
+  far.to = QvGePoint3d(500, 50, 0);
+  block.entities.push_back(&far);
+  RecordingView* view = addView(model.get());
+  view->setCamera(QvGePoint3d(7, 5, 10), QvGePoint3d(7, 5, 0), QvGeVector3d(0, 1, 0), 40, 40, 0);
+  QvGeExtents3d expected;
+  ASSERT_TRUE(view->viewExtents(expected));
+  const std::vector<int> before{a.draws, b.draws, c.draws, far.draws};
+
+  std::optional<QvGeExtents3d> measured;
+  ASSERT_TRUE(view->fitWhenRecorded([&](const QvGeExtents3d& box) {
+    measured = box;
+    const QvGePoint3d target = view->cameraTarget() + QvGeVector3d((box.minPoint().x + box.maxPoint().x) / 2.0,
+                                                                   (box.minPoint().y + box.maxPoint().y) / 2.0, 0.0);
+    view->setCamera(target + QvGeVector3d(0, 0, 10), target, QvGeVector3d(0, 1, 0), 20, 20, 0);
+  }));
+  EXPECT_TRUE(view->fitsWhenRecorded());
+  frame();
+  EXPECT_FALSE(view->fitsWhenRecorded());
+  EXPECT_EQ((std::vector<int>{a.draws, b.draws, c.draws, far.draws}),
+            (std::vector<int>{before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1}));
+  ASSERT_TRUE(measured);
+  for (const auto& [got, want] :
+       {std::pair{measured->minPoint(), expected.minPoint()}, std::pair{measured->maxPoint(), expected.maxPoint()}}) {
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+  }
+  EXPECT_NEAR(measured->maxPoint().x, 3, 1e-12);
+  // The target moved to (5, 2): the entities draw about it.
+  const std::vector<Drawn> shown = drawn(*view);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NEAR(shown[0].from.x, -5, 1e-9);
+  EXPECT_NEAR(shown[0].from.y, -1, 1e-9);
+
+  // Drawables that hold recordings, an uncached drawable, a turned view and perspective
+  // ask for the separate extents pass.
+  const auto fitNothing = [](const QvGeExtents3d&) {};
+  EXPECT_FALSE(view->fitWhenRecorded(fitNothing));
+  RecordingView* other = addView(nullptr);
+  EXPECT_FALSE(other->fitWhenRecorded(fitNothing));
+  const QvSmartPtr<QvGsModel> fresh = base->newModel();
+  dynamic_cast<QvGsBaseModel&>(*fresh).setOpenDrawableFn(&openLayer);
+  other->removeAllDrawables();
+  other->addDrawable(&block, fresh.get());
+  other->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(1, 1, 0), 40, 40, 0);
+  EXPECT_FALSE(other->fitWhenRecorded(fitNothing));
+  other->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 40, 40, 1);
+  EXPECT_FALSE(other->fitWhenRecorded(fitNothing));
+  other->setCamera(QvGePoint3d(0, 0, 10), QvGePoint3d(), QvGeVector3d(0, 1, 0), 40, 40, 0);
+  EXPECT_TRUE(other->fitWhenRecorded(fitNothing));
+  other->removeAllDrawables();
 }
 
 } // namespace
