@@ -258,13 +258,21 @@ void CPQDwgCtrl::recordFirstFrame()
   } done{*this, meter, model};
   m_recordingFirstFrame = true;
   m_resizedWhileRecording = false;
-  std::optional<std::chrono::steady_clock::time_point> fitted;
-  if (!fitWhenRecorded(fitted))
+  m_recordingFittedAt.reset();
+  const bool fitsWhenRecorded = fitWhenRecorded();
+  if (!fitsWhenRecorded)
     fitToExtents();
   updateDeviceSize();
-  if (fitted && m_justOpened) {
+  if (fitsWhenRecorded && !m_recordingFittedAt) {
+    // The frame left the view out (the control has no size yet) or found nothing to fit:
+    // the fit is measured on its own, as for any other view.
+    if (QvGsBaseVectorizeView* view = firstView())
+      view->withdrawFit();
+    fitToExtents();
+  }
+  if (m_recordingFittedAt && m_justOpened) {
     // Pans are live when the frame after the fit, a redraw of the recorded drawing, was quick.
-    m_extentsTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fitted).count();
+    m_extentsTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - *m_recordingFittedAt).count();
     m_justOpened = 0;
   }
   m_recordingFirstFrame = false;

@@ -197,10 +197,10 @@ public:
   void rotateViewBy(double degrees);
   void toggleFullScreen();
   int fitToExtents();
-  // The first frame fits the model layout's view as it records the drawing, measuring
-  // what the recording draws instead of walking the drawing once more before it; fitted
-  // is the moment of the fit. False where the view cannot: the separate fit is wanted.
-  bool fitWhenRecorded(std::optional<std::chrono::steady_clock::time_point>& fitted);
+  // The next frame fits the model layout's view as it records the drawing, measuring what
+  // the recording draws instead of walking the drawing once more before it, and notes the
+  // moment of the fit. False where the view cannot: the separate fit is wanted.
+  bool fitWhenRecorded();
   int zoomToWindowRect(const RECT& rect);
   void panByPixels(int dx, int dy);
   void zoomByWheel(int screenX, int screenY, int delta);
@@ -551,6 +551,8 @@ private:
   int m_deviceHeight = 0;
   int m_justOpened = 0;
   double m_extentsTime = 0.0;
+  // When the last fit made while recording set the view.
+  std::optional<std::chrono::steady_clock::time_point> m_recordingFittedAt;
   int m_firstPaintPending = 1;
   int m_pendingOperation = -1;
   int m_wheelBusy = 0;

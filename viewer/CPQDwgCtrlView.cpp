@@ -156,16 +156,16 @@ int CPQDwgCtrl::fitToExtents()
   }
 }
 
-bool CPQDwgCtrl::fitWhenRecorded(std::optional<std::chrono::steady_clock::time_point>& fitted)
+bool CPQDwgCtrl::fitWhenRecorded()
 {
   QvGsBaseVectorizeView* view = firstView();
   // A paper layout places its viewports by the overall view before the frame.
   if (!view || !dynamic_cast<QvGsModelLayoutHelper*>(m_screenHelper.get()))
     return false;
-  return view->fitWhenRecorded([view, &fitted](const QvGeExtents3d& box) {
+  return view->fitWhenRecorded([this, view](const QvGeExtents3d& box) {
     try {
       viewHostAs<QvAbstractViewPE>(view)->zoomToExtents(view, &box);
-      fitted = std::chrono::steady_clock::now();
+      m_recordingFittedAt = std::chrono::steady_clock::now();
     } catch (const QvError&) {
     }
   });

@@ -205,6 +205,7 @@ public:
   using ExtentsFit = std::function<void(const QvGeExtents3d& eyeBox)>;
   bool fitWhenRecorded(ExtentsFit fit);
   bool fitsWhenRecorded() const { return bool(m_fitWhenRecorded); }
+  void withdrawFit() { m_fitWhenRecorded = nullptr; }
   // The fit asked for, which the device brackets with beginViewDrawing and
   // endViewDrawing before the frame draws the view. Fits nothing when the recording was
   // aborted or found no extents (or a single point).

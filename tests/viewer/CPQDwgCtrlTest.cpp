@@ -101,6 +101,20 @@ TEST_F(DwgCtrlTest, TheFirstFrameFitsEverySampleAsZoomExtentsDoes)
   EXPECT_GT(opened, 120);
 }
 
+// A control without a size draws no first frame: the fit that frame was to measure is not
+// left waiting for a later one, and the drawing shows once the control is shown.
+TEST_F(DwgCtrlTest, AControlWithoutASizeOpensADrawingAndShowsItLater)
+{
+  CPQDwgCtrl control;
+  control.resize(0, 0);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  auto* view = dynamic_cast<QvGsBaseVectorizeView*>(control.activeView());
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->fitsWhenRecorded());
+  place(control);
+  EXPECT_GT(shownPicture(control).countOther(0), 300);
+}
+
 TEST_F(DwgCtrlTest, ZoomAndPanMoveTheViewByTheirAmounts)
 {
   CPQDwgCtrl control;
