@@ -1851,7 +1851,7 @@ bool QvGsBaseVectorizeView::fitWhenRecorded(ExtentsFit fit)
     return false;
   for (DrawableHolder& holder : m_drawables) {
     const auto* container = dynamic_cast<const QvGsContainerNode*>(rootNodeOf(holder));
-    if (!container || container->childCount() != 0 || isLayout(holder))
+    if (!container || container->firstChild() || isLayout(holder))
       return false;
   }
   m_fitWhenRecorded = std::move(fit);
