@@ -108,8 +108,10 @@ private:
 
   QvGiBreakdown m_breakdown;
   QvSmartPtr<QvGiGeometryMetafile> m_metafile;
-  // The traits set lately, replaced oldest first: drawables met in turn often alternate.
-  std::array<QvSmartPtr<QvGiGeometryMetafile::SharedTraits>, 4> m_recentTraits;
+  // The traits set lately, replaced oldest first: a drawing's entities come back to the
+  // same few tens of layers and colours, and each metafile that sets traits kept here
+  // holds them without a record of its own.
+  std::array<QvSmartPtr<QvGiGeometryMetafile::SharedTraits>, 32> m_recentTraits;
   std::size_t m_oldestTraits = 0;
   // Where each call is encoded before the metafile appends it whole.
   std::vector<std::uint8_t> m_scratch;
