@@ -10,9 +10,9 @@
 #include "graphics/gi/QvGiXform.h"
 
 #include <cstdint>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QvGiDeviation;

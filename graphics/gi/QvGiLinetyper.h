@@ -6,8 +6,8 @@
 #include "graphics/gi/QvGiLinetypeApplier.h"
 #include "graphics/gi/QvGiTextStyle.h"
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class QvGeCircArc3d;

@@ -22,6 +22,12 @@ namespace {
 constexpr double kNoDeviation = 1e100;
 constexpr double kTolerance = 1e-10;
 
+// Extents worth fitting a view to: more than a single point.
+bool spansMoreThanAPoint(const QvGeExtents3d& box)
+{
+  return !box.minPoint().coincides(box.maxPoint(), QvGeTolerance(kTolerance, kTolerance));
+}
+
 const std::shared_ptr<const std::vector<QvDbObjectId>>& noLayers()
 {
   static const auto empty = std::make_shared<const std::vector<QvDbObjectId>>();
@@ -1836,7 +1842,7 @@ bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
   if (!m_extents.extentsOut(eyeBox))
     return false;
   box = eyeBox;
-  return !box.minPoint().coincides(box.maxPoint(), QvGeTolerance(kTolerance, kTolerance));
+  return spansMoreThanAPoint(box);
 }
 
 bool QvGsBaseVectorizeView::fitWhenRecorded(ExtentsFit fit)
@@ -1899,6 +1905,6 @@ void QvGsBaseVectorizeView::recordAndFit()
       box.addPoint(transformed(toEye, world.maxPoint()));
     }
   }
-  if (box.isValidExtents() && !box.minPoint().coincides(box.maxPoint(), QvGeTolerance(kTolerance, kTolerance)))
+  if (box.isValidExtents() && spansMoreThanAPoint(box))
     fit(box);
 }
