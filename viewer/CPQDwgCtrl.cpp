@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -274,6 +275,14 @@ void CPQDwgCtrl::recordFirstFrame()
     // Pans are live when the frame after the fit, a redraw of the recorded drawing, was quick.
     m_extentsTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - *m_recordingFittedAt).count();
     m_justOpened = 0;
+  }
+  if (m_recordingFittedAt) {
+    // The frame drew without the spatial index; it is built once the window is shown
+    // and its commands are enabled, before the first pan or pick asks for it.
+    QTimer::singleShot(0, this, [this] {
+      if (QvGsBaseVectorizeView* view = firstView())
+        view->indexRecordedChildren();
+    });
   }
   m_recordingFirstFrame = false;
   if (m_resizedWhileRecording)

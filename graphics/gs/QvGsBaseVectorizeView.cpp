@@ -1845,6 +1845,13 @@ bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
   return spansMoreThanAPoint(box);
 }
 
+void QvGsBaseVectorizeView::indexRecordedChildren()
+{
+  for (DrawableHolder& holder : m_drawables)
+    if (const auto* container = dynamic_cast<const QvGsContainerNode*>(rootNodeOf(holder)))
+      container->indexDeferredChildren();
+}
+
 bool QvGsBaseVectorizeView::fitWhenRecorded(ExtentsFit fit)
 {
   // World boxes are eye boxes moved, as the world-to-eye matrix only moves.
@@ -1890,6 +1897,8 @@ void QvGsBaseVectorizeView::recordAndFit()
     if (m_vectorizer.abortRequested())
       return;
     if (QvGsNode* node = rootNodeOf(holder)) {
+      if (auto* container = dynamic_cast<QvGsContainerNode*>(node))
+        container->deferIndexing();
       const CachedDraw cached(*this, node->model());
       node->update(*this, nullptr);
     }

@@ -208,8 +208,13 @@ public:
   void withdrawFit() { m_fitWhenRecorded = nullptr; }
   // The fit asked for, which the device brackets with beginViewDrawing and
   // endViewDrawing before the frame draws the view. Fits nothing when the recording was
-  // aborted or found no extents (or a single point).
+  // aborted or found no extents (or a single point). The children recorded join their
+  // containers' spatial indexes when first asked: the frame after the fit draws them
+  // all without one.
   void recordAndFit();
+  // Builds the spatial indexes that recordAndFit left to be asked for, so that no later
+  // frame waits for them.
+  void indexRecordedChildren();
 
   // Viewport answers to drawables; each sets its dependency bit.
   void pixelsPerUnit(const QvGePoint3d& point, double& x, double& y) const;

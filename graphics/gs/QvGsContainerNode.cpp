@@ -7,6 +7,7 @@
 #include "graphics/gs/QvGsLightNode.h"
 
 #include <algorithm>
+#include <utility>
 
 QV_DEFINE_RTTI_MEMBERS(QvGsContainerNode, QvGsNode, u"QvGsContainerNode")
 
@@ -239,7 +240,7 @@ void QvGsContainerNode::renumber()
     child->m_place = place++;
   m_places = place;
   m_freedPlaces = 0;
-  m_index->refreshKeys();
+  index().refreshKeys();
 }
 
 void QvGsContainerNode::appendLight(QvGsLightNode* light)
@@ -280,7 +281,7 @@ void QvGsContainerNode::removeChild(QvGsNode* node)
   child->m_container = nullptr;
   child->setFlag(kNodeChildOfContainer, false);
   if (child->hasFlag(kNodeUpdated)) {
-    m_index->remove(child);
+    unindexChild(*child);
     child->setFlag(kNodeUpdated, false);
   }
   if (++m_freedPlaces > m_places / 2)
@@ -291,7 +292,7 @@ void QvGsContainerNode::forgetChildren()
 {
   for (QvGsEntityNode* child = m_first; child;) {
     QvGsEntityNode* next = child->m_nextSibling;
-    child->setFlag(kNodeUpdated | kNodeChildOfContainer, false);
+    child->setFlag(kNodeUpdated | kNodeChildOfContainer | kNodeIndexPending, false);
     child->m_previousSibling = child->m_nextSibling = nullptr;
     child->m_container = nullptr;
     child = next;
@@ -299,6 +300,7 @@ void QvGsContainerNode::forgetChildren()
   m_first = m_last = nullptr;
   m_viewChildren.clear();
   m_places = m_freedPlaces = 0;
+  m_unindexed = 0;
   m_index->clear();
 }
 
@@ -336,6 +338,7 @@ QvGsLayerNode* QvGsContainerNode::layersChanged()
 
 void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* parent)
 {
+  const bool deferIndexing = std::exchange(m_deferNextIndexing, false);
   model().refreshChangedLayers();
   if (!hasFlag(kNodeValid)) {
     if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
@@ -375,6 +378,16 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
   }
   // Until the walk completes, the children are not known to be settled.
   m_childrenSettled = false;
+  m_deferringIndex = deferIndexing;
+  struct StopDeferring
+  {
+    QvGsContainerNode& container;
+    ~StopDeferring()
+    {
+      container.m_displayUnindexed |= container.m_deferringIndex;
+      container.m_deferringIndex = false;
+    }
+  } stopDeferring{*this};
   // The accumulator learns the extents of what the children record.
   QvGiExtAccum& accumulator = model().extentsAccumulator();
   accumulator.attachContext(&view.vectorizer());
@@ -433,6 +446,38 @@ void QvGsContainerNode::displayInListOrder(QvGsBaseVectorizeView& view)
     child->display(view);
 }
 
+void QvGsContainerNode::indexChild(QvGsEntityNode& child)
+{
+  if (!m_deferringIndex) {
+    index().insert(&child);
+    return;
+  }
+  child.setFlag(kNodeIndexPending, true);
+  ++m_unindexed;
+}
+
+void QvGsContainerNode::unindexChild(QvGsEntityNode& child)
+{
+  if (!child.hasFlag(kNodeIndexPending)) {
+    m_index->remove(&child);
+    return;
+  }
+  child.setFlag(kNodeIndexPending, false);
+  --m_unindexed;
+}
+
+void QvGsContainerNode::indexDeferredChildren() const
+{
+  // In list order, the order they were recorded in.
+  for (QvGsEntityNode* child = m_first; child && m_unindexed != 0; child = child->m_nextSibling) {
+    if (!child->hasFlag(kNodeIndexPending))
+      continue;
+    child->setFlag(kNodeIndexPending, false);
+    --m_unindexed;
+    m_index->insert(child);
+  }
+}
+
 void QvGsContainerNode::lightView(QvGsBaseVectorizeView& view) const
 {
   for (const QvGsLightNode* light : m_lights) {
@@ -452,15 +497,20 @@ void QvGsContainerNode::display(QvGsBaseVectorizeView& view)
 {
   if (view.renderModeQuietly() > 2)
     lightView(view);
+  // The frame after the fit, which sees every child, needs no index.
+  if (std::exchange(m_displayUnindexed, false) && m_unindexed != 0 && view.renderModeQuietly() == 0) {
+    displayInListOrder(view);
+    return;
+  }
   QvGeExtents3d box;
-  if (!m_index->extents(box)) {
+  if (!index().extents(box)) {
     displayInListOrder(view);
     return;
   }
   const QvSiShape& shape = view.viewVolumeShape(box, 0, nullptr);
   if (view.renderModeQuietly() != 0) {
     DisplayVisitor visitor(shape, view);
-    m_index->query(shape, visitor);
+    index().query(shape, visitor);
     return;
   }
   // Drawing order: the query sets the places of the children the view may see, then
@@ -470,7 +520,7 @@ void QvGsContainerNode::display(QvGsBaseVectorizeView& view)
     return;
   m_visible.assign((std::size_t(m_places) + 63) / 64, 0);
   VisibleSet visible(shape, m_visible);
-  m_index->query(shape, visible);
+  index().query(shape, visible);
   for (QvGsEntityNode* child = m_first; child && !view.isAborted(); child = child->m_nextSibling) {
     if ((m_visible[child->m_place / 64] >> (child->m_place % 64)) & 1)
       child->display(view);

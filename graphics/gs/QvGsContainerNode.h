@@ -34,7 +34,7 @@ class QvGsContainerNode : public QvGsNode
   // else in the order the index finds them; in render modes above 2 the lights that
   // are on go to the view first.
   void display(QvGsBaseVectorizeView& view) override;
-  bool extents(QvGeExtents3d& out) const override { return m_index->extents(out); }
+  bool extents(QvGeExtents3d& out) const override { return index().extents(out); }
   QvGsLayerNode* layersChanged() override;
 
   // A node already in a container throws eInvalidInput. A light becomes a light node
@@ -49,7 +49,13 @@ class QvGsContainerNode : public QvGsNode
   const std::vector<QvGsLightNode*>& lights() const { return m_lights; }
   QvGsEntityNode* firstChild() const { return m_first; }
   std::uint32_t childCount() const;
-  const QvSiSpatialIndex& spatialIndex() const { return *m_index; }
+  const QvSiSpatialIndex& spatialIndex() const { return index(); }
+  // The children the next update records join the index only when it is next asked:
+  // the display after that update, for a view fitted to everything they drew, shows
+  // them all in list order.
+  void deferIndexing() { m_deferNextIndexing = true; }
+  // Puts the children waiting for the index into it.
+  void indexDeferredChildren() const;
 
 private:
   friend class QvGsEntityNode;
@@ -79,12 +85,27 @@ private:
   void place(QvGsEntityNode& child);
   void renumber();
   void displayInListOrder(QvGsBaseVectorizeView& view);
+  // Puts the recorded child into the index, or among those waiting for it; takes it out.
+  void indexChild(QvGsEntityNode& child);
+  void unindexChild(QvGsEntityNode& child);
+  QvSiSpatialIndex& index() const
+  {
+    indexDeferredChildren();
+    return *m_index;
+  }
   void appendLight(QvGsLightNode* light);
   void lightView(QvGsBaseVectorizeView& view) const;
 
   QvGsEntityNode* m_first = nullptr;
   QvGsEntityNode* m_last = nullptr;
   QvSmartPtr<QvSiSpatialIndex> m_index;
+  // How many children wait for the index (kNodeIndexPending).
+  mutable std::uint32_t m_unindexed = 0;
+  // Asked of the next update; while its walk records.
+  bool m_deferNextIndexing = false;
+  bool m_deferringIndex = false;
+  // Set by an update that deferred, for the display that follows it.
+  bool m_displayUnindexed = false;
   std::vector<ViewState> m_views;
   std::vector<QvGsLightNode*> m_lights;
   // A bit per place: the children a display in drawing order finds the view may see.

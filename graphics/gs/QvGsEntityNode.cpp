@@ -368,7 +368,7 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   model().refreshChangedLayers();
   if (metafile(view, true)) {
     if (container && !hasFlag(kNodeUpdated)) {
-      container->m_index->insert(this);
+      container->indexChild(*this);
       setFlag(kNodeUpdated, true);
     }
     return;
@@ -400,7 +400,7 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   if (container) {
     // Out of the index while the extents change.
     if (hasFlag(kNodeUpdated))
-      container->m_index->remove(this);
+      container->unindexChild(*this);
     else
       setFlag(kNodeUpdated, true);
   }
@@ -409,7 +409,7 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   setFlag(kNodeValid, hasBox);
   setMetafile(view, recorded.get(), box);
   if (container)
-    container->m_index->insert(this);
+    container->indexChild(*this);
 }
 
 void QvGsEntityNode::play(QvGsBaseVectorizeView& view, const Metafile& metafile)

@@ -30,6 +30,8 @@ enum QvGsNodeFlags : std::uint32_t
   // Entity: the array is indexed by view id, else by regeneration kind.
   kNodeViewIdIndexed = 0x100,
   kNodeChildOfContainer = 0x200,
+  // Entity: recorded, waiting to join its container's index.
+  kNodeIndexPending = 0x400,
 };
 
 // What the graphics system caches; not counted: the model owns it.

@@ -951,4 +951,76 @@ TEST_F(NodeCacheTest, AFitAskedOfTheFrameIsMeasuredByTheRecording)
   other->removeAllDrawables();
 }
 
+// The frame after a fit measured while recording draws every child in drawing order
+// without the spatial index, which the children join when something first asks for it:
+// an erasure, the build the window asks for once shown, or the next frame. Each child
+// is then in the index once, and a pan shows what it sees.
+TEST_F(NodeCacheTest, ChildrenRecordedForAFitJoinTheIndexWhenItIsFirstAsked)
+{
+  std::deque<Entity> many;
+  block.entities.clear();
+  for (int i = 0; i < 200; ++i)
+    block.entities.push_back(&many.emplace_back(0.5 * i + 0.25, &red));
+  const std::vector<const Entity*> all = block.entities;
+  enum class Ask
+  {
+    Erasure,
+    Build,
+    Frame
+  };
+  for (const Ask ask : {Ask::Erasure, Ask::Build, Ask::Frame}) {
+    SCOPED_TRACE(int(ask));
+    block.entities = all;
+    const QvSmartPtr<QvGsModel> fresh = base->newModel();
+    auto& freshCache = dynamic_cast<QvGsBaseModel&>(*fresh);
+    freshCache.setOpenDrawableFn(&openLayer);
+    RecordingView* view = addView(fresh.get());
+    ASSERT_TRUE(view->fitWhenRecorded([&](const QvGeExtents3d& box) {
+      const QvGePoint3d target((box.minPoint().x + box.maxPoint().x) / 2, (box.minPoint().y + box.maxPoint().y) / 2, 0);
+      view->setCamera(target + QvGeVector3d(0, 0, 10), target, QvGeVector3d(0, 1, 0), 220, 110, 0);
+    }));
+    frame();
+    std::vector<Drawn> shown = drawn(*view);
+    ASSERT_EQ(shown.size(), all.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_NEAR(shown[i].from.y, all[i]->from.y - 50, 1e-9) << i;
+
+    const auto erase = [&](const Entity* gone) {
+      block.entities.erase(std::find(block.entities.begin(), block.entities.end(), gone));
+      freshCache.onErased(gone, &block);
+    };
+    if (ask == Ask::Erasure)
+      erase(all.front());
+    else if (ask == Ask::Build)
+      view->indexRecordedChildren();
+    else
+      frame();
+    for (std::size_t i = 1; i < all.size(); i += 3)
+      erase(all[i]);
+    view->setCamera(QvGePoint3d(0, 30, 10), QvGePoint3d(0, 30, 0), QvGeVector3d(0, 1, 0), 40, 40, 0);
+    frame();
+    std::vector<double> expected;
+    for (const Entity* entity : block.entities)
+      if (std::abs(entity->from.y - 30) < 20)
+        expected.push_back(entity->from.y - 30);
+    shown = drawn(*view);
+    EXPECT_EQ(shown.size(), expected.size());
+    if (shown.size() != expected.size()) { view->removeAllDrawables(); continue; }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_NEAR(shown[i].from.y, expected[i], 1e-9) << i;
+
+    struct Found : QvSiVisitor
+    {
+      void visit(QvSiEntity* entity, bool) override { ++count[entity]; }
+      std::map<QvSiEntity*, int> count;
+    } found;
+    const auto* container = dynamic_cast<const QvGsContainerNode*>(freshCache.findNode(&block));
+    ASSERT_NE(container, nullptr);
+    container->spatialIndex().query(QvSi::overallSpace(), found);
+    EXPECT_EQ(found.count.size(), block.entities.size());
+    EXPECT_TRUE(std::all_of(found.count.begin(), found.count.end(), [](const auto& entry) { return entry.second == 1; }));
+    view->removeAllDrawables();
+  }
+}
+
 } // namespace
