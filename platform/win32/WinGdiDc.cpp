@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 std::int32_t gdiRoundFar(double value)
@@ -299,24 +300,72 @@ BOOL RestoreDC(HDC dc, int savedDc)
   return 1;
 }
 
+const DcObject::Selected* DcObject::recentlySelected(HGDIOBJ handle)
+{
+  if (m_recentRemovals != gdiObjectRemovals()) {
+    m_recent = {};
+    return nullptr;
+  }
+  const Selected& kept = m_recent[handle % m_recent.size()];
+  return kept.handle == handle ? &kept : nullptr;
+}
+
+void DcObject::keepSelected(const Selected& selected, std::uint64_t removals)
+{
+  if (removals != m_recentRemovals) {
+    m_recent = {};
+    m_recentRemovals = removals;
+  }
+  m_recent[selected.handle % m_recent.size()] = selected;
+}
+
+namespace {
+
+HGDIOBJ selectInto(DcState& s, const DcObject::Selected& selected)
+{
+  switch (selected.kind) {
+  case DcObject::SelectedKind::Pen:
+    s.pen = std::static_pointer_cast<PenObject>(selected.object);
+    return std::exchange(s.penHandle, selected.handle);
+  case DcObject::SelectedKind::Brush:
+    s.brush = std::static_pointer_cast<BrushObject>(selected.object);
+    return std::exchange(s.brushHandle, selected.handle);
+  case DcObject::SelectedKind::Font:
+    s.font = std::static_pointer_cast<FontObject>(selected.object);
+    return std::exchange(s.fontHandle, selected.handle);
+  }
+  return 0;
+}
+
+std::optional<DcObject::SelectedKind> selectedKindOf(const WinGdiObject& object)
+{
+  if (dynamic_cast<const PenObject*>(&object))
+    return DcObject::SelectedKind::Pen;
+  if (dynamic_cast<const BrushObject*>(&object))
+    return DcObject::SelectedKind::Brush;
+  if (dynamic_cast<const FontObject*>(&object))
+    return DcObject::SelectedKind::Font;
+  return std::nullopt;
+}
+
+}
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
 {
   const DcRef object = findDc(dc);
-  const std::shared_ptr<WinGdiObject> selected = findGdiObject(handle);
-  if (!object || !selected)
+  if (!object || !handle)
     return 0;
   DcState& s = object->state;
-  if (auto pen = std::dynamic_pointer_cast<PenObject>(selected)) {
-    s.pen = std::move(pen);
-    return std::exchange(s.penHandle, handle);
-  }
-  if (auto brush = std::dynamic_pointer_cast<BrushObject>(selected)) {
-    s.brush = std::move(brush);
-    return std::exchange(s.brushHandle, handle);
-  }
-  if (auto font = std::dynamic_pointer_cast<FontObject>(selected)) {
-    s.font = std::move(font);
-    return std::exchange(s.fontHandle, handle);
+  if (const DcObject::Selected* kept = object->recentlySelected(handle))
+    return selectInto(s, *kept);
+  std::uint64_t removals = 0;
+  const std::shared_ptr<WinGdiObject> selected = findGdiObject(handle, removals);
+  if (!selected)
+    return 0;
+  if (const std::optional<DcObject::SelectedKind> kind = selectedKindOf(*selected)) {
+    const DcObject::Selected found{handle, *kind, selected};
+    object->keepSelected(found, removals);
+    return selectInto(s, found);
   }
   if (auto bitmap = std::dynamic_pointer_cast<BitmapObject>(selected)) {
     if (object->kind != DcObject::Kind::Memory)

@@ -2,6 +2,7 @@
 #include "platform/win32/WinGdiObject.h"
 #include "platform/win32/WinGdiPalette.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -295,8 +296,32 @@ public:
   int targetHeight() const { return pdf ? pdf->height() : state.bitmap ? state.bitmap->height : 0; }
   int bitsPerPixel() const;
 
+  // Drawing selects the same few pens, brushes and fonts over and over: those selected
+  // lately are found again without the object table while no object has left it since.
+  enum class SelectedKind : std::uint8_t
+  {
+    Pen,
+    Brush,
+    Font,
+  };
+  struct Selected
+  {
+    HGDIOBJ handle = 0;
+    SelectedKind kind = SelectedKind::Pen;
+    std::shared_ptr<WinGdiObject> object;
+  };
+  // Null when the handle's object is not kept.
+  const Selected* recentlySelected(HGDIOBJ handle);
+  // Keeps an object found in the table with the count of removals read with it.
+  void keepSelected(const Selected& selected, std::uint64_t removals);
+
   std::int64_t deviceX(std::int64_t x) const { return x - state.windowOrigin.x + state.viewportOrigin.x; }
   std::int64_t deviceY(std::int64_t y) const { return y - state.windowOrigin.y + state.viewportOrigin.y; }
+
+private:
+  // By handle modulo the count: handles are given in sequence.
+  std::array<Selected, 64> m_recent;
+  std::uint64_t m_recentRemovals = 0;
 };
 
 // A DC found by its handle: borrowed from this thread's hold on it (GdiDcHold), which

@@ -296,6 +296,42 @@ TEST(WinGdiDrawTest, RestoreDcPutsBackTheSelectedObjects)
   DeleteObject(brush);
 }
 
+// Pens and brushes selected over and over draw in their own colours, each selection
+// answering the one it replaced, and a deleted one is refused however lately it was
+// selected: the DC finds objects again without the table only while none left it.
+TEST(WinGdiDrawTest, ObjectsSelectedAgainDrawAsTheyAreAndDeletedOnesAreRefused)
+{
+  GdiCanvas canvas(80, 4);
+  std::vector<HGDIOBJ> pens;
+  for (int i = 0; i < 70; ++i)
+    pens.push_back(CreatePen(PS_SOLID, 1, RGB(i, 255 - i, 3)));
+  const HBRUSH brush = CreateSolidBrush(kGreen);
+  const HGDIOBJ originalPen = SelectObject(canvas.dc, pens[0]);
+  const HGDIOBJ originalBrush = SelectObject(canvas.dc, brush);
+  HGDIOBJ previous = pens[0];
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 70; ++i) {
+      const int at = (i * 7) % 70;
+      EXPECT_EQ(SelectObject(canvas.dc, pens[std::size_t(at)]), previous) << round << " " << at;
+      previous = pens[std::size_t(at)];
+      MoveToEx(canvas.dc, at, round, nullptr);
+      LineTo(canvas.dc, at + 1, round);
+      EXPECT_EQ(canvas.at(at, round), RGB(at, 255 - at, 3)) << round << " " << at;
+    }
+  EXPECT_EQ(SelectObject(canvas.dc, brush), brush);
+  const HGDIOBJ gone = pens[1];
+  ASSERT_NE(previous, gone);
+  EXPECT_EQ(DeleteObject(gone), 1);
+  EXPECT_EQ(SelectObject(canvas.dc, gone), HGDIOBJ(0));
+  EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), previous);
+  EXPECT_EQ(SelectObject(canvas.dc, pens[2]), previous);
+  SelectObject(canvas.dc, originalPen);
+  SelectObject(canvas.dc, originalBrush);
+  for (const HGDIOBJ pen : pens)
+    DeleteObject(pen);
+  DeleteObject(brush);
+}
+
 TEST(WinGdiDrawTest, ColourSettersWithoutADcFailQuietly)
 {
   EXPECT_EQ(SetTextColor(0, kRed), CLR_INVALID);
