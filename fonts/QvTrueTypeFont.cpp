@@ -320,7 +320,10 @@ const QvTrueTypeFont::Glyph* QvTrueTypeFont::glyph(std::uint16_t code)
   const FT_UInt index = FT_Get_Char_Index(m_face->face, code);
   if (index == 0 && code != 0)
     return nullptr;
-  return cachedGlyph(m_glyphs, code, index);
+  const Glyph* made = cachedGlyph(m_glyphs, code, index);
+  if (code < m_firstGlyphs.size())
+    m_firstGlyphs[code].store(made, std::memory_order_release);
+  return made;
 }
 
 const QvTrueTypeFont::Glyph* QvTrueTypeFont::glyphAtIndex(std::uint16_t index)
@@ -541,8 +544,13 @@ template <class Sink>
 int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const QvCharacterDrawParams& params,
                               bool outlined, Sink&& sink)
 {
-  const std::lock_guard<QvMutex> guard(m_lock);
-  const Glyph* shape = params.placed ? glyphAtIndex(code) : glyph(code);
+  const Glyph* shape =
+      !params.placed && code < m_firstGlyphs.size() ? m_firstGlyphs[code].load(std::memory_order_acquire) : nullptr;
+  std::unique_lock<QvMutex> guard(m_lock, std::defer_lock);
+  if (!shape) {
+    guard.lock();
+    shape = params.placed ? glyphAtIndex(code) : glyph(code);
+  }
   advance = !shape ? QvGePoint2d() : params.placed ? params.placed->advance : shape->advance;
   if constexpr (requires { sink.box(*shape); }) {
     // The shell and the outlines would give the points of the glyph, whose box it keeps.

@@ -3,6 +3,8 @@
 #include "fonts/QvFontDescriptor.h"
 #include "runtime/QvMutex.h"
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -90,6 +92,9 @@ private:
                 Sink&& sink);
 
   mutable QvMutex m_lock;
+  // The glyphs of the first codes once made, read without the lock: a glyph is never
+  // changed or freed while the font lives.
+  std::array<std::atomic<const Glyph*>, 256> m_firstGlyphs{};
   std::unique_ptr<Face> m_face;
   std::unique_ptr<Shaper> m_shaper;
   std::map<std::uint16_t, std::unique_ptr<Glyph>> m_glyphs;
