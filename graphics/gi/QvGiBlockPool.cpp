@@ -1,10 +1,12 @@
 #include "graphics/gi/QvGiBlockPool.h"
 #include "platform/QvHugePageHeap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,24 @@ struct FreeBlock
   FreeBlock* next;
 };
 
+// The pool's lock, held for a few instructions but when a region is mapped: cheaper than
+// a mutex's calls for the several blocks an entity's recording takes. A waiter yields
+// while it is held, so a holder that lost its processor gets it back.
+class SpinLock
+{
+public:
+  void lock()
+  {
+    while (m_held.exchange(true, std::memory_order_acquire))
+      while (m_held.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+  }
+  void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> m_held = false;
+};
+
 std::size_t classOf(std::size_t size)
 {
   return size == 0 ? 0 : (size - 1) / kStep;
@@ -54,7 +74,7 @@ public:
   void* allocate(std::size_t size)
   {
     const std::size_t index = classOf(size);
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::lock_guard<SpinLock> lock(m_lock);
     ++m_live;
     const std::size_t bytes = (index + 1) * kStep;
     if (FreeBlock* block = m_free[index]) {
@@ -89,7 +109,7 @@ public:
 
   void release(void* block, std::size_t size)
   {
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::lock_guard<SpinLock> lock(m_lock);
     auto* freed = static_cast<FreeBlock*>(block);
     const std::size_t index = classOf(size);
     freed->next = m_free[index];
@@ -101,7 +121,7 @@ public:
 
   std::size_t reservedBytes()
   {
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::lock_guard<SpinLock> lock(m_lock);
     return (m_regions.size() + (m_spare ? 1 : 0)) * kRegionSize;
   }
 
@@ -122,7 +142,7 @@ private:
     m_end = m_next ? m_next + kRegionSize : nullptr;
   }
 
-  std::mutex m_mutex;
+  SpinLock m_lock;
   FreeBlock* m_free[kClassCount] = {};
   std::vector<char*> m_regions;
   // Mapped ahead of its use; none when the memory was not there.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,6 +56,40 @@ TEST(QvGiBlockPoolTest, BlocksAreDistinctAlignedAndReused)
 #endif
   for (const Held& block : held)
     QvGiBlockPool::release(block.block, block.size);
+}
+
+// Threads taking and giving back blocks at once each get blocks of their own: what a
+// thread writes into its blocks stays there until it releases them.
+TEST(QvGiBlockPoolTest, ThreadsTakingBlocksAtOnceGetBlocksOfTheirOwn)
+{
+  std::atomic<int> overwritten = 0;
+  const auto work = [&](std::uint8_t mark) {
+    std::vector<Held> held;
+    for (int round = 0; round < 20000; ++round) {
+      const std::size_t size = 8 + std::size_t(round % 7) * 24;
+      held.push_back({static_cast<std::uint8_t*>(QvGiBlockPool::allocate(size)), size});
+      std::memset(held.back().block, mark, size);
+      if (round % 3 == 2) {
+        // Gives back the oldest it holds, after checking it.
+        const Held oldest = held.front();
+        held.erase(held.begin());
+        if (std::any_of(oldest.block, oldest.block + oldest.size, [&](std::uint8_t b) { return b != mark; }))
+          ++overwritten;
+        QvGiBlockPool::release(oldest.block, oldest.size);
+      }
+    }
+    for (const Held& block : held) {
+      if (std::any_of(block.block, block.block + block.size, [&](std::uint8_t b) { return b != mark; }))
+        ++overwritten;
+      QvGiBlockPool::release(block.block, block.size);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::uint8_t mark = 1; mark <= 4; ++mark)
+    threads.emplace_back(work, mark);
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(overwritten, 0);
 }
 
 // A pooled counted object lives in a block of the pool, which its last release gives back.
