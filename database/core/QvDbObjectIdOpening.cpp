@@ -25,6 +25,12 @@ QvSmartPtr<QvDbObject> QvDbObjectId::fetchObject(int mode, bool openErased) cons
   return object;
 }
 
+void QvDbObjectId::prefetchObject() const
+{
+  if (m_stub)
+    __builtin_prefetch(m_stub->object.get());
+}
+
 QvSmartPtr<QvDbObject> QvDbObjectId::openObjectOrThrow(int mode, bool openErased) const
 {
   if (!m_stub)

@@ -90,6 +90,16 @@ void QvDbObjectIteratorImpl::step(bool forward, bool skipErased)
   moveOne(forward);
   if (skipErased)
     skipErasedEntries(forward);
+  // The walk opens the entries in turn: the object some entries ahead is asked into the
+  // cache meanwhile.
+  constexpr std::uint32_t kAhead = 8;
+  if (forward && isValid() && m_index + kAhead < m_page->used)
+    prefetchEntry(m_page->entries()[m_index + kAhead]);
+}
+
+void QvDbObjectIteratorImpl::prefetchEntry(std::uintptr_t entry) const
+{
+  idOfEntry(entry).prefetchObject();
 }
 
 void QvDbObjectIteratorImpl::skipErasedEntries(bool forward)
@@ -132,6 +142,11 @@ bool QvDbObjectIteratorImpl::seekObject(const QvDbObject* object)
 }
 
 // ---- Lists of entities outside a database ----
+
+void QvDbNonDBROObjectIteratorImpl::prefetchEntry(std::uintptr_t entry) const
+{
+  __builtin_prefetch(entityOfEntry(entry));
+}
 
 QvDbObjectId QvDbNonDBROObjectIteratorImpl::objectId() const
 {

@@ -50,6 +50,8 @@ public:
   bool seek(const QvDbObjectId& id) override;
   // Moves past entries that are erased, in the direction; the pointer form has none.
   virtual void skipErasedEntries(bool forward);
+  // Asks the object of the entry into the processor's cache.
+  virtual void prefetchEntry(std::uintptr_t entry) const;
 
 protected:
   bool isValid() const { return m_page && m_index < m_page->used; }
@@ -78,6 +80,7 @@ public:
   bool seekObject(const QvDbObject* object) override;
   bool seek(const QvDbObjectId& id) override;
   void skipErasedEntries(bool forward) override {}
+  void prefetchEntry(std::uintptr_t entry) const override;
 };
 
 // The walk of a list an older file gave only as its first and last entity: from entity

@@ -96,6 +96,10 @@ public:
   // As fetchObject, but a null id throws 14 and a missing object 49, or 50 when
   // openErased was asked for.
   QvSmartPtr<QvDbObject> openObjectOrThrow(int mode, bool openErased = false) const;
+  // Asks the processor to bring the object in memory into its cache: a walk opening one
+  // object after another asks for those a few steps ahead, whose memory a large drawing
+  // seldom has in the cache.
+  void prefetchObject() const;
 
   // Lets the stub drop its object when somebody else still holds it; an object whose
   // id this is then leaves the database.

@@ -419,7 +419,17 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
   QvGsEntityNode* first = !viewChildrenOnly ? m_first : m_viewChildren.empty() ? nullptr : m_viewChildren.front();
   std::uint32_t sharedMask = 0;
   std::uint32_t viewMask = 0;
+  // A few children ahead of the one updated in a walk of them all, whose drawables are
+  // asked into the cache.
+  constexpr int kAhead = 8;
+  QvGsEntityNode* ahead = viewChildrenOnly ? nullptr : first;
+  for (int i = 0; i < kAhead && ahead; ++i)
+    ahead = ahead->m_nextSibling;
   for (QvGsEntityNode* child = first; child; child = following(child)) {
+    if (ahead) {
+      ahead->prefetchDrawable();
+      ahead = ahead->m_nextSibling;
+    }
     child->update(view, this);
     if (progress && (++done % hundredth == 0 || done == count))
       (*progress)(done, count);

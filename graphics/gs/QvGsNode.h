@@ -70,6 +70,14 @@ class QvGsNode : public QvGsCache
   // The null id for a drawable held by pointer; null for one held by id.
   const QvDbObjectId& drawableId() const { return hasFlag(kNodeDrawableById) ? m_drawableId : QvDbObjectId::kNull; }
   const QvGiDrawable* transientDrawable() const { return hasFlag(kNodeDrawableById) ? nullptr : m_drawable; }
+  // Asks the drawable's memory into the processor's cache, for a walk that reaches it soon.
+  void prefetchDrawable() const
+  {
+    if (hasFlag(kNodeDrawableById))
+      m_drawableId.prefetchObject();
+    else
+      __builtin_prefetch(m_drawable);
+  }
   std::uint32_t flags() const { return m_flags; }
   bool hasFlag(std::uint32_t bit) const { return (m_flags & bit) != 0; }
   void setFlag(std::uint32_t bit, bool on) { m_flags = on ? m_flags | bit : m_flags & ~bit; }
