@@ -22,21 +22,24 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
 
 namespace {
 
 // The style with its fonts loaded for the database: the style itself when they are, else
-// the copy, loaded.
-const QvGiTextStyle& loadedStyle(const QvGiTextStyle& style, QvDbDatabase* database, QvGiTextStyle& copy)
+// a copy made in copy, loaded. A style made empty takes the font table's lock: most texts
+// need no copy.
+const QvGiTextStyle& loadedStyle(const QvGiTextStyle& style, QvDbDatabase* database,
+                                 std::optional<QvGiTextStyle>& copy)
 {
   if (style.fontsLoaded() && style.font)
     return style;
-  copy = style;
-  copy.markFontsLoaded(false);
-  copy.loadFonts(database);
-  return copy;
+  copy.emplace(style);
+  copy->markFontsLoaded(false);
+  copy->loadFonts(database);
+  return *copy;
 }
 
 // Walks the glyphs of a text: glyph(font, code, params, pen, scale, advance) draws one,
@@ -345,7 +348,7 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
                                               const char16_t* characters, std::int32_t length, bool raw,
                                               const QvGiTextStyle& style, const QvGeVector3d* extrusion)
 {
-  QvGiTextStyle copy;
+  std::optional<QvGiTextStyle> copy;
   const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
   QvGeMatrix4x4 base;
   base.assignAxes(position, u, v, u.cross(v));
@@ -383,7 +386,7 @@ QvGePoint3d QvGiContextForDbDatabase::drawTextThroughDraw(QvGiCommonDraw& draw, 
   const QvGeMatrix4x4 modelToWorld = geometry.modelToWorldMatrix();
   if (!characters || length == 0)
     return multiplyMatrixPoint(modelToWorld, QvGePoint3d::originPoint);
-  QvGiTextStyle copy;
+  std::optional<QvGiTextStyle> copy;
   const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
 
   // From a text height of 1 to the style's size, width, slant and mirroring.
@@ -449,7 +452,7 @@ void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, co
                                                   QvGePoint3d& minimum, QvGePoint3d& maximum,
                                                   QvGePoint3d* endPosition) const
 {
-  QvGiTextStyle copy;
+  std::optional<QvGiTextStyle> copy;
   const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
   GlyphExtents extents;
   const QvGePoint2d end =
