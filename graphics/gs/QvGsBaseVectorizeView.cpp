@@ -1847,9 +1847,15 @@ bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
 
 void QvGsBaseVectorizeView::indexRecordedChildren()
 {
-  for (DrawableHolder& holder : m_drawables)
-    if (const auto* container = dynamic_cast<const QvGsContainerNode*>(rootNodeOf(holder)))
+  // Only the nodes there are: a drawable not drawn yet has nothing to index.
+  for (const DrawableHolder& holder : m_drawables) {
+    const auto* model = dynamic_cast<const QvGsBaseModel*>(holder.model.get());
+    const QvGsNode* node = !model ? nullptr
+                           : holder.drawable ? model->findNode(holder.drawable.get())
+                                             : model->findNode(holder.drawableId);
+    if (const auto* container = dynamic_cast<const QvGsContainerNode*>(node))
       container->indexDeferredChildren();
+  }
 }
 
 bool QvGsBaseVectorizeView::fitWhenRecorded(ExtentsFit fit)
