@@ -84,18 +84,42 @@ public:
   void reportExtents(const QvGePoint3d&, const QvGePoint3d&) override {}
   const QvGiPathNode* currentDrawableDesc() const override { return nullptr; }
   // Children are what the drawable draws at the top; what they draw in turn is theirs.
+  // Each becomes a child a few drawables later, its place in the model's node table asked
+  // into the cache meanwhile: in a large drawing that place is seldom there.
   bool drawNested(const QvGiDrawable* drawable) override
   {
     if (!drawable)
       throw QvError(eNullObjectPointer);
-    m_container.addChild(drawable);
+    m_container.model().prefetchNode(drawable);
+    if (m_waiting.size() == kWaiting)
+      m_container.addChild(m_waiting[m_nextWaiting].get());
+    else
+      m_waiting.emplace_back();
+    m_waiting[m_nextWaiting] = QvSmartPtr<QvGiDrawable>(drawable);
+    m_nextWaiting = (m_nextWaiting + 1) % kWaiting;
     return true;
+  }
+  // Adds the drawables still waiting, in the order drawn; called once the drawable drew.
+  void addWaiting()
+  {
+    const std::size_t count = m_waiting.size();
+    const std::size_t oldest = count == kWaiting ? m_nextWaiting : 0;
+    for (std::size_t i = 0; i < count; ++i)
+      m_container.addChild(m_waiting[(oldest + i) % kWaiting].get());
+    m_waiting.clear();
+    m_nextWaiting = 0;
   }
 
 private:
+  static constexpr std::size_t kWaiting = 8;
+
   QvGiWorldDraw& m_wrapped;
   QvGsContainerNode& m_container;
   std::vector<QvGeMatrix4x4> m_transforms;
+  // The drawables not yet added, a ring of at most kWaiting whose oldest is at
+  // m_nextWaiting once full.
+  std::vector<QvSmartPtr<QvGiDrawable>> m_waiting;
+  std::size_t m_nextWaiting = 0;
 };
 
 // Displays each child the query finds, in the order found.
@@ -345,6 +369,7 @@ void QvGsContainerNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* p
       Collector collector(view.vectorizer(), *this);
       try {
         drawable->drawInWorld(&collector);
+        collector.addWaiting();
       } catch (...) {
         // Half a child list would refuse its children the next time.
         invalidate(nullptr, nullptr, 0);

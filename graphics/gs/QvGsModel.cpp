@@ -342,6 +342,12 @@ QvGsNode* QvGsBaseModel::findNode(const QvGiDrawable* drawable) const
   return found == m_byPointer.end() ? nullptr : found->second;
 }
 
+void QvGsBaseModel::prefetchNode(const QvGiDrawable* drawable) const
+{
+  if (drawable && heldById(drawable))
+    m_byId.prefetch(drawable->drawableId());
+}
+
 QvGsNode* QvGsBaseModel::makeEntityNode(const QvGiDrawable* drawable)
 {
   auto node = std::make_unique<QvGsEntityNode>(*this, drawable);

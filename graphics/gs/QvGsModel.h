@@ -196,6 +196,8 @@ public:
   // The drawable's node, null when it has none here.
   QvGsNode* findNode(const QvGiDrawable* drawable) const;
   QvGsNode* findNode(const QvDbObjectId& id) const;
+  // Asks the processor to bring what findNode reads first for the drawable into its cache.
+  void prefetchNode(const QvGiDrawable* drawable) const;
   // An entity node, or a light node, for a drawable that has none here.
   QvGsNode* makeEntityNode(const QvGiDrawable* drawable);
   QvGsNode* makeLightNode(const QvGiDrawable* drawable);

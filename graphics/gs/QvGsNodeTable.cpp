@@ -24,6 +24,15 @@ QvGsNode* QvGsNodeTable::find(const QvDbObjectId& id) const
   return nullptr;
 }
 
+void QvGsNodeTable::prefetch(const QvDbObjectId& id) const
+{
+  if (m_slots.empty())
+    return;
+  const std::size_t slot = hashOf(id) & (m_slots.size() - 1);
+  __builtin_prefetch(&m_slots[slot]);
+  __builtin_prefetch(&m_hashes[slot]);
+}
+
 void QvGsNodeTable::insert(QvGsNode* node)
 {
   if ((m_count + 1) * 5 > m_slots.size() * 4)

@@ -22,6 +22,8 @@ public:
   // Takes the node out; another node with an equal id stays.
   void erase(QvGsNode* node);
   std::size_t size() const { return m_count; }
+  // Asks the processor to bring the slot where a search for id starts into its cache.
+  void prefetch(const QvDbObjectId& id) const;
 
 private:
   // The hash's bits that a slot keeps; their lowest are the home slot's index.
