@@ -45,8 +45,7 @@ TEST_F(DwgCtrlTest, PrintingToAFileWritesTheChosenFileWithoutThePrinterDialog)
       settings->findChild<QCheckBox*>(QStringLiteral("1112"))->setChecked(true);
       settings->accept();
     } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
-      files->selectFile(QString::fromStdString(path));
-      dialog.accept();
+      acceptFileNamed(*files, QString::fromStdString(path));
     } else {
       dialog.reject();
     }
@@ -272,8 +271,7 @@ TEST_F(DwgCtrlTest, SelectPrintAreaTakesTheNextTwoClicksAsTheWindowAndShowsTheSe
       settings->findChild<QCheckBox*>(QStringLiteral("1112"))->setChecked(true);
       settings->accept();
     } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
-      files->selectFile(QString::fromStdString(path));
-      dialog.accept();
+      acceptFileNamed(*files, QString::fromStdString(path));
     } else {
       dialog.reject();
     }

@@ -126,8 +126,7 @@ TEST_F(SaveMarkupsQuestionTest, YesSavesAndNoDiscardsBeforeGoingOn)
       EXPECT_EQ(box->text(), kQuestion);
       box->button(answer)->click();
     } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
-      files->selectFile(saved);
-      dialog.accept();
+      acceptFileNamed(*files, saved);
     } else {
       dialog.reject();
     }

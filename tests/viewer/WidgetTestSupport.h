@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -83,6 +84,17 @@ inline bool eventually(const std::function<bool()>& condition)
     QThread::msleep(10);
   }
   return true;
+}
+
+// Names the file in a file dialog and accepts it. selectFile leaves the name field as it
+// is while the field has the keyboard focus, which it takes once the dialog is active, and
+// the dialog then only opens the folder: the focus goes first.
+inline void acceptFileNamed(QFileDialog& dialog, const QString& path)
+{
+  if (QWidget* focused = dialog.focusWidget())
+    focused->clearFocus();
+  dialog.selectFile(path);
+  static_cast<QDialog&>(dialog).accept();
 }
 
 // Answers the modal dialogs as they come up: each is handed to answer, and the names of
