@@ -1110,16 +1110,20 @@ std::vector<QvGsBaseModel*> QvGsBaseVectorizeView::distinctModels() const
   return models;
 }
 
+QvGsNode* QvGsBaseVectorizeView::foundRootNode(const DrawableHolder& holder)
+{
+  const auto* model = dynamic_cast<const QvGsBaseModel*>(holder.model.get());
+  if (!model)
+    return nullptr;
+  return holder.drawable ? model->findNode(holder.drawable.get()) : model->findNode(holder.drawableId);
+}
+
 QvGsNode* QvGsBaseVectorizeView::rootNodeOf(DrawableHolder& holder)
 {
-  auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get());
-  QvGsNode* node = nullptr;
-  if (model) {
-    node = holder.drawable ? model->findNode(holder.drawable.get()) : model->findNode(holder.drawableId);
-    if (!node)
-      if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
-        node = model->nodeFor(drawable.get());
-  }
+  QvGsNode* node = foundRootNode(holder);
+  if (auto* model = dynamic_cast<QvGsBaseModel*>(holder.model.get()); model && !node)
+    if (const QvSmartPtr<QvGiDrawable> drawable = openDrawable(holder))
+      node = model->nodeFor(drawable.get());
   holder.rootNode = node;
   return node;
 }
@@ -1848,14 +1852,9 @@ bool QvGsBaseVectorizeView::viewExtents(QvGeExtents3d& box)
 void QvGsBaseVectorizeView::indexRecordedChildren()
 {
   // Only the nodes there are: a drawable not drawn yet has nothing to index.
-  for (const DrawableHolder& holder : m_drawables) {
-    const auto* model = dynamic_cast<const QvGsBaseModel*>(holder.model.get());
-    const QvGsNode* node = !model ? nullptr
-                           : holder.drawable ? model->findNode(holder.drawable.get())
-                                             : model->findNode(holder.drawableId);
-    if (const auto* container = dynamic_cast<const QvGsContainerNode*>(node))
+  for (const DrawableHolder& holder : m_drawables)
+    if (const auto* container = dynamic_cast<const QvGsContainerNode*>(foundRootNode(holder)))
       container->indexDeferredChildren();
-  }
 }
 
 bool QvGsBaseVectorizeView::fitWhenRecorded(ExtentsFit fit)

@@ -255,6 +255,8 @@ public:
   // The entry's node in its model, made when missing; null for an entry without a
   // model or whose drawable does not open.
   QvGsNode* rootNodeOf(DrawableHolder& holder);
+  // The node the holder's model has for its drawable; null when none was made yet.
+  static QvGsNode* foundRootNode(const DrawableHolder& holder);
 
   // The node cache's side of the view: the model whose node is drawn, the drawing of a
   // drawable for recording (geometry on layers that are off is recorded too, since
