@@ -311,7 +311,7 @@ TEST(WinGdiDrawTest, ObjectsSelectedAgainDrawAsTheyAreAndDeletedOnesAreRefused)
   HGDIOBJ previous = pens[0];
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < 70; ++i) {
-      const int at = (i * 7) % 70;
+      const int at = (i * 3) % 70;
       EXPECT_EQ(SelectObject(canvas.dc, pens[std::size_t(at)]), previous) << round << " " << at;
       previous = pens[std::size_t(at)];
       MoveToEx(canvas.dc, at, round, nullptr);
@@ -319,7 +319,8 @@ TEST(WinGdiDrawTest, ObjectsSelectedAgainDrawAsTheyAreAndDeletedOnesAreRefused)
       EXPECT_EQ(canvas.at(at, round), RGB(at, 255 - at, 3)) << round << " " << at;
     }
   EXPECT_EQ(SelectObject(canvas.dc, brush), brush);
-  const HGDIOBJ gone = pens[1];
+  // Selected lately, though not last.
+  const HGDIOBJ gone = pens[10];
   ASSERT_NE(previous, gone);
   EXPECT_EQ(DeleteObject(gone), 1);
   EXPECT_EQ(SelectObject(canvas.dc, gone), HGDIOBJ(0));
